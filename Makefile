@@ -1,0 +1,24 @@
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: deps configure build test run clean
+
+deps:
+	@bash tools/deps.sh
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+run: build
+	@$(BUILD)/bin/vexlager
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,88 @@
+# Helpers that make a subsystem's two libraries and its test binaries.
+#
+#   vex_add_subsystem(<name> [DEPS vex_x ...] [LIBS lib ...] [UI_DEPS ...] [UI_LIBS ...])
+#     vex_<name>     logic:   *.cpp of the folder (not ui/), Qt6::Core and Qt6::Gui only
+#     vex_<name>_ui  windows: ui/*.cpp, links vex_<name> and Qt6::Widgets
+#   vex_add_tests(<name> [LIBS ...])
+#     test_<name>    tests/<folder>/*.cpp against vex_<name>
+#     test_<name>_ui tests/<folder>/ui/*.cpp against vex_<name>_ui (when that folder has sources)
+
+set(VEX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+function(vex_add_subsystem name)
+  cmake_parse_arguments(A "" "" "DEPS;LIBS;UI_DEPS;UI_LIBS" ${ARGN})
+  file(GLOB logic_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB ui_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h)
+
+  add_library(vex_${name} STATIC ${logic_src})
+  target_include_directories(vex_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_options(vex_${name} PRIVATE ${VEX_WARNINGS})
+  set_target_properties(vex_${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(vex_${name} PUBLIC Qt6::Core Qt6::Gui ${A_DEPS} ${A_LIBS})
+  set_property(GLOBAL APPEND PROPERTY VEX_LOGIC_TARGETS vex_${name})
+
+  if(ui_src)
+    add_library(vex_${name}_ui STATIC ${ui_src})
+    target_include_directories(vex_${name}_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/ui)
+    target_compile_options(vex_${name}_ui PRIVATE ${VEX_WARNINGS})
+    set_target_properties(vex_${name}_ui PROPERTIES AUTOMOC ON)
+    target_link_libraries(vex_${name}_ui PUBLIC vex_${name} Qt6::Widgets ${A_UI_DEPS} ${A_UI_LIBS})
+  endif()
+endfunction()
+
+function(_vex_add_test_binary target dir libs support)
+  file(GLOB src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  if(NOT src)
+    return()
+  endif()
+  add_executable(${target} ${src})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  target_compile_options(${target} PRIVATE ${VEX_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock)
+  if(TARGET ${support})
+    target_link_libraries(${target} PRIVATE ${support})
+  else()
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  endif()
+  gtest_discover_tests(${target}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VEX_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+function(vex_add_tests name)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  _vex_add_test_binary(test_${name} ${CMAKE_CURRENT_SOURCE_DIR} "vex_${name};${A_LIBS}" vex_test_support)
+  if(TARGET vex_${name}_ui)
+    _vex_add_test_binary(test_${name}_ui ${CMAKE_CURRENT_SOURCE_DIR}/ui "vex_${name}_ui;${A_LIBS}" vex_test_support_ui)
+  endif()
+endfunction()
+
+# A logic library must stay free of widgets: refuse Qt6::Widgets and Qt6::PrintSupport
+# among its links, its own or those of the vex_ libraries it links.
+function(_vex_collect_links target out)
+  set(result)
+  get_target_property(l ${target} LINK_LIBRARIES)
+  if(l)
+    foreach(x IN LISTS l)
+      list(APPEND result ${x})
+      if(TARGET ${x} AND x MATCHES "^vex_")
+        _vex_collect_links(${x} sub)
+        list(APPEND result ${sub})
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(vex_check_logic_targets)
+  get_property(targets GLOBAL PROPERTY VEX_LOGIC_TARGETS)
+  foreach(t IN LISTS targets)
+    _vex_collect_links(${t} links)
+    foreach(x IN LISTS links)
+      if(x MATCHES "Qt6::Widgets|Qt6::PrintSupport|Qt::Widgets|Qt::PrintSupport|_ui$")
+        message(FATAL_ERROR "Логическая библиотека ${t} не должна зависеть от ${x}: окна и печать только в библиотеке _ui")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

@@ -1,0 +1,104 @@
+#include "Codepage.h"
+
+#include <QHash>
+#include <iconv.h>
+#include <mutex>
+
+namespace {
+struct Table
+{
+    QChar toChar[256];
+    QHash<char16_t, unsigned char> toByte;
+};
+
+const char *iconvName(Codepage::Page p)
+{
+    switch (p) {
+    case Codepage::Cp866: return "CP866";
+    case Codepage::Koi8r: return "KOI8-R";
+    default: return "CP1251";
+    }
+}
+
+// Builds the byte table of a page once through glibc iconv; a byte the page leaves
+// undefined maps to the control character of the same number, as Windows does.
+Table *buildTable(Codepage::Page p)
+{
+    auto *t = new Table;
+    iconv_t cd = iconv_open("UTF-16LE", iconvName(p));
+    for (int b = 0; b < 256; ++b) {
+        char in = char(b);
+        char out[8];
+        char *ip = &in, *op = out;
+        size_t il = 1, ol = sizeof out;
+        QChar c{char16_t(b)};
+        if (cd != (iconv_t)-1) {
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &ip, &il, &op, &ol) != (size_t)-1 && ol == sizeof out - 2)
+                c = QChar(char16_t((unsigned char)out[0] | ((unsigned char)out[1] << 8)));
+        }
+        t->toChar[b] = c;
+        if (!t->toByte.contains(c.unicode()))
+            t->toByte.insert(c.unicode(), (unsigned char)b);
+    }
+    if (cd != (iconv_t)-1)
+        iconv_close(cd);
+    return t;
+}
+
+const Table &table(Codepage::Page p)
+{
+    static std::once_flag f1251, f866, fkoi;
+    static Table *t1251, *t866, *tkoi;
+    switch (p) {
+    case Codepage::Cp866:
+        std::call_once(f866, [] { t866 = buildTable(Codepage::Cp866); });
+        return *t866;
+    case Codepage::Koi8r:
+        std::call_once(fkoi, [] { tkoi = buildTable(Codepage::Koi8r); });
+        return *tkoi;
+    default:
+        std::call_once(f1251, [] { t1251 = buildTable(Codepage::Cp1251); });
+        return *t1251;
+    }
+}
+} // namespace
+
+namespace Codepage {
+QByteArray fromUnicode(const QString &s, Page page)
+{
+    const Table &t = table(page);
+    QByteArray out;
+    out.reserve(s.size());
+    for (int i = 0; i < s.size(); ++i) {
+        QChar c = s[i];
+        if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            ++i;
+            out.append('?');
+            continue;
+        }
+        auto it = t.toByte.constFind(c.unicode());
+        out.append(it == t.toByte.constEnd() ? '?' : char(it.value()));
+    }
+    return out;
+}
+
+QString toUnicode(const QByteArray &bytes, Page page)
+{
+    const Table &t = table(page);
+    QString out;
+    out.resize(bytes.size());
+    for (int i = 0; i < bytes.size(); ++i)
+        out[i] = t.toChar[(unsigned char)bytes[i]];
+    return out;
+}
+
+QChar byteToChar(unsigned char b, Page page) { return table(page).toChar[b]; }
+
+int charToByte(QChar c, Page page)
+{
+    const Table &t = table(page);
+    auto it = t.toByte.constFind(c.unicode());
+    return it == t.toByte.constEnd() ? -1 : int(it.value());
+}
+} // namespace Codepage

@@ -1,0 +1,37 @@
+#pragma once
+// Dates and times as the program computes with them: a double of days since 1899-12-30,
+// the fraction being the time of day. 0 means "no date" to the formatters.
+#include <QDateTime>
+
+using DateTime = double;
+
+namespace dt {
+constexpr double MSecsPerDay = 86400000.0;
+// 1899-12-30 as a Julian day number.
+constexpr qint64 JulianDayOfZero = 2415019;
+
+bool TryEncodeDate(int year, int month, int day, DateTime &out);
+bool TryEncodeTime(int hour, int min, int sec, int msec, DateTime &out);
+// Throw EConvertError on an invalid date or time.
+DateTime EncodeDate(int year, int month, int day);
+DateTime EncodeTime(int hour, int min, int sec, int msec);
+DateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec);
+void DecodeDate(DateTime d, int &year, int &month, int &day);
+void DecodeTime(DateTime d, int &hour, int &min, int &sec, int &msec);
+int DayOfWeek(DateTime d); // 1 = Sunday … 7 = Saturday
+bool IsLeapYear(int year);
+int DaysInMonth(int year, int month);
+DateTime DateOf(DateTime d);
+DateTime TimeOf(DateTime d);
+
+// Local-zone conversions at the edges (honours TZ).
+QDateTime ToQDateTime(DateTime d);
+DateTime FromQDateTime(const QDateTime &q);
+QDate ToQDate(DateTime d);
+DateTime FromQDate(const QDate &q);
+
+// "Now": the clock, unless a test has injected a fixed value.
+DateTime Now();
+DateTime Date();
+void SetNowForTests(DateTime fixed); // 0 restores the clock
+} // namespace dt

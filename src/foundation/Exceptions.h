@@ -1,0 +1,60 @@
+#pragma once
+// The program's exception classes. Their class names are printed in error reports
+// ("Класс ошибки: EConvertError"), so every class reports its name through className().
+#include <QString>
+#include <QStringList>
+#include <exception>
+
+class Exception : public std::exception
+{
+public:
+    explicit Exception(const QString &message);
+    ~Exception() override = default;
+
+    const QString &message() const { return FMessage; }
+    void setMessage(const QString &m);
+    const QStringList &stack() const { return FStack; }
+    virtual const char *className() const { return "Exception"; }
+    const char *what() const noexcept override { return FWhat.constData(); }
+
+private:
+    QString FMessage;
+    QByteArray FWhat;
+    QStringList FStack;
+};
+
+#define VEX_DECLARE_EXCEPTION(Name, Base)                                   \
+    class Name : public Base                                                \
+    {                                                                       \
+    public:                                                                 \
+        using Base::Base;                                                   \
+        const char *className() const override { return #Name; }            \
+    };
+
+// A cancellation by the user: handlers treat it as silent.
+VEX_DECLARE_EXCEPTION(EAbort, Exception)
+VEX_DECLARE_EXCEPTION(EConvertError, Exception)
+VEX_DECLARE_EXCEPTION(EDatabaseError, Exception)
+VEX_DECLARE_EXCEPTION(ERangeError, Exception)
+VEX_DECLARE_EXCEPTION(EIntOverflow, Exception)
+VEX_DECLARE_EXCEPTION(EVariantTypeCast, Exception)
+VEX_DECLARE_EXCEPTION(MyNumberConvError, Exception)
+VEX_DECLARE_EXCEPTION(EInOutError, Exception)
+
+// A Firebird error: the message of the server and its codes.
+class EFbError : public EDatabaseError
+{
+public:
+    explicit EFbError(const QString &message, int sqlCode = 0, qint64 gdsCode = 0)
+        : EDatabaseError(message), FSqlCode(sqlCode), FGdsCode(gdsCode) {}
+    const char *className() const override { return "EFbError"; }
+    int sqlCode() const { return FSqlCode; }
+    qint64 gdsCode() const { return FGdsCode; }
+
+private:
+    int FSqlCode;
+    qint64 FGdsCode;
+};
+
+// Raises the silent cancellation.
+[[noreturn]] void Abort();

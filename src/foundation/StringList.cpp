@@ -1,0 +1,286 @@
+#include "StringList.h"
+#include "Codepage.h"
+#include "Exceptions.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <algorithm>
+
+StringList::StringList(const QStringList &lines)
+{
+    for (const QString &l : lines)
+        FItems.push_back({l, nullptr});
+}
+
+int StringList::compare(const QString &a, const QString &b) const
+{
+    return QString::compare(a, b, CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+}
+
+bool StringList::findSorted(const QString &s, int &index) const
+{
+    int lo = 0, hi = Count() - 1;
+    bool found = false;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        int c = compare(FItems[mid].text, s);
+        if (c < 0)
+            lo = mid + 1;
+        else {
+            hi = mid - 1;
+            if (c == 0)
+                found = true;
+        }
+    }
+    index = lo;
+    return found;
+}
+
+int StringList::Add(const QString &s, ListObjectPtr o)
+{
+    if (!FSorted) {
+        FItems.push_back({s, std::move(o)});
+        return Count() - 1;
+    }
+    int idx;
+    if (findSorted(s, idx)) {
+        if (DuplicatesMode == Duplicates::Ignore)
+            return idx;
+        if (DuplicatesMode == Duplicates::Error)
+            throw Exception(QStringLiteral("String list does not allow duplicates"));
+    }
+    FItems.insert(FItems.begin() + idx, Item{s, std::move(o)});
+    return idx;
+}
+
+void StringList::AddStrings(const StringList &other)
+{
+    for (const Item &i : other.FItems)
+        Add(i.text, i.object);
+}
+
+void StringList::Insert(int i, const QString &s, ListObjectPtr o)
+{
+    if (i < 0 || i > Count())
+        throw ERangeError(QStringLiteral("List index out of bounds (%1)").arg(i));
+    FItems.insert(FItems.begin() + i, Item{s, std::move(o)});
+}
+
+void StringList::Delete(int i)
+{
+    if (i < 0 || i >= Count())
+        throw ERangeError(QStringLiteral("List index out of bounds (%1)").arg(i));
+    FItems.erase(FItems.begin() + i);
+}
+
+int StringList::IndexOf(const QString &s) const
+{
+    if (FSorted) {
+        int idx;
+        return findSorted(s, idx) ? idx : -1;
+    }
+    for (int i = 0; i < Count(); ++i)
+        if (compare(FItems[i].text, s) == 0)
+            return i;
+    return -1;
+}
+
+int StringList::IndexOfName(const QString &name) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        const QString &t = FItems[i].text;
+        int p = t.indexOf(QLatin1Char('='));
+        if (p >= 0 && compare(t.left(p), name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int StringList::IndexOfObject(const ListObject *o) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (FItems[i].object.get() == o)
+            return i;
+    return -1;
+}
+
+QString StringList::Names(int i) const
+{
+    const QString &t = FItems.at(i).text;
+    int p = t.indexOf(QLatin1Char('='));
+    return p >= 0 ? t.left(p) : QString();
+}
+
+QString StringList::ValueFromIndex(int i) const
+{
+    const QString &t = FItems.at(i).text;
+    int p = t.indexOf(QLatin1Char('='));
+    return p >= 0 ? t.mid(p + 1) : QString();
+}
+
+QString StringList::Values(const QString &name) const
+{
+    int i = IndexOfName(name);
+    return i >= 0 ? ValueFromIndex(i) : QString();
+}
+
+void StringList::SetValue(const QString &name, const QString &value)
+{
+    int i = IndexOfName(name);
+    if (value.isEmpty()) {
+        if (i >= 0)
+            Delete(i);
+        return;
+    }
+    if (i < 0)
+        Add(name + QLatin1Char('=') + value);
+    else
+        FItems[i].text = name + QLatin1Char('=') + value;
+}
+
+QString StringList::Text() const
+{
+    QString out;
+    for (const Item &i : FItems) {
+        out += i.text;
+        out += QLatin1String("\r\n");
+    }
+    return out;
+}
+
+void StringList::SetText(const QString &text)
+{
+    FItems.clear();
+    int start = 0;
+    const int n = text.size();
+    while (start < n) {
+        int i = start;
+        while (i < n && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
+            ++i;
+        Add(text.mid(start, i - start));
+        if (i < n && text[i] == QLatin1Char('\r'))
+            ++i;
+        if (i < n && text[i] == QLatin1Char('\n'))
+            ++i;
+        start = i;
+    }
+}
+
+QString StringList::CommaText() const { return DelimitedText(QLatin1Char(','), QLatin1Char('"')); }
+void StringList::SetCommaText(const QString &text) { SetDelimitedText(text, QLatin1Char(','), QLatin1Char('"'), false); }
+
+QString StringList::DelimitedText(QChar delimiter, QChar quote) const
+{
+    if (Count() == 1 && FItems[0].text.isEmpty())
+        return QString(2, quote);
+    QString out;
+    for (int i = 0; i < Count(); ++i) {
+        const QString &s = FItems[i].text;
+        bool needQuote = false;
+        for (QChar c : s)
+            if (c <= QLatin1Char(' ') || c == delimiter || c == quote) { needQuote = true; break; }
+        if (i)
+            out += delimiter;
+        if (needQuote) {
+            QString q = s;
+            q.replace(quote, QString(2, quote));
+            out += quote + q + quote;
+        } else {
+            out += s;
+        }
+    }
+    return out;
+}
+
+void StringList::SetDelimitedText(const QString &text, QChar delimiter, QChar quote, bool strict)
+{
+    FItems.clear();
+    int i = 0;
+    const int n = text.size();
+    auto skipBlanks = [&] {
+        if (!strict)
+            while (i < n && text[i] > QChar(0) && text[i] <= QLatin1Char(' '))
+                ++i;
+    };
+    skipBlanks();
+    while (i < n) {
+        QString item;
+        if (text[i] == quote) {
+            ++i;
+            while (i < n) {
+                if (text[i] == quote) {
+                    if (i + 1 < n && text[i + 1] == quote) { item += quote; i += 2; continue; }
+                    ++i;
+                    break;
+                }
+                item += text[i++];
+            }
+            // Characters after the closing quote up to the delimiter belong to the item.
+            while (i < n && text[i] != delimiter && (strict || text[i] > QLatin1Char(' ')))
+                item += text[i++];
+        } else {
+            while (i < n && text[i] != delimiter && (strict || text[i] > QLatin1Char(' ')))
+                item += text[i++];
+        }
+        Add(item);
+        skipBlanks();
+        if (i < n && text[i] == delimiter) {
+            ++i;
+            int before = i;
+            skipBlanks();
+            if (i >= n && before <= n)
+                Add(QString());
+        }
+    }
+}
+
+void StringList::SetSorted(bool s)
+{
+    if (s && !FSorted) {
+        FSorted = true;
+        Sort();
+    }
+    FSorted = s;
+}
+
+void StringList::Sort()
+{
+    std::stable_sort(FItems.begin(), FItems.end(),
+                     [this](const Item &a, const Item &b) { return compare(a.text, b.text) < 0; });
+}
+
+void StringList::LoadFromFile(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Не удалось открыть файл ") + fileName);
+    QByteArray data = f.readAll();
+    QString text;
+    if (data.startsWith("\xEF\xBB\xBF"))
+        text = QString::fromUtf8(data.mid(3));
+    else if (data.startsWith("\xFF\xFE"))
+        text = QStringDecoder(QStringDecoder::Utf16LE).decode(data.mid(2));
+    else if (data.startsWith("\xFE\xFF"))
+        text = QStringDecoder(QStringDecoder::Utf16BE).decode(data.mid(2));
+    else
+        text = Codepage::toUnicode(data, Codepage::Cp1251);
+    SetText(text);
+}
+
+void StringList::SaveToFile(const QString &fileName) const
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError(QStringLiteral("Не удалось создать файл ") + fileName);
+    QByteArray bytes = Codepage::fromUnicode(Text(), Codepage::Cp1251);
+    if (f.write(bytes) != bytes.size())
+        throw EInOutError(QStringLiteral("Ошибка записи в файл ") + fileName);
+}
+
+QStringList StringList::toQStringList() const
+{
+    QStringList out;
+    for (const Item &i : FItems)
+        out << i.text;
+    return out;
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The program's one tagged value: SQL parameters, dataset fields and the script engine all
+// carry it. Empty and Null are distinct; Currency and DateTime are kinds of their own.
+#include "Currency.h"
+#include "DateTime.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+class Variant
+{
+public:
+    enum Type { Empty, Null, Bool, Int32, Int64, Double, CurrencyT, DateTimeT, String, Bytes, Array };
+
+    Variant() = default;
+    Variant(bool v) : FType(Bool) { FScalar.b = v; }
+    Variant(int v) : FType(Int32) { FScalar.i32 = v; }
+    Variant(qint64 v) : FType(Int64) { FScalar.i64 = v; }
+    Variant(long v) : FType(Int64) { FScalar.i64 = v; }
+    Variant(double v) : FType(Double) { FScalar.d = v; }
+    Variant(Currency v) : FType(CurrencyT) { FScalar.cur = v.raw(); }
+    Variant(const QString &v) : FType(String), FString(v) {}
+    Variant(const char *utf8) : FType(String), FString(QString::fromUtf8(utf8)) {}
+    Variant(const QByteArray &v) : FType(Bytes), FBytes(v) {}
+
+    static Variant null() { Variant v; v.FType = Null; return v; }
+    static Variant fromDateTime(DateTime d) { Variant v; v.FType = DateTimeT; v.FScalar.d = d; return v; }
+    // A one-dimensional array of count Empty elements, indexes 0 … count-1.
+    static Variant array(int count);
+    // A two-dimensional array [0 … dim1-1, 0 … dim2-1].
+    static Variant array2D(int dim1, int dim2);
+    // A one-dimensional array of the given values.
+    static Variant arrayOf(const std::vector<Variant> &values);
+
+    Type type() const { return FType; }
+    bool isEmpty() const { return FType == Empty; }
+    bool isNull() const { return FType == Null; }
+    // Null or Empty: "no value" for most routines.
+    bool isNullOrEmpty() const { return FType == Empty || FType == Null; }
+    bool isArray() const { return FType == Array; }
+    bool isNumeric() const { return FType >= Bool && FType <= DateTimeT; }
+    bool isOrdinal() const { return FType == Bool || FType == Int32 || FType == Int64; }
+    bool isFloat() const { return FType == Double || FType == CurrencyT || FType == DateTimeT; }
+    // The platform's type name ("Null", "Integer", "String" …) for messages.
+    QString typeName() const;
+
+    // Standard conversions. Null and Empty convert to 0 / "" except where noted; an impossible
+    // conversion throws EVariantTypeCast; a text that is not a number throws EConvertError.
+    bool toBool() const;
+    int toInt() const;
+    qint64 toInt64() const;
+    double toDouble() const;
+    Currency toCurrency() const;
+    DateTime toDateTime() const;
+    QString toString() const;
+    QByteArray toBytes() const;
+
+    // Arrays
+    int dimCount() const;
+    int highBound(int dim = 1) const;
+    int count(int dim = 1) const { return highBound(dim) + 1; }
+    const Variant &at(int i) const;
+    Variant &at(int i);
+    const Variant &at(int i, int j) const;
+    Variant &at(int i, int j);
+    const Variant &operator[](int i) const { return at(i); }
+    Variant &operator[](int i) { return at(i); }
+
+    // Variant addition as the platform does it.
+    Variant operator+(const Variant &o) const;
+
+    // Identity of kind and value (not VarSameValue): used by tests and containers.
+    bool identical(const Variant &o) const;
+
+    QVariant toQVariant() const;
+    static Variant fromQVariant(const QVariant &v);
+
+private:
+    struct ArrayData
+    {
+        int dim1 = 0, dim2 = 0; // dim2 == 0: one-dimensional
+        std::vector<Variant> items;
+    };
+    Type FType = Empty;
+    union {
+        bool b;
+        int i32;
+        qint64 i64;
+        double d;
+        int64_t cur;
+    } FScalar{};
+    QString FString;
+    QByteArray FBytes;
+    std::shared_ptr<ArrayData> FArray;
+
+    void detach();
+    [[noreturn]] void castError(const char *target) const;
+};
+
+// Both Empty or both Null: true; one of them Null/Empty and the other not: false;
+// otherwise equality after conversion, so 5 and 5.0 are the same value.
+bool VarSameValue(const Variant &a, const Variant &b);
+// Variant comparison as the platform does it (-1, 0, 1); Null compares below everything.
+int VarCompareValue(const Variant &a, const Variant &b);

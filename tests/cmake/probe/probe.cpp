@@ -1,0 +1,1 @@
+int vexProbe() { return 0; }

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project builds, runs and tests with.
+# Only the names listed here are installed, through apt-get; nothing else is fetched or run.
+set -u
+
+PACKAGES=(
+  g++ make cmake ninja-build ccache pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
+  libgtest-dev
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+  libssl-dev openssl zlib1g-dev libxml2-dev
+  libcurl4-openssl-dev libarchive-dev libqrencode-dev libfreexl-dev libxlsxwriter-dev libcpp-httplib-dev
+  python3
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
+echo "Устанавливаются пакеты: ${missing[*]}"
+if ! $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q; then
+  echo "Не удалось обновить список пакетов (apt-get update)" >&2; exit 1
+fi
+if ! $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+  echo "Не удалось установить пакеты: ${missing[*]}" >&2; exit 1
+fi
+exit 0
