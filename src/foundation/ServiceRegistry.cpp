@@ -1,0 +1,7 @@
+#include "ServiceRegistry.h"
+
+ServiceRegistry &ServiceRegistry::instance()
+{
+    static ServiceRegistry registry;
+    return registry;
+}
