@@ -1,49 +1,991 @@
-// Provisional: the basic parsers and formatters the value types need.
 #include "Formatting.h"
 #include "Exceptions.h"
 
+#include <array>
 #include <cmath>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Decimal digits of a value: value = 0.<digits> × 10^exp, digits without trailing zeros;
+// no digits means zero.
+struct Decimal
+{
+    QString digits;
+    int exp = 0;
+    bool negative = false;
+
+    bool isZero() const { return digits.isEmpty(); }
+    QChar at(int i) const { return i >= 0 && i < digits.size() ? digits[i] : QLatin1Char('0'); }
+};
+
+void trimZeros(Decimal &d)
+{
+    int n = d.digits.size();
+    while (n > 0 && d.digits[n - 1] == QLatin1Char('0'))
+        --n;
+    d.digits.truncate(n);
+    int lead = 0;
+    while (lead < d.digits.size() && d.digits[lead] == QLatin1Char('0'))
+        ++lead;
+    if (lead) {
+        d.digits.remove(0, lead);
+        d.exp -= lead;
+    }
+    if (d.digits.isEmpty())
+        d.exp = 0;
+}
+
+// Keeps the first `count` digits, rounding half away from zero.
+void roundDigits(Decimal &d, int count)
+{
+    if (count >= d.digits.size())
+        return;
+    if (count < 0) {
+        d.digits.clear();
+        d.exp = 0;
+        return;
+    }
+    bool up = d.digits[count] >= QLatin1Char('5');
+    d.digits.truncate(count);
+    if (up) {
+        int i = count - 1;
+        while (i >= 0 && d.digits[i] == QLatin1Char('9')) {
+            d.digits[i] = QLatin1Char('0');
+            --i;
+        }
+        if (i >= 0) {
+            d.digits[i] = QChar(d.digits[i].unicode() + 1);
+        } else {
+            d.digits.prepend(QLatin1Char('1'));
+            d.exp += 1;
+        }
+    }
+    trimZeros(d);
+}
+
+// Rounds to `decimals` digits after the decimal point.
+void roundDecimals(Decimal &d, int decimals)
+{
+    if (!d.isZero())
+        roundDigits(d, d.exp + decimals);
+}
+
+// The value's `precision` significant digits, correctly rounded from its binary form.
+Decimal decimalOf(double v, int precision = 15)
+{
+    Decimal d;
+    d.negative = std::signbit(v) && v != 0;
+    if (v == 0)
+        return d;
+    QString s = QString::number(std::fabs(v), 'e', precision - 1); // "d.ddddde+XX"
+    int e = s.indexOf(QLatin1Char('e'));
+    d.digits = s.left(e).remove(QLatin1Char('.'));
+    d.exp = s.mid(e + 1).toInt() + 1;
+    trimZeros(d);
+    return d;
+}
+
+Decimal decimalOf(Currency c)
+{
+    Decimal d;
+    int64_t raw = c.raw();
+    d.negative = raw < 0;
+    uint64_t mag = raw < 0 ? uint64_t(0) - uint64_t(raw) : uint64_t(raw);
+    if (mag == 0)
+        return d;
+    d.digits = QString::number(mag);
+    d.exp = d.digits.size() - 4;
+    trimZeros(d);
+    return d;
+}
+
+// Whole part digits ("" for zero) and `decimals` fraction digits of a rounded decimal.
+QString wholeDigits(const Decimal &d)
+{
+    QString s;
+    for (int i = 0; i < d.exp; ++i)
+        s += d.at(i);
+    return s;
+}
+
+QString fractionDigits(const Decimal &d, int decimals)
+{
+    QString s;
+    for (int j = 0; j < decimals; ++j)
+        s += d.at(d.exp + j);
+    return s;
+}
+
+// Digits grouped by three from the right.
+QString grouped(const QString &digits, QChar sep)
+{
+    if (sep.isNull())
+        return digits;
+    QString out;
+    for (int i = 0; i < digits.size(); ++i) {
+        out += digits[i];
+        int place = digits.size() - 1 - i;
+        if (place > 0 && place % 3 == 0)
+            out += sep;
+    }
+    return out;
+}
+
+// Fixed text: grouped whole part (at least "0"), then the decimal separator and `decimals`
+// digits when decimals > 0.
+QString fixedText(Decimal d, int decimals, QChar thousandSep, QChar decimalSep)
+{
+    roundDecimals(d, decimals);
+    QString whole = wholeDigits(d);
+    if (whole.isEmpty())
+        whole = QStringLiteral("0");
+    QString s = grouped(whole, thousandSep);
+    if (decimals > 0) {
+        if (!decimalSep.isNull())
+            s += decimalSep;
+        s += fractionDigits(d, decimals);
+    }
+    return s;
+}
+
+// General format with `precision` significant digits.
+QString generalText(const Decimal &d, int precision, QChar decimalSep)
+{
+    if (d.isZero())
+        return QStringLiteral("0");
+    QString s;
+    if (d.negative)
+        s += QLatin1Char('-');
+    if (d.exp > precision || d.exp < -3) {
+        s += d.digits[0];
+        if (d.digits.size() > 1)
+            s += decimalSep + d.digits.mid(1);
+        s += QLatin1Char('E');
+        s += QString::number(d.exp - 1);
+        return s;
+    }
+    if (d.exp <= 0) {
+        s += QLatin1Char('0');
+        s += decimalSep;
+        s += QString(-d.exp, QLatin1Char('0'));
+        s += d.digits;
+        return s;
+    }
+    s += wholeDigits(d);
+    if (d.digits.size() > d.exp)
+        s += decimalSep + d.digits.mid(d.exp);
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------
+// FormatFloat sections
+
+struct Section
+{
+    QString text;
+    int digitCount = 0;   // all "0" and "#" placeholders
+    int decimalIndex = 0; // placeholders before the decimal point
+    int mandatoryInt = 0; // whole digits always written
+    int mandatoryDec = 0; // decimals always written
+    bool thousandSep = false;
+    bool scientific = false;
+};
+
+// Index just past a quoted literal starting at i (the quote itself).
+int skipQuoted(const QString &f, int i)
+{
+    QChar q = f[i];
+    ++i;
+    while (i < f.size() && f[i] != q)
+        ++i;
+    return i < f.size() ? i + 1 : i;
+}
+
+bool isExponentAt(const QString &f, int i)
+{
+    return (f[i] == QLatin1Char('E') || f[i] == QLatin1Char('e')) && i + 1 < f.size() &&
+           (f[i + 1] == QLatin1Char('+') || f[i + 1] == QLatin1Char('-'));
+}
+
+QStringList splitSections(const QString &format)
+{
+    QStringList list;
+    int start = 0;
+    int i = 0;
+    while (i < format.size()) {
+        QChar c = format[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            i = skipQuoted(format, i);
+            continue;
+        }
+        if (c == QLatin1Char(';')) {
+            list << format.mid(start, i - start);
+            start = i + 1;
+        }
+        ++i;
+    }
+    list << format.mid(start);
+    return list;
+}
+
+Section scanSection(const QString &text)
+{
+    Section s;
+    s.text = text;
+    int decimalIndex = -1;
+    int firstZero = -1;
+    int lastZero = -1;
+    int i = 0;
+    while (i < text.size()) {
+        QChar c = text[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            i = skipQuoted(text, i);
+            continue;
+        }
+        if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
+            if (c == QLatin1Char('0')) {
+                if (firstZero < 0)
+                    firstZero = s.digitCount;
+                lastZero = s.digitCount + 1;
+            }
+            ++s.digitCount;
+        } else if (c == QLatin1Char('.')) {
+            if (decimalIndex < 0)
+                decimalIndex = s.digitCount;
+        } else if (c == QLatin1Char(',')) {
+            s.thousandSep = true;
+        } else if (isExponentAt(text, i)) {
+            s.scientific = true;
+            i += 2;
+            while (i < text.size() && text[i] == QLatin1Char('0'))
+                ++i;
+            continue;
+        }
+        ++i;
+    }
+    s.decimalIndex = decimalIndex < 0 ? s.digitCount : decimalIndex;
+    s.mandatoryInt = firstZero >= 0 && firstZero < s.decimalIndex ? s.decimalIndex - firstZero : 0;
+    s.mandatoryDec = lastZero > s.decimalIndex ? lastZero - s.decimalIndex : 0;
+    return s;
+}
+
+// The digits a section shows for a magnitude: whole part, decimals and exponent.
+struct Shown
+{
+    QString whole;    // no leading zeros; "" when the whole part is zero
+    QString fraction; // decimals to write (trailing zeros beyond the mandatory ones dropped)
+    int exponent = 0;
+    bool zero = true;
+};
+
+Shown shownDigits(const Section &s, Decimal d)
+{
+    Shown r;
+    int decimals = s.digitCount - s.decimalIndex;
+    if (s.scientific) {
+        roundDigits(d, s.digitCount > 0 ? s.digitCount : 1);
+        r.zero = d.isZero();
+        if (!r.zero) {
+            r.exponent = d.exp - s.decimalIndex;
+            for (int i = 0; i < s.decimalIndex; ++i)
+                r.whole += d.at(i);
+            while (r.whole.startsWith(QLatin1Char('0')))
+                r.whole.remove(0, 1);
+            for (int j = 0; j < decimals; ++j)
+                r.fraction += d.at(s.decimalIndex + j);
+        } else {
+            r.fraction = QString(decimals, QLatin1Char('0'));
+        }
+    } else {
+        roundDecimals(d, decimals);
+        r.zero = d.isZero();
+        r.whole = wholeDigits(d);
+        r.fraction = fractionDigits(d, decimals);
+    }
+    int keep = r.fraction.size();
+    while (keep > s.mandatoryDec && r.fraction[keep - 1] == QLatin1Char('0'))
+        --keep;
+    r.fraction.truncate(keep);
+    return r;
+}
+
+QString applySection(const Section &s, const Shown &v, bool minus, const FormatSettings &fs)
+{
+    QString out;
+    if (minus)
+        out += QLatin1Char('-');
+    const QString &f = s.text;
+    const int P = s.decimalIndex;
+    const int L = v.whole.size();
+    int intIndex = 0;  // integer placeholders met
+    int fracIndex = 0; // fraction placeholders met
+    bool wholeDone = false;
+    bool pointSeen = false;
+
+    auto putWholeDigit = [&](QChar c, int place) {
+        out += c;
+        if (s.thousandSep && place > 0 && place % 3 == 0 && !fs.ThousandSeparator.isNull())
+            out += fs.ThousandSeparator;
+    };
+    // Digits the placeholders before the decimal point have no room for.
+    auto putExcess = [&]() {
+        if (wholeDone)
+            return;
+        wholeDone = true;
+        for (int i = 0; i < L - P; ++i)
+            putWholeDigit(v.whole[i], L - 1 - i);
+    };
+    auto putDecimalPoint = [&]() {
+        putExcess();
+        if (!v.fraction.isEmpty() && !fs.DecimalSeparator.isNull())
+            out += fs.DecimalSeparator;
+    };
+
+    int i = 0;
+    while (i < f.size()) {
+        QChar c = f[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            int end = skipQuoted(f, i);
+            int len = end - i - 2;
+            if (end <= f.size() && end > i + 1 && f[end - 1] == c)
+                out += f.mid(i + 1, len);
+            else
+                out += f.mid(i + 1); // unterminated literal runs to the end
+            i = end;
+            continue;
+        }
+        if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
+            if (intIndex < P) {
+                int k = intIndex++;
+                if (k == 0)
+                    putExcess();
+                int place = P - 1 - k;
+                if (place < L)
+                    putWholeDigit(v.whole[L - 1 - place], place);
+                else if (place < s.mandatoryInt)
+                    putWholeDigit(QLatin1Char('0'), place);
+            } else {
+                if (!pointSeen) {
+                    pointSeen = true;
+                    putDecimalPoint();
+                }
+                if (fracIndex < v.fraction.size())
+                    out += v.fraction[fracIndex];
+                ++fracIndex;
+            }
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('.')) {
+            if (!pointSeen && intIndex >= P) {
+                pointSeen = true;
+                putDecimalPoint();
+            }
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char(',')) {
+            ++i;
+            continue;
+        }
+        if (s.scientific && isExponentAt(f, i)) {
+            putExcess();
+            out += c;
+            int e = v.exponent;
+            if (e < 0)
+                out += QLatin1Char('-');
+            else if (f[i + 1] == QLatin1Char('+'))
+                out += QLatin1Char('+');
+            i += 2;
+            int zeros = 0;
+            while (i < f.size() && f[i] == QLatin1Char('0')) {
+                ++zeros;
+                ++i;
+            }
+            out += QStringLiteral("%1").arg(std::abs(e), std::min(zeros, 4), 10, QLatin1Char('0'));
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    putExcess();
+    return out;
+}
+
+QString formatDecimal(const QString &format, const Decimal &value, const FormatSettings &fs)
+{
+    QStringList sections = splitSections(format);
+    auto pick = [&](int index) -> int {
+        return index < sections.size() && !sections[index].isEmpty() ? index : 0;
+    };
+    Decimal magnitude = value;
+    magnitude.negative = false;
+    int index = value.isZero() ? 2 : value.negative ? 1 : 0;
+    int used = pick(index);
+    Section sec = scanSection(sections[used]);
+    Shown shown = shownDigits(sec, magnitude);
+    if (shown.zero && index != 2) {
+        // Rounded to zero: the zero section, without a sign.
+        index = 2;
+        used = pick(index);
+        sec = scanSection(sections[used]);
+        shown = shownDigits(sec, Decimal());
+    }
+    bool minus = index == 1 && used == 0;
+    return applySection(sec, shown, minus, fs);
+}
+
+// ---------------------------------------------------------------------------------------
+// FormatDateTime
+
+struct DateParts
+{
+    int year, month, day, hour, minute, second, msec, dayOfWeek;
+};
+
+QString pad(int value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 10, QLatin1Char('0'));
+}
+
+bool startsWithCI(const QString &f, int i, const char *what)
+{
+    return QStringView(f).mid(i).startsWith(QLatin1String(what), Qt::CaseInsensitive);
+}
+
+// Whether the hours written at position i (just after the "h"s) are on the 12-hour clock:
+// an am/pm marker comes before the next "h".
+bool uses12HourClock(const QString &f, int i)
+{
+    bool quoted = false;
+    for (; i < f.size(); ++i) {
+        QChar c = f[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted)
+            continue;
+        if (c == QLatin1Char('a') || c == QLatin1Char('A'))
+            return startsWithCI(f, i, "am/pm") || startsWithCI(f, i, "a/p") || startsWithCI(f, i, "ampm");
+        if (c == QLatin1Char('h') || c == QLatin1Char('H'))
+            return false;
+    }
+    return false;
+}
+
+void appendFormat(QString &out, const QString &f, const DateParts &p, const FormatSettings &fs, int level)
+{
+    QChar lastToken = QLatin1Char(' ');
+    int i = 0;
+    while (i < f.size()) {
+        const QChar starter = f[i];
+        QChar token = starter.toLatin1() >= 'a' && starter.toLatin1() <= 'z' ? QChar(starter.unicode() - 32) : starter;
+        if (token.unicode() >= 'A' && token.unicode() <= 'Z') {
+            if (token == QLatin1Char('M') && lastToken == QLatin1Char('H'))
+                token = QLatin1Char('N');
+            lastToken = token;
+        }
+        int count = 1;
+        auto takeRun = [&]() {
+            int j = i + 1;
+            while (j < f.size() && f[j] == starter)
+                ++j;
+            count = j - i;
+            i = j;
+        };
+        switch (token.unicode()) {
+        case 'Y':
+            takeRun();
+            out += count <= 2 ? pad(p.year % 100, 2) : pad(p.year, 4);
+            break;
+        case 'M':
+            takeRun();
+            if (count <= 2)
+                out += pad(p.month, count);
+            else if (count == 3)
+                out += fs.ShortMonthNames[p.month - 1];
+            else
+                out += fs.LongMonthNames[p.month - 1];
+            break;
+        case 'D':
+            takeRun();
+            switch (count) {
+            case 1:
+            case 2: out += pad(p.day, count); break;
+            case 3: out += fs.ShortDayNames[p.dayOfWeek - 1]; break;
+            case 4: out += fs.LongDayNames[p.dayOfWeek - 1]; break;
+            case 5: if (level < 2) appendFormat(out, fs.ShortDateFormat, p, fs, level + 1); break;
+            default: if (level < 2) appendFormat(out, fs.LongDateFormat, p, fs, level + 1); break;
+            }
+            break;
+        case 'H': {
+            takeRun();
+            int h = p.hour;
+            if (uses12HourClock(f, i)) {
+                if (h == 0)
+                    h = 12;
+                else if (h > 12)
+                    h -= 12;
+            }
+            out += pad(h, std::min(count, 2));
+            break;
+        }
+        case 'N':
+            takeRun();
+            out += pad(p.minute, std::min(count, 2));
+            break;
+        case 'S':
+            takeRun();
+            out += pad(p.second, std::min(count, 2));
+            break;
+        case 'Z':
+            takeRun();
+            out += count < 3 ? QString::number(p.msec) : pad(p.msec, 3);
+            break;
+        case 'T':
+            takeRun();
+            if (level < 2)
+                appendFormat(out, count == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat, p, fs, level + 1);
+            break;
+        case 'C':
+            takeRun();
+            if (level < 2) {
+                appendFormat(out, fs.ShortDateFormat, p, fs, level + 1);
+                if (p.hour || p.minute || p.second || p.msec) {
+                    out += QLatin1Char(' ');
+                    appendFormat(out, fs.LongTimeFormat, p, fs, level + 1);
+                }
+            }
+            break;
+        case 'A':
+            if (startsWithCI(f, i, "am/pm")) {
+                out += f.mid(p.hour >= 12 ? i + 3 : i, 2);
+                i += 5;
+            } else if (startsWithCI(f, i, "a/p")) {
+                out += f.mid(p.hour >= 12 ? i + 2 : i, 1);
+                i += 3;
+            } else if (startsWithCI(f, i, "ampm")) {
+                out += p.hour < 12 ? fs.TimeAMString : fs.TimePMString;
+                i += 4;
+            } else if (startsWithCI(f, i, "aaaa")) {
+                out += fs.LongDayNames[p.dayOfWeek - 1];
+                i += 4;
+            } else if (startsWithCI(f, i, "aaa")) {
+                out += fs.ShortDayNames[p.dayOfWeek - 1];
+                i += 3;
+            } else {
+                out += starter;
+                ++i;
+            }
+            break;
+        case '/':
+            if (!fs.DateSeparator.isNull())
+                out += fs.DateSeparator;
+            ++i;
+            break;
+        case ':':
+            if (!fs.TimeSeparator.isNull())
+                out += fs.TimeSeparator;
+            ++i;
+            break;
+        case '"':
+        case '\'': {
+            int end = skipQuoted(f, i);
+            bool closed = end <= f.size() && end > i + 1 && f[end - 1] == starter;
+            out += closed ? f.mid(i + 1, end - i - 2) : f.mid(i + 1);
+            i = end;
+            break;
+        }
+        default:
+            out += starter;
+            ++i;
+            break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Parsing
+
+// A position in a text with the scanning steps of the standard date and time parsers.
+struct Scanner
+{
+    const QString &s;
+    int pos = 0;
+
+    explicit Scanner(const QString &text) : s(text) {}
+    bool atEnd() const { return pos >= s.size(); }
+    void blanks()
+    {
+        while (pos < s.size() && s[pos] == QLatin1Char(' '))
+            ++pos;
+    }
+    bool number(int &value, int &length)
+    {
+        blanks();
+        int i = pos;
+        int n = 0;
+        while (i < s.size() && s[i].isDigit() && s[i].unicode() < 128 && n < 1000) {
+            n = n * 10 + (s[i].unicode() - '0');
+            ++i;
+        }
+        length = i - pos;
+        if (i == pos)
+            return false;
+        pos = i;
+        value = n;
+        return true;
+    }
+    bool ch(QChar c)
+    {
+        blanks();
+        if (pos < s.size() && s[pos] == c) {
+            ++pos;
+            return true;
+        }
+        return false;
+    }
+    bool text(const QString &t)
+    {
+        if (t.isEmpty())
+            return false;
+        blanks();
+        if (QStringView(s).mid(pos).startsWith(t, Qt::CaseInsensitive)) {
+            pos += t.size();
+            return true;
+        }
+        return false;
+    }
+};
+
+enum class DateOrder { MDY, DMY, YMD };
+
+DateOrder dateOrder(const QString &format)
+{
+    for (QChar c : format) {
+        switch (c.toUpper().unicode()) {
+        case 'E':
+        case 'Y': return DateOrder::YMD;
+        case 'M': return DateOrder::MDY;
+        case 'D': return DateOrder::DMY;
+        default: break;
+        }
+    }
+    return DateOrder::MDY;
+}
+
+int currentYear()
+{
+    int y, m, d;
+    dt::DecodeDate(dt::Now(), y, m, d);
+    return y;
+}
+
+bool scanDate(Scanner &sc, DateTime &out, const FormatSettings &fs)
+{
+    DateOrder order = dateOrder(fs.ShortDateFormat);
+    int n1, n2, n3, l1, l2, l3;
+    if (!(sc.number(n1, l1) && sc.ch(fs.DateSeparator) && sc.number(n2, l2)))
+        return false;
+    int y, m, d;
+    if (sc.ch(fs.DateSeparator)) {
+        if (!sc.number(n3, l3))
+            return false;
+        int yearLen;
+        switch (order) {
+        case DateOrder::MDY: y = n3; yearLen = l3; m = n1; d = n2; break;
+        case DateOrder::DMY: y = n3; yearLen = l3; m = n2; d = n1; break;
+        default: y = n1; yearLen = l1; m = n2; d = n3; break;
+        }
+        if (yearLen <= 2) {
+            int centuryBase = currentYear() - fs.TwoDigitYearCenturyWindow;
+            y += centuryBase / 100 * 100;
+            if (fs.TwoDigitYearCenturyWindow > 0 && y < centuryBase)
+                y += 100;
+        }
+    } else {
+        y = currentYear();
+        if (order == DateOrder::DMY) {
+            d = n1;
+            m = n2;
+        } else {
+            m = n1;
+            d = n2;
+        }
+    }
+    sc.ch(fs.DateSeparator); // a closing separator is allowed
+    sc.blanks();
+    return dt::TryEncodeDate(y, m, d, out);
+}
+
+bool scanTime(Scanner &sc, DateTime &out, const FormatSettings &fs)
+{
+    int baseHour = -1;
+    if (sc.text(fs.TimeAMString) || sc.text(QStringLiteral("AM")))
+        baseHour = 0;
+    else if (sc.text(fs.TimePMString) || sc.text(QStringLiteral("PM")))
+        baseHour = 12;
+    if (baseHour >= 0)
+        sc.blanks();
+    int hour, len;
+    if (!sc.number(hour, len))
+        return false;
+    int minute = 0, second = 0, msec = 0;
+    if (sc.ch(fs.TimeSeparator)) {
+        if (!sc.number(minute, len))
+            return false;
+        if (sc.ch(fs.TimeSeparator)) {
+            if (!sc.number(second, len))
+                return false;
+            if (sc.ch(fs.DecimalSeparator) && !sc.number(msec, len))
+                return false;
+        }
+    }
+    if (baseHour < 0) {
+        if (sc.text(fs.TimeAMString) || sc.text(QStringLiteral("AM")))
+            baseHour = 0;
+        else if (sc.text(fs.TimePMString) || sc.text(QStringLiteral("PM")))
+            baseHour = 12;
+    }
+    if (baseHour >= 0) {
+        if (hour == 0 || hour > 12)
+            return false;
+        if (hour == 12)
+            hour = 0;
+        hour += baseHour;
+    }
+    sc.blanks();
+    return dt::TryEncodeTime(hour, minute, second, msec, out);
+}
+
+// The parts of a number text: sign, mantissa digits, where the decimal point falls among
+// them, and the exponent. Blanks may surround the number; nothing else may.
+struct NumberText
+{
+    bool negative = false;
+    QString digits;  // mantissa digits, point removed
+    int pointPos = 0; // digits before the decimal point
+    int exponent = 0;
+};
+
+bool scanNumberText(const QString &s, QChar decimalSep, NumberText &n)
+{
+    int i = 0;
+    const int size = s.size();
+    auto isDigit = [&](int k) { return k < size && s[k].unicode() >= '0' && s[k].unicode() <= '9'; };
+    while (i < size && s[i] == QLatin1Char(' '))
+        ++i;
+    if (i < size && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) {
+        n.negative = s[i] == QLatin1Char('-');
+        ++i;
+    }
+    while (isDigit(i))
+        n.digits += s[i++];
+    n.pointPos = n.digits.size();
+    if (i < size && s[i] == decimalSep) {
+        ++i;
+        while (isDigit(i))
+            n.digits += s[i++];
+    }
+    if (n.digits.isEmpty())
+        return false;
+    if (i < size && (s[i] == QLatin1Char('E') || s[i] == QLatin1Char('e'))) {
+        ++i;
+        bool negExp = false;
+        if (i < size && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) {
+            negExp = s[i] == QLatin1Char('-');
+            ++i;
+        }
+        if (!isDigit(i))
+            return false;
+        long long e = 0;
+        while (isDigit(i)) {
+            if (e < 100000)
+                e = e * 10 + (s[i].unicode() - '0');
+            ++i;
+        }
+        n.exponent = int(negExp ? -e : e);
+    }
+    while (i < size && s[i] == QLatin1Char(' '))
+        ++i;
+    return i == size;
+}
+
+bool parseInteger(const QString &s, qint64 &out, bool wide)
+{
+    int i = 0;
+    const int size = s.size();
+    while (i < size && s[i] == QLatin1Char(' '))
+        ++i;
+    bool neg = false;
+    if (i < size && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) {
+        neg = s[i] == QLatin1Char('-');
+        ++i;
+    }
+    bool hex = false;
+    if (i < size && (s[i] == QLatin1Char('$') || s[i] == QLatin1Char('x') || s[i] == QLatin1Char('X'))) {
+        hex = true;
+        ++i;
+    } else if (i + 1 < size && s[i] == QLatin1Char('0') && (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
+        hex = true;
+        i += 2;
+    }
+    if (i >= size)
+        return false;
+    unsigned __int128 v = 0;
+    const unsigned __int128 hexLimit = wide ? 0xFFFFFFFFFFFFFFFFull : 0xFFFFFFFFull;
+    for (; i < size; ++i) {
+        char16_t c = s[i].unicode();
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        v = v * (hex ? 16 : 10) + digit;
+        if (hex ? v > hexLimit : v > (unsigned __int128)(wide ? INT64_MAX : INT32_MAX) + 1)
+            return false;
+    }
+    qint64 r;
+    if (hex) {
+        // Hexadecimal fills the whole width: $FFFFFFFF is -1 for 32 bits.
+        r = wide ? qint64(uint64_t(v)) : qint64(int32_t(uint32_t(v)));
+    } else {
+        const unsigned __int128 max = wide ? (unsigned __int128)INT64_MAX : (unsigned __int128)INT32_MAX;
+        if (!neg && v > max)
+            return false;
+        r = neg ? qint64(-(__int128)v) : qint64(v);
+        out = r;
+        return true;
+    }
+    out = neg ? qint64(0 - uint64_t(r)) : r;
+    return true;
+}
+
+[[noreturn]] void convertError(const char *what, const QString &s)
+{
+    throw EConvertError(QStringLiteral("'%1' %2").arg(s, QString::fromUtf8(what)));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
+QString FormatDateTime(const QString &format, DateTime value, const FormatSettings &fs)
+{
+    DateParts p;
+    dt::DecodeDate(value, p.year, p.month, p.day);
+    dt::DecodeTime(value, p.hour, p.minute, p.second, p.msec);
+    p.dayOfWeek = dt::DayOfWeek(value);
+    QString out;
+    appendFormat(out, format.isEmpty() ? QStringLiteral("c") : format, p, fs, 0);
+    return out;
+}
+
+QString DateToStr(DateTime value, const FormatSettings &fs)
+{
+    return FormatDateTime(QStringLiteral("ddddd"), value, fs);
+}
+
+QString TimeToStr(DateTime value, const FormatSettings &fs)
+{
+    return FormatDateTime(QStringLiteral("tt"), value, fs);
+}
+
+QString DateTimeToStr(DateTime value, const FormatSettings &fs)
+{
+    return FormatDateTime(QStringLiteral("c"), value, fs);
+}
 
 QString FloatToStr(double v, const FormatSettings &fs)
 {
-    if (std::isnan(v)) return QStringLiteral("NAN");
-    if (std::isinf(v)) return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    QString s = QString::number(v, 'g', 15);
-    int e = s.indexOf(QLatin1Char('e'));
-    if (e >= 0) {
-        QString mant = s.left(e);
-        int exp = s.mid(e + 1).toInt();
-        s = mant + QLatin1Char('E') + (exp < 0 ? QStringLiteral("-") : QString()) + QString::number(std::abs(exp));
-    }
-    s.replace(QLatin1Char('.'), fs.DecimalSeparator);
-    return s;
+    if (std::isnan(v))
+        return QStringLiteral("NAN");
+    if (std::isinf(v))
+        return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    return generalText(decimalOf(v, 15), 15, fs.DecimalSeparator);
 }
 
 QString CurrToStr(Currency v, const FormatSettings &fs)
 {
-    QString s = v.toPlainString();
-    s.replace(QLatin1Char('.'), fs.DecimalSeparator);
-    return s;
+    return generalText(decimalOf(v), 19, fs.DecimalSeparator);
+}
+
+QString FormatFloat(const QString &format, double value, const FormatSettings &fs)
+{
+    if (format.isEmpty() || std::isnan(value) || std::isinf(value) || std::fabs(value) >= 1e18)
+        return FloatToStr(value, fs);
+    return formatDecimal(format, decimalOf(value, 15), fs);
+}
+
+QString FormatCurr(const QString &format, Currency value, const FormatSettings &fs)
+{
+    if (format.isEmpty())
+        return CurrToStr(value, fs);
+    return formatDecimal(format, decimalOf(value), fs);
+}
+
+QString CurrToStrF(Currency value, int digits, const FormatSettings &fs)
+{
+    Decimal d = decimalOf(value);
+    digits = std::clamp(digits, 0, 18);
+    QString num = fixedText(d, digits, fs.ThousandSeparator, fs.DecimalSeparator);
+    Decimal rounded = d;
+    roundDecimals(rounded, digits);
+    const QString &cur = fs.CurrencyString;
+    if (!d.negative || rounded.isZero()) {
+        switch (fs.CurrencyFormat) {
+        case 0: return cur + num;
+        case 1: return num + cur;
+        case 2: return cur + QLatin1Char(' ') + num;
+        default: return num + QLatin1Char(' ') + cur;
+        }
+    }
+    switch (fs.NegCurrFormat) {
+    case 0: return QLatin1Char('(') + cur + num + QLatin1Char(')');
+    case 1: return QLatin1Char('-') + cur + num;
+    case 2: return cur + QLatin1Char('-') + num;
+    case 3: return cur + num + QLatin1Char('-');
+    case 4: return QLatin1Char('(') + num + cur + QLatin1Char(')');
+    case 5: return QLatin1Char('-') + num + cur;
+    case 6: return num + QLatin1Char('-') + cur;
+    case 7: return num + cur + QLatin1Char('-');
+    case 8: return QLatin1Char('-') + num + QLatin1Char(' ') + cur;
+    case 9: return QLatin1Char('-') + cur + QLatin1Char(' ') + num;
+    case 10: return num + QLatin1Char(' ') + cur + QLatin1Char('-');
+    case 11: return cur + QLatin1Char(' ') + num + QLatin1Char('-');
+    case 12: return cur + QLatin1Char(' ') + QLatin1Char('-') + num;
+    case 13: return num + QLatin1Char('-') + QLatin1Char(' ') + cur;
+    case 14: return QLatin1Char('(') + cur + QLatin1Char(' ') + num + QLatin1Char(')');
+    default: return QLatin1Char('(') + num + QLatin1Char(' ') + cur + QLatin1Char(')');
+    }
 }
 
 bool TryStrToFloat(const QString &s, double &out, const FormatSettings &fs)
 {
-    QString t = s.trimmed();
-    if (t.isEmpty()) return false;
-    if (fs.DecimalSeparator != QLatin1Char('.')) {
-        if (t.contains(QLatin1Char('.'))) return false;
-        t.replace(fs.DecimalSeparator, QLatin1Char('.'));
-    }
+    NumberText n;
+    if (!scanNumberText(s, fs.DecimalSeparator, n))
+        return false;
+    QString c = (n.negative ? QStringLiteral("-") : QString()) + n.digits.left(n.pointPos) + QLatin1Char('.') +
+                n.digits.mid(n.pointPos) + QLatin1Char('e') + QString::number(n.exponent);
     bool ok = false;
-    out = t.toDouble(&ok);
-    return ok;
+    double v = c.toDouble(&ok);
+    if (!ok || std::isinf(v))
+        return false;
+    out = v;
+    return true;
 }
 
 double StrToFloat(const QString &s, const FormatSettings &fs)
 {
     double d;
     if (!TryStrToFloat(s, d, fs))
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
+        convertError("не является правильным числом", s);
     return d;
 }
 
@@ -55,9 +997,40 @@ double StrToFloatDef(const QString &s, double def, const FormatSettings &fs)
 
 bool TryStrToCurr(const QString &s, Currency &out, const FormatSettings &fs)
 {
-    double d;
-    if (!TryStrToFloat(s, d, fs)) return false;
-    try { out = Currency::fromDouble(d); } catch (const Exception &) { return false; }
+    NumberText n;
+    if (!scanNumberText(s, fs.DecimalSeparator, n))
+        return false;
+    // Drop leading zeros so the exponent bounds below are meaningful.
+    int lead = 0;
+    while (lead < n.digits.size() && n.digits[lead] == QLatin1Char('0'))
+        ++lead;
+    QString digits = n.digits.mid(lead);
+    int point = n.pointPos - lead + n.exponent; // digits before the point in the value
+    if (digits.isEmpty()) {
+        out = Currency();
+        return true;
+    }
+    int keep = point + 4; // digits of the count of 1/10,000
+    if (keep > 19)
+        return false;
+    unsigned __int128 v = 0;
+    for (int i = 0; i < keep; ++i)
+        v = v * 10 + (i < digits.size() ? digits[i].unicode() - '0' : 0);
+    auto digitAt = [&](int i) { return i >= 0 && i < digits.size() ? digits[i].unicode() - '0' : 0; };
+    if (keep < digits.size()) {
+        // Half to even on the dropped digits.
+        int first = digitAt(keep);
+        bool restNonZero = false;
+        for (int i = std::max(keep + 1, 0); i < digits.size(); ++i)
+            if (digits[i] != QLatin1Char('0'))
+                restNonZero = true;
+        if (first > 5 || (first == 5 && (restNonZero || (v % 2) == 1)))
+            v += 1;
+    }
+    unsigned __int128 limit = n.negative ? (unsigned __int128)INT64_MAX + 1 : (unsigned __int128)INT64_MAX;
+    if (v > limit)
+        return false;
+    out = Currency::fromRaw(n.negative ? int64_t(-(__int128)v) : int64_t(v));
     return true;
 }
 
@@ -65,31 +1038,20 @@ Currency StrToCurr(const QString &s, const FormatSettings &fs)
 {
     Currency c;
     if (!TryStrToCurr(s, c, fs))
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
+        convertError("не является правильным числом", s);
     return c;
 }
 
 bool TryStrToInt64(const QString &s, qint64 &out)
 {
-    QString t = s.trimmed();
-    bool ok = false;
-    bool neg = false;
-    if (t.startsWith(QLatin1Char('-'))) { neg = true; t = t.mid(1); }
-    else if (t.startsWith(QLatin1Char('+'))) t = t.mid(1);
-    if (t.startsWith(QLatin1Char('$')))
-        out = qint64(t.mid(1).toULongLong(&ok, 16));
-    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        out = qint64(t.mid(2).toULongLong(&ok, 16));
-    else
-        out = t.toLongLong(&ok, 10);
-    if (ok && neg) out = -out;
-    return ok && !t.isEmpty();
+    return parseInteger(s, out, true);
 }
 
 bool TryStrToInt(const QString &s, int &out)
 {
     qint64 v;
-    if (!TryStrToInt64(s, v) || v < INT32_MIN || v > INT32_MAX) return false;
+    if (!parseInteger(s, v, false))
+        return false;
     out = int(v);
     return true;
 }
@@ -98,7 +1060,7 @@ int StrToInt(const QString &s)
 {
     int v;
     if (!TryStrToInt(s, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+        convertError("не является правильным целым числом", s);
     return v;
 }
 
@@ -106,37 +1068,66 @@ qint64 StrToInt64(const QString &s)
 {
     qint64 v;
     if (!TryStrToInt64(s, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+        convertError("не является правильным целым числом", s);
     return v;
 }
 
 int StrToIntDef(const QString &s, int def) { int v; return TryStrToInt(s, v) ? v : def; }
 qint64 StrToInt64Def(const QString &s, qint64 def) { qint64 v; return TryStrToInt64(s, v) ? v : def; }
 
-QString DateTimeToStr(DateTime v, const FormatSettings &fs)
+bool TryStrToDate(const QString &s, DateTime &out, const FormatSettings &fs)
 {
-    int y, m, d, h, n, sec, ms;
-    dt::DecodeDate(v, y, m, d);
-    dt::DecodeTime(v, h, n, sec, ms);
-    QString date = QStringLiteral("%1%4%2%4%3").arg(d, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0')).arg(y, 4, 10, QLatin1Char('0')).arg(fs.DateSeparator);
-    if (h == 0 && n == 0 && sec == 0 && ms == 0) return date;
-    return date + QStringLiteral(" %1%4%2%4%3").arg(h, 2, 10, QLatin1Char('0')).arg(n, 2, 10, QLatin1Char('0')).arg(sec, 2, 10, QLatin1Char('0')).arg(fs.TimeSeparator);
+    Scanner sc(s);
+    DateTime d;
+    if (!scanDate(sc, d, fs) || !sc.atEnd())
+        return false;
+    out = d;
+    return true;
+}
+
+bool TryStrToTime(const QString &s, DateTime &out, const FormatSettings &fs)
+{
+    Scanner sc(s);
+    DateTime t;
+    if (!scanTime(sc, t, fs) || !sc.atEnd())
+        return false;
+    out = t;
+    return true;
 }
 
 bool TryStrToDateTime(const QString &s, DateTime &out, const FormatSettings &fs)
 {
-    QStringList parts = s.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (parts.isEmpty()) return false;
-    QStringList d = parts[0].split(fs.DateSeparator);
-    if (d.size() != 3) return false;
-    if (!dt::TryEncodeDate(d[2].toInt(), d[1].toInt(), d[0].toInt(), out)) return false;
-    if (parts.size() > 1) {
-        QStringList t = parts[1].split(fs.TimeSeparator);
-        DateTime tm;
-        if (!dt::TryEncodeTime(t.value(0).toInt(), t.value(1).toInt(), t.value(2).toInt(), 0, tm)) return false;
-        out += tm;
+    Scanner sc(s);
+    DateTime date, time = 0;
+    if (scanDate(sc, date, fs) && (sc.atEnd() || (scanTime(sc, time, fs) && sc.atEnd()))) {
+        out = date >= 0 ? date + time : date - time;
+        return true;
     }
-    return true;
+    return TryStrToTime(s, out, fs);
+}
+
+DateTime StrToDate(const QString &s, const FormatSettings &fs)
+{
+    DateTime d;
+    if (!TryStrToDate(s, d, fs))
+        convertError("не является правильной датой", s);
+    return d;
+}
+
+DateTime StrToTime(const QString &s, const FormatSettings &fs)
+{
+    DateTime d;
+    if (!TryStrToTime(s, d, fs))
+        convertError("не является правильным временем", s);
+    return d;
+}
+
+DateTime StrToDateTime(const QString &s, const FormatSettings &fs)
+{
+    DateTime d;
+    if (!TryStrToDateTime(s, d, fs))
+        convertError("не является правильными датой и временем", s);
+    return d;
 }
 
 bool TryStrToBool(const QString &s, bool &out)

@@ -1,0 +1,195 @@
+// The platform-compatible formatters and parsers, always with the Russian settings.
+#include "Exceptions.h"
+#include "Formatting.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const QString NBSP = QString(QChar(0x00A0));
+
+QString ru(const char *s) { return QString::fromUtf8(s).replace(QStringLiteral("_"), NBSP); }
+
+struct FloatCase
+{
+    const char *format;
+    double value;
+    const char *expected; // "_" stands for the no-break space
+};
+} // namespace
+
+TEST(foundation, FormatFloatSectionsPlaceholdersAndLiterals)
+{
+    const FormatSettings fs = RussianFormatSettings();
+    const FloatCase cases[] = {
+        {",0.00##", 1234.5, "1_234,50"},
+        {"0000", 7, "0007"},
+        {"#.#", 12.34, "12,3"},
+        {"#.#", 12.0, "12"},
+        {"0.00", 2.675, "2,68"},          // rounded on the 15 significant digits
+        {"0.00", 1.005, "1,01"},
+        {"0.00", -0.001, "0,00"},         // rounds to zero: no sign
+        {"0.00;(0.00)", -5, "(5,00)"},
+        {"0.00;(0.00)", 5, "5,00"},
+        {"0.00;", -5, "-5,00"},           // empty negative section uses the first
+        {"0.00;;'ноль'", 0, "ноль"},
+        {"0.00;(0.00);'ноль'", -0.001, "ноль"},
+        {"#,##0", 1234567, "1_234_567"},
+        {"#,##0.00", -1234.567, "-1_234,57"},
+        {"#", 0, ""},
+        {"0", 0, "0"},
+        {"0", 1e15, "1000000000000000"},
+        {"'Итого: '0.00\" руб.\"", 5, "Итого: 5,00 руб."},
+        {"#-##-##", 1234567, "123-45-67"},
+        {"00.##", 1, "01"},
+        {"0.##", 0.999, "1"},
+        {"0.00E+00", 1234.5, "1,23E+03"},
+        {"0.0e-0", 0.00012, "1,2e-4"},
+        {"0.0E-00", 12345, "1,2E04"},
+        {"##0.0E+0", 12345, "123,5E+2"},
+        {"0.000", 0.0005, "0,001"},
+        {"", 1.5, "1,5"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.value, fs), ru(c.expected))
+            << c.format << " " << c.value;
+}
+
+TEST(foundation, FormatCurrIsExact)
+{
+    const FormatSettings fs = RussianFormatSettings();
+    EXPECT_EQ(FormatCurr(QStringLiteral("#,##0.00"), Currency::fromRaw(9223372036854775807LL), fs),
+              ru("922_337_203_685_477,58"));
+    EXPECT_EQ(FormatCurr(QStringLiteral("0.0000"), Currency::fromRaw(-12345), fs), QStringLiteral("-1,2345"));
+}
+
+TEST(foundation, FloatToStrGeneralFifteenDigits)
+{
+    const FormatSettings fs = RussianFormatSettings();
+    const std::pair<double, const char *> cases[] = {
+        {0.1, "0,1"}, {100, "100"}, {-2.5, "-2,5"}, {1e20, "1E20"}, {1.5e-7, "1,5E-7"},
+        {123456789012345.0, "123456789012345"}, {1e15, "1E15"}, {0.0001, "0,0001"}, {1e-5, "1E-5"},
+        {1.0 / 3, "0,333333333333333"}, {0.0, "0"}, {-0.0, "0"}, {2.675, "2,675"},
+    };
+    for (const auto &[v, s] : cases)
+        EXPECT_EQ(FloatToStr(v, fs), QString::fromUtf8(s)) << v;
+    EXPECT_EQ(CurrToStr(Currency::fromRaw(12345000), fs), QStringLiteral("1234,5"));
+}
+
+TEST(foundation, CurrToStrFPlacesTheCurrencyString)
+{
+    FormatSettings fs = RussianFormatSettings();
+    EXPECT_EQ(CurrToStrF(Currency::fromDouble(1234.5), 2, fs), ru("1_234,50 ₽"));
+    EXPECT_EQ(CurrToStrF(Currency::fromDouble(-1234.5), 2, fs), ru("-1_234,50 ₽"));
+    EXPECT_EQ(CurrToStrF(Currency::fromDouble(0.005), 2, fs), ru("0,01 ₽"));
+    EXPECT_EQ(CurrToStrF(Currency::fromDouble(-0.004), 2, fs), ru("0,00 ₽"));
+    fs.CurrencyString = QStringLiteral("$");
+    fs.CurrencyFormat = 0;
+    fs.NegCurrFormat = 0;
+    fs.ThousandSeparator = QChar();
+    EXPECT_EQ(CurrToStrF(Currency::fromDouble(1234.5), 1, fs), QStringLiteral("$1234,5"));
+    EXPECT_EQ(CurrToStrF(Currency::fromDouble(-1234.5), 0, fs), QStringLiteral("($1235)"));
+}
+
+TEST(foundation, FormatDateTimeTokens)
+{
+    const FormatSettings fs = RussianFormatSettings();
+    const DateTime v = dt::EncodeDateTime(2024, 3, 1, 13, 5, 9, 45); // a Friday
+    const std::pair<const char *, const char *> cases[] = {
+        {"dd/mm/yyyy hh:nn:ss", "01.03.2024 13:05:09"},
+        {"d/m/yy h:n:s", "1.3.24 13:5:9"},
+        {"hh:mm", "13:05"}, // "m" after "h" is minutes
+        {"z|zz|zzz|zzzz", "45|45|045|045"},
+        {"h:nn am/pm", "1:05 pm"},
+        {"h A/P", "1 P"},
+        {"ddd dddd", "Пт пятница"},
+        {"mmm mmmm", "мар Март"},
+        {"c", "01.03.2024 13:05:09"},
+        {"ddddd", "01.03.2024"},
+        {"t|tt", "13:05|13:05:09"},
+        {"'yyyy' \"mm\" yyyy", "yyyy mm 2024"},
+        {"yyyymmdd", "20240301"},
+        {"Дата: dd", "Дата: 01"},
+    };
+    for (const auto &[f, s] : cases)
+        EXPECT_EQ(FormatDateTime(QString::fromUtf8(f), v, fs), QString::fromUtf8(s)) << f;
+    EXPECT_EQ(DateTimeToStr(dt::EncodeDate(2024, 3, 1), fs), QStringLiteral("01.03.2024"));
+    EXPECT_EQ(DateTimeToStr(v, fs), QStringLiteral("01.03.2024 13:05:09"));
+    EXPECT_EQ(FormatDateTime(QStringLiteral("hh AMPM"), dt::EncodeTime(0, 0, 0, 0), fs), QStringLiteral("12 "));
+}
+
+TEST(foundation, StrToFloatAndCurrReadTheSettingsNotation)
+{
+    const FormatSettings fs = RussianFormatSettings();
+    const std::pair<const char *, double> good[] = {
+        {"1,5", 1.5}, {" -1,5e2 ", -150}, {",5", 0.5}, {"5,", 5}, {"+1E3", 1000}, {"0", 0},
+    };
+    for (const auto &[s, v] : good)
+        EXPECT_DOUBLE_EQ(StrToFloat(QString::fromUtf8(s), fs), v) << s;
+    for (const char *s : {"1.5", "1 234", "", " ", "1e", "1e400", "--1", "1,5,", "abc", "1,5 x"})
+        EXPECT_THROW(StrToFloat(QString::fromUtf8(s), fs), EConvertError) << s;
+
+    const std::pair<const char *, int64_t> curr[] = {
+        {"12,34565", 123456}, {"12,34575", 123458}, {"12,345651", 123457}, {"5e-5", 0}, {"6e-5", 1},
+        {"1,5e-4", 2}, {"-0,00015", -2}, {"922337203685477,5807", INT64_MAX}, {"-922337203685477,5808", INT64_MIN},
+        {"0,1e1", 10000}, {"000012", 120000},
+    };
+    for (const auto &[s, raw] : curr)
+        EXPECT_EQ(StrToCurr(QString::fromUtf8(s), fs).raw(), raw) << s;
+    Currency c;
+    EXPECT_FALSE(TryStrToCurr(QStringLiteral("922337203685478"), c, fs));
+    EXPECT_FALSE(TryStrToCurr(QStringLiteral("1.5"), c, fs));
+}
+
+TEST(foundation, StrToIntReadsDecimalAndHexadecimal)
+{
+    const std::pair<const char *, qint64> good[] = {
+        {" 12", 12}, {"-12", -12}, {"+7", 7}, {"$1F", 31}, {"-$1F", -31}, {"0x1f", 31}, {"x10", 16},
+        {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN}, {"$FFFFFFFFFFFFFFFF", -1},
+    };
+    for (const auto &[s, v] : good) {
+        qint64 out = 0;
+        EXPECT_TRUE(TryStrToInt64(QString::fromUtf8(s), out)) << s;
+        EXPECT_EQ(out, v) << s;
+    }
+    for (const char *s : {"12 ", "", "-", "$", "1.0", "9223372036854775808", "$10000000000000000", "1 2"}) {
+        qint64 out;
+        EXPECT_FALSE(TryStrToInt64(QString::fromUtf8(s), out)) << s;
+    }
+    int i = 0;
+    EXPECT_FALSE(TryStrToInt(QStringLiteral("2147483648"), i));
+    EXPECT_TRUE(TryStrToInt(QStringLiteral("-2147483648"), i));
+    EXPECT_EQ(i, INT32_MIN);
+    EXPECT_TRUE(TryStrToInt(QStringLiteral("$FFFFFFFF"), i));
+    EXPECT_EQ(i, -1);
+    EXPECT_THROW(StrToInt(QStringLiteral("abc")), EConvertError);
+}
+
+TEST(foundation, StrToDateAndTimeFollowTheShortDateFormat)
+{
+    FormatSettings fs = RussianFormatSettings();
+    dt::SetNowForTests(dt::EncodeDate(2026, 6, 15));
+    const std::pair<const char *, DateTime> dates[] = {
+        {"01.03.2024", dt::EncodeDate(2024, 3, 1)},
+        {" 1 . 3 . 2024 ", dt::EncodeDate(2024, 3, 1)},
+        {"1.3.24", dt::EncodeDate(2024, 3, 1)},
+        {"1.3.80", dt::EncodeDate(1980, 3, 1)}, // window of 50 years before 2026
+        {"1.3", dt::EncodeDate(2026, 3, 1)},
+        {"01.03.2024.", dt::EncodeDate(2024, 3, 1)},
+    };
+    for (const auto &[s, v] : dates)
+        EXPECT_EQ(StrToDate(QString::fromUtf8(s), fs), v) << s;
+    for (const char *s : {"31.02.2024", "2024-03-01", "01.03.2024 x", "", "1"})
+        EXPECT_THROW(StrToDate(QString::fromUtf8(s), fs), EConvertError) << s;
+
+    EXPECT_EQ(StrToDateTime(QStringLiteral("01.03.2024 10:20:30"), fs), dt::EncodeDateTime(2024, 3, 1, 10, 20, 30, 0));
+    EXPECT_EQ(StrToDateTime(QStringLiteral("01.03.2024 10:20"), fs), dt::EncodeDateTime(2024, 3, 1, 10, 20, 0, 0));
+    EXPECT_EQ(StrToDateTime(QStringLiteral("10:20"), fs), dt::EncodeTime(10, 20, 0, 0));
+    EXPECT_THROW(StrToDateTime(QStringLiteral("01.03.2024 25:00"), fs), EConvertError);
+    EXPECT_EQ(StrToTime(QStringLiteral("10:20:30,5"), fs), dt::EncodeTime(10, 20, 30, 5));
+    EXPECT_EQ(StrToTime(QStringLiteral("1:05 PM"), fs), dt::EncodeTime(13, 5, 0, 0));
+    EXPECT_EQ(StrToTime(QStringLiteral("12:00 am"), fs), 0.0);
+
+    fs.ShortDateFormat = QStringLiteral("yyyy/mm/dd");
+    EXPECT_EQ(StrToDate(QStringLiteral("2024.03.01"), fs), dt::EncodeDate(2024, 3, 1));
+    dt::SetNowForTests(0);
+}
