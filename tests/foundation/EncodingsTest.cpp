@@ -1,0 +1,158 @@
+#include "Codepage.h"
+#include "Encodings.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QFile>
+#include <fcntl.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+TEST(foundation, ConversionStringCodePages)
+{
+    EXPECT_EQ(ConversionString(QStringLiteral("Ёж"), ctAnsi2Koi8), QStringLiteral("іЦ"));
+    EXPECT_EQ(ConversionString(QStringLiteral("іЦ"), ctKoi82Ansi), QStringLiteral("Ёж"));
+    EXPECT_EQ(ConversionString(QStringLiteral("Ab09 z"), ctAnsi2Koi8), QStringLiteral("Ab09 z"));
+    EXPECT_EQ(int(ctNone), 1);
+    EXPECT_EQ(int(ctString2UTF8), 8);
+
+    // The KOI8-R table is the published one: each letter's KOI8-R byte is the CP1251 byte of its image.
+    const QString letters = QStringLiteral("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя");
+    const QString koi = ConversionString(letters, ctAnsi2Koi8);
+    EXPECT_EQ(Codepage::fromUnicode(letters, Codepage::Koi8r), Codepage::toAnsi(koi));
+    EXPECT_EQ(ConversionString(koi, ctKoi82Ansi), letters);
+    for (int i = 0; i < letters.size(); ++i)
+        EXPECT_EQ(GetOrdKoi8(letters[i]), GetOrdASCII(koi[i])) << i;
+
+    // ANSI to OEM gives the bytes iconv makes of the CP1251 text.
+    const QString sample = QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю. ЁЖ №5");
+    const QByteArray ansi = Codepage::toAnsi(sample);
+    QProcess iconv;
+    iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("CP1251"), QStringLiteral("-t"),
+                                          QStringLiteral("CP866")});
+    iconv.write(ansi);
+    iconv.closeWriteChannel();
+    ASSERT_TRUE(iconv.waitForFinished(10000));
+    const QString oem = ConversionString(sample, ctAnsi2OEM);
+    EXPECT_EQ(Codepage::toAnsi(oem).toHex(), iconv.readAllStandardOutput().toHex());
+    EXPECT_EQ(ConversionString(oem, ctOem2ANSI), sample);
+    EXPECT_EQ(GetOrd866(QChar(u'Ж')), 0x86);
+}
+
+TEST(foundation, Utf8ByteTexts)
+{
+    const QString text = QStringLiteral("Цена €5, ж");
+    const QString bytes = StringToUTF8(text);
+    EXPECT_EQ(Codepage::toAnsi(bytes), text.toUtf8());
+    EXPECT_EQ(ConversionString(text, ctString2UTF8), bytes);
+    EXPECT_EQ(ConversionString(text, ctAnsi2UTF8), bytes);
+    EXPECT_EQ(UTF8ToString(bytes), text);
+    EXPECT_EQ(ConversionString(bytes, ctUTF82String), text);
+    EXPECT_EQ(ConversionString(bytes, ctUTF82Ansi), text);
+    // Text outside CP1251 is first reduced to its CP1251 form.
+    EXPECT_EQ(UTF8ToString(StringToUTF8(QStringLiteral("a中"))), QStringLiteral("a?"));
+    // Characters below 256 stand for their own byte.
+    EXPECT_EQ(UTF8ToString(QString::fromLatin1("caf\xC3\xA9")), QStringLiteral("café"));
+    // A bad continuation byte or a cut sequence ends the conversion with what was decoded.
+    EXPECT_EQ(UTF8ToString(QString::fromLatin1("ab\xC3(cd")), QStringLiteral("ab"));
+    EXPECT_EQ(UTF8ToString(QString::fromLatin1("ab\xE2\x82")), QStringLiteral("ab"));
+    // The ANSI reading replaces what is not UTF-8 ("Г" is the CP1251 character of byte C3).
+    EXPECT_EQ(ConversionString(QStringLiteral("aГ(b"), ctUTF82Ansi), QStringLiteral("a\uFFFD(b"));
+}
+
+TEST(foundation, FileWriteStringEncodings)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case
+    {
+        TFileWriteStringType type;
+        QByteArray bytes;
+    } cases[] = {
+        {wstUnicode, QByteArray::fromHex("2204350441044204")},
+        {wstUTF8, QStringLiteral("Тест").toUtf8()},
+        {wstASCII, QByteArray::fromHex("d2e5f1f2")},
+        {wst866, QByteArray::fromHex("92a5e1e2")},
+        {wstKoi8, QByteArray::fromHex("f4c5d3d4")},
+    };
+    for (const Case &c : cases) {
+        const QString name = dir.filePath(QStringLiteral("f%1").arg(int(c.type)));
+        int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(FileWriteString(fd, QStringLiteral("Тест"), c.type), c.bytes.size());
+        ::close(fd);
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().toHex(), c.bytes.toHex()) << int(c.type);
+    }
+    EXPECT_EQ(FileWriteString(-1, QStringLiteral("x")), -1);
+}
+
+TEST(foundation, HexTextsAndCharNames)
+{
+    EXPECT_EQ(StringToHex(QStringLiteral("ABC"), true), QStringLiteral("41 42 43"));
+    EXPECT_EQ(StringToHex(QStringLiteral("ABж")), QStringLiteral("4142E6"));
+    EXPECT_EQ(HexToString(QStringLiteral("41 42 E6")), QStringLiteral("ABж"));
+    // Stops at the first non-hexadecimal character; the rest stays blanks.
+    EXPECT_EQ(HexToString(QStringLiteral("4142ZZ43")), QStringLiteral("AB  "));
+    EXPECT_EQ(ByteToHex(0x0A), QStringLiteral("0A"));
+    EXPECT_EQ(HexToByte(QStringLiteral("F")), 15);
+    EXPECT_EQ(HexToByte(QStringLiteral("ff7")), 255);
+    EXPECT_EQ(HexToByte(QStringLiteral("")), 0);
+    EXPECT_EQ(HexToByte(QStringLiteral("G1")), 0);
+
+    const struct
+    {
+        int code;
+        QString name;
+    } names[] = {{0, "NUL"}, {9, "HT"}, {32, "SP"}, {65, "A"}, {127, "DEL"}, {0xC6, "Ж"}, {300, ""}, {-1, ""}};
+    for (const auto &n : names)
+        EXPECT_EQ(CharCodeName(n.code), n.name) << n.code;
+}
+
+TEST(foundation, XmlJsonAndUrlEscapes)
+{
+    const QString src = QStringLiteral("a<b & \"c\"");
+    EXPECT_EQ(EncodeXHTML(src), QStringLiteral("a&lt;b &amp; &quot;c&quot;"));
+    EXPECT_EQ(DecodeXHtml(EncodeXHTML(src)), src);
+    EXPECT_EQ(EncodeXHTML(QStringLiteral("it's")), QStringLiteral("it&apos;s"));
+    EXPECT_EQ(DecodeXHtml(QStringLiteral("it&apos;s")), QStringLiteral("it's"));
+    EXPECT_EQ(DecodeXHtml(QStringLiteral("&#233;&#xE9;&233;")), QStringLiteral("ééé"));
+    EXPECT_EQ(DecodeXHtml(QStringLiteral("&eacute; &nbsp;&copy;")), QStringLiteral("é \u00A0©"));
+    // Unknown references and a lone "&" stay.
+    EXPECT_EQ(DecodeXHtml(QStringLiteral("a & b &zzz; &#x;")), QStringLiteral("a & b &zzz; &#x;"));
+
+    EXPECT_EQ(JSONEscapeString(QStringLiteral("a\tb") + QChar(1)), QStringLiteral("a\\tb\\u0001"));
+    EXPECT_EQ(JSONEscapeString(QStringLiteral("\"x\"/\\\n") + QChar(0x1F)),
+              QStringLiteral("\\\"x\\\"\\/\\\\\\n\\u001F"));
+    EXPECT_EQ(GetJSONValueFromText(QStringLiteral("{\"a\":\"x\\\"y\"}"), QStringLiteral("a")), QStringLiteral("x\"y"));
+    EXPECT_EQ(GetJSONValueFromText(QStringLiteral("{\"n\":12,\"f\":1.5,\"b\":true}"), QStringLiteral("n")), QStringLiteral("12"));
+    EXPECT_EQ(GetJSONValueFromText(QStringLiteral("{\"n\":12,\"f\":1.5,\"b\":true}"), QStringLiteral("f")), QStringLiteral("1.5"));
+    EXPECT_EQ(GetJSONValueFromText(QStringLiteral("{\"a\":1}"), QStringLiteral("b")), QString());
+    EXPECT_EQ(GetJSONValueFromText(QStringLiteral("abc"), QStringLiteral("a")), QString());
+
+    EXPECT_EQ(URLString(QStringLiteral("a b/ж")), QStringLiteral("a+b/%D0%B6"));
+    EXPECT_EQ(URLString(QStringLiteral("x=1%~")), QStringLiteral("x%3D1%25%7E"));
+    EXPECT_EQ(URLToIDNA(QStringLiteral("http://пример.рф/путь")), QStringLiteral("http://xn--e1afmkfd.xn--p1ai/путь"));
+    EXPECT_EQ(URLToIDNA(QStringLiteral("https://user@пример.рф:8080/a?b")),
+              QStringLiteral("https://user@xn--e1afmkfd.xn--p1ai:8080/a?b"));
+    EXPECT_EQ(URLToIDNA(QStringLiteral("http://example.com/x")), QStringLiteral("http://example.com/x"));
+
+    const QString longText(100, u'ж');
+    const QString wrapped = EncodeString(longText, false);
+    EXPECT_EQ(wrapped.indexOf(QStringLiteral("\r\n")), 76);
+    EXPECT_EQ(EncodeString(longText), QString(wrapped).remove(QStringLiteral("\r\n")));
+    EXPECT_EQ(EncodeString(QStringLiteral("Ж")), QStringLiteral("xg=="));
+}
+
+TEST(foundation, TransliterationAndKeyboardLayout)
+{
+    EXPECT_EQ(ConvertKeyboardLayout(QStringLiteral("руддщ")), QStringLiteral("hello"));
+    EXPECT_EQ(ConvertKeyboardLayout(QStringLiteral("Ghbdtn? ЁЭ.")), QStringLiteral("Ghbdtn? ~\"/"));
+    EXPECT_EQ(TransToLatChars(QStringLiteral("Щука"), false), QStringLiteral("SCHuka"));
+    EXPECT_EQ(TransToLatChars(QStringLiteral("Щука"), true), QStringLiteral("SCHUKA"));
+    EXPECT_EQ(TransToLatChars(QStringLiteral("abc"), false), QStringLiteral("ABC"));
+    EXPECT_EQ(TransToLatChars(QStringLiteral("ёж, ъ-ь"), false), QStringLiteral("jozh, \"-'"));
+    EXPECT_EQ(TransToRusChars(QStringLiteral("Hello"), false), QStringLiteral("Нелло"));
+    EXPECT_EQ(TransToRusChars(QStringLiteral("Hello 1"), true), QStringLiteral("НЕЛЛО 1"));
+}
