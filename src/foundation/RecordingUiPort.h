@@ -1,0 +1,83 @@
+#pragma once
+// The user-interface port of tests and the automatic mode: it shows nothing, records every
+// call in order with its arguments, and answers questions from a queue of answers. With the
+// queue empty a question gets its cancel/close result, and the record says so.
+#include "UiPort.h"
+
+#include <QList>
+#include <QString>
+#include <deque>
+
+struct UiRecord
+{
+    enum Kind {
+        PrepareHint, ShowHint, RefreshHint, CloseHints, Wait, Beep, Message, Confirm, Query
+    };
+    Kind Call = PrepareHint;
+    HintHandle Hint = 0;
+    // Alerts.
+    TMsgDlgType HintType = mtCustom;
+    QString Header;
+    QString Text;                  // alert text, wait main text, message or confirm text
+    int Sec = 0;
+    QString CommandLine;
+    // Waits.
+    QString AdvancedText;
+    int ProgressMin = 0, ProgressMax = 0, ProgressPos = 0;
+    bool VisibleProgress = false;
+    bool Visible = false;
+    bool CanStop = false;
+    int StoppingCNT = 0;
+    // Dialogs.
+    TMessageKind MessageKind = TMessageKind::Information;
+    QString Caption;
+    ConfirmSpec Confirm_;
+    QuerySpec Query_;
+    int Result = 0;
+    bool Defaulted = false;        // answered with the cancel result: the queue was empty
+};
+
+// One answer to a question: Result (confirm: 1, 2, 5; query: 1 OK / 0 cancel) and values.
+struct UiAnswer
+{
+    int Result = 0;
+    DateTime Date1 = 0;
+    DateTime Date2 = 0;
+    QString Text;
+};
+
+class TRecordingUiPort : public IUiPort
+{
+public:
+    HintHandle PrepareHint(const HintSpec &spec) override;
+    void ShowHint(HintHandle hint) override;
+    HintHandle RefreshHint(const HintSpec &spec) override;
+    void CloseHints() override;
+    int HintsCount() override;
+    std::unique_ptr<IWaitView> CreateWaitView(TMyWait &wait) override;
+    void Beep() override;
+    void Message(TMessageKind kind, const QString &text, const QString &caption) override;
+    int Confirm(const ConfirmSpec &spec) override;
+    bool Query(QuerySpec &spec) override;
+
+    void PushAnswer(const UiAnswer &a) { FAnswers.push_back(a); }
+    void PushAnswer(int result) { FAnswers.push_back(UiAnswer{result, 0, 0, {}}); }
+
+    const QList<UiRecord> &Records() const { return FRecords; }
+    // Records of one kind, in order.
+    QList<UiRecord> Records(UiRecord::Kind kind) const;
+    void Clear() { FRecords.clear(); }
+    // The alerts shown and not yet closed (oldest first).
+    QList<HintSpec> OpenHints() const;
+
+private:
+    friend class RecordingWaitView;
+    void add(const UiRecord &r) { FRecords.append(r); }
+    bool takeAnswer(UiAnswer &a);
+
+    QList<UiRecord> FRecords;
+    std::deque<UiAnswer> FAnswers;
+    struct Hint { HintHandle id; HintSpec spec; bool shown; };
+    QList<Hint> FHints;
+    HintHandle FNext = 1;
+};

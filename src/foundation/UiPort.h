@@ -1,0 +1,108 @@
+#pragma once
+// The one place where logic meets the user. Logic code tells and asks through the
+// routines of the alert, wait and dialog units; those dispatch through the port installed
+// here. The program installs the window implementation (foundation UI library); tests and
+// the automatic mode install a recording one, which shows nothing and answers from a queue.
+#include "DateTime.h"
+
+#include <QString>
+#include <memory>
+
+class QObject;
+class TMyWait;
+
+// Alert kinds, numbered like the message-dialog types.
+enum TMsgDlgType { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
+
+// An alert as it is to be shown: the kind's default header and seconds already applied.
+struct HintSpec
+{
+    QString Msg;
+    QString Header;
+    int Sec = 10;                 // display time in seconds; 0 stays until closed
+    TMsgDlgType HintType = mtCustom;
+    QString CommandLine;          // run when the text is clicked; empty = no click
+    DateTime Prepared = 0;        // the moment of preparing (shown in the tooltip)
+};
+
+// An alert created through the port; 0 = none. Meaningful only to the port that made it.
+using HintHandle = quint64;
+
+// The window of one wait. The wait keeps the state (texts, progress, stop requests);
+// the view shows it and tells the wait of the user's stop requests.
+class IWaitView
+{
+public:
+    virtual ~IWaitView() = default;
+    // Re-reads the wait's state (texts, progress, stop controls, placement).
+    virtual void RefreshData() = 0;
+    virtual void SetVisible(bool visible, bool activate) = 0;
+    virtual bool IsVisible() const = 0;
+    // The control the window sits in; nullptr = a top-level window.
+    virtual void SetParent(QObject *parent) = 0;
+    virtual QObject *Parent() const = 0;
+    // true: remember and disable the parent's controls; false: give their states back.
+    virtual void SetParentControlsDisabled(bool disabled) = 0;
+    // The native handle of the window, 0 without one.
+    virtual quintptr Handle() const = 0;
+};
+
+// Dialogs. Results of the confirm dialog.
+enum : int { mrConfirmOk = 1, mrConfirmNo = 2, mrConfirmIgnore = 5 };
+
+enum class TMessageKind { Information, Warning, Error };
+
+struct ConfirmSpec
+{
+    QString Text;
+    QString IgnoreText;           // non-empty: a third button (result 5)
+    QString OkText;
+    QString CancelText;
+    QString Caption;
+};
+
+enum class TQueryKind { Date, DateTime, DateInterval, String, Password, Calendar };
+
+// A query dialog's arguments in, its values out (when the dialog answers true).
+struct QuerySpec
+{
+    TQueryKind Kind = TQueryKind::String;
+    QString Caption;
+    QString Label;
+    DateTime Date1 = 0;           // the date, or the interval's start
+    DateTime Date2 = 0;           // the interval's end
+    QString Text;                 // the string or the password
+    bool CheckNotEmpty = false;
+};
+
+class IUiPort
+{
+public:
+    virtual ~IUiPort() = default;
+
+    // Desktop alerts.
+    virtual HintHandle PrepareHint(const HintSpec &spec) = 0;
+    virtual void ShowHint(HintHandle hint) = 0;
+    // Reuses the oldest alert: header, text and display time replaced (kind and command
+    // kept). Returns 0 when there is no alert to reuse.
+    virtual HintHandle RefreshHint(const HintSpec &spec) = 0;
+    virtual void CloseHints() = 0;
+    virtual int HintsCount() = 0;
+
+    // The window of a wait; called once when the wait is created.
+    virtual std::unique_ptr<IWaitView> CreateWaitView(TMyWait &wait) = 0;
+
+    virtual void Beep() = 0;
+
+    // Modal dialogs.
+    virtual void Message(TMessageKind kind, const QString &text, const QString &caption) = 0;
+    // 1 OK, 2 No / closed, 5 the third button.
+    virtual int Confirm(const ConfirmSpec &spec) = 0;
+    // true on OK with the values written back into spec.
+    virtual bool Query(QuerySpec &spec) = 0;
+};
+
+// The installed port. Until one is installed, a recording port answers (nothing is shown).
+IUiPort &UiPort();
+// Installs a port and returns the previous one (which may be put back later).
+std::shared_ptr<IUiPort> SetUiPort(std::shared_ptr<IUiPort> port);
