@@ -1,0 +1,992 @@
+#include "DataSet.h"
+
+#include "Exceptions.h"
+
+#include <algorithm>
+
+static QStringList splitNames(const QString &names)
+{
+    QStringList out;
+    for (const QString &p : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        QString t = p.trimmed();
+        if (!t.isEmpty())
+            out << t;
+    }
+    return out;
+}
+
+// ---- RowStore ----
+
+DataRowPtr RowStore::NewRow(std::vector<Variant> values)
+{
+    auto r = std::make_shared<DataRow>();
+    r->Id = NextId++;
+    r->Values = std::move(values);
+    return r;
+}
+
+int RowStore::IndexOf(quint64 id) const
+{
+    for (int i = int(Rows.size()) - 1; i >= 0; --i)
+        if (Rows[i]->Id == id)
+            return i;
+    return -1;
+}
+
+// ---- DataSet ----
+
+DataSet::DataSet() = default;
+
+DataSet::~DataSet()
+{
+    auto observers = FObservers;
+    for (const ObserverEntry &e : observers)
+        e.observer->DataSetEvent(*this, DataEvent::Destroyed, nullptr);
+}
+
+void DataSet::CheckInactive() const
+{
+    if (Active())
+        throw EDatabaseError(QStringLiteral("Операция невозможна для открытого набора данных"));
+}
+
+void DataSet::CheckActive() const
+{
+    if (!Active())
+        throw EDatabaseError(QStringLiteral("Операция невозможна для закрытого набора данных"));
+}
+
+void DataSet::Open()
+{
+    if (Active())
+        return;
+    runEvent(BeforeOpen);
+    RowStorePtr store = InternalOpen();
+    if (!store)
+        throw EDatabaseError(QStringLiteral("Нет данных для открытия набора"));
+    FStore = store;
+    try {
+        bindFields();
+    } catch (...) {
+        FStore.reset();
+        InternalClose();
+        throw;
+    }
+    FAllFetched = false;
+    FState = dsBrowse;
+    FModified = false;
+    resolveSlots();
+    FViewVersion = 0;
+    FCur = -1;
+    rebuildView(false);
+    if (FView.empty())
+        fetchOne();
+    FCur = FView.empty() ? -1 : 0;
+    FBof = true;
+    FEof = FView.empty();
+    calculate();
+    DataEventOut(DataEvent::ActiveChange);
+    runEvent(AfterOpen);
+    runEvent(AfterScroll);
+}
+
+void DataSet::Close()
+{
+    if (!Active())
+        return;
+    runEvent(BeforeClose);
+    FState = dsInactive;
+    FEditBuffer.clear();
+    FCalcBuffer.clear();
+    InternalClose();
+    FStore.reset();
+    FView.clear();
+    FCur = -1;
+    FBof = FEof = true;
+    unbindFields();
+    DataEventOut(DataEvent::ActiveChange);
+    runEvent(AfterClose);
+}
+
+void DataSet::bindFields()
+{
+    bool anyData = false;
+    for (auto &f : FFields)
+        if (f->FKind == fkData)
+            anyData = true;
+    if (!anyData) {
+        // Default fields: one per definition, appended after persistent calculated ones.
+        std::vector<std::unique_ptr<Field>> created;
+        for (const FieldDef &d : FFieldDefs) {
+            auto f = std::make_unique<Field>(d.Name, d.DataType, d.Size, fkData);
+            f->Required = d.Required;
+            f->Precision = d.Precision;
+            f->FDefault = true;
+            f->FDataSet = this;
+            created.push_back(std::move(f));
+        }
+        for (auto &f : FFields)
+            created.push_back(std::move(f));
+        FFields = std::move(created);
+    }
+    int calc = 0;
+    FHasCalc = false;
+    for (auto &f : FFields) {
+        if (f->FKind == fkCalculated) {
+            f->FSlot = calc++;
+            FHasCalc = true;
+            continue;
+        }
+        int i = FFieldDefs.IndexOf(f->FName);
+        if (i < 0) {
+            QString name = f->FName;
+            unbindFields();
+            throw EDatabaseError(QStringLiteral("Не найдено поле ") + name);
+        }
+        f->FSlot = i;
+    }
+    FCalcBuffer.assign(calc, Variant::null());
+}
+
+void DataSet::unbindFields()
+{
+    FFields.erase(std::remove_if(FFields.begin(), FFields.end(), [](const std::unique_ptr<Field> &f) { return f->FDefault; }),
+                  FFields.end());
+    for (auto &f : FFields)
+        f->FSlot = -1;
+    FHasCalc = false;
+}
+
+void DataSet::resolveSlots()
+{
+    FIndexSlots.clear();
+    for (const QString &n : splitNames(FIndexFieldNames)) {
+        int i = FFieldDefs.IndexOf(n);
+        if (i < 0)
+            throw EDatabaseError(QStringLiteral("Не найдено поле ") + n);
+        FIndexSlots.push_back(i);
+    }
+    FFilterSlots.clear();
+    for (const FilterCondition &c : FFilter) {
+        int i = FFieldDefs.IndexOf(c.FieldName);
+        if (i < 0)
+            throw EDatabaseError(QStringLiteral("Не найдено поле ") + c.FieldName);
+        FFilterSlots.push_back(i);
+    }
+}
+
+bool DataSet::needsAllRows() const
+{
+    return !FIndexSlots.empty() || (FFiltered && !FFilter.empty());
+}
+
+bool DataSet::rowVisible(const DataRow &row) const
+{
+    if (!FFiltered)
+        return true;
+    for (size_t k = 0; k < FFilter.size(); ++k) {
+        const Variant &v = row.Values[FFilterSlots[k]];
+        const FilterCondition &c = FFilter[k];
+        if (v.isNullOrEmpty() || c.Value.isNullOrEmpty()) {
+            if (v.isNullOrEmpty() != c.Value.isNullOrEmpty())
+                return false;
+            continue;
+        }
+        if (c.CaseInsensitive && v.type() == Variant::String) {
+            if (v.toString().compare(c.Value.toString(), Qt::CaseInsensitive) != 0)
+                return false;
+        } else if (!VarSameValue(v, c.Value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DataSet::rowLess(const DataRow &a, const DataRow &b) const
+{
+    for (int s : FIndexSlots) {
+        int c;
+        try {
+            c = VarCompareValue(a.Values[s], b.Values[s]);
+        } catch (const Exception &) {
+            c = QString::compare(a.Values[s].toString(), b.Values[s].toString());
+        }
+        if (c != 0)
+            return c < 0;
+    }
+    return false;
+}
+
+void DataSet::rebuildView(bool keepCurrent)
+{
+    quint64 curId = 0;
+    if (keepCurrent && FCur >= 0 && FCur < int(FView.size()))
+        curId = FView[FCur]->Id;
+    int oldCur = FCur;
+    if (needsAllRows())
+        fetchAll();
+    FView.clear();
+    FView.reserve(FStore->Rows.size());
+    for (const DataRowPtr &r : FStore->Rows)
+        if (rowVisible(*r))
+            FView.push_back(r);
+    if (!FIndexSlots.empty())
+        std::stable_sort(FView.begin(), FView.end(), [this](const DataRowPtr &a, const DataRowPtr &b) { return rowLess(*a, *b); });
+    FViewVersion = FStore->Version;
+    if (!keepCurrent)
+        return;
+    FCur = -1;
+    if (curId)
+        for (int i = 0; i < int(FView.size()); ++i)
+            if (FView[i]->Id == curId) {
+                FCur = i;
+                break;
+            }
+    if (FCur < 0 && !FView.empty())
+        FCur = std::clamp(oldCur, 0, int(FView.size()) - 1);
+    if (FView.empty()) {
+        FBof = FEof = true;
+    }
+}
+
+void DataSet::sync() const
+{
+    if (FStore && FViewVersion != FStore->Version && FState != dsInactive)
+        const_cast<DataSet *>(this)->rebuildView(true);
+}
+
+bool DataSet::fetchOne()
+{
+    if (FAllFetched)
+        return false;
+    size_t before = FStore->Rows.size();
+    if (!FetchRow()) {
+        FAllFetched = true;
+        return false;
+    }
+    return FStore->Rows.size() > before;
+}
+
+void DataSet::fetchAll()
+{
+    while (fetchOne()) {
+    }
+}
+
+void DataSet::AppendFetchedRow(std::vector<Variant> values)
+{
+    values.resize(FFieldDefs.Count(), Variant::null());
+    bool inSync = FViewVersion == FStore->Version;
+    DataRowPtr r = FStore->NewRow(std::move(values));
+    FStore->Rows.push_back(r);
+    FStore->Version++;
+    if (inSync && FState != dsInactive && !needsAllRows()) {
+        FView.push_back(r);
+        FViewVersion = FStore->Version;
+    }
+}
+
+void DataSet::StoreChanged()
+{
+    if (!FStore)
+        return;
+    FStore->Version++;
+    if (Active()) {
+        rebuildView(true);
+        calculate();
+        DataEventOut(DataEvent::DataSetChange);
+    }
+}
+
+const std::vector<Variant> *DataSet::currentValues() const
+{
+    DataSetState st = FState == dsCalcFields ? FCalcOuterState : FState;
+    if (st == dsEdit || st == dsInsert)
+        return &FEditBuffer;
+    sync();
+    if (FCur < 0 || FCur >= int(FView.size()))
+        return nullptr;
+    return &FView[FCur]->Values;
+}
+
+Variant DataSet::GetFieldValue(const Field *f) const
+{
+    if (f->FSlot < 0)
+        return Variant::null();
+    if (f->FKind == fkCalculated)
+        return f->FSlot < int(FCalcBuffer.size()) ? FCalcBuffer[f->FSlot] : Variant::null();
+    const std::vector<Variant> *vals = currentValues();
+    if (!vals || f->FSlot >= int(vals->size()))
+        return Variant::null();
+    return (*vals)[f->FSlot];
+}
+
+void DataSet::SetFieldValue(Field *f, const Variant &converted)
+{
+    if (f->FSlot < 0)
+        throw EDatabaseError(QStringLiteral("Набор данных для поля %1 закрыт").arg(f->FName));
+    if (f->FKind == fkCalculated) {
+        if (FState != dsCalcFields && FState != dsEdit && FState != dsInsert)
+            throw EDatabaseError(QStringLiteral("Набор данных не в режиме редактирования"));
+        FCalcBuffer[f->FSlot] = converted;
+        return;
+    }
+    if (FState != dsEdit && FState != dsInsert)
+        throw EDatabaseError(QStringLiteral("Набор данных не в режиме редактирования"));
+    if (f->ReadOnly)
+        throw EDatabaseError(QStringLiteral("Поле %1 нельзя изменить").arg(f->FName));
+    FEditBuffer[f->FSlot] = converted;
+    FModified = true;
+    if (f->OnChange)
+        f->OnChange(*f);
+    calculate();
+    DataEventOut(DataEvent::RecordChange, f);
+}
+
+void DataSet::calculate()
+{
+    if (!FHasCalc)
+        return;
+    std::fill(FCalcBuffer.begin(), FCalcBuffer.end(), Variant::null());
+    if (!OnCalcFields || FState == dsInactive)
+        return;
+    if (FState != dsEdit && FState != dsInsert && currentValues() == nullptr)
+        return;
+    DataSetState saved = FState;
+    FCalcOuterState = saved;
+    FState = dsCalcFields;
+    try {
+        OnCalcFields(*this);
+    } catch (...) {
+        FState = saved;
+        throw;
+    }
+    FState = saved;
+}
+
+void DataSet::setState(DataSetState s)
+{
+    if (FState == s)
+        return;
+    FState = s;
+    DataEventOut(DataEvent::StateChange);
+}
+
+// ---- navigation ----
+
+void DataSet::doScrollEvents(int oldCur)
+{
+    calculate();
+    if (oldCur != FCur)
+        DataEventOut(DataEvent::DataSetScroll);
+    runEvent(AfterScroll);
+}
+
+void DataSet::First()
+{
+    CheckActive();
+    CheckBrowseMode();
+    sync();
+    runEvent(BeforeScroll);
+    int old = FCur;
+    if (FView.empty())
+        fetchOne();
+    FCur = FView.empty() ? -1 : 0;
+    FBof = true;
+    FEof = FView.empty();
+    doScrollEvents(old);
+}
+
+void DataSet::Last()
+{
+    CheckActive();
+    CheckBrowseMode();
+    fetchAll();
+    sync();
+    runEvent(BeforeScroll);
+    int old = FCur;
+    FCur = int(FView.size()) - 1;
+    FEof = true;
+    FBof = FView.empty();
+    doScrollEvents(old);
+}
+
+int DataSet::MoveBy(int distance)
+{
+    CheckActive();
+    CheckBrowseMode();
+    sync();
+    runEvent(BeforeScroll);
+    int old = FCur;
+    int moved = 0;
+    if (distance > 0) {
+        FBof = false;
+        while (moved < distance) {
+            if (FCur + 1 >= int(FView.size()) && !fetchOne()) {
+                FEof = true;
+                break;
+            }
+            if (FCur + 1 >= int(FView.size())) { // fetched a row that the view does not show
+                sync();
+                continue;
+            }
+            ++FCur;
+            ++moved;
+            FEof = false;
+        }
+    } else if (distance < 0) {
+        FEof = false;
+        while (moved > distance) {
+            if (FCur <= 0) {
+                FBof = true;
+                break;
+            }
+            --FCur;
+            --moved;
+            FBof = false;
+        }
+    }
+    if (FView.empty()) {
+        FBof = FEof = true;
+        FCur = -1;
+    }
+    doScrollEvents(old);
+    return moved;
+}
+
+void DataSet::Next() { MoveBy(1); }
+void DataSet::Prior() { MoveBy(-1); }
+
+int DataSet::RecNo() const
+{
+    if (!Active())
+        return 0;
+    if (FState == dsInsert)
+        return FInsertPos + 1;
+    sync();
+    return FCur < 0 ? 0 : FCur + 1;
+}
+
+void DataSet::SetRecNo(int recNo)
+{
+    CheckActive();
+    CheckBrowseMode();
+    sync();
+    while (recNo > int(FView.size()) && fetchOne())
+        sync();
+    if (recNo < 1 || recNo > int(FView.size()))
+        return;
+    runEvent(BeforeScroll);
+    int old = FCur;
+    FCur = recNo - 1;
+    FBof = FEof = false;
+    doScrollEvents(old);
+}
+
+int DataSet::RecordCount() const
+{
+    if (!Active())
+        return 0;
+    sync();
+    return int(FView.size());
+}
+
+// ---- editing ----
+
+void DataSet::CheckBrowseMode()
+{
+    CheckActive();
+    if (FState == dsEdit || FState == dsInsert) {
+        if (FModified)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+void DataSet::Append() { beginInsert(true); }
+void DataSet::Insert() { beginInsert(false); }
+
+// Append puts the new record after the last one, Insert before the current one.
+void DataSet::beginInsert(bool append)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (FReadOnly)
+        throw EDatabaseError(QStringLiteral("Набор данных только для чтения"));
+    sync();
+    runEvent(BeforeInsert);
+    runEvent(BeforeScroll);
+    if (append) {
+        fetchAll();
+        sync();
+    }
+    FPrevCur = FCur;
+    FInsertPos = append || FCur < 0 ? int(FView.size()) : FCur;
+    FEditBuffer.assign(FFieldDefs.Count(), Variant::null());
+    FModified = false;
+    FBof = false;
+    FEof = append;
+    setState(dsInsert);
+    calculate();
+    try {
+        runEvent(OnNewRecord);
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+    FModified = false;
+    DataEventOut(DataEvent::DataSetChange);
+    runEvent(AfterInsert);
+    runEvent(AfterScroll);
+}
+
+void DataSet::Edit()
+{
+    CheckActive();
+    if (FState == dsEdit || FState == dsInsert)
+        return;
+    sync();
+    if (FView.empty()) {
+        Insert();
+        return;
+    }
+    if (FReadOnly)
+        throw EDatabaseError(QStringLiteral("Набор данных только для чтения"));
+    runEvent(BeforeEdit);
+    sync();
+    if (FCur < 0 || FCur >= int(FView.size()))
+        throw EDatabaseError(QStringLiteral("Нет текущей записи"));
+    FEditBuffer = FView[FCur]->Values;
+    FModified = false;
+    setState(dsEdit);
+    calculate();
+    runEvent(AfterEdit);
+}
+
+void DataSet::checkRequired() const
+{
+    for (const auto &f : FFields)
+        if (f->FKind == fkData && f->Required && f->FSlot >= 0 && FEditBuffer[f->FSlot].isNullOrEmpty()
+            && f->DataType() != ftAutoInc)
+            throw EDatabaseError(QStringLiteral("Поле '%1' должно иметь значение").arg(f->FName));
+}
+
+void DataSet::Post()
+{
+    CheckActive();
+    if (FState != dsEdit && FState != dsInsert)
+        return;
+    runEvent(BeforePost);
+    checkRequired();
+    bool inserting = FState == dsInsert;
+    std::vector<Variant> values = FEditBuffer;
+    InternalPost(values, inserting);
+    bool inSync = FViewVersion == FStore->Version;
+    if (inserting) {
+        DataRowPtr r = FStore->NewRow(std::move(values));
+        if (LogsChanges())
+            r->Status = UpdateStatus::Inserted;
+        // Natural position: before the row that stood at the insert position, else at the end.
+        int storePos = int(FStore->Rows.size());
+        if (FInsertPos >= 0 && FInsertPos < int(FView.size()))
+            storePos = FStore->IndexOf(FView[FInsertPos]->Id);
+        if (storePos < 0)
+            storePos = int(FStore->Rows.size());
+        FStore->Rows.insert(FStore->Rows.begin() + storePos, r);
+        FStore->Version++;
+        if (inSync && !needsAllRows()) {
+            int pos = std::clamp(FInsertPos, 0, int(FView.size()));
+            FView.insert(FView.begin() + pos, r);
+            FViewVersion = FStore->Version;
+            FCur = pos;
+        } else {
+            rebuildView(false);
+            FCur = -1;
+            for (int i = 0; i < int(FView.size()); ++i)
+                if (FView[i]->Id == r->Id)
+                    FCur = i;
+            if (FCur < 0)
+                FCur = FView.empty() ? -1 : std::clamp(FInsertPos, 0, int(FView.size()) - 1);
+        }
+    } else {
+        DataRowPtr r = FView[FCur];
+        r->Values = std::move(values);
+        if (LogsChanges() && r->Status == UpdateStatus::Unmodified)
+            r->Status = UpdateStatus::Modified;
+        FStore->Version++;
+        if (inSync && !needsAllRows())
+            FViewVersion = FStore->Version;
+        else
+            rebuildView(true);
+    }
+    FEditBuffer.clear();
+    FModified = false;
+    FBof = false;
+    FEof = FView.empty();
+    FState = dsBrowse;
+    calculate();
+    DataEventOut(DataEvent::StateChange);
+    DataEventOut(DataEvent::DataSetChange);
+    runEvent(AfterPost);
+}
+
+void DataSet::Cancel()
+{
+    CheckActive();
+    if (FState != dsEdit && FState != dsInsert)
+        return;
+    bool inserting = FState == dsInsert;
+    runEvent(BeforeCancel);
+    FEditBuffer.clear();
+    FModified = false;
+    FState = dsBrowse;
+    sync();
+    if (inserting) {
+        FCur = FView.empty() ? -1 : std::clamp(FPrevCur, 0, int(FView.size()) - 1);
+        FBof = FEof = FView.empty();
+    }
+    calculate();
+    DataEventOut(DataEvent::StateChange);
+    DataEventOut(DataEvent::DataSetChange);
+    runEvent(AfterCancel);
+}
+
+void DataSet::Delete()
+{
+    CheckActive();
+    if (FState == dsInsert) {
+        Cancel();
+        return;
+    }
+    sync();
+    if (FView.empty())
+        throw EDatabaseError(QStringLiteral("Невозможно выполнить операцию над пустым набором данных"));
+    if (FReadOnly)
+        throw EDatabaseError(QStringLiteral("Набор данных только для чтения"));
+    runEvent(BeforeDelete);
+    runEvent(BeforeScroll);
+    sync();
+    DataRowPtr r = FView[FCur];
+    InternalDelete(*r);
+    bool inSync = FViewVersion == FStore->Version;
+    int sp = FStore->IndexOf(r->Id);
+    if (sp >= 0)
+        FStore->Rows.erase(FStore->Rows.begin() + sp);
+    if (LogsChanges() && r->Status != UpdateStatus::Inserted)
+        FStore->DeletedCount++;
+    FStore->Version++;
+    bool wasLast = FCur == int(FView.size()) - 1;
+    FView.erase(FView.begin() + FCur);
+    if (inSync)
+        FViewVersion = FStore->Version;
+    else
+        rebuildView(true);
+    FEditBuffer.clear();
+    FModified = false;
+    FState = dsBrowse;
+    if (FView.empty()) {
+        FCur = -1;
+        FBof = FEof = true;
+    } else {
+        FCur = std::min(FCur, int(FView.size()) - 1);
+        FEof = wasLast;
+        FBof = false;
+    }
+    calculate();
+    DataEventOut(DataEvent::StateChange);
+    DataEventOut(DataEvent::DataSetChange);
+    runEvent(AfterDelete);
+    runEvent(AfterScroll);
+}
+
+UpdateStatus DataSet::RecordUpdateStatus() const
+{
+    if (FState == dsInsert)
+        return UpdateStatus::Inserted;
+    sync();
+    if (FCur < 0 || FCur >= int(FView.size()))
+        return UpdateStatus::Unmodified;
+    return FView[FCur]->Status;
+}
+
+// ---- fields ----
+
+std::vector<Field *> DataSet::FieldList() const
+{
+    std::vector<Field *> out;
+    for (auto &f : FFields)
+        out.push_back(f.get());
+    return out;
+}
+
+Field *DataSet::FindField(const QString &name) const
+{
+    QString n = name.trimmed();
+    for (auto &f : FFields)
+        if (f->FName.compare(n, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+Field *DataSet::FieldByName(const QString &name) const
+{
+    Field *f = FindField(name);
+    if (!f)
+        throw EDatabaseError(QStringLiteral("Не найдено поле ") + name);
+    return f;
+}
+
+Field *DataSet::AddField(std::unique_ptr<Field> field)
+{
+    CheckInactive();
+    if (FindField(field->FName))
+        throw EDatabaseError(QStringLiteral("Поле %1 уже есть в наборе данных").arg(field->FName));
+    field->FDataSet = this;
+    field->FDefault = false;
+    FFields.push_back(std::move(field));
+    return FFields.back().get();
+}
+
+Field *DataSet::CreateField(const QString &name, ::DataType type, int size, FieldKind kind)
+{
+    return AddField(std::make_unique<Field>(name, type, size, kind));
+}
+
+void DataSet::RemoveField(Field *field)
+{
+    CheckInactive();
+    FFields.erase(std::remove_if(FFields.begin(), FFields.end(), [field](const std::unique_ptr<Field> &f) { return f.get() == field; }),
+                  FFields.end());
+}
+
+void DataSet::ClearFields()
+{
+    CheckInactive();
+    FFields.clear();
+}
+
+Variant DataSet::FieldValues(const QString &names) const
+{
+    QStringList list = splitNames(names);
+    if (list.size() == 1)
+        return FieldByName(list[0])->Value();
+    Variant a = Variant::array(int(list.size()));
+    for (int i = 0; i < list.size(); ++i)
+        a[i] = FieldByName(list[i])->Value();
+    return a;
+}
+
+// ---- bookmarks and search ----
+
+Bookmark DataSet::GetBookmark() const
+{
+    if (!Active() || FState == dsInsert)
+        return Bookmark();
+    sync();
+    if (FCur < 0 || FCur >= int(FView.size()))
+        return Bookmark();
+    return Bookmark(FView[FCur]->Id);
+}
+
+bool DataSet::BookmarkValid(const Bookmark &b) const
+{
+    if (b.isNull() || !Active())
+        return false;
+    sync();
+    for (const DataRowPtr &r : FView)
+        if (r->Id == b.FId)
+            return true;
+    return false;
+}
+
+void DataSet::GotoBookmark(const Bookmark &b)
+{
+    CheckActive();
+    CheckBrowseMode();
+    sync();
+    for (int i = 0; i < int(FView.size()); ++i)
+        if (FView[i]->Id == b.FId) {
+            runEvent(BeforeScroll);
+            int old = FCur;
+            FCur = i;
+            FBof = FEof = false;
+            doScrollEvents(old);
+            return;
+        }
+    throw EDatabaseError(QStringLiteral("Запись не найдена"));
+}
+
+bool DataSet::Locate(const QString &keyFields, const Variant &keyValues, int options)
+{
+    CheckActive();
+    CheckBrowseMode();
+    QStringList names = splitNames(keyFields);
+    std::vector<int> keySlots;
+    for (const QString &n : names) {
+        Field *f = FieldByName(n);
+        if (f->FKind != fkData)
+            throw EDatabaseError(QStringLiteral("Поиск по вычисляемому полю %1 невозможен").arg(n));
+        keySlots.push_back(f->FSlot);
+    }
+    std::vector<Variant> keys;
+    if (names.size() == 1 && !keyValues.isArray())
+        keys.push_back(keyValues);
+    else
+        for (int i = 0; i < int(names.size()); ++i)
+            keys.push_back(keyValues.at(i));
+    auto matches = [&](const DataRow &r) {
+        for (size_t k = 0; k < keySlots.size(); ++k) {
+            const Variant &v = r.Values[keySlots[k]];
+            const Variant &key = keys[k];
+            if (v.isNullOrEmpty() || key.isNullOrEmpty()) {
+                if (v.isNullOrEmpty() != key.isNullOrEmpty())
+                    return false;
+                continue;
+            }
+            if (v.type() == Variant::String || key.type() == Variant::String) {
+                QString a = v.toString(), b = key.toString();
+                Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+                if ((options & loPartialKey) ? !a.startsWith(b, cs) : a.compare(b, cs) != 0)
+                    return false;
+            } else if (!VarSameValue(v, key)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    fetchAll();
+    sync();
+    for (int i = 0; i < int(FView.size()); ++i)
+        if (matches(*FView[i])) {
+            runEvent(BeforeScroll);
+            int old = FCur;
+            FCur = i;
+            FBof = FEof = false;
+            doScrollEvents(old);
+            return true;
+        }
+    return false;
+}
+
+// ---- filter and index ----
+
+void DataSet::SetFilter(const std::vector<FilterCondition> &conditions)
+{
+    if (Active())
+        CheckBrowseMode();
+    auto saved = FFilter;
+    FFilter = conditions;
+    if (Active()) {
+        try {
+            resolveSlots();
+        } catch (...) {
+            FFilter = saved;
+            resolveSlots();
+            throw;
+        }
+        if (FFiltered) {
+            rebuildView(false);
+            First();
+            DataEventOut(DataEvent::DataSetChange);
+        }
+    }
+}
+
+void DataSet::SetFiltered(bool f)
+{
+    if (FFiltered == f)
+        return;
+    if (Active())
+        CheckBrowseMode();
+    FFiltered = f;
+    if (Active()) {
+        rebuildView(false);
+        First();
+        DataEventOut(DataEvent::DataSetChange);
+    }
+}
+
+void DataSet::SetIndexFieldNames(const QString &names)
+{
+    if (Active())
+        CheckBrowseMode();
+    QString saved = FIndexFieldNames;
+    FIndexFieldNames = names;
+    if (Active()) {
+        try {
+            resolveSlots();
+        } catch (...) {
+            FIndexFieldNames = saved;
+            resolveSlots();
+            throw;
+        }
+        rebuildView(false);
+        First();
+        DataEventOut(DataEvent::DataSetChange);
+    }
+}
+
+// ---- notifications ----
+
+void DataSet::DisableControls()
+{
+    FDisableCount.fetch_add(1);
+}
+
+void DataSet::EnableControls()
+{
+    int before = FDisableCount.load();
+    if (before <= 0)
+        return;
+    if (before > 1) {
+        FDisableCount.fetch_sub(1);
+        return;
+    }
+    FDisableCount.store(0);
+    bool layout = FPendingLayout.exchange(false);
+    QThread *me = QThread::currentThread();
+    auto observers = FObservers;
+    for (ObserverEntry &e : FObservers)
+        if (e.thread == me)
+            e.pending = false;
+    for (const ObserverEntry &e : observers)
+        if (e.thread == me)
+            e.observer->DataSetEvent(*this, layout ? DataEvent::ActiveChange : DataEvent::DataSetChange, nullptr);
+}
+
+void DataSet::AddObserver(DataSetObserver *o)
+{
+    for (const ObserverEntry &e : FObservers)
+        if (e.observer == o)
+            return;
+    FObservers.push_back({o, QThread::currentThread(), false});
+}
+
+void DataSet::RemoveObserver(DataSetObserver *o)
+{
+    FObservers.erase(std::remove_if(FObservers.begin(), FObservers.end(), [o](const ObserverEntry &e) { return e.observer == o; }),
+                     FObservers.end());
+}
+
+void DataSet::DataEventOut(DataEvent e, const Field *f)
+{
+    if (FObservers.empty())
+        return;
+    if (FDisableCount.load() > 0) {
+        if (e == DataEvent::ActiveChange)
+            FPendingLayout.store(true);
+        return;
+    }
+    QThread *me = QThread::currentThread();
+    auto observers = FObservers;
+    for (ObserverEntry &entry : FObservers)
+        if (entry.thread != me) {
+            entry.pending = true;
+            if (e == DataEvent::ActiveChange)
+                FPendingLayout.store(true);
+        }
+    for (const ObserverEntry &entry : observers)
+        if (entry.thread == me)
+            entry.observer->DataSetEvent(*this, e, f);
+}

@@ -1,0 +1,279 @@
+#pragma once
+// The cursor-style dataset every helper works on, whatever fills it.
+//
+// The base class keeps the rows fetched so far in a row store and gives the whole cursor
+// behaviour over it: states, the edit buffer, fields, events, observers, bookmarks, the
+// structured filter and the index. A descendant provides the field definitions and the rows:
+// InternalOpen defines the fields and makes the store (filling it, or leaving FetchRow to
+// bring rows on demand), InternalPost/InternalDelete write changes to wherever the rows come
+// from. Several cursors may share one store (MemDataSet::CloneCursor).
+#include "Field.h"
+
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+enum DataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
+
+// What an observer is told.
+enum class DataEvent {
+    ActiveChange,   // opened or closed: fields and rows are new
+    DataSetChange,  // rows, their order or their values changed; re-read everything
+    RecordChange,   // the current record's value changed while editing (field given)
+    DataSetScroll,  // the current record moved
+    StateChange,    // browse / edit / insert changed
+    Destroyed,      // the dataset is being destroyed
+};
+
+class DataSetObserver
+{
+public:
+    virtual ~DataSetObserver() = default;
+    virtual void DataSetEvent(DataSet &dataSet, DataEvent event, const Field *field) = 0;
+};
+
+// Opaque identity of a record; stays valid while the record exists.
+class Bookmark
+{
+public:
+    Bookmark() = default;
+    bool isNull() const { return FId == 0; }
+    bool operator==(const Bookmark &o) const { return FId == o.FId; }
+    bool operator!=(const Bookmark &o) const { return FId != o.FId; }
+
+private:
+    friend class DataSet;
+    explicit Bookmark(quint64 id) : FId(id) {}
+    quint64 FId = 0;
+};
+
+enum class UpdateStatus { Unmodified, Modified, Inserted };
+
+// One stored record: a value per stored field (in the order of the field definitions).
+struct DataRow
+{
+    quint64 Id = 0;
+    std::vector<Variant> Values;
+    UpdateStatus Status = UpdateStatus::Unmodified;
+};
+using DataRowPtr = std::shared_ptr<DataRow>;
+
+// The rows shared by the cursors over one set of data, in their natural order.
+struct RowStore
+{
+    FieldDefs Defs;
+    std::vector<DataRowPtr> Rows;
+    quint64 NextId = 1;
+    quint64 Version = 1;   // changed on every insert, delete and change of values
+    qint64 NextAutoInc = 1;
+    int DeletedCount = 0;  // rows deleted while changes were logged
+    DataRowPtr NewRow(std::vector<Variant> values);
+    int IndexOf(quint64 id) const;
+};
+using RowStorePtr = std::shared_ptr<RowStore>;
+
+// One equality predicate of the structured filter; a Null value matches null fields.
+struct FilterCondition
+{
+    QString FieldName;
+    Variant Value;
+    bool CaseInsensitive = false;
+};
+
+enum LocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
+
+class DataSet
+{
+public:
+    using Event = std::function<void(DataSet &)>;
+
+    DataSet();
+    virtual ~DataSet();
+    DataSet(const DataSet &) = delete;
+    DataSet &operator=(const DataSet &) = delete;
+
+    // Open and close
+    void Open();
+    void Close();
+    bool Active() const { return FState != dsInactive; }
+    void SetActive(bool a) { a ? Open() : Close(); }
+    DataSetState State() const { return FState; }
+
+    // Navigation
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    int MoveBy(int distance);
+    bool Eof() const { return FEof; }
+    bool Bof() const { return FBof; }
+    // 1-based number of the current record; 0 when there is none.
+    int RecNo() const;
+    void SetRecNo(int recNo);
+    // Records visible through the filter (those fetched so far for a lazy cursor).
+    int RecordCount() const;
+    bool IsEmpty() const { return RecordCount() == 0 && FState != dsInsert; }
+
+    // Editing
+    void Append();
+    void Insert();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    // Posts a pending edit, cancels an untouched insert.
+    void CheckBrowseMode();
+    bool Modified() const { return FModified; }
+    bool CanModify() const { return !FReadOnly; }
+    void SetReadOnly(bool r) { FReadOnly = r; }
+    UpdateStatus RecordUpdateStatus() const;
+
+    // Fields
+    int FieldCount() const { return int(FFields.size()); }
+    Field *Fields(int i) const { return FFields.at(i).get(); }
+    std::vector<Field *> FieldList() const;
+    Field *FindField(const QString &name) const;
+    // Raises EDatabaseError "Не найдено поле " + name.
+    Field *FieldByName(const QString &name) const;
+    const FieldDefs &GetFieldDefs() const { return FFieldDefs; }
+    // Adds a persistent field (kept over Close); only while closed.
+    Field *AddField(std::unique_ptr<Field> field);
+    Field *CreateField(const QString &name, ::DataType type, int size = 0, FieldKind kind = fkData);
+    void RemoveField(Field *field);
+    // Frees every field (persistent ones too); only while closed.
+    void ClearFields();
+    // Values of the named fields (";"-separated) of the current record: one value or an array.
+    Variant FieldValues(const QString &names) const;
+
+    // Bookmarks
+    Bookmark GetBookmark() const;
+    void GotoBookmark(const Bookmark &b);
+    bool BookmarkValid(const Bookmark &b) const;
+
+    // Finds the first record whose fields (";"-separated) hold the values (one value or an array).
+    bool Locate(const QString &keyFields, const Variant &keyValues, int options = 0);
+
+    // Notifications: a counter; while above zero no observer hears of anything, and the last
+    // EnableControls sends one refresh.
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return FDisableCount.load() > 0; }
+    // Observers are told on the thread that attached them; what happens meanwhile on another
+    // thread reaches them as one refresh at their thread's next EnableControls.
+    void AddObserver(DataSetObserver *o);
+    void RemoveObserver(DataSetObserver *o);
+
+    // Structured filter
+    void SetFilter(const std::vector<FilterCondition> &conditions);
+    const std::vector<FilterCondition> &Filter() const { return FFilter; }
+    bool Filtered() const { return FFiltered; }
+    void SetFiltered(bool f);
+    // Sort order by fields (";"-separated); empty for the natural order.
+    QString IndexFieldNames() const { return FIndexFieldNames; }
+    void SetIndexFieldNames(const QString &names);
+
+    QString Name;
+    int Tag = 0;
+
+    Event BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    Event BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
+    Event BeforePost, AfterPost, BeforeCancel, AfterCancel;
+    Event BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
+    Event OnNewRecord, OnCalcFields;
+
+    // Reading and writing field values (Field goes through these).
+    Variant GetFieldValue(const Field *f) const;
+    void SetFieldValue(Field *f, const Variant &converted);
+
+protected:
+    // Defines the fields (FieldDefs) and returns the store of rows; rows may come later through FetchRow.
+    virtual RowStorePtr InternalOpen() = 0;
+    virtual void InternalClose() {}
+    // Brings one more row into the store (AppendFetchedRow); false when there are no more.
+    virtual bool FetchRow() { return false; }
+    // Writes a posted record where the rows come from, before it is stored; may fill values.
+    virtual void InternalPost(std::vector<Variant> &values, bool inserting) {}
+    virtual void InternalDelete(const DataRow &row) {}
+    // Whether posted changes are logged (UpdateStatus); MemDataSet's LogChanges.
+    virtual bool LogsChanges() const { return false; }
+
+    FieldDefs &MutableFieldDefs() { return FFieldDefs; }
+    const RowStorePtr &Store() const { return FStore; }
+    void AppendFetchedRow(std::vector<Variant> values);
+    // Tells the cursor that its store changed under it (rows replaced or emptied).
+    void StoreChanged();
+    void CheckInactive() const;
+    void CheckActive() const;
+    void DataEventOut(DataEvent e, const Field *f = nullptr);
+
+private:
+    DataSetState FState = dsInactive;
+    DataSetState FCalcOuterState = dsInactive; // the state OnCalcFields was called from
+    FieldDefs FFieldDefs;
+    std::vector<std::unique_ptr<Field>> FFields;
+    RowStorePtr FStore;
+    std::vector<DataRowPtr> FView;
+    quint64 FViewVersion = 0;
+    bool FAllFetched = false;
+    int FCur = -1;
+    bool FBof = true, FEof = true;
+    std::vector<Variant> FEditBuffer;
+    std::vector<Variant> FCalcBuffer;
+    int FInsertPos = -1;   // view position of the record being inserted (FView.size() = append)
+    int FPrevCur = -1;
+    bool FModified = false;
+    bool FReadOnly = false;
+    bool FHasCalc = false;
+
+    std::vector<FilterCondition> FFilter;
+    bool FFiltered = false;
+    QString FIndexFieldNames;
+    std::vector<int> FIndexSlots;
+    std::vector<int> FFilterSlots;
+
+    std::atomic<int> FDisableCount{0};
+    std::atomic<bool> FPendingLayout{false};
+    struct ObserverEntry
+    {
+        DataSetObserver *observer;
+        QThread *thread;
+        bool pending;
+    };
+    std::vector<ObserverEntry> FObservers;
+
+    void bindFields();
+    void unbindFields();
+    void resolveSlots();
+    void sync() const;
+    void rebuildView(bool keepCurrent);
+    bool needsAllRows() const;
+    void fetchAll();
+    bool fetchOne();
+    bool rowVisible(const DataRow &row) const;
+    bool rowLess(const DataRow &a, const DataRow &b) const;
+    int viewInsertPosition(const DataRow &row) const;
+    const std::vector<Variant> *currentValues() const;
+    void calculate();
+    void setState(DataSetState s);
+    void beginInsert(bool append);
+    void doScrollEvents(int oldCur);
+    void runEvent(const Event &e) { if (e) e(*this); }
+    void checkRequired() const;
+};
+
+// Keeps a dataset's controls disabled for a scope.
+class ControlsDisabler
+{
+public:
+    explicit ControlsDisabler(DataSet *ds) : FDs(ds) { if (FDs) FDs->DisableControls(); }
+    ~ControlsDisabler() { if (FDs) FDs->EnableControls(); }
+    ControlsDisabler(const ControlsDisabler &) = delete;
+    ControlsDisabler &operator=(const ControlsDisabler &) = delete;
+
+private:
+    DataSet *FDs;
+};

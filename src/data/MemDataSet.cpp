@@ -1,0 +1,90 @@
+#include "MemDataSet.h"
+
+#include "Exceptions.h"
+
+void MemDataSet::CreateDataSet()
+{
+    Close();
+    FieldDefs &defs = MutableFieldDefs();
+    if (defs.isEmpty()) {
+        for (int i = 0; i < FieldCount(); ++i) {
+            Field *f = Fields(i);
+            if (f->Kind() != fkData)
+                continue;
+            FieldDef &d = defs.Add(f->FieldName(), f->DataType(), f->Size(), f->Required);
+            d.Precision = f->Precision;
+        }
+    }
+    if (defs.isEmpty())
+        throw EDatabaseError(QStringLiteral("Нельзя создать набор данных без полей"));
+    auto store = std::make_shared<RowStore>();
+    store->Defs = defs;
+    FPrepared = store;
+    Open();
+}
+
+RowStorePtr MemDataSet::InternalOpen()
+{
+    if (!FPrepared)
+        throw EDatabaseError(QStringLiteral("Нет данных для открытия набора"));
+    MutableFieldDefs() = FPrepared->Defs;
+    return FPrepared;
+}
+
+void MemDataSet::InternalPost(std::vector<Variant> &values, bool inserting)
+{
+    const FieldDefs &defs = GetFieldDefs();
+    RowStore &store = *Store();
+    for (int i = 0; i < defs.Count(); ++i) {
+        if (defs[i].DataType != ftAutoInc)
+            continue;
+        if (values[i].isNullOrEmpty()) {
+            if (inserting)
+                values[i] = Variant(int(store.NextAutoInc++));
+        } else if (values[i].toInt64() >= store.NextAutoInc) {
+            store.NextAutoInc = values[i].toInt64() + 1;
+        }
+    }
+}
+
+void MemDataSet::EmptyDataSet()
+{
+    CheckActive();
+    CheckBrowseMode();
+    Store()->Rows.clear();
+    Store()->DeletedCount = 0;
+    StoreChanged();
+}
+
+int MemDataSet::ChangeCount() const
+{
+    if (!Active())
+        return 0;
+    int n = Store()->DeletedCount;
+    for (const DataRowPtr &r : Store()->Rows)
+        if (r->Status != UpdateStatus::Unmodified)
+            ++n;
+    return n;
+}
+
+void MemDataSet::MergeChangeLog()
+{
+    if (!Active())
+        return;
+    for (const DataRowPtr &r : Store()->Rows)
+        r->Status = UpdateStatus::Unmodified;
+    Store()->DeletedCount = 0;
+}
+
+void MemDataSet::CloneCursor(MemDataSet &source)
+{
+    source.CheckActive();
+    source.CheckBrowseMode();
+    Close();
+    SetFiltered(false);
+    SetFilter({});
+    SetIndexFieldNames(QString());
+    FPrepared = source.Store();
+    FLogChanges = source.FLogChanges;
+    Open();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The in-memory dataset (the program's client dataset): rows defined by FieldDefs, kept in
+// memory, shared by cloned cursors, saved and loaded as data packets.
+#include "DataSet.h"
+
+#include <QByteArray>
+
+enum class PacketFormat { Binary, Xml };
+
+class MemDataSet : public DataSet
+{
+public:
+    MemDataSet() = default;
+
+    FieldDefs &GetFieldDefs() { return MutableFieldDefs(); }
+    using DataSet::GetFieldDefs;
+
+    // Makes an empty dataset of the field definitions (or, when there are none, of the
+    // persistent fields) and opens it.
+    void CreateDataSet();
+    // Removes every row (for every cursor over the same rows).
+    void EmptyDataSet();
+
+    // With LogChanges on, posted rows are marked inserted or modified and deletions counted.
+    bool LogChanges() const { return FLogChanges; }
+    void SetLogChanges(bool on) { FLogChanges = on; }
+    int ChangeCount() const;
+    void MergeChangeLog();
+
+    // Makes this dataset a second cursor over the source's rows, without its filter or index.
+    void CloneCursor(MemDataSet &source);
+
+    // The data packet: field definitions and rows. Loading detects the format by content,
+    // replaces definitions and rows and opens the dataset.
+    QByteArray SaveToBytes(PacketFormat format = PacketFormat::Binary) const;
+    void LoadFromBytes(const QByteArray &packet);
+    // Binary unless the name ends with ".xml" (any case) or the format says otherwise.
+    void SaveToFile(const QString &fileName) const;
+    void SaveToFile(const QString &fileName, PacketFormat format) const;
+    void LoadFromFile(const QString &fileName);
+    // The packet of the whole data (binary), and giving a dataset such a packet.
+    QByteArray Data() const { return SaveToBytes(PacketFormat::Binary); }
+    void SetData(const QByteArray &packet) { LoadFromBytes(packet); }
+
+    // A file name remembered with the data; nothing is ever written to it implicitly.
+    QString FileName;
+
+protected:
+    RowStorePtr InternalOpen() override;
+    void InternalClose() override { FPrepared.reset(); }
+    void InternalPost(std::vector<Variant> &values, bool inserting) override;
+    bool LogsChanges() const override { return FLogChanges; }
+
+private:
+    RowStorePtr FPrepared;   // rows waiting for Open (from CreateDataSet, a packet or a clone)
+    bool FLogChanges = true;
+};

@@ -1,0 +1,378 @@
+#include "DataTestUtil.h"
+
+#include "Exceptions.h"
+#include "MemDataSet.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RecordingObserver : DataSetObserver
+{
+    std::vector<DataEvent> events;
+    void DataSetEvent(DataSet &, DataEvent e, const Field *) override { events.push_back(e); }
+    int count(DataEvent e) const { return int(std::count(events.begin(), events.end(), e)); }
+};
+
+QStringList names(DataSet &ds)
+{
+    QStringList out;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        out << ds.FieldByName("NAME")->AsString();
+    return out;
+}
+
+} // namespace
+
+TEST(data, FieldsConvertAndCheckTheirValues)
+{
+    MemDataSet ds;
+    MakeDemo(ds);
+    ds.First();
+    EXPECT_EQ(ds.FieldByName("id")->AsInteger(), 1);
+    EXPECT_EQ(ds.FieldByName("Name")->AsString(), QString("a \"b\""));
+    EXPECT_EQ(ds.FieldByName("PRICE")->AsString(), QString("1,5"));
+    EXPECT_DOUBLE_EQ(ds.FieldByName("PRICE")->AsFloat(), 1.5);
+    EXPECT_EQ(ds.FindField("NOPE"), nullptr);
+    try {
+        ds.FieldByName("NOPE");
+        FAIL();
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.message(), QString("Не найдено поле NOPE"));
+    }
+
+    ds.Edit();
+    EXPECT_THROW(ds.FieldByName("NAME")->SetAsString(QString(21, QLatin1Char('x'))), EDatabaseError);
+    ds.FieldByName("NAME")->SetAsString(QString(20, QLatin1Char('x')));
+    ds.FieldByName("PRICE")->SetAsString("12,25");
+    ds.FieldByName("ID")->SetAsString("");
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("NAME")->AsString().size(), 20);
+    EXPECT_DOUBLE_EQ(ds.FieldByName("PRICE")->AsFloat(), 12.25);
+    EXPECT_TRUE(ds.FieldByName("ID")->IsNull());
+
+    // Writing outside edit state is refused.
+    EXPECT_THROW(ds.FieldByName("PRICE")->SetAsFloat(1), EDatabaseError);
+
+    Field *price = ds.FieldByName("PRICE");
+    price->DisplayFormat = "0.00";
+    EXPECT_EQ(price->DisplayText(), QString("12,25"));
+    price->DisplayFormat = "#,##0.000";
+    EXPECT_EQ(price->DisplayText(), QString("12,250"));
+    price->OnGetText = [](const Field &f, bool) { return QString("<%1>").arg(f.AsString()); };
+    EXPECT_EQ(price->DisplayText(), QString("<12,25>"));
+}
+
+TEST(data, TypedFieldsStoreTheirKinds)
+{
+    MemDataSet ds;
+    ds.GetFieldDefs().Add("B", ftBoolean);
+    ds.GetFieldDefs().Add("L", ftLargeint);
+    ds.GetFieldDefs().Add("D", ftDate);
+    ds.GetFieldDefs().Add("S", ftSmallint);
+    ds.GetFieldDefs().Add("C", ftCurrency);
+    ds.GetFieldDefs().Add("M", ftMemo);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName("B")->SetAsString("True");
+    ds.FieldByName("L")->SetAsLargeInt(9007199254740993LL);
+    ds.FieldByName("D")->SetAsDateTime(dt::EncodeDateTime(2024, 2, 29, 13, 0, 0, 0));
+    ds.FieldByName("C")->SetAsFloat(0.1 + 0.2);
+    ds.FieldByName("M")->SetAsString("line1\r\nline2");
+    EXPECT_THROW(ds.FieldByName("S")->SetAsInteger(40000), EDatabaseError);
+    ds.Post();
+    EXPECT_TRUE(ds.FieldByName("B")->AsBoolean());
+    EXPECT_EQ(ds.FieldByName("L")->AsLargeInt(), 9007199254740993LL);
+    EXPECT_EQ(ds.FieldByName("D")->AsString(), QString("29.02.2024"));
+    EXPECT_EQ(ds.FieldByName("C")->AsCurrency().raw(), 3000);
+    EXPECT_EQ(ds.FieldByName("M")->AsString(), QString("line1\r\nline2"));
+    EXPECT_EQ(ds.FieldByName("M")->DisplayText(), QString("(MEMO)"));
+}
+
+TEST(data, CursorMovesAndEdits)
+{
+    MemDataSet ds;
+    MakeDemo(ds);
+    EXPECT_EQ(ds.RecordCount(), 3);
+    ds.First();
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_FALSE(ds.Eof());
+    EXPECT_EQ(ds.RecNo(), 1);
+    ds.Last();
+    EXPECT_EQ(ds.RecNo(), 3);
+    ds.Next();
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.RecNo(), 3);
+    ds.Prior();
+    EXPECT_EQ(ds.RecNo(), 2);
+    ds.First();
+    ds.Prior();
+    EXPECT_TRUE(ds.Bof());
+
+    // Insert goes before the current record; cancel returns to it.
+    ds.SetRecNo(2);
+    ds.Insert();
+    EXPECT_EQ(ds.State(), dsInsert);
+    ds.Cancel();
+    EXPECT_EQ(ds.RecNo(), 2);
+    ds.Insert();
+    ds.FieldByName("NAME")->SetAsString("new");
+    ds.Post();
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_EQ(names(ds), QStringList({"a \"b\"", "new", "x;y", ""}));
+
+    // Scrolling posts a pending edit.
+    ds.First();
+    ds.Edit();
+    ds.FieldByName("NAME")->SetAsString("first");
+    ds.Next();
+    EXPECT_EQ(ds.State(), dsBrowse);
+    ds.First();
+    EXPECT_EQ(ds.FieldByName("NAME")->AsString(), QString("first"));
+
+    // Deleting the last record leaves Eof set, deleting all leaves an empty dataset.
+    ds.Last();
+    ds.Delete();
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.RecordCount(), 3);
+    while (!ds.IsEmpty())
+        ds.Delete();
+    EXPECT_TRUE(ds.Bof() && ds.Eof());
+    EXPECT_EQ(ds.RecNo(), 0);
+    EXPECT_THROW(ds.Delete(), EDatabaseError);
+
+    // Required fields are checked on posting.
+    ds.Close();
+    MemDataSet req;
+    req.GetFieldDefs().Add("A", ftInteger, 0, true);
+    req.CreateDataSet();
+    req.Append();
+    EXPECT_THROW(req.Post(), EDatabaseError);
+    req.FieldByName("A")->SetAsInteger(1);
+    req.Post();
+    EXPECT_EQ(req.RecordCount(), 1);
+}
+
+TEST(data, BookmarksSurviveInsertsAndDieWithTheirRow)
+{
+    MemDataSet ds;
+    MakeDemo(ds);
+    ds.SetRecNo(2);
+    Bookmark b = ds.GetBookmark();
+    ds.First();
+    ds.Insert();
+    ds.FieldByName("ID")->SetAsInteger(10);
+    ds.Post();
+    ds.Append();
+    ds.FieldByName("ID")->SetAsInteger(11);
+    ds.Post();
+    EXPECT_TRUE(ds.BookmarkValid(b));
+    ds.GotoBookmark(b);
+    EXPECT_EQ(ds.FieldByName("NAME")->AsString(), QString("x;y"));
+    EXPECT_EQ(ds.RecNo(), 3);
+    ds.Delete();
+    EXPECT_FALSE(ds.BookmarkValid(b));
+    EXPECT_THROW(ds.GotoBookmark(b), EDatabaseError);
+    EXPECT_FALSE(ds.BookmarkValid(Bookmark()));
+}
+
+TEST(data, ObserversHearNothingWhileControlsAreDisabled)
+{
+    MemDataSet ds;
+    MakeDemo(ds);
+    RecordingObserver o;
+    ds.AddObserver(&o);
+    ds.Next();
+    EXPECT_EQ(o.count(DataEvent::DataSetScroll), 1);
+    o.events.clear();
+
+    ds.DisableControls();
+    ds.DisableControls();
+    ds.First();
+    ds.Next();
+    ds.Edit();
+    ds.FieldByName("NAME")->SetAsString("q");
+    ds.Post();
+    ds.EnableControls();
+    EXPECT_TRUE(o.events.empty());
+    ds.EnableControls();
+    ASSERT_EQ(o.events.size(), 1u);
+    EXPECT_EQ(o.events[0], DataEvent::DataSetChange);
+
+    // A close and reopen while disabled comes back as one change of the whole set.
+    o.events.clear();
+    {
+        ControlsDisabler off(&ds);
+        ds.Close();
+    }
+    ASSERT_EQ(o.events.size(), 1u);
+    EXPECT_EQ(o.events[0], DataEvent::ActiveChange);
+
+    // A worker fills the dataset with notifications suspended; the observer hears of it once,
+    // on its own thread, when controls are enabled again there.
+    MakeDemo(ds);
+    o.events.clear();
+    QThread *observerThread = nullptr;
+    struct ThreadObserver : DataSetObserver
+    {
+        QThread **seen;
+        void DataSetEvent(DataSet &, DataEvent, const Field *) override { *seen = QThread::currentThread(); }
+    } threadObserver;
+    threadObserver.seen = &observerThread;
+    ds.AddObserver(&threadObserver);
+    ds.DisableControls();
+    QThread *worker = QThread::create([&ds] {
+        for (int i = 0; i < 3; ++i) {
+            ds.Append();
+            ds.FieldByName("ID")->SetAsInteger(100 + i);
+            ds.Post();
+        }
+    });
+    worker->start();
+    worker->wait();
+    EXPECT_TRUE(o.events.empty());
+    ds.EnableControls();
+    ASSERT_EQ(o.events.size(), 1u);
+    EXPECT_EQ(observerThread, QThread::currentThread());
+    EXPECT_EQ(ds.RecordCount(), 6);
+    delete worker;
+
+    // Even with controls enabled, a worker's scrolling is not told on the worker's thread.
+    o.events.clear();
+    worker = QThread::create([&ds] { ds.First(); ds.Next(); });
+    worker->start();
+    worker->wait();
+    delete worker;
+    EXPECT_TRUE(o.events.empty());
+    ds.DisableControls();
+    ds.EnableControls();
+    EXPECT_EQ(o.events.size(), 1u);
+    ds.RemoveObserver(&threadObserver);
+    ds.RemoveObserver(&o);
+}
+
+TEST(data, IndexAndFilterShapeTheView)
+{
+    MemDataSet ds;
+    MakeDemo(ds);
+    ds.SetIndexFieldNames("NAME");
+    EXPECT_EQ(names(ds), QStringList({"", "a \"b\"", "x;y"}));
+    // A row posted under an index takes its sorted place.
+    ds.Append();
+    ds.FieldByName("NAME")->SetAsString("b");
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("NAME")->AsString(), QString("b"));
+    EXPECT_EQ(ds.RecNo(), 3);
+    EXPECT_EQ(names(ds), QStringList({"", "a \"b\"", "b", "x;y"}));
+    ds.SetIndexFieldNames("PRICE;ID");
+    ds.First();
+    EXPECT_TRUE(ds.FieldByName("PRICE")->IsNull()); // nulls sort first
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 2);
+    EXPECT_THROW(ds.SetIndexFieldNames("NOPE"), EDatabaseError);
+    ds.SetIndexFieldNames("");
+    EXPECT_EQ(names(ds), QStringList({"a \"b\"", "x;y", "", "b"}));
+
+    ds.SetFilter({{"NAME", Variant("x;y")}});
+    ds.SetFiltered(true);
+    EXPECT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 2);
+    ds.SetFilter({{"NAME", Variant("X;Y"), true}, {"ID", Variant(2.0)}});
+    EXPECT_EQ(ds.RecordCount(), 1);
+    ds.SetFilter({{"ID", Variant::null()}});
+    EXPECT_EQ(names(ds), QStringList({"b"}));
+    ds.SetFiltered(false);
+    EXPECT_EQ(ds.RecordCount(), 4);
+
+    EXPECT_TRUE(ds.Locate("name", Variant("X;"), loCaseInsensitive | loPartialKey));
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_FALSE(ds.Locate("NAME;ID", Variant::arrayOf({Variant("x;y"), Variant(3)})));
+    EXPECT_TRUE(ds.Locate("NAME;ID", Variant::arrayOf({Variant(""), Variant(3)})));
+}
+
+TEST(data, ClonesShareRowsButNotTheView)
+{
+    MemDataSet ds;
+    MakeDemo(ds);
+    ds.SetFilter({{"ID", Variant(1)}});
+    ds.SetFiltered(true);
+    ds.SetIndexFieldNames("NAME");
+    MemDataSet clone;
+    clone.CloneCursor(ds);
+    EXPECT_EQ(clone.RecordCount(), 3);
+    EXPECT_FALSE(clone.Filtered());
+    EXPECT_TRUE(clone.IndexFieldNames().isEmpty());
+
+    ds.Append();
+    ds.FieldByName("ID")->SetAsInteger(1);
+    ds.FieldByName("NAME")->SetAsString("from original");
+    ds.Post();
+    EXPECT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(clone.RecordCount(), 4);
+    clone.Last();
+    EXPECT_EQ(clone.FieldByName("NAME")->AsString(), QString("from original"));
+
+    // Changes through the clone reach the original, and emptying empties both.
+    clone.First();
+    clone.Edit();
+    clone.FieldByName("NAME")->SetAsString("zzz");
+    clone.Post();
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName("NAME")->AsString(), QString("zzz"));
+    clone.EmptyDataSet();
+    EXPECT_EQ(ds.RecordCount(), 0);
+    EXPECT_TRUE(ds.Eof());
+}
+
+TEST(data, EventsCalculatedFieldsAndChangeLog)
+{
+    MemDataSet ds;
+    ds.GetFieldDefs().Add("N", ftAutoInc);
+    ds.GetFieldDefs().Add("A", ftInteger);
+    ds.CreateField("N", ftAutoInc);
+    ds.CreateField("A", ftInteger);
+    ds.CreateField("TWICE", ftInteger, 0, fkCalculated);
+    QStringList log;
+    ds.OnCalcFields = [](DataSet &d) { d.FieldByName("TWICE")->SetAsInteger(d.FieldByName("A")->AsInteger() * 2); };
+    ds.BeforePost = [&log](DataSet &) { log << "BeforePost"; };
+    ds.AfterPost = [&log](DataSet &) { log << "AfterPost"; };
+    ds.OnNewRecord = [&log](DataSet &d) {
+        log << "OnNewRecord";
+        d.FieldByName("A")->SetAsInteger(7);
+    };
+    ds.BeforeDelete = [](DataSet &d) {
+        if (d.FieldByName("A")->AsInteger() == 0)
+            throw EDatabaseError("нельзя");
+    };
+    ds.CreateDataSet();
+    EXPECT_EQ(ds.FieldCount(), 3);
+    ds.Append();
+    EXPECT_FALSE(ds.Modified());
+    EXPECT_EQ(ds.FieldByName("TWICE")->AsInteger(), 14);
+    ds.Post();
+    ds.Append();
+    ds.FieldByName("A")->SetAsInteger(0);
+    ds.Post();
+    EXPECT_EQ(log, QStringList({"OnNewRecord", "BeforePost", "AfterPost", "OnNewRecord", "BeforePost", "AfterPost"}));
+    EXPECT_EQ(ds.FieldByName("N")->AsInteger(), 2);
+    EXPECT_EQ(ds.FieldByName("TWICE")->AsInteger(), 0);
+    EXPECT_THROW(ds.Delete(), EDatabaseError);
+    EXPECT_EQ(ds.RecordCount(), 2);
+    ds.First();
+    EXPECT_EQ(ds.FieldByName("TWICE")->AsInteger(), 14);
+    EXPECT_EQ(ds.ChangeCount(), 2);
+    EXPECT_EQ(ds.RecordUpdateStatus(), UpdateStatus::Inserted);
+    ds.MergeChangeLog();
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    ds.SetLogChanges(false);
+    ds.Edit();
+    ds.FieldByName("A")->SetAsInteger(1);
+    ds.Post();
+    EXPECT_EQ(ds.ChangeCount(), 0);
+
+    // Persistent fields stay over closing, default ones do not.
+    ds.Close();
+    EXPECT_EQ(ds.FieldCount(), 3);
+    EXPECT_FALSE(ds.Active());
+    EXPECT_THROW(ds.Open(), EDatabaseError);
+}
