@@ -1,6 +1,7 @@
 #include "Codepage.h"
 
 #include <QHash>
+#include <QStringDecoder>
 #include <iconv.h>
 #include <mutex>
 
@@ -100,5 +101,18 @@ int charToByte(QChar c, Page page)
     const Table &t = table(page);
     auto it = t.toByte.constFind(c.unicode());
     return it == t.toByte.constEnd() ? -1 : int(it.value());
+}
+} // namespace Codepage
+
+namespace Codepage {
+QString decodeWithBom(const QByteArray &bytes, Page fallback)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringDecoder::Utf16BE).decode(bytes.mid(2));
+    return toUnicode(bytes, fallback);
 }
 } // namespace Codepage

@@ -13,6 +13,10 @@ QString toUnicode(const QByteArray &bytes, Page page = Cp1251);
 QChar byteToChar(unsigned char b, Page page = Cp1251);
 int charToByte(QChar c, Page page = Cp1251);
 
+// Text of a file or stream: decoded by its byte-order mark (UTF-8, UTF-16 LE/BE, the mark
+// dropped), otherwise in the given page.
+QString decodeWithBom(const QByteArray &bytes, Page fallback = Cp1251);
+
 inline QByteArray toAnsi(const QString &s) { return fromUnicode(s, Cp1251); }
 inline QString fromAnsi(const QByteArray &b) { return toUnicode(b, Cp1251); }
 } // namespace Codepage

@@ -5,7 +5,8 @@
 #include <cstdlib>
 
 namespace {
-QStringList captureStack()
+// Kept out of line so that the frames skipped below are always this function and the constructor.
+__attribute__((noinline)) QStringList captureStack()
 {
     void *frames[64];
     int n = backtrace(frames, 64);

@@ -3,7 +3,6 @@
 #include "Exceptions.h"
 
 #include <QFile>
-#include <QStringDecoder>
 #include <algorithm>
 
 StringList::StringList(const QStringList &lines)
@@ -195,17 +194,20 @@ QString StringList::DelimitedText(QChar delimiter, QChar quote) const
 void StringList::SetDelimitedText(const QString &text, QChar delimiter, QChar quote, bool strict)
 {
     FItems.clear();
-    int i = 0;
-    const int n = text.size();
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    auto isBlank = [&](qsizetype k) { return k < n && text[k] > QChar(0) && text[k] <= QLatin1Char(' '); };
     auto skipBlanks = [&] {
         if (!strict)
-            while (i < n && text[i] > QChar(0) && text[i] <= QLatin1Char(' '))
+            while (isBlank(i))
                 ++i;
     };
     skipBlanks();
     while (i < n) {
         QString item;
         if (text[i] == quote) {
+            // A quoted item ends at its closing quote (a doubled quote is one quote character);
+            // an unclosed quote takes the rest of the text.
             ++i;
             while (i < n) {
                 if (text[i] == quote) {
@@ -215,21 +217,20 @@ void StringList::SetDelimitedText(const QString &text, QChar delimiter, QChar qu
                 }
                 item += text[i++];
             }
-            // Characters after the closing quote up to the delimiter belong to the item.
-            while (i < n && text[i] != delimiter && (strict || text[i] > QLatin1Char(' ')))
-                item += text[i++];
         } else {
+            const qsizetype start = i;
             while (i < n && text[i] != delimiter && (strict || text[i] > QLatin1Char(' ')))
-                item += text[i++];
+                ++i;
+            item = text.mid(start, i - start);
         }
         Add(item);
         skipBlanks();
         if (i < n && text[i] == delimiter) {
-            ++i;
-            int before = i;
-            skipBlanks();
-            if (i >= n && before <= n)
+            // A delimiter that ends the text brings one more, empty, item.
+            if (i + 1 == n)
                 Add(QString());
+            ++i;
+            skipBlanks();
         }
     }
 }
@@ -254,16 +255,7 @@ void StringList::LoadFromFile(const QString &fileName)
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Не удалось открыть файл ") + fileName);
-    QByteArray data = f.readAll();
-    QString text;
-    if (data.startsWith("\xEF\xBB\xBF"))
-        text = QString::fromUtf8(data.mid(3));
-    else if (data.startsWith("\xFF\xFE"))
-        text = QStringDecoder(QStringDecoder::Utf16LE).decode(data.mid(2));
-    else if (data.startsWith("\xFE\xFF"))
-        text = QStringDecoder(QStringDecoder::Utf16BE).decode(data.mid(2));
-    else
-        text = Codepage::toUnicode(data, Codepage::Cp1251);
+    QString text = Codepage::decodeWithBom(f.readAll(), Codepage::Cp1251);
     SetText(text);
 }
 

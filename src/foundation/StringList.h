@@ -43,7 +43,7 @@ public:
     int IndexOfName(const QString &name) const;
     int IndexOfObject(const ListObject *o) const;
 
-    // The part before / after the first "=" of line i ("" / the whole line when there is none).
+    // The part before / after the first "=" of line i ("" when the line has none).
     QString Names(int i) const;
     QString ValueFromIndex(int i) const;
     QString Values(const QString &name) const;

@@ -171,10 +171,8 @@ qint64 Variant::toInt64() const
     case DateTimeT: return roundEven(FScalar.d, "Int64");
     case CurrencyT: {
         // Round half to even at the unit.
-        Currency c = Currency::fromRaw(FScalar.cur) / Currency::fromInt(1);
         qint64 q = FScalar.cur / Currency::Scale, r = FScalar.cur % Currency::Scale;
         qint64 twice = (r < 0 ? -r : r) * 2;
-        (void)c;
         if (twice > Currency::Scale || (twice == Currency::Scale && (q % 2 != 0)))
             q += FScalar.cur < 0 ? -1 : 1;
         return q;
@@ -381,7 +379,12 @@ int VarCompareValue(const Variant &a, const Variant &b)
         return x < y ? -1 : x > y ? 1 : 0;
     }
     if ((a.type() == Variant::CurrencyT || a.isOrdinal()) && (b.type() == Variant::CurrencyT || b.isOrdinal())) {
-        Currency x = a.toCurrency(), y = b.toCurrency();
+        // In 1/10,000 units, wide enough for any 64-bit integer.
+        auto scaled = [](const Variant &v) -> __int128 {
+            return v.type() == Variant::CurrencyT ? __int128(v.toCurrency().raw())
+                                                  : __int128(v.toInt64()) * Currency::Scale;
+        };
+        __int128 x = scaled(a), y = scaled(b);
         return x < y ? -1 : x > y ? 1 : 0;
     }
     double x = a.toDouble(), y = b.toDouble();

@@ -47,8 +47,10 @@ public:
     // The platform's type name ("Null", "Integer", "String" …) for messages.
     QString typeName() const;
 
-    // Standard conversions. Null and Empty convert to 0 / "" except where noted; an impossible
-    // conversion throws EVariantTypeCast; a text that is not a number throws EConvertError.
+    // Standard conversions. Empty converts to 0, false or ""; Null converts to "" in toString()
+    // and toBytes() and throws EVariantTypeCast in the others (the As* helpers give defaults).
+    // Integers round half to even (12.7 gives 13); texts are read with the process settings.
+    // An impossible conversion, a text that is not a number included, throws EVariantTypeCast.
     bool toBool() const;
     int toInt() const;
     qint64 toInt64() const;

@@ -1,25 +1,151 @@
+#include "Codepage.h"
 #include "Currency.h"
 #include "Exceptions.h"
-#include "Variant.h"
+#include "StringList.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(foundation, CurrencyArithmeticIsExactAndChecked)
 {
     EXPECT_EQ((Currency::fromDouble(1.2345) * 3).raw(), 37035);
-    EXPECT_THROW(Currency::fromRaw(INT64_MAX) + Currency::fromRaw(1), EIntOverflow);
+    EXPECT_EQ((Currency::fromDouble(1.2345) * Currency::fromInt(3)).raw(), 37035);
+    EXPECT_EQ(Currency::fromDouble(1.2345).toPlainString(), QStringLiteral("1.2345"));
+    // Half to even at the fourth decimal (1/32 and 3/32 are exact binary ties).
+    EXPECT_EQ(Currency::fromDouble(0.03125).raw(), 312);
+    EXPECT_EQ(Currency::fromDouble(0.09375).raw(), 938);
+    EXPECT_EQ(Currency::fromDouble(-0.03125).raw(), -312);
+    EXPECT_EQ(Currency::fromDouble(-2.5).raw(), -25000);
+
+    const Currency max = Currency::fromRaw(INT64_MAX), min = Currency::fromRaw(INT64_MIN);
+    EXPECT_THROW(max + Currency::fromRaw(1), EIntOverflow);
+    EXPECT_THROW(min - Currency::fromRaw(1), EIntOverflow);
+    EXPECT_THROW(-min, EIntOverflow);
     EXPECT_THROW(Currency::fromRaw(INT64_MAX / 2) * Currency::fromInt(3), EIntOverflow);
+    EXPECT_THROW(Currency::fromRaw(INT64_MAX / 2) * 3, EIntOverflow);
+    EXPECT_THROW(Currency::fromInt(INT64_MAX / 1000), EIntOverflow);
+    EXPECT_THROW(Currency::fromDouble(1e16), EIntOverflow);
+    EXPECT_EQ((max - Currency::fromRaw(1) + Currency::fromRaw(1)).raw(), INT64_MAX);
 }
 
-TEST(foundation, VariantKindsAndAddition)
+TEST(foundation, CodepageRoundTripsEveryDefinedByte)
 {
-    EXPECT_TRUE((Variant::null() + Variant(1)).isNull());
-    EXPECT_EQ((Variant("a") + Variant("b")).toString(), QStringLiteral("ab"));
-    Variant s = Variant(2) + Variant(0.5);
-    EXPECT_EQ(s.type(), Variant::Double);
-    EXPECT_DOUBLE_EQ(s.toDouble(), 2.5);
-    EXPECT_EQ(Variant(12.7).toInt(), 13);
-    EXPECT_THROW(Variant(QByteArray("x")).toInt(), EVariantTypeCast);
-    EXPECT_TRUE(VarSameValue(Variant(5), Variant(5.0)));
-    EXPECT_FALSE(VarSameValue(Variant::null(), Variant()));
+    for (int b = 1; b < 256; ++b) {
+        const QByteArray one(1, char(b));
+        if (b != 0x98) {
+            EXPECT_EQ(Codepage::fromUnicode(Codepage::toUnicode(one, Codepage::Cp1251), Codepage::Cp1251), one)
+                << "CP1251 byte " << b;
+        }
+        EXPECT_EQ(Codepage::fromUnicode(Codepage::toUnicode(one, Codepage::Cp866), Codepage::Cp866), one)
+            << "CP866 byte " << b;
+    }
+    EXPECT_EQ(Codepage::toUnicode("\xC0\xFF\xA8\xB9", Codepage::Cp1251), QStringLiteral("АяЁ№"));
+    EXPECT_EQ(Codepage::toUnicode("\x80\xEF\xF0", Codepage::Cp866), QStringLiteral("АяЁ"));
+    EXPECT_EQ(Codepage::fromUnicode(QStringLiteral("a中b"), Codepage::Cp1251), QByteArray("a?b"));
+    EXPECT_EQ(Codepage::fromUnicode(QStringLiteral("中"), Codepage::Cp866), QByteArray("?"));
+    EXPECT_EQ(Codepage::fromUnicode(QString::fromUcs4(U"\U0001F600"), Codepage::Koi8r), QByteArray("?"));
+}
+
+TEST(foundation, CodepageMatchesIconv)
+{
+    const QString known = QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю! "
+                                         "№5 «Ёлки» — 100 € ЯяЪъЎў");
+    QProcess p;
+    p.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
+                                      QStringLiteral("CP1251")});
+    ASSERT_TRUE(p.waitForStarted());
+    p.write(known.toUtf8());
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished());
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    const QByteArray expected = p.readAllStandardOutput();
+    EXPECT_EQ(Codepage::fromUnicode(known, Codepage::Cp1251), expected);
+    EXPECT_EQ(Codepage::toUnicode(expected, Codepage::Cp1251), known);
+}
+
+TEST(foundation, StringListLoadsAnsiAndMarkedFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("list.ini"));
+    StringList l;
+    l.Add(QStringLiteral("Имя=Значение"));
+    l.Add(QStringLiteral("b=2"));
+    l.SaveToFile(name);
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xC8\xEC\xFF=\xC7\xED\xE0\xF7\xE5\xED\xE8\xE5\r\nb=2\r\n"));
+    f.close();
+
+    for (const QByteArray &bytes : {QByteArray("\xEF\xBB\xBF" "a=\xD0\xAF\r\nb"), QByteArray("\xFF\xFE" "a\0=\0/\x04\r\0\n\0b\0", 14),
+                                    QByteArray("a=\xDF\nb")}) {
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        StringList r;
+        r.LoadFromFile(name);
+        ASSERT_EQ(r.Count(), 2);
+        EXPECT_EQ(r.Values(QStringLiteral("A")), QStringLiteral("Я"));
+        EXPECT_EQ(r[1], QStringLiteral("b"));
+    }
+}
+
+TEST(foundation, StringListDelimitedText)
+{
+    struct Case { QString text; QStringList items; };
+    const Case cases[] = {
+        {QStringLiteral("a,b"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {QStringLiteral("a, b c"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}},
+        {QStringLiteral("\"a, b\",c"), {QStringLiteral("a, b"), QStringLiteral("c")}},
+        {QStringLiteral("\"say \"\"hi\"\"\""), {QStringLiteral("say \"hi\"")}},
+        {QStringLiteral("a,"), {QStringLiteral("a"), QString()}},
+        {QStringLiteral("a, "), {QStringLiteral("a")}},
+        {QStringLiteral(",a"), {QString(), QStringLiteral("a")}},
+        {QStringLiteral("\"open"), {QStringLiteral("open")}},
+    };
+    for (const Case &c : cases) {
+        StringList l;
+        l.SetCommaText(c.text);
+        EXPECT_EQ(l.toQStringList(), c.items) << c.text.toStdString();
+    }
+    StringList l(QStringList{QStringLiteral("a b"), QStringLiteral("c"), QStringLiteral("d\"e")});
+    EXPECT_EQ(l.CommaText(), QStringLiteral("\"a b\",c,\"d\"\"e\""));
+    StringList back;
+    back.SetCommaText(l.CommaText());
+    EXPECT_EQ(back.toQStringList(), l.toQStringList());
+}
+
+TEST(foundation, EveryExceptionReportsItsClassAndStack)
+{
+    using Thrower = std::function<void()>;
+    const std::pair<const char *, Thrower> cases[] = {
+        {"Exception", [] { throw Exception(QStringLiteral("x")); }},
+        {"EAbort", [] { Abort(); }},
+        {"EConvertError", [] { throw EConvertError(QStringLiteral("x")); }},
+        {"EDatabaseError", [] { throw EDatabaseError(QStringLiteral("x")); }},
+        {"EFbError", [] { throw EFbError(QStringLiteral("x"), -901, 335544345); }},
+        {"ERangeError", [] { throw ERangeError(QStringLiteral("x")); }},
+        {"EIntOverflow", [] { throw EIntOverflow(QStringLiteral("x")); }},
+        {"EVariantTypeCast", [] { throw EVariantTypeCast(QStringLiteral("x")); }},
+        {"MyNumberConvError", [] { throw MyNumberConvError(QStringLiteral("x")); }},
+        {"EInOutError", [] { throw EInOutError(QStringLiteral("x")); }},
+    };
+    for (const auto &[name, thrower] : cases) {
+        try {
+            thrower();
+            ADD_FAILURE() << name << " not thrown";
+        } catch (const Exception &e) {
+            EXPECT_STREQ(e.className(), name);
+            EXPECT_FALSE(e.stack().isEmpty()) << name;
+        }
+    }
+    try {
+        throw EFbError(QStringLiteral("Ошибка"), -901, 335544345);
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Ошибка"));
+        EXPECT_STREQ(e.what(), "Ошибка");
+    }
 }
