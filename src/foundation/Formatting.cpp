@@ -1,6 +1,7 @@
 #include "Formatting.h"
 #include "Exceptions.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
