@@ -505,10 +505,8 @@ void appendFormat(QString &out, const QString &f, const DateParts &p, const Form
             takeRun();
             if (count <= 2)
                 out += pad(p.month, count);
-            else if (count == 3)
-                out += fs.ShortMonthNames[p.month - 1];
-            else
-                out += fs.LongMonthNames[p.month - 1];
+            else if (p.month >= 1 && p.month <= 12)
+                out += count == 3 ? fs.ShortMonthNames[p.month - 1] : fs.LongMonthNames[p.month - 1];
             break;
         case 'D':
             takeRun();
@@ -852,19 +850,16 @@ bool parseInteger(const QString &s, qint64 &out, bool wide)
         if (hex ? v > hexLimit : v > (unsigned __int128)(wide ? INT64_MAX : INT32_MAX) + 1)
             return false;
     }
-    qint64 r;
     if (hex) {
         // Hexadecimal fills the whole width: $FFFFFFFF is -1 for 32 bits.
-        r = wide ? qint64(uint64_t(v)) : qint64(int32_t(uint32_t(v)));
-    } else {
-        const unsigned __int128 max = wide ? (unsigned __int128)INT64_MAX : (unsigned __int128)INT32_MAX;
-        if (!neg && v > max)
-            return false;
-        r = neg ? qint64(-(__int128)v) : qint64(v);
-        out = r;
+        qint64 r = wide ? qint64(uint64_t(v)) : qint64(int32_t(uint32_t(v)));
+        out = neg ? qint64(0 - uint64_t(r)) : r;
         return true;
     }
-    out = neg ? qint64(0 - uint64_t(r)) : r;
+    const unsigned __int128 max = wide ? (unsigned __int128)INT64_MAX : (unsigned __int128)INT32_MAX;
+    if (v > max + (neg ? 1 : 0))
+        return false;
+    out = neg ? qint64(-(__int128)v) : qint64(v);
     return true;
 }
 
@@ -879,6 +874,8 @@ bool parseInteger(const QString &s, qint64 &out, bool wide)
 
 QString FormatDateTime(const QString &format, DateTime value, const FormatSettings &fs)
 {
+    if (!std::isfinite(value))
+        throw EConvertError(QStringLiteral("Недопустимое значение даты и времени"));
     DateParts p;
     dt::DecodeDate(value, p.year, p.month, p.day);
     dt::DecodeTime(value, p.hour, p.minute, p.second, p.msec);

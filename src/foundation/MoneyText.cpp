@@ -261,6 +261,8 @@ QString isoText(const QDateTime &q)
 QString MoneyText(double Value, bool OkPunct, bool OkDigits, bool OkNullKop, bool OkCurrText, int Pol,
                   const QString &Separator)
 {
+    if (!std::isfinite(Value))
+        throw EConvertError(QStringLiteral("Сумма прописью: значение не является числом"));
     double x = zvRoundTo(Value, -2, rpDefault);
     const bool negative = x < 0;
     x = std::fabs(x);

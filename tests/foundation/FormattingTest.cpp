@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 const QString NBSP = QString(QChar(0x00A0));
 
@@ -115,6 +117,7 @@ TEST(foundation, FormatDateTimeTokens)
     EXPECT_EQ(DateTimeToStr(dt::EncodeDate(2024, 3, 1), fs), QStringLiteral("01.03.2024"));
     EXPECT_EQ(DateTimeToStr(v, fs), QStringLiteral("01.03.2024 13:05:09"));
     EXPECT_EQ(FormatDateTime(QStringLiteral("hh AMPM"), dt::EncodeTime(0, 0, 0, 0), fs), QStringLiteral("12 "));
+    EXPECT_THROW(FormatDateTime(QStringLiteral("dd"), std::nan(""), fs), EConvertError);
 }
 
 TEST(foundation, StrToFloatAndCurrReadTheSettingsNotation)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 
 namespace {
@@ -67,6 +68,7 @@ TEST(foundation, MoneyTextReadsAmounts)
     for (const auto &c : cases)
         EXPECT_EQ(MoneyText(c.value, true, c.okDigits, c.okNullKop, c.okCurrText, c.pol), u(c.expected)) << c.value;
     EXPECT_EQ(MoneyText(5.01, false), u("Пять рублей 01 копейка"));
+    EXPECT_THROW(MoneyText(std::nan("")), EConvertError);
     EXPECT_EQ(MoneyText(5.01, true, true, false, true, 1, QStringLiteral(",")), u("Пять рублей, 01 копейка."));
 }
 
