@@ -1,0 +1,52 @@
+#include "Schema.h"
+
+#include "FbClient.h"
+#include "FbScriptRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace schema {
+
+std::vector<Script> BaseScripts()
+{
+    QDir dir(QStringLiteral(":/schema/base"));
+    QStringList names = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    std::vector<Script> out;
+    for (const QString &n : names) {
+        QFile f(dir.filePath(n));
+        if (!f.open(QIODevice::ReadOnly))
+            throw EInOutError(QStringLiteral("Не удалось прочитать скрипт схемы ") + n);
+        out.push_back({n, QString::fromUtf8(f.readAll())});
+    }
+    if (out.empty())
+        throw EInOutError(QStringLiteral("Скрипты схемы не найдены"));
+    return out;
+}
+
+void CreateDatabase(const QString &path)
+{
+    std::vector<Script> scripts = BaseScripts();
+    if (QFileInfo::exists(path))
+        throw EInOutError(QStringLiteral("Файл уже существует: ") + path);
+    fb::Database db;
+    db.DatabaseName = path;
+    db.UserName = QStringLiteral("SYSDBA");
+    db.Create(16384);
+    try {
+        fb::ScriptRunner runner(&db);
+        for (const Script &s : scripts)
+            runner.Run(s.Text, s.Name);
+        db.Detach();
+    } catch (...) {
+        try {
+            db.Detach();
+        } catch (...) {
+        }
+        QFile::remove(path);
+        throw;
+    }
+}
+
+} // namespace schema

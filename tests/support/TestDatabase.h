@@ -1,0 +1,41 @@
+#pragma once
+// A fresh embedded database for each test: the schema is run once per test binary into a
+// template file in a temporary folder, and every test gets a copy of that file. The folder
+// is removed when the binary ends.
+#include "FbClient.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace testdb {
+
+// The temporary folder of this test binary.
+QString Folder();
+// A new copy of the schema database; name is a file name inside Folder() (unique if empty).
+QString FreshCopy(const QString &name = QString());
+// A new attachment to path (embedded, SYSDBA).
+std::unique_ptr<fb::Database> Attach(const QString &path);
+// Runs isql-fb on a database (after the test's own attachments are closed) with the script
+// given on standard input; returns its standard output. Fails the test on a non-zero exit.
+QString Isql(const QString &path, const QString &script);
+
+} // namespace testdb
+
+// Fixture: db() is attached to a fresh copy; Other() opens another attachment ("another
+// workstation"); CloseAll() detaches every attachment the fixture made.
+class DbTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    fb::Database *db() { return FDb.get(); }
+    const QString &path() const { return FPath; }
+    fb::Database *Other();
+    void CloseAll();
+
+private:
+    QString FPath;
+    std::unique_ptr<fb::Database> FDb;
+    std::vector<std::unique_ptr<fb::Database>> FOthers;
+};
