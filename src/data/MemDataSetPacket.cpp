@@ -1,0 +1,528 @@
+// The two data-packet formats of MemDataSet.
+//
+// Binary: a QDataStream (Qt 6.0 encoding) of the magic "VXDP", the format version, the field
+// definitions and the rows, each value with its kind.
+// XML: the data packet other programs write and read, <DATAPACKET Version="2.0"> with
+// METADATA/FIELDS/FIELD and ROWDATA/ROW, a missing attribute meaning Null.
+#include "MemDataSet.h"
+
+#include "Codepage.h"
+#include "Exceptions.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <cmath>
+
+namespace {
+
+constexpr quint32 PacketMagic = 0x56584450; // "VXDP"
+constexpr quint16 PacketVersion = 1;
+
+[[noreturn]] void badPacket(const QString &detail = QString())
+{
+    QString m = QStringLiteral("Неверный формат пакета данных");
+    if (!detail.isEmpty())
+        m += QStringLiteral(": ") + detail;
+    throw EDatabaseError(m);
+}
+
+// ---- binary ----
+
+void writeValue(QDataStream &s, const Variant &v)
+{
+    s << quint8(v.type());
+    switch (v.type()) {
+    case Variant::Empty:
+    case Variant::Null: break;
+    case Variant::Bool: s << v.toBool(); break;
+    case Variant::Int32: s << qint32(v.toInt()); break;
+    case Variant::Int64: s << qint64(v.toInt64()); break;
+    case Variant::Double:
+    case Variant::DateTimeT: s << v.toDouble(); break;
+    case Variant::CurrencyT: s << qint64(v.toCurrency().raw()); break;
+    case Variant::String: s << v.toString(); break;
+    case Variant::Bytes: s << v.toBytes(); break;
+    case Variant::Array: throw EDatabaseError(QStringLiteral("Массив не может быть значением поля"));
+    }
+}
+
+Variant readValue(QDataStream &s)
+{
+    quint8 t;
+    s >> t;
+    switch (t) {
+    case Variant::Empty:
+    case Variant::Null: return Variant::null();
+    case Variant::Bool: { bool b; s >> b; return Variant(b); }
+    case Variant::Int32: { qint32 i; s >> i; return Variant(int(i)); }
+    case Variant::Int64: { qint64 i; s >> i; return Variant(i); }
+    case Variant::Double: { double d; s >> d; return Variant(d); }
+    case Variant::DateTimeT: { double d; s >> d; return Variant::fromDateTime(d); }
+    case Variant::CurrencyT: { qint64 r; s >> r; return Variant(Currency::fromRaw(r)); }
+    case Variant::String: { QString x; s >> x; return Variant(x); }
+    case Variant::Bytes: { QByteArray b; s >> b; return Variant(b); }
+    default: badPacket(QStringLiteral("неизвестный тип значения %1").arg(t));
+    }
+}
+
+QByteArray writeBinary(const FieldDefs &defs, const std::vector<DataRowPtr> &rows)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_6_0);
+    s << PacketMagic << PacketVersion << qint32(defs.Count());
+    for (const FieldDef &d : defs)
+        s << d.Name << qint32(d.DataType) << qint32(d.Size) << qint32(d.Precision) << d.Required;
+    s << qint64(rows.size());
+    for (const DataRowPtr &r : rows)
+        for (int i = 0; i < defs.Count(); ++i)
+            writeValue(s, i < int(r->Values.size()) ? r->Values[i] : Variant::null());
+    return out;
+}
+
+RowStorePtr readBinary(const QByteArray &bytes)
+{
+    QDataStream s(bytes);
+    s.setVersion(QDataStream::Qt_6_0);
+    quint32 magic;
+    quint16 version;
+    qint32 count;
+    s >> magic >> version >> count;
+    if (magic != PacketMagic)
+        badPacket();
+    if (version > PacketVersion)
+        badPacket(QStringLiteral("версия %1 не поддерживается").arg(version));
+    if (count < 0 || count > 100000)
+        badPacket();
+    auto store = std::make_shared<RowStore>();
+    for (int i = 0; i < count; ++i) {
+        FieldDef d;
+        qint32 type, size, precision;
+        s >> d.Name >> type >> size >> precision >> d.Required;
+        if (type < ftUnknown || type > ftWideMemo)
+            badPacket(QStringLiteral("неизвестный тип поля %1").arg(type));
+        d.DataType = DataType(type);
+        d.Size = size;
+        d.Precision = precision;
+        store->Defs.Add(d);
+    }
+    qint64 rows;
+    s >> rows;
+    if (s.status() != QDataStream::Ok || rows < 0)
+        badPacket();
+    for (qint64 r = 0; r < rows; ++r) {
+        std::vector<Variant> values;
+        values.reserve(count);
+        for (int i = 0; i < count; ++i)
+            values.push_back(readValue(s));
+        if (s.status() != QDataStream::Ok)
+            badPacket(QStringLiteral("пакет обрезан"));
+        store->Rows.push_back(store->NewRow(std::move(values)));
+    }
+    return store;
+}
+
+// ---- XML ----
+
+struct XmlType
+{
+    const char *fieldType;
+    const char *subType;
+};
+
+XmlType xmlTypeOf(DataType t)
+{
+    switch (t) {
+    case ftString: return {"string", nullptr};
+    case ftWideString: return {"string.uni", nullptr};
+    case ftSmallint: return {"i2", nullptr};
+    case ftInteger: return {"i4", nullptr};
+    case ftAutoInc: return {"i4", "Autoinc"};
+    case ftLargeint: return {"i8", nullptr};
+    case ftFloat: return {"r8", nullptr};
+    case ftCurrency: return {"r8", "Money"};
+    case ftBCD: return {"fixed", nullptr};
+    case ftFMTBcd: return {"fixedFMT", nullptr};
+    case ftDate: return {"date", nullptr};
+    case ftTime: return {"time", nullptr};
+    case ftDateTime: return {"dateTime", nullptr};
+    case ftBoolean: return {"boolean", nullptr};
+    case ftMemo: return {"bin.hex", "Text"};
+    case ftWideMemo: return {"bin.hex", "WideText"};
+    case ftBlob: return {"bin.hex", "Binary"};
+    case ftBytes: return {"bin.hex", nullptr};
+    case ftUnknown: break;
+    }
+    return {"string", nullptr};
+}
+
+DataType typeOfXml(const QString &fieldType, const QString &subType)
+{
+    const QString ft = fieldType.toLower(), st = subType.toLower();
+    if (ft == QLatin1String("string") || ft == QLatin1String("string.ansi"))
+        return ftString;
+    if (ft == QLatin1String("string.uni"))
+        return ftWideString;
+    if (ft == QLatin1String("i1") || ft == QLatin1String("i2") || ft == QLatin1String("ui1") || ft == QLatin1String("ui2"))
+        return ftSmallint;
+    if (ft == QLatin1String("i4") || ft == QLatin1String("ui4"))
+        return st == QLatin1String("autoinc") ? ftAutoInc : ftInteger;
+    if (ft == QLatin1String("i8") || ft == QLatin1String("ui8"))
+        return ftLargeint;
+    if (ft == QLatin1String("r8") || ft == QLatin1String("r4"))
+        return st == QLatin1String("money") ? ftCurrency : ftFloat;
+    if (ft == QLatin1String("fixed"))
+        return ftBCD;
+    if (ft == QLatin1String("fixedfmt"))
+        return ftFMTBcd;
+    if (ft == QLatin1String("date"))
+        return ftDate;
+    if (ft == QLatin1String("time"))
+        return ftTime;
+    if (ft == QLatin1String("datetime") || ft == QLatin1String("sqldatetime"))
+        return ftDateTime;
+    if (ft == QLatin1String("boolean"))
+        return ftBoolean;
+    if (ft == QLatin1String("bin.hex")) {
+        if (st == QLatin1String("text"))
+            return ftMemo;
+        if (st == QLatin1String("widetext"))
+            return ftWideMemo;
+        if (st.isEmpty())
+            return ftBytes;
+        return ftBlob;
+    }
+    badPacket(QStringLiteral("неизвестный тип поля \"%1\"").arg(fieldType));
+}
+
+QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+QString xmlDate(DateTime d)
+{
+    int y, m, day;
+    dt::DecodeDate(d, y, m, day);
+    return QStringLiteral("%1%2%3").arg(y, 4, 10, QLatin1Char('0')).arg(two(m), two(day));
+}
+
+QString xmlTime(DateTime d)
+{
+    int h, n, s, ms;
+    dt::DecodeTime(d, h, n, s, ms);
+    return QStringLiteral("%1:%2:%3%4").arg(two(h), two(n), two(s)).arg(ms, 3, 10, QLatin1Char('0'));
+}
+
+QString xmlNumber(double d)
+{
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
+        return QString::number(qint64(d));
+    return QString::number(d, 'g', 17);
+}
+
+QString xmlValue(const FieldDef &def, const Variant &v)
+{
+    switch (def.DataType) {
+    case ftDate: return xmlDate(v.toDateTime());
+    case ftTime: return xmlTime(v.toDateTime());
+    case ftDateTime: return xmlDate(v.toDateTime()) + QLatin1Char('T') + xmlTime(v.toDateTime());
+    case ftBoolean: return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case ftFloat: return xmlNumber(v.toDouble());
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd: {
+        Currency c = v.type() == Variant::CurrencyT ? v.toCurrency() : Currency::fromDouble(v.toDouble());
+        qint64 raw = c.raw();
+        QString sign = raw < 0 ? QStringLiteral("-") : QString();
+        quint64 a = raw < 0 ? quint64(-(raw + 1)) + 1 : quint64(raw);
+        QString frac = QStringLiteral("%1").arg(a % 10000, 4, 10, QLatin1Char('0'));
+        while (frac.endsWith(QLatin1Char('0')))
+            frac.chop(1);
+        return sign + QString::number(a / 10000) + (frac.isEmpty() ? QString() : QLatin1Char('.') + frac);
+    }
+    case ftBlob:
+    case ftBytes: return QString::fromLatin1(v.toBytes().toBase64());
+    default: return v.toString();
+    }
+}
+
+bool parseXmlDate(const QString &s, DateTime &out)
+{
+    QString t = s.trimmed();
+    t.remove(QLatin1Char('-'));
+    if (t.size() < 8)
+        return false;
+    bool ok1, ok2, ok3;
+    int y = t.left(4).toInt(&ok1), m = t.mid(4, 2).toInt(&ok2), d = t.mid(6, 2).toInt(&ok3);
+    return ok1 && ok2 && ok3 && dt::TryEncodeDate(y, m, d, out);
+}
+
+bool parseXmlTime(const QString &s, DateTime &out)
+{
+    QStringList p = s.trimmed().split(QLatin1Char(':'));
+    if (p.size() < 2)
+        return false;
+    int h = p[0].toInt(), n = p[1].toInt(), sec = 0, ms = 0;
+    if (p.size() > 2) {
+        QString rest = p[2];
+        rest.replace(QLatin1Char('.'), QString());
+        sec = rest.left(2).toInt();
+        ms = rest.mid(2, 3).toInt();
+    }
+    return dt::TryEncodeTime(h, n, sec, ms, out);
+}
+
+Variant parseXmlValue(const FieldDef &def, const QString &text)
+{
+    auto fail = [&]() -> Variant {
+        badPacket(QStringLiteral("значение \"%1\" поля %2").arg(text, def.Name));
+    };
+    switch (def.DataType) {
+    case ftString:
+    case ftWideString:
+    case ftMemo:
+    case ftWideMemo: return Variant(text);
+    case ftSmallint:
+    case ftInteger:
+    case ftAutoInc: {
+        bool ok;
+        int i = text.trimmed().toInt(&ok);
+        return ok ? Variant(i) : fail();
+    }
+    case ftLargeint: {
+        bool ok;
+        qint64 i = text.trimmed().toLongLong(&ok);
+        return ok ? Variant(i) : fail();
+    }
+    case ftFloat: {
+        bool ok;
+        double d = text.trimmed().toDouble(&ok);
+        return ok ? Variant(d) : fail();
+    }
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd: {
+        QString t = text.trimmed();
+        bool neg = t.startsWith(QLatin1Char('-'));
+        if (neg || t.startsWith(QLatin1Char('+')))
+            t.remove(0, 1);
+        QString ip = t.section(QLatin1Char('.'), 0, 0), fp = t.section(QLatin1Char('.'), 1);
+        if (fp.size() > 4) {
+            bool ok;
+            double d = text.trimmed().toDouble(&ok);
+            return ok ? Variant(Currency::fromDouble(d)) : fail();
+        }
+        bool ok1 = true, ok2 = true;
+        qint64 whole = ip.isEmpty() ? 0 : ip.toLongLong(&ok1);
+        qint64 part = fp.isEmpty() ? 0 : fp.leftJustified(4, QLatin1Char('0')).toLongLong(&ok2);
+        if (!ok1 || !ok2 || whole > 922337203685477LL)
+            return fail();
+        qint64 raw = whole * 10000 + part;
+        return Variant(Currency::fromRaw(neg ? -raw : raw));
+    }
+    case ftDate: {
+        DateTime d;
+        return parseXmlDate(text, d) ? Variant::fromDateTime(d) : fail();
+    }
+    case ftTime: {
+        DateTime d;
+        return parseXmlTime(text, d) ? Variant::fromDateTime(d) : fail();
+    }
+    case ftDateTime: {
+        QString t = text.trimmed();
+        int sep = t.indexOf(QLatin1Char('T'));
+        DateTime d, tm = 0;
+        if (!parseXmlDate(sep < 0 ? t : t.left(sep), d))
+            return fail();
+        if (sep >= 0 && !parseXmlTime(t.mid(sep + 1), tm))
+            return fail();
+        return Variant::fromDateTime(d + tm);
+    }
+    case ftBoolean: {
+        QString t = text.trimmed().toUpper();
+        if (t == QLatin1String("TRUE") || t == QLatin1String("1") || t == QLatin1String("-1"))
+            return Variant(true);
+        if (t == QLatin1String("FALSE") || t == QLatin1String("0"))
+            return Variant(false);
+        return fail();
+    }
+    case ftBlob:
+    case ftBytes: return Variant(QByteArray::fromBase64(text.toLatin1()));
+    case ftUnknown: break;
+    }
+    return Variant(text);
+}
+
+QByteArray writeXml(const FieldDefs &defs, const std::vector<DataRowPtr> &rows)
+{
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    w.writeStartDocument(QStringLiteral("1.0"), true);
+    w.writeStartElement(QStringLiteral("DATAPACKET"));
+    w.writeAttribute(QStringLiteral("Version"), QStringLiteral("2.0"));
+    w.writeStartElement(QStringLiteral("METADATA"));
+    w.writeStartElement(QStringLiteral("FIELDS"));
+    for (const FieldDef &d : defs) {
+        XmlType xt = xmlTypeOf(d.DataType);
+        w.writeEmptyElement(QStringLiteral("FIELD"));
+        w.writeAttribute(QStringLiteral("attrname"), d.Name);
+        w.writeAttribute(QStringLiteral("fieldtype"), QLatin1String(xt.fieldType));
+        if (d.DataType == ftBCD || d.DataType == ftFMTBcd) {
+            w.writeAttribute(QStringLiteral("DECIMALS"), QString::number(d.Size));
+            w.writeAttribute(QStringLiteral("WIDTH"), QString::number(d.Precision > 0 ? d.Precision : 18));
+        } else if (d.DataType == ftString || d.DataType == ftBytes) {
+            w.writeAttribute(QStringLiteral("WIDTH"), QString::number(d.Size));
+        } else if (d.DataType == ftWideString) {
+            w.writeAttribute(QStringLiteral("WIDTH"), QString::number(d.Size * 2));
+        }
+        if (d.Required)
+            w.writeAttribute(QStringLiteral("required"), QStringLiteral("true"));
+        if (xt.subType)
+            w.writeAttribute(QStringLiteral("SUBTYPE"), QLatin1String(xt.subType));
+    }
+    w.writeEndElement(); // FIELDS
+    w.writeEmptyElement(QStringLiteral("PARAMS"));
+    w.writeEndElement(); // METADATA
+    w.writeStartElement(QStringLiteral("ROWDATA"));
+    for (const DataRowPtr &r : rows) {
+        w.writeEmptyElement(QStringLiteral("ROW"));
+        for (int i = 0; i < defs.Count(); ++i) {
+            if (i >= int(r->Values.size()) || r->Values[i].isNullOrEmpty())
+                continue;
+            w.writeAttribute(defs[i].Name, xmlValue(defs[i], r->Values[i]));
+        }
+    }
+    w.writeEndElement(); // ROWDATA
+    w.writeEndElement(); // DATAPACKET
+    w.writeEndDocument();
+    return out;
+}
+
+RowStorePtr readXml(QXmlStreamReader &x)
+{
+    auto store = std::make_shared<RowStore>();
+    bool sawPacket = false;
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = x.name();
+        if (name == QLatin1String("DATAPACKET")) {
+            sawPacket = true;
+        } else if (name == QLatin1String("FIELD") && sawPacket) {
+            const QXmlStreamAttributes a = x.attributes();
+            FieldDef d;
+            d.Name = a.value(QLatin1String("attrname")).toString();
+            if (d.Name.isEmpty())
+                d.Name = a.value(QLatin1String("fieldname")).toString();
+            d.DataType = typeOfXml(a.value(QLatin1String("fieldtype")).toString(), a.value(QLatin1String("SUBTYPE")).toString());
+            int width = a.value(QLatin1String("WIDTH")).toInt();
+            if (d.DataType == ftBCD || d.DataType == ftFMTBcd) {
+                d.Size = a.value(QLatin1String("DECIMALS")).toInt();
+                d.Precision = width;
+            } else if (d.DataType == ftWideString) {
+                d.Size = width / 2;
+            } else if (d.DataType == ftString || d.DataType == ftBytes) {
+                d.Size = width;
+            }
+            d.Required = a.value(QLatin1String("required")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+            store->Defs.Add(d);
+            // Nested definitions (nested datasets) are not ours: skip what the FIELD holds.
+            x.skipCurrentElement();
+        } else if (name == QLatin1String("ROW") && sawPacket) {
+            std::vector<Variant> values(store->Defs.Count(), Variant::null());
+            const QXmlStreamAttributes a = x.attributes();
+            for (const QXmlStreamAttribute &attr : a) {
+                int i = store->Defs.IndexOf(attr.name().toString());
+                if (i < 0)
+                    continue; // RowState and other bookkeeping attributes
+                values[i] = parseXmlValue(store->Defs[i], attr.value().toString());
+            }
+            store->Rows.push_back(store->NewRow(std::move(values)));
+            x.skipCurrentElement();
+        }
+    }
+    if (x.hasError())
+        badPacket(x.errorString());
+    if (!sawPacket)
+        badPacket(QStringLiteral("нет элемента DATAPACKET"));
+    return store;
+}
+
+RowStorePtr readXmlBytes(const QByteArray &bytes)
+{
+    QXmlStreamReader x(bytes);
+    try {
+        return readXml(x);
+    } catch (const EDatabaseError &) {
+        // Older writers put ANSI text into packets without declaring it: read them as CP1251.
+        if (x.error() != QXmlStreamReader::NotWellFormedError || bytes.contains("encoding="))
+            throw;
+        QString text = Codepage::fromAnsi(bytes);
+        text.replace(QRegularExpression(QStringLiteral("^<\\?xml[^>]*\\?>")), QString());
+        QXmlStreamReader y(text);
+        return readXml(y);
+    }
+}
+
+bool looksLikeXml(const QByteArray &bytes)
+{
+    int i = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        i = 3;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
+        ++i;
+    return i < bytes.size() && bytes[i] == '<';
+}
+
+} // namespace
+
+QByteArray MemDataSet::SaveToBytes(PacketFormat format) const
+{
+    CheckActive();
+    const_cast<MemDataSet *>(this)->CheckBrowseMode();
+    const RowStore &store = *Store();
+    return format == PacketFormat::Xml ? writeXml(store.Defs, store.Rows) : writeBinary(store.Defs, store.Rows);
+}
+
+void MemDataSet::LoadFromBytes(const QByteArray &packet)
+{
+    RowStorePtr store;
+    if (looksLikeXml(packet))
+        store = readXmlBytes(packet);
+    else
+        store = readBinary(packet);
+    for (const DataRowPtr &r : store->Rows)
+        for (int i = 0; i < store->Defs.Count(); ++i)
+            if (store->Defs[i].DataType == ftAutoInc && !r->Values[i].isNullOrEmpty())
+                store->NextAutoInc = std::max(store->NextAutoInc, r->Values[i].toInt64() + 1);
+    Close();
+    MutableFieldDefs() = store->Defs;
+    FPrepared = store;
+    Open();
+}
+
+void MemDataSet::SaveToFile(const QString &fileName) const
+{
+    PacketFormat f = QFileInfo(fileName).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0 ? PacketFormat::Xml
+                                                                                                         : PacketFormat::Binary;
+    SaveToFile(fileName, f);
+}
+
+void MemDataSet::SaveToFile(const QString &fileName, PacketFormat format) const
+{
+    QByteArray bytes = SaveToBytes(format);
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        throw EInOutError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, f.errorString()));
+}
+
+void MemDataSet::LoadFromFile(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, f.errorString()));
+    LoadFromBytes(f.readAll());
+}

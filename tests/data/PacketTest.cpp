@@ -1,0 +1,154 @@
+#include "DataTestUtil.h"
+
+#include "Exceptions.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void expectSameData(MemDataSet &a, MemDataSet &b)
+{
+    ASSERT_TRUE(a.GetFieldDefs() == b.GetFieldDefs());
+    ASSERT_EQ(a.RecordCount(), b.RecordCount());
+    a.First();
+    b.First();
+    while (!a.Eof()) {
+        for (int i = 0; i < a.FieldCount(); ++i)
+            EXPECT_TRUE(a.Fields(i)->Value().identical(b.Fields(i)->Value()))
+                << a.Fields(i)->FieldName().toStdString() << " row " << a.RecNo() << ": "
+                << a.Fields(i)->AsString().toStdString() << " / " << b.Fields(i)->AsString().toStdString();
+        a.Next();
+        b.Next();
+    }
+}
+
+// Every kind of field with a row of values and a row of nulls.
+void makeAllTypes(MemDataSet &ds)
+{
+    FieldDefs &d = ds.GetFieldDefs();
+    d.Add("S", ftString, 10, true);
+    d.Add("WS", ftWideString, 5);
+    d.Add("I2", ftSmallint);
+    d.Add("I4", ftInteger);
+    d.Add("I8", ftLargeint);
+    d.Add("R8", ftFloat);
+    d.Add("CUR", ftCurrency);
+    d.Add("BCD", ftBCD, 4).Precision = 18;
+    d.Add("D", ftDate);
+    d.Add("T", ftTime);
+    d.Add("DT", ftDateTime);
+    d.Add("B", ftBoolean);
+    d.Add("M", ftMemo);
+    d.Add("BL", ftBlob);
+    d.Add("N", ftAutoInc);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName("S")->SetAsString("Пр\"иве<т>");
+    ds.FieldByName("WS")->SetAsString("ü€");
+    ds.FieldByName("I2")->SetAsInteger(-7);
+    ds.FieldByName("I4")->SetAsInteger(2147483647);
+    ds.FieldByName("I8")->SetAsLargeInt(9007199254740993LL);
+    ds.FieldByName("R8")->SetAsFloat(0.1);
+    ds.FieldByName("CUR")->SetAsCurrency(Currency::fromRaw(-12345));
+    ds.FieldByName("BCD")->SetAsCurrency(Currency::fromRaw(922337203685477LL * 10000));
+    ds.FieldByName("D")->SetAsDateTime(dt::EncodeDate(2024, 2, 29));
+    ds.FieldByName("T")->SetAsDateTime(dt::EncodeTime(23, 59, 58, 7));
+    ds.FieldByName("DT")->SetAsDateTime(dt::EncodeDateTime(1999, 12, 31, 1, 2, 3, 400));
+    ds.FieldByName("B")->SetAsBoolean(false);
+    ds.FieldByName("M")->SetAsString("a\r\nb\tc");
+    ds.FieldByName("BL")->SetAsBytes(QByteArray("\x00\x01\xff", 3));
+    ds.Post();
+    ds.Append();
+    ds.FieldByName("S")->SetAsString("");
+    ds.Post();
+}
+
+} // namespace
+
+TEST(data, PacketsRoundTripEveryFieldKind)
+{
+    MemDataSet src;
+    makeAllTypes(src);
+    for (PacketFormat f : {PacketFormat::Binary, PacketFormat::Xml}) {
+        QByteArray packet = src.SaveToBytes(f);
+        MemDataSet dst;
+        dst.LoadFromBytes(packet);
+        expectSameData(src, dst);
+        // The auto-increment counter continues after the loaded values.
+        dst.Append();
+        dst.FieldByName("S")->SetAsString("x");
+        dst.Post();
+        EXPECT_EQ(dst.FieldByName("N")->AsInteger(), 3);
+    }
+    EXPECT_THROW(MemDataSet().LoadFromBytes("garbage"), EDatabaseError);
+    EXPECT_THROW(MemDataSet().LoadFromBytes("<root/>"), EDatabaseError);
+    QByteArray cut = src.SaveToBytes();
+    cut.chop(3);
+    EXPECT_THROW(MemDataSet().LoadFromBytes(cut), EDatabaseError);
+}
+
+TEST(data, XmlPacketIsReadableByOtherParsers)
+{
+    MemDataSet demo;
+    MakeDemo(demo);
+    QByteArray xml = demo.SaveToBytes(PacketFormat::Xml);
+    QByteArray bin = demo.SaveToBytes(PacketFormat::Binary);
+    EXPECT_FALSE(bin.left(200).contains("DATAPACKET"));
+    int start = xml.indexOf('<', xml.indexOf("?>"));
+    EXPECT_TRUE(xml.mid(start).startsWith("<DATAPACKET Version=\"2.0\">")) << xml.toStdString();
+
+    QTemporaryDir dir;
+    QString path = dir.filePath("demo.xml");
+    demo.SaveToFile(path); // ".xml" chooses the XML form
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), xml);
+    QProcess py;
+    py.start("python3", {"-c",
+                         "import sys, xml.etree.ElementTree as E\n"
+                         "r = E.parse(sys.argv[1]).getroot()\n"
+                         "print(r.tag, r.get('Version'))\n"
+                         "for row in r.iter('ROW'): print(repr(row.get('NAME')))\n"
+                         "print([(x.get('attrname'), x.get('fieldtype'), x.get('WIDTH')) for x in r.iter('FIELD')])\n",
+                         path});
+    ASSERT_TRUE(py.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()),
+              QString("DATAPACKET 2.0\n'a \"b\"'\n'x;y'\n''\n"
+                      "[('ID', 'i4', None), ('NAME', 'string', '20'), ('PRICE', 'r8', None)]\n"));
+}
+
+TEST(data, ForeignXmlPacketsLoad)
+{
+    // A packet as another program writes it: a memo with CR LF as character references,
+    // a row state attribute, a missing attribute for Null, and undeclared ANSI text.
+    QByteArray packet =
+        "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"VER\" fieldtype=\"i4\"/>"
+        "<FIELD attrname=\"Script\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\" WIDTH=\"8\"/>"
+        "<FIELD attrname=\"SUMMA\" fieldtype=\"fixed\" DECIMALS=\"2\" WIDTH=\"15\"/>"
+        "<FIELD attrname=\"WHEN\" fieldtype=\"dateTime\"/>"
+        "</FIELDS><PARAMS/></METADATA><ROWDATA>"
+        "<ROW RowState=\"4\" VER=\"700\" Script=\"select 1&#13;&#10;from rdb$database;\" SUMMA=\"-12.5\" WHEN=\"20231231T23:59:59000\"/>"
+        "<ROW VER=\"701\" Script=\"\xCF\xF0\xE8\xE2\xE5\xF2\"/>"
+        "</ROWDATA></DATAPACKET>";
+    MemDataSet ds;
+    ds.LoadFromBytes(packet);
+    ASSERT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(ds.FieldByName("SCRIPT")->DataType(), ftMemo);
+    EXPECT_EQ(ds.FieldByName("Script")->AsString(), QString("select 1\r\nfrom rdb$database;"));
+    EXPECT_EQ(ds.FieldByName("SUMMA")->AsCurrency().raw(), -125000);
+    EXPECT_EQ(ds.FieldByName("SUMMA")->DataType(), ftBCD);
+    EXPECT_EQ(ds.FieldByName("WHEN")->AsDateTime(), dt::EncodeDateTime(2023, 12, 31, 23, 59, 59, 0));
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName("VER")->AsInteger(), 701);
+    EXPECT_EQ(ds.FieldByName("Script")->AsString(), QString("Привет"));
+    EXPECT_TRUE(ds.FieldByName("SUMMA")->IsNull());
+    EXPECT_EQ(ds.ChangeCount(), 0);
+
+    // Our own writer keeps CR and LF inside attribute values as references.
+    QByteArray again = ds.SaveToBytes(PacketFormat::Xml);
+    EXPECT_TRUE(again.contains("select 1&#13;&#10;from")) << again.toStdString();
+}
