@@ -1,0 +1,73 @@
+#include "AppDataFolderUnit.h"
+#include "ErrorReport.h"
+#include "TempProfile.h"
+
+#include <QProcess>
+
+class foundation_DataFolder : public TempProfile
+{
+};
+
+TEST_F(foundation_DataFolder, MarkersDecideTheFolder)
+{
+    EXPECT_EQ(GetAppLocalDataFolder(), programDir());
+    EXPECT_FALSE(IsDataLocationInAppData());
+
+    SetDataLocationInAppData(true);
+    SetDataLocationInAppData(true);
+    EXPECT_EQ(QDir(programDir()).entryList(QDir::Files), QStringList({QStringLiteral("locationinappdata.flag")}));
+    EXPECT_EQ(fileBytes(programDir() + QStringLiteral("locationinappdata.flag")), QByteArray("Use App Folder!\r\n"));
+    EXPECT_TRUE(IsDataLocationInAppData());
+    QString expected = path(QStringLiteral("data/Drontex/")) + QString(programDir() + QStringLiteral("vexlager")).replace(QLatin1Char('/'), QLatin1Char('_')) + QLatin1Char('/');
+    EXPECT_EQ(GetAppLocalDataFolder(), expected);
+
+    SetDataLocationInAppData(false);
+    EXPECT_FALSE(QFile::exists(programDir() + QStringLiteral("locationinappdata.flag")));
+    SetDataLocationInAppData(false);
+    EXPECT_EQ(GetAppLocalDataFolder(), programDir());
+
+    EXPECT_FALSE(IsDataLocationInRegistry());
+    SetDataLocationInRegistry(true);
+    EXPECT_TRUE(IsDataLocationInRegistry());
+    EXPECT_EQ(fileBytes(programDir() + QStringLiteral("locationinregistry.flag")), QByteArray("Use registry!\r\n"));
+
+    EXPECT_FALSE(FlagFileExists(QStringLiteral("DEBUG")));
+    putFile(programDir() + QStringLiteral("DEBUG.flag"), "");
+    EXPECT_TRUE(FlagFileExists(QStringLiteral("DEBUG")));
+    EXPECT_EQ(GetAppRegistryKey(), QStringLiteral("Software\\Drontex\\") + programDir() + QStringLiteral("vexlager"));
+}
+
+TEST_F(foundation_DataFolder, FailedMarkerTestIsReportedAndFallsBack)
+{
+    // a program folder that is a link to itself cannot be tested for markers (ELOOP)
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("loop")), path(QStringLiteral("loop"))));
+    SetProgramFilePath(path(QStringLiteral("loop/prog")));
+    QStringList reports;
+    ErrorReportHandler old = SetErrorReportHandler([&reports](const QString &m) { reports << m; });
+    EXPECT_EQ(GetAppLocalDataFolder(), path(QStringLiteral("loop/")));
+    EXPECT_FALSE(IsDataLocationInRegistry());
+    SetErrorReportHandler(old);
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_TRUE(reports[0].startsWith(QStringLiteral("Не могу обратиться к локальному каталогу пользователя\r")));
+    EXPECT_GT(reports[0].length(), 55);
+    EXPECT_TRUE(reports[1].startsWith(QStringLiteral("Не могу проверить флаг реестра\r")));
+}
+
+TEST_F(foundation_DataFolder, TwoCopiesWithMarkersGetTheirOwnFolders)
+{
+    const QString probe = QStringLiteral(VEX_DATAFOLDER_PROBE);
+    ASSERT_TRUE(QFile::exists(probe)) << probe.toStdString();
+    QStringList outputs;
+    for (const QString &copy : {QStringLiteral("one"), QStringLiteral("two")}) {
+        const QString dir = path(copy) + QLatin1Char('/');
+        QDir().mkpath(dir);
+        ASSERT_TRUE(QFile::copy(probe, dir + QStringLiteral("probe")));
+        putFile(dir + QStringLiteral("locationinappdata.flag"), "Use App Folder!");
+        QProcess p;
+        p.start(dir + QStringLiteral("probe"), {});
+        ASSERT_TRUE(p.waitForFinished());
+        outputs << QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_EQ(outputs.last(), path(QStringLiteral("data/Drontex/")) + QString(dir + QStringLiteral("probe")).replace(QLatin1Char('/'), QLatin1Char('_')) + QLatin1Char('/'));
+    }
+    EXPECT_NE(outputs[0], outputs[1]);
+}
