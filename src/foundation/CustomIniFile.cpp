@@ -40,12 +40,12 @@ DateTime readDateValue(const QString &text, DateTime defaultValue, Parse parse)
 DateTime CustomIniFile::ReadDate(const QString &section, const QString &ident, DateTime defaultValue)
 {
     return readDateValue(ReadString(section, ident, QString()), defaultValue,
-                         [](const QString &s, DateTime &v) { return TryStrToDateTime(s, v); });
+                         [](const QString &s, DateTime &v) { return TryStrToDate(s, v); });
 }
 
 void CustomIniFile::WriteDate(const QString &section, const QString &ident, DateTime value)
 {
-    WriteString(section, ident, DateTimeToStr(dt::DateOf(value)));
+    WriteString(section, ident, DateToStr(value));
 }
 
 DateTime CustomIniFile::ReadDateTime(const QString &section, const QString &ident, DateTime defaultValue)
@@ -62,12 +62,12 @@ void CustomIniFile::WriteDateTime(const QString &section, const QString &ident, 
 DateTime CustomIniFile::ReadTime(const QString &section, const QString &ident, DateTime defaultValue)
 {
     return readDateValue(ReadString(section, ident, QString()), defaultValue,
-                         [](const QString &s, DateTime &v) { return TryStrToDateTime(QStringLiteral("30.12.1899 ") + s, v); });
+                         [](const QString &s, DateTime &v) { return TryStrToTime(s, v); });
 }
 
 void CustomIniFile::WriteTime(const QString &section, const QString &ident, DateTime value)
 {
-    WriteString(section, ident, DateTimeToStr(dt::TimeOf(value)).section(QLatin1Char(' '), 1));
+    WriteString(section, ident, TimeToStr(value));
 }
 
 double CustomIniFile::ReadFloat(const QString &section, const QString &ident, double defaultValue)

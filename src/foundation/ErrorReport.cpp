@@ -1,5 +1,8 @@
 #include "ErrorReport.h"
+#include "zvShowHintUnit.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <cstdio>
 #include <mutex>
 
@@ -22,8 +25,17 @@ void ReportErrorAlert(const QString &message)
         std::lock_guard lock(gLock);
         h = gHandler;
     }
-    if (h)
+    if (h) {
         h(message);
-    else
+        return;
+    }
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        return;
+    }
+    if (QThread::currentThread() == app->thread())
+        CreateHintE(message);
+    else
+        QMetaObject::invokeMethod(app, [message] { CreateHintE(message); }, Qt::QueuedConnection);
 }

@@ -2,7 +2,7 @@
 #include "AppDataFolderUnit.h"
 #include "Codepage.h"
 #include "Exceptions.h"
-#include "FormatSettings.h"
+#include "Formatting.h"
 #include "ScriptRegistry.h"
 #include "zvFiles.h"
 
@@ -23,18 +23,7 @@ QString extensionOf(const QString &path)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
-QString timeStamp()
-{
-    const FormatSettings &fs = GetFormatSettings();
-    int y, mo, d, h, mi, s, ms;
-    DateTime now = dt::Now();
-    dt::DecodeDate(now, y, mo, d);
-    dt::DecodeTime(now, h, mi, s, ms);
-    auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    return QStringLiteral("%1%2%3%2%4 %5%6%7%6%8.%9")
-        .arg(QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0')), QString(fs.DateSeparator), two(mo), two(d), two(h),
-             QString(fs.TimeSeparator), two(mi), two(s), QStringLiteral("%1").arg(ms, 3, 10, QLatin1Char('0')));
-}
+QString timeStamp() { return FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss.zzzz"), dt::Now()); }
 
 QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 } // namespace

@@ -1,6 +1,7 @@
 #include "zvFiles.h"
 #include "AppDataFolderUnit.h"
 #include "Exceptions.h"
+#include "Formatting.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -100,16 +101,7 @@ bool matchesOneMask(const QString &name, const QString &mask, Qt::CaseSensitivit
     return !name.contains(QLatin1Char('.')) && wildMatch(name + QLatin1Char('.'), mask, cs);
 }
 
-QString timeStampName()
-{
-    int y, mo, d, h, mi, s, ms;
-    DateTime now = dt::Now();
-    dt::DecodeDate(now, y, mo, d);
-    dt::DecodeTime(now, h, mi, s, ms);
-    auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    return QStringLiteral("%1.%2.%3.%4.%5.%6.%7").arg(y, 4, 10, QLatin1Char('0')).arg(two(mo), two(d), two(h), two(mi), two(s))
-        .arg(ms, 3, 10, QLatin1Char('0'));
-}
+QString timeStampName() { return FormatDateTime(QStringLiteral("yyyy.mm.dd.hh.nn.ss.zzz"), dt::Now()); }
 
 // The folder of unique names: trimmed, "" or "?" the given default, with a trailing "/".
 QString uniqueBaseDir(const QString &directory, const QString &defaultDir)

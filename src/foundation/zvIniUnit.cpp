@@ -85,9 +85,9 @@ DateTime TzvIniFile::ReadDate(const QString &section, const QString &ident, Date
     if (s.isEmpty())
         return defaultValue;
     DateTime v;
-    if (TryStrToDateTime(s, v, iniDateSettings()) || TryStrToDateTime(s, v))
+    if (TryStrToDate(s, v, iniDateSettings()))
         return v;
-    throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(s));
+    return StrToDate(s);
 }
 
 void TzvIniFile::WriteDate(const QString &section, const QString &ident, DateTime value)

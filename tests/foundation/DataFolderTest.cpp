@@ -1,5 +1,6 @@
 #include "AppDataFolderUnit.h"
 #include "ErrorReport.h"
+#include "RecordingUiPort.h"
 #include "TempProfile.h"
 
 #include <QProcess>
@@ -42,15 +43,24 @@ TEST_F(foundation_DataFolder, FailedMarkerTestIsReportedAndFallsBack)
     // a program folder that is a link to itself cannot be tested for markers (ELOOP)
     ASSERT_TRUE(QFile::link(path(QStringLiteral("loop")), path(QStringLiteral("loop"))));
     SetProgramFilePath(path(QStringLiteral("loop/prog")));
-    QStringList reports;
-    ErrorReportHandler old = SetErrorReportHandler([&reports](const QString &m) { reports << m; });
+    auto port = std::make_shared<TRecordingUiPort>();
+    auto previous = SetUiPort(port);
     EXPECT_EQ(GetAppLocalDataFolder(), path(QStringLiteral("loop/")));
     EXPECT_FALSE(IsDataLocationInRegistry());
+    SetUiPort(previous);
+    const QList<HintSpec> alerts = port->OpenHints();
+    ASSERT_EQ(alerts.size(), 2);
+    EXPECT_EQ(alerts[0].HintType, mtError);
+    EXPECT_TRUE(alerts[0].Msg.startsWith(QStringLiteral("Не могу обратиться к локальному каталогу пользователя\r")));
+    EXPECT_GT(alerts[0].Msg.length(), 55);
+    EXPECT_TRUE(alerts[1].Msg.startsWith(QStringLiteral("Не могу проверить флаг реестра\r")));
+
+    // a handler of the program's own replaces the alert
+    QStringList reports;
+    ErrorReportHandler old = SetErrorReportHandler([&reports](const QString &m) { reports << m; });
+    IsDataLocationInRegistry();
     SetErrorReportHandler(old);
-    ASSERT_EQ(reports.size(), 2);
-    EXPECT_TRUE(reports[0].startsWith(QStringLiteral("Не могу обратиться к локальному каталогу пользователя\r")));
-    EXPECT_GT(reports[0].length(), 55);
-    EXPECT_TRUE(reports[1].startsWith(QStringLiteral("Не могу проверить флаг реестра\r")));
+    EXPECT_EQ(reports.size(), 1);
 }
 
 TEST_F(foundation_DataFolder, TwoCopiesWithMarkersGetTheirOwnFolders)
