@@ -10,7 +10,7 @@ PACKAGES=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libssl-dev openssl zlib1g-dev libxml2-dev
   libcurl4-openssl-dev libarchive-dev libqrencode-dev libfreexl-dev libxlsxwriter-dev libcpp-httplib-dev
-  python3
+  python3 qt6-image-formats-plugins xvfb
 )
 
 missing=()

@@ -1,0 +1,333 @@
+#include "Pictures.h"
+
+#include "Exceptions.h"
+#include "zvIniUnit.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QImageReader>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+namespace {
+QString unknownFormat(const QString &what) { return QStringLiteral("Неизвестный формат картинки: ") + what; }
+
+QByteArray readerFormat(TGraphicClass c)
+{
+    switch (c) {
+    case TGraphicClass::Icon: return "ico";
+    case TGraphicClass::Bitmap: return "bmp";
+    case TGraphicClass::JPEG: return "jpeg";
+    case TGraphicClass::GIF: return "gif";
+    case TGraphicClass::TIFF: return "tiff";
+    case TGraphicClass::PNG: return "png";
+    default: return {};
+    }
+}
+
+QImage readWith(QIODevice &device, TGraphicClass c, const QString &what)
+{
+    const QByteArray format = readerFormat(c);
+    if (format.isEmpty()) // no reader for metafiles here
+        throw Exception(unknownFormat(what));
+    device.seek(0);
+    QImageReader reader(&device, format);
+    reader.setDecideFormatFromContent(false);
+    QImage image = reader.read();
+    if (image.isNull())
+        throw Exception(QStringLiteral("Не удалось прочитать картинку формата %1: %2")
+                            .arg(QString::fromLatin1(format).toUpper(), reader.errorString()));
+    return image;
+}
+
+bool matchesMasks(const QString &name, const QString &masks)
+{
+    const QStringList list = masks.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (list.isEmpty())
+        return true;
+    const QString base = name.section(QLatin1Char('/'), -1);
+    for (const QString &m : list) {
+        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(m.trimmed()),
+                                    QRegularExpression::CaseInsensitiveOption);
+        if (re.match(base).hasMatch() || re.match(name).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+int alignFlag(int alignment)
+{
+    switch (alignment) {
+    case taLeftJustify: return Qt::AlignLeft;
+    case taRightJustify: return Qt::AlignRight;
+    case taCenter: return Qt::AlignHCenter;
+    default: return 0;
+    }
+}
+
+int layoutFlag(int layout)
+{
+    switch (layout) {
+    case tlCenter: return Qt::AlignVCenter;
+    case tlBottom: return Qt::AlignBottom;
+    default: return Qt::AlignTop;
+    }
+}
+
+QString gLastTempFile;
+} // namespace
+
+TGraphicClass GraphicClassByExt(const QString &ext)
+{
+    QString e = ext.toUpper();
+    if (e.startsWith(QLatin1Char('.')))
+        e.remove(0, 1);
+    if (e == QLatin1String("WMF") || e == QLatin1String("EMF"))
+        return TGraphicClass::Metafile;
+    if (e == QLatin1String("ICO"))
+        return TGraphicClass::Icon;
+    if (e == QLatin1String("BMP"))
+        return TGraphicClass::Bitmap;
+    if (e == QLatin1String("JPEG") || e == QLatin1String("JPG"))
+        return TGraphicClass::JPEG;
+    if (e == QLatin1String("GIF"))
+        return TGraphicClass::GIF;
+    if (e == QLatin1String("TIFF") || e == QLatin1String("TIF"))
+        return TGraphicClass::TIFF;
+    if (e == QLatin1String("PNG"))
+        return TGraphicClass::PNG;
+    return TGraphicClass::None;
+}
+
+TGraphicClass GraphicClassBySignature(const QByteArray &b)
+{
+    if (b.size() < 10)
+        return TGraphicClass::None;
+    auto at = [&b](int i) { return quint8(b[i]); };
+    if (b.startsWith("BM"))
+        return TGraphicClass::Bitmap;
+    if (at(0) == 0x89 && b.mid(1, 3) == "PNG")
+        return TGraphicClass::PNG;
+    if (at(0) == 0 && at(1) == 0 && at(2) == 1 && at(3) == 0)
+        return TGraphicClass::Icon;
+    if (at(0) == 0xFF && at(1) == 0xD8 && at(2) == 0xFF && (at(3) == 0xDB || at(3) == 0xE0 || at(3) == 0xE1))
+        return TGraphicClass::JPEG;
+    if (b.startsWith("GIF"))
+        return TGraphicClass::GIF;
+    if (b.startsWith(QByteArray("II\x2A\x00", 4)) || b.startsWith(QByteArray("MM\x00\x2A", 4)))
+        return TGraphicClass::TIFF;
+    if (at(0) == 0x9A && at(1) == 0xC6 && at(2) == 0xCD && at(3) == 0xD7)
+        return TGraphicClass::Metafile;
+    return TGraphicClass::None;
+}
+
+TGraphicClass GraphicClassBySignature(QIODevice &stream)
+{
+    stream.seek(0);
+    const QByteArray head = stream.read(10);
+    stream.seek(0);
+    return GraphicClassBySignature(head);
+}
+
+QImage LoadImageFromStream(QIODevice &stream, const QString &ext)
+{
+    TGraphicClass c = ext.isEmpty() ? TGraphicClass::None : GraphicClassByExt(ext);
+    if (c == TGraphicClass::None)
+        c = GraphicClassBySignature(stream);
+    if (c == TGraphicClass::None)
+        throw Exception(unknownFormat(ext));
+    return readWith(stream, c, ext);
+}
+
+QImage LoadImageFromFile(const QString &fileName, bool usePictureLoader)
+{
+    if (usePictureLoader) {
+        QImageReader reader(fileName);
+        QImage image = reader.read();
+        if (image.isNull())
+            throw Exception(unknownFormat(fileName));
+        return image;
+    }
+    const TGraphicClass c = GraphicClassByExt(QFileInfo(fileName).suffix());
+    if (c == TGraphicClass::None || c == TGraphicClass::Metafile)
+        throw Exception(unknownFormat(fileName));
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, f.errorString()));
+    return readWith(f, c, fileName);
+}
+
+bool UnzipStreamToStream(const QByteArray &source, QByteArray &dest, const QString &masks)
+{
+    dest.clear();
+    struct archive *a = archive_read_new();
+    archive_read_support_format_zip(a);
+    bool found = false;
+    if (archive_read_open_memory(a, source.constData(), size_t(source.size())) == ARCHIVE_OK) {
+        struct archive_entry *entry = nullptr;
+        while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+            if (archive_entry_filetype(entry) != AE_IFREG)
+                continue;
+            const QString name = QString::fromUtf8(archive_entry_pathname(entry));
+            if (!matchesMasks(name, masks))
+                continue;
+            char buf[16384];
+            la_ssize_t n;
+            bool ok = true;
+            while ((n = archive_read_data(a, buf, sizeof buf)) > 0)
+                dest.append(buf, qsizetype(n));
+            if (n < 0)
+                ok = false;
+            found = ok;
+            if (!ok)
+                dest.clear();
+            break;
+        }
+    }
+    archive_read_free(a);
+    return found;
+}
+
+QImage LoadImageFromResource(const QString &resName, const QString &entryName)
+{
+    QFile f(resName.startsWith(QLatin1Char(':')) ? resName : QStringLiteral(":/") + resName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Ресурс %1 не найден").arg(resName));
+    QByteArray picture;
+    UnzipStreamToStream(f.readAll(), picture, entryName);
+    QBuffer buf(&picture);
+    buf.open(QIODevice::ReadOnly);
+    return LoadImageFromStream(buf, QString());
+}
+
+QImage LoadImageFromField(const QByteArray &blob, const QString &ext, bool viaFile, TPackType packType)
+{
+    if (viaFile) {
+        // Created exclusively, so nobody else's file is taken over; removed on every path.
+        QString name;
+        QFile file;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            name = QDir::tempPath() + QStringLiteral("/tmppicture") + QUuid::createUuid().toString().toUpper()
+                 + QLatin1Char('.') + (ext.isEmpty() ? QStringLiteral("JPG") : ext);
+            file.setFileName(name);
+            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                break;
+        }
+        if (!file.isOpen())
+            throw EInOutError(QStringLiteral("Не удалось создать временный файл %1: %2").arg(name, file.errorString()));
+        gLastTempFile = name;
+        struct Remove
+        {
+            QFile &f;
+            ~Remove()
+            {
+                f.close();
+                f.remove();
+            }
+        } remove{file};
+        QByteArray data;
+        if (packType == ptZip) {
+            if (!UnzipStreamToStream(blob, data))
+                throw Exception(QStringLiteral("Не удалось распаковать архив (LoadImageFromField)"));
+        } else if (packType == ptZLib) {
+            data = UnpackBytes(blob);
+        } else {
+            data = blob;
+        }
+        if (file.write(data) != data.size())
+            throw EInOutError(QStringLiteral("Не удалось записать временный файл %1: %2").arg(name, file.errorString()));
+        file.close();
+        return LoadImageFromFile(name);
+    }
+    QByteArray data;
+    QString useExt = ext;
+    if (packType == ptZip) {
+        if (!UnzipStreamToStream(blob, data))
+            throw Exception(QStringLiteral("Не удалось распаковать содержимое файла (LoadImageFromField)"));
+    } else if (packType == ptZLib) {
+        data = UnpackBytes(blob);
+    } else {
+        data = blob;
+        useExt.clear(); // raw blobs are recognised by their content
+    }
+    QBuffer buf(&data);
+    buf.open(QIODevice::ReadOnly);
+    return LoadImageFromStream(buf, useExt);
+}
+
+QString LastPictureTempFileForTests() { return gLastTempFile; }
+
+bool IsColorUnset(quint32 color, bool zeroIsUnset, bool whiteIsUnset)
+{
+    return color == clNone || (zeroIsUnset && color == 0) || (whiteIsUnset && color == 0xFFFFFF);
+}
+
+QColor ColorFromValue(quint32 color)
+{
+    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
+
+void ApplyCellColors(QColor &fontColor, QColor &background, quint32 FontColor, quint32 BackgroundColor,
+                     bool fontZeroIsUnset, bool fontWhiteIsUnset, bool backgroundZeroIsUnset,
+                     bool backgroundWhiteIsUnset)
+{
+    if (!IsColorUnset(FontColor, fontZeroIsUnset, fontWhiteIsUnset))
+        fontColor = ColorFromValue(FontColor);
+    if (!IsColorUnset(BackgroundColor, backgroundZeroIsUnset, backgroundWhiteIsUnset))
+        background = ColorFromValue(BackgroundColor);
+}
+
+QRect CalcTextRect(const QFont &font, const QString &text, int width, int alignment, bool rtlReading)
+{
+    Q_UNUSED(rtlReading);
+    const QFontMetrics fm(font);
+    const QRect r = fm.boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap | alignFlag(alignment), text);
+    return QRect(0, 0, r.width(), r.height());
+}
+
+QRect DrawCellText(QPainter &painter, const QRect &rect, const QString &text, int alignment, bool rtlReading,
+                   int layout)
+{
+    if (painter.layoutDirection() == Qt::RightToLeft && !rtlReading) {
+        if (alignment == taLeftJustify)
+            alignment = taRightJustify;
+        else if (alignment == taRightJustify)
+            alignment = taLeftJustify;
+    }
+    QRect r = rect.adjusted(2, 0, -2, 0);
+    const QFontMetrics fm(painter.font());
+    const int textWidth = fm.horizontalAdvance(text);
+    const int flags = Qt::TextExpandTabs | alignFlag(alignment);
+    if (textWidth <= r.width() || rect.height() < 2 * fm.height()) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+        painter.drawText(r, flags | Qt::TextSingleLine | layoutFlag(layout), text);
+        painter.restore();
+        return r;
+    }
+    const int needed = fm.boundingRect(QRect(0, 0, r.width(), 0), flags | Qt::TextWordWrap, text).height();
+    const int bottom = rect.y() + rect.height(); // the first row below the rectangle
+    if (layout == tlCenter && needed < rect.height())
+        r.setTop((rect.y() + bottom - needed) / 2);
+    else if (layout == tlBottom && needed < rect.height())
+        r.setTop(bottom - needed - 2);
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.drawText(r, flags | Qt::TextWordWrap | Qt::AlignTop, text);
+    painter.restore();
+    return r;
+}
+
+quint32 GetColorBoxColor(quint32 selectedColor, quint32 defaultColorValue, bool noneAsDefault)
+{
+    if (selectedColor == clDefault || (noneAsDefault && selectedColor == clNone))
+        return defaultColorValue;
+    return selectedColor;
+}

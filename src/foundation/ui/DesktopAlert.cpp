@@ -1,0 +1,479 @@
+#include "DesktopAlert.h"
+
+#include "Formatting.h"
+#include "MainThread.h"
+#include "Pictures.h"
+#include "WidgetPictures.h"
+#include "zvShowHintUnit.h"
+#include "zvWaitunitF4.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QStyle>
+#include <QToolButton>
+
+namespace {
+bool gAnimations = true;
+constexpr qreal PeakOpacity = 240.0 / 255.0;
+constexpr int FadeMs = 30 * 10; // 30 steps of 10 ms
+
+// Our own pin pictures: 0 = pin, 1 = pinned.
+QIcon pinIcon(bool pinned)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 1.5));
+    if (pinned) {
+        p.setBrush(QColor(200, 40, 40));
+        p.drawEllipse(QRectF(4, 2, 8, 8));
+        p.drawLine(QPointF(8, 10), QPointF(8, 15));
+    } else {
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(2, 4, 8, 8));
+        p.drawLine(QPointF(10, 8), QPointF(15, 8));
+    }
+    return QIcon(pm);
+}
+
+TmyDesktopAlertStack *gStack = nullptr;
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+TDesktopAlert::TDesktopAlert(const HintSpec &spec)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      FMsg(spec.Msg), FHeaderText(spec.Header), FCommandLine(spec.CommandLine), FKind(spec.HintType),
+      FPrepared(spec.Prepared)
+{
+    setObjectName(QStringLiteral("DesktopAlert"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFixedSize(AlertWidth, AlertHeight);
+    setWindowOpacity(gAnimations ? 0.0 : PeakOpacity);
+
+    FIcon = new QLabel(this);
+    FIcon->setObjectName(QStringLiteral("IconLabel"));
+    FIcon->setGeometry(8, 8, 32, 32);
+    FClose = new QToolButton(this);
+    FClose->setObjectName(QStringLiteral("CloseButton"));
+    FClose->setAutoRaise(true);
+    FClose->setText(QStringLiteral("×"));
+    FClose->setGeometry(AlertWidth - 22, 4, 16, 16);
+    FPin = new QToolButton(this);
+    FPin->setObjectName(QStringLiteral("PinButton"));
+    FPin->setAutoRaise(true);
+    FPin->setIcon(pinIcon(false));
+    FPin->setGeometry(AlertWidth - 40, 4, 16, 16);
+    FHeader = new QLabel(this);
+    FHeader->setObjectName(QStringLiteral("HeaderLabel"));
+    QFont hf = FHeader->font();
+    hf.setBold(true);
+    FHeader->setFont(hf);
+    FText = new QLabel(this);
+    FText->setObjectName(QStringLiteral("MessageLabel"));
+    FText->setWordWrap(true);
+    FText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FText->installEventFilter(this);
+    if (!FCommandLine.isEmpty())
+        FText->setCursor(Qt::PointingHandCursor);
+
+    FHeader->setText(FHeaderText);
+    applyKind();
+    FText->setText(FMsg);
+    fitText();
+    // The tooltip: the message and the moment of preparing.
+    setToolTip(FMsg + QStringLiteral("\r\n") + FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss.zzz"), FPrepared));
+    FText->setToolTip(toolTip());
+
+    FDisplayTime = spec.Sec >= 0 ? spec.Sec * 1000 : HintDefaultSeconds * 1000;
+    FDisplayTimer.setSingleShot(true);
+    connect(&FDisplayTimer, &QTimer::timeout, this, [this] { DisplayTimeElapsed(); });
+    connect(FClose, &QToolButton::clicked, this, [this] { CloseNow(); });
+    connect(FPin, &QToolButton::clicked, this, [this] { DoPinButtonClick(); });
+
+    FMenu = new QMenu(this);
+    FMenu->setObjectName(QStringLiteral("AlertMenu"));
+    QAction *copy = FMenu->addAction(QStringLiteral("Скопировать"), this, [this] { DoCopy(); });
+    copy->setObjectName(QStringLiteral("ActionCopy"));
+    QAction *close = FMenu->addAction(QStringLiteral("Закрыть"), this, [this] { DoMouseLeave(); });
+    close->setObjectName(QStringLiteral("ActionClose"));
+    QAction *closeAll = FMenu->addAction(QStringLiteral("Закрыть все"), this, [this] { DoCloseAll(); });
+    closeAll->setObjectName(QStringLiteral("ActionCloseAll"));
+}
+
+TDesktopAlert::~TDesktopAlert()
+{
+    if (gStack)
+        gStack->Remove(this);
+}
+
+void TDesktopAlert::applyKind()
+{
+    const QColor defFrame(128, 128, 128), defFrom(255, 255, 255), defTo(220, 226, 236);
+    const QPalette pal = QApplication::palette();
+    FFrame = defFrame;
+    FCaptionFrom = FBodyFrom = defFrom;
+    FCaptionTo = FBodyTo = defTo;
+    QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
+    switch (FKind) {
+    case mtWarning:
+        FCaptionFrom = FBodyFrom = QColor(244, 241, 199);
+        FCaptionTo = FBodyTo = QColor(210, 202, 61);
+        icon = QStyle::SP_MessageBoxWarning;
+        break;
+    case mtError:
+        FFrame = QColor(255, 0, 0);
+        FCaptionFrom = FBodyFrom = QColor(253, 213, 213);
+        FCaptionTo = FBodyTo = QColor(226, 137, 137);
+        icon = QStyle::SP_MessageBoxCritical;
+        break;
+    case mtInformation:
+        icon = QStyle::SP_MessageBoxInformation;
+        break;
+    case mtConfirmation:
+        FCaptionFrom = FBodyFrom = pal.color(QPalette::Light);
+        FCaptionTo = FBodyTo = pal.color(QPalette::Button);
+        icon = QStyle::SP_MessageBoxQuestion;
+        break;
+    case mtCustom:
+        FCaptionFrom = FBodyFrom = pal.color(QPalette::Light);
+        FCaptionTo = FBodyTo = pal.color(QPalette::Button);
+        break;
+    }
+    if (icon != QStyle::SP_CustomBase)
+        FIcon->setPixmap(style()->standardIcon(icon).pixmap(32, 32));
+    else
+        FIcon->clear();
+}
+
+void TDesktopAlert::fitText()
+{
+    const int headerHeight = FHeader->fontMetrics().height() + 2;
+    const int width = FClose->x() - FIcon->x() - 5;
+    const int textHeight = CalcTextRect(FText->font(), FMsg, width, taLeftJustify, false).height();
+    const bool collapse = FHeaderText.isEmpty() && headerHeight + 13 + textHeight > AlertHeight - 5;
+    const int left = 48;
+    FHeader->setGeometry(left, 4, FPin->x() - left - 4, collapse ? 0 : headerHeight);
+    FHeader->setVisible(!collapse);
+    const int top = collapse ? 4 : 4 + headerHeight;
+    FText->setGeometry(left, top, AlertWidth - left - 8, AlertHeight - top - 4);
+}
+
+bool TDesktopAlert::HeaderCollapsed() const { return FHeader->height() == 0; }
+
+void TDesktopAlert::Execute()
+{
+    if (FState != Prepared)
+        return;
+    FState = Showing;
+    show();
+    AlertStack().Add(this);
+    fadeTo(PeakOpacity, [this] { startDisplayPhase(); });
+}
+
+void TDesktopAlert::fadeTo(qreal opacity, std::function<void()> done)
+{
+    if (FAnim) {
+        FAnim->stop();
+        delete FAnim;
+        FAnim = nullptr;
+    }
+    if (!gAnimations) {
+        setWindowOpacity(opacity);
+        done();
+        return;
+    }
+    FAnim = new QPropertyAnimation(this, "windowOpacity", this);
+    FAnim->setDuration(FadeMs);
+    FAnim->setStartValue(windowOpacity());
+    FAnim->setEndValue(opacity);
+    connect(FAnim, &QPropertyAnimation::finished, this, [done] { done(); });
+    FAnim->start();
+}
+
+void TDesktopAlert::startDisplayPhase()
+{
+    if (FState == Closed || FState == Hiding)
+        return;
+    FState = Displaying;
+    FDisplayTimer.stop();
+    if (FDisplayTime > 0)
+        FDisplayTimer.start(FDisplayTime);
+}
+
+void TDesktopAlert::DisplayTimeElapsed()
+{
+    if (FState == Displaying && FDisplayTime > 0)
+        StartHide();
+}
+
+void TDesktopAlert::StartHide()
+{
+    if (FState == Closed || FState == Hiding)
+        return;
+    FState = Hiding;
+    FDisplayTimer.stop();
+    fadeTo(0.0, [this] { CloseNow(); });
+}
+
+void TDesktopAlert::CloseNow()
+{
+    if (FState == Closed)
+        return;
+    FState = Closed;
+    FDisplayTimer.stop();
+    if (FAnim)
+        FAnim->stop();
+    if (gStack)
+        gStack->Remove(this);
+    hide();
+    deleteLater();
+}
+
+void TDesktopAlert::Refresh(const QString &header, const QString &msg, int displayTimeMs)
+{
+    FHeaderText = header;
+    FMsg = msg;
+    FHeader->setText(header);
+    FText->setText(msg);
+    fitText();
+    FDisplayTime = displayTimeMs;
+    if (FState == Hiding) { // brought back
+        FState = Showing;
+        fadeTo(PeakOpacity, [this] { startDisplayPhase(); });
+    } else if (FState == Displaying) {
+        startDisplayPhase();
+    }
+}
+
+void TDesktopAlert::SuspendDisplay()
+{
+    if (FDisplayTime <= 0)
+        return;
+    FSavedDisplayTime = FDisplayTime;
+    FDisplayTime = 0;
+    FDisplayTimer.stop();
+}
+
+void TDesktopAlert::ResumeDisplay()
+{
+    if (FSavedDisplayTime <= 0)
+        return;
+    // The saved time is kept: every later re-layout restarts the countdown again.
+    FDisplayTime = FSavedDisplayTime;
+    if (FState == Displaying)
+        startDisplayPhase();
+}
+
+void TDesktopAlert::DoMouseLeave()
+{
+    if (FDisplayTime > 0)
+        StartHide();
+}
+
+void TDesktopAlert::DoPinButtonClick()
+{
+    FPinned = true;
+    FPin->setIcon(pinIcon(true));
+    FDisplayTime = 0;
+    FDisplayTimer.stop();
+}
+
+void TDesktopAlert::DoCopy() { QGuiApplication::clipboard()->setText(FMsg); }
+
+void TDesktopAlert::DoCloseAll() { PostCloseHints(); }
+
+void TDesktopAlert::DoMessageClick()
+{
+    if (FCommandLine.isEmpty())
+        return;
+    PostHintCommand(FCommandLine);
+    CloseNow();
+}
+
+void TDesktopAlert::SetAnimationsEnabled(bool on) { gAnimations = on; }
+
+void TDesktopAlert::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRect r = rect();
+    QLinearGradient body(0, 0, 0, r.height());
+    body.setColorAt(0, FBodyFrom);
+    body.setColorAt(1, FBodyTo);
+    p.fillRect(r, body);
+    const int band = FHeader->isVisible() ? FHeader->geometry().bottom() + 2 : 0;
+    if (band > 0) {
+        QLinearGradient caption(0, 0, 0, band);
+        caption.setColorAt(0, FCaptionFrom);
+        caption.setColorAt(1, FCaptionTo);
+        p.fillRect(QRect(0, 0, r.width(), band), caption);
+    }
+    p.setPen(FFrame);
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+void TDesktopAlert::leaveEvent(QEvent *)
+{
+    if (!FMenu->isVisible())
+        DoMouseLeave();
+}
+
+void TDesktopAlert::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton) {
+        FDragStart = e->globalPosition().toPoint() - pos();
+        FDragging = true;
+    }
+}
+
+void TDesktopAlert::mouseMoveEvent(QMouseEvent *e)
+{
+    if (!FDragging || !(e->buttons() & Qt::LeftButton))
+        return;
+    const QPoint to = e->globalPosition().toPoint() - FDragStart;
+    if (!FCustomLocation && (to - pos()).manhattanLength() < QApplication::startDragDistance())
+        return;
+    // Dragged away: it leaves the stack and stays where it is dropped.
+    if (!FCustomLocation) {
+        FCustomLocation = true;
+        if (gStack)
+            gStack->Remove(this);
+    }
+    move(to);
+}
+
+void TDesktopAlert::contextMenuEvent(QContextMenuEvent *e) { FMenu->popup(e->globalPos()); }
+
+bool TDesktopAlert::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FText && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && !FCustomLocation)
+        DoMessageClick();
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------
+TmyDesktopAlertStack::TmyDesktopAlertStack()
+{
+    FTimer.setInterval(310);
+    FTimer.setSingleShot(true);
+    connect(&FTimer, &QTimer::timeout, this, [this] { RemovalTimerFired(); });
+}
+
+TmyDesktopAlertStack::~TmyDesktopAlertStack() { CloseAll(); }
+
+void TmyDesktopAlertStack::Add(TDesktopAlert *alert)
+{
+    if (!alert || Contains(alert))
+        return;
+    FItems.append(alert);
+    Relayout();
+}
+
+void TmyDesktopAlertStack::Remove(TDesktopAlert *alert)
+{
+    if (!FItems.removeAll(alert))
+        return;
+    FRemove = true;
+    FTimer.stop();
+    FTimer.start();
+}
+
+QList<TDesktopAlert *> TmyDesktopAlertStack::Items() const
+{
+    QList<TDesktopAlert *> list;
+    for (const auto &a : FItems)
+        if (a)
+            list.append(a.data());
+    return list;
+}
+
+void TmyDesktopAlertStack::RemovalTimerFired()
+{
+    FTimer.stop();
+    FRemove = false;
+    Relayout();
+}
+
+void TmyDesktopAlertStack::Relayout()
+{
+    if (FRemove || FItems.isEmpty())
+        return;
+    ++FRelayoutCount;
+    const QRect area = GetMainMonitorWorkArea();
+    const int areaRight = area.x() + area.width(), areaBottom = area.y() + area.height();
+    QList<TDesktopAlert *> order = Items();
+    if (HintsDisplace())
+        std::reverse(order.begin(), order.end());
+    const bool bottom = HintsBottom();
+    int running = bottom ? areaBottom - 10 : area.y() + 10;
+    if (!bottom) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *wf = qobject_cast<TWaitForm4 *>(w);
+            if (wf && wf->isVisible() && ResolveWaitPosition(wf->WaitPosition()) == wpEdge)
+                running = qMax(running, wf->y() + wf->height());
+        }
+    }
+    for (TDesktopAlert *a : order) {
+        if (!a->isVisible() || (a->IsPinned() && a->HasCustomLocation()) || a->HasCustomLocation()
+            || a->AlertState() == TDesktopAlert::Hiding || a->AlertState() == TDesktopAlert::Closed)
+            continue;
+        const int left = areaRight - a->width() - 10;
+        int top;
+        bool outside;
+        if (bottom) {
+            running -= a->height();
+            top = running;
+            outside = top + a->height() <= area.y();
+        } else {
+            top = running;
+            outside = top >= areaBottom;
+        }
+        a->move(left, top);
+        if (outside)
+            a->SuspendDisplay();
+        else
+            a->ResumeDisplay();
+        if (!bottom)
+            running += a->height();
+    }
+}
+
+void TmyDesktopAlertStack::CloseAll()
+{
+    while (!FItems.isEmpty()) {
+        QPointer<TDesktopAlert> a = FItems.takeLast();
+        if (a) {
+            a->CloseNow();
+            delete a.data();
+        }
+    }
+}
+
+TmyDesktopAlertStack &AlertStack()
+{
+    if (!gStack) {
+        gStack = new TmyDesktopAlertStack;
+        RegisterMainThreadTeardown([] {
+            TmyDesktopAlertStack *s = gStack;
+            gStack = nullptr;
+            if (s) {
+                // Alerts still open are closed, the last first.
+                const auto items = s->Items();
+                for (qsizetype i = items.size() - 1; i >= 0; --i)
+                    delete items[i];
+                delete s;
+            }
+        });
+    }
+    return *gStack;
+}

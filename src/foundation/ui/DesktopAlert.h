@@ -1,0 +1,134 @@
+#pragma once
+// The desktop alert window and the stack that places the alerts at a corner of the main
+// window's monitor.
+#include "UiPort.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+class QMenu;
+class QPropertyAnimation;
+class QToolButton;
+
+class TDesktopAlert : public QWidget
+{
+    Q_OBJECT
+public:
+    enum State { Prepared, Showing, Displaying, Hiding, Closed };
+    static constexpr int AlertWidth = 400;
+    static constexpr int AlertHeight = 75;
+
+    explicit TDesktopAlert(const HintSpec &spec);
+    ~TDesktopAlert() override;
+
+    // Shows the alert: joins the stack, show phase, display phase.
+    void Execute();
+    // Replaces header, text and display time and restarts the display phase (RefreshHint).
+    void Refresh(const QString &header, const QString &msg, int displayTimeMs);
+    // Starts the hide phase (then closes).
+    void StartHide();
+    // Closes at once.
+    void CloseNow();
+
+    QString Header() const { return FHeaderText; }
+    QString Message() const { return FMsg; }
+    TMsgDlgType Kind() const { return FKind; }
+    QString CommandLine() const { return FCommandLine; }
+    int DisplayTime() const { return FDisplayTime; }
+    int SavedDisplayTime() const { return FSavedDisplayTime; }
+    State AlertState() const { return FState; }
+    bool IsPinned() const { return FPinned; }
+    bool HasCustomLocation() const { return FCustomLocation; }
+    bool HeaderCollapsed() const;
+    QColor FrameColor() const { return FFrame; }
+    QColor BodyFrom() const { return FBodyFrom; }
+    QColor BodyTo() const { return FBodyTo; }
+    QLabel *MessageLabel() const { return FText; }
+
+    // The stack's off-screen rule.
+    void SuspendDisplay();
+    void ResumeDisplay();
+
+    // The display timer's end (public so tests can drive time).
+    void DisplayTimeElapsed();
+    // The user actions.
+    void DoMouseLeave();
+    void DoPinButtonClick();
+    void DoCopy();
+    void DoCloseAll();
+    void DoMessageClick();
+
+    // Fades on or off (tests switch them off to make the phases immediate).
+    static void SetAnimationsEnabled(bool on);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void leaveEvent(QEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseMoveEvent(QMouseEvent *) override;
+    void contextMenuEvent(QContextMenuEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void applyKind();
+    void fitText();
+    void startDisplayPhase();
+    void fadeTo(qreal opacity, std::function<void()> done);
+
+    QString FMsg, FHeaderText, FCommandLine;
+    TMsgDlgType FKind;
+    DateTime FPrepared;
+    int FDisplayTime = 0;
+    int FSavedDisplayTime = 0;
+    bool FPinned = false;
+    bool FCustomLocation = false;
+    State FState = Prepared;
+    QColor FFrame, FCaptionFrom, FCaptionTo, FBodyFrom, FBodyTo;
+    QLabel *FIcon = nullptr;
+    QLabel *FHeader = nullptr;
+    QLabel *FText = nullptr;
+    QToolButton *FPin = nullptr;
+    QToolButton *FClose = nullptr;
+    QMenu *FMenu = nullptr;
+    QTimer FDisplayTimer;
+    QPropertyAnimation *FAnim = nullptr;
+    QPoint FDragStart;
+    bool FDragging = false;
+};
+
+// The process-wide stack of alerts: placing them, the off-screen rule, and removals
+// collapsed into one re-layout by a 310 ms timer.
+class TmyDesktopAlertStack : public QObject
+{
+    Q_OBJECT
+public:
+    TmyDesktopAlertStack();
+    ~TmyDesktopAlertStack() override;
+
+    void Add(TDesktopAlert *alert);
+    void Remove(TDesktopAlert *alert);
+    bool Contains(TDesktopAlert *alert) const { return FItems.contains(alert); }
+    int Count() const { return int(FItems.size()); }
+    // Oldest first.
+    QList<TDesktopAlert *> Items() const;
+    void Relayout();
+    // The removal timer's end (public so tests can drive time).
+    void RemovalTimerFired();
+    bool RemovalPending() const { return FRemove; }
+    int RelayoutCount() const { return FRelayoutCount; }
+    // Closes every alert, the last first.
+    void CloseAll();
+
+private:
+    QList<QPointer<TDesktopAlert>> FItems;
+    bool FRemove = false;
+    QTimer FTimer;
+    int FRelayoutCount = 0;
+};
+
+// The stack, created on first use (after the application object).
+TmyDesktopAlertStack &AlertStack();

@@ -1,0 +1,33 @@
+#pragma once
+// The window implementation of the user-interface port, installed by the program.
+#include "UiPort.h"
+
+#include <QHash>
+#include <QPointer>
+
+class TDesktopAlert;
+
+class TQtUiPort : public IUiPort
+{
+public:
+    HintHandle PrepareHint(const HintSpec &spec) override;
+    void ShowHint(HintHandle hint) override;
+    HintHandle RefreshHint(const HintSpec &spec) override;
+    void CloseHints() override;
+    int HintsCount() override;
+    std::unique_ptr<IWaitView> CreateWaitView(TMyWait &wait) override;
+    void Beep() override;
+    void Message(TMessageKind kind, const QString &text, const QString &caption) override;
+    int Confirm(const ConfirmSpec &spec) override;
+    bool Query(QuerySpec &spec) override;
+
+    // The alert window of a handle, nullptr when it is gone.
+    TDesktopAlert *Alert(HintHandle hint) const;
+
+private:
+    QHash<HintHandle, QPointer<TDesktopAlert>> FAlerts;
+    HintHandle FNext = 1;
+};
+
+// Installs the window port; returns it.
+std::shared_ptr<TQtUiPort> InstallQtUiPort();

@@ -1,0 +1,227 @@
+#include "ActiveProcessUnit.h"
+#include "DesktopAlert.h"
+#include "Exceptions.h"
+#include "QtUiPort.h"
+#include "WidgetPictures.h"
+#include "zvShowHintUnit.h"
+#include "zvWaitUnit1.h"
+#include "zvWaitunitF4.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+namespace {
+class foundation_ui_Alerts : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TDesktopAlert::SetAnimationsEnabled(false);
+        port = std::make_shared<TQtUiPort>();
+        previous = SetUiPort(port);
+        area = GetMainMonitorWorkArea();
+        SetHintsBottom(false);
+        SetHintsDisplace(false);
+    }
+    void TearDown() override
+    {
+        CloseHints();
+        AlertStack().RemovalTimerFired();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetHintsBottom(false);
+        SetHintsDisplace(false);
+        SetCommandRunner(nullptr);
+        SetUiPort(previous);
+    }
+    TDesktopAlert *alert(HintHandle h) { return port->Alert(h); }
+    std::shared_ptr<TQtUiPort> port;
+    std::shared_ptr<IUiPort> previous;
+    QRect area;
+};
+} // namespace
+
+TEST_F(foundation_ui_Alerts, ThreeKindsStackAtTopRight)
+{
+    const int X = area.x(), Y = area.y(), W = area.width(), H = area.height();
+    TDesktopAlert *w = alert(CreateHintW(QStringLiteral("w")));
+    TDesktopAlert *e = alert(CreateHintE(QStringLiteral("e")));
+    TDesktopAlert *i = alert(CreateHintI(QStringLiteral("i")));
+    ASSERT_TRUE(w && e && i);
+    for (auto *a : {w, e, i}) {
+        EXPECT_EQ(a->x(), X + W - 410);
+        EXPECT_EQ(a->size(), QSize(400, 75));
+        EXPECT_TRUE(a->isVisible());
+    }
+    EXPECT_EQ(w->y(), Y + 10);
+    EXPECT_EQ(e->y(), Y + 85);
+    EXPECT_EQ(i->y(), Y + 160);
+    EXPECT_EQ(w->Header(), QStringLiteral("Внимание"));
+    EXPECT_EQ(e->Header(), QStringLiteral("Ошибка"));
+    EXPECT_EQ(i->Header(), QString());
+    EXPECT_EQ(w->DisplayTime(), 60000);
+    EXPECT_EQ(e->DisplayTime(), 600000);
+    EXPECT_EQ(i->DisplayTime(), 10000);
+    EXPECT_EQ(e->FrameColor(), QColor(255, 0, 0));
+    EXPECT_EQ(w->BodyFrom(), QColor(244, 241, 199));
+    EXPECT_EQ(GetHintsCount(), 3);
+
+    SetHintsDisplace(true);
+    AlertStack().Relayout();
+    EXPECT_EQ(i->y(), Y + 10);
+    EXPECT_EQ(e->y(), Y + 85);
+    EXPECT_EQ(w->y(), Y + 160);
+
+    SetHintsDisplace(false);
+    SetHintsBottom(true);
+    AlertStack().Relayout();
+    EXPECT_EQ(w->y(), Y + H - 85);
+    EXPECT_EQ(e->y(), Y + H - 160);
+    EXPECT_EQ(i->y(), Y + H - 235);
+}
+
+TEST_F(foundation_ui_Alerts, DisplayTimesAndTimeouts)
+{
+    TDesktopAlert *minus2 = alert(CreateHintW(QStringLiteral("a"), {}, -2));
+    TDesktopAlert *stays = alert(CreateHintW(QStringLiteral("b"), {}, 0));
+    EXPECT_EQ(minus2->DisplayTime(), 10000);
+    EXPECT_EQ(stays->DisplayTime(), 0);
+    stays->DisplayTimeElapsed();
+    EXPECT_EQ(stays->AlertState(), TDesktopAlert::Displaying);
+    minus2->DisplayTimeElapsed(); // the display phase ends: hidden and closed
+    EXPECT_EQ(minus2->AlertState(), TDesktopAlert::Closed);
+    EXPECT_EQ(GetHintsCount(), 1);
+}
+
+TEST_F(foundation_ui_Alerts, EdgeWaitWindowPushesFirstAlertDown)
+{
+    TMyWait wait(QStringLiteral("идёт"));
+    TWaitForm4 *wf = WaitFormOf(&wait);
+    ASSERT_TRUE(wf);
+    TDesktopAlert *a = alert(CreateHintI(QStringLiteral("i")));
+    EXPECT_EQ(a->y(), qMax(area.y() + 10, wf->y() + wf->height()));
+    EXPECT_EQ(a->y(), 85);
+}
+
+TEST_F(foundation_ui_Alerts, OffScreenAlertsWaitAndResumeAndRemovalsCollapse)
+{
+    const int fit = (area.height() - 10) / 75;
+    QList<TDesktopAlert *> alerts;
+    for (int n = 0; n < fit + 2; ++n)
+        alerts << alert(CreateHintI(QStringLiteral("n%1").arg(n)));
+    TDesktopAlert *last = alerts.last();
+    EXPECT_GE(last->y(), area.y() + area.height());
+    EXPECT_EQ(last->DisplayTime(), 0);
+    EXPECT_EQ(last->SavedDisplayTime(), 10000);
+    EXPECT_EQ(alerts.first()->DisplayTime(), 10000);
+
+    const int before = AlertStack().RelayoutCount();
+    alerts[0]->CloseNow();
+    alerts[1]->CloseNow();
+    alerts[2]->CloseNow();
+    EXPECT_TRUE(AlertStack().RemovalPending());
+    EXPECT_EQ(AlertStack().RelayoutCount(), before);
+    AlertStack().RemovalTimerFired();
+    EXPECT_EQ(AlertStack().RelayoutCount(), before + 1);
+    EXPECT_LT(last->y(), area.y() + area.height());
+    EXPECT_EQ(last->DisplayTime(), 10000);
+    EXPECT_EQ(alerts[3]->y(), area.y() + 10);
+}
+
+TEST_F(foundation_ui_Alerts, RefreshChangesOldestAndPinIgnoresLeave)
+{
+    TDesktopAlert *first = alert(CreateHintE(QStringLiteral("first")));
+    TDesktopAlert *second = alert(CreateHintI(QStringLiteral("second")));
+    RefreshHint(QStringLiteral("renewed"), QStringLiteral("H"), 3, mtWarning);
+    EXPECT_EQ(first->Message(), QStringLiteral("renewed"));
+    EXPECT_EQ(first->Header(), QStringLiteral("H"));
+    EXPECT_EQ(first->DisplayTime(), 3000);
+    EXPECT_EQ(first->Kind(), mtError);
+    EXPECT_EQ(second->Message(), QStringLiteral("second"));
+
+    second->DoPinButtonClick();
+    EXPECT_EQ(second->DisplayTime(), 0);
+    second->findChild<QAction *>(QStringLiteral("ActionClose"))->trigger();
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(second, &leave);
+    EXPECT_EQ(second->AlertState(), TDesktopAlert::Displaying);
+    // An unpinned one starts hiding on mouse leave.
+    QCoreApplication::sendEvent(first, &leave);
+    EXPECT_EQ(first->AlertState(), TDesktopAlert::Closed);
+}
+
+TEST_F(foundation_ui_Alerts, HeaderCollapseTooltipAndCopy)
+{
+    dt::SetNowForTests(dt::EncodeDateTime(2026, 3, 5, 14, 7, 9, 42));
+    TDesktopAlert *shortText = alert(CreateHintI(QStringLiteral("коротко")));
+    const QString longText = QStringLiteral("Очень длинное сообщение ").repeated(8);
+    TDesktopAlert *longNoHeader = alert(CreateHintI(longText));
+    TDesktopAlert *longWithHeader = alert(CreateHintI(longText, QStringLiteral("Заголовок")));
+    dt::SetNowForTests(0);
+    EXPECT_FALSE(shortText->HeaderCollapsed());
+    EXPECT_TRUE(longNoHeader->HeaderCollapsed());
+    EXPECT_FALSE(longWithHeader->HeaderCollapsed());
+    EXPECT_EQ(shortText->toolTip(), QStringLiteral("коротко\r\n05.03.2026 14:07:09.042"));
+    shortText->findChild<QAction *>(QStringLiteral("ActionCopy"))->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("коротко"));
+}
+
+namespace {
+struct Runner : ICommandRunner
+{
+    QStringList runs;
+    bool fail = false;
+    void ExecuteCommand(const QString &cmd, int kind) override
+    {
+        runs << cmd + QLatin1Char('|') + QString::number(kind);
+        if (fail)
+            throw Exception(QStringLiteral("не запустилась"));
+    }
+};
+
+void clickLabel(TDesktopAlert *a)
+{
+    QLabel *label = a->MessageLabel();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), label->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), label->mapToGlobal(QPointF(5, 5)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(label, &press);
+    QCoreApplication::sendEvent(label, &release);
+}
+} // namespace
+
+TEST_F(foundation_ui_Alerts, ClickedCommandRunsAtNextTick)
+{
+    auto runner = std::make_shared<Runner>();
+    SetCommandRunner(runner);
+    TDesktopAlert *plain = alert(CreateHintI(QStringLiteral("без команды")));
+    clickLabel(plain);
+    EXPECT_EQ(plain->AlertState(), TDesktopAlert::Displaying);
+    EXPECT_EQ(ProcessStackCount(), 0);
+
+    TDesktopAlert *withCommand = alert(CreateHintI(QStringLiteral("отчёт"), {}, -1, QStringLiteral("report.fs")));
+    clickLabel(withCommand);
+    EXPECT_EQ(withCommand->AlertState(), TDesktopAlert::Closed);
+    EXPECT_TRUE(runner->runs.isEmpty()); // not at once
+    RunDeferredCalls(true);
+    EXPECT_EQ(runner->runs, QStringList{"report.fs|0"});
+
+    runner->fail = true;
+    clickLabel(alert(CreateHintI(QStringLiteral("снова"), {}, -1, QStringLiteral("bad.fs"))));
+    RunDeferredCalls(true);
+    const auto items = AlertStack().Items();
+    ASSERT_FALSE(items.isEmpty());
+    EXPECT_EQ(items.last()->Header(), QStringLiteral("Ошибка команды, связанной с окном уведомления"));
+    EXPECT_EQ(items.last()->Message(), QStringLiteral("не запустилась"));
+    EXPECT_EQ(items.last()->Kind(), mtError);
+
+    // "Закрыть все" goes through the queue too.
+    items.last()->findChild<QAction *>(QStringLiteral("ActionCloseAll"))->trigger();
+    EXPECT_GT(GetHintsCount(), 0);
+    RunDeferredCalls(true);
+    EXPECT_EQ(GetHintsCount(), 0);
+}
