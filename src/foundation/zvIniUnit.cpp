@@ -3,23 +3,13 @@
 #include "Exceptions.h"
 #include "Formatting.h"
 #include "IniFile.h"
+#include "MoneyText.h"
 
 #include <QBuffer>
 #include <zlib.h>
 
 namespace {
 std::atomic<TzvIniFile *> gDefaultIniFile{nullptr};
-
-// Boolean text of the settings: empty, "0", "-", "FALSE", "НЕТ", "ЛОЖЬ", "NO", "NONE", "NULL"
-// (any case, blanks around ignored) are false, every other text true.
-bool settingsTextToBool(const QString &s)
-{
-    static const QStringList falseTexts = {QStringLiteral("0"), QStringLiteral("-"), QStringLiteral("FALSE"),
-                                           QStringLiteral("НЕТ"), QStringLiteral("ЛОЖЬ"), QStringLiteral("NO"),
-                                           QStringLiteral("NONE"), QStringLiteral("NULL")};
-    QString t = s.trimmed().toUpper();
-    return !t.isEmpty() && !falseTexts.contains(t);
-}
 
 FormatSettings iniDateSettings()
 {
@@ -75,7 +65,7 @@ void TzvIniFile::WriteString(const QString &section, const QString &ident, const
 
 bool TzvIniFile::ReadBool(const QString &section, const QString &ident, bool defaultValue)
 {
-    return settingsTextToBool(ReadString(section, ident, defaultValue ? QStringLiteral("1") : QStringLiteral("0")));
+    return StrToBoolProtected(ReadString(section, ident, defaultValue ? QStringLiteral("1") : QStringLiteral("0")));
 }
 
 DateTime TzvIniFile::ReadDate(const QString &section, const QString &ident, DateTime defaultValue)
