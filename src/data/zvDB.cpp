@@ -1,0 +1,617 @@
+#include "zvDB.h"
+
+#include "Codepage.h"
+#include "Encodings.h"
+#include "Exceptions.h"
+#include "Formatting.h"
+#include "MemDataSet.h"
+#include "MoneyText.h"
+#include "zvStringUtils.h"
+#include "zvWaitUnit1.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ---- ScopedWait ----
+
+ScopedWait::ScopedWait(bool show, TMyWait *given, const QString &text, bool progress, bool canStop)
+{
+    if (!show)
+        return;
+    if (given) {
+        FWait = given;
+    } else {
+        FOwned = std::make_unique<TMyWait>(text, nullptr, nullptr, canStop);
+        FWait = FOwned.get();
+    }
+    if (progress) {
+        FWait->SetProgressBounds(0, 100);
+        FWait->SetProgressBarPos(0);
+        FWait->ShowProgress();
+    }
+}
+
+ScopedWait::~ScopedWait() = default;
+
+void ScopedWait::SetProgress(int pos)
+{
+    if (FWait)
+        FWait->SetProgressBarPos(pos);
+}
+
+void ScopedWait::SetProgressMax(int max)
+{
+    if (FWait)
+        FWait->SetProgressBounds(0, max);
+}
+
+bool ScopedWait::Stopped() const
+{
+    return FWait && FWait->CanStop() && FWait->CheckStop();
+}
+
+namespace {
+
+int percent(int recNo, int count)
+{
+    return count > 0 ? int(qint64(recNo) * 100 / count) : 0;
+}
+
+// Opens a closed dataset for a scope and closes it again at the end.
+class OpenScope
+{
+public:
+    explicit OpenScope(DataSet *ds) : FDs(ds), FWasActive(ds->Active())
+    {
+        if (!FWasActive)
+            FDs->Open();
+    }
+    ~OpenScope()
+    {
+        if (!FWasActive && FDs->Active()) {
+            try {
+                FDs->Close();
+            } catch (...) {
+            }
+        }
+    }
+
+private:
+    DataSet *FDs;
+    bool FWasActive;
+};
+
+QStringList splitFieldText(const QString &text)
+{
+    return StringToArray(text, QStringLiteral(";,"));
+}
+
+} // namespace
+
+// ---- field and value helpers ----
+
+QString ExtractNameValuePart(const QString &text, bool NamePart)
+{
+    int p = text.lastIndexOf(QLatin1Char('='));
+    if (p < 0)
+        return text;
+    QString name = text.left(p).trimmed();
+    if (NamePart)
+        return name;
+    QString value = text.mid(p + 1).trimmed();
+    return value.isEmpty() ? name : value;
+}
+
+bool IsFieldEmptyValue(const Field *field)
+{
+    if (!field)
+        return true;
+    if (field->IsBooleanField())
+        return !field->AsBoolean();
+    if (field->IsNumericField())
+        return field->AsFloat() == 0;
+    if (field->IsDateTimeField())
+        return field->AsDateTime() == 0;
+    if (field->IsStringField())
+        return field->AsString().isEmpty();
+    return false;
+}
+
+void SetFieldsDisplayFormat(DataSet *dataSet, const QString &format, const QString &fieldList, bool UseTemplates)
+{
+    QStringList templates = UseTemplates ? StringToArray(fieldList, QStringLiteral(";"), true) : QStringList();
+    for (int i = 0; i < dataSet->FieldCount(); ++i) {
+        Field *f = dataSet->Fields(i);
+        if (!f->IsNumericField() && !f->IsDateTimeField())
+            continue;
+        bool match = false;
+        if (UseTemplates) {
+            for (const QString &t : templates)
+                if (!t.isEmpty() && StrInTemplate(t, f->FieldName(), true)) {
+                    match = true;
+                    break;
+                }
+        } else {
+            match = StringInList(f->FieldName(), fieldList, QStringLiteral(";,"), true, true);
+        }
+        if (match)
+            f->DisplayFormat = format;
+    }
+}
+
+Field *AddDataSetFieldByType(DataSet *dataSet, const QString &name, ::DataType type, FieldKind kind, int size)
+{
+    if (Field *f = dataSet->FindField(name))
+        return f;
+    auto f = std::make_unique<Field>(name, type, DataTypeHasSize(type) ? size : 0, kind);
+    if (DataTypeHasSize(type) && size > 0)
+        f->SetSize(size);
+    return dataSet->AddField(std::move(f));
+}
+
+Field *FindFirstField(DataSet *dataSet, const QString &names)
+{
+    if (!dataSet || !dataSet->Active())
+        return nullptr;
+    for (const QString &n : StringToArray(names, QStringLiteral(";"), true))
+        if (Field *f = dataSet->FindField(n))
+            return f;
+    return nullptr;
+}
+
+double FieldValueAsFloat(DataSet *dataSet, const QString &names)
+{
+    Field *f = FindFirstField(dataSet, names);
+    return f ? f->AsFloat() : 0;
+}
+
+QString FieldValueAsString(DataSet *dataSet, const QString &names)
+{
+    Field *f = FindFirstField(dataSet, names);
+    return f ? f->AsString() : QString();
+}
+
+DateTime FieldValueAsDateTime(DataSet *dataSet, const QString &names)
+{
+    Field *f = FindFirstField(dataSet, names);
+    return f ? f->AsDateTime() : 0;
+}
+
+int FieldValueAsInteger(DataSet *dataSet, const QString &names)
+{
+    Field *f = FindFirstField(dataSet, names);
+    return f ? f->AsInteger() : 0;
+}
+
+qint64 FieldValueAsInt64(DataSet *dataSet, const QString &names)
+{
+    Field *f = FindFirstField(dataSet, names);
+    return f ? f->AsLargeInt() : 0;
+}
+
+template <typename List, typename Get>
+static List fieldToArray(DataSet *dataSet, const QString &fieldName, Get get)
+{
+    List out;
+    if (!dataSet || !dataSet->Active() || dataSet->IsEmpty())
+        return out;
+    Field *f = dataSet->FindField(fieldName);
+    if (!f)
+        throw Exception(QStringLiteral("Не найдено поле ") + fieldName + QStringLiteral(" в данной таблице"));
+    ControlsDisabler off(dataSet);
+    for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
+        out.append(get(f));
+    return out;
+}
+
+QList<qint64> DataSetFieldToIDArray(DataSet *dataSet, const QString &fieldName)
+{
+    return fieldToArray<QList<qint64>>(dataSet, fieldName, [](Field *f) { return f->AsLargeInt(); });
+}
+
+QStringList DataSetFieldToStrArray(DataSet *dataSet, const QString &fieldName)
+{
+    return fieldToArray<QStringList>(dataSet, fieldName, [](Field *f) { return f->AsString(); });
+}
+
+bool LocateContaining(DataSet *dataSet, const QString &fieldName, const QString &text)
+{
+    Field *f = dataSet->FindField(fieldName);
+    if (!f)
+        throw Exception(QStringLiteral("Не найдено поле ") + fieldName + QStringLiteral(" в таблице (функция LocateContaining)"));
+    const QString what = text.toUpper();
+    for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
+        if (f->AsString().toUpper().contains(what))
+            return true;
+    return false;
+}
+
+QString ExtractBracketedNames(const QString &text)
+{
+    QStringList names;
+    int i = 0;
+    while (true) {
+        int open = text.indexOf(QLatin1Char('['), i);
+        if (open < 0)
+            break;
+        int close = text.indexOf(QLatin1Char(']'), open + 1);
+        if (close < 0) {
+            names << text.mid(open + 1);
+            break;
+        }
+        names << text.mid(open + 1, close - open - 1);
+        i = close + 1;
+    }
+    return names.join(QLatin1Char(';'));
+}
+
+QString TClassMemoTExt::TableMemoFieldNoCRGetText(const Field &field, bool)
+{
+    QString s = field.AsString();
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return s;
+}
+
+QString TClassMemoTExt::TableMemoFieldWithCRGetText(const Field &field, bool)
+{
+    return field.AsString();
+}
+
+int GetTableFileType(const QString &fileName)
+{
+    const QString ext = QFileInfo(fileName).suffix().toUpper();
+    static const char *const kinds[] = {"DB", "DBF", "TXT", "XLS", "CSV", "XML", "CDS"};
+    if (ext == QLatin1String("XLSX"))
+        return 3;
+    for (int i = 0; i < 7; ++i)
+        if (ext == QLatin1String(kinds[i]))
+            return i;
+    return 7;
+}
+
+// ---- delimited text ----
+
+namespace {
+
+// A cell: CR, LF and tab become blanks, quotes are doubled, and the value is quoted when it
+// holds a quote or the delimiter.
+QString cellText(QString s, const QString &delimiter)
+{
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    bool quote = s.contains(QLatin1Char('"')) || (!delimiter.isEmpty() && s.contains(delimiter));
+    s.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return quote ? QLatin1Char('"') + s + QLatin1Char('"') : s;
+}
+
+QString fieldCell(const Field *f, bool p0AsNull, const QString &delimiter)
+{
+    if (f->IsNull())
+        return QString();
+    if (p0AsNull && IsFieldEmptyValue(f))
+        return QString();
+    if (f->IsStringField() && f->AsString().isEmpty())
+        return QStringLiteral("\"\"");
+    return cellText(f->AsString(), delimiter);
+}
+
+QString effectiveDelimiter(const QString &FileName, const QString &Delimiter)
+{
+    if (!Delimiter.isEmpty())
+        return Delimiter;
+    return QFileInfo(FileName).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0 ? QStringLiteral(";")
+                                                                                              : QStringLiteral("\t");
+}
+
+} // namespace
+
+void SaveDatasetToStream(QIODevice &stream, DataSet *Dataset, const StringList *Fields, bool p0AsNull,
+                         const QString &Delimiter, bool ShowDialog, TMyWait *WF)
+{
+    const QString delim = Delimiter.isEmpty() ? QStringLiteral("\t") : Delimiter;
+    ScopedWait wait(ShowDialog, WF, QStringLiteral("Идет копирование"), true);
+    OpenScope open(Dataset);
+    ControlsDisabler off(Dataset);
+
+    auto writeLine = [&stream](const QString &line) {
+        QByteArray bytes = Codepage::toAnsi(line);
+        bytes += "\r\n";
+        if (stream.write(bytes) != bytes.size())
+            throw EInOutError(QStringLiteral("Ошибка записи: ") + stream.errorString());
+    };
+
+    // Columns: a field, or a constant text for an entry that names no field.
+    struct Column
+    {
+        Field *field = nullptr;
+        QString constant;
+    };
+    std::vector<Column> columns;
+    QStringList titles;
+    if (Fields) {
+        for (int i = 0; i < Fields->Count(); ++i) {
+            const QString entry = (*Fields)[i];
+            titles << cellText(ExtractNameValuePart(entry, false), delim);
+            Column c;
+            const QString name = ExtractNameValuePart(entry, true);
+            if (!name.trimmed().isEmpty()) {
+                c.field = Dataset->FindField(name);
+                if (!c.field)
+                    c.constant = name;
+            }
+            columns.push_back(c);
+        }
+    } else {
+        for (int i = 0; i < Dataset->FieldCount(); ++i) {
+            titles << cellText(Dataset->Fields(i)->FieldName(), delim);
+            columns.push_back({Dataset->Fields(i), QString()});
+        }
+    }
+    QString header = titles.join(delim);
+    if (header.startsWith(QLatin1String("ID")))
+        header[0] = QLatin1Char('i');
+    writeLine(header);
+
+    const int count = Dataset->RecordCount();
+    for (Dataset->First(); !Dataset->Eof(); Dataset->Next()) {
+        QStringList cells;
+        for (const Column &c : columns)
+            cells << (c.field ? fieldCell(c.field, p0AsNull, delim) : c.constant);
+        writeLine(cells.join(delim));
+        wait.SetProgress(percent(Dataset->RecNo(), count));
+    }
+}
+
+void SaveDatasetToTxt(const QString &FileName, DataSet *Dataset, const StringList *Fields, bool p0AsNull,
+                      const QString &Delimiter, bool ShowDialog, TMyWait *WF)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError(QStringLiteral("Не удалось создать файл ") + FileName + QStringLiteral(": ") + f.errorString());
+    SaveDatasetToStream(f, Dataset, Fields, p0AsNull, effectiveDelimiter(FileName, Delimiter), ShowDialog, WF);
+}
+
+void SaveDatasetToTxt1(const QString &FileName, DataSet *Dataset, const QString &Fields, bool p0AsNull,
+                       const QString &Delimiter, bool ShowDialog, TMyWait *WF)
+{
+    StringList list(splitFieldText(Fields));
+    SaveDatasetToTxt(FileName, Dataset, list.isEmpty() ? nullptr : &list, p0AsNull, Delimiter, ShowDialog, WF);
+}
+
+QString SaveDatasetToString(DataSet *Dataset, const StringList *Fields, bool p0AsNull, const QString &Delimiter,
+                            bool ShowDialog, TMyWait *WF)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    SaveDatasetToStream(buf, Dataset, Fields, p0AsNull, Delimiter, ShowDialog, WF);
+    return Codepage::fromAnsi(bytes);
+}
+
+void SaveDatasetToExcel1(const QString &, DataSet *, const QString &, TMyWait *, bool, bool, bool, bool)
+{
+    throw Exception(QStringLiteral("Сохранение набора данных в файл Excel пока недоступно"));
+}
+
+// ---- copying ----
+
+namespace {
+
+Variant convertForDestination(const Field *src, const Field *dst)
+{
+    const bool numeric = src->IsNumericField();
+    const bool integral = src->IsIntegerField() || src->IsLargeintField();
+    if (dst->IsStringField())
+        return Variant(src->AsString());
+    if (dst->IsBooleanField())
+        return src->IsBooleanField() ? Variant(src->AsBoolean()) : Variant(StrToBoolProtected(src->AsString()));
+    if (dst->IsDateTimeField())
+        return Variant::fromDateTime(src->IsDateTimeField() ? src->AsDateTime() : StrToDateTimeProtected(src->AsString()));
+    if (dst->IsIntegerField()) {
+        if (integral)
+            return Variant(src->AsLargeInt());
+        if (numeric)
+            return Variant(qint64(std::nearbyint(src->AsFloat())));
+        return Variant(StrToIntDef(src->AsString().trimmed(), 0));
+    }
+    if (dst->IsLargeintField()) {
+        if (integral)
+            return Variant(src->AsLargeInt());
+        if (numeric)
+            return Variant(qint64(std::nearbyint(src->AsFloat())));
+        return Variant(qint64(std::nearbyint(StrToFloatProtected(src->AsString()))));
+    }
+    if (dst->IsFloatField())
+        return numeric ? Variant(src->AsFloat()) : Variant(StrToFloatProtected(src->AsString()));
+    return src->Value();
+}
+
+} // namespace
+
+void TableAppend(DataSet *ResultTable, DataSet *Source, bool p0asNULL, const QString &Fields, bool UseProgress,
+                 const QString &KeyFields)
+{
+    StringList list(splitFieldText(Fields));
+    TableAppendFields(ResultTable, Source, p0asNULL, &list, UseProgress, KeyFields);
+}
+
+void TableAppendFields(DataSet *ResultTable, DataSet *Source, bool p0asNULL, const StringList *Fields, bool UseProgress,
+                       const QString &)
+{
+    try {
+        ControlsDisabler offResult(ResultTable);
+        ControlsDisabler offSource(Source);
+        OpenScope openResult(ResultTable);
+        OpenScope openSource(Source);
+        ScopedWait wait(UseProgress, nullptr, QStringLiteral("Идет сохранение таблицы..."), true);
+
+        // Destination field of every source field (nullptr: not copied).
+        std::vector<std::pair<Field *, Field *>> pairs;
+        const bool all = !Fields || Fields->isEmpty();
+        for (int i = 0; i < Source->FieldCount(); ++i) {
+            Field *s = Source->Fields(i);
+            QString target;
+            if (all) {
+                target = s->FieldName();
+            } else {
+                for (int k = 0; k < Fields->Count() && target.isEmpty(); ++k) {
+                    const QString entry = (*Fields)[k];
+                    if (ExtractNameValuePart(entry, true).compare(s->FieldName(), Qt::CaseInsensitive) != 0)
+                        continue;
+                    target = entry.contains(QLatin1Char('=')) ? ExtractNameValuePart(entry, false) : s->FieldName();
+                }
+            }
+            if (target.isEmpty())
+                continue;
+            if (Field *d = ResultTable->FindField(target))
+                pairs.emplace_back(s, d);
+        }
+
+        const int count = Source->RecordCount();
+        try {
+            for (Source->First(); !Source->Eof(); Source->Next()) {
+                ResultTable->Append();
+                for (auto &[s, d] : pairs) {
+                    if (s->IsNull() || (p0asNULL && IsFieldEmptyValue(s)))
+                        continue;
+                    d->SetValue(convertForDestination(s, d));
+                }
+                ResultTable->Post();
+                wait.SetProgress(percent(Source->RecNo(), count));
+            }
+        } catch (...) {
+            if (ResultTable->State() == dsInsert)
+                ResultTable->Cancel();
+            throw;
+        }
+    } catch (Exception &e) {
+        e.setMessage(QStringLiteral("Не могу сохранить данные\r\rСообщение: ") + e.message());
+        throw;
+    } catch (const std::exception &e) {
+        throw Exception(QStringLiteral("Не могу сохранить данные\r\rСообщение: ") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+bool SyncDataSetFields(DataSet *destination, DataSet *source, int tag, int flags)
+{
+    const bool wasActive = destination->Active();
+    destination->Close();
+    source->Open();
+    for (int i = 0; i < source->FieldCount(); ++i) {
+        Field *s = source->Fields(i);
+        if (Field *d = destination->FindField(s->FieldName())) {
+            if (d->Size() != s->Size())
+                d->SetSize(s->Size());
+            continue;
+        }
+        ::DataType t = s->DataType();
+        int size = s->Size();
+        if ((flags & 1) && t == ftAutoInc) {
+            t = ftLargeint;
+        } else if ((flags & 4) && t == ftTime) {
+            t = ftString;
+            size = 10;
+        } else if ((flags & 8) && t == ftTime) {
+            t = ftDateTime;
+        } else if ((flags & 2) && (t == ftBCD || t == ftFMTBcd || t == ftCurrency)) {
+            t = ftFloat;
+            size = 0;
+        } else if ((flags & 16) && t == ftWideString) {
+            t = ftString;
+        } else if ((flags & 32) && t == ftWideMemo) {
+            t = ftMemo;
+        } else if (t == ftUnknown) {
+            t = ftBlob;
+        }
+        auto f = std::make_unique<Field>(s->FieldName(), t, DataTypeHasSize(t) ? size : 0, s->Kind());
+        f->Tag = tag;
+        if (t == ftBCD || t == ftFMTBcd) {
+            f->Currency = s->Currency;
+            f->Precision = s->Precision;
+        }
+        destination->AddField(std::move(f));
+    }
+    if (wasActive) {
+        if (auto *mem = dynamic_cast<MemDataSet *>(destination)) {
+            mem->GetFieldDefs().Clear();
+            mem->CreateDataSet();
+        } else {
+            destination->Open();
+        }
+    }
+    return true;
+}
+
+Variant ReadDataSetToArray(DataSet *SourceDataset, bool ColumnsFirst, const QString &Fields)
+{
+    SourceDataset->Open();
+    SourceDataset->Last();
+    SourceDataset->First();
+    std::vector<Field *> columns;
+    if (Fields.trimmed().isEmpty()) {
+        columns = SourceDataset->FieldList();
+    } else {
+        for (const QString &n : StringToArray(Fields, QStringLiteral(";"), true))
+            if (!n.isEmpty())
+                columns.push_back(SourceDataset->FieldByName(n));
+    }
+    const int rows = SourceDataset->RecordCount();
+    if (rows == 0)
+        return Variant::null();
+    const int cols = int(columns.size());
+    Variant result = ColumnsFirst ? Variant::array2D(cols, rows) : Variant::array2D(rows, cols);
+    ControlsDisabler off(SourceDataset);
+    int r = 0;
+    for (SourceDataset->First(); !SourceDataset->Eof() && r < rows; SourceDataset->Next(), ++r)
+        for (int c = 0; c < cols; ++c) {
+            Variant v = columns[c]->Value();
+            if (ColumnsFirst)
+                result.at(c, r) = v;
+            else
+                result.at(r, c) = v;
+        }
+    return result;
+}
+
+// ---- DBF ----
+
+void CheckDBFCP(const QString &TableName, quint8 CP, bool ChangeAllways)
+{
+    const QString name = UnquoteString(TableName);
+    const QByteArray path = QFile::encodeName(name);
+    struct stat st;
+    if (name.isEmpty() || ::stat(path.constData(), &st) != 0)
+        throw Exception(QStringLiteral("Не найден файл "));
+    const QString unsuitable = QStringLiteral("Неподходящий источник данных");
+    if (GetTableFileType(name) != 1 || !S_ISREG(st.st_mode))
+        throw Exception(unsuitable);
+    int fd = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw EInOutError(QStringLiteral("Не удалось открыть файл ") + name + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(errno)));
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    // The name may have been replaced since it was checked: the opened file decides.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 30)
+        throw Exception(unsuitable);
+    unsigned char version = 0, lang = 0;
+    if (::pread(fd, &version, 1, 0) != 1)
+        throw EInOutError(QStringLiteral("Ошибка чтения файла ") + name);
+    if (version != 3)
+        return;
+    if (::pread(fd, &lang, 1, 29) != 1)
+        throw EInOutError(QStringLiteral("Ошибка чтения файла ") + name);
+    if (lang != 0 && !ChangeAllways)
+        return;
+    if (::pwrite(fd, &CP, 1, 29) != 1)
+        throw EInOutError(QStringLiteral("Ошибка записи файла ") + name);
+}

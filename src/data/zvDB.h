@@ -1,0 +1,97 @@
+#pragma once
+// Dataset routines that work on any dataset: field lists and values, delimited text export,
+// row copy between datasets, reading into arrays, and the DBF code-page byte.
+#include "DataSet.h"
+#include "StringList.h"
+
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TMyWait;
+
+// The wait window of a routine: the caller's when given (kept), else one made here with the
+// text (freed at the end). With show false there is none.
+class ScopedWait
+{
+public:
+    ScopedWait(bool show, TMyWait *given, const QString &text, bool progress = false, bool canStop = false);
+    ~ScopedWait();
+    ScopedWait(const ScopedWait &) = delete;
+    ScopedWait &operator=(const ScopedWait &) = delete;
+    TMyWait *get() const { return FWait; }
+    explicit operator bool() const { return FWait != nullptr; }
+    void SetProgress(int pos);
+    void SetProgressMax(int max);
+    // Stop pressed (only for a wait that offers stopping).
+    bool Stopped() const;
+
+private:
+    TMyWait *FWait = nullptr;
+    std::unique_ptr<TMyWait> FOwned;
+};
+
+// ---- field and value helpers ----
+
+// Without "=" the whole text; with it the trimmed part before the last "=" (NamePart), else
+// the trimmed part after it, or the part before when that is empty.
+QString ExtractNameValuePart(const QString &text, bool NamePart);
+// Nil, false, 0, a zero date and an empty text are empty values; memo and other fields never are.
+bool IsFieldEmptyValue(const Field *field);
+void SetFieldsDisplayFormat(DataSet *dataSet, const QString &format, const QString &fieldList, bool UseTemplates = false);
+Field *AddDataSetFieldByType(DataSet *dataSet, const QString &name, ::DataType type, FieldKind kind = fkData, int size = 0);
+// The first of the ";"-separated names that is a field of the open dataset; nullptr otherwise.
+Field *FindFirstField(DataSet *dataSet, const QString &names);
+double FieldValueAsFloat(DataSet *dataSet, const QString &names);
+QString FieldValueAsString(DataSet *dataSet, const QString &names);
+DateTime FieldValueAsDateTime(DataSet *dataSet, const QString &names);
+int FieldValueAsInteger(DataSet *dataSet, const QString &names);
+qint64 FieldValueAsInt64(DataSet *dataSet, const QString &names);
+QList<qint64> DataSetFieldToIDArray(DataSet *dataSet, const QString &fieldName);
+QStringList DataSetFieldToStrArray(DataSet *dataSet, const QString &fieldName);
+bool LocateContaining(DataSet *dataSet, const QString &fieldName, const QString &text);
+// The texts between "[" and "]", joined by ";" (an unclosed bracket takes the rest).
+QString ExtractBracketedNames(const QString &text);
+
+// The two text handlers forms give memo fields (Field::OnGetText).
+class TClassMemoTExt
+{
+public:
+    static QString TableMemoFieldNoCRGetText(const Field &field, bool displayText);
+    static QString TableMemoFieldWithCRGetText(const Field &field, bool displayText);
+};
+
+// ".DB" 0, ".DBF" 1, ".TXT" 2, ".XLS"/".XLSX" 3, ".CSV" 4, ".XML" 5, ".CDS" 6, else 7.
+int GetTableFileType(const QString &fileName);
+
+// ---- delimited text ----
+
+void SaveDatasetToStream(QIODevice &stream, DataSet *Dataset, const StringList *Fields, bool p0AsNull,
+                         const QString &Delimiter, bool ShowDialog, TMyWait *WF);
+void SaveDatasetToTxt(const QString &FileName, DataSet *Dataset, const StringList *Fields = nullptr, bool p0AsNull = false,
+                      const QString &Delimiter = QString(), bool ShowDialog = false, TMyWait *WF = nullptr);
+void SaveDatasetToTxt1(const QString &FileName, DataSet *Dataset, const QString &Fields, bool p0AsNull = false,
+                       const QString &Delimiter = QString(), bool ShowDialog = false, TMyWait *WF = nullptr);
+QString SaveDatasetToString(DataSet *Dataset, const StringList *Fields = nullptr, bool p0AsNull = true,
+                            const QString &Delimiter = QString(), bool ShowDialog = false, TMyWait *WF = nullptr);
+void SaveDatasetToExcel1(const QString &FileName, DataSet *Dataset, const QString &Fields, TMyWait *WF = nullptr,
+                         bool ShowResult = false, bool p0asNULL = false, bool UseOle = false, bool UseOldNativeMethod = false);
+
+// ---- copying ----
+
+void TableAppend(DataSet *ResultTable, DataSet *Source, bool p0asNULL = false, const QString &Fields = QString(),
+                 bool UseProgress = false, const QString &KeyFields = QString());
+void TableAppendFields(DataSet *ResultTable, DataSet *Source, bool p0asNULL, const StringList *Fields,
+                       bool UseProgress, const QString &KeyFields);
+// Flags: 1 auto-increment as 64-bit integer, 2 BCD and currency as float, 4 time as text(10),
+// 8 time as date-time, 16 wide string as string, 32 wide memo as memo.
+bool SyncDataSetFields(DataSet *destination, DataSet *source, int tag, int flags);
+// A 2-D array [column, row] (ColumnsFirst) or [row, column], from 0; Null without rows.
+Variant ReadDataSetToArray(DataSet *SourceDataset, bool ColumnsFirst = true, const QString &Fields = QString());
+
+// ---- DBF ----
+
+// Sets the language-driver byte (29) of a version-3 DBF when it is 0 or ChangeAllways.
+void CheckDBFCP(const QString &TableName, quint8 CP, bool ChangeAllways = false);
