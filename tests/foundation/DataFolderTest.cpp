@@ -38,6 +38,13 @@ TEST_F(foundation_DataFolder, MarkersDecideTheFolder)
     EXPECT_EQ(GetAppRegistryKey(), QStringLiteral("Software\\Drontex\\") + programDir() + QStringLiteral("vexlager"));
 }
 
+TEST_F(foundation_DataFolder, ReadOnlyProgramFolderUsesTheUsersDataFolder)
+{
+    // the folder of process 1 is not writable, not even for the superuser
+    SetProgramFilePath(QStringLiteral("/proc/1/vexlager"));
+    EXPECT_EQ(GetAppLocalDataFolder(), path(QStringLiteral("data/Drontex/_proc_1_vexlager/")));
+}
+
 TEST_F(foundation_DataFolder, FailedMarkerTestIsReportedAndFallsBack)
 {
     // a program folder that is a link to itself cannot be tested for markers (ELOOP)

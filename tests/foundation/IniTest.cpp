@@ -5,6 +5,7 @@
 #include "zvIniUnit.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -242,4 +243,37 @@ TEST_F(foundation_Ini, PackedStreamsAreZlib)
     mem.GetStrings(b);
     EXPECT_EQ(a.toQStringList(), b.toQStringList());
     EXPECT_EQ(mem.ReadString(QStringLiteral("раздел"), QStringLiteral("A"), QString()), QStringLiteral("Значение"));
+}
+
+namespace {
+class CountedIni : public TzvIniFile
+{
+public:
+    using TzvIniFile::TzvIniFile;
+    int changes() const { return FChangeCNT; }
+};
+} // namespace
+
+TEST_F(foundation_Ini, ChangesAreCountedUntilSaved)
+{
+    CountedIni ini(path(QStringLiteral("c.ini")));
+    ini.WriteString(QStringLiteral("s"), QStringLiteral("a"), QStringLiteral("1"));
+    ini.WriteInteger(QStringLiteral("s"), QStringLiteral("b"), 2);
+    ini.WriteDate(QStringLiteral("s"), QStringLiteral("d"), 45000);
+    ini.WriteInt64(QStringLiteral("s"), QStringLiteral("i"), 3);
+    ini.DeleteKey(QStringLiteral("s"), QStringLiteral("a"));
+    EXPECT_EQ(ini.changes(), 3);
+    ini.UpdateFile();
+    EXPECT_EQ(ini.changes(), 0);
+
+    ini.EraseSection(QStringLiteral("s"));
+    auto *timer = new QTimer;
+    timer->setInterval(1);
+    ini.SetAutoSaveTimer(timer);
+    timer->start();
+    for (int i = 0; i < 200 && ini.changes() != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(ini.changes(), 0);
 }

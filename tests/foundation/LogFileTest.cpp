@@ -2,6 +2,7 @@
 #include "Exceptions.h"
 #include "LogFileUnit.h"
 #include "ScriptRegistry.h"
+#include "ServiceRegistry.h"
 #include "TempProfile.h"
 
 #include <QFileInfo>
@@ -97,9 +98,8 @@ TEST_F(foundation_Log, FailingWriteThrows)
 
 TEST_F(foundation_Log, ScriptBindingIsRecordedAndDispatches)
 {
-    ScriptRegistry registry;
-    RegisterLogFileScriptBinding(registry);
-    const ScriptBinding *b = registry.FindClassBinding(QStringLiteral("TLogFile"));
+    RegisterLogFileScriptBinding(*GetScriptRegistry());
+    const ScriptBinding *b = GetService<ScriptRegistry>()->FindClassBinding(QStringLiteral("TLogFile"));
     ASSERT_NE(b, nullptr);
     const ScriptClassRecord *cls = b->FindClass(QStringLiteral("TLogFile"));
     EXPECT_EQ(cls->parent, QStringLiteral("TObject"));
