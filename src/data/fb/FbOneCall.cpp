@@ -1,0 +1,222 @@
+#include "FbOneCall.h"
+
+#include "MemDataSet.h"
+
+namespace fb {
+
+void SetParamValues(Statement &q, const VarArr &values)
+{
+    int n = qMin(int(values.size()), q.ParamCount());
+    for (int i = 0; i < n; ++i)
+        q.SetParam(i, values[size_t(i)].isNullOrEmpty() ? Variant::null() : values[size_t(i)]);
+}
+
+void RunOneCall(Transaction *tr, const QString &sql, const VarArr &values, const std::function<void(Statement &)> &work)
+{
+    if (!tr)
+        throw EDatabaseError(QStringLiteral("Не указана транзакция"));
+    Statement q(nullptr, tr);
+    bool started = false;
+    try {
+        if (!tr->Active()) {
+            tr->StartTransaction();
+            started = true;
+        }
+        q.SetSQL(sql);
+        SetParamValues(q, values);
+        q.Execute();
+        work(q);
+        q.closeCursor();
+        if (started)
+            tr->Commit();
+    } catch (...) {
+        q.closeCursor();
+        if (started && tr->Active()) {
+            try {
+                tr->Rollback();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+void RunOnDatabase(Database *db, bool write, const std::function<void(Transaction *)> &work)
+{
+    if (!db)
+        throw EDatabaseError(QStringLiteral("Не указана база данных"));
+    Transaction tr(nullptr, db);
+    tr.Params = {write ? QStringLiteral("write") : QStringLiteral("read"), QStringLiteral("nowait"),
+                 QStringLiteral("rec_version"), QStringLiteral("read_committed")};
+    tr.DefaultAction = EndAction::Rollback;
+    work(&tr);
+}
+
+static Variant rowValue(Statement &q)
+{
+    int n = q.FieldCount();
+    if (n == 0 || !q.HasRow())
+        return Variant::null();
+    if (n == 1)
+        return q.Value(0);
+    Variant a = Variant::array(n);
+    for (int i = 0; i < n; ++i)
+        a[i] = q.Value(i);
+    return a;
+}
+
+Variant QueryValue(Transaction *tr, const QString &sql, const VarArr &values)
+{
+    Variant out = Variant::null();
+    RunOneCall(tr, sql, values, [&](Statement &q) { out = rowValue(q); });
+    return out;
+}
+
+VarArr QueryValues(Transaction *tr, const QString &sql, const VarArr &values)
+{
+    VarArr out;
+    RunOneCall(tr, sql, values, [&](Statement &q) {
+        if (q.HasRow())
+            out = q.Row();
+    });
+    return out;
+}
+
+VarArr QueryValuesRows(Transaction *tr, const QString &sql, const VarArr &values)
+{
+    VarArr out;
+    RunOneCall(tr, sql, values, [&](Statement &q) {
+        if (q.FieldCount() == 0)
+            return;
+        for (bool row = q.HasRow(); row; row = q.Next())
+            out.push_back(q.Value(0));
+    });
+    return out;
+}
+
+Variant QueryValues2D(Transaction *tr, const QString &sql, const VarArr &values)
+{
+    Variant out = Variant::null();
+    RunOneCall(tr, sql, values, [&](Statement &q) {
+        std::vector<VarArr> rows;
+        for (bool row = q.HasRow() && q.FieldCount() > 0; row; row = q.Next())
+            rows.push_back(q.Row());
+        if (rows.empty())
+            return;
+        int cols = q.FieldCount();
+        out = Variant::array2D(cols, int(rows.size()));
+        for (int r = 0; r < int(rows.size()); ++r)
+            for (int c = 0; c < cols; ++c)
+                out.at(c, r) = rows[size_t(r)][size_t(c)];
+    });
+    return out;
+}
+
+void ReadQuery(MemDataSet *dest, Transaction *tr, const QString &sql, const VarArr &values)
+{
+    RunOneCall(tr, sql, values, [&](Statement &q) { CopyQueryToMemDataSet(dest, &q); });
+}
+
+static void fieldFor(const Column &c, ::DataType &type, int &size)
+{
+    size = 0;
+    switch (c.SqlType) {
+    case sqltype::Text:
+    case sqltype::Varying:
+        type = ftString;
+        size = c.CharLength;
+        break;
+    case sqltype::Double:
+    case sqltype::Float:
+    case sqltype::DFloat:
+        type = ftFloat;
+        break;
+    case sqltype::Long:
+    case sqltype::Short:
+        type = c.Scale < 0 ? ftFloat : (c.Length == 4 ? ftInteger : ftSmallint);
+        break;
+    case sqltype::Timestamp:
+        type = ftDateTime;
+        break;
+    case sqltype::Blob:
+        type = c.SubType == 1 ? ftMemo : ftBlob;
+        size = 8;
+        break;
+    case sqltype::Array:
+        type = ftBytes;
+        size = 8;
+        break;
+    case sqltype::Time:
+        type = ftTime;
+        break;
+    case sqltype::Date:
+        type = ftDate;
+        break;
+    case sqltype::Int64:
+        if (c.Scale < 0 && c.Scale >= -4) {
+            type = ftBCD;
+            size = -c.Scale;
+        } else {
+            type = ftFloat;
+        }
+        break;
+    case sqltype::Boolean:
+        type = ftBoolean;
+        break;
+    default:
+        type = ftUnknown;
+        break;
+    }
+}
+
+void CopyQueryToMemDataSet(MemDataSet *dest, Statement *q)
+{
+    if (!dest || !q)
+        throw EDatabaseError(QStringLiteral("Не указан набор данных или запрос"));
+    bool executedHere = false;
+    if (!q->Open()) {
+        q->Execute();
+        executedHere = true;
+    }
+    ControlsDisabler off(dest);
+    try {
+        if (dest->Active())
+            dest->Close();
+        dest->GetFieldDefs().Clear();
+        dest->SetIndexFieldNames(QString());
+        dest->SetFiltered(false);
+        const int n = q->FieldCount();
+        for (int i = 0; i < n; ++i) {
+            ::DataType t;
+            int size;
+            fieldFor(q->Field(i), t, size);
+            dest->GetFieldDefs().Add(q->Field(i).Alias, t, size);
+        }
+        dest->ClearFields();
+        dest->CreateDataSet();
+        dest->SetLogChanges(false);
+        for (bool row = q->HasRow(); row; row = q->Next()) {
+            dest->Append();
+            for (int i = 0; i < n && i < dest->FieldCount(); ++i) {
+                Variant v = q->Value(i);
+                if (v.isNull())
+                    continue;
+                Field *f = dest->Fields(i);
+                if (f->IsDateTimeField())
+                    f->SetAsDateTime(v.toDateTime());
+                else
+                    f->SetValue(v);
+            }
+            dest->Post();
+        }
+        dest->First();
+    } catch (...) {
+        if (executedHere)
+            q->closeCursor();
+        throw;
+    }
+    if (executedHere)
+        q->closeCursor();
+}
+
+} // namespace fb

@@ -1,0 +1,40 @@
+#pragma once
+// The one-call query pattern shared by both façades (fib:: and uib::): a statement made for
+// the call, values bound by position, the caller's transaction started when inactive and then
+// committed at the end (rolled back on error); a transaction that was active before is left
+// exactly as found; the statement is freed before return.
+#include "FbStatement.h"
+
+class MemDataSet;
+
+namespace fb {
+
+using VarArr = std::vector<Variant>;
+
+// Binds values by position to the statement's parameters: Null and Empty give SQL NULL;
+// surplus values are ignored; parameters without a value keep what they had.
+void SetParamValues(Statement &q, const VarArr &values);
+
+// Runs work(statement) under the transaction rule above.
+void RunOneCall(Transaction *tr, const QString &sql, const VarArr &values, const std::function<void(Statement &)> &work);
+
+// A temporary read-committed transaction on db ("write" or "read", "nowait"), freed after.
+void RunOnDatabase(Database *db, bool write, const std::function<void(Transaction *)> &work);
+
+// No result columns: Null; one column: its value in the first row; more: an array [0..n-1]
+// of the first row; no row: Null.
+Variant QueryValue(Transaction *tr, const QString &sql, const VarArr &values);
+// The first row's values; empty when there is no row.
+VarArr QueryValues(Transaction *tr, const QString &sql, const VarArr &values);
+// The first column of every row.
+VarArr QueryValuesRows(Transaction *tr, const QString &sql, const VarArr &values);
+// A 2-D array [column, row]; Null when there is no row.
+Variant QueryValues2D(Transaction *tr, const QString &sql, const VarArr &values);
+// The rows copied into dest by CopyQueryToMemDataSet.
+void ReadQuery(MemDataSet *dest, Transaction *tr, const QString &sql, const VarArr &values);
+
+// Copies an executed (or executes a not yet executed) statement's rows into a client dataset:
+// one field per column, typed by its SQL type; string sizes in characters.
+void CopyQueryToMemDataSet(MemDataSet *dest, Statement *q);
+
+} // namespace fb
