@@ -1,0 +1,128 @@
+#include "GetValForm.h"
+
+#include "Rounding.h"
+#include "StringList.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+TInPlaceEditorForm::TInPlaceEditorForm(QWidget *parent) : QDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+}
+
+void TInPlaceEditorForm::placeAt(QWidget *Control, const QRect &Rect)
+{
+    move(Control ? Control->mapToGlobal(Rect.topLeft()) : Rect.topLeft());
+}
+
+void TInPlaceEditorForm::closeWithKey(int key)
+{
+    LastKey = key;
+    done(key == VK_RETURN || key == VK_UP || key == VK_DOWN ? QDialog::Accepted : QDialog::Rejected);
+}
+
+bool TInPlaceEditorForm::handleKey(QKeyEvent *e)
+{
+    const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        closeWithKey(VK_RETURN);
+        return true;
+    case Qt::Key_Escape:
+        closeWithKey(VK_ESCAPE);
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (mods)
+            return false;
+        closeWithKey(e->key() == Qt::Key_Up ? VK_UP : VK_DOWN);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TInPlaceEditorForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void TInPlaceEditorForm::keyPressEvent(QKeyEvent *e)
+{
+    if (!handleKey(e))
+        QDialog::keyPressEvent(e);
+}
+
+TGetValForm::TGetValForm(QWidget *parent) : TInPlaceEditorForm(parent)
+{
+    setObjectName(QStringLiteral("GetValForm"));
+    EditValue = new QLineEdit(this);
+    EditValue->setObjectName(QStringLiteral("EditValue"));
+    EditValue->setToolTip(QStringLiteral(" Вызов калькулятора - CTRL+Стрелка ВНИЗ"));
+    auto *validator = new QDoubleValidator(EditValue);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    EditValue->setValidator(validator);
+    EditRovn = new QComboBox(this);
+    EditRovn->setObjectName(QStringLiteral("EditRovn"));
+    StringList variants;
+    GetRoundingMoneyVariants(variants);
+    EditRovn->addItems(variants.toQStringList());
+    EditRovn->setCurrentIndex(0);
+    EditRovnUp = new QCheckBox(QStringLiteral("Округлять вверх"), this);
+    EditRovnUp->setObjectName(QStringLiteral("EditRovnUp"));
+
+    EditValue->setGeometry(0, 0, 121, 21);
+    EditRovn->setGeometry(0, 22, 121, 21);
+    EditRovnUp->setGeometry(0, 44, 121, 17);
+    setFixedSize(121, 61);
+    // The form sees keys before its controls.
+    for (QWidget *w : {static_cast<QWidget *>(EditValue), static_cast<QWidget *>(EditRovn),
+                       static_cast<QWidget *>(EditRovnUp)})
+        w->installEventFilter(this);
+}
+
+void TGetValForm::SetCoord(QWidget *Control, const QRect &Rect, bool SetSizes, bool OnlyMaxWidth)
+{
+    placeAt(Control, Rect);
+    if (!SetSizes)
+        return;
+    const int w = OnlyMaxWidth ? qMax(Rect.width(), EditValue->width()) : Rect.width();
+    EditValue->setGeometry(0, 0, w, Rect.height());
+    EditRovn->setGeometry(0, EditValue->height() + 1, w, EditRovn->height());
+    EditRovnUp->setGeometry(0, EditRovn->y() + EditRovn->height() + 1, w, EditRovnUp->height());
+    // The form shrinks to its controls.
+    setFixedSize(w, EditRovnUp->y() + EditRovnUp->height());
+}
+
+void TGetValForm::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    LastKey = 0;
+    EditValue->setFocus();
+    EditValue->deselect();
+    if (EditValue->cursorPosition() == 0 && !EditValue->text().isEmpty())
+        EditValue->setCursorPosition(1);
+}
+
+bool TGetValForm::handleKey(QKeyEvent *e)
+{
+    const bool shifted = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (shifted && e->key() == Qt::Key_Left) {
+        if (EditRovn->currentIndex() > 0)
+            EditRovn->setCurrentIndex(EditRovn->currentIndex() - 1);
+        return true;
+    }
+    if (shifted && e->key() == Qt::Key_Right) {
+        if (EditRovn->currentIndex() < EditRovn->count() - 1)
+            EditRovn->setCurrentIndex(EditRovn->currentIndex() + 1);
+        return true;
+    }
+    return TInPlaceEditorForm::handleKey(e);
+}

@@ -1,0 +1,91 @@
+#include "QueryDialogsQt.h"
+
+#include "CalendarForm.h"
+#include "DialogParts.h"
+#include "GetPasswordForm.h"
+#include "QueryDateForm.h"
+#include "QueryDateIntervalForm.h"
+#include "QueryDateTimeForm.h"
+#include "QueryStringForm.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+void setTexts(QDialog &d, QLabel *label, const QuerySpec &s)
+{
+    if (!s.Caption.isEmpty())
+        d.setWindowTitle(s.Caption);
+    if (label && !s.Label.isEmpty())
+        label->setText(s.Label);
+}
+} // namespace
+
+bool ShowQueryDialog(QuerySpec &spec)
+{
+    QCoreApplication::processEvents();
+    using namespace dialogparts;
+    switch (spec.Kind) {
+    case TQueryKind::Date: {
+        TQueryDateForm f;
+        setTexts(f, f.Label1, spec);
+        SetEditDate(f.EditData, spec.Date1);
+        if (f.exec() != QDialog::Accepted)
+            return false;
+        spec.Date1 = EditDate(f.EditData);
+        return true;
+    }
+    case TQueryKind::DateTime: {
+        TQueryDateTimeForm f;
+        setTexts(f, f.Label1, spec);
+        f.SetValue(spec.Date1);
+        if (f.exec() != QDialog::Accepted)
+            return false;
+        spec.Date1 = f.Value();
+        return true;
+    }
+    case TQueryKind::DateInterval: {
+        TQueryDateIntervalForm f;
+        setTexts(f, f.Label1, spec);
+        SetEditDate(f.EditMinData, spec.Date1);
+        SetEditDate(f.EditMaxData, spec.Date2);
+        if (f.exec() != QDialog::Accepted)
+            return false;
+        spec.Date1 = EditDate(f.EditMinData);
+        spec.Date2 = EditDate(f.EditMaxData);
+        return true;
+    }
+    case TQueryKind::String: {
+        TQueryStringForm f;
+        setTexts(f, nullptr, spec);
+        f.EditValue->setEditText(spec.Text);
+        f.FCheckNotEmptyVAlue = spec.CheckNotEmpty;
+        if (f.exec() != QDialog::Accepted)
+            return false;
+        spec.Text = f.EditValue->currentText();
+        return true;
+    }
+    case TQueryKind::Password: {
+        TGetPasswordForm f;
+        setTexts(f, f.Label1, spec);
+        if (f.exec() != QDialog::Accepted)
+            return false;
+        spec.Text = f.EditPassword->text();
+        return true;
+    }
+    case TQueryKind::Calendar: {
+        TCalendarForm f;
+        setTexts(f, nullptr, spec);
+        if (spec.Date1 != 0)
+            f.SetDate(spec.Date1);
+        if (f.exec() != QDialog::Accepted)
+            return false;
+        spec.Date1 = f.Date();
+        return true;
+    }
+    }
+    return false;
+}
