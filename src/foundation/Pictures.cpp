@@ -1,17 +1,16 @@
 #include "Pictures.h"
 
 #include "Exceptions.h"
+#include "zvFiles.h"
 #include "zvIniUnit.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QUuid>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -211,17 +210,9 @@ QImage LoadImageFromField(const QByteArray &blob, const QString &ext, bool viaFi
 {
     if (viaFile) {
         // Created exclusively, so nobody else's file is taken over; removed on every path.
-        QString name;
-        QFile file;
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            name = QDir::tempPath() + QStringLiteral("/tmppicture") + QUuid::createUuid().toString().toUpper()
-                 + QLatin1Char('.') + (ext.isEmpty() ? QStringLiteral("JPG") : ext);
-            file.setFileName(name);
-            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-                break;
-        }
-        if (!file.isOpen())
-            throw EInOutError(QStringLiteral("Не удалось создать временный файл %1: %2").arg(name, file.errorString()));
+        const QString name = CreateUniqueFile(GetTempDir(), QStringLiteral("tmppicture"),
+                                              ext.isEmpty() ? QStringLiteral("JPG") : ext, ntGUID);
+        QFile file(name);
         gLastTempFile = name;
         struct Remove
         {
@@ -232,6 +223,8 @@ QImage LoadImageFromField(const QByteArray &blob, const QString &ext, bool viaFi
                 f.remove();
             }
         } remove{file};
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw EInOutError(QStringLiteral("Не удалось открыть временный файл %1: %2").arg(name, file.errorString()));
         QByteArray data;
         if (packType == ptZip) {
             if (!UnzipStreamToStream(blob, data))

@@ -2,11 +2,11 @@
 
 #include "ActiveProcessUnit.h"
 #include "Exceptions.h"
+#include "ServiceRegistry.h"
 
 namespace {
 bool gHintsBottom = false;
 bool gHintsDisplace = false;
-std::shared_ptr<ICommandRunner> gRunner;
 } // namespace
 
 HintSpec MakeHintSpec(const QString &Msg, const QString &Header, int Sec, TMsgDlgType HintType,
@@ -108,9 +108,10 @@ bool HintsDisplace() { return gHintsDisplace; }
 void DesktopAlertDoCommandLine(const QString &commandLine)
 {
     try {
-        if (!gRunner)
+        const auto runner = GetService<ICommandRunner>();
+        if (!runner)
             throw Exception(QStringLiteral("Не задан исполнитель команд: команда \"%1\" не выполнена").arg(commandLine));
-        gRunner->ExecuteCommand(commandLine, 0);
+        runner->ExecuteCommand(commandLine, 0);
     } catch (const Exception &e) {
         CreateHint(e.message(), QStringLiteral("Ошибка команды, связанной с окном уведомления"), -1, mtError);
     } catch (const std::exception &e) {
@@ -129,6 +130,3 @@ void PostCloseHints()
     PostDeferredCall(nullptr, 0, [](QObject *) { CloseHints(); },
                      QStringLiteral("TDesktopAlertHelper.DesktopAlertCloseHints"));
 }
-
-void SetCommandRunner(std::shared_ptr<ICommandRunner> runner) { gRunner = std::move(runner); }
-std::shared_ptr<ICommandRunner> CommandRunner() { return gRunner; }

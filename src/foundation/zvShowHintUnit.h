@@ -1,6 +1,7 @@
 #pragma once
 // Desktop alerts: the system's way of telling the user something without stopping the
 // work. Every routine dispatches through the user-interface port (UiPort.h).
+#include "CommandRunner.h"
 #include "UiPort.h"
 
 #include <QString>
@@ -52,14 +53,3 @@ void PostHintCommand(const QString &commandLine);
 // Posts CloseHints on the deferred-call queue with delay 0 ("Закрыть все").
 void PostCloseHints();
 
-// Runs a command line (the script subsystem's command runner). The command is started as
-// a program with an argument list, never through a shell.
-class ICommandRunner
-{
-public:
-    virtual ~ICommandRunner() = default;
-    // kind 0: chosen by the command's file extension. Throws on failure.
-    virtual void ExecuteCommand(const QString &commandLine, int kind) = 0;
-};
-void SetCommandRunner(std::shared_ptr<ICommandRunner> runner);
-std::shared_ptr<ICommandRunner> CommandRunner();

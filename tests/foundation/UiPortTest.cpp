@@ -1,5 +1,6 @@
 #include "ActiveProcessUnit.h"
 #include "Exceptions.h"
+#include "ServiceRegistry.h"
 #include "RecordingUiPort.h"
 #include "TickStamp.h"
 #include "zvShowHintUnit.h"
@@ -25,7 +26,7 @@ protected:
         SetUiPort(previous);
         dt::SetNowForTests(0);
         SetDeferredCallClockForTests({});
-        SetCommandRunner(nullptr);
+        RegisterService<ICommandRunner>(nullptr);
         SetTickSourceForTests({});
         SetSleepForTests({});
     }
@@ -243,7 +244,7 @@ struct RecordingRunner : ICommandRunner
 TEST_F(foundation_UiPort, AlertCommandRunsAtNextTickThroughRunner)
 {
     auto runner = std::make_shared<RecordingRunner>();
-    SetCommandRunner(runner);
+    RegisterService<ICommandRunner>(runner);
     PostHintCommand(QStringLiteral("report.fs"));
     EXPECT_TRUE(runner->commands.isEmpty());
     RunDeferredCalls(true);

@@ -1,5 +1,6 @@
 #include "zvControls.h"
 
+#include "AppDataFolderUnit.h"
 #include "Exceptions.h"
 #include "IniFile.h"
 #include "MainThread.h"
@@ -583,7 +584,7 @@ QString ControlBarsIniFileName()
 {
     QString folder = gControlBarsFolder;
     if (folder.isEmpty())
-        folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+        folder = GetAppLocalDataFolder();
     const QString name = folder + QStringLiteral("Controlbars.ini");
     const QString old = folder + QStringLiteral("Toolbars.ini");
     if (!QFile::exists(name) && QFile::exists(old))

@@ -1,6 +1,7 @@
 #include "ActiveProcessUnit.h"
 #include "DesktopAlert.h"
 #include "Exceptions.h"
+#include "ServiceRegistry.h"
 #include "QtUiPort.h"
 #include "WidgetPictures.h"
 #include "zvShowHintUnit.h"
@@ -34,7 +35,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SetHintsBottom(false);
         SetHintsDisplace(false);
-        SetCommandRunner(nullptr);
+        RegisterService<ICommandRunner>(nullptr);
         SetUiPort(previous);
     }
     TDesktopAlert *alert(HintHandle h) { return port->Alert(h); }
@@ -197,7 +198,7 @@ void clickLabel(TDesktopAlert *a)
 TEST_F(foundation_ui_Alerts, ClickedCommandRunsAtNextTick)
 {
     auto runner = std::make_shared<Runner>();
-    SetCommandRunner(runner);
+    RegisterService<ICommandRunner>(runner);
     TDesktopAlert *plain = alert(CreateHintI(QStringLiteral("без команды")));
     clickLabel(plain);
     EXPECT_EQ(plain->AlertState(), TDesktopAlert::Displaying);
