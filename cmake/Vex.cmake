@@ -44,9 +44,11 @@ function(_vex_add_test_binary target dir libs support)
   else()
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
   endif()
+  # The test mains run Qt offscreen; source and build folders reach tests as definitions.
+  target_compile_definitions(${target} PRIVATE
+    VEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VEX_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VEX_BINARY_DIR=${CMAKE_BINARY_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
