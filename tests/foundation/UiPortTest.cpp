@@ -1,5 +1,6 @@
 #include "ActiveProcessUnit.h"
 #include "Exceptions.h"
+#include "MainThread.h"
 #include "ServiceRegistry.h"
 #include "RecordingUiPort.h"
 #include "TickStamp.h"
@@ -7,6 +8,8 @@
 #include "zvWaitUnit1.h"
 
 #include <QCoreApplication>
+#include <atomic>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -378,4 +381,39 @@ TEST(foundation, WaitSinceTickStampKeepsCallsApart)
     EXPECT_EQ(slept.last(), 250);
     SetTickSourceForTests({});
     SetSleepForTests({});
+}
+
+TEST_F(foundation_UiPort, EntriesLeftAtTeardownAreNeverCalled)
+{
+    bool called = false;
+    PostDeferredCall(nullptr, 0, [&called](QObject *) { called = true; }, QStringLiteral("T"));
+    EXPECT_EQ(ProcessStackCount(), 1);
+    TearDownMainThreadSingletons();
+    EXPECT_EQ(ProcessStackCount(), 0);
+    EXPECT_FALSE(DeferredCallTimerActive());
+    RunDeferredCalls(true);
+    EXPECT_FALSE(called);
+    // The queue comes back on the next post.
+    PostDeferredCall(nullptr, 0, [&called](QObject *) { called = true; }, QStringLiteral("T"));
+    EXPECT_TRUE(DeferredCallTimerActive());
+    RunDeferredCalls(true);
+    EXPECT_TRUE(called);
+}
+
+TEST(foundation, ActiveProcessCountFromThreads)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> seen{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&seen] {
+            for (int i = 0; i < 1000; ++i) {
+                TActiveProcess p;
+                if (TActiveProcess::Count() > 0)
+                    ++seen;
+            }
+        });
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(seen.load(), 4000);
+    EXPECT_EQ(TActiveProcess::Count(), 0);
 }

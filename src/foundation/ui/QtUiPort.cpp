@@ -1,6 +1,7 @@
 #include "QtUiPort.h"
 
 #include "DesktopAlert.h"
+#include "MainThread.h"
 #include "QueryDialogsQt.h"
 #include "zvWaitunitF4.h"
 
@@ -62,4 +63,12 @@ std::shared_ptr<TQtUiPort> InstallQtUiPort()
     auto port = std::make_shared<TQtUiPort>();
     SetUiPort(port);
     return port;
+}
+
+TQtUiScope::TQtUiScope() : FPrevious(SetUiPort(std::make_shared<TQtUiPort>())) {}
+
+TQtUiScope::~TQtUiScope()
+{
+    TearDownMainThreadSingletons();
+    SetUiPort(FPrevious);
 }

@@ -31,3 +31,18 @@ private:
 
 // Installs the window port; returns it.
 std::shared_ptr<TQtUiPort> InstallQtUiPort();
+
+// For the program's start-up, right after the application object: installs the window
+// port; at its end the main-thread singletons are torn down (reverse order of creation)
+// and the previous port is put back.
+class TQtUiScope
+{
+public:
+    TQtUiScope();
+    ~TQtUiScope();
+    TQtUiScope(const TQtUiScope &) = delete;
+    TQtUiScope &operator=(const TQtUiScope &) = delete;
+
+private:
+    std::shared_ptr<IUiPort> FPrevious;
+};

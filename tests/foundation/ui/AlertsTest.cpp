@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace {
@@ -225,4 +226,30 @@ TEST_F(foundation_ui_Alerts, ClickedCommandRunsAtNextTick)
     EXPECT_GT(GetHintsCount(), 0);
     RunDeferredCalls(true);
     EXPECT_EQ(GetHintsCount(), 0);
+}
+
+TEST_F(foundation_ui_Alerts, FourKindsPaintTheirColoursAndScreenshot)
+{
+    TDesktopAlert *w = alert(CreateHintW(QStringLiteral("Остаток товара меньше минимального")));
+    TDesktopAlert *e = alert(CreateHintE(QStringLiteral("Не удалось провести документ: нет связи с сервером")));
+    TDesktopAlert *i = alert(CreateHintI(QStringLiteral("Документ сохранён"), QStringLiteral("Сведения")));
+    TDesktopAlert *c = alert(CreateHintC(QStringLiteral("Обмен завершён, загружено 12 накладных"), QStringLiteral("Обмен")));
+    for (auto *a : {w, e, i, c}) {
+        EXPECT_TRUE(a->findChild<QWidget *>(QStringLiteral("PinButton"))->isVisible());
+        EXPECT_FALSE(a->findChild<QLabel *>(QStringLiteral("IconLabel"))->pixmap().isNull());
+    }
+    const QImage errorImage = e->grab().toImage();
+    EXPECT_EQ(QColor(errorImage.pixel(0, 40)), QColor(255, 0, 0));
+    const QColor errorBody(errorImage.pixel(200, 70));
+    EXPECT_GT(errorBody.red(), errorBody.green() + 40); // pink
+    const QColor warningBody(w->grab().toImage().pixel(200, 70));
+    EXPECT_GT(warningBody.red(), warningBody.blue() + 60); // yellow
+    EXPECT_GT(warningBody.green(), warningBody.blue() + 60);
+    // Under a real display (xvfb-run with QT_QPA_PLATFORM=xcb) the screen can be kept.
+    const QString shot = qEnvironmentVariable("VEX_ALERT_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        for (int n = 0; n < 20; ++n)
+            QCoreApplication::processEvents();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+    }
 }

@@ -1,5 +1,8 @@
 #include "Exceptions.h"
+#include "DesktopAlert.h"
 #include "QtUiPort.h"
+#include "zvCursorUnit.h"
+#include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
 #include "zvWaitunitF4.h"
 
@@ -166,4 +169,42 @@ TEST_F(foundation_ui_Wait, DisableControlsOnParentGivesBackFormerStates)
     check(false, false, false);
     w2.SetDisableControlsOnParent(false); // switched off while shown
     check(true, false, true);
+}
+
+TEST(foundation_ui, WaitCursorNestsAndRestoresControlCursor)
+{
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    {
+        TWaitCursor outer;
+        {
+            TWaitCursor inner;
+            EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        }
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    QWidget w;
+    w.setCursor(Qt::IBeamCursor);
+    {
+        TWaitCursor c(&w);
+        EXPECT_EQ(w.cursor().shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(w.cursor().shape(), Qt::IBeamCursor);
+}
+
+TEST(foundation_ui, UiScopeInstallsWindowPortAndTearsDown)
+{
+    IUiPort *before = &UiPort();
+    {
+        TQtUiScope scope;
+        EXPECT_NE(dynamic_cast<TQtUiPort *>(&UiPort()), nullptr);
+        CreateHintI(QStringLiteral("в области"));
+        EXPECT_EQ(GetHintsCount(), 1);
+    }
+    EXPECT_EQ(&UiPort(), before);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int alerts = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        alerts += qobject_cast<TDesktopAlert *>(w) ? 1 : 0;
+    EXPECT_EQ(alerts, 0);
 }
