@@ -33,29 +33,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "ModalHelper.h"
+
 namespace {
-
-// Runs act on the first modal dialog that appears (polling the event loop).
-void OnModal(std::function<void(QDialog *)> act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
-    });
-    timer->start();
-}
-
-void Click(QWidget *parent, const char *name)
-{
-    auto *b = parent->findChild<QPushButton *>(QString::fromLatin1(name));
-    ASSERT_NE(b, nullptr) << name;
-    b->click();
-}
 
 class foundation_Dialogs : public ::testing::Test
 {

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include "ModalHelper.h"
 #include <memory>
 
 class TDemoForm : public QWidget
@@ -19,20 +21,6 @@ public:
 };
 
 namespace {
-
-void OnNextModal(std::function<void(QDialog *)> act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
-    });
-    timer->start();
-}
 
 TEST(foundation_ui, KnownFormsByName)
 {
@@ -69,7 +57,7 @@ TEST(foundation_ui, RunCalculatorAsksAndRemembers)
     MemIniFile ini;
     ini.WriteString(QStringLiteral("common"), QStringLiteral("calcname"), QStringLiteral("/nonexistent/calc"));
     QString shown;
-    OnNextModal([&](QDialog *d) {
+    OnModal([&](QDialog *d) {
         auto *edit = d->findChild<QLineEdit *>(QStringLiteral("FileNameEdit"));
         shown = edit->text();
         edit->setText(QStringLiteral("/bin/true"));
@@ -80,7 +68,7 @@ TEST(foundation_ui, RunCalculatorAsksAndRemembers)
     EXPECT_EQ(ini.ReadString(QStringLiteral("common"), QStringLiteral("calcname"), QString()), QStringLiteral("/bin/true"));
 
     ini.WriteString(QStringLiteral("common"), QStringLiteral("calcname"), QStringLiteral("/nonexistent/calc"));
-    OnNextModal([](QDialog *d) { d->findChild<QPushButton *>(QStringLiteral("BtnCancel"))->click(); });
+    OnModal([](QDialog *d) { d->findChild<QPushButton *>(QStringLiteral("BtnCancel"))->click(); });
     EXPECT_FALSE(RunCalculator(&ini));
 }
 
