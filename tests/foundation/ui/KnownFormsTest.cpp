@@ -10,15 +10,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "DemoForm.h"
 #include "ModalHelper.h"
 #include <memory>
-
-class TDemoForm : public QWidget
-{
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-};
 
 namespace {
 
@@ -73,5 +67,3 @@ TEST(foundation_ui, RunCalculatorAsksAndRemembers)
 }
 
 } // namespace
-
-#include "KnownFormsTest.moc"
