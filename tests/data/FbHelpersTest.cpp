@@ -98,6 +98,14 @@ TEST_F(data_Helpers, EmptyResultsAndArrayShapes)
     EXPECT_EQ(a.highBound(2), 1);
     EXPECT_EQ(a.at(2, 0).toString(), QStringLiteral("B"));
     EXPECT_EQ(a.at(2, 1).toString(), QStringLiteral("C"));
+    // The dataset forms of the second connection attach their database first.
+    Database later;
+    later.DatabaseName = path();
+    Transaction onLater(nullptr, &later);
+    EXPECT_EQ(uib::UIBQueryValues(QStringLiteral("select count(*) from ini"), {}, &onLater)[0].toInt(), 2);
+    EXPECT_TRUE(later.Connected());
+    EXPECT_FALSE(onLater.Active());
+
     fb::VarArr rows = fib::FIBQueryValuesRowsDB(QStringLiteral("select ident from ini order by ident desc"), {}, db());
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].toString(), QStringLiteral("C"));

@@ -4,6 +4,10 @@
 #include <firebird/Interface.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <unistd.h>
 #include <QMetaObject>
 #include <QMutex>
 #include <QThread>
@@ -25,6 +29,17 @@ Client &Client::instance()
 
 Client::Client()
 {
+    // The embedded engine keeps its lock files in /tmp/firebird unless FIREBIRD_LOCK names
+    // another folder. When that folder was made by another account and is not writable here,
+    // a folder of this account is used instead (each embedded file is opened by one process).
+    if (!qEnvironmentVariableIsSet("FIREBIRD_LOCK")) {
+        QFileInfo lock(QStringLiteral("/tmp/firebird"));
+        if (lock.exists() && !lock.isWritable()) {
+            QString dir = QDir::tempPath() + QStringLiteral("/firebird-") + QString::number(getuid());
+            QDir().mkpath(dir);
+            qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
+        }
+    }
     FMaster = fb_get_master_interface();
     FProvider = FMaster->getDispatcher();
     FUtil = FMaster->getUtilInterface();

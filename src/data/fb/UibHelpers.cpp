@@ -62,18 +62,29 @@ Variant UIBQueryValue(const QString &SQL, const VarArr &ParamValues, Transaction
     return fb::QueryValue(tr, SQL, ParamValues);
 }
 
+// The dataset forms connect the transaction's database first.
+static Transaction *connected(Transaction *tr)
+{
+    if (tr && tr->DefaultDatabase() && !tr->DefaultDatabase()->Connected())
+        tr->DefaultDatabase()->Attach();
+    return tr;
+}
+
 VarArr UIBQueryValues(const QString &SQL, const VarArr &ParamValues, Transaction *tr)
 {
+    connected(tr);
     return fb::QueryValues(tr, SQL, ParamValues);
 }
 
 VarArr UIBQueryValuesRows(const QString &SQL, const VarArr &ParamValues, Transaction *tr)
 {
+    connected(tr);
     return fb::QueryValuesRows(tr, SQL, ParamValues);
 }
 
 Variant UIBQueryValues2D(const QString &SQL, const VarArr &ParamValues, Transaction *tr)
 {
+    connected(tr);
     return fb::QueryValues2D(tr, SQL, ParamValues);
 }
 
