@@ -300,6 +300,8 @@ void DataSet::StoreChanged()
 
 const std::vector<Variant> *DataSet::currentValues() const
 {
+    if (FDisplayRow >= 0)
+        return displayValues(FDisplayRow);
     DataSetState st = FState == dsCalcFields ? FCalcOuterState : FState;
     if (st == dsEdit || st == dsInsert)
         return &FEditBuffer;
@@ -307,6 +309,55 @@ const std::vector<Variant> *DataSet::currentValues() const
     if (FCur < 0 || FCur >= int(FView.size()))
         return nullptr;
     return &FView[FCur]->Values;
+}
+
+const std::vector<Variant> *DataSet::displayValues(int row) const
+{
+    if (FState == dsInactive)
+        return nullptr;
+    sync();
+    DataSetState st = FState == dsCalcFields ? FCalcOuterState : FState;
+    if (st == dsInsert) {
+        if (row == FInsertPos)
+            return &FEditBuffer;
+        if (row > FInsertPos)
+            --row;
+    } else if (st == dsEdit && row == FCur) {
+        return &FEditBuffer;
+    }
+    if (row < 0 || row >= int(FView.size()))
+        return nullptr;
+    return &FView[row]->Values;
+}
+
+int DataSet::DisplayRowCount() const
+{
+    if (!Active())
+        return 0;
+    sync();
+    DataSetState st = FState == dsCalcFields ? FCalcOuterState : FState;
+    return int(FView.size()) + (st == dsInsert ? 1 : 0);
+}
+
+int DataSet::DisplayCurrentRow() const
+{
+    if (!Active())
+        return -1;
+    sync();
+    DataSetState st = FState == dsCalcFields ? FCalcOuterState : FState;
+    if (st == dsInsert)
+        return FInsertPos;
+    return FCur;
+}
+
+void DataSet::SetDisplayRecord(int row)
+{
+    if (row < 0)
+        row = -1;
+    if (row == FDisplayRow)
+        return;
+    FDisplayRow = row;
+    calculate();
 }
 
 Variant DataSet::GetFieldValue(const Field *f) const
@@ -461,6 +512,8 @@ int DataSet::RecNo() const
 {
     if (!Active())
         return 0;
+    if (FDisplayRow >= 0)
+        return FDisplayRow + 1;
     if (FState == dsInsert)
         return FInsertPos + 1;
     sync();
@@ -781,9 +834,21 @@ Variant DataSet::FieldValues(const QString &names) const
 
 Bookmark DataSet::GetBookmark() const
 {
-    if (!Active() || FState == dsInsert)
+    if (!Active())
         return Bookmark();
     sync();
+    if (FDisplayRow >= 0) {
+        int row = FDisplayRow;
+        if (FState == dsInsert) {
+            if (row == FInsertPos)
+                return Bookmark();
+            if (row > FInsertPos)
+                --row;
+        }
+        return row < int(FView.size()) ? Bookmark(FView[row]->Id) : Bookmark();
+    }
+    if (FState == dsInsert)
+        return Bookmark();
     if (FCur < 0 || FCur >= int(FView.size()))
         return Bookmark();
     return Bookmark(FView[FCur]->Id);

@@ -149,6 +149,15 @@ public:
     // Values of the named fields (";"-separated) of the current record: one value or an array.
     Variant FieldValues(const QString &names) const;
 
+    // Rows as a grid shows them: the records, and while inserting the new one at its place.
+    // A grid paints a row other than the current one by making it the display record: while
+    // it is set (0-based grid row; -1 for the current record again) fields, RecNo and
+    // GetBookmark read that row. Nothing moves and no one is told.
+    int DisplayRowCount() const;
+    int DisplayCurrentRow() const;
+    void SetDisplayRecord(int row);
+    int DisplayRecord() const { return FDisplayRow; }
+
     // Bookmarks
     Bookmark GetBookmark() const;
     void GotoBookmark(const Bookmark &b);
@@ -228,6 +237,7 @@ private:
     bool FModified = false;
     bool FReadOnly = false;
     bool FHasCalc = false;
+    int FDisplayRow = -1;
 
     std::vector<FilterCondition> FFilter;
     bool FFiltered = false;
@@ -257,6 +267,7 @@ private:
     bool rowLess(const DataRow &a, const DataRow &b) const;
     int viewInsertPosition(const DataRow &row) const;
     const std::vector<Variant> *currentValues() const;
+    const std::vector<Variant> *displayValues(int row) const;
     void calculate();
     void setState(DataSetState s);
     void beginInsert(bool append);

@@ -3,6 +3,7 @@
 // from files, resources, streams and blobs (raw, zip- or zlib-packed), and measuring and
 // drawing word-wrapped text in a rectangle.
 #include "PackType.h"
+#include "WinColors.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -42,9 +43,8 @@ QString LastPictureTempFileForTests();
 // masks (empty = any) is written to dest; false when none matches or the zip is unreadable.
 bool UnzipStreamToStream(const QByteArray &source, QByteArray &dest, const QString &masks = QString());
 
-// Colours as 32-bit values (0x00BBGGRR); the two special values.
-constexpr quint32 clNone = 0x1FFFFFFF;
-constexpr quint32 clDefault = 0x20000000;
+// Colours as 32-bit values (0x00BBGGRR); the special values clNone and clDefault are the
+// stored colours' (WinColors.h).
 bool IsColorUnset(quint32 color, bool zeroIsUnset, bool whiteIsUnset);
 QColor ColorFromValue(quint32 color);
 // FontColor / background replaced unless unset by their flags.
