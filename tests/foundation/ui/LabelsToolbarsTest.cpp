@@ -127,6 +127,10 @@ TEST_F(foundation_Toolbars, CaptionsSwitchIsRememberedPerFormClass)
     }
 
     auto form = std::make_unique<TDemoForm>();
+    // Free controls move relative to where they were when the helper came.
+    const int panelFirst = form->Panel->height();
+    const int toolbarWidthFirst = form->ToolBar1->width();
+    const QPoint freeFirst = form->Free->pos();
     auto *helper = new TToolbarHelper(form->ToolBar1);
     EXPECT_FALSE(helper->ShowCaptions());
     const int panelBefore = form->Panel->height();
@@ -137,6 +141,9 @@ TEST_F(foundation_Toolbars, CaptionsSwitchIsRememberedPerFormClass)
     EXPECT_GT(form->ToolBar1->height(), toolbarBefore);
     EXPECT_NE(form->Panel->height(), panelBefore);
     EXPECT_EQ(form->Panel->height(), 1 + 1 + form->ToolBar1->height());
+    // The free control moves down by half the panel's growth and right by the tool bar's.
+    EXPECT_EQ(form->Free->y(), freeFirst.y() + (form->Panel->height() - panelFirst) / 2);
+    EXPECT_EQ(form->Free->x(), freeFirst.x() + form->ToolBar1->width() - toolbarWidthFirst);
 
     auto next = std::make_unique<TDemoForm>();
     auto *h2 = new TToolbarHelper(next->ToolBar1);
