@@ -197,6 +197,12 @@ TEST_F(data_Fb, StringsAreConvertedByTheServerAndTooLongOnesFail)
     EXPECT_EQ(one(db(), QStringLiteral("select v from t_conv"), {}, &tr).toString(), QStringLiteral("абв"));
     EXPECT_EQ(one(db(), QStringLiteral("select extract(day from dt) from t_conv"), {}, &tr).toInt(), 18);
     EXPECT_THROW(one(db(), QStringLiteral("insert into t_conv (v) values (:v)"), {QStringLiteral("абвг")}, &tr), EFbError);
+    try {
+        one(db(), QStringLiteral("insert into t_conv (v) values (:v)"), {QString(40000, QLatin1Char('x'))}, &tr);
+        ADD_FAILURE() << "a parameter beyond the message limit passed";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("32765"))) << e.message().toStdString();
+    }
     tr.Rollback();
 }
 

@@ -493,6 +493,10 @@ IMessageMetadata *Statement::buildInput(QByteArray &buf)
                 pre[i].blob = true;
                 setType(sqltype::Blob, 8, 0, c.SubType, c.CharSet);
             } else {
+                if (pre[i].bytes.size() > 32765) {
+                    b->release();
+                    throw EDatabaseError(QStringLiteral("Значение параметра %1 длиннее 32765 байт").arg(FParsed.Names[int(i)]));
+                }
                 setType(sqltype::Varying, qMax(1, int(pre[i].bytes.size())), 0, 0, text ? 4 : 1);
             }
             break;
