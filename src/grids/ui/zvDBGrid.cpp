@@ -103,10 +103,8 @@ void TzvColumn::SetFont(const QFont &f)
 
 TzvColumn *TzvDBGridColumns::Add()
 {
-    if (FState == csDefault) {
-        FItems.clear();
-        FState = csCustomized;
-    }
+    // The default columns shown so far stay, now as the form's own.
+    FState = csCustomized;
     FItems.push_back(std::make_unique<TzvColumn>(this));
     if (FGrid)
         FGrid->LayoutChanged();
@@ -1240,6 +1238,13 @@ void TzvDBGrid::platformKey(int key, Qt::KeyboardModifiers shift)
         if (canEdit)
             ds->Insert();
         return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (ctrl && OnEditButtonClick) {
+            OnEditButtonClick(this);
+            return;
+        }
+        break;
     case Qt::Key_Escape:
         if (ds && (ds->State() == dsEdit || ds->State() == dsInsert))
             ds->Cancel();

@@ -120,7 +120,7 @@ public:
     int Count() const { return int(FItems.size()); }
     TzvColumn *Items(int i) const { return FItems.at(i).get(); }
     TzvColumn *operator[](int i) const { return Items(i); }
-    // A new column at the end; the collection becomes customized.
+    // A new column at the end; the collection becomes customized (default columns stay).
     TzvColumn *Add();
     void Delete(int i);
     void Clear();
@@ -374,6 +374,8 @@ public:
     // The form's key handler: may change the key or clear it (0).
     std::function<void(int &Key, Qt::KeyboardModifiers Shift)> OnKeyDown;
     std::function<void()> OnDblClick;
+    // The cell's edit button (Ctrl+Enter).
+    std::function<void(QObject *Sender)> OnEditButtonClick;
     std::function<void()> AfterRestore;
 
     // Operations
