@@ -11,6 +11,7 @@ PACKAGES=(
   libssl-dev openssl zlib1g-dev libxml2-dev
   libcurl4-openssl-dev libarchive-dev libqrencode-dev libfreexl-dev libxlsxwriter-dev libcpp-httplib-dev
   python3 qt6-image-formats-plugins xvfb
+  python3-openpyxl python3-xlwt
 )
 
 missing=()

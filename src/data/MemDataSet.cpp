@@ -88,3 +88,28 @@ void MemDataSet::CloneCursor(MemDataSet &source)
     FLogChanges = source.FLogChanges;
     Open();
 }
+
+void MemDataSet::AssignData(const FieldDefs &defs, std::vector<std::vector<Variant>> rows)
+{
+    auto store = std::make_shared<RowStore>();
+    store->Defs = defs;
+    store->Rows.reserve(rows.size());
+    for (auto &values : rows) {
+        values.resize(defs.Count(), Variant::null());
+        store->Rows.push_back(store->NewRow(std::move(values)));
+    }
+    openStore(store);
+}
+
+// Opens the dataset over new rows that count as unchanged.
+void MemDataSet::openStore(RowStorePtr store)
+{
+    for (const DataRowPtr &r : store->Rows)
+        for (int i = 0; i < store->Defs.Count(); ++i)
+            if (store->Defs[i].DataType == ftAutoInc && !r->Values[i].isNullOrEmpty())
+                store->NextAutoInc = std::max(store->NextAutoInc, r->Values[i].toInt64() + 1);
+    Close();
+    MutableFieldDefs() = store->Defs;
+    FPrepared = store;
+    Open();
+}

@@ -42,6 +42,9 @@ public:
     QByteArray Data() const { return SaveToBytes(PacketFormat::Binary); }
     void SetData(const QByteArray &packet) { LoadFromBytes(packet); }
 
+    // Gives the dataset these definitions and rows (the packet of another dataset) and opens it.
+    void AssignData(const FieldDefs &defs, std::vector<std::vector<Variant>> rows);
+
     // A file name remembered with the data; nothing is ever written to it implicitly.
     QString FileName;
 
@@ -52,6 +55,7 @@ protected:
     bool LogsChanges() const override { return FLogChanges; }
 
 private:
+    void openStore(RowStorePtr store);
     RowStorePtr FPrepared;   // rows waiting for Open (from CreateDataSet, a packet or a clone)
     bool FLogChanges = true;
 };

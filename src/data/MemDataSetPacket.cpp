@@ -494,14 +494,7 @@ void MemDataSet::LoadFromBytes(const QByteArray &packet)
         store = readXmlBytes(packet);
     else
         store = readBinary(packet);
-    for (const DataRowPtr &r : store->Rows)
-        for (int i = 0; i < store->Defs.Count(); ++i)
-            if (store->Defs[i].DataType == ftAutoInc && !r->Values[i].isNullOrEmpty())
-                store->NextAutoInc = std::max(store->NextAutoInc, r->Values[i].toInt64() + 1);
-    Close();
-    MutableFieldDefs() = store->Defs;
-    FPrepared = store;
-    Open();
+    openStore(store);
 }
 
 void MemDataSet::SaveToFile(const QString &fileName) const

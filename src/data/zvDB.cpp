@@ -38,6 +38,22 @@ ScopedWait::ScopedWait(bool show, TMyWait *given, const QString &text, bool prog
 
 ScopedWait::~ScopedWait() = default;
 
+OpenScope::OpenScope(DataSet *ds) : FDs(ds), FWasActive(ds->Active())
+{
+    if (!FWasActive)
+        FDs->Open();
+}
+
+OpenScope::~OpenScope()
+{
+    if (!FWasActive && FDs->Active()) {
+        try {
+            FDs->Close();
+        } catch (...) {
+        }
+    }
+}
+
 void ScopedWait::SetProgress(int pos)
 {
     if (FWait)
@@ -61,30 +77,6 @@ int percent(int recNo, int count)
 {
     return count > 0 ? int(qint64(recNo) * 100 / count) : 0;
 }
-
-// Opens a closed dataset for a scope and closes it again at the end.
-class OpenScope
-{
-public:
-    explicit OpenScope(DataSet *ds) : FDs(ds), FWasActive(ds->Active())
-    {
-        if (!FWasActive)
-            FDs->Open();
-    }
-    ~OpenScope()
-    {
-        if (!FWasActive && FDs->Active()) {
-            try {
-                FDs->Close();
-            } catch (...) {
-            }
-        }
-    }
-
-private:
-    DataSet *FDs;
-    bool FWasActive;
-};
 
 QStringList splitFieldText(const QString &text)
 {

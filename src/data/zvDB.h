@@ -33,6 +33,20 @@ private:
     std::unique_ptr<TMyWait> FOwned;
 };
 
+// Opens a closed dataset for a scope and closes it again at the end.
+class OpenScope
+{
+public:
+    explicit OpenScope(DataSet *ds);
+    ~OpenScope();
+    OpenScope(const OpenScope &) = delete;
+    OpenScope &operator=(const OpenScope &) = delete;
+
+private:
+    DataSet *FDs;
+    bool FWasActive;
+};
+
 // ---- field and value helpers ----
 
 // Without "=" the whole text; with it the trimmed part before the last "=" (NamePart), else

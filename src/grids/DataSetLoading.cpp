@@ -1,0 +1,466 @@
+#include "DataSetLoading.h"
+
+#include "Exceptions.h"
+#include "UiPort.h"
+#include "zvDB.h"
+#include "zvStringUtils.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Message boxes of these routines. They go straight to the user-interface port until the
+// foundation's message dialogs exist; then these two lines call them instead.
+void showWarningBox(const QString &text, const QString &caption)
+{
+    UiPort().Message(TMessageKind::Warning, text, caption);
+}
+
+void showErrorBox(const QString &text)
+{
+    UiPort().Message(TMessageKind::Error, text, QString());
+}
+
+int percent(int recNo, int count)
+{
+    return count > 0 ? int(qint64(recNo) * 100 / count) : 0;
+}
+
+// One field of a delimited line: its raw text (quotes kept) and its value.
+struct Token
+{
+    QString raw;
+    QString value;
+};
+
+// Takes the next field off the front of rest; one following delimiter is removed.
+Token nextToken(QString &rest, const QString &delimiters, bool noQuotes)
+{
+    PositionRecord pr;
+    GetNextToken(rest, delimiters, noQuotes, pr);
+    int consumed = pr.Position - 1 + int(pr.Text.size());
+    if (consumed < rest.size() && delimiters.contains(rest[consumed]))
+        ++consumed;
+    rest = rest.mid(consumed);
+    return {pr.Text, UnquoteCSVField(pr.Text)};
+}
+
+// Every field of the line, until nothing is left.
+std::vector<Token> splitAll(QString line, const QString &delimiters, bool noQuotes)
+{
+    std::vector<Token> out;
+    while (!line.isEmpty())
+        out.push_back(nextToken(line, delimiters, noQuotes));
+    return out;
+}
+
+// Exactly count fields (missing ones empty).
+std::vector<Token> splitCount(QString line, int count, const QString &delimiters, bool noQuotes)
+{
+    std::vector<Token> out;
+    out.reserve(count);
+    for (int i = 0; i < count; ++i)
+        out.push_back(nextToken(line, delimiters, noQuotes));
+    return out;
+}
+
+QString rightTrimmed(const QString &s)
+{
+    int n = int(s.size());
+    while (n > 0 && s[n - 1].isSpace())
+        --n;
+    return s.left(n);
+}
+
+} // namespace
+
+QString FieldNameFromText(const QString &Text)
+{
+    QString s = Text;
+    for (QChar &c : s)
+        if (!IsAlphaDigit(c) && c != QLatin1Char(' ') && c != QLatin1Char('_'))
+            c = QLatin1Char('_');
+    return s;
+}
+
+QString MakeImportFieldName(const QString &text, const FieldDefs &taken, const QString &emptyName, bool fromSheet)
+{
+    QString n = text.left(31);
+    if (fromSheet)
+        n = FieldNameFromText(n);
+    n = n.trimmed();
+    if (n.isEmpty())
+        n = emptyName;
+    while (taken.IndexOf(n) >= 0) {
+        QString next = NextStr(n, 1, 100, 0);
+        if (next == n.toUpper())
+            throw Exception(QStringLiteral("Не удалось подобрать имя поля для \"%1\"").arg(text));
+        n = next;
+    }
+    return n;
+}
+
+// ---- text ----
+
+bool ReadTXT(MemDataSet *DestinationCDS, const QString &SourceFileName, const QString &Delimiter, bool FieldNames,
+             const QString &MissStrings, ConversionTypes Conversion, bool NullF, int NullFNum, bool NoCSVAlgoritm,
+             int MissRows, const QString &MissRowsToString, const QString &StopField)
+{
+    const QString name = UnquoteString(SourceFileName);
+    QFile f(name);
+    if (name.isEmpty() || !QFileInfo(name).isFile())
+        throw Exception(QStringLiteral("Файл не найден"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Не удалось открыть файл ") + name + QStringLiteral(": ") + f.errorString());
+    StringList lines;
+    lines.SetText(StreamToString(f));
+    return ReadTXTList(DestinationCDS, lines, Delimiter, FieldNames, MissStrings, Conversion, NullF, NullFNum, NoCSVAlgoritm,
+                       MissRows, MissRowsToString, StopField);
+}
+
+bool ReadTXTList(MemDataSet *DestinationCDS, const StringList &SourceData, const QString &Delimiter, bool FieldNames,
+                 const QString &MissStrings, ConversionTypes Conversion, bool NullF, int NullFNum, bool NoCSVAlgoritm,
+                 int MissRows, const QString &MissRowsToString, const QString &StopField)
+{
+    QString delims = Delimiter;
+    if (delims.size() >= 2 && delims.startsWith(QLatin1Char('#'))) {
+        bool ok;
+        int code = delims.mid(1).toInt(&ok);
+        if (ok && code > 0 && code <= 0xFFFF)
+            delims = QString(QChar(code));
+    }
+
+    ControlsDisabler off(DestinationCDS);
+    DestinationCDS->Close();
+    DestinationCDS->GetFieldDefs().Clear();
+
+    // Lines as used: converted, right-trimmed; lines holding MissStrings are left out.
+    const int total = SourceData.Count();
+    std::vector<QString> lines(total);
+    std::vector<bool> missed(total, false);
+    for (int i = 0; i < total; ++i) {
+        lines[i] = rightTrimmed(ConversionString(SourceData[i], Conversion));
+        missed[i] = !MissStrings.isEmpty() && lines[i].contains(MissStrings);
+    }
+
+    int start = std::max(MissRows, 0);
+    bool haveHeader = true;
+    if (!MissRowsToString.isEmpty()) {
+        haveHeader = false;
+        for (int i = start; i < total && !haveHeader; ++i) {
+            if (missed[i])
+                continue;
+            for (const Token &t : splitAll(lines[i], delims, NoCSVAlgoritm))
+                if (t.raw.compare(MissRowsToString, Qt::CaseInsensitive) == 0) {
+                    start = i;
+                    haveHeader = true;
+                    break;
+                }
+        }
+    }
+    int header = -1;
+    if (haveHeader)
+        for (int i = start; i < total; ++i)
+            if (!missed[i]) {
+                header = i;
+                break;
+            }
+    if (header < 0 || lines[header].isEmpty()) {
+        showWarningBox(QStringLiteral("Таблица пуста"), QStringLiteral("!"));
+        return false;
+    }
+
+    FieldDefs &defs = DestinationCDS->GetFieldDefs();
+    for (const Token &t : splitAll(lines[header], delims, NoCSVAlgoritm)) {
+        QString n = MakeImportFieldName(FieldNames ? t.value : QString(), defs, QStringLiteral("001"), false);
+        defs.Add(n, ftString, 1);
+    }
+    const int count = defs.Count();
+    for (int i = start; i < total; ++i) {
+        if (missed[i] || lines[i].isEmpty())
+            continue;
+        std::vector<Token> tokens = splitCount(lines[i], count, delims, NoCSVAlgoritm);
+        for (int k = 0; k < count; ++k)
+            defs[k].Size = std::max(defs[k].Size, int(tokens[k].raw.size()) + 1);
+    }
+    DestinationCDS->CreateDataSet();
+    DestinationCDS->SetLogChanges(false);
+
+    int stopIndex = -1;
+    if (!StopField.isEmpty())
+        stopIndex = defs.IndexOf(StopField);
+    const bool continuation = NullF && NullFNum >= 1 && NullFNum <= count;
+    for (int i = FieldNames ? header + 1 : header; i < total; ++i) {
+        if (missed[i] || lines[i].isEmpty())
+            continue;
+        std::vector<Token> tokens = splitCount(lines[i], count, delims, NoCSVAlgoritm);
+        if (stopIndex >= 0 && tokens[stopIndex].value.isEmpty())
+            break;
+        if (continuation && tokens[NullFNum - 1].value.isEmpty() && DestinationCDS->RecordCount() > 0) {
+            DestinationCDS->Last();
+            DestinationCDS->Edit();
+            for (int k = 0; k < count; ++k) {
+                Field *f = DestinationCDS->Fields(k);
+                f->SetAsString(f->AsString() + QLatin1Char(' ') + tokens[k].value);
+            }
+        } else {
+            DestinationCDS->Append();
+            for (int k = 0; k < count; ++k)
+                if (!tokens[k].raw.isEmpty())
+                    DestinationCDS->Fields(k)->SetAsString(tokens[k].value);
+        }
+        DestinationCDS->Post();
+    }
+    return DestinationCDS->Active();
+}
+
+// ---- packets ----
+
+bool ReadXML(MemDataSet *DestinationCDS, const QString &SourceFileName)
+{
+    ScopedWait wait(true, nullptr, QStringLiteral(" Идет сохранение.."));
+    try {
+        DestinationCDS->LoadFromFile(SourceFileName);
+        DestinationCDS->FileName = SourceFileName;
+        return true;
+    } catch (const Exception &e) {
+        showErrorBox(e.message());
+        return false;
+    }
+}
+
+void ReadDataSet(MemDataSet *Destination, DataSet *Source, const QStringList &FieldNames, const std::vector<DataType> &FieldTypes,
+                 const std::vector<FieldKind> &FieldKinds, const std::vector<int> &FieldSizes, bool UseGetRecords,
+                 bool ClearFieldDefs)
+{
+    if (!FieldNames.isEmpty() && FieldTypes.empty())
+        throw Exception(QStringLiteral("В списке типов полей должен быть хотя бы один элемент"));
+    ControlsDisabler offDestination(Destination);
+    if (Destination->Active()) {
+        Destination->EmptyDataSet();
+        Destination->Close();
+    }
+    if (ClearFieldDefs)
+        Destination->GetFieldDefs().Clear();
+    Destination->SetIndexFieldNames(QString());
+    Destination->SetFiltered(false);
+
+    if (!FieldNames.isEmpty()) {
+        Source->Open();
+        SyncDataSetFields(Destination, Source, 0, 0);
+        auto pick = [](const auto &v, int i) { return v[std::min<size_t>(i, v.size() - 1)]; };
+        for (int i = 0; i < FieldNames.size(); ++i) {
+            if (Destination->FindField(FieldNames[i]))
+                continue;
+            AddDataSetFieldByType(Destination, FieldNames[i], pick(FieldTypes, i), FieldKinds.empty() ? fkData : pick(FieldKinds, i),
+                                  FieldSizes.empty() ? 0 : pick(FieldSizes, i));
+        }
+    }
+
+    // The source's whole data, as a provider reads it: every field of the source, from the first row.
+    ControlsDisabler offSource(Source);
+    if (Source->Active()) {
+        if (UseGetRecords)
+            Source->Last();
+        Source->First();
+    }
+    OpenScope open(Source);
+    FieldDefs defs;
+    std::vector<Field *> fields = Source->FieldList();
+    for (Field *f : fields) {
+        FieldDef &d = defs.Add(f->FieldName(), f->DataType(), f->Size(), f->Required);
+        d.Precision = f->Precision;
+    }
+    // Data fields the destination has beyond the source's come empty.
+    for (int i = 0; i < Destination->FieldCount(); ++i) {
+        Field *f = Destination->Fields(i);
+        if (f->Kind() == fkData && defs.IndexOf(f->FieldName()) < 0)
+            defs.Add(f->FieldName(), f->DataType(), f->Size(), false).Precision = f->Precision;
+    }
+    std::vector<std::vector<Variant>> rows;
+    rows.reserve(Source->RecordCount());
+    for (Source->First(); !Source->Eof(); Source->Next()) {
+        std::vector<Variant> values;
+        values.reserve(defs.Count());
+        for (Field *f : fields)
+            values.push_back(f->Value());
+        rows.push_back(std::move(values));
+    }
+    Source->First();
+    Destination->AssignData(defs, std::move(rows));
+    Destination->SetLogChanges(false);
+}
+
+void ReadDataSetEx(MemDataSet *Destination, DataSet *Source, const QStringList &FieldNames, const std::vector<DataType> &FieldTypes,
+                   const std::vector<FieldKind> &FieldKinds, bool UseGetRecords, bool ClearFieldDefs)
+{
+    ReadDataSet(Destination, Source, FieldNames, FieldTypes, FieldKinds, {}, UseGetRecords, ClearFieldDefs);
+}
+
+// ---- copying ----
+
+int CopyDataSetToClientDataSet(MemDataSet *Destination, DataSet *Source, bool ShowWait, bool AppendRows)
+{
+    OpenScope open(Source);
+    ScopedWait wait(ShowWait, nullptr, QStringLiteral("Идет копирование файлов"), true);
+    wait.SetProgressMax(Source->RecordCount());
+    ControlsDisabler offDestination(Destination);
+    ControlsDisabler offSource(Source);
+    if (!AppendRows) {
+        Destination->Close();
+        FieldDefs &defs = Destination->GetFieldDefs();
+        defs.Clear();
+        for (int i = 0; i < Source->FieldCount(); ++i) {
+            Field *f = Source->Fields(i);
+            defs.Add(f->FieldName(), f->DataType(), f->Size(), f->Required).Precision = f->Precision;
+        }
+        Destination->CreateDataSet();
+        Destination->SetLogChanges(false);
+    }
+    // Destination field of every source field.
+    std::vector<Field *> targets;
+    for (int i = 0; i < Source->FieldCount(); ++i) {
+        Field *d = AppendRows ? Destination->FindField(Source->Fields(i)->FieldName()) : nullptr;
+        if (!d && i < Destination->FieldCount())
+            d = Destination->Fields(i);
+        targets.push_back(d);
+    }
+    try {
+        for (Source->First(); !Source->Eof(); Source->Next()) {
+            wait.SetProgress(Source->RecNo());
+            Destination->Append();
+            for (int i = 0; i < Source->FieldCount(); ++i)
+                if (targets[i])
+                    targets[i]->SetValue(Source->Fields(i)->Value());
+            Destination->Post();
+        }
+    } catch (...) {
+        if (Destination->State() == dsInsert)
+            Destination->Cancel();
+        throw;
+    }
+    return Source->RecNo();
+}
+
+void CopyClientDataSet(MemDataSet *Destination, DataSet *Source, bool EmptyAsNull, const QString &AutoIncFieldName, bool ShowWait,
+                       bool RaiseErrors)
+{
+    try {
+        ControlsDisabler offDestination(Destination);
+        ControlsDisabler offSource(Source);
+        ScopedWait wait(ShowWait, nullptr, QStringLiteral("Идет сохранение таблицы..."), true);
+        OpenScope open(Source);
+        Destination->Close();
+        FieldDefs &defs = Destination->GetFieldDefs();
+        defs.Clear();
+        Destination->SetIndexFieldNames(QString());
+        const int shift = AutoIncFieldName.isEmpty() ? 0 : 1;
+        if (shift)
+            defs.Add(AutoIncFieldName, ftAutoInc);
+        for (int i = 0; i < Source->FieldCount(); ++i) {
+            Field *f = Source->Fields(i);
+            DataType t = f->DataType() == ftAutoInc ? ftInteger : f->DataType();
+            defs.Add(f->FieldName(), t, f->Size()).Precision = f->Precision;
+        }
+        Destination->CreateDataSet();
+        Destination->SetLogChanges(false);
+
+        const int count = Source->RecordCount();
+        try {
+            for (Source->First(); !Source->Eof(); Source->Next()) {
+                wait.SetProgress(percent(Source->RecNo(), count));
+                Destination->Append();
+                for (int i = 0; i < Source->FieldCount(); ++i) {
+                    Field *s = Source->Fields(i);
+                    if (s->IsNull() || (EmptyAsNull && IsFieldEmptyValue(s)))
+                        continue;
+                    if (i + shift >= Destination->FieldCount())
+                        continue;
+                    Field *d = Destination->Fields(i + shift);
+                    if (d->ReadOnly)
+                        continue;
+                    if (d->IsDateTimeField())
+                        d->SetAsDateTime(s->AsDateTime());
+                    else
+                        d->SetValue(s->Value());
+                }
+                Destination->Post();
+            }
+        } catch (...) {
+            if (Destination->State() == dsInsert)
+                Destination->Cancel();
+            throw;
+        }
+    } catch (const Exception &e) {
+        if (RaiseErrors)
+            throw;
+        showErrorBox(QStringLiteral("Не могу сохранить данные\r\n\r\nСообщение: ") + e.message());
+    }
+}
+
+bool CopyClientDataSetData(MemDataSet *Source, MemDataSet *Destination)
+{
+    if (!Source->Active())
+        return false;
+    ScopedWait wait(true, nullptr, QStringLiteral("Идет копирование файлов"));
+    QByteArray packet = Source->Data();
+    Destination->Close();
+    Destination->GetFieldDefs().Clear();
+    Destination->SetFiltered(false);
+    Destination->SetIndexFieldNames(QString());
+    Destination->SetData(packet);
+    return true;
+}
+
+void RefreshCurrentRecord(DataSet *dataSet)
+{
+    if (!dataSet->Active())
+        return;
+    if (dataSet->State() == dsEdit || dataSet->State() == dsInsert) {
+        dataSet->Post();
+        dataSet->Edit();
+    } else {
+        dataSet->Edit();
+        dataSet->Cancel();
+    }
+}
+
+int CloneRecordCount(MemDataSet *dataSet)
+{
+    MemDataSet clone;
+    clone.CloneCursor(*dataSet);
+    return clone.RecordCount();
+}
+
+void DataSetToBase64(DataSet *Source, QString &Text)
+{
+    MemDataSet tmp;
+    ReadDataSet(&tmp, Source, {}, {}, {}, {}, false, true);
+    Text = QString::fromLatin1(tmp.SaveToBytes(PacketFormat::Binary).toBase64());
+}
+
+QString DataSetToBase64(DataSet *Source)
+{
+    QString text;
+    DataSetToBase64(Source, text);
+    return text;
+}
+
+void Base64ToDataSet(const QString &Text, MemDataSet *Destination)
+{
+    QByteArray compact = Text.toLatin1();
+    compact.replace("\r", "").replace("\n", "");
+    auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        throw EConvertError(QStringLiteral("Текст не является кодировкой Base64"));
+    Destination->LoadFromBytes(*decoded);
+}
+
+QImage LoadImageFromField(const Field *field, const QString &Ext, bool ViaFile, TPackType PackType)
+{
+    if (!field || !field->IsBlobField())
+        throw Exception(QStringLiteral("Неподходящий тип поля в функции LoadImageFromField"));
+    return LoadImageFromField(field->AsBytes(), Ext, ViaFile, PackType);
+}

@@ -1,0 +1,306 @@
+#include "DataSetLoading.h"
+
+#include "../data/DataTestUtil.h"
+
+#include "Codepage.h"
+#include "Exceptions.h"
+#include "FormatSettings.h"
+#include "RecordingUiPort.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+class grids_Loading : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetProcessFormatSettings(RussianFormatSettings());
+        port = std::make_shared<TRecordingUiPort>();
+        oldPort = SetUiPort(port);
+    }
+    void TearDown() override { SetUiPort(oldPort); }
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        QString p = dir.filePath(name);
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return p;
+    }
+    QString ansiFile(const QString &name, const QString &text) { return write(name, Codepage::toAnsi(text)); }
+
+    static QStringList rows(DataSet &ds)
+    {
+        QStringList out;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            QStringList cells;
+            for (int i = 0; i < ds.FieldCount(); ++i)
+                cells << (ds.Fields(i)->IsNull() ? QString("<null>") : ds.Fields(i)->AsString());
+            out << cells.join('|');
+        }
+        return out;
+    }
+    static QStringList fieldsOf(DataSet &ds)
+    {
+        QStringList out;
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            out << QString("%1:%2").arg(ds.Fields(i)->FieldName()).arg(ds.Fields(i)->Size());
+        return out;
+    }
+    QStringList messages(TMessageKind kind) const
+    {
+        QStringList out;
+        for (const UiRecord &r : port->Records(UiRecord::Message))
+            if (r.MessageKind == kind)
+                out << r.Caption + ":" + r.Text;
+        return out;
+    }
+
+    static void demo(MemDataSet &ds) { MakeDemo(ds); }
+
+    QTemporaryDir dir;
+    std::shared_ptr<TRecordingUiPort> port;
+    std::shared_ptr<IUiPort> oldPort;
+};
+
+TEST_F(grids_Loading, TextFilesBecomeStringTables)
+{
+    MemDataSet ds;
+    ASSERT_TRUE(ReadTXT(&ds, '"' + ansiFile("a.csv", "NAME;CODE\r\n\"a;b\"\"c\";1\r\n;2\r\n") + '"', "#59"));
+    EXPECT_EQ(fieldsOf(ds), QStringList({"NAME:9", "CODE:5"}));
+    EXPECT_EQ(rows(ds), QStringList({"a;b\"c|1", "<null>|2"}));
+    EXPECT_EQ(ds.ChangeCount(), 0);
+
+    ASSERT_TRUE(ReadTXT(&ds, ansiFile("b.txt", "a\tb\r\n1\t2\r\n"), "\t", false));
+    EXPECT_EQ(fieldsOf(ds), QStringList({"001:2", "002:2"}));
+    EXPECT_EQ(rows(ds), QStringList({"a|b", "1|2"}));
+
+    // Header texts count for the sizes; a UTF-8 file with its mark; ";," splits at either.
+    ASSERT_TRUE(ReadTXT(&ds, write("c.txt", "\xEF\xBB\xBF" "ИМЯ1,ИМЯ2;\r\nабв;где\r\nжзи,клм\r\n"), ";,"));
+    EXPECT_EQ(fieldsOf(ds), QStringList({"ИМЯ1:5", "ИМЯ2:5"}));
+    EXPECT_EQ(rows(ds), QStringList({"абв|где", "жзи|клм"}));
+
+    EXPECT_THROW(ReadTXT(&ds, dir.filePath("missing.txt")), Exception);
+    try {
+        ReadTXT(&ds, dir.filePath("missing.txt"));
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QString("Файл не найден"));
+    }
+
+    EXPECT_TRUE(messages(TMessageKind::Warning).isEmpty());
+    EXPECT_FALSE(ReadTXT(&ds, ansiFile("empty.txt", "\r\nA;B\r\n1;2\r\n"), ";"));
+    EXPECT_EQ(messages(TMessageKind::Warning), QStringList({"!:Таблица пуста"}));
+    EXPECT_FALSE(ds.Active());
+}
+
+TEST_F(grids_Loading, TextOptionsShapeTheRows)
+{
+    MemDataSet ds;
+    struct Case
+    {
+        const char *name;
+        const char *text;
+        bool fieldNames;
+        const char *missStrings;
+        bool nullF;
+        int missRows;
+        const char *missRowsTo;
+        const char *stopField;
+        const char *fields;
+        const char *rows;
+    } cases[] = {
+        {"continuation", "AAAA;BBBB\r\nx;1\r\n;2\r\n;\r\ny;3\r\n", true, "", true, 0, "", "", "AAAA:5,BBBB:5", "x  |1 2 |y|3"},
+        {"stop field", "A;B\r\nx;1\r\ny;\r\nz;3\r\n", true, "", false, 0, "", "B", "A:2,B:2", "x|1"},
+        {"miss strings", "итого 0\r\nA;B\r\nx;1\r\nитого;2\r\ny;3\r\nвсего итого\r\n", true, "итого", false, 0, "", "",
+         "A:2,B:2", "x|1|y|3"},
+        {"same names", "NAME;NAME;NAME\r\n1;2;3\r\n", true, "", false, 0, "", "", "NAME:5,NAMF:5,NAMG:5", "1|2|3"},
+        {"long and empty names", "1234567890123456789012345678901234567890;;\"\"\r\n", true, "", false, 0, "", "",
+         "1234567890123456789012345678901:41,001:1,002:3", ""},
+        {"miss rows", "junk\r\nA;B\r\n1;2\r\n", true, "", false, 1, "", "", "A:2,B:2", "1|2"},
+        {"header by text", "title;x\r\n\"b\";a\r\n1;2\r\n", true, "", false, 0, "\"B\"", "", "b:4,a:2", "1|2"},
+        {"trailing delimiter", "A;B;\r\n1;2;3\r\n", true, "", false, 0, "", "", "A:2,B:2", "1|2"},
+    };
+    for (const Case &c : cases) {
+        StringList lines;
+        lines.SetText(QString::fromUtf8(c.text));
+        ASSERT_TRUE(ReadTXTList(&ds, lines, ";", c.fieldNames, QString::fromUtf8(c.missStrings), ctNone, c.nullF, 1, false,
+                                c.missRows, QString::fromUtf8(c.missRowsTo), c.stopField))
+            << c.name;
+        EXPECT_EQ(fieldsOf(ds).join(','), QString::fromUtf8(c.fields)) << c.name;
+        EXPECT_EQ(rows(ds).join('|'), QString::fromUtf8(c.rows)) << c.name;
+    }
+
+    // Lines that all hold the skipped word, and a header text that is nowhere: no table.
+    StringList only;
+    only.SetText("итого;1\r\nитого;2\r\n");
+    EXPECT_FALSE(ReadTXTList(&ds, only, ";", true, "итого"));
+    StringList plain;
+    plain.SetText("A;B\r\n1;2\r\n");
+    EXPECT_FALSE(ReadTXTList(&ds, plain, ";", true, "", ctNone, false, 1, false, 0, "nowhere"));
+    EXPECT_EQ(messages(TMessageKind::Warning).size(), 2);
+
+    // A continuation that outgrows its field fails and the failure reaches the caller.
+    StringList grow;
+    grow.SetText("A;B\r\nx;1\r\n;22\r\n");
+    EXPECT_THROW(ReadTXTList(&ds, grow, ";", true, "", ctNone, true, 1), EDatabaseError);
+}
+
+TEST_F(grids_Loading, PacketsTravelAsBase64AndFiles)
+{
+    MemDataSet demoSet;
+    demo(demoSet);
+    QString text = DataSetToBase64(&demoSet);
+    EXPECT_FALSE(text.contains('\n'));
+    EXPECT_FALSE(text.contains('\r'));
+    MemDataSet back;
+    Base64ToDataSet(text, &back);
+    EXPECT_TRUE(back.GetFieldDefs() == demoSet.GetFieldDefs());
+    EXPECT_EQ(rows(back), rows(demoSet));
+    // XML packets arrive the same way.
+    Base64ToDataSet(QString::fromLatin1(demoSet.SaveToBytes(PacketFormat::Xml).toBase64()), &back);
+    EXPECT_EQ(rows(back), rows(demoSet));
+    EXPECT_THROW(Base64ToDataSet("not base64!", &back), EConvertError);
+
+    // An imported packet file is never written back.
+    QString path = dir.filePath("import.xml");
+    demoSet.SaveToFile(path);
+    auto sha = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    };
+    QByteArray before = sha();
+    MemDataSet imported;
+    ASSERT_TRUE(ReadXML(&imported, path));
+    EXPECT_EQ(imported.FileName, path);
+    imported.Edit();
+    imported.FieldByName("NAME")->SetAsString("changed");
+    imported.Post();
+    imported.Close();
+    EXPECT_EQ(sha(), before);
+    auto waits = port->Records(UiRecord::Wait);
+    ASSERT_FALSE(waits.isEmpty());
+    EXPECT_EQ(waits.first().Text, QString(" Идет сохранение.."));
+
+    EXPECT_FALSE(ReadXML(&imported, write("bad.xml", "<DATAPACKET Version=\"2.0\"><METADATA>")));
+    EXPECT_FALSE(ReadXML(&imported, dir.filePath("none.xml")));
+    EXPECT_EQ(messages(TMessageKind::Error).size(), 2);
+}
+
+TEST_F(grids_Loading, CopiesKeepValuesAndStructure)
+{
+    MemDataSet src;
+    src.GetFieldDefs().Add("ID", ftLargeint);
+    src.GetFieldDefs().Add("NAME", ftString, 10);
+    src.GetFieldDefs().Add("Q", ftFloat);
+    src.GetFieldDefs().Add("A", ftAutoInc);
+    src.CreateDataSet();
+    src.Append();
+    src.FieldByName("ID")->SetAsLargeInt(9007199254740993LL);
+    src.FieldByName("NAME")->SetAsString("");
+    src.FieldByName("Q")->SetAsFloat(0);
+    src.Post();
+    src.Append();
+    src.FieldByName("ID")->SetAsLargeInt(0);
+    src.FieldByName("NAME")->SetAsString("b");
+    src.FieldByName("Q")->SetAsFloat(2.5);
+    src.Post();
+
+    MemDataSet dst;
+    CopyClientDataSet(&dst, &src, true, "N");
+    ASSERT_EQ(dst.FieldCount(), 5);
+    EXPECT_EQ(dst.Fields(0)->FieldName(), QString("N"));
+    EXPECT_EQ(dst.Fields(0)->DataType(), ftAutoInc);
+    EXPECT_EQ(dst.FieldByName("ID")->DataType(), ftLargeint);
+    EXPECT_EQ(dst.FieldByName("A")->DataType(), ftInteger);
+    EXPECT_EQ(rows(dst), QStringList({"1|9007199254740993|<null>|<null>|1", "2|<null>|b|2,5|2"}));
+    dst.First();
+    EXPECT_EQ(dst.FieldByName("ID")->AsLargeInt(), 9007199254740993LL);
+    EXPECT_EQ(dst.ChangeCount(), 0);
+
+    // A copy that fails shows the message, or raises when asked to.
+    MemDataSet bad;
+    bad.CreateField("ID", ftString, 3);
+    CopyClientDataSet(&bad, &src);
+    EXPECT_EQ(messages(TMessageKind::Error),
+              QStringList({":Не могу сохранить данные\r\n\r\nСообщение: Значение поля ID длиннее 3 символов: \"9007199254740993\""}));
+    EXPECT_EQ(bad.State(), dsBrowse);
+    EXPECT_THROW(CopyClientDataSet(&bad, &src, false, "", false, true), EDatabaseError);
+
+    MemDataSet copy;
+    EXPECT_EQ(CopyDataSetToClientDataSet(&copy, &src, true), 2);
+    EXPECT_EQ(rows(copy), rows(src));
+    // Appending matches by name first, then by position.
+    MemDataSet other;
+    other.GetFieldDefs().Add("X", ftString, 30);
+    other.GetFieldDefs().Add("NAME", ftString, 10);
+    other.CreateDataSet();
+    CopyDataSetToClientDataSet(&other, &src, false, true);
+    EXPECT_EQ(rows(other), QStringList({"9007199254740993|", "0|b"}));
+
+    EXPECT_TRUE(CopyClientDataSetData(&src, &other));
+    EXPECT_EQ(rows(other), rows(src));
+    src.Close();
+    EXPECT_FALSE(CopyClientDataSetData(&src, &other));
+    EXPECT_EQ(other.RecordCount(), 2);
+}
+
+TEST_F(grids_Loading, ReadDataSetAddsFieldsAndChecksFirst)
+{
+    MemDataSet src;
+    demo(src);
+    MemDataSet dst;
+    demo(dst);
+    dst.Last();
+    try {
+        ReadDataSet(&dst, &src, {"EXTRA"});
+        FAIL();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QString("В списке типов полей должен быть хотя бы один элемент"));
+    }
+    EXPECT_TRUE(dst.Active());
+    EXPECT_EQ(dst.RecordCount(), 3);
+    EXPECT_EQ(dst.RecNo(), 3);
+
+    src.SetRecNo(2);
+    ReadDataSet(&dst, &src, {"CHECKED", "NOTE"}, {ftBoolean, ftString}, {}, {0, 15});
+    EXPECT_EQ(src.RecNo(), 1);
+    EXPECT_EQ(fieldsOf(dst), QStringList({"ID:0", "NAME:20", "PRICE:0", "CHECKED:0", "NOTE:15"}));
+    EXPECT_EQ(rows(dst), QStringList({"1|a \"b\"|1,5|<null>|<null>", "2|x;y|0|<null>|<null>", "3||2|<null>|<null>"}));
+    dst.First();
+    dst.Edit();
+    dst.FieldByName("CHECKED")->SetAsBoolean(true);
+    dst.Post();
+    EXPECT_EQ(dst.ChangeCount(), 0);
+
+    // Refreshing the current record keeps an edit going; in browse state nothing changes.
+    dst.Edit();
+    dst.FieldByName("NOTE")->SetAsString("note");
+    RefreshCurrentRecord(&dst);
+    EXPECT_EQ(dst.State(), dsEdit);
+    dst.Cancel();
+    EXPECT_EQ(dst.FieldByName("NOTE")->AsString(), QString("note"));
+    RefreshCurrentRecord(&dst);
+    EXPECT_EQ(dst.State(), dsBrowse);
+
+    src.SetFilter({{"ID", Variant(1)}});
+    src.SetFiltered(true);
+    EXPECT_EQ(src.RecordCount(), 1);
+    EXPECT_EQ(CloneRecordCount(&src), 3);
+
+    EXPECT_EQ(FieldNameFromText("a.b/c д_е f"), QString("a_b_c д_е f"));
+    MemDataSet pic;
+    pic.GetFieldDefs().Add("S", ftString, 5);
+    pic.GetFieldDefs().Add("B", ftBlob);
+    pic.CreateDataSet();
+    try {
+        LoadImageFromField(pic.FieldByName("S"), "", false, ptNone);
+        FAIL();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QString("Неподходящий тип поля в функции LoadImageFromField"));
+    }
+}
