@@ -16,9 +16,15 @@ namespace {
 const QString kPassword = QStringLiteral("PASSWORD");
 const QString kMask = QStringLiteral("***");
 
+// "-NAME" or "/NAME". Here a parameter such as "/var/lib/base.fdb" is an absolute path, not a
+// switch: a "/" before "=" past the first character makes it a value.
 bool isSwitch(const QString &arg)
 {
-    return !arg.isEmpty() && (arg.at(0) == QLatin1Char('-') || arg.at(0) == QLatin1Char('/'));
+    if (arg.isEmpty())
+        return false;
+    if (arg.at(0) == QLatin1Char('-'))
+        return true;
+    return arg.at(0) == QLatin1Char('/') && !arg.mid(1).section(QLatin1Char('='), 0, 0).contains(QLatin1Char('/'));
 }
 
 bool isPasswordName(const QString &upperName)
