@@ -238,7 +238,7 @@ void DataLink::SyncView()
         return;
     ++FSyncing;
     const int row = ActiveRow();
-    const int col = std::max(0, FSelection->currentIndex().column());
+    const int col = FSelection->currentIndex().isValid() ? FSelection->currentIndex().column() : FLastColumn;
     if (row >= 0 && row < FModel->rowCount() && FModel->columnCount() > 0) {
         const QModelIndex idx = FModel->index(row, std::min(col, FModel->columnCount() - 1));
         if (FSelection->currentIndex() != idx)
@@ -261,6 +261,8 @@ void DataLink::MoveToRow(int row)
 
 void DataLink::viewRowChanged(const QModelIndex &current, const QModelIndex &previous)
 {
+    if (current.isValid())
+        FLastColumn = current.column();
     if (FSyncing || !current.isValid() || !Active())
         return;
     if (previous.isValid() && previous.row() == current.row() && ActiveRow() == current.row())

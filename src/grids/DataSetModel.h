@@ -113,6 +113,7 @@ private:
     QItemSelectionModel *FSelection;
     QPointer<DataSource> FSource;
     int FSyncing = 0;
+    int FLastColumn = 0;   // the view's column, kept over model resets
     void attach();
     void viewRowChanged(const QModelIndex &current, const QModelIndex &previous);
 };

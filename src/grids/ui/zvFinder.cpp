@@ -178,7 +178,7 @@ void TzvFindDialogForm::closeEvent(QCloseEvent *e)
         e->ignore();
         return;
     }
-    QDialog::closeEvent(e);
+    e->accept();
 }
 
 bool TzvFindDialogForm::CheckDataActive() const
