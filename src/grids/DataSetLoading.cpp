@@ -1,7 +1,7 @@
 #include "DataSetLoading.h"
 
 #include "Exceptions.h"
-#include "UiPort.h"
+#include "zvMessageUnit.h"
 #include "zvDB.h"
 #include "zvStringUtils.h"
 
@@ -10,18 +10,6 @@
 #include <QFileInfo>
 
 namespace {
-
-// Message boxes of these routines. They go straight to the user-interface port until the
-// foundation's message dialogs exist; then these two lines call them instead.
-void showWarningBox(const QString &text, const QString &caption)
-{
-    UiPort().Message(TMessageKind::Warning, text, caption);
-}
-
-void showErrorBox(const QString &text)
-{
-    UiPort().Message(TMessageKind::Error, text, QString());
-}
 
 int percent(int recNo, int count)
 {
@@ -168,7 +156,7 @@ bool ReadTXTList(MemDataSet *DestinationCDS, const StringList &SourceData, const
                 break;
             }
     if (header < 0 || lines[header].isEmpty()) {
-        showWarningBox(QStringLiteral("Таблица пуста"), QStringLiteral("!"));
+        zvMessageWarning(QStringLiteral("Таблица пуста"), QStringLiteral("!"));
         return false;
     }
 
@@ -226,7 +214,7 @@ bool ReadXML(MemDataSet *DestinationCDS, const QString &SourceFileName)
         DestinationCDS->FileName = SourceFileName;
         return true;
     } catch (const Exception &e) {
-        showErrorBox(e.message());
+        zvMessageError(e.message());
         return false;
     }
 }
@@ -396,7 +384,7 @@ void CopyClientDataSet(MemDataSet *Destination, DataSet *Source, bool EmptyAsNul
     } catch (const Exception &e) {
         if (RaiseErrors)
             throw;
-        showErrorBox(QStringLiteral("Не могу сохранить данные\r\n\r\nСообщение: ") + e.message());
+        zvMessageError(QStringLiteral("Не могу сохранить данные\r\n\r\nСообщение: ") + e.message());
     }
 }
 

@@ -5,23 +5,16 @@
 #include "Codepage.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
-#include "RecordingUiPort.h"
+#include "RecordingPortTest.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-class grids_Loading : public ::testing::Test
+class grids_Loading : public RecordingPortTest
 {
 protected:
-    void SetUp() override
-    {
-        SetProcessFormatSettings(RussianFormatSettings());
-        port = std::make_shared<TRecordingUiPort>();
-        oldPort = SetUiPort(port);
-    }
-    void TearDown() override { SetUiPort(oldPort); }
 
     QString write(const QString &name, const QByteArray &bytes)
     {
@@ -62,9 +55,6 @@ protected:
 
     static void demo(MemDataSet &ds) { MakeDemo(ds); }
 
-    QTemporaryDir dir;
-    std::shared_ptr<TRecordingUiPort> port;
-    std::shared_ptr<IUiPort> oldPort;
 };
 
 TEST_F(grids_Loading, TextFilesBecomeStringTables)
@@ -227,7 +217,7 @@ TEST_F(grids_Loading, CopiesKeepValuesAndStructure)
     bad.CreateField("ID", ftString, 3);
     CopyClientDataSet(&bad, &src);
     EXPECT_EQ(messages(TMessageKind::Error),
-              QStringList({":Не могу сохранить данные\r\n\r\nСообщение: Значение поля ID длиннее 3 символов: \"9007199254740993\""}));
+              QStringList({"Ошибка:Не могу сохранить данные\r\n\r\nСообщение: Значение поля ID длиннее 3 символов: \"9007199254740993\""}));
     EXPECT_EQ(bad.State(), dsBrowse);
     EXPECT_THROW(CopyClientDataSet(&bad, &src, false, "", false, true), EDatabaseError);
 

@@ -1,0 +1,610 @@
+#include "SpreadsheetReader.h"
+
+#include "Exceptions.h"
+#include "Formatting.h"
+
+#include <QFile>
+#include <QHash>
+#include <QXmlStreamReader>
+#include <archive.h>
+#include <archive_entry.h>
+#include <cmath>
+#include <freexl.h>
+#include <memory>
+
+int SheetData::ColCount() const
+{
+    int n = 0;
+    for (const auto &r : Rows)
+        n = std::max(n, int(r.size()));
+    return n;
+}
+
+const SheetCell *SheetData::Cell(int row, int col) const
+{
+    if (row < 0 || row >= int(Rows.size()) || col < 0 || col >= int(Rows[row].size()))
+        return nullptr;
+    return &Rows[row][col];
+}
+
+// ---- number formats ----
+
+namespace {
+
+// Days between the 1904 and the 1900 counting of a workbook.
+constexpr double Days1904 = 1462;
+
+bool isDateFormat(const QString &f)
+{
+    bool quoted = false;
+    for (int i = 0; i < f.size(); ++i) {
+        QChar c = f[i];
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted)
+            continue;
+        if (c == QLatin1Char('\\')) {
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('[')) { // [Red], [$-419]; [h] [m] [s] are elapsed time
+            int e = f.indexOf(QLatin1Char(']'), i);
+            QString inner = f.mid(i + 1, e - i - 1).toLower();
+            if (inner == QLatin1String("h") || inner == QLatin1String("hh") || inner == QLatin1String("m")
+                || inner == QLatin1String("mm") || inner == QLatin1String("s") || inner == QLatin1String("ss"))
+                return true;
+            if (e < 0)
+                break;
+            i = e;
+            continue;
+        }
+        QChar l = c.toLower();
+        if (l == QLatin1Char('d') || l == QLatin1Char('m') || l == QLatin1Char('y') || l == QLatin1Char('h')
+            || l == QLatin1Char('s'))
+            return true;
+    }
+    return false;
+}
+
+// One section of a spreadsheet format made into the platform's format text: brackets, fill
+// and padding marks dropped, escaped characters quoted.
+QString cleanSection(const QString &f, bool date, bool &percent)
+{
+    QString out;
+    percent = false;
+    for (int i = 0; i < f.size(); ++i) {
+        QChar c = f[i];
+        if (c == QLatin1Char('"')) {
+            int e = f.indexOf(QLatin1Char('"'), i + 1);
+            if (e < 0)
+                e = int(f.size());
+            out += f.mid(i, e - i + 1);
+            i = e;
+        } else if (c == QLatin1Char('\\') && i + 1 < f.size()) {
+            out += QLatin1Char('"') + QString(f[i + 1]) + QLatin1Char('"');
+            ++i;
+        } else if (c == QLatin1Char('_') && i + 1 < f.size()) {
+            out += QLatin1Char(' ');
+            ++i;
+        } else if (c == QLatin1Char('*') && i + 1 < f.size()) {
+            ++i;
+        } else if (c == QLatin1Char('[')) {
+            int e = f.indexOf(QLatin1Char(']'), i);
+            if (e < 0)
+                break;
+            QString inner = f.mid(i + 1, e - i - 1);
+            if (date && !inner.startsWith(QLatin1Char('$')) && !inner.isEmpty() && inner[0].isLetter()
+                && QStringLiteral("hms").contains(inner[0].toLower()))
+                out += inner;
+            i = e;
+        } else if (c == QLatin1Char('%') && !date) {
+            percent = true;
+            out += QStringLiteral("\"%\"");
+        } else if (!date && (c == QLatin1Char('?'))) {
+            out += QLatin1Char('#');
+        } else {
+            out += c;
+        }
+    }
+    if (date) {
+        // "m" standing before seconds means minutes; "AM/PM" is the platform's "am/pm".
+        QString d;
+        for (int i = 0; i < out.size(); ++i) {
+            QChar c = out[i];
+            if (c == QLatin1Char('"')) {
+                int e = out.indexOf(QLatin1Char('"'), i + 1);
+                if (e < 0)
+                    e = int(out.size());
+                d += out.mid(i, e - i + 1);
+                i = e;
+                continue;
+            }
+            if (c.toLower() == QLatin1Char('m')) {
+                int j = i;
+                while (j < out.size() && out[j].toLower() == QLatin1Char('m'))
+                    ++j;
+                int run = j - i;
+                int k = j;
+                while (k < out.size() && (out[k] == QLatin1Char(':') || out[k] == QLatin1Char(' ')))
+                    ++k;
+                if (run <= 2 && k < out.size() && out[k].toLower() == QLatin1Char('s'))
+                    d += QString(run, QLatin1Char('n'));
+                else
+                    d += out.mid(i, run).toLower();
+                i = j - 1;
+                continue;
+            }
+            d += c;
+        }
+        out = d;
+    }
+    return out;
+}
+
+QStringList splitSections(const QString &f)
+{
+    QStringList out;
+    QString cur;
+    bool quoted = false;
+    for (int i = 0; i < f.size(); ++i) {
+        QChar c = f[i];
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        if (c == QLatin1Char('\\') && i + 1 < f.size()) {
+            cur += c;
+            cur += f[++i];
+            continue;
+        }
+        if (c == QLatin1Char(';') && !quoted) {
+            out << cur;
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    out << cur;
+    return out;
+}
+
+QString generalText(double d, const FormatSettings &fs)
+{
+    return FloatToStr(d, fs);
+}
+
+} // namespace
+
+QString BuiltInNumberFormat(int id, const FormatSettings &fs)
+{
+    switch (id) {
+    case 0: return QStringLiteral("General");
+    case 1: return QStringLiteral("0");
+    case 2: return QStringLiteral("0.00");
+    case 3: return QStringLiteral("#,##0");
+    case 4: return QStringLiteral("#,##0.00");
+    case 9: return QStringLiteral("0%");
+    case 10: return QStringLiteral("0.00%");
+    case 11: return QStringLiteral("0.00E+00");
+    case 12:
+    case 13: return QStringLiteral("General");
+    case 14: return fs.ShortDateFormat;
+    case 15: return QStringLiteral("d-mmm-yy");
+    case 16: return QStringLiteral("d-mmm");
+    case 17: return QStringLiteral("mmm-yy");
+    case 18: return QStringLiteral("h:mm AM/PM");
+    case 19: return QStringLiteral("h:mm:ss AM/PM");
+    case 20: return QStringLiteral("h:mm");
+    case 21: return QStringLiteral("h:mm:ss");
+    case 22: return fs.ShortDateFormat + QStringLiteral(" h:mm");
+    case 37: return QStringLiteral("#,##0 ;(#,##0)");
+    case 38: return QStringLiteral("#,##0 ;[Red](#,##0)");
+    case 39: return QStringLiteral("#,##0.00;(#,##0.00)");
+    case 40: return QStringLiteral("#,##0.00;[Red](#,##0.00)");
+    case 45: return QStringLiteral("mm:ss");
+    case 46: return QStringLiteral("[h]:mm:ss");
+    case 47: return QStringLiteral("mm:ss");
+    case 48: return QStringLiteral("##0.0E+0");
+    case 49: return QStringLiteral("@");
+    default: return QString();
+    }
+}
+
+QString FormatSpreadsheetValue(const Variant &value, const QString &numberFormat, const FormatSettings &fs, bool date1904)
+{
+    if (value.isNullOrEmpty())
+        return QString();
+    if (value.type() == Variant::String)
+        return value.toString();
+    if (value.type() == Variant::Bool)
+        return value.toBool() ? QStringLiteral("ИСТИНА") : QStringLiteral("ЛОЖЬ");
+    const double d = value.toDouble();
+    const QString f = numberFormat.trimmed();
+    if (f.isEmpty() || f.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || f == QLatin1String("@")) {
+        if (value.type() == Variant::DateTimeT)
+            return DateTimeToStr(d, fs);
+        return generalText(d, fs);
+    }
+    QStringList sections = splitSections(f);
+    // Positive; negative (shown without its sign); zero.
+    QString section = sections[0];
+    double shown = d;
+    if (d < 0 && sections.size() > 1 && !sections[1].isEmpty()) {
+        section = sections[1];
+        shown = -d;
+    } else if (d == 0 && sections.size() > 2 && !sections[2].isEmpty()) {
+        section = sections[2];
+    }
+    const bool date = isDateFormat(section);
+    bool percent = false;
+    QString platform = cleanSection(section, date, percent);
+    if (platform.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+        return generalText(shown, fs);
+    if (date) {
+        DateTime t = value.type() == Variant::DateTimeT ? d : (date1904 ? d + Days1904 : d);
+        return FormatDateTime(platform, t, fs);
+    }
+    return FormatFloat(platform, percent ? shown * 100 : shown, fs);
+}
+
+// ---- .xlsx ----
+
+namespace {
+
+using Parts = QHash<QString, QByteArray>;
+
+// The zip's parts that the reader needs (the workbook, its relations, strings, styles, sheets).
+Parts readZip(const QString &fileName)
+{
+    Parts parts;
+    std::unique_ptr<archive, int (*)(archive *)> a(archive_read_new(), archive_read_free);
+    archive_read_support_format_zip(a.get());
+    QByteArray path = QFile::encodeName(fileName);
+    if (archive_read_open_filename(a.get(), path.constData(), 65536) != ARCHIVE_OK)
+        throw Exception(QStringLiteral("Не удалось открыть книгу ") + fileName + QStringLiteral(": ")
+                        + QString::fromLocal8Bit(archive_error_string(a.get())));
+    archive_entry *e;
+    int rc;
+    while ((rc = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
+        QString name = QString::fromUtf8(archive_entry_pathname(e));
+        if (!name.startsWith(QLatin1String("xl/")) || (!name.endsWith(QLatin1String(".xml")) && !name.endsWith(QLatin1String(".rels")))) {
+            archive_read_data_skip(a.get());
+            continue;
+        }
+        QByteArray data;
+        char buf[65536];
+        la_ssize_t n;
+        while ((n = archive_read_data(a.get(), buf, sizeof buf)) > 0)
+            data.append(buf, n);
+        if (n < 0)
+            throw Exception(QStringLiteral("Книга повреждена: ") + QString::fromLocal8Bit(archive_error_string(a.get())));
+        parts.insert(name, data);
+    }
+    if (rc != ARCHIVE_EOF)
+        throw Exception(QStringLiteral("Книга повреждена: ") + QString::fromLocal8Bit(archive_error_string(a.get())));
+    return parts;
+}
+
+[[noreturn]] void badBook(const QString &what)
+{
+    throw Exception(QStringLiteral("Книга повреждена: ") + what);
+}
+
+QString resolveTarget(const QString &target)
+{
+    if (target.startsWith(QLatin1Char('/')))
+        return target.mid(1);
+    QString t = target;
+    QString base = QStringLiteral("xl/");
+    while (t.startsWith(QLatin1String("../"))) {
+        t = t.mid(3);
+        base.clear();
+    }
+    return base + t;
+}
+
+struct Styles
+{
+    std::vector<QString> xfFormats; // number format of every cellXfs entry
+};
+
+Styles readStyles(const QByteArray &xml, const FormatSettings &fs)
+{
+    Styles s;
+    QHash<int, QString> custom;
+    QXmlStreamReader x(xml);
+    bool inCellXfs = false;
+    while (!x.atEnd()) {
+        auto t = x.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            if (x.name() == QLatin1String("numFmt")) {
+                custom.insert(x.attributes().value(QLatin1String("numFmtId")).toInt(),
+                              x.attributes().value(QLatin1String("formatCode")).toString());
+            } else if (x.name() == QLatin1String("cellXfs")) {
+                inCellXfs = true;
+            } else if (inCellXfs && x.name() == QLatin1String("xf")) {
+                int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
+                s.xfFormats.push_back(custom.contains(id) ? custom.value(id) : BuiltInNumberFormat(id, fs));
+            }
+        } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    return s;
+}
+
+QStringList readSharedStrings(const QByteArray &xml)
+{
+    QStringList out;
+    if (xml.isEmpty())
+        return out;
+    QXmlStreamReader x(xml);
+    QString cur;
+    int phonetic = 0;
+    bool inSi = false;
+    while (!x.atEnd()) {
+        auto t = x.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            if (x.name() == QLatin1String("si")) {
+                inSi = true;
+                cur.clear();
+            } else if (x.name() == QLatin1String("rPh")) {
+                ++phonetic;
+            } else if (inSi && !phonetic && x.name() == QLatin1String("t")) {
+                cur += x.readElementText();
+            }
+        } else if (t == QXmlStreamReader::EndElement) {
+            if (x.name() == QLatin1String("si")) {
+                out << cur;
+                inSi = false;
+            } else if (x.name() == QLatin1String("rPh")) {
+                --phonetic;
+            }
+        }
+    }
+    if (x.hasError())
+        badBook(x.errorString());
+    return out;
+}
+
+// "BC12" → column 54 (from 0), row 11 (from 0).
+bool parseRef(QStringView ref, int &row, int &col)
+{
+    int i = 0, c = 0;
+    while (i < ref.size() && ref[i].isLetter()) {
+        c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+        ++i;
+    }
+    if (i == 0 || i == ref.size())
+        return false;
+    bool ok;
+    int r = ref.mid(i).toInt(&ok);
+    if (!ok || r < 1)
+        return false;
+    row = r - 1;
+    col = c - 1;
+    return true;
+}
+
+} // namespace
+
+// ---- the file ----
+
+SpreadsheetFile::SpreadsheetFile(const QString &fileName) : FFileName(fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Не удалось открыть файл ") + fileName + QStringLiteral(": ") + f.errorString());
+    QByteArray head = f.read(8);
+    f.close();
+    if (head.startsWith("PK\x03\x04")) {
+        FKind = Xlsx;
+        Parts parts = readZip(fileName);
+        QHash<QString, QString> rels;
+        QXmlStreamReader r(parts.value(QStringLiteral("xl/_rels/workbook.xml.rels")));
+        while (!r.atEnd())
+            if (r.readNext() == QXmlStreamReader::StartElement && r.name() == QLatin1String("Relationship"))
+                rels.insert(r.attributes().value(QLatin1String("Id")).toString(),
+                            resolveTarget(r.attributes().value(QLatin1String("Target")).toString()));
+        if (!parts.contains(QStringLiteral("xl/workbook.xml")))
+            badBook(QStringLiteral("нет описания книги"));
+        QXmlStreamReader w(parts.value(QStringLiteral("xl/workbook.xml")));
+        while (!w.atEnd()) {
+            if (w.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (w.name() == QLatin1String("sheet")) {
+                QString rid;
+                for (const QXmlStreamAttribute &a : w.attributes())
+                    if (a.name() == QLatin1String("id"))
+                        rid = a.value().toString();
+                FSheetNames << w.attributes().value(QLatin1String("name")).toString();
+                FSheetParts << rels.value(rid);
+            } else if (w.name() == QLatin1String("workbookView")) {
+                FActive = w.attributes().value(QLatin1String("activeTab")).toInt();
+            }
+        }
+        if (w.hasError())
+            badBook(w.errorString());
+    } else if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        FKind = Xls;
+        const void *h = nullptr;
+        QByteArray path = QFile::encodeName(fileName);
+        if (freexl_open(path.constData(), &h) != FREEXL_OK)
+            throw Exception(QStringLiteral("Не удалось прочитать книгу ") + fileName);
+        unsigned int count = 0;
+        freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count);
+        for (unsigned int i = 0; i < count; ++i) {
+            const char *name = nullptr;
+            freexl_get_worksheet_name(h, (unsigned short)i, &name);
+            FSheetNames << QString::fromUtf8(name ? name : "");
+        }
+        freexl_close(h);
+    } else {
+        throw Exception(QStringLiteral("Файл ") + fileName + QStringLiteral(" не является книгой Excel"));
+    }
+    if (FActive < 0 || FActive >= FSheetNames.size())
+        FActive = 0;
+}
+
+SheetData SpreadsheetFile::ReadSheet(int index, const FormatSettings &fs) const
+{
+    if (index < 0 || index >= FSheetNames.size())
+        throw Exception(QStringLiteral("В книге нет страницы %1").arg(index + 1));
+    SheetData sheet;
+    sheet.Name = FSheetNames[index];
+    auto put = [&sheet](int row, int col, SheetCell cell) {
+        if (int(sheet.Rows.size()) <= row)
+            sheet.Rows.resize(row + 1);
+        auto &r = sheet.Rows[row];
+        if (int(r.size()) <= col)
+            r.resize(col + 1, SheetCell{Variant::null(), QString()});
+        r[col] = std::move(cell);
+    };
+
+    if (FKind == Xls) {
+        const void *h = nullptr;
+        QByteArray path = QFile::encodeName(FFileName);
+        if (freexl_open(path.constData(), &h) != FREEXL_OK)
+            throw Exception(QStringLiteral("Не удалось прочитать книгу ") + FFileName);
+        std::unique_ptr<const void, int (*)(const void *)> guard(h, freexl_close);
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        if (freexl_select_active_worksheet(h, (unsigned short)index) != FREEXL_OK
+            || freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK)
+            throw Exception(QStringLiteral("Не удалось прочитать страницу ") + sheet.Name);
+        for (unsigned int r = 0; r < rows; ++r)
+            for (unsigned short c = 0; c < cols; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK)
+                    continue;
+                SheetCell cell{Variant::null(), QString()};
+                switch (v.type) {
+                case FREEXL_CELL_INT:
+                    cell.Value = Variant(double(v.value.int_value));
+                    cell.Shown = generalText(v.value.int_value, fs);
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    cell.Value = Variant(v.value.double_value);
+                    cell.Shown = generalText(v.value.double_value, fs);
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                    cell.Value = Variant(QString::fromUtf8(v.value.text_value));
+                    cell.Shown = cell.Value.toString();
+                    break;
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                case FREEXL_CELL_TIME: {
+                    QString t = QString::fromUtf8(v.value.text_value);
+                    DateTime d = 0, tm = 0;
+                    QString datePart = v.type == FREEXL_CELL_TIME ? QString() : t.left(10);
+                    QString timePart = v.type == FREEXL_CELL_DATE ? QString() : t.right(8);
+                    if (!datePart.isEmpty())
+                        dt::TryEncodeDate(datePart.left(4).toInt(), datePart.mid(5, 2).toInt(), datePart.mid(8, 2).toInt(), d);
+                    if (!timePart.isEmpty())
+                        dt::TryEncodeTime(timePart.left(2).toInt(), timePart.mid(3, 2).toInt(), timePart.mid(6, 2).toInt(), 0, tm);
+                    cell.Value = Variant::fromDateTime(d + tm);
+                    cell.Shown = v.type == FREEXL_CELL_DATE ? FormatDateTime(QStringLiteral("dd.mm.yyyy"), d, fs)
+                               : v.type == FREEXL_CELL_TIME ? FormatDateTime(QStringLiteral("hh:nn:ss"), tm, fs)
+                                                            : FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), d + tm, fs);
+                    break;
+                }
+                default:
+                    continue;
+                }
+                put(int(r), int(c), std::move(cell));
+            }
+        return sheet;
+    }
+
+    Parts parts = readZip(FFileName);
+    const QString part = FSheetParts.value(index);
+    if (!parts.contains(part))
+        badBook(QStringLiteral("нет страницы ") + sheet.Name);
+    const Styles styles = readStyles(parts.value(QStringLiteral("xl/styles.xml")), fs);
+    const QStringList shared = readSharedStrings(parts.value(QStringLiteral("xl/sharedStrings.xml")));
+    bool date1904 = false;
+    {
+        QXmlStreamReader w(parts.value(QStringLiteral("xl/workbook.xml")));
+        while (!w.atEnd())
+            if (w.readNext() == QXmlStreamReader::StartElement && w.name() == QLatin1String("workbookPr")) {
+                QStringView v = w.attributes().value(QLatin1String("date1904"));
+                date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+            }
+    }
+
+    QXmlStreamReader x(parts.value(part));
+    int rowIndex = -1;
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (x.name() == QLatin1String("row")) {
+            bool ok;
+            int r = x.attributes().value(QLatin1String("r")).toInt(&ok);
+            rowIndex = ok ? r - 1 : rowIndex + 1;
+            continue;
+        }
+        if (x.name() != QLatin1String("c"))
+            continue;
+        const QXmlStreamAttributes a = x.attributes();
+        int row = std::max(rowIndex, 0), col = 0;
+        if (!parseRef(a.value(QLatin1String("r")), row, col)) {
+            col = (sheet.Rows.size() > size_t(row)) ? int(sheet.Rows[row].size()) : 0;
+        }
+        const QString type = a.value(QLatin1String("t")).toString();
+        const int style = a.value(QLatin1String("s")).toInt();
+        QString v, inlineText;
+        bool hasV = false;
+        while (x.readNextStartElement()) {
+            if (x.name() == QLatin1String("v")) {
+                v = x.readElementText();
+                hasV = true;
+            } else if (x.name() == QLatin1String("is")) {
+                while (x.readNextStartElement()) {
+                    if (x.name() == QLatin1String("t"))
+                        inlineText += x.readElementText();
+                    else if (x.name() == QLatin1String("r")) {
+                        while (x.readNextStartElement())
+                            if (x.name() == QLatin1String("t"))
+                                inlineText += x.readElementText();
+                            else
+                                x.skipCurrentElement();
+                    } else
+                        x.skipCurrentElement();
+                }
+                hasV = true;
+            } else {
+                x.skipCurrentElement();
+            }
+        }
+        if (!hasV)
+            continue;
+        SheetCell cell{Variant::null(), QString()};
+        const QString fmt = style >= 0 && style < int(styles.xfFormats.size()) ? styles.xfFormats[style] : QString();
+        if (type == QLatin1String("s")) {
+            cell.Value = Variant(shared.value(v.toInt()));
+        } else if (type == QLatin1String("inlineStr")) {
+            cell.Value = Variant(inlineText);
+        } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+            cell.Value = Variant(v);
+        } else if (type == QLatin1String("b")) {
+            cell.Value = Variant(v.trimmed() == QLatin1String("1"));
+        } else if (type == QLatin1String("d")) {
+            QDateTime q = QDateTime::fromString(v, Qt::ISODate);
+            cell.Value = q.isValid() ? Variant::fromDateTime(dt::FromQDateTime(q)) : Variant(v);
+        } else {
+            bool ok;
+            double d = v.toDouble(&ok);
+            cell.Value = ok ? Variant(d) : Variant(v);
+        }
+        try {
+            cell.Shown = FormatSpreadsheetValue(cell.Value, fmt, fs, date1904);
+        } catch (const Exception &) {
+            cell.Shown.clear();
+        }
+        put(row, col, std::move(cell));
+    }
+    if (x.hasError())
+        badBook(x.errorString());
+    return sheet;
+}

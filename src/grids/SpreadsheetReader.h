@@ -1,0 +1,54 @@
+#pragma once
+// Our own reader of spreadsheet files: .xlsx (a zip of XML parts) and the old binary .xls
+// (through libfreexl). The kind is found from the file's content, whatever its extension.
+// Each cell gives its raw value and the text its number format shows.
+#include "FormatSettings.h"
+#include "Variant.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+struct SheetCell
+{
+    Variant Value;   // Null for an empty cell; Double, String, Bool or DateTime
+    QString Shown;   // the text as the cell's number format shows it
+};
+
+struct SheetData
+{
+    QString Name;
+    std::vector<std::vector<SheetCell>> Rows; // Rows[row][column], from 0; rows may be shorter
+    int RowCount() const { return int(Rows.size()); }
+    int ColCount() const;
+    const SheetCell *Cell(int row, int col) const;
+};
+
+class SpreadsheetFile
+{
+public:
+    enum Kind { Xlsx, Xls };
+    // Reads the workbook's structure; raises Exception for a file that is neither kind.
+    explicit SpreadsheetFile(const QString &fileName);
+    Kind FileKind() const { return FKind; }
+    const QStringList &SheetNames() const { return FSheetNames; }
+    // The sheet shown when the workbook was saved (the first for .xls).
+    int ActiveSheet() const { return FActive; }
+    // The sheet's cells; numbers and dates are shown with the given settings.
+    SheetData ReadSheet(int index, const FormatSettings &fs = GetFormatSettings()) const;
+
+private:
+    QString FFileName;
+    Kind FKind = Xlsx;
+    QStringList FSheetNames;
+    QStringList FSheetParts; // .xlsx: the part of every sheet
+    int FActive = 0;
+};
+
+// The text of a value under a spreadsheet number format: General, 0, 0.00, #,##0.00, percent,
+// exponent, sections, the built-in date and time formats, custom d/m/y/h/s patterns, "@".
+// date1904: the workbook counts days from 1904.
+QString FormatSpreadsheetValue(const Variant &value, const QString &numberFormat, const FormatSettings &fs,
+                               bool date1904 = false);
+// The format code of a built-in format number ("" when there is none).
+QString BuiltInNumberFormat(int id, const FormatSettings &fs);
