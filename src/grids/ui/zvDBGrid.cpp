@@ -120,6 +120,8 @@ void TzvDBGridColumns::Delete(int i)
 
 void TzvDBGridColumns::Clear()
 {
+    // The grid shows no columns but the ones added from now on.
+    FState = csCustomized;
     FItems.clear();
     if (FGrid)
         FGrid->LayoutChanged();
