@@ -205,11 +205,15 @@ TEST_F(foundation_ui_Alerts, ClickedCommandRunsAtNextTick)
     EXPECT_EQ(plain->AlertState(), TDesktopAlert::Displaying);
     EXPECT_EQ(ProcessStackCount(), 0);
 
+    DateTime now = dt::EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
+    SetDeferredCallClockForTests([&now] { return now; });
     TDesktopAlert *withCommand = alert(CreateHintI(QStringLiteral("отчёт"), {}, -1, QStringLiteral("report.fs")));
     clickLabel(withCommand);
     EXPECT_EQ(withCommand->AlertState(), TDesktopAlert::Closed);
     EXPECT_TRUE(runner->runs.isEmpty()); // not at once
-    RunDeferredCalls(true);
+    now += 1000 / dt::MSecsPerDay;
+    TTimerEventClass::OnTimerEvent(); // the next tick
+    SetDeferredCallClockForTests({});
     EXPECT_EQ(runner->runs, QStringList{"report.fs|0"});
 
     runner->fail = true;

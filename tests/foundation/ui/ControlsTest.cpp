@@ -260,8 +260,26 @@ TEST(foundation_ui, DrawCellTextPlacesLines)
     QPainter p(&img);
     const QFontMetrics fm(p.font());
     const QRect cell(10, 10, 200, 60);
+    p.setPen(Qt::black);
     const QRect one = DrawCellText(p, cell, QStringLiteral("коротко"), taLeftJustify, false, tlCenter);
-    EXPECT_EQ(one, cell.adjusted(2, 0, -2, 0)); // one line, centred by the flags
+    EXPECT_EQ(one, cell.adjusted(2, 0, -2, 0));
+    {
+        // One line, vertically centred: the inked rows sit around the cell's middle.
+        const QImage snap = img.copy();
+        int first = -1, last = -1;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (qGray(snap.pixel(x, y)) < 128) {
+                    if (first < 0)
+                        first = y;
+                    last = y;
+                    break;
+                }
+        ASSERT_GE(first, 0);
+        EXPECT_LT(last - first, fm.height() + 1);
+        EXPECT_NEAR((first + last) / 2.0, cell.center().y(), fm.height() / 2.0);
+        img.fill(Qt::white);
+    }
     const QString longText = QStringLiteral("слово ").repeated(40);
     const QRect tall(10, 10, 200, 3 * fm.height());
     const QRect drawn = DrawCellText(p, tall, longText, taLeftJustify, false, tlBottom);
@@ -320,3 +338,70 @@ TEST(foundation_ui, ComboHelperShadesEvenUnselectedRows)
     QLabel notCombo;
     EXPECT_EQ(errorOf([&] { TComboBoxDrawHelper h(&notCombo); }), QStringLiteral("Только для TCombobox"));
 }
+
+namespace {
+class TFinderForm : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    int events = 0;
+    bool event(QEvent *e) override
+    {
+        if (e->type() == TFormMessageEvent::eventType() && static_cast<TFormMessageEvent *>(e)->Msg == 1500)
+            ++events;
+        return QWidget::event(e);
+    }
+};
+} // namespace
+
+TEST(foundation_ui, FindersFormsAndMessages)
+{
+    TFinderForm *a = nullptr;
+    QWidget *made = CreateFormWithWaitCursor([&a](QWidget *owner) {
+        a = new TFinderForm(owner);
+        a->setObjectName(QStringLiteral("FormA"));
+        a->setWindowTitle(QStringLiteral("Первая"));
+        return a;
+    });
+    EXPECT_EQ(made, a);
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    TFinderForm b;
+    b.setWindowTitle(QStringLiteral("Вторая"));
+    EXPECT_EQ(FindFormByClass(&TFinderForm::staticMetaObject, nullptr, true), a);
+    EXPECT_EQ(FindFormByClass(&TFinderForm::staticMetaObject, nullptr, false) != nullptr, true);
+    EXPECT_EQ(FindFormByClassName(QStringLiteral("tfinderform"), nullptr, true), a);
+    QWidget *afterA = FindFormByClass(&TFinderForm::staticMetaObject, a, false);
+    EXPECT_TRUE(afterA == &b || afterA == nullptr);
+    EXPECT_TRUE(IsDocumentForm(a));
+    b.setWindowTitle(QString());
+    EXPECT_FALSE(IsDocumentForm(&b));
+
+    auto *btn = new QPushButton(a);
+    btn->setObjectName(QStringLiteral("OkBtn"));
+    btn->setProperty("Tag", 7);
+    auto *panel = new QWidget(a);
+    auto *inner = new QPushButton(panel);
+    inner->setObjectName(QStringLiteral("Inner"));
+    EXPECT_EQ(FindChildControl(a, {&QPushButton::staticMetaObject}, 7), btn);
+    EXPECT_EQ(FindChildControl(a, {&QPushButton::staticMetaObject}, AnyTag, QStringLiteral("inner")), inner);
+    EXPECT_EQ(FindChildControl(a, {&QPushButton::staticMetaObject}, AnyTag, QString(), btn), inner);
+    EXPECT_EQ(FindChildControl(a, {&QPushButton::staticMetaObject}, AnyTag, QStringLiteral("inner"), nullptr, false),
+              nullptr);
+    EXPECT_EQ(FindOwnedComponent(a, {&QPushButton::staticMetaObject}, nullptr, QStringLiteral("OKBTN")), btn);
+    EXPECT_EQ(IndexOfClass(inner, {&QLabel::staticMetaObject, &QWidget::staticMetaObject}), 1);
+    EXPECT_EQ(IndexOfControl(inner, {btn, inner}), 1);
+    panel->show();
+    SetComponentsVisibleByClass(a, false, {&QPushButton::staticMetaObject});
+    EXPECT_TRUE(btn->isHidden());
+    EXPECT_FALSE(panel->isHidden());
+
+    PostMessageToAllForms(1500, 1, 2);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(a->events, 1);
+    EXPECT_EQ(b.events, 1);
+    delete a;
+}
+
+#include "ControlsTest.moc"
