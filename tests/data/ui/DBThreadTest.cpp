@@ -1,0 +1,286 @@
+// The background query against real embedded databases: rows, hooks, ID sets, the stop
+// protocol and the hard stop through the main connection.
+#include "DBThread.h"
+#include "DataModule.h"
+#include "FibHelpers.h"
+#include "HardDisconnect.h"
+#include "MemDataSet.h"
+#include "MyWaitOpening.h"
+#include "RecordingUiPort.h"
+#include "TestDatabase.h"
+#include "TickStamp.h"
+#include "ActiveProcessUnit.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+
+namespace {
+// Lets events run until cond() or 60 s (then the test fails as hung).
+bool WaitFor(const std::function<bool()> &cond)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+class MainThreadObserver : public DataSetObserver
+{
+public:
+    std::atomic<int> notices{0}, offMain{0};
+    void DataSetEvent(DataSet &, DataEvent, const Field *) override
+    {
+        ++notices;
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            ++offMain;
+    }
+};
+} // namespace
+
+class data_ui_DBThread : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        FPort = std::make_shared<TRecordingUiPort>();
+        FPrev = SetUiPort(FPort);
+        FDM = std::make_unique<TDM>();
+        FDM->DatabaseName = path();
+        FDM->RegisterServices();
+        FDM->Connect();
+        fib::FibExecSQLDB(QStringLiteral("create table T120 (ID integer, NAME varchar(20))"), {}, db());
+        fib::FibExecSQLDB(QStringLiteral("execute block as declare i integer = 1; begin while (i <= 120) do begin "
+                                         "insert into T120 values (:i, 'n' || :i); i = i + 1; end end"),
+                          {}, db());
+    }
+    void TearDown() override
+    {
+        FDM.reset();
+        SetUiPort(FPrev);
+        SetTickSourceForTests({});
+        DbTest::TearDown();
+    }
+    // Starts the thread and waits until its end handler has run and it is gone.
+    bool Run(TDBThread *t)
+    {
+        QPointer<TDBThread> p(t);
+        t->start();
+        return WaitFor([&] { return p.isNull(); });
+    }
+    QStringList Alerts(TMsgDlgType type)
+    {
+        QStringList r;
+        for (const UiRecord &u : FPort->Records(UiRecord::PrepareHint))
+            if (u.HintType == type)
+                r << u.Header + QLatin1Char('|') + u.Text;
+        return r;
+    }
+    QStringList StepTexts()
+    {
+        QStringList r;
+        for (const UiRecord &u : FPort->Records(UiRecord::Wait))
+            if (!u.AdvancedText.isEmpty() && (r.isEmpty() || r.last() != u.AdvancedText))
+                r << u.AdvancedText;
+        return r;
+    }
+
+    std::shared_ptr<TRecordingUiPort> FPort;
+    std::shared_ptr<IUiPort> FPrev;
+    std::unique_ptr<TDM> FDM;
+};
+
+TEST_F(data_ui_DBThread, ReadsRowsIntoMemDataSetWithHooksOnTheMainThreadsTerms)
+{
+    MemDataSet result;
+    MainThreadObserver obs;
+    result.AddObserver(&obs);
+    auto *t = new TDBThread(true, enUIB);
+    t->SetReturnData(&result);
+    t->AddSQL(QStringLiteral("select id as Id, name, 1 as SRC_ONLY from T120"));
+    t->AddSQL(QStringLiteral("order by id"));
+    EXPECT_EQ(t->SQLText, QStringLiteral("select id as Id, name, 1 as SRC_ONLY from T120\r\norder by id"));
+    t->AddField(QStringLiteral("EXTRA"), ftInteger, 0, fkData);
+    int posts = 0, gets = 0;
+    bool mainOnEnd = false;
+    t->OnGetRecord = [&](TDBThread *, DataSet *, bool &) { ++gets; };
+    t->OnPostRecord = [&](TDBThread *, DataSet *ds) {
+        ++posts;
+        ds->FieldByName(QStringLiteral("EXTRA"))->SetAsInteger(posts * 2);
+    };
+    t->OnTerminate = [&](TDBThread *) { mainOnEnd = QThread::currentThread() == QCoreApplication::instance()->thread(); };
+    ASSERT_TRUE(Run(t));
+    EXPECT_TRUE(mainOnEnd);
+    EXPECT_EQ(gets, 120);
+    EXPECT_EQ(posts, 120);
+    ASSERT_EQ(result.RecordCount(), 120);
+    result.Last();
+    EXPECT_EQ(result.FieldByName(QStringLiteral("ID"))->AsInteger(), 120);
+    EXPECT_EQ(result.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("n120"));
+    EXPECT_EQ(result.FieldByName(QStringLiteral("EXTRA"))->AsInteger(), 240);
+    EXPECT_GT(obs.notices.load(), 0) << "the end handler resumes notices";
+    EXPECT_EQ(obs.offMain.load(), 0);
+    EXPECT_TRUE(Alerts(mtError).isEmpty()) << Alerts(mtError).join(QLatin1Char(';')).toStdString();
+    EXPECT_TRUE(Alerts(mtWarning).isEmpty());
+    result.RemoveObserver(&obs);
+}
+
+TEST_F(data_ui_DBThread, LargeIDSetsReachTheQueryThroughTempIDs)
+{
+    MemDataSet result;
+    auto *t = new TDBThread(true, enFibPlus);
+    t->SetReturnData(&result);
+    TInt64DynArray ids{0};
+    for (qint64 i = 1; i <= 150; ++i)
+        ids << i;
+    t->IDArr().Add(0, QStringLiteral("TREE1"), ids);
+    t->AddSQL(QStringLiteral("select count(*) as CNT from temp_ids where tagvalue = :TAG"));
+    t->SetParam(QStringLiteral("tag"), QStringLiteral("TREE1"));
+    t->AddParamValue(QStringLiteral("N"), 2);
+    t->AddParamValue(QStringLiteral("n"), 3);
+    EXPECT_EQ(t->GetParam(QStringLiteral("N")).toInt(), 5);
+    t->AddParamValue(QStringLiteral("S"), QStringLiteral("a"));
+    t->AddParamValue(QStringLiteral("S"), QStringLiteral("b"));
+    EXPECT_EQ(t->GetParam(QStringLiteral("s")).toString(), QStringLiteral("ab"));
+    EXPECT_TRUE(t->GetParam(QStringLiteral("none")).isEmpty());
+    ASSERT_TRUE(Run(t));
+    ASSERT_EQ(result.RecordCount(), 1);
+    result.First();
+    EXPECT_EQ(result.Fields(0)->AsInteger(), 150);
+    EXPECT_TRUE(FPort->Records(UiRecord::PrepareHint).isEmpty());
+}
+
+TEST_F(data_ui_DBThread, WrongResultClassEmptyStatementAndMissingDataModule)
+{
+    {
+        // A dataset class that the job does not know: a database-less one of our own.
+        class Other : public DataSet
+        {
+        protected:
+            RowStorePtr InternalOpen() override { return std::make_shared<RowStore>(); }
+        } other;
+        auto *t = new TDBThread(true, enUIB);
+        t->SetReturnData(&other);
+        t->AddSQL(QStringLiteral("select 1 from rdb$database"));
+        ASSERT_TRUE(Run(t));
+    }
+    auto *t = new TDBThread(true, enUIB);
+    ASSERT_TRUE(Run(t));
+    EXPECT_EQ(Alerts(mtError),
+              (QStringList{QStringLiteral("Произошла ошибка|Ошибка выполнения запроса: \r\nДанный тип результирующего датасета не определен"),
+                           QStringLiteral("Произошла ошибка|Ошибка выполнения запроса: \r\nНе указан текст запроса")}));
+    FDM.reset();
+    try {
+        TDBThread t2(true, enUIB);
+        ADD_FAILURE();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Не найден главный модуль TDM в приложении"));
+    }
+}
+
+TEST_F(data_ui_DBThread, OneStopEndsTheReadAtTheNextCheck)
+{
+    MemDataSet result;
+    auto *wait = new TMyWaitOpening(QStringLiteral("Сбор данных"), nullptr, nullptr, true, false);
+    auto *t = new TDBThread(true, enUIB);
+    t->SetReturnData(&result);
+    t->SetWaitForm(wait);
+    t->FreeWaitForm = true;
+    t->AddSQL(QStringLiteral("select * from T120 order by id"));
+    std::atomic<bool> atTen{false}, release{false};
+    t->OnPostRecord = [&](TDBThread *, DataSet *) {
+        if (result.RecordCount() == 9) { // the tenth row is being added
+            atTen = true;
+            while (!release)
+                QThread::msleep(1);
+        }
+    };
+    QPointer<TDBThread> p(t);
+    t->start();
+    ASSERT_TRUE(WaitFor([&] { return atTen.load(); }));
+    wait->SetStopped(true);
+    release = true;
+    ASSERT_TRUE(WaitFor([&] { return p.isNull(); }));
+    EXPECT_LT(result.RecordCount(), 120);
+    ASSERT_EQ(Alerts(mtWarning).size(), 1);
+    EXPECT_TRUE(Alerts(mtWarning).first().endsWith(QStringLiteral("|Процедура остановлена")));
+    EXPECT_TRUE(Alerts(mtError).isEmpty());
+}
+
+TEST_F(data_ui_DBThread, SecondStopCutsTheAttachmentOfAStuckStatement)
+{
+    std::atomic<qint64> now{100000};
+    SetTickSourceForTests([&] { return now.load(); });
+    TTimerHardDisconnectThreads hard(FDM->UIBDataBase());
+    hard.Timer().stop();
+    hard.Clock = [&] { return now.load(); };
+
+    auto *wait = new TMyWaitOpening(QStringLiteral("Сбор данных"), nullptr, nullptr, true, false);
+    auto *t = new TDBThread(true, enUIB);
+    t->SetWaitForm(wait);
+    t->FreeWaitForm = true;
+    t->IsQuery = false;
+    t->AddSQL(QStringLiteral("execute block as declare i bigint = 0; begin while (1 = 1) do i = i + 1; end"));
+    QPointer<TDBThread> p(t);
+    t->start();
+    // The statement runs on the worker's attachment, which the wait window knows.
+    qint64 att = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        att = wait->AttachmentID();
+        if (att == 0)
+            return false;
+        return fib::FIBQueryValueDB(QStringLiteral("select count(*) from mon$statements where mon$attachment_id = ? "
+                                                   "and mon$state = 1"),
+                                    {att}, Other())
+                   .toInt() > 0;
+    }));
+    EXPECT_NE(att, FDM->UIBDataBase()->AttachmentID());
+    now = 100300;
+    wait->SetStopped(true);
+    now = 100500;
+    wait->SetStopped(true);
+    now = 101300;
+    hard.Tick();
+    EXPECT_TRUE(p) << "1000 ms after the first press: nothing is cut";
+    now = 101301;
+    hard.Tick();
+    ASSERT_TRUE(WaitFor([&] { return p.isNull(); }));
+    EXPECT_EQ(Alerts(mtWarning).size(), 1);
+    EXPECT_TRUE(Alerts(mtWarning).value(0).endsWith(QStringLiteral("|Процедура прервана пользователем")))
+        << Alerts(mtWarning).join(QLatin1Char(';')).toStdString() << Alerts(mtError).join(QLatin1Char(';')).toStdString();
+}
+
+TEST_F(data_ui_DBThread, AFailingDisconnectIsShownAndTheTimerGoesOn)
+{
+    TTimerHardDisconnectThreads hard(FDM->UIBDataBase());
+    hard.Timer().stop();
+    SetTickSourceForTests([] { return qint64(500); });
+    hard.Clock = [] { return qint64(1000000); };
+    int calls = 0;
+    hard.FreeConnectionsProc = [&](fb::Database *, const std::vector<qint64> &) {
+        ++calls;
+        throw Exception(QStringLiteral("нет прав"));
+    };
+    TMyWaitOpening wait(QStringLiteral("Сбор данных"), nullptr, nullptr, true, false);
+    wait.SetAttachmentID(999999);
+    wait.SetStopped(true);
+    wait.SetStopped(true);
+    hard.Tick();
+    hard.Tick();
+    EXPECT_EQ(calls, 2);
+    const QStringList w = Alerts(mtWarning);
+    ASSERT_EQ(w.size(), 2);
+    EXPECT_TRUE(w.first().endsWith(QStringLiteral("|Ошибка при отключении потоков: \r\nтекст: нет прав")));
+    {
+        TActiveProcess busy;
+        hard.Tick();
+    }
+    EXPECT_EQ(calls, 2) << "no tick while a long operation runs";
+}
