@@ -40,6 +40,9 @@ VEX_DECLARE_EXCEPTION(EIntOverflow, Exception)
 VEX_DECLARE_EXCEPTION(EVariantTypeCast, Exception)
 VEX_DECLARE_EXCEPTION(MyNumberConvError, Exception)
 VEX_DECLARE_EXCEPTION(EInOutError, Exception)
+VEX_DECLARE_EXCEPTION(EStackOverflow, Exception)
+VEX_DECLARE_EXCEPTION(EDivByZero, Exception)
+VEX_DECLARE_EXCEPTION(EInvalidCast, Exception)
 
 // A Firebird error: the message of the server and its codes.
 class EFbError : public EDatabaseError

@@ -1,0 +1,284 @@
+#pragma once
+// The node classes of the resolved tree.
+#include "fsScript.h"
+
+namespace fs {
+
+inline Flow Stmt::run(Frame &f)
+{
+    TfsScript *e = f.eng;
+    if (!silent) {
+        e->curStmt = this;
+        if (e->hookActive)
+            e->lineHook(this);
+    }
+    return exec(f);
+}
+
+// ---------------------------------------------------------------- expressions
+
+struct Literal : Expr
+{
+    Variant v;
+    explicit Literal(Variant val) : v(std::move(val)) {}
+    Variant eval(Frame &) override { return v; }
+};
+
+// Converts a value for storage in a slot of the type.
+inline Variant store(const TypeP &t, const Variant &v)
+{
+    if (!t || t->kind == TK::Variant)
+        return v;
+    return coerce(*t, v);
+}
+
+struct GlobalVar : Expr
+{
+    int slot;
+    explicit GlobalVar(int s) : slot(s) {}
+    Variant eval(Frame &f) override { return f.prog->globals[slot]; }
+    Variant *ref(Frame &f) override { return &f.prog->globals[slot]; }
+    bool isLValue() const override { return true; }
+    void assign(Frame &f, const Variant &v) override { f.prog->globals[slot] = store(type, v); }
+};
+
+struct LocalVar : Expr
+{
+    int hops, slot;
+    LocalVar(int h, int s) : hops(h), slot(s) {}
+    Variant *at(Frame &f)
+    {
+        Frame *x = &f;
+        for (int i = 0; i < hops; ++i)
+            x = x->link;
+        return &x->vars[slot];
+    }
+    Variant eval(Frame &f) override { return *at(f); }
+    Variant *ref(Frame &f) override { return at(f); }
+    bool isLValue() const override { return true; }
+    void assign(Frame &f, const Variant &v) override { *at(f) = store(type, v); }
+};
+
+struct HostVar : Expr
+{
+    std::shared_ptr<fsValueItem> item;
+    explicit HostVar(std::shared_ptr<fsValueItem> i) : item(std::move(i)) {}
+    Variant eval(Frame &) override { return item->value; }
+    Variant *ref(Frame &) override { return &item->value; }
+    bool isLValue() const override { return true; }
+    void assign(Frame &, const Variant &v) override { item->value = store(type, v); }
+};
+
+struct IndexExpr : Expr
+{
+    ExprP base;
+    std::vector<ExprP> idx;
+    std::vector<int> lows; // lower bounds from the static type (0 when unknown)
+    Variant eval(Frame &f) override;
+    Variant *ref(Frame &f) override;
+    bool isLValue() const override { return base->isLValue() || base->staticClass; }
+    void assign(Frame &f, const Variant &v) override;
+};
+
+enum class Op { Add, Sub, Mul, FDiv, IDiv, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, Lt, Gt, Le, Ge, In, Is, As };
+
+struct Binary : Expr
+{
+    Op op;
+    ExprP a, b;
+    Variant eval(Frame &f) override;
+};
+
+struct Unary : Expr
+{
+    bool isNot;
+    ExprP a;
+    Variant eval(Frame &f) override { return isNot ? ops::lnot(a->eval(f)) : ops::neg(a->eval(f)); }
+};
+
+// "[a, b..c]": a variant array with ranges expanded; in "x in [...]" tested without expanding.
+struct SetCtor : Expr
+{
+    std::vector<std::pair<ExprP, ExprP>> items; // second null: a single element
+    Variant eval(Frame &f) override;
+    bool contains(Frame &f, const Variant &x);
+};
+
+struct InExpr : Expr
+{
+    ExprP a;
+    ExprP set;
+    Variant eval(Frame &f) override;
+};
+
+struct Argument
+{
+    ExprP e;
+    bool byRef = false;
+};
+
+struct ScriptCall : Expr
+{
+    Routine *r;
+    std::vector<Argument> args;
+    int hops; // from the calling frame to the callee's enclosing frame
+    Variant eval(Frame &f) override;
+};
+
+// A call of a native routine or method; also a property read.
+Variant callNative(Frame &f, const fsNativeFn &fn, const fsHeader *h, QObject *inst, fsClassEntry *cls,
+                   const QString &upName, std::vector<Argument> &args, const Variant *setValue = nullptr);
+
+struct NativeCall : Expr
+{
+    std::shared_ptr<fsRoutineItem> item;
+    QString upName;
+    std::vector<Argument> args;
+    Variant eval(Frame &f) override;
+};
+
+// obj.Name[(args)] / obj.Name[idx]: resolved on the object's class when run.
+struct MemberExpr : Expr
+{
+    ExprP obj;
+    fsClassEntry *classRef = nullptr; // TClass.Create: a call on the class itself
+    QString name, upName;
+    std::vector<Argument> args;
+    bool indexed = false; // args came in [ ]
+    Variant eval(Frame &f) override;
+    bool isLValue() const override { return true; }
+    void assign(Frame &f, const Variant &v) override;
+    QObject *instance(Frame &f, quint32 &id);
+};
+
+struct Typecast : Expr
+{
+    ExprP a;
+    Variant eval(Frame &f) override;
+};
+
+struct RoutineRefExpr : Expr
+{
+    Routine *r;
+    Variant eval(Frame &f) override { return f.eng->routineRef(r); }
+};
+
+struct WithTemp; // the with object is a plain slot
+
+// ---------------------------------------------------------------- statements
+
+struct Block : Stmt
+{
+    std::vector<StmtP> list;
+    Block() { silent = true; }
+    Flow exec(Frame &f) override
+    {
+        for (auto &s : list) {
+            Flow r = s->run(f);
+            if (r != Flow::Normal)
+                return r;
+        }
+        return Flow::Normal;
+    }
+};
+
+struct ExprStmt : Stmt
+{
+    ExprP e;
+    Flow exec(Frame &f) override
+    {
+        e->eval(f);
+        return Flow::Normal;
+    }
+};
+
+struct Assign : Stmt
+{
+    ExprP target, value;
+    Flow exec(Frame &f) override
+    {
+        target->assign(f, value->eval(f));
+        return Flow::Normal;
+    }
+};
+
+struct IfStmt : Stmt
+{
+    ExprP cond;
+    StmtP then, els;
+    Flow exec(Frame &f) override;
+};
+
+struct CaseStmt : Stmt
+{
+    ExprP sel;
+    struct Label
+    {
+        Variant lo, hi;
+        bool range = false;
+    };
+    struct Branch
+    {
+        std::vector<Label> labels;
+        StmtP body;
+    };
+    std::vector<Branch> branches;
+    StmtP els;
+    Flow exec(Frame &f) override;
+};
+
+struct ForStmt : Stmt
+{
+    ExprP var, from, to;
+    bool down = false;
+    StmtP body;
+    Flow exec(Frame &f) override;
+};
+
+struct WhileStmt : Stmt
+{
+    ExprP cond;
+    StmtP body;
+    Flow exec(Frame &f) override;
+};
+
+struct RepeatStmt : Stmt
+{
+    std::unique_ptr<Block> body;
+    ExprP cond;
+    Flow exec(Frame &f) override;
+};
+
+struct TryStmt : Stmt
+{
+    std::unique_ptr<Block> body, handler;
+    bool isFinally = false;
+    Flow exec(Frame &f) override;
+};
+
+struct RaiseStmt : Stmt
+{
+    ExprP e; // null: re-raise
+    Flow exec(Frame &f) override;
+};
+
+struct FlowStmt : Stmt
+{
+    Flow flow;
+    explicit FlowStmt(Flow fl) : flow(fl) {}
+    Flow exec(Frame &) override { return flow; }
+};
+
+struct WithStmt : Stmt
+{
+    std::vector<std::pair<ExprP, ExprP>> temps; // (slot, object expression)
+    StmtP body;
+    Flow exec(Frame &f) override
+    {
+        for (auto &t : temps)
+            t.first->assign(f, t.second->eval(f));
+        return body->run(f);
+    }
+};
+
+} // namespace fs
