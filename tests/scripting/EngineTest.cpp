@@ -1,4 +1,5 @@
 #include "FormatSettings.h"
+#include <QFile>
 #include "fsObjects.h"
 #include "fsScript.h"
 
@@ -212,4 +213,20 @@ TEST(scripting, CompileErrorsNameTheirPlace)
         s.SetText(t);
         EXPECT_FALSE(s.Compile()) << t;
     }
+}
+
+TEST(scripting, WholeDialectFixture)
+{
+    QString dir = qEnvironmentVariable("VEX_SOURCE_DIR") + "/tests/scripting/data/";
+    auto read = [&](const QString &name) {
+        QFile f(dir + name);
+        if (!f.open(QIODevice::ReadOnly))
+            throw Exception("Модуль " + name + " не найден скриптом!");
+        return QString::fromUtf8(f.readAll());
+    };
+    TfsScript s;
+    s.OnGetUnit = [&](TfsScript *, const QString &name) { return read(name); };
+    compileOk(s, read("dialect_all.pas"));
+    s.Execute();
+    EXPECT_EQ(s.GetVariable("Trace").toString(), read("dialect_all.expected"));
 }

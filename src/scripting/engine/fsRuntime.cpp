@@ -919,7 +919,12 @@ Flow CaseStmt::exec(Frame &f)
     Variant v = sel->eval(f);
     for (auto &b : branches)
         for (auto &l : b.labels) {
-            bool hit = l.range ? ops::compare(v, l.lo) >= 0 && ops::compare(v, l.hi) <= 0 : ops::equal(v, l.lo);
+            bool hit;
+            try {
+                hit = l.range ? ops::compare(v, l.lo) >= 0 && ops::compare(v, l.hi) <= 0 : ops::equal(v, l.lo);
+            } catch (const EVariantTypeCast &) {
+                hit = false; // a text selector against a number label, or the reverse
+            }
             if (hit)
                 return b.body ? b.body->run(f) : Flow::Normal;
         }
