@@ -217,7 +217,7 @@ TEST(scripting, CompileErrorsNameTheirPlace)
 
 TEST(scripting, WholeDialectFixture)
 {
-    QString dir = qEnvironmentVariable("VEX_SOURCE_DIR") + "/tests/scripting/data/";
+    QString dir = QStringLiteral(SCRIPTING_TEST_DATA);
     auto read = [&](const QString &name) {
         QFile f(dir + name);
         if (!f.open(QIODevice::ReadOnly))
