@@ -472,6 +472,13 @@ TmyDesktopAlertStack &AlertStack()
                 for (qsizetype i = items.size() - 1; i >= 0; --i)
                     delete items[i];
                 delete s;
+                // Alerts prepared and never shown go too.
+                QList<QPointer<TDesktopAlert>> rest;
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *a = qobject_cast<TDesktopAlert *>(w))
+                        rest.append(a);
+                for (const auto &a : rest)
+                    delete a.data();
             }
         });
     }

@@ -199,6 +199,7 @@ TEST(foundation_ui, UiScopeInstallsWindowPortAndTearsDown)
         TQtUiScope scope;
         EXPECT_NE(dynamic_cast<TQtUiPort *>(&UiPort()), nullptr);
         CreateHintI(QStringLiteral("в области"));
+        PrepareHintW(QStringLiteral("не показано"));
         EXPECT_EQ(GetHintsCount(), 1);
     }
     EXPECT_EQ(&UiPort(), before);
