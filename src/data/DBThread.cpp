@@ -150,6 +150,28 @@ void TDBThread::SetIsUpdate(bool v)
             line = to;
 }
 
+void TDBThread::SetReturnData(DataSet *ds)
+{
+    FReturnData = ds;
+    // A dataset over the database gets its transaction and database here, on the thread that
+    // owns it: objects it owns cannot be made on the worker.
+    auto *fbResult = dynamic_cast<fb::FbDataSet *>(ds);
+    if (!fbResult)
+        return;
+    if (!fbResult->GetTransaction()) {
+        auto *tr = new fb::Transaction(fbResult);
+        fib::SetFibTransactionParams(tr, FIsUpdate, false);
+        fbResult->SetTransaction(tr);
+    }
+    fb::Transaction *tr = fbResult->GetTransaction();
+    if (!tr->DefaultDatabase() && !fbResult->GetDatabase()) {
+        auto *db = new fb::Database(tr);
+        FOwnerDM->SetLoginParams(db);
+        db->Dialect = 3;
+        tr->SetDefaultDatabase(db);
+    }
+}
+
 TMyWait *TDBThread::WaitForm() const { return WF.data(); }
 
 void TDBThread::SetWaitForm(TMyWait *wait)
@@ -376,22 +398,8 @@ void TDBThread::Execute()
     if (FReturnData && !mem && !fbResult)
         throw Exception(UnknownResultMsg);
 
-    if (fbResult) {
-        if (FEngineType == enIB)
-            FEngineType = enFibPlus;
-        if (!fbResult->GetTransaction()) {
-            auto *tr = new fb::Transaction(fbResult);
-            fib::SetFibTransactionParams(tr, FIsUpdate, false);
-            fbResult->SetTransaction(tr);
-        }
-        fb::Transaction *tr = fbResult->GetTransaction();
-        if (!tr->DefaultDatabase() && !fbResult->GetDatabase()) {
-            auto *db = new fb::Database(tr);
-            FOwnerDM->SetLoginParams(db);
-            db->Dialect = 3;
-            tr->SetDefaultDatabase(db);
-        }
-    }
+    if (fbResult && FEngineType == enIB)
+        FEngineType = enFibPlus;
     fb::FbDataSet *ds = CurrDS();
     if (!SQLText.isEmpty())
         ds->SetSQL(SQLText);

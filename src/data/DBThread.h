@@ -50,7 +50,7 @@ public:
     bool IsUpdate() const { return FIsUpdate; }
     void SetIsUpdate(bool v);
     DataSet *ReturnData() const { return FReturnData; }
-    void SetReturnData(DataSet *ds) { FReturnData = ds; }
+    void SetReturnData(DataSet *ds);
     TMyWait *WaitForm() const;
     void SetWaitForm(TMyWait *wait);
     bool FreeWaitForm = false;

@@ -6,6 +6,11 @@
 #include "HardDisconnect.h"
 #include "MemDataSet.h"
 #include "MyWaitOpening.h"
+#include "ShowLogForm.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
 #include "RecordingUiPort.h"
 #include "TestDatabase.h"
 #include "TickStamp.h"
@@ -283,4 +288,110 @@ TEST_F(data_ui_DBThread, AFailingDisconnectIsShownAndTheTimerGoesOn)
         hard.Tick();
     }
     EXPECT_EQ(calls, 2) << "no tick while a long operation runs";
+}
+
+TEST_F(data_ui_DBThread, StopBeforeStartUpdateStepAndResultsInPlace)
+{
+    // A stop requested before the start: nothing after the connection step, "Процедура остановлена".
+    {
+        MemDataSet result;
+        auto *wait = new TMyWaitOpening(QStringLiteral("Сбор данных"), nullptr, nullptr, true, false);
+        auto *t = new TDBThread(true, enUIB);
+        t->SetReturnData(&result);
+        t->SetWaitForm(wait);
+        t->FreeWaitForm = true;
+        t->AddSQL(QStringLiteral("select * from T120"));
+        wait->SetStopped(true);
+        ASSERT_TRUE(Run(t));
+        for (const QString &s : StepTexts())
+            EXPECT_EQ(s, QStringLiteral("Подключение"));
+        EXPECT_FALSE(result.Active());
+        ASSERT_EQ(Alerts(mtWarning).size(), 1);
+        EXPECT_TRUE(Alerts(mtWarning).first().endsWith(QStringLiteral("|Процедура остановлена")));
+        FPort->Clear();
+    }
+    // UpdateStep 50: commits with retaining after rows 50 and 100, all after "Сохранение".
+    {
+        fib::FibExecSQLDB(QStringLiteral("create table SEEN (N integer)"), {}, db());
+        auto *t = new TDBThread(true, enUIB);
+        t->SetIsUpdate(true);
+        t->UpdateStep = 50;
+        t->AddSQL(QStringLiteral("select id from T120 order by id"));
+        std::vector<int> seen;
+        std::atomic<int> rows{0};
+        t->OnGetRecord = [&](TDBThread *th, DataSet *ds, bool &) {
+            // Each row writes one line in the job's own transaction.
+            fb::Statement q(nullptr, th->Transaction());
+            q.SetSQL(QStringLiteral("insert into SEEN values (?)"));
+            q.SetParam(0, ds->Fields(0)->Value());
+            q.Execute();
+            ++rows;
+            if (rows == 51 || rows == 101) {
+                seen.push_back(fib::FIBQueryValueDB(QStringLiteral("select count(*) from SEEN"), {}, Other()).toInt());
+            }
+        };
+        ASSERT_TRUE(Run(t));
+        EXPECT_EQ(seen, (std::vector<int>{50, 100}));
+        EXPECT_EQ(fib::FIBQueryValueDB(QStringLiteral("select count(*) from SEEN"), {}, Other()).toInt(), 120);
+        EXPECT_TRUE(Alerts(mtError).isEmpty()) << Alerts(mtError).join(QLatin1Char(';')).toStdString();
+    }
+    // A dataset over the database is filled in place: no row hook; nil result reads all rows.
+    {
+        fb::FbDataSet inPlace;
+        auto *t = new TDBThread(true, enUIB);
+        t->SetReturnData(&inPlace);
+        t->AddSQL(QStringLiteral("select * from T120"));
+        int posts = 0, gets = 0;
+        t->OnPostRecord = [&](TDBThread *, DataSet *) { ++posts; };
+        t->OnGetRecord = [&](TDBThread *, DataSet *, bool &) { ++gets; };
+        ASSERT_TRUE(Run(t));
+        EXPECT_EQ(posts, 0);
+        EXPECT_EQ(gets, 120);
+        EXPECT_EQ(inPlace.RecordCount(), 120);
+        inPlace.Close();
+        if (fb::Transaction *tr = inPlace.GetTransaction(); tr && tr->Active())
+            tr->Commit();
+        if (fb::Database *d = inPlace.GetDatabase())
+            d->Detach();
+    }
+    {
+        auto *t = new TDBThread(true, enFibPlus);
+        t->AddSQL(QStringLiteral("select * from T120"));
+        int gets = 0;
+        t->OnGetRecord = [&](TDBThread *, DataSet *, bool &) { ++gets; };
+        ASSERT_TRUE(Run(t));
+        EXPECT_EQ(gets, 120);
+    }
+}
+
+TEST_F(data_ui_DBThread, LogLinesTheLogWindowAndTheReturnString)
+{
+    RegisterShowLogForm();
+    auto *t = new TDBThread(true, enUIB);
+    t->AddSQL(QStringLiteral("select name from T120 where id <= 3 order by id"));
+    t->UseQueryAsLog = true;
+    t->ShowLogOnTerminate = true;
+    t->ShowReturnStringOnTerminate = true;
+    ASSERT_TRUE(Run(t));
+    TShowLogForm *form = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<TShowLogForm *>(w))
+            form = f;
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Результат:"));
+    EXPECT_EQ(form->Lines(), (QStringList{QStringLiteral("n1"), QStringLiteral("n2"), QStringLiteral("n3")}));
+    const QString file = testdb::Folder() + QStringLiteral("/log.txt");
+    form->ChooseFile = [&](QWidget *) { return file; };
+    form->ButtonSave->click();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("n1\r\nn2\r\nn3\r\n"));
+    QPointer<TShowLogForm> p(form);
+    form->ButtonClose->click();
+    ASSERT_TRUE(WaitFor([&] { return p.isNull(); }));
+    const auto hints = FPort->Records(UiRecord::PrepareHint);
+    ASSERT_EQ(hints.size(), 1);
+    EXPECT_EQ(hints.first().Header, QStringLiteral("Процедура завершена"));
+    EXPECT_EQ(hints.first().Text, QStringLiteral("n3"));
+    EXPECT_EQ(hints.first().HintType, mtCustom);
 }
