@@ -184,6 +184,8 @@ TEST(scripting, CompileErrorsNameTheirPlace)
     EXPECT_EQ(s.LastError.line, 2);
     EXPECT_EQ(s.LastError.column, 7);
     EXPECT_EQ(s.LastError.sourceLine, QStringLiteral("  a := b + 1;"));
+    // The exception report's script-error mode reads the same place, 1-based.
+    EXPECT_EQ(ScriptErrorComment(s.LastError.toErrorRec()), QStringLiteral("Строка: 3\r\nПозиция: 8\r\n  a := b + 1;"));
 
     s.SetText("begin\n  ShowMessage('abc);\nend.");
     EXPECT_FALSE(s.Compile());

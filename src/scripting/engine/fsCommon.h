@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the script engine: declared types of script variables, positions,
 // the error record and the engine's own exceptions.
+#include "GlobalExceptReport.h"
 #include "Exceptions.h"
 #include "Variant.h"
 
@@ -49,6 +50,11 @@ struct ScriptError
     QString unitName;
     QString sourceLine;
     bool isEmpty() const { return message.isEmpty() && line < 0; }
+    // The record the program's exception report shows in its script-error mode.
+    TScriptErrorRec toErrorRec() const
+    {
+        return TScriptErrorRec{message, line < 0 ? 0 : line, column < 0 ? 0 : column, unitName, sourceLine};
+    }
 };
 
 // A compile error raised inside the front end; 1-based position.
