@@ -10,11 +10,11 @@ using namespace fb;
 class data_DBIni : public DbTest
 {
 protected:
-    std::unique_ptr<TDBIniFile> make(TMyDBIniFile::Pack pack, Database *on = nullptr)
+    std::unique_ptr<TDBIniFile> make(TMyDBIniFileBase::Pack pack, Database *on = nullptr)
     {
         if (!on)
             on = db();
-        if (pack == TMyDBIniFile::Pack::Uib)
+        if (pack == TMyDBIniFileBase::Pack::Uib)
             return std::make_unique<TUIBDBIniFile>(on);
         return std::make_unique<TFIBDBIniFile>(on);
     }
@@ -23,7 +23,7 @@ protected:
 
 TEST_F(data_DBIni, WritesAreUpsertsOfUpperCasedNames)
 {
-    for (auto pack : {TMyDBIniFile::Pack::Fib, TMyDBIniFile::Pack::Uib}) {
+    for (auto pack : {TMyDBIniFileBase::Pack::Fib, TMyDBIniFileBase::Pack::Uib}) {
         SCOPED_TRACE(int(pack));
         fib::FibExecSQLDB(QStringLiteral("delete from ini"), {}, db());
         auto ini = make(pack);
@@ -45,7 +45,7 @@ TEST_F(data_DBIni, WritesAreUpsertsOfUpperCasedNames)
 
 TEST_F(data_DBIni, ReadsFollowTheTypedRulesAndTheCache)
 {
-    for (auto pack : {TMyDBIniFile::Pack::Fib, TMyDBIniFile::Pack::Uib}) {
+    for (auto pack : {TMyDBIniFileBase::Pack::Fib, TMyDBIniFileBase::Pack::Uib}) {
         SCOPED_TRACE(int(pack));
         fib::FibExecSQLDB(QStringLiteral("delete from ini"), {}, db());
         auto ini = make(pack);
@@ -89,7 +89,7 @@ TEST_F(data_DBIni, ReadsFollowTheTypedRulesAndTheCache)
 
 TEST_F(data_DBIni, DatesFollowTheLocale)
 {
-    auto ini = make(TMyDBIniFile::Pack::Uib);
+    auto ini = make(TMyDBIniFileBase::Pack::Uib);
     ini->WriteDate(QStringLiteral("d"), QStringLiteral("day"), dt::EncodeDate(2024, 4, 18));
     EXPECT_EQ(value(QStringLiteral("select fvalue from ini where ident = 'DAY'")).toString(), QStringLiteral("18.04.2024"));
     EXPECT_DOUBLE_EQ(ini->ReadDate(QStringLiteral("d"), QStringLiteral("day"), 0), dt::EncodeDate(2024, 4, 18));
@@ -138,13 +138,13 @@ TEST_F(data_DBIni, SettingsObjectNeedsADatabase)
     QObject other;
     for (QObject *bad : {static_cast<QObject *>(&tr), &other, static_cast<QObject *>(nullptr)}) {
         try {
-            TMyDBIniFile ini(bad);
+            TMyDBIniFileBase ini(bad);
             ADD_FAILURE();
         } catch (const Exception &e) {
             EXPECT_EQ(e.message(), QStringLiteral("Неверно определен параметр DB в конструкторе TMyDBINi"));
         }
     }
-    TMyDBIniFile ini(db(), TMyDBIniFile::Pack::Uib);
+    TMyDBIniFileBase ini(db(), TMyDBIniFileBase::Pack::Uib);
     EXPECT_EQ(ini.FileName(), QStringLiteral("INI"));
     ini.WriteString(QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("X"), QStringLiteral("Y"), QString()), QStringLiteral("z"));

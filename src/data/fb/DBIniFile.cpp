@@ -79,6 +79,23 @@ void TDBIniFile::WriteInt64(const QString &Section, const QString &Ident, qint64
     WriteString(Section, Ident, QString::number(Value));
 }
 
+double TDBIniFile::ReadFloat(const QString &Section, const QString &Ident, double Default)
+{
+    QString s = ReadString(Section, Ident, QString()).trimmed();
+    if (s.isEmpty())
+        return Default;
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    FormatSettings fs = GetFormatSettings();
+    fs.DecimalSeparator = QLatin1Char('.');
+    double v = 0;
+    return TryStrToFloat(s, v, fs) ? v : Default;
+}
+
+void TDBIniFile::WriteFloat(const QString &Section, const QString &Ident, double Value)
+{
+    WriteString(Section, Ident, zvFloatToStr(Value));
+}
+
 void TDBIniFile::WriteDate(const QString &Section, const QString &Name, DateTime Value)
 {
     WriteString(Section, Name, FormatDateTime(QStringLiteral("dd/mm/yyyy"), Value));
@@ -246,15 +263,16 @@ TUIBDBIniFile::TUIBDBIniFile(fb::Database *db, const QString &tableName)
 {
 }
 
-TMyDBIniFile::TMyDBIniFile(QObject *DB, Pack pack) : CustomIniFile(QStringLiteral("INI"))
+TMyDBIniFileBase::TMyDBIniFileBase(QObject *DB, Pack pack) : CustomIniFile(QStringLiteral("INI"))
 {
     auto *db = qobject_cast<fb::Database *>(DB);
     if (!db)
         throw Exception(QStringLiteral("Неверно определен параметр DB в конструкторе TMyDBINi"));
+    FDatabase = db;
     if (pack == Pack::Uib)
         FIni = std::make_unique<TUIBDBIniFile>(db);
     else
         FIni = std::make_unique<TFIBDBIniFile>(db);
 }
 
-TMyDBIniFile::~TMyDBIniFile() = default;
+TMyDBIniFileBase::~TMyDBIniFileBase() = default;

@@ -32,6 +32,10 @@ public:
     // "0x1F" is read as hexadecimal; missing keys and texts that are no number give Default.
     qint64 ReadInt64(const QString &Section, const QString &Ident, qint64 Default);
     void WriteInt64(const QString &Section, const QString &Ident, qint64 Value);
+    // Floats are stored with "." whatever the workstation's decimal separator; "." and ","
+    // are both read back. Text that is no number gives Default.
+    double ReadFloat(const QString &Section, const QString &Ident, double Default) override;
+    void WriteFloat(const QString &Section, const QString &Ident, double Value) override;
 
     void ClearCash() { FIniCash.clear(); }
 
@@ -93,19 +97,30 @@ public:
     TUIBDBIniFile(fb::Database *db, const QString &tableName = QStringLiteral("INI"));
 };
 
-// The database-wide settings object on the table "INI" of the connection it is given.
-class TMyDBIniFile : public CustomIniFile
+// The plain database-wide settings object on the table "INI" of the attachment it is given:
+// the store and the generic ini operations. The data module's settings object (TMyDBIniFile,
+// with the typed settings) derives from it; code below the core uses this class.
+class TMyDBIniFileBase : public CustomIniFile
 {
 public:
     enum class Pack { Fib, Uib };
-    explicit TMyDBIniFile(QObject *DB, Pack pack = Pack::Fib);
-    ~TMyDBIniFile() override;
+    // DB must be a database attachment of the layer: TFIBDBIniFile over it for Pack::Fib,
+    // TUIBDBIniFile for Pack::Uib.
+    explicit TMyDBIniFileBase(QObject *DB, Pack pack = Pack::Fib);
+    ~TMyDBIniFileBase() override;
 
+    TDBIniFile *IniFile() const { return FIni.get(); }
     TDBIniFile *Ini() const { return FIni.get(); }
+    fb::Database *Database() const { return FDatabase; }
 
     QString ReadString(const QString &s, const QString &i, const QString &d) override { return FIni->ReadString(s, i, d); }
     void WriteString(const QString &s, const QString &i, const QString &v) override { FIni->WriteString(s, i, v); }
     bool ReadBool(const QString &s, const QString &i, bool d) override { return FIni->ReadBool(s, i, d); }
+    void WriteBool(const QString &s, const QString &i, bool v) override { FIni->WriteBool(s, i, v); }
+    int ReadInteger(const QString &s, const QString &i, int d) override { return FIni->ReadInteger(s, i, d); }
+    void WriteInteger(const QString &s, const QString &i, int v) override { FIni->WriteInteger(s, i, v); }
+    double ReadFloat(const QString &s, const QString &i, double d) override { return FIni->ReadFloat(s, i, d); }
+    void WriteFloat(const QString &s, const QString &i, double v) override { FIni->WriteFloat(s, i, v); }
     DateTime ReadDate(const QString &s, const QString &i, DateTime d) override { return FIni->ReadDate(s, i, d); }
     void WriteDate(const QString &s, const QString &i, DateTime v) override { FIni->WriteDate(s, i, v); }
     DateTime ReadDateTime(const QString &s, const QString &i, DateTime d) override { return FIni->ReadDateTime(s, i, d); }
@@ -113,6 +128,7 @@ public:
     void ReadSection(const QString &s, StringList &k) override { FIni->ReadSection(s, k); }
     void ReadSections(StringList &s) override { FIni->ReadSections(s); }
     void ReadSectionValues(const QString &s, StringList &v) override { FIni->ReadSectionValues(s, v); }
+    bool ValueExists(const QString &s, const QString &i) override { return FIni->ValueExists(s, i); }
     void EraseSection(const QString &s) override { FIni->EraseSection(s); }
     void DeleteKey(const QString &s, const QString &i) override { FIni->DeleteKey(s, i); }
     void UpdateFile() override { FIni->UpdateFile(); }
@@ -122,4 +138,5 @@ public:
 
 private:
     std::unique_ptr<TDBIniFile> FIni;
+    fb::Database *FDatabase = nullptr;
 };

@@ -34,6 +34,14 @@ BEGIN
   IF (NEW.ID IS NULL) THEN
     NEW.ID = NEXT VALUE FOR GEN_INI_ID;
 END^
+
+/* Every change of the settings tells the other workstations, which then drop their cached
+   values (the event is delivered when the changing transaction commits). */
+CREATE TRIGGER INI_AIUD FOR INI ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
+AS
+BEGIN
+  POST_EVENT 'ini updated';
+END^
 SET TERM ; ^
 
 /* ID sets of more than 100 members reach queries through this table, written in the query's

@@ -1,0 +1,74 @@
+#pragma once
+// Document numbers and named counters in the table DB_GENERATORS, on any attachment.
+//
+// A document kind draws its next number from the counter row named after the kind and, as the
+// database-wide settings ask, the restart period, the storage and the reason. The row is read
+// "with lock" in the saving transaction, so two workstations never hand out one number: the
+// second waits (100 ms steps, up to 20 s) and reads the raised value. A missing counter, or
+// counters switched off (DisableGensInDocs), give one more than the largest number of the
+// period's saved documents and documents in work (CURR_DOCS).
+#include "FbClient.h"
+#include "MyDBIniFile.h"
+
+#include <functional>
+#include <memory>
+
+enum TDocumentType : int {
+    dtInInvoice = 0,
+    dtOutInvoice = 1,
+    dtInPayment = 2,
+    dtOutPayment = 3,
+    dtNoNSM = 4,
+    dtShet = 5,
+    dtPreq = 6,
+    dtContractIn = 7,
+    dtContractOut = 8,
+    dtOutInvoiceFactura = 9,
+    dtWayBill = 10
+};
+
+class TDocNumbering
+{
+public:
+    // ini: the settings read for the numbering rules; when null an instance of its own over db.
+    explicit TDocNumbering(fb::Database *db, TMyDBIniFile *ini = nullptr);
+    ~TDocNumbering();
+
+    // Time as the numbering sees it: today (DateDoc 0), a millisecond counter for the lock
+    // budget, and the wait between two tries. Real clock and sleep unless replaced.
+    std::function<DateTime()> Today;
+    std::function<qint64()> ElapsedMs;
+    std::function<void(int ms)> Sleep;
+
+    // The next number of the document kind, as text. TR: the caller's saving transaction (it is
+    // committed after a success, which releases the counter; after a failure it is left active
+    // and untouched), or null for a transaction of its own. DateDoc 0 is today. FName: a column
+    // of the document table numbered instead of NUMBER_DOC.
+    QString GetNewDocNumber(fb::Transaction *TR, TDocumentType DocumentType, qint64 ID_STORAGE, DateTime DateDoc,
+                            qint64 id_doc_reason, const QString &FName = QString(), bool ShowWaitPrompt = false);
+
+    // The counter's value, empty when there is no row; WithLock waits out a lock held elsewhere.
+    QString GetDBGenerator(const QString &pName, bool WithLock);
+    // Stores the value, creating the row when missing; an unchanged value writes nothing.
+    void SetDBGenerator(const QString &pName, const QString &pValue);
+    // Deletes the counter, or with ByPath every counter whose name is like pName.
+    void ClearDBGenerator(const QString &pName, bool ByPath);
+    // Deletes every document counter when the user is an administrator and says so; otherwise
+    // the warning "Функция доступна только администраторам." and nothing is deleted.
+    void ClearGens(bool UserIsAdmin);
+
+    // A failure because another transaction holds or changed the row.
+    static bool IsLockConflict(const Exception &e);
+
+private:
+    fb::Database *FDB;
+    TMyDBIniFile *FIni;
+    std::unique_ptr<TMyDBIniFile> FOwnIni;
+
+    QString newNumber(fb::Transaction *tr, TDocumentType DocumentType, qint64 ID_STORAGE, DateTime DateDoc,
+                      qint64 id_doc_reason, const QString &FName);
+    // Runs work until it succeeds; lock conflicts are tried again while the 20 s budget lasts
+    // (waiting waitMs between tries), then raised with lockMessage before their text.
+    void retryLocked(const std::function<void()> &work, const QString &lockMessage, int waitMs,
+                     const std::function<bool(const Exception &)> &retryable, qint64 started);
+};
