@@ -260,7 +260,7 @@ TEST_F(core_Numbering, NamedCounters)
     EXPECT_EQ(counters(), QStringList());
 }
 
-TEST_F(core_Numbering, ClearGensOnlyForAdministrators)
+TEST_F(core_Numbering, ClearGensOnlyForAdministratorsAndTheWaitWindow)
 {
     auto port = std::make_shared<TRecordingUiPort>();
     auto old = SetUiPort(port);
@@ -271,7 +271,11 @@ TEST_F(core_Numbering, ClearGensOnlyForAdministrators)
     EXPECT_EQ(counters().size(), 2);
     n->ClearGens(true);
     EXPECT_EQ(counters(), QStringList{QStringLiteral("Y")});
+    EXPECT_EQ(n->GetNewDocNumber(nullptr, dtWayBill, 0, 0, 0, QString(), true), QStringLiteral("1"));
     SetUiPort(old);
+    const auto waits = port->Records(UiRecord::Wait);
+    ASSERT_FALSE(waits.isEmpty());
+    EXPECT_EQ(waits.first().Text, QStringLiteral("Идет поиск следующего номера для документа"));
     QStringList texts;
     for (const UiRecord &r : port->Records(UiRecord::PrepareHint))
         texts << r.Text;
