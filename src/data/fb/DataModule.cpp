@@ -1,9 +1,14 @@
 #include "DataModule.h"
 
+#include "DbFilesStore.h"
+
 #include "FbDataSet.h"
 #include "FibHelpers.h"
 #include "ServiceRegistry.h"
 #include "UibHelpers.h"
+
+#include <QHash>
+#include <mutex>
 
 std::shared_ptr<IDBFilesInterface> GetDBFilesInterface(QObject *component)
 {
@@ -21,6 +26,40 @@ bool SupportsDMInterface(QObject *component) { return GetDMInterface(component) 
 IDMInterface *GetDMInterface(QObject *component) { return component ? dynamic_cast<IDMInterface *>(component) : nullptr; }
 std::shared_ptr<IDMInterface> FindDMInterface() { return GetService<IDMInterface>(); }
 
+namespace {
+struct EnumLists
+{
+    std::mutex lock;
+    QHash<QString, QStringList> lists{{QStringLiteral("NDS"), {QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("20")}}};
+};
+EnumLists &enumLists()
+{
+    static EnumLists e;
+    return e;
+}
+} // namespace
+
+void SetEnumArrValues(const QString &Name, const QStringList &Values)
+{
+    std::lock_guard g(enumLists().lock);
+    enumLists().lists[Name.toUpper()] = Values;
+}
+
+QStringList ConfiguredEnumArr(const QString &Name)
+{
+    std::lock_guard g(enumLists().lock);
+    return enumLists().lists.value(Name.toUpper());
+}
+
+QStringList IDMInterface::GetEnumArr(const QString &Name) { return ConfiguredEnumArr(Name); }
+
+QStringList DMGetEnumArr(const QString &Name)
+{
+    if (auto dm = FindDMInterface())
+        return dm->GetEnumArr(Name);
+    return ConfiguredEnumArr(Name);
+}
+
 TDM::TDM(QObject *parent) : QObject(parent), FFibDB(new fb::Database(this)), FUIBDB(new fb::Database(this))
 {
     setObjectName(QStringLiteral("DM"));
@@ -33,6 +72,8 @@ TDM::~TDM()
             ServiceRegistry::instance().Unregister<IDMInterface>();
         if (GetService<IDMFibInterface>().get() == static_cast<IDMFibInterface *>(this))
             ServiceRegistry::instance().Unregister<IDMFibInterface>();
+        if (FDBFiles && GetService<IDBFilesInterface>() == FDBFiles)
+            ServiceRegistry::instance().Unregister<IDBFilesInterface>();
     }
 }
 
@@ -40,6 +81,7 @@ void TDM::RegisterServices()
 {
     ServiceRegistry::instance().RegisterUnowned<IDMInterface>(this);
     ServiceRegistry::instance().RegisterUnowned<IDMFibInterface>(this);
+    FDBFiles = DbFilesStore::Register(FUIBDB);
     FRegistered = true;
 }
 

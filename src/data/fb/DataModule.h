@@ -61,7 +61,16 @@ public:
     virtual void SetLoginParams(QObject *Component) = 0;
     virtual void SetContextParams(QObject *Component) = 0;
     virtual qint64 CurrentUserID() const = 0;
+    // The values of the named database enumeration; until the data module reads the
+    // enumerations table, the configured lists (SetEnumArrValues) answer.
+    virtual QStringList GetEnumArr(const QString &Name);
 };
+
+// The configured enumeration lists ("nds": "0", "10", "20" unless set otherwise).
+void SetEnumArrValues(const QString &Name, const QStringList &Values);
+QStringList ConfiguredEnumArr(const QString &Name);
+// GetEnumArr of the registered data module, else the configured list.
+QStringList DMGetEnumArr(const QString &Name);
 
 // Finders. With a component: that component's interface (null when it has none); without one:
 // the service registered in the ServiceRegistry (null when none).
@@ -94,7 +103,8 @@ public:
     // Attaches both connections with the login parameters.
     void Connect();
     void Disconnect();
-    // Registers this module as IDMInterface and IDMFibInterface (unregistered when destroyed).
+    // Registers this module as IDMInterface and IDMFibInterface, and the file catalogue over the
+    // second connection as IDBFilesInterface (all unregistered when destroyed).
     void RegisterServices();
 
     fb::Transaction *CreateFibTransaction(QObject *AOwner, bool Write, bool SnapShot) override;
@@ -107,4 +117,5 @@ private:
     fb::Database *FFibDB;
     fb::Database *FUIBDB;
     bool FRegistered = false;
+    std::shared_ptr<IDBFilesInterface> FDBFiles;
 };
