@@ -12,6 +12,7 @@ PACKAGES=(
   libcurl4-openssl-dev libarchive-dev libqrencode-dev libfreexl-dev libxlsxwriter-dev libcpp-httplib-dev
   python3 qt6-image-formats-plugins xvfb
   python3-openpyxl python3-xlwt
+  fonts-liberation2 fonts-dejavu-core poppler-utils
 )
 
 missing=()

@@ -1,0 +1,1025 @@
+#include "QREvaluator.h"
+
+#include "Exceptions.h"
+#include "Formatting.h"
+#include "MoneyText.h"
+#include "zvStringUtils.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+// ---------------------------------------------------------------- results
+
+double TQREvResult::AsReal() const
+{
+    switch (Kind) {
+    case resNull:
+        return 0;
+    case resInt:
+        return double(intResult);
+    case resDouble:
+    case resDate:
+        return dblResult;
+    case resCurrency:
+        return curResult.toDouble();
+    default:
+        throw EConvertError(QStringLiteral("Значение не является числом"));
+    }
+}
+
+TQREvResult ResultFromVariant(const Variant &v)
+{
+    switch (v.type()) {
+    case Variant::Empty:
+    case Variant::Null:
+        return TQREvResult();
+    case Variant::Bool:
+        return TQREvResult::Bool(v.toBool());
+    case Variant::Int32:
+    case Variant::Int64:
+        return TQREvResult::Int(v.toInt64());
+    case Variant::Double:
+        return TQREvResult::Real(v.toDouble());
+    case Variant::CurrencyT:
+        return TQREvResult::Curr(v.toCurrency());
+    case Variant::DateTimeT:
+        return TQREvResult::Date(v.toDateTime());
+    default:
+        return TQREvResult::Str(v.toString());
+    }
+}
+
+QString ResultToText(const TQREvResult &r, const QString &mask, const FormatSettings &fs)
+{
+    switch (r.Kind) {
+    case TQREvResult::resNull:
+        return QString();
+    case TQREvResult::resInt:
+        return mask.isEmpty() ? QString::number(r.intResult) : FormatFloat(mask, double(r.intResult), fs);
+    case TQREvResult::resDouble:
+        return mask.isEmpty() ? FloatToStr(r.dblResult, fs) : FormatFloat(mask, r.dblResult, fs);
+    case TQREvResult::resCurrency:
+        return mask.isEmpty() ? CurrToStr(r.curResult, fs) : FormatCurr(mask, r.curResult, fs);
+    case TQREvResult::resDate:
+        if (!mask.isEmpty())
+            return FormatDateTime(mask, r.dblResult, fs);
+        return r.dblResult == std::floor(r.dblResult) ? DateToStr(r.dblResult, fs) : DateTimeToStr(r.dblResult, fs);
+    case TQREvResult::resBool:
+        return r.booResult ? QStringLiteral("True") : QStringLiteral("False");
+    case TQREvResult::resString:
+    case TQREvResult::resError:
+        return r.strResult;
+    }
+    return QString();
+}
+
+TQREvResult ConstantValue(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.size() >= 2 && t.front() == QLatin1Char('\'') && t.back() == QLatin1Char('\''))
+        return TQREvResult::Str(t.mid(1, t.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'")));
+    if (t.size() >= 2 && t.front() == QLatin1Char('"') && t.back() == QLatin1Char('"'))
+        return TQREvResult::Str(t.mid(1, t.size() - 2));
+    bool ok = false;
+    const qint64 i = t.toLongLong(&ok);
+    if (ok)
+        return TQREvResult::Int(i);
+    QString n = t;
+    n.replace(QLatin1Char(','), QLatin1Char('.'));
+    const double d = QLocale::c().toDouble(n, &ok);
+    if (ok && !t.isEmpty())
+        return TQREvResult::Real(d);
+    return TQREvResult::Str(text);
+}
+
+// ---------------------------------------------------------------- registered functions
+
+TQREvResult TQREvElementFunction::WrongArguments(const QString &englishName)
+{
+    return TQREvResult::Error(QStringLiteral("Wrong arguments for %1").arg(englishName));
+}
+
+namespace {
+
+// "The integer value" of an argument: an integer as it is, other numbers truncated.
+qint64 argInt(const TQREvResult &a)
+{
+    if (a.Kind == TQREvResult::resInt)
+        return a.intResult;
+    const double d = a.AsReal();
+    if (!std::isfinite(d) || std::abs(d) > 9.2e18)
+        throw EConvertError(QStringLiteral("Invalid argument"));
+    return qint64(std::trunc(d));
+}
+
+// The value "as for Absolute value": an integer by its integer value, any other by its real one.
+double argValue(const TQREvResult &a)
+{
+    if (a.Kind == TQREvResult::resInt)
+        return double(a.intResult);
+    return a.AsReal();
+}
+
+// Text of an argument for QUOTED and the EAN-13 text.
+QString argText(const TQREvResult &a, bool booleanWords)
+{
+    const FormatSettings &fs = GetFormatSettings();
+    switch (a.Kind) {
+    case TQREvResult::resInt:
+        return QString::number(a.intResult);
+    case TQREvResult::resDouble:
+    case TQREvResult::resDate:
+        return FloatToStr(a.dblResult, fs);
+    case TQREvResult::resCurrency:
+        return FloatToStr(a.curResult.toDouble(), fs);
+    case TQREvResult::resBool:
+        if (booleanWords)
+            return a.booResult ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        return a.booResult ? QStringLiteral("True") : QStringLiteral("False");
+    case TQREvResult::resNull:
+        return QString();
+    default:
+        return a.strResult;
+    }
+}
+
+} // namespace
+
+TQREvResult TzvRoundFunction::Calculate(const std::vector<TQREvResult> &args, const QString &englishName) const
+{
+    if (args.empty())
+        return WrongArguments(englishName);
+    qint64 n = 0;
+    double x = 0;
+    try {
+        if (args.size() >= 2)
+            n = argInt(args[1]);
+        x = args[0].AsReal();
+    } catch (const Exception &) {
+        return WrongArguments(englishName);
+    }
+    try {
+        const double p = std::pow(10.0, double(n));
+        if (!std::isfinite(p) || p >= 9.2e18)
+            throw EIntOverflow(QStringLiteral("Integer overflow"));
+        const qint64 d = qint64(std::llround(p));
+        if (d == 0)
+            throw EConvertError(QStringLiteral("Invalid floating point operation"));
+        const double g = x * double(d);
+        if (!std::isfinite(g) || std::abs(g) >= 9.2e18)
+            throw EIntOverflow(QStringLiteral("Integer overflow"));
+        double i = std::trunc(g);
+        const double f = g - i;
+        if (std::abs(f) >= 0.5)
+            i += g > 0 ? 1 : -1;
+        return TQREvResult::Real(i / double(d));
+    } catch (const Exception &e) {
+        return TQREvResult::Error(QStringLiteral("ERROR:") + e.message());
+    }
+}
+
+TQREvResult TzvABSFunction::Calculate(const std::vector<TQREvResult> &args, const QString &englishName) const
+{
+    if (args.empty())
+        return WrongArguments(englishName);
+    try {
+        return TQREvResult::Real(std::abs(argValue(args[0])));
+    } catch (const Exception &) {
+        return WrongArguments(englishName);
+    }
+}
+
+TQREvResult TzvIsNOtNullFunction::Calculate(const std::vector<TQREvResult> &args, const QString &englishName) const
+{
+    if (args.empty())
+        return WrongArguments(englishName);
+    try {
+        return TQREvResult::Int(argValue(args[0]) != 0 ? 1 : 0);
+    } catch (const Exception &) {
+        return WrongArguments(englishName);
+    }
+}
+
+TQREvResult TzvEQUALSFunction::Calculate(const std::vector<TQREvResult> &args, const QString &) const
+{
+    if (args.empty())
+        return TQREvResult::Int(1);
+    try {
+        const double x = argValue(args[0]);
+        for (size_t i = 1; i < args.size(); ++i) {
+            const TQREvResult &a = args[i];
+            if (a.Kind == TQREvResult::resInt) {
+                if (x != double(a.intResult))
+                    return TQREvResult::Int(0);
+            } else if (a.Kind == TQREvResult::resDouble || a.Kind == TQREvResult::resCurrency ||
+                       a.Kind == TQREvResult::resDate) {
+                if (x != a.AsReal())
+                    return TQREvResult::Int(0);
+            }
+        }
+        return TQREvResult::Int(1);
+    } catch (const Exception &e) {
+        return TQREvResult::Error(QStringLiteral("ERROR:") + e.message());
+    }
+}
+
+TQREvResult TzvQuotedFunction::Calculate(const std::vector<TQREvResult> &args, const QString &englishName) const
+{
+    if (args.size() != 1)
+        return WrongArguments(englishName);
+    try {
+        return TQREvResult::Str(QuoteString(argText(args[0], true)));
+    } catch (const Exception &e) {
+        return TQREvResult::Error(QStringLiteral("ERROR :") + e.message());
+    }
+}
+
+TQREvResult TzvFormatDateTimeFunction::Calculate(const std::vector<TQREvResult> &args, const QString &englishName) const
+{
+    if (args.size() != 2 && args.size() != 3)
+        return WrongArguments(englishName);
+    try {
+        const QString format = argText(args[0], false);
+        const double value = args[1].AsReal();
+        const QString nullStr = args.size() == 3 ? argText(args[2], false) : QString();
+        if (value == 0)
+            return TQREvResult::Str(nullStr);
+        return TQREvResult::Str(zvFormatDateTime(format, value, QString(), QChar(), GetFormatSettings()));
+    } catch (const Exception &e) {
+        return TQREvResult::Error(QStringLiteral("ERROR :") + e.message());
+    }
+}
+
+QString EAN13FontText(const QString &text)
+{
+    return text.left(12).rightJustified(12, QLatin1Char('0'));
+}
+
+QString EncodeEAN13FontText(const QString &digits12)
+{
+    if (digits12.size() != 12)
+        return QString();
+    int d[12];
+    for (int i = 0; i < 12; ++i) {
+        const QChar c = digits12[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QString();
+        d[i] = c.unicode() - '0';
+    }
+    int even = 0, odd = 0;
+    for (int i = 0; i < 12; ++i)
+        ((i + 1) % 2 == 0 ? even : odd) += d[i];
+    const int check = (10 - (3 * even + odd) % 10) % 10;
+    static const char *const parity[10] = {"AAAAAA", "AABABB", "AABBAB", "AABBBA", "ABAABB",
+                                           "ABBAAB", "ABBBAA", "ABABAB", "ABABBA", "ABBABA"};
+    QString out;
+    out += QChar(u'0' + d[0]);
+    for (int i = 1; i <= 6; ++i)
+        out += QChar((parity[d[0]][i - 1] == 'A' ? u'A' : u'K') + d[i]);
+    out += QLatin1Char('*');
+    for (int i = 7; i <= 11; ++i)
+        out += QChar(u'a' + d[i]);
+    out += QChar(u'a' + check);
+    out += QLatin1Char('+');
+    return out;
+}
+
+TQREvResult TzvCodage_CB_Function::Calculate(const std::vector<TQREvResult> &args, const QString &englishName) const
+{
+    if (args.size() != 1)
+        return WrongArguments(englishName);
+    try {
+        return TQREvResult::Str(EncodeEAN13FontText(EAN13FontText(argText(args[0], false))));
+    } catch (const Exception &e) {
+        return TQREvResult::Error(QStringLiteral("ERROR :") + e.message());
+    }
+}
+
+const std::vector<TQRFunctionRegistration> &RegisteredQRFunctions()
+{
+    static const std::vector<TQRFunctionRegistration> list = [] {
+        auto round = std::make_shared<TzvRoundFunction>();
+        auto abs = std::make_shared<TzvABSFunction>();
+        auto notNull = std::make_shared<TzvIsNOtNullFunction>();
+        auto equals = std::make_shared<TzvEQUALSFunction>();
+        auto quoted = std::make_shared<TzvQuotedFunction>();
+        const QString drontex = QStringLiteral("Drontex");
+        return std::vector<TQRFunctionRegistration>{
+            {QStringLiteral("ROUND"), QStringLiteral("ROUND"),
+             QStringLiteral("ROUND(<Exp>[,<n>])|Округление <expr> до <n> -(0-по умолчанию)"), QStringLiteral("2NN"), drontex, round},
+            {QStringLiteral("ОКРУГЛ"), QStringLiteral("ROUND"),
+             QStringLiteral("ОКРУГЛ(<Exp>[,<n>])|Округление <expr> до <n> -(0-по умолчанию)"), QStringLiteral("2NN"), drontex, round},
+            {QStringLiteral("ABS"), QStringLiteral("ABS"), QStringLiteral("ABS(<Exp>)|АБСОЛЮТНОЕ ЗНАЧЕНИЕ <expr>"),
+             QStringLiteral("2N"), drontex, abs},
+            {QStringLiteral("ISNOTNULL"), QStringLiteral("ISNOTNULL"), QStringLiteral("ISNOTNULL(<Exp>)|=1,если не нуль, иначе =0"),
+             QStringLiteral("2N"), drontex, notNull},
+            {QStringLiteral("НЕНУЛЬ"), QStringLiteral("ISNOTNULL"), QStringLiteral("НЕНУЛЬ(<Exp>)|=1,если не нуль, иначе =0"),
+             QStringLiteral("2N"), drontex, notNull},
+            {QStringLiteral("EQUALS"), QStringLiteral("EQUALS"), QStringLiteral("EQUALS(<Exp>,<Exp>[,..])|=1,если равны, иначе =0"),
+             QStringLiteral("2NN"), drontex, equals},
+            {QStringLiteral("РАВНЫ"), QStringLiteral("EQUALS"), QStringLiteral("РАВНЫ(<Exp>,<Exp>[,..])|=1,если равны, иначе =0"),
+             QStringLiteral("2NN"), drontex, equals},
+            {QStringLiteral("QUOTED"), QStringLiteral("QUOTED"),
+             QStringLiteral("QUOTED(<EXP>)|Взять <EXP> в кавычки - результат-строка"), QStringLiteral("7S"), drontex, quoted},
+            {QStringLiteral("КАВЫЧКИ"), QStringLiteral("QUOTED"),
+             QStringLiteral("КАВЫЧКИ(<EXP>)|Взять <EXP> в кавычки - результат-строка"), QStringLiteral("7S"), drontex, quoted},
+            {QStringLiteral("zvFormatDateTime"), QStringLiteral("zvFormatDateTime"),
+             QStringLiteral("zvFormatDateTime(<FORMAT>,<VALUE> [,<NULLSTR>]|Форматировать дату/время с контролем нулевого значения"),
+             QStringLiteral("3SNS"), drontex, std::make_shared<TzvFormatDateTimeFunction>()},
+            {QStringLiteral("GZCODEEAN13_A"), QStringLiteral("GZCodeEAN13_A"),
+             QStringLiteral("GZCodeEAN13_A(<Barcode>)|Returns Code String for barcode Code EAN13"), QStringLiteral("7S"),
+             QStringLiteral("String"), std::make_shared<TzvCodage_CB_Function>()},
+        };
+    }();
+    return list;
+}
+
+// ---------------------------------------------------------------- parser
+
+struct TQRExpression::Node
+{
+    enum Type { Const, Ident, Unary, Binary, Call, Aggregate };
+    Type type = Const;
+    TQREvResult value;             // Const
+    QString name;                  // Ident (upper case, "frds." removed), Call and Aggregate names
+    bool fieldOnly = false;        // frds.NAME
+    QString op;                    // Unary / Binary operator (upper case)
+    std::vector<std::unique_ptr<Node>> kids;
+    // Aggregate state
+    TQREvResult acc;
+    qint64 count = 0;
+};
+
+namespace {
+
+using Node = TQRExpression::Node;
+
+struct Token
+{
+    enum Type { End, Number, String, Ident, Op, LParen, RParen, Comma };
+    Type type = End;
+    QString text;
+};
+
+class Lexer
+{
+public:
+    explicit Lexer(const QString &s) : S(s) {}
+    Token next()
+    {
+        while (P < S.size() && S[P].isSpace())
+            ++P;
+        Token t;
+        if (P >= S.size())
+            return t;
+        const QChar c = S[P];
+        if (c.isDigit() || (c == QLatin1Char('.') && P + 1 < S.size() && S[P + 1].isDigit())) {
+            const qsizetype b = P;
+            while (P < S.size() && (S[P].isDigit() || S[P] == QLatin1Char('.')))
+                ++P;
+            t.type = Token::Number;
+            t.text = S.mid(b, P - b);
+            return t;
+        }
+        if (c == QLatin1Char('\'')) {
+            ++P;
+            QString v;
+            for (;;) {
+                if (P >= S.size())
+                    throw EConvertError(QStringLiteral("Не закрыта строка в выражении"));
+                if (S[P] == QLatin1Char('\'')) {
+                    if (P + 1 < S.size() && S[P + 1] == QLatin1Char('\'')) {
+                        v += QLatin1Char('\'');
+                        P += 2;
+                        continue;
+                    }
+                    ++P;
+                    break;
+                }
+                v += S[P++];
+            }
+            t.type = Token::String;
+            t.text = v;
+            return t;
+        }
+        if (c.isLetter() || c == QLatin1Char('_')) {
+            const qsizetype b = P;
+            while (P < S.size() && (S[P].isLetterOrNumber() || S[P] == QLatin1Char('_') || S[P] == QLatin1Char('.')))
+                ++P;
+            t.type = Token::Ident;
+            t.text = S.mid(b, P - b);
+            return t;
+        }
+        ++P;
+        switch (c.unicode()) {
+        case '(':
+            t.type = Token::LParen;
+            return t;
+        case ')':
+            t.type = Token::RParen;
+            return t;
+        case ',':
+            t.type = Token::Comma;
+            return t;
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '=':
+            t.type = Token::Op;
+            t.text = QString(c);
+            return t;
+        case '<':
+            t.type = Token::Op;
+            if (P < S.size() && (S[P] == QLatin1Char('>') || S[P] == QLatin1Char('='))) {
+                t.text = QString(c) + S[P++];
+            } else {
+                t.text = QStringLiteral("<");
+            }
+            return t;
+        case '>':
+            t.type = Token::Op;
+            if (P < S.size() && S[P] == QLatin1Char('=')) {
+                t.text = QStringLiteral(">=");
+                ++P;
+            } else {
+                t.text = QStringLiteral(">");
+            }
+            return t;
+        default:
+            throw EConvertError(QStringLiteral("Недопустимый символ в выражении: %1").arg(c));
+        }
+    }
+
+private:
+    const QString &S;
+    qsizetype P = 0;
+};
+
+const QStringList kAggregates = {QStringLiteral("SUM"), QStringLiteral("COUNT"), QStringLiteral("MIN"),
+                                 QStringLiteral("MAX"), QStringLiteral("AVERAGE")};
+
+class Parser
+{
+public:
+    explicit Parser(const QString &s) : L(s) { advance(); }
+
+    std::unique_ptr<Node> parseAll()
+    {
+        auto n = parseOr();
+        if (T.type != Token::End)
+            throw EConvertError(QStringLiteral("Лишний текст в выражении: %1").arg(T.text));
+        return n;
+    }
+
+private:
+    void advance() { T = L.next(); }
+    bool isWord(const char *w) const { return T.type == Token::Ident && T.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
+
+    static std::unique_ptr<Node> binary(const QString &op, std::unique_ptr<Node> a, std::unique_ptr<Node> b)
+    {
+        auto n = std::make_unique<Node>();
+        n->type = Node::Binary;
+        n->op = op;
+        n->kids.push_back(std::move(a));
+        n->kids.push_back(std::move(b));
+        return n;
+    }
+
+    std::unique_ptr<Node> parseOr()
+    {
+        auto a = parseAnd();
+        while (isWord("OR")) {
+            advance();
+            a = binary(QStringLiteral("OR"), std::move(a), parseAnd());
+        }
+        return a;
+    }
+    std::unique_ptr<Node> parseAnd()
+    {
+        auto a = parseNot();
+        while (isWord("AND")) {
+            advance();
+            a = binary(QStringLiteral("AND"), std::move(a), parseNot());
+        }
+        return a;
+    }
+    std::unique_ptr<Node> parseNot()
+    {
+        if (isWord("NOT")) {
+            advance();
+            auto n = std::make_unique<Node>();
+            n->type = Node::Unary;
+            n->op = QStringLiteral("NOT");
+            n->kids.push_back(parseNot());
+            return n;
+        }
+        return parseCompare();
+    }
+    std::unique_ptr<Node> parseCompare()
+    {
+        auto a = parseAdd();
+        if (T.type == Token::Op && (T.text == QLatin1String("=") || T.text == QLatin1String("<>") ||
+                                    T.text == QLatin1String("<") || T.text == QLatin1String(">") ||
+                                    T.text == QLatin1String("<=") || T.text == QLatin1String(">="))) {
+            const QString op = T.text;
+            advance();
+            a = binary(op, std::move(a), parseAdd());
+        }
+        return a;
+    }
+    std::unique_ptr<Node> parseAdd()
+    {
+        auto a = parseMul();
+        while (T.type == Token::Op && (T.text == QLatin1String("+") || T.text == QLatin1String("-"))) {
+            const QString op = T.text;
+            advance();
+            a = binary(op, std::move(a), parseMul());
+        }
+        return a;
+    }
+    std::unique_ptr<Node> parseMul()
+    {
+        auto a = parseUnary();
+        while (T.type == Token::Op && (T.text == QLatin1String("*") || T.text == QLatin1String("/"))) {
+            const QString op = T.text;
+            advance();
+            a = binary(op, std::move(a), parseUnary());
+        }
+        return a;
+    }
+    std::unique_ptr<Node> parseUnary()
+    {
+        if (T.type == Token::Op && (T.text == QLatin1String("-") || T.text == QLatin1String("+"))) {
+            const QString op = T.text;
+            advance();
+            auto n = std::make_unique<Node>();
+            n->type = Node::Unary;
+            n->op = op;
+            n->kids.push_back(parseUnary());
+            return n;
+        }
+        return parsePrimary();
+    }
+    std::unique_ptr<Node> parsePrimary()
+    {
+        auto n = std::make_unique<Node>();
+        switch (T.type) {
+        case Token::Number: {
+            bool ok = false;
+            const qint64 i = T.text.toLongLong(&ok);
+            if (ok) {
+                n->value = TQREvResult::Int(i);
+            } else {
+                const double d = QLocale::c().toDouble(T.text, &ok);
+                if (!ok)
+                    throw EConvertError(QStringLiteral("Неверное число в выражении: %1").arg(T.text));
+                n->value = TQREvResult::Real(d);
+            }
+            advance();
+            return n;
+        }
+        case Token::String:
+            n->value = TQREvResult::Str(T.text);
+            advance();
+            return n;
+        case Token::LParen: {
+            advance();
+            auto inner = parseOr();
+            expect(Token::RParen);
+            return inner;
+        }
+        case Token::Ident: {
+            const QString word = T.text;
+            advance();
+            if (T.type == Token::LParen) {
+                advance();
+                n->type = Node::Call;
+                n->name = word;
+                if (T.type != Token::RParen) {
+                    for (;;) {
+                        n->kids.push_back(parseOr());
+                        if (T.type == Token::Comma) {
+                            advance();
+                            continue;
+                        }
+                        break;
+                    }
+                }
+                expect(Token::RParen);
+                if (kAggregates.contains(word.toUpper())) {
+                    n->type = Node::Aggregate;
+                    n->name = word.toUpper();
+                }
+                return n;
+            }
+            const QString u = word.toUpper();
+            if (u == QLatin1String("TRUE") || u == QLatin1String("FALSE")) {
+                n->value = TQREvResult::Bool(u == QLatin1String("TRUE"));
+                return n;
+            }
+            if (u == QLatin1String("COUNT")) {
+                n->type = Node::Aggregate;
+                n->name = u;
+                return n;
+            }
+            if (u == QLatin1String("DATE") || u == QLatin1String("TIME")) {
+                n->type = Node::Call;
+                n->name = u;
+                return n;
+            }
+            n->type = Node::Ident;
+            if (u.startsWith(QLatin1String("FRDS."))) {
+                n->name = u.mid(5);
+                n->fieldOnly = true;
+            } else {
+                n->name = u;
+            }
+            return n;
+        }
+        default:
+            throw EConvertError(QStringLiteral("Ошибка в выражении"));
+        }
+    }
+    void expect(Token::Type t)
+    {
+        if (T.type != t)
+            throw EConvertError(QStringLiteral("Ошибка в выражении: ожидается %1")
+                                    .arg(t == Token::RParen ? QStringLiteral(")") : QStringLiteral("(")));
+        advance();
+    }
+
+    Lexer L;
+    Token T;
+};
+
+// ---------------------------------------------------------------- evaluation
+
+bool isStringLike(const TQREvResult &r) { return r.Kind == TQREvResult::resString; }
+
+TQREvResult arith(const QString &op, const TQREvResult &a, const TQREvResult &b)
+{
+    if (op == QLatin1String("+") && (isStringLike(a) || isStringLike(b)))
+        return TQREvResult::Str(ResultToText(a) + ResultToText(b));
+    if (!a.IsNumeric() || !b.IsNumeric())
+        return TQREvResult::Error(QStringLiteral("Неверный тип операнда для %1").arg(op));
+    using K = TQREvResult;
+    const bool anyCurr = a.Kind == K::resCurrency || b.Kind == K::resCurrency;
+    const bool exactA = a.Kind == K::resCurrency || a.Kind == K::resInt || a.Kind == K::resNull;
+    const bool exactB = b.Kind == K::resCurrency || b.Kind == K::resInt || b.Kind == K::resNull;
+    try {
+        if (anyCurr && exactA && exactB && op != QLatin1String("/")) {
+            auto cur = [](const K &r) { return r.Kind == K::resCurrency ? r.curResult : Currency::fromInt(r.intResult); };
+            if (op == QLatin1String("+"))
+                return K::Curr(cur(a) + cur(b));
+            if (op == QLatin1String("-"))
+                return K::Curr(cur(a) - cur(b));
+            if (a.Kind == K::resCurrency && b.Kind != K::resCurrency)
+                return K::Curr(a.curResult * b.intResult);
+            if (b.Kind == K::resCurrency && a.Kind != K::resCurrency)
+                return K::Curr(b.curResult * a.intResult);
+            return K::Curr(a.curResult * b.curResult);
+        }
+        const bool ints = (a.Kind == K::resInt || a.Kind == K::resNull) && (b.Kind == K::resInt || b.Kind == K::resNull);
+        if (ints && op != QLatin1String("/")) {
+            qint64 r = 0;
+            bool overflow = false;
+            if (op == QLatin1String("+"))
+                overflow = __builtin_add_overflow(a.intResult, b.intResult, &r);
+            else if (op == QLatin1String("-"))
+                overflow = __builtin_sub_overflow(a.intResult, b.intResult, &r);
+            else
+                overflow = __builtin_mul_overflow(a.intResult, b.intResult, &r);
+            if (!overflow)
+                return K::Int(r);
+        }
+        const double x = a.AsReal(), y = b.AsReal();
+        if (op == QLatin1String("/") && y == 0)
+            return K::Error(QStringLiteral("Деление на ноль"));
+        double r = op == QLatin1String("+") ? x + y : op == QLatin1String("-") ? x - y : op == QLatin1String("*") ? x * y : x / y;
+        // A date moved by a number of days stays a date.
+        if ((op == QLatin1String("+") || op == QLatin1String("-")) && a.Kind == K::resDate && b.Kind != K::resDate)
+            return K::Date(r);
+        return K::Real(r);
+    } catch (const Exception &e) {
+        return K::Error(e.message());
+    }
+}
+
+TQREvResult compare(const QString &op, const TQREvResult &a, const TQREvResult &b)
+{
+    int c = 0;
+    if (a.Kind == TQREvResult::resBool && b.Kind == TQREvResult::resBool) {
+        c = int(a.booResult) - int(b.booResult);
+    } else if (a.IsNumeric() && b.IsNumeric()) {
+        if (a.Kind == TQREvResult::resCurrency && b.Kind == TQREvResult::resCurrency)
+            c = a.curResult < b.curResult ? -1 : (a.curResult == b.curResult ? 0 : 1);
+        else {
+            const double x = a.AsReal(), y = b.AsReal();
+            c = x < y ? -1 : (x == y ? 0 : 1);
+        }
+    } else {
+        c = ResultToText(a).compare(ResultToText(b));
+        c = c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    bool r = false;
+    if (op == QLatin1String("="))
+        r = c == 0;
+    else if (op == QLatin1String("<>"))
+        r = c != 0;
+    else if (op == QLatin1String("<"))
+        r = c < 0;
+    else if (op == QLatin1String(">"))
+        r = c > 0;
+    else if (op == QLatin1String("<="))
+        r = c <= 0;
+    else
+        r = c >= 0;
+    return TQREvResult::Bool(r);
+}
+
+bool truth(const TQREvResult &r)
+{
+    switch (r.Kind) {
+    case TQREvResult::resBool:
+        return r.booResult;
+    case TQREvResult::resString:
+        return !r.strResult.isEmpty();
+    default:
+        return r.IsNumeric() && r.AsReal() != 0;
+    }
+}
+
+TQREvResult eval(const Node &n, const TQREvEnvironment &env);
+
+TQREvResult aggregateValue(const Node &n)
+{
+    if (n.name == QLatin1String("COUNT"))
+        return TQREvResult::Int(n.count);
+    if (n.name == QLatin1String("AVERAGE")) {
+        if (n.count == 0)
+            return TQREvResult::Real(0);
+        try {
+            return TQREvResult::Real(n.acc.AsReal() / double(n.count));
+        } catch (const Exception &e) {
+            return TQREvResult::Error(e.message());
+        }
+    }
+    if (n.count == 0) {
+        if (n.name == QLatin1String("SUM"))
+            return TQREvResult::Int(0);
+        return TQREvResult();
+    }
+    return n.acc;
+}
+
+void accumulate(Node &n, const TQREvEnvironment &env)
+{
+    for (auto &k : n.kids)
+        if (n.type != Node::Aggregate)
+            accumulate(*k, env);
+    if (n.type != Node::Aggregate)
+        return;
+    if (n.name == QLatin1String("COUNT")) {
+        ++n.count;
+        return;
+    }
+    if (n.kids.empty()) {
+        n.acc = TQREvResult::Error(QStringLiteral("Wrong arguments for %1").arg(n.name));
+        ++n.count;
+        return;
+    }
+    const TQREvResult v = eval(*n.kids[0], env);
+    if (n.acc.IsError())
+        return;
+    if (v.IsError()) {
+        n.acc = v;
+        return;
+    }
+    if (n.count == 0) {
+        n.acc = n.name == QLatin1String("SUM") || n.name == QLatin1String("AVERAGE")
+                    ? arith(QStringLiteral("+"), TQREvResult::Int(0), v)
+                    : v;
+    } else if (n.name == QLatin1String("SUM") || n.name == QLatin1String("AVERAGE")) {
+        n.acc = arith(QStringLiteral("+"), n.acc, v);
+    } else if (n.name == QLatin1String("MIN")) {
+        if (compare(QStringLiteral("<"), v, n.acc).booResult)
+            n.acc = v;
+    } else if (n.name == QLatin1String("MAX")) {
+        if (compare(QStringLiteral(">"), v, n.acc).booResult)
+            n.acc = v;
+    }
+    ++n.count;
+}
+
+void resetNode(Node &n)
+{
+    n.acc = TQREvResult();
+    n.count = 0;
+    for (auto &k : n.kids)
+        resetNode(*k);
+}
+
+bool hasAggregates(const Node &n)
+{
+    if (n.type == Node::Aggregate)
+        return true;
+    for (const auto &k : n.kids)
+        if (hasAggregates(*k))
+            return true;
+    return false;
+}
+
+TQREvResult builtin(const QString &u, const std::vector<TQREvResult> &a, bool &found)
+{
+    found = true;
+    auto wrong = [&] { return TQREvResult::Error(QStringLiteral("Wrong arguments for %1").arg(u)); };
+    try {
+        if (u == QLatin1String("STR")) {
+            if (a.size() != 1)
+                return wrong();
+            return TQREvResult::Str(ResultToText(a[0]));
+        }
+        if (u == QLatin1String("UPPER") || u == QLatin1String("LOWER")) {
+            if (a.size() != 1)
+                return wrong();
+            const QString s = ResultToText(a[0]);
+            return TQREvResult::Str(u == QLatin1String("UPPER") ? s.toUpper() : s.toLower());
+        }
+        if (u == QLatin1String("COPY")) {
+            if (a.size() != 3)
+                return wrong();
+            const QString s = ResultToText(a[0]);
+            const qint64 from = argInt(a[1]), count = argInt(a[2]);
+            if (count <= 0 || from > s.size())
+                return TQREvResult::Str(QString());
+            const qint64 start = from < 1 ? 0 : from - 1;
+            return TQREvResult::Str(s.mid(qsizetype(start), qsizetype(std::min<qint64>(count, s.size()))));
+        }
+        if (u == QLatin1String("INT")) {
+            if (a.size() != 1)
+                return wrong();
+            if (a[0].Kind == TQREvResult::resInt)
+                return a[0];
+            return TQREvResult::Int(argInt(a[0]));
+        }
+        if (u == QLatin1String("FRAC")) {
+            if (a.size() != 1)
+                return wrong();
+            const double x = a[0].AsReal();
+            return TQREvResult::Real(x - std::trunc(x));
+        }
+        if (u == QLatin1String("DATE")) {
+            return TQREvResult::Date(std::floor(dt::Now()));
+        }
+        if (u == QLatin1String("TIME")) {
+            const double now = dt::Now();
+            return TQREvResult::Date(now - std::floor(now));
+        }
+    } catch (const Exception &) {
+        return wrong();
+    }
+    found = false;
+    return TQREvResult();
+}
+
+TQREvResult eval(const Node &n, const TQREvEnvironment &env)
+{
+    switch (n.type) {
+    case Node::Const:
+        return n.value;
+    case Node::Ident: {
+        if (!n.fieldOnly) {
+            auto it = env.Constants.constFind(n.name);
+            if (it != env.Constants.constEnd())
+                return it.value();
+        }
+        if (env.FieldValue)
+            if (std::optional<Variant> v = env.FieldValue(n.name))
+                return ResultFromVariant(*v);
+        return TQREvResult::Error(QStringLiteral("Неизвестное имя: %1").arg(n.name));
+    }
+    case Node::Unary: {
+        const TQREvResult a = eval(*n.kids[0], env);
+        if (a.IsError())
+            return a;
+        if (n.op == QLatin1String("NOT"))
+            return TQREvResult::Bool(!truth(a));
+        if (n.op == QLatin1String("+"))
+            return a;
+        return arith(QStringLiteral("-"), TQREvResult::Int(0), a);
+    }
+    case Node::Binary: {
+        if (n.op == QLatin1String("AND") || n.op == QLatin1String("OR")) {
+            const TQREvResult a = eval(*n.kids[0], env);
+            if (a.IsError())
+                return a;
+            const bool av = truth(a);
+            if (n.op == QLatin1String("AND") && !av)
+                return TQREvResult::Bool(false);
+            if (n.op == QLatin1String("OR") && av)
+                return TQREvResult::Bool(true);
+            const TQREvResult b = eval(*n.kids[1], env);
+            if (b.IsError())
+                return b;
+            return TQREvResult::Bool(truth(b));
+        }
+        const TQREvResult a = eval(*n.kids[0], env);
+        if (a.IsError())
+            return a;
+        const TQREvResult b = eval(*n.kids[1], env);
+        if (b.IsError())
+            return b;
+        if (n.op == QLatin1String("+") || n.op == QLatin1String("-") || n.op == QLatin1String("*") ||
+            n.op == QLatin1String("/"))
+            return arith(n.op, a, b);
+        return compare(n.op, a, b);
+    }
+    case Node::Aggregate:
+        return aggregateValue(n);
+    case Node::Call: {
+        const QString u = n.name.toUpper();
+        if (u == QLatin1String("IF")) {
+            if (n.kids.size() != 3)
+                return TQREvResult::Error(QStringLiteral("Wrong arguments for IF"));
+            const TQREvResult c = eval(*n.kids[0], env);
+            if (c.IsError())
+                return c;
+            return eval(*n.kids[truth(c) ? 1 : 2], env);
+        }
+        std::vector<TQREvResult> args;
+        args.reserve(n.kids.size());
+        for (const auto &k : n.kids) {
+            TQREvResult v = eval(*k, env);
+            if (v.IsError())
+                return v;
+            args.push_back(std::move(v));
+        }
+        for (const auto &reg : RegisteredQRFunctions())
+            if (reg.Name.compare(n.name, Qt::CaseInsensitive) == 0)
+                return reg.Function->Calculate(args, reg.EnglishName);
+        bool found = false;
+        TQREvResult r = builtin(u, args, found);
+        if (found)
+            return r;
+        return TQREvResult::Error(QStringLiteral("Неизвестная функция: %1").arg(n.name));
+    }
+    }
+    return TQREvResult();
+}
+
+} // namespace
+
+TQRExpression::TQRExpression() = default;
+TQRExpression::TQRExpression(const QString &text) { Compile(text); }
+TQRExpression::~TQRExpression() = default;
+TQRExpression::TQRExpression(TQRExpression &&) noexcept = default;
+TQRExpression &TQRExpression::operator=(TQRExpression &&) noexcept = default;
+
+void TQRExpression::Compile(const QString &text)
+{
+    FText = text;
+    FRoot.reset();
+    FParseError.clear();
+    if (text.trimmed().isEmpty())
+        return;
+    try {
+        Parser p(text);
+        FRoot = p.parseAll();
+    } catch (const Exception &e) {
+        FParseError = e.message();
+    }
+}
+
+bool TQRExpression::HasAggregates() const
+{
+    return FRoot && hasAggregates(*FRoot);
+}
+
+TQREvResult TQRExpression::Value(const TQREvEnvironment &env) const
+{
+    if (!FParseError.isEmpty())
+        return TQREvResult::Error(FParseError);
+    if (!FRoot)
+        return TQREvResult::Str(QString());
+    return eval(*FRoot, env);
+}
+
+void TQRExpression::Accumulate(const TQREvEnvironment &env)
+{
+    if (FRoot)
+        accumulate(*FRoot, env);
+}
+
+void TQRExpression::Reset()
+{
+    if (FRoot)
+        resetNode(*FRoot);
+}
+
+TQREvResult EvaluateExpression(const QString &text, const TQREvEnvironment &env)
+{
+    return TQRExpression(text).Value(env);
+}
