@@ -1,10 +1,14 @@
 // vexctl: the developer's tool for local databases.
+#include "Codepage.h"
 #include "Exceptions.h"
+#include "LayoutFormat.h"
 #include "Schema.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <cstdio>
 
 namespace {
@@ -15,6 +19,10 @@ const char *kHelp =
     "Команды:\n"
     "  db create ФАЙЛ   создать новую базу данных из схемы программы (встроенный Firebird);\n"
     "                   недостающие папки создаются, существующий файл не трогается\n"
+    "  layout pack ВХОД.ini ВЫХОД.qrsa\n"
+    "                   упаковать текст макета отчета (UTF-8 или Windows-1251) в файл макета\n"
+    "  layout unpack ВХОД.qrsa ВЫХОД.ini\n"
+    "                   распаковать файл макета в текст (UTF-8)\n"
     "  --help           эта справка\n";
 
 void out(const QString &s) { std::fputs(s.toUtf8().constData(), stdout); }
@@ -42,6 +50,73 @@ int dbCreate(const QString &file)
     return 0;
 }
 
+bool readAll(const QString &file, QByteArray &data)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        err(QStringLiteral("Не удалось открыть файл %1: %2\n").arg(file, f.errorString()));
+        return false;
+    }
+    data = f.readAll();
+    return true;
+}
+
+bool writeAll(const QString &file, const QByteArray &data)
+{
+    QFileInfo fi(file);
+    QDir().mkpath(fi.absolutePath());
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size()) {
+        err(QStringLiteral("Не удалось записать файл %1: %2\n").arg(file, f.errorString()));
+        return false;
+    }
+    return true;
+}
+
+// Layout text of a source file: UTF-8 (with or without its mark) when it is valid UTF-8,
+// else Windows-1251.
+QString layoutSourceText(const QByteArray &data)
+{
+    QByteArray bytes = data;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.mid(3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return Codepage::fromAnsi(bytes);
+}
+
+int layoutPack(const QString &in, const QString &outFile)
+{
+    QByteArray data;
+    if (!readAll(in, data))
+        return 1;
+    try {
+        QString text = layoutSourceText(data);
+        // Lines end in CR LF inside a layout, whatever the source file uses.
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        return writeAll(outFile, PackLayoutText(text)) ? 0 : 1;
+    } catch (const Exception &e) {
+        err(QStringLiteral("Не удалось упаковать макет %1: %2\n").arg(in, e.message()));
+        return 1;
+    }
+}
+
+int layoutUnpack(const QString &in, const QString &outFile)
+{
+    QByteArray data;
+    if (!readAll(in, data))
+        return 1;
+    try {
+        return writeAll(outFile, UnpackLayoutBytes(data).toUtf8()) ? 0 : 1;
+    } catch (const Exception &e) {
+        err(QStringLiteral("Не удалось распаковать макет %1: %2\n").arg(in, e.message()));
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -55,6 +130,10 @@ int main(int argc, char **argv)
     }
     if (args.size() == 3 && args[0] == QLatin1String("db") && args[1] == QLatin1String("create"))
         return dbCreate(args[2]);
+    if (args.size() == 4 && args[0] == QLatin1String("layout") && args[1] == QLatin1String("pack"))
+        return layoutPack(args[2], args[3]);
+    if (args.size() == 4 && args[0] == QLatin1String("layout") && args[1] == QLatin1String("unpack"))
+        return layoutUnpack(args[2], args[3]);
     err(QStringLiteral("Неизвестная команда: %1\n\n").arg(args.join(QLatin1Char(' '))));
     err(QString::fromUtf8(kHelp));
     return 1;

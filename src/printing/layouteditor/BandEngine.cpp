@@ -297,6 +297,10 @@ private:
             case qrsDetailNo: v = QString::number(DetailNo); break;
             default: break;
             }
+            // A layout cannot keep a trailing blank of "TEXT" (values are trimmed on reading),
+            // so the text and the value are parted by one blank.
+            if (!s->Text.isEmpty() && !s->Text.endsWith(QLatin1Char(' ')) && !v.isEmpty())
+                return s->Text + QLatin1Char(' ') + v;
             return s->Text + v;
         }
         if (auto *m = dynamic_cast<TQRMemo *>(c))

@@ -17,7 +17,7 @@
 // - a text control with Stretch and WordWrap grows its band; controls whose bottom edge lies on
 //   the band's bottom grow with it;
 // - system data: 0 time, 1 date, 2 date and time, 3 page number, 4 report title, 5 detail count,
-//   6 detail number, "TEXT" printed before the value;
+//   6 detail number, "TEXT" printed before the value and parted from it by a blank;
 // - copies are made here: the pages repeated, collated.
 #include "QREvaluator.h"
 #include "QRModel.h"

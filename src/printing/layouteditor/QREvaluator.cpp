@@ -899,7 +899,9 @@ TQREvResult eval(const Node &n, const TQREvEnvironment &env)
         if (env.FieldValue)
             if (std::optional<Variant> v = env.FieldValue(n.name))
                 return ResultFromVariant(*v);
-        return TQREvResult::Error(QStringLiteral("Неизвестное имя: %1").arg(n.name));
+        // A variable the caller did not publish prints as nothing, so a shared layout still
+        // prints the rest of its texts.
+        return TQREvResult();
     }
     case Node::Unary: {
         const TQREvResult a = eval(*n.kids[0], env);

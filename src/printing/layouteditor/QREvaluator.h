@@ -7,7 +7,8 @@
 // - numbers (1, 2.5), 'strings' with doubled quotes, TRUE, FALSE;
 // - + - * / (a "+" with a string joins texts), = <> < > <= >=, AND OR NOT, parentheses;
 // - fields of the data set as NAME or frds.NAME; report constants (the report variables) by name
-//   (a constant wins over a field of the same bare name);
+//   (a constant wins over a field of the same bare name); a name that is neither is Null (it
+//   prints as nothing and counts 0);
 // - built-ins IF(c, a, b), STR(x), UPPER(s), LOWER(s), COPY(s, from, count), INT(x), FRAC(x),
 //   DATE, TIME, the aggregates SUM(x), COUNT, MIN(x), MAX(x), AVERAGE(x) (accumulated over the
 //   detail rows by Accumulate, cleared by Reset);
