@@ -34,6 +34,16 @@ public:
     static Variant array2D(int dim1, int dim2);
     // A one-dimensional array of the given values.
     static Variant arrayOf(const std::vector<Variant> &values);
+    // An unsigned ordinal of the platform (Byte 17, Word 18, LongWord 19): an integer value that
+    // keeps the platform's VarType code for VarType(); everything else treats it as an integer.
+    static Variant unsignedOrdinal(qint64 v, int varType)
+    {
+        Variant r = v >= INT32_MIN && v <= INT32_MAX ? Variant(int(v)) : Variant(v);
+        r.FVarType = quint8(varType);
+        return r;
+    }
+    // That code, 0 for any other value.
+    int varTypeHint() const { return FVarType; }
 
     Type type() const { return FType; }
     bool isEmpty() const { return FType == Empty; }
@@ -87,6 +97,7 @@ private:
         std::vector<Variant> items;
     };
     Type FType = Empty;
+    quint8 FVarType = 0;
     union {
         bool b;
         int i32;

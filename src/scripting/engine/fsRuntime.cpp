@@ -160,6 +160,8 @@ Variant coerce(const fsType &t, const Variant &v)
 
 int varTypeCode(const Variant &v)
 {
+    if (v.varTypeHint())
+        return v.varTypeHint();
     switch (v.type()) {
     case Variant::Empty: return 0;
     case Variant::Null: return 1;

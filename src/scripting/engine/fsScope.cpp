@@ -3,6 +3,7 @@
 #include "fsObjects.h"
 
 #include <QMetaObject>
+#include <QMutex>
 
 namespace fs {
 
@@ -46,7 +47,25 @@ QString tokenText(const Token &t)
 }
 } // namespace
 
+static fsHeader parseHeaderText(const QString &declaration);
+
 fsHeader parseHeader(const QString &declaration)
+{
+    static QMutex lock;
+    static QHash<QString, fsHeader> cache;
+    {
+        QMutexLocker l(&lock);
+        auto it = cache.constFind(declaration);
+        if (it != cache.constEnd())
+            return *it;
+    }
+    fsHeader h = parseHeaderText(declaration);
+    QMutexLocker l(&lock);
+    cache.insert(declaration, h);
+    return h;
+}
+
+static fsHeader parseHeaderText(const QString &declaration)
 {
     LexEnv env;
     env.directives = false;
@@ -180,6 +199,7 @@ fsMember *fsClassEntry::AddConstructor(const QString &declaration, fsNativeFn fn
 {
     fsMember m;
     m.kind = fsMember::Constructor;
+    m.declaration = declaration;
     m.header = parseHeader(declaration);
     m.name = m.header.name;
     m.call = std::move(fn);
@@ -190,6 +210,7 @@ fsMember *fsClassEntry::AddMethod(const QString &declaration, fsNativeFn fn)
 {
     fsMember m;
     m.kind = fsMember::Method;
+    m.declaration = declaration;
     m.header = parseHeader(declaration);
     m.name = m.header.name;
     m.call = std::move(fn);

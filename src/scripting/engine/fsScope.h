@@ -39,6 +39,7 @@ struct fsHeader
 
 // Parses a registered declaration tolerantly (brace comments, a stray ")" after a comment,
 // a trailing ";", a function without result type). Throws Exception on a text it cannot read.
+// Parsed headers are kept by text: hosts are created often and register the same texts.
 fsHeader parseHeader(const QString &declaration);
 
 class fsClassEntry;
@@ -98,6 +99,7 @@ struct fsMember
     enum Kind { Constructor, Method, Property, IndexProperty, Event };
     Kind kind = Method;
     QString name;
+    QString declaration;   // constructors and methods: the text as registered
     fsHeader header;       // constructors, methods, index properties (parameters)
     QString typeName;      // properties
     fsNativeFn call;       // constructors and methods; the getter of properties

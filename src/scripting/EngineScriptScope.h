@@ -1,0 +1,38 @@
+#pragma once
+// The registration contract (ScriptScope, ClassEntry, CallContext) over the script engine: what a
+// module registers lands in one engine's own scope, its handlers become the engine's natives.
+#include "ScriptRegistry.h"
+#include "fsScript.h"
+
+class EngineScriptScope : public ScriptScope
+{
+public:
+    // needsDataModule: every call registered through this scope returns Empty while no data
+    // module is registered.
+    explicit EngineScriptScope(TfsScript *engine, bool needsDataModule = false);
+
+    void AddMethod(const QString &declaration, ScriptHandler handler, const QString &category = QString(),
+                   const QString &description = QString()) override;
+    void AddEnum(const QString &typeName, const QString &members) override;
+    void AddEnumSet(const QString &typeName, const QString &members) override;
+    void AddConst(const QString &name, const QString &typeName, const Variant &value) override;
+    void AddVariable(const QString &name, const QString &typeName, const Variant &value) override;
+    ClassEntry *AddClass(const QString &name, const QString &parentName, const QMetaObject *meta = nullptr) override;
+    ClassEntry *FindClass(const QString &name) override;
+    bool Find(const QString &name) const override;
+    QObject *Host() const override { return FEngine; }
+
+    // The contract's view of an engine class (stable for the life of the class).
+    static ClassEntry *Wrap(TfsScript *engine, fs::fsClassEntry *cls, bool needsDataModule = false);
+
+private:
+    TfsScript *FEngine;
+    bool FNeedsDataModule;
+};
+
+// Installs the engine's object-handle table as the contract's (done by every host; idempotent).
+void InstallScriptObjectTable();
+
+// Runs every module of the process-wide list, in slot order, into the engine's own scope; from
+// then on the list takes no more modules.
+void AttachScriptModules(TfsScript *engine);

@@ -1,0 +1,29 @@
+#include "ScriptModules.h"
+#include "AppIniFile.h"
+#include "AppParamStr.h"
+#include "LogFileUnit.h"
+#include "ScriptRegistry.h"
+
+namespace {
+// A module made of the records a unit writes into a registry: recorded again for every host, so
+// variable values are those of the moment the host is created.
+ScriptModuleFactory recorded(void (*record)(ScriptRegistry &))
+{
+    return [record](ScriptScope &scope) {
+        ScriptRegistry registry;
+        record(registry);
+        for (const ScriptBinding &b : registry.Bindings())
+            scope.AddBinding(b);
+    };
+}
+
+void recordIni(ScriptRegistry &r) { RegisterInicallmethodclass(r); }
+} // namespace
+
+void RegisterScriptModules()
+{
+    ScriptModuleList &list = ScriptModuleList::instance();
+    list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TCallMethodLogFile"), recorded(&RegisterLogFileScriptBinding));
+    list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TInicallmethodclass"), recorded(&recordIni));
+    list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TCallMethodAppParamStr"), recorded(&RegisterCallMethodAppParamStr));
+}

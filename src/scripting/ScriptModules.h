@@ -1,0 +1,5 @@
+#pragma once
+// The start-up registration of the script modules that the libraries below scripting and the
+// scripting unit itself offer. The program calls it once at start-up, before the first script
+// host; calling it again adds nothing.
+void RegisterScriptModules();
