@@ -147,17 +147,18 @@ QString TDocNumbering::GetNewDocNumber(fb::Transaction *TR, TDocumentType Docume
         own.reset(uib::NewUIBTransaction(nullptr, FDB, true, false));
         tr = own.get();
     }
+    const bool startedHere = !tr->Active();
     QString result;
     try {
         result = newNumber(tr, DocumentType, ID_STORAGE, DateDoc, id_doc_reason, FName);
         // Committing hands the number out and releases the counter row.
         tr->Commit();
     } catch (const Exception &e) {
-        // The caller's transaction stays as it is (its own work is not committed half done);
-        // only a transaction made here is rolled back.
-        if (own && own->Active()) {
+        // A transaction the caller had started stays as it is (its work is not committed half
+        // done); one started here is rolled back.
+        if (startedHere && tr->Active()) {
             try {
-                own->Rollback();
+                tr->Rollback();
             } catch (const Exception &) {
             }
         }
