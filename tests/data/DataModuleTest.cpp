@@ -1,4 +1,4 @@
-// The data module's interfaces, finders and the minimal data module.
+// The data module's interfaces, finders and the connections behind them.
 #include "DataModule.h"
 #include "FakeDBFiles.h"
 #include "FibHelpers.h"
@@ -35,7 +35,7 @@ TEST_F(data_DM, FindersUseTheRegistry)
 
     EXPECT_EQ(FindDMInterface(), nullptr);
     {
-        TDM dm;
+        TCustomDM dm;
         EXPECT_TRUE(SupportsDMInterface(&dm));
         EXPECT_TRUE(SupportsDMFibInterface(&dm));
         EXPECT_FALSE(SupportsDMInterface(&plain));
@@ -49,32 +49,32 @@ TEST_F(data_DM, FindersUseTheRegistry)
     EXPECT_STREQ(IDMInterface::IID, "{371756A5-661B-44D5-8533-D5616DB3F2BA}");
 }
 
-TEST_F(data_DM, MinimalDataModuleConnectsAndSetsItsParameters)
+TEST_F(data_DM, DataModuleConnectsAndSetsItsParameters)
 {
-    TDM dm;
+    TCustomDM dm;
     EXPECT_EQ(dm.ClientLibrary, QStringLiteral("libfbclient.so.2"));
     dm.DatabaseName = path();
     dm.Password = QStringLiteral("unused-by-embedded");
     dm.FCurrentUserID = 42;
-    dm.Connect();
-    EXPECT_TRUE(dm.FibDatabase()->Connected());
-    EXPECT_TRUE(dm.UIBDataBase()->Connected());
-    EXPECT_NE(dm.FibDatabase()->AttachmentID(), dm.UIBDataBase()->AttachmentID());
+    dm.Connect(false);
+    EXPECT_TRUE(dm.GetFibDB()->Connected());
+    EXPECT_TRUE(dm.GetDB()->Connected());
+    EXPECT_NE(dm.GetFibDB()->AttachmentID(), dm.GetDB()->AttachmentID());
 
     std::unique_ptr<Transaction> tr(dm.CreateFibTransaction(nullptr, false, false));
-    EXPECT_EQ(tr->DefaultDatabase(), dm.FibDatabase());
+    EXPECT_EQ(tr->DefaultDatabase(), dm.GetFibDB());
     EXPECT_EQ(tr->Params, fib::TransactionParamLines(false, false, false));
     std::unique_ptr<Statement> q(dm.CreateQuery(true, true));
-    EXPECT_EQ(q->GetDatabase(), dm.UIBDataBase());
+    EXPECT_EQ(q->GetDatabase(), dm.GetDB());
     EXPECT_EQ(q->GetTransaction()->Params, fib::TransactionParamLines(true, true, false));
 
-    dm.SetContextParams(dm.UIBDataBase());
-    EXPECT_EQ(uib::GetContextVariable(dm.UIBDataBase(), uib::csSession, QStringLiteral("ID_DB_USERS")).toString(),
+    dm.SetContextParams(dm.GetDB());
+    EXPECT_EQ(uib::GetContextVariable(dm.GetDB(), uib::csSession, QStringLiteral("ID_DB_USERS")).toString(),
               QStringLiteral("42"));
     dm.FCurrentUserID = 43;
-    Transaction onFib(nullptr, dm.FibDatabase());
+    Transaction onFib(nullptr, dm.GetFibDB());
     dm.SetContextParams(&onFib);
-    EXPECT_EQ(fib::GetContextParams(dm.FibDatabase(), 1, QStringLiteral("ID_DB_USERS")).toString(), QStringLiteral("43"));
+    EXPECT_EQ(fib::GetContextParams(dm.GetFibDB(), 1, QStringLiteral("ID_DB_USERS")).toString(), QStringLiteral("43"));
 
     Database fresh;
     dm.SetLoginParams(&fresh);
@@ -107,5 +107,5 @@ TEST_F(data_DM, MinimalDataModuleConnectsAndSetsItsParameters)
         }
     }
     dm.Disconnect();
-    EXPECT_FALSE(dm.FibDatabase()->Connected());
+    EXPECT_FALSE(dm.GetFibDB()->Connected());
 }

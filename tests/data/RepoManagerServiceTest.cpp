@@ -46,7 +46,7 @@ TEST(data, EnumListsAnswerUntilTheDataModuleReadsThem)
     EXPECT_EQ(DMGetEnumArr(QStringLiteral("nds")), QStringList({"0", "10", "18"}));
     EXPECT_TRUE(DMGetEnumArr(QStringLiteral("unknown")).isEmpty());
     {
-        TDM dm;
+        TCustomDM dm;
         dm.RegisterServices();
         EXPECT_EQ(FindDMInterface()->GetEnumArr(QStringLiteral("nds")), QStringList({"0", "10", "18"}));
     }
@@ -61,9 +61,9 @@ TEST_F(data_DMFiles, DataModuleRegistersTheCatalogueOfItsDatabase)
 {
     ServiceRegistry::instance().Unregister<IDBFilesInterface>();
     {
-        TDM dm;
+        TCustomDM dm;
         dm.DatabaseName = path();
-        dm.Connect();
+        dm.Connect(false);
         dm.RegisterServices();
         auto files = GetDBFilesInterface();
         ASSERT_NE(files, nullptr);

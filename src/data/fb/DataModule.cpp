@@ -60,12 +60,14 @@ QStringList DMGetEnumArr(const QString &Name)
     return ConfiguredEnumArr(Name);
 }
 
-TDM::TDM(QObject *parent) : QObject(parent), FFibDB(new fb::Database(this)), FUIBDB(new fb::Database(this))
+TCustomDM::TCustomDM(QObject *parent) : QObject(parent), FFibDB(new fb::Database(this)), FUIBDB(new fb::Database(this))
 {
     setObjectName(QStringLiteral("DM"));
+    FFibDB->setObjectName(QStringLiteral("FibDB"));
+    FUIBDB->setObjectName(QStringLiteral("UIBDB"));
 }
 
-TDM::~TDM()
+TCustomDM::~TCustomDM()
 {
     if (FRegistered) {
         if (FindDMInterface().get() == static_cast<IDMInterface *>(this))
@@ -77,7 +79,7 @@ TDM::~TDM()
     }
 }
 
-void TDM::RegisterServices()
+void TCustomDM::RegisterServices()
 {
     ServiceRegistry::instance().RegisterUnowned<IDMInterface>(this);
     ServiceRegistry::instance().RegisterUnowned<IDMFibInterface>(this);
@@ -85,28 +87,232 @@ void TDM::RegisterServices()
     FRegistered = true;
 }
 
-void TDM::Connect()
+void TCustomDM::OpenConnection(fb::Database *db)
 {
-    for (fb::Database *db : {FFibDB, FUIBDB}) {
-        SetLoginParams(db);
-        db->Attach();
-    }
+    if (db->Connected())
+        return;
+    BeforeConnect(db);
+    db->Attach();
+    AfterConnect(db);
 }
 
-void TDM::Disconnect()
+void TCustomDM::Connect(bool Reconnect)
+{
+    if (Reconnect) {
+        FUIBDB->Detach();
+        SetLoginParams(FUIBDB);
+        FFibDB->Detach();
+        SetLoginParams(FFibDB);
+    }
+    OpenConnection(FUIBDB);
+    OpenConnection(FFibDB);
+    AfterConnectInit();
+}
+
+void TCustomDM::Disconnect()
 {
     FFibDB->Detach();
     FUIBDB->Detach();
 }
 
-fb::Transaction *TDM::CreateFibTransaction(QObject *AOwner, bool Write, bool SnapShot)
+void TCustomDM::DropOtherConnections(QObject *DB)
+{
+    if (DB == FFibDB)
+        FUIBDB->Detach();
+    else if (DB == FUIBDB)
+        FFibDB->Detach();
+}
+
+// ---- factories
+
+fb::Transaction *TCustomDM::CreateFibTransaction(bool Write, bool SnapShot) { return CreateFibTransaction(this, Write, SnapShot); }
+
+fb::Transaction *TCustomDM::CreateFibTransaction(QObject *AOwner, bool Write, bool SnapShot)
 {
     return fib::NewFibTransaction(AOwner, FFibDB, Write, SnapShot);
 }
 
-fb::Statement *TDM::CreateQuery(bool Write, bool Snapshot) { return uib::NewUIBQueryDB(nullptr, FUIBDB, Write, Snapshot); }
+fb::Statement *TCustomDM::CreateFibQuery(bool Write, bool Snapshot) { return CreateFibQuery(this, Write, Snapshot); }
 
-void TDM::SetLoginParams(QObject *Component)
+fb::Statement *TCustomDM::CreateFibQuery(QObject *AOwner, bool Write, bool Snapshot)
+{
+    return fib::NewFibQueryDB(AOwner, FFibDB, Write, Snapshot);
+}
+
+fb::FbDataSet *TCustomDM::CreateFibDataSet(bool Write, bool Snapshot) { return CreateFibDataSet(this, Write, Snapshot); }
+
+fb::FbDataSet *TCustomDM::CreateFibDataSet(QObject *AOwner, bool Write, bool Snapshot)
+{
+    auto *ds = new fb::FbDataSet(AOwner);
+    fb::Transaction *tr = fib::NewFibTransaction(ds, FFibDB, Write, Snapshot);
+    ds->SetTransaction(tr);
+    if (Write)
+        ds->SetUpdateTransaction(tr);
+    return ds;
+}
+
+fb::FbDataSet *TCustomDM::CreateDataSet(QObject *AOwner, fb::Transaction *Transaction, fb::Transaction *UpdateTransaction)
+{
+    return new fb::FbDataSet(AOwner, Transaction, UpdateTransaction);
+}
+
+fb::Transaction *TCustomDM::CreateTransaction(bool Write, bool SnapShot) { return CreateTransaction(this, Write, SnapShot); }
+
+fb::Transaction *TCustomDM::CreateTransaction(QObject *AOwner, bool Write, bool SnapShot)
+{
+    return uib::NewUIBTransaction(AOwner, FUIBDB, Write, SnapShot);
+}
+
+fb::Statement *TCustomDM::CreateQuery(bool Write, bool Snapshot) { return CreateQuery(this, Write, Snapshot); }
+
+fb::Statement *TCustomDM::CreateQuery(QObject *AOwner, bool Write, bool Snapshot)
+{
+    return uib::NewUIBQueryDB(AOwner, FUIBDB, Write, Snapshot);
+}
+
+fb::Statement *TCustomDM::SideCreateQuery(bool onUIB, QObject *AOwner, fb::Transaction *Transaction)
+{
+    // The main connection's statements belong to the module when no owner is given.
+    return new fb::Statement(AOwner || onUIB ? AOwner : this, Transaction);
+}
+
+fb::FbDataSet *TCustomDM::CreateDataSet(bool Write, bool Snapshot) { return CreateDataSet(this, Write, Snapshot); }
+
+fb::FbDataSet *TCustomDM::CreateDataSet(QObject *AOwner, bool Write, bool Snapshot)
+{
+    auto *ds = new fb::FbDataSet(AOwner);
+    ds->SetTransaction(uib::NewUIBTransaction(ds, FUIBDB, Write, Snapshot));
+    return ds;
+}
+
+fb::FbDataSet *TCustomDM::CreateDataSet(QObject *AOwner, fb::Transaction *Transaction)
+{
+    auto *ds = new fb::FbDataSet(AOwner, Transaction);
+    ds->OnClose = fb::EndAction::StayIn;
+    return ds;
+}
+
+// ---- one-call helpers
+
+bool TCustomDM::onUIBRules(bool onUIB, fb::Transaction *tr) const
+{
+    if (tr && tr->DefaultDatabase() == FUIBDB)
+        return true;
+    if (tr && tr->DefaultDatabase() == FFibDB)
+        return false;
+    return onUIB;
+}
+
+namespace {
+
+// Runs work on tr, or, without one, on a transaction of its own on db (read or write, nowait,
+// read committed with record versions) that is freed afterwards.
+template <class F>
+auto onTransaction(fb::Transaction *tr, fb::Database *db, bool write, F &&work)
+{
+    using R = decltype(work(tr));
+    if (tr)
+        return work(tr);
+    R out{};
+    fb::RunOnDatabase(db, write, [&](fb::Transaction *own) { out = work(own); });
+    return out;
+}
+
+} // namespace
+
+Variant TCustomDM::SideQueryValue(bool onUIB, const QString &SQL, const fb::VarArr &Params, fb::Transaction *Transaction)
+{
+    const bool uibRules = onUIBRules(onUIB, Transaction);
+    return onTransaction(Transaction, sideDatabase(uibRules), false, [&](fb::Transaction *tr) {
+        return uibRules ? uib::UIBQueryValue(SQL, Params, tr) : fib::FIBQueryValue(SQL, Params, tr);
+    });
+}
+
+Variant TCustomDM::SideExecSQL(bool onUIB, const QString &SQL, const fb::VarArr &Params, fb::Transaction *Transaction)
+{
+    const bool uibRules = onUIBRules(onUIB, Transaction);
+    return onTransaction(Transaction, sideDatabase(uibRules), true, [&](fb::Transaction *tr) {
+        return uibRules ? uib::UIBExecSQLTr(SQL, Params, tr) : fib::FibExecSQLTr(SQL, Params, tr);
+    });
+}
+
+fb::VarArr TCustomDM::SideQueryValues(bool onUIB, const QString &SQL, const fb::VarArr &Params, fb::Transaction *Transaction)
+{
+    const bool uibRules = onUIBRules(onUIB, Transaction);
+    return onTransaction(Transaction, sideDatabase(uibRules), false,
+                         [&](fb::Transaction *tr) { return fb::QueryValues(tr, SQL, Params); });
+}
+
+Variant TCustomDM::SideQueryValues2D(bool onUIB, const QString &SQL, const fb::VarArr &Params, fb::Transaction *Transaction)
+{
+    const bool uibRules = onUIBRules(onUIB, Transaction);
+    return onTransaction(Transaction, sideDatabase(uibRules), false,
+                         [&](fb::Transaction *tr) { return fb::QueryValues2D(tr, SQL, Params); });
+}
+
+void TCustomDM::SideReadQuery(bool onUIB, MemDataSet *Destination, const QString &SQL, const fb::VarArr &Params,
+                              fb::Transaction *Transaction)
+{
+    const bool uibRules = onUIBRules(onUIB, Transaction);
+    onTransaction(Transaction, sideDatabase(uibRules), false, [&](fb::Transaction *tr) {
+        fb::ReadQuery(Destination, tr, SQL, Params);
+        return 0;
+    });
+}
+
+fb::VarArr TCustomDM::QueryValuesRows(const QString &SQL, const fb::VarArr &Params, fb::Transaction *Transaction)
+{
+    return onTransaction(Transaction, sideDatabase(onUIBRules(false, Transaction)), false,
+                         [&](fb::Transaction *tr) { return fb::QueryValuesRows(tr, SQL, Params); });
+}
+
+// ---- database variables and metadata
+
+fib::TableFieldARR TCustomDM::GetFields(const QString &TableName) { return uib::UIBGetTableFields(FUIBDB, TableName); }
+
+fib::TableFieldREC TCustomDM::GetField(const QString &TableName, const QString &FieldName)
+{
+    return fib::FindTableField(GetFields(TableName), FieldName);
+}
+
+fib::TableFieldREC TCustomDM::GetField(const fib::TableFieldARR &Fields, const QString &FieldName)
+{
+    return fib::FindTableField(Fields, FieldName);
+}
+
+bool TCustomDM::FieldExists(const QString &TableName, const QString &FieldName)
+{
+    return !GetField(TableName, FieldName).FieldName.isEmpty();
+}
+
+bool TCustomDM::FieldExists(const fib::TableFieldARR &Fields, const QString &FieldName)
+{
+    return !GetField(Fields, FieldName).FieldName.isEmpty();
+}
+
+QString TCustomDM::DbVarsColumn(const QString &VAR_NAME)
+{
+    // Only a name the metadata confirms reaches the SQL text, and then quoted.
+    const QString &name = VAR_NAME;
+    if (!fib::IsPlainIdentifier(name))
+        return QString();
+    const QString field = GetField(QStringLiteral("DB_VARS"), name).FieldName.trimmed();
+    if (field.isEmpty() || field.compare(name, Qt::CaseInsensitive) != 0)
+        return QString();
+    return field.toUpper();
+}
+
+Variant TCustomDM::ReadDbVar(fb::Database *db, const QString &VAR_NAME)
+{
+    const QString column = DbVarsColumn(VAR_NAME);
+    if (!column.isEmpty())
+        return fb::QueryValueDB(db, QStringLiteral("select ") + fib::QuoteIdentifier(column) + QStringLiteral(" from DB_VARS"), {});
+    return fb::QueryValueDB(db, QStringLiteral("select FVALUE from DB_VARS_EXTENDED where NAME = :NAME"), {VAR_NAME});
+}
+
+// ---- login
+
+void TCustomDM::SetLoginParams(QObject *Component)
 {
     if (!Component)
         throw Exception(QStringLiteral("Не указан параметр базы данных в процедуре SetLoginParams"));
@@ -123,7 +329,7 @@ void TDM::SetLoginParams(QObject *Component)
     db->CharSet = CharacterSet.isEmpty() ? QStringLiteral("UTF8") : CharacterSet;
 }
 
-void TDM::SetContextParams(QObject *Component)
+void TCustomDM::SetContextParams(QObject *Component)
 {
     if (!Component)
         throw Exception(QStringLiteral("Не указан параметр компонента базы данных в процедуре SetContextParams"));

@@ -104,6 +104,8 @@ public:
     int Dialect = 3;
     // Called once when a call finds the connection lost (the attachment is then unusable).
     std::function<void(Database *)> OnConnectionLost;
+    // Receives every statement executed on this database, like the process-wide trace hook.
+    TraceHook OnTrace;
 
     void Attach();
     // Creates the database file (UTF8, dialect 3) and stays attached to it.

@@ -52,23 +52,30 @@ void RunOnDatabase(Database *db, bool write, const std::function<void(Transactio
     work(&tr);
 }
 
-static Variant rowValue(Statement &q)
+static Variant rowValue(Statement &q, bool noRowAsNulls)
 {
     int n = q.FieldCount();
-    if (n == 0 || !q.HasRow())
+    if (n == 0 || (!q.HasRow() && (!noRowAsNulls || n == 1)))
         return Variant::null();
     if (n == 1)
         return q.Value(0);
     Variant a = Variant::array(n);
     for (int i = 0; i < n; ++i)
-        a[i] = q.Value(i);
+        a[i] = q.HasRow() ? q.Value(i) : Variant::null();
     return a;
 }
 
-Variant QueryValue(Transaction *tr, const QString &sql, const VarArr &values)
+Variant QueryValue(Transaction *tr, const QString &sql, const VarArr &values, bool noRowAsNulls)
 {
     Variant out = Variant::null();
-    RunOneCall(tr, sql, values, [&](Statement &q) { out = rowValue(q); });
+    RunOneCall(tr, sql, values, [&](Statement &q) { out = rowValue(q, noRowAsNulls); });
+    return out;
+}
+
+Variant QueryValueDB(Database *db, const QString &sql, const VarArr &values, bool noRowAsNulls)
+{
+    Variant out = Variant::null();
+    RunOnDatabase(db, false, [&](Transaction *tr) { out = QueryValue(tr, sql, values, noRowAsNulls); });
     return out;
 }
 

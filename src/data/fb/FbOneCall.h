@@ -22,8 +22,11 @@ void RunOneCall(Transaction *tr, const QString &sql, const VarArr &values, const
 void RunOnDatabase(Database *db, bool write, const std::function<void(Transaction *)> &work);
 
 // No result columns: Null; one column: its value in the first row; more: an array [0..n-1]
-// of the first row; no row: Null.
-Variant QueryValue(Transaction *tr, const QString &sql, const VarArr &values);
+// of the first row. No row: Null, or with noRowAsNulls (the main connection's rule: the
+// current output record is read) Null for one column and an array of Nulls for several.
+Variant QueryValue(Transaction *tr, const QString &sql, const VarArr &values, bool noRowAsNulls = false);
+// QueryValue in a read transaction of its own on db.
+Variant QueryValueDB(Database *db, const QString &sql, const VarArr &values, bool noRowAsNulls = false);
 // The first row's values; empty when there is no row.
 VarArr QueryValues(Transaction *tr, const QString &sql, const VarArr &values);
 // The first column of every row.

@@ -607,6 +607,8 @@ void Statement::Execute()
     closeCursor();
     if (const TraceHook &hook = GetTraceHook())
         hook(FSQL, FParams);
+    if (db->OnTrace)
+        db->OnTrace(FSQL, FParams);
     QByteArray inBuf;
     IMessageMetadata *inMeta = buildInput(inBuf);
     struct MetaGuard

@@ -83,21 +83,23 @@ Statement *NewFibQueryFor(QObject *component, bool Write, bool Snapshot)
 // ---------------------------------------------------------------------------------------------
 // One-call helpers
 
-Variant FIBQueryValue(const QString &SQL, const VarArr &values, Transaction *tr) { return fb::QueryValue(tr, SQL, values); }
-Variant FibExecSQLTr(const QString &SQL, const VarArr &values, Transaction *tr) { return fb::QueryValue(tr, SQL, values); }
+// The main connection reads the current output record: a select without a row gives Null for
+// one column and an array of Nulls for several.
+Variant FIBQueryValue(const QString &SQL, const VarArr &values, Transaction *tr) { return fb::QueryValue(tr, SQL, values, true); }
+Variant FibExecSQLTr(const QString &SQL, const VarArr &values, Transaction *tr) { return fb::QueryValue(tr, SQL, values, true); }
 Variant FibExecSQLTransaction(const QString &SQL, const VarArr &values, Transaction *tr) { return FibExecSQLTr(SQL, values, tr); }
 
 Variant FIBQueryValueDB(const QString &SQL, const VarArr &values, Database *db)
 {
     Variant out;
-    fb::RunOnDatabase(db, false, [&](Transaction *tr) { out = fb::QueryValue(tr, SQL, values); });
+    fb::RunOnDatabase(db, false, [&](Transaction *tr) { out = FIBQueryValue(SQL, values, tr); });
     return out;
 }
 
 Variant FibExecSQLDB(const QString &SQL, const VarArr &values, Database *db)
 {
     Variant out;
-    fb::RunOnDatabase(db, true, [&](Transaction *tr) { out = fb::QueryValue(tr, SQL, values); });
+    fb::RunOnDatabase(db, true, [&](Transaction *tr) { out = FibExecSQLTr(SQL, values, tr); });
     return out;
 }
 

@@ -57,10 +57,10 @@ protected:
         DbTest::SetUp();
         FPort = std::make_shared<TRecordingUiPort>();
         FPrev = SetUiPort(FPort);
-        FDM = std::make_unique<TDM>();
+        FDM = std::make_unique<TCustomDM>();
         FDM->DatabaseName = path();
         FDM->RegisterServices();
-        FDM->Connect();
+        FDM->Connect(false);
         fib::FibExecSQLDB(QStringLiteral("create table T120 (ID integer, NAME varchar(20))"), {}, db());
         fib::FibExecSQLDB(QStringLiteral("execute block as declare i integer = 1; begin while (i <= 120) do begin "
                                          "insert into T120 values (:i, 'n' || :i); i = i + 1; end end"),
@@ -99,7 +99,7 @@ protected:
 
     std::shared_ptr<TRecordingUiPort> FPort;
     std::shared_ptr<IUiPort> FPrev;
-    std::unique_ptr<TDM> FDM;
+    std::unique_ptr<TCustomDM> FDM;
 };
 
 TEST_F(data_ui_DBThread, ReadsRowsIntoMemDataSetWithHooksOnTheMainThreadsTerms)
@@ -223,7 +223,7 @@ TEST_F(data_ui_DBThread, SecondStopCutsTheAttachmentOfAStuckStatement)
 {
     std::atomic<qint64> now{100000};
     SetTickSourceForTests([&] { return now.load(); });
-    TTimerHardDisconnectThreads hard(FDM->UIBDataBase());
+    TTimerHardDisconnectThreads hard(FDM->GetDB());
     hard.Timer().stop();
     hard.Clock = [&] { return now.load(); };
 
@@ -246,7 +246,7 @@ TEST_F(data_ui_DBThread, SecondStopCutsTheAttachmentOfAStuckStatement)
                                     {att}, Other())
                    .toInt() > 0;
     }));
-    EXPECT_NE(att, FDM->UIBDataBase()->AttachmentID());
+    EXPECT_NE(att, FDM->GetDB()->AttachmentID());
     now = 100300;
     wait->SetStopped(true);
     now = 100500;
@@ -264,7 +264,7 @@ TEST_F(data_ui_DBThread, SecondStopCutsTheAttachmentOfAStuckStatement)
 
 TEST_F(data_ui_DBThread, AFailingDisconnectIsShownAndTheTimerGoesOn)
 {
-    TTimerHardDisconnectThreads hard(FDM->UIBDataBase());
+    TTimerHardDisconnectThreads hard(FDM->GetDB());
     hard.Timer().stop();
     SetTickSourceForTests([] { return qint64(500); });
     hard.Clock = [] { return qint64(1000000); };

@@ -52,11 +52,17 @@ CREATE GLOBAL TEMPORARY TABLE TEMP_IDS (
 ) ON COMMIT DELETE ROWS;
 CREATE INDEX IDX_TEMP_IDS_TAG ON TEMP_IDS (TAGVALUE, ID);
 
-/* Database variables: exactly one row. */
+/* Database variables: exactly one row. A variable that is no column here lives in
+   DB_VARS_EXTENDED. STID is this database's ID in the exchange network (NULL or 0: the main
+   database), MAIN_ADDRESS the main database's mail address, CNT_STORAGES the number of
+   storage databases. */
 CREATE TABLE DB_VARS (
   ID TID NOT NULL,
   DB_VERSION INTEGER,
   DEFAULTROUNDPARAM SMALLINT DEFAULT 0,
+  STID BIGINT,
+  MAIN_ADDRESS VARCHAR(200),
+  CNT_STORAGES INTEGER,
   CONSTRAINT PK_DB_VARS PRIMARY KEY (ID)
 );
 

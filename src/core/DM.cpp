@@ -1,0 +1,635 @@
+#include "DM.h"
+
+#include "ActiveProcessUnit.h"
+#include "AppDataFolderUnit.h"
+#include "AppIniFile.h"
+#include "HardDisconnect.h"
+#include "LogFileUnit.h"
+#include "Rounding.h"
+#include "TaxSummaryUnit.h"
+#include "zvShowHintUnit.h"
+#include "zvVariants.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+QPointer<fb::Database> ReportDefaultFibDB;
+
+namespace {
+
+TDM *&globalDM()
+{
+    static TDM *dm = nullptr;
+    return dm;
+}
+
+using THookList = std::multimap<int, TDM::THook>;
+
+THookList &startupChecks()
+{
+    static THookList l;
+    return l;
+}
+
+THookList &afterConnectSteps()
+{
+    static THookList l;
+    return l;
+}
+
+std::function<void(const QString &)> &sqlLogViewer()
+{
+    static std::function<void(const QString &)> f;
+    return f;
+}
+
+const QString ConnHeader = QStringLiteral("Подключение к БД");
+
+} // namespace
+
+TDM *DM() { return globalDM(); }
+
+void TDM::RegisterStartupCheck(int order, THook hook) { startupChecks().emplace(order, std::move(hook)); }
+void TDM::RegisterAfterConnectStep(int step, THook hook) { afterConnectSteps().emplace(step, std::move(hook)); }
+
+void TDM::ClearHooksForTests()
+{
+    startupChecks().clear();
+    afterConnectSteps().clear();
+}
+
+const QStringList &TDM::EventNames()
+{
+    static const QStringList names = {
+        QStringLiteral("ini updated"),   QStringLiteral("Need shutdown"), QStringLiteral("New Message"),
+        QStringLiteral("Message Sent"),  QStringLiteral("Outgoing Mail"), QStringLiteral("Incoming Mail"),
+        QStringLiteral("NOTIFY_LOGS_INSERT"), QStringLiteral("TEST_EVENT")};
+    return names;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation and destruction
+
+TDM::TDM(QObject *parent) : TCustomDM(parent)
+{
+    RestoreTimer = [this](int ms, std::function<void()> fn) { QTimer::singleShot(ms, this, std::move(fn)); };
+    TimerReconnectInterval.setInterval(0);
+    TimerSetGoodsBalances.setInterval(60000);
+    connect(&TimerReconnectInterval, &QTimer::timeout, this, &TDM::TimerReconnectIntervalTimer);
+    FTimerHardDisconnectThreads = new TTimerHardDisconnectThreads(FUIBDB, this);
+    FFibDB->OnConnectionLost = [this](fb::Database *db) { FibDBLostConnect(db); };
+    FFibDB->OnTrace = [this](const QString &sql, const std::vector<Variant> &) {
+        if (FSQLMonitor)
+            SQLMonitorSQL(sql, dt::Now());
+    };
+    connect(FUIBDB, &fb::Database::detaching, this, [this] { FEventsRegistered = false; });
+
+    // 1.
+    FDefaultEngineType = enFibPlus;
+    // 2.
+    FIni = std::make_unique<TMyDBIniFile>(FFibDB);
+    // 3.
+    FMyID = -1;
+    FMyType = stNone;
+    // 4.
+    TActiveProcess busy;
+    // 5.
+    FOldisSkidki = 0;
+    FScriptEqualCens = nullptr;
+    FScriptEqualRSCens = nullptr;
+    FTypesList.Clear();
+    FGenTypesList.Clear();
+    // 6.
+    ReportDefaultFibDB = FFibDB;
+    // 7.
+    try {
+        SetReconnectInterval(GetAppIniFile()->ReconnectInterval());
+        for (auto &[order, hook] : startupChecks())
+            hook(*this);
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+
+    if (!globalDM()) {
+        globalDM() = this;
+        RegisterServices();
+    }
+}
+
+TDM::~TDM()
+{
+    FLockers.clear();
+    FTypesList.Clear();
+    FGenTypesList.Clear();
+    if (ReportDefaultFibDB == FFibDB)
+        ReportDefaultFibDB = nullptr;
+    FIni.reset();
+    if (globalDM() == this)
+        globalDM() = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connections
+
+void TDM::BeforeConnect(fb::Database *db) { SetLoginParams(db); }
+
+void TDM::AfterConnect(fb::Database *db)
+{
+    try {
+        SetContextParams(db);
+        if (db == FUIBDB && !FEventsRegistered)
+            registerEvents();
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+}
+
+void TDM::AfterConnectInit()
+{
+    THookList steps = afterConnectSteps();
+    steps.emplace(2, [](TDM &dm) { dm.FMyID = -1; });
+    steps.emplace(8, [](TDM &dm) { setDefaultRoundMode(dm.ReadDefaultRoundParam()); });
+    try {
+        for (auto &[step, hook] : steps)
+            hook(*this);
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    } catch (const std::exception &e) {
+        CreateHintE(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TDM::SetReconnectInterval(int minutes)
+{
+    const int ms = minutes > 0 ? minutes * 60000 : 0;
+    TimerReconnectInterval.setInterval(ms);
+    if (ms != 0)
+        TimerReconnectInterval.start();
+    else
+        TimerReconnectInterval.stop();
+}
+
+void TDM::TimerReconnectIntervalTimer()
+{
+    if (TActiveProcess::Count() > 0)
+        return;
+    TActiveProcess busy;
+    try {
+        const bool wasConnected = FFibDB->Connected();
+        try {
+            FFibDB->Detach();
+        } catch (...) {
+        }
+        if (wasConnected) {
+            try {
+                OpenConnection(FFibDB);
+            } catch (...) {
+            }
+        }
+        try {
+            FUIBDB->Detach();
+        } catch (...) {
+        }
+        if (FFibDB->Connected())
+            OpenConnection(FUIBDB);
+    } catch (...) {
+        // the next tick tries again
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void TDM::RegisterEventHandler(const QString &EventName, TEventHandler handler) { FEventHandlers[EventName] = std::move(handler); }
+
+void TDM::registerEvents()
+{
+    QPointer<TDM> self(this);
+    FUIBDB->RegisterEvents(EventNames(), [self](const QString &name, int count) {
+        if (self)
+            self->deliverEvent(name, count);
+    });
+    FEventsRegistered = true;
+}
+
+void TDM::deliverEvent(const QString &name, int count)
+{
+    auto it = FEventHandlers.find(name);
+    if (it == FEventHandlers.end() || !it->second)
+        return;
+    try {
+        it->second(name, count);
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lost connection of FibDB: the failing call raises to its caller; the module waits and
+// attaches again until it succeeds.
+
+void TDM::FibDBLostConnect(fb::Database *)
+{
+    if (FRestorePending)
+        return;
+    CreateHint(QStringLiteral("Подключение к базе данных утеряно. Автоматическое восcтановление начнется через ")
+                   + QString::number(WaitForRestoreConnect / 1000) + QStringLiteral(" секунд."),
+               ConnHeader);
+    scheduleRestore();
+}
+
+void TDM::scheduleRestore()
+{
+    FRestorePending = true;
+    QPointer<TDM> self(this);
+    RestoreTimer(WaitForRestoreConnect, [self] {
+        if (self)
+            self->tryRestoreConnect();
+    });
+}
+
+void TDM::tryRestoreConnect()
+{
+    try {
+        try {
+            FFibDB->Detach();
+        } catch (...) {
+        }
+        BeforeConnect(FFibDB);
+        FFibDB->Attach();
+    } catch (const Exception &) {
+        ++FAttemptRestoreConn;
+        CreateHint(QStringLiteral("Попытка восстановить подключение к базе данных №") + QString::number(FAttemptRestoreConn),
+                   ConnHeader);
+        scheduleRestore();
+        return;
+    }
+    FRestorePending = false;
+    FibDBAfterRestoreConnect();
+}
+
+void TDM::FibDBAfterRestoreConnect()
+{
+    FAttemptRestoreConn = 0;
+    try {
+        SetContextParams(FFibDB);
+        if (FUIBDB->Connected() && !FEventsRegistered)
+            registerEvents();
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Ошибка при попытке восстановления активного состояния"), 120);
+    }
+    CreateHint(QStringLiteral("Подключение к базе данных восстановлено. Вы можете продолжить работу."), ConnHeader);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Default-engine helpers
+
+fb::Database *TDM::defaultEngineDatabase() const
+{
+    switch (FDefaultEngineType) {
+    case enFibPlus: return FFibDB;
+    case enUIB: return FUIBDB;
+    default: throw EDBEngineExcept(QStringLiteral("Не реализовано для данного типа движка баз данных"));
+    }
+}
+
+Variant TDM::QueryValue(const QString &SQL, const VarArr &Params)
+{
+    return SideQueryValue(defaultEngineDatabase() == FUIBDB, SQL, Params, nullptr);
+}
+
+VarArr TDM::QueryValues(const QString &SQL, const VarArr &Params)
+{
+    return SideQueryValues(defaultEngineDatabase() == FUIBDB, SQL, Params, nullptr);
+}
+
+VarArr TDM::QueryValuesRows(const QString &SQL, const VarArr &Params)
+{
+    fb::Database *db = defaultEngineDatabase();
+    VarArr out;
+    fb::RunOnDatabase(db, false, [&](fb::Transaction *tr) { out = fb::QueryValuesRows(tr, SQL, Params); });
+    return out;
+}
+
+Variant TDM::QueryValues2D(const QString &SQL, const VarArr &Params)
+{
+    return SideQueryValues2D(defaultEngineDatabase() == FUIBDB, SQL, Params, nullptr);
+}
+
+Variant TDM::ExecSQL(const QString &SQL, const VarArr &Params)
+{
+    return SideExecSQL(defaultEngineDatabase() == FUIBDB, SQL, Params, nullptr);
+}
+
+void TDM::ReadQuery(MemDataSet *Destination, const QString &SQL, const VarArr &Params)
+{
+    SideReadQuery(defaultEngineDatabase() == FUIBDB, Destination, SQL, Params, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// SQL trace
+
+void TDM::SQLMonitorSQL(const QString &EventText, DateTime)
+{
+    try {
+        TLogFile log(GetSQLMonitorLogName(), false, 10000000);
+        log.AddStr(EventText);
+    } catch (...) {
+        // the trace never disturbs the statement
+    }
+}
+
+QString TDM::GetSQLMonitorLogName()
+{
+    return GetAppLocalDataFolder() + QFileInfo(GetProgramFilePath()).completeBaseName() + QStringLiteral(".sql.log");
+}
+
+void TDM::SetSQLLogViewer(std::function<void(const QString &)> viewer) { sqlLogViewer() = std::move(viewer); }
+
+void TDM::ShowSQLLog()
+{
+    try {
+        const QString name = GetSQLMonitorLogName();
+        if (QFileInfo::exists(name)) {
+            if (sqlLogViewer())
+                sqlLogViewer()(name);
+        } else {
+            CreateHintW(QStringLiteral("Файл лога ") + name + QStringLiteral(" не найден. Возможно, лог еще не использовался."));
+        }
+    } catch (...) {
+    }
+}
+
+void TDM::FIBParamsToText(fb::Statement &Query, QString &Text)
+{
+    QStringList lines;
+    const int n = Query.ParamCount();
+    for (int i = 0; i < n; ++i)
+        lines << Query.ParamName(i) + QLatin1Char('=') + Query.Param(i).toString();
+    Text = lines.join(QLatin1Char('\r'));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Database variables
+
+void TDM::Set_DB_VARS(const QString &VAR_NAME, const Variant &Value)
+{
+    Variant v = Value;
+    if (v.type() == Variant::Bool)
+        v = Variant(v.toBool() ? 1 : 0);
+    const QString column = DbVarsColumn(VAR_NAME);
+    if (!column.isEmpty())
+        uib::UIBExecSQL(QStringLiteral("update DB_VARS set ") + fib::QuoteIdentifier(column) + QStringLiteral("=:VAL"), {v},
+                        FUIBDB);
+    else
+        uib::UIBExecSQL(QStringLiteral("update or insert into DB_VARS_EXTENDED (FVALUE,NAME) values (:FVALUE,:NAME) matching(NAME)"),
+                        {v.isNullOrEmpty() ? Variant::null() : Variant(v.toString()), VAR_NAME}, FUIBDB);
+}
+
+int TDM::ReadDefaultRoundParam() { return AsInteger(GET_DB_VARS(QStringLiteral("defaultroundparam")), 0); }
+
+// ---------------------------------------------------------------------------------------------
+// Context variables
+
+Variant TDM::GetContextVariable(TContextSpace ContextSpace, const QString &VarName, QObject *Component)
+{
+    return uib::GetContextVariable(Component ? Component : defaultEngineDatabase(), ContextSpace, VarName);
+}
+
+void TDM::SetContextVariable(TContextSpace ContextSpace, const QString &VarName, const QString &VarValue, QObject *Component)
+{
+    uib::SetContextVariable(Component ? Component : defaultEngineDatabase(), ContextSpace, VarName, VarValue);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Metadata and SQL text
+
+bool TDM::TableExists(const QString &TableName) { return uib::UIBTableExists(FUIBDB, TableName); }
+
+fib::ProcParamsARR TDM::GetProcParameters(const QString &ProcName, bool Input)
+{
+    fib::ProcParamsARR params;
+    uib::UIBGetProcedureParams(FUIBDB, ProcName, Input, params);
+    return params;
+}
+
+bool TDM::IsProcedure(const QString &ProcName) { return uib::UIBProcedureExists(FUIBDB, ProcName); }
+
+QString TDM::GetFieldsSQL(const QString &SourceName, const QString &SourceAliasName, const QString &DestinationAliasName,
+                          bool Quote)
+{
+    return GetFieldsSQL(SourceName, SourceAliasName, DestinationAliasName, Quote, {}, {});
+}
+
+QString TDM::GetFieldsSQL(const QString &SourceName, const QString &SourceAliasName, const QString &DestinationAliasName,
+                          bool Quote, const QStringList &FieldList, const QStringList &ExclusionList)
+{
+    QString text;
+    fib::GetFieldsSQL(FFibDB, SourceName, text, Quote, SourceAliasName, DestinationAliasName, FieldList, ExclusionList);
+    return text;
+}
+
+QString TDM::zvRoundToSQL(const QString &Value, int Digits, int RoundMode) { return ::zvRoundToSQL(Value, Digits, RoundMode); }
+
+// ---------------------------------------------------------------------------------------------
+// Enumerations
+
+TEnumParams TDM::GetEnum(const QString &Name)
+{
+    TEnumParams r;
+    const Variant id = QueryValue(QStringLiteral("select first 1 id from enums where upper(name)=:name"), {Name.toUpper()});
+    if (id.isNullOrEmpty())
+        return r;
+    r.ID = id.toInt64();
+    r.Value = AsString(QueryValue(QStringLiteral("select fvalues from enums where id=:id"), {r.ID}));
+    r.Delimiter = r.Value.contains(QLatin1Char(',')) ? QLatin1Char(',') : QLatin1Char(';');
+    return r;
+}
+
+QStringList TDM::GetEnumArr(const QString &Name)
+{
+    const TEnumParams e = GetEnum(Name);
+    if (e.Value.isEmpty())
+        return {};
+    return e.Value.split(e.Delimiter);
+}
+
+void TDM::GetEnumList(const QString &Name, StringList &List)
+{
+    List.Clear();
+    for (const QString &item : GetEnumArr(Name))
+        List.Add(item);
+}
+
+std::vector<int> TDM::GetEnumNDSArr()
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    std::vector<int> out;
+    for (const QString &item : GetEnumArr(QStringLiteral("nds"))) {
+        if (!digits.match(item).hasMatch())
+            continue;
+        bool ok = false;
+        const int v = item.toInt(&ok);
+        if (ok)
+            out.push_back(v);
+    }
+    return out;
+}
+
+void TDM::AddEnum(const QString &Name, const QString &Value)
+{
+    const TEnumParams e = GetEnum(Name);
+    if (e.ID != 0) {
+        const QChar delimiter = e.Delimiter.isNull() ? QLatin1Char(';') : e.Delimiter;
+        if (e.Value.toUpper().split(delimiter).contains(Value.toUpper()))
+            return;
+        QString values = e.Value;
+        if (!values.isEmpty())
+            values += delimiter;
+        values += Value;
+        ExecSQL(QStringLiteral("update enums set fvalues = :fvalues where id = :id"), {values, e.ID});
+    } else {
+        ExecSQL(QStringLiteral("insert into enums(name,fvalues) values (:name,:fvalues)"), {Name, Value});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Identity in the exchange network
+
+qint64 TDM::MyID()
+{
+    if (FMyID == -1)
+        FMyID = AsInt64(GET_DB_VARS(QStringLiteral("STID")), 0);
+    return FMyID;
+}
+
+TSTIDTypes TDM::MyType()
+{
+    MyID();
+    return FMyType;
+}
+
+TSubscriberProperties TDM::FindSubscriber(qint64 ID)
+{
+    TSubscriberProperties r;
+    if (ID != 0) {
+        const VarArr row = UIB().QueryValues(
+            QStringLiteral("select id, isdisabled, zentar_mail, regdt From STID_STORAGES where id = :id"), {ID}, nullptr);
+        if (!row.empty()) {
+            r.ID = AsInt64(row[0], -1);
+            r.Enabled = AsInteger(row[1], 0) == 0;
+            r.main_mail = AsString(row[2]);
+            r.regdt = row[3].isNullOrEmpty() ? 0 : row[3].toDateTime();
+            r.DBType = stStorage;
+            r.TypeCode = QStringLiteral("STOR");
+        }
+        return r;
+    }
+    r.ID = 0;
+    r.Name = QStringLiteral("Peloria2");
+    r.Enabled = true;
+    try {
+        r.main_mail = AsString(GET_DB_VARS(QStringLiteral("main_address")));
+    } catch (...) {
+        r.main_mail.clear();
+    }
+    r.regdt = dt::EncodeDate(2011, 1, 1);
+    r.DBType = stMain;
+    r.TypeCode = QStringLiteral("MAIN");
+    return r;
+}
+
+TSubscriberProperties TDM::FindSubscriber(const QString &EMAIL)
+{
+    const QString mail = EMAIL.trimmed().toUpper();
+    if (mail.isEmpty())
+        return FindSubscriber(qint64(-1));
+    if (mail == AsString(GET_DB_VARS(QStringLiteral("main_address"))).toUpper())
+        return FindSubscriber(qint64(0));
+    const Variant id = QueryValue(QStringLiteral("select id From subscriber where zentar_mail = :email"), {EMAIL});
+    if (id.isNullOrEmpty())
+        return FindSubscriber(qint64(-1));
+    return FindSubscriber(id.toInt64());
+}
+
+QString TDM::MyStringIdentity() { return FindSubscriber(MyID()).Name; }
+
+// ---------------------------------------------------------------------------------------------
+// Named locks
+
+namespace {
+
+bool validLockName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
+} // namespace
+
+bool TDM::LockParam(const QString &ParamName)
+{
+    try {
+        if (!validLockName(ParamName))
+            return false;
+        const QString key = QStringLiteral("LOCKERS_") + ParamName;
+        if (FLockers.count(key))
+            return false;
+        std::unique_ptr<fb::Statement> q(uib::NewUIBQueryDB(nullptr, FUIBDB, true, false));
+        q->setObjectName(key);
+        fb::Transaction *tr = q->GetTransaction();
+        try {
+            tr->StartTransaction();
+            q->SetSQL(QStringLiteral("select id from lockers where name = :name"));
+            q->SetParam(0, ParamName);
+            q->Execute();
+            if (!q->HasRow()) {
+                q->closeCursor();
+                q->SetSQL(QStringLiteral("insert into lockers (name) values (:name)"));
+                q->SetParam(0, ParamName);
+                q->Execute();
+                tr->Commit();
+                tr->StartTransaction();
+            }
+            q->closeCursor();
+            q->SetSQL(QStringLiteral("select id from lockers where name = :name  with lock "));
+            q->SetParam(0, ParamName);
+            q->Execute();
+            if (!q->HasRow())
+                throw EDatabaseError(QStringLiteral("Блокировка ") + ParamName + QStringLiteral(" не получена"));
+        } catch (...) {
+            q->closeCursor();
+            if (tr->Active()) {
+                try {
+                    tr->Rollback();
+                } catch (...) {
+                }
+            }
+            return false;
+        }
+        FLockers[key] = std::move(q);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TDM::UnLockparam(const QString &ParamName, bool DeleteParam)
+{
+    auto it = FLockers.find(QStringLiteral("LOCKERS_") + ParamName);
+    if (it == FLockers.end())
+        return;
+    std::unique_ptr<fb::Statement> q = std::move(it->second);
+    FLockers.erase(it);
+    try {
+        q->closeCursor();
+        if (DeleteParam) {
+            q->SetSQL(QStringLiteral("delete from lockers where name = :name"));
+            q->SetParam(0, ParamName);
+            q->Execute();
+        }
+        q->GetTransaction()->Commit();
+    } catch (...) {
+        // the transaction ends with the query
+    }
+}

@@ -1,0 +1,213 @@
+#pragma once
+// The program's one data module: both connections with the current login, the database-wide
+// settings, the timers of the core, the Firebird event listener, the lost-connection restore
+// and the periodic reconnection, the one-line SQL helpers of the default engine, database and
+// context variables, metadata, enumerations, the database's identity in the exchange network
+// and named locks across workstations. Created before the login; no connection is opened at
+// creation. Main thread only, except the helpers called with a transaction of the caller's own.
+#include "DBIniFile.h"
+#include "DBThread.h"
+#include "DataModule.h"
+#include "StringList.h"
+#include "UibHelpers.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+
+class TTimerHardDisconnectThreads;
+
+VEX_DECLARE_EXCEPTION(EDBEngineExcept, Exception)
+
+using VarArr = fb::VarArr;
+using uib::TContextSpace;
+
+enum TSTIDTypes { stNone, stMain, stStorage };
+
+struct TEnumParams
+{
+    qint64 ID = 0;
+    QString Value;
+    QChar Delimiter = QChar(0);
+};
+
+struct TSubscriberProperties
+{
+    qint64 ID = -1;
+    QString Name;
+    bool Enabled = false;
+    QString main_mail;
+    DateTime regdt = 0;
+    TSTIDTypes DBType = stNone;
+    QString TypeCode;
+};
+
+// The report layer's default main-connection database (set by the data module's creation,
+// cleared when it is destroyed).
+extern QPointer<fb::Database> ReportDefaultFibDB;
+
+class TDM : public TCustomDM
+{
+    Q_OBJECT
+public:
+    // The creation steps. The first module made becomes the program's DM() and is registered
+    // as the data-module service.
+    explicit TDM(QObject *parent = nullptr);
+    ~TDM() override;
+
+    // ---- hook lists of the later parts of the module's life
+    using THook = std::function<void(TDM &)>;
+    // Start-up checks, run in order at the end of the creation (under the creation's guard).
+    static void RegisterStartupCheck(int order, THook hook);
+    // Steps of AfterConnectInit, run in the order of their numbers.
+    static void RegisterAfterConnectStep(int step, THook hook);
+    static void ClearHooksForTests();
+
+    // ---- fields
+    TMyDBIniFile *Ini() const { return FIni.get(); }
+    StringList &TypesList() { return FTypesList; }
+    StringList &GenTypesList() { return FGenTypesList; }
+    TDBEngineType DefaultEngineType() const { return FDefaultEngineType; }
+    // A test seam: the engine of the default-engine helpers is fixed to enFibPlus otherwise.
+    void SetDefaultEngineTypeForTests(TDBEngineType e) { FDefaultEngineType = e; }
+    int AttemptRestoreConn() const { return FAttemptRestoreConn; }
+    int OldisSkidki() const { return FOldisSkidki; }
+    void SetOldisSkidki(int v) { FOldisSkidki = v; }
+    // The compiled price scripts of the price helpers, made on first use (none at creation).
+    QPointer<QObject> FScriptEqualCens;
+    QPointer<QObject> FScriptEqualRSCens;
+
+    // ---- timers
+    QTimer TimerReconnectInterval;
+    QTimer TimerSetGoodsBalances;
+    TTimerHardDisconnectThreads &TimerHardDisconnectThreads() { return *FTimerHardDisconnectThreads; }
+    // The reconnection interval in minutes (negative counts as 0); the timer runs exactly when
+    // the interval is not 0.
+    void SetReconnectInterval(int minutes);
+    // The periodic reconnection: skipped while any long operation runs; UIBDB comes back only
+    // when FibDB did.
+    void TimerReconnectIntervalTimer();
+
+    // ---- Firebird events on UIBDB
+    static const QStringList &EventNames();
+    using TEventHandler = std::function<void(const QString &EventName, int Count)>;
+    // The handler of one event, called on the main thread (replaces an earlier one).
+    void RegisterEventHandler(const QString &EventName, TEventHandler handler);
+    bool EventsRegistered() const { return FEventsRegistered; }
+
+    // ---- lost connection of FibDB
+    static constexpr int WaitForRestoreConnect = 25000;
+    // Runs fn after ms milliseconds (a single-shot timer; tests replace it).
+    std::function<void(int ms, std::function<void()> fn)> RestoreTimer;
+
+    // ---- connections
+    void AfterConnectInit() override;
+
+    // ---- default-engine helpers (a transaction of their own each)
+    Variant QueryValue(const QString &SQL, const VarArr &Params = {});
+    VarArr QueryValues(const QString &SQL, const VarArr &Params = {});
+    VarArr QueryValuesRows(const QString &SQL, const VarArr &Params = {});
+    Variant QueryValues2D(const QString &SQL, const VarArr &Params = {});
+    Variant ExecSQL(const QString &SQL, const VarArr &Params = {});
+    Variant UpdateSQL(const QString &SQL, const VarArr &Params = {}) { return ExecSQL(SQL, Params); }
+    void ReadQuery(MemDataSet *Destination, const QString &SQL, const VarArr &Params = {});
+    using TCustomDM::ExecSQL;
+    using TCustomDM::QueryValue;
+    using TCustomDM::QueryValues;
+    using TCustomDM::QueryValues2D;
+    using TCustomDM::QueryValuesRows;
+    using TCustomDM::ReadQuery;
+    using TCustomDM::UpdateSQL;
+
+    // ---- SQL trace of FibDB
+    bool SQLMonitor() const { return FSQLMonitor; }
+    void SetSQLMonitor(bool on) { FSQLMonitor = on; }
+    void SQLMonitorSQL(const QString &EventText, DateTime EventTime);
+    static QString GetSQLMonitorLogName();
+    void ShowSQLLog();
+    // Opens a text file in a read-only viewer (installed by the windows library).
+    static void SetSQLLogViewer(std::function<void(const QString &fileName)> viewer);
+    // "NAME=value" lines joined by #13.
+    static void FIBParamsToText(fb::Statement &Query, QString &Text);
+
+    // ---- database variables
+    // A Boolean is stored as 1 or 0; a column of DB_VARS is updated there, any other name
+    // goes to DB_VARS_EXTENDED; a write transaction of its own.
+    void Set_DB_VARS(const QString &VAR_NAME, const Variant &Value);
+    int ReadDefaultRoundParam();
+
+    // ---- context variables (a transaction or database component; none: the default engine's FibDB)
+    Variant GetContextVariable(TContextSpace ContextSpace, const QString &VarName, QObject *Component = nullptr);
+    void SetContextVariable(TContextSpace ContextSpace, const QString &VarName, const QString &VarValue,
+                            QObject *Component = nullptr);
+
+    // ---- metadata
+    bool TableExists(const QString &TableName);
+    fib::ProcParamsARR GetProcParameters(const QString &ProcName, bool Input);
+    bool IsProcedure(const QString &ProcName);
+    QString GetFieldsSQL(const QString &SourceName, const QString &SourceAliasName, const QString &DestinationAliasName,
+                         bool Quote);
+    QString GetFieldsSQL(const QString &SourceName, const QString &SourceAliasName, const QString &DestinationAliasName,
+                         bool Quote, const QStringList &FieldList, const QStringList &ExclusionList);
+    static QString zvRoundToSQL(const QString &Value, int Digits, int RoundMode);
+
+    // ---- enumerations
+    TEnumParams GetEnum(const QString &Name);
+    QStringList GetEnumArr(const QString &Name) override;
+    void GetEnumList(const QString &Name, StringList &List);
+    std::vector<int> GetEnumNDSArr();
+    void AddEnum(const QString &Name, const QString &Value);
+
+    // ---- identity in the exchange network
+    qint64 MyID();
+    TSTIDTypes MyType();
+    TSubscriberProperties FindSubscriber(qint64 ID);
+    TSubscriberProperties FindSubscriber(const QString &EMAIL);
+    QString MyStringIdentity();
+    QString MyName() { return MyStringIdentity(); }
+    qint64 CachedMyID() const { return FMyID; }
+
+    // ---- named locks across workstations (never raise)
+    bool LockParam(const QString &ParamName);
+    void UnLockparam(const QString &ParamName, bool DeleteParam);
+    bool LockCheckMail() { return LockParam(QStringLiteral("checkmail")); }
+    void UnLockCheckMail() { UnLockparam(QStringLiteral("checkmail"), false); }
+    bool LockParsing() { return LockParam(QStringLiteral("parsing")); }
+    void UnLockParsing() { UnLockparam(QStringLiteral("parsing"), false); }
+    bool LockSendMail() { return LockParam(QStringLiteral("sendmail")); }
+    void UnLockSendMail() { UnLockparam(QStringLiteral("sendmail"), false); }
+    bool LockHeld(const QString &ParamName) const { return FLockers.count(QStringLiteral("LOCKERS_") + ParamName) > 0; }
+
+protected:
+    void BeforeConnect(fb::Database *db) override;
+    void AfterConnect(fb::Database *db) override;
+
+private:
+    std::unique_ptr<TMyDBIniFile> FIni;
+    qint64 FMyID = -1;
+    TSTIDTypes FMyType = stNone;
+    TDBEngineType FDefaultEngineType = enFibPlus;
+    int FAttemptRestoreConn = 0;
+    StringList FTypesList;
+    StringList FGenTypesList;
+    int FOldisSkidki = 0;
+    bool FSQLMonitor = false;
+    bool FEventsRegistered = false;
+    bool FRestorePending = false;
+    TTimerHardDisconnectThreads *FTimerHardDisconnectThreads = nullptr;
+    std::map<QString, TEventHandler> FEventHandlers;
+    std::map<QString, std::unique_ptr<fb::Statement>> FLockers;
+
+    void registerEvents();
+    void deliverEvent(const QString &name, int count);
+    void FibDBLostConnect(fb::Database *db);
+    void scheduleRestore();
+    void tryRestoreConnect();
+    void FibDBAfterRestoreConnect();
+    fb::Database *defaultEngineDatabase() const;
+};
+
+// The program's data module (the first one made), null before it exists and after it is gone.
+TDM *DM();

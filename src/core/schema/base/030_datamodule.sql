@@ -1,0 +1,97 @@
+/* The data module's own tables: further database variables, named enumerations, the storage
+   databases of the exchange network with the mail addresses of its subscribers, and the rows
+   of the named locks. Every table follows the ID rule of the first file. */
+
+/* Database variables that are no column of DB_VARS: one row per name. */
+CREATE TABLE DB_VARS_EXTENDED (
+  ID TID NOT NULL,
+  NAME VARCHAR(100) NOT NULL,
+  FVALUE VARCHAR(1000),
+  CONSTRAINT PK_DB_VARS_EXTENDED PRIMARY KEY (ID),
+  CONSTRAINT UNQ_DB_VARS_EXTENDED_NAME UNIQUE (NAME)
+);
+CREATE SEQUENCE GEN_DB_VARS_EXTENDED_ID;
+
+SET TERM ^ ;
+CREATE TRIGGER DB_VARS_EXTENDED_BI FOR DB_VARS_EXTENDED ACTIVE BEFORE INSERT POSITION 0
+AS
+BEGIN
+  IF (NEW.ID IS NULL) THEN
+    NEW.ID = NEXT VALUE FOR GEN_DB_VARS_EXTENDED_ID;
+END^
+SET TERM ; ^
+
+/* Named enumerations: the values in one text separated by "," or ";" (the VAT rates are
+   the enumeration "nds"). Names are looked up upper-cased. */
+CREATE TABLE ENUMS (
+  ID TID NOT NULL,
+  NAME VARCHAR(100),
+  FVALUES VARCHAR(4000),
+  CONSTRAINT PK_ENUMS PRIMARY KEY (ID)
+);
+CREATE SEQUENCE GEN_ENUMS_ID;
+
+SET TERM ^ ;
+CREATE TRIGGER ENUMS_BI FOR ENUMS ACTIVE BEFORE INSERT POSITION 0
+AS
+BEGIN
+  IF (NEW.ID IS NULL) THEN
+    NEW.ID = NEXT VALUE FOR GEN_ENUMS_ID;
+END^
+SET TERM ; ^
+
+/* The storage databases of the exchange network (this database's own ID is DB_VARS.STID). */
+CREATE TABLE STID_STORAGES (
+  ID TID NOT NULL,
+  ISDISABLED SMALLINT DEFAULT 0,
+  ZENTAR_MAIL VARCHAR(200),
+  REGDT TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+  CONSTRAINT PK_STID_STORAGES PRIMARY KEY (ID)
+);
+CREATE SEQUENCE GEN_STID_STORAGES_ID;
+
+SET TERM ^ ;
+CREATE TRIGGER STID_STORAGES_BI FOR STID_STORAGES ACTIVE BEFORE INSERT POSITION 0
+AS
+BEGIN
+  IF (NEW.ID IS NULL) THEN
+    NEW.ID = NEXT VALUE FOR GEN_STID_STORAGES_ID;
+END^
+SET TERM ; ^
+
+/* Mail addresses of the network's databases and their IDs. */
+CREATE TABLE SUBSCRIBER (
+  ID TID NOT NULL,
+  ZENTAR_MAIL VARCHAR(200),
+  CONSTRAINT PK_SUBSCRIBER PRIMARY KEY (ID)
+);
+CREATE SEQUENCE GEN_SUBSCRIBER_ID;
+
+SET TERM ^ ;
+CREATE TRIGGER SUBSCRIBER_BI FOR SUBSCRIBER ACTIVE BEFORE INSERT POSITION 0
+AS
+BEGIN
+  IF (NEW.ID IS NULL) THEN
+    NEW.ID = NEXT VALUE FOR GEN_SUBSCRIBER_ID;
+END^
+SET TERM ; ^
+
+/* Named locks across workstations: one row per lock name ever used. A workstation holds a
+   lock by selecting its row "with lock" in an open write transaction; the row stays after
+   the release unless the release deletes it. */
+CREATE TABLE LOCKERS (
+  ID TID NOT NULL,
+  NAME VARCHAR(100) NOT NULL,
+  CONSTRAINT PK_LOCKERS PRIMARY KEY (ID),
+  CONSTRAINT UNQ_LOCKERS_NAME UNIQUE (NAME)
+);
+CREATE SEQUENCE GEN_LOCKERS_ID;
+
+SET TERM ^ ;
+CREATE TRIGGER LOCKERS_BI FOR LOCKERS ACTIVE BEFORE INSERT POSITION 0
+AS
+BEGIN
+  IF (NEW.ID IS NULL) THEN
+    NEW.ID = NEXT VALUE FOR GEN_LOCKERS_ID;
+END^
+SET TERM ; ^
