@@ -5,7 +5,7 @@
 // context variables, metadata, enumerations, the database's identity in the exchange network
 // and named locks across workstations. Created before the login; no connection is opened at
 // creation. Main thread only, except the helpers called with a transaction of the caller's own.
-#include "DBIniFile.h"
+#include "MyDBIniFile.h"
 #include "DBThread.h"
 #include "DataModule.h"
 #include "StringList.h"
