@@ -216,7 +216,10 @@ ClassEntry *EngineScriptScope::Wrap(TfsScript *engine, fs::fsClassEntry *cls, bo
             it = m.emplace(key, std::make_unique<EngineClassEntry>(cls, needsDataModule)).first;
         return it->second.get();
     }
-    auto *w = engine->findChild<EngineClassWrappers *>(QString(), Qt::FindDirectChildrenOnly);
+    EngineClassWrappers *w = nullptr;
+    for (QObject *child : engine->children())
+        if ((w = dynamic_cast<EngineClassWrappers *>(child)))
+            break;
     if (!w)
         w = new EngineClassWrappers(engine);
     auto it = w->map.find(key);

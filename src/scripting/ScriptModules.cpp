@@ -1,8 +1,11 @@
 #include "ScriptModules.h"
 #include "AppIniFile.h"
 #include "AppParamStr.h"
+#include "ExecuteCommand.h"
 #include "LogFileUnit.h"
+#include "MyFastScript.h"
 #include "ScriptRegistry.h"
+#include "ServiceRegistry.h"
 
 namespace {
 // A module made of the records a unit writes into a registry: recorded again for every host, so
@@ -26,4 +29,20 @@ void RegisterScriptModules()
     list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TCallMethodLogFile"), recorded(&RegisterLogFileScriptBinding));
     list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TInicallmethodclass"), recorded(&recordIni));
     list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TCallMethodAppParamStr"), recorded(&RegisterCallMethodAppParamStr));
+    RegisterTcallmethodclassFS();
+}
+
+void InitScripting()
+{
+    InitScriptsPath();
+    RegisterScriptModules();
+    RegisterCommandRunner();
+}
+
+void DoneScripting()
+{
+    FreeKeptCommandObjects();
+    if (std::dynamic_pointer_cast<TCommandRunner>(GetService<ICommandRunner>()))
+        RegisterService<ICommandRunner>(nullptr);
+    DoneScriptsPath();
 }
