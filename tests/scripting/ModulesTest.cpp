@@ -383,3 +383,44 @@ TEST_F(scripting_RecordedModules, RecordedBindingsBecomeModules)
     EXPECT_TRUE(text.trimmed().endsWith(QStringLiteral("Привет"))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("Привет \r\n"))) << text.toStdString();
 }
+
+namespace {
+class TPublished : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int Count READ count WRITE setCount)
+    Q_PROPERTY(QString Title READ title)
+public:
+    int count() const { return FCount; }
+    void setCount(int v) { FCount = v; }
+    QString title() const { return QStringLiteral("t"); }
+    int FCount = 1;
+};
+} // namespace
+
+TEST_F(scripting_Modules, QtPropertiesArePublishedAndTheFirstMemberStays)
+{
+    TPublished obj;
+    ScriptModuleList::instance().Add(ScriptModuleSlot::Product, "TPub", [](ScriptScope &s) {
+        ClassEntry *c = s.AddClass("TPublished", "TObject", &TPublished::staticMetaObject);
+        c->AddMethod("function Kind: string", [](QObject *, ClassEntry *, const QString &, CallContext &) { return Variant("first"); });
+        c->AddMethod("function Kind: string", [](QObject *, ClassEntry *, const QString &, CallContext &) { return Variant("second"); });
+        c->AddMethodIfNew("function Count: integer", [](QObject *, ClassEntry *, const QString &, CallContext &) { return Variant(-1); });
+        EXPECT_TRUE(c->HasMember("title"));
+        EXPECT_TRUE(c->HasMember("Free")); // inherited
+        EXPECT_FALSE(c->HasMember("Nothing"));
+    });
+    auto s = host();
+    s->AddObject("P", &obj);
+    fs::setObjectClassName(fs::objectId(&obj), "TPublished");
+    compileOk(*s, "var k, t: string; n: integer; begin P.Count := P.Count + 41; n := P.Count; t := P.Title; k := P.Kind; end.");
+    s->Execute();
+    EXPECT_EQ(obj.FCount, 42);
+    EXPECT_EQ(s->GetVariable("n").toInt(), 42);
+    EXPECT_EQ(s->GetVariable("t").toString(), QStringLiteral("t"));
+    EXPECT_EQ(s->GetVariable("k").toString(), QStringLiteral("first"));
+    s->SetText("begin P.Title := 'x'; end.");
+    EXPECT_FALSE(s->Compile());
+}
+
+#include "ModulesTest.moc"
