@@ -1,5 +1,6 @@
 // The database-wide settings on a real database: defaults, conversions, writes, the rules of
 // particular settings, the pricing snapshot and what another workstation sees.
+#include "AppIniFile.h"
 #include "FibHelpers.h"
 #include "FormatSettings.h"
 #include "MyDBIniFile.h"
@@ -243,6 +244,14 @@ TEST_F(core_DBIni, ComputedDefaults)
     EXPECT_DOUBLE_EQ(ini.ProcentByKey(QStringLiteral("a"), QStringLiteral("b")), 4.25);
     EXPECT_DOUBLE_EQ(ini.ProcentByKeyIsLiveneed(QStringLiteral("a"), QStringLiteral("b")), 4.25);
     EXPECT_EQ(ini.IntegrationExtDefectScript(), QString());
+    // The workstation's own value is the default of the database-wide one.
+    const QString section = QStringLiteral("integration"), key = QStringLiteral("integrationExtdefectscript");
+    GetAppIniFile()->WriteString(section, key, QStringLiteral("defect.pas"));
+    ini.UpdateFile();
+    EXPECT_EQ(ini.IntegrationExtDefectScript(), QStringLiteral("defect.pas"));
+    ini.SetIntegrationExtDefectScript(QStringLiteral("shared.pas"));
+    EXPECT_EQ(ini.IntegrationExtDefectScript(), QStringLiteral("shared.pas"));
+    GetAppIniFile()->DeleteKey(section, key);
 }
 
 TEST_F(core_DBIni, MinusGroups)
