@@ -88,6 +88,8 @@ TDM::TDM(QObject *parent) : TCustomDM(parent)
     FDefaultEngineType = enFibPlus;
     // 2.
     FIni = std::make_unique<TMyDBIniFile>(FFibDB);
+    // Another workstation changed the settings: read them again.
+    RegisterEventHandler(QStringLiteral("ini updated"), [this](const QString &, int) { FIni->IniFile()->ClearCash(); });
     // 3.
     FMyID = -1;
     FMyType = stNone;
@@ -123,6 +125,7 @@ TDM::~TDM()
     FGenTypesList.Clear();
     if (ReportDefaultFibDB == FFibDB)
         ReportDefaultFibDB = nullptr;
+    FNumbering.reset();
     FIni.reset();
     if (globalDM() == this)
         globalDM() = nullptr;
@@ -148,6 +151,7 @@ void TDM::AfterConnectInit()
 {
     THookList steps = afterConnectSteps();
     steps.emplace(2, [](TDM &dm) { dm.FMyID = -1; });
+    steps.emplace(6, [](TDM &dm) { dm.Ini()->CheckTaxSummaryParams(); });
     steps.emplace(8, [](TDM &dm) { setDefaultRoundMode(dm.ReadDefaultRoundParam()); });
     try {
         for (auto &[step, hook] : steps)

@@ -5,6 +5,7 @@
 // context variables, metadata, enumerations, the database's identity in the exchange network
 // and named locks across workstations. Created before the login; no connection is opened at
 // creation. Main thread only, except the helpers called with a transaction of the caller's own.
+#include "DocNumbering.h"
 #include "MyDBIniFile.h"
 #include "DBThread.h"
 #include "DataModule.h"
@@ -169,6 +170,16 @@ public:
     QString MyName() { return MyStringIdentity(); }
     qint64 CachedMyID() const { return FMyID; }
 
+    // ---- document numbers and named counters (on UIBDB, with the module's settings)
+    // The next number of a document kind; TR is the caller's saving transaction on UIBDB or
+    // null (see TDocNumbering::GetNewDocNumber).
+    QString GetNewDocNumber(fb::Transaction *TR, TDocumentType DocumentType, qint64 ID_STORAGE, DateTime DateDoc,
+                            qint64 id_doc_reason, const QString &FName = QString(), bool ShowWaitPrompt = false);
+    QString GetDBGenerator(const QString &pName, bool WithLock);
+    void SetDBGenerator(const QString &pName, const QString &pValue);
+    void ClearDBGenerator(const QString &pName, bool ByPath);
+    TDocNumbering &Numbering();
+
     // ---- named locks across workstations (never raise)
     bool LockParam(const QString &ParamName);
     void UnLockparam(const QString &ParamName, bool DeleteParam);
@@ -199,6 +210,7 @@ private:
     TTimerHardDisconnectThreads *FTimerHardDisconnectThreads = nullptr;
     std::map<QString, TEventHandler> FEventHandlers;
     std::map<QString, std::unique_ptr<fb::Statement>> FLockers;
+    std::unique_ptr<TDocNumbering> FNumbering;
 
     void registerEvents();
     void deliverEvent(const QString &name, int count);

@@ -1,0 +1,99 @@
+// The data module's settings and numbering: the change event between workstations, the
+// after-connect refresh of the pricing snapshot, and the
+// numbering methods.
+#include "DM.h"
+
+#include "AppDataFolderUnit.h"
+#include "FibHelpers.h"
+#include "RecordingUiPort.h"
+#include "Rounding.h"
+#include "TaxSummaryUnit.h"
+#include "TestDatabase.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+class core_DMSettings : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        FPort = std::make_shared<TRecordingUiPort>();
+        FPrev = SetUiPort(FPort);
+    }
+    void TearDown() override
+    {
+        FDMs.clear();
+        SetUiPort(FPrev);
+        setDefaultRoundMode(0);
+        setTaxSettings(TaxSettings());
+        DbTest::TearDown();
+    }
+    TDM *Connected()
+    {
+        auto dm = std::make_unique<TDM>();
+        dm->DatabaseName = path();
+        dm->Connect(false);
+        FDMs.push_back(std::move(dm));
+        return FDMs.back().get();
+    }
+    void store(const QString &section, const QString &ident, const QString &text)
+    {
+        fib::FibExecSQLDB(QStringLiteral("update or insert into ini (fsection, ident, fvalue) values (upper(:s), upper(:i), :v) "
+                                         "matching (fsection, ident)"),
+                          {section, ident, text}, db());
+    }
+
+    std::shared_ptr<TRecordingUiPort> FPort;
+    std::shared_ptr<IUiPort> FPrev;
+    std::vector<std::unique_ptr<TDM>> FDMs;
+};
+
+TEST_F(core_DMSettings, AnotherWorkstationReadsTheChangeOnceTheEventArrives)
+{
+    TDM *a = Connected();
+    TDM *b = Connected();
+    EXPECT_EQ(b->Ini()->CenaDigits(), 2);
+    a->Ini()->SetCenaDigits(4);
+    QElapsedTimer t;
+    t.start();
+    int seen = b->Ini()->CenaDigits();
+    while (seen != 4 && t.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        seen = b->Ini()->CenaDigits();
+    }
+    ASSERT_EQ(seen, 4) << "the event did not reach the other workstation within 30 s";
+}
+
+TEST_F(core_DMSettings, ConnectRefreshesThePricingSnapshot)
+{
+    setTaxSettings(TaxSettings());
+    store(QStringLiteral("common"), QStringLiteral("FirstNacenType"), QStringLiteral("3"));
+    TDM *dm = Connected();
+    EXPECT_EQ(taxSettings()->FirstNacenType, 3);
+    dm->Ini()->SetNacenType(2);
+    EXPECT_EQ(taxSettings()->NacenType, 2);
+    EXPECT_TRUE(FPort->Records(UiRecord::PrepareHint).isEmpty());
+}
+
+TEST_F(core_DMSettings, NumbersThroughTheDataModule)
+{
+    TDM *dm = Connected();
+    dm->Ini()->SetRefrNakladNomer(rnMonth);
+    const DateTime date = dt::EncodeDate(2024, 3, 10);
+    EXPECT_EQ(dm->GetNewDocNumber(nullptr, dtOutInvoice, 5, date, 1), QStringLiteral("1"));
+    EXPECT_EQ(dm->GetNewDocNumber(nullptr, dtOutInvoice, 5, date, 1), QStringLiteral("2"));
+    EXPECT_EQ(dm->GetDBGenerator(QStringLiteral("GEN_DOCS_1_m:3_stor:5"), false), QStringLiteral("2"));
+
+    // In the caller's saving transaction on the second connection.
+    fb::Transaction *tr = dm->CreateTransaction(true, false);
+    tr->StartTransaction();
+    EXPECT_EQ(dm->GetNewDocNumber(tr, dtOutInvoice, 5, date, 1), QStringLiteral("3"));
+    EXPECT_FALSE(tr->Active());
+
+    dm->SetDBGenerator(QStringLiteral("X"), QStringLiteral("9"));
+    dm->ClearDBGenerator(QStringLiteral("GEN_DOCS_%"), true);
+    EXPECT_EQ(dm->GetDBGenerator(QStringLiteral("GEN_DOCS_1_m:3_stor:5"), false), QString());
+    EXPECT_EQ(dm->GetDBGenerator(QStringLiteral("X"), false), QStringLiteral("9"));
+}
