@@ -237,6 +237,9 @@ EngineScriptScope::EngineScriptScope(TfsScript *engine, bool needsDataModule)
 void EngineScriptScope::AddMethod(const QString &declaration, ScriptHandler handler, const QString &category,
                                   const QString &description)
 {
+    // the first registration of a name wins, the engine's own included
+    if (FEngine->Find(ScriptDeclaredName(declaration)))
+        return;
     bool dm = FNeedsDataModule;
     FEngine->AddMethod(declaration, [handler, dm](fsCallContext &c) -> Variant {
         if (dataModuleMissing(dm))
@@ -246,23 +249,37 @@ void EngineScriptScope::AddMethod(const QString &declaration, ScriptHandler hand
     }, category, description);
 }
 
-void EngineScriptScope::AddEnum(const QString &typeName, const QString &members) { FEngine->AddEnum(typeName, members); }
-void EngineScriptScope::AddEnumSet(const QString &typeName, const QString &members) { FEngine->AddEnumSet(typeName, members); }
+void EngineScriptScope::AddEnum(const QString &typeName, const QString &members)
+{
+    if (!FEngine->Find(typeName))
+        FEngine->AddEnum(typeName, members);
+}
+
+void EngineScriptScope::AddEnumSet(const QString &typeName, const QString &members)
+{
+    if (!FEngine->Find(typeName))
+        FEngine->AddEnumSet(typeName, members);
+}
 
 void EngineScriptScope::AddConst(const QString &name, const QString &typeName, const Variant &value)
 {
-    FEngine->AddConst(name, typeName, value);
+    if (!FEngine->Find(name))
+        FEngine->AddConst(name, typeName, value);
 }
 
 void EngineScriptScope::AddVariable(const QString &name, const QString &typeName, const Variant &value)
 {
-    FEngine->AddVariable(name, typeName, value);
+    if (!FEngine->Find(name))
+        FEngine->AddVariable(name, typeName, value);
 }
 
 ClassEntry *EngineScriptScope::AddClass(const QString &name, const QString &parentName, const QMetaObject *meta)
 {
-    bool existed = FEngine->Scope().FindLocal(name) != nullptr;
-    fs::fsClassEntry *c = FEngine->AddClass(name, parentName);
+    // a class known already (the engine's own or an earlier module's) is extended, never shadowed
+    fs::fsClassEntry *c = FEngine->Scope().FindClass(name);
+    bool existed = c != nullptr;
+    if (!c)
+        c = FEngine->AddClass(name, parentName);
     auto *e = static_cast<EngineClassEntry *>(Wrap(FEngine, c, FNeedsDataModule));
     if (meta && !existed)
         e->Publish(meta);

@@ -1,6 +1,8 @@
 #pragma once
 // The registration contract (ScriptScope, ClassEntry, CallContext) over the script engine: what a
 // module registers lands in one engine's own scope, its handlers become the engine's natives.
+// The first registration of a name wins: a name the engine or an earlier module knows is kept,
+// a known class is returned for extension.
 #include "ScriptRegistry.h"
 #include "fsScript.h"
 

@@ -282,9 +282,19 @@ TEST_F(scripting_Modules, SlotsOrderModulesWhateverTheCallOrder)
     l.Add(ScriptModuleSlot::FuncMath, "TcallmethodclassMath", mod("math"));
     l.Add(ScriptModuleSlot::FuncObjects, "TcallmethodclassObjects", mod("objects"));
     l.Add(ScriptModuleSlot::Product, "TProduct2", mod("product2"));
+    // the engine's own names and classes stay: a module cannot shadow them
+    l.Add(ScriptModuleSlot::Product, "TShadow", [](ScriptScope &s) {
+        s.AddMethod("function Length(S: Variant): Integer", [](QObject *, ClassEntry *, const QString &, CallContext &) {
+            return Variant(-1);
+        });
+        ClassEntry *c = s.AddClass("TComponent", "TObject");
+        EXPECT_EQ(c->ParentName(), QStringLiteral("TPersistent"));
+        EXPECT_TRUE(c->HasMember("Name"));
+    });
     auto s = host();
     EXPECT_EQ(order, QStringList({"objects", "math", "product", "product2", "repo"}));
     EXPECT_EQ(s->Evaluate("Who").toString(), QStringLiteral("objects"));
+    EXPECT_EQ(s->Evaluate("Length('abc')").toInt(), 3);
 }
 
 TEST_F(scripting_Modules, DataModuleModulesAnswerEmptyWithoutADataModule)
