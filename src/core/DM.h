@@ -9,6 +9,7 @@
 #include "MyDBIniFile.h"
 #include "DBThread.h"
 #include "DataModule.h"
+#include "HardDisconnect.h"
 #include "StringList.h"
 #include "UibHelpers.h"
 
@@ -18,7 +19,7 @@
 #include <map>
 #include <memory>
 
-class TTimerHardDisconnectThreads;
+
 
 VEX_DECLARE_EXCEPTION(EDBEngineExcept, Exception)
 

@@ -10,6 +10,14 @@
 #include "Rounding.h"
 #include "ServiceRegistry.h"
 #include "TestDatabase.h"
+#include "TickStamp.h"
+#include "zvWaitUnit1.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QThread>
+#include <atomic>
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +25,22 @@
 #include <QRegularExpression>
 
 using fb::Transaction;
+
+namespace {
+// Lets events run until cond() or 60 s (then the test fails as hung).
+bool WaitFor(const std::function<bool()> &cond)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    return true;
+}
+} // namespace
 
 class core_DM : public DbTest
 {
@@ -528,4 +552,48 @@ TEST_F(core_DM, LostConnectionIsRestored)
     EXPECT_EQ(dm->QueryValue(QStringLiteral("select rdb$get_context('USER_SESSION','ID_DB_USERS') from rdb$database")).toString(),
               QStringLiteral("9"));
     EXPECT_TRUE(Alerts(mtError).isEmpty()) << Alerts(mtError).join(QLatin1Char(';')).toStdString();
+}
+
+TEST_F(core_DM, HardStopCutsABackgroundQueryThroughTheDataModule)
+{
+    TDM *dm = Connected();
+    ASSERT_EQ(FindDMInterface().get(), static_cast<IDMInterface *>(dm));
+    std::atomic<qint64> now{100000};
+    SetTickSourceForTests([&] { return now.load(); });
+    TTimerHardDisconnectThreads &hard = dm->TimerHardDisconnectThreads();
+    hard.Timer().stop();
+    hard.Clock = [&] { return now.load(); };
+
+    auto *wait = new TMyWait(QStringLiteral("Сбор данных"), nullptr, nullptr, true, false);
+    auto *t = new TDBThread(true, enUIB);
+    t->SetWaitForm(wait);
+    t->FreeWaitForm = true;
+    t->IsQuery = false;
+    t->AddSQL(QStringLiteral("execute block as declare i bigint = 0; begin while (1 = 1) do i = i + 1; end"));
+    QPointer<TDBThread> p(t);
+    t->start();
+    qint64 att = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        att = wait->AttachmentID();
+        return att != 0
+               && fib::FIBQueryValueDB(QStringLiteral("select count(*) from mon$statements where mon$attachment_id = ? "
+                                                      "and mon$state = 1"),
+                                       {att}, Other())
+                          .toInt()
+                      > 0;
+    }));
+    EXPECT_NE(att, dm->GetDB()->AttachmentID());
+    now = 100300;
+    wait->SetStopped(true);
+    now = 100500;
+    wait->SetStopped(true);
+    now = 101300;
+    hard.Tick();
+    EXPECT_TRUE(p) << "1000 ms after the first press nothing is cut";
+    now = 101301;
+    hard.Tick();
+    ASSERT_TRUE(WaitFor([&] { return p.isNull(); }));
+    SetTickSourceForTests({});
+    EXPECT_TRUE(Alerts(mtWarning).value(0).endsWith(QStringLiteral("|Процедура прервана пользователем")))
+        << Alerts(mtWarning).join(QLatin1Char(';')).toStdString();
 }
