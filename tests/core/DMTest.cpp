@@ -597,3 +597,30 @@ TEST_F(core_DM, HardStopCutsABackgroundQueryThroughTheDataModule)
     EXPECT_TRUE(Alerts(mtWarning).value(0).endsWith(QStringLiteral("|Процедура прервана пользователем")))
         << Alerts(mtWarning).join(QLatin1Char(';')).toStdString();
 }
+
+TEST_F(core_DM, DatabaseEventsReachTheirHandlersOnTheMainThread)
+{
+    TDM *dm = Connected();
+    ASSERT_TRUE(dm->EventsRegistered());
+    QStringList seen;
+    bool onMain = true;
+    dm->RegisterEventHandler(QStringLiteral("TEST_EVENT"), [&](const QString &name, int count) {
+        seen << name + QLatin1Char('=') + QString::number(count);
+        onMain = onMain && QThread::currentThread() == QCoreApplication::instance()->thread();
+    });
+    dm->RegisterEventHandler(QStringLiteral("New Message"), [&](const QString &name, int) { seen << name; });
+    auto post = [&](const char *names) {
+        fib::FibExecSQLDB(QStringLiteral("execute block as begin ") + QString::fromLatin1(names) + QStringLiteral(" end"), {}, Other());
+    };
+    post("post_event 'TEST_EVENT'; post_event 'TEST_EVENT';");
+    ASSERT_TRUE(WaitFor([&] { return !seen.isEmpty(); }));
+    EXPECT_EQ(seen, QStringList{QStringLiteral("TEST_EVENT=2")});
+    EXPECT_TRUE(onMain);
+
+    // After a reconnection the listener is registered again.
+    dm->Connect(true);
+    seen.clear();
+    post("post_event 'New Message'; post_event 'Incoming Mail';");
+    ASSERT_TRUE(WaitFor([&] { return !seen.isEmpty(); }));
+    EXPECT_EQ(seen, QStringList{QStringLiteral("New Message")});
+}
