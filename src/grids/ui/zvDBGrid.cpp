@@ -106,6 +106,7 @@ TzvColumn *TzvDBGridColumns::Add()
     // The default columns shown so far stay, now as the form's own.
     FState = csCustomized;
     FItems.push_back(std::make_unique<TzvColumn>(this));
+    FItems.back()->FID = FNextID++;
     if (FGrid)
         FGrid->LayoutChanged();
     return FItems.back().get();
@@ -286,7 +287,7 @@ TzvDBGrid::~TzvDBGrid()
 {
     HideCellHint();
     if (FSaver && FSaver->Enabled()) {
-        FSaver->Save();
+        FSaver->SaveGrid();
         FSaver->SetEnabled(false);
     }
     delete FSaver;
@@ -614,6 +615,7 @@ void TzvDBGrid::defaultColumns()
         if (!f->Visible)
             continue;
         auto col = std::make_unique<TzvColumn>(&FColumns);
+        col->FID = FColumns.FNextID++;
         col->FFieldName = f->FieldName();
         col->FTitle.Caption = f->DisplayLabel();
         int chars = 10;

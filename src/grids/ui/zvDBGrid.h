@@ -46,6 +46,7 @@ enum TDBGridOption : unsigned {
     dgMultiSelect = 1u << 11,
     dgTitleClick = 1u << 12,
     dgTitleHotTrack = 1u << 13,
+    dgAlwaysShowEditor = 1u << 14,
 };
 using TDBGridOptions = unsigned;
 constexpr TDBGridOptions DefaultDBGridOptions = dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines
@@ -70,6 +71,8 @@ class TzvColumn
 public:
     explicit TzvColumn(TzvDBGridColumns *collection) : FCollection(collection) {}
 
+    // The collection ID: unique within the grid's columns, never reused.
+    int ID() const { return FID; }
     QString FieldName() const { return FFieldName; }
     void SetFieldName(const QString &name);
     // The bound field of the grid's dataset (nullptr without one or on a closed dataset).
@@ -100,6 +103,7 @@ private:
     friend class TzvDBGridColumns;
     friend class TzvDBGrid;
     TzvDBGridColumns *FCollection;
+    int FID = 0;
     QString FFieldName;
     TColumnTitle FTitle;
     int FWidth = 64;
@@ -135,6 +139,7 @@ private:
     TzvDBGrid *FGrid;
     std::vector<std::unique_ptr<TzvColumn>> FItems;
     State FState = csDefault;
+    int FNextID = 0;
 };
 
 // The selected rows of a multi-selection grid, as bookmarks of its dataset.

@@ -1,0 +1,410 @@
+// The grid layout saver: layout files byte for byte, restoring, the catalogue mode and the
+// program-wide look.
+#include "AppDataFolderUnit.h"
+#include "Codepage.h"
+#include "DbFilesStore.h"
+#include "GridColumnHelpers.h"
+#include "GridSavers.h"
+#include "GridTestUtil.h"
+#include "IniFile.h"
+#include "ServiceRegistry.h"
+#include "TestDatabase.h"
+#include "UibHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+// Every grid of this binary keeps its layouts under a temporary program folder.
+class TempProgramFolder : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        SetProgramFilePath(dir->path() + QStringLiteral("/prog/vexlager"));
+        QDir().mkpath(dir->path() + QStringLiteral("/prog"));
+    }
+    void TearDown() override
+    {
+        SetProgramFilePath(QString());
+        dir.reset();
+    }
+    std::unique_ptr<QTemporaryDir> dir;
+};
+static ::testing::Environment *const tempProgram = ::testing::AddGlobalTestEnvironment(new TempProgramFolder);
+
+class TDemoForm : public QWidget
+{
+    Q_OBJECT
+};
+class TInInvoiceForm : public QWidget
+{
+    Q_OBJECT
+};
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+// A form with the grid "Grid" over the goods, columns ID, NAME, PRICE_IN (read-only), DT.
+template <class Form>
+struct DemoForm
+{
+    std::unique_ptr<Form> form = std::make_unique<Form>();
+    TzvDBGrid *grid;
+    explicit DemoForm(DataSource *src, bool load = true)
+    {
+        grid = new TzvDBGrid(form.get());
+        grid->setObjectName(QStringLiteral("Grid"));
+        for (const char *f : {"ID", "NAME", "PRICE_IN", "DT"}) {
+            TzvColumn *c = grid->Columns().Add();
+            c->SetFieldName(QString::fromLatin1(f));
+            c->SetTitleCaption(QString::fromLatin1(f));
+        }
+        FindGridColumn(grid, QStringLiteral("PRICE_IN"))->SetReadOnly(true);
+        grid->SetDataSource(src);
+        if (load)
+            grid->Loaded();
+    }
+    QStringList order() const
+    {
+        QStringList out;
+        for (int i = 0; i < grid->Columns().Count(); ++i)
+            out << grid->Columns()[i]->FieldName();
+        return out;
+    }
+    void close() { form.reset(); }
+};
+
+void resetUnit()
+{
+    LayoutBaseFolder.clear();
+    LayoutLocalFolder.clear();
+    LayoutPerUser = false;
+    LayoutUserID.clear();
+    LastConvertedFolder.clear();
+    GridEditorAllowed = true;
+    GridLook() = GlobalGridLook();
+}
+
+QString gridsFolder() { return GetAppLocalDataFolder() + QStringLiteral("Grids/"); }
+} // namespace
+
+class grids_ui_Saver : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        resetUnit();
+        QDir(gridsFolder()).removeRecursively();
+        MakeGoods(ds, 3);
+    }
+    void TearDown() override { resetUnit(); }
+    MemDataSet ds;
+    DataSource src{nullptr, &ds};
+};
+
+TEST_F(grids_ui_Saver, LayoutFileBytes)
+{
+    {
+        DemoForm<TDemoForm> f(&src);
+        FindGridColumn(f.grid, QStringLiteral("NAME"))->SetTitleCaption(u("Наим, ед"));
+        f.grid->Columns().Move(1, 0);
+        EXPECT_EQ(f.grid->Saver()->GetLayoutFileName(), gridsFolder() + QStringLiteral("TDemoForm.Grid.ini"));
+        f.close();
+    }
+    const QByteArray bytes = readAll(gridsFolder() + QStringLiteral("TDemoForm.Grid.ini"));
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    EXPECT_EQ(bytes.count("\r\n"), bytes.count("\n"));
+    const QString text = Codepage::fromAnsi(bytes);
+    const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_TRUE(QRegularExpression(u("^Column000= Field=NAME,ID=\\d+,Column=Наим<COMMA> ед,Width=\\d+,Visible=1,AlignMent=0,"
+                                     "ReadOnly=0,Title_AlignMent=0,Font_Charset=\\d+,Font_Color=-?\\d+,Font_Size=\\d+,"
+                                     "Font_Name=[^,]+,Font_Style_Bold=0,"))
+                    .match(lines.value(0))
+                    .hasMatch())
+        << lines.value(0).toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("CELLHeights=100")));
+    EXPECT_TRUE(lines.value(2).startsWith(QStringLiteral("Column002= Field=PRICE_IN,"))) << text.toStdString();
+    EXPECT_TRUE(lines.value(2).contains(QStringLiteral(",ReadOnly=1,")));
+    EXPECT_FALSE(text.contains(QStringLiteral(",Color=")));
+    EXPECT_TRUE(lines.value(0).contains(QStringLiteral("TitleFont_Style_StrikeOut=0")));
+
+    DemoForm<TDemoForm> again(&src);
+    EXPECT_EQ(again.order(), (QStringList{"NAME", "ID", "PRICE_IN", "DT"}));
+    EXPECT_EQ(FindGridColumn(again.grid, QStringLiteral("NAME"))->Title().Caption, u("Наим, ед"));
+}
+
+TEST_F(grids_ui_Saver, RestoreFromAHandWrittenFile)
+{
+    // a lone old-style file is taken under the new name first
+    writeFile(gridsFolder() + QStringLiteral("TDemoForm.Grid.grd"),
+              Codepage::toAnsi(u("Column000= Field=PRICE_IN,ID=2,Column=Код,Width=77,Visible=1,AlignMent=1,ReadOnly=0,"
+                                 "Title_AlignMent=2,Color=0\r\nColumn001= Field=GONE,ID=9,Width=5\r\n"
+                                 "Column002= Field=ID,ID=0,Width=40,AlignMent=7\r\nColumn003= Field=PRICE_OUT\r\n"
+                                 "Column004= Field=NAME,ID=1,Width=55\r\nStrippedRows=3\r\n")));
+    int restored = 0;
+    {
+        auto form = std::make_unique<TDemoForm>();
+        DemoForm<TDemoForm> f(&src, false);
+        f.grid->AfterRestore = [&] { ++restored; };
+        f.grid->SetColor(clYellow);
+        f.grid->Loaded();
+        EXPECT_FALSE(QFile::exists(gridsFolder() + QStringLiteral("TDemoForm.Grid.grd")));
+        EXPECT_TRUE(QFile::exists(gridsFolder() + QStringLiteral("TDemoForm.Grid.ini")));
+        TzvColumn *code = FindGridColumn(f.grid, QStringLiteral("PRICE_IN"));
+        EXPECT_EQ(code->Width(), 77);
+        EXPECT_EQ(code->Title().Caption, u("Код"));
+        EXPECT_EQ(code->Alignment(), taRightJustify);
+        EXPECT_EQ(code->Title().Alignment, taCenter);
+        EXPECT_EQ(code->Color(), clYellow);
+        EXPECT_TRUE(code->ReadOnly()); // read-only by design
+        EXPECT_EQ(f.grid->StrippedRows(), 3);
+        EXPECT_EQ(FindGridColumn(f.grid, QStringLiteral("ID"))->Alignment(), taLeftJustify);
+        EXPECT_EQ(FindGridColumn(f.grid, QStringLiteral("DT"))->Width(), 64); // not in the file: design kept
+        // PRICE_IN at 0, ID at 2, NAME past the last column moves to the end
+        EXPECT_EQ(f.order(), (QStringList{"PRICE_IN", "ID", "DT", "NAME"}));
+        EXPECT_EQ(restored, 1);
+    }
+
+    // both present: the old one is deleted; the width-only mode keeps the order except past the end
+    LastConvertedFolder.clear();
+    writeFile(gridsFolder() + QStringLiteral("TDemoForm.Grid.grd"), "junk");
+    writeFile(gridsFolder() + QStringLiteral("TDemoForm.Grid.ini"),
+              "Column000= Field=DT,ID=3,Width=33\r\nColumn001= Field=A\r\nColumn002= Field=B\r\nColumn003= Field=C\r\n"
+              "Column004= Field=ID,ID=0,Width=41\r\nColumn005= Field=NAME,ID=1,Width=30,Color=abc\r\n"
+              "Column006= Field=PRICE_IN,Width=99\r\n");
+    {
+        DemoForm<TDemoForm> f(&src, false);
+        f.grid->SetSaverWidthOnly(true);
+        f.grid->Loaded();
+        EXPECT_FALSE(QFile::exists(gridsFolder() + QStringLiteral("TDemoForm.Grid.grd")));
+        EXPECT_EQ(FindGridColumn(f.grid, QStringLiteral("DT"))->Width(), 33);
+        EXPECT_EQ(f.order(), (QStringList{"NAME", "PRICE_IN", "DT", "ID"})) << "ID past the end goes last";
+        // the line with a colour that is no number ends the column part
+        EXPECT_EQ(FindGridColumn(f.grid, QStringLiteral("NAME"))->Width(), 64);
+        EXPECT_EQ(FindGridColumn(f.grid, QStringLiteral("PRICE_IN"))->Width(), 64);
+        f.grid->SetSaverEnabled(false);
+    }
+
+    // an option that is no number raises out of the restore, the finishing steps still run
+    writeFile(gridsFolder() + QStringLiteral("TDemoForm.Grid.ini"), "FixedCols=abc\r\n");
+    {
+        DemoForm<TDemoForm> f(&src, false);
+        int after = 0;
+        f.grid->AfterRestore = [&] { ++after; };
+        f.grid->StartLayout();
+        EXPECT_THROW(f.grid->Saver()->RestoreGrid(), EConvertError);
+        EXPECT_EQ(after, 1);
+        f.grid->StopLayout(); // balanced: the restore's own StopLayout ran
+        f.grid->SetSaverEnabled(false);
+    }
+}
+
+TEST_F(grids_ui_Saver, NamesVariantsAndPerUserMode)
+{
+    DemoForm<TDemoForm> f(&src, false);
+    TDBGridSaver *s = f.grid->Saver();
+    applyGridSaverParams(1);
+    EXPECT_EQ(s->GetLayoutFileName(), gridsFolder() + QStringLiteral("TDemoForm.Grid.ini"));
+    SetLayoutUserID(17);
+    s->SetThVariant(QStringLiteral(" 2 "));
+    EXPECT_EQ(s->GetLayoutFileName(), gridsFolder() + QStringLiteral("TDemoForm.Grid(17).2.ini"));
+    s->SetThVariant(QStringLiteral("../../evil"));
+    EXPECT_EQ(s->GetLayoutFileName(), gridsFolder() + QStringLiteral("TDemoForm.Grid(17)..._.._evil.ini"));
+    applyGridSaverParams(3);
+    EXPECT_EQ(s->GetLayoutFileName(), QStringLiteral("Grids\\TDemoForm.Grid(17)..._.._evil.ini"));
+    LayoutBaseFolder = QStringLiteral("/x/grids");
+    EXPECT_EQ(s->GetLayoutFileName(), QStringLiteral("/x/grids/TDemoForm.Grid(17)..._.._evil.ini"));
+    f.grid->SetSaverEnabled(false);
+}
+
+class grids_ui_SaverDb : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        resetUnit();
+        QDir(gridsFolder()).removeRecursively();
+        MakeGoods(ds, 3);
+        store = DbFilesStore::Register(db());
+    }
+    void TearDown() override
+    {
+        ServiceRegistry::instance().Unregister<IDBFilesInterface>();
+        store.reset();
+        resetUnit();
+        DbTest::TearDown();
+    }
+    MemDataSet ds;
+    DataSource src{nullptr, &ds};
+    std::shared_ptr<DbFilesStore> store;
+};
+
+TEST_F(grids_ui_SaverDb, LayoutsInTheCatalogue)
+{
+    // kept locally before the mode changed: loaded while the catalogue has none
+    writeFile(gridsFolder() + QStringLiteral("TInInvoiceForm.Grid.ini"), "Column000= Field=DT,ID=3,Width=31\r\n");
+    applyGridSaverParams(3);
+    {
+        DemoForm<TInInvoiceForm> f(&src);
+        EXPECT_EQ(f.grid->Saver()->GetLayoutFileName(), QStringLiteral("Grids\\TInInvoiceForm.Grid.ini"));
+        EXPECT_EQ(f.order().first(), QStringLiteral("DT"));
+        EXPECT_EQ(FindGridColumn(f.grid, QStringLiteral("DT"))->Width(), 31);
+        f.close();
+    }
+    EXPECT_TRUE(store->DBFileExists(QStringLiteral("Grids\\TInInvoiceForm.Grid.ini")));
+
+    SetLayoutUserID(17);
+    {
+        DemoForm<TInInvoiceForm> f(&src);
+        f.grid->Saver()->SetThVariant(QStringLiteral("2"));
+        FindGridColumn(f.grid, QStringLiteral("NAME"))->SetTitleCaption(u("Наименование"));
+        f.close();
+    }
+    {
+        DemoForm<TInInvoiceForm> f(&src);
+        f.grid->Saver()->SetThVariant(QStringLiteral("../../evil"));
+        f.close();
+    }
+    StringList names;
+    store->DBFileList(QString(), names);
+    EXPECT_EQ(names.toQStringList().join(QLatin1Char(';')).toStdString(),
+              (QStringList{"Grids\\TInInvoiceForm.Grid(17)..._.._evil.ini", "Grids\\TInInvoiceForm.Grid(17).2.ini",
+                           "Grids\\TInInvoiceForm.Grid.ini"})
+                  .join(QLatin1Char(';'))
+                  .toStdString());
+    const QByteArray blob = uib::UIBQueryValueDB(QStringLiteral("select filedata from db_files where filename = ?"),
+                                                 {QStringLiteral("Grids\\TInInvoiceForm.Grid(17).2.ini")}, db())
+                                .toBytes();
+    EXPECT_EQ(uib::UIBQueryValueDB(QStringLiteral("select packed_type from db_files where filename = ?"),
+                                   {QStringLiteral("Grids\\TInInvoiceForm.Grid(17).2.ini")}, db())
+                  .toInt(),
+              2);
+    QTemporaryDir tmp;
+    writeFile(tmp.filePath(QStringLiteral("b")), blob);
+    QProcess py;
+    py.start(QStringLiteral("python3"), {QStringLiteral("-c"),
+                                         QStringLiteral("import sys,zlib;sys.stdout.write(zlib.decompress(open(sys.argv[1],"
+                                                        "'rb').read()).decode('cp1251'))"),
+                                         tmp.filePath(QStringLiteral("b"))});
+    py.waitForFinished(30000);
+    const QString text = QString::fromUtf8(py.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(u(",Column=Наименование,"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("CELLHeights=100\r\n")));
+    EXPECT_FALSE(QDir(gridsFolder()).exists(QStringLiteral("TInInvoiceForm.Grid(17).2.ini")));
+}
+
+TEST_F(grids_ui_Saver, ProgramWideLookOverridesTheLayout)
+{
+    MemIniFile ini;
+    ini.WriteString(QStringLiteral("GRIDS"), QStringLiteral("IsGlobalDrawingStyle"), QStringLiteral("1"));
+    ini.WriteString(QStringLiteral("GRIDS"), QStringLiteral("GlobalDrawingStyle"), QStringLiteral("0"));
+    ini.WriteString(QStringLiteral("GRIDS"), QStringLiteral("GlobalStrippedRows"), QStringLiteral("2"));
+    ini.WriteString(QStringLiteral("GRIDS"), QStringLiteral("GlobalFixedColor"), QString::number(clNone));
+    LoadGlobalGridSettings(ini);
+    EXPECT_TRUE(GridLook().IsGlobalDrawingStyle);
+    writeFile(gridsFolder() + QStringLiteral("TDemoForm.Grid.ini"), "StrippedRows=5\r\nDrawingStyle=2\r\nFixedColor=255\r\n");
+    DemoForm<TDemoForm> f(&src);
+    EXPECT_EQ(f.grid->DrawingStyle(), gdsClassic);
+    EXPECT_EQ(f.grid->StrippedRows(), 2);
+    EXPECT_EQ(f.grid->FixedColor(), 255); // a colour of 1FFFFFFF overrides nothing
+
+    TDBGridSaver *s = f.grid->Saver();
+    s->SetOptionValue(QStringLiteral("DrawingStyle"), 2);
+    EXPECT_EQ(f.grid->DrawingStyle(), gdsGradient); // applied …
+    EXPECT_EQ(s->Values()->Values(QStringLiteral("DrawingStyle")), QStringLiteral("2")); // … the old line stays
+    s->SetOptionValue(QStringLiteral("Indicator"), 0);
+    EXPECT_EQ(s->Values()->Values(QStringLiteral("Indicator")), QStringLiteral("0"));
+    s->SetOptionValue(QStringLiteral("FixedCols"), -3);
+    EXPECT_EQ(s->Values()->IndexOfName(QStringLiteral("FixedCols")), -1);
+    s->SetOptionValue(QStringLiteral("StrippedColor"), 0x00FF00);
+    EXPECT_EQ(s->Values()->Values(QStringLiteral("Strippedcolor")), QString::number(0x00FF00));
+    f.grid->SetSaverEnabled(false);
+
+    MemIniFile out;
+    SaveGlobalGridSettings(out);
+    StringList keys;
+    out.ReadSection(QStringLiteral("GRIDS"), keys);
+    EXPECT_EQ(keys.Count(), 17);
+    EXPECT_EQ(out.ReadString(QStringLiteral("GRIDS"), QStringLiteral("GlobalStrippedRows"), QString()), QStringLiteral("2"));
+    EXPECT_EQ(out.ReadString(QStringLiteral("GRIDS"), QStringLiteral("GlobalLineColor"), QString()), QString::number(clNone));
+
+    // getters without a grid
+    TDBGridSaver lone;
+    EXPECT_EQ(lone.OptionValue(QStringLiteral("FixedCols")), -1);
+    EXPECT_EQ(lone.OptionValue(QStringLiteral("MaxColumnWidth")), 10000);
+    EXPECT_EQ(lone.OptionValue(QStringLiteral("StrippedColor")), 0xFFFFFF);
+    EXPECT_EQ(lone.OptionValue(QStringLiteral("ColMoving")), 1);
+}
+
+TEST_F(grids_ui_Saver, SetDefaultForgetsTheLayoutAndStopsSaving)
+{
+    {
+        DemoForm<TDemoForm> f(&src);
+        f.close();
+    }
+    const QString file = gridsFolder() + QStringLiteral("TDemoForm.Grid.ini");
+    ASSERT_TRUE(QFile::exists(file));
+    {
+        DemoForm<TDemoForm> f(&src);
+        f.grid->Saver()->SetDefault();
+        EXPECT_FALSE(QFile::exists(file));
+        f.close();
+    }
+    EXPECT_FALSE(QFile::exists(file));
+    // explicit files: a bare name lands in the local Grids folder
+    {
+        DemoForm<TDemoForm> f(&src);
+        FindGridColumn(f.grid, QStringLiteral("ID"))->SetWidth(12);
+        f.grid->Saver()->SaveGridToFile(QStringLiteral("mine.txt"));
+        EXPECT_TRUE(QFile::exists(gridsFolder() + QStringLiteral("mine.ini")));
+        FindGridColumn(f.grid, QStringLiteral("ID"))->SetWidth(50);
+        f.grid->Saver()->RestoreGridFromFile(QStringLiteral("mine"));
+        EXPECT_EQ(FindGridColumn(f.grid, QStringLiteral("ID"))->Width(), 12);
+        f.grid->SetSaverEnabled(false);
+    }
+}
+
+TEST_F(grids_ui_Saver, EditorItemOnlyWhenAllowed)
+{
+    {
+        DemoForm<TDemoForm> f(&src);
+        QStringList texts;
+        for (QAction *a : f.grid->PopupMenu()->actions())
+            texts << a->text();
+        EXPECT_EQ(texts.last(), u("Редактор таблицы"));
+        EXPECT_EQ(f.grid->PopupMenu()->actions().last()->property(HelpContextProperty).toInt(), 10000);
+        f.grid->SetSaverEnabled(false);
+    }
+    GridEditorAllowed = false;
+    {
+        DemoForm<TDemoForm> f(&src);
+        for (QAction *a : f.grid->PopupMenu()->actions())
+            EXPECT_NE(a->text(), u("Редактор таблицы"));
+        f.grid->SetSaverEnabled(false);
+    }
+}
+
+#include "GridSaverTest.moc"
