@@ -289,6 +289,9 @@
     X(S, Bool, RequestToSendAfterPreq, "RTL", "RequestToSendAfterPreq", false) \
     X(L, Str, TelegramFrom, "Telegram", "FROM", "") \
     X(L, Str, TelegramTo, "Telegram", "TO", "") \
-    X(L, Str, StoredSecretKey, "security", "StoredSecretKey", "qmrtlpv80546")
+    X(L, Str, StoredSecretKey, "security", "StoredSecretKey", "qmrtlpv80546") \
+    X(L, Str, DBUser, "security", "DBUser", "PELORIA") \
+    X(L, Str, DBPassword, "security", "DBPassword", "mardune") \
+    X(L, Str, UserPassKey, "security", "UserPassKey", "kvbnrwe7")
 
 #define VEX_APP_INI_KEYS(X) VEX_APP_INI_COLOR_KEYS(X) VEX_APP_INI_GENERAL_KEYS(X)
