@@ -40,7 +40,7 @@ void rule(Database *db, const QString &name, qint64 group, int enabled)
 class core_Rights : public DbTest
 {
 protected:
-    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TCustomDM> dm;
     std::shared_ptr<TRecordingUiPort> port = std::make_shared<TRecordingUiPort>();
     std::shared_ptr<IUiPort> previousPort;
 
@@ -63,9 +63,9 @@ protected:
     // The data module over the test database, registered as IDMInterface.
     void startDM()
     {
-        dm = std::make_unique<TDM>();
+        dm = std::make_unique<TCustomDM>();
         dm->DatabaseName = path();
-        dm->Connect();
+        dm->Connect(false);
         dm->RegisterServices();
     }
 };
