@@ -326,3 +326,14 @@ void RegisterUserProgramFunctions(ScriptRegistry &registry)
     b.AddFunction(QStringLiteral("function UserProgramINN :string"), cat,
                   QStringLiteral("Возвращает ИНН текущего пользователя"));
 }
+
+void RegisterUserProgramScriptModule()
+{
+    ScriptModuleList::instance().AddOnce(ScriptModuleSlot::Product, QStringLiteral("TFBUserProgramFunctions"),
+                                         [](ScriptScope &scope) {
+                                             ScriptRegistry registry;
+                                             RegisterUserProgramFunctions(registry);
+                                             for (const ScriptBinding &b : registry.Bindings())
+                                                 scope.AddBinding(b);
+                                         });
+}

@@ -119,3 +119,5 @@ void DropPolicyCaches();
 
 // The script functions of the current user (category "Peloria").
 void RegisterUserProgramFunctions(ScriptRegistry &registry);
+// Adds them to the script module list as the module TFBUserProgramFunctions (product slot).
+void RegisterUserProgramScriptModule();

@@ -2,6 +2,7 @@
 #include "AppIniFile.h"
 #include "AppParamStr.h"
 #include "ExecuteCommand.h"
+#include "FBUserProgram.h"
 #include "LogFileUnit.h"
 #include "MyFastScript.h"
 #include "ScriptRegistry.h"
@@ -30,6 +31,7 @@ void RegisterScriptModules()
     list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TInicallmethodclass"), recorded(&recordIni));
     list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TCallMethodAppParamStr"), recorded(&RegisterCallMethodAppParamStr));
     RegisterTcallmethodclassFS();
+    RegisterUserProgramScriptModule();
 }
 
 void InitScripting()

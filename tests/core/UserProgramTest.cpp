@@ -305,3 +305,17 @@ TEST_F(core_Rights, ScriptFunctionsTellWhoTheUserIs)
     EXPECT_EQ(call("USERPROGRAMPASS").toString(), QString());
     EXPECT_EQ(call("USERPROGRAMINN").toString(), QStringLiteral("500100732259"));
 }
+
+TEST(core_UserProgram, ScriptModuleIsListedInTheProductSlot)
+{
+    RegisterUserProgramScriptModule();
+    RegisterUserProgramScriptModule();
+    int found = 0;
+    for (const ScriptModule &m : ScriptModuleList::instance().Modules()) {
+        if (m.name == QLatin1String("TFBUserProgramFunctions")) {
+            ++found;
+            EXPECT_EQ(m.slot, ScriptModuleSlot::Product);
+        }
+    }
+    EXPECT_EQ(found, 1);
+}
