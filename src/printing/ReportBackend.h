@@ -50,6 +50,9 @@ struct TReportRunRequest
     QString ReportName;             // the form class name or GroupName, followed by AdvancedName
     QString QRFormClass;            // the built-in layout's class name (empty: none)
     bool QRFormClassReplaceDataset = false;
+    // The group's layout template (".dfm" kind) to look for when no form class is set: a store
+    // name when the variant is one, else a disk file. Empty with a form class.
+    QString TemplateFileName;
     QString ConvertToName;          // target of code 210 (a FastReport variant file name)
     QString ExportFileName;         // empty: the back end asks
 
