@@ -19,6 +19,9 @@
 #include <deque>
 #include <gtest/gtest.h>
 
+// isql-fb over a database file, connected with the UTF8 character set: its output and errors.
+QString IsqlUtf8(const QString &path, const QString &script);
+
 // A window class whose name becomes the print group of an unnamed manager.
 class TInInvoiceForm : public QObject
 {
@@ -82,17 +85,17 @@ protected:
     std::deque<ScriptedDialog::Answer> answers;
     std::vector<TPrintManagerState> shown;
 
-    QString path(const QString &name) const { return tmp.path() + QLatin1Char('/') + name; }
+    QString tmpPath(const QString &name) const { return tmp.path() + QLatin1Char('/') + name; }
 
     void SetUp() override
     {
         DbTest::SetUp();
         ASSERT_TRUE(tmp.isValid());
         SetProcessFormatSettings(RussianFormatSettings());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path(QStringLiteral("config"))));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
-        QDir().mkpath(path(QStringLiteral("prog")));
-        SetProgramFilePath(path(QStringLiteral("prog/vexlager")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(tmpPath(QStringLiteral("config"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(tmpPath(QStringLiteral("data"))));
+        QDir().mkpath(tmpPath(QStringLiteral("prog")));
+        SetProgramFilePath(tmpPath(QStringLiteral("prog/vexlager")));
         SetReportSharedDir(QString());
         oldUi = SetUiPort(ui);
         RegisterReportBackend(rtQR, backend);
@@ -120,7 +123,7 @@ protected:
     // Registers the database file store of the fixture's database.
     void useStore();
 
-    void storeFile(const QString &name, const QByteArray &data);
+    void storeFile(const QString &name, const QByteArray &data = QByteArrayLiteral("x"));
     void diskFile(const QString &name, const QByteArray &data = QByteArrayLiteral("x"))
     {
         QFile f(GetRepoEditDir() + name);

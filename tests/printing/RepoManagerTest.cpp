@@ -299,9 +299,9 @@ TEST_F(printing_Manager, FileNamesOfVariants)
     EXPECT_EQ(m.GetReportFileName(rtXLS, {}, true), GetRepoEditDir() + QStringLiteral("Приходная накладнаяVar2[Текущий].XLS"));
     EXPECT_TRUE(GetRepoEditDir().startsWith(GetAppLocalDataFolder()));
 
-    SetReportSharedDir(path(QStringLiteral("shared")));
-    EXPECT_EQ(GetRepoEditDir(), path(QStringLiteral("shared/RepoEdit/")));
-    EXPECT_TRUE(QDir(path(QStringLiteral("shared/RepoEdit"))).exists());
+    SetReportSharedDir(tmpPath(QStringLiteral("shared")));
+    EXPECT_EQ(GetRepoEditDir(), tmpPath(QStringLiteral("shared/RepoEdit/")));
+    EXPECT_TRUE(QDir(tmpPath(QStringLiteral("shared/RepoEdit"))).exists());
     SetReportSharedDir(QString());
 
     // SetVariable adds one line and keeps its text; AddDataset keeps no duplicates.

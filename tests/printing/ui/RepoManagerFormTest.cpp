@@ -1,12 +1,6 @@
 // The print manager dialog: rights, printers, the variant tree, placement, delete and copy.
-#include "AppDataFolderUnit.h"
-#include "FakeDBFiles.h"
-#include "FormatSettings.h"
-#include "RecordingUiPort.h"
+#include "PrintingFixture.h"
 #include "SaveDialogForm.h"
-#include "ServiceRegistry.h"
-#include "SettingsLinks.h"
-#include "TestDatabase.h"
 #include "zvRepoManagerForm.h"
 
 #include <QApplication>
@@ -17,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -28,52 +23,20 @@ namespace {
 const QString Group = QStringLiteral("Приходная накладная");
 }
 
-class printing_ManagerForm : public DbTest
+class printing_ManagerForm : public printing_Manager
 {
 protected:
-    QTemporaryDir tmp;
-    std::shared_ptr<TRecordingUiPort> ui = std::make_shared<TRecordingUiPort>();
-    std::shared_ptr<IUiPort> oldUi;
-    std::shared_ptr<IDBFilesInterface> store;
     TRepoManager manager;
 
     void SetUp() override
     {
-        DbTest::SetUp();
-        SetProcessFormatSettings(RussianFormatSettings());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(tmp.path() + QStringLiteral("/config")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(tmp.path() + QStringLiteral("/data")));
-        QDir().mkpath(tmp.path() + QStringLiteral("/prog"));
-        SetProgramFilePath(tmp.path() + QStringLiteral("/prog/vexlager"));
-        SetReportSharedDir(QString());
-        oldUi = SetUiPort(ui);
-        SetReportEditingEnabled(true);
+        printing_Manager::SetUp();
         manager.GroupName = Group;
     }
     void TearDown() override
     {
         SetReportEditingEnabled(true);
-        ServiceRegistry::instance().Unregister<IDBFilesInterface>();
-        SetUiPort(oldUi);
-        SetProgramFilePath(QString());
-        DbTest::TearDown();
-    }
-    void useStore()
-    {
-        store = std::make_shared<FakeDBFiles>();
-        RegisterService<IDBFilesInterface>(store);
-    }
-    void storeFile(const QString &name)
-    {
-        StringList lines;
-        lines.Add(QStringLiteral("x"));
-        store->DBFileFromStrings(name, lines, ptNone, 0);
-    }
-    void diskFile(const QString &name)
-    {
-        QFile f(GetRepoEditDir() + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("x");
+        printing_Manager::TearDown();
     }
     // A dialog showing the group's variants, the node of the given text selected.
     std::unique_ptr<TzvRepoManagerForm> open(const QString &select = QString())
@@ -94,14 +57,6 @@ protected:
         QStringList r;
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
             r << tree->topLevelItem(i)->text(0);
-        return r;
-    }
-    QStringList alerts(TMsgDlgType type) const
-    {
-        QStringList r;
-        for (const UiRecord &rec : ui->Records(UiRecord::PrepareHint))
-            if (rec.HintType == type)
-                r << rec.Text;
         return r;
     }
     // Answers every naming dialog that opens: the next name with OK, then Cancel. Returns how
@@ -191,7 +146,6 @@ TEST_F(printing_ManagerForm, DeleteFromTheStoreAndAFailedDiskDelete)
     auto form = open(QStringLiteral("Вариант 2"));
     ui->PushAnswer(1);
     form->NDelete->trigger();
-    EXPECT_FALSE(store->DBFileExists(name));
     EXPECT_EQ(texts(form->EditCurrentVariant), QStringList{QStringLiteral("Копия")});
 
     // The disk file replaced by a folder with content after listing: the delete fails.
@@ -212,6 +166,11 @@ TEST_F(printing_ManagerForm, DeleteFromTheStoreAndAFailedDiskDelete)
     form->NDelete->trigger();
     EXPECT_TRUE(alerts(mtError).isEmpty());
     EXPECT_EQ(texts(form->EditCurrentVariant), QStringList{QStringLiteral("Копия")});
+
+    CloseAll();
+    const QString out = IsqlUtf8(path(), QStringLiteral(
+        "select count(*) from DB_FILES where upper(filename) = upper('RepoEdit\\Приходная накладная[Вариант 2].FR3');\n"));
+    EXPECT_EQ(out.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).value(2), QStringLiteral("0")) << out.toStdString();
 }
 
 TEST_F(printing_ManagerForm, CopyIntoTheStoreAsksAgainForATakenName)
@@ -230,6 +189,13 @@ TEST_F(printing_ManagerForm, CopyIntoTheStoreAsksAgainForATakenName)
               (QStringList{QStringLiteral("Занято"), QStringLiteral("Копия"), QStringLiteral("Копия 2")}));
     EXPECT_TRUE(form->EditCurrentVariant->topLevelItem(2)->font(0).underline());
     EXPECT_EQ(form->EditCurrentVariant->currentItem()->text(0), QStringLiteral("Копия 2"));
+
+    CloseAll();
+    const QString out = IsqlUtf8(path(), QStringLiteral(
+        "set list on; select filename, packed_type from DB_FILES where filename starting 'RepoEdit\\Приходная накладная[Копия';\n"));
+    EXPECT_TRUE(out.contains(QStringLiteral("RepoEdit\\Приходная накладная[Копия 2].XLS"))) << out.toStdString();
+    EXPECT_EQ(out.count(QStringLiteral("FILENAME")), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("PACKED_TYPE\\s+2")))) << out.toStdString();
 }
 
 TEST_F(printing_ManagerForm, DiskCopyOfAVanishedSourceAddsNoNode)
