@@ -28,6 +28,10 @@ public:
     virtual void SetVariable(const QString &Name, const Variant &Value) = 0;
     // 0 opens the print manager dialog over the group's variants.
     virtual void Execute(int Mode) = 0;
+    // The outcome of the last Execute: 0 done, 1 cancelled, 2 refused (a warning stopped it),
+    // 3 failed; the warning's or the error's text.
+    virtual int LastExecuteStatus() const { return 0; }
+    virtual QString LastExecuteText() const { return QString(); }
 };
 
 class IRepoManagerFactory

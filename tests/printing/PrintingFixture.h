@@ -45,6 +45,8 @@ struct RecordingBackend : IReportBackend
         if (request.VarList)
             c.vars = request.VarList->toQStringList();
         Calls.push_back(c);
+        if (request.OnNeedData)
+            request.OnNeedData(request.Manager);
         if (Throw)
             throw Exception(QStringLiteral("Сбой печати"));
     }
