@@ -1,0 +1,79 @@
+#include "RightsGate.h"
+
+#include <QMap>
+
+using namespace Qt::StringLiterals;
+
+
+bool RuleHolds(const RightsRule &Rule, const UserRights &User)
+{
+    switch (Rule.Kind) {
+    case RightsKind::None:
+        return true;
+    case RightsKind::Admin:
+        return User.IsAdmin && User.IsAdmin();
+    case RightsKind::Level1:
+        return User.UserLevel && User.UserLevel() <= 1;
+    case RightsKind::Policy:
+        return User.CheckPolicy && User.CheckPolicy(Rule.Key);
+    }
+    return false;
+}
+
+bool ActionAvailable(const CatalogueRow &Row, const GateInput &In)
+{
+    if (!Row.TargetClass.isEmpty())
+        return In.IsClassRegistered && In.IsClassRegistered(Row.TargetClass);
+    if (!Row.Handler.isEmpty())
+        return In.IsHandlerRegistered && In.IsHandlerRegistered(Row.Handler);
+    return false;
+}
+
+ActionState GateAction(const CatalogueRow &Row, const GateInput &In)
+{
+    const bool available = ActionAvailable(Row, In);
+    const bool allowed = !In.User || RuleHolds(Row.Rights, *In.User);
+    ActionState s;
+    s.Enabled = available && allowed && !Row.DesignDisabled;
+    s.Visible = available && allowed && !Row.DesignHidden;
+    if (Row.Name == u"ActionExportPacketToAll"_s && In.AutoGenerateUpdates)
+        s.Visible = false;
+    return s;
+}
+
+QHash<QString, ActionState> RunRightsGate(const GateInput &In)
+{
+    QHash<QString, ActionState> result;
+    for (const CatalogueRow *row : CatalogueActions())
+        result.insert(row->Name, GateAction(*row, In));
+    return result;
+}
+
+namespace {
+QMap<QString, TActionHandler> &Handlers()
+{
+    static QMap<QString, TActionHandler> handlers;
+    return handlers;
+}
+} // namespace
+
+void RegisterActionHandler(const QString &ActionName, TActionHandler Handler)
+{
+    Handlers().insert(ActionName, std::move(Handler));
+}
+
+void UnregisterActionHandler(const QString &ActionName)
+{
+    Handlers().remove(ActionName);
+}
+
+bool IsActionHandlerRegistered(const QString &ActionName)
+{
+    return Handlers().contains(ActionName);
+}
+
+TActionHandler FindActionHandler(const QString &ActionName)
+{
+    return Handlers().value(ActionName);
+}
+

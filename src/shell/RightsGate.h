@@ -1,0 +1,47 @@
+#pragma once
+// Which actions of the catalogue a user may see: an action is enabled and visible exactly when
+// its rights rule holds for the current user and the program has what the action needs (its
+// window class is registered, or its handler is). Run when the main window is created and again
+// after every successful login or reconnection.
+#include "ActionCatalogue.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+
+// What the gate asks of the current user.
+struct UserRights {
+    std::function<bool()> IsAdmin;
+    std::function<int()> UserLevel;
+    std::function<bool(const QString &)> CheckPolicy;
+};
+
+struct ActionState {
+    bool Enabled = false;
+    bool Visible = false;
+};
+
+struct GateInput {
+    const UserRights *User = nullptr;                       // none: no current-user object
+    std::function<bool(const QString &)> IsClassRegistered; // known-form registry
+    std::function<bool(const QString &)> IsHandlerRegistered;
+    bool AutoGenerateUpdates = false;                       // [common] "auto_generate_updates"
+};
+
+bool RuleHolds(const RightsRule &Rule, const UserRights &User);
+// Whether the program can run the action at all (its window or handler is registered).
+bool ActionAvailable(const CatalogueRow &Row, const GateInput &In);
+ActionState GateAction(const CatalogueRow &Row, const GateInput &In);
+// The state of every distinct action of the catalogue.
+QHash<QString, ActionState> RunRightsGate(const GateInput &In);
+
+// Handlers of actions that do more than open a window, registered by the units that own them.
+using TActionHandler = std::function<void()>;
+void RegisterActionHandler(const QString &ActionName, TActionHandler Handler);
+void UnregisterActionHandler(const QString &ActionName);
+bool IsActionHandlerRegistered(const QString &ActionName);
+// The handler, or an empty function.
+TActionHandler FindActionHandler(const QString &ActionName);
+
