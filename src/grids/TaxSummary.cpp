@@ -3,6 +3,7 @@
 #include "DataModule.h"
 #include "Exceptions.h"
 #include "Formatting.h"
+#include "MemDataSet.h"
 #include "Rounding.h"
 #include "TaxSummaryUnit.h"
 
@@ -184,4 +185,96 @@ void TSummary::AssignTo(TSummary &Dest) const
     Dest.FSummaryNDSInArr = FSummaryNDSInArr;
     Dest.FQuantity = FQuantity;
     Dest.FRecordCount = FRecordCount;
+}
+
+const QStringList &TSummary::SummaryFieldNames()
+{
+    static const QStringList names{
+        QStringLiteral("SummaryOut"),      QStringLiteral("SummaryOut1"),      QStringLiteral("SummaryOutDiff"),
+        QStringLiteral("SummaryNDSOut"),   QStringLiteral("SummaryNDSOut1"),   QStringLiteral("SummaryOutWoNDS"),
+        QStringLiteral("SummaryOut1WoNDS"), QStringLiteral("SummarySup"),      QStringLiteral("SummaryNDSSup"),
+        QStringLiteral("SummarySupWoNDS"), QStringLiteral("SummaryMargin"),    QStringLiteral("SummaryNDSMargin"),
+        QStringLiteral("SummaryIn"),       QStringLiteral("SummaryNDSIn"),     QStringLiteral("SummaryInWoNDS")};
+    return names;
+}
+
+void TSummary::FillSummaryDataSet(MemDataSet &CDS) const
+{
+    ControlsDisabler disabled(&CDS);
+    CDS.Close();
+    CDS.GetFieldDefs().Clear();
+    CDS.GetFieldDefs().Add("name", ftString, 150);
+    for (const QString &f : SummaryFieldNames())
+        CDS.GetFieldDefs().Add(f, ftCurrency);
+    for (int v : FNDSValues)
+        for (const QString &f : SummaryFieldNames())
+            CDS.GetFieldDefs().Add(f + QLatin1Char('_') + QString::number(v), ftCurrency);
+    CDS.CreateDataSet();
+    CDS.SetLogChanges(false);
+
+    // the fifteen totals of (NDS, NDSGR), by field name
+    auto totals = [this](int nds, int gr) {
+        const Currency out = GetSummaryOut(nds, gr), out1 = GetSummaryOut1(nds, gr);
+        const Currency ndsOut = GetSummaryNDSOUT(nds, gr), ndsSup = GetSummaryNDSSup(nds, gr);
+        return std::vector<Currency>{out,
+                                     out1,
+                                     out - out1,
+                                     ndsOut,
+                                     GetSummaryNDSOUT1(nds, gr),
+                                     GetSummaryOutWoNDS(nds, gr),
+                                     GetSummaryOut1WoNDS(nds, gr),
+                                     GetSummarySup(nds, gr),
+                                     ndsSup,
+                                     GetSummarySupWoNDS(nds, gr),
+                                     GetSummaryMargin(nds, gr),
+                                     ndsOut - ndsSup,
+                                     GetSummaryIn(nds, gr),
+                                     GetSummaryNDSIn(nds, gr),
+                                     GetSummaryInWoNDS(nds, gr)};
+    };
+    // per-bucket lines carry these suffixed fields only (the others stay empty)
+    static const QStringList suffixed{QStringLiteral("SummaryOut"),    QStringLiteral("SummaryOut1"),
+                                      QStringLiteral("SummaryOutDiff"), QStringLiteral("SummaryNDSOut"),
+                                      QStringLiteral("SummaryNDSOut1"), QStringLiteral("SummarySup"),
+                                      QStringLiteral("SummaryNDSSup"),  QStringLiteral("SummaryMargin"),
+                                      QStringLiteral("SummaryIn"),      QStringLiteral("SummaryNDSIn"),
+                                      QStringLiteral("SummaryInWoNDS")};
+    const QStringList &names = SummaryFieldNames();
+    auto put = [&](const QString &field, Currency value, int &count) {
+        CDS.FieldByName(field)->SetAsCurrency(value);
+        if (value != Currency())
+            ++count;
+    };
+    for (int v : FNDSValues) {
+        int count = 0;
+        CDS.Append();
+        CDS.FieldByName("name")->SetAsString(v == OtherRate ? QStringLiteral("НДС : ДРУГИЕ")
+                                                            : QStringLiteral("НДС : ") + QString::number(v) + QLatin1Char('%'));
+        const auto t = totals(v, -1);
+        for (int f = 0; f < names.size(); ++f)
+            put(names[f], t[size_t(f)], count);
+        for (int w : FNDSValues) {
+            const auto tw = totals(v, w);
+            for (int f = 0; f < names.size(); ++f)
+                if (suffixed.contains(names[f]))
+                    put(names[f] + QLatin1Char('_') + QString::number(w), tw[size_t(f)], count);
+        }
+        if (v == OtherRate && count == 0)
+            CDS.Cancel();
+        else
+            CDS.Post();
+    }
+    int count = 0;
+    CDS.Append();
+    CDS.FieldByName("name")->SetAsString(QStringLiteral("ИТОГО:"));
+    const auto t = totals(-1, -1);
+    for (int f = 0; f < names.size(); ++f)
+        put(names[f], t[size_t(f)], count);
+    for (int w : FNDSValues) {
+        const auto tw = totals(-1, w);
+        for (int f = 0; f < names.size(); ++f)
+            put(names[f] + QLatin1Char('_') + QString::number(w), tw[size_t(f)], count);
+    }
+    CDS.Post();
+    CDS.First();
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <vector>
 
+class MemDataSet;
+
 class TSummary : public QObject
 {
     Q_OBJECT
@@ -60,6 +62,12 @@ public:
 
     TRational GetQuantity() const { return FQuantity; }
     qint64 GetRecordCount() const { return FRecordCount; }
+    // The window's table: field "name" (150) and the fifteen totals, then the same fifteen
+    // with "_" + rate per bucket; one record per bucket ("НДС : ДРУГИЕ" only when it holds a
+    // non-zero value) and the record "ИТОГО:".
+    void FillSummaryDataSet(MemDataSet &CDS) const;
+    static const QStringList &SummaryFieldNames();
+
     // Copies the buckets, the matrices, the quantity and the row count.
     void AssignTo(TSummary &Dest) const;
 

@@ -2,6 +2,7 @@
 #include "DataModule.h"
 #include "Exceptions.h"
 #include "TaxSummary.h"
+#include "MemDataSet.h"
 #include "TaxSummaryUnit.h"
 
 #include <gtest/gtest.h>
@@ -91,4 +92,41 @@ TEST(grids, SummaryMatrixSumsFollowGoodsGroupNDS)
         EXPECT_EQ(s.GetSummaryPercent(10, -1), money(60.00));
         EXPECT_EQ(s.GetSummaryOut(20, -1), Currency());
     }
+}
+
+TEST(grids, SummaryTableLinesPerRate)
+{
+    SettingsGuard g;
+    TSummary s;
+    s.CurrQuantity = TRational{1, 1};
+    s.CurrSummaryOut = money(110.00);
+    s.CurrSummarySup = money(100.00);
+    s.CurrNDSOut = 10;
+    s.CurrNDSSup = 20;
+    s.Add();
+    MemDataSet cds;
+    s.FillSummaryDataSet(cds);
+    auto names = [&] {
+        QStringList out;
+        for (cds.First(); !cds.Eof(); cds.Next())
+            out << cds.FieldByName("name")->AsString();
+        return out;
+    };
+    EXPECT_EQ(names(), QStringList({QString::fromUtf8("НДС : 0%"), QString::fromUtf8("НДС : 10%"),
+                                    QString::fromUtf8("НДС : 20%"), QString::fromUtf8("ИТОГО:")}));
+    cds.First();
+    cds.Next();
+    EXPECT_EQ(cds.FieldByName("SummaryOut_20")->AsCurrency(), money(110.00));
+    EXPECT_EQ(cds.FieldByName("SummaryMargin")->AsCurrency(), money(10.00));
+    EXPECT_TRUE(cds.FieldByName("SummaryOutWoNDS_20")->IsNull());
+    EXPECT_EQ(cds.FieldByName("SummaryOutWoNDS")->AsCurrency(), money(100.00));
+
+    addRow(s, TRational{1, 1}, 120.00, 18, 18);
+    s.FillSummaryDataSet(cds);
+    EXPECT_EQ(names(), QStringList({QString::fromUtf8("НДС : 0%"), QString::fromUtf8("НДС : 10%"),
+                                    QString::fromUtf8("НДС : 20%"), QString::fromUtf8("НДС : ДРУГИЕ"),
+                                    QString::fromUtf8("ИТОГО:")}));
+    cds.Last();
+    EXPECT_EQ(cds.FieldByName("SummaryOut")->AsCurrency(), money(230.00));
+    EXPECT_EQ(cds.FieldByName("SummaryNDSOut_2147483647")->AsCurrency(), money(18.3051));
 }
