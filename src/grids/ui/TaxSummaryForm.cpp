@@ -63,6 +63,30 @@ TTaxSummaryForm *SummaryForm(TSummary *summary)
     return qobject_cast<TTaxSummaryForm *>(summary->property("TaxSummaryForm").value<QPointer<QWidget>>().data());
 }
 
+std::function<QTimer *()> SummaryFreeTimerFactory = [] {
+    auto *t = new QTimer;
+    t->setInterval(1000);
+    return t;
+};
+
+namespace {
+// The window is gone: a summary with FreeOnClose goes at the first tick without a window.
+void windowRemoved(QPointer<TSummary> summary)
+{
+    if (!summary || !summary->FreeOnClose)
+        return;
+    QTimer *t = SummaryFreeTimerFactory();
+    QObject::connect(t, &QTimer::timeout, t, [t, summary] {
+        if (summary && SummaryForm(summary))
+            return;
+        t->deleteLater();
+        if (summary)
+            summary->deleteLater();
+    });
+    t->start();
+}
+} // namespace
+
 void ShowSummary(TSummary *summary, bool Value)
 {
     TTaxSummaryForm *form = SummaryForm(summary);
@@ -73,6 +97,8 @@ void ShowSummary(TSummary *summary, bool Value)
     if (!form) {
         form = new TTaxSummaryForm(summary);
         summary->setProperty("TaxSummaryForm", QVariant::fromValue(QPointer<QWidget>(form)));
+        QPointer<TSummary> owner(summary);
+        QObject::connect(form, &QObject::destroyed, [owner] { windowRemoved(owner); });
     }
     form->setWindowTitle(QStringLiteral("Итого: ") + summary->Caption());
     summary->FillSummaryDataSet(form->CDS);

@@ -6,6 +6,8 @@
 #include "TaxSummary.h"
 
 #include <QPointer>
+#include <QTimer>
+#include <functional>
 #include <QWidget>
 
 class QToolButton;
@@ -29,3 +31,6 @@ private:
 // True: fills and shows the summary's window (made when missing); False: frees it.
 void ShowSummary(TSummary *summary, bool Value);
 TTaxSummaryForm *SummaryForm(TSummary *summary);
+// Makes the one-second timer of a summary that frees itself after its window closed
+// (FreeOnClose); tests replace it to drive the ticks.
+extern std::function<QTimer *()> SummaryFreeTimerFactory;

@@ -6,6 +6,7 @@
 #include "TaxSummaryUnit.h"
 #include "zvDBGrid.h"
 
+#include <QCoreApplication>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -48,4 +49,37 @@ TEST(grids_ui, TaxSummaryWindowAndPrint)
     ShowSummary(&s, false);
     EXPECT_EQ(SummaryForm(&s), nullptr);
     ServiceRegistry::instance().Unregister<IRepoManagerFactory>();
+}
+
+TEST(grids_ui, SummaryFreesItselfATickAfterItsWindowCloses)
+{
+    SetEnumArrValues(QStringLiteral("nds"), {"0", "10", "20"});
+    QPointer<QTimer> timer;
+    auto oldFactory = SummaryFreeTimerFactory;
+    SummaryFreeTimerFactory = [&timer] {
+        timer = new QTimer;
+        timer->setInterval(0);
+        return timer.data();
+    };
+    QPointer<TSummary> s = new TSummary(nullptr, QStringLiteral("x"));
+    s->FreeOnClose = true;
+    ShowSummary(s, true);
+    SummaryForm(s)->zvDBGrid1->SetSaverEnabled(false);
+    SummaryForm(s)->close(); // closing frees the window
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(timer);
+    EXPECT_TRUE(s);
+    // reopened before the tick: it stays
+    ShowSummary(s, true);
+    SummaryForm(s)->zvDBGrid1->SetSaverEnabled(false);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(s);
+    ShowSummary(s, false);
+    for (int i = 0; i < 5 && s; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(s);
+    SummaryFreeTimerFactory = oldFactory;
 }
