@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 
 class QObject;
 
@@ -32,6 +33,10 @@ public:
     void Add(qint64 pID, const QString &pName, const TInt64DynArray &pArr, const TStringDynArray &pStrArr = {});
     // A copy of every record of the other array, in order.
     void Add(const TIDArray *pIDArr);
+    void Add(std::nullptr_t) { Add(static_cast<const TIDArray *>(nullptr)); }
+    // The checked IDs of a filter tree's helper (the whole tree, enabled or not) under the
+    // tree's name with ID 0; nothing when none is checked (TreeViewHelper.cpp).
+    void Add(QObject *TreeView);
     void Clear() { FIDArr.clear(); }
     int Count() const { return int(FIDArr.size()); }
     TIDRecord GetItem(int Index) const;
