@@ -645,6 +645,8 @@ TTreeViewHelper::~TTreeViewHelper()
     Groups.clear();
     GroupsOrder.clear();
     ClearEvents();
+    if (FModel && FModel->Helper() == this)
+        FModel->SetHelper(nullptr);
 }
 
 ITreeOwner *TTreeViewHelper::TreeOwner() const { return FTree ? qobject_cast<ITreeOwner *>(FTree.data()) : nullptr; }

@@ -354,7 +354,7 @@ public:
 
 protected:
     QPointer<QObject> FTree;
-    TCheckTreeModel *FModel = nullptr;
+    QPointer<TCheckTreeModel> FModel;
     QPointer<fb::Transaction> FFibTransaction;
 
 private:

@@ -147,7 +147,6 @@ void TTreeViewHelperDocReasons::selectBy(const QString &sql)
     if (!dm)
         throw Exception(QStringLiteral("Не найден главный модуль TDM в приложении"));
     std::unique_ptr<fb::Statement> q(dm->CreateQuery(false, false));
-    std::unique_ptr<fb::Transaction> tr(q->GetTransaction());
     q->SetSQL(sql);
     q->Execute();
     QList<qint64> ids;

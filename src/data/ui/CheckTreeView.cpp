@@ -225,7 +225,7 @@ void CheckTreeView::EditNodeColors(TTreeNode *node)
     const QRect r = visualRect(cell);
     TGetGridColorsForm form(this);
     form.SetColors(node->Data.FontColor, node->Data.BGColor);
-    form.adjustSize();
+    form.setFixedSize(form.sizeHint());
     QPoint topRight = viewport()->mapToGlobal(QPoint(r.right(), r.bottom()));
     QPoint pos(topRight.x() - form.width() + 1, topRight.y());
     if (QScreen *s = screen()) {

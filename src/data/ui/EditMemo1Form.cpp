@@ -65,8 +65,7 @@ TEditMemo1Form::TEditMemo1Form(QWidget *parent, CustomIniFile *DBIni) : QDialog(
             auto dm = GetService<IDMFibInterface>();
             if (!dm)
                 throw Exception(QStringLiteral("Не найден главный модуль TDM в приложении"));
-            std::unique_ptr<fb::Transaction> tr(dm->CreateFibTransaction(nullptr, false, false));
-            FOwnIni = std::make_unique<TMyDBIniFileBase>(tr->DefaultDatabase());
+            FOwnIni = std::make_unique<TMyDBIniFileBase>(dm->GetFibDB());
             FIni = FOwnIni.get();
         }
     }

@@ -126,14 +126,14 @@ TEST(data_ui, OneValueEditorsShowNumbersAndSitOnTheCell)
 class data_ui_Memo : public DbTest
 {
 protected:
-    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TCustomDM> dm;
     PortGuard guard;
     void SetUp() override
     {
         DbTest::SetUp();
-        dm = std::make_unique<TDM>();
+        dm = std::make_unique<TCustomDM>();
         dm->DatabaseName = path();
-        dm->Connect();
+        dm->Connect(false);
         dm->RegisterServices();
     }
     void TearDown() override
@@ -280,9 +280,9 @@ TEST_F(data_ui_TreeSearch, SearchesNodesAndTheMenu)
 {
     PortGuard guard;
     const DemoReferences demo = FillDemoReferences(db());
-    TDM dm;
+    TCustomDM dm;
     dm.DatabaseName = path();
-    dm.Connect();
+    dm.Connect(false);
     dm.RegisterServices();
     CheckTreeView tree;
     auto *h = new TTreeViewHelperStorages(&tree);

@@ -57,7 +57,7 @@ class data_ui_Trees : public DbTest
 protected:
     QTemporaryDir tmp;
     DemoReferences demo;
-    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TCustomDM> dm;
     std::shared_ptr<TRecordingUiPort> port;
     std::shared_ptr<IUiPort> prevPort;
 
@@ -69,9 +69,9 @@ protected:
         SetProgramFilePath(tmp.path() + QStringLiteral("/vexlager"));
         FreeTreeViewHelperIni();
         demo = FillDemoReferences(db());
-        dm = std::make_unique<TDM>();
+        dm = std::make_unique<TCustomDM>();
         dm->DatabaseName = path();
-        dm->Connect();
+        dm->Connect(false);
         dm->RegisterServices();
         port = std::make_shared<TRecordingUiPort>();
         prevPort = SetUiPort(port);
@@ -94,7 +94,7 @@ protected:
     QList<qint64> Rows(const QString &sql, const TIDArray *sets = nullptr)
     {
         QList<qint64> ids;
-        fb::RunOnDatabase(dm->FibDatabase(), false, [&](fb::Transaction *tr) {
+        fb::RunOnDatabase(dm->GetFibDB(), false, [&](fb::Transaction *tr) {
             tr->StartTransaction();
             if (sets)
                 sets->Save(tr);
