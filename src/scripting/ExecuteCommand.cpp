@@ -111,7 +111,8 @@ void runScript(const CommandParts &p, const QStringList &names, const std::vecto
     result = values_.join(QStringLiteral(", "));
 }
 
-void runReport(const CommandParts &p, const QStringList &names, const std::vector<Variant> &values, bool freeAfter)
+void runReport(const CommandParts &p, const QStringList &names, const std::vector<Variant> &values, bool freeAfter,
+               QString &result)
 {
     QString name = p.file;
     int slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
@@ -132,6 +133,9 @@ void runReport(const CommandParts &p, const QStringList &names, const std::vecto
     for (size_t i = 0; i < size_t(names.size()) && i < values.size(); ++i)
         mgr->SetVariable(splitTyped(names[int(i)]).first, values[i]);
     mgr->Execute(ReportModeOf(p.bare.isEmpty() ? QString() : p.bare.first()));
+    // A print refused (a warning) or failed (an error) reports its text.
+    if (mgr->LastExecuteStatus() >= 2)
+        result = mgr->LastExecuteText();
 }
 
 void runActiveScript(const CommandParts &p, const QStringList &names, const std::vector<Variant> &values, bool freeAfter)
@@ -214,7 +218,7 @@ void ExecuteCommandEx(const QString &Command, int Mode, const QStringList &VarNa
         runScript(p, VarNames, VarValues, FreeAfter, Result);
         return;
     case Kind::Report:
-        runReport(p, VarNames, VarValues, FreeAfter);
+        runReport(p, VarNames, VarValues, FreeAfter, Result);
         return;
     case Kind::Program: {
         QString folder;

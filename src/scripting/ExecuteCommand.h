@@ -12,7 +12,8 @@
 
 // Mode: 0 or -1 chosen by the file's extension, 1 program, 2 active script, 3 script, 4 report,
 // any other program. Result: the evaluated values of a script's bare arguments joined by ", ",
-// a program start's code as decimal text, otherwise empty. FreeAfter false keeps the created
+// a program start's code as decimal text, the warning or error of a refused or failed print,
+// otherwise empty. FreeAfter false keeps the created
 // host or report manager alive (freed by FreeKeptCommandObjects at shut-down).
 void ExecuteCommandEx(const QString &Command, int Mode, const QStringList &VarNames,
                       const std::vector<Variant> &VarValues, bool FreeAfter, QString &Result);

@@ -3,6 +3,7 @@
 #include "RepoManagerFactory.h"
 #include "RepoManagerScript.h"
 #include "EngineScriptScope.h"
+#include "ExecuteCommand.h"
 #include "ScriptRegistry.h"
 #include "fsScript.h"
 
@@ -83,4 +84,18 @@ TEST_F(printing_Manager, ScriptsPrintThroughTheirOwnManager)
         }
     }
     ScriptModuleList::instance().ResetForTests();
+}
+
+TEST_F(printing_Manager, CommandRunnerReportsARefusedPrint)
+{
+    RegisterRepoManagerFactory();
+    QString result;
+    ExecuteCommandEx(QStringLiteral("Пустая группа[Нет].qrsa?1"), 4, {}, {}, true, result);
+    EXPECT_EQ(result, QStringLiteral("Нет вариантов печатных форм"));
+    diskFile(QStringLiteral("Акт[Основной].qrsa"));
+    ExecuteCommandEx(QStringLiteral("Акт[Основной].qrsa?2"), 4, {}, {}, true, result);
+    EXPECT_EQ(result, QString());
+    ASSERT_EQ(backend->Calls.size(), 1u);
+    EXPECT_EQ(backend->Calls[0].r.VariantName, QStringLiteral("Основной"));
+    ServiceRegistry::instance().Unregister<IRepoManagerFactory>();
 }
