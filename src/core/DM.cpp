@@ -151,6 +151,7 @@ void TDM::AfterConnectInit()
 {
     THookList steps = afterConnectSteps();
     steps.emplace(2, [](TDM &dm) { dm.FMyID = -1; });
+    steps.emplace(5, [](TDM &dm) { dm.Ini()->SetGridSaver(); });
     steps.emplace(6, [](TDM &dm) { dm.Ini()->CheckTaxSummaryParams(); });
     steps.emplace(8, [](TDM &dm) { setDefaultRoundMode(dm.ReadDefaultRoundParam()); });
     try {

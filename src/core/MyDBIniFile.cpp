@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "Formatting.h"
+#include "GridLayoutList.h"
 #include "MoneyText.h"
 #include "TaxSummaryUnit.h"
 #include "UibHelpers.h"
@@ -92,7 +93,8 @@ void TMyDBIniFile::UpdateFile()
     VEX_DBI_GET(type, name, section, key, def) VEX_DBI_SET(type, name, section, key, (void)0)
 #define VEX_DBI_DEF_T(type, name, section, key, def)                                                \
     VEX_DBI_GET(type, name, section, key, def) VEX_DBI_SET(type, name, section, key, CheckTaxSummaryParams())
-#define VEX_DBI_DEF_S(type, name, section, key, def) VEX_DBI_DEF_P(type, name, section, key, def)
+#define VEX_DBI_DEF_S(type, name, section, key, def)                                                \
+    VEX_DBI_GET(type, name, section, key, def) VEX_DBI_SET(type, name, section, key, SetGridSaver())
 #define VEX_DBI_DEF_G(type, name, section, key, def) VEX_DBI_SET(type, name, section, key, (void)0)
 #define VEX_DBI_DEF_C(type, name, section, key, def)
 #define VEX_DBI_DEF(how, type, name, section, key, def) VEX_DBI_DEF_##how(type, name, section, key, def)
@@ -315,6 +317,8 @@ void TMyDBIniFile::CheckTaxSummaryParams()
     s.MaxOutPriceFromRegistryPriority = qint16(priority);
     setTaxSettings(s);
 }
+
+void TMyDBIniFile::SetGridSaver() { applyGridSaverParams(GridSaverParams()); }
 
 StringList *TMyDBIniFile::MinusGroups()
 {

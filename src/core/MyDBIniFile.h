@@ -97,6 +97,8 @@ public:
 
     // Hands the twelve pricing settings to the pricing snapshot of the VAT rules.
     void CheckTaxSummaryParams();
+    // Points the grid layout saver at the location GridSaverParams chooses.
+    void SetGridSaver();
 
     // The keys of section "minusgroups", read anew on every call; the list stays owned here.
     StringList *MinusGroups();

@@ -1,10 +1,11 @@
 // The data module's settings and numbering: the change event between workstations, the
-// after-connect refresh of the pricing snapshot, and the
+// after-connect refresh of the pricing snapshot and the grid layout location, and the
 // numbering methods.
 #include "DM.h"
 
 #include "AppDataFolderUnit.h"
 #include "FibHelpers.h"
+#include "GridLayoutList.h"
 #include "RecordingUiPort.h"
 #include "Rounding.h"
 #include "TaxSummaryUnit.h"
@@ -28,6 +29,7 @@ protected:
         SetUiPort(FPrev);
         setDefaultRoundMode(0);
         setTaxSettings(TaxSettings());
+        applyGridSaverParams(0);
         DbTest::TearDown();
     }
     TDM *Connected()
@@ -66,12 +68,21 @@ TEST_F(core_DMSettings, AnotherWorkstationReadsTheChangeOnceTheEventArrives)
     ASSERT_EQ(seen, 4) << "the event did not reach the other workstation within 30 s";
 }
 
-TEST_F(core_DMSettings, ConnectRefreshesThePricingSnapshot)
+TEST_F(core_DMSettings, ConnectRefreshesThePricingSnapshotAndTheLayoutLocation)
 {
     setTaxSettings(TaxSettings());
     store(QStringLiteral("common"), QStringLiteral("FirstNacenType"), QStringLiteral("3"));
+    store(QStringLiteral("common"), QStringLiteral("gridsaverparams"), QStringLiteral("3"));
     TDM *dm = Connected();
     EXPECT_EQ(taxSettings()->FirstNacenType, 3);
+    EXPECT_EQ(LayoutBaseFolder, LayoutFolderName);
+    EXPECT_TRUE(LayoutPerUser);
+
+    dm->Ini()->SetGridSaverParams(1);
+    EXPECT_EQ(LayoutBaseFolder, GetAppLocalDataFolder());
+    EXPECT_TRUE(LayoutPerUser);
+    dm->Ini()->SetGridSaverParams(0);
+    EXPECT_FALSE(LayoutPerUser);
     dm->Ini()->SetNacenType(2);
     EXPECT_EQ(taxSettings()->NacenType, 2);
     EXPECT_TRUE(FPort->Records(UiRecord::PrepareHint).isEmpty());
