@@ -179,6 +179,8 @@ public:
     QString GetDBGenerator(const QString &pName, bool WithLock);
     void SetDBGenerator(const QString &pName, const QString &pValue);
     void ClearDBGenerator(const QString &pName, bool ByPath);
+    // Deletes every document counter when the current user is an administrator.
+    void ClearGens();
     TDocNumbering &Numbering();
 
     // ---- named locks across workstations (never raise)

@@ -2,6 +2,8 @@
 // connection, reading the rules from the module's settings.
 #include "DM.h"
 
+#include "FBUserProgram.h"
+
 TDocNumbering &TDM::Numbering()
 {
     if (!FNumbering)
@@ -20,3 +22,5 @@ QString TDM::GetDBGenerator(const QString &pName, bool WithLock) { return Number
 void TDM::SetDBGenerator(const QString &pName, const QString &pValue) { Numbering().SetDBGenerator(pName, pValue); }
 
 void TDM::ClearDBGenerator(const QString &pName, bool ByPath) { Numbering().ClearDBGenerator(pName, ByPath); }
+
+void TDM::ClearGens() { Numbering().ClearGens(UserProgram()->IsAdmin()); }

@@ -4,6 +4,7 @@
 #include "DM.h"
 
 #include "AppDataFolderUnit.h"
+#include "FBUserProgram.h"
 #include "FibHelpers.h"
 #include "GridLayoutList.h"
 #include "RecordingUiPort.h"
@@ -107,4 +108,21 @@ TEST_F(core_DMSettings, NumbersThroughTheDataModule)
     dm->ClearDBGenerator(QStringLiteral("GEN_DOCS_%"), true);
     EXPECT_EQ(dm->GetDBGenerator(QStringLiteral("GEN_DOCS_1_m:3_stor:5"), false), QString());
     EXPECT_EQ(dm->GetDBGenerator(QStringLiteral("X"), false), QStringLiteral("9"));
+
+    // Clearing the document counters is for administrators only.
+    dm->GetNewDocNumber(nullptr, dtWayBill, 0, date, 0);
+    TFBUserProgram *user = UserProgram();
+    user->SetUserGroup(12);
+    user->SetUserLevel(2);
+    dm->ClearGens();
+    EXPECT_EQ(dm->GetDBGenerator(QStringLiteral("GEN_DOCS_10_y:2024"), false), QStringLiteral("1"));
+    user->SetUserGroup(0);
+    user->SetUserLevel(0);
+    dm->ClearGens();
+    EXPECT_EQ(dm->GetDBGenerator(QStringLiteral("GEN_DOCS_10_y:2024"), false), QString());
+    EXPECT_EQ(dm->GetDBGenerator(QStringLiteral("X"), false), QStringLiteral("9"));
+    QStringList texts;
+    for (const UiRecord &r : FPort->Records(UiRecord::PrepareHint))
+        texts << r.Text;
+    EXPECT_EQ(texts, QStringList({QStringLiteral("Функция доступна только администраторам."), QStringLiteral("Операция завершена")}));
 }
