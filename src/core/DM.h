@@ -88,6 +88,9 @@ public:
     // The reconnection interval in minutes (negative counts as 0); the timer runs exactly when
     // the interval is not 0.
     void SetReconnectInterval(int minutes);
+
+    // The exception hook of the global handler once connected: keeps nothing for now.
+    void SaveExceptionData(QObject *Sender, const std::exception &E) { Q_UNUSED(Sender); Q_UNUSED(E); }
     // The periodic reconnection: skipped while any long operation runs; UIBDB comes back only
     // when FibDB did.
     void TimerReconnectIntervalTimer();

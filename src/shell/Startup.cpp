@@ -1,0 +1,219 @@
+#include "Startup.h"
+
+#include "ActiveProcessUnit.h"
+#include "AppParamStr.h"
+#include "Exceptions.h"
+#include "LogFileUnit.h"
+#include "zvShowHintUnit.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr qint64 kLogLimit = 10000000;
+
+QString OneLine(QString s)
+{
+    s.replace(u'\r', u' ').replace(u'\n', u' ');
+    return s;
+}
+
+bool HasKey(const TAppParamStr &p, const char *name) { return p.Find(QString::fromLatin1(name)); }
+} // namespace
+
+void WriteStartExitLine(const QString &Line)
+{
+    try {
+        TLogFile log(u"StartExit"_s, false, kLogLimit);
+        log.AddStr(Line);
+    } catch (...) {
+    }
+}
+
+int ExecMainScripts(const QStringList &Arguments, const TScriptRunner &Run)
+{
+    int failed = 0;
+    try {
+        const TAppParamStr params(Arguments);
+        const QString logName = params.MainScriptLog();
+        for (int n = 0;; ++n) {
+            const QString cmd = params.MainScript(n);
+            if (cmd.isEmpty())
+                break;
+            QString result;
+            try {
+                Run(cmd, result);
+            } catch (const Exception &e) {
+                result = e.message();
+            } catch (const std::exception &e) {
+                result = QString::fromLocal8Bit(e.what());
+            } catch (...) {
+                result = u"Неизвестная ошибка"_s;
+            }
+            if (result.isEmpty())
+                continue;
+            ++failed;
+            try {
+                TLogFile log(logName.isEmpty() ? u"mainscript.log"_s : logName, false, kLogLimit);
+                log.AddStr(cmd + u": "_s + result);
+            } catch (...) {
+            }
+            try {
+                CreateHintE(u"Ошибка при выполнении скрипта \""_s + cmd + u"\":"_s + result);
+            } catch (...) {
+            }
+        }
+    } catch (...) {
+    }
+    return failed;
+}
+
+// ---- the logging port
+
+TStartExitUiPort::TStartExitUiPort(std::shared_ptr<IUiPort> Inner, bool MessagesAsAlerts)
+    : FInner(std::move(Inner)), FMessagesAsAlerts(MessagesAsAlerts)
+{
+}
+
+HintHandle TStartExitUiPort::PrepareHint(const HintSpec &spec)
+{
+    if (spec.HintType == mtError)
+        ++FErrors;
+    if (spec.HintType == mtError || LogEveryAlert)
+        WriteStartExitLine(OneLine(spec.Header) + u": "_s + OneLine(spec.Msg));
+    return FInner->PrepareHint(spec);
+}
+
+void TStartExitUiPort::Message(TMessageKind kind, const QString &text, const QString &caption)
+{
+    if (kind == TMessageKind::Error)
+        ++FErrors;
+    WriteStartExitLine(OneLine(caption) + u": "_s + OneLine(text));
+    if (!FMessagesAsAlerts) {
+        FInner->Message(kind, text, caption);
+        return;
+    }
+    HintSpec spec;
+    spec.Msg = text;
+    spec.Header = caption;
+    spec.HintType = kind == TMessageKind::Error ? mtError : kind == TMessageKind::Warning ? mtWarning : mtInformation;
+    FInner->ShowHint(FInner->PrepareHint(spec));
+}
+
+// ---- the sequence
+
+Startup::Startup(QStringList Arguments, StartupServices Services)
+    : FArgs(std::move(Arguments)), FS(std::move(Services))
+{
+}
+
+Startup::~Startup()
+{
+    if (FPort)
+        SetUiPort(FPreviousPort);
+}
+
+int Startup::Run()
+{
+    {
+        const TAppParamStr params(FArgs);
+        FAuto = params.Auto();
+        FBatch = params.HasExit();
+        // Only the masked command line reaches the log: never a password.
+        WriteStartExitLine(u"Старт с командной строкой: "_s + params.CommandLineForLog());
+    }
+    // Runs without a user never wait on a modal window: batch runs answer every question with
+    // its cancel result; the automatic mode turns message boxes into alerts. Both log them.
+    if (FBatch) {
+        FRecording = std::make_shared<TRecordingUiPort>();
+        FPort = std::make_shared<TStartExitUiPort>(FRecording, false);
+    } else if (FAuto) {
+        FPort = std::make_shared<TStartExitUiPort>(SetUiPort(nullptr), true);
+    }
+    if (FPort)
+        FPreviousPort = SetUiPort(FPort);
+    else if (!FAuto && !FBatch)
+        FPreviousPort.reset();
+
+    if (FS.SetProgramKindAndSettings)
+        FS.SetProgramKindAndSettings();
+    if (FS.InstallExceptionHandler)
+        FS.InstallExceptionHandler();
+    if (FS.Sleep)
+        FS.Sleep();
+
+    int errorsBeforeLogin = 0;
+    {
+        auto guard = std::make_unique<TActiveProcess>();
+        {
+            const TAppParamStr params(FArgs);
+            LoginRequest req;
+            req.OnlyAdmins = FAuto;
+            req.UserName = params.UserName();
+            req.Password = params.Password();
+            req.Database = params.Database();
+            req.Server = params.Server();
+            req.Port = params.Port();
+            req.NoSave = params.NoSave();
+            req.NoDialog = FBatch;
+            if (FPort)
+                FPort->LogEveryAlert = true;
+            try {
+                FLogged = FS.Login && FS.Login(req);
+            } catch (const Exception &e) {
+                CreateHintE(e.message(), u"Ошибка при входе: "_s);
+                FLogged = false;
+            }
+            if (FPort) {
+                FPort->LogEveryAlert = false;
+                errorsBeforeLogin = FPort->Errors();
+                if (!FLogged && FBatch)
+                    WriteStartExitLine(u"Вход в программу не выполнен"_s);
+            }
+            if (FLogged) {
+                try {
+                    if (FS.Connect)
+                        FS.Connect(false);
+                    if (FS.AfterConnected)
+                        FS.AfterConnected();
+                    if (FS.CheckProgramUpdate)
+                        FS.CheckProgramUpdate();
+                    if (FS.SetTitle)
+                        FS.SetTitle(u"Vexlager - торговый учет"_s);
+                    if (FS.CreateMainWindow)
+                        FMainWindow = FS.CreateMainWindow(FAuto);
+                    if (FMainWindow) {
+                        if (!FAuto && !FBatch)
+                            FMainWindow->ShowMainWindow();
+                        FMainWindow->SetTrayActive(FAuto && !FBatch && !params.NoSysTray());
+                    }
+                    if (!FAuto && !FBatch && FMainWindow && FS.AutoMultipriceOpen && FS.AutoMultipriceOpen()) {
+                        try {
+                            IStartupMainWindow *mw = FMainWindow.get();
+                            if (mw->IsActionAvailable(u"ActionMultiprice"_s))
+                                PostDeferredCall(nullptr, 0, [mw](QObject *) { mw->TriggerAction(u"ActionMultiprice"_s); });
+                        } catch (const Exception &e) {
+                            CreateHintE(e.message(), u"Ошибка при открытии мультипрайса: "_s);
+                        }
+                    }
+                    if (FS.IsConnected && FS.IsConnected() && FS.CheckDatabaseVersion) {
+                        auto check = FS.CheckDatabaseVersion;
+                        PostDeferredCall(FS.DataModule, 0, [check](QObject *) { check(); });
+                    }
+                } catch (const Exception &e) {
+                    CreateHintE(e.message(), u"Ошибка при запуске программы"_s);
+                }
+            }
+        }
+        ExecMainScripts(FArgs, FS.RunScript);
+    } // the start-up guard ends: deferred calls may run from here on
+
+    int code = 0;
+    if (FBatch) {
+        RunDeferredCalls(true);
+        code = !FLogged ? 2 : (FPort && FPort->Errors() > errorsBeforeLogin) ? 1 : 0;
+    } else if (FS.RunMessageLoop && FMainWindow) {
+        code = FS.RunMessageLoop();
+    }
+    WriteStartExitLine(u"Выход"_s);
+    return code;
+}

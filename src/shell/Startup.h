@@ -1,0 +1,120 @@
+#pragma once
+// The program's start-up and shut-down: one straight sequence over the services the program
+// hands in (login, data module, main window, command runner …), in three ways of running:
+// interactive, automatic ("AUTO": hidden, tray icon) and batch ("TERMINATE" or "EXIT": the
+// scripts run and the program ends with an exit code). Runs without a user never wait on a
+// modal window: their alerts and messages go to the start-up log.
+#include "RecordingUiPort.h"
+#include "UiPort.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// The start-up log "StartExit" (limit 10,000,000 bytes); failures are swallowed.
+void WriteStartExitLine(const QString &Line);
+
+// Runs the command-line scripts (SCRIPT, SCRIPT0, SCRIPT1 … in command-line order until an
+// empty one). A script that raises or returns a result text writes "<cmd>: <result>" to the
+// log of SCRIPTLOG (else "mainscript.log") and shows an error alert; the next one runs. Never
+// raises. Returns the number of failed scripts.
+using TScriptRunner = std::function<void(const QString &Command, QString &Result)>;
+int ExecMainScripts(const QStringList &Arguments, const TScriptRunner &Run);
+
+// A port that passes everything to another one and writes error alerts, message boxes and,
+// while LogEveryAlert is set, every alert to the start-up log ("<header>: <text>", line breaks
+// as blanks). With MessagesAsAlerts a message box becomes an alert of its kind instead.
+class TStartExitUiPort : public IUiPort
+{
+public:
+    TStartExitUiPort(std::shared_ptr<IUiPort> Inner, bool MessagesAsAlerts);
+
+    HintHandle PrepareHint(const HintSpec &spec) override;
+    void ShowHint(HintHandle hint) override { FInner->ShowHint(hint); }
+    HintHandle RefreshHint(const HintSpec &spec) override { return FInner->RefreshHint(spec); }
+    void CloseHints() override { FInner->CloseHints(); }
+    int HintsCount() override { return FInner->HintsCount(); }
+    std::unique_ptr<IWaitView> CreateWaitView(TMyWait &wait) override { return FInner->CreateWaitView(wait); }
+    void Beep() override { FInner->Beep(); }
+    void Message(TMessageKind kind, const QString &text, const QString &caption) override;
+    int Confirm(const ConfirmSpec &spec) override { return FInner->Confirm(spec); }
+    bool Query(QuerySpec &spec) override { return FInner->Query(spec); }
+
+    bool LogEveryAlert = false;
+    // Error alerts and error messages seen so far.
+    int Errors() const { return FErrors; }
+
+private:
+    std::shared_ptr<IUiPort> FInner;
+    bool FMessagesAsAlerts;
+    int FErrors = 0;
+};
+
+// The main window as the start-up sees it.
+class IStartupMainWindow
+{
+public:
+    virtual ~IStartupMainWindow() = default;
+    virtual void ShowMainWindow() = 0;
+    virtual void SetTrayActive(bool Active) = 0;
+    virtual bool IsActionAvailable(const QString &ActionName) = 0;
+    virtual void TriggerAction(const QString &ActionName) = 0;
+};
+
+struct LoginRequest {
+    bool OnlyAdmins = false;
+    QString UserName, Password, Database, Server, Port;
+    bool NoSave = false;
+    bool NoDialog = false;
+};
+
+struct StartupServices {
+    std::function<void()> InstallExceptionHandler;
+    std::function<void()> SetProgramKindAndSettings; // program kind 1, settings stores
+    std::function<void()> Sleep;                     // the SLEEP pause
+    std::function<bool(const LoginRequest &)> Login;
+    std::function<void(bool Reconnect)> Connect;
+    std::function<bool()> IsConnected;
+    std::function<void()> AfterConnected;            // the exception hook of the data module
+    std::function<bool()> CheckProgramUpdate;        // true: the program file was replaced
+    std::function<void(const QString &)> SetTitle;
+    std::function<std::unique_ptr<IStartupMainWindow>(bool AutoMode)> CreateMainWindow;
+    std::function<bool()> AutoMultipriceOpen;        // [common] auto_multiprice_open
+    QObject *DataModule = nullptr;                   // the sender of the version check
+    std::function<void()> CheckDatabaseVersion;
+    TScriptRunner RunScript;
+    std::function<int()> RunMessageLoop;
+};
+
+class Startup
+{
+public:
+    Startup(QStringList Arguments, StartupServices Services);
+    ~Startup();
+
+    // The whole sequence; the process exit code. Batch runs: 0 all well, 1 the login
+    // succeeded but a script or another step reported an error, 2 the login failed.
+    int Run();
+
+    bool AutoMode() const { return FAuto; }
+    bool BatchMode() const { return FBatch; }
+    bool LoggedIn() const { return FLogged; }
+    IStartupMainWindow *MainWindow() const { return FMainWindow.get(); }
+    // Releases the main window to the caller (which frees it before the data module).
+    std::unique_ptr<IStartupMainWindow> TakeMainWindow() { return std::move(FMainWindow); }
+    // The port installed for the run (batch: a recording one), or nullptr.
+    TStartExitUiPort *Port() const { return FPort.get(); }
+    TRecordingUiPort *Recording() const { return FRecording.get(); }
+
+private:
+    QStringList FArgs;
+    StartupServices FS;
+    bool FAuto = false, FBatch = false, FLogged = false;
+    std::unique_ptr<IStartupMainWindow> FMainWindow;
+    std::shared_ptr<TStartExitUiPort> FPort;
+    std::shared_ptr<TRecordingUiPort> FRecording;
+    std::shared_ptr<IUiPort> FPreviousPort;
+};

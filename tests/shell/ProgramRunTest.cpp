@@ -1,0 +1,143 @@
+// The real program on a copy of a test database: batch runs, their logs and exit codes.
+#include "Codepage.h"
+#include "FBLoginModel.h"
+#include "TestDatabase.h"
+#include "UibHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+class shell_ProgramRun : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString db;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        // The program keeps its data (settings, logs/) in its own folder: run a copy.
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VEX_PROGRAM), dir.filePath(u"vexlager"_s)));
+        QFile::setPermissions(dir.filePath(u"vexlager"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        db = dir.filePath(u"test.fdb"_s);
+        ASSERT_TRUE(QFile::copy(testdb::FreshCopy(), db));
+        auto att = testdb::Attach(db);
+        uib::UIBExecSQLDB(u"insert into db_users_groups (id, name, admins) values (1, 'Администраторы', 1)"_s, {}, att.get(), true);
+        uib::UIBExecSQLDB(u"insert into db_users_groups (id, name, admins) values (2, 'kassa', 0)"_s, {}, att.get(), true);
+        AddProgramUser(att.get(), u"admin"_s, u"Zx9-secret"_s, 1);
+        AddProgramUser(att.get(), u"kassa"_s, u"k1"_s, 2);
+        att->Detach();
+    }
+
+    void script(const QString &name, const QString &text)
+    {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    }
+
+    int run(const QStringList &args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"HOME"_s, dir.path());
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(dir.filePath(u"vexlager"_s), args);
+        EXPECT_TRUE(p.waitForStarted(10000));
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "the program did not end within 30 s";
+            return -1;
+        }
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAllStandardError().toStdString();
+        return p.exitCode();
+    }
+
+    QStringList logLines(const QString &name)
+    {
+        QFile f(dir.filePath(u"logs/"_s + name));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QString text = Codepage::toUnicode(f.readAll());
+        QStringList lines = text.split(u"\r\n"_s, Qt::SkipEmptyParts);
+        for (QString &l : lines)
+            l = l.trimmed();
+        return lines;
+    }
+};
+
+TEST_F(shell_ProgramRun, CleanBatchRunLogsStartAndExitWithoutPassword)
+{
+    script(u"ok.pas"_s, u"begin\nend.\n"_s);
+    const int code = run({u"-USER"_s, u"admin"_s, u"-PASSWORD"_s, u"Zx9-secret"_s, u"-DATABASE"_s, db, u"-EXIT"_s,
+                          u"-SCRIPT"_s, dir.filePath(u"ok.pas"_s)});
+    EXPECT_EQ(code, 0);
+    const QStringList lines = logLines(u"StartExit.log"_s);
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(u"Старт с командной строкой: "_s));
+    EXPECT_TRUE(lines[0].contains(u"-EXIT"_s));
+    EXPECT_TRUE(lines[0].contains(u"-PASSWORD ***"_s)) << lines[0].toStdString();
+    EXPECT_FALSE(lines[0].contains(u"Zx9-secret"_s));
+    EXPECT_TRUE(lines[1].endsWith(u"Выход"_s));
+}
+
+TEST_F(shell_ProgramRun, ScriptsRunInOrderAndFailuresGoToTheirLog)
+{
+    script(u"a.pas"_s, u"begin\n  raise Exception.Create('a');\nend.\n"_s);
+    script(u"b.pas"_s, u"begin\n  raise Exception.Create('b');\nend.\n"_s);
+    script(u"c.pas"_s, u"begin\n  raise Exception.Create('x');\nend.\n"_s);
+    const QString a = dir.filePath(u"a.pas"_s);
+    const int code = run({u"-USER"_s, u"admin"_s, u"-PASSWORD"_s, u"Zx9-secret"_s, u"-DATABASE"_s, db, u"-EXIT"_s,
+                          u"-SCRIPT"_s, a, u"-SCRIPT1"_s, dir.filePath(u"b.pas"_s), u"-SCRIPTX"_s,
+                          dir.filePath(u"c.pas"_s), u"-SCRIPTLOG"_s, u"s1err"_s});
+    EXPECT_EQ(code, 1);
+    const QStringList errs = logLines(u"s1err.log"_s);
+    ASSERT_EQ(errs.size(), 2) << errs.join(u'\n').toStdString();
+    EXPECT_TRUE(errs[0].endsWith(u"a.pas: a"_s)) << errs[0].toStdString();
+    EXPECT_TRUE(errs[1].endsWith(u"b.pas: b"_s)) << errs[1].toStdString();
+    EXPECT_TRUE(logLines(u"StartExit.log"_s).join(u'\n').contains(u"Ошибка: Ошибка при выполнении скрипта \""_s + a + u"\":a"_s))
+        << logLines(u"StartExit.log"_s).join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"logs/mainscript.log"_s)));
+}
+
+TEST_F(shell_ProgramRun, BatchLoginNeverWaitsAndSetsTheExitCode)
+{
+    script(u"a.pas"_s, u"begin\n  raise Exception.Create('a');\nend.\n"_s);
+    struct Case {
+        QString user, password;
+        bool autoMode;
+        int code;
+        QString line;
+    };
+    const Case cases[] = {
+        {u"admin"_s, u"wrong"_s, false, 2, u"Пароль указан неверно!"_s},
+        {u"kassa"_s, u"k1"_s, true, 2, u"Здесь можно входить только пользователям с правами администраторов."_s},
+        {u"admin"_s, u"Zx9-secret"_s, true, 0, QString()},
+    };
+    for (const Case &c : cases) {
+        QDir(dir.filePath(u"logs"_s)).removeRecursively();
+        QStringList args{u"-USER"_s, c.user, u"-PASSWORD"_s, c.password, u"-DATABASE"_s, db, u"-EXIT"_s};
+        if (c.autoMode)
+            args << u"-AUTO"_s;
+        if (c.code == 2)
+            args << u"-SCRIPT"_s << dir.filePath(u"a.pas"_s);
+        EXPECT_EQ(run(args), c.code) << c.user.toStdString();
+        const QString log = logLines(u"StartExit.log"_s).join(u'\n');
+        if (!c.line.isEmpty())
+            EXPECT_TRUE(log.contains(c.line)) << log.toStdString();
+        if (c.code == 2) {
+            const QStringList scripts = logLines(u"mainscript.log"_s);
+            ASSERT_EQ(scripts.size(), 1);
+            EXPECT_TRUE(scripts[0].endsWith(u"a.pas: a"_s));
+        }
+    }
+}
