@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "FbOneCall.h"
+#include "GridLayoutList.h"
 #include "FBUserProgram.h"
 #include "FibHelpers.h"
 #include "LoginParams.h"
@@ -386,6 +387,13 @@ bool LoginUser(bool OnlyAdmins, const QString &UserName, bool NoSave, const QStr
     }
     if (up->Logged()) {
         // A new login may be to another database: its rules are read again.
+        DropPolicyCaches();
+        try {
+            GridEditorAllowed = up->CheckPolicy(QStringLiteral("УСТАНОВКИ:ТАБЛИЦЫ:РЕДАКТОР"));
+        } catch (const Exception &) {
+            // The data module is not connected yet: its after-connect sets the switch.
+        }
+        // The data module may still be on the previous database.
         DropPolicyCaches();
     }
     return up->Logged();

@@ -2,6 +2,7 @@
 
 #include "DataModule.h"
 #include "Exceptions.h"
+#include "GridLayoutList.h"
 #include "ScriptRegistry.h"
 #include "ServiceRegistry.h"
 #include "zvShowHintUnit.h"
@@ -158,6 +159,8 @@ void TFBUserProgram::SetID(qint64 value)
 {
     Guard g(Mutex());
     FID = value;
+    // Per-user grid layouts carry the user's ID in their names.
+    SetLayoutUserID(value);
 }
 
 void TFBUserProgram::SetUserGroup(qint64 value)

@@ -21,10 +21,11 @@ protected:
 
     static TAppIniFile *ini()
     {
-        // The process-wide settings live in a data folder of this binary.
+        // The process-wide settings live in a program folder of this process alone.
         static QTemporaryDir data;
         static bool set = [] {
             qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+            SetProgramFilePath(data.path() + QStringLiteral("/vexlager"));
             return true;
         }();
         (void)set;

@@ -2,7 +2,9 @@
 // its server probe, and LoginUser with a dialog port that answers from a queue.
 #include "LoginFixture.h"
 
+#include "DataModule.h"
 #include "FibHelpers.h"
+#include "GridLayoutList.h"
 #include "StringCipher.h"
 
 #include <QCoreApplication>
@@ -353,4 +355,21 @@ TEST_F(core_Login, BareFdbNameLivesInTheProgramFolder)
     QFile::remove(placed);
     EXPECT_TRUE(ok);
     EXPECT_EQ(stored, placed);
+}
+
+TEST_F(core_Login, GridEditorFollowsTheRightAfterEachLogin)
+{
+    uib::UIBExecSQLDB(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values (?, 2, 0)"),
+                      {Variant(QStringLiteral("УСТАНОВКИ:ТАБЛИЦЫ:РЕДАКТОР"))}, db(), true);
+    TCustomDM dm;
+    dm.DatabaseName = path();
+    dm.Connect(false);
+    dm.RegisterServices();
+    GridEditorAllowed = true;
+    ASSERT_TRUE(LoginUser(false, QStringLiteral("Иванов"), true, QString(), QString(), path(), QStringLiteral("Пароль1"), true));
+    EXPECT_FALSE(GridEditorAllowed);
+    EXPECT_EQ(LayoutUserID, QString::number(ivanov));
+    ASSERT_TRUE(LoginUser(false, QStringLiteral("admin7"), true, QString(), QString(), path(), QStringLiteral("a"), true));
+    EXPECT_TRUE(GridEditorAllowed);
+    EXPECT_EQ(LayoutUserID, QString::number(admin7));
 }
