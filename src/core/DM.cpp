@@ -5,6 +5,7 @@
 #include "AppIniFile.h"
 #include "HardDisconnect.h"
 #include "LogFileUnit.h"
+#include "LoginParams.h"
 #include "Rounding.h"
 #include "TaxSummaryUnit.h"
 #include "zvShowHintUnit.h"
@@ -133,6 +134,14 @@ TDM::~TDM()
 
 // ---------------------------------------------------------------------------------------------
 // Connections
+
+void TDM::SetLoginParams(QObject *Component) { ::SetLoginParams(Component); }
+void TDM::SetContextParams(QObject *Component) { ::SetContextParams(Component); }
+
+std::shared_ptr<IInterfaceUserProgram> TDM::GetUserProgramInterface(QObject *Component)
+{
+    return ::GetUserProgramInterface(Component);
+}
 
 void TDM::BeforeConnect(fb::Database *db) { SetLoginParams(db); }
 

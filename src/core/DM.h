@@ -10,6 +10,7 @@
 #include "DBThread.h"
 #include "DataModule.h"
 #include "HardDisconnect.h"
+#include "InterfaceUserProgram.h"
 #include "StringList.h"
 #include "UibHelpers.h"
 
@@ -109,6 +110,12 @@ public:
 
     // ---- connections
     void AfterConnectInit() override;
+    // The current login's parameters and the current user's context variable (LoginParams.h).
+    void SetLoginParams(QObject *Component) override;
+    void SetContextParams(QObject *Component) override;
+    // The component's current-user interface (null when it has none); without a component the
+    // registered current-user object, or null.
+    static std::shared_ptr<IInterfaceUserProgram> GetUserProgramInterface(QObject *Component);
 
     // ---- default-engine helpers (a transaction of their own each)
     Variant QueryValue(const QString &SQL, const VarArr &Params = {});
@@ -226,6 +233,10 @@ private:
     void FibDBAfterRestoreConnect();
     fb::Database *defaultEngineDatabase() const;
 };
+
+// Registers the rights keys of the data module's unit (the start-up calls it once; a second
+// call replaces the same keys).
+void registerDataModulePolicies();
 
 // The program's data module (the first one made), null before it exists and after it is gone.
 TDM *DM();

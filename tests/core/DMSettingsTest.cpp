@@ -27,6 +27,7 @@ protected:
     void TearDown() override
     {
         FDMs.clear();
+        UserProgram()->Clear();
         SetUiPort(FPrev);
         setDefaultRoundMode(0);
         setTaxSettings(TaxSettings());
@@ -35,8 +36,9 @@ protected:
     }
     TDM *Connected()
     {
+        UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
+        UserProgram()->SetDatabaseName(path());
         auto dm = std::make_unique<TDM>();
-        dm->DatabaseName = path();
         dm->Connect(false);
         FDMs.push_back(std::move(dm));
         return FDMs.back().get();

@@ -5,6 +5,7 @@
 
 #include "ActiveProcessUnit.h"
 #include "AppDataFolderUnit.h"
+#include "FBUserProgram.h"
 #include "MemDataSet.h"
 #include "RecordingUiPort.h"
 #include "Rounding.h"
@@ -50,10 +51,17 @@ protected:
         DbTest::SetUp();
         FPort = std::make_shared<TRecordingUiPort>();
         FPrev = SetUiPort(FPort);
+        // The current login: the test database as SYSDBA, program user 7.
+        UserProgram()->Clear();
+        UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
+        UserProgram()->SetDatabaseName(path());
+        UserProgram()->SetID(7);
     }
     void TearDown() override
     {
         FDMs.clear();
+        UserProgram()->Clear();
+        DropPolicyCaches();
         SetUiPort(FPrev);
         setDefaultRoundMode(0);
         DbTest::TearDown();
@@ -62,8 +70,6 @@ protected:
     TDM *NewDM()
     {
         auto dm = std::make_unique<TDM>();
-        dm->DatabaseName = path();
-        dm->FCurrentUserID = 7;
         FDMs.push_back(std::move(dm));
         return FDMs.back().get();
     }
@@ -493,7 +499,7 @@ TEST_F(core_DM, PeriodicReconnection)
         EXPECT_EQ(dm->GetFibDB()->AttachmentID(), fibID);
         EXPECT_EQ(dm->GetDB()->AttachmentID(), uibID);
     }
-    dm->FCurrentUserID = 8;
+    UserProgram()->SetID(8);
     dm->TimerReconnectIntervalTimer();
     EXPECT_NE(dm->GetFibDB()->AttachmentID(), fibID);
     EXPECT_NE(dm->GetDB()->AttachmentID(), uibID);
@@ -503,7 +509,7 @@ TEST_F(core_DM, PeriodicReconnection)
     EXPECT_TRUE(dm->EventsRegistered());
 
     // FibDB cannot come back: UIBDB stays disconnected too.
-    dm->DatabaseName = path() + QStringLiteral(".missing");
+    UserProgram()->SetDatabaseName(path() + QStringLiteral(".missing"));
     dm->TimerReconnectIntervalTimer();
     EXPECT_FALSE(dm->GetFibDB()->Connected());
     EXPECT_FALSE(dm->GetDB()->Connected());
@@ -542,7 +548,7 @@ TEST_F(core_DM, LostConnectionIsRestored)
     EXPECT_EQ(dm->AttemptRestoreConn(), 1);
     EXPECT_EQ(Alerts().last(), header + QStringLiteral("Попытка восстановить подключение к базе данных №1"));
     ASSERT_TRUE(QFile::rename(aside, path()));
-    dm->FCurrentUserID = 9;
+    UserProgram()->SetID(9);
     advance();
     EXPECT_EQ(Alerts().last(), header + QStringLiteral("Подключение к базе данных восстановлено. Вы можете продолжить работу."));
     EXPECT_EQ(dm->AttemptRestoreConn(), 0);
@@ -623,4 +629,39 @@ TEST_F(core_DM, DatabaseEventsReachTheirHandlersOnTheMainThread)
     post("post_event 'New Message'; post_event 'Incoming Mail';");
     ASSERT_TRUE(WaitFor([&] { return !seen.isEmpty(); }));
     EXPECT_EQ(seen, QStringList{QStringLiteral("New Message")});
+}
+
+TEST_F(core_DM, RightsKeysOfTheDataModule)
+{
+    registerDataModulePolicies();
+    registerDataModulePolicies();
+    const QStringList keys = {
+        "OPER", "JOURNAL", "REPORTS", "REPORTS:GROUPS", "REPORTS:STORAGES", "REF", "PRICESIN", "OTHERREG", "ACCOUNTS",
+        "MONEYS", "INTEGRATION", "УСТАНОВКИ", "УСТАНОВКИ:ПЕЧАТЬ", "УСТАНОВКИ:ПЕЧАТЬ:РЕДАКТИРОВАНИЕ", "УСТАНОВКИ:ТАБЛИЦЫ",
+        "УСТАНОВКИ:ТАБЛИЦЫ:РЕДАКТОР", "УСТАНОВКИ:ТАБЛИЦЫ:ЭКСПОРТ", "УСТАНОВКИ:ПОЛЬЗОВАТЕЛИ",
+        "УСТАНОВКИ:ПОЛЬЗОВАТЕЛИ:OTHERUSERS", "УСТАНОВКИ:ПОЛЬЗОВАТЕЛИ:ALLUSERSDEFAULT", "МАРКИРОВКА", "МАРКИРОВКА:ЕГАИС"};
+    std::map<QString, TPolicyRecord> found;
+    for (const TPolicyRecord &r : PolicyRegistry())
+        if (keys.contains(r.name)) {
+            EXPECT_EQ(found.count(r.name), 0u) << "one record per key: " << r.name.toStdString();
+            found[r.name] = r;
+        }
+    ASSERT_EQ(found.size(), size_t(keys.size()));
+    for (const auto &[name, r] : found) {
+        EXPECT_EQ(r.DefaultValue, 1) << name.toStdString();
+        const bool heading = name == QStringLiteral("УСТАНОВКИ:ТАБЛИЦЫ") || name == QStringLiteral("УСТАНОВКИ:ПОЛЬЗОВАТЕЛИ");
+        EXPECT_EQ(r.checking, heading ? 0 : 1) << name.toStdString();
+    }
+    EXPECT_EQ(found["OPER"].MSG, QStringLiteral("Операции"));
+    EXPECT_EQ(found["OPER"].HINT, QStringLiteral("Доступ к меню \"Операции\""));
+    EXPECT_EQ(found["OPER"].indexvalue, -10000);
+    EXPECT_EQ(found["REPORTS:STORAGES"].MSG, QStringLiteral("Отчеты по складам по складам"));
+    EXPECT_EQ(found["REPORTS:STORAGES"].indexvalue, -8300);
+    EXPECT_TRUE(found["УСТАНОВКИ:ПОЛЬЗОВАТЕЛИ:OTHERUSERS"].HINT.contains(QStringLiteral("вместе\rне получая")));
+
+    // The current-user object: none registered, then the one the login fills.
+    EXPECT_EQ(TDM::GetUserProgramInterface(nullptr).get(), static_cast<IInterfaceUserProgram *>(UserProgram()));
+    QObject plain;
+    EXPECT_EQ(TDM::GetUserProgramInterface(&plain), nullptr);
+    EXPECT_EQ(TDM::GetUserProgramInterface(UserProgram()).get(), static_cast<IInterfaceUserProgram *>(UserProgram()));
 }

@@ -1,6 +1,7 @@
 // The shared picture lists and the SQL trace viewer.
 #include "DM.h"
 #include "DMShared.h"
+#include "FBUserProgram.h"
 #include "SQLLogViewForm.h"
 
 #include "RecordingUiPort.h"
@@ -53,8 +54,9 @@ TEST_F(core_ui_SQLLog, ShowSQLLogOpensTheTraceReadOnly)
     auto prev = SetUiPort(port);
     RegisterSQLLogViewForm();
     {
+        UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
+        UserProgram()->SetDatabaseName(path());
         TDM dm;
-        dm.DatabaseName = path();
         dm.Connect(false);
         QFile::remove(TDM::GetSQLMonitorLogName());
         dm.SetSQLMonitor(true);
@@ -76,5 +78,6 @@ TEST_F(core_ui_SQLLog, ShowSQLLogOpensTheTraceReadOnly)
     QApplication::processEvents();
     QFile::remove(TDM::GetSQLMonitorLogName());
     TDM::SetSQLLogViewer({});
+    UserProgram()->Clear();
     SetUiPort(prev);
 }
