@@ -1,0 +1,444 @@
+// Layout runs end to end: layouts from the layout folder, the data step, the band engine and
+// the PDF printer "TestPDF", read back with pdftotext and pdfinfo.
+#include "LayoutFormat.h"
+#include "PreviewUnit.h"
+#include "RepoEdit.h"
+#include "RepoEditOutput.h"
+#include "ReportPainter.h"
+#include "ReportTypes.h"
+
+#include "Codepage.h"
+#include "Exceptions.h"
+#include "FormatSettings.h"
+#include "IniFile.h"
+#include "LogFileUnit.h"
+#include "MemDataSet.h"
+#include "RecordingUiPort.h"
+#include "SettingsLinks.h"
+#include "StringList.h"
+#include "UiPort.h"
+#include "zvVariants.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QStringList pdfPages(const QString &pdf)
+{
+    QStringList pages = run("pdftotext", {"-layout", pdf, "-"}).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+int pdfPageCount(const QString &pdf)
+{
+    const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(run("pdfinfo", {pdf}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// xMin of the first word of the PDF equal to word.
+double wordLeft(const QString &pdf, const QString &word)
+{
+    const QString html = run("pdftotext", {"-bbox", pdf, "-"});
+    const QRegularExpression re("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(2) == word)
+            return m.captured(1).toDouble();
+    }
+    return -1;
+}
+
+void pressKey(QWidget *w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QKeyEvent ev(QEvent::KeyPress, key, mods);
+    QCoreApplication::sendEvent(w, &ev);
+}
+
+class printing_LayoutPrint : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("TZ", "UTC");
+        SetProcessFormatSettings(RussianFormatSettings());
+        ASSERT_TRUE(Dir.isValid());
+        SetReportSharedDir(Dir.path());
+        Port = std::make_shared<TRecordingUiPort>();
+        OldPort = SetUiPort(Port);
+        SetRepoEditSettings(&Settings);
+        Pdf = Dir.filePath("out.pdf");
+        RegisterReportPrinter("TestPDF", [this] {
+            auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(Pdf);
+            return p;
+        });
+        InstallRepoEditUi();
+        LayoutDir = GetRepoEditDir();
+        // The shipped generic layout, packed as the build packs it.
+        QFile src(QStringLiteral(VEX_SOURCE_DIR "/src/printing/layouts/Документ[Основной].ini"));
+        ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(src.readAll());
+        writeLayout("Документ[Основной].qrsa", text);
+
+        Data.GetFieldDefs().Add("NAME", ftString, 100);
+        Data.GetFieldDefs().Add("QUANT", ftInteger);
+        Data.GetFieldDefs().Add("PRICE", ftCurrency);
+        Data.GetFieldDefs().Add("SUMMA", ftCurrency);
+        Data.CreateDataSet();
+    }
+    void TearDown() override
+    {
+        UnregisterReportPrinter("TestPDF");
+        SetRepoEditSettings(nullptr);
+        SetUiPort(OldPort);
+        SetReportSharedDir(QString());
+    }
+
+    void writeLayout(const QString &name, const QString &text)
+    {
+        QFile f(LayoutDir + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(PackLayoutText(text));
+    }
+
+    void addRow(const QString &name, int quant, qint64 priceRaw, qint64 summaRaw)
+    {
+        Data.Append();
+        Data.FieldByName("NAME")->SetValue(name);
+        Data.FieldByName("QUANT")->SetValue(quant);
+        Data.FieldByName("PRICE")->SetValue(Currency::fromRaw(priceRaw));
+        Data.FieldByName("SUMMA")->SetValue(Currency::fromRaw(summaRaw));
+        Data.Post();
+    }
+
+    void setVar(const QString &name, const Variant &v)
+    {
+        const auto obj = std::make_shared<TVarListObject>(v);
+        const int i = Vars.IndexOfName(name);
+        if (i >= 0) {
+            Vars.SetStrings(i, name + "=" + v.toString());
+            Vars.SetObjects(i, obj);
+        } else {
+            Vars.Add(name + "=" + v.toString(), obj);
+        }
+    }
+
+    // A run of mode 1 (print) on "TestPDF".
+    void prepareEdit(TRepoEdit &edit, const QString &report, const QString &variant)
+    {
+        edit.ReportName = report;
+        edit.CurrVariant = variant;
+        edit.CurrPrinterName = "TestPDF";
+        edit.RepoButton = 1;
+        edit.VarList = &Vars;
+        edit.DataSet_ = &Data;
+    }
+
+    QTemporaryDir Dir;
+    QString LayoutDir;
+    QString Pdf;
+    std::shared_ptr<TRecordingUiPort> Port;
+    std::shared_ptr<IUiPort> OldPort;
+    MemIniFile Settings;
+    MemDataSet Data;
+    StringList Vars;
+};
+
+} // namespace
+
+TEST_F(printing_LayoutPrint, DataStepRunsBeforeTheCopyAndVariablesArePublished)
+{
+    TRepoEdit edit;
+    prepareEdit(edit, "Документ", "Основной");
+    edit.OnNeedData = [this](TRepoEdit &) {
+        addRow("Аспирин", 1, 10000, 10000);
+        addRow("Бинт", 2, 20000, 40000);
+        addRow("Вата", 3, 30000, 90000);
+        setVar("VARDATE_DOC", Variant::fromDateTime(dt::EncodeDate(2024, 3, 1)));
+        setVar("VARNAME_ORG", Variant(QStringLiteral("O'Brien")));
+        setVar("VARNUMBER_DOC", Variant(QStringLiteral("17")));
+    };
+    EXPECT_EQ(edit.DoReportWTDialog(false), 1);
+    const QString text = pdfPages(Pdf).join("\f");
+    const qsizetype a = text.indexOf("Аспирин"), b = text.indexOf("Бинт"), c = text.indexOf("Вата");
+    EXPECT_GE(a, 0);
+    EXPECT_GT(b, a);
+    EXPECT_GT(c, b);
+    EXPECT_TRUE(text.contains("01.03.2024")) << text.toStdString();
+    EXPECT_TRUE(text.contains("O'Brien"));
+    EXPECT_TRUE(text.contains("17"));
+    EXPECT_EQ(edit.Constants().Constants.value("VARDATE_DOC").strResult, "01.03.2024");
+
+    // A caller without a data step that only set a variable.
+    QFile::remove(Pdf);
+    Vars.Clear();
+    Data.EmptyDataSet();
+    TRepoEdit plain;
+    prepareEdit(plain, "Документ", "Основной");
+    setVar("VARNUMBER_DOC", Variant(QStringLiteral("18")));
+    plain.DoReportWTDialog(false);
+    EXPECT_TRUE(pdfPages(Pdf).join("\f").contains("18"));
+}
+
+TEST_F(printing_LayoutPrint, PagesCarryTheHeaderAndTheTotalComesAfterTheLastRow)
+{
+    for (int i = 1; i <= 60; ++i)
+        addRow(QStringLiteral("Товар %1").arg(i), 1, 1500, 1500);
+    setVar("VARTITLE", Variant(QStringLiteral("Накладная")));
+    TRepoEdit edit;
+    prepareEdit(edit, "Документ", "Основной");
+    edit.DoReportWTDialog(false);
+    const QStringList pages = pdfPages(Pdf);
+    ASSERT_GE(pages.size(), 2);
+    for (int i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(pages[i].contains("Накладная"));
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Стр. %1").arg(i + 1)));
+        EXPECT_EQ(pages[i].contains("Итого:"), i == pages.size() - 1);
+        EXPECT_EQ(pages[i].contains("9,00"), i == pages.size() - 1);
+    }
+    const QString last = pages.last();
+    EXPECT_GT(last.indexOf("Итого:"), last.indexOf("Товар 60"));
+    EXPECT_GT(last.indexOf("9,00"), last.indexOf("Товар 60"));
+}
+
+TEST_F(printing_LayoutPrint, GeometryFollowsZoomMarginsAndPaper)
+{
+    auto layout = [](int zoom) {
+        return QStringLiteral("[QuickRep]\r\nZOOM=%1\r\nPAGE.LEFTMARGIN=10\r\nPAGE.TOPMARGIN=10\r\nUNITS=0\r\n"
+                              "[DetailBand1]\r\nTYPE=TQRBAND\r\nBANDTYPE=2\r\nHEIGHT=40\r\n"
+                              "[QRLabel1]\r\nTYPE=TQRLABEL\r\nPARENT=DETAILBAND1\r\nLEFT=96\r\nTOP=0\r\nWIDTH=200\r\nHEIGHT=20\r\n"
+                              "CAPTION=Метка\r\n")
+            .arg(zoom);
+    };
+    struct Case
+    {
+        int zoom;
+        double left;
+    };
+    for (const Case &c : {Case{100, 100.3}, Case{200, 64.3}}) {
+        SCOPED_TRACE(c.zoom);
+        writeLayout("Геометрия[Основной].qrsa", layout(c.zoom));
+        QFile::remove(Pdf);
+        TRepoEdit edit;
+        prepareEdit(edit, "Геометрия", "Основной");
+        edit.DataSet_ = nullptr;
+        edit.DoReportWTDialog(false);
+        EXPECT_NEAR(wordLeft(Pdf, "Метка"), c.left, 1.0);
+    }
+    writeLayout("Лента[Основной].qrsa", "[QuickRep]\r\nPAGE.PAPERSIZE=27\r\nPAGE.WIDTH=80\r\nPAGE.LENGTH=200\r\nUNITS=0\r\n"
+                                       "[DetailBand1]\r\nTYPE=TQRBAND\r\nBANDTYPE=2\r\nHEIGHT=40\r\n");
+    QFile::remove(Pdf);
+    TRepoEdit edit;
+    prepareEdit(edit, "Лента", "Основной");
+    edit.DataSet_ = nullptr;
+    edit.DoReportWTDialog(false);
+    EXPECT_TRUE(run("pdfinfo", {Pdf}).contains(QRegularExpression("Page size:\\s+227 x 567 pts"))) << run("pdfinfo", {Pdf}).toStdString();
+}
+
+TEST_F(printing_LayoutPrint, CopiesArePagesOfTheDocument)
+{
+    writeLayout("Один[Основной].qrsa", "[QuickRep]\r\n[DetailBand1]\r\nTYPE=TQRBAND\r\nBANDTYPE=2\r\nHEIGHT=40\r\n"
+                                      "[QRLabel1]\r\nTYPE=TQRLABEL\r\nPARENT=DETAILBAND1\r\nCAPTION=Одна страница\r\n");
+    struct Case
+    {
+        int count;
+        int pages;
+    };
+    for (const Case &c : {Case{3, 3}, Case{2, 2}, Case{0, 1}}) {
+        SCOPED_TRACE(c.count);
+        QFile::remove(Pdf);
+        TRepoEdit edit;
+        prepareEdit(edit, "Один", "Основной");
+        edit.DataSet_ = nullptr;
+        edit.CurrCount = c.count;
+        edit.DoReportWTDialog(false);
+        EXPECT_EQ(pdfPageCount(Pdf), c.pages);
+    }
+}
+
+TEST_F(printing_LayoutPrint, FailuresOfTheRunAreShownAndTheRunGoesOn)
+{
+    int afterPrint = 0;
+    TRepoEdit edit;
+    prepareEdit(edit, "Документ", "Основной");
+    edit.OnNeedData = [](TRepoEdit &) { throw Exception("нет данных"); };
+    edit.AfterReport = [](TRepoEdit &) { throw Exception("сбой"); };
+    edit.AfterPrint = [&afterPrint](TRepoEdit &) { ++afterPrint; };
+    edit.DoReportWTDialog(false);
+    const QList<UiRecord> messages = Port->Records(UiRecord::Message);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].Text, "Ошибка: нет данных");
+    EXPECT_EQ(messages[0].Caption, "!");
+    EXPECT_EQ(pdfPageCount(Pdf), 1);
+    EXPECT_EQ(afterPrint, 1);
+    bool alert = false;
+    for (const UiRecord &r : Port->Records(UiRecord::PrepareHint))
+        alert = alert || (r.Header == "Ошибка при завершении процедуры печати" && r.Text == "сбой");
+    EXPECT_TRUE(alert);
+
+    struct Mode
+    {
+        int mode;
+        const char *error;
+    };
+    for (const Mode &m : {Mode{3, "Не поддерживается в этой версии: редактор печатных форм"},
+                          Mode{10, "Не поддерживается в этой версии: преобразование в FastReport"}}) {
+        TRepoEdit e;
+        prepareEdit(e, "Документ", "Основной");
+        e.RepoButton = m.mode;
+        try {
+            e.DoReportWTDialog(false);
+            ADD_FAILURE() << m.mode;
+        } catch (const Exception &ex) {
+            EXPECT_EQ(ex.message(), QString::fromUtf8(m.error));
+        }
+    }
+    // Mode 0 does nothing at all.
+    QFile::remove(Pdf);
+    TRepoEdit none;
+    prepareEdit(none, "Документ", "Основной");
+    none.RepoButton = 0;
+    EXPECT_EQ(none.DoReportWTDialog(false), 0);
+    EXPECT_FALSE(QFile::exists(Pdf));
+    EXPECT_EQ(Settings.ReadInteger("Preview", "PreviewStyle", -5), 0);
+}
+
+TEST_F(printing_LayoutPrint, MemoFilesLoadOnlyFromTheLayoutFolder)
+{
+    QFile memo(LayoutDir + "memo.txt");
+    ASSERT_TRUE(memo.open(QIODevice::WriteOnly));
+    memo.write(Codepage::toAnsi("Первая строка памятки\r\nВторая строка памятки\r\n"));
+    memo.close();
+    QFile outside(QDir(LayoutDir).absoluteFilePath("../x.txt"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write("секрет снаружи\r\n");
+    outside.close();
+    const QString log = GetLogFilesDir() + "RepoEdit.log";
+    struct Case
+    {
+        const char *lines;
+        bool printed;
+    };
+    for (const Case &c : {Case{"/etc/passwd", false}, Case{"../x.txt", false}, Case{"memo.txt", true}}) {
+        SCOPED_TRACE(c.lines);
+        QFile::remove(log);
+        writeLayout("Памятка[Основной].qrsa",
+                    QStringLiteral("[QuickRep]\r\n[DetailBand1]\r\nTYPE=TQRBAND\r\nBANDTYPE=2\r\nHEIGHT=60\r\n"
+                                   "[QRMemo1]\r\nTYPE=TQRMEMO\r\nPARENT=DETAILBAND1\r\nWIDTH=400\r\nHEIGHT=50\r\nLINES=%1\r\n")
+                        .arg(QString::fromUtf8(c.lines)));
+        QFile::remove(Pdf);
+        TRepoEdit edit;
+        prepareEdit(edit, "Памятка", "Основной");
+        edit.DataSet_ = nullptr;
+        edit.DoReportWTDialog(false);
+        const QString text = pdfPages(Pdf).join("\f");
+        EXPECT_FALSE(text.contains("root:"));
+        EXPECT_FALSE(text.contains("секрет"));
+        EXPECT_EQ(text.contains("Первая строка памятки") && text.contains("Вторая строка памятки"), c.printed);
+        EXPECT_EQ(QFile::exists(log), !c.printed);
+        auto *m = dynamic_cast<TQRMemo *>(edit.ThReport()->FindComponent("QRMemo1"));
+        ASSERT_TRUE(m);
+        EXPECT_EQ(GetDopParam(m, "LINES"), QString::fromUtf8(c.lines));
+    }
+}
+
+TEST_F(printing_LayoutPrint, PrinterNamesResolveToKnownPrinters)
+{
+    TRepoEdit edit;
+    prepareEdit(edit, "Документ", "Основной");
+    for (const char *name : {"", "По умолчанию", "Нет такого принтера"}) {
+        SCOPED_TRACE(name);
+        QFile::remove(Pdf);
+        edit.CurrPrinterName = QString::fromUtf8(name);
+        edit.DoReportWTDialog(false);
+        EXPECT_FALSE(edit.PrinterName().isEmpty());
+    }
+    UnregisterReportPrinter("TestPDF");
+    if (ReportPrinterNames().isEmpty() && DefaultReportPrinterName().isEmpty()) {
+        try {
+            edit.DoReportWTDialog(false);
+            ADD_FAILURE();
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.message(), "Ошибка: Не найден ни один принтер");
+        }
+    }
+}
+
+TEST_F(printing_LayoutPrint, PreviewWindowNavigatesZoomsAndSaves)
+{
+    writeLayout("Три[Основной].qrsa", "[QuickRep]\r\n[DetailBand1]\r\nTYPE=TQRBAND\r\nBANDTYPE=2\r\nHEIGHT=40\r\nFORCENEWPAGE=1\r\n"
+                                     "[QRDBText1]\r\nTYPE=TQRDBTEXT\r\nPARENT=DETAILBAND1\r\nWIDTH=300\r\nHEIGHT=20\r\nField=NAME\r\n");
+    addRow("Первая", 1, 0, 0);
+    addRow("Вторая", 1, 0, 0);
+    addRow("Третья", 1, 0, 0);
+    TRepoEdit edit;
+    prepareEdit(edit, "Три", "Основной");
+    edit.VariantName = "Основной";
+    edit.RestoreReport();
+    edit.CheckData();
+    PreparedReport pr = edit.Prepare();
+    pr.Title = "Документ";
+    ASSERT_EQ(pr.Pages.size(), 3u);
+
+    TRepoEditPreview w(pr, &edit, "TestPDF");
+    EXPECT_EQ(w.windowTitle(), "Предварительный просмотр: Документ");
+    EXPECT_EQ(w.StatusText(), "Стр.  1  из  3");
+    pressKey(&w, Qt::Key_PageDown);
+    EXPECT_EQ(w.StatusText(), "Стр.  2  из  3");
+    pressKey(&w, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(w.StatusText(), "Стр.  3  из  3");
+    pressKey(&w, Qt::Key_Home);
+    EXPECT_EQ(w.StatusText(), "Стр.  1  из  3");
+
+    w.findChild<QAction *>("Zoom100")->trigger();
+    EXPECT_EQ(w.Zoom(), 100);
+    w.findChild<QAction *>("ButtonZoomIn")->trigger();
+    EXPECT_EQ(w.Zoom(), 105);
+    w.findChild<QAction *>("ButtonZoomOut")->trigger();
+    EXPECT_EQ(w.Zoom(), 100);
+    auto *box = w.findChild<QComboBox *>("CheckZoom");
+    ASSERT_TRUE(box);
+    box->lineEdit()->setText("abc");
+    emit box->lineEdit()->editingFinished();
+    EXPECT_EQ(w.Zoom(), 100);
+    box->lineEdit()->setText("150");
+    emit box->lineEdit()->editingFinished();
+    EXPECT_EQ(w.Zoom(), 150);
+
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(Dir.path());
+    Port->PushAnswer(UiAnswer{1, 0, 0, "v"});
+    w.findChild<QAction *>("SaveToFile")->trigger();
+    QDir::setCurrent(old);
+    EXPECT_EQ(pdfPageCount(Dir.filePath("v.pdf")), 3);
+
+    int printed = 0;
+    edit.AfterPrint = [&printed](TRepoEdit &) { ++printed; };
+    QFile::remove(Pdf);
+    w.findChild<QAction *>("Print")->trigger();
+    EXPECT_EQ(pdfPageCount(Pdf), 3);
+    EXPECT_EQ(printed, 1);
+}
