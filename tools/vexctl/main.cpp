@@ -1,7 +1,10 @@
 // vexctl: the developer's tool for local databases.
 #include "Codepage.h"
+#include "DbFilesStore.h"
+#include "FbClient.h"
 #include "Exceptions.h"
 #include "LayoutFormat.h"
+#include "ReportTypes.h"
 #include "Schema.h"
 
 #include <QCoreApplication>
@@ -23,6 +26,9 @@ const char *kHelp =
     "                   упаковать текст макета отчета (UTF-8 или Windows-1251) в файл макета\n"
     "  layout unpack ВХОД.qrsa ВЫХОД.ini\n"
     "                   распаковать файл макета в текст (UTF-8)\n"
+    "  layout store --db ФАЙЛ ИМЯ ВХОД.ini\n"
+    "                   упаковать текст макета и записать его в файловую базу данных\n"
+    "                   под именем RepoEdit\\ИМЯ (\".qrsa\" добавляется, если его нет)\n"
     "  --help           эта справка\n";
 
 void out(const QString &s) { std::fputs(s.toUtf8().constData(), stdout); }
@@ -117,6 +123,37 @@ int layoutUnpack(const QString &in, const QString &outFile)
     }
 }
 
+int layoutStore(const QString &dbFile, const QString &name, const QString &in)
+{
+    QString n = name.trimmed();
+    if (n.isEmpty() || !IsSafeReportNamePart(n)) {
+        err(QStringLiteral("Недопустимое имя макета: %1\n").arg(name));
+        return 1;
+    }
+    if (!n.endsWith(QLatin1String(".qrsa"), Qt::CaseInsensitive))
+        n += QStringLiteral(".qrsa");
+    QByteArray data;
+    if (!readAll(in, data))
+        return 1;
+    try {
+        QString text = layoutSourceText(data);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        fb::Database db;
+        db.DatabaseName = QFileInfo(dbFile).absoluteFilePath();
+        db.UserName = QStringLiteral("SYSDBA");
+        db.Attach();
+        DbFilesStore store(&db);
+        store.DBFileFromBytes(RepoEditStorePrefix() + n, PackLayoutText(text), dt::Now(), ptZLib);
+        db.Detach();
+    } catch (const Exception &e) {
+        err(QStringLiteral("Не удалось записать макет %1 в базу %2: %3\n").arg(n, dbFile, e.message()));
+        return 1;
+    }
+    out(RepoEditStorePrefix() + n + QLatin1Char('\n'));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -134,6 +171,9 @@ int main(int argc, char **argv)
         return layoutPack(args[2], args[3]);
     if (args.size() == 4 && args[0] == QLatin1String("layout") && args[1] == QLatin1String("unpack"))
         return layoutUnpack(args[2], args[3]);
+    if (args.size() == 6 && args[0] == QLatin1String("layout") && args[1] == QLatin1String("store")
+        && args[2] == QLatin1String("--db"))
+        return layoutStore(args[3], args[4], args[5]);
     err(QStringLiteral("Неизвестная команда: %1\n\n").arg(args.join(QLatin1Char(' '))));
     err(QString::fromUtf8(kHelp));
     return 1;
