@@ -442,3 +442,84 @@ TEST_F(printing_LayoutPrint, PreviewWindowNavigatesZoomsAndSaves)
     EXPECT_EQ(pdfPageCount(Pdf), 3);
     EXPECT_EQ(printed, 1);
 }
+
+TEST_F(printing_LayoutPrint, StretchedTextGrowsItsBandAndTheRulingsFollow)
+{
+    TQuickRep r;
+    auto *detail = r.Add<TQRBand>("DetailBand1");
+    detail->BandType = rbDetail;
+    detail->Height = 20;
+    auto *name = r.Add<TQRDBText>("QRDBTextName", detail);
+    name->Field = "NAME";
+    name->Width = 120;
+    name->Height = 20;
+    name->Stretch = true;
+    name->WordWrap = true;
+    name->Frame.DrawBottom = true;
+    auto *quant = r.Add<TQRDBText>("QRDBTextQuant", detail);
+    quant->Field = "QUANT";
+    quant->Left = 120;
+    quant->Width = 60;
+    quant->Height = 20;
+    quant->Frame.DrawBottom = true;
+    auto *top = r.Add<TQRLabel>("QRLabelTop", detail); // ends above the band's bottom: keeps its size
+    top->Caption = "x";
+    top->Left = 200;
+    top->Height = 10;
+    top->Frame.DrawBottom = true;
+    addRow("Очень длинное наименование товара, которое не помещается в одну строку", 7, 0, 0);
+    addRow("Короткое", 1, 0, 0);
+
+    BandEngineInput in;
+    in.Report = &r;
+    in.Data = &Data;
+    const PreparedReport pr = PrepareReport(in);
+    ASSERT_EQ(pr.Pages.size(), 1u);
+    std::vector<double> nameLines, bottoms;
+    for (const PreparedItem &it : pr.Pages[0].items) {
+        if (it.kind == PreparedItem::Text && it.text != "7" && it.text != "1" && it.text != "x")
+            nameLines.push_back(it.rect.top());
+        if (it.kind == PreparedItem::Line)
+            bottoms.push_back(it.rect.top());
+    }
+    ASSERT_GE(nameLines.size(), 3u); // the long name wraps, the short one does not
+    // Row 1: the name's and the quantity's bottom rulings lie on the grown band's bottom;
+    // the short label's ruling stays where it was.
+    ASSERT_EQ(bottoms.size(), 6u);
+    const double px = 0.75;
+    EXPECT_NEAR(bottoms[0], bottoms[1], 0.01);
+    EXPECT_GT(bottoms[0], r.TopMargin * 72 / 25.4 + 20 * px + 1);
+    EXPECT_NEAR(bottoms[2], r.TopMargin * 72 / 25.4 + 10 * px, 0.01);
+    // Row 2 starts at the grown row's bottom.
+    EXPECT_NEAR(bottoms[3], bottoms[0] + 20 * px, 0.01);
+}
+
+TEST_F(printing_LayoutPrint, EmptyDataPrintsOnlyWhenAsked)
+{
+    TQuickRep r;
+    auto *title = r.Add<TQRBand>("TitleBand1");
+    title->BandType = rbTitle;
+    title->Height = 20;
+    r.Add<TQRLabel>("QRLabel1", title)->Caption = "Заголовок";
+    auto *detail = r.Add<TQRBand>("DetailBand1");
+    detail->BandType = rbDetail;
+    detail->Height = 20;
+    r.Add<TQRLabel>("QRLabel2", detail)->Caption = "Строка";
+    struct Case
+    {
+        bool withData, printIfEmpty;
+        int pages;
+        bool detailPrinted;
+    };
+    for (const Case &c : {Case{true, false, 0, false}, Case{true, true, 1, false}, Case{false, false, 1, true}}) {
+        SCOPED_TRACE(std::to_string(c.withData) + std::to_string(c.printIfEmpty));
+        r.PrintIfEmpty = c.printIfEmpty;
+        BandEngineInput in;
+        in.Report = &r;
+        in.Data = c.withData ? &Data : nullptr;
+        const PreparedReport pr = PrepareReport(in);
+        ASSERT_EQ(int(pr.Pages.size()), c.pages);
+        if (c.pages)
+            EXPECT_EQ(pr.PageText(0).contains("Строка"), c.detailPrinted);
+    }
+}
