@@ -27,7 +27,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
@@ -522,4 +524,25 @@ TEST_F(printing_LayoutPrint, EmptyDataPrintsOnlyWhenAsked)
         if (c.pages)
             EXPECT_EQ(pr.PageText(0).contains("Строка"), c.detailPrinted);
     }
+}
+
+TEST_F(printing_LayoutPrint, PreviewRunShowsTheWindowUntilItCloses)
+{
+    addRow("Аспирин", 1, 10000, 10000);
+    TRepoEdit edit;
+    prepareEdit(edit, "Документ", "Основной");
+    edit.RepoButton = 2;
+    QString caption, status;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<TRepoEditPreview *>(w); p && p->isVisible()) {
+                caption = p->windowTitle();
+                status = p->StatusText();
+                p->close();
+            }
+    });
+    EXPECT_EQ(edit.DoReportWTDialog(false), 2);
+    EXPECT_EQ(caption, "Предварительный просмотр: Документ");
+    EXPECT_EQ(status, "Стр.  1  из  1");
+    EXPECT_FALSE(QFile::exists(Pdf)); // a preview prints nothing by itself
 }
