@@ -436,7 +436,8 @@ private:
             if (auto *l = dynamic_cast<TQRCustomLabel *>(c)) {
                 TextCtl t{l, controlRect(c), {}, LayoutFont(l->Font)};
                 const QString text = controlText(c, img);
-                t.lines = breakText(text, t.font, t.rect.width(), l->WordWrap);
+                const double pads = ((l->Frame.DrawLeft ? 2 : 0) + (l->Frame.DrawRight ? 2 : 0)) * PxToPt;
+                t.lines = breakText(text, t.font, t.rect.width() - pads, l->WordWrap);
                 if (l->Stretch && l->WordWrap) {
                     double need = 0;
                     for (const TextLine &tl : t.lines)
@@ -484,9 +485,12 @@ private:
                     it.text = tl.text;
                     it.font = t.font;
                     it.color = LayoutColor(t.ctl->Font.Color);
-                    double x = r.left();
+                    // Text keeps two pixels off a ruled side.
+                    const double padL = t.ctl->Frame.DrawLeft ? 2 * PxToPt : 0;
+                    const double padR = t.ctl->Frame.DrawRight ? 2 * PxToPt : 0;
+                    double x = r.left() + padL;
                     if (t.ctl->Alignment == 1)
-                        x = r.right() - tl.width;
+                        x = r.right() - padR - tl.width;
                     else if (t.ctl->Alignment == 2)
                         x = r.left() + (r.width() - tl.width) / 2;
                     it.rect = QRectF(x, y, tl.width, tl.height);

@@ -213,6 +213,8 @@ TEST_F(printing_LayoutPrint, PagesCarryTheHeaderAndTheTotalComesAfterTheLastRow)
     prepareEdit(edit, "Документ", "Основной");
     edit.DoReportWTDialog(false);
     const QStringList pages = pdfPages(Pdf);
+    if (qEnvironmentVariableIsSet("P2_KEEP"))
+        QFile::copy(Pdf, qEnvironmentVariable("P2_KEEP"));
     ASSERT_GE(pages.size(), 2);
     for (int i = 0; i < pages.size(); ++i) {
         SCOPED_TRACE(i);
