@@ -169,8 +169,7 @@ TEST_F(printing_LayoutFormat, RestoreRules)
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + (english ? " (English settings)" : ""));
             TQuickRep r;
-            if (std::string(c.name) == "new label on a band")
-                r.Name = "Rep";
+            r.Name = "Rep";
             designForm(r);
             ApplyLayoutText(r, QString::fromUtf8(c.text));
             EXPECT_EQ(r.Left, 0);
