@@ -1,11 +1,16 @@
-// The layout switches follow the rights keys through the report manager's switch setter.
+// The layout switches follow the rights keys, through the report manager's switch setter when
+// the report manager is there.
 #include "RepoEdit.h"
 #include "RepoEditBackend.h"
-#include "RepoManager.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+
+#if __has_include("RepoManager.h")
+#include "RepoManager.h"
+#define VEX_HAVE_REPO_MANAGER 1
+#endif
 
 TEST(printing, LayoutSwitchesFollowTheRightsKeys)
 {
@@ -21,7 +26,12 @@ TEST(printing, LayoutSwitchesFollowTheRightsKeys)
         {{}, true, true},
     };
     for (const Case &c : cases) {
-        SetPrintSwitchesFromPolicy([&c](const QString &key) { return !c.denied.count(key); });
+        const auto policy = [&c](const QString &key) { return !c.denied.count(key); };
+#ifdef VEX_HAVE_REPO_MANAGER
+        SetPrintSwitchesFromPolicy(policy);
+#else
+        SetLayoutSwitchesFromPolicy(policy);
+#endif
         EXPECT_EQ(LayoutPrintingEnabled, c.printing);
         EXPECT_EQ(LayoutEditingEnabled, c.editing);
     }

@@ -10,7 +10,10 @@
 #include "LayoutFormat.h"
 #include "LogFileUnit.h"
 #include "MemDataSet.h"
+#if __has_include("RepoManager.h")
 #include "RepoManager.h"
+#define VEX_HAVE_REPO_MANAGER 1
+#endif
 #include "ReportTypes.h"
 #include "StringList.h"
 #include "zvCursorUnit.h"
@@ -89,10 +92,15 @@ void RegisterLayoutPrintSwitches()
     if (done)
         return;
     done = true;
-    AddPrintSwitchesHook([](const TCheckPolicyFunc &checkPolicy) {
-        LayoutPrintingEnabled = checkPolicy(QStringLiteral("УСТАНОВКИ:ПЕЧАТЬ"));
-        LayoutEditingEnabled = checkPolicy(QStringLiteral("УСТАНОВКИ:ПЕЧАТЬ:РЕДАКТИРОВАНИЕ"));
-    });
+#ifdef VEX_HAVE_REPO_MANAGER
+    AddPrintSwitchesHook([](const TCheckPolicyFunc &checkPolicy) { SetLayoutSwitchesFromPolicy(checkPolicy); });
+#endif
+}
+
+void SetLayoutSwitchesFromPolicy(const std::function<bool(const QString &key)> &checkPolicy)
+{
+    LayoutPrintingEnabled = checkPolicy(QStringLiteral("УСТАНОВКИ:ПЕЧАТЬ"));
+    LayoutEditingEnabled = checkPolicy(QStringLiteral("УСТАНОВКИ:ПЕЧАТЬ:РЕДАКТИРОВАНИЕ"));
 }
 
 void SetRepoEditSettings(CustomIniFile *ini)
@@ -379,7 +387,7 @@ QString TRepoEdit::resolvePrinter()
     if (names.isEmpty() && def.isEmpty())
         throw Exception(QStringLiteral("Ошибка: Не найден ни один принтер"));
     const QString fallback = def.isEmpty() ? names.first() : def;
-    if (CurrPrinterName.isEmpty() || CurrPrinterName == DefaultPrinterText())
+    if (CurrPrinterName.isEmpty() || CurrPrinterName == QLatin1String("По умолчанию"))
         return fallback;
     if (names.contains(CurrPrinterName))
         return CurrPrinterName;

@@ -30,7 +30,9 @@ class TRepoEdit;
 // after connecting (true at start).
 extern bool LayoutPrintingEnabled;
 extern bool LayoutEditingEnabled;
-// Registers the two assignments with the report manager's switches (called once at start; the
+// Sets both from the rights keys as checkPolicy answers them.
+void SetLayoutSwitchesFromPolicy(const std::function<bool(const QString &key)> &checkPolicy);
+// Registers that assignment with the report manager's switches (called once at start; the
 // back-end registration does it).
 void RegisterLayoutPrintSwitches();
 

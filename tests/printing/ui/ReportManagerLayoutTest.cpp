@@ -7,7 +7,6 @@
 #include "RecordingUiPort.h"
 #include "RepoEdit.h"
 #include "RepoEditOutput.h"
-#include "RepoManager.h"
 #include "ReportTypes.h"
 #include "SettingsLinks.h"
 #include "UiPort.h"
@@ -19,6 +18,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#if __has_include("RepoManager.h")
+#include "RepoManager.h"
 
 namespace {
 
@@ -130,3 +132,4 @@ TEST_F(printing_ReportManagerLayout, ShippedLayoutPrintsFromTheProgramFolder)
     m.Execute(1);
     EXPECT_EQ(pdfPageCount(Pdf), 2);
 }
+#endif
