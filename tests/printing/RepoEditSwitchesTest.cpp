@@ -27,11 +27,7 @@ TEST(printing, LayoutSwitchesFollowTheRightsKeys)
     };
     for (const Case &c : cases) {
         const auto policy = [&c](const QString &key) { return !c.denied.count(key); };
-#ifdef VEX_HAVE_REPO_MANAGER
-        SetPrintSwitchesFromPolicy(policy);
-#else
         SetLayoutSwitchesFromPolicy(policy);
-#endif
         EXPECT_EQ(LayoutPrintingEnabled, c.printing);
         EXPECT_EQ(LayoutEditingEnabled, c.editing);
     }
