@@ -7,10 +7,7 @@
 
 #include <set>
 
-#if __has_include("RepoManager.h")
 #include "RepoManager.h"
-#define VEX_HAVE_REPO_MANAGER 1
-#endif
 
 TEST(printing, LayoutSwitchesFollowTheRightsKeys)
 {
@@ -27,9 +24,11 @@ TEST(printing, LayoutSwitchesFollowTheRightsKeys)
     };
     for (const Case &c : cases) {
         const auto policy = [&c](const QString &key) { return !c.denied.count(key); };
-        SetLayoutSwitchesFromPolicy(policy);
+        // Through the report manager's setter, as the data module's after-connect step calls it.
+        SetPrintSwitchesFromPolicy(policy);
         EXPECT_EQ(LayoutPrintingEnabled, c.printing);
         EXPECT_EQ(LayoutEditingEnabled, c.editing);
+        EXPECT_EQ(PrintingEnabled(), c.printing);
     }
     EXPECT_NE(FindReportBackend(rtQR), nullptr);
 }

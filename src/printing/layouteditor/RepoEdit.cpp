@@ -10,10 +10,7 @@
 #include "LayoutFormat.h"
 #include "LogFileUnit.h"
 #include "MemDataSet.h"
-#if __has_include("RepoManager.h")
 #include "RepoManager.h"
-#define VEX_HAVE_REPO_MANAGER 1
-#endif
 #include "ReportTypes.h"
 #include "StringList.h"
 #include "zvCursorUnit.h"
@@ -92,9 +89,7 @@ void RegisterLayoutPrintSwitches()
     if (done)
         return;
     done = true;
-#ifdef VEX_HAVE_REPO_MANAGER
     AddPrintSwitchesHook([](const TCheckPolicyFunc &checkPolicy) { SetLayoutSwitchesFromPolicy(checkPolicy); });
-#endif
 }
 
 void SetLayoutSwitchesFromPolicy(const std::function<bool(const QString &key)> &checkPolicy)

@@ -3,17 +3,13 @@
 #include "Codepage.h"
 #include "LayoutFormat.h"
 #include "RepoEdit.h"
-#if __has_include("RepoManager.h")
 #include "RepoManager.h"
-#define VEX_HAVE_REPO_MANAGER 1
-#endif
 
 void TRepoEditBackend::Run(TReportRunRequest &request)
 {
     TRepoEdit edit;
     // The report: the program's built-in layout of the form class, else a fresh report.
     // A ".dfm" template is never read.
-#ifdef VEX_HAVE_REPO_MANAGER
     if (!request.QRFormClass.isEmpty()) {
         if (TQRFormBuilder builder = FindQRFormClass(request.QRFormClass)) {
             const QByteArray bytes = builder();
@@ -23,7 +19,6 @@ void TRepoEditBackend::Run(TReportRunRequest &request)
             edit.SetReport(std::move(report));
         }
     }
-#endif
     QObject *manager = request.Manager;
     edit.ConvertToName = request.ConvertToName;
     if (request.OnNeedData)

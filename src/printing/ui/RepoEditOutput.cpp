@@ -3,10 +3,7 @@
 #include "Exceptions.h"
 #include "PreviewUnit.h"
 #include "RepoEditBackend.h"
-#if __has_include("RepoManager.h")
 #include "RepoManager.h"
-#define VEX_HAVE_REPO_MANAGER 1
-#endif
 #include "ReportPainter.h"
 
 #include <QMap>
@@ -36,11 +33,9 @@ void UnregisterReportPrinter(const QString &name)
 QStringList ReportPrinterNames()
 {
     QStringList names;
-#ifdef VEX_HAVE_REPO_MANAGER
     if (std::shared_ptr<IPrinterCatalogue> cat = GetPrinterCatalogue())
         names = cat->PrinterNames();
     else
-#endif
         names = QPrinterInfo::availablePrinterNames();
     for (auto it = registered().cbegin(); it != registered().cend(); ++it)
         if (!names.contains(it.key()))
@@ -50,10 +45,8 @@ QStringList ReportPrinterNames()
 
 QString DefaultReportPrinterName()
 {
-#ifdef VEX_HAVE_REPO_MANAGER
     if (std::shared_ptr<IPrinterCatalogue> cat = GetPrinterCatalogue())
         return cat->DefaultPrinterName();
-#endif
     return QPrinterInfo::defaultPrinterName();
 }
 

@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#if __has_include("RepoManager.h")
 #include "RepoManager.h"
 
 namespace {
@@ -132,4 +131,3 @@ TEST_F(printing_ReportManagerLayout, ShippedLayoutPrintsFromTheProgramFolder)
     m.Execute(1);
     EXPECT_EQ(pdfPageCount(Pdf), 2);
 }
-#endif
