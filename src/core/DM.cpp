@@ -1,4 +1,5 @@
 #include "DM.h"
+#include "ServiceRegistry.h"
 
 #include "ActiveProcessUnit.h"
 #include "AppDataFolderUnit.h"
@@ -116,6 +117,8 @@ TDM::TDM(QObject *parent) : TCustomDM(parent)
     if (!globalDM()) {
         globalDM() = this;
         RegisterServices();
+        // Units below the core (the quick-phrase editor …) share the program's settings object.
+        ServiceRegistry::instance().RegisterUnowned<TMyDBIniFileBase>(FIni.get());
     }
 }
 
@@ -127,6 +130,8 @@ TDM::~TDM()
     if (ReportDefaultFibDB == FFibDB)
         ReportDefaultFibDB = nullptr;
     FNumbering.reset();
+    if (GetService<TMyDBIniFileBase>().get() == FIni.get())
+        ServiceRegistry::instance().Unregister<TMyDBIniFileBase>();
     FIni.reset();
     if (globalDM() == this)
         globalDM() = nullptr;

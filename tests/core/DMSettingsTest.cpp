@@ -8,6 +8,7 @@
 #include "FibHelpers.h"
 #include "GridLayoutList.h"
 #include "RecordingUiPort.h"
+#include "ServiceRegistry.h"
 #include "Rounding.h"
 #include "TaxSummaryUnit.h"
 #include "TestDatabase.h"
@@ -127,4 +128,15 @@ TEST_F(core_DMSettings, NumbersThroughTheDataModule)
     for (const UiRecord &r : FPort->Records(UiRecord::PrepareHint))
         texts << r.Text;
     EXPECT_EQ(texts, QStringList({QStringLiteral("Функция доступна только администраторам."), QStringLiteral("Операция завершена")}));
+}
+
+TEST_F(core_DMSettings, TheProgramsSettingsObjectIsSharedWithLowerUnits)
+{
+    TDM *first = Connected();
+    Connected();
+    // The first data module is the program's: its settings object serves the lower units,
+    // and only while it lives.
+    EXPECT_EQ(GetService<TMyDBIniFileBase>().get(), first->Ini());
+    FDMs.clear();
+    EXPECT_EQ(GetService<TMyDBIniFileBase>(), nullptr);
 }
