@@ -362,7 +362,12 @@ TEST_F(printing_LayoutPrint, MemoFilesLoadOnlyFromTheLayoutFolder)
         EXPECT_FALSE(text.contains("root:"));
         EXPECT_FALSE(text.contains("секрет"));
         EXPECT_EQ(text.contains("Первая строка памятки") && text.contains("Вторая строка памятки"), c.printed);
-        EXPECT_EQ(QFile::exists(log), !c.printed);
+        // Other tests running at the same time may write to the same log: look for this file's line.
+        QString logged;
+        QFile logFile(log);
+        if (logFile.open(QIODevice::ReadOnly))
+            logged = Codepage::fromAnsi(logFile.readAll());
+        EXPECT_EQ(logged.contains(QStringLiteral("отклонен")) && logged.contains(QString::fromUtf8(c.lines)), !c.printed);
         auto *m = dynamic_cast<TQRMemo *>(edit.ThReport()->FindComponent("QRMemo1"));
         ASSERT_TRUE(m);
         EXPECT_EQ(GetDopParam(m, "LINES"), QString::fromUtf8(c.lines));
