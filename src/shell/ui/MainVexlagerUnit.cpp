@@ -15,6 +15,7 @@
 #include "zvConfirmUnit.h"
 #include "zvControls.h"
 #include "zvShowHintUnit.h"
+#include "zvWinButtons.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -68,6 +69,11 @@ TMainVexlagerForm::TMainVexlagerForm(bool AutoMode, QWidget *parent) : QMainWind
     FPanelHint->setObjectName(u"PanelHint"_s);
     FLabelUserName = new QLabel(this);
     FLabelUserName->setObjectName(u"LabelUserName"_s);
+    // The window buttons bar takes the left part of the status bar.
+    auto *winButtons = new QWidget(this);
+    winButtons->setObjectName(u"tbWinButtons"_s);
+    statusBar()->addWidget(winButtons);
+    CheckWinButtons(winButtons);
     statusBar()->addWidget(FPanelHint, 1);
     statusBar()->addPermanentWidget(FLabelUserName);
     FPanelHint->setText(StatusText(QString(), dt::Now()));
