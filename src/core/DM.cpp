@@ -167,6 +167,7 @@ void TDM::AfterConnectInit()
     steps.emplace(2, [](TDM &dm) { dm.FMyID = -1; });
     steps.emplace(5, [](TDM &dm) { dm.Ini()->SetGridSaver(); });
     steps.emplace(6, [](TDM &dm) { dm.Ini()->CheckTaxSummaryParams(); });
+    steps.emplace(7, [](TDM &dm) { dm.UpdateGNVLS(); });
     steps.emplace(8, [](TDM &dm) { setDefaultRoundMode(dm.ReadDefaultRoundParam()); });
     try {
         for (auto &[step, hook] : steps)

@@ -13,6 +13,7 @@
 #include "InterfaceUserProgram.h"
 #include "StringList.h"
 #include "UibHelpers.h"
+#include "Rational.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -203,6 +204,21 @@ public:
     bool LockSendMail() { return LockParam(QStringLiteral("sendmail")); }
     void UnLockSendMail() { UnLockparam(QStringLiteral("sendmail"), false); }
     bool LockHeld(const QString &ParamName) const { return FLockers.count(QStringLiteral("LOCKERS_") + ParamName) > 0; }
+
+    // ---- goods balances, prices and promotions (Balances.h, Prices.h, Discounts.h), on UIBDB
+    bool SetGoodsBalances(qint64 ID_INVOICE, bool CheckExists);
+    void SetGoodsBalancesVisual();
+    TRational GetBalances(qint64 ID_IN_INVOICES_ROWS, DateTime DATE_REQUIRED);
+    TRational GetBalances1(qint64 ID_GOODS, qint64 ID_STORAGE, DateTime DATE_REQUIRED);
+    TRational GetBalances2(qint64 ID_GOODS, qint64 ID_STORAGE, DateTime DATE_REQUIRED, qint64 ID_CARDS,
+                           const QString &SERIA, const QString &BARCODE, const QString &CARDLIKE,
+                           const QString &SERIALIKE, const QString &BARCODELIKE);
+    qint16 GetFirstNacenTypeFromOrg(qint64 ID_ORG);
+    qint16 GetFirstPercentFormulaGNVLSFromOrg(qint64 ID_ORG);
+    bool IsWithoutNDS(qint64 ID_ORG, bool IsStorage);
+    Currency GetOutPricesFromGroupList(qint64 ID_GOODS, Currency CurrValue, Currency InPrice, qint64 Storage, int VarNum);
+    // The vital-drug price bands from the settings section gnvlspercent (after every connect).
+    void UpdateGNVLS();
 
 protected:
     void BeforeConnect(fb::Database *db) override;

@@ -1,0 +1,127 @@
+#include "Balances.h"
+
+#include "FbOneCall.h"
+#include "UibHelpers.h"
+#include "zvShowHintUnit.h"
+#include "zvVariants.h"
+#include "zvWaitUnit1.h"
+
+#include <memory>
+
+const char *const GoodsBalancesLaterText = "Не все остатки удалось изменить в реестрах остатков. Они изменятся позже.";
+
+namespace {
+
+Variant nullIfZero(qint64 v) { return v == 0 ? Variant::null() : Variant(v); }
+Variant nullIfZeroDate(DateTime v) { return v == 0 ? Variant::null() : Variant::fromDateTime(v); }
+Variant nullIfEmpty(const QString &v) { return v.isEmpty() ? Variant::null() : Variant(v); }
+
+// A write transaction of its own on the attachment, never waiting for locks.
+std::unique_ptr<fb::Transaction> writeTransaction(fb::Database *db)
+{
+    auto tr = std::make_unique<fb::Transaction>(nullptr, db);
+    uib::SetUIBTransactionParams(tr.get(), true, false, false);
+    tr->DefaultAction = fb::EndAction::Rollback;
+    return tr;
+}
+
+} // namespace
+
+bool TGoodsBalances::SetGoodsBalances(qint64 ID_INVOICE, bool CheckExists)
+{
+    try {
+        std::unique_ptr<fb::Transaction> tr = writeTransaction(FDB);
+        tr->StartTransaction();
+        bool ok = true;
+        {
+            fb::Statement q(nullptr, tr.get());
+            try {
+                q.SetSQL(QStringLiteral("select * from set_goods_balances(:ID,:CHECKEXISTS)"));
+                q.SetParam(0, nullIfZero(ID_INVOICE));
+                q.SetParam(1, Variant(CheckExists ? 1 : 0));
+                q.Execute();
+                while (!q.Eof())
+                    q.Next();
+            } catch (...) {
+                ok = false;
+            }
+            q.closeCursor();
+        }
+        // What the procedure finished before a failure is consistent and kept.
+        tr->Commit();
+        return ok;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TGoodsBalances::SetGoodsBalancesVisual()
+{
+    try {
+        TMyWait wait(QStringLiteral("Идет докачка измененных остатков в накладных"), nullptr, nullptr, true);
+        wait.SHOW();
+        std::unique_ptr<fb::Transaction> tr = writeTransaction(FDB);
+        tr->StartTransaction();
+        fb::Statement q(nullptr, tr.get());
+        try {
+            q.SetSQL(QStringLiteral("select * from set_goods_balances"));
+            q.Execute();
+            int count = 0;
+            bool stopped = false;
+            while (!q.Eof()) {
+                ++count;
+                if (wait.CheckStopHint()) {
+                    stopped = true;
+                    break;
+                }
+                q.Next();
+            }
+            q.closeCursor();
+            if (!stopped)
+                CreateHint(QStringLiteral("Докачано позиций: ") + QString::number(count), QString(), -1, mtCustom);
+            tr->Commit();
+        } catch (...) {
+            q.closeCursor();
+            if (tr->Active())
+                tr->Rollback();
+            throw;
+        }
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Докачка измененных остатков в накладных"));
+    } catch (const std::exception &e) {
+        CreateHintE(QString::fromLocal8Bit(e.what()), QStringLiteral("Докачка измененных остатков в накладных"));
+    }
+}
+
+TRational TGoodsBalances::readBalance(const QString &SQL, const std::vector<Variant> &Params)
+{
+    const fb::VarArr row = uib::UIBQueryValuesDB(SQL, Params, FDB);
+    if (row.size() < 2)
+        return RationalInit(0);
+    const qint64 n = AsInt64(row[0], 0);
+    const qint64 d = AsInt64(row[1], 0);
+    return MakeRational(n, d == 0 ? 1 : int32_t(d));
+}
+
+TRational TGoodsBalances::GetBalances(qint64 ID_IN_INVOICES_ROWS, DateTime DATE_REQUIRED)
+{
+    return readBalance(QStringLiteral("select * from get_balances(:id_in_invoices_rows,:date_required)"),
+                       {Variant(ID_IN_INVOICES_ROWS), nullIfZeroDate(DATE_REQUIRED)});
+}
+
+TRational TGoodsBalances::GetBalances1(qint64 ID_GOODS, qint64 ID_STORAGE, DateTime DATE_REQUIRED)
+{
+    return readBalance(QStringLiteral("select * from get_balances1(:id_goods,:id_storage,:date_required)"),
+                       {Variant(ID_GOODS), nullIfZero(ID_STORAGE), nullIfZeroDate(DATE_REQUIRED)});
+}
+
+TRational TGoodsBalances::GetBalances2(qint64 ID_GOODS, qint64 ID_STORAGE, DateTime DATE_REQUIRED, qint64 ID_CARDS,
+                                       const QString &SERIA, const QString &BARCODE, const QString &CARDLIKE,
+                                       const QString &SERIALIKE, const QString &BARCODELIKE)
+{
+    return readBalance(QStringLiteral("select * from get_balances2(:id_goods,:id_storage,:date_required,:card,:seria,"
+                                      ":barcode,:cardlike,:serialike,:barcodelike)"),
+                       {Variant(ID_GOODS), nullIfZero(ID_STORAGE), nullIfZeroDate(DATE_REQUIRED), nullIfZero(ID_CARDS),
+                        nullIfEmpty(SERIA), nullIfEmpty(BARCODE), nullIfEmpty(CARDLIKE), nullIfEmpty(SERIALIKE),
+                        nullIfEmpty(BARCODELIKE)});
+}

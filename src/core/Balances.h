@@ -1,0 +1,39 @@
+#pragma once
+// Goods balances over one attachment: bringing the lot balance registers up to date after a
+// document save (the database procedure set_goods_balances does the work) and reading the
+// balance of a lot, of a goods item in a storage or of a filtered set of lots, now or at a
+// date. The data module offers these as its own methods; a server thread constructs one over
+// its own attachment.
+#include "FbClient.h"
+#include "Rational.h"
+
+#include <QString>
+
+// What a document window appends to its message when the registers could not be updated.
+extern const char *const GoodsBalancesLaterText;
+
+class TGoodsBalances
+{
+public:
+    explicit TGoodsBalances(fb::Database *DB) : FDB(DB) {}
+
+    // Runs set_goods_balances for the document (0: all pending work) in a write transaction
+    // of its own, fetches every row and commits in every case. Never raises: false when
+    // anything failed (the pending work stays queued for the retry).
+    bool SetGoodsBalances(qint64 ID_INVOICE, bool CheckExists);
+    // The interactive catch-up of all pending work under a wait window with Stop; the part
+    // done is committed also when stopped. Errors are shown as an error alert.
+    void SetGoodsBalancesVisual();
+
+    // Balances as exact fractions; 0 arguments (empty texts) mean "none"; database errors
+    // pass to the caller.
+    TRational GetBalances(qint64 ID_IN_INVOICES_ROWS, DateTime DATE_REQUIRED);
+    TRational GetBalances1(qint64 ID_GOODS, qint64 ID_STORAGE, DateTime DATE_REQUIRED);
+    TRational GetBalances2(qint64 ID_GOODS, qint64 ID_STORAGE, DateTime DATE_REQUIRED, qint64 ID_CARDS,
+                           const QString &SERIA, const QString &BARCODE, const QString &CARDLIKE,
+                           const QString &SERIALIKE, const QString &BARCODELIKE);
+
+private:
+    TRational readBalance(const QString &SQL, const std::vector<Variant> &Params);
+    fb::Database *FDB;
+};
