@@ -3,6 +3,7 @@
 #include "Formatting.h"
 #include "GridColors.h"
 #include "GridColumnHelpers.h"
+#include "zvColumsEditor.h"
 #include "zvCursorUnit.h"
 #include "zvDBGrid.h"
 #include "zvFiles.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPushButton>
 #include <functional>
 
 
@@ -589,11 +591,13 @@ void TDBGridSaver::RestoreGridFromFile(const QString &FileName)
 
 void TDBGridSaver::DoEditor()
 {
-    if (ColumnsEditorEntry)
-        ColumnsEditorEntry(this);
+    if (!ThisGrid())
+        return;
+    auto editor = std::make_unique<TColEditForm>(this, ThisGrid()->window());
+    editor->BitBtnInsert->setEnabled(!FCannotAddColumns);
+    QApplication::processEvents();
+    editor->exec();
 }
-
-std::function<void(TDBGridSaver *)> TDBGridSaver::ColumnsEditorEntry;
 
 // ---------------------------------------------------------------------------------------------
 // Options

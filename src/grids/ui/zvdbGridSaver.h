@@ -72,7 +72,6 @@ public:
     void RestoreGridFromFile(const QString &FileName);
     // Opens the column editor over this saver (modal).
     void DoEditor();
-    static std::function<void(TDBGridSaver *)> ColumnsEditorEntry;
 
     // Writes the column line number Nomer (nothing before the list has been loaded).
     // Color and TitleColor are written only when they differ from the parent colours.

@@ -94,17 +94,6 @@ struct DemoForm
     void close() { form.reset(); }
 };
 
-void resetUnit()
-{
-    LayoutBaseFolder.clear();
-    LayoutLocalFolder.clear();
-    LayoutPerUser = false;
-    LayoutUserID.clear();
-    LastConvertedFolder.clear();
-    GridEditorAllowed = true;
-    GridLook() = GlobalGridLook();
-}
-
 QString gridsFolder() { return GetAppLocalDataFolder() + QStringLiteral("Grids/"); }
 } // namespace
 
@@ -113,11 +102,11 @@ class grids_ui_Saver : public ::testing::Test
 protected:
     void SetUp() override
     {
-        resetUnit();
+        ResetLayoutUnit();
         QDir(gridsFolder()).removeRecursively();
         MakeGoods(ds, 3);
     }
-    void TearDown() override { resetUnit(); }
+    void TearDown() override { ResetLayoutUnit(); }
     MemDataSet ds;
     DataSource src{nullptr, &ds};
 };
@@ -245,7 +234,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        resetUnit();
+        ResetLayoutUnit();
         QDir(gridsFolder()).removeRecursively();
         MakeGoods(ds, 3);
         store = DbFilesStore::Register(db());
@@ -254,7 +243,7 @@ protected:
     {
         ServiceRegistry::instance().Unregister<IDBFilesInterface>();
         store.reset();
-        resetUnit();
+        ResetLayoutUnit();
         DbTest::TearDown();
     }
     MemDataSet ds;

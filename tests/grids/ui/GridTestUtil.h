@@ -1,6 +1,7 @@
 #pragma once
 // A grid over a small in-memory dataset, and a recording user-interface port, for the window
 // tests of the grids.
+#include "GridLayoutList.h"
 #include "MemDataSet.h"
 #include "RecordingUiPort.h"
 #include "zvDBGrid.h"
@@ -30,6 +31,18 @@ inline void MakeGoods(MemDataSet &ds, int rows)
         ds.Post();
     }
     ds.First();
+}
+
+// The layout saver's unit settings back to their start values.
+inline void ResetLayoutUnit()
+{
+    LayoutBaseFolder.clear();
+    LayoutLocalFolder.clear();
+    LayoutPerUser = false;
+    LayoutUserID.clear();
+    LastConvertedFolder.clear();
+    GridEditorAllowed = true;
+    GridLook() = GlobalGridLook();
 }
 
 struct GridFixture
