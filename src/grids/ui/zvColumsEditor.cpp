@@ -87,7 +87,8 @@ public:
             QStyleOptionViewItem o(option);
             initStyleOption(&o, index);
             o.text.clear();
-            QStyledItemDelegate::paint(p, o, index);
+            QStyle *style = o.widget ? o.widget->style() : QApplication::style();
+            style->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
             const QRect cell = option.rect;
             const int side = qMin(12, qMin(cell.width(), cell.height()) / 2 * 2);
             const QRect box(cell.center().x() - side / 2, cell.center().y() - side / 2, side, side);
@@ -685,6 +686,9 @@ void TColEditForm::FormCreate()
     EditDrawingStyleChange();
     FFilling = true;
     rowFontsChanged();
+    const int widths[colCount] = {0, 90, 120, 55, 60, 100, 100, 85, 100, 100};
+    for (int c = colField; c < colCount; ++c)
+        SGFields->setColumnWidth(c, widths[c]);
     SGFields->setColumnWidth(colID, QFontMetrics(SGFields->font()).horizontalAdvance(QStringLiteral("000")) + 4 + 8);
     // 6. read-only
     CheckReadOnly->setChecked(val("ReadOnly") != 0);

@@ -2,6 +2,7 @@
 // afterwards. The program folder is the temporary one of this test binary (GridSaverTest.cpp).
 #include "../../foundation/ui/ModalHelper.h"
 #include "AppDataFolderUnit.h"
+#include "ColorBox.h"
 #include "Codepage.h"
 #include "GridColumnHelpers.h"
 #include "GridSavers.h"
@@ -536,6 +537,99 @@ TEST_F(grids_ui_ColumnsEditor, TableWidthsAreKeptInColumnsEditor)
         EXPECT_GT(defaults.ReadInteger(QStringLiteral("ColumnsEditor"), QStringLiteral("ColWidth9"), 0), 0);
     }
     EXPECT_FALSE(QFile::exists(own));
+    f.grid->SetSaverEnabled(false);
+}
+
+
+// The table as a person sees it: ticked boxes, the rows' colours behind the font names. With
+// VEX_SCREENSHOT_DIR set the pages are saved there.
+TEST_F(grids_ui_ColumnsEditor, TableDrawsBoxesAndRowColours)
+{
+    EditorForm f(&src);
+    FindGridColumn(f.grid, QStringLiteral("DT"))->SetVisible(false);
+    auto e = f.editor();
+    e->RowObject(1)->Color = clYellow;
+    e->RowObject(1)->TitleColor = clAqua;
+    e->show();
+    QApplication::processEvents();
+    e->resize(1000, 560); // after the form saver has placed it
+    QApplication::processEvents();
+    const QImage img = e->SGFields->viewport()->grab().toImage();
+    auto centre = [&](int row, int col) {
+        return e->SGFields->visualRect(e->SGFields->model()->index(row, col)).center();
+    };
+    auto darkAround = [&](QPoint p) {
+        for (int dx = -4; dx <= 4; ++dx)
+            for (int dy = -4; dy <= 4; ++dy)
+                if (img.pixelColor(p + QPoint(dx, dy)).lightness() < 100)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(darkAround(centre(0, cVisible)));  // "Да": the mark
+    EXPECT_FALSE(darkAround(centre(3, cVisible))); // "Нет": an empty box
+    const QRect fontCell = e->SGFields->visualRect(e->SGFields->model()->index(1, cFont));
+    EXPECT_EQ(img.pixelColor(fontCell.topLeft() + QPoint(2, 2)), QColor(Qt::yellow));
+    const QRect titleCell = e->SGFields->visualRect(e->SGFields->model()->index(1, cTitleFont));
+    EXPECT_EQ(img.pixelColor(titleCell.topLeft() + QPoint(2, 2)), QColor(Qt::cyan));
+    const QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        for (int page = 0; page < e->PageControl->count(); ++page) {
+            e->PageControl->setCurrentIndex(page);
+            QApplication::processEvents();
+            EXPECT_TRUE(e->grab().save(QDir(dir).filePath(QStringLiteral("columns-editor-%1.png").arg(page))));
+        }
+    f.grid->SetSaverEnabled(false);
+}
+
+// "Шрифт" and "Цвет фона" of a row and the grid font button go through the font and colour
+// choosers; what they return reaches the column and the grid.
+TEST_F(grids_ui_ColumnsEditor, RowFontAndColourThroughTheChoosers)
+{
+    EditorForm f(&src);
+    auto e = f.editor();
+    const int r = rowOf(e.get(), QStringLiteral("NAME"));
+    auto fontDialog = [](int size, TColor color) {
+        OnModal(
+            [size, color](QDialog *d) {
+                d->findChild<QSpinBox *>(QStringLiteral("FontSizeEdit"))->setValue(size);
+                d->findChild<ColorBox *>(QStringLiteral("FontColorBox"))->SetSelected(color);
+                d->findChild<QCheckBox *>(QStringLiteral("CheckBold"))->setChecked(true);
+                Click(d, "BtnOk");
+            },
+            QStringLiteral("zvFontDialogForm"));
+    };
+    e->SGFields->cellClicked(r, cTitleFont);
+    fontDialog(14, clNavy);
+    e->N1->trigger();
+    e->PopupParams->hide();
+    EXPECT_EQ(e->RowObject(r)->TitleFont.pointSize(), 14);
+    EXPECT_EQ(e->RowObject(r)->TitleFontX.Color, clNavy);
+    e->SGFields->cellClicked(r, cFont);
+    OnModal(
+        [](QDialog *d) {
+            d->findChild<ColorBox *>(QStringLiteral("ColorBox1"))->SetSelected(clGreen);
+            Click(d, "BtnOk");
+        },
+        QStringLiteral("zvColorDialogForm"));
+    e->N2->trigger();
+    e->PopupParams->hide();
+    EXPECT_EQ(e->RowObject(r)->Color, clGreen);
+    fontDialog(11, clMaroon);
+    e->EditFont->click();
+    EXPECT_EQ(e->EditFont->font().pointSize(), 11);
+    e->BitBtnOk->click();
+
+    TzvColumn *name = FindGridColumn(f.grid, QStringLiteral("NAME"));
+    EXPECT_EQ(name->Title().Font->pointSize(), 14);
+    EXPECT_TRUE(name->Title().Font->bold());
+    EXPECT_EQ(f.grid->Saver()->ColumnTitleFontX(name).Color, clNavy);
+    EXPECT_EQ(name->Color(), clGreen);
+    EXPECT_EQ(f.grid->font().pointSize(), 11);
+    EXPECT_EQ(f.grid->Saver()->FontX().Color, clMaroon);
+    const QString line = columnLine(QStringLiteral("NAME"));
+    EXPECT_TRUE(line.contains(QStringLiteral(",Color=%1,").arg(clGreen))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral(",TitleFont_Color=%1,TitleFont_Size=14,").arg(clNavy))) << line.toStdString();
+    EXPECT_TRUE(layoutLines().contains(QStringLiteral("Font.Color=%1").arg(clMaroon)));
     f.grid->SetSaverEnabled(false);
 }
 
