@@ -7,6 +7,7 @@
 // creation. Main thread only, except the helpers called with a transaction of the caller's own.
 #include "DocNumbering.h"
 #include "MyDBIniFile.h"
+#include "RefLookups.h"
 #include "DBThread.h"
 #include "DataModule.h"
 #include "HardDisconnect.h"
@@ -220,6 +221,36 @@ public:
     // The vital-drug price bands from the settings section gnvlspercent (after every connect).
     void UpdateGNVLS();
 
+    // ---- reference lookups (RefLookups.h; on the main connection with the module's settings)
+    TRefLookups &RefLookups();
+    // organisations and purchasing
+    qint64 SelectOrg(TOrgType pOrgType, const QString &pCurrName, qint64 pCurrentID, const QString &pCurrentINN,
+                     const QString &pCaption);
+    Variant GetOrgParamValue(qint64 ID, const QString &ParamName);
+    QString GetOrgAdvVal(qint64 ID_ORG, const QString &ParamName, const QString &DefaultVAlue);
+    void SetOrgAdvVal(qint64 ID_ORG, const QString &ParamName, const QString &ParamValue);
+    QString GetExternalORGCode(qint64 ID_orgs_Internal, qint64 id_orgs_external);
+    qint64 GetIDInternalFromExternalORGCode(qint64 id_orgs_external, const QString &CODE, const QString &CODE1);
+    bool InvAutoGenIsActive(qint64 ID_ORG, qint64 ID_STORAGE, DateTime DT, QString &NameTemplate);
+    bool InvAutoGenIsActive(qint64 ID_ORG, qint64 ID_STORAGE, DateTime DT);
+    qint64 IdACC_Plan(qint64 ID_GOODS, qint64 id_storage);
+    void AddToManualDefect(qint64 ID_GOODS, qint64 ID_Storage);
+    // document reasons and date limits
+    int GetDocReasonType(qint64 ID);
+    bool IsTransfer(qint64 ID_DOC_REASON);
+    bool IsReturn(qint64 ID_DOC_REASON);
+    bool IsReturnOrTransfer(qint64 ID_DOC_REASON);
+    bool IsTransferOrReturn(qint64 ID_DOC_REASON);
+    qint64 GetIDDocReasons(const QString &CODE);
+    QString GetOsnov(qint64 ID_DOC_REASONS);
+    bool DocReasonIsDisabled(const QString &CODE);
+    QString GetDocReasonDisabledCodes();
+    QString GetDocReasonDisabledIDS();
+    bool FinanceIsDisabledForDocReason(qint64 ID_Finance, const QString &CodeDocREason);
+    bool CheckMinDateDocsEdit(DateTime CurrentDate, bool pShowWarning);
+    bool CheckMinDateSeeDoc(DateTime CurrentDate);
+    DateTime CorrectMinDateSeeDoc(DateTime CurrentDate);
+
 protected:
     void BeforeConnect(fb::Database *db) override;
     void AfterConnect(fb::Database *db) override;
@@ -240,6 +271,7 @@ private:
     std::map<QString, TEventHandler> FEventHandlers;
     std::map<QString, std::unique_ptr<fb::Statement>> FLockers;
     std::unique_ptr<TDocNumbering> FNumbering;
+    std::shared_ptr<TRefLookups> FRefLookups;
 
     void registerEvents();
     void deliverEvent(const QString &name, int count);
