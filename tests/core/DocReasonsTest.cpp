@@ -81,7 +81,7 @@ TEST_F(core_DocReasons, DateLimits)
 
     ini.SetMinDaysDocsEdit(1);
     EXPECT_FALSE(dm().CheckMinDateDocsEdit(D(2024, 3, 9), true));
-    EXPECT_EQ(Alerts(mtWarning), QStringList{warning + QStringLiteral("09.03.2024")});
+    EXPECT_EQ(Alerts(mtWarning).join("|").toStdString(), (warning + QStringLiteral("09.03.2024")).toStdString());
     EXPECT_TRUE(dm().CheckMinDateDocsEdit(D(2024, 3, 10), true));
     EXPECT_TRUE(dm().CheckMinDateDocsEdit(D(2024, 3, 10) + 0.25, true));
     FPort->Clear();

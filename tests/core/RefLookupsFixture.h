@@ -16,7 +16,6 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        SetProcessFormatSettings(RussianFormatSettings());
         dt::SetNowForTests(dt::EncodeDateTime(2024, 3, 10, 12, 0, 0, 0));
         FPort = std::make_shared<TRecordingUiPort>();
         FPrev = SetUiPort(FPort);
@@ -27,6 +26,8 @@ protected:
         UserProgram()->SetUserLevel(5);
         FDM = std::make_unique<TDM>();
         FDM->Connect(false);
+        // After the module's creation, which hands the local format keys to the process.
+        SetProcessFormatSettings(RussianFormatSettings());
     }
     void TearDown() override
     {
