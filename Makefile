@@ -17,8 +17,9 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# The program on a local embedded database in the user's data folder (see tools/run.sh).
 run: build
-	@$(BUILD)/bin/vexlager
+	@VEXLAGER_BIN="$(abspath $(BUILD))/bin" bash tools/run.sh
 
 clean:
 	rm -rf $(BUILD)

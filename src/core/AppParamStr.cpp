@@ -43,7 +43,9 @@ QString applySynonym(const QString &text)
     return text;
 }
 
-QString readPasswordFile(const QString &path)
+} // namespace
+
+QString ReadPasswordFile(const QString &path)
 {
     struct stat st;
     const QByteArray native = QFile::encodeName(path);
@@ -57,7 +59,6 @@ QString readPasswordFile(const QString &path)
         line.chop(1);
     return QString::fromUtf8(line);
 }
-} // namespace
 
 QStringList ProcessArguments()
 {
@@ -133,7 +134,7 @@ QString TAppParamStr::Password() const
     if (Find(kPassword))
         return Values(kPassword);
     if (Find(QStringLiteral("PASSWORDFILE")))
-        return readPasswordFile(Values(QStringLiteral("PASSWORDFILE")));
+        return ReadPasswordFile(Values(QStringLiteral("PASSWORDFILE")));
     return QString();
 }
 

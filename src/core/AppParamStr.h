@@ -14,6 +14,10 @@ class ScriptRegistry;
 // The process's arguments, the program first.
 QStringList ProcessArguments();
 
+// The first line of a password file, or empty text unless it is a regular file that only
+// its owner may read or write (no rights for group or others).
+QString ReadPasswordFile(const QString &path);
+
 class TAppParamStr
 {
 public:

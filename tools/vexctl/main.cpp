@@ -1,11 +1,15 @@
 // vexctl: the developer's tool for local databases.
+#include "AppDataFolderUnit.h"
+#include "AppParamStr.h"
 #include "Codepage.h"
 #include "DbFilesStore.h"
 #include "FbClient.h"
 #include "Exceptions.h"
+#include "FBLoginModel.h"
 #include "LayoutFormat.h"
 #include "ReportTypes.h"
 #include "Schema.h"
+#include "UibHelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +33,12 @@ const char *kHelp =
     "  layout store --db ФАЙЛ ИМЯ ВХОД.ini\n"
     "                   упаковать текст макета и записать его в файловую базу данных\n"
     "                   под именем RepoEdit\\ИМЯ (\".qrsa\" добавляется, если его нет)\n"
+    "  user add --db ФАЙЛ --password-file ФАЙЛ [--group ГРУППА [--admins]] ИМЯ\n"
+    "                   добавить пользователя программы; пароль - первая строка файла,\n"
+    "                   доступного только владельцу (права 0600); группа создается, если\n"
+    "                   ее нет (--admins: группа администраторов); пользователь с тем же\n"
+    "                   именем не добавляется. Ключ паролей берется из локальных настроек\n"
+    "                   программы vexlager в этой же папке\n"
     "  --help           эта справка\n";
 
 void out(const QString &s) { std::fputs(s.toUtf8().constData(), stdout); }
@@ -154,6 +164,84 @@ int layoutStore(const QString &dbFile, const QString &name, const QString &in)
     return 0;
 }
 
+// Adds a program user (and its group when missing) to a local database.
+int userAdd(const QStringList &args)
+{
+    QString dbFile, passwordFile, group, name;
+    bool admins = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if ((a == QLatin1String("--db") || a == QLatin1String("--password-file") || a == QLatin1String("--group"))
+            && i + 1 < args.size()) {
+            const QString &v = args[++i];
+            (a == QLatin1String("--db") ? dbFile : a == QLatin1String("--group") ? group : passwordFile) = v;
+        } else if (a == QLatin1String("--admins")) {
+            admins = true;
+        } else if (!a.startsWith(QLatin1String("--")) && name.isEmpty()) {
+            name = a;
+        } else {
+            err(QStringLiteral("Неизвестный параметр: %1\n\n").arg(a));
+            err(QString::fromUtf8(kHelp));
+            return 1;
+        }
+    }
+    name = name.trimmed();
+    group = group.trimmed();
+    if (dbFile.isEmpty() || passwordFile.isEmpty() || name.isEmpty() || (admins && group.isEmpty())) {
+        err(QString::fromUtf8(kHelp));
+        return 1;
+    }
+    const QString password = ReadPasswordFile(passwordFile);
+    if (password.isEmpty()) {
+        err(QStringLiteral("Пароль не прочитан из файла %1: файл должен быть доступен только владельцу "
+                           "(права 0600) и начинаться с непустой строки\n")
+                .arg(passwordFile));
+        return 1;
+    }
+    // The key of the program passwords is the program's own local setting.
+    SetProgramFilePath(GetProgramDir() + QStringLiteral("vexlager"));
+    try {
+        fb::Database db;
+        db.DatabaseName = QFileInfo(dbFile).absoluteFilePath();
+        db.UserName = QStringLiteral("SYSDBA");
+        db.Attach();
+        const Variant same = uib::UIBQueryValueDB(
+            QStringLiteral("select count(*) from db_users where upper(name) = upper(:name)"), {Variant(name)}, &db);
+        if (same.toInt64() > 0) {
+            db.Detach();
+            err(QStringLiteral("Пользователь %1 уже есть в базе %2, не добавлен\n").arg(name, dbFile));
+            return 1;
+        }
+        qint64 groupId = 0;
+        if (!group.isEmpty()) {
+            const Variant found = uib::UIBQueryValueDB(
+                QStringLiteral("select first 1 id from db_users_groups where name = :name order by id"), {Variant(group)}, &db);
+            if (!found.isNullOrEmpty()) {
+                groupId = found.toInt64();
+                const Variant isAdmins = uib::UIBQueryValueDB(
+                    QStringLiteral("select admins from db_users_groups where id = :id"), {Variant(groupId)}, &db);
+                if (admins && isAdmins.toInt64() != 1) {
+                    db.Detach();
+                    err(QStringLiteral("Группа %1 уже есть в базе и она не группа администраторов, пользователь не добавлен\n")
+                            .arg(group));
+                    return 1;
+                }
+            } else
+                groupId = uib::UIBExecSQLDB(
+                              QStringLiteral("insert into db_users_groups (name, admins) values (:name, :admins) returning id"),
+                              {Variant(group), Variant(qint64(admins ? 1 : 0))}, &db, true)
+                              .toInt64();
+        }
+        AddProgramUser(&db, name, password, groupId);
+        db.Detach();
+    } catch (const Exception &e) {
+        err(QStringLiteral("Не удалось добавить пользователя %1 в базу %2: %3\n").arg(name, dbFile, e.message()));
+        return 1;
+    }
+    out(name + QLatin1Char('\n'));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -174,6 +262,8 @@ int main(int argc, char **argv)
     if (args.size() == 6 && args[0] == QLatin1String("layout") && args[1] == QLatin1String("store")
         && args[2] == QLatin1String("--db"))
         return layoutStore(args[3], args[4], args[5]);
+    if (args.size() >= 2 && args[0] == QLatin1String("user") && args[1] == QLatin1String("add"))
+        return userAdd(args.mid(2));
     err(QStringLiteral("Неизвестная команда: %1\n\n").arg(args.join(QLatin1Char(' '))));
     err(QString::fromUtf8(kHelp));
     return 1;

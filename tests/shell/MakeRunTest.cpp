@@ -1,0 +1,226 @@
+// The start script of "make run" and "vexctl user add", run for real with copies of the
+// program and of vexctl on a temporary home folder.
+#include "Codepage.h"
+#include "TestDatabase.h"
+#include "UibHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct RunResult
+{
+    int Code = -1;
+    QString Output;
+};
+
+int fileMode(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
+}
+
+} // namespace
+
+class shell_MakeRun : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString bin, home, data, db, pwfile;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        bin = dir.filePath(u"bin"_s);
+        home = dir.filePath(u"home"_s);
+        ASSERT_TRUE(QDir().mkpath(bin));
+        ASSERT_TRUE(QDir().mkpath(home));
+        // The program keeps its settings and logs beside itself: run copies.
+        for (const QString &exe : {QStringLiteral(VEX_PROGRAM), QStringLiteral(VEX_VEXCTL)}) {
+            const QString to = bin + u'/' + QFileInfo(exe).fileName();
+            ASSERT_TRUE(QFile::copy(exe, to));
+            QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        data = home + u"/.local/share/vexlager"_s;
+        db = data + u"/vexlager.fdb"_s;
+        pwfile = data + u"/admin.password"_s;
+    }
+
+    RunResult exec(const QString &program, const QStringList &args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"HOME"_s, home);
+        env.remove(u"XDG_DATA_HOME"_s);
+        env.insert(u"VEXLAGER_BIN"_s, bin);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForStarted(10000));
+        RunResult r;
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "not ended within 60 s";
+            return r;
+        }
+        r.Output = QString::fromUtf8(p.readAll());
+        r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return r;
+    }
+
+    // The script as make run starts it; -EXIT ends the program once it has started.
+    RunResult runScript() { return exec(u"bash"_s, {QStringLiteral(VEX_SOURCE_DIR "/tools/run.sh"), u"-EXIT"_s}); }
+
+    RunResult vexctl(const QStringList &args) { return exec(bin + u"/vexctl"_s, args); }
+
+    QStringList startExitLines()
+    {
+        QFile f(bin + u"/logs/StartExit.log"_s);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return Codepage::toUnicode(f.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    }
+
+    QString password()
+    {
+        QFile f(pwfile);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    }
+
+    // name / group / admins of every program user.
+    QStringList users(const QString &file)
+    {
+        auto att = testdb::Attach(file);
+        const fb::VarArr rows = uib::UIBQueryValuesRowsDB(
+            u"select u.name || ' / ' || coalesce(g.name, '-') || ' / ' || coalesce(g.admins, -1) "
+            "from db_users u left join db_users_groups g on g.id = u.id_db_users_groups order by u.id"_s,
+            {}, att.get());
+        att->Detach();
+        QStringList list;
+        for (const Variant &v : rows)
+            list << v.toString();
+        return list;
+    }
+
+    void writePasswordFile(const QString &path, const QByteArray &text, QFileDevice::Permissions perms)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        QFile::setPermissions(path, perms);
+    }
+};
+
+TEST_F(shell_MakeRun, FirstRunCreatesDatabaseAndAdminOnceAndLogsInWithoutThePassword)
+{
+    const RunResult first = runScript();
+    ASSERT_EQ(first.Code, 0) << first.Output.toStdString();
+    ASSERT_TRUE(QFile::exists(db));
+    EXPECT_EQ(fileMode(pwfile), 0600);
+    EXPECT_EQ(fileMode(data), 0700);
+    const QString pw = password();
+    EXPECT_EQ(pw.size(), 32);
+    EXPECT_EQ(users(db), QStringList{u"admin / Администраторы / 1"_s});
+    EXPECT_FALSE(first.Output.contains(pw));
+
+    // The program started logged in (a failed login ends a batch run with 2) and its start
+    // line names the password file, never the password.
+    QStringList log = startExitLines();
+    ASSERT_EQ(log.size(), 2) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log[0].contains(u"Старт с командной строкой: "_s));
+    EXPECT_TRUE(log[0].contains(u"-USER admin"_s));
+    EXPECT_TRUE(log[0].contains(u"-PASSWORDFILE "_s + pwfile));
+    EXPECT_TRUE(log[1].trimmed().endsWith(u"Выход"_s));
+
+    // A second run reuses database, administrator and password.
+    const QDateTime created = QFileInfo(db).birthTime();
+    const RunResult second = runScript();
+    ASSERT_EQ(second.Code, 0) << second.Output.toStdString();
+    EXPECT_FALSE(second.Output.contains(u"Создание базы"_s)) << second.Output.toStdString();
+    EXPECT_EQ(password(), pw);
+    EXPECT_EQ(QFileInfo(db).birthTime(), created);
+    EXPECT_EQ(users(db), QStringList{u"admin / Администраторы / 1"_s});
+    log = startExitLines();
+    EXPECT_EQ(log.size(), 4);
+    for (const QString &line : log)
+        EXPECT_FALSE(line.contains(pw)) << line.toStdString();
+    QFile ini(bin + u"/vexlager.ini"_s);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(ini.readAll().contains(pw.toUtf8()));
+
+    // A second administrator of the same name is refused, in any case of letters.
+    for (const QString &name : {u"admin"_s, u"ADMIN"_s}) {
+        const RunResult again = vexctl({u"user"_s, u"add"_s, u"--db"_s, db, u"--password-file"_s, pwfile, u"--group"_s,
+                                        u"Администраторы"_s, u"--admins"_s, name});
+        EXPECT_EQ(again.Code, 1) << name.toStdString();
+        EXPECT_TRUE(again.Output.contains(u"уже есть в базе"_s)) << again.Output.toStdString();
+    }
+    EXPECT_EQ(users(db), QStringList{u"admin / Администраторы / 1"_s});
+}
+
+TEST_F(shell_MakeRun, DatabaseWithoutItsPasswordFileIsNotStarted)
+{
+    ASSERT_EQ(runScript().Code, 0);
+    ASSERT_TRUE(QFile::remove(pwfile));
+    QFile::remove(bin + u"/logs/StartExit.log"_s);
+    const RunResult r = runScript();
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_TRUE(r.Output.contains(u"Нет файла пароля"_s)) << r.Output.toStdString();
+    EXPECT_TRUE(startExitLines().isEmpty());
+    EXPECT_EQ(users(db), QStringList{u"admin / Администраторы / 1"_s});
+}
+
+TEST_F(shell_MakeRun, UserAddTakesThePasswordOnlyFromAPrivateFileAndKeepsGroups)
+{
+    const QString file = dir.filePath(u"users.fdb"_s);
+    ASSERT_EQ(vexctl({u"db"_s, u"create"_s, file}).Code, 0);
+    const QString priv = dir.filePath(u"priv.pw"_s), open = dir.filePath(u"open.pw"_s), empty = dir.filePath(u"empty.pw"_s);
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    writePasswordFile(priv, "Pa55-word\n", owner);
+    writePasswordFile(open, "Pa55-word\n", owner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    writePasswordFile(empty, "\n", owner);
+    uib::UIBExecSQLDB(u"insert into db_users_groups (name, admins) values ('Кассиры', 0)"_s, {}, testdb::Attach(file).get(),
+                      true);
+
+    struct Case
+    {
+        QString Name;
+        QString PasswordFile;
+        QStringList Group;
+        int Code;
+        QString Says;
+    };
+    const Case cases[] = {
+        {u"u1"_s, open, {}, 1, u"только владельцу"_s},
+        {u"u2"_s, empty, {}, 1, u"только владельцу"_s},
+        {u"u3"_s, dir.filePath(u"none.pw"_s), {}, 1, u"только владельцу"_s},
+        {u"u4"_s, priv, {u"--group"_s, u"Кассиры"_s, u"--admins"_s}, 1, u"не группа администраторов"_s},
+        {u"kassa"_s, priv, {u"--group"_s, u"Кассиры"_s}, 0, u"kassa"_s},
+        {u"boss"_s, priv, {u"--group"_s, u"Директора"_s, u"--admins"_s}, 0, u"boss"_s},
+        {u"solo"_s, priv, {}, 0, u"solo"_s},
+        {u"Kassa"_s, priv, {}, 1, u"уже есть в базе"_s},
+    };
+    for (const Case &c : cases) {
+        QStringList args{u"user"_s, u"add"_s, u"--db"_s, file, u"--password-file"_s, c.PasswordFile};
+        args << c.Group << c.Name;
+        const RunResult r = vexctl(args);
+        EXPECT_EQ(r.Code, c.Code) << c.Name.toStdString() << ": " << r.Output.toStdString();
+        EXPECT_TRUE(r.Output.contains(c.Says)) << c.Name.toStdString() << ": " << r.Output.toStdString();
+        EXPECT_FALSE(r.Output.contains(u"Pa55-word"_s));
+    }
+    EXPECT_EQ(users(file), (QStringList{u"kassa / Кассиры / 0"_s, u"boss / Директора / 1"_s, u"solo / - / -1"_s}));
+}
