@@ -633,4 +633,79 @@ TEST_F(grids_ui_ColumnsEditor, RowFontAndColourThroughTheChoosers)
     f.grid->SetSaverEnabled(false);
 }
 
+// Accepting without changes keeps the grid as it is, whatever its settings, and stores them.
+TEST_F(grids_ui_ColumnsEditor, AcceptingUnchangedKeepsTheGrid)
+{
+    EditorForm f(&src);
+    TzvDBGrid *g = f.grid;
+    g->Columns().Move(3, 0);
+    FindGridColumn(g, QStringLiteral("NAME"))->SetVisible(false);
+    FindGridColumn(g, QStringLiteral("ID"))->SetWidth(33);
+    FindGridColumn(g, QStringLiteral("ID"))->Title().Alignment = 2;
+    g->SetFixedCols(1);
+    g->SetStrippedRows(2);
+    g->SetStrippedColor(clSkyBlue);
+    g->SetFullRowSelectionColor(clCream);
+    g->SetCellLayout(tlTop);
+    g->SetTitleLayout(tlBottom);
+    g->SetHintInterval(2000);
+    g->SetHintCells(true);
+    g->SetLines3dH(c3dOUTER);
+    g->SetDrawingStyle(gdsThemed);
+    g->SetOption(dgMultiSelect, true);
+    g->SetOption(dgIndicator, false);
+    g->SetCellHeights(120);
+    g->SetTitleMinHeight(150);
+    g->SetMaxColumnWidth(400);
+    g->SetColor(clMoneyGreen);
+    g->SetGridLineWidth(2);
+    auto state = [g] {
+        QStringList out;
+        for (int i = 0; i < g->Columns().Count(); ++i) {
+            TzvColumn *c = g->Columns()[i];
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                       .arg(c->FieldName(), c->Title().Caption)
+                       .arg(c->Width())
+                       .arg(c->Visible())
+                       .arg(c->Alignment())
+                       .arg(c->Title().Alignment)
+                       .arg(c->ReadOnly())
+                       .arg(c->Font().value_or(g->font()).pointSize());
+        }
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                   .arg(g->FixedCols())
+                   .arg(g->StrippedRows())
+                   .arg(g->StrippedColor())
+                   .arg(g->FullRowSelectionColor())
+                   .arg(int(g->CellLayout()))
+                   .arg(int(g->TitleLayout()))
+                   .arg(g->HintInterval())
+                   .arg(int(g->Lines3dH()))
+                   .arg(int(g->DrawingStyle()));
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                   .arg(g->Options())
+                   .arg(g->CellHeights())
+                   .arg(g->TitleMinHeight())
+                   .arg(g->MaxColumnWidth())
+                   .arg(g->Color())
+                   .arg(g->FixedColor())
+                   .arg(g->GridLineWidth())
+                   .arg(g->font().pointSize());
+        return out;
+    };
+    const QStringList before = state();
+    auto e = f.editor();
+    e->BitBtnOk->click();
+    EXPECT_EQ(state(), before);
+    const QStringList lines = layoutLines();
+    EXPECT_TRUE(lines.value(0).startsWith(QStringLiteral("Column000= Field=DT,"))) << lines.value(0).toStdString();
+    for (const QString &l : {QStringLiteral("CellLayout=0"), QStringLiteral("TitleLayout=2"), QStringLiteral("FixedCols=1"),
+                             QStringLiteral("StrippedRows=2"), QStringLiteral("HintInterval=2000"),
+                             QStringLiteral("Lines3dH=1"), QStringLiteral("DrawingStyle=1"), QStringLiteral("Indicator=0"),
+                             QStringLiteral("MultiSelect=1"), QStringLiteral("Strippedcolor=%1").arg(clSkyBlue),
+                             QStringLiteral("FullRowSelectioncolor=%1").arg(clCream)})
+        EXPECT_TRUE(lines.contains(l)) << l.toStdString();
+    f.grid->SetSaverEnabled(false);
+}
+
 #include "ColumnsEditorTest.moc"

@@ -17,25 +17,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-// Every grid of this binary keeps its layouts under a temporary program folder.
-class TempProgramFolder : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        dir = std::make_unique<QTemporaryDir>();
-        SetProgramFilePath(dir->path() + QStringLiteral("/prog/vexlager"));
-        QDir().mkpath(dir->path() + QStringLiteral("/prog"));
-    }
-    void TearDown() override
-    {
-        SetProgramFilePath(QString());
-        dir.reset();
-    }
-    std::unique_ptr<QTemporaryDir> dir;
-};
-static ::testing::Environment *const tempProgram = ::testing::AddGlobalTestEnvironment(new TempProgramFolder);
-
 class TDemoForm : public QWidget
 {
     Q_OBJECT

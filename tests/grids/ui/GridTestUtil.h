@@ -2,13 +2,37 @@
 // A grid over a small in-memory dataset, and a recording user-interface port, for the window
 // tests of the grids.
 #include "GridLayoutList.h"
+#include "AppDataFolderUnit.h"
 #include "MemDataSet.h"
 #include "RecordingUiPort.h"
 #include "zvDBGrid.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <QImage>
 #include <memory>
+
+// Every grid of the test binary keeps its layouts under a temporary program folder (registered
+// once, whichever test files include this header).
+class TempProgramFolder : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        SetProgramFilePath(dir->path() + QStringLiteral("/prog/vexlager"));
+        QDir().mkpath(dir->path() + QStringLiteral("/prog"));
+    }
+    void TearDown() override
+    {
+        SetProgramFilePath(QString());
+        dir.reset();
+    }
+    std::unique_ptr<QTemporaryDir> dir;
+};
+inline ::testing::Environment *const TempProgramFolderEnvironment = ::testing::AddGlobalTestEnvironment(new TempProgramFolder);
 
 // ID, NAME (string 20), PRICE_IN, PRICE_OUT (float), DT (date): rows 1..n, NAME "name<i>".
 inline void MakeGoods(MemDataSet &ds, int rows)
