@@ -1119,13 +1119,16 @@ void TColEditForm::BitBtnOkClick()
     }
     // 6.
     s->EndValues(SGFields->rowCount());
-    // 7. the columns the saver made are rebuilt from the stored layout
+    // 7. the columns the saver made are rebuilt from the stored layout; the layout is applied
+    // also when the saver's own restoring is switched off, so that accepted columns never
+    // silently stay as they were
     if (TzvDBGrid *g = FGrid) {
         for (int i = g->Columns().Count() - 1; i >= 0; --i)
             if (s->IsInserted(g->Columns()[i]->ID()))
                 g->Columns().Delete(i);
         s->ClearInserted();
-        s->RestoreGrid();
+        s->LoadLayoutValues();
+        s->ApplyLayoutValues();
     }
     accept();
 }

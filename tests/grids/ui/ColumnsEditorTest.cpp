@@ -708,4 +708,24 @@ TEST_F(grids_ui_ColumnsEditor, AcceptingUnchangedKeepsTheGrid)
     f.grid->SetSaverEnabled(false);
 }
 
+// With the saver's restoring switched off (after "По умолчанию", or by the form) the accepted
+// columns still reach the grid, as the options do.
+TEST_F(grids_ui_ColumnsEditor, AcceptedColumnsReachTheGridWithSavingSwitchedOff)
+{
+    EditorForm f(&src);
+    f.grid->SetSaverEnabled(false);
+    auto e = f.editor();
+    const int r = rowOf(e.get(), QStringLiteral("NAME"));
+    e->SGFields->item(r, cTitle)->setText(u("Товар"));
+    e->SGFields->item(r, cWidth)->setText(QStringLiteral("140"));
+    e->CheckIndicator->setChecked(false);
+    insertField(e.get(), QStringLiteral("PRICE_OUT"));
+    e->BitBtnOk->click();
+    EXPECT_FALSE(f.grid->HasOption(dgIndicator));
+    TzvColumn *name = FindGridColumn(f.grid, QStringLiteral("NAME"));
+    EXPECT_EQ(name->Title().Caption, u("Товар"));
+    EXPECT_EQ(name->Width(), 140);
+    EXPECT_EQ(f.order(), (QStringList{"ID", "NAME", "PRICE_IN", "DT", "PRICE_OUT"}));
+}
+
 #include "ColumnsEditorTest.moc"
