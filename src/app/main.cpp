@@ -1,23 +1,22 @@
 // The program vexlager: start-up, the main window and shut-down.
-#include "AppDataFolderUnit.h"
-#include "AppIniFile.h"
 #include "AppParamStr.h"
 #include "DM.h"
-#include "ExecuteCommand.h"
 #include "FBGetUserLocForm.h"
-#include "FBLoginModel.h"
+#include "GlobalExceptReport.h"
 #include "GlobalExceptUnit.h"
 #include "MainVexlagerUnit.h"
+#include "PrintRights.h"
 #include "QtUiPort.h"
+#include "RepoEditOutput.h"
+#include "RepoManagerFactory.h"
+#include "RepoManagerScript.h"
+#include "SQLLogViewForm.h"
 #include "ScriptModules.h"
+#include "ShowLogForm.h"
 #include "Startup.h"
+#include "zvRepoManagerForm.h"
 
 #include <QApplication>
-
-using namespace Qt::StringLiterals;
-
-// The DEBUG switch: "DEBUG.flag" in the program's folder.
-bool DebugMode = false;
 
 int main(int argc, char **argv)
 {
@@ -25,42 +24,37 @@ int main(int argc, char **argv)
     app.setQuitOnLastWindowClosed(false);
     const QStringList args = ProcessArguments();
 
+    // What the units register before anything runs: windows behind the logic's ports, the
+    // rights keys, the script modules (before the first script host), the report manager.
     InstallQtUiPort();
     InstallLoginDialog();
+    RegisterSQLLogViewForm();
+    RegisterShowLogForm();
+    registerDataModulePolicies();
+    RegisterRepoManagerScriptModule();
     InitScripting();
-    auto dm = std::make_unique<TDM>();
+    RegisterRepoManagerFactory();
+    InstallPrintManagerWindows();
+    InstallRepoEditUi();
+    RegisterPrintingAfterConnect();
 
-    StartupServices s;
-    s.SetProgramKindAndSettings = [] { GetAppIniFile(); };
+    auto dm = std::make_unique<TDM>();
+    StartupServices s = ProgramStartupServices(dm.get(), args);
     s.InstallExceptionHandler = [] { InstallGlobalExceptionHandler(); };
-    s.Sleep = [args] {
-        SleepFromCommandLine(args);
-        DebugMode = FlagFileExists(u"DEBUG.flag"_s);
-    };
-    s.Login = [](const LoginRequest &r) {
-        return LoginUser(r.OnlyAdmins, r.UserName, r.NoSave, r.Port, r.Server, r.Database, r.Password, r.NoDialog);
-    };
-    TDM *dmp = dm.get();
-    s.Connect = [dmp](bool reconnect) { ConnectDataModule(dmp, reconnect); };
-    s.IsConnected = [dmp] { return dmp->GetFibDB() && dmp->GetFibDB()->Connected(); };
-    s.AfterConnected = [dmp] {
-        SetExceptionHook([dmp](QObject *sender, const std::exception &e) { dmp->SaveExceptionData(sender, e); });
-    };
-    s.CheckProgramUpdate = [] { return false; };
-    s.SetTitle = [](const QString &title) { QApplication::setApplicationDisplayName(title); };
     s.CreateMainWindow = [](bool autoMode) -> std::unique_ptr<IStartupMainWindow> {
         return std::make_unique<TMainWindowHandle>(new TMainVexlagerForm(autoMode));
     };
-    s.AutoMultipriceOpen = [] { return GetAppIniFile()->ReadBool(u"common"_s, u"auto_multiprice_open"_s, false); };
-    s.DataModule = dmp;
-    s.CheckDatabaseVersion = [] {};
-    s.RunScript = [](const QString &cmd, QString &result) { ExecuteCommand(cmd, 0, true, result); };
     s.RunMessageLoop = [] { return QApplication::exec(); };
 
-    Startup startup(args, s);
-    const int code = startup.Run();
-    startup.TakeMainWindow().reset();
+    int code = 0;
+    {
+        Startup startup(args, s);
+        code = startup.Run();
+        // The main window goes before the data module it shows.
+        startup.TakeMainWindow().reset();
+    }
     SetExceptionHook({});
+    DoneScripting();
     dm.reset();
     return code;
 }

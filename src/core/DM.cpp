@@ -177,6 +177,7 @@ void TDM::AfterConnectInit()
     } catch (const std::exception &e) {
         CreateHintE(QString::fromLocal8Bit(e.what()));
     }
+    emit Connected();
 }
 
 void TDM::SetReconnectInterval(int minutes)

@@ -62,6 +62,12 @@ public:
     explicit TDM(QObject *parent = nullptr);
     ~TDM() override;
 
+signals:
+    // Both attachments are open and the steps after connecting have run (every Connect).
+    void Connected();
+
+public:
+
     // ---- hook lists of the later parts of the module's life
     using THook = std::function<void(TDM &)>;
     // Start-up checks, run in order at the end of the creation (under the creation's guard).

@@ -1,10 +1,22 @@
 #include "Startup.h"
 
 #include "ActiveProcessUnit.h"
+#include "AppDataFolderUnit.h"
+#include "AppIniFile.h"
 #include "AppParamStr.h"
+#include "DM.h"
+#include "ExecuteCommand.h"
 #include "Exceptions.h"
+#include "FBLoginModel.h"
+#include "FBUserProgram.h"
+#include "FibHelpers.h"
+#include "GlobalExceptReport.h"
 #include "LogFileUnit.h"
+#include "RepoEdit.h"
 #include "zvShowHintUnit.h"
+
+#include <QGuiApplication>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -17,8 +29,73 @@ QString OneLine(QString s)
     return s;
 }
 
-bool HasKey(const TAppParamStr &p, const char *name) { return p.Find(QString::fromLatin1(name)); }
 } // namespace
+
+int ProgramKind = 0;
+bool DebugMode = false;
+
+namespace {
+std::function<void(QObject *)> &versionCheck()
+{
+    static std::function<void(QObject *)> check;
+    return check;
+}
+} // namespace
+
+void SetDatabaseVersionCheck(std::function<void(QObject *Sender)> Check) { versionCheck() = std::move(Check); }
+
+void QueueDatabaseVersionCheck(QObject *Sender)
+{
+    PostDeferredCall(Sender, 0, [](QObject *sender) {
+        if (versionCheck())
+            versionCheck()(sender);
+    });
+}
+
+void ConnectDataModule(TDM *dm, bool Reconnect)
+{
+    if (!dm)
+        return;
+    TFBUserProgram *up = UserProgram();
+    dm->DatabaseName = fib::MakeConnectString(up->ServerName(), up->Port(), up->DatabaseName());
+    dm->UserName = up->UserName();
+    dm->Password = up->Password();
+    dm->RoleName = up->RoleName();
+    dm->Connect(Reconnect);
+}
+
+StartupServices ProgramStartupServices(TDM *dm, const QStringList &Arguments)
+{
+    StartupServices s;
+    s.SetProgramKindAndSettings = [] {
+        ProgramKind = 1;
+        // The layout editor keeps its settings in the local settings.
+        SetRepoEditSettings(GetAppIniFile());
+    };
+    s.Sleep = [Arguments] {
+        SleepFromCommandLine(Arguments);
+        DebugMode = FlagFileExists(u"DEBUG.flag"_s);
+    };
+    s.Login = [](const LoginRequest &r) {
+        return LoginUser(r.OnlyAdmins, r.UserName, r.NoSave, r.Port, r.Server, r.Database, r.Password, r.NoDialog);
+    };
+    QPointer<TDM> module(dm);
+    s.Connect = [module](bool reconnect) { ConnectDataModule(module, reconnect); };
+    s.IsConnected = [module] { return module && module->GetFibDB() && module->GetFibDB()->Connected(); };
+    s.AfterConnected = [module] {
+        SetExceptionHook([module](QObject *sender, const std::exception &e) {
+            if (module)
+                module->SaveExceptionData(sender, e);
+        });
+    };
+    // The program update is not built: nothing is ever replaced.
+    s.CheckProgramUpdate = [] { return false; };
+    s.SetTitle = [](const QString &title) { QGuiApplication::setApplicationDisplayName(title); };
+    s.AutoMultipriceOpen = [] { return GetAppIniFile()->ReadBool(u"common"_s, u"auto_multiprice_open"_s, false); };
+    s.DataModule = dm;
+    s.RunScript = [](const QString &cmd, QString &result) { ExecuteCommand(cmd, 0, true, result); };
+    return s;
+}
 
 void WriteStartExitLine(const QString &Line)
 {
@@ -126,13 +203,13 @@ int Startup::Run()
     if (FBatch) {
         FRecording = std::make_shared<TRecordingUiPort>();
         FPort = std::make_shared<TStartExitUiPort>(FRecording, false);
-    } else if (FAuto) {
-        FPort = std::make_shared<TStartExitUiPort>(SetUiPort(nullptr), true);
-    }
-    if (FPort)
         FPreviousPort = SetUiPort(FPort);
-    else if (!FAuto && !FBatch)
-        FPreviousPort.reset();
+    } else if (FAuto) {
+        // The port in place goes on showing; the logging one stands before it.
+        FPreviousPort = SetUiPort(nullptr);
+        FPort = std::make_shared<TStartExitUiPort>(FPreviousPort, true);
+        SetUiPort(FPort);
+    }
 
     if (FS.SetProgramKindAndSettings)
         FS.SetProgramKindAndSettings();
@@ -195,10 +272,8 @@ int Startup::Run()
                             CreateHintE(e.message(), u"Ошибка при открытии мультипрайса: "_s);
                         }
                     }
-                    if (FS.IsConnected && FS.IsConnected() && FS.CheckDatabaseVersion) {
-                        auto check = FS.CheckDatabaseVersion;
-                        PostDeferredCall(FS.DataModule, 0, [check](QObject *) { check(); });
-                    }
+                    if (FS.IsConnected && FS.IsConnected())
+                        QueueDatabaseVersionCheck(FS.DataModule);
                 } catch (const Exception &e) {
                     CreateHintE(e.message(), u"Ошибка при запуске программы"_s);
                 }

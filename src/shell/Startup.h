@@ -14,6 +14,23 @@
 #include <functional>
 #include <memory>
 
+class TDM;
+
+// The program kind: 1 for this program (other programs of the family use other values).
+extern int ProgramKind;
+// The DEBUG switch: the flag file "DEBUG.flag" lies in the program's folder.
+extern bool DebugMode;
+
+// The database version check, run as an event with the data module as sender; until the
+// upgrade is built nothing is installed and the check does nothing.
+void SetDatabaseVersionCheck(std::function<void(QObject *Sender)> Check);
+// Queues the check on the deferred-call queue (no delay).
+void QueueDatabaseVersionCheck(QObject *Sender);
+
+// Hands the current login to the data module's connections and connects them (a new login
+// may be to another database: Reconnect opens them again).
+void ConnectDataModule(TDM *dm, bool Reconnect);
+
 // The start-up log "StartExit" (limit 10,000,000 bytes); failures are swallowed.
 void WriteStartExitLine(const QString &Line);
 
@@ -84,10 +101,13 @@ struct StartupServices {
     std::function<std::unique_ptr<IStartupMainWindow>(bool AutoMode)> CreateMainWindow;
     std::function<bool()> AutoMultipriceOpen;        // [common] auto_multiprice_open
     QObject *DataModule = nullptr;                   // the sender of the version check
-    std::function<void()> CheckDatabaseVersion;
     TScriptRunner RunScript;
     std::function<int()> RunMessageLoop;
 };
+
+// The program's own services over its data module: all but the main window, the message loop
+// and the global exception handler, which belong to the windows library.
+StartupServices ProgramStartupServices(TDM *dm, const QStringList &Arguments);
 
 class Startup
 {

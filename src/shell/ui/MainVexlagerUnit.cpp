@@ -1,14 +1,12 @@
 #include "MainVexlagerUnit.h"
 
 #include "ActionCatalogue.h"
-#include "ActiveProcessUnit.h"
 #include "AppIniFile.h"
 #include "DM.h"
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "FBLoginModel.h"
 #include "FBUserProgram.h"
-#include "FibHelpers.h"
 #include "KnownForms.h"
 #include "MainTexts.h"
 #include "RightsGate.h"
@@ -24,7 +22,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSessionManager>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QSystemTrayIcon>
 #include <QToolBar>
 
@@ -32,20 +32,27 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString kSection = u"TMainVexlagerForm"_s;
+// The work-space colour of the system: the frame keeps its own background.
 constexpr int kDefaultMainColor = -16777204;
+
+TUserMenuLoader &userMenuLoader()
+{
+    static TUserMenuLoader loader;
+    return loader;
+}
 } // namespace
 
-void ConnectDataModule(TDM *dm, bool Reconnect)
+void SetUserMenuLoader(TUserMenuLoader Loader) { userMenuLoader() = std::move(Loader); }
+
+QWidget *OpenKnownFormInMainWindow(const QString &ClassName)
 {
-    if (!dm)
-        return;
-    TFBUserProgram *up = UserProgram();
-    dm->DatabaseName = fib::MakeConnectString(up->ServerName(), up->Port(), up->DatabaseName());
-    dm->UserName = up->UserName();
-    dm->Password = up->Password();
-    dm->RoleName = up->RoleName();
-    // A new login may be to another database: the connections are opened again.
-    dm->Connect(Reconnect);
+    QWidget *w = CreateFormWithWaitCursor([ClassName](QWidget *owner) { return CreateKnownForm(ClassName, owner); },
+                                          nullptr, false);
+    if (w) {
+        AdjustFormStyleToInterface(w);
+        w->show();
+    }
+    return w;
 }
 
 TMainVexlagerForm::TMainVexlagerForm(bool AutoMode, QWidget *parent) : QMainWindow(parent), FAuto(AutoMode)
@@ -54,12 +61,13 @@ TMainVexlagerForm::TMainVexlagerForm(bool AutoMode, QWidget *parent) : QMainWind
     setWindowTitle(u"Vexlager"_s);
     FCaption = windowTitle();
     FMdi = new QMdiArea(this);
+    FMdi->setObjectName(u"MDIClient"_s);
     setCentralWidget(FMdi);
     SetMainForm(this);
 
-    const int color = GetAppIniFile()->ReadInteger(kSection, u"MainColor"_s, kDefaultMainColor);
-    if (color >= 0)
-        FMdi->setBackground(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+    FMainColor = GetAppIniFile()->ReadInteger(kSection, u"MainColor"_s, kDefaultMainColor);
+    if (FMainColor >= 0)
+        FMdi->setBackground(QColor(FMainColor & 0xFF, (FMainColor >> 8) & 0xFF, (FMainColor >> 16) & 0xFF));
 
     buildActions();
     buildMenus();
@@ -76,17 +84,48 @@ TMainVexlagerForm::TMainVexlagerForm(bool AutoMode, QWidget *parent) : QMainWind
     CheckWinButtons(winButtons);
     statusBar()->addWidget(FPanelHint, 1);
     statusBar()->addPermanentWidget(FLabelUserName);
-    FPanelHint->setText(StatusText(QString(), dt::Now()));
-    connect(statusBar(), &QStatusBar::messageChanged, this,
-            [this](const QString &text) { FPanelHint->setText(StatusText(text, dt::Now())); });
+    setHint(QString());
 
     buildTray();
     ApplyRightsGate();
+
+    try {
+        for (QMenu *m : std::as_const(FTopMenus))
+            TidyMenuSeparators(m);
+    } catch (const Exception &e) {
+        CreateHintI(e.message(), u"Загрузка меню и кнопок!"_s);
+    }
+    if (userMenuLoader()) {
+        try {
+            QMenu *anchor = FTopMenus.value(u"Администратор"_s);
+            userMenuLoader()(menuBar(), anchor ? anchor->menuAction() : nullptr, true);
+        } catch (const Exception &e) {
+            CreateHintE(e.message(), u"Ошибка при загрузке пользовательского меню"_s, 0);
+        }
+    }
+
+    // The data module tells when it has connected (also after another login).
+    if (TDM *dm = DM())
+        connect(dm, &TDM::Connected, this, [this] {
+            ApplyRightsGate();
+            CheckControls();
+        });
+    // The desktop session ends: the program may close, but open documents are still asked.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        if (!manager.allowsInteraction())
+            return;
+        FSessionEnding = true;
+        if (!close())
+            manager.cancel();
+        FSessionEnding = false;
+    });
     CheckControls();
 }
 
 TMainVexlagerForm::~TMainVexlagerForm()
 {
+    for (const QString &name : std::as_const(FOwnHandlers))
+        UnregisterActionHandler(name);
     if (MainForm() == this)
         SetMainForm(nullptr);
 }
@@ -104,11 +143,15 @@ void TMainVexlagerForm::buildActions()
         connect(a, &QAction::triggered, this, [this, name] { runAction(name); });
         FActions.insert(row->Name, a);
     }
-    RegisterActionHandler(u"ActionExit"_s, [this] { close(); });
-    RegisterActionHandler(u"ActionReconnect"_s, [this] { reconnect(); });
-    RegisterActionHandler(u"ActionCascade"_s, [] { CascadeForms(); });
-    RegisterActionHandler(u"ActionTopBottom"_s, [] { TileForms(); });
-    RegisterActionHandler(u"ActionCloseAll"_s, [] { CloseAllDocumentForms(); });
+    auto own = [this](const QString &name, TActionHandler h) {
+        RegisterActionHandler(name, std::move(h));
+        FOwnHandlers << name;
+    };
+    own(u"ActionExit"_s, [this] { close(); });
+    own(u"ActionReconnect"_s, [this] { reconnect(); });
+    own(u"ActionCascade"_s, [] { CascadeForms(); });
+    own(u"ActionTopBottom"_s, [] { TileForms(); });
+    own(u"ActionCloseAll"_s, [] { CloseAllDocumentForms(); });
 }
 
 void TMainVexlagerForm::buildMenus()
@@ -138,21 +181,9 @@ void TMainVexlagerForm::buildMenus()
             }
             parentMenu->addAction(FActions.value(row.Name));
         }
-        if (top.Name == u"NMDI"_s) {
-            QAction *sep = menu->addSeparator();
-            connect(menu, &QMenu::aboutToShow, this, [menu, sep] {
-                // The open windows follow the separator.
-                const QList<QAction *> all = menu->actions();
-                for (int i = all.indexOf(sep) + 1; i < all.size(); ++i)
-                    menu->removeAction(all[i]);
-                if (auto *mw = qobject_cast<QMainWindow *>(MainForm()))
-                    if (auto *area = qobject_cast<QMdiArea *>(mw->centralWidget()))
-                        for (QMdiSubWindow *sub : area->subWindowList()) {
-                            QAction *a = menu->addAction(sub->windowTitle());
-                            QObject::connect(a, &QAction::triggered, area, [area, sub] { area->setActiveSubWindow(sub); });
-                        }
-            });
-        }
+        // "Окна": the open windows follow a separator, listed anew on every opening.
+        if (top.Name == u"NMDI"_s)
+            connect(menu, &QMenu::aboutToShow, this, [menu] { RebuildWindowMenu(menu); });
     }
 }
 
@@ -176,36 +207,47 @@ void TMainVexlagerForm::buildToolBar()
 
 void TMainVexlagerForm::buildTray()
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return;
-    FTray = new QSystemTrayIcon(this);
-    FTray->setToolTip(u"Vexlager"_s);
     FTrayMenu = new QMenu(this);
     FTrayMenu->setObjectName(u"PopupMenuIcon"_s);
-    auto open = [this] {
-        if (FAuto) {
-            if (!LoginUser(true, QString(), false, QString(), QString(), QString(), QString()))
-                return;
-            ApplyRightsGate();
-        }
-        ConnectDataModule(DM(), true);
-        CheckControls();
-        show();
-        activateWindow();
-    };
-    connect(FTrayMenu->addAction(u"Открыть"_s), &QAction::triggered, this, open);
-    connect(FTrayMenu->addAction(u"Закрыть"_s), &QAction::triggered, this, &QWidget::hide);
+    QAction *open = FTrayMenu->addAction(u"Открыть"_s);
+    open->setObjectName(u"NTrayOpen"_s);
+    connect(open, &QAction::triggered, this, &TMainVexlagerForm::trayOpen);
+    QAction *hideIt = FTrayMenu->addAction(u"Закрыть"_s);
+    hideIt->setObjectName(u"NTrayClose"_s);
+    connect(hideIt, &QAction::triggered, this, &QWidget::hide);
     FTrayMenu->addSeparator();
     FTrayMenu->addAction(u"Доставить почту"_s)->setEnabled(false);
     FTrayMenu->addAction(FActions.value(u"ActionCreateQueryPackets"_s));
     FTrayMenu->addAction(FActions.value(u"ActionExportPacket"_s));
     FTrayMenu->addSeparator();
-    connect(FTrayMenu->addAction(u"Выход с остановкой"_s), &QAction::triggered, this, &TMainVexlagerForm::ExitWithoutQuestion);
+    QAction *exit = FTrayMenu->addAction(u"Выход с остановкой"_s);
+    exit->setObjectName(u"NTrayExit"_s);
+    connect(exit, &QAction::triggered, this, &TMainVexlagerForm::ExitWithoutQuestion);
+
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    FTray = new QSystemTrayIcon(windowIcon(), this);
+    FTray->setToolTip(u"Vexlager"_s);
     FTray->setContextMenu(FTrayMenu);
-    connect(FTray, &QSystemTrayIcon::activated, this, [open](QSystemTrayIcon::ActivationReason r) {
+    connect(FTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
         if (r == QSystemTrayIcon::DoubleClick)
-            open();
+            trayOpen();
     });
+}
+
+void TMainVexlagerForm::trayOpen()
+{
+    if (FAuto) {
+        // Only an administrator may bring the hidden program up.
+        if (!LoginUser(true, QString(), false, QString(), QString(), QString(), QString()))
+            return;
+    }
+    ConnectDataModule(DM(), true);
+    ApplyRightsGate();
+    CheckControls();
+    show();
+    raise();
+    activateWindow();
 }
 
 void TMainVexlagerForm::SetTrayActive(bool Active)
@@ -226,34 +268,47 @@ void TMainVexlagerForm::ApplyRightsGate()
     in.IsClassRegistered = [](const QString &cls) { return !FindKnownForm(cls).isEmpty(); };
     in.IsHandlerRegistered = IsActionHandlerRegistered;
     in.AutoGenerateUpdates = GetAppIniFile()->ReadBool(u"common"_s, u"auto_generate_updates"_s, false);
-    const QHash<QString, ActionState> states = RunRightsGate(in);
+    QHash<QString, ActionState> states;
+    try {
+        states = RunRightsGate(in);
+    } catch (const Exception &e) {
+        // The rules could not be read: nothing gated stays open.
+        CreateHintE(e.message());
+        in.User = nullptr;
+        states = RunRightsGate(in);
+        for (const CatalogueRow *row : CatalogueActions())
+            if (row->Gated())
+                states[row->Name] = ActionState{};
+    }
     for (auto it = states.cbegin(); it != states.cend(); ++it)
         if (QAction *a = FActions.value(it.key())) {
             a->setEnabled(it.value().Enabled);
             a->setVisible(it.value().Visible);
         }
+
+    // The captions of customers and divisions as this database names them.
+    QString clubs, divisions;
     if (in.User && DM()) {
         try {
-            auto pl = [](const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toString(); };
-            const QString clubs = pl(DM()->GET_DB_VARS(u"ORGS_IS_OUT_ORGS_NAME_PL"_s));
-            const QString divisions = pl(DM()->GET_DB_VARS(u"ORGS_IS_DIVISION_NAME_PL"_s));
-            QAction *club = FActions.value(u"ActionClubMans"_s);
-            club->setText(clubs.isEmpty() ? FindCatalogueAction(u"ActionClubMans"_s)->Caption : clubs);
-            club->setStatusTip(club->text());
-            FActions.value(u"ActionDivisions"_s)
-                ->setText(divisions.isEmpty() ? FindCatalogueAction(u"ActionDivisions"_s)->Caption : divisions);
+            auto text = [](const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toString(); };
+            clubs = text(DM()->GET_DB_VARS(u"ORGS_IS_OUT_ORGS_NAME_PL"_s));
+            divisions = text(DM()->GET_DB_VARS(u"ORGS_IS_DIVISION_NAME_PL"_s));
         } catch (const Exception &) {
         }
     }
+    QAction *club = FActions.value(u"ActionClubMans"_s);
+    club->setText(clubs.isEmpty() ? FindCatalogueAction(u"ActionClubMans"_s)->Caption : clubs);
+    club->setStatusTip(club->text());
+    FActions.value(u"ActionDivisions"_s)
+        ->setText(divisions.isEmpty() ? FindCatalogueAction(u"ActionDivisions"_s)->Caption : divisions);
+
     // A menu whose items are all hidden is hidden too (deepest menus first).
-    for (int i = FAllMenus.size() - 1; i >= 0; --i) {
+    for (qsizetype i = FAllMenus.size() - 1; i >= 0; --i) {
         QMenu *m = FAllMenus[i];
         bool any = false;
         for (QAction *a : m->actions())
             if (!a->isSeparator() && a->isVisible())
                 any = true;
-        if (m->objectName() == u"NMDI"_s)
-            any = true;
         m->menuAction()->setVisible(any);
     }
 }
@@ -269,6 +324,21 @@ void TMainVexlagerForm::CheckControls()
         FTray->setToolTip(windowTitle());
 }
 
+void TMainVexlagerForm::setHint(const QString &Hint)
+{
+    FPanelHint->setText(StatusText(Hint, dt::Now()));
+}
+
+bool TMainVexlagerForm::event(QEvent *event)
+{
+    // The hint of the action or menu under the mouse goes to the status panel.
+    if (event->type() == QEvent::StatusTip) {
+        setHint(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
 void TMainVexlagerForm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -281,12 +351,7 @@ void TMainVexlagerForm::runAction(const QString &Name)
     if (!row)
         return;
     if (!row->TargetClass.isEmpty()) {
-        const QString cls = row->TargetClass;
-        QWidget *w = CreateFormWithWaitCursor([cls](QWidget *owner) { return CreateKnownForm(cls, owner); }, nullptr, false);
-        if (w) {
-            AdjustFormStyleToInterface(w);
-            w->show();
-        }
+        OpenKnownFormInMainWindow(row->TargetClass);
         return;
     }
     if (TActionHandler h = FindActionHandler(Name))
@@ -298,6 +363,7 @@ void TMainVexlagerForm::reconnect()
     if (!LoginUser(false, QString(), false, QString(), QString(), QString(), QString()))
         return;
     ConnectDataModule(DM(), true);
+    QueueDatabaseVersionCheck(DM());
     // Rights follow the new user.
     ApplyRightsGate();
     CheckControls();
@@ -307,6 +373,18 @@ void TMainVexlagerForm::ExitWithoutQuestion()
 {
     FNoQuestion = true;
     close();
+    FNoQuestion = false;
+}
+
+bool TMainVexlagerForm::closeChildren()
+{
+    QList<QMdiSubWindow *> subs = FMdi->subWindowList(QMdiArea::StackingOrder);
+    for (qsizetype i = subs.size() - 1; i >= 0; --i) {
+        if (!subs[i]->close())
+            return false;
+        QApplication::processEvents();
+    }
+    return true;
 }
 
 bool TMainVexlagerForm::FormCloseQuery()
@@ -314,21 +392,15 @@ bool TMainVexlagerForm::FormCloseQuery()
     if (GetConfirm(u"Вы хотите завершить работу программы?"_s) != mrConfirmOk)
         return false;
     try {
-        // Each child is asked through its own close event; the first refusal stops.
-        for (QMdiSubWindow *sub : FMdi->subWindowList()) {
-            if (!sub->close())
-                return false;
-            QApplication::processEvents();
-        }
+        // Each document is asked through its own close event (its "save changes?").
+        if (!closeChildren())
+            return false;
     } catch (const Exception &e) {
         CreateHintE(e.message(), u"Не могу корректно выполнить закрытие форм"_s);
         return false;
     }
     try {
-        const QColor c = FMdi->background().color();
-        const int color = FMdi->background().style() == Qt::NoBrush ? kDefaultMainColor
-                                                                    : (c.red() | (c.green() << 8) | (c.blue() << 16));
-        GetAppIniFile()->WriteInteger(kSection, u"MainColor"_s, color);
+        GetAppIniFile()->WriteInteger(kSection, u"MainColor"_s, FMainColor);
         GetAppIniFile()->UpdateFile();
     } catch (const Exception &e) {
         CreateHintE(e.message(), u"Не могу корректно выполнить сохранение панели инструментов"_s);
@@ -339,22 +411,23 @@ bool TMainVexlagerForm::FormCloseQuery()
 
 void TMainVexlagerForm::closeEvent(QCloseEvent *event)
 {
-    if (FNoQuestion) {
-        event->accept();
-        QApplication::quit();
-        return;
-    }
-    if (FAuto && FTray && FTray->isVisible()) {
+    bool mayClose = false;
+    if (FNoQuestion || FSessionEnding) {
+        mayClose = closeChildren();
+    } else if (FAuto) {
+        // In automatic mode the close box hides the program to the tray.
         event->ignore();
         hide();
         return;
-    }
-    if (FormCloseQuery()) {
-        event->accept();
-        QApplication::quit();
     } else {
-        event->ignore();
+        mayClose = FormCloseQuery();
     }
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QApplication::quit();
 }
 
 // ---- the start-up's handle

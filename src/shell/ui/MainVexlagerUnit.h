@@ -7,18 +7,24 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 
 class QAction;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QMenuBar;
 class QSystemTrayIcon;
 class QToolBar;
 
-class TDM;
+// Opens a new window of a registered class in the main window's frame (the handler of every
+// action whose target is a window class); nullptr when the class is unknown.
+QWidget *OpenKnownFormInMainWindow(const QString &ClassName);
 
-// Hands the current login to the data module's connections and connects them.
-void ConnectDataModule(TDM *dm, bool Reconnect);
+// Loads the user's own menus into the main menu before the anchor item ("Администратор");
+// installed by the user-menu unit, none until then.
+using TUserMenuLoader = std::function<void(QMenuBar *Menu, QAction *Anchor, bool InsertBefore)>;
+void SetUserMenuLoader(TUserMenuLoader Loader);
 
 class TMainVexlagerForm : public QMainWindow
 {
@@ -33,33 +39,46 @@ public:
     QToolBar *BtnToolbar() const { return FToolBar; }
     QLabel *LabelUserName() const { return FLabelUserName; }
     QLabel *PanelHint() const { return FPanelHint; }
+    // The tray icon (nullptr where the platform has none) and its menu (always made).
     QSystemTrayIcon *TrayIcon() const { return FTray; }
+    QMenu *TrayMenu() const { return FTrayMenu; }
+    bool AutoMode() const { return FAuto; }
 
-    // Enables and shows every action by the current user's rights and what is registered;
-    // then hides menus whose items are all hidden. Run at creation and after every login.
+    // Enables and shows every action by the current user's rights and what is registered, sets
+    // the captions from the database variables, then hides menus whose items are all hidden.
+    // Run at creation and after every login or connection.
     void ApplyRightsGate();
     // Caption, user label and tray hint from the current user.
     void CheckControls();
     void SetTrayActive(bool Active);
-    // "Выход с остановкой": ends without a question.
+    // "Выход с остановкой": ends without the program's question (open documents still ask
+    // their own, and a refusal keeps the program).
     void ExitWithoutQuestion();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void buildActions();
     void buildMenus();
     void buildToolBar();
     void buildTray();
+    void trayOpen();
     void runAction(const QString &Name);
     void reconnect();
-    // The confirmation and the closing of every child through its own close event.
+    // Each child window through its own close event, the active one first; false at the first
+    // refusal (nothing more closes).
+    bool closeChildren();
+    // The confirmation, the children, the frame colour.
     bool FormCloseQuery();
+    void setHint(const QString &Hint);
 
     bool FAuto = false;
     bool FNoQuestion = false;
+    bool FSessionEnding = false;
+    int FMainColor = 0;
     QString FCaption;
     QMdiArea *FMdi = nullptr;
     QToolBar *FToolBar = nullptr;
@@ -70,6 +89,7 @@ private:
     QHash<QString, QAction *> FActions;
     QHash<QString, QMenu *> FTopMenus;
     QList<QMenu *> FAllMenus;
+    QStringList FOwnHandlers;
 };
 
 // The start-up's view of the main window.
