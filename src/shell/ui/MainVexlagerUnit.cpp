@@ -28,6 +28,8 @@
 #include <QSystemTrayIcon>
 #include <QToolBar>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -258,13 +260,15 @@ void TMainVexlagerForm::SetTrayActive(bool Active)
 
 void TMainVexlagerForm::ApplyRightsGate()
 {
+    // Nobody logged in (a later login failed or was cancelled): nothing guarded stays open.
     TFBUserProgram *up = UserProgram();
+    const bool logged = up->Logged();
     UserRights rights;
-    rights.IsAdmin = [up] { return up->IsAdmin(); };
-    rights.UserLevel = [up] { return up->UserLevel(); };
-    rights.CheckPolicy = [up](const QString &key) { return up->CheckPolicy(key); };
+    rights.IsAdmin = [up, logged] { return logged && up->IsAdmin(); };
+    rights.UserLevel = [up, logged] { return logged ? up->UserLevel() : std::numeric_limits<int>::max(); };
+    rights.CheckPolicy = [up, logged](const QString &key) { return logged && up->CheckPolicy(key); };
     GateInput in;
-    in.User = up && up->Logged() ? &rights : nullptr;
+    in.User = &rights;
     in.IsClassRegistered = [](const QString &cls) { return !FindKnownForm(cls).isEmpty(); };
     in.IsHandlerRegistered = IsActionHandlerRegistered;
     in.AutoGenerateUpdates = GetAppIniFile()->ReadBool(u"common"_s, u"auto_generate_updates"_s, false);
@@ -288,7 +292,7 @@ void TMainVexlagerForm::ApplyRightsGate()
 
     // The captions of customers and divisions as this database names them.
     QString clubs, divisions;
-    if (in.User && DM()) {
+    if (logged && DM()) {
         try {
             auto text = [](const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toString(); };
             clubs = text(DM()->GET_DB_VARS(u"ORGS_IS_OUT_ORGS_NAME_PL"_s));

@@ -184,6 +184,7 @@ TEST_F(shell_MainWindow, GateFollowsTheLoggedUser)
 
 TEST_F(shell_MainWindow, AnotherLoginGatesTheMenusAgain)
 {
+    RegisterActionHandler(u"ActionMultiprice"_s, [] {});
     connectAs(u"admin"_s, u"Zx9-secret"_s);
     TMainVexlagerForm form;
     ASSERT_TRUE(form.Action(u"ActionUsers"_s)->isVisible());
@@ -200,12 +201,21 @@ TEST_F(shell_MainWindow, AnotherLoginGatesTheMenusAgain)
     EXPECT_FALSE(form.Action(u"ActionUsers"_s)->isVisible());
     EXPECT_FALSE(form.Action(u"ActionCards"_s)->isVisible());
     EXPECT_TRUE(form.Action(u"ActionInInvoice"_s)->isVisible());
+    EXPECT_TRUE(form.Action(u"ActionMultiprice"_s)->isVisible());
     EXPECT_EQ(form.LabelUserName()->text(), u" kassa "_s);
 
-    // A cancelled login changes nothing.
+    // A cancelled login leaves nobody logged in: when the data module connects again nothing
+    // guarded opens up.
     form.Action(u"ActionReconnect"_s)->trigger();
     EXPECT_EQ(dialog->shown, 2);
     EXPECT_EQ(form.LabelUserName()->text(), u" kassa "_s);
+    ASSERT_FALSE(UserProgram()->Logged());
+    emit dm->Connected();
+    EXPECT_FALSE(form.Action(u"ActionUsers"_s)->isVisible());
+    EXPECT_FALSE(form.Action(u"ActionCards"_s)->isVisible());
+    EXPECT_FALSE(form.Action(u"ActionMultiprice"_s)->isVisible());
+    EXPECT_TRUE(form.Action(u"ActionInInvoice"_s)->isVisible());
+    UnregisterActionHandler(u"ActionMultiprice"_s);
 }
 
 TEST_F(shell_MainWindow, ClosingAsksTheProgramAndEveryDocument)
