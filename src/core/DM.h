@@ -256,6 +256,38 @@ public:
     bool CheckMinDateDocsEdit(DateTime CurrentDate, bool pShowWarning);
     bool CheckMinDateSeeDoc(DateTime CurrentDate);
     DateTime CorrectMinDateSeeDoc(DateTime CurrentDate);
+    // goods-category filters
+    bool IDGOODSInFilter(qint64 ID_GOODS, const QString &GrList);
+    QString IDGOODSInFilterSQL(const QString &ID_GOODS_FIELD, const QString &GrList, bool NotEmptyResult);
+#define VEX_DM_GOODS_FILTER(Name, Setting)                                                                           \
+    bool IDGOODSInFilter##Name(qint64 ID_GOODS);                                                                     \
+    QString IDGOODSInFilter##Name##SQL(const QString &ID_GOODS_FIELD, const QString &GrList = QString(),             \
+                                       bool NotEmptyResult = false);
+    VEX_GOODS_FILTER_CATEGORIES(VEX_DM_GOODS_FILTER)
+#undef VEX_DM_GOODS_FILTER
+    bool IDGoodsIsNotOtherMarks(qint64 ID_GOODS);
+    QString IDGOODSIsNotOtherMarksSQL(const QString &ID_GOODS_FIELD, bool NotEmptyResult);
+    int FindGOODSInDeviceGroups(qint64 ID_GOODS, const QString &NDS, bool HASMARKS);
+    // internal barcodes and stock lots
+    TidTypeRec GetIDByBarcode(const QString &Scancode, TIDType IDType);
+    QString GetBarcode(qint64 ID, TIDType IDType);
+    qint64 GetCardByBarcode(const QString &Scancode);
+    QString GetBarcodeFromBPList(qint64 ID_GOODS, qint64 ID_PRODUCERS);
+    bool GetGoodsAndProducerFromBP(const QString &Barcode, qint64 &ID_GOODS, qint64 &ID_PRODUCERS);
+    bool IsNotNullFieldCard(qint64 ID);
+    bool FindID(const QString &Tablename, qint64 ID);
+    // goods group lists and ABC classes
+    QString GetGoodsCodeGroupsNMListSQL(const QString &CODE_GOODS_FIELD, const QString &AsField = QString());
+    QString GetGoodsCodeGroupsNMList(const QString &CODE_GOODS);
+    QString GetGoodsGroupsNMListSQL(const QString &ID_CAT_FIELD, const QString &ID_GOODS_FIELD,
+                                    const QString &AsField = QString());
+    QString GetGoodsGroupsNMListAllSQL(const QString &ID_GOODS_FIELD, const QString &AsField);
+    QString GetGoodsGroupsNMList(qint64 ID_CAT, qint64 ID_GOODS);
+    QList<qint64> GetGoodsGroupsCATArr();
+    QString GetGroupCodeFromCode(const QString &CODE_GOODS);
+    QString GetGroupIDFromCODE(const QString &CODE_GOODS);
+    bool IsGoodsInGroup(qint64 ID_GOODS, qint64 ID_GROUP);
+    QString GetABCVAlue(double IncreasingCoeff, double Amount);
 
 protected:
     void BeforeConnect(fb::Database *db) override;
