@@ -7,6 +7,8 @@
 #include "MyFastScript.h"
 #include "ScriptRegistry.h"
 #include "ServiceRegistry.h"
+#include "TaxSummaryScript.h"
+#include "zvProfilerUNit.h"
 
 namespace {
 // A module made of the records a unit writes into a registry: recorded again for every host, so
@@ -30,6 +32,8 @@ void RegisterScriptModules()
     list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TCallMethodLogFile"), recorded(&RegisterLogFileScriptBinding));
     list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TInicallmethodclass"), recorded(&recordIni));
     list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TCallMethodAppParamStr"), recorded(&RegisterCallMethodAppParamStr));
+    RegisterProfilerScriptModule();
+    RegisterTaxSummaryScriptModule();
     RegisterTcallmethodclassFS();
     RegisterUserProgramScriptModule();
 }
