@@ -6,6 +6,20 @@
 #include "TaxSummaryUnit.h"
 
 namespace {
+TSummaryWindowCalls gWindowCalls;
+} // namespace
+
+void SetSummaryWindowCalls(TSummaryWindowCalls calls) { gWindowCalls = std::move(calls); }
+
+bool SummaryVisible(TSummary &s) { return gWindowCalls.IsShown && gWindowCalls.IsShown(s); }
+
+void SetSummaryVisible(TSummary &s, bool Value)
+{
+    if (gWindowCalls.Show)
+        gWindowCalls.Show(s, Value);
+}
+
+namespace {
 
 TSummary &summaryOf(QObject *instance)
 {
@@ -167,7 +181,7 @@ void TaxSummaryScriptModule(ScriptScope &s)
          })
         c->AddMethod(QString::fromLatin1(d), summaryCall);
 
-    // The published current-row properties, the caption and the self-release switch.
+    // The published current-row properties, the caption, the self-release switch and the window.
     c->AddProperty(
         QStringLiteral("CurrQuantity"), QStringLiteral("Extended"),
         [](QObject *instance, ClassEntry *, const QString &) {
@@ -199,6 +213,10 @@ void TaxSummaryScriptModule(ScriptScope &s)
         QStringLiteral("FreeOnClose"), QStringLiteral("Boolean"),
         [](QObject *instance, ClassEntry *, const QString &) { return ScriptResult::Boolean(summaryOf(instance).FreeOnClose); },
         [](QObject *instance, ClassEntry *, const QString &, const Variant &v) { summaryOf(instance).FreeOnClose = v.toBool(); });
+    c->AddProperty(
+        QStringLiteral("Visible"), QStringLiteral("Boolean"),
+        [](QObject *instance, ClassEntry *, const QString &) { return ScriptResult::Boolean(SummaryVisible(summaryOf(instance))); },
+        [](QObject *instance, ClassEntry *, const QString &, const Variant &v) { SetSummaryVisible(summaryOf(instance), v.toBool()); });
 
     const QString category = QStringLiteral("Peloria");
     const QString sumText = QStringLiteral("Вычислить сумму");

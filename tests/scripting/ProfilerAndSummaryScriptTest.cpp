@@ -6,6 +6,7 @@
 #include "ScriptModules.h"
 #include "ScriptRegistry.h"
 #include "TaxSummary.h"
+#include "TaxSummaryScript.h"
 #include "TaxSummaryUnit.h"
 #include "fsScope.h"
 #include "zvProfilerUNit.h"
@@ -148,6 +149,36 @@ TEST_F(scripting_Bindings, ScriptsFeedAndReadATSummary)
     auto kids = owner.findChildren<TSummary *>();
     ASSERT_EQ(kids.size(), 1);
     EXPECT_TRUE(kids[0]->FreeOnClose);
+}
+
+TEST_F(scripting_Bindings, VisibleGoesThroughTheWindowCalls)
+{
+    TMyFastScript s;
+    const char *text = "var t: TSummary; before, after: boolean;\n"
+                       "begin\n"
+                       "  t := TSummary.Create(nil);\n"
+                       "  before := t.Visible;\n"
+                       "  t.Visible := true;\n"
+                       "  after := t.Visible;\n"
+                       "  t.Visible := false;\n"
+                       "  t.Free;\n"
+                       "end.";
+    // Without a window library: nothing is shown.
+    ASSERT_TRUE(runScript(s, text));
+    EXPECT_FALSE(s.GetVariable("after").toBool());
+
+    std::vector<bool> shown;
+    bool open = false;
+    SetSummaryWindowCalls({[&](TSummary &) { return open; },
+                           [&](TSummary &, bool v) {
+                               shown.push_back(v);
+                               open = v;
+                           }});
+    ASSERT_TRUE(runScript(s, text));
+    SetSummaryWindowCalls({});
+    EXPECT_FALSE(s.GetVariable("before").toBool());
+    EXPECT_TRUE(s.GetVariable("after").toBool());
+    EXPECT_EQ(shown, std::vector<bool>({true, false}));
 }
 
 TEST_F(scripting_Bindings, PriceFunctionsTakeTheSettingsForMinusOne)
