@@ -15,6 +15,7 @@
 #include "StringList.h"
 #include "UibHelpers.h"
 #include "Rational.h"
+#include "PriceRegisters.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -226,6 +227,36 @@ public:
     Currency GetOutPricesFromGroupList(qint64 ID_GOODS, Currency CurrValue, Currency InPrice, qint64 Storage, int VarNum);
     // The vital-drug price bands from the settings section gnvlspercent (after every connect).
     void UpdateGNVLS();
+    // The equalisation scripts (EqualCensScript, EqualRSCensScript): CurrValue when none is set
+    // or the run fails (shown as "Ошибка при выполнении скрипта").
+    Currency GetEqualPricesFromScript(qint64 ID_GOODS, Currency CurrValue, Currency Price, int NDS);
+    Currency GetEqualOutPricesFromScript(qint64 ID_GOODS, Currency CurrValue, Currency FirstPrice, Currency Price, int NDS,
+                                         int ID_STORAGE);
+    RegistryPriceREC GetRegistryPrice(qint64 ID_GOODS, qint64 ID_PRODUCERS, const QString &BARCODE, const QString &GTIN,
+                                      DateTime CURR_DATE, qint16 isliveneed);
+    // The register price by the priority setting MaxOutPriceFromRegistryPriority.
+    Currency CheckPriceRegistry(Currency PriceRegistry, Currency PriceRegistryInInvoice);
+    double GetRosnPercentByBarcode(const QString &barcode, qint64 id_storage);
+    void CheckAVGPrices(int Days, TMyWait *WF = nullptr);
+    static QString GetAdvPricesInSQL(const QString &ID_CARDS_FIELD, const QString &AsField = QString());
+    QString GetAdvPricesIn(qint64 ID_CARDS);
+    int GetNDSFromProducerBarcodes(const QString &Barcode, int DefaultValue);
+    static QString CheckCurrencyList(const QString &CurrencyList, const QString &FromDelimiter = QString(),
+                                     const QString &ToDelimiter = QString());
+    static std::vector<Currency> GetCurrencyArrFromList(const QString &CurrencyList);
+    static Currency GetCurrencyFromList(const QString &CurrencyList, int Index);
+    static int GetCurrencyListSize(const QString &CurrencyList);
+    // Database variables of the price and register checks (missing: 0 / false).
+    int RegistryPricesAlgorithm();
+    void SetRegistryPricesAlgorithm(int Value);
+    bool CheckReestrOnlyForLiveneed();
+    void SetCheckReestrOnlyForLiveneed(bool Value);
+    qint64 GoodsPricesOnlyStorage();
+    void SetGoodsPricesOnlyStorage(qint64 Value);
+    qint16 GoodsPricesCardsPriority();
+    void SetGoodsPricesCardsPriority(qint16 Value);
+    int BadSeriesFindPercent();
+    void SetBadSeriesFindPercent(int Value);
 
     // ---- reference lookups (RefLookups.h; on the main connection with the module's settings)
     TRefLookups &RefLookups();

@@ -5,6 +5,10 @@
 #include "Balances.h"
 #include "Prices.h"
 #include "TaxSummaryUnit.h"
+#include "PriceScripts.h"
+#include "ServiceRegistry.h"
+#include "zvShowHintUnit.h"
+#include "zvVariants.h"
 
 bool TDM::SetGoodsBalances(qint64 ID_INVOICE, bool CheckExists)
 {
@@ -51,3 +55,125 @@ void TDM::UpdateGNVLS()
     FIni->ReadSectionValues(QStringLiteral("gnvlspercent"), lines);
     setGNVLSBands(GNVLSBandsFromLines(lines));
 }
+
+// ---- equalisation scripts
+
+namespace {
+
+Currency runEqualScript(QPointer<QObject> &Slot, QObject *Owner, const QString &ConfiguredName, Currency CurrValue,
+                        const std::function<std::vector<std::pair<QString, Variant>>()> &Variables)
+{
+    const QString name = PriceScriptNameFromSetting(ConfiguredName);
+    if (name.isEmpty())
+        return CurrValue;
+    try {
+        CheckPriceScriptName(name);
+        const auto host = GetService<IPriceScriptHost>();
+        if (!host)
+            throw Exception(QStringLiteral("Скрипты не подключены"));
+        if (Slot && Slot->property("PriceScriptName").toString() != name)
+            delete Slot.data();
+        if (!Slot) {
+            Slot = host->LoadPriceScript(name, Owner);
+            Slot->setProperty("PriceScriptName", name);
+        }
+        return AsCurrency(host->RunPriceScript(Slot, Variables()), Currency());
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Ошибка при выполнении скрипта"));
+    } catch (const std::exception &e) {
+        CreateHintE(QString::fromLocal8Bit(e.what()), QStringLiteral("Ошибка при выполнении скрипта"));
+    }
+    return CurrValue;
+}
+
+} // namespace
+
+Currency TDM::GetEqualPricesFromScript(qint64 ID_GOODS, Currency CurrValue, Currency Price, int NDS)
+{
+    return runEqualScript(FScriptEqualCens, this, FIni->EqualCensScript(), CurrValue, [&]() {
+        return std::vector<std::pair<QString, Variant>>{{QStringLiteral("Result"), CurrValue},
+                                                        {QStringLiteral("EqualPricesPercent"), FIni->EqualCensPercent()},
+                                                        {QStringLiteral("Price"), Price},
+                                                        {QStringLiteral("NDS"), NDS},
+                                                        {QStringLiteral("ID_GOODS"), ID_GOODS}};
+    });
+}
+
+Currency TDM::GetEqualOutPricesFromScript(qint64 ID_GOODS, Currency CurrValue, Currency FirstPrice, Currency Price, int NDS,
+                                          int ID_STORAGE)
+{
+    return runEqualScript(FScriptEqualRSCens, this, FIni->EqualRSCensScript(), CurrValue, [&]() {
+        return std::vector<std::pair<QString, Variant>>{
+            {QStringLiteral("Result"), CurrValue},
+            {QStringLiteral("EqualPricesPercent"), FIni->EqualCensPercent()},
+            {QStringLiteral("FirstPercentFormula"), taxSettings()->FirstPercentFormula},
+            {QStringLiteral("FirstPercentType"), int(GetFirstNacenTypeFromOrg(ID_STORAGE))},
+            {QStringLiteral("Price"), Price},
+            {QStringLiteral("FirstPrice"), FirstPrice},
+            {QStringLiteral("NDS"), NDS},
+            {QStringLiteral("ID_GOODS"), ID_GOODS}};
+    });
+}
+
+// ---- price registers, average prices and money lists
+
+RegistryPriceREC TDM::GetRegistryPrice(qint64 ID_GOODS, qint64 ID_PRODUCERS, const QString &BARCODE, const QString &GTIN,
+                                       DateTime CURR_DATE, qint16 isliveneed)
+{
+    return TPriceRegisters(FUIBDB, FIni.get()).GetRegistryPrice(ID_GOODS, ID_PRODUCERS, BARCODE, GTIN, CURR_DATE, isliveneed);
+}
+
+Currency TDM::CheckPriceRegistry(Currency PriceRegistry, Currency PriceRegistryInInvoice)
+{
+    return GetRegistryPriceByPriority(PriceRegistry, PriceRegistryInInvoice);
+}
+
+double TDM::GetRosnPercentByBarcode(const QString &barcode, qint64 id_storage)
+{
+    return TPriceRegisters(FUIBDB, FIni.get()).GetRosnPercentByBarcode(barcode, id_storage);
+}
+
+void TDM::CheckAVGPrices(int Days, TMyWait *WF) { TPriceRegisters(FUIBDB, FIni.get()).CheckAVGPrices(Days, WF); }
+
+QString TDM::GetAdvPricesInSQL(const QString &ID_CARDS_FIELD, const QString &AsField)
+{
+    return TPriceRegisters::GetAdvPricesInSQL(ID_CARDS_FIELD, AsField);
+}
+
+QString TDM::GetAdvPricesIn(qint64 ID_CARDS) { return TPriceRegisters(FUIBDB, FIni.get()).GetAdvPricesIn(ID_CARDS); }
+
+int TDM::GetNDSFromProducerBarcodes(const QString &Barcode, int DefaultValue)
+{
+    return TPriceRegisters(FUIBDB, FIni.get()).GetNDSFromProducerBarcodes(Barcode, DefaultValue);
+}
+
+QString TDM::CheckCurrencyList(const QString &CurrencyList, const QString &FromDelimiter, const QString &ToDelimiter)
+{
+    return TPriceRegisters::CheckCurrencyList(CurrencyList, FromDelimiter, ToDelimiter);
+}
+
+std::vector<Currency> TDM::GetCurrencyArrFromList(const QString &CurrencyList)
+{
+    return TPriceRegisters::GetCurrencyArrFromList(CurrencyList);
+}
+
+Currency TDM::GetCurrencyFromList(const QString &CurrencyList, int Index)
+{
+    return TPriceRegisters::GetCurrencyFromList(CurrencyList, Index);
+}
+
+int TDM::GetCurrencyListSize(const QString &CurrencyList) { return TPriceRegisters::GetCurrencyListSize(CurrencyList); }
+
+int TDM::RegistryPricesAlgorithm() { return AsInteger(GET_DB_VARS(QStringLiteral("registrypricesalgorithm")), 0); }
+void TDM::SetRegistryPricesAlgorithm(int Value) { Set_DB_VARS(QStringLiteral("registrypricesalgorithm"), Value); }
+bool TDM::CheckReestrOnlyForLiveneed() { return AsInteger(GET_DB_VARS(QStringLiteral("checkreestronlyforliveneed")), 0) != 0; }
+void TDM::SetCheckReestrOnlyForLiveneed(bool Value) { Set_DB_VARS(QStringLiteral("checkreestronlyforliveneed"), Value); }
+qint64 TDM::GoodsPricesOnlyStorage() { return AsInt64(GET_DB_VARS(QStringLiteral("GOODS_PRICES_ONLY_STORAGE")), 0); }
+void TDM::SetGoodsPricesOnlyStorage(qint64 Value)
+{
+    Set_DB_VARS(QStringLiteral("GOODS_PRICES_ONLY_STORAGE"), Value == 0 ? Variant::null() : Variant(Value));
+}
+qint16 TDM::GoodsPricesCardsPriority() { return qint16(AsInteger(GET_DB_VARS(QStringLiteral("GOODS_PRICES_CARDS_PRIORITY")), 0)); }
+void TDM::SetGoodsPricesCardsPriority(qint16 Value) { Set_DB_VARS(QStringLiteral("GOODS_PRICES_CARDS_PRIORITY"), int(Value)); }
+int TDM::BadSeriesFindPercent() { return AsInteger(GET_DB_VARS(QStringLiteral("BS_FIND_PERCENT")), 0); }
+void TDM::SetBadSeriesFindPercent(int Value) { Set_DB_VARS(QStringLiteral("BS_FIND_PERCENT"), Value); }

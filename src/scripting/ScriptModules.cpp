@@ -5,6 +5,7 @@
 #include "FBUserProgram.h"
 #include "LogFileUnit.h"
 #include "MyFastScript.h"
+#include "PriceScriptHost.h"
 #include "ScriptRegistry.h"
 #include "ServiceRegistry.h"
 #include "TaxSummaryScript.h"
@@ -43,11 +44,13 @@ void InitScripting()
     InitScriptsPath();
     RegisterScriptModules();
     RegisterCommandRunner();
+    RegisterPriceScriptHost();
 }
 
 void DoneScripting()
 {
     FreeKeptCommandObjects();
+    UnregisterPriceScriptHost();
     if (std::dynamic_pointer_cast<TCommandRunner>(GetService<ICommandRunner>()))
         RegisterService<ICommandRunner>(nullptr);
     DoneScriptsPath();
