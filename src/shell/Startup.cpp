@@ -252,8 +252,9 @@ int Startup::Run()
                         FS.Connect(false);
                     if (FS.AfterConnected)
                         FS.AfterConnected();
-                    if (FS.CheckProgramUpdate)
-                        FS.CheckProgramUpdate();
+                    // A replaced program file ends this run after the start-up.
+                    if (FS.CheckProgramUpdate && FS.CheckProgramUpdate())
+                        FUpdated = true;
                     if (FS.SetTitle)
                         FS.SetTitle(u"Vexlager - торговый учет"_s);
                     if (FS.CreateMainWindow)
@@ -286,7 +287,7 @@ int Startup::Run()
     if (FBatch) {
         RunDeferredCalls(true);
         code = !FLogged ? 2 : (FPort && FPort->Errors() > errorsBeforeLogin) ? 1 : 0;
-    } else if (FS.RunMessageLoop && FMainWindow) {
+    } else if (FS.RunMessageLoop && FMainWindow && !FUpdated) {
         code = FS.RunMessageLoop();
     }
     WriteStartExitLine(u"Выход"_s);

@@ -132,7 +132,7 @@ public:
 private:
     QStringList FArgs;
     StartupServices FS;
-    bool FAuto = false, FBatch = false, FLogged = false;
+    bool FAuto = false, FBatch = false, FLogged = false, FUpdated = false;
     std::unique_ptr<IStartupMainWindow> FMainWindow;
     std::shared_ptr<TStartExitUiPort> FPort;
     std::shared_ptr<TRecordingUiPort> FRecording;

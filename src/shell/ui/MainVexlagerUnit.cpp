@@ -12,6 +12,7 @@
 #include "RightsGate.h"
 #include "zvConfirmUnit.h"
 #include "zvControls.h"
+#include "zvFormSaver.h"
 #include "zvShowHintUnit.h"
 #include "zvWinButtons.h"
 
@@ -66,6 +67,10 @@ TMainVexlagerForm::TMainVexlagerForm(bool AutoMode, QWidget *parent) : QMainWind
     FMdi->setObjectName(u"MDIClient"_s);
     setCentralWidget(FMdi);
     SetMainForm(this);
+    // Bounds and state come back from where the user left them.
+    auto *saver = new TzvFormSaver(this);
+    saver->setObjectName(u"FormSaver"_s);
+    saver->CheckMDI = true;
 
     FMainColor = GetAppIniFile()->ReadInteger(kSection, u"MainColor"_s, kDefaultMainColor);
     if (FMainColor >= 0)
