@@ -13,7 +13,9 @@
 #include "SQLLogViewForm.h"
 #include "ScriptModules.h"
 #include "ShowLogForm.h"
+#include "ShowPointsForm.h"
 #include "Startup.h"
+#include "TaxSummaryScriptWindow.h"
 #include "zvRepoManagerForm.h"
 
 #include <QApplication>
@@ -30,6 +32,8 @@ int main(int argc, char **argv)
     InstallLoginDialog();
     RegisterSQLLogViewForm();
     RegisterShowLogForm();
+    RegisterShowPointsForm();
+    InstallTaxSummaryScriptWindow();
     registerDataModulePolicies();
     RegisterRepoManagerScriptModule();
     InitScripting();
