@@ -141,3 +141,29 @@ TEST_F(shell_ProgramRun, BatchLoginNeverWaitsAndSetsTheExitCode)
         }
     }
 }
+
+TEST_F(shell_ProgramRun, InteractiveRunReachesTheMessageLoopAfterItsScripts)
+{
+    script(u"a.pas"_s, u"begin\n  raise Exception.Create('a');\nend.\n"_s);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"HOME"_s, dir.path());
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.start(dir.filePath(u"vexlager"_s), {u"-USER"_s, u"kassa"_s, u"-PASSWORD"_s, u"k1"_s, u"-DATABASE"_s, db,
+                                          u"-SCRIPT"_s, dir.filePath(u"a.pas"_s)});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    // The script runs once the main window exists; the program then waits for its user.
+    QStringList scripts;
+    for (int i = 0; i < 300 && scripts.isEmpty(); ++i) {
+        p.waitForFinished(100);
+        scripts = logLines(u"mainscript.log"_s);
+    }
+    ASSERT_EQ(scripts.size(), 1) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(scripts[0].endsWith(u"a.pas: a"_s));
+    EXPECT_FALSE(p.waitForFinished(1500)) << "the program ended without its user";
+    EXPECT_EQ(p.state(), QProcess::Running);
+    p.kill();
+    p.waitForFinished();
+}
