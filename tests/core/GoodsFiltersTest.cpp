@@ -211,3 +211,24 @@ TEST_F(core_GoodsFilters, DeviceGroupsTheLastMatchingGroupWins)
         EXPECT_EQ(dm().FindGOODSInDeviceGroups(c.goods, c.nds, c.marks), c.group) << c.goods << " " << c.nds.toStdString();
     dm().RefLookups().Filters.AppIni = nullptr;
 }
+
+TEST_F(core_GoodsFilters, WorksOnAnAttachmentOfItsOwnWithSettingsOfItsOwn)
+{
+    Group(12);
+    const qint64 goods = Goods(QStringLiteral("ЛК001"));
+    Link(goods, 12);
+    dm().Ini()->SetFilterNNMed(QStringLiteral("12"));
+
+    // As a server thread would: its own attachment, no data module, the settings read there.
+    TGoodsFilters filters(Other());
+    EXPECT_TRUE(filters.IDGOODSInFilterMED(goods));
+    EXPECT_FALSE(filters.IDGOODSInFilterTOBACCO(goods));
+    TDocReasons reasons(Other());
+    reasons.IsAdmin = [] { return false; };
+    reasons.Today = [] { return dt::EncodeDate(2030, 1, 1); };
+    dm().Ini()->SetMinDaysDocsEdit(1);
+    EXPECT_FALSE(reasons.CheckMinDateDocsEdit(dt::EncodeDate(2029, 12, 31), false));
+    EXPECT_TRUE(reasons.CheckMinDateDocsEdit(dt::EncodeDate(2030, 1, 1), false));
+    reasons.IsAdmin = [] { return true; };
+    EXPECT_TRUE(reasons.CheckMinDateDocsEdit(dt::EncodeDate(2029, 12, 31), false));
+}
