@@ -16,6 +16,7 @@
 #include "UibHelpers.h"
 #include "Rational.h"
 #include "PriceRegisters.h"
+#include "Discounts.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -257,6 +258,17 @@ public:
     void SetGoodsPricesCardsPriority(qint16 Value);
     int BadSeriesFindPercent();
     void SetBadSeriesFindPercent(int Value);
+    FixedDiscRec GetFixedDiscounts(qint64 id_goods, qint64 id_storage, DateTime shelf_life, DateTime DATE_IN,
+                                   qint64 id_doc_reasons_in, const QString &Barcode, bool IsCashForm,
+                                   qint64 ID_DOC_REASONS_OUT, bool IsMarking);
+    bool FixedDiscountsActivatedNow();
+    bool FixedDiscountsDaysAll();
+    bool FixedDiscountsDocReasonActive(qint64 DOC_REASON_OUT);
+    int IsSkidki();
+    // Announces an hourly discount window that became active (a modal message); remembers the state.
+    void CheckSkidkiChanges();
+    qint64 GetDiscountCouponType(qint64 ID_STORAGE, qint64 Doc_Reason, Currency Summary);
+    TGoodsGiftRec GetGoodsGifts(qint64 ID_GOODS, qint64 ID_Storage);
 
     // ---- reference lookups (RefLookups.h; on the main connection with the module's settings)
     TRefLookups &RefLookups();

@@ -7,6 +7,7 @@
 #include "TaxSummaryUnit.h"
 #include "PriceScripts.h"
 #include "ServiceRegistry.h"
+#include "zvMessageUnit.h"
 #include "zvShowHintUnit.h"
 #include "zvVariants.h"
 
@@ -177,3 +178,43 @@ qint16 TDM::GoodsPricesCardsPriority() { return qint16(AsInteger(GET_DB_VARS(QSt
 void TDM::SetGoodsPricesCardsPriority(qint16 Value) { Set_DB_VARS(QStringLiteral("GOODS_PRICES_CARDS_PRIORITY"), int(Value)); }
 int TDM::BadSeriesFindPercent() { return AsInteger(GET_DB_VARS(QStringLiteral("BS_FIND_PERCENT")), 0); }
 void TDM::SetBadSeriesFindPercent(int Value) { Set_DB_VARS(QStringLiteral("BS_FIND_PERCENT"), Value); }
+
+// ---- promotions
+
+FixedDiscRec TDM::GetFixedDiscounts(qint64 id_goods, qint64 id_storage, DateTime shelf_life, DateTime DATE_IN,
+                                    qint64 id_doc_reasons_in, const QString &Barcode, bool IsCashForm,
+                                    qint64 ID_DOC_REASONS_OUT, bool IsMarking)
+{
+    return TDiscounts(FUIBDB, FIni.get())
+        .GetFixedDiscounts(id_goods, id_storage, shelf_life, DATE_IN, id_doc_reasons_in, Barcode, IsCashForm, ID_DOC_REASONS_OUT,
+                           IsMarking);
+}
+
+bool TDM::FixedDiscountsActivatedNow() { return TDiscounts(FUIBDB, FIni.get()).FixedDiscountsActivatedNow(); }
+bool TDM::FixedDiscountsDaysAll() { return TDiscounts(FUIBDB, FIni.get()).FixedDiscountsDaysAll(); }
+
+bool TDM::FixedDiscountsDocReasonActive(qint64 DOC_REASON_OUT)
+{
+    return TDiscounts(FUIBDB, FIni.get()).FixedDiscountsDocReasonActive(DOC_REASON_OUT);
+}
+
+int TDM::IsSkidki() { return TDiscounts(FUIBDB, FIni.get()).IsSkidki(); }
+
+void TDM::CheckSkidkiChanges()
+{
+    TDiscounts discounts(FUIBDB, FIni.get());
+    const int state = discounts.IsSkidki();
+    if (state != FOldisSkidki && state > 0)
+        zvMessage(discounts.SkidkiMessage(state), QStringLiteral("!"));
+    FOldisSkidki = state;
+}
+
+qint64 TDM::GetDiscountCouponType(qint64 ID_STORAGE, qint64 Doc_Reason, Currency Summary)
+{
+    return TDiscounts(FUIBDB, FIni.get()).GetDiscountCouponType(ID_STORAGE, Doc_Reason, Summary);
+}
+
+TGoodsGiftRec TDM::GetGoodsGifts(qint64 ID_GOODS, qint64 ID_Storage)
+{
+    return TDiscounts(FUIBDB, FIni.get()).GetGoodsGifts(ID_GOODS, ID_Storage);
+}
