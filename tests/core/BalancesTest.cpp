@@ -15,7 +15,8 @@ TEST_F(core_Balances, RegisterFollowsDocumentsAndReadsAreExact)
     const qint64 s1 = Org(), s2 = Org();
     const qint64 g = Goods();
     const qint64 in1 = InInvoice(s1, Today() - 5);
-    const qint64 lot1 = InRow(in1, g, 10, Card(g, QStringLiteral("AB-1")));
+    const qint64 card1 = Card(g, QStringLiteral("AB-1"), QStringLiteral("4601"));
+    const qint64 lot1 = InRow(in1, g, 10, card1);
     EXPECT_TRUE(dm()->SetGoodsBalances(in1, true));
     EXPECT_EQ(RatText(dm()->GetBalances(lot1, 0)), QStringLiteral("10/1"));
 
@@ -29,7 +30,8 @@ TEST_F(core_Balances, RegisterFollowsDocumentsAndReadsAreExact)
     EXPECT_EQ(RatText(dm()->GetBalances(lot1, Today() - 6)), QStringLiteral("0/1")) << "not yet received";
 
     const qint64 in2 = InInvoice(s2, Today() - 1);
-    InRow(in2, g, 3, Card(g, QStringLiteral("XY-2")));
+    const qint64 card2 = Card(g, QStringLiteral("XY-2"), QStringLiteral("4602"));
+    InRow(in2, g, 3, card2);
     EXPECT_TRUE(dm()->SetGoodsBalances(in2, true));
     struct Case
     {
@@ -45,6 +47,11 @@ TEST_F(core_Balances, RegisterFollowsDocumentsAndReadsAreExact)
         {"series like AB%", dm()->GetBalances2(g, 0, 0, 0, {}, {}, {}, QStringLiteral("AB%"), {}), "19/2"},
         {"series XY-2 at a date", dm()->GetBalances2(g, 0, Today(), 0, QStringLiteral("XY-2"), {}, {}, {}, {}), "3/1"},
         {"no such series", dm()->GetBalances2(g, 0, 0, 0, QStringLiteral("ZZ"), {}, {}, {}, {}), "0/1"},
+        {"one card", dm()->GetBalances2(g, 0, 0, card1, {}, {}, {}, {}, {}), "19/2"},
+        {"a barcode", dm()->GetBalances2(g, 0, 0, 0, {}, QStringLiteral("4602"), {}, {}, {}), "3/1"},
+        {"barcodes like 460%", dm()->GetBalances2(g, 0, 0, 0, {}, {}, {}, {}, QStringLiteral("460%")), "25/2"},
+        {"card like its ID", dm()->GetBalances2(g, 0, 0, 0, {}, {}, QString::number(card2), {}, {}), "3/1"},
+        {"storage 2 and series AB", dm()->GetBalances2(g, s2, 0, 0, {}, {}, {}, QStringLiteral("AB%"), {}), "0/1"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(RatText(c.got), QString::fromLatin1(c.want)) << c.what;
