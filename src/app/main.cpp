@@ -4,6 +4,7 @@
 #include "FBGetUserLocForm.h"
 #include "GlobalExceptReport.h"
 #include "GlobalExceptUnit.h"
+#include "GridLayoutList.h"
 #include "MainVexlagerUnit.h"
 #include "PrintRights.h"
 #include "QtUiPort.h"
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
     // What the units register before anything runs: windows behind the logic's ports, the
     // rights keys, the script modules (before the first script host), the report manager.
     InstallQtUiPort();
+    InstallGlobalGridSettingsLoader();
     InstallLoginDialog();
     RegisterSQLLogViewForm();
     RegisterShowLogForm();

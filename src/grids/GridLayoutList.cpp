@@ -1,4 +1,5 @@
 #include "GridLayoutList.h"
+#include "SettingsLinks.h"
 
 #include "AppDataFolderUnit.h"
 #include "CustomIniFile.h"
@@ -126,6 +127,11 @@ void LoadGlobalGridSettings(CustomIniFile &ini)
         else
             *i = ini.ReadInteger(GridsSection, k, *i);
     });
+}
+
+void InstallGlobalGridSettingsLoader()
+{
+    SetGlobalGridSettingsLoader([](CustomIniFile &ini) { LoadGlobalGridSettings(ini); });
 }
 
 void SaveGlobalGridSettings(CustomIniFile &ini)

@@ -59,6 +59,8 @@ struct GlobalGridLook
 GlobalGridLook &GridLook();
 void LoadGlobalGridSettings(CustomIniFile &ini);
 void SaveGlobalGridSettings(CustomIniFile &ini);
+// Has the local settings read the program-wide look whenever they load (call before they are created).
+void InstallGlobalGridSettingsLoader();
 
 // One font of a column line; a missing item is not stored.
 struct LayoutFontValues

@@ -7,6 +7,7 @@
 #include "GridSavers.h"
 #include "GridTestUtil.h"
 #include "IniFile.h"
+#include "SettingsLinks.h"
 #include "ServiceRegistry.h"
 #include "TestDatabase.h"
 #include "UibHelpers.h"
@@ -293,7 +294,9 @@ TEST_F(grids_ui_Saver, ProgramWideLookOverridesTheLayout)
     ini.WriteString(QStringLiteral("GRIDS"), QStringLiteral("GlobalDrawingStyle"), QStringLiteral("0"));
     ini.WriteString(QStringLiteral("GRIDS"), QStringLiteral("GlobalStrippedRows"), QStringLiteral("2"));
     ini.WriteString(QStringLiteral("GRIDS"), QStringLiteral("GlobalFixedColor"), QString::number(clNone));
-    LoadGlobalGridSettings(ini);
+    // the way the local settings read it when they load
+    InstallGlobalGridSettingsLoader();
+    RunGlobalGridSettingsLoader(ini);
     EXPECT_TRUE(GridLook().IsGlobalDrawingStyle);
     writeFile(gridsFolder() + QStringLiteral("TDemoForm.Grid.ini"), "StrippedRows=5\r\nDrawingStyle=2\r\nFixedColor=255\r\n");
     DemoForm<TDemoForm> f(&src);
