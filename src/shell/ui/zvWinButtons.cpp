@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +35,8 @@ public:
         static QPointer<TabstrClass> instance;
         if (!instance) {
             instance = new TabstrClass(qApp);
+            // A change of the active window, and of the focus within the frame.
+            connect(qApp, &QGuiApplication::focusWindowChanged, instance.data(), [] { Instance().ActiveFormChange(); });
             connect(qApp, &QApplication::focusChanged, instance.data(), [] { Instance().ActiveFormChange(); });
         }
         return *instance;

@@ -304,3 +304,65 @@ TEST(shell_WinButtonsMain, MainWindowCarriesTheBarLeftInItsStatusBar)
     form.reset();
     settle();
 }
+
+TEST(shell_WinButtonsFree, FreeFloatingDocumentWindowsAndTheMainWindowBetweenThem)
+{
+    auto main = std::make_unique<QMainWindow>();
+    main->setWindowTitle(u"Главное"_s);
+    auto *bar = new QWidget(main.get());
+    main->statusBar()->addWidget(bar);
+    SetMainForm(main.get());
+    main->resize(1000, 600);
+    main->show();
+    CheckWinButtons(bar);
+    auto activate = [](QWidget *w) {
+        w->show();
+        w->activateWindow();
+        settle();
+        ASSERT_EQ(QApplication::activeWindow(), w);
+    };
+    auto pressed = [bar] {
+        QList<bool> list;
+        for (TFormBtn *b : WinButtonsList(bar))
+            list << b->Down();
+        return list;
+    };
+    activate(main.get());
+    EXPECT_TRUE(WinButtonsList(bar).isEmpty());
+
+    auto doc1 = std::make_unique<QWidget>();
+    doc1->setWindowTitle(u"Документ 1"_s);
+    auto doc2 = std::make_unique<QWidget>();
+    doc2->setWindowTitle(u"Документ 2"_s);
+    activate(doc1.get());
+    activate(doc2.get());
+    ASSERT_EQ(WinButtonsList(bar).size(), 2);
+    EXPECT_EQ(WinButtonsList(bar)[0]->Form(), doc1.get());
+    EXPECT_EQ(pressed(), (QList<bool>{false, true}));
+
+    // A window without a caption is no document window.
+    QWidget untitled;
+    activate(&untitled);
+    EXPECT_EQ(WinButtonsList(bar).size(), 2);
+    EXPECT_EQ(pressed(), (QList<bool>{false, false}));
+
+    // Back in the main window, the last document window stays marked.
+    activate(doc2.get());
+    activate(main.get());
+    EXPECT_EQ(pressed(), (QList<bool>{false, true}));
+
+    WinButtonsList(bar)[0]->click();
+    settle();
+    EXPECT_EQ(QApplication::activeWindow(), doc1.get());
+    EXPECT_EQ(pressed(), (QList<bool>{true, false}));
+
+    doc2.reset();
+    settle();
+    ASSERT_EQ(WinButtonsList(bar).size(), 1);
+    EXPECT_EQ(WinButtonsList(bar)[0]->Form(), doc1.get());
+
+    SetMainForm(nullptr);
+    doc1.reset();
+    main.reset();
+    settle();
+}
