@@ -5,6 +5,7 @@
 #include "AppDataFolderUnit.h"
 #include "FBLoginModel.h"
 #include "FBUserProgram.h"
+#include "PrivateProgramFolder.h"
 #include "RecordingUiPort.h"
 #include "TestDatabase.h"
 #include "UibHelpers.h"
@@ -22,13 +23,7 @@ protected:
     static TAppIniFile *ini()
     {
         // The process-wide settings live in a program folder of this process alone.
-        static QTemporaryDir data;
-        static bool set = [] {
-            qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
-            SetProgramFilePath(data.path() + QStringLiteral("/vexlager"));
-            return true;
-        }();
-        (void)set;
+        UsePrivateProgramFolder();
         return GetAppIniFile();
     }
 

@@ -1,5 +1,6 @@
 // The start-up in-process: what reaches the start-up log from runs without a user.
 #include "AppDataFolderUnit.h"
+#include "PrivateProgramFolder.h"
 #include "Codepage.h"
 #include "LogFileUnit.h"
 #include "RecordingUiPort.h"
@@ -17,13 +18,7 @@ namespace {
 // The start-up log of this process, in a program folder of its own.
 QStringList startExitLines()
 {
-    static QTemporaryDir data;
-    static bool set = [] {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
-        SetProgramFilePath(data.path() + u"/vexlager"_s);
-        return true;
-    }();
-    (void)set;
+    UsePrivateProgramFolder();
     QFile f(QDir(GetLogFilesDir()).filePath(u"StartExit.log"_s));
     if (!f.open(QIODevice::ReadOnly))
         return {};

@@ -11,6 +11,7 @@
 #include "FBUserProgram.h"
 #include "KnownForms.h"
 #include "MainVexlagerUnit.h"
+#include "PrivateProgramFolder.h"
 #include "RecordingUiPort.h"
 #include "RightsGate.h"
 #include "TestDatabase.h"
@@ -114,13 +115,7 @@ protected:
     static TAppIniFile *ini()
     {
         // The process-wide settings live in a program folder of this process alone.
-        static QTemporaryDir data;
-        static bool set = [] {
-            qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
-            SetProgramFilePath(data.path() + QStringLiteral("/vexlager"));
-            return true;
-        }();
-        (void)set;
+        UsePrivateProgramFolder();
         return GetAppIniFile();
     }
 
