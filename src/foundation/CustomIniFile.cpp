@@ -1,6 +1,26 @@
 #include "CustomIniFile.h"
-#include "Exceptions.h"
 #include "Formatting.h"
+
+namespace {
+bool hasLineBreak(const QString &s) { return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')); }
+} // namespace
+
+void CustomIniFile::CheckTextEntry(const QString &section, const QString &ident, const QString &value)
+{
+    if (hasLineBreak(section))
+        throw EIniFileException(QStringLiteral("Нельзя записать в ini-файл раздел, в имени которого есть перевод строки"));
+    const QString key = ident.trimmed();
+    if (hasLineBreak(ident) || ident.contains(QLatin1Char('=')) || key.startsWith(QLatin1Char('[')) ||
+        key.startsWith(QLatin1Char(';')))
+        throw EIniFileException(QStringLiteral("Нельзя записать в ini-файл ключ \"%1\" раздела [%2]: имя ключа не может "
+                                               "содержать \"=\" или перевод строки и начинаться с \"[\" или \";\"")
+                                    .arg(QString(ident).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                                         section));
+    if (hasLineBreak(value))
+        throw EIniFileException(QStringLiteral("Нельзя записать в ini-файл значение ключа \"%1\" раздела [%2]: значение не "
+                                               "может содержать перевод строки")
+                                    .arg(ident, section));
+}
 
 int CustomIniFile::ReadInteger(const QString &section, const QString &ident, int defaultValue)
 {

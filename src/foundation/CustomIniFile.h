@@ -5,10 +5,14 @@
 // integers in decimal ("0x"/"0X" hexadecimal accepted on reading), Booleans "1"/"0",
 // floats, dates and times in the process format settings, binary values as hexadecimal text.
 #include "DateTime.h"
+#include "Exceptions.h"
 #include "StringList.h"
 
 #include <QByteArray>
 #include <QString>
+
+// The error of an entry that an ini text cannot hold.
+VEX_DECLARE_EXCEPTION(EIniFileException, Exception)
 
 class CustomIniFile
 {
@@ -49,6 +53,13 @@ public:
     virtual void DeleteKey(const QString &section, const QString &ident) = 0;
     virtual void UpdateFile() = 0;
     virtual bool ValueExists(const QString &section, const QString &ident);
+
+protected:
+    // The stores that keep ini text call this before writing: a line break in a section name
+    // or a value, and a key with "=" or a line break or one that begins with "[" or ";", would
+    // be read back as other lines (another key, another section). Such an entry is refused with
+    // EIniFileException and nothing is written.
+    static void CheckTextEntry(const QString &section, const QString &ident, const QString &value);
 
 private:
     QString FFileName;

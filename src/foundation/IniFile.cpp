@@ -184,6 +184,7 @@ QString IniFile::ReadString(const QString &section, const QString &ident, const 
 
 void IniFile::WriteString(const QString &section, const QString &ident, const QString &value)
 {
+    CheckTextEntry(section, ident, value);
     std::lock_guard lock(FLock);
     refresh();
     Section *s = findSection(section);
@@ -291,6 +292,7 @@ QString MemIniFile::ReadString(const QString &section, const QString &ident, con
 
 void MemIniFile::WriteString(const QString &section, const QString &ident, const QString &value)
 {
+    CheckTextEntry(section, ident, value);
     Section *s = findSection(section);
     if (!s) {
         FSections.push_back({section, {}});

@@ -8,7 +8,9 @@
 // CR LF on disk, a UTF-8 or UTF-16 byte-order mark accepted on reading (such a file is written
 // back in its own encoding); values are trimmed and one pair of enclosing quotes removed on
 // reading. Changes made to the file by another program are seen at the next call.
-// Single calls are safe from several threads.
+// Single calls are safe from several threads. An entry the text cannot hold (a line break in a
+// value or section name, a key with "=" or a line break or beginning with "[" or ";") is
+// refused with EIniFileException and the file is left as it was; MemIniFile refuses it alike.
 //
 // MemIniFile: an ini held in memory, read and written as a whole text; UpdateFile saves it
 // to its file when it has one.

@@ -18,6 +18,9 @@ constexpr int MaxKeyBytes = 56;
 // The key: CP1251 bytes of the password up to its first zero byte.
 QByteArray keyBytes(const QString &password)
 {
+    const qsizetype zeroChar = password.indexOf(QChar(0));
+    if (!CipherKeepsText(zeroChar < 0 ? password : password.left(zeroChar)))
+        throw Exception(QStringLiteral("Ключ шифрования содержит символы, которых нет в кодировке Windows-1251"));
     QByteArray k = Codepage::toAnsi(password);
     int zero = k.indexOf('\0');
     if (zero >= 0)
@@ -91,4 +94,21 @@ QString DecryptString(const QString &Text, const QString &Password)
     QString result = Codepage::fromAnsi(plain);
     OPENSSL_cleanse(plain.data(), size_t(plain.size()));
     return result;
+}
+
+const char *const kPasswordCharsMessage =
+    "Пароль содержит символы, которых нет в кодировке Windows-1251. Используйте русские и латинские буквы, цифры и знаки";
+
+bool CipherKeepsText(const QString &text)
+{
+    for (QChar c : text)
+        if (Codepage::charToByte(c) < 0)
+            return false;
+    return true;
+}
+
+void CheckProgramPassword(const QString &password)
+{
+    if (!CipherKeepsText(password))
+        throw Exception(QString::fromUtf8(kPasswordCharsMessage));
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
@@ -276,4 +277,78 @@ TEST_F(foundation_Ini, ChangesAreCountedUntilSaved)
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(ini.changes(), 0);
+}
+
+// An entry the ini text cannot hold would be read back as other lines: a value with a line break
+// as another key or section, a key with "=" as another key. Every store that keeps ini text
+// refuses it and leaves its content as it was.
+TEST_F(foundation_Ini, EntriesThatWouldBreakTheTextAreRefused)
+{
+    const QString p = path(QStringLiteral("inj.ini"));
+    putFile(p, "[A]\r\nk=old\r\n");
+    const QByteArray before = fileBytes(p);
+    struct Case
+    {
+        const char *what;
+        QString section, key, value;
+    } cases[] = {
+        {"value with CR LF and a section", QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("v\r\n[B]\r\nz=1")},
+        {"value with LF", QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("v\nz=1")},
+        {"value with CR", QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("v\rz=1")},
+        {"key with =", QStringLiteral("A"), QStringLiteral("a=b"), QStringLiteral("v2")},
+        {"key with LF", QStringLiteral("A"), QStringLiteral("a\nz"), QStringLiteral("1")},
+        {"key beginning with [", QStringLiteral("A"), QStringLiteral(" [B]"), QStringLiteral("1")},
+        {"key beginning with ;", QStringLiteral("A"), QStringLiteral(";x"), QStringLiteral("1")},
+        {"section with CR LF", QStringLiteral("A]\r\n[B"), QStringLiteral("z"), QStringLiteral("1")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            CountedIni ini(p);
+            EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), EIniFileException);
+            EXPECT_EQ(ini.changes(), 0);
+            EXPECT_EQ(ini.ReadString(QStringLiteral("B"), QStringLiteral("z"), QStringLiteral("none")), QStringLiteral("none"));
+            EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("k"), QString()), QStringLiteral("old"));
+        }
+        EXPECT_EQ(fileBytes(p), before);
+
+        MemIniFile mem;
+        mem.WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("old"));
+        EXPECT_THROW(mem.WriteString(c.section, c.key, c.value), EIniFileException);
+        StringList text;
+        mem.GetStrings(text);
+        EXPECT_EQ(text.toQStringList(), QStringList({QStringLiteral("[A]"), QStringLiteral("k=old"), QString()}));
+    }
+    // The writes of the case the fuzzer found, as its file gives them: each is refused.
+    QFile found(QStringLiteral(VEX_SOURCE_DIR "/tests/foundation/data/fuzz/ini/value_crlf_and_key_eq.txt"));
+    ASSERT_TRUE(found.open(QIODevice::ReadOnly));
+    const QString foundText = QString::fromUtf8(found.readAll());
+    QRegularExpression call(QStringLiteral(R"re(WriteString\("([^"]*)","([^"]*)","([^"]*)"\))re"));
+    auto unescape = [](QString s) { return s.replace(QLatin1String("\\r"), QLatin1String("\r")).replace(QLatin1String("\\n"), QLatin1String("\n")); };
+    int calls = 0;
+    for (auto m = call.globalMatch(foundText); m.hasNext(); ++calls) {
+        const QRegularExpressionMatch w = m.next();
+        SCOPED_TRACE(w.captured(0).toStdString());
+        EXPECT_THROW(IniFile(p).WriteString(unescape(w.captured(1)), unescape(w.captured(2)), unescape(w.captured(3))),
+                     EIniFileException);
+        EXPECT_EQ(fileBytes(p), before);
+    }
+    EXPECT_EQ(calls, 2);
+
+    try {
+        IniFile(p).WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("v\r\n[B]\r\nz=1"));
+        ADD_FAILURE() << "no error";
+    } catch (const EIniFileException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Нельзя записать в ini-файл значение ключа \"k\" раздела [A]: значение не может "
+                                              "содержать перевод строки"));
+    }
+
+    // Ordinary entries, "=" and brackets inside values included, are written as before.
+    {
+        TzvIniFile ini(p);
+        ini.WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("a=b [c]; d"));
+        ini.WriteString(QStringLiteral("A"), QStringLiteral("ключ]"), QStringLiteral(" x "));
+        ini.WriteString(QStringLiteral("B"), QStringLiteral("z"), QString());
+    }
+    EXPECT_EQ(fileBytes(p), Codepage::toAnsi(QStringLiteral("[A]\r\nk=a=b [c]; d\r\nключ]= x \r\n[B]\r\nz=\r\n")));
 }

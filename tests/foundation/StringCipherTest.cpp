@@ -49,6 +49,29 @@ TEST(foundation, StringCipherRefusesBadKeysAndToleratesBadText)
     EXPECT_NO_THROW(DecryptString(QStringLiteral("not base64!!"), Key16));
 }
 
+// Keys differing only in characters Windows-1251 lacks would all become "?" and be one key.
+TEST(foundation, StringCipherRefusesKeysOutsideWindows1251)
+{
+    for (const QString &key : {QStringLiteral("日本"), QStringLiteral("密码"), QStringLiteral("ключ€日"), QStringLiteral("k\U0001F511")}) {
+        SCOPED_TRACE(key.toStdString());
+        for (bool encrypt : {true, false}) {
+            try {
+                encrypt ? EncryptString(QStringLiteral("x"), key) : DecryptString(QStringLiteral("qrzh"), key);
+                ADD_FAILURE() << "no error";
+            } catch (const Exception &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Ключ шифрования содержит символы, которых нет в кодировке Windows-1251"));
+            }
+        }
+    }
+    // Characters after the key's zero character are not part of it.
+    EXPECT_EQ(EncryptString(QStringLiteral("abc"), Key16 + QChar(0) + QStringLiteral("日")), QStringLiteral("qrzh"));
+    EXPECT_EQ(EncryptString(QStringLiteral("Пароль 123"), QStringLiteral("ключ")), QStringLiteral("7mlz5cXlpkUVEw=="));
+    EXPECT_TRUE(CipherKeepsText(QStringLiteral("Пароль №1 «€»")));
+    EXPECT_FALSE(CipherKeepsText(QStringLiteral("密码")));
+    EXPECT_NO_THROW(CheckProgramPassword(QStringLiteral("Пароль №1")));
+    EXPECT_THROW(CheckProgramPassword(QStringLiteral("日本")), Exception);
+}
+
 TEST(foundation, StringCipherFeedbackKeepsThePrefix)
 {
     const QByteArray a = QByteArray::fromBase64(EncryptString(QStringLiteral("Поставщик №1 ООО"), Key16).toLatin1());
