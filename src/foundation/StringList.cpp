@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <limits>
 
 StringList::StringList(const QStringList &lines)
 {
@@ -150,19 +151,34 @@ QString StringList::Text() const
 void StringList::SetText(const QString &text)
 {
     FItems.clear();
-    int start = 0;
-    const int n = text.size();
-    while (start < n) {
-        int i = start;
-        while (i < n && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
-            ++i;
-        Add(text.mid(start, i - start));
-        if (i < n && text[i] == QLatin1Char('\r'))
-            ++i;
-        if (i < n && text[i] == QLatin1Char('\n'))
-            ++i;
-        start = i;
+    try {
+        qsizetype start = 0;
+        const qsizetype n = text.size();
+        while (start < n) {
+            qsizetype i = start;
+            while (i < n && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
+                ++i;
+            if (Count() == std::numeric_limits<int>::max())
+                throw std::length_error("too many lines");
+            Add(text.mid(start, i - start));
+            if (i < n && text[i] == QLatin1Char('\r'))
+                ++i;
+            if (i < n && text[i] == QLatin1Char('\n'))
+                ++i;
+            start = i;
+        }
+    } catch (const std::bad_alloc &) {
+        outOfMemory(text.size());
+    } catch (const std::length_error &) {
+        outOfMemory(text.size());
     }
+}
+
+void StringList::outOfMemory(qsizetype textSize)
+{
+    // The lines already taken are given back before the error leaves.
+    std::vector<Item>().swap(FItems);
+    throw Exception(QStringLiteral("Недостаточно памяти для текста из %1 символов").arg(textSize));
 }
 
 QString StringList::CommaText() const { return DelimitedText(QLatin1Char(','), QLatin1Char('"')); }
@@ -255,7 +271,8 @@ void StringList::LoadFromFile(const QString &fileName)
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Не удалось открыть файл ") + fileName);
-    QString text = Codepage::decodeWithBom(f.readAll(), Codepage::Cp1251);
+    QString text = WithMemoryError(QStringLiteral("Недостаточно памяти для чтения файла ") + fileName,
+                                   [&] { return Codepage::decodeWithBom(f.readAll(), Codepage::Cp1251); });
     SetText(text);
 }
 

@@ -5,7 +5,25 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <vector>
+
+#include "Exceptions.h"
+
+// Runs f; when memory runs out on the way (containers raise std::bad_alloc or
+// std::length_error), the program's own error with the given message is raised instead.
+template <typename F>
+auto WithMemoryError(const QString &message, F &&f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const std::bad_alloc &) {
+        throw Exception(message);
+    } catch (const std::length_error &) {
+        throw Exception(message);
+    }
+}
 
 // Base of objects carried beside list lines.
 class ListObject
@@ -80,5 +98,6 @@ private:
     std::vector<Item> FItems;
     bool FSorted = false;
     int compare(const QString &a, const QString &b) const;
+    [[noreturn]] void outOfMemory(qsizetype textSize);
     bool findSorted(const QString &s, int &index) const;
 };

@@ -8,6 +8,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <new>
 
 namespace {
 
@@ -73,21 +76,49 @@ QString FieldNameFromText(const QString &Text)
     return s;
 }
 
-QString MakeImportFieldName(const QString &text, const FieldDefs &taken, const QString &emptyName, bool fromSheet)
+QStringList MakeImportFieldNames(const QStringList &texts, const QString &emptyName, bool fromSheet)
 {
-    QString n = text.left(31);
-    if (fromSheet)
-        n = FieldNameFromText(n);
-    n = n.trimmed();
-    if (n.isEmpty())
-        n = emptyName;
-    while (taken.IndexOf(n) >= 0) {
-        QString next = NextStr(n, 1, 100, 0);
-        if (next == n.toUpper())
-            throw Exception(QStringLiteral("Не удалось подобрать имя поля для \"%1\"").arg(text));
-        n = next;
+    // Names compare without regard to case, as field names do.
+    auto key = [](const QString &n) { return n.toUpper(); };
+    std::vector<QString> own(texts.size());
+    QSet<QString> reserved; // the header's own names, each kept for its first column
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        QString n = texts[i].left(31);
+        if (fromSheet)
+            n = FieldNameFromText(n);
+        own[i] = n.trimmed();
+        if (!own[i].isEmpty())
+            reserved.insert(key(own[i]));
     }
-    return n;
+    QSet<QString> taken;
+    QHash<QString, QString> resume; // per name, the last successor handed out for it
+    QStringList out;
+    out.reserve(texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        QString n = own[i].isEmpty() ? emptyName : own[i];
+        const QString k = key(n);
+        const bool free = !taken.contains(k) && (!own[i].isEmpty() || !reserved.contains(k));
+        if (!free) {
+            // Every successor before the one last handed out for this name is taken already.
+            QString cur = resume.value(k, n);
+            for (;;) {
+                QString next = NextStr(cur, 1, 100, 0);
+                // Past 100 characters the same count goes on, so that every column of the
+                // widest sheet gets a name.
+                if (next == cur.toUpper())
+                    next = NextStr(cur, 1, int(cur.size()) + 1, 0);
+                cur = next;
+                const QString ck = key(cur);
+                if (!taken.contains(ck) && !reserved.contains(ck))
+                    break;
+            }
+            resume.insert(k, cur);
+            n = cur;
+        }
+        taken.insert(key(n));
+        out << n;
+    }
+    return out;
 }
 
 // ---- text ----
@@ -103,12 +134,32 @@ bool ReadTXT(MemDataSet *DestinationCDS, const QString &SourceFileName, const QS
     if (!f.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Не удалось открыть файл ") + name + QStringLiteral(": ") + f.errorString());
     StringList lines;
-    lines.SetText(StreamToString(f));
+    lines.SetText(WithMemoryError(QStringLiteral("Недостаточно памяти для чтения файла ") + name, [&] { return StreamToString(f); }));
     return ReadTXTList(DestinationCDS, lines, Delimiter, FieldNames, MissStrings, Conversion, NullF, NullFNum, NoCSVAlgoritm,
                        MissRows, MissRowsToString, StopField);
 }
 
+namespace {
+
+bool readTxtList(MemDataSet *DestinationCDS, const StringList &SourceData, const QString &Delimiter, bool FieldNames,
+                 const QString &MissStrings, ConversionTypes Conversion, bool NullF, int NullFNum, bool NoCSVAlgoritm,
+                 int MissRows, const QString &MissRowsToString, const QString &StopField);
+
+} // namespace
+
 bool ReadTXTList(MemDataSet *DestinationCDS, const StringList &SourceData, const QString &Delimiter, bool FieldNames,
+                 const QString &MissStrings, ConversionTypes Conversion, bool NullF, int NullFNum, bool NoCSVAlgoritm,
+                 int MissRows, const QString &MissRowsToString, const QString &StopField)
+{
+    return WithMemoryError(QStringLiteral("Недостаточно памяти для загрузки текста из %1 строк").arg(SourceData.Count()), [&] {
+        return readTxtList(DestinationCDS, SourceData, Delimiter, FieldNames, MissStrings, Conversion, NullF, NullFNum,
+                           NoCSVAlgoritm, MissRows, MissRowsToString, StopField);
+    });
+}
+
+namespace {
+
+bool readTxtList(MemDataSet *DestinationCDS, const StringList &SourceData, const QString &Delimiter, bool FieldNames,
                  const QString &MissStrings, ConversionTypes Conversion, bool NullF, int NullFNum, bool NoCSVAlgoritm,
                  int MissRows, const QString &MissRowsToString, const QString &StopField)
 {
@@ -161,10 +212,11 @@ bool ReadTXTList(MemDataSet *DestinationCDS, const StringList &SourceData, const
     }
 
     FieldDefs &defs = DestinationCDS->GetFieldDefs();
-    for (const Token &t : splitAll(lines[header], delims, NoCSVAlgoritm)) {
-        QString n = MakeImportFieldName(FieldNames ? t.value : QString(), defs, QStringLiteral("001"), false);
+    QStringList headerTexts;
+    for (const Token &t : splitAll(lines[header], delims, NoCSVAlgoritm))
+        headerTexts << (FieldNames ? t.value : QString());
+    for (const QString &n : MakeImportFieldNames(headerTexts, QStringLiteral("001"), false))
         defs.Add(n, ftString, 1);
-    }
     const int count = defs.Count();
     for (int i = start; i < total; ++i) {
         if (missed[i] || lines[i].isEmpty())
@@ -203,6 +255,8 @@ bool ReadTXTList(MemDataSet *DestinationCDS, const StringList &SourceData, const
     }
     return DestinationCDS->Active();
 }
+
+} // namespace
 
 // ---- packets ----
 

@@ -57,7 +57,9 @@ QString FieldNameFromText(const QString &Text);
 // "Неподходящий тип поля в функции LoadImageFromField".
 QImage LoadImageFromField(const Field *field, const QString &Ext, bool ViaFile, TPackType PackType);
 
-// The field-name rules of imported tables: cut to 31 characters, "_" for unusable characters
-// when fromSheet, trimmed, a default for an empty name, and the NextStr successor of a name
-// already taken.
-QString MakeImportFieldName(const QString &text, const FieldDefs &taken, const QString &emptyName, bool fromSheet);
+// The field names of an imported table, one per header text: cut to 31 characters, "_" for
+// unusable characters when fromSheet, trimmed, a default for an empty name. The header's own
+// names are kept for the first column that has them; a repeated or empty name gets its next
+// successor (NextStr) that neither an earlier column nor the header itself uses; when the
+// successors within 100 characters run out, the count goes on in longer names.
+QStringList MakeImportFieldNames(const QStringList &texts, const QString &emptyName, bool fromSheet);

@@ -53,47 +53,41 @@ bool ReadXLS(MemDataSet *DestinationCDS, const QString &SourceFileName, bool Use
             throw Exception(QStringLiteral("Не найдена страница с именем \"") + SheetName + QLatin1Char('"'));
     }
     const SheetData sheet = book.ReadSheet(sheetIndex);
-    int lastRow = sheet.RowCount();
-    int lastCol = sheet.ColCount();
+    const std::vector<SheetData::Entry> &cells = sheet.Cells;
     DestinationCDS->Close();
     DestinationCDS->GetFieldDefs().Clear();
 
-    // Trailing empty rows, then trailing empty columns.
-    auto rowEmpty = [&](int r) {
-        for (int c = 0; c < lastCol; ++c)
-            if (!cellEmpty(sheet.Cell(r, c)))
-                return false;
-        return true;
-    };
+    // Trailing empty rows, then trailing empty columns. Only the cells present are looked at:
+    // rows and columns without cells are empty.
     setExtra(QStringLiteral("удаление конечных пустых строк"));
     if (wait) {
-        wait.SetProgressMax(std::max(lastRow, 1));
+        wait.SetProgressMax(std::max(sheet.RowCount(), 1));
         wait.get()->ShowProgress();
     }
-    while (lastRow > 0 && rowEmpty(lastRow - 1)) {
-        --lastRow;
-        wait.SetProgress(sheet.RowCount() - lastRow);
-        if (stopped())
-            return false;
-    }
-    setExtra(QStringLiteral("удаление конечных пустых колонок"));
-    auto colEmpty = [&](int c) {
-        for (int r = 0; r < lastRow; ++r)
-            if (!cellEmpty(sheet.Cell(r, c)))
+    size_t end = cells.size(); // the cells up to the last one with a value
+    while (end > 0 && cellEmpty(&cells[end - 1].Cell)) {
+        --end;
+        if (end == 0 || cells[end - 1].Row != cells[end].Row) { // a row left behind
+            wait.SetProgress(sheet.RowCount() - cells[end].Row);
+            if (stopped())
                 return false;
-        return true;
-    };
-    while (lastCol > 0 && colEmpty(lastCol - 1)) {
-        --lastCol;
-        if (stopped())
-            return false;
+        }
     }
+    const int lastRow = end > 0 ? cells[end - 1].Row + 1 : 0;
+    end = sheet.FirstOfRow(lastRow);
+    setExtra(QStringLiteral("удаление конечных пустых колонок"));
+    int lastCol = 0;
+    for (size_t i = 0; i < end; ++i)
+        if (!cellEmpty(&cells[i].Cell))
+            lastCol = std::max(lastCol, cells[i].Col + 1);
+    if (stopped())
+        return false;
     setExtra(QString());
 
     int first = -1;
-    for (int r = 0; r < lastRow && first < 0; ++r)
-        if (!rowEmpty(r))
-            first = r;
+    for (size_t i = 0; i < end && first < 0; ++i)
+        if (!cellEmpty(&cells[i].Cell))
+            first = cells[i].Row;
     if (first < 0)
         return true;
 
@@ -101,20 +95,23 @@ bool ReadXLS(MemDataSet *DestinationCDS, const QString &SourceFileName, bool Use
     int header = MissRows == 0 ? first : MissRows > 0 ? MissRows : 0;
     if (!MissRowsToString.isEmpty()) {
         int found = -1;
-        for (int r = header; r < lastRow - 1 && found < 0; ++r)
-            for (int c = 0; c < lastCol; ++c)
-                if (cellText(sheet.Cell(r, c), xfcNoFormat).compare(MissRowsToString, Qt::CaseInsensitive) == 0) {
-                    found = r;
-                    break;
-                }
+        for (size_t i = sheet.FirstOfRow(header); i < end && cells[i].Row < lastRow - 1 && found < 0; ++i)
+            if (cells[i].Col < lastCol
+                && cellText(&cells[i].Cell, xfcNoFormat).compare(MissRowsToString, Qt::CaseInsensitive) == 0)
+                found = cells[i].Row;
         header = found >= 0 ? found : lastRow - 1;
     }
 
+    QStringList headerTexts;
+    for (int c = 0; c < lastCol; ++c)
+        headerTexts << QString();
+    if (UseFirstRowAsFieldNames)
+        for (size_t i = sheet.FirstOfRow(header); i < cells.size() && cells[i].Row == header; ++i)
+            if (cells[i].Col < lastCol)
+                headerTexts[cells[i].Col] = cellText(&cells[i].Cell, xfcNoFormat);
     FieldDefs &defs = DestinationCDS->GetFieldDefs();
-    for (int c = 0; c < lastCol; ++c) {
-        QString text = UseFirstRowAsFieldNames ? cellText(sheet.Cell(header, c), xfcNoFormat) : QString();
-        defs.Add(MakeImportFieldName(text, defs, QStringLiteral("F1"), true), ftString, 300);
-    }
+    for (const QString &name : MakeImportFieldNames(headerTexts, QStringLiteral("F1"), true))
+        defs.Add(name, ftString, 300);
     DestinationCDS->CreateDataSet();
     DestinationCDS->SetLogChanges(false);
     if (wait) {
@@ -124,17 +121,21 @@ bool ReadXLS(MemDataSet *DestinationCDS, const QString &SourceFileName, bool Use
     }
 
     const int stopCol = StopField.isEmpty() ? -1 : defs.IndexOf(StopField);
-    for (int r = UseFirstRowAsFieldNames ? header + 1 : header; r < lastRow; ++r) {
+    const int firstData = UseFirstRowAsFieldNames ? header + 1 : header;
+    size_t at = sheet.FirstOfRow(firstData);
+    for (int r = firstData; r < lastRow; ++r) {
         wait.SetProgress(int(qint64(DestinationCDS->RecNo()) * 100 / std::max(lastRow, 1)));
         if (stopped())
             return false;
         if (stopCol >= 0 && cellText(sheet.Cell(r, stopCol), xfcFormat).trimmed().isEmpty())
             break;
         DestinationCDS->Append();
-        for (int c = 0; c < lastCol; ++c) {
-            QString text = cellText(sheet.Cell(r, c), UseFormatCells);
+        for (; at < cells.size() && cells[at].Row == r; ++at) {
+            if (cells[at].Col >= lastCol)
+                continue;
+            QString text = cellText(&cells[at].Cell, UseFormatCells);
             if (!text.isEmpty())
-                DestinationCDS->Fields(c)->SetAsString(text);
+                DestinationCDS->Fields(cells[at].Col)->SetAsString(text);
         }
         DestinationCDS->Post();
     }

@@ -10,21 +10,48 @@
 #include <archive_entry.h>
 #include <cmath>
 #include <freexl.h>
+#include <algorithm>
 #include <memory>
+#include <new>
+#include <stdexcept>
+
+int SheetData::RowCount() const
+{
+    return Cells.empty() ? 0 : Cells.back().Row + 1;
+}
 
 int SheetData::ColCount() const
 {
-    int n = 0;
-    for (const auto &r : Rows)
-        n = std::max(n, int(r.size()));
-    return n;
+    return FColCount;
+}
+
+size_t SheetData::FirstOfRow(int row) const
+{
+    return size_t(std::lower_bound(Cells.begin(), Cells.end(), row, [](const Entry &e, int r) { return e.Row < r; })
+                  - Cells.begin());
 }
 
 const SheetCell *SheetData::Cell(int row, int col) const
 {
-    if (row < 0 || row >= int(Rows.size()) || col < 0 || col >= int(Rows[row].size()))
-        return nullptr;
-    return &Rows[row][col];
+    auto it = std::lower_bound(Cells.begin(), Cells.end(), std::make_pair(row, col), [](const Entry &e, std::pair<int, int> k) {
+        return e.Row < k.first || (e.Row == k.first && e.Col < k.second);
+    });
+    return it != Cells.end() && it->Row == row && it->Col == col ? &it->Cell : nullptr;
+}
+
+void SheetData::Arrange()
+{
+    std::stable_sort(Cells.begin(), Cells.end(),
+                     [](const Entry &a, const Entry &b) { return a.Row < b.Row || (a.Row == b.Row && a.Col < b.Col); });
+    std::vector<Entry> kept;
+    kept.reserve(Cells.size());
+    for (size_t i = 0; i < Cells.size(); ++i)
+        if (i + 1 == Cells.size() || Cells[i + 1].Row != Cells[i].Row || Cells[i + 1].Col != Cells[i].Col)
+            kept.push_back(std::move(Cells[i]));
+    Cells = std::move(kept);
+    FColCount = 0;
+    for (const Entry &e : Cells)
+        FColCount = std::max(FColCount, e.Col + 1);
 }
 
 // ---- number formats ----
@@ -109,10 +136,22 @@ QString cleanSection(const QString &f, bool date, bool &percent)
         }
     }
     if (date) {
-        // "m" standing before seconds means minutes; "AM/PM" is the platform's "am/pm".
+        // "m" standing before seconds means minutes; "AM/PM" and "A/P" stay as written, their
+        // case being the case of the marker shown.
         QString d;
         for (int i = 0; i < out.size(); ++i) {
             QChar c = out[i];
+            if (c.toLower() == QLatin1Char('a')) {
+                QStringView rest = QStringView(out).mid(i);
+                const int marker = rest.startsWith(QLatin1String("am/pm"), Qt::CaseInsensitive) ? 5
+                                 : rest.startsWith(QLatin1String("a/p"), Qt::CaseInsensitive)   ? 3
+                                                                                                : 0;
+                if (marker) {
+                    d += out.mid(i, marker);
+                    i += marker - 1;
+                    continue;
+                }
+            }
             if (c == QLatin1Char('"')) {
                 int e = out.indexOf(QLatin1Char('"'), i + 1);
                 if (e < 0)
@@ -173,6 +212,15 @@ QString generalText(double d, const FormatSettings &fs)
     return FloatToStr(d, fs);
 }
 
+// A day count a date format can show: from 1 January of the year 1 to the end of the year 9999.
+// Other numbers, NaN and infinities keep their number text.
+bool isShowableDate(double d)
+{
+    constexpr double FirstDay = -693593; // 0001-01-01
+    constexpr double PastLastDay = 2958466; // 10000-01-01
+    return std::isfinite(d) && d >= FirstDay && d < PastLastDay;
+}
+
 } // namespace
 
 QString BuiltInNumberFormat(int id, const FormatSettings &fs)
@@ -221,7 +269,7 @@ QString FormatSpreadsheetValue(const Variant &value, const QString &numberFormat
     const double d = value.toDouble();
     const QString f = numberFormat.trimmed();
     if (f.isEmpty() || f.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || f == QLatin1String("@")) {
-        if (value.type() == Variant::DateTimeT)
+        if (value.type() == Variant::DateTimeT && isShowableDate(d))
             return DateTimeToStr(d, fs);
         return generalText(d, fs);
     }
@@ -242,6 +290,8 @@ QString FormatSpreadsheetValue(const Variant &value, const QString &numberFormat
         return generalText(shown, fs);
     if (date) {
         DateTime t = value.type() == Variant::DateTimeT ? d : (date1904 ? d + Days1904 : d);
+        if (!isShowableDate(t))
+            return generalText(d, fs);
         return FormatDateTime(platform, t, fs);
     }
     return FormatFloat(platform, percent ? shown * 100 : shown, fs);
@@ -367,31 +417,117 @@ QStringList readSharedStrings(const QByteArray &xml)
     return out;
 }
 
-// "BC12" → column 54 (from 0), row 11 (from 0).
+[[noreturn]] void pastSheetLimits(const QString &what)
+{
+    badBook(QStringLiteral("%1 за пределами листа (не более %2 колонок и %3 строк)").arg(what).arg(MaxSheetCols).arg(MaxSheetRows));
+}
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+}
+
+// "BC12" → column 54 (from 0), row 11 (from 0). False for a text of another shape; a reference
+// past the format's limits refuses the book.
 bool parseRef(QStringView ref, int &row, int &col)
 {
-    int i = 0, c = 0;
-    while (i < ref.size() && ref[i].isLetter()) {
+    auto tooFar = [&] { pastSheetLimits(QStringLiteral("ячейка \"%1\"").arg(ref.toString())); };
+    qsizetype i = 0;
+    int c = 0;
+    while (i < ref.size() && isAsciiLetter(ref[i])) {
         c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+        if (c > MaxSheetCols)
+            tooFar();
         ++i;
     }
     if (i == 0 || i == ref.size())
         return false;
-    bool ok;
-    int r = ref.mid(i).toInt(&ok);
-    if (!ok || r < 1)
+    int r = 0;
+    for (qsizetype j = i; j < ref.size(); ++j) {
+        if (!ref[j].isDigit() || ref[j].unicode() > '9')
+            return false;
+        r = r * 10 + (ref[j].unicode() - '0');
+        if (r > MaxSheetRows)
+            tooFar();
+    }
+    if (r < 1)
         return false;
     row = r - 1;
     col = c - 1;
     return true;
 }
 
+// The row number of <row r="…">, from 0; rows past the limits, below 1 or not numbers refuse the book.
+int parseRowNumber(QStringView text)
+{
+    bool ok = !text.isEmpty();
+    qint64 r = 0;
+    for (QChar ch : text) {
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) {
+            ok = false;
+            break;
+        }
+        r = r * 10 + (ch.unicode() - '0');
+        if (r > MaxSheetRows)
+            pastSheetLimits(QStringLiteral("строка %1").arg(text.toString()));
+    }
+    if (!ok || r < 1)
+        badBook(QStringLiteral("неверный номер строки \"%1\"").arg(text.toString()));
+    return int(r - 1);
+}
+
+// The fields of the compound-file header and the first directory sector that libfreexl reads
+// before it checks them: a directory entry whose name length runs past its 64-byte name field
+// makes the library read far past its own buffer. Such files are refused before it sees them.
+void checkXlsDirectory(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Не удалось открыть файл ") + fileName + QStringLiteral(": ") + f.errorString());
+    const QByteArray header = f.read(512);
+    if (header.size() < 512)
+        badBook(QStringLiteral("файл .xls обрезан"));
+    auto u16 = [](const QByteArray &b, int at) { return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8); };
+    auto u32 = [&](const QByteArray &b, int at) { return quint32(u16(b, at)) | quint32(u16(b, at + 2)) << 16; };
+    const quint16 shift = u16(header, 30);
+    if (shift != 9 && shift != 12)
+        badBook(QStringLiteral("неверный размер сектора файла .xls"));
+    const qint64 sectorSize = qint64(1) << shift;
+    const qint64 where = (qint64(u32(header, 48)) + 1) * sectorSize;
+    if (where >= f.size())
+        return; // no directory there: the library fails on its own
+    f.seek(where);
+    const QByteArray dir = f.read(sectorSize);
+    // The library looks at 4 entries of a 512-byte sector and 32 of a 4096-byte one.
+    for (int at = 0; at + 128 <= dir.size(); at += 128)
+        if (u16(dir, at + 64) > 64)
+            badBook(QStringLiteral("неверная длина имени в каталоге файла .xls"));
+}
+
+// Out-of-memory and length failures of the containers become the program's own error.
+template <typename F>
+auto guardedRead(const QString &fileName, F &&f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const std::bad_alloc &) {
+        throw Exception(QStringLiteral("Недостаточно памяти для чтения книги ") + fileName);
+    } catch (const std::length_error &) {
+        throw Exception(QStringLiteral("Недостаточно памяти для чтения книги ") + fileName);
+    }
+}
 } // namespace
 
 // ---- the file ----
 
 SpreadsheetFile::SpreadsheetFile(const QString &fileName) : FFileName(fileName)
 {
+    guardedRead(fileName, [&] { readStructure(); });
+}
+
+void SpreadsheetFile::readStructure()
+{
+    const QString &fileName = FFileName;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Не удалось открыть файл ") + fileName + QStringLiteral(": ") + f.errorString());
@@ -427,6 +563,7 @@ SpreadsheetFile::SpreadsheetFile(const QString &fileName) : FFileName(fileName)
             badBook(w.errorString());
     } else if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
         FKind = Xls;
+        checkXlsDirectory(fileName);
         const void *h = nullptr;
         QByteArray path = QFile::encodeName(fileName);
         if (freexl_open(path.constData(), &h) != FREEXL_OK)
@@ -450,18 +587,21 @@ SheetData SpreadsheetFile::ReadSheet(int index, const FormatSettings &fs) const
 {
     if (index < 0 || index >= FSheetNames.size())
         throw Exception(QStringLiteral("В книге нет страницы %1").arg(index + 1));
+    return guardedRead(FFileName, [&] {
+        SheetData sheet = FKind == Xls ? readXlsSheet(index, fs) : readXlsxSheet(index, fs);
+        sheet.Arrange();
+        return sheet;
+    });
+}
+
+SheetData SpreadsheetFile::readXlsSheet(int index, const FormatSettings &fs) const
+{
     SheetData sheet;
     sheet.Name = FSheetNames[index];
-    auto put = [&sheet](int row, int col, SheetCell cell) {
-        if (int(sheet.Rows.size()) <= row)
-            sheet.Rows.resize(row + 1);
-        auto &r = sheet.Rows[row];
-        if (int(r.size()) <= col)
-            r.resize(col + 1, SheetCell{Variant::null(), QString()});
-        r[col] = std::move(cell);
-    };
+    auto put = [&sheet](int row, int col, SheetCell cell) { sheet.Cells.push_back({row, col, std::move(cell)}); };
 
-    if (FKind == Xls) {
+    {
+        checkXlsDirectory(FFileName);
         const void *h = nullptr;
         QByteArray path = QFile::encodeName(FFileName);
         if (freexl_open(path.constData(), &h) != FREEXL_OK)
@@ -516,7 +656,13 @@ SheetData SpreadsheetFile::ReadSheet(int index, const FormatSettings &fs) const
             }
         return sheet;
     }
+}
 
+SheetData SpreadsheetFile::readXlsxSheet(int index, const FormatSettings &fs) const
+{
+    SheetData sheet;
+    sheet.Name = FSheetNames[index];
+    auto put = [&sheet](int row, int col, SheetCell cell) { sheet.Cells.push_back({row, col, std::move(cell)}); };
     Parts parts = readZip(FFileName);
     const QString part = FSheetParts.value(index);
     if (!parts.contains(part))
@@ -534,23 +680,31 @@ SheetData SpreadsheetFile::ReadSheet(int index, const FormatSettings &fs) const
     }
 
     QXmlStreamReader x(parts.value(part));
-    int rowIndex = -1;
+    // A row or cell without its own number follows the one before it.
+    int rowIndex = -1, nextCol = 0;
     while (!x.atEnd()) {
         if (x.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (x.name() == QLatin1String("row")) {
-            bool ok;
-            int r = x.attributes().value(QLatin1String("r")).toInt(&ok);
-            rowIndex = ok ? r - 1 : rowIndex + 1;
+            const QStringView r = x.attributes().value(QLatin1String("r"));
+            if (!r.isNull())
+                rowIndex = parseRowNumber(r);
+            else if (++rowIndex >= MaxSheetRows)
+                pastSheetLimits(QStringLiteral("строка %1").arg(rowIndex + 1));
+            nextCol = 0;
             continue;
         }
         if (x.name() != QLatin1String("c"))
             continue;
         const QXmlStreamAttributes a = x.attributes();
-        int row = std::max(rowIndex, 0), col = 0;
+        int row = std::max(rowIndex, 0), col = nextCol;
         if (!parseRef(a.value(QLatin1String("r")), row, col)) {
-            col = (sheet.Rows.size() > size_t(row)) ? int(sheet.Rows[row].size()) : 0;
+            row = std::max(rowIndex, 0);
+            col = nextCol;
+            if (col >= MaxSheetCols)
+                pastSheetLimits(QStringLiteral("колонка %1 строки %2").arg(col + 1).arg(row + 1));
         }
+        nextCol = col + 1;
         const QString type = a.value(QLatin1String("t")).toString();
         const int style = a.value(QLatin1String("s")).toInt();
         QString v, inlineText;

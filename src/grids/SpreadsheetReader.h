@@ -15,14 +15,33 @@ struct SheetCell
     QString Shown;   // the text as the cell's number format shows it
 };
 
+// The cells a sheet holds. Only the cells present are kept, so memory follows the file's cells
+// and not its largest reference.
 struct SheetData
 {
+    struct Entry
+    {
+        int Row; // from 0
+        int Col; // from 0
+        SheetCell Cell;
+    };
     QString Name;
-    std::vector<std::vector<SheetCell>> Rows; // Rows[row][column], from 0; rows may be shorter
-    int RowCount() const { return int(Rows.size()); }
-    int ColCount() const;
+    std::vector<Entry> Cells; // by row, then column; each position once
+    int RowCount() const;      // the last row holding a cell, plus one
+    int ColCount() const;      // the last column holding a cell, plus one
     const SheetCell *Cell(int row, int col) const;
+    // The first cell at or after the given row (Cells.size() when there is none).
+    size_t FirstOfRow(int row) const;
+    // Sorts the cells gathered in file order; of two cells at one position the later one stays.
+    void Arrange();
+
+private:
+    int FColCount = 0;
 };
+
+// The format's own limits of a sheet.
+constexpr int MaxSheetRows = 1048576;
+constexpr int MaxSheetCols = 16384;
 
 class SpreadsheetFile
 {
@@ -38,6 +57,10 @@ public:
     SheetData ReadSheet(int index, const FormatSettings &fs = GetFormatSettings()) const;
 
 private:
+    void readStructure();
+    SheetData readXlsSheet(int index, const FormatSettings &fs) const;
+    SheetData readXlsxSheet(int index, const FormatSettings &fs) const;
+
     QString FFileName;
     Kind FKind = Xlsx;
     QStringList FSheetNames;

@@ -1,12 +1,17 @@
 #include "Codepage.h"
 #include "Currency.h"
+#include "DateTime.h"
 #include "Exceptions.h"
 #include "StringList.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QFile>
+#include <cmath>
+#include <cstdio>
 #include <functional>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 TEST(foundation, CurrencyArithmeticIsExactAndChecked)
@@ -148,4 +153,57 @@ TEST(foundation, EveryExceptionReportsItsClassAndStack)
         EXPECT_EQ(e.message(), QStringLiteral("Ошибка"));
         EXPECT_STREQ(e.what(), "Ошибка");
     }
+}
+
+namespace {
+
+// In a process whose address space ends 256 MB above what it uses, 8 million empty lines need
+// more than that. Exits with 0 when the list raised the program's error and gave its lines back.
+[[noreturn]] void loadTextPastTheMemoryLimit()
+{
+    const QString text(8 * 1024 * 1024, QLatin1Char('\n'));
+    long pages = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+    const rlimit rl{limit, limit};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &rl) != 0)
+        std::_Exit(2);
+    StringList list;
+    try {
+        list.SetText(text);
+    } catch (const Exception &e) {
+        std::_Exit(e.message() == QStringLiteral("Недостаточно памяти для текста из 8388608 символов") && list.Count() == 0 ? 0 : 3);
+    } catch (...) {
+        std::_Exit(4);
+    }
+    std::_Exit(5);
+}
+
+} // namespace
+
+TEST(foundation, StringListTextTooLargeForMemoryRaisesTheProgramsError)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(loadTextPastTheMemoryLimit(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(foundation, DatesThatAreNoDaysRaiseInsteadOfSplitting)
+{
+    for (double d : {std::nan(""), double(INFINITY), -double(INFINITY), 1e20, -1e20, 1e13}) {
+        SCOPED_TRACE(d);
+        int y, m, day, h, n, s, ms;
+        EXPECT_THROW(dt::DecodeDate(d, y, m, day), EConvertError);
+        EXPECT_THROW(dt::DecodeTime(d, h, n, s, ms), EConvertError);
+        EXPECT_THROW(dt::DayOfWeek(d), EConvertError);
+    }
+    // The calendar's own ends still split.
+    int y, m, day;
+    dt::DecodeDate(dt::EncodeDate(9999, 12, 31) + 0.5, y, m, day);
+    EXPECT_EQ(QString("%1-%2-%3").arg(y).arg(m).arg(day), QString("9999-12-31"));
+    dt::DecodeDate(dt::EncodeDate(1, 1, 1), y, m, day);
+    EXPECT_EQ(QString("%1-%2-%3").arg(y).arg(m).arg(day), QString("1-1-1"));
 }

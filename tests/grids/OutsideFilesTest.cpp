@@ -1,0 +1,228 @@
+// Spreadsheets and text files from outside that once broke the readers: each ends in the
+// program's own error with a Russian message or in the right table.
+#include "DataSetLoading.h"
+#include "SpreadsheetLoading.h"
+#include "SpreadsheetReader.h"
+
+#include "Exceptions.h"
+#include "RecordingPortTest.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString caseFile(const QString &name)
+{
+    return QStringLiteral(VEX_SOURCE_DIR "/tests/grids/data/fuzz/") + name;
+}
+
+QStringList fieldNames(DataSet &ds)
+{
+    QStringList out;
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        out << ds.Fields(i)->FieldName();
+    return out;
+}
+
+QStringList rowTexts(DataSet &ds)
+{
+    QStringList out;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        QStringList cells;
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            cells << (ds.Fields(i)->IsNull() ? QString("-") : ds.Fields(i)->AsString());
+        out << cells.join(',');
+    }
+    return out;
+}
+
+bool allDifferent(const QStringList &names)
+{
+    QSet<QString> seen;
+    for (const QString &n : names)
+        seen.insert(n.toUpper());
+    return seen.size() == names.size();
+}
+
+} // namespace
+
+class grids_OutsideFiles : public RecordingPortTest
+{
+protected:
+    // The program's error raised by reading the file, "" when it reads.
+    QString readError(const QString &file, MemDataSet &ds)
+    {
+        try {
+            ReadXLS(&ds, caseFile(file), false, true, 0, false, "", "", false);
+            return QString();
+        } catch (const Exception &e) {
+            return e.message();
+        }
+    }
+};
+
+TEST_F(grids_OutsideFiles, ReferencesPastTheSheetLimitsRefuseTheBook)
+{
+    struct Case
+    {
+        const char *file;
+        const char *message;
+    } cases[] = {
+        // The column of EVXIJABH once wrapped round to -1 and the reader wrote before its row.
+        {"xlsx/min_colref_overflow_oob_write.xlsx",
+         "Книга повреждена: ячейка \"EVXIJABH1\" за пределами листа (не более 16384 колонок и 1048576 строк)"},
+        {"xlsx/min_colref_overflow_null_write.xlsx",
+         "Книга повреждена: ячейка \"EVXIJABH1\" за пределами листа (не более 16384 колонок и 1048576 строк)"},
+        {"xlsx/min_col_ZZZZZZ.xlsx",
+         "Книга повреждена: ячейка \"ZZZZZZ1\" за пределами листа (не более 16384 колонок и 1048576 строк)"},
+        {"xlsx/min_row_100000000.xlsx",
+         "Книга повреждена: ячейка \"A100000000\" за пределами листа (не более 16384 колонок и 1048576 строк)"},
+        {"xlsx/min_row_2147483647.xlsx",
+         "Книга повреждена: строка 2147483647 за пределами листа (не более 16384 колонок и 1048576 строк)"},
+        // Once put its cell in row 0 after the number wrapped round.
+        {"xlsx/min_rowattr_intmax_then_row.xlsx",
+         "Книга повреждена: строка 2147483647 за пределами листа (не более 16384 колонок и 1048576 строк)"},
+        {"xlsx/min_rowattr_intmin.xlsx", "Книга повреждена: неверный номер строки \"-2147483648\""},
+        // A directory entry whose name length (65534) runs past its 64-byte field: the library
+        // would read that far past its buffer, so the file never reaches it.
+        {"xls/min_freexl_iconv_overread.xls", "Книга повреждена: неверная длина имени в каталоге файла .xls"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        MemDataSet ds;
+        EXPECT_EQ(readError(c.file, ds), QString::fromUtf8(c.message));
+        EXPECT_FALSE(ds.Active());
+    }
+}
+
+TEST_F(grids_OutsideFiles, DatesOutsideTheCalendarShowTheirNumbers)
+{
+    struct Case
+    {
+        const char *file;
+        QStringList fields;
+        QStringList rows;
+    } cases[] = {
+        {"xlsx/min_date_1e20.xlsx", {"Дата"}, {"1E20"}},
+        {"xlsx/min_date_3e6.xlsx", {"Дата", "F1"}, {"3000000,-700000"}},
+        {"xlsx/min_date_nan.xlsx", {"Дата", "F1"}, {"NAN,INF"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        MemDataSet ds;
+        ASSERT_EQ(readError(c.file, ds), QString());
+        EXPECT_EQ(fieldNames(ds), c.fields);
+        EXPECT_EQ(rowTexts(ds), c.rows);
+    }
+}
+
+TEST_F(grids_OutsideFiles, RepeatedHeaderNamesNeverTakeAnotherColumnsName)
+{
+    MemDataSet fromSheet, fromText;
+    ASSERT_EQ(readError("xlsx/dup_header_mislabels.xlsx", fromSheet), QString());
+    ASSERT_TRUE(ReadTXT(&fromText, caseFile("csv/dup_header_mislabels.csv"), ";"));
+    for (MemDataSet *ds : {&fromSheet, &fromText}) {
+        EXPECT_EQ(fieldNames(*ds), QStringList({"A", "C", "B"}));
+        ds->First();
+        EXPECT_EQ(ds->FieldByName("A")->AsString(), QString("1"));
+        EXPECT_EQ(ds->FieldByName("C")->AsString(), QString("2"));
+        EXPECT_EQ(ds->FieldByName("B")->AsString(), QString("3")); // the file's own "B"
+    }
+
+    // Two thousand equal names, from a sheet and from text.
+    ASSERT_EQ(readError("xlsx/hang_dup_header_2000.xlsx", fromSheet), QString());
+    ASSERT_TRUE(ReadTXT(&fromText, caseFile("csv/hang_dup_header_2000.csv"), ";"));
+    for (MemDataSet *ds : {&fromSheet, &fromText}) {
+        const QStringList names = fieldNames(*ds);
+        EXPECT_EQ(names.size(), 2000);
+        EXPECT_TRUE(allDifferent(names));
+    }
+    EXPECT_EQ(fieldNames(fromSheet).first(), QString("x"));
+    EXPECT_EQ(fieldNames(fromText).first(), QString("a"));
+}
+
+TEST_F(grids_OutsideFiles, AStrayCellFarRightGetsNamedColumnsUpToIt)
+{
+    struct Case
+    {
+        const char *file;
+        int columns;
+    } cases[] = {
+        {"xlsx/hang_stray_cell_col1000.xlsx", 1000},
+        {"xlsx/hang_stray_cell_col2000.xlsx", 2000},
+        {"xlsx/hang_stray_cell_col4000.xlsx", 4000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        MemDataSet ds;
+        ASSERT_EQ(readError(c.file, ds), QString());
+        const QStringList names = fieldNames(ds);
+        ASSERT_EQ(names.size(), c.columns);
+        EXPECT_EQ(names.mid(0, 3), QStringList({"Name", "F1", "F2"}));
+        EXPECT_TRUE(allDifferent(names));
+        ASSERT_EQ(ds.RecordCount(), 1);
+        ds.First();
+        EXPECT_EQ(ds.Fields(0)->AsString(), QString("1"));
+        EXPECT_EQ(ds.Fields(c.columns - 1)->AsString(), QString("2"));
+        EXPECT_TRUE(ds.Fields(1)->IsNull());
+    }
+}
+
+TEST(grids, ImportFieldNamesReserveTheHeadersOwnNames)
+{
+    struct Case
+    {
+        QStringList texts;
+        const char *emptyName;
+        bool fromSheet;
+        QStringList names;
+    } cases[] = {
+        {{"A", "A", "B"}, "F1", true, {"A", "C", "B"}},
+        {{"a", "A", "b"}, "F1", true, {"a", "C", "b"}},
+        {{"", "", "F1"}, "F1", true, {"F2", "F3", "F1"}},
+        {{"", "002", ""}, "001", false, {"001", "002", "003"}},
+        {{"a.b", "a/b", " x "}, "F1", true, {"a_b", "A_C", "x"}},
+        {{"a.b", "a.b"}, "001", false, {"a.b", "A.C"}},
+        {{QString(40, 'Q'), QString(31, 'Q')}, "F1", true, {QString(31, 'Q'), QString(30, 'Q') + "R"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.texts.join('|').toStdString());
+        EXPECT_EQ(MakeImportFieldNames(c.texts, c.emptyName, c.fromSheet), c.names);
+    }
+
+    // Every column of a sheet with an empty header row gets a name of its own.
+    const QStringList names = MakeImportFieldNames(QStringList(MaxSheetCols, QString()), "F1", true);
+    EXPECT_EQ(names.size(), MaxSheetCols);
+    EXPECT_TRUE(allDifferent(names));
+}
+
+TEST_F(grids_OutsideFiles, SparseSheetsKeepOnlyTheirCells)
+{
+    // One cell at the last position the format allows, one in the first row.
+    const QString book = dir.filePath("sparse.xlsx");
+    QProcess py;
+    py.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+             {"-c",
+              "import sys, openpyxl\n"
+              "wb = openpyxl.Workbook(); ws = wb.active\n"
+              "ws.cell(row=1, column=1, value='h')\n"
+              "ws.cell(row=1048576, column=16384, value=7)\n"
+              "wb.save(sys.argv[1])\n",
+              book});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+
+    SpreadsheetFile file(book);
+    const SheetData sheet = file.ReadSheet(0);
+    EXPECT_EQ(sheet.Cells.size(), 2u);
+    EXPECT_EQ(sheet.RowCount(), MaxSheetRows);
+    EXPECT_EQ(sheet.ColCount(), MaxSheetCols);
+    ASSERT_NE(sheet.Cell(MaxSheetRows - 1, MaxSheetCols - 1), nullptr);
+    EXPECT_EQ(sheet.Cell(MaxSheetRows - 1, MaxSheetCols - 1)->Shown, QString("7"));
+    EXPECT_EQ(sheet.Cell(5, 5), nullptr);
+    EXPECT_EQ(sheet.FirstOfRow(1), 1u);
+}
