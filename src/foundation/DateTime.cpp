@@ -8,10 +8,16 @@ namespace dt {
 namespace {
 std::atomic<double> g_fixedNow{0.0};
 
+// Day counts beyond this many days (some 2.7 billion years) are no dates; they, NaN and the
+// infinities cannot be split into whole days and raise the conversion error.
+constexpr double MaxDays = 1e12;
+
 // Splits a day number into whole days and milliseconds of the day, as the platform does:
 // for negative values the time part counts forward from midnight of the whole day.
 void split(DateTime d, qint64 &days, qint64 &msec)
 {
+    if (!(std::fabs(d) <= MaxDays))
+        throw EConvertError(QStringLiteral("Недопустимое значение даты и времени"));
     double whole = std::trunc(d);
     double frac = std::fabs(d - whole);
     days = qint64(whole);
