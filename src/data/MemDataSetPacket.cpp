@@ -70,6 +70,76 @@ Variant readValue(QDataStream &s)
     }
 }
 
+// A value read from a binary packet, as its field holds it: the kinds a field of that type
+// stores (numbers of another width are taken when they fit); anything else refuses the packet,
+// so that nothing the dataset could not hold itself comes in.
+Variant fieldValue(const FieldDef &d, const Variant &v)
+{
+    const Variant::Type t = v.type();
+    if (t == Variant::Null || t == Variant::Empty)
+        return Variant::null();
+    auto wrong = [&]() -> Variant {
+        badPacket(QStringLiteral("значение вида %1 в поле %2 типа %3").arg(int(t)).arg(d.Name, DataTypeName(d.DataType)));
+    };
+    const bool integer = t == Variant::Int32 || t == Variant::Int64;
+    switch (d.DataType) {
+    case ftString:
+    case ftWideString:
+        return t == Variant::String ? v : wrong();
+    case ftMemo:
+    case ftWideMemo:
+        if (t == Variant::Bytes)
+            return Variant(QString::fromUtf8(v.toBytes()));
+        return t == Variant::String ? v : wrong();
+    case ftSmallint:
+    case ftInteger:
+    case ftAutoInc: {
+        if (!integer)
+            return wrong();
+        const qint64 x = v.toInt64();
+        const qint64 lo = d.DataType == ftSmallint ? -32768 : INT32_MIN, hi = d.DataType == ftSmallint ? 32767 : INT32_MAX;
+        if (x < lo || x > hi)
+            badPacket(QStringLiteral("значение %1 вне допустимого диапазона поля %2").arg(x).arg(d.Name));
+        return Variant(int(x));
+    }
+    case ftLargeint:
+        return integer ? Variant(v.toInt64()) : wrong();
+    case ftFloat:
+        return integer || t == Variant::Double || t == Variant::CurrencyT ? Variant(v.toDouble()) : wrong();
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
+        if (t == Variant::CurrencyT)
+            return v;
+        if (integer || t == Variant::Double) {
+            const double x = v.toDouble();
+            if (!(std::fabs(x) < 922337203685477.0))
+                badPacket(QStringLiteral("значение %1 вне допустимого диапазона поля %2").arg(x).arg(d.Name));
+            return Variant(Currency::fromDouble(x));
+        }
+        return wrong();
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+        if (t != Variant::DateTimeT && t != Variant::Double)
+            return wrong();
+        // Days of the years 1 to 9999.
+        if (!(v.toDouble() >= -693593 && v.toDouble() < 2958466))
+            badPacket(QStringLiteral("недопустимая дата в поле %1").arg(d.Name));
+        return Variant::fromDateTime(v.toDouble());
+    case ftBoolean:
+        return t == Variant::Bool ? v : wrong();
+    case ftBlob:
+    case ftBytes:
+        if (t == Variant::String)
+            return Variant(v.toString().toUtf8());
+        return t == Variant::Bytes ? v : wrong();
+    case ftUnknown:
+        break;
+    }
+    return wrong();
+}
+
 QByteArray writeBinary(const FieldDefs &defs, const std::vector<DataRowPtr> &rows)
 {
     QByteArray out;
@@ -97,14 +167,17 @@ RowStorePtr readBinary(const QByteArray &bytes)
         badPacket();
     if (version > PacketVersion)
         badPacket(QStringLiteral("версия %1 не поддерживается").arg(version));
-    if (count < 0 || count > 100000)
-        badPacket();
+    // Counts are checked against the bytes that remain: a field definition takes at least 17
+    // bytes, a value at least one.
+    auto remaining = [&] { return qint64(bytes.size()) - s.device()->pos(); };
+    if (count < 0 || count > 100000 || count > remaining() / 17)
+        badPacket(QStringLiteral("число полей %1 не соответствует размеру пакета").arg(count));
     auto store = std::make_shared<RowStore>();
     for (int i = 0; i < count; ++i) {
         FieldDef d;
         qint32 type, size, precision;
         s >> d.Name >> type >> size >> precision >> d.Required;
-        if (type < ftUnknown || type > ftWideMemo)
+        if (type <= ftUnknown || type > ftWideMemo)
             badPacket(QStringLiteral("неизвестный тип поля %1").arg(type));
         d.DataType = DataType(type);
         d.Size = size;
@@ -113,13 +186,15 @@ RowStorePtr readBinary(const QByteArray &bytes)
     }
     qint64 rows;
     s >> rows;
-    if (s.status() != QDataStream::Ok || rows < 0)
-        badPacket();
+    if (s.status() != QDataStream::Ok)
+        badPacket(QStringLiteral("пакет обрезан"));
+    if (rows < 0 || (count == 0 ? rows > 0 : rows > remaining() / count))
+        badPacket(QStringLiteral("число строк %1 не соответствует размеру пакета").arg(rows));
     for (qint64 r = 0; r < rows; ++r) {
         std::vector<Variant> values;
         values.reserve(count);
         for (int i = 0; i < count; ++i)
-            values.push_back(readValue(s));
+            values.push_back(fieldValue(store->Defs[i], readValue(s)));
         if (s.status() != QDataStream::Ok)
             badPacket(QStringLiteral("пакет обрезан"));
         store->Rows.push_back(store->NewRow(std::move(values)));
@@ -290,6 +365,8 @@ Variant parseXmlValue(const FieldDef &def, const QString &text)
     case ftAutoInc: {
         bool ok;
         int i = text.trimmed().toInt(&ok);
+        if (def.DataType == ftSmallint && (i < -32768 || i > 32767))
+            ok = false;
         return ok ? Variant(i) : fail();
     }
     case ftLargeint: {

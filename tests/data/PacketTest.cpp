@@ -1,10 +1,14 @@
 #include "DataTestUtil.h"
 
 #include "Exceptions.h"
+#include "FormatSettings.h"
 
+#include <QDataStream>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -151,4 +155,100 @@ TEST(data, ForeignXmlPacketsLoad)
     // Our own writer keeps CR and LF inside attribute values as references.
     QByteArray again = ds.SaveToBytes(PacketFormat::Xml);
     EXPECT_TRUE(again.contains("select 1&#13;&#10;from")) << again.toStdString();
+}
+
+namespace {
+
+// A binary packet written by hand: one field of the given type and one row with one value.
+QByteArray oneValuePacket(qint32 fieldType, quint8 valueKind, const std::function<void(QDataStream &)> &value)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_6_0);
+    s << quint32(0x56584450) << quint16(1) << qint32(1);
+    s << QString("F") << fieldType << qint32(0) << qint32(0) << false;
+    s << qint64(1) << valueKind;
+    value(s);
+    return out;
+}
+
+} // namespace
+
+TEST(data, BinaryPacketsFromOutsideAreChecked)
+{
+    // Packets that once loaded wrongly or endlessly: each is refused with the packet error.
+    struct FileCase
+    {
+        const char *file;
+        const char *message;
+    } files[] = {
+        // An Int64 of 2^40 in a Smallint field; its XML save would no longer load.
+        {"binary_value_type_unchecked.bin", "Неверный формат пакета данных: значение 1099511627776 вне допустимого диапазона поля I2"},
+        {"binary_unknown_field_type_becomes_string.bin", "Неверный формат пакета данных: неизвестный тип поля 0"},
+        // No fields and 2^62 rows: refused at once, nothing allocated.
+        {"binary_zero_fields_huge_rowcount.bin",
+         "Неверный формат пакета данных: число строк 4611686018427387904 не соответствует размеру пакета"},
+        {"binary_truncated_rows.bin",
+         "Неверный формат пакета данных: число строк 4611686018427387904 не соответствует размеру пакета"},
+    };
+    for (const FileCase &c : files) {
+        SCOPED_TRACE(c.file);
+        MemDataSet ds;
+        try {
+            ds.LoadFromFile(QStringLiteral(VEX_SOURCE_DIR "/tests/data/data/fuzz/packet/") + c.file);
+            ADD_FAILURE() << "loaded";
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+        EXPECT_FALSE(ds.Active());
+    }
+
+    // Values of another kind than their field's: numbers that fit are taken in the field's own
+    // kind, everything else refuses the packet.
+    auto i64 = [](qint64 v) { return [v](QDataStream &s) { s << v; }; };
+    auto i32 = [](qint32 v) { return [v](QDataStream &s) { s << v; }; };
+    auto dbl = [](double v) { return [v](QDataStream &s) { s << v; }; };
+    auto str = [](const char *v) { return [v](QDataStream &s) { s << QString(v); }; };
+    struct ValueCase
+    {
+        DataType field;
+        Variant::Type kind;
+        std::function<void(QDataStream &)> value;
+        const char *loaded; // nullptr: refused
+    } values[] = {
+        {ftSmallint, Variant::Int64, i64(-32768), "-32768"},
+        {ftSmallint, Variant::Int32, i32(32768), nullptr},
+        {ftInteger, Variant::Int64, i64(qint64(1) << 31), nullptr},
+        {ftInteger, Variant::String, str("5"), nullptr},
+        {ftLargeint, Variant::Int32, i32(-5), "-5"},
+        {ftLargeint, Variant::Double, dbl(1.5), nullptr},
+        {ftFloat, Variant::Int32, i32(3), "3"},
+        {ftCurrency, Variant::Double, dbl(1.25), "1,25"},
+        {ftCurrency, Variant::Double, dbl(1e300), nullptr},
+        {ftString, Variant::Int32, i32(1), nullptr},
+        {ftBoolean, Variant::Int32, i32(1), nullptr},
+        {ftDate, Variant::Double, dbl(std::nan("")), nullptr},
+        {ftDateTime, Variant::DateTimeT, dbl(1e20), nullptr},
+        {ftDate, Variant::DateTimeT, dbl(45000), "15.03.2023"},
+    };
+    const FormatSettings old = GetFormatSettings();
+    SetProcessFormatSettings(RussianFormatSettings());
+    for (const ValueCase &c : values) {
+        SCOPED_TRACE(DataTypeName(c.field).toStdString() + " " + std::to_string(int(c.kind)));
+        MemDataSet ds;
+        const QByteArray packet = oneValuePacket(c.field, quint8(c.kind), c.value);
+        if (!c.loaded) {
+            EXPECT_THROW(ds.LoadFromBytes(packet), EDatabaseError);
+            continue;
+        }
+        ds.LoadFromBytes(packet);
+        EXPECT_EQ(ds.Fields(0)->AsString(), QString::fromUtf8(c.loaded));
+        // What loads saves and loads again in both forms.
+        for (PacketFormat f : {PacketFormat::Binary, PacketFormat::Xml}) {
+            MemDataSet again;
+            again.LoadFromBytes(ds.SaveToBytes(f));
+            EXPECT_EQ(again.Fields(0)->AsString(), QString::fromUtf8(c.loaded));
+        }
+    }
+    SetProcessFormatSettings(old);
 }
