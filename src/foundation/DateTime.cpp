@@ -154,3 +154,21 @@ DateTime Date() { return DateOf(Now()); }
 
 void SetNowForTests(DateTime fixed) { g_fixedNow.store(fixed); }
 } // namespace dt
+
+namespace dt {
+DateTime IncMonth(DateTime d, int months)
+{
+    int year, month, day;
+    DecodeDate(d, year, month, day);
+    qint64 total = qint64(year) * 12 + (month - 1) + months;
+    qint64 newYear = total >= 0 ? total / 12 : (total - 11) / 12;
+    int newMonth = int(total - newYear * 12) + 1;
+    if (newYear < 1 || newYear > 9999)
+        throw EConvertError(QStringLiteral("Дата вне допустимого диапазона: год %1").arg(newYear));
+    day = std::min(day, DaysInMonth(int(newYear), newMonth));
+    DateTime r = EncodeDate(int(newYear), newMonth, day);
+    // the time of day keeps its sign convention: a negative date carries a negative fraction
+    double frac = std::fabs(d - std::trunc(d));
+    return r >= 0 ? r + frac : r - frac;
+}
+} // namespace dt

@@ -35,3 +35,9 @@ DateTime Now();
 DateTime Date();
 void SetNowForTests(DateTime fixed); // 0 restores the clock
 } // namespace dt
+
+namespace dt {
+// The date moved by whole months (negative: back), the day clipped to the last day of the
+// target month, the time of day kept. Raises EConvertError when the year leaves 1 … 9999.
+DateTime IncMonth(DateTime d, int months = 1);
+} // namespace dt

@@ -3,6 +3,7 @@
 #include "Currency.h"
 #include "DateTime.h"
 #include "FormatSettings.h"
+#include "Variant.h"
 
 #include <QString>
 
@@ -61,3 +62,14 @@ DateTime StrToDateTime(const QString &s, const FormatSettings &fs = GetFormatSet
 // "True"/"False", or a number (0 = false).
 bool TryStrToBool(const QString &s, bool &out);
 QString BoolToStr(bool b, bool useBoolStrs = false);
+
+// The platform's Format: "%" [index ":"] ["-"] [width] ["." precision] type, where width and
+// precision may be "*" (taken from the arguments) and type is one of d (decimal integer; the
+// precision is the least number of digits), u (unsigned), x (hexadecimal, upper case),
+// e (scientific, precision significant digits, default 15), f (fixed, precision decimals,
+// default 2), g (general, precision significant digits, default 15), n (as f with thousand
+// separators), m (money, as CurrToStrF with precision decimals, default CurrencyDecimals),
+// s (text, cut to the precision); "%%" is a percent sign. An index sets the argument of this
+// and the following specifiers. A missing argument or one that does not fit its specifier
+// raises EConvertError naming the format.
+QString Format(const QString &format, const std::vector<Variant> &args, const FormatSettings &fs = GetFormatSettings());

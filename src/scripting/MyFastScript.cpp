@@ -3,6 +3,7 @@
 #include "DataModule.h"
 #include "EngineScriptScope.h"
 #include "ScriptRegistry.h"
+#include "ScriptStrings.h"
 #include "SettingsLinks.h"
 #include "fsObjects.h"
 #include "zvMessageUnit.h"
@@ -273,28 +274,8 @@ void TMyFastScript::RaiseErrorStr() const { throw MyScriptCompilerException(GetE
 // ---------------------------------------------------------------- the host's script binding
 
 namespace {
-// A list of the host handed to scripts as a TStrings object; goes with the host.
-class TStringsRef : public QObject
-{
-public:
-    TStringsRef(QObject *host, StringList *list) : QObject(host), list(list) {}
-    StringList *list;
-};
-
-Variant listObject(TMyFastScript *h, StringList *list, const char *key)
-{
-    TStringsRef *ref = nullptr;
-    for (QObject *child : h->children())
-        if ((ref = dynamic_cast<TStringsRef *>(child)) && ref->objectName() == QLatin1String(key))
-            break;
-        else
-            ref = nullptr;
-    if (!ref) {
-        ref = new TStringsRef(h, list);
-        ref->setObjectName(QString::fromLatin1(key));
-    }
-    return fs::objectToVariant(ref, QStringLiteral("TStrings"));
-}
+// A list of the host handed to scripts as a TStrings object (lent: goes with the host).
+Variant listObject(TMyFastScript *h, StringList *list) { return ScriptStringsValue(h, list); }
 
 TMyFastScript *hostOf(QObject *instance) { return CallContext::Cast<TMyFastScript>(instance); }
 
@@ -379,7 +360,7 @@ Variant fsGet(QObject *instance, ClassEntry *cls, const QString &name)
     if (name == QLatin1String("SCRIPTVARNAME"))
         return ScriptResult::String(h->ScriptVarName);
     if (name == QLatin1String("LINES"))
-        return listObject(h, &h->Lines(), "Lines");
+        return listObject(h, &h->Lines());
     if (name == QLatin1String("SYNTAXTYPE"))
         return ScriptResult::String(h->SyntaxType);
     if (name == QLatin1String("ADDEDBY"))
@@ -395,11 +376,11 @@ Variant fsGet(QObject *instance, ClassEntry *cls, const QString &name)
     if (name == QLatin1String("ISRUNNING"))
         return ScriptResult::Boolean(h->IsRunning());
     if (name == QLatin1String("MACROS"))
-        return listObject(h, &h->Macros, "Macros");
+        return listObject(h, &h->Macros);
     if (name == QLatin1String("MAINPROG"))
         return ScriptResult::Boolean(h->MainProg);
     if (name == QLatin1String("INCLUDEPATH"))
-        return listObject(h, &h->IncludePath, "IncludePath");
+        return listObject(h, &h->IncludePath);
     return Variant();
 }
 
@@ -415,8 +396,8 @@ void fsSet(QObject *instance, ClassEntry *cls, const QString &name, const Varian
     else if (name == QLatin1String("LINES")) {
         // a list object gives its lines, any other value its text
         QObject *o = v.isOrdinal() ? fs::objectById(quint32(v.toInt64())) : nullptr;
-        if (auto *ref = dynamic_cast<TStringsRef *>(o))
-            h->Lines().SetText(ref->list->Text());
+        if (auto *ref = dynamic_cast<ScriptStrings *>(o))
+            h->Lines().SetText(ref->List().Text());
         else
             h->Lines().SetText(v.isNullOrEmpty() ? QString() : v.toString());
     } else if (name == QLatin1String("SYNTAXTYPE"))

@@ -1,11 +1,13 @@
 #include "ScriptModules.h"
 #include "AppIniFile.h"
 #include "AppParamStr.h"
+#include "EngineLibrary.h"
 #include "ExecuteCommand.h"
 #include "FBUserProgram.h"
 #include "LogFileUnit.h"
 #include "MyFastScript.h"
 #include "PriceScriptHost.h"
+#include "ScriptIniFiles.h"
 #include "ScriptRegistry.h"
 #include "ServiceRegistry.h"
 #include "TaxSummaryScript.h"
@@ -24,14 +26,26 @@ ScriptModuleFactory recorded(void (*record)(ScriptRegistry &))
     };
 }
 
-void recordIni(ScriptRegistry &r) { RegisterInicallmethodclass(r); }
+// The local settings module; its AppIniFile is bound to the settings object itself, lent to
+// the host as a TCustomIniFile (the script's Free leaves it).
+void iniModule(ScriptScope &scope)
+{
+    TAppIniFile *ini = GetAppIniFile();
+    ScriptRegistry registry;
+    RegisterInicallmethodclass(registry, *ini);
+    for (const ScriptBinding &b : registry.Bindings())
+        scope.AddBinding(b);
+    if (auto *engine = qobject_cast<TfsScript *>(scope.Host()))
+        engine->SetVariable(QStringLiteral("AppIniFile"), ScriptIniFileValue(engine, ini));
+}
 } // namespace
 
 void RegisterScriptModules()
 {
     ScriptModuleList &list = ScriptModuleList::instance();
+    RegisterEngineLibrary();
     list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TCallMethodLogFile"), recorded(&RegisterLogFileScriptBinding));
-    list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TInicallmethodclass"), recorded(&recordIni));
+    list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TInicallmethodclass"), iniModule);
     list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TCallMethodAppParamStr"), recorded(&RegisterCallMethodAppParamStr));
     RegisterProfilerScriptModule();
     RegisterTaxSummaryScriptModule();

@@ -128,7 +128,8 @@ void registerIntrinsics(fsScope &s)
         return objectToVariant(new QObject);
     });
     obj->AddMethod(QStringLiteral("procedure Free"), [](fsCallContext &c) -> Variant {
-        if (c.instance && c.instance != c.engine)
+        // an object the program lent to the script (marked so) stays: its owner frees it
+        if (c.instance && c.instance != c.engine && !c.instance->property("vexScriptBorrowed").toBool())
             delete c.instance;
         return Variant();
     });

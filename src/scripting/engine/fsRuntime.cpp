@@ -858,6 +858,15 @@ Variant MemberExpr::eval(Frame &f)
             // a property holding an array, indexed
             std::vector<Argument> none;
             Variant v = callNative(f, m->call, nullptr, o, in, upName, none);
+            if (v.isOrdinal() && v.toInt64() != 0) {
+                // a property holding an object, indexed: the object's default property
+                quint32 pid;
+                QObject *po = objectOf(v, pid);
+                fsClassEntry *pin = nullptr;
+                fsClassEntry *pc = po ? f.eng->Scope().ClassOf(po, pid) : nullptr;
+                if (fsMember *dm = pc ? pc->DefaultProperty(&pin) : nullptr)
+                    return callNative(f, dm->call, &dm->header, po, pin, dm->name.toUpper(), args);
+            }
             if (!v.isArray() || args.size() > 2)
                 throw Exception(QStringLiteral("Свойство %1 не индексируется").arg(name));
             if (args.size() == 1)
