@@ -32,6 +32,10 @@ struct Node
 struct Expr : Node
 {
     TypeP type; // static type; nullptr = Variant
+    // Height of the subtree (1 for a leaf): the parser refuses trees its runtime could not
+    // walk or free without exhausting the stack.
+    int height = 1;
+    virtual int childHeight() const { return 0; }
     virtual Variant eval(Frame &f) = 0;
     // Storage of an addressable value (variables and array elements), else nullptr.
     virtual Variant *ref(Frame &f) { return nullptr; }
@@ -120,7 +124,9 @@ struct Program
     std::vector<TypeP> globalTypes;
     std::vector<std::unique_ptr<Routine>> routines;
     std::vector<std::unique_ptr<CScope>> scopes;
-    std::vector<StmtP> inits;     // global initialisers, run once at compile
+    std::vector<StmtP> inits;     // global initialisers that are not constants, run once
+    bool initsDone = false;       // before the first statement of the script runs
+    QSet<int> givenGlobals;       // set by the host before then: their initialisers are skipped
     std::vector<StmtP> unitMains; // main blocks of used files, in uses order
     StmtP main;
     std::vector<UnitInfo> units;  // 0: the main text

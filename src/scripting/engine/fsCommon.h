@@ -37,6 +37,17 @@ Variant coerce(const fsType &t, const Variant &v);
 // The initial value of a variable of the type.
 Variant defaultValue(const fsType &t);
 
+// Element counts of arrays, wide enough for any product of checked bounds.
+__extension__ typedef unsigned __int128 ArrayCount;
+
+// The most elements one array may hold, all its dimensions and nested static arrays together:
+// as many as the largest one-dimensional array (bounds 0..10000000).
+constexpr qint64 MaxArrayElements = 10000001;
+// Raises ERangeError naming the count when an array of that many elements is too large.
+void checkArrayElements(ArrayCount count);
+// The number of elements a value of the type holds when made (1 for anything but a static array).
+ArrayCount elementCount(const fsType &t);
+
 // The platform's VarType code of a value.
 int varTypeCode(const Variant &v);
 

@@ -40,6 +40,7 @@ void registerIntrinsics(fsScope &s)
             throw ERangeError(QStringLiteral("Неверная длина %1").arg(n));
         Variant &v = c.args[0];
         if (v.isArray() || v.isNullOrEmpty()) {
+            checkArrayElements(unsigned(n));
             v = resized(v, n);
         } else {
             QString str = v.toString();
@@ -113,7 +114,9 @@ void registerIntrinsics(fsScope &s)
         };
         if (b.count() == 2)
             return Variant::array(size(0));
-        return Variant::array2D(size(0), size(2));
+        int n1 = size(0), n2 = size(2);
+        checkArrayElements(ArrayCount(n1) * unsigned(n2));
+        return Variant::array2D(n1, n2);
     }, ctOther, QStringLiteral("Создает массив вариантов"));
     s.AddMethod(QStringLiteral("function VarType(V: Variant): Integer"), [](fsCallContext &c) -> Variant {
         return Variant(varTypeCode(c.args[0]));

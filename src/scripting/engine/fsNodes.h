@@ -2,6 +2,8 @@
 // The node classes of the resolved tree.
 #include "fsScript.h"
 
+#include <algorithm>
+
 namespace fs {
 
 inline Flow Stmt::run(Frame &f)
@@ -69,11 +71,20 @@ struct HostVar : Expr
     void assign(Frame &, const Variant &v) override { item->value = store(type, v); }
 };
 
+inline int heightOf(const ExprP &e) { return e ? e->height : 0; }
+
 struct IndexExpr : Expr
 {
     ExprP base;
     std::vector<ExprP> idx;
     std::vector<int> lows; // lower bounds from the static type (0 when unknown)
+    int childHeight() const override
+    {
+        int h = heightOf(base);
+        for (auto &i : idx)
+            h = std::max(h, heightOf(i));
+        return h;
+    }
     Variant eval(Frame &f) override;
     Variant *ref(Frame &f) override;
     bool isLValue() const override { return base->isLValue() || base->staticClass; }
@@ -82,17 +93,44 @@ struct IndexExpr : Expr
 
 enum class Op { Add, Sub, Mul, FDiv, IDiv, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, Lt, Gt, Le, Ge, In, Is, As };
 
+// x op b, with b evaluated only when needed ("and"/"or" of booleans stop early).
+Variant applyOp(Op op, Variant x, Expr &b, Frame &f);
+
 struct Binary : Expr
 {
     Op op;
     ExprP a, b;
-    Variant eval(Frame &f) override;
+    Variant eval(Frame &f) override { return applyOp(op, a->eval(f), *b, f); }
+    int childHeight() const override { return std::max(heightOf(a), heightOf(b)); }
+};
+
+// A run of left-associative operators of one precedence level, "a + b - c + …": evaluated in
+// a loop and freed without recursion however long the run is.
+struct OpChain : Expr
+{
+    ExprP first;
+    std::vector<std::pair<Op, ExprP>> rest;
+    Variant eval(Frame &f) override
+    {
+        Variant x = first->eval(f);
+        for (auto &r : rest)
+            x = applyOp(r.first, std::move(x), *r.second, f);
+        return x;
+    }
+    int childHeight() const override
+    {
+        int h = heightOf(first);
+        for (auto &r : rest)
+            h = std::max(h, heightOf(r.second));
+        return h;
+    }
 };
 
 struct Unary : Expr
 {
     bool isNot;
     ExprP a;
+    int childHeight() const override { return heightOf(a); }
     Variant eval(Frame &f) override { return isNot ? ops::lnot(a->eval(f)) : ops::neg(a->eval(f)); }
 };
 
@@ -101,6 +139,13 @@ struct SetCtor : Expr
 {
     std::vector<std::pair<ExprP, ExprP>> items; // second null: a single element
     Variant eval(Frame &f) override;
+    int childHeight() const override
+    {
+        int h = 0;
+        for (auto &i : items)
+            h = std::max({h, heightOf(i.first), heightOf(i.second)});
+        return h;
+    }
     bool contains(Frame &f, const Variant &x);
 };
 
@@ -109,6 +154,7 @@ struct InExpr : Expr
     ExprP a;
     ExprP set;
     Variant eval(Frame &f) override;
+    int childHeight() const override { return std::max(heightOf(a), heightOf(set)); }
 };
 
 struct Argument
@@ -117,12 +163,21 @@ struct Argument
     bool byRef = false;
 };
 
+inline int heightOf(const std::vector<Argument> &args)
+{
+    int h = 0;
+    for (auto &a : args)
+        h = std::max(h, heightOf(a.e));
+    return h;
+}
+
 struct ScriptCall : Expr
 {
     Routine *r;
     std::vector<Argument> args;
     int hops; // from the calling frame to the callee's enclosing frame
     Variant eval(Frame &f) override;
+    int childHeight() const override { return heightOf(args); }
 };
 
 // A call of a native routine or method; also a property read.
@@ -135,6 +190,7 @@ struct NativeCall : Expr
     QString upName;
     std::vector<Argument> args;
     Variant eval(Frame &f) override;
+    int childHeight() const override { return heightOf(args); }
 };
 
 // obj.Name[(args)] / obj.Name[idx]: resolved on the object's class when run.
@@ -146,6 +202,7 @@ struct MemberExpr : Expr
     std::vector<Argument> args;
     bool indexed = false; // args came in [ ]
     Variant eval(Frame &f) override;
+    int childHeight() const override { return std::max(heightOf(obj), heightOf(args)); }
     bool isLValue() const override { return true; }
     void assign(Frame &f, const Variant &v) override;
     QObject *instance(Frame &f, quint32 &id);
@@ -155,6 +212,7 @@ struct Typecast : Expr
 {
     ExprP a;
     Variant eval(Frame &f) override;
+    int childHeight() const override { return heightOf(a); }
 };
 
 struct RoutineRefExpr : Expr

@@ -16,30 +16,34 @@ TypeP objectType(const QString &cls)
 
 bool isLiteral(const Expr *e) { return dynamic_cast<const Literal *>(e) != nullptr; }
 
-// Expressions that can be evaluated at compile time without a frame.
-bool pure(const Expr *e)
+// An operator whose operands are all literal constants: its value is the same whenever the
+// script runs, so the parser computes it once. Calls of host or script routines never are
+// (they may read the clock, the database or loop), nor what is about objects (is, as,
+// object typecasts): those run with the script. Folding works bottom-up, so a constant
+// operand is a literal by the time its operator is built.
+bool foldable(const Expr *e)
 {
-    if (isLiteral(e))
-        return true;
     if (auto *b = dynamic_cast<const Binary *>(e))
-        return pure(b->a.get()) && pure(b->b.get());
+        return b->op != Op::Is && b->op != Op::As && isLiteral(b->a.get()) && isLiteral(b->b.get());
     if (auto *u = dynamic_cast<const Unary *>(e))
-        return pure(u->a.get());
+        return isLiteral(u->a.get());
     if (auto *t = dynamic_cast<const Typecast *>(e))
-        return pure(t->a.get());
+        return t->type && t->type->kind != TK::Object && isLiteral(t->a.get());
+    if (auto *i = dynamic_cast<const InExpr *>(e))
+        return isLiteral(i->a.get()) && isLiteral(i->set.get());
     if (auto *s = dynamic_cast<const SetCtor *>(e)) {
         for (auto &i : s->items)
-            if (!pure(i.first.get()) || (i.second && !pure(i.second.get())))
-                return false;
-        return true;
-    }
-    if (auto *n = dynamic_cast<const NativeCall *>(e)) {
-        for (auto &a : n->args)
-            if (!pure(a.e.get()) || a.byRef)
+            if (!isLiteral(i.first.get()) || (i.second && !isLiteral(i.second.get())))
                 return false;
         return true;
     }
     return false;
+}
+
+const QString &nestingMessage()
+{
+    static const QString m = QStringLiteral("Слишком глубокая вложенность конструкций");
+    return m;
 }
 } // namespace
 
@@ -49,7 +53,7 @@ struct Parser::DepthGuard
     DepthGuard(Parser *p) : p(p)
     {
         if (++p->FDepth > MaxNesting)
-            p->err(p->tk(), QStringLiteral("Слишком глубокая вложенность конструкций"));
+            p->err(p->tk(), nestingMessage());
     }
     ~DepthGuard() { --p->FDepth; }
 };
@@ -211,6 +215,7 @@ void Parser::useUnit(const Token &at, const QString &name)
     std::vector<Token> toks;
     tokenize(text, u, FEnv, toks);
     Parser sub(FEng, FProg, std::move(toks), FEnv);
+    sub.FDepth = FDepth; // a chain of used files nests like declarations do
     sub.parseScript(true, false);
 }
 
@@ -324,24 +329,23 @@ void Parser::parseVar()
                 } else {
                     err(it, QStringLiteral("Начальное значение допустимо для одной переменной"));
                 }
-                auto *a = at(new Assign, n);
-                a->target = std::move(target);
-                a->value = std::move(value);
-                if (FCur->routine) {
-                    // locals get their initial value on each call
-                    if (isLiteral(a->value.get())) {
-                        try {
-                            FCur->routine->slotInit[slot] = store(type, static_cast<Literal *>(a->value.get())->v);
-                        } catch (const Exception &e) {
-                            err(it, e.message());
-                        }
-                        delete a;
-                    } else {
-                        FCur->routine->body.reset(a); // collected by parseRoutine
-                        err(it, QStringLiteral("Начальное значение локальной переменной должно быть константой"));
+                if (isLiteral(value.get())) {
+                    // A constant is the slot's initial value: locals get it on each call, globals
+                    // hold it from the compile on.
+                    Variant &slotInit = FCur->routine ? FCur->routine->slotInit[slot] : FProg->globals[slot];
+                    try {
+                        slotInit = store(type, static_cast<Literal *>(value.get())->v);
+                    } catch (const Exception &e) {
+                        err(it, e.message());
                     }
+                } else if (FCur->routine) {
+                    err(it, QStringLiteral("Начальное значение локальной переменной должно быть константой"));
                 } else {
+                    // Anything else runs with the script, before its first statement.
+                    auto *a = at(new Assign, n);
                     FProg->inits.emplace_back(a);
+                    a->target = std::move(target);
+                    a->value = std::move(value);
                 }
             }
         }
@@ -417,6 +421,7 @@ TypeP Parser::parseType()
 {
     DepthGuard g(this);
     if (isKw("ARRAY")) {
+        Token arrayTok = tk();
         next();
         auto t = std::make_shared<fsType>();
         t->kind = TK::Array;
@@ -424,12 +429,12 @@ TypeP Parser::parseType()
         if (accept("[")) {
             for (;;) {
                 Token bt = tk();
-                int lo = constEval(parseSimple(), bt).toInt();
+                qint64 lo = constEval(parseSimple(), bt).toInt64();
                 expect("..");
-                int hi = constEval(parseSimple(), bt).toInt();
-                if (hi < lo || qint64(hi) - lo > 10000000)
+                qint64 hi = constEval(parseSimple(), bt).toInt64();
+                if (lo < INT32_MIN || hi > INT32_MAX || hi < lo || hi - lo > 10000000)
                     err(bt, QStringLiteral("Неверные границы массива"));
-                t->bounds.push_back({lo, hi});
+                t->bounds.push_back({int(lo), int(hi)});
                 if (!accept(","))
                     break;
             }
@@ -443,6 +448,11 @@ TypeP Parser::parseType()
             t->elem = variantType();
         } else {
             t->elem = parseType();
+        }
+        try {
+            checkArrayElements(elementCount(*t));
+        } catch (const Exception &e) {
+            err(arrayTok, e.message());
         }
         return t;
     }
@@ -458,6 +468,7 @@ TypeP Parser::parseType()
 
 void Parser::parseRoutine()
 {
+    DepthGuard g(this);
     bool isFunc = isKw("FUNCTION");
     Token kw = tk();
     next();
@@ -848,12 +859,17 @@ StmtP Parser::parseSimpleStatement()
 
 // ---------------------------------------------------------------- expressions
 
+void Parser::seal(Expr *e, const Token &t)
+{
+    e->height = e->childHeight() + 1;
+    if (e->height > MaxNesting)
+        err(t, nestingMessage());
+}
+
 ExprP Parser::fold(ExprP e)
 {
-    if (!pure(e.get()) || isLiteral(e.get()))
+    if (!foldable(e.get()))
         return e;
-    if (dynamic_cast<NativeCall *>(e.get()))
-        return e; // calls run when the script runs
     try {
         Frame f;
         f.prog = FProg;
@@ -866,7 +882,7 @@ ExprP Parser::fold(ExprP e)
         l->type = e->type;
         l->staticClass = e->staticClass;
         return l;
-    } catch (...) {
+    } catch (const Exception &) {
         return e; // the error shows when the script runs
     }
 }
@@ -875,7 +891,8 @@ Variant Parser::constEval(ExprP e, const Token &at)
 {
     if (auto *l = dynamic_cast<Literal *>(e.get()))
         return l->v;
-    if (!pure(e.get()))
+    // Folding left it: not a constant, or an operator that fails on its constants.
+    if (!foldable(e.get()))
         err(at, QStringLiteral("Ожидается константное выражение"));
     try {
         Frame f;
@@ -885,6 +902,45 @@ Variant Parser::constEval(ExprP e, const Token &at)
     } catch (const Exception &ex) {
         err(at, ex.message());
     }
+}
+
+ExprP Parser::operand(ExprP a, Op op, ExprP b, const Token &opTok, Expr *&run)
+{
+    if (run && run == a.get() && op != Op::As) {
+        if (auto *c = dynamic_cast<OpChain *>(run)) {
+            c->rest.push_back({op, std::move(b)});
+            c->height = std::max(c->height, heightOf(c->rest.back().second) + 1);
+            if (c->height > MaxNesting)
+                err(opTok, nestingMessage());
+            return a;
+        }
+        if (auto *bin = dynamic_cast<Binary *>(run); bin && bin->op != Op::As) {
+            auto *c = new OpChain;
+            ExprP hold(c);
+            c->line = bin->line;
+            c->col = bin->col;
+            c->unit = bin->unit;
+            c->first = std::move(bin->a);
+            c->rest.push_back({bin->op, std::move(bin->b)});
+            c->rest.push_back({op, std::move(b)});
+            seal(c, opTok);
+            run = c;
+            return hold;
+        }
+    }
+    auto *e = at(new Binary, opTok);
+    ExprP hold(e);
+    e->op = op;
+    e->a = std::move(a);
+    e->b = std::move(b);
+    if (op == Op::As && e->b->type && e->b->type->kind == TK::Object) {
+        e->type = e->b->type;
+        e->staticClass = FEng->Scope().FindClass(e->b->type->name);
+    }
+    seal(e, opTok);
+    ExprP r = fold(std::move(hold));
+    run = isLiteral(r.get()) || op == Op::As ? nullptr : r.get();
+    return r;
 }
 
 ExprP Parser::parseExpr()
@@ -915,15 +971,14 @@ ExprP Parser::parseExpr()
     ExprP b = parseSimple();
     if (op == Op::In) {
         auto *e = at(new InExpr, t);
+        ExprP hold(e);
         e->a = std::move(a);
         e->set = std::move(b);
-        return fold(ExprP(e));
+        seal(e, t);
+        return fold(std::move(hold));
     }
-    auto *e = at(new Binary, t);
-    e->op = op;
-    e->a = std::move(a);
-    e->b = std::move(b);
-    return fold(ExprP(e));
+    Expr *run = nullptr;
+    return operand(std::move(a), op, std::move(b), t, run);
 }
 
 ExprP Parser::parseSimple()
@@ -940,10 +995,13 @@ ExprP Parser::parseSimple()
     ExprP a = parseTerm();
     if (negate) {
         auto *u = at(new Unary, t);
+        ExprP hold(u);
         u->isNot = false;
         u->a = std::move(a);
-        a = fold(ExprP(u));
+        seal(u, t);
+        a = fold(std::move(hold));
     }
+    Expr *run = nullptr;
     for (;;) {
         Op op;
         if (isSym("+"))
@@ -958,11 +1016,8 @@ ExprP Parser::parseSimple()
             return a;
         Token ot = tk();
         next();
-        auto *e = at(new Binary, ot);
-        e->op = op;
-        e->a = std::move(a);
-        e->b = parseTerm();
-        a = fold(ExprP(e));
+        ExprP b = parseTerm();
+        a = operand(std::move(a), op, std::move(b), ot, run);
     }
 }
 
@@ -970,6 +1025,7 @@ ExprP Parser::parseTerm()
 {
     DepthGuard g(this);
     ExprP a = parseFactor();
+    Expr *run = nullptr;
     for (;;) {
         Op op;
         if (isSym("*"))
@@ -992,15 +1048,8 @@ ExprP Parser::parseTerm()
             return a;
         Token ot = tk();
         next();
-        auto *e = at(new Binary, ot);
-        e->op = op;
-        e->a = std::move(a);
-        e->b = parseFactor();
-        if (op == Op::As && e->b->type && e->b->type->kind == TK::Object) {
-            e->type = e->b->type;
-            e->staticClass = FEng->Scope().FindClass(e->b->type->name);
-        }
-        a = fold(ExprP(e));
+        ExprP b = parseFactor();
+        a = operand(std::move(a), op, std::move(b), ot, run);
     }
 }
 
@@ -1029,10 +1078,13 @@ ExprP Parser::parseFactor()
     }
     if (isKw("NOT")) {
         next();
+        ExprP a = parseFactor();
         auto *u = at(new Unary, t);
+        ExprP hold(u);
         u->isNot = true;
-        u->a = parseFactor();
-        return fold(ExprP(u));
+        u->a = std::move(a);
+        seal(u, t);
+        return fold(std::move(hold));
     }
     if (isSym("-") || isSym("+")) {
         bool neg = isSym("-");
@@ -1041,9 +1093,11 @@ ExprP Parser::parseFactor()
         if (!neg)
             return a;
         auto *u = at(new Unary, t);
+        ExprP hold(u);
         u->isNot = false;
         u->a = std::move(a);
-        return fold(ExprP(u));
+        seal(u, t);
+        return fold(std::move(hold));
     }
     if (isKw("NIL")) {
         next();
@@ -1082,6 +1136,7 @@ ExprP Parser::parseFactor()
             }
         }
         expect("]");
+        seal(s, t);
         return fold(std::move(hold));
     }
     if (t.t == T::Ident && !reserved(t.up))
@@ -1346,6 +1401,7 @@ ExprP Parser::parseDesignator()
         }
         }
     }
+    seal(e.get(), t);
     return postfix(std::move(e));
 }
 
@@ -1381,6 +1437,7 @@ ExprP Parser::postfix(ExprP e)
             } else if (m && m->kind == fsMember::Method) {
                 me->staticClass = FEng->Scope().FindClass(m->header.resultType);
             }
+            seal(me, mt);
             e = std::move(hold);
             continue;
         }
@@ -1394,6 +1451,7 @@ ExprP Parser::postfix(ExprP e)
                         h = &m->header;
                 parseArgs(me->args, "]", h, nullptr, me->name, t);
                 me->indexed = true;
+                seal(me, t);
                 continue;
             }
             auto *ix = at(new IndexExpr, t);
@@ -1428,6 +1486,7 @@ ExprP Parser::postfix(ExprP e)
                 ix->type = builtinType(QStringLiteral("CHAR"));
             }
             ix->base = std::move(e);
+            seal(ix, t);
             e = std::move(hold);
             continue;
         }

@@ -66,6 +66,11 @@ private:
     ExprP nativeCall(const std::shared_ptr<fsRoutineItem> &item, const Token &at);
     ExprP varExpr(const Sym &s);
     ExprP fold(ExprP e);
+    // Height of a finished node from its operands; too deep a tree is a compile error.
+    void seal(Expr *e, const Token &at);
+    // "a op b" of a left-associative level: extends the level's run (`run`, the node the loop
+    // built last) into one OpChain, or makes a Binary, folded when both sides are constants.
+    ExprP operand(ExprP a, Op op, ExprP b, const Token &opTok, Expr *&run);
     Variant constEval(ExprP e, const Token &at);
     fsClassEntry *classOfType(const TypeP &t) const;
 

@@ -70,6 +70,40 @@ TypeP builtinType(const QString &up)
     return types.value(up);
 }
 
+namespace {
+QString countText(ArrayCount n)
+{
+    QString s;
+    do {
+        s.prepend(QChar(char16_t(u'0' + int(n % 10))));
+        n /= 10;
+    } while (n);
+    return s;
+}
+} // namespace
+
+void checkArrayElements(ArrayCount count)
+{
+    if (count > ArrayCount(MaxArrayElements))
+        throw ERangeError(QStringLiteral("Слишком большой массив: %1 элементов, допустимо не более %2")
+                              .arg(countText(count))
+                              .arg(MaxArrayElements));
+}
+
+ArrayCount elementCount(const fsType &t)
+{
+    if (t.kind != TK::Array)
+        return 1;
+    ArrayCount n = 1;
+    for (auto &b : t.bounds)
+        n *= ArrayCount(qint64(b.second) - b.first + 1);
+    // Nested static arrays are counted whole: each row becomes its own copy once written.
+    // The product saturates far below the range of the type: each level is checked on its own.
+    if (t.elem && t.elem->kind == TK::Array)
+        n *= std::min(elementCount(*t.elem), ArrayCount(MaxArrayElements) + 1);
+    return n;
+}
+
 Variant defaultValue(const fsType &t)
 {
     switch (t.kind) {
@@ -87,6 +121,7 @@ Variant defaultValue(const fsType &t)
     case TK::Array: {
         if (t.bounds.empty())
             return Variant::array(0);
+        checkArrayElements(elementCount(t));
         Variant init = t.elem ? defaultValue(*t.elem) : Variant::null();
         if (t.bounds.size() == 1) {
             int n = t.bounds[0].second - t.bounds[0].first + 1;
@@ -449,31 +484,28 @@ void Expr::assign(Frame &, const Variant &)
     throw Exception(QStringLiteral("Выражению нельзя присвоить значение"));
 }
 
-Variant Binary::eval(Frame &f)
+Variant applyOp(Op op, Variant x, Expr &b, Frame &f)
 {
     switch (op) {
     case Op::And: {
-        Variant x = a->eval(f);
         if (x.type() == Variant::Bool && !x.toBool())
             return x;
-        Variant y = b->eval(f);
+        Variant y = b.eval(f);
         if (x.type() == Variant::Bool && y.type() == Variant::Bool)
             return y;
         return ops::bitAnd(x, y);
     }
     case Op::Or: {
-        Variant x = a->eval(f);
         if (x.type() == Variant::Bool && x.toBool())
             return x;
-        Variant y = b->eval(f);
+        Variant y = b.eval(f);
         if (x.type() == Variant::Bool && y.type() == Variant::Bool)
             return y;
         return ops::bitOr(x, y);
     }
     default: break;
     }
-    Variant x = a->eval(f);
-    Variant y = b->eval(f);
+    Variant y = b.eval(f);
     switch (op) {
     case Op::Add: return ops::add(x, y);
     case Op::Sub: return ops::sub(x, y);
@@ -528,8 +560,8 @@ Variant SetCtor::eval(Frame &f)
                 out.push_back(Variant(QString(QChar(char16_t(c)))));
             continue;
         }
-        qint64 a = lo.toInt64(), b = hi.toInt64();
-        if (b - a > 65536)
+        qint64 a = lo.toInt64(), b = hi.toInt64(), span;
+        if (__builtin_sub_overflow(b, a, &span) || span > 65536)
             throw ERangeError(QStringLiteral("Слишком большой диапазон множества"));
         for (qint64 i = a; i <= b; ++i)
             out.push_back(intResult_public(i));

@@ -212,28 +212,31 @@ bool TfsScript::Compile()
         setError(e.message(), 0, 0, 0, prog.get());
         FProg.reset();
         return false;
-    }
-    FProg = prog;
-    // global initialisers, once
-    RunGuard run(this);
-    curStmt = nullptr;
-    try {
-        Frame f;
-        f.prog = prog.get();
-        f.eng = this;
-        Frame *saved = curFrame;
-        curFrame = &f;
-        for (auto &s : prog->inits)
-            s->run(f);
-        curFrame = saved;
-    } catch (const TerminateSignal &) {
-    } catch (...) {
-        setRunError(std::current_exception());
-        curFrame = nullptr;
+    } catch (const std::exception &e) {
+        setError(QString::fromUtf8(e.what()), 0, 0, 0, prog.get());
         FProg.reset();
         return false;
     }
+    // Compiling runs nothing of the script: initialisers that are not constants wait for
+    // the first run (runInits).
+    FProg = prog;
     return true;
+}
+
+void TfsScript::runInits(Frame &f)
+{
+    Program *p = f.prog;
+    if (p->initsDone)
+        return;
+    p->initsDone = true;
+    for (auto &s : p->inits) {
+        // A value the host gave the variable wins, as it does when given before the compile.
+        auto *a = dynamic_cast<Assign *>(s.get());
+        auto *g = a ? dynamic_cast<GlobalVar *>(a->target.get()) : nullptr;
+        if (g && p->givenGlobals.contains(g->slot))
+            continue;
+        s->run(f);
+    }
 }
 
 // ---------------------------------------------------------------- run
@@ -257,6 +260,7 @@ void TfsScript::Execute()
     curFrame = &f;
     curStmt = nullptr;
     try {
+        runInits(f);
         for (auto &s : prog->unitMains)
             s->run(f);
         if (prog->main)
@@ -306,6 +310,7 @@ Variant TfsScript::callByName(const QString &name, std::vector<Variant> &args)
     f.eng = this;
     Stmt *savedStmt = curStmt;
     try {
+        runInits(f);
         Variant res = callRoutine(r, f, args, nullptr);
         curStmt = savedStmt;
         return res;
@@ -420,6 +425,8 @@ Variant TfsScript::Evaluate(const QString &expression)
         ExprP e = p.parseStandaloneExpr(scope);
         Stmt *saved = curStmt;
         RunGuard run(this);
+        if (!scratch)
+            runInits(*f);
         Variant v = e->eval(*f);
         curStmt = saved;
         return v;
@@ -503,6 +510,8 @@ void TfsScript::SetVariable(const QString &name, const Variant &value)
         auto it = FProg->global->syms.constFind(name.toUpper());
         if (it != FProg->global->syms.constEnd() && it->k == Sym::Var) {
             FProg->globals[it->slot] = store(it->type, value);
+            if (!FProg->initsDone)
+                FProg->givenGlobals.insert(it->slot);
             return;
         }
     }

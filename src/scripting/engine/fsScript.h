@@ -109,6 +109,9 @@ private:
     QString getUnit(const QString &name);
     void updateHook();
     Variant callByName(const QString &name, std::vector<Variant> &args);
+    // The global initialisers of the compiled script that are not constants, once, before the
+    // first of its statements runs (Execute, CallFunction or Evaluate).
+    void runInits(fs::Frame &f);
 
     StringList FLines;
     bool FSourceUtf8 = true;
