@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "FormatSettings.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -237,4 +238,61 @@ TEST_F(printing_LayoutFormat, LayoutFileNamesThatMayBeLoaded)
     EXPECT_TRUE(IsSafeLayoutFileName("pics/logo.png"));
     for (const char *bad : {"/etc/passwd", "../x.txt", "a/../../x", "C:\\x.txt", "\\\\server\\x", "", "a//b"})
         EXPECT_FALSE(IsSafeLayoutFileName(bad)) << bad;
+}
+
+// Font sizes beyond what the height can hold (found by fuzzing the reader) refuse the layout
+// when it is read: the report stays as designed. Sizes at the limits come back as written.
+TEST_F(printing_LayoutFormat, FontSizesBeyondTheLimitsAreRefused)
+{
+    struct Case
+    {
+        const char *file, *message;
+    } cases[] = {
+        {"font_height_intmin.txt", "Ошибка: недопустимый размер шрифта в макете отчета: [QuickRep] Font.Height=-2147483648"},
+        {"font_size_height_overflow.txt", "Ошибка: недопустимый размер шрифта в макете отчета: [QuickRep] Font.Size=1610612736"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        QFile f(QStringLiteral(VEX_SOURCE_DIR "/tests/printing/data/fuzz/layout/") + QLatin1String(c.file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = Codepage::fromAnsi(f.readAll());
+        TQuickRep r;
+        designForm(r);
+        const QString designed = LayoutToText(r);
+        for (const QString &stored : {text, UnpackLayoutBytes(PackLayoutText(text))}) {
+            try {
+                ApplyLayoutText(r, stored);
+                ADD_FAILURE() << "no error";
+            } catch (const Exception &e) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+            }
+            EXPECT_EQ(LayoutToText(r), designed);
+            EXPECT_EQ(r.Left, 15);
+        }
+    }
+    // Past the limit by one, in a band section, and in the second spelling of the key.
+    for (const char *bad : {"[DetailBand1]\r\nfont.size=-1639\r\n", "[QRLabel1]\r\nFONT.HEIGHT=2185\r\n"}) {
+        SCOPED_TRACE(bad);
+        TQuickRep r;
+        designForm(r);
+        EXPECT_THROW(ApplyLayoutText(r, QString::fromUtf8(bad)), Exception);
+    }
+    // At the limits; a text that is no number reads 0 as every integer does.
+    TQuickRep r;
+    designForm(r);
+    ApplyLayoutText(r, "[QuickRep]\r\nFont.Height=-2184\r\n\r\n[DetailBand1]\r\nFont.Size=1638\r\n\r\n"
+                       "[QRLabel1]\r\nFont.Height=2184\r\nFont.Size=-1638\r\n\r\n[QRLabel2]\r\nFont.Size=99999999999\r\n");
+    EXPECT_EQ(r.Font.Size, 1638);
+    auto *band = dynamic_cast<TQRBand *>(r.FindComponent("DetailBand1"));
+    auto *label = dynamic_cast<TQRLabel *>(r.FindComponent("QRLabel1"));
+    ASSERT_TRUE(band && label);
+    EXPECT_EQ(band->Font.Size, 1638);
+    EXPECT_EQ(label->Font.Size, -1638);
+    const QString saved = LayoutToText(r);
+    EXPECT_TRUE(saved.contains("[QuickRep]\r\nENABLED=1\r\n"));
+    EXPECT_TRUE(saved.contains("Font.Height=-2184\r\nFont.Name=Arial\r\nFont.Pitch=0\r\nFont.Size=1638\r\n"));
+    EXPECT_TRUE(saved.contains("Font.Height=2184\r\nFont.Name=Arial\r\nFont.Pitch=0\r\nFont.Size=-1638\r\n"));
+    TQuickRep again;
+    ApplyLayoutText(again, saved);
+    EXPECT_EQ(LayoutToText(again), saved);
 }

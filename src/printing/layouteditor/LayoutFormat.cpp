@@ -340,6 +340,26 @@ void positionKeys(KeyIO &io, TQRComponent &c)
     io.Bool("ENABLED", c.Enabled);
 }
 
+// The font values a section applies (the first of each key) must stay within their limits:
+// the size is written back as a height and the other way round.
+void checkFontKeys(const LayoutText::Section &s)
+{
+    const struct
+    {
+        const char *key;
+        int limit;
+    } keys[] = {{"Font.Size", kMaxLayoutFontSize}, {"Font.Height", kMaxLayoutFontHeight}};
+    for (const auto &k : keys) {
+        const QString v = s.Value(QLatin1String(k.key));
+        if (v.isEmpty())
+            continue;
+        const int n = LayoutReadInt(v);
+        if (n < -k.limit || n > k.limit)
+            throw Exception(QStringLiteral("Ошибка: недопустимый размер шрифта в макете отчета: [%1] %2=%3")
+                                .arg(s.Name, QLatin1String(k.key), v));
+    }
+}
+
 bool isReportSection(const QString &name, int index, const TQuickRep &report)
 {
     if (name.compare(report.Name, Qt::CaseInsensitive) == 0)
@@ -398,6 +418,8 @@ LayoutText LayoutText::Parse(const QString &text)
             continue; // kept by the platform's reader, but it matches no key
         cur->Keys.append({line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
     }
+    for (const Section &s : out.Sections)
+        checkFontKeys(s);
     return out;
 }
 

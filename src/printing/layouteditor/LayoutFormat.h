@@ -21,6 +21,11 @@
 // Caps of an inflated layout: beyond them unpacking stops with "Ошибка: Макет отчета слишком велик".
 constexpr qint64 kMaxLayoutTextBytes = 16 * 1024 * 1024;
 constexpr int kMaxLayoutSections = 10000;
+// Font sizes a layout may give: "Font.Size" within ±kMaxLayoutFontSize points, "Font.Height"
+// within ±kMaxLayoutFontHeight pixels (the same size at 96 pixels per inch). A layout with a
+// value beyond them is refused when it is read.
+constexpr int kMaxLayoutFontSize = 1638;
+constexpr int kMaxLayoutFontHeight = 2184;
 
 // One parsed layout text.
 class LayoutText
@@ -34,7 +39,8 @@ public:
         QString Value(const QString &key) const;
         bool Has(const QString &key) const;
     };
-    // Parses the text by the reader rules; more than kMaxLayoutSections sections throws.
+    // Parses the text by the reader rules; more than kMaxLayoutSections sections, or a font size
+    // or height beyond its limit, throws Exception.
     static LayoutText Parse(const QString &text);
     QList<Section> Sections;
 };

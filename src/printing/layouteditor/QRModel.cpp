@@ -12,7 +12,7 @@ int TQRFont::Height() const
 
 void TQRFont::SetHeight(int h)
 {
-    Size = int(std::lround(std::abs(h) * 72.0 / 96.0));
+    Size = int(std::lround(std::fabs(double(h)) * 72.0 / 96.0));
 }
 
 TQuickRep::TQuickRep()
