@@ -211,6 +211,12 @@ bool TFBLoginModel::LogOn()
         FocusRequest = TLoginFocus::Password;
         return false;
     }
+    // Stored passwords are Windows-1251 text: a typed character outside it would compare as "?".
+    if (!CipherKeepsText(Password)) {
+        CreateHint(QString::fromUtf8(kPasswordCharsMessage), kHeader);
+        FocusRequest = TLoginFocus::Password;
+        return false;
+    }
     if (!UsersLoaded())
         TestConnect();
     if (!UsersLoaded()) {
@@ -412,6 +418,7 @@ QString DecipherUserPassword(const QString &stored)
 
 qint64 AddProgramUser(fb::Database *attachment, const QString &name, const QString &password, qint64 groupId)
 {
+    CheckProgramPassword(password);
     const Variant group = groupId == 0 ? Variant::null() : Variant(groupId);
     const Variant id = uib::UIBExecSQLDB(
         QStringLiteral("insert into db_users (name, pass, id_db_users_groups) values (:name, :pass, :grp) returning id"),

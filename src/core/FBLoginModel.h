@@ -125,4 +125,5 @@ bool LoginUser(bool OnlyAdmins, const QString &UserName, bool NoSave, const QStr
 QString EncipherUserPassword(const QString &text);
 QString DecipherUserPassword(const QString &stored);
 // Adds a program user (groupId 0: no group) on the attachment in its own transaction; the ID.
+// A password with a character Windows-1251 lacks is refused (CheckProgramPassword).
 qint64 AddProgramUser(fb::Database *attachment, const QString &name, const QString &password, qint64 groupId);

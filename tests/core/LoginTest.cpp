@@ -161,6 +161,54 @@ TEST_F(core_Login, StoredPasswordFormatAndItsKey)
     EXPECT_EQ(DecipherUserPassword(EncipherUserPassword(QStringLiteral("Пароль"))), QStringLiteral("Пароль"));
 }
 
+// Stored passwords are Windows-1251 text: a character outside it would be kept as "?", so two
+// such passwords would be stored alike and each open the other's account.
+TEST_F(core_Login, PasswordsOutsideWindows1251AreRefused)
+{
+    const QString message = QString::fromUtf8(kPasswordCharsMessage);
+    try {
+        AddProgramUser(db(), QStringLiteral("kitai"), QStringLiteral("密码"), 2);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), message);
+    }
+    EXPECT_EQ(uib::UIBQueryValueDB(QStringLiteral("select count(*) from db_users where name = 'kitai'"), {}, db()).toInt64(), 0);
+
+    // "??" is what such a password used to be stored as; only "??" itself opens the account now.
+    AddProgramUser(db(), QStringLiteral("qq"), QStringLiteral("??"), 2);
+    EXPECT_EQ(uib::UIBQueryValueDB(QStringLiteral("select pass from db_users where name = 'qq'"), {}, db()).toString(),
+              EncryptString(QStringLiteral("??"), QStringLiteral("kvbnrwe7")));
+    struct Case
+    {
+        const char *password;
+        bool ok;
+        const char *alert;
+    } cases[] = {
+        {"日本", false, nullptr},
+        {"?日", false, nullptr},
+        {"\xF0\x9F\x94\x91", false, nullptr},
+        {"??", true, ""},
+        {"!!", false, "Пароль указан неверно!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.password);
+        port->Clear();
+        TFBLoginModel m;
+        m.DatabaseName = path();
+        m.UserNameLOC = QStringLiteral("qq");
+        m.Password = QString::fromUtf8(c.password);
+        EXPECT_EQ(m.LogOn(), c.ok);
+        const QStringList shown = alerts();
+        const QString expected = c.alert ? QString::fromUtf8(c.alert) : message;
+        if (expected.isEmpty())
+            EXPECT_TRUE(shown.isEmpty());
+        else {
+            EXPECT_EQ(shown, QStringList{expected});
+            EXPECT_EQ(m.FocusRequest, TLoginFocus::Password);
+        }
+    }
+}
+
 TEST_F(core_Login, TestConnectProbesTheServer)
 {
     int probes = 0;
