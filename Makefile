@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run clean
+.PHONY: deps configure build test run clean fuzz
 
 deps:
 	@bash tools/deps.sh
@@ -20,6 +20,14 @@ test: build
 # The program on a local embedded database in the user's data folder (see tools/run.sh).
 run: build
 	@VEXLAGER_BIN="$(abspath $(BUILD))/bin" bash tools/run.sh
+
+# Every fuzz harness of tests/fuzz for FUZZ_SECONDS seconds in a sanitizer build of its own
+# (tools/fuzz.sh); not part of "make test".
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz:
+	@bash tools/deps.sh fuzz
+	@bash tools/fuzz.sh "$(FUZZ_BUILD)" "$(FUZZ_SECONDS)" "$(JOBS)"
 
 clean:
 	rm -rf $(BUILD)

@@ -15,6 +15,14 @@ PACKAGES=(
   fonts-liberation2 fonts-dejavu-core poppler-utils
 )
 
+# Only for "make fuzz" (bash tools/deps.sh fuzz): clang and its libFuzzer and sanitizer runtimes.
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+case "${1:-}" in
+  "") ;;
+  fuzz) PACKAGES+=("${FUZZ_PACKAGES[@]}") ;;
+  *) echo "Неизвестный список пакетов: $1 (есть только fuzz)" >&2; exit 2 ;;
+esac
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

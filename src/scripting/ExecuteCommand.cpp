@@ -36,6 +36,7 @@ template <class T> struct KeepUnlessFreed
             keep(holder(object.release()));
     }
 };
+template <class T> KeepUnlessFreed(std::unique_ptr<T> &, bool) -> KeepUnlessFreed<T>;
 
 // "name:type" of a caller variable: trimmed name, trimmed type, "Variant" without one.
 std::pair<QString, QString> splitTyped(const QString &text)

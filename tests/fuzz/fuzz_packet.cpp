@@ -1,0 +1,31 @@
+// Data packets (binary and XML, found by content). A packet that loads is saved and loaded
+// again in both formats and must give the same binary packet each time.
+#include "FuzzSupport.h"
+#include "MemDataSet.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::Init();
+    fuzz::ForgetUi();
+    MemDataSet ds;
+    if (!fuzz::OnlyOwnExceptions([&] { ds.LoadFromBytes(fuzz::Bytes(data, size)); }))
+        return 0;
+    QByteArray binary, xml;
+    fuzz::OnlyOwnExceptions([&] {
+        binary = ds.SaveToBytes(PacketFormat::Binary);
+        xml = ds.SaveToBytes(PacketFormat::Xml);
+    });
+    if (binary.isEmpty())
+        return 0;
+    for (const QByteArray *saved : {&binary, &xml}) {
+        MemDataSet again;
+        const char *kind = saved == &binary ? "binary" : "xml";
+        if (!fuzz::OnlyOwnExceptions([&] { again.LoadFromBytes(*saved); }))
+            fuzz::Fail("the program's own packet does not load:", QString::fromLatin1(kind));
+        QByteArray resaved;
+        fuzz::OnlyOwnExceptions([&] { resaved = again.SaveToBytes(PacketFormat::Binary); });
+        if (resaved != binary)
+            fuzz::Fail("a reloaded packet saves other bytes:", QString::fromLatin1(kind));
+    }
+    return 0;
+}
