@@ -1,5 +1,6 @@
 #include "SpreadsheetReader.h"
 
+#include "Codepage.h"
 #include "Exceptions.h"
 #include "Formatting.h"
 
@@ -10,6 +11,7 @@
 #include <archive_entry.h>
 #include <cmath>
 #include <freexl.h>
+#include <functional>
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -504,6 +506,159 @@ void checkXlsDirectory(const QString &fileName)
             badBook(QStringLiteral("неверная длина имени в каталоге файла .xls"));
 }
 
+// ---- .xls number formats ----
+// libfreexl gives values but not the number formats of cells. They are read here from the
+// workbook stream itself: the FORMAT and XF records of the workbook and the format index of
+// every number cell of the sheet. Anything this reader does not understand leaves the cells
+// shown as General.
+
+quint16 le16(const QByteArray &b, qsizetype at)
+{
+    return at + 2 <= b.size() ? quint16(quint8(b[at]) | quint8(b[at + 1]) << 8) : 0;
+}
+
+quint32 le32(const QByteArray &b, qsizetype at)
+{
+    return quint32(le16(b, at)) | quint32(le16(b, at + 2)) << 16;
+}
+
+// The "Workbook" (or "Book") stream of a compound file; empty when it cannot be found.
+QByteArray xlsWorkbookStream(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray file = f.read(std::min<qint64>(f.size(), qint64(512) << 20));
+    const quint16 shift = le16(file, 30), miniShift = le16(file, 32);
+    if ((shift != 9 && shift != 12) || miniShift != 6)
+        return {};
+    const qsizetype sector = qsizetype(1) << shift;
+    const quint32 sectors = quint32(file.size() / sector);
+    constexpr quint32 EndOfChain = 0xFFFFFFFE;
+    auto sectorAt = [&](quint32 n) { return n < sectors ? file.mid(qsizetype(n + 1) * sector, sector) : QByteArray(); };
+
+    // The allocation table from the sectors the header lists (files with more than 109 table
+    // sectors are larger than the limit above anyway).
+    std::vector<quint32> fat;
+    for (int i = 0; i < 109 && fat.size() < size_t(sectors) + 1; ++i) {
+        const quint32 n = le32(file, 76 + 4 * i);
+        if (n >= sectors)
+            break;
+        const QByteArray s = sectorAt(n);
+        for (qsizetype at = 0; at + 4 <= s.size(); at += 4)
+            fat.push_back(le32(s, at));
+    }
+    // A chain of sectors; a loop or a link out of the file ends it.
+    auto chain = [&](quint32 start, const std::vector<quint32> &table, const std::function<QByteArray(quint32)> &unit,
+                     qsizetype limit) {
+        QByteArray out;
+        for (quint32 n = start, steps = 0; n != EndOfChain && n < table.size() && steps <= table.size() && out.size() < limit;
+             n = table[n], ++steps)
+            out += unit(n);
+        return out.left(limit);
+    };
+    const QByteArray dir = chain(le32(file, 48), fat, sectorAt, file.size());
+    QByteArray root;
+    quint32 rootStart = EndOfChain, rootSize = 0;
+    for (qsizetype at = 0; at + 128 <= dir.size(); at += 128) {
+        const quint16 nameBytes = std::min<quint16>(le16(dir, at + 64), 64);
+        const QString name = QString::fromUtf16(reinterpret_cast<const char16_t *>(dir.constData() + at),
+                                                std::max(0, nameBytes / 2 - 1));
+        const quint8 type = quint8(dir[at + 66]);
+        const quint32 start = le32(dir, at + 116), size = le32(dir, at + 120);
+        if (type == 5) {
+            rootStart = start;
+            rootSize = size;
+        } else if (type == 2 && (name == QLatin1String("Workbook") || name == QLatin1String("Book"))) {
+            if (size >= le32(file, 56)) // the mini-stream cut-off
+                return chain(start, fat, sectorAt, size);
+            std::vector<quint32> miniFat;
+            const QByteArray miniTable = chain(le32(file, 60), fat, sectorAt, file.size());
+            for (qsizetype m = 0; m + 4 <= miniTable.size(); m += 4)
+                miniFat.push_back(le32(miniTable, m));
+            if (root.isEmpty() && rootStart != EndOfChain)
+                root = chain(rootStart, fat, sectorAt, rootSize);
+            auto miniAt = [&](quint32 n) { return root.mid(qsizetype(n) * 64, 64); };
+            return chain(start, miniFat, miniAt, size);
+        }
+    }
+    return {};
+}
+
+// The number format of every number cell of each sheet, by sheet index and (row, column).
+struct XlsFormats
+{
+    bool date1904 = false;
+    std::vector<QHash<quint32, QString>> sheets;
+    static quint32 key(unsigned row, unsigned col) { return quint32(row) << 16 | (col & 0xFFFF); }
+};
+
+XlsFormats readXlsFormats(const QString &fileName, const FormatSettings &fs)
+{
+    XlsFormats out;
+    const QByteArray w = xlsWorkbookStream(fileName);
+    QHash<quint16, QString> custom;
+    std::vector<quint16> xfFormats;
+    std::vector<quint32> sheetStarts;
+    bool biff8 = false;
+    qsizetype at = 0;
+    for (bool first = true; at + 4 <= w.size(); first = false) {
+        const quint16 type = le16(w, at), len = le16(w, at + 2);
+        const QByteArray r = w.mid(at + 4, len);
+        at += 4 + len;
+        if (first) {
+            if (type != 0x0809)
+                return out;
+            biff8 = le16(r, 0) == 0x0600;
+        } else if (type == 0x000A) { // EOF of the workbook globals
+            break;
+        } else if (type == 0x0022) { // DATEMODE
+            out.date1904 = le16(r, 0) == 1;
+        } else if (type == 0x0085) { // BOUNDSHEET
+            sheetStarts.push_back(le32(r, 0));
+        } else if (type == 0x00E0) { // XF
+            xfFormats.push_back(le16(r, 2));
+        } else if (type == 0x041E && r.size() >= 3) { // FORMAT
+            QString code;
+            if (biff8) {
+                const quint16 chars = le16(r, 2);
+                const bool wide = r.size() > 4 && (quint8(r[4]) & 1);
+                const QByteArray text = r.mid(5, wide ? 2 * chars : chars);
+                code = wide ? QString::fromUtf16(reinterpret_cast<const char16_t *>(text.constData()), text.size() / 2)
+                            : QString::fromLatin1(text);
+            } else {
+                code = Codepage::fromAnsi(r.mid(3, quint8(r[2])));
+            }
+            custom.insert(le16(r, 0), code);
+        }
+    }
+    auto formatOf = [&](quint16 xf) -> QString {
+        if (xf >= xfFormats.size())
+            return QString();
+        const quint16 id = xfFormats[xf];
+        return custom.contains(id) ? custom.value(id) : BuiltInNumberFormat(id, fs);
+    };
+    for (quint32 start : sheetStarts) {
+        QHash<quint32, QString> cells;
+        for (qsizetype p = start; p + 4 <= w.size();) {
+            const quint16 type = le16(w, p), len = le16(w, p + 2);
+            const QByteArray r = w.mid(p + 4, len);
+            p += 4 + len;
+            if (type == 0x000A)
+                break;
+            if (type == 0x0203 || type == 0x027E) { // NUMBER, RK
+                cells.insert(XlsFormats::key(le16(r, 0), le16(r, 2)), formatOf(le16(r, 4)));
+            } else if (type == 0x00BD) { // MULRK
+                const quint16 row = le16(r, 0), col = le16(r, 2);
+                for (qsizetype k = 0; 4 + 6 * k + 6 <= r.size() - 2; ++k)
+                    cells.insert(XlsFormats::key(row, col + k), formatOf(le16(r, 4 + 6 * k)));
+            }
+        }
+        out.sheets.push_back(std::move(cells));
+    }
+    return out;
+}
+
 // Out-of-memory and length failures of the containers become the program's own error.
 template <typename F>
 auto guardedRead(const QString &fileName, F &&f) -> decltype(f())
@@ -612,6 +767,9 @@ SheetData SpreadsheetFile::readXlsSheet(int index, const FormatSettings &fs) con
         if (freexl_select_active_worksheet(h, (unsigned short)index) != FREEXL_OK
             || freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK)
             throw Exception(QStringLiteral("Не удалось прочитать страницу ") + sheet.Name);
+        const XlsFormats formats = readXlsFormats(FFileName, fs);
+        const QHash<quint32, QString> noFormats;
+        const QHash<quint32, QString> &cellFormats = size_t(index) < formats.sheets.size() ? formats.sheets[index] : noFormats;
         for (unsigned int r = 0; r < rows; ++r)
             for (unsigned short c = 0; c < cols; ++c) {
                 FreeXL_CellValue v;
@@ -651,6 +809,16 @@ SheetData SpreadsheetFile::readXlsSheet(int index, const FormatSettings &fs) con
                 }
                 default:
                     continue;
+                }
+                // Numbers and dates as their cell's own number format shows them.
+                const QString format = v.type == FREEXL_CELL_TEXT || v.type == FREEXL_CELL_SST_TEXT
+                                           ? QString()
+                                           : cellFormats.value(XlsFormats::key(r, c));
+                if (!format.isEmpty()) {
+                    try {
+                        cell.Shown = FormatSpreadsheetValue(cell.Value, format, fs, formats.date1904);
+                    } catch (const Exception &) {
+                    }
                 }
                 put(int(r), int(c), std::move(cell));
             }

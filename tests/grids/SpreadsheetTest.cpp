@@ -127,8 +127,11 @@ TEST_F(grids_Sheets, XlsAndDisguisedFilesGiveTheSameTable)
     ASSERT_TRUE(ReadXLS(&fromXls, xls(), false, true, 0, false, "", "", false, nullptr, false, xfcNoFormat));
     EXPECT_EQ(fields(fromXls), fields(fromXlsx));
     EXPECT_EQ(rows(fromXls), rows(fromXlsx));
+    // The number formats of .xls cells show as those of .xlsx cells.
     ASSERT_TRUE(ReadXLS(&fromXls, xls()));
-    EXPECT_EQ(rows(fromXls), QString("x,y,12,5|x2,-,3|-,z,4")); // .xls shows numbers as General
+    ASSERT_TRUE(ReadXLS(&fromXlsx, xlsx()));
+    EXPECT_EQ(rows(fromXls), QString("x,y,12,50|x2,-,3|-,z,4"));
+    EXPECT_EQ(rows(fromXls), rows(fromXlsx));
 
     MemDataSet disguised;
     ASSERT_TRUE(ReadXLS(&disguised, xlsx("renamed.xls"), false, true, 0, false, "", "", false));
@@ -192,4 +195,31 @@ TEST(grids, SpreadsheetNumberFormats)
     EXPECT_EQ(FormatSpreadsheetValue(Variant(d), BuiltInNumberFormat(14, fs), fs), QString("05.03.2024"));
     EXPECT_EQ(FormatSpreadsheetValue(Variant(d), BuiltInNumberFormat(22, fs), fs), QString("05.03.2024 14:07"));
     EXPECT_EQ(FormatSpreadsheetValue(Variant(0.0), "dd.mm.yyyy", fs, true), QString("01.01.1904"));
+}
+
+TEST_F(grids_Sheets, NumberFormatsShowAlikeFromXlsAndXlsx)
+{
+    // One column of values, each with its number format, written in both formats.
+    const char *table = "import datetime\n"
+                        "cells = [(12.5, '0.00'), (0.256, '0.0%'), (0.75, 'h:mm AM/PM'), (0.25, 'h:mm am/pm'),\n"
+                        "         (1234.5, '#,##0.00'), (datetime.datetime(2024, 3, 15), 'dd.mm.yyyy'), (7, '\"№ \"0')]\n";
+    const QString xls = python("f.xls", QString(table) + "import sys, xlwt\n"
+                                                         "wb = xlwt.Workbook(); ws = wb.add_sheet('S')\n"
+                                                         "for i, (v, f) in enumerate(cells):\n"
+                                                         "    ws.write(i, 0, v, xlwt.easyxf(num_format_str=f))\n"
+                                                         "wb.save(sys.argv[1])\n");
+    const QString xlsx = python("f.xlsx", QString(table) + "import sys, openpyxl\n"
+                                                           "wb = openpyxl.Workbook(); ws = wb.active\n"
+                                                           "for i, (v, f) in enumerate(cells):\n"
+                                                           "    ws.cell(row=i + 1, column=1, value=v).number_format = f\n"
+                                                           "wb.save(sys.argv[1])\n");
+    const QStringList expected = {"12,50", "25,6%", "6:00 PM", "6:00 am", "1\u00A0234,50", "15.03.2024", "№ 7"};
+    for (const QString &book : {xls, xlsx}) {
+        SCOPED_TRACE(book.toStdString());
+        const SheetData sheet = SpreadsheetFile(book).ReadSheet(0, RussianFormatSettings());
+        QStringList shown;
+        for (const SheetData::Entry &e : sheet.Cells)
+            shown << e.Cell.Shown;
+        EXPECT_EQ(shown, expected) << shown.join(" | ").toStdString();
+    }
 }
