@@ -369,9 +369,9 @@ void TDBThread::copyResultFields(MemDataSet *mem, fb::FbDataSet *src)
     mem->Close();
     mem->ClearFields();
     mem->GetFieldDefs().Clear();
-    // Auto-increment as 64-bit integer, BCD and currency as float, time as date-time, wide
-    // string as string, wide memo as memo.
-    SyncDataSetFields(mem, src, 0, 1 | 2 | 8 | 16 | 32);
+    // Auto-increment as 64-bit integer, time as date-time, wide string as string, wide memo
+    // as memo. Money stays exact (BCD), never a double.
+    SyncDataSetFields(mem, src, 0, 1 | 8 | 16 | 32);
     mem->Close();
     for (const TAddFieldRec &f : FAddFields)
         if (!mem->FindField(f.FName))
@@ -482,12 +482,45 @@ void TDBThread::Execute()
             return;
         SetProgressMax(100);
 
+        // Without a handler that edits the new record, rows go straight into the result's
+        // store; the source keeps only its current row, so no row is held twice.
+        const bool direct = mem && !OnPostRecord;
+        const bool forget = ds != FReturnData;
+        struct Slot
+        {
+            int target;
+            Field *source;
+            Field *field;
+            bool sameType;
+        };
+        std::vector<Slot> copies;
+        int targetCount = 0;
+        if (direct) {
+            targetCount = mem->GetFieldDefs().Count();
+            for (int i = 0; i < ds->FieldCount(); ++i) {
+                Field *s = ds->Fields(i);
+                Field *t = mem->FindField(s->FieldName());
+                if (!t || t->Kind() != fkData)
+                    continue;
+                const int target = mem->GetFieldDefs().IndexOf(t->FieldName());
+                if (target >= 0)
+                    copies.push_back({target, s, t, s->DataType() == t->DataType() && !t->IsStringField()});
+            }
+        }
+        std::vector<Variant> values;
         int recNo = 0;
         while (!ds->Eof()) {
             ++recNo;
             bool canAdd = true;
             DoGetRecord(ds, canAdd);
-            if (canAdd && mem) {
+            if (canAdd && direct) {
+                values.assign(size_t(targetCount), Variant::null());
+                for (const Slot &sl : copies) {
+                    Variant v = sl.source->Value();
+                    values[size_t(sl.target)] = sl.sameType || v.isNullOrEmpty() ? std::move(v) : sl.field->Coerce(v);
+                }
+                mem->AppendPackedRow(PackedRow(values));
+            } else if (canAdd && mem) {
                 mem->Append();
                 for (int i = 0; i < ds->FieldCount(); ++i) {
                     Field *s = ds->Fields(i);
@@ -525,7 +558,11 @@ void TDBThread::Execute()
             if (CheckProgressStopping())
                 return;
             ds->Next();
+            if (forget)
+                ds->ForgetPassedRows();
         }
+        if (direct && !mem->IsEmpty())
+            mem->Last();
         if (FReturnData && DoFirstRecord) {
             SetProgressText(QStringLiteral("Возврат к первой строке"));
             FReturnData->First();

@@ -53,11 +53,80 @@ private:
 
 enum class UpdateStatus { Unmodified, Modified, Inserted };
 
+// A record's values packed in one buffer: a fixed cell per value (its kind and 8 bytes) and
+// the texts and bytes after the cells. A Variant is made only when a value is read; reading
+// gives back exactly the value stored (kind included).
+class PackedRow
+{
+public:
+    PackedRow() = default;
+    PackedRow(const std::vector<Variant> &values) { assign(values); }
+    PackedRow(const PackedRow &o);
+    PackedRow(PackedRow &&o) noexcept : FData(o.FData) { o.FData = nullptr; }
+    PackedRow &operator=(const PackedRow &o);
+    PackedRow &operator=(PackedRow &&o) noexcept;
+    PackedRow &operator=(const std::vector<Variant> &values)
+    {
+        assign(values);
+        return *this;
+    }
+    ~PackedRow();
+
+    size_t size() const;
+    Variant operator[](int i) const { return at(i); }
+    Variant at(int i) const;
+    bool isNullOrEmpty(int i) const;
+    std::vector<Variant> toVector() const;
+    void assign(const std::vector<Variant> &values);
+    // Bytes held by the buffer.
+    size_t byteSize() const;
+
+private:
+    friend class PackedRowBuilder;
+    char *FData = nullptr;
+    void freeData();
+};
+
+// Builds packed rows cell by cell (a fetch writes straight from the cursor's buffer); the
+// builder's scratch buffer is reused from row to row.
+class PackedRowBuilder
+{
+public:
+    PackedRowBuilder() = default;
+    ~PackedRowBuilder();
+    PackedRowBuilder(const PackedRowBuilder &) = delete;
+    PackedRowBuilder &operator=(const PackedRowBuilder &) = delete;
+
+    void begin(int count);
+    void setNull(int i);
+    void setBool(int i, bool v);
+    void setInt32(int i, qint32 v);
+    void setInt64(int i, qint64 v);
+    void setDouble(int i, double v);
+    void setCurrency(int i, Currency v);
+    void setDateTime(int i, DateTime v);
+    // Text in UTF-8 (kept one byte a character when it is plain ASCII).
+    void setUtf8(int i, const char *data, int len);
+    void setString(int i, const QString &s);
+    void setBytes(int i, const char *data, int len);
+    void setVariant(int i, const Variant &v);
+    PackedRow finish();
+
+private:
+    std::vector<char> FBuf;
+    std::vector<Variant *> FBoxed;
+    int FCount = 0;
+    char *cell(int i);
+    template <class T>
+    void setScalar(int i, quint8 kind, T v);
+    void setTail(int i, quint8 tag, const char *data, size_t bytes, quint32 len);
+};
+
 // One stored record: a value per stored field (in the order of the field definitions).
 struct DataRow
 {
     quint64 Id = 0;
-    std::vector<Variant> Values;
+    PackedRow Values;
     UpdateStatus Status = UpdateStatus::Unmodified;
 };
 using DataRowPtr = std::shared_ptr<DataRow>;
@@ -71,7 +140,8 @@ struct RowStore
     quint64 Version = 1;   // changed on every insert, delete and change of values
     qint64 NextAutoInc = 1;
     int DeletedCount = 0;  // rows deleted while changes were logged
-    DataRowPtr NewRow(std::vector<Variant> values);
+    DataRowPtr NewRow(const std::vector<Variant> &values);
+    DataRowPtr NewRow(PackedRow values);
     int IndexOf(quint64 id) const;
 };
 using RowStorePtr = std::shared_ptr<RowStore>;
@@ -213,6 +283,10 @@ protected:
     FieldDefs &MutableFieldDefs() { return FFieldDefs; }
     const RowStorePtr &Store() const { return FStore; }
     void AppendFetchedRow(std::vector<Variant> values);
+    void AppendFetchedRow(PackedRow values);
+    // Forgets the rows before the current one (a forward-only reader that hands each row on);
+    // only in browse state without filter or index.
+    void DropRowsBeforeCurrent();
     // Tells the cursor that its store changed under it (rows replaced or emptied).
     void StoreChanged();
     void CheckInactive() const;
@@ -264,10 +338,18 @@ private:
     void fetchAll();
     bool fetchOne();
     bool rowVisible(const DataRow &row) const;
-    bool rowLess(const DataRow &a, const DataRow &b) const;
+    static bool keysLess(const Variant *a, const Variant *b, size_t count);
     int viewInsertPosition(const DataRow &row) const;
-    const std::vector<Variant> *currentValues() const;
-    const std::vector<Variant> *displayValues(int row) const;
+    // The values a field reads: the edit buffer or a stored row.
+    struct RowRef
+    {
+        const std::vector<Variant> *buffer = nullptr;
+        const PackedRow *row = nullptr;
+        bool valid() const { return buffer || row; }
+        Variant value(int slot) const;
+    };
+    RowRef currentValues() const;
+    RowRef displayValues(int row) const;
     void calculate();
     void setState(DataSetState s);
     void beginInsert(bool append);

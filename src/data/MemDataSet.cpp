@@ -47,6 +47,12 @@ void MemDataSet::InternalPost(std::vector<Variant> &values, bool inserting)
     }
 }
 
+void MemDataSet::ReserveRows(size_t count)
+{
+    CheckActive();
+    Store()->Rows.reserve(Store()->Rows.size() + count);
+}
+
 void MemDataSet::EmptyDataSet()
 {
     CheckActive();

@@ -45,6 +45,12 @@ public:
     // Gives the dataset these definitions and rows (the packet of another dataset) and opens it.
     void AssignData(const FieldDefs &defs, std::vector<std::vector<Variant>> rows);
 
+    // Appends a row packed by a fetch straight into the store: no events, no edit buffer, no
+    // change log; the values must already be of the fields' kinds.
+    void AppendPackedRow(PackedRow row) { AppendFetchedRow(std::move(row)); }
+    // Reserves room for that many rows in the store.
+    void ReserveRows(size_t count);
+
     // A file name remembered with the data; nothing is ever written to it implicitly.
     QString FileName;
 

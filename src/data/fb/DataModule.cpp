@@ -4,6 +4,7 @@
 
 #include "FbDataSet.h"
 #include "FibHelpers.h"
+#include "PreparedSQL.h"
 #include "ServiceRegistry.h"
 #include "UibHelpers.h"
 
@@ -220,9 +221,59 @@ auto onTransaction(fb::Transaction *tr, fb::Database *db, bool write, F &&work)
 
 } // namespace
 
+uib::TUIBPreparedQ *TCustomDM::ReadCache(fb::Database *db) const
+{
+    return (db == FUIBDB ? FUIBReadCache : FFibReadCache).get();
+}
+
+uib::TUIBPreparedQ &TCustomDM::readCache(fb::Database *db)
+{
+    std::unique_ptr<uib::TUIBPreparedQ> &cache = db == FUIBDB ? FUIBReadCache : FFibReadCache;
+    if (!cache) {
+        cache = std::make_unique<uib::TUIBPreparedQ>(nullptr, db);
+        cache->SetMaxCount(ReadCacheSize);
+    }
+    return *cache;
+}
+
+// Runs a read through the connection's cache. A statement that fails is dropped; when it had
+// been prepared before (its tables may have changed since), the read is tried once more with
+// a freshly prepared one. A lost connection empties the cache.
+template <class F>
+auto TCustomDM::cachedRead(fb::Database *db, const QString &SQL, const fb::VarArr &Params, F &&build)
+{
+    uib::TUIBPreparedQ &cache = readCache(db);
+    for (int attempt = 0;; ++attempt) {
+        fb::Statement *q = cache.Get(SQL);
+        const bool reused = q->Prepared();
+        try {
+            q->ClearParams();
+            fb::SetParamValues(*q, Params);
+            q->Execute();
+            auto out = build(*q);
+            q->closeCursor();
+            return out;
+        } catch (const EFbError &e) {
+            q->closeCursor();
+            const bool lost = fb::IsConnectionLost(e);
+            if (lost)
+                cache.Clear();
+            else
+                cache.Remove(SQL);
+            if (lost || !reused || attempt > 0)
+                throw;
+        } catch (...) {
+            q->closeCursor();
+            throw;
+        }
+    }
+}
+
 Variant TCustomDM::SideQueryValue(bool onUIB, const QString &SQL, const fb::VarArr &Params, fb::Transaction *Transaction)
 {
     const bool uibRules = onUIBRules(onUIB, Transaction);
+    if (!Transaction)
+        return cachedRead(sideDatabase(uibRules), SQL, Params, [&](fb::Statement &q) { return fb::RowValue(q, !uibRules); });
     return onTransaction(Transaction, sideDatabase(uibRules), false, [&](fb::Transaction *tr) {
         return uibRules ? uib::UIBQueryValue(SQL, Params, tr) : fib::FIBQueryValue(SQL, Params, tr);
     });
@@ -239,6 +290,8 @@ Variant TCustomDM::SideExecSQL(bool onUIB, const QString &SQL, const fb::VarArr 
 fb::VarArr TCustomDM::SideQueryValues(bool onUIB, const QString &SQL, const fb::VarArr &Params, fb::Transaction *Transaction)
 {
     const bool uibRules = onUIBRules(onUIB, Transaction);
+    if (!Transaction)
+        return cachedRead(sideDatabase(uibRules), SQL, Params, [](fb::Statement &q) { return fb::FirstRow(q); });
     return onTransaction(Transaction, sideDatabase(uibRules), false,
                          [&](fb::Transaction *tr) { return fb::QueryValues(tr, SQL, Params); });
 }
@@ -246,6 +299,8 @@ fb::VarArr TCustomDM::SideQueryValues(bool onUIB, const QString &SQL, const fb::
 Variant TCustomDM::SideQueryValues2D(bool onUIB, const QString &SQL, const fb::VarArr &Params, fb::Transaction *Transaction)
 {
     const bool uibRules = onUIBRules(onUIB, Transaction);
+    if (!Transaction)
+        return cachedRead(sideDatabase(uibRules), SQL, Params, [](fb::Statement &q) { return fb::AllRows2D(q); });
     return onTransaction(Transaction, sideDatabase(uibRules), false,
                          [&](fb::Transaction *tr) { return fb::QueryValues2D(tr, SQL, Params); });
 }
@@ -254,6 +309,13 @@ void TCustomDM::SideReadQuery(bool onUIB, MemDataSet *Destination, const QString
                               fb::Transaction *Transaction)
 {
     const bool uibRules = onUIBRules(onUIB, Transaction);
+    if (!Transaction) {
+        cachedRead(sideDatabase(uibRules), SQL, Params, [&](fb::Statement &q) {
+            fb::CopyQueryToMemDataSet(Destination, &q);
+            return 0;
+        });
+        return;
+    }
     onTransaction(Transaction, sideDatabase(uibRules), false, [&](fb::Transaction *tr) {
         fb::ReadQuery(Destination, tr, SQL, Params);
         return 0;
@@ -262,8 +324,15 @@ void TCustomDM::SideReadQuery(bool onUIB, MemDataSet *Destination, const QString
 
 fb::VarArr TCustomDM::QueryValuesRows(const QString &SQL, const fb::VarArr &Params, fb::Transaction *Transaction)
 {
-    return onTransaction(Transaction, sideDatabase(onUIBRules(false, Transaction)), false,
-                         [&](fb::Transaction *tr) { return fb::QueryValuesRows(tr, SQL, Params); });
+    return SideQueryValuesRows(false, SQL, Params, Transaction);
+}
+
+fb::VarArr TCustomDM::SideQueryValuesRows(bool onUIB, const QString &SQL, const fb::VarArr &Params, fb::Transaction *Transaction)
+{
+    fb::Database *db = sideDatabase(onUIBRules(onUIB, Transaction));
+    if (!Transaction)
+        return cachedRead(db, SQL, Params, [](fb::Statement &q) { return fb::FirstColumn(q); });
+    return fb::QueryValuesRows(Transaction, SQL, Params);
 }
 
 // ---- database variables and metadata

@@ -8,6 +8,9 @@
 #include "StringList.h"
 
 class MemIniFile;
+namespace uib {
+class TUIBPreparedQ;
+}
 
 struct TDBFileInfoREC
 {
@@ -263,6 +266,7 @@ public:
     using TDMFibSide::UpdateSQL;
     fb::VarArr QueryValuesRows(const QString &SQL, const fb::VarArr &Params, fb::Transaction *Transaction);
     fb::VarArr QueryValuesRows(const QString &SQL, fb::Transaction *Transaction) { return QueryValuesRows(SQL, {}, Transaction); }
+    fb::VarArr SideQueryValuesRows(bool onUIB, const QString &SQL, const fb::VarArr &Params, fb::Transaction *Transaction);
     // The second connection's view of the same helpers.
     IDMInterface &UIB() { return *this; }
 
@@ -275,6 +279,13 @@ public:
     static bool FieldExists(const fib::TableFieldARR &Fields, const QString &FieldName);
 
     qint64 CurrentUserID() const { return FCurrentUserID; }
+
+    // The reads without a transaction of the caller's reuse a prepared statement per connection
+    // and text (at most ReadCacheSize, least recently used first out) and read through one
+    // long-lived read-only read-committed transaction of the connection: they see what a new
+    // transaction would, the committed data. Null until the first such read on that connection.
+    static constexpr int ReadCacheSize = 256;
+    uib::TUIBPreparedQ *ReadCache(fb::Database *db) const;
 
 protected:
     // Run by Connect after both connections are open; the program's module adds its steps.
@@ -305,5 +316,9 @@ private:
     // Whether a call goes by the second connection's rules: by the transaction's connection,
     // else by the side it came through.
     bool onUIBRules(bool onUIB, fb::Transaction *tr) const;
+    std::unique_ptr<uib::TUIBPreparedQ> FFibReadCache, FUIBReadCache;
+    uib::TUIBPreparedQ &readCache(fb::Database *db);
+    template <class F>
+    auto cachedRead(fb::Database *db, const QString &SQL, const fb::VarArr &Params, F &&build);
     fb::Database *sideDatabase(bool onUIBRules) const { return onUIBRules ? FUIBDB : FFibDB; }
 };

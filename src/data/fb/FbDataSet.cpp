@@ -86,7 +86,7 @@ RowStorePtr FbDataSet::InternalOpen()
     MutableFieldDefs() = store->Defs;
     if (Buffered) {
         while (FPending) {
-            store->Rows.push_back(store->NewRow(FQuery.Row()));
+            store->Rows.push_back(store->NewRow(FQuery.PackRow(FBuilder)));
             FPending = FQuery.Next();
         }
     }
@@ -97,7 +97,7 @@ bool FbDataSet::FetchRow()
 {
     if (!FPending)
         return false;
-    AppendFetchedRow(FQuery.Row());
+    AppendFetchedRow(FQuery.PackRow(FBuilder));
     FPending = FQuery.Next();
     return true;
 }

@@ -31,6 +31,8 @@ public:
 
     // Executes the select without opening the dataset (rows are then read from Query()).
     void OpenCursor();
+    // Forgets the rows before the current one: a reader that passes each row on keeps one.
+    void ForgetPassedRows() { DropRowsBeforeCurrent(); }
 
 protected:
     RowStorePtr InternalOpen() override;
@@ -39,6 +41,7 @@ protected:
 
 private:
     Statement FQuery;
+    PackedRowBuilder FBuilder;
     QPointer<Transaction> FUpdateTransaction;
     bool FPending = false;
 };

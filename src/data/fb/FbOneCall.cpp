@@ -52,7 +52,7 @@ void RunOnDatabase(Database *db, bool write, const std::function<void(Transactio
     work(&tr);
 }
 
-static Variant rowValue(Statement &q, bool noRowAsNulls)
+Variant RowValue(Statement &q, bool noRowAsNulls)
 {
     int n = q.FieldCount();
     if (n == 0 || (!q.HasRow() && (!noRowAsNulls || n == 1)))
@@ -68,7 +68,7 @@ static Variant rowValue(Statement &q, bool noRowAsNulls)
 Variant QueryValue(Transaction *tr, const QString &sql, const VarArr &values, bool noRowAsNulls)
 {
     Variant out = Variant::null();
-    RunOneCall(tr, sql, values, [&](Statement &q) { out = rowValue(q, noRowAsNulls); });
+    RunOneCall(tr, sql, values, [&](Statement &q) { out = RowValue(q, noRowAsNulls); });
     return out;
 }
 
@@ -82,40 +82,48 @@ Variant QueryValueDB(Database *db, const QString &sql, const VarArr &values, boo
 VarArr QueryValues(Transaction *tr, const QString &sql, const VarArr &values)
 {
     VarArr out;
-    RunOneCall(tr, sql, values, [&](Statement &q) {
-        if (q.HasRow())
-            out = q.Row();
-    });
+    RunOneCall(tr, sql, values, [&](Statement &q) { out = FirstRow(q); });
     return out;
 }
 
 VarArr QueryValuesRows(Transaction *tr, const QString &sql, const VarArr &values)
 {
     VarArr out;
-    RunOneCall(tr, sql, values, [&](Statement &q) {
-        if (q.FieldCount() == 0)
-            return;
-        for (bool row = q.HasRow(); row; row = q.Next())
-            out.push_back(q.Value(0));
-    });
+    RunOneCall(tr, sql, values, [&](Statement &q) { out = FirstColumn(q); });
     return out;
 }
 
 Variant QueryValues2D(Transaction *tr, const QString &sql, const VarArr &values)
 {
     Variant out = Variant::null();
-    RunOneCall(tr, sql, values, [&](Statement &q) {
-        std::vector<VarArr> rows;
-        for (bool row = q.HasRow() && q.FieldCount() > 0; row; row = q.Next())
-            rows.push_back(q.Row());
-        if (rows.empty())
-            return;
-        int cols = q.FieldCount();
-        out = Variant::array2D(cols, int(rows.size()));
-        for (int r = 0; r < int(rows.size()); ++r)
-            for (int c = 0; c < cols; ++c)
-                out.at(c, r) = rows[size_t(r)][size_t(c)];
-    });
+    RunOneCall(tr, sql, values, [&](Statement &q) { out = AllRows2D(q); });
+    return out;
+}
+
+VarArr FirstRow(Statement &q) { return q.HasRow() ? q.Row() : VarArr(); }
+
+VarArr FirstColumn(Statement &q)
+{
+    VarArr out;
+    if (q.FieldCount() == 0)
+        return out;
+    for (bool row = q.HasRow(); row; row = q.Next())
+        out.push_back(q.Value(0));
+    return out;
+}
+
+Variant AllRows2D(Statement &q)
+{
+    std::vector<VarArr> rows;
+    for (bool row = q.HasRow() && q.FieldCount() > 0; row; row = q.Next())
+        rows.push_back(q.Row());
+    if (rows.empty())
+        return Variant::null();
+    int cols = q.FieldCount();
+    Variant out = Variant::array2D(cols, int(rows.size()));
+    for (int r = 0; r < int(rows.size()); ++r)
+        for (int c = 0; c < cols; ++c)
+            out.at(c, r) = rows[size_t(r)][size_t(c)];
     return out;
 }
 
@@ -140,7 +148,13 @@ static void fieldFor(const Column &c, ::DataType &type, int &size)
         break;
     case sqltype::Long:
     case sqltype::Short:
-        type = c.Scale < 0 ? ftFloat : (c.Length == 4 ? ftInteger : ftSmallint);
+        // Money and prices stay exact: scales down to -4 are BCD like 64-bit ones.
+        if (c.Scale < 0 && c.Scale >= -4) {
+            type = ftBCD;
+            size = -c.Scale;
+        } else {
+            type = c.Scale < 0 ? ftFloat : (c.Length == 4 ? ftInteger : ftSmallint);
+        }
         break;
     case sqltype::Timestamp:
         type = ftDateTime;
@@ -202,20 +216,14 @@ void CopyQueryToMemDataSet(MemDataSet *dest, Statement *q)
         dest->ClearFields();
         dest->CreateDataSet();
         dest->SetLogChanges(false);
-        for (bool row = q->HasRow(); row; row = q->Next()) {
-            dest->Append();
-            for (int i = 0; i < n && i < dest->FieldCount(); ++i) {
-                Variant v = q->Value(i);
-                if (v.isNull())
-                    continue;
-                Field *f = dest->Fields(i);
-                if (f->IsDateTimeField())
-                    f->SetAsDateTime(v.toDateTime());
-                else
-                    f->SetValue(v);
-            }
-            dest->Post();
-        }
+        // Rows go from the cursor's buffer straight into the store, packed as the fields
+        // would store them.
+        std::vector<::DataType> types;
+        for (const FieldDef &d : dest->GetFieldDefs())
+            types.push_back(d.DataType);
+        PackedRowBuilder builder;
+        for (bool row = q->HasRow(); row; row = q->Next())
+            dest->AppendPackedRow(q->PackRow(builder, &types));
         dest->First();
     } catch (...) {
         if (executedHere)

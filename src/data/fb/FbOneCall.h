@@ -33,6 +33,11 @@ VarArr QueryValues(Transaction *tr, const QString &sql, const VarArr &values);
 VarArr QueryValuesRows(Transaction *tr, const QString &sql, const VarArr &values);
 // A 2-D array [column, row]; Null when there is no row.
 Variant QueryValues2D(Transaction *tr, const QString &sql, const VarArr &values);
+// The results above, built from an executed statement: RowValue is QueryValue's.
+Variant RowValue(Statement &q, bool noRowAsNulls);
+VarArr FirstRow(Statement &q);
+VarArr FirstColumn(Statement &q);
+Variant AllRows2D(Statement &q);
 // The rows copied into dest by CopyQueryToMemDataSet.
 void ReadQuery(MemDataSet *dest, Transaction *tr, const QString &sql, const VarArr &values);
 

@@ -1,6 +1,9 @@
 #pragma once
 // A prepared SQL statement with named parameters (":NAME") and Variant values.
+#include "DataSet.h"
 #include "FbClient.h"
+
+#include <QHash>
 
 namespace Firebird {
 class IStatement;
@@ -50,6 +53,11 @@ struct ParsedSQL
     std::vector<int> PositionParam; // position -> index into Distinct (-1 for a plain "?")
 };
 ParsedSQL ParseNamedParams(const QString &sql);
+
+// Receives the text of every statement the layer prepares (counting prepares, the SQL monitor).
+using PrepareHook = std::function<void(const QString &sql)>;
+void SetPrepareHook(PrepareHook hook);
+const PrepareHook &GetPrepareHook();
 
 // The index after the string ('…', q'{…}'), quoted identifier ("…") or comment (-- …, /* … */)
 // that starts at i; i itself when none starts there.
@@ -105,6 +113,10 @@ public:
     Variant FieldByName(const QString &name) { return Value(name); }
     std::vector<Variant> Row();
     bool HasRow() const { return FHasRow; }
+    // The current row packed for a dataset's store: each column as Value() reads it, or, with
+    // field types given (one per column), converted as a field of that type stores it. An
+    // integer column read into a float field raises when a double cannot hold it exactly.
+    PackedRow PackRow(PackedRowBuilder &builder, const std::vector<::DataType> *fieldTypes = nullptr);
 
 private:
     QPointer<Transaction> FTransaction;
@@ -120,6 +132,10 @@ private:
     std::vector<Column> FColumns;
     std::vector<Column> FInColumns;
     QByteArray FOutBuf;
+    QByteArray FInBuf;      // the input message in the statement's own layout
+    unsigned FFlags = 0;    // IStatement flags, read at prepare
+    QHash<QString, int> FNameIndex; // upper-cased name -> parameter
+    Status FStatus;         // one status for the statement's calls
     StatementType FType = StatementType::Unknown;
     bool FEof = true;
     bool FHasRow = false;
@@ -130,6 +146,10 @@ private:
     void release();
     void readColumns(Firebird::IMessageMetadata *meta, std::vector<Column> &out);
     Firebird::IMessageMetadata *buildInput(QByteArray &buf);
+    bool bindInput();
+    bool writeParam(size_t pos, const Variant &v);
+    QString paramLabel(size_t pos) const;
+    void packColumn(PackedRowBuilder &b, int i, ::DataType target);
     Variant readValue(const Column &c);
     Database *requireDatabase() const;
 };

@@ -1,7 +1,9 @@
 #pragma once
 // The prepared-statement cache: the same object for the same SQL text (matched exactly), all
 // on one long-lived read-only transaction of the cache. Statements are closed with stay-in,
-// so they stay prepared while the cache lives; destroying the cache destroys them all.
+// so they stay prepared while the cache lives; destroying the cache destroys them all. With a
+// maximum count the least recently used entry goes first; the entries go when the database
+// detaches (a reconnection prepares anew).
 #include "FbDataSet.h"
 #include "UibHelpers.h"
 
@@ -18,7 +20,11 @@ template <class T>
 class TPreparedSQL : public QObject
 {
 public:
-    TPreparedSQL(QObject *owner, Database *db) : QObject(owner), FDB(db) {}
+    TPreparedSQL(QObject *owner, Database *db) : QObject(owner), FDB(db)
+    {
+        if (db)
+            QObject::connect(db, &Database::detaching, this, [this] { Clear(); });
+    }
     ~TPreparedSQL() override
     {
         delete FTimer;
@@ -32,13 +38,32 @@ public:
     {
         ensureTR();
         auto it = FItems.find(sql);
-        if (it != FItems.end())
+        if (it != FItems.end()) {
+            it->second.LastUse = ++FUseCounter;
             return it->second.Item;
-        TInternalItem e{GetNewItem(sql), TickCount()};
+        }
+        if (FMaxCount > 0 && int(FItems.size()) >= FMaxCount)
+            evictOldest();
+        TInternalItem e{GetNewItem(sql), TickCount(), ++FUseCounter};
         FItems.emplace(sql, e);
         return e.Item;
     }
     int Count() const { return int(FItems.size()); }
+    bool Contains(const QString &sql) const { return FItems.count(sql) > 0; }
+    // At most that many entries (0: no limit).
+    void SetMaxCount(int n) { FMaxCount = n; }
+    int MaxCount() const { return FMaxCount; }
+    // Frees the entry of the text (a statement that failed, or whose tables changed).
+    void Remove(const QString &sql)
+    {
+        auto it = FItems.find(sql);
+        if (it == FItems.end())
+            return;
+        T *item = it->second.Item;
+        FItems.erase(it);
+        delete item;
+    }
+    void Clear() { clear(); }
     Transaction *TR()
     {
         ensureTR();
@@ -93,8 +118,21 @@ private:
     {
         T *Item;
         qint64 LastTC;
+        quint64 LastUse;
     };
     std::map<QString, TInternalItem> FItems;
+    int FMaxCount = 0;
+    quint64 FUseCounter = 0;
+
+    void evictOldest()
+    {
+        auto oldest = FItems.begin();
+        for (auto it = FItems.begin(); it != FItems.end(); ++it)
+            if (it->second.LastUse < oldest->second.LastUse)
+                oldest = it;
+        if (oldest != FItems.end())
+            Remove(oldest->first);
+    }
     QTimer *FTimer = nullptr;
     qint64 FPreparedLiveInterval = 0;
 

@@ -1,0 +1,435 @@
+// The layer's fast paths on real embedded databases: values bound into the prepared layout,
+// exact money and integers on every result path, the packed row store, and the data module's
+// statement cache for reads.
+#include "DataModule.h"
+#include "FbDataSet.h"
+#include "FibHelpers.h"
+#include "MemDataSet.h"
+#include "PreparedSQL.h"
+#include "TestDatabase.h"
+#include "UibHelpers.h"
+
+#include <cmath>
+
+using namespace fb;
+
+namespace {
+
+void exec(Database *db, const QString &sql, const VarArr &values = {})
+{
+    fib::FibExecSQLDB(sql, values, db);
+}
+
+// Counts the prepares of one text while it lives.
+class PrepareCounter
+{
+public:
+    explicit PrepareCounter(const QString &sql) : FSql(sql)
+    {
+        SetPrepareHook([this](const QString &s) {
+            if (s == FSql)
+                ++FCount;
+        });
+    }
+    ~PrepareCounter() { SetPrepareHook({}); }
+    int count() const { return FCount; }
+
+private:
+    QString FSql;
+    int FCount = 0;
+};
+
+} // namespace
+
+TEST(data_PackedRow, EveryKindOfValueComesBackIdentical)
+{
+    const Variant arr = Variant::arrayOf({Variant(1), Variant(QStringLiteral("x"))});
+    const std::vector<Variant> values = {
+        Variant(),
+        Variant::null(),
+        Variant(true),
+        Variant(false),
+        Variant(-7),
+        Variant(qint64(1) << 62),
+        Variant(0.1),
+        Variant(Currency::fromRaw(-123456789012345678)),
+        Variant::fromDateTime(45123.75),
+        Variant(QStringLiteral("plain ascii")),
+        Variant(QStringLiteral("caf\u00e9")),                     // Latin-1 beyond ASCII
+        Variant(QStringLiteral("Аптека \U0001F48A")),             // UTF-16 with a surrogate pair
+        Variant(QString()),
+        Variant(QByteArray("\x00\x01\xff", 3)),
+        Variant::unsignedOrdinal(200, 17),
+        arr,
+    };
+    PackedRow row(values);
+    ASSERT_EQ(row.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(row[int(i)].identical(values[i])) << row[int(i)].toString().toStdString();
+        EXPECT_EQ(row[int(i)].varTypeHint(), values[i].varTypeHint());
+        EXPECT_EQ(row.isNullOrEmpty(int(i)), values[i].isNullOrEmpty());
+    }
+    // Copies own their boxed values; a moved-from row is empty.
+    PackedRow copy = row;
+    PackedRow moved = std::move(row);
+    EXPECT_EQ(row.size(), 0u);
+    EXPECT_TRUE(copy[15].identical(arr));
+    EXPECT_TRUE(moved[15].identical(arr));
+    EXPECT_TRUE(copy[99].isNull());
+    const std::vector<Variant> back = copy.toVector();
+    ASSERT_EQ(back.size(), values.size());
+    EXPECT_TRUE(back[11].identical(values[11]));
+}
+
+TEST(data_PackedRow, AStoredRowIsSmallerThanItsVariants)
+{
+    // Twelve mixed columns of a typical document row.
+    std::vector<Variant> values = {Variant(qint64(1234567)), Variant(42), Variant(QStringLiteral("Парацетамол 500 мг таб. №20")),
+                                   Variant(QStringLiteral("4601234567890")), Variant(Currency::fromRaw(1234500)),
+                                   Variant(Currency::fromRaw(98765400)), Variant(qint64(15)), Variant(1),
+                                   Variant::fromDateTime(45000.5), Variant(0.18), Variant(1), Variant::null()};
+    PackedRow row(values);
+    EXPECT_LT(row.byteSize(), 250u);
+    EXPECT_LT(row.byteSize() * 3, sizeof(Variant) * values.size());
+}
+
+class data_Exact : public DbTest
+{
+};
+
+TEST_F(data_Exact, MoneyAndLargeIntegersStayExactOnEveryResultPath)
+{
+    exec(db(), QStringLiteral("create table t_money (id integer, m numeric(18,4), n92 numeric(9,2))"));
+    const qint64 raws[] = {1, 123456789012345678, -5};
+    for (int i = 0; i < 3; ++i)
+        exec(db(), QStringLiteral("insert into t_money values (:id, :m, :n)"),
+             {Variant(i), Variant(Currency::fromRaw(raws[i])), Variant(Currency::fromRaw(raws[i] % 1000000 * 100))});
+    const QString sql = QStringLiteral("select m, n92 from t_money order by id");
+
+    TCustomDM dm;
+    dm.DatabaseName = path();
+    dm.Connect(false);
+
+    struct Path
+    {
+        const char *name;
+        std::function<void(MemDataSet &)> read; // fills a dataset whose fields are read back
+    };
+    const Path paths[] = {
+        {"ReadQuery", [&](MemDataSet &m) { ReadQuery(&m, std::unique_ptr<Transaction>(uib::NewUIBTransaction(nullptr, db())).get(), sql, {}); }},
+        {"data module ReadQuery (cached)", [&](MemDataSet &m) { dm.ReadQuery(&m, sql, nullptr); }},
+        {"UIBReadQueryDB", [&](MemDataSet &m) { uib::UIBReadQueryDB(&m, sql, {}, db()); }},
+    };
+    for (const Path &p : paths) {
+        SCOPED_TRACE(p.name);
+        MemDataSet m;
+        p.read(m);
+        ASSERT_EQ(m.RecordCount(), 3);
+        EXPECT_EQ(m.FieldByName(QStringLiteral("M"))->DataType(), ftBCD);
+        EXPECT_EQ(m.FieldByName(QStringLiteral("N92"))->DataType(), ftBCD);
+        Currency sum;
+        int i = 0;
+        for (m.First(); !m.Eof(); m.Next(), ++i) {
+            const Variant v = m.FieldByName(QStringLiteral("M"))->Value();
+            EXPECT_EQ(v.type(), Variant::CurrencyT);
+            EXPECT_EQ(v.toCurrency().raw(), raws[i]);
+            EXPECT_EQ(m.FieldByName(QStringLiteral("N92"))->AsCurrency().raw(), raws[i] % 1000000 * 100);
+            sum = sum + m.FieldByName(QStringLiteral("M"))->AsCurrency();
+        }
+        EXPECT_EQ(sum.raw(), 123456789012345674);
+    }
+
+    // A dataset over the cursor, lazy and buffered, and the statement itself.
+    for (bool buffered : {false, true}) {
+        SCOPED_TRACE(buffered ? "FbDataSet buffered" : "FbDataSet lazy");
+        Transaction tr(nullptr, db());
+        FbDataSet ds(nullptr, &tr);
+        ds.Buffered = buffered;
+        ds.SetSQL(sql);
+        ds.Open();
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("M"))->DataType(), ftBCD);
+        int i = 0;
+        for (; !ds.Eof(); ds.Next(), ++i)
+            EXPECT_TRUE(ds.FieldByName(QStringLiteral("M"))->Value().identical(Variant(Currency::fromRaw(raws[i]))));
+        EXPECT_EQ(i, 3);
+        ds.Close();
+    }
+    EXPECT_TRUE(dm.QueryValue(QStringLiteral("select m from t_money where id = 1"), nullptr)
+                    .identical(Variant(Currency::fromRaw(raws[1]))));
+
+    // A 64-bit integer of scale 0 is a float field (the type table); one beyond 2^53 fails.
+    const qint64 two53 = qint64(1) << 53;
+    struct Big
+    {
+        qint64 value;
+        bool fits;
+    };
+    for (const Big &b : {Big{two53, true}, Big{-two53, true}, Big{two53 + 1, false}, Big{-two53 - 1, false}}) {
+        SCOPED_TRACE(b.value);
+        MemDataSet m;
+        try {
+            uib::UIBReadQueryDB(&m, QStringLiteral("select cast(:v as bigint) as v from rdb$database"), {Variant(b.value)}, db());
+            ASSERT_TRUE(b.fits);
+            EXPECT_EQ(m.FieldByName(QStringLiteral("V"))->DataType(), ftFloat);
+            EXPECT_EQ(m.FieldByName(QStringLiteral("V"))->AsFloat(), double(b.value));
+            EXPECT_EQ(m.FieldByName(QStringLiteral("V"))->AsLargeInt(), b.value);
+        } catch (const EDatabaseError &e) {
+            EXPECT_FALSE(b.fits) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::number(b.value))) << e.message().toStdString();
+        }
+    }
+}
+
+TEST_F(data_Exact, ValuesMustFitTheDeclaredParameterType)
+{
+    exec(db(), QStringLiteral("create table t_fit (code varchar(10), s smallint, n numeric(15,2), d double precision)"));
+    struct Case
+    {
+        const char *name;
+        QString sql;
+        Variant value;
+        QString param;    // named in the message; empty when the value fits
+        Variant stored;   // what a fitting value reads back as
+    };
+    const Case cases[] = {
+        {"ten characters fit", QStringLiteral("insert into t_fit (code) values (:code)"), Variant(QStringLiteral("Ж123456789")), {},
+         Variant(QStringLiteral("Ж123456789"))},
+        {"eleven characters do not", QStringLiteral("insert into t_fit (code) values (:code)"),
+         Variant(QStringLiteral("ЖЖ123456789")), QStringLiteral("CODE"), {}},
+        {"smallint out of range", QStringLiteral("insert into t_fit (s) values (:small)"), Variant(40000), QStringLiteral("SMALL"), {}},
+        {"money rounds like the server", QStringLiteral("insert into t_fit (n) values (:n)"), Variant(Currency::fromRaw(-12345)),
+         {}, Variant(Currency::fromRaw(-12300))},
+        {"double into numeric rounds half away", QStringLiteral("insert into t_fit (n) values (:n)"), Variant(2.675000001), {},
+         Variant(Currency::fromRaw(26800))},
+        {"numeric beyond 64 bits", QStringLiteral("insert into t_fit (n) values (:n)"), Variant(1e18), QStringLiteral("N"), {}},
+        {"integer into double", QStringLiteral("insert into t_fit (d) values (:d)"), Variant(qint64(12345)), {}, Variant(12345.0)},
+        {"a text the server converts", QStringLiteral("insert into t_fit (s) values (:s)"), Variant(QStringLiteral("12")), {},
+         Variant(12)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(db(), QStringLiteral("delete from t_fit"));
+        Transaction tr(nullptr, db());
+        fib::SetFibTransactionParams(&tr, true, false);
+        Statement q(nullptr, &tr);
+        q.SetSQL(c.sql);
+        q.SetParam(0, c.value);
+        if (c.param.isEmpty()) {
+            q.Execute();
+            tr.Commit();
+            Variant stored = Variant::null();
+            for (const Variant &v : fib::FIBQueryValuesDB(QStringLiteral("select code, s, n, d from t_fit"), {}, Other()))
+                if (!v.isNull())
+                    stored = v;
+            EXPECT_TRUE(stored.identical(c.stored)) << stored.toString().toStdString();
+        } else {
+            try {
+                q.Execute();
+                ADD_FAILURE() << "the value was accepted";
+            } catch (const EFbError &e) {
+                EXPECT_TRUE(e.message().contains(c.param)) << e.message().toStdString();
+            }
+            tr.Rollback();
+            EXPECT_EQ(fib::FIBQueryValueDB(QStringLiteral("select count(*) from t_fit"), {}, Other()).toInt(), 0);
+        }
+    }
+}
+
+TEST_F(data_Exact, AReusedStatementBindsEachExecutionsValuesOnly)
+{
+    exec(db(), QStringLiteral("create table t_re (id integer, name varchar(20), price numeric(18,4))"));
+    Transaction tr(nullptr, db());
+    Statement ins(nullptr, &tr);
+    ins.SetSQL(QStringLiteral("insert into t_re values (:id, :Name, :price)"));
+    PrepareCounter prepares(ins.SQL());
+    for (int i = 0; i < 200; ++i) {
+        ins.SetParam(QStringLiteral("ID"), i);
+        ins.SetParam(QStringLiteral("name"), i % 3 == 0 ? Variant::null() : Variant(QStringLiteral("имя %1").arg(i)));
+        ins.SetParam(QStringLiteral("PRICE"), Variant(Currency::fromRaw(i * 10001)));
+        ins.Execute();
+    }
+    EXPECT_EQ(prepares.count(), 1);
+    tr.Commit();
+    const Variant row = fib::FIBQueryValueDB(QStringLiteral("select count(name), sum(price), max(name) from t_re"), {}, db());
+    EXPECT_EQ(row[0].toInt(), 133);
+    EXPECT_EQ(row[1].toCurrency().raw(), qint64(199) * 200 / 2 * 10001);
+    EXPECT_EQ(row[2].toString(), QStringLiteral("имя 98"));
+}
+
+// ---- the packed store against the database
+
+class data_Compact : public DbTest
+{
+};
+
+TEST_F(data_Compact, AFetchedDatasetLocatesFiltersSortsAndRoundTripsAsTheDatabaseSays)
+{
+    exec(db(), QStringLiteral("create table t_rows (id bigint, code varchar(20), name varchar(60), price numeric(18,4), "
+                              "qty integer, dt timestamp, flag smallint, note varchar(40))"));
+    exec(db(), QStringLiteral("execute block as declare i integer = 1; begin while (i <= 20000) do begin "
+                              "insert into t_rows values (:i, 'C' || mod(:i * 7919, 20011), 'Товар ' || :i, "
+                              ":i * 1.2345 - 5000, mod(:i, 97), dateadd(:i minute to timestamp '2024-01-01 00:00'), "
+                              "mod(:i, 2), iif(mod(:i, 5) = 0, null, 'прим ' || mod(:i, 13))); i = i + 1; end end"));
+    MemDataSet m;
+    uib::UIBReadQueryDB(&m, QStringLiteral("select * from t_rows"), {}, db());
+    ASSERT_EQ(m.RecordCount(), 20000);
+    auto sqlValue = [&](const QString &sql, const VarArr &values = {}) { return fib::FIBQueryValueDB(sql, values, Other()); };
+
+    struct Find
+    {
+        QString fields;
+        Variant keys;
+        int options;
+    };
+    const Find finds[] = {
+        {QStringLiteral("CODE"), Variant(QStringLiteral("C7919")), 0},
+        {QStringLiteral("NAME"), Variant(QStringLiteral("товар 19999")), loCaseInsensitive},
+        {QStringLiteral("QTY;FLAG"), Variant::arrayOf({Variant(96), Variant(1)}), 0},
+        {QStringLiteral("PRICE"), Variant(Currency::fromRaw(qint64(12345) * 777 - 50000000)), 0},
+        {QStringLiteral("NOTE"), Variant::null(), 0},
+    };
+    const QString wheres[] = {QStringLiteral("code = 'C7919'"), QStringLiteral("upper(name) = upper('товар 19999')"),
+                              QStringLiteral("qty = 96 and flag = 1"), QStringLiteral("price = 777 * 1.2345 - 5000"),
+                              QStringLiteral("note is null")};
+    for (size_t i = 0; i < std::size(finds); ++i) {
+        SCOPED_TRACE(finds[i].fields.toStdString());
+        ASSERT_TRUE(m.Locate(finds[i].fields, finds[i].keys, finds[i].options));
+        EXPECT_EQ(m.FieldByName(QStringLiteral("ID"))->AsLargeInt(),
+                  sqlValue(QStringLiteral("select first 1 id from t_rows where %1 order by id").arg(wheres[i])).toInt64());
+    }
+
+    m.SetFilter({{QStringLiteral("FLAG"), Variant(1)}, {QStringLiteral("QTY"), Variant(5)}});
+    m.SetFiltered(true);
+    EXPECT_EQ(m.RecordCount(), sqlValue(QStringLiteral("select count(*) from t_rows where flag = 1 and qty = 5")).toInt());
+    m.SetFiltered(false);
+
+    m.SetIndexFieldNames(QStringLiteral("CODE;ID"));
+    const VarArr firstIds = fib::FIBQueryValuesRowsDB(QStringLiteral("select first 5 id from t_rows order by code, id"), {}, Other());
+    m.First();
+    for (const Variant &id : firstIds) {
+        EXPECT_EQ(m.FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.toInt64());
+        m.Next();
+    }
+    m.SetIndexFieldNames(QStringLiteral("PRICE"));
+    m.Last();
+    EXPECT_EQ(m.FieldByName(QStringLiteral("PRICE"))->AsCurrency().raw(),
+              sqlValue(QStringLiteral("select max(price) from t_rows")).toCurrency().raw());
+    m.SetIndexFieldNames(QString());
+
+    for (PacketFormat format : {PacketFormat::Binary, PacketFormat::Xml}) {
+        SCOPED_TRACE(format == PacketFormat::Binary ? "binary" : "xml");
+        MemDataSet back;
+        back.LoadFromBytes(m.SaveToBytes(format));
+        ASSERT_EQ(back.RecordCount(), m.RecordCount());
+        int checked = 0;
+        for (int recNo : {1, 2, 5000, 19999, 20000}) {
+            m.SetRecNo(recNo);
+            back.SetRecNo(recNo);
+            for (int f = 0; f < m.FieldCount(); ++f)
+                EXPECT_TRUE(VarSameValue(m.Fields(f)->Value(), back.Fields(f)->Value())) << recNo << ' ' << f;
+            ++checked;
+        }
+        EXPECT_EQ(checked, 5);
+    }
+
+    // Editing a packed row and freeing the store.
+    ASSERT_TRUE(m.Locate(QStringLiteral("ID"), Variant(qint64(11))));
+    m.Edit();
+    m.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("изменено"));
+    m.Post();
+    ASSERT_TRUE(m.Locate(QStringLiteral("NAME"), Variant(QStringLiteral("изменено"))));
+    EXPECT_EQ(m.FieldByName(QStringLiteral("ID"))->AsLargeInt(), 11);
+    EXPECT_EQ(m.FieldByName(QStringLiteral("NOTE"))->AsString(), QStringLiteral("прим 11"));
+    m.Close();
+}
+
+// ---- the data module's statement cache
+
+class data_ReadCache : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        exec(db(), QStringLiteral("create table t_look (id integer, name varchar(20))"));
+        exec(db(), QStringLiteral("execute block as declare i integer = 1; begin while (i <= 100) do begin "
+                                  "insert into t_look values (:i, 'n' || :i); i = i + 1; end end"));
+        FDM.DatabaseName = path();
+        FDM.Connect(false);
+    }
+    void TearDown() override
+    {
+        FDM.Disconnect();
+        DbTest::TearDown();
+    }
+    TCustomDM FDM;
+};
+
+TEST_F(data_ReadCache, OneTextIsPreparedOnceAndReadsSeeTheCommittedData)
+{
+    const QString sql = QStringLiteral("select name from t_look where id = :id");
+    {
+        PrepareCounter prepares(sql);
+        for (int i = 0; i < 10000; ++i) {
+            const int id = i % 100 + 1;
+            ASSERT_EQ(FDM.QueryValue(sql, {id}, nullptr).toString(), QStringLiteral("n%1").arg(id));
+        }
+        EXPECT_EQ(prepares.count(), 1);
+    }
+    ASSERT_NE(FDM.ReadCache(FDM.GetFibDB()), nullptr);
+    EXPECT_EQ(FDM.ReadCache(FDM.GetFibDB())->Count(), 1);
+    EXPECT_TRUE(FDM.UIB().QueryValue(sql, {5}, nullptr).isNull() == false);
+    EXPECT_EQ(FDM.ReadCache(FDM.GetDB())->Count(), 1) << "each connection has its own";
+
+    // What another attachment commits is seen by the next call; what it has not, is not.
+    Transaction other(nullptr, Other());
+    fib::SetFibTransactionParams(&other, true, false);
+    other.StartTransaction();
+    fib::FibExecSQLTr(QStringLiteral("insert into t_look values (500, 'новый')"), {}, &other);
+    EXPECT_TRUE(FDM.QueryValue(sql, {500}, nullptr).isNull());
+    other.Commit();
+    EXPECT_EQ(FDM.QueryValue(sql, {500}, nullptr).toString(), QStringLiteral("новый"));
+    const VarArr rows = FDM.QueryValuesRows(QStringLiteral("select id from t_look where id > :a order by id"), {99}, nullptr);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].toInt(), 500);
+    const Variant all = FDM.QueryValues2D(QStringLiteral("select id, name from t_look where id in (1, 2) order by id"), nullptr);
+    EXPECT_EQ(all.at(1, 1).toString(), QStringLiteral("n2"));
+
+    // Parameters of an earlier call never leak into the next.
+    const QString two = QStringLiteral("select count(*) from t_look where id = :a or name = :b");
+    EXPECT_EQ(FDM.QueryValue(two, {1, QStringLiteral("n2")}, nullptr).toInt(), 2);
+    EXPECT_EQ(FDM.QueryValue(two, {1}, nullptr).toInt(), 1);
+}
+
+TEST_F(data_ReadCache, AChangedTableIsPreparedAgainAndALostConnectionEmptiesTheCache)
+{
+    const QString sql = QStringLiteral("select * from t_look where id = :id");
+    PrepareCounter prepares(sql);
+    EXPECT_EQ(FDM.QueryValues(sql, {3}, nullptr).size(), 2u);
+    EXPECT_EQ(FDM.QueryValues(sql, {3}, nullptr).size(), 2u);
+    EXPECT_EQ(prepares.count(), 1);
+
+    exec(Other(), QStringLiteral("alter table t_look add extra integer default 7 not null"));
+    exec(Other(), QStringLiteral("alter table t_look alter name type varchar(40)"));
+    exec(Other(), QStringLiteral("update t_look set name = 'довольно длинное имя записи' where id = 3"));
+    const VarArr row = FDM.QueryValues(sql, {3}, nullptr);
+    ASSERT_EQ(row.size(), 3u);
+    EXPECT_EQ(row[1].toString(), QStringLiteral("довольно длинное имя записи"));
+    EXPECT_EQ(row[2].toInt(), 7);
+    EXPECT_EQ(prepares.count(), 2);
+
+    // The bound: the least recently used text goes first.
+    uib::TUIBPreparedQ *cache = FDM.ReadCache(FDM.GetFibDB());
+    for (int i = 0; i < TCustomDM::ReadCacheSize + 10; ++i)
+        FDM.QueryValue(QStringLiteral("select %1 from rdb$database").arg(i), nullptr);
+    EXPECT_EQ(cache->Count(), TCustomDM::ReadCacheSize);
+    EXPECT_FALSE(cache->Contains(sql));
+    EXPECT_TRUE(cache->Contains(QStringLiteral("select %1 from rdb$database").arg(TCustomDM::ReadCacheSize + 9)));
+
+    // The attachment is dropped from outside: the next read fails and empties the cache.
+    const qint64 id = FDM.GetFibDB()->AttachmentID();
+    exec(Other(), QStringLiteral("delete from mon$attachments where mon$attachment_id = :id"), {id});
+    EXPECT_THROW(FDM.QueryValue(sql, {3}, nullptr), EDatabaseError);
+    EXPECT_EQ(cache->Count(), 0);
+}
