@@ -28,8 +28,28 @@ QString cellText(const SheetCell *c, TXLSFormatCells mode)
 
 } // namespace
 
+namespace {
+
+bool readXls(MemDataSet *DestinationCDS, const QString &SourceFileName, bool UseOLE, bool UseFirstRowAsFieldNames, int MissRows,
+             const QString &MissRowsToString, const QString &StopField, bool ShowWait, TMyWait *WaitForm, bool CanStop,
+             TXLSFormatCells UseFormatCells, const QString &SheetName);
+
+} // namespace
+
 bool ReadXLS(MemDataSet *DestinationCDS, const QString &SourceFileName, bool UseOLE, bool UseFirstRowAsFieldNames, int MissRows,
              bool, const QString &MissRowsToString, const QString &StopField, bool ShowWait, TMyWait *WaitForm, bool CanStop,
+             TXLSFormatCells UseFormatCells, const QString &SheetName)
+{
+    return WithMemoryError(QStringLiteral("Недостаточно памяти для загрузки книги ") + SourceFileName, [&] {
+        return readXls(DestinationCDS, SourceFileName, UseOLE, UseFirstRowAsFieldNames, MissRows, MissRowsToString, StopField,
+                       ShowWait, WaitForm, CanStop, UseFormatCells, SheetName);
+    });
+}
+
+namespace {
+
+bool readXls(MemDataSet *DestinationCDS, const QString &SourceFileName, bool UseOLE, bool UseFirstRowAsFieldNames, int MissRows,
+             const QString &MissRowsToString, const QString &StopField, bool ShowWait, TMyWait *WaitForm, bool CanStop,
              TXLSFormatCells UseFormatCells, const QString &SheetName)
 {
     ScopedWait wait(ShowWait, WaitForm, QStringLiteral(" Идет анализ данных.."), false, CanStop);
@@ -141,3 +161,5 @@ bool ReadXLS(MemDataSet *DestinationCDS, const QString &SourceFileName, bool Use
     }
     return true;
 }
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "Codepage.h"
 #include "Exceptions.h"
 #include "Formatting.h"
+#include "StringList.h"
 
 #include <QFile>
 #include <QHash>
@@ -14,8 +15,6 @@
 #include <functional>
 #include <algorithm>
 #include <memory>
-#include <new>
-#include <stdexcept>
 
 int SheetData::RowCount() const
 {
@@ -659,25 +658,13 @@ XlsFormats readXlsFormats(const QString &fileName, const FormatSettings &fs)
     return out;
 }
 
-// Out-of-memory and length failures of the containers become the program's own error.
-template <typename F>
-auto guardedRead(const QString &fileName, F &&f) -> decltype(f())
-{
-    try {
-        return f();
-    } catch (const std::bad_alloc &) {
-        throw Exception(QStringLiteral("Недостаточно памяти для чтения книги ") + fileName);
-    } catch (const std::length_error &) {
-        throw Exception(QStringLiteral("Недостаточно памяти для чтения книги ") + fileName);
-    }
-}
 } // namespace
 
 // ---- the file ----
 
 SpreadsheetFile::SpreadsheetFile(const QString &fileName) : FFileName(fileName)
 {
-    guardedRead(fileName, [&] { readStructure(); });
+    WithMemoryError(QStringLiteral("Недостаточно памяти для чтения книги ") + fileName, [&] { readStructure(); });
 }
 
 void SpreadsheetFile::readStructure()
@@ -742,7 +729,7 @@ SheetData SpreadsheetFile::ReadSheet(int index, const FormatSettings &fs) const
 {
     if (index < 0 || index >= FSheetNames.size())
         throw Exception(QStringLiteral("В книге нет страницы %1").arg(index + 1));
-    return guardedRead(FFileName, [&] {
+    return WithMemoryError(QStringLiteral("Недостаточно памяти для чтения книги ") + FFileName, [&] {
         SheetData sheet = FKind == Xls ? readXlsSheet(index, fs) : readXlsxSheet(index, fs);
         sheet.Arrange();
         return sheet;
