@@ -270,6 +270,11 @@
     X(L, I16, CHZEngine, "marks", "chzengine", 0) \
     X(L, Bool, CHZEngineUseSSL, "marks", "chzengineUseSSL", true) \
     X(L, I16, SignDataEngine, "marks", "signdataengine", 0) \
+    X(L, Str, MarksCSPTool, "marks", "csptool", "") \
+    X(L, Str, MDLPHost, "mdlp", "host", "") \
+    X(L, Str, MDLPSandboxHost, "mdlp", "sandboxhost", "") \
+    X(L, Str, MDLPCAFile, "mdlp", "cafile", "") \
+    X(L, Str, MDLPCertStore, "mdlp", "certstore", "") \
     X(L, Int, MDLPTicketTimeout, "mdlp", "mdlptickettimeout3", 30) \
     X(L, Int, MDLPTimeout, "mdlp", "mdlptimeout3", 60) \
     X(L, Bool, MDLPRRActive, "mdlp", "RRACTIVE", false) \

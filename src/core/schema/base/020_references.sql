@@ -61,6 +61,13 @@ CREATE TABLE ORGS (
   MAIN_NDS_TYPE SMALLINT,
   INN VARCHAR(12),
   BARCODE VARCHAR(50),
+  -- The organisation's account in the drug-marking service: its subject and place IDs there,
+  -- the client ID of its account-system registration and the client secret (ciphertext of the
+  -- stored-secret cipher, never the plain secret).
+  MDLP_SYS_ID VARCHAR(36),
+  MDLP_STORAGE_ID VARCHAR(50),
+  MDLP_CLIENT_ID VARCHAR(36),
+  MDLP_CLIENT_SECRET VARCHAR(200),
   CONSTRAINT PK_ORGS PRIMARY KEY (ID),
   CONSTRAINT FK_ORGS_PARENT FOREIGN KEY (ID_PARENT_ORG) REFERENCES ORGS (ID),
   CONSTRAINT FK_ORGS_CITIES FOREIGN KEY (ID_CITIES) REFERENCES CITIES (ID),

@@ -1,0 +1,503 @@
+#include "MDLPUtilsUnit.h"
+
+#include "AppDataFolderUnit.h"
+#include "AppIniFile.h"
+#include "DBThread.h"
+#include "LogFileUnit.h"
+#include "MDLPTokens.h"
+#include "MdlpHttpRequest.h"
+#include "MoneyText.h"
+#include "TickStamp.h"
+#include "zvSignDataUnit.h"
+#include "zvWaitUnit1.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QHash>
+#include <QRegularExpression>
+#include <QThread>
+#include <curl/curl.h>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+const qint64 kLogSize = 10000000;
+const int kRetryPause = 3000;
+
+// The debug log "MDLPQueryData", present only while the client runs with "DEBUG.flag".
+std::mutex &debugLogGuard()
+{
+    static std::mutex m;
+    return m;
+}
+std::unique_ptr<TLogFile> &debugLog()
+{
+    static std::unique_ptr<TLogFile> log;
+    return log;
+}
+
+// The last call of a throttled method per organisation. The foundation's tick stamps serve
+// the main thread only; calls run on workers too, so the client keeps its own guarded list.
+std::mutex &stampGuard()
+{
+    static std::mutex m;
+    return m;
+}
+QHash<QString, qint64> &stamps()
+{
+    static QHash<QString, qint64> h;
+    return h;
+}
+
+QString throttleKey(const QString &name, qint64 idOrg) { return name.toUpper() + QString::number(idOrg); }
+
+TMDLPSleepRec *findThrottle(const QString &name, bool exact)
+{
+    const QString key = exact ? name : name.toUpper();
+    TMDLPSleepRec *t = MDLPThrottleTable();
+    for (int i = 0; i < MDLPThrottleTableSize(); ++i)
+        if (key == QLatin1String(t[i].Name))
+            return &t[i];
+    return nullptr;
+}
+
+bool onMainThread()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+// A pause between attempts: the main thread keeps processing events and ends early on a
+// stop; a worker sleeps.
+void pause(int msec, TMyWait *wait)
+{
+    if (onMainThread())
+        DelayWithMessages(msec, wait);
+    else
+        SleepMs(msec);
+}
+
+// The running thread was asked to end: a background query thread terminated, or another
+// thread of the program asked to interrupt. Never the main thread.
+bool threadStopRequested()
+{
+    if (onMainThread())
+        return false;
+    QThread *t = QThread::currentThread();
+    if (auto *db = qobject_cast<TDBThread *>(t))
+        return db->Terminated();
+    return t->isInterruptionRequested();
+}
+
+bool waitStopped(TMyWait *wait)
+{
+    if (!wait || !wait->CanStop())
+        return false;
+    // The wait window belongs to the main thread; a worker only reads its stop state.
+    if (wait->thread() == QThread::currentThread())
+        return wait->CheckStop();
+    return wait->Stopped();
+}
+
+// Values that must never reach a log: replaced by "***" and their length.
+QString maskSecrets(const QString &text)
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"re("(client_secret|token|signature|sign|document)"(\s*:\s*)"((?:[^"\\]|\\.)*)")re"));
+    QString out;
+    qsizetype last = 0;
+    auto it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(last, m.capturedStart() - last);
+        out += QLatin1Char('"') + m.captured(1) + QLatin1Char('"') + m.captured(2) + QStringLiteral("\"***\"(")
+               + QString::number(m.capturedLength(3)) + QLatin1Char(')');
+        last = m.capturedEnd();
+    }
+    out += text.mid(last);
+    return out;
+}
+
+bool containsNoCase(const QString &s, const char *what) { return s.contains(QLatin1String(what), Qt::CaseInsensitive); }
+
+} // namespace
+
+TMDLPSleepRec *MDLPThrottleTable()
+{
+    static TMDLPSleepRec table[] = {
+        {"SENDDOCUMENT", 500},
+        {"SENDDOCUMENT1", 500},
+        {"SENDDOCUMENT2", 500},
+        {"GETDOCUMENT", 500},
+        {"GETDOCUMENTDATA", 500},
+        {"GETTICKET", 500},
+        {"INCOMEDOCS", 1000},
+        {"OUTCOMEDOCS", 1000},
+        {"SGTINDOCS", 500},
+        {"SGTINS_BY_LIST", 10000},
+        {"SGTIN_FILTER", 5000},
+        {"SGTIN_ON_HOLD", 500},
+        {"PARTNERS_FILTER", 1000},
+        {"BRANCH_REGISTER", 500},
+        {"BRANCH_FILTER", 500},
+        {"AWAITING_WITHDRAWAL", 500},
+        {"TRUSTED_ORGS.OPENDETAIL", 1000},
+        {"TRUSTED_ORGS.OPEN", 1000},
+        {"PUBLIC_SSCC_FULL_HIERARCHY", 30000},
+        {"PUBLIC_SGTINS_BY_LIST", 5000},
+        {"SSCC_HIERARCHY", 20000},
+        {"SSCC_SGTINS", 5000},
+    };
+    return table;
+}
+
+int MDLPThrottleTableSize() { return 22; }
+
+bool MDLPThrottleWait(const QString &Name, TMyWait *Wait, qint64 ID_ORG)
+{
+    if (Name.isEmpty())
+        return false;
+    TMDLPSleepRec *rec = findThrottle(Name, false);
+    if (!rec)
+        return false;
+    if (rec->ErrCNT.load() <= 0)
+        return true;
+    const QString key = throttleKey(Name, ID_ORG);
+    qint64 rest = 0;
+    {
+        std::lock_guard<std::mutex> g(stampGuard());
+        auto it = stamps().constFind(key);
+        if (it != stamps().constEnd()) {
+            const qint64 passed = GetTickCount64() - *it;
+            if (passed >= 0 && passed < rec->Interval)
+                rest = rec->Interval - passed;
+        }
+    }
+    if (rest > 0) {
+        if (Wait && onMainThread())
+            DelayWithMessages(int(rest), Wait);
+        else
+            SleepMs(int(rest));
+    }
+    std::lock_guard<std::mutex> g(stampGuard());
+    stamps().insert(key, GetTickCount64());
+    return true;
+}
+
+void MDLPThrottleStamp(const QString &Name, qint64 ID_ORG)
+{
+    std::lock_guard<std::mutex> g(stampGuard());
+    stamps().insert(throttleKey(Name, ID_ORG), GetTickCount64());
+}
+
+void MDLPThrottleCount429(const QString &Name)
+{
+    if (TMDLPSleepRec *rec = findThrottle(Name, true))
+        ++rec->ErrCNT;
+}
+
+QString MDLPHTTPStatusText(int Code)
+{
+    switch (Code) {
+    case 200: return QStringLiteral("Успешное завершение операции (OK).");
+    case 204: return QStringLiteral("Успешное завершение операции. Ответ отсутствует (NO_CONTENT).");
+    case 301:
+        return QStringLiteral("Перенаправление на URL, который необходимо использовать для доступа к ресурсу (MOVED_PERMANENTLY).");
+    case 400: return QStringLiteral("Некорректные данные запроса (BAD_REQUEST).");
+    case 401: return QStringLiteral("Требуется авторизация (NOT_AUTHORIZED).");
+    case 403: return QStringLiteral("Недостаточно прав для осуществления операции (FORBIDDEN).");
+    case 404: return QStringLiteral("Запрашиваемый ресурс не найден (NOT_FOUND).");
+    case 408: return QStringLiteral("Превышенно максимальное время обработки запроса (TIMEOUT).");
+    case 429: return QStringLiteral("Нарушено ограничение на временной интервал между вызовами (TOO_MANY_REQUESTS).");
+    case 500: return QStringLiteral("Внутренняя ошибка системы при выполнении операции (INTERNAL_SERVER_ERROR).");
+    case 503: return QStringLiteral("Превышено максимальное время обработки (SERVICE_UNAVAILABLE).");
+    default: return QString();
+    }
+}
+
+QString MDLPStandardStatusText(int Code)
+{
+    static const QHash<int, const char *> texts = {
+        {100, "Continue"}, {101, "Switching Protocols"}, {200, "OK"}, {201, "Created"}, {202, "Accepted"},
+        {203, "Non-Authoritative Information"}, {204, "No Content"}, {205, "Reset Content"}, {206, "Partial Content"},
+        {300, "Multiple Choices"}, {301, "Moved Permanently"}, {302, "Found"}, {303, "See Other"},
+        {304, "Not Modified"}, {307, "Temporary Redirect"}, {308, "Permanent Redirect"}, {400, "Bad Request"},
+        {401, "Unauthorized"}, {402, "Payment Required"}, {403, "Forbidden"}, {404, "Not Found"},
+        {405, "Method Not Allowed"}, {406, "Not Acceptable"}, {407, "Proxy Authentication Required"},
+        {408, "Request Timeout"}, {409, "Conflict"}, {410, "Gone"}, {411, "Length Required"},
+        {412, "Precondition Failed"}, {413, "Payload Too Large"}, {414, "URI Too Long"},
+        {415, "Unsupported Media Type"}, {416, "Range Not Satisfiable"}, {417, "Expectation Failed"},
+        {422, "Unprocessable Entity"}, {426, "Upgrade Required"}, {428, "Precondition Required"},
+        {429, "Too Many Requests"}, {431, "Request Header Fields Too Large"}, {500, "Internal Server Error"},
+        {501, "Not Implemented"}, {502, "Bad Gateway"}, {503, "Service Unavailable"}, {504, "Gateway Timeout"},
+        {505, "HTTP Version Not Supported"},
+    };
+    const char *t = texts.value(Code, nullptr);
+    return t ? QString::fromLatin1(t) : QString();
+}
+
+QString GetMDLPBaseURL(bool UseSSL)
+{
+    Q_UNUSED(UseSSL);
+    TAppIniFile *ini = GetAppIniFile();
+    const bool sandbox = FlagFileExists(QStringLiteral("mdlp_sandbox"));
+    const QString host = (sandbox ? ini->MDLPSandboxHost() : ini->MDLPHost()).trimmed();
+    if (host.isEmpty())
+        throw EMDLP(sandbox ? QStringLiteral("Не указан адрес сервиса МДЛП в локальных настройках ([mdlp] sandboxhost)")
+                            : QStringLiteral("Не указан адрес сервиса МДЛП в локальных настройках ([mdlp] host)"));
+    return QStringLiteral("https://") + host + QStringLiteral("/api/v1/");
+}
+
+void MDLPDebugLog(const QString &Text)
+{
+    std::lock_guard<std::mutex> g(debugLogGuard());
+    if (!debugLog())
+        return;
+    debugLog()->Lock();
+    try {
+        debugLog()->AddStr(Text);
+    } catch (...) {
+    }
+    debugLog()->UnLock();
+}
+
+void MDLPQueryData(const QString &Method, const QString &URL, const QString &PostData, bool WaitFor404, bool NoToken,
+                   int Timeout, TMyWait *Wait, const QString &ThrottleName, const QStringList &Headers,
+                   QIODevice *ResultStream, qint64 ID_ORG)
+{
+    try {
+        const bool isPut = Method.compare(QLatin1String("PUT"), Qt::CaseInsensitive) == 0;
+        MDLPDebugLog(QStringLiteral("ID_ORG: ") + QString::number(ID_ORG) + QStringLiteral(",method: ") + Method
+                     + QStringLiteral(", url: ") + URL + QStringLiteral(", postdata: ")
+                     + (isPut ? QStringLiteral("***(") + QString::number(PostData.size()) + QLatin1Char(')')
+                              : maskSecrets(PostData)));
+        TAppIniFile *ini = GetAppIniFile();
+        int budget = Timeout == 0 ? ini->MDLPTimeout() : Timeout;
+        if (budget <= 10)
+            budget = 10;
+        const qint64 budgetMs = qint64(budget) * 1000;
+
+        QString token;
+        if (!NoToken)
+            GetCachedMDLPToken(token, ID_ORG);
+
+        const QString address = (containsNoCase(URL, "http://") || containsNoCase(URL, "https://"))
+                                    ? URL
+                                    : GetMDLPBaseURL(ini->CHZEngineUseSSL()) + URL;
+        const QString caFile = ini->MDLPCAFile().trimmed();
+        const QByteArray body = PostData.toUtf8();
+
+        bool answered = false, requestError = false, html404 = false;
+        bool stopped = false, appEnding = false, threadEnding = false;
+        QString errorText, statusText;
+        int status = 0;
+
+        // Steady 64-bit ticks never run over, so the budget alone ends the loop.
+        const qint64 start = GetTickCount64();
+        while (GetTickCount64() - start <= budgetMs) {
+            if (threadStopRequested()) {
+                threadEnding = true;
+                break;
+            }
+            answered = requestError = html404 = false;
+            errorText.clear();
+            MdlpHttpRequest request(Method, address, caFile);
+            if (!NoToken && token.isEmpty())
+                MDLPCreateToken(nullptr, token, ID_ORG);
+            if (Headers.isEmpty()) {
+                request.SetHeader(QStringLiteral("Content-type"), QStringLiteral("application/json; charset=UTF-8"));
+                request.SetHeader(QStringLiteral("Cache-Control"), QStringLiteral("no-cache"));
+                request.SetHeader(QStringLiteral("Accept-Language"), QStringLiteral("ru"));
+            } else {
+                for (const QString &line : Headers) {
+                    const int colon = line.indexOf(QLatin1Char(':'));
+                    if (colon < 0)
+                        continue;
+                    request.SetHeader(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+                }
+            }
+            if (!token.isEmpty())
+                request.SetHeader(QStringLiteral("Authorization"), QStringLiteral("token ") + token);
+            if (!ThrottleName.isEmpty())
+                MDLPThrottleWait(ThrottleName, Wait, ID_ORG);
+            request.Send(body);
+
+            for (;;) {
+                const MdlpHttpRequest::WaitResult r = request.Wait(1000);
+                if (r == MdlpHttpRequest::Answered) {
+                    answered = true;
+                    break;
+                }
+                if (r == MdlpHttpRequest::Failed) {
+                    requestError = true;
+                    errorText = request.ErrorText();
+                    break;
+                }
+                if (waitStopped(Wait)) {
+                    stopped = true;
+                    break;
+                }
+                if (GetTickCount64() - start > budgetMs)
+                    break;
+                if (QCoreApplication::closingDown()) {
+                    appEnding = true;
+                    break;
+                }
+                if (threadStopRequested()) {
+                    threadEnding = true;
+                    break;
+                }
+            }
+            if (answered && !ThrottleName.isEmpty())
+                MDLPThrottleStamp(ThrottleName, ID_ORG);
+            if (!answered || requestError || stopped || appEnding || threadEnding) {
+                request.Abort();
+                if (stopped || appEnding || threadEnding)
+                    break;
+                pause(kRetryPause, Wait);
+                continue;
+            }
+            status = request.Status();
+            statusText = request.StatusText();
+            if (status == 429) {
+                try {
+                    TLogFile(QStringLiteral("Errors429"), false, kLogSize).AddStr(QStringLiteral("URL: ") + URL);
+                } catch (...) {
+                }
+                if (!ThrottleName.isEmpty())
+                    MDLPThrottleCount429(ThrottleName);
+                pause(kRetryPause, Wait);
+                continue;
+            }
+            if (status == 404) {
+                if (!WaitFor404)
+                    break;
+                pause(kRetryPause, Wait);
+                continue;
+            }
+            if (status == 401) {
+                DropCachedMDLPToken(token);
+                token.clear();
+                continue;
+            }
+            if (status == 502 || status == 503) {
+                pause(kRetryPause, Wait);
+                continue;
+            }
+            if (status != 200)
+                break;
+            const QString text = QString::fromUtf8(request.Body());
+            MDLPDebugLog(QStringLiteral("result: ") + maskSecrets(text) + QStringLiteral("\r\n"));
+            if (text.startsWith(QLatin1String("<html>")) && text.contains(QLatin1String("<title>404 Not Found</title>"))) {
+                html404 = true;
+                if (WaitFor404) {
+                    pause(kRetryPause, Wait);
+                    continue;
+                }
+                break;
+            }
+            // Only the final answer reaches the caller's stream.
+            if (ResultStream && ResultStream->write(request.Body()) != request.Body().size())
+                throw EMDLP(QStringLiteral("Не удалось записать ответ сервера в поток"));
+            break;
+        }
+
+        if (stopped || appEnding || (Wait && Wait->CanStop() && Wait->Stopped()))
+            throw EAbort(QStringLiteral("Остановлено пользователем"));
+        if (threadEnding)
+            throw EAbort(QStringLiteral("Запрос прерван"));
+        if (requestError)
+            throw EMDLPResponseExcept(QStringLiteral("Ошибка запроса по указанному адресу: ") + address
+                                      + QStringLiteral(" (") + errorText + QLatin1Char(')'));
+        if (!answered)
+            throw EMDLPNotResponsed(QStringLiteral("Нет ответа по указанному адресу: ") + address);
+        if (html404)
+            throw EMDLP404HTML(QStringLiteral("Вернулась html-страница с текстом \"404 Not Found\" (\"Страница не найдена\")"));
+        const QString coded = QString::number(status) + QStringLiteral(": ");
+        switch (status) {
+        case 404: throw EMDLP404(coded + MDLPHTTPStatusText(status));
+        case 429: throw EMDLP429(coded + MDLPHTTPStatusText(status));
+        case 401: throw EMDLP401(coded + MDLPHTTPStatusText(status));
+        case 503: throw EMDLP503(coded + MDLPHTTPStatusText(status));
+        case 200:
+        case 201: return;
+        default: break;
+        }
+        QString text = statusText;
+        if (text.isEmpty())
+            text = MDLPHTTPStatusText(status);
+        if (text.isEmpty())
+            text = MDLPStandardStatusText(status);
+        throw EMDLP(coded + text);
+    } catch (Exception &e) {
+        e.setMessage(QStringLiteral("Ошибка в MDLPQueryData: ") + e.message());
+        MDLPDebugLog(QStringLiteral("exception: ") + QString::fromLatin1(e.className()) + QStringLiteral(": ")
+                     + maskSecrets(e.message()));
+        throw;
+    }
+}
+
+void MDLPQueryString(const QString &Method, const QString &URL, const QString &PostData, QString &Result,
+                     bool WaitFor404, bool NoToken, int Timeout, TMyWait *Wait, const QString &ThrottleName,
+                     const QStringList &Headers, qint64 ID_ORG)
+{
+    Result.clear();
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    MDLPQueryData(Method, URL, PostData, WaitFor404, NoToken, Timeout, Wait, ThrottleName, Headers, &buffer, ID_ORG);
+    Result = QString::fromUtf8(buffer.data());
+}
+
+void MDLPQuery(const QString &URL, const QString &PostData, const QString &ThrottleName, QString &Result,
+               bool WaitFor404, bool NoToken, int Timeout, TMyWait *Wait, qint64 ID_ORG)
+{
+    MDLPQueryString(PostData.isEmpty() ? QStringLiteral("GET") : QStringLiteral("POST"), URL, PostData, Result,
+                    WaitFor404, NoToken, Timeout, Wait, ThrottleName, QStringList(), ID_ORG);
+}
+
+DateTime ParseMDLPDateTime(const QString &Text)
+{
+    DateTime result = StrToDateTimeProtected(Text, 0);
+    const bool moscowForm = Text.size() == 19 && Text[4] == QLatin1Char('-') && Text[7] == QLatin1Char('-')
+                            && Text[10] == QLatin1Char(' ') && Text[13] == QLatin1Char(':')
+                            && Text[16] == QLatin1Char(':');
+    if (!moscowForm || result == 0)
+        return result;
+    // Moscow time (UTC+3) to UTC, then to the local zone.
+    const DateTime utc = result - 180.0 / 1440.0;
+    int y, mo, d, h, mi, s, ms;
+    dt::DecodeDate(utc, y, mo, d);
+    dt::DecodeTime(utc, h, mi, s, ms);
+    const QDateTime q(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+    return dt::FromQDateTime(q.toLocalTime());
+}
+
+QString StripGroupSeparators(const QString &Text)
+{
+    if (!Text.contains(QChar(29)))
+        return Text;
+    QString r = Text;
+    r.remove(QChar(29));
+    return r;
+}
+
+void InitMarkingClient()
+{
+    static bool curlReady = false;
+    if (!curlReady) {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        curlReady = true;
+    }
+    LoadSignEngines();
+    std::lock_guard<std::mutex> g(debugLogGuard());
+    if (!debugLog() && FlagFileExists(QStringLiteral("DEBUG")))
+        debugLog() = std::make_unique<TLogFile>(QStringLiteral("MDLPQueryData"), false, kLogSize);
+}
+
+void DoneMarkingClient()
+{
+    SaveMDLPTokenCache();
+    std::lock_guard<std::mutex> g(debugLogGuard());
+    debugLog().reset();
+}

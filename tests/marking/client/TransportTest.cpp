@@ -1,0 +1,369 @@
+// The transport: addresses, headers, statuses, retries within the time budget, throttling,
+// stops, the thread's end and the debug log.
+#include "MarkingFixture.h"
+
+#include "Codepage.h"
+#include "DBThread.h"
+#include "LogFileUnit.h"
+#include "MDLPDocuments.h"
+#include "MoneyText.h"
+#include "zvWaitUnit1.h"
+
+#include <QBuffer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+const QString kPath = QStringLiteral("/api/v1/t");
+
+QString get(const QString &url, bool waitFor404 = false, int timeout = 0, TMyWait *wait = nullptr, qint64 idOrg = 0,
+            bool noToken = false)
+{
+    QString result;
+    MDLPQueryString(QStringLiteral("GET"), url, QString(), result, waitFor404, noToken, timeout, wait, QString(),
+                    QStringList(), idOrg);
+    return result;
+}
+} // namespace
+
+TEST_F(marking_client, FirstCallAuthenticatesWithSignedCodeAndTheTokenOutlivesARestart)
+{
+    service->Script(kPath, Answer(200, "{\"total\":0}"));
+    EXPECT_EQ(get(QStringLiteral("t"), false, 0, nullptr, org), QStringLiteral("{\"total\":0}"));
+
+    const std::vector<StandInRequest> r = service->Requests();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].Method, QStringLiteral("POST"));
+    EXPECT_EQ(r[0].Path, QStringLiteral("/api/v1/auth"));
+    EXPECT_FALSE(r[0].Headers.contains(QStringLiteral("authorization")));
+    EXPECT_EQ(r[0].Body, ("{\"client_id\":\"cid\",\"client_secret\":\"" + secret + "\",\"user_id\":\""
+                          + certs().RsaThumbprint + "\",\"auth_type\":\"SIGNED_CODE\"}")
+                             .toUtf8());
+
+    EXPECT_EQ(r[1].Path, QStringLiteral("/api/v1/token"));
+    EXPECT_FALSE(r[1].Headers.contains(QStringLiteral("authorization")));
+    EXPECT_EQ(r[1].Note, QStringLiteral("verified"));
+    const QJsonObject tokenBody = QJsonDocument::fromJson(r[1].Body).object();
+    QString out;
+    EXPECT_EQ(OpenSslVerify(tokenBody.value(QStringLiteral("signature")).toString(),
+                            tokenBody.value(QStringLiteral("code")).toString().toUtf8(), &out),
+              0)
+        << out.toStdString();
+
+    EXPECT_EQ(r[2].Method, QStringLiteral("GET"));
+    EXPECT_EQ(r[2].Path, kPath);
+    EXPECT_EQ(r[2].Header("Authorization"), QStringLiteral("token ") + service->IssuedToken());
+    EXPECT_EQ(r[2].Header("Content-type"), QStringLiteral("application/json; charset=UTF-8"));
+    EXPECT_EQ(r[2].Header("Cache-Control"), QStringLiteral("no-cache"));
+    EXPECT_EQ(r[2].Header("Accept-Language"), QStringLiteral("ru"));
+
+    // The program ends and starts again: the token comes from the file.
+    DoneMarkingClient();
+    EXPECT_EQ(QFile::permissions(MDLPTokenCacheFileName()) & 0x0777 /* other than owner */ & ~0x0600, 0);
+    struct stat st;
+    ASSERT_EQ(stat(QFile::encodeName(MDLPTokenCacheFileName()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    InitMarkingClient();
+    service->ClearRequests();
+    service->Script(kPath, Answer(200, "again"));
+    EXPECT_EQ(get(QStringLiteral("t"), false, 0, nullptr, org), QStringLiteral("again"));
+    ASSERT_EQ(service->Requests().size(), 1u);
+    EXPECT_EQ(service->Requests()[0].Header("Authorization"), QStringLiteral("token ") + service->IssuedToken());
+}
+
+TEST_F(marking_client, AnswersOfTheServiceBecomeResultsOrTypedErrors)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<StandInAnswer> answers;
+        bool waitFor404;
+        QString result, errorClass, message;
+        std::vector<int> pauses;
+        int requests; // requests on the path
+    };
+    const QString html404 = QStringLiteral("<html><head><title>404 Not Found</title></head><body>nginx</body></html>");
+    const std::vector<Case> cases = {
+        {"201 returns at once, body ignored", {Answer(201, "{\"x\":1}")}, false, QString(), {}, {}, {}, 1},
+        {"401 once: new token, success", {Answer(401), Answer(200, "ok")}, false, "ok", {}, {}, {}, 2},
+        {"404 without waiting", {Answer(404)}, false, {}, "EMDLP404",
+         "Ошибка в MDLPQueryData: 404: Запрашиваемый ресурс не найден (NOT_FOUND).", {}, 1},
+        {"404 twice, waiting", {Answer(404), Answer(404), Answer(200, "ready")}, true, "ready", {}, {}, {3000, 3000}, 3},
+        {"HTML 404 page", {Answer(200, html404.toUtf8())}, false, {}, "EMDLP404HTML",
+         "Ошибка в MDLPQueryData: Вернулась html-страница с текстом \"404 Not Found\" (\"Страница не найдена\")", {}, 1},
+        {"502 then 200", {Answer(502), Answer(200, "later")}, false, "later", {}, {}, {3000}, 2},
+        {"400 with the table text", {Answer(400, "{}")}, false, {}, "EMDLP", "Ошибка в MDLPQueryData: 400: Bad Request", {}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString oldToken = Authenticate();
+        for (const StandInAnswer &a : c.answers)
+            service->Script(kPath, a);
+        QString result;
+        const auto [cls, msg] = Raised([&] { result = get(QStringLiteral("t"), c.waitFor404, 0, nullptr, org); });
+        EXPECT_EQ(cls, c.errorClass);
+        EXPECT_EQ(msg, c.message);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Pauses(), c.pauses);
+        EXPECT_EQ(int(service->Requests(kPath).size()), c.requests);
+        if (c.answers[0].Status == 401) {
+            // The refused token is gone; a new authentication came between the two attempts.
+            const auto r = service->Requests();
+            ASSERT_EQ(r.size(), 4u);
+            EXPECT_EQ(r[1].Path, QStringLiteral("/api/v1/auth"));
+            EXPECT_EQ(r[2].Path, QStringLiteral("/api/v1/token"));
+            EXPECT_EQ(r[3].Header("Authorization"), QStringLiteral("token ") + service->IssuedToken());
+            QString cached;
+            GetCachedMDLPToken(cached, org);
+            EXPECT_NE(cached, oldToken);
+        }
+        // The subclass is caught as its parent.
+        if (c.errorClass == QLatin1String("EMDLP404HTML")) {
+            service->Script(kPath, Answer(200, html404.toUtf8()));
+            EXPECT_THROW(get(QStringLiteral("t"), false, 0, nullptr, org), EMDLP404);
+        }
+        service->ClearRequests();
+    }
+}
+
+TEST_F(marking_client, AnUnexpectedStatusCarriesTheServersOwnText)
+{
+    RawHttpsPeer peer("HTTP/1.1 204 Nothing Here\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    ini()->SetMDLPHost(peer.Host());
+    const auto [cls, msg] = Raised([&] { get(QStringLiteral("t"), false, 0, nullptr, org, true); });
+    EXPECT_EQ(cls, QStringLiteral("EMDLP"));
+    EXPECT_EQ(msg, QStringLiteral("Ошибка в MDLPQueryData: 204: Nothing Here"));
+    EXPECT_EQ(peer.Requests(), 1);
+}
+
+TEST_F(marking_client, TheBudgetEndsRetriesOfAServiceThatStaysUnavailable)
+{
+    Authenticate();
+    service->Always(kPath, Answer(503));
+    const qint64 start = fakeTicks;
+    const auto [cls, msg] = Raised([&] { get(QStringLiteral("t"), false, 5, nullptr, org); });
+    EXPECT_EQ(cls, QStringLiteral("EMDLP503"));
+    EXPECT_EQ(msg, QStringLiteral("Ошибка в MDLPQueryData: 503: Превышено максимальное время обработки (SERVICE_UNAVAILABLE)."));
+    EXPECT_EQ(Pauses(), (std::vector<int>{3000, 3000, 3000, 3000}));
+    EXPECT_GT(fakeTicks - start, 10000);
+    EXPECT_EQ(service->Requests(kPath).size(), 4u);
+}
+
+TEST_F(marking_client, NoAnswerWithinTheBudget)
+{
+    Authenticate();
+    StandInAnswer never;
+    never.NoAnswer = true;
+    service->Always(kPath, never);
+    realSpeed = 20; // ten seconds of budget pass in half a second
+    const auto [cls, msg] = Raised([&] { get(QStringLiteral("t"), false, 5, nullptr, org); });
+    realSpeed = 0;
+    EXPECT_EQ(cls, QStringLiteral("EMDLPNotResponsed"));
+    EXPECT_EQ(msg, QStringLiteral("Ошибка в MDLPQueryData: Нет ответа по указанному адресу: ") + service->BaseUrl()
+                       + QStringLiteral("t"));
+}
+
+TEST_F(marking_client, AServerOfAnotherCAIsRefused)
+{
+    MdlpStandIn stranger(true);
+    ini()->SetMDLPHost(stranger.Host());
+    const auto [cls, msg] = Raised([&] { get(QStringLiteral("t"), false, 0, nullptr, org, true); });
+    EXPECT_EQ(cls, QStringLiteral("EMDLPResponseExcept"));
+    const QString prefix = QStringLiteral("Ошибка в MDLPQueryData: Ошибка запроса по указанному адресу: ")
+                           + stranger.BaseUrl() + QStringLiteral("t (");
+    EXPECT_TRUE(msg.startsWith(prefix)) << msg.toStdString();
+    EXPECT_TRUE(msg.endsWith(QLatin1Char(')')));
+    EXPECT_GT(msg.size(), prefix.size() + 1); // libcurl's text
+    // The request never reached the handlers: TLS failed first.
+    EXPECT_TRUE(stranger.Requests().empty());
+}
+
+TEST_F(marking_client, AddressesHostsAndSandbox)
+{
+    // A whole address in capitals is requested unchanged.
+    service->Script(QStringLiteral("/files/1"), Answer(200, "file"));
+    EXPECT_EQ(get(QStringLiteral("HTTPS://") + service->Host() + QStringLiteral("/files/1"), false, 0, nullptr, org),
+              QStringLiteral("file"));
+    EXPECT_EQ(service->Requests(QStringLiteral("/files/1")).size(), 1u);
+
+    // The sandbox flag file sends the call to the sandbox host.
+    MdlpStandIn sandbox;
+    ini()->SetMDLPSandboxHost(sandbox.Host());
+    sandbox.Script(kPath, Answer(200, "sandbox"));
+    QFile flag(GetProgramDir() + QStringLiteral("mdlp_sandbox.flag"));
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    flag.close();
+    service->ClearRequests();
+    EXPECT_EQ(get(QStringLiteral("t"), false, 0, nullptr, org, true), QStringLiteral("sandbox"));
+    EXPECT_EQ(sandbox.Requests(kPath).size(), 1u);
+    EXPECT_TRUE(service->Requests().empty());
+    EXPECT_EQ(GetMDLPBaseURL(false), sandbox.BaseUrl());
+    QFile::remove(flag.fileName());
+    EXPECT_EQ(GetMDLPBaseURL(true), service->BaseUrl());
+
+    // No host: refused before any request.
+    ini()->SetMDLPHost(QString());
+    const auto [cls, msg] = Raised([&] { get(QStringLiteral("t"), false, 0, nullptr, org, true); });
+    EXPECT_EQ(cls, QStringLiteral("EMDLP"));
+    EXPECT_EQ(msg, QStringLiteral("Ошибка в MDLPQueryData: Не указан адрес сервиса МДЛП в локальных настройках ([mdlp] host)"));
+    EXPECT_TRUE(service->Requests().empty());
+}
+
+TEST_F(marking_client, A429TurnsOnTheThrottleOfItsMethodPerOrganisation)
+{
+    const qint64 orgB = AddOrg(QStringLiteral("sys-b"), QStringLiteral("cid"), secret);
+    ini()->SetMDLPThumbprint(orgB, certs().RsaThumbprint);
+    Authenticate(orgB);
+    Authenticate();
+    const QString send = QStringLiteral("/api/v1/documents/send");
+    service->Always(send, Answer(200, "{\"document_id\":\"d\"}"));
+    auto post = [&](qint64 id) {
+        QString r;
+        MDLPQueryString(QStringLiteral("POST"), QStringLiteral("documents/send"), QStringLiteral("{}"), r, false, false,
+                        0, nullptr, QStringLiteral("SENDDOCUMENT"), QStringList(), id);
+    };
+    // Before any 429 nothing waits.
+    post(org);
+    post(org);
+    EXPECT_TRUE(Pauses().empty());
+
+    const QString errors429 = GetLogFilesDir() + QStringLiteral("Errors429.log");
+    QFile::remove(errors429);
+    service->Script(send, Answer(429));
+    post(org);
+    EXPECT_EQ(Pauses(), std::vector<int>{3000});
+    QFile log(errors429);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = Codepage::fromAnsi(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("URL: documents/send "))) << lines[0].toStdString();
+
+    ClearPauses();
+    post(org);
+    EXPECT_EQ(Pauses(), std::vector<int>{500});
+    ClearPauses();
+    post(orgB);
+    EXPECT_TRUE(Pauses().empty());
+}
+
+TEST_F(marking_client, StopAndThreadEndAbortAHeldRequest)
+{
+    Authenticate();
+    StandInAnswer held = Answer(200, "late");
+    held.Hold = true;
+    service->Always(kPath, held);
+
+    TMyWait wait(QStringLiteral("МДЛП"), nullptr, nullptr, true);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!service->Requests(kPath).empty())
+            wait.SetStopped(true);
+    });
+    poll.start(20);
+    const auto [cls, msg] = Raised([&] { get(QStringLiteral("t"), false, 0, &wait, org); });
+    poll.stop();
+    EXPECT_EQ(cls, QStringLiteral("EAbort"));
+    EXPECT_EQ(msg, QStringLiteral("Ошибка в MDLPQueryData: Остановлено пользователем"));
+    EXPECT_EQ(service->Requests(kPath).size(), 1u);
+    EXPECT_TRUE(Pauses().empty());
+
+    // A background query thread asked to end.
+    class Job : public TDBThread
+    {
+    public:
+        Job(qint64 id) : TDBThread(true, enFibPlus), FId(id) {}
+        QString Class, Message;
+
+    protected:
+        void Execute() override
+        {
+            ConnectDB();
+            try {
+                get(QStringLiteral("t"), false, 0, nullptr, FId);
+            } catch (const Exception &e) {
+                Class = QString::fromLatin1(e.className());
+                Message = e.message();
+            }
+        }
+        qint64 FId;
+    };
+    service->ClearRequests();
+    Job job(org);
+    job.start();
+    ASSERT_TRUE(service->WaitForRequests(1, 20000));
+    job.Terminate();
+    ASSERT_TRUE(job.wait(20000));
+    EXPECT_EQ(job.Class, QStringLiteral("EAbort"));
+    EXPECT_EQ(job.Message, QStringLiteral("Ошибка в MDLPQueryData: Запрос прерван"));
+    service->Release();
+}
+
+TEST_F(marking_client, TheDebugLogExistsOnlyWithItsFlagAndHoldsNoSecret)
+{
+    const QString logName = GetLogFilesDir() + QStringLiteral("MDLPQueryData.log");
+    QFile::remove(logName);
+    service->Script(kPath, Answer(200, "x"));
+    get(QStringLiteral("t"), false, 0, nullptr, org);
+    EXPECT_FALSE(QFile::exists(logName));
+
+    DoneMarkingClient();
+    QFile::remove(MDLPTokenCacheFileName());
+    QFile flag(GetProgramDir() + QStringLiteral("DEBUG.flag"));
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    flag.close();
+    InitMarkingClient();
+    service->ClearRequests();
+    QString id;
+    const QString doc = QStringLiteral("<documents session_ui=\"{SESSION_UI}\" version=\"{VERSION}\">")
+                        + QString(1000001, QLatin1Char('a')) + QStringLiteral("</documents>");
+    MDLPSendDocument(doc, nullptr, 0, id, 0, org);
+    const QString small = QStringLiteral("<documents session_ui=\"{SESSION_UI}\" version=\"{VERSION}\">b</documents>");
+    MDLPSendDocument(small, nullptr, 0, id, 0, org);
+    DoneMarkingClient();
+
+    QFile log(logName);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = Codepage::fromAnsi(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("ID_ORG: ") + QString::number(org) + QStringLiteral(",method: POST, url: auth")));
+    EXPECT_TRUE(text.contains(QStringLiteral("url: documents/send_large")));
+    const auto r = service->Requests();
+    const QJsonObject tokenBody = QJsonDocument::fromJson(service->Requests(QStringLiteral("/api/v1/token"))[0].Body).object();
+    const QJsonObject sendBody =
+        QJsonDocument::fromJson(service->Requests(QStringLiteral("/api/v1/documents/send"))[0].Body).object();
+    const QJsonObject largeBody =
+        QJsonDocument::fromJson(service->Requests(QStringLiteral("/api/v1/documents/send_large"))[0].Body).object();
+    for (const QString &s : QStringList{secret, service->IssuedToken(), tokenBody.value(QStringLiteral("signature")).toString(),
+                             sendBody.value(QStringLiteral("document")).toString(),
+                             sendBody.value(QStringLiteral("sign")).toString(),
+                             largeBody.value(QStringLiteral("sign")).toString(), QString(1000, QLatin1Char('a'))}) {
+        ASSERT_FALSE(s.isEmpty());
+        EXPECT_FALSE(text.contains(s)) << s.left(60).toStdString();
+    }
+    // Kept for reading by eye.
+    if (!qEnvironmentVariableIsEmpty("VEX_KEEP_MDLP_LOG"))
+        QFile::copy(logName, qEnvironmentVariable("VEX_KEEP_MDLP_LOG"));
+    QFile::remove(flag.fileName());
+}
+
+TEST_F(marking_client, HelpersOfTheMarkingCode)
+{
+    EXPECT_EQ(dt::ToQDateTime(ParseMDLPDateTime(QStringLiteral("2024-03-01 12:00:00"))).toString(Qt::ISODate),
+              QStringLiteral("2024-03-01T12:00:00"));
+    SetTimeZone("Asia/Yekaterinburg");
+    EXPECT_EQ(dt::ToQDateTime(ParseMDLPDateTime(QStringLiteral("2024-03-01 12:00:00"))).toString(Qt::ISODate),
+              QStringLiteral("2024-03-01T14:00:00"));
+    const QString iso = QStringLiteral("2024-03-01T12:00:00Z");
+    EXPECT_EQ(ParseMDLPDateTime(iso), StrToDateTimeProtected(iso, 0));
+    EXPECT_NE(ParseMDLPDateTime(iso), 0.0);
+    SetTimeZone("Europe/Moscow");
+
+    EXPECT_EQ(StripGroupSeparators(QStringLiteral("01") + QChar(29) + QStringLiteral("21x") + QChar(29)),
+              QStringLiteral("0121x"));
+    EXPECT_EQ(TIfThen<DateTime>::IfThen(true, 1.0, 2.0), 2.0);
+    EXPECT_EQ(TIfThen<DateTime>::Get(false, 1.0, 2.0), 1.0);
+    EXPECT_EQ(MDLPThrottleTableSize(), 22);
+    EXPECT_EQ(MDLPHTTPStatusText(408), QStringLiteral("Превышенно максимальное время обработки запроса (TIMEOUT)."));
+    EXPECT_EQ(MDLPHTTPStatusText(418), QString());
+}

@@ -1,0 +1,123 @@
+#pragma once
+// A local stand-in of the drug-marking service: an HTTPS server on 127.0.0.1 and a free port,
+// started and stopped by its owner. It records every request and answers a path from a
+// script of answers, otherwise as the service does: "auth" hands out a code, "token" checks
+// the signature over the code against the test CA and hands out a token, "documents/send"
+// and the upload checks the document's signature (and the upload its SHA-256), and documents
+// and tickets can be downloaded through links.
+#include "TestCertificates.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace httplib { class SSLServer; struct Request; struct Response; }
+
+struct StandInRequest
+{
+    QString Method, Path;       // path without the query
+    QMap<QString, QString> Headers; // names in lower case
+    QByteArray Body;
+    QString Note;               // what the stand-in checked ("verified", or why it refused)
+    QString Header(const char *name) const { return Headers.value(QString::fromLatin1(name).toLower()); }
+};
+
+struct StandInAnswer
+{
+    int Status = 200;
+    QByteArray Body;
+    QByteArray Reason;          // status line text (empty: the standard one)
+    QList<QPair<QByteArray, QByteArray>> Headers;
+    bool Hold = false;          // answer only after Release()
+    bool NoAnswer = false;      // never answer (until the stand-in stops)
+};
+
+class MdlpStandIn
+{
+public:
+    // otherCA: a server certificate from a CA the clients do not trust.
+    explicit MdlpStandIn(bool otherCA = false);
+    ~MdlpStandIn();
+
+    int Port() const { return FPort; }
+    QString Host() const;        // "127.0.0.1:<port>"
+    QString BaseUrl() const;     // "https://127.0.0.1:<port>/api/v1/"
+
+    // Answers for a path ("/api/v1/documents/send", "/files/1" …) in order, each used once.
+    void Script(const QString &path, const StandInAnswer &answer);
+    // The same answer every time.
+    void Always(const QString &path, const StandInAnswer &answer);
+    // Lets held answers go.
+    void Release();
+    // True once at least n requests arrived (waits up to msec).
+    bool WaitForRequests(int n, int msec);
+
+    std::vector<StandInRequest> Requests() const;
+    std::vector<StandInRequest> Requests(const QString &path) const;
+    void ClearRequests();
+
+    // The service's state.
+    QString ClientId = QStringLiteral("cid");
+    QString IssuedToken() const;
+    // Documents received (decoded, as sent) by their IDs.
+    QByteArray Document(const QString &id) const;
+    void PutDocument(const QString &id, const QByteArray &xml);
+    // What the ticket link gives for a document.
+    QByteArray Ticket = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><documents><result>OK</result></documents>";
+    // The answer of "token" carries this "life_time" (JSON text; empty: none).
+    QByteArray LifeTime = "30";
+
+    // Verifies a DER detached CMS signature over content against the test CA.
+    // checkChain false: the signature over the content only, not the signer's certificate.
+    static bool VerifyDetached(const QByteArray &der, const QByteArray &content, QString *error = nullptr,
+                               bool checkChain = true);
+
+private:
+    void handle(const httplib::Request &req, httplib::Response &res);
+    void serve(const QString &path, StandInRequest &rec, StandInAnswer &a);
+
+    std::unique_ptr<httplib::SSLServer> FServer;
+    std::thread FThread;
+    int FPort = 0;
+    mutable std::mutex FLock;
+    std::condition_variable FCond;
+    bool FReleased = false;
+    bool FStopping = false;
+    std::vector<StandInRequest> FRequests;
+    std::map<QString, std::deque<StandInAnswer>> FScript;
+    std::map<QString, StandInAnswer> FAlways;
+    QString FCode, FToken;
+    std::set<QString> FTokens;
+    std::map<QString, QByteArray> FDocs;
+    struct Pending { QByteArray Sign; QString Hash; };
+    std::map<QString, Pending> FLarge;
+    int FCounter = 0;
+};
+
+// An HTTPS peer on 127.0.0.1 that answers every request with the same raw bytes (status line
+// and all), for answers a regular server cannot give, such as a status line's own reason text.
+class RawHttpsPeer
+{
+public:
+    explicit RawHttpsPeer(const QByteArray &response);
+    ~RawHttpsPeer();
+    QString Host() const; // "127.0.0.1:<port>"
+    int Requests() const { return FRequests; }
+
+private:
+    QByteArray FResponse;
+    int FSocket = -1;
+    int FPort = 0;
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FRequests{0};
+    std::thread FThread;
+};
