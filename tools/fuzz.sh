@@ -38,18 +38,18 @@ for h in $HARNESSES; do
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$')
   [ -n "$runs" ] || runs=$(grep -o '#[0-9]*' "$log" | tail -1 | tr -d '#')
   new=$(comm -13 <(echo "$before") <(ls "$findings" | sort) | grep -v '^$')
-  result="нет находок"
+  result="no findings"
   if [ "$rc" -ne 0 ] || [ -n "$new" ]; then
     found=1
     kind=$(grep -o -m1 -E 'ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|libFuzzer): [a-zA-Z-]*|runtime error: .*|round trip failed: .*|foreign exception escaped.*' "$log" | head -1)
     saved=""
     for f in $new; do saved="$saved $findings/$f"; done
-    result="НАХОДКА (код $rc) ${kind:-см. $log}:${saved:- вход не сохранён, см. $log}"
+    result="FINDING (exit $rc) ${kind:-see $log}:${saved:- no input saved, see $log}"
   fi
   rows+=("$(printf '%-16s %12s  %s' "$h" "${runs:-0}" "$result")")
 done
 
 echo
-printf '%-16s %12s  %s\n' "программа" "запусков" "итог (по $SECONDS_EACH с)"
+printf '%-16s %12s  %s\n' "harness" "runs" "result ($SECONDS_EACH s each)"
 for r in "${rows[@]}"; do echo "$r"; done
 exit $found

@@ -20,6 +20,12 @@ std::shared_ptr<TRecordingUiPort> &port()
 }
 } // namespace
 
+QString &LastError()
+{
+    static QString message;
+    return message;
+}
+
 void Init()
 {
     static bool done = false;

@@ -27,6 +27,9 @@ QString WriteScratch(const QByteArray &bytes, const char *extension);
 // A property of a round trip failed: prints what and aborts, so the fuzzer keeps the input.
 [[noreturn]] void Fail(const char *what, const QString &detail = QString());
 
+// The message of the last Exception OnlyOwnExceptions caught.
+QString &LastError();
+
 // Runs f; the program's Exception is a normal outcome of bad input; any other exception
 // escaping is a finding.
 template <class F>
@@ -35,7 +38,8 @@ bool OnlyOwnExceptions(F &&f)
     try {
         f();
         return true;
-    } catch (const Exception &) {
+    } catch (const Exception &e) {
+        LastError() = e.message();
         return false;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "foreign exception escaped a parser: %s: %s\n", typeid(e).name(), e.what());

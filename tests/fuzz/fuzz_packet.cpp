@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         MemDataSet again;
         const char *kind = saved == &binary ? "binary" : "xml";
         if (!fuzz::OnlyOwnExceptions([&] { again.LoadFromBytes(*saved); }))
-            fuzz::Fail("the program's own packet does not load:", QString::fromLatin1(kind));
+            fuzz::Fail("the program's own packet does not load:", QString::fromLatin1(kind) + u' ' + fuzz::LastError());
         QByteArray resaved;
         fuzz::OnlyOwnExceptions([&] { resaved = again.SaveToBytes(PacketFormat::Binary); });
         if (resaved != binary)
