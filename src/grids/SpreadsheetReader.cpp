@@ -536,12 +536,20 @@ QByteArray xlsWorkbookStream(const QString &fileName)
     constexpr quint32 EndOfChain = 0xFFFFFFFE;
     auto sectorAt = [&](quint32 n) { return n < sectors ? file.mid(qsizetype(n + 1) * sector, sector) : QByteArray(); };
 
-    // The allocation table from the sectors the header lists (files with more than 109 table
-    // sectors are larger than the limit above anyway).
+    // The allocation table: its sectors are listed in the header (109) and then in a chain of
+    // further list sectors, each ending with the number of the next.
+    std::vector<quint32> tableSectors;
+    for (int i = 0; i < 109; ++i)
+        tableSectors.push_back(le32(file, 76 + 4 * i));
+    for (quint32 n = le32(file, 68), steps = 0; n < sectors && steps < sectors; ++steps) {
+        const QByteArray list = sectorAt(n);
+        for (qsizetype at = 0; at + 4 < list.size(); at += 4)
+            tableSectors.push_back(le32(list, at));
+        n = le32(list, list.size() - 4);
+    }
     std::vector<quint32> fat;
-    for (int i = 0; i < 109 && fat.size() < size_t(sectors) + 1; ++i) {
-        const quint32 n = le32(file, 76 + 4 * i);
-        if (n >= sectors)
+    for (quint32 n : tableSectors) {
+        if (n >= sectors || fat.size() > size_t(sectors))
             break;
         const QByteArray s = sectorAt(n);
         for (qsizetype at = 0; at + 4 <= s.size(); at += 4)
