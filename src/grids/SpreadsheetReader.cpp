@@ -477,6 +477,17 @@ int parseRowNumber(QStringView text)
     return int(r - 1);
 }
 
+// Little-endian numbers of the .xls file's structures (0 past the end).
+quint16 le16(const QByteArray &b, qsizetype at)
+{
+    return at + 2 <= b.size() ? quint16(quint8(b[at]) | quint8(b[at + 1]) << 8) : 0;
+}
+
+quint32 le32(const QByteArray &b, qsizetype at)
+{
+    return quint32(le16(b, at)) | quint32(le16(b, at + 2)) << 16;
+}
+
 // The fields of the compound-file header and the first directory sector that libfreexl reads
 // before it checks them: a directory entry whose name length runs past its 64-byte name field
 // makes the library read far past its own buffer. Such files are refused before it sees them.
@@ -488,20 +499,18 @@ void checkXlsDirectory(const QString &fileName)
     const QByteArray header = f.read(512);
     if (header.size() < 512)
         badBook(QStringLiteral("файл .xls обрезан"));
-    auto u16 = [](const QByteArray &b, int at) { return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8); };
-    auto u32 = [&](const QByteArray &b, int at) { return quint32(u16(b, at)) | quint32(u16(b, at + 2)) << 16; };
-    const quint16 shift = u16(header, 30);
+    const quint16 shift = le16(header, 30);
     if (shift != 9 && shift != 12)
         badBook(QStringLiteral("неверный размер сектора файла .xls"));
     const qint64 sectorSize = qint64(1) << shift;
-    const qint64 where = (qint64(u32(header, 48)) + 1) * sectorSize;
+    const qint64 where = (qint64(le32(header, 48)) + 1) * sectorSize;
     if (where >= f.size())
         return; // no directory there: the library fails on its own
     f.seek(where);
     const QByteArray dir = f.read(sectorSize);
     // The library looks at 4 entries of a 512-byte sector and 32 of a 4096-byte one.
     for (int at = 0; at + 128 <= dir.size(); at += 128)
-        if (u16(dir, at + 64) > 64)
+        if (le16(dir, at + 64) > 64)
             badBook(QStringLiteral("неверная длина имени в каталоге файла .xls"));
 }
 
@@ -510,16 +519,6 @@ void checkXlsDirectory(const QString &fileName)
 // workbook stream itself: the FORMAT and XF records of the workbook and the format index of
 // every number cell of the sheet. Anything this reader does not understand leaves the cells
 // shown as General.
-
-quint16 le16(const QByteArray &b, qsizetype at)
-{
-    return at + 2 <= b.size() ? quint16(quint8(b[at]) | quint8(b[at + 1]) << 8) : 0;
-}
-
-quint32 le32(const QByteArray &b, qsizetype at)
-{
-    return quint32(le16(b, at)) | quint32(le16(b, at + 2)) << 16;
-}
 
 // The "Workbook" (or "Book") stream of a compound file; empty when it cannot be found.
 QByteArray xlsWorkbookStream(const QString &fileName)
