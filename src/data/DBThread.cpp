@@ -507,13 +507,21 @@ void TDBThread::Execute()
                     copies.push_back({target, s, t, s->DataType() == t->DataType() && !t->IsStringField()});
             }
         }
+        // Same fields in the same order and of the same types: each stored row is copied whole.
+        bool wholeRows = direct && int(copies.size()) == targetCount && targetCount == ds->FieldCount();
+        for (size_t k = 0; wholeRows && k < copies.size(); ++k)
+            wholeRows = copies[k].target == int(k) && copies[k].source->DataType() == copies[k].field->DataType()
+                        && ds->GetFieldDefs().IndexOf(copies[k].source->FieldName()) == int(k);
         std::vector<Variant> values;
         int recNo = 0;
         while (!ds->Eof()) {
             ++recNo;
             bool canAdd = true;
             DoGetRecord(ds, canAdd);
-            if (canAdd && direct) {
+            const PackedRow *stored = wholeRows ? ds->CurrentStoredRow() : nullptr;
+            if (canAdd && stored) {
+                mem->AppendPackedRow(*stored);
+            } else if (canAdd && direct) {
                 values.assign(size_t(targetCount), Variant::null());
                 for (const Slot &sl : copies) {
                     Variant v = sl.source->Value();

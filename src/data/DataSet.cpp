@@ -746,6 +746,13 @@ void DataSet::SetDisplayRecord(int row)
     calculate();
 }
 
+const PackedRow *DataSet::CurrentStoredRow() const
+{
+    if (FState != dsBrowse || FDisplayRow >= 0)
+        return nullptr;
+    return currentValues().row;
+}
+
 Variant DataSet::GetFieldValue(const Field *f) const
 {
     if (f->FSlot < 0)

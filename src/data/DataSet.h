@@ -264,6 +264,10 @@ public:
     Event BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
     Event OnNewRecord, OnCalcFields;
 
+    // The stored row of the current record in browse state (null while editing or when there
+    // is none): a reader may copy it whole into a store of the same field definitions.
+    const PackedRow *CurrentStoredRow() const;
+
     // Reading and writing field values (Field goes through these).
     Variant GetFieldValue(const Field *f) const;
     void SetFieldValue(Field *f, const Variant &converted);

@@ -395,3 +395,46 @@ TEST_F(data_ui_DBThread, LogLinesTheLogWindowAndTheReturnString)
     EXPECT_EQ(hints.first().Text, QStringLiteral("n3"));
     EXPECT_EQ(hints.first().HintType, mtCustom);
 }
+
+TEST_F(data_ui_DBThread, MoneyArrivesExactAndTheRowsAreHeldOnce)
+{
+    fib::FibExecSQLDB(QStringLiteral("create table T_MONEY (ID integer, M numeric(18,4), N varchar(10))"), {}, db());
+    const qint64 raws[] = {1, 123456789012345678, -5};
+    for (int i = 0; i < 3; ++i)
+        fib::FibExecSQLDB(QStringLiteral("insert into T_MONEY values (?, ?, ?)"),
+                          {i, Variant(Currency::fromRaw(raws[i])), QStringLiteral("ф%1").arg(i)}, db());
+    struct Case
+    {
+        const char *name;
+        QString sql;
+        bool withPostHandler; // a handler that edits each new record takes the field-by-field path
+    };
+    const Case cases[] = {
+        {"rows copied whole", QStringLiteral("select M, N from T_MONEY order by ID"), false},
+        {"rows copied by field", QStringLiteral("select M, N from T_MONEY order by ID"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemDataSet result;
+        auto *t = new TDBThread(true, enUIB);
+        t->SetReturnData(&result);
+        t->SQLText = c.sql;
+        if (c.withPostHandler)
+            t->OnPostRecord = [](TDBThread *, DataSet *) {};
+        int heldBySource = -1;
+        t->OnTerminate = [&](TDBThread *th) { heldBySource = th->Dataset()->Active() ? th->Dataset()->RecordCount() : 0; };
+        ASSERT_TRUE(Run(t));
+        EXPECT_TRUE(Alerts(mtError).isEmpty()) << Alerts(mtError).join(QLatin1Char(';')).toStdString();
+        EXPECT_LE(heldBySource, 1) << "the worker's own dataset keeps at most its current row";
+        ASSERT_EQ(result.RecordCount(), 3);
+        EXPECT_EQ(result.FieldByName(QStringLiteral("M"))->DataType(), ftBCD);
+        Currency sum;
+        int i = 0;
+        for (result.First(); !result.Eof(); result.Next(), ++i) {
+            EXPECT_TRUE(result.FieldByName(QStringLiteral("M"))->Value().identical(Variant(Currency::fromRaw(raws[i]))));
+            EXPECT_EQ(result.FieldByName(QStringLiteral("N"))->AsString(), QStringLiteral("ф%1").arg(i));
+            sum += result.FieldByName(QStringLiteral("M"))->AsCurrency();
+        }
+        EXPECT_EQ(sum.raw(), 123456789012345674);
+    }
+}

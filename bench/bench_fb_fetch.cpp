@@ -1,0 +1,151 @@
+// Reading a table of twelve mixed columns into memory: the bare Firebird object API copying
+// each row's bytes into one growing buffer, against the project's two result paths, the copy
+// of a query into an in-memory dataset (ReadQuery) and the background query thread handing
+// its rows to an in-memory dataset. Time, peak memory of each phase and the time to free.
+//   bench_fb_fetch [rows]   (default 1,000,000)
+#include "DBThread.h"
+#include "DataModule.h"
+#include "FbBench.h"
+#include "FbOneCall.h"
+#include "MemDataSet.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
+using namespace fbbench;
+
+namespace {
+
+const QString Select = QStringLiteral("select %1 from T_ROWS").arg(QString::fromLatin1(Columns));
+
+Result fetchBare(const TempDatabase &db, qint64 &rowsRead)
+{
+    Result r{"fetch, bare object API into a byte buffer"};
+    Bare b(db.path());
+    const double base = CurrentMiB();
+    ResetPeak();
+    Stopwatch w;
+    {
+        ITransaction *tra = b.Start(false);
+        const QByteArray sql = Select.toUtf8();
+        IStatement *stmt = b.Prepare(tra, sql.constData());
+        IMessageMetadata *out = stmt->getOutputMetadata(&b.st);
+        Layout l(b.st, out);
+        std::vector<int> types;
+        std::vector<unsigned> lengths;
+        for (unsigned i = 0; i < l.off.size(); ++i) {
+            types.push_back(int(out->getType(&b.st, i) & ~1u));
+            lengths.push_back(out->getLength(&b.st, i));
+        }
+        IResultSet *rs = stmt->openCursor(&b.st, tra, nullptr, nullptr, out, 0);
+        std::vector<char> msg(l.length);
+        std::vector<char> store;
+        std::vector<size_t> rowStart;
+        while (rs->fetchNext(&b.st, msg.data()) == IStatus::RESULT_OK) {
+            rowStart.push_back(store.size());
+            for (size_t i = 0; i < l.off.size(); ++i) {
+                const char *src = msg.data() + l.off[i];
+                short ind;
+                std::memcpy(&ind, msg.data() + l.nul[i], 2);
+                store.push_back(char(ind ? 1 : 0));
+                if (ind)
+                    continue;
+                size_t n = lengths[i];
+                if (types[i] == 448) { // varying: only the bytes in use
+                    quint16 len;
+                    std::memcpy(&len, src, 2);
+                    n = 2 + len;
+                }
+                store.insert(store.end(), src, src + n);
+            }
+        }
+        rowsRead = qint64(rowStart.size());
+        rs->close(&b.st);
+        out->release();
+        stmt->free(&b.st);
+        tra->commit(&b.st);
+    }
+    r.count = rowsRead;
+    r.seconds = w.seconds();
+    r.peakMiB = PeakMiB() - base;
+    return r;
+}
+
+Result fetchReadQuery(const TempDatabase &db, double &freeSeconds)
+{
+    Result r{"fetch, project ReadQuery into MemDataSet"};
+    auto conn = db.Attach();
+    const double base = CurrentMiB();
+    ResetPeak();
+    Stopwatch w;
+    auto mem = std::make_unique<MemDataSet>();
+    fb::Transaction tr(nullptr, conn.get());
+    tr.Params = {QStringLiteral("read"), QStringLiteral("nowait"), QStringLiteral("rec_version"), QStringLiteral("read_committed")};
+    fb::ReadQuery(mem.get(), &tr, Select, {});
+    r.seconds = w.seconds();
+    r.count = mem->RecordCount();
+    r.peakMiB = PeakMiB() - base;
+    Stopwatch f;
+    mem.reset();
+    freeSeconds = f.seconds();
+    return r;
+}
+
+Result fetchThread(const TempDatabase &db)
+{
+    Result r{"fetch, project background thread into MemDataSet"};
+    TCustomDM dm;
+    dm.DatabaseName = db.path();
+    dm.RegisterServices();
+    dm.Connect(false);
+    const double base = CurrentMiB();
+    ResetPeak();
+    Stopwatch w;
+    MemDataSet mem;
+    QPointer<TDBThread> t = new TDBThread(true, enUIB);
+    t->SetReturnData(&mem);
+    t->SQLText = Select;
+    t->start();
+    while (t) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    r.seconds = w.seconds();
+    r.count = mem.RecordCount();
+    r.peakMiB = PeakMiB() - base;
+    mem.Close();
+    dm.Disconnect();
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const qint64 rows = argc > 1 ? std::atoll(argv[1]) : 1000000;
+    TempDatabase db;
+    db.Exec(TableDDL(QStringLiteral("T_ROWS")));
+    {
+        Stopwatch w;
+        db.Exec(FillBlock(QStringLiteral("T_ROWS"), rows));
+        std::printf("Filled %lld rows of 12 columns in %.1f s (embedded, %s)\n", static_cast<long long>(rows), w.seconds(),
+                    qPrintable(db.path()));
+    }
+    PrintHeader();
+    qint64 read = 0;
+    fetchBare(db, read); // warms the page cache for both
+    const Result bare = fetchBare(db, read);
+    Print(bare);
+    double freeSeconds = 0;
+    const Result project = fetchReadQuery(db, freeSeconds);
+    Print(project);
+    PrintRatio(project, bare);
+    std::printf("  freeing the in-memory dataset of %lld rows: %.3f s\n", static_cast<long long>(project.count), freeSeconds);
+    const Result thread = fetchThread(db);
+    Print(thread);
+    PrintRatio(thread, bare);
+    std::printf("  (peak MiB: growth above the memory in use before the phase)\n");
+    return 0;
+}
