@@ -214,7 +214,13 @@ TEST(scripting, ArraySizesAreCheckedBeforeAllocating)
         const char *text;
         const char *count;
     };
+    QString bigSet = "var v: variant; begin v := [";
+    for (int i = 0; i < 200; ++i)
+        bigSet += "1..65536, ";
+    bigSet += "1]; end.";
+    const QByteArray bigSetText = bigSet.toUtf8();
     const RunCase run[] = {
+        {bigSetText.constData(), "13107201"},
         {"var v: variant; begin v := VarArrayCreate([0, 10000000, 0, 10000000], 12); end.", "100000020000001"},
         {"var d: array of integer; n: integer; begin n := 2000000000; SetLength(d, n); end.", "2000000000"},
     };

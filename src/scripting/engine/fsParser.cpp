@@ -21,7 +21,7 @@ bool isLiteral(const Expr *e) { return dynamic_cast<const Literal *>(e) != nullp
 // (they may read the clock, the database or loop), nor what is about objects (is, as,
 // object typecasts): those run with the script. Folding works bottom-up, so a constant
 // operand is a literal by the time its operator is built.
-bool foldable(const Expr *e)
+bool foldable(const Expr *e, bool needed = false)
 {
     if (auto *b = dynamic_cast<const Binary *>(e))
         return b->op != Op::Is && b->op != Op::As && isLiteral(b->a.get()) && isLiteral(b->b.get());
@@ -32,10 +32,22 @@ bool foldable(const Expr *e)
     if (auto *i = dynamic_cast<const InExpr *>(e))
         return isLiteral(i->a.get()) && isLiteral(i->set.get());
     if (auto *s = dynamic_cast<const SetCtor *>(e)) {
-        for (auto &i : s->items)
+        // A large set is built when the script runs, unless a constant is needed.
+        qint64 n = 0;
+        for (auto &i : s->items) {
             if (!isLiteral(i.first.get()) || (i.second && !isLiteral(i.second.get())))
                 return false;
-        return true;
+            ++n;
+            if (i.second) {
+                const Variant &lo = static_cast<const Literal *>(i.first.get())->v;
+                const Variant &hi = static_cast<const Literal *>(i.second.get())->v;
+                qint64 span = 65536;
+                if (lo.isOrdinal() && hi.isOrdinal() && __builtin_sub_overflow(hi.toInt64(), lo.toInt64(), &span))
+                    span = 65536;
+                n += std::clamp<qint64>(span, 0, 65536);
+            }
+        }
+        return needed || n <= 65536;
     }
     return false;
 }
@@ -892,7 +904,7 @@ Variant Parser::constEval(ExprP e, const Token &at)
     if (auto *l = dynamic_cast<Literal *>(e.get()))
         return l->v;
     // Folding left it: not a constant, or an operator that fails on its constants.
-    if (!foldable(e.get()))
+    if (!foldable(e.get(), true))
         err(at, QStringLiteral("Ожидается константное выражение"));
     try {
         Frame f;

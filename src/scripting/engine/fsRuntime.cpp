@@ -544,27 +544,56 @@ Variant applyOp(Op op, Variant x, Expr &b, Frame &f)
 
 Variant SetCtor::eval(Frame &f)
 {
-    std::vector<Variant> out;
+    // The items first, so that the size is known before anything is allocated.
+    struct Item
+    {
+        Variant lo;
+        bool range = false, chars = false;
+        qint64 from = 0, to = -1; // a range: its ordinals
+    };
+    std::vector<Item> vals;
+    vals.reserve(items.size());
+    ArrayCount total = 0;
     for (auto &it : items) {
-        Variant lo = it.first->eval(f);
+        Item v;
+        v.lo = it.first->eval(f);
         if (!it.second) {
-            out.push_back(lo);
+            vals.push_back(std::move(v));
+            ++total;
             continue;
         }
         Variant hi = it.second->eval(f);
-        if (lo.type() == Variant::String || hi.type() == Variant::String) {
-            QString l = lo.toString(), h = hi.toString();
+        v.range = true;
+        if (v.lo.type() == Variant::String || hi.type() == Variant::String) {
+            QString l = v.lo.toString(), h = hi.toString();
             if (l.size() != 1 || h.size() != 1)
                 throw EConvertError(QStringLiteral("Неверный диапазон множества"));
-            for (int c = l[0].unicode(); c <= h[0].unicode(); ++c)
-                out.push_back(Variant(QString(QChar(char16_t(c)))));
-            continue;
+            v.chars = true;
+            v.from = l[0].unicode();
+            v.to = h[0].unicode();
+        } else {
+            qint64 span;
+            v.from = v.lo.toInt64();
+            v.to = hi.toInt64();
+            if (__builtin_sub_overflow(v.to, v.from, &span) || span > 65536)
+                throw ERangeError(QStringLiteral("Слишком большой диапазон множества"));
         }
-        qint64 a = lo.toInt64(), b = hi.toInt64(), span;
-        if (__builtin_sub_overflow(b, a, &span) || span > 65536)
-            throw ERangeError(QStringLiteral("Слишком большой диапазон множества"));
-        for (qint64 i = a; i <= b; ++i)
-            out.push_back(intResult_public(i));
+        if (v.to >= v.from)
+            total += ArrayCount(v.to - v.from + 1);
+        vals.push_back(std::move(v));
+    }
+    checkArrayElements(total);
+    std::vector<Variant> out;
+    out.reserve(size_t(total));
+    for (auto &v : vals) {
+        if (!v.range)
+            out.push_back(std::move(v.lo));
+        else if (v.chars)
+            for (qint64 c = v.from; c <= v.to; ++c)
+                out.push_back(Variant(QString(QChar(char16_t(c)))));
+        else
+            for (qint64 i = v.from; i <= v.to; ++i)
+                out.push_back(intResult_public(i));
     }
     return Variant::arrayOf(out);
 }
