@@ -54,10 +54,10 @@ class grids_OutsideFiles : public RecordingPortTest
 {
 protected:
     // The program's error raised by reading the file, "" when it reads.
-    QString readError(const QString &file, MemDataSet &ds)
+    QString readError(const QString &path, MemDataSet &ds)
     {
         try {
-            ReadXLS(&ds, caseFile(file), false, true, 0, false, "", "", false);
+            ReadXLS(&ds, path, false, true, 0, false, "", "", false);
             return QString();
         } catch (const Exception &e) {
             return e.message();
@@ -94,7 +94,7 @@ TEST_F(grids_OutsideFiles, ReferencesPastTheSheetLimitsRefuseTheBook)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         MemDataSet ds;
-        EXPECT_EQ(readError(c.file, ds), QString::fromUtf8(c.message));
+        EXPECT_EQ(readError(caseFile(c.file), ds), QString::fromUtf8(c.message));
         EXPECT_FALSE(ds.Active());
     }
 }
@@ -114,7 +114,7 @@ TEST_F(grids_OutsideFiles, DatesOutsideTheCalendarShowTheirNumbers)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         MemDataSet ds;
-        ASSERT_EQ(readError(c.file, ds), QString());
+        ASSERT_EQ(readError(caseFile(c.file), ds), QString());
         EXPECT_EQ(fieldNames(ds), c.fields);
         EXPECT_EQ(rowTexts(ds), c.rows);
     }
@@ -123,7 +123,7 @@ TEST_F(grids_OutsideFiles, DatesOutsideTheCalendarShowTheirNumbers)
 TEST_F(grids_OutsideFiles, RepeatedHeaderNamesNeverTakeAnotherColumnsName)
 {
     MemDataSet fromSheet, fromText;
-    ASSERT_EQ(readError("xlsx/dup_header_mislabels.xlsx", fromSheet), QString());
+    ASSERT_EQ(readError(caseFile("xlsx/dup_header_mislabels.xlsx"), fromSheet), QString());
     ASSERT_TRUE(ReadTXT(&fromText, caseFile("csv/dup_header_mislabels.csv"), ";"));
     for (MemDataSet *ds : {&fromSheet, &fromText}) {
         EXPECT_EQ(fieldNames(*ds), QStringList({"A", "C", "B"}));
@@ -134,7 +134,7 @@ TEST_F(grids_OutsideFiles, RepeatedHeaderNamesNeverTakeAnotherColumnsName)
     }
 
     // Two thousand equal names, from a sheet and from text.
-    ASSERT_EQ(readError("xlsx/hang_dup_header_2000.xlsx", fromSheet), QString());
+    ASSERT_EQ(readError(caseFile("xlsx/hang_dup_header_2000.xlsx"), fromSheet), QString());
     ASSERT_TRUE(ReadTXT(&fromText, caseFile("csv/hang_dup_header_2000.csv"), ";"));
     for (MemDataSet *ds : {&fromSheet, &fromText}) {
         const QStringList names = fieldNames(*ds);
@@ -159,7 +159,7 @@ TEST_F(grids_OutsideFiles, AStrayCellFarRightGetsNamedColumnsUpToIt)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         MemDataSet ds;
-        ASSERT_EQ(readError(c.file, ds), QString());
+        ASSERT_EQ(readError(caseFile(c.file), ds), QString());
         const QStringList names = fieldNames(ds);
         ASSERT_EQ(names.size(), c.columns);
         EXPECT_EQ(names.mid(0, 3), QStringList({"Name", "F1", "F2"}));
@@ -225,4 +225,45 @@ TEST_F(grids_OutsideFiles, SparseSheetsKeepOnlyTheirCells)
     EXPECT_EQ(sheet.Cell(MaxSheetRows - 1, MaxSheetCols - 1)->Shown, QString("7"));
     EXPECT_EQ(sheet.Cell(5, 5), nullptr);
     EXPECT_EQ(sheet.FirstOfRow(1), 1u);
+}
+
+TEST_F(grids_OutsideFiles, XlsDirectoryNamesLongerThanTheirFieldNeverReachTheLibrary)
+{
+    const QString book = dir.filePath("named.xls");
+    QProcess py;
+    py.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+             {"-c",
+              "import sys, xlwt\n"
+              "wb = xlwt.Workbook(); ws = wb.add_sheet('S'); ws.write(0, 0, 'h'); ws.write(1, 0, 5)\n"
+              "wb.save(sys.argv[1])\n",
+              book});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    QFile f(book);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray original = f.readAll();
+    f.close();
+    // The name length of the directory's second entry (the workbook stream), as the file has it,
+    // at the 64 bytes of its name field and just past them.
+    const uchar *h = reinterpret_cast<const uchar *>(original.constData());
+    const qsizetype lengthAt = qsizetype(h[48] | h[49] << 8 | h[50] << 16 | h[51] << 24) * 512 + 512 + 128 + 64;
+    ASSERT_EQ(original[lengthAt], char(18)); // "Workbook" and its terminating zero
+    for (int length : {18, 64, 66, 65534}) {
+        SCOPED_TRACE(length);
+        QByteArray patched = original;
+        patched[lengthAt] = char(length & 0xFF);
+        patched[lengthAt + 1] = char(length >> 8);
+        QFile out(book);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(patched);
+        out.close();
+        MemDataSet ds;
+        const QString error = readError(book, ds);
+        if (length <= 64) {
+            EXPECT_EQ(error, QString());
+            EXPECT_EQ(rowTexts(ds), QStringList({"5"}));
+        } else {
+            EXPECT_EQ(error, QString("Книга повреждена: неверная длина имени в каталоге файла .xls"));
+        }
+    }
 }
