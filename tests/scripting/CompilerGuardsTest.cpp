@@ -263,6 +263,15 @@ TEST(scripting, DeepNestingIsRefusedWithoutCrashing)
         EXPECT_EQ(s.ErrorMsg, Nesting);
         EXPECT_FALSE(s.ErrorPos.isEmpty());
     }
+    // a chain of used files, each using the next
+    TfsScript units;
+    units.OnGetUnit = [](TfsScript *, const QString &name) {
+        return QStringLiteral("uses 'u%1.pas'; end.").arg(name.mid(1, name.size() - 5).toInt() + 1);
+    };
+    units.SetText("uses 'u0.pas'; begin end.");
+    EXPECT_FALSE(units.Compile());
+    EXPECT_EQ(units.ErrorMsg, Nesting);
+
     // below the limit a chain compiles, runs into its nil object and is freed
     TfsScript s;
     s.SetText("var x; begin x := x" + repeat(".a", 900) + "; end.");

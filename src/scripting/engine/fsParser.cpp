@@ -207,6 +207,7 @@ void Parser::parseUses()
 
 void Parser::useUnit(const Token &at, const QString &name)
 {
+    DepthGuard g(this);
     QString key = name.toLower();
     if (FProg->compiledUnits.contains(key))
         return;
