@@ -300,6 +300,11 @@ void MDLPQueryData(const QString &Method, const QString &URL, const QString &Pos
                 threadEnding = true;
                 break;
             }
+            // A stop pressed during a pause ends the call before another attempt.
+            if (waitStopped(Wait)) {
+                stopped = true;
+                break;
+            }
             answered = requestError = html404 = false;
             errorText.clear();
             MdlpHttpRequest request(Method, address, caFile);
