@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 
 namespace {
 
@@ -47,6 +48,10 @@ QString valueText(const QJsonObject &o, const char *key)
         return QString::number(v.toDouble(), 'g', 17);
     return QString();
 }
+
+// A document ID as one path segment: an ID of the service passes unchanged, anything that could
+// leave the segment ("/", "?", "..") is percent-encoded.
+QString segment(const QString &id) { return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), ".")); }
 
 } // namespace
 
@@ -131,7 +136,7 @@ void MDLPGetDocument1(const QString &DocumentID, QIODevice *ResultStream, TMyWai
     withPrefix(QStringLiteral("Ошибка в MDLPGetDocument: "), [&] {
         const int timeout = Timeout == 0 ? GetAppIniFile()->MDLPTimeout() : Timeout;
         QString answer;
-        MDLPQueryString(QStringLiteral("GET"), QStringLiteral("documents/download/") + DocumentID, QString(), answer,
+        MDLPQueryString(QStringLiteral("GET"), QStringLiteral("documents/download/") + segment(DocumentID), QString(), answer,
                         false, false, timeout, Wait, QStringLiteral("GETDOCUMENT"), QStringList(), ID_ORG);
         const QJsonObject o = answerObject(answer);
         const QString link = valueText(o, "link");
@@ -161,7 +166,7 @@ void MDLPGetTicket1(const QString &DocumentID, QIODevice *ResultStream, TMyWait 
         const int timeout = Timeout == 0 ? qMax(ini->MDLPTimeout(), ini->MDLPTicketTimeout()) : Timeout;
         QBuffer first;
         first.open(QIODevice::ReadWrite);
-        MDLPQueryData(QStringLiteral("GET"), QStringLiteral("documents/") + DocumentID + QStringLiteral("/ticket"),
+        MDLPQueryData(QStringLiteral("GET"), QStringLiteral("documents/") + segment(DocumentID) + QStringLiteral("/ticket"),
                       QString(), WaitFor404, false, timeout, Wait, QStringLiteral("GETTICKET"), QStringList(), &first,
                       ID_ORG);
         if (first.data().isEmpty())

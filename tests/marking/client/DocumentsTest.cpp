@@ -140,6 +140,11 @@ TEST_F(marking_client, DocumentsAndTicketsAreFetchedThroughTheirLinks)
         EXPECT_EQ(msg, c.message);
     }
 
+    // An ID that would leave its path segment stays inside it.
+    service->Script(QStringLiteral("/api/v1/documents/download/../x?y"), Answer(200, "{\"a\":1}"));
+    const auto [cls, msg] = Raised([&] { MDLPGetDocument(QStringLiteral("../x?y"), nullptr, 0, org); });
+    EXPECT_EQ(msg, prefix + QStringLiteral("Неожиданный результат запроса документа (не найден link):\r\n{\"a\":1}"));
+
     // A ticket not ready yet is waited for.
     const QString ticket = QStringLiteral("/api/v1/documents/d1/ticket");
     service->Script(ticket, Answer(404));

@@ -1,6 +1,7 @@
 // Tokens: validity against the clock, the refusals of the authentication, logout.
 #include "MarkingFixture.h"
 
+#include "DBThread.h"
 #include "MemDataSet.h"
 
 #include <QJsonDocument>
@@ -158,4 +159,51 @@ TEST_F(marking_client, UnexpectedAuthenticationAnswersAndEscapedValues)
     const QJsonDocument auth = QJsonDocument::fromJson(service->Requests(QStringLiteral("/api/v1/auth"))[0].Body, &err);
     EXPECT_EQ(err.error, QJsonParseError::NoError);
     EXPECT_EQ(auth.object().value(QStringLiteral("client_secret")).toString(), odd);
+}
+
+TEST_F(marking_client, AnUnreadableCacheFileCountsAsEmpty)
+{
+    const QString token = Authenticate();
+    DoneMarkingClient();
+    QFile f(MDLPTokenCacheFileName());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("not a data packet");
+    f.close();
+    InitMarkingClient();
+    QString cached;
+    GetCachedMDLPToken(cached, org);
+    EXPECT_TRUE(cached.isEmpty());
+    EXPECT_EQ(cachedInterval(org), -1);
+    Q_UNUSED(token);
+}
+
+TEST_F(marking_client, AWorkerThreadAuthenticatesOnItsOwnAttachment)
+{
+    // The thumbprint only in the database-wide settings: both reads go through the worker's attachment.
+    ini()->SetMDLPThumbprint(org, QString());
+    dm->Ini()->SetMDLPThumbprint(org, certs().RsaThumbprint);
+    class Job : public TDBThread
+    {
+    public:
+        explicit Job(qint64 id) : TDBThread(true, enFibPlus), FId(id) {}
+        QString Token, Error;
+
+    protected:
+        void Execute() override
+        {
+            ConnectDB();
+            try {
+                MDLPCreateToken(nullptr, Token, FId);
+            } catch (const Exception &e) {
+                Error = e.message();
+            }
+        }
+        qint64 FId;
+    };
+    Job job(org);
+    job.start();
+    ASSERT_TRUE(job.wait(60000));
+    EXPECT_EQ(job.Error, QString());
+    EXPECT_EQ(job.Token, service->IssuedToken());
+    EXPECT_EQ(service->Requests(QStringLiteral("/api/v1/token"))[0].Note, QStringLiteral("verified"));
 }
