@@ -7,7 +7,7 @@ PACKAGES=(
   g++ make cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   libgtest-dev
-  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libssl-dev openssl zlib1g-dev libxml2-dev
   libcurl4-openssl-dev libarchive-dev libqrencode-dev libfreexl-dev libxlsxwriter-dev libcpp-httplib-dev libengine-gost-openssl
   python3 qt6-image-formats-plugins xvfb
@@ -36,7 +36,18 @@ echo "Устанавливаются пакеты: ${missing[*]}"
 if ! $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q; then
   echo "Не удалось обновить список пакетов (apt-get update)" >&2; exit 1
 fi
-if ! $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+# The server package would start the system's Firebird service from its install script; the
+# tests start a private server of their own, so services stay down while packages are installed
+# (a policy-rc.d that refuses every start; one the machine already has is left as it is).
+POLICY=/usr/sbin/policy-rc.d
+own_policy=""
+if [ ! -e "$POLICY" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$POLICY" >/dev/null && $SUDO chmod 755 "$POLICY" && own_policy=1
+fi
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+rc=$?
+[ -n "$own_policy" ] && $SUDO rm -f "$POLICY"
+if [ $rc -ne 0 ]; then
   echo "Не удалось установить пакеты: ${missing[*]}" >&2; exit 1
 fi
 exit 0
