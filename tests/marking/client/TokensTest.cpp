@@ -74,7 +74,6 @@ TEST_F(marking_client, LogoutSendsTheTokenOnlyWhenThereIsOne)
 
 TEST_F(marking_client, AuthenticationIsRefusedBeforeAnyRequestWithoutTheOrganisationsData)
 {
-    const QString id = QString::number(org);
     struct Case
     {
         const char *name;
@@ -115,7 +114,6 @@ TEST_F(marking_client, AuthenticationIsRefusedBeforeAnyRequestWithoutTheOrganisa
                   .value(QStringLiteral("user_id"))
                   .toString(),
               certs().RsaThumbprint);
-    Q_UNUSED(id);
 }
 
 TEST_F(marking_client, UnexpectedAuthenticationAnswersAndEscapedValues)
@@ -163,7 +161,7 @@ TEST_F(marking_client, UnexpectedAuthenticationAnswersAndEscapedValues)
 
 TEST_F(marking_client, AnUnreadableCacheFileCountsAsEmpty)
 {
-    const QString token = Authenticate();
+    Authenticate();
     DoneMarkingClient();
     QFile f(MDLPTokenCacheFileName());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -174,7 +172,6 @@ TEST_F(marking_client, AnUnreadableCacheFileCountsAsEmpty)
     GetCachedMDLPToken(cached, org);
     EXPECT_TRUE(cached.isEmpty());
     EXPECT_EQ(cachedInterval(org), -1);
-    Q_UNUSED(token);
 }
 
 TEST_F(marking_client, AWorkerThreadAuthenticatesOnItsOwnAttachment)

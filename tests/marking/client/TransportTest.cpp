@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,7 +62,6 @@ TEST_F(marking_client, FirstCallAuthenticatesWithSignedCodeAndTheTokenOutlivesAR
 
     // The program ends and starts again: the token comes from the file.
     DoneMarkingClient();
-    EXPECT_EQ(QFile::permissions(MDLPTokenCacheFileName()) & 0x0777 /* other than owner */ & ~0x0600, 0);
     struct stat st;
     ASSERT_EQ(stat(QFile::encodeName(MDLPTokenCacheFileName()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
