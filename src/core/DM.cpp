@@ -326,10 +326,7 @@ VarArr TDM::QueryValues(const QString &SQL, const VarArr &Params)
 
 VarArr TDM::QueryValuesRows(const QString &SQL, const VarArr &Params)
 {
-    fb::Database *db = defaultEngineDatabase();
-    VarArr out;
-    fb::RunOnDatabase(db, false, [&](fb::Transaction *tr) { out = fb::QueryValuesRows(tr, SQL, Params); });
-    return out;
+    return SideQueryValuesRows(defaultEngineDatabase() == FUIBDB, SQL, Params, nullptr);
 }
 
 Variant TDM::QueryValues2D(const QString &SQL, const VarArr &Params)

@@ -7,6 +7,7 @@
 #include "AppDataFolderUnit.h"
 #include "FBUserProgram.h"
 #include "MemDataSet.h"
+#include "PreparedSQL.h"
 #include "RecordingUiPort.h"
 #include "Rounding.h"
 #include "ServiceRegistry.h"
@@ -664,4 +665,38 @@ TEST_F(core_DM, RightsKeysOfTheDataModule)
     QObject plain;
     EXPECT_EQ(TDM::GetUserProgramInterface(&plain), nullptr);
     EXPECT_EQ(TDM::GetUserProgramInterface(UserProgram()).get(), static_cast<IInterfaceUserProgram *>(UserProgram()));
+}
+
+TEST_F(core_DM, ReadsReuseTheirStatementsUntilTheConnectionGoes)
+{
+    TDM *dm = Connected();
+    std::vector<std::function<void()>> due;
+    dm->RestoreTimer = [&](int, std::function<void()> fn) { due.push_back(std::move(fn)); };
+    const QString rows = QStringLiteral("select name from lockers where id > :id order by id");
+    const QString value = QStringLiteral("select count(*) from lockers where id > :id");
+    int prepares = 0;
+    fb::SetPrepareHook([&](const QString &sql) { prepares += sql == rows || sql == value ? 1 : 0; });
+    fib::FibExecSQLDB(QStringLiteral("insert into lockers (name) values ('a')"), {}, Other());
+    for (int i = 0; i < 500; ++i) {
+        EXPECT_EQ(dm->QueryValuesRows(rows, {-1}).size(), 1u);
+        EXPECT_EQ(dm->QueryValue(value, {-1}).toInt(), 1);
+    }
+    EXPECT_EQ(prepares, 2);
+    ASSERT_NE(dm->ReadCache(dm->GetFibDB()), nullptr);
+    EXPECT_EQ(dm->ReadCache(dm->GetFibDB())->Count(), 2);
+    // Another workstation's commit is seen by the next read.
+    fib::FibExecSQLDB(QStringLiteral("insert into lockers (name) values ('b')"), {}, Other());
+    EXPECT_EQ(dm->QueryValuesRows(rows, {-1}).size(), 2u);
+
+    // The main connection is lost: the cache empties; after the restore the reads prepare anew.
+    fib::FibExecSQLDB(QStringLiteral("delete from mon$attachments where mon$attachment_id = ?"),
+                      {dm->GetFibDB()->AttachmentID()}, Other());
+    EXPECT_THROW(dm->QueryValue(value, {-1}), EFbError);
+    EXPECT_EQ(dm->ReadCache(dm->GetFibDB())->Count(), 0);
+    ASSERT_EQ(due.size(), 1u);
+    due.front()();
+    ASSERT_TRUE(dm->GetFibDB()->Connected());
+    EXPECT_EQ(dm->QueryValue(value, {-1}).toInt(), 2);
+    EXPECT_EQ(prepares, 3);
+    fb::SetPrepareHook({});
 }

@@ -943,10 +943,11 @@ PackedRow Statement::PackRow(PackedRowBuilder &builder, const std::vector<::Data
 void Statement::closeCursor()
 {
     if (FCursor) {
-        Status st;
-        FCursor->close(st.w());
-        if (st.failed())
+        FStatus.clear();
+        FCursor->close(FStatus.w());
+        if (FStatus.failed())
             FCursor->release();
+        FStatus.clear();
         FCursor = nullptr;
     }
     FHasRow = false;
@@ -1019,8 +1020,12 @@ bool Statement::Next()
     st.clear();
     int rc = FCursor->fetchNext(st.w(), FOutBuf.data());
     if (st.failed()) {
-        closeCursor();
-        st.check(GetDatabase());
+        try {
+            st.check(GetDatabase());
+        } catch (...) {
+            closeCursor();
+            throw;
+        }
     }
     if (rc == IStatus::RESULT_OK) {
         FHasRow = true;
