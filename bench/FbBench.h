@@ -134,7 +134,8 @@ inline void Print(const Result &r)
 }
 inline void PrintRatio(const Result &project, const Result &bare)
 {
-    std::printf("  ratio %s / %s: %.2fx\n", project.work, bare.work, bare.seconds > 0 ? project.seconds / bare.seconds : 0.0);
+    std::printf("  ratio: %.2fx  (%s against %s)\n", bare.seconds > 0 ? project.seconds / bare.seconds : 0.0, project.work,
+                bare.work);
     std::fflush(stdout);
 }
 

@@ -11,14 +11,14 @@ using namespace fbbench;
 
 namespace {
 
-Result insertBare(const TempDatabase &db, qint64 rows)
+Result insertBare(const TempDatabase &db, qint64 rows, const char *table)
 {
     Result r{"insert, bare object API (prepared once)", rows};
     Bare b(db.path());
     ResetPeak();
     Stopwatch w;
     ITransaction *tra = b.Start(true);
-    const std::string sql = std::string("insert into T_BARE (") + Columns + ") values (?,?,?,?,?,?,?,?,?,?,?,?)";
+    const std::string sql = std::string("insert into ") + table + " (" + Columns + ") values (?,?,?,?,?,?,?,?,?,?,?,?)";
     IStatement *stmt = b.Prepare(tra, sql.c_str());
     IMessageMetadata *in = stmt->getInputMetadata(&b.st);
     Layout l(b.st, in);
@@ -52,7 +52,7 @@ Result insertBare(const TempDatabase &db, qint64 rows)
     return r;
 }
 
-Result insertProject(const TempDatabase &db, qint64 rows)
+Result insertProject(const TempDatabase &db, qint64 rows, const char *table)
 {
     Result r{"insert, project Statement (named parameters)", rows};
     auto conn = db.Attach();
@@ -61,9 +61,9 @@ Result insertProject(const TempDatabase &db, qint64 rows)
     fb::Transaction tr(nullptr, conn.get());
     tr.Params = {QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("rec_version"), QStringLiteral("read_committed")};
     fb::Statement q(nullptr, &tr);
-    q.SetSQL(QStringLiteral("insert into T_PROJ (%1) values (:ID, :DOC_ID, :NAME, :CODE, :PRICE, :SUMMA, :QUANTITY, "
+    q.SetSQL(QStringLiteral("insert into %1 (%2) values (:ID, :DOC_ID, :NAME, :CODE, :PRICE, :SUMMA, :QUANTITY, "
                             ":QUANTITY_DNMR, :DT, :RATE, :FLAG, :NOTE)")
-                 .arg(QString::fromLatin1(Columns)));
+                 .arg(QString::fromLatin1(table), QString::fromLatin1(Columns)));
     RowValues v;
     for (qint64 i = 1; i <= rows; ++i) {
         MakeRow(i, v);
@@ -94,15 +94,24 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const qint64 rows = argc > 1 ? std::atoll(argv[1]) : 1000000;
     TempDatabase db;
-    db.Exec(TableDDL(QStringLiteral("T_BARE")));
-    db.Exec(TableDDL(QStringLiteral("T_PROJ")));
-    std::printf("Inserting %lld rows of 12 columns in one transaction (embedded, %s)\n", static_cast<long long>(rows),
-                qPrintable(db.path()));
+    for (const char *t : {"T_BARE1", "T_PROJ1", "T_BARE2", "T_PROJ2"})
+        db.Exec(TableDDL(QString::fromLatin1(t)));
+    std::printf("Inserting %lld rows of 12 columns in one transaction (embedded, %s); each path twice, in turns,\n"
+                "into tables of its own; the better run of each counts\n",
+                static_cast<long long>(rows), qPrintable(db.path()));
     PrintHeader();
-    const Result bare = insertBare(db, rows);
+    Result bare = insertBare(db, rows, "T_BARE1");
     Print(bare);
-    const Result project = insertProject(db, rows);
+    Result project = insertProject(db, rows, "T_PROJ1");
     Print(project);
+    const Result bare2 = insertBare(db, rows, "T_BARE2");
+    Print(bare2);
+    const Result project2 = insertProject(db, rows, "T_PROJ2");
+    Print(project2);
+    if (bare2.seconds < bare.seconds)
+        bare = bare2;
+    if (project2.seconds < project.seconds)
+        project = project2;
     PrintRatio(project, bare);
     return 0;
 }
