@@ -2,26 +2,20 @@
 
 #include "Exceptions.h"
 
-void TzvRefElement::SetIDInt(qint64 id)
-{
-    if (FID == id)
-        return;
-    FID = id;
-    emit changed();
-}
+void TzvRefElementBase::SetIDInt(qint64 id) { FID = id; }
 
-TzvRefElement *BindRefElement(QObject *Control)
+TzvRefElementBase *BindRefElement(QObject *Control)
 {
-    if (TzvRefElement *e = GetElement(Control, false))
+    if (TzvRefElementBase *e = GetRefElementBase(Control, false))
         return e;
-    return new TzvRefElement(Control);
+    return new TzvRefElementBase(Control);
 }
 
-TzvRefElement *GetElement(QObject *Component, bool Required)
+TzvRefElementBase *GetRefElementBase(QObject *Component, bool Required)
 {
-    TzvRefElement *e = qobject_cast<TzvRefElement *>(Component);
+    TzvRefElementBase *e = qobject_cast<TzvRefElementBase *>(Component);
     if (!e && Component)
-        e = Component->findChild<TzvRefElement *>(QString(), Qt::FindDirectChildrenOnly);
+        e = Component->findChild<TzvRefElementBase *>(QString(), Qt::FindDirectChildrenOnly);
     if (!e && Required)
         throw Exception(QStringLiteral("GetElement: искомый объект типа tzvRefElement не найден"));
     return e;

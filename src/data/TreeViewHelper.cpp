@@ -997,7 +997,7 @@ void TIDArray::Add(QObject *TreeView)
 
 void TTreeViewHelper::SynchronizeFrom(QObject *Source)
 {
-    TzvRefElement *e = GetElement(Source, false);
+    TzvRefElementBase *e = GetRefElementBase(Source, false);
     if (!e)
         return;
     const qint64 id = e->IDInt();
@@ -1014,7 +1014,7 @@ void TTreeViewHelper::SynchronizeFrom(QObject *Source)
 
 void TTreeViewHelper::SynchronizeTo(QObject *Destination)
 {
-    TzvRefElement *e = GetElement(Destination, true);
+    TzvRefElementBase *e = GetRefElementBase(Destination, true);
     if (CheckedCount(nullptr, false) == 1) {
         const qint64 id = GetCheckedIDFirst();
         if (id != e->IDInt())

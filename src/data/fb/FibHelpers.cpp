@@ -241,6 +241,7 @@ void GetTableFields(Database *db, const QString &tableName, TableFieldARR &field
             r.Scale = intOf(s.Value(QStringLiteral("RDB$FIELD_SCALE")));
             r.FType = intOf(s.Value(QStringLiteral("RDB$FIELD_TYPE")));
             r.TypeName = trimmed(s.Value(QStringLiteral("FTYPE")));
+            r.Computed = !s.Value(QStringLiteral("RDB$COMPUTED_BLR")).isNullOrEmpty();
             DeriveFieldType(r.TypeName, r.Scale, r.CharacterLength, r.DataType, r.DataTypeName);
             fields.push_back(r);
         }

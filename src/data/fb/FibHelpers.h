@@ -62,6 +62,7 @@ struct TableFieldREC
     QString TypeName;
     ::DataType DataType = ftUnknown;
     QString DataTypeName;
+    bool Computed = false; // a computed column (RDB$COMPUTED_BLR set): never written
 };
 using TableFieldARR = std::vector<TableFieldREC>;
 

@@ -450,11 +450,11 @@ TEST_F(data_ui_Trees, CheckOperationsAndReferenceElements)
 
     // Reference elements.
     QObject edit;
-    TzvRefElement *e = BindRefElement(&edit);
-    EXPECT_EQ(GetElement(&edit, true), e);
+    TzvRefElementBase *e = BindRefElement(&edit);
+    EXPECT_EQ(GetRefElementBase(&edit, true), e);
     QObject unbound;
     try {
-        GetElement(&unbound, true);
+        GetRefElementBase(&unbound, true);
         FAIL();
     } catch (const Exception &ex) {
         EXPECT_EQ(ex.message(), QStringLiteral("GetElement: искомый объект типа tzvRefElement не найден"));

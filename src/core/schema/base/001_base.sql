@@ -12,6 +12,8 @@
 CREATE DOMAIN TID AS BIGINT;
 CREATE DOMAIN TMONEY_NULL AS NUMERIC(18,4);
 CREATE DOMAIN TDBL AS DOUBLE PRECISION;
+-- Flags of the reference tables and later ones: 0 or 1.
+CREATE DOMAIN TBOOL AS SMALLINT DEFAULT 0 NOT NULL;
 
 /* Database-wide settings: one row per key, section and key names stored upper-cased.
    The unique key over two VARCHAR(300) in UTF8 needs the 16384-byte page. */

@@ -1,0 +1,31 @@
+#pragma once
+// The windows side of the reference dialogs: the books register their edit and list forms
+// here by class name, and the dialog host installed at start-up creates them from this
+// registry. Edit forms get the element's owner widget as parent; list forms get the element
+// as their owner (a picker). A form is shown modally (a QDialog by exec(), any other widget
+// inside a modal dialog of its own, which the widget closes by its window's accept or reject).
+#include "zvRefElementUnit.h"
+
+#include <QWidget>
+#include <functional>
+
+using TRefEditFormFactory = std::function<QWidget *(QWidget *Parent)>;
+using TRefListFormFactory = std::function<QWidget *(TzvRefElement *Owner)>;
+
+void RegisterRefEditForm(const QString &ClassName, TRefEditFormFactory Factory);
+void RegisterRefListForm(const QString &ClassName, TRefListFormFactory Factory);
+
+class TRefDialogHostQt : public IRefDialogHost
+{
+public:
+    QObject *CreateEditForm(const QString &ClassName, QObject *Owner) override;
+    TRefListForm CreateListForm(const QString &ClassName, TzvRefElement *Owner) override;
+    void SetCaption(QObject *Form, const QString &Caption) override;
+    bool ShowModal(QObject *Form) override;
+    void FreeForm(QObject *Form) override;
+    void UpdateAllForms() override;
+    void ProcessMessages() override;
+};
+
+// The reference framework at start-up: installs the dialog host above.
+void RegisterReferences();
