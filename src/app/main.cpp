@@ -10,6 +10,7 @@
 #include "QtUiPort.h"
 #include "RepoEditOutput.h"
 #include "RepoManagerFactory.h"
+#include "RegisterMarkingClient.h"
 #include "RepoManagerScript.h"
 #include "SQLLogViewForm.h"
 #include "ScriptModules.h"
@@ -43,6 +44,7 @@ int main(int argc, char **argv)
     InstallPrintManagerWindows();
     InstallRepoEditUi();
     RegisterPrintingAfterConnect();
+    RegisterMarkingClient();
 
     auto dm = std::make_unique<TDM>();
     StartupServices s = ProgramStartupServices(dm.get(), args);
