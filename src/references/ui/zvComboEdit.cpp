@@ -23,6 +23,10 @@ void TzvComboEdit::SetFontUnderline(bool on)
     QFont f = font();
     f.setUnderline(on);
     setFont(f);
+    // The button keeps a plain "…".
+    QFont b = FButton->font();
+    b.setUnderline(false);
+    FButton->setFont(b);
 }
 
 QColor TzvComboEdit::FontColor() const { return palette().color(QPalette::Text); }
