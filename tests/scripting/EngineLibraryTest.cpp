@@ -403,6 +403,12 @@ TEST_F(scripting_EngineLibrary, HeldFieldsOfADestroyedDataSetRaiseInsteadOfCrash
     host.CallFunction(QStringLiteral("Hold"), none);
     host.CallFunction(QStringLiteral("Use"), none);
     EXPECT_EQ(host.GetVariable(QStringLiteral("s")).toString(), QStringLiteral("Анальгин"));
+    // Close drops the dataset's fields made from its definitions: a held one goes with them
+    ds->Close();
+    EXPECT_THROW(host.CallFunction(QStringLiteral("Use"), none), Exception);
+    ds->CreateDataSet();
+    host.CallFunction(QStringLiteral("Hold"), none);
+    EXPECT_NO_THROW(host.CallFunction(QStringLiteral("Use"), none));
     ds.reset();
     try {
         host.CallFunction(QStringLiteral("Use"), none);
