@@ -14,7 +14,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QHash>
-#include <QRegularExpression>
 #include <QThread>
 #include <curl/curl.h>
 #include <memory>
@@ -100,22 +99,52 @@ bool waitStopped(TMyWait *wait)
     return wait->Stopped();
 }
 
-// Values that must never reach a log: replaced by "***" and their length.
+// The index of the quote that closes the string opened at `open` (escapes honoured), or n.
+qsizetype stringEnd(const QString &text, qsizetype open)
+{
+    qsizetype k = open + 1;
+    while (k < text.size() && text[k] != QLatin1Char('"'))
+        k += text[k] == QLatin1Char('\\') ? 2 : 1;
+    return qMin(k, text.size());
+}
+
+// Values that must never reach a log: the string values of the secret keys are replaced by
+// "***" and their length. A plain scan over the strings of the text (bodies run to megabytes).
 QString maskSecrets(const QString &text)
 {
-    static const QRegularExpression re(
-        QStringLiteral(R"re("(client_secret|token|signature|sign|document)"(\s*:\s*)"((?:[^"\\]|\\.)*)")re"));
+    static const char *const keys[] = {"client_secret", "token", "signature", "sign", "document"};
     QString out;
-    qsizetype last = 0;
-    auto it = re.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        out += text.mid(last, m.capturedStart() - last);
-        out += QLatin1Char('"') + m.captured(1) + QLatin1Char('"') + m.captured(2) + QStringLiteral("\"***\"(")
-               + QString::number(m.capturedLength(3)) + QLatin1Char(')');
-        last = m.capturedEnd();
+    const qsizetype n = text.size();
+    qsizetype i = 0, copied = 0;
+    while (i < n) {
+        if (text[i] != QLatin1Char('"')) {
+            ++i;
+            continue;
+        }
+        const qsizetype close = stringEnd(text, i);
+        const QStringView name = QStringView(text).mid(i + 1, close - i - 1);
+        i = close + 1;
+        bool secretKey = false;
+        for (const char *k : keys)
+            secretKey = secretKey || name == QLatin1String(k);
+        if (!secretKey)
+            continue;
+        qsizetype j = i;
+        while (j < n && text[j].isSpace())
+            ++j;
+        if (j >= n || text[j] != QLatin1Char(':'))
+            continue;
+        ++j;
+        while (j < n && text[j].isSpace())
+            ++j;
+        if (j >= n || text[j] != QLatin1Char('"'))
+            continue;
+        const qsizetype valueEnd = stringEnd(text, j);
+        out += QStringView(text).mid(copied, j - copied);
+        out += QStringLiteral("\"***\"(") + QString::number(valueEnd - j - 1) + QLatin1Char(')');
+        copied = i = qMin(valueEnd + 1, n);
     }
-    out += text.mid(last);
+    out += QStringView(text).mid(copied);
     return out;
 }
 

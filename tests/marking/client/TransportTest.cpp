@@ -3,6 +3,7 @@
 #include "MarkingFixture.h"
 
 #include "Codepage.h"
+#include "Encodings.h"
 #include "DBThread.h"
 #include "LogFileUnit.h"
 #include "MDLPDocuments.h"
@@ -304,6 +305,11 @@ TEST_F(marking_client, TheDebugLogExistsOnlyWithItsFlagAndHoldsNoSecret)
 {
     const QString logName = GetLogFilesDir() + QStringLiteral("MDLPQueryData.log");
     QFile::remove(logName);
+    // Quotes and backslashes in the values around the secret must not hide it from the mask.
+    const QString oddSecret = QStringLiteral("s\"e\\cr:et");
+    service->ClientId = QStringLiteral("c\"id\\");
+    const qint64 org = AddOrg(sysId, service->ClientId, oddSecret);
+    ini()->SetMDLPThumbprint(org, certs().RsaThumbprint);
     service->Script(kPath, Answer(200, "x"));
     get(QStringLiteral("t"), false, 0, nullptr, org);
     EXPECT_FALSE(QFile::exists(logName));
@@ -319,7 +325,8 @@ TEST_F(marking_client, TheDebugLogExistsOnlyWithItsFlagAndHoldsNoSecret)
     const QString doc = QStringLiteral("<documents session_ui=\"{SESSION_UI}\" version=\"{VERSION}\">")
                         + QString(1000001, QLatin1Char('a')) + QStringLiteral("</documents>");
     MDLPSendDocument(doc, nullptr, 0, id, 0, org);
-    const QString small = QStringLiteral("<documents session_ui=\"{SESSION_UI}\" version=\"{VERSION}\">b</documents>");
+    const QString small = QStringLiteral("<documents session_ui=\"{SESSION_UI}\" version=\"{VERSION}\">")
+                          + QString(999900, QLatin1Char('b')) + QStringLiteral("</documents>");
     MDLPSendDocument(small, nullptr, 0, id, 0, org);
     DoneMarkingClient();
 
@@ -334,12 +341,12 @@ TEST_F(marking_client, TheDebugLogExistsOnlyWithItsFlagAndHoldsNoSecret)
         QJsonDocument::fromJson(service->Requests(QStringLiteral("/api/v1/documents/send"))[0].Body).object();
     const QJsonObject largeBody =
         QJsonDocument::fromJson(service->Requests(QStringLiteral("/api/v1/documents/send_large"))[0].Body).object();
-    for (const QString &s : QStringList{secret, service->IssuedToken(), tokenBody.value(QStringLiteral("signature")).toString(),
+    for (const QString &s : QStringList{oddSecret, JSONEscapeString(oddSecret), service->IssuedToken(), tokenBody.value(QStringLiteral("signature")).toString(),
                              sendBody.value(QStringLiteral("document")).toString(),
                              sendBody.value(QStringLiteral("sign")).toString(),
                              largeBody.value(QStringLiteral("sign")).toString(), QString(1000, QLatin1Char('a'))}) {
         ASSERT_FALSE(s.isEmpty());
-        EXPECT_FALSE(text.contains(s)) << s.left(60).toStdString();
+        EXPECT_FALSE(text.contains(s.left(2000))) << s.left(60).toStdString();
     }
     // Kept for reading by eye.
     if (!qEnvironmentVariableIsEmpty("VEX_KEEP_MDLP_LOG"))
