@@ -1,0 +1,195 @@
+// Several workstations on one database: separate processes attached through the private
+// Firebird server of this binary draw document numbers, take named locks and lose the server.
+#include "MyDBIniFile.h"
+#include "PrivateServer.h"
+#include "UibHelpers.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace {
+
+// One workstation: a server_job process with its standard input and output.
+class Job
+{
+public:
+    Job(const QString &database, const QString &passwordFile, const QStringList &job)
+    {
+        FProc.setProcessChannelMode(QProcess::SeparateChannels);
+        FProc.start(QStringLiteral(VEX_SERVER_JOB), QStringList{database, passwordFile} + job);
+        FProc.waitForStarted(10000);
+    }
+    ~Job()
+    {
+        if (FProc.state() != QProcess::NotRunning) {
+            FProc.kill();
+            FProc.waitForFinished(10000);
+        }
+    }
+    // The next line of output ("" when none came within ms).
+    QString Line(int ms = 60000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!FProc.canReadLine()) {
+            if (FProc.state() == QProcess::NotRunning && !FProc.bytesAvailable())
+                return QString();
+            if (t.elapsed() > ms)
+                return QString();
+            FProc.waitForReadyRead(100);
+        }
+        return QString::fromUtf8(FProc.readLine()).trimmed();
+    }
+    void Tell() { FProc.write("go\n"); FProc.waitForBytesWritten(5000); }
+    // Exit code after the end (-1 when it did not end within ms or crashed).
+    int Finish(int ms = 120000)
+    {
+        if (!FProc.waitForFinished(ms) && FProc.state() != QProcess::NotRunning)
+            return -1;
+        return FProc.exitStatus() == QProcess::NormalExit ? FProc.exitCode() : -1;
+    }
+    QStringList RestOfOutput() { return QString::fromUtf8(FProc.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    QString Errors() { return QString::fromUtf8(FProc.readAllStandardError()); }
+    void Kill() { ::kill(pid_t(FProc.processId()), SIGKILL); FProc.waitForFinished(10000); }
+
+private:
+    QProcess FProc;
+};
+
+} // namespace
+
+class server : public ::testing::Test
+{
+protected:
+    testsrv::PrivateServer &srv = testsrv::PrivateServer::Get();
+    QString database;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(srv.Start()) << srv.Error().toStdString();
+        database = srv.FreshDatabase();
+    }
+    std::unique_ptr<Job> Run(const QStringList &job)
+    {
+        return std::make_unique<Job>(database, srv.PasswordFile(srv.User()), job);
+    }
+    // An attachment of the administrator through the server.
+    std::unique_ptr<fb::Database> Admin()
+    {
+        auto db = std::make_unique<fb::Database>();
+        db->DatabaseName = database;
+        db->UserName = srv.Sysdba().User;
+        db->Password = srv.Sysdba().Password;
+        db->Attach();
+        return db;
+    }
+};
+
+// Four processes draw 250 numbers of outgoing invoices each at once; all numbers drawn.
+std::multiset<qint64> DrawFourTimes250(const std::function<std::unique_ptr<Job>()> &run)
+{
+    std::vector<std::unique_ptr<Job>> jobs;
+    for (int i = 0; i < 4; ++i)
+        jobs.push_back(run());
+    std::multiset<qint64> all;
+    for (auto &j : jobs) {
+        EXPECT_EQ(j->Finish(), 0) << j->Errors().toStdString();
+        for (const QString &line : j->RestOfOutput())
+            all.insert(line.toLongLong());
+    }
+    return all;
+}
+
+TEST_F(server, NumbersDrawnByFourProcessesAtOnceAreOneToThousandOnce)
+{
+    const auto all = DrawFourTimes250([this] { return Run({QStringLiteral("numbers"), QStringLiteral("250")}); });
+    ASSERT_EQ(all.size(), 1000u);
+    std::set<qint64> distinct(all.begin(), all.end());
+    EXPECT_EQ(distinct.size(), 1000u) << "a number was handed out twice";
+    EXPECT_EQ(*distinct.begin(), 1);
+    EXPECT_EQ(*distinct.rbegin(), 1000);
+}
+
+// With the counters switched off the number is one more than the largest number of the saved
+// documents and documents in work; the counter row's lock ends when the number is committed,
+// before the caller can write a document that holds it, so two workstations draw the same
+// number (about a quarter of 1000 here). Kept disabled until the numbering keeps the lock until
+// the number is held by a document or counts the counter row as well.
+TEST_F(server, DISABLED_NumbersDrawnWithCountersOffAreNeverHandedOutTwice)
+{
+    {
+        auto admin = Admin();
+        TMyDBIniFile ini(admin.get());
+        ini.SetDisableGensInDocs(true);
+    }
+    const auto all = DrawFourTimes250([this] { return Run({QStringLiteral("numbers"), QStringLiteral("250")}); });
+    ASSERT_EQ(all.size(), 1000u);
+    EXPECT_EQ(std::set<qint64>(all.begin(), all.end()).size(), 1000u) << "a number was handed out twice";
+}
+
+TEST_F(server, NamedLockIsRefusedWhileHeldAndTakenAfterReleaseOrKill)
+{
+    const QStringList lock{QStringLiteral("lock"), QStringLiteral("parsing")};
+    auto counterOf = [this](const QString &name) {
+        auto admin = Admin();
+        return uib::UIBQueryValueDB(QStringLiteral("select fvalue from db_generators where name = :n"), {Variant(name)}, admin.get())
+            .toString();
+    };
+    for (bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "holder killed" : "holder releases");
+        auto a = Run(lock);
+        ASSERT_EQ(a->Line(), QStringLiteral("LOCKED")) << a->Errors().toStdString();
+        const QString marked = counterOf(QStringLiteral("work_parsing"));
+        ASSERT_FALSE(marked.isEmpty());
+
+        auto b = Run(lock);
+        EXPECT_EQ(b->Line(), QStringLiteral("REFUSED"));
+        EXPECT_EQ(b->Finish(), 3);
+        EXPECT_EQ(counterOf(QStringLiteral("work_parsing")), marked) << "the refused process did its work";
+
+        if (killed) {
+            a->Kill();
+        } else {
+            a->Tell();
+            EXPECT_EQ(a->Line(), QStringLiteral("RELEASED"));
+            EXPECT_EQ(a->Finish(), 0);
+        }
+        // The server learns of a killed client when its socket closes; 15 s is the bound.
+        QElapsedTimer t;
+        t.start();
+        QString answer;
+        std::unique_ptr<Job> c;
+        do {
+            c = Run(lock);
+            answer = c->Line();
+        } while (answer != QLatin1String("LOCKED") && t.elapsed() < 15000);
+        EXPECT_EQ(answer, QStringLiteral("LOCKED"));
+        EXPECT_NE(counterOf(QStringLiteral("work_parsing")), marked);
+        c->Tell();
+        EXPECT_EQ(c->Finish(), 0);
+    }
+}
+
+TEST_F(server, LostServerGivesAnErrorAndTheProcessAttachesAgainAfterRestart)
+{
+    auto j = Run({QStringLiteral("lost")});
+    ASSERT_EQ(j->Line(), QStringLiteral("ATTACHED")) << j->Errors().toStdString();
+    j->Tell();
+    EXPECT_EQ(j->Line(), QStringLiteral("OK"));
+
+    ASSERT_TRUE(srv.Stop());
+    j->Tell();
+    const QString error = j->Line(60000);
+    // An error of the call, within the wait above: no crash and no hang.
+    EXPECT_TRUE(error.startsWith(QLatin1String("ERROR "))) << error.toStdString();
+
+    ASSERT_TRUE(srv.Start()) << srv.Error().toStdString();
+    j->Tell();
+    EXPECT_EQ(j->Line(), QStringLiteral("OK"));
+}

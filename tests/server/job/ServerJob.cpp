@@ -1,0 +1,139 @@
+// One workstation's job on a shared database, run as a process of its own by the server tests:
+//   server_job DATABASE PASSWORD-FILE numbers N      draws N numbers of outgoing invoices, one a line
+//   server_job DATABASE PASSWORD-FILE lock NAME      takes the named lock ("LOCKED" or "REFUSED");
+//                                                   held until a line on standard input
+//   server_job DATABASE PASSWORD-FILE lost           attaches, then on each input line runs a query
+//                                                   and prints "OK" or "ERROR <text>", attaching
+//                                                   afresh when the previous attachment was lost
+// DATABASE is "host/port:/path"; the account is the program's database account, PELORIA.
+#include "AppParamStr.h"
+#include "DM.h"
+#include "DocNumbering.h"
+#include "FBUserProgram.h"
+#include "FbClient.h"
+#include "UibHelpers.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void say(const QString &s)
+{
+    std::fputs((s + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+bool waitLine()
+{
+    std::string line;
+    return bool(std::getline(std::cin, line));
+}
+
+const QString kAccount = QStringLiteral("PELORIA");
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() < 4) {
+        std::fputs("server_job DATABASE PASSWORD-FILE JOB [ARG]\n", stderr);
+        return 2;
+    }
+    const QString database = a[1];
+    const QString password = ReadPasswordFile(a[2]);
+    const QString job = a[3];
+    const QString arg = a.size() > 4 ? a[4] : QString();
+    if (password.isEmpty()) {
+        std::fputs("password file unreadable\n", stderr);
+        return 2;
+    }
+    try {
+        if (job == QLatin1String("numbers")) {
+            fb::Database db;
+            db.DatabaseName = database;
+            db.UserName = kAccount;
+            db.Password = password;
+            db.Attach();
+            TDocNumbering numbering(&db);
+            // Documents of one fixed day, storage 1 and no reason.
+            const DateTime day = dt::EncodeDate(2024, 3, 20);
+            const int n = arg.toInt();
+            for (int i = 0; i < n; ++i) {
+                const QString number = numbering.GetNewDocNumber(nullptr, dtOutInvoice, 1, day, 0);
+                // A document in work holds its number from now on.
+                uib::UIBExecSQLDB(QStringLiteral("insert into curr_docs (type_doc, number_doc, date_doc, id_storage, "
+                                                 "id_doc_reasons) values (:t, :n, '2024-03-20', 1, 0)"),
+                                  {Variant(qint64(dtOutInvoice)), Variant(number.toLongLong())}, &db, true);
+                say(number);
+            }
+            db.Detach();
+            return 0;
+        }
+        if (job == QLatin1String("lock")) {
+            const int cut = database.indexOf(QStringLiteral(":/"));
+            const QString host = database.left(cut);
+            UserProgram()->Clear();
+            UserProgram()->SetUserName(kAccount);
+            UserProgram()->SetPassword(password);
+            UserProgram()->SetServerName(host.section(QLatin1Char('/'), 0, 0));
+            UserProgram()->SetPort(host.section(QLatin1Char('/'), 1, 1));
+            UserProgram()->SetDatabaseName(database.mid(cut + 1));
+            UserProgram()->SetID(1);
+            TDM dm;
+            dm.Connect(false);
+            if (!dm.LockParam(arg)) {
+                say(QStringLiteral("REFUSED"));
+                return 3;
+            }
+            // The work done under the lock: this process's mark in a named counter.
+            dm.Numbering().SetDBGenerator(QStringLiteral("work_") + arg, QString::number(::getpid()));
+            say(QStringLiteral("LOCKED"));
+            waitLine();
+            dm.UnLockparam(arg, false);
+            say(QStringLiteral("RELEASED"));
+            return 0;
+        }
+        if (job == QLatin1String("lost")) {
+            auto db = std::make_unique<fb::Database>();
+            auto attach = [&] {
+                db = std::make_unique<fb::Database>();
+                db->DatabaseName = database;
+                db->UserName = kAccount;
+                db->Password = password;
+                db->Attach();
+            };
+            attach();
+            say(QStringLiteral("ATTACHED"));
+            while (waitLine()) {
+                try {
+                    if (!db->Connected())
+                        attach();
+                    uib::UIBQueryValueDB(QStringLiteral("select count(*) from lockers"), {}, db.get());
+                    say(QStringLiteral("OK"));
+                } catch (const Exception &e) {
+                    const auto *fbe = dynamic_cast<const EFbError *>(&e);
+                    say(QStringLiteral("ERROR ") + (fbe && fb::IsConnectionLost(*fbe) ? QStringLiteral("LOST ") : QString())
+                        + e.message().simplified());
+                    // A lost attachment is given up; the next line attaches afresh.
+                    try {
+                        db->Detach();
+                    } catch (...) {
+                    }
+                    db.reset(new fb::Database);
+                }
+            }
+            return 0;
+        }
+    } catch (const Exception &e) {
+        std::fputs(("ERROR " + e.message().simplified() + QLatin1Char('\n')).toUtf8().constData(), stderr);
+        return 1;
+    }
+    std::fputs("unknown job\n", stderr);
+    return 2;
+}
