@@ -141,15 +141,30 @@ TEST_F(marking_client, AnUnexpectedStatusCarriesTheServersOwnText)
 
 TEST_F(marking_client, TheBudgetEndsRetriesOfAServiceThatStaysUnavailable)
 {
-    Authenticate();
+    struct Case
+    {
+        const char *name;
+        int timeout, setting;
+        int attempts; // one 3,000 ms pause after each
+    };
+    const Case cases[] = {
+        {"5 s counts as 10", 5, 60, 4},
+        {"0: the local setting", 0, 12, 5},
+        {"0: a setting below 10 counts as 10", 0, 3, 4},
+    };
     service->Always(kPath, Answer(503));
-    const qint64 start = fakeTicks;
-    const auto [cls, msg] = Raised([&] { get(QStringLiteral("t"), false, 5, nullptr, org); });
-    EXPECT_EQ(cls, QStringLiteral("EMDLP503"));
-    EXPECT_EQ(msg, QStringLiteral("Ошибка в MDLPQueryData: 503: Превышено максимальное время обработки (SERVICE_UNAVAILABLE)."));
-    EXPECT_EQ(Pauses(), (std::vector<int>{3000, 3000, 3000, 3000}));
-    EXPECT_GT(fakeTicks - start, 10000);
-    EXPECT_EQ(service->Requests(kPath).size(), 4u);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Authenticate();
+        ini()->SetMDLPTimeout(c.setting);
+        const qint64 start = fakeTicks;
+        const auto [cls, msg] = Raised([&] { get(QStringLiteral("t"), false, c.timeout, nullptr, org); });
+        EXPECT_EQ(cls, QStringLiteral("EMDLP503"));
+        EXPECT_EQ(msg, QStringLiteral("Ошибка в MDLPQueryData: 503: Превышено максимальное время обработки (SERVICE_UNAVAILABLE)."));
+        EXPECT_EQ(Pauses(), std::vector<int>(c.attempts, 3000));
+        EXPECT_GT(fakeTicks - start, qMax(c.timeout ? c.timeout : c.setting, 10) * 1000);
+        EXPECT_EQ(int(service->Requests(kPath).size()), c.attempts);
+    }
 }
 
 TEST_F(marking_client, NoAnswerWithinTheBudget)
