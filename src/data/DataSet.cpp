@@ -1001,6 +1001,7 @@ void DataSet::Edit()
     if (FCur < 0 || FCur >= int(FView.size()))
         throw EDatabaseError(QStringLiteral("Нет текущей записи"));
     FEditBuffer = FView[FCur]->Values.toVector();
+    FEditBuffer.resize(size_t(FFieldDefs.Count()), Variant::null());
     FModified = false;
     setState(dsEdit);
     calculate();
