@@ -4,6 +4,7 @@
 #include "AppIniFile.h"
 #include "DateTime.h"
 #include "Encodings.h"
+#include "LogFileUnit.h"
 #include "MDLPOrgData.h"
 #include "MDLPUtilsUnit.h"
 #include "MemDataSet.h"
@@ -220,6 +221,7 @@ void SaveMDLPTokenCache()
     try {
         const QByteArray data = cache()->SaveToBytes(PacketFormat::Binary);
         const QString name = MDLPTokenCacheFileName();
+        ForceUserDirectories(GetAppLocalDataFolder());
         const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
         QSaveFile f(name);
         if (f.open(QIODevice::WriteOnly)) {
