@@ -1,6 +1,8 @@
 // Several workstations on one database: separate processes attached through the private
 // Firebird server of this binary draw document numbers, take named locks and lose the server.
+#include "FBLoginModel.h"
 #include "MyDBIniFile.h"
+#include "PrivateProgramFolder.h"
 #include "PrivateServer.h"
 #include "UibHelpers.h"
 
@@ -192,4 +194,32 @@ TEST_F(server, LostServerGivesAnErrorAndTheProcessAttachesAgainAfterRestart)
     ASSERT_TRUE(srv.Start()) << srv.Error().toStdString();
     j->Tell();
     EXPECT_EQ(j->Line(), QStringLiteral("OK"));
+}
+
+TEST_F(server, TwoUsersLogInAtOnceAndAWrongPasswordIsRefused)
+{
+    // The key of the program passwords is a local setting: this process's own, like the jobs'.
+    UsePrivateProgramFolder();
+    const testsrv::Account first{QStringLiteral("kassa1"), QStringLiteral("Пароль1")};
+    const testsrv::Account second{QStringLiteral("kassa2"), QStringLiteral("p2")};
+    const testsrv::Account wrong{QStringLiteral("kassa2wrong"), QStringLiteral("p3")};
+    qint64 id1 = 0, id2 = 0;
+    {
+        auto admin = Admin();
+        id1 = AddProgramUser(admin.get(), first.User, first.Password, 0);
+        id2 = AddProgramUser(admin.get(), second.User, second.Password, 0);
+    }
+    auto login = [this](const QString &user, const testsrv::Account &pass) {
+        return Run({QStringLiteral("login"), user, srv.PasswordFile(pass)});
+    };
+    auto a = login(first.User, first);
+    auto b = login(second.User, second);
+    auto c = login(second.User, wrong);
+    EXPECT_EQ(a->Line(), QStringLiteral("LOGGED %1").arg(id1)) << a->Errors().toStdString();
+    EXPECT_EQ(b->Line(), QStringLiteral("LOGGED %1").arg(id2)) << b->Errors().toStdString();
+    const QString refused = c->Line();
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("REFUSED Пароль указан неверно!"))) << refused.toStdString();
+    EXPECT_EQ(a->Finish(), 0);
+    EXPECT_EQ(b->Finish(), 0);
+    EXPECT_EQ(c->Finish(), 3);
 }

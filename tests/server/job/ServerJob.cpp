@@ -2,18 +2,27 @@
 //   server_job DATABASE PASSWORD-FILE numbers N      draws N numbers of outgoing invoices, one a line
 //   server_job DATABASE PASSWORD-FILE lock NAME      takes the named lock ("LOCKED" or "REFUSED");
 //                                                   held until a line on standard input
+//   server_job DATABASE PASSWORD-FILE login USER USER-PASSWORD-FILE
+//                                                   logs the program user in without the dialog:
+//                                                   "LOGGED <ID>" or "REFUSED <alert texts>"
 //   server_job DATABASE PASSWORD-FILE lost           attaches, then on each input line runs a query
 //                                                   and prints "OK" or "ERROR <text>", attaching
 //                                                   afresh when the previous attachment was lost
 // DATABASE is "host/port:/path"; the account is the program's database account, PELORIA.
+#include "AppDataFolderUnit.h"
+#include "AppIniFile.h"
 #include "AppParamStr.h"
 #include "DM.h"
 #include "DocNumbering.h"
+#include "FBLoginModel.h"
 #include "FBUserProgram.h"
+#include "RecordingUiPort.h"
 #include "FbClient.h"
 #include "UibHelpers.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -98,6 +107,30 @@ int main(int argc, char **argv)
             dm.UnLockparam(arg, false);
             say(QStringLiteral("RELEASED"));
             return 0;
+        }
+        if (job == QLatin1String("login")) {
+            // The local settings of this workstation alone: the database account's password.
+            QTemporaryDir home;
+            qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+            SetProgramFilePath(home.path() + QStringLiteral("/vexlager"));
+            GetAppIniFile()->SetDBPassword(password);
+            auto port = std::make_shared<TRecordingUiPort>();
+            SetUiPort(port);
+            const int cut = database.indexOf(QStringLiteral(":/"));
+            const QString host = database.left(cut);
+            const QString userPassword = a.size() > 5 ? ReadPasswordFile(a[5]) : QString();
+            const bool ok = LoginUser(false, arg, true, host.section(QLatin1Char('/'), 1, 1), host.section(QLatin1Char('/'), 0, 0),
+                                      database.mid(cut + 1), userPassword, true);
+            if (ok) {
+                say(QStringLiteral("LOGGED ") + QString::number(UserProgram()->ID()));
+                return 0;
+            }
+            QStringList texts;
+            for (const UiRecord &r : port->Records())
+                if (!r.Text.isEmpty())
+                    texts << r.Text.simplified();
+            say(QStringLiteral("REFUSED ") + texts.join(QLatin1Char('|')));
+            return 3;
         }
         if (job == QLatin1String("lost")) {
             auto db = std::make_unique<fb::Database>();
