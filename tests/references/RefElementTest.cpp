@@ -279,7 +279,7 @@ TEST_F(references, SettingTheIDReadsAndNotifies)
 TEST_F(references, ValuesAndTheirConversions)
 {
     exec(QStringLiteral("create table RT_NOTES (ID BIGINT NOT NULL PRIMARY KEY, NAME VARCHAR(20), NOTE BLOB SUB_TYPE TEXT, "
-                        "AMOUNT DOUBLE PRECISION)"));
+                        "AMOUNT DOUBLE PRECISION, NAME_UP COMPUTED BY (upper(NAME)))"));
     exec(QStringLiteral("insert into RT_NOTES (ID, NAME, NOTE, AMOUNT) values (1, 'n', 'длинный текст заметки', 3000000000)"));
     TestTableElement e(QStringLiteral("RT_NOTES"));
     e.SetIDInt(1);
@@ -287,6 +287,11 @@ TEST_F(references, ValuesAndTheirConversions)
     EXPECT_EQ(e.AsString(QStringLiteral("NOTE")), QStringLiteral("длинный текст заметки"));
     EXPECT_EQ(e.GetValueName(0), QStringLiteral("ID"));
     EXPECT_EQ(e.GetValueName(9), QString());
+    // A computed column comes back with the record and is never written.
+    EXPECT_EQ(e.AsString(QStringLiteral("NAME_UP")), QStringLiteral("N"));
+    e.SetValue(QStringLiteral("NAME"), QStringLiteral("m"));
+    e.Update();
+    EXPECT_EQ(e.AsString(QStringLiteral("NAME_UP")), QStringLiteral("M"));
 
     EXPECT_FALSE(e.IsNull(QStringLiteral("ABSENT")));
     EXPECT_EQ(e.AsString(QStringLiteral("ABSENT")), QString());

@@ -91,5 +91,3 @@ void TRefDialogHostQt::FreeForm(QObject *Form) { delete Form; }
 void TRefDialogHostQt::UpdateAllForms() { ::UpdateAllForms(); }
 
 void TRefDialogHostQt::ProcessMessages() { QCoreApplication::processEvents(); }
-
-void RegisterReferences() { SetRefDialogHost(std::make_shared<TRefDialogHostQt>()); }

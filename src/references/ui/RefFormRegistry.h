@@ -26,6 +26,3 @@ public:
     void UpdateAllForms() override;
     void ProcessMessages() override;
 };
-
-// The reference framework at start-up: installs the dialog host above.
-void RegisterReferences();

@@ -8,6 +8,7 @@
 #include "PrivateProgramFolder.h"
 #include "QtColors.h"
 #include "RefFormRegistry.h"
+#include "RegisterReferences.h"
 #include "TreeViewHelpers.h"
 
 #include <QApplication>
