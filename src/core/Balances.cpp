@@ -2,6 +2,7 @@
 
 #include "FbOneCall.h"
 #include "UibHelpers.h"
+#include "WorkScope.h"
 #include "zvShowHintUnit.h"
 #include "zvVariants.h"
 #include "zvWaitUnit1.h"
@@ -16,25 +17,16 @@ Variant nullIfZero(qint64 v) { return v == 0 ? Variant::null() : Variant(v); }
 Variant nullIfZeroDate(DateTime v) { return v == 0 ? Variant::null() : Variant::fromDateTime(v); }
 Variant nullIfEmpty(const QString &v) { return v.isEmpty() ? Variant::null() : Variant(v); }
 
-// A write transaction of its own on the attachment, never waiting for locks.
-std::unique_ptr<fb::Transaction> writeTransaction(fb::Database *db)
-{
-    auto tr = std::make_unique<fb::Transaction>(nullptr, db);
-    uib::SetUIBTransactionParams(tr.get(), true, false, false);
-    tr->DefaultAction = fb::EndAction::Rollback;
-    return tr;
-}
-
 } // namespace
 
 bool TGoodsBalances::SetGoodsBalances(qint64 ID_INVOICE, bool CheckExists)
 {
     try {
-        std::unique_ptr<fb::Transaction> tr = writeTransaction(FDB);
-        tr->StartTransaction();
+        // A write transaction of its own on the attachment, never waiting for locks.
+        fb::WorkScope work(FDB, true);
         bool ok = true;
         {
-            fb::Statement q(nullptr, tr.get());
+            fb::Statement q(nullptr, work.transaction());
             try {
                 q.SetSQL(QStringLiteral("select * from set_goods_balances(:ID,:CHECKEXISTS)"));
                 q.SetParam(0, nullIfZero(ID_INVOICE));
@@ -48,7 +40,7 @@ bool TGoodsBalances::SetGoodsBalances(qint64 ID_INVOICE, bool CheckExists)
             q.closeCursor();
         }
         // What the procedure finished before a failure is consistent and kept.
-        tr->Commit();
+        work.Commit();
         return ok;
     } catch (...) {
         return false;
@@ -60,32 +52,24 @@ void TGoodsBalances::SetGoodsBalancesVisual()
     try {
         TMyWait wait(QStringLiteral("Идет докачка измененных остатков в накладных"), nullptr, nullptr, true);
         wait.SHOW();
-        std::unique_ptr<fb::Transaction> tr = writeTransaction(FDB);
-        tr->StartTransaction();
-        fb::Statement q(nullptr, tr.get());
-        try {
-            q.SetSQL(QStringLiteral("select * from set_goods_balances"));
-            q.Execute();
-            int count = 0;
-            bool stopped = false;
-            while (!q.Eof()) {
-                ++count;
-                if (wait.CheckStopHint()) {
-                    stopped = true;
-                    break;
-                }
-                q.Next();
+        fb::WorkScope work(FDB, true);
+        fb::Statement q(nullptr, work.transaction());
+        q.SetSQL(QStringLiteral("select * from set_goods_balances"));
+        q.Execute();
+        int count = 0;
+        bool stopped = false;
+        while (!q.Eof()) {
+            ++count;
+            if (wait.CheckStopHint()) {
+                stopped = true;
+                break;
             }
-            q.closeCursor();
-            if (!stopped)
-                CreateHint(QStringLiteral("Докачано позиций: ") + QString::number(count), QString(), -1, mtCustom);
-            tr->Commit();
-        } catch (...) {
-            q.closeCursor();
-            if (tr->Active())
-                tr->Rollback();
-            throw;
+            q.Next();
         }
+        q.closeCursor();
+        if (!stopped)
+            CreateHint(QStringLiteral("Докачано позиций: ") + QString::number(count), QString(), -1, mtCustom);
+        work.Commit();
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Докачка измененных остатков в накладных"));
     } catch (const std::exception &e) {

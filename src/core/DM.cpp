@@ -9,6 +9,7 @@
 #include "LoginParams.h"
 #include "Rounding.h"
 #include "TaxSummaryUnit.h"
+#include "WorkScope.h"
 #include "zvShowHintUnit.h"
 #include "zvVariants.h"
 
@@ -597,19 +598,24 @@ bool TDM::LockParam(const QString &ParamName)
         q->setObjectName(key);
         fb::Transaction *tr = q->GetTransaction();
         try {
-            tr->StartTransaction();
-            q->SetSQL(QStringLiteral("select id from lockers where name = :name"));
-            q->SetParam(0, ParamName);
-            q->Execute();
-            if (!q->HasRow()) {
-                q->closeCursor();
-                q->SetSQL(QStringLiteral("insert into lockers (name) values (:name)"));
+            {
+                // The row to lock exists (and is committed) before the lock is taken.
+                fb::WorkScope work(tr);
+                q->SetSQL(QStringLiteral("select id from lockers where name = :name"));
                 q->SetParam(0, ParamName);
                 q->Execute();
-                tr->Commit();
-                tr->StartTransaction();
+                if (!q->HasRow()) {
+                    q->closeCursor();
+                    q->SetSQL(QStringLiteral("insert into lockers (name) values (:name)"));
+                    q->SetParam(0, ParamName);
+                    q->Execute();
+                }
+                q->closeCursor();
+                work.Commit();
             }
-            q->closeCursor();
+            // The lock's transaction stays open until UnLockparam; on a failure it goes with
+            // the query, rolled back.
+            tr->StartTransaction();
             q->SetSQL(QStringLiteral("select id from lockers where name = :name  with lock "));
             q->SetParam(0, ParamName);
             q->Execute();
@@ -617,12 +623,6 @@ bool TDM::LockParam(const QString &ParamName)
                 throw EDatabaseError(QStringLiteral("Блокировка ") + ParamName + QStringLiteral(" не получена"));
         } catch (...) {
             q->closeCursor();
-            if (tr->Active()) {
-                try {
-                    tr->Rollback();
-                } catch (...) {
-                }
-            }
             return false;
         }
         FLockers[key] = std::move(q);

@@ -3,6 +3,7 @@
 #include "FbOneCall.h"
 #include "Formatting.h"
 #include "UibHelpers.h"
+#include "WorkScope.h"
 #include "zvCursorUnit.h"
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
@@ -147,21 +148,17 @@ QString TDocNumbering::GetNewDocNumber(fb::Transaction *TR, TDocumentType Docume
         own.reset(uib::NewUIBTransaction(nullptr, FDB, true, false));
         tr = own.get();
     }
-    const bool startedHere = !tr->Active();
     QString result;
     try {
+        // On a failure a transaction the caller had started stays as it is (its work is not
+        // committed half done); one started here is rolled back.
+        fb::WorkScope work(tr);
         result = newNumber(tr, DocumentType, ID_STORAGE, DateDoc, id_doc_reason, FName);
-        // Committing hands the number out and releases the counter row.
+        work.Commit();
+        // Committing hands the number out and releases the counter row, on the caller's
+        // saving transaction too.
         tr->Commit();
     } catch (const Exception &e) {
-        // A transaction the caller had started stays as it is (its work is not committed half
-        // done); one started here is rolled back.
-        if (startedHere && tr->Active()) {
-            try {
-                tr->Rollback();
-            } catch (const Exception &) {
-            }
-        }
         throw Exception(kNumberPrefix + e.message());
     }
     return result;
@@ -336,20 +333,14 @@ void TDocNumbering::SetDBGenerator(const QString &pName, const QString &pValue)
     retryLocked(
         [&] {
             std::unique_ptr<fb::Transaction> tr(uib::NewUIBTransaction(nullptr, FDB, true, false));
-            tr->StartTransaction();
-            try {
-                const Variant v = uib::UIBQueryValue(QStringLiteral("select fvalue from db_generators where name=:name with lock"),
-                                                     {name}, tr.get());
-                const QString current = v.isNull() ? QString() : v.toString();
-                if (current != pValue)
-                    uib::UIBExecSQLTr(QStringLiteral("update or insert into db_generators(name,fvalue) values(:name,:fvalue) matching(Name)"),
-                                      {name, pValue}, tr.get());
-                tr->Commit();
-            } catch (...) {
-                if (tr->Active())
-                    tr->Rollback();
-                throw;
-            }
+            fb::WorkScope work(tr.get());
+            const Variant v = uib::UIBQueryValue(QStringLiteral("select fvalue from db_generators where name=:name with lock"),
+                                                 {name}, tr.get());
+            const QString current = v.isNull() ? QString() : v.toString();
+            if (current != pValue)
+                uib::UIBExecSQLTr(QStringLiteral("update or insert into db_generators(name,fvalue) values(:name,:fvalue) matching(Name)"),
+                                  {name, pValue}, tr.get());
+            work.Commit();
         },
         kLockPrefix, 0, [](const Exception &e) { return IsLockConflict(e); }, ElapsedMs());
 }

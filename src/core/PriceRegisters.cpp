@@ -6,11 +6,13 @@
 #include "MyDBIniFile.h"
 #include "Rounding.h"
 #include "UibHelpers.h"
+#include "WorkScope.h"
 #include "zvVariants.h"
 #include "zvWaitUnit1.h"
 
 #include <QRegularExpression>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace {
@@ -85,13 +87,12 @@ void TPriceRegisters::CheckAVGPrices(int Days, TMyWait *WF)
         if (WF && count > 0)
             WF->SetProgressBarPos(int(qint64(recNo) * WF->ProgressBarMax() / count));
     };
-    std::unique_ptr<fb::Transaction> tr;
+    // The write transaction, begun at the first write; rolled back when left by an error.
+    std::optional<fb::WorkScope> work;
     auto writeTr = [&]() {
-        if (!tr) {
-            tr.reset(uib::NewUIBTransaction(nullptr, FDB, true, false));
-            tr->StartTransaction();
-        }
-        return tr.get();
+        if (!work)
+            work.emplace(FDB, true);
+        return work->transaction();
     };
     try {
         if (WF)
@@ -145,7 +146,7 @@ void TPriceRegisters::CheckAVGPrices(int Days, TMyWait *WF)
             WF->SetAdvancedText(QStringLiteral("Очистка пропусков"));
         const QString nonZero =
             QStringLiteral("select id,id_goods,id_storage from goods_registries where coalesce(price_avg,0) <> 0");
-        const Variant grid = tr ? uib::UIBQueryValues2D(nonZero, {}, tr.get()) : uib::UIBQueryValues2DDB(nonZero, {}, FDB);
+        const Variant grid = work ? uib::UIBQueryValues2D(nonZero, {}, work->transaction()) : uib::UIBQueryValues2DDB(nonZero, {}, FDB);
         const int count = grid.isNullOrEmpty() ? 0 : grid.highBound(2) + 1;
         for (int i = 0; i < count; ++i) {
             if (!kept.count({AsInt64(grid.at(1, i), 0), AsInt64(grid.at(2, i), 0)}))
@@ -153,15 +154,10 @@ void TPriceRegisters::CheckAVGPrices(int Days, TMyWait *WF)
                                   writeTr());
             progress(i + 1, count);
         }
-        if (tr)
-            tr->Commit();
+        if (work)
+            work->Commit();
     } catch (...) {
-        if (tr && tr->Active()) {
-            try {
-                tr->Rollback();
-            } catch (...) {
-            }
-        }
+        work.reset();
         if (WF) {
             WF->SetText(oldText);
             WF->SetAdvancedText(oldAdvanced);

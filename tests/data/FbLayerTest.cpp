@@ -301,6 +301,7 @@ TEST_F(data_Fb, TransactionTimeoutCommitsAndDestructionRunsTheDefaultAction)
     }
     {
         Transaction tr(nullptr, db());
+        tr.DefaultAction = EndAction::Commit;
         one(db(), QStringLiteral("insert into ini (fsection, ident) values ('c','c')"), {}, &tr);
     }
     EXPECT_EQ(one(db(), QStringLiteral("select list(fsection) from ini")).toString(), QStringLiteral("c"));

@@ -458,7 +458,7 @@ Transaction::~Transaction()
 {
     if (FHandle) {
         try {
-            End(DefaultAction == EndAction::StayIn ? EndAction::Commit : DefaultAction);
+            End(DefaultAction == EndAction::StayIn ? EndAction::Rollback : DefaultAction);
         } catch (...) {
         }
         if (FHandle) {

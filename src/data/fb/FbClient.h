@@ -150,6 +150,11 @@ private:
 // How a transaction ends when a statement is closed with it, at a time-out or at destruction.
 enum class EndAction { StayIn, Commit, CommitRetaining, Rollback, RollbackRetaining };
 
+// A transaction still active when it is destroyed (or when its attachment detaches) ends by
+// its DefaultAction, which is Rollback: work nobody committed — an exception unwinding past
+// it, a forgotten Commit() — is never stored. Only the access packs' façades set another end
+// action where their rules give one; saves go through WorkScope (WorkScope.h).
+
 class Transaction : public QObject
 {
     Q_OBJECT
@@ -167,7 +172,7 @@ public:
     QString Name() const { return objectName(); }
     void SetName(const QString &n) { setObjectName(n); }
     bool AutoStart = true;
-    EndAction DefaultAction = EndAction::Commit;
+    EndAction DefaultAction = EndAction::Rollback;
     // Milliseconds after the start when TimeoutAction ends the transaction; 0 = none.
     void SetTimeout(int ms, EndAction action = EndAction::Commit);
     int Timeout() const { return FTimeoutMs; }

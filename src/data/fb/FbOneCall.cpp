@@ -1,6 +1,7 @@
 #include "FbOneCall.h"
 
 #include "MemDataSet.h"
+#include "WorkScope.h"
 
 namespace fb {
 
@@ -15,40 +16,24 @@ void RunOneCall(Transaction *tr, const QString &sql, const VarArr &values, const
 {
     if (!tr)
         throw EDatabaseError(QStringLiteral("Не указана транзакция"));
+    WorkScope scope(tr);
     Statement q(nullptr, tr);
-    bool started = false;
-    try {
-        if (!tr->Active()) {
-            tr->StartTransaction();
-            started = true;
-        }
-        q.SetSQL(sql);
-        SetParamValues(q, values);
-        q.Execute();
-        work(q);
-        q.closeCursor();
-        if (started)
-            tr->Commit();
-    } catch (...) {
-        q.closeCursor();
-        if (started && tr->Active()) {
-            try {
-                tr->Rollback();
-            } catch (...) {
-            }
-        }
-        throw;
-    }
+    q.SetSQL(sql);
+    SetParamValues(q, values);
+    q.Execute();
+    work(q);
+    q.closeCursor();
+    scope.Commit();
 }
 
 void RunOnDatabase(Database *db, bool write, const std::function<void(Transaction *)> &work)
 {
     if (!db)
         throw EDatabaseError(QStringLiteral("Не указана база данных"));
+    // Not started here: each one-call routine inside starts and ends it itself.
     Transaction tr(nullptr, db);
     tr.Params = {write ? QStringLiteral("write") : QStringLiteral("read"), QStringLiteral("nowait"),
                  QStringLiteral("rec_version"), QStringLiteral("read_committed")};
-    tr.DefaultAction = EndAction::Rollback;
     work(&tr);
 }
 

@@ -28,8 +28,8 @@ Database *FindUIBDatabase(QObject *component, Database *Default)
 Transaction *NewUIBTransaction(QObject *owner, Database *db, bool Write, bool Snapshot)
 {
     Transaction *tr = fib::NewFibTransaction(owner, db ? db : FindUIBDatabase(owner), Write, Snapshot);
-    if (Write)
-        tr->DefaultAction = fb::EndAction::Rollback;
+    // The pack's end action at destruction: commit, except that a write transaction rolls back.
+    tr->DefaultAction = Write ? fb::EndAction::Rollback : fb::EndAction::Commit;
     tr->AutoStart = true;
     return tr;
 }
