@@ -223,3 +223,45 @@ TEST_F(server, TwoUsersLogInAtOnceAndAWrongPasswordIsRefused)
     EXPECT_EQ(b->Finish(), 0);
     EXPECT_EQ(c->Finish(), 3);
 }
+
+TEST_F(server, BalancesQueueRunByTwoProcessesEqualsAFullRecount)
+{
+    {
+        auto admin = Admin();
+        auto id = [&](const char *sql, const fb::VarArr &params = {}) {
+            return uib::UIBExecSQLDB(QString::fromUtf8(sql), params, admin.get(), true).toInt64();
+        };
+        const qint64 storage = id("insert into orgs (name, is_storage) values ('s', 1) returning id");
+        const qint64 goods = id("insert into goods (code, name) values ('1', 'g') returning id");
+        const qint64 in = id("insert into in_invoices (date_doc, id_storage) values ('2024-03-01', :s) returning id", {storage});
+        for (int i = 0; i < 12; ++i)
+            id("insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr) values (:i, :g, 1000, 1) "
+               "returning id",
+               {in, goods});
+    }
+    auto a = Run({QStringLiteral("balances"), QStringLiteral("25")});
+    auto b = Run({QStringLiteral("balances"), QStringLiteral("25")});
+    EXPECT_EQ(a->Line(120000), QStringLiteral("DONE")) << a->Errors().toStdString();
+    EXPECT_EQ(b->Line(120000), QStringLiteral("DONE")) << b->Errors().toStdString();
+    EXPECT_EQ(a->Finish(), 0);
+    EXPECT_EQ(b->Finish(), 0);
+
+    auto admin = Admin();
+    auto value = [&](const char *sql) { return uib::UIBQueryValueDB(QString::fromUtf8(sql), {}, admin.get()).toInt64(); };
+    EXPECT_EQ(value("select count(*) from goods_balances_queue"), 0);
+    EXPECT_EQ(value("select count(*) from out_invoices_rows"), 2 * 25 * 3);
+    EXPECT_EQ(value("select count(*) from in_invoices_rows_reg"), 12) << "one register row per lot";
+    // The register against the movements summed independently, lot by lot.
+    const Variant rows = uib::UIBQueryValues2DDB(
+        QStringLiteral("select r.id, r.quantity - coalesce((select sum(o.quantity) from out_invoices_rows o "
+                       "where o.id_in_invoices_rows = r.id), 0), g.balance, coalesce(g.balance_dnmr, 1) "
+                       "from in_invoices_rows r left join in_invoices_rows_reg g on g.id_in_invoices_rows = r.id order by r.id"),
+        {}, admin.get());
+    ASSERT_EQ(rows.dimCount(), 2);
+    ASSERT_EQ(rows.highBound(2), 11);
+    for (int i = 0; i <= 11; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows.at(2, i).toInt64(), rows.at(1, i).toInt64());
+        EXPECT_EQ(rows.at(3, i).toInt64(), 1);
+    }
+}

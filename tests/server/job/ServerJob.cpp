@@ -5,6 +5,10 @@
 //   server_job DATABASE PASSWORD-FILE login USER USER-PASSWORD-FILE
 //                                                   logs the program user in without the dialog:
 //                                                   "LOGGED <ID>" or "REFUSED <alert texts>"
+//   server_job DATABASE PASSWORD-FILE balances ROUNDS
+//                                                   saves ROUNDS outgoing invoices on the lots of the
+//                                                   database, running the balances queue after each
+//                                                   save, then until the queue is worked off; "DONE"
 //   server_job DATABASE PASSWORD-FILE lost           attaches, then on each input line runs a query
 //                                                   and prints "OK" or "ERROR <text>", attaching
 //                                                   afresh when the previous attachment was lost
@@ -12,6 +16,7 @@
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
 #include "AppParamStr.h"
+#include "Balances.h"
 #include "DM.h"
 #include "DocNumbering.h"
 #include "FBLoginModel.h"
@@ -23,6 +28,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -131,6 +137,52 @@ int main(int argc, char **argv)
                     texts << r.Text.simplified();
             say(QStringLiteral("REFUSED ") + texts.join(QLatin1Char('|')));
             return 3;
+        }
+        if (job == QLatin1String("balances")) {
+            fb::Database db;
+            db.DatabaseName = database;
+            db.UserName = kAccount;
+            db.Password = password;
+            db.Attach();
+            std::vector<qint64> lots;
+            const Variant rows = uib::UIBQueryValues2DDB(QStringLiteral("select id, (select id_storage from in_invoices h "
+                                                                        "where h.id = r.id_in_invoices) from in_invoices_rows r "
+                                                                        "order by id"),
+                                                         {}, &db);
+            qint64 storage = 0;
+            for (int i = 0; rows.dimCount() == 2 && i <= rows.highBound(2); ++i) {
+                lots.push_back(rows.at(0, i).toInt64());
+                storage = rows.at(1, i).toInt64();
+            }
+            if (lots.empty())
+                throw Exception(QStringLiteral("no lots"));
+            TGoodsBalances balances(&db);
+            const int rounds = arg.toInt();
+            const qint64 seed = ::getpid();
+            for (int r = 0; r < rounds; ++r) {
+                const qint64 doc = uib::UIBExecSQLDB(QStringLiteral("insert into out_invoices (date_doc, id_storage) "
+                                                                    "values ('2024-03-20', :s) returning id"),
+                                                     {Variant(storage)}, &db, true)
+                                       .toInt64();
+                for (int k = 0; k < 3; ++k)
+                    uib::UIBExecSQLDB(QStringLiteral("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, "
+                                                     "quantity, quantity_dnmr) values (:i, :l, :q, 1)"),
+                                      {Variant(doc), Variant(lots[size_t((seed + r * 7 + k * 3) % qint64(lots.size()))]),
+                                       Variant(qint64(1 + k))},
+                                      &db, true);
+                // A failure leaves the work queued, as after a save in the program.
+                balances.SetGoodsBalances(r % 4 == 3 ? 0 : doc, true);
+            }
+            // The timer's retry: the whole queue until a run succeeds.
+            bool done = false;
+            for (int i = 0; i < 100 && !done; ++i) {
+                done = balances.SetGoodsBalances(0, true);
+                if (!done)
+                    QThread::msleep(100);
+            }
+            db.Detach();
+            say(done ? QStringLiteral("DONE") : QStringLiteral("PENDING"));
+            return done ? 0 : 1;
         }
         if (job == QLatin1String("lost")) {
             auto db = std::make_unique<fb::Database>();
