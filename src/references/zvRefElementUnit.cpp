@@ -5,6 +5,7 @@
 #include "ServiceRegistry.h"
 #include "SqlText.h"
 #include "TreeViewHelper.h"
+#include "WorkScope.h"
 #include "zvConfirmUnit.h"
 #include "zvCursorUnit.h"
 #include "zvMessageUnit.h"
@@ -152,42 +153,6 @@ QString filterOf(const std::vector<TFilterParam> &filters, const QString &name)
             return f.Value;
     return QString();
 }
-
-// One write of the element on its write transaction: started here when the caller has not
-// started it, committed only when started here, rolled back (when started here) if left
-// without Commit() - by an exception included.
-class WriteScope
-{
-public:
-    explicit WriteScope(fb::Transaction *tr) : FTr(tr)
-    {
-        if (!tr->Active()) {
-            tr->StartTransaction();
-            FStarted = true;
-        }
-    }
-    ~WriteScope()
-    {
-        if (FStarted && FTr->Active()) {
-            try {
-                FTr->Rollback();
-            } catch (...) {
-            }
-        }
-    }
-    WriteScope(const WriteScope &) = delete;
-    WriteScope &operator=(const WriteScope &) = delete;
-    void Commit()
-    {
-        if (FStarted)
-            FTr->Commit();
-        FStarted = false;
-    }
-
-private:
-    fb::Transaction *FTr;
-    bool FStarted = false;
-};
 
 // Frees a statement's cursor when a read is done, whatever happened.
 struct CloseCursor
@@ -793,7 +758,7 @@ void TzvRefElement::Insert()
     FLastOpKind = lokUnknown;
     const std::vector<TVarField> before = FValues;
     try {
-        WriteScope scope(WriteTransaction());
+        fb::WorkScope scope(WriteTransaction());
         const Variant id = insertRow(TableName(), FValues);
         if (AsString(QStringLiteral("ID")).isEmpty())
             SetValue(QStringLiteral("ID"), id);
@@ -835,7 +800,7 @@ void TzvRefElement::Update()
     }
     const std::vector<TVarField> before = FValues;
     try {
-        WriteScope scope(WriteTransaction());
+        fb::WorkScope scope(WriteTransaction());
         doUpdate();
         OnAfterUpdate();
         scope.Commit();
@@ -856,7 +821,7 @@ void TzvRefElement::Delete(const QString &ID)
     if (id.isEmpty())
         return;
     TWaitCursor wait;
-    WriteScope scope(WriteTransaction());
+    fb::WorkScope scope(WriteTransaction());
     fb::Statement *q = QueryWrite();
     q->SetSQL(QStringLiteral("delete from ") + checkedTable(TableName()) + QStringLiteral(" where ID = :p_ID "));
     q->SetParam(QStringLiteral("p_ID"), Variant(id));
@@ -871,7 +836,7 @@ void TzvRefElement::InsertDetail()
     FLastOpKind = lokUnknown;
     const std::vector<TVarField> before = FValuesDetail;
     try {
-        WriteScope scope(WriteTransaction());
+        fb::WorkScope scope(WriteTransaction());
         const Variant id = insertRow(TableNameDetail(), FValuesDetail);
         if (DetailAsString(QStringLiteral("ID")).isEmpty())
             SetValueDetail(QStringLiteral("ID"), id);
@@ -894,7 +859,7 @@ void TzvRefElement::UpdateDetail()
     if (DetailAsString(QStringLiteral("ID")).trimmed() != FIDDetail)
         throw Exception(DetailKeepsIDText);
     {
-        WriteScope scope(WriteTransaction());
+        fb::WorkScope scope(WriteTransaction());
         updateRow(TableNameDetail(), FValuesDetail, FIDDetail);
         OnAfterUpdateDetail();
         scope.Commit();
@@ -910,7 +875,7 @@ void TzvRefElement::DeleteDetail(const QString &ID)
     const QString id = (ID.isEmpty() ? FIDDetail : ID).trimmed();
     if (id.isEmpty())
         return;
-    WriteScope scope(WriteTransaction());
+    fb::WorkScope scope(WriteTransaction());
     fb::Statement *q = QueryWrite();
     q->SetSQL(QStringLiteral("delete from ") + checkedTable(TableNameDetail()) + QStringLiteral(" where ID = :p_ID "));
     q->SetParam(QStringLiteral("p_ID"), Variant(id));
@@ -930,7 +895,7 @@ void TzvRefElement::DeleteAllDetail()
     const QString link = GetMasterIDName();
     fib::CheckIdentifier(link, QStringLiteral("поля"));
     TWaitCursor wait;
-    WriteScope scope(WriteTransaction());
+    fb::WorkScope scope(WriteTransaction());
     fb::Statement *q = QueryWrite();
     q->SetSQL(QStringLiteral("delete from ") + checkedTable(TableNameDetail()) + QStringLiteral(" where ") + link
               + QStringLiteral(" = :p_ID "));
@@ -961,7 +926,7 @@ void TzvRefElement::JoinIDs(const QString &ID1New, const QString &ID2)
     if (proc.isEmpty())
         throw Exception(JoinNoProcText);
     fib::CheckIdentifier(proc, QStringLiteral("процедуры"));
-    WriteScope scope(WriteTransaction());
+    fb::WorkScope scope(WriteTransaction());
     fb::Statement *q = QueryWrite();
     q->SetSQL(QStringLiteral("execute procedure ") + proc + QStringLiteral(" :ID2, :ID1new"));
     q->SetParam(QStringLiteral("ID1new"), Variant(ID1New));
