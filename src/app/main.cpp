@@ -11,6 +11,7 @@
 #include "RepoEditOutput.h"
 #include "RepoManagerFactory.h"
 #include "RegisterMarkingClient.h"
+#include "RegisterReferences.h"
 #include "RepoManagerScript.h"
 #include "SQLLogViewForm.h"
 #include "ScriptModules.h"
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
     InstallPrintManagerWindows();
     InstallRepoEditUi();
     RegisterPrintingAfterConnect();
+    RegisterReferences();
     RegisterMarkingClient();
 
     auto dm = std::make_unique<TDM>();
