@@ -265,3 +265,60 @@ TEST_F(server, BalancesQueueRunByTwoProcessesEqualsAFullRecount)
         EXPECT_EQ(rows.at(3, i).toInt64(), 1);
     }
 }
+
+// vexctl on the server: the database from the schema and the program's account with the
+// schema's rights, both from owner-only password files that never show in the output.
+TEST_F(server, VexctlCreatesADatabaseAndTheAccountAndRefusesTheBuiltInPassword)
+{
+    const QString vexctl = QStringLiteral(VEX_BINARY_DIR "/bin/vexctl");
+    struct Result
+    {
+        int code;
+        QString output;
+    };
+    auto run = [&](const QStringList &args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(vexctl, args);
+        p.waitForFinished(120000);
+        return Result{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+    };
+    const testsrv::Account kassa{QStringLiteral("KASSA"), QStringLiteral("k4ssa'Пароль")};
+    const testsrv::Account builtIn{QStringLiteral("builtin"), QStringLiteral("mardune")};
+    const QString sysFile = srv.PasswordFile(srv.Sysdba());
+    const QString created = srv.DatabaseString(QStringLiteral("byvexctl.fdb"));
+    std::vector<Result> results;
+
+    results.push_back(run({QStringLiteral("db"), QStringLiteral("create"), created, QStringLiteral("--sysdba-password-file"), sysFile}));
+    EXPECT_EQ(results.back().code, 0) << results.back().output.toStdString();
+    auto account = [&](const testsrv::Account &pass) {
+        return run({QStringLiteral("db"), QStringLiteral("account"), QStringLiteral("--db"), created,
+                    QStringLiteral("--sysdba-password-file"), sysFile, QStringLiteral("--password-file"), srv.PasswordFile(pass),
+                    QStringLiteral("kassa")});
+    };
+    results.push_back(account(kassa));
+    EXPECT_EQ(results.back().code, 0) << results.back().output.toStdString();
+    {
+        fb::Database db;
+        db.DatabaseName = created;
+        db.UserName = kassa.User;
+        db.Password = kassa.Password;
+        db.Attach();
+        EXPECT_EQ(uib::UIBQueryValueDB(QStringLiteral("select count(*) from lockers"), {}, &db).toInt64(), 0)
+            << "the account has the schema's rights";
+        uib::UIBExecSQLDB(QStringLiteral("insert into lockers (name) values ('x')"), {}, &db, true);
+    }
+    results.push_back(account(builtIn));
+    EXPECT_EQ(results.back().code, 1);
+    EXPECT_TRUE(results.back().output.contains(QStringLiteral("открыл бы всю базу любому в сети")))
+        << results.back().output.toStdString();
+    // A password file others may read is refused as well.
+    QFile::setPermissions(srv.PasswordFile(kassa), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    results.push_back(account(kassa));
+    EXPECT_EQ(results.back().code, 1);
+    QFile::setPermissions(srv.PasswordFile(kassa), QFile::ReadOwner | QFile::WriteOwner);
+
+    for (const Result &r : results)
+        for (const QString &secret : {kassa.Password, builtIn.Password, srv.Sysdba().Password})
+            EXPECT_FALSE(r.output.contains(secret)) << r.output.toStdString();
+}

@@ -264,14 +264,14 @@ bool PrivateServer::Stop()
     FPid = 0;
     ::kill(pid, SIGTERM);
     int st = 0;
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 100; ++i) {
         if (::waitpid(pid, &st, WNOHANG) == pid)
             return true;
         QThread::msleep(100);
     }
+    // A server that has not ended 10 s after SIGTERM hangs.
     ::kill(pid, SIGKILL);
-    ::waitpid(pid, &st, 0);
-    return false;
+    return ::waitpid(pid, &st, 0) == pid;
 }
 
 } // namespace testsrv

@@ -37,8 +37,8 @@ public:
     // database string.
     QString FreshDatabase(const QString &name = QString());
 
-    // Stops the server (SIGTERM, a wait, SIGKILL only if it hangs) and starts it again on the
-    // same port; both true on success.
+    // Stops the server (SIGTERM, a wait of 10 s, SIGKILL only if it hangs) and starts it again
+    // on the same port; both true when the server ended or answers.
     bool Stop();
     bool Start();
 

@@ -9,6 +9,7 @@
 #include "LayoutFormat.h"
 #include "ReportTypes.h"
 #include "Schema.h"
+#include "ServerCommands.h"
 #include "UibHelpers.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,13 @@ const char *kHelp =
     "Команды:\n"
     "  db create ФАЙЛ   создать новую базу данных из схемы программы (встроенный Firebird);\n"
     "                   недостающие папки создаются, существующий файл не трогается\n"
+    "  db create СЕРВЕР[/ПОРТ]:ПУТЬ --sysdba-password-file ФАЙЛ\n"
+    "                   создать базу из той же схемы на сервере Firebird от имени SYSDBA;\n"
+    "                   пароль SYSDBA - первая строка файла, доступного только владельцу (0600)\n"
+    "  db account --db СЕРВЕР[/ПОРТ]:ПУТЬ --sysdba-password-file ФАЙЛ --password-file ФАЙЛ [ИМЯ]\n"
+    "                   создать или изменить учетную запись базы, с которой работают все места\n"
+    "                   (по умолчанию [security] DBUser настроек программы), и выдать ей права\n"
+    "                   схемы; пароль - первая строка файла, доступного только владельцу\n"
     "  layout pack ВХОД.ini ВЫХОД.qrsa\n"
     "                   упаковать текст макета отчета (UTF-8 или Windows-1251) в файл макета\n"
     "  layout unpack ВХОД.qrsa ВЫХОД.ini\n"
@@ -253,8 +261,13 @@ int main(int argc, char **argv)
         out(QString::fromUtf8(kHelp));
         return args.isEmpty() ? 1 : 0;
     }
+    if (args.size() >= 3 && args[0] == QLatin1String("db") && args[1] == QLatin1String("create")
+        && IsServerDatabaseString(args[2]))
+        return ServerDbCreate(args[2], args.mid(3));
     if (args.size() == 3 && args[0] == QLatin1String("db") && args[1] == QLatin1String("create"))
         return dbCreate(args[2]);
+    if (args.size() >= 2 && args[0] == QLatin1String("db") && args[1] == QLatin1String("account"))
+        return ServerDbAccount(args.mid(2));
     if (args.size() == 4 && args[0] == QLatin1String("layout") && args[1] == QLatin1String("pack"))
         return layoutPack(args[2], args[3]);
     if (args.size() == 4 && args[0] == QLatin1String("layout") && args[1] == QLatin1String("unpack"))
