@@ -208,3 +208,21 @@ QList<UiRecord> TRecordingUiPort::Records(UiRecord::Kind kind) const
             list.append(r);
     return list;
 }
+
+int TRecordingUiPort::MessageDlg(TMsgDlgType type, const QString &text, int buttons)
+{
+    UiRecord r;
+    r.Call = UiRecord::MessageDlg;
+    r.HintType = type;
+    r.Text = text;
+    r.Buttons = buttons;
+    UiAnswer a;
+    if (takeAnswer(a)) {
+        r.Result = a.Result;
+    } else {
+        r.Result = (buttons & (1 << mbCancel)) ? mrCancel : (buttons & (1 << mbNo)) ? mrNo : MsgDlgEscapeResult(buttons);
+        r.Defaulted = true;
+    }
+    add(r);
+    return r.Result;
+}

@@ -11,7 +11,7 @@
 struct UiRecord
 {
     enum Kind {
-        PrepareHint, ShowHint, RefreshHint, CloseHints, Wait, Beep, Message, Confirm, Query
+        PrepareHint, ShowHint, RefreshHint, CloseHints, Wait, Beep, Message, Confirm, Query, MessageDlg
     };
     Kind Call = PrepareHint;
     HintHandle Hint = 0;
@@ -33,11 +33,13 @@ struct UiRecord
     QString Caption;
     ConfirmSpec Confirm_;
     QuerySpec Query_;
+    int Buttons = 0;               // MessageDlg: the set of buttons (kind in HintType, text in Text)
     int Result = 0;
     bool Defaulted = false;        // answered with the cancel result: the queue was empty
 };
 
-// One answer to a question: Result (confirm: 1, 2, 5; query: 1 OK / 0 cancel) and values.
+// One answer to a question: Result (confirm: 1, 2, 5; query: 1 OK / 0 cancel; message dialog:
+// the modal result) and values.
 struct UiAnswer
 {
     int Result = 0;
@@ -59,6 +61,9 @@ public:
     void Message(TMessageKind kind, const QString &text, const QString &caption) override;
     int Confirm(const ConfirmSpec &spec) override;
     bool Query(QuerySpec &spec) override;
+    // With the queue empty: mrCancel when Cancel is offered, else mrNo when No is, else the last
+    // button's result.
+    int MessageDlg(TMsgDlgType type, const QString &text, int buttons) override;
 
     void PushAnswer(const UiAnswer &a) { FAnswers.push_back(a); }
     void PushAnswer(int result) { FAnswers.push_back(UiAnswer{result, 0, 0, {}}); }

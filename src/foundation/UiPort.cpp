@@ -24,3 +24,29 @@ std::shared_ptr<IUiPort> SetUiPort(std::shared_ptr<IUiPort> port)
     installedPort() = std::move(port);
     return previous;
 }
+
+int MsgDlgButtonResult(TMsgDlgBtn button)
+{
+    static const int results[MsgDlgBtnCount] = {mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore,
+                                                mrAll, mrNoToAll, mrYesToAll, mrNone};
+    return button >= 0 && button < MsgDlgBtnCount ? results[button] : mrNone;
+}
+
+QString MsgDlgButtonCaption(TMsgDlgBtn button)
+{
+    static const char *const captions[MsgDlgBtnCount] = {"Да", "Нет", "ОК", "Отмена", "Прервать", "Повторить",
+                                                         "Пропустить", "Все", "Нет для всех", "Да для всех", "Справка"};
+    return button >= 0 && button < MsgDlgBtnCount ? QString::fromUtf8(captions[button]) : QString();
+}
+
+int MsgDlgEscapeResult(int buttons)
+{
+    if (buttons & (1 << mbCancel))
+        return mrCancel;
+    for (int b = MsgDlgBtnCount - 1; b >= 0; --b)
+        if (buttons & (1 << b))
+            return MsgDlgButtonResult(TMsgDlgBtn(b));
+    return mrOk;
+}
+
+int IUiPort::MessageDlg(TMsgDlgType, const QString &, int buttons) { return MsgDlgEscapeResult(buttons); }

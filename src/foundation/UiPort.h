@@ -61,6 +61,25 @@ struct ConfirmSpec
     QString Caption;
 };
 
+// The buttons of a message dialog, numbered like the platform's TMsgDlgBtn; a set of them is a
+// bit mask with bit (1 << button).
+enum TMsgDlgBtn {
+    mbYes = 0, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp
+};
+constexpr int MsgDlgBtnCount = 11;
+// Modal results of forms and message dialogs.
+enum : int {
+    mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
+    mrAll = 8, mrNoToAll = 9, mrYesToAll = 10
+};
+// The modal result of a button (mbHelp gives mrNone).
+int MsgDlgButtonResult(TMsgDlgBtn button);
+// The button captions of the message dialog ("Да", "Нет", "ОК" …).
+QString MsgDlgButtonCaption(TMsgDlgBtn button);
+// What a message dialog gives when it is closed without a click: mrCancel when Cancel is
+// offered, else the last button's result. An empty set counts as OK alone.
+int MsgDlgEscapeResult(int buttons);
+
 enum class TQueryKind { Date, DateTime, DateInterval, String, Password, Calendar };
 
 // A query dialog's arguments in, its values out (when the dialog answers true).
@@ -100,6 +119,10 @@ public:
     virtual int Confirm(const ConfirmSpec &spec) = 0;
     // true on OK with the values written back into spec.
     virtual bool Query(QuerySpec &spec) = 0;
+    // A message box of the kind with exactly the buttons of the set (bit mask of TMsgDlgBtn),
+    // answered with the clicked button's modal result. A port that shows nothing answers as if
+    // the box were closed (MsgDlgEscapeResult).
+    virtual int MessageDlg(TMsgDlgType type, const QString &text, int buttons);
 };
 
 // The installed port. Until one is installed, a recording port answers (nothing is shown).

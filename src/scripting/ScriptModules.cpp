@@ -1,6 +1,7 @@
 #include "ScriptModules.h"
 #include "AppIniFile.h"
 #include "AppParamStr.h"
+#include "EngineDialogs.h"
 #include "EngineLibrary.h"
 #include "ExecuteCommand.h"
 #include "FBUserProgram.h"
@@ -44,6 +45,7 @@ void RegisterScriptModules()
 {
     ScriptModuleList &list = ScriptModuleList::instance();
     RegisterEngineLibrary();
+    RegisterEngineDialogFunctions();
     list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TCallMethodLogFile"), recorded(&RegisterLogFileScriptBinding));
     list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TInicallmethodclass"), iniModule);
     list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TCallMethodAppParamStr"), recorded(&RegisterCallMethodAppParamStr));

@@ -59,6 +59,7 @@ public:
     void Message(TMessageKind kind, const QString &text, const QString &caption) override;
     int Confirm(const ConfirmSpec &spec) override { return FInner->Confirm(spec); }
     bool Query(QuerySpec &spec) override { return FInner->Query(spec); }
+    int MessageDlg(TMsgDlgType type, const QString &text, int buttons) override { return FInner->MessageDlg(type, text, buttons); }
 
     bool LogEveryAlert = false;
     // Error alerts and error messages seen so far.

@@ -6,6 +6,8 @@
 #include "zvWaitunitF4.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 
 HintHandle TQtUiPort::PrepareHint(const HintSpec &spec)
 {
@@ -57,6 +59,42 @@ void TQtUiPort::Message(TMessageKind kind, const QString &text, const QString &c
 int TQtUiPort::Confirm(const ConfirmSpec &spec) { return ShowConfirmDialog(spec); }
 
 bool TQtUiPort::Query(QuerySpec &spec) { return ShowQueryDialog(spec); }
+
+int TQtUiPort::MessageDlg(TMsgDlgType type, const QString &text, int buttons)
+{
+    static const char *const captions[] = {"Предупреждение", "Ошибка", "Информация", "Подтверждение"};
+    QMessageBox box(QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("MessageDlg"));
+    box.setWindowTitle(type >= mtWarning && type <= mtConfirmation ? QString::fromUtf8(captions[type])
+                                                                   : QApplication::applicationDisplayName());
+    box.setIcon(type == mtWarning ? QMessageBox::Warning
+                : type == mtError ? QMessageBox::Critical
+                : type == mtInformation ? QMessageBox::Information
+                : type == mtConfirmation ? QMessageBox::Question
+                                         : QMessageBox::NoIcon);
+    box.setText(text);
+    if ((buttons & ((1 << MsgDlgBtnCount) - 1)) == 0)
+        buttons = 1 << mbOK;
+    QHash<QAbstractButton *, int> results;
+    QPushButton *first = nullptr, *last = nullptr, *cancel = nullptr;
+    for (int b = 0; b < MsgDlgBtnCount; ++b) {
+        if (!(buttons & (1 << b)))
+            continue;
+        // every button ends the box with its own result, so all take the same role
+        QPushButton *btn = box.addButton(MsgDlgButtonCaption(TMsgDlgBtn(b)), QMessageBox::AcceptRole);
+        results.insert(btn, MsgDlgButtonResult(TMsgDlgBtn(b)));
+        if (!first)
+            first = btn;
+        if (b == mbCancel)
+            cancel = btn;
+        last = btn;
+    }
+    box.setDefaultButton(first);
+    box.setEscapeButton(cancel ? cancel : last);
+    box.exec();
+    QAbstractButton *clicked = box.clickedButton();
+    return clicked && results.contains(clicked) ? results.value(clicked) : MsgDlgEscapeResult(buttons);
+}
 
 std::shared_ptr<TQtUiPort> InstallQtUiPort()
 {

@@ -20,6 +20,9 @@ public:
     void Message(TMessageKind kind, const QString &text, const QString &caption) override;
     int Confirm(const ConfirmSpec &spec) override;
     bool Query(QuerySpec &spec) override;
+    // A QMessageBox with the Russian button captions; Esc gives mrCancel when Cancel is offered,
+    // else the last button's result.
+    int MessageDlg(TMsgDlgType type, const QString &text, int buttons) override;
 
     // The alert window of a handle, nullptr when it is gone.
     TDesktopAlert *Alert(HintHandle hint) const;
