@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringConverter>
 #include <QUrl>
+#include <algorithm>
 #include <libxml/HTMLparser.h>
 #include <unistd.h>
 #include <cerrno>
@@ -270,6 +272,26 @@ QString EncodeString(const QString &Value, bool DeleteEOL)
     return out;
 }
 
+QString DecodeString(const QString &Input)
+{
+    return Codepage::fromAnsi(QByteArray::fromBase64(Input.toLatin1()));
+}
+
+void EncodeStream(QIODevice &Input, QIODevice &Output)
+{
+    const QByteArray b64 = Input.readAll().toBase64();
+    for (qsizetype i = 0; i < b64.size(); i += 76) {
+        if (i > 0)
+            Output.write("\r\n", 2);
+        Output.write(b64.constData() + i, std::min<qsizetype>(76, b64.size() - i));
+    }
+}
+
+void DecodeStream(QIODevice &Input, QIODevice &Output)
+{
+    Output.write(QByteArray::fromBase64(Input.readAll()));
+}
+
 // --- Code pages and bytes ---------------------------------------------------------
 
 QString ConversionString(const QString &Str, ConversionTypes Conversion)
@@ -298,6 +320,24 @@ QString StringToUTF8(const QString &Source)
 {
     QString ansi = Codepage::fromAnsi(Codepage::toAnsi(Source));
     return Codepage::fromAnsi(ansi.toUtf8());
+}
+
+QString AnsiToUtf8(const QString &S)
+{
+    return QString::fromLatin1(Codepage::fromAnsi(Codepage::toAnsi(S)).toUtf8());
+}
+
+QString Utf8ToAnsi(const QString &S)
+{
+    QByteArray bytes;
+    bytes.reserve(S.size());
+    for (QChar c : S)
+        bytes.append(char(c.unicode() < 256 ? int(c.unicode()) : byteOfChar(c)));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return QString();
+    return Codepage::fromAnsi(Codepage::toAnsi(text));
 }
 
 QString UTF8ToString(const QString &Source)

@@ -3,6 +3,7 @@
 // between Windows-1251 (ANSI), 866 (OEM), KOI8-R and UTF-8; XML, JSON and URL escapes;
 // hexadecimal byte texts; transliteration and the repair of text typed in the wrong
 // keyboard layout.
+#include <QIODevice>
 #include <QJsonObject>
 #include <QString>
 
@@ -46,6 +47,12 @@ QString URLString(const QString &Value);
 QString URLToIDNA(const QString &URL);
 // Base64 of the CP1251 bytes in lines of 76 characters; the line breaks removed when DeleteEOL.
 QString EncodeString(const QString &Value, bool DeleteEOL = true);
+// The bytes of the Base64 text (characters outside the alphabet skipped) as CP1251 text.
+QString DecodeString(const QString &Input);
+// Base64 of Input's bytes from its position to its end, written to Output in lines of 76
+// characters separated by CR LF; and the way back (characters outside the alphabet skipped).
+void EncodeStream(QIODevice &Input, QIODevice &Output);
+void DecodeStream(QIODevice &Input, QIODevice &Output);
 
 // --- Code pages and bytes ---------------------------------------------------------
 QString ConversionString(const QString &Str, ConversionTypes Conversion);
@@ -54,6 +61,12 @@ QString StringToUTF8(const QString &Source);
 // Decodes a text whose characters stand for bytes (CP1251 characters, or codes below 256)
 // as UTF-8; a malformed or cut-short sequence ends the conversion with what was decoded.
 QString UTF8ToString(const QString &Source);
+// 8-bit strings hold one byte per character (U+0000 … U+00FF).
+// The UTF-8 bytes of the text's CP1251 form, as an 8-bit string.
+QString AnsiToUtf8(const QString &S);
+// The characters taken as bytes (a character above U+00FF as its CP1251 byte) and decoded as
+// UTF-8, the result in its CP1251 form; an empty text when the bytes are not UTF-8.
+QString Utf8ToAnsi(const QString &S);
 // The one-byte code of a character in CP1251, 866 or KOI8-R ("?" when the page lacks it).
 unsigned char GetOrdASCII(QChar C);
 unsigned char GetOrd866(QChar C);

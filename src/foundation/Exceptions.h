@@ -43,6 +43,8 @@ VEX_DECLARE_EXCEPTION(EInOutError, Exception)
 VEX_DECLARE_EXCEPTION(EStackOverflow, Exception)
 VEX_DECLARE_EXCEPTION(EDivByZero, Exception)
 VEX_DECLARE_EXCEPTION(EInvalidCast, Exception)
+// A call that needs OLE automation, which this system does not have.
+VEX_DECLARE_EXCEPTION(EOleError, Exception)
 
 // A Firebird error: the message of the server and its codes.
 class EFbError : public EDatabaseError

@@ -249,7 +249,8 @@ T readInteger(QStringView s)
 TRational ParseStringToRational(const QString &text)
 {
     TRational result{0, 0};
-    const QString t = DeleteSpaces(text);
+    // RationalToString writes a mixed number as "3 (1/2)"
+    const QString t = DeleteSpaces(QString(text).remove(QLatin1Char('(')).remove(QLatin1Char(')')));
     if (t.isEmpty())
         return result;
 

@@ -284,3 +284,16 @@ bool IsPowerOfTen(int64_t value)
             intOverflow();
     return p == value;
 }
+
+double RoundTo(double AValue, int ADigit)
+{
+    if (ADigit < -20 || ADigit > 20)
+        throw ERangeError(QStringLiteral("Число знаков в RoundTo должно быть от -20 до 20"));
+    if (!std::isfinite(AValue))
+        return AValue;
+    // the scale factor as an exact integer power of ten, so that 1.125 * 100 stays a tie
+    const long double factor = std::pow(10.0L, std::abs(ADigit));
+    if (ADigit < 0)
+        return double(std::nearbyint((long double)AValue * factor) / factor);
+    return double(std::nearbyint((long double)AValue / factor) * factor);
+}

@@ -34,6 +34,9 @@ double zvRoundTo(double Value, int ADigit = 0, int RoundTo = rpDefault);
 long double RoundToExtended(long double Value, int ADigit = 0, int RoundTo = rpDefault);
 // zvRoundTo(Value, 0, RoundMode) as a 32-bit integer; throws ERangeError when it does not fit.
 int32_t RoundToInteger(double Value, int RoundMode);
+// The platform's power-of-ten rounding: AValue to a multiple of 10^ADigit (ADigit -2: hundredths),
+// a tie to the even neighbour. Throws ERangeError for ADigit outside -20..20.
+double RoundTo(double AValue, int ADigit);
 
 // The fourteen money rounding variants, appended to Items in the order of their RoundingType.
 void GetRoundingMoneyVariants(StringList &Items);

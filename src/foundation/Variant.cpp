@@ -4,6 +4,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <iterator>
 
 namespace {
 // Round half to even, the platform's standard conversion of a float to an integer.
@@ -460,4 +461,27 @@ Variant Variant::fromQVariant(const QVariant &v)
     }
     default: return Variant(v.toString());
     }
+}
+
+QString VarTypeAsText(int AType)
+{
+    static const char *const names[] = {"Empty", "Null", "Smallint", "Integer", "Single", "Double",
+                                        "Currency", "Date", "OleStr", "Dispatch", "Error", "Boolean",
+                                        "Variant", "Unknown", "Decimal", "$000F", "ShortInt", "Byte",
+                                        "Word", "LongWord", "Int64", "UInt64"};
+    const int base = AType & 0x0FFF;
+    QString r;
+    if (base < int(std::size(names)))
+        r = QString::fromLatin1(names[base]);
+    else if (base == 0x100)
+        r = QStringLiteral("String");
+    else if (base == 0x102)
+        r = QStringLiteral("UnicodeString");
+    else
+        r = QStringLiteral("$") + QString::number(base, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    if (AType & 0x2000)
+        r = QStringLiteral("Array ") + r;
+    if (AType & 0x4000)
+        r = QStringLiteral("ByRef ") + r;
+    return r;
 }

@@ -118,3 +118,6 @@ private:
 bool VarSameValue(const Variant &a, const Variant &b);
 // Variant comparison as the platform does it (-1, 0, 1); Null compares below everything.
 int VarCompareValue(const Variant &a, const Variant &b);
+// The platform's name of a VarType code: "Integer" (3), "String" (256), "Array Variant" ($200C),
+// "ByRef …" with the $4000 flag; a code without a name as "$" and four hexadecimal digits.
+QString VarTypeAsText(int AType);

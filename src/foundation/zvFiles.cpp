@@ -165,6 +165,16 @@ QString NormalizeDirName(const QString &dir)
     return d;
 }
 
+QString IncludeTrailingPathDelimiter(const QString &path)
+{
+    return path.endsWith(Slash) ? path : path + Slash;
+}
+
+QString ExcludeTrailingPathDelimiter(const QString &path)
+{
+    return path.endsWith(Slash) ? path.chopped(1) : path;
+}
+
 QString ExtractFileNameWithoutExt(const QString &fileName, bool withPath)
 {
     int slash = fileName.lastIndexOf(Slash);

@@ -21,6 +21,10 @@ enum NameType { ntRandomNumber = 0, ntNumber = 1, ntSysDateTime = 2, ntGUID = 3 
 QString GetTempDir();
 // Trimmed; a trailing "/" added unless empty.
 QString NormalizeDirName(const QString &dir);
+// The path with a trailing "/" added when it has none (an empty path too); without its trailing
+// "/" when it has one. Only "/" counts: a "\\" is part of a name here.
+QString IncludeTrailingPathDelimiter(const QString &path);
+QString ExcludeTrailingPathDelimiter(const QString &path);
 QString ExtractFileNameWithoutExt(const QString &fileName, bool withPath = false);
 // The size in bytes; -1 when there is no such file.
 qint64 GetFileSize(const QString &fileName);

@@ -177,6 +177,13 @@ void IncStr(QString &value, const QString &addValue, const QString &delimiter)
     value += addValue;
 }
 
+QString IncStrF(const QString &value, const QString &addValue, const QString &delimiter)
+{
+    QString r = value;
+    IncStr(r, addValue, delimiter);
+    return r;
+}
+
 // ---- Searching and testing ----
 
 int LastPos(const QString &substr, const QString &sourceString)
@@ -445,6 +452,46 @@ QString StrPad(const QString &sourceValue, int len, const QString &padValue, boo
     const qsizetype missing = len - sourceValue.size();
     const QString fill = pad.repeated((missing + pad.size() - 1) / pad.size()).left(missing);
     return leftPad ? fill + sourceValue : sourceValue + fill;
+}
+
+QString StringOfChar(QChar ch, int count)
+{
+    return count > 0 ? QString(count, ch) : QString();
+}
+
+QString StrCenter(const QString &s, int len, QChar c)
+{
+    if (s.size() >= len)
+        return s;
+    const int missing = len - int(s.size());
+    return StringOfChar(c, missing / 2) + s + StringOfChar(c, missing - missing / 2);
+}
+
+QString StrPadLeft(const QString &s, int len, QChar c)
+{
+    return s.size() >= len ? s : StringOfChar(c, len - int(s.size())) + s;
+}
+
+QString StrPadRight(const QString &s, int len, QChar c)
+{
+    return s.size() >= len ? s : s + StringOfChar(c, len - int(s.size()));
+}
+
+QString ReverseString(const QString &text)
+{
+    QString r;
+    r.reserve(text.size());
+    for (qsizetype i = text.size(); i > 0;) {
+        --i;
+        if (i > 0 && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate()) {
+            r += text[i - 1];
+            r += text[i];
+            --i;
+        } else {
+            r += text[i];
+        }
+    }
+    return r;
 }
 
 QString StrLPad(const QString &sourceValue, int len, const QString &padValue)

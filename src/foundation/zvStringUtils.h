@@ -68,6 +68,8 @@ bool IsEmptyDelimitedString(const QString &text, const QString &delimiters = QSt
                             bool trimItems = false);
 // Appends addValue to value, with delimiter between when value is not empty.
 void IncStr(QString &value, const QString &addValue, const QString &delimiter = QString());
+// The same as a function: value stays as it is, the joined text is returned.
+QString IncStrF(const QString &value, const QString &addValue, const QString &delimiter = QString());
 
 // ---- Searching and testing ----
 
@@ -113,6 +115,17 @@ QString UnquoteCSVField(const QString &text);
 QString StrPad(const QString &sourceValue, int len, const QString &padValue = QString(), bool leftPad = true);
 QString StrLPad(const QString &sourceValue, int len, const QString &padValue = QString());
 QString StrRPad(const QString &sourceValue, int len, const QString &padValue = QString());
+// s widened to len characters with c: centred ((len - length) div 2 before, the rest after),
+// on the left or on the right; s unchanged when it is not shorter.
+QString StrCenter(const QString &s, int len, QChar c = QLatin1Char(' '));
+QString StrPadLeft(const QString &s, int len, QChar c = QLatin1Char(' '));
+QString StrPadRight(const QString &s, int len, QChar c = QLatin1Char(' '));
+// The characters in reverse order (a surrogate pair stays one character).
+QString ReverseString(const QString &text);
+// Between single quotes, each single quote inside doubled.
+inline QString QuotedStr(const QString &text) { return QuoteString(text); }
+// count copies of ch; none for count 0 or less.
+QString StringOfChar(QChar ch, int count);
 QString FirstUpperCase(const QString &text);
 QString ReverseCase(const QString &text);
 QChar StrFirstChar(const QString &text);

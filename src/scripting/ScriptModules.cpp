@@ -5,6 +5,7 @@
 #include "EngineLibrary.h"
 #include "ExecuteCommand.h"
 #include "FBUserProgram.h"
+#include "FsFuncUnit.h"
 #include "LogFileUnit.h"
 #include "MyFastScript.h"
 #include "PriceScriptHost.h"
@@ -44,6 +45,8 @@ void iniModule(ScriptScope &scope)
 void RegisterScriptModules()
 {
     ScriptModuleList &list = ScriptModuleList::instance();
+    // Before the engine library, whose least string module (AnsiUpperCase) this one replaces.
+    RegisterFsFuncUnitModules();
     RegisterEngineLibrary();
     RegisterEngineDialogFunctions();
     list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TCallMethodLogFile"), recorded(&RegisterLogFileScriptBinding));

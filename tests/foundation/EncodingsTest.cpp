@@ -1,6 +1,7 @@
 #include "Codepage.h"
 #include "Encodings.h"
 
+#include <QBuffer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QFile>
@@ -155,4 +156,39 @@ TEST(foundation, TransliterationAndKeyboardLayout)
     EXPECT_EQ(TransToLatChars(QStringLiteral("ёж, ъ-ь"), false), QStringLiteral("jozh, \"-'"));
     EXPECT_EQ(TransToRusChars(QStringLiteral("Hello"), false), QStringLiteral("Нелло"));
     EXPECT_EQ(TransToRusChars(QStringLiteral("Hello 1"), true), QStringLiteral("НЕЛЛО 1"));
+}
+
+TEST(foundation, AnsiUtf8AndBase64Coders)
+{
+    // 8-bit strings: one character per byte
+    EXPECT_EQ(AnsiToUtf8(QStringLiteral("Ёa")), QString::fromLatin1("\xD0\x81" "a"));
+    EXPECT_EQ(Utf8ToAnsi(QString::fromLatin1("\xD0\x81" "a")), QStringLiteral("Ёa"));
+    EXPECT_EQ(Utf8ToAnsi(QString::fromLatin1("\xD0")), QString()); // cut short: not UTF-8
+    EXPECT_EQ(AnsiToUtf8(QStringLiteral("€ф")), QString::fromLatin1("\xE2\x82\xAC\xD1\x84"));
+    EXPECT_EQ(AnsiToUtf8(QString::fromUcs4(U"\u4E2D")), QStringLiteral("?")); // not in 1251
+
+    EXPECT_EQ(DecodeString(EncodeString(QStringLiteral("Привет"))), QStringLiteral("Привет"));
+    EXPECT_EQ(DecodeString(QStringLiteral("0P\r\nM=")), QStringLiteral("Ру")); // line breaks skipped
+
+    QByteArray data(100, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7);
+    QByteArray encoded, decoded;
+    {
+        QBuffer in(&data), out(&encoded);
+        in.open(QIODevice::ReadOnly);
+        in.seek(10); // from the current position on
+        out.open(QIODevice::WriteOnly);
+        EncodeStream(in, out);
+    }
+    const QList<QByteArray> lines = encoded.split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], data.mid(10).toBase64().left(76) + '\r');
+    {
+        QBuffer in(&encoded), out(&decoded);
+        in.open(QIODevice::ReadOnly);
+        out.open(QIODevice::WriteOnly);
+        DecodeStream(in, out);
+    }
+    EXPECT_EQ(decoded, data.mid(10));
 }

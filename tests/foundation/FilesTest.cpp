@@ -208,3 +208,13 @@ TEST_F(foundation_Files, ExclusiveOpenAndTempPackCleanUp)
     EXPECT_TRUE(QFile::exists(pack + QStringLiteral("/recent.dat")));
     EXPECT_TRUE(QFile::exists(pack + QStringLiteral("/sub/old.dat")));
 }
+
+TEST(foundation, TrailingPathDelimiterIsTheSlash)
+{
+    EXPECT_EQ(IncludeTrailingPathDelimiter(QStringLiteral("/data/in")), QStringLiteral("/data/in/"));
+    EXPECT_EQ(IncludeTrailingPathDelimiter(QStringLiteral("/data/in/")), QStringLiteral("/data/in/"));
+    EXPECT_EQ(IncludeTrailingPathDelimiter(QString()), QStringLiteral("/"));
+    EXPECT_EQ(IncludeTrailingPathDelimiter(QStringLiteral("Склад\\")), QStringLiteral("Склад\\/"));
+    EXPECT_EQ(ExcludeTrailingPathDelimiter(QStringLiteral("/data/in/")), QStringLiteral("/data/in"));
+    EXPECT_EQ(ExcludeTrailingPathDelimiter(QStringLiteral("Склад\\")), QStringLiteral("Склад\\"));
+}

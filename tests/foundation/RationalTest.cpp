@@ -209,6 +209,8 @@ TEST_F(foundation_Rational, ParseString)
         {"3/4 ", R(3, 4)},
         {"1 x/2", R(2, 2)},
         {"3/99999999999", R(3, 0)},        // a denominator beyond 32 bits is unreadable
+        {"3 (1/2)", R(7, 2)},              // the form RationalToString writes
+        {"-1666666666 (2/3)", R(-5000000000, 3)},
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf8(c.text);

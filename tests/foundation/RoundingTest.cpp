@@ -243,3 +243,24 @@ TEST_F(foundation_Rounding, Base36AndPowersOfTen)
     EXPECT_FALSE(IsPowerOfTen(999));
     EXPECT_THROW(IsPowerOfTen(2000000000000000000LL), EIntOverflow);
 }
+
+TEST_F(foundation_Rounding, RoundToHalvesToEvenAndChecksItsDigits)
+{
+    struct Case
+    {
+        double value;
+        int digit;
+        double expected;
+    };
+    const Case cases[] = {
+        {1.125, -2, 1.12}, {1.375, -2, 1.38}, {2500, 3, 2000}, {3500, 3, 4000}, {-2.5, 0, -2},
+        {1.005, -2, 1.0}, // 1.005 lies below the tie in binary
+        {123.456, -20, 123.456},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_DOUBLE_EQ(RoundTo(c.value, c.digit), c.expected);
+    }
+    EXPECT_THROW(RoundTo(1.5, 21), ERangeError);
+    EXPECT_THROW(RoundTo(1.5, -21), ERangeError);
+}

@@ -305,3 +305,29 @@ TEST(foundation, CursorsFindTokensAndWords)
     EXPECT_EQ(FindBreakPos(QStringLiteral("abc def  ghi"), 9, QStringLiteral(" ")), 5);
     EXPECT_EQ(FindBreakPos(QStringLiteral("abcdef"), 4, QStringLiteral(" ")), 0);
 }
+
+TEST(foundation, PaddingQuotingAndReversing)
+{
+    struct Case
+    {
+        QString got, want;
+    };
+    const Case cases[] = {
+        {StrCenter(QStringLiteral("ab"), 5, QLatin1Char('*')), QStringLiteral("*ab**")},
+        {StrCenter(QStringLiteral("abc"), 2), QStringLiteral("abc")},
+        {StrPadLeft(QStringLiteral("7"), 3, QLatin1Char('0')), QStringLiteral("007")},
+        {StrPadRight(QStringLiteral("7"), 3), QStringLiteral("7  ")},
+        {StrPadRight(QStringLiteral("long"), -1), QStringLiteral("long")},
+        {StringOfChar(QLatin1Char('x'), 3), QStringLiteral("xxx")},
+        {StringOfChar(QLatin1Char('x'), -2), QString()},
+        {QuotedStr(QStringLiteral("it's")), QStringLiteral("'it''s'")},
+        {ReverseString(QStringLiteral("абв")), QStringLiteral("вба")},
+        {ReverseString(QStringLiteral("a") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("b")),
+         QStringLiteral("b") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("a")},
+        {IncStrF(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral(";")), QStringLiteral("a;b")},
+        {IncStrF(QString(), QStringLiteral("b"), QStringLiteral(";")), QStringLiteral("b")},
+        {IncStrF(QStringLiteral("a"), QString(), QStringLiteral(";")), QStringLiteral("a")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.got, c.want);
+}

@@ -189,3 +189,13 @@ TEST_F(foundation_Variants, SameValueSeparatesNullAndEmpty)
     for (const Case &c : cases)
         EXPECT_EQ(VarSameValue(c.a, c.b), c.same) << c.a.typeName().toStdString() << " / " << c.b.typeName().toStdString();
 }
+
+TEST_F(foundation_Variants, VarTypeNames)
+{
+    const std::pair<int, const char *> cases[] = {
+        {0, "Empty"}, {1, "Null"}, {3, "Integer"}, {7, "Date"}, {17, "Byte"}, {20, "Int64"}, {21, "UInt64"},
+        {256, "String"}, {258, "UnicodeString"}, {0x200C, "Array Variant"}, {0x4003, "ByRef Integer"}, {0x77, "$0077"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VarTypeAsText(c.first), QString::fromLatin1(c.second)) << c.first;
+}

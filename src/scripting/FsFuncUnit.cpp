@@ -1,0 +1,59 @@
+#include "FsFuncUnit.h"
+#include "Exceptions.h"
+
+#include <QHash>
+
+const char *const FsFuncUnitGeneralModuleName = "FsFuncUnit.Tcallmethodclass";
+
+namespace fsfunc {
+void RegisterTable(ScriptScope &scope, const Entry *entries, size_t count, const Named *handlers,
+                   size_t handlerCount, std::initializer_list<const char *> onlyIfNew)
+{
+    QHash<QString, Handler> byName;
+    for (size_t i = 0; i < handlerCount; ++i)
+        byName.insert(QString::fromLatin1(handlers[i].name), handlers[i].handler);
+    for (size_t i = 0; i < count; ++i) {
+        const Entry &e = entries[i];
+        switch (e.kind) {
+        case Entry::Enum:
+            scope.AddEnum(QString::fromUtf8(e.declaration), QString::fromUtf8(e.category));
+            break;
+        case Entry::Const:
+            scope.AddConst(QString::fromUtf8(e.declaration), QString::fromUtf8(e.category),
+                           Variant(QByteArray(e.description).toInt()));
+            break;
+        case Entry::Function: {
+            const QString declaration = QString::fromUtf8(e.declaration);
+            const QString name = ScriptDeclaredName(declaration);
+            const Handler h = byName.value(name.toUpper());
+            if (!h)
+                throw Exception(QStringLiteral("Нет обработчика функции %1").arg(name));
+            ScriptHandler call = [h](QObject *, ClassEntry *, const QString &, CallContext &c) { return h(c); };
+            bool ifNew = false;
+            for (const char *n : onlyIfNew)
+                ifNew = ifNew || name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0;
+            if (ifNew)
+                scope.AddMethodIfNew(declaration, std::move(call), QString::fromUtf8(e.category),
+                                     QString::fromUtf8(e.description));
+            else
+                scope.AddMethod(declaration, std::move(call), QString::fromUtf8(e.category),
+                                QString::fromUtf8(e.description));
+            break;
+        }
+        }
+    }
+}
+} // namespace fsfunc
+
+void RegisterFsFuncUnitModules()
+{
+    ScriptModuleList &list = ScriptModuleList::instance();
+    // The enumeration of the general module that the string module's ConversionString takes.
+    list.AddOnce(ScriptModuleSlot::Func, QString::fromLatin1(FsFuncUnitGeneralModuleName), [](ScriptScope &s) {
+        s.AddEnum(QStringLiteral("ConversionTypes"),
+                  QStringLiteral("ctAnsi2OEM, ctNone, ctOem2ANSI, ctAnsi2Koi8,ctKoi82Ansi,ctAnsi2UTF8,ctUTF82Ansi,ctUTF82String,ctString2UTF8"));
+    });
+    list.AddOnce(ScriptModuleSlot::FuncVariants, QStringLiteral("TcallmethodclassVariants"), RegisterTcallmethodclassVariants);
+    list.AddOnce(ScriptModuleSlot::FuncStringUtils, QStringLiteral("TcallmethodclassStringUtils"), RegisterTcallmethodclassStringUtils);
+    list.AddOnce(ScriptModuleSlot::FuncMath, QStringLiteral("TcallmethodclassMath"), RegisterTcallmethodclassMath);
+}
