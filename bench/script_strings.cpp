@@ -1,0 +1,71 @@
+// String functions from scripts against the same calls in C++: 1,000,000 calls each of StrPad,
+// GetSubstring, IncStrF, StringToHex and zvFloatToStr in a script loop, and the same number of
+// C++ calls in the same run. Target: each script loop at most 10 times its C++ loop.
+#include "Encodings.h"
+#include "FormatSettings.h"
+#include "FsFuncUnit.h"
+#include "MoneyText.h"
+#include "MyFastScript.h"
+#include "ScriptModules.h"
+#include "zvStringUtils.h"
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+namespace {
+constexpr int N = 1000000;
+
+double seconds(const std::function<void()> &work)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+volatile qsizetype gSink = 0;
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    SetProcessFormatSettings(RussianFormatSettings());
+    RegisterScriptModules();
+
+    struct Bench
+    {
+        const char *name;
+        const char *statement; // the loop body of the script, i the loop counter
+        std::function<void(int)> native;
+    };
+    const QString text = QStringLiteral("first\r\nsecond\r\nthird");
+    const Bench benches[] = {
+        {"StrPad", "s := StrPad('abc', 10, '*', True)", [](int) { gSink = gSink + StrPad(QStringLiteral("abc"), 10, QStringLiteral("*"), true).size(); }},
+        {"GetSubstring", "s := GetSubstring(t, 2)", [&](int) { gSink = gSink + GetDelimitedItem(text, 2, QStringLiteral("\r\n")).size(); }},
+        {"IncStrF", "s := IncStrF('a;b', 'c', ';')", [](int) { gSink = gSink + IncStrF(QStringLiteral("a;b"), QStringLiteral("c"), QStringLiteral(";")).size(); }},
+        {"StringToHex", "s := StringToHex('Привет', True)", [](int) { gSink = gSink + StringToHex(QStringLiteral("Привет"), true).size(); }},
+        {"zvFloatToStr", "s := zvFloatToStr(i / 8)", [](int i) { gSink = gSink + zvFloatToStr(i / 8.0).size(); }},
+    };
+    int failed = 0;
+    for (const Bench &b : benches) {
+        TMyFastScript s;
+        s.SetText(QStringLiteral("var i: Integer; s, t: string; begin t := 'first'#13#10'second'#13#10'third';"
+                                 " for i := 1 to %1 do %2; end.")
+                      .arg(N)
+                      .arg(QString::fromLatin1(b.statement)));
+        if (!s.Compile()) {
+            std::printf("%s: compile error: %s at %s\n", b.name, qPrintable(s.ErrorMsg), qPrintable(s.ErrorPos));
+            return 1;
+        }
+        const double script = seconds([&] { s.Execute(); });
+        const double native = seconds([&] {
+            for (int i = 1; i <= N; ++i)
+                b.native(i);
+        });
+        const double ratio = script / native;
+        failed += ratio > 10 ? 1 : 0;
+        std::printf("%-13s script %.3f s, C++ %.3f s, ratio %.1f%s\n", b.name, script, native, ratio, ratio > 10 ? "  (above 10)" : "");
+    }
+    return failed ? 3 : 0;
+}
