@@ -1,0 +1,15 @@
+#pragma once
+// The window classes of scripts over Qt Widgets: the application object, forms, the standard
+// controls, the data grid and the file dialogs. A script object is the widget itself, so when
+// a widget goes (its form freed by the user or by caFree) the handle table drops it and a held
+// reference raises the invalid-reference error instead of touching freed memory.
+#include <QObject>
+
+// Adds the module to the engine library's slot, after the engine library and its dialog
+// functions; again adds nothing. Called by the program before scripting starts.
+void RegisterEngineFormsLibrary();
+
+extern const char *const EngineFormsModuleName;
+
+// The program's one application object as scripts see it (made on first use).
+QObject *ScriptApplicationObject();
