@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QTimer>
 #include <cstdio>
 
@@ -32,9 +33,12 @@ int main(int argc, char **argv)
         return 2;
     // the script works in the supplier file's folder; its dataset stays for the window
     QString text = QString::fromUtf8(f.readAll()).replace(QStringLiteral("Goods.Free;"), QString());
-    QDir::setCurrent(QFileInfo(QString::fromLocal8Bit(argv[2])).absolutePath());
-    QFile::remove(QStringLiteral("supplier.txt"));
-    QFile::copy(QFileInfo(QString::fromLocal8Bit(argv[2])).fileName(), QStringLiteral("supplier.txt"));
+    const QFileInfo supplier(QString::fromLocal8Bit(argv[2]));
+    QDir::setCurrent(supplier.absolutePath());
+    if (supplier.fileName() != QLatin1String("supplier.txt")) {
+        QFile::remove(QStringLiteral("supplier.txt"));
+        QFile::copy(supplier.fileName(), QStringLiteral("supplier.txt"));
+    }
 
     RegisterEngineLibrary();
     TMyFastScript host;
@@ -53,8 +57,9 @@ int main(int argc, char **argv)
     TzvDBGrid grid;
     grid.setWindowTitle(QStringLiteral("Товары из файла поставщика"));
     grid.SetDataSource(&source);
-    grid.resize(640, 360);
+    grid.resize(560, 360);
     grid.show();
+    grid.resizeColumnsToContents();
     QTimer::singleShot(500, [&] {
         grid.grab().save(picture);
         app.quit();

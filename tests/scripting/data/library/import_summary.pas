@@ -15,7 +15,7 @@ begin
   Lines.LoadFromFile('supplier.txt');
   Goods := TClientDataSet.Create(nil);
   Goods.FieldDefs.Add('CODE', ftString, 20);
-  Goods.FieldDefs.Add('NAME', ftString, 100);
+  Goods.FieldDefs.Add('NAME', ftString, 40);
   Goods.FieldDefs.Add('PRICE', ftCurrency);
   Goods.FieldDefs.Add('QTY', ftInteger);
   Goods.CreateDataSet;
