@@ -193,6 +193,8 @@ TEST_F(shell_MakeRun, UserAddTakesThePasswordOnlyFromAPrivateFileAndKeepsGroups)
     writePasswordFile(priv, "Pa55-word\n", owner);
     writePasswordFile(open, "Pa55-word\n", owner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     writePasswordFile(empty, "\n", owner);
+    const QString cjk = dir.filePath(u"cjk.pw"_s);
+    writePasswordFile(cjk, "密码\n", owner);
     uib::UIBExecSQLDB(u"insert into db_users_groups (name, admins) values ('Кассиры', 0)"_s, {}, testdb::Attach(file).get(),
                       true);
 
@@ -209,6 +211,7 @@ TEST_F(shell_MakeRun, UserAddTakesThePasswordOnlyFromAPrivateFileAndKeepsGroups)
         {u"u2"_s, empty, {}, 1, u"только владельцу"_s},
         {u"u3"_s, dir.filePath(u"none.pw"_s), {}, 1, u"только владельцу"_s},
         {u"u4"_s, priv, {u"--group"_s, u"Кассиры"_s, u"--admins"_s}, 1, u"не группа администраторов"_s},
+        {u"u5"_s, cjk, {u"--group"_s, u"Новая"_s}, 1, u"Пароль содержит символы, которых нет в кодировке Windows-1251"_s},
         {u"kassa"_s, priv, {u"--group"_s, u"Кассиры"_s}, 0, u"kassa"_s},
         {u"boss"_s, priv, {u"--group"_s, u"Директора"_s, u"--admins"_s}, 0, u"boss"_s},
         {u"solo"_s, priv, {}, 0, u"solo"_s},
@@ -223,4 +226,7 @@ TEST_F(shell_MakeRun, UserAddTakesThePasswordOnlyFromAPrivateFileAndKeepsGroups)
         EXPECT_FALSE(r.Output.contains(u"Pa55-word"_s));
     }
     EXPECT_EQ(users(file), (QStringList{u"kassa / Кассиры / 0"_s, u"boss / Директора / 1"_s, u"solo / - / -1"_s}));
+    EXPECT_EQ(uib::UIBQueryValueDB(u"select count(*) from db_users_groups where name = 'Новая'"_s, {}, testdb::Attach(file).get())
+                  .toInt64(),
+              0);
 }

@@ -10,6 +10,7 @@
 #include "ReportTypes.h"
 #include "Schema.h"
 #include "ServerCommands.h"
+#include "StringCipher.h"
 #include "UibHelpers.h"
 
 #include <QCoreApplication>
@@ -204,6 +205,11 @@ int userAdd(const QStringList &args)
         err(QStringLiteral("Пароль не прочитан из файла %1: файл должен быть доступен только владельцу "
                            "(права 0600) и начинаться с непустой строки\n")
                 .arg(passwordFile));
+        return 1;
+    }
+    // Refused before anything is written, so that no group is made for a user who is not added.
+    if (!CipherKeepsText(password)) {
+        err(QStringLiteral("Пользователь %1 не добавлен: %2\n").arg(name, QString::fromUtf8(kPasswordCharsMessage)));
         return 1;
     }
     // The key of the program passwords is the program's own local setting.
