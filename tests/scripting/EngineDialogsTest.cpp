@@ -57,17 +57,19 @@ protected:
         return QString();
     }
 
-    // width, height and bit count of a BMP file as python3's struct reads its header
-    static QString bmpHeader(const QString &file)
+    // Signature, width, height, planes and bit count of BMP files as python3's struct reads
+    // their headers, one line per file.
+    static QStringList bmpHeaders(const QStringList &files)
     {
         QProcess p;
         p.start(QStringLiteral("python3"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("import struct,sys; d=open(sys.argv[1],'rb').read(30); "
-                                "print(d[:2].decode(), *struct.unpack('<iiHH', d[18:30]))"),
-                 file});
+                QStringList{QStringLiteral("-c"),
+                            QStringLiteral("import struct,sys\n"
+                                           "for f in sys.argv[1:]:\n"
+                                           "    d=open(f,'rb').read(30); print(d[:2].decode(), *struct.unpack('<iiHH', d[18:30]))")}
+                    + files);
         p.waitForFinished();
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
     }
 
     std::shared_ptr<TRecordingUiPort> ui = std::make_shared<TRecordingUiPort>();
@@ -148,6 +150,7 @@ TEST_F(scripting_EngineDialogs, BitmapsAreWrittenAndReadAsBmpOfTheirPixelFormat)
         {"pf24bit", "BM 10 7 1 24"}, {"pf1bit", "BM 10 7 1 1"},  {"pf32bit", "BM 10 7 1 32"},
         {"pf8bit", "BM 10 7 1 8"},   {"pf4bit", "BM 10 7 1 4"},  {"pf16bit", "BM 10 7 1 16"},
     };
+    QStringList files;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.format);
         const QString file = dir + QStringLiteral("/b_%1.bmp").arg(QString::fromLatin1(c.format));
@@ -158,7 +161,7 @@ TEST_F(scripting_EngineDialogs, BitmapsAreWrittenAndReadAsBmpOfTheirPixelFormat)
                                  "  r := TBitmap.Create; r.LoadFromFile('%2'); w := r.Width; h := r.Height;"
                                  "  mono := r.Monochrome; r.Free; end.")
                       .arg(QString::fromLatin1(c.format), file));
-        EXPECT_EQ(bmpHeader(file), QString::fromLatin1(c.header));
+        files << file;
         EXPECT_EQ(host.GetVariable(QStringLiteral("w")).toInt(), 10);
         EXPECT_EQ(host.GetVariable(QStringLiteral("h")).toInt(), 7);
         EXPECT_EQ(host.GetVariable(QStringLiteral("mono")).toBool(), QByteArray(c.format) == "pf1bit");
@@ -166,6 +169,11 @@ TEST_F(scripting_EngineDialogs, BitmapsAreWrittenAndReadAsBmpOfTheirPixelFormat)
         QImage img(file, "BMP");
         EXPECT_EQ(img.size(), QSize(10, 7));
     }
+
+    const QStringList headers = bmpHeaders(files);
+    ASSERT_EQ(headers.size(), int(std::size(cases)));
+    for (int i = 0; i < headers.size(); ++i)
+        EXPECT_EQ(headers[i], QString::fromLatin1(cases[i].header)) << cases[i].format;
 
     // A fixture made elsewhere gives its size; a stream round trip keeps it; a PNG is refused.
     QImage fixture(33, 21, QImage::Format_RGB32);
