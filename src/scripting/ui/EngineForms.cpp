@@ -440,11 +440,20 @@ public:
 QWidget *widgetOf(QObject *o) { return CallContext::Cast<QWidget>(o); }
 template <class T> T *as(QObject *o) { return CallContext::Cast<T>(o); }
 
+// The direct child of that class (classes without meta-objects, so no findChild).
+template <class T> T *childOf(QObject *o)
+{
+    for (QObject *c : o->children())
+        if (auto *t = dynamic_cast<T *>(c))
+            return t;
+    return nullptr;
+}
+
 // A new control of a script: with a widget owner it lives inside the owner (hidden until its
 // Parent is set), with another owner it goes with that owner, without one it is the script's.
 template <class W> Variant made(W *w, QObject *owner, const QString &className)
 {
-    const bool window = w->isWindow();
+    const bool window = dynamic_cast<ScriptForm *>(w) != nullptr; // a new control has no parent yet
     w->setProperty(ControlKey, true);
     w->setProperty(VisibleKey, !window);
     if (auto *ow = qobject_cast<QWidget *>(owner)) {
@@ -747,7 +756,7 @@ void registerControls(ScriptScope &s)
     });
     add(memo, "Lines", "TStrings", [](QObject *o, ClassEntry *, const QString &) {
         auto *m = as<QPlainTextEdit>(o);
-        auto *lines = m->findChild<MemoLines *>(QString(), Qt::FindDirectChildrenOnly);
+        auto *lines = childOf<MemoLines>(m);
         if (!lines)
             lines = new MemoLines(m);
         return ScriptResult::Object(lines, QStringLiteral("TStrings"));
@@ -784,7 +793,7 @@ void registerControls(ScriptScope &s)
     });
     add(combo, "Items", "TStrings", [](QObject *o, ClassEntry *, const QString &) {
         auto *b = as<QComboBox>(o);
-        auto *items = b->findChild<ComboItems *>(QString(), Qt::FindDirectChildrenOnly);
+        auto *items = childOf<ComboItems>(b);
         if (!items)
             items = new ComboItems(b);
         return ScriptResult::Object(items, QStringLiteral("TStrings"));
