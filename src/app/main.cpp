@@ -1,6 +1,7 @@
 // The program vexlager: start-up, the main window and shut-down.
 #include "AppParamStr.h"
 #include "DM.h"
+#include "EngineForms.h"
 #include "FBGetUserLocForm.h"
 #include "GlobalExceptReport.h"
 #include "GlobalExceptUnit.h"
@@ -40,6 +41,7 @@ int main(int argc, char **argv)
     InstallTaxSummaryScriptWindow();
     registerDataModulePolicies();
     RegisterRepoManagerScriptModule();
+    RegisterEngineFormsLibrary();
     InitScripting();
     RegisterRepoManagerFactory();
     InstallPrintManagerWindows();
