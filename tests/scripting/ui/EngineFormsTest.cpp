@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -321,4 +322,105 @@ TEST_F(scripting_ui, RegisteredNamesMatchTheirList)
     ASSERT_FALSE(share.isEmpty());
     const QString diff = CompareWithNamesFixture(share, QStringLiteral("EngineForms"));
     EXPECT_TRUE(diff.isEmpty()) << diff.toStdString();
+}
+
+TEST_F(scripting_ui, GridShowsTheDataSetAndMovesItsRecord)
+{
+    TMyFastScript host;
+    run(host, QStringLiteral(R"(
+var f: TForm; g: TDBGrid; ds: TDataSource; c: TClientDataSet; recNo: Integer;
+procedure ReadRecNo;
+begin
+  recNo := c.RecNo;
+end;
+procedure AppendRow;
+begin
+  c.Append; c.FieldByName('NAME').AsString := 'Вата'; c.FieldByName('PRICE').AsFloat := 45.5; c.Post;
+end;
+begin
+  c := TClientDataSet.Create(nil);
+  c.FieldDefs.Add('NAME', ftString, 50);
+  c.FieldDefs.Add('PRICE', ftFloat);
+  c.CreateDataSet;
+  c.Append; c.FieldByName('NAME').AsString := 'Аспирин'; c.FieldByName('PRICE').AsFloat := 12.3; c.Post;
+  c.Append; c.FieldByName('NAME').AsString := 'Бинт'; c.FieldByName('PRICE').AsFloat := 30; c.Post;
+  c.Append; c.FieldByName('NAME').AsString := 'Йод'; c.FieldByName('PRICE').AsFloat := 18; c.Post;
+  c.First;
+  f := TForm.Create(nil); f.Name := 'GridForm'; f.Width := 400; f.Height := 300;
+  ds := TDataSource.Create(f); ds.DataSet := c;
+  g := TDBGrid.Create(f); g.Name := 'GridGoods'; g.Parent := f; g.Align := alClient; g.DataSource := ds;
+  f.Show;
+end.
+)"));
+    QWidget *form = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("GridForm"))
+            form = w;
+    ASSERT_TRUE(form);
+    auto *grid = form->findChild<QTableView *>(QStringLiteral("GridGoods"));
+    ASSERT_TRUE(grid);
+    QAbstractItemModel *model = grid->model();
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->rowCount(), 3);
+    QStringList titles;
+    for (int c = 0; c < model->columnCount(); ++c)
+        titles << model->headerData(c, Qt::Horizontal).toString();
+    EXPECT_TRUE(titles.contains(QStringLiteral("NAME")) && titles.contains(QStringLiteral("PRICE"))) << titles.join(QLatin1Char(',')).toStdString();
+    grid->setCurrentIndex(model->index(1, 0));
+    host.CallFunction(QStringLiteral("ReadRecNo"), Variant());
+    EXPECT_EQ(host.GetVariable(QStringLiteral("recNo")).toInt(), 2);
+    host.CallFunction(QStringLiteral("AppendRow"), Variant());
+    EXPECT_EQ(model->rowCount(), 4);
+    delete form;
+}
+
+// The label dialog with a grid of goods as a person sees it; with VEX_SCREENSHOT_DIR set the
+// picture is saved there.
+TEST_F(scripting_ui, LabelDialogWithGoodsGridIsDrawn)
+{
+    TMyFastScript host;
+    run(host, QStringLiteral(R"(
+var f: TForm; top, bottom: TPanel; l: TLabel; e: TEdit; cb: TComboBox; k: TCheckBox; ok, cancel: TButton;
+    g: TDBGrid; ds: TDataSource; c: TClientDataSet; i: Integer;
+begin
+  c := TClientDataSet.Create(nil);
+  c.FieldDefs.Add('NAME', ftString, 60); c.FieldDefs.Add('PRICE', ftFloat); c.CreateDataSet;
+  for i := 1 to 10 do begin
+    c.Append; c.FieldByName('NAME').AsString := 'Аскорбиновая кислота, драже №' + IntToStr(i * 10);
+    c.FieldByName('PRICE').AsFloat := 25.5 + i * 3; c.Post;
+  end;
+  c.First;
+  f := TForm.Create(nil); f.Name := 'LabelDialog'; f.Caption := 'Печать ценников'; f.Width := 520; f.Height := 420;
+  top := TPanel.Create(f); top.Parent := f; top.Align := alTop; top.Height := 110;
+  l := TLabel.Create(f); l.Parent := top; l.Left := 10; l.Top := 14; l.Caption := 'Количество:';
+  e := TEdit.Create(f); e.Parent := top; e.Left := 120; e.Top := 10; e.Text := '12';
+  cb := TComboBox.Create(f); cb.Parent := top; cb.Left := 120; cb.Top := 42; cb.Width := 200; cb.Style := csDropDownList;
+  cb.Items.Add('Малый ценник'); cb.Items.Add('Большой ценник'); cb.ItemIndex := 1;
+  k := TCheckBox.Create(f); k.Parent := top; k.Left := 120; k.Top := 76; k.Width := 200; k.Caption := 'Печатать цену'; k.Checked := True;
+  bottom := TPanel.Create(f); bottom.Parent := f; bottom.Align := alBottom; bottom.Height := 44;
+  ok := TButton.Create(f); ok.Parent := bottom; ok.Caption := 'ОК'; ok.Left := 340; ok.Top := 10; ok.Default := True;
+  cancel := TButton.Create(f); cancel.Parent := bottom; cancel.Caption := 'Отмена'; cancel.Left := 425; cancel.Top := 10;
+  ds := TDataSource.Create(f); ds.DataSet := c;
+  g := TDBGrid.Create(f); g.Parent := f; g.Align := alClient; g.DataSource := ds;
+  f.Show;
+end.
+)"));
+    QWidget *form = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("LabelDialog"))
+            form = w;
+    ASSERT_TRUE(form);
+    if (auto *grid = form->findChild<QTableView *>())
+        grid->resizeColumnsToContents();
+    const QImage img = form->grab().toImage();
+    EXPECT_EQ(img.size(), QSize(520, 420));
+    QSet<QRgb> colours;
+    for (int y = 0; y < img.height(); y += 7)
+        for (int x = 0; x < img.width(); x += 7)
+            colours.insert(img.pixel(x, y));
+    EXPECT_GT(colours.size(), 3);
+    const QByteArray dir = qgetenv("VEX_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        img.save(QString::fromLocal8Bit(dir) + QStringLiteral("/script_label_dialog.png"));
+    delete form;
 }
