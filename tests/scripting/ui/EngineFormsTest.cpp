@@ -3,6 +3,7 @@
 #include "../../foundation/TempProfile.h"
 #include "AppIniFile.h"
 #include "EngineForms.h"
+#include "ExecuteCommand.h"
 #include "MyFastScript.h"
 #include "QtUiPort.h"
 #include "ScriptModules.h"
@@ -423,4 +424,52 @@ end.
     if (!dir.isEmpty())
         img.save(QString::fromLocal8Bit(dir) + QStringLiteral("/script_label_dialog.png"));
     delete form;
+}
+
+// A form a command leaves open keeps its handlers while the kept host lives; once the host is
+// gone its clicks do nothing.
+TEST_F(scripting_ui, FormLeftOpenByACommandWorksWhileItsHostIsKept)
+{
+    const QString file = path(QStringLiteral("counter.pas"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"(
+var f: TForm; b: TButton; l: TLabel; n: Integer;
+procedure Count(Sender: TObject);
+begin
+  n := n + 1; l.Caption := IntToStr(n);
+end;
+begin
+  f := TForm.Create(nil); f.Name := 'CounterForm';
+  b := TButton.Create(f); b.Parent := f; b.Name := 'BtnCount'; b.OnClick := @Count;
+  l := TLabel.Create(f); l.Parent := f; l.Name := 'LabelCount'; l.Top := 40; l.Caption := '0';
+  f.Show;
+end.
+)");
+    f.close();
+    auto counterForm = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("CounterForm") && w->isVisible())
+                return w;
+        return static_cast<QWidget *>(nullptr);
+    };
+    for (bool freeAfter : {false, true}) {
+        SCOPED_TRACE(freeAfter);
+        QString result;
+        ExecuteCommandEx(file, 0, {}, {}, freeAfter, result);
+        QPointer<QWidget> form = counterForm();
+        ASSERT_TRUE(form);
+        auto *button = form->findChild<QPushButton *>(QStringLiteral("BtnCount"));
+        auto *label = form->findChild<QLabel *>(QStringLiteral("LabelCount"));
+        button->click();
+        button->click();
+        EXPECT_EQ(label->text(), freeAfter ? QStringLiteral("0") : QStringLiteral("2"));
+        EXPECT_EQ(KeptCommandObjectCount(), freeAfter ? 0 : 1);
+        FreeKeptCommandObjects();
+        if (form) {
+            button->click(); // the host is gone: nothing happens
+            EXPECT_EQ(label->text(), freeAfter ? QStringLiteral("0") : QStringLiteral("2"));
+            delete form.data();
+        }
+    }
 }
