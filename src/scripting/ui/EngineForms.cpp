@@ -83,10 +83,11 @@ void fire(QObject *sender, const QString &event)
     h(args);
 }
 
-void freeWidget(QWidget *w)
+// Frees a form now, or once the event or handler that runs (deferred) has returned.
+void freeWidget(QWidget *w, bool deferred = false)
 {
     w->hide();
-    if (eventDepth > 0)
+    if (deferred || eventDepth > 0)
         w->deleteLater();
     else
         delete w;
@@ -200,7 +201,8 @@ public:
         show();
         raise();
     }
-    void CloseForm()
+    // fromEvent: the window system asked (the form's own close event is running).
+    void CloseForm(bool fromEvent = false)
     {
         if (FModal) {
             SetModalResult(mrCancel);
@@ -215,7 +217,7 @@ public:
             showMinimized();
             break;
         case caFree:
-            freeWidget(this);
+            freeWidget(this, fromEvent);
             break;
         default:
             hide();
@@ -242,7 +244,7 @@ protected:
             return;
         }
         e->ignore();
-        CloseForm();
+        CloseForm(true);
     }
     void resizeEvent(QResizeEvent *e) override
     {
@@ -460,7 +462,8 @@ template <class W> Variant made(W *w, QObject *owner, const QString &className)
         w->setParent(ow, window ? w->windowFlags() : Qt::WindowFlags());
         if (!window)
             w->hide();
-    } else if (owner) {
+    } else if (owner && owner != ScriptApplicationObject()) {
+        // (forms of the application object are the program's: they stay until it ends)
         QPointer<W> p(w);
         QObject::connect(owner, &QObject::destroyed, w, [p] { delete p.data(); });
     }

@@ -202,7 +202,7 @@ end.
     EXPECT_TRUE(form->isVisible());
     host.SetVariable(QStringLiteral("closeAction"), Variant(2));
     form->close();
-    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
     QString error;
     try {
