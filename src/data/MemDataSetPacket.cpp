@@ -525,6 +525,10 @@ RowStorePtr readXml(QXmlStreamReader &x)
         badPacket(x.errorString());
     if (!sawPacket)
         badPacket(QStringLiteral("нет элемента DATAPACKET"));
+    // Rows without a single field hold nothing, and the binary format refuses them: a packet
+    // that loads must also save and load again.
+    if (store->Defs.Count() == 0 && !store->Rows.empty())
+        badPacket(QStringLiteral("строки без описания полей"));
     return store;
 }
 

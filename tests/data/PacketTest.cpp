@@ -190,6 +190,9 @@ TEST(data, BinaryPacketsFromOutsideAreChecked)
          "Неверный формат пакета данных: число строк 4611686018427387904 не соответствует размеру пакета"},
         {"binary_truncated_rows.bin",
          "Неверный формат пакета данных: число строк 4611686018427387904 не соответствует размеру пакета"},
+        // An XML packet whose FIELD elements are misspelt: two rows and no field. Its binary
+        // save would not load again.
+        {"xml_rows_without_fields.bin", "Неверный формат пакета данных: строки без описания полей"},
     };
     for (const FileCase &c : files) {
         SCOPED_TRACE(c.file);
