@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 using namespace Qt::StringLiterals;
 
 class shell_ProgramRun : public ::testing::Test
@@ -166,4 +168,40 @@ TEST_F(shell_ProgramRun, InteractiveRunReachesTheMessageLoopAfterItsScripts)
     EXPECT_EQ(p.state(), QProcess::Running);
     p.kill();
     p.waitForFinished();
+}
+
+// SIGTERM ends an interactive program like the tray's exit: exit code 0, the end line in the
+// start-up log and the database file free for another process at once.
+TEST_F(shell_ProgramRun, StopSignalEndsTheInteractiveProgramCleanly)
+{
+    const QString ready = dir.filePath(u"ready.txt"_s);
+    // The command-line scripts run once the main window is there: the file says so.
+    script(u"ready.pas"_s, u"var L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.Add('ready');\n  L.SaveToFile('"_s
+                               + ready + u"');\n  L.Free;\nend.\n"_s);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"HOME"_s, dir.path());
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.start(dir.filePath(u"vexlager"_s),
+            {u"-USER"_s, u"admin"_s, u"-PASSWORD"_s, u"Zx9-secret"_s, u"-DATABASE"_s, db, u"-SCRIPT"_s, dir.filePath(u"ready.pas"_s)});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    // The limits below only guard against a hang.
+    for (int i = 0; i < 600 && !QFile::exists(ready) && p.state() == QProcess::Running; ++i)
+        p.waitForFinished(100);
+    ASSERT_TRUE(QFile::exists(ready)) << logLines(u"StartExit.log"_s).join(u'\n').toStdString();
+    ASSERT_EQ(p.state(), QProcess::Running);
+    ::kill(pid_t(p.processId()), SIGTERM);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        FAIL() << "the program did not end after SIGTERM";
+    }
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QStringList lines = logLines(u"StartExit.log"_s);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().endsWith(u"Выход"_s)) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(testdb::Isql(db, u"select count(*) from db_users;\n"_s).contains(u"2"_s));
 }

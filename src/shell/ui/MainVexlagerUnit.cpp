@@ -10,6 +10,7 @@
 #include "KnownForms.h"
 #include "MainTexts.h"
 #include "RightsGate.h"
+#include "StopSignals.h"
 #include "zvConfirmUnit.h"
 #include "zvControls.h"
 #include "zvFormSaver.h"
@@ -23,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -125,6 +127,14 @@ TMainVexlagerForm::TMainVexlagerForm(bool AutoMode, QWidget *parent) : QMainWind
         if (!close())
             manager.cancel();
         FSessionEnding = false;
+    });
+    // SIGTERM, SIGINT and SIGHUP end the program as the tray's exit does: without questions,
+    // open work rolled back by the windows and the data module as they close.
+    InstallStopSignals([form = QPointer<TMainVexlagerForm>(this)] {
+        if (form)
+            form->ExitWithoutQuestion();
+        else
+            QCoreApplication::quit();
     });
     CheckControls();
 }
