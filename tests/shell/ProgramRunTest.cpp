@@ -44,9 +44,9 @@ protected:
         f.write(text.toUtf8());
     }
 
-    int run(const QStringList &args)
+    // Starts the copy of the program offscreen in its folder.
+    void start(QProcess &p, const QStringList &args)
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         env.insert(u"HOME"_s, dir.path());
@@ -54,6 +54,12 @@ protected:
         p.setWorkingDirectory(dir.path());
         p.start(dir.filePath(u"vexlager"_s), args);
         EXPECT_TRUE(p.waitForStarted(10000));
+    }
+
+    int run(const QStringList &args)
+    {
+        QProcess p;
+        start(p, args);
         if (!p.waitForFinished(30000)) {
             p.kill();
             p.waitForFinished();
@@ -179,14 +185,8 @@ TEST_F(shell_ProgramRun, StopSignalEndsTheInteractiveProgramCleanly)
     script(u"ready.pas"_s, u"var L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.Add('ready');\n  L.SaveToFile('"_s
                                + ready + u"');\n  L.Free;\nend.\n"_s);
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    env.insert(u"HOME"_s, dir.path());
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(dir.path());
-    p.start(dir.filePath(u"vexlager"_s),
-            {u"-USER"_s, u"admin"_s, u"-PASSWORD"_s, u"Zx9-secret"_s, u"-DATABASE"_s, db, u"-SCRIPT"_s, dir.filePath(u"ready.pas"_s)});
-    ASSERT_TRUE(p.waitForStarted(10000));
+    start(p, {u"-USER"_s, u"admin"_s, u"-PASSWORD"_s, u"Zx9-secret"_s, u"-DATABASE"_s, db, u"-SCRIPT"_s, dir.filePath(u"ready.pas"_s)});
+    ASSERT_EQ(p.state(), QProcess::Running);
     // The limits below only guard against a hang.
     for (int i = 0; i < 600 && !QFile::exists(ready) && p.state() == QProcess::Running; ++i)
         p.waitForFinished(100);
