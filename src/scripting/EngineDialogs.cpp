@@ -1,5 +1,4 @@
 #include "EngineDialogs.h"
-#include "EngineLibrary.h"
 #include "ScriptGraphics.h"
 #include "ScriptRegistry.h"
 #include "ScriptWrappers.h"
@@ -43,10 +42,35 @@ void engineDialogs(ScriptScope &s)
         cat, QStringLiteral("Запрашивает строку у пользователя"));
     RegisterScriptGraphicsClasses(s);
 }
+struct WindowsModule
+{
+    QString name;
+    ScriptModuleFactory factory;
+};
+
+WindowsModule &windowsModule()
+{
+    static WindowsModule m;
+    return m;
+}
+
+void addWindowsModule()
+{
+    const WindowsModule &m = windowsModule();
+    if (m.factory)
+        ScriptModuleList::instance().AddOnce(ScriptModuleSlot::EngineLibrary, m.name, m.factory);
+}
 } // namespace
 
 void RegisterEngineDialogFunctions()
 {
-    RegisterEngineLibrary();
     ScriptModuleList::instance().AddOnce(ScriptModuleSlot::EngineLibrary, QString::fromLatin1(EngineDialogsModuleName), engineDialogs);
+    addWindowsModule();
+}
+
+void SetEngineWindowsModule(const QString &name, ScriptModuleFactory factory)
+{
+    windowsModule() = WindowsModule{name, std::move(factory)};
+    if (ScriptModuleList::instance().Contains(QString::fromLatin1(EngineDialogsModuleName)))
+        addWindowsModule();
 }

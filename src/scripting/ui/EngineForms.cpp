@@ -1,6 +1,5 @@
 #include "EngineForms.h"
 #include "EngineDialogs.h"
-#include "EngineLibrary.h"
 #include "QtColors.h"
 #include "ScriptRegistry.h"
 #include "ScriptStrings.h"
@@ -911,6 +910,5 @@ QObject *ScriptApplicationObject()
 
 void RegisterEngineFormsLibrary()
 {
-    RegisterEngineDialogFunctions();
-    ScriptModuleList::instance().AddOnce(ScriptModuleSlot::EngineLibrary, QString::fromLatin1(EngineFormsModuleName), engineForms);
+    SetEngineWindowsModule(QString::fromLatin1(EngineFormsModuleName), engineForms);
 }

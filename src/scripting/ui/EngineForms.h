@@ -5,8 +5,9 @@
 // reference raises the invalid-reference error instead of touching freed memory.
 #include <QObject>
 
-// Adds the module to the engine library's slot, after the engine library and its dialog
-// functions; again adds nothing. Called by the program before scripting starts.
+// Makes the module known: the engine library's slot takes it right after the dialog functions
+// (now when they are registered already, else when they are). Called by the program before
+// scripting starts.
 void RegisterEngineFormsLibrary();
 
 extern const char *const EngineFormsModuleName;
