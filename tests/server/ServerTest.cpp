@@ -189,7 +189,8 @@ TEST_F(server, LostServerGivesAnErrorAndTheProcessAttachesAgainAfterRestart)
     j->Tell();
     const QString error = j->Line(60000);
     // An error of the call, within the wait above: no crash and no hang.
-    EXPECT_TRUE(error.startsWith(QLatin1String("ERROR "))) << error.toStdString();
+    // The layer's own words come first and the attachment counts as lost.
+    EXPECT_TRUE(error.startsWith(QStringLiteral("ERROR LOST Потеряно соединение с базой данных: "))) << error.toStdString();
 
     ASSERT_TRUE(srv.Start()) << srv.Error().toStdString();
     j->Tell();

@@ -77,15 +77,23 @@ void Status::check(Database *db) const
     int sqlCode = errors ? isc_sqlcode(errors) : 0;
     EFbError e(msg, sqlCode, gdsCode);
     d->wrapper.init();
-    if (db && IsConnectionLost(e))
-        db->connectionLost();
+    if (IsConnectionLost(e)) {
+        // The server's own text stays after ours: handlers look for "connection shutdown" in it.
+        e = EFbError(QString::fromUtf8(LostConnectionText) + msg, sqlCode, gdsCode);
+        if (db)
+            db->connectionLost();
+    }
     throw e;
 }
+
+const char LostConnectionText[] = "Потеряно соединение с базой данных: ";
 
 bool IsConnectionLost(const EFbError &e)
 {
     switch (e.gdsCode()) {
     case gds::network_error:
+    case gds::net_read_err:
+    case gds::net_write_err:
     case gds::shutdown:
     case gds::att_shutdown:
     case gds::lost_db_connection:

@@ -73,8 +73,13 @@ constexpr qint64 shutdown = 335544528;
 constexpr qint64 att_shutdown = 335544856;
 constexpr qint64 lost_db_connection = 335544741;
 constexpr qint64 conn_lost = 335544648;
+constexpr qint64 net_read_err = 335544726;
+constexpr qint64 net_write_err = 335544727;
 } // namespace gds
+// Errors after which the attachment is gone: the server stopped, the network failed, the
+// attachment was shut down. Their message starts with LostConnectionText.
 bool IsConnectionLost(const EFbError &e);
+extern const char LostConnectionText[];
 
 // Days between Firebird's day 0 (17.11.1858) and the program's (30.12.1899).
 constexpr int IscDateOffset = 15018;
