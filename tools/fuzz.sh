@@ -31,7 +31,7 @@ for h in $HARNESSES; do
   log="$WORK/$h.log"
   before=$(ls "$findings" | sort)
   # The seeds stay as they are in the repository; new inputs go to the working corpus.
-  "$BUILD/bin/$h" "$corpus" tests/fuzz/corpus/"$h" \
+  LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" "$BUILD/bin/$h" "$corpus" tests/fuzz/corpus/"$h" \
     -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1
   rc=$?
