@@ -3,9 +3,9 @@
 #include "Formatting.h"
 #include "MainThread.h"
 #include "Pictures.h"
+#include "WaitForm.h"
 #include "WidgetPictures.h"
 #include "zvShowHintUnit.h"
-#include "zvWaitunitF4.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "DesktopAlert.h"
 #include "MainThread.h"
 #include "QueryDialogsQt.h"
-#include "zvWaitunitF4.h"
+#include "WaitForm.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -3,10 +3,10 @@
 #include "Exceptions.h"
 #include "ServiceRegistry.h"
 #include "QtUiPort.h"
+#include "WaitForm.h"
 #include "WidgetPictures.h"
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
-#include "zvWaitunitF4.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "Exceptions.h"
 #include "DesktopAlert.h"
 #include "QtUiPort.h"
+#include "WaitForm.h"
 #include "zvCursorUnit.h"
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
-#include "zvWaitunitF4.h"
 
 #include <QAction>
 #include <QApplication>

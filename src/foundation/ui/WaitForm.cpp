@@ -1,4 +1,4 @@
-#include "zvWaitunitF4.h"
+#include "WaitForm.h"
 
 #include "WidgetPictures.h"
 #include "zvControls.h"
