@@ -2,25 +2,18 @@
 #include "AppParamStr.h"
 #include "DM.h"
 #include "EngineForms.h"
-#include "FBGetUserLocForm.h"
 #include "GlobalExceptReport.h"
 #include "GlobalExceptUnit.h"
-#include "GridLayoutList.h"
 #include "MainVexlagerUnit.h"
-#include "PrintRights.h"
-#include "QtUiPort.h"
-#include "RepoEditOutput.h"
-#include "RepoManagerFactory.h"
+#include "RegisterCore.h"
+#include "RegisterData.h"
+#include "RegisterFoundation.h"
+#include "RegisterGrids.h"
 #include "RegisterMarkingClient.h"
+#include "RegisterPrinting.h"
 #include "RegisterReferences.h"
-#include "RepoManagerScript.h"
-#include "SQLLogViewForm.h"
 #include "ScriptModules.h"
-#include "ShowLogForm.h"
-#include "ShowPointsForm.h"
 #include "Startup.h"
-#include "TaxSummaryScriptWindow.h"
-#include "zvRepoManagerForm.h"
 
 #include <QApplication>
 
@@ -30,23 +23,16 @@ int main(int argc, char **argv)
     app.setQuitOnLastWindowClosed(false);
     const QStringList args = ProcessArguments();
 
-    // What the units register before anything runs: windows behind the logic's ports, the
-    // rights keys, the script modules (before the first script host), the report manager.
-    InstallQtUiPort();
-    InstallGlobalGridSettingsLoader();
-    InstallLoginDialog();
-    RegisterSQLLogViewForm();
-    RegisterShowLogForm();
-    RegisterShowPointsForm();
-    InstallTaxSummaryScriptWindow();
-    registerDataModulePolicies();
-    RegisterRepoManagerScriptModule();
+    // Each subsystem registers, in the order of the subsystems, what it offers before anything
+    // runs: windows behind the logic's ports, rights keys, script modules (before the first
+    // script host), services. One line per subsystem.
+    RegisterFoundation();
+    RegisterData();
+    RegisterGrids();
+    RegisterCore();
     RegisterEngineFormsLibrary();
     InitScripting();
-    RegisterRepoManagerFactory();
-    InstallPrintManagerWindows();
-    InstallRepoEditUi();
-    RegisterPrintingAfterConnect();
+    RegisterPrinting();
     RegisterReferences();
     RegisterMarkingClient();
 

@@ -1,0 +1,12 @@
+#include "RegisterCore.h"
+
+#include "DM.h"
+#include "FBGetUserLocForm.h"
+#include "SQLLogViewForm.h"
+
+void RegisterCore()
+{
+    InstallLoginDialog();
+    RegisterSQLLogViewForm();
+    registerDataModulePolicies();
+}

@@ -1,0 +1,5 @@
+#include "RegisterFoundation.h"
+
+#include "QtUiPort.h"
+
+void RegisterFoundation() { InstallQtUiPort(); }

@@ -1,0 +1,3 @@
+#pragma once
+// The foundation's one start-up line: the Qt windows behind the dialog, alert and wait port.
+void RegisterFoundation();

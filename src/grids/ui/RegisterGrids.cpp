@@ -1,0 +1,10 @@
+#include "RegisterGrids.h"
+
+#include "GridLayoutList.h"
+#include "TaxSummaryScriptWindow.h"
+
+void RegisterGrids()
+{
+    InstallGlobalGridSettingsLoader();
+    InstallTaxSummaryScriptWindow();
+}
