@@ -1,6 +1,6 @@
 #pragma once
 // Finding and adding the columns of a data grid by field.
-#include "zvDBGrid.h"
+#include "zvDBGridControl.h"
 
 TzvColumn *FindGridColumnByField(TzvDBGrid *grid, const Field *field);
 // The first column of the field name, any letter case; nullptr / -1 when none.

@@ -1,6 +1,6 @@
 #include "GridPopup.h"
 
-#include "zvDBGrid.h"
+#include "zvDBGridControl.h"
 
 QString GridToolCheckError(TzvDBGrid *grid)
 {

@@ -4,7 +4,7 @@
 #include "Exceptions.h"
 #include "MemDataSet.h"
 #include "StringList.h"
-#include "zvDBGrid.h"
+#include "zvDBGridControl.h"
 #include "zvShowHintUnit.h"
 
 #include <QFileDialog>

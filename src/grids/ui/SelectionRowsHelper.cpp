@@ -1,7 +1,7 @@
 #include "SelectionRowsHelper.h"
 
 #include "Exceptions.h"
-#include "zvDBGrid.h"
+#include "zvDBGridControl.h"
 
 static QObject *checkedOwner(QObject *owner)
 {

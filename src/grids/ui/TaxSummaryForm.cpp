@@ -1,7 +1,7 @@
 #include "TaxSummaryForm.h"
 
 #include "RepoManagerService.h"
-#include "zvDBGrid.h"
+#include "zvDBGridControl.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>

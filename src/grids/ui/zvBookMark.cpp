@@ -1,6 +1,6 @@
 #include "zvBookMark.h"
 
-#include "zvDBGrid.h"
+#include "zvDBGridControl.h"
 #include "zvMessageUnit.h"
 
 TzvBookMark::TzvBookMark(QObject *AOwner) : TzvGridTool(AOwner) {}

@@ -12,7 +12,7 @@
 #include "MemDataSet.h"
 #include "QtColors.h"
 #include "zvColorDialogForm.h"
-#include "zvDBGrid.h"
+#include "zvDBGridControl.h"
 #include "zvFontDialogForm.h"
 #include "zvFormSaver.h"
 #include "zvIniUnit.h"

@@ -1,5 +1,5 @@
 // The columns of TzvDBGrid: a column's properties and the column collection.
-#include "zvDBGrid.h"
+#include "zvDBGridControl.h"
 
 #include <algorithm>
 

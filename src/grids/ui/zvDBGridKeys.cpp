@@ -1,5 +1,5 @@
 // Keyboard handling of TzvDBGrid.
-#include "zvDBGrid.h"
+#include "zvDBGridControl.h"
 
 #include "Exceptions.h"
 #include "zvConfirmUnit.h"

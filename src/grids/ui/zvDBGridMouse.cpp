@@ -1,5 +1,5 @@
 // Mouse handling of TzvDBGrid, its popup menu and the hint that shows a cut cell text whole.
-#include "zvDBGrid.h"
+#include "zvDBGridControl.h"
 
 #include "Exceptions.h"
 #include "zvShowHintUnit.h"

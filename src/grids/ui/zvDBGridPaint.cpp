@@ -1,6 +1,6 @@
 // Painting of TzvDBGrid: data cells with the colour cascade, the indicator column, the title
 // bands and the fixed cells of the three drawing styles.
-#include "zvDBGrid.h"
+#include "zvDBGridControl.h"
 
 #include "GridColors.h"
 #include "IndicatorImages.h"

@@ -1,6 +1,6 @@
 // The selected rows of TzvDBGrid: the bookmark list and selecting, unselecting and going to
 // the selected rows of a multi-selection grid.
-#include "zvDBGrid.h"
+#include "zvDBGridControl.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // Find in grid: the finder puts "Поиск в таблице" (Ctrl+F) on the grid's popup menu and opens
 // the modeless search dialog, which searches the grid's rows cell by cell.
 #include "GridPopup.h"
-#include "zvDBGrid.h"
+#include "zvDBGridControl.h"
 
 #include <QDialog>
 #include <QPointer>

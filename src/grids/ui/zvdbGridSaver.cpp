@@ -5,7 +5,7 @@
 #include "GridColumnHelpers.h"
 #include "zvColumsEditor.h"
 #include "zvCursorUnit.h"
-#include "zvDBGrid.h"
+#include "zvDBGridControl.h"
 #include "zvFiles.h"
 #include "AppDataFolderUnit.h"
 

@@ -5,7 +5,7 @@
 #include "ScriptStrings.h"
 #include "ScriptWrappers.h"
 #include "UiPort.h"
-#include "zvDBGrid.h"
+#include "zvDBGridControl.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -11,7 +11,7 @@
 #include "RecordingUiPort.h"
 #include "SearchInListForm.h"
 #include "TestDatabase.h"
-#include "TreeViewHelpers.h"
+#include "TreeViewHelperRef.h"
 #include "ValidateEdit.h"
 
 #include <QApplication>

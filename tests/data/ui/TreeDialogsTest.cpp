@@ -8,7 +8,7 @@
 #include "GetGridColorsForm.h"
 #include "RecordingUiPort.h"
 #include "TestDatabase.h"
-#include "TreeViewHelpers.h"
+#include "TreeViewHelperRef.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -12,7 +12,7 @@
 #include "RecordingUiPort.h"
 #include "RefElement.h"
 #include "TestDatabase.h"
-#include "TreeViewHelpers.h"
+#include "TreeViewHelperRef.h"
 
 #include <QFile>
 #include <QMenu>

@@ -5,7 +5,7 @@
 #include "AppDataFolderUnit.h"
 #include "MemDataSet.h"
 #include "RecordingUiPort.h"
-#include "zvDBGrid.h"
+#include "zvDBGridControl.h"
 
 #include <QApplication>
 #include <QDir>

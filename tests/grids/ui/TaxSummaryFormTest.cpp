@@ -4,7 +4,7 @@
 #include "ServiceRegistry.h"
 #include "TaxSummaryForm.h"
 #include "TaxSummaryUnit.h"
-#include "zvDBGrid.h"
+#include "zvDBGridControl.h"
 
 #include <QCoreApplication>
 #include <QToolButton>

@@ -3,7 +3,7 @@
 #include "TaxSummaryForm.h"
 #include "TaxSummaryScript.h"
 #include "TaxSummaryScriptWindow.h"
-#include "zvDBGrid.h"
+#include "zvDBGridControl.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "QtColors.h"
 #include "RefFormRegistry.h"
 #include "RegisterReferences.h"
-#include "TreeViewHelpers.h"
+#include "TreeViewHelperRef.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -8,7 +8,7 @@
 #include "MyFastScript.h"
 #include "ScriptDataSets.h"
 #include "ScriptRegistry.h"
-#include "zvDBGrid.h"
+#include "zvDBGridControl.h"
 
 #include <QApplication>
 #include <QDir>

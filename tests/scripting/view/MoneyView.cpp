@@ -9,7 +9,7 @@
 #include "ScriptDataSets.h"
 #include "ScriptModules.h"
 #include "ScriptRegistry.h"
-#include "zvDBGrid.h"
+#include "zvDBGridControl.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "zvDBGrid.h"
+#include "zvDBGridControl.h"
 
 #include "GridColors.h"
 #include "GridSavers.h"

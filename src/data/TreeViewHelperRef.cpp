@@ -1,4 +1,4 @@
-#include "TreeViewHelpers.h"
+#include "TreeViewHelperRef.h"
 
 #include "DataModule.h"
 #include "Exceptions.h"
