@@ -1,5 +1,6 @@
 // The dialog functions and bitmaps of scripts through the program's script host, with the
 // recording user-interface port answering the dialogs.
+#include "ScriptRun.h"
 #include "../foundation/TempProfile.h"
 #include "AppIniFile.h"
 #include "FormatSettings.h"
@@ -37,25 +38,8 @@ protected:
         TempProfile::TearDown();
     }
 
-    static void run(TMyFastScript &host, const QString &text)
-    {
-        host.SetText(text);
-        ASSERT_TRUE(host.Compile()) << host.ErrorMsg.toStdString() << " at " << host.ErrorPos.toStdString();
-        host.Execute();
-    }
-
-    static QString failure(TMyFastScript &host, const QString &text)
-    {
-        host.SetText(text);
-        if (!host.Compile())
-            return QStringLiteral("compile: ") + host.ErrorMsg;
-        try {
-            host.Execute();
-        } catch (const Exception &e) {
-            return QString::fromLatin1(e.className()) + QStringLiteral(": ") + e.message();
-        }
-        return QString();
-    }
+    static void run(TMyFastScript &host, const QString &text) { RunScriptText(host, text); }
+    static QString failure(TMyFastScript &host, const QString &text) { return ScriptFailure(host, text); }
 
     // Signature, width, height, planes and bit count of BMP files as python3's struct reads
     // their headers, one line per file.

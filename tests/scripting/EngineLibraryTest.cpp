@@ -1,5 +1,6 @@
 // The engine library through the program's script host: system functions with the Russian
 // settings and a fixed "now", lists, streams, ini files and datasets.
+#include "ScriptRun.h"
 #include "../foundation/TempProfile.h"
 #include "AppIniFile.h"
 #include "Codepage.h"
@@ -22,47 +23,11 @@
 
 namespace {
 
-class EngineLibraryFixture : public TempProfile
+class EngineLibraryFixture : public ScriptModulesFixture
 {
 protected:
-    void SetUp() override
-    {
-        TempProfile::SetUp();
-        // the local settings object applies its format keys when it loads: load it first
-        GetAppIniFile();
-        SetProcessFormatSettings(RussianFormatSettings());
-        dt::SetNowForTests(dt::EncodeDateTime(2024, 5, 17, 10, 30, 0, 0));
-        ScriptModuleList::instance().ResetForTests();
-        RegisterScriptModules();
-    }
-    void TearDown() override
-    {
-        ScriptModuleList::instance().ResetForTests();
-        dt::SetNowForTests(0);
-        TempProfile::TearDown();
-    }
-
-    // Compiles and runs the text; a compile error fails the test.
-    static void run(TMyFastScript &host, const QString &text)
-    {
-        host.SetText(text);
-        ASSERT_TRUE(host.Compile()) << host.ErrorMsg.toStdString() << " at " << host.ErrorPos.toStdString();
-        host.Execute();
-    }
-
-    // The class and message of what running the text raises ("" when nothing).
-    static QString failure(TMyFastScript &host, const QString &text)
-    {
-        host.SetText(text);
-        if (!host.Compile())
-            return QStringLiteral("compile: ") + host.ErrorMsg;
-        try {
-            host.Execute();
-        } catch (const Exception &e) {
-            return QString::fromLatin1(e.className()) + QStringLiteral(": ") + e.message();
-        }
-        return QString();
-    }
+    static void run(TMyFastScript &host, const QString &text) { RunScriptText(host, text); }
+    static QString failure(TMyFastScript &host, const QString &text) { return ScriptFailure(host, text); }
 
     static QString iconvUtf8(const QString &file)
     {

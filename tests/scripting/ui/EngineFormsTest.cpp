@@ -1,5 +1,6 @@
 // Script-built windows offscreen: forms, controls, events, layout, the data grid, file dialogs
 // and the Qt message box, found and driven by the names the scripts gave them.
+#include "../ScriptRun.h"
 #include "../../foundation/TempProfile.h"
 #include "AppIniFile.h"
 #include "EngineForms.h"
@@ -50,25 +51,8 @@ protected:
         TempProfile::TearDown();
     }
 
-    static void run(TMyFastScript &host, const QString &text)
-    {
-        host.SetText(text);
-        ASSERT_TRUE(host.Compile()) << host.ErrorMsg.toStdString() << " at " << host.ErrorPos.toStdString();
-        host.Execute();
-    }
-
-    static QString failure(TMyFastScript &host, const QString &text)
-    {
-        host.SetText(text);
-        if (!host.Compile())
-            return QStringLiteral("compile: ") + host.ErrorMsg;
-        try {
-            host.Execute();
-        } catch (const Exception &e) {
-            return QString::fromLatin1(e.className()) + QStringLiteral(": ") + e.message();
-        }
-        return QString();
-    }
+    static void run(TMyFastScript &host, const QString &text) { RunScriptText(host, text); }
+    static QString failure(TMyFastScript &host, const QString &text) { return ScriptFailure(host, text); }
 
     // Runs the action on the modal window once it is up.
     static void whenModal(std::function<void(QWidget *)> action)
