@@ -433,8 +433,26 @@ Variant parseXmlValue(const FieldDef &def, const QString &text)
     return Variant(text);
 }
 
+// Field names become attribute names of the rows: a name XML cannot hold as one ("A B",
+// "NA:ME", "1A") would give a packet that does not load again.
+bool isXmlAttributeName(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        const bool start = c.isLetter() || c == u'_';
+        if (i == 0 ? !start : !(start || c.isDigit() || c == u'-' || c == u'.'))
+            return false;
+    }
+    return true;
+}
+
 QByteArray writeXml(const FieldDefs &defs, const std::vector<DataRowPtr> &rows)
 {
+    for (const FieldDef &d : defs)
+        if (!isXmlAttributeName(d.Name))
+            badPacket(QStringLiteral("имя поля \"%1\" нельзя записать в XML").arg(d.Name));
     QByteArray out;
     QXmlStreamWriter w(&out);
     w.writeStartDocument(QStringLiteral("1.0"), true);

@@ -255,3 +255,37 @@ TEST(data, BinaryPacketsFromOutsideAreChecked)
     }
     SetProcessFormatSettings(old);
 }
+
+TEST(data, FieldNamesXmlCannotHoldAreRefusedWhenSavingXml)
+{
+    // A field name becomes an attribute of every XML row: a name XML cannot hold would write
+    // a packet that never loads again, so saving it as XML is refused; binary keeps it.
+    struct Case
+    {
+        const char *name;
+        bool xml;
+    } cases[] = {{"ЦЕНА_С_НДС", true}, {"_A.B-1", true}, {"NA:ME", false}, {"A B", false}, {"1A", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemDataSet ds;
+        ds.GetFieldDefs().Add(QString::fromUtf8(c.name), ftInteger);
+        ds.CreateDataSet();
+        ds.Append();
+        ds.Fields(0)->SetAsInteger(5);
+        ds.Post();
+        MemDataSet again;
+        again.LoadFromBytes(ds.SaveToBytes(PacketFormat::Binary));
+        EXPECT_EQ(again.Fields(0)->AsInteger(), 5);
+        if (c.xml) {
+            again.LoadFromBytes(ds.SaveToBytes(PacketFormat::Xml));
+            EXPECT_EQ(again.Fields(0)->FieldName(), QString::fromUtf8(c.name));
+        } else {
+            try {
+                ds.SaveToBytes(PacketFormat::Xml);
+                ADD_FAILURE() << "saved";
+            } catch (const EDatabaseError &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Неверный формат пакета данных: имя поля \"%1\" нельзя записать в XML").arg(QString::fromUtf8(c.name)));
+            }
+        }
+    }
+}
