@@ -12,14 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MemDataSet ds;
     if (!fuzz::OnlyOwnExceptions([&] { ds.LoadFromBytes(fuzz::Bytes(data, size)); }))
         return 0;
+    // A save may refuse with the program's error (a field name XML cannot hold): that copy is
+    // then not checked; a save that succeeds must load again.
     QByteArray binary, xml;
-    fuzz::OnlyOwnExceptions([&] {
-        binary = ds.SaveToBytes(PacketFormat::Binary);
-        xml = ds.SaveToBytes(PacketFormat::Xml);
-    });
-    if (binary.isEmpty())
-        return 0;
+    fuzz::OnlyOwnExceptions([&] { binary = ds.SaveToBytes(PacketFormat::Binary); });
+    fuzz::OnlyOwnExceptions([&] { xml = ds.SaveToBytes(PacketFormat::Xml); });
     for (const QByteArray *saved : {&binary, &xml}) {
+        if (saved->isEmpty())
+            continue;
         MemDataSet again;
         const char *kind = saved == &binary ? "binary" : "xml";
         if (!fuzz::OnlyOwnExceptions([&] { again.LoadFromBytes(*saved); }))
