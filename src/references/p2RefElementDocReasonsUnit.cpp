@@ -1,0 +1,3 @@
+#include "p2RefElementDocReasonsUnit.h"
+
+tp2RefElementDocReasons::tp2RefElementDocReasons(QObject *AOwner) : TzvRefElement(AOwner) {}
