@@ -1,0 +1,13 @@
+#include "BoxTypeName.h"
+
+#include <gtest/gtest.h>
+
+TEST(goods, BoxTypeNameNamesOpenAndClosedBoxesOnly)
+{
+    struct Case { int code; const char *text; };
+    const Case cases[] = {{1, "Открытая"}, {2, "Закрытая"}, {0, ""}, {3, ""}, {-1, ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(BoxTypeName(c.code), QString::fromUtf8(c.text));
+    }
+}
