@@ -14,6 +14,11 @@ CREATE DOMAIN TMONEY_NULL AS NUMERIC(18,4);
 CREATE DOMAIN TDBL AS DOUBLE PRECISION;
 -- Flags of the reference tables and later ones: 0 or 1.
 CREATE DOMAIN TBOOL AS SMALLINT DEFAULT 0 NOT NULL;
+-- Quantities: a numerator and its denominator (a NULL, 0 or 1 denominator reads as 1).
+CREATE DOMAIN TQUANTITY AS BIGINT;
+CREATE DOMAIN TDNMR AS INTEGER;
+-- VAT rates in whole percent.
+CREATE DOMAIN TNDS AS INTEGER;
 
 /* Database-wide settings: one row per key, section and key names stored upper-cased.
    The unique key over two VARCHAR(300) in UTF8 needs the 16384-byte page. */
