@@ -93,6 +93,38 @@ SET TERM ; ^
 INSERT INTO DB_VARS (DB_VERSION, DEFAULTROUNDPARAM) VALUES (0, 0);
 COMMIT;
 
+/* Row versions and service columns. A table with a SID column keeps its service columns in a
+   BEFORE INSERT OR UPDATE trigger of its own, positioned after the ID trigger, which runs
+   EXECUTE PROCEDURE SERVICE_COLUMNS(NEW.ID, NEW.ID_DB_USERS, NEW.ID_GLOBAL)
+     RETURNING_VALUES NEW.REGDT, NEW.ID_DB_USERS, NEW.SID, NEW.STID, NEW.ID_GLOBAL;
+   REGDT is the time of the change; ID_DB_USERS the user of the session (the context variable
+   ID_DB_USERS that the login sets; without it the value written stays); SID the next value of
+   GEN_SUPER, the one row-version generator of the database; STID this database's DB_VARS.STID;
+   ID_GLOBAL, when NULL, ID * CNT_STORAGES + STID (a NULL or 0 CNT_STORAGES counts as 1, a NULL
+   STID as 0), so that rows made in the databases of one exchange network never share it. */
+CREATE SEQUENCE GEN_SUPER;
+
+SET TERM ^ ;
+CREATE PROCEDURE SERVICE_COLUMNS (ID BIGINT, ID_DB_USERS BIGINT, ID_GLOBAL BIGINT)
+RETURNS (REGDT TIMESTAMP, ID_DB_USERS_OUT BIGINT, SID BIGINT, STID BIGINT, ID_GLOBAL_OUT BIGINT)
+AS
+  DECLARE CNT BIGINT;
+  DECLARE U VARCHAR(255);
+BEGIN
+  REGDT = CURRENT_TIMESTAMP;
+  U = RDB$GET_CONTEXT('USER_SESSION', 'ID_DB_USERS');
+  IF (COALESCE(U, '') <> '') THEN
+    ID_DB_USERS_OUT = CAST(U AS BIGINT);
+  ELSE
+    ID_DB_USERS_OUT = ID_DB_USERS;
+  SID = NEXT VALUE FOR GEN_SUPER;
+  SELECT FIRST 1 STID, CNT_STORAGES FROM DB_VARS INTO :STID, :CNT;
+  ID_GLOBAL_OUT = ID_GLOBAL;
+  IF (ID_GLOBAL_OUT IS NULL AND ID IS NOT NULL) THEN
+    ID_GLOBAL_OUT = ID * COALESCE(NULLIF(CNT, 0), 1) + COALESCE(STID, 0);
+END^
+SET TERM ; ^
+
 /* The program's rounding routine zvRoundTo, for queries.
    AMODE: -1 to nearest with a tie toward zero, 0 to nearest with a tie to even, 1 to nearest
    with a tie away from zero, 2 toward zero, 100 the database default DB_VARS.DEFAULTROUNDPARAM
