@@ -1,8 +1,7 @@
 #include "BoxTypeName.h"
+#include "GoodsFixture.h"
 
-#include <gtest/gtest.h>
-
-TEST(goods, BoxTypeNameNamesOpenAndClosedBoxesOnly)
+TEST_F(goods, BoxTypeNameNamesOpenAndClosedBoxesOnly)
 {
     struct Case { int code; const char *text; };
     const Case cases[] = {{1, "Открытая"}, {2, "Закрытая"}, {0, ""}, {3, ""}, {-1, ""}};
