@@ -282,6 +282,8 @@ CREATE TABLE GOODS (
   ID_DB_USERS TID,
   ID_GLOBAL TID,
   NAME_NORM VARCHAR(250),
+  -- HASH(NAME_NORM), for the lookups by normalised name; kept by GOODS_BIU.
+  NAME_NORM_HASH BIGINT,
   CONSTRAINT PK_GOODS PRIMARY KEY (ID),
   CONSTRAINT FK_GOODS_PRODUCERS FOREIGN KEY (ID_PRODUCERS) REFERENCES PRODUCERS (ID)
 );
@@ -825,14 +827,48 @@ BEGIN
 END^
 SET TERM ; ^
 
-/* The goods name as searches compare it: upper-cased, every run of blanks one blank, trimmed.
-   One definition; a fuller normaliser replaces this body in place. */
+/* The goods name as searches compare it: upper case, "Ё" as "Е", every character that is no
+   letter or digit a blank, runs of blanks one blank, trimmed; an empty or Null result is "-".
+   A letter is a character whose upper and lower case differ. The other normalisers
+   (GET_NORMALIZE_NAME and those of producers and countries, 160_price_lists.sql) do the same. */
 SET TERM ^ ;
 CREATE PROCEDURE GET_NORMALIZE_NAME_GOODS (NAME VARCHAR(1000))
 RETURNS (RESULT VARCHAR(1000))
 AS
+  DECLARE S VARCHAR(1000);
+  DECLARE C VARCHAR(1);
+  DECLARE I INTEGER;
+  DECLARE N INTEGER;
+  DECLARE BLANK SMALLINT;
 BEGIN
-  RESULT = UPPER(GET_DELETE_SPACES(NAME));
+  S = REPLACE(UPPER(COALESCE(NAME, '')), 'Ё', 'Е');
+  -- Most names hold letters, digits and single blanks only.
+  IF (S SIMILAR TO '[A-ZА-Я0-9]+( [A-ZА-Я0-9]+)*') THEN
+  BEGIN
+    RESULT = S;
+    SUSPEND;
+    EXIT;
+  END
+  RESULT = '';
+  BLANK = 0;
+  I = 1;
+  N = CHAR_LENGTH(S);
+  WHILE (I <= N) DO
+  BEGIN
+    C = SUBSTRING(S FROM I FOR 1);
+    IF (C BETWEEN '0' AND '9' OR LOWER(C) <> C) THEN
+    BEGIN
+      IF (BLANK = 1 AND RESULT <> '') THEN
+        RESULT = RESULT || ' ';
+      RESULT = RESULT || C;
+      BLANK = 0;
+    END
+    ELSE
+      BLANK = 1;
+    I = I + 1;
+  END
+  IF (RESULT = '') THEN
+    RESULT = '-';
   SUSPEND;
 END^
 
@@ -842,6 +878,7 @@ BEGIN
   EXECUTE PROCEDURE SERVICE_COLUMNS(NEW.ID, NEW.ID_DB_USERS, NEW.ID_GLOBAL)
     RETURNING_VALUES NEW.REGDT, NEW.ID_DB_USERS, NEW.SID, NEW.STID, NEW.ID_GLOBAL;
   NEW.NAME_NORM = LEFT((SELECT RESULT FROM GET_NORMALIZE_NAME_GOODS(NEW.NAME)), 250);
+  NEW.NAME_NORM_HASH = HASH(NEW.NAME_NORM);
 END^
 SET TERM ; ^
 
