@@ -1,0 +1,13 @@
+#include "p2RefElementCountriesUnit.h"
+
+const TCardFields &Tp2RefElementCountries::CardFields() const
+{
+    static const TCardFields fields{
+        TCardField{QStringLiteral("NAME"), QStringLiteral("EditName"), TCardKind::TextTyped, 0, nullptr, true},
+        TCardField{QStringLiteral("NAME_ENGLISH"), QStringLiteral("EditNameEng"), TCardKind::Text, 0, nullptr, true},
+        TCardField{QStringLiteral("CODE"), QStringLiteral("EditCode"), TCardKind::Text, 0, nullptr, true},
+        TCardField{QStringLiteral("ISDISABLED"), QStringLiteral("EditIsEnabled"), TCardKind::FlagInverted, 0, nullptr, false},
+        TCardField{QStringLiteral("ID"), QStringLiteral("EditID"), TCardKind::Text, 0, nullptr, false},
+    };
+    return fields;
+}
