@@ -1,0 +1,52 @@
+#include "GoodsHooks.h"
+
+#include "ActiveProcessUnit.h"
+
+#include <QString>
+
+namespace {
+
+std::function<void()> &refreshHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::function<void(qint64)> &infoHook()
+{
+    static std::function<void(qint64)> hook;
+    return hook;
+}
+
+} // namespace
+
+std::function<void()> SetRefreshRefGoodsBalancesHook(std::function<void()> hook)
+{
+    std::swap(refreshHook(), hook);
+    return hook;
+}
+
+void RefreshRefGoodsBalances()
+{
+    if (const std::function<void()> hook = refreshHook())
+        hook();
+}
+
+void PostRefreshRefGoodsBalances()
+{
+    PostDeferredCall(nullptr, 0, [](QObject *) { RefreshRefGoodsBalances(); }, QStringLiteral("RefreshRefGoodsBalances"));
+}
+
+std::function<void(qint64)> SetShowGoodsInfoHook(std::function<void(qint64)> hook)
+{
+    std::swap(infoHook(), hook);
+    return hook;
+}
+
+bool ShowGoodsInfoAvailable() { return bool(infoHook()); }
+
+void ShowGoodsInfo(qint64 ID)
+{
+    if (const std::function<void(qint64)> hook = infoHook())
+        hook(ID);
+}
