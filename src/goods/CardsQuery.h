@@ -1,0 +1,98 @@
+#pragma once
+// The sellable stock lots of a sale row: one row per incoming row (lot row) with its lot, its
+// balance, its incoming invoice and the lot's primary receipt, the goods and their per-storage
+// attributes, producer, registry price, rejected-series match, block flag, a contract flag and,
+// on request, the lots of analogue goods. The rows are chosen by a filter kind and a value.
+//
+// GetCardsQuery opens an attachment of its own for the call (current login and context), so it
+// may run in a worker thread: it touches no window and nothing of the main thread. The
+// database-wide settings it needs besides the barcode prefix are read beforehand by the caller
+// (TCardsQuerySettings::Read on the main thread); the prefix is read on the call's attachment.
+// The attachment is released on every path; errors are raised to the caller. An empty filter
+// value does nothing at all (no attachment); an unknown kind raises
+// "Неизвестный тип FilterType (<n>)".
+//
+// Rows get ORDER_FIELD stamps (1000, 2000, ...) in the sort chosen by Order; analogue rows follow
+// their parent row (+1, +2 ...) or all ordinary rows, as the analogue order setting says.
+// Sorting by ORDER_FIELD is the caller's.
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class MemDataSet;
+class TMyWait;
+class WaitLink;
+
+enum TCodeTypeEnum : int {
+    ctID_GOODS = 0,
+    ctCodeGoods = 1,
+    ctBarcode = 2,
+    ctPrice = 3,
+    ctPricePartial = 4,
+    ctSeria = 5,
+    ctNameLike = 6,
+    ctGoodsJoinCash = 7,
+    ctMNN = 8,
+    ctMNNLike = 9,
+    ctID_CARDS = 10,
+};
+
+// What the call asks for.
+struct TCardsQueryArgs
+{
+    QString FilterCode;
+    int FilterType = ctID_GOODS;
+    int Order = 0;              // 0..3, the picker's sort choice
+    bool CanFreeChoise = false; // ctID_GOODS: one row without a lot as well
+    int BalancesType = 0;       // 0: only lots with a balance; else all
+    qint64 CurrStorage = 0;     // 0: every storage
+};
+
+// The database-wide settings of the query, read on the main thread before a worker starts.
+struct TCardsQuerySettings
+{
+    qint64 AnalogueGroupCategory = 0; // [cashAnalogue] groupcategory; 0 = no analogues
+    int AnalogueOrder = 0;            // [cashAnalogue] order; 0 = analogues after all ordinary rows
+    bool UseContracts = false;        // [common] cashusecontracts
+    // From the data module's settings object (main thread only).
+    static TCardsQuerySettings Read();
+};
+
+// The wait of a call in a worker: the link to the wait window and its text when copying begins
+// (both taken on the main thread).
+struct TCardsQueryWait
+{
+    std::shared_ptr<WaitLink> Link;
+    QString Text;
+    // From a wait window (main thread); none without one.
+    static TCardsQueryWait Of(TMyWait *Wait);
+};
+
+// The goods ID a barcode value also finds: an 11-character or shorter value read whole; a
+// longer one the rest after Prefix when Prefix is not empty and starts it; else 0.
+qint64 BarcodeGoodsID(const QString &Value, const QString &Prefix);
+
+// The EXECUTE BLOCK text of the call (without the DEBUG copy).
+QString BuildCardsQuerySQL(const TCardsQueryArgs &Args, const TCardsQuerySettings &Settings, qint64 BarcodeGoods);
+
+// The call of a worker: fills DataSet (replaced completely).
+void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCardsQuerySettings &Settings,
+                   const TCardsQueryWait &Wait);
+// The call on the main thread, with the settings read here.
+void GetCardsQuery(MemDataSet *DataSet, const QString &FilterCode, int FilterType, TMyWait *Wait, int Order,
+                   bool CanFreeChoise, int BalancesType, qint64 CurrStorage);
+
+// ---- the request of another workstation ("GETCARDSQUERY" of the HTTP JSON service)
+
+// The request body: every member a string, in the protocol's order.
+QString CardsQueryRequestJson(const TCardsQueryArgs &Args);
+// Checks an answer and loads its rows into DataSet; the protocol's errors otherwise.
+void LoadCardsQueryAnswer(const QString &Answer, MemDataSet *DataSet);
+
+// The data module's HTTP client (method, procedure, body, timeout in seconds) -> answer. Until
+// one is registered, a call raises "Функция недоступна в данном проекте.".
+using THttpClientQueryData =
+    std::function<QString(const QString &Method, const QString &Procedure, const QString &Body, int Timeout)>;
+void SetHttpClientQueryData(THttpClientQueryData Client);
+QString HttpClientQueryData(const QString &Method, const QString &Procedure, const QString &Body, int Timeout);
