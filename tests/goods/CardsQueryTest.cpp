@@ -128,6 +128,12 @@ TEST_F(goods, CardsQueryColumns)
     s.Exec(QStringLiteral("insert into goods_attributes (id_goods, id_storage, box) values (:g, null, 'B2')"), {w.g1});
     s.Exec(QStringLiteral("insert into in_invoices_rows_block (id, isenabled) values (:r, 1)"), {w.a.Row});
     ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    // The lot's service columns are kept by its trigger.
+    const fb::VarArr service = uib::UIBQueryValuesDB(
+        QStringLiteral("select sid, id_global, regdt from cards where id = :c"), {w.a.Card}, db());
+    EXPECT_GT(service.at(0).toInt64(), 0);
+    EXPECT_EQ(service.at(1).toInt64(), w.a.Card);
+    EXPECT_FALSE(service.at(2).isNull());
 
     MemDataSet ds;
     GetCardsQuery(&ds, QStringLiteral("AB-123"), ctSeria, nullptr, 0, false, 0, 0);
