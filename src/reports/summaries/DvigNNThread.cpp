@@ -1,0 +1,370 @@
+#include "DvigNNThread.h"
+
+#include "Exceptions.h"
+#include "FbOneCall.h"
+#include "MemDataSet.h"
+
+#include <QSet>
+
+namespace {
+
+// Columns the thread fills, written as typed Nulls by both parts.
+const char *const BalanceColumns =
+    "cast(null as varchar(50)) as balance_string, cast(null as varchar(50)) as balance_storage_string, "
+    "cast(null as varchar(50)) as balance_cards_string, cast(null as bigint) as balance, "
+    "cast(null as integer) as balance_dnmr, cast(null as bigint) as balance_storage, "
+    "cast(null as integer) as balance_storage_dnmr, cast(null as bigint) as balance_cards, "
+    "cast(null as integer) as balance_cards_dnmr";
+
+// One line per marking code: the barcode, "SGTIN: " and "SSCC: " parts that are present.
+QString marksColumn(const QString &table, const QString &rowField)
+{
+    return QStringLiteral("cast((select list(trim(coalesce(m.barcode || ' ', '') || coalesce('SGTIN: ' || m.sgtin || ' ', '') "
+                          "|| coalesce('SSCC: ' || m.boxnumber, '')), ascii_char(13) || ascii_char(10)) from %1 m "
+                          "where m.%2 = ir.id) as varchar(1000)) as marks_barcodes")
+        .arg(table, rowField);
+}
+
+// The lot columns, the same for both parts (c is the lot, i the document, g the goods).
+const char *const LotColumns =
+    "c.barcode, c.gtin, c.name_original, g.isliveneed, c.id as id_cards, c.seria, c.price_first, c.price_registry, "
+    "(select first 1 rp.price from get_registry_price(c.id_goods, c.id_producers, c.barcode, c.gtin, "
+    "coalesce(c.date_producer_out, c.date_doc, i.date_doc, current_date), g.isliveneed) rp) as price_registry_ref, "
+    "c.certificate, c.analize, c.shelf_life, c.shelf_life_certificate, c.id_producers, prod.name as name_producers, "
+    "c.id_certifiers, c.id_certifiers_analize";
+
+const char *const HeaderJoins =
+    " left join doc_reasons dr on dr.id = i.id_doc_reasons"
+    " left join orgs org on org.id = i.id_orgs"
+    " left join orgs stor on stor.id = i.id_storage"
+    " left join orgs orga on orga.id = i.id_orgs_agent"
+    " left join db_users usr on usr.id = i.id_db_users"
+    " left join producers prod on prod.id = c.id_producers";
+
+const QString StepFull = QStringLiteral("Строки, не попавшие в фильтры");
+const QString StepOpening = QStringLiteral("Остатки на начало периода");
+const QString StepClosing = QStringLiteral("Остатки на конец периода");
+const QString StepTotals = QStringLiteral("Суммарное количество прихода и расхода");
+const QString StepCards = QStringLiteral("Остатки по карточкам");
+const QString StepStorages = QStringLiteral("Остатки по складам");
+const QString StepOverall = QStringLiteral("Остатки общие");
+
+const QString OrderCards = QStringLiteral("id_in_invoices_rows;PO;DATE_DOC;TIME_DOC");
+const QString OrderStorages = QStringLiteral("id_storage;DATE_DOC;TIME_DOC;PO;NUMBER_DOC;id");
+const QString OrderOverall = QStringLiteral("DATE_DOC;Time_Doc;PO;NUMBER_DOC;ID_STORAGE;ID");
+
+TRational quantityOf(MemDataSet &ds)
+{
+    const qint64 d = ds.FieldByName(QStringLiteral("QUANTITY_DNMR"))->IsNull()
+                         ? 1
+                         : ds.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsLargeInt();
+    return MakeRational(ds.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt(), int32_t(d == 0 ? 1 : d));
+}
+bool shipped(MemDataSet &ds) { return !ds.FieldByName(QStringLiteral("DATE_SHIPPING"))->IsNull(); }
+bool issue(MemDataSet &ds) { return ds.FieldByName(QStringLiteral("PO"))->AsInteger() == 1; }
+bool otherCard(MemDataSet &ds) { return ds.FieldByName(QStringLiteral("OTHER_CARD"))->AsInteger() == 1; }
+TRational fromRow(const fb::VarArr &row)
+{
+    if (row.size() < 2 || row[0].isNullOrEmpty())
+        return MakeRational(0, 1);
+    return MakeRational(row[0].toInt64(), int32_t(row[1].isNullOrEmpty() ? 1 : row[1].toInt64()));
+}
+Variant like(const QString &text) { return Variant(QLatin1Char('%') + QString(text).replace(QLatin1Char('%'), QStringLiteral("%%")) + QLatin1Char('%')); }
+
+} // namespace
+
+QString DvigNNBalanceText(TRational Value)
+{
+    if (Value.Numerator == 0)
+        return QStringLiteral("0");
+    return RationalToString(Value, true);
+}
+
+QString TDvigNNColumns::SQLIn()
+{
+    return QStringLiteral(
+               "select 0 as po, 0 as other_card, i.id as id_invoices, i.date_doc, i.time_doc, i.date_shipping, i.number_doc, "
+               "i.number_doc_orgs, i.id_storage, i.id_doc_reasons, dr.name as name_doc_reasons, dr.code as code_doc_reasons, "
+               "i.id_orgs, org.name as name_orgs, i.id_orgs_consignor as id_orgs_consign, orgc.name as name_orgs_consign, "
+               "i.id_orgs_agent, orga.name as name_orgs_agents, i.id_orgs_source_of_finance, "
+               "orgf.name as name_orgs_source_of_finance, i.id_db_users, usr.name as name_id_db_users, "
+               "stor.name as name_storage, i.sid, i.stid, i.regdt, i.pay_deadline, i.doc_status, i.cash_serial_num, "
+               "i.cash_session, i.cash_number_doc, i.info_org, i.info_storage, i.info_reason, "
+               "ir.id, ir.quantity, ir.quantity_dnmr, ir.place_cap, "
+               "cast(ir.quantity as tdbl)/coalesce(ir.quantity_dnmr,1)/coalesce(nullif(ir.place_cap,0),1) as quantity_pack, "
+               "cast(get_rational_norm_string(ir.quantity, ir.quantity_dnmr) as varchar(50)) as quantity_in_string, "
+               "cast(null as varchar(50)) as quantity_out_string, "
+               "ir.price, ir.price_out, c.price as price_sup, ir.nds, c.nds as nds_sup, ir.nds_out, "
+               "cast(null as bigint) as id_db_users_rows, cast(null as varchar(100)) as name_id_db_users_rows, "
+               "ir.sid as sid_rows, ir.stid as stid_rows, ir.regdt as regdt_rows, ")
+           + QString::fromLatin1(LotColumns)
+           + QStringLiteral(", cast(substring((select list(j.id_out_invoices_rows) from in_invoices_rows_join j "
+                            "where j.id_in_invoices_rows = ir.id and j.id_out_invoices_rows is not null) from 1 for 100) "
+                            "as varchar(100)) as id_out_invoices_rows, ir.id as id_in_invoices_rows, ")
+           + QString::fromLatin1(BalanceColumns) + QStringLiteral(", ")
+           + marksColumn(QStringLiteral("in_invoices_marks"), QStringLiteral("id_in_invoices_rows"))
+           + QStringLiteral(" from in_invoices i"
+                            " join in_invoices_rows ir on ir.id_in_invoices=i.id"
+                            " left join cards c on c.id=ir.id_cards"
+                            " left join goods g on ir.id_goods = g.id")
+           + QString::fromLatin1(HeaderJoins)
+           + QStringLiteral(" left join orgs orgc on orgc.id = i.id_orgs_consignor"
+                            " left join orgs orgf on orgf.id = i.id_orgs_source_of_finance");
+}
+
+QString TDvigNNColumns::SQLOut()
+{
+    return QStringLiteral(
+               "select 1 as po, 0 as other_card, i.id as id_invoices, i.date_doc, i.time_doc, i.date_shipping, i.number_doc, "
+               "ii.number_doc_orgs, i.id_storage, i.id_doc_reasons, dr.name as name_doc_reasons, dr.code as code_doc_reasons, "
+               "i.id_orgs, org.name as name_orgs, i.id_orgs_consignee as id_orgs_consign, orgc.name as name_orgs_consign, "
+               "i.id_orgs_agent, orga.name as name_orgs_agents, ii.id_orgs_source_of_finance, "
+               "orgf.name as name_orgs_source_of_finance, i.id_db_users, usr.name as name_id_db_users, "
+               "stor.name as name_storage, i.sid, i.stid, i.regdt, i.pay_deadline, i.doc_status, i.cash_serial_num, "
+               "i.cash_session, i.cash_number_doc, i.info_org, i.info_storage, i.info_reason, "
+               "ir.id, ir.quantity, ir.quantity_dnmr, ir.place_cap, "
+               "cast(ir.quantity as tdbl)/coalesce(ir.quantity_dnmr,1)/coalesce(nullif(ir.place_cap,0),1) as quantity_pack, "
+               "cast(null as varchar(50)) as quantity_in_string, "
+               "cast(get_rational_norm_string(ir.quantity, ir.quantity_dnmr) as varchar(50)) as quantity_out_string, "
+               "ir.price, iir.price_out, c.price as price_sup, ir.nds, c.nds as nds_sup, iir.nds_out, "
+               "cast(null as bigint) as id_db_users_rows, cast(null as varchar(100)) as name_id_db_users_rows, "
+               "ir.sid as sid_rows, ir.stid as stid_rows, ir.regdt as regdt_rows, ")
+           + QString::fromLatin1(LotColumns)
+           + QStringLiteral(", cast(null as varchar(100)) as id_out_invoices_rows, ir.id_in_invoices_rows, ")
+           + QString::fromLatin1(BalanceColumns) + QStringLiteral(", ")
+           + marksColumn(QStringLiteral("out_invoices_marks"), QStringLiteral("id_out_invoices_rows"))
+           + QStringLiteral(" from out_invoices i"
+                            " join out_invoices_rows ir on ir.id_out_invoices=i.id"
+                            " left join in_invoices_rows iir on iir.id=ir.id_in_invoices_rows"
+                            " left join cards c on c.id=iir.id_cards"
+                            " left join in_invoices_rows irc on irc.id=c.id_in_invoices_rows"
+                            " left join in_invoices ii on irc.id_in_invoices=ii.id"
+                            " left join goods g on ir.id_goods = g.id")
+           + QString::fromLatin1(HeaderJoins)
+           + QStringLiteral(" left join orgs orgc on orgc.id = i.id_orgs_consignee"
+                            " left join orgs orgf on orgf.id = ii.id_orgs_source_of_finance ");
+}
+
+TDvigNNThread::TDvigNNThread(bool CreateSuspended, TDBEngineType pEngineType) : TDBThread(CreateSuspended, pEngineType) {}
+
+QString TDvigNNThread::conditions(const QString &s)
+{
+    const QString lot = s.isEmpty() ? QStringLiteral("ir.id_cards") : QStringLiteral("iir.id_cards");
+    QStringList c;
+    auto add = [&](const QString &sql, const QString &param, const Variant &value) {
+        c << sql.arg(param + s);
+        SetParam(param + s, value);
+    };
+    add(QStringLiteral("and ir.id_goods=:%1"), QStringLiteral("id_goods"), Variant(id_goods));
+    if (MinDate != 0)
+        add(QStringLiteral("and i.date_doc>=:%1"), QStringLiteral("min_date"), Variant::fromDateTime(MinDate));
+    if (MaxDate != 0)
+        add(QStringLiteral("and i.date_doc<=:%1"), QStringLiteral("max_date"), Variant::fromDateTime(MaxDate));
+    if (ID_Storage != 0)
+        add(QStringLiteral("and i.id_storage = :%1"), QStringLiteral("id_storage"), Variant(ID_Storage));
+    if (id_db_user != 0)
+        add(QStringLiteral("and i.id_db_users = :%1"), QStringLiteral("id_db_users"), Variant(id_db_user));
+    if (!Card.isEmpty()) {
+        if (Cardlike)
+            add(QStringLiteral("and cast(") + lot + QStringLiteral(" as varchar(20)) like :%1"), QStringLiteral("card"), like(Card));
+        else
+            add(QStringLiteral("and ") + lot + QStringLiteral(" = :%1"), QStringLiteral("card"), Variant(Card.toLongLong()));
+    }
+    if (!Seria.isEmpty())
+        add(SeriaLike ? QStringLiteral("and c.seria like :%1") : QStringLiteral("and c.seria= :%1"), QStringLiteral("seria"),
+            SeriaLike ? like(Seria) : Variant(Seria));
+    if (!Barcode.isEmpty())
+        add(BarcodeLike ? QStringLiteral("and (c.barcode like :%1 or c.gtin like :%1)")
+                        : QStringLiteral("and (c.barcode=:%1 or c.gtin = :%1)"),
+            QStringLiteral("barcode"), BarcodeLike ? like(Barcode) : Variant(Barcode));
+    return c.join(QLatin1Char(' '));
+}
+
+void TDvigNNThread::BuildQuery()
+{
+    if (SQLIn.isEmpty())
+        SQLIn = TDvigNNColumns::SQLIn();
+    if (SQLOut.isEmpty())
+        SQLOut = TDvigNNColumns::SQLOut();
+    SQLText.clear();
+    AddSQL(SQLIn + QStringLiteral(" where true ") + conditions(QString()));
+    AddSQL(QStringLiteral(" union "));
+    AddSQL(SQLOut + QStringLiteral("where true ") + conditions(QStringLiteral("1")));
+}
+
+void TDvigNNThread::Execute()
+{
+    ReturnQuantityIn = ReturnQuantityOut = ReturnBalance1 = ReturnBalance2 = MakeRational(0, 1);
+    TDBThread::Execute();
+    if (CheckProgressStopping())
+        return;
+    auto *ds = dynamic_cast<MemDataSet *>(ReturnData());
+    if (!ds || !ds->Active())
+        return;
+    StartTransaction();
+
+    // Rows are numbered in the order read; appended rows continue the numbering.
+    if (Field *idp = ds->FindField(QStringLiteral("IDPRIMARY"))) {
+        int n = 0;
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            ds->Edit();
+            idp->SetAsLargeInt(++n);
+            ds->Post();
+        }
+    }
+    if (FullDvig) {
+        SetProgressText(StepFull);
+        fullMovement(*ds);
+        if (CheckProgressStopping())
+            return;
+    }
+
+    const Variant dayBefore = MinDate != 0 ? Variant::fromDateTime(MinDate - 1) : Variant::null();
+    if (MinDate != 0) {
+        SetProgressText(StepOpening);
+        if (CheckProgressStopping())
+            return;
+        ReturnBalance1 = balances2(ID_Storage, dayBefore);
+    }
+    SetProgressText(StepClosing);
+    if (CheckProgressStopping())
+        return;
+    ReturnBalance2 = balances2(ID_Storage, MaxDate != 0 ? Variant::fromDateTime(MaxDate) : Variant::null());
+
+    SetProgressText(StepTotals);
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        if (CheckProgressStopping())
+            return;
+        if (otherCard(*ds) || !shipped(*ds))
+            continue;
+        if (issue(*ds))
+            ReturnQuantityOut = ReturnQuantityOut + quantityOf(*ds);
+        else
+            ReturnQuantityIn = ReturnQuantityIn + quantityOf(*ds);
+    }
+
+    SetProgressText(StepCards);
+    runningBalances(*ds, OrderCards, QStringLiteral("ID_IN_INVOICES_ROWS"), QStringLiteral("BALANCE_CARDS"),
+                    [&](MemDataSet &d) {
+                        if (MinDate == 0 || !issue(d))
+                            return MakeRational(0, 1);
+                        return lotBalance(d.FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt(), dayBefore);
+                    });
+    if (CheckProgressStopping())
+        return;
+    SetProgressText(StepStorages);
+    runningBalances(*ds, OrderStorages, QStringLiteral("ID_STORAGE"), QStringLiteral("BALANCE_STORAGE"), [&](MemDataSet &d) {
+        if (MinDate == 0)
+            return MakeRational(0, 1);
+        return balances2(d.FieldByName(QStringLiteral("ID_STORAGE"))->AsLargeInt(), dayBefore);
+    });
+    if (CheckProgressStopping())
+        return;
+    SetProgressText(StepOverall);
+    runningBalances(*ds, OrderOverall, QString(), QStringLiteral("BALANCE"), [&](MemDataSet &) {
+        if (MinDate == 0)
+            return MakeRational(0, 1);
+        return balances2(0, dayBefore);
+    });
+    if (CheckProgressStopping())
+        return;
+    ds->First();
+}
+
+TRational TDvigNNThread::balances2(qint64 storage, const Variant &date)
+{
+    auto text = [](const QString &s, bool on) { return !s.isEmpty() && on ? Variant(s) : Variant::null(); };
+    fb::VarArr p = {Variant(id_goods), storage != 0 ? Variant(storage) : Variant::null(), date,
+                    !Card.isEmpty() && !Cardlike ? Variant(Card.toLongLong()) : Variant::null(),
+                    text(Seria, !SeriaLike), text(Barcode, !BarcodeLike),
+                    !Card.isEmpty() && Cardlike ? like(Card) : Variant::null(),
+                    !Seria.isEmpty() && SeriaLike ? like(Seria) : Variant::null(),
+                    !Barcode.isEmpty() && BarcodeLike ? like(Barcode) : Variant::null()};
+    return fromRow(fb::QueryValues(Transaction(),
+                                   QStringLiteral("select balance, balance_dnmr from Get_Balances2(:id_goods,:id_storage,"
+                                                  ":Date_required,:card,:seria,:barcode,:cardlike,:serialike,:barcodelike)"),
+                                   p));
+}
+
+TRational TDvigNNThread::lotBalance(qint64 row, const Variant &date)
+{
+    return fromRow(fb::QueryValues(Transaction(), QStringLiteral("select balance, balance_dnmr from Get_Balances(:id,:dt)"),
+                                   {Variant(row), date}));
+}
+
+void TDvigNNThread::runningBalances(MemDataSet &ds, const QString &index, const QString &keyField, const QString &prefix,
+                                    const std::function<TRational(MemDataSet &)> &start)
+{
+    ds.SetIndexFieldNames(index);
+    Field *num = ds.FieldByName(prefix);
+    Field *den = ds.FieldByName(prefix + QStringLiteral("_DNMR"));
+    Field *txt = ds.FieldByName(prefix + QStringLiteral("_STRING"));
+    bool first = true;
+    Variant key;
+    TRational balance = MakeRational(0, 1);
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        if (CheckProgressStopping())
+            return;
+        if (otherCard(ds))
+            continue;
+        const Variant k = keyField.isEmpty() ? Variant() : ds.FieldByName(keyField)->AsVariant();
+        if (first || !VarSameValue(k, key)) {
+            balance = start(ds);
+            key = k;
+            first = false;
+        }
+        if (shipped(ds))
+            balance = issue(ds) ? balance - quantityOf(ds) : balance + quantityOf(ds);
+        ds.Edit();
+        num->SetAsVariant(RationalNumeratorToVar(balance));
+        den->SetAsVariant(balance.Denominator == 0 ? Variant::null() : Variant(int(balance.Denominator)));
+        txt->SetAsString(DvigNNBalanceText(balance));
+        ds.Post();
+    }
+}
+
+void TDvigNNThread::fullMovement(MemDataSet &ds)
+{
+    ds.SetIndexFieldNames(QStringLiteral("IDPRIMARY"));
+    QSet<qint64> present;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        present.insert(ds.FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    Field *idp = ds.FindField(QStringLiteral("IDPRIMARY"));
+    qint64 next = ds.RecordCount();
+
+    auto append = [&](const QString &head, qint64 id) {
+        MemDataSet row;
+        fb::ReadQuery(&row, Transaction(), head + QStringLiteral(" where ir.id = :id"), {Variant(id)});
+        if (row.IsEmpty())
+            return;
+        row.First();
+        ds.Append();
+        for (Field *f : row.FieldList())
+            if (Field *t = ds.FindField(f->FieldName()))
+                t->SetAsVariant(f->AsVariant());
+        ds.FieldByName(QStringLiteral("OTHER_CARD"))->SetAsInteger(1);
+        if (idp)
+            idp->SetAsLargeInt(++next);
+        ds.Post();
+        present.insert(id);
+    };
+
+    for (int recNo = 1; recNo <= ds.RecordCount(); ++recNo) {
+        if (CheckProgressStopping())
+            return;
+        ds.SetRecNo(recNo);
+        if (issue(ds)) {
+            const qint64 in = ds.FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt();
+            if (in != 0 && !present.contains(in))
+                append(SQLIn, in);
+        } else {
+            const QString list = ds.FieldByName(QStringLiteral("ID_OUT_INVOICES_ROWS"))->AsString();
+            for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                bool ok = false;
+                const qint64 out = part.trimmed().toLongLong(&ok);
+                if (ok && out != 0 && !present.contains(out))
+                    append(SQLOut, out);
+            }
+        }
+    }
+}

@@ -1,0 +1,191 @@
+// The goods movement job on the reports seed: rows, running balances, totals and filters,
+// against the figures worked out by hand for the seed.
+#include "DvigNNThread.h"
+#include "FibHelpers.h"
+#include "MemDataSet.h"
+#include "ReportsFixture.h"
+
+#include <QPointer>
+
+namespace {
+
+struct MovementRow
+{
+    QString row;     // seed name of the document row
+    int po;
+    QString balance, storage, card;
+    int otherCard;
+};
+
+struct Movement
+{
+    std::vector<MovementRow> rows;
+    QString opening, closing, in, out;
+    QString error;
+    bool ran = false;
+};
+
+DateTime day(int y, int m, int d) { return QDate(1899, 12, 30).daysTo(QDate(y, m, d)); }
+
+} // namespace
+
+class summaries_DvigNN : public ReportsTest
+{
+protected:
+    // Runs the movement of G10 over March (unless setup changes it) and reads the result in
+    // the overall order.
+    Movement run(const std::function<void(TDvigNNThread &)> &setup, const QString &path = QString())
+    {
+        connect(path.isEmpty() ? seededPath() : path);
+        MemDataSet result;
+        Movement m;
+        auto *t = new TDvigNNThread(true, enFibPlus);
+        t->id_goods = seed()[QStringLiteral("G10")];
+        t->MinDate = day(2024, 3, 1);
+        t->MaxDate = day(2024, 3, 31);
+        setup(*t);
+        t->AddField(QStringLiteral("IDPRIMARY"), ftLargeint, 0, fkData);
+        t->SetReturnData(&result);
+        t->BuildQuery();
+        t->OnTerminate = [&](TDBThread *) {
+            m.ran = true;
+            m.error = t->ExceptionMessage();
+            m.opening = DvigNNBalanceText(t->ReturnBalance1);
+            m.closing = DvigNNBalanceText(t->ReturnBalance2);
+            m.in = DvigNNBalanceText(t->ReturnQuantityIn);
+            m.out = DvigNNBalanceText(t->ReturnQuantityOut);
+        };
+        QPointer<TDBThread> p(t);
+        t->start();
+        EXPECT_TRUE(WaitFor([&] { return p.isNull(); }));
+        EXPECT_TRUE(m.error.isEmpty()) << m.error.toStdString();
+        if (!result.Active())
+            return m;
+        // Incoming and outgoing rows have IDs of their own generators: names by kind and ID.
+        QHash<QPair<int, qint64>, QString> names;
+        for (auto it = seed().ID.begin(); it != seed().ID.end(); ++it)
+            if (it.key().startsWith(QLatin1Char('r')) || it.key().startsWith(QLatin1Char('o')))
+                names.insert({it.key().startsWith(QLatin1Char('o')) ? 1 : 0, it.value()}, it.key());
+        for (result.First(); !result.Eof(); result.Next()) {
+            auto s = [&](const char *f) { return result.FieldByName(QString::fromLatin1(f))->AsString(); };
+            m.rows.push_back({names.value({result.FieldByName(QStringLiteral("PO"))->AsInteger(),
+                                           result.FieldByName(QStringLiteral("ID"))->AsLargeInt()}),
+                              result.FieldByName(QStringLiteral("PO"))->AsInteger(), s("BALANCE_STRING"),
+                              s("BALANCE_STORAGE_STRING"), s("BALANCE_CARDS_STRING"),
+                              result.FieldByName(QStringLiteral("OTHER_CARD"))->AsInteger()});
+        }
+        return m;
+    }
+    static QStringList column(const Movement &m, QString MovementRow::*f)
+    {
+        QStringList r;
+        for (const auto &row : m.rows)
+            r << row.*f;
+        return r;
+    }
+};
+
+TEST_F(summaries_DvigNN, MovementOfOneGoodsItemOverAMonth)
+{
+    const Movement m = run([](TDvigNNThread &) {});
+    ASSERT_TRUE(m.ran);
+    EXPECT_EQ(column(m, &MovementRow::row), (QStringList{"r3", "o3a", "r5", "o4", "o6"}));
+    std::vector<int> po;
+    for (const auto &r : m.rows)
+        po.push_back(r.po);
+    EXPECT_EQ(po, (std::vector<int>{0, 1, 0, 1, 1}));
+    EXPECT_EQ(column(m, &MovementRow::balance), (QStringList{"14", "11", "13", "11", "10"}));
+    EXPECT_EQ(column(m, &MovementRow::card), (QStringList{"4", "7", "2", "5", "1"})) << "lot r1 starts from its 10";
+    EXPECT_EQ(column(m, &MovementRow::storage), (QStringList{"14", "11", "2", "9", "1"}));
+    EXPECT_EQ((QStringList{m.opening, m.in, m.out, m.closing}), (QStringList{"10", "6", "6", "10"}));
+}
+
+TEST_F(summaries_DvigNN, FiltersNarrowRowsAndBalances)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TDvigNNThread &)> setup;
+        QStringList rows;
+        QStringList overall;   // empty: not checked
+        QString opening, closing;
+    };
+    const auto &s = seed();
+    const std::vector<Case> cases = {
+        {"storage S2", [&](TDvigNNThread &t) { t.ID_Storage = s[QStringLiteral("S2")]; }, {"r5", "o6"}, {"12", "11"}, "0", "1"},
+        {"series exact", [](TDvigNNThread &t) { t.Seria = QStringLiteral("A100"); }, {"o3a", "r5", "o4", "o6"}, {}, "10", "6"},
+        {"series pattern",
+         [](TDvigNNThread &t) {
+             t.Seria = QStringLiteral("A10");
+             t.SeriaLike = true;
+         },
+         {"r3", "o3a", "r5", "o4", "o6"}, {}, "10", "10"},
+        {"barcode", [](TDvigNNThread &t) { t.Barcode = QStringLiteral("4600000000035"); }, {"r3"}, {"4"}, "0", "4"},
+        {"GTIN", [](TDvigNNThread &t) { t.Barcode = QStringLiteral("04600000000011"); }, {"o3a", "r5", "o4", "o6"}, {}, "10", "6"},
+        {"user U2", [&](TDvigNNThread &t) { t.id_db_user = s[QStringLiteral("U2")]; }, {"o6"}, {}, "10", "10"},
+        {"lot exact", [&](TDvigNNThread &t) { t.Card = QString::number(s[QStringLiteral("L3")]); }, {"r3"}, {"4"}, "0", "4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Movement m = run(c.setup);
+        EXPECT_EQ(column(m, &MovementRow::row), c.rows);
+        if (!c.overall.isEmpty())
+            EXPECT_EQ(column(m, &MovementRow::balance), c.overall);
+        EXPECT_EQ(m.opening, c.opening);
+        EXPECT_EQ(m.closing, c.closing);
+    }
+}
+
+TEST_F(summaries_DvigNN, FullMovementAppendsLinkedRowsWithoutBalances)
+{
+    const auto &s = seed();
+    const Movement m = run([&](TDvigNNThread &t) {
+        t.Card = QString::number(s[QStringLiteral("L1")]);
+        t.ID_Storage = s[QStringLiteral("S2")];
+        t.FullDvig = true;
+    });
+    QStringList shown, linked;
+    for (const auto &r : m.rows) {
+        (r.otherCard ? linked : shown) << r.row;
+        if (r.otherCard)
+            EXPECT_TRUE(r.balance.isEmpty() && r.card.isEmpty() && r.storage.isEmpty()) << r.row.toStdString();
+    }
+    EXPECT_EQ(shown, (QStringList{"r5", "o6"}));
+    linked.sort();
+    EXPECT_EQ(linked, (QStringList{"o4", "r1"})) << "the transfer out and, through it, the first receipt";
+}
+
+TEST_F(summaries_DvigNN, UnshippedRowsAndAnOpenPeriod)
+{
+    const QString copy = seededPath(true);
+    {
+        auto db = testdb::Attach(copy);
+        fib::FibExecSQLDB(QStringLiteral("update out_invoices set date_shipping = null where id = ?"),
+                          {Variant(seed()[QStringLiteral("OUT6")])}, db.get());
+        db->Detach();
+    }
+    const Movement unshipped = run([](TDvigNNThread &) {}, copy);
+    EXPECT_EQ(column(unshipped, &MovementRow::balance), (QStringList{"14", "11", "13", "11", "11"}));
+    EXPECT_EQ(unshipped.out, QStringLiteral("5"));
+    EXPECT_EQ(unshipped.closing, QStringLiteral("10")) << "the documents still count in the closing balance";
+
+    const Movement open = run([](TDvigNNThread &t) { t.MinDate = 0; });
+    // Without a start date every balance starts at 0 and the rows of February count too.
+    EXPECT_EQ(column(open, &MovementRow::row), (QStringList{"r1", "r3", "o3a", "r5", "o4", "o6"}));
+    EXPECT_EQ(column(open, &MovementRow::balance), (QStringList{"10", "14", "11", "13", "11", "10"}));
+    EXPECT_EQ(column(open, &MovementRow::storage), (QStringList{"10", "14", "11", "2", "9", "1"}));
+    EXPECT_EQ(open.opening, QStringLiteral("0"));
+}
+
+TEST_F(summaries_DvigNN, TypedFiltersAreParameters)
+{
+    const Movement m = run([](TDvigNNThread &t) {
+        t.Seria = QStringLiteral("x'); delete from goods; --");
+        t.Barcode = QStringLiteral("' or 1=1 --");
+        t.BarcodeLike = true;
+    });
+    EXPECT_TRUE(m.rows.empty());
+    auto db = testdb::Attach(seededPath());
+    EXPECT_EQ(fib::FIBQueryValueDB(QStringLiteral("select count(*) from goods"), {}, db.get()).toInt(), 3);
+    db->Detach();
+}

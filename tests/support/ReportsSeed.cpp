@@ -1,0 +1,222 @@
+// The reports seed. Over March 2024 (P = 2024-03-01 … 2024-03-31), in lot prices:
+//   opening 1250 = L1 10 × 100 + L2 5 × 50, all at S1;
+//   receipts 720 = primary 470 (r3 440 + r4 30) + transfer 200 (r5 at S2) + return 50 (r6);
+//   issues 700 = external 500 (sale 400 = 3 × 100 + 2 × 50 at S1, cash 100 at S2) + transfer 200;
+//   closing 1270 = S1 1170 + S2 100; issues at sale prices 925 (375 + 150 + 260 + 140), their
+//   surcharge over the receipt rows' sale prices 5 (925 - 920);
+//   per goods G10 10 + 6 - 6 = 10, G20 5 + 1 - 2 = 4, G0 0 + 3/2.
+#include "ReportsSeed.h"
+
+#include "Exceptions.h"
+#include "FbOneCall.h"
+#include "WorkScope.h"
+
+#include <QDate>
+#include <QTime>
+
+namespace {
+
+Variant date(int y, int m, int d) { return Variant::fromDateTime(QDate(1899, 12, 30).daysTo(QDate(y, m, d))); }
+Variant time(int h, int m) { return Variant::fromDateTime((h * 60 + m) / 1440.0); }
+Variant money(double v) { return Variant(Currency::fromDouble(v)); }
+// The VAT part of a sum with the rate, in kopecks.
+double vatOf(double sum, int rate) { return qRound64(sum * rate / (100.0 + rate) * 100) / 100.0; }
+
+class SeedWriter
+{
+public:
+    SeedWriter(fb::Transaction *tr, ReportsSeed &seed) : FTr(tr), FSeed(seed) {}
+
+    qint64 insert(const QString &name, const QString &sql, const fb::VarArr &values)
+    {
+        const qint64 id = fb::QueryValue(FTr, sql + QStringLiteral(" returning id"), values).toInt64();
+        if (!name.isEmpty())
+            FSeed.ID.insert(name, id);
+        return id;
+    }
+    qint64 org(const QString &name, const QString &flags, qint64 parent = 0)
+    {
+        return insert(name,
+                      QStringLiteral("insert into orgs (code, name, id_parent_org, ") + flags
+                          + QStringLiteral(") values (:code, :name, :parent, 1)"),
+                      {Variant(name), Variant(QStringLiteral("Орг ") + name),
+                       parent ? Variant(parent) : Variant::null()});
+    }
+    qint64 reason(const QString &name, const Variant &invoiceType, bool in, bool out, bool cash)
+    {
+        return insert(name,
+                      QStringLiteral("insert into doc_reasons (code, name, invoice_type, is_in, is_out, is_cash_reason) "
+                                     "values (:code, :name, :t, :i, :o, :c)"),
+                      {Variant(name), Variant(QStringLiteral("Основание ") + name), invoiceType, Variant(in ? 1 : 0),
+                       Variant(out ? 1 : 0), Variant(cash ? 1 : 0)});
+    }
+
+    struct Row
+    {
+        QString name, goods;
+        qint64 q, qd;
+        double price, priceOut;
+        QString newLot;   // a lot this row creates
+        QString onLot;    // or the lot it goes back on
+        QString seria, barcode, gtin, producer;
+    };
+    // An incoming invoice with its rows; the lot of a new-lot row is created with it.
+    void in(const QString &name, int number, const Variant &day, const Variant &at, const QString &storage,
+            const QString &from, const QString &reason, const QString &finance, const QList<Row> &rows)
+    {
+        double sum = 0, sumNds = 0, sumOut = 0;
+        for (const Row &r : rows) {
+            sum += r.price * r.q / r.qd;
+            sumNds += vatOf(r.price * r.q / r.qd, rate(r.goods));
+            sumOut += r.priceOut * r.q / r.qd;
+        }
+        const qint64 doc = insert(
+            name,
+            QStringLiteral("insert into in_invoices (number_doc, date_doc, time_doc, date_shipping, id_storage, id_orgs, "
+                           "id_doc_reasons, id_orgs_source_of_finance, id_db_users, summary_price, summary_nds, "
+                           "summary_price_out, doc_status) values (:n, :d, :t, :ds, :s, :o, :r, :f, :u, :sp, :sn, :so, 1)"),
+            {Variant(number), day, at, day, Variant(FSeed[storage]), Variant(FSeed[from]), Variant(FSeed[reason]),
+             finance.isEmpty() ? Variant::null() : Variant(FSeed[finance]), Variant(FSeed[QStringLiteral("U1")]),
+             money(sum), money(sumNds), money(sumOut)});
+        for (const Row &r : rows) {
+            qint64 card = 0;
+            if (!r.newLot.isEmpty())
+                card = insert(r.newLot,
+                              QStringLiteral("insert into cards (id_goods, seria, barcode, gtin, id_producers) "
+                                             "values (:g, :s, :b, :gt, :p)"),
+                              {Variant(FSeed[r.goods]), text(r.seria), text(r.barcode), text(r.gtin),
+                               r.producer.isEmpty() ? Variant::null() : Variant(FSeed[r.producer])});
+            else
+                card = FSeed[r.onLot];
+            const double rowSum = r.price * r.q / r.qd;
+            const qint64 row = insert(
+                r.name,
+                QStringLiteral("insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, "
+                               "price, price_out, nds, nds_out, summary_price, summary_nds) "
+                               "values (:h, :g, :c, :q, :qd, :p, :po, :n, :no, :sp, :sn)"),
+                {Variant(doc), Variant(FSeed[r.goods]), Variant(card), Variant(r.q), Variant(int(r.qd)),
+                 money(r.price), money(r.priceOut), Variant(rate(r.goods)), Variant(rate(r.goods)), money(rowSum),
+                 money(vatOf(rowSum, rate(r.goods)))});
+            if (!r.newLot.isEmpty())
+                fb::QueryValue(FTr, QStringLiteral("update cards set id_in_invoices_rows = :r where id = :c"),
+                               {Variant(row), Variant(card)});
+        }
+    }
+
+    struct OutRow
+    {
+        QString name, goods, fromRow;
+        qint64 q;
+        double price;
+    };
+    void out(const QString &name, int number, const Variant &day, const Variant &at, const QString &storage,
+             const QString &to, const QString &reason, const QString &user, const QList<OutRow> &rows)
+    {
+        double sum = 0, sumNds = 0;
+        for (const OutRow &r : rows) {
+            sum += r.price * r.q;
+            sumNds += vatOf(r.price * r.q, rate(r.goods));
+        }
+        const qint64 doc = insert(
+            name,
+            QStringLiteral("insert into out_invoices (number_doc, date_doc, time_doc, date_shipping, id_storage, id_orgs, "
+                           "id_doc_reasons, id_db_users, summary_price, summary_nds, doc_status) "
+                           "values (:n, :d, :t, :ds, :s, :o, :r, :u, :sp, :sn, 1)"),
+            {Variant(number), day, at, day, Variant(FSeed[storage]), to.isEmpty() ? Variant::null() : Variant(FSeed[to]),
+             Variant(FSeed[reason]), Variant(FSeed[user]), money(sum), money(sumNds)});
+        for (const OutRow &r : rows)
+            insert(r.name,
+                   QStringLiteral("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, "
+                                  "quantity_dnmr, price, nds, summary_price, summary_nds) "
+                                  "values (:h, :r, :g, :q, 1, :p, :n, :sp, :sn)"),
+                   {Variant(doc), Variant(FSeed[r.fromRow]), Variant(FSeed[r.goods]), Variant(r.q), money(r.price),
+                    Variant(rate(r.goods)), money(r.price * r.q), money(vatOf(r.price * r.q, rate(r.goods)))});
+    }
+
+private:
+    static Variant text(const QString &s) { return s.isEmpty() ? Variant::null() : Variant(s); }
+    int rate(const QString &goods) const
+    {
+        return goods == QLatin1String("G10") ? 10 : goods == QLatin1String("G20") ? 20 : 0;
+    }
+    fb::Transaction *FTr;
+    ReportsSeed &FSeed;
+};
+
+} // namespace
+
+qint64 ReportsSeed::operator[](const QString &name) const
+{
+    const auto it = ID.constFind(name);
+    if (it == ID.constEnd())
+        throw Exception(QStringLiteral("Нет строки данных отчетов ") + name);
+    return *it;
+}
+
+ReportsSeed FillReportsSeed(fb::Database *db)
+{
+    ReportsSeed seed;
+    fb::WorkScope scope(db, true);
+    fb::Transaction *tr = scope.transaction();
+    SeedWriter w(tr, seed);
+
+    w.insert(QString(), QStringLiteral("insert into enums (name, fvalues) values (:n, :v)"),
+             {Variant(QStringLiteral("nds")), Variant(QStringLiteral("0,10,20"))});
+    w.org(QStringLiteral("H"), QStringLiteral("is_storage"));
+    w.org(QStringLiteral("S1"), QStringLiteral("is_storage"), seed[QStringLiteral("H")]);
+    w.org(QStringLiteral("S2"), QStringLiteral("is_storage"), seed[QStringLiteral("H")]);
+    w.org(QStringLiteral("SUP1"), QStringLiteral("is_in_orgs"));
+    w.org(QStringLiteral("SUP2"), QStringLiteral("is_in_orgs"));
+    w.org(QStringLiteral("BUY1"), QStringLiteral("is_out_orgs"));
+    w.org(QStringLiteral("FIN1"), QStringLiteral("is_source_finance"));
+    for (const char *u : {"U1", "U2"})
+        w.insert(QString::fromLatin1(u), QStringLiteral("insert into db_users (name) values (:n)"),
+                 {Variant(QStringLiteral("Пользователь ") + QString::fromLatin1(u))});
+    for (const char *p : {"PR1", "PR2"})
+        w.insert(QString::fromLatin1(p), QStringLiteral("insert into producers (name) values (:n)"),
+                 {Variant(QStringLiteral("Производитель ") + QString::fromLatin1(p))});
+    w.reason(QStringLiteral("R_IN"), Variant(0), true, false, false);
+    w.reason(QStringLiteral("R_INN"), Variant::null(), true, false, false);
+    w.reason(QStringLiteral("R_TR"), Variant(1), true, true, false);
+    w.reason(QStringLiteral("R_RET"), Variant(2), true, false, false);
+    w.reason(QStringLiteral("R_SALE"), Variant(0), false, true, false);
+    w.reason(QStringLiteral("R_CASH"), Variant(0), false, true, true);
+    const struct
+    {
+        const char *name, *code, *title;
+        int nds;
+    } goods[] = {{"G10", "A1", "Товар 10", 10}, {"G20", "B1", "Товар 20", 20}, {"G0", "C1", "Товар 0", 0}};
+    for (const auto &g : goods)
+        w.insert(QString::fromLatin1(g.name), QStringLiteral("insert into goods (code, name, nds) values (:c, :n, :v)"),
+                 {Variant(QString::fromLatin1(g.code)), Variant(QString::fromUtf8(g.title)), Variant(g.nds)});
+
+    using Row = SeedWriter::Row;
+    using OutRow = SeedWriter::OutRow;
+    const QString S1 = QStringLiteral("S1"), S2 = QStringLiteral("S2");
+    w.in(QStringLiteral("IN1"), 1, date(2024, 2, 20), time(9, 0), S1, QStringLiteral("SUP1"), QStringLiteral("R_IN"),
+         QStringLiteral("FIN1"),
+         {Row{"r1", "G10", 10, 1, 100, 130, "L1", {}, "A100", "4600000000011", "04600000000011", "PR1"},
+          Row{"r2", "G20", 5, 1, 50, 70, "L2", {}, "B200", {}, {}, "PR2"}});
+    w.in(QStringLiteral("IN2"), 2, date(2024, 3, 5), time(9, 0), S1, QStringLiteral("SUP2"), QStringLiteral("R_INN"), {},
+         {Row{"r3", "G10", 4, 1, 110, 140, "L3", {}, "A101", "4600000000035", {}, "PR1"},
+          Row{"r4", "G0", 3, 2, 20, 26, "L4", {}, {}, {}, {}, {}}});
+    w.out(QStringLiteral("OUT3"), 3, date(2024, 3, 10), time(10, 0), S1, QStringLiteral("BUY1"), QStringLiteral("R_SALE"),
+          QStringLiteral("U1"), {OutRow{"o3a", "G10", "r1", 3, 125}, OutRow{"o3b", "G20", "r2", 2, 75}});
+    w.out(QStringLiteral("OUT4"), 4, date(2024, 3, 12), time(12, 0), S1, S2, QStringLiteral("R_TR"), QStringLiteral("U1"),
+          {OutRow{"o4", "G10", "r1", 2, 130}});
+    w.in(QStringLiteral("IN4"), 4, date(2024, 3, 12), time(12, 0), S2, S1, QStringLiteral("R_TR"), {},
+         {Row{"r5", "G10", 2, 1, 100, 130, {}, "L1", {}, {}, {}, {}}});
+    w.insert(QString(),
+             QStringLiteral("insert into in_invoices_rows_join (id_in_invoices_rows, id_out_invoices_rows) values (:i, :o)"),
+             {Variant(seed[QStringLiteral("r5")]), Variant(seed[QStringLiteral("o4")])});
+    w.in(QStringLiteral("IN5"), 5, date(2024, 3, 15), time(9, 0), S1, QStringLiteral("BUY1"), QStringLiteral("R_RET"), {},
+         {Row{"r6", "G20", 1, 1, 75, 70, {}, "L2", {}, {}, {}, {}}});
+    w.out(QStringLiteral("OUT6"), 6, date(2024, 3, 20), time(18, 0), S2, {}, QStringLiteral("R_CASH"), QStringLiteral("U2"),
+          {OutRow{"o6", "G10", "r5", 1, 140}});
+    w.in(QStringLiteral("IN7"), 7, date(2024, 4, 2), time(9, 0), S1, QStringLiteral("SUP1"), QStringLiteral("R_IN"), {},
+         {Row{"r7", "G20", 2, 1, 55, 70, "L5", {}, {}, {}, {}, {}}});
+
+    fb::QueryValue(tr, QStringLiteral("select count(*) from set_goods_balances(null, 0)"), {});
+    scope.Commit();
+    return seed;
+}

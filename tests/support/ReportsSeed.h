@@ -1,0 +1,27 @@
+#pragma once
+// The documents every report test reads: two storages under one head storage, two suppliers,
+// a buyer, a source of finance, two users, two producers, six document reasons and three goods
+// items (VAT 10, 20 and 0), then seven documents from 2024-02-20 to 2024-04-02 — receipts, a
+// sale, a transfer between the storages, a return and a cash sale — each shipped on its date.
+// Sums are price × quantity, their VAT sum × rate / (100 + rate) in kopecks, headers the sums
+// of their rows. The figures the report tests check are worked out by hand beside the table in
+// ReportsSeed.cpp.
+#include "FbClient.h"
+
+#include <QHash>
+#include <QString>
+
+struct ReportsSeed
+{
+    // Every row by its name: storages H, S1, S2; SUP1, SUP2, BUY1, FIN1; users U1, U2;
+    // producers PR1, PR2; reasons R_IN, R_INN, R_TR, R_RET, R_SALE, R_CASH; goods G10, G20, G0;
+    // documents IN1, IN2, OUT3, OUT4, IN4, IN5, OUT6, IN7; incoming rows r1 … r7; outgoing rows
+    // o3a (G10 sale), o3b (G20 sale), o4 (transfer out), o6 (cash sale); lots L1 … L5.
+    QHash<QString, qint64> ID;
+    // Raises when the name is unknown (a typo in a test fails loudly).
+    qint64 operator[](const QString &name) const;
+};
+
+// Inserts the rows in one transaction with bound parameters, brings the balance registers up
+// to date (set_goods_balances) and commits.
+ReportsSeed FillReportsSeed(fb::Database *db);
