@@ -1,0 +1,64 @@
+#include "RegisterOrgsBooks.h"
+
+#include "FBUserProgram.h"
+#include "OrgLookups.h"
+#include "RefFormRegistry.h"
+#include "p2EditBanksUnit.h"
+#include "p2EditCitiesUnit.h"
+#include "p2EditCountriesUnit.h"
+#include "p2EditCuratorsUnit.h"
+#include "p2EditDocReasonsUnit.h"
+#include "p2EditOrgGroupsUnit.h"
+#include "p2EditOrgsUnit.h"
+#include "p2RefElementOrgsUnit.h"
+
+namespace {
+
+template <class TForm>
+void editForm()
+{
+    RegisterRefEditForm(QString::fromLatin1(TForm::staticMetaObject.className()), [](QWidget *parent) -> QWidget * { return new TForm(parent); });
+}
+
+// The organisations picker of SelectOrg.
+bool selectOrg(const TSelectOrgRequest &Request, qint64 &ChosenID)
+{
+    tp2RefElementOrgs e;
+    e.SetDefaultSelectFilterAction(Request.DefaultSelectFilterAction);
+    e.SetCaptionDialogForm(Request.Caption);
+    e.SetFilterStringLine(1, Request.FilterLine1);
+    e.SetFilterStringLine(6, Request.FilterLine6);
+    if (Request.CurrentID != 0)
+        e.SetIDInt(Request.CurrentID);
+    if (!e.SelectDialog() || e.IDInt() == 0)
+        return false;
+    ChosenID = e.IDInt();
+    return true;
+}
+
+} // namespace
+
+void RegisterOrgsBooks()
+{
+    editForm<TEditOrgsForm>();
+    editForm<TEditOrg_ACCForm>();
+    editForm<TEditDocReasonsForm>();
+    editForm<TEditCountriesForm>();
+    editForm<TEditCitiesForm>();
+    editForm<TEditBanksForm>();
+    editForm<TEditOrgGroupsForm>();
+    editForm<TEditCuratorsForm>();
+
+    RegisterPolicy(orgs_rights::Ref, QStringLiteral("Справочник организаций"), QStringLiteral("Доступ к справочнику организаций"), true, true, 0);
+    RegisterPolicy(orgs_rights::Card, QStringLiteral("Карточка"), QStringLiteral("Доступ к просмотру карточки контрагента"), true, true, 0);
+    RegisterPolicy(orgs_rights::Edit, QStringLiteral("Редактирование"),
+                   QStringLiteral("Доступ к редактированию элементов справочника контрагентов"), true, true, 0);
+    RegisterPolicy(orgs_rights::EditTelephone, QStringLiteral("Редактирование номеров телефонов"),
+                   QStringLiteral("Доступ к редактированию элементов справочника контрагентов - телефоны"), true, true, 0);
+    RegisterPolicy(orgs_rights::Delete, QStringLiteral("Удаление"), QStringLiteral("Доступ к удалению организации"), true, true, 0);
+    RegisterPolicy(QStringLiteral("REF:CURATORS"), QStringLiteral("Кураторы"), QStringLiteral("Справочник по кураторам"), true, true, 0);
+    RegisterPolicy(QStringLiteral("REF:CURATORS:EDIT"), QStringLiteral("Редактировать"),
+                   QStringLiteral("Редактировать справочник по кураторам"), true, true, 0);
+
+    SetSelectOrgDialog(selectOrg);
+}
