@@ -11,6 +11,7 @@
 #include "RegisterGrids.h"
 #include "RegisterMarkingClient.h"
 #include "RegisterPrinting.h"
+#include "RegisterOrgsBooks.h"
 #include "RegisterReferences.h"
 #include "ScriptModules.h"
 #include "Startup.h"
@@ -34,6 +35,7 @@ int main(int argc, char **argv)
     InitScripting();
     RegisterPrinting();
     RegisterReferences();
+    RegisterOrgsBooks();
     RegisterMarkingClient();
 
     auto dm = std::make_unique<TDM>();
