@@ -7,6 +7,8 @@
 #include "ColorBox.h"
 #include "ComboeditClassHelper.h"
 #include "FBUserProgram.h"
+#include "OrgLookups.h"
+#include "RegisterOrgsBooks.h"
 #include "PrivateProgramFolder.h"
 #include "p2EditDocReasonsUnit.h"
 #include "p2EditOrgsUnit.h"
@@ -162,4 +164,27 @@ TEST_F(references_orgs_ui, OrganisationCardScreenshot)
     QApplication::processEvents();
     const QString file = QStringLiteral("/tmp/references_orgs_card.png");
     EXPECT_TRUE(form.grab().save(file));
+}
+
+// SelectOrg of the data module's lookups with the installed picker: the picker of the
+// organisations book gets the supplier filter, the caption, the search text and the INN, and
+// its choice comes back.
+TEST_F(references_orgs_ui, SelectOrgOpensTheOrganisationsPickerWithTheRequest)
+{
+    const qint64 id = insertId(QStringLiteral("insert into orgs (name, inn, is_in_orgs) values ('Аптека Мир, ООО', '7701234567', 1) returning id"));
+    RegisterOrgsBooks();
+    RecordingListForm list(QStringLiteral("tp2RefElementOrgs"));
+    list.PickID = QString::number(id);
+    host->List = &list;
+    host->Answers = {true};
+    TOrgLookups lookups(db());
+    EXPECT_EQ(lookups.SelectOrg(atInOrg, QStringLiteral("Аптека Мир, ООО"), 0, QStringLiteral("7701234567"), QString()), id);
+    EXPECT_TRUE(host->Log.contains(QStringLiteral("CreateListForm:tP2RefOrgsForm")));
+    EXPECT_TRUE(host->Log.contains(QStringLiteral("Caption:Поиск контрагента : Аптека Мир, ООО")));
+    const QStringList lines = list.Filter.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[0], QStringLiteral("Аптека"));
+    EXPECT_EQ(lines[5], QStringLiteral("7701234567"));
+    host->List = nullptr;
+    SetSelectOrgDialog({});
 }
