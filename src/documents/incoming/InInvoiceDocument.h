@@ -1,0 +1,217 @@
+#pragma once
+// One incoming invoice as the window edits it, without widgets: the header, the rows dataset
+// TaThis with its lots and computed fields, the deleted rows and the marks. The rows keep
+// themselves consistent: a changed quantity rewrites its text, packages and loose units; a
+// changed price applies the price rules of the database settings; every change recomputes
+// the row sums; calculated fields show balances now and after the document, limits and
+// markups; ShowSummary gives the document totals as the texts of the labels under the grid.
+//
+// Opening reads the header, the additional field values, every row with its lot, goods and
+// link, and the marks; New starts a document of today for the storage with exactly one
+// number drawn (none while DisableGensInDocs, the save then draws it). Closing a changed
+// document asks "Сохранить изменения в накладной?" unless NoDialog, where every question takes
+// its refusing answer unasked. Questions and alerts go through the user-interface port.
+//
+// Faults: OpenInvoice reports every error as the alert "Возникла ошибка при открытии
+// накладной!" and leaves no document; a quantity text that cannot be read raises EConvertError
+// and keeps the quantity; packages × capacity beyond the 32-bit range raises EIntOverflow and
+// leaves the row unchanged; LockImportInvoice raises its two texts to the caller.
+#include "Currency.h"
+#include "DateTime.h"
+#include "MemDataSet.h"
+#include "Rational.h"
+#include "TaxSummary.h"
+#include "Variant.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+
+class TDM;
+namespace uib { class TUIBPreparedQ; }
+namespace fb { class Database; }
+
+// The labels under the grid, as ShowSummary fills them.
+struct InInvoiceTotals
+{
+    QString LabSumma, LabSummaOut, LabSumDivInvoice, LabSummaTov, LabSummaTovOut, LabSummaNDS;
+    QString LabSummaNacen, LabSummaNacenPerc, LabSummaKol, LabCntMarking, LabCntMarks, LabCNTMarkingRows;
+    QString LabSummaUpa, LabSentTypeInvoice;
+    bool PanelDivInvoiceVisible = false;
+    bool LabSummaKolRed = false;
+};
+
+// The enabled states and texts SetCaption decides; the window applies them.
+struct InInvoiceCaptionState
+{
+    QString Caption;
+    bool DocumentOpen = false;
+    bool HeaderEnabled = false;      // HEADER-right edits
+    bool ReasonOrgEnabled = false;   // EditDocReason, EditOrg
+    bool StorageEnabled = false;
+    bool BodyEnabled = false;        // BODY-right buttons
+    bool GridReadOnly = true;
+    bool SaveEnabled = false;        // ActionSave (EDIT right)
+    QString LabWaybillInfoNum = QStringLiteral("-"), LabWayBillInfoDT = QStringLiteral("-");
+};
+
+class InInvoiceDocument : public QObject
+{
+    Q_OBJECT
+public:
+    // The document works on the data module's second attachment.
+    explicit InInvoiceDocument(TDM *dm, QObject *parent = nullptr);
+    ~InInvoiceDocument() override;
+
+    // ---- seams
+    std::function<bool(const QString &key)> CheckPolicy;   // default: the current user's rights
+    std::function<DateTime()> Today;                       // default: the date of dt::Now()
+    // The record numbers of TaThis the grid shows as selected, by IDPRIMARY (DelRecord).
+    QSet<qint64> SelectedRows;
+
+    // ---- header (the columns of in_invoices)
+    QString NumberDoc;   // the number field's text
+    DateTime DateDoc = 0;
+    qint64 IDStorage = 0;
+    qint64 IDOrg = 0;
+    qint64 IDDocReason = 0;
+    qint64 IDConsignor = 0, IDManager = 0, IDFinance = 0;
+    DateTime PayDeadline = 0, DateShipping = 0;
+    QString NumberDocOrgs, NumberFactOrgs, InfoOrg, InfoStorage, InfoReason, InfoPreq;
+    DateTime DateDocOrgs = 0, DateFactOrgs = 0;
+    QString NameOrg;   // the supplier field's text (first-receipt name of new rows)
+    QString ContractText, LabUserName;
+    bool CheckShipping = false;
+
+    // ---- window state
+    qint64 FActiveID = 0;
+    bool FIsOpening = false;
+    DateTime FActiveTimeDoc = 0;
+    bool FDocIsChanged = false;
+    bool NoDialog = false;
+    qint64 IDImportInvoice = 0;
+    qint64 FID_CONTRACTS = 0;
+    qint64 FActiveID_User = 0;
+    QString MSGResult;
+    bool DisablePriceWarnings = false;
+    bool CanEditInvoiceBody = true;
+    QString FCashSerialNumber, FCashSession;
+    int FCashNumberDoc = 0;
+    int ActiveRounding = -1, ActiveRoundingIsLiveneed = -1;
+    bool ActiveRoundingUp = false, ActiveRoundingUpIsLiveneed = false;
+    bool NacAltGrChecked = false, activepartialdiscount = false;
+    double ActiveInvoicePercent = 0;
+    bool CheckMode = false;   // ActionCheckQNT checked
+    qint16 FIsWHSStorage = 0, fFirstNacenType = 0, fFirstPercentFormulaGNVLS = 0;
+    qint64 LastProducer = 0, LastSertif = 0, LastAnalize = 0;
+    int CalcFieldsDisabled = 0;
+    int FDisableQuantityOnChange = 0;
+    std::map<QString, TRational> FQuantities;
+    // Values of the additional header fields by definition ID (Null: none).
+    std::map<qint64, Variant> AdvInfoValues;
+    // The window puts a loaded value into its editor; false when it cannot (the alert follows).
+    std::function<bool(qint64 id, const Variant &value)> PutAdvInfoValue;
+    // The document was changed (the window colours LabUserName).
+    std::function<void()> OnChanged;
+
+    // ---- datasets
+    MemDataSet TaThis, TaThisDEL, CDSMarks, CDSMarksDel;
+    TSummary ThSummary;
+    InInvoiceTotals Totals;
+
+    // ---- properties
+    qint64 ActiveID() const { return FActiveID; }
+    void SetActiveID(qint64 value);
+    bool DocIsChanged() const { return FDocIsChanged; }
+    void SetDocIsChanged(bool value);
+    bool IsOpening() const { return FIsOpening; }
+    bool IsOpened() const { return TaThis.Active(); }
+    bool AutoShowSumma() const { return FAutoShowSumma; }
+    void SetAutoShowSumma(bool value);
+    int GetNumberDoc() const;
+    void SetNumberDoc(int value) { NumberDoc = value ? QString::number(value) : QString(); }
+    void SetIDDocReason(qint64 value);
+    void SetInvoiceDateShipping(DateTime value);
+    void StorageChanged();
+
+    // ---- lifecycle
+    void OpenInvoice(qint64 ID, qint64 IDRow);
+    // False when the user kept the document (or the question was refused).
+    bool CloseInvoice(bool WithoutSave);
+    // New: false with the warning when no storage; the document is open afterwards.
+    bool NewInvoice();
+    InInvoiceCaptionState SetCaption();
+    // The save is not part of this model yet: a failed save (the document stays open).
+    std::function<bool()> SaveInvoice;
+    void LockImportInvoice();
+    void UnlockImportInvoice();
+    void CheckContracts();
+    // The two route-sheet labels for an open saved document ("-" otherwise).
+    void CheckWaybillInfo(QString &Num, QString &DT);
+    void ApplyNotShippedRule();
+
+    // ---- rows
+    void DisableCalcFields() { ++CalcFieldsDisabled; }
+    void EnableCalcFields() { --CalcFieldsDisabled; }
+    void SetRecordSummary();
+    void ShowSummary();
+    void CheckCenaInPrihod(bool CheckRSCena);
+    bool CheckCard(qint64 IDPRIMARY, qint64 ID_CARDS);
+    void DelRecord();
+    void SetPriceOut(Currency value);
+    bool FindRecord(const QString &FName, const QString &FValue);
+    bool DeleteRecord(const QString &FName, const QString &FValue);
+    TRational GetQuantityDeltaByGoods(qint64 ID_GOODS) const;
+
+    // ---- filling a row
+    void SetRecord();
+    void SetRecordF(bool AllTable);
+    void SetRecordProducer(qint64 ID);
+    void SetRecordCountry(qint64 ID);
+    void SetRecordIDCertif(qint64 ID);
+    void SetRecordIDAnalize(qint64 ID);
+    void SetRecordAdvPricesList(qint64 ID_CARDS);
+    void SetRecordPriceRegistry(const QString &BarCode, const QString &GTIN, bool IsLiveneed, DateTime DT,
+                                qint64 ID_PRODUCERS, qint64 ID_GOODS);
+
+    // The category IDs of goods_groups_cat, one "goods_groups_" field each (read at creation).
+    QList<qint64> GoodsGroupCategories;
+
+    TDM *DM() const { return FDM; }
+    fb::Database *DB() const;
+
+private:
+    TDM *FDM;
+    bool FAutoShowSumma = true;
+    std::unique_ptr<uib::TUIBPreparedQ> FPrepared;
+    TRational FEditOldQuantity;
+    bool FSuppressChangeMark = false;
+
+    void createRowsDataSet();
+    void bindHandlers();
+    void TaThisQUANTITYChange(Field &Sender);
+    void TaThisPRICEChange(Field &Sender);
+    void TaThisPRICE_FIRSTChange(Field &Sender);
+    void TaThisNDSChange(Field &Sender);
+    void TaThisID_PRODUCERSChange(Field &Sender);
+    void TaThisID_CARDSChange(Field &Sender);
+    void TaThisAdvPricesInChange(Field &Sender);
+    void TaThisCalcFields(DataSet &ds);
+    void TaThisBeforePost(DataSet &ds);
+    void TaThisAfterPost(DataSet &ds);
+    void TaThisBeforeDelete(DataSet &ds);
+    void TaThisAfterDelete(DataSet &ds);
+    void markChanged();
+    void loadRows(qint64 ID);
+    void loadMarks();
+    void ensureEdit();
+    bool ask(const QString &text, const QString &third, int &answer);
+    bool policy(const QString &key) const;
+    TRational fieldRational(const QString &num, const QString &dnmr) const;
+    void setRational(const QString &stem, TRational v);
+    QString docReasonType() const;
+};

@@ -1,0 +1,242 @@
+// Row arithmetic of the incoming invoice: packages and loose units, row sums, markups and the
+// price rules, the duplicate-lot check, the totals under the grid and row deletion.
+#include "InInvoiceFixture.h"
+
+#include "Exceptions.h"
+
+#include <cmath>
+
+using incoming_Rows = InInvoiceTest;
+
+namespace {
+
+struct Step
+{
+    const char *field;
+    const char *value;
+    const char *expect;   // "FIELD=value;…" checked after the assignment
+};
+
+struct Case
+{
+    const char *name;
+    std::vector<std::pair<const char *, const char *>> settings;
+    std::vector<Step> steps;
+};
+
+} // namespace
+
+TEST_F(incoming_Rows, FieldChangesKeepTheRowConsistent)
+{
+    const Case cases[] = {
+        {"text then packages", {}, {{"PLACE_CAP", "10", ""}, {"QUANTITY_SCATTERED_STRING", "9", "QUANTITY=9"},
+                                     {"QUANTITY_STRING", "25", "QUANTITY=25;QUANTITY_PLACES=2;QUANTITY_SCATTERED=5"},
+                                     {"QUANTITY_PLACES", "3", "QUANTITY=35;QUANTITY_SCATTERED=5;QUANTITY_STRING=35"}}},
+        {"capacity changed under a kept quantity", {}, {{"PLACE_CAP", "12", ""},
+                                                        {"QUANTITY_STRING", "30", "QUANTITY_PLACES=2;QUANTITY_SCATTERED=6"},
+                                                        {"PLACE_CAP", "10", "QUANTITY=30;QUANTITY_PLACES=3;QUANTITY_SCATTERED=0"}}},
+        {"no capacity", {}, {{"QUANTITY_STRING", "7", ""}, {"PLACE_CAP", "0", ""},
+                             {"QUANTITY_PLACES", "5", "QUANTITY_PLACES=0;QUANTITY_SCATTERED=7;QUANTITY=7"}}},
+        {"packages on an empty quantity", {}, {{"PLACE_CAP", "10", ""},
+                                               {"QUANTITY_PLACES", "4", "QUANTITY=40;QUANTITY_SCATTERED=0"}}},
+        {"a fraction", {}, {{"QUANTITY_STRING", "1 1/2", "QUANTITY=3;QUANTITY_DNMR=2;QUANTITY_STRING=1 1/2"}}},
+        {"a third at 10.00", {}, {{"QUANTITY_STRING", "1/3", ""}, {"PRICE", "10", "SUMMARY=3.3333"}}},
+        {"a price without VAT", {}, {{"NDS", "-100", ""}, {"QUANTITY_STRING", "2", ""},
+                                     {"PRICE", "50", "SUMMARY=100;SUMMARY_NDS=0;SUMMARY_WITHOUT_NDS=100"}}},
+        {"VAT contained in the price", {}, {{"NDS", "10", ""}, {"QUANTITY_STRING", "1", ""},
+                                            {"PRICE", "110", "SUMMARY_NDS=10;SUMMARY_WITHOUT_NDS=100"}}},
+        {"sale price by a markup", {{"EqualRSCens", "1"}, {"EqualRSCensPercent", "20"}},
+         {{"QUANTITY_STRING", "1", ""}, {"PRICE", "100", "PRICE_OUT=120;SUMMARY_OUT=120"}}},
+        {"equal prices from the purchase price", {{"AllWayEqualCens", "1"}}, {{"PRICE", "55", "PRICE_OUT=55"}}},
+        {"equal prices from the sale price", {{"AllWayEqualCens", "1"}}, {{"PRICE_OUT", "66", "PRICE=66"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto &[k, v] : c.settings)
+            Setting(k, QString::fromLatin1(v));
+        doc.reset();
+        Doc().IDStorage = S1;
+        ASSERT_TRUE(Doc().NewInvoice());
+        Doc().TaThis.Append();
+        F("ID_GOODS")->SetAsLargeInt(G1);
+        for (const Step &s : c.steps) {
+            SCOPED_TRACE(QStringLiteral("%1 := %2").arg(QLatin1String(s.field), QString::fromUtf8(s.value)).toStdString());
+            F(s.field)->SetAsString(QString::fromUtf8(s.value));
+            for (const QString &e : QString::fromUtf8(s.expect).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                const QString name = e.section(QLatin1Char('='), 0, 0), want = e.section(QLatin1Char('='), 1);
+                Field *f = Doc().TaThis.FieldByName(name);
+                if (f->IsStringField())
+                    EXPECT_EQ(f->AsString(), want) << name.toStdString();
+                else
+                    EXPECT_NEAR(f->AsFloat(), want.toDouble(), 1e-9) << name.toStdString();
+            }
+        }
+        Doc().TaThis.Cancel();
+        for (const auto &[k, v] : c.settings)
+            Setting(k, QString());
+    }
+}
+
+TEST_F(incoming_Rows, RefusedQuantitiesLeaveTheRowAsItWas)
+{
+    Doc().IDStorage = S1;
+    ASSERT_TRUE(Doc().NewInvoice());
+    Doc().TaThis.Append();
+    F("QUANTITY_STRING")->SetAsString(QStringLiteral("12"));
+    EXPECT_THROW(F("QUANTITY_STRING")->SetAsString(QStringLiteral("1 5")), EConvertError);
+    EXPECT_EQ(F("QUANTITY")->AsLargeInt(), 12);
+    // The handler is free again: the next text is read.
+    F("QUANTITY_STRING")->SetAsString(QStringLiteral("5"));
+    EXPECT_EQ(F("QUANTITY")->AsLargeInt(), 5);
+    F("PLACE_CAP")->SetAsString(QStringLiteral("100000"));
+    EXPECT_THROW(F("QUANTITY_PLACES")->SetAsInteger(30000), EIntOverflow);
+    EXPECT_EQ(F("QUANTITY")->AsLargeInt(), 5);
+    EXPECT_EQ(F("QUANTITY_SCATTERED")->AsLargeInt(), 5);
+}
+
+TEST_F(incoming_Rows, CalculatedMarkupsAndPrices)
+{
+    Doc().IDStorage = S1;
+    ASSERT_TRUE(Doc().NewInvoice());
+    Doc().TaThis.Append();
+    F("ID_GOODS")->SetAsLargeInt(G1);
+    F("NDS")->SetAsInteger(10);
+    F("NDS_OUT")->SetAsInteger(10);
+    F("QUANTITY_STRING")->SetAsString(QStringLiteral("2"));
+    Doc().TaThis.Post();
+    EXPECT_DOUBLE_EQ(F("PERCENT")->AsFloat(), 100) << "no purchase price";
+    Doc().TaThis.Edit();
+    F("PRICE")->SetAsString(QStringLiteral("110"));
+    F("PRICE_OUT")->SetAsString(QStringLiteral("137,5"));
+    Doc().TaThis.Post();
+    EXPECT_DOUBLE_EQ(F("PERCENT")->AsFloat(), 25);
+    EXPECT_DOUBLE_EQ(F("PRICE_WITHOUT_NDS")->AsFloat(), 100);
+    EXPECT_DOUBLE_EQ(F("PRICE_OUT_WITHOUT_NDS")->AsFloat(), 125);
+    EXPECT_TRUE(F("PRICE_FIRST_WITH_NDS")->IsNull()) << "a zero result is empty";
+    EXPECT_EQ(F("RecNom")->AsInteger(), 1);
+}
+
+TEST_F(incoming_Rows, ASecondRowOnOneLotIsRefusedForAPurchaseOnly)
+{
+    Setting("NotDoubleKartInNakl", QStringLiteral("1"));
+    const qint64 inv = Invoice();
+    const qint64 lot = Lot(G1);
+    const qint64 first = Row(inv, G1, 4, 10, 10, lot);
+    for (const bool isReturn : {false, true}) {
+        SCOPED_TRACE(isReturn ? "return" : "purchase");
+        FPort->Clear();
+        doc.reset();
+        Doc().OpenInvoice(inv, 0);
+        ASSERT_TRUE(Doc().IsOpened()) << Doc().MSGResult.toStdString() << Alerts(mtError).join("\n").toStdString();
+        if (isReturn)
+            Doc().IDDocReason = R02;
+        Doc().TaThis.Append();
+        F("ID_GOODS")->SetAsLargeInt(G1);
+        F("ID_CARDS")->SetAsLargeInt(lot);
+        F("QUANTITY_STRING")->SetAsString(QStringLiteral("5"));
+        if (isReturn) {
+            EXPECT_EQ(F("QUANTITY")->AsLargeInt(), 5);
+            EXPECT_TRUE(Alerts(mtWarning).isEmpty());
+        } else {
+            EXPECT_TRUE(F("QUANTITY")->IsNull());
+            EXPECT_TRUE(F("QUANTITY_STRING")->IsNull());
+            const QStringList w = Alerts(mtWarning);
+            ASSERT_EQ(w.size(), 1);
+            EXPECT_TRUE(w[0].endsWith(QStringLiteral("|Номера карточек не уникальны!\r Карточки:   ") + QString::number(first)))
+                << w[0].toStdString();
+        }
+        Doc().TaThis.Cancel();
+    }
+}
+
+TEST_F(incoming_Rows, TotalsLabelsByRate)
+{
+    const qint64 inv = Invoice();
+    Row(inv, G1, 1, 110, 10);
+    Row(inv, G2, 2, 60, 20);
+    Row(inv, G1, 1, 33.33, -100);
+    Doc().OpenInvoice(inv, 0);
+    ASSERT_TRUE(Doc().IsOpened()) << Doc().MSGResult.toStdString() << Alerts(mtError).join("\n").toStdString();
+    ASSERT_EQ(Doc().TaThis.RecordCount(), 3);
+    EXPECT_TRUE(Alerts(mtError).isEmpty()) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
+    const InInvoiceTotals &t = Doc().Totals;
+    // 110 + 120 + 33.33; VAT 10 + 20 + 0.
+    EXPECT_EQ(t.LabSumma, QStringLiteral("263,33 ₽"));
+    EXPECT_EQ(t.LabSummaNDS, QStringLiteral("30,00 ₽"));
+    EXPECT_EQ(t.LabSummaTov, QStringLiteral("233,33 ₽"));
+    EXPECT_EQ(t.LabSummaKol, QStringLiteral("4"));
+    EXPECT_EQ(t.LabSentTypeInvoice, QStringLiteral("-"));
+    EXPECT_FALSE(t.PanelDivInvoiceVisible);
+}
+
+TEST_F(incoming_Rows, FourDecimalTotalsShowOnlyTheDigitsTheyNeed)
+{
+    Setting("SummaNaklad4Decimals", QStringLiteral("1"));
+    struct C
+    {
+        double price;
+        const char *want;
+    } cases[] = {{12.5, "12,50 ₽"}, {12.345, "12,345 ₽"}};
+    for (const C &c : cases) {
+        SCOPED_TRACE(c.want);
+        const qint64 inv = Invoice();
+        Row(inv, G1, 1, c.price, 10);
+        doc.reset();
+        Doc().OpenInvoice(inv, 0);
+        EXPECT_EQ(Doc().Totals.LabSumma, QString::fromUtf8(c.want));
+    }
+}
+
+TEST_F(incoming_Rows, MarksByAcceptanceType)
+{
+    const qint64 inv = Invoice();
+    const qint64 r = Row(inv, G1, 2, 10, 10);
+    Exec("insert into in_invoices_marks (id_in_invoices_rows, sgtin, sent_type) values (:r, 'A', 0)", {r});
+    Exec("insert into in_invoices_marks (id_in_invoices_rows, sgtin, sent_type) values (:r, 'B', null)", {r});
+    Doc().OpenInvoice(inv, 0);
+    ASSERT_TRUE(Doc().IsOpened()) << Doc().MSGResult.toStdString() << Alerts(mtError).join("\n").toStdString();
+    EXPECT_EQ(Doc().Totals.LabSentTypeInvoice, QStringLiteral("Прямой,Не указан"));
+    EXPECT_EQ(Doc().Totals.LabCntMarks, QStringLiteral("2"));
+    EXPECT_EQ(F("MARKS_COUNT")->AsInteger(), 2);
+    EXPECT_EQ(Doc().CDSMarks.RecordCount(), 2);
+}
+
+TEST_F(incoming_Rows, DeletingSelectedRowsTakesTheirMarksAndNothingElse)
+{
+    const qint64 inv = Invoice();
+    std::vector<qint64> ids;
+    for (int i = 1; i <= 5; ++i)
+        ids.push_back(Row(inv, G1, i, 10, 10));
+    Exec("insert into in_invoices_marks (id_in_invoices_rows, sgtin) values (:r, 'M2')", {ids[1]});
+    Exec("insert into in_invoices_marks (id_in_invoices_rows, sgtin) values (:r, 'M5')", {ids[4]});
+    auto primaryOf = [&](qint64 id) {
+        EXPECT_TRUE(Doc().TaThis.Locate(QStringLiteral("ID"), Variant(id)));
+        return F("IDPRIMARY")->AsLargeInt();
+    };
+    // Without the right nothing is asked or removed.
+    Doc().CheckPolicy = [](const QString &key) { return key != QLatin1String("OPER:IN_INVOICES:EDIT:BODY"); };
+    Doc().OpenInvoice(inv, 0);
+    Doc().SelectedRows = {primaryOf(ids[0])};
+    Doc().DelRecord();
+    EXPECT_EQ(Doc().TaThis.RecordCount(), 5);
+    EXPECT_TRUE(FPort->Records(UiRecord::Confirm).isEmpty());
+
+    Doc().CheckPolicy = nullptr;
+    Doc().SelectedRows = {primaryOf(ids[1]), primaryOf(ids[2]), primaryOf(ids[4])};
+    Doc().TaThis.Locate(QStringLiteral("ID"), Variant(ids[0]));
+    FPort->PushAnswer(1);
+    Doc().DelRecord();
+    ASSERT_EQ(FPort->Records(UiRecord::Confirm).size(), 1);
+    EXPECT_EQ(FPort->Records(UiRecord::Confirm)[0].Text, QStringLiteral("Удалить записи?"));
+    QList<qint64> left, gone;
+    for (Doc().TaThis.First(); !Doc().TaThis.Eof(); Doc().TaThis.Next())
+        left << F("ID")->AsLargeInt();
+    for (Doc().TaThisDEL.First(); !Doc().TaThisDEL.Eof(); Doc().TaThisDEL.Next())
+        gone << Doc().TaThisDEL.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    EXPECT_EQ(left, (QList<qint64>{ids[0], ids[3]}));
+    EXPECT_EQ(gone, (QList<qint64>{ids[1], ids[2], ids[4]}));
+    EXPECT_EQ(Doc().CDSMarks.RecordCount(), 0);
+    EXPECT_EQ(Doc().CDSMarksDel.RecordCount(), 2);
+    EXPECT_TRUE(Doc().DocIsChanged());
+    EXPECT_EQ(Doc().Totals.LabSummaKol, QStringLiteral("5"));
+}
