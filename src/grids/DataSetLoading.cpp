@@ -125,7 +125,7 @@ QStringList MakeImportFieldNames(const QStringList &texts, const QString &emptyN
 
 bool ReadTXT(MemDataSet *DestinationCDS, const QString &SourceFileName, const QString &Delimiter, bool FieldNames,
              const QString &MissStrings, ConversionTypes Conversion, bool NullF, int NullFNum, bool NoCSVAlgoritm,
-             int MissRows, const QString &MissRowsToString, const QString &StopField)
+             int MissRows, const QString &MissRowsToString, const QString &StopField, std::vector<int> *SourceLines)
 {
     const QString name = UnquoteString(SourceFileName);
     QFile f(name);
@@ -136,24 +136,24 @@ bool ReadTXT(MemDataSet *DestinationCDS, const QString &SourceFileName, const QS
     StringList lines;
     lines.SetText(WithMemoryError(QStringLiteral("Недостаточно памяти для чтения файла ") + name, [&] { return StreamToString(f); }));
     return ReadTXTList(DestinationCDS, lines, Delimiter, FieldNames, MissStrings, Conversion, NullF, NullFNum, NoCSVAlgoritm,
-                       MissRows, MissRowsToString, StopField);
+                       MissRows, MissRowsToString, StopField, SourceLines);
 }
 
 namespace {
 
 bool readTxtList(MemDataSet *DestinationCDS, const StringList &SourceData, const QString &Delimiter, bool FieldNames,
                  const QString &MissStrings, ConversionTypes Conversion, bool NullF, int NullFNum, bool NoCSVAlgoritm,
-                 int MissRows, const QString &MissRowsToString, const QString &StopField);
+                 int MissRows, const QString &MissRowsToString, const QString &StopField, std::vector<int> *SourceLines);
 
 } // namespace
 
 bool ReadTXTList(MemDataSet *DestinationCDS, const StringList &SourceData, const QString &Delimiter, bool FieldNames,
                  const QString &MissStrings, ConversionTypes Conversion, bool NullF, int NullFNum, bool NoCSVAlgoritm,
-                 int MissRows, const QString &MissRowsToString, const QString &StopField)
+                 int MissRows, const QString &MissRowsToString, const QString &StopField, std::vector<int> *SourceLines)
 {
     return WithMemoryError(QStringLiteral("Недостаточно памяти для загрузки текста из %1 строк").arg(SourceData.Count()), [&] {
         return readTxtList(DestinationCDS, SourceData, Delimiter, FieldNames, MissStrings, Conversion, NullF, NullFNum,
-                           NoCSVAlgoritm, MissRows, MissRowsToString, StopField);
+                           NoCSVAlgoritm, MissRows, MissRowsToString, StopField, SourceLines);
     });
 }
 
@@ -161,8 +161,10 @@ namespace {
 
 bool readTxtList(MemDataSet *DestinationCDS, const StringList &SourceData, const QString &Delimiter, bool FieldNames,
                  const QString &MissStrings, ConversionTypes Conversion, bool NullF, int NullFNum, bool NoCSVAlgoritm,
-                 int MissRows, const QString &MissRowsToString, const QString &StopField)
+                 int MissRows, const QString &MissRowsToString, const QString &StopField, std::vector<int> *SourceLines)
 {
+    if (SourceLines)
+        SourceLines->clear();
     QString delims = Delimiter;
     if (delims.size() >= 2 && delims.startsWith(QLatin1Char('#'))) {
         bool ok;
@@ -250,6 +252,8 @@ bool readTxtList(MemDataSet *DestinationCDS, const StringList &SourceData, const
             for (int k = 0; k < count; ++k)
                 if (!tokens[k].raw.isEmpty())
                     DestinationCDS->Fields(k)->SetAsString(tokens[k].value);
+            if (SourceLines)
+                SourceLines->push_back(i + 1);
         }
         DestinationCDS->Post();
     }

@@ -32,17 +32,17 @@ namespace {
 
 bool readXls(MemDataSet *DestinationCDS, const QString &SourceFileName, bool UseOLE, bool UseFirstRowAsFieldNames, int MissRows,
              const QString &MissRowsToString, const QString &StopField, bool ShowWait, TMyWait *WaitForm, bool CanStop,
-             TXLSFormatCells UseFormatCells, const QString &SheetName);
+             TXLSFormatCells UseFormatCells, const QString &SheetName, std::vector<int> *SourceLines);
 
 } // namespace
 
 bool ReadXLS(MemDataSet *DestinationCDS, const QString &SourceFileName, bool UseOLE, bool UseFirstRowAsFieldNames, int MissRows,
              bool, const QString &MissRowsToString, const QString &StopField, bool ShowWait, TMyWait *WaitForm, bool CanStop,
-             TXLSFormatCells UseFormatCells, const QString &SheetName)
+             TXLSFormatCells UseFormatCells, const QString &SheetName, std::vector<int> *SourceLines)
 {
     return WithMemoryError(QStringLiteral("Недостаточно памяти для загрузки книги ") + SourceFileName, [&] {
         return readXls(DestinationCDS, SourceFileName, UseOLE, UseFirstRowAsFieldNames, MissRows, MissRowsToString, StopField,
-                       ShowWait, WaitForm, CanStop, UseFormatCells, SheetName);
+                       ShowWait, WaitForm, CanStop, UseFormatCells, SheetName, SourceLines);
     });
 }
 
@@ -50,8 +50,10 @@ namespace {
 
 bool readXls(MemDataSet *DestinationCDS, const QString &SourceFileName, bool UseOLE, bool UseFirstRowAsFieldNames, int MissRows,
              const QString &MissRowsToString, const QString &StopField, bool ShowWait, TMyWait *WaitForm, bool CanStop,
-             TXLSFormatCells UseFormatCells, const QString &SheetName)
+             TXLSFormatCells UseFormatCells, const QString &SheetName, std::vector<int> *SourceLines)
 {
+    if (SourceLines)
+        SourceLines->clear();
     ScopedWait wait(ShowWait, WaitForm, QStringLiteral(" Идет анализ данных.."), false, CanStop);
     ControlsDisabler off(DestinationCDS);
     if (UseOLE)
@@ -150,6 +152,8 @@ bool readXls(MemDataSet *DestinationCDS, const QString &SourceFileName, bool Use
         if (stopCol >= 0 && cellText(sheet.Cell(r, stopCol), xfcFormat).trimmed().isEmpty())
             break;
         DestinationCDS->Append();
+        if (SourceLines)
+            SourceLines->push_back(r + 1);
         for (; at < cells.size() && cells[at].Row == r; ++at) {
             if (cells[at].Col >= lastCol)
                 continue;

@@ -4,6 +4,7 @@
 #include "MemDataSet.h"
 
 #include <QString>
+#include <vector>
 
 class TMyWait;
 
@@ -11,9 +12,11 @@ class TMyWait;
 enum TXLSFormatCells { xfcDefault, xfcNoFormat, xfcFormat };
 
 // True when reading ended normally, at the stop field or with nothing to read; false when Stop
-// was pressed in the wait window. Excel automation does not exist here: with UseOLE the file is
+// was pressed in the wait window. SourceLines, when given, receives for each record appended
+// the 1-based sheet row it came from. Excel automation does not exist here: with UseOLE the file is
 // read by the built-in reader and a warning says so.
 bool ReadXLS(MemDataSet *DestinationCDS, const QString &SourceFileName, bool UseOLE = false, bool UseFirstRowAsFieldNames = true,
              int MissRows = 0, bool UseOLDMethodForOLE = false, const QString &MissRowsToString = QString(),
              const QString &StopField = QString(), bool ShowWait = true, TMyWait *WaitForm = nullptr, bool CanStop = false,
-             TXLSFormatCells UseFormatCells = xfcDefault, const QString &SheetName = QString());
+             TXLSFormatCells UseFormatCells = xfcDefault, const QString &SheetName = QString(),
+             std::vector<int> *SourceLines = nullptr);
