@@ -33,6 +33,11 @@ using uib::TContextSpace;
 
 enum TSTIDTypes { stNone, stMain, stStorage };
 
+// Kinds of notification rows (NOTIFY_LOGS.NOTIFY_LOG_TYPE holds the ordinal).
+enum TNotifyLogTypes : int { atInformation, atError, atALERT, atAnnouncement, atOutput };
+
+class Field;
+
 struct TEnumParams
 {
     qint64 ID = 0;
@@ -331,6 +336,23 @@ public:
     QString GetGroupIDFromCODE(const QString &CODE_GOODS);
     bool IsGoodsInGroup(qint64 ID_GOODS, qint64 ID_GROUP);
     QString GetABCVAlue(double IncreasingCoeff, double Amount);
+
+    // ---- notifications, index statistics, packed data and marks (DMScriptSupport.cpp)
+    // One NOTIFY_LOGS row for every workstation (IDMessage 0, an empty Sender or Subject: Null).
+    // Never raises: a notification must not break the work that reports it.
+    void CreateNotify(const QString &Msg, const QString &Sender, TNotifyLogTypes NOtifyLogType,
+                      const QString &Subject, qint64 IDMessage);
+    // Recomputes the statistics of every user index under a wait window with Stop; the alert
+    // "Операция завершена" after the last one. AfterIndex (tests) runs after each index.
+    void CheckIndexStatistics(const std::function<void(TMyWait &)> &AfterIndex = {});
+    // The first member of the zip package in the field that matches the ";"-separated masks.
+    QByteArray LoadFileFromPackData(Field *PackField, const QString &Filemask);
+    // The same from the column PackFieldName of row ID of TableName (both checked as names).
+    QByteArray LoadFileFromPackData(const QString &TableName, const QString &PackFieldName,
+                                    const QString &Filemask, qint64 ID);
+    // Marking codes of an incoming-invoice row; whether a stock lot is subject to marking.
+    int HasMarks(qint64 ID_ROW);
+    bool IsMarking(qint64 ID_ROW);
 
 protected:
     void BeforeConnect(fb::Database *db) override;

@@ -1,11 +1,14 @@
 #include "ScriptModules.h"
 #include "AppIniFile.h"
 #include "AppParamStr.h"
+#include "DBMainScriptsUnit.h"
 #include "EngineDialogs.h"
 #include "EngineLibrary.h"
 #include "ExecuteCommand.h"
 #include "FBUserProgram.h"
+#include "FsFibRTTIAdv.h"
 #include "FsFuncUnit.h"
+#include "FsUibRTTIAdv.h"
 #include "LogFileUnit.h"
 #include "MyFastScript.h"
 #include "PriceScriptHost.h"
@@ -56,6 +59,9 @@ void RegisterScriptModules()
     RegisterTaxSummaryScriptModule();
     RegisterTcallmethodclassFS();
     RegisterUserProgramScriptModule();
+    RegisterFsFibRTTIAdvModule();
+    RegisterFsUibRTTIAdvModule();
+    RegisterDBMainScriptsModule();
 }
 
 void InitScripting()
