@@ -227,6 +227,35 @@ TEST_F(scripting_DBScripts, ObjectsBelongToTheScriptAndKeepTheirFamily)
     EXPECT_TRUE(Fail("begin ShowMessage(MainFibDatabase.PassWord); end.").contains(QStringLiteral("PassWord")));
 }
 
+TEST_F(scripting_DBScripts, AFailedRunRollsBackWhatTheScriptLeftActive)
+{
+    // The transaction is told to commit when it goes: only the failed run's rollback keeps the
+    // row out; after a normal end the transaction's own end action applies.
+    for (bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "unhandled error" : "normal end");
+        const QString code = fails ? QStringLiteral("R1") : QStringLiteral("R2");
+        host = std::make_unique<TMyFastScript>();
+        host->SetText("var tr: TUIBTransaction; q: TUIBQuery; T: Variant;\n"
+                      "begin\n"
+                      "  tr := DBCreateTransaction; T := tr;\n"
+                      "  q := DBCreateQuery1(nil, tr);\n"
+                      "  q.SQL.Text := 'insert into goods (code, name) values (''" + code + "'', ''x'')';\n"
+                      "  q.ExecSQL;\n" +
+                      QString(fails ? "  raise Exception.Create('boom');\n" : "") +
+                      "end.");
+        ASSERT_TRUE(host->Compile());
+        if (fails)
+            EXPECT_ANY_THROW(host->Execute());
+        else
+            host->Execute();
+        auto *tr = qobject_cast<fb::Transaction *>(fs::objectById(quint32(host->GetVariable(QStringLiteral("T")).toInt64())));
+        ASSERT_TRUE(tr && tr->Active());
+        tr->DefaultAction = fb::EndAction::Commit;
+        host.reset();
+        EXPECT_EQ(Value("select count(*) from goods where code = :c", {code}).toInt(), fails ? 0 : 1);
+    }
+}
+
 TEST_F(scripting_DBScripts, SettingsVariablesAreThoseOfTheHostsCreation)
 {
     dm->Ini()->Ini()->WriteString(QStringLiteral("common"), QStringLiteral("ScriptProbe"), QStringLiteral("42"));
