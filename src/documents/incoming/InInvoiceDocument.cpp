@@ -1728,7 +1728,9 @@ InInvoiceCaptionState InInvoiceDocument::SetCaption()
         s.BodyEnabled = policy(QLatin1String(kRightBody));
         s.GridReadOnly = !s.BodyEnabled;
         s.SaveEnabled = policy(QLatin1String(kRightEdit));
-        s.Caption += QStringLiteral(" от ") + FormatDateTime(QStringLiteral("dd/mm/yyyy"), DateDoc) + QStringLiteral(" № ") + NumberDoc.trimmed()
+        FormatSettings slash = GetFormatSettings();
+        slash.DateSeparator = QLatin1Char('/');
+        s.Caption += QStringLiteral(" от ") + FormatDateTime(QStringLiteral("dd/mm/yyyy"), DateDoc, slash) + QStringLiteral(" № ") + NumberDoc.trimmed()
                      + QStringLiteral(" Склад: ") + storageName;
     } else {
         s.StorageEnabled = !GetAppIniFile()->UseOnlyCurrentStorage();

@@ -1,0 +1,335 @@
+#include "InInvoiceUnit.h"
+
+#include "DM.h"
+#include "DataSource.h"
+#include "FBUserProgram.h"
+#include "Formatting.h"
+#include "KnownForms.h"
+#include "UibHelpers.h"
+#include "zvConfirmUnit.h"
+#include "zvControls.h"
+#include "zvDBGridControl.h"
+#include "zvShowHintUnit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The rights keys of the incoming invoice: key, caption, description (empty: the caption).
+const char *const kPolicies[][3] = {
+    {"OPER:IN_INVOICES", "Приходная накладная", "Доступ к приходным накладным"},
+    {"OPER:IN_INVOICES:EDIT", "Редактирование", "Доступ к редактированию приходных накладных"},
+    {"OPER:IN_INVOICES:EDIT:JOIN", "Слияние накладных", "Доступ к слиянию приходных накладных"},
+    {"OPER:IN_INVOICES:EDIT:OLD_DATE", "Редактирование", "Доступ к редактированию приходных накладных задним числом"},
+    {"OPER:IN_INVOICES:EDIT:HEADER", "Редактирование шапки документа", "Доступ к редактированию шапки приходной накладной"},
+    {"OPER:IN_INVOICES:EDIT:BODY", "Редактирование состава документа", "Доступ к редактированию состава приходной накладной"},
+    {"OPER:IN_INVOICES:EDIT:BODY:NEWPRICE", "Cмена отпускных цен в других карточках по коду",
+     "Доступ к прямому изменению отпускных цен в других карточках по коду без переоценки"},
+    {"OPER:IN_INVOICES:EDIT:BODY:OUTJOURNAL", "Журнал продаж по данному контрагенту",
+     "Доступ к кнопке \"Журнал продаж по данному контрагенту\""},
+    {"OPER:IN_INVOICES:EDIT:BODY:DIVIDEINVOICE", "Дробление накладной по основанию прихода",
+     "Доступ к процедуре дробления накладной по основанию прихода"},
+    {"OPER:IN_INVOICES:EDIT:BODY:PRICE_IMPORTED",
+     "Изменение поля \"Цена\" для накладных, сгенерированных из реестра импортируемых документов", ""},
+    {"OPER:IN_INVOICES:EDIT:BODY:PRICE_FIRST_IMPORTED",
+     "Изменение поля \"Цена производителя\" для накладных, сгенерированных из реестра импортируемых документов", ""},
+    {"OPER:IN_INVOICES:EDIT:BODY:BARCODES", "Редактирование назначенных штрихкодов", "Доступ к редактированию штрихкодов"},
+    {"OPER:IN_INVOICES:EDIT:BODY:MANUAL_MARKS_FOR_TZ", "Ручное введение марок в накладные с основанием, используемым в чеках ТЗ",
+     "Ручное введение марок в накладные с основанием, используемым в чеках ТЗ"},
+    {"OPER:IN_INVOICES:PRINT", "Печать", "Доступ к печати документов из накладной"},
+    {"OPER:IN_INVOICES:PRINT:INVOICE", "Печать накладной", "Доступ к печати документа \"Накладная\""},
+    {"OPER:IN_INVOICES:PRINT:FACTURA", "Печать счет-фактур", "Доступ к печати документа \"Счет-фактура\""},
+    {"OPER:IN_INVOICES:PRINT:PROTOCOL", "Печать протокола", "Доступ к печати документа \"Протокол согласования цен\""},
+    {"OPER:IN_INVOICES:PRINT:REGISTRY", "Печать реестров цен", "Доступ к печати документа \"Реестр цен\""},
+    {"OPER:IN_INVOICES:PRINT:REGISTRY1", "Печать протокола согласования цен", "Доступ к печати документа \"Протокол согласования цен\""},
+    {"OPER:IN_INVOICES:PRINT:SHET", "Печать счета на оплату", "Доступ к печати документа \"Счет на оплату\""},
+    {"OPER:IN_INVOICES:PRINT:PRIL", "Печать приложений", "Доступ к печати документа \"Приложение\""},
+    {"OPER:IN_INVOICES:PRINT:PAY_CHECK", "Печать товарных чеков", "Доступ к печати документа \"Товарный чек\""},
+    {"OPER:IN_INVOICES:PRINT:PRINTPACKET", "Пакетная печать", "Доступ к пакетной печати документов из накладной"},
+    {"OPER:IN_INVOICES:PRINT:PRINTPACKET:EDIT", "Редактирование наборов",
+     "Доступ к редактированию наборов пакетной печати документов из накладной"},
+    {"OPER:IN_INVOICES:CLONECARDS", "Меню работы с повторами серий", "Доступ к кнопке и меню работы с повторами серий"},
+    {"OPER:IN_INVOICES:IMPORT", "Меню импорта приходных накладных", "Доступ к кнопке и меню импорта приходных накладных"},
+};
+
+// The grid's columns: field and title.
+const char *const kColumns[][2] = {
+    {"RecNom", "№"}, {"CODE_GOODS", "Код"}, {"NAME", "Наименование"}, {"QUANTITY_STRING", "Количество единиц"},
+    {"PLACE_CAP", "В упаковке"}, {"QUANTITY_PLACES", "Мест"}, {"QUANTITY_SCATTERED_STRING", "Россыпь"},
+    {"PRICE", "Цена"}, {"NDS", "НДС"}, {"SUMMARY", "Сумма"}, {"SUMMARY_NDS", "Сумма НДС"}, {"PRICE_OUT", "Цена розн."},
+    {"NDS_OUT", "НДС розн."}, {"SUMMARY_OUT", "Сумма розн."}, {"PERCENT", "Наценка, %"}, {"BALANCE_STRING", "Остаток"},
+};
+
+const char *const kTotalLabels[] = {"LabSummaKol", "LabSummaUpa", "LabSumma", "LabSummaNDS", "LabSummaTov",
+                                    "LabSummaOut", "LabSummaTovOut", "LabSummaNacen", "LabSummaNacenPerc"};
+
+} // namespace
+
+TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("InInvoiceForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Приходная накладная"));
+    FDoc = std::make_unique<InInvoiceDocument>(::DM(), this);
+    FDoc->CanEditInvoiceBody = UserProgram()->CheckPolicy(QStringLiteral("OPER:IN_INVOICES:EDIT:BODY"));
+
+    auto *layout = new QVBoxLayout(this);
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("ToolBarMain"));
+    ActionNew = bar->addAction(QStringLiteral("Новая"));
+    ActionNew->setObjectName(QStringLiteral("ActionNew"));
+    ActionNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
+    connect(ActionNew, &QAction::triggered, this, [this] { newInvoice(); });
+    ActionSave = bar->addAction(QStringLiteral("Сохранить"));
+    ActionSave->setObjectName(QStringLiteral("ActionSave"));
+    ActionSave->setShortcut(QKeySequence(Qt::Key_F3));
+    ActionSave->setVisible(false);   // the save comes with the saving of documents
+    ActionCheckQNT = bar->addAction(QStringLiteral("Сверка"));
+    ActionCheckQNT->setObjectName(QStringLiteral("ActionCheckQNT"));
+    ActionCheckQNT->setCheckable(true);
+    connect(ActionCheckQNT, &QAction::toggled, this, [this](bool on) {
+        FDoc->CheckMode = on;
+        SetCaption();
+    });
+    BtnAutoPeresOstat = new QToolButton(bar);
+    BtnAutoPeresOstat->setObjectName(QStringLiteral("BtnAutoPeresOstat"));
+    BtnAutoPeresOstat->setText(QStringLiteral("Σ"));
+    BtnAutoPeresOstat->setCheckable(true);
+    BtnAutoPeresOstat->setChecked(true);
+    BtnAutoPeresOstat->setToolTip(QStringLiteral("Включить/выключить автоматический \r\nпересчет сумм в накладной. \r\nЭто дает возможность избежать замедления при работе с \r\nбольшими документами."));
+    connect(BtnAutoPeresOstat, &QToolButton::toggled, this, [this](bool on) { SetAutoShowSumma(on); });
+    bar->addWidget(BtnAutoPeresOstat);
+    auto *btnClose = new QToolButton(bar);
+    btnClose->setObjectName(QStringLiteral("BtnClose"));
+    btnClose->setText(QStringLiteral("Закрыть"));
+    connect(btnClose, &QToolButton::clicked, this, [this] {
+        if (FDoc->CloseInvoice(false))
+            SetCaption();
+    });
+    bar->addWidget(btnClose);
+    layout->addWidget(bar);
+
+    auto *header = new QGridLayout;
+    auto edit = [&](QLineEdit *&e, const char *name, const char *caption, int row, int col) {
+        e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        e->setReadOnly(true);
+        auto *l = new QLabel(QString::fromUtf8(caption), this);
+        header->addWidget(l, row, col * 2);
+        header->addWidget(e, row, col * 2 + 1);
+    };
+    edit(EditNumberDoc, "EditNumberDoc", "№: ", 0, 0);
+    EditNumberDoc->setReadOnly(false);
+    edit(EditDateDoc, "EditDateDoc", "Дата:", 0, 1);
+    auto *btnAddDay = new QToolButton(this);
+    btnAddDay->setObjectName(QStringLiteral("BtnAddDAy"));
+    btnAddDay->setText(QStringLiteral("+1"));
+    connect(btnAddDay, &QToolButton::clicked, this, [this] {
+        if (FDoc->IsOpened()) {
+            FDoc->DateDoc += 1;
+            FDoc->SetDocIsChanged(true);
+            headerToControls();
+            SetCaption();
+        }
+    });
+    header->addWidget(btnAddDay, 0, 4);
+    edit(EditOrg, "EditOrg", "От Кого: ", 1, 0);
+    edit(EditStorage, "EditStorage", "Кому: ", 1, 1);
+    edit(EditDocReason, "EditDocReason", "Основание: ", 2, 0);
+    CheckShipping = new QCheckBox(QStringLiteral("Отгрузка: "), this);
+    CheckShipping->setObjectName(QStringLiteral("CheckShipping"));
+    header->addWidget(CheckShipping, 2, 2);
+    LabContracts = new QLabel(this);
+    LabContracts->setObjectName(QStringLiteral("EditContracts"));
+    header->addWidget(new QLabel(QStringLiteral("Договор:"), this), 3, 0);
+    header->addWidget(LabContracts, 3, 1);
+    LabUserName = new QLabel(this);
+    LabUserName->setObjectName(QStringLiteral("LabUserName"));
+    header->addWidget(LabUserName, 3, 3);
+    LabWaybillInfoNum = new QLabel(QStringLiteral("-"), this);
+    LabWaybillInfoNum->setObjectName(QStringLiteral("LabWaybillInfoNum"));
+    LabWayBillInfoDT = new QLabel(QStringLiteral("-"), this);
+    LabWayBillInfoDT->setObjectName(QStringLiteral("LabWayBillInfoDT"));
+    header->addWidget(LabWaybillInfoNum, 3, 4);
+    header->addWidget(LabWayBillInfoDT, 3, 5);
+    layout->addLayout(header);
+
+    FSource = new DataSource(this, &FDoc->TaThis);
+    FGrid = new TzvDBGrid(this);
+    FGrid->setObjectName(QStringLiteral("Grid"));
+    for (const auto &c : kColumns) {
+        TzvColumn *col = FGrid->Columns().Add();
+        col->SetFieldName(QLatin1String(c[0]));
+        col->SetTitleCaption(QString::fromUtf8(c[1]));
+    }
+    FGrid->SetDataSource(FSource);
+    layout->addWidget(FGrid, 1);
+
+    auto *totals = new QHBoxLayout;
+    for (const char *name : kTotalLabels) {
+        auto *l = new QLabel(this);
+        l->setObjectName(QLatin1String(name));
+        FTotals[QLatin1String(name)] = l;
+        totals->addWidget(l);
+    }
+    layout->addLayout(totals);
+
+    FDoc->OnChanged = [this] {
+        if (LabUserName)
+            LabUserName->setStyleSheet(!FDoc->IsOpened() ? QString()
+                                       : FDoc->DocIsChanged() ? QStringLiteral("color: red") : QStringLiteral("color: navy"));
+    };
+    if (!UserProgram()->CheckPolicy(QStringLiteral("OPER:IN_INVOICES"))) {
+        FCanOpen = false;
+        CreateHintW(QStringLiteral("Запрещена операция для данной группы пользователей"));
+    }
+    SetCaption();
+    AdjustFormStyleToInterface(this);
+}
+
+TInInvoiceForm::~TInInvoiceForm()
+{
+    try {
+        FDoc->CloseInvoice(true);
+    } catch (...) {
+    }
+}
+
+void TInInvoiceForm::headerToControls()
+{
+    EditNumberDoc->setText(FDoc->NumberDoc);
+    EditDateDoc->setText(FDoc->DateDoc != 0 ? DateToStr(FDoc->DateDoc) : QString());
+    auto name = [&](qint64 id, const char *table) {
+        if (!id)
+            return QString();
+        const Variant v = uib::UIBQueryValueDB(QStringLiteral("select name from ") + QLatin1String(table) + QStringLiteral(" where id = :id"),
+                                               {id}, FDoc->DB());
+        return v.isNullOrEmpty() ? QStringLiteral("( Не найдено! )") : v.toString();
+    };
+    EditOrg->setText(name(FDoc->IDOrg, "orgs"));
+    EditStorage->setText(name(FDoc->IDStorage, "orgs"));
+    EditDocReason->setText(name(FDoc->IDDocReason, "doc_reasons"));
+    CheckShipping->setChecked(FDoc->CheckShipping);
+    LabContracts->setText(FDoc->ContractText);
+    LabUserName->setText(FDoc->LabUserName);
+}
+
+void TInInvoiceForm::SetCaption()
+{
+    const InInvoiceCaptionState s = FDoc->SetCaption();
+    setWindowTitle(s.Caption);
+    headerToControls();
+    const bool open = s.DocumentOpen;
+    for (QWidget *w : {static_cast<QWidget *>(EditDateDoc), static_cast<QWidget *>(EditNumberDoc)})
+        w->setEnabled(!open || s.HeaderEnabled);
+    EditOrg->setEnabled(open && s.ReasonOrgEnabled);
+    EditDocReason->setEnabled(open && s.ReasonOrgEnabled);
+    EditStorage->setEnabled(s.StorageEnabled);
+    CheckShipping->setEnabled(open);
+    FGrid->SetReadOnly(s.GridReadOnly);
+    ActionNew->setEnabled(FCanOpen);
+    ActionCheckQNT->setEnabled(open);
+    LabWaybillInfoNum->setText(s.LabWaybillInfoNum);
+    LabWayBillInfoDT->setText(s.LabWayBillInfoDT);
+    if (FCanOpen)
+        ActionNew->setEnabled(true);
+    ShowSummary();
+}
+
+void TInInvoiceForm::ShowSummary()
+{
+    const InInvoiceTotals &t = FDoc->Totals;
+    const std::pair<const char *, QString> values[] = {
+        {"LabSummaKol", t.LabSummaKol}, {"LabSummaUpa", t.LabSummaUpa}, {"LabSumma", t.LabSumma},
+        {"LabSummaNDS", t.LabSummaNDS}, {"LabSummaTov", t.LabSummaTov}, {"LabSummaOut", t.LabSummaOut},
+        {"LabSummaTovOut", t.LabSummaTovOut}, {"LabSummaNacen", t.LabSummaNacen}, {"LabSummaNacenPerc", t.LabSummaNacenPerc}};
+    for (const auto &[name, value] : values)
+        FTotals[QLatin1String(name)]->setText(FDoc->IsOpened() ? value : QString());
+}
+
+void TInInvoiceForm::newInvoice()
+{
+    if (!ActionNew->isEnabled())
+        return;
+    FDoc->NewInvoice();
+    SetCaption();
+}
+
+void TInInvoiceForm::SetAutoShowSumma(bool Value)
+{
+    FDoc->SetAutoShowSumma(Value);
+    if (BtnAutoPeresOstat->isChecked() != Value)
+        BtnAutoPeresOstat->setChecked(Value);
+    ShowSummary();
+}
+
+void TInInvoiceForm::SetID(qint64 Value)
+{
+    if (!FCanOpen)
+        return;
+    FDoc->SetActiveID(Value);
+    SetCaption();
+}
+
+void TInInvoiceForm::Open(qint64 ID, qint64 IDRow)
+{
+    if (!FCanOpen)
+        return;
+    if (!FDoc->CloseInvoice(false))
+        return;
+    FDoc->OpenInvoice(ID, IDRow);
+    SetCaption();
+}
+
+void TInInvoiceForm::SetNumberDoc(int Value)
+{
+    FDoc->SetNumberDoc(Value);
+    headerToControls();
+}
+
+void TInInvoiceForm::SetDateDoc(DateTime Value)
+{
+    FDoc->DateDoc = Value;
+    headerToControls();
+}
+
+void TInInvoiceForm::SetIDStorage(qint64 Value)
+{
+    FDoc->IDStorage = Value;
+    FDoc->StorageChanged();
+    headerToControls();
+}
+
+void TInInvoiceForm::closeEvent(QCloseEvent *event)
+{
+    if (ActionCheckQNT->isEnabled() && ActionCheckQNT->isChecked()) {
+        CreateHintE(QStringLiteral("Вы находитесь в режиме сверки количества и штрихкодов. Выйдите из режима сверки и закройте окно накладной"),
+                    QStringLiteral("Сохранение невозможно"), 5);
+        event->ignore();
+        return;
+    }
+    if (!FDoc->CloseInvoice(false)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void RegisterInInvoiceUnit()
+{
+    RegisterKnownForm<TInInvoiceForm>();
+    for (const auto &p : kPolicies) {
+        const QString caption = QString::fromUtf8(p[1]);
+        const QString hint = QString::fromUtf8(p[2]);
+        RegisterPolicy(QString::fromUtf8(p[0]), caption, hint.isEmpty() ? caption : hint, true, true, 0);
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The incoming invoice window: header edits, the rows grid and the totals under it over an
+// InInvoiceDocument. Other windows reach it through the capability interfaces; it sits in the
+// MDI area and is freed when closed.
+#include "InInvoiceDocument.h"
+#include "InterfaceAutoShowSummaUnit.h"
+#include "InterfaceDateDocUnit.h"
+#include "InterfaceFindRecordUnit.h"
+#include "InterfaceIDOrgUnit.h"
+#include "InterfaceIDStorageUnit.h"
+#include "InterfaceIDUnit.h"
+#include "InterfaceNumberDocUnit.h"
+#include "InterfaceOpenUnit.h"
+
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QCheckBox;
+class QToolButton;
+class TzvDBGrid;
+class DataSource;
+
+class TInInvoiceForm : public QWidget,
+                       public IInterfaceAutoShowSumma,
+                       public IInterfaceID,
+                       public IInterfaceNumberDoc,
+                       public IInterfaceDateDoc,
+                       public IInterfaceOpen,
+                       public IInterfaceIDOrg,
+                       public IInterfaceIDStorage,
+                       public IInterfaceFindRecord
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TInInvoiceForm(QWidget *parent = nullptr);
+    ~TInInvoiceForm() override;
+
+    InInvoiceDocument &Document() { return *FDoc; }
+
+    // Applies the document's caption and enabled states to the controls.
+    void SetCaption();
+    void ShowSummary();
+
+    // capability interfaces
+    void SetAutoShowSumma(bool Value) override;
+    bool GetAutoShowSumma() override { return FDoc->AutoShowSumma(); }
+    void SetID(qint64 Value) override;
+    qint64 GetID() override { return FDoc->ActiveID(); }
+    void SetNumberDoc(int Value) override;
+    int GetNumberDoc() override { return FDoc->GetNumberDoc(); }
+    void SetDateDoc(DateTime Value) override;
+    DateTime GetDateDoc() override { return FDoc->DateDoc; }
+    void Open(qint64 ID, qint64 IDRow) override;
+    bool IsOpened() override { return FDoc->IsOpened(); }
+    bool IsOpening() override { return FDoc->IsOpening(); }
+    void SetIDORG(qint64 Value) override { FDoc->IDOrg = Value; }
+    qint64 GetIDORG() override { return FDoc->IDOrg; }
+    void SetIDStorage(qint64 Value) override;
+    qint64 GetIDStorage() override { return FDoc->IDStorage; }
+    bool FindRecord(const QString &FName, const QString &FValue) override { return FDoc->FindRecord(FName, FValue); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    std::unique_ptr<InInvoiceDocument> FDoc;
+    DataSource *FSource = nullptr;
+    TzvDBGrid *FGrid = nullptr;
+    QAction *ActionNew = nullptr, *ActionSave = nullptr, *ActionCheckQNT = nullptr;
+    QToolButton *BtnAutoPeresOstat = nullptr;
+    QLineEdit *EditNumberDoc = nullptr, *EditDateDoc = nullptr, *EditStorage = nullptr, *EditOrg = nullptr,
+              *EditDocReason = nullptr;
+    QCheckBox *CheckShipping = nullptr;
+    QLabel *LabUserName = nullptr, *LabWaybillInfoNum = nullptr, *LabWayBillInfoDT = nullptr, *LabContracts = nullptr;
+    std::map<QString, QLabel *> FTotals;
+    bool FCanOpen = true;
+
+    void newInvoice();
+    void headerToControls();
+};
+
+// Registers the window class and the rights keys of the incoming invoice.
+void RegisterInInvoiceUnit();

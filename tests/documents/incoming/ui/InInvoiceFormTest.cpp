@@ -1,0 +1,65 @@
+// The incoming invoice window: reached by class name and through its interfaces, WaitOpen,
+// the close refusal in check mode, and a picture of a saved invoice for a person to look at.
+#include "../InInvoiceFixture.h"
+
+#include "DocInterfaces.h"
+#include "InInvoiceUnit.h"
+#include "KnownForms.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+
+using incoming_Form = InInvoiceTest;
+
+TEST_F(incoming_Form, OpenedByClassNameAndInterfaces)
+{
+    RegisterInInvoiceUnit();
+    const qint64 inv = Invoice();
+    Row(inv, G1, 3, 10, 10);
+    QPointer<QWidget> form = CreateKnownForm(QStringLiteral("TInInvoiceForm"));
+    ASSERT_TRUE(form);
+    IInterfaceID *id = GetInterfaceID(form);
+    ASSERT_NE(id, nullptr);
+    id->SetID(inv);
+    EXPECT_EQ(id->GetID(), inv);
+    EXPECT_TRUE(WaitOpen(form));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Приходная накладная:  от 10/03/2024 № 7 Склад: Склад 1"));
+    EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("LabSummaKol"))->text(), QStringLiteral("3"));
+    id->SetID(0);
+    EXPECT_FALSE(GetIInterfaceOpen(form)->IsOpened());
+    EXPECT_EQ(GetInterfaceDateInterval(form), nullptr);
+
+    QWidget plain;
+    EXPECT_THROW(WaitOpen(&plain), Exception);
+
+    // In check mode the window stays.
+    id->SetID(inv);
+    form->findChild<QAction *>(QStringLiteral("ActionCheckQNT"))->setChecked(true);
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(Alerts(mtError).last().endsWith(
+        QStringLiteral("|Вы находитесь в режиме сверки количества и штрихкодов. Выйдите из режима сверки и закройте окно накладной")));
+    form->findChild<QAction *>(QStringLiteral("ActionCheckQNT"))->setChecked(false);
+    EXPECT_TRUE(form->close());
+    ClearKnownForms();
+}
+
+TEST_F(incoming_Form, PictureOfASavedInvoice)
+{
+    const qint64 inv = Invoice();
+    const int rates[] = {10, 20, -100};
+    for (int i = 0; i < 12; ++i) {
+        const qint64 r = Row(inv, i % 2 ? G2 : G1, 5 + i * 3, 10.5 + i, rates[i % 3]);
+        Exec("update in_invoices_rows set place_cap = 4, price_out = price * 1.25, nds_out = nds where id = :r", {r});
+    }
+    auto *form = new TInInvoiceForm;
+    form->resize(1200, 520);
+    form->Open(inv, 0);
+    ASSERT_TRUE(form->IsOpened());
+    form->show();
+    const QString file = QDir(QStringLiteral(VEX_BINARY_DIR)).filePath(QStringLiteral("in_invoice_window.png"));
+    EXPECT_TRUE(form->grab().save(file));
+    form->Document().NoDialog = true;
+    form->close();
+}
