@@ -4,6 +4,7 @@
 #include "EngineForms.h"
 #include "GlobalExceptReport.h"
 #include "GlobalExceptUnit.h"
+#include "InInvoiceUnit.h"
 #include "MainVexlagerUnit.h"
 #include "RegisterCore.h"
 #include "RegisterData.h"
@@ -36,6 +37,7 @@ int main(int argc, char **argv)
     RegisterPrinting();
     RegisterReferences();
     RegisterOrgsBooks();
+    RegisterInInvoiceUnit();
     RegisterMarkingClient();
 
     auto dm = std::make_unique<TDM>();
