@@ -109,6 +109,10 @@ TEST_F(core_Numbering, NextNumberFromTheCounterOrTheDocumentsOfThePeriod)
 {
     TMyDBIniFile ini(db());
     ini.SetRefrNakladNomer(rnMonth);
+    // Documents name a real storage and reason.
+    exec(QStringLiteral("insert into orgs (id, name, is_storage) values (5, 'Склад 5', 1)"));
+    exec(QStringLiteral("insert into orgs (id, name, is_storage) values (6, 'Склад 6', 1)"));
+    exec(QStringLiteral("insert into doc_reasons (id, name) values (1, 'Продажа')"));
     exec(QStringLiteral("insert into out_invoices (number_doc, date_doc, id_storage, id_doc_reasons) values (7, '2024-03-02', 5, 1)"));
     exec(QStringLiteral("insert into out_invoices (number_doc, date_doc, id_storage, id_doc_reasons) values (50, '2024-03-02', 6, 1)"));
     exec(QStringLiteral("insert into out_invoices (number_doc, date_doc, id_storage, id_doc_reasons) values (60, '2024-02-02', 5, 1)"));
