@@ -1,0 +1,120 @@
+// Filling a row from its lot, its goods and the registers: the first receipt of a lot, the
+// rejected-series entry keyed by its lot, storage attributes over storage-less ones, the
+// additional purchase prices, and the supplier fields refreshed over all rows.
+#include "InInvoiceFixture.h"
+
+using incoming_Fill = InInvoiceTest;
+
+TEST_F(incoming_Fill, ARowFromALotTakesItsFirstReceipt)
+{
+    const qint64 first = Id("insert into in_invoices (number_doc, date_doc, id_storage, id_orgs, id_doc_reasons) "
+                            "values (5, :d, :s, :o, :r) returning id",
+                            {Variant::fromDateTime(dt::EncodeDate(2024, 2, 1)), S1, P1, R01});
+    const qint64 lot = Lot(G1), lot2 = Lot(G1);
+    const qint64 receipt = Row(first, G1, 8, 12, 10, lot);
+    Exec("update cards set id_in_invoices_rows = :r, seria = 'S-1' where id = :l", {receipt, lot});
+    Exec("insert into cards_prices_in (id_cards, price) values (:l, 12.5)", {lot});
+    Exec("insert into cards_prices_in (id_cards, price) values (:l, 13)", {lot});
+    const qint64 letter = Id("insert into bad_s_letters (name) values ('Письмо') returning id");
+    const qint64 series = Id("insert into bad_series (id_bad_s_letters, seria, name) values (:l, 'S-1', 'Брак') returning id", {letter});
+    const qint64 entry = Id("insert into cards_bs (id_cards, id_bad_series, bs_type, bs_typename) values (:c, :s, 2, 'Забраковано') returning id",
+                            {lot, series});
+    // An entry whose own ID is the other lot's ID must not reach that lot.
+    Exec("insert into cards_bs (id, id_cards, id_bad_series, bs_type) values (:i, :c, :s, 3)", {lot2, lot, series});
+    const qint64 receipt2 = Row(first, G1, 1, 1, 10, lot2);
+    Exec("update cards set id_in_invoices_rows = :r where id = :l", {receipt2, lot2});
+
+    const qint64 transfer = Invoice(9);
+    Doc().OpenInvoice(transfer, 0);
+    ASSERT_TRUE(Doc().IsOpened()) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
+    for (const qint64 source : {receipt, receipt2}) {
+        SCOPED_TRACE(source);
+        Doc().TaThis.Append();
+        F("ID")->SetAsLargeInt(source);
+        F("ID_CARDS")->SetAsLargeInt(source == receipt ? lot : lot2);
+        Doc().SetRecord();
+        if (source == receipt) {
+            EXPECT_DOUBLE_EQ(F("PRICE_SUP")->AsFloat(), 12);
+            EXPECT_EQ(F("NDS_SUP")->AsInteger(), 10);
+            EXPECT_EQ(F("DATE_DOC_SUP")->AsDateTime(), dt::EncodeDate(2024, 2, 1));
+            EXPECT_EQ(F("NUMBER_DOC_SUP")->AsInteger(), 5);
+            EXPECT_EQ(F("NAME_ORGS_SUP")->AsString(), QStringLiteral("Поставщик 1"));
+            EXPECT_EQ(F("QUANTITY_SUP")->AsLargeInt(), 8);
+            EXPECT_EQ(F("CODE_DOC_REASONS_SUP")->AsString(), QStringLiteral("01"));
+            EXPECT_EQ(F("SERIA")->AsString(), QStringLiteral("S-1"));
+            EXPECT_EQ(F("ID_BS")->AsLargeInt(), series);
+            EXPECT_EQ(F("type_bs")->AsInteger(), 2);
+            // Two decimals at least, in the workstation's number format.
+            EXPECT_EQ(F("AdvPricesIn")->AsString(), QStringLiteral("12,50;13,00"));
+        } else {
+            EXPECT_TRUE(F("ID_BS")->IsNull()) << "entry " << entry;
+            EXPECT_TRUE(F("type_bs")->IsNull());
+        }
+        EXPECT_EQ(F("CODE_GOODS")->AsString(), QStringLiteral("G1"));
+        Doc().TaThis.Cancel();
+    }
+}
+
+TEST_F(incoming_Fill, StorageAttributesWinOverStoragelessOnes)
+{
+    Exec("insert into goods_attributes (id_goods, id_storage, max_price, box) values (:g, :s, 50, 'A1')", {G1, S1});
+    Exec("update or insert into goods_attributes (id_goods, id_storage, max_price, box) values (:g, null, 40, 'B2') "
+         "matching (id_goods, id_storage)", {G1});
+    Exec("update or insert into goods_attributes (id_goods, id_storage, max_price) values (:g, null, 30) "
+         "matching (id_goods, id_storage)", {G2});
+    Doc().IDStorage = S1;
+    ASSERT_TRUE(Doc().NewInvoice());
+    struct C
+    {
+        qint64 goods;
+        double max;
+        const char *box;
+    } cases[] = {{G1, 50, "A1"}, {G2, 30, ""}};
+    for (const C &c : cases) {
+        SCOPED_TRACE(c.goods);
+        Doc().TaThis.Append();
+        F("ID_GOODS")->SetAsLargeInt(c.goods);
+        Doc().SetRecord();
+        EXPECT_DOUBLE_EQ(F("GOODS_MAX_PRICE")->AsFloat(), c.max);
+        EXPECT_EQ(F("BOX")->AsString(), QString::fromLatin1(c.box));
+        EXPECT_EQ(F("GOODS_DNMR")->AsInteger(), c.goods == G2 ? 10 : 1);
+        Doc().TaThis.Cancel();
+    }
+}
+
+TEST_F(incoming_Fill, SupplierFieldsFollowTheHeaderExceptAFirstReceipt)
+{
+    const qint64 inv = Invoice();
+    const qint64 lot = Lot(G1);
+    const qint64 saved = Row(inv, G1, 2, 10, 10, lot);
+    Exec("update cards set id_in_invoices_rows = :r where id = :l", {saved, lot});
+    Doc().OpenInvoice(inv, 0);
+    ASSERT_TRUE(Doc().IsOpened());
+    Doc().TaThis.Append();
+    F("ID_GOODS")->SetAsLargeInt(G2);
+    F("PRICE")->SetAsString(QStringLiteral("7"));
+    Doc().TaThis.Post();
+    const qint64 p2 = Id("insert into orgs (name) values ('Поставщик 2') returning id");
+    Doc().IDOrg = p2;
+    Doc().NameOrg = QStringLiteral("Поставщик 2");
+    Doc().SetRecordF(true);
+    ASSERT_TRUE(Doc().FindRecord(QStringLiteral("ID_GOODS"), QString::number(G2)));
+    EXPECT_EQ(F("ID_ORGS_SUP")->AsLargeInt(), p2);
+    EXPECT_EQ(F("NAME_ORGS_SUP")->AsString(), QStringLiteral("Поставщик 2"));
+    EXPECT_DOUBLE_EQ(F("PRICE_SUP")->AsFloat(), 7);
+    ASSERT_TRUE(Doc().FindRecord(QStringLiteral("ID"), QString::number(saved)));
+    EXPECT_EQ(F("ID_SUP")->AsLargeInt(), saved);
+    EXPECT_EQ(F("ID_ORGS_SUP")->AsLargeInt(), P1) << "the saved row is its lot's first receipt";
+}
+
+TEST_F(incoming_Fill, TheRejectedSeriesSearchRunsWhenSwitchedOn)
+{
+    FDM->Ini()->WriteString(QStringLiteral("badseries"), QStringLiteral("autoscanbadseries"), QStringLiteral("1"));
+    Doc().IDStorage = S1;
+    ASSERT_TRUE(Doc().NewInvoice());
+    Doc().TaThis.Append();
+    F("ID_GOODS")->SetAsLargeInt(G1);
+    F("SERIA")->SetAsString(QStringLiteral("X"));
+    EXPECT_NO_THROW(Doc().SetRecord());
+    EXPECT_TRUE(F("type_bs")->IsNull()) << "no match leaves the row as it was";
+}
