@@ -1,5 +1,6 @@
 #include "ReportFrameUnit.h"
 
+#include "DM.h"
 #include "Exceptions.h"
 #include "FibHelpers.h"
 #include "Formatting.h"
@@ -162,6 +163,8 @@ TReportTotalsTexts ReportTotalsTexts(const TSummary &Summary)
     t.Quantity = FormatFloat(QStringLiteral(",0.######"), RationalToDouble(q));
     return t;
 }
+
+CustomIniFile *ReportDatabaseIni() { return DM() ? DM()->Ini() : nullptr; }
 
 QString ReportRightDescription(const QString &Title)
 {

@@ -54,6 +54,11 @@ struct TReportTotalsTexts
 // The totals of every VAT rate with the frame's formats.
 TReportTotalsTexts ReportTotalsTexts(const TSummary &Summary);
 
+class CustomIniFile;
+// The database-wide settings of the program's data module (the export-script sections);
+// nullptr without one.
+CustomIniFile *ReportDatabaseIni();
+
 // "Доступ к аналитической форме \"<title>\"".
 QString ReportRightDescription(const QString &Title);
 

@@ -1,0 +1,131 @@
+#pragma once
+// The base of every report window: an MDI child freed on close with filter pages, a tool bar,
+// a data grid over the result with a status counter, the totals by VAT rate, print, export
+// scripts, row selection and the drill-down into the goods movement.
+//
+// A refresh (Open) locks the window's panels, tool bars and tool buttons (each remembers
+// whether it was enabled), builds the query into a new query thread and starts it behind the
+// wait window "Сбор данных" with Stop; the completion handler (OpenTerminate) releases the
+// lock and, unless the run was stopped or failed, shows the result with its totals and finds
+// the former row again by the ROW KEY. Open(true) returns when the run has ended in any way —
+// shown, stopped or failed — and never waits on a run that cannot end. A failure while the
+// query is built frees the thread before it runs and releases the lock itself, so the window
+// stays usable. Subclasses give the per-window choices through the virtuals below and call
+// InitFrame at the end of their constructor.
+#include "DataSet.h"
+#include "SelectionRowsHelper.h"
+#include "ShowColumnProperties.h"
+#include "Variant.h"
+
+#include <QFrame>
+#include <QPair>
+#include <QPointer>
+#include <QWidget>
+
+class DataSource;
+class MemDataSet;
+class QAction;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class TDBThread;
+class TRepoManager;
+class TSummary;
+class TzvDBGrid;
+class CustomIniFile;
+
+// A panel of controls: the refresh lock disables panels, tool bars and tool buttons only.
+class TPanel : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit TPanel(QWidget *parent = nullptr) : QFrame(parent) {}
+};
+
+class TReportForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TReportForm(QWidget *parent = nullptr);
+    ~TReportForm() override;
+
+    bool NotSave = false;
+    DataSource *DS = nullptr;
+    TSummary *thSummary = nullptr;
+
+    // The refresh sequence.
+    void Open(bool WaitFor);
+    // The completion handler (main thread).
+    void OpenTerminate(TDBThread *Sender);
+    bool IsShown() const;
+    bool IsRunning() const { return !FThread.isNull(); }
+    MemDataSet *ResultDataSet() const { return FResult; }
+
+    void SpButtonRefreshClick() { Open(false); }
+    void SpButtonPrintClick();
+    void NSelectClick();
+    void NSelAllClick(TSelectionType SelType);
+    void CheckNDSClick();
+    void PMExportNClick(QAction *Item);
+    void ToolButtonScriptsClick();
+    // The goods movement of the current row's goods (and the window's storage when chosen).
+    void ActionDvigNNExecute();
+
+    QTabWidget *PageControl = nullptr;
+    QWidget *TabData = nullptr;
+    TPanel *PanelTop = nullptr;
+    QToolBar *ToolBar = nullptr;
+    TzvDBGrid *Grid = nullptr;
+    QLabel *DBStatusLabel = nullptr;
+    TRepoManager *RepoManager = nullptr;
+    QMenu *PMExport = nullptr;
+    QMenu *PMGrid = nullptr;
+    QAction *ActionDvigNN = nullptr;
+    TSelectionRowsHelper *Selection = nullptr;
+
+protected:
+    // ---- per-window choices
+    // The subject of the error headers ("ведомости реализации").
+    virtual QString Subject() const = 0;
+    virtual TDBThread *CreateThread();
+    // Writes the query into the thread (SQL, parameters, extra fields).
+    virtual void BuildQuery(TDBThread *Thread) = 0;
+    virtual QString RowKey() const { return QStringLiteral("ID"); }
+    virtual QString WaitText() const { return QStringLiteral("Сбор данных"); }
+    virtual bool HasSelection() const { return true; }
+    // Completion: totals and labels from the thread, formats of the shown result.
+    virtual void TakeResults(TDBThread *Thread) {}
+    virtual void AfterShow(TDBThread *Thread) {}
+    // The export-script section of the database-wide settings (empty: none) and the variables.
+    virtual QString ExportSection() const { return QString(); }
+    virtual QList<QPair<QString, Variant>> ScriptVars() const { return {}; }
+    virtual void RepoNeedData() {}
+    virtual void ReadSettings() {}
+    virtual void WriteSettings() {}
+    // The goods and storage a drill-down passes.
+    virtual qint64 CurrentGoodsID() const;
+    virtual qint64 FilterStorageID() const { return 0; }
+
+    // The creation steps shared by all windows; subclasses call it last in their constructor.
+    void InitFrame();
+    QString SettingsSection() const;
+    CustomIniFile *ExportIni() const;
+
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void releaseLock();
+    void gridCellParams(Field *field, CellFont &font, TColor &background, bool highlight);
+    void updateStatus();
+
+protected:
+    // The window's own colours after the selection's (DBGrid1GetCellParams of the Parts).
+    virtual void CellParams(Field *field, CellFont &font, TColor &background, bool highlight) {}
+
+    MemDataSet *FResult = nullptr;
+    QPointer<TDBThread> FThread;
+    bool FInitDone = false;
+    bool FLocked = false;
+};

@@ -1,0 +1,342 @@
+// The goods movement window on the reports seed, and the report frame's run lifecycle on a small
+// report window of the test's own: refresh, stop, failures, guards and settings.
+#include "../ReportsFixture.h"
+
+#include "AppIniFile.h"
+#include "DBThread.h"
+#include "DateEdit.h"
+#include "DvigNNUnit.h"
+#include "FBUserProgram.h"
+#include "FormatSettings.h"
+#include "KnownForms.h"
+#include "LogFileUnit.h"
+#include "MemDataSet.h"
+#include "PrivateProgramFolder.h"
+#include "RegisterSummariesUnit.h"
+#include "ReportQueryUnit.h"
+#include "DocInterfaces.h"
+#include "zvDBGridControl.h"
+#include "zvWaitUnit1.h"
+
+#include <QTimer>
+#include <QValidator>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+DateTime day(int y, int m, int d) { return QDate(1899, 12, 30).daysTo(QDate(y, m, d)); }
+
+// A report window of the test: its query is whatever the test sets.
+class TTestReportForm : public TReportForm
+{
+public:
+    explicit TTestReportForm(QWidget *parent = nullptr) : TReportForm(parent)
+    {
+        Refresh = new QToolButton(ToolBar);
+        Refresh->setObjectName(QStringLiteral("SpButtonRefresh"));
+        ToolBar->addWidget(Refresh);
+        Disabled = new QToolButton(ToolBar);
+        Disabled->setObjectName(QStringLiteral("SpButtonOff"));
+        Disabled->setEnabled(false);
+        ToolBar->addWidget(Disabled);
+        InitFrame();
+    }
+    std::function<void(TDBThread *)> Build;
+    QToolButton *Refresh = nullptr, *Disabled = nullptr;
+    int Writes = 0;
+
+protected:
+    QString Subject() const override { return QStringLiteral("тестовому отчету"); }
+    void BuildQuery(TDBThread *t) override { Build(t); }
+    void WriteSettings() override { ++Writes; }
+};
+
+} // namespace
+
+class summaries_ui_Report : public ReportsTest
+{
+protected:
+    void SetUp() override
+    {
+        UsePrivateProgramFolder();
+        ReportsTest::SetUp();
+        SetProcessFormatSettings(RussianFormatSettings());
+        connect(seededPath());
+    }
+    // Waits until the window's run has ended (its thread gone).
+    void waitEnd(TReportForm &f) { ASSERT_TRUE(WaitFor([&] { return !f.IsRunning(); })); }
+    bool waitWindowShown() const { return !FPort->Records(UiRecord::Wait).empty(); }
+};
+
+TEST_F(summaries_ui_Report, MovementWindowOnTheSeed)
+{
+    TDvigNNForm f;
+    f.resize(1200, 600);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Движение товара"));
+    f.SetIDGoods(seed()[QStringLiteral("G10")]);
+    f.SetMinDate(day(2024, 3, 1));
+    f.SetMaxDate(day(2024, 3, 31));
+    f.Open(seed()[QStringLiteral("o3a")], 0);
+    waitEnd(f);
+    ASSERT_TRUE(f.IsOpened());
+    EXPECT_EQ(f.MainDS()->RecordCount(), 5);
+    EXPECT_EQ(f.MainDS()->FieldByName(QStringLiteral("ID"))->AsLargeInt(), seed()[QStringLiteral("o3a")]) << "the row asked for";
+    EXPECT_EQ(f.MainDS()->FieldByName(QStringLiteral("PO"))->DisplayFormat, QStringLiteral("'-'; ;'+';"));
+    EXPECT_EQ(f.MainDS()->FieldByName(QStringLiteral("PRICE"))->DisplayText(), QStringLiteral("125,00"));
+    EXPECT_EQ((QStringList{f.LabQuantity1->text(), f.LabQuantity2->text(), f.LabIn->text(), f.LabOut->text()}),
+              (QStringList{"10", "10", "6", "6"}));
+    EXPECT_EQ(f.PageControl->currentIndex(), 0);
+    EXPECT_TRUE(f.ToolBar->isEnabled());
+
+    EXPECT_EQ(f.MainDS()->FieldByName(QStringLiteral("PO"))->DisplayText(), QStringLiteral("-"));
+
+    // An unknown row shows the first; the jump goes from an issue to its receipt.
+    f.Open(987654321, 0);
+    waitEnd(f);
+    EXPECT_EQ(f.MainDS()->RecNo(), 1);
+    ASSERT_TRUE(f.FindRecord(QStringLiteral("ID"), QString::number(seed()[QStringLiteral("o6")])));
+    f.N1Click();
+    EXPECT_EQ(f.MainDS()->FieldByName(QStringLiteral("ID"))->AsLargeInt(), seed()[QStringLiteral("r5")]);
+    EXPECT_EQ(f.MainDS()->FieldByName(QStringLiteral("PO"))->AsInteger(), 0);
+
+    // Sort "Склад - дата - время - номер": S1's rows before S2's.
+    f.EditSort->setCurrentIndex(1);
+    f.MainDS()->First();
+    EXPECT_EQ(f.MainDS()->FieldByName(QStringLiteral("ID_STORAGE"))->AsLargeInt(), seed()[QStringLiteral("S1")]);
+    f.MainDS()->Last();
+    EXPECT_EQ(f.MainDS()->FieldByName(QStringLiteral("ID_STORAGE"))->AsLargeInt(), seed()[QStringLiteral("S2")]);
+
+    // Changing the goods closes the shown movement.
+    f.SetIDGoods(seed()[QStringLiteral("G20")]);
+    EXPECT_FALSE(f.IsOpened());
+    f.NotSave = true;
+}
+
+TEST_F(summaries_ui_Report, ScreenshotOfTheWholeMovement)
+{
+    TDvigNNForm f;
+    f.resize(1400, 720);
+    f.show();
+    f.SetIDGoods(seed()[QStringLiteral("G10")]);
+    f.Open(0, 0);
+    waitEnd(f);
+    ASSERT_TRUE(f.IsOpened());
+    EXPECT_EQ(f.MainDS()->RecordCount(), 6);
+    QCoreApplication::processEvents();
+    // The window as a person sees it, in the build folder.
+    const QString shot = QDir(QStringLiteral(VEX_BINARY_DIR)).filePath(QStringLiteral("screenshots/DvigNNForm.png"));
+    QDir().mkpath(QFileInfo(shot).absolutePath());
+    EXPECT_TRUE(f.grab().save(shot));
+    f.NotSave = true;
+    f.hide();
+}
+
+TEST_F(summaries_ui_Report, MovementWithoutGoodsWarnsAndRunsNothing)
+{
+    TDvigNNForm f;
+    f.Open(0, 0);
+    EXPECT_FALSE(f.IsRunning());
+    EXPECT_FALSE(f.IsOpened());
+    EXPECT_FALSE(waitWindowShown());
+    EXPECT_EQ(Alerts(mtWarning), QStringList{QStringLiteral("Внимание|Не указан товар, движение по которому отображается")});
+    f.NJoinOtherClick();
+    EXPECT_EQ(Alerts(mtInformation), QStringList{QStringLiteral("|Функция недоступна в данном проекте.")});
+    f.NotSave = true;
+}
+
+TEST_F(summaries_ui_Report, CapabilitiesFillTheControlsAndLotTakesDigitsOnly)
+{
+    TDvigNNForm f;
+    QWidget *w = &f;
+    GetIInterfaceIDGoods(w)->SetIDGoods(seed()[QStringLiteral("G10")]);
+    GetIInterfaceIDStorage(w)->SetIDStorage(seed()[QStringLiteral("S2")]);
+    GetInterfaceIDCards(w)->SetIDCards(seed()[QStringLiteral("L1")]);
+    GetInterfaceSeria(w)->SetSeria(QStringLiteral("A100"));
+    EXPECT_EQ(f.GetIDGoods(), seed()[QStringLiteral("G10")]);
+    EXPECT_EQ(f.GetIDStorage(), seed()[QStringLiteral("S2")]);
+    EXPECT_EQ(f.EditCard->text(), QString::number(seed()[QStringLiteral("L1")]));
+    EXPECT_EQ(f.GetSeria(), QStringLiteral("A100"));
+    f.CheckFullDvig->setChecked(true);
+    f.EditSeria->clear();
+    GetIInterfaceOpen(w)->Open(0, 0);
+    waitEnd(f);
+    ASSERT_TRUE(f.IsOpened());
+    int linked = 0;
+    for (f.MainDS()->First(); !f.MainDS()->Eof(); f.MainDS()->Next())
+        linked += f.MainDS()->FieldByName(QStringLiteral("OTHER_CARD"))->AsInteger();
+    EXPECT_EQ(f.MainDS()->RecordCount(), 4);
+    EXPECT_EQ(linked, 2);
+
+    // Typing into the lot edit keeps digits only.
+    f.EditCard->clear();
+    for (const QChar c : QStringLiteral("12a'3"))
+        if (f.EditCard->validator()) {
+            QString t = f.EditCard->text() + c;
+            int pos = t.size();
+            if (f.EditCard->validator()->validate(t, pos) == QValidator::Acceptable)
+                f.EditCard->setText(t);
+        }
+    EXPECT_EQ(f.EditCard->text(), QStringLiteral("123"));
+    f.NotSave = true;
+}
+
+TEST_F(summaries_ui_Report, SettingsSurviveReopeningUnlessNotSave)
+{
+    // Windows free themselves when closed.
+    auto closeWindow = [](TDvigNNForm *f) {
+        QPointer<TDvigNNForm> p(f);
+        f->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(p.isNull());
+    };
+    auto *f = new TDvigNNForm;
+    f->EditSort->setCurrentIndex(3);
+    f->CheckSeriaLike->setChecked(true);
+    f->CheckFixMindate->setChecked(true);
+    f->SetMinDate(day(2024, 3, 1));
+    closeWindow(f);
+
+    f = new TDvigNNForm;
+    EXPECT_EQ(f->EditSort->currentIndex(), 3);
+    EXPECT_TRUE(f->CheckSeriaLike->isChecked());
+    EXPECT_FALSE(f->CheckCardLike->isChecked());
+    EXPECT_EQ(f->EditMinDate->Date(), day(2024, 3, 1));
+    f->EditSort->setCurrentIndex(4);
+    f->NotSave = true;
+    closeWindow(f);
+
+    f = new TDvigNNForm;
+    EXPECT_EQ(f->EditSort->currentIndex(), 3) << "a window with NotSave writes nothing";
+    f->CheckFixMindate->setChecked(false);
+    closeWindow(f);
+    f = new TDvigNNForm;
+    EXPECT_EQ(f->EditMinDate->Date(), 0) << "the start date is kept only while the check box is on";
+    f->NotSave = true;
+    closeWindow(f);
+}
+
+TEST_F(summaries_ui_Report, GuardsBeforeTheFirstRefresh)
+{
+    TTestReportForm f;
+    f.SpButtonPrintClick();
+    f.NSelectClick();
+    f.PMExportNClick(f.PMExport->addAction(QStringLiteral("Выгрузка")));
+    EXPECT_EQ(Alerts(mtWarning), (QStringList{"Внимание|Таблица не открыта!", "Внимание|Таблица не открыта"}));
+    EXPECT_EQ(Alerts(mtError), QStringList{"Ошибка|Таблица не открыта, исполнение скрипта невозможно"});
+    EXPECT_FALSE(f.IsShown());
+    f.NotSave = true;
+}
+
+TEST_F(summaries_ui_Report, RunLifecycle)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TDBThread *)> build;
+        bool stop;
+        QString alert; // "<kind>|<header>|<text>" start
+    };
+    const std::vector<Case> cases = {
+        {"stop during rows",
+         [](TDBThread *t) {
+             t->AddSQL(QStringLiteral("execute block returns (id bigint) as begin id = 0; while (1 = 1) do begin "
+                                      "id = id + 1; suspend; end end"));
+         },
+         true, QStringLiteral("W|Внимание|Процедура остановлена")},
+        {"failing statement", [](TDBThread *t) { t->AddSQL(QStringLiteral("select * from no_such_table")); }, false,
+         QStringLiteral("E|Произошла ошибка|")},
+        {"tree without its helper",
+         [](TDBThread *t) {
+             QObject tree;
+             t->AddSQL(QStringLiteral("select 1 as id from rdb$database where true"));
+             AddReportTreeFilter(*t, &tree, QStringLiteral("id"));
+         },
+         false, QStringLiteral("E|Ошибка при генерации запроса по тестовому отчету|")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FPort->Clear();
+        TTestReportForm f;
+        f.Build = c.build;
+        if (c.stop) {
+            // Stop as soon as the wait window is up.
+            QTimer::singleShot(300, &f, [&f] {
+                if (auto *w = f.findChild<TMyWait *>())
+                    w->SetStopped(true);
+            });
+        }
+        f.Open(true);
+        EXPECT_FALSE(f.IsRunning());
+        EXPECT_FALSE(f.IsShown());
+        EXPECT_TRUE(f.ToolBar->isEnabled());
+        EXPECT_TRUE(f.Refresh->isEnabled());
+        EXPECT_FALSE(f.Disabled->isEnabled()) << "a control disabled before stays so";
+        EXPECT_TRUE(f.findChildren<TMyWait *>().isEmpty()) << "the wait window is gone";
+        QStringList alerts;
+        for (const UiRecord &u : FPort->Records(UiRecord::PrepareHint))
+            alerts << QString(u.HintType == mtError ? QLatin1Char('E') : QLatin1Char('W')) + QLatin1Char('|') + u.Header
+                          + QLatin1Char('|') + u.Text;
+        ASSERT_FALSE(alerts.isEmpty());
+        EXPECT_TRUE(alerts.join(QLatin1Char(';')).contains(c.alert)) << alerts.join(QLatin1Char(';')).toStdString();
+        f.NotSave = true;
+    }
+
+    // A good run afterwards shows its rows and finds the former row by the ROW KEY.
+    TTestReportForm f;
+    const qint64 s2 = seed()[QStringLiteral("S2")];
+    f.Build = [s2](TDBThread *t) {
+        t->AddSQL(QStringLiteral("select id, name from orgs order by id"));
+        t->SetParam(QStringLiteral("ID"), Variant(s2));
+    };
+    f.Open(true);
+    ASSERT_TRUE(f.IsShown());
+    EXPECT_EQ(f.ResultDataSet()->FieldByName(QStringLiteral("ID"))->AsLargeInt(), seed()[QStringLiteral("S2")]);
+    f.NSelAllClick(stAll);
+    EXPECT_EQ(f.Selection->SelectionCount(), f.ResultDataSet()->RecordCount());
+    f.NotSave = true;
+}
+
+TEST_F(summaries_ui_Report, DebugFlagWritesTheSQLNamedAfterTheClass)
+{
+    const QString flag = QFileInfo(GetProgramFilePath()).absolutePath() + QStringLiteral("/DEBUG.flag");
+    QFile(flag).open(QIODevice::WriteOnly);
+    TDvigNNForm f;
+    f.SetIDGoods(seed()[QStringLiteral("G10")]);
+    f.Open(0, 0);
+    waitEnd(f);
+    QFile::remove(flag);
+    QFile sql(GetSQLLogFileName(QStringLiteral("TDvigNNForm")));
+    ASSERT_TRUE(sql.open(QIODevice::ReadOnly)) << sql.fileName().toStdString();
+    EXPECT_TRUE(sql.readAll().contains("union"));
+    f.NotSave = true;
+}
+
+TEST_F(summaries_ui_Report, RegistrationGivesTheKnownFormAndTheRight)
+{
+    RegisterSummariesUnit();
+    EXPECT_EQ(FindKnownForm(QStringLiteral("tdvignnform")), QStringLiteral("TDvigNNForm"));
+    bool found = false;
+    for (const auto &p : PolicyRegistry())
+        if (p.name == QStringLiteral("REPORTS:DVIGNN")) {
+            found = true;
+            EXPECT_EQ(p.MSG, QStringLiteral("Движение по коду"));
+            EXPECT_EQ(p.DefaultValue, 1);
+            EXPECT_EQ(p.checking, 1);
+            EXPECT_EQ(p.HINT, QStringLiteral("Доступ к аналитической форме \"Движение по товарному коду\""));
+        }
+    EXPECT_TRUE(found);
+    QWidget *w = CreateKnownForm(QStringLiteral("TDvigNNForm"), nullptr, false);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(dynamic_cast<TDvigNNForm *>(w));
+    static_cast<TDvigNNForm *>(w)->NotSave = true;
+    delete w;
+}
