@@ -150,13 +150,17 @@ const Row Rows[] = {
     {"procedure DBReadQuery(Destination :TClientDataSet; const SQL :string; ParamValues :array of variant)", Peloria,
      "Процедура исполняет SQL-запрос и копирует все его строки в ClientDataSet.",
      [](CallContext &c) {
-         dm().ReadQuery(scriptdb::ClientDataSetArg(c, 0), c.ArgString(1), Params(c.Arg(2)));
+         MemDataSet *m = scriptdb::ClientDataSetArg(c, 0);
+         ControlsDisabler quiet(m); // the script's dataset object hears of the new rows once
+         dm().ReadQuery(m, c.ArgString(1), Params(c.Arg(2)));
          return Variant();
      }},
     {"procedure DBReadQueryTR(Destination :TClientDataSet; const SQL :string; ParamValues :array of variant; Transaction :TFIBTransaction)",
      Peloria, "Процедура исполняет SQL-запрос в указанной транзакции и копирует все его строки в ClientDataSet.",
      [](CallContext &c) {
-         static_cast<TCustomDM &>(dm()).ReadQuery(scriptdb::ClientDataSetArg(c, 0), c.ArgString(1), fibTr(c, 3), Params(c.Arg(2)));
+         MemDataSet *m = scriptdb::ClientDataSetArg(c, 0);
+         ControlsDisabler quiet(m);
+         static_cast<TCustomDM &>(dm()).ReadQuery(m, c.ArgString(1), fibTr(c, 3), Params(c.Arg(2)));
          return Variant();
      }},
     // B. Connections, transactions, queries, datasets

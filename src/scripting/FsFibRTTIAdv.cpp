@@ -372,7 +372,9 @@ void registerFunctions(ScriptScope &scope)
                     cat, QStringLiteral("Функция исполняет SQL-запрос, возвращает вариантный 2D-массив данных."));
     scope.AddMethod(QStringLiteral("procedure FIBReadQuery(Destination :TClientDataset; const SQL :string; ParamValues :array of variant; const Transaction :TFibTransaction)"),
                     [](QObject *, ClassEntry *, const QString &, CallContext &c) {
-                        fib::FIBReadQuery(scriptdb::ClientDataSetArg(c, 0), c.ArgString(1), scriptdb::Params(c.Arg(2)), trArg(c, 3));
+                        MemDataSet *m = scriptdb::ClientDataSetArg(c, 0);
+                        ControlsDisabler quiet(m); // the script's dataset object hears of the rows once
+                        fib::FIBReadQuery(m, c.ArgString(1), scriptdb::Params(c.Arg(2)), trArg(c, 3));
                         return Variant();
                     },
                     cat, QStringLiteral("Функция исполняет SQL-запрос, сохраняя его в ClientDataset."));

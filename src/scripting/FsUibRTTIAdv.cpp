@@ -313,7 +313,9 @@ void registerFunctions(ScriptScope &scope)
                     cat, QStringLiteral("Функция исполняет SQL-запрос, возвращает вариантный 2D-массив данных."));
     scope.AddMethod(QStringLiteral("procedure UIBReadQuery(Destination :TClientDataset; const SQL :string; ParamValues :array of variant; const Transaction :TUIBTransaction)"),
                     [](QObject *, ClassEntry *, const QString &, CallContext &c) {
-                        uib::UIBReadQuery(scriptdb::ClientDataSetArg(c, 0), c.ArgString(1), scriptdb::Params(c.Arg(2)), trArg(c, 3));
+                        MemDataSet *m = scriptdb::ClientDataSetArg(c, 0);
+                        ControlsDisabler quiet(m); // the script's dataset object hears of the rows once
+                        uib::UIBReadQuery(m, c.ArgString(1), scriptdb::Params(c.Arg(2)), trArg(c, 3));
                         return Variant();
                     },
                     cat, QStringLiteral("Функция исполняет SQL-запрос, сохраняя его в ClientDataset."));

@@ -334,12 +334,12 @@ void UibCursor::Last()
 
 int UibCursor::FieldIndex(const QString &name)
 {
-    const QString up = name.toUpper();
-    auto it = FIndex.constFind(up);
+    // keyed by the name as the script writes it: a loop asks with the same text every time
+    auto it = FIndex.constFind(name);
     if (it != FIndex.constEnd())
         return *it;
-    const int i = FQuery->FieldIndex(up);
-    FIndex.insert(up, i);
+    const int i = FQuery->FieldIndex(name.toUpper());
+    FIndex.insert(name, i);
     return i;
 }
 
