@@ -11,6 +11,8 @@
 #include "MemDataSet.h"
 #include "RecordingUiPort.h"
 #include "TestDatabase.h"
+#include "FbOneCall.h"
+#include "FbStatement.h"
 #include "UibHelpers.h"
 #include "p2PriceLoaderUnit.h"
 
@@ -62,7 +64,7 @@ protected:
     QStringList Rows(const QString &sql, const fb::VarArr &params = {})
     {
         MemDataSet ds;
-        uib::UIBReadQueryDB(&ds, sql, params, db());
+        FDM->ReadQuery(&ds, sql, params);
         QStringList out;
         for (ds.First(); !ds.Eof(); ds.Next()) {
             QStringList cols;
@@ -70,6 +72,25 @@ protected:
                 cols << (ds.Fields(i)->IsNull() ? QStringLiteral("null") : ds.Fields(i)->AsString());
             out << cols.join(QLatin1Char('|'));
         }
+        return out;
+    }
+
+    // The named columns of every row of a select (run as it stands, not as a derived table).
+    QStringList Columns(const QString &sql, const QStringList &names)
+    {
+        QStringList out;
+        fb::RunOnDatabase(db(), false, [&](fb::Transaction *tr) {
+            fb::Statement q(nullptr, tr);
+            q.SetSQL(sql);
+            for (q.Execute(); !q.Eof(); q.Next()) {
+                QStringList cols;
+                for (const QString &n : names) {
+                    const Variant v = q.Value(n);
+                    cols << (v.isNull() ? QStringLiteral("null") : v.toString());
+                }
+                out << cols.join(QLatin1Char('|'));
+            }
+        });
         return out;
     }
 

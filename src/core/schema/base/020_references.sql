@@ -849,6 +849,51 @@ BEGIN
     SUSPEND;
     EXIT;
   END
+  -- Then those with common punctuation: blanks for it, runs of blanks squeezed.
+  S = REPLACE(S, '.', ' ');
+  S = REPLACE(S, ',', ' ');
+  S = REPLACE(S, ';', ' ');
+  S = REPLACE(S, ':', ' ');
+  S = REPLACE(S, '-', ' ');
+  S = REPLACE(S, '№', ' ');
+  S = REPLACE(S, '(', ' ');
+  S = REPLACE(S, ')', ' ');
+  S = REPLACE(S, '/', ' ');
+  S = REPLACE(S, '"', ' ');
+  S = REPLACE(S, '''', ' ');
+  S = REPLACE(S, '+', ' ');
+  S = REPLACE(S, '*', ' ');
+  S = REPLACE(S, '%', ' ');
+  S = REPLACE(S, '!', ' ');
+  S = REPLACE(S, '?', ' ');
+  S = REPLACE(S, '[', ' ');
+  S = REPLACE(S, ']', ' ');
+  S = REPLACE(S, '{', ' ');
+  S = REPLACE(S, '}', ' ');
+  S = REPLACE(S, '<', ' ');
+  S = REPLACE(S, '>', ' ');
+  S = REPLACE(S, '\', ' ');
+  S = REPLACE(S, '|', ' ');
+  S = REPLACE(S, '_', ' ');
+  S = REPLACE(S, '=', ' ');
+  S = REPLACE(S, '#', ' ');
+  S = REPLACE(S, '&', ' ');
+  S = REPLACE(S, '@', ' ');
+  S = REPLACE(S, '$', ' ');
+  S = REPLACE(S, '^', ' ');
+  S = REPLACE(S, '~', ' ');
+  S = REPLACE(S, '`', ' ');
+  IF (S SIMILAR TO '[A-ZА-Я0-9 ]*') THEN
+  BEGIN
+    WHILE (POSITION('  ' IN S) > 0) DO
+      S = REPLACE(S, '  ', ' ');
+    RESULT = TRIM(S);
+    IF (RESULT = '') THEN
+      RESULT = '-';
+    SUSPEND;
+    EXIT;
+  END
+  -- Any other character, one by one.
   RESULT = '';
   BLANK = 0;
   I = 1;
