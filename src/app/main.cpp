@@ -14,6 +14,7 @@
 #include "RegisterPrinting.h"
 #include "RegisterOrgsBooks.h"
 #include "RegisterReferences.h"
+#include "RegisterSummariesUnit.h"
 #include "ScriptModules.h"
 #include "Startup.h"
 
@@ -39,6 +40,7 @@ int main(int argc, char **argv)
     RegisterOrgsBooks();
     RegisterInInvoiceUnit();
     RegisterMarkingClient();
+    RegisterSummariesUnit();
 
     auto dm = std::make_unique<TDM>();
     StartupServices s = ProgramStartupServices(dm.get(), args);
