@@ -270,34 +270,31 @@ void TReportForm::SpButtonPrintClick()
     RepoManager->Execute(0);
 }
 
-void TReportForm::NSelectClick()
+bool TReportForm::selectionReady()
 {
     if (!Selection)
-        return;
+        return false;
     if (!IsShown()) {
         CreateHintW(QStringLiteral("Таблица не открыта"));
-        return;
+        return false;
     }
     if (FResult->IsEmpty()) {
         CreateHintW(QStringLiteral("Таблица пуста"));
-        return;
+        return false;
     }
-    Selection->InvertSelection(FResult->FieldByName(RowKey())->AsString());
+    return true;
+}
+
+void TReportForm::NSelectClick()
+{
+    if (selectionReady())
+        Selection->InvertSelection(FResult->FieldByName(RowKey())->AsString());
 }
 
 void TReportForm::NSelAllClick(TSelectionType SelType)
 {
-    if (!Selection)
-        return;
-    if (!IsShown()) {
-        CreateHintW(QStringLiteral("Таблица не открыта"));
-        return;
-    }
-    if (FResult->IsEmpty()) {
-        CreateHintW(QStringLiteral("Таблица пуста"));
-        return;
-    }
-    Selection->SetSelectionAll(SelType, RowKey());
+    if (selectionReady())
+        Selection->SetSelectionAll(SelType, RowKey());
 }
 
 void TReportForm::CheckNDSClick() { ShowSummary(thSummary, true); }

@@ -117,6 +117,8 @@ protected:
 
 private:
     void releaseLock();
+    // The selection guards: a result must be shown and hold rows.
+    bool selectionReady();
     void gridCellParams(Field *field, CellFont &font, TColor &background, bool highlight);
     void updateStatus();
 
