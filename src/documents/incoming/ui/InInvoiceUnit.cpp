@@ -1,5 +1,6 @@
 #include "InInvoiceUnit.h"
 
+#include "AdvInfoToolBar.h"
 #include "DM.h"
 #include "DataSource.h"
 #include "FBUserProgram.h"
@@ -163,6 +164,18 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     header->addWidget(LabWayBillInfoDT, 3, 5);
     layout->addLayout(header);
 
+    // The header bar of the additional fields.
+    FAdvBar = new QWidget(this);
+    FAdvBar->setObjectName(QStringLiteral("ControlBarAdv"));
+    auto *advLayout = new QHBoxLayout(FAdvBar);
+    advLayout->setContentsMargins(0, 0, 0, 0);
+    advLayout->addStretch();
+    layout->addWidget(FAdvBar);
+    FDoc->PutAdvInfoValue = [this](qint64 id, const Variant &value) {
+        SetAdvInfoValue(FAdvBar, id, value);
+        return true;
+    };
+
     FSource = new DataSource(this, &FDoc->TaThis);
     FGrid = new TzvDBGrid(this);
     FGrid->setObjectName(QStringLiteral("Grid"));
@@ -192,6 +205,7 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
         FCanOpen = false;
         CreateHintW(QStringLiteral("Запрещена операция для данной группы пользователей"));
     }
+    RefreshAdvInfo();
     SetCaption();
     AdjustFormStyleToInterface(this);
 }
@@ -260,8 +274,23 @@ void TInInvoiceForm::newInvoice()
 {
     if (!ActionNew->isEnabled())
         return;
-    FDoc->NewInvoice();
+    if (FDoc->NewInvoice()) {
+        RefreshAdvInfo();
+        ClearAdvInfoValues(FAdvBar);
+    }
     SetCaption();
+}
+
+void TInInvoiceForm::RefreshAdvInfo()
+{
+    CreateAdvInfoToolBars(FAdvBar, QStringLiteral("in_invoices_adv_names"), FDoc->IDDocReason, FDoc->DB());
+}
+
+void TInInvoiceForm::SetIDDocReason(qint64 Value)
+{
+    FDoc->SetIDDocReason(Value);
+    RefreshAdvInfo();
+    headerToControls();
 }
 
 void TInInvoiceForm::SetAutoShowSumma(bool Value)
@@ -276,7 +305,24 @@ void TInInvoiceForm::SetID(qint64 Value)
 {
     if (!FCanOpen)
         return;
-    FDoc->SetActiveID(Value);
+    if (!FDoc->CloseInvoice(false))
+        return;
+    if (Value != 0)
+        openDocument(Value, 0);
+    else
+        SetCaption();
+}
+
+void TInInvoiceForm::openDocument(qint64 ID, qint64 IDRow)
+{
+    // The fields of the document's reason first, so that its values find their editors.
+    if (ID != 0) {
+        const Variant reason = uib::UIBQueryValueDB(QStringLiteral("select id_doc_reasons from in_invoices where id = :id"), {ID}, FDoc->DB());
+        FDoc->IDDocReason = reason.isNullOrEmpty() ? 0 : reason.toInt64();
+    }
+    RefreshAdvInfo();
+    ClearAdvInfoValues(FAdvBar);
+    FDoc->OpenInvoice(ID, IDRow);
     SetCaption();
 }
 
@@ -286,8 +332,7 @@ void TInInvoiceForm::Open(qint64 ID, qint64 IDRow)
         return;
     if (!FDoc->CloseInvoice(false))
         return;
-    FDoc->OpenInvoice(ID, IDRow);
-    SetCaption();
+    openDocument(ID, IDRow);
 }
 
 void TInInvoiceForm::SetNumberDoc(int Value)

@@ -42,6 +42,11 @@ public:
     // Applies the document's caption and enabled states to the controls.
     void SetCaption();
     void ShowSummary();
+    // The reason of the document; the additional fields follow it.
+    void SetIDDocReason(qint64 Value);
+    // Rebuilds the additional-field toolbars for the current reason.
+    void RefreshAdvInfo();
+    QWidget *AdvBar() const { return FAdvBar; }
 
     // capability interfaces
     void SetAutoShowSumma(bool Value) override;
@@ -77,7 +82,9 @@ private:
     std::map<QString, QLabel *> FTotals;
     bool FCanOpen = true;
 
+    QWidget *FAdvBar = nullptr;
     void newInvoice();
+    void openDocument(qint64 ID, qint64 IDRow);
     void headerToControls();
 };
 

@@ -1,0 +1,191 @@
+// The incoming invoice window among other windows: the MDI area, the finders in front-to-back
+// order, the rights that lock the window or its header, and the additional-field toolbars.
+#include "../InInvoiceFixture.h"
+
+#include "AdvInfoToolBar.h"
+#include "CompHelpersUi.h"
+#include "DocInterfaces.h"
+#include "InInvoiceUnit.h"
+#include "KnownForms.h"
+#include "RightsGate.h"
+#include "ActionCatalogue.h"
+#include "zvControls.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolBar>
+
+namespace {
+
+// A stand-in window that takes an incoming invoice ID.
+class InvoiceTaker : public QWidget, public IInterfaceIDInInvoice
+{
+public:
+    explicit InvoiceTaker(qint64 id) : FId(id) {}
+    void SetIDInInvoice(qint64 v) override { FId = v; }
+    qint64 GetIDInInvoice() override { return FId; }
+
+private:
+    qint64 FId;
+};
+
+} // namespace
+
+class incoming_Window : public InInvoiceTest
+{
+protected:
+    void SetUp() override
+    {
+        InInvoiceTest::SetUp();
+        FMain = new QMainWindow;
+        FArea = new QMdiArea(FMain);
+        FMain->setCentralWidget(FArea);
+        FMain->resize(900, 600);
+        FMain->show();
+        SetMainForm(FMain);
+    }
+    void TearDown() override
+    {
+        for (QMdiSubWindow *s : FArea->subWindowList())
+            if (auto *f = qobject_cast<TInInvoiceForm *>(s->widget()))
+                f->Document().NoDialog = true;
+        SetMainForm(nullptr);
+        delete FMain;
+        ClearKnownForms();
+        DropPolicyCaches();
+        InInvoiceTest::TearDown();
+    }
+    TInInvoiceForm *NewForm()
+    {
+        auto *f = new TInInvoiceForm;
+        f->show();
+        return f;
+    }
+    void Deny(const char *key)
+    {
+        Exec("insert into db_users_groups (id, name, admins, isdisabled) values (12, 'a', 0, 0)");
+        Exec("insert into db_policies (name, id_db_users_groups, enabled) values (:n, 12, 0)", {QString::fromLatin1(key)});
+        UserProgram()->SetUserGroup(12);
+        UserProgram()->SetUserLevel(5);
+        DropPolicyCaches();
+    }
+    QMainWindow *FMain = nullptr;
+    QMdiArea *FArea = nullptr;
+};
+
+TEST_F(incoming_Window, TheMainWindowActionOpensAnEmptyInvoiceInTheMdiArea)
+{
+    UserRights user;
+    user.IsAdmin = [] { return true; };
+    user.UserLevel = [] { return 0; };
+    user.CheckPolicy = [](const QString &) { return true; };
+    GateInput in;
+    in.User = &user;
+    in.IsClassRegistered = [](const QString &cls) { return !FindKnownForm(cls).isEmpty(); };
+    in.IsHandlerRegistered = [](const QString &) { return false; };
+    const CatalogueRow *row = FindCatalogueAction(QStringLiteral("ActionInInvoice"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(GateAction(*row, in).Visible) << "hidden while no window class is registered";
+    RegisterInInvoiceUnit();
+    EXPECT_TRUE(GateAction(*row, in).Visible);
+    QWidget *form = CreateKnownForm(row->TargetClass);
+    ASSERT_NE(form, nullptr);
+    form->show();
+    ASSERT_EQ(FArea->subWindowList().size(), 1);
+    EXPECT_EQ(FArea->subWindowList()[0]->widget(), form);
+    EXPECT_FALSE(GetIInterfaceOpen(form)->IsOpened());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Приходная накладная: "));
+}
+
+TEST_F(incoming_Window, FindersTakeTheFrontWindow)
+{
+    const qint64 a = Invoice(1), b = Invoice(2);
+    TInInvoiceForm *fa = NewForm(), *fb = NewForm();
+    fa->SetID(a);
+    fb->SetID(b);
+    FArea->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(fb->parentWidget()));
+    ASSERT_NE(FindFormByInterface<IInterfaceID>(), nullptr);
+    EXPECT_EQ(FindFormByInterface<IInterfaceID>()->GetID(), b);
+    FArea->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(fa->parentWidget()));
+    EXPECT_EQ(FindFormByInterface<IInterfaceID>()->GetID(), a);
+    fa->parentWidget()->hide();
+    EXPECT_EQ(FindFormByInterface<IInterfaceID>()->GetID(), b) << "a hidden window is skipped";
+    fa->parentWidget()->show();
+    FArea->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(fa->parentWidget()));
+    fa->close();
+    EXPECT_EQ(FindFormByInterface<IInterfaceID>()->GetID(), b) << "a closed window is skipped";
+
+    EXPECT_EQ(FindInterfaceIDInInvoice(), nullptr);
+    auto *t1 = new InvoiceTaker(11), *t2 = new InvoiceTaker(12);
+    FArea->addSubWindow(t1)->show();
+    FArea->addSubWindow(t2)->show();
+    FArea->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(t1->parentWidget()));
+    ASSERT_NE(FindInterfaceIDInInvoice(), nullptr);
+    EXPECT_EQ(FindInterfaceIDInInvoice()->GetIDInInvoice(), 11);
+}
+
+TEST_F(incoming_Window, WithoutTheRightTheWindowStaysEmpty)
+{
+    Deny("OPER:IN_INVOICES");
+    const qint64 inv = Invoice();
+    TInInvoiceForm *f = NewForm();
+    EXPECT_TRUE(Alerts(mtWarning).last().endsWith(QStringLiteral("|Запрещена операция для данной группы пользователей")));
+    EXPECT_FALSE(f->findChild<QAction *>(QStringLiteral("ActionNew"))->isEnabled());
+    f->SetID(inv);
+    EXPECT_FALSE(f->IsOpened());
+}
+
+TEST_F(incoming_Window, ASavedDocumentWithoutTheHeaderRightKeepsItsHeader)
+{
+    Deny("OPER:IN_INVOICES:EDIT:HEADER");
+    const qint64 inv = Invoice();
+    TInInvoiceForm *f = NewForm();
+    f->SetID(inv);
+    ASSERT_TRUE(f->IsOpened());
+    for (const char *name : {"EditNumberDoc", "EditDateDoc", "EditOrg", "EditDocReason", "EditStorage"})
+        EXPECT_FALSE(f->findChild<QLineEdit *>(QLatin1String(name))->isEnabled()) << name;
+    // A new document chooses its supplier and reason still.
+    f->findChild<QAction *>(QStringLiteral("ActionNew"))->trigger();
+    ASSERT_TRUE(f->IsOpened());
+    EXPECT_TRUE(f->findChild<QLineEdit *>(QStringLiteral("EditOrg"))->isEnabled());
+    EXPECT_FALSE(f->findChild<QLineEdit *>(QStringLiteral("EditStorage"))->isEnabled());
+}
+
+TEST_F(incoming_Window, AdditionalFieldsFollowTheReason)
+{
+    const qint64 onlyPurchase =
+        Id("insert into in_invoices_adv_names (name, typeid, isenabled, doc_reasons) values ('Рейс', 0, 1, '01') returning id");
+    const qint64 always = Id("insert into in_invoices_adv_names (name, typeid, isenabled) values ('Проверено', 1, 1) returning id");
+    TInInvoiceForm *f = NewForm();
+    auto bars = [&] {
+        QStringList names;
+        for (auto *t : f->AdvBar()->findChildren<TAdvInfoToolBar *>())
+            names << t->objectName();
+        names.sort();
+        return names;
+    };
+    f->SetIDDocReason(R01);
+    const QString a = QStringLiteral("advToolbar__AdvInfo__") + QString::number(onlyPurchase);
+    const QString b = QStringLiteral("advToolbar__AdvInfo__") + QString::number(always);
+    EXPECT_EQ(bars(), (QStringList{a, b}));
+    SetAdvInfoValue(f->AdvBar(), onlyPurchase, Variant(QStringLiteral("Р-5")));
+    TAdvInfoToolBar *kept = f->AdvBar()->findChild<TAdvInfoToolBar *>(a);
+    f->RefreshAdvInfo();
+    EXPECT_EQ(f->AdvBar()->findChild<TAdvInfoToolBar *>(a), kept) << "a rebuild keeps the toolbar";
+    Variant v;
+    GetAdvInfoValue(f->AdvBar(), onlyPurchase, v);
+    EXPECT_EQ(v.toString(), QStringLiteral("Р-5"));
+    EXPECT_EQ(GetAdvInfoIDByName(f->AdvBar(), QStringLiteral("рейс")), onlyPurchase);
+    GetAdvInfoValue(f->AdvBar(), always, v);
+    EXPECT_EQ(v.type(), Variant::Bool) << "a check box never reads as Null";
+
+    f->SetIDDocReason(R02);
+    EXPECT_EQ(bars(), (QStringList{b}));
+    ClearAdvInfoValues(f->AdvBar());
+    GetAdvInfoValue(f->AdvBar(), onlyPurchase, v);
+    EXPECT_TRUE(v.isNull());
+}
