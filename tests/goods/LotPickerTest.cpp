@@ -1,0 +1,315 @@
+// The lot picker's rules over real lots: the search and the document's questions, the quantity
+// check with its excess row, the cell dialogs' results, accepting, and the stop of a long search.
+#include "GoodsFixture.h"
+#include "LotsSeed.h"
+
+#include "Exceptions.h"
+#include "FormatSettings.h"
+#include "LotPicker.h"
+#include "zvWaitUnit1.h"
+
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+// Picker settings back to their defaults.
+void ResetPickerSettings(TMyDBIniFile *ini)
+{
+    ini->SetCanChooseWithoutKart(false);
+    ini->SetCannotMinusOstat(false);
+    ini->SetRosnOnlyIntegerKOL(false);
+    ini->SetRosnOnlyIntegerDivNum(false);
+    ini->SetMDLPNoDivide(true);
+    ini->SetMDLPNoDivideExcl(QString());
+    ini->SetChooseCardOne(0);
+}
+
+QStringList Texts(const TRecordingUiPort &port, TMsgDlgType type)
+{
+    QStringList r;
+    for (const UiRecord &u : port.Records(UiRecord::PrepareHint))
+        if (u.HintType == type)
+            r << u.Text;
+    return r;
+}
+
+} // namespace
+
+TEST_F(goods, LotPickerSearchAndQuestions)
+{
+    SetProcessFormatSettings(RussianFormatSettings());
+    LotsSeed s(db());
+    const qint64 st = s.Org(QStringLiteral("Склад"), true);
+    const qint64 one = s.Goods(QStringLiteral("Один"));
+    const qint64 twin = s.Goods(QStringLiteral("Близнецы"));
+    const qint64 split = s.Goods(QStringLiteral("Две серии"));
+    const qint64 inv = s.Invoice(st, Today() - 3);
+    s.NewLot(inv, one, 3, 1, 10, QStringLiteral("S"), QStringLiteral("B"));
+    s.NewLot(inv, twin, 1, 1, 10, QStringLiteral("S"), QStringLiteral("B"));
+    s.NewLot(inv, twin, 2, 1, 10, QStringLiteral("S"), QStringLiteral("B"));
+    const qint64 splitFirst = s.NewLot(inv, split, 1, 1, 10, QStringLiteral("S1"), QStringLiteral("B")).Row;
+    const qint64 splitSecond = s.NewLot(inv, split, 1, 1, 10, QStringLiteral("S2"), QStringLiteral("B")).Row;
+    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+
+    TLotPicker p;
+    QList<bool> attached;
+    p.OnDataSourceAttach = [&attached](bool a) { attached << a; };
+    p.ThSTORAGE = st;
+    p.SetID_GOODS(one);
+    EXPECT_EQ(p.Caption(), QStringLiteral("Карточки товаров по параметру: ID товара: %1 : Один").arg(one));
+    EXPECT_EQ(attached, (QList<bool>{false, true}));
+    EXPECT_TRUE(p.HasRecords());
+    EXPECT_FALSE(p.HasMultiRecords());
+    EXPECT_FALSE(p.HasDivNum());
+
+    struct Case
+    {
+        const char *What;
+        qint64 Goods;
+        bool Multi;
+    };
+    for (const Case &c : {Case{"equal lots", twin, false}, Case{"two series", split, true}}) {
+        SCOPED_TRACE(c.What);
+        p.SetID_GOODS(c.Goods);
+        EXPECT_EQ(p.HasMultiRecords(), c.Multi);
+    }
+    // The requested lot row becomes current after the search.
+    p.ThID = splitSecond;
+    p.SetID_GOODS(split);
+    EXPECT_EQ(p.TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt(), splitSecond);
+    p.ThID = 0;
+    p.SetID_GOODS(split);
+    EXPECT_EQ(p.TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt(), splitFirst);
+    EXPECT_EQ(p.TaThis.IndexFieldNames(), QStringLiteral("ORDER_FIELD"));
+
+    p.SetSeria(QStringLiteral("S2"));
+    EXPECT_EQ(p.Description(), QStringLiteral("Серия: S2"));
+    p.SetPrice(125000);
+    EXPECT_EQ(p.Code(), QStringLiteral("12.5"));
+    EXPECT_FALSE(p.HasRecords());
+    p.SetCodeType(42);
+    EXPECT_EQ(messageOf([&] { p.SetCode(QStringLiteral("1")); }),
+              QStringLiteral("Данный функционал пока не реализован, обратитесь в техподдержку, если увидели это сообщение!"));
+}
+
+TEST_F(goods, LotPickerQuantityCheck)
+{
+    LotsSeed s(db());
+    const qint64 st = s.Org(QStringLiteral("Склад"), true);
+    const qint64 g = s.Id(QStringLiteral("insert into goods (name, code) values ('Товар', '0101') returning id"));
+    const qint64 inv = s.Invoice(st, Today() - 3);
+    // In 10, B 8.
+    const LotsSeed::Lot lot = s.NewLot(inv, g, 10, 1, 20, QStringLiteral("SER"));
+    s.Sell(st, Today() - 1, lot.Row, 2, 1);
+    const LotsSeed::Lot marked = s.NewLot(inv, g, 2, 1, 20, QStringLiteral("M"));
+    s.Exec(QStringLiteral("update cards set ismarking = 1 where id = :c"), {marked.Card});
+    const LotsSeed::Lot blocked = s.NewLot(inv, g, 5, 1, 20, QStringLiteral("BL"));
+    s.Exec(QStringLiteral("insert into in_invoices_rows_block (id, isenabled) values (:r, 1)"), {blocked.Row});
+    const LotsSeed::Lot reserved = s.NewLot(inv, g, 0, 1, 20, QStringLiteral("R"));
+    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    TMyDBIniFile *ini = dm()->Ini();
+
+    struct Case
+    {
+        const char *What;
+        qint64 Row;
+        TRational Q;
+        std::function<void()> Settings;
+        int BadType;
+        QString Kept;        // THQUANTITY_STRING after the post
+        QString Excess;      // the lot-less row's quantity, empty: none
+        QString Warning;
+    };
+    auto freeChoice = [ini] {
+        ini->SetCanChooseWithoutKart(true);
+    };
+    const QList<Case> cases = {
+        {"excess over the receipt with free choice", lot.Row, RationalInit(12), freeChoice, 0, "8", "4", {}},
+        {"excess over the receipt without free choice", lot.Row, RationalInit(12), [] {}, 3, "12", {}, {}},
+        {"beyond the balance, soft limit", lot.Row, RationalInit(9), [] {}, 0, "9", {},
+         "Будьте осторожны! Остаток будет отрицательным!"},
+        {"beyond the balance, hard limit", lot.Row, RationalInit(9), [ini] { ini->SetCannotMinusOstat(true); }, 4, "9", {}, {}},
+        {"beyond the balance, hard limit, free choice", lot.Row, RationalInit(9),
+         [ini] {
+             ini->SetCannotMinusOstat(true);
+             ini->SetCanChooseWithoutKart(true);
+         },
+         0, "8", "1", {}},
+        {"reserved part of a lot without receipt", reserved.Row, RationalInit(1), [] {}, 0, "1", {},
+         "Внимание! Часть из выбранного товара зарезервирована!"},
+        {"negative", lot.Row, RationalInit(-1), [] {}, 1, "-1", {}, {}},
+        {"blocked row", blocked.Row, RationalInit(1), [] {}, 2, "1", {}, {}},
+        {"whole quantities only", lot.Row, MakeRational(1, 2), [ini] { ini->SetRosnOnlyIntegerKOL(true); }, 5, "1/2", {}, {}},
+        {"whole quantities, parts allowed", lot.Row, MakeRational(1, 2),
+         [ini] {
+             ini->SetRosnOnlyIntegerKOL(true);
+             ini->SetRosnOnlyIntegerDivNum(true);
+         },
+         0, "1/2", {}, {}},
+        {"a part of a marked lot", marked.Row, MakeRational(1, 2), [] {}, 7, "1/2", {}, {}},
+        {"a part of a marked lot excluded by code", marked.Row, MakeRational(1, 2),
+         [ini] { ini->SetMDLPNoDivideExcl(QStringLiteral("x; 0101 ,y")); }, 0, "1/2", {}, {}},
+        {"marking not divided switched off", marked.Row, MakeRational(1, 2), [ini] { ini->SetMDLPNoDivide(false); }, 0,
+         "1/2", {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        ResetPickerSettings(ini);
+        c.Settings();
+        FPort->Clear();
+        TLotPicker p;
+        p.CanChooseWithoutKartCurrent = true;
+        p.BalanceFilter = 1;
+        p.SetID_GOODS(g);
+        ASSERT_TRUE(p.TaThis.Locate(QStringLiteral("ID"), Variant(c.Row)));
+        p.SetQuantity(c.Q);
+        EXPECT_EQ(p.TaThis.FieldByName(QStringLiteral("BADTYPE"))->AsInteger(), c.BadType);
+        EXPECT_EQ(p.TaThis.FieldByName(QStringLiteral("THQUANTITY_STRING"))->AsString(), c.Kept);
+        QStringList excess;
+        for (p.TaThis.First(); !p.TaThis.Eof(); p.TaThis.Next())
+            if (p.TaThis.FieldByName(QStringLiteral("ID"))->IsNull() && !p.TaThis.FieldByName(QStringLiteral("THQUANTITY"))->IsNull()) {
+                excess << p.TaThis.FieldByName(QStringLiteral("THQUANTITY_STRING"))->AsString();
+                EXPECT_EQ(p.TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(), g);
+                EXPECT_EQ(p.TaThis.FieldByName(QStringLiteral("SERIA_CARDS"))->AsString(), QStringLiteral("SER"));
+                EXPECT_EQ(p.TaThis.FieldByName(QStringLiteral("PRICE_OUT"))->AsFloat(), 20.0);
+            }
+        EXPECT_EQ(excess, c.Excess.isEmpty() ? QStringList() : QStringList{c.Excess});
+        const QStringList warnings = Texts(*FPort, mtWarning);
+        EXPECT_EQ(warnings, c.Warning.isEmpty() ? QStringList() : QStringList{c.Warning});
+        // Accepting shows the first bad row's message and keeps the window.
+        if (c.BadType != 0) {
+            FPort->Clear();
+            EXPECT_EQ(p.Accept(), TLotPicker::AcceptResult::Stay);
+            EXPECT_EQ(Texts(*FPort, mtWarning), QStringList{BadTypeMessage(c.BadType)});
+        }
+    }
+    ResetPickerSettings(ini);
+}
+
+TEST_F(goods, LotPickerCellsAndAccepting)
+{
+    LotsSeed s(db());
+    const qint64 st = s.Org(QStringLiteral("Склад"), true);
+    const qint64 g = s.Goods(QStringLiteral("Товар"));
+    const qint64 inv = s.Invoice(st, Today() - 3);
+    const qint64 row = s.NewLot(inv, g, 3, 1, 20).Row;
+    const qint64 other = s.NewLot(inv, g, 3, 1, 25).Row;
+    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    TMyDBIniFile *ini = dm()->Ini();
+    ResetPickerSettings(ini);
+
+    TLotPicker p;
+    p.SetID_GOODS(g);
+    ASSERT_TRUE(p.TaThis.Locate(QStringLiteral("ID"), Variant(row)));
+    auto value = [&p](const char *f) { return p.TaThis.FieldByName(QString::fromLatin1(f))->AsString(); };
+
+    // The text dialog: a fraction; with a capacity of 2 the places are whole packages.
+    p.TaThis.Edit();
+    p.TaThis.FieldByName(QStringLiteral("PLACE_CAP"))->SetAsInteger(2);
+    p.TaThis.Post();
+    EXPECT_TRUE(p.CellTextOK(QStringLiteral("1 1/2")));
+    EXPECT_EQ(value("THQUANTITY"), QStringLiteral("3"));
+    EXPECT_EQ(value("THQUANTITY_DNMR"), QStringLiteral("2"));
+    EXPECT_EQ(value("THQUANTITY_STRING"), QStringLiteral("1 (1/2)"));
+    EXPECT_EQ(value("THQUANTITY_PACK"), QStringLiteral("0"));
+    EXPECT_FALSE(p.EnterAccepts(QStringLiteral("THQUANTITY")));
+    EXPECT_TRUE(p.EnterAccepts(QStringLiteral("THQUANTITY_STRING")));
+    // Unreadable text: the warning, and the dialog asks again.
+    FPort->Clear();
+    EXPECT_FALSE(p.CellTextOK(QStringLiteral("abc")));
+    ASSERT_EQ(FPort->Records(UiRecord::PrepareHint).size(), 1);
+    EXPECT_EQ(FPort->Records(UiRecord::PrepareHint).at(0).Header, QStringLiteral("Неверно введено количество"));
+    EXPECT_EQ(value("THQUANTITY"), QStringLiteral("3"));
+
+    // Places × capacity, and its overflow.
+    p.TaThis.Edit();
+    p.TaThis.FieldByName(QStringLiteral("PLACE_CAP"))->SetAsInteger(10);
+    p.TaThis.Post();
+    EXPECT_TRUE(p.CellOpens(QStringLiteral("THQUANTITY_PACK")));
+    p.CellWholeOK(QStringLiteral("THQUANTITY_PACK"), 5);
+    EXPECT_EQ(value("THQUANTITY"), QStringLiteral("50"));
+    EXPECT_EQ(value("THQUANTITY_PACK"), QStringLiteral("5"));
+    EXPECT_THROW(p.CellWholeOK(QStringLiteral("THQUANTITY_PACK"), 4000000000000000000LL), EIntOverflow);
+    p.CellWholeOK(QStringLiteral("THQUANTITY"), 2);
+    EXPECT_EQ(value("THQUANTITY_STRING"), QStringLiteral("2"));
+
+    // Accepting: a row with a quantity closes; without one the current lot gets the default.
+    EXPECT_EQ(p.Accept(), TLotPicker::AcceptResult::Ok);
+    p.SetID_GOODS(g);
+    ASSERT_TRUE(p.TaThis.Locate(QStringLiteral("ID"), Variant(other)));
+    ini->SetChooseCardOne(1);
+    EXPECT_EQ(p.Accept(), TLotPicker::AcceptResult::Stay);
+    ini->SetChooseCardOne(0);
+    EXPECT_EQ(p.Accept(), TLotPicker::AcceptResult::Ok);
+    EXPECT_EQ(p.TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt(), other);
+    EXPECT_EQ(value("THQUANTITY_STRING"), QStringLiteral("1"));
+
+    // A blocked lot is not taken by default.
+    s.Exec(QStringLiteral("insert into in_invoices_rows_block (id, isenabled) values (:r, 1)"), {other});
+    p.SetID_GOODS(g);
+    ASSERT_TRUE(p.TaThis.Locate(QStringLiteral("ID"), Variant(other)));
+    FPort->Clear();
+    EXPECT_EQ(p.Accept(), TLotPicker::AcceptResult::Stay);
+    EXPECT_EQ(Texts(*FPort, mtWarning), QStringList{QStringLiteral("Данный товар запрещен к отгрузке")});
+
+    // The search field's text searches instead.
+    EXPECT_EQ(p.Accept({true, QString::number(g)}), TLotPicker::AcceptResult::Searched);
+}
+
+TEST_F(goods, LotPickerStopsALongSearch)
+{
+    LotsSeed s(db());
+    const qint64 st = s.Org(QStringLiteral("Склад"), true);
+    const qint64 g = s.Goods(QStringLiteral("Много"));
+    const qint64 inv = s.Invoice(st, Today() - 3);
+    // So many lot rows that copying takes seconds; their register rows are written directly.
+    const int total = 50000;
+    s.Exec(QStringLiteral("execute block (i_inv bigint = :i, g bigint = :g, n integer = :n) as declare k integer = 0; "
+                          "declare r bigint; begin while (k < n) do begin "
+                          "insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price_out) "
+                          "values (:i_inv, :g, 1, 1, :k) returning id into :r; "
+                          "insert into in_invoices_rows_reg (id_in_invoices_rows, balance, balance_dnmr, balance_isnot0) "
+                          "values (:r, 1, 1, 1); k = k + 1; end "
+                          "delete from goods_balances_queue; end"),
+           {inv, g, total});
+
+    const QString attachments = QStringLiteral("select count(*) from mon$attachments where mon$system_flag = 0");
+    const qint64 before = Value(attachments).toInt64();
+    struct Case
+    {
+        const char *What;
+        int Presses;
+    };
+    for (const Case &c : {Case{"one press: the rows so far", 1}, Case{"two presses: the attachment is dropped", 2}}) {
+        SCOPED_TRACE(c.What);
+        FPort->Clear();
+        TLotPicker p;
+        p.SortOrder = 3;
+        QStringList texts;
+        p.OnWaitCreated = [&](TMyWait &w) {
+            TMyWait *wait = &w;
+            auto *watch = new QTimer(wait);
+            QObject::connect(watch, &QTimer::timeout, wait, [wait, &texts] { texts << wait->Text(); });
+            watch->start(50);
+            for (int i = 0; i < c.Presses; ++i)
+                QTimer::singleShot(1500 + 50 * i, wait, [wait] { wait->KeyReleased(Qt::Key_Escape, Qt::NoModifier); });
+        };
+        p.SetID_GOODS(g);
+        EXPECT_TRUE(FPort->Records(UiRecord::PrepareHint).isEmpty());
+        if (c.Presses == 1) {
+            const int rows = p.TaThis.RecordCount();
+            EXPECT_GT(rows, 0);
+            EXPECT_LT(rows, total);
+            // Ordered by price: the first rows have the stamps 1000, 2000, …
+            p.TaThis.First();
+            EXPECT_EQ(p.TaThis.FieldByName(QStringLiteral("ORDER_FIELD"))->AsInteger(), 1000);
+            bool counted = false;
+            for (const QString &t : texts)
+                counted = counted || t.contains(QRegularExpression(QStringLiteral(" \\(\\d+\\)$")));
+            EXPECT_TRUE(counted) << texts.join(QLatin1Char('|')).toStdString();
+        }
+        // The search's own attachment is gone.
+        EXPECT_EQ(Value(attachments).toInt64(), before);
+    }
+}
