@@ -39,17 +39,37 @@ TEST_F(incoming_Lifecycle, NewDrawsExactlyOneNumber)
     EXPECT_EQ(counterSum(db()), first + 1);
 }
 
+TEST_F(incoming_Lifecycle, NumbersPerReasonStartFromTheDefaultReason)
+{
+    Setting("SkvozNakladNomerOsnov", QStringLiteral("0"));
+    Setting("Defaultosnov", QString::number(R01));
+    Doc().IDStorage = S1;
+    ASSERT_TRUE(Doc().NewInvoice());
+    EXPECT_EQ(Doc().IDDocReason, R01);
+    ASSERT_EQ(Alerts(mtWarning).size(), 1);
+    EXPECT_TRUE(Alerts(mtWarning)[0].endsWith(
+        QStringLiteral("|В программе установлена опция генерации номера накладной раздельно по основаниям\r"
+                       "В данном случае программа сгененировала код по основанию по умолчанию\r"
+                       "Если это основание не выбрано или оно не устраивает, то смените его \r"
+                       "и сгенерируйте номер заново")));
+    // With a reason chosen nothing is said.
+    ASSERT_TRUE(Doc().NewInvoice());
+    EXPECT_EQ(Alerts(mtWarning).size(), 1);
+}
+
 TEST_F(incoming_Lifecycle, ANotShippingReasonStartsUnshipped)
 {
     Setting("NotShippingInDoc", QStringLiteral("1"));
-    Setting("NotShippingInDocReasons", QStringLiteral("05; 01"));
     struct C
     {
+        QString list;
         qint64 reason;
         bool shipped;
-    } cases[] = {{R01, false}, {R02, true}};
+    } cases[] = {{QStringLiteral("05; 01"), R01, false}, {QStringLiteral("05; 01"), R02, true},
+                 {QStringLiteral("07,") + QString::number(R02), R02, false}, {QString(), R02, false}};
     for (const C &c : cases) {
-        SCOPED_TRACE(c.reason);
+        SCOPED_TRACE(c.list.toStdString() + " / " + std::to_string(c.reason));
+        Setting("NotShippingInDocReasons", c.list);
         doc.reset();
         Doc().IDStorage = S1;
         Doc().IDDocReason = c.reason;
