@@ -154,6 +154,47 @@ TEST_F(scripting_DBScripts, FunctionsGiveTheDataModulesValuesInTheirDeclaredType
     EXPECT_EQ(rows.toString(), QStringLiteral("2:Цитрамон"));
 }
 
+TEST_F(scripting_DBScripts, FileStoreFunctionsTakeTheirArgumentsInOrder)
+{
+    const QString disk = tmp.filePath(QStringLiteral("from_disk.txt"));
+    const QString back = tmp.filePath(QStringLiteral("back.txt"));
+    {
+        QFile f(disk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("с диска");
+    }
+    host->SetVariable(QStringLiteral("Disk"), QStringLiteral("string"), Variant(disk));
+    host->SetVariable(QStringLiteral("Back"), QStringLiteral("string"), Variant(back));
+    const Variant r = Eval(
+        "DBFileExists('scripts\\b.txt') and not DBFileExists('scripts\\a.txt') and DBFileExists('scripts\\c.txt') "
+        "and (l.Count = 3) and (t.Text = sl.Text) and (ini.ReadString('main', 'key', '') = 'значение') "
+        "and (DBFileRealSize('scripts\\d.txt') = 13) and (DBFileDT('scripts\\c.txt') = EncodeDate(2024, 3, 1)) "
+        "and (DBFileREGDT('scripts\\c.txt') > 0) and (s2.Size = 5)",
+        "var sl, t, l: TStringList; s, s2: TMemoryStream; ini, ini2: TMemIniFile;",
+        "sl := TStringList.Create; sl.Add('первая'); sl.Add('вторая');\n"
+        "DBFileFromStrings('scripts\\a.txt', sl, EncodeDate(2024, 3, 1), ptZip);\n"
+        "DBFileCopy('scripts\\a.txt', 'scripts\\c.txt');\n"
+        "DBFileRename('scripts\\a.txt', 'scripts\\b.txt');\n"
+        "t := TStringList.Create; DBFileToStrings('scripts\\b.txt', t);\n"
+        "s := TMemoryStream.Create; s.Write('12345', 5);\n"
+        "DBFileFromStream('scripts\\s.bin', s, 0, ptZLib);\n"
+        "s2 := TMemoryStream.Create; DBFileToStream('scripts\\s.bin', s2);\n"
+        "DBFileFromFile('scripts\\d.txt', Disk); DBFileToFile('scripts\\d.txt', Back);\n"
+        "ini := TMemIniFile.Create(''); ini.WriteString('main', 'key', 'значение');\n"
+        "DBFileFromIni('scripts\\e.ini', ini); ini2 := TMemIniFile.Create('');\n"
+        "DBFileToIni('scripts\\e.ini', ini2); ini := ini2;\n"
+        "DBFileDelete('scripts\\s.bin');\n"
+        "l := TStringList.Create; DBFileList('scripts\\*.txt', l);");
+    EXPECT_TRUE(!r.isEmpty() && r.toBool()) << host->ErrorMsg.toStdString();
+    QFile f(back);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("с диска"));
+    DbFilesStore store(dm->GetDB());
+    EXPECT_FALSE(store.DBFileExists(QStringLiteral("scripts\\s.bin")));
+    EXPECT_NO_THROW(store.DbFileCheckExists(QStringLiteral("scripts\\e.ini")));
+    EXPECT_TRUE(Fail("begin DbFileCheckExists('scripts\\none.txt'); end.").contains(QStringLiteral("не найден")));
+}
+
 TEST_F(scripting_DBScripts, ScriptValuesReachTheDatabaseAsParameters)
 {
     const QString text = QStringLiteral("Масло 'Экстра' -- ; drop");
