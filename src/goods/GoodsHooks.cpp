@@ -18,6 +18,12 @@ std::function<void(qint64)> &infoHook()
     return hook;
 }
 
+TSearchInBadSeriesHook &badSeriesHook()
+{
+    static TSearchInBadSeriesHook hook;
+    return hook;
+}
+
 } // namespace
 
 std::function<void()> SetRefreshRefGoodsBalancesHook(std::function<void()> hook)
@@ -49,4 +55,16 @@ void ShowGoodsInfo(qint64 ID)
 {
     if (const std::function<void(qint64)> hook = infoHook())
         hook(ID);
+}
+
+TSearchInBadSeriesHook SetSearchInBadSeriesHook(TSearchInBadSeriesHook hook)
+{
+    std::swap(badSeriesHook(), hook);
+    return hook;
+}
+
+void SearchInBadSeries(bool CreateIfMissing, bool Overwrite, const QString &Series, qint64 IDProducer, qint64 IDGoods)
+{
+    if (const TSearchInBadSeriesHook hook = badSeriesHook())
+        hook(CreateIfMissing, Overwrite, Series, IDProducer, IDGoods);
 }

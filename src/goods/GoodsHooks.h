@@ -5,6 +5,9 @@
 //     documents post it as a deferred call after a save (PostRefreshRefGoodsBalances).
 //   - ShowGoodsInfo(ID): the annotation window of a goods item, once the goods card's window
 //     library installs it.
+//   - SearchInBadSeries: the rejected-series search window follows the goods list, once the
+//     rejected-series windows install it.
+#include <QString>
 #include <QtGlobal>
 #include <functional>
 
@@ -20,3 +23,11 @@ std::function<void(qint64)> SetShowGoodsInfoHook(std::function<void(qint64)> hoo
 bool ShowGoodsInfoAvailable();
 // Shows the annotation of the goods item; nothing without a hook.
 void ShowGoodsInfo(qint64 ID);
+
+// The rejected-series search window, when it exists (or CreateIfMissing), gets the goods,
+// series and producer (overwriting its own only with Overwrite) and searches; nothing without
+// a hook.
+using TSearchInBadSeriesHook =
+    std::function<void(bool CreateIfMissing, bool Overwrite, const QString &Series, qint64 IDProducer, qint64 IDGoods)>;
+TSearchInBadSeriesHook SetSearchInBadSeriesHook(TSearchInBadSeriesHook hook);
+void SearchInBadSeries(bool CreateIfMissing, bool Overwrite, const QString &Series, qint64 IDProducer, qint64 IDGoods);
