@@ -56,6 +56,10 @@ TEST_F(scripting_DBScripts, FunctionsGiveTheDataModulesValuesInTheirDeclaredType
     const qint64 storage = Id("insert into orgs (name, is_storage) values ('Склад', 1) returning id");
     const qint64 org = Id("insert into orgs (name, inn) values ('Поставщик', '7701234567') returning id");
     const qint64 invoice = Id("insert into in_invoices (date_doc, id_storage) values ('2024-05-01', :s) returning id", {storage});
+    const qint64 row = Id("insert into in_invoices_rows (id_in_invoices, id_goods) values (:i, :g) returning id", {invoice, goods});
+    for (const char *mark : {"0104600000000001215ABC", "0104600000000001215DEF"})
+        Exec("insert into in_invoices_marks (id_in_invoices_rows, barcode) values (:r, :b)", {row, QString::fromLatin1(mark)});
+    const qint64 card = Id("insert into cards (ismarking) values (1) returning id");
     dm->SetOrgAdvVal(org, QStringLiteral("KPP"), QStringLiteral("770101001"));
     DbFilesStore(dm->GetDB()).DBFileFromBytes(QStringLiteral("scripts\\probe.txt"), "строка", 0, ptNone);
     const QString invoiceCode = dm->GetBarcode(invoice, idtInInvoices);
@@ -78,7 +82,9 @@ TEST_F(scripting_DBScripts, FunctionsGiveTheDataModulesValuesInTheirDeclaredType
         {"GetBarcode(" + G + ", idtGoods)", [&] { return Variant(dm->GetBarcode(goods, idtGoods)); }},
         {"GetBarcode(" + QString::number(invoice) + ", idtInInvoices)", [&] { return Variant(invoiceCode); }},
         {"HasMarks(" + QString::number(invoice) + ")", [&] { return Variant(dm->HasMarks(invoice)); }},
+        {"HasMarks(" + QString::number(row) + ")", [&] { return Variant(2); }},
         {"IsMarking(123)", [&] { return Variant(dm->IsMarking(123)); }},
+        {"IsMarking(" + QString::number(card) + ")", [&] { return Variant(true); }},
         {"IDGOODSInFilter(" + G + ", '" + QString::number(group) + "')",
          [&] { return Variant(dm->IDGOODSInFilter(goods, QString::number(group))); }},
         {"IDGOODSInFilter(" + G + ", '0')", [&] { return Variant(dm->IDGOODSInFilter(goods, "0")); }},
