@@ -11,6 +11,8 @@
 #include "KnownForms.h"
 #include "LogFileUnit.h"
 #include "MemDataSet.h"
+#include "NNVariantsFilter.h"
+#include "NNVariantsUnit.h"
 #include "PrivateProgramFolder.h"
 #include "RegisterSummariesUnit.h"
 #include "ReportQueryUnit.h"
@@ -339,4 +341,37 @@ TEST_F(summaries_ui_Report, RegistrationGivesTheKnownFormAndTheRight)
     EXPECT_TRUE(dynamic_cast<TDvigNNForm *>(w));
     static_cast<TDvigNNForm *>(w)->NotSave = true;
     delete w;
+}
+
+TEST_F(summaries_ui_Report, GoodsSetRowsEditorKeepsOneEntryPerRow)
+{
+    QWidget window;
+    auto *tab = new QWidget(&window);
+    TNNVariantsForm *editor = EmbedNNVariantsForm(tab);
+    MemDataSet *rows = GetNNVarsDataset(&window);
+    ASSERT_EQ(rows, editor->CDS());
+
+    editor->AddGoods(seed()[QStringLiteral("G20")]);
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("NAME_CURRENT"))->AsString(), QStringLiteral("Товар 20"));
+    // Typing a code in a row that named a goods item clears the goods item; codes go upper-case.
+    rows->Edit();
+    rows->FieldByName(QStringLiteral("CODE"))->SetAsString(QStringLiteral("a1"));
+    rows->Post();
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("CODE"))->AsString(), QStringLiteral("A1"));
+    EXPECT_TRUE(rows->FieldByName(QStringLiteral("ID_GOODS"))->IsNull());
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("NAME_CURRENT"))->AsString(), QStringLiteral("Товар 10"));
+    rows->Append();
+    rows->FieldByName(QStringLiteral("CODE"))->SetAsString(QStringLiteral("b%"));
+    rows->Post();
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("NAME_CURRENT"))->AsString(), QStringLiteral("<Шаблон>"));
+    EXPECT_EQ(rows->RecordCount(), 2);
+
+    const TNNSQLFilter f = GetSQLFilter(QStringLiteral("g.id"), QStringLiteral("g.code"), QStringLiteral("g.name"), rows);
+    EXPECT_EQ(f.Condition, QStringLiteral("(g.code in (:nn1) or (g.code like :nn2))"));
+    editor->NDeleteClick();
+    EXPECT_EQ(rows->RecordCount(), 1);
+    editor->NClearClick();
+    EXPECT_EQ(rows->RecordCount(), 0);
+    QWidget other;
+    EXPECT_THROW(GetNNVarsDataset(&other), Exception);
 }

@@ -1,0 +1,43 @@
+#pragma once
+// The rows editor of a goods set that report windows embed on a filter page: one entry per row
+// — a goods ID, a code or a name (setting one clears the other two; codes and names are kept
+// upper-case) — with the name found for the row shown beside it. Report windows read the rows
+// through GetNNVarsDataset and turn them into a condition with GetSQLFilter. Stored sets are
+// not kept here.
+#include <QWidget>
+
+class DataSource;
+class MemDataSet;
+class QAction;
+class TzvDBGrid;
+
+class TNNVariantsForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TNNVariantsForm(QWidget *parent = nullptr);
+    ~TNNVariantsForm() override;
+
+    MemDataSet *CDS() const { return FCDS; }
+    TzvDBGrid *Grid = nullptr;
+    QAction *NAddGoods = nullptr, *NDelete = nullptr, *NClear = nullptr;
+
+    // "Добавить код из справочника товаров": a goods item picked in the goods book as a new row.
+    void NAddGoodsClick();
+    // Appends a row naming that goods item (what the picker does once a goods item is chosen).
+    void AddGoods(qint64 IDGoods);
+    void NDeleteClick();
+    void NClearClick();
+
+private:
+    void fieldChanged(const QString &name);
+    MemDataSet *FCDS = nullptr;
+    DataSource *FDS = nullptr;
+    bool FChanging = false;
+};
+
+// The editor on a report window's tab page, owned by that page.
+TNNVariantsForm *EmbedNNVariantsForm(QWidget *Tab);
+// The rows of the first editor inside the form; raises "Не найден компонент TNNVariantsForm в
+// функции GetNNVarsDataset" when it has none.
+MemDataSet *GetNNVarsDataset(QWidget *Form);
