@@ -6,6 +6,7 @@
 
 #include "DBMainScriptsUnit.h"
 #include "DbFilesStore.h"
+#include "FBLoginModel.h"
 #include "FbStatement.h"
 #include "FsFibRTTIAdv.h"
 #include "FsUibRTTIAdv.h"
@@ -14,6 +15,7 @@
 #include "zvStringUtils.h"
 #include "zvWaitUnit1.h"
 
+#include <QDirIterator>
 #include <QProcess>
 
 namespace {
@@ -300,6 +302,28 @@ TEST_F(scripting_DBScripts, AFailedRunRollsBackWhatTheScriptLeftActive)
         tr->DefaultAction = fb::EndAction::Commit;
         host.reset();
         EXPECT_EQ(Value("select count(*) from goods where code = :c", {code}).toInt(), fails ? 0 : 1);
+    }
+}
+
+TEST_F(scripting_DBScripts, ConnectToDBLogsInAndReconnectsTheDataModule)
+{
+    Exec("insert into db_users_groups (id, name, admins) values (1, 'Администраторы', 1)");
+    AddProgramUser(att.get(), QStringLiteral("кладовщик"), QStringLiteral("Secret-17"), 1);
+    host->SetVariable(QStringLiteral("DBPath"), QStringLiteral("string"), Variant(dbPath));
+    EXPECT_FALSE(Eval("ConnectToDB(False, True, 'кладовщик', 'wrong', DBPath)").toBool());
+    EXPECT_TRUE(Eval("ConnectToDB(False, True, 'кладовщик', 'Secret-17', DBPath)").toBool()) << host->ErrorMsg.toStdString();
+    EXPECT_EQ(UserProgram()->UserNameLoc(), QStringLiteral("кладовщик"));
+    EXPECT_TRUE(dm->GetFibDB()->Connected() && dm->GetDB()->Connected());
+    EXPECT_EQ(Eval("DBQueryValue('select 1 from rdb$database', [])").toInt(), 1);
+    // the password is kept in no settings file of the profile
+    QDirIterator it(tmp.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (file.endsWith(QStringLiteral(".fdb")))
+            continue;
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(f.readAll().contains("Secret-17")) << file.toStdString();
     }
 }
 
