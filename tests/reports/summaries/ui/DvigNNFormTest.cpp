@@ -7,6 +7,9 @@
 #include "DateEdit.h"
 #include "DvigNNUnit.h"
 #include "FBUserProgram.h"
+#include "FibHelpers.h"
+#include "HardDisconnect.h"
+#include "TickStamp.h"
 #include "FormatSettings.h"
 #include "KnownForms.h"
 #include "LogFileUnit.h"
@@ -22,6 +25,7 @@
 
 #include <QTimer>
 #include <QValidator>
+#include <atomic>
 
 #include <QAction>
 #include <QApplication>
@@ -374,4 +378,48 @@ TEST_F(summaries_ui_Report, GoodsSetRowsEditorKeepsOneEntryPerRow)
     EXPECT_EQ(rows->RecordCount(), 0);
     QWidget other;
     EXPECT_THROW(GetNNVarsDataset(&other), Exception);
+}
+
+TEST_F(summaries_ui_Report, TwoStopsCutAStuckQuery)
+{
+    std::atomic<qint64> now{100000};
+    SetTickSourceForTests([&] { return now.load(); });
+    TTimerHardDisconnectThreads hard(FDM->GetDB());
+    hard.Timer().stop();
+    hard.Clock = [&] { return now.load(); };
+    auto watcher = testdb::Attach(seededPath());
+
+    TTestReportForm f;
+    f.Build = [](TDBThread *t) {
+        t->AddSQL(QStringLiteral("execute block returns (id bigint) as declare i bigint = 0; begin "
+                                 "while (1 = 1) do i = i + 1; end"));
+    };
+    f.Open(false);
+    TMyWait *wait = f.findChild<TMyWait *>();
+    ASSERT_TRUE(wait);
+    ASSERT_TRUE(WaitFor([&] {
+        const qint64 att = wait->AttachmentID();
+        return att != 0
+               && fib::FIBQueryValueDB(QStringLiteral("select count(*) from mon$statements where mon$attachment_id = ? "
+                                                      "and mon$state = 1"),
+                                       {att}, watcher.get())
+                          .toInt()
+                      > 0;
+    }));
+    EXPECT_FALSE(f.Refresh->isEnabled()) << "locked while running";
+    now = 100300;
+    wait->SetStopped(true);
+    now = 100500;
+    wait->SetStopped(true);
+    now = 101301;
+    hard.Tick();
+    ASSERT_TRUE(WaitFor([&] { return !f.IsRunning(); }));
+    EXPECT_FALSE(f.IsShown());
+    EXPECT_TRUE(f.Refresh->isEnabled());
+    EXPECT_FALSE(f.Disabled->isEnabled());
+    EXPECT_TRUE(Alerts(mtWarning).join(QLatin1Char(';')).contains(QStringLiteral("|Процедура прервана пользователем")))
+        << Alerts(mtWarning).join(QLatin1Char(';')).toStdString() << Alerts(mtError).join(QLatin1Char(';')).toStdString();
+    watcher->Detach();
+    SetTickSourceForTests({});
+    f.NotSave = true;
 }
