@@ -967,6 +967,16 @@ void InInvoiceDocument::CheckCenaInPrihod(bool CheckRSCena)
     }
 }
 
+QString InInvoiceDocument::SupplierFilterName() const
+{
+    const QString type = docReasonType().trimmed();
+    if (type == QLatin1String("1"))
+        return QStringLiteral("FilterIsStorage");
+    if (type == QLatin1String("2"))
+        return QStringLiteral("FilterIsOutOrgs");
+    return QStringLiteral("FilterIsInOrgs");
+}
+
 QString InInvoiceDocument::docReasonType() const
 {
     if (!IDDocReason)

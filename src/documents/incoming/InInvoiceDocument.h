@@ -137,6 +137,9 @@ public:
     void SetIDDocReason(qint64 value);
     void SetInvoiceDateShipping(DateTime value);
     void StorageChanged();
+    // The supplier list's filter by the reason's invoice_type: 1 (transfer) "FilterIsStorage",
+    // 2 (return) "FilterIsOutOrgs", anything else "FilterIsInOrgs".
+    QString SupplierFilterName() const;
 
     // ---- lifecycle
     void OpenInvoice(qint64 ID, qint64 IDRow);

@@ -1,6 +1,9 @@
 #include "InInvoiceUnit.h"
 
 #include "AdvInfoToolBar.h"
+#include "ComboeditClassHelper.h"
+#include "p2RefElementDocReasonsUnit.h"
+#include "p2RefElementOrgsUnit.h"
 #include "DM.h"
 #include "DataSource.h"
 #include "FBUserProgram.h"
@@ -143,9 +146,52 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
         }
     });
     header->addWidget(btnAddDay, 0, 4);
-    edit(EditOrg, "EditOrg", "От Кого: ", 1, 0);
-    edit(EditStorage, "EditStorage", "Кому: ", 1, 1);
-    edit(EditDocReason, "EditDocReason", "Основание: ", 2, 0);
+    // Reference fields: a bound combo edit each; a pick by the user reaches the document.
+    auto ref = [&](TzvComboEdit *&e, TzvRefElement *&el, const char *name, const char *caption, int row, int col,
+                   bool orgs, const char *filter, std::function<void()> picked) {
+        e = new TzvComboEdit(this);
+        e->setObjectName(QLatin1String(name));
+        header->addWidget(new QLabel(QString::fromUtf8(caption), this), row, col * 2);
+        header->addWidget(e, row, col * 2 + 1);
+        el = orgs ? BindComboEditToElement(e, RefElementClass<tp2RefElementOrgs>(), QLatin1String(filter))
+                  : BindComboEditToElement(e, RefElementClass<tp2RefElementDocReasons>(), QLatin1String(filter));
+        el->SetOnSetID([this, picked](QObject *) {
+            if (!FSyncing && FDoc->IsOpened())
+                picked();
+        });
+    };
+    ref(EditOrg, FOrg, "EditOrg", "От Кого: ", 1, 0, true, "FilterIsInOrgsOrStorage", [this] {
+        FDoc->IDOrg = FOrg->IDInt();
+        FDoc->NameOrg = FOrg->GetNameValue();
+        consignorFilter();
+        FDoc->SetDocIsChanged(true);
+        FDoc->SetRecordF(true);
+    });
+    ref(EditStorage, FStorage, "EditStorage", "Кому: ", 1, 1, true, "FilterIsStorage", [this] {
+        FDoc->IDStorage = FStorage->IDInt();
+        FDoc->StorageChanged();
+        FDoc->SetDocIsChanged(true);
+    });
+    ref(EditDocReason, FReason, "EditDocReason", "Основание: ", 2, 0, false, "FilterIsInDocReason", [this] {
+        SetIDDocReason(FReason->IDInt());
+        FDoc->SetDocIsChanged(true);
+    });
+    ref(EditManager, FManager, "EditManager", "Менеджер/торг.агент: ", 4, 0, true, "FilterIsAgent", [this] {
+        FDoc->IDManager = FManager->IDInt();
+        FDoc->SetDocIsChanged(true);
+    });
+    ref(EditConsignor, FConsignor, "EditConsignor", "Отправитель: ", 4, 1, true, "FilterIsConsign", [this] {
+        FDoc->IDConsignor = FConsignor->IDInt();
+        FDoc->SetDocIsChanged(true);
+    });
+    ref(EditFinance, FFinance, "EditFinance", "Источник финанс.: ", 5, 0, true, "FilterIsSourceFinance", [this] {
+        FDoc->IDFinance = FFinance->IDInt();
+        FDoc->SetDocIsChanged(true);
+    });
+    CheckAutoParent = new QCheckBox(QStringLiteral("Авто"), this);
+    CheckAutoParent->setObjectName(QStringLiteral("CheckAutoParent"));
+    header->addWidget(CheckAutoParent, 4, 4);
+    connect(CheckAutoParent, &QCheckBox::toggled, this, [this] { consignorFilter(); });
     CheckShipping = new QCheckBox(QStringLiteral("Отгрузка: "), this);
     CheckShipping->setObjectName(QStringLiteral("CheckShipping"));
     header->addWidget(CheckShipping, 2, 2);
@@ -222,19 +268,26 @@ void TInInvoiceForm::headerToControls()
 {
     EditNumberDoc->setText(FDoc->NumberDoc);
     EditDateDoc->setText(FDoc->DateDoc != 0 ? DateToStr(FDoc->DateDoc) : QString());
-    auto name = [&](qint64 id, const char *table) {
-        if (!id)
-            return QString();
-        const Variant v = uib::UIBQueryValueDB(QStringLiteral("select name from ") + QLatin1String(table) + QStringLiteral(" where id = :id"),
-                                               {id}, FDoc->DB());
-        return v.isNullOrEmpty() ? QStringLiteral("( Не найдено! )") : v.toString();
-    };
-    EditOrg->setText(name(FDoc->IDOrg, "orgs"));
-    EditStorage->setText(name(FDoc->IDStorage, "orgs"));
-    EditDocReason->setText(name(FDoc->IDDocReason, "doc_reasons"));
+    FSyncing = true;
+    const std::pair<TzvRefElement *, qint64> refs[] = {{FOrg, FDoc->IDOrg},           {FStorage, FDoc->IDStorage},
+                                                      {FReason, FDoc->IDDocReason},  {FManager, FDoc->IDManager},
+                                                      {FConsignor, FDoc->IDConsignor}, {FFinance, FDoc->IDFinance}};
+    for (const auto &[el, id] : refs)
+        if (el->IDInt() != id)
+            el->SetIDInt(id);
+    for (TzvComboEdit *e : {EditOrg, EditStorage, EditDocReason, EditManager, EditConsignor, EditFinance})
+        RefreshComboEditText(e);
+    FSyncing = false;
+    FOrg->SetDefaultSelectFilterAction(FDoc->SupplierFilterName());
+    consignorFilter();
     CheckShipping->setChecked(FDoc->CheckShipping);
     LabContracts->setText(FDoc->ContractText);
     LabUserName->setText(FDoc->LabUserName);
+}
+
+void TInInvoiceForm::consignorFilter()
+{
+    FConsignor->SetFilterStringLine(2, CheckAutoParent->isChecked() && FDoc->IDOrg ? QString::number(FDoc->IDOrg) : QString());
 }
 
 void TInInvoiceForm::SetCaption()
@@ -245,6 +298,9 @@ void TInInvoiceForm::SetCaption()
     const bool open = s.DocumentOpen;
     for (QWidget *w : {static_cast<QWidget *>(EditDateDoc), static_cast<QWidget *>(EditNumberDoc)})
         w->setEnabled(!open || s.HeaderEnabled);
+    for (QWidget *w : {static_cast<QWidget *>(EditManager), static_cast<QWidget *>(EditConsignor),
+                       static_cast<QWidget *>(EditFinance)})
+        w->setEnabled(open && s.HeaderEnabled);
     EditOrg->setEnabled(open && s.ReasonOrgEnabled);
     EditDocReason->setEnabled(open && s.ReasonOrgEnabled);
     EditStorage->setEnabled(s.StorageEnabled);

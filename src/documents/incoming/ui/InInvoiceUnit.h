@@ -20,6 +20,8 @@ class QLineEdit;
 class QCheckBox;
 class QToolButton;
 class TzvDBGrid;
+class TzvComboEdit;
+class TzvRefElement;
 class DataSource;
 
 class TInInvoiceForm : public QWidget,
@@ -75,8 +77,14 @@ private:
     TzvDBGrid *FGrid = nullptr;
     QAction *ActionNew = nullptr, *ActionSave = nullptr, *ActionCheckQNT = nullptr;
     QToolButton *BtnAutoPeresOstat = nullptr;
-    QLineEdit *EditNumberDoc = nullptr, *EditDateDoc = nullptr, *EditStorage = nullptr, *EditOrg = nullptr,
-              *EditDocReason = nullptr;
+    QLineEdit *EditNumberDoc = nullptr, *EditDateDoc = nullptr;
+    TzvComboEdit *EditStorage = nullptr, *EditOrg = nullptr, *EditDocReason = nullptr, *EditManager = nullptr,
+                 *EditConsignor = nullptr, *EditFinance = nullptr;
+    TzvRefElement *FOrg = nullptr, *FStorage = nullptr, *FReason = nullptr, *FManager = nullptr, *FConsignor = nullptr,
+                  *FFinance = nullptr;
+    QCheckBox *CheckAutoParent = nullptr;
+    bool FSyncing = false;
+    void consignorFilter();
     QCheckBox *CheckShipping = nullptr;
     QLabel *LabUserName = nullptr, *LabWaybillInfoNum = nullptr, *LabWayBillInfoDT = nullptr, *LabContracts = nullptr;
     std::map<QString, QLabel *> FTotals;

@@ -10,6 +10,7 @@
 #include "RightsGate.h"
 #include "ActionCatalogue.h"
 #include "zvControls.h"
+#include "zvRefElementUnit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -188,4 +189,34 @@ TEST_F(incoming_Window, AdditionalFieldsFollowTheReason)
     ClearAdvInfoValues(f->AdvBar());
     GetAdvInfoValue(f->AdvBar(), onlyPurchase, v);
     EXPECT_TRUE(v.isNull());
+}
+
+TEST_F(incoming_Window, SupplierAndConsignorListsFollowTheHeader)
+{
+    const qint64 transfer = Id("insert into doc_reasons (code, name, invoice_type) values ('03', 'Перемещение', 1) returning id");
+    const qint64 inv = Invoice();
+    TInInvoiceForm *f = NewForm();
+    f->SetID(inv);
+    ASSERT_TRUE(f->IsOpened());
+    auto *org = f->findChild<QLineEdit *>(QStringLiteral("EditOrg"))->findChild<TzvRefElement *>();
+    auto *consignor = f->findChild<QLineEdit *>(QStringLiteral("EditConsignor"))->findChild<TzvRefElement *>();
+    ASSERT_NE(org, nullptr);
+    ASSERT_NE(consignor, nullptr);
+    EXPECT_EQ(org->IDInt(), P1);
+    EXPECT_EQ(f->findChild<QLineEdit *>(QStringLiteral("EditOrg"))->text(), QStringLiteral("Поставщик 1"));
+    struct C
+    {
+        qint64 reason;
+        const char *filter;
+    } cases[] = {{R02, "FilterIsOutOrgs"}, {transfer, "FilterIsStorage"}, {R01, "FilterIsInOrgs"}};
+    for (const C &c : cases) {
+        f->SetIDDocReason(c.reason);
+        EXPECT_EQ(org->DefaultSelectFilterAction(), QLatin1String(c.filter));
+    }
+    auto line2 = [&] { return consignor->FilterString().split(QStringLiteral("\r\n")).value(1); };
+    EXPECT_EQ(line2(), QString());
+    f->findChild<QCheckBox *>(QStringLiteral("CheckAutoParent"))->setChecked(true);
+    EXPECT_EQ(line2(), QString::number(P1));
+    f->findChild<QCheckBox *>(QStringLiteral("CheckAutoParent"))->setChecked(false);
+    EXPECT_EQ(line2(), QString());
 }
