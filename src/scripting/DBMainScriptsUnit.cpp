@@ -106,7 +106,8 @@ RegistryPriceREC registryPrice(CallContext &c)
 
 using Handler = Variant (*)(CallContext &c);
 
-// A row of the module: a function, or (declaration nullptr) a place where types are registered.
+// A row of the module: a function, or (declaration nullptr) the place where the types named in
+// category are registered.
 struct Row
 {
     const char *declaration;
@@ -115,8 +116,9 @@ struct Row
     Handler handler;
 };
 
-enum TypesAt { NotifyTypes = 1, PackTypes = 2 };
-#define TYPES(n) {nullptr, nullptr, nullptr, reinterpret_cast<Handler>(quintptr(n))}
+const char *const NotifyTypes = "TNotifyLogTypes";
+const char *const PackTypes = "TPackType";
+#define TYPES(n) {nullptr, n, nullptr, nullptr}
 
 const char *const CurrencyListRule =
     "Проверить строку на валидность и вернуть стандартизированный вид. Предполагается список значений в формате цены "
@@ -565,7 +567,7 @@ void RegisterDBMainScripts(ScriptScope &scope)
 {
     for (const Row &r : Rows) {
         if (!r.declaration) {
-            if (quintptr(r.handler) == NotifyTypes)
+            if (r.category == NotifyTypes)
                 registerTypes(scope);
             else
                 scope.AddEnum(QStringLiteral("TPackType"), QStringLiteral("ptNone,ptZip,ptZLib"));
