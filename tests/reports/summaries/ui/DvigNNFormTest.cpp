@@ -21,6 +21,8 @@
 #include "ReportQueryUnit.h"
 #include "DocInterfaces.h"
 #include "zvDBGridControl.h"
+#include "zvComboEdit.h"
+#include "zvRefElementUnit.h"
 #include "zvWaitUnit1.h"
 
 #include <QTimer>
@@ -421,5 +423,85 @@ TEST_F(summaries_ui_Report, TwoStopsCutAStuckQuery)
         << Alerts(mtWarning).join(QLatin1Char(';')).toStdString() << Alerts(mtError).join(QLatin1Char(';')).toStdString();
     watcher->Detach();
     SetTickSourceForTests({});
+    f.NotSave = true;
+}
+
+TEST_F(summaries_ui_Report, RightsDecideTheDrillDownAndPinTheUser)
+{
+    const QString copy = seededPath(true);
+    {
+        auto db = testdb::Attach(copy);
+        fib::FibExecSQLDB(QStringLiteral("insert into db_users_groups (id, name, admins) values (12, 'ord', 0)"), {}, db.get());
+        fib::FibExecSQLDB(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values ('REPORTS:DVIGNN', 12, 0)"),
+                          {}, db.get());
+        db->Detach();
+    }
+    connect(copy);
+    RegisterSummariesUnit();
+    RegisterPolicy(QStringLiteral("УСТАНОВКИ:ПОЛЬЗОВАТЕЛИ:OTHERUSERS"), QStringLiteral("Другие пользователи"), QString(), true,
+                   false, 0);
+    DropPolicyCaches();
+    TFBUserProgram *up = UserProgram();
+    up->SetID(seed()[QStringLiteral("U2")]);
+    up->SetUserGroup(12);
+    up->SetUserLevel(2);
+
+    const auto movementWindows = [] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += qobject_cast<TDvigNNForm *>(w) ? 1 : 0;
+        return n;
+    };
+    {
+        TDvigNNForm f;
+        EXPECT_FALSE(f.EditUser->isEnabled()) << "without the right to other users' documents";
+        EXPECT_EQ(qobject_cast<TzvRefElement *>(GetRefElementBase(f.EditUser, true))->IDInt(), seed()[QStringLiteral("U2")]);
+        f.SetIDGoods(seed()[QStringLiteral("G10")]);
+        f.Open(0, 0);
+        waitEnd(f);
+        EXPECT_EQ(f.MainDS()->RecordCount(), 1) << "only the user's own cash sale";
+        f.NotSave = true;
+    }
+    TTestReportForm report;
+    const qint64 g10 = seed()[QStringLiteral("G10")];
+    report.Build = [g10](TDBThread *t) { t->AddSQL(QStringLiteral("select id, id as id_goods from goods where id = %1").arg(g10)); };
+    report.Open(true);
+    ASSERT_TRUE(report.IsShown());
+    EXPECT_FALSE(report.ActionDvigNN->isEnabled());
+    report.ActionDvigNNExecute();
+    EXPECT_EQ(movementWindows(), 0) << "the drill-down does nothing without the right";
+
+    // With the right the drill-down opens the movement of the row's goods at once.
+    {
+        auto db = testdb::Attach(copy);
+        fib::FibExecSQLDB(QStringLiteral("update db_policies set enabled = 1 where name = 'REPORTS:DVIGNN'"), {}, db.get());
+        db->Detach();
+    }
+    DropPolicyCaches();
+    report.ActionDvigNNExecute();
+    TDvigNNForm *opened = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<TDvigNNForm *>(w))
+            opened = d;
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->GetIDGoods(), g10);
+    waitEnd(*opened);
+    EXPECT_TRUE(opened->IsOpened());
+    opened->NotSave = true;
+    delete opened;
+    report.NotSave = true;
+    up->Clear();
+    DropPolicyCaches();
+}
+
+TEST_F(summaries_ui_Report, CurrentStorageOnlyPinsTheStoragePicker)
+{
+    TAppIniFile *ini = GetAppIniFile();
+    ini->SetCurrentStorage(seed()[QStringLiteral("S2")]);
+    ini->SetUseOnlyCurrentStorage(true);
+    TDvigNNForm f;
+    ini->SetUseOnlyCurrentStorage(false);
+    EXPECT_FALSE(f.EditStorage->isEnabled());
+    EXPECT_EQ(f.GetIDStorage(), seed()[QStringLiteral("S2")]);
     f.NotSave = true;
 }
