@@ -850,39 +850,75 @@ BEGIN
     EXIT;
   END
   -- Then those with common punctuation: blanks for it, runs of blanks squeezed.
-  S = REPLACE(S, '.', ' ');
-  S = REPLACE(S, ',', ' ');
-  S = REPLACE(S, ';', ' ');
-  S = REPLACE(S, ':', ' ');
-  S = REPLACE(S, '-', ' ');
-  S = REPLACE(S, '№', ' ');
-  S = REPLACE(S, '(', ' ');
-  S = REPLACE(S, ')', ' ');
-  S = REPLACE(S, '/', ' ');
-  S = REPLACE(S, '"', ' ');
-  S = REPLACE(S, '''', ' ');
-  S = REPLACE(S, '+', ' ');
-  S = REPLACE(S, '*', ' ');
-  S = REPLACE(S, '%', ' ');
-  S = REPLACE(S, '!', ' ');
-  S = REPLACE(S, '?', ' ');
-  S = REPLACE(S, '[', ' ');
-  S = REPLACE(S, ']', ' ');
-  S = REPLACE(S, '{', ' ');
-  S = REPLACE(S, '}', ' ');
-  S = REPLACE(S, '<', ' ');
-  S = REPLACE(S, '>', ' ');
-  S = REPLACE(S, '\', ' ');
-  S = REPLACE(S, '|', ' ');
-  S = REPLACE(S, '_', ' ');
-  S = REPLACE(S, '=', ' ');
-  S = REPLACE(S, '#', ' ');
-  S = REPLACE(S, '&', ' ');
-  S = REPLACE(S, '@', ' ');
-  S = REPLACE(S, '$', ' ');
-  S = REPLACE(S, '^', ' ');
-  S = REPLACE(S, '~', ' ');
-  S = REPLACE(S, '`', ' ');
+  IF (S SIMILAR TO '%[^A-ZА-Я0-9 ]%') THEN
+  BEGIN
+    IF (POSITION('.' IN S) > 0) THEN
+      S = REPLACE(S, '.', ' ');
+    IF (POSITION(',' IN S) > 0) THEN
+      S = REPLACE(S, ',', ' ');
+    IF (POSITION(';' IN S) > 0) THEN
+      S = REPLACE(S, ';', ' ');
+    IF (POSITION(':' IN S) > 0) THEN
+      S = REPLACE(S, ':', ' ');
+    IF (POSITION('-' IN S) > 0) THEN
+      S = REPLACE(S, '-', ' ');
+    IF (POSITION('№' IN S) > 0) THEN
+      S = REPLACE(S, '№', ' ');
+    IF (POSITION('(' IN S) > 0) THEN
+      S = REPLACE(S, '(', ' ');
+    IF (POSITION(')' IN S) > 0) THEN
+      S = REPLACE(S, ')', ' ');
+    IF (POSITION('/' IN S) > 0) THEN
+      S = REPLACE(S, '/', ' ');
+    IF (POSITION('"' IN S) > 0) THEN
+      S = REPLACE(S, '"', ' ');
+    IF (POSITION('''' IN S) > 0) THEN
+      S = REPLACE(S, '''', ' ');
+    IF (POSITION('+' IN S) > 0) THEN
+      S = REPLACE(S, '+', ' ');
+    IF (POSITION('*' IN S) > 0) THEN
+      S = REPLACE(S, '*', ' ');
+    IF (POSITION('%' IN S) > 0) THEN
+      S = REPLACE(S, '%', ' ');
+    IF (POSITION('!' IN S) > 0) THEN
+      S = REPLACE(S, '!', ' ');
+    IF (POSITION('?' IN S) > 0) THEN
+      S = REPLACE(S, '?', ' ');
+    IF (POSITION('[' IN S) > 0) THEN
+      S = REPLACE(S, '[', ' ');
+    IF (POSITION(']' IN S) > 0) THEN
+      S = REPLACE(S, ']', ' ');
+    IF (POSITION('{' IN S) > 0) THEN
+      S = REPLACE(S, '{', ' ');
+    IF (POSITION('}' IN S) > 0) THEN
+      S = REPLACE(S, '}', ' ');
+    IF (POSITION('<' IN S) > 0) THEN
+      S = REPLACE(S, '<', ' ');
+    IF (POSITION('>' IN S) > 0) THEN
+      S = REPLACE(S, '>', ' ');
+    IF (POSITION('\' IN S) > 0) THEN
+      S = REPLACE(S, '\', ' ');
+    IF (POSITION('|' IN S) > 0) THEN
+      S = REPLACE(S, '|', ' ');
+    IF (POSITION('_' IN S) > 0) THEN
+      S = REPLACE(S, '_', ' ');
+    IF (POSITION('=' IN S) > 0) THEN
+      S = REPLACE(S, '=', ' ');
+    IF (POSITION('#' IN S) > 0) THEN
+      S = REPLACE(S, '#', ' ');
+    IF (POSITION('&' IN S) > 0) THEN
+      S = REPLACE(S, '&', ' ');
+    IF (POSITION('@' IN S) > 0) THEN
+      S = REPLACE(S, '@', ' ');
+    IF (POSITION('$' IN S) > 0) THEN
+      S = REPLACE(S, '$', ' ');
+    IF (POSITION('^' IN S) > 0) THEN
+      S = REPLACE(S, '^', ' ');
+    IF (POSITION('~' IN S) > 0) THEN
+      S = REPLACE(S, '~', ' ');
+    IF (POSITION('`' IN S) > 0) THEN
+      S = REPLACE(S, '`', ' ');
+  END
   IF (S SIMILAR TO '[A-ZА-Я0-9 ]*') THEN
   BEGIN
     WHILE (POSITION('  ' IN S) > 0) DO
