@@ -312,7 +312,39 @@ void TInInvoiceForm::SetCaption()
     LabWayBillInfoDT->setText(s.LabWayBillInfoDT);
     if (FCanOpen)
         ActionNew->setEnabled(true);
+    checkColumn();
     ShowSummary();
+}
+
+void TInInvoiceForm::checkColumn()
+{
+    TzvDBGridColumns &cols = FGrid->Columns();
+    int check = -1, quantity = -1;
+    for (int i = 0; i < cols.Count(); ++i) {
+        if (cols[i]->FieldName() == QLatin1String("QUANTITY_CHECK_STRING"))
+            check = i;
+        else if (cols[i]->FieldName() == QLatin1String("QUANTITY_STRING"))
+            quantity = i;
+    }
+    const bool on = ActionCheckQNT->isChecked();
+    if (check < 0) {
+        if (!on)
+            return;
+        TzvColumn *c = cols.Add();
+        c->SetFieldName(QStringLiteral("QUANTITY_CHECK_STRING"));
+        c->SetTitleCaption(QStringLiteral("Количество (сверка)"));
+        QFont bold = FGrid->font();
+        bold.setBold(true);
+        c->Title().Font = bold;
+        c->Title().Alignment = taCenter;
+        c->SetAlignment(taCenter);
+        if (quantity >= 0) {
+            c->SetWidth(cols[quantity]->Width());
+            cols.Move(cols.Count() - 1, quantity + 1);
+        }
+        return;
+    }
+    cols[check]->SetVisible(on);
 }
 
 void TInInvoiceForm::ShowSummary()

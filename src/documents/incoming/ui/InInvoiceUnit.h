@@ -85,6 +85,7 @@ private:
     QCheckBox *CheckAutoParent = nullptr;
     bool FSyncing = false;
     void consignorFilter();
+    void checkColumn();
     QCheckBox *CheckShipping = nullptr;
     QLabel *LabUserName = nullptr, *LabWaybillInfoNum = nullptr, *LabWayBillInfoDT = nullptr, *LabContracts = nullptr;
     std::map<QString, QLabel *> FTotals;

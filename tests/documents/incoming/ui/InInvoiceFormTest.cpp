@@ -5,6 +5,8 @@
 #include "DocInterfaces.h"
 #include "InInvoiceUnit.h"
 #include "KnownForms.h"
+#include "zvDBGridColumns.h"
+#include "zvDBGridControl.h"
 
 #include <QAction>
 #include <QDir>
@@ -37,10 +39,20 @@ TEST_F(incoming_Form, OpenedByClassNameAndInterfaces)
     // In check mode the window stays.
     id->SetID(inv);
     form->findChild<QAction *>(QStringLiteral("ActionCheckQNT"))->setChecked(true);
+    auto &cols = static_cast<TInInvoiceForm *>(form.data())->findChild<TzvDBGrid *>()->Columns();
+    int quantity = -1;
+    for (int i = 0; i < cols.Count(); ++i)
+        if (cols[i]->FieldName() == QLatin1String("QUANTITY_STRING"))
+            quantity = i;
+    ASSERT_GE(quantity, 0);
+    ASSERT_LT(quantity + 1, cols.Count());
+    EXPECT_EQ(cols[quantity + 1]->Title().Caption, QStringLiteral("Количество (сверка)"));
+    EXPECT_TRUE(cols[quantity + 1]->Visible());
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(Alerts(mtError).last().endsWith(
         QStringLiteral("|Вы находитесь в режиме сверки количества и штрихкодов. Выйдите из режима сверки и закройте окно накладной")));
     form->findChild<QAction *>(QStringLiteral("ActionCheckQNT"))->setChecked(false);
+    EXPECT_FALSE(cols[quantity + 1]->Visible());
     EXPECT_TRUE(form->close());
     ClearKnownForms();
 }
