@@ -314,6 +314,17 @@ TEST_F(references_orgs, AnAccountSavedWithoutABankStoresNullAndAnOrganisationWit
     EXPECT_EQ(e.CountDetail(), 1);
     EXPECT_NE(messageOf([&] { e.Delete(); }), QStringLiteral("<no exception>"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from orgs where id = ?"), {Variant(a)}).toInt(), 1);
+
+    // A storage of a document and a reason of a document are kept too.
+    const qint64 storage = org(QStringLiteral("Склад"));
+    const qint64 reason = insertId(QStringLiteral("insert into doc_reasons (name) values ('Приход') returning id"));
+    exec(QStringLiteral("insert into in_invoices (date_doc, id_storage, id_doc_reasons) values ('2024-01-10', ?, ?)"), {Variant(storage), Variant(reason)});
+    tp2RefElementOrgs s;
+    EXPECT_NE(messageOf([&] { s.Delete(QString::number(storage)); }), QStringLiteral("<no exception>"));
+    tp2RefElementDocReasons r;
+    EXPECT_NE(messageOf([&] { r.Delete(QString::number(reason)); }), QStringLiteral("<no exception>"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from orgs where id = ?"), {Variant(storage)}).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from doc_reasons where id = ?"), {Variant(reason)}).toInt(), 1);
 }
 
 TEST_F(references_orgs, RolesTextListsTheRolesInOrder)

@@ -10,6 +10,8 @@
 #include "OrgLookups.h"
 #include "RegisterOrgsBooks.h"
 #include "PrivateProgramFolder.h"
+#include "p2EditBanksUnit.h"
+#include "p2EditCountriesUnit.h"
 #include "p2EditDocReasonsUnit.h"
 #include "p2EditOrgsUnit.h"
 #include "p2RefElementDocReasonsUnit.h"
@@ -145,6 +147,16 @@ TEST_F(references_orgs_ui, DocumentReasonFormListsTheMarkingCodesAndKeepsColours
     EXPECT_TRUE(row.at(0).isNull());
     EXPECT_EQ(row.at(1).toInt(), 255);
     EXPECT_EQ(row.at(2).toInt(), 0);
+}
+
+TEST_F(references_orgs_ui, CodesOfBanksAreTypedThoseOfCountriesAreNot)
+{
+    TEditCountriesForm country;
+    TEditBanksForm bank;
+    EXPECT_FALSE(child<QLineEdit>(country, "EditID")->isEnabled());
+    EXPECT_TRUE(child<QLineEdit>(bank, "EditID")->isEnabled());
+    EXPECT_EQ(country.windowTitle(), QStringLiteral("Страна"));
+    EXPECT_EQ(bank.windowTitle(), QStringLiteral("Банк"));
 }
 
 TEST_F(references_orgs_ui, OrganisationCardScreenshot)
