@@ -6,7 +6,11 @@
 
 #include "AppIniFile.h"
 #include "FormatSettings.h"
+#include "EditGetNNKolForm.h"
 #include "GetNNKolForm.h"
+#include "OrgLookups.h"
+#include "zvComboEdit.h"
+#include "zvRefElementUnit.h"
 #include "GetVal1Form.h"
 #include "GetValStringForm.h"
 #include "LotPicker.h"
@@ -22,6 +26,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QSpinBox>
 
 namespace {
 
@@ -171,4 +177,34 @@ TEST_F(goods, LotPickerWindowScreenshot)
     QDir().mkpath(dir);
     EXPECT_TRUE(f.grab().save(dir + QStringLiteral("/lot_picker.png")));
     EXPECT_EQ(f.Picker().TaThis.RecordCount(), 3);
+}
+
+TEST_F(goods, ShortageEntryDialog)
+{
+    UsePrivateProgramFolder();
+    LotsSeed s(db());
+    const qint64 st1 = s.Org(QStringLiteral("Аптека 1"), true);
+    const qint64 st2 = s.Org(QStringLiteral("Аптека 2"), true);
+    const qint64 g = s.Goods(QStringLiteral("Бинт"));
+    int shown = 0;
+    QStringList names;
+    RegisterEditGetNNKolDialog([&](TEditGetNNKolForm &f) {
+        names << f.LabTovarName->text() + QLatin1Char('|') + QString::number(f.StorageID());
+        if (++shown > 2)
+            return int(QDialog::Rejected);
+        f.EditKol->setValue(7);
+        GetElement(f.EditStorage, true)->SetID(QString::number(st2));
+        return int(QDialog::Accepted);
+    });
+    dm()->AddToManualDefect(g, st1);
+    SetEditGetNNKolDialog({});
+    // The first showing has the caller's storage, the next ones the user's choice.
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Бинт|%1").arg(st1), QStringLiteral("Бинт|%1").arg(st2),
+                                  QStringLiteral("Бинт|%1").arg(st2)}));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from defecture_manual where id_goods = :g and id_storage = :s "
+                                   "and quantity = 7"),
+                    {g, st2})
+                  .toInt64(),
+              2);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from defecture_manual")).toInt64(), 2);
 }
