@@ -1,5 +1,11 @@
 #include "CompHelpersUi.h"
 
+#include "zvControls.h"
+
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
 QWidget *FindControlWithHelper(QWidget *Sender, const QString &pName, bool CompareValue, qint64 pValue)
 {
     if (!Sender)
@@ -16,4 +22,26 @@ QWidget *FindControlWithHelper(QWidget *Sender, const QString &pName, bool Compa
 void BeepBySoundIndex(int)
 {
     QApplication::beep();
+}
+
+QList<QWidget *> OpenFormsFrontToBack()
+{
+    QList<QWidget *> forms;
+    auto open = [](QWidget *w) { return w && w->isVisible() && !w->isHidden(); };
+    auto *main = qobject_cast<QMainWindow *>(MainForm());
+    if (auto *area = main ? qobject_cast<QMdiArea *>(main->centralWidget()) : nullptr) {
+        // A closed sub-window is hidden at once, even while its deletion is still pending.
+        const QList<QMdiSubWindow *> subs = area->subWindowList(QMdiArea::StackingOrder);
+        for (qsizetype i = subs.size() - 1; i >= 0; --i)
+            if (open(subs[i]) && open(subs[i]->widget()))
+                forms << subs[i]->widget();
+    }
+    QList<QWidget *> tops = QApplication::topLevelWidgets();
+    if (QWidget *active = QApplication::activeWindow())
+        if (tops.removeOne(active))
+            tops.prepend(active);
+    for (QWidget *w : tops)
+        if (open(w) && !forms.contains(w))
+            forms << w;
+    return forms;
 }

@@ -10,17 +10,18 @@
 // that owns a helper named pName, with that Value when CompareValue; null when none.
 QWidget *FindControlWithHelper(QWidget *Sender, const QString &pName, bool CompareValue = false, qint64 pValue = 0);
 
-// The first visible top-level window (the active one first) that implements I; null when none.
+// The open windows in the order a hand-over looks for its target: the forms inside the main
+// window's MDI area from the front of the stack to the back, then the top-level windows (the
+// active one first). Hidden windows and windows whose close was accepted are left out.
+QList<QWidget *> OpenFormsFrontToBack();
+
+// The first window of OpenFormsFrontToBack that implements I; null when none.
 template <class I>
 I *FindFormByInterface()
 {
-    QList<QWidget *> forms = QApplication::topLevelWidgets();
-    if (QWidget *active = QApplication::activeWindow())
-        forms.prepend(active);
-    for (QWidget *w : forms)
-        if (w->isVisible())
-            if (I *i = dynamic_cast<I *>(w))
-                return i;
+    for (QWidget *w : OpenFormsFrontToBack())
+        if (I *i = dynamic_cast<I *>(w))
+            return i;
     return nullptr;
 }
 

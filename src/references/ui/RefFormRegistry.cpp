@@ -33,6 +33,7 @@ QWidget *widgetOf(QObject *o)
 
 void RegisterRefEditForm(const QString &ClassName, TRefEditFormFactory Factory) { editForms()[ClassName] = std::move(Factory); }
 void RegisterRefListForm(const QString &ClassName, TRefListFormFactory Factory) { listForms()[ClassName] = std::move(Factory); }
+bool RefEditFormRegistered(const QString &ClassName) { return editForms().contains(ClassName); }
 
 QObject *TRefDialogHostQt::CreateEditForm(const QString &ClassName, QObject *Owner)
 {

@@ -14,6 +14,8 @@ using TRefListFormFactory = std::function<QWidget *(TzvRefElement *Owner)>;
 
 void RegisterRefEditForm(const QString &ClassName, TRefEditFormFactory Factory);
 void RegisterRefListForm(const QString &ClassName, TRefListFormFactory Factory);
+// Whether an edit form of that class is registered (a book without one is read-only).
+bool RefEditFormRegistered(const QString &ClassName);
 
 class TRefDialogHostQt : public IRefDialogHost
 {

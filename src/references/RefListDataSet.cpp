@@ -1,0 +1,289 @@
+#include "RefListDataSet.h"
+
+#include "DataModule.h"
+#include "Exceptions.h"
+#include "FibHelpers.h"
+#include "ServiceRegistry.h"
+#include "zvRefElementUnit.h"
+#include "zvShowHintUnit.h"
+
+namespace {
+
+fb::Database *mainDatabase()
+{
+    std::shared_ptr<IDMFibInterface> dm = GetService<IDMFibInterface>();
+    fb::Database *db = dm ? dm->GetFibDB() : nullptr;
+    if (!db)
+        throw EDatabaseError(QStringLiteral("Нет подключения к базе данных"));
+    return db;
+}
+
+const QString IDField = QStringLiteral("ID");
+
+// A foreign key refused the delete.
+constexpr int ForeignKeySqlCode = -530;
+constexpr qint64 ForeignKeyGdsCode = 335544466;
+const QString ReferencedText =
+    QStringLiteral("Удаление не возможно. На данную запись имеются ссылки из других справочников или документов.");
+const QString ReferencedHeader = QStringLiteral("Операция не удалась");
+
+} // namespace
+
+TRefListDataSet::TRefListDataSet(QObject *parent, fb::Database *db) : fb::FbDataSet(parent)
+{
+    FRead = new fb::Transaction(this, db ? db : mainDatabase());
+    FRead->SetName(QStringLiteral("trRead"));
+    fib::SetFibTransactionParams(FRead, false, false);
+    FRead->DefaultAction = fb::EndAction::Commit;
+    SetTransaction(FRead);
+    SetDatabase(FRead->DefaultDatabase());
+    OnClose = fb::EndAction::StayIn;
+}
+
+TRefListDataSet::~TRefListDataSet()
+{
+    try {
+        if (Active())
+            Close();
+        if (FRead->Active())
+            FRead->Commit();
+    } catch (...) {
+    }
+}
+
+void TRefListDataSet::bindParams(fb::Statement &q)
+{
+    for (auto it = FListQuery.Params().cbegin(); it != FListQuery.Params().cend(); ++it)
+        if (q.ParamIndex(it.key()) >= 0)
+            q.SetParam(it.key(), it.value());
+}
+
+RowStorePtr TRefListDataSet::InternalOpen()
+{
+    SetSQL(FListQuery.ExpandedSQL());
+    if (!GetDatabase()->Connected())
+        GetDatabase()->Attach();
+    if (!FRead->Active())
+        FRead->StartTransaction();
+    Query().Prepare();
+    bindParams(Query());
+    RowStorePtr store = fb::FbDataSet::InternalOpen();
+    FHasMore = Query().HasRow();
+    FFieldNames.clear();
+    for (const FieldDef &d : store->Defs)
+        FFieldNames << d.Name;
+    FSearch = FListQuery.LocalSearch();
+    FSearchColumn = FSearch.Active() ? store->Defs.IndexOf(FSearch.Field) : -1;
+    if (!FHasMore)
+        endOfRows();
+    return store;
+}
+
+void TRefListDataSet::InternalClose()
+{
+    FHasMore = false;
+    fb::FbDataSet::InternalClose();
+}
+
+bool TRefListDataSet::FetchRow()
+{
+    while (FHasMore) {
+        const bool take = FSearchColumn < 0 || FSearch.Matches(Query().Value(FSearchColumn));
+        if (take)
+            AppendFetchedRow(Query().PackRow(FRowBuilder));
+        FHasMore = Query().Next();
+        if (!FHasMore)
+            endOfRows();
+        if (take)
+            return true;
+    }
+    return false;
+}
+
+void TRefListDataSet::endOfRows()
+{
+    FHasMore = false;
+    CommitRead();
+}
+
+void TRefListDataSet::CommitRead()
+{
+    Query().closeCursor();
+    FHasMore = false;
+    if (FRead->Active())
+        FRead->Commit();
+}
+
+QStringList TRefListDataSet::ListFieldNames()
+{
+    if (Active() || !FFieldNames.isEmpty())
+        return FFieldNames;
+    fb::Statement q(nullptr, FRead);
+    q.SetSQL(FListQuery.ExpandedSQL());
+    q.Prepare();
+    QStringList names;
+    for (int i = 0; i < q.FieldCount(); ++i)
+        names << q.Field(i).Alias;
+    return names;
+}
+
+int TRefListDataSet::FetchStep()
+{
+    if (!Active())
+        return 0;
+    const int want = FetchStepRows - RecordCount() % FetchStepRows;
+    int got = 0;
+    while (got < want && FetchRow())
+        ++got;
+    if (got > 0)
+        DataEventOut(DataEvent::DataSetChange);
+    return got;
+}
+
+void TRefListDataSet::FetchAll()
+{
+    if (!Active())
+        return;
+    int got = 0;
+    while (FetchRow())
+        ++got;
+    if (got > 0)
+        DataEventOut(DataEvent::DataSetChange);
+}
+
+bool TRefListDataSet::readKeyed(qint64 ID, PackedRow &row)
+{
+    fb::Statement q(nullptr, FRead);
+    q.SetSQL(FListQuery.KeyedSQL());
+    q.Prepare();
+    bindParams(q);
+    q.SetParam(IDField, Variant(ID));
+    const bool started = !FRead->Active();
+    if (started)
+        FRead->StartTransaction();
+    q.Execute();
+    const bool found = q.HasRow();
+    if (found)
+        row = q.PackRow(FRowBuilder);
+    q.closeCursor();
+    // A transaction started only for this read ends with it; an open list keeps its own.
+    if (started && !FHasMore)
+        FRead->Commit();
+    return found;
+}
+
+int TRefListDataSet::currentStoreIndex() const
+{
+    const PackedRow *cur = CurrentStoredRow();
+    if (!cur)
+        return -1;
+    const auto &rows = Store()->Rows;
+    for (int i = 0; i < int(rows.size()); ++i)
+        if (&rows[size_t(i)]->Values == cur)
+            return i;
+    return -1;
+}
+
+int TRefListDataSet::storeIndexOfID(qint64 ID) const
+{
+    const int slot = Store()->Defs.IndexOf(IDField);
+    if (slot < 0)
+        return -1;
+    const auto &rows = Store()->Rows;
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const Variant v = rows[size_t(i)]->Values.at(slot);
+        if (!v.isNullOrEmpty() && v.toInt64() == ID)
+            return i;
+    }
+    return -1;
+}
+
+bool TRefListDataSet::RefreshRow(qint64 ID)
+{
+    CheckActive();
+    CheckBrowseMode();
+    PackedRow row;
+    const bool found = readKeyed(ID, row);
+    const int i = storeIndexOfID(ID);
+    if (i < 0)
+        return found;
+    auto &rows = Store()->Rows;
+    if (found)
+        rows[size_t(i)]->Values = std::move(row);
+    else
+        rows.erase(rows.begin() + i);
+    StoreChanged();
+    return found;
+}
+
+bool TRefListDataSet::InsertRowByID(qint64 ID)
+{
+    CheckActive();
+    CheckBrowseMode();
+    PackedRow row;
+    if (!readKeyed(ID, row))
+        return false;
+    const int at = currentStoreIndex();
+    const int recNo = at < 0 ? 1 : RecNo();
+    auto &rows = Store()->Rows;
+    DataRowPtr r = Store()->NewRow(std::move(row));
+    if (at < 0)
+        rows.insert(rows.begin(), r);
+    else
+        rows.insert(rows.begin() + at, r);
+    StoreChanged();
+    SetRecNo(recNo);
+    return true;
+}
+
+void TRefListDataSet::RemoveCurrentRow()
+{
+    CheckActive();
+    CheckBrowseMode();
+    const int i = currentStoreIndex();
+    if (i < 0)
+        return;
+    auto &rows = Store()->Rows;
+    rows.erase(rows.begin() + i);
+    StoreChanged();
+}
+
+bool TRefListDataSet::LocateID(qint64 ID)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (!IndexFieldNames().isEmpty() || Filtered())
+        return Locate(IDField, Variant(ID));
+    int i = storeIndexOfID(ID);
+    int fetched = 0;
+    const int slot = Store()->Defs.IndexOf(IDField);
+    while (i < 0 && slot >= 0 && FetchRow()) {
+        ++fetched;
+        const int last = int(Store()->Rows.size()) - 1;
+        const Variant v = Store()->Rows[size_t(last)]->Values.at(slot);
+        if (!v.isNullOrEmpty() && v.toInt64() == ID)
+            i = last;
+    }
+    if (fetched > 0)
+        DataEventOut(DataEvent::DataSetChange);
+    if (i < 0)
+        return false;
+    SetRecNo(i + 1);
+    return true;
+}
+
+int DeleteRefRecords(TzvRefElement *Element, const QStringList &IDs)
+{
+    int deleted = 0;
+    for (const QString &id : IDs) {
+        try {
+            Element->SetID(id);
+            Element->Delete();
+            ++deleted;
+        } catch (const EFbError &e) {
+            if (e.sqlCode() == ForeignKeySqlCode && e.gdsCode() == ForeignKeyGdsCode)
+                CreateHintE(ReferencedText, ReferencedHeader);
+        }
+    }
+    return deleted;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The dataset of a reference list: the list select of a TRefListQuery on the main connection,
+// read through its own read-only transaction trRead ("read", "nowait", "rec_version",
+// "read_committed").
+//
+// Promises:
+// - Opening expands the macros, binds the parameters the select has and fetches the first row
+//   only; more rows come in steps (FetchStep: up to the next multiple of 100), all at once
+//   (FetchAll) or as the cursor moves.
+// - trRead never holds a long snapshot: it is committed when the list is reopened
+//   (CommitRead) and as soon as the last row has been fetched.
+// - A write of one record changes only its row: RefreshRow re-reads it by ID (and drops it when
+//   it is gone), InsertRowByID reads a new one into the list at the cursor and moves there,
+//   RemoveCurrentRow drops the current row; nothing is re-read as a whole.
+// - A UNION list matches the search in memory (the query's LocalSearch): rows that do not
+//   match never enter the list.
+#include "FbDataSet.h"
+#include "RefListQuery.h"
+
+#include <functional>
+
+class TRefListDataSet : public fb::FbDataSet
+{
+    Q_OBJECT
+public:
+    // Rows of a full step.
+    static constexpr int FetchStepRows = 100;
+
+    // db null: the main connection of the registered data module.
+    explicit TRefListDataSet(QObject *parent = nullptr, fb::Database *db = nullptr);
+    ~TRefListDataSet() override;
+
+    fb::Transaction *trRead() const { return FRead; }
+    TRefListQuery &ListQuery() { return FListQuery; }
+    const TRefListQuery &ListQuery() const { return FListQuery; }
+
+    // The fields of the list: those of the open dataset, else those of the prepared select.
+    QStringList ListFieldNames();
+    // Whether every row of the select is in the list.
+    bool AllFetched() const { return Active() && !FHasMore; }
+    // Fetches up to the next multiple of 100 rows; the number of rows fetched.
+    int FetchStep();
+    void FetchAll();
+    // Closes the cursor and commits trRead (a reopen starts a fresh one).
+    void CommitRead();
+
+    // Re-reads the row of that ID; false when the database no longer has it (it is dropped).
+    bool RefreshRow(qint64 ID);
+    // Reads the row of that ID into the list at the current row and moves there; false when
+    // the select does not give it.
+    bool InsertRowByID(qint64 ID);
+    void RemoveCurrentRow();
+    // Moves to the row of that ID, fetching further rows only until it is found.
+    bool LocateID(qint64 ID);
+
+protected:
+    RowStorePtr InternalOpen() override;
+    void InternalClose() override;
+    bool FetchRow() override;
+
+private:
+    fb::Transaction *FRead = nullptr;
+    TRefListQuery FListQuery;
+    PackedRowBuilder FRowBuilder;
+    bool FHasMore = false;
+    QStringList FFieldNames;
+    TRefLocalSearch FSearch;
+    int FSearchColumn = -1;
+
+    void bindParams(fb::Statement &q);
+    // The row of that ID packed like the list's rows; false when there is none.
+    bool readKeyed(qint64 ID, PackedRow &row);
+    // The store position of the current row; -1 when there is none.
+    int currentStoreIndex() const;
+    int storeIndexOfID(qint64 ID) const;
+    void endOfRows();
+};
+
+class TzvRefElement;
+
+// Deletes the records one after another through the element (its ID set to each, then
+// Delete). A record the database keeps because other rows refer to it (a foreign key) shows
+// the error alert "Удаление не возможно. На данную запись имеются ссылки из других
+// справочников или документов." headed "Операция не удалась"; any other database error of a
+// delete (a row locked elsewhere, say) is passed over without an alert; both go on with the
+// next record. Other errors stop the loop and pass through. Returns the number deleted.
+int DeleteRefRecords(TzvRefElement *Element, const QStringList &IDs);
