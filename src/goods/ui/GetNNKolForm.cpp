@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "EditGetNNKolForm.h"
 #include "DataSource.h"
 #include "DateTime.h"
 #include "Exceptions.h"
@@ -420,3 +421,9 @@ public:
 } // namespace
 
 void RegisterLotPickerView() { SetLotPickerView(std::make_shared<LotPickerWindowView>()); }
+
+void RegisterLotPicker()
+{
+    RegisterLotPickerView();
+    RegisterEditGetNNKolDialog();
+}

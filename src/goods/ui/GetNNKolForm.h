@@ -77,3 +77,5 @@ private:
 
 // Installs the window as the picker's view (ILotPickerView) of the documents.
 void RegisterLotPickerView();
+// At start-up: the picker's window and the request quantity dialog of the manual shortage entry.
+void RegisterLotPicker();
