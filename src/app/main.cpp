@@ -3,6 +3,7 @@
 #include "DM.h"
 #include "EngineForms.h"
 #include "GlobalExceptReport.h"
+#include "GetNNKolForm.h"
 #include "GlobalExceptUnit.h"
 #include "InInvoiceUnit.h"
 #include "MainVexlagerUnit.h"
@@ -41,6 +42,7 @@ int main(int argc, char **argv)
     RegisterInInvoiceUnit();
     RegisterMarkingClient();
     RegisterSummariesUnit();
+    RegisterLotPicker();
 
     auto dm = std::make_unique<TDM>();
     StartupServices s = ProgramStartupServices(dm.get(), args);
