@@ -4,6 +4,7 @@
 #include "ComboeditClassHelper.h"
 #include "p2RefElementDocReasonsUnit.h"
 #include "p2RefElementOrgsUnit.h"
+#include "AppIniFile.h"
 #include "DM.h"
 #include "DataSource.h"
 #include "FBUserProgram.h"
@@ -71,7 +72,11 @@ const char *const kColumns[][2] = {
     {"PLACE_CAP", "В упаковке"}, {"QUANTITY_PLACES", "Мест"}, {"QUANTITY_SCATTERED_STRING", "Россыпь"},
     {"PRICE", "Цена"}, {"NDS", "НДС"}, {"SUMMARY", "Сумма"}, {"SUMMARY_NDS", "Сумма НДС"}, {"PRICE_OUT", "Цена розн."},
     {"NDS_OUT", "НДС розн."}, {"SUMMARY_OUT", "Сумма розн."}, {"PERCENT", "Наценка, %"}, {"BALANCE_STRING", "Остаток"},
+    {"GOODS_GROUPS_CODE", "Группы"},
 };
+
+// The section of the workstation's settings this window keeps.
+const QString kSection = QStringLiteral("TInInvoiceForm");
 
 const char *const kTotalLabels[] = {"LabSummaKol", "LabSummaUpa", "LabSumma", "LabSummaNDS", "LabSummaTov",
                                     "LabSummaOut", "LabSummaTovOut", "LabSummaNacen", "LabSummaNacenPerc"};
@@ -230,6 +235,21 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
         col->SetFieldName(QLatin1String(c[0]));
         col->SetTitleCaption(QString::fromUtf8(c[1]));
     }
+    // One column per goods-group category after the groups column, at its width.
+    for (int i = 0; i < FGrid->Columns().Count(); ++i) {
+        if (FGrid->Columns()[i]->FieldName() != QLatin1String("GOODS_GROUPS_CODE"))
+            continue;
+        int at = i;
+        for (qint64 cat : FDoc->GoodsGroupCategories) {
+            TzvColumn *col = FGrid->Columns().Add();
+            col->SetFieldName(QStringLiteral("goods_groups_") + QString::number(cat));
+            const Variant name = uib::UIBQueryValueDB(QStringLiteral("select name from goods_groups_cat where id = :id"), {cat}, FDoc->DB());
+            col->SetTitleCaption(QStringLiteral("Группы|") + (name.isNullOrEmpty() ? QString() : name.toString()));
+            col->SetWidth(FGrid->Columns()[i]->Width());
+            FGrid->Columns().Move(FGrid->Columns().Count() - 1, ++at);
+        }
+        break;
+    }
     FGrid->SetDataSource(FSource);
     layout->addWidget(FGrid, 1);
 
@@ -251,6 +271,25 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
         FCanOpen = false;
         CreateHintW(QStringLiteral("Запрещена операция для данной группы пользователей"));
     }
+    // The workstation's choices: the default reason and manager, the header bar layout.
+    TAppIniFile *ini = GetAppIniFile();
+    if (!::DM()->Ini()->InInvoicesNoDefaultDocReason())
+        FDoc->IDDocReason = StrToInt64Def(ini->ReadString(kSection, QStringLiteral("LastOsnov"), QString()).trimmed(), 0);
+    if (::DM()->Ini()->AutoManagers()) {
+        try {
+            FDoc->IDManager = StrToInt64Def(
+                ini->ReadString(kSection, QStringLiteral("LastManager_") + QString::number(CurrentUserID()), QString()).trimmed(), 0);
+        } catch (const Exception &) {
+        }
+    }
+    if (!FDoc->IDStorage)
+        FDoc->IDStorage = ini->CurrentStorage();
+    FDoc->StorageChanged();
+    try {
+        RestoreControlBar(FAdvBar, true, {}, QStringLiteral("_0"));
+    } catch (const Exception &) {
+        CreateHintW(QStringLiteral("Некритическая ошибка при восстановлении панелей"));
+    }
     RefreshAdvInfo();
     SetCaption();
     AdjustFormStyleToInterface(this);
@@ -258,6 +297,11 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
 
 TInInvoiceForm::~TInInvoiceForm()
 {
+    try {
+        SaveControlBar(FAdvBar, QStringLiteral("_0"));
+    } catch (const Exception &) {
+        CreateHintW(QStringLiteral("Некритическая ошибка при сохранении панелей"));
+    }
     try {
         FDoc->CloseInvoice(true);
     } catch (...) {

@@ -10,6 +10,8 @@
 #include "RightsGate.h"
 #include "ActionCatalogue.h"
 #include "zvControls.h"
+#include "zvDBGridColumns.h"
+#include "zvDBGridControl.h"
 #include "zvRefElementUnit.h"
 
 #include <QAction>
@@ -219,4 +221,28 @@ TEST_F(incoming_Window, SupplierAndConsignorListsFollowTheHeader)
     EXPECT_EQ(line2(), QString::number(P1));
     f->findChild<QCheckBox *>(QStringLiteral("CheckAutoParent"))->setChecked(false);
     EXPECT_EQ(line2(), QString());
+}
+
+TEST_F(incoming_Window, ANewWindowStartsFromTheWorkstationChoices)
+{
+    const qint64 cat = Id("insert into goods_groups_cat (name) values ('Аптечные') returning id");
+    GetAppIniFile()->SetCurrentStorage(S1);
+    GetAppIniFile()->WriteString(QStringLiteral("TInInvoiceForm"), QStringLiteral("LastOsnov"), QString::number(R01));
+    TInInvoiceForm *f = NewForm();
+    f->findChild<QAction *>(QStringLiteral("ActionNew"))->trigger();
+    ASSERT_TRUE(f->IsOpened());
+    EXPECT_EQ(f->GetIDStorage(), S1);
+    EXPECT_EQ(f->Document().IDDocReason, R01);
+    EXPECT_NE(f->Document().TaThis.FindField(QStringLiteral("goods_groups_") + QString::number(cat)), nullptr);
+    auto &cols = f->findChild<TzvDBGrid *>()->Columns();
+    bool found = false;
+    for (int i = 1; i < cols.Count(); ++i)
+        if (cols[i]->FieldName() == QStringLiteral("goods_groups_") + QString::number(cat)) {
+            found = true;
+            EXPECT_EQ(cols[i]->Title().Caption, QStringLiteral("Группы|Аптечные"));
+            EXPECT_EQ(cols[i - 1]->FieldName(), QStringLiteral("GOODS_GROUPS_CODE"));
+        }
+    EXPECT_TRUE(found);
+    GetAppIniFile()->SetCurrentStorage(0);
+    GetAppIniFile()->EraseSection(QStringLiteral("TInInvoiceForm"));
 }
