@@ -7,6 +7,8 @@
 #include "DateEdit.h"
 #include "DvigNNUnit.h"
 #include "FBUserProgram.h"
+#include "IniFile.h"
+#include "ScriptModules.h"
 #include "FibHelpers.h"
 #include "HardDisconnect.h"
 #include "TickStamp.h"
@@ -27,6 +29,7 @@
 
 #include <QTimer>
 #include <QValidator>
+#include <QTemporaryDir>
 #include <atomic>
 
 #include <QAction>
@@ -47,7 +50,7 @@ DateTime day(int y, int m, int d) { return QDate(1899, 12, 30).daysTo(QDate(y, m
 class TTestReportForm : public TReportForm
 {
 public:
-    explicit TTestReportForm(QWidget *parent = nullptr) : TReportForm(parent)
+    explicit TTestReportForm(QWidget *parent = nullptr, bool init = true) : TReportForm(parent)
     {
         Refresh = new QToolButton(ToolBar);
         Refresh->setObjectName(QStringLiteral("SpButtonRefresh"));
@@ -56,7 +59,8 @@ public:
         Disabled->setObjectName(QStringLiteral("SpButtonOff"));
         Disabled->setEnabled(false);
         ToolBar->addWidget(Disabled);
-        InitFrame();
+        if (init)
+            InitFrame();
     }
     std::function<void(TDBThread *)> Build;
     QToolButton *Refresh = nullptr, *Disabled = nullptr;
@@ -504,4 +508,73 @@ TEST_F(summaries_ui_Report, CurrentStorageOnlyPinsTheStoragePicker)
     EXPECT_FALSE(f.EditStorage->isEnabled());
     EXPECT_EQ(f.GetIDStorage(), seed()[QStringLiteral("S2")]);
     f.NotSave = true;
+}
+
+namespace {
+// A report window whose export-script section lives in an ini file of the test.
+class TScriptReportForm : public TTestReportForm
+{
+public:
+    explicit TScriptReportForm(const QString &iniPath) : TTestReportForm(nullptr, false), FIni(iniPath) { InitFrame(); }
+    CustomIniFile *ExportIni() const override { return const_cast<IniFile *>(&FIni); }
+
+protected:
+    QString ExportSection() const override { return QStringLiteral("export_test_scripts"); }
+    QList<QPair<QString, Variant>> ScriptVars() const override { return {{QStringLiteral("VarTitle"), Variant(QStringLiteral("тест"))}}; }
+
+private:
+    mutable IniFile FIni;
+};
+} // namespace
+
+TEST_F(summaries_ui_Report, ExportScriptsFromTheSettingsSection)
+{
+    InitScripting();
+    QTemporaryDir dir;
+    auto write = [&](const QString &name, const QString &text) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        return dir.filePath(name);
+    };
+    const QString good = write(QStringLiteral("good.pas"),
+                               QStringLiteral("begin Dataset.First; Dataset.Edit; Dataset.FieldByName('NAME').AsString := "
+                                              "VariantName + '|' + VarTitle; Dataset.Post; end."));
+    const QString bad = write(QStringLiteral("bad.pas"), QStringLiteral("begin x := ; end."));
+    const QString ini = dir.filePath(QStringLiteral("db.ini"));
+    {
+        IniFile f(ini);
+        f.WriteString(QStringLiteral("export_test_scripts"), QStringLiteral("Плохой"), bad);
+        f.WriteString(QStringLiteral("export_test_scripts"), QStringLiteral("Выгрузка"), good);
+    }
+    GetAppIniFile()->EraseSection(QStringLiteral("TReportForm"));
+    auto *f = new TScriptReportForm(ini);
+    f->Build = [](TDBThread *t) { t->AddSQL(QStringLiteral("select id, cast(name as varchar(100)) as name from goods order by id")); };
+    QList<QAction *> items;
+    for (QAction *a : f->PMExport->actions())
+        if (!a->isSeparator())
+            items << a;
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[1]->text(), QStringLiteral("Выгрузка"));
+    f->Open(true);
+    ASSERT_TRUE(f->IsShown());
+    f->PMExportNClick(items[1]);
+    f->ResultDataSet()->First();
+    EXPECT_EQ(f->ResultDataSet()->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Выгрузка|тест"));
+    // The clicked item became the default one: the tool button runs it again.
+    f->ResultDataSet()->Edit();
+    f->ResultDataSet()->FieldByName(QStringLiteral("NAME"))->SetAsString(QString());
+    f->ResultDataSet()->Post();
+    f->ToolButtonScriptsClick();
+    EXPECT_EQ(f->ResultDataSet()->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Выгрузка|тест"));
+    f->PMExportNClick(items[0]);
+    EXPECT_EQ(Alerts(mtError).size(), 1) << "a compile error shows the script's own error";
+    f->PMExportNClick(items[1]);
+    QPointer<TReportForm> p(f);
+    f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(p.isNull());
+    EXPECT_EQ(GetAppIniFile()->ReadInteger(QStringLiteral("TReportForm"), QStringLiteral("defaultPMExportIndex"), -1),
+              2) << "the separator is item 0";
+    DoneScripting();
 }

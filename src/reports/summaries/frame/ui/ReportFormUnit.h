@@ -111,7 +111,8 @@ protected:
     // The creation steps shared by all windows; subclasses call it last in their constructor.
     void InitFrame();
     QString SettingsSection() const;
-    CustomIniFile *ExportIni() const;
+    // The settings that hold the export-script section: the database-wide ones.
+    virtual CustomIniFile *ExportIni() const;
 
     void closeEvent(QCloseEvent *event) override;
 
