@@ -97,3 +97,25 @@ TEST_F(purchasing, EffectivePriceFollowsTheHeadersDiscount)
         EXPECT_EQ(discounted(), QString::fromLatin1(c.second));
     }
 }
+
+TEST_F(purchasing, NamesNormaliseToLettersDigitsAndSingleBlanks)
+{
+    const std::pair<Variant, const char *> cases[] = {
+        {QStringLiteral("Аспирин 500"), "АСПИРИН 500"},
+        {QStringLiteral("  аспирин-C, (500мг) №10 «ёлка» "), "АСПИРИН C 500МГ 10 ЕЛКА"},
+        {QStringLiteral("Crème\tBrûlée®"), "CRÈME BRÛLÉE"},
+        {QStringLiteral(" .,- "), "-"},
+        {QString(), "-"},
+        {Variant::null(), "-"},
+    };
+    for (const char *proc : {"get_normalize_name", "get_normalize_name_goods", "get_normalize_name_producer", "get_normalize_name_country"})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(proc) + " " + (c.first.isNull() ? std::string("null") : c.first.toString().toStdString()));
+            EXPECT_EQ(Value(QStringLiteral("select result from %1(:n)").arg(QString::fromLatin1(proc)), {c.first}).toString(),
+                      QString::fromUtf8(c.second));
+        }
+    // The books keep the normalised names of producers and countries.
+    const qint64 p = Id(QStringLiteral("insert into producers (name) values ('Bayer-AG') returning id"));
+    Exec(QStringLiteral("update producers set name = 'Хиноин, ЗАО' where id = :p"), {p});
+    EXPECT_EQ(Value(QStringLiteral("select name_norm from producers where id = :p"), {p}).toString(), QStringLiteral("ХИНОИН ЗАО"));
+}

@@ -836,96 +836,27 @@ CREATE PROCEDURE GET_NORMALIZE_NAME_GOODS (NAME VARCHAR(1000))
 RETURNS (RESULT VARCHAR(1000))
 AS
   DECLARE S VARCHAR(1000);
+  DECLARE T VARCHAR(1000);
   DECLARE C VARCHAR(1);
   DECLARE I INTEGER;
   DECLARE N INTEGER;
   DECLARE BLANK SMALLINT;
 BEGIN
   S = REPLACE(UPPER(COALESCE(NAME, '')), 'Ё', 'Е');
-  -- Most names hold letters, digits and single blanks only.
-  IF (S SIMILAR TO '[A-ZА-Я0-9]+( [A-ZА-Я0-9]+)*') THEN
+  -- Blanks for common punctuation, runs of blanks squeezed; when only letters, digits and
+  -- blanks are left, that is the result.
+  T = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(S, '.', ' '), ',', ' '), ';', ' '), ':', ' '), '-', ' '), '№', ' ');
+  T = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(T, '(', ' '), ')', ' '), '/', ' '), '"', ' '), '''', ' '), '+', ' ');
+  T = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(T, '*', ' '), '%', ' '), '!', ' '), '?', ' '), '[', ' '), ']', ' ');
+  T = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(T, '{', ' '), '}', ' '), '<', ' '), '>', ' '), '\', ' '), '|', ' ');
+  T = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(T, '_', ' '), '=', ' '), '#', ' '), '&', ' '), '@', ' '), '$', ' ');
+  T = REPLACE(REPLACE(REPLACE(T, '^', ' '), '~', ' '), '`', ' ');
+  WHILE (POSITION('  ' IN T) > 0) DO
+    T = REPLACE(T, '  ', ' ');
+  T = TRIM(T);
+  IF (T SIMILAR TO '[A-ZА-Я0-9 ]*') THEN
   BEGIN
-    RESULT = S;
-    SUSPEND;
-    EXIT;
-  END
-  -- Then those with common punctuation: blanks for it, runs of blanks squeezed.
-  IF (S SIMILAR TO '%[^A-ZА-Я0-9 ]%') THEN
-  BEGIN
-    IF (POSITION('.' IN S) > 0) THEN
-      S = REPLACE(S, '.', ' ');
-    IF (POSITION(',' IN S) > 0) THEN
-      S = REPLACE(S, ',', ' ');
-    IF (POSITION(';' IN S) > 0) THEN
-      S = REPLACE(S, ';', ' ');
-    IF (POSITION(':' IN S) > 0) THEN
-      S = REPLACE(S, ':', ' ');
-    IF (POSITION('-' IN S) > 0) THEN
-      S = REPLACE(S, '-', ' ');
-    IF (POSITION('№' IN S) > 0) THEN
-      S = REPLACE(S, '№', ' ');
-    IF (POSITION('(' IN S) > 0) THEN
-      S = REPLACE(S, '(', ' ');
-    IF (POSITION(')' IN S) > 0) THEN
-      S = REPLACE(S, ')', ' ');
-    IF (POSITION('/' IN S) > 0) THEN
-      S = REPLACE(S, '/', ' ');
-    IF (POSITION('"' IN S) > 0) THEN
-      S = REPLACE(S, '"', ' ');
-    IF (POSITION('''' IN S) > 0) THEN
-      S = REPLACE(S, '''', ' ');
-    IF (POSITION('+' IN S) > 0) THEN
-      S = REPLACE(S, '+', ' ');
-    IF (POSITION('*' IN S) > 0) THEN
-      S = REPLACE(S, '*', ' ');
-    IF (POSITION('%' IN S) > 0) THEN
-      S = REPLACE(S, '%', ' ');
-    IF (POSITION('!' IN S) > 0) THEN
-      S = REPLACE(S, '!', ' ');
-    IF (POSITION('?' IN S) > 0) THEN
-      S = REPLACE(S, '?', ' ');
-    IF (POSITION('[' IN S) > 0) THEN
-      S = REPLACE(S, '[', ' ');
-    IF (POSITION(']' IN S) > 0) THEN
-      S = REPLACE(S, ']', ' ');
-    IF (POSITION('{' IN S) > 0) THEN
-      S = REPLACE(S, '{', ' ');
-    IF (POSITION('}' IN S) > 0) THEN
-      S = REPLACE(S, '}', ' ');
-    IF (POSITION('<' IN S) > 0) THEN
-      S = REPLACE(S, '<', ' ');
-    IF (POSITION('>' IN S) > 0) THEN
-      S = REPLACE(S, '>', ' ');
-    IF (POSITION('\' IN S) > 0) THEN
-      S = REPLACE(S, '\', ' ');
-    IF (POSITION('|' IN S) > 0) THEN
-      S = REPLACE(S, '|', ' ');
-    IF (POSITION('_' IN S) > 0) THEN
-      S = REPLACE(S, '_', ' ');
-    IF (POSITION('=' IN S) > 0) THEN
-      S = REPLACE(S, '=', ' ');
-    IF (POSITION('#' IN S) > 0) THEN
-      S = REPLACE(S, '#', ' ');
-    IF (POSITION('&' IN S) > 0) THEN
-      S = REPLACE(S, '&', ' ');
-    IF (POSITION('@' IN S) > 0) THEN
-      S = REPLACE(S, '@', ' ');
-    IF (POSITION('$' IN S) > 0) THEN
-      S = REPLACE(S, '$', ' ');
-    IF (POSITION('^' IN S) > 0) THEN
-      S = REPLACE(S, '^', ' ');
-    IF (POSITION('~' IN S) > 0) THEN
-      S = REPLACE(S, '~', ' ');
-    IF (POSITION('`' IN S) > 0) THEN
-      S = REPLACE(S, '`', ' ');
-  END
-  IF (S SIMILAR TO '[A-ZА-Я0-9 ]*') THEN
-  BEGIN
-    WHILE (POSITION('  ' IN S) > 0) DO
-      S = REPLACE(S, '  ', ' ');
-    RESULT = TRIM(S);
-    IF (RESULT = '') THEN
-      RESULT = '-';
+    RESULT = IIF(T = '', '-', T);
     SUSPEND;
     EXIT;
   END
