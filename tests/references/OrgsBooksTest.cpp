@@ -5,6 +5,7 @@
 #include "RefTestSupport.h"
 
 #include "FBUserProgram.h"
+#include "OrgsTestSupport.h"
 #include "MDLPCodeTexts.h"
 #include "p2RefElementBanksUnit.h"
 #include "p2RefElementCitiesUnit.h"
@@ -78,17 +79,7 @@ protected:
         DropPolicyCaches();
         RefFixture::TearDown();
     }
-    // A user group with the given rules; the current user joins it.
-    void joinGroup(qint64 group, const QMap<QString, bool> &rules)
-    {
-        exec(QStringLiteral("insert into db_users_groups (id, name, admins, isdisabled) values (?, 'g', 0, 0)"), {Variant(group)});
-        for (auto it = rules.begin(); it != rules.end(); ++it)
-            exec(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values (?, ?, ?)"),
-                 {Variant(it.key()), Variant(group), Variant(int(it.value()))});
-        DropPolicyCaches();
-        UserProgram()->SetUserGroup(group);
-        UserProgram()->SetUserLevel(2);
-    }
+    void joinGroup(qint64 group, const QMap<QString, bool> &rules) { JoinUserGroup(db(), group, rules); }
     // Opens the change dialog of the element on the row, types Typed into Control and saves;
     // checks what the card showed and what the column holds afterwards.
     void checkCard(TzvRefElement &e, qint64 id, const QString &column, const QString &control, const Variant &shown,

@@ -10,7 +10,14 @@
 #include "p2EditDocReasonsUnit.h"
 #include "p2EditOrgGroupsUnit.h"
 #include "p2EditOrgsUnit.h"
+#include "p2DocReasonsRefUnit.h"
+#include "p2RefBanksUnit.h"
+#include "p2RefCitiesUnit.h"
+#include "p2RefCountriesUnit.h"
+#include "p2RefCuratorsUnit.h"
 #include "p2RefElementOrgsUnit.h"
+#include "p2RefOrgGroupsUnit.h"
+#include "p2RefOrgsUnit.h"
 
 namespace {
 
@@ -48,6 +55,14 @@ void RegisterOrgsBooks()
     editForm<TEditBanksForm>();
     editForm<TEditOrgGroupsForm>();
     editForm<TEditCuratorsForm>();
+
+    RegisterRefListFormClass<tP2RefOrgsForm>();
+    RegisterRefListFormClass<TP2DocReasonsRefForm>();
+    RegisterRefListFormClass<tp2RefCountriesForm>();
+    RegisterRefListFormClass<tp2RefCitiesForm>();
+    RegisterRefListFormClass<tP2RefBanksForm>();
+    RegisterRefListFormClass<tP2RefOrgGroupsForm>();
+    RegisterRefListFormClass<tp2RefCuratorsForm>();
 
     RegisterPolicy(orgs_rights::Ref, QStringLiteral("Справочник организаций"), QStringLiteral("Доступ к справочнику организаций"), true, true, 0);
     RegisterPolicy(orgs_rights::Card, QStringLiteral("Карточка"), QStringLiteral("Доступ к просмотру карточки контрагента"), true, true, 0);
