@@ -10,9 +10,11 @@
 #include "RegisterCore.h"
 #include "RegisterData.h"
 #include "RegisterFoundation.h"
+#include "RegisterGoods.h"
 #include "RegisterGrids.h"
 #include "RegisterMarkingClient.h"
 #include "RegisterPrinting.h"
+#include "RegisterPurchasing.h"
 #include "RegisterOrgsBooks.h"
 #include "RegisterReferences.h"
 #include "RegisterSummariesUnit.h"
@@ -39,9 +41,11 @@ int main(int argc, char **argv)
     RegisterPrinting();
     RegisterReferences();
     RegisterOrgsBooks();
+    RegisterGoods();
     RegisterInInvoiceUnit();
     RegisterMarkingClient();
     RegisterSummariesUnit();
+    RegisterPurchasingWindows();
     RegisterLotPicker();
 
     auto dm = std::make_unique<TDM>();
