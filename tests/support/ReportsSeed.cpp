@@ -220,3 +220,58 @@ ReportsSeed FillReportsSeed(fb::Database *db)
     scope.Commit();
     return seed;
 }
+
+qint64 ScaleReportsSeed(fb::Database *db, int documentRows)
+{
+    fb::WorkScope scope(db, true);
+    fb::Transaction *tr = scope.transaction();
+    const int pairs = qMax(1, documentRows / 20);
+    fb::QueryValue(tr,
+                   QStringLiteral(
+                       "execute block as declare i integer = 0; begin "
+                       "while (i < 20) do begin insert into orgs (code, name, is_storage) values ('ST' || :i, 'Склад ' || :i, 1); "
+                       "i = i + 1; end "
+                       "insert into orgs (code, name, is_in_orgs) values ('SUP', 'Поставщик', 1); "
+                       "insert into orgs (code, name, is_out_orgs) values ('BUY', 'Покупатель', 1); "
+                       "insert into doc_reasons (code, name, invoice_type, is_in) values ('RIN', 'Приход', 0, 1); "
+                       "insert into doc_reasons (code, name, invoice_type, is_out) values ('ROUT', 'Продажа', 0, 1); "
+                       "i = 0; while (i < 2000) do begin insert into goods (code, name, nds) values ('G' || :i, 'Товар ' || :i, 10); "
+                       "i = i + 1; end end"),
+                   {});
+    // Pairs of documents spread evenly over 1095 days; each receipt row is a lot of 10.
+    fb::QueryValue(
+        tr,
+        QStringLiteral(
+            "execute block (pairs integer = ?) as "
+            "declare d integer = 0; declare j integer; declare st bigint; declare sup bigint; declare buy bigint; "
+            "declare rin bigint; declare rout bigint; declare h bigint; declare o bigint; declare g bigint; declare c bigint; "
+            "declare r bigint; declare dt date; declare g0 bigint; "
+            "begin "
+            "select id from orgs where code = 'SUP' into :sup; select id from orgs where code = 'BUY' into :buy; "
+            "select id from doc_reasons where code = 'RIN' into :rin; select id from doc_reasons where code = 'ROUT' into :rout; "
+            "select id from goods where code = 'G0' into :g0; "
+            "while (d < pairs) do begin "
+            "  dt = dateadd(day, cast(d * 1095.0 / pairs as integer), date '2022-01-01'); "
+            "  select id from orgs where code = 'ST' || mod(:d, 20) into :st; "
+            "  insert into in_invoices (number_doc, date_doc, time_doc, date_shipping, id_storage, id_orgs, id_doc_reasons, doc_status) "
+            "    values (:d, :dt, '09:00', :dt, :st, :sup, :rin, 1) returning id into :h; "
+            "  j = 0; "
+            "  while (j < 10) do begin "
+            "    if (j = 0) then g = g0; else select id from goods where code = 'G' || (1 + mod(:d * 7 + :j * 13, 1999)) into :g; "
+            "    insert into cards (id_goods, seria) values (:g, 'S' || :d) returning id into :c; "
+            "    insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, price, price_out, nds, nds_out) "
+            "      values (:h, :g, :c, 10, 1, 10, 13, 10, 10) returning id into :r; "
+            "    update cards set id_in_invoices_rows = :r where id = :c; "
+            "    j = j + 1; end "
+            "  insert into out_invoices (number_doc, date_doc, time_doc, date_shipping, id_storage, id_orgs, id_doc_reasons, doc_status) "
+            "    values (:d, :dt, '18:00', :dt, :st, :buy, :rout, 1) returning id into :o; "
+            "  for select id, id_goods from in_invoices_rows where id_in_invoices = :h into :r, :g do "
+            "    insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, quantity_dnmr, price, nds) "
+            "      values (:o, :r, :g, 5, 1, 13, 10); "
+            "  d = d + 1; end end"),
+        {Variant(pairs)});
+    fb::QueryValue(tr, QStringLiteral("select count(*) from set_goods_balances(null, 0)"), {});
+    const qint64 g0 = fb::QueryValue(tr, QStringLiteral("select id from goods where code = 'G0'"), {}).toInt64();
+    scope.Commit();
+    return g0;
+}

@@ -25,3 +25,10 @@ struct ReportsSeed
 // Inserts the rows in one transaction with bound parameters, brings the balance registers up
 // to date (set_goods_balances) and commits.
 ReportsSeed FillReportsSeed(fb::Database *db);
+
+// For benchmarks: a deterministic history of the same kinds — 20 storages, 2,000 goods, three
+// years from 2022-01-01 — of about documentRows document rows: receipts of ten rows (the first
+// always of the goods coded "G0", the busiest item) each followed by an issue of half of every
+// row from the same storage, so no issue exceeds its lot's balance. The registers are brought up
+// to date. Written with EXECUTE BLOCK loops; returns the ID of "G0".
+qint64 ScaleReportsSeed(fb::Database *db, int documentRows);

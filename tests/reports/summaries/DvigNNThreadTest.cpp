@@ -177,6 +177,45 @@ TEST_F(summaries_DvigNN, UnshippedRowsAndAnOpenPeriod)
     EXPECT_EQ(open.opening, QStringLiteral("0"));
 }
 
+TEST_F(summaries_DvigNN, AZeroBalanceShowsNoNumberAndZeroText)
+{
+    // One more cash sale empties the lot that came to S2.
+    const QString copy = seededPath(true);
+    {
+        auto db = testdb::Attach(copy);
+        const qint64 doc = fib::FibExecSQLDB(
+                               QStringLiteral("insert into out_invoices (number_doc, date_doc, time_doc, date_shipping, id_storage, "
+                                              "id_doc_reasons, id_db_users) values (8, '2024-03-25', '10:00', '2024-03-25', ?, ?, ?) "
+                                              "returning id"),
+                               {Variant(seed()[QStringLiteral("S2")]), Variant(seed()[QStringLiteral("R_CASH")]),
+                                Variant(seed()[QStringLiteral("U2")])},
+                               db.get())
+                               .toInt64();
+        fib::FibExecSQLDB(QStringLiteral("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, "
+                                         "quantity_dnmr, price) values (?, ?, ?, 1, 1, 140)"),
+                          {Variant(doc), Variant(seed()[QStringLiteral("r5")]), Variant(seed()[QStringLiteral("G10")])},
+                          db.get());
+        db->Detach();
+    }
+    connect(copy);
+    MemDataSet result;
+    auto *t = new TDvigNNThread(true, enFibPlus);
+    t->id_goods = seed()[QStringLiteral("G10")];
+    t->ID_Storage = seed()[QStringLiteral("S2")];
+    t->SetReturnData(&result);
+    t->BuildQuery();
+    QPointer<TDBThread> p(t);
+    t->start();
+    ASSERT_TRUE(WaitFor([&] { return p.isNull(); }));
+    ASSERT_EQ(result.RecordCount(), 3);
+    result.Last();
+    for (const char *family : {"BALANCE", "BALANCE_STORAGE", "BALANCE_CARDS"}) {
+        SCOPED_TRACE(family);
+        EXPECT_TRUE(result.FieldByName(QString::fromLatin1(family))->IsNull());
+        EXPECT_EQ(result.FieldByName(QString::fromLatin1(family) + QStringLiteral("_STRING"))->AsString(), QStringLiteral("0"));
+    }
+}
+
 TEST_F(summaries_DvigNN, TypedFiltersAreParameters)
 {
     const Movement m = run([](TDvigNNThread &t) {

@@ -2,6 +2,8 @@
 #include "FibHelpers.h"
 #include "ReportsFixture.h"
 
+#include <QDate>
+
 namespace {
 // Sums over the seed in lot prices: receipts and issues between two dates by reason kind.
 const char *const InSum =
@@ -96,6 +98,14 @@ TEST_F(summaries_Seed, LotsReadTheirPrimaryRowsPrice)
                              .toDouble(),
                          price);
     }
+    // What the lot reads from its primary row and document, not written by the seed.
+    const Variant l3(seed()[QStringLiteral("L3")]);
+    const Variant row = fib::FIBQueryValueDB(QStringLiteral("select nds, id_orgs, date_doc, id_storage from cards where id = ?"), {l3},
+                                             FDb.get());
+    EXPECT_EQ(row.at(0).toInt(), 10);
+    EXPECT_EQ(row.at(1).toInt64(), seed()[QStringLiteral("SUP2")]);
+    EXPECT_EQ(QDate(1899, 12, 30).addDays(qint64(row.at(2).toDouble())), QDate(2024, 3, 5));
+    EXPECT_EQ(row.at(3).toInt64(), seed()[QStringLiteral("S1")]);
     // The VAT of a row is its sum's part in kopecks, the header sums its rows.
     EXPECT_DOUBLE_EQ(fib::FIBQueryValueDB(QStringLiteral("select summary_nds from in_invoices_rows where id = ?"),
                                           {Variant(seed()[QStringLiteral("r1")])}, FDb.get())
