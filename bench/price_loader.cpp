@@ -1,0 +1,182 @@
+// The price-list loader on a supplier-sized file: a generated 50,000-line Windows-1251 file of
+// 20 columns (5,000 goods of which half are registered by name or barcode, 1,000 glossary
+// entries) loaded into an empty list, reloaded unchanged, then reloaded with 10 % of the
+// prices changed. Each load is timed against ReadTXT of the same file into a MemDataSet in the
+// same run; the ratios are printed (targets: first load at most 25 x, unchanged reload at most
+// 10 x the bare parse).
+#include "Codepage.h"
+#include "DM.h"
+#include "DataSetLoading.h"
+#include "FBUserProgram.h"
+#include "FormatSettings.h"
+#include "MemDataSet.h"
+#include "RecordingUiPort.h"
+#include "Schema.h"
+#include "UibHelpers.h"
+#include "p2PriceLoaderUnit.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kLines = 50000, kGoods = 5000, kGlossary = 1000;
+
+QString goodsName(int g) { return QStringLiteral("Препарат %1 таблетки %2 мг №%3").arg(g).arg(50 + g % 450).arg(10 + g % 3 * 10); }
+QString producerName(int g) { return QStringLiteral("Производитель %1").arg(g % 200); }
+
+// One supplier line: line n offers goods n % kGoods; changed lines get another price.
+QString line(int n, bool changed)
+{
+    const int g = n % kGoods;
+    const double price = 10 + (n % 977) * 1.25, shown = price + (changed ? 3 : 0);
+    QStringList c;
+    c << QStringLiteral("C%1").arg(n, 6, 10, QLatin1Char('0'))     // code
+      << QStringLiteral("G%1").arg(g)                               // code_goods
+      << goodsName(g)                                               // name_goods
+      << QStringLiteral("P%1").arg(g % 200)                         // code_producer
+      << producerName(g)                                            // name_producer
+      << QStringLiteral("Россия")                                   // name_country
+      << QString::number(shown, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','))
+      << QString::number(price * 0.8, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','))
+      << QStringLiteral("10")                                       // nds
+      << QStringLiteral("01.%1.2027").arg(1 + n % 12, 2, 10, QLatin1Char('0'))
+      << QStringLiteral("шт")                                       // units
+      << QString::number(n % 37)                                    // amount
+      << QString::number(1 + n % 5)                                 // min_amount
+      << QString::number(n % 4 == 0 ? 20 : 1)                       // place_cap
+      << QString::number(n % 3 == 0 ? 1 : 0)                        // isliveneed
+      << QStringLiteral("46%1").arg(1000000 + g)                    // barcode
+      << QStringLiteral("S%1").arg(n % 9000)                        // seria
+      << QStringLiteral("МНН %1").arg(g % 700)                      // mnn
+      << QString::number(price * 1.3, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')) // price_rtl
+      << QString::number(price * 0.7, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')); // price_registry
+    return c.join(QLatin1Char(';'));
+}
+
+void writeFile(const QString &path, bool changeTenPercent)
+{
+    QStringList lines;
+    lines << QStringLiteral("code;code_goods;name_goods;code_producer;name_producer;name_country;price;price_first;nds;"
+                            "shelf_life;units;amount;min_amount;place_cap;isliveneed;barcode;seria;mnn;price_rtl;price_registry");
+    for (int n = 0; n < kLines; ++n)
+        lines << line(n, changeTenPercent && n % 10 == 0);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(Codepage::toAnsi(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+}
+
+// The quickest of three parses, so that a busy machine disturbs the yardstick less.
+double bareParse(const QString &path)
+{
+    qint64 best = -1;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        MemDataSet ds;
+        ReadTXT(&ds, path, QStringLiteral(";"));
+        const qint64 took = t.elapsed();
+        best = best < 0 ? took : std::min(best, took);
+    }
+    return best / 1000.0;
+}
+
+double load(TPriceLoader &l, const QString &path)
+{
+    QElapsedTimer t;
+    t.start();
+    l.LoadFromTXT(path, QStringLiteral(";"));
+    return t.elapsed() / 1000.0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    SetProcessFormatSettings(RussianFormatSettings());
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    QTemporaryDir dir;
+    // VEX_BENCH_KEEP names a folder that keeps the database and files for a look afterwards.
+    const QString keep = qEnvironmentVariable("VEX_BENCH_KEEP");
+    const QString folder = keep.isEmpty() ? dir.path() : keep;
+    const QString db = folder + QStringLiteral("/bench.fdb");
+    schema::CreateDatabase(db);
+    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
+    UserProgram()->SetDatabaseName(db);
+    TDM dm;
+    dm.Connect(false);
+
+    // The books: 5,000 goods names of the file, half of them registered (every fourth by name
+    // and producer, every fourth by barcode), 200 producers of one country and 1,000 glossary
+    // entries.
+    fb::Database *fdb = dm.GetFibDB();
+    uib::UIBExecSQL(QStringLiteral("insert into countries (id, name) values (1, 'Россия')"), {}, fdb);
+    for (int p = 0; p < 200; ++p)
+        uib::UIBExecSQL(QStringLiteral("insert into producers (id, name, id_countries) values (:id, :n, 1)"), {qint64(p + 1), producerName(p)},
+                        fdb);
+    for (int g = 0; g < kGoods; g += 2) {
+        const bool byBarcode = g % 4 == 2;
+        uib::UIBExecSQL(QStringLiteral("insert into goods (name, id_producers, barcode) values (:n, :p, :b)"),
+                        {byBarcode ? QStringLiteral("Другое имя %1").arg(g) : goodsName(g), qint64(g % 200 + 1),
+                         byBarcode ? Variant(QStringLiteral("46%1").arg(1000000 + g)) : Variant::null()},
+                        fdb);
+    }
+    for (int k = 0; k < kGlossary; ++k)
+        uib::UIBExecSQL(QStringLiteral("insert into goods_glossary (name, name_producer, name_country, id_goods) "
+                                       "values (:n, 'ПРОИЗВОДИТЕЛЬ X', 'РОССИЯ', (select min(id) from goods))"),
+                        {QStringLiteral("ГЛОССАРИЙ %1").arg(k)}, fdb);
+    const qint64 org = uib::UIBExecSQL(QStringLiteral("insert into orgs (name) values ('Поставщик') returning id"), {}, fdb).toInt64();
+    const qint64 header =
+        uib::UIBExecSQL(QStringLiteral("insert into prices_headers (id_orgs, can_use) values (:o, 1) returning id"), {org}, fdb).toInt64();
+
+    TPriceLoader l;
+    // The file's own column names; everything else unmapped.
+    l.Field_Code = QStringLiteral("code");
+    l.Field_Code_Goods = QStringLiteral("code_goods");
+    l.Field_Name_Goods = QStringLiteral("name_goods");
+    l.Field_Code_Producer = QStringLiteral("code_producer");
+    l.Field_Name_producer = QStringLiteral("name_producer");
+    l.Field_Name_country = QStringLiteral("name_country");
+    l.SetField_Price(QStringLiteral("price"));
+    l.Field_Price_first = QStringLiteral("price_first");
+    l.Field_NDS = QStringLiteral("nds");
+    l.Field_SHELF_LIFE = QStringLiteral("shelf_life");
+    l.Field_Units = QStringLiteral("units");
+    l.SetField_Quantity(QStringLiteral("amount"));
+    l.Field_MIN_AMOUNT = QStringLiteral("min_amount");
+    l.Field_PLACE_CAP = QStringLiteral("place_cap");
+    l.Field_IsLiveneed = QStringLiteral("isliveneed");
+    l.Field_Barcode = QStringLiteral("barcode");
+    l.Field_Seria = QStringLiteral("seria");
+    l.Field_MNN = QStringLiteral("mnn");
+    l.SetField_Price_RTL(QStringLiteral("price_rtl"));
+    l.Field_Price_Registry = QStringLiteral("price_registry");
+    l.SetID_Price(header);
+    l.ShowWait = false;
+    const QString file = folder + QStringLiteral("/price.csv"), changed = folder + QStringLiteral("/changed.csv");
+    writeFile(file, false);
+    writeFile(changed, true);
+
+    struct Phase
+    {
+        const char *what;
+        QString path;
+        double target;
+    };
+    const Phase phases[] = {{"first load", file, 25}, {"unchanged reload", file, 10}, {"10% prices changed", changed, 0}};
+    for (const Phase &p : phases) {
+        const double parse = bareParse(p.path);
+        const double took = load(l, p.path);
+        std::printf("%-20s %7.2f s  parse %5.2f s  ratio %5.1f x%s  (added %d, prices %d, deleted %d)\n", p.what, took, parse,
+                    took / parse, p.target > 0 ? (took / parse <= p.target ? "  within target" : "  ABOVE TARGET") : "",
+                    l.ResultCntAdd(), l.ResultCntPrices(), l.ResultCntDel());
+    }
+    const qint64 registered = uib::UIBQueryValueDB(QStringLiteral("select count(*) from prices_rows where id_goods is not null"), {}, fdb).toInt64();
+    std::printf("rows registered for goods: %lld of %d\n", static_cast<long long>(registered), kLines);
+    return 0;
+}
