@@ -14,7 +14,6 @@
 #include "RegisterGrids.h"
 #include "RegisterMarkingClient.h"
 #include "RegisterPrinting.h"
-#include "RegisterPurchasing.h"
 #include "RegisterOrgsBooks.h"
 #include "RegisterReferences.h"
 #include "RegisterSummariesUnit.h"
@@ -45,7 +44,6 @@ int main(int argc, char **argv)
     RegisterInInvoiceUnit();
     RegisterMarkingClient();
     RegisterSummariesUnit();
-    RegisterPurchasingWindows();
     RegisterLotPicker();
 
     auto dm = std::make_unique<TDM>();
