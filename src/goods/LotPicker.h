@@ -130,6 +130,9 @@ public:
 
     // The check of the current row (runs before every post with controls enabled).
     void CheckQuantity();
+    // The calculated columns of every row (box type text, mark-ups, vital-drug limits), after
+    // a search: the mark-up type and formula of the storage, else the database-wide ones.
+    void CalcFields();
 
 private:
     int FCodeType = ctID_GOODS;

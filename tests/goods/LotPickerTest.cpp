@@ -45,7 +45,11 @@ TEST_F(goods, LotPickerSearchAndQuestions)
     const qint64 twin = s.Goods(QStringLiteral("Близнецы"));
     const qint64 split = s.Goods(QStringLiteral("Две серии"));
     const qint64 inv = s.Invoice(st, Today() - 3);
-    s.NewLot(inv, one, 3, 1, 10, QStringLiteral("S"), QStringLiteral("B"));
+    const LotsSeed::Lot oneLot = s.NewLot(inv, one, 3, 1, 10, QStringLiteral("S"), QStringLiteral("B"), 13.2);
+    // Producer price 10 plus 10% VAT is 11; bought at 13.20: 20% over it.
+    s.Exec(QStringLiteral("update cards set price_first = 10 where id = :c"), {oneLot.Card});
+    s.Exec(QStringLiteral("update in_invoices_rows set nds = 10 where id = :r"), {oneLot.Row});
+    s.Exec(QStringLiteral("update goods set box_type = 1 where id = :g"), {one});
     s.NewLot(inv, twin, 1, 1, 10, QStringLiteral("S"), QStringLiteral("B"));
     s.NewLot(inv, twin, 2, 1, 10, QStringLiteral("S"), QStringLiteral("B"));
     const qint64 splitFirst = s.NewLot(inv, split, 1, 1, 10, QStringLiteral("S1"), QStringLiteral("B")).Row;
@@ -62,6 +66,9 @@ TEST_F(goods, LotPickerSearchAndQuestions)
     EXPECT_TRUE(p.HasRecords());
     EXPECT_FALSE(p.HasMultiRecords());
     EXPECT_FALSE(p.HasDivNum());
+    EXPECT_DOUBLE_EQ(p.TaThis.FieldByName(QStringLiteral("PERCENT_IN"))->AsFloat(), 20.0);
+    EXPECT_EQ(p.TaThis.FieldByName(QStringLiteral("BOX_TYPE_NAME"))->AsString(), QStringLiteral("Открытая"));
+    EXPECT_FALSE(p.TaThis.FieldByName(QStringLiteral("MAXPRICE_OUT_REG"))->IsNull());
 
     struct Case
     {
