@@ -578,3 +578,38 @@ TEST_F(summaries_ui_Report, ExportScriptsFromTheSettingsSection)
               2) << "the separator is item 0";
     DoneScripting();
 }
+
+TEST_F(summaries_ui_Report, RowColoursOfTheMovement)
+{
+    const QString copy = seededPath(true);
+    {
+        auto db = testdb::Attach(copy);
+        fib::FibExecSQLDB(QStringLiteral("update out_invoices set date_shipping = null where id = ?"),
+                          {Variant(seed()[QStringLiteral("OUT6")])}, db.get());
+        db->Detach();
+    }
+    connect(copy);
+    TDvigNNForm f;
+    f.SetIDGoods(seed()[QStringLiteral("G10")]);
+    f.SetIDCards(seed()[QStringLiteral("L1")]);
+    f.SetIDStorage(seed()[QStringLiteral("S2")]);
+    f.CheckFullDvig->setChecked(true);
+    f.Open(0, 0);
+    waitEnd(f);
+    ASSERT_TRUE(f.IsOpened());
+    MemDataSet *ds = f.MainDS();
+    const auto colours = [&](const char *field) {
+        CellFont font;
+        TColor bg = clWhite;
+        f.Grid->OnGetCellParams(f.Grid, ds->FieldByName(QString::fromLatin1(field)), font, bg, false);
+        return std::make_pair(font.Color, bg);
+    };
+    ASSERT_TRUE(f.FindRecord(QStringLiteral("ID"), QString::number(seed()[QStringLiteral("o6")])));
+    EXPECT_EQ(colours("NAME_ORGS").second, TColor(GetAppIniFile()->ColorNotShippedBG())) << "not shipped";
+    EXPECT_EQ(colours("NAME_ORGS").first, TColor(GetAppIniFile()->ColorNotShipped()));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("BALANCE_STRING"))->AsString(), QStringLiteral("2")) << "unchanged by the row";
+    ASSERT_TRUE(f.FindRecord(QStringLiteral("ID"), QString::number(seed()[QStringLiteral("r1")])));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("OTHER_CARD"))->AsInteger(), 1);
+    EXPECT_EQ(colours("NAME_ORGS").second, TColor(12632256)) << "a linked lot's row is grey";
+    f.NotSave = true;
+}
