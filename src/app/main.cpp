@@ -14,6 +14,7 @@
 #include "RegisterGrids.h"
 #include "RegisterMarkingClient.h"
 #include "RegisterPrinting.h"
+#include "RegisterPurchasing.h"
 #include "RegisterOrgsBooks.h"
 #include "RegisterReferences.h"
 #include "RegisterSummariesUnit.h"
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
     RegisterInInvoiceUnit();
     RegisterMarkingClient();
     RegisterSummariesUnit();
+    RegisterPurchasingWindows();
     RegisterLotPicker();
 
     auto dm = std::make_unique<TDM>();
