@@ -8,6 +8,7 @@
 #include "ComboeditClassHelper.h"
 #include "DataSet.h"
 #include "FBUserProgram.h"
+#include "OrgLookups.h"
 #include "../OrgsTestSupport.h"
 #include "PrivateProgramFolder.h"
 #include "RefFormRegistry.h"
@@ -347,3 +348,46 @@ TEST_F(references_orgs_lists, OrganisationsListScreenshot)
     EXPECT_TRUE(both.save(QStringLiteral("/tmp/references_orgs_list.png")));
 }
 
+
+// The windows' dialog host whose "person" looks at the picker and takes its first row.
+class PickFirstRowHost : public TRefDialogHostQt
+{
+public:
+    std::function<void(tP2RefOrgsForm &)> Look;
+    bool ShowModal(QObject *Form) override
+    {
+        auto *f = qobject_cast<tP2RefOrgsForm *>(Form);
+        if (!f)
+            return false;
+        if (Look)
+            Look(*f);
+        f->ActionRefreshExecute();
+        f->Table->First();
+        f->ActionSelectExecute();
+        return !f->Table->IsEmpty();
+    }
+};
+
+TEST_F(references_orgs_lists, SelectOrgOpensTheRealPickerWithTheRequest)
+{
+    const qint64 mir = insertId(QStringLiteral("insert into orgs (name, inn, is_in_orgs) values ('Аптека Мир, ООО', '7701234567', 1) returning id"));
+    exec(QStringLiteral("insert into orgs (name, inn, is_out_orgs) values ('Аптека Мир, ООО', '7701234567', 1)"));
+    exec(QStringLiteral("insert into orgs (name, inn, is_in_orgs) values ('Аптека Вега', '5001000000', 1)"));
+    auto pick = std::make_shared<PickFirstRowHost>();
+    QString caption, search, inn, ticked;
+    pick->Look = [&](tP2RefOrgsForm &f) {
+        caption = f.windowTitle();
+        search = f.EditSubText->text();
+        inn = f.EditINN->text();
+        ticked = f.FilterGroup->checkedAction() ? f.FilterGroup->checkedAction()->text() : QString();
+    };
+    SetRefDialogHost(pick);
+    TOrgLookups lookups(db());
+    EXPECT_EQ(lookups.SelectOrg(atInOrg, QStringLiteral("Аптека Мир, ООО"), 0, QStringLiteral("7701234567"), QString()), mir);
+    EXPECT_EQ(caption, QStringLiteral("Поиск контрагента : Аптека Мир, ООО"));
+    EXPECT_EQ(search, QStringLiteral("Аптека"));
+    EXPECT_EQ(inn, QStringLiteral("7701234567"));
+    EXPECT_EQ(ticked, QStringLiteral("Поставщики"));
+    SetRefDialogHost(host);
+    SetSelectOrgDialog({});
+}
