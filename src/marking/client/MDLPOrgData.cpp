@@ -17,7 +17,9 @@ bool onMainThread()
     return !app || QThread::currentThread() == app->thread();
 }
 
-fb::Database *callingThreadDatabase()
+} // namespace
+
+fb::Database *MDLPCallingThreadDatabase()
 {
     if (onMainThread()) {
         if (DM() && DM()->GetFibDB())
@@ -29,12 +31,11 @@ fb::Database *callingThreadDatabase()
             return t->Database();
     throw EMDLP(QStringLiteral("Нет подключения к базе данных в фоновом потоке"));
 }
-} // namespace
 
 std::vector<Variant> MDLPQueryRow(const QString &SQL, const std::vector<Variant> &Params)
 {
     std::vector<Variant> row;
-    fb::RunOnDatabase(callingThreadDatabase(), false,
+    fb::RunOnDatabase(MDLPCallingThreadDatabase(), false,
                       [&](fb::Transaction *tr) { row = fb::QueryValues(tr, SQL, Params); });
     return row;
 }
@@ -44,7 +45,7 @@ QString MDLPOrgThumbprint(qint64 ID_ORG)
     QString t = GetAppIniFile()->MDLPThumbprint(ID_ORG).trimmed();
     if (!t.isEmpty())
         return t;
-    fb::Database *db = callingThreadDatabase();
+    fb::Database *db = MDLPCallingThreadDatabase();
     if (onMainThread() && DM()->Ini())
         return DM()->Ini()->MDLPThumbprint(ID_ORG).trimmed();
     TMyDBIniFile ini(db);

@@ -7,6 +7,11 @@
 #include <QString>
 #include <vector>
 
+namespace fb { class Database; }
+
+// The attachment of the calling thread; raises EMDLP when it has none.
+fb::Database *MDLPCallingThreadDatabase();
+
 // The first row of the query (empty when there is none).
 std::vector<Variant> MDLPQueryRow(const QString &SQL, const std::vector<Variant> &Params);
 // The organisation's certificate thumbprint: the workstation's setting, else the database-wide one.

@@ -1,0 +1,263 @@
+#include "MDLPMarkCodes.h"
+
+#include "Identifiers.h"
+#include "MoneyText.h"
+#include "zvStringUtils.h"
+
+namespace {
+
+const TMDLPCodeName emissionTypes[] = {
+    {1, "Собственное производство"},
+    {2, "Контрактное производство"},
+    {3, "Иностранное производство"},
+};
+
+const char *const sentTypes[] = {"Прямой акцепт", "Обратный акцепт", "Вывод через ККМ", "Вывод через РВ"};
+
+const char *const ioStatuses[] = {"Запрос получен",         "Запрос отправлен",  "Отказ получен",
+                                  "Отказ отправлен",        "Подтверждение получено", "Подтверждено нами",
+                                  "Разукомплектовано",      "Извлечено из SSCC"};
+
+const char *const sgtinWithdrawalTypes[] = {"Выбыл по документу", "Продан в розницу", "Выбыл через РВ",
+                                            "Выбыл для оказания мед.помощи", "Выбыл по льготному рецепту"};
+
+const QChar GS(MDLPGroupSeparator);
+
+// Removes one group separator at the start of s.
+void dropSeparator(QString &s)
+{
+    if (s.startsWith(GS))
+        s.remove(0, 1);
+}
+
+// Removes everything up to and including the next group separator; false when none follows.
+bool dropThroughSeparator(QString &s)
+{
+    const int p = s.indexOf(GS);
+    if (p < 0)
+        return false;
+    s.remove(0, p + 1);
+    return true;
+}
+
+} // namespace
+
+const TMDLPCodeTable MDLPEmissionTypeNames{emissionTypes, int(std::size(emissionTypes))};
+
+const TMDLPStatusName MDLPSGTINStatusNames[54] = {
+    {"marked", "Ожидает выпуска"},
+    {"lp_sampled", "Отобран образец"},
+    {"moved_for_disposal", "Передан на уничтожение"},
+    {"disposed", "Уничтожен"},
+    {"out_of_circulation", "Выведен из оборота"},
+    {"transfered_to_owner", "Ожидает подтверждения получения собственником"},
+    {"shipped", "Отгружен в Российскую Федерацию"},
+    {"arrived", "Ввезен в Российскую Федерацию"},
+    {"declared", "Задекларирован"},
+    {"in_circulation", "В обороте"},
+    {"in_realization", "Отгружен"},
+    {"paused_circulation", "Оборот приостановлен"},
+    {"in_sale", "Продан в розницу"},
+    {"in_discount_prescription_sale", "Отпущен по льготному рецепту"},
+    {"in_medical_use", "Выдан для медицинского применения"},
+    {"relabeled", "Перемаркирован"},
+    {"reexported", "Реэкспортирован"},
+    {"released_contract", "Выпущен контрактным производителем"},
+    {"released_foreign", "Выпущен иностранным производителем"},
+    {"moved_to_unregistered", "Отгружен незарегистрированному участнику"},
+    {"expired", "Срок годности истек"},
+    {"change_owner", "Ожидает подтверждения смены собственника"},
+    {"change_owner_state_gov", "Ожидает подтверждения смены собственника по госконтракту"},
+    {"confirm_return_paused", "Ожидает подтверждения возврата приостановленного"},
+    {"experiment_outbound", "Выбыл в рамках эксперимента"},
+    {"in_partial_medical_use", "Частично выдан для медицинского применения"},
+    {"in_partial_sale", "Частично продан в розницу"},
+    {"in_partial_discount_prescription_sale", "Частично отпущен по льготному рецепту"},
+    {"moved_to_eeu", "Отгружен в страну ЕАЭС"},
+    {"moved_to_warehouse", "Перемещен на таможенный склад"},
+    {"emission", "Эмитирован"},
+    {"ofd_retail_error", "Ошибка розничной продажи через ОФД"},
+    {"ofd_discount_prescription_error", "Ошибка отпуска по льготному рецепту через ОФД"},
+    {"transferred_for_release", "Передан для выпуска"},
+    {"waiting_for_release", "Ожидает ввода в оборот"},
+    {"emitted", "Эмитирован"},
+    {"marked_not_paid", "Ожидает выпуска, не оплачен"},
+    {"released_foreign_not_paid", "Выпущен иностранным производителем, не оплачен"},
+    {"expired_not_paid", "Срок годности истек, не оплачен"},
+    {"emitted_paid", "Эмитирован, оплачен"},
+    {"discount_prescription_error", "Ошибка отпуска по льготному рецепту"},
+    {"med_care_error", "Ошибка выдачи для медицинского применения"},
+    {"declared_warehouse", "Задекларирован на таможенном складе"},
+    {"transferred_to_customs", "Передан на таможню"},
+    {"transferred_to_importer", "Передан импортеру"},
+    {"in_arbitration", "Спор в арбитраже"},
+    {"waiting_confirmation", "Ожидает подтверждения"},
+    {"transfer_to_production", "Передан в производство"},
+    {"waiting_change_property", "Ожидает смены свойств"},
+    {"eliminated", "Выбыл"},
+    {"transferred_to_agent", "Передан агенту"},
+    {"awaiting_return_confirmation", "Ожидает подтверждения возврата"},
+    {"dispensing_by_document", "Выдан по документам"},
+    {"in_partial_dispensing_by_document", "Частично выдан по документам"},
+};
+
+bool MDLPDecodeMarkMed(const QString &Mark, QString &GTIN01, QString &SERIAL21, QString &BATCH10, QString &EXPDATE17)
+{
+    GTIN01.clear();
+    SERIAL21.clear();
+    BATCH10.clear();
+    EXPDATE17.clear();
+    if (Mark.isEmpty())
+        return false;
+    QString s = Mark;
+    dropSeparator(s);
+    if (s.size() < 16 || !s.startsWith(QLatin1String("01")))
+        return false;
+    const QString gtin = s.mid(2, 14);
+    if (!CheckIntegerText(gtin))
+        return false;
+    GTIN01 = gtin;
+    s.remove(0, 16);
+    while (!s.isEmpty()) {
+        if (s.size() < 2)
+            return false;
+        const QString ai = s.left(2);
+        if (ai == QLatin1String("21")) {
+            if (s.size() < 13)
+                return false;
+            SERIAL21 = s.mid(2, 13);
+            s.remove(0, 15);
+            dropSeparator(s);
+        } else if (ai == QLatin1String("17")) {
+            if (s.size() < 8)
+                return false;
+            EXPDATE17 = s.mid(2, 6);
+            s.remove(0, 8);
+            dropSeparator(s);
+        } else if (ai == QLatin1String("11") || ai == QLatin1String("12") || ai == QLatin1String("14")
+                   || ai == QLatin1String("15") || ai == QLatin1String("16")) {
+            if (s.size() < 8)
+                return false;
+            s.remove(0, 8);
+            dropSeparator(s);
+        } else if (ai == QLatin1String("10")) {
+            const int p = s.indexOf(GS, 2);
+            BATCH10 = p < 0 ? s.mid(2) : s.mid(2, p - 2);
+            s = p < 0 ? QString() : s.mid(p + 1);
+        } else if (ai == QLatin1String("91")) {
+            s.remove(0, 6);
+            dropSeparator(s);
+        } else if (ai == QLatin1String("92")) {
+            if (!dropThroughSeparator(s))
+                s.clear();
+        } else if (ai == QLatin1String("24")) {
+            s.remove(0, 7);
+            dropSeparator(s);
+        } else if (!dropThroughSeparator(s)) {
+            return false;
+        }
+        if (s.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+QString MDLPExtractSSCC(const QString &Mark)
+{
+    if (Mark.size() == 18)
+        return Mark;
+    if (Mark.size() == 20 && Mark.startsWith(QLatin1String("00")))
+        return Mark.right(18);
+    if (Mark.size() == 23 && Mark.startsWith(QLatin1String("]C100")))
+        return Mark.right(18);
+    return QString();
+}
+
+namespace {
+// GTIN and serial of the code, whatever the decoder's result; false unless both were read.
+bool gtinAndSerial(const QString &Mark, QString &gtin, QString &serial)
+{
+    QString batch, expiry;
+    MDLPDecodeMarkMed(Mark, gtin, serial, batch, expiry);
+    return !gtin.isEmpty() && !serial.isEmpty();
+}
+} // namespace
+
+QString MDLPMarkToSGTIN(const QString &Mark)
+{
+    QString gtin, serial;
+    return gtinAndSerial(Mark, gtin, serial) ? gtin + serial : QString();
+}
+
+QString MDLPMarkToGTIN(const QString &Mark)
+{
+    QString gtin, serial;
+    return gtinAndSerial(Mark, gtin, serial) ? gtin : QString();
+}
+
+QString MDLPMarkToBarcode(const QString &Mark)
+{
+    QString gtin, serial;
+    if (!gtinAndSerial(Mark, gtin, serial))
+        return QString();
+    return CorrectBarCode(gtin.mid(1, 13), false, false, false, false);
+}
+
+QString MDLPEmissionTypeText(const QString &Code, bool WithCode)
+{
+    bool ok = false;
+    const int n = Code.trimmed().toInt(&ok);
+    if (ok)
+        for (const TMDLPCodeName &row : MDLPEmissionTypeNames)
+            if (row.Code == n) {
+                const QString name = QString::fromUtf8(row.Name);
+                return WithCode ? Code + QStringLiteral(": ") + name : name;
+            }
+    return Code + QStringLiteral(": ?");
+}
+
+QString MDLPSGTINStatusText(const QString &Code)
+{
+    for (const TMDLPStatusName &row : MDLPSGTINStatusNames)
+        if (Code == QLatin1String(row.Code))
+            return QString::fromUtf8(row.Name);
+    return Code;
+}
+
+QString MDLPSGTINWithdrawalTypeText(int Value)
+{
+    if (Value >= 1 && Value <= 5)
+        return QString::fromUtf8(sgtinWithdrawalTypes[Value - 1]);
+    return QString::number(Value);
+}
+
+QString MDLPSentTypeText(int Value)
+{
+    if (Value == -1)
+        return QString();
+    if (Value >= 0 && Value <= 3)
+        return QString::fromUtf8(sentTypes[Value]);
+    return QString::number(Value);
+}
+
+QString MDLPIOStatusText(int Value)
+{
+    if (Value >= 1 && Value <= 8)
+        return QString::fromUtf8(ioStatuses[Value - 1]);
+    return QString();
+}
+
+QString MDLPSentTypeDecodeSQL(const QString &Field)
+{
+    return QStringLiteral(" decode(") + Field
+           + QStringLiteral(",0,'Прямой акцепт',1,'Обратный акцепт',2,'Вывод через ККМ',3,'Вывод через РВ',") + Field
+           + QStringLiteral(")");
+}
+
+QString MDLPIOStatusDecodeSQL(const QString &Field)
+{
+    QString s = QStringLiteral(" decode(") + Field;
+    for (int k = 1; k <= 8; ++k)
+        s += QLatin1Char(',') + QString::number(k) + QLatin1Char(',') + QuoteString(MDLPIOStatusText(k));
+    return s + QLatin1Char(',') + Field + QLatin1Char(')');
+}

@@ -1,0 +1,192 @@
+#include "MDLPMarksIO.h"
+
+#include "FbOneCall.h"
+#include "MDLPOrgData.h"
+#include "MDLPUtilsUnit.h"
+#include "WorkScope.h"
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QString side(bool IsOut) { return IsOut ? QStringLiteral("out") : QStringLiteral("in"); }
+
+Variant textOrNull(const QString &s) { return s.isEmpty() ? Variant::null() : Variant(s); }
+
+// Runs work in the caller's transaction, or in a write transaction of its own committed at the end.
+void inTransaction(fb::Transaction *Tr, const std::function<void(fb::Transaction *)> &work)
+{
+    std::unique_ptr<fb::WorkScope> scope = Tr ? std::make_unique<fb::WorkScope>(Tr)
+                                              : std::make_unique<fb::WorkScope>(MDLPCallingThreadDatabase(), true);
+    work(scope->transaction());
+    scope->Commit();
+}
+
+// The first row of a query by column name; false when there is none.
+struct Row
+{
+    std::vector<QString> Names;
+    std::vector<Variant> Values;
+    Variant operator[](const char *name) const
+    {
+        const QString n = QString::fromLatin1(name);
+        for (size_t k = 0; k < Names.size(); ++k)
+            if (Names[k].compare(n, Qt::CaseInsensitive) == 0)
+                return Values[k];
+        return Variant::null();
+    }
+};
+
+bool readRow(fb::Transaction *tr, const QString &sql, const fb::VarArr &params, Row &row)
+{
+    fb::Statement q(nullptr, tr);
+    q.SetSQL(sql);
+    fb::SetParamValues(q, params);
+    q.Execute();
+    if (q.Eof() || !q.HasRow()) {
+        q.closeCursor();
+        return false;
+    }
+    row.Names.clear();
+    for (int k = 0; k < q.FieldCount(); ++k)
+        row.Names.push_back(q.Field(k).Alias);
+    row.Values = q.Row();
+    q.closeCursor();
+    return true;
+}
+
+int intOrZero(const Variant &v) { return v.isNull() || v.isEmpty() ? 0 : v.toInt(); }
+
+} // namespace
+
+int MDLPMarkIONewStatus(bool IsOut, const QString &T, int R, int S, bool HasParent)
+{
+    auto is = [&](std::initializer_list<const char *> types) {
+        for (const char *t : types)
+            if (T == QString::fromUtf8(t))
+                return true;
+        return false;
+    };
+    if (is({"601", "602", "612"}))
+        return S < 5 && S != 1 ? 1 : 0;
+    if (is({"415", "416", "417"}))
+        return R == 1 && S < 5 && S != 2 ? 2 : 0;
+    if (is({"431"})) {
+        if (R == 1)
+            return S < 5 ? 5 : 0;
+        if (R == 2)
+            return S < 3 ? 3 : 0;
+        return 0;
+    }
+    if (is({"702"}))
+        return R == 1 && S < 5 ? 5 : 0;
+    if (is({"605", "606"}))
+        return S < 5 && S != 3 ? 3 : 0;
+    if (is({"251", "252"}))
+        return R == 1 && S < 5 && S != 4 ? 4 : 0;
+    if (is({"607"}))
+        return S < 5 ? 5 : 0;
+    if (is({"701"}))
+        return R == 1 && S < 6 ? 6 : 0;
+    if (is({"912"}))
+        return !IsOut && R == 1 && S < 7 ? (HasParent ? 8 : 7) : 0;
+    if (is({"РВ"}))
+        return S < 5 ? 6 : 0;
+    return 0;
+}
+
+void UpdateMarkIOStatus(bool IsOut, qint64 ID, fb::Transaction *Tr)
+{
+    const QString s = side(IsOut);
+    inTransaction(Tr, [&](fb::Transaction *tr) {
+        Row io, mark;
+        if (!readRow(tr, QStringLiteral("select * from ") + s + QStringLiteral("_invoices_marks_io where id = :id"),
+                     {Variant(ID)}, io))
+            return;
+        const Variant markId = io[IsOut ? "ID_OUT_INVOICES_MARKS" : "ID_IN_INVOICES_MARKS"];
+        if (!readRow(tr, QStringLiteral("select * from ") + s + QStringLiteral("_invoices_marks where id = :id"),
+                     {markId}, mark))
+            return;
+        const int n = MDLPMarkIONewStatus(IsOut, io["DOC_TYPE"].isNull() ? QString() : io["DOC_TYPE"].toString(),
+                                          intOrZero(io["OPER_RESULT"]), intOrZero(mark["IO_STATUS"]),
+                                          !IsOut && !mark["ID_PARENT"].isNull());
+        if (n == 0)
+            return;
+        const Variant resultDt = io["OPER_RESULT_DT"];
+        const Variant stamp = !resultDt.isNull() && resultDt.toDateTime() != 0 ? resultDt : io["DOCUMENT_DT"];
+        fb::QueryValue(tr,
+                       QStringLiteral("update ") + s
+                           + QStringLiteral("_invoices_marks set io_status = :io_status, io_status_dt = :io_status_dt "
+                                            "where id = :id"),
+                       {Variant(n), stamp, markId});
+    });
+}
+
+void AddMarkIORecord(bool IsOut, int IOType, const QString &DocumentID, qint64 MarkID, const QString &RequestID,
+                     DateTime DocumentDT, const QString &DocType, DateTime OperDT, const QString &OperText,
+                     int OperResult, const QString &OperResultText, fb::Transaction *Tr)
+{
+    const QString s = side(IsOut);
+    inTransaction(Tr, [&](fb::Transaction *tr) {
+        const Variant existing = fb::QueryValue(tr,
+                                                QStringLiteral("select id from ") + s
+                                                    + QStringLiteral("_invoices_marks_io where document_id = :document_id "
+                                                                     "and id_")
+                                                    + s + QStringLiteral("_invoices_marks=:id"),
+                                                {Variant(DocumentID), Variant(MarkID)});
+        if (!existing.isNull() && !existing.isEmpty())
+            return;
+        const Variant id = fb::QueryValue(
+            tr,
+            QStringLiteral("insert into ") + s + QStringLiteral("_invoices_marks_io (id_") + s
+                + QStringLiteral("_invoices_marks,io_type,document_id,request_id,"
+                                 "  document_dt,doc_type,oper_dt,oper_text,oper_result,oper_result_text) values"
+                                 " (:id1,:io_type,:document_id,:request_id,"
+                                 "  :document_dt,:doc_type,:oper_dt,:oper_text,:oper_result,:oper_result_text)"
+                                 " returning(id)"),
+            {Variant(MarkID), Variant(IOType), Variant(DocumentID), textOrNull(RequestID),
+             Variant::fromDateTime(DocumentDT), Variant(DocType), Variant::fromDateTime(OperDT), textOrNull(OperText),
+             OperResult == 0 ? Variant::null() : Variant(OperResult), textOrNull(OperResultText)});
+        UpdateMarkIOStatus(IsOut, id.toInt64(), tr);
+    });
+}
+
+void UpdateMarkSendFields(bool IsOut, int SentType, qint64 MarkID, Currency Price, Currency SummaryNDS,
+                          fb::Transaction *Tr)
+{
+    const QString s = side(IsOut);
+    inTransaction(Tr, [&](fb::Transaction *tr) {
+        Row mark;
+        if (!readRow(tr, QStringLiteral("select * from ") + s + QStringLiteral("_invoices_marks where id = :id"),
+                     {Variant(MarkID)}, mark))
+            throw EMDLP(QStringLiteral("Не могу найти запись с ID = ") + QString::number(MarkID)
+                        + QStringLiteral(" в таблице ") + s + QStringLiteral("_invoices_marks"));
+        const Variant storedSent = mark["SENT_TYPE"], storedPrice = mark["PRICE"], storedNds = mark["SUMMARY_NDS"];
+        const Currency zero;
+        const bool change = (SentType != -1 && (storedSent.isNull() || storedSent.toInt() != SentType))
+                            || (Price != zero && (storedPrice.isNull() || storedPrice.toCurrency() != Price))
+                            || (SummaryNDS != zero && (storedNds.isNull() || storedNds.toCurrency() != SummaryNDS));
+        if (!change)
+            return;
+        QStringList sets;
+        fb::VarArr values;
+        if (SentType != -1) {
+            sets << QStringLiteral("sent_type=:sent_type");
+            values.push_back(Variant(SentType));
+        }
+        if (Price != zero) {
+            sets << QStringLiteral("price =:price");
+            values.push_back(Variant(Price));
+        }
+        if (SummaryNDS != zero) {
+            sets << QStringLiteral("summary_nds= :summary_nds");
+            values.push_back(Variant(SummaryNDS));
+        }
+        values.push_back(Variant(MarkID));
+        fb::QueryValue(tr,
+                       QStringLiteral("update ") + s + QStringLiteral("_invoices_marks set ") + sets.join(QLatin1Char(','))
+                           + QStringLiteral(" where id = :id"),
+                       values);
+    });
+}
