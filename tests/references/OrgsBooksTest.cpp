@@ -436,3 +436,45 @@ TEST_F(references_orgs, SmallBooksStoreTheirCardsByTheRules)
 }
 
 #include "OrgsBooksTest.moc"
+
+// The saved row as another program sees it: read with isql-fb once every attachment is closed.
+TEST_F(references_orgs, SavedCardReadWithIsqlAfterDetaching)
+{
+    const qint64 id = org(QStringLiteral("Вега"), QStringLiteral(",inn,pay_period_w,main_nds_type,first_perc_formula_gnvls"),
+                          QStringLiteral(",'7701',12,null,5"));
+    {
+        tp2RefElementOrgs e;
+        e.SetIDInt(id);
+        cards->Answers = {true};
+        cards->TypeCard = [](TCardValues &v, int) {
+            v[QStringLiteral("EditPayPeriodW")] = Variant(QStringLiteral("0"));
+            v[QStringLiteral("EditFirstPercentFormulaGNVLS")] = Variant(0);
+            v[QStringLiteral("EditMDLPSentType")] = Variant(2);
+            v[QStringLiteral("CheckIsEnabled")] = Variant(false);
+            v[QStringLiteral("EditINN")] = Variant(QString());
+            v[QStringLiteral("EditEGAIS_FULLNAME")] = Variant(QStringLiteral("  ООО Вега  "));
+        };
+        ASSERT_TRUE(e.UpdateDialog());
+    }
+    dm.reset();
+    CloseAll();
+    const QString out = testdb::Isql(path(), QStringLiteral("set list on;\nselect pay_period_w, main_nds_type, first_perc_formula_gnvls, "
+                                                            "mdlp_sent_type, isdisabled, inn, egais_fullname, date_disabled "
+                                                            "from orgs where id = %1;\n").arg(id));
+    QMap<QString, QString> row;
+    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString t = line.trimmed();
+        const int sp = t.indexOf(QLatin1Char(' '));
+        if (sp > 0)
+            row.insert(t.left(sp), t.mid(sp).trimmed());
+    }
+    const QMap<QString, QString> want{{QStringLiteral("PAY_PERIOD_W"), QStringLiteral("<null>")},
+                                      {QStringLiteral("MAIN_NDS_TYPE"), QStringLiteral("0")},
+                                      {QStringLiteral("FIRST_PERC_FORMULA_GNVLS"), QStringLiteral("<null>")},
+                                      {QStringLiteral("MDLP_SENT_TYPE"), QStringLiteral("1")},
+                                      {QStringLiteral("ISDISABLED"), QStringLiteral("1")},
+                                      {QStringLiteral("INN"), QStringLiteral("<null>")},
+                                      {QStringLiteral("EGAIS_FULLNAME"), QStringLiteral("ООО Вега")},
+                                      {QStringLiteral("DATE_DISABLED"), QStringLiteral("<null>")}};
+    EXPECT_EQ(row, want) << out.toStdString();
+}
