@@ -22,6 +22,7 @@
 #include "RegisterSummariesUnit.h"
 #include "ReportQueryUnit.h"
 #include "DocInterfaces.h"
+#include "GridColumnHelpers.h"
 #include "zvDBGridControl.h"
 #include "zvComboEdit.h"
 #include "zvRefElementUnit.h"
@@ -611,5 +612,33 @@ TEST_F(summaries_ui_Report, RowColoursOfTheMovement)
     ASSERT_TRUE(f.FindRecord(QStringLiteral("ID"), QString::number(seed()[QStringLiteral("r1")])));
     EXPECT_EQ(ds->FieldByName(QStringLiteral("OTHER_CARD"))->AsInteger(), 1);
     EXPECT_EQ(colours("NAME_ORGS").second, TColor(12632256)) << "a linked lot's row is grey";
+    f.NotSave = true;
+}
+
+TEST_F(summaries_ui_Report, CategoryAndVATColumnsJoinTheGrid)
+{
+    const QString copy = seededPath(true);
+    {
+        auto db = testdb::Attach(copy);
+        fib::FibExecSQLDB(QStringLiteral("insert into goods_groups_cat (id, name) values (5, 'Формы')"), {}, db.get());
+        fib::FibExecSQLDB(QStringLiteral("insert into goods_groups_cat (id, name) values (2, 'АТХ')"), {}, db.get());
+        db->Detach();
+    }
+    connect(copy);
+    TTestReportForm f;
+    AddGridColumn(f.Grid, QStringLiteral("ID"), QStringLiteral("Код"), 60, -1);
+    AddGridColumn(f.Grid, QStringLiteral("goods_groups_code"), QStringLiteral("Группы кодов"), 120, -1);
+    AddGridColumn(f.Grid, QStringLiteral("NAME"), QStringLiteral("Наименование"), 200, -1);
+    f.AddGoodsGroupColumns();
+    f.AddVATColumns();
+    QStringList fields;
+    for (int i = 0; i < f.Grid->Columns().Count(); ++i)
+        fields << f.Grid->Columns().Items(i)->FieldName();
+    ASSERT_EQ(fields.size(), 5 + 21);
+    EXPECT_EQ(fields.mid(0, 5), (QStringList{"ID", "goods_groups_2", "goods_groups_5", "goods_groups_code", "NAME"}));
+    EXPECT_EQ(f.Grid->Columns().Items(1)->Width(), 120);
+    EXPECT_EQ(f.Grid->Columns().Items(1)->Title().Caption, QStringLiteral("Группы|АТХ"));
+    EXPECT_EQ(fields.at(5), QStringLiteral("SUMMARY_NDS0_SUP"));
+    EXPECT_EQ(fields.last(), QStringLiteral("SUMMARY_GOODS_WO_NDS20_OUT"));
     f.NotSave = true;
 }

@@ -3,7 +3,10 @@
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
 #include "DBThread.h"
+#include "DataModule.h"
 #include "DataSource.h"
+#include "GridColumnHelpers.h"
+#include "ServiceRegistry.h"
 #include "DocInterfaces.h"
 #include "Exceptions.h"
 #include "InterfaceIDGoodsUnit.h"
@@ -351,6 +354,24 @@ void TReportForm::ActionDvigNNExecute()
     } else {
         CreateHintI(QStringLiteral("Уточните параметры и нажмите кнопку \"открыть/обновить\""));
     }
+}
+
+void TReportForm::AddVATColumns()
+{
+    for (const TReportColumn &c : ReportVATColumns(DMGetEnumArr(QStringLiteral("nds"))))
+        AddGridColumn(Grid, c.FieldName, c.Title, c.Width, -1);
+}
+
+void TReportForm::AddGoodsGroupColumns()
+{
+    const int at = FindGridColumnIndex(Grid, QStringLiteral("goods_groups_code"));
+    const auto dm = GetService<IDMInterface>();
+    if (at < 0 || !dm)
+        return;
+    const int width = Grid->Columns().Items(at)->Width();
+    int position = at - 1;
+    for (const TReportColumn &c : ReportGoodsGroupColumns(dm->GetDB(), width))
+        AddGridColumn(Grid, c.FieldName, c.Title, c.Width, position++);
 }
 
 void TReportForm::closeEvent(QCloseEvent *event)

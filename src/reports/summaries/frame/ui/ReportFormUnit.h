@@ -72,6 +72,11 @@ public:
     void ToolButtonScriptsClick();
     // The goods movement of the current row's goods (and the window's storage when chosen).
     void ActionDvigNNExecute();
+    // The seven VAT columns of every rate of the "nds" enumeration, appended to the grid.
+    void AddVATColumns();
+    // One column per goods-group category where the grid's goods_groups_code column stands,
+    // with its width; nothing without that column.
+    void AddGoodsGroupColumns();
 
     QTabWidget *PageControl = nullptr;
     QWidget *TabData = nullptr;
