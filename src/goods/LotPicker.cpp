@@ -291,16 +291,20 @@ void TLotPicker::runQuery(TMyWait *wait)
                                              CardsQueryRequestJson(args), 0);
             },
             wait, error);
+        bool loaded = false;
         try {
             if (error)
                 std::rethrow_exception(error);
             LoadCardsQueryAnswer(answer, &TaThis);
-            afterLoad();
-            return;
+            loaded = true;
         } catch (...) {
             CreateHintE(MessageOf(std::current_exception()), QStringLiteral("Запрос серверу"), 10);
             if (!direct)
                 return;
+        }
+        if (loaded) {
+            afterLoad();
+            return;
         }
     }
 
@@ -553,7 +557,8 @@ void TLotPicker::newRecord()
 
 void TLotPicker::bufferRow()
 {
-    if (!TaThis.Active() || TaThis.IsEmpty() || TaThis.State() != dsBrowse)
+    if (!TaThis.Active() || TaThis.IsEmpty() || TaThis.State() != dsBrowse || !TaThis.FindField(QStringLiteral("ID_GOODS"))
+        || !TaThis.FindField(QStringLiteral("CODE_GOODS")) || !TaThis.FindField(QStringLiteral("PRICE_OUT")))
         return;
     CurrBuffID_GOODS = TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
     CurrBuffNN = TaThis.FieldByName(QStringLiteral("CODE_GOODS"))->AsString();

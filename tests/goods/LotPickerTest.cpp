@@ -3,7 +3,10 @@
 #include "GoodsFixture.h"
 #include "LotsSeed.h"
 
+#include "AppIniFile.h"
+#include "DataSetLoading.h"
 #include "Exceptions.h"
+#include "PrivateProgramFolder.h"
 #include "FormatSettings.h"
 #include "LotPicker.h"
 #include "zvWaitUnit1.h"
@@ -319,4 +322,60 @@ TEST_F(goods, LotPickerStopsALongSearch)
         // The search's own attachment is gone.
         EXPECT_EQ(Value(attachments).toInt64(), before);
     }
+}
+
+TEST_F(goods, LotPickerRemoteSearch)
+{
+    UsePrivateProgramFolder();
+    LotsSeed s(db());
+    const qint64 st = s.Org(QStringLiteral("Склад"), true);
+    const qint64 g = s.Goods(QStringLiteral("Товар"));
+    s.NewLot(s.Invoice(st, Today() - 3), g, 3, 1, 20);
+    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    TAppIniFile *app = GetAppIniFile();
+    ASSERT_NE(app, nullptr);
+    app->SetHTTPClientActive(true);
+
+    // No client in this build: the alert, then the local list when direct access is allowed.
+    for (bool direct : {true, false}) {
+        SCOPED_TRACE(direct ? "direct access" : "remote only");
+        app->SetHTTPClientCanUseDirectAccess(direct);
+        FPort->Clear();
+        TLotPicker p;
+        p.SetID_GOODS(g);
+        EXPECT_EQ(Alerts(mtError), QStringList{QStringLiteral("Запрос серверу|Функция недоступна в данном проекте.")});
+        EXPECT_EQ(p.HasRecords(), direct);
+    }
+
+    // A client: the probe, then the request; its rows are the list.
+    MemDataSet answer;
+    answer.GetFieldDefs().Add(QStringLiteral("ID"), ftLargeint);
+    answer.GetFieldDefs().Add(QStringLiteral("BALANCE"), ftLargeint);
+    answer.GetFieldDefs().Add(QStringLiteral("ORDER_FIELD"), ftInteger);
+    answer.CreateDataSet();
+    answer.Append();
+    answer.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(77);
+    answer.FieldByName(QStringLiteral("BALANCE"))->SetAsLargeInt(2);
+    answer.FieldByName(QStringLiteral("ORDER_FIELD"))->SetAsInteger(1000);
+    answer.Post();
+    QStringList calls;
+    SetHttpClientQueryData([&](const QString &method, const QString &proc, const QString &body, int timeout) {
+        calls << method + QLatin1Char(' ') + proc + QLatin1Char(' ') + QString::number(timeout) + QLatin1Char(' ') + body;
+        return QStringLiteral("{\"RESULT\":\"SUCCESS\",\"DATASET\":\"") + DataSetToBase64(&answer) + QStringLiteral("\"}");
+    });
+    app->SetHTTPClientCanUseDirectAccess(true);
+    FPort->Clear();
+    TLotPicker p;
+    p.ThSTORAGE = st;
+    p.SetID_GOODS(g);
+    SetHttpClientQueryData({});
+    app->SetHTTPClientActive(false);
+    EXPECT_TRUE(Alerts(mtError).isEmpty()) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls.at(0), QStringLiteral("GET TEST 10 "));
+    EXPECT_EQ(calls.at(1), QStringLiteral("POST GETCARDSQUERY 0 {\"FilterCode\":\"%1\",\"FilterType\":\"0\",\"CurrStorage\":\"%2\","
+                                          "\"BalancesType\":\"0\",\"CanFreeChoise\":\"0\",\"Order\":\"0\",\"ResultType\":\"DATASET\"}")
+                               .arg(g)
+                               .arg(st));
+    EXPECT_EQ(RowIDs(p.TaThis), QList<qint64>{77});
 }
