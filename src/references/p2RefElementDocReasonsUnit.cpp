@@ -46,7 +46,7 @@ const TCardFields &DocReasonCardFields()
         field("MDLP_OUT_DISABLED", "CheckMDLPOutDisabled", TCardKind::Flag),
         field("MDLP_OUT_MIX_DISABLED", "CheckMDLPOutMixDisabled", TCardKind::Flag),
         field("MDLP_WITHDRAWAL_WO_KKT", "EditMDLP_WITHDRAWAL_WO_KKT", TCardKind::Flag),
-        field("CODE", "EditCODE", TCardKind::Text),
+        field("CODE", "EditCODE", TCardKind::Text, 0, true),
         field("ID", "EditID", TCardKind::Text),
     };
     return fields;

@@ -37,7 +37,9 @@ TCardField text(const char *column, const char *control, bool length = true)
 }
 TCardField field(const char *column, const char *control, TCardKind kind, int listCount = 0)
 {
-    return TCardField{QString::fromLatin1(column), QString::fromLatin1(control), kind, listCount, nullptr, false};
+    // Every text edit is as long as its column.
+    const bool text = kind == TCardKind::TextTyped || kind == TCardKind::TextTrim;
+    return TCardField{QString::fromLatin1(column), QString::fromLatin1(control), kind, listCount, nullptr, text};
 }
 
 } // namespace
@@ -120,16 +122,16 @@ const TCardFields &OrgCardFields()
         text("ADDRESS", "EditAddress"),
         text("ADDRESS_REAL", "EditAddressReal"),
         text("COMMENTS", "EditComment", false),
-        text("EDO_NAME", "EditEDOName", false),
-        text("FIAS_ADDRESS", "EditFIAS_ADDRESS", false),
-        text("NAME_DIRECTOR", "EditDirector", false),
-        text("POST_DIRECTOR", "EditDirectorPost", false),
+        text("EDO_NAME", "EditEDOName"),
+        text("FIAS_ADDRESS", "EditFIAS_ADDRESS"),
+        text("NAME_DIRECTOR", "EditDirector"),
+        text("POST_DIRECTOR", "EditDirectorPost"),
         text("NAME_CONTACT", "EditContact"),
         text("TELEPHONE", "EditTelephone"),
         text("FAX", "EditFax"),
         text("EMAIL", "EditEMail"),
-        text("MDLP_SYS_ID", "EditMDLPSysID", false),
-        text("MDLP_STORAGE_ID", "EditMDLPStorageID", false),
+        text("MDLP_SYS_ID", "EditMDLPSysID"),
+        text("MDLP_STORAGE_ID", "EditMDLPStorageID"),
         field("MDLP_NOTREGISTERED", "CheckMDLPNotRegistered", TCardKind::Flag),
         field("MDLP_SENT_TYPE", "EditMDLPSentType", TCardKind::ListPlusOne, 3),
         field("MDLP_AUTO_ANSWER_TO_415", "CheckMDLPAutoAnswerTo415", TCardKind::Flag),

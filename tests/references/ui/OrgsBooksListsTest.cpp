@@ -221,6 +221,22 @@ TEST_F(references_orgs_lists, AccountsGridDefaultAccountAndDeletes)
     EXPECT_EQ(value(QStringLiteral("select count(*) from orgs where id = ?"), {Variant(a)}).toInt(), 1);
 }
 
+TEST_F(references_orgs_lists, ChangingAnAccountOfAnOrganisationWithoutAccountsAddsOne)
+{
+    const qint64 a = insertId(QStringLiteral("insert into orgs (name) values ('Без счетов') returning id"));
+    std::unique_ptr<tP2RefOrgsForm> f(CreateRefForm<tP2RefOrgsForm>(nullptr));
+    f->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(f->Table->LocateID(a));
+    f->TableAfterScroll();
+    host->Log.clear();
+    for (QAction *x : f->PopupACC->actions())
+        if (x->objectName() == QStringLiteral("NACCUpdate"))
+            x->trigger();
+    EXPECT_TRUE(host->Log.contains(QStringLiteral("CreateEditForm:TEditOrg_ACCForm"))) << host->Log.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from orgs_accounts")).toInt(), 0);
+}
+
 TEST_F(references_orgs_lists, CuratorsAndCitiesLists)
 {
     exec(QStringLiteral("insert into orgs (name, is_curator) values ('Иванов', 1)"));
