@@ -3,6 +3,10 @@
 #include "Schema.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -18,12 +22,53 @@ QTemporaryDir &tempDir()
     return dir;
 }
 
+// Where schema templates are kept between test processes: CTest runs every test in a
+// process of its own, and running the whole schema for each would cost seconds per test.
+QString templateCacheFolder()
+{
+    QString folder = qEnvironmentVariable("VEX_TEST_TEMPLATES");
+    if (folder.isEmpty())
+        folder = QDir::tempPath() + QStringLiteral("/vex_test_templates");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// A template is named after a digest of every base script, so a changed schema never reuses
+// an older file. Templates of other schemas untouched for a day are removed.
 QString templatePath()
 {
     static QString path = [] {
-        QString p = tempDir().filePath(QStringLiteral("template.fdb"));
-        schema::CreateDatabase(p);
-        return p;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (const schema::Script &s : schema::BaseScripts()) {
+            hash.addData(s.Name.toUtf8());
+            hash.addData(QByteArrayView("\0", 1));
+            hash.addData(s.Text.toUtf8());
+            hash.addData(QByteArrayView("\0", 1));
+        }
+        const QString key = QString::fromLatin1(hash.result().toHex().left(32));
+        QDir cache(templateCacheFolder());
+        const QString target = cache.filePath(key + QStringLiteral(".fdb"));
+        if (QFileInfo::exists(target))
+            return target;
+
+        for (const QFileInfo &old : cache.entryInfoList({QStringLiteral("*.fdb"), QStringLiteral("*.part")}, QDir::Files))
+            if (old.lastModified().secsTo(QDateTime::currentDateTime()) > 24 * 3600)
+                QFile::remove(old.absoluteFilePath());
+
+        // Built under a name of this process and renamed into place, so a process never
+        // copies a half-made template; when two build at once, the first rename wins.
+        const QString own = tempDir().filePath(QStringLiteral("template.fdb"));
+        schema::CreateDatabase(own);
+        const QString staging = cache.filePath(key + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid()));
+        QFile::remove(staging);
+        if (!QFile::copy(own, staging))
+            return own;
+        if (!QFile::rename(staging, target)) {
+            QFile::remove(staging);
+            if (!QFileInfo::exists(target))
+                return own;
+        }
+        return target;
     }();
     return path;
 }

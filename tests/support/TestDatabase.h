@@ -1,7 +1,8 @@
 #pragma once
-// A fresh embedded database for each test: the schema is run once per test binary into a
-// template file in a temporary folder, and every test gets a copy of that file. The folder
-// is removed when the binary ends.
+// A fresh embedded database for each test: the schema is run once into a template file kept
+// in a shared folder (VEX_TEST_TEMPLATES, else <temp>/vex_test_templates) under a digest of the
+// base scripts, so test processes of the same schema reuse it, and every test gets a copy of
+// that file in the binary's temporary folder, which is removed when the binary ends.
 #include "FbClient.h"
 
 #include <QString>
