@@ -412,6 +412,22 @@ int TPriceLoader::CurrentKeysDeleteNotUsed()
 
 void TPriceLoader::LoadFromDataset(DataSet *SourceDataSet)
 {
+    // Every failure leaves as the loader's one class, with its text kept.
+    try {
+        loadFromDataset(SourceDataSet);
+    } catch (const EPriceLoadError &) {
+        throw;
+    } catch (const EAbort &) {
+        throw;
+    } catch (const Exception &e) {
+        throw EPriceLoadError(e.message());
+    } catch (const std::exception &e) {
+        throw EPriceLoadError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TPriceLoader::loadFromDataset(DataSet *SourceDataSet)
+{
     CheckFieldMapping();
     ClearResults();
     if (FCurrentPrice > 0)
@@ -758,8 +774,11 @@ void TPriceLoader::loadFromReader(const QString &fileName, const QString &advanc
     } catch (const Exception &e) {
         const auto *load = dynamic_cast<const EPriceLoadError *>(&e);
         const int recNo = load ? load->RecordNo() : 0;
-        if (fileName.isNull())
-            throw;
+        if (fileName.isNull()) {
+            if (load)
+                throw;
+            throw EPriceLoadError(e.message());
+        }
         if (recNo > 0) {
             const int line = recNo <= int(lines.size()) ? lines[size_t(recNo - 1)] : recNo;
             throw EPriceLoadError(QStringLiteral("Файл \"") + shown + QStringLiteral("\", строка ") + QString::number(line)

@@ -155,6 +155,7 @@ private:
     // renamed after the file and the source line of their record.
     void loadFromReader(const QString &fileName, const QString &advancedText,
                         const std::function<bool(MemDataSet *, std::vector<int> *)> &read);
+    void loadFromDataset(DataSet *SourceDataSet);
     // From the lock to the commit; wait is the load's wait window or null.
     void loadCopy(MemDataSet &copy, TMyWait *wait);
 
