@@ -301,6 +301,17 @@ const Col ControlCols[] = {
     {"ID_PARENT_ANALOGUE", "TID", nullptr},
     {"FOUND_SPEC", "smallint", nullptr},
     {"ISANALOGUE", "smallint", nullptr},
+    // The picker's calculated columns, empty here: returned by the statement so that each row
+    // is copied into the dataset whole.
+    {"BOX_TYPE_NAME", "varchar(50)", nullptr},
+    {"PERCENT_IN", "double precision", nullptr},
+    {"PERCENT", "double precision", nullptr},
+    {"PERCENT_FIRST", "double precision", nullptr},
+    {"PERCENT_REGISTRY", "double precision", nullptr},
+    {"MAXPERCENT", "double precision", nullptr},
+    {"MAXPERCENT_OPT", "double precision", nullptr},
+    {"MAXPRICE_OUT", "double precision", nullptr},
+    {"MAXPRICE_OUT_REG", "double precision", nullptr},
 };
 
 const char *const JoinsSQL = "from in_invoices_rows iir\n"
@@ -822,10 +833,16 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
         for (int i = 0; i < sourceCount; ++i)
             if (targets[size_t(i)])
                 slotOf[size_t(i)] = DataSet->GetFieldDefs().IndexOf(targets[size_t(i)]->FieldName());
+        // The same columns in the same order and of the same types: stored rows are copied whole.
+        bool wholeRows = sourceCount == targetCount;
+        for (int i = 0; wholeRows && i < sourceCount; ++i)
+            wholeRows = slotOf[size_t(i)] == i && targets[size_t(i)]->DataType() == ds->Fields(i)->DataType()
+                        && targets[size_t(i)]->Size() == ds->Fields(i)->Size();
         qint64 lastText = GetTickCount64();
         int rows = 0;
         std::vector<Variant> values;
-        while (!ds->Eof()) {
+        // One row by position, each value converted to its field where the types differ.
+        auto copyByField = [&] {
             values.assign(size_t(targetCount), Variant::null());
             for (int i = 0; i < sourceCount; ++i) {
                 const int slot = slotOf[size_t(i)];
@@ -836,6 +853,12 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
                     same[size_t(i)] || v.isNullOrEmpty() ? std::move(v) : targets[size_t(i)]->Coerce(v);
             }
             DataSet->AppendPackedRow(PackedRow(values));
+        };
+        while (!ds->Eof()) {
+            if (const PackedRow *stored = wholeRows ? ds->CurrentStoredRow() : nullptr)
+                DataSet->AppendPackedRow(*stored);
+            else
+                copyByField();
             ++rows;
             if (StopRequested(Wait))
                 break;
