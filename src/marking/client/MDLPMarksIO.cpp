@@ -23,41 +23,6 @@ void inTransaction(fb::Transaction *Tr, const std::function<void(fb::Transaction
     scope->Commit();
 }
 
-// The first row of a query by column name; false when there is none.
-struct Row
-{
-    std::vector<QString> Names;
-    std::vector<Variant> Values;
-    Variant operator[](const char *name) const
-    {
-        const QString n = QString::fromLatin1(name);
-        for (size_t k = 0; k < Names.size(); ++k)
-            if (Names[k].compare(n, Qt::CaseInsensitive) == 0)
-                return Values[k];
-        return Variant::null();
-    }
-};
-
-bool readRow(fb::Transaction *tr, const QString &sql, const fb::VarArr &params, Row &row)
-{
-    fb::Statement q(nullptr, tr);
-    q.SetSQL(sql);
-    fb::SetParamValues(q, params);
-    q.Execute();
-    if (q.Eof() || !q.HasRow()) {
-        q.closeCursor();
-        return false;
-    }
-    row.Names.clear();
-    for (int k = 0; k < q.FieldCount(); ++k)
-        row.Names.push_back(q.Field(k).Alias);
-    row.Values = q.Row();
-    q.closeCursor();
-    return true;
-}
-
-int intOrZero(const Variant &v) { return v.isNull() || v.isEmpty() ? 0 : v.toInt(); }
-
 } // namespace
 
 int MDLPMarkIONewStatus(bool IsOut, const QString &T, int R, int S, bool HasParent)
@@ -100,16 +65,16 @@ void UpdateMarkIOStatus(bool IsOut, qint64 ID, fb::Transaction *Tr)
 {
     const QString s = side(IsOut);
     inTransaction(Tr, [&](fb::Transaction *tr) {
-        Row io, mark;
-        if (!readRow(tr, QStringLiteral("select * from ") + s + QStringLiteral("_invoices_marks_io where id = :id"),
+        TMDLPRecord io, mark;
+        if (!MDLPReadRecord(tr, QStringLiteral("select * from ") + s + QStringLiteral("_invoices_marks_io where id = :id"),
                      {Variant(ID)}, io))
             return;
         const Variant markId = io[IsOut ? "ID_OUT_INVOICES_MARKS" : "ID_IN_INVOICES_MARKS"];
-        if (!readRow(tr, QStringLiteral("select * from ") + s + QStringLiteral("_invoices_marks where id = :id"),
+        if (!MDLPReadRecord(tr, QStringLiteral("select * from ") + s + QStringLiteral("_invoices_marks where id = :id"),
                      {markId}, mark))
             return;
-        const int n = MDLPMarkIONewStatus(IsOut, io["DOC_TYPE"].isNull() ? QString() : io["DOC_TYPE"].toString(),
-                                          intOrZero(io["OPER_RESULT"]), intOrZero(mark["IO_STATUS"]),
+        const int n = MDLPMarkIONewStatus(IsOut, io.Text("DOC_TYPE"),
+                                          io.Int("OPER_RESULT"), mark.Int("IO_STATUS"),
                                           !IsOut && !mark["ID_PARENT"].isNull());
         if (n == 0)
             return;
@@ -157,8 +122,8 @@ void UpdateMarkSendFields(bool IsOut, int SentType, qint64 MarkID, Currency Pric
 {
     const QString s = side(IsOut);
     inTransaction(Tr, [&](fb::Transaction *tr) {
-        Row mark;
-        if (!readRow(tr, QStringLiteral("select * from ") + s + QStringLiteral("_invoices_marks where id = :id"),
+        TMDLPRecord mark;
+        if (!MDLPReadRecord(tr, QStringLiteral("select * from ") + s + QStringLiteral("_invoices_marks where id = :id"),
                      {Variant(MarkID)}, mark))
             throw EMDLP(QStringLiteral("Не могу найти запись с ID = ") + QString::number(MarkID)
                         + QStringLiteral(" в таблице ") + s + QStringLiteral("_invoices_marks"));

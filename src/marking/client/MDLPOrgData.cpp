@@ -51,3 +51,47 @@ QString MDLPOrgThumbprint(qint64 ID_ORG)
     TMyDBIniFile ini(db);
     return ini.MDLPThumbprint(ID_ORG).trimmed();
 }
+
+Variant TMDLPRecord::operator[](const char *name) const
+{
+    const QString n = QString::fromLatin1(name);
+    for (size_t k = 0; k < Names.size(); ++k)
+        if (Names[k].compare(n, Qt::CaseInsensitive) == 0)
+            return Values[k];
+    return Variant::null();
+}
+
+qint64 TMDLPRecord::ID(const char *name) const
+{
+    const Variant v = (*this)[name];
+    return v.isNull() || v.isEmpty() ? 0 : v.toInt64();
+}
+
+QString TMDLPRecord::Text(const char *name) const
+{
+    const Variant v = (*this)[name];
+    return v.isNull() || v.isEmpty() ? QString() : v.toString();
+}
+
+int TMDLPRecord::Int(const char *name) const
+{
+    const Variant v = (*this)[name];
+    return v.isNull() || v.isEmpty() ? 0 : v.toInt();
+}
+
+bool MDLPReadRecord(fb::Transaction *tr, const QString &SQL, const std::vector<Variant> &Params, TMDLPRecord &Record)
+{
+    fb::Statement q(nullptr, tr);
+    q.SetSQL(SQL);
+    fb::SetParamValues(q, Params);
+    q.Execute();
+    const bool found = !q.Eof() && q.HasRow();
+    if (found) {
+        Record.Names.clear();
+        for (int k = 0; k < q.FieldCount(); ++k)
+            Record.Names.push_back(q.Field(k).Alias);
+        Record.Values = q.Row();
+    }
+    q.closeCursor();
+    return found;
+}

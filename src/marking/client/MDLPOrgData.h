@@ -7,7 +7,21 @@
 #include <QString>
 #include <vector>
 
-namespace fb { class Database; }
+namespace fb { class Database; class Transaction; }
+
+// One row by column name (case-insensitive); a missing column reads as NULL.
+struct TMDLPRecord
+{
+    std::vector<QString> Names;
+    std::vector<Variant> Values;
+    Variant operator[](const char *name) const;
+    // The value as a 64-bit ID, a text, an integer: NULL gives 0, "", 0.
+    qint64 ID(const char *name) const;
+    QString Text(const char *name) const;
+    int Int(const char *name) const;
+};
+// The first row of the query in tr; false when there is none.
+bool MDLPReadRecord(fb::Transaction *tr, const QString &SQL, const std::vector<Variant> &Params, TMDLPRecord &Record);
 
 // The attachment of the calling thread; raises EMDLP when it has none.
 fb::Database *MDLPCallingThreadDatabase();
