@@ -95,6 +95,7 @@ TLotPicker::TLotPicker()
 {
     if (TAppIniFile *app = GetAppIniFile())
         CanChooseWithoutKartCurrent = app->CanChooseWithoutKartCurrent();
+    DocReasonIsDisabled = [](const QString &code) { return DM() && DM()->DocReasonIsDisabled(code); };
     TaThis.BeforePost = [this](DataSet &) {
         if (!TaThis.ControlsDisabled() && !FAppending)
             CheckQuantity();
@@ -423,7 +424,7 @@ bool TLotPicker::freeChoiceAllowed(const QString &codeGoods)
 bool TLotPicker::reasonDisabled()
 {
     const QString code = TaThis.FieldByName(QStringLiteral("CODE_DOC_REASONS"))->AsString();
-    return !code.isEmpty() && DM() && DM()->DocReasonIsDisabled(code);
+    return !code.isEmpty() && DocReasonIsDisabled && DocReasonIsDisabled(code);
 }
 
 void TLotPicker::CheckQuantity()
@@ -756,9 +757,10 @@ std::vector<TLotPicker::ColourRule> TLotPicker::ColourRules() const
                             && d.FieldByName(QStringLiteral("PRICE_REGISTRY_CARDS"))->AsFloat() == 0;
                  }});
     r.push_back({QStringLiteral("DISABLED_OSNOV"), clr(&TAppIniFile::ColorDisabledPrOsnov, clNone),
-                 clr(&TAppIniFile::ColorDisabledPrOsnovBg, clNone), false, QString(), [](const DataSet &d, DateTime) {
+                 clr(&TAppIniFile::ColorDisabledPrOsnovBg, clNone), false, QString(),
+                 [disabled = DocReasonIsDisabled](const DataSet &d, DateTime) {
                      const QString code = d.FieldByName(QStringLiteral("CODE_DOC_REASONS"))->AsString();
-                     return !code.isEmpty() && DM() && DM()->DocReasonIsDisabled(code);
+                     return !code.isEmpty() && disabled && disabled(code);
                  }});
     r.push_back({QStringLiteral("ININVOICESROWSBLOCK"), clr(&TAppIniFile::ColorInInvoicesRowsBlock, clNone),
                  clr(&TAppIniFile::ColorInInvoicesRowsBlockBG, clNone), false, QString(),

@@ -67,6 +67,9 @@ public:
     static const QStringList &BalanceFilterItems();
     static const QStringList &SortItems();
 
+    // Whether a document reason code is disabled for shipping (the data module's answer).
+    std::function<bool(const QString &code)> DocReasonIsDisabled;
+
     // The local setting [common] CanChooseWithoutKartCurrent, read at creation.
     bool CanChooseWithoutKartCurrent = false;
 

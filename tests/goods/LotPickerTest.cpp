@@ -195,6 +195,28 @@ TEST_F(goods, LotPickerQuantityCheck)
         }
     }
     ResetPickerSettings(ini);
+
+    // A disabled reason, and a failure inside the check: alerted, and the row posted unmarked.
+    s.Exec(QStringLiteral("insert into doc_reasons (code, name) values ('R9', 'Основание')"));
+    s.Exec(QStringLiteral("update in_invoices set id_doc_reasons = (select id from doc_reasons where code = 'R9') where id = :i"),
+           {inv});
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "check fails" : "reason disabled");
+        FPort->Clear();
+        TLotPicker p;
+        p.DocReasonIsDisabled = [fails](const QString &code) -> bool {
+            if (fails)
+                throw Exception(QStringLiteral("Нет связи с базой"));
+            return code == QStringLiteral("R9");
+        };
+        p.SetID_GOODS(g);
+        ASSERT_TRUE(p.TaThis.Locate(QStringLiteral("ID"), Variant(lot.Row)));
+        p.SetQuantity(RationalInit(1));
+        EXPECT_EQ(p.TaThis.FieldByName(QStringLiteral("BADTYPE"))->AsInteger(), fails ? 0 : 2);
+        EXPECT_EQ(p.TaThis.FieldByName(QStringLiteral("THQUANTITY_STRING"))->AsString(), QStringLiteral("1"));
+        EXPECT_EQ(Alerts(mtError), fails ? QStringList{QStringLiteral("Ошибка при сохранении записи|Нет связи с базой")}
+                                         : QStringList());
+    }
 }
 
 TEST_F(goods, LotPickerCellsAndAccepting)
