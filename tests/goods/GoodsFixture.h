@@ -1,10 +1,12 @@
 #pragma once
 // The goods tests' fixture: the stock fixture's fresh database and data module (clock fixed),
-// with the module's services registered so that reference elements reach the database, and
-// short writers for the goods tables.
+// with the module's services registered so that reference elements reach the database, the
+// Russian format settings (tests never depend on the machine's locale), and short writers for
+// the goods tables.
 #include "StockFixture.h"
 
 #include "FibHelpers.h"
+#include "FormatSettings.h"
 
 class goods : public StockTest
 {
@@ -12,6 +14,7 @@ protected:
     void SetUp() override
     {
         StockTest::SetUp();
+        SetProcessFormatSettings(RussianFormatSettings());
         dm()->RegisterServices();
     }
 
