@@ -109,6 +109,8 @@ TEST_F(summaries_ui_Report, MovementWindowOnTheSeed)
               (QStringList{"10", "10", "6", "6"}));
     EXPECT_EQ(f.PageControl->currentIndex(), 0);
     EXPECT_TRUE(f.ToolBar->isEnabled());
+    f.MainDS()->Last();
+    EXPECT_EQ(f.DBStatusLabel->text(), QStringLiteral("5 : 5"));
 
     EXPECT_EQ(f.MainDS()->FieldByName(QStringLiteral("PO"))->DisplayText(), QStringLiteral("-"));
 

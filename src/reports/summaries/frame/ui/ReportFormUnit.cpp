@@ -42,6 +42,21 @@ const QString SelectedRule = QStringLiteral("SELECTED");
 const QString DvigNNRight = QStringLiteral("REPORTS:DVIGNN");
 const QString DefaultExportKey = QStringLiteral("defaultPMExportIndex");
 
+// Keeps the status counter on the current record while a result is shown.
+class StatusObserver : public DataSetObserver
+{
+public:
+    explicit StatusObserver(std::function<void()> update) : FUpdate(std::move(update)) {}
+    void DataSetEvent(DataSet &ds, DataEvent event, const Field *) override
+    {
+        if (event != DataEvent::Destroyed && !ds.ControlsDisabled())
+            FUpdate();
+    }
+
+private:
+    std::function<void()> FUpdate;
+};
+
 bool policy(const QString &key)
 {
     const auto up = GetUserProgramInterface();
@@ -54,6 +69,7 @@ TReportForm::TReportForm(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     FResult = new MemDataSet;
+    FStatusObserver = std::make_unique<StatusObserver>([this] { updateStatus(); });
     DS = new DataSource(this);
     thSummary = new TSummary(this);
 
@@ -86,6 +102,7 @@ TReportForm::TReportForm(QWidget *parent) : QWidget(parent)
     RepoManager->OnNeedData = [this](QObject *) { RepoNeedData(); };
     PMExport = new QMenu(this);
     PMExport->setObjectName(QStringLiteral("PMExport"));
+    FResult->AddObserver(FStatusObserver.get());
 
     PMGrid = new QMenu(this);
     PMGrid->setObjectName(QStringLiteral("PMGrid"));
@@ -124,6 +141,7 @@ TReportForm::~TReportForm()
         t->OnTerminate = nullptr;
     }
     DS->SetDataSet(nullptr);
+    FResult->RemoveObserver(FStatusObserver.get());
     delete FResult;
 }
 

@@ -21,6 +21,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class DataSource;
 class MemDataSet;
@@ -133,6 +134,7 @@ protected:
     virtual void CellParams(Field *field, CellFont &font, TColor &background, bool highlight) {}
 
     MemDataSet *FResult = nullptr;
+    std::unique_ptr<DataSetObserver> FStatusObserver;
     QPointer<TDBThread> FThread;
     bool FInitDone = false;
     bool FLocked = false;
