@@ -3,9 +3,12 @@
 // UNION lists, fetching in steps, single-row refresh, insert and removal, and the delete loop
 // with referenced and locked rows.
 #include "RefListDataSet.h"
+#include "RefListRowLock.h"
 #include "RefTestSupport.h"
 #include "SqlText.h"
 #include "WorkScope.h"
+
+#include <optional>
 
 class references_list : public RefFixture
 {
@@ -235,8 +238,8 @@ TEST_F(references_list, UnionListSearchesInMemoryWithoutTouchingTheSQL)
 
 TEST_F(references_list, FetchesInStepsAndChangesSingleRows)
 {
-    for (int i = 0; i < 250; ++i)
-        producer(QStringLiteral("П%1").arg(i, 3, 10, QLatin1Char('0')));
+    exec(QStringLiteral("execute block as declare i integer = 0; begin while (i < 250) do begin "
+                        "insert into producers (name) values ('П' || lpad(:i, 3, '0')); i = i + 1; end end"));
     auto ds = list(QStringLiteral("select * from producers a order by a.name"));
     EXPECT_LT(ds->RecordCount(), 100);
     EXPECT_TRUE(ds->trRead()->Active());
@@ -281,8 +284,8 @@ TEST_F(references_list, FetchesInStepsAndChangesSingleRows)
 
 TEST_F(references_list, LocateFetchesOnlyUntilTheRowIsFound)
 {
-    for (int i = 0; i < 250; ++i)
-        producer(QStringLiteral("П%1").arg(i, 3, 10, QLatin1Char('0')));
+    exec(QStringLiteral("execute block as declare i integer = 0; begin while (i < 250) do begin "
+                        "insert into producers (name) values ('П' || lpad(:i, 3, '0')); i = i + 1; end end"));
     auto ds = list(QStringLiteral("select * from producers a order by a.name"));
     const qint64 id = value(QStringLiteral("select id from producers where name = 'П120'")).toInt64();
     EXPECT_TRUE(ds->LocateID(id));
@@ -314,14 +317,7 @@ TEST_F(references_list, DeleteLoopAlertsOnlyForReferencedRows)
     const qint64 locked = producer(QStringLiteral("Занятый"));
     exec(QStringLiteral("insert into goods (name, id_producers) values ('Товар', :p)"), {referenced});
 
-    // Another workstation holds the row.
-    fb::Database other;
-    other.DatabaseName = path();
-    other.Attach();
-    fb::Transaction tr(nullptr, &other);
-    fib::SetFibTransactionParams(&tr, true, false);
-    tr.StartTransaction();
-    fib::FibExecSQLTr(QStringLiteral("update producers set name = name where id = :id"), {locked}, &tr);
+    std::optional<RowLockedElsewhere> held(std::in_place, path(), QStringLiteral("PRODUCERS"), locked);
 
     TestTableElement e(QStringLiteral("PRODUCERS"));
     const int deleted =
@@ -332,8 +328,7 @@ TEST_F(references_list, DeleteLoopAlertsOnlyForReferencedRows)
     EXPECT_EQ(alerts[0].Text,
               QStringLiteral("Удаление не возможно. На данную запись имеются ссылки из других справочников или документов."));
     EXPECT_EQ(alerts[0].Header, QStringLiteral("Операция не удалась"));
-    tr.Rollback();
-    other.Detach();
+    held.reset();
     EXPECT_EQ(value(QStringLiteral("select count(*) from producers where id in (:a, :b)"), {referenced, locked}).toInt64(), 2);
     EXPECT_EQ(value(QStringLiteral("select count(*) from producers where id = :a"), {free1}).toInt64(), 0);
 }

@@ -345,13 +345,18 @@ void Tp2RefForm::buildControls()
     connect(Table, &QObject::destroyed, this, [this] { Table = nullptr; });
 }
 
-QString Tp2RefForm::settingsSection() const { return QString::fromLatin1(metaObject()->className()); }
+QString Tp2RefForm::settingsSection() const
+{
+    // Taken once the form is whole: while it is destroyed it is no longer of its own class.
+    return FSection.isEmpty() ? QString::fromLatin1(metaObject()->className()) : FSection;
+}
 
 void Tp2RefForm::AfterConstruction()
 {
     if (FConstructed)
         return;
     FConstructed = true;
+    FSection = QString::fromLatin1(metaObject()->className());
     FElement = GetElementClass().Create(this);
     if (!FElement)
         throw Exception(QStringLiteral("Не задан класс элемента справочника"));

@@ -162,6 +162,7 @@ private:
     bool FDestroying = false;
     int FModalResult = 0;
     QString FSearchBuffer;
+    QString FSection;
 
     void buildControls();
     void formCreate();

@@ -2,6 +2,7 @@
 // fetching in steps while idle, add and change without a reopen, two grid layouts, the delete
 // of marked rows with referenced and locked ones, "Выбор" and "Без выбора" through a bound
 // field, and the order in which windows are found by an interface.
+#include "../RefListRowLock.h"
 #include "../RefTestSupport.h"
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
@@ -20,12 +21,17 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
+
+#include <optional>
 
 class TestRefProducersElement : public TzvRefElement
 {
@@ -100,8 +106,6 @@ protected:
     static void locate(Tp2RefForm &f, qint64 id) { ASSERT_TRUE(f.Table->LocateID(id)); }
 };
 
-#include "p2RefFormTest.moc"
-
 TEST_F(references_ui_list, PickerOpensWithTheCallersFilterItemTicked)
 {
     exec(QStringLiteral("insert into orgs (name, is_in_orgs) values ('Поставщик', 1)"));
@@ -142,8 +146,8 @@ TEST_F(references_ui_list, PickerOpensWithTheCallersFilterItemTicked)
 
 TEST_F(references_ui_list, WindowFetchesInStepsAddsAndChangesRowsInPlace)
 {
-    for (int i = 0; i < 250; ++i)
-        producer(QStringLiteral("П%1").arg(i, 3, 10, QLatin1Char('0')));
+    exec(QStringLiteral("execute block as declare i integer = 0; begin while (i < 250) do begin "
+                        "insert into producers (name) values ('П' || lpad(:i, 3, '0')); i = i + 1; end end"));
     GetAppIniFile()->SetAutoFetch(true);
     std::unique_ptr<TTestProducersListForm> f(CreateRefForm<TTestProducersListForm>(nullptr));
     EXPECT_FALSE(f->IsDialog());
@@ -198,10 +202,9 @@ TEST_F(references_ui_list, WindowAndPickerKeepTwoGridLayouts)
         std::unique_ptr<TTestProducersListForm> f(CreateRefForm<TTestProducersListForm>(&owner));
         pickerFile = f->Grid->Saver()->GetLayoutFileName(false);
     }
-    EXPECT_TRUE(windowFile.endsWith(QStringLiteral("TTestProducersListForm.Grid.PRODUCERS.ini")) ||
-                windowFile.contains(QStringLiteral(".PRODUCERS.")))
+    EXPECT_TRUE(windowFile.contains(QStringLiteral("TTestProducersListForm.Grid.PRODUCERS.")) && !windowFile.contains(QStringLiteral("dialog")))
         << windowFile.toStdString();
-    EXPECT_TRUE(pickerFile.contains(QStringLiteral(".PRODUCERS.dialog"))) << pickerFile.toStdString();
+    EXPECT_TRUE(pickerFile.contains(QStringLiteral("TTestProducersListForm.Grid.PRODUCERS.dialog"))) << pickerFile.toStdString();
     EXPECT_NE(windowFile, pickerFile);
     EXPECT_TRUE(QFile::exists(windowFile));
     EXPECT_TRUE(QFile::exists(pickerFile));
@@ -213,14 +216,7 @@ TEST_F(references_ui_list, DeleteOfMarkedRowsAlertsOnceForTheReferencedRow)
     const qint64 referenced = producer(QStringLiteral("Со ссылкой"));
     const qint64 locked = producer(QStringLiteral("Занятый"));
     exec(QStringLiteral("insert into goods (name, id_producers) values ('Товар', :p)"), {referenced});
-    fb::Database other;
-    other.DatabaseName = path();
-    other.Attach();
-    fb::Transaction tr(nullptr, &other);
-    fib::SetFibTransactionParams(&tr, true, false);
-    tr.StartTransaction();
-    fib::FibExecSQLTr(QStringLiteral("update producers set name = name where id = :id"), {locked}, &tr);
-
+    std::optional<RowLockedElsewhere> held(std::in_place, path(), QStringLiteral("PRODUCERS"), locked);
     std::unique_ptr<TTestProducersListForm> f(CreateRefForm<TTestProducersListForm>(nullptr));
     f->Grid->SetOption(dgMultiSelect, true);
     for (qint64 id : {free1, referenced, locked}) {
@@ -239,8 +235,7 @@ TEST_F(references_ui_list, DeleteOfMarkedRowsAlertsOnceForTheReferencedRow)
               QStringLiteral("Удаление не возможно. На данную запись имеются ссылки из других справочников или документов."));
     EXPECT_EQ(alerts[0].Header, QStringLiteral("Операция не удалась"));
     EXPECT_EQ(names(*f), (QStringList{QStringLiteral("Занятый"), QStringLiteral("Со ссылкой")}));
-    tr.Rollback();
-    other.Detach();
+    held.reset();
 
     // Cancel deletes nothing.
     ui->Clear();
@@ -333,3 +328,123 @@ TEST_F(references_ui_list, WindowsAreFoundFrontToBackSkippingHiddenAndClosedOnes
     EXPECT_EQ(found(), QString());
     SetMainForm(nullptr);
 }
+
+class TestBrokenProducersElement : public TestRefProducersElement
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TestBrokenProducersElement(QObject *o = nullptr) : TestRefProducersElement(o) {}
+    QString SQLText() const override { return QStringLiteral("select a.* from producers a where a.no_such_column = 1"); }
+    QString GetEditFormClass() const override { return QStringLiteral("TNotRegisteredEditForm"); }
+};
+
+class TTestBrokenListForm : public Tp2RefForm
+{
+    Q_OBJECT
+public:
+    using Tp2RefForm::Tp2RefForm;
+    TzvRefElementClass GetElementClass() const override { return RefElementClass<TestBrokenProducersElement>(); }
+};
+
+TEST_F(references_ui_list, OpeningErrorIsAlertedAndABookWithoutEditFormIsReadOnly)
+{
+    std::unique_ptr<TTestBrokenListForm> f(CreateRefForm<TTestBrokenListForm>(nullptr));
+    const QList<UiRecord> alerts = ui->Records(UiRecord::PrepareHint);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].Header, QStringLiteral("Ошибка при открытии формы"));
+    EXPECT_EQ(alerts[0].HintType, mtError);
+    EXPECT_FALSE(f->Table->Active());
+    for (QAction *a : {f->ActionAdd, f->ActionUpdate, f->ActionDelete}) {
+        SCOPED_TRACE(a->objectName().toStdString());
+        EXPECT_FALSE(a->isEnabled());
+        EXPECT_FALSE(a->isVisible());
+    }
+    // Nothing of the broken list is tried again by the record actions.
+    f->ActionAdd->trigger();
+    EXPECT_EQ(host->Shown, 0);
+
+    std::unique_ptr<TTestProducersListForm> editable(CreateRefForm<TTestProducersListForm>(nullptr));
+    EXPECT_TRUE(editable->ActionAdd->isEnabled());
+    EXPECT_TRUE(editable->ActionDelete->isVisible());
+    for (QAction *a : {editable->ActionJoin, editable->ActionAdvSearch, editable->ActionPrint, editable->ActionOk})
+        EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
+    EXPECT_FALSE(editable->PanelOrderFields->isVisibleTo(editable.get()));
+}
+
+TEST_F(references_ui_list, SearchBoxModesAndTheirSetting)
+{
+    producer(QStringLiteral("Байер"));
+    producer(QStringLiteral("Новартис Байер"));
+    producer(QStringLiteral("Сандоз"));
+    {
+        std::unique_ptr<TTestProducersListForm> f(CreateRefForm<TTestProducersListForm>(nullptr));
+        EXPECT_TRUE(f->BtnDoContaining->isChecked()); // the default
+        f->EditSubText->setText(QStringLiteral("байер"));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(f->EditSubText, &enter);
+        EXPECT_EQ(names(*f), (QStringList{QStringLiteral("Байер"), QStringLiteral("Новартис Байер")}));
+        // F12 switches to starting search (on the normalised name) and refreshes after the pause.
+        f->NotVisibleActionChangeSearchOpt->trigger();
+        EXPECT_TRUE(f->BtnDoStarting->isChecked());
+        EXPECT_TRUE(f->SearchTimer->isActive());
+        f->SearchTimer->stop();
+        f->ActionRefreshExecute();
+        EXPECT_EQ(names(*f), QStringList{QStringLiteral("Байер")});
+        // The search text stays out of the SQL text.
+        EXPECT_FALSE(f->Table->SQL().contains(QStringLiteral("БАЙЕР")));
+        EXPECT_EQ(f->GetFilterString(), QStringLiteral("байер"));
+    }
+    // The mode comes back from the form's own section.
+    EXPECT_FALSE(GetAppIniFile()->ReadBool(QStringLiteral("TTestProducersListForm"), QStringLiteral("DoContaining"), true));
+    std::unique_ptr<TTestProducersListForm> again(CreateRefForm<TTestProducersListForm>(nullptr));
+    EXPECT_TRUE(again->BtnDoStarting->isChecked());
+}
+
+TEST_F(references_ui_list, WindowJoinsTheMdiAreaAndItsDetailListFollowsTheCurrentRow)
+{
+    const qint64 a = insertId(QStringLiteral("insert into orgs (name) values ('А') returning id"));
+    const qint64 b = insertId(QStringLiteral("insert into orgs (name) values ('Б') returning id"));
+    exec(QStringLiteral("insert into orgs_accounts (id_orgs, account) values (:o, '1')"), {a});
+    exec(QStringLiteral("insert into orgs_accounts (id_orgs, account) values (:o, '2')"), {a});
+    exec(QStringLiteral("insert into orgs_accounts (id_orgs, account) values (:o, '3')"), {b});
+    QMainWindow main;
+    auto *area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    SetMainForm(&main);
+    {
+        QPointer<TTestOrgsListForm> f = CreateRefForm<TTestOrgsListForm>(nullptr);
+        EXPECT_NE(qobject_cast<QMdiSubWindow *>(f->parentWidget()), nullptr);
+        EXPECT_EQ(area->subWindowList().size(), 1);
+        // The book opens its detail list; it then follows the current organisation.
+        f->TableDetail->Open();
+        auto accounts = [&] {
+            QStringList out;
+            f->TableDetail->FetchAll();
+            for (f->TableDetail->First(); !f->TableDetail->Eof(); f->TableDetail->Next())
+                out << f->TableDetail->FieldByName(QStringLiteral("ACCOUNT"))->AsString();
+            out.sort();
+            return out;
+        };
+        locate(*f, a);
+        EXPECT_EQ(accounts(), (QStringList{"1", "2"}));
+        locate(*f, b);
+        EXPECT_EQ(accounts(), QStringList{"3"});
+        f->parentWidget()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(f.isNull()); // a window is freed when closed
+    }
+    SetMainForm(nullptr);
+
+    // A picker: Enter in the grid selects the current row.
+    TestOrgsElement owner;
+    std::unique_ptr<TTestOrgsListForm> picker(CreateRefForm<TTestOrgsListForm>(&owner));
+    EXPECT_EQ(picker->parentWidget(), nullptr);
+    locate(*picker, b);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(picker->Grid, &enter);
+    EXPECT_EQ(picker->ModalResult(), 1);
+    EXPECT_EQ(picker->GetIDInt(), b);
+    EXPECT_EQ(picker->GetMultiSelectIDCount(), 1);
+}
+
+#include "p2RefFormTest.moc"
