@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -70,27 +71,40 @@ void writeFile(const QString &path, bool changeTenPercent)
     f.write(Codepage::toAnsi(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
 }
 
-// The quickest of three parses, so that a busy machine disturbs the yardstick less.
-double bareParse(const QString &path)
+// Wall-clock and processor seconds of one run of fn (the embedded engine works in this
+// process, so processor time counts the database's work too and a busy machine disturbs it less).
+struct Took
 {
-    qint64 best = -1;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
-        MemDataSet ds;
-        ReadTXT(&ds, path, QStringLiteral(";"));
-        const qint64 took = t.elapsed();
-        best = best < 0 ? took : std::min(best, took);
-    }
-    return best / 1000.0;
+    double wall, cpu;
+};
+double cpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
-
-double load(TPriceLoader &l, const QString &path)
+template <class F>
+Took timed(F fn)
 {
     QElapsedTimer t;
     t.start();
-    l.LoadFromTXT(path, QStringLiteral(";"));
-    return t.elapsed() / 1000.0;
+    const double c = cpuNow();
+    fn();
+    return {t.elapsed() / 1000.0, cpuNow() - c};
+}
+
+// The quickest of three parses.
+Took bareParse(const QString &path)
+{
+    Took best{1e9, 1e9};
+    for (int i = 0; i < 3; ++i) {
+        const Took t = timed([&] {
+            MemDataSet ds;
+            ReadTXT(&ds, path, QStringLiteral(";"));
+        });
+        best = {std::min(best.wall, t.wall), std::min(best.cpu, t.cpu)};
+    }
+    return best;
 }
 
 } // namespace
@@ -170,11 +184,15 @@ int main(int argc, char **argv)
     };
     const Phase phases[] = {{"first load", file, 25}, {"unchanged reload", file, 10}, {"10% prices changed", changed, 0}};
     for (const Phase &p : phases) {
-        const double parse = bareParse(p.path);
-        const double took = load(l, p.path);
-        std::printf("%-20s %7.2f s  parse %5.2f s  ratio %5.1f x%s  (added %d, prices %d, deleted %d)\n", p.what, took, parse,
-                    took / parse, p.target > 0 ? (took / parse <= p.target ? "  within target" : "  ABOVE TARGET") : "",
-                    l.ResultCntAdd(), l.ResultCntPrices(), l.ResultCntDel());
+        const Took parse = bareParse(p.path);
+        const Took took = timed([&] { l.LoadFromTXT(p.path, QStringLiteral(";")); });
+        const double ratio = took.cpu / parse.cpu;
+        std::printf("%-20s wall %6.2f s / parse %5.2f s = %5.1f x   processor %6.2f s / parse %5.2f s = %5.1f x%s  "
+                    "(added %d, prices %d, deleted %d)\n",
+                    p.what, took.wall, parse.wall, took.wall / parse.wall, took.cpu, parse.cpu, ratio,
+                    p.target > 0 ? (ratio <= p.target ? "  within target" : "  ABOVE TARGET") : "", l.ResultCntAdd(),
+                    l.ResultCntPrices(), l.ResultCntDel());
+        std::fflush(stdout);
     }
     const qint64 registered = uib::UIBQueryValueDB(QStringLiteral("select count(*) from prices_rows where id_goods is not null"), {}, fdb).toInt64();
     std::printf("rows registered for goods: %lld of %d\n", static_cast<long long>(registered), kLines);
