@@ -7,6 +7,7 @@
 #include "Formatting.h"
 #include "MoneyText.h"
 #include "PreparedSQL.h"
+#include "PriceDivision.h"
 #include "Rounding.h"
 #include "TaxSummaryUnit.h"
 #include "UibHelpers.h"
@@ -192,7 +193,7 @@ std::vector<std::vector<Variant>> rowsOf(fb::Database *db, const QString &sql, c
 } // namespace
 
 InInvoiceDocument::InInvoiceDocument(TDM *dm, QObject *parent)
-    : QObject(parent), FDM(dm), ThSummary(nullptr, QStringLiteral("Приходная накладная"))
+    : QObject(parent), ThSummary(nullptr, QStringLiteral("Приходная накладная")), FDM(dm)
 {
     CheckPolicy = [](const QString &key) { return UserProgram()->CheckPolicy(key); };
     Today = [] { return std::floor(dt::Now()); };
@@ -233,6 +234,37 @@ InInvoiceDocument::~InInvoiceDocument()
 }
 
 fb::Database *InInvoiceDocument::DB() const { return FDM->GetDB(); }
+
+Field *InInvoiceDocument::fld(const QString &name) const
+{
+    auto it = FFieldCache.constFind(name);
+    if (it != FFieldCache.constEnd())
+        return *it;
+    Field *f = TaThis.FieldByName(name);
+    FFieldCache.insert(name, f);
+    return f;
+}
+
+std::vector<std::vector<Variant>> InInvoiceDocument::cached(const QString &sql, const fb::VarArr &params)
+{
+    fb::Statement *q = FPrepared->Get(sql);
+    uib::SetUIBParamValues(*q, params);
+    q->Execute();
+    std::vector<std::vector<Variant>> rows;
+    while (!q->Eof()) {
+        rows.push_back(q->Row());
+        if (!q->Next())
+            break;
+    }
+    q->Close(fb::EndAction::StayIn);
+    return rows;
+}
+
+Variant InInvoiceDocument::cachedValue(const QString &sql, const fb::VarArr &params)
+{
+    const auto rows = cached(sql, params);
+    return rows.empty() || rows[0].empty() ? Variant::null() : rows[0][0];
+}
 
 bool InInvoiceDocument::policy(const QString &key) const { return !CheckPolicy || CheckPolicy(key); }
 
@@ -316,6 +348,9 @@ bool InInvoiceDocument::ask(const QString &text, const QString &third, int &answ
 void InInvoiceDocument::createRowsDataSet()
 {
     TaThis.Close();
+    FFieldCache.clear();
+    FLotColumns.clear();
+    FGoodsColumns.clear();
     TaThis.ClearFields();
     TaThis.GetFieldDefs().Clear();
     for (const RowField &f : kRowFields) {
@@ -374,8 +409,8 @@ void InInvoiceDocument::bindHandlers()
     }
     TaThis.OnCalcFields = [this](DataSet &ds) { TaThisCalcFields(ds); };
     TaThis.BeforeEdit = [this](DataSet &ds) {
-        FEditOldQuantity = MakeRational(ds.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt(),
-                                        ds.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger());
+        FEditOldQuantity = MakeRational(fld(QStringLiteral("QUANTITY"))->AsLargeInt(),
+                                        fld(QStringLiteral("QUANTITY_DNMR"))->AsInteger());
     };
     TaThis.BeforePost = [this](DataSet &ds) { TaThisBeforePost(ds); };
     TaThis.AfterPost = [this](DataSet &ds) { TaThisAfterPost(ds); };
@@ -391,16 +426,16 @@ void InInvoiceDocument::markChanged()
 
 TRational InInvoiceDocument::fieldRational(const QString &num, const QString &dnmr) const
 {
-    const qint64 n = TaThis.FieldByName(num)->AsLargeInt();
-    const int d = TaThis.FieldByName(dnmr)->AsInteger();
+    const qint64 n = fld(num)->AsLargeInt();
+    const int d = fld(dnmr)->AsInteger();
     return MakeRational(n, d <= 0 ? 1 : d);
 }
 
 void InInvoiceDocument::setRational(const QString &stem, TRational v)
 {
-    TaThis.FieldByName(stem)->SetAsLargeInt(v.Numerator);
-    TaThis.FieldByName(stem + QStringLiteral("_DNMR"))->SetAsInteger(v.Denominator <= 0 ? 1 : v.Denominator);
-    TaThis.FieldByName(stem + QStringLiteral("_STRING"))->SetAsString(RationalToString(v, true));
+    fld(stem)->SetAsLargeInt(v.Numerator);
+    fld(stem + QStringLiteral("_DNMR"))->SetAsInteger(v.Denominator <= 0 ? 1 : v.Denominator);
+    fld(stem + QStringLiteral("_STRING"))->SetAsString(RationalToString(v, true));
 }
 
 void InInvoiceDocument::ensureEdit()
@@ -431,19 +466,19 @@ void InInvoiceDocument::TaThisQUANTITYChange(Field &Sender)
         const bool fromScattered = name.startsWith(QLatin1String("QUANTITY_SCATTERED"));
         const bool fromCap = name == QLatin1String("PLACE_CAP");
         auto textToPair = [&](const QString &stem) {
-            const QString text = TaThis.FieldByName(stem + QStringLiteral("_STRING"))->AsString();
+            const QString text = fld(stem + QStringLiteral("_STRING"))->AsString();
             TRational q = ParseStringToRational(text);
             if (q.Denominator == 0 && !text.trimmed().isEmpty())
                 throw EConvertError(QStringLiteral("'") + text + QStringLiteral("' is not a valid quantity"));
-            TaThis.FieldByName(stem)->SetAsLargeInt(q.Numerator);
-            TaThis.FieldByName(stem + QStringLiteral("_DNMR"))->SetAsInteger(q.Denominator <= 0 ? 1 : q.Denominator);
+            fld(stem)->SetAsLargeInt(q.Numerator);
+            fld(stem + QStringLiteral("_DNMR"))->SetAsInteger(q.Denominator <= 0 ? 1 : q.Denominator);
         };
         auto pairToText = [&](const QString &stem) {
             TRational q = fieldRational(stem, stem + QStringLiteral("_DNMR"));
-            TaThis.FieldByName(stem + QStringLiteral("_STRING"))->SetAsString(RationalToString(q, true));
+            fld(stem + QStringLiteral("_STRING"))->SetAsString(RationalToString(q, true));
         };
         // 2. text and number in step
-        for (const QString stem : {QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_SCATTERED"),
+        for (const QString &stem : {QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_SCATTERED"),
                                    QStringLiteral("QUANTITY_DIV_INVOICE")}) {
             if (name == stem + QStringLiteral("_STRING"))
                 textToPair(stem);
@@ -457,25 +492,25 @@ void InInvoiceDocument::TaThisQUANTITYChange(Field &Sender)
                 totals = FAutoShowSumma;
         }
         auto placesTotal = [&]() {
-            const qint64 places = TaThis.FieldByName(QStringLiteral("QUANTITY_PLACES"))->AsInteger();
-            const qint64 cap = TaThis.FieldByName(QStringLiteral("PLACE_CAP"))->AsInteger();
+            const qint64 places = fld(QStringLiteral("QUANTITY_PLACES"))->AsInteger();
+            const qint64 cap = fld(QStringLiteral("PLACE_CAP"))->AsInteger();
             const qint64 product = places * cap;
             if (product > INT_MAX || product < INT_MIN)
                 throw EIntOverflow(QStringLiteral("Integer overflow"));
             return fieldRational(QStringLiteral("QUANTITY_SCATTERED"), QStringLiteral("QUANTITY_SCATTERED_DNMR"))
                    + RationalInit(product);
         };
-        const int cap = TaThis.FieldByName(QStringLiteral("PLACE_CAP"))->AsInteger();
+        const int cap = fld(QStringLiteral("PLACE_CAP"))->AsInteger();
         TRational q = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
         // 3. duplicate lot
         bool duplicate = false;
         if (!TaThis.ControlsDisabled() && q.Numerator != 0
-            && TaThis.FieldByName(QStringLiteral("ID_CARDS"))->AsLargeInt() != 0
-            && TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt() != 0
-            && !CheckCard(TaThis.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt(),
-                          TaThis.FieldByName(QStringLiteral("ID_CARDS"))->AsLargeInt())) {
-            TaThis.FieldByName(QStringLiteral("QUANTITY"))->Clear();
-            TaThis.FieldByName(QStringLiteral("QUANTITY_STRING"))->Clear();
+            && fld(QStringLiteral("ID_CARDS"))->AsLargeInt() != 0
+            && fld(QStringLiteral("ID_GOODS"))->AsLargeInt() != 0
+            && !CheckCard(fld(QStringLiteral("IDPRIMARY"))->AsLargeInt(),
+                          fld(QStringLiteral("ID_CARDS"))->AsLargeInt())) {
+            fld(QStringLiteral("QUANTITY"))->Clear();
+            fld(QStringLiteral("QUANTITY_STRING"))->Clear();
             rowSums = true;
             duplicate = true;
             q = MakeRational(0, 1);
@@ -483,7 +518,7 @@ void InInvoiceDocument::TaThisQUANTITYChange(Field &Sender)
         // 4. packages from the other fields
         if (!duplicate) {
             const TRational t = placesTotal();
-            const qint64 places = TaThis.FieldByName(QStringLiteral("QUANTITY_PLACES"))->AsInteger();
+            const qint64 places = fld(QStringLiteral("QUANTITY_PLACES"))->AsInteger();
             if (fromScattered) {
                 if (t != q) {
                     setRational(QStringLiteral("QUANTITY"), t);
@@ -499,19 +534,19 @@ void InInvoiceDocument::TaThisQUANTITYChange(Field &Sender)
             }
         }
         // 5. packages from the quantity
-        const qint64 places = TaThis.FieldByName(QStringLiteral("QUANTITY_PLACES"))->AsInteger();
+        const qint64 places = fld(QStringLiteral("QUANTITY_PLACES"))->AsInteger();
         if (cap >= 1 && packagesOf(q, cap) != places && (fromQuantity || (fromCap && q.Numerator != 0))) {
-            TaThis.FieldByName(QStringLiteral("QUANTITY_PLACES"))->SetAsInteger(int(packagesOf(q, cap)));
+            fld(QStringLiteral("QUANTITY_PLACES"))->SetAsInteger(int(packagesOf(q, cap)));
             rowSums = true;
             totals = FAutoShowSumma;
         } else if (cap == 0 && places != 0) {
-            TaThis.FieldByName(QStringLiteral("QUANTITY_PLACES"))->SetAsInteger(0);
+            fld(QStringLiteral("QUANTITY_PLACES"))->SetAsInteger(0);
             rowSums = true;
             totals = FAutoShowSumma;
         }
         // 6. loose units
         if (placesTotal() != q) {
-            const qint64 p = TaThis.FieldByName(QStringLiteral("QUANTITY_PLACES"))->AsInteger();
+            const qint64 p = fld(QStringLiteral("QUANTITY_PLACES"))->AsInteger();
             setRational(QStringLiteral("QUANTITY_SCATTERED"), q - RationalInit(p * cap));
             totals = FAutoShowSumma;
         }
@@ -542,8 +577,8 @@ void InInvoiceDocument::TaThisPRICE_FIRSTChange(Field &)
     if (TaThis.ControlsDisabled())
         return;
     TMyDBIniFile *ini = FDM->Ini();
-    Field *first = TaThis.FieldByName(QStringLiteral("PRICE_FIRST"));
-    Field *price = TaThis.FieldByName(QStringLiteral("PRICE"));
+    Field *first = fld(QStringLiteral("PRICE_FIRST"));
+    Field *price = fld(QStringLiteral("PRICE"));
     if (ini->EqualCens() && !ini->NoDefaultZCens() && !first->IsNull() && price->AsCurrency().isZero()) {
         ensureEdit();
         price->SetAsCurrency(Currency::fromDouble(
@@ -564,39 +599,41 @@ void InInvoiceDocument::TaThisID_PRODUCERSChange(Field &)
 {
     if (TaThis.ControlsDisabled())
         return;
-    const qint64 producer = TaThis.FieldByName(QStringLiteral("ID_PRODUCERS"))->AsLargeInt();
-    if (!producer || !TaThis.FieldByName(QStringLiteral("PRICE_FIRST"))->AsCurrency().isZero())
+    const qint64 producer = fld(QStringLiteral("ID_PRODUCERS"))->AsLargeInt();
+    if (!producer || !fld(QStringLiteral("PRICE_FIRST"))->AsCurrency().isZero())
         return;
-    DateTime date = TaThis.FieldByName(QStringLiteral("date_producer_out"))->AsDateTime();
+    DateTime date = fld(QStringLiteral("date_producer_out"))->AsDateTime();
     if (date == 0)
-        date = TaThis.FieldByName(QStringLiteral("DATE_DOC_SUP"))->AsDateTime();
+        date = fld(QStringLiteral("DATE_DOC_SUP"))->AsDateTime();
     if (date == 0)
         date = DateDoc;
     if (date == 0)
         date = Today();
     const RegistryPriceREC rec = FDM->GetRegistryPrice(
-        TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(), producer,
-        TaThis.FieldByName(QStringLiteral("BarCode"))->AsString(), TaThis.FieldByName(QStringLiteral("GTIN"))->AsString(),
-        date, qint16(TaThis.FieldByName(QStringLiteral("ISLIVENEED"))->AsInteger()));
+        fld(QStringLiteral("ID_GOODS"))->AsLargeInt(), producer,
+        fld(QStringLiteral("BarCode"))->AsString(), fld(QStringLiteral("GTIN"))->AsString(),
+        date, qint16(fld(QStringLiteral("ISLIVENEED"))->AsInteger()));
     if (rec.Price.isZero())
-        TaThis.FieldByName(QStringLiteral("PRICE_FIRST"))->Clear();
+        fld(QStringLiteral("PRICE_FIRST"))->Clear();
     else
-        TaThis.FieldByName(QStringLiteral("PRICE_FIRST"))->SetAsCurrency(rec.Price);
+        fld(QStringLiteral("PRICE_FIRST"))->SetAsCurrency(rec.Price);
 }
 
 void InInvoiceDocument::TaThisID_CARDSChange(Field &)
 {
-    if (TaThis.FieldByName(QStringLiteral("ID_CARDS"))->IsNull()
-        || !TaThis.FieldByName(QStringLiteral("BarCode"))->AsString().isEmpty()
-        || TaThis.FieldByName(QStringLiteral("ID_GOODS"))->IsNull() || !FDM->Ini()->GenBarcodeWithBPList())
+    // While opening, the lot's own barcode replaces whatever this would find.
+    if (FIsOpening)
         return;
-    const Variant bc = uib::UIBQueryValueDB(
+    if (fld(QStringLiteral("ID_CARDS"))->IsNull()
+        || !fld(QStringLiteral("BarCode"))->AsString().isEmpty()
+        || fld(QStringLiteral("ID_GOODS"))->IsNull() || !FDM->Ini()->GenBarcodeWithBPList())
+        return;
+    const Variant bc = cachedValue(
         QStringLiteral("select first 1 barcode from producers_barcodes where id_goods = :id_goods and id_producers = :id_producers"),
-        {TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(),
-         idOrNull(TaThis.FieldByName(QStringLiteral("ID_PRODUCERS"))->AsLargeInt())},
-        DB());
+        {fld(QStringLiteral("ID_GOODS"))->AsLargeInt(),
+         idOrNull(fld(QStringLiteral("ID_PRODUCERS"))->AsLargeInt())});
     if (!asText(bc).isEmpty())
-        TaThis.FieldByName(QStringLiteral("BarCode"))->SetAsString(asText(bc));
+        fld(QStringLiteral("BarCode"))->SetAsString(asText(bc));
 }
 
 void InInvoiceDocument::TaThisAdvPricesInChange(Field &Sender)
@@ -611,7 +648,7 @@ void InInvoiceDocument::TaThisAdvPricesInChange(Field &Sender)
 void InInvoiceDocument::TaThisBeforePost(DataSet &ds)
 {
     const TRational old = ds.State() == dsEdit ? FEditOldQuantity : MakeRational(0, 1);
-    const qint64 goods = ds.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
+    const qint64 goods = fld(QStringLiteral("ID_GOODS"))->AsLargeInt();
     if (!goods)
         return;
     const TRational now = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
@@ -635,7 +672,7 @@ void InInvoiceDocument::TaThisBeforeDelete(DataSet &ds)
     TaThisDEL.FieldByName(QStringLiteral("ID"))->SetValue(ds.FieldByName(QStringLiteral("ID"))->Value());
     TaThisDEL.FieldByName(QStringLiteral("ID_CARDS"))->SetValue(ds.FieldByName(QStringLiteral("ID_CARDS"))->Value());
     TaThisDEL.Post();
-    const qint64 goods = ds.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
+    const qint64 goods = fld(QStringLiteral("ID_GOODS"))->AsLargeInt();
     if (goods) {
         const TRational q = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
         FQuantities[QStringLiteral("ID_GOODS : ") + QString::number(goods)] = GetQuantityDeltaByGoods(goods) - q;
@@ -664,12 +701,12 @@ void InInvoiceDocument::SetRecordSummary()
     TRational qr = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
     const double q = double(qr.Numerator) / double(qr.Denominator);
     auto sums = [&](const char *price, const char *nds, const char *sum, const char *sumNds, const char *sumWo) {
-        const Currency s = Currency::fromDouble(R4(TaThis.FieldByName(QLatin1String(price))->AsCurrency().toDouble() * q));
-        const int rate = TaThis.FieldByName(QLatin1String(nds))->AsInteger();
+        const Currency s = Currency::fromDouble(R4(fld(QLatin1String(price))->AsCurrency().toDouble() * q));
+        const int rate = fld(QLatin1String(nds))->AsInteger();
         const Currency v = rate == -100 ? Currency() : Currency::fromDouble(R4(rate * s.toDouble() / (rate + 100)));
-        TaThis.FieldByName(QLatin1String(sum))->SetAsCurrency(s);
-        TaThis.FieldByName(QLatin1String(sumNds))->SetAsCurrency(v);
-        TaThis.FieldByName(QLatin1String(sumWo))->SetAsCurrency(s - v);
+        fld(QLatin1String(sum))->SetAsCurrency(s);
+        fld(QLatin1String(sumNds))->SetAsCurrency(v);
+        fld(QLatin1String(sumWo))->SetAsCurrency(s - v);
     };
     sums("PRICE", "NDS", "SUMMARY", "SUMMARY_NDS", "SUMMARY_WITHOUT_NDS");
     sums("PRICE_OUT", "NDS_OUT", "SUMMARY_OUT", "SUMMARY_NDS_OUT", "SUMMARY_WITHOUT_NDS_OUT");
@@ -679,7 +716,7 @@ void InInvoiceDocument::TaThisCalcFields(DataSet &ds)
 {
     if (CalcFieldsDisabled >= 1)
         return;
-    auto F = [&](const char *n) { return ds.FieldByName(QLatin1String(n)); };
+    auto F = [&](const char *n) { return fld(QLatin1String(n)); };
     F("RecNom")->SetAsInteger(ds.RecNo());
     // balances
     fb::Statement *q = FPrepared->Get(kLockQueryBal);
@@ -696,7 +733,7 @@ void InInvoiceDocument::TaThisCalcFields(DataSet &ds)
     q->Close();
     auto put = [&](const char *stem, TRational v) {
         F(stem)->SetAsLargeInt(v.Numerator);
-        ds.FieldByName(QLatin1String(stem) + QStringLiteral("_DNMR"))->SetAsInteger(v.Denominator);
+        fld(QLatin1String(stem) + QStringLiteral("_DNMR"))->SetAsInteger(v.Denominator);
     };
     put("BALANCE", bal);
     put("BALANCE_STORAGE", balS);
@@ -791,7 +828,7 @@ void InInvoiceDocument::ShowSummary()
                 ~Back() { --c; }
             } back{CalcFieldsDisabled};
             auto add = [&](DataSet &ds) {
-                auto F = [&](const char *n) { return ds.FieldByName(QLatin1String(n)); };
+                auto F = [&](const char *n) { return fld(QLatin1String(n)); };
                 auto rat = [&](const char *n, const char *d) {
                     const int dn = F(d)->AsInteger();
                     return MakeRational(F(n)->AsLargeInt(), dn <= 0 ? 1 : dn);
@@ -912,7 +949,7 @@ void InInvoiceDocument::ShowSummary()
 void InInvoiceDocument::CheckCenaInPrihod(bool CheckRSCena)
 {
     TMyDBIniFile *ini = FDM->Ini();
-    auto F = [&](const char *n) { return TaThis.FieldByName(QLatin1String(n)); };
+    auto F = [&](const char *n) { return fld(QLatin1String(n)); };
     if (ini->AllwaysEqualCens() && F("PRICE_OUT")->AsCurrency() != F("PRICE")->AsCurrency()) {
         ensureEdit();
         if (CheckRSCena)
@@ -943,12 +980,16 @@ void InInvoiceDocument::CheckCenaInPrihod(bool CheckRSCena)
         g = GetRoundingMoney(g, live ? ActiveRoundingIsLiveneed : ActiveRounding,
                              live ? ActiveRoundingUpIsLiveneed : ActiveRoundingUp, false,
                              ini->CheckDivnRound() ? F("GOODS_DNMR")->AsInteger() : 0);
+        if (ini->CheckDivnRound())
+            g = RoundPriceForDivision(F("GOODS_DNMR")->AsInteger(), g);
         ensureEdit();
         F("PRICE_OUT")->SetAsCurrency(g);
     } else if (!ini->NoDefaultRSCens() && F("PRICE_OUT")->AsCurrency().isZero()) {
         if (ini->EqualRSCens() && !ini->AllwaysEqualCens() && !price.isZero()) {
             Currency g = Currency::fromDouble(R2((1 + ini->EqualRSCensPercent() / 100) * price.toDouble()));
             g = FDM->GetEqualOutPricesFromScript(goods, g, F("PRICE_FIRST")->AsCurrency(), price, nds, int(IDStorage));
+            if (ini->CheckDivnRound())
+                g = RoundPriceForDivision(F("GOODS_DNMR")->AsInteger(), g);
             ensureEdit();
             F("PRICE_OUT")->SetAsCurrency(g);
         } else if (!ini->EqualRSCens()) {
@@ -1004,9 +1045,9 @@ bool InInvoiceDocument::CheckCard(qint64 IDPRIMARY, qint64 ID_CARDS)
             if (i == current)
                 continue;
             TaThis.SetDisplayRecord(i);
-            if (TaThis.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt() != IDPRIMARY
-                && TaThis.FieldByName(QStringLiteral("ID_CARDS"))->AsLargeInt() == ID_CARDS)
-                list += QStringLiteral("  ") + TaThis.FieldByName(QStringLiteral("ID"))->AsString();
+            if (fld(QStringLiteral("IDPRIMARY"))->AsLargeInt() != IDPRIMARY
+                && fld(QStringLiteral("ID_CARDS"))->AsLargeInt() == ID_CARDS)
+                list += QStringLiteral("  ") + fld(QStringLiteral("ID"))->AsString();
         }
     }
     --CalcFieldsDisabled;
@@ -1039,7 +1080,7 @@ void InInvoiceDocument::DelRecord()
             if (selected) {
                 TaThis.First();
                 while (!TaThis.Eof()) {
-                    const qint64 key = TaThis.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt();
+                    const qint64 key = fld(QStringLiteral("IDPRIMARY"))->AsLargeInt();
                     if (SelectedRows.contains(key)) {
                         dropMarks(key);
                         TaThis.Delete();
@@ -1049,7 +1090,7 @@ void InInvoiceDocument::DelRecord()
                 }
                 SelectedRows.clear();
             } else {
-                dropMarks(TaThis.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt());
+                dropMarks(fld(QStringLiteral("IDPRIMARY"))->AsLargeInt());
                 TaThis.Delete();
             }
             SetDocIsChanged(true);
@@ -1067,7 +1108,7 @@ void InInvoiceDocument::SetPriceOut(Currency value)
     if (!TaThis.Active())
         return;
     ensureEdit();
-    TaThis.FieldByName(QStringLiteral("PRICE_OUT"))->SetAsCurrency(value);
+    fld(QStringLiteral("PRICE_OUT"))->SetAsCurrency(value);
 }
 
 bool InInvoiceDocument::FindRecord(const QString &FName, const QString &FValue)
@@ -1088,34 +1129,57 @@ bool InInvoiceDocument::DeleteRecord(const QString &FName, const QString &FValue
 // ---------------------------------------------------------------------------------------------
 // Filling a row
 
+QString InInvoiceDocument::LotStatementSQL()
+{
+    // The column lists come from the metadata only; the text is made once per document.
+    if (FLotSQL.isEmpty())
+        FLotSQL = QStringLiteral("select ")
+                  + uib::GetFieldsSQL(DB(), QStringLiteral("CARDS"), {}, {}, QStringLiteral("CARDS"), QStringLiteral("CARDS"))
+                  + QStringLiteral(",(select name from orgs where id = ii.id_orgs_source_of_finance) as name_source_of_finance"
+                                   ",(select name from orgs where id = ii.id_orgs) as name_ORGS"
+                                   ",(select name from orgs where id = cards.id_orgs) as name_ORGS_sup,")
+                  + uib::GetFieldsSQL(DB(), QStringLiteral("IN_INVOICES_ROWS"), {}, {}, QStringLiteral("IIR"), QStringLiteral("IIR"))
+                  + QStringLiteral(",")
+                  + uib::GetFieldsSQL(DB(), QStringLiteral("IN_INVOICES"), {}, {}, QStringLiteral("II"), QStringLiteral("II"))
+                  + QStringLiteral(",bs.id as ID_BS,cbs.id as ID_CBS,cbs.bs_type as TYPE_BS,cbs.bs_typename as TYPENAME_BS"
+                                   ",bs.seria as SERIA_BS,bs.name as NAME_BS,bs.name_producers as NAME_PRODUCERS_BS"
+                                   ",bsl.name as NAME_BSL,bs.param as PARAM_BS,bsl.date_doc as DATE_DOC_BSL"
+                                   ",bsl.date_reg as DATE_REG_BSL,bsl.descr as DESCR_BSL"
+                                   " from in_invoices_rows iir"
+                                   " join in_invoices ii on iir.id_in_invoices=ii.id"
+                                   " left join cards on iir.id_cards = cards.id"
+                                   // rejected-series entries are keyed by their lot
+                                   " left join cards_bs cbs on cards.id = cbs.id_cards"
+                                   " left join bad_series bs on bs.id = cbs.id_bad_series"
+                                   " left join bad_s_letters bsl on bsl.id = bs.id_bad_s_letters"
+                                   " where iir.id = :ID");
+    return FLotSQL;
+}
+
+QString InInvoiceDocument::GoodsStatementSQL()
+{
+    if (FGoodsSQL.isEmpty())
+        FGoodsSQL =
+            QStringLiteral("select goods.* ") + FDM->GetGoodsCodeGroupsNMListSQL(QStringLiteral("goods.code"), QStringLiteral("GOODS_GROUPS_CODE"))
+            + QStringLiteral(", coalesce(ga.box,ga1.box) as box,coalesce(ga.isrequired,ga1.isrequired) as isrequired,"
+                             "coalesce(ga.min_quantity,ga1.min_quantity) as min_quantity, coalesce(ga.max_price,ga1.max_price) as max_price,"
+                             "coalesce(ga.min_price,ga1.min_price) as min_price, coalesce(gr.price_avg,gr1.price_avg) as price_avg,"
+                             "coalesce(gr.abc,gr1.abc) as abc"
+                             " from GOODS"
+                             " left join goods_attributes ga on ga.id_goods = goods.id and ga.id_storage = :id_storage"
+                             " left join goods_attributes ga1 on ga1.id_goods = goods.id and ga1.id_storage is null"
+                             " left join goods_registries gr on gr.id_goods = goods.id and gr.id_storage = :id_storage"
+                             " left join goods_registries gr1 on gr1.id_goods = goods.id and gr1.id_storage is null"
+                             " where goods.id = :id_goods");
+    return FGoodsSQL;
+}
+
 void InInvoiceDocument::SetRecord()
 {
-    auto F = [&](const char *n) { return TaThis.FieldByName(QLatin1String(n)); };
+    auto F = [&](const char *n) { return fld(QLatin1String(n)); };
     const qint64 id = F("ID")->AsLargeInt();
     if (id != 0) {
-        // The column lists come from the metadata; the text is the same for every row.
-        static QString lotSql;
-        if (lotSql.isEmpty() || !FPrepared->Contains(lotSql)) {
-            lotSql = QStringLiteral("select ") + uib::GetFieldsSQL(DB(), QStringLiteral("CARDS"), {}, {}, QStringLiteral("CARDS"), QStringLiteral("CARDS"))
-                     + QStringLiteral(",(select name from orgs where id = ii.id_orgs_source_of_finance) as name_source_of_finance"
-                                      ",(select name from orgs where id = ii.id_orgs) as name_ORGS"
-                                      ",(select name from orgs where id = cards.id_orgs) as name_ORGS_sup,")
-                     + uib::GetFieldsSQL(DB(), QStringLiteral("IN_INVOICES_ROWS"), {}, {}, QStringLiteral("IIR"), QStringLiteral("IIR")) + QStringLiteral(",")
-                     + uib::GetFieldsSQL(DB(), QStringLiteral("IN_INVOICES"), {}, {}, QStringLiteral("II"), QStringLiteral("II"))
-                     + QStringLiteral(",bs.id as ID_BS,cbs.id as ID_CBS,cbs.bs_type as TYPE_BS,cbs.bs_typename as TYPENAME_BS"
-                                      ",bs.seria as SERIA_BS,bs.name as NAME_BS,bs.name_producers as NAME_PRODUCERS_BS"
-                                      ",bsl.name as NAME_BSL,bs.param as PARAM_BS,bsl.date_doc as DATE_DOC_BSL"
-                                      ",bsl.date_reg as DATE_REG_BSL,bsl.descr as DESCR_BSL"
-                                      " from in_invoices_rows iir"
-                                      " join in_invoices ii on iir.id_in_invoices=ii.id"
-                                      " left join cards on iir.id_cards = cards.id"
-                                      // rejected-series entries are keyed by their lot
-                                      " left join cards_bs cbs on cards.id = cbs.id_cards"
-                                      " left join bad_series bs on bs.id = cbs.id_bad_series"
-                                      " left join bad_s_letters bsl on bsl.id = bs.id_bad_s_letters"
-                                      " where iir.id = :ID");
-        }
-        fb::Statement *q = FPrepared->Get(lotSql);
+        fb::Statement *q = FPrepared->Get(LotStatementSQL());
         q->SetParam(QStringLiteral("ID"), id);
         q->Execute();
         if (!q->Eof()) {
@@ -1149,9 +1213,10 @@ void InInvoiceDocument::SetRecord()
                 {"NAME_ANALIZER_ORIGINAL", "NAME_ANALIZER_ORIGINAL_CARDS"},
                 {"NAME_COUNTRY_ORIGINAL", "NAME_COUNTRY_ORIGINAL_CARDS"},
             };
-            for (const auto &m : map) {
-                const int col = q->FieldIndex(QLatin1String(m[1]));
-                Field *f = F(m[0]);
+            if (FLotColumns.empty())
+                for (const auto &m : map)
+                    FLotColumns.push_back({F(m[0]), q->FieldIndex(QLatin1String(m[1]))});
+            for (const auto &[f, col] : FLotColumns) {
                 if (col < 0 || q->Value(col).isNullOrEmpty())
                     f->Clear();
                 else
@@ -1162,11 +1227,10 @@ void InInvoiceDocument::SetRecord()
             const qint64 reason = F("ID_DOC_REASONS_SUP")->AsLargeInt();
             q->Close();
             if (reason) {
-                const VarArr r = uib::UIBQueryValuesDB(QStringLiteral("select name,code from doc_reasons where id = :id"),
-                                                      {reason}, DB());
-                if (r.size() >= 2) {
-                    F("NAME_DOC_REASONS_SUP")->SetAsString(asText(r[0]));
-                    F("CODE_DOC_REASONS_SUP")->SetAsString(asText(r[1]));
+                const auto r = cached(QStringLiteral("select name,code from doc_reasons where id = :id"), {reason});
+                if (!r.empty()) {
+                    F("NAME_DOC_REASONS_SUP")->SetAsString(asText(r[0][0]));
+                    F("CODE_DOC_REASONS_SUP")->SetAsString(asText(r[0][1]));
                 }
             }
         } else {
@@ -1176,19 +1240,7 @@ void InInvoiceDocument::SetRecord()
     SetRecordF(false);
     const qint64 goods = F("ID_GOODS")->AsLargeInt();
     if (goods) {
-        const QString sql =
-            QStringLiteral("select goods.* ") + FDM->GetGoodsCodeGroupsNMListSQL(QStringLiteral("goods.code"), QStringLiteral("GOODS_GROUPS_CODE"))
-            + QStringLiteral(", coalesce(ga.box,ga1.box) as box,coalesce(ga.isrequired,ga1.isrequired) as isrequired,"
-                             "coalesce(ga.min_quantity,ga1.min_quantity) as min_quantity, coalesce(ga.max_price,ga1.max_price) as max_price,"
-                             "coalesce(ga.min_price,ga1.min_price) as min_price, coalesce(gr.price_avg,gr1.price_avg) as price_avg,"
-                             "coalesce(gr.abc,gr1.abc) as abc"
-                             " from GOODS"
-                             " left join goods_attributes ga on ga.id_goods = goods.id and ga.id_storage = :id_storage"
-                             " left join goods_attributes ga1 on ga1.id_goods = goods.id and ga1.id_storage is null"
-                             " left join goods_registries gr on gr.id_goods = goods.id and gr.id_storage = :id_storage"
-                             " left join goods_registries gr1 on gr1.id_goods = goods.id and gr1.id_storage is null"
-                             " where goods.id = :id_goods");
-        fb::Statement *q = FPrepared->Get(sql);
+        fb::Statement *q = FPrepared->Get(GoodsStatementSQL());
         q->SetParam(QStringLiteral("id_storage"), IDStorage);
         q->SetParam(QStringLiteral("id_goods"), goods);
         q->Execute();
@@ -1203,11 +1255,12 @@ void InInvoiceDocument::SetRecord()
                 {"GOODS_GROUPS_CODE", "GOODS_GROUPS_CODE"}, {"GOODS_DNMR", "DNMR"},
                 {"IS_PARTIAL_DISCOUNT", "ISPARTIAL_DISCOUNT"},
             };
-            for (const auto &m : map) {
-                const int col = q->FieldIndex(QLatin1String(m[1]));
+            if (FGoodsColumns.empty())
+                for (const auto &m : map)
+                    FGoodsColumns.push_back({F(m[0]), q->FieldIndex(QLatin1String(m[1]))});
+            for (const auto &[f, col] : FGoodsColumns) {
                 if (col < 0)
                     continue;
-                Field *f = F(m[0]);
                 const Variant v = q->Value(col);
                 if (v.isNullOrEmpty())
                     f->Clear();
@@ -1261,7 +1314,7 @@ void InInvoiceDocument::SetRecordF(bool AllTable)
     if (!TaThis.Active() || (TaThis.IsEmpty() && TaThis.State() != dsInsert))
         return;
     auto fill = [this]() {
-        auto F = [&](const char *n) { return TaThis.FieldByName(QLatin1String(n)); };
+        auto F = [&](const char *n) { return fld(QLatin1String(n)); };
         const qint64 sup = F("ID_SUP")->AsLargeInt();
         if (sup != 0 && sup == F("ID")->AsLargeInt())
             return;
@@ -1300,48 +1353,48 @@ void InInvoiceDocument::SetRecordF(bool AllTable)
 
 void InInvoiceDocument::SetRecordProducer(qint64 ID)
 {
-    TaThis.FieldByName(QStringLiteral("ID_PRODUCERS"))->Clear();
-    TaThis.FieldByName(QStringLiteral("NAME_PRODUCERS"))->Clear();
+    fld(QStringLiteral("ID_PRODUCERS"))->Clear();
+    fld(QStringLiteral("NAME_PRODUCERS"))->Clear();
     if (!ID)
         return;
-    TaThis.FieldByName(QStringLiteral("ID_PRODUCERS"))->SetAsLargeInt(ID);
-    const VarArr r = uib::UIBQueryValuesDB(QStringLiteral("select name,id_countries from producers where id = :ID"), {ID}, DB());
-    if (r.size() >= 2) {
-        TaThis.FieldByName(QStringLiteral("NAME_PRODUCERS"))->SetValue(textOrNull(asText(r[0]).left(100)));
-        SetRecordCountry(asId(r[1]));
+    fld(QStringLiteral("ID_PRODUCERS"))->SetAsLargeInt(ID);
+    const auto r = cached(QStringLiteral("select name,id_countries from producers where id = :ID"), {ID});
+    if (!r.empty()) {
+        fld(QStringLiteral("NAME_PRODUCERS"))->SetValue(textOrNull(asText(r[0][0]).left(100)));
+        SetRecordCountry(asId(r[0][1]));
     }
 }
 
 void InInvoiceDocument::SetRecordCountry(qint64 ID)
 {
     for (const char *n : {"ID_COUNTRIES", "NAME_COUNTRIES", "CODE_COUNTRIES"})
-        TaThis.FieldByName(QLatin1String(n))->Clear();
+        fld(QLatin1String(n))->Clear();
     if (!ID)
         return;
-    TaThis.FieldByName(QStringLiteral("ID_COUNTRIES"))->SetAsLargeInt(ID);
-    const VarArr r = uib::UIBQueryValuesDB(QStringLiteral("select name,code from countries where id = :ID"), {ID}, DB());
-    if (r.size() >= 2) {
-        TaThis.FieldByName(QStringLiteral("NAME_COUNTRIES"))->SetValue(textOrNull(asText(r[0]).left(300)));
-        TaThis.FieldByName(QStringLiteral("CODE_COUNTRIES"))->SetValue(textOrNull(asText(r[1]).left(10)));
+    fld(QStringLiteral("ID_COUNTRIES"))->SetAsLargeInt(ID);
+    const auto r = cached(QStringLiteral("select name,code from countries where id = :ID"), {ID});
+    if (!r.empty()) {
+        fld(QStringLiteral("NAME_COUNTRIES"))->SetValue(textOrNull(asText(r[0][0]).left(300)));
+        fld(QStringLiteral("CODE_COUNTRIES"))->SetValue(textOrNull(asText(r[0][1]).left(10)));
     }
 }
 
 void InInvoiceDocument::SetRecordIDCertif(qint64 ID)
 {
-    TaThis.FieldByName(QStringLiteral("ID_CERTIFIERS"))->SetValue(idOrNull(ID));
-    TaThis.FieldByName(QStringLiteral("NAME_CERTIFIERS"))->Clear();
+    fld(QStringLiteral("ID_CERTIFIERS"))->SetValue(idOrNull(ID));
+    fld(QStringLiteral("NAME_CERTIFIERS"))->Clear();
     if (ID)
-        TaThis.FieldByName(QStringLiteral("NAME_CERTIFIERS"))
-            ->SetValue(textOrNull(asText(uib::UIBQueryValueDB(QStringLiteral("select name from certifiers where id = :ID"), {ID}, DB())).left(200)));
+        fld(QStringLiteral("NAME_CERTIFIERS"))
+            ->SetValue(textOrNull(asText(cachedValue(QStringLiteral("select name from certifiers where id = :ID"), {ID})).left(200)));
 }
 
 void InInvoiceDocument::SetRecordIDAnalize(qint64 ID)
 {
-    TaThis.FieldByName(QStringLiteral("ID_CERTIFIERS_ANALIZE"))->SetValue(idOrNull(ID));
-    TaThis.FieldByName(QStringLiteral("NAME_CERTIFIERS_ANALIZE"))->Clear();
+    fld(QStringLiteral("ID_CERTIFIERS_ANALIZE"))->SetValue(idOrNull(ID));
+    fld(QStringLiteral("NAME_CERTIFIERS_ANALIZE"))->Clear();
     if (ID)
-        TaThis.FieldByName(QStringLiteral("NAME_CERTIFIERS_ANALIZE"))
-            ->SetValue(textOrNull(asText(uib::UIBQueryValueDB(QStringLiteral("select name from certifiers where id = :ID"), {ID}, DB())).left(300)));
+        fld(QStringLiteral("NAME_CERTIFIERS_ANALIZE"))
+            ->SetValue(textOrNull(asText(cachedValue(QStringLiteral("select name from certifiers where id = :ID"), {ID})).left(300)));
 }
 
 void InInvoiceDocument::SetRecordAdvPricesList(qint64 ID_CARDS)
@@ -1349,17 +1402,17 @@ void InInvoiceDocument::SetRecordAdvPricesList(qint64 ID_CARDS)
     if (!ID_CARDS)
         return;
     QStringList prices;
-    for (const auto &r : rowsOf(DB(), QStringLiteral("select id,price from cards_prices_in where id_cards = :id order by id"), {ID_CARDS}))
+    for (const auto &r : cached(QStringLiteral("select id,price from cards_prices_in where id_cards = :id order by id"), {ID_CARDS}))
         prices << FormatFloat(QStringLiteral("#.00##"), r[1].toDouble());
     if (prices.isEmpty())
         return;
-    TaThis.FieldByName(QStringLiteral("AdvPricesIn"))->SetAsString(TDM::CheckCurrencyList(prices.join(QLatin1Char(';'))));
+    fld(QStringLiteral("AdvPricesIn"))->SetAsString(TDM::CheckCurrencyList(prices.join(QLatin1Char(';'))));
 }
 
 void InInvoiceDocument::SetRecordPriceRegistry(const QString &BarCode, const QString &GTIN, bool IsLiveneed, DateTime DT,
                                                qint64 ID_PRODUCERS, qint64 ID_GOODS)
 {
-    const DateTime out = TaThis.FieldByName(QStringLiteral("date_producer_out"))->AsDateTime();
+    const DateTime out = fld(QStringLiteral("date_producer_out"))->AsDateTime();
     fb::Statement *q = FPrepared->Get(QStringLiteral("select * from Get_Registry_price(:ID_GOODS,:ID_PRODUCERS,:BARCODE,:GTIN,:DT,:ISLIVENEED)"));
     q->SetParam(QStringLiteral("ID_GOODS"), idOrNull(ID_GOODS));
     q->SetParam(QStringLiteral("ID_PRODUCERS"), idOrNull(ID_PRODUCERS));
@@ -1370,7 +1423,7 @@ void InInvoiceDocument::SetRecordPriceRegistry(const QString &BarCode, const QSt
     q->Execute();
     const Variant price = q->Eof() ? Variant::null() : q->Value(QStringLiteral("PRICE"));
     q->Close();
-    TaThis.FieldByName(QStringLiteral("PRICE_RP"))->SetValue(price.isNullOrEmpty() ? Variant::null() : Variant(price.toCurrency()));
+    fld(QStringLiteral("PRICE_RP"))->SetValue(price.isNullOrEmpty() ? Variant::null() : Variant(price.toCurrency()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1662,7 +1715,7 @@ void InInvoiceDocument::loadRows(qint64 ID)
             const Variant v = rows->Value(i);
             f->SetValue(v.isNullOrEmpty() ? Variant::null() : f->Coerce(v));
         }
-        auto F = [&](const char *n) { return TaThis.FieldByName(QLatin1String(n)); };
+        auto F = [&](const char *n) { return fld(QLatin1String(n)); };
         F("QUANTITY_OLD")->SetValue(rows->Value(QStringLiteral("QUANTITY")));
         F("QUANTITY_OLD_DNMR")->SetValue(rows->Value(QStringLiteral("QUANTITY_DNMR")));
         F("BlockIsEnabled")->SetValue(rows->Value(QStringLiteral("BLOCK_ISENABLED")));
@@ -1670,12 +1723,12 @@ void InInvoiceDocument::loadRows(qint64 ID)
         if (rows->FieldIndex(QStringLiteral("SUMMARY_PRICE_OUT")) >= 0)
             F("SUMMARY_OUT")->SetValue(rows->Value(QStringLiteral("SUMMARY_PRICE_OUT")));
         const qint64 rowId = rows->Value(QStringLiteral("ID")).toInt64();
-        const VarArr link = uib::UIBQueryValuesDB(
+        const auto link = cached(
             QStringLiteral("select id_out_invoices_rows, id_spec_rows from in_invoices_rows_join where id_in_invoices_rows = :id"),
-            {rowId}, DB());
-        if (link.size() >= 2) {
-            F("ID_OUT_INVOICES_ROWS")->SetValue(link[0]);
-            F("ID_SPEC")->SetValue(link[1]);
+            {rowId});
+        if (!link.empty()) {
+            F("ID_OUT_INVOICES_ROWS")->SetValue(link[0][0]);
+            F("ID_SPEC")->SetValue(link[0][1]);
         }
         SetRecord();
         SetRecordSummary();
@@ -1694,7 +1747,7 @@ void InInvoiceDocument::loadMarks()
         return;
     std::map<qint64, qint64> primaryOf;
     for (TaThis.First(); !TaThis.Eof(); TaThis.Next())
-        primaryOf[TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt()] = TaThis.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt();
+        primaryOf[fld(QStringLiteral("ID"))->AsLargeInt()] = fld(QStringLiteral("IDPRIMARY"))->AsLargeInt();
     const auto marks = rowsOf(DB(), 
         QStringLiteral("select m.id, m.id_in_invoices_rows, m.barcode, m.boxnumber, m.sgtin, m.sent_type from in_invoices_marks m "
                        "join in_invoices_rows r on r.id = m.id_in_invoices_rows where r.id_in_invoices = :id order by m.id"),
@@ -1714,10 +1767,10 @@ void InInvoiceDocument::loadMarks()
         ++counts[row];
     }
     for (TaThis.First(); !TaThis.Eof(); TaThis.Next()) {
-        const int c = counts[TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt()];
+        const int c = counts[fld(QStringLiteral("ID"))->AsLargeInt()];
         if (c) {
             TaThis.Edit();
-            TaThis.FieldByName(QStringLiteral("MARKS_COUNT"))->SetAsInteger(c);
+            fld(QStringLiteral("MARKS_COUNT"))->SetAsInteger(c);
             TaThis.Post();
         }
     }

@@ -171,6 +171,10 @@ public:
     TRational GetQuantityDeltaByGoods(qint64 ID_GOODS) const;
 
     // ---- filling a row
+    // The statements SetRecord runs per row: the row with its lot, header and rejected-series
+    // entry (:ID), and the goods with their storage attributes (:id_storage, :id_goods).
+    QString LotStatementSQL();
+    QString GoodsStatementSQL();
     void SetRecord();
     void SetRecordF(bool AllTable);
     void SetRecordProducer(qint64 ID);
@@ -192,6 +196,12 @@ private:
     bool FAutoShowSumma = true;
     std::unique_ptr<uib::TUIBPreparedQ> FPrepared;
     TRational FEditOldQuantity;
+    QString FLotSQL, FGoodsSQL;
+    // Fields of TaThis by the name the code uses, and the columns of the two row statements
+    // that fill them (made on first use for the current fields).
+    mutable QHash<QString, Field *> FFieldCache;
+    std::vector<std::pair<Field *, int>> FLotColumns, FGoodsColumns;
+    Field *fld(const QString &name) const;
     bool FSuppressChangeMark = false;
 
     void createRowsDataSet();
@@ -214,6 +224,9 @@ private:
     void ensureEdit();
     bool ask(const QString &text, const QString &third, int &answer);
     bool policy(const QString &key) const;
+    // Every row of a select run on the document's prepared-statement cache.
+    std::vector<std::vector<Variant>> cached(const QString &sql, const std::vector<Variant> &params);
+    Variant cachedValue(const QString &sql, const std::vector<Variant> &params);
     TRational fieldRational(const QString &num, const QString &dnmr) const;
     void setRational(const QString &stem, TRational v);
     QString docReasonType() const;

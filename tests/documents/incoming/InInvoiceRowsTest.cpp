@@ -3,6 +3,7 @@
 #include "InInvoiceFixture.h"
 
 #include "Exceptions.h"
+#include "PriceDivision.h"
 
 #include <cmath>
 
@@ -239,4 +240,35 @@ TEST_F(incoming_Rows, DeletingSelectedRowsTakesTheirMarksAndNothingElse)
     EXPECT_EQ(Doc().CDSMarksDel.RecordCount(), 2);
     EXPECT_TRUE(Doc().DocIsChanged());
     EXPECT_EQ(Doc().Totals.LabSummaKol, QStringLiteral("5"));
+}
+
+TEST(incoming_PriceDivision, EveryPartCostsWholeKopecks)
+{
+    struct C
+    {
+        int n;
+        const char *value, *want;
+    } cases[] = {{10, "123.45", "123.40"}, {3, "100", "99.99"}, {1, "12.3456", "12.3456"}, {0, "7.77", "7.77"},
+                 {4, "-10.01", "-10.00"}, {10, "0", "0.00"}};
+    for (const C &c : cases) {
+        const Currency v = Currency::fromDouble(QString::fromLatin1(c.value).toDouble());
+        EXPECT_EQ(RoundPriceForDivision(c.n, v), Currency::fromDouble(QString::fromLatin1(c.want).toDouble()))
+            << c.n << " " << c.value;
+    }
+}
+
+TEST_F(incoming_Rows, SalePricesOfDividedGoodsCostWholeKopecksAPart)
+{
+    Setting("EqualRSCens", QStringLiteral("1"));
+    Setting("EqualRSCensPercent", QStringLiteral("25"));
+    Setting("checkdivnround", QStringLiteral("1"));
+    Doc().IDStorage = S1;
+    ASSERT_TRUE(Doc().NewInvoice());
+    Doc().TaThis.Append();
+    F("ID_GOODS")->SetAsLargeInt(G2);
+    Doc().SetRecord();
+    ASSERT_EQ(F("GOODS_DNMR")->AsInteger(), 10);
+    F("PRICE")->SetAsString(QStringLiteral("98,77"));
+    // 98.77 × 1.25 = 123.46; a tenth costs 12.34.
+    EXPECT_DOUBLE_EQ(F("PRICE_OUT")->AsFloat(), 123.40);
 }

@@ -1,0 +1,120 @@
+// Opening a 1,000-row incoming invoice (every row on its own lot of one of 200 goods, marks on
+// every tenth row) through the document model, against the bare SQL of the same statements in
+// the same run: the row select, per row the lot and the goods statements, and a totals pass
+// over the fetched rows. Target: within 2 x.
+#include "DM.h"
+#include "FBUserProgram.h"
+#include "FbStatement.h"
+#include "FormatSettings.h"
+#include "InInvoiceDocument.h"
+#include "RecordingUiPort.h"
+#include "Schema.h"
+#include "UibHelpers.h"
+#include "WorkScope.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kRows = 1000, kGoods = 200;
+
+double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    SetProcessFormatSettings(RussianFormatSettings());
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
+    schema::CreateDatabase(path);
+    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
+    UserProgram()->SetDatabaseName(path);
+    TDM dm;
+    dm.Connect(false);
+    dm.RegisterServices();
+    fb::Database *db = dm.GetDB();
+    const qint64 s1 = uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values ('S1', 1) returning id"), {}, db).toInt64();
+    const qint64 p1 = uib::UIBExecSQL(QStringLiteral("insert into orgs (name) values ('P1') returning id"), {}, db).toInt64();
+    const qint64 inv = uib::UIBExecSQL(QStringLiteral("insert into in_invoices (number_doc, date_doc, id_storage, id_orgs) "
+                                                      "values (1, current_date, :s, :o) returning id"),
+                                       {s1, p1}, db)
+                           .toInt64();
+    QElapsedTimer t;
+    t.start();
+    uib::UIBExecSQL(QStringLiteral(
+                        "execute block (inv bigint = :inv) as declare i integer = 0; declare g bigint; declare c bigint; "
+                        "declare r bigint; begin "
+                        "while (i < %1) do begin insert into goods (code, name, nds) values ('G' || :i, 'Товар ' || :i, 10); i = i + 1; end "
+                        "i = 0; while (i < %2) do begin "
+                        "select id from goods where code = 'G' || mod(:i, %1) into :g; "
+                        "insert into cards (id_goods, seria) values (:g, 'S' || :i) returning id into :c; "
+                        "insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, price, nds, "
+                        "price_out, nds_out, place_cap) values (:inv, :g, :c, 1 + mod(:i, 17), 1, 10 + mod(:i, 9), 10, 13, 10, 4) "
+                        "returning id into :r; "
+                        "update cards set id_in_invoices_rows = :r where id = :c; "
+                        "if (mod(:i, 10) = 0) then insert into in_invoices_marks (id_in_invoices_rows, sgtin, sent_type) values (:r, 'M' || :i, 0); "
+                        "i = i + 1; end end")
+                        .arg(kGoods)
+                        .arg(kRows),
+                    {inv}, db);
+    std::printf("invoice of %d rows filled in %.1f s\n", kRows, seconds(t));
+
+    InInvoiceDocument doc(&dm);
+    const QString lotSql = doc.LotStatementSQL();
+    const QString goodsSql = doc.GoodsStatementSQL();
+    auto bare = [&] {
+        fb::WorkScope scope(db, false);
+        fb::Statement rows(nullptr, scope.transaction()), lot(nullptr, scope.transaction()), goods(nullptr, scope.transaction());
+        rows.SetSQL(QStringLiteral("select a.* ,(select isenabled from in_invoices_rows_block where id = a.id) as block_isenabled "
+                                   "from in_invoices_rows a  where a.id_in_invoices = :ID order by a.id"));
+        lot.SetSQL(lotSql);
+        goods.SetSQL(goodsSql);
+        rows.SetParam(QStringLiteral("ID"), inv);
+        rows.Execute();
+        double total = 0;
+        int n = 0;
+        while (!rows.Eof()) {
+            std::vector<Variant> row = rows.Row();
+            lot.SetParam(QStringLiteral("ID"), rows.Value(QStringLiteral("ID")));
+            lot.Execute();
+            std::vector<Variant> l = lot.Row();
+            lot.Close(fb::EndAction::StayIn);
+            goods.SetParam(QStringLiteral("id_storage"), s1);
+            goods.SetParam(QStringLiteral("id_goods"), rows.Value(QStringLiteral("ID_GOODS")));
+            goods.Execute();
+            std::vector<Variant> g = goods.Row();
+            goods.Close(fb::EndAction::StayIn);
+            total += rows.Value(QStringLiteral("PRICE")).toDouble() * rows.Value(QStringLiteral("QUANTITY")).toDouble();
+            ++n;
+            rows.Next();
+        }
+        rows.Close(fb::EndAction::StayIn);
+        return std::make_pair(n, total);
+    };
+    // Warm both paths once, then time them in turn.
+    bare();
+    doc.OpenInvoice(inv, 0);
+    // The best of three runs each, so that a busy machine weighs on both alike.
+    double bareTook = 1e9, took = 1e9;
+    std::pair<int, double> result;
+    for (int run = 0; run < 3; ++run) {
+        t.restart();
+        result = bare();
+        bareTook = std::min(bareTook, seconds(t));
+        t.restart();
+        doc.OpenInvoice(inv, 0);
+        took = std::min(took, seconds(t));
+    }
+    const auto [n, total] = result;
+    std::printf("rows %d (bare %d), totals %s (bare %.2f)\n", doc.TaThis.RecordCount(), n, qPrintable(doc.Totals.LabSumma), total);
+    std::printf("%-28s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "open 1,000 rows", took, bareTook, took / bareTook,
+                took / bareTook <= 2.0 ? "  within target" : "  ABOVE TARGET");
+    return 0;
+}
