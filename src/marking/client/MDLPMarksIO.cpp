@@ -61,97 +61,128 @@ int MDLPMarkIONewStatus(bool IsOut, const QString &T, int R, int S, bool HasPare
     return 0;
 }
 
+TMDLPMarksIO::TMDLPMarksIO(bool IsOut, fb::Transaction *Tr) : FIsOut(IsOut), FSide(side(IsOut)), FTr(Tr) {}
+
+TMDLPMarksIO::~TMDLPMarksIO() = default;
+
+fb::Statement &TMDLPMarksIO::statement(const QString &SQL)
+{
+    std::unique_ptr<fb::Statement> &q = FStatements[SQL];
+    if (!q) {
+        q = std::make_unique<fb::Statement>(nullptr, FTr);
+        q->SetSQL(SQL);
+    }
+    return *q;
+}
+
+namespace {
+// Runs a statement that returns at most one row; its first value (NULL when none).
+Variant runValue(fb::Statement &q, const fb::VarArr &params)
+{
+    fb::SetParamValues(q, params);
+    q.Execute();
+    const Variant v = !q.Eof() && q.HasRow() && q.FieldCount() > 0 ? q.Value(0) : Variant::null();
+    q.closeCursor();
+    return v;
+}
+} // namespace
+
+void TMDLPMarksIO::UpdateStatus(qint64 ID)
+{
+    TMDLPRecord io, mark;
+    if (!MDLPReadRecord(statement(QStringLiteral("select * from ") + FSide + QStringLiteral("_invoices_marks_io where id = :id")),
+                        {Variant(ID)}, io))
+        return;
+    const Variant markId = io[FIsOut ? "ID_OUT_INVOICES_MARKS" : "ID_IN_INVOICES_MARKS"];
+    if (!MDLPReadRecord(statement(QStringLiteral("select * from ") + FSide + QStringLiteral("_invoices_marks where id = :id")),
+                        {markId}, mark))
+        return;
+    const int n = MDLPMarkIONewStatus(FIsOut, io.Text("DOC_TYPE"), io.Int("OPER_RESULT"), mark.Int("IO_STATUS"),
+                                      !FIsOut && !mark["ID_PARENT"].isNull());
+    if (n == 0)
+        return;
+    const Variant resultDt = io["OPER_RESULT_DT"];
+    const Variant stamp = !resultDt.isNull() && resultDt.toDateTime() != 0 ? resultDt : io["DOCUMENT_DT"];
+    runValue(statement(QStringLiteral("update ") + FSide
+                       + QStringLiteral("_invoices_marks set io_status = :io_status, io_status_dt = :io_status_dt where id = :id")),
+             {Variant(n), stamp, markId});
+}
+
+void TMDLPMarksIO::Add(int IOType, const QString &DocumentID, qint64 MarkID, const QString &RequestID, DateTime DocumentDT,
+                       const QString &DocType, DateTime OperDT, const QString &OperText, int OperResult,
+                       const QString &OperResultText)
+{
+    const Variant existing =
+        runValue(statement(QStringLiteral("select id from ") + FSide
+                           + QStringLiteral("_invoices_marks_io where document_id = :document_id and id_") + FSide
+                           + QStringLiteral("_invoices_marks=:id")),
+                 {Variant(DocumentID), Variant(MarkID)});
+    if (!existing.isNull() && !existing.isEmpty())
+        return;
+    const Variant id = runValue(
+        statement(QStringLiteral("insert into ") + FSide + QStringLiteral("_invoices_marks_io (id_") + FSide
+                  + QStringLiteral("_invoices_marks,io_type,document_id,request_id,"
+                                   "  document_dt,doc_type,oper_dt,oper_text,oper_result,oper_result_text) values"
+                                   " (:id1,:io_type,:document_id,:request_id,"
+                                   "  :document_dt,:doc_type,:oper_dt,:oper_text,:oper_result,:oper_result_text)"
+                                   " returning(id)")),
+        {Variant(MarkID), Variant(IOType), Variant(DocumentID), textOrNull(RequestID), Variant::fromDateTime(DocumentDT),
+         Variant(DocType), Variant::fromDateTime(OperDT), textOrNull(OperText),
+         OperResult == 0 ? Variant::null() : Variant(OperResult), textOrNull(OperResultText)});
+    UpdateStatus(id.toInt64());
+}
+
+void TMDLPMarksIO::UpdateSendFields(int SentType, qint64 MarkID, Currency Price, Currency SummaryNDS)
+{
+    TMDLPRecord mark;
+    if (!MDLPReadRecord(statement(QStringLiteral("select * from ") + FSide + QStringLiteral("_invoices_marks where id = :id")),
+                        {Variant(MarkID)}, mark))
+        throw EMDLP(QStringLiteral("Не могу найти запись с ID = ") + QString::number(MarkID) + QStringLiteral(" в таблице ")
+                    + FSide + QStringLiteral("_invoices_marks"));
+    const Variant storedSent = mark["SENT_TYPE"], storedPrice = mark["PRICE"], storedNds = mark["SUMMARY_NDS"];
+    const Currency zero;
+    const bool change = (SentType != -1 && (storedSent.isNull() || storedSent.toInt() != SentType))
+                        || (Price != zero && (storedPrice.isNull() || storedPrice.toCurrency() != Price))
+                        || (SummaryNDS != zero && (storedNds.isNull() || storedNds.toCurrency() != SummaryNDS));
+    if (!change)
+        return;
+    QStringList sets;
+    fb::VarArr values;
+    if (SentType != -1) {
+        sets << QStringLiteral("sent_type=:sent_type");
+        values.push_back(Variant(SentType));
+    }
+    if (Price != zero) {
+        sets << QStringLiteral("price =:price");
+        values.push_back(Variant(Price));
+    }
+    if (SummaryNDS != zero) {
+        sets << QStringLiteral("summary_nds= :summary_nds");
+        values.push_back(Variant(SummaryNDS));
+    }
+    values.push_back(Variant(MarkID));
+    runValue(statement(QStringLiteral("update ") + FSide + QStringLiteral("_invoices_marks set ") + sets.join(QLatin1Char(','))
+                       + QStringLiteral(" where id = :id")),
+             values);
+}
+
 void UpdateMarkIOStatus(bool IsOut, qint64 ID, fb::Transaction *Tr)
 {
-    const QString s = side(IsOut);
-    inTransaction(Tr, [&](fb::Transaction *tr) {
-        TMDLPRecord io, mark;
-        if (!MDLPReadRecord(tr, QStringLiteral("select * from ") + s + QStringLiteral("_invoices_marks_io where id = :id"),
-                     {Variant(ID)}, io))
-            return;
-        const Variant markId = io[IsOut ? "ID_OUT_INVOICES_MARKS" : "ID_IN_INVOICES_MARKS"];
-        if (!MDLPReadRecord(tr, QStringLiteral("select * from ") + s + QStringLiteral("_invoices_marks where id = :id"),
-                     {markId}, mark))
-            return;
-        const int n = MDLPMarkIONewStatus(IsOut, io.Text("DOC_TYPE"),
-                                          io.Int("OPER_RESULT"), mark.Int("IO_STATUS"),
-                                          !IsOut && !mark["ID_PARENT"].isNull());
-        if (n == 0)
-            return;
-        const Variant resultDt = io["OPER_RESULT_DT"];
-        const Variant stamp = !resultDt.isNull() && resultDt.toDateTime() != 0 ? resultDt : io["DOCUMENT_DT"];
-        fb::QueryValue(tr,
-                       QStringLiteral("update ") + s
-                           + QStringLiteral("_invoices_marks set io_status = :io_status, io_status_dt = :io_status_dt "
-                                            "where id = :id"),
-                       {Variant(n), stamp, markId});
-    });
+    inTransaction(Tr, [&](fb::Transaction *tr) { TMDLPMarksIO(IsOut, tr).UpdateStatus(ID); });
 }
 
 void AddMarkIORecord(bool IsOut, int IOType, const QString &DocumentID, qint64 MarkID, const QString &RequestID,
                      DateTime DocumentDT, const QString &DocType, DateTime OperDT, const QString &OperText,
                      int OperResult, const QString &OperResultText, fb::Transaction *Tr)
 {
-    const QString s = side(IsOut);
     inTransaction(Tr, [&](fb::Transaction *tr) {
-        const Variant existing = fb::QueryValue(tr,
-                                                QStringLiteral("select id from ") + s
-                                                    + QStringLiteral("_invoices_marks_io where document_id = :document_id "
-                                                                     "and id_")
-                                                    + s + QStringLiteral("_invoices_marks=:id"),
-                                                {Variant(DocumentID), Variant(MarkID)});
-        if (!existing.isNull() && !existing.isEmpty())
-            return;
-        const Variant id = fb::QueryValue(
-            tr,
-            QStringLiteral("insert into ") + s + QStringLiteral("_invoices_marks_io (id_") + s
-                + QStringLiteral("_invoices_marks,io_type,document_id,request_id,"
-                                 "  document_dt,doc_type,oper_dt,oper_text,oper_result,oper_result_text) values"
-                                 " (:id1,:io_type,:document_id,:request_id,"
-                                 "  :document_dt,:doc_type,:oper_dt,:oper_text,:oper_result,:oper_result_text)"
-                                 " returning(id)"),
-            {Variant(MarkID), Variant(IOType), Variant(DocumentID), textOrNull(RequestID),
-             Variant::fromDateTime(DocumentDT), Variant(DocType), Variant::fromDateTime(OperDT), textOrNull(OperText),
-             OperResult == 0 ? Variant::null() : Variant(OperResult), textOrNull(OperResultText)});
-        UpdateMarkIOStatus(IsOut, id.toInt64(), tr);
+        TMDLPMarksIO(IsOut, tr).Add(IOType, DocumentID, MarkID, RequestID, DocumentDT, DocType, OperDT, OperText, OperResult,
+                                    OperResultText);
     });
 }
 
 void UpdateMarkSendFields(bool IsOut, int SentType, qint64 MarkID, Currency Price, Currency SummaryNDS,
                           fb::Transaction *Tr)
 {
-    const QString s = side(IsOut);
-    inTransaction(Tr, [&](fb::Transaction *tr) {
-        TMDLPRecord mark;
-        if (!MDLPReadRecord(tr, QStringLiteral("select * from ") + s + QStringLiteral("_invoices_marks where id = :id"),
-                     {Variant(MarkID)}, mark))
-            throw EMDLP(QStringLiteral("Не могу найти запись с ID = ") + QString::number(MarkID)
-                        + QStringLiteral(" в таблице ") + s + QStringLiteral("_invoices_marks"));
-        const Variant storedSent = mark["SENT_TYPE"], storedPrice = mark["PRICE"], storedNds = mark["SUMMARY_NDS"];
-        const Currency zero;
-        const bool change = (SentType != -1 && (storedSent.isNull() || storedSent.toInt() != SentType))
-                            || (Price != zero && (storedPrice.isNull() || storedPrice.toCurrency() != Price))
-                            || (SummaryNDS != zero && (storedNds.isNull() || storedNds.toCurrency() != SummaryNDS));
-        if (!change)
-            return;
-        QStringList sets;
-        fb::VarArr values;
-        if (SentType != -1) {
-            sets << QStringLiteral("sent_type=:sent_type");
-            values.push_back(Variant(SentType));
-        }
-        if (Price != zero) {
-            sets << QStringLiteral("price =:price");
-            values.push_back(Variant(Price));
-        }
-        if (SummaryNDS != zero) {
-            sets << QStringLiteral("summary_nds= :summary_nds");
-            values.push_back(Variant(SummaryNDS));
-        }
-        values.push_back(Variant(MarkID));
-        fb::QueryValue(tr,
-                       QStringLiteral("update ") + s + QStringLiteral("_invoices_marks set ") + sets.join(QLatin1Char(','))
-                           + QStringLiteral(" where id = :id"),
-                       values);
-    });
+    inTransaction(Tr, [&](fb::Transaction *tr) { TMDLPMarksIO(IsOut, tr).UpdateSendFields(SentType, MarkID, Price, SummaryNDS); });
 }

@@ -12,7 +12,10 @@
 
 #include <QString>
 
-namespace fb { class Transaction; }
+#include <map>
+#include <memory>
+
+namespace fb { class Transaction; class Statement; }
 
 // Adds the history row unless the mark already has one for DocumentID, then updates the mark's
 // state from it. Empty RequestID, OperText, OperResultText and an OperResult of 0 are stored
@@ -31,3 +34,25 @@ void UpdateMarkSendFields(bool IsOut, int SentType, qint64 MarkID, Currency Pric
 // The new state for a history row of type DocType with verdict R (NULL as 0) on a mark at state
 // S (NULL as 0); HasParent: the mark came out of a box. 0: the mark is left as it is.
 int MDLPMarkIONewStatus(bool IsOut, const QString &DocType, int R, int S, bool HasParent);
+
+// The three routines over one transaction with their statements prepared once, for a caller
+// that writes the history of many marks (a sender's notes). The free functions above are one
+// call of it each.
+class TMDLPMarksIO
+{
+public:
+    TMDLPMarksIO(bool IsOut, fb::Transaction *Tr);
+    ~TMDLPMarksIO();
+    void Add(int IOType, const QString &DocumentID, qint64 MarkID, const QString &RequestID, DateTime DocumentDT,
+             const QString &DocType, DateTime OperDT, const QString &OperText, int OperResult,
+             const QString &OperResultText);
+    void UpdateStatus(qint64 ID);
+    void UpdateSendFields(int SentType, qint64 MarkID, Currency Price, Currency SummaryNDS);
+
+private:
+    fb::Statement &statement(const QString &SQL);
+    bool FIsOut;
+    QString FSide;
+    fb::Transaction *FTr;
+    std::map<QString, std::unique_ptr<fb::Statement>> FStatements;
+};

@@ -83,6 +83,11 @@ bool MDLPReadRecord(fb::Transaction *tr, const QString &SQL, const std::vector<V
 {
     fb::Statement q(nullptr, tr);
     q.SetSQL(SQL);
+    return MDLPReadRecord(q, Params, Record);
+}
+
+bool MDLPReadRecord(fb::Statement &q, const std::vector<Variant> &Params, TMDLPRecord &Record)
+{
     fb::SetParamValues(q, Params);
     q.Execute();
     const bool found = !q.Eof() && q.HasRow();

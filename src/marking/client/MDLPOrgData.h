@@ -7,7 +7,7 @@
 #include <QString>
 #include <vector>
 
-namespace fb { class Database; class Transaction; }
+namespace fb { class Database; class Transaction; class Statement; }
 
 // One row by column name (case-insensitive); a missing column reads as NULL.
 struct TMDLPRecord
@@ -22,6 +22,8 @@ struct TMDLPRecord
 };
 // The first row of the query in tr; false when there is none.
 bool MDLPReadRecord(fb::Transaction *tr, const QString &SQL, const std::vector<Variant> &Params, TMDLPRecord &Record);
+// The same on a statement whose text is set (prepared once, run again and again).
+bool MDLPReadRecord(fb::Statement &Query, const std::vector<Variant> &Params, TMDLPRecord &Record);
 
 // The attachment of the calling thread; raises EMDLP when it has none.
 fb::Database *MDLPCallingThreadDatabase();

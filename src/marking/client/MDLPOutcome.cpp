@@ -210,10 +210,12 @@ QString MDLPOutcomeSendAndNote(const QString &Document, TMyWait *WF, DateTime Op
         .AddStr(DocType + QStringLiteral(": ") + id + QStringLiteral(", марок: ") + QString::number(Marks.size()));
     try {
         fb::WorkScope scope(MDLPCallingThreadDatabase(), true);
-        for (const TMDLPOutcomeMark &m : Marks) {
-            UpdateMarkSendFields(true, SentType, m.ID, Currency(), Currency(), scope.transaction());
-            AddMarkIORecord(true, 1, id, m.ID, QString(), sentAt, DocType, OperDT, QString(), 0, QString(),
-                            scope.transaction());
+        {
+            TMDLPMarksIO notes(true, scope.transaction());
+            for (const TMDLPOutcomeMark &m : Marks) {
+                notes.UpdateSendFields(SentType, m.ID, Currency(), Currency());
+                notes.Add(1, id, m.ID, QString(), sentAt, DocType, OperDT, QString(), 0, QString());
+            }
         }
         scope.Commit();
     } catch (const EAbort &) {

@@ -1,0 +1,161 @@
+// The direct-acceptance sender on an outgoing invoice of 500 rows with 5,000 marks, sent to the
+// local stand-in of the marking service, against the bare SQL of the same database work in the
+// same run: the selection read whole, then 5,000 history inserts and 5,000 mark updates through
+// prepared statements in one transaction. Target: at most 3 x the bare work.
+#include "AppIniFile.h"
+#include "DM.h"
+#include "FBUserProgram.h"
+#include "FbStatement.h"
+#include "FormatSettings.h"
+#include "MDLPOutcome.h"
+#include "MDLPTokens.h"
+#include "MDLPUtilsUnit.h"
+#include "MdlpStandIn.h"
+#include "PrivateProgramFolder.h"
+#include "RecordingUiPort.h"
+#include "Schema.h"
+#include "StringCipher.h"
+#include "UibHelpers.h"
+#include "WorkScope.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+constexpr int kRows = 500, kMarksPerRow = 10;
+
+double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+
+// An outgoing invoice of kRows rows with kMarksPerRow SGTINs each.
+qint64 makeInvoice(fb::Database *db, qint64 storage, qint64 buyer, qint64 goods, qint64 lot, int tag)
+{
+    const qint64 inv = uib::UIBExecSQL(QStringLiteral("insert into out_invoices (number_doc, date_doc, id_storage, id_orgs, "
+                                                      "regdt_created) values (1, '2024-03-01', :s, :b, '2024-03-01 10:00:00') "
+                                                      "returning id"),
+                                       {Variant(storage), Variant(buyer)}, db)
+                           .toInt64();
+    uib::UIBExecSQL(QStringLiteral("execute block (inv bigint = :inv, g bigint = :g, lot bigint = :l, tag integer = :t) as "
+                                   "declare i integer = 0; declare k integer; declare r bigint; begin "
+                                   "while (i < %1) do begin "
+                                   "insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, "
+                                   "quantity_dnmr, price, nds) values (:inv, :lot, :g, %2, 1, 110, 10) returning id into :r; "
+                                   "k = 0; while (k < %2) do begin "
+                                   "insert into out_invoices_marks (id_out_invoices_rows, sgtin) values (:r, "
+                                   "'04601234567893' || lpad(:tag * 100000 + :i * 100 + :k, 13, '0')); k = k + 1; end "
+                                   "i = i + 1; end end")
+                        .arg(kRows)
+                        .arg(kMarksPerRow),
+                    {Variant(inv), Variant(goods), Variant(lot), Variant(tag)}, db);
+    return inv;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    SetProcessFormatSettings(RussianFormatSettings());
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    UsePrivateProgramFolder();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
+    schema::CreateDatabase(path);
+    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
+    UserProgram()->SetDatabaseName(path);
+    TDM dm;
+    dm.Connect(false);
+    fb::Database *db = dm.GetFibDB();
+
+    const TestCertificates &certs = GetTestCertificates();
+    MdlpStandIn service;
+    TAppIniFile *ini = GetAppIniFile();
+    ini->SetMDLPHost(service.Host());
+    ini->SetMDLPCAFile(certs.CAFile);
+    ini->SetMDLPCertStore(certs.StoreFolder);
+    InitMarkingClient();
+
+    const qint64 org = uib::UIBExecSQL(QStringLiteral("insert into orgs (name, mdlp_sys_id, mdlp_client_id, mdlp_client_secret) "
+                                                      "values ('org', 'SYS-OUR', 'cid', :x) returning id"),
+                                       {Variant(EncryptString(QStringLiteral("secret"), ini->StoredSecretKey()))}, db)
+                           .toInt64();
+    ini->SetMDLPThumbprint(org, certs.RsaThumbprint);
+    auto place = [&](const char *p, const char *sys, qint64 parent) {
+        return uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage, mdlp_storage_id, mdlp_sys_id, id_parent_org) "
+                                              "values ('p', 1, :p, :s, :par) returning id"),
+                               {Variant(p), sys ? Variant(sys) : Variant::null(), parent ? Variant(parent) : Variant::null()}, db)
+            .toInt64();
+    };
+    const qint64 storage = place("P-S", nullptr, org);
+    const qint64 buyer = place("P-BUY", "SYS-BUY", 0);
+    const qint64 goods =
+        uib::UIBExecSQL(QStringLiteral("insert into goods (code, name, nds) values ('G1', 'Товар', 10) returning id"), {}, db).toInt64();
+    const qint64 in = uib::UIBExecSQL(QStringLiteral("insert into in_invoices (number_doc, date_doc, id_storage) values "
+                                                     "(1, '2024-02-01', :s) returning id"),
+                                      {Variant(storage)}, db)
+                          .toInt64();
+    const qint64 card =
+        uib::UIBExecSQL(QStringLiteral("insert into cards (id_goods, ismarking) values (:g, 1) returning id"), {Variant(goods)}, db)
+            .toInt64();
+    const qint64 lot = uib::UIBExecSQL(QStringLiteral("insert into in_invoices_rows (id_in_invoices, id_goods, id_cards) "
+                                                      "values (:i, :g, :c) returning id"),
+                                       {Variant(in), Variant(goods), Variant(card)}, db)
+                           .toInt64();
+    const qint64 sent = makeInvoice(db, storage, buyer, goods, lot, 1);
+    const qint64 bare = makeInvoice(db, storage, buyer, goods, lot, 2);
+
+    // A token first, so that neither side counts the authentication.
+    {
+        QString token;
+        MDLPCreateToken(nullptr, token, org);
+    }
+
+    QElapsedTimer t;
+    t.start();
+    const QString docId = MDLPOutcome415(sent, true, false, false, true);
+    const double senderTime = seconds(t);
+
+    t.restart();
+    {
+        fb::WorkScope scope(db, true);
+        std::vector<qint64> marks;
+        fb::Statement sel(nullptr, scope.transaction());
+        sel.SetSQL(MDLPOutcomeMarksSQL(true, false, false, true));
+        sel.SetParam(QStringLiteral("ID"), Variant(bare));
+        sel.Execute();
+        while (!sel.Eof() && sel.HasRow()) {
+            marks.push_back(sel.Value(0).toInt64());
+            if (!sel.Next())
+                break;
+        }
+        sel.closeCursor();
+        fb::Statement ins(nullptr, scope.transaction());
+        ins.SetSQL(QStringLiteral("insert into out_invoices_marks_io (id_out_invoices_marks, io_type, document_id, "
+                                  "document_dt, doc_type, oper_dt) values (:m, 1, :d, :dt, '415', :o)"));
+        fb::Statement upd(nullptr, scope.transaction());
+        upd.SetSQL(QStringLiteral("update out_invoices_marks set sent_type = 0 where id = :id"));
+        const Variant now = Variant::fromDateTime(dt::Now());
+        for (qint64 m : marks) {
+            ins.SetParam(0, Variant(m));
+            ins.SetParam(1, Variant(QStringLiteral("bare")));
+            ins.SetParam(2, now);
+            ins.SetParam(3, now);
+            ins.Execute();
+            upd.SetParam(0, Variant(m));
+            upd.Execute();
+        }
+        scope.Commit();
+    }
+    const double bareTime = seconds(t);
+
+    const qint64 noted = uib::UIBQueryValueDB(QStringLiteral("select count(*) from out_invoices_marks_io where document_id = :d"),
+                                              {Variant(docId)}, db)
+                             .toInt64();
+    std::printf("marks: %d, noted by the sender: %lld\n", kRows * kMarksPerRow, static_cast<long long>(noted));
+    std::printf("MDLPOutcome415: %.3f s\nbare SQL:       %.3f s\nratio:          %.2f (target <= 3)\n", senderTime, bareTime,
+                senderTime / bareTime);
+    DoneMarkingClient();
+    return 0;
+}
