@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -309,4 +310,51 @@ TEST_F(marking_client_415, TheOperationDateIsWorkedOutFromTheHeader)
         MDLPOutcome415(inv.Id, true, false, false, true, c.given);
         EXPECT_EQ(Between(Sent(n++), "operation_date"), c.expected);
     }
+}
+
+TEST_F(marking_client_415, TheSelectionTakesOnlyWellFormedCodesOfMarkedLots)
+{
+    // Codes of wrong lengths beside the invoice's own, a mark with both codes, and a lot of
+    // goods not flagged as marked.
+    const qint64 both = seed->OutMark(inv.Row, 0, QStringLiteral("04601234567893BOTHBOTHBOTH1"), kSscc);
+    seed->OutMark(inv.Row, 0, kSgtin1 + "8");
+    seed->OutMark(inv.Row, 0, QString(), kSscc.left(17));
+    seed->OutMark(inv.Row, 0, QString(), kSscc + "9");
+    const qint64 plainGoods = seed->Goods("P1");
+    const qint64 plainRow = seed->OutRow(inv.Id, seed->Lot(inv.Storage, plainGoods, 0), plainGoods, "0", 10);
+    const qint64 plain = seed->OutMark(plainRow, 0, QStringLiteral("04601234567893PLAINPLAINPL1"));
+
+    struct Case
+    {
+        const char *name;
+        bool onlyIsMarked, onlyGood;
+        std::vector<qint64> expected;
+    };
+    const std::vector<Case> cases = {
+        {"well-formed", false, true, {inv.Marks[0], inv.Marks[1], inv.Marks[2], both, plain}},
+        {"well-formed of marked lots", true, true, {inv.Marks[0], inv.Marks[1], inv.Marks[2], both}},
+        {"every code", false, false, {inv.Marks[0], inv.Marks[1], inv.Marks[2], inv.Marks[3], both, both + 1, both + 2,
+                                      both + 3, plain}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TMDLPOutcomeMark> marks;
+        fb::RunOnDatabase(db(), false, [&](fb::Transaction *tr) {
+            marks = MDLPSelectOutcomeMarks(tr, inv.Id, true, c.onlyIsMarked, false, c.onlyGood);
+        });
+        std::vector<qint64> ids;
+        for (const TMDLPOutcomeMark &m : marks)
+            ids.push_back(m.ID);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, c.expected);
+    }
+
+    // A mark with both codes is reported by its SGTIN; a price of 0 gives zero cost and VAT.
+    const QString id = MDLPOutcome415(inv.Id, true, false, false, true);
+    const QString sent = Sent();
+    EXPECT_TRUE(sent.contains(QStringLiteral("<sgtin>04601234567893BOTHBOTHBOTH1</sgtin>")));
+    EXPECT_EQ(sent.count(QStringLiteral("<sscc>")), 1);
+    EXPECT_TRUE(sent.contains(QStringLiteral("<sgtin>04601234567893PLAINPLAINPL1</sgtin>\r\n\t\t\t\t<cost>0.00</cost>\r\n"
+                                             "\t\t\t\t<vat_value>0.00</vat_value>")));
+    EXPECT_EQ(seed->Value("select count(*) from out_invoices_marks_io where document_id = :d", {Variant(id)}).toInt(), 5);
 }
