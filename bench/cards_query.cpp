@@ -150,7 +150,33 @@ int main(int argc, char **argv)
         MemDataSet ds;
         GetCardsQuery(&ds, args(ctID_GOODS, QString::number(firstGoods + i * 97)), settings, TCardsQueryWait());
     }
-    report("100 goods IDs", seconds(t), b, bareRows);
+    const double took = seconds(t);
+    report("100 goods IDs", took, b, bareRows);
+    // The query opens an attachment per call (so that it may run in any thread): the same bare
+    // fetches, each on an attachment of its own.
+    t.restart();
+    for (int i = 0; i < kGoodsLookups; ++i) {
+        fb::Database own;
+        SetLoginParams(&own);
+        own.Attach();
+        SetContextParams(&own);
+        {
+            fb::WorkScope scope(&own, true);
+            fb::Statement q(nullptr, scope.transaction());
+            TCardsQueryArgs a = args(ctID_GOODS, QString::number(firstGoods + i * 97));
+            q.SetSQL(BuildCardsQuerySQL(a, settings, 0));
+            q.SetParam(QStringLiteral("P_ID_GOODS"), Variant(firstGoods + i * 97));
+            q.Execute();
+            while (q.HasRow() && !q.Eof()) {
+                std::vector<Variant> row = q.Row();
+                if (!q.Next())
+                    break;
+            }
+            q.Close(fb::EndAction::StayIn);
+        }
+        own.Detach();
+    }
+    report("100 goods IDs, own att.", took, seconds(t), bareRows);
     bareDb.Detach();
     return 0;
 }
