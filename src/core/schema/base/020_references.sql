@@ -329,6 +329,13 @@ CREATE TABLE GOODS_GROUPS (
   PRICE_PERCENT3 DOUBLE PRECISION,
   PRICE_PERCENT4 DOUBLE PRECISION,
   PRICE_PERCENT5 DOUBLE PRECISION,
+  -- Highlight colours of the group's rows (background, font); NULL when none.
+  COLOR INTEGER,
+  COLOR_FONT INTEGER,
+  -- VAT rate and maximum mark-up the goods of the group take; NULL when not set.
+  NDS INTEGER,
+  MAX_PERCENT NUMERIC(9,2),
+  ISDISABLED TBOOL DEFAULT 0 NOT NULL,
   CONSTRAINT PK_GOODS_GROUPS PRIMARY KEY (ID),
   CONSTRAINT FK_GOODS_GROUPS_CAT FOREIGN KEY (ID_GOODS_GROUPS_CAT) REFERENCES GOODS_GROUPS_CAT (ID)
 );
@@ -843,6 +850,13 @@ AS
   DECLARE BLANK SMALLINT;
 BEGIN
   S = REPLACE(UPPER(COALESCE(NAME, '')), 'Ё', 'Е');
+  -- Most names hold letters, digits and single blanks only.
+  IF (S SIMILAR TO '[A-ZА-Я0-9]+( [A-ZА-Я0-9]+)*') THEN
+  BEGIN
+    RESULT = S;
+    SUSPEND;
+    EXIT;
+  END
   -- Blanks for common punctuation, runs of blanks squeezed; when only letters, digits and
   -- blanks are left, that is the result.
   T = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(S, '.', ' '), ',', ' '), ';', ' '), ':', ' '), '-', ' '), '№', ' ');
