@@ -33,3 +33,10 @@ void ShowFlagsAsV(DataSet *Table, const QStringList &FieldNames)
         if (Field *f = Table->FindField(name))
             f->OnGetText = [](const Field &v, bool) { return !v.IsNull() && v.AsInteger() != 0 ? QStringLiteral("V") : QString(); };
 }
+
+void ShowTrimmed(DataSet *Table, const QStringList &FieldNames)
+{
+    for (const QString &name : FieldNames)
+        if (Field *f = Table->FindField(name))
+            f->OnGetText = [](const Field &v, bool) { return v.IsNull() ? QString() : v.AsString().trimmed(); };
+}

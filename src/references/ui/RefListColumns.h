@@ -14,3 +14,5 @@ void SetRefListColumns(TzvDBGrid *Grid, const TRefListColumns &Columns, const QS
 // The fields of the list (";"-separated names, case-insensitive) show "V" for a value other
 // than 0 and nothing for 0 or Null.
 void ShowFlagsAsV(DataSet *Table, const QStringList &FieldNames);
+// The fields show their text without trailing blanks (CASE texts of a select come padded).
+void ShowTrimmed(DataSet *Table, const QStringList &FieldNames);

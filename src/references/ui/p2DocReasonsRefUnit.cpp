@@ -89,6 +89,7 @@ void TP2DocReasonsRefForm::TableAfterOpen()
         if (Table->Fields(i)->FieldName().toUpper().startsWith(QStringLiteral("IS_")))
             flags << Table->Fields(i)->FieldName();
     ShowFlagsAsV(Table, flags);
+    ShowTrimmed(Table, {QStringLiteral("INVOICE_TYPE_NAME")});
     ShowFlagsAsV(Table, {QStringLiteral("MDLP_RR"), QStringLiteral("MDLP_OUT_DISABLED"), QStringLiteral("MDLP_OUT_MIX_DISABLED"),
                          QStringLiteral("MDLP_WITHDRAWAL_WO_KKT")});
     const struct { const char *field; QString (*text)(const QString &, bool); } codes[] = {

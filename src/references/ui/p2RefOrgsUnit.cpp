@@ -277,6 +277,7 @@ void tP2RefOrgsForm::TableAfterOpen()
     Tp2RefForm::TableAfterOpen();
     if (std::shared_ptr<IDMFibInterface> dm = GetService<IDMFibInterface>(); dm && dm->GetFibDB())
         ShowFlagsAsV(Table, OrgsTBoolColumns(dm->GetFibDB()));
+    ShowTrimmed(Table, {QStringLiteral("MDLP_SENT_TYPE_NAME")});
     if (Field *nds = Table->FindField(QStringLiteral("MAIN_NDS_TYPE")))
         nds->OnGetText = [](const Field &f, bool) { return f.IsNull() ? QString() : OrgMainNDSTypeName(Variant(f.AsInteger())); };
     // The accounts follow the current organisation from the first open on.

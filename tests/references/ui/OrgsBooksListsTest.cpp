@@ -105,12 +105,14 @@ TEST_F(references_orgs_lists, OrganisationsListFiltersByHeadGroupAndInn)
 
 TEST_F(references_orgs_lists, OrganisationsListShowsFlagsVatTypesAndRoles)
 {
-    const qint64 storage = insertId(QStringLiteral("insert into orgs (name, is_storage, is_in_orgs, main_nds_type) values ('Склад-поставщик', 1, 1, 2) returning id"));
+    const qint64 storage = insertId(QStringLiteral("insert into orgs (name, is_storage, is_in_orgs, main_nds_type, mdlp_sent_type) "
+                                                   "values ('Склад-поставщик', 1, 1, 2, 0) returning id"));
     const qint64 plain = insertId(QStringLiteral("insert into orgs (name, main_nds_type) values ('Простая', 7) returning id"));
     std::unique_ptr<tP2RefOrgsForm> f(CreateRefForm<tP2RefOrgsForm>(nullptr));
     EXPECT_EQ(valueOf(*f, storage, "IS_STORAGE"), QStringLiteral("V"));
     EXPECT_EQ(valueOf(*f, storage, "MAIN_NDS_TYPE"), QStringLiteral("Без НДС"));
     EXPECT_EQ(valueOf(*f, storage, "NAME_ORG_TYPE"), QStringLiteral("Склад (внутр.предприятие), Поставщик"));
+    EXPECT_EQ(valueOf(*f, storage, "MDLP_SENT_TYPE_NAME"), QStringLiteral("Прямой акцепт"));
     EXPECT_EQ(valueOf(*f, plain, "IS_STORAGE").trimmed(), QString());
     EXPECT_EQ(valueOf(*f, plain, "MAIN_NDS_TYPE"), QString());
     EXPECT_EQ(valueOf(*f, plain, "ISDISABLED").trimmed(), QString());
@@ -282,7 +284,7 @@ TEST_F(references_orgs_lists, DocumentReasonsListTextsAndColourSwatch)
     EXPECT_EQ(valueOf(*f, id, "IS_INVOICE_CL_N_AG"), QStringLiteral("V"));
     EXPECT_EQ(valueOf(*f, id, "IS_IN"), QString());
     EXPECT_EQ(valueOf(*f, id, "MDLP_RR"), QStringLiteral("V"));
-    EXPECT_EQ(valueOf(*f, id, "INVOICE_TYPE_NAME").trimmed(), QStringLiteral("Архив"));
+    EXPECT_EQ(valueOf(*f, id, "INVOICE_TYPE_NAME"), QStringLiteral("Архив"));
     EXPECT_EQ(valueOf(*f, id, "NAME_USER"), QStringLiteral("Кладовщик"));
     EXPECT_EQ(valueOf(*f, second, "MDLP_DESTRUCTION_TYPE"), QStringLiteral("3: По решению суда"));
 
