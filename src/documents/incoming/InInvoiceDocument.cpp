@@ -1498,17 +1498,21 @@ void InInvoiceDocument::LockImportInvoice()
     if (!IDImportInvoice)
         throw Exception(QStringLiteral("Не указан ID импортируемой накладной"));
     const QString name = QStringLiteral("LockImportInvoice_") + QString::number(IDImportInvoice);
-    if (FDM->LockHeld(name))
+    if (FImportLock == name)
         return;
-    if (!FDM->LockParam(name))
+    // Another window on this attachment holds the same lock just as another workstation would.
+    if (FDM->LockHeld(name) || !FDM->LockParam(name))
         throw Exception(QStringLiteral("Импортируемая накладная с ID :") + QString::number(IDImportInvoice)
                         + QStringLiteral(" уже заблокирована другой процедурой импорта"));
+    FImportLock = name;
 }
 
 void InInvoiceDocument::UnlockImportInvoice()
 {
-    if (IDImportInvoice)
-        FDM->UnLockparam(QStringLiteral("LockImportInvoice_") + QString::number(IDImportInvoice), true);
+    if (FImportLock.isEmpty())
+        return;
+    FDM->UnLockparam(FImportLock, true);
+    FImportLock.clear();
 }
 
 bool InInvoiceDocument::CloseInvoice(bool WithoutSave)

@@ -197,6 +197,7 @@ private:
     std::unique_ptr<uib::TUIBPreparedQ> FPrepared;
     TRational FEditOldQuantity;
     QString FLotSQL, FGoodsSQL;
+    QString FImportLock;   // the named import lock this document holds, empty when none
     // Fields of TaThis by the name the code uses, and the columns of the two row statements
     // that fill them (made on first use for the current fields).
     mutable QHash<QString, Field *> FFieldCache;

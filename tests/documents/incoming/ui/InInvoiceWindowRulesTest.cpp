@@ -246,3 +246,20 @@ TEST_F(incoming_Window, ANewWindowStartsFromTheWorkstationChoices)
     GetAppIniFile()->SetCurrentStorage(0);
     GetAppIniFile()->EraseSection(QStringLiteral("TInInvoiceForm"));
 }
+
+TEST_F(incoming_Window, OneImportedInvoiceIsTurnedIntoOneDocumentAtATime)
+{
+    TInInvoiceForm *first = NewForm(), *second = NewForm();
+    first->Document().IDImportInvoice = 31;
+    first->Document().LockImportInvoice();
+    second->Document().IDImportInvoice = 31;
+    try {
+        second->Document().LockImportInvoice();
+        ADD_FAILURE() << "the first window holds the lock";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Импортируемая накладная с ID :31 уже заблокирована другой процедурой импорта"));
+    }
+    first->Document().NoDialog = true;
+    ASSERT_TRUE(first->close());
+    EXPECT_NO_THROW(second->Document().LockImportInvoice());
+}
