@@ -5,6 +5,7 @@
 #include "MemDataSet.h"
 
 #include <QSet>
+#include <optional>
 
 namespace {
 
@@ -186,6 +187,8 @@ void TDvigNNThread::BuildQuery()
         SQLIn = TDvigNNColumns::SQLIn();
     if (SQLOut.isEmpty())
         SQLOut = TDvigNNColumns::SQLOut();
+    // The row number of the result: the walks below keep their results by it.
+    AddField(QStringLiteral("IDPRIMARY"), ftLargeint, 0, fkData);
     SQLText.clear();
     AddSQL(SQLIn + QStringLiteral(" where true ") + conditions(QString()));
     AddSQL(QStringLiteral(" union "));
@@ -203,8 +206,11 @@ void TDvigNNThread::Execute()
         return;
     StartTransaction();
 
-    // Rows are numbered in the order read; appended rows continue the numbering.
-    if (Field *idp = ds->FindField(QStringLiteral("IDPRIMARY"))) {
+    // Rows are numbered in the order read; appended rows continue the numbering, so the
+    // natural order of the result is the order of IDPRIMARY.
+    ds->SetIndexFieldNames(QString());
+    Field *idp = ds->FieldByName(QStringLiteral("IDPRIMARY"));
+    {
         int n = 0;
         for (ds->First(); !ds->Eof(); ds->Next()) {
             ds->Edit();
@@ -243,31 +249,56 @@ void TDvigNNThread::Execute()
             ReturnQuantityIn = ReturnQuantityIn + quantityOf(*ds);
     }
 
+    // Each walk keeps its balances by row number; they are written in one pass at the end, so
+    // no row is rewritten while the result is sorted.
+    const int count = ds->RecordCount();
+    std::vector<std::optional<TRational>> cards(static_cast<size_t>(count)), storages(cards), overall(cards);
     SetProgressText(StepCards);
-    runningBalances(*ds, OrderCards, QStringLiteral("ID_IN_INVOICES_ROWS"), QStringLiteral("BALANCE_CARDS"),
-                    [&](MemDataSet &d) {
-                        if (MinDate == 0 || !issue(d))
-                            return MakeRational(0, 1);
-                        return lotBalance(d.FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt(), dayBefore);
-                    });
-    if (CheckProgressStopping())
+    if (!runningBalances(*ds, OrderCards, QStringLiteral("ID_IN_INVOICES_ROWS"), cards, [&](MemDataSet &d) {
+            if (MinDate == 0 || !issue(d))
+                return MakeRational(0, 1);
+            return lotBalance(d.FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt(), dayBefore);
+        }))
         return;
     SetProgressText(StepStorages);
-    runningBalances(*ds, OrderStorages, QStringLiteral("ID_STORAGE"), QStringLiteral("BALANCE_STORAGE"), [&](MemDataSet &d) {
-        if (MinDate == 0)
-            return MakeRational(0, 1);
-        return balances2(d.FieldByName(QStringLiteral("ID_STORAGE"))->AsLargeInt(), dayBefore);
-    });
-    if (CheckProgressStopping())
+    if (!runningBalances(*ds, OrderStorages, QStringLiteral("ID_STORAGE"), storages, [&](MemDataSet &d) {
+            if (MinDate == 0)
+                return MakeRational(0, 1);
+            return balances2(d.FieldByName(QStringLiteral("ID_STORAGE"))->AsLargeInt(), dayBefore);
+        }))
         return;
     SetProgressText(StepOverall);
-    runningBalances(*ds, OrderOverall, QString(), QStringLiteral("BALANCE"), [&](MemDataSet &) {
-        if (MinDate == 0)
-            return MakeRational(0, 1);
-        return balances2(0, dayBefore);
-    });
-    if (CheckProgressStopping())
+    if (!runningBalances(*ds, OrderOverall, QString(), overall, [&](MemDataSet &) {
+            if (MinDate == 0)
+                return MakeRational(0, 1);
+            return balances2(0, dayBefore);
+        }))
         return;
+
+    ds->SetIndexFieldNames(QString());
+    const struct
+    {
+        const char *prefix;
+        std::vector<std::optional<TRational>> *values;
+    } families[] = {{"BALANCE_CARDS", &cards}, {"BALANCE_STORAGE", &storages}, {"BALANCE", &overall}};
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        if (CheckProgressStopping())
+            return;
+        const qint64 n = idp->AsLargeInt();
+        if (n < 1 || n > count || !cards[size_t(n - 1)])
+            continue;
+        ds->Edit();
+        for (const auto &f : families) {
+            TRational b = *(*f.values)[size_t(n - 1)];
+            const QString prefix = QString::fromLatin1(f.prefix);
+            ds->FieldByName(prefix)->SetAsVariant(RationalNumeratorToVar(b));
+            ds->FieldByName(prefix + QStringLiteral("_DNMR"))
+                ->SetAsVariant(b.Denominator == 0 ? Variant::null() : Variant(int(b.Denominator)));
+            ds->FieldByName(prefix + QStringLiteral("_STRING"))->SetAsString(DvigNNBalanceText(b));
+        }
+        ds->Post();
+    }
+    ds->SetIndexFieldNames(OrderOverall);
     ds->First();
 }
 
@@ -292,19 +323,18 @@ TRational TDvigNNThread::lotBalance(qint64 row, const Variant &date)
                                    {Variant(row), date}));
 }
 
-void TDvigNNThread::runningBalances(MemDataSet &ds, const QString &index, const QString &keyField, const QString &prefix,
+bool TDvigNNThread::runningBalances(MemDataSet &ds, const QString &index, const QString &keyField,
+                                    std::vector<std::optional<TRational>> &out,
                                     const std::function<TRational(MemDataSet &)> &start)
 {
     ds.SetIndexFieldNames(index);
-    Field *num = ds.FieldByName(prefix);
-    Field *den = ds.FieldByName(prefix + QStringLiteral("_DNMR"));
-    Field *txt = ds.FieldByName(prefix + QStringLiteral("_STRING"));
+    Field *idp = ds.FieldByName(QStringLiteral("IDPRIMARY"));
     bool first = true;
     Variant key;
     TRational balance = MakeRational(0, 1);
     for (ds.First(); !ds.Eof(); ds.Next()) {
         if (CheckProgressStopping())
-            return;
+            return false;
         if (otherCard(ds))
             continue;
         const Variant k = keyField.isEmpty() ? Variant() : ds.FieldByName(keyField)->AsVariant();
@@ -315,17 +345,15 @@ void TDvigNNThread::runningBalances(MemDataSet &ds, const QString &index, const 
         }
         if (shipped(ds))
             balance = issue(ds) ? balance - quantityOf(ds) : balance + quantityOf(ds);
-        ds.Edit();
-        num->SetAsVariant(RationalNumeratorToVar(balance));
-        den->SetAsVariant(balance.Denominator == 0 ? Variant::null() : Variant(int(balance.Denominator)));
-        txt->SetAsString(DvigNNBalanceText(balance));
-        ds.Post();
+        const qint64 n = idp->AsLargeInt();
+        if (n >= 1 && n <= qint64(out.size()))
+            out[size_t(n - 1)] = balance;
     }
+    return true;
 }
 
 void TDvigNNThread::fullMovement(MemDataSet &ds)
 {
-    ds.SetIndexFieldNames(QStringLiteral("IDPRIMARY"));
     QSet<qint64> present;
     for (ds.First(); !ds.Eof(); ds.Next())
         present.insert(ds.FieldByName(QStringLiteral("ID"))->AsLargeInt());

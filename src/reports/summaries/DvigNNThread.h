@@ -20,6 +20,9 @@
 #include "DBThread.h"
 #include "Rational.h"
 
+#include <optional>
+#include <vector>
+
 struct TDvigNNColumns
 {
     // The select heads (columns and joins, no condition) of the two parts.
@@ -56,8 +59,9 @@ private:
     void fullMovement(MemDataSet &ds);
     TRational balances2(qint64 storage, const Variant &date);
     TRational lotBalance(qint64 row, const Variant &date);
-    void runningBalances(MemDataSet &ds, const QString &index, const QString &keyField, const QString &prefix,
-                         const std::function<TRational(MemDataSet &)> &start);
+    // False when stopped.
+    bool runningBalances(MemDataSet &ds, const QString &index, const QString &keyField,
+                         std::vector<std::optional<TRational>> &out, const std::function<TRational(MemDataSet &)> &start);
     QString conditions(const QString &suffix);
 };
 
