@@ -685,6 +685,23 @@ void InInvoiceDocument::TaThisAfterDelete(DataSet &)
         ShowSummary();
 }
 
+void InInvoiceDocument::SetDateText(const QString &FieldName, const QString &Text)
+{
+    try {
+        const DateTime d = StrToDateProtected(Text, 0);
+        ensureEdit();
+        fld(FieldName)->SetValue(d != 0 ? Variant::fromDateTime(d) : Variant::fromDateTime(0));
+    } catch (const Exception &e) {
+        CreateHintE(QStringLiteral("Неправильно указана дата!\r\n") + e.message());
+    }
+}
+
+void InInvoiceDocument::SetFlagText(const QString &FieldName, const QString &Text)
+{
+    ensureEdit();
+    fld(FieldName)->SetAsInteger(!Text.trimmed().isEmpty() && Text != QLatin1String("0") ? 1 : 0);
+}
+
 TRational InInvoiceDocument::GetQuantityDeltaByGoods(qint64 ID_GOODS) const
 {
     if (!ID_GOODS)

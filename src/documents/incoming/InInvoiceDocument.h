@@ -169,6 +169,11 @@ public:
     bool FindRecord(const QString &FName, const QString &FValue);
     bool DeleteRecord(const QString &FName, const QString &FValue);
     TRational GetQuantityDeltaByGoods(qint64 ID_GOODS) const;
+    // Text typed into a date of the row (SHELF_LIFE, SHELF_LIFE_CERTIFICATE, DATE_CERTIFICATE,
+    // DATE_ANALIZE): 0 when it is not a date; a failure to store shows "Неправильно указана дата!".
+    void SetDateText(const QString &FieldName, const QString &Text);
+    // Text typed into a yes/no of the row (IsMarking, INDIVIDUAL_ORDER): 1 unless blank or "0".
+    void SetFlagText(const QString &FieldName, const QString &Text);
 
     // ---- filling a row
     // The statements SetRecord runs per row: the row with its lot, header and rejected-series

@@ -117,6 +117,12 @@ TEST_F(incoming_Lifecycle, OpeningLoadsHeaderRowsLinksAndPosition)
     QString num, date;
     Doc().CheckWaybillInfo(num, date);
     EXPECT_EQ(num, QStringLiteral("-"));
+    const qint64 sheet = Id("insert into waybills (number_doc, date_doc) values (44, :d) returning id",
+                            {Variant::fromDateTime(dt::EncodeDate(2024, 3, 11))});
+    Exec("insert into waybill_rows (id_waybills, id_in_invoices) values (:w, :i)", {sheet, inv});
+    Doc().CheckWaybillInfo(num, date);
+    EXPECT_EQ(num, QStringLiteral("44"));
+    EXPECT_EQ(date, QStringLiteral("11.03.2024"));
 
     // A missing document leaves none open.
     Doc().OpenInvoice(inv + 1000, 0);

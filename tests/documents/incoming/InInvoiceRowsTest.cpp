@@ -272,3 +272,67 @@ TEST_F(incoming_Rows, SalePricesOfDividedGoodsCostWholeKopecksAPart)
     // 98.77 × 1.25 = 123.46; a tenth costs 12.34.
     EXPECT_DOUBLE_EQ(F("PRICE_OUT")->AsFloat(), 123.40);
 }
+
+TEST_F(incoming_Rows, SalePriceFromTheGoodsRegisterWithoutAMarkupRule)
+{
+    Exec("insert into goods_registries (id_goods, id_storage, price_current) values (:g, null, 48.6)", {G1});
+    Exec("insert into goods_registries (id_goods, id_storage, price_current) values (:g, :s, 51.5)", {G1, S1});
+    Exec("insert into goods_registries (id_goods, id_storage, price_current) values (:g, null, 19.4)", {G2});
+    Doc().IDStorage = S1;
+    ASSERT_TRUE(Doc().NewInvoice());
+    struct C
+    {
+        qint64 goods;
+        double want;
+    } cases[] = {{G1, 52}, {G2, 19}};
+    for (const C &c : cases) {
+        SCOPED_TRACE(c.goods);
+        Doc().TaThis.Append();
+        F("ID_GOODS")->SetAsLargeInt(c.goods);
+        F("PRICE")->SetAsString(QStringLiteral("30"));
+        EXPECT_DOUBLE_EQ(F("PRICE_OUT")->AsFloat(), c.want);
+        Doc().TaThis.Cancel();
+    }
+}
+
+TEST_F(incoming_Rows, TypedDatesAndFlagsAndRowCommands)
+{
+    const qint64 inv = Invoice();
+    const qint64 r1 = Row(inv, G1, 2, 10, 10);
+    Row(inv, G2, 3, 20, 20);
+    Doc().OpenInvoice(inv, 0);
+    ASSERT_TRUE(Doc().IsOpened());
+    ASSERT_TRUE(Doc().FindRecord(QStringLiteral("ID"), QString::number(r1)));
+    Doc().SetDateText(QStringLiteral("SHELF_LIFE"), QStringLiteral("01.06.2026"));
+    EXPECT_EQ(F("SHELF_LIFE")->AsDateTime(), dt::EncodeDate(2026, 6, 1));
+    Doc().SetDateText(QStringLiteral("SHELF_LIFE"), QStringLiteral("не дата"));
+    EXPECT_EQ(F("SHELF_LIFE")->AsDateTime(), 0);
+    struct Flag
+    {
+        const char *text;
+        int want;
+    } flags[] = {{"1", 1}, {"да", 1}, {"0", 0}, {"  ", 0}};
+    for (const Flag &f : flags) {
+        Doc().SetFlagText(QStringLiteral("INDIVIDUAL_ORDER"), QString::fromUtf8(f.text));
+        EXPECT_EQ(F("INDIVIDUAL_ORDER")->AsInteger(), f.want) << f.text;
+    }
+    Doc().SetPriceOut(Currency::fromInt(15));
+    EXPECT_DOUBLE_EQ(F("SUMMARY_OUT")->AsFloat(), 30);
+    Doc().TaThis.Post();
+    EXPECT_TRUE(Doc().DocIsChanged());
+    EXPECT_FALSE(Doc().FindRecord(QStringLiteral("NO_SUCH_FIELD"), QStringLiteral("1")));
+    EXPECT_FALSE(Doc().DeleteRecord(QStringLiteral("ID"), QStringLiteral("999999")));
+    EXPECT_TRUE(Doc().DeleteRecord(QStringLiteral("ID_GOODS"), QString::number(G2)));
+    EXPECT_EQ(Doc().TaThis.RecordCount(), 1);
+    EXPECT_EQ(Doc().TaThisDEL.RecordCount(), 1);
+    // Deleting without a selection takes the current row after the question.
+    FPort->PushAnswer(1);
+    Doc().DelRecord();
+    EXPECT_EQ(FPort->Records(UiRecord::Confirm).last().Text, QStringLiteral("Удалить запись?"));
+    EXPECT_EQ(Doc().TaThis.RecordCount(), 0);
+    // Loading counted the row's 2 in; deleting it takes them out again.
+    EXPECT_EQ(Doc().GetQuantityDeltaByGoods(G1).Numerator, 0);
+    EXPECT_EQ(Doc().GetQuantityDeltaByGoods(G2).Numerator, 0);
+    Doc().CloseInvoice(true);
+    EXPECT_FALSE(Doc().DeleteRecord(QStringLiteral("ID"), QString::number(r1))) << "no rows open";
+}
