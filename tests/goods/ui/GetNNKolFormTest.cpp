@@ -25,6 +25,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSpinBox>
@@ -207,4 +209,35 @@ TEST_F(goods, ShortageEntryDialog)
                   .toInt64(),
               2);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from defecture_manual")).toInt64(), 2);
+}
+
+TEST_F(goods, LotPickerShownToADocument)
+{
+    UsePrivateProgramFolder();
+    LotsSeed s(db());
+    goodsLotWindow w;
+    w.Seed(s, Today());
+    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    dm()->Ini()->SetChooseCardOne(0);
+    RegisterLotPickerView();
+
+    // The document's protocol: search, ask, show; the user accepts the current lot or cancels.
+    TLotPicker picker;
+    picker.ThSTORAGE = w.st1;
+    picker.SetID_GOODS(w.goodsId);
+    ASSERT_TRUE(picker.HasRecords());
+    EXPECT_TRUE(picker.HasMultiRecords());
+    for (const char *button : {"BtnCancel", "BtnEnter"}) {
+        SCOPED_TRACE(button);
+        QTimer::singleShot(0, [button] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<TGetNNKolForm *>(top); f && f->isVisible())
+                    f->findChild<QPushButton *>(QString::fromLatin1(button))->click();
+        });
+        const bool accepted = ShowLotPicker(picker);
+        EXPECT_EQ(accepted, QByteArray(button) == "BtnEnter");
+    }
+    // Accepted without a typed quantity: the current lot with the default quantity.
+    EXPECT_EQ(picker.TaThis.FieldByName(QStringLiteral("THQUANTITY_STRING"))->AsString(), QStringLiteral("1"));
+    SetLotPickerView(nullptr);
 }
