@@ -9,6 +9,8 @@
 #include "zvDBGridControl.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
@@ -29,8 +31,29 @@ TEST_F(incoming_Form, OpenedByClassNameAndInterfaces)
     EXPECT_TRUE(WaitOpen(form));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Приходная накладная:  от 10/03/2024 № 7 Склад: Склад 1"));
     EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("LabSummaKol"))->text(), QStringLiteral("3"));
+    // The other capabilities read and write the shown document.
+    auto *number = dynamic_cast<IInterfaceNumberDoc *>(form.data());
+    auto *date = dynamic_cast<IInterfaceDateDoc *>(form.data());
+    auto *org = dynamic_cast<IInterfaceIDOrg *>(form.data());
+    auto *storage = dynamic_cast<IInterfaceIDStorage *>(form.data());
+    auto *find = dynamic_cast<IInterfaceFindRecord *>(form.data());
+    auto *sums = dynamic_cast<IInterfaceAutoShowSumma *>(form.data());
+    ASSERT_TRUE(number && date && org && storage && find && sums);
+    EXPECT_EQ(number->GetNumberDoc(), 7);
+    EXPECT_EQ(date->GetDateDoc(), Today());
+    EXPECT_EQ(org->GetIDORG(), P1);
+    EXPECT_EQ(storage->GetIDStorage(), S1);
+    EXPECT_TRUE(find->FindRecord(QStringLiteral("ID_GOODS"), QString::number(G1)));
+    EXPECT_FALSE(find->FindRecord(QStringLiteral("ID_GOODS"), QString::number(G2)));
+    sums->SetAutoShowSumma(false);
+    EXPECT_FALSE(form->findChild<QToolButton *>(QStringLiteral("BtnAutoPeresOstat"))->isChecked());
+    form->findChild<QToolButton *>(QStringLiteral("BtnAutoPeresOstat"))->click();
+    EXPECT_TRUE(sums->GetAutoShowSumma());
+    number->SetNumberDoc(0);
+    EXPECT_EQ(form->findChild<QLineEdit *>(QStringLiteral("EditNumberDoc"))->text(), QString());
     id->SetID(0);
     EXPECT_FALSE(GetIInterfaceOpen(form)->IsOpened());
+    EXPECT_EQ(number->GetNumberDoc(), 0);
     EXPECT_EQ(GetInterfaceDateInterval(form), nullptr);
 
     QWidget plain;
