@@ -321,7 +321,8 @@ QString applySection(const Section &s, const Shown &v, bool minus, const FormatS
     const int L = v.whole.size();
     int intIndex = 0;  // integer placeholders met
     int fracIndex = 0; // fraction placeholders met
-    bool wholeDone = false;
+    // A section without any digit placeholder is a text of its own ("Да;;Нет"): no digits.
+    bool wholeDone = s.digitCount == 0;
     bool pointSeen = false;
 
     auto putWholeDigit = [&](QChar c, int place) {

@@ -50,6 +50,13 @@ TEST(foundation, FormatFloatSectionsPlaceholdersAndLiterals)
         {"##0.0E+0", 12345, "123,5E+2"},
         {"0.000", 0.0005, "0,001"},
         {"", 1.5, "1,5"},
+        {"'Да';;'Нет'", 3, "Да"},           // sections without placeholders show only their text
+        {"'Да';;'Нет'", 0, "Нет"},
+        {"'-'; ;'+';", 1, "-"},
+        {"'-'; ;'+';", -1, " "},
+        {"'-'; ;'+';", 0, "+"},
+        {"ЖНВЛС; ; ;", 1, "ЖНВЛС"},
+        {"'Да'", -2, "-Да"},                // the first section for a negative keeps its sign
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.value, fs), ru(c.expected))
