@@ -21,6 +21,9 @@ CREATE DOMAIN TQUANTITY AS BIGINT;
 CREATE DOMAIN TDNMR AS INTEGER;
 -- VAT rates in whole percent.
 CREATE DOMAIN TNDS AS INTEGER;
+-- Codes of outside systems, and optional names.
+CREATE DOMAIN TEXTERNALCODE AS VARCHAR(100);
+CREATE DOMAIN TNAME_NULL AS VARCHAR(250);
 
 /* Database-wide settings: one row per key, section and key names stored upper-cased.
    The unique key over two VARCHAR(300) in UTF8 needs the 16384-byte page. */
@@ -130,13 +133,13 @@ END^
 SET TERM ; ^
 
 /* The program's rounding routine zvRoundTo, for queries.
-   AMODE: -1 to nearest with a tie toward zero, 0 to nearest with a tie to even, 1 to nearest
+   AMODE (100 when left out): -1 to nearest with a tie toward zero, 0 to nearest with a tie to even, 1 to nearest
    with a tie away from zero, 2 toward zero, 100 the database default DB_VARS.DEFAULTROUNDPARAM
    (NULL and 100 read as 0); any other mode rounds as 0. ADIGIT as in RoundTo: -2 to
    hundredths, 0 to units, 2 to hundreds. A relative tolerance lets values a hair off a
    decimal tie behave as the tie. Every step is the same double arithmetic as the program's. */
 SET TERM ^ ;
-CREATE FUNCTION ZVROUNDTO (AVALUE DOUBLE PRECISION, ADIGIT INTEGER, AMODE INTEGER)
+CREATE FUNCTION ZVROUNDTO (AVALUE DOUBLE PRECISION, ADIGIT INTEGER, AMODE INTEGER = 100)
 RETURNS DOUBLE PRECISION
 AS
   -- The nearest integer, a tie going to the even one.
