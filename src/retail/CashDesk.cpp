@@ -1,0 +1,788 @@
+#include "CashDesk.h"
+
+#include "AppIniFile.h"
+#include "DM.h"
+#include "DateTime.h"
+#include "Exceptions.h"
+#include "Field.h"
+#include "LotPicker.h"
+#include "MyDBIniFile.h"
+#include "Rounding.h"
+#include "StringList.h"
+#include "zvConfirmUnit.h"
+#include "zvShowHintUnit.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+
+const QString kNoStock = QStringLiteral("Нет в наличии такого товара!");
+const QString kAllTaken = QStringLiteral("Нет в наличии такого товара или выбрано всё, что оставалось, в чек!");
+const QString kWeightShort = QStringLiteral("Не удалось списать товара в таком количестве");
+const QString kNoMinus = QStringLiteral("Запрещены отрицательные остатки!");
+const QString kBlocked = QStringLiteral("Данный товар запрещен к отгрузке");
+const QString kDoubleCard = QStringLiteral("Нельзя выбирать два раза одну карточку\rв один документ!");
+
+TMyDBIniFile *Ini() { return DM() ? DM()->Ini() : nullptr; }
+
+QString LotKey(qint64 id) { return QStringLiteral("ID : ") + QString::number(id); }
+QString GoodsKey(qint64 id) { return QStringLiteral("ID_GOODS : ") + QString::number(id); }
+
+// The receipt table's stored fields: name, type, size.
+struct Def
+{
+    const char *Name;
+    DataType Type;
+    int Size;
+};
+const Def kFields[] = {
+    {"IDPRIMARY", ftInteger, 0}, {"IDPRIMARY_PARENT", ftInteger, 0}, {"IDPRIMARY_GIFT", ftInteger, 0},
+    {"ID_GOODS_GIFTS", ftLargeint, 0}, {"ID_NEW", ftLargeint, 0}, {"ID", ftLargeint, 0}, {"ID_CARDS", ftLargeint, 0},
+    {"ID_GOODS", ftLargeint, 0}, {"NAME", ftString, 300}, {"CODE", ftString, 10}, {"ARTICLE", ftString, 15},
+    {"UNITS", ftString, 20}, {"BARCODE", ftString, 20}, {"GTIN", ftString, 50}, {"MNN", ftString, 300},
+    {"BOX", ftString, 10}, {"SERIA", ftString, 100}, {"SHELF_LIFE", ftDate, 0}, {"ID_PRODUCERS", ftLargeint, 0},
+    {"NAME_PRODUCER", ftString, 300}, {"ID_COUNTRIES", ftLargeint, 0}, {"NAME_COUNTRY", ftString, 300},
+    {"PRICE", ftCurrency, 0}, {"PRICE_OUT", ftCurrency, 0}, {"PRICE_IN", ftCurrency, 0}, {"PRICE_SUP", ftCurrency, 0},
+    {"PRICE_FIRST", ftCurrency, 0}, {"PRICE_REGISTRY", ftCurrency, 0}, {"PRICE_RP", ftCurrency, 0},
+    {"MAXPRICE", ftCurrency, 0}, {"QUANTITY", ftLargeint, 0}, {"QUANTITY_DNMR", ftInteger, 0},
+    {"QUANTITY_STRING", ftString, 20}, {"NDS", ftInteger, 0}, {"NDS_SUP", ftInteger, 0}, {"NDS_OUT", ftSmallint, 0},
+    {"TAXTYPE", ftInteger, 0}, {"CASH_SECTION", ftInteger, 0}, {"SECTION", ftInteger, 0},
+    {"BALANCE", ftLargeint, 0}, {"BALANCE_DNMR", ftInteger, 0}, {"BALANCE_STRING", ftString, 30},
+    {"BALANCE_CARD", ftLargeint, 0}, {"BALANCE_CARD_DNMR", ftInteger, 0}, {"BALANCE_CARD_STRING", ftString, 50},
+    {"BALANCE_FUTURE", ftLargeint, 0}, {"BALANCE_FUTURE_DNMR", ftInteger, 0}, {"BALANCE_FUTURE_STRING", ftString, 30},
+    {"BALANCE_FUTURE_CARD", ftLargeint, 0}, {"BALANCE_FUTURE_CARD_DNMR", ftInteger, 0},
+    {"BALANCE_FUTURE_CARD_STRING", ftString, 50}, {"ID_ORGS", ftLargeint, 0}, {"NAME_ORGS", ftString, 100},
+    {"ID_ORGS_IN", ftLargeint, 0}, {"NAME_ORGS_IN", ftString, 100}, {"DATE_DOC", ftDateTime, 0},
+    {"DATE_DOC_IN", ftDateTime, 0}, {"ID_DOC_REASONS", ftLargeint, 0}, {"CODE_DOC_REASONS", ftString, 30},
+    {"ID_DOC_REASONS_IN", ftLargeint, 0}, {"CODE_DOC_REASONS_IN", ftString, 20},
+    {"ID_DOC_REASONS_SUP", ftLargeint, 0}, {"CODE_DOC_REASONS_SUP", ftString, 20}, {"FIXED_DISCOUNTS", ftFloat, 0},
+    {"FIXED_DISCOUNTS_SUMMARY", ftCurrency, 0}, {"ISPARTIALDISCOUNT", ftSmallint, 0}, {"MAXDISCOUNT", ftInteger, 0},
+    {"MAXPERCENT", ftFloat, 0}, {"MAXPERCENT_OPT", ftFloat, 0}, {"MAXPRICE_REG", ftCurrency, 0},
+    {"ISLIVENEED", ftSmallint, 0}, {"ISNARCOTIC", ftSmallint, 0}, {"ISRECEPTED", ftSmallint, 0},
+    {"IsNeedRecept", ftSmallint, 0}, {"ISREQUIRED", ftSmallint, 0}, {"MINQUANTITY", ftInteger, 0},
+    {"ISFLOATBARCODE", ftSmallint, 0}, {"DR_DSC_OFF", ftSmallint, 0}, {"ismarking", ftSmallint, 0},
+    {"individual_order", ftSmallint, 0}, {"NeedMark", ftBoolean, 0}, {"MARKS_BARCODES", ftMemo, 0},
+    {"MARKS_SGTIN", ftString, 30}, {"TYPE_BS", ftSmallint, 0}, {"TYPENAME_BS", ftString, 100},
+    {"ID_BS", ftLargeint, 0}, {"SERIA_BS", ftString, 50}, {"PARAM_BS", ftString, 100}, {"NAME_BSL", ftString, 50},
+    {"DATE_DOC_BSL", ftDateTime, 0}, {"ACTION_LAB", ftString, 10}, {"ID_IN_PREQ_ROWS", ftLargeint, 0},
+    {"info_preq", ftString, 250}, {"LITRES", ftFloat, 0}, {"INFO", ftMemo, 0}, {"COMMENTS", ftString, 300},
+};
+
+// The quarantine block of an incoming row (the data module's BlockIsEnabled).
+bool BlockIsEnabled(qint64 lot)
+{
+    if (lot == 0 || !DM())
+        return false;
+    const Variant v =
+        DM()->QueryValue(QStringLiteral("select isenabled from in_invoices_rows_block where id = :id"), {Variant(lot)});
+    return !v.isNull() && v.toInt64() != 0;
+}
+
+TRational RationalOf(const Variant &num, const Variant &dnmr)
+{
+    const qint64 n = num.isNull() ? 0 : num.toInt64();
+    const qint64 d = dnmr.isNull() ? 1 : dnmr.toInt64();
+    return MakeRational(n, int(d == 0 ? 1 : d));
+}
+
+void PutRational(DataSet &ds, const QString &field, TRational v, bool withString = true)
+{
+    ds.FieldByName(field)->SetAsLargeInt(v.Numerator);
+    ds.FieldByName(field + QStringLiteral("_DNMR"))->SetAsInteger(int(v.Denominator));
+    if (withString)
+        ds.FieldByName(field + QStringLiteral("_STRING"))->SetAsString(RationalToString(v, false));
+}
+
+// A weight barcode's quantity text read as a fraction of up to nine decimal digits.
+TRational WeightQuantity(QString text)
+{
+    if (text.size() > 3)
+        text.insert(text.size() - 3, QLatin1Char('.'));
+    bool ok = false;
+    const double v = text.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok)
+        return RationalInit(0);
+    qint64 den = 1;
+    double scaled = v;
+    int digits = 0;
+    while (digits < 9 && std::fabs(scaled - std::round(scaled)) > 1e-9) {
+        scaled *= 10;
+        den *= 10;
+        ++digits;
+    }
+    return MakeRational(qint64(std::llround(scaled)), int(den));
+}
+
+} // namespace
+
+TCashDesk::TCashDesk()
+{
+    ChooseLots = [](TLotPicker &p) { return ShowLotPicker(p); };
+    defineTable();
+}
+
+TCashDesk::~TCashDesk() = default;
+
+void TCashDesk::defineTable()
+{
+    FieldDefs &defs = TaThis.GetFieldDefs();
+    defs.Clear();
+    for (const Def &d : kFields)
+        defs.Add(QString::fromLatin1(d.Name), d.Type, d.Size);
+    TaThis.SetLogChanges(false);
+    TaThis.OnNewRecord = [this](DataSet &ds) {
+        ds.FieldByName(QStringLiteral("IDPRIMARY"))->SetAsInteger(FNextPrimary++);
+        ds.FieldByName(QStringLiteral("IDPRIMARY_PARENT"))->SetAsInteger(0);
+        ds.FieldByName(QStringLiteral("QUANTITY"))->SetAsLargeInt(0);
+        ds.FieldByName(QStringLiteral("QUANTITY_DNMR"))->SetAsInteger(1);
+        FHaveOld = false;
+    };
+    TaThis.BeforeEdit = [this](DataSet &) {
+        FOldQuantity = rowQuantity();
+        FHaveOld = true;
+    };
+    TaThis.BeforePost = [this](DataSet &) { beforePost(); };
+    TaThis.AfterPost = [this](DataSet &) { FHaveOld = false; };
+    TaThis.AfterCancel = [this](DataSet &) { FHaveOld = false; };
+    TaThis.BeforeDelete = [this](DataSet &) { beforeDelete(); };
+    TaThis.CreateDataSet();
+}
+
+TRational TCashDesk::rowQuantity() const
+{
+    return RationalOf(TaThis.FieldByName(QStringLiteral("QUANTITY"))->Value(),
+                      TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->Value());
+}
+
+// ---- FQuantities
+
+void TCashDesk::AddQuantityByLot(const TRational &Value, qint64 ID)
+{
+    if (ID != 0)
+        FQuantities[LotKey(ID)] = GetQuantityByLot(ID) + Value;
+}
+
+void TCashDesk::AddQuantityByGoods(const TRational &Value, qint64 ID)
+{
+    if (ID != 0)
+        FQuantities[GoodsKey(ID)] = GetQuantityByGoods(ID) + Value;
+}
+
+TRational TCashDesk::GetQuantityByLot(qint64 ID) const
+{
+    return ID == 0 ? RationalInit(0) : FQuantities.value(LotKey(ID), RationalInit(0));
+}
+
+TRational TCashDesk::GetQuantityByGoods(qint64 ID) const
+{
+    return ID == 0 ? RationalInit(0) : FQuantities.value(GoodsKey(ID), RationalInit(0));
+}
+
+// ---- table events
+
+void TCashDesk::beforePost()
+{
+    const TRational now = rowQuantity();
+    const TRational delta = FHaveOld ? now - FOldQuantity : now;
+    AddQuantityByGoods(delta, TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
+    AddQuantityByLot(delta, TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    refreshFutureBalances();
+}
+
+void TCashDesk::beforeDelete()
+{
+    const TRational q = -rowQuantity();
+    AddQuantityByGoods(q, TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
+    AddQuantityByLot(q, TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt());
+}
+
+// ---- balances of the current row
+
+void TCashDesk::RefreshRowBalances()
+{
+    const qint64 goods = TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
+    const qint64 lot = TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    const DateTime now = dt::Now();
+    if (goods != 0 && DM())
+        PutRational(TaThis, QStringLiteral("BALANCE"), DM()->GetBalances1(goods, CurrStorage, now));
+    if (lot != 0 && DM()) {
+        PutRational(TaThis, QStringLiteral("BALANCE_CARD"), DM()->GetBalances(lot, now));
+    } else {
+        for (const char *f : {"BALANCE_CARD", "BALANCE_CARD_DNMR", "BALANCE_CARD_STRING"})
+            TaThis.FieldByName(QString::fromLatin1(f))->Clear();
+    }
+    refreshFutureBalances();
+}
+
+// What is left after the receipt: the stored balances less the receipt's counts (called after
+// the counts took the row's change).
+void TCashDesk::refreshFutureBalances()
+{
+    const qint64 goods = TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
+    const qint64 lot = TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    if (!TaThis.FieldByName(QStringLiteral("BALANCE"))->IsNull()) {
+        const TRational b = RationalOf(TaThis.FieldByName(QStringLiteral("BALANCE"))->Value(),
+                                       TaThis.FieldByName(QStringLiteral("BALANCE_DNMR"))->Value());
+        PutRational(TaThis, QStringLiteral("BALANCE_FUTURE"), b - GetQuantityByGoods(goods));
+    }
+    if (lot != 0 && !TaThis.FieldByName(QStringLiteral("BALANCE_CARD"))->IsNull()) {
+        const TRational b = RationalOf(TaThis.FieldByName(QStringLiteral("BALANCE_CARD"))->Value(),
+                                       TaThis.FieldByName(QStringLiteral("BALANCE_CARD_DNMR"))->Value());
+        PutRational(TaThis, QStringLiteral("BALANCE_FUTURE_CARD"), b - GetQuantityByLot(lot));
+    }
+}
+
+// ---- row filling
+
+void TCashDesk::SetRecord()
+{
+    DataSet &t = TaThis;
+    auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
+    for (const char *n : {"ID_CARDS", "PRICE_OUT", "NDS", "NDS_OUT", "NDS_SUP", "BARCODE", "GTIN", "PRICE_IN", "PRICE_SUP",
+                          "ID_ORGS", "ID_ORGS_IN", "NAME_ORGS", "NAME_ORGS_IN", "DATE_DOC", "DATE_DOC_IN", "ID_DOC_REASONS",
+                          "CODE_DOC_REASONS", "ID_DOC_REASONS_SUP", "CODE_DOC_REASONS_SUP", "ID_DOC_REASONS_IN",
+                          "CODE_DOC_REASONS_IN"})
+        f(n)->Clear();
+    const qint64 lot = f("ID")->AsLargeInt();
+    if (lot != 0) {
+        MemDataSet q;
+        DM()->ReadQuery(&q,
+                        QStringLiteral("select a.*,b.date_doc,b.id_doc_reasons,b.id_orgs,b.info_preq from in_invoices_rows a "
+                                       "join in_invoices b on a.id_in_invoices =b.id where a.id = :id"),
+                        {Variant(lot)});
+        if (q.IsEmpty()) {
+            f("ID_GOODS")->Clear();
+        } else {
+            auto v = [&q](const char *n) { return q.FieldByName(QString::fromLatin1(n))->Value(); };
+            f("ID_CARDS")->SetValue(v("ID_CARDS"));
+            f("ID_GOODS")->SetValue(v("ID_GOODS"));
+            f("PRICE_OUT")->SetValue(v("PRICE_OUT"));
+            f("NDS")->SetValue(v("NDS_OUT"));
+            f("NDS_OUT")->SetValue(v("NDS_OUT"));
+            f("NDS_SUP")->SetValue(v("NDS"));
+            f("PRICE_IN")->SetValue(v("PRICE"));
+            f("PRICE_SUP")->SetValue(v("PRICE"));
+            f("ID_ORGS")->SetValue(v("ID_ORGS"));
+            f("ID_ORGS_IN")->SetValue(v("ID_ORGS"));
+            if (!v("ID_ORGS").isNull()) {
+                const Variant name = DM()->QueryValue(QStringLiteral("select name from orgs where id = :id"), {v("ID_ORGS")});
+                f("NAME_ORGS_IN")->SetValue(name);
+                f("NAME_ORGS")->SetValue(name);
+            }
+            f("DATE_DOC_IN")->SetValue(v("DATE_DOC"));
+            f("DATE_DOC")->SetValue(v("DATE_DOC"));
+            f("ID_DOC_REASONS_IN")->SetValue(v("ID_DOC_REASONS"));
+            if (!v("ID_DOC_REASONS").isNull())
+                f("CODE_DOC_REASONS_IN")
+                    ->SetValue(DM()->QueryValue(QStringLiteral("select code from doc_reasons where id = :id"),
+                                                {v("ID_DOC_REASONS")}));
+            f("info_preq")->SetValue(v("INFO_PREQ"));
+        }
+    }
+    for (const char *n : {"BARCODE", "GTIN", "SHELF_LIFE", "SERIA", "ID_PRODUCERS", "NAME_PRODUCER", "ID_COUNTRIES",
+                          "NAME_COUNTRY", "PRICE_FIRST", "PRICE_SUP", "PRICE_REGISTRY", "ACTION_LAB"})
+        f(n)->Clear();
+    const qint64 card = f("ID_CARDS")->AsLargeInt();
+    if (card != 0) {
+        MemDataSet c;
+        DM()->ReadQuery(&c, QStringLiteral("select * from cards where id = :id"), {Variant(card)});
+        if (!c.IsEmpty()) {
+            auto v = [&c](const char *n) {
+                Field *fl = c.FindField(QString::fromLatin1(n));
+                return fl ? fl->Value() : Variant::null();
+            };
+            f("SHELF_LIFE")->SetValue(v("SHELF_LIFE"));
+            f("SERIA")->SetValue(v("SERIA"));
+            f("ID_PRODUCERS")->SetValue(v("ID_PRODUCERS"));
+            if (!v("ID_PRODUCERS").isNull()) {
+                const VarArr p = DM()->QueryValues(
+                    QStringLiteral("select a.name,a.id_countries,b.name from producers a left join countries b on "
+                                   "a.id_countries = b.id where a.id = :ID"),
+                    {v("ID_PRODUCERS")});
+                if (p.size() >= 3) {
+                    f("NAME_PRODUCER")->SetValue(p[0]);
+                    f("ID_COUNTRIES")->SetValue(p[1]);
+                    f("NAME_COUNTRY")->SetValue(p[2]);
+                }
+            }
+            f("PRICE_FIRST")->SetValue(v("PRICE_FIRST"));
+            f("PRICE_SUP")->SetValue(v("PRICE"));
+            f("PRICE_REGISTRY")->SetValue(v("PRICE_REGISTRY"));
+            f("ACTION_LAB")->SetValue(v("ACTION_LAB"));
+            f("ismarking")->SetValue(v("ISMARKING"));
+            f("individual_order")->SetValue(v("INDIVIDUAL_ORDER"));
+            f("BARCODE")->SetValue(v("BARCODE"));
+            f("GTIN")->SetValue(v("GTIN"));
+        }
+    }
+    for (const char *n : {"BOX", "ISRECEPTED", "IsNeedRecept", "ISLIVENEED", "ISNARCOTIC", "NAME", "CODE", "ARTICLE",
+                          "UNITS", "ISREQUIRED", "MINQUANTITY", "LITRES", "ISFLOATBARCODE", "MNN"})
+        f(n)->Clear();
+    const qint64 goods = f("ID_GOODS")->AsLargeInt();
+    if (goods != 0) {
+        MemDataSet g;
+        DM()->ReadQuery(&g, QStringLiteral("select * from goods where id = :id"), {Variant(goods)});
+        if (!g.IsEmpty()) {
+            auto v = [&g](const char *n) {
+                Field *fl = g.FindField(QString::fromLatin1(n));
+                return fl ? fl->Value() : Variant::null();
+            };
+            f("NAME")->SetValue(v("NAME"));
+            f("MNN")->SetValue(v("MNN"));
+            f("CODE")->SetValue(v("CODE"));
+            f("ARTICLE")->SetValue(v("CODE"));
+            f("UNITS")->SetValue(v("UNITS"));
+            f("ISRECEPTED")->SetValue(v("ISRECEPTED"));
+            f("IsNeedRecept")->SetValue(v("ISNEEDRECEPT"));
+            f("ISLIVENEED")->SetValue(v("ISLIVENEED"));
+            f("ISNARCOTIC")->SetValue(v("ISNARCOTIC"));
+            if (f("BARCODE")->IsNull())
+                f("BARCODE")->SetValue(v("BARCODE"));
+            f("LITRES")->SetValue(v("LITRES"));
+            f("ISFLOATBARCODE")->SetValue(v("ISFLOATBARCODE"));
+            f("INFO")->SetValue(v("INFO"));
+        }
+    }
+    SetRecordPrice(0);
+    // Rejected series of the lot.
+    if (goods != 0) {
+        MemDataSet bs;
+        DM()->ReadQuery(&bs,
+                        QStringLiteral("select * from find_in_bad_series(:id_goods,:id_producer,:seria,:name,:barcode,:gtin)"),
+                        {Variant(goods), f("ID_PRODUCERS")->Value(), f("SERIA")->Value(), f("NAME")->Value(),
+                         f("BARCODE")->Value(), f("GTIN")->Value()});
+        Field *isBad = bs.FindField(QStringLiteral("RESULT_ISBADSERIA"));
+        if (!bs.IsEmpty() && isBad && isBad->AsInteger() != 0) {
+            f("TYPE_BS")->SetAsInteger(isBad->AsInteger());
+            auto v = [&bs](const char *n) {
+                Field *fl = bs.FindField(QString::fromLatin1(n));
+                return fl ? fl->Value() : Variant::null();
+            };
+            f("ID_BS")->SetValue(v("RESULT_ID_BAD_SERIES"));
+            f("SERIA_BS")->SetValue(v("RESULT_SERIA"));
+            f("PARAM_BS")->SetValue(v("RESULT_PARAM"));
+            f("NAME_BSL")->SetValue(v("RESULT_NAME_LETTER"));
+            f("TYPENAME_BS")->SetValue(v("RESULT_TYPENAME"));
+            f("DATE_DOC_BSL")->SetValue(v("RESULT_DATE_DOC_LETTER"));
+            CreateHintW(QStringLiteral("БРАК"), QStringLiteral("Забракованные серии"), 10);
+        }
+    }
+}
+
+int TCashDesk::CheckCenaDigits() const
+{
+    TMyDBIniFile *ini = Ini();
+    if (ini && ini->DisableRoundForCashPay() && !ActionNal)
+        return 2;
+    return ini ? ini->CenaDigits() : 2;
+}
+
+// The list price rounded to the sale-price digits (the receipt's percents are not applied yet).
+void TCashDesk::SetRecordPrice(double)
+{
+    Field *out = TaThis.FieldByName(QStringLiteral("PRICE_OUT"));
+    if (out->IsNull()) {
+        TaThis.FieldByName(QStringLiteral("PRICE"))->Clear();
+        return;
+    }
+    const double price = zvRoundTo(out->AsCurrency().toDouble(), -CheckCenaDigits());
+    TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(price));
+}
+
+// ---- quantities
+
+void TCashDesk::SetQuantity(TRational Value)
+{
+    if (TaThis.IsEmpty())
+        return;
+    const bool wasEditing = TaThis.State() == dsEdit || TaThis.State() == dsInsert;
+    if (!wasEditing)
+        TaThis.Edit();
+    const TRational old = FHaveOld ? FOldQuantity : RationalInit(0);
+    PutRational(TaThis, QStringLiteral("QUANTITY"), Value);
+    RefreshRowBalances();
+    if (!FDisableChangeKol && !TaThis.ControlsDisabled()) {
+        TMyDBIniFile *ini = Ini();
+        const qint64 lot = TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        const qint64 goods = TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
+        if (ini && ini->CannotMinusOstat()) {
+            // The stored balance less what the other rows of the receipt already take (the
+            // counts hold this row's quantity as it was when Edit began).
+            bool refused = false;
+            if (lot == 0 && goods != 0) {
+                TAppIniFile *app = GetAppIniFile();
+                const QString code = TaThis.FieldByName(QStringLiteral("CODE"))->AsString();
+                const bool exempt = ini->CanChooseWithoutKart() && app && app->CanChooseWithoutKartCurrent() &&
+                                    !ini->MinusGroups()->isEmpty() && (code.isEmpty() || ini->CodeInMinusGroups(code));
+                if (!exempt)
+                    refused = DM()->GetBalances1(goods, CurrStorage, dt::Now()) - GetQuantityByGoods(goods) + old - Value <
+                              RationalInit(0);
+            } else if (lot != 0) {
+                refused = DM()->GetBalances(lot, dt::Now()) - GetQuantityByLot(lot) + old - Value < RationalInit(0);
+            }
+            if (refused) {
+                CreateHintE(kNoMinus, QString(), 5);
+                FDisableChangeKol = true;
+                try {
+                    SetQuantity(old);
+                } catch (...) {
+                    FDisableChangeKol = false;
+                    throw;
+                }
+                FDisableChangeKol = false;
+            }
+        }
+        const QString reasonIn = TaThis.FieldByName(QStringLiteral("CODE_DOC_REASONS_IN"))->AsString();
+        const bool blocked = (!reasonIn.isEmpty() && DM()->DocReasonIsDisabled(reasonIn)) || BlockIsEnabled(lot);
+        if (blocked && rowQuantity() > RationalInit(0)) {
+            CreateHintW(kBlocked, QString(), 5);
+            FDisableChangeKol = true;
+            try {
+                SetQuantity(RationalInit(0));
+            } catch (...) {
+                FDisableChangeKol = false;
+                throw;
+            }
+            FDisableChangeKol = false;
+        }
+    }
+    if (!wasEditing)
+        TaThis.Post();
+}
+
+void TCashDesk::ActionIncKolExecute()
+{
+    if (!TaThis.IsEmpty())
+        SetQuantity(rowQuantity() + RationalInit(1));
+}
+
+void TCashDesk::ActionDecKolExecute()
+{
+    if (!TaThis.IsEmpty())
+        SetQuantity(rowQuantity() - RationalInit(1));
+}
+
+void TCashDesk::DelRecord()
+{
+    if (TaThis.IsEmpty())
+        return;
+    if (GetConfirm(QStringLiteral("Удалить строку?")) == 1)
+        TaThis.Delete();
+}
+
+// ---- goods into the receipt
+
+qint64 TCashDesk::GetIDGoods() const
+{
+    if (TaThis.IsEmpty())
+        return 0;
+    return TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
+}
+
+bool TCashDesk::IDISInTable(qint64 ID)
+{
+    MemDataSet c;
+    c.CloneCursor(TaThis);
+    return c.Locate(QStringLiteral("ID"), Variant(ID));
+}
+
+TRational TCashDesk::lotInReceipt(qint64 lot)
+{
+    MemDataSet c;
+    c.CloneCursor(TaThis);
+    TRational sum = RationalInit(0);
+    for (c.First(); !c.Eof(); c.Next())
+        if (c.FieldByName(QStringLiteral("ID"))->AsLargeInt() == lot)
+            sum = sum + RationalOf(c.FieldByName(QStringLiteral("QUANTITY"))->Value(),
+                                   c.FieldByName(QStringLiteral("QUANTITY_DNMR"))->Value());
+    return sum;
+}
+
+bool TCashDesk::NeedOwnRowPerUnit(qint64, qint64 IDLot)
+{
+    return IDLot != 0 && DM() && DM()->IsMarking(IDLot);
+}
+
+bool TCashDesk::CheckDoubleCard(bool ShowWarning, qint64 IDGoods, qint64 IDLot)
+{
+    TMyDBIniFile *ini = Ini();
+    if (IDLot == 0 || !ini || !ini->NotDoubleKartInNakl())
+        return true;
+    if (!TaThis.IsEmpty() && TaThis.FieldByName(QStringLiteral("IDPRIMARY_PARENT"))->AsInteger() != 0)
+        return true;
+    if (NeedOwnRowPerUnit(IDGoods, IDLot))
+        return true;
+    const bool free = !IDISInTable(IDLot);
+    if (!free && ShowWarning)
+        CreateHintE(kDoubleCard, QString(), 10);
+    return free;
+}
+
+bool TCashDesk::CheckInfoPreq(const QString &LotInfoPreq, const QString &GoodsName, bool ShowWarnings)
+{
+    TMyDBIniFile *ini = Ini();
+    if (!ini)
+        return true;
+    const QString label = EditInfoPreq.trimmed();
+    const bool receiptHas = ActionPreq || !label.isEmpty();
+    QString refusal;
+    if (ini->BlockInfoPreqFromNotInfoPreqIn() && LotInfoPreq.isEmpty() && receiptHas)
+        refusal = QStringLiteral("Нельзя выбирать товар без метки \"Заявка\" в чек с меткой \"Заявка\": ") + GoodsName;
+    else if (ini->BlockDifferentInfoPreq() && receiptHas && !LotInfoPreq.isEmpty() && LotInfoPreq != EditInfoPreq)
+        refusal = QStringLiteral("Нельзя в чек с меткой \"Заявка\" выбирать товар с отличающейся пометкой \"Заявка\" : ") +
+                  GoodsName;
+    else if (ini->BlockNotInfoPreqFromInfoPreqIn() && !receiptHas && !LotInfoPreq.isEmpty())
+        refusal = QStringLiteral("Нельзя выбирать товар с меткой \"Заявка\" в обычный чек: ") + GoodsName;
+    if (refusal.isEmpty())
+        return true;
+    if (ShowWarnings)
+        CreateHintW(refusal, QString(), 60);
+    return false;
+}
+
+void TCashDesk::addLot(qint64 lot, TRational quantity)
+{
+    TaThis.Append();
+    try {
+        TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(lot);
+        SetRecord();
+        SetQuantity(quantity);
+        TaThis.Post();
+    } catch (...) {
+        if (TaThis.State() == dsInsert)
+            TaThis.Cancel();
+        throw;
+    }
+}
+
+void TCashDesk::fromPicker(TLotPicker &picker)
+{
+    if (!ChooseLots || !ChooseLots(picker))
+        return;
+    DataSet &l = picker.TaThis;
+    for (l.First(); !l.Eof(); l.Next()) {
+        const TRational q = RationalOf(l.FieldByName(QStringLiteral("THQUANTITY"))->Value(),
+                                       l.FieldByName(QStringLiteral("THQUANTITY_DNMR"))->Value());
+        if (q == RationalInit(0))
+            continue;
+        const qint64 lot = l.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        const qint64 goods = l.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
+        Field *preq = l.FindField(QStringLiteral("INFO_PREQ_II"));
+        Field *preqSup = l.FindField(QStringLiteral("INFO_PREQ_II_SUP"));
+        QString label = preq ? preq->AsString() : QString();
+        if (label.isEmpty() && preqSup)
+            label = preqSup->AsString();
+        Field *name = l.FindField(QStringLiteral("NAME_GOODS"));
+        if (CheckDoubleCard(true, goods, lot) && CheckInfoPreq(label, name ? name->AsString() : QString(), true))
+            addLot(lot, q);
+    }
+}
+
+namespace {
+QString PickerLabel(DataSet &l)
+{
+    Field *preq = l.FindField(QStringLiteral("INFO_PREQ_II"));
+    return preq ? preq->AsString() : QString();
+}
+QString PickerName(DataSet &l)
+{
+    Field *name = l.FindField(QStringLiteral("NAME_GOODS"));
+    return name ? name->AsString() : QString();
+}
+} // namespace
+
+bool TCashDesk::sellWithoutLot(const QString &barcode)
+{
+    MemDataSet g;
+    DM()->ReadQuery(&g,
+                    QStringLiteral("select a.id, a.code, a.name, a.price_current from goods a left join goods_registries b "
+                                   "on a.id = b.id_goods and b.id_storage is null where a.barcode = :barcode"),
+                    {Variant(barcode)});
+    if (g.IsEmpty())
+        // A producer's barcode: its row names the goods.
+        DM()->ReadQuery(&g,
+                        QStringLiteral("select a.id, a.code, a.name, a.price_current from goods a join producers_barcodes c "
+                                       "on c.id_goods = a.id left join goods_registries b on a.id = b.id_goods and "
+                                       "b.id_storage is null where c.barcode = :barcode"),
+                        {Variant(barcode)});
+    if (g.IsEmpty()) {
+        CreateHintW(kNoStock, QString(), 5);
+        return false;
+    }
+    TMyDBIniFile *ini = Ini();
+    const QString code = g.FieldByName(QStringLiteral("CODE"))->AsString();
+    if (!ini->MinusGroups()->isEmpty() && !ini->CodeInMinusGroups(code)) {
+        CreateHintW(QStringLiteral("Товар \"") + g.FieldByName(QStringLiteral("NAME"))->AsString() +
+                        QStringLiteral("\" не входит в список разрешенных к выбору без карточки."),
+                    QString(), 10);
+        return false;
+    }
+    TaThis.Append();
+    try {
+        TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(g.FieldByName(QStringLiteral("ID"))->AsLargeInt());
+        SetRecord();
+        SetQuantity(RationalInit(1));
+        const Variant pc = g.FieldByName(QStringLiteral("PRICE_CURRENT"))->Value();
+        TaThis.FieldByName(QStringLiteral("PRICE"))
+            ->SetAsCurrency(Currency::fromDouble(zvRoundTo(pc.isNull() ? 0.0 : pc.toDouble(), -4)));
+        TaThis.Post();
+    } catch (...) {
+        if (TaThis.State() == dsInsert)
+            TaThis.Cancel();
+        throw;
+    }
+    return true;
+}
+
+void TCashDesk::SetBarCode(const QString &Value)
+{
+    TMyDBIniFile *ini = Ini();
+    QString code = Value;
+    bool weight = false;
+    TRational weightQty = RationalInit(0);
+    if (ini) {
+        const QString prefix = ini->FloatBarcodePredicate();
+        const int len = ini->FloatBarcodeLength();
+        if ((code.size() == 12 || code.size() == 13) && len > 0 && !prefix.isEmpty() && code.startsWith(prefix)) {
+            weight = true;
+            weightQty = WeightQuantity(code.mid(prefix.size() + len, 12));
+            code = code.mid(prefix.size(), len);
+            while (code.startsWith(QLatin1Char('0')))
+                code.remove(0, 1);
+        }
+    }
+    TLotPicker picker;
+    picker.ThSTORAGE = CurrStorage;
+    picker.SetBarCode(code);
+    DataSet &l = picker.TaThis;
+    if (weight) {
+        if (!picker.HasRecords()) {
+            CreateHintW(kNoStock, QString(), 5);
+            return;
+        }
+        TRational remaining = weightQty;
+        for (l.First(); !l.Eof() && remaining > RationalInit(0); l.Next()) {
+            const qint64 lot = l.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+            const TRational available =
+                RationalOf(l.FieldByName(QStringLiteral("BALANCE"))->Value(), l.FieldByName(QStringLiteral("BALANCE_DNMR"))->Value()) -
+                lotInReceipt(lot);
+            if (available > RationalInit(0)) {
+                addLot(lot, available < remaining ? available : remaining);
+                remaining = remaining - available;
+            }
+        }
+        if (remaining > RationalInit(0))
+            CreateHintW(kWeightShort, QString(), 5);
+        return;
+    }
+    if (!picker.HasRecords()) {
+        TAppIniFile *app = GetAppIniFile();
+        if (CheckInfoPreq(PickerLabel(l), PickerName(l), false)) {
+            if (ini && ini->CanChooseWithoutKart() && app && app->CanChooseWithoutKartCurrent())
+                sellWithoutLot(code);
+            else
+                CreateHintW(kNoStock, QString(), 5);
+            return;
+        }
+        fromPicker(picker);
+        return;
+    }
+    if (!picker.HasMultiRecords() && !picker.HasDivNum() && CheckInfoPreq(PickerLabel(l), PickerName(l), false)) {
+        for (l.First(); !l.Eof(); l.Next()) {
+            const TRational balance =
+                RationalOf(l.FieldByName(QStringLiteral("BALANCE"))->Value(), l.FieldByName(QStringLiteral("BALANCE_DNMR"))->Value());
+            if (!(balance > RationalInit(0)))
+                continue;
+            const qint64 lot = l.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+            const qint64 goods = l.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
+            const TRational already = lotInReceipt(lot);
+            if (!IDISInTable(lot) || NeedOwnRowPerUnit(goods, lot)) {
+                addLot(lot, RationalInit(1));
+                return;
+            }
+            if (already <= balance - RationalInit(1)) {
+                TaThis.Locate(QStringLiteral("ID"), Variant(lot));
+                TaThis.Edit();
+                SetRecord();
+                SetQuantity(rowQuantity() + RationalInit(1));
+                TaThis.Post();
+                return;
+            }
+        }
+        CreateHintW(kAllTaken, QString(), 5);
+        return;
+    }
+    fromPicker(picker);
+}
+
+void TCashDesk::SetCodeGoods(const QString &Value, bool DialogForOneVariant)
+{
+    if (Value.isEmpty())
+        return;
+    TLotPicker picker;
+    picker.ThSTORAGE = CurrStorage;
+    picker.SetCodeGoods(Value);
+    DataSet &l = picker.TaThis;
+    if (picker.HasRecords()) {
+        if (!picker.HasMultiRecords()) {
+            const qint64 lot = l.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+            const qint64 goods = l.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
+            if (!IDISInTable(lot) && !DialogForOneVariant && CheckDoubleCard(false, goods, lot) &&
+                CheckInfoPreq(PickerLabel(l), PickerName(l), false)) {
+                addLot(lot, RationalInit(1));
+                return;
+            }
+        }
+        fromPicker(picker);
+        return;
+    }
+    CreateHintW(QStringLiteral("Нет в наличии товара с симв. кодами, похожими на : ") + Value, QString(), 5);
+}
+
+void TCashDesk::SetIDGOODS(qint64 Value, bool DialogForOneVariant)
+{
+    if (Value == 0)
+        return;
+    const VarArr g = DM()->QueryValues(QStringLiteral("select id,code from goods where id = :ID"), {Variant(Value)});
+    if (g.empty() || g[0].isNull()) {
+        CreateHintW(QStringLiteral("Нет в справочнике товаров такого кода: ") + QString::number(Value), QString(), 5);
+        return;
+    }
+    const QString code = g.size() > 1 ? g[1].toString() : QString();
+    TLotPicker picker;
+    picker.ThSTORAGE = CurrStorage;
+    picker.SetID_GOODS(Value);
+    DataSet &l = picker.TaThis;
+    if (picker.HasRecords()) {
+        if (!picker.HasMultiRecords()) {
+            const qint64 lot = l.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+            if (!IDISInTable(lot) && !DialogForOneVariant && CheckDoubleCard(false, Value, lot) &&
+                CheckInfoPreq(PickerLabel(l), PickerName(l), false)) {
+                addLot(lot, RationalInit(1));
+                return;
+            }
+        }
+        fromPicker(picker);
+        return;
+    }
+    TMyDBIniFile *ini = Ini();
+    TAppIniFile *app = GetAppIniFile();
+    if (ini && ini->CanChooseWithoutKart() && app && app->CanChooseWithoutKartCurrent() &&
+        (ini->MinusGroups()->isEmpty() || ini->CodeInMinusGroups(code))) {
+        TaThis.Append();
+        TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(Value);
+        SetRecord();
+        SetQuantity(RationalInit(1));
+        TaThis.Post();
+        return;
+    }
+    CreateHintW(QStringLiteral("Нет в наличии такого товара: ") + QString::number(Value) + QStringLiteral(" : ") + code,
+                QString(), 5);
+}
+
+qint64 TCashDesk::AddFromRefGoods(qint64 ID)
+{
+    SetIDGOODS(ID);
+    return ID;
+}

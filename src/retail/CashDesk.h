@@ -1,0 +1,94 @@
+#pragma once
+// The receipt of the cash desk without its window: one row per stock lot in the in-memory table
+// TaThis, filled from the lot, its card and the goods, priced at the lot's sale price rounded to
+// the sale-price digits, with quantities kept as fractions and checked against the balances.
+//
+// Every quantity in the receipt is also counted in FQuantities per lot ("ID : <lot>") and per
+// goods ("ID_GOODS : <goods>"), so a scan never takes more of a lot than its balance and the
+// "future" balances of a row read what is left after the receipt. The count follows every post
+// (the quantity as it is now against the quantity when Edit began) and every delete.
+//
+// The model talks to the user through the foundation's alerts only; the lot picker is shown
+// through ChooseLots, which the window replaces with the real dialog and tests with a function
+// that marks the chosen lots.
+#include "Currency.h"
+#include "MemDataSet.h"
+#include "Rational.h"
+
+#include <QHash>
+#include <QString>
+#include <functional>
+
+class TLotPicker;
+
+class TCashDesk
+{
+public:
+    TCashDesk();
+    ~TCashDesk();
+    TCashDesk(const TCashDesk &) = delete;
+    TCashDesk &operator=(const TCashDesk &) = delete;
+
+    // The receipt table (opened by the constructor).
+    MemDataSet TaThis;
+
+    // ---- window state
+    qint64 CurrStorage = 0;
+    bool ActionNal = true;       // paid in cash
+    bool ActionPreq = false;     // request sale mode
+    QString EditInfoPreq;        // the receipt's request label
+    bool FDisableChangeKol = false;
+    int FCashPrinting = 0;
+    int FInvoiceSaving = 0;
+    QHash<QString, TRational> FQuantities;
+
+    // The lot picker shown modally; true when the cashier accepted (the chosen lots then carry
+    // thquantity / thquantity_dnmr). The default shows the installed picker view.
+    std::function<bool(TLotPicker &)> ChooseLots;
+
+    // ---- goods into the receipt
+    void SetBarCode(const QString &Value);
+    void SetCodeGoods(const QString &Value, bool DialogForOneVariant = true);
+    void SetIDGOODS(qint64 Value, bool DialogForOneVariant = true);
+    qint64 AddFromRefGoods(qint64 ID);
+    qint64 GetIDGoods() const;
+    bool IDISInTable(qint64 ID);
+    bool CheckDoubleCard(bool ShowWarning, qint64 IDGoods, qint64 IDLot);
+    bool CheckInfoPreq(const QString &LotInfoPreq, const QString &GoodsName, bool ShowWarnings);
+
+    // ---- rows
+    void SetRecord();
+    void SetRecordPrice(double CurrDSCSummary);
+    int CheckCenaDigits() const;
+    void SetQuantity(TRational Value);
+    void SetQuantity(qint64 Num, int DNMR) { SetQuantity(MakeRational(Num, DNMR)); }
+    void ActionIncKolExecute();
+    void ActionDecKolExecute();
+    // Deletes the current row after the question.
+    void DelRecord();
+    void RefreshRowBalances();
+
+    void AddQuantityByLot(const TRational &Value, qint64 ID);
+    void AddQuantityByGoods(const TRational &Value, qint64 ID);
+    TRational GetQuantityByLot(qint64 ID) const;
+    TRational GetQuantityByGoods(qint64 ID) const;
+
+    // Goods of a kind sold one unit per row (the card's marking flag of the lot here).
+    bool NeedOwnRowPerUnit(qint64 IDGoods, qint64 IDLot);
+
+private:
+    int FNextPrimary = 1;
+    bool FHaveOld = false;
+    TRational FOldQuantity;
+
+    void defineTable();
+    void addLot(qint64 lot, TRational quantity);
+    void fromPicker(TLotPicker &picker);
+    bool sellWithoutLot(const QString &barcode);
+    TRational rowQuantity() const;
+    TRational lotInReceipt(qint64 lot);
+    void beforePost();
+    void beforeDelete();
+    void afterNewOrEdit();
+    void refreshFutureBalances();
+};

@@ -1,0 +1,192 @@
+// The receipt model over real lots: scans into rows, weight barcodes, quantity checks and the
+// per-lot and per-goods counts of the receipt.
+#include "GoodsFixture.h"
+#include "LotsSeed.h"
+
+#include "CashDesk.h"
+#include "DM.h"
+#include "LotPicker.h"
+#include "MyDBIniFile.h"
+#include "RecordingUiPort.h"
+
+namespace {
+
+class retail : public goods
+{
+protected:
+    void SetUp() override
+    {
+        goods::SetUp();
+        SetTime(12, 0);
+        TMyDBIniFile *ini = dm()->Ini();
+        ini->SetCannotMinusOstat(false);
+        ini->SetFloatBarcodePredicate(QStringLiteral("22"));
+        ini->SetFloatBarcodeLength(5);
+        s = std::make_unique<LotsSeed>(db());
+        St = s->Org(QStringLiteral("S"), true);
+        G = s->Goods(QStringLiteral("G"));
+        Exec(QStringLiteral("update goods set barcode = '4600000000017' where id = :g"), {G});
+        Inv = s->Invoice(St, Today() - 3);
+        L = s->NewLot(Inv, G, 5, 1, 100, QStringLiteral("S1"), QStringLiteral("4600000000017"), 60).Row;
+        ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+        desk = std::make_unique<TCashDesk>();
+        desk->CurrStorage = St;
+    }
+    void TearDown() override
+    {
+        desk.reset();
+        goods::TearDown();
+    }
+    TRecordingUiPort &ui() { return *FPort; }
+    QStringList Hints()
+    {
+        QStringList r;
+        for (const UiRecord &u : ui().Records(UiRecord::PrepareHint))
+            r << u.Text;
+        return r;
+    }
+    qint64 F(const char *name) { return desk->TaThis.FieldByName(QString::fromLatin1(name))->AsLargeInt(); }
+    QString S(const char *name) { return desk->TaThis.FieldByName(QString::fromLatin1(name))->AsString(); }
+
+    std::unique_ptr<LotsSeed> s;
+    std::unique_ptr<TCashDesk> desk;
+    qint64 St = 0, G = 0, Inv = 0, L = 0;
+};
+
+} // namespace
+
+TEST_F(retail, ScansOfOneLotGrowOneRowUpToItsBalance)
+{
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    ASSERT_EQ(desk->TaThis.RecordCount(), 1);
+    EXPECT_EQ(F("ID"), L);
+    EXPECT_EQ(F("QUANTITY"), 2);
+    EXPECT_EQ(F("QUANTITY_DNMR"), 1);
+    EXPECT_EQ(S("QUANTITY_STRING"), QStringLiteral("2"));
+    EXPECT_EQ(S("NAME"), QStringLiteral("G"));
+    EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency().toDouble(), 100.0);
+    EXPECT_TRUE(desk->FQuantities.value(QStringLiteral("ID : %1").arg(L)) == RationalInit(2));
+    EXPECT_TRUE(desk->GetQuantityByGoods(G) == RationalInit(2));
+    EXPECT_EQ(F("BALANCE_FUTURE"), 3);
+    EXPECT_EQ(F("BALANCE_FUTURE_CARD"), 3);
+
+    for (int i = 0; i < 3; ++i)
+        desk->SetBarCode(QStringLiteral("4600000000017"));
+    EXPECT_EQ(F("QUANTITY"), 5);
+    EXPECT_TRUE(Hints().isEmpty()) << Hints().join(QLatin1Char('|')).toStdString();
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    EXPECT_EQ(Hints(), QStringList{QStringLiteral("Нет в наличии такого товара или выбрано всё, что оставалось, в чек!")});
+    EXPECT_EQ(desk->TaThis.RecordCount(), 1);
+    EXPECT_EQ(F("QUANTITY"), 5);
+
+    // Deleting the row gives its quantity back to both counts.
+    ui().PushAnswer(1);
+    desk->DelRecord();
+    EXPECT_EQ(desk->TaThis.RecordCount(), 0);
+    EXPECT_TRUE(desk->GetQuantityByLot(L) == RationalInit(0));
+    EXPECT_TRUE(desk->GetQuantityByGoods(G) == RationalInit(0));
+}
+
+TEST_F(retail, ScansOfMarkedGoodsGiveARowPerUnit)
+{
+    Exec(QStringLiteral("update cards set ismarking = 1 where id_goods = :g"), {G});
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    ASSERT_EQ(desk->TaThis.RecordCount(), 2);
+    for (desk->TaThis.First(); !desk->TaThis.Eof(); desk->TaThis.Next())
+        EXPECT_EQ(F("QUANTITY"), 1);
+    EXPECT_TRUE(desk->GetQuantityByLot(L) == RationalInit(2));
+}
+
+TEST_F(retail, TwoLotsGoThroughThePicker)
+{
+    s->NewLot(Inv, G, 1, 1, 100, QStringLiteral("S2"), QStringLiteral("4600000000017"), 60);
+    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    struct Case
+    {
+        const char *What;
+        bool Accept;
+        int Rows;
+    } cases[] = {{"cancel", false, 0}, {"accept", true, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        int calls = 0;
+        desk->ChooseLots = [&](TLotPicker &p) {
+            ++calls;
+            p.TaThis.First();
+            p.TaThis.Edit();
+            p.TaThis.FieldByName(QStringLiteral("THQUANTITY"))->SetAsLargeInt(3);
+            p.TaThis.FieldByName(QStringLiteral("THQUANTITY_DNMR"))->SetAsInteger(2);
+            p.TaThis.Post();
+            return c.Accept;
+        };
+        desk->SetBarCode(QStringLiteral("4600000000017"));
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(desk->TaThis.RecordCount(), c.Rows);
+        if (c.Rows) {
+            EXPECT_EQ(F("QUANTITY"), 3);
+            EXPECT_EQ(F("QUANTITY_DNMR"), 2);
+        }
+    }
+}
+
+TEST_F(retail, WeightBarcodes)
+{
+    const qint64 w = s->Goods(QStringLiteral("W"));
+    Exec(QStringLiteral("update goods set barcode = '12345' where id = :g"), {w});
+    const qint64 w1 = s->NewLot(Inv, w, 1, 1, 50, QStringLiteral("A"), QStringLiteral("12345")).Row;
+    const qint64 w2 = s->NewLot(Inv, w, 1, 1, 50, QStringLiteral("B"), QStringLiteral("12345")).Row;
+    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    struct Case
+    {
+        const char *What;
+        const char *Code;
+        QList<QPair<qint64, TRational>> Rows; // lot, quantity
+        QStringList Hints;
+    } cases[] = {
+        {"one and a half over two lots", "221234501500", {{w1, RationalInit(1)}, {w2, MakeRational(1, 2)}}, {}},
+        {"three of two", "221234503000", {{w1, RationalInit(1)}, {w2, RationalInit(1)}}, {QStringLiteral("Не удалось списать товара в таком количестве")}},
+        {"13 digits without the prefix: an ordinary barcode", "4600000000017", {{L, RationalInit(1)}}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        desk = std::make_unique<TCashDesk>();
+        desk->CurrStorage = St;
+        ui().Clear();
+        desk->SetBarCode(QString::fromLatin1(c.Code));
+        ASSERT_EQ(desk->TaThis.RecordCount(), c.Rows.size());
+        int i = 0;
+        for (desk->TaThis.First(); !desk->TaThis.Eof(); desk->TaThis.Next(), ++i) {
+            EXPECT_EQ(F("ID"), c.Rows[i].first);
+            EXPECT_TRUE(MakeRational(F("QUANTITY"), int(F("QUANTITY_DNMR"))) == c.Rows[i].second);
+        }
+        EXPECT_EQ(Hints(), c.Hints);
+    }
+}
+
+TEST_F(retail, QuantityChecksAgainstBalancesAndBlocks)
+{
+    dm()->Ini()->SetCannotMinusOstat(true);
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    desk->SetQuantity(RationalInit(5));
+    EXPECT_EQ(F("QUANTITY"), 5);
+    desk->SetQuantity(RationalInit(6));
+    EXPECT_EQ(Hints(), QStringList{QStringLiteral("Запрещены отрицательные остатки!")});
+    EXPECT_EQ(F("QUANTITY"), 5);
+    EXPECT_TRUE(desk->GetQuantityByLot(L) == RationalInit(5));
+    desk->SetQuantity(MakeRational(3, 10));
+    EXPECT_EQ(F("QUANTITY"), 3);
+    EXPECT_EQ(F("QUANTITY_DNMR"), 10);
+    desk->ActionIncKolExecute();
+    EXPECT_EQ(F("QUANTITY"), 13);
+    EXPECT_EQ(F("QUANTITY_DNMR"), 10);
+    EXPECT_TRUE(desk->GetQuantityByGoods(G) == MakeRational(13, 10));
+
+    ui().Clear();
+    Exec(QStringLiteral("insert into in_invoices_rows_block (id, isenabled) values (:r, 1)"), {L});
+    desk->SetQuantity(RationalInit(1));
+    EXPECT_EQ(Hints(), QStringList{QStringLiteral("Данный товар запрещен к отгрузке")});
+    EXPECT_EQ(F("QUANTITY"), 0);
+    EXPECT_TRUE(desk->GetQuantityByLot(L) == RationalInit(0));
+}
