@@ -81,6 +81,8 @@ CREATE TABLE DB_VARS (
   GOODS_PRICES_ONLY_STORAGE BIGINT,
   GOODS_PRICES_CARDS_PRIORITY SMALLINT,
   BS_FIND_PERCENT INTEGER,
+  -- 1: a repealed rejected series stays rejected until our confirmation of the repeal.
+  BS_REPEAL_NEED_CONFIRM SMALLINT DEFAULT 0,
   -- 1: a price row's goods are registered by name only together with the named producer.
   GOODS_WITH_PRODUCERS SMALLINT DEFAULT 0,
   CONSTRAINT PK_DB_VARS PRIMARY KEY (ID)
