@@ -285,7 +285,6 @@ void Tp2RefForm::buildControls()
         if (handleGridKey(Key))
             Key = 0;
     };
-    Grid->OnDblClick = [this] { handleGridKey(Qt::Key_Return); };
     MainPopup = new QMenu(this);
     MainPopup->setObjectName(QStringLiteral("MainPopup"));
     auto popupItem = [this](const char *name, QAction *action, const QString &caption = QString()) {
