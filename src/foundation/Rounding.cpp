@@ -297,3 +297,40 @@ double RoundTo(double AValue, int ADigit)
         return double(std::nearbyint((long double)AValue * factor) / factor);
     return double(std::nearbyint((long double)AValue / factor) * factor);
 }
+
+Currency zvRoundToCurrency(Currency Value, int ADigit, int RoundTo)
+{
+    if (ADigit <= -4)
+        return Value;
+    if (ADigit > 14)
+        return Currency();
+    int64_t unit = 1;
+    for (int i = 0; i < 4 + ADigit; ++i)
+        unit *= 10;
+    const Rule rule = ruleOfMode(RoundTo);
+    const int64_t raw = Value.raw();
+    const int64_t q = raw / unit; // toward zero
+    const int64_t r = raw % unit; // same sign as raw
+    if (r == 0)
+        return Value;
+    const int sign = raw < 0 ? -1 : 1;
+    const int64_t ar = r < 0 ? -r : r;
+    int64_t n = q;
+    if (rule != Rule::TowardZero) {
+        const int64_t twice = ar * 2;
+        bool away;
+        if (twice > unit)
+            away = true;
+        else if (twice < unit)
+            away = false;
+        else if (rule == Rule::TiesTowardZero)
+            away = false;
+        else if (rule == Rule::TiesAwayFromZero)
+            away = true;
+        else
+            away = (q % 2) != 0; // tie to the even neighbour
+        if (away)
+            n += sign;
+    }
+    return Currency::fromRaw(n * unit);
+}

@@ -30,6 +30,10 @@ int defaultRoundMode();
 // Values lying a hair off a decimal tie behave as the tie. NaN and infinities come back as they
 // are, and so does a value whose scaled form does not fit a signed 64-bit integer.
 double zvRoundTo(double Value, int ADigit = 0, int RoundTo = rpDefault);
+// A money value rounded to 10^ADigit (ADigit -2: hundredths) by the mode, with zvRoundTo's tie
+// rules, worked on the raw count so that no value passes through a double. ADigit -4 or below
+// leaves the value as it is.
+Currency zvRoundToCurrency(Currency Value, int ADigit = -2, int RoundTo = rpDefault);
 // The same in extended precision, with a tolerance fitting it.
 long double RoundToExtended(long double Value, int ADigit = 0, int RoundTo = rpDefault);
 // zvRoundTo(Value, 0, RoundMode) as a 32-bit integer; throws ERangeError when it does not fit.
