@@ -3,6 +3,7 @@
 #include "DataModule.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
+#include "GoodsCardValues.h"
 #include "GoodsGroupLookups.h"
 #include "ServiceRegistry.h"
 
@@ -159,6 +160,22 @@ void Tp2RefElementGoods::OnAfterUpdate()
     const qint64 idStorage = storage.isNullOrEmpty() ? 0 : storage.toInt64();
     if (idStorage != 0)
         writeAttributes(Variant(idStorage), QStringLiteral("_STORAGE"));
+}
+
+void Tp2RefElementGoods::OnGetValues(QObject *Form)
+{
+    if (auto *f = dynamic_cast<IGoodsCardForm *>(Form))
+        f->ShowGoodsCard(LoadGoodsCard(*this));
+    else
+        TzvRefElement::OnGetValues(Form);
+}
+
+void Tp2RefElementGoods::OnSetValues(QObject *Form)
+{
+    if (auto *f = dynamic_cast<IGoodsCardForm *>(Form))
+        StoreGoodsCard(f->ReadGoodsCard(), *this);
+    else
+        TzvRefElement::OnSetValues(Form);
 }
 
 QString Tp2RefElementGoods::GetGroup()

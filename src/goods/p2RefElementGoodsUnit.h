@@ -28,6 +28,9 @@ public:
     QString GetEditFormClass() const override { return QStringLiteral("TEditGoodsForm"); }
     QString GetSelectFormClass() const override { return QStringLiteral("tP2RefGoodsForm"); }
     void OnAfterUpdate() override;
+    // The goods card (GoodsCardValues.h): shown from the element's values and read back.
+    void OnGetValues(QObject *Form) override;
+    void OnSetValues(QObject *Form) override;
 
     // The code group of the current CODE: the greatest group ID that CODE starts with; empty
     // for an empty CODE (no query) or when no group matches.
