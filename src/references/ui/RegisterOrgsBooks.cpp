@@ -10,6 +10,7 @@
 #include "p2EditDocReasonsUnit.h"
 #include "p2EditOrgGroupsUnit.h"
 #include "p2EditOrgsUnit.h"
+#include "p2EditProducersUnit.h"
 #include "p2DocReasonsRefUnit.h"
 #include "p2RefBanksUnit.h"
 #include "p2RefCitiesUnit.h"
@@ -18,6 +19,7 @@
 #include "p2RefElementOrgsUnit.h"
 #include "p2RefOrgGroupsUnit.h"
 #include "p2RefOrgsUnit.h"
+#include "p2RefProducersUnit.h"
 
 namespace {
 
@@ -55,6 +57,7 @@ void RegisterOrgsBooks()
     editForm<TEditBanksForm>();
     editForm<TEditOrgGroupsForm>();
     editForm<TEditCuratorsForm>();
+    editForm<TEditProducersForm>();
 
     RegisterRefListFormClass<tP2RefOrgsForm>();
     RegisterRefListFormClass<TP2DocReasonsRefForm>();
@@ -63,6 +66,7 @@ void RegisterOrgsBooks()
     RegisterRefListFormClass<tP2RefBanksForm>();
     RegisterRefListFormClass<tP2RefOrgGroupsForm>();
     RegisterRefListFormClass<tp2RefCuratorsForm>();
+    RegisterRefListFormClass<tP2RefProducersForm>();
 
     RegisterPolicy(orgs_rights::Ref, QStringLiteral("Справочник организаций"), QStringLiteral("Доступ к справочнику организаций"), true, true, 0);
     RegisterPolicy(orgs_rights::Card, QStringLiteral("Карточка"), QStringLiteral("Доступ к просмотру карточки контрагента"), true, true, 0);
