@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "Field.h"
 #include "LotPicker.h"
+#include "MoneyText.h"
 #include "MyDBIniFile.h"
 #include "Rounding.h"
 #include "StringList.h"
@@ -79,6 +80,8 @@ bool BlockIsEnabled(qint64 lot)
     return !v.isNull() && v.toInt64() != 0;
 }
 
+
+
 TRational RationalOf(const Variant &num, const Variant &dnmr)
 {
     const qint64 n = num.isNull() ? 0 : num.toInt64();
@@ -134,8 +137,6 @@ void TCashDesk::defineTable()
     TaThis.OnNewRecord = [this](DataSet &ds) {
         ds.FieldByName(QStringLiteral("IDPRIMARY"))->SetAsInteger(FNextPrimary++);
         ds.FieldByName(QStringLiteral("IDPRIMARY_PARENT"))->SetAsInteger(0);
-        ds.FieldByName(QStringLiteral("QUANTITY"))->SetAsLargeInt(0);
-        ds.FieldByName(QStringLiteral("QUANTITY_DNMR"))->SetAsInteger(1);
         FHaveOld = false;
     };
     TaThis.BeforeEdit = [this](DataSet &) {
@@ -147,6 +148,13 @@ void TCashDesk::defineTable()
     TaThis.AfterCancel = [this](DataSet &) { FHaveOld = false; };
     TaThis.BeforeDelete = [this](DataSet &) { beforeDelete(); };
     TaThis.CreateDataSet();
+}
+
+// A new row has no quantity yet (Null), which the row checks treat as a quantity.
+bool TCashDesk::quantityIsZero() const
+{
+    Field *q = TaThis.FieldByName(QStringLiteral("QUANTITY"));
+    return !q->IsNull() && q->AsLargeInt() == 0;
 }
 
 TRational TCashDesk::rowQuantity() const
@@ -344,7 +352,9 @@ void TCashDesk::SetRecord()
             f("INFO")->SetValue(v("INFO"));
         }
     }
-    SetRecordPrice(0);
+    // A generated row keeps its list price; others take the receipt's percents.
+    SetRecordPrice(f("IDPRIMARY_PARENT")->AsInteger() != 0 ? 0.0 : std::nan(""));
+    checkMaxPrice();
     // Rejected series of the lot.
     if (goods != 0) {
         MemDataSet bs;
@@ -368,6 +378,8 @@ void TCashDesk::SetRecord()
             CreateHintW(QStringLiteral("БРАК"), QStringLiteral("Забракованные серии"), 10);
         }
     }
+    checkExpiry();
+    RefreshRowBalances();
 }
 
 int TCashDesk::CheckCenaDigits() const
@@ -378,16 +390,146 @@ int TCashDesk::CheckCenaDigits() const
     return ini ? ini->CenaDigits() : 2;
 }
 
-// The list price rounded to the sale-price digits (the receipt's percents are not applied yet).
-void TCashDesk::SetRecordPrice(double)
+void TCashDesk::SetRecordPrice(double CurrDSCSummary)
 {
-    Field *out = TaThis.FieldByName(QStringLiteral("PRICE_OUT"));
-    if (out->IsNull()) {
-        TaThis.FieldByName(QStringLiteral("PRICE"))->Clear();
+    DataSet &t = TaThis;
+    auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
+    TMyDBIniFile *ini = Ini();
+    const int digits = CheckCenaDigits();
+    const Currency priceOut = f("PRICE_OUT")->AsCurrency();
+    const Currency priceSup = f("PRICE_SUP")->AsCurrency();
+    TRational quantity = rowQuantity();
+    const double qty = RationalToDouble(quantity);
+    double price = priceOut.toDouble();
+    double percent = 0;
+    double perUnit = 0;
+    const bool byNumber = !std::isnan(CurrDSCSummary);
+    if (byNumber) {
+        if (f("QUANTITY")->AsLargeInt() > 0 && CurrDSCSummary < 0 && std::fabs(CurrDSCSummary) >= 0.001) {
+            double floor = priceSup.toDouble() - price;
+            if (floor > 0)
+                floor = 0;
+            perUnit = std::max(CurrDSCSummary / qty, floor);
+        }
+    } else if (!(ActiveNakladPartialDiscount && f("ISPARTIALDISCOUNT")->AsInteger() == 0)) {
+        const bool hasFixed = !f("FIXED_DISCOUNTS")->IsNull() || !f("FIXED_DISCOUNTS_SUMMARY")->IsNull();
+        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (ActionDiskont || ActionDiskont1);
+        if (!hasFixed || fixedOff || !DM() || !DM()->FixedDiscountsActivatedNow()) {
+            percent = f("ISLIVENEED")->AsInteger() != 0 ? ActiveNakladNacenkaIsLiveneed : ActiveNakladNacenka;
+        } else {
+            percent = f("FIXED_DISCOUNTS")->AsFloat();
+            perUnit = f("FIXED_DISCOUNTS_SUMMARY")->AsCurrency().toDouble();
+        }
+    }
+    if (byNumber) {
+        if (perUnit != 0)
+            price += perUnit;
+        price = zvRoundTo(price, -digits);
+    } else {
+        if (percent != 0 && !f("MAXDISCOUNT")->IsNull() && percent < f("MAXDISCOUNT")->AsFloat())
+            percent = f("MAXDISCOUNT")->AsFloat();
+        if (ActiveNakladNacenkaMG != 0) {
+            const double margin = priceOut.toDouble() - priceSup.toDouble();
+            price = margin > 0 ? zvRoundTo(priceSup.toDouble() + margin * (1 + ActiveNakladNacenkaMG / 100), -digits)
+                               : priceOut.toDouble();
+        } else {
+            const bool counts = aCTIVENakladNacNN.isEmpty() || f("CODE")->AsString().startsWith(aCTIVENakladNacNN);
+            price = zvRoundTo(priceOut.toDouble() * (1 + (counts ? percent : 0) / 100), -digits);
+        }
+        const bool vital = f("ISLIVENEED")->AsInteger() != 0;
+        const int rule = vital ? CurrRovnParamIsLiveneed : CurrRovnParam;
+        if (rule >= 0)
+            price = GetRoundingMoney(Currency::fromDouble(price), rule,
+                                     vital ? CurrRovnParamUpIsLiveneed : CurrRovnparamUp, false,
+                                     ini && ini->CheckDivnRound() ? f("QUANTITY_DNMR")->AsInteger() : 0)
+                        .toDouble();
+    }
+    const int dnmr = f("QUANTITY_DNMR")->AsInteger();
+    Currency result = CheckPriceDivNum(Currency::fromDouble(price), priceOut, dnmr, quantity);
+    result = CheckPositiveNacen(result, priceSup, priceOut, dnmr, quantity);
+    f("PRICE")->SetAsCurrency(result);
+}
+
+Currency TCashDesk::CheckPriceDivNum(Currency CurrentPrice, Currency PriceOut, int DNMR, TRational) const
+{
+    if (DNMR > 1 && CurrentPrice != PriceOut) {
+        const double part = zvRoundTo(zvRoundTo(CurrentPrice.toDouble() / DNMR, -4), -CheckCenaDigits());
+        return Currency::fromDouble(part * DNMR);
+    }
+    return CurrentPrice;
+}
+
+Currency TCashDesk::CheckPositiveNacen(Currency CurrentPrice, Currency PriceIn, Currency PriceOut, int DNMR,
+                                       TRational Quantity) const
+{
+    TMyDBIniFile *ini = Ini();
+    if (!ini || !ini->DiscountsPositiveNacen() || PriceIn == Currency())
+        return CurrentPrice;
+    const double least = PriceIn.toDouble() * (1 + ini->DiscountsPositiveNacenval() / 100.0);
+    if (CurrentPrice.toDouble() >= least)
+        return CurrentPrice;
+    const double minimum = zvRoundTo(least, -CheckCenaDigits(), rpUp);
+    return CheckPriceDivNum(Currency::fromDouble(std::min(minimum, PriceOut.toDouble())), PriceOut, DNMR, Quantity);
+}
+
+void TCashDesk::zeroQuantity()
+{
+    FRowRefused = true;
+    FDisableChangeKol = true;
+    try {
+        SetQuantity(RationalInit(0));
+    } catch (...) {
+        FDisableChangeKol = false;
+        throw;
+    }
+    FDisableChangeKol = false;
+}
+
+void TCashDesk::checkMaxPrice()
+{
+    TMyDBIniFile *ini = Ini();
+    Field *maxPrice = TaThis.FieldByName(QStringLiteral("MAXPRICE"));
+    if (quantityIsZero() || !ini || ini->RosnbadFirstPercent() <= 0 || maxPrice->IsNull() ||
+        maxPrice->AsCurrency() == Currency() ||
+        !(TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency() > maxPrice->AsCurrency()))
+        return;
+    const QString text = QStringLiteral("Внимание! Превышение максимально допустимой цены на товар ") +
+                         TaThis.FieldByName(QStringLiteral("NAME"))->AsString();
+    if (ini->RosnbadFirstPercent() == 1) {
+        CreateHintW(text, QStringLiteral("Превышение цены"), 5);
         return;
     }
-    const double price = zvRoundTo(out->AsCurrency().toDouble(), -CheckCenaDigits());
-    TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(price));
+    CreateHintE(text, QStringLiteral("Превышение цены"), 5);
+    zeroQuantity();
+}
+
+void TCashDesk::checkExpiry()
+{
+    TMyDBIniFile *ini = Ini();
+    Field *shelf = TaThis.FieldByName(QStringLiteral("SHELF_LIFE"));
+    if (quantityIsZero() || !ini || ini->RosnBadSrok() <= 0 || shelf->IsNull())
+        return;
+    const double today = std::floor(dt::Now());
+    const double expires = std::floor(shelf->AsDateTime());
+    if (!(expires < today + 7))
+        return;
+    const QString name = TaThis.FieldByName(QStringLiteral("NAME"))->AsString();
+    const QString head = QStringLiteral("Внимание! срок годности на товар ") + name;
+    if (today > expires) {
+        const QString text = head + QStringLiteral(" ВЫШЕЛ ") + DaysToText(qint64(today - expires)) + QStringLiteral(" назад");
+        if (ini->RosnBadSrok() == 1) {
+            CreateHintW(text, QStringLiteral("Срок годности истек"), 5);
+        } else {
+            CreateHintE(text, QStringLiteral("Срок годности истек"), 5);
+            zeroQuantity();
+        }
+    } else if (today == expires && ini->RosnBadSrok() == 3) {
+        CreateHintE(head + QStringLiteral(" исходит завтра"), QStringLiteral("Срок годности истек"), 5);
+        zeroQuantity();
+    } else {
+        CreateHintI(head + QStringLiteral("\r истекает через ") + DaysToText(qint64(expires - today) + 1),
+                    QStringLiteral("Истекающий срок годности"), 5);
+    }
 }
 
 // ---- quantities
@@ -546,8 +688,11 @@ void TCashDesk::addLot(qint64 lot, TRational quantity)
     TaThis.Append();
     try {
         TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(lot);
+        // A row the filling refused (expired, over the maximum price) keeps its quantity 0.
+        FRowRefused = false;
         SetRecord();
-        SetQuantity(quantity);
+        if (!FRowRefused)
+            SetQuantity(quantity);
         TaThis.Post();
     } catch (...) {
         if (TaThis.State() == dsInsert)

@@ -37,6 +37,16 @@ public:
     bool ActionNal = true;       // paid in cash
     bool ActionPreq = false;     // request sale mode
     QString EditInfoPreq;        // the receipt's request label
+    // The receipt's percents (negative: a discount), for ordinary goods and vital drugs, and
+    // the percent applied to the lot's margin only.
+    double ActiveNakladNacenka = 0, ActiveNakladNacenkaIsLiveneed = 0;
+    double ActiveNakladNacenkaMG = 0, ActiveNakladNacenkaMGIsLiveneed = 0;
+    QString aCTIVENakladNacNN; // goods-code prefix limiting the receipt percent
+    bool ActiveNakladPartialDiscount = false;
+    bool ActionDiskont = false, ActionDiskont1 = false;
+    // Price rounding of the receipt (a money rounding type; below 0 none).
+    int CurrRovnParam = -1, CurrRovnParamIsLiveneed = -1;
+    bool CurrRovnparamUp = false, CurrRovnParamUpIsLiveneed = false;
     bool FDisableChangeKol = false;
     int FCashPrinting = 0;
     int FInvoiceSaving = 0;
@@ -60,6 +70,9 @@ public:
     void SetRecord();
     void SetRecordPrice(double CurrDSCSummary);
     int CheckCenaDigits() const;
+    Currency CheckPriceDivNum(Currency CurrentPrice, Currency PriceOut, int DNMR, TRational Quantity) const;
+    Currency CheckPositiveNacen(Currency CurrentPrice, Currency PriceIn, Currency PriceOut, int DNMR,
+                                TRational Quantity) const;
     void SetQuantity(TRational Value);
     void SetQuantity(qint64 Num, int DNMR) { SetQuantity(MakeRational(Num, DNMR)); }
     void ActionIncKolExecute();
@@ -79,6 +92,7 @@ public:
 private:
     int FNextPrimary = 1;
     bool FHaveOld = false;
+    bool FRowRefused = false;
     TRational FOldQuantity;
 
     void defineTable();
@@ -86,9 +100,13 @@ private:
     void fromPicker(TLotPicker &picker);
     bool sellWithoutLot(const QString &barcode);
     TRational rowQuantity() const;
+    bool quantityIsZero() const;
     TRational lotInReceipt(qint64 lot);
     void beforePost();
     void beforeDelete();
     void afterNewOrEdit();
     void refreshFutureBalances();
+    void zeroQuantity();
+    void checkMaxPrice();
+    void checkExpiry();
 };

@@ -190,3 +190,123 @@ TEST_F(retail, QuantityChecksAgainstBalancesAndBlocks)
     EXPECT_EQ(F("QUANTITY"), 0);
     EXPECT_TRUE(desk->GetQuantityByLot(L) == RationalInit(0));
 }
+
+TEST_F(retail, PricesOfTheRow)
+{
+    TMyDBIniFile *ini = dm()->Ini();
+    ini->SetCenaDigits(2);
+    ini->SetDisableRoundForCashPay(false);
+    ini->SetDiscountsPositiveNacen(false);
+    ini->SetRosnbadFirstPercent(0);
+    desk->ActiveNakladNacenka = -10;
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    ASSERT_EQ(desk->TaThis.RecordCount(), 1);
+    EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency().toDouble(), 90.0);
+
+    struct Case
+    {
+        const char *What;
+        double Percent, MG, MaxDiscount, PriceSup;
+        qint64 Num;
+        int Dnmr;
+        int CenaDigits;
+        bool Cash, DisableRound, PositiveNacen;
+        double Price;
+    } cases[] = {
+        {"the receipt percent stops at the row's maximum discount", -10, 0, -5, 60, 1, 1, 2, true, false, false, 95.00},
+        {"a margin percent halves the margin", 0, -50, 0, 80, 1, 1, 2, true, false, false, 90.00},
+        {"no margin leaves the list price", 0, -50, 0, 120, 1, 1, 2, true, false, false, 100.00},
+        {"a part price of a third, whole parts", -3.33, 0, 0, 60, 1, 3, 2, true, false, false, 96.66},
+        {"a least mark-up over the purchase price", -20, 0, 0, 90, 1, 1, 2, true, false, true, 99.00},
+        {"whole roubles in cash", -3.33, 0, 0, 60, 1, 1, 0, true, true, false, 97.00},
+        {"two decimals by card", -3.33, 0, 0, 60, 1, 1, 0, false, true, false, 96.67},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        ini->SetCenaDigits(c.CenaDigits);
+        ini->SetDisableRoundForCashPay(c.DisableRound);
+        ini->SetDiscountsPositiveNacen(c.PositiveNacen);
+        ini->SetDiscountsPositiveNacenval(10);
+        desk->ActiveNakladNacenka = c.Percent;
+        desk->ActiveNakladNacenkaMG = c.MG;
+        desk->ActionNal = c.Cash;
+        desk->TaThis.Edit();
+        desk->TaThis.FieldByName(QStringLiteral("MAXDISCOUNT"))->SetValue(c.MaxDiscount ? Variant(c.MaxDiscount) : Variant::null());
+        desk->TaThis.FieldByName(QStringLiteral("PRICE_SUP"))->SetAsCurrency(Currency::fromDouble(c.PriceSup));
+        desk->TaThis.FieldByName(QStringLiteral("QUANTITY"))->SetAsLargeInt(c.Num);
+        desk->TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->SetAsInteger(c.Dnmr);
+        desk->SetRecordPrice(std::nan(""));
+        EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency(), Currency::fromDouble(c.Price));
+        desk->TaThis.Cancel();
+    }
+}
+
+TEST_F(retail, RowFillingRefusesAndWarns)
+{
+    TMyDBIniFile *ini = dm()->Ini();
+    struct Case
+    {
+        const char *What;
+        int BadSrok, MaxPriceRule;
+        double ShelfDays, MaxPrice;
+        qint64 Quantity;
+        QString Hint;
+    } cases[] = {
+        {"expiring in three days", 1, 0, 3, 0, 1, QStringLiteral("Внимание! срок годности на товар G\r истекает через 4 дня")},
+        {"expiring today refused", 3, 0, 0, 0, 0, QStringLiteral("Внимание! срок годности на товар G исходит завтра")},
+        {"expired a day ago, a warning", 1, 0, -1, 0, 1, QStringLiteral("Внимание! срок годности на товар G ВЫШЕЛ 1 день назад")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        ini->SetRosnBadSrok(c.BadSrok);
+        ini->SetRosnbadFirstPercent(c.MaxPriceRule);
+        Exec(QStringLiteral("update cards set shelf_life = :d where id_goods = :g"),
+             {Variant::fromDateTime(Today() + c.ShelfDays), G});
+        desk = std::make_unique<TCashDesk>();
+        desk->CurrStorage = St;
+        ui().Clear();
+        desk->SetBarCode(QStringLiteral("4600000000017"));
+        ASSERT_EQ(desk->TaThis.RecordCount(), 1);
+        EXPECT_EQ(F("QUANTITY"), c.Quantity);
+        EXPECT_EQ(Hints(), QStringList{c.Hint});
+    }
+    ini->SetRosnBadSrok(0);
+
+    // A price above the row's maximum with the refusing rule: quantity 0 and the error.
+    ini->SetRosnbadFirstPercent(2);
+    desk = std::make_unique<TCashDesk>();
+    desk->CurrStorage = St;
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    ui().Clear();
+    desk->TaThis.Edit();
+    desk->TaThis.FieldByName(QStringLiteral("MAXPRICE"))->SetAsCurrency(Currency::fromDouble(80));
+    desk->SetRecord();
+    desk->TaThis.Post();
+    EXPECT_EQ(F("QUANTITY"), 0);
+    EXPECT_EQ(Hints(), QStringList{QStringLiteral("Внимание! Превышение максимально допустимой цены на товар G")});
+    EXPECT_EQ(ui().Records(UiRecord::PrepareHint).value(0).Header, QStringLiteral("Превышение цены"));
+    EXPECT_TRUE(desk->GetQuantityByLot(L) == RationalInit(0));
+    ini->SetRosnbadFirstPercent(0);
+}
+
+TEST_F(retail, RejectedSeriesMarksTheRow)
+{
+    Exec(QStringLiteral(
+        "alter procedure find_in_bad_series (id_goods bigint, id_producer bigint, seria varchar(100), "
+        "name varchar(1000) default null, barcode varchar(100) default null, gtin varchar(100) default null) "
+        "returns (result_isbadseria smallint, result_typename varchar(1000), result_id_bad_series bigint, "
+        "result_name varchar(1000), result_form varchar(1000), result_name_producers varchar(1000), "
+        "result_name_countries varchar(1000), result_seria varchar(1000), result_barcode varchar(1000), "
+        "result_param varchar(1000), result_id_letter bigint, result_name_letter varchar(1000), "
+        "result_date_doc_letter date, result_date_reg_letter date, result_word_count smallint) as "
+        "begin result_isbadseria = iif(seria = 'S1', 1, 0); result_typename = 'Брак'; result_seria = seria; "
+        "result_name_letter = 'Письмо'; suspend; end"));
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    ASSERT_EQ(desk->TaThis.RecordCount(), 1);
+    EXPECT_EQ(F("TYPE_BS"), 1);
+    EXPECT_EQ(S("TYPENAME_BS"), QStringLiteral("Брак"));
+    EXPECT_EQ(S("NAME_BSL"), QStringLiteral("Письмо"));
+    ASSERT_EQ(ui().Records(UiRecord::PrepareHint).size(), 1);
+    EXPECT_EQ(ui().Records(UiRecord::PrepareHint)[0].Text, QStringLiteral("БРАК"));
+    EXPECT_EQ(ui().Records(UiRecord::PrepareHint)[0].Header, QStringLiteral("Забракованные серии"));
+}
