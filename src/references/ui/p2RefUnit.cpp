@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "KnownForms.h"
 #include "RefFormRegistry.h"
+#include "ToolbarHelperUnit.h"
 #include "zvConfirmUnit.h"
 #include "zvControls.h"
 #include "zvCursorUnit.h"
@@ -575,10 +576,7 @@ void Tp2RefForm::FilterItemClick(QObject *Sender)
 void Tp2RefForm::ActionFilterButtonExecute()
 {
     if (ActionFilterButton->isChecked())
-        QTimer::singleShot(10, ToolButtonFilter, [b = QPointer<QToolButton>(ToolButtonFilter)] {
-            if (b)
-                b->setDown(true);
-        });
+        new TDownTBHelper(ToolButtonFilter);
     ActionRefreshExecute();
 }
 
