@@ -82,6 +82,11 @@ bool BlockIsEnabled(qint64 lot)
 
 
 
+const Def kCalcFields[] = {
+    {"RECN", ftInteger, 0}, {"SUMMA", ftCurrency, 0}, {"PRICE_DNMR", ftCurrency, 0},
+    {"DISCOUNTPERCENT", ftFloat, 0}, {"PERCENT", ftFloat, 0}, {"FIRSTPERCENT", ftFloat, 0},
+};
+
 TRational RationalOf(const Variant &num, const Variant &dnmr)
 {
     const qint64 n = num.isNull() ? 0 : num.toInt64();
@@ -129,11 +134,20 @@ TCashDesk::~TCashDesk() = default;
 
 void TCashDesk::defineTable()
 {
-    FieldDefs &defs = TaThis.GetFieldDefs();
-    defs.Clear();
-    for (const Def &d : kFields)
-        defs.Add(QString::fromLatin1(d.Name), d.Type, d.Size);
+    TaThis.ClearFields();
+    TaThis.GetFieldDefs().Clear();
+    for (const Def &d : kFields) {
+        Field *f = TaThis.CreateField(QString::fromLatin1(d.Name), d.Type, d.Size);
+        if (d.Type == ftCurrency)
+            f->Currency = true;
+    }
+    for (const Def &d : kCalcFields) {
+        Field *f = TaThis.CreateField(QString::fromLatin1(d.Name), d.Type, d.Size, fkCalculated);
+        if (d.Type == ftCurrency)
+            f->Currency = true;
+    }
     TaThis.SetLogChanges(false);
+    TaThis.OnCalcFields = [this](DataSet &) { calcFields(); };
     TaThis.OnNewRecord = [this](DataSet &ds) {
         ds.FieldByName(QStringLiteral("IDPRIMARY"))->SetAsInteger(FNextPrimary++);
         ds.FieldByName(QStringLiteral("IDPRIMARY_PARENT"))->SetAsInteger(0);
@@ -475,9 +489,15 @@ Currency TCashDesk::CheckPositiveNacen(Currency CurrentPrice, Currency PriceIn, 
 void TCashDesk::zeroQuantity()
 {
     FRowRefused = true;
+    setQuantityQuietly(RationalInit(0));
+}
+
+// A quantity set back by a check: the quantity reactions stay off meanwhile.
+void TCashDesk::setQuantityQuietly(TRational Value)
+{
     FDisableChangeKol = true;
     try {
-        SetQuantity(RationalInit(0));
+        SetQuantity(Value);
     } catch (...) {
         FDisableChangeKol = false;
         throw;
@@ -565,28 +585,14 @@ void TCashDesk::SetQuantity(TRational Value)
             }
             if (refused) {
                 CreateHintE(kNoMinus, QString(), 5);
-                FDisableChangeKol = true;
-                try {
-                    SetQuantity(old);
-                } catch (...) {
-                    FDisableChangeKol = false;
-                    throw;
-                }
-                FDisableChangeKol = false;
+                setQuantityQuietly(old);
             }
         }
         const QString reasonIn = TaThis.FieldByName(QStringLiteral("CODE_DOC_REASONS_IN"))->AsString();
         const bool blocked = (!reasonIn.isEmpty() && DM()->DocReasonIsDisabled(reasonIn)) || BlockIsEnabled(lot);
         if (blocked && rowQuantity() > RationalInit(0)) {
             CreateHintW(kBlocked, QString(), 5);
-            FDisableChangeKol = true;
-            try {
-                SetQuantity(RationalInit(0));
-            } catch (...) {
-                FDisableChangeKol = false;
-                throw;
-            }
-            FDisableChangeKol = false;
+            setQuantityQuietly(RationalInit(0));
         }
     }
     if (!wasEditing)
@@ -930,4 +936,85 @@ qint64 TCashDesk::AddFromRefGoods(qint64 ID)
 {
     SetIDGOODS(ID);
     return ID;
+}
+
+// ---- calculated fields and totals
+
+void TCashDesk::calcFields()
+{
+    DataSet &t = TaThis;
+    auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
+    try {
+        f("RECN")->SetAsInteger(t.RecNo());
+        if (f("ID_GOODS")->AsLargeInt() == 0)
+            return;
+        const Currency price = f("PRICE")->AsCurrency();
+        const int dnmr = f("QUANTITY_DNMR")->AsInteger() == 0 ? 1 : f("QUANTITY_DNMR")->AsInteger();
+        f("SUMMA")->SetAsCurrency(
+            Currency::fromDouble(zvRoundTo(price.toDouble() * double(f("QUANTITY")->AsLargeInt()) / dnmr, -2)));
+        const Currency out = f("PRICE_OUT")->AsCurrency();
+        if (!out.isZero())
+            f("DISCOUNTPERCENT")->SetAsFloat((price.toDouble() / out.toDouble() - 1) * 100);
+        f("PRICE_DNMR")->SetAsCurrency(price / dnmr);
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Калькуляция полей"), 3);
+    }
+}
+
+Currency TCashDesk::ShowSummaWithNalog(bool OnlyCalc, const QString &OnlyGroup, Currency &thNacenSumma)
+{
+    Q_UNUSED(OnlyCalc);
+    FShowSumma = Currency();
+    Currency total, discount;
+    // The filter: ":N<rate>" a VAT rate, "<n>:<v>" a goods-group column, else a code prefix.
+    enum { None, Vat, Group, Prefix } kind = OnlyGroup.isEmpty() ? None : Prefix;
+    int rate = 0;
+    QString groupColumn, groupValue;
+    if (OnlyGroup.startsWith(QLatin1Char(':')) && OnlyGroup.size() > 2 && OnlyGroup.at(1).toUpper() == QLatin1Char('N')) {
+        kind = Vat;
+        rate = OnlyGroup.mid(2).toInt();
+    } else if (OnlyGroup.indexOf(QLatin1Char(':')) >= 1 && OnlyGroup.mid(OnlyGroup.indexOf(QLatin1Char(':')) + 1).toLongLong() > 0) {
+        kind = Group;
+        const int colon = OnlyGroup.indexOf(QLatin1Char(':'));
+        groupColumn = QStringLiteral("goods_group_") + OnlyGroup.left(colon);
+        groupValue = OnlyGroup.mid(colon + 1);
+    }
+    try {
+        if (TaThis.State() == dsEdit || TaThis.State() == dsInsert)
+            TaThis.Cancel();
+        MemDataSet c;
+        c.CloneCursor(TaThis);
+        TMyDBIniFile *ini = Ini();
+        for (c.First(); !c.Eof(); c.Next()) {
+            if (kind != None && !c.FieldByName(QStringLiteral("CODE"))->AsString().startsWith(OnlyGroup)) {
+                bool counts = false;
+                if (kind == Vat) {
+                    const char *vat = ini && ini->GoodsGroupNDS() == 1 ? "NDS" : "NDS_SUP";
+                    counts = c.FieldByName(QString::fromLatin1(vat))->AsInteger() == rate;
+                } else if (kind == Group) {
+                    Field *g = c.FindField(groupColumn);
+                    counts = g && g->AsString() == groupValue;
+                }
+                if (!counts)
+                    continue;
+            }
+            const int dnmr = c.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger();
+            const double q = double(c.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt()) / (dnmr == 0 ? 1 : dnmr);
+            const double price = c.FieldByName(QStringLiteral("PRICE"))->AsCurrency().toDouble();
+            const double out = c.FieldByName(QStringLiteral("PRICE_OUT"))->AsCurrency().toDouble();
+            total = total + Currency::fromDouble(price * q);
+            discount = discount + Currency::fromDouble((price - out) * q);
+        }
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Не могу рассчитать суммы!"), 10);
+    }
+    FShowSumma = total;
+    thNacenSumma = discount;
+    return total;
+}
+
+Currency TCashDesk::ShowSumma(bool OnlyCalc, const QString &OnlyGroup)
+{
+    Currency discount;
+    return ShowSummaWithNalog(OnlyCalc, OnlyGroup, discount);
 }

@@ -51,6 +51,7 @@ public:
     int FCashPrinting = 0;
     int FInvoiceSaving = 0;
     QHash<QString, TRational> FQuantities;
+    Currency FShowSumma; // the receipt total of the last totals run
 
     // The lot picker shown modally; true when the cashier accepted (the chosen lots then carry
     // thquantity / thquantity_dnmr). The default shows the installed picker view.
@@ -65,6 +66,11 @@ public:
     bool IDISInTable(qint64 ID);
     bool CheckDoubleCard(bool ShowWarning, qint64 IDGoods, qint64 IDLot);
     bool CheckInfoPreq(const QString &LotInfoPreq, const QString &GoodsName, bool ShowWarnings);
+
+    // ---- totals: the receipt total over the rows that OnlyGroup lets through (":N<rate>" a
+    // VAT rate, "<n>:<v>" the goods-group column n, else a goods-code prefix) and its discount.
+    Currency ShowSummaWithNalog(bool OnlyCalc, const QString &OnlyGroup, Currency &thNacenSumma);
+    Currency ShowSumma(bool OnlyCalc = false, const QString &OnlyGroup = QString());
 
     // ---- rows
     void SetRecord();
@@ -96,6 +102,7 @@ private:
     TRational FOldQuantity;
 
     void defineTable();
+    void calcFields();
     void addLot(qint64 lot, TRational quantity);
     void fromPicker(TLotPicker &picker);
     bool sellWithoutLot(const QString &barcode);
@@ -107,6 +114,7 @@ private:
     void afterNewOrEdit();
     void refreshFutureBalances();
     void zeroQuantity();
+    void setQuantityQuietly(TRational Value);
     void checkMaxPrice();
     void checkExpiry();
 };

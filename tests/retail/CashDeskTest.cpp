@@ -310,3 +310,39 @@ TEST_F(retail, RejectedSeriesMarksTheRow)
     EXPECT_EQ(ui().Records(UiRecord::PrepareHint)[0].Text, QStringLiteral("БРАК"));
     EXPECT_EQ(ui().Records(UiRecord::PrepareHint)[0].Header, QStringLiteral("Забракованные серии"));
 }
+
+TEST_F(retail, RowSumsAndReceiptTotals)
+{
+    dm()->Ini()->SetCenaDigits(2);
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    desk->SetQuantity(MakeRational(3, 10));
+    EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("SUMMA"))->AsCurrency(), Currency::fromDouble(30));
+    EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("PRICE_DNMR"))->AsCurrency(), Currency::fromDouble(10));
+    EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("RECN"))->AsInteger(), 1);
+
+    // A second goods at another VAT rate, code "77…".
+    const qint64 other = s->Goods(QStringLiteral("H"), QString(), 0, QStringLiteral("7701"));
+    Exec(QStringLiteral("update goods set barcode = '4600000000024' where id = :g"), {other});
+    const qint64 lot = s->NewLot(Inv, other, 2, 1, 50, QStringLiteral("H1"), QStringLiteral("4600000000024")).Row;
+    Exec(QStringLiteral("update in_invoices_rows set nds = 10 where id = :r"), {lot});
+    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    desk->SetBarCode(QStringLiteral("4600000000024"));
+    ASSERT_EQ(desk->TaThis.RecordCount(), 2);
+    desk->ActiveNakladNacenka = -10;
+    desk->TaThis.Edit();
+    desk->SetRecordPrice(std::nan(""));
+    desk->TaThis.Post();
+
+    struct Case
+    {
+        const char *Group;
+        double Total, Discount;
+    } cases[] = {{"", 75.00, -5.00}, {":N10", 45.00, -5.00}, {"77", 45.00, -5.00}, {":N20", 0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Group);
+        Currency discount;
+        EXPECT_EQ(desk->ShowSummaWithNalog(true, QString::fromLatin1(c.Group), discount), Currency::fromDouble(c.Total));
+        EXPECT_EQ(discount, Currency::fromDouble(c.Discount));
+        EXPECT_EQ(desk->FShowSumma, Currency::fromDouble(c.Total));
+    }
+}
