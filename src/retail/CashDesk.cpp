@@ -13,7 +13,12 @@
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
 
+#include "AppDataFolderUnit.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <cmath>
 
 namespace {
@@ -130,7 +135,112 @@ TCashDesk::TCashDesk()
     defineTable();
 }
 
-TCashDesk::~TCashDesk() = default;
+TCashDesk::~TCashDesk()
+{
+    // The table as it is stays in the recovery file for the next opening the same day.
+    try {
+        if (TaThis.Active())
+            SaveRecoveryFile();
+    } catch (...) {
+    }
+}
+
+QString TCashDesk::RecoveryFileName() const
+{
+    return GetAppLocalDataFolder() + QStringLiteral("cashtmp/") + Name + QStringLiteral("_cashform.cds");
+}
+
+void TCashDesk::SaveRecoveryFile()
+{
+    QDir().mkpath(GetAppLocalDataFolder() + QStringLiteral("cashtmp"));
+    if (TaThis.Active()) {
+        TaThis.SaveToFile(RecoveryFileName(), PacketFormat::Binary);
+    } else {
+        MemDataSet empty;
+        empty.GetFieldDefs() = TaThis.GetFieldDefs();
+        empty.CreateDataSet();
+        empty.SaveToFile(RecoveryFileName(), PacketFormat::Binary);
+    }
+}
+
+void TCashDesk::OpenNaklad()
+{
+    TaThis.Close();
+    FQuantities.clear();
+    FNextPrimary = 1;
+    if (!StopRestoreCashSession)
+        restoreSession();
+    if (!TaThis.Active())
+        TaThis.CreateDataSet();
+    TaThis.SetLogChanges(false);
+    SaveRecoveryFile();
+    EditInfoPreq.clear();
+    TMyDBIniFile *ini = Ini();
+    if (ini && ini->DisableRoundForCashPay() && !ActionNal) {
+        CurrRovnParam = CurrRovnParamIsLiveneed = 0;
+        CurrRovnparamUp = CurrRovnParamUpIsLiveneed = false;
+    } else if (ini) {
+        CurrRovnParam = ini->DefaultInvoiceRound();
+        CurrRovnparamUp = ini->DefaultInvoiceRoundUp();
+        CurrRovnParamIsLiveneed = ini->DefaultInvoiceRoundIsLiveneed();
+        CurrRovnParamUpIsLiveneed = ini->DefaultInvoiceRoundUpIsLiveneed();
+    }
+}
+
+void TCashDesk::CloseNaklad()
+{
+    if (TaThis.Active()) {
+        TaThis.EmptyDataSet();
+        SaveRecoveryFile();
+        TaThis.Close();
+    }
+    FQuantities.clear();
+}
+
+// The receipt left in the recovery file today, back into the table on the user's OK: loaded
+// from a copy, every row counted again in FQuantities.
+void TCashDesk::restoreSession()
+{
+    const QString file = RecoveryFileName();
+    const QFileInfo info(file);
+    if (!info.exists() || info.lastModified() < dt::ToQDateTime(std::floor(dt::Now())))
+        return;
+    try {
+        MemDataSet saved;
+        saved.LoadFromFile(file);
+        if (saved.IsEmpty())
+            return;
+        if (GetConfirm(QStringLiteral("Восстановить не сохраненные данные из последней сессии?")) != 1)
+            return;
+        QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/tempcdsXXXXXX.CDS"));
+        if (!copy.open() || !QFile::remove(copy.fileName()) || !QFile::copy(file, copy.fileName()))
+            throw Exception(QStringLiteral("Не удалось скопировать файл ") + file);
+        MemDataSet rows;
+        rows.LoadFromFile(copy.fileName());
+        TaThis.CreateDataSet();
+        FRestoring = true;
+        int last = 0;
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            TaThis.Append();
+            for (int i = 0; i < rows.FieldCount(); ++i) {
+                Field *src = rows.Fields(i);
+                if (Field *dst = TaThis.FindField(src->FieldName()); dst && dst->Kind() == fkData)
+                    dst->SetValue(src->Value());
+            }
+            last = std::max(last, TaThis.FieldByName(QStringLiteral("IDPRIMARY"))->AsInteger());
+            TaThis.Post();
+        }
+        FRestoring = false;
+        FNextPrimary = last + 1;
+        TaThis.First();
+        ShowSumma();
+    } catch (const Exception &e) {
+        FRestoring = false;
+        TaThis.Close();
+        FQuantities.clear();
+        CreateHintW(e.message(), QStringLiteral("Восстановление данных предыдущей сессии"), 60);
+    }
+}
 
 void TCashDesk::defineTable()
 {
@@ -158,7 +268,12 @@ void TCashDesk::defineTable()
         FHaveOld = true;
     };
     TaThis.BeforePost = [this](DataSet &) { beforePost(); };
-    TaThis.AfterPost = [this](DataSet &) { FHaveOld = false; };
+    TaThis.AfterPost = [this](DataSet &) {
+        FHaveOld = false;
+        if (!FRestoring)
+            SaveRecoveryFile();
+    };
+    TaThis.AfterDelete = [this](DataSet &) { SaveRecoveryFile(); };
     TaThis.AfterCancel = [this](DataSet &) { FHaveOld = false; };
     TaThis.BeforeDelete = [this](DataSet &) { beforeDelete(); };
     TaThis.CreateDataSet();

@@ -57,6 +57,18 @@ public:
     // thquantity / thquantity_dnmr). The default shows the installed picker view.
     std::function<bool(TLotPicker &)> ChooseLots;
 
+    // ---- the receipt's life and its recovery file
+    // The window's object name ("CashForm", "CashForm_1" …): names the recovery file.
+    QString Name = QStringLiteral("CashForm");
+    bool StopRestoreCashSession = false;
+    // The user data folder + "cashtmp/" + Name + "_cashform.cds".
+    QString RecoveryFileName() const;
+    // Writes the whole table (an empty one when it is closed).
+    void SaveRecoveryFile();
+    // A new receipt: the unsaved one of today is offered back first.
+    void OpenNaklad();
+    void CloseNaklad();
+
     // ---- goods into the receipt
     void SetBarCode(const QString &Value);
     void SetCodeGoods(const QString &Value, bool DialogForOneVariant = true);
@@ -99,9 +111,11 @@ private:
     int FNextPrimary = 1;
     bool FHaveOld = false;
     bool FRowRefused = false;
+    bool FRestoring = false;
     TRational FOldQuantity;
 
     void defineTable();
+    void restoreSession();
     void calcFields();
     void addLot(qint64 lot, TRational quantity);
     void fromPicker(TLotPicker &picker);

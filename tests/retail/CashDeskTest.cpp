@@ -7,6 +7,7 @@
 #include "DM.h"
 #include "LotPicker.h"
 #include "MyDBIniFile.h"
+#include "PrivateProgramFolder.h"
 #include "RecordingUiPort.h"
 
 namespace {
@@ -345,4 +346,73 @@ TEST_F(retail, RowSumsAndReceiptTotals)
         EXPECT_EQ(discount, Currency::fromDouble(c.Discount));
         EXPECT_EQ(desk->FShowSumma, Currency::fromDouble(c.Total));
     }
+}
+
+TEST_F(retail, UnsavedReceiptComesBackTheSameDay)
+{
+    UsePrivateProgramFolder();
+    const qint64 other = s->Goods(QStringLiteral("H"));
+    Exec(QStringLiteral("update goods set barcode = '4600000000024' where id = :g"), {other});
+    const qint64 lot = s->NewLot(Inv, other, 2, 1, 50, QStringLiteral("H1"), QStringLiteral("4600000000024")).Row;
+    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    desk->Name = QStringLiteral("CashForm_7");
+    desk->OpenNaklad();
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    desk->SetBarCode(QStringLiteral("4600000000024"));
+    const QString file = desk->RecoveryFileName();
+    desk.reset(); // the window closes with the receipt unsaved
+
+    struct Case
+    {
+        const char *What;
+        bool Yesterday;
+        int Answer; // 1 OK, 2 no; 0 nothing asked
+        int Rows;
+    } cases[] = {{"declined", false, 2, 0}, {"yesterday's file", true, 0, 0}, {"restored", false, 1, 2}};
+    const QByteArray kept = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(kept.isEmpty());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(kept);
+            f.close();
+            if (c.Yesterday) {
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(f.setFileTime(dt::ToQDateTime(Today() - 0.5), QFileDevice::FileModificationTime));
+            }
+        }
+        ui().Clear();
+        if (c.Answer)
+            ui().PushAnswer(c.Answer);
+        TCashDesk next;
+        next.Name = QStringLiteral("CashForm_7");
+        next.CurrStorage = St;
+        next.OpenNaklad();
+        EXPECT_EQ(ui().Records(UiRecord::Confirm).size(), c.Answer ? 1 : 0);
+        EXPECT_EQ(next.TaThis.RecordCount(), c.Rows);
+        if (c.Rows) {
+            EXPECT_TRUE(next.GetQuantityByLot(L) == RationalInit(2));
+            EXPECT_TRUE(next.GetQuantityByLot(lot) == RationalInit(1));
+            EXPECT_TRUE(next.GetQuantityByGoods(G) == RationalInit(2));
+            // New rows go on after the restored keys.
+            next.SetBarCode(QStringLiteral("4600000000024"));
+            EXPECT_EQ(next.TaThis.RecordCount(), 2);
+            EXPECT_TRUE(next.GetQuantityByLot(lot) == RationalInit(2));
+        }
+    }
+    // Closing the receipt leaves an empty table in the file.
+    TCashDesk last;
+    last.Name = QStringLiteral("CashForm_7");
+    last.StopRestoreCashSession = true;
+    last.OpenNaklad();
+    last.CloseNaklad();
+    MemDataSet check;
+    check.LoadFromFile(file);
+    EXPECT_TRUE(check.IsEmpty());
 }
