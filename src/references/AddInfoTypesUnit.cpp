@@ -20,16 +20,21 @@ QString AdvInfoTypeName(int typeID)
     }
 }
 
+fb::Database *AdvInfoDefinitionsDatabase(const QString &TableName, fb::Database *db)
+{
+    fib::CheckIdentifier(TableName, QStringLiteral("таблицы"));
+    if (db)
+        return db;
+    IDMFibInterface *dm = GetDMFibInterface(nullptr);
+    if (!dm)
+        throw Exception(QStringLiteral("Не найден модуль данных"));
+    return dm->GetFibDB();
+}
+
 void GetAdvInfoTypes(const QString &TableName, bool OnlyEnabled, ArrAdvInfoTypes &Arr, fb::Database *db)
 {
     Arr.clear();
-    fib::CheckIdentifier(TableName, QStringLiteral("таблицы"));
-    if (!db) {
-        IDMFibInterface *dm = GetDMFibInterface(nullptr);
-        if (!dm)
-            throw Exception(QStringLiteral("Не найден модуль данных"));
-        db = dm->GetFibDB();
-    }
+    db = AdvInfoDefinitionsDatabase(TableName, db);
     std::unique_ptr<fb::Statement> q(uib::NewUIBQueryDB(nullptr, db));
     q->SetSQL(QStringLiteral("select * from ") + TableName);
     q->Execute();

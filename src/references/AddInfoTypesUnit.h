@@ -30,6 +30,10 @@ QString AdvInfoTypeName(int typeID);
 // (it is checked before it reaches the SQL text). db: the data module's main connection when null.
 void GetAdvInfoTypes(const QString &TableName, bool OnlyEnabled, ArrAdvInfoTypes &Arr, fb::Database *db = nullptr);
 
+// The database that holds a definitions table: db, or the data module's main connection when
+// null. Raises for a table name that is no plain identifier.
+fb::Database *AdvInfoDefinitionsDatabase(const QString &TableName, fb::Database *db);
+
 // The stored text of a value: Null "", a Boolean "1"/"0", a date of 0 "", anything else its
 // text in the workstation's format.
 QString AdvInfoValueToStr(const Variant &Value);

@@ -46,13 +46,7 @@ QWidget *editorOf(QWidget *bar, qint64 id)
 void CreateAdvInfoToolBars(QWidget *ControlBar, const QString &TableName, qint64 ReasonID, fb::Database *db)
 {
     try {
-        fib::CheckIdentifier(TableName, QStringLiteral("таблицы"));
-        if (!db) {
-            IDMFibInterface *dm = GetDMFibInterface(nullptr);
-            if (!dm)
-                throw Exception(QStringLiteral("Не найден модуль данных"));
-            db = dm->GetFibDB();
-        }
+        db = AdvInfoDefinitionsDatabase(TableName, db);
         int generation = 1;
         const auto existing = ControlBar->findChildren<TAdvInfoToolBar *>(QString(), Qt::FindDirectChildrenOnly);
         if (!existing.isEmpty())
