@@ -1,5 +1,6 @@
 // The program vexlager: start-up, the main window and shut-down.
 #include "AppParamStr.h"
+#include "BadSeriesUnit.h"
 #include "DM.h"
 #include "EngineForms.h"
 #include "GlobalExceptReport.h"
@@ -15,6 +16,7 @@
 #include "RegisterMarkingClient.h"
 #include "RegisterPrinting.h"
 #include "RegisterPurchasing.h"
+#include "RegisterSettlements.h"
 #include "RegisterOrgsBooks.h"
 #include "RegisterReferences.h"
 #include "RegisterSummariesUnit.h"
@@ -44,9 +46,11 @@ int main(int argc, char **argv)
     RegisterGoods();
     RegisterInInvoiceUnit();
     RegisterMarkingClient();
+    RegisterBadSeriesScriptModule();
     RegisterSummariesUnit();
     RegisterPurchasingWindows();
     RegisterLotPicker();
+    RegisterSettlements();
 
     auto dm = std::make_unique<TDM>();
     StartupServices s = ProgramStartupServices(dm.get(), args);
