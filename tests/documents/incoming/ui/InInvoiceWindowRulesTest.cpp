@@ -95,6 +95,21 @@ TEST_F(incoming_Window, TheMainWindowActionOpensAnEmptyInvoiceInTheMdiArea)
     EXPECT_FALSE(GateAction(*row, in).Visible) << "hidden while no window class is registered";
     RegisterInInvoiceUnit();
     EXPECT_TRUE(GateAction(*row, in).Visible);
+    // The rights keys of the invoice, allowed by default and checked.
+    int keys = 0;
+    for (const TPolicyRecord &p : PolicyRegistry()) {
+        if (!p.name.startsWith(QLatin1String("OPER:IN_INVOICES")))
+            continue;
+        ++keys;
+        EXPECT_EQ(p.DefaultValue, 1) << p.name.toStdString();
+        EXPECT_EQ(p.checking, 1) << p.name.toStdString();
+        EXPECT_EQ(p.indexvalue, 0) << p.name.toStdString();
+        if (p.name == QLatin1String("OPER:IN_INVOICES:EDIT:BODY:PRICE_IMPORTED"))
+            EXPECT_EQ(p.HINT, p.MSG) << "no description: the caption";
+        if (p.name == QLatin1String("OPER:IN_INVOICES:EDIT:BODY:OUTJOURNAL"))
+            EXPECT_EQ(p.HINT, QStringLiteral("Доступ к кнопке \"Журнал продаж по данному контрагенту\""));
+    }
+    EXPECT_EQ(keys, 26);
     QWidget *form = CreateKnownForm(row->TargetClass);
     ASSERT_NE(form, nullptr);
     form->show();
