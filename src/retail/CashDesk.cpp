@@ -5,6 +5,8 @@
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "Field.h"
+#include "Formatting.h"
+#include "LogFileUnit.h"
 #include "LotPicker.h"
 #include "MoneyText.h"
 #include "MyDBIniFile.h"
@@ -265,6 +267,8 @@ void TCashDesk::defineTable()
     };
     TaThis.BeforeEdit = [this](DataSet &) {
         FOldQuantity = rowQuantity();
+        FOldGoods = TaThis.FieldByName(QStringLiteral("ID_GOODS"))->Value();
+        FOldPrice = TaThis.FieldByName(QStringLiteral("PRICE"))->Value();
         FHaveOld = true;
     };
     TaThis.BeforePost = [this](DataSet &) { beforePost(); };
@@ -320,6 +324,7 @@ TRational TCashDesk::GetQuantityByGoods(qint64 ID) const
 
 void TCashDesk::beforePost()
 {
+    CheckUserLog(sulsEdit);
     const TRational now = rowQuantity();
     const TRational delta = FHaveOld ? now - FOldQuantity : now;
     AddQuantityByGoods(delta, TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
@@ -329,6 +334,7 @@ void TCashDesk::beforePost()
 
 void TCashDesk::beforeDelete()
 {
+    CheckUserLog(sulsDelete);
     const TRational q = -rowQuantity();
     AddQuantityByGoods(q, TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
     AddQuantityByLot(q, TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt());
@@ -1132,4 +1138,90 @@ Currency TCashDesk::ShowSumma(bool OnlyCalc, const QString &OnlyGroup)
 {
     Currency discount;
     return ShowSummaWithNalog(OnlyCalc, OnlyGroup, discount);
+}
+
+// ---- the cashier's log
+
+namespace {
+
+TLogFile &CashUserLog()
+{
+    static TLogFile log(QStringLiteral("cashuserlog"), false, 10000000);
+    return log;
+}
+
+// The quantity as a whole number, "/" and the denominator when it is 2 or more.
+QString LogQuantity(const Variant &num, const Variant &dnmr)
+{
+    QString q = QString::number(num.isNull() ? 0 : num.toInt64());
+    const qint64 d = dnmr.isNull() ? 1 : dnmr.toInt64();
+    if (d >= 2)
+        q += QLatin1Char('/') + QString::number(d);
+    return q;
+}
+
+QString LogPrice(const QString &format, const Variant &price)
+{
+    return FormatFloat(format, price.isNull() ? 0.0 : price.toDouble());
+}
+
+} // namespace
+
+void TCashDesk::CheckUserLog(TUserLogSaveType Action)
+{
+    TAppIniFile *app = GetAppIniFile();
+    if (!app || !app->CheckRosnUserLog())
+        return;
+    try {
+        DataSet &t = TaThis;
+        auto v = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n))->Value(); };
+        QStringList entries;
+        const QString now = DateTimeToStr(dt::Now());
+        if (Action == sulsEdit) {
+            if (t.State() != dsEdit || !FHaveOld)
+                return;
+            const bool changed = rowQuantity() != FOldQuantity || !VarSameValue(v("PRICE"), FOldPrice) ||
+                                 !VarSameValue(v("ID_GOODS"), FOldGoods);
+            if (!changed)
+                return;
+            entries << now + QStringLiteral("\tизменение\t") + v("ID_GOODS").toString() + QLatin1Char('(') +
+                           FOldGoods.toString() + QStringLiteral(")\t") + v("NAME").toString() + QLatin1Char('\t') +
+                           LogQuantity(v("QUANTITY"), v("QUANTITY_DNMR")) + QLatin1Char('(') +
+                           LogQuantity(FOldQuantity.Numerator, FOldQuantity.Denominator) + QStringLiteral(") x ") +
+                           LogPrice(QStringLiteral("#.00##"), v("PRICE")) + QLatin1Char('(') +
+                           LogPrice(QStringLiteral("#.00##"), FOldPrice) + QLatin1Char(')');
+        } else if (Action == sulsDelete) {
+            entries << now + QStringLiteral("\tудаление\t") + v("ID_GOODS").toString() + QLatin1Char('\t') +
+                           v("NAME").toString() + QLatin1Char('\t') + LogQuantity(v("QUANTITY"), v("QUANTITY_DNMR")) +
+                           QStringLiteral(" x ") + LogPrice(QStringLiteral("#.00##"), v("PRICE"));
+        } else {
+            if (!t.Active() || t.IsEmpty())
+                return;
+            const QString kind = Action == sulsCancel ? QStringLiteral("отмена чека") : QStringLiteral("закрытие окна");
+            MemDataSet c;
+            c.CloneCursor(TaThis);
+            for (c.First(); !c.Eof(); c.Next()) {
+                auto w = [&c](const char *n) { return c.FieldByName(QString::fromLatin1(n))->Value(); };
+                entries << now + QLatin1Char('\t') + kind + QLatin1Char('\t') + w("ID_GOODS").toString() +
+                               QLatin1Char('\t') + w("NAME").toString() + QLatin1Char('\t') +
+                               LogQuantity(w("QUANTITY"), w("QUANTITY_DNMR")) + QStringLiteral(" x ") +
+                               LogPrice(QStringLiteral("#.00"), w("PRICE"));
+            }
+        }
+        TLogFile &log = CashUserLog();
+        for (const QString &e : entries) {
+            const int number = app->ReadInteger(QStringLiteral("generators"), QStringLiteral("gencashlogfile"), 1);
+            log.Lock();
+            try {
+                log.AddStr(QString::number(number) + QLatin1Char('\t') + e);
+            } catch (...) {
+                log.UnLock();
+                throw;
+            }
+            log.UnLock();
+            app->WriteInteger(QStringLiteral("generators"), QStringLiteral("gencashlogfile"), number + 1);
+        }
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Не могу произвести запись в лог-файл."), 5);
+    }
 }

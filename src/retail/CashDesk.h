@@ -21,6 +21,8 @@
 
 class TLotPicker;
 
+enum TUserLogSaveType { sulsEdit, sulsDelete, sulsCancel, sulsClose };
+
 class TCashDesk
 {
 public:
@@ -69,6 +71,10 @@ public:
     void OpenNaklad();
     void CloseNaklad();
 
+    // ---- the cashier's log ("cashuserlog"): edits and deletions of rows, cancelled receipts
+    // and receipts left by closing the window; never raises.
+    void CheckUserLog(TUserLogSaveType Action);
+
     // ---- goods into the receipt
     void SetBarCode(const QString &Value);
     void SetCodeGoods(const QString &Value, bool DialogForOneVariant = true);
@@ -113,6 +119,7 @@ private:
     bool FRowRefused = false;
     bool FRestoring = false;
     TRational FOldQuantity;
+    Variant FOldGoods, FOldPrice;
 
     void defineTable();
     void restoreSession();

@@ -7,6 +7,9 @@
 #include "DM.h"
 #include "LotPicker.h"
 #include "MyDBIniFile.h"
+#include "AppIniFile.h"
+#include "Codepage.h"
+#include "LogFileUnit.h"
 #include "PrivateProgramFolder.h"
 #include "RecordingUiPort.h"
 
@@ -17,6 +20,7 @@ class retail : public goods
 protected:
     void SetUp() override
     {
+        UsePrivateProgramFolder();
         goods::SetUp();
         SetTime(12, 0);
         TMyDBIniFile *ini = dm()->Ini();
@@ -415,4 +419,80 @@ TEST_F(retail, UnsavedReceiptComesBackTheSameDay)
     MemDataSet check;
     check.LoadFromFile(file);
     EXPECT_TRUE(check.IsEmpty());
+}
+
+TEST_F(retail, CashierLogOfEditsAndCancellations)
+{
+    UsePrivateProgramFolder();
+    TAppIniFile *app = GetAppIniFile();
+    ASSERT_NE(app, nullptr);
+    app->SetCheckRosnUserLog(true);
+    const QString path = GetLogFilesDir() + QStringLiteral("cashuserlog.log");
+    QFile::remove(path);
+    // Prices in the process format settings (Russian here: a decimal comma).
+    auto lines = [&path] {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return QStringList();
+        QStringList r = Codepage::toUnicode(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        for (QString &l : r)
+            l = l.trimmed();
+        return r;
+    };
+    auto counter = [app] { return app->ReadInteger(QStringLiteral("generators"), QStringLiteral("gencashlogfile"), 1); };
+
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    EXPECT_TRUE(lines().isEmpty()); // a new row writes nothing
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    ASSERT_EQ(lines().size(), 1);   // the second scan edits the row's quantity
+    EXPECT_TRUE(lines().last().endsWith(QStringLiteral("\t2(1) x 100,00(100,00)"))) << lines().last().toStdString();
+    desk->TaThis.Edit();
+    desk->TaThis.Post(); // nothing changed
+    EXPECT_EQ(lines().size(), 1);
+    desk->TaThis.Edit();
+    desk->TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(10));
+    desk->TaThis.Post();
+    desk->TaThis.Edit();
+    desk->TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(9.5));
+    desk->TaThis.Post();
+    ASSERT_EQ(lines().size(), 3);
+    EXPECT_TRUE(lines().last().contains(QStringLiteral("\tизменение\t%1(%1)\tG\t").arg(G)));
+    EXPECT_TRUE(lines().last().endsWith(QStringLiteral("\t2(2) x 9,50(10,00)"))) << lines().last().toStdString();
+
+    // Three rows cancelled: three entries numbered one after another.
+    const qint64 other = s->Goods(QStringLiteral("H"));
+    Exec(QStringLiteral("update goods set barcode = '4600000000024' where id = :g"), {other});
+    s->NewLot(Inv, other, 2, 1, 50, QStringLiteral("H1"), QStringLiteral("4600000000024"));
+    s->NewLot(Inv, other, 2, 1, 50, QStringLiteral("H2"), QStringLiteral("4600000000024"));
+    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    desk->ChooseLots = [](TLotPicker &p) {
+        for (p.TaThis.First(); !p.TaThis.Eof(); p.TaThis.Next()) {
+            p.TaThis.Edit();
+            p.TaThis.FieldByName(QStringLiteral("THQUANTITY"))->SetAsLargeInt(1);
+            p.TaThis.FieldByName(QStringLiteral("THQUANTITY_DNMR"))->SetAsInteger(10);
+            p.TaThis.Post();
+        }
+        return true;
+    };
+    desk->SetBarCode(QStringLiteral("4600000000024"));
+    ASSERT_EQ(desk->TaThis.RecordCount(), 3);
+    const int before = counter();
+    desk->CheckUserLog(sulsCancel);
+    EXPECT_EQ(counter(), before + 3);
+    const QStringList all = lines();
+    ASSERT_EQ(all.size(), 6);
+    for (int i = 0; i < 3; ++i) {
+        const QStringList parts = all[3 + i].split(QLatin1Char('\t'));
+        ASSERT_GE(parts.size(), 6);
+        EXPECT_TRUE(parts[0].endsWith(QString::number(before + i))) << parts[0].toStdString();
+        EXPECT_EQ(parts[2], QStringLiteral("отмена чека"));
+    }
+    EXPECT_TRUE(all[5].endsWith(QStringLiteral("1/10 x 50,00")));
+
+    // Switched off: nothing written, the counter stays.
+    app->SetCheckRosnUserLog(false);
+    desk->CheckUserLog(sulsClose);
+    EXPECT_EQ(lines().size(), 6);
+    EXPECT_EQ(counter(), before + 3);
+    app->SetCheckRosnUserLog(true);
 }
