@@ -1,0 +1,159 @@
+// The goods card offscreen on a real database: the lists it fills when created, the typing
+// helpers, the scanner, and a stored item shown and saved again through the goods element.
+#include "../GoodsFixture.h"
+
+#include "ScannerReceiver.h"
+#include "p2EditGoodsUnit.h"
+#include "p2RefElementGoodsUnit.h"
+#include "zvComboEdit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+
+QStringList items(QComboBox *c)
+{
+    QStringList r;
+    for (int i = 0; i < c->count(); ++i)
+        r << c->itemText(i);
+    return r;
+}
+
+} // namespace
+
+class goods_card : public goods
+{
+};
+
+TEST_F(goods_card, CreationFillsTheListsAndShowsTheItemsGroups)
+{
+    for (const char *u : {"УП", "ШТ", "УП"})
+        Exec(QStringLiteral("insert into units (smallname_ru) values (:n)"), {QString::fromUtf8(u)});
+    Exec(QStringLiteral("insert into units (name) values ('флакон')"));
+    const qint64 cat = Category();
+    const qint64 g1 = Group(QString(), cat), g2 = Group(QString(), cat);
+    Group(QStringLiteral("12"));
+    const qint64 item = NewGoods(QStringLiteral("Аспирин"));
+    Exec(QStringLiteral("insert into goods_groups_ref (id_goods, id_goods_groups) values (:g, :gr)"), {item, g2});
+
+    TEditGoodsForm form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Товар"));
+    EXPECT_EQ(items(form.EditED), (QStringList{QString(), QStringLiteral("УП"), QStringLiteral("ШТ"), QStringLiteral("флакон")}));
+    EXPECT_EQ(items(form.EditNNBox_Type), (QStringList{QString(), QStringLiteral("Открытая"), QStringLiteral("Закрытая")}));
+    EXPECT_EQ(form.EditNDS->itemText(0), QStringLiteral("0"));
+    EXPECT_EQ(form.findChild<QLineEdit *>(QStringLiteral("EditBox"))->maxLength(), 50);
+    EXPECT_EQ(form.PageControl->count(), 9);
+    EXPECT_EQ(form.PageControl->tabText(0), QStringLiteral("Основные"));
+    // Only categories: no code-group section.
+    ASSERT_EQ(form.ListGoodsGroups->topLevelItemCount(), 1);
+    EXPECT_EQ(form.ListGoodsGroups->topLevelItem(0)->childCount(), 2);
+
+    Tp2RefElementGoods e;
+    e.SetIDInt(item);
+    e.OnGetValues(&form);
+    QTreeWidgetItem *cat0 = form.ListGoodsGroups->topLevelItem(0);
+    for (int i = 0; i < cat0->childCount(); ++i) {
+        const qint64 id = cat0->child(i)->data(0, Qt::UserRole).toLongLong();
+        EXPECT_EQ(cat0->child(i)->checkState(0) == Qt::Checked, id == g2) << id;
+    }
+    // One group per category: checking the other unchecks the first.
+    for (int i = 0; i < cat0->childCount(); ++i)
+        if (cat0->child(i)->data(0, Qt::UserRole).toLongLong() == g1)
+            cat0->child(i)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(form.ReadGoodsCard().value(QStringLiteral("ListGoodsGroups")).toString(), QString::number(g1));
+}
+
+TEST_F(goods_card, TypingHelpers)
+{
+    for (qint64 id : {1, 12, 123})
+        Exec(QStringLiteral("insert into goods_groups (id, code, name) values (:id, :c, 'g')"), {id, QString::number(id)});
+    TEditGoodsForm form;
+    struct Case
+    {
+        const char *what;
+        QString name;
+        std::function<void()> act;
+        QLineEdit *target;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"upper", QStringLiteral("Аспирин таб."), [&] { form.BtnToUpper->click(); }, form.EditName, QStringLiteral("АСПИРИН ТАБ.")},
+        {"lower", QStringLiteral("АСПИРИН ТАБ."), [&] { form.BtnToLower->click(); }, form.EditName, QStringLiteral("Аспирин таб.")},
+        {"cyrillic", QStringLiteral("Hello"), [&] { form.SpeedButton11->click(); }, form.EditName, QStringLiteral("Нелло")},
+        {"mnn button", QStringLiteral("Аспирин"), [&] { form.SpButtonDoRegister->click(); }, form.EditMNN, QStringLiteral("Аспирин")},
+        {"mnn double click", QStringLiteral("Цитрамон"), [&] { form.EditMNNDblClick(); }, form.EditMNN, QStringLiteral("Цитрамон")},
+        {"short name", QStringLiteral("Анальгин"), [&] { form.SpeedButton4->click(); }, form.EditName_SMALL, QStringLiteral("Анальгин")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        form.EditName->setText(c.name);
+        c.act();
+        EXPECT_EQ(c.target->text(), c.expected);
+    }
+
+    // The next code of the code group of "12345" (group 123); an empty code asks the empty group.
+    form.EditCODE->setText(QStringLiteral("12345"));
+    form.SpeedButton1->click();
+    EXPECT_EQ(form.EditCODE->text(), QStringLiteral("1231"));
+    form.EditCODE->setText(QString());
+    form.SpeedButton1->click();
+    Tp2RefElementGoods direct;
+    EXPECT_EQ(form.EditCODE->text(), direct.getNextCODEFromGroup(QString()));
+
+    // A scanned code while the card is the active window.
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.activateWindow();
+    QApplication::processEvents();
+    if (form.isActiveWindow()) {
+        EXPECT_TRUE(InjectScannedCode(QStringLiteral("4601234567890")));
+        EXPECT_EQ(form.EditBarcode->text(), QStringLiteral("4601234567890"));
+        EXPECT_EQ(form.PageControl->tabText(form.PageControl->currentIndex()), QStringLiteral("Производитель"));
+    }
+}
+
+TEST_F(goods_card, StoredItemShownAndSavedAgain)
+{
+    const qint64 producer = Id(QStringLiteral("insert into producers (name) values ('Фармстандарт') returning id"));
+    const qint64 item = Id(QStringLiteral("insert into goods (name, formpos, maxdiscount, nds, id_producers, dnmr, units) "
+                                          "values ('Аспирин таб. 500мг', 14, -15, 10, :p, 10, 'УП') returning id"),
+                           {producer});
+    TEditGoodsForm form;
+    Tp2RefElementGoods e;
+    e.SetIDInt(item);
+    e.OnGetValues(&form);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.FormPos(), 14);
+    EXPECT_EQ(form.findChild<QLineEdit *>(QStringLiteral("EditMaxDiscount"))->text(), QStringLiteral("-15"));
+    EXPECT_EQ(form.EditNDS->currentText(), QStringLiteral("10"));
+    EXPECT_EQ(form.EditED->currentText(), QStringLiteral("УП"));
+    e.OnSetValues(&form);
+    e.Update();
+    const fb::VarArr row = uib::UIBQueryValuesDB(
+        QStringLiteral("select formpos, maxdiscount, nds, id_producers, dnmr, units from goods where id = :id"), {item}, db());
+    EXPECT_EQ(row[0].toInt(), 14);
+    EXPECT_EQ(row[1].toInt(), -15);
+    EXPECT_EQ(row[2].toInt(), 10);
+    EXPECT_EQ(row[3].toInt64(), producer);
+    EXPECT_EQ(row[4].toInt(), 10);
+    EXPECT_EQ(row[5].toString(), QStringLiteral("УП"));
+
+    // The mark moved by the user snaps to the start of a word; past the end it stays.
+    form.EditFormPos->setMaximum(10000);
+    const auto width = [&](const QString &t) { return form.EditName->fontMetrics().horizontalAdvance(t); };
+    form.EditFormPos->setValue(width(QStringLiteral("Аспирин та")));
+    form.EditFormPos->triggerAction(QAbstractSlider::SliderNoAction);
+    emit form.EditFormPos->sliderReleased();
+    EXPECT_EQ(form.FormPos(), 9);
+    form.EditFormPos->setValue(width(QStringLiteral("Аспирин таб. 500мг")) + 50);
+    emit form.EditFormPos->sliderReleased();
+    EXPECT_EQ(form.FormPos(), 19);
+}
