@@ -4,6 +4,7 @@
 #include "TurnoverByStoragesBlock.h"
 #include "TurnoverTotals.h"
 
+#include "FbOneCall.h"
 #include "MemDataSet.h"
 #include "ReportsFixture.h"
 
@@ -167,4 +168,59 @@ TEST_F(turnover_storages_Query, Filters)
                 EXPECT_EQ(r.rows[key][col], value) << col.toStdString();
         }
     }
+}
+
+TEST_F(turnover_storages_Query, TypedTextsAndGoodsSets)
+{
+    // The goods set "A1" (the code of G10) against a plain query over the seed's G10 lots.
+    MemDataSet set;
+    set.GetFieldDefs().Add(QStringLiteral("id_goods"), ftLargeint);
+    set.GetFieldDefs().Add(QStringLiteral("code"), ftString, 50);
+    set.GetFieldDefs().Add(QStringLiteral("name"), ftString, 250);
+    set.CreateDataSet();
+    set.Append();
+    set.FieldByName(QStringLiteral("code"))->SetAsString(QStringLiteral("A1"));
+    set.Post();
+    auto db = testdb::Attach(seededPath());
+    auto oracle = [&](const char *date, const char *storage) {
+        const Variant v = fb::QueryValueDB(
+            db.get(),
+            QStringLiteral("select sum(cast(b.balance as double precision)/coalesce(b.balance_dnmr,1)*c.price) "
+                           "from in_invoices_rows r join in_invoices i on i.id = r.id_in_invoices "
+                           "join cards c on c.id = r.id_cards left join get_balances(r.id, cast(? as date)) b on 1=1 "
+                           "where r.id_goods = ? and i.id_storage = ?"),
+            {Variant(QString::fromLatin1(date)), Variant(seed()[QStringLiteral("G10")]), Variant(seed()[QLatin1String(storage)])});
+        return v.isNull() ? QString() : Currency::fromDouble(v.toDouble()).toPlainString();
+    };
+    const QString s1Opening = oracle("2024-02-29", "S1"), s1Closing = oracle("2024-03-31", "S1");
+    const QString s2Closing = oracle("2024-03-31", "S2");
+    db->Detach();
+
+    struct Case
+    {
+        const char *name;
+        std::function<void(TTurnoverByStoragesParams &)> setup;
+        std::map<QString, std::map<QString, QString>> expect;
+    };
+    const Case cases[] = {
+        {"finance typed", [](TTurnoverByStoragesParams &p) { p.FinanceText = QStringLiteral(" fin "); },
+         {{org("S1"), {{"BAL1_SUMMARY_SUP", "1250"}}}}},
+        {"supplier typed", [](TTurnoverByStoragesParams &p) { p.SupplierText = QStringLiteral("sup2"); },
+         {{org("S1"), {{"IN_SUMMARY_SUP", "470"}, {"BAL2_SUMMARY_SUP", "470"}, {"IN_RET_SUMMARY_SUP", ""}}}}},
+        {"goods set", [&](TTurnoverByStoragesParams &p) { p.GoodsSets = &set; },
+         {{org("S1"), {{"BAL1_SUMMARY_SUP", s1Opening}, {"BAL2_SUMMARY_SUP", s1Closing}}},
+          {org("S2"), {{"BAL2_SUMMARY_SUP", s2Closing}}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome r;
+        run(r, c.setup);
+        for (const auto &[key, cols] : c.expect) {
+            SCOPED_TRACE(key.toStdString());
+            ASSERT_TRUE(r.rows.count(key));
+            for (const auto &[col, value] : cols)
+                EXPECT_EQ(r.rows[key][col], value) << col.toStdString();
+        }
+    }
+    EXPECT_NE(s1Opening, QStringLiteral("1250")) << "the goods set must leave some lots out";
 }
