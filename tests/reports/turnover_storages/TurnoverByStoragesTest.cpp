@@ -224,3 +224,59 @@ TEST_F(turnover_storages_Query, TypedTextsAndGoodsSets)
     }
     EXPECT_NE(s1Opening, QStringLiteral("1250")) << "the goods set must leave some lots out";
 }
+
+TEST_F(turnover_storages_Query, HidingStoragesWithoutData)
+{
+    // A storage S3 whose only lot came in and went out in January: no amount in March.
+    const QString copy = seededPath(true);
+    {
+        auto db = testdb::Attach(copy);
+        fb::RunOnDatabase(db.get(), true, [&](fb::Transaction *tr) {
+            tr->StartTransaction();
+            auto id = [&](const QString &sql, const fb::VarArr &v) { return fb::QueryValue(tr, sql + " returning id", v); };
+            const Variant s3 = id("insert into orgs (code, name, is_storage) values ('S3', 'Орг S3', 1)", {});
+            const Variant g = Variant(seed()[QStringLiteral("G10")]);
+            const Variant doc = id("insert into in_invoices (number_doc, date_doc, date_shipping, id_storage, id_orgs, doc_status) "
+                                   "values (31, '2024-01-10', '2024-01-10', ?, ?, 1)",
+                                   {s3, Variant(seed()[QStringLiteral("SUP1")])});
+            const Variant card = id("insert into cards (id_goods) values (?)", {g});
+            const Variant row = id("insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, "
+                                   "price, price_out, nds, nds_out) values (?, ?, ?, 2, 1, 10, 12, 10, 10)",
+                                   {doc, g, card});
+            fb::QueryValue(tr, "update cards set id_in_invoices_rows = ? where id = ? returning id", {row, card});
+            const Variant out = id("insert into out_invoices (number_doc, date_doc, date_shipping, id_storage, id_doc_reasons, "
+                                   "doc_status) values (32, '2024-01-20', '2024-01-20', ?, ?, 1)",
+                                   {s3, Variant(seed()[QStringLiteral("R_SALE")])});
+            id("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, quantity_dnmr, price, nds) "
+               "values (?, ?, ?, 2, 1, 12, 10)",
+               {out, row, g});
+            fb::QueryValue(tr, "select count(*) from set_goods_balances(null, 0)", {});
+            tr->Commit();
+        });
+        db->Detach();
+    }
+    for (bool hide : {false, true}) {
+        SCOPED_TRACE(hide);
+        connect(copy);
+        Outcome r;
+        TTurnoverByStoragesParams p;
+        p.MinDate = day(2024, 3, 1);
+        p.MaxDate = day(2024, 3, 31);
+        p.HideEmpty = hide;
+        MemDataSet result;
+        auto *t = new TOborotSummaryStoragesDBThread(true, enFibPlus);
+        BuildTurnoverByStoragesBlock(*t, p);
+        t->CDS_SUMMARY = &r.totals;
+        t->SetReturnData(&result);
+        t->OnTerminate = [&](TDBThread *) { r.error = t->ExceptionMessage(); };
+        QPointer<TDBThread> ptr(t);
+        t->start();
+        ASSERT_TRUE(WaitFor([&] { return ptr.isNull(); }));
+        ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+        QStringList names;
+        for (result.First(); !result.Eof(); result.Next())
+            names << result.FieldByName(QStringLiteral("NAME"))->AsString();
+        names.sort();
+        EXPECT_EQ(names, hide ? QStringList({org("S1"), org("S2")}) : QStringList({org("S1"), org("S2"), org("S3")}));
+    }
+}
