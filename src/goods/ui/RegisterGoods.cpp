@@ -2,7 +2,9 @@
 
 #include "GoodsHooks.h"
 #include "RefFormRegistry.h"
+#include "p2EditGoodsGroupsUnit.h"
 #include "p2EditGoodsUnit.h"
+#include "p2RefGoodsGroupsUnit.h"
 #include "p2RefGoodsUnit.h"
 
 void RegisterGoods()
@@ -10,5 +12,7 @@ void RegisterGoods()
     RegisterGoodsPolicies();
     RegisterRefListFormClass<tP2RefGoodsForm>();
     RegisterRefEditForm(QStringLiteral("TEditGoodsForm"), [](QWidget *parent) -> QWidget * { return new TEditGoodsForm(parent); });
+    RegisterRefEditForm(QStringLiteral("TEditGoodsGroupsForm"), [](QWidget *parent) -> QWidget * { return new TEditGoodsGroupsForm(parent); });
+    RegisterRefListFormClass<tP2RefGoodsGroupsForm>();
     SetRefreshRefGoodsBalancesHook(RefreshAllRefGoodsBalances);
 }
