@@ -153,14 +153,17 @@ void TRefListDataSet::FetchAll()
 
 bool TRefListDataSet::readKeyed(qint64 ID, PackedRow &row)
 {
-    fb::Statement q(nullptr, FRead);
+    // Prepared once per text: refreshing the rows on screen reads one row after another.
+    const bool started = !FRead->Active();
+    if (!FKeyed)
+        FKeyed = new fb::Statement(this, FRead);
+    fb::Statement &q = *FKeyed;
     q.SetSQL(FListQuery.KeyedSQL());
+    if (started)
+        FRead->StartTransaction();
     q.Prepare();
     bindParams(q);
     q.SetParam(IDField, Variant(ID));
-    const bool started = !FRead->Active();
-    if (started)
-        FRead->StartTransaction();
     q.Execute();
     const bool found = q.HasRow();
     if (found)

@@ -60,6 +60,7 @@ protected:
 
 private:
     fb::Transaction *FRead = nullptr;
+    fb::Statement *FKeyed = nullptr; // the keyed read of one row, kept prepared
     TRefListQuery FListQuery;
     PackedRowBuilder FRowBuilder;
     bool FHasMore = false;
