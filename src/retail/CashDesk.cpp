@@ -134,6 +134,7 @@ TRational WeightQuantity(QString text)
 TCashDesk::TCashDesk()
 {
     ChooseLots = [](TLotPicker &p) { return ShowLotPicker(p); };
+    Mode(QStringLiteral("ActionNal"))->Checked = true;
     defineTable();
 }
 

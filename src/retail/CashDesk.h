@@ -12,6 +12,7 @@
 // through ChooseLots, which the window replaces with the real dialog and tests with a function
 // that marks the chosen lots.
 #include "Currency.h"
+#include "DateTime.h"
 #include "MemDataSet.h"
 #include "Rational.h"
 
@@ -36,8 +37,25 @@ public:
 
     // ---- window state
     qint64 CurrStorage = 0;
-    bool ActionNal = true;       // paid in cash
-    bool ActionPreq = false;     // request sale mode
+    // The ten sale-mode actions: checked and enabled, by object name (ActionNal …).
+    struct TSaleMode
+    {
+        const char *Name;
+        const char *Caption;
+        bool Checked = false;
+        bool Enabled = true;
+    };
+    TSaleMode Modes[10] = {{"ActionNal", "Нал"},           {"ActionBeznal", "Бн"}, {"ActionKredit", "Бк"},
+                           {"ActionSert", "Се"},           {"ActionDiskont", "Ди"}, {"ActionDiskont1", "Ди1"},
+                           {"ActionPension", "Пн"},        {"ActionVip", "VIP"},   {"ActionInsurance", "Ст."},
+                           {"ActionPreq", "Зак"}};
+    TSaleMode *Mode(const QString &name);
+    bool Checked(const QString &name) { return Mode(name)->Checked; }
+    bool ActionNal = true;       // paid in cash (kept equal to the "ActionNal" mode)
+    bool ActionPreq = false;     // request sale mode (kept equal to the "ActionPreq" mode)
+    qint64 ClientID = 0;         // the client of the receipt (EditAgent)
+    QString EditAddInfo;
+    qint64 FDSC_CP_ID_USED = 0;  // the discount coupon spent by this receipt
     QString EditInfoPreq;        // the receipt's request label
     // The receipt's percents (negative: a discount), for ordinary goods and vital drugs, and
     // the percent applied to the lot's margin only.
@@ -70,6 +88,18 @@ public:
     // A new receipt: the unsaved one of today is offered back first.
     void OpenNaklad();
     void CloseNaklad();
+
+    // ---- sale modes
+    // The handler of the ten sale-mode actions (by object name).
+    void ActionDiskontExecute(const QString &action);
+    bool CheckModificators(bool ShowWarnings);
+    bool CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 CouponID);
+    qint64 GetOsnov();
+    bool CheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QString &MSGNo);
+    // The base percents of a new receipt: the hourly discount, else the permanent one.
+    void ApplyBaseDiscount();
+    // Every row priced again with the receipt percents (generated rows keep their price).
+    void RepriceRows();
 
     // ---- the cashier's log ("cashuserlog"): edits and deletions of rows, cancelled receipts
     // and receipts left by closing the window; never raises.

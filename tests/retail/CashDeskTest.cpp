@@ -496,3 +496,91 @@ TEST_F(retail, CashierLogOfEditsAndCancellations)
     EXPECT_EQ(counter(), before + 3);
     app->SetCheckRosnUserLog(true);
 }
+
+TEST_F(retail, SaleModesSetTheReceiptPercents)
+{
+    TMyDBIniFile *ini = dm()->Ini();
+    ini->SetCenaDigits(2);
+    ini->SetMinRosnSummaryForDiscount(0);
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+
+    // Nothing configured: every discount mode is off, cash stays on.
+    EXPECT_TRUE(desk->CheckModificators(false));
+    for (const auto &m : desk->Modes) {
+        SCOPED_TRACE(m.Name);
+        EXPECT_EQ(m.Enabled, QLatin1String(m.Name) == QLatin1String("ActionNal") || QLatin1String(m.Name) == QLatin1String("ActionBeznal") ||
+                                 QLatin1String(m.Name) == QLatin1String("ActionKredit") || QLatin1String(m.Name) == QLatin1String("ActionSert"));
+    }
+
+    ini->SetDefaultOsnov(QStringLiteral("Pension"), QString(), 11);
+    ini->SetDefaultOsnov(QStringLiteral("VIP"), QString(), 12);
+    ini->SetProcentByKey(QStringLiteral("Pension"), QString(), 10);
+    ini->SetProcentByKey(QStringLiteral("VIP"), QString(), 10);
+    ini->SetMainDiscountPercent(5);
+    struct Case
+    {
+        const char *What;
+        const char *Action;
+        bool PensionAdd;
+        int Hour, Minute;
+        double Percent;
+        double Price;
+        QString Hint;
+    } cases[] = {
+        {"pensioner: the larger of 10 and the base 5", "ActionPension", false, 12, 0, -10, 90.00, {}},
+        {"pensioner added to the base", "ActionPension", true, 12, 0, -15, 85.00, {}},
+        {"VIP", "ActionVip", false, 12, 0, -10, 90.00, {}},
+        {"pensioner outside the window", "ActionPension", false, 18, 30, 0, 100.00,
+         QStringLiteral("Скидки для пенсионеров отключены в это время")},
+    };
+    ini->SetDiscountTimeMin(QStringLiteral("Pension"), dt::EncodeTime(9, 0, 0, 0));
+    ini->SetDiscountTimeMax(QStringLiteral("Pension"), dt::EncodeTime(18, 0, 0, 0));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        SetTime(c.Hour, c.Minute);
+        ini->SetCheckSkidkiPensionAdd(c.PensionAdd);
+        ui().Clear();
+        desk->ActionDiskontExecute(QString::fromLatin1(c.Action));
+        EXPECT_TRUE(desk->Checked(QString::fromLatin1(c.Action)));
+        EXPECT_EQ(desk->ActiveNakladNacenka, c.Percent);
+        EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency(), Currency::fromDouble(c.Price));
+        EXPECT_EQ(Hints(), c.Hint.isEmpty() ? QStringList() : QStringList{c.Hint});
+        desk->ActionDiskontExecute(QString::fromLatin1(c.Action)); // a second press switches it off
+        EXPECT_FALSE(desk->Checked(QString::fromLatin1(c.Action)));
+    }
+    SetTime(12, 0);
+    EXPECT_EQ(desk->GetOsnov(), 0);
+    desk->ActionDiskontExecute(QStringLiteral("ActionPension"));
+    EXPECT_EQ(desk->GetOsnov(), 11);
+
+    // Pensioner checked with cash whose pensioner reason is gone: the receipt cannot be saved.
+    ini->SetDefaultOsnov(QStringLiteral("Pension"), QString(), 0);
+    ui().Clear();
+    EXPECT_FALSE(desk->CheckModificators(true));
+    EXPECT_EQ(Hints(), QStringList{QStringLiteral("Использование \"Нал\" сейчас невозможно.\nЧек не будет сохранен")});
+    desk->ActionDiskontExecute(QStringLiteral("ActionPension"));
+
+    // Cumulative discount of a client: 7 on the price, 30 on the margin.
+    const qint64 client = s->Org(QStringLiteral("Покупатель"), false);
+    Exec(QStringLiteral("insert into orgs_cash_discounts (id_orgs, discount_percent, mg_discount_percent) values (:o, 7, 30)"),
+         {client});
+    ini->SetDefaultOsnov(QStringLiteral("Diskont1"), QString(), 13);
+    ini->SetMainDiscountPercent(0);
+    desk->ActionDiskontExecute(QStringLiteral("ActionDiskont1"));
+    EXPECT_FALSE(desk->Checked(QStringLiteral("ActionDiskont1"))); // no client chosen
+    desk->ClientID = client;
+    desk->ActionDiskontExecute(QStringLiteral("ActionDiskont1"));
+    EXPECT_TRUE(desk->Checked(QStringLiteral("ActionDiskont1")));
+    EXPECT_EQ(desk->ActiveNakladNacenka, -7);
+    EXPECT_EQ(desk->ActiveNakladNacenkaMG, -30);
+    desk->ActionDiskontExecute(QStringLiteral("ActionDiskont1"));
+
+    // A receipt below the least sum for discounts refuses card payment.
+    ini->SetMinRosnSummaryForDiscount(500);
+    ui().Clear();
+    desk->ActionDiskontExecute(QStringLiteral("ActionBeznal"));
+    EXPECT_FALSE(desk->Checked(QStringLiteral("ActionBeznal")));
+    ASSERT_EQ(Hints().size(), 1);
+    EXPECT_TRUE(Hints()[0].startsWith(QStringLiteral("Текущими настройками запрещена скидка и модификация чека при сумме меньше ")));
+    ini->SetMinRosnSummaryForDiscount(0);
+}

@@ -1,0 +1,314 @@
+// The sale modes of the receipt: payment kinds and discount modes, the chain that turns them
+// into the receipt percents, the check that a discount is allowed and the reason of the modes.
+#include "CashDesk.h"
+
+#include "DM.h"
+#include "Exceptions.h"
+#include "Field.h"
+#include "Formatting.h"
+#include "MyDBIniFile.h"
+#include "zvShowHintUnit.h"
+
+#include <cmath>
+
+namespace {
+
+TMyDBIniFile *Ini() { return DM() ? DM()->Ini() : nullptr; }
+
+const char *const kPayments[] = {"ActionNal", "ActionBeznal", "ActionKredit", "ActionSert"};
+const char *const kDiscounts[] = {"ActionDiskont", "ActionDiskont1", "ActionPension", "ActionVip", "ActionInsurance",
+                                  "ActionPreq"};
+
+// The mode key of a discount action.
+QString ModeKey(const QString &action)
+{
+    static const QHash<QString, QString> keys = {
+        {QStringLiteral("ActionDiskont"), QStringLiteral("Diskont")},
+        {QStringLiteral("ActionDiskont1"), QStringLiteral("Diskont1")},
+        {QStringLiteral("ActionPension"), QStringLiteral("Pension")},
+        {QStringLiteral("ActionVip"), QStringLiteral("VIP")},
+        {QStringLiteral("ActionInsurance"), QStringLiteral("Insurance")},
+        {QStringLiteral("ActionPreq"), QStringLiteral("Preq")},
+    };
+    return keys.value(action);
+}
+
+} // namespace
+
+TCashDesk::TSaleMode *TCashDesk::Mode(const QString &name)
+{
+    for (TSaleMode &m : Modes)
+        if (name == QLatin1String(m.Name))
+            return &m;
+    throw Exception(QStringLiteral("Неизвестный режим продажи ") + name);
+}
+
+bool TCashDesk::CheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QString &MSGNo)
+{
+    const double t = dt::Now() - std::floor(dt::Now());
+    const double s = TimeStart - std::floor(TimeStart);
+    const double e = TimeEnd - std::floor(TimeEnd);
+    const bool outside = t < s || (e > 0 && t > e);
+    if (outside && !MSGNo.isEmpty())
+        CreateHintI(MSGNo, QString(), 5);
+    return !outside;
+}
+
+void TCashDesk::ApplyBaseDiscount()
+{
+    TMyDBIniFile *ini = Ini();
+    ActiveNakladNacenka = ActiveNakladNacenkaIsLiveneed = 0;
+    if (!ini)
+        return;
+    const int k = DM()->IsSkidki();
+    const bool card = Checked(QStringLiteral("ActionBeznal")) || Checked(QStringLiteral("ActionKredit"));
+    if (k == 1 && (!card || !ini->CheckSkidkiNotBNOrBK())) {
+        ActiveNakladNacenka = -std::fabs(ini->SkidkiProcent());
+        ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->SkidkiProcentIsLiveneed());
+    } else if (k != 2 || (card && ini->CheckSkidkiNotBNOrBK())) {
+        if (CheckNowTime(ini->DiscountTimeMin(QStringLiteral("MAIN")), ini->DiscountTimeMax(QStringLiteral("MAIN")),
+                         QString())) {
+            ActiveNakladNacenka = -std::fabs(ini->MainDiscountPercent());
+            ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->MainDiscountPercentIsLiveneed());
+        }
+    } else {
+        ActiveNakladNacenka = -std::fabs(ini->SkidkiProcent1());
+        ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->SkidkiProcent1IsLiveneed());
+    }
+    if (ActiveNakladNacenka == 0)
+        ActiveNakladNacenkaIsLiveneed = 0;
+}
+
+void TCashDesk::ActionDiskontExecute(const QString &action)
+{
+    TMyDBIniFile *ini = Ini();
+    TSaleMode *sender = Mode(action);
+    auto uncheckOthers = [this, sender](const char *const *list, int n) {
+        for (int i = 0; i < n; ++i)
+            if (Mode(QString::fromLatin1(list[i])) != sender)
+                Mode(QString::fromLatin1(list[i]))->Checked = false;
+    };
+    const bool isPayment = std::any_of(std::begin(kPayments), std::end(kPayments),
+                                       [&](const char *p) { return action == QLatin1String(p); });
+    if (isPayment) {
+        if (action != QLatin1String("ActionNal") && !sender->Checked && !CheckDiscountAllowed(true, true, 0))
+            return;
+        sender->Checked = true;
+        uncheckOthers(kPayments, 4);
+    } else if (action == QLatin1String("ActionDiskont1")) {
+        if (!sender->Checked && !CheckDiscountAllowed(true, true, 0))
+            return;
+        if (sender->Checked) {
+            sender->Checked = false;
+        } else {
+            uncheckOthers(kDiscounts, 6);
+            // The client choice of the cumulative programme comes later; without a client the
+            // mode stays off.
+            if (ClientID != 0)
+                sender->Checked = true;
+        }
+    } else {
+        if (!sender->Checked) {
+            if (!CheckDiscountAllowed(true, true, 0))
+                return;
+            if (action == QLatin1String("ActionPreq") && FDSC_CP_ID_USED != 0) {
+                CreateHintW(QStringLiteral("Нельзя использовать купон на скидку для заявок"));
+                return;
+            }
+        }
+        sender->Checked = !sender->Checked;
+        if (sender->Checked)
+            uncheckOthers(kDiscounts, 6);
+    }
+    ActionNal = Checked(QStringLiteral("ActionNal"));
+    ActionPreq = Checked(QStringLiteral("ActionPreq"));
+    ActionDiskont = Checked(QStringLiteral("ActionDiskont"));
+    ActionDiskont1 = Checked(QStringLiteral("ActionDiskont1"));
+    CheckModificators(true);
+    const bool anyDiscount = std::any_of(std::begin(kDiscounts), std::end(kDiscounts),
+                                         [this](const char *d) { return Checked(QString::fromLatin1(d)); });
+    if (!anyDiscount && ActionNal) {
+        ClientID = 0;
+        EditAddInfo.clear();
+    }
+    ApplyBaseDiscount();
+    // The mode chain: the first checked mode sets the receipt percents.
+    const QString pay = Checked(QStringLiteral("ActionKredit")) ? QStringLiteral("BN1")
+                        : Checked(QStringLiteral("ActionBeznal")) ? QStringLiteral("BN")
+                        : Checked(QStringLiteral("ActionSert"))   ? QStringLiteral("Sert")
+                                                                  : QString();
+    const double base = std::fabs(ActiveNakladNacenka), baseL = std::fabs(ActiveNakladNacenkaIsLiveneed);
+    auto pct = [&](const QString &m, const QString &p) { return std::fabs(ini->ProcentByKey(m, p)); };
+    auto pctL = [&](const QString &m, const QString &p) { return std::fabs(ini->ProcentByKeyIsLiveneed(m, p)); };
+    auto inWindow = [&](const QString &m, const QString &msg) {
+        return CheckNowTime(ini->DiscountTimeMin(m), ini->DiscountTimeMax(m), msg);
+    };
+    auto larger = [&](const QString &m, const QString &p, const QString &msg, bool add) {
+        if (!inWindow(m, msg)) {
+            ActiveNakladNacenka = ActiveNakladNacenkaIsLiveneed = 0;
+            return;
+        }
+        ActiveNakladNacenka = add ? -(pct(m, p) + base) : -std::max(pct(m, p), base);
+        ActiveNakladNacenkaIsLiveneed = add ? -(pctL(m, p) + baseL) : -std::max(pctL(m, p), baseL);
+    };
+    if (ini) {
+        const VarArr client = ClientID != 0
+                                  ? DM()->QueryValues(QStringLiteral("select discount_percent, mg_discount_percent from "
+                                                                     "orgs_cash_discounts where id_orgs = :id"),
+                                                      {Variant(ClientID)})
+                                  : VarArr();
+        const double d = client.size() > 0 && !client[0].isNull() ? std::trunc(client[0].toDouble()) : 0;
+        const double g = client.size() > 1 && !client[1].isNull() ? std::trunc(client[1].toDouble()) : 0;
+        if (Checked(QStringLiteral("ActionPension")))
+            larger(QStringLiteral("Pension"), pay, QStringLiteral("Скидки для пенсионеров отключены в это время"),
+                   ini->CheckSkidkiPensionAdd());
+        else if (Checked(QStringLiteral("ActionVip")))
+            larger(QStringLiteral("VIP"), pay, QStringLiteral("Скидки для VIP отключены в это время"), false);
+        else if (Checked(QStringLiteral("ActionInsurance")))
+            larger(QStringLiteral("Insurance"), pay, QStringLiteral("Скидки для страховых полюсов отключены в это время"),
+                   false);
+        else if (Checked(QStringLiteral("ActionPreq")))
+            ActiveNakladNacenka = ActiveNakladNacenkaIsLiveneed = 0;
+        else if (Checked(QStringLiteral("ActionDiskont")))
+            larger(QStringLiteral("Diskont"), pay, QStringLiteral("Скидки для дисконтников отключены в это время"),
+                   ini->CheckSkidkiDiskontAdd());
+        else if (Checked(QStringLiteral("ActionDiskont1")) && ClientID != 0 && (d != 0 || g != 0)) {
+            if (!inWindow(QStringLiteral("Diskont1"), QStringLiteral("Скидки для накопительных дисконтников отключены в это время"))) {
+                ActiveNakladNacenka = ActiveNakladNacenkaIsLiveneed = 0;
+                ActiveNakladNacenkaMG = ActiveNakladNacenkaMGIsLiveneed = 0;
+            } else {
+                ActiveNakladNacenka = ActiveNakladNacenkaIsLiveneed = -std::max(std::fabs(d), base);
+                ActiveNakladNacenkaMG = -std::fabs(g);
+                if (ActiveNakladNacenkaMG != 0)
+                    ActiveNakladNacenkaMGIsLiveneed = ActiveNakladNacenkaMG;
+            }
+        } else if (Checked(QStringLiteral("ActionBeznal")))
+            larger(QStringLiteral("BN"), QString(), QStringLiteral("Скидки по безналу отключены в это время"), false);
+        else if (Checked(QStringLiteral("ActionKredit")))
+            larger(QStringLiteral("BN1"), QString(), QStringLiteral("Скидки для кредитных карт отключены в это время"), false);
+        else if (Checked(QStringLiteral("ActionSert")))
+            larger(QStringLiteral("Sert"), QString(), QStringLiteral("Скидки по сертификатам отключены в это время"), false);
+    }
+    if (ActiveNakladNacenka == 0)
+        ActiveNakladNacenkaIsLiveneed = 0;
+    RepriceRows();
+    ShowSumma();
+}
+
+void TCashDesk::RepriceRows()
+{
+    if (!TaThis.Active() || TaThis.IsEmpty())
+        return;
+    const Bookmark here = TaThis.GetBookmark();
+    for (TaThis.First(); !TaThis.Eof(); TaThis.Next()) {
+        if (TaThis.FieldByName(QStringLiteral("IDPRIMARY_PARENT"))->AsInteger() != 0)
+            continue;
+        TaThis.Edit();
+        SetRecordPrice(std::nan(""));
+        TaThis.Post();
+    }
+    TaThis.GotoBookmark(here);
+}
+
+bool TCashDesk::CheckModificators(bool ShowWarnings)
+{
+    TMyDBIniFile *ini = Ini();
+    if (!ini)
+        return true;
+    auto osnov = [ini](const QString &m, const QString &p) { return ini->DefaultOsnov(m, p); };
+    const struct
+    {
+        const char *Action;
+        const char *Suffix;
+    } pays[] = {{"ActionNal", ""}, {"ActionBeznal", "BN"}, {"ActionKredit", "BN1"}, {"ActionSert", "Sert"}};
+    for (const auto &p : pays) {
+        bool enabled = true;
+        for (const char *d : kDiscounts)
+            if (Checked(QString::fromLatin1(d)) && osnov(ModeKey(QString::fromLatin1(d)), QString::fromLatin1(p.Suffix)) == 0)
+                enabled = false;
+        Mode(QString::fromLatin1(p.Action))->Enabled = enabled;
+    }
+    for (const char *d : kDiscounts) {
+        const QString m = ModeKey(QString::fromLatin1(d));
+        Mode(QString::fromLatin1(d))->Enabled =
+            (!Checked(QStringLiteral("ActionNal")) || osnov(m, QString()) != 0) &&
+            !(Checked(QStringLiteral("ActionBeznal")) && osnov(m, QStringLiteral("BN")) == 0) &&
+            !(Checked(QStringLiteral("ActionKredit")) && osnov(m, QStringLiteral("BN1")) == 0) &&
+            !(Checked(QStringLiteral("ActionSert")) && osnov(m, QStringLiteral("Sert")) == 0);
+    }
+    for (const TSaleMode &m : Modes) {
+        if (m.Checked && !m.Enabled) {
+            if (ShowWarnings)
+                CreateHintW(QStringLiteral("Использование \"") + QString::fromUtf8(m.Caption) +
+                                QStringLiteral("\" сейчас невозможно.\nЧек не будет сохранен"),
+                            QString(), 60);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TCashDesk::CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 CouponID)
+{
+    TMyDBIniFile *ini = Ini();
+    Currency discount;
+    const Currency total = ShowSummaWithNalog(true, QString(), discount);
+    const Currency listSum = total - discount;
+    bool result = true;
+    const double least = ini ? ini->MinRosnSummaryForDiscount() : 0;
+    const bool anyDiscount = std::any_of(std::begin(kDiscounts), std::end(kDiscounts),
+                                         [this](const char *d) { return Checked(QString::fromLatin1(d)); });
+    if (least > 0 && listSum.toDouble() < least &&
+        (Force || !Checked(QStringLiteral("ActionNal")) || anyDiscount || ActiveNakladNacenka != 0 ||
+         ActiveNakladNacenkaIsLiveneed != 0)) {
+        result = false;
+        if (ShowWarnings)
+            CreateHintW(QStringLiteral("Текущими настройками запрещена скидка и модификация чека при сумме меньше ") +
+                            FormatFloat(QStringLiteral("### ### ### ###.00"), least),
+                        QString(), 10);
+    }
+    if (result) {
+        const qint64 coupon = CouponID != 0 ? CouponID : FDSC_CP_ID_USED;
+        if (coupon != 0) {
+            const VarArr type = DM()->QueryValues(
+                QStringLiteral("select a.id,a.min_summary_use from discount_coupon_types a join discount_coupons b on "
+                               "a.id=b.id_discount_coupon_types where b.id = :id"),
+                {Variant(coupon)});
+            if (type.empty() || type[0].isNull()) {
+                result = false;
+                if (ShowWarnings)
+                    CreateHintW(QStringLiteral("При проверке возможности скидки на купон не найдены данные для типового "
+                                               "купона (ID купона = ") +
+                                    QString::number(coupon) + QLatin1Char(')'));
+            } else {
+                const Currency minimum = type.size() > 1 && !type[1].isNull() ? type[1].toCurrency() : Currency();
+                result = listSum > minimum;
+                if (!result && ShowWarnings)
+                    CreateHintW(QStringLiteral("Недостаточная сумма чека для применения купона, необходимо: ") +
+                                QString::number(minimum.toDouble(), 'f', 2));
+            }
+        }
+    }
+    return result;
+}
+
+qint64 TCashDesk::GetOsnov()
+{
+    TMyDBIniFile *ini = Ini();
+    if (!ini)
+        return 0;
+    const QString pay = Checked(QStringLiteral("ActionKredit")) ? QStringLiteral("BN1")
+                        : Checked(QStringLiteral("ActionBeznal")) ? QStringLiteral("BN")
+                        : Checked(QStringLiteral("ActionSert"))   ? QStringLiteral("Sert")
+                                                                  : QString();
+    for (const char *d : kDiscounts)
+        if (Checked(QString::fromLatin1(d)))
+            return ini->DefaultOsnov(ModeKey(QString::fromLatin1(d)), pay);
+    if (Checked(QStringLiteral("ActionBeznal")))
+        return ini->DefaultOsnov(QStringLiteral("BN"), QString());
+    if (Checked(QStringLiteral("ActionKredit")))
+        return ini->DefaultOsnov(QStringLiteral("BN1"), QString());
+    if (Checked(QStringLiteral("ActionSert")))
+        return ini->DefaultOsnov(QStringLiteral("Sert"), QString());
+    return ini->DefaultOsnov(QStringLiteral("Default"), QString());
+}
