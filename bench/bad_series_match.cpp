@@ -1,0 +1,98 @@
+// The rejected-series match over a whole stock: a register of 50,000 series under 2,000
+// letters (80 % registered, 10 % with barcodes, 2 % every-series markers, goods in 500 synonym
+// groups) and 100,000 lots with series of 20,000 goods, about 1 % of them rejected. The count
+// of lots FIND_IN_BAD_SERIES flags, joined per lot as the full stock scan does, against the
+// bare join of the same lots to the registrations and series by goods and normalised series,
+// in the same run. Target: within 15 x.
+#include "DM.h"
+#include "FBUserProgram.h"
+#include "FormatSettings.h"
+#include "RecordingUiPort.h"
+#include "Schema.h"
+#include "UibHelpers.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+constexpr int kGoods = 20000, kLetters = 2000, kSeries = 50000, kLots = 100000, kGroups = 500;
+
+void fill(fb::Database *db)
+{
+    uib::UIBExecSQL(QStringLiteral(
+                        "execute block as declare i integer = 0; declare g bigint; declare l bigint; declare s bigint; "
+                        "declare first_goods bigint; declare first_letter bigint; begin "
+                        "while (i < %1) do begin "
+                        "insert into goods (name, id_group_bad_series) values ('Препарат ' || :i, "
+                        "iif(:i < %5 * 2, mod(:i, %5) + 1, null)) returning id into :g; "
+                        "if (first_goods is null) then first_goods = g; i = i + 1; end "
+                        "i = 0; while (i < %2) do begin "
+                        "insert into bad_s_letters (name, date_doc) values ('П-' || :i, dateadd(mod(:i, 700) day to date '2022-01-01')) "
+                        "returning id into :l; if (first_letter is null) then first_letter = l; i = i + 1; end "
+                        "i = 0; while (i < %3) do begin "
+                        "insert into bad_series (id_bad_s_letters, name, seria, barcode) values (:first_letter + mod(:i, %2), "
+                        "'Препарат ' || mod(:i, %1), iif(mod(:i, 50) = 7, 'все серии', 'R' || :i), "
+                        "iif(mod(:i, 10) = 3, '46' || lpad(:i, 11, '0'), null)) returning id into :s; "
+                        "if (mod(:i, 10) < 8) then insert into bad_series_reg (id_bad_series, id_goods) "
+                        "values (:s, :first_goods + mod(:i, %1)); "
+                        "i = i + 1; end "
+                        "i = 0; while (i < %4) do begin "
+                        "insert into cards (id_goods, seria) values (:first_goods + mod(:i, %1), "
+                        "iif(mod(:i, 100) = 0, 'R' || mod(:i, %1), 'L' || :i)); "
+                        "i = i + 1; end end")
+                        .arg(kGoods)
+                        .arg(kLetters)
+                        .arg(kSeries)
+                        .arg(kLots)
+                        .arg(kGroups),
+                    {}, db);
+}
+
+double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    SetProcessFormatSettings(RussianFormatSettings());
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
+    schema::CreateDatabase(path);
+    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
+    UserProgram()->SetDatabaseName(path);
+    TDM dm;
+    dm.Connect(false);
+    fb::Database *db = dm.GetFibDB();
+    QElapsedTimer t;
+    t.start();
+    fill(db);
+    std::printf("%d series under %d letters, %d lots over %d goods filled in %.1f s\n", kSeries, kLetters, kLots, kGoods,
+                seconds(t));
+
+    t.restart();
+    const qint64 flagged = uib::UIBQueryValueDB(
+                               QStringLiteral("select count(*) from cards c left join find_in_bad_series(c.id_goods, "
+                                              "c.id_producers, c.seria, null, c.barcode, c.gtin) f on 1 = 1 "
+                                              "where f.result_isbadseria > 0"),
+                               {}, db)
+                               .toInt64();
+    const double took = seconds(t);
+    t.restart();
+    const qint64 bareCount = uib::UIBQueryValueDB(
+                                 QStringLiteral("select count(*) from cards c where exists (select 1 from bad_series_reg r "
+                                                "join bad_series bs on bs.id = r.id_bad_series where r.id_goods = c.id_goods "
+                                                "and bs.serianorm = upper(c.seria))"),
+                                 {}, db)
+                                 .toInt64();
+    const double bare = seconds(t);
+    std::printf("FIND_IN_BAD_SERIES per lot %8.3f s  flagged %lld\nbare join               %8.3f s  flagged %lld\n"
+                "ratio %.2f x%s\n",
+                took, static_cast<long long>(flagged), bare, static_cast<long long>(bareCount), took / bare,
+                took / bare <= 15 ? "  within target" : "  ABOVE TARGET");
+    return 0;
+}
