@@ -3,6 +3,7 @@
 #include "GoodsReportBlock.h"
 
 #include "DBThread.h"
+#include "FbOneCall.h"
 #include "MemDataSet.h"
 #include "ReportsFixture.h"
 
@@ -156,4 +157,38 @@ TEST_F(turnover_storages_GoodsReport, OptionsAndFilters)
         if (QLatin1String(c.name) == QLatin1String("storages"))
             EXPECT_EQ(rows.size(), c.rows.size());
     }
+}
+
+TEST_F(turnover_storages_GoodsReport, VatColumnsOfReceiptsAgainstPlainSql)
+{
+    MemDataSet result;
+    run({}, &result);
+    ASSERT_TRUE(result.Locate(QStringLiteral("NAME"), Variant(QStringLiteral("Приходы"))));
+    // Each row's amount is cast to money before it is summed, as the report does.
+    const QString q = QStringLiteral("cast(r.quantity as double precision)/coalesce(r.quantity_dnmr,1)");
+    auto m = [](const QString &e) { return QStringLiteral("sum(cast(") + e + QStringLiteral(" as numeric(18,4)))"); };
+    const QString vatSup = q + "*c.price*c.nds/(c.nds+100)";
+    const QString vatOut = q + "*r.price_out*r.nds_out/(r.nds_out+100)";
+    const std::pair<const char *, QString> columns[] = {
+        {"SUMMARY_NDS_SUP", m(vatSup)},
+        {"SUMMARY_NDS_OUT", m(vatOut)},
+        {"SUMMARY_NDS10_SUP", m(vatSup + "*iif(r.nds_out in (10),1,0)")},
+        {"SUMMARY_NDS20_OUT", m(vatOut + "*iif(r.nds_out in (20),1,0)")},
+        {"SUMMARY10_WONDS_OUT", m("(" + q + "*r.price_out-coalesce(" + vatOut + ",0))*iif(r.nds_out in (10),1,0)")},
+        {"SUMMARY0_SUP", m(q + "*c.price*iif(r.nds_out in (0),1,0)")},
+        {"SUMMARY20_OUT", m(q + "*r.price_out*iif(r.nds_out in (20),1,0)")},
+    };
+    auto db = testdb::Attach(seededPath());
+    for (const auto &[column, expr] : columns) {
+        SCOPED_TRACE(column);
+        const Variant v = fb::QueryValueDB(
+            db.get(),
+            QStringLiteral("select ") + expr +
+                QStringLiteral(" from in_invoices i join in_invoices_rows r on r.id_in_invoices = i.id "
+                               "left join cards c on c.id = r.id_cards where i.date_doc between '2024-03-01' and '2024-03-31'"),
+            {});
+        const QString expected = v.isNull() ? QString() : Currency::fromDouble(v.toDouble()).toPlainString();
+        EXPECT_EQ(text(result.FieldByName(QLatin1String(column))), expected);
+    }
+    db->Detach();
 }
