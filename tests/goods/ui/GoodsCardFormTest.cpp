@@ -2,7 +2,11 @@
 // helpers, the scanner, and a stored item shown and saved again through the goods element.
 #include "../GoodsFixture.h"
 
+#include "AppIniFile.h"
+#include "PrivateProgramFolder.h"
 #include "ScannerReceiver.h"
+#include "p2RefGoodsGroupsUnit.h"
+#include "p2RefProducersUnit.h"
 #include "p2EditGoodsUnit.h"
 #include "p2RefElementGoodsUnit.h"
 #include "zvComboEdit.h"
@@ -156,4 +160,53 @@ TEST_F(goods_card, StoredItemShownAndSavedAgain)
     form.EditFormPos->setValue(width(QStringLiteral("Аспирин таб. 500мг")) + 50);
     emit form.EditFormPos->sliderReleased();
     EXPECT_EQ(form.FormPos(), 19);
+}
+
+class goods_books : public goods
+{
+protected:
+    void SetUp() override
+    {
+        UsePrivateProgramFolder();
+        goods::SetUp();
+        GetAppIniFile()->EraseSection(QStringLiteral("tP2RefGoodsGroupsForm"));
+    }
+    static QStringList column(Tp2RefForm &f, const char *field, bool display = false)
+    {
+        QStringList out;
+        f.Table->FetchAll();
+        for (f.Table->First(); !f.Table->Eof(); f.Table->Next()) {
+            const Field *x = f.Table->FieldByName(QString::fromLatin1(field));
+            out << (display ? x->DisplayText() : x->AsString()).trimmed();
+        }
+        return out;
+    }
+};
+
+TEST_F(goods_books, GroupsListByCategoryAndProducersList)
+{
+    const qint64 cat = Id(QStringLiteral("insert into goods_groups_cat (name) values ('Формы') returning id"));
+    Exec(QStringLiteral("insert into goods_groups (name, code) values ('Кодовая', '5')"));
+    Exec(QStringLiteral("insert into goods_groups (name, id_goods_groups_cat, isdisabled) values ('Таблетки', :c, 1)"), {cat});
+    {
+        std::unique_ptr<tP2RefGoodsGroupsForm> f(CreateRefForm<tP2RefGoodsGroupsForm>(nullptr));
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Справочник групп товаров"));
+        EXPECT_EQ(f->EditGoodsGroupsCat->itemText(0), QStringLiteral("Кодовые группы"));
+        EXPECT_EQ(column(*f, "NAME"), QStringList{QStringLiteral("Кодовая")});
+        f->EditGoodsGroupsCat->setCurrentIndex(1);
+        EXPECT_EQ(column(*f, "NAME"), QStringList{QStringLiteral("Таблетки")});
+        EXPECT_EQ(column(*f, "ISDISABLED", true), QStringList{QStringLiteral("V")});
+    }
+    // The choice is kept for the next list.
+    std::unique_ptr<tP2RefGoodsGroupsForm> again(CreateRefForm<tP2RefGoodsGroupsForm>(nullptr));
+    EXPECT_EQ(again->EditGoodsGroupsCat->currentIndex(), 1);
+
+    Exec(QStringLiteral("insert into producers (name, isparent) values ('Концерн', 1)"));
+    Exec(QStringLiteral("insert into producers (name) values ('Завод')"));
+    std::unique_ptr<tP2RefProducersForm> p(CreateRefForm<tP2RefProducersForm>(nullptr));
+    EXPECT_EQ(p->windowTitle(), QStringLiteral("Справочник производителей товаров"));
+    QStringList marks = column(*p, "ISPARENT", true), names = column(*p, "NAME");
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(marks[names.indexOf(QStringLiteral("Концерн"))], QStringLiteral("V"));
+    EXPECT_EQ(marks[names.indexOf(QStringLiteral("Завод"))], QString());
 }
