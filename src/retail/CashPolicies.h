@@ -1,0 +1,3 @@
+#pragma once
+// The rights keys of the cash desk, registered with their captions and descriptions at start-up.
+void RegisterCashPolicies();
