@@ -64,7 +64,10 @@ struct VatIn
     Currency div(Currency x) const { return unit(ld(x) / factor); }
 };
 
-LD vatFactor(int rate) { return 1.0L + LD(rate) / 100.0L; }
+// Rate -100 marks goods without VAT: no VAT is added or contained, as in the documents' rows.
+int vatRate(int rate) { return rate == -100 ? 0 : rate; }
+
+LD vatFactor(int rate) { return 1.0L + LD(vatRate(rate)) / 100.0L; }
 
 // Base B and starting price C of the vital-drug formulas (F = pFirstPercentFormulaGNVLS,
 // T = tax handling type). Codes other than 0, 1, 3 and 4 (2, 5 …) take the producer price.
@@ -228,6 +231,7 @@ Currency GetGetSummary(TSummaryType ParType, Currency Summary, int NDSValue, int
     const auto s = taxSettings();
     if (groupRejected(*s, NDSValue, NDSGroup, FilterNDS) || Summary.isZero())
         return {};
+    NDSValue = vatRate(NDSValue);
     switch (ParType) {
     case stSummaryFull: return Summary;
     case stSummaryNoNDS: return unit(ld(Summary) / vatFactor(NDSValue));
@@ -243,7 +247,7 @@ Currency GetSummaryP(TSummaryType ParType, Currency Price, double QuantityDBL, i
     if (groupRejected(*s, NDSValue, NDSGroup, FilterNDS) || Price.isZero() || QuantityDBL == 0)
         return {};
     const LD q = QuantityDBL;
-    const int r = NDSValue;
+    const int r = vatRate(NDSValue);
     switch (ParType) {
     case stSummaryFull: return roundTo(ld(withVat(*s, r, Price)) * q, -4);
     case stSummaryNoNDS: {

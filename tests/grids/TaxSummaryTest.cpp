@@ -93,6 +93,11 @@ TEST_F(grids_TaxRules, VatParts)
     EXPECT_EQ(GetGetSummary(stSummaryNoNDS, C(110), 10), C(100));
     EXPECT_EQ(GetGetSummary(stSummaryFull, C(110), 10), C(110));
     EXPECT_EQ(GetGetSummary(stNDS, C(100), 18), C(15.2542)); // 15.254237… to a unit
+    // -100 marks goods without VAT: none is contained, none is added.
+    EXPECT_EQ(GetGetSummary(stNDS, C(120), -100), C(0));
+    EXPECT_EQ(GetGetSummary(stSummaryNoNDS, C(120), -100), C(120));
+    EXPECT_EQ(GetSummaryP(stNDS, C(12.5), 3, -100), C(0));
+    EXPECT_EQ(GetSummaryP(stSummaryFull, C(12.5), 3, -100), C(37.5));
     // The group filter: NDSGroup counts unless GoodsGroupNDS is 1.
     EXPECT_EQ(GetGetSummary(stNDS, C(120), 20, 10, 10), C(20));
     with([](TaxSettings &s) { s.GoodsGroupNDS = 1; });

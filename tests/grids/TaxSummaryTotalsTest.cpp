@@ -73,6 +73,18 @@ TEST(grids, SummaryBucketsAndRowAmounts)
     EXPECT_EQ(s.GetIndexCount(), 5);
 }
 
+TEST(grids, SummaryOfGoodsWithoutVat)
+{
+    // -100 marks goods without VAT: their rows count in "ДРУГИЕ" with no VAT part.
+    SettingsGuard g;
+    TSummary s(nullptr, QStringLiteral("x"));
+    addRow(s, TRational{2, 1}, 50.00, -100, -100);
+    addRow(s, TRational{1, 1}, 0, -100, -100, 12.50);
+    EXPECT_EQ(s.GetSummaryOut(TSummary::OtherRate, -1), money(62.50));
+    EXPECT_EQ(s.GetSummaryNDSOUT(TSummary::OtherRate, -1), Currency());
+    EXPECT_EQ(s.GetSummaryNDSOUT(-1, -1), Currency());
+}
+
 TEST(grids, SummaryMatrixSumsFollowGoodsGroupNDS)
 {
     for (int groupNDS : {0, 1}) {
