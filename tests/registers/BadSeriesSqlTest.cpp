@@ -154,9 +154,9 @@ TEST_F(registers_BadSeries, MatchingSteps)
     EXPECT_EQ(Rows(QStringLiteral("select * from find_in_bad_series(:g, null, 'Q1')"), {V(gNone)}),
               QStringList{QStringLiteral("0|null|null|null|null|null|null|null|null|null|null|null|null|null|0")});
     EXPECT_EQ(Rows(QStringLiteral("select result_name, result_seria, result_barcode, result_param, result_id_letter, "
-                                  "result_date_doc_letter, result_word_count from find_in_bad_series(:g, :p, 'b1')"),
+                                  "cast(result_date_doc_letter as varchar(10)), result_word_count from find_in_bad_series(:g, :p, 'b1')"),
                    {V(gBar), V(prod)}),
-              QStringList{QStringLiteral("Бармаркин|B-1|4600000000017|Несоответствие|%1|10.01.2024|0").arg(jan)});
+              QStringList{QStringLiteral("Бармаркин|B-1|4600000000017|Несоответствие|%1|2024-01-10|0").arg(jan)});
 }
 
 TEST_F(registers_BadSeries, WordRule)
