@@ -5,6 +5,7 @@
 #include "p2EditGoodsGroupsUnit.h"
 #include "p2EditGoodsUnit.h"
 #include "p2RefGoodsGroupsUnit.h"
+#include "TovarInfoUnit.h"
 #include "p2RefGoodsUnit.h"
 
 void RegisterGoods()
@@ -15,4 +16,5 @@ void RegisterGoods()
     RegisterRefEditForm(QStringLiteral("TEditGoodsGroupsForm"), [](QWidget *parent) -> QWidget * { return new TEditGoodsGroupsForm(parent); });
     RegisterRefListFormClass<tP2RefGoodsGroupsForm>();
     SetRefreshRefGoodsBalancesHook(RefreshAllRefGoodsBalances);
+    SetShowGoodsInfoHook([](qint64 ID) { ShowTovarInfo(ID); });
 }

@@ -20,6 +20,7 @@
 #include "ServiceRegistry.h"
 #include "ValidateEdit.h"
 #include "WorkScope.h"
+#include "TovarInfoUnit.h"
 #include "p2RefElementOrgsUnit.h"
 #include "zvCursorUnit.h"
 #include "zvDB.h"
@@ -521,6 +522,8 @@ void tP2RefGoodsForm::TableAfterScroll()
         return;
     // The rejected-series search window, when there is one, follows the list.
     SearchInBadSeries(false, false, QString(), 0, currentGoodsID());
+    // The annotation window, when there is one, follows the list.
+    FollowTovarInfo(currentGoodsID());
     const Field *info = Table->Active() ? Table->FindField(QStringLiteral("INFO")) : nullptr;
     MemoInfo->setPlainText(info && !Table->IsEmpty() ? info->AsString() : QString());
     if (PanelRight->width() > 0 && SplitterRight->sizes().value(1) > 0)

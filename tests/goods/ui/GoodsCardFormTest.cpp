@@ -5,6 +5,7 @@
 #include "AppIniFile.h"
 #include "PrivateProgramFolder.h"
 #include "ScannerReceiver.h"
+#include "TovarInfoUnit.h"
 #include "p2RefGoodsGroupsUnit.h"
 #include "p2RefProducersUnit.h"
 #include "p2EditGoodsUnit.h"
@@ -12,6 +13,8 @@
 #include "zvComboEdit.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -209,4 +212,53 @@ TEST_F(goods_books, GroupsListByCategoryAndProducersList)
     ASSERT_EQ(names.size(), 2);
     EXPECT_EQ(marks[names.indexOf(QStringLiteral("Концерн"))], QStringLiteral("V"));
     EXPECT_EQ(marks[names.indexOf(QStringLiteral("Завод"))], QString());
+}
+
+TEST_F(goods_books, AnnotationWindow)
+{
+    const qint64 a = Id(QStringLiteral("insert into goods (name, info) values ('A', 'про A') returning id"));
+    const qint64 b = Id(QStringLiteral("insert into goods (name, info) values ('B', 'про B') returning id"));
+    ShowTovarInfo(a);
+    QPointer<TTovarInfoForm> f = TovarInfoForm();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("О товаре.."));
+    EXPECT_TRUE(f->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(f->Memo->toPlainText(), QStringLiteral("про A"));
+    EXPECT_FALSE(f->SpeedButtonSave->isEnabled());
+    f->Memo->setPlainText(QStringLiteral("правка"));
+    EXPECT_TRUE(f->SpeedButtonSave->isEnabled());
+    FollowTovarInfo(a); // the same item keeps the edit
+    EXPECT_EQ(f->Memo->toPlainText(), QStringLiteral("правка"));
+    f->SpeedButtonSave->click();
+    EXPECT_EQ(Value(QStringLiteral("select info from goods where id = :id"), {a}).toString(), QStringLiteral("правка"));
+    EXPECT_FALSE(f->SpeedButtonSave->isEnabled());
+
+    FollowTovarInfo(b); // another item: its text, no save panel
+    EXPECT_EQ(f->Memo->toPlainText(), QStringLiteral("про B"));
+    EXPECT_FALSE(f->Panel->isVisibleTo(f));
+
+    // Deleted meanwhile by another attachment: the alert and no new row.
+    f->Memo->setPlainText(QStringLiteral("потеряно"));
+    Exec(QStringLiteral("delete from goods where id = :id"), {b});
+    const qint64 rows = Value(QStringLiteral("select count(*) from goods")).toInt64();
+    f->SpeedButtonSave->click();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from goods")).toInt64(), rows);
+    bool alerted = false;
+    for (const UiRecord &r : FPort->Records())
+        alerted = alerted || r.Text == QStringLiteral("Указанный ID = ") + QString::number(b) + QStringLiteral(" не существует");
+    EXPECT_TRUE(alerted);
+
+    // Item 0 writes nothing; closing frees the window and the next call makes a new one.
+    FollowTovarInfo(0);
+    f->Memo->setPlainText(QStringLiteral("ничего"));
+    f->SpeedButtonSave->click();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from goods where info = 'ничего'")).toInt(), 0);
+    f->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(f);
+    EXPECT_EQ(TovarInfoForm(), nullptr);
+    ShowTovarInfo(a);
+    ASSERT_NE(TovarInfoForm(), nullptr);
+    EXPECT_EQ(TovarInfoForm()->Memo->toPlainText(), QStringLiteral("правка"));
+    delete TovarInfoForm();
 }
