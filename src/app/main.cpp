@@ -8,6 +8,7 @@
 #include "GlobalExceptUnit.h"
 #include "InInvoiceUnit.h"
 #include "MainVexlagerUnit.h"
+#include "CashPolicies.h"
 #include "RegisterCore.h"
 #include "RegisterData.h"
 #include "RegisterFoundation.h"
@@ -20,6 +21,7 @@
 #include "RegisterOrgsBooks.h"
 #include "RegisterReferences.h"
 #include "RegisterSummariesUnit.h"
+#include "RegisterTurnoverStoragesUnit.h"
 #include "ScriptModules.h"
 #include "Startup.h"
 
@@ -48,9 +50,11 @@ int main(int argc, char **argv)
     RegisterMarkingClient();
     RegisterBadSeriesScriptModule();
     RegisterSummariesUnit();
+    RegisterTurnoverStoragesUnit();
     RegisterPurchasingWindows();
     RegisterLotPicker();
     RegisterSettlements();
+    RegisterCashPolicies();
 
     auto dm = std::make_unique<TDM>();
     StartupServices s = ProgramStartupServices(dm.get(), args);
