@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -261,4 +262,27 @@ TEST_F(goods_books, AnnotationWindow)
     ASSERT_NE(TovarInfoForm(), nullptr);
     EXPECT_EQ(TovarInfoForm()->Memo->toPlainText(), QStringLiteral("правка"));
     delete TovarInfoForm();
+}
+
+TEST_F(goods_card, ScreenshotOfARealisticCard)
+{
+    const qint64 country = Id(QStringLiteral("insert into countries (name) values ('Россия') returning id"));
+    const qint64 producer = Id(QStringLiteral("insert into producers (name, id_countries) values ('Фармстандарт', :c) returning id"), {country});
+    Exec(QStringLiteral("insert into goods_groups (id, code, name) values (101, '101', 'Анальгетики')"));
+    Exec(QStringLiteral("insert into units (smallname_ru) values ('УП')"));
+    const QString name = QStringLiteral("Парацетамол таб. 500мг №20");
+    const qint64 item = Id(QStringLiteral("insert into goods (name, code, formpos, nds, id_producers, units, dnmr, barcode, mnn) "
+                                          "values (:n, '1010001', 13, 10, :p, 'УП', 2, '4601234567890', 'Парацетамол') returning id"),
+                           {name, producer});
+    TEditGoodsForm form;
+    Tp2RefElementGoods e;
+    e.SetIDInt(item);
+    e.OnGetValues(&form);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.FormPos(), 13);
+    EXPECT_EQ(form.EditCountry->text(), QStringLiteral("Россия"));
+    const QString dir = QString::fromUtf8(VEX_BINARY_DIR) + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(form.grab().save(dir + QStringLiteral("/goods_card.png")));
 }
