@@ -141,3 +141,27 @@ TEST_F(settlements_PaymentEditor, NumbersFollowEachOther)
         EXPECT_EQ(e.NumberDoc.toLongLong(), first.toLongLong() + 1);
     }
 }
+
+TEST_F(settlements_PaymentEditor, DateLimitOfEditing)
+{
+    const qint64 p = Payment(true, A, Money(100), 2024, 3, 1);
+    dm()->Ini()->SetMinDateDocsEdit(dt::EncodeDate(2024, 3, 5));
+    UserProgram()->SetUserLevel(5);
+    TPaymentEditor e(true);
+    e.Load(0, 0, p, 0, Currency());
+    EXPECT_FALSE(e.OkEnabled);
+    EXPECT_FALSE(e.CheckOk());
+    EXPECT_EQ(Alerts(mtWarning).value(0),
+              QStringLiteral("Действует ограничение на редактирование документов с указанными датами: 01.03.2024"));
+
+    UserProgram()->SetUserLevel(0); // an administrator
+    TPaymentEditor admin(true);
+    admin.Load(0, 0, p, 0, Currency());
+    EXPECT_TRUE(admin.OkEnabled);
+    EXPECT_TRUE(admin.CheckOk());
+    admin.Summa = Money(90);
+    admin.NotAuto = true;
+    QString err;
+    EXPECT_EQ(admin.Save(err), p);
+    EXPECT_EQ(Value(QStringLiteral("select summary from in_payments where id = :p"), {p}).toCurrency(), Money(90));
+}

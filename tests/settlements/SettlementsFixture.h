@@ -6,6 +6,7 @@
 
 #include "DateTime.h"
 #include "FBUserProgram.h"
+#include "FormatSettings.h"
 #include "RecordingUiPort.h"
 #include "Rounding.h"
 #include "TestDatabase.h"
@@ -19,6 +20,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        SetProcessFormatSettings(RussianFormatSettings());
         FPort = std::make_shared<TRecordingUiPort>();
         FPrev = SetUiPort(FPort);
         UserProgram()->Clear();
@@ -109,6 +111,16 @@ protected:
     QString J(const char *kind, qint64 doc, Currency sum) const
     {
         return QStringLiteral("%1:%2=%3").arg(QLatin1String(kind)).arg(doc).arg(sum.raw());
+    }
+
+    // The texts of the alerts of one type shown so far.
+    QStringList Alerts(TMsgDlgType type) const
+    {
+        QStringList r;
+        for (const UiRecord &u : FPort->Records(UiRecord::PrepareHint))
+            if (u.HintType == type)
+                r << u.Text;
+        return r;
     }
 
     qint64 A = 0, B = 0, C1 = 0, C2 = 0, S = 0;
