@@ -466,7 +466,10 @@ void TCashDesk::SetRecord()
     const qint64 goods = f("ID_GOODS")->AsLargeInt();
     if (goods != 0) {
         MemDataSet g;
-        DM()->ReadQuery(&g, QStringLiteral("select * from goods where id = :id"), {Variant(goods)});
+        DM()->ReadQuery(&g,
+                        QStringLiteral("select name, mnn, code, units, isrecepted, isneedrecept, isliveneed, isnarcotic, "
+                                       "barcode, litres, isfloatbarcode, info from goods where id = :id"),
+                        {Variant(goods)});
         if (!g.IsEmpty()) {
             auto v = [&g](const char *n) {
                 Field *fl = g.FindField(QString::fromLatin1(n));
@@ -869,13 +872,13 @@ bool TCashDesk::sellWithoutLot(const QString &barcode)
 {
     MemDataSet g;
     DM()->ReadQuery(&g,
-                    QStringLiteral("select a.id, a.code, a.name, a.price_current from goods a left join goods_registries b "
+                    QStringLiteral("select a.id, a.code, a.name, b.price_current from goods a left join goods_registries b "
                                    "on a.id = b.id_goods and b.id_storage is null where a.barcode = :barcode"),
                     {Variant(barcode)});
     if (g.IsEmpty())
         // A producer's barcode: its row names the goods.
         DM()->ReadQuery(&g,
-                        QStringLiteral("select a.id, a.code, a.name, a.price_current from goods a join producers_barcodes c "
+                        QStringLiteral("select a.id, a.code, a.name, b.price_current from goods a join producers_barcodes c "
                                        "on c.id_goods = a.id left join goods_registries b on a.id = b.id_goods and "
                                        "b.id_storage is null where c.barcode = :barcode"),
                         {Variant(barcode)});

@@ -584,3 +584,50 @@ TEST_F(retail, SaleModesSetTheReceiptPercents)
     EXPECT_TRUE(Hints()[0].startsWith(QStringLiteral("Текущими настройками запрещена скидка и модификация чека при сумме меньше ")));
     ini->SetMinRosnSummaryForDiscount(0);
 }
+
+TEST_F(retail, SaleWithoutALotByAProducersBarcode)
+{
+    TMyDBIniFile *ini = dm()->Ini();
+    TAppIniFile *app = GetAppIniFile();
+    ini->SetCanChooseWithoutKart(true);
+    app->SetCanChooseWithoutKartCurrent(true);
+    const qint64 bare = s->Goods(QStringLiteral("Без партий"), QString(), 0, QStringLiteral("5501"));
+    Exec(QStringLiteral("insert into producers_barcodes (barcode, id_goods) values ('4600000000093', :g)"), {bare});
+    Exec(QStringLiteral("update or insert into goods_registries (id_goods, id_storage, price_current) values (:g, null, 42.5) "
+                        "matching (id_goods, id_storage)"),
+         {bare});
+    struct Case
+    {
+        const char *What;
+        const char *MinusGroup; // empty: none listed
+        int Rows;
+        QStringList Hints;
+    } cases[] = {
+        {"allowed", "", 1, {}},
+        {"not among the allowed groups", "99", 0,
+         {QStringLiteral("Товар \"Без партий\" не входит в список разрешенных к выбору без карточки.")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        ini->MinusGroups()->Clear();
+        if (*c.MinusGroup)
+            ini->MinusGroups()->Add(QString::fromLatin1(c.MinusGroup));
+        ini->SaveMinusGroups();
+        desk = std::make_unique<TCashDesk>();
+        desk->CurrStorage = St;
+        ui().Clear();
+        desk->SetBarCode(QStringLiteral("4600000000093"));
+        EXPECT_EQ(desk->TaThis.RecordCount(), c.Rows);
+        EXPECT_EQ(Hints(), c.Hints);
+        if (c.Rows) {
+            EXPECT_EQ(F("ID_GOODS"), bare);
+            EXPECT_EQ(F("ID"), 0);
+            EXPECT_EQ(F("QUANTITY"), 1);
+            EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency(), Currency::fromDouble(42.5));
+        }
+    }
+    ini->MinusGroups()->Clear();
+    ini->SaveMinusGroups();
+    ini->SetCanChooseWithoutKart(false);
+    app->SetCanChooseWithoutKartCurrent(false);
+}
