@@ -45,6 +45,7 @@ TEST_F(goods_card, CreationFillsTheListsAndShowsTheItemsGroups)
     for (const char *u : {"УП", "ШТ", "УП"})
         Exec(QStringLiteral("insert into units (smallname_ru) values (:n)"), {QString::fromUtf8(u)});
     Exec(QStringLiteral("insert into units (name) values ('флакон')"));
+    Exec(QStringLiteral("insert into enums (name, fvalues) values ('NDS', '10;20')"));
     const qint64 cat = Category();
     const qint64 g1 = Group(QString(), cat), g2 = Group(QString(), cat);
     Group(QStringLiteral("12"));
@@ -55,7 +56,7 @@ TEST_F(goods_card, CreationFillsTheListsAndShowsTheItemsGroups)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Товар"));
     EXPECT_EQ(items(form.EditED), (QStringList{QString(), QStringLiteral("УП"), QStringLiteral("ШТ"), QStringLiteral("флакон")}));
     EXPECT_EQ(items(form.EditNNBox_Type), (QStringList{QString(), QStringLiteral("Открытая"), QStringLiteral("Закрытая")}));
-    EXPECT_EQ(form.EditNDS->itemText(0), QStringLiteral("0"));
+    EXPECT_EQ(items(form.EditNDS), (QStringList{QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("20")}));
     EXPECT_EQ(form.findChild<QLineEdit *>(QStringLiteral("EditBox"))->maxLength(), 50);
     EXPECT_EQ(form.PageControl->count(), 9);
     EXPECT_EQ(form.PageControl->tabText(0), QStringLiteral("Основные"));
