@@ -1,0 +1,171 @@
+// Writing an incoming invoice through its saver on the test database: a new invoice stores its
+// header, rows, lots, lot prices, marks and block and reopens with the same values; a re-save
+// updates what changed; a save that fails half-way stores nothing at all.
+#include "InInvoiceFixture.h"
+#include "InInvoiceSaver.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class InInvoiceSaveTest : public InInvoiceTest
+{
+protected:
+    void AddRow(qint64 goods, const char *qty, const char *price, const char *advPrices = "", bool block = false)
+    {
+        Doc().TaThis.Append();
+        F("ID_GOODS")->SetAsLargeInt(goods);
+        F("QUANTITY_STRING")->SetAsString(QString::fromLatin1(qty));
+        F("PRICE")->SetAsString(QString::fromLatin1(price));
+        F("PRICE_OUT")->SetAsString(QString::fromLatin1(price));
+        if (*advPrices)
+            F("AdvPricesIn")->SetAsString(QString::fromLatin1(advPrices));
+        F("BlockIsEnabled")->SetAsInteger(block ? 1 : 0);
+        Doc().TaThis.Post();
+    }
+    void AddMark(const char *barcode)
+    {
+        const qint64 key = F("IDPRIMARY")->AsLargeInt();
+        MemDataSet &m = Doc().CDSMarks;
+        m.Append();
+        m.FieldByName(QStringLiteral("IDPRIMARY"))->SetAsLargeInt(key);
+        m.FieldByName(QStringLiteral("BARCODE"))->SetAsString(QString::fromLatin1(barcode));
+        m.Post();
+    }
+    void NewDocument()
+    {
+        Doc().IDStorage = S1;
+        ASSERT_TRUE(Doc().NewInvoice());
+        Doc().IDOrg = P1;
+        Doc().SetIDDocReason(R01);
+    }
+    // Row count and a checksum of every table a save writes.
+    QString Snapshot()
+    {
+        QString r;
+        for (const char *t : {"in_invoices", "in_invoices_rows", "cards", "cards_prices_in", "in_invoices_marks",
+                              "in_invoices_rows_block", "in_invoices_rows_join"}) {
+            const QString sql = QStringLiteral("select count(*) || ':' || coalesce(sum(id), 0) from ") + QLatin1String(t);
+            r += QLatin1String(t) + QLatin1Char('=') + uib::UIBQueryValueDB(sql, {}, db()).toString() + QLatin1Char(' ');
+        }
+        return r;
+    }
+    qint64 Count(const char *sql, qint64 id) { return Value(sql, {id}).toInt64(); }
+};
+
+TEST_F(InInvoiceSaveTest, NewInvoiceStoresEverythingAndReopensTheSame)
+{
+    NewDocument();
+    Doc().NumberDoc = QStringLiteral("15");
+    AddRow(G1, "3", "10");
+    AddMark("0104601234567890211111111111111");
+    AddMark("0104601234567890212222222222222");
+    AddRow(G2, "2", "7,5", "12.5;13", true);
+
+    ASSERT_TRUE(InInvoiceSaver(Doc()).Write()) << Doc().MSGResult.toStdString();
+    const qint64 id = Doc().ActiveID();
+    ASSERT_NE(id, 0);
+
+    EXPECT_EQ(Value("select doc_status from in_invoices where id = :id", {id}).toInt64(), 1);
+    EXPECT_EQ(Value("select number_doc from in_invoices where id = :id", {id}).toInt64(), 15);
+    EXPECT_EQ(Value("select id_storage from in_invoices where id = :id", {id}).toInt64(), S1);
+    EXPECT_EQ(Value("select id_orgs from in_invoices where id = :id", {id}).toInt64(), P1);
+    EXPECT_DOUBLE_EQ(Value("select summary_price from in_invoices where id = :id", {id}).toDouble(), 45.0);
+    EXPECT_EQ(Count("select count(*) from in_invoices_rows where id_in_invoices = :id "
+                    "and summary_price_manual = 1 and summary_nds_manual = 1", id), 2);
+    // Every row owns its lot, and the lot names its row and goods.
+    EXPECT_EQ(Count("select count(*) from in_invoices_rows r join cards c on c.id = r.id_cards "
+                    "where r.id_in_invoices = :id and c.id_in_invoices_rows = r.id and c.id_goods = r.id_goods", id), 2);
+    EXPECT_EQ(Count("select count(*) from cards_prices_in p join in_invoices_rows r on r.id_cards = p.id_cards "
+                    "where r.id_in_invoices = :id", id), 2);
+    EXPECT_EQ(Count("select count(*) from in_invoices_marks m join in_invoices_rows r on r.id = m.id_in_invoices_rows "
+                    "where r.id_in_invoices = :id and r.id_goods = " + QByteArray::number(G1), id), 2);
+    EXPECT_EQ(Count("select count(*) from in_invoices_rows_block b join in_invoices_rows r on r.id = b.id "
+                    "where r.id_in_invoices = :id and r.id_goods = " + QByteArray::number(G2) + " and b.isenabled = 1", id), 1);
+
+    // The document now holds the stored IDs: the rows and marks of a reopened copy match.
+    struct RowState { qint64 id, lot, goods, qty; double price; QString adv; };
+    auto rows = [](InInvoiceDocument &d) {
+        std::map<qint64, RowState> r;
+        for (d.TaThis.First(); !d.TaThis.Eof(); d.TaThis.Next()) {
+            auto g = [&d](const char *n) { return d.TaThis.FieldByName(QString::fromLatin1(n)); };
+            r[g("ID")->AsLargeInt()] = {g("ID")->AsLargeInt(), g("ID_CARDS")->AsLargeInt(), g("ID_GOODS")->AsLargeInt(),
+                                        g("QUANTITY")->AsLargeInt(), g("PRICE")->AsFloat(), g("AdvPricesIn")->AsString()};
+        }
+        return r;
+    };
+    auto marks = [](InInvoiceDocument &d) {
+        std::map<qint64, QString> r;
+        for (d.CDSMarks.First(); !d.CDSMarks.Eof(); d.CDSMarks.Next())
+            r[d.CDSMarks.FieldByName(QStringLiteral("ID"))->AsLargeInt()] =
+                d.CDSMarks.FieldByName(QStringLiteral("BARCODE"))->AsString();
+        return r;
+    };
+    const auto saved = rows(Doc());
+    const auto savedMarks = marks(Doc());
+    InInvoiceDocument reopened(FDM.get());
+    reopened.OpenInvoice(id, 0);
+    ASSERT_TRUE(reopened.IsOpened());
+    const auto read = rows(reopened);
+    ASSERT_EQ(read.size(), saved.size());
+    for (const auto &[rowId, s] : saved) {
+        SCOPED_TRACE(rowId);
+        ASSERT_TRUE(read.count(rowId));
+        const RowState &r = read.at(rowId);
+        EXPECT_NE(s.lot, 0);
+        EXPECT_EQ(r.lot, s.lot);
+        EXPECT_EQ(r.goods, s.goods);
+        EXPECT_EQ(r.qty, s.qty);
+        EXPECT_DOUBLE_EQ(r.price, s.price);
+        EXPECT_EQ(TDM::CheckCurrencyList(r.adv), TDM::CheckCurrencyList(s.adv));
+    }
+    EXPECT_EQ(marks(reopened), savedMarks);
+}
+
+TEST_F(InInvoiceSaveTest, ResaveUpdatesRowsPricesAndDeletesARemovedRowWithItsLot)
+{
+    NewDocument();
+    AddRow(G1, "3", "10", "12.5;13");
+    AddRow(G2, "2", "7,5");
+    ASSERT_TRUE(InInvoiceSaver(Doc()).Write()) << Doc().MSGResult.toStdString();
+    const qint64 id = Doc().ActiveID();
+    ASSERT_TRUE(Doc().FindRecord(QStringLiteral("ID_GOODS"), QString::number(G2)));
+    const qint64 removedLot = F("ID_CARDS")->AsLargeInt();
+    ASSERT_TRUE(Doc().DeleteRecord(QStringLiteral("ID_GOODS"), QString::number(G2)));
+    ASSERT_TRUE(Doc().FindRecord(QStringLiteral("ID_GOODS"), QString::number(G1)));
+    const qint64 keptLot = F("ID_CARDS")->AsLargeInt();
+    const qint64 firstPrice = Value("select min(id) from cards_prices_in where id_cards = :c", {keptLot}).toInt64();
+    Doc().TaThis.Edit();
+    F("AdvPricesIn")->SetAsString(QStringLiteral("14"));
+    Doc().TaThis.Post();
+
+    ASSERT_TRUE(InInvoiceSaver(Doc()).Write()) << Doc().MSGResult.toStdString();
+    EXPECT_EQ(Doc().ActiveID(), id);
+    EXPECT_EQ(Count("select count(*) from in_invoices_rows where id_in_invoices = :id", id), 1);
+    EXPECT_EQ(Count("select count(*) from cards where id = :id", removedLot), 0);
+    // One price left, the first one kept under its ID with the new value.
+    EXPECT_EQ(Count("select count(*) from cards_prices_in where id_cards = :c", keptLot), 1);
+    EXPECT_DOUBLE_EQ(Value("select price from cards_prices_in where id = :id", {firstPrice}).toDouble(), 14.0);
+    EXPECT_EQ(Value("select doc_status from in_invoices where id = :id", {id}).toInt64(), 1);
+}
+
+TEST_F(InInvoiceSaveTest, FailedSaveStoresNothing)
+{
+    const QString before = Snapshot();
+    NewDocument();
+    AddRow(G1, "3", "10", "12.5");
+    AddMark("0104601234567890213333333333333");
+    // The second row names goods that are gone: its insert fails after the header, the first
+    // row, its lot, price and mark were written.
+    AddRow(G2, "1", "5");
+    Doc().TaThis.Edit();
+    F("ID_GOODS")->SetAsLargeInt(G2 + 100000);
+    Doc().TaThis.Post();
+
+    EXPECT_FALSE(InInvoiceSaver(Doc()).Write());
+    EXPECT_FALSE(Doc().MSGResult.isEmpty());
+    EXPECT_EQ(Doc().ActiveID(), 0);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+} // namespace
