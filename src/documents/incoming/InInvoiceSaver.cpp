@@ -84,6 +84,85 @@ void setQuietly(Field *f, qint64 value)
 
 InInvoiceSaver::InInvoiceSaver(InInvoiceDocument &doc) : FDoc(doc) {}
 
+QString InInvoiceSaver::Check(fb::Database *db)
+{
+    InInvoiceDocument &d = FDoc;
+    if (!d.TaThis.Active())
+        return QStringLiteral("Таблица в накладной не открыта");
+    if (d.CheckMode)
+        return QStringLiteral("Вы находитесь в режиме сверки количества и штрихкодов, сохранение невозможно.");
+    // A reference is wrong when its ID names no row.
+    auto missing = [db](const char *table, qint64 id) {
+        return uib::UIBQueryValueDB(QStringLiteral("select id from ") + QLatin1String(table)
+                                        + QStringLiteral(" where id = :id"),
+                                    {id}, db)
+            .isNullOrEmpty();
+    };
+    if (!d.IDStorage)
+        return QStringLiteral("Необходимо указать склад");
+    if (missing("orgs", d.IDStorage))
+        return QStringLiteral("Неверно выбран склад!");
+    if (!d.IDOrg)
+        return QStringLiteral("Необходимо указать поставщика!");
+    if (missing("orgs", d.IDOrg))
+        return QStringLiteral("Неверно выбран поставщик!");
+    if (!d.IDDocReason)
+        return QStringLiteral("Необходимо указать основание в накладной!");
+    if (missing("doc_reasons", d.IDDocReason))
+        return QStringLiteral("Неверно выбрано основание в накладной!");
+    if (d.CheckPolicy && !d.CheckPolicy(QStringLiteral("OPER:IN_INVOICES:EDIT")))
+        return QStringLiteral("У данного пользователя нет доступа к данной операции");
+    if (d.DateDoc == 0)
+        return QStringLiteral("Пустая дата накладной");
+    if (!d.ActiveID() && d.TaThis.RecordCount() == 0)
+        return QStringLiteral("Новая накладная пуста, сохранение невозможно!");
+    return QString();
+}
+
+bool InInvoiceSaver::Save(fb::Database *db)
+{
+    if (!db)
+        db = FDoc.DB();
+    FDoc.MSGResult.clear();
+    const QString refusal = Check(db);
+    if (!refusal.isEmpty()) {
+        FDoc.MSGResult = refusal;
+        return false;
+    }
+    if (FDoc.ActiveID() && FDoc.TaThis.RecordCount() == 0)
+        return Delete(db);
+    return Write(db);
+}
+
+bool InInvoiceSaver::Delete(fb::Database *db)
+{
+    InInvoiceDocument &d = FDoc;
+    const qint64 id = d.ActiveID();
+    try {
+        fb::WorkScope scope(db ? db : d.DB(), true);
+        fb::Transaction *tr = scope.transaction();
+        // The lots the document's rows own, kept past the rows' deletion.
+        const VarArr owned = uib::UIBQueryValuesRows(
+            QStringLiteral("select c.id from in_invoices_rows r join cards c on c.id = r.id_cards "
+                           "and c.id_in_invoices_rows = r.id where r.id_in_invoices = :id"),
+            {id}, tr);
+        exec(tr, "delete from in_invoices_rows where id_in_invoices = :id", {id});
+        for (const Variant &lot : owned)
+            exec(tr, "delete from cards c where c.id = :id and not exists (select 1 from in_invoices_rows r "
+                     "where r.id_cards = c.id)",
+                 {lot});
+        exec(tr, "delete from in_invoices where id = :id", {id});
+        scope.Commit();
+        d.FActiveID = 0;
+        d.TaThisDEL.EmptyDataSet();
+        d.CDSMarksDel.EmptyDataSet();
+        return true;
+    } catch (const Exception &e) {
+        d.MSGResult = QStringLiteral("Ошибка при удалении накладной: ") + e.message();
+        return false;
+    }
+}
+
 bool InInvoiceSaver::Write(fb::Database *db)
 {
     InInvoiceDocument &d = FDoc;

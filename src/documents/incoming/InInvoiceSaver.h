@@ -5,6 +5,11 @@
 // the deleted marks, the stored totals, and doc_status 1 as the last write. Any failure rolls
 // the whole transaction back, so a failed save leaves the database as it was; the message is
 // left in the document's MSGResult and Write returns false.
+//
+// Save runs the checks before the write (table open, not in check mode, storage, supplier and
+// reason given and existing, the edit right, a date, a new document not empty), refusing with
+// the first failing check's text in MSGResult; an existing document whose rows were all removed
+// is deleted instead: its rows, then the lots no other row uses, then the header.
 #include <QString>
 
 class InInvoiceDocument;
@@ -18,6 +23,12 @@ public:
     // Writes the document on db (the document's attachment when null). On success the
     // document's ActiveID, row IDs, lot IDs and mark IDs are the stored ones.
     bool Write(fb::Database *db = nullptr);
+    // The checks, then Write or the deletion.
+    bool Save(fb::Database *db = nullptr);
+
+    // The refusal of the first failing check, empty when the document may be written.
+    QString Check(fb::Database *db);
+    bool Delete(fb::Database *db);
 
 private:
     InInvoiceDocument &FDoc;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class InInvoiceSaveTest : public InInvoiceTest
@@ -166,6 +168,87 @@ TEST_F(InInvoiceSaveTest, FailedSaveStoresNothing)
     EXPECT_FALSE(Doc().MSGResult.isEmpty());
     EXPECT_EQ(Doc().ActiveID(), 0);
     EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(InInvoiceSaveTest, ChecksRefuseAndStoreNothing)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(InInvoiceDocument &)> spoil;
+        const char *message;
+    };
+    const std::vector<Case> cases = {
+        {"rows not open", [](InInvoiceDocument &d) { d.TaThis.Close(); }, "Таблица в накладной не открыта"},
+        {"no storage", [](InInvoiceDocument &d) { d.IDStorage = 0; }, "Необходимо указать склад"},
+        {"supplier naming no row", [](InInvoiceDocument &d) { d.IDOrg = 999999; }, "Неверно выбран поставщик!"},
+        {"no reason", [](InInvoiceDocument &d) { d.IDDocReason = 0; }, "Необходимо указать основание в накладной!"},
+        {"no edit right",
+         [](InInvoiceDocument &d) {
+             d.CheckPolicy = [](const QString &key) { return key != QLatin1String("OPER:IN_INVOICES:EDIT"); };
+         },
+         "У данного пользователя нет доступа к данной операции"},
+        {"empty new document", [](InInvoiceDocument &d) { d.TaThis.EmptyDataSet(); },
+         "Новая накладная пуста, сохранение невозможно!"},
+    };
+    const QString before = Snapshot();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.reset();
+        NewDocument();
+        AddRow(G1, "1", "10");
+        c.spoil(Doc());
+        EXPECT_FALSE(InInvoiceSaver(Doc()).Save());
+        EXPECT_EQ(Doc().MSGResult, QString::fromUtf8(c.message));
+        EXPECT_EQ(Snapshot(), before);
+    }
+}
+
+TEST_F(InInvoiceSaveTest, RemovingAllRowsDeletesTheDocumentAndItsOwnLotsOnly)
+{
+    NewDocument();
+    AddRow(G1, "3", "10", "12.5");
+    AddRow(G2, "2", "7,5");
+    ASSERT_TRUE(InInvoiceSaver(Doc()).Save()) << Doc().MSGResult.toStdString();
+    const qint64 id = Doc().ActiveID();
+    ASSERT_TRUE(Doc().FindRecord(QStringLiteral("ID_GOODS"), QString::number(G1)));
+    const qint64 ownLot = F("ID_CARDS")->AsLargeInt();
+    // A secondary receipt elsewhere still uses the second row's lot.
+    ASSERT_TRUE(Doc().FindRecord(QStringLiteral("ID_GOODS"), QString::number(G2)));
+    const qint64 sharedLot = F("ID_CARDS")->AsLargeInt();
+    const qint64 other = Invoice(8);
+    Row(other, G2, 1, 7.5, 20, sharedLot);
+
+    Doc().SelectedRows.clear();
+    ASSERT_TRUE(Doc().DeleteRecord(QStringLiteral("ID_GOODS"), QString::number(G1)));
+    ASSERT_TRUE(Doc().DeleteRecord(QStringLiteral("ID_GOODS"), QString::number(G2)));
+    ASSERT_TRUE(InInvoiceSaver(Doc()).Save()) << Doc().MSGResult.toStdString();
+    EXPECT_EQ(Doc().ActiveID(), 0);
+    EXPECT_EQ(Count("select count(*) from in_invoices where id = :id", id), 0);
+    EXPECT_EQ(Count("select count(*) from in_invoices_rows where id_in_invoices = :id", id), 0);
+    EXPECT_EQ(Count("select count(*) from cards where id = :id", ownLot), 0);
+    EXPECT_EQ(Count("select count(*) from cards where id = :id", sharedLot), 1);
+}
+
+TEST_F(InInvoiceSaveTest, HeaderHeldByAnotherAttachmentIsRefusedAtOnce)
+{
+    NewDocument();
+    AddRow(G1, "3", "10");
+    ASSERT_TRUE(InInvoiceSaver(Doc()).Save()) << Doc().MSGResult.toStdString();
+    const qint64 id = Doc().ActiveID();
+    const QString before = Snapshot();
+
+    auto holder = std::unique_ptr<fb::Transaction>(uib::NewUIBTransaction(nullptr, Other(), true, false));
+    holder->StartTransaction();
+    uib::UIBQueryValue(QStringLiteral("select id from in_invoices where id = :id with lock"), {id}, holder.get());
+    AddRow(G2, "1", "5");
+    EXPECT_FALSE(InInvoiceSaver(Doc()).Save());
+    EXPECT_EQ(Doc().MSGResult, QStringLiteral("Данный документ с ID = ") + QString::number(id)
+                                   + QStringLiteral(" заблокирован другим пользователем!\r\rВозможно, он сейчас "
+                                                    "сохраняется.\rПовторите операцию позже."));
+    holder->Rollback();
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(Doc().ActiveID(), id);
 }
 
 } // namespace
