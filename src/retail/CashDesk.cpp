@@ -140,7 +140,9 @@ TCashDesk::TCashDesk()
 
 TCashDesk::~TCashDesk()
 {
-    // The table as it is stays in the recovery file for the next opening the same day.
+    // The rows left unsaved go to the cashier's log; the table as it is stays in the recovery
+    // file for the next opening the same day.
+    CheckUserLog(sulsClose);
     try {
         if (TaThis.Active())
             SaveRecoveryFile();

@@ -495,6 +495,11 @@ TEST_F(retail, CashierLogOfEditsAndCancellations)
     EXPECT_EQ(lines().size(), 6);
     EXPECT_EQ(counter(), before + 3);
     app->SetCheckRosnUserLog(true);
+
+    // Closing the window logs every row left in the receipt.
+    desk.reset();
+    ASSERT_EQ(lines().size(), 9);
+    EXPECT_EQ(lines()[8].split(QLatin1Char('\t')).value(2), QStringLiteral("закрытие окна"));
 }
 
 TEST_F(retail, SaleModesSetTheReceiptPercents)
