@@ -151,6 +151,28 @@ TEST_F(InInvoiceSaveTest, ResaveUpdatesRowsPricesAndDeletesARemovedRowWithItsLot
     EXPECT_EQ(Value("select doc_status from in_invoices where id = :id", {id}).toInt64(), 1);
 }
 
+TEST_F(InInvoiceSaveTest, ResaveKeepsUnchangedMarksAndDeletesARemovedOne)
+{
+    NewDocument();
+    AddRow(G1, "2", "10");
+    AddMark("0104601234567890214444444444444");
+    AddMark("0104601234567890215555555555555");
+    ASSERT_TRUE(InInvoiceSaver(Doc()).Save()) << Doc().MSGResult.toStdString();
+    MemDataSet &m = Doc().CDSMarks;
+    ASSERT_TRUE(m.Locate(QStringLiteral("BARCODE"), Variant(QStringLiteral("0104601234567890214444444444444"))));
+    const qint64 kept = m.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    ASSERT_TRUE(m.Locate(QStringLiteral("BARCODE"), Variant(QStringLiteral("0104601234567890215555555555555"))));
+    const qint64 removed = m.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    m.Delete();
+
+    ASSERT_TRUE(InInvoiceSaver(Doc()).Save()) << Doc().MSGResult.toStdString();
+    EXPECT_EQ(Value("select barcode from in_invoices_marks where id = :id", {kept}).toString(),
+              QStringLiteral("0104601234567890214444444444444"));
+    EXPECT_EQ(Count("select count(*) from in_invoices_marks where id = :id", removed), 0);
+    EXPECT_EQ(Count("select count(*) from in_invoices_marks m join in_invoices_rows r on r.id = m.id_in_invoices_rows "
+                    "where r.id_in_invoices = :id", Doc().ActiveID()), 1);
+}
+
 TEST_F(InInvoiceSaveTest, FailedSaveStoresNothing)
 {
     const QString before = Snapshot();
