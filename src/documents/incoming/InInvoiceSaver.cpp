@@ -353,8 +353,23 @@ void InInvoiceSaver::writeMarks(fb::Transaction *tr, qint64 idPrimary, qint64 ro
     if (!m.Active())
         return;
     auto f = [&m](const char *name) { return m.FieldByName(QString::fromLatin1(name)); };
+    // The row's saved marks by ID: barcode, SGTIN, box number and sent type as stored.
+    std::map<qint64, QStringList> saved;
+    const Variant rows = uib::UIBQueryValues2D(
+        QStringLiteral("select id, barcode, sgtin, boxnumber, sent_type from in_invoices_marks "
+                       "where id_in_invoices_rows = :id"),
+        {rowId}, tr);
+    if (!rows.isNullOrEmpty())
+        for (int r = 0; r < rows.count(2); ++r)
+            saved[rows.at(0, r).toInt64()] = {nz(rows.at(1, r)).toString(), nz(rows.at(2, r)).toString(),
+                                              nz(rows.at(3, r)).toString(), nz(rows.at(4, r)).toString()};
     for (m.First(); !m.Eof(); m.Next()) {
         if (f("IDPRIMARY")->AsLargeInt() != idPrimary)
+            continue;
+        auto it = saved.find(f("ID")->AsLargeInt());
+        if (it != saved.end()
+            && it->second == QStringList{nz(f("BARCODE")->Value()).toString(), nz(f("SGTIN")->Value()).toString(),
+                                         nz(f("BOXNUMBER")->Value()).toString(), nz(f("SENT_TYPE")->Value()).toString()})
             continue;
         const qint64 markId = exec(tr,
                                    "update or insert into in_invoices_marks(id,id_in_invoices_rows,barcode,sgtin,"
