@@ -718,7 +718,8 @@ BEGIN
       SELECT FIRST 1 BS.ID, IIF(BS.SERIANORM = :T, 7, 8)
         FROM BAD_SERIES BS LEFT JOIN BAD_S_LETTERS L ON L.ID = BS.ID_BAD_S_LETTERS
         WHERE BS.BARCODE = :BC
-          AND (BS.SERIANORM = :T OR BS.SERIANORM IN ('-', 'ВСЕ', 'ВСЕСЕРИИ'))
+          -- "|| ''": the barcode's index alone; the series index would read every marker row.
+          AND (BS.SERIANORM || '' = :T OR BS.SERIANORM || '' IN ('-', 'ВСЕ', 'ВСЕСЕРИИ'))
           AND (BS.ID_BAD_S_LETTERS_REPEAL IS NULL
             OR (:CONFIRM <> 0 AND EXISTS (SELECT 1 FROM BAD_SERIES_REPEAL_CHECK RC WHERE RC.ID = BS.ID)))
         ORDER BY IIF(BS.SERIANORM = :T, 7, 8), L.DATE_DOC DESC NULLS LAST, BS.ID DESC
@@ -764,7 +765,8 @@ BEGIN
         W = SUBSTRING(W FROM 1 FOR CHAR_LENGTH(W) - 1);
       SELECT FIRST 1 BS.ID
         FROM BAD_SERIES BS LEFT JOIN BAD_S_LETTERS L ON L.ID = BS.ID_BAD_S_LETTERS
-        WHERE BS.SERIANORM = :T AND BS.NAME_NORM STARTING WITH :W
+        -- "|| ''": the series' index alone; a common first word would read much of the name index.
+        WHERE BS.SERIANORM = :T AND BS.NAME_NORM || '' STARTING WITH :W
           AND (BS.ID_BAD_S_LETTERS_REPEAL IS NULL
             OR (:CONFIRM <> 0 AND EXISTS (SELECT 1 FROM BAD_SERIES_REPEAL_CHECK RC WHERE RC.ID = BS.ID)))
         ORDER BY L.DATE_DOC DESC NULLS LAST, BS.ID DESC
