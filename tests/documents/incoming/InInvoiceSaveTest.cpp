@@ -273,4 +273,24 @@ TEST_F(InInvoiceSaveTest, HeaderHeldByAnotherAttachmentIsRefusedAtOnce)
     EXPECT_EQ(Doc().ActiveID(), id);
 }
 
+TEST_F(InInvoiceSaveTest, HeaderDeletedMeanwhileIsRefused)
+{
+    NewDocument();
+    AddRow(G1, "3", "10");
+    ASSERT_TRUE(InInvoiceSaver(Doc()).Save()) << Doc().MSGResult.toStdString();
+    const qint64 id = Doc().ActiveID();
+    Exec("delete from in_invoices_rows where id_in_invoices = :id", {id});
+    Exec("delete from in_invoices where id = :id", {id});
+    const QString before = Snapshot();
+
+    Doc().TaThis.Edit();
+    F("QUANTITY_STRING")->SetAsString(QStringLiteral("4"));
+    Doc().TaThis.Post();
+    EXPECT_FALSE(InInvoiceSaver(Doc()).Save());
+    EXPECT_EQ(Doc().MSGResult, QStringLiteral("Данный документ с ID = ") + QString::number(id)
+                                   + QStringLiteral(" не найден в базе!\r\rВозможно, он был кем-то удален только "
+                                                    "что.\rСохранение невозможно"));
+    EXPECT_EQ(Snapshot(), before);
+}
+
 } // namespace
