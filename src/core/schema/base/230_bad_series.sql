@@ -760,7 +760,8 @@ BEGIN
   BEGIN
     IF (PCT = 0) THEN
     BEGIN
-      SELECT FIRST 1 RESULT FROM GET_WORDS(:NM, ' ') INTO :W;
+      -- NM is normalised: trimmed, words split by single blanks.
+      W = IIF(POSITION(' ' IN NM) > 0, LEFT(NM, POSITION(' ' IN NM) - 1), NM);
       IF (CHAR_LENGTH(W) > 4) THEN
         W = SUBSTRING(W FROM 1 FOR CHAR_LENGTH(W) - 1);
       SELECT FIRST 1 BS.ID
