@@ -116,7 +116,13 @@ QString InInvoiceSaver::Check(fb::Database *db)
         return QStringLiteral("Пустая дата накладной");
     if (!d.ActiveID() && d.TaThis.RecordCount() == 0)
         return QStringLiteral("Новая накладная пуста, сохранение невозможно!");
-    return QString();
+    // A row whose goods left the goods book since it was chosen.
+    Field *goods = d.TaThis.FieldByName(QStringLiteral("ID_GOODS"));
+    QString refusal;
+    for (d.TaThis.First(); refusal.isEmpty() && !d.TaThis.Eof(); d.TaThis.Next())
+        if (goods->AsLargeInt() && missing("goods", goods->AsLargeInt()))
+            refusal = QStringLiteral("Не найден товар в справочнике с кодом ID = ") + QString::number(goods->AsLargeInt());
+    return refusal;
 }
 
 bool InInvoiceSaver::Save(fb::Database *db)

@@ -7,7 +7,8 @@
 // left in the document's MSGResult and Write returns false.
 //
 // Save runs the checks before the write (table open, not in check mode, storage, supplier and
-// reason given and existing, the edit right, a date, a new document not empty), refusing with
+// reason given and existing, the edit right, a date, a new document not empty, every row's
+// goods still in the goods book), refusing with
 // the first failing check's text in MSGResult; an existing document whose rows were all removed
 // is deleted instead: its rows, then the lots no other row uses, then the header.
 #include <QString>

@@ -212,6 +212,13 @@ TEST_F(InInvoiceSaveTest, ChecksRefuseAndStoreNothing)
          "У данного пользователя нет доступа к данной операции"},
         {"empty new document", [](InInvoiceDocument &d) { d.TaThis.EmptyDataSet(); },
          "Новая накладная пуста, сохранение невозможно!"},
+        {"vanished goods",
+         [](InInvoiceDocument &d) {
+             d.TaThis.Edit();
+             d.TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(987654321);
+             d.TaThis.Post();
+         },
+         "Не найден товар в справочнике с кодом ID = 987654321"},
     };
     const QString before = Snapshot();
     for (const Case &c : cases) {
