@@ -1,0 +1,377 @@
+#include "OborotSummaryStoragesUnit.h"
+
+#include "AppIniFile.h"
+#include "CheckTreeView.h"
+#include "ComboeditClassHelper.h"
+#include "DateEdit.h"
+#include "DateTime.h"
+#include "Exceptions.h"
+#include "GridColumnHelpers.h"
+#include "MemDataSet.h"
+#include "NNVariantsUnit.h"
+#include "OborotSummaryStoragesThread.h"
+#include "RefElement.h"
+#include "ReportDataModule.h"
+#include "RepoManager.h"
+#include "TreeViewHelperRef.h"
+#include "TurnoverByStoragesBlock.h"
+#include "zvComboEdit.h"
+#include "zvDB.h"
+#include "zvDBGridControl.h"
+#include "zvIniComponents.h"
+#include "zvRefElementUnit.h"
+#include "zvShowHintUnit.h"
+#include "p2RefElementOrgsUnit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Section = QStringLiteral("TOborotSummaryStoragesForm");
+const TColor TransferColor = 0x800000; // navy
+const TColor ReturnColor = 0x000080;   // maroon
+
+QWidget *newPage(QTabWidget *pager, const QString &caption)
+{
+    auto *p = new QWidget(pager);
+    new QVBoxLayout(p);
+    pager->addTab(p, caption);
+    return p;
+}
+
+CheckTreeView *newTree(QWidget *page, const char *name)
+{
+    auto *t = new CheckTreeView(page);
+    t->setObjectName(QString::fromLatin1(name));
+    page->layout()->addWidget(t);
+    return t;
+}
+
+template <class T>
+T *named(T *w, const char *name, const QString &hint = QString())
+{
+    w->setObjectName(QString::fromLatin1(name));
+    w->setToolTip(hint);
+    return w;
+}
+
+} // namespace
+
+TOborotSummaryStoragesForm::TOborotSummaryStoragesForm(QWidget *parent) : TReportForm(parent)
+{
+    setObjectName(QStringLiteral("OborotSummaryStoragesForm"));
+    setWindowTitle(QStringLiteral("Суммарная оборотная ведомость товаров по складам"));
+    setMinimumSize(600, 400);
+    RepoManager->GroupName = QStringLiteral("СуммарнаяОборотнаяВедомостьТоваровПоСкладам");
+    PanelTop->hide();
+    CDS_SUMMARY = std::make_unique<MemDataSet>();
+    CDSRepo = std::make_unique<MemDataSet>();
+    DSSummary = new DataSource(this);
+
+    // The totals grid behind a splitter under the main grid.
+    auto *split = new QSplitter(Qt::Vertical, TabData);
+    split->setObjectName(QStringLiteral("Splitter"));
+    TabData->layout()->replaceWidget(Grid, split);
+    split->addWidget(Grid);
+    GridSummary = named(new TzvDBGrid(split), "GridSummary");
+    GridSummary->SetDataSource(DSSummary);
+    split->addWidget(GridSummary);
+    GridSummary->OnGetCellParams = [this](QObject *, Field *, CellFont &font, TColor &, bool hl) {
+        if (hl || !CDS_SUMMARY->Active() || CDS_SUMMARY->IsEmpty())
+            return;
+        const QString kind = CDS_SUMMARY->FieldByName(QStringLiteral("DATA_TYPE"))->AsString();
+        if (kind == QLatin1String("IN_TR") || kind == QLatin1String("OUT_TR"))
+            font.Color = TransferColor;
+        else if (kind == QLatin1String("IN_RET") || kind == QLatin1String("OUT_RET"))
+            font.Color = ReturnColor;
+    };
+
+    // "Общие".
+    QWidget *common = newPage(PageControl, QStringLiteral("Общие"));
+    auto *g = new QGridLayout;
+    static_cast<QVBoxLayout *>(common->layout())->addLayout(g);
+    common->layout()->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    int row = 0;
+    auto line = [&](QWidget *w, const QString &label, QWidget *w2 = nullptr) {
+        g->addWidget(w, row, 0);
+        if (w2)
+            g->addWidget(w2, row, 1);
+        g->addWidget(new QLabel(label, common), row++, 2);
+    };
+    EditMinDate = named(new DateEdit(common), "EditMinDate");
+    EditMaxDate = named(new DateEdit(common), "EditMaxDate");
+    line(EditMinDate, QStringLiteral("- диапазон дат"), EditMaxDate);
+    EditOrder = named(new QComboBox(common), "EditOrder", QStringLiteral("Способ сортировки"));
+    EditOrder->addItems({QStringLiteral("Номер"), QStringLiteral("Наименование склада"), QStringLiteral("Остаток начальный (-)"),
+                         QStringLiteral("Остаток конечный(-)"), QStringLiteral("Приход (-)"), QStringLiteral("Расходы (-)")});
+    line(EditOrder, QStringLiteral("- сортировка"));
+    CheckDetail = named(new QComboBox(common), "CheckDetail");
+    CheckDetail->addItems({QStringLiteral("Склады"), QStringLiteral("Склады и поставщики")});
+    line(CheckDetail, QStringLiteral("- детализация"));
+    CheckNotSuspendCleanData = named(new QCheckBox(QStringLiteral("Не отображать склады с пустыми данными"), common),
+                                     "CheckNotSuspendCleanData");
+    g->addWidget(CheckNotSuspendCleanData, row++, 0, 1, 3);
+    EditFinance = named(new TzvComboEdit(common), "EditFinance");
+    line(EditFinance, QStringLiteral("- источник финансирования"));
+    EditStatus = named(new QComboBox(common), "EditStatus");
+    EditStatus->addItems({QStringLiteral("Все накладные"), QStringLiteral("Только отгруженные"), QStringLiteral("Только не отгруженные")});
+    line(EditStatus, QStringLiteral("- cтатус отгрузки"));
+    EditFiltNDS = named(new QLineEdit(common), "EditFiltNDS");
+    line(EditFiltNDS, QStringLiteral("-НДС фактический"));
+    EditFiltNDSIn = named(new QLineEdit(common), "EditFiltNDSIn");
+    line(EditFiltNDSIn, QStringLiteral("-НДС закупочный"));
+    EditFiltNDSOut = named(new QLineEdit(common), "EditFiltNDSOut");
+    line(EditFiltNDSOut, QStringLiteral("-НДС продажи"));
+    g->setColumnStretch(3, 1);
+
+    QWidget *storages = newPage(PageControl, QStringLiteral("Склады"));
+    EditStorage = named(new TzvComboEdit(storages), "EditStorage", QStringLiteral("Склад"));
+    storages->layout()->addWidget(EditStorage);
+    CheckTreeView *listStorages = newTree(storages, "ListStorages");
+    CheckTreeView *listParents = newTree(newPage(PageControl, QStringLiteral("Головные предприятия")), "ListParentOrgs");
+    CheckTreeView *listStorageGroups = newTree(newPage(PageControl, QStringLiteral("Группы складов")), "ListStorageGroups");
+    QWidget *suppliers = newPage(PageControl, QStringLiteral("Поставщики"));
+    EditSupplier = named(new TzvComboEdit(suppliers), "EditSupplier", QStringLiteral("Фильтрация по поставщику отпущенного товара"));
+    suppliers->layout()->addWidget(EditSupplier);
+    CheckTreeView *listSuppliers = newTree(suppliers, "ListSuppliers");
+    CheckTreeView *listOrgGroups = newTree(newPage(PageControl, QStringLiteral("Группы поставщиков")), "ListOrgGroups");
+    CheckTreeView *listReasons = newTree(newPage(PageControl, QStringLiteral("Доп.основания - расход")), "ListDocReasons");
+    listReasons->setToolTip(QStringLiteral("Список оснований"));
+    CheckTreeView *listGoodsGroups = newTree(newPage(PageControl, QStringLiteral("Фильтры (товарные группы)")), "ListGoodsGroups");
+    QWidget *codes = newPage(PageControl, QStringLiteral("Фильтры по кодам"));
+
+    // Main grid: storage, name and supplier, then the section bands; totals grid columns.
+    static const struct
+    {
+        const char *field, *title;
+    } sections[] = {{"BAL1", "Остаток входящий"},  {"BAL2", "Остаток исходящий"},  {"IN_ALL", "Приходы итого"},
+                    {"IN", "Первичные приходы"}, {"IN_TR", "Приходы-перебросы"}, {"IN_RET", "Приходы-возвраты"},
+                    {"OUT_ALL", "Расходы итого"},  {"OUT", "Расходы внешние"},   {"OUT_TR", "Расходы-перебросы"},
+                    {"OUT_RET", "Расходы-возвраты"}, {"OUT_ADV", "Расходы (дополнительно)"}};
+    int pos = 0;
+    AddGridColumn(Grid, QStringLiteral("ID"), QStringLiteral("№ склада"), 60, pos++);
+    AddGridColumn(Grid, QStringLiteral("NAME"), QStringLiteral("Наименование склада"), 200, pos++);
+    AddGridColumn(Grid, QStringLiteral("NAME_SUPPLIER"), QStringLiteral("Поставщик"), 150, pos++);
+    for (const auto &s : sections) {
+        const QString t = QString::fromUtf8(s.title), f = QString::fromLatin1(s.field);
+        for (const auto &[suffix, title] : {std::pair{"_SUMMARY_OUT", "|В ценах продажи"}, std::pair{"_SUMMARY_SUP", "|В ценах закупки"},
+                                            std::pair{"_SUMMARY_IN", "|В учетных ценах"}})
+            AddGridColumn(Grid, f + QLatin1String(suffix), t + QString::fromUtf8(title), 100, pos++)->SetAlignment(taRightJustify);
+    }
+    static const struct
+    {
+        const char *field, *title;
+    } totals[] = {{"NAME", "Параметр"},
+                  {"SUMMARY_OUT", "В ценах продажи"},
+                  {"SUMMARY_SUP", "В ценах закупки"},
+                  {"SUMMARY_MARGIN", "Наценка|Сумма"},
+                  {"PERCENT_MARGIN", "Наценка|%"},
+                  {"SUMMARY_IN", "В учетных ценах"},
+                  {"SUMMARY_NDS_OUT", "НДС|В ценах продажи"},
+                  {"SUMMARY_NDS_SUP", "НДС|В ценах закупки"},
+                  {"SUMMARY_NDS_IN", "НДС|В учетных ценах"},
+                  {"OUT_SUMMARY_SURCHARGE", "Надбавка/скидка в расходах|Сумма"},
+                  {"OUT_PERCENT_SURCHARGE", "Надбавка/скидка в расходах|%"}};
+    pos = 0;
+    for (const auto &t : totals) {
+        TzvColumn *c = AddGridColumn(GridSummary, QString::fromLatin1(t.field), QString::fromUtf8(t.title), pos == 0 ? 200 : 100, pos);
+        if (pos++ > 0)
+            c->SetAlignment(taRightJustify);
+    }
+
+    QAction *refresh = ToolBar->addAction(QStringLiteral("Открыть"), this, [this] { Open(false); });
+    refresh->setObjectName(QStringLiteral("SpButtonRefresh"));
+    refresh->setToolTip(QStringLiteral("Открыть / Обновить"));
+    ActionPrint = ToolBar->addAction(QStringLiteral("Печать"), this, &TOborotSummaryStoragesForm::SpButtonPrintClick);
+    ActionPrint->setObjectName(QStringLiteral("SpButtonPrint"));
+    ActionPrint->setToolTip(QStringLiteral("Печать"));
+
+    try {
+        BindComboEditToElement(EditSupplier, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterInOrgs"));
+        BindComboEditToElement(EditStorage, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsStorage"));
+        BindComboEditToElement(EditFinance, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsSourceFinance"));
+        TAppIniFile &ini = *GetAppIniFile();
+        const int h = qMax(100, ini.ReadInteger(Section, QStringLiteral("SUMMARY_HEIGHT"), FDesignedSummaryHeight));
+        split->setSizes({400, h});
+
+        Storages = new TTreeViewHelperStorages(listStorages);
+        Storages->GenerateList();
+        Storages->RestoreGrid();
+        ParentOrgs = new TTreeViewHelperParentOrgs(listParents);
+        ParentOrgs->UseNull = true;
+        ParentOrgs->GenerateList();
+        ParentOrgs->RestoreGrid();
+        StorageGroups = new TTreeViewHelperStorageGroups(listStorageGroups);
+        StorageGroups->UseNull = true;
+        StorageGroups->GenerateList();
+        if (ini.UseOnlyCurrentStorage()) {
+            Storages->SetSingleCheck(ini.CurrentStorage());
+            EditStorage->setEnabled(false);
+            listStorages->setEnabled(false);
+            listStorageGroups->setEnabled(false);
+        }
+        Suppliers = new TTreeViewHelperSuppliers(listSuppliers);
+        Suppliers->GenerateList();
+        Suppliers->RestoreGrid();
+        OrgGroups = new TTreeViewHelperORGGroups(listOrgGroups);
+        OrgGroups->UseNull = true;
+        OrgGroups->GenerateList();
+        DocReasons = new TTreeViewHelperDocReasons(listReasons, true, true);
+        DocReasons->UseNull = true;
+        DocReasons->GenerateList();
+        DocReasons->RestoreGrid();
+        DocReasons->RestoreCheckedList();
+        GoodsGroups = new TTreeViewHelperGoodsGroups(listGoodsGroups);
+        GoodsGroups->GenerateList();
+        NNVariants = EmbedNNVariantsForm(codes);
+        PageControl->setCurrentIndex(1);
+
+        const DateTime today = dt::DateOf(dt::Now());
+        int y = 0, m = 0, d = 0;
+        dt::DecodeDate(today, y, m, d);
+        EditMinDate->SetDate(dt::EncodeDate(y, m, 1));
+        EditMaxDate->SetDate(today);
+        EditOrder->setCurrentIndex(ini.ReadInteger(Section, QStringLiteral("EditOrder"), 1));
+        EditStatus->setCurrentIndex(ini.ReadInteger(Section, QStringLiteral("Status"), 0));
+        ReadComponent(ini, CheckNotSuspendCleanData);
+        ReadComponent(ini, CheckDetail);
+        CheckDetailChange();
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+    connect(EditOrder, &QComboBox::currentIndexChanged, this, [this] { ApplyOrder(); });
+    connect(CheckDetail, &QComboBox::currentIndexChanged, this, [this] { CheckDetailChange(); });
+    InitFrame();
+}
+
+TOborotSummaryStoragesForm::~TOborotSummaryStoragesForm() = default;
+
+qint64 TOborotSummaryStoragesForm::elementID(TzvComboEdit *edit)
+{
+    auto *e = qobject_cast<TzvRefElement *>(GetRefElementBase(edit, true));
+    bool ok = false;
+    const qint64 id = e->ID().trimmed().toLongLong(&ok);
+    return ok ? id : 0;
+}
+
+void TOborotSummaryStoragesForm::CheckDetailChange()
+{
+    for (int i = 0; i < Grid->Columns().Count(); ++i) {
+        TzvColumn *c = Grid->Columns().Items(i);
+        if (c->FieldName() != QLatin1String("NAME_SUPPLIER"))
+            continue;
+        const bool show = CheckDetail->currentIndex() == 1;
+        c->SetVisible(show);
+        if (show && c->Width() == 0)
+            c->SetWidth(150);
+    }
+}
+
+TDBThread *TOborotSummaryStoragesForm::CreateThread()
+{
+    DSSummary->SetDataSet(nullptr);
+    auto *t = new TOborotSummaryStoragesDBThread(true, enUIB);
+    t->NDSArr = &FNDSArr;
+    t->CDS_SUMMARY = CDS_SUMMARY.get();
+    // The current storage, found again when the new result is shown.
+    MemDataSet *ds = ResultDataSet();
+    if (ds->Active() && !ds->IsEmpty())
+        t->SetParam(QStringLiteral("ID"), Variant(ds->FieldByName(QStringLiteral("ID"))->AsLargeInt()));
+    return t;
+}
+
+void TOborotSummaryStoragesForm::BuildQuery(TDBThread *Thread)
+{
+    TTurnoverByStoragesParams p;
+    p.MinDate = EditMinDate->Date();
+    p.MaxDate = EditMaxDate->Date();
+    p.NDSIn = EditFiltNDS->text();
+    p.NDSOut = EditFiltNDSOut->text();
+    p.NDSSup = EditFiltNDSIn->text();
+    p.StorageID = elementID(EditStorage);
+    p.StorageText = EditStorage->text();
+    p.Storages = Storages;
+    p.ParentOrgs = ParentOrgs;
+    p.StorageGroups = StorageGroups;
+    p.SupplierID = elementID(EditSupplier);
+    p.SupplierText = EditSupplier->text();
+    p.Suppliers = Suppliers;
+    p.GoodsGroups = GoodsGroups;
+    p.GoodsSets = NNVariants ? GetNNVarsDataset(this) : nullptr;
+    p.FinanceID = elementID(EditFinance);
+    p.FinanceText = EditFinance->text();
+    p.ShippingStatus = EditStatus->currentIndex();
+    p.DetailSuppliers = CheckDetail->currentIndex() == 1;
+    p.HideEmpty = CheckNotSuspendCleanData->isChecked();
+    p.AdvReasons = DocReasons;
+    p.NDSArr = FNDSArr;
+    BuildTurnoverByStoragesBlock(*Thread, p);
+}
+
+void TOborotSummaryStoragesForm::AfterShow(TDBThread *)
+{
+    MemDataSet *ds = ResultDataSet();
+    SetFieldsDisplayFormat(ds, QStringLiteral(",0.00;; ;"), QStringLiteral("%SUMMA%;%PRICE%"), true);
+    SetFieldsDisplayFormat(ds, QStringLiteral(",0.#;; ;"), QStringLiteral("%PERCENT%"), true);
+    SetFieldsDisplayFormat(ds, QStringLiteral(",0.###;; ;"), QStringLiteral("%QUANTITY%"), true);
+    SetFieldsDisplayFormat(ds, QStringLiteral(",0.#;; ;"), QStringLiteral("%COEFF%"), true);
+    SetFieldsDisplayFormat(CDS_SUMMARY.get(), QStringLiteral(",0.00;; ;"), QStringLiteral("%SUMMA%;%PRICE%"), true);
+    SetFieldsDisplayFormat(CDS_SUMMARY.get(), QStringLiteral(",0.#;; ;"), QStringLiteral("%PERCENT%"), true);
+    DSSummary->SetDataSet(CDS_SUMMARY.get());
+    ApplyOrder();
+}
+
+void TOborotSummaryStoragesForm::ApplyOrder()
+{
+    MemDataSet *ds = ResultDataSet();
+    if (!ds->Active())
+        return;
+    // The descending orders need named indexes the dataset does not offer yet; they keep the
+    // order by number.
+    ds->SetIndexFieldNames(EditOrder->currentIndex() == 1 ? QStringLiteral("NAME;NAME_SUPPLIER") : QStringLiteral("ID"));
+}
+
+void TOborotSummaryStoragesForm::SpButtonPrintClick() { TReportForm::SpButtonPrintClick(); }
+
+void TOborotSummaryStoragesForm::RepoNeedData()
+{
+    ReportCopyDataSet(CDSRepo.get(), ResultDataSet());
+    auto set = [this](const char *name, const Variant &v) { RepoManager->SetVariable(QString::fromLatin1(name), v); };
+    set("VarMinDAte", Variant::fromDateTime(EditMinDate->Date()));
+    set("VarMaxDAte", Variant::fromDateTime(EditMaxDate->Date()));
+    set("VarSupplier", Variant(elementID(EditSupplier)));
+    set("VarSupplierName", Variant(EditSupplier->text()));
+    set("VarStorageList", Variant(Storages->GetCheckedIDsAsString()));
+    set("VARCDS_SUMMARY", Variant(QStringLiteral("CDS_SUMMARY")));
+}
+
+void TOborotSummaryStoragesForm::WriteSettings()
+{
+    TAppIniFile &ini = *GetAppIniFile();
+    ini.WriteInteger(Section, QStringLiteral("SUMMARY_HEIGHT"), GridSummary->height());
+    ini.WriteInteger(Section, QStringLiteral("EditOrder"), EditOrder->currentIndex());
+    ini.WriteInteger(Section, QStringLiteral("Status"), EditStatus->currentIndex());
+    WriteComponent(ini, CheckNotSuspendCleanData);
+    WriteComponent(ini, CheckDetail);
+    DocReasons->SaveCheckedList();
+}
+
+void TOborotSummaryStoragesForm::CellParams(Field *field, CellFont &font, TColor &, bool highlight)
+{
+    if (highlight || !field)
+        return;
+    const QString name = field->FieldName().toUpper();
+    if (name.contains(QLatin1String("_TR_")))
+        font.Color = TransferColor;
+    else if (name.contains(QLatin1String("_RET_")))
+        font.Color = ReturnColor;
+}

@@ -1,0 +1,3 @@
+#pragma once
+// The goods report and summary turnover windows with their access rights.
+void RegisterTurnoverStoragesUnit();

@@ -1,0 +1,11 @@
+#include "ProgramDataModule.h"
+
+#include "DM.h"
+
+std::shared_ptr<void> MakeProgramDataModule(const QString &path)
+{
+    auto dm = std::make_shared<TDM>();
+    dm->DatabaseName = path;
+    dm->Connect(false);
+    return dm;
+}
