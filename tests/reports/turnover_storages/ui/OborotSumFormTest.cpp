@@ -1,16 +1,12 @@
 // The goods report window on the reports seed: its result, its grid columns, print without a
 // result, the settings kept between openings and the screenshot with the storage detail.
-#include "ReportsFixture.h"
+#include "TurnoverWindowTest.h"
 
 #include "CheckTreeView.h"
-#include "ProgramDataModule.h"
 #include "ReportDataModule.h"
 #include "DateEdit.h"
-#include "FBUserProgram.h"
-#include "FormatSettings.h"
 #include "MemDataSet.h"
 #include "OborotSumUnit.h"
-#include "PrivateProgramFolder.h"
 #include "TreeViewHelperRef.h"
 #include "zvDBGridControl.h"
 
@@ -22,37 +18,14 @@
 
 namespace {
 
-DateTime day(int y, int m, int d) { return QDate(1899, 12, 30).daysTo(QDate(y, m, d)); }
-
-QString text(Field *f) { return f->IsNull() ? QString() : f->AsCurrency().toPlainString(); }
+const auto day = TurnoverDay;
+const auto text = TurnoverText;
 
 } // namespace
 
-class turnover_storages_ui_GoodsReport : public ReportsTest
+class turnover_storages_ui_GoodsReport : public TurnoverWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        UsePrivateProgramFolder();
-        ReportsTest::SetUp();
-        SetProcessFormatSettings(RussianFormatSettings());
-        UserProgram()->Clear();
-        UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
-        UserProgram()->SetDatabaseName(seededPath());
-        FTDM = MakeProgramDataModule(seededPath());
-    }
-    void TearDown() override
-    {
-        FTDM.reset();
-        UserProgram()->Clear();
-        ReportsTest::TearDown();
-    }
-    void run(TOborotSumForm &f)
-    {
-        f.SpButtonRefreshClick();
-        ASSERT_TRUE(WaitFor([&] { return !f.IsRunning(); }));
-        ASSERT_TRUE(f.IsShown());
-    }
     // NAME | NAME_STORAGE | SUMMARY_SUP of every row.
     static QStringList rows(MemDataSet *ds)
     {
@@ -63,7 +36,6 @@ protected:
                      + text(ds->FieldByName(QStringLiteral("SUMMARY_SUP")));
         return r;
     }
-    std::shared_ptr<void> FTDM;
 };
 
 TEST_F(turnover_storages_ui_GoodsReport, PagesColumnsResultAndPrintGuard)

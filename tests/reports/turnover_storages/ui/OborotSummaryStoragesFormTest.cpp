@@ -1,15 +1,11 @@
 // The summary turnover window on the reports seed: its result per storage with the totals grid,
 // the supplier column of the detail, the kept current row, print without a result and the
 // screenshot.
-#include "ReportsFixture.h"
+#include "TurnoverWindowTest.h"
 
 #include "DateEdit.h"
-#include "FBUserProgram.h"
-#include "FormatSettings.h"
 #include "MemDataSet.h"
 #include "OborotSummaryStoragesUnit.h"
-#include "PrivateProgramFolder.h"
-#include "ProgramDataModule.h"
 #include "zvDBGridControl.h"
 
 #include <QComboBox>
@@ -19,37 +15,14 @@
 
 namespace {
 
-DateTime day(int y, int m, int d) { return QDate(1899, 12, 30).daysTo(QDate(y, m, d)); }
-
-QString text(Field *f) { return f->IsNull() ? QString() : f->AsCurrency().toPlainString(); }
+const auto day = TurnoverDay;
+const auto text = TurnoverText;
 
 } // namespace
 
-class turnover_storages_ui_SummaryTurnover : public ReportsTest
+class turnover_storages_ui_SummaryTurnover : public TurnoverWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        UsePrivateProgramFolder();
-        ReportsTest::SetUp();
-        SetProcessFormatSettings(RussianFormatSettings());
-        UserProgram()->Clear();
-        UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
-        UserProgram()->SetDatabaseName(seededPath());
-        FTDM = MakeProgramDataModule(seededPath());
-    }
-    void TearDown() override
-    {
-        FTDM.reset();
-        UserProgram()->Clear();
-        ReportsTest::TearDown();
-    }
-    void run(TOborotSummaryStoragesForm &f)
-    {
-        f.SpButtonRefreshClick();
-        ASSERT_TRUE(WaitFor([&] { return !f.IsRunning(); }));
-        ASSERT_TRUE(f.IsShown()) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
-    }
     // NAME | BAL1 | IN_ALL | OUT_ALL | BAL2 in supplier prices, per result row.
     static QStringList rows(MemDataSet *ds)
     {
@@ -62,7 +35,6 @@ protected:
         }
         return r;
     }
-    std::shared_ptr<void> FTDM;
 };
 
 TEST_F(turnover_storages_ui_SummaryTurnover, StoragesTotalsDetailAndKeptRow)
