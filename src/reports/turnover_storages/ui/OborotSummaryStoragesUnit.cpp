@@ -351,7 +351,6 @@ void TOborotSummaryStoragesForm::RepoNeedData()
     set("VarSupplier", Variant(elementID(EditSupplier)));
     set("VarSupplierName", Variant(EditSupplier->text()));
     set("VarStorageList", Variant(Storages->GetCheckedIDsAsString()));
-    set("VARCDS_SUMMARY", Variant(QStringLiteral("CDS_SUMMARY")));
 }
 
 void TOborotSummaryStoragesForm::WriteSettings()
