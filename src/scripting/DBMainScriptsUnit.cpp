@@ -541,7 +541,11 @@ void registerTypes(ScriptScope &scope)
     scope.AddEnum(QStringLiteral("TOrgType"),
                   QStringLiteral("atNone, atAllAgents, atStorage, atInOrg, atOutOrg, atAgent, atFinance, atCashClient,AtChL"));
     scope.AddConst(QStringLiteral("AdvPricesInDelimiter"), QStringLiteral("string"), Variant(QStringLiteral(";")));
+    // Without a connection (a batch run whose login failed still runs its scripts) the
+    // variables take their empty values instead of failing the script before it starts.
     TDM *d = FindDMInterface() ? DM() : nullptr;
+    if (d && !(d->GetFibDB() && d->GetFibDB()->Connected()))
+        d = nullptr;
     scope.AddVariable(QStringLiteral("DefaultInvoiceRound"), QStringLiteral("Integer"),
                       Variant(d ? d->Ini()->DefaultInvoiceRound() : -1));
     Variant ini(0);
