@@ -12,6 +12,7 @@
 #include "zvWaitUnit1.h"
 
 #include <QRegularExpression>
+#include <memory>
 #include <QTimer>
 
 namespace {
@@ -322,10 +323,17 @@ TEST_F(goods, LotPickerStopsALongSearch)
         p.OnWaitCreated = [&](TMyWait &w) {
             TMyWait *wait = &w;
             auto *watch = new QTimer(wait);
-            QObject::connect(watch, &QTimer::timeout, wait, [wait, &texts] { texts << wait->Text(); });
+            auto pressed = std::make_shared<int>(0);
+            // Esc is pressed once the copy shows its count, so a busy machine that is still
+            // running the query at a fixed moment does not stop the search before any row.
+            QObject::connect(watch, &QTimer::timeout, wait, [wait, &texts, pressed, presses = c.Presses] {
+                texts << wait->Text();
+                if (*pressed < presses && texts.last().contains(QRegularExpression(QStringLiteral(" \\(\\d+\\)$")))) {
+                    ++*pressed;
+                    wait->KeyReleased(Qt::Key_Escape, Qt::NoModifier);
+                }
+            });
             watch->start(50);
-            for (int i = 0; i < c.Presses; ++i)
-                QTimer::singleShot(1500 + 50 * i, wait, [wait] { wait->KeyReleased(Qt::Key_Escape, Qt::NoModifier); });
         };
         p.SetID_GOODS(g);
         EXPECT_TRUE(FPort->Records(UiRecord::PrepareHint).isEmpty());

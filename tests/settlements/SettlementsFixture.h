@@ -30,6 +30,8 @@ protected:
         dt::SetNowForTests(dt::EncodeDate(2024, 3, 10));
         FDM = std::make_unique<TDM>();
         FDM->Connect(false);
+        // The data module applies the workstation's date format; the tests read Russian texts.
+        SetProcessFormatSettings(RussianFormatSettings());
         A = Org(QStringLiteral("A"));
         B = Org(QStringLiteral("B"));
         C1 = Contract(true, A, 2024, 1, 10, Money(600));
