@@ -10,7 +10,7 @@
 
 namespace {
 
-class InInvoiceSaveTest : public InInvoiceTest
+class incoming_Save : public InInvoiceTest
 {
 protected:
     void AddRow(qint64 goods, const char *qty, const char *price, const char *advPrices = "", bool block = false)
@@ -55,7 +55,7 @@ protected:
     qint64 Count(const char *sql, qint64 id) { return Value(sql, {id}).toInt64(); }
 };
 
-TEST_F(InInvoiceSaveTest, NewInvoiceStoresEverythingAndReopensTheSame)
+TEST_F(incoming_Save, NewInvoiceStoresEverythingAndReopensTheSame)
 {
     NewDocument();
     Doc().NumberDoc = QStringLiteral("15");
@@ -124,7 +124,7 @@ TEST_F(InInvoiceSaveTest, NewInvoiceStoresEverythingAndReopensTheSame)
     EXPECT_EQ(marks(reopened), savedMarks);
 }
 
-TEST_F(InInvoiceSaveTest, ResaveUpdatesRowsPricesAndDeletesARemovedRowWithItsLot)
+TEST_F(incoming_Save, ResaveUpdatesRowsPricesAndDeletesARemovedRowWithItsLot)
 {
     NewDocument();
     AddRow(G1, "3", "10", "12.5;13");
@@ -151,7 +151,7 @@ TEST_F(InInvoiceSaveTest, ResaveUpdatesRowsPricesAndDeletesARemovedRowWithItsLot
     EXPECT_EQ(Value("select doc_status from in_invoices where id = :id", {id}).toInt64(), 1);
 }
 
-TEST_F(InInvoiceSaveTest, ResaveKeepsUnchangedMarksAndDeletesARemovedOne)
+TEST_F(incoming_Save, ResaveKeepsUnchangedMarksAndDeletesARemovedOne)
 {
     NewDocument();
     AddRow(G1, "2", "10");
@@ -173,7 +173,7 @@ TEST_F(InInvoiceSaveTest, ResaveKeepsUnchangedMarksAndDeletesARemovedOne)
                     "where r.id_in_invoices = :id", Doc().ActiveID()), 1);
 }
 
-TEST_F(InInvoiceSaveTest, FailedSaveStoresNothing)
+TEST_F(incoming_Save, FailedSaveStoresNothing)
 {
     const QString before = Snapshot();
     NewDocument();
@@ -192,7 +192,7 @@ TEST_F(InInvoiceSaveTest, FailedSaveStoresNothing)
     EXPECT_EQ(Snapshot(), before);
 }
 
-TEST_F(InInvoiceSaveTest, ChecksRefuseAndStoreNothing)
+TEST_F(incoming_Save, ChecksRefuseAndStoreNothing)
 {
     struct Case
     {
@@ -233,7 +233,7 @@ TEST_F(InInvoiceSaveTest, ChecksRefuseAndStoreNothing)
     }
 }
 
-TEST_F(InInvoiceSaveTest, RemovingAllRowsDeletesTheDocumentAndItsOwnLotsOnly)
+TEST_F(incoming_Save, RemovingAllRowsDeletesTheDocumentAndItsOwnLotsOnly)
 {
     NewDocument();
     AddRow(G1, "3", "10", "12.5");
@@ -259,7 +259,7 @@ TEST_F(InInvoiceSaveTest, RemovingAllRowsDeletesTheDocumentAndItsOwnLotsOnly)
     EXPECT_EQ(Count("select count(*) from cards where id = :id", sharedLot), 1);
 }
 
-TEST_F(InInvoiceSaveTest, HeaderHeldByAnotherAttachmentIsRefusedAtOnce)
+TEST_F(incoming_Save, HeaderHeldByAnotherAttachmentIsRefusedAtOnce)
 {
     NewDocument();
     AddRow(G1, "3", "10");
@@ -280,7 +280,7 @@ TEST_F(InInvoiceSaveTest, HeaderHeldByAnotherAttachmentIsRefusedAtOnce)
     EXPECT_EQ(Doc().ActiveID(), id);
 }
 
-TEST_F(InInvoiceSaveTest, HeaderDeletedMeanwhileIsRefused)
+TEST_F(incoming_Save, HeaderDeletedMeanwhileIsRefused)
 {
     NewDocument();
     AddRow(G1, "3", "10");
