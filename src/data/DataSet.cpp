@@ -494,11 +494,28 @@ void DataSet::unbindFields()
 void DataSet::resolveSlots()
 {
     FIndexSlots.clear();
-    for (const QString &n : splitNames(FIndexFieldNames)) {
+    FIndexFlags.clear();
+    const QStringList fields = splitNames(FIndexKeys.Fields);
+    auto listed = [&fields](const QString &names) {
+        QStringList out = splitNames(names);
+        for (const QString &n : out)
+            if (!fields.contains(n, Qt::CaseInsensitive))
+                throw EDatabaseError(QStringLiteral("Поле %1 не входит в поля индекса").arg(n));
+        return out;
+    };
+    const QStringList desc = listed(FIndexKeys.DescFields);
+    const QStringList caseIns = listed(FIndexKeys.CaseInsFields);
+    for (const QString &n : fields) {
         int i = FFieldDefs.IndexOf(n);
         if (i < 0)
             throw EDatabaseError(QStringLiteral("Не найдено поле ") + n);
         FIndexSlots.push_back(i);
+        quint8 flags = quint8(FIndexKeys.Options & (ixDescending | ixCaseInsensitive));
+        if (desc.contains(n, Qt::CaseInsensitive))
+            flags |= ixDescending;
+        if (caseIns.contains(n, Qt::CaseInsensitive))
+            flags |= ixCaseInsensitive;
+        FIndexFlags.push_back(flags);
     }
     FFilterSlots.clear();
     for (const FilterCondition &c : FFilter) {
@@ -536,17 +553,21 @@ bool DataSet::rowVisible(const DataRow &row) const
     return true;
 }
 
-bool DataSet::keysLess(const Variant *a, const Variant *b, size_t count)
+bool DataSet::keysLess(const Variant *a, const Variant *b, const quint8 *flags, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
         int c;
-        try {
-            c = VarCompareValue(a[i], b[i]);
-        } catch (const Exception &) {
-            c = QString::compare(a[i].toString(), b[i].toString());
+        if ((flags[i] & ixCaseInsensitive) && a[i].type() == Variant::String && b[i].type() == Variant::String) {
+            c = QString::compare(a[i].toString(), b[i].toString(), Qt::CaseInsensitive);
+        } else {
+            try {
+                c = VarCompareValue(a[i], b[i]);
+            } catch (const Exception &) {
+                c = QString::compare(a[i].toString(), b[i].toString());
+            }
         }
         if (c != 0)
-            return c < 0;
+            return (flags[i] & ixDescending) ? c > 0 : c < 0;
     }
     return false;
 }
@@ -577,7 +598,7 @@ void DataSet::rebuildView(bool keepCurrent)
         for (size_t i = 0; i < n; ++i)
             order[i] = quint32(i);
         std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
-            return keysLess(&keys[a * k], &keys[b * k], k);
+            return keysLess(&keys[a * k], &keys[b * k], FIndexFlags.data(), k);
         });
         std::vector<DataRowPtr> sorted;
         sorted.reserve(n);
@@ -1365,20 +1386,42 @@ void DataSet::SetFiltered(bool f)
 
 void DataSet::SetIndexFieldNames(const QString &names)
 {
+    IndexDef keys;
+    keys.Fields = names;
+    applyIndex(keys, names, false);
+    IndexFieldNamesSet();
+}
+
+void DataSet::SetIndexOrder(const IndexDef &def)
+{
+    applyIndex(def, QString(), true);
+}
+
+void DataSet::applyIndex(const IndexDef &keys, const QString &fieldNames, bool keepCurrent)
+{
     if (Active())
         CheckBrowseMode();
-    QString saved = FIndexFieldNames;
-    FIndexFieldNames = names;
+    const IndexDef savedKeys = FIndexKeys;
+    const QString savedNames = FIndexFieldNames;
+    FIndexKeys = keys;
+    FIndexFieldNames = fieldNames;
     if (Active()) {
         try {
             resolveSlots();
         } catch (...) {
-            FIndexFieldNames = saved;
+            FIndexKeys = savedKeys;
+            FIndexFieldNames = savedNames;
             resolveSlots();
             throw;
         }
-        rebuildView(false);
-        First();
+        if (keepCurrent) {
+            rebuildView(true);
+            FBof = FEof = FView.empty();
+            calculate();
+        } else {
+            rebuildView(false);
+            First();
+        }
         DataEventOut(DataEvent::DataSetChange);
     }
 }

@@ -156,6 +156,20 @@ struct FilterCondition
 
 enum LocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
 
+// Options of an index: every field descending, every text field compared without case.
+enum IndexOption { ixDescending = 1, ixCaseInsensitive = 2 };
+
+// A sort order: fields (";"-separated), options for all of them, and the fields
+// (";"-separated) sorted descending or without case on their own.
+struct IndexDef
+{
+    QString Name;
+    QString Fields;
+    int Options = 0;
+    QString DescFields;
+    QString CaseInsFields;
+};
+
 class DataSet
 {
 public:
@@ -251,7 +265,8 @@ public:
     const std::vector<FilterCondition> &Filter() const { return FFilter; }
     bool Filtered() const { return FFiltered; }
     void SetFiltered(bool f);
-    // Sort order by fields (";"-separated); empty for the natural order.
+    // Sort order by fields (";"-separated); empty for the natural order. Setting it moves to
+    // the first record.
     QString IndexFieldNames() const { return FIndexFieldNames; }
     void SetIndexFieldNames(const QString &names);
 
@@ -283,6 +298,11 @@ protected:
     virtual void InternalDelete(const DataRow &row) {}
     // Whether posted changes are logged (UpdateStatus); MemDataSet's LogChanges.
     virtual bool LogsChanges() const { return false; }
+    // Called after IndexFieldNames was set (a descendant forgets its named index).
+    virtual void IndexFieldNamesSet() {}
+    // Sorts by an index definition (IndexFieldNames becomes empty); the current record stays
+    // current. Fields unknown to the dataset raise and leave the order as it was.
+    void SetIndexOrder(const IndexDef &def);
 
     FieldDefs &MutableFieldDefs() { return FFieldDefs; }
     const RowStorePtr &Store() const { return FStore; }
@@ -320,7 +340,9 @@ private:
     std::vector<FilterCondition> FFilter;
     bool FFiltered = false;
     QString FIndexFieldNames;
+    IndexDef FIndexKeys;                // the order in use (from the field names or an index)
     std::vector<int> FIndexSlots;
+    std::vector<quint8> FIndexFlags;    // per index field: ixDescending | ixCaseInsensitive
     std::vector<int> FFilterSlots;
 
     std::atomic<int> FDisableCount{0};
@@ -342,7 +364,8 @@ private:
     void fetchAll();
     bool fetchOne();
     bool rowVisible(const DataRow &row) const;
-    static bool keysLess(const Variant *a, const Variant *b, size_t count);
+    static bool keysLess(const Variant *a, const Variant *b, const quint8 *flags, size_t count);
+    void applyIndex(const IndexDef &keys, const QString &fieldNames, bool keepCurrent);
     int viewInsertPosition(const DataRow &row) const;
     // The values a field reads: the edit buffer or a stored row.
     struct RowRef

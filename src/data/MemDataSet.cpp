@@ -119,3 +119,41 @@ void MemDataSet::openStore(RowStorePtr store)
     FPrepared = store;
     Open();
 }
+
+void MemDataSet::AddIndex(const QString &name, const QString &fields, int options, const QString &descFields,
+                          const QString &caseInsFields)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        throw EDatabaseError(QStringLiteral("Не задано имя индекса"));
+    if (FindIndexDef(trimmed))
+        throw EDatabaseError(QStringLiteral("Индекс '%1' уже существует").arg(trimmed));
+    if (fields.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("Не заданы поля индекса '%1'").arg(trimmed));
+    FIndexDefs.push_back(IndexDef{trimmed, fields, options, descFields, caseInsFields});
+}
+
+const IndexDef *MemDataSet::FindIndexDef(const QString &name) const
+{
+    for (const IndexDef &d : FIndexDefs)
+        if (d.Name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return &d;
+    return nullptr;
+}
+
+void MemDataSet::SetIndexName(const QString &name)
+{
+    if (name.trimmed().isEmpty()) {
+        if (FIndexName.isEmpty())
+            return;
+        SetIndexOrder(IndexDef{});
+        FIndexName.clear();
+        return;
+    }
+    const IndexDef *def = FindIndexDef(name);
+    if (!def)
+        throw EDatabaseError(QStringLiteral("Индекс '%1' не найден").arg(name.trimmed()));
+    const IndexDef copy = *def;
+    SetIndexOrder(copy);
+    FIndexName = copy.Name;
+}

@@ -27,6 +27,17 @@ public:
     int ChangeCount() const;
     void MergeChangeLog();
 
+    // Named indexes: AddIndex defines one (fields ";"-separated, IndexOption flags, fields
+    // sorted descending and fields compared without case on their own); IndexName sorts by
+    // it, empty for the natural order, and keeps the current record current. Setting
+    // IndexFieldNames clears IndexName and the other way round.
+    void AddIndex(const QString &name, const QString &fields, int options = 0, const QString &descFields = QString(),
+                  const QString &caseInsFields = QString());
+    const IndexDef *FindIndexDef(const QString &name) const;
+    const std::vector<IndexDef> &IndexDefs() const { return FIndexDefs; }
+    QString IndexName() const { return FIndexName; }
+    void SetIndexName(const QString &name);
+
     // Makes this dataset a second cursor over the source's rows, without its filter or index.
     void CloneCursor(MemDataSet &source);
 
@@ -59,9 +70,12 @@ protected:
     void InternalClose() override { FPrepared.reset(); }
     void InternalPost(std::vector<Variant> &values, bool inserting) override;
     bool LogsChanges() const override { return FLogChanges; }
+    void IndexFieldNamesSet() override { FIndexName.clear(); }
 
 private:
     void openStore(RowStorePtr store);
     RowStorePtr FPrepared;   // rows waiting for Open (from CreateDataSet, a packet or a clone)
     bool FLogChanges = true;
+    std::vector<IndexDef> FIndexDefs;
+    QString FIndexName;
 };
