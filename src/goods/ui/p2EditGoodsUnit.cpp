@@ -1,6 +1,7 @@
 #include "p2EditGoodsUnit.h"
 
 #include "BoxTypeName.h"
+#include "CheckTreeView.h"
 #include "ComboeditClassHelper.h"
 #include "DM.h"
 #include "Encodings.h"
@@ -9,6 +10,7 @@
 #include "FbStatement.h"
 #include "RefCardForm.h"
 #include "ScannerReceiver.h"
+#include "TreeViewHelperRef.h"
 #include "p2RefElementGoodsGroupsUnit.h"
 #include "p2RefElementGoodsUnit.h"
 #include "p2RefElementProducersUnit.h"
@@ -31,7 +33,6 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTabWidget>
-#include <QTreeWidget>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -204,7 +205,7 @@ TEditGoodsForm::TEditGoodsForm(QWidget *parent) : QDialog(parent)
     // "Товарные группы"
     QWidget *p3 = page("TabGroups", QStringLiteral("Товарные группы"));
     auto *l3 = new QVBoxLayout(p3);
-    ListGoodsGroups = new QTreeWidget(p3);
+    ListGoodsGroups = new CheckTreeView(p3);
     ListGoodsGroups->setObjectName(QStringLiteral("ListGoodsGroups"));
     ListGoodsGroups->setHeaderHidden(true);
     l3->addWidget(ListGoodsGroups);
@@ -365,33 +366,12 @@ void TEditGoodsForm::FormCreate()
 
 void TEditGoodsForm::fillGroupTree()
 {
-    ListGoodsGroups->clear();
-    const auto rows = readRows(
-        QStringLiteral("select c.id, c.name, g.id, g.name from goods_groups_cat c join goods_groups g on g.id_goods_groups_cat = c.id "
-                       "order by c.name, c.id, g.name, g.id"));
-    QTreeWidgetItem *cat = nullptr;
-    qint64 catID = 0;
-    for (const auto &row : rows) {
-        const qint64 c = row[0].toInt64();
-        if (!cat || c != catID) {
-            cat = new QTreeWidgetItem(ListGoodsGroups, {row[1].toString()});
-            cat->setData(0, Qt::UserRole, QVariant());
-            catID = c;
-        }
-        auto *g = new QTreeWidgetItem(cat, {row[3].toString()});
-        g->setData(0, Qt::UserRole, QVariant::fromValue(row[2].toInt64()));
-        g->setCheckState(0, Qt::Unchecked);
-    }
-    ListGoodsGroups->expandAll();
-    // One group per category: checking one unchecks the others.
-    connect(ListGoodsGroups, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int) {
-        if (FShowing || item->checkState(0) != Qt::Checked || !item->parent())
-            return;
-        QTreeWidgetItem *p = item->parent();
-        for (int i = 0; i < p->childCount(); ++i)
-            if (p->child(i) != item && p->child(i)->checkState(0) == Qt::Checked)
-                p->child(i)->setCheckState(0, Qt::Unchecked);
-    });
+    GoodsGroups = new TTreeViewHelperGoodsGroups(ListGoodsGroups);
+    GoodsGroups->UseNull = true;
+    GoodsGroups->RadioCheck = true;
+    // The code groups follow the goods code and are never linked by hand: their section stays out.
+    GoodsGroups->SQLText += QStringLiteral(" where a.id_goods_groups_cat is not null");
+    GoodsGroups->GenerateList();
 }
 
 int TEditGoodsForm::textWidth(const QString &Text) const { return EditName->fontMetrics().horizontalAdvance(Text); }
@@ -430,16 +410,23 @@ void TEditGoodsForm::ShowGoodsCard(const TRefCard &Card)
             EditProducerSetID();
         } else if (w == EditNNBox_Type)
             EditNNBox_Type->setCurrentIndex(v.isNullOrEmpty() ? 0 : v.toInt());
-        else if (w == ListGoodsGroups) {
+        else if (w == ListGoodsGroups && GoodsGroups) {
             QSet<qint64> ids;
             for (const QString &s : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
                 ids.insert(s.trimmed().toLongLong());
-            for (int i = 0; i < ListGoodsGroups->topLevelItemCount(); ++i) {
-                QTreeWidgetItem *cat = ListGoodsGroups->topLevelItem(i);
-                for (int j = 0; j < cat->childCount(); ++j)
-                    cat->child(j)->setCheckState(
-                        0, ids.contains(cat->child(j)->data(0, Qt::UserRole).toLongLong()) ? Qt::Checked : Qt::Unchecked);
+            // Per category the linked group is chosen, or its "[Не указано]" when none is.
+            for (const auto &cat : GoodsGroups->Model()->Root()->Children) {
+                TTreeNode *chosen = nullptr, *none = nullptr;
+                for (const auto &g : cat->Children) {
+                    if (g->Data.ID == 0)
+                        none = g.get();
+                    else if (!chosen && ids.contains(g->Data.ID))
+                        chosen = g.get();
+                }
+                for (const auto &g : cat->Children)
+                    g->CheckState = g.get() == (chosen ? chosen : none) ? csCheckedNormal : csUncheckedNormal;
             }
+            GoodsGroups->Model()->NotifyAllChanged();
         } else if (auto *c = qobject_cast<QComboBox *>(w))
             c->setEditText(text);
         else if (auto *le = qobject_cast<QLineEdit *>(w)) {
@@ -481,12 +468,10 @@ TCardValues TEditGoodsForm::ReadGoodsCard()
     c.insert(QStringLiteral("EditInfo"), Variant(findChild<QPlainTextEdit *>(QStringLiteral("EditInfo"))->toPlainText()));
     c.insert(QStringLiteral("EditProducer"), Variant(BoundID(EditProducer)));
     QStringList ids;
-    for (int i = 0; i < ListGoodsGroups->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *cat = ListGoodsGroups->topLevelItem(i);
-        for (int j = 0; j < cat->childCount(); ++j)
-            if (cat->child(j)->checkState(0) == Qt::Checked)
-                ids << QString::number(cat->child(j)->data(0, Qt::UserRole).toLongLong());
-    }
+    if (GoodsGroups)
+        for (const qint64 id : GoodsGroups->GetCheckedIDsArr())
+            if (id != 0)
+                ids << QString::number(id);
     c.insert(QStringLiteral("ListGoodsGroups"), Variant(ids.join(QLatin1Char(','))));
     c.insert(QStringLiteral("FormPos"), Variant(FormPos()));
     return c;

@@ -17,8 +17,9 @@ class QPushButton;
 class QSlider;
 class QTabWidget;
 class QToolButton;
-class QTreeWidget;
+class CheckTreeView;
 class ScannerReceiver;
+class TTreeViewHelperGoodsGroups;
 class TzvComboEdit;
 
 class TEditGoodsForm : public QDialog, public IGoodsCardForm
@@ -46,7 +47,9 @@ public:
     QComboBox *EditNNBox_Type = nullptr;
     QComboBox *EditNDS = nullptr;
     QComboBox *EditMaxProcent = nullptr;
-    QTreeWidget *ListGoodsGroups = nullptr;
+    CheckTreeView *ListGoodsGroups = nullptr;
+    // The groups by category, one radio choice per category ("[Не указано]" for none).
+    TTreeViewHelperGoodsGroups *GoodsGroups = nullptr;
     TzvComboEdit *EditProducer = nullptr;
     QLabel *LabNameStorage = nullptr;
     QPushButton *BtnToUpper = nullptr;

@@ -3,6 +3,8 @@
 #include "../GoodsFixture.h"
 
 #include "AppIniFile.h"
+#include "CheckTreeView.h"
+#include "TreeViewHelperRef.h"
 #include "PrivateProgramFolder.h"
 #include "ScannerReceiver.h"
 #include "TovarInfoUnit.h"
@@ -22,7 +24,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
-#include <QTreeWidget>
 
 namespace {
 
@@ -60,23 +61,38 @@ TEST_F(goods_card, CreationFillsTheListsAndShowsTheItemsGroups)
     EXPECT_EQ(form.findChild<QLineEdit *>(QStringLiteral("EditBox"))->maxLength(), 50);
     EXPECT_EQ(form.PageControl->count(), 9);
     EXPECT_EQ(form.PageControl->tabText(0), QStringLiteral("Основные"));
-    // Only categories: no code-group section.
-    ASSERT_EQ(form.ListGoodsGroups->topLevelItemCount(), 1);
-    EXPECT_EQ(form.ListGoodsGroups->topLevelItem(0)->childCount(), 2);
+    // Only categories, no code-group section; each starts with its "[Не указано]" choice.
+    ASSERT_NE(form.GoodsGroups, nullptr);
+    EXPECT_TRUE(form.GoodsGroups->UseNull);
+    EXPECT_TRUE(form.GoodsGroups->RadioCheck);
+    TTreeNode *root = form.GoodsGroups->Model()->Root();
+    ASSERT_EQ(root->ChildCount(), 1);
+    TTreeNode *cat0 = root->Child(0);
+    EXPECT_EQ(cat0->Data.ID, cat);
+    ASSERT_EQ(cat0->ChildCount(), 3);
+    EXPECT_EQ(cat0->Child(0)->Data.ID, 0);
+    EXPECT_EQ(form.GoodsGroups->FindNode(0, true), nullptr);
+    for (int i = 0; i < cat0->ChildCount(); ++i)
+        EXPECT_EQ(cat0->Child(i)->CheckType, ctRadioButton);
 
     Tp2RefElementGoods e;
     e.SetIDInt(item);
     e.OnGetValues(&form);
-    QTreeWidgetItem *cat0 = form.ListGoodsGroups->topLevelItem(0);
-    for (int i = 0; i < cat0->childCount(); ++i) {
-        const qint64 id = cat0->child(i)->data(0, Qt::UserRole).toLongLong();
-        EXPECT_EQ(cat0->child(i)->checkState(0) == Qt::Checked, id == g2) << id;
+    for (int i = 0; i < cat0->ChildCount(); ++i) {
+        const qint64 id = cat0->Child(i)->Data.ID;
+        EXPECT_EQ(IsCheckedState(cat0->Child(i)->CheckState), id == g2) << id;
     }
     // One group per category: checking the other unchecks the first.
-    for (int i = 0; i < cat0->childCount(); ++i)
-        if (cat0->child(i)->data(0, Qt::UserRole).toLongLong() == g1)
-            cat0->child(i)->setCheckState(0, Qt::Checked);
+    form.GoodsGroups->Model()->UserSetCheck(form.GoodsGroups->FindNode(g1, false), true);
     EXPECT_EQ(form.ReadGoodsCard().value(QStringLiteral("ListGoodsGroups")).toString(), QString::number(g1));
+    // "[Не указано]" leaves the category without a group.
+    form.GoodsGroups->Model()->UserSetCheck(cat0->Child(0), true);
+    EXPECT_EQ(form.ReadGoodsCard().value(QStringLiteral("ListGoodsGroups")).toString(), QString());
+    // An item without groups shows "[Не указано]" chosen.
+    e.SetIDInt(NewGoods(QStringLiteral("Анальгин")));
+    e.OnGetValues(&form);
+    EXPECT_TRUE(IsCheckedState(cat0->Child(0)->CheckState));
+    EXPECT_FALSE(IsCheckedState(form.GoodsGroups->FindNode(g2, false)->CheckState));
 }
 
 TEST_F(goods_card, TypingHelpers)
