@@ -1818,6 +1818,17 @@ InInvoiceCaptionState InInvoiceDocument::SetCaption()
                      + QStringLiteral(" Склад: ") + storageName;
     } else {
         s.StorageEnabled = !GetAppIniFile()->UseOnlyCurrentStorage();
+        // With no document the supplier's fields, the free texts, the contract and the dates
+        // of payment and of the supplier's papers are empty.
+        NumberDocOrgs.clear();
+        NumberFactOrgs.clear();
+        InfoPreq.clear();
+        InfoOrg.clear();
+        InfoStorage.clear();
+        InfoReason.clear();
+        FID_CONTRACTS = 0;
+        ContractText.clear();
+        PayDeadline = DateDocOrgs = DateFactOrgs = 0;
     }
     CheckWaybillInfo(s.LabWaybillInfoNum, s.LabWayBillInfoDT);
     return s;

@@ -213,6 +213,7 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     LabWayBillInfoDT->setObjectName(QStringLiteral("LabWayBillInfoDT"));
     header->addWidget(LabWaybillInfoNum, 3, 4);
     header->addWidget(LabWayBillInfoDT, 3, 5);
+    bindHeaderEdits(header);
     layout->addLayout(header);
 
     // The header bar of the additional fields.
@@ -308,6 +309,108 @@ TInInvoiceForm::~TInInvoiceForm()
     }
 }
 
+void TInInvoiceForm::bindHeaderEdits(QGridLayout *header)
+{
+    auto add = [&](QLineEdit *&e, const char *name, const char *caption, int row, int col) {
+        e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        if (caption)
+            header->addWidget(new QLabel(QString::fromUtf8(caption), this), row, col * 2);
+        header->addWidget(e, row, col * 2 + 1);
+    };
+    add(EditDateShipping, "EditDateShipping", nullptr, 2, 1);
+    add(EditOrgAdv, "EditOrgAdv", nullptr, 6, 0);
+    add(EditStorageAdv, "EditStorageAdv", nullptr, 6, 1);
+    add(EditDocReasonAdv, "EditDocReasonAdv", nullptr, 6, 2);
+    add(EditNumberDocOrg, "EditNumberDocOrg", "№ пост.: ", 7, 0);
+    add(EditDatePost, "EditDatePost", "Дата накл. пост-ка: ", 7, 1);
+    add(EditInfoPreq, "EditInfoPreq", "Заявка: ", 7, 2);
+    add(EditNumberFactOrg, "EditNumberFactOrg", " Cч.факт пост.: ", 8, 0);
+    add(EditDateFacturaPost, "EditDateFacturaPost", " сч.ф. :", 8, 1);
+    add(SROKEdit, "SROKEdit", "Срок оплаты: ", 9, 0);
+    add(editSrokDays, "editSrokDays", nullptr, 9, 1);
+
+    FTextEdits = {{EditNumberDocOrg, &InInvoiceDocument::NumberDocOrgs}, {EditNumberFactOrg, &InInvoiceDocument::NumberFactOrgs},
+                  {EditInfoPreq, &InInvoiceDocument::InfoPreq},          {EditOrgAdv, &InInvoiceDocument::InfoOrg},
+                  {EditStorageAdv, &InInvoiceDocument::InfoStorage},      {EditDocReasonAdv, &InInvoiceDocument::InfoReason}};
+    FDateEdits = {{EditDatePost, &InInvoiceDocument::DateDocOrgs}, {EditDateFacturaPost, &InInvoiceDocument::DateFactOrgs},
+                  {SROKEdit, &InInvoiceDocument::PayDeadline},     {EditDateShipping, &InInvoiceDocument::DateShipping}};
+    for (const auto &[edit, member] : FTextEdits)
+        connect(edit, &QLineEdit::textEdited, this, [this, member = member](const QString &text) {
+            if (FSyncing || !FDoc->IsOpened())
+                return;
+            (*FDoc).*member = text;
+            FDoc->SetDocIsChanged(true);
+        });
+    for (const auto &[edit, member] : FDateEdits)
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, edit = edit, member = member](const QString &text) { dateEdited(edit, member, text); });
+    connect(editSrokDays, &QLineEdit::textEdited, this, [this](const QString &text) { srokDaysEdited(text); });
+}
+
+DateTime TInInvoiceForm::srokBase() const
+{
+    return FDoc->DateDoc != 0 ? FDoc->DateDoc : FDoc->Today();
+}
+
+void TInInvoiceForm::setEditText(QLineEdit *edit, const QString &text)
+{
+    if (edit->text() != text)
+        edit->setText(text);
+}
+
+void TInInvoiceForm::dateEdited(QLineEdit *, DateTime InInvoiceDocument::*member, const QString &text)
+{
+    if (FSyncing || !FDoc->IsOpened())
+        return;
+    DateTime value = 0;
+    // A date still being typed leaves the document as it was.
+    if (!text.trimmed().isEmpty() && !TryStrToDate(text.trimmed(), value))
+        return;
+    if (member == &InInvoiceDocument::DateShipping) {
+        FDoc->SetInvoiceDateShipping(value);
+        CheckShipping->setChecked(FDoc->CheckShipping);
+        return;
+    }
+    (*FDoc).*member = value;
+    // The term in days follows the due date.
+    const DateTime due = FDoc->PayDeadline;
+    if (due == 0)
+        setEditText(editSrokDays, QString());
+    else
+        setEditText(editSrokDays, QString::number(qRound(due - srokBase())));
+    FDoc->SetDocIsChanged(true);
+    if (FDoc->AutoShowSumma())
+        FDoc->ShowSummary();
+    ShowSummary();
+}
+
+void TInInvoiceForm::srokDaysEdited(const QString &text)
+{
+    if (FSyncing || !FDoc->IsOpened())
+        return;
+    const QString t = text.trimmed();
+    DateTime due = FDoc->PayDeadline;
+    if (t.isEmpty()) {
+        due = 0;
+    } else {
+        bool ok = false;
+        const int days = t.toInt(&ok);
+        if (!ok)
+            return;
+        if (due == 0 || qRound(due - srokBase()) != days)
+            due = srokBase() + days;
+    }
+    if (due == FDoc->PayDeadline)
+        return;
+    FDoc->PayDeadline = due;
+    setEditText(SROKEdit, due != 0 ? DateToStr(due) : QString());
+    FDoc->SetDocIsChanged(true);
+    if (FDoc->AutoShowSumma())
+        FDoc->ShowSummary();
+    ShowSummary();
+}
+
 void TInInvoiceForm::headerToControls()
 {
     EditNumberDoc->setText(FDoc->NumberDoc);
@@ -325,6 +428,13 @@ void TInInvoiceForm::headerToControls()
     FOrg->SetDefaultSelectFilterAction(FDoc->SupplierFilterName());
     consignorFilter();
     CheckShipping->setChecked(FDoc->CheckShipping);
+    FSyncing = true;
+    for (const auto &[edit, member] : FTextEdits)
+        setEditText(edit, (*FDoc).*member);
+    for (const auto &[edit, member] : FDateEdits)
+        setEditText(edit, (*FDoc).*member != 0 ? DateToStr((*FDoc).*member) : QString());
+    setEditText(editSrokDays, FDoc->PayDeadline != 0 ? QString::number(qRound(FDoc->PayDeadline - srokBase())) : QString());
+    FSyncing = false;
     LabContracts->setText(FDoc->ContractText);
     LabUserName->setText(FDoc->LabUserName);
 }
@@ -345,6 +455,11 @@ void TInInvoiceForm::SetCaption()
     for (QWidget *w : {static_cast<QWidget *>(EditManager), static_cast<QWidget *>(EditConsignor),
                        static_cast<QWidget *>(EditFinance)})
         w->setEnabled(open && s.HeaderEnabled);
+    for (QLineEdit *e : {EditNumberDocOrg, EditNumberFactOrg, EditInfoPreq, EditDatePost, EditDateFacturaPost, SROKEdit,
+                         editSrokDays, EditDateShipping})
+        e->setEnabled(open && s.HeaderEnabled);
+    for (QLineEdit *e : {EditOrgAdv, EditStorageAdv, EditDocReasonAdv})
+        e->setEnabled(open);
     EditOrg->setEnabled(open && s.ReasonOrgEnabled);
     EditDocReason->setEnabled(open && s.ReasonOrgEnabled);
     EditStorage->setEnabled(s.StorageEnabled);

@@ -91,6 +91,18 @@ private:
     std::map<QString, QLabel *> FTotals;
     bool FCanOpen = true;
 
+    // The date and text fields of the header, each bound to its column in the document.
+    QLineEdit *EditNumberDocOrg = nullptr, *EditDatePost = nullptr, *EditNumberFactOrg = nullptr,
+              *EditDateFacturaPost = nullptr, *EditInfoPreq = nullptr, *SROKEdit = nullptr, *editSrokDays = nullptr,
+              *EditDateShipping = nullptr, *EditOrgAdv = nullptr, *EditStorageAdv = nullptr, *EditDocReasonAdv = nullptr;
+    std::vector<std::pair<QLineEdit *, QString InInvoiceDocument::*>> FTextEdits;
+    std::vector<std::pair<QLineEdit *, DateTime InInvoiceDocument::*>> FDateEdits;
+    void bindHeaderEdits(class QGridLayout *header);
+    void dateEdited(QLineEdit *edit, DateTime InInvoiceDocument::*member, const QString &text);
+    void srokDaysEdited(const QString &text);
+    DateTime srokBase() const;
+    void setEditText(QLineEdit *edit, const QString &text);
+
     QWidget *FAdvBar = nullptr;
     void newInvoice();
     void openDocument(qint64 ID, qint64 IDRow);
