@@ -1,7 +1,7 @@
 #include "p2EditGoodsUnit.h"
 
 #include "BoxTypeName.h"
-#include "CheckTreeView.h"
+#include "GoodsCardGroupTree.h"
 #include "ComboeditClassHelper.h"
 #include "DM.h"
 #include "Encodings.h"
@@ -10,7 +10,6 @@
 #include "FbStatement.h"
 #include "RefCardForm.h"
 #include "ScannerReceiver.h"
-#include "TreeViewHelperRef.h"
 #include "p2RefElementGoodsGroupsUnit.h"
 #include "p2RefElementGoodsUnit.h"
 #include "p2RefElementProducersUnit.h"
@@ -33,6 +32,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -205,9 +205,7 @@ TEditGoodsForm::TEditGoodsForm(QWidget *parent) : QDialog(parent)
     // "Товарные группы"
     QWidget *p3 = page("TabGroups", QStringLiteral("Товарные группы"));
     auto *l3 = new QVBoxLayout(p3);
-    ListGoodsGroups = new CheckTreeView(p3);
-    ListGoodsGroups->setObjectName(QStringLiteral("ListGoodsGroups"));
-    ListGoodsGroups->setHeaderHidden(true);
+    ListGoodsGroups = NewGoodsCardGroupView(p3);
     l3->addWidget(ListGoodsGroups);
 
     // "Аннотация"
@@ -364,15 +362,7 @@ void TEditGoodsForm::FormCreate()
     }
 }
 
-void TEditGoodsForm::fillGroupTree()
-{
-    GoodsGroups = new TTreeViewHelperGoodsGroups(ListGoodsGroups);
-    GoodsGroups->UseNull = true;
-    GoodsGroups->RadioCheck = true;
-    // The code groups follow the goods code and are never linked by hand: their section stays out.
-    GoodsGroups->SQLText += QStringLiteral(" where a.id_goods_groups_cat is not null");
-    GoodsGroups->GenerateList();
-}
+void TEditGoodsForm::fillGroupTree() { GoodsGroups = FillGoodsCardGroupTree(ListGoodsGroups); }
 
 int TEditGoodsForm::textWidth(const QString &Text) const { return EditName->fontMetrics().horizontalAdvance(Text); }
 
@@ -414,19 +404,7 @@ void TEditGoodsForm::ShowGoodsCard(const TRefCard &Card)
             QSet<qint64> ids;
             for (const QString &s : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
                 ids.insert(s.trimmed().toLongLong());
-            // Per category the linked group is chosen, or its "[Не указано]" when none is.
-            for (const auto &cat : GoodsGroups->Model()->Root()->Children) {
-                TTreeNode *chosen = nullptr, *none = nullptr;
-                for (const auto &g : cat->Children) {
-                    if (g->Data.ID == 0)
-                        none = g.get();
-                    else if (!chosen && ids.contains(g->Data.ID))
-                        chosen = g.get();
-                }
-                for (const auto &g : cat->Children)
-                    g->CheckState = g.get() == (chosen ? chosen : none) ? csCheckedNormal : csUncheckedNormal;
-            }
-            GoodsGroups->Model()->NotifyAllChanged();
+            ShowGoodsCardGroups(GoodsGroups, ids);
         } else if (auto *c = qobject_cast<QComboBox *>(w))
             c->setEditText(text);
         else if (auto *le = qobject_cast<QLineEdit *>(w)) {
@@ -469,9 +447,7 @@ TCardValues TEditGoodsForm::ReadGoodsCard()
     c.insert(QStringLiteral("EditProducer"), Variant(BoundID(EditProducer)));
     QStringList ids;
     if (GoodsGroups)
-        for (const qint64 id : GoodsGroups->GetCheckedIDsArr())
-            if (id != 0)
-                ids << QString::number(id);
+        ids = GoodsCardChosenGroups(GoodsGroups);
     c.insert(QStringLiteral("ListGoodsGroups"), Variant(ids.join(QLatin1Char(','))));
     c.insert(QStringLiteral("FormPos"), Variant(FormPos()));
     return c;

@@ -17,7 +17,7 @@ class QPushButton;
 class QSlider;
 class QTabWidget;
 class QToolButton;
-class CheckTreeView;
+class QTreeView;
 class ScannerReceiver;
 class TTreeViewHelperGoodsGroups;
 class TzvComboEdit;
@@ -47,7 +47,7 @@ public:
     QComboBox *EditNNBox_Type = nullptr;
     QComboBox *EditNDS = nullptr;
     QComboBox *EditMaxProcent = nullptr;
-    CheckTreeView *ListGoodsGroups = nullptr;
+    QTreeView *ListGoodsGroups = nullptr; // a check tree
     // The groups by category, one radio choice per category ("[Не указано]" for none).
     TTreeViewHelperGoodsGroups *GoodsGroups = nullptr;
     TzvComboEdit *EditProducer = nullptr;
