@@ -1178,6 +1178,7 @@ QString InInvoiceDocument::GoodsStatementSQL()
     if (FGoodsSQL.isEmpty())
         FGoodsSQL =
             QStringLiteral("select goods.* ") + FDM->GetGoodsCodeGroupsNMListSQL(QStringLiteral("goods.code"), QStringLiteral("GOODS_GROUPS_CODE"))
+            + FDM->GetGoodsGroupsNMListAllSQL(QStringLiteral("goods.id"), QStringLiteral("goods_groups"))
             + QStringLiteral(", coalesce(ga.box,ga1.box) as box,coalesce(ga.isrequired,ga1.isrequired) as isrequired,"
                              "coalesce(ga.min_quantity,ga1.min_quantity) as min_quantity, coalesce(ga.max_price,ga1.max_price) as max_price,"
                              "coalesce(ga.min_price,ga1.min_price) as min_price, coalesce(gr.price_avg,gr1.price_avg) as price_avg,"
@@ -1272,9 +1273,16 @@ void InInvoiceDocument::SetRecord()
                 {"GOODS_GROUPS_CODE", "GOODS_GROUPS_CODE"}, {"GOODS_DNMR", "DNMR"},
                 {"IS_PARTIAL_DISCOUNT", "ISPARTIAL_DISCOUNT"},
             };
-            if (FGoodsColumns.empty())
+            if (FGoodsColumns.empty()) {
                 for (const auto &m : map)
                     FGoodsColumns.push_back({F(m[0]), q->FieldIndex(QLatin1String(m[1]))});
+                // The names of the goods' groups, one field per category.
+                for (qint64 cat : GoodsGroupCategories) {
+                    const QString id = QString::number(cat);
+                    if (Field *g = TaThis.FindField(QStringLiteral("goods_groups_") + id))
+                        FGoodsColumns.push_back({g, q->FieldIndex(QStringLiteral("GOODS_GROUPS_") + id)});
+                }
+            }
             for (const auto &[f, col] : FGoodsColumns) {
                 if (col < 0)
                     continue;

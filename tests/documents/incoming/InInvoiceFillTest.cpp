@@ -118,3 +118,33 @@ TEST_F(incoming_Fill, TheRejectedSeriesSearchRunsWhenSwitchedOn)
     EXPECT_NO_THROW(Doc().SetRecord());
     EXPECT_TRUE(F("type_bs")->IsNull()) << "no match leaves the row as it was";
 }
+
+TEST_F(incoming_Fill, GroupFieldsHoldTheGoodsGroupsOfEachCategory)
+{
+    const qint64 form = Id("insert into goods_groups_cat (name) values ('Форма') returning id");
+    const qint64 brand = Id("insert into goods_groups_cat (name) values ('Марка') returning id");
+    const qint64 tablets = Id("insert into goods_groups (name, id_goods_groups_cat) values ('Таблетки', :c) returning id", {form});
+    const qint64 drops = Id("insert into goods_groups (name, id_goods_groups_cat) values ('Капли', :c) returning id", {form});
+    const qint64 own = Id("insert into goods_groups (name, id_goods_groups_cat) values ('Своя', :c) returning id", {brand});
+    Exec("insert into goods_groups_ref (id_goods, id_goods_groups) values (:g, :gg)", {G1, tablets});
+    Exec("insert into goods_groups_ref (id_goods, id_goods_groups) values (:g, :gg)", {G1, own});
+    Exec("insert into goods_groups_ref (id_goods, id_goods_groups) values (:g, :gg)", {G2, drops});
+    Doc().IDStorage = S1;
+    ASSERT_TRUE(Doc().NewInvoice());
+    const QString formField = QStringLiteral("goods_groups_") + QString::number(form);
+    const QString brandField = QStringLiteral("goods_groups_") + QString::number(brand);
+    struct C
+    {
+        qint64 goods;
+        QString form, brand;
+    } cases[] = {{G1, QStringLiteral("Таблетки"), QStringLiteral("Своя")}, {G2, QStringLiteral("Капли"), QString()}};
+    for (const C &c : cases) {
+        SCOPED_TRACE(c.goods);
+        Doc().TaThis.Append();
+        F("ID_GOODS")->SetAsLargeInt(c.goods);
+        Doc().SetRecord();
+        EXPECT_EQ(Doc().TaThis.FieldByName(formField)->AsString(), c.form);
+        EXPECT_EQ(Doc().TaThis.FieldByName(brandField)->AsString(), c.brand);
+        Doc().TaThis.Post();
+    }
+}
