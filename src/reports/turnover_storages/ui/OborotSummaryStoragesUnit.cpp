@@ -335,9 +335,21 @@ void TOborotSummaryStoragesForm::ApplyOrder()
     MemDataSet *ds = ResultDataSet();
     if (!ds->Active())
         return;
-    // The descending orders need named indexes the dataset does not offer yet; they keep the
-    // order by number.
-    ds->SetIndexFieldNames(EditOrder->currentIndex() == 1 ? QStringLiteral("NAME;NAME_SUPPLIER") : QStringLiteral("ID"));
+    // The descending orders sort by a named index on one sum, made the first time it is asked for.
+    static const char *const descending[] = {"BAL1_SUMMARY", "BAL2_SUMMARY", "IN_ALL_SUMMARY", "OUT_ALL_SUMMARY"};
+    const int item = EditOrder->currentIndex();
+    if (item == 1) {
+        ds->SetIndexFieldNames(QStringLiteral("NAME;NAME_SUPPLIER"));
+    } else if (item >= 2 && item <= 5) {
+        const QString base = QString::fromLatin1(descending[item - 2]);
+        const QString name = base + QStringLiteral("_DESC");
+        const QString field = base + QStringLiteral("_OUT");
+        if (!ds->FindIndexDef(name))
+            ds->AddIndex(name, field, 0, field);
+        ds->SetIndexName(name);
+    } else {
+        ds->SetIndexFieldNames(QStringLiteral("ID"));
+    }
 }
 
 void TOborotSummaryStoragesForm::SpButtonPrintClick() { TReportForm::SpButtonPrintClick(); }

@@ -100,3 +100,41 @@ TEST_F(turnover_storages_ui_SummaryTurnover, ScreenshotWithTotals)
     f.NotSave = true;
     f.hide();
 }
+
+TEST_F(turnover_storages_ui_SummaryTurnover, DescendingOrdersPutTheLargestSumFirst)
+{
+    TOborotSummaryStoragesForm f;
+    f.EditMinDate->SetDate(day(2024, 3, 1));
+    f.EditMaxDate->SetDate(day(2024, 3, 31));
+    f.CheckDetail->setCurrentIndex(0);
+    f.EditOrder->setCurrentIndex(0);
+    run(f);
+    MemDataSet *ds = f.ResultDataSet();
+    ASSERT_EQ(ds->RecordCount(), 2);
+
+    struct Case { int item; const char *index; const char *field; };
+    for (const Case &c : {Case{2, "BAL1_SUMMARY_DESC", "BAL1_SUMMARY_OUT"}, Case{3, "BAL2_SUMMARY_DESC", "BAL2_SUMMARY_OUT"},
+                          Case{4, "IN_ALL_SUMMARY_DESC", "IN_ALL_SUMMARY_OUT"},
+                          Case{5, "OUT_ALL_SUMMARY_DESC", "OUT_ALL_SUMMARY_OUT"}}) {
+        SCOPED_TRACE(c.index);
+        f.EditOrder->setCurrentIndex(c.item);
+        EXPECT_EQ(ds->IndexName(), QString::fromLatin1(c.index));
+        EXPECT_TRUE(ds->IndexFieldNames().isEmpty());
+        ds->First();
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsLargeInt(), seed()[QStringLiteral("S1")]);
+        double previous = ds->FieldByName(QString::fromLatin1(c.field))->AsFloat();
+        for (ds->Next(); !ds->Eof(); ds->Next()) {
+            const double v = ds->FieldByName(QString::fromLatin1(c.field))->AsFloat();
+            EXPECT_LE(v, previous);
+            previous = v;
+        }
+    }
+    // Choosing a descending order again reuses its index; the number order drops it.
+    f.EditOrder->setCurrentIndex(0);
+    f.EditOrder->setCurrentIndex(2);
+    EXPECT_EQ(ds->IndexDefs().size(), 4u);
+    f.EditOrder->setCurrentIndex(0);
+    EXPECT_TRUE(ds->IndexName().isEmpty());
+    EXPECT_EQ(ds->IndexFieldNames(), QStringLiteral("ID"));
+    f.NotSave = true;
+}
