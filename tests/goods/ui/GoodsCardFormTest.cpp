@@ -10,6 +10,10 @@
 #include "TovarInfoUnit.h"
 #include "p2RefGoodsGroupsUnit.h"
 #include "p2RefProducersUnit.h"
+#include "p2EditProducersUnit.h"
+#include "RefFormRegistry.h"
+#include "RegisterOrgsBooks.h"
+#include "RegisterReferences.h"
 #include "p2EditGoodsUnit.h"
 #include "p2RefElementGoodsUnit.h"
 #include "zvComboEdit.h"
@@ -24,6 +28,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QActionGroup>
+#include <QToolButton>
 
 namespace {
 
@@ -34,6 +40,41 @@ QStringList items(QComboBox *c)
         r << c->itemText(i);
     return r;
 }
+
+// The real dialog host whose "person" notes the picker and chooses the row with ID Pick.
+class PickRowHost : public TRefDialogHostQt
+{
+public:
+    qint64 Pick = 0;
+    QString Ticked;
+    bool ShowModal(QObject *Form) override
+    {
+        auto *f = qobject_cast<Tp2RefForm *>(Form);
+        if (!f)
+            return false;
+        Ticked = f->FilterGroup->checkedAction() ? f->FilterGroup->checkedAction()->objectName() : QString();
+        f->ActionRefreshExecute();
+        f->Table->FetchAll();
+        if (!f->Table->LocateID(Pick))
+            return false;
+        f->ActionSelectExecute();
+        return true;
+    }
+};
+
+// Installs a picking host for the scope.
+struct PickerScope
+{
+    std::shared_ptr<PickRowHost> Host = std::make_shared<PickRowHost>();
+    std::shared_ptr<IRefDialogHost> Previous;
+    PickerScope()
+    {
+        RegisterReferences();
+        RegisterOrgsBooks();
+        Previous = SetRefDialogHost(Host);
+    }
+    ~PickerScope() { SetRefDialogHost(Previous); }
+};
 
 } // namespace
 
@@ -302,4 +343,36 @@ TEST_F(goods_card, ScreenshotOfARealisticCard)
     const QString dir = QString::fromUtf8(VEX_BINARY_DIR) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     EXPECT_TRUE(form.grab().save(dir + QStringLiteral("/goods_card.png")));
+}
+
+TEST_F(goods_card, ProducerChosenThroughThePickerFillsProducerAndCountry)
+{
+    UsePrivateProgramFolder();
+    const qint64 country = Id(QStringLiteral("insert into countries (name) values ('Россия') returning id"));
+    Id(QStringLiteral("insert into producers (name) values ('Байер') returning id"));
+    const qint64 producer =
+        Id(QStringLiteral("insert into producers (name, id_countries) values ('Фармстандарт', :c) returning id"), {country});
+    PickerScope picker;
+    picker.Host->Pick = producer;
+    TEditGoodsForm form;
+    form.EditProducer->DoClick();
+    EXPECT_EQ(BoundID(form.EditProducer), producer);
+    EXPECT_EQ(form.EditProducer->text(), QStringLiteral("Фармстандарт"));
+    EXPECT_EQ(form.EditCountry->text(), QStringLiteral("Россия"));
+    EXPECT_EQ(form.ReadGoodsCard().value(QStringLiteral("EditProducer")).toInt64(), producer);
+}
+
+TEST_F(goods_card, ProducersParentPickerOpensWithOnlyParentsTicked)
+{
+    UsePrivateProgramFolder();
+    const qint64 head = Id(QStringLiteral("insert into producers (name, isparent) values ('Холдинг', 1) returning id"));
+    Id(QStringLiteral("insert into producers (name) values ('Фабрика') returning id"));
+    PickerScope picker;
+    picker.Host->Pick = head;
+    TEditProducersForm form;
+    auto *parent = form.findChild<TzvComboEdit *>(QStringLiteral("EditParent"));
+    ASSERT_NE(parent, nullptr);
+    parent->DoClick();
+    EXPECT_EQ(picker.Host->Ticked, QStringLiteral("FilterOnlyIsParent"));
+    EXPECT_EQ(BoundID(parent), head);
 }
