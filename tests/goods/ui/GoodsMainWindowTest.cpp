@@ -1,20 +1,11 @@
 // The goods books in the main window: an administrator sees "Производители" and "Товарные
 // группы" under "Справочники", and "Изменить" in the goods list opens the card "Товар".
-#include "AppIniFile.h"
-#include "DM.h"
-#include "FBLoginModel.h"
-#include "FBUserProgram.h"
 #include "MainVexlagerUnit.h"
-#include "PrivateProgramFolder.h"
-#include "RecordingUiPort.h"
+#include "MainWindowFixture.h"
 #include "RefFormRegistry.h"
 #include "RegisterGoods.h"
 #include "RegisterOrgsBooks.h"
 #include "RegisterReferences.h"
-#include "Startup.h"
-#include "TestDatabase.h"
-#include "UibHelpers.h"
-#include "ActiveProcessUnit.h"
 #include "p2EditGoodsUnit.h"
 #include "p2RefGoodsUnit.h"
 
@@ -41,40 +32,23 @@ public:
 
 } // namespace
 
-class goods_main : public DbTest
+class goods_main : public MainWindowTest
 {
 protected:
-    std::shared_ptr<TRecordingUiPort> port = std::make_shared<TRecordingUiPort>();
-    std::shared_ptr<IUiPort> previousPort;
-    std::shared_ptr<NotingDialogHost> host;
-    std::unique_ptr<TDM> dm;
+    std::shared_ptr<NotingDialogHost> host = std::make_shared<NotingDialogHost>();
 
     void SetUp() override
     {
-        UsePrivateProgramFolder();
-        DbTest::SetUp();
-        GetAppIniFile()->SetAutoFetch(false);
-        previousPort = SetUiPort(port);
-        UserProgram()->Clear();
-        DropPolicyCaches();
-        uib::UIBExecSQLDB(QStringLiteral("insert into db_users_groups (id, name, admins) values (1, 'Администраторы', 1)"), {},
-                          db(), true);
-        AddProgramUser(db(), QStringLiteral("admin"), QStringLiteral("Zx9-secret"), 1);
+        MainWindowTest::SetUp();
         RegisterReferences();
         RegisterOrgsBooks();
         RegisterGoods();
-        host = std::make_shared<NotingDialogHost>();
         SetRefDialogHost(host);
     }
     void TearDown() override
     {
-        RunDeferredCalls(true);
         SetRefDialogHost(std::make_shared<TRefDialogHostQt>());
-        dm.reset();
-        UserProgram()->Clear();
-        DropPolicyCaches();
-        SetUiPort(previousPort);
-        DbTest::TearDown();
+        MainWindowTest::TearDown();
     }
 };
 
@@ -82,9 +56,7 @@ TEST_F(goods_main, AdminSeesTheBooksAndTheListOpensTheCard)
 {
     const qint64 item =
         uib::UIBExecSQLDB(QStringLiteral("insert into goods (name) values ('Аспирин') returning id"), {}, db(), true).toInt64();
-    ASSERT_TRUE(LoginUser(false, QStringLiteral("admin"), false, QString(), QString(), path(), QStringLiteral("Zx9-secret"), true));
-    dm = std::make_unique<TDM>();
-    ConnectDataModule(dm.get(), true);
+    connectAs(QStringLiteral("admin"), AdminPassword);
 
     TMainVexlagerForm form;
     form.show();
