@@ -1,5 +1,5 @@
 /* What is attached to a stock lot row (an incoming row): its quarantine block and the marks
-   received with it; the cash desk's companion goods and the goods specifications of supplier
+   received with it; the cash desk's companion goods and the goods lists of supplier
    contracts, which the lot query of the sale rows reads. Every table follows the ID rule of the
    first file. */
 
@@ -56,7 +56,7 @@ BEGIN
 END^
 SET TERM ; ^
 
-/* Goods specification of a supplier contract: the goods and barcodes it covers. */
+/* Goods list of a supplier contract: the goods and barcodes it covers. */
 CREATE TABLE IN_ORGS_SPEC (
   ID TID NOT NULL,
   ID_IN_ORGS_CONTRACTS TID,

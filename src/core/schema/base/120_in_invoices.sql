@@ -4,7 +4,7 @@
    IN_INVOICES_ROWS.SUMMARY_*) are written by the incoming save, IN_INVOICES.ID_DB_USERS by its
    insert trigger; nothing else computes them. */
 
-/* The outgoing row (or specification row) an incoming row was taken back from. */
+/* The outgoing row (or contract goods-list row) an incoming row was taken back from. */
 CREATE TABLE IN_INVOICES_ROWS_JOIN (
   ID TID NOT NULL,
   ID_IN_INVOICES_ROWS TID NOT NULL,
