@@ -853,8 +853,7 @@ void InInvoiceDocument::ShowSummary()
                 ThSummary.ClearTMP();
                 const TRational q = rat("QUANTITY", "QUANTITY_DNMR");
                 ThSummary.CurrQuantity = q;
-                // The totals object divides by 100 + rate; a price without VAT (-100) has a VAT
-                // part of 0, as at rate 0.
+                // A price without VAT (-100) is totalled with the rate-0 rows.
                 auto rate = [](int r) { return r == -100 ? 0 : r; };
                 ThSummary.CurrNDSOut = rate(F("NDS_OUT")->AsInteger());
                 ThSummary.CurrNDSSup = rate(F("NDS")->AsInteger());
