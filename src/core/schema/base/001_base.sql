@@ -24,6 +24,8 @@ CREATE DOMAIN TNDS AS INTEGER;
 -- Codes of outside systems, and optional names.
 CREATE DOMAIN TEXTERNALCODE AS VARCHAR(100);
 CREATE DOMAIN TNAME_NULL AS VARCHAR(250);
+-- A lot's series as the reports cast it.
+CREATE DOMAIN TSERIA AS VARCHAR(100);
 
 /* Database-wide settings: one row per key, section and key names stored upper-cased.
    The unique key over two VARCHAR(300) in UTF8 needs the 16384-byte page. */
