@@ -1,0 +1,108 @@
+#pragma once
+// One inventory sheet ("Инвентарная ведомость") of a storage or sales point, without widgets:
+// creating a sheet with its rows, listing the sheets, deleting one, loading one into the two
+// in-memory tables the window shows, and moving it through its states.
+//
+// A sheet is in state 0 (or Null) while it is being created, 1 when closed and 2 while it is
+// edited again after it was closed; only states 0 and 2 let counted balances change
+// (CheckStatus). The status box of the window offers DOC_STATUS + 1 ("", "Создание",
+// "Закрыто", "Редактирование ранее сохраненной") and ChooseStatusItem applies its rules.
+//
+// Create writes the header and generates its rows (GENERATE_INVENTORY_ROWS: one row per lot
+// of the storage with a balance, at DATE_BALANCES when given, none for an empty sheet) in one
+// unit of work: a failing generation leaves no header. Every ID and the storage filter reach
+// SQL as parameters. Messages go through the user-interface port with the header
+// "Инвентарная ведомость"; database errors reach the caller.
+#include "DateTime.h"
+#include "MemDataSet.h"
+#include "Variant.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class TDM;
+namespace fb { class Database; }
+
+// What the creation dialog gives: 0 and empty texts for fields left empty.
+struct InventoryParams
+{
+    qint64 IDStorage = 0;
+    DateTime DateDoc = 0;        // 0: today
+    QString Name;
+    QString Comments;
+    qint64 IDSourceOfFinance = 0;
+    bool CreateEmpty = false;
+    DateTime DateBalances = 0;   // 0: the current balances
+};
+
+class TInventorySheet : public QObject
+{
+    Q_OBJECT
+public:
+    // The status box items, in order; item = DOC_STATUS + 1.
+    static const QStringList &StatusItems();
+    // The header of every message of the sheet.
+    static QString Caption();
+
+    explicit TInventorySheet(TDM *dm, QObject *parent = nullptr);
+    ~TInventorySheet() override;
+
+    // ---- seams
+    std::function<DateTime()> Today;   // default: the date of dt::Now()
+
+    // ---- the sheet's two tables: its rows, and the marks of its rows.
+    MemDataSet Table;
+    MemDataSet TableMarks;
+
+    qint64 ID() const { return FID; }
+    bool IsOpened() const { return Table.Active(); }
+    fb::Database *DB() const;
+
+    // The refusal of the creation dialog's values, empty when they may be written.
+    static QString CheckParams(const InventoryParams &params);
+    // Writes the header and its rows in one unit of work, under the wait text; the new ID
+    // becomes the current sheet (not yet loaded) and is returned.
+    qint64 Create(const InventoryParams &params);
+
+    // The sheets list (all columns of INVENTORIES plus NAME_STORAGE, CODE_STORAGE,
+    // NAME_SOURCE_OF_FINANCE, CODE_SOURCE_OF_FINANCE, NAME_DB_USER and DOC_STATUS_NAME),
+    // newest date first; with a storage only its sheets. The statement and its parameters
+    // are given apart so that a background query can run them on its own attachment.
+    static QString ListSQL(qint64 storage);
+    static std::vector<Variant> ListParams(qint64 storage);
+    void List(MemDataSet &dest, qint64 storage);
+
+    // Deletes a sheet; its rows and marks go with it through the foreign keys.
+    void Delete(qint64 id);
+
+    // True when a sheet of that ID exists.
+    bool Exists(qint64 id);
+    // Reads the sheet's rows and marks into the two tables, the first row current, and its
+    // status. A sheet that no longer exists loads nothing: the tables are closed, the ID is 0
+    // and the warning "Не найдена инвентарная ведомость с ID = " + ID is shown; false then.
+    bool Load(qint64 id);
+    // Closes both tables; no sheet is current.
+    void Close();
+
+    // The stored status (read again), Null when there is no sheet or no status.
+    Variant ReadStatus();
+    // DOC_STATUS as the model last read it.
+    Variant DocStatus() const { return FDocStatus; }
+    // The status box item of the stored status: DOC_STATUS + 1, 0 for Null or no sheet.
+    int StatusItem();
+    // Applies a choice of the status box and returns the item the box shows afterwards.
+    int ChooseStatusItem(int item);
+    // True while a sheet is open in state 0 or 2; otherwise false with the warning when asked.
+    bool CheckStatus(bool ShowWarning);
+    // The storage of the current sheet, read each time (0 without a sheet).
+    qint64 ID_Storage();
+
+private:
+    TDM *FDM = nullptr;
+    qint64 FID = 0;
+    Variant FDocStatus;
+    void setStatus(int status);
+    void loadRows(qint64 id);
+    void loadMarks(qint64 id);
+};

@@ -1,0 +1,298 @@
+// The inventory sheet model on a real database: creating a sheet with its rows, the list of
+// sheets, loading a sheet into its two tables, the states and the deletion.
+#include "InventoryFixture.h"
+#include "InventorySheet.h"
+
+#include "Exceptions.h"
+
+class stock_Sheet : public InventoryTest
+{
+protected:
+    std::unique_ptr<TInventorySheet> sheet;
+    void SetUp() override
+    {
+        InventoryTest::SetUp();
+        sheet = std::make_unique<TInventorySheet>(dm.get());
+    }
+    void TearDown() override
+    {
+        sheet.reset();
+        InventoryTest::TearDown();
+    }
+    qint64 create(const InventoryParams &p) { return sheet->Create(p); }
+    InventoryParams paramsOf(qint64 storage)
+    {
+        InventoryParams p;
+        p.IDStorage = storage;
+        return p;
+    }
+    // lot -> "balance/denominator" of the sheet's rows.
+    std::map<qint64, QString> balances(qint64 id)
+    {
+        std::map<qint64, QString> out;
+        for (const Variant &row : uib::UIBQueryValuesRowsDB(
+                 QStringLiteral("select id_in_invoices_rows || ':' || balance || '/' || balance_dnmr from inventories_rows "
+                                "where id_inventories = :id"),
+                 {Variant(id)}, db())) {
+            const QStringList parts = row.toString().split(QLatin1Char(':'));
+            out[parts[0].toLongLong()] = parts[1];
+        }
+        return out;
+    }
+    QStringList hints()
+    {
+        QStringList out;
+        for (const UiRecord &r : port->Records(UiRecord::PrepareHint))
+            out << r.Header + QStringLiteral(": ") + r.Text;
+        return out;
+    }
+    qint64 id_of(qint64 sheetId, qint64 lot)
+    {
+        return id(QStringLiteral("select id from inventories_rows where id_inventories = :s and id_in_invoices_rows = :l"),
+                  {Variant(sheetId), Variant(lot)});
+    }
+    qint64 headerCount() { return value(QStringLiteral("select count(*) from inventories")).toInt64(); }
+};
+
+TEST_F(stock_Sheet, CreatingCopiesTheStoragesLotsWithABalance)
+{
+    InventoryParams p = paramsOf(S);
+    p.Name = QStringLiteral("  ");
+    const qint64 id = create(p);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(sheet->ID(), id);
+
+    const fb::VarArr h = uib::UIBQueryValuesDB(
+        QStringLiteral("select doc_status, date_doc, name, comments, create_empty, id_orgs_source_of_finance, date_balances, id_storage "
+                       "from inventories where id = :id"),
+        {Variant(id)}, db());
+    ASSERT_EQ(h.size(), 8u);
+    EXPECT_EQ(h[0].toInt64(), 0);
+    EXPECT_EQ(h[1].toDateTime(), dt::EncodeDate(2024, 3, 10));
+    for (int i : {2, 3, 5, 6}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(h[i].isNull());
+    }
+    EXPECT_EQ(h[4].toInt64(), 0);
+    EXPECT_EQ(h[7].toInt64(), S);
+
+    // Lot L2 is sold out and T's lot belongs to another storage.
+    EXPECT_EQ(balances(id), (std::map<qint64, QString>{{L1, QStringLiteral("2/1")}, {L3, QStringLiteral("7/2")}}));
+    const fb::VarArr r = uib::UIBQueryValuesDB(
+        QStringLiteral("select balance_real, price, price_in, nds, nds_in, date_doc, number_doc, seria, name_producer, name_country, "
+                       "code_goods, name, units, box_type, place_cap, quantity_in, quantity_in_dnmr, id_cards, id_goods, barcode "
+                       "from inventories_rows where id_in_invoices_rows = :l"),
+        {Variant(L1)}, db());
+    ASSERT_EQ(r.size(), 20u);
+    EXPECT_TRUE(r[0].isNull());
+    EXPECT_EQ(r[1].toString(), QStringLiteral("100,5"));
+    EXPECT_EQ(r[2].toString(), QStringLiteral("80"));
+    EXPECT_EQ(r[3].toInt64(), 20);
+    EXPECT_EQ(r[4].toInt64(), 10);
+    EXPECT_EQ(r[5].toDateTime(), dt::EncodeDate(2024, 3, 1));
+    EXPECT_EQ(r[6].toInt64(), 11);
+    EXPECT_EQ(r[7].toString(), QStringLiteral("A101"));
+    EXPECT_EQ(r[8].toString(), QStringLiteral("Фармстандарт"));
+    EXPECT_EQ(r[9].toString(), QStringLiteral("Россия"));
+    EXPECT_EQ(r[10].toString(), QStringLiteral("G1"));
+    EXPECT_EQ(r[11].toString(), QStringLiteral("Анальгин таб. 500мг №10"));
+    EXPECT_EQ(r[12].toString(), QStringLiteral("уп"));
+    EXPECT_EQ(r[13].toInt64(), 1);
+    EXPECT_EQ(r[14].toInt64(), 4);
+    EXPECT_EQ(r[15].toInt64(), 2);
+    EXPECT_FALSE(r[17].isNull());
+    EXPECT_EQ(r[18].toInt64(), G1);
+    EXPECT_EQ(r[19].toString(), QStringLiteral("4601234567890"));
+
+    // The generation runs under its wait text.
+    bool waited = false;
+    for (const UiRecord &w : port->Records(UiRecord::Wait))
+        waited = waited || w.Text == QStringLiteral("Идет формирование новой инвентарной ведомости");
+    EXPECT_TRUE(waited);
+}
+
+TEST_F(stock_Sheet, CreationOptionsChooseTheRows)
+{
+    struct Case { const char *what; bool empty; DateTime at; std::map<qint64, QString> rows; };
+    const std::vector<Case> cases = {
+        {"empty sheet", true, 0, {}},
+        {"before the sale", false, dt::EncodeDate(2024, 3, 4),
+         {{L1, QStringLiteral("2/1")}, {L2, QStringLiteral("1/1")}, {L3, QStringLiteral("11/2")}}},
+        {"after the sale", false, dt::EncodeDate(2024, 3, 5), {{L1, QStringLiteral("2/1")}, {L3, QStringLiteral("7/2")}}},
+        {"before the third lot came", false, dt::EncodeDate(2024, 3, 1), {{L1, QStringLiteral("2/1")}, {L2, QStringLiteral("1/1")}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        InventoryParams p = paramsOf(S);
+        p.CreateEmpty = c.empty;
+        p.DateBalances = c.at;
+        p.DateDoc = dt::EncodeDate(2024, 3, 9);
+        p.Name = QStringLiteral(" №7 ");
+        p.Comments = QStringLiteral("годовая");
+        const qint64 id = create(p);
+        EXPECT_EQ(balances(id), c.rows);
+        const fb::VarArr h = uib::UIBQueryValuesDB(
+            QStringLiteral("select create_empty, date_balances, date_doc, name, comments from inventories where id = :id"), {Variant(id)}, db());
+        EXPECT_EQ(h[0].toInt64(), c.empty ? 1 : 0);
+        EXPECT_EQ(h[1].isNull() ? 0.0 : h[1].toDateTime(), c.at);
+        EXPECT_EQ(h[2].toDateTime(), dt::EncodeDate(2024, 3, 9));
+        EXPECT_EQ(h[3].toString(), QStringLiteral("№7"));
+        EXPECT_EQ(h[4].toString(), QStringLiteral("годовая"));
+    }
+}
+
+TEST_F(stock_Sheet, AFailingGenerationLeavesNoHeader)
+{
+    exec(QStringLiteral("create exception E_TEST_GENERATION 'generation fails'"));
+    exec(QStringLiteral("create trigger test_inventories_rows_fail for inventories_rows active before insert position 9 as "
+                        "begin exception E_TEST_GENERATION; end"));
+    EXPECT_THROW(create(paramsOf(S)), Exception);
+    EXPECT_EQ(headerCount(), 0);
+    EXPECT_EQ(sheet->ID(), 0);
+    // An empty sheet writes no row, so it is made.
+    InventoryParams p = paramsOf(S);
+    p.CreateEmpty = true;
+    EXPECT_NE(create(p), 0);
+    EXPECT_EQ(headerCount(), 1);
+}
+
+TEST_F(stock_Sheet, AStorageIsRequired)
+{
+    EXPECT_EQ(TInventorySheet::CheckParams(paramsOf(0)), QStringLiteral("Необходимо указать склад/торговую точку"));
+    EXPECT_TRUE(TInventorySheet::CheckParams(paramsOf(S)).isEmpty());
+    EXPECT_THROW(create(paramsOf(0)), Exception);
+    EXPECT_EQ(headerCount(), 0);
+}
+
+TEST_F(stock_Sheet, ListNamesStatusesNewestFirstAndFiltersByStorage)
+{
+    struct Row { qint64 storage; int day; Variant status; };
+    const std::vector<Row> rows = {
+        {S, 1, Variant::null()}, {S, 2, 0}, {S, 3, 1}, {S, 4, 2}, {S, 5, 5},
+        {T, 6, 1},
+    };
+    for (const Row &r : rows)
+        exec(QStringLiteral("insert into inventories (id_storage, date_doc, doc_status) values (:s, :d, :st)"),
+             {Variant(r.storage), Variant::fromDateTime(dt::EncodeDate(2024, 3, r.day)), r.status});
+    MemDataSet list;
+    sheet->List(list, S);
+    QStringList names;
+    for (list.First(); !list.Eof(); list.Next()) {
+        names << list.FieldByName(QStringLiteral("DOC_STATUS_NAME"))->AsString();
+        EXPECT_EQ(list.FieldByName(QStringLiteral("NAME_STORAGE"))->AsString(), QStringLiteral("Аптека №1"));
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("5: неизвестный статус"), QStringLiteral("Редактируется"), QStringLiteral("Закрыта"),
+                                  QStringLiteral("Создается"), QStringLiteral("Создается")}));
+    MemDataSet all;
+    sheet->List(all, 0);
+    EXPECT_EQ(all.RecordCount(), 6);
+    all.First();
+    EXPECT_EQ(all.FieldByName(QStringLiteral("CODE_STORAGE"))->AsString(), QStringLiteral("A2"));
+    for (const char *column : {"ID", "DATE_DOC", "NAME", "COMMENTS", "ID_ORGS_SOURCE_OF_FINANCE", "NAME_SOURCE_OF_FINANCE", "NAME_DB_USER",
+                               "DATE_BALANCES", "CREATE_EMPTY"}) {
+        SCOPED_TRACE(column);
+        EXPECT_NE(all.FindField(QString::fromLatin1(column)), nullptr);
+    }
+}
+
+TEST_F(stock_Sheet, LoadingFillsTheRowsAndMarksTables)
+{
+    const qint64 id = create(paramsOf(S));
+    const qint64 row1 = id_of(id, L1), row3 = id_of(id, L3);
+    exec(QStringLiteral("insert into inventories_marks (id_inventories_rows, barcode, balance_part, balance_part_dnmr, balance_real_part) "
+                        "values (:r, 'm1', 1, 1, 1)"), {Variant(row3)});
+    exec(QStringLiteral("insert into inventories_marks (id_inventories_rows, barcode, balance_part, balance_part_dnmr) values (:r, 'm2', 0, 1)"),
+         {Variant(row3)});
+    ASSERT_TRUE(sheet->Load(id));
+    EXPECT_EQ(sheet->Table.RecordCount(), 2);
+    EXPECT_EQ(sheet->Table.RecNo(), 1);
+    EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("ID"))->Value().toInt64(), row1);
+    struct Expect { qint64 row; QString balance; int marks, inBalance, realInBalance; };
+    for (const Expect &e : {Expect{row1, QStringLiteral("2"), 0, 0, 0}, Expect{row3, QStringLiteral("3 (1/2)"), 2, 1, 1}}) {
+        SCOPED_TRACE(e.row);
+        bool found = false;
+        for (sheet->Table.First(); !sheet->Table.Eof(); sheet->Table.Next()) {
+            if (sheet->Table.FieldByName(QStringLiteral("ID"))->Value().toInt64() != e.row)
+                continue;
+            found = true;
+            EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("BALANCE_STRING"))->AsString(), e.balance);
+            EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("MarksCount"))->Value().toInt64(), e.marks);
+            EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("MarksInBalanceCount"))->Value().toInt64(), e.inBalance);
+            EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("RealMarksInBalanceCount"))->Value().toInt64(), e.realInBalance);
+            EXPECT_TRUE(sheet->Table.FieldByName(QStringLiteral("BALANCE_REAL_ADV_STRING"))->IsNull());
+            EXPECT_TRUE(sheet->Table.FieldByName(QStringLiteral("RealMarksCount"))->IsNull());
+            EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("PRICE_OUT"))->AsString(), QStringLiteral("100,5"));
+            EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("NDS_SUP"))->Value().toInt64(), 10);
+        }
+        EXPECT_TRUE(found);
+    }
+    EXPECT_EQ(sheet->TableMarks.RecordCount(), 2);
+    sheet->TableMarks.First();
+    EXPECT_EQ(sheet->TableMarks.FieldByName(QStringLiteral("IDPrimary"))->Value().toInt64(), 1);
+    EXPECT_EQ(sheet->TableMarks.FieldByName(QStringLiteral("ID_PARENT"))->Value().toInt64(), row3);
+    EXPECT_EQ(sheet->TableMarks.FieldByName(QStringLiteral("REAL_BALANCE_PART"))->Value().toInt64(), 1);
+    EXPECT_EQ(sheet->StatusItem(), 1);
+    EXPECT_EQ(sheet->ID_Storage(), S);
+}
+
+TEST_F(stock_Sheet, ARemovedSheetLoadsNothingAndSaysSo)
+{
+    const qint64 id = create(paramsOf(S));
+    ASSERT_TRUE(sheet->Load(id));
+    sheet->Delete(id);
+    EXPECT_FALSE(sheet->Load(id));
+    EXPECT_FALSE(sheet->IsOpened());
+    EXPECT_EQ(sheet->ID(), 0);
+    EXPECT_EQ(hints().last(), QStringLiteral("Инвентарная ведомость: Не найдена инвентарная ведомость с ID = ") + QString::number(id));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from inventories_rows where id_inventories = :id"), {Variant(id)}).toInt64(), 0);
+}
+
+TEST_F(stock_Sheet, StatusBoxRules)
+{
+    const QString refusedCreating = QStringLiteral("Инвентарная ведомость: Нельзя перевести ведомость в статус \"создается\" из других статусов");
+    const QString refusedEditing =
+        QStringLiteral("Инвентарная ведомость: Нельзя перевести ведомость в статус \"изменение\", если она не была в статусе \"закрыта\"");
+    struct Case { const char *what; int stored; int chosen; int answer; int shown; int after; QString hint; bool asked; };
+    const std::vector<Case> cases = {
+        {"close, OK", 0, 2, mrConfirmOk, 2, 1, {}, true},
+        {"close, Cancel", 0, 2, mrConfirmNo, 1, 0, {}, true},
+        {"reopen a closed sheet", 1, 3, 0, 3, 2, {}, false},
+        {"reopen a sheet being created", 0, 3, 0, 1, 0, refusedEditing, false},
+        {"back to creating from closed", 1, 1, 0, 2, 1, refusedCreating, false},
+        {"back to creating from editing", 2, 1, 0, 3, 2, refusedCreating, false},
+        {"the stored item again", 1, 2, 0, 2, 1, {}, false},
+        {"the empty item", 2, 0, 0, 3, 2, {}, false},
+        {"close an edited sheet", 2, 2, mrConfirmOk, 2, 1, {}, true},
+    };
+    const qint64 id = create(paramsOf(S));
+    ASSERT_TRUE(sheet->Load(id));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("update inventories set doc_status = :s where id = :id"), {Variant(c.stored), Variant(id)});
+        port->Clear();
+        if (c.answer)
+            port->PushAnswer(c.answer);
+        EXPECT_EQ(sheet->ChooseStatusItem(c.chosen), c.shown);
+        EXPECT_EQ(value(QStringLiteral("select doc_status from inventories where id = :id"), {Variant(id)}).toInt64(), c.after);
+        EXPECT_EQ(port->Records(UiRecord::Confirm).size(), c.asked ? 1 : 0);
+        if (c.asked)
+            EXPECT_EQ(port->Records(UiRecord::Confirm).first().Text, QStringLiteral("Перевести инвентарную ведомость в статус закрытой?"));
+        EXPECT_EQ(hints(), c.hint.isEmpty() ? QStringList() : QStringList{c.hint});
+    }
+}
+
+TEST_F(stock_Sheet, CheckStatusAllowsCountingOnlyWhileEditable)
+{
+    EXPECT_FALSE(sheet->CheckStatus(true));
+    EXPECT_EQ(hints(), QStringList{QStringLiteral("Инвентарная ведомость: Инвентаризация не открыта")});
+    const qint64 id = create(paramsOf(S));
+    ASSERT_TRUE(sheet->Load(id));
+    for (const int status : {0, 1, 2}) {
+        SCOPED_TRACE(status);
+        exec(QStringLiteral("update inventories set doc_status = :s where id = :id"), {Variant(status), Variant(id)});
+        port->Clear();
+        EXPECT_EQ(sheet->CheckStatus(true), status != 1);
+        EXPECT_EQ(hints(), status == 1 ? QStringList{QStringLiteral("Инвентарная ведомость: Инвентаризация не в статусе редактирования")}
+                                       : QStringList());
+    }
+}
