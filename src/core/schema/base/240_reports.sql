@@ -1,42 +1,16 @@
 /* Reports: the reports keep no table of their own. This file adds what the goods movement
    reads of the stock documents and no other area defines yet:
-   - the outgoing header and row columns it shows (written by the outgoing save and the cash
-     desk; until those exist, only by the data that tests load);
    - IN_INVOICES_ROWS.SUMMARY_NDS, the row's VAT amount, written by the incoming save;
    - row versions of the four document tables: SID the next value of GEN_SUPER, STID this
      database's DB_VARS.STID and, where the table has no other keeper of it, REGDT the time of
      the change, kept by one BEFORE INSERT OR UPDATE trigger per table. */
 
 ALTER TABLE OUT_INVOICES
-  ADD TIME_DOC TIME,
-  ADD DATE_SHIPPING DATE,
-  ADD PAY_DEADLINE DATE,
-  ADD DOC_STATUS SMALLINT,
-  ADD ID_ORGS TID,
-  ADD ID_ORGS_CONSIGNEE TID,
-  ADD ID_ORGS_AGENT TID,
-  ADD ID_DB_USERS TID,
-  ADD CASH_SERIAL_NUM VARCHAR(30),
-  ADD CASH_SESSION VARCHAR(32),
-  ADD CASH_NUMBER_DOC INTEGER,
-  ADD INFO_ORG VARCHAR(250),
-  ADD INFO_STORAGE VARCHAR(250),
-  ADD INFO_REASON VARCHAR(1000),
-  ADD SUMMARY_PRICE NUMERIC(18,4),
-  ADD SUMMARY_NDS NUMERIC(18,4),
   ADD SID BIGINT,
   ADD STID BIGINT,
   ADD REGDT TIMESTAMP;
-ALTER TABLE OUT_INVOICES ADD CONSTRAINT FK_OUT_INVOICES_ORGS FOREIGN KEY (ID_ORGS) REFERENCES ORGS (ID);
-ALTER TABLE OUT_INVOICES ADD CONSTRAINT FK_OUT_INVOICES_ORGS_CONSIGNEE FOREIGN KEY (ID_ORGS_CONSIGNEE) REFERENCES ORGS (ID);
-ALTER TABLE OUT_INVOICES ADD CONSTRAINT FK_OUT_INVOICES_ORGS_AGENT FOREIGN KEY (ID_ORGS_AGENT) REFERENCES ORGS (ID);
 
 ALTER TABLE OUT_INVOICES_ROWS
-  ADD PRICE NUMERIC(18,4),
-  ADD NDS TNDS,
-  ADD PLACE_CAP INTEGER,
-  ADD SUMMARY_PRICE NUMERIC(18,4),
-  ADD SUMMARY_NDS NUMERIC(18,4),
   ADD SID BIGINT,
   ADD STID BIGINT,
   ADD REGDT TIMESTAMP;
