@@ -15,6 +15,7 @@
 #include "zvComboEdit.h"
 #include "zvDB.h"
 #include "zvDBGridControl.h"
+#include "zvFormSaver.h"
 #include "zvIniComponents.h"
 #include "RefElement.h"
 #include "zvRefElementUnit.h"
@@ -191,6 +192,8 @@ TOborotSumForm::TOborotSumForm(QWidget *parent) : TReportForm(parent)
             ListStorages->setEnabled(false);
         }
     }
+    auto *saver = new TzvFormSaver(this);
+    saver->CheckMDI = true;
     InitFrame();
     PageControl->setCurrentIndex(1);
 }

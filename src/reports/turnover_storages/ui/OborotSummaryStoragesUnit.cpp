@@ -18,6 +18,7 @@
 #include "zvComboEdit.h"
 #include "zvDB.h"
 #include "zvDBGridControl.h"
+#include "zvFormSaver.h"
 #include "zvIniComponents.h"
 #include "zvRefElementUnit.h"
 #include "zvShowHintUnit.h"
@@ -74,6 +75,7 @@ TOborotSummaryStoragesForm::TOborotSummaryStoragesForm(QWidget *parent) : TRepor
     RepoManager->GroupName = QStringLiteral("СуммарнаяОборотнаяВедомостьТоваровПоСкладам");
     PanelTop->hide();
     CDS_SUMMARY = std::make_unique<MemDataSet>();
+    CDS_SUMMARY->Name = QStringLiteral("CDS_SUMMARY");
     CDSRepo = std::make_unique<MemDataSet>();
     DSSummary = new DataSource(this);
 
@@ -195,9 +197,24 @@ TOborotSummaryStoragesForm::TOborotSummaryStoragesForm(QWidget *parent) : TRepor
     ActionPrint->setObjectName(QStringLiteral("SpButtonPrint"));
     ActionPrint->setToolTip(QStringLiteral("Печать"));
 
+    auto *saver = new TzvFormSaver(this);
+    saver->CheckMDI = true;
+
     try {
-        BindComboEditToElement(EditSupplier, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterInOrgs"));
-        BindComboEditToElement(EditStorage, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsStorage"));
+        // A chosen storage or supplier checks it alone in its tree; a tree with one check
+        // chooses that element, with more or none it clears the choice.
+        auto toTree = [](TzvComboEdit *edit, CheckTreeView *list) {
+            return [edit, list](QObject *) {
+                if (GetHelper(list, false))
+                    qobject_cast<TzvRefElement *>(GetRefElementBase(edit, true))->SynchronizeTo(list);
+            };
+        };
+        BindComboEditToElement(EditSupplier, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterInOrgs"),
+                               toTree(EditSupplier, listSuppliers));
+        BindComboEditToElement(EditStorage, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsStorage"),
+                               toTree(EditStorage, listStorages));
+        connect(listStorages->TreeModel(), &TCheckTreeModel::checkChanged, this, [this] { Storages->SynchronizeTo(EditStorage); });
+        connect(listSuppliers->TreeModel(), &TCheckTreeModel::checkChanged, this, [this] { Suppliers->SynchronizeTo(EditSupplier); });
         BindComboEditToElement(EditFinance, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsSourceFinance"));
         TAppIniFile &ini = *GetAppIniFile();
         const int h = qMax(100, ini.ReadInteger(Section, QStringLiteral("SUMMARY_HEIGHT"), FDesignedSummaryHeight));
@@ -363,6 +380,13 @@ void TOborotSummaryStoragesForm::RepoNeedData()
     set("VarSupplier", Variant(elementID(EditSupplier)));
     set("VarSupplierName", Variant(EditSupplier->text()));
     set("VarStorageList", Variant(Storages->GetCheckedIDsAsString()));
+    set("VarReasonList", Variant(DocReasons->GetCheckedIDsAsString()));
+    set("VarSort", Variant(EditOrder->currentText()));
+    set("VARFinance", Variant(elementID(EditFinance)));
+    set("VARFinanceName", Variant(EditFinance->text().trimmed()));
+    // The totals reach the layouts as an extra dataset named in the variable.
+    RepoManager->AddDataset(CDS_SUMMARY.get());
+    set("VARCDS_SUMMARY", Variant(CDS_SUMMARY->Name));
 }
 
 void TOborotSummaryStoragesForm::WriteSettings()

@@ -1,6 +1,7 @@
 #include "ProgramDataModule.h"
 
 #include "DM.h"
+#include "MyDBIniFile.h"
 
 std::shared_ptr<void> MakeProgramDataModule(const QString &path)
 {
@@ -9,3 +10,5 @@ std::shared_ptr<void> MakeProgramDataModule(const QString &path)
     dm->Connect(false);
     return dm;
 }
+
+void SetProgramMinDateSeeDoc(DateTime date) { DM()->Ini()->SetMinDateSeeDoc(date); }
