@@ -1,0 +1,201 @@
+#include "AccOperJournal.h"
+
+#include "DM.h"
+#include "FbOneCall.h"
+#include "Formatting.h"
+#include "Variant.h"
+
+#include <memory>
+
+namespace {
+
+// The statement, one piece a line; the optional filters follow the fixed part.
+const char *const kSelect[] = {
+    "select o.*",
+    ",(select name from db_users where id = o.id_db_users) as name_db_users",
+    ",(select name from db_users where id = o.id_db_users_create) as name_db_users_create",
+    ",(select name from orgs where id = o.id_storage) as name_storage",
+    ",(select name from oper_types where id = o.id_oper_types) as name_oper_types",
+    ",(select count(*) from oper_rows where id_oper = o.id) as oper_rows_count",
+    " from oper o",
+    " where 1=1",
+};
+const QString kMinDate = QStringLiteral(" and o.date_doc>=:min_date_doc");
+const QString kMaxDate = QStringLiteral(" and o.date_doc<=:max_date_doc");
+const QString kStorage = QStringLiteral(" and o.id_storage = :id_storage");
+const QString kOperType = QStringLiteral(" and o.id_oper_types = :id_oper_types");
+const QString kIDDoc = QStringLiteral(" and o.id_doc like :ID_DOC");
+const QString kOne = QStringLiteral(" and o.id = :id");
+const QString kCRLF = QStringLiteral("\r\n");
+
+const QString kDeleteSQL = QStringLiteral("delete from oper where id=:ID");
+
+} // namespace
+
+TAccOperJournal::TAccOperJournal() = default;
+
+QStringList TAccOperJournal::OrderNames()
+{
+    return {QStringLiteral("Дата,ID"), QStringLiteral("Дата,ID (по убыванию)")};
+}
+
+QString TAccOperJournal::BuildSQL(bool single, fb::VarArr &params, qint64 id) const
+{
+    params.clear();
+    QString sql;
+    for (const char *piece : kSelect)
+        sql += QString::fromUtf8(piece) + kCRLF;
+    if (Filter.MinDate != 0) {
+        sql += kMinDate + kCRLF;
+        params.push_back(Variant::fromDateTime(Filter.MinDate));
+    }
+    if (Filter.MaxDate != 0) {
+        sql += kMaxDate + kCRLF;
+        params.push_back(Variant::fromDateTime(Filter.MaxDate));
+    }
+    if (Filter.IDStorage != 0) {
+        sql += kStorage + kCRLF;
+        params.push_back(Filter.IDStorage);
+    }
+    if (Filter.IDOperType != 0) {
+        sql += kOperType + kCRLF;
+        params.push_back(Filter.IDOperType);
+    }
+    if (!Filter.IDDoc.isEmpty()) {
+        sql += kIDDoc + kCRLF;
+        params.push_back(Filter.IDDoc);
+    }
+    if (single) {
+        sql += kOne;
+        params.push_back(id);
+    }
+    return sql;
+}
+
+void TAccOperJournal::Load(fb::Transaction *tr, qint64 KeepID)
+{
+    fb::VarArr params;
+    const QString sql = BuildSQL(false, params);
+    TaThis.DisableControls();
+    try {
+        TaThis.Close();
+        TaThis.ClearFields();
+        fb::ReadQuery(&TaThis, tr, sql, params);
+        if (Field *f = TaThis.FindField(QStringLiteral("SUMMARY")))
+            f->DisplayFormat = QStringLiteral(",0.00##;; ;");
+        ApplyOrder();
+        TaThis.First();
+        if (KeepID != 0)
+            TaThis.Locate(QStringLiteral("ID"), Variant(KeepID));
+    } catch (...) {
+        TaThis.EnableControls();
+        throw;
+    }
+    TaThis.EnableControls();
+}
+
+void TAccOperJournal::Load(qint64 KeepID)
+{
+    std::unique_ptr<fb::Transaction> tr(DM()->CreateFibTransaction(false, false));
+    Load(tr.get(), KeepID);
+}
+
+void TAccOperJournal::Open(bool RefreshFULL, qint64 ID)
+{
+    if (RefreshFULL || ID == 0 || !TaThis.Active())
+        Load(ID);
+    else
+        RefreshOne(ID);
+}
+
+void TAccOperJournal::ApplyOrder()
+{
+    if (!TaThis.Active())
+        return;
+    const QString name = Order == 1 ? QStringLiteral("ORDER1") : QStringLiteral("ORDER0");
+    if (!TaThis.FindIndexDef(name)) {
+        if (Order == 1)
+            TaThis.AddIndex(name, QStringLiteral("DATE_DOC;ID"), 0, QStringLiteral("DATE_DOC;ID"));
+        else
+            TaThis.AddIndex(name, QStringLiteral("DATE_DOC;ID"));
+    }
+    TaThis.SetIndexName(name);
+}
+
+void TAccOperJournal::copyRow(DataSet &from)
+{
+    for (int i = 0; i < from.FieldCount(); ++i) {
+        Field *src = from.Fields(i);
+        if (Field *dst = TaThis.FindField(src->FieldName()); dst && dst->Kind() == fkData)
+            dst->SetValue(src->Value());
+    }
+}
+
+void TAccOperJournal::RefreshOne(qint64 ID)
+{
+    if (!TaThis.Active()) {
+        Load(ID);
+        return;
+    }
+    fb::VarArr params;
+    const QString sql = BuildSQL(true, params, ID);
+    MemDataSet one;
+    {
+        std::unique_ptr<fb::Transaction> tr(DM()->CreateFibTransaction(false, false));
+        fb::ReadQuery(&one, tr.get(), sql, params);
+    }
+    TaThis.DisableControls();
+    try {
+        const bool listed = TaThis.Locate(QStringLiteral("ID"), Variant(ID));
+        one.First();
+        if (one.IsEmpty()) {
+            if (listed)
+                TaThis.Delete();
+        } else {
+            if (listed)
+                TaThis.Edit();
+            else
+                TaThis.Append();
+            copyRow(one);
+            TaThis.Post();
+        }
+    } catch (...) {
+        TaThis.EnableControls();
+        throw;
+    }
+    TaThis.EnableControls();
+}
+
+Currency TAccOperJournal::Total() const
+{
+    Currency total;
+    if (!TaThis.Active())
+        return total;
+    MemDataSet clone;
+    clone.CloneCursor(const_cast<MemDataSet &>(TaThis));
+    for (clone.First(); !clone.Eof(); clone.Next())
+        total += clone.FieldByName(QStringLiteral("SUMMARY"))->AsCurrency();
+    return total;
+}
+
+qint64 TAccOperJournal::CurrentID() const
+{
+    if (!TaThis.Active() || TaThis.IsEmpty())
+        return 0;
+    return TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+}
+
+QString TAccOperJournal::DeleteQuestion() const
+{
+    return QStringLiteral("Вы хотите удалить документ на сумму ")
+           + FormatCurr(QStringLiteral(",0.00##"), TaThis.FieldByName(QStringLiteral("SUMMARY"))->AsCurrency()) + QStringLiteral(" ?");
+}
+
+void TAccOperJournal::DeleteCurrent()
+{
+    const qint64 id = CurrentID();
+    if (id == 0)
+        return;
+    DM()->ExecSQL(kDeleteSQL, {id});
+    RefreshOne(id);
+}
