@@ -1,0 +1,234 @@
+#pragma once
+// One outgoing invoice as the window edits it, without widgets: the header, the rows dataset
+// TaThis (one lot per row, filled from the lot by SetRecord), the deleted rows and the marks.
+// Calculated fields show each row's balances now and after the document, price limits and
+// markups; ShowSummary gives the document totals as the texts of the labels under the grid.
+//
+// Opening reads the header, the additional field values, every row with its lot and goods, and
+// the marks; New starts a document of today for the storage with exactly one number drawn (none
+// while DisableGensInDocs). Closing a changed document asks "Сохранить изменения в накладной?"
+// unless NoDialog. The header rules (recipient, consignee, manager, payment days, contract and
+// account texts, the shipping block) are the On... handlers below; the window calls them when
+// a reference field changes. Questions and alerts go through the user-interface port.
+//
+// Faults: OpenInvoice reports every error as the alert "Возникла ошибка при открытии
+// накладной!" and leaves no document (ActiveID 0).
+#include "Currency.h"
+#include "DateTime.h"
+#include "MemDataSet.h"
+#include "Rational.h"
+#include "TaxSummary.h"
+#include "Variant.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+
+class TDM;
+namespace uib { class TUIBPreparedQ; }
+namespace fb { class Database; }
+
+// The labels under the grid, as ShowSummary fills them.
+struct OutInvoiceTotals
+{
+    QString LabSumma, LabSummaIn, LabSumDivInvoice, LabSummaTov, LabSummaTovIn, LabSummaNDS;
+    QString LabSummaNacen, LabSummaNacenPerc, LabSummaKol, LabSummaUpa;
+    QString LabCntMarking = QStringLiteral("0"), LabCntMarks = QStringLiteral("0"),
+            LabCNTMarkingRows = QStringLiteral("0");
+    QString LabSentTypeInvoice = QStringLiteral("-");
+    bool PanelDivInvoiceVisible = false;
+    // The counters as numbers, for the save's marking check.
+    double MarkedQuantity = 0;
+    qint64 Marks = 0, MarkedRows = 0, Rows = 0;
+};
+
+// The enabled states and texts SetCaption decides; the window applies them.
+struct OutInvoiceCaptionState
+{
+    QString Caption;
+    bool DocumentOpen = false;
+    bool GridEnabled = false, GridReadOnly = true;
+    bool StorageEnabled = false;
+    bool OrgReasonEnabled = false;      // EditOrg, EditDocReason
+    bool DateNumberEnabled = false;     // EditDateDoc, EditNumberDoc, BtnAddDAy
+    bool HeaderEnabled = false;         // consignee, manager, code, tax-invoice number, request,
+                                        // contract, account, deadline, shipping date
+    bool CheckShippingEnabled = false;
+    bool BodyEnabled = false;           // NacenkaButton, row menu items
+    bool SaveEnabled = false;           // ActionSave
+    bool DocButtonsEnabled = false;     // SpButtonCancel, BtnClose, ...
+    QString LabWaybillInfoNum = QStringLiteral("-"), LabWayBillInfoDT = QStringLiteral("-");
+};
+
+class OutInvoiceDocument : public QObject
+{
+    Q_OBJECT
+public:
+    // The document works on the data module's second attachment.
+    explicit OutInvoiceDocument(TDM *dm, QObject *parent = nullptr);
+    ~OutInvoiceDocument() override;
+
+    // ---- seams
+    std::function<bool(const QString &key)> CheckPolicy;   // default: the current user's rights
+    std::function<bool()> IsAdmin;                         // default: the current user
+    std::function<DateTime()> Today;                       // default: the date of dt::Now()
+
+    // ---- header (the columns of out_invoices)
+    QString NumberDoc;        // the number field's text
+    QString NumberDocExt;     // NUMBER_DOC_EXT
+    QString NumberFact;       // NUMBER_FACT (digits)
+    DateTime DateDoc = 0, PayDeadline = 0, DateShipping = 0;
+    int SrokDays = 0;         // editSrokDays
+    qint64 IDStorage = 0, IDOrg = 0, IDDocReason = 0, IDConsignee = 0, IDManager = 0;
+    QString NameOrg;          // the recipient field's text (NAME_ORG without an organisation)
+    QString InfoOrg, InfoStorage, InfoReason, InfoPreq;
+    qint64 FID_CONTRACTS = 0, FID_ACCOUNTS = 0;
+    QString ContractText, AccountText;
+    QString LabUserName, LabSentTypeORG = QStringLiteral("-");
+    bool CheckShipping = false;
+    bool CheckAutoParent = false;
+    QString ConsigneeFilterLine2;   // line 2 of the consignee list's filter
+    QString OrgFilterName = QStringLiteral("FilterIsOutOrgsOrStorage");
+
+    // ---- window state
+    qint64 FActiveID = 0;
+    bool FIsOpening = false;
+    DateTime FActiveTimeDoc = 0;
+    bool FDocIsChanged = false;
+    qint64 FActiveID_User = 0;
+    QString FCashSerialNumber, FCashSession;
+    int FCashNumberDoc = 0;
+    double ActiveInvoicePercent = 0;
+    int ActiveRounding = -1, ActiveRoundingIsLiveneed = -1;
+    bool ActiveRoundingUp = false, ActiveRoundingUpIsLiveneed = false;
+    bool activepartialdiscount = false;
+    int ActiveNacGroup = 0;
+    bool NacAltGrChecked = false, NacFromFDSCChecked = false;
+    qint16 FIsWHSStorage = 0, FFirstNacenType = 0, FFirstPercentFormulaGNVLS = 0;
+    bool CanEditInvoiceBody = true;
+    bool NoDialog = false;
+    QString MSGResult;
+    bool DisablePriceWarnings = false;
+    bool DisableP2p = false;
+    int CalcFieldsDisabled = 0;
+    int SortedIndex = 0;
+    qint64 LastProducer = 0, LastSertif = 0, LastAnalize = 0;
+    // Quantity added since opening: "ID_GOODS : <goods>" and "ID : <lot>" (stored rows only).
+    std::map<QString, TRational> FQuantities;
+    // Values of the additional header fields by definition ID.
+    std::map<qint64, Variant> AdvInfoValues;
+    // The window puts a loaded value into its editor; false when it cannot (the alert follows).
+    std::function<bool(qint64 id, const Variant &value)> PutAdvInfoValue;
+    // The document was changed (the window colours LabUserName).
+    std::function<void()> OnChanged;
+    // The save (set by the saver's owner); CloseInvoice calls it when the user says yes.
+    std::function<bool()> SaveInvoice;
+
+    // ---- datasets
+    MemDataSet TaThis, TaThisDEL, CDSMarks, CDSMarksDel;
+    TSummary ThSummary;
+    OutInvoiceTotals Totals;
+
+    // ---- properties
+    qint64 ActiveID() const { return FActiveID; }
+    void SetActiveID(qint64 value);
+    bool DocIsChanged() const { return FDocIsChanged; }
+    void SetDocIsChanged(bool value);
+    bool IsOpening() const { return FIsOpening; }
+    bool IsOpened() const { return TaThis.Active(); }
+    bool AutoShowSumma() const { return FAutoShowSumma; }
+    void SetAutoShowSumma(bool value);
+    // The number field as a number: raises EConvertError on an empty or non-numeric text.
+    int GetNumberDoc() const;
+    void SetNumberDoc(int value) { NumberDoc = value ? QString::number(value) : QString(); }
+
+    // ---- lifecycle
+    void OpenInvoice(qint64 ID, qint64 IDRow);
+    bool CloseInvoice(bool WithoutSave);
+    // New: false with the warning when no storage; the document is open afterwards.
+    bool NewInvoice();
+    // New keeping the recipient (and its manager and account), as the window's NewOpen.
+    bool NewOpen();
+    // Cancel: a new document starts again, a stored one reloads.
+    void CancelInvoice();
+    // Opens the document of that date, number and storage (and reason when set).
+    bool FindInvoice(DateTime date, int number, qint64 storage, qint64 reason);
+    OutInvoiceCaptionState SetCaption();
+    void CheckWaybillInfo(QString &Num, QString &DT);
+
+    // ---- header rules
+    void OnStorageChosen();
+    void OnOrgChosen();            // the recipient's choice handler
+    void EditOrgChange();          // the recipient's text changed
+    void OnConsigneeChosen();      // EditConsigneeUserVibor
+    void OnManagerChosen();        // EditManagerUserVibor
+    void OnDocReasonChanged();
+    void SetOrgType();
+    void SetSrokDays(int days);    // editSrokDays: the deadline follows
+    void SetPayDeadline(DateTime d);
+    void SetInvoiceDateShipping(DateTime value);
+    void SetInvoiceChanged();
+    void CheckContracts();
+    void CheckShetAccounts();
+    // The contract and account buttons: false with "Не указан контрагент" without a recipient.
+    bool EditContractsButtonClick(const std::function<qint64(qint64 contract, qint64 org)> &pick);
+    bool EditOrgsAccountsButtonClick(const std::function<qint64(qint64 account, qint64 org)> &pick);
+    // Whether today falls in the summer payment term by the database's season settings.
+    bool IsSummer(DateTime today) const;
+    // A reason's type: 1 transfer, 2 return.
+    int DocReasonType() const;
+
+    // ---- rows
+    void DisableCalcFields() { ++CalcFieldsDisabled; }
+    void EnableCalcFields() { --CalcFieldsDisabled; }
+    // Fills the current row from its lot (ID_IN_INVOICES_ROWS); never posts.
+    void SetRecord();
+    void SetRecordSummary();
+    void ShowSummary();
+    // Appends a row of the lot with the quantity and price (the window's row entry).
+    void AddRow(qint64 lot, TRational quantity, Currency price = Currency(), bool usePriceOut = true);
+    // The taken-quantity helpers (keys as FQuantities).
+    TRational GetQuantityDeltaByGoods(qint64 ID_GOODS) const;
+    TRational GetQuantityDeltaByCard(qint64 ID_IN_INVOICES_ROWS) const;
+    void AddQuantityDelta(qint64 ID_GOODS, qint64 ID_IN_INVOICES_ROWS, TRational delta, bool stored);
+    void ClearQuantities() { FQuantities.clear(); }
+    // Reads the marks of the stored rows into CDSMarks and recounts MARKS_COUNT.
+    void ReloadMarks();
+    // The request-label check of the rows and the save.
+    bool CheckInfoPreq(const QString &lotInfoPreq, const QString &comment, bool showWarnings);
+
+    // ---- database helpers
+    bool HasMarks(qint64 rowId);
+    bool MDLPDocReasonOutIsDisabled(qint64 reasonId);
+    bool MDLPDocReasonOutIsDisabled(const QString &code);
+
+    TDM *DM() const { return FDM; }
+    fb::Database *DB() const;
+    QString LotStatementSQL() const;
+
+private:
+    TDM *FDM;
+    bool FAutoShowSumma = true;
+    std::unique_ptr<uib::TUIBPreparedQ> FPrepared;
+    QList<qint64> FGoodsGroupCategories;
+    mutable QHash<QString, Field *> FFieldCache;
+    TRational FEditOldQuantity;
+    qint64 FEditOldLot = 0, FEditOldGoods = 0;
+    Field *fld(const QString &name) const;
+    void createRowsDataSet();
+    void bindHandlers();
+    void TaThisCalcFields(DataSet &ds);
+    void TaThisBeforePost(DataSet &ds);
+    void TaThisBeforeDelete(DataSet &ds);
+    void TaThisAfterDelete(DataSet &ds);
+    void DSTaThisDataChange(Field &f);
+    void loadRows(qint64 ID);
+    int FSuppressRowEvents = 0;
+    bool policy(const QString &key) const;
+    std::vector<std::vector<Variant>> cached(const QString &sql, const std::vector<Variant> &params);
+    Variant cachedValue(const QString &sql, const std::vector<Variant> &params);
+    TRational fieldRational(const QString &num, const QString &dnmr) const;
+};

@@ -1,0 +1,679 @@
+#include "OutInvoiceSaver.h"
+
+#include "ActiveProcessUnit.h"
+#include "AddInfoTypesUnit.h"
+#include "AppIniFile.h"
+#include "CommandRunner.h"
+#include "DM.h"
+#include "DateTime.h"
+#include "FBUserProgram.h"
+#include "FbOneCall.h"
+#include "FbStatement.h"
+#include "GoodsHooks.h"
+#include "OutInvoiceDocument.h"
+#include "ServiceRegistry.h"
+#include "UibHelpers.h"
+#include "WorkScope.h"
+#include "zvConfirmUnit.h"
+#include "zvShowHintUnit.h"
+#include "zvWaitUnit1.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <map>
+#include <set>
+
+namespace {
+
+using fb::VarArr;
+
+const QString kNegativeLots = QStringLiteral("Запрещены отрицательные остатки!");
+const QString kBalancesLater = QStringLiteral("Не все остатки удалось изменить в реестрах остатков");
+
+Variant nz(const Variant &v)
+{
+    if (v.isNullOrEmpty())
+        return Variant::null();
+    switch (v.type()) {
+    case Variant::String:
+        return v.toString().isEmpty() ? Variant::null() : v;
+    case Variant::DateTimeT:
+    case Variant::Double:
+        return v.toDouble() == 0 ? Variant::null() : v;
+    default:
+        return v.toInt64() == 0 && v.toDouble() == 0 ? Variant::null() : v;
+    }
+}
+Variant nzId(qint64 v) { return v ? Variant(v) : Variant::null(); }
+Variant nzText(const QString &v) { return v.isEmpty() ? Variant::null() : Variant(v); }
+Variant nzDate(DateTime v) { return v == 0 ? Variant::null() : Variant::fromDateTime(v); }
+
+QString advText(const Variant &v)
+{
+    if (v.type() == Variant::Double && v.toDouble() == 0)
+        return QString();
+    return AdvInfoValueToStr(v);
+}
+
+} // namespace
+
+OutInvoiceSaver::OutInvoiceSaver(OutInvoiceDocument &doc) : FDoc(doc)
+{
+    if (TDM *dm = doc.DM()) {
+        FDisableGens = dm->Ini()->DisableGensInDocs();
+        ArrAdvInfoTypes types;
+        try {
+            GetAdvInfoTypes(QStringLiteral("out_invoices_adv_names"), true, types, doc.DB());
+        } catch (const Exception &) {
+            types.clear();
+        }
+        for (const TAdvInfoTypes &t : types)
+            FAdvFields.push_back(t.ID);
+    }
+}
+
+OutInvoiceSaver::~OutInvoiceSaver() = default;
+
+Variant OutInvoiceSaver::run(const QString &sql, const std::vector<Variant> &params)
+{
+    auto &slot = FStatements[sql];
+    if (!slot) {
+        slot = std::make_unique<fb::Statement>(nullptr, FTR);
+        slot->SetSQL(sql);
+    }
+    fb::Statement &q = *slot;
+    fb::SetParamValues(q, params);
+    q.Execute();
+    const Variant v = fb::RowValue(q, false);
+    q.closeCursor();
+    return v;
+}
+
+std::vector<std::vector<Variant>> OutInvoiceSaver::rows(const QString &sql, const std::vector<Variant> &params)
+{
+    auto &slot = FStatements[sql];
+    if (!slot) {
+        slot = std::make_unique<fb::Statement>(nullptr, FTR);
+        slot->SetSQL(sql);
+    }
+    fb::Statement &q = *slot;
+    fb::SetParamValues(q, params);
+    q.Execute();
+    std::vector<std::vector<Variant>> out;
+    const int n = q.FieldCount();
+    while (q.HasRow() && !q.Eof()) {
+        std::vector<Variant> r;
+        for (int i = 0; i < n; ++i)
+            r.push_back(q.Value(i));
+        out.push_back(std::move(r));
+        q.Next();
+    }
+    q.closeCursor();
+    return out;
+}
+
+void OutInvoiceSaver::stage(const QString &text)
+{
+    if (OnStage)
+        OnStage(text);
+}
+
+// Unsaved rows without goods are dropped before the checks.
+void OutInvoiceSaver::dropRowsWithoutGoods()
+{
+    MemDataSet &t = FDoc.TaThis;
+    if (!t.Active())
+        return;
+    Field *goods = t.FieldByName(QStringLiteral("ID_GOODS"));
+    Field *id = t.FieldByName(QStringLiteral("ID"));
+    for (t.First(); !t.Eof();) {
+        if (goods->AsLargeInt() == 0 && id->AsLargeInt() == 0)
+            t.Delete();
+        else
+            t.Next();
+    }
+}
+
+QString OutInvoiceSaver::Check(fb::Database *db)
+{
+    OutInvoiceDocument &d = FDoc;
+    TDM *dm = d.DM();
+    TMyDBIniFile *ini = dm->Ini();
+    // A question: under NoDialog (unless always asked) it refuses unasked.
+    auto ask = [&d](const QString &question, bool always = false) {
+        if (d.NoDialog && !always)
+            return false;
+        return GetConfirm(question) == 1;
+    };
+    auto missing = [db](const char *table, qint64 id) {
+        return uib::UIBQueryValueDB(QStringLiteral("select id from ") + QLatin1String(table) + QStringLiteral(" where id = :id"),
+                                    {id}, db)
+            .isNullOrEmpty();
+    };
+    // 1
+    if (!d.TaThis.Active())
+        return QStringLiteral("Таблица в накладной не открыта");
+    // 2: pricing by fixed mark-ups is not built, so this window never did it.
+    if (!d.ActiveID() && !d.NacFromFDSCChecked && d.IDDocReason && dm->FixedDiscountsDocReasonActive(d.IDDocReason))
+        return QStringLiteral("Необходимо произвести расценку по фиксированным надбавкам/скидкам, сохранение невозможно!");
+    // 4
+    if (!d.IDStorage)
+        return QStringLiteral("Необходимо указать склад");
+    if (missing("orgs", d.IDStorage))
+        return QStringLiteral("Неверно выбран склад!");
+    // 5, 6
+    const bool clientAgent = d.IDDocReason
+                             && uib::UIBQueryValueDB(QStringLiteral("select is_invoice_cl_n_ag from doc_reasons where id = :id"),
+                                                     {d.IDDocReason}, db)
+                                        .toInt()
+                                    == 1;
+    if (!d.IDOrg && (dm->IsReturnOrTransfer(d.IDDocReason) || clientAgent))
+        return QStringLiteral("Необходимо указать получателя (не частное лицо)");
+    if (d.IDOrg && missing("orgs", d.IDOrg))
+        return QStringLiteral("Неверно выбран получатель (контрагент)!");
+    // 7
+    if (!d.IDDocReason)
+        return QStringLiteral("Необходимо указать основание в накладной!");
+    if (missing("doc_reasons", d.IDDocReason))
+        return QStringLiteral("Неверно выбрано основание в накладной!");
+    // 8
+    auto policy = [&d](const char *key) { return !d.CheckPolicy || d.CheckPolicy(QLatin1String(key)); };
+    if (!policy("OPER:OUT_INVOICES:EDIT"))
+        return QStringLiteral("У данного пользователя нет доступа к данной операции");
+    // 9
+    if (d.ActiveID() && !(d.IsAdmin && d.IsAdmin())) {
+        const bool oldDate = d.DateDoc != d.Today() && !policy("OPER:OUT_INVOICES:EDIT:OLD_DATE");
+        if (oldDate || !dm->CheckMinDateDocsEdit(d.DateDoc, false) || !dm->CheckMinDateSeeDoc(d.DateDoc))
+            return QStringLiteral("Ограничение доступа к старым документам");
+    }
+    // 10
+    if (d.DateDoc == 0)
+        return QStringLiteral("Пустая дата накладной");
+    // 11: the recipient with the shipping block, unless the document is stored with it already.
+    if (d.IDOrg && !dm->GetOrgAdvVal(d.IDOrg, QStringLiteral("FilterShippingBlocked"), QString()).isEmpty()) {
+        const qint64 stored = d.ActiveID()
+                                  ? uib::UIBQueryValueDB(QStringLiteral("select id_orgs from out_invoices where id = :id"),
+                                                         {d.ActiveID()}, db)
+                                        .toInt64()
+                                  : 0;
+        if (stored != d.IDOrg)
+            return QStringLiteral(
+                "Запрещена отгрузка данному контрагенту, накладная не может быть сохранена с данным контрагентом");
+    }
+    // 13: the row pass.
+    MemDataSet &t = d.TaThis;
+    const QString minText = ini->ConfirmSmallPercentInOutInvoice().trimmed();
+    bool minOk = false;
+    const double minPercent = minText.isEmpty() ? 0 : QString(minText).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&minOk);
+    const bool minSet = !minText.isEmpty() && minOk;
+    const bool negativeRight = policy("OPER:OUT_INVOICES:EDIT:BODY:NEGATIVE_PERCENT");
+    const double value1470 = ini->Value1470();
+    const bool isReturn = dm->IsReturn(d.IDDocReason);
+    int negative = 0, forbidden = 0, zero = 0, aboveMax = 0, aboveReg = 0, small = 0, remarks = 0;
+    QString refusal;
+    {
+        const bool autoShow = d.AutoShowSumma();
+        d.SetAutoShowSumma(false);
+        t.DisableControls();
+        for (t.First(); refusal.isEmpty() && !t.Eof(); t.Next()) {
+            auto F = [&t](const char *n) { return t.FieldByName(QLatin1String(n)); };
+            const qint64 goods = F("ID_GOODS")->AsLargeInt();
+            if (missing("goods", goods)) {
+                refusal = QStringLiteral("Не найден товар в справочнике с кодом ID = ") + QString::number(goods);
+                break;
+            }
+            if (F("BALANCE_FUTURE")->AsLargeInt() < 0 || F("BALANCE_FUTURE_CARDS")->AsLargeInt() < 0
+                || F("BALANCE_FUTURE_STORAGE")->AsLargeInt() < 0)
+                ++negative;
+            const double percent = F("PERCENT")->AsFloat();
+            const Currency price = F("PRICE")->AsCurrency();
+            if (!negativeRight && percent <= value1470)
+                ++forbidden;
+            if (price.isZero())
+                ++zero;
+            if (!F("MAXPRICE_OUT")->AsCurrency().isZero() && price > F("MAXPRICE_OUT")->AsCurrency())
+                ++aboveMax;
+            if (!F("MAXPRICE_OUT_REG")->AsCurrency().isZero() && price > F("MAXPRICE_OUT_REG")->AsCurrency())
+                ++aboveReg;
+            if (!d.DisablePriceWarnings && minSet && percent <= minPercent && !isReturn)
+                ++small;
+            if (!d.CheckInfoPreq(F("INFO_PREQ")->AsString(), F("NAME")->AsString(), true))
+                refusal = QStringLiteral("Проверка интернет-заявки");
+            if (F("ID_BS")->AsLargeInt() != 0)
+                ++remarks;
+        }
+        t.EnableControls();
+        d.SetAutoShowSumma(autoShow);
+    }
+    if (!refusal.isEmpty())
+        return refusal;
+    // 14
+    if (!d.ActiveID() && t.RecordCount() == 0)
+        return QStringLiteral("Новая накладная пуста, сохранение невозможно!");
+    // 15 to 19
+    if (negative > 0 && !ask(QStringLiteral("Появятся отрицательные остатки! Вы хотите продолжить?")))
+        return QStringLiteral("Появятся отрицательные остатки");
+    auto counted = [&](bool on, int n, const QString &text) {
+        return on && n > 0 && !ask(text + QString::number(n));
+    };
+    const QString zeroText = QStringLiteral("Некоторые товары имеют нулевую отпускную цену. Позиций: ");
+    if (counted(ini->ConfirmNullPricesInInvoice(), zero, zeroText))
+        return zeroText + QString::number(zero);
+    const QString maxText = QStringLiteral("Некоторые товары имеют отпускную цену выше максимальной. Позиций: ");
+    if (counted(ini->ConfirmMaxPricesInInvoice(), aboveMax, maxText))
+        return maxText + QString::number(aboveMax);
+    const QString regText = QStringLiteral("Некоторые товары имеют отпускную цену выше максимальной от цены реестра. Позиций: ");
+    if (counted(ini->ConfirmMaxPricesRegInInvoice(), aboveReg, regText))
+        return regText + QString::number(aboveReg);
+    const QString smallText = QStringLiteral("Некоторые товары имеют наценку меньше или равную минимальной (") + minText
+                              + QStringLiteral("). Позиций: ");
+    if (counted(minSet, small, smallText))
+        return smallText + QString::number(small);
+    // 20
+    if (d.MDLPDocReasonOutIsDisabled(d.IDDocReason)) {
+        d.ShowSummary();
+        const OutInvoiceTotals &tot = d.Totals;
+        if (tot.Marks > 0 || tot.MarkedQuantity > 0)
+            return QStringLiteral("Данное основание в списке запрещенных в отгрузке товаров с марками, сохранение невозможно!");
+        if (tot.MarkedRows > 0 && tot.MarkedRows < tot.Rows) {
+            const QString mixed =
+                QStringLiteral("Данное основание в списке запрещенных в отгрузке товаров с маркируемыми, размещенными вперемежку с другими товарами!");
+            if (!ask(mixed + QStringLiteral("\r\nПродолжить сохранение?"), true))
+                return mixed;
+        }
+    }
+    // 21
+    if (ini->ConfirmBadSeriaInInvoice() && remarks >= 1
+        && !ask(QStringLiteral("Найдены товары с замечаниями по забраковке. Позиций: ") + QString::number(remarks)
+                + QStringLiteral("\r\nПродолжить?")))
+        return QStringLiteral("Некоторые товары имеют замечания по забраковке. Позиций: ") + QString::number(remarks);
+    // 22
+    if (forbidden > 0)
+        return QStringLiteral("Вы не можете сохранять накладные с наценкой <= ") + QString::number(value1470)
+               + QStringLiteral("%. Позиций: ") + QString::number(forbidden);
+    return QString();
+}
+
+bool OutInvoiceSaver::SaveInvoice(fb::Database *db)
+{
+    OutInvoiceDocument &d = FDoc;
+    if (!db)
+        db = d.DB();
+    d.MSGResult.clear();
+    AfterCommitWarning = false;
+    bool ok = false;
+    try {
+        dropRowsWithoutGoods();
+        const QString refusal = Check(db);
+        if (!refusal.isEmpty()) {
+            d.MSGResult = refusal;
+        } else {
+            TActiveProcess active;
+            const qint64 oldId = d.ActiveID();
+            const bool deleting = oldId && d.TaThis.RecordCount() == 0;
+            TMyWait wait(deleting ? QStringLiteral("Идет удаление накладной") : QStringLiteral("Идет сохранение накладной"));
+            auto previous = OnStage;
+            OnStage = [&wait, previous](const QString &text) {
+                wait.SetAdvancedText(text);
+                if (previous)
+                    previous(text);
+            };
+            d.DisableCalcFields();
+            ok = deleting ? Delete(db) : Write(db);
+            d.EnableCalcFields();
+            OnStage = previous;
+            if (ok) {
+                if (deleting) {
+                    d.CloseInvoice(true);
+                    CreateHint(QStringLiteral("Накладная удалена"), QString(), -1, mtInformation);
+                }
+                afterCommit(oldId);
+            }
+        }
+    } catch (const Exception &e) {
+        d.MSGResult = e.message();
+    }
+    if (!d.MSGResult.isEmpty()) {
+        if (ok)
+            CreateHintW(d.MSGResult, QStringLiteral("Нефатальная ошибка"));
+        else
+            CreateHintE(d.MSGResult, QStringLiteral("Ошибка при сохранении накладной"));
+    }
+    return ok;
+}
+
+bool OutInvoiceSaver::Delete(fb::Database *db)
+{
+    OutInvoiceDocument &d = FDoc;
+    const qint64 id = d.ActiveID();
+    try {
+        stage(QStringLiteral("Удаление документа"));
+        fb::WorkScope scope(db ? db : d.DB(), true);
+        FTR = scope.transaction();
+        run(QStringLiteral("delete from out_invoices where id = :id"), {id});
+        FStatements.clear();
+        scope.Commit();
+        FTR = nullptr;
+        d.FActiveID = 0;
+        return true;
+    } catch (const Exception &e) {
+        FStatements.clear();
+        FTR = nullptr;
+        d.MSGResult = QStringLiteral("Ошибка при удалении накладной: ") + e.message();
+        return false;
+    }
+}
+
+bool OutInvoiceSaver::Write(fb::Database *db)
+{
+    OutInvoiceDocument &d = FDoc;
+    const qint64 oldId = d.ActiveID();
+    FRowIds.clear();
+    FMarkIds.clear();
+    try {
+        fb::WorkScope scope(db ? db : d.DB(), true);
+        FTR = scope.transaction();
+        stage(QStringLiteral("Шапка документа"));
+        qint64 id = oldId;
+        const QString number = d.NumberDoc.trimmed();
+        const VarArr common = {
+            number.isEmpty() ? Variant::null() : nz(Variant(number.toInt())), nzText(d.NumberDocExt.trimmed()),
+            Variant::fromDateTime(d.DateDoc), nzText(d.NumberFact.trimmed()).isNull() ? Variant::null() : nz(Variant(d.NumberFact.trimmed().toInt()))};
+        const VarArr mid = {nzId(d.IDDocReason), nz(Variant(d.ActiveInvoicePercent)), nzDate(d.PayDeadline), nzId(d.IDOrg),
+                            nzId(d.IDConsignee), nzId(d.IDManager), nzDate(d.DateShipping), nzText(d.InfoOrg),
+                            nzText(d.InfoStorage), nzText(d.InfoReason)};
+        const Variant nameOrg = d.IDOrg ? Variant::null() : nzText(d.NameOrg.trimmed());
+        const VarArr tail = {nzId(d.FID_CONTRACTS), nzId(d.FID_ACCOUNTS), nzText(d.FCashSerialNumber),
+                             nzText(d.FCashSession), nzId(d.FCashNumberDoc), nzText(d.InfoPreq.trimmed())};
+        if (oldId) {
+            Variant locked;
+            try {
+                locked = run(QStringLiteral("select id from out_invoices where id = :id with lock"), {oldId});
+            } catch (const Exception &) {
+                throw Exception(QStringLiteral("Данный документ с ID = ") + QString::number(oldId)
+                                + QStringLiteral(" заблокирован другим пользователем!\rВозможно, он сейчас сохраняется.\r"
+                                                 "Повторите операцию позже."));
+            }
+            if (locked.isNullOrEmpty())
+                throw Exception(QStringLiteral("Данный документ с ID = ") + QString::number(oldId)
+                                + QStringLiteral(" не найден в базе!\rВозможно, он был кем-то удален только что.\r"
+                                                 "Сохранение невозможно"));
+            run(QStringLiteral("update out_invoices set doc_status = 2 where id = :id"), {oldId});
+            VarArr p = common;
+            p.insert(p.end(), mid.begin(), mid.end());
+            p.push_back(tail[0]);
+            p.push_back(tail[1]);
+            p.push_back(tail[2]);
+            p.push_back(tail[3]);
+            p.push_back(tail[4]);
+            p.push_back(nameOrg);
+            p.push_back(tail[5]);
+            p.push_back(oldId);
+            run(QStringLiteral(
+                    "update out_invoices set NUMBER_DOC = :NUMBER_DOC,NUMBER_DOC_EXT=:NUMBER_DOC_EXT,DATE_DOC=:DATE_DOC ,"
+                    "NUMBER_FACT=:NUMBER_FACT ,ID_DOC_REASONS=:ID_DOC_REASONS,DISCOUNT_PERCENT=:DISCOUNT_PERCENT ,"
+                    "PAY_DEADLINE=:PAY_DEADLINE,ID_ORGS=:ID_ORGS,ID_ORGS_CONSIGNEE=:ID_ORGS_CONSIGNEE ,"
+                    "ID_ORGS_AGENT=:ID_ORGS_AGENT,DATE_SHIPPING=:DATE_SHIPPING,INFO_ORG=:INFO_ORG,INFO_STORAGE=:INFO_STORAGE ,"
+                    "INFO_REASON=:INFO_REASON ,ID_OUT_ORGS_CONTRACTS=:ID_OUT_ORGS_CONTRACTS,ID_ORGS_ACCOUNTS=:ID_ORGS_ACCOUNTS,"
+                    "CASH_SERIAL_NUM=:CASH_SERIAL_NUM,CASH_SESSION=:CASH_SESSION,CASH_NUMBER_DOC=:CASH_NUMBER_DOC,"
+                    "NAME_ORG = :NAME_ORG,INFO_PREQ = :INFO_PREQ where id = :ID"),
+                p);
+        } else {
+            VarArr p = common;
+            p.push_back(nzId(d.IDStorage));
+            p.insert(p.end(), mid.begin(), mid.end());
+            p.push_back(Variant::fromDateTime(dt::Now() - dt::DateOf(dt::Now())));
+            p.push_back(nameOrg);
+            p.insert(p.end(), tail.begin(), tail.end());
+            id = run(QStringLiteral(
+                         "insert into out_invoices( NUMBER_DOC,NUMBER_DOC_EXT,DATE_DOC,NUMBER_FACT ,ID_STORAGE,ID_DOC_REASONS,"
+                         "DISCOUNT_PERCENT,PAY_DEADLINE,ID_ORGS,ID_ORGS_CONSIGNEE ,ID_ORGS_AGENT,DATE_SHIPPING,INFO_ORG,"
+                         "INFO_STORAGE,INFO_REASON,TIME_DOC,DOC_STATUS ,NAME_ORG ,ID_OUT_ORGS_CONTRACTS,ID_ORGS_ACCOUNTS,"
+                         "CASH_SERIAL_NUM,CASH_SESSION,CASH_NUMBER_DOC,INFO_PREQ) values ( :NUMBER_DOC,:NUMBER_DOC_EXT,"
+                         ":DATE_DOC,:NUMBER_FACT ,:ID_STORAGE,:ID_DOC_REASONS,:DISCOUNT_PERCENT,:PAY_DEADLINE,:ID_ORGS,"
+                         ":ID_ORGS_CONSIGNEE ,:ID_ORGS_AGENT,:DATE_SHIPPING,:INFO_ORG,:INFO_STORAGE,:INFO_REASON,:TIME_DOC,0 ,"
+                         ":NAME_ORG ,:ID_OUT_ORGS_CONTRACTS,:ID_ORGS_ACCOUNTS,:CASH_SERIAL_NUM,:CASH_SESSION,:CASH_NUMBER_DOC,"
+                         ":INFO_PREQ) returning (ID)"),
+                     p)
+                     .toInt64();
+        }
+        writeAdvValues(id, !oldId);
+        writeRows(id);
+        if (d.DM()->Ini()->CannotMinusOstat())
+            checkLots();
+        run(QStringLiteral("update out_invoices set doc_status = 1 where id = :id"), {id});
+        FStatements.clear();
+        scope.Commit();
+        FTR = nullptr;
+        applyIds(id);
+        return true;
+    } catch (const Exception &e) {
+        FStatements.clear();
+        FTR = nullptr;
+        FRowIds.clear();
+        FMarkIds.clear();
+        d.MSGResult = e.message();
+        return false;
+    }
+}
+
+void OutInvoiceSaver::writeAdvValues(qint64 id, bool isNew)
+{
+    std::map<qint64, std::pair<Variant, QString>> saved;
+    if (!isNew)
+        for (const auto &r : rows(QStringLiteral("select id,id_out_invoices_adv_names,fvalue from out_invoices_adv_values "
+                                                 "where id_out_invoices = :id"),
+                                  {id}))
+            saved[r[1].toInt64()] = {r[0], r[2].isNullOrEmpty() ? QString() : r[2].toString()};
+    for (const qint64 field : FAdvFields) {
+        auto v = FDoc.AdvInfoValues.find(field);
+        const QString text = v == FDoc.AdvInfoValues.end() ? QString() : advText(v->second);
+        auto s = saved.find(field);
+        if (text.isEmpty()) {
+            if (s != saved.end())
+                run(QStringLiteral("delete from out_invoices_adv_values where id = :id"), {s->second.first});
+        } else if (s != saved.end()) {
+            if (s->second.second != text)
+                run(QStringLiteral("update out_invoices_adv_values set fvalue = :fvalue where id = :id"), {text, s->second.first});
+        } else {
+            run(QStringLiteral("insert into out_invoices_adv_values (id_out_invoices_adv_names,id_out_invoices,fvalue) "
+                               "values (:id_out_invoices_adv_names,:id_out_invoices,:fvalue)"),
+                {field, id, text});
+        }
+    }
+}
+
+void OutInvoiceSaver::writeRows(qint64 id)
+{
+    OutInvoiceDocument &d = FDoc;
+    stage(QStringLiteral("Товар документа: удалённые строки..."));
+    for (d.TaThisDEL.First(); !d.TaThisDEL.Eof(); d.TaThisDEL.Next())
+        run(QStringLiteral("delete from out_invoices_rows where id = :id"), {d.TaThisDEL.FieldByName(QStringLiteral("ID"))->Value()});
+    stage(QStringLiteral("Товар документа: измененные и добавленные строки"));
+    MemDataSet &t = d.TaThis;
+    const QString oldIndex = t.IndexFieldNames();
+    const int oldRec = t.RecNo();
+    t.SetIndexFieldNames(QStringLiteral("IDPRIMARY"));
+    auto f = [&t](const char *name) { return t.FieldByName(QString::fromLatin1(name)); };
+    struct Back
+    {
+        MemDataSet &t;
+        QString index;
+        int rec;
+        ~Back()
+        {
+            t.SetIndexFieldNames(index);
+            if (rec > 0 && rec <= t.RecordCount())
+                t.SetRecNo(rec);
+        }
+    } back{t, oldIndex, oldRec};
+    for (t.First(); !t.Eof(); t.Next()) {
+        const qint64 rowId =
+            run(QStringLiteral(
+                    "update or insert into out_invoices_rows(id,id_out_invoices,id_in_invoices_rows,id_goods,quantity,"
+                    "quantity_dnmr,place_cap,place_cap1,price,nds,summary_price,summary_nds,summary_price_manual,"
+                    "summary_nds_manual,comments,cash_section) values (:id,:id_out_invoices,:id_in_invoices_rows,:id_goods,"
+                    ":quantity,:quantity_dnmr,:place_cap,:place_cap1,:price,:nds,:summary_price,:summary_nds,"
+                    ":summary_price_manual,:summary_nds_manual,:comments,:cash_section) matching(id) returning(id)"),
+                {nz(f("ID")->Value()), id, nz(f("ID_IN_INVOICES_ROWS")->Value()), nz(f("ID_GOODS")->Value()),
+                 f("QUANTITY")->Value(), nz(f("QUANTITY_DNMR")->Value()), nz(f("PLACE_CAP")->Value()),
+                 nz(f("PLACE_CAP1")->Value()), f("PRICE")->Value(), f("NDS")->Value(), f("SUMMARY")->Value(),
+                 f("SUMMARY_NDS")->Value(), 1, 1, nz(f("COMMENTS")->Value()), f("CASH_SECTION")->Value()})
+                .toInt64();
+        FRowIds[f("IDPRIMARY")->AsLargeInt()] = rowId;
+        writeMarks(f("IDPRIMARY")->AsLargeInt(), rowId);
+    }
+    for (d.CDSMarksDel.First(); !d.CDSMarksDel.Eof(); d.CDSMarksDel.Next())
+        run(QStringLiteral("delete from out_invoices_marks where id = :id"), {d.CDSMarksDel.FieldByName(QStringLiteral("ID"))->Value()});
+}
+
+void OutInvoiceSaver::writeMarks(qint64 idPrimary, qint64 rowId)
+{
+    MemDataSet &m = FDoc.CDSMarks;
+    if (!m.Active())
+        return;
+    auto f = [&m](const char *name) { return m.FieldByName(QString::fromLatin1(name)); };
+    std::map<qint64, std::pair<QStringList, bool>> saved;   // stored mark -> (codes, seen)
+    for (const auto &r : rows(QStringLiteral("select a.id, a.barcode, a.sgtin, a.boxnumber, a.sent_type, cast(0 as integer) as tagvalue "
+                                             "from out_invoices_marks a where id_out_invoices_rows =:ID"),
+                              {rowId}))
+        saved[r[0].toInt64()] = {{nz(r[1]).toString(), nz(r[2]).toString(), nz(r[3]).toString(), nz(r[4]).toString()}, false};
+    const int back = m.RecNo();
+    for (m.First(); !m.Eof(); m.Next()) {
+        if (f("IDPRIMARY")->AsLargeInt() != idPrimary)
+            continue;
+        const qint64 markId = f("ID")->AsLargeInt();
+        auto it = saved.find(markId);
+        const QStringList codes = {nz(f("BARCODE")->Value()).toString(), nz(f("SGTIN")->Value()).toString(),
+                                   nz(f("BOXNUMBER")->Value()).toString(), nz(f("SENT_TYPE")->Value()).toString()};
+        qint64 stored = markId;
+        if (it == saved.end() || it->second.first != codes)
+            stored = run(QStringLiteral("update or insert into out_invoices_marks(id,id_out_invoices_rows,barcode,sgtin,boxnumber,"
+                                        "sent_type) values (:id,:id_out_invoices_rows,:barcode,:sgtin,:boxnumber,:sent_type) "
+                                        "matching(id) returning(id)"),
+                         {nz(f("ID")->Value()), rowId, nz(f("BARCODE")->Value()), nz(f("SGTIN")->Value()),
+                          nz(f("BOXNUMBER")->Value()), nz(f("SENT_TYPE")->Value())})
+                         .toInt64();
+        if (it != saved.end())
+            it->second.second = true;
+        FMarkIds.push_back({m.RecNo(), {stored, rowId}});
+    }
+    if (back > 0 && back <= m.RecordCount())
+        m.SetRecNo(back);
+    for (const auto &[markId, s] : saved)
+        if (!s.second)
+            run(QStringLiteral("delete from out_invoices_marks where id = :id"), {markId});
+}
+
+// The lots the document takes from, locked in ascending order, each recounted from committed
+// movements plus this transaction's own rows; a negative balance refuses the save.
+void OutInvoiceSaver::checkLots()
+{
+    std::set<qint64> lots;
+    MemDataSet &t = FDoc.TaThis;
+    Field *lot = t.FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"));
+    for (t.First(); !t.Eof(); t.Next())
+        if (lot->AsLargeInt())
+            lots.insert(lot->AsLargeInt());
+    for (qint64 l : lots) {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            try {
+                run(QStringLiteral("select id from in_invoices_rows where id = :id with lock"), {l});
+                break;
+            } catch (const Exception &) {
+                // Held by another save of the same lot: wait for its end, then recount.
+                if (waited.elapsed() > LotLockWaitMs)
+                    throw;
+                QThread::msleep(20);
+            }
+        }
+        const auto b = rows(QStringLiteral("select balance from get_balances(:id, cast('3000-01-01' as timestamp))"), {l});
+        if (!b.empty() && !b[0][0].isNullOrEmpty() && b[0][0].toInt64() < 0)
+            throw Exception(kNegativeLots);
+    }
+}
+
+void OutInvoiceSaver::applyIds(qint64 id)
+{
+    OutInvoiceDocument &d = FDoc;
+    d.FActiveID = id;
+    MemDataSet &t = d.TaThis;
+    d.DisableCalcFields();
+    const int rec = t.RecNo();
+    Field *key = t.FieldByName(QStringLiteral("IDPRIMARY"));
+    Field *rowId = t.FieldByName(QStringLiteral("ID"));
+    for (t.First(); !t.Eof(); t.Next()) {
+        auto it = FRowIds.find(key->AsLargeInt());
+        if (it != FRowIds.end() && rowId->AsLargeInt() != it->second) {
+            auto handler = std::move(rowId->OnChange);
+            rowId->OnChange = nullptr;
+            t.Edit();
+            rowId->SetAsLargeInt(it->second);
+            t.Post();
+            rowId->OnChange = std::move(handler);
+        }
+    }
+    if (rec > 0 && rec <= t.RecordCount())
+        t.SetRecNo(rec);
+    d.EnableCalcFields();
+    MemDataSet &m = d.CDSMarks;
+    for (const auto &[recNo, ids] : FMarkIds) {
+        m.SetRecNo(recNo);
+        m.Edit();
+        m.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(ids.first);
+        m.FieldByName(QStringLiteral("ID_INVOICES_ROWS"))->SetAsLargeInt(ids.second);
+        m.Post();
+    }
+    d.TaThisDEL.EmptyDataSet();
+    d.CDSMarksDel.EmptyDataSet();
+    FRowIds.clear();
+    FMarkIds.clear();
+}
+
+void OutInvoiceSaver::afterCommit(qint64 oldId)
+{
+    OutInvoiceDocument &d = FDoc;
+    TDM *dm = d.DM();
+    QStringList notes;
+    stage(QStringLiteral("Сохранение остатков по товару накладной"));
+    bool balances = true;
+    if (oldId)
+        balances = dm->SetGoodsBalances(oldId, true) && balances;
+    if (d.ActiveID() != oldId && d.ActiveID())
+        balances = dm->SetGoodsBalances(d.ActiveID(), true) && balances;
+    if (!balances) {
+        notes << kBalancesLater;
+        dm->TimerSetGoodsBalances.start();
+    }
+    PostRefreshRefGoodsBalances();
+    const QString script = dm->Ini()->ScriptOutInvoiceAfterSave().trimmed();
+    if (!script.isEmpty()) {
+        try {
+            const auto runner = GetService<ICommandRunner>();
+            if (!runner)
+                throw Exception(QStringLiteral("Не задан исполнитель команд"));
+            // Run as a script of the script store, never as a program.
+            runner->ExecuteCommandEx(script, 3, {QStringLiteral("ID:int64"), QStringLiteral("NoDialog:boolean")},
+                                     {Variant(d.ActiveID()), Variant(d.NoDialog)}, true);
+        } catch (const Exception &e) {
+            notes << QStringLiteral("Ошибка исполнения скрипта, запускаемого после сохранения накладной: ") + e.message();
+        }
+    }
+    d.SetDocIsChanged(false);
+    try {
+        TAppIniFile *ini = GetAppIniFile();
+        ini->WriteString(QStringLiteral("TOutInvoiceForm"), QStringLiteral("LastOsnov"), QString::number(d.IDDocReason));
+        ini->WriteString(QStringLiteral("TOutInvoiceForm"), QStringLiteral("LastManager_") + QString::number(CurrentUserID()),
+                         QString::number(d.IDManager));
+    } catch (const Exception &e) {
+        notes << e.message();
+    }
+    if (!notes.isEmpty()) {
+        if (!d.MSGResult.isEmpty())
+            notes.prepend(d.MSGResult);
+        d.MSGResult = notes.join(QStringLiteral("\r\n"));
+        AfterCommitWarning = true;
+    }
+}
