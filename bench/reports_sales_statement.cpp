@@ -1,0 +1,147 @@
+// The sales statement over one year of a scaled history, without detail and with full detail,
+// through TDBOutSummaryGoodsThread into its in-memory result (with its totals per row) against
+// the bare fetch of the same statement in the same run (target: within 1.3 x).
+// Usage: bench_reports_sales_statement [document rows, default 1000000]. The database is kept
+// in the build folder as bench_reports_<rows>.fdb (shared with the movement benchmark) and
+// reused while its row count matches.
+#include "DataModule.h"
+#include "FbOneCall.h"
+#include "FbStatement.h"
+#include "FormatSettings.h"
+#include "MemDataSet.h"
+#include "OutSummaryGoodsQuery.h"
+#include "RecordingUiPort.h"
+#include "ReportsSeed.h"
+#include "Schema.h"
+#include "TaxSummary.h"
+#include "WorkScope.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <cstdio>
+
+namespace {
+
+double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+DateTime day(int y, int m, int d) { return QDate(1899, 12, 30).daysTo(QDate(y, m, d)); }
+
+struct Statement
+{
+    QString sql;
+    QList<QPair<QString, Variant>> params;
+};
+
+// Runs the statement through the thread; returns the statement it ran and its row count.
+int viaThread(const TOutSummaryGoodsParams &p, Statement &st, Currency &total)
+{
+    MemDataSet result;
+    auto *th = new TDBOutSummaryGoodsThread(true, enUIB);
+    th->DisconnectAfterExecute = true;
+    th->SetReturnData(&result);
+    BuildOutSummaryGoodsSQL(p, *th);
+    st.sql = th->SQLText;
+    st.params.clear();
+    for (const char *n : {"p_mindate", "p_maxdate"})
+        st.params.append({QString::fromLatin1(n), th->GetParam(QString::fromLatin1(n))});
+    th->OnTerminate = [&](TDBThread *) { total = th->Summary()->GetSummaryOut(-1, -1); };
+    QPointer<TDBThread> guard(th);
+    th->start();
+    while (guard)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return result.RecordCount();
+}
+
+int bare(const QString &path, const Statement &st)
+{
+    fb::Database db;
+    db.DatabaseName = path;
+    db.Attach();
+    int n = 0;
+    {
+        fb::WorkScope scope(&db, false);
+        fb::Statement q(nullptr, scope.transaction());
+        q.SetSQL(st.sql);
+        for (const auto &p : st.params)
+            q.SetParam(p.first, p.second);
+        std::vector<std::vector<Variant>> rows;
+        q.Execute();
+        while (!q.Eof()) {
+            rows.push_back(q.Row());
+            q.Next();
+        }
+        q.Close(fb::EndAction::StayIn);
+        n = int(rows.size());
+    }
+    db.Detach();
+    return n;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    SetProcessFormatSettings(RussianFormatSettings());
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+    const QString path = QStringLiteral(VEX_BINARY_DIR "/bench_reports_%1.fdb").arg(rows);
+
+    QElapsedTimer t;
+    t.start();
+    bool reuse = false;
+    if (QFile::exists(path)) {
+        fb::Database db;
+        db.DatabaseName = path;
+        db.Attach();
+        const int have = fb::QueryValueDB(&db, QStringLiteral("select (select count(*) from in_invoices_rows) + "
+                                                              "(select count(*) from out_invoices_rows) from rdb$database"),
+                                          {})
+                             .toInt();
+        db.Detach();
+        reuse = have == rows / 20 * 20;
+        if (!reuse)
+            QFile::remove(path);
+    }
+    if (!reuse) {
+        schema::CreateDatabase(path);
+        fb::Database db;
+        db.DatabaseName = path;
+        db.Attach();
+        ScaleReportsSeed(&db, rows);
+        db.Detach();
+        std::printf("history of %d document rows made in %.1f s\n", rows, seconds(t));
+    } else {
+        std::printf("history of %d document rows reused\n", rows);
+    }
+
+    TCustomDM dm;
+    dm.DatabaseName = path;
+    dm.RegisterServices();
+    dm.Connect(false);
+
+    for (const bool full : {false, true}) {
+        TOutSummaryGoodsParams p;
+        p.MinDate = day(2023, 1, 1);
+        p.MaxDate = day(2023, 12, 31);
+        p.Order = 0;
+        p.Detail.EachNakl = full;
+        Statement st;
+        Currency total;
+        viaThread(p, st, total);   // warm-up
+        bare(path, st);
+        t.restart();
+        const int n = viaThread(p, st, total);
+        const double took = seconds(t);
+        t.restart();
+        const int nb = bare(path, st);
+        const double b = seconds(t);
+        std::printf("%s: rows %d (bare %d), sales %s\n", full ? "full detail" : "no detail", n, nb,
+                    qPrintable(total.toPlainString()));
+        std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", full ? "one year, full detail" : "one year, no detail",
+                    took, b, took / b, took / b <= 1.3 ? "  within target" : "  ABOVE TARGET");
+    }
+    return 0;
+}
