@@ -39,7 +39,8 @@ const QString kInsertHeader = QStringLiteral(
 
 // The rows as the window keeps them: the stored copies under the window's field names, the
 // goods' article, box of the sheet's storage (else the common one), parts per package and
-// code groups (the data module's column, which brings its own leading comma), the balance text and the counts of the row's marks. The counted marks and the
+// code groups (the data module's column, which brings its own leading comma), the texts of the
+// book and the counted balance and the counts of the row's marks. The counted marks and the
 // marking flag are left empty.
 const QString kRowsSelectHead = QStringLiteral(
     "select r.id, r.id_in_invoices_rows, r.id_goods, r.id_cards, r.id_producers, r.id_countries,\n"
@@ -53,6 +54,7 @@ const QString kRowsSelectHead = QStringLiteral(
 const QString kRowsSelectTail = QStringLiteral(
     "  r.quantity_in, r.quantity_in_dnmr, r.balance, r.balance_dnmr, r.balance_real, r.balance_real_dnmr,\n"
     "  get_rational_norm_string(r.balance, r.balance_dnmr) as balance_string,\n"
+    "  get_rational_norm_string(r.balance_real, r.balance_real_dnmr) as balance_real_string,\n"
     "  cast(null as varchar(50)) as balance_real_adv_string,\n"
     "  (select count(*) from inventories_marks m where m.id_inventories_rows = r.id) as markscount,\n"
     "  (select count(*) from inventories_marks m where m.id_inventories_rows = r.id and m.balance_part > 0)\n"

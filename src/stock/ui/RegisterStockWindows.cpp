@@ -1,0 +1,59 @@
+#include "RegisterStockWindows.h"
+
+#include "FBUserProgram.h"
+#include "InventarUnit.h"
+#include "KnownForms.h"
+#include "ScriptRegistry.h"
+#include "zvControls.h"
+
+namespace {
+
+// key, caption, description
+const char *const kPolicies[][3] = {
+    {"OPER:INVENTAR", "Инвентаризация", "Доступ к инвентарной ведомости на складе (в торговой точке)"},
+    {"OPER:INVENTAR:NEW", "Генерация новой инвентарной ведомости", "Доступ к генератору новых инвентарных ведомостей"},
+    {"OPER:INVENTAR:DELETE", "Удаление инвентарных ведомостей", "Доступ к возможности удаления инвентарных ведомостей"},
+    {"OPER:INVENTAR:NEWBALANCES", "Пересчет остатков", "Доступ к пересчету расчетных остатков в инвентарных ведомостях"},
+    {"OPER:INVENTAR:EDIT", "Редактирование реальных остатков", "Доступ к редактору реальных остатков в инвентарных ведомостях"},
+    {"OPER:INVENTAR:EDITMARKS", "Ручное изменение реальных остатков в редакторе марок",
+     "Доступ к изменению реальных остатков в редакторе марок в инвентарных ведомостях"},
+    {"OPER:INVENTAR:DELROWS", "Удаление строк", "Доступ к удалению строк в инвентарных ведомостях"},
+    {"OPER:INVENTAR:PRINT", "Печать инвентарной ведомости", "Доступ к печатным формам в инвентарных ведомостях"},
+    {"OPER:INVENTAR:INVOICE", "Генерация накладных", "Доступ к генератору накладных в инвентарных ведомостях"},
+};
+
+void registerScripts(ScriptScope &scope)
+{
+    scope.AddMethod(QStringLiteral("procedure OpenInventory(ID: Int64 = 0; InventoryForm :TForm = nil)"),
+                    [](QObject *, ClassEntry *, const QString &, CallContext &c) {
+                        const qint64 id = c.Count() > 0 ? c.ArgInt64(0) : 0;
+                        auto *form = c.Count() > 1 ? qobject_cast<TInventarForm *>(c.ArgObject(1)) : nullptr;
+                        OpenInventory(id, form);
+                        return Variant();
+                    },
+                    QStringLiteral("Peloria"), QStringLiteral("Открыть инвентарную ведомость/создать новую"));
+}
+
+} // namespace
+
+TInventarForm *OpenInventory(qint64 ID, TInventarForm *form)
+{
+    if (!form) {
+        QWidget *w = CreateFormWithWaitCursor([](QWidget *owner) { return new TInventarForm(owner); }, nullptr, false);
+        form = qobject_cast<TInventarForm *>(w);
+        if (!form)
+            return nullptr;
+        AdjustFormStyleToInterface(form);
+        form->show();
+    }
+    form->LoadInventory(ID);
+    return form;
+}
+
+void RegisterStockWindows()
+{
+    RegisterKnownForm<TInventarForm>();
+    ScriptModuleList::instance().AddOnce(ScriptModuleSlot::Product, QStringLiteral("TcallmethodclassInventar"), registerScripts, true);
+    for (const auto &p : kPolicies)
+        RegisterPolicy(QString::fromUtf8(p[0]), QString::fromUtf8(p[1]), QString::fromUtf8(p[2]), true, true, 0);
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The stock operations' start-up: the inventory sheet window as a known form, its script
+// module (OpenInventory) and the rights keys of inventory sheets.
+#include <QtGlobal>
+
+class TInventarForm;
+
+void RegisterStockWindows();
+// The script procedure OpenInventory: in form, or in a new window when form is null; ID 0
+// lets the user choose or create a sheet. Returns the window used.
+TInventarForm *OpenInventory(qint64 ID, TInventarForm *form = nullptr);

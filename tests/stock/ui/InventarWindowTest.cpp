@@ -1,0 +1,339 @@
+// The inventory sheet window and its dialogs offscreen: the main window's menu item, opening
+// the remembered sheet, choosing and creating through the dialogs (answered in place), the
+// status box, the list dialog's buttons and the script procedure.
+#include "../InventoryFixture.h"
+
+#include "ActionCatalogue.h"
+#include "DateEdit.h"
+#include "EditInventoryParamsUnit.h"
+#include "InventarUnit.h"
+#include "KnownForms.h"
+#include "MyFastScript.h"
+#include "RegisterStockWindows.h"
+#include "RightsGate.h"
+#include "ScriptModules.h"
+#include "ScriptRegistry.h"
+#include "SelectInventoryUnit.h"
+#include "zvControls.h"
+#include "zvDBGridControl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+
+class stock_Window : public InventoryTest
+{
+protected:
+    void SetUp() override
+    {
+        InventoryTest::SetUp();
+        GetAppIniFile()->EraseSection(QStringLiteral("TInventarForm"));
+        FMain = new QMainWindow;
+        FArea = new QMdiArea(FMain);
+        FMain->setCentralWidget(FArea);
+        FMain->resize(1100, 700);
+        FMain->show();
+        SetMainForm(FMain);
+        FSavedExec = TInventarForm::ExecDialog();
+    }
+    void TearDown() override
+    {
+        TInventarForm::ExecDialog() = FSavedExec;
+        SetMainForm(nullptr);
+        delete FMain;
+        ClearKnownForms();
+        DropPolicyCaches();
+        InventoryTest::TearDown();
+    }
+    void deny(const char *key)
+    {
+        exec(QStringLiteral("insert into db_users_groups (id, name, admins, isdisabled) values (12, 'a', 0, 0)"));
+        exec(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values (:n, 12, 0)"), {QString::fromLatin1(key)});
+        UserProgram()->SetUserGroup(12);
+        UserProgram()->SetUserLevel(5);
+        DropPolicyCaches();
+    }
+    static void waitList(TSelectInventoryForm *d)
+    {
+        QElapsedTimer t;
+        t.start();
+        while ((d->IsRunning() || !t.hasExpired(20)) && !t.hasExpired(20000))
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // Answers the dialogs the window runs: the selection dialog by its handler, the
+    // creation dialog by its own; a dialog without a handler is cancelled.
+    void answer(std::function<void(TSelectInventoryForm *)> select, std::function<void(TEditInventoryParamsForm *)> create = {})
+    {
+        TInventarForm::ExecDialog() = [this, select, create](QDialog *d) {
+            shown << QString::fromLatin1(d->metaObject()->className());
+            if (auto *s = qobject_cast<TSelectInventoryForm *>(d); s && select) {
+                s->show();
+                waitList(s);
+                select(s);
+            } else if (auto *e = qobject_cast<TEditInventoryParamsForm *>(d); e && create) {
+                create(e);
+            } else {
+                d->reject();
+            }
+            return d->result();
+        };
+    }
+    qint64 newSheet(int status = 0)
+    {
+        TInventorySheet s(dm.get());
+        InventoryParams p;
+        p.IDStorage = S;
+        const qint64 id = s.Create(p);
+        exec(QStringLiteral("update inventories set doc_status = :s where id = :id"), {Variant(status), Variant(id)});
+        return id;
+    }
+    QStringList hintTexts()
+    {
+        QStringList out;
+        for (const UiRecord &r : port->Records(UiRecord::PrepareHint))
+            out << r.Text;
+        return out;
+    }
+    QStringList shown;
+    QMainWindow *FMain = nullptr;
+    QMdiArea *FArea = nullptr;
+    std::function<int(QDialog *)> FSavedExec;
+};
+
+TEST_F(stock_Window, TheMenuItemNeedsTheRightAndOpensTheWindow)
+{
+    RegisterStockWindows();
+    const CatalogueRow *row = FindCatalogueAction(QStringLiteral("ActionInventar"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->Caption, QStringLiteral("Инвентаризация"));
+    for (const bool holds : {false, true}) {
+        SCOPED_TRACE(holds);
+        UserRights user;
+        user.IsAdmin = [] { return false; };
+        user.UserLevel = [] { return 5; };
+        user.CheckPolicy = [holds](const QString &key) { return key != QLatin1String("OPER:INVENTAR") || holds; };
+        GateInput in;
+        in.User = &user;
+        in.IsClassRegistered = [](const QString &cls) { return !FindKnownForm(cls).isEmpty(); };
+        in.IsHandlerRegistered = [](const QString &) { return false; };
+        EXPECT_EQ(GateAction(*row, in).Visible, holds);
+    }
+    // The nine keys, allowed by default and checked.
+    QStringList keys;
+    for (const TPolicyRecord &p : PolicyRegistry()) {
+        if (!p.name.startsWith(QLatin1String("OPER:INVENTAR")))
+            continue;
+        keys << p.name;
+        EXPECT_EQ(p.DefaultValue, 1) << p.name.toStdString();
+        EXPECT_EQ(p.checking, 1) << p.name.toStdString();
+        EXPECT_EQ(p.indexvalue, 0) << p.name.toStdString();
+        if (p.name == QLatin1String("OPER:INVENTAR:EDITMARKS"))
+            EXPECT_EQ(p.HINT, QStringLiteral("Доступ к изменению реальных остатков в редакторе марок в инвентарных ведомостях"));
+    }
+    EXPECT_EQ(keys.size(), 9);
+    QWidget *form = CreateKnownForm(row->TargetClass);
+    ASSERT_NE(form, nullptr);
+    form->show();
+    ASSERT_EQ(FArea->subWindowList().size(), 1);
+    auto *inv = qobject_cast<TInventarForm *>(FArea->subWindowList()[0]->widget());
+    ASSERT_NE(inv, nullptr);
+    EXPECT_EQ(inv->windowTitle(), QStringLiteral("Инвентарная ведомость"));
+    EXPECT_EQ(inv->PageControl->currentWidget(), inv->TabGeneral);
+    EXPECT_FALSE(inv->Sheet().IsOpened());
+    EXPECT_EQ(inv->ComboStatus->currentIndex(), 0);
+    EXPECT_TRUE(inv->ActionOpen->isEnabled());
+    EXPECT_EQ(inv->ActionOpen->toolTip(), QStringLiteral("Открыть ранее созданную инвентарную ведомость"));
+}
+
+TEST_F(stock_Window, TheRememberedSheetOpensAndIsWrittenBack)
+{
+    const qint64 id = newSheet(1);
+    GetAppIniFile()->WriteInt64(QStringLiteral("TInventarForm"), QStringLiteral("ID"), id);
+    {
+        TInventarForm f;
+        EXPECT_EQ(f.ID(), id);
+        EXPECT_EQ(f.Grid->DataSource()->DataSet(), &f.Sheet().Table);
+        EXPECT_EQ(f.Sheet().Table.RecordCount(), 2);
+        EXPECT_EQ(f.ComboStatus->currentText(), QStringLiteral("Закрыто"));
+        EXPECT_EQ(f.ID_Storage(), S);
+        bool waited = false;
+        for (const UiRecord &w : port->Records(UiRecord::Wait))
+            waited = waited || w.Text == QStringLiteral("Открытие инвентарной ведомости");
+        EXPECT_TRUE(waited);
+    }
+    // A sheet removed meanwhile opens nothing, says so, and is forgotten.
+    exec(QStringLiteral("delete from inventories where id = :id"), {Variant(id)});
+    {
+        TInventarForm f;
+        EXPECT_EQ(f.ID(), 0);
+        EXPECT_FALSE(f.Sheet().IsOpened());
+        EXPECT_EQ(f.ComboStatus->currentIndex(), 0);
+        EXPECT_TRUE(hintTexts().contains(QStringLiteral("Не найдена инвентарная ведомость с ID = ") + QString::number(id)));
+    }
+    EXPECT_EQ(GetAppIniFile()->ReadInt64(QStringLiteral("TInventarForm"), QStringLiteral("ID"), -1), 0);
+}
+
+TEST_F(stock_Window, CreatingThroughTheDialogs)
+{
+    TInventarForm f;
+    bool refusedFirst = false;
+    answer([](TSelectInventoryForm *s) { s->BtnNew->click(); },
+           [&](TEditInventoryParamsForm *e) {
+               EXPECT_EQ(e->EditDateDoc->Date(), dt::EncodeDate(2024, 3, 10));
+               e->BtnOk->click();   // no storage yet
+               refusedFirst = e->result() != QDialog::Accepted;
+               e->SetStorage(S);
+               e->EditName->setText(QStringLiteral("  Годовая  "));
+               e->BtnOk->click();
+           });
+    f.ActionOpen->trigger();
+    EXPECT_TRUE(refusedFirst);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("TSelectInventoryForm"), QStringLiteral("TEditInventoryParamsForm")}));
+    EXPECT_TRUE(hintTexts().contains(QStringLiteral("Необходимо указать склад/торговую точку")));
+    ASSERT_NE(f.ID(), 0);
+    EXPECT_EQ(value(QStringLiteral("select name from inventories where id = :id"), {Variant(f.ID())}).toString(), QStringLiteral("Годовая"));
+    EXPECT_EQ(f.Sheet().Table.RecordCount(), 2);
+    EXPECT_EQ(f.ComboStatus->currentText(), QStringLiteral("Создание"));
+
+    // Cancelling the creation dialog leaves the window as it was.
+    const qint64 before = f.ID();
+    answer([](TSelectInventoryForm *s) { s->BtnNew->click(); }, [](TEditInventoryParamsForm *e) { e->BtnCancel->click(); });
+    f.LoadInventory(0);
+    EXPECT_EQ(f.ID(), before);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from inventories")).toInt64(), 1);
+}
+
+TEST_F(stock_Window, WithoutTheCreationRightNoDialogIsShown)
+{
+    deny("OPER:INVENTAR:NEW");
+    TInventarForm f;
+    answer([](TSelectInventoryForm *s) { s->BtnNew->click(); }, [](TEditInventoryParamsForm *e) { e->BtnCancel->click(); });
+    f.LoadInventory(0);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("TSelectInventoryForm")});
+    EXPECT_TRUE(hintTexts().contains(QStringLiteral("Пользователю запрещено создавать новые инвентарные ведомости")));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from inventories")).toInt64(), 0);
+}
+
+TEST_F(stock_Window, SelectionDialogChoosesDeletesAndFilters)
+{
+    const qint64 a = newSheet(0), b = newSheet(1);
+    exec(QStringLiteral("update inventories set date_doc = '2024-03-01' where id = :id"), {Variant(a)});
+    const qint64 other = id(QStringLiteral("insert into inventories (id_storage, date_doc) values (:s, '2024-02-01') returning id"), {Variant(T)});
+    exec(QStringLiteral("insert into inventories_marks (id_inventories_rows, barcode) select first 1 id, 'm' from inventories_rows where id_inventories = :id"),
+         {Variant(a)});
+    TInventarForm f;
+
+    // "Выбрать" takes the highlighted sheet, also after the user moved.
+    answer([&](TSelectInventoryForm *s) {
+        EXPECT_EQ(s->windowTitle(), QStringLiteral("Выберите инвентарную ведомость"));
+        ASSERT_EQ(s->List.RecordCount(), 3);
+        EXPECT_EQ(s->List.FieldByName(QStringLiteral("ID"))->Value().toInt64(), b) << "newest first";
+        s->List.Next();
+        s->BtnSelect->click();
+    });
+    f.LoadInventory(0);
+    EXPECT_EQ(f.ID(), a);
+
+    // The storage field narrows the list; "Удалить" removes the highlighted sheet with its rows
+    // and marks, asking nothing, and reads the list again.
+    int afterDelete = -1;
+    answer([&](TSelectInventoryForm *s) {
+        EXPECT_EQ(s->List.FieldByName(QStringLiteral("ID"))->Value().toInt64(), a) << "the current sheet located";
+        s->SetStorage(T);
+        waitList(s);
+        ASSERT_EQ(s->List.RecordCount(), 1);
+        EXPECT_EQ(s->List.FieldByName(QStringLiteral("ID"))->Value().toInt64(), other);
+        s->SetStorage(S);
+        waitList(s);
+        s->List.Locate(QStringLiteral("ID"), Variant(a));
+        s->ActionDelete->trigger();
+        waitList(s);
+        afterDelete = s->List.RecordCount();
+        s->BtnCancel->click();
+    });
+    f.LoadInventory(0);
+    EXPECT_EQ(afterDelete, 1);
+    EXPECT_EQ(port->Records(UiRecord::Confirm).size(), 0);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from inventories where id = :id"), {Variant(a)}).toInt64(), 0);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from inventories_rows where id_inventories = :id"), {Variant(a)}).toInt64(), 0);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from inventories_marks")).toInt64(), 0);
+    EXPECT_EQ(f.ID(), a) << "cancelling leaves the window as it was";
+
+    // An empty list: both buttons warn.
+    exec(QStringLiteral("delete from inventories"));
+    port->Clear();
+    answer([&](TSelectInventoryForm *s) {
+        s->BtnSelect->click();
+        s->ActionDelete->trigger();
+        EXPECT_FALSE(s->Chosen);
+        s->reject();
+    });
+    f.LoadInventory(0);
+    EXPECT_EQ(hintTexts(), (QStringList{QStringLiteral("Список инвентарных ведомостей не открыт или пуст, нет возможности выбирать"),
+                                        QStringLiteral("Список инвентарных ведомостей не открыт или пуст, нет возможности удалить")}));
+}
+
+TEST_F(stock_Window, DeletingNeedsItsRight)
+{
+    deny("OPER:INVENTAR:DELETE");
+    TInventorySheet sheet(dm.get());
+    TSelectInventoryForm dlg(&sheet, 0);
+    EXPECT_FALSE(dlg.ActionDelete->isEnabled());
+}
+
+TEST_F(stock_Window, StatusBoxFollowsTheRules)
+{
+    const qint64 id = newSheet(0);
+    GetAppIniFile()->WriteInt64(QStringLiteral("TInventarForm"), QStringLiteral("ID"), id);
+    TInventarForm f;
+    port->PushAnswer(mrConfirmNo);
+    f.StatusBoxChosen(2);
+    EXPECT_EQ(f.ComboStatus->currentText(), QStringLiteral("Создание"));
+    port->PushAnswer(mrConfirmOk);
+    f.StatusBoxChosen(2);
+    EXPECT_EQ(f.ComboStatus->currentText(), QStringLiteral("Закрыто"));
+    EXPECT_EQ(value(QStringLiteral("select doc_status from inventories where id = :id"), {Variant(id)}).toInt64(), 1);
+    EXPECT_FALSE(f.CheckStatus(false));
+    f.StatusBoxChosen(3);
+    EXPECT_EQ(f.ComboStatus->currentText(), QStringLiteral("Редактирование ранее сохраненной"));
+    EXPECT_TRUE(f.CheckStatus(false));
+}
+
+TEST_F(stock_Window, ScriptOpensASheet)
+{
+    ScriptModuleList::instance().ResetForTests();
+    RegisterScriptModules();
+    RegisterStockWindows();
+    const qint64 id = newSheet(2);
+    {
+        TMyFastScript host;
+        host.SetText(QStringLiteral("begin OpenInventory(%1); end.").arg(id));
+        ASSERT_TRUE(host.Compile()) << host.ErrorMsg.toStdString();
+        host.Execute();
+    }
+    ASSERT_EQ(FArea->subWindowList().size(), 1);
+    auto *f = qobject_cast<TInventarForm *>(FArea->subWindowList()[0]->widget());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->ID(), id);
+    EXPECT_EQ(f->ComboStatus->currentText(), QStringLiteral("Редактирование ранее сохраненной"));
+    EXPECT_FALSE(f->isMinimized());
+
+    // Without arguments it runs the selection.
+    answer([](TSelectInventoryForm *s) { s->BtnCancel->click(); });
+    {
+        TMyFastScript host;
+        host.SetText(QStringLiteral("begin OpenInventory; end."));
+        ASSERT_TRUE(host.Compile()) << host.ErrorMsg.toStdString();
+        host.Execute();
+    }
+    EXPECT_EQ(shown, QStringList{QStringLiteral("TSelectInventoryForm")});
+    ScriptModuleList::instance().ResetForTests();
+}
