@@ -172,8 +172,9 @@ TEST_F(summaries_ui_SalesStatement, SettingsKeepDetailShippingAndOrderButNotTheP
     for (QCheckBox *c : f->findChildren<QCheckBox *>())
         if (c->objectName().startsWith(QLatin1String("EditDetail")) || c == f->EditEachNakl) {
             checked += c->isChecked() ? 1 : 0;
-            if (c != f->EditEachNakl)
+            if (c != f->EditEachNakl) {
                 EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString() << ": full detail disables it";
+            }
         }
     EXPECT_EQ(checked, 18);
     EXPECT_EQ(f->EditShipping->currentIndex(), 2);
