@@ -454,3 +454,30 @@ TEST_F(summaries_SalesStatement, Sorts)
         EXPECT_TRUE(r.sql.endsWith(OutSummaryGoodsOrder(c.order)));
     }
 }
+
+TEST_F(summaries_SalesStatement, GoodsGroupColumns)
+{
+    // A code group "A" (no category) and a category "Формы" holding G20 in its group "Таблетки".
+    const QString path = seededPath(true);
+    auto db = testdb::Attach(path);
+    qint64 cat = 0;
+    {
+        fb::WorkScope scope(db.get(), true);
+        auto *tr = scope.transaction();
+        fb::QueryValue(tr, QStringLiteral("insert into goods_groups (code, name) values ('A', 'Группа А') returning id"), {});
+        cat = fb::QueryValue(tr, QStringLiteral("insert into goods_groups_cat (name) values ('Формы') returning id"), {}).toInt64();
+        const qint64 group = fb::QueryValue(tr,
+                                            QStringLiteral("insert into goods_groups (code, name, id_goods_groups_cat) values "
+                                                           "('T', 'Таблетки', :c) returning id"),
+                                            {Variant(cat)})
+                                 .toInt64();
+        fb::QueryValue(tr, QStringLiteral("insert into goods_groups_ref (id_goods, id_goods_groups) values (:g, :gr) returning id"),
+                       {Variant(id("G20")), Variant(group)});
+        scope.Commit();
+    }
+    const QString column = QStringLiteral("goods_groups_") + QString::number(cat);
+    const StatementRun r = run([&](auto &p) { p.GroupsDB = db.get(); }, path);
+    ASSERT_NE(r.result->FindField(column), nullptr);
+    EXPECT_EQ(r.rows({"CODE_GOODS", "GOODS_GROUPS_CODE", column}), QStringList({"A1|Группа А|", "B1||Таблетки"}));
+    db->Detach();
+}
