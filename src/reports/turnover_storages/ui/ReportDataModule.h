@@ -3,6 +3,8 @@
 // headers (their selection enumeration clashes with the data module's).
 #include "DateTime.h"
 
+#include <QPair>
+#include <QString>
 #include <vector>
 
 class DataSet;
@@ -14,3 +16,5 @@ std::vector<int> ReportNDSRates();
 DateTime ReportCorrectMinDateSeeDoc(DateTime Date);
 // Copies the rows of Source into Destination with the default field mapping.
 void ReportCopyDataSet(MemDataSet *Destination, DataSet *Source);
+// The goods-group categories (ID, name) in ID order (empty without a data module).
+std::vector<QPair<qint64, QString>> ReportGoodsGroupCategories();

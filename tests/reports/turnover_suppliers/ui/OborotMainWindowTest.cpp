@@ -1,0 +1,49 @@
+// The turnover sheet in the main window: "Оборотная ведомость по товарам" shows for a group
+// holding "REPORTS:OBOROTGOODS" and opens the window; a group without the right does not see it.
+#include "MainVexlagerUnit.h"
+#include "MainWindowFixture.h"
+#include "RegisterOborotUnit.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+class turnover_suppliers_ui_MainWindow : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        RegisterOborotUnit();
+        exec(QStringLiteral("insert into db_users_groups (id, name, admins) values (12, 'Кладовщики', 0)"));
+        AddProgramUser(db(), QStringLiteral("keeper"), AdminPassword, 12);
+        exec(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values ('REPORTS:OBOROTGOODS', 12, 0)"));
+    }
+};
+
+TEST_F(turnover_suppliers_ui_MainWindow, ActionFollowsTheRight)
+{
+    for (const char *user : {"admin", "keeper"}) {
+        SCOPED_TRACE(user);
+        const bool allowed = QLatin1String(user) == QLatin1String("admin");
+        dm.reset();
+        UserProgram()->Clear();
+        DropPolicyCaches();
+        connectAs(QString::fromLatin1(user), AdminPassword);
+        TMainVexlagerForm form;
+        form.show();
+        QAction *a = form.Action(QStringLiteral("ActionOborot"));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(), QStringLiteral("Оборотная ведомость по товарам"));
+        EXPECT_EQ(a->isVisible(), allowed);
+        if (!allowed)
+            continue;
+        a->trigger();
+        const QList<QMdiSubWindow *> children = form.MdiArea()->subWindowList();
+        ASSERT_EQ(children.size(), 1);
+        EXPECT_EQ(QString::fromLatin1(children.first()->widget()->metaObject()->className()), QStringLiteral("TOborotForm"));
+        children.first()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
