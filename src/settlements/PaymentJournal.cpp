@@ -33,7 +33,7 @@ QString NamesPay(bool IsPayIn)
 
 } // namespace
 
-QString TPaymentJournal::BuildSQL(qint64 ID, std::vector<Variant> &params) const
+QString TPaymentJournal::BuildSQL(qint64 ID, std::vector<Variant> &params, QStringList *names) const
 {
     const QString p = IsPayIn ? QStringLiteral("in") : QStringLiteral("out");
     const QString joins = QStringLiteral("(select coalesce(sum(summary),0) from %1_payment_joins where id_%1_payments=a.id)").arg(p);
@@ -47,28 +47,35 @@ QString TPaymentJournal::BuildSQL(qint64 ID, std::vector<Variant> &params) const
                                    " left join orgs b1 on a.id_storage = b1.id left join orgs_accounts c1 on a.id_storage_accounts = c1.id"
                                    " where 1=1");
     params.clear();
+    if (names)
+        names->clear();
+    auto param = [&](const char *name, const Variant &v) {
+        params.push_back(v);
+        if (names)
+            *names << QLatin1String(name);
+    };
     if (ID != 0) {
         sql += QStringLiteral(" and a.id = :ID");
-        params.push_back(ID);
+        param("ID", Variant(ID));
     }
     if (FilterOrg != 0) {
         sql += QStringLiteral(" and a.id_orgs = :id_orgs");
-        params.push_back(FilterOrg);
+        param("id_orgs", Variant(FilterOrg));
     } else if (!FilterOrgText.isEmpty()) {
         sql += QStringLiteral(" and b.name containing :name_org");
-        params.push_back(FilterOrgText);
+        param("name_org", Variant(FilterOrgText));
     }
     if (MinDate != 0) {
         sql += QStringLiteral(" and date_doc>=:p_mindate");
-        params.push_back(Variant::fromDateTime(MinDate));
+        param("p_mindate", Variant::fromDateTime(MinDate));
     }
     if (MaxDate != 0) {
         sql += QStringLiteral(" and date_doc<=:p_maxdate");
-        params.push_back(Variant::fromDateTime(MaxDate));
+        param("p_maxdate", Variant::fromDateTime(MaxDate));
     }
     if (FilterType > 0) {
         sql += QStringLiteral(" and a.type_doc = :p_type_doc");
-        params.push_back(Variant(qint32(FilterType - 1)));
+        param("p_type_doc", Variant(qint32(FilterType - 1)));
     }
     switch (Order) {
     case 1: sql += QStringLiteral(" order by date_doc desc,number_doc desc,id desc"); break;

@@ -6,6 +6,7 @@
 #include "MemDataSet.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class Variant;
@@ -30,8 +31,9 @@ public:
     Currency Summary;    // "Итого:"
     Currency SummaryBad; // "Ошибка привязки:"
 
-    // The statement and its parameters, restricted to payment ID when it is not 0.
-    QString BuildSQL(qint64 ID, std::vector<Variant> &params) const;
+    // The statement and its parameters (with their names when asked), restricted to payment ID
+    // when it is not 0.
+    QString BuildSQL(qint64 ID, std::vector<Variant> &params, QStringList *names = nullptr) const;
     // Reloads the whole list (restricted to ID when not 0), or with RefreshFull false and an
     // open list only the row of ID: removed when the payment left the filter, else replaced or
     // appended.

@@ -48,6 +48,7 @@ protected:
         DbTest::TearDown();
     }
     TDM *dm() { return FDM.get(); }
+    TRecordingUiPort &port() { return *FPort; }
     void CloseDM()
     {
         FDM.reset();
