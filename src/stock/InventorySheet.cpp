@@ -191,6 +191,8 @@ void TInventorySheet::loadRows(qint64 id)
     const QString sql = kRowsSelectHead + FDM->GetGoodsCodeGroupsNMListSQL(QStringLiteral("g.code"), QStringLiteral("goods_groups_code")) +
                         QStringLiteral(",\n") + kRowsSelectTail;
     uib::UIBReadQueryDB(&Table, sql, {Variant(id)}, DB());
+    for (const char *money : {"PRICE_OUT", "PRICE_SUP"})
+        Table.FieldByName(QString::fromLatin1(money))->DisplayFormat = QStringLiteral(",0.00##;; ;");
 }
 
 void TInventorySheet::loadMarks(qint64 id)

@@ -14,6 +14,7 @@
 #include "ScriptModules.h"
 #include "ScriptRegistry.h"
 #include "SelectInventoryUnit.h"
+#include "../StockSeed.h"
 #include "zvControls.h"
 #include "zvDBGridControl.h"
 
@@ -336,4 +337,33 @@ TEST_F(stock_Window, ScriptOpensASheet)
     }
     EXPECT_EQ(shown, QStringList{QStringLiteral("TSelectInventoryForm")});
     ScriptModuleList::instance().ResetForTests();
+}
+
+// A sheet of a pharmacy storage of a few hundred lots, some counted, on the data page: the
+// picture is saved for a person to look at.
+TEST_F(stock_Window, ScreenshotOfAPharmacySheet)
+{
+    const qint64 pharmacy = id(QStringLiteral("insert into orgs (name, code, is_storage) values ('Аптека №5 (Центральная)', 'A5', 1) returning id"));
+    MakePharmacyStock(db(), pharmacy, 6, 50, 60);
+    TInventorySheet sheet(dm.get());
+    InventoryParams p;
+    p.IDStorage = pharmacy;
+    p.Name = QStringLiteral("Годовая инвентаризация 2024");
+    const qint64 sheetId = sheet.Create(p);
+    exec(QStringLiteral("update inventories_rows set balance_real = iif(balance > mod(id, 3), balance - mod(id, 3), balance), balance_real_dnmr = balance_dnmr "
+                        "where id_inventories = :id and mod(id, 4) = 0"), {Variant(sheetId)});
+    GetAppIniFile()->WriteInt64(QStringLiteral("TInventarForm"), QStringLiteral("ID"), sheetId);
+    TInventarForm f;
+    f.PageControl->setCurrentWidget(f.TabData);
+    f.show();
+    QWidget *window = f.parentWidget() ? f.parentWidget() : static_cast<QWidget *>(&f);
+    window->resize(1280, 620);
+    QApplication::processEvents();
+    const qint64 lots = value(QStringLiteral("select count(*) from inventories_rows where id_inventories = :id"), {Variant(sheetId)}).toInt64();
+    EXPECT_GT(lots, 250);
+    EXPECT_EQ(f.Sheet().Table.RecordCount(), lots);
+    EXPECT_EQ(f.Sheet().Table.FieldByName(QStringLiteral("PRICE_OUT"))->DisplayText(), QStringLiteral("65,00"));
+    const QImage shot = window->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(QDir::temp().filePath(QStringLiteral("stock_inventar_sheet.png"))));
 }
