@@ -17,11 +17,13 @@
 #include "RegisterMarkingClient.h"
 #include "RegisterPrinting.h"
 #include "RegisterPurchasing.h"
-#include "RegisterSettlements.h"
+#include "RegisterSettlementsUnit.h"
+#include "RegisterStockWindows.h"
 #include "RegisterOrgsBooks.h"
 #include "RegisterReferences.h"
 #include "RegisterSummariesUnit.h"
 #include "RegisterTurnoverStoragesUnit.h"
+#include "RegisterOborotUnit.h"
 #include "ScriptModules.h"
 #include "Startup.h"
 
@@ -51,10 +53,12 @@ int main(int argc, char **argv)
     RegisterBadSeriesScriptModule();
     RegisterSummariesUnit();
     RegisterTurnoverStoragesUnit();
+    RegisterOborotUnit();
     RegisterPurchasingWindows();
     RegisterLotPicker();
-    RegisterSettlements();
+    RegisterSettlementsWindows();
     RegisterCashPolicies();
+    RegisterStockWindows();
 
     auto dm = std::make_unique<TDM>();
     StartupServices s = ProgramStartupServices(dm.get(), args);
