@@ -352,6 +352,8 @@ public:
                                     const QString &Filemask, qint64 ID);
     // Marking codes of an incoming-invoice row; whether a stock lot is subject to marking.
     int HasMarks(qint64 ID_ROW);
+    // Whether the incoming row (the lot) is under a quarantine block.
+    bool BlockIsEnabled(qint64 ID_ROW);
     bool IsMarking(qint64 ID_ROW);
 
 protected:

@@ -95,6 +95,14 @@ int TDM::HasMarks(qint64 ID_ROW)
     return v.isNullOrEmpty() ? 0 : v.toInt();
 }
 
+bool TDM::BlockIsEnabled(qint64 ID_ROW)
+{
+    if (ID_ROW == 0)
+        return false;
+    const Variant v = QueryValue(QStringLiteral("select isenabled from in_invoices_rows_block where id = :id"), {Variant(ID_ROW)});
+    return !v.isNullOrEmpty() && v.toInt() != 0;
+}
+
 bool TDM::IsMarking(qint64 ID_ROW)
 {
     const Variant v = QueryValue(QString::fromLatin1(IsMarkingSQL), {Variant(ID_ROW)});
