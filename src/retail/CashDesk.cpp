@@ -11,6 +11,7 @@
 #include "MoneyText.h"
 #include "MyDBIniFile.h"
 #include "Rounding.h"
+#include "TaxSummaryUnit.h"
 #include "StringList.h"
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
@@ -45,7 +46,7 @@ struct Def
     int Size;
 };
 const Def kFields[] = {
-    {"IDPRIMARY", ftInteger, 0}, {"IDPRIMARY_PARENT", ftInteger, 0}, {"IDPRIMARY_GIFT", ftInteger, 0},
+    {"IDPRIMARY", ftAutoInc, 0}, {"IDPRIMARY_PARENT", ftInteger, 0}, {"IDPRIMARY_GIFT", ftInteger, 0},
     {"ID_GOODS_GIFTS", ftLargeint, 0}, {"ID_NEW", ftLargeint, 0}, {"ID", ftLargeint, 0}, {"ID_CARDS", ftLargeint, 0},
     {"ID_GOODS", ftLargeint, 0}, {"NAME", ftString, 300}, {"CODE", ftString, 10}, {"ARTICLE", ftString, 15},
     {"UNITS", ftString, 20}, {"BARCODE", ftString, 20}, {"GTIN", ftString, 50}, {"MNN", ftString, 300},
@@ -76,18 +77,6 @@ const Def kFields[] = {
     {"DATE_DOC_BSL", ftDateTime, 0}, {"ACTION_LAB", ftString, 10}, {"ID_IN_PREQ_ROWS", ftLargeint, 0},
     {"info_preq", ftString, 250}, {"LITRES", ftFloat, 0}, {"INFO", ftMemo, 0}, {"COMMENTS", ftString, 300},
 };
-
-// The quarantine block of an incoming row (the data module's BlockIsEnabled).
-bool BlockIsEnabled(qint64 lot)
-{
-    if (lot == 0 || !DM())
-        return false;
-    const Variant v =
-        DM()->QueryValue(QStringLiteral("select isenabled from in_invoices_rows_block where id = :id"), {Variant(lot)});
-    return !v.isNull() && v.toInt64() != 0;
-}
-
-
 
 const Def kCalcFields[] = {
     {"RECN", ftInteger, 0}, {"SUMMA", ftCurrency, 0}, {"PRICE_DNMR", ftCurrency, 0},
@@ -172,13 +161,24 @@ void TCashDesk::OpenNaklad()
 {
     TaThis.Close();
     FQuantities.clear();
-    FNextPrimary = 1;
     if (!StopRestoreCashSession)
         restoreSession();
     if (!TaThis.Active())
         TaThis.CreateDataSet();
     TaThis.SetLogChanges(false);
     SaveRecoveryFile();
+    RefreshCashState();
+    UpdateReceptPanel(false);
+    // The received sum of the finished receipt stays shown until the clear timer when it runs.
+    TAppIniFile *app = GetAppIniFile();
+    if (app && app->RosnSummaDelay() > 0 && !ReceivedSum.isZero()) {
+        CanRefreshSumma = false;
+    } else {
+        ReceivedSum = Currency();
+        ShowSumma();
+    }
+    ClientID = 0;
+    EditAddInfo.clear();
     EditInfoPreq.clear();
     TMyDBIniFile *ini = Ini();
     if (ini && ini->DisableRoundForCashPay() && !ActionNal) {
@@ -224,7 +224,6 @@ void TCashDesk::restoreSession()
         rows.LoadFromFile(copy.fileName());
         TaThis.CreateDataSet();
         FRestoring = true;
-        int last = 0;
         for (rows.First(); !rows.Eof(); rows.Next()) {
             TaThis.Append();
             for (int i = 0; i < rows.FieldCount(); ++i) {
@@ -232,11 +231,9 @@ void TCashDesk::restoreSession()
                 if (Field *dst = TaThis.FindField(src->FieldName()); dst && dst->Kind() == fkData)
                     dst->SetValue(src->Value());
             }
-            last = std::max(last, TaThis.FieldByName(QStringLiteral("IDPRIMARY"))->AsInteger());
             TaThis.Post();
         }
         FRestoring = false;
-        FNextPrimary = last + 1;
         TaThis.First();
         ShowSumma();
     } catch (const Exception &e) {
@@ -261,10 +258,11 @@ void TCashDesk::defineTable()
         if (d.Type == ftCurrency)
             f->Currency = true;
     }
+    TaThis.AddIndex(QStringLiteral("KeyField"), QStringLiteral("IDPRIMARY"));
+    TaThis.AddIndex(QStringLiteral("ID"), QStringLiteral("ID"));
     TaThis.SetLogChanges(false);
     TaThis.OnCalcFields = [this](DataSet &) { calcFields(); };
     TaThis.OnNewRecord = [this](DataSet &ds) {
-        ds.FieldByName(QStringLiteral("IDPRIMARY"))->SetAsInteger(FNextPrimary++);
         ds.FieldByName(QStringLiteral("IDPRIMARY_PARENT"))->SetAsInteger(0);
         FHaveOld = false;
     };
@@ -277,10 +275,17 @@ void TCashDesk::defineTable()
     TaThis.BeforePost = [this](DataSet &) { beforePost(); };
     TaThis.AfterPost = [this](DataSet &) {
         FHaveOld = false;
-        if (!FRestoring)
-            SaveRecoveryFile();
+        if (FRestoring)
+            return;
+        if (!TaThis.ControlsDisabled())
+            UpdateReceptPanel(true);
+        SaveRecoveryFile();
     };
-    TaThis.AfterDelete = [this](DataSet &) { SaveRecoveryFile(); };
+    TaThis.AfterDelete = [this](DataSet &) {
+        AutoShowSumma();
+        SaveRecoveryFile();
+        UpdateReceptPanel(false);
+    };
     TaThis.AfterCancel = [this](DataSet &) { FHaveOld = false; };
     TaThis.BeforeDelete = [this](DataSet &) { beforeDelete(); };
     TaThis.CreateDataSet();
@@ -328,11 +333,63 @@ TRational TCashDesk::GetQuantityByGoods(qint64 ID) const
 void TCashDesk::beforePost()
 {
     CheckUserLog(sulsEdit);
+    rowChecks();
     const TRational now = rowQuantity();
     const TRational delta = FHaveOld ? now - FOldQuantity : now;
     AddQuantityByGoods(delta, TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
     AddQuantityByLot(delta, TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt());
     refreshFutureBalances();
+}
+
+// The checks of a posted row whose quantity is new or changed: one unit per marked row, no
+// split of a marked package, the prescription and the minimum and required quantity notices.
+void TCashDesk::rowChecks()
+{
+    TMyDBIniFile *ini = Ini();
+    if (!ini || FRestoring)
+        return;
+    auto f = [this](const char *n) { return TaThis.FieldByName(QString::fromLatin1(n)); };
+    const bool inserted = TaThis.State() == dsInsert;
+    const TRational old = FHaveOld ? FOldQuantity : RationalInit(0);
+    const bool changed = inserted || !(rowQuantity() == old);
+    if (!changed)
+        return;
+    if (rowQuantity() > RationalInit(1) && !f("MARKS_BARCODES")->AsString().isEmpty()) {
+        CreateHintW(QStringLiteral("Количество при продаже товара с помарочным учетом должно быть =1\rПросканируйте каждую "
+                                   "единицу продукции отдельно"),
+                    QStringLiteral("Внимание"), 5);
+        setQuantityQuietly(RationalInit(1));
+    }
+    const qint64 lot = f("ID")->AsLargeInt();
+    if (ini->MDLPNoDivide() && lot != 0 && RationalHasFraction(rowQuantity())) {
+        bool excluded = false;
+        const QString code = f("CODE")->AsString(), goods = f("ID_GOODS")->AsString();
+        for (const QString &item : ini->MDLPNoDivideExcl().split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts))
+            excluded = excluded || item.trimmed().compare(code, Qt::CaseInsensitive) == 0 ||
+                       item.trimmed().compare(goods, Qt::CaseInsensitive) == 0;
+        if (!excluded && DM()->IsMarking(lot) && !RationalHasFraction(DM()->GetBalances(lot, dt::Now()))) {
+            CreateHintE(QStringLiteral("Нельзя фасовать маркированный товар согласно настройкам программы"),
+                        QStringLiteral("Ошибка"), 10);
+            setQuantityQuietly(RationalInit(0));
+        }
+    }
+    if (inserted && !ini->CheckReceptWarning().isEmpty() && f("ISRECEPTED")->AsInteger() != 0)
+        CreateHintI(ini->CheckReceptWarning(), QString(), 5);
+    const qint64 goods = f("ID_GOODS")->AsLargeInt();
+    if (goods == 0 || !DM())
+        return;
+    const TRational left = DM()->GetBalances1(goods, CurrStorage, dt::Now()) - GetQuantityByGoods(goods) - rowQuantity() + old;
+    const int minq = f("MINQUANTITY")->AsInteger();
+    if (!ini->CheckMinQuantityWarning().isEmpty() && minq != 0 && left <= RationalInit(minq))
+        CreateHintI(ini->CheckMinQuantityWarning(), QString(), 5);
+    if (f("ISREQUIRED")->AsInteger() > 0) {
+        if (!ini->CheckRequiredBlock().isEmpty() && left <= RationalInit(0)) {
+            CreateHintE(ini->CheckRequiredBlock(), QStringLiteral("Ошибка выбора товара"), 5);
+            setQuantityQuietly(RationalInit(0));
+        } else if (!ini->CheckRequiredWarning().isEmpty() && left <= RationalInit(ini->CheckRequiredMinValue())) {
+            CreateHintW(ini->CheckRequiredWarning(), QString(), 10);
+        }
+    }
 }
 
 void TCashDesk::beforeDelete()
@@ -470,7 +527,8 @@ void TCashDesk::SetRecord()
         MemDataSet g;
         DM()->ReadQuery(&g,
                         QStringLiteral("select name, mnn, code, units, isrecepted, isneedrecept, isliveneed, isnarcotic, "
-                                       "barcode, litres, isfloatbarcode, info from goods where id = :id"),
+                                       "barcode, litres, isfloatbarcode, info, maxdiscount, maxpercent, "
+                                       "ispartial_discount from goods where id = :id"),
                         {Variant(goods)});
         if (!g.IsEmpty()) {
             auto v = [&g](const char *n) {
@@ -491,8 +549,10 @@ void TCashDesk::SetRecord()
             f("LITRES")->SetValue(v("LITRES"));
             f("ISFLOATBARCODE")->SetValue(v("ISFLOATBARCODE"));
             f("INFO")->SetValue(v("INFO"));
+            goodsLimits(v("MAXDISCOUNT"), v("MAXPERCENT"), v("ISPARTIAL_DISCOUNT"));
         }
     }
+    registerPriceAndSection();
     // A generated row keeps its list price; others take the receipt's percents.
     SetRecordPrice(f("IDPRIMARY_PARENT")->AsInteger() != 0 ? 0.0 : std::nan(""));
     checkMaxPrice();
@@ -520,7 +580,121 @@ void TCashDesk::SetRecord()
         }
     }
     checkExpiry();
+    needMark();
     RefreshRowBalances();
+}
+
+// The goods' limits of the row: the largest discount (negative), the partial-discount flag, the
+// largest mark-ups and the prices they allow.
+void TCashDesk::goodsLimits(const Variant &MaxDiscount, const Variant &MaxPercent, const Variant &Partial)
+{
+    DataSet &t = TaThis;
+    auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
+    const qint64 md = MaxDiscount.isNullOrEmpty() ? 0 : std::llabs(MaxDiscount.toInt64());
+    if (md == 0)
+        f("MAXDISCOUNT")->Clear();
+    else
+        f("MAXDISCOUNT")->SetAsInteger(int(-md));
+    f("ISPARTIALDISCOUNT")->SetAsInteger(Partial.isNullOrEmpty() ? 0 : Partial.toInt());
+    const bool vital = f("ISLIVENEED")->AsInteger() != 0, narcotic = f("ISNARCOTIC")->AsInteger() != 0;
+    const Currency first = f("PRICE_FIRST")->AsCurrency();
+    const double maxPercent = CheckMaxPercent(MaxPercent.isNullOrEmpty() ? 0 : MaxPercent.toDouble(), first, vital,
+                                              narcotic, iswhsstorage);
+    const double maxOpt = GetGNVLSMaxPercentOpt(vital, narcotic, first);
+    f("MAXPERCENT")->SetAsFloat(maxPercent);
+    f("MAXPERCENT_OPT")->SetAsFloat(maxOpt);
+    const int ndsOut = f("NDS_OUT")->AsInteger(), ndsSup = f("NDS_SUP")->AsInteger();
+    const Currency registry = f("PRICE_REGISTRY")->AsCurrency();
+    f("MAXPRICE")->SetAsCurrency(maxPercent == 0 ? Currency()
+                                                 : GetOutPriceFromFirstPercent(maxPercent, f("PRICE_IN")->AsCurrency(), first,
+                                                                               registry, Currency(), ndsOut, ndsSup, vital,
+                                                                               narcotic, iswhsstorage, pFirstNacenType,
+                                                                               pFirstPercentFormulaGNVLS));
+    f("MAXPRICE_REG")->SetAsCurrency(
+        CalcSalePrice(ndsOut, ndsSup, vital, maxPercent, maxOpt, registry, Currency(), narcotic, pFirstNacenType));
+}
+
+// The registered producer price, the fixed discount of the row and its register section.
+void TCashDesk::registerPriceAndSection()
+{
+    DataSet &t = TaThis;
+    auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
+    const qint64 goods = f("ID_GOODS")->AsLargeInt(), lot = f("ID")->AsLargeInt();
+    if (goods == 0 || !DM())
+        return;
+    const RegistryPriceREC rp =
+        DM()->GetRegistryPrice(goods, f("ID_PRODUCERS")->AsLargeInt(), f("BARCODE")->AsString(), f("GTIN")->AsString(),
+                               std::floor(dt::Now()), qint16(f("ISLIVENEED")->AsInteger()));
+    if (rp.Price.isZero())
+        f("PRICE_RP")->Clear();
+    else
+        f("PRICE_RP")->SetAsCurrency(rp.Price);
+    const bool marked = (lot != 0 && (DM()->IsMarking(lot) || DM()->HasMarks(lot) > 0)) ||
+                        !f("MARKS_BARCODES")->AsString().isEmpty() || !f("MARKS_SGTIN")->AsString().isEmpty();
+    if (DM()->FixedDiscountsActivatedNow()) {
+        const FixedDiscRec d = DM()->GetFixedDiscounts(goods, CurrStorage, f("SHELF_LIFE")->AsDateTime(),
+                                                       f("DATE_DOC_IN")->AsDateTime(), f("ID_DOC_REASONS_IN")->AsLargeInt(),
+                                                       f("BARCODE")->AsString(), true, GetOsnov(), marked);
+        if (d.IsDiscount) {
+            f("FIXED_DISCOUNTS")->SetAsFloat(d.DiscountValue);
+            f("FIXED_DISCOUNTS_SUMMARY")->SetAsCurrency(Currency::fromDouble(d.DiscountSummaryValue));
+            if (d.Section != 0)
+                f("CASH_SECTION")->SetAsInteger(d.Section);
+            if (d.DOC_REASON != 0) {
+                f("ID_DOC_REASONS")->SetAsLargeInt(d.DOC_REASON);
+                f("CODE_DOC_REASONS")->SetValue(
+                    DM()->QueryValue(QStringLiteral("select code from doc_reasons where id = :id"), {Variant(d.DOC_REASON)}));
+            }
+            f("DR_DSC_OFF")->SetAsInteger(d.DR_DSC_OFF ? 1 : 0);
+        }
+    }
+    if (!f("CASH_SECTION")->IsNull())
+        return;
+    TAppIniFile *app = GetAppIniFile();
+    TMyDBIniFile *ini = Ini();
+    int section = 0;
+    const int n = DM()->FindGOODSInDeviceGroups(goods, f("NDS")->AsString(), marked);
+    if (n >= 0 && app && app->ReasonIsInDeviceGroups(n, QString::number(GetOsnov()))) {
+        const int tax = app->CashTaxTypeGroup(n);
+        if (tax == 0)
+            f("TAXTYPE")->Clear();
+        else
+            f("TAXTYPE")->SetAsInteger(tax);
+        section = app->CashSectionGroup(n);
+    } else if (app && app->OtdelNotNullField() != 0 && lot != 0 && DM()->IsNotNullFieldCard(lot)) {
+        section = app->OtdelNotNullField();
+    } else if (ini) {
+        const int nds = f("NDS")->AsInteger();
+        if (nds == 0 && ini->CashNDS0Department() > 0)
+            section = ini->CashNDS0Department();
+        else if (nds == 10 && ini->CashNDS10Department() > 0)
+            section = ini->CashNDS10Department();
+        else if (nds == 18 && ini->CashNDS18Department() >= 1)
+            section = ini->CashNDS18Department();
+    }
+    if (section != 0)
+        f("CASH_SECTION")->SetAsInteger(section);
+}
+
+// Whether the row needs a marking code, and the notice when it has none yet.
+void TCashDesk::needMark()
+{
+    DataSet &t = TaThis;
+    auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
+    const qint64 goods = f("ID_GOODS")->AsLargeInt(), lot = f("ID")->AsLargeInt();
+    TMyDBIniFile *ini = Ini();
+    bool need = false;
+    if (goods != 0 && DM() && ini) {
+        need = f("ismarking")->AsInteger() != 0 || (lot != 0 && (DM()->IsMarking(lot) || DM()->HasMarks(lot) >= 1)) ||
+               (ini->EgaisRTL() && DM()->IDGOODSInFilterEGAIS(goods)) || DM()->IDGOODSInFilterTOBACCO(goods) ||
+               DM()->IDGOODSInFilterMilk(goods) || DM()->IDGOODSInFilterWater(goods) ||
+               (!ini->FilterNNBadNeedIsMarking() && DM()->IDGOODSInFilterBAD(goods)) ||
+               (!ini->FilterNNMIZDNeedIsMarking() && DM()->IDGOODSInFilterMIZD(goods)) ||
+               (!ini->FilterNNASEPTNeedIsMarking() && DM()->IDGOODSInFilterASEPT(goods));
+    }
+    f("NeedMark")->SetAsBoolean(need);
+    if (need && f("MARKS_BARCODES")->AsString().isEmpty() && f("MARKS_SGTIN")->AsString().isEmpty())
+        CreateHintI(QStringLiteral("Требуется ввод марки для данной позиции: ") + f("NAME")->AsString(), QString(), 5);
 }
 
 int TCashDesk::CheckCenaDigits() const
@@ -716,7 +890,7 @@ void TCashDesk::SetQuantity(TRational Value)
             }
         }
         const QString reasonIn = TaThis.FieldByName(QStringLiteral("CODE_DOC_REASONS_IN"))->AsString();
-        const bool blocked = (!reasonIn.isEmpty() && DM()->DocReasonIsDisabled(reasonIn)) || BlockIsEnabled(lot);
+        const bool blocked = (!reasonIn.isEmpty() && DM()->DocReasonIsDisabled(reasonIn)) || DM()->BlockIsEnabled(lot);
         if (blocked && rowQuantity() > RationalInit(0)) {
             CreateHintW(kBlocked, QString(), 5);
             setQuantityQuietly(RationalInit(0));
@@ -1105,6 +1279,10 @@ Currency TCashDesk::ShowSummaWithNalog(bool OnlyCalc, const QString &OnlyGroup, 
         const int colon = OnlyGroup.indexOf(QLatin1Char(':'));
         groupColumn = QStringLiteral("goods_group_") + OnlyGroup.left(colon);
         groupValue = OnlyGroup.mid(colon + 1);
+    }
+    if (!TaThis.Active()) {
+        thNacenSumma = Currency();
+        return Currency();
     }
     try {
         if (TaThis.State() == dsEdit || TaThis.State() == dsInsert)

@@ -50,6 +50,9 @@ public:
                            {"ActionPension", "Пн"},        {"ActionVip", "VIP"},   {"ActionInsurance", "Ст."},
                            {"ActionPreq", "Зак"}};
     TSaleMode *Mode(const QString &name);
+    // The six discount modes (object names) and their settings key ("Pension" …).
+    static const char *const DiscountModes[6];
+    static QString ModeKey(const QString &action);
     bool Checked(const QString &name) { return Mode(name)->Checked; }
     bool ActionNal = true;       // paid in cash (kept equal to the "ActionNal" mode)
     bool ActionPreq = false;     // request sale mode (kept equal to the "ActionPreq" mode)
@@ -77,6 +80,73 @@ public:
     // thquantity / thquantity_dnmr). The default shows the installed picker view.
     std::function<bool(TLotPicker &)> ChooseLots;
 
+    // ---- state the window shows
+    QString StorageName;               // name of CurrStorage
+    bool iswhsstorage = false;         // the storage sells wholesale
+    int pFirstNacenType = 0, pFirstPercentFormulaGNVLS = 0;
+    bool CheckNotKassa = true;         // the register is not used
+    bool CheckNotCards = true;         // the card terminal is not used
+    bool CanRefreshSumma = true;       // false while the last receipt's received sum and change stay shown
+    int FAutoShowSummaryDisabled = 0;
+    double ActiveNakladNacenkaWithSummary = 0;
+    qint64 FDSC_CP_T_ID_GENERATED = 0;
+    QString FDSC_CP_GUID_GENERATED;
+    int AdvSection = 0;
+    qint64 AdvOsnov = 0, AdvOsnovBN = 0, AdvOsnovBN1 = 0, AdvOsnovSert = 0;
+    Currency ReceivedSum;              // CurrencySum: what the customer handed over
+    bool PanelReceptVisible = false;
+    // RefreshCashState's texts: the window caption, the discount label, the register and
+    // card-terminal status hints.
+    QString Caption, DiscountLabel, KassaHint, CardsHint;
+    bool GridEnabled = false;
+
+    // The creation steps that are not layout: state cleared, the storage and its flags, the
+    // timed base percents, the mode buttons; any error shows "Ошибка: " + message (10 s).
+    void Create();
+    // Runs "ЧЕК" once: with no receipt open, a new one (reset modes and percents, OpenNaklad).
+    bool NewOpen();
+    void ActionNewExecute();
+    // The receipt's rows logged as cancelled, the receipt closed and a new one opened.
+    void ActionCancelExecute();
+    bool ReceiptOpen() const { return TaThis.Active(); }
+    void RefreshCashState();
+    // The payment button of a new receipt: 1 bank card, 2 cashless, else cash.
+    void ApplyDefaultPayMode();
+    // Register section of the active sale modes, never 0.
+    int GetCurrentSection();
+    // Asks once whether to go on when a row would leave a negative balance.
+    bool CheckOstat();
+    // PanelReceptVisible: true keeps it or shows it for the current row; false walks all rows.
+    void UpdateReceptPanel(bool CurrentOnly);
+    void TaThisAfterScroll();
+
+    // Display texts: the total, the total plus RosnAdvSumPerc, the change ("???" when the
+    // received sum is short) and the discount label of the totals panel.
+    QString SummaText() const;
+    QString SummaAdvText() const;
+    QString ChangeText() const;
+    QString NacenText() const;
+    Currency FNacenSumma;
+
+    // Automatic totals.
+    bool AutoshowSummaryEnabled() const { return FAutoShowSummaryDisabled == 0; }
+    void DisableAutoShowSummary() { ++FAutoShowSummaryDisabled; }
+    void EnableAutoShowSummary() { if (FAutoShowSummaryDisabled > 0) --FAutoShowSummaryDisabled; }
+    void AutoShowSumma() { if (AutoshowSummaryEnabled()) ShowSumma(); }
+    // The received sum back to 0 and totals shown (the clear timer, a key, a click).
+    void ResetReceivedSum();
+
+    // Typing into the receipt grid: the text confirmed in the cell's edit box of Column.
+    // False when the text is refused and the box opens again.
+    bool GridTypeIn(const QString &Column, const QString &Text);
+    // Ctrl+B: an empty row appended for a barcode to be typed.
+    void ActionGetBarCodeExecute();
+    void SetNameLike(const QString &Value);
+    void SetMNN(const QString &Value);
+    void SetMNNLike(const QString &Value);
+    void SetSeria(const QString &Value);
+    void SetPrice(Currency Value, bool Partial = false);
+
     // ---- the receipt's life and its recovery file
     // The window's object name ("CashForm", "CashForm_1" …): names the recovery file.
     QString Name = QStringLiteral("CashForm");
@@ -100,6 +170,8 @@ public:
     void ApplyBaseDiscount();
     // Every row priced again with the receipt percents (generated rows keep their price).
     void RepriceRows();
+    // With DefaultSkRovn: the total rounded to tens of kopecks through the last row's price.
+    void CheckSKRovn();
 
     // ---- the cashier's log ("cashuserlog"): edits and deletions of rows, cancelled receipts
     // and receipts left by closing the window; never raises.
@@ -134,6 +206,11 @@ public:
     // Deletes the current row after the question.
     void DelRecord();
     void RefreshRowBalances();
+    // The current row's balances rewritten only when the stored ones moved; true when it was.
+    bool RefreshRowBalancesIfChanged();
+    // Every row's balances, the current row kept (the window's 10 s timer); nothing while the
+    // receipt is printed or saved.
+    void TimerBalancesTimer();
 
     void AddQuantityByLot(const TRational &Value, qint64 ID);
     void AddQuantityByGoods(const TRational &Value, qint64 ID);
@@ -144,7 +221,8 @@ public:
     bool NeedOwnRowPerUnit(qint64 IDGoods, qint64 IDLot);
 
 private:
-    int FNextPrimary = 1;
+    bool FOstatAsked = false;
+    void searchLots(const std::function<void(TLotPicker &)> &filter, const QString &NotFound);
     bool FHaveOld = false;
     bool FRowRefused = false;
     bool FRestoring = false;
@@ -162,10 +240,14 @@ private:
     TRational lotInReceipt(qint64 lot);
     void beforePost();
     void beforeDelete();
+    void rowChecks();
     void afterNewOrEdit();
     void refreshFutureBalances();
     void zeroQuantity();
     void setQuantityQuietly(TRational Value);
     void checkMaxPrice();
     void checkExpiry();
+    void goodsLimits(const Variant &MaxDiscount, const Variant &MaxPercent, const Variant &Partial);
+    void registerPriceAndSection();
+    void needMark();
 };

@@ -7,6 +7,7 @@
 #include "Field.h"
 #include "Formatting.h"
 #include "MyDBIniFile.h"
+#include "Rounding.h"
 #include "zvShowHintUnit.h"
 
 #include <cmath>
@@ -16,11 +17,12 @@ namespace {
 TMyDBIniFile *Ini() { return DM() ? DM()->Ini() : nullptr; }
 
 const char *const kPayments[] = {"ActionNal", "ActionBeznal", "ActionKredit", "ActionSert"};
-const char *const kDiscounts[] = {"ActionDiskont", "ActionDiskont1", "ActionPension", "ActionVip", "ActionInsurance",
-                                  "ActionPreq"};
+} // namespace
 
-// The mode key of a discount action.
-QString ModeKey(const QString &action)
+const char *const TCashDesk::DiscountModes[6] = {"ActionDiskont", "ActionDiskont1", "ActionPension",
+                                                 "ActionVip",     "ActionInsurance", "ActionPreq"};
+
+QString TCashDesk::ModeKey(const QString &action)
 {
     static const QHash<QString, QString> keys = {
         {QStringLiteral("ActionDiskont"), QStringLiteral("Diskont")},
@@ -32,8 +34,6 @@ QString ModeKey(const QString &action)
     };
     return keys.value(action);
 }
-
-} // namespace
 
 TCashDesk::TSaleMode *TCashDesk::Mode(const QString &name)
 {
@@ -101,7 +101,7 @@ void TCashDesk::ActionDiskontExecute(const QString &action)
         if (sender->Checked) {
             sender->Checked = false;
         } else {
-            uncheckOthers(kDiscounts, 6);
+            uncheckOthers(DiscountModes, 6);
             // The client choice of the cumulative programme comes later; without a client the
             // mode stays off.
             if (ClientID != 0)
@@ -118,14 +118,14 @@ void TCashDesk::ActionDiskontExecute(const QString &action)
         }
         sender->Checked = !sender->Checked;
         if (sender->Checked)
-            uncheckOthers(kDiscounts, 6);
+            uncheckOthers(DiscountModes, 6);
     }
     ActionNal = Checked(QStringLiteral("ActionNal"));
     ActionPreq = Checked(QStringLiteral("ActionPreq"));
     ActionDiskont = Checked(QStringLiteral("ActionDiskont"));
     ActionDiskont1 = Checked(QStringLiteral("ActionDiskont1"));
     CheckModificators(true);
-    const bool anyDiscount = std::any_of(std::begin(kDiscounts), std::end(kDiscounts),
+    const bool anyDiscount = std::any_of(std::begin(DiscountModes), std::end(DiscountModes),
                                          [this](const char *d) { return Checked(QString::fromLatin1(d)); });
     if (!anyDiscount && ActionNal) {
         ClientID = 0;
@@ -192,6 +192,7 @@ void TCashDesk::ActionDiskontExecute(const QString &action)
     if (ActiveNakladNacenka == 0)
         ActiveNakladNacenkaIsLiveneed = 0;
     RepriceRows();
+    CheckSKRovn();
     ShowSumma();
 }
 
@@ -223,12 +224,12 @@ bool TCashDesk::CheckModificators(bool ShowWarnings)
     } pays[] = {{"ActionNal", ""}, {"ActionBeznal", "BN"}, {"ActionKredit", "BN1"}, {"ActionSert", "Sert"}};
     for (const auto &p : pays) {
         bool enabled = true;
-        for (const char *d : kDiscounts)
+        for (const char *d : DiscountModes)
             if (Checked(QString::fromLatin1(d)) && osnov(ModeKey(QString::fromLatin1(d)), QString::fromLatin1(p.Suffix)) == 0)
                 enabled = false;
         Mode(QString::fromLatin1(p.Action))->Enabled = enabled;
     }
-    for (const char *d : kDiscounts) {
+    for (const char *d : DiscountModes) {
         const QString m = ModeKey(QString::fromLatin1(d));
         Mode(QString::fromLatin1(d))->Enabled =
             (!Checked(QStringLiteral("ActionNal")) || osnov(m, QString()) != 0) &&
@@ -256,7 +257,7 @@ bool TCashDesk::CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 Coupo
     const Currency listSum = total - discount;
     bool result = true;
     const double least = ini ? ini->MinRosnSummaryForDiscount() : 0;
-    const bool anyDiscount = std::any_of(std::begin(kDiscounts), std::end(kDiscounts),
+    const bool anyDiscount = std::any_of(std::begin(DiscountModes), std::end(DiscountModes),
                                          [this](const char *d) { return Checked(QString::fromLatin1(d)); });
     if (least > 0 && listSum.toDouble() < least &&
         (Force || !Checked(QStringLiteral("ActionNal")) || anyDiscount || ActiveNakladNacenka != 0 ||
@@ -301,7 +302,7 @@ qint64 TCashDesk::GetOsnov()
                         : Checked(QStringLiteral("ActionBeznal")) ? QStringLiteral("BN")
                         : Checked(QStringLiteral("ActionSert"))   ? QStringLiteral("Sert")
                                                                   : QString();
-    for (const char *d : kDiscounts)
+    for (const char *d : DiscountModes)
         if (Checked(QString::fromLatin1(d)))
             return ini->DefaultOsnov(ModeKey(QString::fromLatin1(d)), pay);
     if (Checked(QStringLiteral("ActionBeznal")))
@@ -311,4 +312,34 @@ qint64 TCashDesk::GetOsnov()
     if (Checked(QStringLiteral("ActionSert")))
         return ini->DefaultOsnov(QStringLiteral("Sert"), QString());
     return ini->DefaultOsnov(QStringLiteral("Default"), QString());
+}
+
+// The receipt total made a whole number of tens of kopecks under a receipt percent: the
+// difference goes into the price of the last row that has a quantity.
+void TCashDesk::CheckSKRovn()
+{
+    TMyDBIniFile *ini = Ini();
+    if (!ini || !ini->DefaultSkRovn() || (ini->DisableRoundForCashPay() && !Checked(QStringLiteral("ActionNal"))))
+        return;
+    const Currency total = ShowSumma(true);
+    if (!TaThis.Active() || TaThis.IsEmpty() ||
+        (ActiveNakladNacenka == 0 && ActiveNakladNacenkaIsLiveneed == 0 && ActiveNakladNacenkaMG == 0 &&
+         ActiveNakladNacenkaMGIsLiveneed == 0))
+        return;
+    const double t = total.toDouble();
+    const double tenths = zvRoundTo(t, -1);
+    if (zvRoundTo(t, -2) == tenths)
+        return;
+    TaThis.Last();
+    while (!TaThis.Bof() && TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt() <= 0 && TaThis.RecNo() > 1)
+        TaThis.Prior();
+    const int dnmr = std::max(1, TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger());
+    const double q = double(TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt()) / dnmr;
+    if (q <= 0)
+        return;
+    const double excess = t - tenths;
+    const double price = TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency().toDouble();
+    TaThis.Edit();
+    TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(zvRoundTo((price * q - excess) / q, -6)));
+    TaThis.Post();
 }

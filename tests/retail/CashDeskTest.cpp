@@ -1,64 +1,7 @@
 // The receipt model over real lots: scans into rows, weight barcodes, quantity checks and the
 // per-lot and per-goods counts of the receipt.
-#include "GoodsFixture.h"
-#include "LotsSeed.h"
+#include "RetailFixture.h"
 
-#include "CashDesk.h"
-#include "DM.h"
-#include "LotPicker.h"
-#include "MyDBIniFile.h"
-#include "AppIniFile.h"
-#include "Codepage.h"
-#include "LogFileUnit.h"
-#include "PrivateProgramFolder.h"
-#include "RecordingUiPort.h"
-
-namespace {
-
-class retail : public goods
-{
-protected:
-    void SetUp() override
-    {
-        UsePrivateProgramFolder();
-        goods::SetUp();
-        SetTime(12, 0);
-        TMyDBIniFile *ini = dm()->Ini();
-        ini->SetCannotMinusOstat(false);
-        ini->SetFloatBarcodePredicate(QStringLiteral("22"));
-        ini->SetFloatBarcodeLength(5);
-        s = std::make_unique<LotsSeed>(db());
-        St = s->Org(QStringLiteral("S"), true);
-        G = s->Goods(QStringLiteral("G"));
-        Exec(QStringLiteral("update goods set barcode = '4600000000017' where id = :g"), {G});
-        Inv = s->Invoice(St, Today() - 3);
-        L = s->NewLot(Inv, G, 5, 1, 100, QStringLiteral("S1"), QStringLiteral("4600000000017"), 60).Row;
-        ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
-        desk = std::make_unique<TCashDesk>();
-        desk->CurrStorage = St;
-    }
-    void TearDown() override
-    {
-        desk.reset();
-        goods::TearDown();
-    }
-    TRecordingUiPort &ui() { return *FPort; }
-    QStringList Hints()
-    {
-        QStringList r;
-        for (const UiRecord &u : ui().Records(UiRecord::PrepareHint))
-            r << u.Text;
-        return r;
-    }
-    qint64 F(const char *name) { return desk->TaThis.FieldByName(QString::fromLatin1(name))->AsLargeInt(); }
-    QString S(const char *name) { return desk->TaThis.FieldByName(QString::fromLatin1(name))->AsString(); }
-
-    std::unique_ptr<LotsSeed> s;
-    std::unique_ptr<TCashDesk> desk;
-    qint64 St = 0, G = 0, Inv = 0, L = 0;
-};
-
-} // namespace
 
 TEST_F(retail, ScansOfOneLotGrowOneRowUpToItsBalance)
 {
@@ -283,9 +226,13 @@ TEST_F(retail, RowFillingRefusesAndWarns)
     desk->CurrStorage = St;
     desk->SetBarCode(QStringLiteral("4600000000017"));
     ui().Clear();
+    // The goods allows 20 % over the producer's and purchase price 60: the list price 100 is above that.
+    Exec(QStringLiteral("update goods set maxpercent = 20 where id = :g"), {G});
+    Exec(QStringLiteral("update cards set price_first = 60 where id_goods = :g"), {G});
     desk->TaThis.Edit();
-    desk->TaThis.FieldByName(QStringLiteral("MAXPRICE"))->SetAsCurrency(Currency::fromDouble(80));
     desk->SetRecord();
+    EXPECT_GT(desk->TaThis.FieldByName(QStringLiteral("MAXPRICE"))->AsCurrency().toDouble(), 0.0);
+    EXPECT_LT(desk->TaThis.FieldByName(QStringLiteral("MAXPRICE"))->AsCurrency().toDouble(), 100.0);
     desk->TaThis.Post();
     EXPECT_EQ(F("QUANTITY"), 0);
     EXPECT_EQ(Hints(), QStringList{QStringLiteral("Внимание! Превышение максимально допустимой цены на товар G")});

@@ -1,0 +1,485 @@
+// The cash desk's window state without widgets: creation, opening a receipt ("ЧЕК" with no
+// receipt open), the caption and status texts, the totals texts, typing into the grid and the
+// searches that open the lot picker.
+#include "CashDesk.h"
+
+#include "AppIniFile.h"
+#include "DM.h"
+#include "Exceptions.h"
+#include "FBUserProgram.h"
+#include "Field.h"
+#include "Formatting.h"
+#include "LotPicker.h"
+#include "MyDBIniFile.h"
+#include "zvConfirmUnit.h"
+#include "zvShowHintUnit.h"
+
+#include <cmath>
+
+namespace {
+
+TMyDBIniFile *Ini() { return DM() ? DM()->Ini() : nullptr; }
+
+bool Holds(const QString &key)
+{
+    TFBUserProgram *u = UserProgram();
+    return u && u->CheckPolicy(key);
+}
+
+} // namespace
+
+void TCashDesk::Create()
+{
+    FAutoShowSummaryDisabled = 0;
+    FDisableChangeKol = false;
+    StopRestoreCashSession = false;
+    FDSC_CP_T_ID_GENERATED = 0;
+    FDSC_CP_GUID_GENERATED.clear();
+    FDSC_CP_ID_USED = 0;
+    FCashPrinting = FInvoiceSaving = 0;
+    FQuantities.clear();
+    CurrRovnParam = CurrRovnParamIsLiveneed = 0;
+    CurrRovnparamUp = CurrRovnParamUpIsLiveneed = false;
+    CanRefreshSumma = true;
+    FShowSumma = Currency();
+    try {
+        ActiveNakladNacenka = ActiveNakladNacenkaIsLiveneed = 0;
+        ActiveNakladNacenkaMG = ActiveNakladNacenkaMGIsLiveneed = 0;
+        ActiveNakladNacenkaWithSummary = 0;
+        TMyDBIniFile *ini = Ini();
+        // The timed base discount named "main".
+        if (ini && CheckNowTime(ini->DiscountTimeMin(QStringLiteral("main")), ini->DiscountTimeMax(QStringLiteral("main")),
+                                QString())) {
+            ActiveNakladNacenka = -std::fabs(ini->MainDiscountPercent());
+            ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->MainDiscountPercentIsLiveneed());
+        }
+        aCTIVENakladNacNN.clear();
+        ActiveNakladPartialDiscount = ini && ini->CheckPartialDiscount();
+        TAppIniFile *app = GetAppIniFile();
+        CheckNotCards = CheckNotKassa || !app || app->RTLCreditCardScript().isEmpty();
+        // The table is closed: the window opens with no receipt until "ЧЕК".
+        if (TaThis.Active())
+            TaThis.Close();
+        RefreshCashState();
+        CurrStorage = app ? app->CurrentStorage() : 0;
+        if (CurrStorage == 0)
+            CreateHintW(QStringLiteral("Склад по-умолчанию не указан, сохранение чека будет невозможно"), QString(), 10);
+        if (DM() && CurrStorage != 0) {
+            const Variant w = DM()->QueryValue(QStringLiteral("select is_wholesale from orgs where id = :id"),
+                                               {Variant(CurrStorage)});
+            iswhsstorage = !w.isNullOrEmpty() && w.toInt() != 0;
+            pFirstNacenType = DM()->GetFirstNacenTypeFromOrg(CurrStorage);
+            pFirstPercentFormulaGNVLS = DM()->GetFirstPercentFormulaGNVLSFromOrg(CurrStorage);
+        }
+        CheckModificators(true);
+        AdvOsnov = AdvOsnovBN = AdvOsnovBN1 = AdvOsnovSert = 0;
+        AdvSection = 0;
+        RefreshCashState();
+        ShowSumma();
+    } catch (const Exception &e) {
+        CreateHintE(QStringLiteral("Ошибка: ") + e.message(), QString(), 10);
+    }
+}
+
+bool TCashDesk::NewOpen()
+{
+    ActionNewExecute();
+    return true;
+}
+
+void TCashDesk::ActionNewExecute()
+{
+    // Finishing an open receipt (checks, printing, saving) belongs to the register and save
+    // units; here "ЧЕК" opens a receipt when none is open.
+    if (TaThis.Active())
+        return;
+    ApplyDefaultPayMode();
+    for (const char *m : DiscountModes)
+        Mode(QString::fromLatin1(m))->Checked = false;
+    ActionPreq = ActionDiskont = ActionDiskont1 = false;
+    ActiveNakladNacenkaIsLiveneed = 0;
+    ActiveNakladNacenkaMG = ActiveNakladNacenkaMGIsLiveneed = 0;
+    ActiveNakladNacenkaWithSummary = 0;
+    ApplyBaseDiscount();
+    OpenNaklad();
+    // The common end.
+    UpdateReceptPanel(false);
+    CheckModificators(true);
+    if (DM())
+        DM()->CheckSkidkiChanges();
+    FDSC_CP_GUID_GENERATED.clear();
+    FDSC_CP_T_ID_GENERATED = 0;
+    FDSC_CP_ID_USED = 0;
+}
+
+void TCashDesk::ActionCancelExecute()
+{
+    CheckUserLog(sulsCancel);
+    CloseNaklad();
+    ActionNewExecute();
+}
+
+void TCashDesk::ApplyDefaultPayMode()
+{
+    TAppIniFile *app = GetAppIniFile();
+    const int mode = app ? app->RTLDefaultPayMode() : 0;
+    const char *on = mode == 1 ? "ActionKredit" : mode == 2 ? "ActionBeznal" : "ActionNal";
+    for (const char *p : {"ActionNal", "ActionBeznal", "ActionKredit", "ActionSert"})
+        Mode(QString::fromLatin1(p))->Checked = qstrcmp(p, on) == 0;
+    ActionNal = Checked(QStringLiteral("ActionNal"));
+}
+
+void TCashDesk::RefreshCashState()
+{
+    TMyDBIniFile *ini = Ini();
+    QString text;
+    GridEnabled = TaThis.Active();
+    if (TaThis.Active()) {
+        text = QStringLiteral("Новый чек");
+        ActiveNakladPartialDiscount = ini && ini->CheckPartialDiscount();
+        TaThis.First();
+    } else {
+        text = Caption.section(QStringLiteral(", Склад: "), 0, 0);
+        FShowSumma = Currency();
+    }
+    KassaHint = CheckNotKassa ? QStringLiteral("Касса работает автономно либо отключена") : QStringLiteral("Касса активна!");
+    TAppIniFile *app = GetAppIniFile();
+    const bool noCards = CheckNotCards || CheckNotKassa || !app || app->RTLCreditCardScript().isEmpty();
+    CardsHint = noCards ? QStringLiteral("Терминал оплаты картами работает автономно либо отключен")
+                        : QStringLiteral("Терминал оплаты картами подключен");
+    if (ActiveNakladNacenka != 0)
+        DiscountLabel = QStringLiteral(" ") + FormatFloat(QStringLiteral("#.##%: "), ActiveNakladNacenka);
+    else if (ActiveNakladNacenkaWithSummary != 0)
+        DiscountLabel = QStringLiteral(" ") + FormatFloat(QStringLiteral(",0.00: "), ActiveNakladNacenkaWithSummary);
+    else
+        DiscountLabel.clear();
+    if (text.trimmed().isEmpty())
+        text = QStringLiteral("Чек розницы");
+    StorageName.clear();
+    if (DM() && CurrStorage != 0)
+        StorageName = DM()->QueryValue(QStringLiteral("select name from orgs where id =:id"), {Variant(CurrStorage)}).toString();
+    Caption = text + QStringLiteral(", Склад: ") + StorageName;
+}
+
+int TCashDesk::GetCurrentSection()
+{
+    TAppIniFile *app = GetAppIniFile();
+    TMyDBIniFile *ini = Ini();
+    if (!app)
+        return 1;
+    auto otdel = [app](const QString &m, const QString &p = QString()) { return app->OtdelValue(m, p); };
+    const bool bn = Checked(QStringLiteral("ActionBeznal")), bn1 = Checked(QStringLiteral("ActionKredit")),
+               sert = Checked(QStringLiteral("ActionSert"));
+    qint64 d = AdvSection != 0 ? AdvSection : otdel(QStringLiteral("Default"));
+    qint64 r = d;
+    bool found = false;
+    for (const char *m : DiscountModes) {
+        if (!Checked(QString::fromLatin1(m)))
+            continue;
+        const QString key = ModeKey(QString::fromLatin1(m));
+        found = true;
+        if (bn1 && otdel(key, QStringLiteral("BN1")) != 0)
+            r = otdel(key, QStringLiteral("BN1"));
+        else if (bn && otdel(key, QStringLiteral("BN")) != 0)
+            r = otdel(key, QStringLiteral("BN"));
+        else if (sert && otdel(key, QStringLiteral("Sert")) != 0)
+            r = otdel(key, QStringLiteral("Sert"));
+        else if (otdel(key) != 0)
+            r = otdel(key);
+        break;
+    }
+    if (!found) {
+        if (bn && otdel(QStringLiteral("BN")) != 0)
+            r = otdel(QStringLiteral("BN"));
+        else if (bn1 && otdel(QStringLiteral("BN1")) != 0)
+            r = otdel(QStringLiteral("BN1"));
+        else if (sert && otdel(QStringLiteral("Sert")) != 0)
+            r = otdel(QStringLiteral("Sert"));
+        else if (ActiveNakladNacenka != 0 && ini &&
+                 std::fabs(ActiveNakladNacenka) == ini->ProcentByKey(QStringLiteral("DefaultSK"), QString()) &&
+                 otdel(QStringLiteral("DefaultSK")) > 0)
+            r = otdel(QStringLiteral("DefaultSK"));
+    }
+    if (r < -32768 || r > 32767)
+        throw Exception(QStringLiteral("Номер отдела вне допустимого диапазона: ") + QString::number(r));
+    return r == 0 ? 1 : int(r);
+}
+
+bool TCashDesk::CheckOstat()
+{
+    if (!TaThis.Active())
+        return true;
+    MemDataSet c;
+    c.CloneCursor(TaThis);
+    for (c.First(); !c.Eof(); c.Next()) {
+        if (c.FieldByName(QStringLiteral("BALANCE_FUTURE"))->AsLargeInt() >= 0)
+            continue;
+        if (FOstatAsked)
+            return true;
+        FOstatAsked = true;
+        return GetConfirm(QStringLiteral("Появятся отрицательные остатки! Вы хотите продолжить?")) == 1;
+    }
+    return true;
+}
+
+void TCashDesk::UpdateReceptPanel(bool CurrentOnly)
+{
+    if (!TaThis.Active() || TaThis.IsEmpty()) {
+        PanelReceptVisible = false;
+        return;
+    }
+    if (CurrentOnly) {
+        PanelReceptVisible = PanelReceptVisible || TaThis.FieldByName(QStringLiteral("IsNeedRecept"))->AsInteger() != 0;
+        return;
+    }
+    PanelReceptVisible = false;
+    MemDataSet c;
+    c.CloneCursor(TaThis);
+    for (c.First(); !c.Eof() && !PanelReceptVisible; c.Next())
+        PanelReceptVisible = c.FieldByName(QStringLiteral("IsNeedRecept"))->AsInteger() != 0;
+}
+
+void TCashDesk::TaThisAfterScroll()
+{
+    // The goods information window follows the current row once it exists.
+}
+
+// ---- display texts
+
+QString TCashDesk::SummaText() const { return CurrToStrF(FShowSumma, 2); }
+
+QString TCashDesk::SummaAdvText() const
+{
+    TMyDBIniFile *ini = Ini();
+    const double perc = ini ? ini->RosnAdvSumPerc() : 0;
+    return CurrToStrF(Currency::fromDouble(FShowSumma.toDouble() * (1 + perc / 100)), 2);
+}
+
+QString TCashDesk::ChangeText() const
+{
+    if (ReceivedSum.isZero())
+        return QString();
+    try {
+        TAppIniFile *app = GetAppIniFile();
+        const Currency change = ReceivedSum - FShowSumma;
+        return app ? app->MyCurrToStr(change) : CurrToStr(change);
+    } catch (...) {
+        return QStringLiteral("???");
+    }
+}
+
+QString TCashDesk::NacenText() const
+{
+    QString r;
+    if (ActiveNakladNacenka != 0) {
+        r = FormatFloat(QStringLiteral("#.##%: "), ActiveNakladNacenka);
+        if (ActiveNakladNacenkaIsLiveneed != 0 && ActiveNakladNacenkaIsLiveneed != ActiveNakladNacenka)
+            r += QStringLiteral(", ЖВ ") + FormatFloat(QStringLiteral("#.##%: "), ActiveNakladNacenkaIsLiveneed);
+    } else if (ActiveNakladNacenkaWithSummary != 0) {
+        r = FormatFloat(QStringLiteral(",0.00: "), ActiveNakladNacenkaWithSummary);
+    }
+    if (!FNacenSumma.isZero())
+        r += CurrToStrF(FNacenSumma, 2);
+    return r;
+}
+
+void TCashDesk::ResetReceivedSum()
+{
+    if (CanRefreshSumma)
+        return;
+    CanRefreshSumma = true;
+    ReceivedSum = Currency();
+    ShowSumma();
+}
+
+// ---- typing into the grid and searches
+
+bool TCashDesk::GridTypeIn(const QString &Column, const QString &Text)
+{
+    if (!TaThis.Active())
+        return true;
+    const QString col = Column.toUpper();
+    auto has = [this](const char *f) {
+        Field *x = TaThis.FieldByName(QString::fromLatin1(f));
+        return !TaThis.IsEmpty() && !x->IsNull() && !x->AsString().isEmpty() && x->AsString() != QStringLiteral("0");
+    };
+    if (col == QStringLiteral("QUANTITY_STRING")) {
+        if (!has("ID_GOODS"))
+            return true;
+        // The parser reads anything; a zero denominator is what it makes of unreadable text.
+        const TRational q = ParseStringToRational(Text);
+        if (q.Denominator == 0) {
+            CreateHintW(QStringLiteral("Не удалось прочитать количество \"") + Text + QStringLiteral("\""),
+                        QStringLiteral("Неверно введено количество"), 5);
+            return false;
+        }
+        SetQuantity(q);
+        AutoShowSumma();
+    } else if (col == QStringLiteral("QUANTITY")) {
+        if (!has("CODE"))
+            return true;
+        bool ok = false;
+        const double v = QString(Text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok)
+            return false;
+        const int dnmr = std::max(1, TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger());
+        SetQuantity(MakeRational(qint64(std::trunc(v)), dnmr));
+        AutoShowSumma();
+    } else if (col == QStringLiteral("BARCODE") || col == QStringLiteral("GTIN")) {
+        if (Text.size() >= 20 && !Holds(QStringLiteral("OPER:CASH_INVOICES:MANUAL_ADD_MARK"))) {
+            CreateHintW(QStringLiteral("Для данного рабочего места запрещен ручной ввод марки через штрихкоды"), QString(), 5);
+            return true;
+        }
+        SetBarCode(Text.trimmed());
+    } else if (col == QStringLiteral("CODE")) {
+        SetCodeGoods(Text.trimmed(), true);
+    } else if (col == QStringLiteral("ID_GOODS")) {
+        SetIDGOODS(Text.trimmed().toLongLong(), false);
+    } else if (col == QStringLiteral("NAME")) {
+        SetNameLike(Text.toUpper());
+    } else if (col == QStringLiteral("MNN")) {
+        SetMNNLike(Text.toUpper());
+    } else if (col == QStringLiteral("SERIA")) {
+        SetSeria(Text.toUpper());
+    } else if (col == QStringLiteral("PRICE")) {
+        bool ok = false;
+        const double v = QString(Text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok)
+            return false;
+        TMyDBIniFile *ini = Ini();
+        const bool noLot = TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt() == 0;
+        if (ini && (ini->RosnCanChangePrice() || (ini->RosnCanChangePriceIfNullIDPR() && noLot)) && has("CODE")) {
+            TaThis.Edit();
+            TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(v));
+            TaThis.Post();
+            AutoShowSumma();
+        } else {
+            SetPrice(Currency::fromDouble(v), !Text.contains(QLatin1Char('.')) && !Text.contains(QLatin1Char(',')));
+        }
+    } else if (col == QStringLiteral("COMMENTS")) {
+        if (TaThis.IsEmpty())
+            return true;
+        TaThis.Edit();
+        const QString t = Text.trimmed();
+        if (t.isEmpty())
+            TaThis.FieldByName(QStringLiteral("COMMENTS"))->Clear();
+        else
+            TaThis.FieldByName(QStringLiteral("COMMENTS"))->SetAsString(t);
+        TaThis.Post();
+    }
+    return true;
+}
+
+void TCashDesk::ActionGetBarCodeExecute()
+{
+    if (!TaThis.Active())
+        return;
+    // An appended row that nothing fills is dropped again when the cursor leaves it.
+    if (TaThis.State() == dsInsert)
+        return;
+    TaThis.Append();
+}
+
+void TCashDesk::searchLots(const std::function<void(TLotPicker &)> &filter, const QString &NotFound)
+{
+    TLotPicker picker;
+    picker.ThSTORAGE = CurrStorage;
+    filter(picker);
+    if (picker.HasRecords())
+        fromPicker(picker);
+    else
+        CreateHintW(NotFound, QString(), 5);
+    AutoShowSumma();
+}
+
+void TCashDesk::SetNameLike(const QString &Value)
+{
+    if (!Value.isEmpty())
+        searchLots([&](TLotPicker &p) { p.SetNameLike(Value); },
+                   QStringLiteral("Нет в наличии товаров с похожими наименованиями!"));
+}
+
+void TCashDesk::SetMNN(const QString &Value)
+{
+    if (!Value.isEmpty())
+        searchLots([&](TLotPicker &p) { p.SetMNN(Value); }, QStringLiteral("Нет в наличии товаров с похожими наименованиями!"));
+}
+
+void TCashDesk::SetMNNLike(const QString &Value)
+{
+    if (!Value.isEmpty())
+        searchLots([&](TLotPicker &p) { p.SetMNNLike(Value); }, QStringLiteral("Нет в наличии товаров с похожими МНН!"));
+}
+
+void TCashDesk::SetSeria(const QString &Value)
+{
+    if (!Value.isEmpty())
+        searchLots([&](TLotPicker &p) { p.SetSeria(Value); }, QStringLiteral("Нет в наличии товаров с такими сериями!"));
+}
+
+void TCashDesk::SetPrice(Currency Value, bool Partial)
+{
+    if (Value.isZero())
+        return;
+    searchLots(
+        [&](TLotPicker &p) {
+            if (Partial)
+                p.SetPricePartial(Value.raw());
+            else
+                p.SetPrice(Value.raw());
+        },
+        QStringLiteral("Нет в наличии товаров с такими ценами!"));
+}
+
+// ---- balances of every row
+
+namespace {
+TRational StoredRational(DataSet &t, const char *field)
+{
+    Field *n = t.FieldByName(QString::fromLatin1(field));
+    Field *d = t.FieldByName(QString::fromLatin1(field) + QStringLiteral("_DNMR"));
+    const qint64 num = n->IsNull() ? 0 : n->AsLargeInt();
+    const int den = d->IsNull() || d->AsInteger() == 0 ? 1 : d->AsInteger();
+    return MakeRational(num, den);
+}
+} // namespace
+
+bool TCashDesk::RefreshRowBalancesIfChanged()
+{
+    const qint64 goods = TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
+    const qint64 lot = TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    if (!DM())
+        return false;
+    try {
+        const DateTime now = dt::Now();
+        const TRational g = goods != 0 ? DM()->GetBalances1(goods, CurrStorage, now) : RationalInit(0);
+        const TRational l = lot != 0 ? DM()->GetBalances(lot, now) : RationalInit(0);
+        const bool same = StoredRational(TaThis, "BALANCE") == g &&
+                          (lot == 0 || StoredRational(TaThis, "BALANCE_CARD") == l) &&
+                          StoredRational(TaThis, "BALANCE_FUTURE") == g - GetQuantityByGoods(goods) &&
+                          (lot == 0 || StoredRational(TaThis, "BALANCE_FUTURE_CARD") == l - GetQuantityByLot(lot));
+        if (same)
+            return false;
+        TaThis.Edit();
+        RefreshRowBalances();
+        TaThis.Post();
+        return true;
+    } catch (const Exception &e) {
+        if (TaThis.State() == dsEdit)
+            TaThis.Cancel();
+        CreateHintE(e.message(), QStringLiteral("Ошибка при калькуляции остатков"), 3);
+        return false;
+    }
+}
+
+void TCashDesk::TimerBalancesTimer()
+{
+    // Rows do not change while the receipt is printed or saved.
+    if (FCashPrinting > 0 || FInvoiceSaving > 0 || !TaThis.Active() || TaThis.IsEmpty() ||
+        TaThis.State() == dsEdit || TaThis.State() == dsInsert)
+        return;
+    const int at = TaThis.RecNo();
+    for (TaThis.First(); !TaThis.Eof(); TaThis.Next())
+        RefreshRowBalancesIfChanged();
+    TaThis.SetRecNo(at);
+}

@@ -1,0 +1,489 @@
+#include "CashUnit.h"
+
+#include "AppIniFile.h"
+#include "CashPolicies.h"
+#include "ComboeditClassHelper.h"
+#include "DM.h"
+#include "DataSource.h"
+#include "MyDBIniFile.h"
+#include "Exceptions.h"
+#include "FBUserProgram.h"
+#include "Field.h"
+#include "KnownForms.h"
+#include "RightsGate.h"
+#include "p2RefElementOrgsUnit.h"
+#include "zvComboEdit.h"
+#include "zvControls.h"
+#include "zvDBGridControl.h"
+#include "zvShowHintUnit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// The grid's columns: field and title ("|" separates the bands of a title).
+const char *const kColumns[][2] = {
+    {"RECN", "№ п.п."},
+    {"CODE", "Код"},
+    {"NAME", "Наименование"},
+    {"QUANTITY_STRING", "Кол-во"},
+    {"PRICE", "Цена"},
+    {"SUMMA", "На сумму"},
+    {"PRICE_OUT", "Цена без скидки"},
+    {"DISCOUNTPERCENT", "% Скидки"},
+    {"PRICE_DNMR", "Цена расфас."},
+    {"BALANCE_STRING", "Остаток|По коду"},
+    {"BALANCE_CARD_STRING", "Остаток|Партия"},
+    {"BALANCE_FUTURE_STRING", "Будет|По коду"},
+    {"BALANCE_FUTURE_CARD_STRING", "Будет|Партия"},
+    {"SERIA", "Серия"},
+    {"SHELF_LIFE", "Срок годности"},
+    {"NAME_PRODUCER", "Производитель"},
+    {"BARCODE", "Штрихкод"},
+    {"MNN", "МНН"},
+    {"ID_CARDS", "№ Карточки"},
+    {"ID_GOODS", "ID товара"},
+    {"CODE_DOC_REASONS", "Осн."},
+    {"COMMENTS", "Комментарий"},
+};
+
+// The first cash window: the main window's "Чек розницы" shows it again.
+QPointer<TCashForm> &FirstCashForm()
+{
+    static QPointer<TCashForm> form;
+    return form;
+}
+
+// "CashForm", then "CashForm_1" … for further windows: each has its own recovery file.
+QString FreeFormName()
+{
+    QStringList used;
+    for (QWidget *w : QApplication::allWidgets())
+        if (qobject_cast<TCashForm *>(w))
+            used << w->objectName();
+    QString name = QStringLiteral("CashForm");
+    for (int i = 1; used.contains(name); ++i)
+        name = QStringLiteral("CashForm_") + QString::number(i);
+    return name;
+}
+
+bool Holds(const QString &key)
+{
+    TFBUserProgram *u = UserProgram();
+    return u && u->CheckPolicy(key);
+}
+
+} // namespace
+
+TCashForm::TCashForm(QWidget *parent) : QWidget(parent), FDesk(std::make_unique<TCashDesk>())
+{
+    setObjectName(FreeFormName());
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Розница:"));
+    FDesk->Name = objectName();
+    if (!FirstCashForm())
+        FirstCashForm() = this;
+
+    auto *layout = new QVBoxLayout(this);
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("ToolBarCommands"));
+    buildActions(bar);
+    layout->addWidget(bar);
+    FModesBar = new QToolBar(this);
+    FModesBar->setObjectName(QStringLiteral("ToolBarModes"));
+    buildModes();
+    layout->addWidget(FModesBar);
+
+    // The client, additional information, e-mail and order fields.
+    auto *header = new QGridLayout;
+    EditAgent = new TzvComboEdit(this);
+    EditAgent->setObjectName(QStringLiteral("EditAgent"));
+    header->addWidget(new QLabel(QStringLiteral("Клиент:"), this), 0, 0);
+    header->addWidget(EditAgent, 0, 1);
+    FAgent = BindComboEditToElement(EditAgent, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsOutOrgs"));
+    FAgent->SetOnSetID([this](QObject *) {
+        if (!FSyncing)
+            FDesk->ClientID = FAgent->IDInt();
+    });
+    auto line = [&](QLineEdit *&e, const char *name, const char *caption, int row, int col) {
+        e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        header->addWidget(new QLabel(QString::fromUtf8(caption), this), row, col * 2);
+        header->addWidget(e, row, col * 2 + 1);
+    };
+    line(EditAddInfo, "EditAddInfo", "Доп. информация:", 0, 1);
+    line(EditEMail, "EditEMail", "E-mail/телефон:", 1, 0);
+    line(EditInfoPreq, "EditInfoPreq", "Заявка:", 1, 1);
+    connect(EditAddInfo, &QLineEdit::textEdited, this, [this](const QString &t) { FDesk->EditAddInfo = t; });
+    connect(EditInfoPreq, &QLineEdit::textEdited, this, [this](const QString &t) { FDesk->EditInfoPreq = t; });
+    for (QLineEdit *e : {EditAddInfo, EditEMail, EditInfoPreq})
+        connect(e, &QLineEdit::returnPressed, this, [this] {
+            FGrid->setFocus();
+            appendRow();
+        });
+    layout->addLayout(header);
+
+    PanelRecept = new QWidget(this);
+    PanelRecept->setObjectName(QStringLiteral("PanelRecept"));
+    auto *recept = new QHBoxLayout(PanelRecept);
+    recept->setContentsMargins(0, 0, 0, 0);
+    auto receptEdit = [&](QLineEdit *&e, const char *name, const char *caption) {
+        e = new QLineEdit(PanelRecept);
+        e->setObjectName(QLatin1String(name));
+        recept->addWidget(new QLabel(QString::fromUtf8(caption), PanelRecept));
+        recept->addWidget(e);
+    };
+    receptEdit(EditReceptSeria, "EditReceptSeria", "Рецепт: серия");
+    receptEdit(EditReceptNumber, "EditReceptNumber", "номер");
+    receptEdit(EditReceptDate, "EditReceptDate", "дата");
+    PanelRecept->setVisible(false);
+    layout->addWidget(PanelRecept);
+
+    FSource = new DataSource(this, &FDesk->TaThis);
+    FGrid = new TzvDBGrid(this);
+    FGrid->setObjectName(QStringLiteral("Grid"));
+    for (const auto &c : kColumns) {
+        TzvColumn *col = FGrid->Columns().Add();
+        col->SetFieldName(QLatin1String(c[0]));
+        col->SetTitleCaption(QString::fromUtf8(c[1]));
+        if (qstrcmp(c[0], "NAME") == 0)
+            col->SetWidth(260);
+    }
+    FGrid->SetDataSource(FSource);
+    FGrid->SetReadOnly(true);
+    FGrid->installEventFilter(this);
+    layout->addWidget(FGrid, 1);
+
+    auto *bottom = new QHBoxLayout;
+    MemoInfo = new QPlainTextEdit(this);
+    MemoInfo->setObjectName(QStringLiteral("MemoInfo"));
+    MemoInfo->setReadOnly(true);
+    MemoInfo->setMaximumHeight(80);
+    bottom->addWidget(MemoInfo, 1);
+    auto *totals = new QGridLayout;
+    auto label = [&](QLabel *&l, const char *name, int row, int col, int pointSize) {
+        l = new QLabel(this);
+        l->setObjectName(QLatin1String(name));
+        if (pointSize) {
+            QFont f = l->font();
+            f.setPointSize(pointSize);
+            f.setBold(true);
+            l->setFont(f);
+        }
+        totals->addWidget(l, row, col);
+    };
+    totals->addWidget(new QLabel(QStringLiteral("Получено:"), this), 0, 0);
+    CurrencySum = new QLineEdit(this);
+    CurrencySum->setObjectName(QStringLiteral("CurrencySum"));
+    totals->addWidget(CurrencySum, 0, 1);
+    connect(CurrencySum, &QLineEdit::textChanged, this, [this](const QString &t) {
+        bool ok = false;
+        const double v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        FDesk->ReceivedSum = ok ? Currency::fromDouble(v) : Currency();
+        RefreshView();
+    });
+    totals->addWidget(new QLabel(QStringLiteral("Сдача:"), this), 1, 0);
+    label(LabItogNal, "LabItogNal", 1, 1, 14);
+    totals->addWidget(new QLabel(QStringLiteral("Итого:"), this), 0, 2);
+    label(LabSumma, "LabSumma", 0, 3, 18);
+    label(LabSummaAdv, "LabSummaAdv", 1, 3, 0);
+    label(LabSummaNacen, "LabSummaNacen", 2, 3, 0);
+    label(LabCashSummary, "LabCashSummary", 2, 1, 0);
+    label(DBStatusLabel, "DBStatusLabel", 2, 0, 0);
+    label(LabKassa, "LabKassa", 3, 0, 0);
+    label(LabCards, "LabCards", 3, 1, 0);
+    bottom->addLayout(totals);
+    layout->addLayout(bottom);
+
+    TimerClearSumma = new QTimer(this);
+    TimerClearSumma->setObjectName(QStringLiteral("TimerClearSumma"));
+    TimerClearSumma->setSingleShot(true);
+    TAppIniFile *app = GetAppIniFile();
+    const int delay = app ? app->RosnSummaDelay() : 20;
+    TimerClearSumma->setInterval(delay * 1000);
+    connect(TimerClearSumma, &QTimer::timeout, this, [this] {
+        FDesk->ResetReceivedSum();
+        CurrencySum->clear();
+        RefreshView();
+    });
+    TimerBalances = new QTimer(this);
+    TimerBalances->setObjectName(QStringLiteral("TimerBalances"));
+    TimerBalances->setInterval(10000);
+    connect(TimerBalances, &QTimer::timeout, this, [this] {
+        FDesk->TimerBalancesTimer();
+        RefreshView();
+    });
+    TimerBalances->start();
+
+    FDesk->TaThis.AfterScroll = [this](DataSet &) { showRow(); };
+    FDesk->Create();
+    RefreshView();
+    AdjustFormStyleToInterface(this);
+}
+
+TCashForm::~TCashForm()
+{
+    if (FirstCashForm() == this)
+        FirstCashForm() = nullptr;
+    FDesk->TaThis.AfterScroll = nullptr;
+    FGrid->SetDataSource(nullptr);
+}
+
+void TCashForm::buildActions(QToolBar *bar)
+{
+    auto add = [&](QAction *&a, const char *name, const char *caption, const QKeySequence &key, auto slot) {
+        a = new QAction(QString::fromUtf8(caption), this);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(a, &QAction::triggered, this, slot);
+        addAction(a);
+        bar->addAction(a);
+    };
+    add(ActionNew, "ActionNew", "ЧЕК", QKeySequence(Qt::Key_F3), [this] { run([this] { FDesk->ActionNewExecute(); }); });
+    add(ActionCancel, "ActionCancel", "Отмена чека", QKeySequence(Qt::ALT | Qt::Key_F3),
+        [this] { run([this] { FDesk->ActionCancelExecute(); }); });
+    add(ActionGetBarCode, "ActionGetBarCode", "Штрихкод", QKeySequence(Qt::CTRL | Qt::Key_B), [this] {
+        run([this] { FDesk->ActionGetBarCodeExecute(); });
+        for (int i = 0; i < FGrid->Columns().Count(); ++i)
+            if (FGrid->Columns()[i]->FieldName() == QLatin1String("BARCODE"))
+                FGrid->SetSelectedIndex(i);
+        FGrid->setFocus();
+    });
+    add(ActionIncKol, "ActionIncKol", "+1", QKeySequence(Qt::SHIFT | Qt::Key_Insert),
+        [this] { run([this] { FDesk->ActionIncKolExecute(); }); });
+    add(ActionDecKol, "ActionDecKol", "-1", QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+        [this] { run([this] { FDesk->ActionDecKolExecute(); }); });
+    add(ActionDelRow, "ActionDelRow", "Удалить строку", QKeySequence(Qt::Key_Delete), [this] {
+        if (FGrid->hasFocus() || !isActiveWindow())
+            run([this] { FDesk->DelRecord(); });
+    });
+    add(ActionEditField, "ActionEditField", "Редактировать поле", QKeySequence(Qt::Key_F2), [this] { GridTypeIn(QString()); });
+}
+
+void TCashForm::buildModes()
+{
+    for (const TCashDesk::TSaleMode &m : FDesk->Modes) {
+        auto *a = FModesBar->addAction(QString::fromUtf8(m.Caption));
+        a->setObjectName(QLatin1String(m.Name));
+        a->setCheckable(true);
+        const QString name = QLatin1String(m.Name);
+        connect(a, &QAction::triggered, this, [this, name] { run([this, name] { FDesk->ActionDiskontExecute(name); }); });
+        FModes.insert(name, a);
+    }
+}
+
+void TCashForm::run(const std::function<void()> &f)
+{
+    closeCellEdit();
+    try {
+        f();
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QString(), 10);
+    }
+    RefreshView();
+}
+
+bool TCashForm::NewOpen()
+{
+    run([this] { FDesk->NewOpen(); });
+    FGrid->setFocus();
+    return true;
+}
+
+void TCashForm::RefreshView()
+{
+    FSyncing = true;
+    FDesk->RefreshCashState();
+    setWindowTitle(FDesk->Caption);
+    for (const TCashDesk::TSaleMode &m : FDesk->Modes) {
+        QAction *a = FModes.value(QLatin1String(m.Name));
+        a->setChecked(m.Checked);
+        a->setEnabled(m.Enabled);
+        a->setVisible(m.Enabled || qstrcmp(m.Name, "ActionNal") == 0);
+    }
+    const bool open = FDesk->ReceiptOpen();
+    FGrid->setEnabled(open);
+    ActionCancel->setEnabled(open);
+    if (open) {
+        Currency nacen;
+        FDesk->ShowSummaWithNalog(false, QString(), nacen);
+        FDesk->FNacenSumma = nacen;
+    }
+    LabSumma->setText(FDesk->SummaText());
+    TMyDBIniFile *ini = ::DM() ? ::DM()->Ini() : nullptr;
+    LabSummaAdv->setVisible(ini && ini->RosnAdvSumPerc() != 0);
+    LabSummaAdv->setText(FDesk->SummaAdvText());
+    LabSummaNacen->setText(FDesk->NacenText());
+    LabItogNal->setText(FDesk->ChangeText());
+    LabKassa->setText(FDesk->KassaHint);
+    LabCards->setText(FDesk->CardsHint);
+    if (FDesk->ClientID == 0 && FAgent->IDInt() != 0)
+        FAgent->SetIDInt(0);
+    if (EditInfoPreq->text() != FDesk->EditInfoPreq)
+        EditInfoPreq->setText(FDesk->EditInfoPreq);
+    PanelRecept->setVisible(FDesk->PanelReceptVisible);
+    showRow();
+    FGrid->viewport()->update();
+    FSyncing = false;
+}
+
+void TCashForm::showRow()
+{
+    DataSet &t = FDesk->TaThis;
+    if (!t.Active() || t.IsEmpty()) {
+        DBStatusLabel->setText(QStringLiteral("0:0"));
+        MemoInfo->clear();
+        return;
+    }
+    DBStatusLabel->setText(QString::number(t.RecNo()) + QLatin1Char(':') + QString::number(t.RecordCount()));
+    MemoInfo->setPlainText(t.FieldByName(QStringLiteral("INFO"))->AsString());
+}
+
+void TCashForm::appendRow()
+{
+    if (!FDesk->ReceiptOpen())
+        return;
+    run([this] { FDesk->ActionGetBarCodeExecute(); });
+}
+
+void TCashForm::GridTypeIn(const QString &Text)
+{
+    ::Field *f = FGrid->SelectedField();
+    if (!f || !FDesk->ReceiptOpen())
+        return;
+    closeCellEdit();
+    FCellColumn = f->FieldName();
+    FCellIndex = FGrid->SelectedIndex();
+    FCellEdit = new QLineEdit(FGrid->viewport());
+    FCellEdit->setObjectName(QStringLiteral("CellEdit"));
+    FCellEdit->setText(Text);
+    FCellEdit->setGeometry(FGrid->SelectedCoord());
+    FCellEdit->installEventFilter(this);
+    FCellEdit->show();
+    FCellEdit->setFocus();
+}
+
+void TCashForm::AcceptCellEdit()
+{
+    if (!FCellEdit)
+        return;
+    const QString column = FCellColumn, text = FCellEdit->text();
+    closeCellEdit();
+    bool accepted = true;
+    try {
+        accepted = FDesk->GridTypeIn(column, text);
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QString(), 10);
+    }
+    RefreshView();
+    // The cell stays selected (the table's refresh moves the grid's column).
+    FGrid->SetSelectedIndex(FCellIndex);
+    if (!accepted)
+        GridTypeIn(text); // the box opens again with what was typed
+    else
+        FGrid->setFocus();
+}
+
+void TCashForm::closeCellEdit()
+{
+    if (!FCellEdit)
+        return;
+    QLineEdit *e = FCellEdit;
+    FCellEdit = nullptr;
+    e->removeEventFilter(this);
+    e->hide();
+    e->deleteLater();
+}
+
+bool TCashForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto *k = static_cast<QKeyEvent *>(event);
+    if (watched == FCellEdit) {
+        if (k->key() == Qt::Key_Escape) {
+            closeCellEdit();
+            FGrid->setFocus();
+            return true;
+        }
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Down || k->key() == Qt::Key_Up) {
+            const bool up = k->key() == Qt::Key_Up, down = k->key() == Qt::Key_Down;
+            AcceptCellEdit();
+            if (!FCellEdit && (up || down) && FDesk->TaThis.Active())
+                up ? FDesk->TaThis.Prior() : FDesk->TaThis.Next();
+            return true;
+        }
+        return false;
+    }
+    if (watched == FGrid) {
+        FDesk->ResetReceivedSum();
+        DataSet &t = FDesk->TaThis;
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && t.Active()) {
+            appendRow();
+            return true;
+        }
+        if ((k->key() == Qt::Key_Insert && k->modifiers() == Qt::NoModifier) ||
+            (k->key() == Qt::Key_Down && t.Active() && (t.IsEmpty() || t.RecNo() == t.RecordCount()) &&
+             t.State() != dsInsert)) {
+            appendRow();
+            return true;
+        }
+        const QString text = k->text();
+        if (k->key() == Qt::Key_Backspace) {
+            GridTypeIn(QString());
+            return true;
+        }
+        if (!text.isEmpty() && text.at(0).isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            GridTypeIn(text);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TCashForm::SetMNN(const QString &Value) { run([&] { FDesk->SetMNN(Value); }); }
+void TCashForm::SetMNNLike(const QString &Value) { run([&] { FDesk->SetMNNLike(Value); }); }
+
+void TCashForm::ShowForm()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+qint64 TCashForm::AddFromRefGoods(qint64 ID)
+{
+    qint64 r = 0;
+    run([&] { r = FDesk->AddFromRefGoods(ID); });
+    return r;
+}
+
+void TCashForm::SetIDGoods(qint64 Value) { run([&] { FDesk->SetIDGOODS(Value); }); }
+
+void RegisterCashUnit()
+{
+    RegisterKnownForm<TCashForm>();
+    RegisterCashPolicies();
+    RegisterActionHandler(QStringLiteral("ActionRosnOper"), [] {
+        TCashForm *first = FirstCashForm();
+        if (first && !Holds(QStringLiteral("OPER:CASH_INVOICES:MULTIOPEN"))) {
+            first->ShowForm();
+            return;
+        }
+        QWidget *w = CreateFormWithWaitCursor([](QWidget *) { return new TCashForm; }, nullptr, true);
+        if (auto *f = qobject_cast<TCashForm *>(w))
+            f->NewOpen();
+    });
+}

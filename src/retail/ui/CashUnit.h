@@ -1,0 +1,89 @@
+#pragma once
+// The retail receipt window: the sale-mode tool bar, the client and order fields, the receipt
+// grid over the model's table and the totals panel. Every decision is the model's (TCashDesk);
+// the window routes keys and commands to it and shows what it leaves.
+#include "CashDesk.h"
+#include "InterfaceIDGoodsUnit.h"
+#include "InterfaceRefGoodsDestinationUnit.h"
+#include "InterfaceSetMNNUnit.h"
+
+#include <QHash>
+#include <QWidget>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTimer;
+class QToolBar;
+class DataSource;
+class TzvDBGrid;
+class TzvComboEdit;
+class TzvRefElement;
+
+class TCashForm : public QWidget, public IInterfaceSetMNN, public IInterfaceRefGoodsDestination, public IInterfaceIDGoods
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TCashForm(QWidget *parent = nullptr);
+    ~TCashForm() override;
+
+    TCashDesk &Desk() { return *FDesk; }
+    TzvDBGrid *Grid() const { return FGrid; }
+    // Runs "ЧЕК" once and shows the result.
+    bool NewOpen();
+    // The window's state from the model: caption, modes, totals, status texts.
+    void RefreshView();
+    // A key typed into the grid: opens the cell's edit box with Text as its first characters.
+    void GridTypeIn(const QString &Text);
+    // The cell's edit box (nullptr when closed) and its confirmation.
+    QLineEdit *CellEdit() const { return FCellEdit; }
+    void AcceptCellEdit();
+
+    // capability interfaces
+    void SetMNN(const QString &Value) override;
+    void SetMNNLike(const QString &Value) override;
+    bool IsOpened() override { return true; }
+    void ShowForm() override;
+    qint64 AddFromRefGoods(qint64 ID) override;
+    void SetIDGoods(qint64 Value) override;
+    qint64 GetIDGoods() override { return FDesk->GetIDGoods(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::unique_ptr<TCashDesk> FDesk;
+    DataSource *FSource = nullptr;
+    TzvDBGrid *FGrid = nullptr;
+    QToolBar *FModesBar = nullptr;
+    QHash<QString, QAction *> FModes;
+    QAction *ActionNew = nullptr, *ActionCancel = nullptr, *ActionGetBarCode = nullptr;
+    QAction *ActionIncKol = nullptr, *ActionDecKol = nullptr, *ActionDelRow = nullptr, *ActionEditField = nullptr;
+    TzvComboEdit *EditAgent = nullptr;
+    TzvRefElement *FAgent = nullptr;
+    QLineEdit *EditAddInfo = nullptr, *EditEMail = nullptr, *EditInfoPreq = nullptr;
+    QWidget *PanelRecept = nullptr;
+    QLineEdit *EditReceptSeria = nullptr, *EditReceptNumber = nullptr, *EditReceptDate = nullptr;
+    QLineEdit *CurrencySum = nullptr;
+    QLabel *LabItogNal = nullptr, *LabSumma = nullptr, *LabSummaAdv = nullptr, *LabSummaNacen = nullptr;
+    QLabel *LabCashSummary = nullptr, *DBStatusLabel = nullptr, *LabKassa = nullptr, *LabCards = nullptr;
+    QPlainTextEdit *MemoInfo = nullptr;
+    QTimer *TimerClearSumma = nullptr, *TimerBalances = nullptr;
+    QLineEdit *FCellEdit = nullptr;
+    QString FCellColumn;
+    int FCellIndex = 0;
+    bool FSyncing = false;
+
+    void buildActions(QToolBar *bar);
+    void buildModes();
+    void showRow();
+    void closeCellEdit();
+    void appendRow();
+    // A command of the model run with errors shown, then the view refreshed.
+    void run(const std::function<void()> &f);
+};
+
+// The known form, the rights keys and the main window's "Чек розницы" handler.
+void RegisterCashUnit();

@@ -1,0 +1,255 @@
+// The receipt window's state without the window: creation and "ЧЕК" on the workstation's
+// storage, the payment kind of a new receipt, the register section, typing into the grid, the
+// row checks on posting and the balances timer.
+#include "RetailFixture.h"
+
+#include "Field.h"
+
+TEST_F(retail, CreationAndNewReceiptFollowTheWorkstationStorage)
+{
+    TAppIniFile *app = GetAppIniFile();
+    struct Case
+    {
+        const char *What;
+        bool WithStorage;
+        QString Caption;
+        QStringList Hints;
+    } cases[] = {
+        {"no storage", false, QStringLiteral("Новый чек, Склад: "),
+         {QStringLiteral("Склад по-умолчанию не указан, сохранение чека будет невозможно")}},
+        {"storage S", true, QStringLiteral("Новый чек, Склад: S"), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        app->SetCurrentStorage(c.WithStorage ? St : 0);
+        ui().Clear();
+        desk = std::make_unique<TCashDesk>();
+        desk->Create();
+        EXPECT_EQ(Hints(), c.Hints);
+        EXPECT_FALSE(desk->ReceiptOpen());
+        EXPECT_EQ(desk->Caption, QStringLiteral("Чек розницы, Склад: ") + (c.WithStorage ? QStringLiteral("S") : QString()));
+        EXPECT_TRUE(desk->NewOpen());
+        EXPECT_TRUE(desk->ReceiptOpen());
+        EXPECT_EQ(desk->Caption, c.Caption);
+        EXPECT_EQ(desk->KassaHint, QStringLiteral("Касса работает автономно либо отключена"));
+        EXPECT_EQ(desk->CardsHint, QStringLiteral("Терминал оплаты картами работает автономно либо отключен"));
+    }
+    // A second "ЧЕК" on an open receipt leaves it as it is (finishing it is the save's).
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    desk->NewOpen();
+    EXPECT_EQ(desk->TaThis.RecordCount(), 1);
+    // "Отмена чека" logs the rows away and opens an empty receipt.
+    desk->ActionCancelExecute();
+    EXPECT_TRUE(desk->ReceiptOpen());
+    EXPECT_EQ(desk->TaThis.RecordCount(), 0);
+    EXPECT_TRUE(desk->GetQuantityByLot(L) == RationalInit(0));
+}
+
+TEST_F(retail, NewReceiptTakesTheDefaultPaymentAndDropsDiscountModes)
+{
+    TAppIniFile *app = GetAppIniFile();
+    struct Case
+    {
+        int Setting;
+        const char *Checked;
+    } cases[] = {{1, "ActionKredit"}, {2, "ActionBeznal"}, {0, "ActionNal"}, {7, "ActionNal"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Setting);
+        app->SetRTLDefaultPayMode(c.Setting);
+        desk->CloseNaklad();
+        desk->Mode(QStringLiteral("ActionSert"))->Checked = true;
+        desk->Mode(QStringLiteral("ActionPension"))->Checked = true;
+        desk->ActiveNakladNacenkaMG = -30;
+        desk->NewOpen();
+        for (const char *m : {"ActionNal", "ActionBeznal", "ActionKredit", "ActionSert", "ActionPension"})
+            EXPECT_EQ(desk->Checked(QString::fromLatin1(m)), qstrcmp(m, c.Checked) == 0) << m;
+        EXPECT_EQ(desk->ActiveNakladNacenkaMG, 0);
+    }
+}
+
+TEST_F(retail, RegisterSectionOfTheSaleModes)
+{
+    TAppIniFile *app = GetAppIniFile();
+    EXPECT_EQ(desk->GetCurrentSection(), 1); // nothing set: never 0
+    app->SetOtdelValue(QStringLiteral("Default"), QString(), 3);
+    app->SetOtdelValue(QStringLiteral("BN"), QString(), 4);
+    app->SetOtdelValue(QStringLiteral("Pension"), QString(), 5);
+    app->SetOtdelValue(QStringLiteral("Pension"), QStringLiteral("BN"), 6);
+    struct Case
+    {
+        const char *What;
+        bool Beznal, Pension;
+        int AdvSection;
+        int Section;
+    } cases[] = {
+        {"cash", false, false, 0, 3},         {"cash, a script's section", false, false, 9, 9},
+        {"cashless", true, false, 0, 4},      {"pensioner, cash", false, true, 0, 5},
+        {"pensioner, cashless", true, true, 0, 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        desk->Mode(QStringLiteral("ActionNal"))->Checked = !c.Beznal;
+        desk->Mode(QStringLiteral("ActionBeznal"))->Checked = c.Beznal;
+        desk->Mode(QStringLiteral("ActionPension"))->Checked = c.Pension;
+        desk->AdvSection = c.AdvSection;
+        EXPECT_EQ(desk->GetCurrentSection(), c.Section);
+    }
+}
+
+TEST_F(retail, TypingIntoTheGrid)
+{
+    Exec(QStringLiteral("update goods set code = '1001' where id = :g"), {G});
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    struct Case
+    {
+        const char *Column, *Text;
+        bool Accepted;
+        qint64 Num;
+        int Dnmr;
+        QStringList Headers;
+    } cases[] = {
+        {"QUANTITY_STRING", "3/2", true, 3, 2, {}},
+        {"QUANTITY_STRING", "1/0", false, 3, 2, {QStringLiteral("Неверно введено количество")}},
+        {"QUANTITY_STRING", "1 1/4", true, 5, 4, {}},
+        {"QUANTITY", "2", true, 2, 4, {}}, // the numerator over the row's own denominator
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((QString::fromLatin1(c.Column) + QLatin1Char(' ') + QString::fromLatin1(c.Text)).toStdString());
+        ui().Clear();
+        EXPECT_EQ(desk->GridTypeIn(QString::fromLatin1(c.Column), QString::fromLatin1(c.Text)), c.Accepted);
+        EXPECT_EQ(F("QUANTITY"), c.Num);
+        EXPECT_EQ(F("QUANTITY_DNMR"), c.Dnmr);
+        QStringList headers;
+        for (const UiRecord &u : ui().Records(UiRecord::PrepareHint))
+            headers << u.Header;
+        EXPECT_EQ(headers, c.Headers);
+    }
+    EXPECT_EQ(desk->FShowSumma, Currency::fromDouble(50)); // totals follow the typed quantity
+
+    desk->GridTypeIn(QStringLiteral("COMMENTS"), QStringLiteral("  для дома "));
+    EXPECT_EQ(S("COMMENTS"), QStringLiteral("для дома"));
+    desk->GridTypeIn(QStringLiteral("COMMENTS"), QStringLiteral("  "));
+    EXPECT_TRUE(desk->TaThis.FieldByName(QStringLiteral("COMMENTS"))->IsNull());
+
+    // Searches by name, series and price go through the picker; nothing found warns.
+    int picks = 0;
+    desk->ChooseLots = [&](TLotPicker &) {
+        ++picks;
+        return false;
+    };
+    struct Search
+    {
+        const char *Column, *Text;
+        int Picks;
+        QString Hint;
+    } searches[] = {
+        {"NAME", "g", 1, {}},
+        {"NAME", "НЕТ ТАКОГО", 0, QStringLiteral("Нет в наличии товаров с похожими наименованиями!")},
+        {"SERIA", "s1", 1, {}},
+        {"SERIA", "ZZ", 0, QStringLiteral("Нет в наличии товаров с такими сериями!")},
+        {"PRICE", "100", 1, {}},
+        {"PRICE", "77.5", 0, QStringLiteral("Нет в наличии товаров с такими ценами!")},
+    };
+    for (const Search &c : searches) {
+        SCOPED_TRACE((QString::fromLatin1(c.Column) + QLatin1Char(' ') + QString::fromUtf8(c.Text)).toStdString());
+        picks = 0;
+        ui().Clear();
+        desk->GridTypeIn(QString::fromLatin1(c.Column), QString::fromUtf8(c.Text));
+        EXPECT_EQ(picks, c.Picks);
+        EXPECT_EQ(Hints(), c.Hint.isEmpty() ? QStringList() : QStringList{c.Hint});
+    }
+}
+
+TEST_F(retail, MarkedGoodsAreNotSplitFromAWholePackage)
+{
+    dm()->Ini()->SetMDLPNoDivide(true);
+    const qint64 m = s->Goods(QStringLiteral("M"));
+    Exec(QStringLiteral("update goods set barcode = '4600000000031' where id = :g"), {m});
+    const qint64 whole = s->NewLot(Inv, m, 2, 1, 80, QStringLiteral("W"), QStringLiteral("4600000000031")).Row;
+    const qint64 opened = s->NewLot(Inv, m, 7, 2, 80, QStringLiteral("O"), QStringLiteral("4600000000031")).Row;
+    Exec(QStringLiteral("update cards set ismarking = 1 where id_goods = :g"), {m});
+    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    struct Case
+    {
+        const char *What;
+        qint64 Lot;
+        qint64 Num;
+        QStringList Hints;
+    } cases[] = {
+        {"whole lot", whole, 0, {QStringLiteral("Нельзя фасовать маркированный товар согласно настройкам программы")}},
+        {"opened lot", opened, 1, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        desk = std::make_unique<TCashDesk>();
+        desk->CurrStorage = St;
+        desk->TaThis.Append();
+        desk->TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(c.Lot);
+        desk->SetRecord();
+        desk->SetQuantity(RationalInit(1));
+        desk->TaThis.Post();
+        ui().Clear();
+        desk->SetQuantity(MakeRational(1, 2));
+        EXPECT_EQ(F("QUANTITY"), c.Num);
+        EXPECT_EQ(Hints(), c.Hints);
+        EXPECT_TRUE(desk->GetQuantityByLot(c.Lot) == MakeRational(c.Num, c.Num ? 2 : 1));
+    }
+}
+
+TEST_F(retail, BalancesTimerRewritesOnlyRowsWhoseBalancesMoved)
+{
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    int edits = 0;
+    DataSet::Event was = desk->TaThis.BeforeEdit;
+    desk->TaThis.BeforeEdit = [&](DataSet &d) {
+        ++edits;
+        was(d);
+    };
+    desk->TimerBalancesTimer();
+    EXPECT_EQ(edits, 0);
+
+    // Another till sells one package of the lot.
+    s->Sell(St, Today(), L, 1, 1);
+    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    desk->FCashPrinting = 1; // nothing moves while the receipt prints
+    desk->TimerBalancesTimer();
+    EXPECT_EQ(edits, 0);
+    desk->FCashPrinting = 0;
+    desk->TimerBalancesTimer();
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(F("BALANCE_CARD"), 4);
+    EXPECT_EQ(F("BALANCE_FUTURE_CARD"), 2);
+    EXPECT_EQ(F("QUANTITY"), 2);
+}
+
+TEST_F(retail, NegativeBalanceIsAskedOnce)
+{
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    EXPECT_TRUE(desk->CheckOstat());
+    desk->SetQuantity(RationalInit(7));
+    EXPECT_EQ(F("BALANCE_FUTURE"), -2);
+    ui().PushAnswer(2);
+    EXPECT_FALSE(desk->CheckOstat());
+    EXPECT_TRUE(desk->CheckOstat());
+    EXPECT_EQ(ui().Records(UiRecord::Confirm).size(), 1);
+}
+
+TEST_F(retail, PrescriptionPanelFollowsTheRows)
+{
+    const qint64 r = s->Goods(QStringLiteral("R"));
+    Exec(QStringLiteral("update goods set barcode = '4600000000048', isneedrecept = 1 where id = :g"), {r});
+    s->NewLot(Inv, r, 3, 1, 20, QStringLiteral("R1"), QStringLiteral("4600000000048"));
+    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    EXPECT_FALSE(desk->PanelReceptVisible);
+    desk->SetBarCode(QStringLiteral("4600000000048"));
+    EXPECT_TRUE(desk->PanelReceptVisible);
+    desk->TaThis.First();
+    desk->SetQuantity(RationalInit(2)); // another row posted: the panel stays
+    EXPECT_TRUE(desk->PanelReceptVisible);
+    desk->TaThis.Last();
+    ui().PushAnswer(1);
+    desk->DelRecord();
+    EXPECT_FALSE(desk->PanelReceptVisible);
+}

@@ -1,0 +1,203 @@
+// The receipt window in the main window: "Чек розницы" opens it on a new receipt of the
+// workstation's storage, typed quantities reach the receipt, the menu entry follows the rights.
+#include "LotsSeed.h"
+#include "MainWindowFixture.h"
+
+#include "CashUnit.h"
+#include "DateTime.h"
+#include "Field.h"
+#include "FormatSettings.h"
+#include "KnownForms.h"
+#include "MainVexlagerUnit.h"
+#include "RightsGate.h"
+#include "zvDBGridControl.h"
+
+#include <ostream>
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <cmath>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+class retail_window : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        SetProcessFormatSettings(RussianFormatSettings());
+        RegisterCashUnit();
+        LotsSeed s(db());
+        St = s.Org(QStringLiteral("Аптека на Садовой"), true);
+        G = s.Goods(QStringLiteral("Аспирин 500 мг"));
+        exec(QStringLiteral("update goods set barcode = '4600000000017', code = '1001' where id = %1").arg(G));
+        const qint64 inv = s.Invoice(St, std::floor(dt::Now()) - 3);
+        L = s.NewLot(inv, G, 5, 1, 100, QStringLiteral("S1"), QStringLiteral("4600000000017"), 60).Row;
+        // Two more goods for a receipt of three rows.
+        const struct
+        {
+            const char *Name, *Barcode;
+            double Price;
+        } more[] = {{"Бинт стерильный 7x14", "4600000000024", 35.5}, {"Витамин C 50 мг", "4600000000031", 48}};
+        for (const auto &m : more) {
+            const qint64 g = s.Goods(QString::fromUtf8(m.Name));
+            exec(QStringLiteral("update goods set barcode = '%1' where id = %2").arg(QLatin1String(m.Barcode)).arg(g));
+            s.NewLot(inv, g, 10, 1, m.Price, QStringLiteral("A1"), QLatin1String(m.Barcode), m.Price * 0.7);
+        }
+        GetAppIniFile()->SetCurrentStorage(St);
+        // A cashier's group: every right but the ones a case takes away.
+        exec(QStringLiteral("insert into db_users_groups (id, name, admins) values (12, 'Кассиры', 0)"));
+        AddProgramUser(db(), QStringLiteral("kassir"), AdminPassword, 12);
+    }
+    void TearDown() override
+    {
+        if (main) {
+            for (QMdiSubWindow *w : main->MdiArea()->subWindowList())
+                w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            main.reset();
+        }
+        UnregisterActionHandler(QStringLiteral("ActionRosnOper"));
+        MainWindowTest::TearDown();
+    }
+    void deny(const char *key)
+    {
+        exec(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values ('%1', 12, 0)")
+                 .arg(QString::fromLatin1(key)));
+    }
+    void openMain(const QString &user)
+    {
+        connectAs(user, AdminPassword);
+        dm->Ini()->SetDefaultOsnov(QStringLiteral("Pension"), QString(), 11);
+        dm->Ini()->SetProcentByKey(QStringLiteral("Pension"), QString(), 10);
+        ASSERT_TRUE(dm->SetGoodsBalances(0, false));
+        main = std::make_unique<TMainVexlagerForm>(false);
+        main->resize(1200, 700);
+        main->show();
+    }
+    QList<TCashForm *> cashForms()
+    {
+        QList<TCashForm *> r;
+        for (QMdiSubWindow *w : main->MdiArea()->subWindowList())
+            if (auto *f = qobject_cast<TCashForm *>(w->widget()))
+                r << f;
+        return r;
+    }
+    static void key(QWidget *w, int k, const QString &text = QString())
+    {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &e);
+    }
+    void selectColumn(TCashForm *f, const char *field)
+    {
+        for (int i = 0; i < f->Grid()->Columns().Count(); ++i)
+            if (f->Grid()->Columns()[i]->FieldName() == QLatin1String(field))
+                f->Grid()->SetSelectedIndex(i);
+    }
+    QStringList hintHeaders()
+    {
+        QStringList r;
+        for (const UiRecord &u : port->Records(UiRecord::PrepareHint))
+            r << u.Header;
+        return r;
+    }
+
+    std::unique_ptr<TMainVexlagerForm> main;
+    qint64 St = 0, G = 0, L = 0;
+};
+
+TEST_F(retail_window, MenuOpensANewReceiptAndTypedQuantitiesReachIt)
+{
+    openMain(QStringLiteral("admin"));
+    QAction *a = main->Action(QStringLiteral("ActionRosnOper"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->isVisible());
+    a->trigger();
+    QList<TCashForm *> forms = cashForms();
+    ASSERT_EQ(forms.size(), 1);
+    TCashForm *f = forms.first();
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Новый чек, Склад: Аптека на Садовой"));
+    ASSERT_TRUE(f->Desk().ReceiptOpen());
+
+    f->Desk().SetBarCode(QStringLiteral("4600000000017"));
+    f->RefreshView();
+    ASSERT_EQ(f->Desk().TaThis.RecordCount(), 1);
+    selectColumn(f, "QUANTITY_STRING");
+    // Typing opens the cell's box with the first character; Enter confirms it.
+    key(f->Grid(), Qt::Key_3, QStringLiteral("3"));
+    ASSERT_NE(f->CellEdit(), nullptr);
+    EXPECT_EQ(f->CellEdit()->text(), QStringLiteral("3"));
+    f->CellEdit()->setText(QStringLiteral("3/2"));
+    key(f->CellEdit(), Qt::Key_Return);
+    DataSet &t = f->Desk().TaThis;
+    EXPECT_EQ(t.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt(), 3);
+    EXPECT_EQ(t.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger(), 2);
+    EXPECT_EQ(f->findChild<QLabel *>(QStringLiteral("LabSumma"))->text(), QStringLiteral("150,00 ₽"));
+
+    // An unreadable quantity warns and opens the box again; the row keeps its quantity.
+    key(f->Grid(), Qt::Key_1, QStringLiteral("1"));
+    ASSERT_NE(f->CellEdit(), nullptr);
+    f->CellEdit()->setText(QStringLiteral("1/0"));
+    key(f->CellEdit(), Qt::Key_Return);
+    EXPECT_TRUE(hintHeaders().contains(QStringLiteral("Неверно введено количество"))) << hintHeaders().join(u'|').toStdString();
+    ASSERT_NE(f->CellEdit(), nullptr);
+    EXPECT_EQ(f->CellEdit()->text(), QStringLiteral("1/0"));
+    key(f->CellEdit(), Qt::Key_Escape);
+    EXPECT_EQ(f->CellEdit(), nullptr);
+    EXPECT_EQ(t.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt(), 3);
+
+    // The sale-mode bar is the model's: cash checked, a mode without a reason hidden.
+    QAction *nal = f->findChild<QAction *>(QStringLiteral("ActionNal"));
+    ASSERT_NE(nal, nullptr);
+    EXPECT_TRUE(nal->isChecked());
+    EXPECT_FALSE(f->findChild<QAction *>(QStringLiteral("ActionVip"))->isVisible());
+
+    // What a person sees: three rows (one half package), the pensioner mode, a received sum
+    // and its change.
+    f->Desk().SetBarCode(QStringLiteral("4600000000024"));
+    f->Desk().SetBarCode(QStringLiteral("4600000000031"));
+    f->Desk().TaThis.First();
+    ASSERT_TRUE(f->Desk().GridTypeIn(QStringLiteral("QUANTITY_STRING"), QStringLiteral("1/2")));
+    QAction *pension = f->findChild<QAction *>(QStringLiteral("ActionPension"));
+    ASSERT_TRUE(pension->isVisible());
+    pension->trigger();
+    EXPECT_TRUE(pension->isChecked());
+    EXPECT_EQ(f->Desk().ActiveNakladNacenka, -10);
+    f->findChild<QLineEdit *>(QStringLiteral("CurrencySum"))->setText(QStringLiteral("200"));
+    EXPECT_EQ(f->findChild<QLabel *>(QStringLiteral("LabSumma"))->text(), QStringLiteral("120,15 ₽"));
+    EXPECT_EQ(f->findChild<QLabel *>(QStringLiteral("LabItogNal"))->text(), QStringLiteral("79,85 ₽"));
+    f->parentWidget()->resize(1150, 560);
+    EXPECT_TRUE(f->grab().save(QStringLiteral("/tmp/retail_cash_form.png")));
+
+    // The administrator holds MULTIOPEN: a second window with its own name.
+    a->trigger();
+    forms = cashForms();
+    ASSERT_EQ(forms.size(), 2);
+    EXPECT_EQ(forms[1]->objectName(), QStringLiteral("CashForm_1"));
+}
+
+TEST_F(retail_window, SecondTriggerShowsTheSameWindowWithoutMultiopen)
+{
+    deny("OPER:CASH_INVOICES:MULTIOPEN");
+    openMain(QStringLiteral("kassir"));
+    QAction *a = main->Action(QStringLiteral("ActionRosnOper"));
+    ASSERT_TRUE(a->isVisible());
+    a->trigger();
+    a->trigger();
+    EXPECT_EQ(cashForms().size(), 1);
+}
+
+TEST_F(retail_window, MenuEntryHiddenWithoutTheRight)
+{
+    deny("OPER:CASH_INVOICES");
+    openMain(QStringLiteral("kassir"));
+    EXPECT_FALSE(main->Action(QStringLiteral("ActionRosnOper"))->isVisible());
+}
