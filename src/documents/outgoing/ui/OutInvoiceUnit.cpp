@@ -1,0 +1,606 @@
+#include "OutInvoiceUnit.h"
+
+#include "AddInfoTypesUnit.h"
+#include "AdvInfoToolBar.h"
+#include "AppIniFile.h"
+#include "ComboeditClassHelper.h"
+#include "DM.h"
+#include "DataSource.h"
+#include "FBUserProgram.h"
+#include "Formatting.h"
+#include "KnownForms.h"
+#include "OutInvoiceSaver.h"
+#include "UibHelpers.h"
+#include "p2RefElementDocReasonsUnit.h"
+#include "p2RefElementOrgsUnit.h"
+#include "zvControls.h"
+#include "zvDBGridControl.h"
+#include "zvShowHintUnit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The rights keys of the outgoing invoice: key, caption, description.
+const char *const kPolicies[][3] = {
+    {"OPER:OUT_INVOICES", "Расходная накладная", "Доступ к расходным накладным"},
+    {"OPER:OUT_INVOICES:EDIT", "Редактирование", "Доступ к редактированию расходных накладных"},
+    {"OPER:OUT_INVOICES:EDIT:JOIN", "Слияние накладных", "Доступ к слиянию расходных накладных"},
+    {"OPER:OUT_INVOICES:EDIT:OLD_DATE", "Редактирование", "Доступ к редактированию расходных накладных задним числом"},
+    {"OPER:OUT_INVOICES:EDIT:HEADER", "Редактирование шапки документа", "Доступ к редактированию шапки расходной накладной"},
+    {"OPER:OUT_INVOICES:EDIT:BODY:NEGATIVE_PERCENT", "Нулевая и отрицательная наценка",
+     "Разрешить нулевую и отрицательную наценки в накладной"},
+    {"OPER:OUT_INVOICES:EDIT:BODY", "Редактирование состава документа", "Доступ к редактированию состава расходной накладной"},
+    {"OPER:OUT_INVOICES:EDIT:BODY:NEWPRICE", "Cмена отпускных цен в других карточках по коду",
+     "Доступ к прямому изменению отпускных цен в других карточках по коду без переоценки"},
+    {"OPER:OUT_INVOICES:EDIT:BODY:CARDS", "Меню доступа к картотеке из накладной",
+     "Доступ к кнопке \"Вызвать картотеку товаров\""},
+    {"OPER:OUT_INVOICES:EDIT:BODY:DIVIDEINVOICE", "Дробление накладной по основанию прихода",
+     "Доступ к процедуре дробления накладной по основанию прихода"},
+    {"OPER:OUT_INVOICES:EDIT:BODY:MANUAL_MARKS_FOR_TZ",
+     "Ручное введение марок в накладные с основанием, используемым в чеках ТЗ",
+     "Ручное введение марок в накладные с основанием, используемым в чеках ТЗ"},
+    {"OPER:OUT_INVOICES:PRINT", "Печать", "Доступ к печати документов из накладной"},
+    {"OPER:OUT_INVOICES:PRINT:INVOICE", "Печать накладной", "Доступ к печати документа \"Накладная\""},
+    {"OPER:OUT_INVOICES:PRINT:FACTURA", "Печать счет-фактур", "Доступ к печати документа \"Счет-фактура\""},
+    {"OPER:OUT_INVOICES:PRINT:PROTOCOL", "Печать протокола", "Доступ к печати документа \"Протокол согласования цен\""},
+    {"OPER:OUT_INVOICES:PRINT:REGISTRY", "Печать реестров цен", "Доступ к печати документа \"Реестр цен\""},
+    {"OPER:OUT_INVOICES:PRINT:REGISTRY1", "Печать протокола согласования цен",
+     "Доступ к печати документа \"Протокол согласования цен\""},
+    {"OPER:OUT_INVOICES:PRINT:SHET", "Печать счета на оплату", "Доступ к печати документа \"Счет на оплату\""},
+    {"OPER:OUT_INVOICES:PRINT:PRIL", "Печать приложений", "Доступ к печати документа \"Приложение\""},
+    {"OPER:OUT_INVOICES:PRINT:PAY_CHECK", "Печать товарных чеков", "Доступ к печати документа \"Товарный чек\""},
+    {"OPER:OUT_INVOICES:PRINT:PRINTPACKET", "Пакетная печать", "Доступ к пакетной печати документов из накладной"},
+    {"OPER:OUT_INVOICES:PRINT:PRINTPACKET:EDIT", "Редактирование наборов",
+     "Доступ к редактированию наборов пакетной печати документов из накладной"},
+    {"OPER:OUT_INVOICES:EXPORT", "Меню экспорта расходных накладных", "Доступ к кнопке и меню экспорта расходных накладных"},
+    {"OPER:OUT_INVOICES:PRINTCASH", "Печать кассового чека",
+     "Доступ к кнопке \"печать кассового чека\" в расходной накладной"},
+};
+
+// The grid's columns: field and title.
+const char *const kColumns[][2] = {
+    {"RecNom", "№"}, {"CODE_GOODS", "Код"}, {"NAME", "Наименование"}, {"SERIA", "Серия"},
+    {"QUANTITY_STRING", "Кол-во"}, {"PRICE", "Цена"}, {"NDS", "НДС"}, {"SUMMARY", "Сумма"},
+    {"SUMMARY_NDS", "Сумма НДС"}, {"PRICE_SUP", "Цена закуп."}, {"PRICE_OUT", "Цена прайса"}, {"PERCENT", "Наценка, %"},
+    {"MAXPRICE_OUT", "Макс. цена"}, {"BALANCE_STRING", "Остаток"}, {"BALANCE_FUTURE_STRING", "Остаток после"},
+    {"MARKS_COUNT", "Марок"}, {"SHELF_LIFE", "Годен до"}, {"GOODS_GROUPS_CODE", "Группы"},
+};
+
+const char *const kTotalLabels[][2] = {
+    {"LabSummaKol", "Ед. / Мест:"}, {"LabSummaUpa", nullptr}, {"LabSumma", "Сумма / За товар:"}, {"LabSummaTov", nullptr},
+    {"LabSummaIn", "Сумма закуп. / За товар:"}, {"LabSummaTovIn", nullptr}, {"LabSummaNDS", "В т.ч.НДС:"},
+    {"LabSummaNacen", "Наценка:"}, {"LabSummaNacenPerc", nullptr}, {"LabCntMarking", "    Маркировка:    "},
+    {"LabCntMarks", nullptr}, {"LabCNTMarkingRows", nullptr}, {"LabSentTypeInvoice", " Акцепт:"},
+};
+
+const QString kSection = QStringLiteral("TOutInvoiceForm");
+
+} // namespace
+
+TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("OutInvoiceForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Расходная накладная"));
+    FDoc = std::make_unique<OutInvoiceDocument>(::DM(), this);
+    FDoc->SaveInvoice = [this] { return SaveInvoice(); };
+
+    auto *layout = new QVBoxLayout(this);
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("ToolBarButtons"));
+    ActionNew = bar->addAction(QStringLiteral("Новая"));
+    ActionNew->setObjectName(QStringLiteral("ActionNew"));
+    ActionNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
+    connect(ActionNew, &QAction::triggered, this, [this] { newInvoice(); });
+    ActionSave = bar->addAction(QStringLiteral("Сохранить"));
+    ActionSave->setObjectName(QStringLiteral("ActionSave"));
+    ActionSave->setShortcut(QKeySequence(Qt::Key_F3));
+    connect(ActionSave, &QAction::triggered, this, [this] { SaveInvoice(); });
+    auto button = [&](QToolButton *&b, const char *name, const QString &text) {
+        b = new QToolButton(bar);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        bar->addWidget(b);
+    };
+    button(SpButtonOpen, "SpButtonOpen", QStringLiteral("Найти"));
+    connect(SpButtonOpen, &QToolButton::clicked, this, [this] {
+        bool ok = false;
+        const int n = EditNumberDoc->text().trimmed().toInt(&ok);
+        DateTime d = 0;
+        TryStrToDate(EditDateDoc->text(), d);
+        if (FDoc->FindInvoice(d, ok ? n : 0, FDoc->IDStorage, FDoc->IDDocReason))
+            refreshAdvInfo();
+        SetCaption();
+    });
+    button(SpButtonCancel, "SpButtonCancel", QStringLiteral("Отменить"));
+    connect(SpButtonCancel, &QToolButton::clicked, this, [this] {
+        FDoc->CancelInvoice();
+        SetCaption();
+    });
+    button(BtnClose, "BtnClose", QStringLiteral("Закрыть"));
+    connect(BtnClose, &QToolButton::clicked, this, [this] {
+        if (FDoc->CloseInvoice(false))
+            SetCaption();
+    });
+    BtnAutoPeresOstat = new QToolButton(bar);
+    BtnAutoPeresOstat->setObjectName(QStringLiteral("BtnAutoPeresOstat"));
+    BtnAutoPeresOstat->setText(QStringLiteral("Σ"));
+    BtnAutoPeresOstat->setCheckable(true);
+    BtnAutoPeresOstat->setChecked(true);
+    BtnAutoPeresOstat->setToolTip(QStringLiteral("Включить/выключить автоматический \r\nпересчет сумм в накладной."));
+    connect(BtnAutoPeresOstat, &QToolButton::toggled, this, [this](bool on) { SetAutoShowSumma(on); });
+    bar->addWidget(BtnAutoPeresOstat);
+    layout->addWidget(bar);
+
+    auto *header = new QGridLayout;
+    // A text edit with its caption; a caption-less one stands right of the field before it.
+    auto line = [&](QLineEdit *&e, const char *name, const char *caption, int row, int col, bool bound = true) {
+        e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        if (caption)
+            header->addWidget(new QLabel(QString::fromUtf8(caption), this), row, col * 3);
+        header->addWidget(e, row, col * 3 + (caption ? 1 : 2));
+        if (bound)
+            connect(e, &QLineEdit::textEdited, this, [this, e](const QString &t) { textEdited(e, t); });
+    };
+    auto ref = [&](TzvComboEdit *&e, TzvRefElement *&el, const char *name, const char *caption, int row, int col, bool orgs,
+                   const char *filter, std::function<void(qint64)> picked) {
+        e = new TzvComboEdit(this);
+        e->setObjectName(QLatin1String(name));
+        header->addWidget(new QLabel(QString::fromUtf8(caption), this), row, col * 3);
+        header->addWidget(e, row, col * 3 + 1);
+        el = orgs ? BindComboEditToElement(e, RefElementClass<tp2RefElementOrgs>(), QLatin1String(filter))
+                  : BindComboEditToElement(e, RefElementClass<tp2RefElementDocReasons>(), QLatin1String(filter));
+        TzvRefElement *element = el;
+        el->SetOnSetID([this, picked, element](QObject *) {
+            if (!FSyncing)
+                picked(element->IDInt());
+        });
+    };
+    ref(EditStorage, FStorage, "EditStorage", "От Кого: ", 0, 0, true, "FilterIsStorage", [this](qint64 id) {
+        FDoc->IDStorage = id;
+        FDoc->OnStorageChosen();
+    });
+    line(EditStorageAdv, "EditStorageAdv", nullptr, 0, 0, true);
+    ref(EditOrg, FOrg, "EditOrg", "Кому: ", 1, 0, true, "FilterIsOutOrgsOrStorage", [this](qint64 id) {
+        FDoc->IDOrg = id;
+        FDoc->NameOrg = FOrg->GetNameValue();
+        FDoc->OnOrgChosen();
+        headerToControls();
+    });
+    line(EditOrgAdv, "EditOrgAdv", nullptr, 1, 0, true);
+    ref(EditDocReason, FReason, "EditDocReason", "Основание: ", 2, 0, false, "FilterIsOutDocReason", [this](qint64 id) {
+        FDoc->IDDocReason = id;
+        FDoc->OnDocReasonChanged();
+        try {
+            SaveControlBar(FAdvBar, QStringLiteral("_1"));
+        } catch (const Exception &) {
+            CreateHintW(QStringLiteral("Некритическая ошибка при сохранении панелей"));
+        }
+        refreshAdvInfo();
+        headerToControls();
+    });
+    line(EditDocReasonAdv, "EditDocReasonAdv", nullptr, 2, 0, true);
+    ref(EditManager, FManager, "EditManager", "Менеджер/торг.агент: ", 3, 0, true, "FilterIsAgent", [this](qint64 id) {
+        FDoc->IDManager = id;
+        FDoc->OnManagerChosen();
+    });
+    ref(EditConsignee, FConsignee, "EditConsignee", "Получатель: ", 4, 0, true, "FilterIsConsign", [this](qint64 id) {
+        FDoc->IDConsignee = id;
+        FDoc->OnConsigneeChosen();
+        headerToControls();
+    });
+    CheckAutoParent = new QCheckBox(QStringLiteral("Авто"), this);
+    CheckAutoParent->setObjectName(QStringLiteral("CheckAutoParent"));
+    CheckAutoParent->setToolTip(
+        QStringLiteral("Автоматически фильтровать грузополучателя по головному предприятию,\r\nуказанному в покупателе"));
+    header->addWidget(CheckAutoParent, 4, 2);
+    connect(CheckAutoParent, &QCheckBox::toggled, this, [this](bool on) {
+        FDoc->CheckAutoParent = on;
+        FDoc->ConsigneeFilterLine2 = on && FDoc->IDOrg ? QString::number(FDoc->IDOrg) : QString();
+        FConsignee->SetFilterStringLine(2, FDoc->ConsigneeFilterLine2);
+    });
+    line(EditNumberDoc, "EditNumberDoc", "№: ", 0, 1);
+    line(EditDateDoc, "EditDateDoc", "Дата:", 1, 1);
+    line(SROKEdit, "SROKEdit", "Срок оплаты: ", 2, 1);
+    line(editSrokDays, "editSrokDays", nullptr, 2, 1);
+    line(EditDateShipping, "EditDateShipping", nullptr, 3, 1);
+    CheckShipping = new QCheckBox(QStringLiteral("Отгрузка: "), this);
+    CheckShipping->setObjectName(QStringLiteral("CheckShipping"));
+    header->addWidget(CheckShipping, 3, 4, Qt::AlignRight);
+    connect(CheckShipping, &QCheckBox::clicked, this, [this](bool on) {
+        FDoc->SetInvoiceDateShipping(on ? (FDoc->DateShipping != 0 ? FDoc->DateShipping : FDoc->DateDoc) : 0);
+        headerToControls();
+        ShowSummary();
+    });
+    line(EditNumberDocExt, "EditNumberDocExt", "Код: ", 4, 1);
+    line(EditNumberFact, "EditNumberFact", "№ счет- фактуры: ", 0, 2);
+    line(EditInfoPreq, "EditInfoPreq", "Заявка: ", 1, 2);
+    line(EditContracts, "EditContracts", "Договор:", 2, 2, false);
+    EditContracts->setReadOnly(true);
+    line(EditOrgsAccounts, "EditOrgsAccounts", "Счет в банке:", 3, 2, false);
+    EditOrgsAccounts->setReadOnly(true);
+    BtnContracts = new QToolButton(this);
+    BtnContracts->setObjectName(QStringLiteral("BtnContracts"));
+    BtnContracts->setText(QStringLiteral("..."));
+    header->addWidget(BtnContracts, 2, 8);
+    connect(BtnContracts, &QToolButton::clicked, this, [this] {
+        if (PickContract && FDoc->EditContractsButtonClick(PickContract))
+            headerToControls();
+    });
+    BtnAccounts = new QToolButton(this);
+    BtnAccounts->setObjectName(QStringLiteral("BtnAccounts"));
+    BtnAccounts->setText(QStringLiteral("..."));
+    header->addWidget(BtnAccounts, 3, 8);
+    connect(BtnAccounts, &QToolButton::clicked, this, [this] {
+        if (PickAccount && FDoc->EditOrgsAccountsButtonClick(PickAccount))
+            headerToControls();
+    });
+    layout->addLayout(header);
+
+    FAdvBar = new QWidget(this);
+    FAdvBar->setObjectName(QStringLiteral("ControlBar"));
+    auto *advLayout = new QHBoxLayout(FAdvBar);
+    advLayout->setContentsMargins(0, 0, 0, 0);
+    advLayout->addStretch();
+    layout->addWidget(FAdvBar);
+    FDoc->PutAdvInfoValue = [this](qint64 id, const Variant &value) {
+        SetAdvInfoValue(FAdvBar, id, value);
+        return true;
+    };
+
+    FSource = new DataSource(this, &FDoc->TaThis);
+    FGrid = new TzvDBGrid(this);
+    FGrid->setObjectName(QStringLiteral("Grid"));
+    for (const auto &c : kColumns) {
+        TzvColumn *col = FGrid->Columns().Add();
+        col->SetFieldName(QLatin1String(c[0]));
+        col->SetTitleCaption(QString::fromUtf8(c[1]));
+    }
+    FGrid->SetDataSource(FSource);
+    layout->addWidget(FGrid, 1);
+
+    // Two lines under the grid: the sums, then marking, acceptance, route sheet and author.
+    auto *sums = new QHBoxLayout;
+    auto *totals = new QHBoxLayout;
+    int n = 0;
+    for (const auto &t : kTotalLabels) {
+        QHBoxLayout *at = n++ < 9 ? sums : totals;
+        if (t[1])
+            at->addWidget(new QLabel(QString::fromUtf8(t[1]), this));
+        auto *l = new QLabel(this);
+        l->setObjectName(QLatin1String(t[0]));
+        l->setStyleSheet(QStringLiteral("font-weight: bold"));
+        FTotals[QLatin1String(t[0])] = l;
+        at->addWidget(l);
+    }
+    sums->addStretch();
+    layout->addLayout(sums);
+    LabSentTypeORG = new QLabel(QStringLiteral("-"), this);
+    LabSentTypeORG->setObjectName(QStringLiteral("LabSentTypeORG"));
+    LabSentTypeORG->setToolTip(QStringLiteral("Тип акцепта в МДЛП,\r\nприменяемый контрагентом в накладной"));
+    totals->addWidget(LabSentTypeORG);
+    totals->addWidget(new QLabel(QStringLiteral("  Путевой лист:  "), this));
+    LabWaybillInfoNum = new QLabel(QStringLiteral("-"), this);
+    LabWaybillInfoNum->setObjectName(QStringLiteral("LabWaybillInfoNum"));
+    LabWayBillInfoDT = new QLabel(QStringLiteral("-"), this);
+    LabWayBillInfoDT->setObjectName(QStringLiteral("LabWayBillInfoDT"));
+    totals->addWidget(LabWaybillInfoNum);
+    totals->addWidget(LabWayBillInfoDT);
+    LabUserName = new QLabel(this);
+    LabUserName->setObjectName(QStringLiteral("LabUserName"));
+    totals->addWidget(LabUserName);
+    layout->addLayout(totals);
+
+    FDoc->OnChanged = [this] {
+        if (LabUserName)
+            LabUserName->setStyleSheet(!FDoc->IsOpened() ? QString()
+                                       : FDoc->DocIsChanged() ? QStringLiteral("color: red") : QStringLiteral("color: navy"));
+    };
+    if (!UserProgram()->CheckPolicy(QStringLiteral("OPER:OUT_INVOICES"))) {
+        FCanOpen = false;
+        CreateHintW(QStringLiteral("Запрещена операция для данной группы пользователей"));
+    }
+    TAppIniFile *ini = GetAppIniFile();
+    if (!::DM()->Ini()->OutInvoicesNoDefaultDocReason())
+        FDoc->IDDocReason = StrToInt64Def(ini->ReadString(kSection, QStringLiteral("LastOsnov"), QString()).trimmed(), 0);
+    if (!FDoc->IDStorage)
+        FDoc->IDStorage = ini->CurrentStorage();
+    FDoc->OnStorageChosen();
+    FDoc->SetOrgType();
+    refreshAdvInfo();
+    SetCaption();
+    AdjustFormStyleToInterface(this);
+}
+
+TOutInvoiceForm::~TOutInvoiceForm()
+{
+    try {
+        SaveControlBar(FAdvBar, QStringLiteral("_1"));
+    } catch (const Exception &) {
+        CreateHintW(QStringLiteral("Некритическая ошибка при сохранении панелей"));
+    }
+    try {
+        FDoc->CloseInvoice(true);
+    } catch (...) {
+    }
+}
+
+void TOutInvoiceForm::refreshAdvInfo()
+{
+    CreateAdvInfoToolBars(FAdvBar, QStringLiteral("out_invoices_adv_names"), FDoc->IDDocReason, FDoc->DB());
+    try {
+        RestoreControlBar(FAdvBar, true, {}, QStringLiteral("_1"));
+    } catch (const Exception &) {
+        CreateHintW(QStringLiteral("Некритическая ошибка при восстановлении панелей"));
+    }
+}
+
+// A typed header text reaches the document.
+void TOutInvoiceForm::textEdited(QLineEdit *edit, const QString &text)
+{
+    if (FSyncing || !FDoc->IsOpened())
+        return;
+    auto date = [&text] {
+        DateTime d = 0;
+        return TryStrToDate(text, d) ? d : DateTime(0);
+    };
+    if (edit == EditNumberDoc)
+        FDoc->NumberDoc = text;
+    else if (edit == EditDateDoc) {
+        if (const DateTime d = date())
+            FDoc->DateDoc = d;
+    } else if (edit == EditNumberDocExt)
+        FDoc->NumberDocExt = text;
+    else if (edit == EditNumberFact)
+        FDoc->NumberFact = text;
+    else if (edit == EditInfoPreq)
+        FDoc->InfoPreq = text;
+    else if (edit == EditOrgAdv)
+        FDoc->InfoOrg = text;
+    else if (edit == EditStorageAdv)
+        FDoc->InfoStorage = text;
+    else if (edit == EditDocReasonAdv)
+        FDoc->InfoReason = text;
+    else if (edit == SROKEdit) {
+        FDoc->SetPayDeadline(date());
+        FSyncing = true;
+        editSrokDays->setText(FDoc->SrokDays ? QString::number(FDoc->SrokDays) : QString());
+        FSyncing = false;
+        return;
+    } else if (edit == editSrokDays) {
+        FDoc->SetSrokDays(text.trimmed().toInt());
+        FSyncing = true;
+        SROKEdit->setText(FDoc->PayDeadline != 0 ? DateToStr(FDoc->PayDeadline) : QString());
+        FSyncing = false;
+        return;
+    } else if (edit == EditDateShipping) {
+        FDoc->SetInvoiceDateShipping(date());
+        CheckShipping->setChecked(FDoc->CheckShipping);
+        ShowSummary();
+        return;
+    }
+    FDoc->SetInvoiceChanged();
+}
+
+void TOutInvoiceForm::headerToControls()
+{
+    FSyncing = true;
+    EditNumberDoc->setText(FDoc->NumberDoc);
+    EditDateDoc->setText(FDoc->DateDoc != 0 ? FormatDateTime(QStringLiteral("dd.mm.yy"), FDoc->DateDoc) : QString());
+    const std::pair<TzvRefElement *, qint64> refs[] = {{FOrg, FDoc->IDOrg}, {FStorage, FDoc->IDStorage},
+                                                      {FReason, FDoc->IDDocReason}, {FManager, FDoc->IDManager},
+                                                      {FConsignee, FDoc->IDConsignee}};
+    for (const auto &[el, id] : refs)
+        if (el->IDInt() != id)
+            el->SetIDInt(id);
+    for (TzvComboEdit *e : {EditOrg, EditStorage, EditDocReason, EditManager, EditConsignee})
+        RefreshComboEditText(e);
+    // A private buyer: the typed name stands in the recipient field.
+    if (!FDoc->IDOrg && !FDoc->NameOrg.isEmpty())
+        EditOrg->setText(FDoc->NameOrg);
+    FOrg->SetDefaultSelectFilterAction(FDoc->OrgFilterName);
+    FConsignee->SetFilterStringLine(2, FDoc->ConsigneeFilterLine2);
+    EditNumberDocExt->setText(FDoc->NumberDocExt);
+    EditNumberFact->setText(FDoc->NumberFact);
+    EditInfoPreq->setText(FDoc->InfoPreq);
+    EditOrgAdv->setText(FDoc->InfoOrg);
+    EditStorageAdv->setText(FDoc->InfoStorage);
+    EditDocReasonAdv->setText(FDoc->InfoReason);
+    SROKEdit->setText(FDoc->PayDeadline != 0 ? DateToStr(FDoc->PayDeadline) : QString());
+    editSrokDays->setText(FDoc->SrokDays ? QString::number(FDoc->SrokDays) : QString());
+    EditDateShipping->setText(FDoc->DateShipping != 0 ? DateToStr(FDoc->DateShipping) : QString());
+    CheckShipping->setChecked(FDoc->CheckShipping);
+    EditContracts->setText(FDoc->ContractText);
+    EditOrgsAccounts->setText(FDoc->AccountText);
+    LabUserName->setText(FDoc->LabUserName);
+    LabSentTypeORG->setText(FDoc->LabSentTypeORG);
+    FSyncing = false;
+}
+
+void TOutInvoiceForm::SetCaption()
+{
+    const OutInvoiceCaptionState s = FDoc->SetCaption();
+    setWindowTitle(s.Caption);
+    headerToControls();
+    const bool open = s.DocumentOpen;
+    FGrid->setEnabled(s.GridEnabled);
+    FGrid->SetReadOnly(s.GridReadOnly);
+    EditStorage->setEnabled(s.StorageEnabled);
+    EditOrg->setEnabled(open && s.OrgReasonEnabled);
+    EditDocReason->setEnabled(open && s.OrgReasonEnabled);
+    EditDateDoc->setEnabled(s.DateNumberEnabled);
+    EditNumberDoc->setEnabled(s.DateNumberEnabled);
+    for (QWidget *w : {static_cast<QWidget *>(EditConsignee), static_cast<QWidget *>(EditManager),
+                       static_cast<QWidget *>(EditNumberDocExt), static_cast<QWidget *>(EditNumberFact),
+                       static_cast<QWidget *>(EditInfoPreq), static_cast<QWidget *>(EditContracts),
+                       static_cast<QWidget *>(EditOrgsAccounts), static_cast<QWidget *>(SROKEdit),
+                       static_cast<QWidget *>(editSrokDays), static_cast<QWidget *>(EditDateShipping),
+                       static_cast<QWidget *>(BtnContracts), static_cast<QWidget *>(BtnAccounts)})
+        w->setEnabled(open && s.HeaderEnabled);
+    CheckShipping->setEnabled(s.CheckShippingEnabled);
+    EditDocReasonAdv->setEnabled(open);
+    ActionSave->setEnabled(s.SaveEnabled);
+    SpButtonCancel->setEnabled(s.DocButtonsEnabled);
+    BtnClose->setEnabled(s.DocButtonsEnabled);
+    ActionNew->setEnabled(FCanOpen);
+    SpButtonOpen->setEnabled(FCanOpen);
+    LabWaybillInfoNum->setText(s.LabWaybillInfoNum);
+    LabWayBillInfoDT->setText(s.LabWayBillInfoDT);
+    if (!open)
+        ClearAdvInfoValues(FAdvBar);
+    ShowSummary();
+}
+
+void TOutInvoiceForm::ShowSummary()
+{
+    const OutInvoiceTotals &t = FDoc->Totals;
+    const std::pair<const char *, QString> values[] = {
+        {"LabSummaKol", t.LabSummaKol},   {"LabSummaUpa", t.LabSummaUpa},     {"LabSumma", t.LabSumma},
+        {"LabSummaTov", t.LabSummaTov},   {"LabSummaIn", t.LabSummaIn},       {"LabSummaTovIn", t.LabSummaTovIn},
+        {"LabSummaNDS", t.LabSummaNDS},   {"LabSummaNacen", t.LabSummaNacen}, {"LabSummaNacenPerc", t.LabSummaNacenPerc},
+        {"LabCntMarking", t.LabCntMarking}, {"LabCntMarks", t.LabCntMarks},   {"LabCNTMarkingRows", t.LabCNTMarkingRows},
+        {"LabSentTypeInvoice", t.LabSentTypeInvoice}};
+    for (const auto &[name, value] : values)
+        FTotals[QLatin1String(name)]->setText(value);
+}
+
+bool TOutInvoiceForm::SaveInvoice()
+{
+    if (!ActionSave->isEnabled() || !FDoc->IsOpened())
+        return false;
+    // The values of the additional-field bands go with the document.
+    ArrAdvInfoTypes types;
+    GetAdvInfoTypes(QStringLiteral("out_invoices_adv_names"), true, types, FDoc->DB());
+    for (const TAdvInfoTypes &t : types) {
+        Variant v;
+        GetAdvInfoValue(FAdvBar, t.ID, v);
+        FDoc->AdvInfoValues[t.ID] = v;
+    }
+    OutInvoiceSaver saver(*FDoc);
+    if (!saver.SaveInvoice())
+        return false;
+    if (FDoc->ActiveID()) {
+        openDocument(FDoc->ActiveID(), 0);
+        CreateHint(QStringLiteral("Накладная сохранена"), QStringLiteral("Расходная накладная"), 5, mtInformation);
+    } else {
+        SetCaption();
+    }
+    return true;
+}
+
+void TOutInvoiceForm::newInvoice()
+{
+    if (!ActionNew->isEnabled())
+        return;
+    if (FDoc->NewInvoice())
+        refreshAdvInfo();
+    SetCaption();
+}
+
+void TOutInvoiceForm::SetAutoShowSumma(bool Value)
+{
+    FDoc->SetAutoShowSumma(Value);
+    if (BtnAutoPeresOstat->isChecked() != Value)
+        BtnAutoPeresOstat->setChecked(Value);
+    ShowSummary();
+}
+
+void TOutInvoiceForm::SetID(qint64 Value)
+{
+    if (!FCanOpen)
+        return;
+    if (!FDoc->CloseInvoice(false))
+        return;
+    if (Value != 0)
+        openDocument(Value, 0);
+    else
+        SetCaption();
+}
+
+void TOutInvoiceForm::openDocument(qint64 ID, qint64 IDRow)
+{
+    // The fields of the document's reason first, so that its values find their editors.
+    if (ID != 0) {
+        const Variant reason =
+            uib::UIBQueryValueDB(QStringLiteral("select id_doc_reasons from out_invoices where id = :id"), {ID}, FDoc->DB());
+        FDoc->IDDocReason = reason.isNullOrEmpty() ? 0 : reason.toInt64();
+    }
+    refreshAdvInfo();
+    ClearAdvInfoValues(FAdvBar);
+    FDoc->OpenInvoice(ID, IDRow);
+    SetCaption();
+}
+
+void TOutInvoiceForm::Open(qint64 ID, qint64 IDRow)
+{
+    if (!FCanOpen)
+        return;
+    if (!FDoc->CloseInvoice(false))
+        return;
+    openDocument(ID, IDRow);
+}
+
+int TOutInvoiceForm::GetNumberDoc()
+{
+    bool ok = false;
+    const int n = FDoc->NumberDoc.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+void TOutInvoiceForm::SetNumberDoc(int Value)
+{
+    FDoc->SetNumberDoc(Value);
+    headerToControls();
+}
+
+void TOutInvoiceForm::SetDateDoc(DateTime Value)
+{
+    FDoc->DateDoc = Value;
+    headerToControls();
+}
+
+void TOutInvoiceForm::SetIDORG(qint64 Value)
+{
+    FDoc->IDOrg = Value;
+    FDoc->OnOrgChosen();
+    headerToControls();
+}
+
+void TOutInvoiceForm::SetIDStorage(qint64 Value)
+{
+    FDoc->IDStorage = Value;
+    FDoc->OnStorageChosen();
+    headerToControls();
+}
+
+bool TOutInvoiceForm::FindRecord(const QString &FName, const QString &FValue)
+{
+    return FDoc->IsOpened() && FDoc->TaThis.Locate(FName, Variant(FValue));
+}
+
+void TOutInvoiceForm::closeEvent(QCloseEvent *event)
+{
+    if (!FDoc->CloseInvoice(false)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void RegisterOutInvoiceUnit()
+{
+    RegisterKnownForm<TOutInvoiceForm>();
+    for (const auto &p : kPolicies)
+        RegisterPolicy(QString::fromUtf8(p[0]), QString::fromUtf8(p[1]), QString::fromUtf8(p[2]), true, true, 0);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The outgoing invoice window: header edits bound to the reference books, the additional-field
+// bands of the reason, the rows grid and the totals under it, over an OutInvoiceDocument; F3
+// saves through OutInvoiceSaver, Ctrl+F3 starts a new document. Other windows reach it through
+// the capability interfaces; it sits in the MDI area and is freed when closed.
+#include "InterfaceAutoShowSummaUnit.h"
+#include "InterfaceDateDocUnit.h"
+#include "InterfaceFindRecordUnit.h"
+#include "InterfaceIDOrgUnit.h"
+#include "InterfaceIDStorageUnit.h"
+#include "InterfaceIDUnit.h"
+#include "InterfaceNumberDocUnit.h"
+#include "InterfaceOpenUnit.h"
+#include "OutInvoiceDocument.h"
+
+#include <QWidget>
+#include <functional>
+#include <map>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QCheckBox;
+class QToolButton;
+class TzvDBGrid;
+class TzvComboEdit;
+class TzvRefElement;
+class DataSource;
+
+class TOutInvoiceForm : public QWidget,
+                        public IInterfaceAutoShowSumma,
+                        public IInterfaceID,
+                        public IInterfaceNumberDoc,
+                        public IInterfaceDateDoc,
+                        public IInterfaceOpen,
+                        public IInterfaceIDOrg,
+                        public IInterfaceIDStorage,
+                        public IInterfaceFindRecord
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TOutInvoiceForm(QWidget *parent = nullptr);
+    ~TOutInvoiceForm() override;
+
+    OutInvoiceDocument &Document() { return *FDoc; }
+
+    // Applies the document's caption and enabled states to the controls.
+    void SetCaption();
+    void ShowSummary();
+    // Saves (F3): true when stored; reopens the document and tells "Накладная сохранена".
+    bool SaveInvoice();
+    // The contract and account pickers the buttons open (contract or account ID, recipient ID).
+    std::function<qint64(qint64, qint64)> PickContract, PickAccount;
+    QWidget *AdvBar() const { return FAdvBar; }
+
+    // capability interfaces
+    void SetAutoShowSumma(bool Value) override;
+    bool GetAutoShowSumma() override { return FDoc->AutoShowSumma(); }
+    void SetID(qint64 Value) override;
+    qint64 GetID() override { return FDoc->ActiveID(); }
+    void SetNumberDoc(int Value) override;
+    int GetNumberDoc() override;
+    void SetDateDoc(DateTime Value) override;
+    DateTime GetDateDoc() override { return FDoc->DateDoc; }
+    void Open(qint64 ID, qint64 IDRow) override;
+    bool IsOpened() override { return FDoc->IsOpened(); }
+    bool IsOpening() override { return FDoc->IsOpening(); }
+    void SetIDORG(qint64 Value) override;
+    qint64 GetIDORG() override { return FDoc->IDOrg; }
+    void SetIDStorage(qint64 Value) override;
+    qint64 GetIDStorage() override { return FDoc->IDStorage; }
+    bool FindRecord(const QString &FName, const QString &FValue) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    std::unique_ptr<OutInvoiceDocument> FDoc;
+    DataSource *FSource = nullptr;
+    TzvDBGrid *FGrid = nullptr;
+    QAction *ActionNew = nullptr, *ActionSave = nullptr;
+    QToolButton *BtnAutoPeresOstat = nullptr, *SpButtonCancel = nullptr, *BtnClose = nullptr, *SpButtonOpen = nullptr;
+    QLineEdit *EditNumberDoc = nullptr, *EditDateDoc = nullptr, *EditNumberDocExt = nullptr, *EditNumberFact = nullptr,
+              *EditInfoPreq = nullptr, *SROKEdit = nullptr, *editSrokDays = nullptr, *EditDateShipping = nullptr,
+              *EditOrgAdv = nullptr, *EditStorageAdv = nullptr, *EditDocReasonAdv = nullptr, *EditContracts = nullptr,
+              *EditOrgsAccounts = nullptr;
+    QToolButton *BtnContracts = nullptr, *BtnAccounts = nullptr;
+    TzvComboEdit *EditStorage = nullptr, *EditOrg = nullptr, *EditDocReason = nullptr, *EditManager = nullptr,
+                 *EditConsignee = nullptr;
+    TzvRefElement *FOrg = nullptr, *FStorage = nullptr, *FReason = nullptr, *FManager = nullptr, *FConsignee = nullptr;
+    QCheckBox *CheckAutoParent = nullptr, *CheckShipping = nullptr;
+    QLabel *LabUserName = nullptr, *LabWaybillInfoNum = nullptr, *LabWayBillInfoDT = nullptr, *LabSentTypeORG = nullptr;
+    std::map<QString, QLabel *> FTotals;
+    QWidget *FAdvBar = nullptr;
+    bool FSyncing = false;
+    bool FCanOpen = true;
+
+    void newInvoice();
+    void openDocument(qint64 ID, qint64 IDRow);
+    void headerToControls();
+    void refreshAdvInfo();
+    void textEdited(QLineEdit *edit, const QString &text);
+};
+
+// Registers the window class and the rights keys of the outgoing invoice.
+void RegisterOutInvoiceUnit();
