@@ -37,3 +37,7 @@ private:
     TRational readBalance(const QString &SQL, const std::vector<Variant> &Params);
     fb::Database *FDB;
 };
+
+// The quarantine block of an incoming row, in the caller's transaction: Value 1 or 0 sets it,
+// -1 toggles it; raises "Не найден ID в составах приходных документов" for a missing row.
+void ChangeInInvoicesRowsBlock(fb::Transaction *TR, qint64 ID_IN_INVOICES_ROWS, int Value);

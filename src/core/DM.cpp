@@ -4,6 +4,7 @@
 #include "ActiveProcessUnit.h"
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
+#include "Balances.h"
 #include "HardDisconnect.h"
 #include "LogFileUnit.h"
 #include "LoginParams.h"
@@ -12,6 +13,7 @@
 #include "WorkScope.h"
 #include "zvShowHintUnit.h"
 #include "zvVariants.h"
+#include "zvWaitUnit1.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -78,6 +80,13 @@ TDM::TDM(QObject *parent) : TCustomDM(parent)
     RestoreTimer = [this](int ms, std::function<void()> fn) { QTimer::singleShot(ms, this, std::move(fn)); };
     TimerReconnectInterval.setInterval(0);
     TimerSetGoodsBalances.setInterval(60000);
+    // The retry of balance registers a save could not update: once, in the background of the
+    // second attachment.
+    connect(&TimerSetGoodsBalances, &QTimer::timeout, this, [this] {
+        TimerSetGoodsBalances.stop();
+        TMyWait wait(QStringLiteral("Фиксация изменений в остатках"));
+        TGoodsBalances(FUIBDB).SetGoodsBalances(0, true);
+    });
     connect(&TimerReconnectInterval, &QTimer::timeout, this, &TDM::TimerReconnectIntervalTimer);
     FTimerHardDisconnectThreads = new TTimerHardDisconnectThreads(FUIBDB, this);
     FFibDB->OnConnectionLost = [this](fb::Database *db) { FibDBLostConnect(db); };

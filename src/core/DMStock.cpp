@@ -10,6 +10,7 @@
 #include "zvMessageUnit.h"
 #include "zvShowHintUnit.h"
 #include "zvVariants.h"
+#include "UibHelpers.h"
 
 bool TDM::SetGoodsBalances(qint64 ID_INVOICE, bool CheckExists)
 {
@@ -17,6 +18,19 @@ bool TDM::SetGoodsBalances(qint64 ID_INVOICE, bool CheckExists)
 }
 
 void TDM::SetGoodsBalancesVisual() { TGoodsBalances(FUIBDB).SetGoodsBalancesVisual(); }
+
+void ChangeInInvoicesRowsBlock(fb::Transaction *TR, qint64 ID_IN_INVOICES_ROWS, int Value)
+{
+    if (uib::UIBQueryValue(QStringLiteral("select id from in_invoices_rows where id = :id"), {ID_IN_INVOICES_ROWS}, TR)
+            .isNullOrEmpty())
+        throw Exception(QStringLiteral("Не найден ID в составах приходных документов"));
+    const Variant current = uib::UIBQueryValue(QStringLiteral("select isenabled from in_invoices_rows_block where id = :id"),
+                                               {ID_IN_INVOICES_ROWS}, TR);
+    const int value = Value == -1 ? (current.isNullOrEmpty() || current.toInt() == 0 ? 1 : 0) : (Value ? 1 : 0);
+    uib::UIBExecSQLTr(QStringLiteral("update or insert into in_invoices_rows_block (id, isenabled) values (:id, :isenabled) "
+                                     "matching (id)"),
+                      {ID_IN_INVOICES_ROWS, value}, TR);
+}
 
 TRational TDM::GetBalances(qint64 ID_IN_INVOICES_ROWS, DateTime DATE_REQUIRED)
 {

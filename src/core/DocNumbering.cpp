@@ -164,6 +164,16 @@ QString TDocNumbering::GetNewDocNumber(fb::Transaction *TR, TDocumentType Docume
     return result;
 }
 
+QString TDocNumbering::DrawDocNumber(fb::Transaction *TR, TDocumentType DocumentType, qint64 ID_STORAGE, DateTime DateDoc,
+                                     qint64 id_doc_reason)
+{
+    try {
+        return newNumber(TR, DocumentType, ID_STORAGE, DateDoc, id_doc_reason, QString());
+    } catch (const Exception &e) {
+        throw Exception(kNumberPrefix + e.message());
+    }
+}
+
 QString TDocNumbering::newNumber(fb::Transaction *tr, TDocumentType DocumentType, qint64 ID_STORAGE, DateTime DateDoc,
                                  qint64 id_doc_reason, const QString &FName)
 {

@@ -47,6 +47,12 @@ public:
     QString GetNewDocNumber(fb::Transaction *TR, TDocumentType DocumentType, qint64 ID_STORAGE, DateTime DateDoc,
                             qint64 id_doc_reason, const QString &FName = QString(), bool ShowWaitPrompt = false);
 
+    // The next number drawn in the caller's active transaction TR, which is neither committed
+    // nor rolled back here: the counter row stays locked until TR ends, and rolling TR back
+    // returns the number. Failures raise with the numbering's prefix.
+    QString DrawDocNumber(fb::Transaction *TR, TDocumentType DocumentType, qint64 ID_STORAGE, DateTime DateDoc,
+                          qint64 id_doc_reason);
+
     // The counter's value, empty when there is no row; WithLock waits out a lock held elsewhere.
     QString GetDBGenerator(const QString &pName, bool WithLock);
     // Stores the value, creating the row when missing; an unchanged value writes nothing.
