@@ -125,6 +125,23 @@ ALTER TABLE IN_INVOICES_ROWS ADD SUMMARY_NDS_MANUAL TBOOL;
 ALTER TABLE IN_ORGS_CONTRACTS ADD ID_ORGS TID;
 ALTER TABLE IN_ORGS_CONTRACTS ADD COMMENTS VARCHAR(1000);
 ALTER TABLE IN_ORGS_CONTRACTS ADD CONSTRAINT FK_IN_ORGS_CONTRACTS_ORGS FOREIGN KEY (ID_ORGS) REFERENCES ORGS (ID);
+/* What the contract picker shows besides: the manager, the author and the public contract
+   identifier. No key on ID_DB_USERS: a user may leave while his contracts stay. */
+ALTER TABLE IN_ORGS_CONTRACTS ADD ID_MANAGER TID;
+ALTER TABLE IN_ORGS_CONTRACTS ADD ID_DB_USERS TID;
+ALTER TABLE IN_ORGS_CONTRACTS ADD ID_PUBLIC VARCHAR(200);
+ALTER TABLE IN_ORGS_CONTRACTS ADD CONSTRAINT FK_IN_ORGS_CONTRACTS_MANAGER FOREIGN KEY (ID_MANAGER) REFERENCES ORGS (ID);
+
+/* The author of a new header: the user the session names (SetContextParams), when the insert
+   names none. */
+SET TERM ^ ;
+CREATE TRIGGER IN_INVOICES_BI_USER FOR IN_INVOICES ACTIVE BEFORE INSERT POSITION 1
+AS
+BEGIN
+  IF (NEW.ID_DB_USERS IS NULL) THEN
+    NEW.ID_DB_USERS = CAST(NULLIF(RDB$GET_CONTEXT('USER_SESSION', 'ID_DB_USERS'), '') AS BIGINT);
+END^
+SET TERM ; ^
 
 /* The parties and the contract of a header: an organisation or contract that documents name
    cannot be deleted. No key on ID_DB_USERS: a user may leave while his documents stay. */
