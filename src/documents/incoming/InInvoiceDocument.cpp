@@ -3,6 +3,7 @@
 #include "DM.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
+#include "InInvoiceSaver.h"
 #include "AppIniFile.h"
 #include "Formatting.h"
 #include "MoneyText.h"
@@ -197,6 +198,7 @@ InInvoiceDocument::InInvoiceDocument(TDM *dm, QObject *parent)
 {
     CheckPolicy = [](const QString &key) { return UserProgram()->CheckPolicy(key); };
     Today = [] { return std::floor(dt::Now()); };
+    IsAdmin = [] { return UserProgram()->IsAdmin(); };
     FPrepared = std::make_unique<uib::TUIBPreparedQ>(nullptr, DB());
     TaThis.Name = QStringLiteral("TaThis");
     for (const auto &c : rowsOf(DB(), QStringLiteral("select id from goods_groups_cat order by id"), {}))
@@ -1545,7 +1547,7 @@ bool InInvoiceDocument::CloseInvoice(bool WithoutSave)
         const int answer = GetConfirm(kCloseQuestion, QStringLiteral("Отменить"));
         if (answer == 5)
             return false;
-        if (answer == 1 && !(SaveInvoice && SaveInvoice()))
+        if (answer == 1 && !SaveInvoice())
             return false;
     }
     UnlockImportInvoice();
@@ -1839,4 +1841,219 @@ InInvoiceCaptionState InInvoiceDocument::SetCaption()
     }
     CheckWaybillInfo(s.LabWaybillInfoNum, s.LabWayBillInfoDT);
     return s;
+}
+
+bool InInvoiceDocument::SaveInvoice()
+{
+    if (BeforeSave)
+        BeforeSave();
+    InInvoiceSaver saver(*this);
+    const bool ok = saver.Save();
+    if (!MSGResult.isEmpty()) {
+        if (ok)
+            CreateHintW(MSGResult, QStringLiteral("Нефатальная ошибка"));
+        else
+            CreateHintE(MSGResult, QStringLiteral("Ошибка при сохранении накладной"));
+    }
+    return ok;
+}
+
+InInvoiceDocument::BarcodeCounts InInvoiceDocument::SaveBarcodesInReestr(int Mode)
+{
+    BarcodeCounts counts;
+    if (!TaThis.Active())
+        return counts;
+    if (TaThis.State() != dsBrowse)
+        TaThis.Post();
+    const qint64 current = TaThis.RecordCount() ? fld(QStringLiteral("IDPRIMARY"))->AsLargeInt() : 0;
+    std::vector<qint64> keys;
+    if (Mode == 3 || (Mode == 2 && !SelectedRows.isEmpty())) {
+        for (TaThis.First(); !TaThis.Eof(); TaThis.Next()) {
+            const qint64 key = fld(QStringLiteral("IDPRIMARY"))->AsLargeInt();
+            if (Mode == 3 || SelectedRows.contains(key))
+                keys.push_back(key);
+        }
+    } else if (current) {
+        keys.push_back(current);
+    }
+    DisableCalcFields();
+    auto restore = [&] {
+        EnableCalcFields();
+        if (current)
+            TaThis.Locate(QStringLiteral("IDPRIMARY"), Variant(current));
+    };
+    try {
+        for (const qint64 key : keys) {
+            if (!TaThis.Locate(QStringLiteral("IDPRIMARY"), Variant(key)))
+                continue;
+            QString barcode = fld(QStringLiteral("BarCode"))->AsString().trimmed();
+            if (barcode.isEmpty())
+                barcode = fld(QStringLiteral("GTIN"))->AsString().trimmed().mid(1);
+            const qint64 goods = fld(QStringLiteral("ID_GOODS"))->AsLargeInt();
+            if (goods == 0 || barcode.size() <= 5) {
+                ++counts.Skipped;
+                continue;
+            }
+            if (!uib::UIBQueryValueDB(QStringLiteral("select id from producers_barcodes where barcode = :barcode"), {barcode}, DB())
+                     .isNullOrEmpty()) {
+                ++counts.Unchanged;
+                continue;
+            }
+            const qint64 producer = fld(QStringLiteral("ID_PRODUCERS"))->AsLargeInt();
+            uib::UIBExecSQL(QStringLiteral("insert into producers_barcodes(barcode,id_goods,id_producers) values "
+                                           "(:barcode,:id_goods,:id_producers)"),
+                            {barcode, goods, producer ? Variant(producer) : Variant::null()}, DB());
+            ++counts.Added;
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    return counts;
+}
+
+QString InInvoiceDocument::BarcodeCountsText(const BarcodeCounts &c)
+{
+    QString text = QStringLiteral("Операция завершена.");
+    if (c.Skipped > 0)
+        text += QStringLiteral("\rПропущено ") + QString::number(c.Skipped) + QStringLiteral(", недостаточно параметров");
+    if (c.Added > 0)
+        text += QStringLiteral("\rДобавлено: ") + QString::number(c.Added) + QStringLiteral(" кодов");
+    if (c.Unchanged > 0)
+        text += QStringLiteral("\rБез изменений: ") + QString::number(c.Unchanged) + QStringLiteral(" кодов");
+    return text;
+}
+
+bool InInvoiceDocument::IsSummerTerm(DateTime day) const
+{
+    TMyDBIniFile *ini = FDM->Ini();
+    const int wd = ini->WinterBeginDay(), wm = ini->WinterBeginMonth();
+    const int sd = ini->SummerBeginDay(), sm = ini->SummerBeginMonth();
+    if (wd == 0 || wm == 0)
+        return true;
+    if (sd == 0 || sm == 0)
+        return false;
+    int y = 0, m = 0, d = 0;
+    dt::DecodeDate(day, y, m, d);
+    const int today = m * 100 + d;
+    return today >= sm * 100 + sd && today < wm * 100 + wd;
+}
+
+int InInvoiceDocument::SupplierChosen(qint64 ID)
+{
+    if (ActiveID() != 0 || ID == 0)
+        return -1;
+    auto manager = [this](qint64 org) {
+        return org ? asId(uib::UIBQueryValueDB(QStringLiteral("select id_manager from orgs where id = :id"), {org}, DB())) : 0;
+    };
+    const qint64 fromConsignor = manager(IDConsignor);
+    const qint64 fromSupplier = fromConsignor ? 0 : manager(ID);
+    if (fromConsignor || fromSupplier)
+        IDManager = fromConsignor ? fromConsignor : fromSupplier;
+    const qint64 summer = asId(uib::UIBQueryValueDB(QStringLiteral("select pay_period_s from orgs where id =:id"), {ID}, DB()));
+    const qint64 winter = asId(uib::UIBQueryValueDB(QStringLiteral("select pay_period_w from orgs where id =:id"), {ID}, DB()));
+    if (summer == 0 && winter == 0)
+        return -1;
+    return int(IsSummerTerm(Today()) ? summer : winter);
+}
+
+void InInvoiceDocument::ConsignorChosen(qint64 ID)
+{
+    const qint64 manager =
+        ID ? asId(uib::UIBQueryValueDB(QStringLiteral("select id_manager from orgs where id = :id"), {ID}, DB())) : 0;
+    if (manager)
+        IDManager = manager;
+    markChanged();
+}
+
+qint64 InInvoiceDocument::FindByNumber() const
+{
+    if (DateDoc == 0 || NumberDoc.trimmed().isEmpty() || IDStorage == 0)
+        throw Exception(QStringLiteral("Нельзя найти накладную без указания даты, номера, склада"));
+    QString sql = QStringLiteral("select first 1 ID from in_invoices where date_doc = :dt   and number_doc = :num   and "
+                                 "id_storage = :id_storage");
+    fb::VarArr params = {Variant::fromDateTime(DateDoc), GetNumberDoc(), IDStorage};
+    if (IDDocReason) {
+        sql += QStringLiteral("   and id_doc_reasons = :id_doc_reasons");
+        params.push_back(IDDocReason);
+    }
+    return asId(uib::UIBQueryValueDB(sql, params, DB()));
+}
+
+void InInvoiceDocument::SetIDGoods(qint64 ID)
+{
+    const bool oldAuto = AutoShowSumma();
+    SetAutoShowSumma(false);
+    struct Restore
+    {
+        InInvoiceDocument *d;
+        bool value;
+        ~Restore() { d->SetAutoShowSumma(value); }
+    } restore{this, oldAuto};
+    if (!policy(QStringLiteral("OPER:IN_INVOICES:EDIT:BODY")))
+        throw Exception(QStringLiteral("Нельзя редактировать состав документа данному пользователю"));
+    const VarArr goods = uib::UIBQueryValuesDB(
+        QStringLiteral("select id, isdisabled, nds, id_producers from goods where id = :id"), {ID}, DB());
+    if (goods.empty() || goods[0].isNullOrEmpty())
+        throw Exception(QStringLiteral("Не найден товар в справочнике с кодом ID = ") + QString::number(ID));
+    if (!IgnoreCheckNotUsedNN && !goods[1].isNullOrEmpty() && goods[1].toInt() == 1) {
+        const int type = FDM->GetDocReasonType(IDDocReason);
+        if (type != 1 && type != 2)
+            throw Exception(QStringLiteral("Товар является отключенным, нельзя выбирать в приход отключенный товар!"));
+    }
+    if (TaThis.State() != dsBrowse)
+        TaThis.Cancel();
+    TaThis.Append();
+    try {
+        fld(QStringLiteral("ID_GOODS"))->SetAsLargeInt(ID);
+        SetRecord();
+        if (fld(QStringLiteral("PRICE_OUT"))->AsCurrency() == Currency()) {
+            const int nds = goods[2].isNullOrEmpty() ? 0 : goods[2].toInt();
+            if (!FDM->Ini()->NotNDSProd())
+                fld(QStringLiteral("NDS_OUT"))->SetAsInteger(
+                    FDM->GetNDSFromProducerBarcodes(fld(QStringLiteral("BarCode"))->AsString(), nds));
+            fld(QStringLiteral("NDS"))->SetAsInteger(nds);
+            fld(QStringLiteral("ID_PRODUCERS"))->SetValue(goods[3].isNullOrEmpty() ? Variant::null() : goods[3]);
+            if (!FDM->Ini()->NoDefaultZCens() && fld(QStringLiteral("PRICE"))->AsCurrency() == Currency()) {
+                const Variant price = uib::UIBQueryValueDB(
+                    QStringLiteral("select first 1 price_in_current from goods_registries where id_goods = :id and id_storage is null"),
+                    {ID}, DB());
+                if (!price.isNullOrEmpty())
+                    fld(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(std::round(price.toDouble() * 100) / 100));
+            }
+            CheckCenaInPrihod(true);
+            if (NInsProducer && LastProducer)
+                fld(QStringLiteral("ID_PRODUCERS"))->SetAsLargeInt(LastProducer);
+            if (NInsSertif && LastSertif)
+                fld(QStringLiteral("ID_CERTIFIERS"))->SetAsLargeInt(LastSertif);
+            if (NInsAnalize && LastAnalize)
+                fld(QStringLiteral("ID_CERTIFIERS_ANALIZE"))->SetAsLargeInt(LastAnalize);
+        }
+    } catch (...) {
+        if (TaThis.State() != dsBrowse)
+            TaThis.Post();
+        throw;
+    }
+    if (TaThis.State() != dsBrowse)
+        TaThis.Post();
+}
+
+qint64 InInvoiceDocument::GetIDGoods() const
+{
+    return TaThis.Active() && TaThis.RecordCount() ? fld(QStringLiteral("ID_GOODS"))->AsLargeInt() : 0;
+}
+
+void InInvoiceDocument::SetCODEGoods(const QString &Code)
+{
+    const qint64 id = asId(uib::UIBQueryValueDB(QStringLiteral("select id from goods where code = :code"), {Code}, DB()));
+    if (id)
+        SetIDGoods(id);
+    else
+        CreateHintW(QStringLiteral("Код ") + Code + QStringLiteral(" не найден в справочнике товаров"));
+}
+
+QString InInvoiceDocument::GetCODEGoods() const
+{
+    return TaThis.Active() && TaThis.RecordCount() ? fld(QStringLiteral("CODE_GOODS"))->AsString() : QString();
 }

@@ -70,6 +70,7 @@ public:
     // ---- seams
     std::function<bool(const QString &key)> CheckPolicy;   // default: the current user's rights
     std::function<DateTime()> Today;                       // default: the date of dt::Now()
+    std::function<bool()> IsAdmin;                         // default: the current user is an administrator
     // The record numbers of TaThis the grid shows as selected, by IDPRIMARY (DelRecord).
     QSet<qint64> SelectedRows;
 
@@ -148,8 +149,40 @@ public:
     // New: false with the warning when no storage; the document is open afterwards.
     bool NewInvoice();
     InInvoiceCaptionState SetCaption();
-    // The save is not part of this model yet: a failed save (the document stays open).
-    std::function<bool()> SaveInvoice;
+    // Checks and writes the document (InInvoiceSaver); true when it was written or deleted.
+    // A refusal or failure is shown as the error "Ошибка при сохранении накладной", warnings
+    // after the commit as "Нефатальная ошибка"; the text stays in MSGResult.
+    bool SaveInvoice();
+    // Called first by SaveInvoice: the window puts its additional-field editors' values into
+    // AdvInfoValues.
+    std::function<void()> BeforeSave;
+
+    // ---- header commands
+    // Producer barcodes of the rows into the barcode register: Mode 0 the current row, 2 the
+    // selected rows (the current one when none is selected), 3 all rows. A row's barcode is
+    // its BarCode, or its GTIN without the first character; rows without goods or with a
+    // barcode of 5 characters or fewer are skipped, a registered barcode is left unchanged.
+    // Database errors reach the caller; the current row is kept in any case.
+    struct BarcodeCounts
+    {
+        int Skipped = 0, Added = 0, Unchanged = 0;
+    };
+    BarcodeCounts SaveBarcodesInReestr(int Mode);
+    // The alert of the menu command: "Операция завершена." and the counts above 0.
+    static QString BarcodeCountsText(const BarcodeCounts &c);
+    // Whether the supplier's summer payment term applies on that day (the season settings).
+    bool IsSummerTerm(DateTime day) const;
+    // A supplier chosen from the list. For a new document only: the manager becomes the
+    // consignor's id_manager, else the supplier's (unchanged when neither has one), and the
+    // returned term in days is the supplier's summer or winter term (-1: leave the days as
+    // they are).
+    int SupplierChosen(qint64 ID);
+    // A consignor chosen from the list: its manager, when it has one, becomes the manager.
+    void ConsignorChosen(qint64 ID);
+    // The saved document with the date, number and storage (and the reason when set); raises
+    // "Нельзя найти накладную без указания даты, номера, склада" when one is missing; 0 when
+    // none is found.
+    qint64 FindByNumber() const;
     void LockImportInvoice();
     void UnlockImportInvoice();
     void CheckContracts();
@@ -174,6 +207,21 @@ public:
     void SetDateText(const QString &FieldName, const QString &Text);
     // Text typed into a yes/no of the row (IsMarking, INDIVIDUAL_ORDER): 1 unless blank or "0".
     void SetFlagText(const QString &FieldName, const QString &Text);
+
+    // ---- row sources
+    // A row of the goods: needs the BODY right ("Нельзя редактировать состав документа данному
+    // пользователю"); raises "Не найден товар в справочнике с кодом ID = <id>" for an unknown
+    // goods and, unless IgnoreCheckNotUsedNN, refuses disabled goods outside a transfer or a
+    // return. A new goods row takes the rates, producer and default price of its goods. The
+    // automatic fills of the producer and bodies follow the three flags below.
+    void SetIDGoods(qint64 ID);
+    qint64 GetIDGoods() const;
+    // A row of the goods with that code; an unknown code is the warning "Код <code> не найден
+    // в справочнике товаров".
+    void SetCODEGoods(const QString &Code);
+    QString GetCODEGoods() const;
+    bool IgnoreCheckNotUsedNN = false;
+    bool NInsProducer = false, NInsSertif = false, NInsAnalize = false;
 
     // ---- filling a row
     // The statements SetRecord runs per row: the row with its lot, header and rejected-series

@@ -1,11 +1,28 @@
 #include "InInvoiceSaver.h"
 
+#include "ActiveProcessUnit.h"
+#include "AddInfoTypesUnit.h"
+#include "AppIniFile.h"
+#include "Balances.h"
+#include "CommandRunner.h"
 #include "DM.h"
 #include "DateTime.h"
+#include "DocNumbering.h"
+#include "FBUserProgram.h"
+#include "FbOneCall.h"
+#include "FbStatement.h"
+#include "Formatting.h"
+#include "GoodsHooks.h"
 #include "InInvoiceDocument.h"
+#include "ServiceRegistry.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
+#include "zvConfirmUnit.h"
+#include "zvShowHintUnit.h"
+#include "zvWaitUnit1.h"
 
+#include <QRegularExpression>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -30,11 +47,6 @@ Variant nz(const Variant &v)
 Variant nzId(qint64 v) { return v ? Variant(v) : Variant::null(); }
 Variant nzText(const QString &v) { return v.isEmpty() ? Variant::null() : Variant(v); }
 Variant nzDate(DateTime v) { return v == 0 ? Variant::null() : Variant::fromDateTime(v); }
-
-Variant exec(fb::Transaction *tr, const char *sql, const VarArr &params)
-{
-    return uib::UIBExecSQLTr(QString::fromUtf8(sql), params, tr);
-}
 
 const char kRowSQL[] =
     "update or insert into in_invoices_rows(id,id_in_invoices,id_cards,id_goods,quantity,quantity_dnmr,place_cap,"
@@ -80,18 +92,127 @@ void setQuietly(Field *f, qint64 value)
     f->OnChange = std::move(handler);
 }
 
+// The stored text of an additional value: empty for Null and 0.0, "1"/"0" for a Boolean.
+QString advText(const Variant &v)
+{
+    if (v.type() == Variant::Double && v.toDouble() == 0)
+        return QString();
+    return AdvInfoValueToStr(v);
+}
+
+// A list of codes separated by ";" or ",", compared without case.
+bool codeListed(const QString &list, const QString &code)
+{
+    const QStringList items = list.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts);
+    for (const QString &item : items)
+        if (item.trimmed().compare(code.trimmed(), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
-InInvoiceSaver::InInvoiceSaver(InInvoiceDocument &doc) : FDoc(doc) {}
+InInvoiceSaver::InInvoiceSaver(InInvoiceDocument &doc) : FDoc(doc)
+{
+    if (TDM *dm = doc.DM()) {
+        FDisableGens = dm->Ini()->DisableGensInDocs();
+        ArrAdvInfoTypes types;
+        try {
+            GetAdvInfoTypes(QStringLiteral("in_invoices_adv_names"), true, types, doc.DB());
+        } catch (const Exception &) {
+            types.clear();
+        }
+        for (const TAdvInfoTypes &t : types)
+            FAdvFields.push_back(t.ID);
+    }
+}
+
+InInvoiceSaver::~InInvoiceSaver() = default;
+
+Variant InInvoiceSaver::run(const QString &sql, const std::vector<Variant> &params)
+{
+    auto &slot = FStatements[sql];
+    if (!slot) {
+        slot = std::make_unique<fb::Statement>(nullptr, FTR);
+        slot->SetSQL(sql);
+    }
+    fb::Statement &q = *slot;
+    fb::SetParamValues(q, params);
+    q.Execute();
+    const Variant v = fb::RowValue(q, false);
+    q.closeCursor();
+    return v;
+}
+
+std::vector<std::vector<Variant>> InInvoiceSaver::rows(const QString &sql, const std::vector<Variant> &params)
+{
+    auto &slot = FStatements[sql];
+    if (!slot) {
+        slot = std::make_unique<fb::Statement>(nullptr, FTR);
+        slot->SetSQL(sql);
+    }
+    fb::Statement &q = *slot;
+    fb::SetParamValues(q, params);
+    q.Execute();
+    std::vector<std::vector<Variant>> out;
+    const int n = q.FieldCount();
+    while (q.HasRow() && !q.Eof()) {
+        std::vector<Variant> r;
+        for (int i = 0; i < n; ++i)
+            r.push_back(q.Value(i));
+        out.push_back(std::move(r));
+        q.Next();
+    }
+    q.closeCursor();
+    return out;
+}
+
+void InInvoiceSaver::stage(const QString &text)
+{
+    if (OnStage)
+        OnStage(text);
+}
+
+void InInvoiceSaver::dropRowsWithoutGoods()
+{
+    MemDataSet &t = FDoc.TaThis;
+    if (!t.Active())
+        return;
+    Field *goods = t.FieldByName(QStringLiteral("ID_GOODS"));
+    Field *id = t.FieldByName(QStringLiteral("ID"));
+    for (t.First(); !t.Eof();) {
+        if (goods->AsLargeInt() == 0 && id->AsLargeInt() == 0)
+            t.Delete();
+        else
+            t.Next();
+    }
+}
 
 QString InInvoiceSaver::Check(fb::Database *db)
 {
     InInvoiceDocument &d = FDoc;
+    TDM *dm = d.DM();
+    TMyDBIniFile *ini = dm->Ini();
+    // 1, 2.
     if (!d.TaThis.Active())
         return QStringLiteral("Таблица в накладной не открыта");
     if (d.CheckMode)
         return QStringLiteral("Вы находитесь в режиме сверки количества и штрихкодов, сохранение невозможно.");
-    // A reference is wrong when its ID names no row.
+    // A question: OK goes on, anything else (and NoDialog) refuses with the refusal text.
+    auto confirmed = [&d](const QString &question) { return !d.NoDialog && GetConfirm(question) == 1; };
+    // 3. Pricing by alternative groups for the listed reasons.
+    const QString reasonCode =
+        d.IDDocReason ? uib::UIBQueryValueDB(QStringLiteral("select code from doc_reasons where id = :id"), {d.IDDocReason}, db)
+                            .toString()
+                      : QString();
+    if (!d.NacAltGrChecked && ini->NacAltGrControl() != 0 && !reasonCode.isEmpty()
+        && codeListed(ini->NacAltGrControlOsnIn(), reasonCode)) {
+        if (ini->NacAltGrControl() == 2)
+            return QStringLiteral("Необходимо произвести расценку по альт.группам и фикс.ценам, сохранение невозможно!");
+        if (!confirmed(QStringLiteral("Не произведена расценка по альт.группам и фикс.ценам.\rСохранить без расценки?")))
+            return QStringLiteral("Не произведена расценка по альт.группам и фикс.ценам.");
+    }
+    // 4-6. A reference is wrong when its ID names no row.
     auto missing = [db](const char *table, qint64 id) {
         return uib::UIBQueryValueDB(QStringLiteral("select id from ") + QLatin1String(table)
                                         + QStringLiteral(" where id = :id"),
@@ -110,34 +231,168 @@ QString InInvoiceSaver::Check(fb::Database *db)
         return QStringLiteral("Необходимо указать основание в накладной!");
     if (missing("doc_reasons", d.IDDocReason))
         return QStringLiteral("Неверно выбрано основание в накладной!");
+    // 7.
     if (d.CheckPolicy && !d.CheckPolicy(QStringLiteral("OPER:IN_INVOICES:EDIT")))
         return QStringLiteral("У данного пользователя нет доступа к данной операции");
+    // 8. Rewriting an older saved document.
+    if (d.ActiveID() && !(d.IsAdmin && d.IsAdmin())) {
+        const bool today = d.DateDoc == (d.Today ? d.Today() : std::floor(dt::Now()));
+        const bool oldDate = d.CheckPolicy && d.CheckPolicy(QStringLiteral("OPER:IN_INVOICES:EDIT:OLD_DATE"));
+        if (!((today || oldDate) && dm->CheckMinDateDocsEdit(d.DateDoc, false) && dm->CheckMinDateSeeDoc(d.DateDoc)))
+            return QStringLiteral("Ограничение доступа к старым документам");
+    }
+    // 9, 10.
     if (d.DateDoc == 0)
         return QStringLiteral("Пустая дата накладной");
-    if (!d.ActiveID() && d.TaThis.RecordCount() == 0)
-        return QStringLiteral("Новая накладная пуста, сохранение невозможно!");
-    // A row whose goods left the goods book since it was chosen.
-    Field *goods = d.TaThis.FieldByName(QStringLiteral("ID_GOODS"));
+    const bool isReturn = dm->IsReturn(d.IDDocReason), isTransfer = dm->IsTransfer(d.IDDocReason);
+
+    // 12. The counters over the rows, in the dataset's own order.
+    MemDataSet &t = d.TaThis;
+    const QString oldIndex = t.IndexFieldNames();
+    const qint64 current = t.RecordCount() ? t.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt() : 0;
+    t.SetIndexFieldNames(QString());
+    const bool oldAuto = d.AutoShowSumma();
+    d.SetAutoShowSumma(false);
+    const QString minPercentText = ini->ConfirmSmallPercentInInInvoice().trimmed();
+    bool minOk = false;
+    const double minPercent = QString(minPercentText).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&minOk);
+    int wrongLots = 0, zeroPrices = 0, regDiffers = 0, regLower = 0, aboveMax = 0, aboveRegMax = 0, smallMarkup = 0,
+        badSeries = 0;
+    bool negative = false;
     QString refusal;
-    for (d.TaThis.First(); refusal.isEmpty() && !d.TaThis.Eof(); d.TaThis.Next())
-        if (goods->AsLargeInt() && missing("goods", goods->AsLargeInt()))
-            refusal = QStringLiteral("Не найден товар в справочнике с кодом ID = ") + QString::number(goods->AsLargeInt());
-    return refusal;
+    auto f = [&t](const char *name) { return t.FieldByName(QString::fromLatin1(name)); };
+    for (t.First(); refusal.isEmpty() && !t.Eof(); t.Next()) {
+        const qint64 goods = f("ID_GOODS")->AsLargeInt();
+        if (!goods || missing("goods", goods)) {
+            // A saved row whose goods left the goods book since it was chosen.
+            refusal = QStringLiteral("Не найден товар в справочнике с кодом ID = ") + QString::number(goods);
+            break;
+        }
+        const qint64 outRow = f("ID_OUT_INVOICES_ROWS")->AsLargeInt();
+        qint64 sourceLot = 0;
+        if (outRow) {
+            const Variant v = uib::UIBQueryValueDB(QStringLiteral("select r.id_cards from out_invoices_rows o join "
+                                                                  "in_invoices_rows r on r.id = o.id_in_invoices_rows where o.id = :id"),
+                                                   {outRow}, db);
+            sourceLot = v.isNullOrEmpty() ? 0 : v.toInt64();
+        }
+        const qint64 lot = f("ID_CARDS")->AsLargeInt();
+        if (isReturn || isTransfer ? (sourceLot != 0 && lot != sourceLot) : (sourceLot != 0 && lot == sourceLot))
+            ++wrongLots;
+        if (f("BALANCE_FUTURE")->AsLargeInt() < 0 || f("BALANCE_FUTURE_CARDS")->AsLargeInt() < 0
+            || f("BALANCE_FUTURE_STORAGE")->AsLargeInt() < 0)
+            negative = true;
+        const Currency priceOut = f("PRICE_OUT")->AsCurrency(), rp = f("PRICE_RP")->AsCurrency(),
+                       reg = f("PRICE_REGISTRY")->AsCurrency(), maxOut = f("MAXPRICE_OUT")->AsCurrency(),
+                       maxReg = f("MAXPRICE_OUT_REG")->AsCurrency();
+        if (priceOut == Currency())
+            ++zeroPrices;
+        if (rp != reg)
+            ++regDiffers;
+        if (rp < reg)
+            ++regLower;
+        if (maxOut != Currency() && maxOut < priceOut)
+            ++aboveMax;
+        if (maxReg != Currency() && maxReg < priceOut)
+            ++aboveRegMax;
+        if (!d.DisablePriceWarnings && !minPercentText.isEmpty() && !isReturn
+            && f("PERCENT")->AsFloat() <= (minOk ? minPercent : 0))
+            ++smallMarkup;
+        if (f("ID_BS")->AsLargeInt() != 0)
+            ++badSeries;
+    }
+    t.SetIndexFieldNames(oldIndex);
+    if (current)
+        d.FindRecord(QStringLiteral("IDPRIMARY"), QString::number(current));
+    d.SetAutoShowSumma(oldAuto);
+    if (!refusal.isEmpty())
+        return refusal;
+
+    // 13-22.
+    if (!d.ActiveID() && t.RecordCount() == 0)
+        return QStringLiteral("Новая накладная пуста, сохранение невозможно!");
+    if (wrongLots >= 1)
+        return isReturn || isTransfer
+                   ? QStringLiteral("Неверные номера карточек во вторичном приходе: они должны повторять номера карт, с "
+                                    "которых они сгенерированы")
+                   : QStringLiteral("Неверные номера карточек в первичном приходе: повторяют номера карт, с которых они "
+                                    "сгенерированы");
+    if (negative && !confirmed(QStringLiteral("Появятся отрицательные остатки! Вы хотите продолжить?")))
+        return QStringLiteral("Появятся отрицательные остатки");
+    if (ini->ConfirmNullPricesInInvoice() && zeroPrices >= 1
+        && !confirmed(QStringLiteral("Некоторые товары имеют нулевую отпускную цену. Позиций: ") + QString::number(zeroPrices)))
+        return QStringLiteral("Некоторые товары имеют нулевую отпускную цену");
+    if (!d.DisablePriceWarnings && ini->ConfirmPriceRegInInvoice() && regDiffers >= 1
+        && !confirmed(QStringLiteral("Некоторые товары имеют цену реестра справочную, отличающуюся от данных по накладной "
+                                     "поставщика. Позиций: ")
+                      + QString::number(regDiffers)))
+        return QStringLiteral("Некоторые товары имеют цену реестра справочиную, отличающуюся от данных по накладной "
+                              "поставщика. Позиций: ")
+               + QString::number(regDiffers);
+    auto askCount = [&confirmed](bool on, int count, const QString &text) {
+        const QString full = text + QString::number(count);
+        return on && count >= 1 && !confirmed(full) ? full : QString();
+    };
+    QString r;
+    if (!(r = askCount(!d.DisablePriceWarnings && ini->ConfirmPriceRegInInvoice1(), regLower,
+                       QStringLiteral("Некоторые товары имеют цену реестра в накладной поставщика выше, чем справочная. "
+                                      "Позиций: ")))
+             .isEmpty())
+        return r;
+    if (!(r = askCount(ini->ConfirmMaxPricesInInvoice(), aboveMax,
+                       QStringLiteral("Некоторые товары имеют отпускную цену выше максимальной. Позиций: ")))
+             .isEmpty())
+        return r;
+    if (!(r = askCount(ini->ConfirmMaxPricesRegInInvoice(), aboveRegMax,
+                       QStringLiteral("Некоторые товары имеют отпускную цену выше максимальной от цены реестра. Позиций: ")))
+             .isEmpty())
+        return r;
+    if (!(r = askCount(!minPercentText.isEmpty(), smallMarkup,
+                       QStringLiteral("Некоторые товары имеют наценку меньше или равную минимальной (") + minPercentText
+                           + QStringLiteral("). Позиций: ")))
+             .isEmpty())
+        return r;
+    if (ini->ConfirmBadSeriaInInvoice() && badSeries >= 1
+        && !confirmed(QStringLiteral("Найдены товары с замечаниями по забраковке. Позиций: ") + QString::number(badSeries)
+                      + QStringLiteral("\r\nПродолжить?")))
+        return QStringLiteral("Некоторые товары имеют замечания по забраковке. Позиций: ") + QString::number(badSeries);
+    return QString();
 }
 
 bool InInvoiceSaver::Save(fb::Database *db)
 {
+    InInvoiceDocument &d = FDoc;
     if (!db)
-        db = FDoc.DB();
-    FDoc.MSGResult.clear();
+        db = d.DB();
+    d.MSGResult.clear();
+    AfterCommitWarning = false;
+    dropRowsWithoutGoods();
     const QString refusal = Check(db);
     if (!refusal.isEmpty()) {
-        FDoc.MSGResult = refusal;
+        d.MSGResult = refusal;
         return false;
     }
-    if (FDoc.ActiveID() && FDoc.TaThis.RecordCount() == 0)
-        return Delete(db);
-    return Write(db);
+    TActiveProcess active;
+    const qint64 oldId = d.ActiveID();
+    const bool deleting = oldId && d.TaThis.RecordCount() == 0;
+    TMyWait wait(deleting ? QStringLiteral("Идет удаление накладной") : QStringLiteral("Идет сохранение накладной"));
+    auto previous = OnStage;
+    OnStage = [&wait, previous](const QString &text) {
+        wait.SetAdvancedText(text);
+        if (previous)
+            previous(text);
+    };
+    const bool ok = deleting ? Delete(db) : Write(db);
+    OnStage = previous;
+    if (!ok)
+        return false;
+    afterCommit(oldId, !oldId);
+    if (deleting) {
+        d.TaThis.Close();
+        d.CDSMarks.EmptyDataSet();
+        CreateHint(QStringLiteral("Накладная удалена"), QString(), -1, mtInformation);
+    }
+    return true;
 }
 
 bool InInvoiceSaver::Delete(fb::Database *db)
@@ -145,25 +400,29 @@ bool InInvoiceSaver::Delete(fb::Database *db)
     InInvoiceDocument &d = FDoc;
     const qint64 id = d.ActiveID();
     try {
+        stage(QStringLiteral("Удаление документа"));
         fb::WorkScope scope(db ? db : d.DB(), true);
-        fb::Transaction *tr = scope.transaction();
+        FTR = scope.transaction();
         // The lots the document's rows own, kept past the rows' deletion.
-        const VarArr owned = uib::UIBQueryValuesRows(
-            QStringLiteral("select c.id from in_invoices_rows r join cards c on c.id = r.id_cards "
-                           "and c.id_in_invoices_rows = r.id where r.id_in_invoices = :id"),
-            {id}, tr);
-        exec(tr, "delete from in_invoices_rows where id_in_invoices = :id", {id});
-        for (const Variant &lot : owned)
-            exec(tr, "delete from cards c where c.id = :id and not exists (select 1 from in_invoices_rows r "
-                     "where r.id_cards = c.id)",
-                 {lot});
-        exec(tr, "delete from in_invoices where id = :id", {id});
+        const auto owned = rows(QStringLiteral("select c.id from in_invoices_rows r join cards c on c.id = r.id_cards "
+                                               "and c.id_in_invoices_rows = r.id where r.id_in_invoices = :id"),
+                                {id});
+        run(QStringLiteral("delete from in_invoices_rows where id_in_invoices = :id"), {id});
+        for (const auto &lot : owned)
+            run(QStringLiteral("delete from cards c where c.id = :id and not exists (select 1 from in_invoices_rows r "
+                               "where r.id_cards = c.id)"),
+                {lot[0]});
+        run(QStringLiteral("delete from in_invoices where id = :id"), {id});
+        FStatements.clear();
         scope.Commit();
+        FTR = nullptr;
         d.FActiveID = 0;
         d.TaThisDEL.EmptyDataSet();
         d.CDSMarksDel.EmptyDataSet();
         return true;
     } catch (const Exception &e) {
+        FStatements.clear();
+        FTR = nullptr;
         d.MSGResult = QStringLiteral("Ошибка при удалении накладной: ") + e.message();
         return false;
     }
@@ -173,11 +432,17 @@ bool InInvoiceSaver::Write(fb::Database *db)
 {
     InInvoiceDocument &d = FDoc;
     const qint64 oldId = d.ActiveID();
+    QString drawn;
     try {
         fb::WorkScope scope(db ? db : d.DB(), true);
-        fb::Transaction *tr = scope.transaction();
+        FTR = scope.transaction();
+        stage(QStringLiteral("Шапка документа"));
         qint64 id = oldId;
-        const VarArr header = {nzText(d.NumberDoc.trimmed()).isNull() ? Variant::null() : Variant(d.GetNumberDoc()),
+        // A new document without a number draws it here, the counter held until the commit.
+        if (!oldId && d.NumberDoc.trimmed().isEmpty() && FDisableGens)
+            drawn = TDocNumbering(db ? db : d.DB()).DrawDocNumber(FTR, dtInInvoice, d.IDStorage, d.DateDoc, d.IDDocReason);
+        const QString number = drawn.isEmpty() ? d.NumberDoc.trimmed() : drawn;
+        const VarArr header = {number.isEmpty() ? Variant::null() : Variant(StrToIntDef(number, 0)),
                                nzText(d.NumberDocOrgs), Variant::fromDateTime(d.DateDoc), nzDate(d.DateDocOrgs),
                                nzDate(d.DateFactOrgs), nzText(d.NumberFactOrgs)};
         const VarArr rest = {nzDate(d.PayDeadline), nzId(d.IDOrg), nzId(d.IDConsignor), Variant::null(),
@@ -188,7 +453,7 @@ bool InInvoiceSaver::Write(fb::Database *db)
         if (oldId) {
             Variant locked;
             try {
-                locked = exec(tr, "select id from in_invoices where id = :id with lock", {oldId});
+                locked = run(QStringLiteral("select id from in_invoices where id = :id with lock"), {oldId});
             } catch (const Exception &) {
                 throw Exception(QStringLiteral("Данный документ с ID = ") + QString::number(oldId)
                                 + QStringLiteral(" заблокирован другим пользователем!\r\rВозможно, он сейчас сохраняется.\r"
@@ -198,22 +463,22 @@ bool InInvoiceSaver::Write(fb::Database *db)
                 throw Exception(QStringLiteral("Данный документ с ID = ") + QString::number(oldId)
                                 + QStringLiteral(" не найден в базе!\r\rВозможно, он был кем-то удален только что.\r"
                                                  "Сохранение невозможно"));
-            exec(tr, "update in_invoices set doc_status = 2 where id = :id", {oldId});
+            run(QStringLiteral("update in_invoices set doc_status = 2 where id = :id"), {oldId});
             VarArr p = header;
             p.push_back(nzId(d.IDDocReason));
             p.insert(p.end(), rest.begin(), rest.end());
             p.insert(p.end(), tail.begin(), tail.end());
             p.push_back(oldId);
-            exec(tr,
-                 "update in_invoices set NUMBER_DOC = :number_doc,NUMBER_DOC_ORGS=:number_doc_orgs,DATE_DOC=:date_doc,"
-                 "DATE_DOC_ORGS=:date_doc_orgs,DATE_FACT_ORGS=:date_fact_orgs,NUMBER_FACT_ORGS=:number_fact_orgs,"
-                 "ID_DOC_REASONS=:id_doc_reasons,PAY_DEADLINE=:PAY_DEADLINE,ID_ORGS=:id_orgs,"
-                 "ID_ORGS_CONSIGNOR=:id_orgs_consignor,ID_ORGS_AGENT=:id_orgs_agent,DATE_SHIPPING=:date_shipping,"
-                 "INFO_ORG=:info_org,INFO_STORAGE=:info_storage,INFO_REASON=:INFO_REASON,"
-                 "ID_IN_ORGS_CONTRACTS=:ID_IN_ORGS_CONTRACTS,CASH_SERIAL_NUM=:cash_serial_num,"
-                 "CASH_SESSION=:cash_session,CASH_NUMBER_DOC=:cash_number_doc,ID_IMPORT_INVOICES=:id_import_invoices,"
-                 "INFO_PREQ=:INFO_PREQ,ID_ORGS_SOURCE_OF_FINANCE=:ID_ORGS_SOURCE_OF_FINANCE where id = :ID",
-                 p);
+            run(QStringLiteral(
+                    "update in_invoices set NUMBER_DOC = :number_doc,NUMBER_DOC_ORGS=:number_doc_orgs,DATE_DOC=:date_doc,"
+                    "DATE_DOC_ORGS=:date_doc_orgs,DATE_FACT_ORGS=:date_fact_orgs,NUMBER_FACT_ORGS=:number_fact_orgs,"
+                    "ID_DOC_REASONS=:id_doc_reasons,PAY_DEADLINE=:PAY_DEADLINE,ID_ORGS=:id_orgs,"
+                    "ID_ORGS_CONSIGNOR=:id_orgs_consignor,ID_ORGS_AGENT=:id_orgs_agent,DATE_SHIPPING=:date_shipping,"
+                    "INFO_ORG=:info_org,INFO_STORAGE=:info_storage,INFO_REASON=:INFO_REASON,"
+                    "ID_IN_ORGS_CONTRACTS=:ID_IN_ORGS_CONTRACTS,CASH_SERIAL_NUM=:cash_serial_num,"
+                    "CASH_SESSION=:cash_session,CASH_NUMBER_DOC=:cash_number_doc,ID_IMPORT_INVOICES=:id_import_invoices,"
+                    "INFO_PREQ=:INFO_PREQ,ID_ORGS_SOURCE_OF_FINANCE=:ID_ORGS_SOURCE_OF_FINANCE where id = :ID"),
+                p);
         } else {
             VarArr p = header;
             p.push_back(nzId(d.IDStorage));
@@ -221,64 +486,99 @@ bool InInvoiceSaver::Write(fb::Database *db)
             p.insert(p.end(), rest.begin(), rest.end());
             p.push_back(Variant::fromDateTime(dt::Now() - dt::DateOf(dt::Now())));
             p.insert(p.end(), tail.begin(), tail.end());
-            id = exec(tr,
-                      "insert into in_invoices(NUMBER_DOC,NUMBER_DOC_ORGS,DATE_DOC,DATE_DOC_ORGS,DATE_FACT_ORGS,"
-                      "NUMBER_FACT_ORGS,ID_STORAGE,ID_DOC_REASONS,PAY_DEADLINE,ID_ORGS,ID_ORGS_CONSIGNOR,ID_ORGS_AGENT,"
-                      "DATE_SHIPPING,INFO_ORG,INFO_STORAGE,INFO_REASON,TIME_DOC,DOC_STATUS,ID_IN_ORGS_CONTRACTS,"
-                      "CASH_SERIAL_NUM,CASH_SESSION,CASH_NUMBER_DOC,ID_IMPORT_INVOICES,INFO_PREQ,"
-                      "ID_ORGS_SOURCE_OF_FINANCE) values (:NUMBER_DOC,:NUMBER_DOC_ORGS,:DATE_DOC,:DATE_DOC_ORGS,"
-                      ":DATE_FACT_ORGS,:NUMBER_FACT_ORGS,:ID_STORAGE,:ID_DOC_REASONS,:PAY_DEADLINE,:ID_ORGS,"
-                      ":ID_ORGS_CONSIGNOR,:ID_ORGS_AGENT,:DATE_SHIPPING,:INFO_ORG,:INFO_STORAGE,:INFO_REASON,:TIME_DOC,0,"
-                      ":ID_IN_ORGS_CONTRACTS,:CASH_SERIAL_NUM,:CASH_SESSION,:CASH_NUMBER_DOC,:ID_IMPORT_INVOICES,"
-                      ":INFO_PREQ,:ID_ORGS_SOURCE_OF_FINANCE) returning (ID)",
-                      p)
+            id = run(QStringLiteral(
+                         "insert into in_invoices(NUMBER_DOC,NUMBER_DOC_ORGS,DATE_DOC,DATE_DOC_ORGS,DATE_FACT_ORGS,"
+                         "NUMBER_FACT_ORGS,ID_STORAGE,ID_DOC_REASONS,PAY_DEADLINE,ID_ORGS,ID_ORGS_CONSIGNOR,ID_ORGS_AGENT,"
+                         "DATE_SHIPPING,INFO_ORG,INFO_STORAGE,INFO_REASON,TIME_DOC,DOC_STATUS,ID_IN_ORGS_CONTRACTS,"
+                         "CASH_SERIAL_NUM,CASH_SESSION,CASH_NUMBER_DOC,ID_IMPORT_INVOICES,INFO_PREQ,"
+                         "ID_ORGS_SOURCE_OF_FINANCE) values (:NUMBER_DOC,:NUMBER_DOC_ORGS,:DATE_DOC,:DATE_DOC_ORGS,"
+                         ":DATE_FACT_ORGS,:NUMBER_FACT_ORGS,:ID_STORAGE,:ID_DOC_REASONS,:PAY_DEADLINE,:ID_ORGS,"
+                         ":ID_ORGS_CONSIGNOR,:ID_ORGS_AGENT,:DATE_SHIPPING,:INFO_ORG,:INFO_STORAGE,:INFO_REASON,:TIME_DOC,0,"
+                         ":ID_IN_ORGS_CONTRACTS,:CASH_SERIAL_NUM,:CASH_SESSION,:CASH_NUMBER_DOC,:ID_IMPORT_INVOICES,"
+                         ":INFO_PREQ,:ID_ORGS_SOURCE_OF_FINANCE) returning (ID)"),
+                     p)
                      .toInt64();
         }
-        writeRows(tr, id);
+        writeAdvValues(id, !oldId);
+        writeRows(id);
         for (d.CDSMarksDel.First(); !d.CDSMarksDel.Eof(); d.CDSMarksDel.Next())
-            exec(tr, "delete from in_invoices_marks where id = :id", {d.CDSMarksDel.FieldByName(QStringLiteral("ID"))->Value()});
-        exec(tr,
-             "update in_invoices a set summary_price = (select coalesce(sum(summary_price), 0) from in_invoices_rows "
-             "where id_in_invoices = a.id), summary_nds = (select coalesce(sum(summary_nds), 0) from in_invoices_rows "
-             "where id_in_invoices = a.id), summary_price_out = (select coalesce(sum(summary_price_out), 0) from "
-             "in_invoices_rows where id_in_invoices = a.id), summary_nds_out = (select coalesce(sum(summary_nds_out), 0) "
-             "from in_invoices_rows where id_in_invoices = a.id) where id = :id",
-             {id});
-        exec(tr, "update in_invoices set doc_status = 1 where id = :id", {id});
+            run(QStringLiteral("delete from in_invoices_marks where id = :id"),
+                {d.CDSMarksDel.FieldByName(QStringLiteral("ID"))->Value()});
+        // The stored totals: the sums of the document's rows.
+        run(QStringLiteral(
+                "update in_invoices a set summary_price = (select coalesce(sum(summary_price), 0) from in_invoices_rows "
+                "where id_in_invoices = a.id), summary_nds = (select coalesce(sum(summary_nds), 0) from in_invoices_rows "
+                "where id_in_invoices = a.id), summary_price_out = (select coalesce(sum(summary_price_out), 0) from "
+                "in_invoices_rows where id_in_invoices = a.id), summary_nds_out = (select coalesce(sum(summary_nds_out), 0) "
+                "from in_invoices_rows where id_in_invoices = a.id) where id = :id"),
+            {id});
+        run(QStringLiteral("update in_invoices set doc_status = 1 where id = :id"), {id});
+        FStatements.clear();
         scope.Commit();
+        FTR = nullptr;
         d.FActiveID = id;
+        if (!drawn.isEmpty())
+            d.NumberDoc = drawn;
         d.TaThisDEL.EmptyDataSet();
         d.CDSMarksDel.EmptyDataSet();
         return true;
     } catch (const Exception &e) {
+        FStatements.clear();
+        FTR = nullptr;
         d.FActiveID = oldId;
         d.MSGResult = e.message();
         return false;
     }
 }
 
-void InInvoiceSaver::writeRows(fb::Transaction *tr, qint64 id)
+void InInvoiceSaver::writeAdvValues(qint64 id, bool isNew)
+{
+    std::map<qint64, std::pair<Variant, QString>> saved;   // field -> value ID, stored text
+    if (!isNew)
+        for (const auto &r : rows(QStringLiteral("select id,id_in_invoices_adv_names,fvalue from in_invoices_adv_values "
+                                                 "where id_in_invoices = :id"),
+                                  {id}))
+            saved[r[1].toInt64()] = {r[0], r[2].isNullOrEmpty() ? QString() : r[2].toString()};
+    for (const qint64 field : FAdvFields) {
+        auto v = FDoc.AdvInfoValues.find(field);
+        const QString text = v == FDoc.AdvInfoValues.end() ? QString() : advText(v->second);
+        auto s = saved.find(field);
+        if (text.isEmpty()) {
+            if (s != saved.end())
+                run(QStringLiteral("delete from in_invoices_adv_values where id = :id"), {s->second.first});
+        } else if (s != saved.end()) {
+            if (s->second.second != text)
+                run(QStringLiteral("update in_invoices_adv_values set fvalue = :fvalue where id = :id"), {text, s->second.first});
+        } else {
+            run(QStringLiteral("insert into in_invoices_adv_values (id_in_invoices_adv_names,id_in_invoices,fvalue) "
+                               "values (:id_in_invoices_adv_names,:id_in_invoices,:fvalue)"),
+                {field, id, text});
+        }
+    }
+}
+
+void InInvoiceSaver::writeRows(qint64 id)
 {
     InInvoiceDocument &d = FDoc;
+    stage(QStringLiteral("Товар документа - сбор данных"));
     // The lots of the document's rows and how many other rows use each (0: owned by its row).
     std::map<qint64, qint64> lotUse;
-    const Variant lots = uib::UIBQueryValues2D(
-        QStringLiteral("select b.id,(select count(*) from in_invoices_rows where id_cards = b.id and "
-                       "b.id_in_invoices_rows<>a.id) as cnt_rows from in_invoices_rows a join cards b on "
-                       "a.id_cards = b.id where a.id_in_invoices = :id"),
-        {id}, tr);
-    if (!lots.isNullOrEmpty())
-        for (int r = 0; r < lots.count(2); ++r)
-            lotUse[lots.at(0, r).toInt64()] = lots.at(1, r).toInt64();
+    for (const auto &r : rows(QStringLiteral("select b.id,(select count(*) from in_invoices_rows where id_cards = b.id and "
+                                             "b.id_in_invoices_rows<>a.id) as cnt_rows from in_invoices_rows a join cards b on "
+                                             "a.id_cards = b.id where a.id_in_invoices = :id"),
+                              {id}))
+        lotUse[r[0].toInt64()] = r[1].toInt64();
+    stage(QStringLiteral("Товар документа: удалённые строки..."));
     for (d.TaThisDEL.First(); !d.TaThisDEL.Eof(); d.TaThisDEL.Next()) {
         const qint64 rowId = d.TaThisDEL.FieldByName(QStringLiteral("ID"))->AsLargeInt();
         const qint64 lot = d.TaThisDEL.FieldByName(QStringLiteral("ID_CARDS"))->AsLargeInt();
-        exec(tr, "delete from in_invoices_rows where id = :id", {rowId});
+        run(QStringLiteral("delete from in_invoices_rows where id = :id"), {rowId});
         auto it = lotUse.find(lot);
         if (it != lotUse.end() && it->second == 0)
-            exec(tr, "delete from cards where id = :id", {lot});
+            run(QStringLiteral("delete from cards where id = :id"), {lot});
     }
-    const QString cardsSQL = lotSQL();
+    stage(QStringLiteral("Товар документа: измененные и добавленные строки и карточки"));
+    const QString rowSQL = QString::fromUtf8(kRowSQL), cardsSQL = lotSQL();
     MemDataSet &t = d.TaThis;
     const QString oldIndex = t.IndexFieldNames();
     t.SetIndexFieldNames(QStringLiteral("IDPRIMARY"));
@@ -289,36 +589,32 @@ void InInvoiceSaver::writeRows(fb::Transaction *tr, qint64 id)
             const qint64 oldRowId = f("ID")->AsLargeInt();
             const qint64 lot = f("ID_CARDS")->AsLargeInt();
             const qint64 rowId =
-                exec(tr, kRowSQL,
-                     {nz(f("ID")->Value()), id, nzId(lot), f("ID_GOODS")->Value(), f("QUANTITY")->Value(),
-                      nz(f("QUANTITY_DNMR")->Value()), nz(f("PLACE_CAP")->Value()), nz(f("PLACE_CAP1")->Value()),
-                      f("PRICE")->Value(), f("PRICE_OUT")->Value(), f("NDS")->Value(), f("NDS_OUT")->Value(),
-                      f("SUMMARY")->Value(), f("SUMMARY_NDS")->Value(), f("SUMMARY_OUT")->Value(),
-                      f("SUMMARY_NDS_OUT")->Value(), nz(f("ID_IMPORT_INVOICES_ROWS")->Value()),
-                      nz(f("COMMENTS")->Value()), f("CASH_SECTION")->Value()})
+                run(rowSQL, {nz(f("ID")->Value()), id, nzId(lot), f("ID_GOODS")->Value(), f("QUANTITY")->Value(),
+                             nz(f("QUANTITY_DNMR")->Value()), nz(f("PLACE_CAP")->Value()), nz(f("PLACE_CAP1")->Value()),
+                             f("PRICE")->Value(), f("PRICE_OUT")->Value(), f("NDS")->Value(), f("NDS_OUT")->Value(),
+                             f("SUMMARY")->Value(), f("SUMMARY_NDS")->Value(), f("SUMMARY_OUT")->Value(),
+                             f("SUMMARY_NDS_OUT")->Value(), nz(f("ID_IMPORT_INVOICES_ROWS")->Value()),
+                             nz(f("COMMENTS")->Value()), f("CASH_SECTION")->Value()})
                     .toInt64();
             VarArr lp = {nzId(lot), rowId, f("ID_GOODS")->Value(), Variant(f("IsMarking")->AsInteger()),
                          Variant(f("INDIVIDUAL_ORDER")->AsInteger() ? 1 : 0)};
             for (const auto &c : kLotColumns)
                 lp.push_back(nz(f(c[1])->Value()));
-            const qint64 newLot = exec(tr, cardsSQL.toUtf8().constData(), lp).toInt64();
+            const qint64 newLot = run(cardsSQL, lp).toInt64();
             if (!lot)
-                exec(tr, "update in_invoices_rows set id_cards = :id_cards where id = :id", {newLot, rowId});
+                run(QStringLiteral("update in_invoices_rows set id_cards = :id_cards where id = :id"), {newLot, rowId});
             const qint64 outRow = f("ID_OUT_INVOICES_ROWS")->AsLargeInt(), spec = f("ID_SPEC")->AsLargeInt();
             if (outRow || spec)
-                exec(tr,
-                     "update or insert into in_invoices_rows_join (id_in_invoices_rows,id_out_invoices_rows,"
-                     "id_spec_rows) values (:id_in_invoices_rows,:id_out_invoices_rows,:id_spec_rows) "
-                     "matching (id_in_invoices_rows)",
-                     {rowId, nzId(outRow), nzId(spec)});
+                run(QStringLiteral("update or insert into in_invoices_rows_join (id_in_invoices_rows,id_out_invoices_rows,"
+                                   "id_spec_rows) values (:id_in_invoices_rows,:id_out_invoices_rows,:id_spec_rows) "
+                                   "matching (id_in_invoices_rows)"),
+                    {rowId, nzId(outRow), nzId(spec)});
             else if (oldRowId)
-                exec(tr, "delete from in_invoices_rows_join where id_in_invoices_rows = :id", {rowId});
-            writeLotPrices(tr, newLot, f("AdvPricesIn")->AsString());
-            writeMarks(tr, f("IDPRIMARY")->AsLargeInt(), rowId);
+                run(QStringLiteral("delete from in_invoices_rows_join where id_in_invoices_rows = :id"), {rowId});
+            writeLotPrices(newLot, f("AdvPricesIn")->AsString());
+            writeMarks(f("IDPRIMARY")->AsLargeInt(), rowId);
             if (!oldRowId && f("BlockIsEnabled")->AsInteger())
-                exec(tr,
-                     "update or insert into in_invoices_rows_block (id, isenabled) values (:id, 1) matching (id)",
-                     {rowId});
+                ChangeInInvoicesRowsBlock(FTR, rowId, 1);
             if (rowId != oldRowId || newLot != lot) {
                 t.Edit();
                 setQuietly(f("ID"), rowId);
@@ -335,25 +631,23 @@ void InInvoiceSaver::writeRows(fb::Transaction *tr, qint64 id)
     t.SetIndexFieldNames(oldIndex);
 }
 
-void InInvoiceSaver::writeLotPrices(fb::Transaction *tr, qint64 lot, const QString &list)
+void InInvoiceSaver::writeLotPrices(qint64 lot, const QString &list)
 {
     const std::vector<Currency> prices = TDM::GetCurrencyArrFromList(TDM::CheckCurrencyList(list));
-    const Variant saved = uib::UIBQueryValues2D(
-        QStringLiteral("select id, price from cards_prices_in where id_cards = :id order by id"), {lot}, tr);
-    const size_t count = saved.isNullOrEmpty() ? 0 : size_t(saved.count(2));
+    const auto saved = rows(QStringLiteral("select id, price from cards_prices_in where id_cards = :id order by id"), {lot});
     size_t k = 0;
-    for (; k < count; ++k) {
-        const qint64 pid = saved.at(0, int(k)).toInt64();
+    for (; k < saved.size(); ++k) {
+        const Variant pid = saved[k][0];
         if (k >= prices.size())
-            exec(tr, "delete from cards_prices_in where id = :id", {pid});
-        else if (saved.at(1, int(k)).toCurrency() != prices[k])
-            exec(tr, "update cards_prices_in set price = :price where id = :id", {prices[k], pid});
+            run(QStringLiteral("delete from cards_prices_in where id = :id"), {pid});
+        else if (saved[k][1].toCurrency() != prices[k])
+            run(QStringLiteral("update cards_prices_in set price = :price where id = :id"), {prices[k], pid});
     }
     for (; k < prices.size(); ++k)
-        exec(tr, "insert into cards_prices_in (id_cards, price) values (:id_cards, :price)", {lot, prices[k]});
+        run(QStringLiteral("insert into cards_prices_in (id_cards, price) values (:id_cards, :price)"), {lot, prices[k]});
 }
 
-void InInvoiceSaver::writeMarks(fb::Transaction *tr, qint64 idPrimary, qint64 rowId)
+void InInvoiceSaver::writeMarks(qint64 idPrimary, qint64 rowId)
 {
     MemDataSet &m = FDoc.CDSMarks;
     if (!m.Active())
@@ -361,34 +655,91 @@ void InInvoiceSaver::writeMarks(fb::Transaction *tr, qint64 idPrimary, qint64 ro
     auto f = [&m](const char *name) { return m.FieldByName(QString::fromLatin1(name)); };
     // The row's saved marks by ID: barcode, SGTIN, box number and sent type as stored.
     std::map<qint64, QStringList> saved;
-    const Variant rows = uib::UIBQueryValues2D(
-        QStringLiteral("select id, barcode, sgtin, boxnumber, sent_type from in_invoices_marks "
-                       "where id_in_invoices_rows = :id"),
-        {rowId}, tr);
-    if (!rows.isNullOrEmpty())
-        for (int r = 0; r < rows.count(2); ++r)
-            saved[rows.at(0, r).toInt64()] = {nz(rows.at(1, r)).toString(), nz(rows.at(2, r)).toString(),
-                                              nz(rows.at(3, r)).toString(), nz(rows.at(4, r)).toString()};
+    bool read = false;
     for (m.First(); !m.Eof(); m.Next()) {
         if (f("IDPRIMARY")->AsLargeInt() != idPrimary)
             continue;
+        if (!read) {
+            for (const auto &r : rows(QStringLiteral("select id, barcode, sgtin, boxnumber, sent_type from in_invoices_marks "
+                                                     "where id_in_invoices_rows = :id"),
+                                      {rowId}))
+                saved[r[0].toInt64()] = {nz(r[1]).toString(), nz(r[2]).toString(), nz(r[3]).toString(), nz(r[4]).toString()};
+            read = true;
+        }
         auto it = saved.find(f("ID")->AsLargeInt());
         if (it != saved.end()
             && it->second == QStringList{nz(f("BARCODE")->Value()).toString(), nz(f("SGTIN")->Value()).toString(),
                                          nz(f("BOXNUMBER")->Value()).toString(), nz(f("SENT_TYPE")->Value()).toString()})
             continue;
-        const qint64 markId = exec(tr,
-                                   "update or insert into in_invoices_marks(id,id_in_invoices_rows,barcode,sgtin,"
-                                   "boxnumber,sent_type) values (:id,:id_in_invoices_rows,:barcode,:sgtin,:boxnumber,"
-                                   ":sent_type) matching(id) returning(id)",
-                                   {nz(f("ID")->Value()), rowId, nz(f("BARCODE")->Value()), nz(f("SGTIN")->Value()),
-                                    nz(f("BOXNUMBER")->Value()), nz(f("SENT_TYPE")->Value())})
-                                  .toInt64();
+        const qint64 markId =
+            run(QStringLiteral("update or insert into in_invoices_marks(id,id_in_invoices_rows,barcode,sgtin,boxnumber,"
+                               "sent_type) values (:id,:id_in_invoices_rows,:barcode,:sgtin,:boxnumber,:sent_type) "
+                               "matching(id) returning(id)"),
+                {nz(f("ID")->Value()), rowId, nz(f("BARCODE")->Value()), nz(f("SGTIN")->Value()),
+                 nz(f("BOXNUMBER")->Value()), nz(f("SENT_TYPE")->Value())})
+                .toInt64();
         if (f("ID")->AsLargeInt() != markId || f("ID_INVOICES_ROWS")->AsLargeInt() != rowId) {
             m.Edit();
             f("ID")->SetAsLargeInt(markId);
             f("ID_INVOICES_ROWS")->SetAsLargeInt(rowId);
             m.Post();
         }
+    }
+}
+
+void InInvoiceSaver::afterCommit(qint64 oldId, bool wasNew)
+{
+    InInvoiceDocument &d = FDoc;
+    TDM *dm = d.DM();
+    QStringList warnings;
+    stage(QStringLiteral("Сохранение остатков по товару накладной"));
+    bool balances = true;
+    if (oldId)
+        balances = dm->SetGoodsBalances(oldId, false) && balances;
+    if (d.ActiveID() != oldId && d.ActiveID())
+        balances = dm->SetGoodsBalances(d.ActiveID(), true) && balances;
+    if (!balances) {
+        warnings << QString::fromUtf8(GoodsBalancesLaterText);
+        dm->TimerSetGoodsBalances.start();
+    }
+    PostRefreshRefGoodsBalances();
+    const bool returnOrTransfer = dm->IsReturnOrTransfer(d.IDDocReason);
+    if (wasNew && d.ActiveID() && dm->Ini()->CheckBarcodesInPBAfterSaveInvoice() && !returnOrTransfer) {
+        try {
+            d.SaveBarcodesInReestr(3);
+        } catch (const Exception &e) {
+            warnings << QStringLiteral("Автосохранение штрихкодов производителей: \r\n") + e.message();
+        }
+    }
+    const QString script = dm->Ini()->ScriptInInvoiceAfterSave().trimmed();
+    if (!script.isEmpty()) {
+        try {
+            const auto runner = GetService<ICommandRunner>();
+            if (!runner)
+                throw Exception(QStringLiteral("Не задан исполнитель команд"));
+            // Run as a script of the script store, never as a program.
+            runner->ExecuteCommandEx(script, 3, {QStringLiteral("ID:int64"), QStringLiteral("NoDialog :boolean")},
+                                     {Variant(d.ActiveID()), Variant(d.NoDialog)}, true);
+        } catch (const Exception &e) {
+            warnings << QStringLiteral("Ошибка исполнения скрипта, запускаемого после сохранения накладной:\r\n") + e.message();
+        }
+    }
+    d.UnlockImportInvoice();
+    d.CheckMode = false;
+    d.SetDocIsChanged(false);
+    try {
+        TAppIniFile *ini = GetAppIniFile();
+        if (!returnOrTransfer && d.IDDocReason)
+            ini->WriteString(QStringLiteral("TInInvoiceForm"), QStringLiteral("LastOsnov"), QString::number(d.IDDocReason));
+        ini->WriteInteger(QStringLiteral("TInInvoiceForm"), QStringLiteral("LastManager_") + QString::number(CurrentUserID()),
+                          int(d.IDManager));
+    } catch (const Exception &e) {
+        warnings << e.message();
+    }
+    if (!warnings.isEmpty()) {
+        if (!d.MSGResult.isEmpty())
+            warnings.prepend(d.MSGResult);
+        d.MSGResult = warnings.join(QStringLiteral("\r\n"));
+        AfterCommitWarning = true;
     }
 }

@@ -1,39 +1,73 @@
 #pragma once
-// Writes an incoming invoice document to the database in one unit of work: the header (a new
-// one inserted with doc_status 0, a saved one locked and set to 2 first), the deleted rows with
-// the lots they own, every row with its lot, row link, lot prices, marks and first-time block,
-// the deleted marks, the stored totals, and doc_status 1 as the last write. Any failure rolls
-// the whole transaction back, so a failed save leaves the database as it was; the message is
-// left in the document's MSGResult and Write returns false.
+// Saves an incoming invoice document: the checks, then the write in one unit of work, or the
+// deletion of a saved document whose rows were all removed, then the steps after the commit.
 //
-// Save runs the checks before the write (table open, not in check mode, storage, supplier and
-// reason given and existing, the edit right, a date, a new document not empty, every row's
-// goods still in the goods book), refusing with
-// the first failing check's text in MSGResult; an existing document whose rows were all removed
-// is deleted instead: its rows, then the lots no other row uses, then the header.
+// Write: the header (a new one inserted with doc_status 0, a saved one locked and set to 2
+// first), the additional values, the deleted rows with the lots they own, every row with its
+// lot, row link, lot prices, marks and first-time block, the deleted marks, the stored totals,
+// and doc_status 1 as the last write. A new document without a number while DisableGensInDocs
+// draws its number inside that transaction, so the counter stays locked until the commit and
+// a failed save draws nothing. Any failure rolls the whole transaction back, so a failed save
+// leaves the database as it was; the message is left in the document's MSGResult and Write
+// returns false. Every statement is prepared once per save. Write uses only the document, the
+// attachment it is given and what the constructor read, so two savers run in two threads on
+// two attachments.
+//
+// Save runs the checks before the write, refusing with the first failing check's text in
+// MSGResult; questions go through GetConfirm and are refused unasked under NoDialog. Unsaved
+// rows without goods are dropped first. After the commit the balance registers are
+// recomputed (the data module's timer retries when that fails), open goods lists are asked to
+// refresh, the after-save script runs and the workstation remembers the reason and manager;
+// failures there never undo the save: they are collected in MSGResult and Save stays true
+// (AfterCommitWarning tells the two apart).
+#include "Variant.h"
+
 #include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
 
 class InInvoiceDocument;
-namespace fb { class Database; class Transaction; }
+namespace fb { class Database; class Transaction; class Statement; }
 
 class InInvoiceSaver
 {
 public:
+    // Reads the settings and definitions the save needs (main thread).
     explicit InInvoiceSaver(InInvoiceDocument &doc);
+    ~InInvoiceSaver();
 
     // Writes the document on db (the document's attachment when null). On success the
     // document's ActiveID, row IDs, lot IDs and mark IDs are the stored ones.
     bool Write(fb::Database *db = nullptr);
-    // The checks, then Write or the deletion.
+    // The checks, then Write or the deletion, then the steps after the commit.
     bool Save(fb::Database *db = nullptr);
 
-    // The refusal of the first failing check, empty when the document may be written.
+    // The refusal of the first failing check (questions asked), empty when the document may be
+    // written.
     QString Check(fb::Database *db);
     bool Delete(fb::Database *db);
 
+    // The stage of the write ("Шапка документа", ...), for the wait window's second line.
+    std::function<void(const QString &)> OnStage;
+    // True when MSGResult holds warnings from after the commit of a successful save.
+    bool AfterCommitWarning = false;
+
 private:
     InInvoiceDocument &FDoc;
-    void writeRows(fb::Transaction *tr, qint64 id);
-    void writeMarks(fb::Transaction *tr, qint64 idPrimary, qint64 rowId);
-    void writeLotPrices(fb::Transaction *tr, qint64 lot, const QString &list);
+    bool FDisableGens = false;
+    std::vector<qint64> FAdvFields;   // the enabled additional fields
+    fb::Transaction *FTR = nullptr;
+    std::map<QString, std::unique_ptr<fb::Statement>> FStatements;
+
+    Variant run(const QString &sql, const std::vector<Variant> &params);
+    std::vector<std::vector<Variant>> rows(const QString &sql, const std::vector<Variant> &params);
+    void stage(const QString &text);
+    void writeAdvValues(qint64 id, bool isNew);
+    void writeRows(qint64 id);
+    void writeMarks(qint64 idPrimary, qint64 rowId);
+    void writeLotPrices(qint64 lot, const QString &list);
+    void afterCommit(qint64 oldId, bool wasNew);
+    void dropRowsWithoutGoods();
 };

@@ -177,16 +177,32 @@ TEST_F(incoming_Lifecycle, ClosingAChangedDocument)
     EXPECT_TRUE(Doc().IsOpened());
     ASSERT_EQ(FPort->Records(UiRecord::Confirm).size(), 1);
     EXPECT_EQ(FPort->Records(UiRecord::Confirm)[0].Text, QStringLiteral("Сохранить изменения в накладной?"));
-    // Without a save yet, OK keeps it as a failed save does.
+    // Without the edit right the save refuses, and a failed save keeps the document open.
+    Doc().CheckPolicy = [](const QString &key) { return key != QLatin1String("OPER:IN_INVOICES:EDIT"); };
     FPort->PushAnswer(1);
     EXPECT_FALSE(Doc().CloseInvoice(false));
     EXPECT_TRUE(Doc().IsOpened());
+    EXPECT_EQ(Alerts(mtError).value(0),
+              QStringLiteral("Ошибка при сохранении накладной|У данного пользователя нет доступа к данной операции"));
 
+    // NoDialog discards without a question.
     Doc().NoDialog = true;
     EXPECT_TRUE(Doc().CloseInvoice(false));
     EXPECT_FALSE(Doc().IsOpened());
     EXPECT_EQ(FPort->Records(UiRecord::Confirm).size(), 2) << "no further question";
     EXPECT_EQ(Value("select quantity from in_invoices_rows where id_in_invoices = :i", {inv}).toInt64(), 3);
+
+    // OK saves the changed document, then closes it.
+    Doc().NoDialog = false;
+    Doc().CheckPolicy = [](const QString &) { return true; };
+    Doc().OpenInvoice(inv, 0);
+    Doc().TaThis.Edit();
+    F("QUANTITY_STRING")->SetAsString(QStringLiteral("9"));
+    Doc().TaThis.Post();
+    FPort->PushAnswer(1);
+    EXPECT_TRUE(Doc().CloseInvoice(false)) << Doc().MSGResult.toStdString();
+    EXPECT_FALSE(Doc().IsOpened());
+    EXPECT_EQ(Value("select quantity from in_invoices_rows where id_in_invoices = :i", {inv}).toInt64(), 9);
 }
 
 TEST_F(incoming_Lifecycle, TheImportLockIsHeldByOneDocument)

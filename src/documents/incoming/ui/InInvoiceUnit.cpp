@@ -1,5 +1,7 @@
 #include "InInvoiceUnit.h"
 
+#include "DocDialogs.h"
+
 #include "AdvInfoToolBar.h"
 #include "ComboeditClassHelper.h"
 #include "p2RefElementDocReasonsUnit.h"
@@ -101,7 +103,7 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     ActionSave = bar->addAction(QStringLiteral("Сохранить"));
     ActionSave->setObjectName(QStringLiteral("ActionSave"));
     ActionSave->setShortcut(QKeySequence(Qt::Key_F3));
-    ActionSave->setVisible(false);   // the save comes with the saving of documents
+    connect(ActionSave, &QAction::triggered, this, [this] { actionSave(); });
     ActionCheckQNT = bar->addAction(QStringLiteral("Сверка"));
     ActionCheckQNT->setObjectName(QStringLiteral("ActionCheckQNT"));
     ActionCheckQNT->setCheckable(true);
@@ -125,6 +127,29 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
             SetCaption();
     });
     bar->addWidget(btnClose);
+    auto *spOpen = bar->addAction(QStringLiteral("Открыть"));
+    spOpen->setObjectName(QStringLiteral("SpButtonOpen"));
+    connect(spOpen, &QAction::triggered, this, [this] { SpButtonOpenClick(); });
+    auto *spCancel = bar->addAction(QStringLiteral("Отменить"));
+    spCancel->setObjectName(QStringLiteral("SpButtonCancel"));
+    connect(spCancel, &QAction::triggered, this, [this] { SpButtonCancelClick(); });
+    auto *checkNumber = bar->addAction(QStringLiteral("?x"));
+    checkNumber->setObjectName(QStringLiteral("BtnCheckNumber"));
+    checkNumber->setToolTip(QStringLiteral("Проверить номер документа поставщика"));
+    connect(checkNumber, &QAction::triggered, this, [this] { BtnCheckNumberClick(); });
+    auto *contract = bar->addAction(QStringLiteral("Договор..."));
+    contract->setObjectName(QStringLiteral("BtnContracts"));
+    connect(contract, &QAction::triggered, this, [this] { EditContractsButtonClick(); });
+    auto *barcodes = bar->addAction(QStringLiteral("Сохранить штрихкод(ы) в реестре штрихкодов"));
+    barcodes->setObjectName(QStringLiteral("NSaveBarcodeInReestr"));
+    connect(barcodes, &QAction::triggered, this, [this] {
+        try {
+            const auto counts = FDoc->SaveBarcodesInReestr(2);
+            CreateHint(InInvoiceDocument::BarcodeCountsText(counts), QString(), -1, mtCustom);
+        } catch (const Exception &e) {
+            CreateHintE(e.message());
+        }
+    });
     layout->addWidget(bar);
 
     auto *header = new QGridLayout;
@@ -138,6 +163,17 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     };
     edit(EditNumberDoc, "EditNumberDoc", "№: ", 0, 0);
     EditNumberDoc->setReadOnly(false);
+    {
+        // The number button: the register of incoming invoices for the storage and date.
+        auto *pick = EditNumberDoc->addAction(QIcon(), QLineEdit::TrailingPosition);
+        pick->setObjectName(QStringLiteral("EditNumberDocButton"));
+        pick->setText(QStringLiteral("..."));
+        connect(pick, &QAction::triggered, this, [this] {
+            const qint64 id = SelectDoc(dtInInvoice, FDoc->ActiveID(), FDoc->DateDoc, FDoc->IDStorage);
+            if (id && FDoc->CloseInvoice(false))
+                openDocument(id, 0);
+        });
+    }
     edit(EditDateDoc, "EditDateDoc", "Дата:", 0, 1);
     auto *btnAddDay = new QToolButton(this);
     btnAddDay->setObjectName(QStringLiteral("BtnAddDAy"));
@@ -168,9 +204,14 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     ref(EditOrg, FOrg, "EditOrg", "От Кого: ", 1, 0, true, "FilterIsInOrgsOrStorage", [this] {
         FDoc->IDOrg = FOrg->IDInt();
         FDoc->NameOrg = FOrg->GetNameValue();
+        // A new document takes the supplier's manager and payment term.
+        const int days = FDoc->SupplierChosen(FDoc->IDOrg);
+        if (days >= 0)
+            FDoc->PayDeadline = srokBase() + days;
         consignorFilter();
         FDoc->SetDocIsChanged(true);
         FDoc->SetRecordF(true);
+        headerToControls();
     });
     ref(EditStorage, FStorage, "EditStorage", "Кому: ", 1, 1, true, "FilterIsStorage", [this] {
         FDoc->IDStorage = FStorage->IDInt();
@@ -187,7 +228,9 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     });
     ref(EditConsignor, FConsignor, "EditConsignor", "Отправитель: ", 4, 1, true, "FilterIsConsign", [this] {
         FDoc->IDConsignor = FConsignor->IDInt();
+        FDoc->ConsignorChosen(FDoc->IDConsignor);
         FDoc->SetDocIsChanged(true);
+        headerToControls();
     });
     ref(EditFinance, FFinance, "EditFinance", "Источник финанс.: ", 5, 0, true, "FilterIsSourceFinance", [this] {
         FDoc->IDFinance = FFinance->IDInt();
@@ -263,6 +306,19 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     }
     layout->addLayout(totals);
 
+    FDoc->BeforeSave = [this] {
+        // The additional fields' editors hold the values to store.
+        FDoc->AdvInfoValues.clear();
+        for (auto *bar : FAdvBar->findChildren<QToolBar *>()) {
+            const QString prefix = QStringLiteral("advToolbar__AdvInfo__");
+            if (!bar->objectName().startsWith(prefix))
+                continue;
+            const qint64 id = bar->objectName().mid(prefix.size()).toLongLong();
+            Variant value;
+            GetAdvInfoValue(FAdvBar, id, value);
+            FDoc->AdvInfoValues[id] = value;
+        }
+    };
     FDoc->OnChanged = [this] {
         if (LabUserName)
             LabUserName->setStyleSheet(!FDoc->IsOpened() ? QString()
@@ -467,6 +523,7 @@ void TInInvoiceForm::SetCaption()
     FGrid->SetReadOnly(s.GridReadOnly);
     ActionNew->setEnabled(FCanOpen);
     ActionCheckQNT->setEnabled(open);
+    ActionSave->setEnabled(open && s.SaveEnabled);
     LabWaybillInfoNum->setText(s.LabWaybillInfoNum);
     LabWayBillInfoDT->setText(s.LabWayBillInfoDT);
     if (FCanOpen)
@@ -515,6 +572,125 @@ void TInInvoiceForm::ShowSummary()
         {"LabSummaTovOut", t.LabSummaTovOut}, {"LabSummaNacen", t.LabSummaNacen}, {"LabSummaNacenPerc", t.LabSummaNacenPerc}};
     for (const auto &[name, value] : values)
         FTotals[QLatin1String(name)]->setText(FDoc->IsOpened() ? value : QString());
+}
+
+void TInInvoiceForm::SetIDGoods(qint64 Value)
+{
+    try {
+        FDoc->SetIDGoods(Value);
+    } catch (const Exception &e) {
+        CreateHintW(e.message());
+    }
+    ShowSummary();
+}
+
+void TInInvoiceForm::SetCODEGoods(const QString &Value)
+{
+    try {
+        FDoc->SetCODEGoods(Value);
+    } catch (const Exception &e) {
+        CreateHintW(e.message());
+    }
+    ShowSummary();
+}
+
+void TInInvoiceForm::SpButtonOpenClick()
+{
+    try {
+        if (FDoc->IsOpened()) {
+            const qint64 id = FDoc->ActiveID();
+            if (!FDoc->CloseInvoice(false))
+                return;
+            if (id)
+                openDocument(id, 0);
+            else
+                SetCaption();
+            return;
+        }
+        const qint64 id = FDoc->FindByNumber();
+        if (id) {
+            openDocument(id, 0);
+            return;
+        }
+        CreateHintW(QStringLiteral("Не найден документ с указанными датой,номером, складом")
+                    + (FDoc->IDDocReason ? QStringLiteral(", основанием") : QString()));
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+}
+
+void TInInvoiceForm::SpButtonCancelClick()
+{
+    if (!FDoc->IsOpened()) {
+        CreateHintW(QStringLiteral("Накладная не открыта"));
+        return;
+    }
+    if (GetConfirm(QStringLiteral("Отменить изменения в накладной?")) != 1)
+        return;
+    const qint64 id = FDoc->ActiveID();
+    FDoc->CloseInvoice(true);
+    if (id)
+        openDocument(id, 0);
+    else
+        newInvoice();
+}
+
+void TInInvoiceForm::BtnCheckNumberClick()
+{
+    if (FDoc->NumberDocOrgs.isEmpty()) {
+        CreateHint(QStringLiteral("Номер не указан"), QString(), -1, mtInformation);
+        return;
+    }
+    try {
+        CheckDuplicateNumberDoc(true, FDoc->NumberDocOrgs, FDoc->ActiveID(), FDoc->IDOrg);
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Ошибка при проверке номера документа"));
+    }
+}
+
+void TInInvoiceForm::EditContractsButtonClick()
+{
+    if (!FDoc->IsOpened())
+        return;
+    if (!FDoc->IDOrg) {
+        CreateHintW(QStringLiteral("Не указан контрагент"));
+        return;
+    }
+    FDoc->FID_CONTRACTS = GetContractIn(false, FDoc->IDOrg, FDoc->FID_CONTRACTS);
+    FDoc->ContractText.clear();
+    FDoc->CheckContracts();
+    headerToControls();
+}
+
+void TInInvoiceForm::actionSave()
+{
+    if (!FDoc->IsOpened() || !ActionSave->isEnabled())
+        return;
+    if (ActionCheckQNT->isEnabled() && ActionCheckQNT->isChecked()) {
+        CreateHintE(QStringLiteral("Вы находитесь в режиме сверки количества и штрихкодов, сохранение невозможно. "
+                                   "Необходимо выйти из режима сверки"),
+                    QStringLiteral("Сохранение невозможно"), 5);
+        return;
+    }
+    const qint64 idRow = FDoc->TaThis.RecordCount() ? FDoc->TaThis.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt() : 0;
+    if (!FDoc->SaveInvoice())
+        return;
+    if (ActionCheckQNT->isChecked())
+        ActionCheckQNT->setChecked(false);
+    if (FDoc->ActiveID() == 0) {
+        // Deleted: a new document without the question.
+        FDoc->SetDocIsChanged(false);
+        newInvoice();
+        return;
+    }
+    // Reopened from the database, on the same row.
+    const qint64 id = FDoc->ActiveID();
+    qint64 rowId = 0;
+    if (idRow && FDoc->TaThis.Locate(QStringLiteral("IDPRIMARY"), idRow))
+        rowId = FDoc->TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    FDoc->CloseInvoice(true);
+    openDocument(id, rowId);
+    CreateHint(QStringLiteral("Накладная сохранена"), QStringLiteral("Приходная накладная"), 5, mtInformation);
 }
 
 void TInInvoiceForm::newInvoice()

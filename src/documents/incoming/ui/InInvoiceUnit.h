@@ -4,6 +4,8 @@
 // MDI area and is freed when closed.
 #include "InInvoiceDocument.h"
 #include "InterfaceAutoShowSummaUnit.h"
+#include "InterfaceCodeGoodsUnit.h"
+#include "InterfaceIDGoodsUnit.h"
 #include "InterfaceDateDocUnit.h"
 #include "InterfaceFindRecordUnit.h"
 #include "InterfaceIDOrgUnit.h"
@@ -32,7 +34,9 @@ class TInInvoiceForm : public QWidget,
                        public IInterfaceOpen,
                        public IInterfaceIDOrg,
                        public IInterfaceIDStorage,
-                       public IInterfaceFindRecord
+                       public IInterfaceFindRecord,
+                       public IInterfaceIDGoods,
+                       public IInterfaceCODEGoods
 {
     Q_OBJECT
 public:
@@ -67,6 +71,11 @@ public:
     void SetIDStorage(qint64 Value) override;
     qint64 GetIDStorage() override { return FDoc->IDStorage; }
     bool FindRecord(const QString &FName, const QString &FValue) override { return FDoc->FindRecord(FName, FValue); }
+    // Rows by goods ID or code; a refusal is shown as a warning.
+    void SetIDGoods(qint64 Value) override;
+    qint64 GetIDGoods() override { return FDoc->GetIDGoods(); }
+    void SetCODEGoods(const QString &Value) override;
+    QString GetCODEGoods() override { return FDoc->GetCODEGoods(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -105,6 +114,15 @@ private:
 
     QWidget *FAdvBar = nullptr;
     void newInvoice();
+    // ActionSave (F3): refused in check mode; a saved document is reopened, a deleted one
+    // replaced by a new one.
+    void actionSave();
+    // The header commands: reopen or find by date, number and storage; discard the changes;
+    // the supplier-number check; the contract picker.
+    void SpButtonOpenClick();
+    void SpButtonCancelClick();
+    void BtnCheckNumberClick();
+    void EditContractsButtonClick();
     void openDocument(qint64 ID, qint64 IDRow);
     void headerToControls();
 };

@@ -98,3 +98,32 @@ TEST_F(incoming_Form, PictureOfASavedInvoice)
     form->Document().NoDialog = true;
     form->close();
 }
+
+TEST_F(incoming_Form, PictureAfterTheSaveAction)
+{
+    const qint64 inv = Invoice();
+    qint64 first = 0;
+    for (int i = 0; i < 8; ++i) {
+        const qint64 r = Row(inv, i % 2 ? G2 : G1, 4 + i * 2, 12.5 + i, i % 2 ? 20 : 10);
+        Exec("update in_invoices_rows set place_cap = 4, price_out = price * 1.3, nds_out = nds where id = :r", {r});
+        first = first ? first : r;
+    }
+    for (int m = 0; m < 4; ++m)
+        Exec("insert into in_invoices_marks (id_in_invoices_rows, barcode, sent_type) values (:r, :b, 0)",
+             {first, QStringLiteral("010460123456789021MARK%1").arg(m)});
+    auto *form = new TInInvoiceForm;
+    form->resize(1200, 520);
+    form->Open(inv, 0);
+    ASSERT_TRUE(form->IsOpened());
+    form->show();
+    form->Document().TaThis.Edit();
+    form->Document().TaThis.FieldByName(QStringLiteral("QUANTITY_STRING"))->SetAsString(QStringLiteral("7"));
+    form->Document().TaThis.Post();
+    form->findChild<QAction *>(QStringLiteral("ActionSave"))->trigger();
+    EXPECT_FALSE(form->Document().DocIsChanged());
+    EXPECT_EQ(form->Document().CDSMarks.RecordCount(), 4);
+    const QString file = QDir(QStringLiteral(VEX_BINARY_DIR)).filePath(QStringLiteral("in_invoice_saved.png"));
+    EXPECT_TRUE(form->grab().save(file));
+    form->Document().NoDialog = true;
+    form->close();
+}

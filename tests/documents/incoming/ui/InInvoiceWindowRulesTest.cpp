@@ -278,3 +278,48 @@ TEST_F(incoming_Window, OneImportedInvoiceIsTurnedIntoOneDocumentAtATime)
     ASSERT_TRUE(first->close());
     EXPECT_NO_THROW(second->Document().LockImportInvoice());
 }
+
+TEST_F(incoming_Window, SaveActionStoresTheAdditionalValuesAndReopens)
+{
+    const qint64 trip = Id("insert into in_invoices_adv_names (name, typeid, isenabled) values ('Рейс', 0, 1) returning id");
+    const qint64 inv = Invoice();
+    Row(inv, G1, 3, 10, 10);
+    TInInvoiceForm *f = NewForm();
+    f->SetID(inv);
+    ASSERT_TRUE(f->IsOpened());
+    QAction *save = f->findChild<QAction *>(QStringLiteral("ActionSave"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_EQ(save->shortcut(), QKeySequence(Qt::Key_F3));
+
+    // Check mode refuses.
+    f->findChild<QAction *>(QStringLiteral("ActionCheckQNT"))->setChecked(true);
+    save->trigger();
+    EXPECT_EQ(Alerts(mtError).value(0), QStringLiteral("Сохранение невозможно|Вы находитесь в режиме сверки количества и "
+                                                       "штрихкодов, сохранение невозможно. Необходимо выйти из режима сверки"));
+    f->findChild<QAction *>(QStringLiteral("ActionCheckQNT"))->setChecked(false);
+
+    f->Document().TaThis.Edit();
+    f->Document().TaThis.FieldByName(QStringLiteral("QUANTITY_STRING"))->SetAsString(QStringLiteral("8"));
+    f->Document().TaThis.Post();
+    SetAdvInfoValue(f->AdvBar(), trip, Variant(QStringLiteral("Р-7")));
+    save->trigger();
+    EXPECT_EQ(Alerts(mtInformation).value(0), QStringLiteral("Приходная накладная|Накладная сохранена"));
+    EXPECT_EQ(Value("select quantity from in_invoices_rows where id_in_invoices = :i", {inv}).toInt64(), 8);
+    EXPECT_EQ(Value("select fvalue from in_invoices_adv_values where id_in_invoices = :i", {inv}).toString(),
+              QStringLiteral("Р-7"));
+    ASSERT_TRUE(f->IsOpened());
+    EXPECT_FALSE(f->Document().DocIsChanged());
+    Variant v;
+    GetAdvInfoValue(f->AdvBar(), trip, v);
+    EXPECT_EQ(v.toString(), QStringLiteral("Р-7")) << "reopened with its value";
+
+    // All rows removed: deleted, and a new document follows without a question.
+    f->Document().SelectedRows.clear();
+    ASSERT_TRUE(f->Document().DeleteRecord(QStringLiteral("ID_GOODS"), QString::number(G1)));
+    save->trigger();
+    EXPECT_EQ(Alerts(mtInformation).value(1), QStringLiteral("|Накладная удалена"));
+    EXPECT_TRUE(Value("select id from in_invoices where id = :i", {inv}).isNullOrEmpty());
+    EXPECT_TRUE(f->IsOpened());
+    EXPECT_EQ(f->Document().ActiveID(), 0);
+}

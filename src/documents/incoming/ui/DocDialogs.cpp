@@ -1,0 +1,276 @@
+#include "DocDialogs.h"
+
+#include "AppIniFile.h"
+#include "DM.h"
+#include "DocPickerQueries.h"
+#include "Formatting.h"
+#include "zvControls.h"
+#include "UibHelpers.h"
+#include "zvShowHintUnit.h"
+#include "zvWaitUnit1.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QHBoxLayout>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+QString cellText(const Variant &v, bool money, bool date)
+{
+    if (v.isNullOrEmpty())
+        return QString();
+    if (date)
+        return DateToStr(v.toDateTime());
+    if (money)
+        return FormatFloat(QStringLiteral(",0.00;; ;"), v.toDouble());
+    return v.toString();
+}
+
+QTableWidget *makeGrid(QWidget *parent, const QStringList &captions)
+{
+    auto *g = new QTableWidget(parent);
+    g->setObjectName(QStringLiteral("Grid"));
+    g->setColumnCount(captions.size());
+    g->setHorizontalHeaderLabels(captions);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->horizontalHeader()->setStretchLastSection(true);
+    return g;
+}
+
+} // namespace
+
+TCheckID_DOCForm::TCheckID_DOCForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("CheckID_DOCForm"));
+    setWindowTitle(QStringLiteral("Проверка кодов документов"));
+    auto *layout = new QVBoxLayout(this);
+    Grid = makeGrid(this, {QStringLiteral("Номер документа"), QStringLiteral("Основание"), QStringLiteral("Дата документа"),
+                           QStringLiteral("Номер док. внутр."), QStringLiteral("Склад"), QStringLiteral("Контрагент"),
+                           QStringLiteral("Сумма")});
+    layout->addWidget(Grid);
+    auto *close = new QPushButton(QStringLiteral("Закрыть"), this);
+    close->setObjectName(QStringLiteral("BtnClose"));
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(close);
+    resize(800, 300);
+}
+
+void CheckDuplicateNumberDoc(bool Incoming, const QString &Number, qint64 ExcludeID, qint64 OrgID)
+{
+    std::vector<std::vector<Variant>> rows;
+    {
+        TMyWait wait(QStringLiteral("Идет проверка дубликатов"));
+        rows = FindDuplicateNumbers(DM()->GetDB(), Incoming, Number, ExcludeID, OrgID);
+    }
+    if (rows.empty()) {
+        CreateHint(QStringLiteral("Накладных с данным номером не найдено"), QString(), -1, mtInformation);
+        return;
+    }
+    TCheckID_DOCForm form(MainForm());
+    form.Grid->setRowCount(int(rows.size()));
+    // ID, ID_DOC, DATE_DOC, NUMBER_DOC, ID_DOC_REASONS, NAME_DOC_REASONS, ID_STORAGE, ID_ORGS,
+    // NAME_STORAGE, NAME_ORG, SUMMARY
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const auto &v = rows[size_t(r)];
+        const QStringList cells = {cellText(v[1], false, false), cellText(v[5], false, false), cellText(v[2], false, true),
+                                   cellText(v[3], false, false), cellText(v[8], false, false), cellText(v[9], false, false),
+                                   cellText(v[10], true, false)};
+        for (int c = 0; c < cells.size(); ++c)
+            form.Grid->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+    form.exec();
+}
+
+TGetContractsInForm::TGetContractsInForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("GetContractsInForm"));
+    setWindowTitle(QStringLiteral("Договоры с поставщиками"));
+    auto *layout = new QVBoxLayout(this);
+    Grid = makeGrid(this, {QStringLiteral("Код"), QStringLiteral("Дата договора"), QStringLiteral("Номер договора"),
+                           QStringLiteral("Сумма"), QStringLiteral("Старт договора"),
+                           QStringLiteral("Окончание действия договора"), QStringLiteral("Комментарии"),
+                           QStringLiteral("Идентификатор госконтракта")});
+    layout->addWidget(Grid);
+    auto *buttons = new QDialogButtonBox(this);
+    auto *choose = buttons->addButton(QStringLiteral("Выбрать"), QDialogButtonBox::AcceptRole);
+    choose->setObjectName(QStringLiteral("BtnChoose"));
+    auto *none = buttons->addButton(QStringLiteral("Без выбора"), QDialogButtonBox::NoRole);
+    none->setObjectName(QStringLiteral("BtnNone"));
+    auto *cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    auto pick = [this] {
+        const int r = Grid->currentRow();
+        if (Grid->rowCount() == 0 || r < 0) {
+            CreateHintW(QStringLiteral("Таблица договоров пуста"));
+            return;
+        }
+        Chosen = Grid->item(r, 0)->text().toLongLong();
+        done(QDialog::Accepted);
+    };
+    connect(choose, &QPushButton::clicked, this, pick);
+    connect(Grid, &QTableWidget::cellDoubleClicked, this, pick);
+    connect(none, &QPushButton::clicked, this, [this] {
+        Chosen = 0;
+        done(2);
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    resize(800, 300);
+}
+
+void TGetContractsInForm::CheckDAta(qint64 OrgID)
+{
+    Grid->setRowCount(0);
+    try {
+        const Variant rows = uib::UIBQueryValues2DDB(
+            QStringLiteral("select id, date_doc, number_doc, summary, date_start, date_end, comments, id_public from (")
+                + ContractsInSQL(OrgID) + QStringLiteral(")"),
+            {}, DM()->GetDB());
+        if (rows.isNullOrEmpty())
+            return;
+        Grid->setRowCount(rows.count(2));
+        for (int r = 0; r < rows.count(2); ++r)
+            for (int c = 0; c < 8; ++c)
+                Grid->setItem(r, c, new QTableWidgetItem(cellText(rows.at(c, r), c == 3, c == 1 || c == 4 || c == 5)));
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Не могу организовать запрос по списку!"));
+    }
+}
+
+qint64 GetContractIn(bool OrgEditable, qint64 OrgID, qint64 ContractID)
+{
+    Q_UNUSED(OrgEditable);
+    TGetContractsInForm form(MainForm());
+    form.CheckDAta(OrgID);
+    for (int r = 0; r < form.Grid->rowCount(); ++r)
+        if (ContractID && form.Grid->item(r, 0)->text().toLongLong() == ContractID)
+            form.Grid->setCurrentCell(r, 0);
+    if (form.Grid->currentRow() < 0 && form.Grid->rowCount() > 0)
+        form.Grid->setCurrentCell(0, 0);
+    const int result = form.exec();
+    if (result == QDialog::Accepted)
+        return form.Chosen;
+    if (result == 2)
+        return 0;
+    return ContractID;
+}
+
+TSelectDocForm::TSelectDocForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("SelectDocForm"));
+    auto *layout = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    CheckCurrStorage = new QRadioButton(QStringLiteral("Выбранный склад"), this);
+    CheckCurrStorage->setObjectName(QStringLiteral("CheckCurrStorage"));
+    CheckAllStorages = new QRadioButton(QStringLiteral("Все склады"), this);
+    CheckAllStorages->setObjectName(QStringLiteral("CheckAllStorages"));
+    CheckCurrStorage->setChecked(true);
+    if (GetAppIniFile()->UseOnlyCurrentStorage()) {
+        CheckCurrStorage->setEnabled(false);
+        CheckAllStorages->setEnabled(false);
+    }
+    for (QRadioButton *b : {CheckCurrStorage, CheckAllStorages}) {
+        top->addWidget(b);
+        connect(b, &QRadioButton::toggled, this, [this](bool on) {
+            if (on && Loaded)
+                Load();
+        });
+    }
+    auto *open = new QPushButton(QStringLiteral("Открыть /обновить"), this);
+    open->setObjectName(QStringLiteral("ActionOpen"));
+    connect(open, &QPushButton::clicked, this, [this] { Load(); });
+    top->addWidget(open);
+    top->addStretch();
+    layout->addLayout(top);
+    Grid = makeGrid(this, {QStringLiteral("Дата"), QStringLiteral("Номер"), QStringLiteral("Осн."), QStringLiteral("Основание"),
+                           QStringLiteral("Сумма"), QStringLiteral("Строк"), QStringLiteral("Внутр. предприятие /склад"),
+                           QStringLiteral("Организация")});
+    layout->addWidget(Grid);
+    auto *choose = new QPushButton(QStringLiteral("Выбрать"), this);
+    choose->setObjectName(QStringLiteral("BtnChoose"));
+    auto pick = [this] {
+        if (!Loaded) {
+            CreateHintW(QStringLiteral("Таблица не открыта!"));
+            return;
+        }
+        if (Grid->rowCount() == 0 || Grid->currentRow() < 0) {
+            CreateHintW(QStringLiteral("Таблица пуста"));
+            return;
+        }
+        const qint64 id = Grid->item(Grid->currentRow(), 0)->data(Qt::UserRole).toLongLong();
+        if (id == 0) {
+            CreateHint(QStringLiteral("Возвращаемый код документа = 0! Повторите операцию."), QString(), -1, mtInformation);
+            return;
+        }
+        Chosen = id;
+        accept();
+    };
+    connect(choose, &QPushButton::clicked, this, pick);
+    connect(Grid, &QTableWidget::cellDoubleClicked, this, pick);
+    layout->addWidget(choose);
+    const DateTime today = std::floor(dt::Now());
+    DateFrom = SelectDocPeriodStart(today, 0);
+    DateTo = today;
+    SetKind(dtInInvoice);
+    resize(900, 400);
+}
+
+void TSelectDocForm::SetKind(TDocumentType value)
+{
+    Kind = value;
+    setWindowTitle(SelectDocCaption(Kind));
+}
+
+void TSelectDocForm::Load()
+{
+    Grid->setRowCount(0);
+    Loaded = false;
+    try {
+        TMyWait wait(QStringLiteral("Идет запрос списка документов"));
+        DateFrom = DM()->CorrectMinDateSeeDoc(DateFrom);
+        const QString sql = SelectDocSQL(Kind, StorageID, CheckCurrStorage->isChecked());
+        Loaded = true;
+        if (sql.isEmpty())
+            return;
+        const Variant rows = uib::UIBQueryValues2DDB(
+            QStringLiteral("select id, date_doc, number_doc, code_doc_reasons, name_doc_reasons, summary, cnt_rows, "
+                           "name_storage, name_orgs from (")
+                + sql + QStringLiteral(")"),
+            {Variant::fromDateTime(DateFrom), Variant::fromDateTime(DateTo)}, DM()->GetDB());
+        if (rows.isNullOrEmpty())
+            return;
+        Grid->setRowCount(rows.count(2));
+        int current = 0;
+        for (int r = 0; r < rows.count(2); ++r) {
+            for (int c = 1; c < 9; ++c) {
+                auto *item = new QTableWidgetItem(cellText(rows.at(c, r), c == 5, c == 1));
+                if (c == 1)
+                    item->setData(Qt::UserRole, rows.at(0, r).toInt64());
+                Grid->setItem(r, c - 1, item);
+            }
+            if (CurrentID && rows.at(0, r).toInt64() == CurrentID)
+                current = r;
+        }
+        Grid->setCurrentCell(current, 0);
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Не могу организовать запрос по списку!"));
+    }
+}
+
+qint64 SelectDoc(TDocumentType DocumentType, qint64 CurrentID, DateTime MinDate, qint64 StorageID)
+{
+    TSelectDocForm form(MainForm());
+    form.SetKind(DocumentType);
+    form.CurrentID = CurrentID;
+    form.DateFrom = SelectDocPeriodStart(form.DateTo, MinDate);
+    form.StorageID = StorageID;
+    form.Load();
+    return form.exec() == QDialog::Accepted ? form.Chosen : 0;
+}

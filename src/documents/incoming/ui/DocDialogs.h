@@ -1,0 +1,60 @@
+#pragma once
+// The small document dialogs of the invoice windows, each created for one call, shown
+// modally and freed afterwards:
+//   CheckDuplicateNumberDoc - "Проверка кодов документов": documents of the last year with the
+//     same supplier (Incoming) or external number; none found: the information alert
+//     "Накладных с данным номером не найдено". Query errors reach the caller.
+//   GetContractIn - "Договоры с поставщиками": the chosen contract's ID, 0 for "Без выбора",
+//     ContractID unchanged for "Отмена"; an empty list refuses "Выбрать" with "Таблица
+//     договоров пуста".
+#include "DateTime.h"
+#include "DocNumbering.h"
+
+#include <QDialog>
+#include <QString>
+
+class QTableWidget;
+class QRadioButton;
+
+void CheckDuplicateNumberDoc(bool Incoming, const QString &Number, qint64 ExcludeID, qint64 OrgID);
+qint64 GetContractIn(bool OrgEditable, qint64 OrgID, qint64 ContractID);
+//   SelectDoc - "Реестр документов": a dated list of documents of one kind (three days back,
+//     or from MinDate when earlier, never before the first day the user may see); the chosen
+//     document's ID, 0 when closed without a choice.
+qint64 SelectDoc(TDocumentType DocumentType, qint64 CurrentID, DateTime MinDate, qint64 StorageID);
+
+class TCheckID_DOCForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TCheckID_DOCForm(QWidget *parent = nullptr);
+    QTableWidget *Grid = nullptr;
+};
+
+class TGetContractsInForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TGetContractsInForm(QWidget *parent = nullptr);
+    // Loads the contracts of the organisation (0: all).
+    void CheckDAta(qint64 OrgID);
+    QTableWidget *Grid = nullptr;
+    qint64 Chosen = 0;
+};
+
+class TSelectDocForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TSelectDocForm(QWidget *parent = nullptr);
+    void SetKind(TDocumentType Kind);
+    // ActionOpen: the list of the period (the start moved to the first day the user may see).
+    void Load();
+    TDocumentType Kind = dtInInvoice;
+    DateTime DateFrom = 0, DateTo = 0;
+    qint64 CurrentID = 0, StorageID = 0;
+    QTableWidget *Grid = nullptr;
+    QRadioButton *CheckCurrStorage = nullptr, *CheckAllStorages = nullptr;
+    qint64 Chosen = 0;
+    bool Loaded = false;
+};

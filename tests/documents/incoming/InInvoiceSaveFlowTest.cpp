@@ -1,0 +1,372 @@
+// Saving an incoming invoice the way the window does (SaveInvoice): the questions and refusals
+// of the checks, numbers drawn by concurrent saves, a save failing half-way, the deletion of a
+// document whose rows were all removed, additional values, and the steps after the commit
+// (balance registers and their retry, the after-save script, the workstation's choices).
+#include "AppIniFile.h"
+#include "InInvoiceFixture.h"
+#include "InInvoiceSaver.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <thread>
+
+namespace {
+
+class incoming_SaveFlow : public InInvoiceTest
+{
+protected:
+    void SetUp() override
+    {
+        InInvoiceTest::SetUp();
+        GetAppIniFile()->EraseSection(QStringLiteral("TInInvoiceForm"));
+    }
+    void AddRow(InInvoiceDocument &d, qint64 goods, const char *qty, const char *price, const char *priceOut = nullptr)
+    {
+        d.TaThis.Append();
+        auto f = [&d](const char *n) { return d.TaThis.FieldByName(QString::fromLatin1(n)); };
+        f("ID_GOODS")->SetAsLargeInt(goods);
+        f("QUANTITY_STRING")->SetAsString(QString::fromLatin1(qty));
+        f("PRICE")->SetAsString(QString::fromLatin1(price));
+        f("PRICE_OUT")->SetAsString(QString::fromLatin1(priceOut ? priceOut : price));
+        d.TaThis.Post();
+    }
+    void AddRow(qint64 goods, const char *qty, const char *price, const char *priceOut = nullptr)
+    {
+        AddRow(Doc(), goods, qty, price, priceOut);
+    }
+    void NewDocument(InInvoiceDocument &d, qint64 reason = 0)
+    {
+        d.IDStorage = S1;
+        ASSERT_TRUE(d.NewInvoice());
+        d.IDOrg = P1;
+        d.SetIDDocReason(reason ? reason : R01);
+    }
+    void NewDocument(qint64 reason = 0) { NewDocument(Doc(), reason); }
+    // Row count and a checksum of every table a save writes, and the document counters.
+    QString Snapshot()
+    {
+        QString r;
+        for (const char *t : {"in_invoices", "in_invoices_rows", "cards", "cards_prices_in", "in_invoices_marks",
+                              "in_invoices_rows_block", "in_invoices_rows_join", "in_invoices_adv_values"}) {
+            const QString sql = QStringLiteral("select count(*) || ':' || coalesce(sum(id), 0) from ") + QLatin1String(t);
+            r += QLatin1String(t) + QLatin1Char('=') + uib::UIBQueryValueDB(sql, {}, db()).toString() + QLatin1Char(' ');
+        }
+        r += uib::UIBQueryValueDB(QStringLiteral("select list(name || '=' || fvalue, ';') from db_generators"), {}, db())
+                 .toString();
+        return r;
+    }
+    qint64 Count(const char *sql, qint64 id) { return Value(sql, {id}).toInt64(); }
+};
+
+TEST_F(incoming_SaveFlow, QuestionsAndRefusalsLeaveTheDatabaseUnchanged)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> prepare;   // before the rows
+        std::function<void(InInvoiceDocument &)> spoil;
+        const char *message;
+        const char *question;   // asked (and refused) without NoDialog; nullptr: none
+    };
+    const std::vector<Case> cases = {
+        {"negative future balance", [] {},
+         [this](InInvoiceDocument &d) {
+             d.TaThis.Edit();
+             d.TaThis.FieldByName(QStringLiteral("QUANTITY_STRING"))->SetAsString(QStringLiteral("-5"));
+             d.TaThis.Post();
+         },
+         "Появятся отрицательные остатки", "Появятся отрицательные остатки! Вы хотите продолжить?"},
+        {"zero sale prices", [this] { Setting("ConfirmNullPricesInInvoice", QStringLiteral("1")); },
+         [this](InInvoiceDocument &d) {
+             AddRow(d, G2, "1", "5", "0");
+             AddRow(d, G2, "2", "5", "0");
+         },
+         "Некоторые товары имеют нулевую отпускную цену",
+         "Некоторые товары имеют нулевую отпускную цену. Позиций: 2"},
+        {"pricing by alternative groups required",
+         [this] {
+             FDM->Ini()->WriteString(QStringLiteral("ininvoices"), QStringLiteral("nacaltgrcontrol"), QStringLiteral("2"));
+             FDM->Ini()->WriteString(QStringLiteral("ininvoices"), QStringLiteral("nacaltgrcontrolosnin"), QStringLiteral("05;01"));
+         },
+         [](InInvoiceDocument &) {},
+         "Необходимо произвести расценку по альт.группам и фикс.ценам, сохранение невозможно!", nullptr},
+        {"pricing by alternative groups asked",
+         [this] {
+             FDM->Ini()->WriteString(QStringLiteral("ininvoices"), QStringLiteral("nacaltgrcontrol"), QStringLiteral("1"));
+             FDM->Ini()->WriteString(QStringLiteral("ininvoices"), QStringLiteral("nacaltgrcontrolosnin"), QStringLiteral("01"));
+         },
+         [](InInvoiceDocument &) {}, "Не произведена расценка по альт.группам и фикс.ценам.",
+         "Не произведена расценка по альт.группам и фикс.ценам.\rСохранить без расценки?"},
+        {"small markup", [this] { Setting("confirmsmallpercentinininvoice", QStringLiteral("5,5")); },
+         [this](InInvoiceDocument &d) { AddRow(d, G2, "1", "10", "10,5"); },
+         "Некоторые товары имеют наценку меньше или равную минимальной (5,5). Позиций: 1",
+         "Некоторые товары имеют наценку меньше или равную минимальной (5,5). Позиций: 1"},
+    };
+    for (const bool noDialog : {true, false}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (noDialog ? " / NoDialog" : " / refused"));
+            for (const char *key : {"ConfirmNullPricesInInvoice", "confirmsmallpercentinininvoice"})
+                Setting(key, QString());
+            FDM->Ini()->WriteString(QStringLiteral("ininvoices"), QStringLiteral("nacaltgrcontrol"), QStringLiteral("0"));
+            c.prepare();
+            doc.reset();
+            NewDocument();
+            AddRow(G1, "1", "10", "20");
+            c.spoil(Doc());
+            const QString before = Snapshot();
+            Doc().NoDialog = noDialog;
+            const size_t asked = FPort->Records(UiRecord::Confirm).size();
+            if (!noDialog)
+                FPort->PushAnswer(2);
+            EXPECT_FALSE(InInvoiceSaver(Doc()).Save());
+            EXPECT_EQ(Doc().MSGResult, QString::fromUtf8(c.message));
+            const auto confirms = FPort->Records(UiRecord::Confirm);
+            if (noDialog || !c.question) {
+                EXPECT_EQ(confirms.size(), asked) << "nothing asked";
+            } else {
+                ASSERT_EQ(confirms.size(), asked + 1);
+                EXPECT_EQ(confirms.back().Text, QString::fromUtf8(c.question));
+            }
+            EXPECT_EQ(Snapshot(), before);
+        }
+    }
+}
+
+TEST_F(incoming_SaveFlow, AnOlderDocumentNeedsTheOldDateRightUnlessAdministrator)
+{
+    const qint64 inv = Invoice();
+    Row(inv, G1, 3, 10, 10);
+    Exec("update in_invoices set date_doc = :d where id = :id", {Variant::fromDateTime(Today() - 1), inv});
+    Doc().CheckPolicy = [](const QString &key) { return key != QLatin1String("OPER:IN_INVOICES:EDIT:OLD_DATE"); };
+    Doc().IsAdmin = [] { return false; };
+    Doc().OpenInvoice(inv, 0);
+    Doc().TaThis.Edit();
+    F("QUANTITY_STRING")->SetAsString(QStringLiteral("4"));
+    Doc().TaThis.Post();
+    EXPECT_FALSE(InInvoiceSaver(Doc()).Save());
+    EXPECT_EQ(Doc().MSGResult, QStringLiteral("Ограничение доступа к старым документам"));
+    EXPECT_EQ(Value("select quantity from in_invoices_rows where id_in_invoices = :i", {inv}).toInt64(), 3);
+
+    Doc().IsAdmin = [] { return true; };
+    EXPECT_TRUE(InInvoiceSaver(Doc()).Save()) << Doc().MSGResult.toStdString();
+    EXPECT_EQ(Value("select quantity from in_invoices_rows where id_in_invoices = :i", {inv}).toInt64(), 4);
+}
+
+TEST_F(incoming_SaveFlow, SaveInvoiceWritesTheDrawnNumberTotalsAndRegisters)
+{
+    Setting("DisableGensInDocs", QStringLiteral("1"));
+    Exec("update in_invoices set number_doc = 41 where id = :id", {Invoice(41)});
+    NewDocument();
+    EXPECT_TRUE(Doc().NumberDoc.isEmpty());
+    AddRow(G1, "3", "10", "12");
+    AddRow(G2, "2", "7,5", "9");
+    ASSERT_TRUE(Doc().SaveInvoice()) << Doc().MSGResult.toStdString();
+    const qint64 id = Doc().ActiveID();
+    EXPECT_EQ(Doc().NumberDoc, QStringLiteral("42"));
+    EXPECT_EQ(Value("select number_doc from in_invoices where id = :id", {id}).toInt64(), 42);
+    EXPECT_EQ(Value("select doc_status from in_invoices where id = :id", {id}).toInt64(), 1);
+    EXPECT_FALSE(Value("select time_doc from in_invoices where id = :id", {id}).isNullOrEmpty());
+    for (const char *col : {"summary_price", "summary_nds", "summary_price_out", "summary_nds_out"}) {
+        SCOPED_TRACE(col);
+        const QByteArray sum = QByteArray("select (select ") + col + " from in_invoices where id = :id) - (select sum(" + col
+                               + ") from in_invoices_rows where id_in_invoices = :id) from rdb$database";
+        EXPECT_EQ(Value(sum.constData(), {id}).toDouble(), 0.0);
+    }
+    EXPECT_DOUBLE_EQ(Value("select summary_price from in_invoices where id = :id", {id}).toDouble(), 45.0);
+    // The balance registers follow the rows at once.
+    EXPECT_EQ(Count("select count(*) from in_invoices_rows r join in_invoices_rows_reg g on g.id_in_invoices_rows = r.id "
+                    "where r.id_in_invoices = :id and g.balance = r.quantity",
+                    id),
+              2);
+    EXPECT_FALSE(Doc().DocIsChanged());
+    EXPECT_TRUE(Alerts(mtError).isEmpty());
+    EXPECT_TRUE(Alerts(mtWarning).isEmpty());
+    // The workstation remembers the purchase reason and the manager.
+    EXPECT_EQ(GetAppIniFile()->ReadString(QStringLiteral("TInInvoiceForm"), QStringLiteral("LastOsnov"), QString()),
+              QString::number(R01));
+    EXPECT_EQ(GetAppIniFile()->ReadString(QStringLiteral("TInInvoiceForm"), QStringLiteral("LastManager_7"), QString()),
+              QStringLiteral("0"));
+
+    // A return is not remembered as the last reason.
+    doc.reset();
+    NewDocument(R02);
+    AddRow(G1, "1", "10", "12");
+    ASSERT_TRUE(Doc().SaveInvoice()) << Doc().MSGResult.toStdString();
+    EXPECT_EQ(GetAppIniFile()->ReadString(QStringLiteral("TInInvoiceForm"), QStringLiteral("LastOsnov"), QString()),
+              QString::number(R01));
+}
+
+TEST_F(incoming_SaveFlow, AFailureOnTheFiveHundredthRowStoresAndDrawsNothing)
+{
+    Setting("DisableGensInDocs", QStringLiteral("1"));
+    Exec("create exception e_test_row_500 'the five hundredth row'");
+    Exec("create trigger t_test_row_500 for in_invoices_rows active before insert position 5 as "
+         "begin if ((select count(*) from in_invoices_rows where id_in_invoices = new.id_in_invoices) >= 499) then "
+         "exception e_test_row_500; end");
+    NewDocument();
+    Doc().SetAutoShowSumma(false);
+    for (int i = 0; i < 500; ++i)
+        AddRow(i % 2 ? G1 : G2, "1", "10", "12");
+    const QString before = Snapshot();
+    EXPECT_FALSE(Doc().SaveInvoice());
+    EXPECT_TRUE(Doc().MSGResult.contains(QStringLiteral("the five hundredth row"))) << Doc().MSGResult.toStdString();
+    EXPECT_EQ(Alerts(mtError).value(0).section(QLatin1Char('|'), 0, 0), QStringLiteral("Ошибка при сохранении накладной"));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(Doc().NumberDoc.isEmpty());
+    EXPECT_EQ(Doc().ActiveID(), 0);
+    Exec("drop trigger t_test_row_500");
+    Exec("drop exception e_test_row_500");
+}
+
+// Two workstations saving new invoices of one storage at once never share a number: with the
+// counters the number is drawn at New, with DisableGensInDocs inside each save's transaction.
+TEST_F(incoming_SaveFlow, TwoConcurrentSaversNeverShareANumber)
+{
+    for (const bool disableGens : {false, true}) {
+        SCOPED_TRACE(disableGens ? "DisableGensInDocs" : "counters");
+        Setting("DisableGensInDocs", disableGens ? QStringLiteral("1") : QStringLiteral("0"));
+        Exec("delete from in_invoices_rows");
+        Exec("delete from in_invoices");
+        std::vector<std::unique_ptr<InInvoiceDocument>> docs;
+        std::vector<std::unique_ptr<InInvoiceSaver>> savers;
+        for (int i = 0; i < 100; ++i) {
+            docs.push_back(std::make_unique<InInvoiceDocument>(FDM.get()));
+            NewDocument(*docs.back());
+            docs.back()->SetAutoShowSumma(false);
+            AddRow(*docs.back(), G1, "1", "10", "12");
+            savers.push_back(std::make_unique<InInvoiceSaver>(*docs.back()));
+        }
+        auto a = testdb::Attach(path()), b = testdb::Attach(path());
+        std::atomic<int> failed{0};
+        auto work = [&](fb::Database *att, int first) {
+            for (int i = first; i < 100; i += 2)
+                if (!savers[size_t(i)]->Write(att))
+                    ++failed;
+        };
+        std::thread t1(work, a.get(), 0), t2(work, b.get(), 1);
+        t1.join();
+        t2.join();
+        EXPECT_EQ(failed.load(), 0);
+        for (const auto &d : docs)
+            if (!d->MSGResult.isEmpty())
+                ADD_FAILURE() << d->MSGResult.toStdString();
+        EXPECT_EQ(Value("select count(*) from in_invoices").toInt64(), 100);
+        EXPECT_EQ(Value("select count(distinct number_doc) from in_invoices").toInt64(), 100);
+        for (auto &d : docs)
+            d->CloseInvoice(true);
+    }
+}
+
+TEST_F(incoming_SaveFlow, DeletingTheDocumentWhenItsLotWasSoldFailsAndKeepsEverything)
+{
+    NewDocument();
+    AddRow(G1, "3", "10", "12");
+    ASSERT_TRUE(InInvoiceSaver(Doc()).Save()) << Doc().MSGResult.toStdString();
+    const qint64 id = Doc().ActiveID();
+    const qint64 row = F("ID")->AsLargeInt();
+    const qint64 out = Id("insert into out_invoices (date_doc, id_storage) values (:d, :s) returning id",
+                          {Variant::fromDateTime(Today()), S1});
+    Exec("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity) values (:o, :r, :g, 1)",
+         {out, row, G1});
+    const QString before = Snapshot();
+    ASSERT_TRUE(Doc().DeleteRecord(QStringLiteral("ID"), QString::number(row)));
+    EXPECT_FALSE(Doc().SaveInvoice());
+    EXPECT_TRUE(Doc().MSGResult.startsWith(QStringLiteral("Ошибка при удалении накладной: "))) << Doc().MSGResult.toStdString();
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(Doc().ActiveID(), id);
+}
+
+TEST_F(incoming_SaveFlow, AllRowsRemovedDeletesTheDocumentAndRecomputesTheRegisters)
+{
+    NewDocument();
+    AddRow(G1, "3", "10", "12");
+    ASSERT_TRUE(Doc().SaveInvoice()) << Doc().MSGResult.toStdString();
+    const qint64 row = F("ID")->AsLargeInt();
+    ASSERT_EQ(Count("select count(*) from in_invoices_rows_reg where id_in_invoices_rows = :r", row), 1);
+    ASSERT_TRUE(Doc().DeleteRecord(QStringLiteral("ID"), QString::number(row)));
+    ASSERT_TRUE(Doc().SaveInvoice()) << Doc().MSGResult.toStdString();
+    EXPECT_EQ(Alerts(mtInformation).value(0), QStringLiteral("|Накладная удалена"));
+    EXPECT_FALSE(Doc().IsOpened());
+    EXPECT_EQ(Count("select count(*) from in_invoices_rows_reg where id_in_invoices_rows = :r and balance <> 0", row), 0);
+}
+
+TEST_F(incoming_SaveFlow, AdditionalValuesAreWrittenChangedAndCleared)
+{
+    const qint64 text = Id("insert into in_invoices_adv_names (name, typeid, isenabled) values ('Текст', 0, 1) returning id");
+    const qint64 flag = Id("insert into in_invoices_adv_names (name, typeid, isenabled) values ('Флаг', 1, 1) returning id");
+    const qint64 number = Id("insert into in_invoices_adv_names (name, typeid, isenabled) values ('Число', 2, 1) returning id");
+    NewDocument();
+    AddRow(G1, "1", "10", "12");
+    Doc().AdvInfoValues = {{text, Variant(QStringLiteral("первое"))}, {flag, Variant(true)}, {number, Variant(0.0)}};
+    ASSERT_TRUE(InInvoiceSaver(Doc()).Save()) << Doc().MSGResult.toStdString();
+    const qint64 id = Doc().ActiveID();
+    auto stored = [&](qint64 field) {
+        return Value("select fvalue from in_invoices_adv_values where id_in_invoices = :i and id_in_invoices_adv_names = :n",
+                     {id, field});
+    };
+    EXPECT_EQ(stored(text).toString(), QStringLiteral("первое"));
+    EXPECT_EQ(stored(flag).toString(), QStringLiteral("1"));
+    EXPECT_TRUE(stored(number).isNullOrEmpty()) << "0.0 is stored as nothing";
+    const qint64 textValueId =
+        Value("select id from in_invoices_adv_values where id_in_invoices = :i and id_in_invoices_adv_names = :n", {id, text})
+            .toInt64();
+
+    Doc().AdvInfoValues = {{text, Variant(QStringLiteral("второе"))}, {flag, Variant(false)}, {number, Variant::null()}};
+    ASSERT_TRUE(InInvoiceSaver(Doc()).Save()) << Doc().MSGResult.toStdString();
+    EXPECT_EQ(stored(text).toString(), QStringLiteral("второе"));
+    EXPECT_EQ(Value("select id from in_invoices_adv_values where id_in_invoices = :i and id_in_invoices_adv_names = :n",
+                    {id, text})
+                  .toInt64(),
+              textValueId)
+        << "updated in place";
+    EXPECT_EQ(stored(flag).toString(), QStringLiteral("0"));
+
+    Doc().AdvInfoValues = {{flag, Variant(false)}};
+    ASSERT_TRUE(InInvoiceSaver(Doc()).Save()) << Doc().MSGResult.toStdString();
+    EXPECT_TRUE(stored(text).isNullOrEmpty()) << "a cleared field loses its value";
+    EXPECT_EQ(stored(flag).toString(), QStringLiteral("0"));
+}
+
+TEST_F(incoming_SaveFlow, AfterTheCommitFailuresWarnAndTheTimerCatchesUp)
+{
+    NewDocument();
+    AddRow(G1, "3", "10", "12");
+    ASSERT_TRUE(Doc().SaveInvoice()) << Doc().MSGResult.toStdString();
+    const qint64 row = F("ID")->AsLargeInt();
+
+    // Another attachment holds the lot's register row: the save stays done.
+    auto holder = std::unique_ptr<fb::Transaction>(uib::NewUIBTransaction(nullptr, Other(), true, false));
+    holder->StartTransaction();
+    uib::UIBQueryValue(QStringLiteral("select id from in_invoices_rows_reg where id_in_invoices_rows = :id with lock"), {row},
+                       holder.get());
+    // A script setting that names no script adds its own warning.
+    FDM->Ini()->WriteString(QStringLiteral("ininvoice"), QStringLiteral("ScriptAfterSave"), QStringLiteral("no_such_script.pas"));
+    Doc().TaThis.Edit();
+    F("QUANTITY_STRING")->SetAsString(QStringLiteral("5"));
+    Doc().TaThis.Post();
+    ASSERT_TRUE(Doc().SaveInvoice());
+    EXPECT_EQ(Value("select quantity from in_invoices_rows where id = :id", {row}).toInt64(), 5);
+    const QStringList warnings = Alerts(mtWarning);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Нефатальная ошибка|")));
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("Не все остатки удалось изменить в реестрах остатков. Они изменятся позже.")));
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("\r\nОшибка исполнения скрипта, запускаемого после сохранения накладной:\r\n")));
+    EXPECT_TRUE(FDM->TimerSetGoodsBalances.isActive());
+    EXPECT_EQ(Count("select balance from in_invoices_rows_reg where id_in_invoices_rows = :id", row), 3);
+
+    holder->Rollback();
+    FDM->TimerSetGoodsBalances.setInterval(0);
+    QElapsedTimer wait;
+    wait.start();
+    while (FDM->TimerSetGoodsBalances.isActive() && wait.elapsed() < 10000)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(FDM->TimerSetGoodsBalances.isActive()) << "it stops itself";
+    EXPECT_EQ(Count("select balance from in_invoices_rows_reg where id_in_invoices_rows = :id", row), 5);
+}
+
+} // namespace
