@@ -1,0 +1,4 @@
+#pragma once
+// The payment windows as known forms (the main window's register actions follow them), with
+// the unit's rights and script module.
+void RegisterSettlementsWindows();

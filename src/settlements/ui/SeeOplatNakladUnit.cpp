@@ -1,0 +1,48 @@
+#include "SeeOplatNakladUnit.h"
+
+namespace {
+QPointer<TSeeOplatNakladForm> TheForm;
+}
+
+TSeeOplatNakladForm::TSeeOplatNakladForm(QWidget *parent) : TSeeOplatForm(parent)
+{
+    setWindowTitle(QStringLiteral("Список оплаченных документов"));
+    InitColumns({{QStringLiteral("TYPE_DOC_NAME"), QStringLiteral("Тип документа")},
+                 {QStringLiteral("DATE_DOC"), QStringLiteral("Дата")},
+                 {QStringLiteral("NUMBER_DOC"), QStringLiteral("Номер")},
+                 {QStringLiteral("SUMMARY_PAY"), QStringLiteral("Оплачено")},
+                 {QStringLiteral("SUMMARY_ALL"), QStringLiteral("Сумма документа")},
+                 {QStringLiteral("NAME_DOC_REASON"), QStringLiteral("Основание")},
+                 {QStringLiteral("PAY_DEADLINE"), QStringLiteral("Срок оплаты")},
+                 {QStringLiteral("NAME_STORAGE"), QStringLiteral("Внутр. предприятие /склад")},
+                 {QStringLiteral("NAME_ORG"), QStringLiteral("Контрагент")}},
+                QStringLiteral("SUMMARY_PAY"), QStringLiteral("Оплачено:"), QStringLiteral("Сумма документов:"));
+}
+
+TSeeOplatNakladForm::~TSeeOplatNakladForm() = default;
+
+QString TSeeOplatNakladForm::BuildSQL(std::vector<Variant> &params) const
+{
+    return TPaymentLinks::DocumentsOfPaymentSQL(CurrTYPE_DOC, CurrID_PAY, params);
+}
+
+bool TSeeOplatNakladForm::RowIsForeign() const
+{
+    if (TSeeOplatForm::RowIsForeign())
+        return true;
+    MemDataSet &q = const_cast<MemDataSet &>(Links.Query);
+    if (!q.Active() || q.IsEmpty())
+        return false;
+    Field *c = q.FindField(QStringLiteral("ID_OUT_ORGS_CONTRACTS"));
+    return c && !c->IsNull();
+}
+
+TSeeOplatNakladForm *SeeOplatNakladForm() { return TheForm.data(); }
+
+TSeeOplatNakladForm *ShowSeeOplatNakladForm()
+{
+    if (!TheForm)
+        TheForm = new TSeeOplatNakladForm(nullptr);
+    TheForm->show();
+    return TheForm.data();
+}
