@@ -1,0 +1,130 @@
+// Inventory sheets of a storage with 100,000 lots (1,000 incoming invoices of 100 lots, a
+// tenth partly sold, 5 % sold out), through the sheet model against the bare SQL in the same
+// run: creating a sheet against the bare select of the same lots with their register
+// balances; creating one at a date against the bare select of get_balances(lot, date) over
+// them; loading a sheet into its two tables against the bare select of its rows. Target:
+// within 2 x each.
+#include "../tests/stock/StockSeed.h"
+#include "DM.h"
+#include "FBUserProgram.h"
+#include "FbStatement.h"
+#include "FormatSettings.h"
+#include "InventorySheet.h"
+#include "RecordingUiPort.h"
+#include "Schema.h"
+#include "UibHelpers.h"
+#include "WorkScope.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kInvoices = 1000, kRows = 100, kGoods = 2000;
+
+double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+
+// Runs a select to its end and gives the number of rows.
+int fetchAll(fb::Database *db, const QString &sql, const std::vector<Variant> &params)
+{
+    fb::WorkScope scope(db, false);
+    fb::Statement q(nullptr, scope.transaction());
+    q.SetSQL(sql);
+    for (int i = 0; i < int(params.size()); ++i)
+        q.SetParam(i, params[size_t(i)]);
+    q.Execute();
+    int n = 0;
+    while (!q.Eof()) {
+        std::vector<Variant> row = q.Row();
+        ++n;
+        q.Next();
+    }
+    q.Close(fb::EndAction::StayIn);
+    return n;
+}
+
+// The best of three runs of each, taken in turn so that a busy machine weighs on both alike.
+void compare(const char *what, const std::function<int()> &model, const std::function<int()> &bare)
+{
+    double took = 1e9, bareTook = 1e9;
+    int n = 0, bareN = 0;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer t;
+        t.start();
+        bareN = bare();
+        bareTook = std::min(bareTook, seconds(t));
+        t.restart();
+        n = model();
+        took = std::min(took, seconds(t));
+    }
+    std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x  (rows %d, bare %d)%s\n", what, took, bareTook, took / bareTook, n, bareN,
+                took / bareTook <= 2.0 ? "  within target" : "  ABOVE TARGET");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    SetProcessFormatSettings(RussianFormatSettings());
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
+    schema::CreateDatabase(path);
+    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
+    UserProgram()->SetDatabaseName(path);
+    TDM dm;
+    dm.Connect(false);
+    fb::Database *db = dm.GetDB();
+    const qint64 storage =
+        uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values ('Аптека', 1) returning id"), {}, db).toInt64();
+    QElapsedTimer t;
+    t.start();
+    MakePharmacyStock(db, storage, kInvoices, kRows, kGoods);
+    std::printf("%d lots made in %.1f s\n", kInvoices * kRows, seconds(t));
+
+    TInventorySheet sheet(&dm);
+    const DateTime at = dt::EncodeDate(2024, 2, 15);
+    const QString bareCurrent = QStringLiteral(
+        "select r.id, r.id_cards, r.id_goods, g.code, g.name, g.units, g.box_type, c.seria, c.shelf_life, c.barcode, r.place_cap,\n"
+        "  r.price_out, r.nds_out, r.price, r.nds, h.date_doc, h.number_doc, c.id_producers, p.name, p.id_countries, cn.name,\n"
+        "  r.quantity, r.quantity_dnmr, b.balance, b.balance_dnmr\n"
+        "from in_invoices h join in_invoices_rows r on r.id_in_invoices = h.id\n"
+        "  join in_invoices_rows_reg b on b.id_in_invoices_rows = r.id\n"
+        "  left join goods g on g.id = r.id_goods left join cards c on c.id = r.id_cards\n"
+        "  left join producers p on p.id = c.id_producers left join countries cn on cn.id = p.id_countries\n"
+        "where h.id_storage = :s and b.balance <> 0");
+    const QString bareAtDate = QStringLiteral(
+        "select r.id, b.balance, b.balance_dnmr\n"
+        "from in_invoices h join in_invoices_rows r on r.id_in_invoices = h.id\n"
+        "  left join get_balances(r.id, :d) b on 1 = 1\n"
+        "where h.id_storage = :s and h.date_doc <= :d2 and b.balance <> 0");
+    const auto rowsOf = [&](qint64 id) {
+        return int(uib::UIBQueryValueDB(QStringLiteral("select count(*) from inventories_rows where id_inventories = :id"), {Variant(id)}, db)
+                       .toInt64());
+    };
+    qint64 last = 0;
+    compare("create a sheet (register balances)", [&] {
+        InventoryParams p;
+        p.IDStorage = storage;
+        last = sheet.Create(p);
+        return rowsOf(last);
+    }, [&] { return fetchAll(db, bareCurrent, {Variant(storage)}); });
+    const qint64 current = last;
+    compare("create a sheet at a date", [&] {
+        InventoryParams p;
+        p.IDStorage = storage;
+        p.DateBalances = at;
+        last = sheet.Create(p);
+        return rowsOf(last);
+    }, [&] { return fetchAll(db, bareAtDate, {Variant::fromDateTime(at), Variant(storage), Variant::fromDateTime(at)}); });
+    compare("load a sheet into its tables", [&] {
+        sheet.Load(current);
+        return sheet.Table.RecordCount();
+    }, [&] { return fetchAll(db, QStringLiteral("select * from inventories_rows where id_inventories = :id order by id"), {Variant(current)}); });
+    return 0;
+}
