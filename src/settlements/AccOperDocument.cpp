@@ -180,7 +180,10 @@ void TAccOperDocument::createRows()
         if (f.Type == ftCurrency)
             fld->Currency = true;
     }
-    TaThis.FieldByName(QStringLiteral("SUMMARY"))->DisplayFormat = QStringLiteral(",0.00##");
+    for (const char *money : {"SUMMARY", "PRICE", "PRICE_CURRENT"})
+        TaThis.FieldByName(QLatin1String(money))->DisplayFormat = QStringLiteral(",0.00##");
+    for (const char *hidden : {"IDPRIMARY", "ID"})
+        TaThis.FieldByName(QLatin1String(hidden))->Visible = false;
     bindHandlers();
     TaThis.CreateDataSet();
     // A second cursor over the same rows, made while no row is edited: the total reads it

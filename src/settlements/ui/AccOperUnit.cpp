@@ -1,0 +1,354 @@
+#include "AccOperUnit.h"
+
+#include "AccOperJournalUnit.h"
+#include "ComboeditClassHelper.h"
+#include "DM.h"
+#include "DataSource.h"
+#include "DateEdit.h"
+#include "Exceptions.h"
+#include "FBUserProgram.h"
+#include "Formatting.h"
+#include "LedgerUiCommon.h"
+#include "RefElement.h"
+#include "p2RefElementOrgsUnit.h"
+#include "zvComboEdit.h"
+#include "zvConfirmUnit.h"
+#include "zvDBGridControl.h"
+#include "zvShowHintUnit.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kChangedText = QStringLiteral("Документ изменен.\r\nСохранить документ?");
+const QString kSaveError = QStringLiteral("Ошибка при сохранении документа");
+
+qint64 ComboEditID(TzvComboEdit *edit)
+{
+    TzvRefElementBase *e = GetRefElementBase(edit, false);
+    return e ? e->IDInt() : 0;
+}
+
+void SetComboEditID(TzvComboEdit *edit, qint64 id)
+{
+    if (TzvRefElementBase *e = GetRefElementBase(edit, false))
+        e->SetIDInt(id);
+}
+
+const TLedgerGridColumn kColumns[] = {
+    {"SUMMARY", "Сумма", 90},
+    {"QUANTITY_STRING", "Количество", 70},
+    {"PRICE", "Цена", 80},
+    {"PRICE_CURRENT", "Цена итого", 80},
+    {"CODE_ACCOUNTS_DEBET", "Дебет|Симв.код", 70},
+    {"NAME_ACCOUNTS_DEBET", "Дебет|Наименование", 160},
+    {"UNITS_ACCOUNTS_DEBET", "Дебет|Ед.изм.", 50},
+    {"ID_ACCOUNTS_DEBET", "Дебет|ID", 50},
+    {"CODE_ACCOUNTS_KREDIT", "Кредит|Симв.код", 70},
+    {"NAME_ACCOUNTS_KREDIT", "Кредит|Наименование", 160},
+    {"UNITS_ACCOUNTS_KREDIT", "Кредит|Ед.изм.", 50},
+    {"ID_ACCOUNTS_KREDIT", "Кредит|ID", 50},
+    {"COMMENTS", "Комментарий", 160},
+    {"NAME_ADV_ACCOUNTS_DEBET", "Дебет|Наименование доп.", 120},
+    {"NAME_ADV_ACCOUNTS_KREDIT", "Кредит|Наименование доп.", 120},
+};
+
+} // namespace
+
+TAccOperForm::TAccOperForm(QWidget *owner) : QWidget(owner)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Операция со счетами"));
+    resize(1000, 520);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ToolBar = new QToolBar(this);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    layout->addWidget(ToolBar);
+    auto action = [&](const QString &caption, const QString &hint, const char *name, QKeySequence key = {}) {
+        return AddLedgerAction(ToolBar, caption, hint, name, key);
+    };
+    ActionCreateDoc = action(QStringLiteral("Создать"), QStringLiteral("Создать документ"), "ActionCreateDoc", QKeySequence(Qt::CTRL | Qt::Key_F3));
+    ActionSaveDoc = action(QStringLiteral("Сохранить"), QStringLiteral("Сохранить документ"), "ActionSaveDoc", QKeySequence(Qt::Key_F3));
+    ActionDiscardChanges = action(QStringLiteral("Отменить"), QStringLiteral("Отменить изменения в документе"), "ActionDiscardChanges",
+                                  QKeySequence(Qt::ALT | Qt::Key_F3));
+    ActionOpenDoc = action(QStringLiteral("Открыть"), QStringLiteral("Открыть ранее сохраненный документ"), "ActionOpenDoc");
+    ActionPrint = action(QStringLiteral("Печать"), QStringLiteral("Печать документа"), "ActionPrint");
+    ActionDeleteDoc = action(QStringLiteral("Удалить"), QStringLiteral("Удалить документ"), "ActionDeleteDoc");
+    ButtonExport = new QToolButton(this);
+    ButtonExport->setObjectName(QStringLiteral("ButtonExport"));
+    ButtonExport->setText(QStringLiteral("Экспорт"));
+    ButtonExport->setToolTip(QStringLiteral("Экспорт документов"));
+    ButtonExport->setPopupMode(QToolButton::MenuButtonPopup);
+    auto *exportMenu = new QMenu(ButtonExport);
+    QAction *autoExport = exportMenu->addAction(QStringLiteral("Автоэкспорт"));
+    connect(autoExport, &QAction::triggered, this, [] {
+        CreateHintW(QStringLiteral("Функция пока не реализована!\r\nОбратитесь в техподдержку."), QStringLiteral("Экспорт документа"));
+    });
+    exportMenu->addSeparator();
+    ButtonExport->setMenu(exportMenu);
+    ToolBar->addWidget(ButtonExport);
+
+    auto *header = new QGridLayout;
+    header->setContentsMargins(6, 4, 6, 4);
+    EditDateDoc = new DateEdit(this);
+    EditDateDoc->setObjectName(QStringLiteral("EditDateDoc"));
+    EditIDDoc = new QLineEdit(this);
+    EditIDDoc->setObjectName(QStringLiteral("EditIDDoc"));
+    EditOperType = new QComboBox(this);
+    EditOperType->setObjectName(QStringLiteral("EditOperType"));
+    EditStorage = new TzvComboEdit(this);
+    EditStorage->setObjectName(QStringLiteral("EditStorage"));
+    EditComment = new QLineEdit(this);
+    EditComment->setObjectName(QStringLiteral("EditComment"));
+    LabOperType = new QLabel(QStringLiteral("-тип операции "), this);
+    header->addWidget(new QLabel(QStringLiteral("-дата "), this), 0, 0);
+    header->addWidget(EditDateDoc, 0, 1);
+    header->addWidget(new QLabel(QStringLiteral("-идентификатор документа "), this), 0, 2);
+    header->addWidget(EditIDDoc, 0, 3);
+    header->addWidget(LabOperType, 1, 0);
+    header->addWidget(EditOperType, 1, 1, 1, 3);
+    header->addWidget(new QLabel(QStringLiteral("-внутреннее предприятие/склад "), this), 2, 0);
+    header->addWidget(EditStorage, 2, 1, 1, 3);
+    header->addWidget(new QLabel(QStringLiteral("-содержание документа "), this), 3, 0);
+    header->addWidget(EditComment, 3, 1, 1, 3);
+    header->addWidget(new QLabel(QStringLiteral("сумма:"), this), 0, 4);
+    LabSummary = new QLabel(this);
+    LabSummary->setObjectName(QStringLiteral("LabSummary"));
+    QFont big = LabSummary->font();
+    big.setBold(true);
+    big.setPointSize(big.pointSize() + 6);
+    LabSummary->setFont(big);
+    header->addWidget(LabSummary, 0, 5, 2, 1);
+    LabUserName = new QLabel(this);
+    LabUserName->setObjectName(QStringLiteral("LabUserName"));
+    header->addWidget(LabUserName, 2, 5);
+    header->setColumnStretch(3, 1);
+    layout->addLayout(header);
+
+    Grid = new TzvDBGrid(this);
+    Grid->setObjectName(QStringLiteral("Grid"));
+    DS = new DataSource(this, &Doc.TaThis);
+    Grid->SetDataSource(DS);
+    AddLedgerColumns(Grid, kColumns);
+    layout->addWidget(Grid, 1);
+    ActionFixRow = new QAction(QStringLiteral("Зафиксировать запись для повтора при вставке"), this);
+    ActionFixRow->setObjectName(QStringLiteral("ActionFixRow"));
+    ActionFixRow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    ActionUnFixRow = new QAction(QStringLiteral("Убрать фиксацию записи для повтора при вставке"), this);
+    ActionUnFixRow->setObjectName(QStringLiteral("ActionUnFixRow"));
+    Grid->addAction(ActionFixRow);
+    Grid->addAction(ActionUnFixRow);
+    Grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    connect(ActionCreateDoc, &QAction::triggered, this, [this] { ActionCreateDocExecute(); });
+    connect(ActionSaveDoc, &QAction::triggered, this, [this] { ActionSaveDocExecute(); });
+    connect(ActionDiscardChanges, &QAction::triggered, this, [this] { ActionDiscardChangesExecute(); });
+    connect(ActionOpenDoc, &QAction::triggered, this, [this] { ActionOpenDocExecute(); });
+    connect(ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
+    connect(ActionDeleteDoc, &QAction::triggered, this, [this] { ActionDeleteDocExecute(); });
+    connect(ActionFixRow, &QAction::triggered, this, [this] { Doc.FixRow(false); });
+    connect(ActionUnFixRow, &QAction::triggered, this, [this] { Doc.FixRow(true); });
+    auto changed = [this] {
+        if (!FLoading)
+            Doc.SetChanged(true);
+    };
+    connect(EditIDDoc, &QLineEdit::textEdited, this, changed);
+    connect(EditComment, &QLineEdit::textEdited, this, changed);
+    connect(EditDateDoc, &QDateEdit::dateChanged, this, changed);
+    connect(EditOperType, &QComboBox::activated, this, [this] { operTypeChosen(); });
+    Doc.OnStateChanged = [this] { refreshState(); };
+
+    try {
+        BindComboEditToElement(EditStorage, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsStorage"), [this](QObject *) {
+            if (!FLoading)
+                Doc.SetChanged(true);
+        });
+        loadOperTypes();
+        Doc.FixRow(true);
+        ActionCreateDocExecute();
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Ошибка при открытии редактора операций"));
+    } catch (const std::exception &e) {
+        CreateHintE(QString::fromUtf8(e.what()), QStringLiteral("Ошибка при открытии редактора операций"));
+    }
+}
+
+TAccOperForm::~TAccOperForm()
+{
+    Doc.OnStateChanged = nullptr;
+}
+
+void TAccOperForm::loadOperTypes()
+{
+    EditOperType->clear();
+    EditOperType->addItem(QString(), QVariant(qint64(0)));
+    const Variant rows = DM()->QueryValues2D(QStringLiteral("select id, name from oper_types order by name, id"));
+    if (rows.isArray())
+        for (int r = 0; r < rows.count(2); ++r)
+            EditOperType->addItem(rows.at(1, r).toString(), QVariant(rows.at(0, r).toInt64()));
+}
+
+void TAccOperForm::modelToControls()
+{
+    FLoading = true;
+    EditDateDoc->SetDate(Doc.DateDoc);
+    EditIDDoc->setText(Doc.IDDoc);
+    EditComment->setText(Doc.Comments);
+    SetComboEditID(EditStorage, Doc.IDStorage);
+    const int i = EditOperType->findData(QVariant(Doc.OperTypeID));
+    EditOperType->setCurrentIndex(i < 0 ? 0 : i);
+    FLoading = false;
+    refreshState();
+}
+
+void TAccOperForm::controlsToModel()
+{
+    Doc.DateDoc = EditDateDoc->Date();
+    Doc.IDDoc = EditIDDoc->text();
+    Doc.Comments = EditComment->text();
+    Doc.IDStorage = ComboEditID(EditStorage);
+}
+
+void TAccOperForm::refreshState()
+{
+    LabSummary->setText(FormatCurr(QStringLiteral(",0.00##"), Doc.Summary));
+    LabUserName->setText(Doc.UserName);
+    QPalette p = LabUserName->palette();
+    p.setColor(QPalette::WindowText, !Doc.TaThis.Active() ? palette().color(QPalette::WindowText)
+                                     : Doc.DocIsChanged   ? QColor(Qt::red)
+                                                          : QColor(0, 0, 128));
+    LabUserName->setPalette(p);
+    ActionPrint->setEnabled(Doc.PrintEnabled());
+    ButtonExport->setEnabled(Doc.PrintEnabled());
+    ActionDiscardChanges->setEnabled(Doc.DiscardEnabled());
+    ActionSaveDoc->setEnabled(Doc.SaveEnabled());
+    ActionDeleteDoc->setEnabled(Doc.DeleteEnabled());
+    EditOperType->setEnabled(Doc.OperTypeEnabled());
+    LabOperType->setEnabled(Doc.OperTypeEnabled());
+}
+
+void TAccOperForm::operTypeChosen()
+{
+    if (FLoading)
+        return;
+    try {
+        Doc.ApplyOperType(EditOperType->currentData().toLongLong());
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+        modelToControls();
+    }
+}
+
+bool TAccOperForm::askSave()
+{
+    if (!Doc.DocIsChanged)
+        return true;
+    const int answer = GetConfirm(kChangedText, QStringLiteral("Отмена"), QStringLiteral("Сохранить и продолжить"),
+                                  QStringLiteral("Не сохранять и  продолжить"));
+    if (answer == 1)
+        return ActionSaveDocExecute();
+    return answer == 2;
+}
+
+void TAccOperForm::SetID(qint64 Value)
+{
+    Doc.OpenDoc(Value);
+    modelToControls();
+}
+
+void TAccOperForm::ActionCreateDocExecute()
+{
+    if (!askSave())
+        return;
+    const qint64 type = Doc.OperTypeID;
+    Doc.OpenDoc(0);
+    if (type != 0)
+        Doc.ApplyOperType(type);
+    modelToControls();
+}
+
+bool TAccOperForm::ActionSaveDocExecute()
+{
+    try {
+        controlsToModel();
+        Doc.SaveDoc();
+        modelToControls();
+        CreateHint(QStringLiteral("Документ сохранен"));
+        return true;
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), kSaveError);
+    } catch (const std::exception &e) {
+        CreateHintE(QString::fromUtf8(e.what()), kSaveError);
+    }
+    return false;
+}
+
+void TAccOperForm::ActionDiscardChangesExecute()
+{
+    if (Doc.DocIsChanged && GetConfirm(QStringLiteral("Вы хотите отменить изменения в документе")) != 1)
+        return;
+    Doc.OpenDoc(Doc.ID);
+    modelToControls();
+    CreateHint(QStringLiteral("Изменения отменены"));
+}
+
+void TAccOperForm::ActionOpenDocExecute()
+{
+    if (!askSave())
+        return;
+    const qint64 id = TAccOperJournalForm::SelectAccOper(this);
+    if (id != 0)
+        SetID(id);
+}
+
+void TAccOperForm::ActionDeleteDocExecute()
+{
+    if (Doc.ID == 0) {
+        CreateHintW(QStringLiteral("Удалить можно только существующий документ"));
+        return;
+    }
+    if (GetConfirm(QStringLiteral("Вы хотите удалить данный документ?")) != 1)
+        return;
+    try {
+        Doc.DeleteDoc();
+        modelToControls();
+        CreateHint(QStringLiteral("Документ удален"));
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+}
+
+void TAccOperForm::ActionPrintExecute()
+{
+    if (!Doc.TaThis.Active()) {
+        CreateHintW(QStringLiteral("Таблица с данными не открыта"));
+        return;
+    }
+    if (Doc.ID == 0 || Doc.DocIsChanged) {
+        CreateHintW(QStringLiteral("Документ необходимо сначала сохранить"));
+        return;
+    }
+}
+
+void TAccOperForm::closeEvent(QCloseEvent *event)
+{
+    if (Doc.DocIsChanged) {
+        const int answer = GetConfirm(kChangedText, QStringLiteral("Отмена"), QStringLiteral("Сохранить и выйти"), QStringLiteral("Не сохранять"));
+        if (answer == 5 || (answer == 1 && !ActionSaveDocExecute())) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
