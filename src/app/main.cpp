@@ -14,6 +14,7 @@
 #include "RegisterFoundation.h"
 #include "RegisterGoods.h"
 #include "RegisterGrids.h"
+#include "RegisterLedgerUnit.h"
 #include "RegisterMarkingClient.h"
 #include "RegisterPrinting.h"
 #include "RegisterPurchasing.h"
@@ -57,6 +58,7 @@ int main(int argc, char **argv)
     RegisterPurchasingWindows();
     RegisterLotPicker();
     RegisterSettlementsWindows();
+    RegisterLedgerUnit();
     RegisterCashPolicies();
     RegisterStockWindows();
 
