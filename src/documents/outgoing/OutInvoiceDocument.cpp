@@ -609,9 +609,11 @@ void OutInvoiceDocument::TaThisCalcFields(DataSet &ds)
     F("PERCENT")->SetAsFloat(GetPercent(price.toDouble(), sup.toDouble(), -2));
     if (dnmr != 0)
         F("PRICE_DNMR")->SetAsCurrency(Currency::fromDouble(R4(price.toDouble() / dnmr)));
-    F("PRICE_OUT_WITHOUT_NDS")->SetAsCurrency(Currency::fromDouble(R4(priceOut.toDouble() / (1 + ndsOut / 100.0))));
-    F("PRICE_FIRST_WITH_NDS")->SetAsCurrency(Currency::fromDouble(R4(first.toDouble() * (1 + ndsSup / 100.0))));
-    F("PRICE_WITHOUT_NDS")->SetAsCurrency(Currency::fromDouble(R4(price.toDouble() / (1 + nds / 100.0))));
+    // A rate of -100 marks goods without VAT: the price stands as it is (no division by zero).
+    auto factor = [](int rate) { return rate == -100 ? 1.0 : 1 + rate / 100.0; };
+    F("PRICE_OUT_WITHOUT_NDS")->SetAsCurrency(Currency::fromDouble(R4(priceOut.toDouble() / factor(ndsOut))));
+    F("PRICE_FIRST_WITH_NDS")->SetAsCurrency(Currency::fromDouble(R4(first.toDouble() * factor(ndsSup))));
+    F("PRICE_WITHOUT_NDS")->SetAsCurrency(Currency::fromDouble(R4(price.toDouble() / factor(nds))));
 }
 
 void OutInvoiceDocument::ShowSummary()

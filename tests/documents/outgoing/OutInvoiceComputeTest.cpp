@@ -1,0 +1,118 @@
+// Row sums, calculated fields and totals of an outgoing invoice.
+#include "OutInvoiceFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class outgoing_Compute : public OutInvoiceTest
+{
+protected:
+    void SetUp() override
+    {
+        OutInvoiceTest::SetUp();
+        Doc().NoDialog = true;
+        Doc().IDStorage = S1;
+        Doc().IDDocReason = R01;
+        ASSERT_TRUE(Doc().NewInvoice());
+    }
+};
+
+TEST_F(outgoing_Compute, RowSums)
+{
+    struct Case
+    {
+        TRational q;
+        double price;
+        int nds;
+        double sum, vat;
+    } cases[] = {
+        {MakeRational(3, 2), 10, 10, 15, 1.3636},
+        {RationalInit(2), 12, -100, 24, 0},
+        {RationalInit(1), 110, 10, 110, 10},
+        {MakeRational(1, 3), 10, 20, 3.3333, 0.5556},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.price);
+        Doc().AddRow(L1, c.q, Currency::fromDouble(c.price), false);
+        Doc().TaThis.Edit();
+        F("NDS")->SetAsInteger(c.nds);
+        Doc().TaThis.Post();
+        EXPECT_EQ(F("SUMMARY")->AsCurrency(), Currency::fromDouble(c.sum));
+        EXPECT_EQ(F("SUMMARY_NDS")->AsCurrency(), Currency::fromDouble(c.vat));
+        EXPECT_EQ(F("SUMMARY_WITHOUT_NDS")->AsCurrency(), Currency::fromDouble(c.sum) - Currency::fromDouble(c.vat));
+    }
+}
+
+TEST_F(outgoing_Compute, BalancesNowAndAfterTheDocument)
+{
+    // Without a shipping date the future is the present.
+    Doc().AddRow(L2, RationalInit(3), Currency::fromDouble(25), false);
+    EXPECT_EQ(F("BALANCE")->AsLargeInt(), 5);
+    EXPECT_EQ(F("BALANCE_STORAGE")->AsLargeInt(), 5);
+    EXPECT_EQ(F("BALANCE_CARDS")->AsLargeInt(), 5);
+    EXPECT_EQ(F("BALANCE_FUTURE")->AsLargeInt(), 5);
+    EXPECT_EQ(F("BALANCE_FUTURE_STORAGE")->AsLargeInt(), 5);
+    EXPECT_EQ(F("BALANCE_FUTURE_CARDS")->AsLargeInt(), 5);
+    EXPECT_EQ(F("BALANCE_STRING")->AsString(), QStringLiteral("5 / 5 / 5"));
+    // With one: the goods form takes the new row off, the storage and lot forms as the rule
+    // writes them (the lot key counts stored rows only).
+    Doc().SetInvoiceDateShipping(Today());
+    Doc().TaThis.Last();
+    Doc().TaThis.Edit();
+    Doc().TaThis.Cancel();
+    EXPECT_EQ(F("BALANCE_FUTURE")->AsLargeInt(), 2);
+    EXPECT_EQ(F("BALANCE_FUTURE_STORAGE")->AsLargeInt(), 8);
+    EXPECT_EQ(F("BALANCE_FUTURE_CARDS")->AsLargeInt(), 5);
+    // The lot's balance is asked by the lot, not by the row's own ID: an incoming row whose ID
+    // equals the outgoing row's does not stand in.
+    Doc().TaThis.Edit();
+    F("ID")->SetAsLargeInt(L1);
+    Doc().TaThis.Post();
+    EXPECT_EQ(F("BALANCE_CARDS")->AsLargeInt(), 5);
+}
+
+TEST_F(outgoing_Compute, MarkupsAndLimits)
+{
+    Doc().AddRow(L1, RationalInit(1), Currency::fromDouble(12), false);
+    EXPECT_DOUBLE_EQ(F("PERCENT_RP")->AsFloat(), 100) << "no register prices";
+    EXPECT_DOUBLE_EQ(F("PERCENT")->AsFloat(), 20);
+    EXPECT_DOUBLE_EQ(F("ADVPERCENT")->AsFloat(), 0) << "at the lot's price";
+    EXPECT_EQ(F("PRICE_WITHOUT_NDS")->AsCurrency(), Currency::fromDouble(10.9091));
+}
+
+TEST_F(outgoing_Compute, TotalsAndAcceptanceTypes)
+{
+    Doc().AddRow(L1, RationalInit(1), Currency::fromDouble(11), false);   // 10 %
+    Doc().AddRow(L2, RationalInit(2), Currency::fromDouble(12), false);   // 20 %
+    Doc().AddRow(L1, RationalInit(1), Currency::fromDouble(5), false);
+    Doc().TaThis.Edit();
+    F("NDS")->SetAsInteger(-100);
+    Doc().TaThis.Post();
+    Doc().ShowSummary();
+    // 11 + 24 + 5 = 40; VAT 1.00 + 4.00 + 0; bought 10 + 2 × 20 + 10 = 60.
+    EXPECT_EQ(Doc().Totals.LabSumma, QStringLiteral("40,00 ₽"));
+    EXPECT_EQ(Doc().Totals.LabSummaNDS, QStringLiteral("5,00 ₽"));
+    EXPECT_EQ(Doc().Totals.LabSummaTov, QStringLiteral("35,00 ₽"));
+    EXPECT_EQ(Doc().Totals.LabSummaIn, QStringLiteral("60,00 ₽"));
+    EXPECT_EQ(Doc().Totals.LabSummaKol, QStringLiteral("4"));
+    EXPECT_EQ(Doc().Totals.LabSentTypeInvoice, QStringLiteral("-"));
+    // Sums to three decimals.
+    Setting("SummaNaklad4Decimals", QStringLiteral("1"));
+    Doc().TaThis.EmptyDataSet();
+    Doc().AddRow(L1, RationalInit(1), Currency::fromDouble(10.1234), false);
+    Doc().ShowSummary();
+    EXPECT_EQ(Doc().Totals.LabSumma, QStringLiteral("10,123 ₽"));
+    // Acceptance types of the marks.
+    const qint64 key = F("IDPRIMARY")->AsLargeInt();
+    for (const Variant &st : {Variant(0), Variant::null()}) {
+        Doc().CDSMarks.Append();
+        Doc().CDSMarks.FieldByName(QStringLiteral("IDPRIMARY"))->SetAsLargeInt(key);
+        Doc().CDSMarks.FieldByName(QStringLiteral("SENT_TYPE"))->SetValue(st);
+        Doc().CDSMarks.Post();
+    }
+    Doc().ShowSummary();
+    EXPECT_EQ(Doc().Totals.LabSentTypeInvoice, QStringLiteral("Прямой,Не указан"));
+}
+
+} // namespace
