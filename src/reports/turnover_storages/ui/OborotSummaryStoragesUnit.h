@@ -55,7 +55,6 @@ protected:
     void CellParams(Field *field, CellFont &font, TColor &background, bool highlight) override;
 
 private:
-    static qint64 elementID(TzvComboEdit *edit);
     DataSource *DSSummary = nullptr;
     std::unique_ptr<MemDataSet> CDS_SUMMARY, CDSRepo;
     std::vector<int> FNDSArr;   // never filled: the statement gets no per-rate columns

@@ -13,6 +13,7 @@
 #include "OborotStatement.h"
 #include "RefElement.h"
 #include "ReportDataModule.h"
+#include "TurnoverWindowParts.h"
 #include "RepoManager.h"
 #include "TreeViewHelperRef.h"
 #include "zvComboEdit.h"
@@ -38,25 +39,6 @@
 namespace {
 
 const QString Section = QStringLiteral("TOborotForm");
-const TColor TransferColor = 0x800000; // navy
-const TColor ReturnColor = 0x000080;   // maroon
-
-QWidget *newPage(QTabWidget *pager, const QString &caption)
-{
-    auto *p = new QWidget(pager);
-    new QVBoxLayout(p);
-    pager->addTab(p, caption);
-    return p;
-}
-
-CheckTreeView *newTree(QWidget *page, const char *name)
-{
-    auto *t = new CheckTreeView(page);
-    t->setObjectName(QString::fromLatin1(name));
-    page->layout()->addWidget(t);
-    return t;
-}
-
 template <class T>
 T *named(T *w, const char *name, const QString &hint = QString())
 {
@@ -95,18 +77,10 @@ TOborotForm::TOborotForm(QWidget *parent) : TReportForm(parent)
     GridSummary = named(new TzvDBGrid(split), "GridSummary");
     GridSummary->SetDataSource(DSSummary);
     split->addWidget(GridSummary);
-    GridSummary->OnGetCellParams = [this](QObject *, Field *field, CellFont &font, TColor &, bool hl) {
-        if (hl || !field || !CDS_SUMMARY->Active() || CDS_SUMMARY->IsEmpty())
-            return;
-        const QString kind = CDS_SUMMARY->FieldByName(QStringLiteral("DATA_TYPE"))->AsString();
-        if (kind == QLatin1String("IN_TR") || kind == QLatin1String("OUT_TR"))
-            font.Color = TransferColor;
-        else if (kind == QLatin1String("IN_RET") || kind == QLatin1String("OUT_RET"))
-            font.Color = ReturnColor;
-    };
+    ColourTurnoverTotals(GridSummary, CDS_SUMMARY.get());
 
     // "Общие".
-    QWidget *common = newPage(PageControl, QStringLiteral("Общие"));
+    QWidget *common = TurnoverPage(PageControl, QStringLiteral("Общие"));
     auto *g = new QGridLayout;
     static_cast<QVBoxLayout *>(common->layout())->addLayout(g);
     common->layout()->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
@@ -161,21 +135,21 @@ TOborotForm::TOborotForm(QWidget *parent) : TReportForm(parent)
     line(EditShowMargin, QStringLiteral("- колонки с наценками и надбавками/скидками"));
     g->setColumnStretch(3, 1);
 
-    QWidget *storages = newPage(PageControl, QStringLiteral("Склады"));
+    QWidget *storages = TurnoverPage(PageControl, QStringLiteral("Склады"));
     EditStorage = named(new TzvComboEdit(storages), "EditStorage");
     storages->layout()->addWidget(EditStorage);
-    CheckTreeView *listStorages = newTree(storages, "ListStorages");
-    CheckTreeView *listParents = newTree(newPage(PageControl, QStringLiteral("Головные предприятия")), "ListParentOrgs");
-    CheckTreeView *listStorageGroups = newTree(newPage(PageControl, QStringLiteral("Группы складов")), "ListStorageGroups");
-    QWidget *suppliers = newPage(PageControl, QStringLiteral("Поставщики"));
+    CheckTreeView *listStorages = TurnoverTree(storages, "ListStorages");
+    CheckTreeView *listParents = TurnoverTree(TurnoverPage(PageControl, QStringLiteral("Головные предприятия")), "ListParentOrgs");
+    CheckTreeView *listStorageGroups = TurnoverTree(TurnoverPage(PageControl, QStringLiteral("Группы складов")), "ListStorageGroups");
+    QWidget *suppliers = TurnoverPage(PageControl, QStringLiteral("Поставщики"));
     EditSupplier = named(new TzvComboEdit(suppliers), "EditSupplier", QStringLiteral("Фильтрация по поставщику отпущенного товара"));
     suppliers->layout()->addWidget(EditSupplier);
-    CheckTreeView *listSuppliers = newTree(suppliers, "ListSuppliers");
-    CheckTreeView *listOrgGroups = newTree(newPage(PageControl, QStringLiteral("Группы поставщиков")), "ListOrgGroups");
-    CheckTreeView *listReasons = newTree(newPage(PageControl, QStringLiteral("Доп.основания - расход")), "ListDocReasons");
+    CheckTreeView *listSuppliers = TurnoverTree(suppliers, "ListSuppliers");
+    CheckTreeView *listOrgGroups = TurnoverTree(TurnoverPage(PageControl, QStringLiteral("Группы поставщиков")), "ListOrgGroups");
+    CheckTreeView *listReasons = TurnoverTree(TurnoverPage(PageControl, QStringLiteral("Доп.основания - расход")), "ListDocReasons");
     listReasons->setToolTip(QStringLiteral("Список оснований"));
-    CheckTreeView *listGoodsGroups = newTree(newPage(PageControl, QStringLiteral("Фильтры (товарные группы)")), "ListGoodsGroups");
-    QWidget *codes = newPage(PageControl, QStringLiteral("Фильтры по кодам"));
+    CheckTreeView *listGoodsGroups = TurnoverTree(TurnoverPage(PageControl, QStringLiteral("Фильтры (товарные группы)")), "ListGoodsGroups");
+    QWidget *codes = TurnoverPage(PageControl, QStringLiteral("Фильтры по кодам"));
 
     // Grid columns.
     int pos = 0;
@@ -259,21 +233,9 @@ TOborotForm::TOborotForm(QWidget *parent) : TReportForm(parent)
     saver->CheckMDI = true;
 
     try {
-        // A chosen storage or supplier checks it alone in its tree and the tree's single check
-        // chooses it back.
-        auto toTree = [](TzvComboEdit *edit, CheckTreeView *list) {
-            return [edit, list](QObject *) {
-                if (GetHelper(list, false))
-                    qobject_cast<TzvRefElement *>(GetRefElementBase(edit, true))->SynchronizeTo(list);
-            };
-        };
-        BindComboEditToElement(EditSupplier, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterInOrgs"),
-                               toTree(EditSupplier, listSuppliers));
-        BindComboEditToElement(EditStorage, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsStorage"),
-                               toTree(EditStorage, listStorages));
+        BindTurnoverPicker(EditSupplier, listSuppliers, QStringLiteral("FilterInOrgs"));
+        BindTurnoverPicker(EditStorage, listStorages, QStringLiteral("FilterIsStorage"));
         BindComboEditToElement(EditFinance, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsSourceFinance"));
-        connect(listStorages->TreeModel(), &TCheckTreeModel::checkChanged, this, [this] { Storages->SynchronizeTo(EditStorage); });
-        connect(listSuppliers->TreeModel(), &TCheckTreeModel::checkChanged, this, [this] { Suppliers->SynchronizeTo(EditSupplier); });
         TAppIniFile &ini = *GetAppIniFile();
         const int h = qMax(100, ini.ReadInteger(Section, QStringLiteral("SUMMARY_HEIGHT"), 272));
         split->setSizes({400, h});
@@ -344,14 +306,6 @@ QList<QObject *> TOborotForm::storedControls() const
             EditDetailPost,           EditDetailProducer, EditShowNDS, EditShowMargin};
 }
 
-qint64 TOborotForm::elementID(TzvComboEdit *edit)
-{
-    auto *e = qobject_cast<TzvRefElement *>(GetRefElementBase(edit, true));
-    bool ok = false;
-    const qint64 id = e->ID().trimmed().toLongLong(&ok);
-    return ok ? id : 0;
-}
-
 void TOborotForm::ApplyColumnVisibility()
 {
     const bool kart = EditDetailKart->isChecked();
@@ -410,11 +364,11 @@ void TOborotForm::BuildQuery(TDBThread *Thread)
     p.NDSIn = EditFiltNDS->text();
     p.NDSOut = EditFiltNDSOut->text();
     p.NDSSup = EditFiltNDSIn->text();
-    p.StorageID = elementID(EditStorage);
+    p.StorageID = TurnoverPickedID(EditStorage);
     p.StorageText = EditStorage->text();
-    p.SupplierID = elementID(EditSupplier);
+    p.SupplierID = TurnoverPickedID(EditSupplier);
     p.SupplierText = EditSupplier->text();
-    p.FinanceID = elementID(EditFinance);
+    p.FinanceID = TurnoverPickedID(EditFinance);
     p.FinanceText = EditFinance->text();
     p.Storages = Storages;
     p.ParentOrgs = ParentOrgs;
@@ -462,12 +416,12 @@ void TOborotForm::RepoNeedData()
     auto set = [this](const char *name, const Variant &v) { RepoManager->SetVariable(QString::fromLatin1(name), v); };
     set("VarMinDAte", Variant::fromDateTime(EditMinDate->Date()));
     set("VarMaxDAte", Variant::fromDateTime(EditMaxDate->Date()));
-    set("VarSupplier", Variant(elementID(EditSupplier)));
+    set("VarSupplier", Variant(TurnoverPickedID(EditSupplier)));
     set("VarSupplierName", Variant(EditSupplier->text()));
     set("VarStorageList", Variant(Storages->GetCheckedIDsAsString()));
     set("VarReasonList", Variant(DocReasons->GetCheckedIDsAsString()));
     set("VarSort", Variant(EditOrder->currentText()));
-    set("VARFinance", Variant(elementID(EditFinance)));
+    set("VARFinance", Variant(TurnoverPickedID(EditFinance)));
     set("VARFinanceName", Variant(EditFinance->text().trimmed()));
     RepoManager->AddDataset(CDS_SUMMARY.get());
     set("VARCDS_SUMMARY", Variant(CDS_SUMMARY->Name));
@@ -486,11 +440,6 @@ void TOborotForm::WriteSettings()
 
 void TOborotForm::CellParams(Field *field, CellFont &font, TColor &, bool highlight)
 {
-    if (highlight || !field)
-        return;
-    const QString name = field->FieldName().toUpper();
-    if (name.contains(QLatin1String("_TR_")))
-        font.Color = TransferColor;
-    else if (name.contains(QLatin1String("_RET_")))
-        font.Color = ReturnColor;
+    if (!highlight)
+        TurnoverColumnColour(field, font);
 }

@@ -54,7 +54,6 @@ protected:
     void CellParams(Field *field, CellFont &font, TColor &background, bool highlight) override;
 
 private:
-    static qint64 elementID(TzvComboEdit *edit);
     QList<QObject *> storedControls() const;
     DataSource *DSSummary = nullptr;
     std::unique_ptr<MemDataSet> CDS_SUMMARY;

@@ -154,8 +154,8 @@ TEST_F(turnover_suppliers_ui_Oborot, ScreenshotWithLotDetail)
     f.EditDetailKart->setChecked(true);
     f.EditShowNDS->setCurrentIndex(0);
     f.EditShowMargin->setCurrentIndex(0);
-    f.resize(1400, 700);
     f.show();
+    f.resize(1400, 700);
     run(f);
     f.PageControl->setCurrentIndex(0);
     QCoreApplication::processEvents();
