@@ -341,3 +341,20 @@ TEST_F(settlements_ui, IncomingEditorShowsTheBindingErrorAndComesBack)
     EXPECT_EQ(Alerts(mtError), QStringList{QStringLiteral("Привязка к товарам накладных пока в разработке.")});
     EXPECT_EQ(Value(QStringLiteral("select count(*) from in_payments")).toInt(), 0);
 }
+
+TEST_F(settlements_ui, RegisterStartMovesToTheEarliestVisibleDate)
+{
+    Payment(true, A, Money(100), 2024, 3, 2);
+    const qint64 later = Payment(true, A, Money(200), 2024, 3, 8);
+    // An ordinary user who may see documents from 05.03.2024 on.
+    UserProgram()->SetUserLevel(2);
+    dm()->Ini()->SetMinDateSeeDoc(dt::EncodeDate(2024, 3, 5));
+    TInPaymentJournalForm f;
+    f.show();
+    OpenRegister(f);
+    dm()->Ini()->SetMinDateSeeDoc(0);
+    UserProgram()->SetUserLevel(0);
+    EXPECT_EQ(f.EditMindate->Date(), dt::EncodeDate(2024, 3, 5));
+    ASSERT_EQ(f.Journal.CDS.RecordCount(), 1);
+    EXPECT_EQ(f.Journal.CDS.FieldByName(QStringLiteral("ID"))->AsLargeInt(), later);
+}
