@@ -6,6 +6,7 @@
 #include "CommandRunner.h"
 #include "DM.h"
 #include "DateTime.h"
+#include "DocNumbering.h"
 #include "FBUserProgram.h"
 #include "FbOneCall.h"
 #include "FbStatement.h"
@@ -375,7 +376,13 @@ bool OutInvoiceSaver::Write(fb::Database *db)
         FTR = scope.transaction();
         stage(QStringLiteral("Шапка документа"));
         qint64 id = oldId;
-        const QString number = d.NumberDoc.trimmed();
+        // A new document without a number under DisableGensInDocs draws it here, in this
+        // transaction: the counter stays held until the commit and a failed save returns it.
+        QString drawn;
+        if (!oldId && d.NumberDoc.trimmed().isEmpty() && FDisableGens)
+            drawn = TDocNumbering(db ? db : d.DB(), d.DM()->Ini())
+                        .DrawDocNumber(FTR, dtOutInvoice, d.IDStorage, d.DateDoc, d.IDDocReason);
+        const QString number = drawn.isEmpty() ? d.NumberDoc.trimmed() : drawn;
         const VarArr common = {
             number.isEmpty() ? Variant::null() : nz(Variant(number.toInt())), nzText(d.NumberDocExt.trimmed()),
             Variant::fromDateTime(d.DateDoc), nzText(d.NumberFact.trimmed()).isNull() ? Variant::null() : nz(Variant(d.NumberFact.trimmed().toInt()))};
@@ -446,6 +453,8 @@ bool OutInvoiceSaver::Write(fb::Database *db)
         scope.Commit();
         FTR = nullptr;
         applyIds(id);
+        if (!drawn.isEmpty())
+            d.NumberDoc = drawn;
         return true;
     } catch (const Exception &e) {
         FStatements.clear();

@@ -274,7 +274,10 @@ TEST_F(outgoing_Save, OldDocumentsNeedTheRightOrAnAdministrator)
 
 TEST_F(outgoing_Save, AFailingSaveLeavesNothingAndTheNextOneSucceeds)
 {
+    // The number is drawn by the save itself, in its transaction.
+    Setting("DisableGensInDocs", QStringLiteral("1"));
     NewDocument();
+    ASSERT_TRUE(Doc().NumberDoc.isEmpty());
     for (int i = 0; i < 499; ++i)
         AddRow(i % 2 ? L1 : L2, MakeRational(1, 100), 12);
     AddRow(L1, MakeRational(1, 100), 12);
@@ -291,6 +294,7 @@ TEST_F(outgoing_Save, AFailingSaveLeavesNothingAndTheNextOneSucceeds)
     EXPECT_EQ(Doc().ActiveID(), 0);
     EXPECT_TRUE(Doc().DocIsChanged());
     EXPECT_EQ(Doc().TaThis.RecordCount(), 500);
+    EXPECT_TRUE(Doc().NumberDoc.isEmpty());
     for (Doc().TaThis.First(); !Doc().TaThis.Eof(); Doc().TaThis.Next())
         ASSERT_EQ(F("ID")->AsLargeInt(), 0);
     for (Doc().CDSMarks.First(); !Doc().CDSMarks.Eof(); Doc().CDSMarks.Next())
@@ -300,6 +304,8 @@ TEST_F(outgoing_Save, AFailingSaveLeavesNothingAndTheNextOneSucceeds)
     ASSERT_TRUE(Save()) << Doc().MSGResult.toStdString();
     EXPECT_EQ(Value("select count(*) from out_invoices_rows where id_out_invoices = :id", {Doc().ActiveID()}).toInt(), 500);
     EXPECT_EQ(Value("select count(*) from out_invoices").toInt(), 1);
+    EXPECT_FALSE(Doc().NumberDoc.isEmpty());
+    EXPECT_EQ(Value("select number_doc from out_invoices where id = :id", {Doc().ActiveID()}).toString(), Doc().NumberDoc);
 }
 
 TEST_F(outgoing_Save, AHeaderLockedElsewhereRefusesAtOnce)
