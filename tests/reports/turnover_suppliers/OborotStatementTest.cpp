@@ -196,6 +196,7 @@ TEST_F(turnover_suppliers_Statement, AdditionalIssuesAndFilters)
         {"storage typed", [](OborotParams &p) { p.StorageText = QStringLiteral("S2"); },
          {{g10, {{"BAL1_QUANTITY_DBL", "0"}, {"IN_TR_QUANTITY_DBL", "2"}, {"OUT_QUANTITY_DBL", "1"}, {"BAL2_QUANTITY_DBL", "1"}}}}, 1},
         {"goods set A1", nullptr, {{g10, {{"BAL1_QUANTITY_DBL", "10"}}}}, 1},
+        {"goods set O'BRIEN", nullptr, {}, 0},
         {"empty rows hidden over 2030", [](OborotParams &p) { p.MinDate = day(2030, 1, 1); p.MaxDate = day(2030, 1, 31); p.HideEmpty = true; },
          {{g20, {{"BAL1_QUANTITY_DBL", "6"}}}}, -1},
     };
@@ -203,13 +204,18 @@ TEST_F(turnover_suppliers_Statement, AdditionalIssuesAndFilters)
         SCOPED_TRACE(c.name);
         MemDataSet result, goodsSet;
         std::function<void(OborotParams &)> setup = c.setup;
-        if (QLatin1String(c.name) == QLatin1String("goods set A1")) {
+        const QString setName = QString::fromUtf8(c.name);
+        if (setName.startsWith(QLatin1String("goods set "))) {
             goodsSet.GetFieldDefs().Add(QStringLiteral("ID_GOODS"), ftLargeint);
             goodsSet.GetFieldDefs().Add(QStringLiteral("CODE"), ftString, 50);
             goodsSet.GetFieldDefs().Add(QStringLiteral("NAME"), ftString, 250);
             goodsSet.CreateDataSet();
             goodsSet.Append();
-            goodsSet.FieldByName(QStringLiteral("CODE"))->SetAsString(QStringLiteral("A1"));
+            // A code, or a name with a quote that must reach the block only as a parameter.
+            if (setName.endsWith(QLatin1String("A1")))
+                goodsSet.FieldByName(QStringLiteral("CODE"))->SetAsString(QStringLiteral("A1"));
+            else
+                goodsSet.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("O'BRIEN"));
             goodsSet.Post();
             setup = [&goodsSet](OborotParams &p) { p.GoodsSets = &goodsSet; };
         }
@@ -237,6 +243,7 @@ TEST_F(turnover_suppliers_Statement, LotDetailAndOrders)
     EXPECT_EQ(cell(result, QStringLiteral("BAL2_QUANTITY_DBL")), QStringLiteral("5"));
     EXPECT_EQ(cell(result, QStringLiteral("NAME_STORAGE")), QStringLiteral("Орг S1"));
     EXPECT_EQ(cell(result, QStringLiteral("NAME_SUPPLIER")), QStringLiteral("Орг SUP1"));
+    EXPECT_EQ(cell(result, QStringLiteral("SERIA")), QStringLiteral("A100"));
     ASSERT_TRUE(find(result, id("G10"), id("S2"), l1));
     EXPECT_EQ(cell(result, QStringLiteral("IN_TR_QUANTITY_DBL")), QStringLiteral("2"));
     EXPECT_EQ(cell(result, QStringLiteral("BAL2_QUANTITY_DBL")), QStringLiteral("1"));
