@@ -1,13 +1,11 @@
 #include "PayDocUnit.h"
 
-#include "AppDataFolderUnit.h"
 #include "ComboeditClassHelper.h"
 #include "DBThread.h"
 #include "DataSource.h"
 #include "EditInPayUnit.h"
 #include "Exceptions.h"
 #include "GridColumnHelpers.h"
-#include "MyWaitOpening.h"
 #include "PaymentFormsCommon.h"
 #include "RepoManager.h"
 #include "StringList.h"
@@ -18,8 +16,6 @@
 #include "zvShowHintUnit.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -158,12 +154,7 @@ TPayDocForm::TPayDocForm(QWidget *parent) : QDialog(parent)
 
 TPayDocForm::~TPayDocForm()
 {
-    if (TDBThread *t = FThread.data()) {
-        t->Terminate();
-        t->wait();
-        t->SetReturnData(nullptr);
-        t->OnTerminate = nullptr;
-    }
+    StopPaymentQuery(FThread.data());
     DS->SetDataSet(nullptr);
 }
 
@@ -189,48 +180,21 @@ void TPayDocForm::Open(bool WaitFor)
         ShowSummary();
         return;
     }
-    TDBThread *th = nullptr;
-    QPointer<TMyWait> wait;
-    try {
-        th = new TDBThread(true, enUIB);
-        th->DisconnectAfterExecute = true;
-        EnableChildControls(this, emRememberDisable, true);
-        th->SetReturnData(&Model.Table);
-        wait = new TMyWaitOpening(QStringLiteral("Просмотр данных по привязкам"), this, this, true, false, wpDefault, true, true);
-        th->SetWaitForm(wait);
-        th->FreeWaitForm = true;
-        std::vector<Variant> params;
-        QStringList names;
-        th->SQLText = Model.LoadSQL(params, names);
-        for (int i = 0; i < names.size(); ++i)
-            th->SetParam(names[i], params[size_t(i)]);
-        QPointer<TPayDocForm> self(this);
-        th->OnTerminate = [self](TDBThread *t) {
-            if (self)
-                self->openTerminate(t);
-        };
-        if (FlagFileExists(QStringLiteral("DEBUG")))
-            th->SaveSQLToFile(QString::fromLatin1(metaObject()->className()));
-        FThread = th;
-        th->start();
-    } catch (const Exception &e) {
-        CreateHintE(e.message(), QStringLiteral("Ошибка при генерации запроса по связям оплаты с документами или услугами"));
-        FThread = nullptr;
-        delete th;
-        delete wait.data();
-        EnableChildControls(this, emRestore, true);
-        return;
-    }
-    while (WaitFor && FThread)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    std::vector<Variant> params;
+    QStringList names;
+    const QString sql = Model.LoadSQL(params, names);
+    FThread = StartPaymentQuery(this, &Model.Table, QStringLiteral("Просмотр данных по привязкам"), sql, names, params,
+                                QStringLiteral("Ошибка при генерации запроса по связям оплаты с документами или услугами"),
+                                [this](TDBThread *t) { openTerminate(t); });
+    if (WaitFor)
+        WaitPaymentQuery([this] { return !FThread.isNull(); });
 }
 
 void TPayDocForm::openTerminate(TDBThread *Sender)
 {
     FThread = nullptr;
     try {
-        EnableChildControls(this, emRestore, true);
-        if (Sender->Terminated() || !Sender->ExceptionMessage().isEmpty() || !Model.Table.Active()) {
+        if (!PaymentQueryShown(Sender, &Model.Table)) {
             Model.Table.Close();
             ShowSummary();
             return;

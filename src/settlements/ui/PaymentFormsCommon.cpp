@@ -1,11 +1,22 @@
 #include "PaymentFormsCommon.h"
 
+#include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
+#include "DBThread.h"
+#include "Exceptions.h"
+#include "MemDataSet.h"
+#include "MyWaitOpening.h"
+#include "zvControls.h"
+#include "zvShowHintUnit.h"
 #include "ComboeditClassHelper.h"
 #include "Formatting.h"
 #include "InterfaceUserProgram.h"
 #include "RefElement.h"
 #include "zvRefElementUnit.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
 
 qint64 ComboID(TzvComboEdit *edit)
 {
@@ -63,4 +74,62 @@ QColor IniColor(const QString &key, quint32 def)
 {
     const quint32 v = IniColorValue(key, def);
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+TDBThread *StartPaymentQuery(QWidget *owner, MemDataSet *target, const QString &waitText, const QString &sql, const QStringList &names,
+                             const std::vector<Variant> &params, const QString &errorHeader, std::function<void(TDBThread *)> onEnd)
+{
+    TDBThread *th = nullptr;
+    QPointer<TMyWait> wait;
+    try {
+        th = new TDBThread(true, enUIB);
+        th->DisconnectAfterExecute = true;
+        EnableChildControls(owner, emRememberDisable, true);
+        target->Close();
+        th->SetReturnData(target);
+        wait = new TMyWaitOpening(waitText, owner, owner, true, false, wpDefault, true, true);
+        th->SetWaitForm(wait);
+        th->FreeWaitForm = true;
+        th->SQLText = sql;
+        for (int i = 0; i < names.size() && size_t(i) < params.size(); ++i)
+            th->SetParam(names[i], params[size_t(i)]);
+        QPointer<QWidget> self(owner);
+        th->OnTerminate = [self, onEnd](TDBThread *t) {
+            if (!self)
+                return;
+            EnableChildControls(self.data(), emRestore, true);
+            onEnd(t);
+        };
+        if (FlagFileExists(QStringLiteral("DEBUG")))
+            th->SaveSQLToFile(QString::fromLatin1(owner->metaObject()->className()));
+        th->start();
+        return th;
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), errorHeader);
+        delete th;
+        delete wait.data();
+        EnableChildControls(owner, emRestore, true);
+        return nullptr;
+    }
+}
+
+bool PaymentQueryShown(TDBThread *thread, MemDataSet *target)
+{
+    return !thread->Terminated() && thread->ExceptionMessage().isEmpty() && target->Active();
+}
+
+void StopPaymentQuery(TDBThread *thread)
+{
+    if (!thread)
+        return;
+    thread->Terminate();
+    thread->wait();
+    thread->SetReturnData(nullptr);
+    thread->OnTerminate = nullptr;
+}
+
+void WaitPaymentQuery(const std::function<bool()> &running)
+{
+    while (running())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
 }

@@ -6,7 +6,12 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
 
+class MemDataSet;
+class TDBThread;
 class TzvComboEdit;
 class QWidget;
 
@@ -22,3 +27,16 @@ bool HasPayRight();
 QColor IniColor(const QString &key, quint32 def);
 // The colour of the local settings as the grid's colour value.
 quint32 IniColorValue(const QString &key, quint32 def);
+
+// Runs the statement with its named parameters on a query thread that fills target, behind a
+// wait window with Stop over owner; owner's controls stay disabled until the end, when onEnd
+// runs on the main thread (not after owner is gone). An error while starting is shown under
+// errorHeader, the controls come back and null is returned.
+TDBThread *StartPaymentQuery(QWidget *owner, MemDataSet *target, const QString &waitText, const QString &sql, const QStringList &names,
+                             const std::vector<Variant> &params, const QString &errorHeader, std::function<void(TDBThread *)> onEnd);
+// Whether the thread ended with rows in target (not stopped, no error).
+bool PaymentQueryShown(TDBThread *thread, MemDataSet *target);
+// Stops a running query thread and waits for it, so that its target can go.
+void StopPaymentQuery(TDBThread *thread);
+// Waits, letting events run, while the thread is running.
+void WaitPaymentQuery(const std::function<bool()> &running);

@@ -1,6 +1,5 @@
 #include "PaymentJournalForm.h"
 
-#include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
 #include "DBThread.h"
@@ -10,7 +9,6 @@
 #include "Exceptions.h"
 #include "FBUserProgram.h"
 #include "GridColumnHelpers.h"
-#include "MyWaitOpening.h"
 #include "PaymentFormsCommon.h"
 #include "RepoManager.h"
 #include "SeeOplatNakladUnit.h"
@@ -26,8 +24,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -224,12 +220,7 @@ TPaymentJournalForm::TPaymentJournalForm(bool IsPayIn, QWidget *parent) : QWidge
 
 TPaymentJournalForm::~TPaymentJournalForm()
 {
-    if (TDBThread *t = FThread.data()) {
-        t->Terminate();
-        t->wait();
-        t->SetReturnData(nullptr);
-        t->OnTerminate = nullptr;
-    }
+    StopPaymentQuery(FThread.data());
     Journal.CDS.AfterScroll = nullptr;
     DS->SetDataSet(nullptr);
 }
@@ -285,54 +276,27 @@ void TPaymentJournalForm::Open(bool RefreshFull, qint64 ID, bool WaitFor)
         DoSeeNaklad();
         return;
     }
-    TDBThread *th = nullptr;
-    QPointer<TMyWait> wait;
-    try {
-        th = new TDBThread(true, enUIB);
-        th->DisconnectAfterExecute = true;
-        EnableChildControls(this, emRememberDisable, true);
-        FLoading = true;
-        DS->SetDataSet(nullptr);
-        Journal.CDS.Close();
-        th->SetReturnData(&Journal.CDS);
-        wait = new TMyWaitOpening(QStringLiteral("Просмотр реестра ") + sideWord() + QStringLiteral(" платежных документов"), this, this,
-                                  true, false, wpDefault, true, true);
-        th->SetWaitForm(wait);
-        th->FreeWaitForm = true;
-        std::vector<Variant> params;
-        QStringList names;
-        th->SQLText = Journal.BuildSQL(ID, params, &names);
-        for (int i = 0; i < names.size(); ++i)
-            th->SetParam(names[i], params[size_t(i)]);
-        QPointer<TPaymentJournalForm> self(this);
-        th->OnTerminate = [self, ID](TDBThread *t) {
-            if (self)
-                self->openTerminate(t, ID);
-        };
-        if (FlagFileExists(QStringLiteral("DEBUG")))
-            th->SaveSQLToFile(QString::fromLatin1(metaObject()->className()));
-        FThread = th;
-        th->start();
-    } catch (const Exception &e) {
-        CreateHintE(e.message(), QStringLiteral("Ошибка при генерации запроса по реестру ") + sideWord() + QStringLiteral(" платежных документов"));
-        FThread = nullptr;
+    FLoading = true;
+    DS->SetDataSet(nullptr);
+    std::vector<Variant> params;
+    QStringList names;
+    const QString sql = Journal.BuildSQL(ID, params, &names);
+    FThread = StartPaymentQuery(this, &Journal.CDS, QStringLiteral("Просмотр реестра ") + sideWord() + QStringLiteral(" платежных документов"),
+                                sql, names, params,
+                                QStringLiteral("Ошибка при генерации запроса по реестру ") + sideWord() + QStringLiteral(" платежных документов"),
+                                [this, ID](TDBThread *t) { openTerminate(t, ID); });
+    if (!FThread)
         FLoading = false;
-        delete th;
-        delete wait.data();
-        EnableChildControls(this, emRestore, true);
-        return;
-    }
-    while (WaitFor && FThread)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (WaitFor)
+        WaitPaymentQuery([this] { return !FThread.isNull(); });
 }
 
 void TPaymentJournalForm::openTerminate(TDBThread *Sender, qint64 ID)
 {
     FThread = nullptr;
     try {
-        EnableChildControls(this, emRestore, true);
         FLoading = false;
-        if (Sender->Terminated() || !Sender->ExceptionMessage().isEmpty() || !Journal.CDS.Active()) {
+        if (!PaymentQueryShown(Sender, &Journal.CDS)) {
             Journal.CDS.Close();
             ShowSummary();
             return;

@@ -1,13 +1,10 @@
 #include "SeeOplatForm.h"
 
-#include "AppDataFolderUnit.h"
 #include "DBThread.h"
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "GridColumnHelpers.h"
-#include "MyWaitOpening.h"
 #include "PaymentFormsCommon.h"
-#include "zvControls.h"
 #include "zvDBGridControl.h"
 #include "zvShowHintUnit.h"
 
@@ -64,12 +61,7 @@ TSeeOplatForm::TSeeOplatForm(QWidget *parent) : TForm(parent, Qt::Window | Qt::W
 
 TSeeOplatForm::~TSeeOplatForm()
 {
-    if (TDBThread *t = FThread.data()) {
-        t->Terminate();
-        t->wait();
-        t->SetReturnData(nullptr);
-        t->OnTerminate = nullptr;
-    }
+    StopPaymentQuery(FThread.data());
     DS->SetDataSet(nullptr);
 }
 
@@ -112,48 +104,22 @@ void TSeeOplatForm::Open()
         NeedNewRefresh = true;
         return;
     }
-    TDBThread *th = nullptr;
-    QPointer<TMyWait> wait;
-    try {
-        ++LoadsStarted;
-        th = new TDBThread(true, enUIB);
-        th->DisconnectAfterExecute = true;
-        EnableChildControls(this, emRememberDisable, true);
-        DS->SetDataSet(nullptr);
-        Links.Query.Close();
-        th->SetReturnData(&Links.Query);
-        wait = new TMyWaitOpening(WaitText(), this, this, true, false, wpDefault, true, true);
-        th->SetWaitForm(wait);
-        th->FreeWaitForm = true;
-        std::vector<Variant> params;
-        th->SQLText = BuildSQL(params);
-        // The statements give their one parameter in every part of them.
-        if (!params.empty())
-            th->SetParam(ParamName(), params.front());
-        QPointer<TSeeOplatForm> self(this);
-        th->OnTerminate = [self](TDBThread *t) {
-            if (self)
-                self->openTerminate(t);
-        };
-        if (FlagFileExists(QStringLiteral("DEBUG")))
-            th->SaveSQLToFile(QString::fromLatin1(metaObject()->className()));
-        FThread = th;
-        th->start();
-    } catch (const Exception &e) {
-        CreateHintE(e.message(), QStringLiteral("Ошибка при генерации запроса по оплатам к данному документу"));
-        FThread = nullptr;
-        delete th;
-        delete wait.data();
-        EnableChildControls(this, emRestore, true);
-    }
+    ++LoadsStarted;
+    DS->SetDataSet(nullptr);
+    std::vector<Variant> params;
+    const QString sql = BuildSQL(params);
+    // The statements give their one parameter in every part of them.
+    const QStringList names = params.empty() ? QStringList() : QStringList{ParamName()};
+    FThread = StartPaymentQuery(this, &Links.Query, WaitText(), sql, names, params,
+                                QStringLiteral("Ошибка при генерации запроса по оплатам к данному документу"),
+                                [this](TDBThread *t) { openTerminate(t); });
 }
 
 void TSeeOplatForm::openTerminate(TDBThread *Sender)
 {
     FThread = nullptr;
     try {
-        EnableChildControls(this, emRestore, true);
-        if (!Sender->Terminated() && Sender->ExceptionMessage().isEmpty() && Links.Query.Active()) {
+        if (PaymentQueryShown(Sender, &Links.Query)) {
             for (int i = 0; i < Links.Query.FieldCount(); ++i) {
                 Field *f = Links.Query.Fields(i);
                 if (f->FieldName().toUpper().contains(QLatin1String("SUMMARY")))
