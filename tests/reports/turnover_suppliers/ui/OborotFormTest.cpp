@@ -3,7 +3,9 @@
 // a stop, print without a result and the screenshot.
 #include "TurnoverWindowTest.h"
 
+#include "AppIniFile.h"
 #include "DataSource.h"
+#include "ShowColumnProperties.h"
 #include "DateEdit.h"
 #include "MemDataSet.h"
 #include "OborotUnit.h"
@@ -163,4 +165,35 @@ TEST_F(turnover_suppliers_ui_Oborot, ScreenshotWithLotDetail)
     QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f.grab().save(shot));
     f.hide();
+}
+
+TEST_F(turnover_suppliers_ui_Oborot, StoragePinAndTotalsColours)
+{
+    const qint64 s2 = seed()[QStringLiteral("S2")];
+    TAppIniFile *ini = GetAppIniFile();
+    ini->SetCurrentStorage(s2);
+    ini->SetUseOnlyCurrentStorage(true);
+    TOborotForm f;
+    f.NotSave = true;
+    ini->SetUseOnlyCurrentStorage(false);
+    EXPECT_EQ(f.Storages->GetCheckedIDsAsString(), QString::number(s2));
+    EXPECT_FALSE(f.findChild<QWidget *>(QStringLiteral("ListStorages"))->isEnabled());
+    EXPECT_FALSE(f.findChild<QWidget *>(QStringLiteral("ListStorageGroups"))->isEnabled());
+    EXPECT_TRUE(f.findChild<QWidget *>(QStringLiteral("ListSuppliers"))->isEnabled());
+
+    // Pinned to S2 the sheet lists G10's transfer there; the totals draw transfers navy, returns maroon.
+    period(f);
+    run(f);
+    EXPECT_EQ(f.ResultDataSet()->RecordCount(), 1);
+    MemDataSet *totals = f.SummaryDataSet();
+    for (totals->First(); !totals->Eof(); totals->Next()) {
+        const QString kind = totals->FieldByName(QStringLiteral("DATA_TYPE"))->AsString();
+        SCOPED_TRACE(kind.toStdString());
+        CellFont font;
+        font.Color = 0;
+        TColor background = 0;
+        f.GridSummary->OnGetCellParams(f.GridSummary, totals->FieldByName(QStringLiteral("NAME")), font, background, false);
+        const TColor expected = kind.endsWith(QLatin1String("_TR")) ? 0x800000 : kind.endsWith(QLatin1String("_RET")) ? 0x000080 : 0;
+        EXPECT_EQ(font.Color, expected);
+    }
 }
