@@ -3,9 +3,9 @@
    rows' computed sums.
    - OUT_INVOICES.ID_DB_USERS_CREATE and REGDT_CREATED are set on insert, ID_DB_USERS on every
      write, from the session's ID_DB_USERS;
-   - OUT_INVOICES_ROWS.SUMMARY_PRICE / SUMMARY_NDS are recomputed (two decimals) for rows whose
-     SUMMARY_PRICE_MANUAL is not 1 (cash-desk rows); the outgoing window writes its own sums
-     with both flags 1;
+   - OUT_INVOICES_ROWS.SUMMARY_PRICE / SUMMARY_NDS, when written empty on a row whose _MANUAL
+     flag is not 1, are computed (two decimals) from the price, quantity and rate; sums a writer
+     gives are kept, and the outgoing window writes its own sums with both flags 1;
    - OUT_INVOICES.SUMMARY_PRICE / SUMMARY_NDS become the sums of the rows when DOC_STATUS turns
      1; the outgoing save writes no header total. */
 
@@ -94,14 +94,14 @@ CREATE TRIGGER OUT_INVOICES_ROWS_SUMMARY_BIU FOR OUT_INVOICES_ROWS ACTIVE BEFORE
 AS
   DECLARE Q DOUBLE PRECISION;
 BEGIN
-  IF (COALESCE(NEW.SUMMARY_PRICE_MANUAL, 0) <> 1) THEN
+  IF (COALESCE(NEW.SUMMARY_PRICE_MANUAL, 0) <> 1 AND NEW.SUMMARY_PRICE IS NULL) THEN
   BEGIN
     Q = COALESCE(NEW.QUANTITY, 0);
     IF (COALESCE(NEW.QUANTITY_DNMR, 0) NOT IN (0, 1)) THEN
       Q = Q / NEW.QUANTITY_DNMR;
     NEW.SUMMARY_PRICE = ZVROUNDTO(COALESCE(NEW.PRICE, 0) * Q, 2, 100);
   END
-  IF (COALESCE(NEW.SUMMARY_NDS_MANUAL, 0) <> 1) THEN
+  IF (COALESCE(NEW.SUMMARY_NDS_MANUAL, 0) <> 1 AND NEW.SUMMARY_NDS IS NULL) THEN
   BEGIN
     IF (COALESCE(NEW.NDS, 0) <= -100) THEN
       NEW.SUMMARY_NDS = 0;
