@@ -137,11 +137,16 @@ struct ControlsOff
     ~ControlsOff() { ds.EnableControls(); }
 };
 
-// Runs a select on a read transaction of the data module and hands each row over.
-void ForEachRow(const QString &sql, const fb::VarArr &params, const std::function<void(fb::Statement &)> &row)
+// Runs a select on tr (or on a read transaction of its own) and hands each row over.
+void ForEachRow(const QString &sql, const fb::VarArr &params, const std::function<void(fb::Statement &)> &row,
+                fb::Transaction *tr = nullptr)
 {
-    std::unique_ptr<fb::Transaction> tr(DM()->CreateFibTransaction(false, false));
-    fb::RunOneCall(tr.get(), sql, params, [&](fb::Statement &q) {
+    std::unique_ptr<fb::Transaction> own;
+    if (!tr) {
+        own.reset(DM()->CreateFibTransaction(false, false));
+        tr = own.get();
+    }
+    fb::RunOneCall(tr, sql, params, [&](fb::Statement &q) {
         for (bool has = q.HasRow(); has; has = q.Next())
             row(q);
     });
@@ -396,7 +401,10 @@ void TAccOperDocument::OpenDoc(qint64 AID, qint64 ID_ROW)
         IDDoc.clear();
         IDStorage = 0;
         Comments.clear();
-        const Variant me = DM()->QueryValue(QStringLiteral("select name from db_users where id = :id"), {CurrentUserID()});
+        // The user's name, the header and the postings are read in one transaction.
+        std::unique_ptr<fb::Transaction> tr(DM()->CreateFibTransaction(false, false));
+        fb::WorkScope reading(tr.get());
+        const Variant me = fb::QueryValue(tr.get(), QStringLiteral("select name from db_users where id = :id"), {CurrentUserID()});
         UserName = me.isNull() ? UserProgram()->UserName() : me.toString();
         if (ID != 0) {
             bool found = false;
@@ -409,7 +417,7 @@ void TAccOperDocument::OpenDoc(qint64 AID, qint64 ID_ROW)
                 Comments = q.Value(QStringLiteral("COMMENTS")).toString();
                 const QString creator = q.Value(QStringLiteral("NAME_DB_USERS_CREATE")).toString();
                 UserName = creator.isEmpty() ? QStringLiteral("?") : creator;
-            });
+            }, tr.get());
             if (!found)
                 ID = 0;
             else {
@@ -425,12 +433,13 @@ void TAccOperDocument::OpenDoc(qint64 AID, qint64 ID_ROW)
                                                TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger());
                     TaThis.FieldByName(QStringLiteral("QUANTITY_STRING"))->SetAsString(RationalToStringOrBlank(r, false));
                     TaThis.Post();
-                });
+                }, tr.get());
                 TaThis.First();
                 if (ID_ROW != 0)
                     TaThis.Locate(QStringLiteral("ID"), Variant(ID_ROW));
             }
         }
+        reading.Commit();
     }
     DocIsChanged = false;
     ShowSummary();
