@@ -371,6 +371,13 @@ bool OutInvoiceSaver::Write(fb::Database *db)
     const qint64 oldId = d.ActiveID();
     FRowIds.clear();
     FMarkIds.clear();
+    // The calculated fields stay off for the whole write.
+    d.DisableCalcFields();
+    struct Enable
+    {
+        OutInvoiceDocument &d;
+        ~Enable() { d.EnableCalcFields(); }
+    } enable{d};
     try {
         fb::WorkScope scope(db ? db : d.DB(), true);
         FTR = scope.transaction();
@@ -516,6 +523,14 @@ void OutInvoiceSaver::writeRows(qint64 id)
                 t.SetRecNo(rec);
         }
     } back{t, oldIndex, oldRec};
+    // The marks of each row, by row key, in one pass.
+    FMarksByRow.clear();
+    MemDataSet &m = d.CDSMarks;
+    if (m.Active()) {
+        Field *key = m.FieldByName(QStringLiteral("IDPRIMARY"));
+        for (m.First(); !m.Eof(); m.Next())
+            FMarksByRow[key->AsLargeInt()].push_back(m.RecNo());
+    }
     for (t.First(); !t.Eof(); t.Next()) {
         const qint64 rowId =
             run(QStringLiteral(
@@ -548,9 +563,8 @@ void OutInvoiceSaver::writeMarks(qint64 idPrimary, qint64 rowId)
                               {rowId}))
         saved[r[0].toInt64()] = {{nz(r[1]).toString(), nz(r[2]).toString(), nz(r[3]).toString(), nz(r[4]).toString()}, false};
     const int back = m.RecNo();
-    for (m.First(); !m.Eof(); m.Next()) {
-        if (f("IDPRIMARY")->AsLargeInt() != idPrimary)
-            continue;
+    for (const int recNo : FMarksByRow[idPrimary]) {
+        m.SetRecNo(recNo);
         const qint64 markId = f("ID")->AsLargeInt();
         auto it = saved.find(markId);
         const QStringList codes = {nz(f("BARCODE")->Value()).toString(), nz(f("SGTIN")->Value()).toString(),

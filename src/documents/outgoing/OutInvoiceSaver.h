@@ -56,6 +56,7 @@ private:
     // Stored IDs by row key (IDPRIMARY) and by mark record, applied after the commit.
     std::map<qint64, qint64> FRowIds;
     std::vector<std::pair<int, std::pair<qint64, qint64>>> FMarkIds;   // mark recno -> (ID, row ID)
+    std::map<qint64, std::vector<int>> FMarksByRow;                    // row key -> mark recnos
 
     Variant run(const QString &sql, const std::vector<Variant> &params);
     std::vector<std::vector<Variant>> rows(const QString &sql, const std::vector<Variant> &params);
