@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "FBUserProgram.h"
 #include "FbOneCall.h"
+#include "MyFastScript.h"
 #include "Rational.h"
 #include "Rounding.h"
 #include "Variant.h"
@@ -642,4 +643,36 @@ void TAccOperDocument::DeleteDoc()
     DM()->ExecSQL(kDeleteSQL, {ID});
     ID = 0;
     OpenDoc(0);
+}
+
+QString TAccOperDocument::ExportWarning() const
+{
+    if (ID == 0)
+        return QStringLiteral("Документ не открыт. Продолжение процедуры невозможно.");
+    if (DocIsChanged)
+        return QStringLiteral("Документ не сохранен. Операция требует предварительного сохранения документа.");
+    return QString();
+}
+
+QString TAccOperDocument::RunExportScript(const QString &ScriptFile, const QString &Caption, qint64 IDDetail)
+{
+    QStringList errors;
+    try {
+        if (I64(DM()->QueryValue(QStringLiteral("select id from oper where id = :id"), {ID})) == 0)
+            return QStringLiteral("Не найден документ с ID = ") + QString::number(ID);
+        TMyFastScript script;
+        script.LoadFromFile(ScriptFile);
+        script.ScriptVarName = Caption;
+        script.SetVariable(QStringLiteral("ID"), QStringLiteral("Variant"), Variant(ID));
+        script.SetVariable(QStringLiteral("ID_DETAIL"), QStringLiteral("Variant"), Variant(IDDetail));
+        if (!script.Compile())
+            errors << script.GetErrorString();
+        else
+            script.Execute();
+    } catch (const Exception &e) {
+        errors << e.message();
+    } catch (const std::exception &e) {
+        errors << QString::fromUtf8(e.what());
+    }
+    return errors.join(QStringLiteral("\r\n"));
 }

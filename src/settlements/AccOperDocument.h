@@ -75,6 +75,14 @@ public:
     // The sum of the current row from its price and quantity.
     void RecalcRowSummary();
 
+    // The warning that stops an export ("Документ не открыт…", "Документ не сохранен…"), empty
+    // when the operation may be exported.
+    QString ExportWarning() const;
+    // Runs an export script (a name the script host resolves: the file store, the script
+    // folders, a disk path) with the variables ID and ID_DETAIL; returns the joined error texts,
+    // empty on success.
+    QString RunExportScript(const QString &ScriptFile, const QString &Caption, qint64 IDDetail);
+
     // Enabled states of the window's actions.
     bool SaveEnabled() const { return TaThis.Active() && CanEdit; }
     bool DiscardEnabled() const { return TaThis.Active() && DocIsChanged && CanEdit; }

@@ -6,6 +6,11 @@
 #include "Exceptions.h"
 #include "Rounding.h"
 
+#include "ScriptModules.h"
+#include "ScriptRegistry.h"
+
+#include <QFile>
+
 using settlements_Ledger = LedgerTest;
 
 namespace {
@@ -337,4 +342,45 @@ TEST_F(settlements_Ledger, TheDatabaseRefusesOneSidedOrZeroPostings)
     for (int i = 1; i <= n; ++i)
         EXPECT_TRUE(out.contains(QStringLiteral("REFUSED%1").arg(i))) << i << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("ROWS=1"))) << out.toStdString();
+}
+
+TEST_F(settlements_Ledger, ExportScriptsGetTheSavedOperation)
+{
+    ScriptModuleList::instance().ResetForTests();
+    RegisterScriptModules();
+    struct Reset
+    {
+        ~Reset() { ScriptModuleList::instance().ResetForTests(); }
+    } reset;
+    TAccOperDocument d;
+    d.OpenDoc(0);
+    EXPECT_EQ(d.ExportWarning(), QStringLiteral("Документ не открыт. Продолжение процедуры невозможно."));
+    AddRow(d, A50, A601, Money(3));
+    d.SaveDoc();
+    const qint64 detail = d.TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    EXPECT_TRUE(d.ExportWarning().isEmpty());
+
+    const QString folder = testdb::Folder();
+    const QString out = folder + QStringLiteral("/export_out.txt");
+    auto write = [&](const QString &name, const QString &text) {
+        QFile f(folder + QLatin1Char('/') + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        return f.fileName();
+    };
+    const QString good = write(QStringLiteral("accoper_export.pas"),
+                               QStringLiteral("var L: TStringList;\nbegin\n  L := TStringList.Create;\n"
+                                              "  L.Add(VarToStr(ID) + ':' + VarToStr(ID_DETAIL));\n  L.SaveToFile('%1');\n  L.Free;\nend.\n")
+                                   .arg(out));
+    const QString bad = write(QStringLiteral("accoper_raise.pas"), QStringLiteral("begin\n  raise Exception.Create('Сбой выгрузки');\nend.\n"));
+    EXPECT_EQ(d.RunExportScript(good, QStringLiteral("Выгрузка"), detail), QString());
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).trimmed(), QStringLiteral("%1:%2").arg(d.ID).arg(detail));
+    EXPECT_TRUE(d.RunExportScript(bad, QStringLiteral("Сбой"), detail).contains(QStringLiteral("Сбой выгрузки")));
+
+    d.TaThis.Edit();
+    d.TaThis.FieldByName(QStringLiteral("SUMMARY"))->SetAsCurrency(Money(4));
+    d.TaThis.Post();
+    EXPECT_EQ(d.ExportWarning(), QStringLiteral("Документ не сохранен. Операция требует предварительного сохранения документа."));
 }
