@@ -7,8 +7,9 @@
 #include "GetNNKolForm.h"
 #include "GlobalExceptUnit.h"
 #include "InInvoiceUnit.h"
+#include "OutInvoiceUnit.h"
 #include "MainVexlagerUnit.h"
-#include "CashPolicies.h"
+#include "CashUnit.h"
 #include "RegisterCore.h"
 #include "RegisterData.h"
 #include "RegisterFoundation.h"
@@ -50,6 +51,7 @@ int main(int argc, char **argv)
     RegisterOrgsBooks();
     RegisterGoods();
     RegisterInInvoiceUnit();
+    RegisterOutInvoiceUnit();
     RegisterMarkingClient();
     RegisterBadSeriesScriptModule();
     RegisterSummariesUnit();
@@ -59,7 +61,7 @@ int main(int argc, char **argv)
     RegisterLotPicker();
     RegisterSettlementsWindows();
     RegisterLedgerUnit();
-    RegisterCashPolicies();
+    RegisterCashUnit();
     RegisterStockWindows();
 
     auto dm = std::make_unique<TDM>();
