@@ -1,7 +1,9 @@
 #include "AccOperUnit.h"
 
 #include "AccOperJournalUnit.h"
+#include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
+#include "CustomIniFile.h"
 #include "DM.h"
 #include "DataSource.h"
 #include "DateEdit.h"
@@ -13,6 +15,7 @@
 #include "p2RefElementOrgsUnit.h"
 #include "zvComboEdit.h"
 #include "zvConfirmUnit.h"
+#include "zvControls.h"
 #include "zvDBGridControl.h"
 #include "zvShowHintUnit.h"
 
@@ -92,11 +95,17 @@ TAccOperForm::TAccOperForm(QWidget *owner) : QWidget(owner)
     ButtonExport->setPopupMode(QToolButton::MenuButtonPopup);
     auto *exportMenu = new QMenu(ButtonExport);
     QAction *autoExport = exportMenu->addAction(QStringLiteral("Автоэкспорт"));
-    connect(autoExport, &QAction::triggered, this, [] {
+    connect(autoExport, &QAction::triggered, this, [this, autoExport] {
+        SetDefaultMenuItem(autoExport);
         CreateHintW(QStringLiteral("Функция пока не реализована!\r\nОбратитесь в техподдержку."), QStringLiteral("Экспорт документа"));
     });
     exportMenu->addSeparator();
     ButtonExport->setMenu(exportMenu);
+    connect(ButtonExport, &QToolButton::clicked, this, [this, exportMenu] {
+        const int i = GetDefaultMenuItemIndex(exportMenu, false);
+        if (i >= 0 && i < exportMenu->actions().size())
+            exportMenu->actions().at(i)->trigger();
+    });
     ToolBar->addWidget(ButtonExport);
 
     auto *header = new QGridLayout;
@@ -175,6 +184,10 @@ TAccOperForm::TAccOperForm(QWidget *owner) : QWidget(owner)
                 Doc.SetChanged(true);
         });
         loadOperTypes();
+        if (CustomIniFile *ini = DM() ? DM()->Ini() : nullptr)
+            AddIniMenuItems(*ini, QStringLiteral("export_accoper_scripts"), exportMenu, [this](QAction *a) { exportClick(a); });
+        SetDefaultMenuItemIndex(exportMenu, GetAppIniFile()->ReadInteger(QStringLiteral("TAccOperForm"), QStringLiteral("defaultExportPopupIndex"), -1),
+                                false);
         Doc.FixRow(true);
         ActionCreateDocExecute();
     } catch (const Exception &e) {
@@ -187,6 +200,25 @@ TAccOperForm::TAccOperForm(QWidget *owner) : QWidget(owner)
 TAccOperForm::~TAccOperForm()
 {
     Doc.OnStateChanged = nullptr;
+    if (QMenu *menu = ButtonExport->menu())
+        GetAppIniFile()->WriteInteger(QStringLiteral("TAccOperForm"), QStringLiteral("defaultExportPopupIndex"),
+                                      GetDefaultMenuItemIndex(menu, false));
+}
+
+void TAccOperForm::exportClick(QAction *item)
+{
+    SetDefaultMenuItem(item);
+    const QString warning = Doc.ExportWarning();
+    if (!warning.isEmpty()) {
+        CreateHintW(warning, QStringLiteral("Экспорт документа"));
+        return;
+    }
+    const qint64 detail = Doc.TaThis.Active() && !Doc.TaThis.IsEmpty() ? Doc.TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+    // The entry's value is "script // shortcut": the script is its first part.
+    const QString script = item->toolTip().section(QStringLiteral("//"), 0, 0).trimmed();
+    const QString errors = Doc.RunExportScript(script, item->text(), detail);
+    if (!errors.isEmpty())
+        CreateHintE(errors, QStringLiteral("Ошибка при выполнении скрипта экспорта документа"));
 }
 
 void TAccOperForm::loadOperTypes()

@@ -64,6 +64,7 @@ private:
     void controlsToModel();
     void refreshState();
     void operTypeChosen();
+    void exportClick(QAction *item);
     // The save prompt before a new or another operation: false to stop.
     bool askSave();
 };
