@@ -405,3 +405,44 @@ TEST_F(outgoing_Save, TheLastUnitsGoToOneSaveOnly)
 }
 
 } // namespace
+
+namespace {
+
+// The request-label rules: each setting with a header label and a lot label that it refuses
+// warns naming the goods, and the save refuses with "Проверка интернет-заявки".
+TEST_F(outgoing_Save, RequestLabelsMustMatch)
+{
+    struct Case
+    {
+        const char *setting;
+        const char *header, *lot;
+        QString warning;
+    } cases[] = {
+        {"Blockinfopreqfromnotinfopreqin", "З1", "",
+         QStringLiteral("Нельзя выбирать товар без метки \"Заявка\" в накладную с меткой \"Заявка\": Товар 1")},
+        {"Blockdifferentinfopreq", "З1", "З2",
+         QStringLiteral("Нельзя в накладную с меткой \"Заявка\" выбирать товар с отличающейся пометкой \"Заявка\" : Товар 1")},
+        {"Blocknotinfopreqfrominfopreqin", "", "З2",
+         QStringLiteral("Нельзя выбирать товар с меткой \"Заявка\" в обычную накладную: Товар 1")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting);
+        for (const char *k : {"Blockinfopreqfromnotinfopreqin", "Blockdifferentinfopreq", "Blocknotinfopreqfrominfopreqin"})
+            Setting(k, QString());
+        Exec("update in_invoices set info_preq = :p", {QString::fromUtf8(c.lot)});
+        doc.reset();
+        NewDocument();
+        Doc().InfoPreq = QString::fromUtf8(c.header);
+        AddRow(L1, RationalInit(1), 12);
+        // Allowed while the setting is off.
+        EXPECT_TRUE(Doc().CheckInfoPreq(F("INFO_PREQ")->AsString(), F("NAME")->AsString(), true));
+        Setting(c.setting, QStringLiteral("1"));
+        FPort->Clear();
+        EXPECT_FALSE(Save());
+        EXPECT_EQ(Doc().MSGResult, QStringLiteral("Проверка интернет-заявки"));
+        EXPECT_TRUE(Shown(mtWarning, c.warning));
+        EXPECT_EQ(Value("select count(*) from out_invoices").toInt(), 0);
+    }
+}
+
+} // namespace
