@@ -73,6 +73,8 @@ int main(int argc, char **argv)
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
     QTemporaryDir dir;
+    // VEX_BENCH_KEEP keeps the database for a look at the plans afterwards.
+    dir.setAutoRemove(!qEnvironmentVariableIsSet("VEX_BENCH_KEEP"));
     const QString path = dir.filePath(QStringLiteral("bench.fdb"));
     schema::CreateDatabase(path);
     UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
@@ -126,5 +128,13 @@ int main(int argc, char **argv)
         sheet.Load(current);
         return sheet.Table.RecordCount();
     }, [&] { return fetchAll(db, QStringLiteral("select * from inventories_rows where id_inventories = :id order by id"), {Variant(current)}); });
+    // Where the loading time goes: the sheet's own statement fetched bare.
+    QElapsedTimer own;
+    own.start();
+    const int ownRows = fetchAll(db, sheet.RowsSQL(), {Variant(current)});
+    std::printf("the rows statement of the sheet fetched bare: %.3f s (rows %d)\n", seconds(own), ownRows);
+    dm.Disconnect();
+    if (!dir.autoRemove())
+        std::printf("database kept: %s\n", qPrintable(path));
     return 0;
 }

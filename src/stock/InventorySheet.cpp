@@ -38,23 +38,27 @@ const QString kInsertHeader = QStringLiteral(
     "returning id");
 
 // The rows as the window keeps them: the stored copies under the window's field names, the
-// goods' article, box of the sheet's storage (else the common one), parts per package and
-// code groups (the data module's column, which brings its own leading comma), the texts of the
-// book and the counted balance and the counts of the row's marks. The counted marks and the
-// marking flag are left empty.
+// goods' article, box of the sheet's storage (else the common one; one attributes row per
+// goods and storage), parts per package and code groups (the data module's column, which
+// brings its own leading comma), the texts of the book and the counted balance
+// (GET_RATIONAL_NORM_STRING; whole numbers, the common case, are cast in the statement, which
+// gives the same text at a fraction of the cost) and the counts of the row's marks (each an
+// index look-up by row: a grouped pass over the marks would read the marks of every sheet).
+// The counted marks and the marking flag are left empty.
 const QString kRowsSelectHead = QStringLiteral(
     "select r.id, r.id_in_invoices_rows, r.id_goods, r.id_cards, r.id_producers, r.id_countries,\n"
     "  r.code_goods, r.name, r.units, r.seria, r.barcode, r.number_doc, r.date_doc,\n"
     "  r.price as price_out, r.price_in as price_sup, r.nds as nds_out, r.nds_in as nds_sup,\n"
     "  r.place_cap, r.box_type, r.shelf_life, r.name_producer, r.name_country,\n"
     "  g.article,\n"
-    "  (select first 1 a.box from goods_attributes a where a.id_goods = r.id_goods\n"
-    "     and (a.id_storage = h.id_storage or a.id_storage is null) order by a.id_storage nulls last) as box,\n"
+    "  coalesce(gs.box, ga.box) as box,\n"
     "  g.dnmr\n");
 const QString kRowsSelectTail = QStringLiteral(
     "  r.quantity_in, r.quantity_in_dnmr, r.balance, r.balance_dnmr, r.balance_real, r.balance_real_dnmr,\n"
-    "  get_rational_norm_string(r.balance, r.balance_dnmr) as balance_string,\n"
-    "  get_rational_norm_string(r.balance_real, r.balance_real_dnmr) as balance_real_string,\n"
+    "  iif(coalesce(nullif(r.balance_dnmr, 0), 1) = 1, cast(r.balance as varchar(50)),\n"
+    "    get_rational_norm_string(r.balance, r.balance_dnmr)) as balance_string,\n"
+    "  iif(coalesce(nullif(r.balance_real_dnmr, 0), 1) = 1, cast(r.balance_real as varchar(50)),\n"
+    "    get_rational_norm_string(r.balance_real, r.balance_real_dnmr)) as balance_real_string,\n"
     "  cast(null as varchar(50)) as balance_real_adv_string,\n"
     "  (select count(*) from inventories_marks m where m.id_inventories_rows = r.id) as markscount,\n"
     "  (select count(*) from inventories_marks m where m.id_inventories_rows = r.id and m.balance_part > 0)\n"
@@ -65,6 +69,8 @@ const QString kRowsSelectTail = QStringLiteral(
     "from inventories_rows r\n"
     "  join inventories h on h.id = r.id_inventories\n"
     "  left join goods g on g.id = r.id_goods\n"
+    "  left join goods_attributes gs on gs.id_goods = r.id_goods and gs.id_storage = h.id_storage\n"
+    "  left join goods_attributes ga on ga.id_goods = r.id_goods and ga.id_storage is null\n"
     "where r.id_inventories = :id\n"
     "order by r.id");
 
@@ -185,12 +191,16 @@ bool TInventorySheet::Load(qint64 id)
     return true;
 }
 
+QString TInventorySheet::RowsSQL() const
+{
+    return kRowsSelectHead + FDM->GetGoodsCodeGroupsNMListSQL(QStringLiteral("g.code"), QStringLiteral("goods_groups_code")) +
+           QStringLiteral(",\n") + kRowsSelectTail;
+}
+
 void TInventorySheet::loadRows(qint64 id)
 {
     Table.Close();
-    const QString sql = kRowsSelectHead + FDM->GetGoodsCodeGroupsNMListSQL(QStringLiteral("g.code"), QStringLiteral("goods_groups_code")) +
-                        QStringLiteral(",\n") + kRowsSelectTail;
-    uib::UIBReadQueryDB(&Table, sql, {Variant(id)}, DB());
+    uib::UIBReadQueryDB(&Table, RowsSQL(), {Variant(id)}, DB());
     for (const char *money : {"PRICE_OUT", "PRICE_SUP"})
         Table.FieldByName(QString::fromLatin1(money))->DisplayFormat = QStringLiteral(",0.00##;; ;");
 }

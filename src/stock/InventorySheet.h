@@ -82,6 +82,8 @@ public:
     // status. A sheet that no longer exists loads nothing: the tables are closed, the ID is 0
     // and the warning "Не найдена инвентарная ведомость с ID = " + ID is shown; false then.
     bool Load(qint64 id);
+    // The statement that reads a sheet's rows (parameter ID).
+    QString RowsSQL() const;
     // Closes both tables; no sheet is current.
     void Close();
 

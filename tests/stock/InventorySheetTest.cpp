@@ -203,12 +203,16 @@ TEST_F(stock_Sheet, LoadingFillsTheRowsAndMarksTables)
                         "values (:r, 'm1', 1, 1, 1)"), {Variant(row3)});
     exec(QStringLiteral("insert into inventories_marks (id_inventories_rows, barcode, balance_part, balance_part_dnmr) values (:r, 'm2', 0, 1)"),
          {Variant(row3)});
+    exec(QStringLiteral("update inventories_rows set balance_real = 5, balance_real_dnmr = 2 where id = :r"), {Variant(row1)});
+    exec(QStringLiteral("insert into goods_attributes (id_goods, id_storage, box) values (:g, null, 'Общий')"), {Variant(G1)});
+    exec(QStringLiteral("insert into goods_attributes (id_goods, id_storage, box) values (:g, :s, 'A-12')"), {Variant(G1), Variant(S)});
     ASSERT_TRUE(sheet->Load(id));
     EXPECT_EQ(sheet->Table.RecordCount(), 2);
     EXPECT_EQ(sheet->Table.RecNo(), 1);
     EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("ID"))->Value().toInt64(), row1);
-    struct Expect { qint64 row; QString balance; int marks, inBalance, realInBalance; };
-    for (const Expect &e : {Expect{row1, QStringLiteral("2"), 0, 0, 0}, Expect{row3, QStringLiteral("3 (1/2)"), 2, 1, 1}}) {
+    struct Expect { qint64 row; QString balance, counted; int marks, inBalance, realInBalance; };
+    for (const Expect &e : {Expect{row1, QStringLiteral("2"), QStringLiteral("2 (1/2)"), 0, 0, 0},
+                            Expect{row3, QStringLiteral("3 (1/2)"), QString(), 2, 1, 1}}) {
         SCOPED_TRACE(e.row);
         bool found = false;
         for (sheet->Table.First(); !sheet->Table.Eof(); sheet->Table.Next()) {
@@ -216,6 +220,8 @@ TEST_F(stock_Sheet, LoadingFillsTheRowsAndMarksTables)
                 continue;
             found = true;
             EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("BALANCE_STRING"))->AsString(), e.balance);
+            EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("BALANCE_REAL_STRING"))->AsString(), e.counted);
+            EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("BOX"))->AsString(), QStringLiteral("A-12"));
             EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("MarksCount"))->Value().toInt64(), e.marks);
             EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("MarksInBalanceCount"))->Value().toInt64(), e.inBalance);
             EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("RealMarksInBalanceCount"))->Value().toInt64(), e.realInBalance);
