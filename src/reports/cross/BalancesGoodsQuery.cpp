@@ -1,0 +1,330 @@
+#include "BalancesGoodsQuery.h"
+
+#include "Exceptions.h"
+#include "GoodsGroupLookups.h"
+#include "MoneyText.h"
+#include "NNVariantsFilter.h"
+#include "Rational.h"
+#include "TaxSummary.h"
+#include "TaxSummaryUnit.h"
+
+#include <cmath>
+
+namespace {
+
+QString id(qint64 v) { return QString::number(v); }
+
+// A whole number typed into a VAT filter, 0 when it is not one.
+int vatValue(const QString &text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+void textParam(TDBThread &T, const QString &text, const QString &condition, const QString &param)
+{
+    T.AddSQL(condition);
+    T.SetParam(param, Variant(text.trimmed()));
+}
+
+void tree(TDBThread &T, const TBalancesTreeFilter &f, const QString &field)
+{
+    if (!f)
+        return;
+    const QString sql = f(field, T.IDArr());
+    if (!sql.trimmed().isEmpty())
+        T.AddSQL(QStringLiteral("and ") + sql);
+}
+
+// A reference filter: the element's ID, else its typed text, else the tree.
+void ref(TDBThread &T, const TBalancesRefFilter &r, const QString &field, const QString &table, const QString &param,
+         const TBalancesTreeFilter &f = {})
+{
+    if (r.ID != 0)
+        T.AddSQL(QStringLiteral("and ") + field + QStringLiteral("=") + id(r.ID));
+    else if (!r.Text.trimmed().isEmpty())
+        textParam(T, r.Text,
+                  QStringLiteral("and ") + field + QStringLiteral(" in (select id from ") + table
+                      + QStringLiteral(" where name containing :") + param + QStringLiteral(")"),
+                  param);
+    else
+        tree(T, f, field);
+}
+
+void flag(TDBThread &T, int v, const QString &field)
+{
+    if (v == 1 || v == 2)
+        T.AddSQL(QStringLiteral("and coalesce(") + field + QStringLiteral(",0)=") + (v == 1 ? QStringLiteral("1") : QStringLiteral("0")));
+}
+
+} // namespace
+
+QString BalancesGoodsOrder(int Index)
+{
+    switch (Index) {
+    case 0: return QStringLiteral("CODE_GOODS");
+    case 2: return QStringLiteral("BALANCE_DBL DESC");
+    case 3: return QStringLiteral("SUMMARY_OUT DESC");
+    case 4: return QStringLiteral("NAME_STORAGE,NAME_GOODS");
+    default: return QStringLiteral("NAME_GOODS");
+    }
+}
+
+void BuildBalancesGoodsSQL(const BalancesGoodsParams &P, TDBThread &T)
+{
+    const TBalancesGoodsDetail &D = P.Detail;
+    const QString nomer = P.Nomer.trimmed();
+    if (!nomer.isEmpty() && !CheckIntegerText(nomer, false))
+        throw Exception(QStringLiteral("Номер внутренней накладной в фильтре указан некорректно (некорректное целое число)"));
+    const bool atDate = P.MaxDate != 0;
+    const QString Q = QStringLiteral("(cast(bal.balance as tdbl)/coalesce(nullif(bal.balance_dnmr,0),1))");
+
+    TNNSQLFilter goodsSet;
+    if (P.GoodsSet)
+        goodsSet = GetSQLFilter(QStringLiteral("iir.id_goods"), QStringLiteral("goods.code"), QStringLiteral("goods.name"),
+                                P.GoodsSet);
+    TInt64DynArray plans;
+    if (P.AssortPlans)
+        plans = P.AssortPlans();
+
+    // ---- outer select
+    T.AddSQL(QStringLiteral("select row_number() over() as IDPRIMARY"));
+    if (D.Any())
+        T.AddSQL(QStringLiteral(",count(distinct a.id_goods) over() as CNT_ID_GOODS"));
+    T.AddSQL(QStringLiteral(",a.*"));
+    T.AddSQL(QStringLiteral(",goods.name as NAME_GOODS,goods.code as CODE_GOODS,goods.units as UNITS_GOODS,goods.dnmr as DNMR_GOODS,"
+                            "goods.okdp as OKDP_GOODS,goods.place_cap as PLACE_CAP_GOODS,goods.article as ARTICLE_GOODS,"
+                            "goods.vcode as VCODE_GOODS,goods.isfloatbarcode as ISFLOATBARCODE_GOODS,goods.isrecepted as "
+                            "ISRECEPTED_GOODS,goods.isnarcotic as ISNARCOTIC_GOODS,goods.box_type as BOX_TYPE,goods.isliveneed as "
+                            "ISLIVENEED_GOODS"));
+    if (D.Storage) {
+        T.AddSQL(QStringLiteral(",(select name from orgs where id = a.id_storage) as NAME_STORAGE"));
+        T.AddSQL(QStringLiteral(",(select gr.name from orgs_groups gr join orgs on gr.id=orgs.id_orgs_groups where orgs.id = "
+                                "a.id_storage) as NAME_STORAGE_GROUP"));
+    } else {
+        T.AddSQL(QStringLiteral(",cast(null as tname_null) as NAME_STORAGE,cast(null as tname_null) as NAME_STORAGE_GROUP"));
+    }
+    // The box of the goods item: at the row's storage (split by storage), else the all-storages row.
+    T.AddSQL(D.Storage ? QStringLiteral(",(select box from goods_attributes where id_goods = a.id_goods and id_storage = a.id_storage) as BOX")
+                       : QStringLiteral(",cast(null as varchar(50)) as BOX"));
+    T.AddSQL(QStringLiteral(",(select box from goods_attributes where id_goods = a.id_goods and id_storage is null) as BOX_ALL"));
+    if (!D.PriceOut)
+        T.AddSQL(QStringLiteral(",SUMMARY_OUT/nullif(BALANCE_DBL,0) as PRICE_OUT"));
+    if (!D.PriceSup)
+        T.AddSQL(QStringLiteral(",SUMMARY_SUP/nullif(BALANCE_DBL,0) as PRICE_SUP"));
+    T.AddSQL(QStringLiteral(",SUMMARY_IN/nullif(BALANCE_DBL,0) as PRICE"));
+    T.AddSQL(QStringLiteral(",") + GenMarginSQL(QStringLiteral("SUMMARY_OUT"), QStringLiteral("SUMMARY_SUP"), QStringLiteral("SUMMARY_NDS_OUT"),
+                                                QStringLiteral("SUMMARY_NDS_SUP"))
+             + QStringLiteral(" as SUMMARY_MARGIN"));
+    T.AddSQL(QStringLiteral(",(SUMMARY_OUT/nullif(SUMMARY_SUP,0)-1)*100 as PERCENT_MARGIN"));
+    T.AddSQL(QStringLiteral(",coalesce(SUMMARY_NDS_OUT,0)-coalesce(SUMMARY_NDS_SUP,0) as SUMMARY_NDS_DIFF"));
+    {
+        TGoodsGroupLookups groups(P.GroupsDB);
+        T.AddSQL(groups.GetGoodsCodeGroupsNMListSQL(QStringLiteral("goods.code"), QStringLiteral("goods_groups_code")));
+        if (P.GroupsDB)
+            T.AddSQL(groups.GetGoodsGroupsNMListAllSQL(QStringLiteral("goods.id"), QStringLiteral("goods_groups")));
+    }
+    T.AddSQL(QStringLiteral(",(select list(ag.name, ', ') from assort_groups_goods agg join assort_groups ag on ag.id = "
+                            "agg.id_assort_groups where agg.id_goods = a.id_goods) as ASSORT_GROUPS_LIST"));
+
+    // ---- inner select
+    T.AddSQL(QStringLiteral("from (select iir.id_goods as ID_GOODS"));
+    T.AddSQL(D.Storage ? QStringLiteral(",ii.id_storage as ID_STORAGE") : QStringLiteral(",cast(null as tid) as ID_STORAGE"));
+    T.AddSQL(D.NDS ? QStringLiteral(",iir.nds_out as NDS_OUT,cards.nds as NDS_CARDS,iir.nds as NDS")
+                   : QStringLiteral(",cast(null as smallint) as NDS_OUT,cast(null as smallint) as NDS_CARDS,cast(null as smallint) as NDS"));
+    if (D.PriceOut)
+        T.AddSQL(QStringLiteral(",iir.price_out as PRICE_OUT"));
+    if (D.PriceSup)
+        T.AddSQL(QStringLiteral(",cards.price as PRICE_SUP"));
+    T.AddSQL(QStringLiteral(",sum(") + Q + QStringLiteral(") as BALANCE_DBL"));
+    T.AddSQL(QStringLiteral(",sum(iir.price_out*") + Q + QStringLiteral(") as SUMMARY_OUT"));
+    T.AddSQL(QStringLiteral(",sum(cards.price*") + Q + QStringLiteral(") as SUMMARY_SUP"));
+    T.AddSQL(QStringLiteral(",sum(iir.price*") + Q + QStringLiteral(") as SUMMARY_IN"));
+    T.AddSQL(QStringLiteral(",sum(") + GenVATSQL(stNDS, QStringLiteral("iir.price_out"), Q, QStringLiteral("iir.nds_out"), QString(), QString(), QString())
+             + QStringLiteral(") as SUMMARY_NDS_OUT"));
+    T.AddSQL(QStringLiteral(",sum(") + GenVATSQL(stNDS, QStringLiteral("cards.price"), Q, QStringLiteral("cards.nds"), QString(), QString(), QString())
+             + QStringLiteral(") as SUMMARY_NDS_SUP"));
+
+    // ---- sources
+    T.AddSQL(QStringLiteral("from in_invoices_rows iir"));
+    T.AddSQL(QStringLiteral("join in_invoices ii on ii.id = iir.id_in_invoices"));
+    T.AddSQL(QStringLiteral("join cards on cards.id = iir.id_cards"));
+    T.AddSQL(QStringLiteral("join goods on goods.id = iir.id_goods"));
+    const bool primary = P.Finance.Active() || P.DocReasonFirst.Active() || bool(P.DocReasonsFirst) || bool(P.Finances)
+                         || P.InfoPreq != 0 || P.MinDatePrih != 0 || P.MaxDatePrih != 0;
+    if (primary) {
+        T.AddSQL(QStringLiteral("left join in_invoices_rows iir_SUP on iir_SUP.id = cards.id_in_invoices_rows"));
+        T.AddSQL(QStringLiteral("left join in_invoices ii_SUP on ii_SUP.id = iir_SUP.id_in_invoices"));
+    }
+    const bool boxes = P.BoxIndex != 0;
+    if (boxes) {
+        T.AddSQL(QStringLiteral("left join goods_attributes ga on ga.id_goods = iir.id_goods and ga.id_storage = ii.id_storage"));
+        T.AddSQL(QStringLiteral("left join goods_attributes ga_all on ga_all.id_goods = iir.id_goods and ga_all.id_storage is null"));
+    }
+    if (atDate) {
+        T.AddSQL(QStringLiteral("left join get_balances(iir.id,:max_date) bal on 1=1"));
+        T.SetParam(QStringLiteral("max_date"), Variant::fromDateTime(std::floor(P.MaxDate)));
+    } else {
+        T.AddSQL(QStringLiteral("join in_invoices_rows_reg bal on bal.id_in_invoices_rows = iir.id"));
+    }
+    T.AddSQL(QStringLiteral("where 1=1"));
+
+    // ---- conditions
+    if (atDate)
+        T.AddSQL(QStringLiteral("and ii.date_doc<=:max_date"));
+    switch (P.FilterBalance) {
+    case bfNonZero: T.AddSQL(QStringLiteral("and bal.balance<>0")); break;
+    case bfZero: T.AddSQL(QStringLiteral("and bal.balance=0")); break;
+    case bfNegative: T.AddSQL(QStringLiteral("and bal.balance<0")); break;
+    default: break;
+    }
+    if (P.IDInInvoice != 0)
+        T.AddSQL(QStringLiteral("and iir.id_in_invoices=") + id(P.IDInInvoice));
+    if (!nomer.isEmpty()) {
+        T.AddSQL(QStringLiteral("and ii.number_doc=:number_doc"));
+        T.SetParam(QStringLiteral("number_doc"), Variant(qint64(nomer.toLongLong())));
+        if (P.NomerDate != 0) {
+            T.AddSQL(QStringLiteral("and ii.date_doc=:date_doc"));
+            T.SetParam(QStringLiteral("date_doc"), Variant::fromDateTime(std::floor(P.NomerDate)));
+        }
+    }
+    if (P.MinDatePrih != 0) {
+        T.AddSQL(QStringLiteral("and ii_SUP.date_doc>=:mindateprih"));
+        T.SetParam(QStringLiteral("mindateprih"), Variant::fromDateTime(std::floor(P.MinDatePrih)));
+    }
+    if (P.MaxDatePrih != 0) {
+        T.AddSQL(QStringLiteral("and ii_SUP.date_doc<=:maxdateprih"));
+        T.SetParam(QStringLiteral("maxdateprih"), Variant::fromDateTime(std::floor(P.MaxDatePrih)));
+    }
+    // storages and their heads
+    ref(T, P.Storage, QStringLiteral("ii.id_storage"), QStringLiteral("orgs"), QStringLiteral("name_storage"), P.Storages);
+    if (P.ParentOrgs) {
+        const QString sql = P.ParentOrgs(QStringLiteral("id_parent_org"), T.IDArr());
+        if (!sql.trimmed().isEmpty())
+            T.AddSQL(QStringLiteral("and ii.id_storage in (select id from orgs where ") + sql + QStringLiteral(")"));
+    }
+    // suppliers of the primary and of the secondary receipt
+    ref(T, P.OrgFirst, QStringLiteral("cards.id_orgs"), QStringLiteral("orgs"), QStringLiteral("name_org_first"), P.Suppliers);
+    ref(T, P.OrgLast, QStringLiteral("ii.id_orgs"), QStringLiteral("orgs"), QStringLiteral("name_org_last"));
+    ref(T, P.Finance, QStringLiteral("ii_SUP.id_orgs_source_of_finance"), QStringLiteral("orgs"), QStringLiteral("name_finance"),
+        P.Finances);
+    ref(T, P.DocReasonFirst, QStringLiteral("ii_SUP.id_doc_reasons"), QStringLiteral("doc_reasons"),
+        QStringLiteral("name_doc_reasons_first"), P.DocReasonsFirst);
+    ref(T, P.DocReasonLast, QStringLiteral("ii.id_doc_reasons"), QStringLiteral("doc_reasons"),
+        QStringLiteral("name_doc_reasons_last"), P.DocReasonsLast);
+    ref(T, P.Producer, QStringLiteral("cards.id_producers"), QStringLiteral("producers"), QStringLiteral("name_producer"),
+        P.Producers);
+    if (P.InfoPreq == 1 || P.InfoPreq == 2)
+        T.AddSQL(QStringLiteral("and ii_SUP.info_preq is ") + (P.InfoPreq == 1 ? QStringLiteral("not ") : QString())
+                 + QStringLiteral("null"));
+    // VAT rates
+    if (!P.NDS.trimmed().isEmpty()) {
+        T.AddSQL(QStringLiteral("and iir.nds=:nds"));
+        T.SetParam(QStringLiteral("nds"), Variant(vatValue(P.NDS)));
+    }
+    if (!P.NDSOut.trimmed().isEmpty()) {
+        T.AddSQL(QStringLiteral("and iir.nds_out=:nds_out"));
+        T.SetParam(QStringLiteral("nds_out"), Variant(vatValue(P.NDSOut)));
+    }
+    // lot attributes
+    if (!P.Barcode.trimmed().isEmpty())
+        textParam(T, P.Barcode,
+                  P.BarcodeLike ? QStringLiteral("and cards.barcode containing :barcode") : QStringLiteral("and cards.barcode=:barcode"),
+                  QStringLiteral("barcode"));
+    if (!P.Seria.trimmed().isEmpty())
+        textParam(T, P.Seria, P.SeriaLike ? QStringLiteral("and cards.seria containing :seria") : QStringLiteral("and cards.seria=:seria"),
+                  QStringLiteral("seria"));
+    flag(T, P.IsMarking, QStringLiteral("cards.ismarking"));
+    // goods attributes
+    flag(T, P.FilterLiveNeed, QStringLiteral("goods.isliveneed"));
+    flag(T, P.FilterIsNarcotic, QStringLiteral("goods.isnarcotic"));
+    flag(T, P.FilterIsRecepted, QStringLiteral("goods.isrecepted"));
+    if (P.BoxType == 1 || P.BoxType == 2)
+        T.AddSQL(QStringLiteral("and goods.box_type=") + QString::number(P.BoxType));
+    else if (P.BoxType == 3)
+        T.AddSQL(QStringLiteral("and goods.box_type is null"));
+    if (P.BoxIndex == 1)
+        T.AddSQL(QStringLiteral("and coalesce(ga.box,ga_all.box) is null"));
+    else if (P.BoxIndex > 1 && !P.Box.trimmed().isEmpty())
+        textParam(T, P.Box,
+                  P.BoxLike ? QStringLiteral("and coalesce(ga.box,ga_all.box) containing :box") : QStringLiteral("and coalesce(ga.box,ga_all.box)=:box"),
+                  QStringLiteral("box"));
+    // goods groups and the goods set
+    tree(T, P.GoodsGroups, QStringLiteral("goods.id")); // the tree reads goods.code as well
+    if (!goodsSet.Condition.isEmpty()) {
+        T.AddSQL(QStringLiteral("and ") + goodsSet.Condition);
+        for (const auto &p : goodsSet.Params)
+            T.SetParam(p.first, p.second);
+    }
+    // assortment plans: the checked plans, and the empty node for goods in no plan
+    {
+        TInt64DynArray ids;
+        bool empty = false;
+        for (qint64 v : plans) {
+            if (v == 0)
+                empty = true;
+            else
+                ids << v;
+        }
+        QStringList parts;
+        if (!ids.isEmpty()) {
+            T.IDArr().Add(0, QStringLiteral("AssortPlans"), ids);
+            parts << QStringLiteral("exists(select id_assort_groups from assort_groups_goods where id_goods=goods.id and ")
+                         + GenIDsInSQL(QStringLiteral("id_assort_groups"), ids, QStringLiteral("AssortPlans")).trimmed()
+                         + QStringLiteral(")");
+        }
+        if (empty)
+            parts << QStringLiteral("not exists(select id_assort_groups from assort_groups_goods where id_goods=goods.id)");
+        if (!parts.isEmpty())
+            T.AddSQL(QStringLiteral("and (") + parts.join(QStringLiteral(" or ")) + QStringLiteral(")"));
+    }
+
+    // ---- grouping
+    QString group = QStringLiteral("group by iir.id_goods");
+    if (D.Storage)
+        group += QStringLiteral(",ii.id_storage");
+    if (D.NDS)
+        group += QStringLiteral(",iir.nds_out,cards.nds,iir.nds");
+    if (D.PriceOut)
+        group += QStringLiteral(",iir.price_out");
+    if (D.PriceSup)
+        group += QStringLiteral(",cards.price");
+    T.AddSQL(group);
+    T.AddSQL(QStringLiteral(") a"));
+    T.AddSQL(QStringLiteral("join goods on goods.id = a.id_goods"));
+    T.AddSQL(QStringLiteral("order by ") + BalancesGoodsOrder(P.Order));
+}
+
+TDBBalancesGoodsThread::TDBBalancesGoodsThread(bool CreateSuspended, TDBEngineType pEngineType)
+    : TDBThread(CreateSuspended, pEngineType), FSummaryPtr(std::make_unique<TSummary>())
+{
+}
+
+TDBBalancesGoodsThread::~TDBBalancesGoodsThread() = default;
+
+void TDBBalancesGoodsThread::DoGetRecord(DataSet *Sender, bool &CanAdd)
+{
+    TDBThread::DoGetRecord(Sender, CanAdd);
+    TSummary &s = *FSummaryPtr;
+    s.ClearTMP();
+    auto money = [&](const char *name) {
+        Field *f = Sender->FieldByName(QString::fromLatin1(name));
+        return f->IsNull() ? Currency() : Currency::fromRaw(qRound64(f->AsFloat() * 10000.0));
+    };
+    auto rate = [&](const char *name) {
+        Field *f = Sender->FieldByName(QString::fromLatin1(name));
+        return f->IsNull() ? TSummary::OtherRate : f->AsInteger();
+    };
+    Field *q = Sender->FieldByName(QStringLiteral("BALANCE_DBL"));
+    s.CurrQuantity = RationalFromFloat(q->IsNull() ? 0.0 : q->AsFloat());
+    s.CurrNDSOut = rate("NDS_OUT");
+    s.CurrNDSSup = rate("NDS_CARDS");
+    s.CurrNDSIn = rate("NDS");
+    s.CurrSummaryOut = money("SUMMARY_OUT");
+    s.CurrSummarySup = money("SUMMARY_SUP");
+    s.CurrSummaryIn = money("SUMMARY_IN");
+    s.CurrSummaryNDSOut = money("SUMMARY_NDS_OUT");
+    s.CurrSummaryNDSSup = money("SUMMARY_NDS_SUP");
+    s.Add();
+}
