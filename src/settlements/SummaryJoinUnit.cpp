@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "FbClient.h"
 #include "FbOneCall.h"
+#include "FbStatement.h"
 #include "Rounding.h"
 #include "Variant.h"
 
@@ -162,15 +163,24 @@ void SummaryJoin(bool IsPayIn, qint64 ID_PAYMENT, fb::Transaction *tr)
             }
             sql += QStringLiteral(") where summary_doc>summary_pay order by 1,2");
             const Variant rows = Rows(t, sql, params);
+            // One prepared insert per document column, executed for every document it binds.
+            std::unique_ptr<fb::Statement> inserts[2];
             for (int r = 0; r < RowCount(rows) && diff > Currency(); ++r) {
                 const Currency balance = Money(rows.at(5, r));
                 const Currency amount = balance < diff ? balance : diff;
-                const QString column = rows.at(2, r).toInt() == jdContract ? QStringLiteral("id_") + s.Q + QStringLiteral("_orgs_contracts")
-                                                                            : QStringLiteral("id_service_job_journal_cl");
-                Exec(t,
-                     QStringLiteral("insert into ") + joins + QStringLiteral(" (id_") + s.P + QStringLiteral("_payments, ") + column
-                         + QStringLiteral(", summary) values (:ID, :DOC, :SUMMARY)"),
-                     {ID_PAYMENT, rows.at(1, r), amount});
+                const bool contract = rows.at(2, r).toInt() == jdContract;
+                std::unique_ptr<fb::Statement> &ins = inserts[contract ? 0 : 1];
+                if (!ins) {
+                    const QString column = contract ? QStringLiteral("id_") + s.Q + QStringLiteral("_orgs_contracts")
+                                                    : QStringLiteral("id_service_job_journal_cl");
+                    ins = std::make_unique<fb::Statement>(nullptr, t);
+                    ins->SetSQL(QStringLiteral("insert into ") + joins + QStringLiteral(" (id_") + s.P + QStringLiteral("_payments, ") + column
+                                + QStringLiteral(", summary) values (:ID, :DOC, :SUMMARY)"));
+                }
+                ins->SetParam(QStringLiteral("ID"), Variant(ID_PAYMENT));
+                ins->SetParam(QStringLiteral("DOC"), rows.at(1, r));
+                ins->SetParam(QStringLiteral("SUMMARY"), Variant(amount));
+                ins->Execute();
                 diff = Rounded(diff - amount);
             }
             return;
