@@ -446,3 +446,21 @@ TEST_F(outgoing_Save, RequestLabelsMustMatch)
 }
 
 } // namespace
+
+namespace {
+
+// A script after the save that cannot run leaves the save done, with a note.
+TEST_F(outgoing_Save, AFailingAfterSaveScriptIsANote)
+{
+    FDM->Ini()->WriteString(QStringLiteral("outinvoice"), QStringLiteral("ScriptAfterSave"), QStringLiteral("no_such_script.pas"));
+    NewDocument();
+    AddRow(L1, RationalInit(1), 12);
+    ASSERT_TRUE(Save());
+    EXPECT_NE(Doc().ActiveID(), 0);
+    EXPECT_TRUE(Doc().MSGResult.startsWith(QStringLiteral("Ошибка исполнения скрипта, запускаемого после сохранения накладной: ")))
+        << Doc().MSGResult.toStdString();
+    EXPECT_TRUE(Alerts(mtWarning).last().startsWith(QStringLiteral("Нефатальная ошибка|")));
+    EXPECT_EQ(Value("select count(*) from out_invoices where doc_status = 1").toInt(), 1);
+}
+
+} // namespace
