@@ -52,7 +52,7 @@ TSelectInventoryForm::TSelectInventoryForm(TInventorySheet *sheet, qint64 curren
 
     auto *tools = new QToolBar(this);
     tools->setObjectName(QStringLiteral("ToolBar"));
-    ActionOpen = tools->addAction(QStringLiteral("Обновить"), this, &TSelectInventoryForm::Open);
+    ActionOpen = tools->addAction(QStringLiteral("Открыть"), this, &TSelectInventoryForm::Open);
     ActionOpen->setObjectName(QStringLiteral("ActionOpen"));
     ActionOpen->setShortcut(QKeySequence(Qt::Key_F3));
     ActionEdit = tools->addAction(QStringLiteral("Открыть"), this, &TSelectInventoryForm::Select);
