@@ -18,11 +18,23 @@
 
 #include <QHash>
 #include <QString>
+#include <QList>
 #include <functional>
+#include <memory>
 
 class TLotPicker;
 
 enum TUserLogSaveType { sulsEdit, sulsDelete, sulsCancel, sulsClose };
+// How the register closes a receipt: cash, cashless, bank card, certificate.
+enum TTypeClose { tcNal, tcBeznal, tcKredit, tcSert };
+
+// The register's answer and the sums of one cash device group of a printed receipt.
+struct SummGr
+{
+    Currency Summ, SummNac;
+    QString CashSerialNumber, CashSession;
+    int CashNumberDoc = 0;
+};
 
 class TCashDesk
 {
@@ -127,6 +139,17 @@ public:
     QString ChangeText() const;
     QString NacenText() const;
     Currency FNacenSumma;
+    QList<SummGr> SummGroup;
+    // 0: the sum of the groups' sums, 1: of their discount sums, else 0.
+    Currency GetSummGrAll(int FieldNum) const;
+    // The payment kind of a reason: the buttons for the receipt's own reason (or 0), else the
+    // configured reasons of the checked payment button.
+    TTypeClose GetTypeClose(qint64 CurrOsnov);
+    // The database flag "fixed reasons disabled" of the active mode and payment kind.
+    bool GetIsDisabledFixOsn();
+    // The reasons (and tax types) of the rows, indexed "id_doc_reasons;taxtype"; one empty row
+    // when none is found or EmptyOnly.
+    std::unique_ptr<MemDataSet> GetReasonTaxGroups(bool ByTaxType, bool EmptyOnly);
 
     // Automatic totals.
     bool AutoshowSummaryEnabled() const { return FAutoShowSummaryDisabled == 0; }
@@ -165,6 +188,8 @@ public:
     bool CheckModificators(bool ShowWarnings);
     bool CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 CouponID);
     qint64 GetOsnov();
+    // The settings suffix of the checked payment kind: "BN", "BN1", "Sert", empty for cash.
+    QString PaymentSuffix();
     bool CheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QString &MSGNo);
     // The base percents of a new receipt: the hourly discount, else the permanent one.
     void ApplyBaseDiscount();

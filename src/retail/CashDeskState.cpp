@@ -14,6 +14,7 @@
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
 
+#include <QSet>
 #include <cmath>
 
 namespace {
@@ -482,4 +483,93 @@ void TCashDesk::TimerBalancesTimer()
     for (TaThis.First(); !TaThis.Eof(); TaThis.Next())
         RefreshRowBalancesIfChanged();
     TaThis.SetRecNo(at);
+}
+
+// ---- payment kind and reason groups
+
+Currency TCashDesk::GetSummGrAll(int FieldNum) const
+{
+    Currency r;
+    if (FieldNum != 0 && FieldNum != 1)
+        return r;
+    for (const SummGr &g : SummGroup)
+        r = r + (FieldNum == 0 ? g.Summ : g.SummNac);
+    return r;
+}
+
+TTypeClose TCashDesk::GetTypeClose(qint64 CurrOsnov)
+{
+    const bool bn = Checked(QStringLiteral("ActionBeznal")), bn1 = Checked(QStringLiteral("ActionKredit")),
+               sert = Checked(QStringLiteral("ActionSert"));
+    if (CurrOsnov == 0 || CurrOsnov == GetOsnov())
+        return bn ? tcBeznal : bn1 ? tcKredit : sert ? tcSert : tcNal;
+    TMyDBIniFile *ini = Ini();
+    if (!ini)
+        return tcNal;
+    struct Group
+    {
+        const char *Button, *Base, *Kind;
+        TTypeClose Result;
+    } groups[] = {{"ActionNal", "Default", "", tcNal},
+                  {"ActionBeznal", "BN", "BN", tcBeznal},
+                  {"ActionKredit", "BN1", "BN1", tcKredit},
+                  {"ActionSert", "Sert", "Sert", tcSert}};
+    for (const Group &g : groups) {
+        if (!Checked(QString::fromLatin1(g.Button)))
+            continue;
+        if (ini->DefaultOsnov(QString::fromLatin1(g.Base), QString()) == CurrOsnov)
+            return g.Result;
+        for (const char *m : DiscountModes)
+            if (ini->DefaultOsnov(ModeKey(QString::fromLatin1(m)), QString::fromLatin1(g.Kind)) == CurrOsnov)
+                return g.Result;
+    }
+    return tcNal;
+}
+
+bool TCashDesk::GetIsDisabledFixOsn()
+{
+    TMyDBIniFile *ini = Ini();
+    if (!ini)
+        return false;
+    const QString kind = PaymentSuffix();
+    for (const char *m : DiscountModes)
+        if (Checked(QString::fromLatin1(m)))
+            return ini->DisableFixOsn(ModeKey(QString::fromLatin1(m)), kind);
+    return !kind.isEmpty() && ini->DisableFixOsn(kind, QString());
+}
+
+std::unique_ptr<MemDataSet> TCashDesk::GetReasonTaxGroups(bool ByTaxType, bool EmptyOnly)
+{
+    auto r = std::make_unique<MemDataSet>();
+    r->CreateField(QStringLiteral("id_doc_reasons"), ftLargeint, 0);
+    r->CreateField(QStringLiteral("taxtype"), ftInteger, 0);
+    r->AddIndex(QStringLiteral("idx"), QStringLiteral("id_doc_reasons;taxtype"));
+    r->CreateDataSet();
+    r->SetIndexName(QStringLiteral("idx"));
+    if (!EmptyOnly && TaThis.Active()) {
+        QSet<QPair<qint64, qint64>> seen;
+        MemDataSet c;
+        c.CloneCursor(TaThis);
+        for (c.First(); !c.Eof(); c.Next()) {
+            Field *reason = c.FieldByName(QStringLiteral("ID_DOC_REASONS"));
+            Field *tax = c.FieldByName(QStringLiteral("TAXTYPE"));
+            const qint64 rv = reason->IsNull() ? -1 : reason->AsLargeInt();
+            const qint64 tv = !ByTaxType || tax->IsNull() ? -1 : tax->AsInteger();
+            if (seen.contains({rv, tv}))
+                continue;
+            seen.insert({rv, tv});
+            r->Append();
+            if (rv >= 0)
+                r->FieldByName(QStringLiteral("id_doc_reasons"))->SetAsLargeInt(rv);
+            if (tv >= 0)
+                r->FieldByName(QStringLiteral("taxtype"))->SetAsInteger(int(tv));
+            r->Post();
+        }
+    }
+    if (r->IsEmpty()) {
+        r->Append();
+        r->Post();
+    }
+    r->First();
+    return r;
 }

@@ -133,10 +133,7 @@ void TCashDesk::ActionDiskontExecute(const QString &action)
     }
     ApplyBaseDiscount();
     // The mode chain: the first checked mode sets the receipt percents.
-    const QString pay = Checked(QStringLiteral("ActionKredit")) ? QStringLiteral("BN1")
-                        : Checked(QStringLiteral("ActionBeznal")) ? QStringLiteral("BN")
-                        : Checked(QStringLiteral("ActionSert"))   ? QStringLiteral("Sert")
-                                                                  : QString();
+    const QString pay = PaymentSuffix();
     const double base = std::fabs(ActiveNakladNacenka), baseL = std::fabs(ActiveNakladNacenkaIsLiveneed);
     auto pct = [&](const QString &m, const QString &p) { return std::fabs(ini->ProcentByKey(m, p)); };
     auto pctL = [&](const QString &m, const QString &p) { return std::fabs(ini->ProcentByKeyIsLiveneed(m, p)); };
@@ -291,6 +288,14 @@ bool TCashDesk::CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 Coupo
         }
     }
     return result;
+}
+
+QString TCashDesk::PaymentSuffix()
+{
+    return Checked(QStringLiteral("ActionKredit"))   ? QStringLiteral("BN1")
+           : Checked(QStringLiteral("ActionBeznal")) ? QStringLiteral("BN")
+           : Checked(QStringLiteral("ActionSert"))   ? QStringLiteral("Sert")
+                                                     : QString();
 }
 
 qint64 TCashDesk::GetOsnov()

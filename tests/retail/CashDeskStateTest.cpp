@@ -253,3 +253,42 @@ TEST_F(retail, PrescriptionPanelFollowsTheRows)
     desk->DelRecord();
     EXPECT_FALSE(desk->PanelReceptVisible);
 }
+
+TEST_F(retail, PaymentKindAndReasonGroupsOfTheReceipt)
+{
+    TMyDBIniFile *ini = dm()->Ini();
+    ini->SetDefaultOsnov(QStringLiteral("Pension"), QStringLiteral("BN"), 21);
+    ini->SetDefaultOsnov(QStringLiteral("BN"), QString(), 22);
+    desk->Mode(QStringLiteral("ActionNal"))->Checked = false;
+    desk->Mode(QStringLiteral("ActionBeznal"))->Checked = true;
+    struct Case
+    {
+        qint64 Reason;
+        TTypeClose Kind;
+    } cases[] = {{0, tcBeznal}, {21, tcBeznal}, {22, tcBeznal}, {99, tcNal}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Reason);
+        EXPECT_EQ(desk->GetTypeClose(c.Reason), c.Kind);
+    }
+    EXPECT_FALSE(desk->GetIsDisabledFixOsn());
+    ini->SetDisableFixOsn(QStringLiteral("BN"), QString(), true);
+    EXPECT_TRUE(desk->GetIsDisabledFixOsn());
+
+    // Empty receipt: one empty group, the receipt's own reason.
+    std::unique_ptr<MemDataSet> g = desk->GetReasonTaxGroups(true, false);
+    ASSERT_EQ(g->RecordCount(), 1);
+    EXPECT_TRUE(g->FieldByName(QStringLiteral("id_doc_reasons"))->IsNull());
+    // Rows with reasons 5/tax 1, 5/tax 2 and none: three groups by tax type, two without.
+    for (int i = 0; i < 3; ++i) {
+        desk->TaThis.Append();
+        desk->TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(G);
+        if (i < 2) {
+            desk->TaThis.FieldByName(QStringLiteral("ID_DOC_REASONS"))->SetAsLargeInt(5);
+            desk->TaThis.FieldByName(QStringLiteral("TAXTYPE"))->SetAsInteger(i + 1);
+        }
+        desk->TaThis.Post();
+    }
+    EXPECT_EQ(desk->GetReasonTaxGroups(true, false)->RecordCount(), 3);
+    EXPECT_EQ(desk->GetReasonTaxGroups(false, false)->RecordCount(), 2);
+    EXPECT_EQ(desk->GetReasonTaxGroups(false, true)->RecordCount(), 1);
+}
