@@ -354,6 +354,13 @@ void TCashDesk::rowChecks()
     const bool changed = inserted || !(rowQuantity() == old);
     if (!changed)
         return;
+    const qint64 goodsId = f("ID_GOODS")->AsLargeInt();
+    if (!(rowQuantity() == RationalInit(0)) && ini->EgaisRTL() && goodsId != 0 &&
+        (DM()->IDGOODSInFilterEGAIS(goodsId) || DM()->IDGOODSInFilterEGAISBEER(goodsId)) &&
+        !CheckNowTime(ini->EgaisMinTime(), ini->EgaisMaxTime(), QString())) {
+        CreateHintE(QStringLiteral("Запрещены продажи вино-водочных товаров, а также пива в это время"), QString(), 10);
+        setQuantityQuietly(RationalInit(0));
+    }
     if (rowQuantity() > RationalInit(1) && !f("MARKS_BARCODES")->AsString().isEmpty()) {
         CreateHintW(QStringLiteral("Количество при продаже товара с помарочным учетом должно быть =1\rПросканируйте каждую "
                                    "единицу продукции отдельно"),

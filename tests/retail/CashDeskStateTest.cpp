@@ -292,3 +292,37 @@ TEST_F(retail, PaymentKindAndReasonGroupsOfTheReceipt)
     EXPECT_EQ(desk->GetReasonTaxGroups(false, false)->RecordCount(), 2);
     EXPECT_EQ(desk->GetReasonTaxGroups(false, true)->RecordCount(), 1);
 }
+
+TEST_F(retail, AlcoholNeedsAMarkAndIsRefusedOutsideTheSaleHours)
+{
+    TMyDBIniFile *ini = dm()->Ini();
+    Exec(QStringLiteral("update goods set code = 'ALC1' where id = :g"), {G});
+    ini->SetEgaisRTL(true);
+    ini->SetFilterNNEgais(QStringLiteral("ALC*"));
+    ini->SetEgaisMinTime(dt::EncodeTime(10, 0, 0, 0));
+    ini->SetEgaisMaxTime(dt::EncodeTime(22, 0, 0, 0));
+    struct Case
+    {
+        int Hour;
+        qint64 Quantity;
+        QStringList Hints;
+    } cases[] = {
+        // Alcohol under the alcohol register needs a marking code on every row.
+        {12, 1, {QStringLiteral("Требуется ввод марки для данной позиции: G")}},
+        {23, 0,
+         {QStringLiteral("Требуется ввод марки для данной позиции: G"),
+          QStringLiteral("Запрещены продажи вино-водочных товаров, а также пива в это время")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Hour);
+        SetTime(c.Hour, 0);
+        desk = std::make_unique<TCashDesk>();
+        desk->CurrStorage = St;
+        ui().Clear();
+        desk->SetBarCode(QStringLiteral("4600000000017"));
+        ASSERT_EQ(desk->TaThis.RecordCount(), 1);
+        EXPECT_EQ(F("QUANTITY"), c.Quantity);
+        EXPECT_EQ(Hints(), c.Hints);
+    }
+    ini->SetEgaisRTL(false);
+}
