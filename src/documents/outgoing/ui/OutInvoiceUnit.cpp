@@ -178,6 +178,13 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
         FDoc->OnOrgChosen();
         headerToControls();
     });
+    // A name typed without choosing an organisation is the private buyer's (NAME_ORG).
+    connect(EditOrg, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (FSyncing || !FDoc->IsOpened() || FDoc->IDOrg)
+            return;
+        FDoc->NameOrg = text;
+        FDoc->SetInvoiceChanged();
+    });
     line(EditOrgAdv, "EditOrgAdv", nullptr, 1, 0, true);
     ref(EditDocReason, FReason, "EditDocReason", "Основание: ", 2, 0, false, "FilterIsOutDocReason", [this](qint64 id) {
         FDoc->IDDocReason = id;

@@ -168,3 +168,23 @@ TEST_F(outgoing_Window, PictureOfASavedInvoice)
     EXPECT_EQ(f->findChild<QLineEdit *>(QStringLiteral("EditContracts"))->text(), QStringLiteral("12 (опт) от 15.01.2024"));
     f->close();
 }
+
+TEST_F(outgoing_Window, APrivateBuyersTypedNameIsSaved)
+{
+    auto *f = new TOutInvoiceForm;
+    f->show();
+    f->SetIDStorage(S1);
+    f->Document().NoDialog = true;
+    f->Document().IDDocReason = R01;
+    f->findChild<QAction *>(QStringLiteral("ActionNew"))->trigger();
+    ASSERT_TRUE(f->IsOpened());
+    auto *org = f->findChild<QLineEdit *>(QStringLiteral("EditOrg"));
+    ASSERT_NE(org, nullptr);
+    org->setText(QStringLiteral("Петров П.П."));
+    emit org->textEdited(org->text());
+    f->Document().AddRow(L1, RationalInit(1), Currency::fromDouble(12), false);
+    f->findChild<QAction *>(QStringLiteral("ActionSave"))->trigger();
+    ASSERT_NE(f->GetID(), 0) << f->Document().MSGResult.toStdString();
+    EXPECT_EQ(Value("select name_org from out_invoices where id = :id", {f->GetID()}).toString(), QStringLiteral("Петров П.П."));
+    EXPECT_EQ(org->text(), QStringLiteral("Петров П.П.")) << "the reopened document shows the stored name";
+}
