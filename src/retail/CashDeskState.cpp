@@ -57,6 +57,7 @@ void TCashDesk::Create()
         aCTIVENakladNacNN.clear();
         ActiveNakladPartialDiscount = ini && ini->CheckPartialDiscount();
         TAppIniFile *app = GetAppIniFile();
+        CheckNotKassa = !app || app->ReadBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), true);
         CheckNotCards = CheckNotKassa || !app || app->RTLCreditCardScript().isEmpty();
         // The table is closed: the window opens with no receipt until "ЧЕК".
         if (TaThis.Active())

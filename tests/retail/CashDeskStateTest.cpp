@@ -34,6 +34,16 @@ TEST_F(retail, CreationAndNewReceiptFollowTheWorkstationStorage)
         EXPECT_EQ(desk->KassaHint, QStringLiteral("Касса работает автономно либо отключена"));
         EXPECT_EQ(desk->CardsHint, QStringLiteral("Терминал оплаты картами работает автономно либо отключен"));
     }
+    // The register in use (the window's last choice) and a card terminal script.
+    app->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), false);
+    app->SetRTLCreditCardScript(QStringLiteral("cards.pas"));
+    TCashDesk active;
+    active.Create();
+    EXPECT_EQ(active.KassaHint, QStringLiteral("Касса активна!"));
+    EXPECT_EQ(active.CardsHint, QStringLiteral("Терминал оплаты картами подключен"));
+    app->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), true);
+    app->SetRTLCreditCardScript(QString());
+
     // A second "ЧЕК" on an open receipt leaves it as it is (finishing it is the save's).
     desk->SetBarCode(QStringLiteral("4600000000017"));
     desk->NewOpen();

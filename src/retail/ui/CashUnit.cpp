@@ -234,6 +234,8 @@ TCashForm::TCashForm(QWidget *parent) : QWidget(parent), FDesk(std::make_unique<
 
 TCashForm::~TCashForm()
 {
+    if (TAppIniFile *app = GetAppIniFile())
+        app->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), FDesk->CheckNotKassa);
     if (FirstCashForm() == this)
         FirstCashForm() = nullptr;
     FDesk->TaThis.AfterScroll = nullptr;
@@ -327,6 +329,9 @@ void TCashForm::RefreshView()
     LabSummaAdv->setText(FDesk->SummaAdvText());
     LabSummaNacen->setText(FDesk->NacenText());
     LabItogNal->setText(FDesk->ChangeText());
+    // A finished receipt's received sum and change stay until the clear timer.
+    if (!FDesk->CanRefreshSumma && TimerClearSumma->interval() > 0 && !TimerClearSumma->isActive())
+        TimerClearSumma->start();
     LabKassa->setText(FDesk->KassaHint);
     LabCards->setText(FDesk->CardsHint);
     if (FDesk->ClientID == 0 && FAgent->IDInt() != 0)
