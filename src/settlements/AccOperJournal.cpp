@@ -39,36 +39,45 @@ QStringList TAccOperJournal::OrderNames()
     return {QStringLiteral("Дата,ID"), QStringLiteral("Дата,ID (по убыванию)")};
 }
 
-QString TAccOperJournal::BuildSQL(bool single, fb::VarArr &params, qint64 id) const
+QString TAccOperJournal::BuildSQL(bool single, fb::VarArr &params, qint64 id, QStringList *names) const
 {
     params.clear();
+    QStringList n;
     QString sql;
     for (const char *piece : kSelect)
         sql += QString::fromUtf8(piece) + kCRLF;
     if (Filter.MinDate != 0) {
         sql += kMinDate + kCRLF;
         params.push_back(Variant::fromDateTime(Filter.MinDate));
+        n << QStringLiteral("min_date_doc");
     }
     if (Filter.MaxDate != 0) {
         sql += kMaxDate + kCRLF;
         params.push_back(Variant::fromDateTime(Filter.MaxDate));
+        n << QStringLiteral("max_date_doc");
     }
     if (Filter.IDStorage != 0) {
         sql += kStorage + kCRLF;
         params.push_back(Filter.IDStorage);
+        n << QStringLiteral("id_storage");
     }
     if (Filter.IDOperType != 0) {
         sql += kOperType + kCRLF;
         params.push_back(Filter.IDOperType);
+        n << QStringLiteral("id_oper_types");
     }
     if (!Filter.IDDoc.isEmpty()) {
         sql += kIDDoc + kCRLF;
         params.push_back(Filter.IDDoc);
+        n << QStringLiteral("ID_DOC");
     }
     if (single) {
         sql += kOne;
         params.push_back(id);
+        n << QStringLiteral("id");
     }
+    if (names)
+        *names = n;
     return sql;
 }
 
@@ -81,17 +90,24 @@ void TAccOperJournal::Load(fb::Transaction *tr, qint64 KeepID)
         TaThis.Close();
         TaThis.ClearFields();
         fb::ReadQuery(&TaThis, tr, sql, params);
-        if (Field *f = TaThis.FindField(QStringLiteral("SUMMARY")))
-            f->DisplayFormat = QStringLiteral(",0.00##;; ;");
-        ApplyOrder();
-        TaThis.First();
-        if (KeepID != 0)
-            TaThis.Locate(QStringLiteral("ID"), Variant(KeepID));
+        AfterLoad(KeepID);
     } catch (...) {
         TaThis.EnableControls();
         throw;
     }
     TaThis.EnableControls();
+}
+
+void TAccOperJournal::AfterLoad(qint64 KeepID)
+{
+    if (!TaThis.Active())
+        return;
+    if (Field *f = TaThis.FindField(QStringLiteral("SUMMARY")))
+        f->DisplayFormat = QStringLiteral(",0.00##;; ;");
+    ApplyOrder();
+    TaThis.First();
+    if (KeepID != 0)
+        TaThis.Locate(QStringLiteral("ID"), Variant(KeepID));
 }
 
 void TAccOperJournal::Load(qint64 KeepID)

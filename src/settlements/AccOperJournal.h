@@ -36,8 +36,11 @@ public:
     int Order = 0;
     static QStringList OrderNames();
 
-    // The statement and its parameters (in the order they appear); single adds " and o.id = :id".
-    QString BuildSQL(bool single, fb::VarArr &params, qint64 id = 0) const;
+    // The statement and its parameters (in the order they appear, with their names when asked);
+    // single adds " and o.id = :id".
+    QString BuildSQL(bool single, fb::VarArr &params, qint64 id = 0, QStringList *names = nullptr) const;
+    // After a full load into TaThis (here or by a query thread): formats, order, current row.
+    void AfterLoad(qint64 KeepID);
     // Reloads the whole list on tr (a read transaction of the caller's attachment, e.g. a
     // background thread's); keeps the row of KeepID current when it is listed.
     void Load(fb::Transaction *tr, qint64 KeepID = 0);

@@ -9,6 +9,7 @@
 #include "FBUserProgram.h"
 #include "Formatting.h"
 #include "LedgerUiCommon.h"
+#include "PaymentFormsCommon.h"
 #include "RefElement.h"
 #include "p2RefElementOrgsUnit.h"
 #include "zvComboEdit.h"
@@ -153,7 +154,7 @@ TAccOperJournalForm::TAccOperJournalForm(QWidget *owner, bool IsDialog) : QDialo
         Journal.TaThis.First();
     });
     connect(ButtonSelect, &QPushButton::clicked, this, [this] {
-        if (PanelDialog->isVisible() && Journal.CurrentID() != 0)
+        if (PanelDialog->isVisible() && !FThread && Journal.CurrentID() != 0)
             accept();
     });
     connect(ButtonClose, &QPushButton::clicked, this, [this] { reject(); });
@@ -176,7 +177,10 @@ TAccOperJournalForm::TAccOperJournalForm(QWidget *owner, bool IsDialog) : QDialo
     pages->setCurrentIndex(0);
 }
 
-TAccOperJournalForm::~TAccOperJournalForm() = default;
+TAccOperJournalForm::~TAccOperJournalForm()
+{
+    StopPaymentQuery(FThread.data());
+}
 
 void TAccOperJournalForm::filtersToModel()
 {
@@ -194,20 +198,51 @@ void TAccOperJournalForm::showTotal()
     LabSummary->setText(FormatCurr(QStringLiteral(",0.00##"), Journal.Total()));
 }
 
-void TAccOperJournalForm::Open(bool RefreshFULL, qint64 ID)
+void TAccOperJournalForm::Open(bool RefreshFULL, qint64 ID, bool WaitFor)
 {
+    const QString errorHeader = QStringLiteral("Ошибка при генерации запроса журнала по операциям со счетами");
+    if (FThread)
+        return;
     try {
         filtersToModel();
-        Journal.Open(RefreshFULL, ID);
-        if (Field *f = Journal.TaThis.FindField(QStringLiteral("SUMMARY")))
-            f->DisplayFormat = QStringLiteral(",0.00##;; ;");
-        showTotal();
-        if (RefreshFULL || ID == 0)
-            findChild<QTabWidget *>(QStringLiteral("PageControl"))->setCurrentIndex(1);
+        if (!RefreshFULL && ID != 0 && Journal.TaThis.Active()) {
+            Journal.RefreshOne(ID);
+            showTotal();
+            return;
+        }
+        fb::VarArr params;
+        QStringList names;
+        const QString sql = Journal.BuildSQL(false, params, 0, &names);
+        DS->SetDataSet(nullptr);
+        Journal.TaThis.ClearFields();
+        FThread = StartPaymentQuery(this, &Journal.TaThis, QStringLiteral("Просмотр журнала операций со счетами"), sql, names, params,
+                                    errorHeader, [this, ID](TDBThread *t) { openTerminate(t, ID); });
+        if (!FThread)
+            DS->SetDataSet(&Journal.TaThis);
+        if (WaitFor)
+            WaitPaymentQuery([this] { return !FThread.isNull(); });
     } catch (const Exception &e) {
-        CreateHintE(e.message(), QStringLiteral("Ошибка при генерации запроса журнала по операциям со счетами"));
+        CreateHintE(e.message(), errorHeader);
     } catch (const std::exception &e) {
-        CreateHintE(QString::fromUtf8(e.what()), QStringLiteral("Ошибка при генерации запроса журнала по операциям со счетами"));
+        CreateHintE(QString::fromUtf8(e.what()), errorHeader);
+    }
+}
+
+void TAccOperJournalForm::openTerminate(TDBThread *Sender, qint64 ID)
+{
+    FThread = nullptr;
+    try {
+        DS->SetDataSet(&Journal.TaThis);
+        if (!PaymentQueryShown(Sender, &Journal.TaThis)) {
+            Journal.TaThis.Close();
+            showTotal();
+            return;
+        }
+        Journal.AfterLoad(ID);
+        showTotal();
+        findChild<QTabWidget *>(QStringLiteral("PageControl"))->setCurrentIndex(1);
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Ошибка при завершении запроса журнала по операциям со счетами"));
     }
 }
 

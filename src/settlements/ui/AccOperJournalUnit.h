@@ -5,6 +5,7 @@
 #include "AccOperJournal.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class DataSource;
 class DateEdit;
@@ -16,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QToolBar;
 class QWidget;
+class TDBThread;
 class TzvComboEdit;
 class TzvDBGrid;
 
@@ -28,8 +30,10 @@ public:
 
     TAccOperJournal Journal;
 
-    // A full reload (RefreshFULL, ID 0 or the list closed) or the refresh of operation ID.
-    void Open(bool RefreshFULL, qint64 ID);
+    // A full reload on a query thread (RefreshFULL, ID 0 or the list closed; WaitFor waits for
+    // it) or the refresh of operation ID at once.
+    void Open(bool RefreshFULL, qint64 ID, bool WaitFor = false);
+    bool IsRunning() const { return !FThread.isNull(); }
     bool IsDialog() const { return FIsDialog; }
     // The modal chooser: the ID of the current row on "Выбрать", 0 otherwise.
     static qint64 SelectAccOper(QWidget *parent = nullptr);
@@ -56,6 +60,8 @@ public:
 
 private:
     bool FIsDialog = false;
+    QPointer<TDBThread> FThread;
+    void openTerminate(TDBThread *Sender, qint64 ID);
     void filtersToModel();
     void showTotal();
 };

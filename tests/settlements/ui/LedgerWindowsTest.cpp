@@ -89,6 +89,7 @@ TEST_F(settlements_ui_Ledger, AnOperationFromATypeIsSavedAndOpenedFromTheJournal
     j.EditMindate->SetDate(dt::EncodeDate(2024, 1, 1));
     j.EditMaxDate->SetDate(dt::EncodeDate(2024, 12, 31));
     j.ActionOpen->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !j.IsRunning(); }));
     ASSERT_EQ(j.Journal.TaThis.RecordCount(), 1);
     EXPECT_EQ(j.LabSummary->text(), QStringLiteral("150,00"));
     j.ActionOpenAccDoc->trigger();
@@ -111,6 +112,7 @@ TEST_F(settlements_ui_Ledger, TheChooserReturnsTheCurrentRow)
         WaitFor([&] { return (w = qobject_cast<TAccOperJournalForm *>(QApplication::activeModalWidget())) != nullptr; });
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->PanelDialog->isVisible());
+        ASSERT_TRUE(WaitFor([&] { return !w->IsRunning(); }));
         ASSERT_TRUE(w->Journal.TaThis.Locate(QStringLiteral("ID"), Variant(o2)));
         w->ButtonSelect->click();
     });
@@ -119,6 +121,7 @@ TEST_F(settlements_ui_Ledger, TheChooserReturnsTheCurrentRow)
         TAccOperJournalForm *w = nullptr;
         WaitFor([&] { return (w = qobject_cast<TAccOperJournalForm *>(QApplication::activeModalWidget())) != nullptr; });
         ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return !w->IsRunning(); }));
         w->ButtonClose->click();
     });
     EXPECT_EQ(TAccOperJournalForm::SelectAccOper(), 0);
