@@ -1,7 +1,9 @@
 #include "AccOperJournalUnit.h"
 
 #include "AccOperUnit.h"
+#include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
+#include "CustomIniFile.h"
 #include "DM.h"
 #include "DataSource.h"
 #include "DateEdit.h"
@@ -19,6 +21,7 @@
 #include "zvShowHintUnit.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -170,8 +173,20 @@ TAccOperJournalForm::TAccOperJournalForm(QWidget *owner, bool IsDialog) : QDialo
     } catch (const Exception &e) {
         CreateHintE(e.message());
     }
-    EditMindate->SetDate(dt::Date());
-    EditMaxDate->SetDate(0);
+    // The sort order and both fix boxes come back from the local settings; a fixed start date
+    // is read back (else today), a fixed end date is read back and raised to the start date.
+    CustomIniFile *ini = GetAppIniFile();
+    const QString section = QString::fromLatin1(metaObject()->className());
+    EditOrder->setCurrentIndex(std::clamp(ini->ReadInteger(section, QStringLiteral("EditOrder"), 0), 0, 1));
+    CheckFixMindate->setChecked(ini->ReadBool(section, QStringLiteral("CheckFixMindate"), false));
+    CheckFixMaxDate->setChecked(ini->ReadBool(section, QStringLiteral("CheckFixMaxDate"), false));
+    const DateTime today = dt::Date();
+    const DateTime minDate = CheckFixMindate->isChecked() ? ini->ReadDate(section, QStringLiteral("EditMindate"), today) : today;
+    EditMindate->SetDate(minDate);
+    DateTime maxDate = CheckFixMaxDate->isChecked() ? ini->ReadDate(section, QStringLiteral("EditMaxDate"), 0) : 0;
+    if (maxDate != 0 && maxDate < minDate)
+        maxDate = minDate;
+    EditMaxDate->SetDate(maxDate);
     ActionOpenAccDoc->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("ACCOUNTS:ACCOPER")));
     ActionDeleteAccDoc->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("ACCOUNTS:ACCOPER:EDIT")));
     pages->setCurrentIndex(0);
@@ -180,6 +195,13 @@ TAccOperJournalForm::TAccOperJournalForm(QWidget *owner, bool IsDialog) : QDialo
 TAccOperJournalForm::~TAccOperJournalForm()
 {
     StopPaymentQuery(FThread.data());
+    CustomIniFile *ini = GetAppIniFile();
+    const QString section = QString::fromLatin1(metaObject()->className());
+    ini->WriteInteger(section, QStringLiteral("EditOrder"), EditOrder->currentIndex());
+    ini->WriteBool(section, QStringLiteral("CheckFixMindate"), CheckFixMindate->isChecked());
+    ini->WriteBool(section, QStringLiteral("CheckFixMaxDate"), CheckFixMaxDate->isChecked());
+    ini->WriteDate(section, QStringLiteral("EditMindate"), EditMindate->Date());
+    ini->WriteDate(section, QStringLiteral("EditMaxDate"), EditMaxDate->Date());
 }
 
 void TAccOperJournalForm::filtersToModel()

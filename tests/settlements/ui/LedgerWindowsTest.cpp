@@ -8,9 +8,12 @@
 #include "DateEdit.h"
 #include "MainVexlagerUnit.h"
 #include "MainWindowFixture.h"
+#include "PrivateProgramFolder.h"
+#include "AppIniFile.h"
 #include "RegisterLedgerUnit.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -54,6 +57,11 @@ void TypeSum(TAccOperForm &f, Currency sum)
 class settlements_ui_Ledger : public LedgerTest
 {
 protected:
+    void SetUp() override
+    {
+        UsePrivateProgramFolder();
+        LedgerTest::SetUp();
+    }
     void TearDown() override
     {
         QList<QPointer<QWidget>> windows;
@@ -161,6 +169,29 @@ TEST_F(settlements_ui_Ledger, PictureOfAnOperationWithFourPostings)
     QCoreApplication::processEvents();
     const QString file = QDir::temp().filePath(QStringLiteral("vex_accoper.png"));
     ASSERT_TRUE(f->grab().save(file));
+}
+
+TEST_F(settlements_ui_Ledger, TheJournalRestoresItsFiltersAndRaisesAFixedEndDate)
+{
+    TAppIniFile *ini = GetAppIniFile();
+    const QString section = QStringLiteral("TAccOperJournalForm");
+    ini->WriteInteger(section, QStringLiteral("EditOrder"), 1);
+    ini->WriteBool(section, QStringLiteral("CheckFixMindate"), false);
+    ini->WriteBool(section, QStringLiteral("CheckFixMaxDate"), true);
+    ini->WriteDate(section, QStringLiteral("EditMaxDate"), dt::EncodeDate(2024, 1, 31));
+    {
+        TAccOperJournalForm j;
+        EXPECT_EQ(j.EditOrder->currentIndex(), 1);
+        EXPECT_TRUE(j.CheckFixMaxDate->isChecked());
+        EXPECT_EQ(j.EditMindate->Date(), dt::EncodeDate(2024, 3, 10));
+        EXPECT_EQ(j.EditMaxDate->Date(), dt::EncodeDate(2024, 3, 10));
+        j.CheckFixMindate->setChecked(true);
+        j.EditMindate->SetDate(dt::EncodeDate(2024, 2, 1));
+        j.EditMaxDate->SetDate(dt::EncodeDate(2024, 2, 20));
+    }
+    TAccOperJournalForm again;
+    EXPECT_EQ(again.EditMindate->Date(), dt::EncodeDate(2024, 2, 1));
+    EXPECT_EQ(again.EditMaxDate->Date(), dt::EncodeDate(2024, 2, 20));
 }
 
 class settlements_ui_LedgerMainWindow : public MainWindowTest
