@@ -358,3 +358,44 @@ TEST_F(settlements_ui, RegisterStartMovesToTheEarliestVisibleDate)
     ASSERT_EQ(f.Journal.CDS.RecordCount(), 1);
     EXPECT_EQ(f.Journal.CDS.FieldByName(QStringLiteral("ID"))->AsLargeInt(), later);
 }
+
+TEST_F(settlements_ui, BindingWindowDrawsChangedRowsBoldAndOverpaidDocumentsInColour)
+{
+    const qint64 other = Payment(true, A, Money(800));
+    Join(other, C2, Money(800)); // C2 (700) is paid 100 over
+    const qint64 p = Payment(true, A, Money(1000));
+    TPayDocForm f;
+    f.SetIsPayIn(true);
+    f.SetOrg(A);
+    f.Model.ThisID = p;
+    f.Model.SummaFull = Money(1000);
+    f.Open(true);
+    ASSERT_TRUE(f.Model.Table.Active()) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Привязка документов к оплате"));
+    DataSet &t = f.Model.Table;
+    auto go = [&](qint64 id, int kind) {
+        for (t.First(); !t.Eof(); t.Next())
+            if (t.FieldByName(QStringLiteral("ID"))->AsLargeInt() == id && t.FieldByName(QStringLiteral("TYPE_DOC"))->AsInteger() == kind)
+                return true;
+        return false;
+    };
+    auto cell = [&](const char *field) {
+        CellFont font;
+        font.Font = f.Grid->font();
+        TColor bg = clWindow;
+        f.Grid->OnGetCellParams(f.Grid, t.FieldByName(QLatin1String(field)), font, bg, false);
+        return std::make_pair(font, bg);
+    };
+    ASSERT_TRUE(go(C2, 2));
+    const auto [overFont, overBg] = cell("SUMMARY_BALANCE");
+    EXPECT_TRUE(overFont.Font.bold());
+    EXPECT_EQ(overFont.Color, TColor(IniColorValue(QStringLiteral("ColorMinusOstat"), 0x000000FFu)));
+
+    ASSERT_TRUE(go(C1, 2));
+    EXPECT_FALSE(cell("SUMMARY_DOC").first.Font.bold());
+    f.ActionPayDoc->trigger();
+    ASSERT_TRUE(go(C1, 2));
+    EXPECT_TRUE(cell("SUMMARY_DOC").first.Font.bold());
+    EXPECT_EQ(f.LabSummaThis->text(), MoneyText(Money(600)));
+    EXPECT_EQ(f.Model.ChangedCNT(), 1);
+}
