@@ -528,7 +528,25 @@ void DataSet::resolveSlots()
 
 bool DataSet::needsAllRows() const
 {
-    return !FIndexSlots.empty() || (FFiltered && !FFilter.empty());
+    return !FIndexSlots.empty() || (FFiltered && (!FFilter.empty() || OnFilterRecord));
+}
+
+Variant DataSet::RowValue(const DataRow &row, const QString &fieldName) const
+{
+    const int i = FFieldDefs.IndexOf(fieldName);
+    if (i < 0)
+        throw EDatabaseError(QStringLiteral("Не найдено поле ") + fieldName);
+    return row.Values[i];
+}
+
+void DataSet::RefreshFilter()
+{
+    if (!Active() || !FFiltered)
+        return;
+    CheckBrowseMode();
+    rebuildView(false);
+    First();
+    DataEventOut(DataEvent::DataSetChange);
 }
 
 bool DataSet::rowVisible(const DataRow &row) const
@@ -550,7 +568,7 @@ bool DataSet::rowVisible(const DataRow &row) const
             return false;
         }
     }
-    return true;
+    return !OnFilterRecord || OnFilterRecord(*this, row);
 }
 
 bool DataSet::keysLess(const Variant *a, const Variant *b, const quint8 *flags, size_t count)

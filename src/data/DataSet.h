@@ -265,6 +265,12 @@ public:
     const std::vector<FilterCondition> &Filter() const { return FFilter; }
     bool Filtered() const { return FFiltered; }
     void SetFiltered(bool f);
+    // The record filter: while Filtered, a row shows only when the structured filter and this
+    // predicate (when set) both keep it; it reads the row's values through RowValue. After the
+    // predicate's answers change, RefreshFilter applies them again.
+    std::function<bool(const DataSet &, const DataRow &)> OnFilterRecord;
+    Variant RowValue(const DataRow &row, const QString &fieldName) const;
+    void RefreshFilter();
     // Sort order by fields (";"-separated); empty for the natural order. Setting it moves to
     // the first record.
     QString IndexFieldNames() const { return FIndexFieldNames; }
