@@ -1,0 +1,36 @@
+#pragma once
+// The rules of the goods balances result that its window applies: the colour rule of a row,
+// the totals of the shown rows with their label texts, and the incremental search's key rule.
+#include "Currency.h"
+#include "FormatSettings.h"
+
+#include <QString>
+
+class DataSet;
+
+// "SELECTED" for a selected row, else "BALANCE_NEGATIVE" below 0, else "BALANCE_NULL" when the
+// balance rounds to 0 at six decimals, else empty.
+QString BalancesGoodsCellRule(bool Selected, double Balance);
+
+struct TBalancesGoodsTotals
+{
+    Currency Out, Sup, In;     // sale, purchase and incoming values
+    double Quantity = 0;
+    int Rows = 0;
+};
+// Walks the dataset's rows as they are shown (its filter applies): quantity BALANCE_DBL times
+// the prices PRICE_OUT, PRICE_SUP and PRICE of the row (each rounded to money per row).
+TBalancesGoodsTotals BalancesGoodsTotals(DataSet *ds);
+
+struct TBalancesGoodsLabels
+{
+    QString Out, Sup, In;      // ",#0.00"
+    QString Percents;          // "(<mark-up>%) <sale - purchase>"
+};
+TBalancesGoodsLabels BalancesGoodsLabels(const TBalancesGoodsTotals &t, const FormatSettings &fs = GetFormatSettings());
+
+// The incremental search buffer after a key: a printable character is appended, any other key
+// clears the buffer.
+QString BalancesGoodsSearchBuffer(const QString &Buffer, QChar Key);
+// Whether the column may be searched incrementally (text columns of the goods).
+bool BalancesGoodsSearchColumn(const QString &FieldName);

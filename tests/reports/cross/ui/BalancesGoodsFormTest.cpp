@@ -1,0 +1,240 @@
+// The goods balances window on the reports seed: a run with its totals, the selection filter,
+// the sums warning, incremental search, the capability interfaces, print, kept settings, the
+// main window's menu entry and a screenshot over the scaled seed.
+#include "../../summaries/ReportsFixture.h"
+
+#include "AppIniFile.h"
+#include "BalancesGoodsUnit.h"
+#include "FibHelpers.h"
+#include "FormatSettings.h"
+#include "Formatting.h"
+#include "KnownForms.h"
+#include "MemDataSet.h"
+#include "PrivateProgramFolder.h"
+#include "RegisterBalancesGoodsUnit.h"
+#include "ReportsSeed.h"
+#include "SelectionRowsHelper.h"
+#include "TaxSummary.h"
+#include "zvDBGridControl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace {
+
+QStringList rows(MemDataSet *ds, const QStringList &fields)
+{
+    QStringList out;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        QStringList r;
+        for (const QString &f : fields) {
+            Field *x = ds->FieldByName(f);
+            r << (x->IsNull() ? QString() : x->IsFloatField() || x->IsBCDField() ? QString::number(x->AsFloat()) : x->AsString());
+        }
+        out << r.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+} // namespace
+
+class cross_balances_goods_ui : public ReportsTest
+{
+protected:
+    void SetUp() override
+    {
+        UsePrivateProgramFolder();
+        ReportsTest::SetUp();
+        SetProcessFormatSettings(RussianFormatSettings());
+        connect(seededPath());
+    }
+    std::unique_ptr<TBalancesGoodsForm> window()
+    {
+        auto f = std::make_unique<TBalancesGoodsForm>();
+        f->EditOrder->setCurrentIndex(1);
+        f->EditFiltOstat->setCurrentIndex(1);
+        f->EditDetailNDS->setChecked(false);
+        f->EditDetailStorage->setChecked(false);
+        return f;
+    }
+    qint64 id(const char *n) const { return seed()[QString::fromLatin1(n)]; }
+};
+
+TEST_F(cross_balances_goods_ui, RunShowsRowsAndTotalsOfTheThread)
+{
+    auto f = window();
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Номенклатурные остатки"));
+    EXPECT_EQ(f->EditFiltOstat->currentText(), QStringLiteral("Ненулевые"));
+    f->Open(true);
+    ASSERT_TRUE(f->IsShown());
+    EXPECT_EQ(rows(f->ResultDataSet(), {"CODE_GOODS", "BALANCE_DBL", "SUMMARY_SUP"}),
+              QStringList({"C1|1.5|30", "A1|10|1040", "B1|6|310"}));
+    EXPECT_EQ(f->thSummary->GetSummaryOut(-1, -1), f->Totals.Out);
+    EXPECT_EQ(f->thSummary->GetSummarySup(-1, -1), f->Totals.Sup);
+    EXPECT_EQ(f->thSummary->GetSummaryIn(-1, -1), f->Totals.In);
+    EXPECT_EQ(f->LabSummaryOut->text(), FormatFloat(QStringLiteral(",#0.00"), 1799));
+    EXPECT_EQ(f->LabSummarySup->text(), FormatFloat(QStringLiteral(",#0.00"), 1380));
+    EXPECT_EQ(f->LabCNTCodes->text(), QStringLiteral("3"));
+
+    // Split by storage: the count of distinct goods comes from the rows.
+    f->EditDetailStorage->setChecked(true);
+    f->Open(true);
+    EXPECT_EQ(f->ResultDataSet()->RecordCount(), 4);
+    EXPECT_EQ(f->LabCNTCodes->text(), QStringLiteral("3"));
+    f->NotSave = true;
+}
+
+TEST_F(cross_balances_goods_ui, FilterSelectedRowsAndTheSumsWarning)
+{
+    auto f = window();
+    f->Open(true);
+    ASSERT_TRUE(f->IsShown());
+    f->ActionFilterSelected->setChecked(true);
+    EXPECT_EQ(f->ResultDataSet()->RecordCount(), 0);
+    EXPECT_EQ(f->Totals.Out.raw(), 0);
+    f->ActionFilterSelected->setChecked(false);
+
+    MemDataSet *ds = f->ResultDataSet();
+    ASSERT_TRUE(ds->Locate(QStringLiteral("CODE_GOODS"), Variant(QStringLiteral("C1"))));
+    f->Selection->SetSelected(ds->FieldByName(QStringLiteral("IDPRIMARY"))->AsString(), true);
+    f->ActionFilterSelected->setChecked(true);
+    EXPECT_EQ(ds->RecordCount(), 1);
+    EXPECT_EQ(f->Totals.Out.raw(), 390000);   // 1.5 × 26
+    EXPECT_EQ(f->Totals.Sup.raw(), 300000);   // 1.5 × 20
+    f->ActionFilterSelected->setChecked(false);
+    EXPECT_EQ(ds->RecordCount(), 3);
+    EXPECT_EQ(f->Totals.Out.raw(), 17990000);
+
+    FPort->Clear();
+    f->ActionSumm->trigger();
+    ASSERT_EQ(Alerts(mtWarning).size(), 1);
+    EXPECT_TRUE(Alerts(mtWarning).first().contains(
+        QStringLiteral("Информация по НДС недоступна, так как не включена детализация по НДС на закладке \"Детализации\".")));
+    EXPECT_TRUE(Alerts(mtWarning).first().contains(QStringLiteral("Включите детализацию и повторите запрос.")));
+    f->NotSave = true;
+}
+
+TEST_F(cross_balances_goods_ui, IncrementalSearchOverTheNameColumn)
+{
+    auto f = window();
+    f->EditDetailStorage->setChecked(true);
+    f->EditOrder->setCurrentIndex(0);   // by code: A1 S1, A1 S2, B1, C1
+    f->Open(true);
+    MemDataSet *ds = f->ResultDataSet();
+    ds->Last();
+    f->Grid->SetSelectedIndex(0);
+    ASSERT_EQ(f->Grid->SelectedField()->FieldName().toUpper(), QStringLiteral("NAME_GOODS"));
+    f->SearchKey(QChar(u'т'));
+    f->SearchKey(QChar(u'о'));
+    EXPECT_EQ(f->BufferText->text(), QStringLiteral("то"));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("CODE_GOODS"))->AsString(), QStringLiteral("A1"));
+    f->SearchKey(QChar(u'\x1b'));
+    EXPECT_EQ(f->BufferText->text(), QString());
+    ds->Last();
+    f->Grid->SetSelectedIndex(4);
+    ASSERT_EQ(f->Grid->SelectedField()->FieldName().toUpper(), QStringLiteral("BALANCE_DBL"));
+    f->SearchKey(QChar(u'1'));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("CODE_GOODS"))->AsString(), QStringLiteral("C1"));
+    f->NotSave = true;
+}
+
+TEST_F(cross_balances_goods_ui, CapabilitiesPrintAndKeptSettings)
+{
+    RegisterBalancesGoodsUnit();
+    QPointer<QWidget> w = CreateKnownForm(QStringLiteral("TBalancesGoodsForm"));
+    ASSERT_NE(w.data(), nullptr);
+    auto *f = qobject_cast<TBalancesGoodsForm *>(w.data());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetIDGoods(), 0);
+    FPort->Clear();
+    f->SpButtonPrintClick();
+    EXPECT_EQ(Alerts(mtWarning), QStringList({QStringLiteral("Внимание|Таблица не открыта!")}));
+
+    dynamic_cast<IInterfaceIDInInvoice *>(f)->SetIDInInvoice(id("IN2"));
+    EXPECT_FALSE(f->IsShown());
+    EXPECT_EQ(f->EditIDInInvoice->text(), QString::number(id("IN2")));
+    IInterfaceOpen *o = dynamic_cast<IInterfaceOpen *>(f);
+    o->Open(0, 0);
+    EXPECT_TRUE(WaitFor([&] { return !o->IsOpening(); }));
+    ASSERT_TRUE(o->IsOpened());
+    EXPECT_EQ(rows(f->ResultDataSet(), {"CODE_GOODS"}), QStringList({"C1", "A1"}));
+
+    f->SetIDInInvoice(0);
+    f->Open(true);
+    IInterfaceIDGoods *g = dynamic_cast<IInterfaceIDGoods *>(f);
+    g->SetIDGoods(id("G20"));
+    EXPECT_EQ(g->GetIDGoods(), id("G20"));
+    g->SetIDGoods(987654321);
+    EXPECT_EQ(g->GetIDGoods(), id("G20"));
+
+    // The kept choices come back in the next window.
+    f->EditFiltOstat->setCurrentIndex(3);
+    f->EditDetailNDS->setChecked(true);
+    f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto next = std::make_unique<TBalancesGoodsForm>();
+    EXPECT_EQ(next->EditFiltOstat->currentIndex(), 3);
+    EXPECT_TRUE(next->EditDetailNDS->isChecked());
+    next->EditFiltOstat->setCurrentIndex(1);
+    next->EditDetailNDS->setChecked(false);
+    next->close();
+    if (w)
+        delete w.data();
+}
+
+TEST_F(cross_balances_goods_ui, AQueryErrorLeavesAnEmptyClosedResult)
+{
+    auto f = window();
+    f->Open(true);
+    ASSERT_TRUE(f->IsShown());
+    f->EditNomer->setText(QStringLiteral("12a"));
+    FPort->Clear();
+    f->Open(true);
+    EXPECT_FALSE(f->IsShown());
+    const QStringList errors = Alerts(mtError);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("Номер внутренней накладной в фильтре указан некорректно (некорректное целое число)")));
+    EXPECT_TRUE(f->SpButtonRefresh->isEnabled());
+    f->NotSave = true;
+}
+
+TEST_F(cross_balances_goods_ui, Screenshot)
+{
+    const QString path = seededPath(true);
+    {
+        auto db = testdb::Attach(path);
+        ScaleReportsSeed(db.get(), 2000);
+        db->Detach();
+    }
+    connect(path);
+    auto f = window();
+    f->resize(1400, 720);
+    f->show();
+    f->EditDetailStorage->setChecked(true);
+    f->EditDetailNDS->setChecked(true);
+    f->EditOrder->setCurrentIndex(4);
+    f->Open(true);
+    ASSERT_TRUE(f->IsShown());
+    MemDataSet *ds = f->ResultDataSet();
+    ds->First();
+    for (int i = 0; i < 3; ++i) {
+        f->Selection->SetSelected(ds->FieldByName(QStringLiteral("IDPRIMARY"))->AsString(), true);
+        ds->Next();
+        ds->Next();
+    }
+    f->ShowSummary();
+    f->Grid->viewport()->update();
+    QCoreApplication::processEvents();
+    const QString shot = QDir(QStringLiteral(VEX_BINARY_DIR)).filePath(QStringLiteral("screenshots/BalancesGoodsForm.png"));
+    QDir().mkpath(QFileInfo(shot).absolutePath());
+    EXPECT_TRUE(f->grab().save(shot));
+    f->NotSave = true;
+    f->hide();
+}
