@@ -1,0 +1,555 @@
+#include "MultiPrice.h"
+
+#include "AppDataFolderUnit.h"
+#include "Exceptions.h"
+#include "FbClient.h"
+#include "FbOneCall.h"
+#include "zvConfirmUnit.h"
+#include "zvShowHintUnit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <map>
+#include <tuple>
+
+namespace {
+
+const QString kPreqField = QStringLiteral("PREQ_FLD");
+
+QString IdList(const std::vector<qint64> &ids)
+{
+    QStringList parts;
+    for (qint64 id : ids)
+        parts << QString::number(id);
+    return parts.join(QLatin1Char(','));
+}
+
+// The buffer's fields before the order columns.
+FieldDefs BufferBaseDefs()
+{
+    FieldDefs d;
+    d.Add(QStringLiteral("ID"), ftLargeint);
+    d.Add(QStringLiteral("ID_PRICES_HEADERS"), ftLargeint);
+    d.Add(QStringLiteral("ID_ORGS"), ftLargeint);
+    d.Add(QStringLiteral("NAME_ORG"), ftWideString, 500);
+    d.Add(QStringLiteral("NAME"), ftWideString, 1000);
+    d.Add(QStringLiteral("NAME_PRODUCER"), ftWideString, 1000);
+    d.Add(QStringLiteral("NAME_COUNTRY"), ftWideString, 1000);
+    d.Add(QStringLiteral("SHELF_LIFE"), ftDate);
+    d.Add(QStringLiteral("ID_GOODS"), ftLargeint);
+    d.Add(QStringLiteral("PRICE"), ftCurrency);
+    return d;
+}
+
+} // namespace
+
+QString MultiPriceFilterValue(const QString &text)
+{
+    QString t = text.left(200).trimmed().toUpper();
+    t.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral("%"));
+    return QLatin1Char('%') + t + QLatin1Char('%');
+}
+
+QString BuildMultiPriceSQL(const TMultiPriceSettings &s)
+{
+    QString sql = QStringLiteral(
+        "select pr.id, pr.id_prices_headers, ph.id_orgs, o.name as name_org, ph.code as code_header, "
+        "pr.name_idx, coalesce(g.name, pr.name_original) as name, pr.name_original, "
+        "pr.name_producer_original as name_producer, pr.name_country_original as name_country, "
+        "pr.price, pr.price_discount, pr.shelf_life, pr.id_goods, pr.mnn, pr.code, "
+        "(select first 1 nullif(gr.price_current, 0) from goods_registries gr "
+        "   where gr.id_goods = pr.id_goods and gr.id_storage is null) as price_current "
+        "from prices_rows pr "
+        "join prices_headers ph on ph.id = pr.id_prices_headers "
+        "join orgs o on o.id = ph.id_orgs "
+        "left join goods g on g.id = pr.id_goods "
+        "where ph.can_use = 1");
+    if (!s.CheckedHeaders.empty())
+        sql += QStringLiteral(" and ph.id in (") + IdList(s.CheckedHeaders) + QLatin1Char(')');
+    if (!s.FilterName.trimmed().isEmpty())
+        sql += QStringLiteral(" and upper(coalesce(g.name, pr.name_original)) like cast(:FILTER_NAME as varchar(202))");
+    switch (s.DefaultSort) {
+    case 0: sql += QStringLiteral(" order by pr.name_idx, ph.id_orgs, pr.price"); break;
+    case 2: sql += QStringLiteral(" order by pr.name_idx, pr.price_discount"); break;
+    case 3: sql += QStringLiteral(" order by pr.code, pr.name_idx, pr.price_discount"); break;
+    default: sql += QStringLiteral(" order by pr.name_idx, pr.price"); break;
+    }
+    return sql;
+}
+
+TMultiPrice::TMultiPrice(fb::Database *db, qint64 userId) : FDB(db), FUserId(userId)
+{
+    BranchesList = {0};
+    DataFolder = GetAppLocalDataFolder();
+}
+
+std::vector<qint64> TMultiPrice::ParseBranchesList(const QString &text)
+{
+    std::vector<qint64> out;
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 id = part.trimmed().toLongLong(&ok);
+        if (!ok || id < 0)
+            continue;
+        if (std::find(out.begin(), out.end(), id) == out.end())
+            out.push_back(id);
+    }
+    if (out.empty())
+        out.push_back(0);
+    return out;
+}
+
+QString TMultiPrice::GetPreqFieldName(qint64 idBranch)
+{
+    return idBranch == 0 ? kPreqField : kPreqField + QLatin1Char('_') + QString::number(idBranch);
+}
+
+qint64 TMultiPrice::GetID_BranchFromFieldName(const QString &fieldName)
+{
+    const QString prefix = kPreqField + QLatin1Char('_');
+    if (!fieldName.startsWith(prefix, Qt::CaseInsensitive))
+        return 0;
+    bool ok = false;
+    const qint64 id = fieldName.mid(prefix.size()).toLongLong(&ok);
+    return ok && id > 0 ? id : 0;
+}
+
+void TMultiPrice::SetBranchesList(const QString &text)
+{
+    BranchesList = ParseBranchesList(text);
+    EnsureBufferFields();
+}
+
+QString TMultiPrice::OrderBufferFile() const
+{
+    return QDir(DataFolder).filePath(QStringLiteral("preq3.cds"));
+}
+
+void TMultiPrice::RebuildBuffer(const std::vector<qint64> &branches)
+{
+    FieldDefs defs = BufferBaseDefs();
+    for (qint64 b : branches)
+        defs.Add(GetPreqFieldName(b), ftInteger);
+    std::vector<std::vector<Variant>> rows;
+    if (cdsMultiPricePreq.Active()) {
+        for (cdsMultiPricePreq.First(); !cdsMultiPricePreq.Eof(); cdsMultiPricePreq.Next()) {
+            std::vector<Variant> row;
+            for (const FieldDef &d : defs) {
+                Field *f = cdsMultiPricePreq.FindField(d.Name);
+                row.push_back(f ? f->Value() : Variant::null());
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+    cdsMultiPricePreq.Close();
+    cdsMultiPricePreq.AssignData(defs, std::move(rows));
+}
+
+void TMultiPrice::EnsureBufferFields()
+{
+    if (cdsMultiPricePreq.Active()) {
+        bool all = cdsMultiPricePreq.FindField(QStringLiteral("ID")) != nullptr;
+        for (qint64 b : BranchesList)
+            all = all && cdsMultiPricePreq.FindField(GetPreqFieldName(b)) != nullptr;
+        if (all)
+            return;
+    }
+    RebuildBuffer(BranchesList);
+}
+
+void TMultiPrice::ResetOrderBuffer()
+{
+    cdsMultiPricePreq.Close();
+    RebuildBuffer(BranchesList);
+}
+
+void TMultiPrice::SaveOrderBuffer()
+{
+    if (FCheckPreqDTDisabled)
+        return;
+    QDir().mkpath(DataFolder);
+    cdsMultiPricePreq.SaveToFile(OrderBufferFile());
+}
+
+void TMultiPrice::LoadSavedOrderBuffer(bool Confirm)
+{
+    const QString file = OrderBufferFile();
+    ResetOrderBuffer();
+    if (!QFile::exists(file))
+        return;
+    cdsMultiPricePreq.Close();
+    cdsMultiPricePreq.LoadFromFile(file);
+    // Order columns of every branch: the file's and the current list's.
+    std::vector<qint64> branches = BranchesList;
+    for (const FieldDef &d : cdsMultiPricePreq.GetFieldDefs())
+        if (d.Name.startsWith(kPreqField, Qt::CaseInsensitive)) {
+            const qint64 b = GetID_BranchFromFieldName(d.Name);
+            if (std::find(branches.begin(), branches.end(), b) == branches.end())
+                branches.push_back(b);
+        }
+    RebuildBuffer(branches);
+
+    // Prices checked against the rows; vanished rows and empty lines dropped.
+    FCheckPreqDTDisabled = true;
+    fb::RunOnDatabase(FDB, false, [&](fb::Transaction *tr) {
+        cdsMultiPricePreq.First();
+        while (!cdsMultiPricePreq.Eof()) {
+            bool any = false;
+            for (qint64 b : branches)
+                any = any || cdsMultiPricePreq.FieldByName(GetPreqFieldName(b))->AsInteger() != 0;
+            const Variant price = fb::QueryValue(tr, QStringLiteral("select price_discount from prices_rows where id = :id"),
+                                                 {cdsMultiPricePreq.FieldByName(QStringLiteral("ID"))->AsLargeInt()});
+            if (!any || price.isNull()) {
+                cdsMultiPricePreq.Delete();
+                continue;
+            }
+            cdsMultiPricePreq.Edit();
+            cdsMultiPricePreq.FieldByName(QStringLiteral("PRICE"))->SetValue(price);
+            cdsMultiPricePreq.Post();
+            cdsMultiPricePreq.Next();
+        }
+    });
+    FCheckPreqDTDisabled = false;
+
+    if (cdsMultiPricePreq.RecordCount() == 0) {
+        QFile::remove(file);
+        return;
+    }
+    if (Confirm && GetConfirm(QStringLiteral("В мультипрайсе есть набранный заказ, не отправленный как заявка. Продолжить его редактирование?")) != 1) {
+        ResetOrderBuffer();
+        QFile::remove(file);
+    }
+}
+
+bool TMultiPrice::CreateNew()
+{
+    if (GetConfirm(QStringLiteral("Очистить текущий заказ?")) != 1)
+        return false;
+    ResetOrderBuffer();
+    QFile::remove(OrderBufferFile());
+    OpenMultiPrice(false, false);
+    return true;
+}
+
+int TMultiPrice::OrderQuantity(qint64 rowId, qint64 idBranch)
+{
+    EnsureBufferFields();
+    if (!cdsMultiPricePreq.Locate(QStringLiteral("ID"), Variant(rowId)))
+        return 0;
+    Field *f = cdsMultiPricePreq.FindField(GetPreqFieldName(idBranch));
+    return f ? f->AsInteger() : 0;
+}
+
+int TMultiPrice::AddPReqToCDS(bool add, qint64 rowId, int qty, qint64 idBranch)
+{
+    EnsureBufferFields();
+    const QString fieldName = GetPreqFieldName(idBranch);
+    if (!cdsMultiPricePreq.FindField(fieldName))
+        throw Exception(QStringLiteral("Филиал %1 не входит в список филиалов заказа").arg(idBranch));
+    int before = 0;
+    if (cdsMultiPricePreq.Locate(QStringLiteral("ID"), Variant(rowId))) {
+        before = cdsMultiPricePreq.FieldByName(fieldName)->AsInteger();
+        cdsMultiPricePreq.Edit();
+    } else {
+        if (qty == 0)
+            return 0;
+        if (!MainDS.Active() || !MainDS.Locate(QStringLiteral("ID"), Variant(rowId)))
+            throw Exception(QStringLiteral("Строка прайс-листа %1 не найдена в сводном прайс-листе").arg(rowId));
+        cdsMultiPricePreq.Append();
+        for (const char *name : {"ID", "ID_PRICES_HEADERS", "ID_ORGS", "NAME_ORG", "NAME_PRODUCER", "NAME_COUNTRY",
+                                 "SHELF_LIFE", "ID_GOODS"})
+            cdsMultiPricePreq.FieldByName(QLatin1String(name))->SetValue(MainDS.FieldByName(QLatin1String(name))->Value());
+        cdsMultiPricePreq.FieldByName(QStringLiteral("NAME"))->SetValue(MainDS.FieldByName(QStringLiteral("NAME_ORIGINAL"))->Value());
+        cdsMultiPricePreq.FieldByName(QStringLiteral("PRICE"))->SetValue(MainDS.FieldByName(QStringLiteral("PRICE_DISCOUNT"))->Value());
+    }
+    cdsMultiPricePreq.FieldByName(fieldName)->SetAsInteger(add ? before + qty : qty);
+    cdsMultiPricePreq.Post();
+    SaveOrderBuffer();
+    FillOrderColumns();
+    return before;
+}
+
+Currency TMultiPrice::OrderBufferTotal(qint64 idBranch)
+{
+    EnsureBufferFields();
+    Currency sum;
+    for (cdsMultiPricePreq.First(); !cdsMultiPricePreq.Eof(); cdsMultiPricePreq.Next()) {
+        const Currency price = cdsMultiPricePreq.FieldByName(QStringLiteral("PRICE"))->AsCurrency();
+        for (qint64 b : BranchesList)
+            if (idBranch < 0 || b == idBranch)
+                sum += price * qint64(cdsMultiPricePreq.FieldByName(GetPreqFieldName(b))->AsInteger());
+    }
+    return sum;
+}
+
+void TMultiPrice::OpenMultiPrice(bool CheckPrevious, bool Confirm)
+{
+    if (CheckPrevious)
+        LoadSavedOrderBuffer(Confirm);
+    else
+        EnsureBufferFields();
+
+    MemDataSet raw;
+    fb::VarArr params;
+    if (!Settings.FilterName.trimmed().isEmpty())
+        params.push_back(MultiPriceFilterValue(Settings.FilterName));
+    try {
+        fb::RunOnDatabase(FDB, false, [&](fb::Transaction *tr) { fb::ReadQuery(&raw, tr, BuildMultiPriceSQL(Settings), params); });
+    } catch (const Exception &e) {
+        throw Exception(QStringLiteral("Ошибка при генерации запроса по сводному прайс-листу\n") + e.message());
+    }
+
+    FieldDefs defs = raw.GetFieldDefs();
+    defs.Add(QStringLiteral("PERCENT_PLUS"), ftFloat);
+    defs.Add(QStringLiteral("GOODSCOLORTAG"), ftInteger);
+    defs.Add(QStringLiteral("SUMM"), ftCurrency);
+    defs.Add(QStringLiteral("SUMM_DISCOUNT"), ftCurrency);
+    for (qint64 b : BranchesList)
+        defs.Add(GetPreqFieldName(b), ftInteger);
+
+    Field *fIdx = raw.FieldByName(QStringLiteral("NAME_IDX"));
+    Field *fPrice = raw.FieldByName(QStringLiteral("PRICE"));
+    std::vector<std::vector<Variant>> rows;
+    QString group;
+    bool first = true;
+    double firstPrice = 0;
+    int colorTag = 1;
+    for (raw.First(); !raw.Eof(); raw.Next()) {
+        const QString idx = fIdx->AsString();
+        const double price = fPrice->AsFloat();
+        Variant percent = Variant::null();
+        if (first || idx != group) {
+            group = idx;
+            first = false;
+            firstPrice = price;
+            colorTag = 1 - colorTag;
+        } else if (firstPrice != 0) {
+            const double p = qRound64((price / firstPrice - 1.0) * 100.0 * 100.0) / 100.0;
+            if (Settings.MaxPercent > 0 && p > Settings.MaxPercent)
+                continue;
+            percent = Variant(p);
+        }
+        std::vector<Variant> row;
+        row.reserve(defs.Count());
+        for (int i = 0; i < raw.FieldCount(); ++i)
+            row.push_back(raw.Fields(i)->Value());
+        row.push_back(percent);
+        row.push_back(Variant(colorTag));
+        row.push_back(Variant::null());
+        row.push_back(Variant::null());
+        for (size_t i = 0; i < BranchesList.size(); ++i)
+            row.push_back(Variant::null());
+        rows.push_back(std::move(row));
+    }
+    MainDS.Close();
+    MainDS.AssignData(defs, std::move(rows));
+    try {
+        FillOrderColumns();
+    } catch (const Exception &e) {
+        throw Exception(QStringLiteral("Ошибка при завершении запроса по сводному прайс-листу\n") + e.message());
+    }
+    MainDS.First();
+}
+
+void TMultiPrice::FillOrderColumns()
+{
+    if (!MainDS.Active())
+        return;
+    QHash<qint64, std::vector<int>> orders;
+    for (cdsMultiPricePreq.First(); !cdsMultiPricePreq.Eof(); cdsMultiPricePreq.Next()) {
+        std::vector<int> q;
+        for (qint64 b : BranchesList)
+            q.push_back(cdsMultiPricePreq.FieldByName(GetPreqFieldName(b))->AsInteger());
+        orders.insert(cdsMultiPricePreq.FieldByName(QStringLiteral("ID"))->AsLargeInt(), q);
+    }
+    const Bookmark bm = MainDS.GetBookmark();
+    std::vector<Field *> fields;
+    for (qint64 b : BranchesList)
+        fields.push_back(MainDS.FieldByName(GetPreqFieldName(b)));
+    Field *fId = MainDS.FieldByName(QStringLiteral("ID"));
+    Field *fPrice = MainDS.FieldByName(QStringLiteral("PRICE"));
+    Field *fDisc = MainDS.FieldByName(QStringLiteral("PRICE_DISCOUNT"));
+    for (MainDS.First(); !MainDS.Eof(); MainDS.Next()) {
+        const auto it = orders.constFind(fId->AsLargeInt());
+        const bool had = !MainDS.FieldByName(QStringLiteral("SUMM"))->IsNull();
+        if (it == orders.constEnd() && !had)
+            continue;
+        MainDS.Edit();
+        qint64 total = 0;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const int q = it == orders.constEnd() ? 0 : it->at(i);
+            if (q != 0)
+                fields[i]->SetAsInteger(q);
+            else
+                fields[i]->Clear();
+            total += q;
+        }
+        if (total != 0) {
+            MainDS.FieldByName(QStringLiteral("SUMM"))->SetAsCurrency(fPrice->AsCurrency() * total);
+            MainDS.FieldByName(QStringLiteral("SUMM_DISCOUNT"))->SetAsCurrency(fDisc->AsCurrency() * total);
+        } else {
+            MainDS.FieldByName(QStringLiteral("SUMM"))->Clear();
+            MainDS.FieldByName(QStringLiteral("SUMM_DISCOUNT"))->Clear();
+        }
+        MainDS.Post();
+    }
+    if (MainDS.BookmarkValid(bm))
+        MainDS.GotoBookmark(bm);
+}
+
+std::vector<TPreqTotal> TMultiPrice::CalcTotals()
+{
+    EnsureBufferFields();
+    std::map<std::tuple<qint64, qint64, qint64>, TPreqTotal> byKey;
+    for (cdsMultiPricePreq.First(); !cdsMultiPricePreq.Eof(); cdsMultiPricePreq.Next()) {
+        const Currency price = cdsMultiPricePreq.FieldByName(QStringLiteral("PRICE"))->AsCurrency();
+        for (qint64 b : BranchesList) {
+            const int q = cdsMultiPricePreq.FieldByName(GetPreqFieldName(b))->AsInteger();
+            if (q <= 0)
+                continue;
+            TPreqTotal &t = byKey[{cdsMultiPricePreq.FieldByName(QStringLiteral("ID_ORGS"))->AsLargeInt(),
+                                   cdsMultiPricePreq.FieldByName(QStringLiteral("ID_PRICES_HEADERS"))->AsLargeInt(), b}];
+            t.IdOrgs = cdsMultiPricePreq.FieldByName(QStringLiteral("ID_ORGS"))->AsLargeInt();
+            t.IdPricesHeaders = cdsMultiPricePreq.FieldByName(QStringLiteral("ID_PRICES_HEADERS"))->AsLargeInt();
+            t.IdBranch = b;
+            t.NameOrg = cdsMultiPricePreq.FieldByName(QStringLiteral("NAME_ORG"))->AsString();
+            t.Summ += price * qint64(q);
+            ++t.Lines;
+        }
+    }
+    std::vector<TPreqTotal> out;
+    fb::RunOnDatabase(FDB, false, [&](fb::Transaction *tr) {
+        for (auto &[key, t] : byKey) {
+            const Variant st = fb::QueryValue(tr, QStringLiteral("select 1-isdisabled from orgs where id = :id"), {t.IdOrgs});
+            t.StatusOrg = st.isNull() ? -1 : st.toInt();
+            t.Checked = t.StatusOrg == 1;
+            out.push_back(t);
+        }
+    });
+    return out;
+}
+
+qint64 TMultiPrice::MakeSupplierPreq(const TPreqTotal &total, DateTime when)
+{
+    const QString fieldName = GetPreqFieldName(total.IdBranch);
+    const Variant storage = total.IdBranch == 0 ? Variant::null() : Variant(total.IdBranch);
+    const Variant date = Variant::fromDateTime(dt::DateOf(when));
+    struct Line { qint64 id; int qty; Variant name, producer, country, shelf, goods; Currency price; };
+    std::vector<Line> lines;
+    for (cdsMultiPricePreq.First(); !cdsMultiPricePreq.Eof(); cdsMultiPricePreq.Next()) {
+        if (cdsMultiPricePreq.FieldByName(QStringLiteral("ID_ORGS"))->AsLargeInt() != total.IdOrgs
+            || cdsMultiPricePreq.FieldByName(QStringLiteral("ID_PRICES_HEADERS"))->AsLargeInt() != total.IdPricesHeaders)
+            continue;
+        const int q = cdsMultiPricePreq.FieldByName(fieldName)->AsInteger();
+        if (q <= 0)
+            continue;
+        lines.push_back({cdsMultiPricePreq.FieldByName(QStringLiteral("ID"))->AsLargeInt(), q,
+                         cdsMultiPricePreq.FieldByName(QStringLiteral("NAME"))->Value(),
+                         cdsMultiPricePreq.FieldByName(QStringLiteral("NAME_PRODUCER"))->Value(),
+                         cdsMultiPricePreq.FieldByName(QStringLiteral("NAME_COUNTRY"))->Value(),
+                         cdsMultiPricePreq.FieldByName(QStringLiteral("SHELF_LIFE"))->Value(),
+                         cdsMultiPricePreq.FieldByName(QStringLiteral("ID_GOODS"))->Value(),
+                         cdsMultiPricePreq.FieldByName(QStringLiteral("PRICE"))->AsCurrency()});
+    }
+    if (lines.empty())
+        return 0;
+
+    fb::Transaction tr(nullptr, FDB);
+    tr.Params = {QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("read_committed"), QStringLiteral("rec_version")};
+    tr.StartTransaction();
+    qint64 preq = 0;
+    bool extended = false;
+    try {
+        if (AddToEditablePreq && !PreqReady) {
+            const Variant open = fb::QueryValue(
+                &tr,
+                QStringLiteral("select first 1 id from out_preq where id_orgs = :o and id_prices_headers = :h "
+                               "and date_doc = :d and id_storage is not distinct from :s and coalesce(can_use, 0) <> 1 "
+                               "order by id desc"),
+                {total.IdOrgs, total.IdPricesHeaders, date, storage});
+            if (!open.isNull()) {
+                preq = open.toInt64();
+                fb::QueryValue(&tr, QStringLiteral("select id from out_preq where id = :id with lock"), {preq});
+                extended = true;
+            }
+        }
+        if (preq == 0)
+            preq = fb::QueryValue(&tr,
+                                  QStringLiteral("insert into out_preq (date_doc, time_doc, id_orgs, id_storage, id_prices_headers, "
+                                                 "can_use, id_db_users) values (:d, :t, :o, :s, :h, :c, :u) returning id"),
+                                  {date, Variant::fromDateTime(dt::TimeOf(when)), total.IdOrgs, storage, total.IdPricesHeaders,
+                                   Variant(PreqReady ? 1 : 0), FUserId})
+                       .toInt64();
+        for (const Line &l : lines) {
+            const Variant upd = fb::QueryValue(
+                &tr,
+                QStringLiteral("update out_preq_rows set quantity = quantity + :q where id_out_preq = :r and id_prices_rows = :p returning id"),
+                {l.qty, preq, l.id});
+            if (upd.isNull())
+                fb::QueryValue(&tr,
+                               QStringLiteral("insert into out_preq_rows (id_out_preq, id_prices_rows, id_goods, name, name_producer, "
+                                              "name_country, quantity, price, shelf_life, id_db_users) "
+                                              "values (:r, :p, :g, :n, :np, :nc, :q, :pr, :sl, :u)"),
+                               {preq, l.id, l.goods, l.name, l.producer, l.country, l.qty, l.price, l.shelf, FUserId});
+        }
+        tr.Commit();
+    } catch (...) {
+        if (tr.Active())
+            tr.Rollback();
+        throw;
+    }
+    // Exactly the written quantities leave the buffer.
+    for (const Line &l : lines)
+        if (cdsMultiPricePreq.Locate(QStringLiteral("ID"), Variant(l.id))) {
+            cdsMultiPricePreq.Edit();
+            cdsMultiPricePreq.FieldByName(fieldName)->Clear();
+            cdsMultiPricePreq.Post();
+        }
+    if (extended)
+        CreateHint(QStringLiteral("Заказ по поставщику %1 был добавлен в заявку №%2").arg(total.NameOrg).arg(preq));
+    return preq;
+}
+
+int TMultiPrice::MakePreqs(std::vector<TPreqTotal> &totals, DateTime when)
+{
+    EnsureBufferFields();
+    // Lines with a negative quantity are cleared without being written.
+    for (cdsMultiPricePreq.First(); !cdsMultiPricePreq.Eof(); cdsMultiPricePreq.Next())
+        for (qint64 b : BranchesList) {
+            Field *f = cdsMultiPricePreq.FieldByName(GetPreqFieldName(b));
+            if (f->AsInteger() < 0) {
+                cdsMultiPricePreq.Edit();
+                f->Clear();
+                cdsMultiPricePreq.Post();
+            }
+        }
+    int written = 0;
+    for (const TPreqTotal &t : totals) {
+        if (!t.Checked || t.StatusOrg != 1)
+            continue;
+        try {
+            if (MakeSupplierPreq(t, when) != 0)
+                ++written;
+        } catch (const Exception &e) {
+            CreateHintE(e.message(), t.NameOrg);
+        }
+    }
+    // Lines with nothing left go.
+    cdsMultiPricePreq.First();
+    while (!cdsMultiPricePreq.Eof()) {
+        bool any = false;
+        for (qint64 b : BranchesList)
+            any = any || cdsMultiPricePreq.FieldByName(GetPreqFieldName(b))->AsInteger() != 0;
+        if (any)
+            cdsMultiPricePreq.Next();
+        else
+            cdsMultiPricePreq.Delete();
+    }
+    SaveOrderBuffer();
+    FillOrderColumns();
+    CreateHint(QStringLiteral("Заявки сформированы."));
+    return written;
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The summary price list of every ready supplier list: the merged rows (MainDS), the order
+// buffer typed per branch into the order columns (cdsMultiPricePreq, kept in the user's data
+// folder between runs), the order totals per supplier, price list and branch and the purchase
+// requests made from them.
+#include "Currency.h"
+#include "DateTime.h"
+#include "MemDataSet.h"
+
+#include <QString>
+#include <vector>
+
+namespace fb {
+class Database;
+}
+
+// The inputs of the merged query.
+struct TMultiPriceSettings
+{
+    // 0 "name_idx, supplier, price", 1 "name_idx, price", 2 "name_idx, price_discount",
+    // 3 "code, name_idx, price_discount"; any other value sorts as 1.
+    int DefaultSort = 1;
+    // The checked price lists; empty means all ready lists.
+    std::vector<qint64> CheckedHeaders;
+    // The server-side name filter as typed; empty means none.
+    QString FilterName;
+    // Rows more than this percent over the first offer of their goods are left out; 0 = none.
+    double MaxPercent = 0;
+};
+
+// The merged select: text built from the settings (IDs from 64-bit integers, the name filter
+// only as the bound parameter FILTER_NAME).
+QString BuildMultiPriceSQL(const TMultiPriceSettings &s);
+// The bound value of FILTER_NAME: blanks become "%", upper case, "%" around; at most 200
+// characters of the text are used.
+QString MultiPriceFilterValue(const QString &text);
+
+// One total of the order: supplier, price list and branch (0 = none).
+struct TPreqTotal
+{
+    qint64 IdOrgs = 0;
+    qint64 IdPricesHeaders = 0;
+    qint64 IdBranch = 0;
+    QString NameOrg;
+    Currency Summ;
+    int Lines = 0;
+    // 1 active, 0 switched off, -1 missing from ORGS.
+    int StatusOrg = -1;
+    bool Checked = false;
+};
+
+class TMultiPrice
+{
+public:
+    // db: the attachment every query and write runs on; userId: written into the requests.
+    TMultiPrice(fb::Database *db, qint64 userId);
+
+    MemDataSet MainDS;
+    MemDataSet cdsMultiPricePreq;
+    TMultiPriceSettings Settings;
+    // The branches of the order columns, from the setting "brancheslist".
+    std::vector<qint64> BranchesList;
+    // Database setting "PreqReady": requests are written ready to send.
+    bool PreqReady = true;
+    // Orders of the same supplier, price list and branch extend today's open request.
+    bool AddToEditablePreq = true;
+    // The folder of "preq3.cds"; GetAppLocalDataFolder() by default.
+    QString DataFolder;
+    // While on, SaveOrderBuffer writes nothing.
+    bool FCheckPreqDTDisabled = false;
+
+    // "brancheslist": 64-bit IDs, items that are no number left out, repeats dropped keeping the
+    // first; an empty result is [0].
+    static std::vector<qint64> ParseBranchesList(const QString &text);
+    static QString GetPreqFieldName(qint64 idBranch);
+    // The branch of an order field name; 0 for "PREQ_FLD" and for anything unparsable.
+    static qint64 GetID_BranchFromFieldName(const QString &fieldName);
+    void SetBranchesList(const QString &text);
+
+    // Collects the merged list into MainDS (with the order columns from the buffer). With
+    // CheckPrevious the saved buffer is loaded first (LoadSavedOrderBuffer(Confirm)).
+    void OpenMultiPrice(bool CheckPrevious, bool Confirm);
+    void ReOpenMultiPrice() { OpenMultiPrice(false, false); }
+
+    // The buffer.
+    void ResetOrderBuffer();
+    QString OrderBufferFile() const;
+    // Loads "preq3.cds": fields of missing branches added, every line's price checked against
+    // its price row (a vanished row drops the line), zero lines dropped; with a non-empty order
+    // and Confirm the user is asked whether to go on with it (no: the order and the file go).
+    void LoadSavedOrderBuffer(bool Confirm);
+    void SaveOrderBuffer();
+    // Adds (or with add false sets) qty of the merged row rowId for a branch; returns the
+    // quantity held before. No line is made for 0.
+    int AddPReqToCDS(bool add, qint64 rowId, int qty, qint64 idBranch);
+    int OrderQuantity(qint64 rowId, qint64 idBranch);
+    // The sum of quantity × price of a branch, or of every branch for -1.
+    Currency OrderBufferTotal(qint64 idBranch);
+    // "Новая": after "Очистить текущий заказ?" empties the order and deletes the file.
+    bool CreateNew();
+
+    // Totals per supplier, price list and branch of the buffer's positive lines, with the
+    // supplier's status; active suppliers are checked.
+    std::vector<TPreqTotal> CalcTotals();
+    // Writes one request per checked active total; returns how many were written.
+    int MakePreqs(std::vector<TPreqTotal> &totals, DateTime when);
+    // One request in one transaction: today's open request of the same supplier, list and
+    // branch extended (locked first) or a new one; only the written lines leave the buffer.
+    // Throws on failure (nothing written, the buffer unchanged).
+    qint64 MakeSupplierPreq(const TPreqTotal &total, DateTime when);
+
+private:
+    fb::Database *FDB;
+    qint64 FUserId;
+    void EnsureBufferFields();
+    void RebuildBuffer(const std::vector<qint64> &branches);
+    void FillOrderColumns();
+};

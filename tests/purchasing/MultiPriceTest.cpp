@@ -1,0 +1,311 @@
+// The summary price list on a fresh database: the merged rows against the stored price rows,
+// the order buffer and its file, and the purchase requests written from it, each checked by
+// independent queries.
+#include "PriceFixture.h"
+
+#include "FbClient.h"
+#include "FbOneCall.h"
+#include "MultiPrice.h"
+
+namespace {
+
+class purchasing_MultiPrice : public PriceTest
+{
+protected:
+    void SetUp() override
+    {
+        PriceTest::SetUp();
+        A = Supplier(QStringLiteral("Альфа"));
+        B = Supplier(QStringLiteral("Бета"));
+        C = Supplier(QStringLiteral("Гамма"));
+        HA = Header(A, QStringLiteral("HA"));
+        HB = Header(B, QStringLiteral("HB"));
+        HC = Header(C, QStringLiteral("HC"), 0);
+        RA = Row(HA, QStringLiteral("Анальгин таб 500мг"), 100);
+        RB = Row(HB, QStringLiteral("Анальгин таб 500мг"), 110);
+        RC = Row(HC, QStringLiteral("Анальгин таб 500мг"), 90);
+    }
+    qint64 Row(qint64 header, const QString &name, double price, const QString &barcode = QString())
+    {
+        return Id(QStringLiteral("insert into prices_rows (id_prices_headers, name_original, name_producer_original, "
+                                 "name_country_original, price, shelf_life, barcode) "
+                                 "values (:h, :n, 'Завод', 'Россия', :p, '2026-01-01', :b) returning id"),
+                  {header, name, price, barcode.isEmpty() ? Variant::null() : Variant(barcode)});
+    }
+    std::unique_ptr<TMultiPrice> Model()
+    {
+        auto m = std::make_unique<TMultiPrice>(dm()->GetDB(), 7);
+        m->DataFolder = FDir.filePath(QStringLiteral("data"));
+        m->Settings.DefaultSort = 2;
+        return m;
+    }
+    // The merged rows as "ID|PERCENT_PLUS|GOODSCOLORTAG".
+    static QStringList Merged(TMultiPrice &m)
+    {
+        QStringList out;
+        for (m.MainDS.First(); !m.MainDS.Eof(); m.MainDS.Next())
+            out << QStringLiteral("%1|%2|%3").arg(m.MainDS.FieldByName(QStringLiteral("ID"))->AsString(),
+                                                  m.MainDS.FieldByName(QStringLiteral("PERCENT_PLUS"))->IsNull()
+                                                      ? QStringLiteral("null")
+                                                      : QString::number(m.MainDS.FieldByName(QStringLiteral("PERCENT_PLUS"))->AsFloat()),
+                                                  m.MainDS.FieldByName(QStringLiteral("GOODSCOLORTAG"))->AsString());
+        return out;
+    }
+    QList<UiRecord> Hints() const { return FPort->Records(UiRecord::PrepareHint); }
+    bool HintShown(const QString &text) const
+    {
+        for (const UiRecord &r : FPort->Records())
+            if (r.Text == text)
+                return true;
+        return false;
+    }
+    qint64 A = 0, B = 0, C = 0, HA = 0, HB = 0, HC = 0, RA = 0, RB = 0, RC = 0;
+};
+
+} // namespace
+
+TEST_F(purchasing_MultiPrice, MergedListHoldsReadyListsSortedWithPercentOverTheFirstOffer)
+{
+    // A's and B's rows registered against own goods through the barcode.
+    const qint64 g = Id(QStringLiteral("insert into goods (name, barcode) values ('Анальгин таб 500мг', '4600999') returning id"));
+    Exec(QStringLiteral("delete from prices_rows where id in (:a, :b)"), {RA, RB});
+    RA = Row(HA, QStringLiteral("Анальгин таб 500мг"), 100, QStringLiteral("4600999"));
+    RB = Row(HB, QStringLiteral("Анальгин таб 500мг"), 110, QStringLiteral("4600999"));
+    ASSERT_EQ(Value(QStringLiteral("select id_goods from prices_rows where id = :id"), {RA}).toInt64(), g);
+    Exec(QStringLiteral("insert into goods_registries (id_goods, id_storage, price_current) values (:g, null, 130)"), {g});
+    auto m = Model();
+    m->OpenMultiPrice(false, false);
+    EXPECT_EQ(Merged(*m), (QStringList{QStringLiteral("%1|null|0").arg(RA), QStringLiteral("%1|10|0").arg(RB)}));
+    ASSERT_TRUE(m->MainDS.Locate(QStringLiteral("ID"), Variant(RA)));
+    EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("PRICE_CURRENT"))->AsCurrency(), Currency::fromInt(130));
+    const qint64 unregistered = Row(HB, QStringLiteral("Цитрамон"), 7);
+    m->OpenMultiPrice(false, false);
+    ASSERT_TRUE(m->MainDS.Locate(QStringLiteral("ID"), Variant(unregistered)));
+    EXPECT_TRUE(m->MainDS.FieldByName(QStringLiteral("PRICE_CURRENT"))->IsNull());
+    Exec(QStringLiteral("delete from prices_rows where id = :id"), {unregistered});
+
+    // A second goods starts a new group of the other colour; a limit of 5 % drops B's offer.
+    const qint64 other = Row(HB, QStringLiteral("Бинт стерильный"), 20);
+    m->Settings.MaxPercent = 5;
+    m->OpenMultiPrice(false, false);
+    EXPECT_EQ(Merged(*m), (QStringList{QStringLiteral("%1|null|0").arg(RA), QStringLiteral("%1|null|1").arg(other)}));
+
+    // The server name filter is bound, never part of the text.
+    m->Settings.MaxPercent = 0;
+    struct Case { QString text; QString bound; int rows; };
+    const QList<Case> cases = {
+        {QStringLiteral("анальг таб"), QStringLiteral("%АНАЛЬГ%ТАБ%"), 2},
+        {QStringLiteral("бинт' or 1=1 --"), QStringLiteral("%БИНТ'%OR%1=1%--%"), 0},
+        {QString(150, QChar(0x0411)), QLatin1Char('%') + QString(150, QChar(0x0411)) + QLatin1Char('%'), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(MultiPriceFilterValue(c.text), c.bound);
+        m->Settings.FilterName = c.text;
+        EXPECT_FALSE(BuildMultiPriceSQL(m->Settings).contains(c.text));
+        m->OpenMultiPrice(false, false);
+        EXPECT_EQ(m->MainDS.RecordCount(), c.rows);
+    }
+    // Only the checked lists.
+    m->Settings.FilterName.clear();
+    m->Settings.CheckedHeaders = {HB};
+    m->OpenMultiPrice(false, false);
+    EXPECT_EQ(m->MainDS.RecordCount(),
+              Value(QStringLiteral("select count(*) from prices_rows where id_prices_headers = :h"), {HB}).toInt());
+}
+
+TEST_F(purchasing_MultiPrice, BranchesParseAs64BitIdsWithoutRepeats)
+{
+    struct Case { QString text; std::vector<qint64> ids; };
+    const QList<Case> cases = {
+        {QStringLiteral("0,12"), {0, 12}},
+        {QStringLiteral("0,5,x,5"), {0, 5}},
+        {QStringLiteral("3000000000"), {3000000000LL}},
+        {QString(), {0}},
+        {QStringLiteral("x"), {0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(TMultiPrice::ParseBranchesList(c.text), c.ids);
+    }
+    EXPECT_EQ(TMultiPrice::GetPreqFieldName(0), QStringLiteral("PREQ_FLD"));
+    EXPECT_EQ(TMultiPrice::GetPreqFieldName(3000000000LL), QStringLiteral("PREQ_FLD_3000000000"));
+    EXPECT_EQ(TMultiPrice::GetID_BranchFromFieldName(QStringLiteral("PREQ_FLD_3000000000")), 3000000000LL);
+    EXPECT_EQ(TMultiPrice::GetID_BranchFromFieldName(QStringLiteral("PREQ_FLD_ab")), 0);
+    EXPECT_EQ(TMultiPrice::GetID_BranchFromFieldName(QStringLiteral("PREQ_FLD")), 0);
+}
+
+TEST_F(purchasing_MultiPrice, OrderBufferAddsReplacesSurvivesAReopenAndFollowsPrices)
+{
+    auto m = Model();
+    m->SetBranchesList(QStringLiteral("0,12"));
+    m->OpenMultiPrice(false, false);
+    EXPECT_EQ(m->AddPReqToCDS(true, RA, 3, 0), 0);
+    EXPECT_EQ(m->AddPReqToCDS(true, RA, 5, 0), 3);
+    EXPECT_EQ(m->OrderQuantity(RA, 0), 8);
+    EXPECT_EQ(m->AddPReqToCDS(false, RA, 5, 0), 8);
+    EXPECT_EQ(m->OrderQuantity(RA, 0), 5);
+    EXPECT_EQ(m->AddPReqToCDS(true, RB, 0, 0), 0);
+    EXPECT_EQ(m->cdsMultiPricePreq.RecordCount(), 1);
+    EXPECT_TRUE(QFile::exists(m->OrderBufferFile()));
+    // The merged row shows the order and its sums: 5 × 100.
+    ASSERT_TRUE(m->MainDS.Locate(QStringLiteral("ID"), Variant(RA)));
+    EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("PREQ_FLD"))->AsInteger(), 5);
+    EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("SUMM"))->AsCurrency(), Currency::fromInt(500));
+
+    // A new model restores the line; the price follows the reloaded row.
+    Exec(QStringLiteral("update prices_rows set price = 95 where id = :id"), {RA});
+    auto m2 = Model();
+    m2->SetBranchesList(QStringLiteral("0,12"));
+    m2->OpenMultiPrice(true, false);
+    EXPECT_EQ(m2->OrderQuantity(RA, 0), 5);
+    EXPECT_EQ(m2->OrderBufferTotal(0), Currency::fromInt(475));
+
+    // Totals over branches: 2 × 10.50 (branch 0) and 1 × 3.25 (branch 12).
+    Exec(QStringLiteral("update prices_rows set price = 10.5 where id = :id"), {RA});
+    Exec(QStringLiteral("update prices_rows set price = 3.25 where id = :id"), {RB});
+    m2->ResetOrderBuffer();
+    m2->OpenMultiPrice(false, false);
+    m2->AddPReqToCDS(false, RA, 2, 0);
+    m2->AddPReqToCDS(false, RB, 1, 12);
+    EXPECT_EQ(m2->OrderBufferTotal(-1), Currency::fromRaw(242500));
+    EXPECT_EQ(m2->OrderBufferTotal(12), Currency::fromRaw(32500));
+
+    // A file holding only PREQ_FLD gains the column of branch 12; a vanished row drops its line.
+    auto m3 = Model();
+    m3->OpenMultiPrice(false, false);
+    m3->ResetOrderBuffer();
+    m3->AddPReqToCDS(false, RA, 4, 0);
+    m3->AddPReqToCDS(false, RB, 1, 0);
+    Exec(QStringLiteral("delete from prices_rows where id = :id"), {RB});
+    auto m4 = Model();
+    m4->SetBranchesList(QStringLiteral("0,12"));
+    m4->OpenMultiPrice(true, false);
+    EXPECT_NE(m4->cdsMultiPricePreq.FindField(QStringLiteral("PREQ_FLD_12")), nullptr);
+    EXPECT_EQ(m4->cdsMultiPricePreq.RecordCount(), 1);
+    EXPECT_EQ(m4->OrderQuantity(RA, 0), 4);
+
+    // Asked on opening: Cancel leaves it empty and the file gone.
+    auto m5 = Model();
+    m5->OpenMultiPrice(true, true);
+    EXPECT_EQ(m5->cdsMultiPricePreq.RecordCount(), 0);
+    EXPECT_FALSE(QFile::exists(m5->OrderBufferFile()));
+    EXPECT_EQ(FPort->Records(UiRecord::Confirm).size(), 1);
+
+    // "Новая": Cancel changes nothing, OK empties the order and deletes the file.
+    m5->AddPReqToCDS(false, RA, 1, 0);
+    EXPECT_FALSE(m5->CreateNew());
+    EXPECT_EQ(m5->OrderQuantity(RA, 0), 1);
+    FPort->PushAnswer(1);
+    EXPECT_TRUE(m5->CreateNew());
+    EXPECT_EQ(m5->cdsMultiPricePreq.RecordCount(), 0);
+    EXPECT_FALSE(QFile::exists(m5->OrderBufferFile()));
+
+    // A file of zero quantities opens empty without a question.
+    m5->AddPReqToCDS(false, RA, 1, 0);
+    m5->AddPReqToCDS(false, RA, 0, 0);
+    FPort->Clear();
+    auto m6 = Model();
+    m6->OpenMultiPrice(true, true);
+    EXPECT_EQ(m6->cdsMultiPricePreq.RecordCount(), 0);
+    EXPECT_TRUE(FPort->Records(UiRecord::Confirm).isEmpty());
+}
+
+TEST_F(purchasing_MultiPrice, RequestsAreWrittenPerSupplierListAndBranchAndExtendTodaysOpenRequest)
+{
+    const qint64 branch = Id(QStringLiteral("insert into orgs (name, smallname, is_storage) values ('Филиал', 'Ф12', 1) returning id"));
+    auto m = Model();
+    m->PreqReady = false;
+    m->SetBranchesList(QStringLiteral("0,") + QString::number(branch));
+    m->OpenMultiPrice(false, false);
+    m->AddPReqToCDS(false, RA, 2, 0);
+    m->AddPReqToCDS(false, RA, 3, branch);
+    m->AddPReqToCDS(false, RB, -1, 0);
+    auto totals = m->CalcTotals();
+    ASSERT_EQ(totals.size(), 2u);
+    EXPECT_EQ(m->MakePreqs(totals, Now()), 2);
+    const QString lines = QStringLiteral(
+        "select coalesce(p.id_storage, 0) as st, p.id_orgs, p.id_prices_headers, p.can_use, p.date_doc, p.time_doc, p.id_db_users, "
+        "coalesce(p.number_doc, 'null') as nd, r.quantity, r.price, r.name, r.name_producer, r.name_country, r.shelf_life, r.id_prices_rows "
+        "from out_preq p join out_preq_rows r on r.id_out_preq = p.id order by 1");
+    const QString expectedTail = QStringLiteral("|%1|%2|0|10.03.2024|09:30:00|7|null|").arg(A).arg(HA);
+    EXPECT_EQ(Rows(lines),
+              (QStringList{QStringLiteral("0") + expectedTail + QStringLiteral("2|100|Анальгин таб 500мг|Завод|Россия|01.01.2026|%1").arg(RA),
+                           QString::number(branch) + expectedTail + QStringLiteral("3|100|Анальгин таб 500мг|Завод|Россия|01.01.2026|%1").arg(RA)}));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from out_preq_rows where id_prices_rows = :r"), {RB}).toInt(), 0);
+    EXPECT_EQ(m->cdsMultiPricePreq.RecordCount(), 0);
+    EXPECT_TRUE(HintShown(QStringLiteral("Заявки сформированы.")));
+
+    // The same day: 4 more for branch 0 raise the line to 6 in the same request.
+    m->AddPReqToCDS(false, RA, 4, 0);
+    totals = m->CalcTotals();
+    m->MakePreqs(totals, Now());
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from out_preq")).toInt(), 2);
+    EXPECT_EQ(Value(QStringLiteral("select r.quantity from out_preq p join out_preq_rows r on r.id_out_preq = p.id "
+                                   "where p.id_storage is null")).toInt(), 6);
+    const qint64 open = Id(QStringLiteral("select id from out_preq where id_storage is null"));
+    EXPECT_TRUE(HintShown(QStringLiteral("Заказ по поставщику Альфа был добавлен в заявку №%1").arg(open)));
+    // The row log holds the old line.
+    EXPECT_EQ(Value(QStringLiteral("select quantity from out_preq_rows_logs")).toInt(), 2);
+
+    // Ready requests are never extended.
+    m->PreqReady = true;
+    m->AddPReqToCDS(false, RA, 1, 0);
+    totals = m->CalcTotals();
+    m->MakePreqs(totals, Now());
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from out_preq")).toInt(), 3);
+
+    // A switched-off supplier shows status 0 and gets nothing; a missing one -1.
+    Exec(QStringLiteral("update orgs set isdisabled = 1 where id = :id"), {B});
+    m->AddPReqToCDS(false, RB, 1, 0);
+    totals = m->CalcTotals();
+    ASSERT_EQ(totals.size(), 1u);
+    EXPECT_EQ(totals[0].StatusOrg, 0);
+    EXPECT_FALSE(totals[0].Checked);
+    totals[0].Checked = true;
+    EXPECT_EQ(m->MakePreqs(totals, Now()), 0);
+    EXPECT_EQ(m->OrderQuantity(RB, 0), 1);
+}
+
+TEST_F(purchasing_MultiPrice, AFailedRequestRollsBackAloneAndKeepsItsOrder)
+{
+    Exec(QStringLiteral("create trigger test_refuse_line for out_preq_rows active before insert position 5 as "
+                        "begin if (new.name = 'Отказ') then exception exception_cant_edit_row; end"));
+    const qint64 refused = Row(HB, QStringLiteral("Отказ"), 5);
+    auto m = Model();
+    m->PreqReady = false;
+    m->OpenMultiPrice(false, false);
+    m->AddPReqToCDS(false, RA, 2, 0);
+    m->AddPReqToCDS(false, RB, 3, 0);
+    m->AddPReqToCDS(false, refused, 1, 0);
+    auto totals = m->CalcTotals();
+    EXPECT_EQ(m->MakePreqs(totals, Now()), 1);
+    EXPECT_EQ(Rows(QStringLiteral("select id_orgs from out_preq")), QStringList{QString::number(A)});
+    EXPECT_EQ(m->OrderQuantity(RB, 0), 3);
+    EXPECT_EQ(m->OrderQuantity(refused, 0), 1);
+    EXPECT_EQ(m->OrderQuantity(RA, 0), 0);
+    EXPECT_FALSE(FPort->Records(UiRecord::PrepareHint).isEmpty());
+
+    // Another attachment holds today's open request of A: that request fails, then after the
+    // lock is released a second run adds the quantities exactly once.
+    const qint64 open = Id(QStringLiteral("select id from out_preq"));
+    m->AddPReqToCDS(false, RA, 4, 0);
+    {
+        fb::Transaction locker(nullptr, db());
+        locker.Params = {QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("read_committed"), QStringLiteral("rec_version")};
+        locker.StartTransaction();
+        fb::QueryValue(&locker, QStringLiteral("select id from out_preq where id = :id with lock"), {open});
+        totals = m->CalcTotals();
+        for (auto &t : totals)
+            t.Checked = t.IdOrgs == A;
+        EXPECT_EQ(m->MakePreqs(totals, Now()), 0);
+        EXPECT_EQ(m->OrderQuantity(RA, 0), 4);
+        locker.Rollback();
+    }
+    totals = m->CalcTotals();
+    for (auto &t : totals)
+        t.Checked = t.IdOrgs == A;
+    EXPECT_EQ(m->MakePreqs(totals, Now()), 1);
+    EXPECT_EQ(Value(QStringLiteral("select sum(quantity) from out_preq_rows where id_prices_rows = :r"), {RA}).toInt(), 6);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from out_preq")).toInt(), 1);
+}
