@@ -26,6 +26,7 @@
 #include "RegisterSummariesUnit.h"
 #include "RegisterTurnoverStoragesUnit.h"
 #include "RegisterOborotUnit.h"
+#include "RegisterBalancesGoodsUnit.h"
 #include "ScriptModules.h"
 #include "Startup.h"
 
@@ -57,6 +58,7 @@ int main(int argc, char **argv)
     RegisterSummariesUnit();
     RegisterTurnoverStoragesUnit();
     RegisterOborotUnit();
+    RegisterBalancesGoodsUnit();
     RegisterPurchasingWindows();
     RegisterLotPicker();
     RegisterSettlementsWindows();
