@@ -1,0 +1,53 @@
+// The goods balances window in the main window: its action follows the right
+// "REPORTS:BALANCES_GOODS" and opens the window as a child window.
+#include "MainVexlagerUnit.h"
+#include "MainWindowFixture.h"
+#include "RegisterBalancesGoodsUnit.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+class cross_balances_goods_main : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        RegisterBalancesGoodsUnit();
+        exec(QStringLiteral("insert into db_users_groups (id, name, admins) values (2, 'Операторы', 0)"));
+        AddProgramUser(db(), QStringLiteral("oper"), QStringLiteral("Op-123"), 2);
+    }
+};
+
+TEST_F(cross_balances_goods_main, ActionFollowsTheRightAndOpensTheWindow)
+{
+    for (const bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled);
+        exec(QStringLiteral("delete from db_policies where name = 'REPORTS:BALANCES_GOODS'"));
+        exec(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values ('REPORTS:BALANCES_GOODS', 2, %1)")
+                 .arg(enabled ? 1 : 0));
+        DropPolicyCaches();
+        connectAs(QStringLiteral("oper"), QStringLiteral("Op-123"));
+        TMainVexlagerForm form;
+        form.show();
+        QAction *a = form.Action(QStringLiteral("ActionBalancesGoods"));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->isVisible(), enabled);
+        if (enabled) {
+            a->trigger();
+            const QList<QMdiSubWindow *> children = form.MdiArea()->subWindowList();
+            ASSERT_EQ(children.size(), 1);
+            QWidget *f = children.first()->widget();
+            ASSERT_NE(f, nullptr);
+            EXPECT_STREQ(f->metaObject()->className(), "TBalancesGoodsForm");
+            EXPECT_EQ(f->windowTitle(), QStringLiteral("Номенклатурные остатки"));
+            for (QMdiSubWindow *s : form.MdiArea()->subWindowList())
+                s->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        dm.reset();
+        UserProgram()->Clear();
+    }
+}
