@@ -4,6 +4,7 @@
 #include "AccOperUnit.h"
 #include "FBUserProgram.h"
 #include "KnownForms.h"
+#include "LedgerBooksUnit.h"
 #include "RightsGate.h"
 #include "zvControls.h"
 
@@ -38,6 +39,7 @@ void RegisterLedgerUnit()
 {
     for (const Policy &p : kPolicies)
         RegisterPolicy(QString::fromUtf8(p.key), QString::fromUtf8(p.caption), QString::fromUtf8(p.hint), true, true, 0);
+    RegisterLedgerBooks();
     if (FindKnownForm(QStringLiteral("TAccOperForm")).isEmpty())
         RegisterKnownForm<TAccOperForm>();
     RegisterActionHandler(QStringLiteral("ActionAccOperJournal"), [] {

@@ -1,0 +1,630 @@
+#include "LedgerBooksUnit.h"
+
+#include "AppIniFile.h"
+#include "ComboeditClassHelper.h"
+#include "CustomIniFile.h"
+#include "DataSource.h"
+#include "Exceptions.h"
+#include "FBUserProgram.h"
+#include "LedgerAccounts.h"
+#include "RefFormRegistry.h"
+#include "RefListColumns.h"
+#include "Variant.h"
+#include "zvComboEdit.h"
+#include "zvDBGridControl.h"
+#include "zvdbGridSaver.h"
+#include "zvShowHintUnit.h"
+#include "DM.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QApplication>
+#include <QScopedValueRollback>
+#include <QValidator>
+
+namespace {
+
+const QStringList kAccountTypes{QStringLiteral("Активно-пассивный"), QStringLiteral("Активный"), QStringLiteral("Пассивный")};
+const QString kSplitterLeft = QStringLiteral("splitterleft");
+const QString kSplitter = QStringLiteral("splitter");
+constexpr int kNodeID = Qt::UserRole;
+constexpr int kNodeCode = Qt::UserRole + 1;
+
+template <class TForm>
+void editForm()
+{
+    RegisterRefEditForm(QString::fromLatin1(TForm::staticMetaObject.className()), [](QWidget *parent) -> QWidget * { return new TForm(parent); });
+}
+
+// Add and Update by the EDIT key, Delete by the DELETE key.
+void rightsOfList(Tp2RefForm *f, const char *editKey, const char *deleteKey)
+{
+    const bool edit = UserProgram()->CheckPolicy(QString::fromLatin1(editKey));
+    const bool del = UserProgram()->CheckPolicy(QString::fromLatin1(deleteKey));
+    f->ActionAdd->setEnabled(edit);
+    f->ActionUpdate->setEnabled(edit);
+    f->ActionDelete->setEnabled(del);
+}
+
+// "Откл." for a switched-off record, blank otherwise.
+void showDisabledAsOff(DataSet *t)
+{
+    if (Field *f = t->FindField(QStringLiteral("ISDISABLED")))
+        f->OnGetText = [](const Field &v, bool) { return !v.IsNull() && v.AsInteger() != 0 ? QStringLiteral("Откл.") : QString(); };
+}
+
+// "V" for an active record (ISDISABLED 0), blank otherwise.
+void showActiveAsV(DataSet *t)
+{
+    if (Field *f = t->FindField(QStringLiteral("ISDISABLED")))
+        f->OnGetText = [](const Field &v, bool) { return v.IsNull() || v.AsInteger() == 0 ? QStringLiteral("V") : QString(); };
+}
+
+// Puts the grid to the right of a tree behind a splitter, where the grid was in the form.
+QSplitter *treeBesideGrid(Tp2RefForm *f, QWidget *right, QTreeWidget *&tree, const QString &emptyText)
+{
+    auto *root = qobject_cast<QBoxLayout *>(f->layout());
+    const int at = root->indexOf(f->Grid);
+    auto *split = new QSplitter(Qt::Horizontal, f);
+    split->setObjectName(kSplitterLeft);
+    tree = new QTreeWidget(split);
+    tree->setObjectName(QStringLiteral("TreeViewCodes"));
+    tree->setHeaderHidden(true);
+    tree->setToolTip(emptyText);
+    tree->setProperty("EmptyText", emptyText);
+    split->addWidget(tree);
+    split->addWidget(right);
+    split->setStretchFactor(1, 1);
+    root->insertWidget(at, split, 1);
+    return split;
+}
+
+void restoreSplitter(QSplitter *s, const QString &section, const QString &key, int index)
+{
+    QList<int> sizes = s->sizes();
+    const int def = sizes.value(index, 200) > 0 ? sizes.value(index, 200) : 200;
+    const int v = GetAppIniFile()->ReadInteger(section, key, def);
+    int total = 0;
+    for (int x : sizes)
+        total += x;
+    if (total <= 0)
+        total = 800;
+    sizes = index == 0 ? QList<int>{v, std::max(20, total - v)} : QList<int>{std::max(20, total - v), std::max(20, v)};
+    s->setSizes(sizes);
+}
+
+void saveSplitter(QSplitter *s, const QString &section, const QString &key, int index)
+{
+    if (s && s->sizes().value(index) > 0)
+        GetAppIniFile()->WriteInteger(section, key, s->sizes().value(index));
+}
+
+// Edits whose text is kept upper case.
+class UpperCaseValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+QString sectionOf(const QObject *o) { return QString::fromLatin1(o->metaObject()->className()); }
+
+} // namespace
+
+// ---- edit forms
+
+TEditAccountsGroupsForm::TEditAccountsGroupsForm(QWidget *parent) : TRefCardForm(parent)
+{
+    setWindowTitle(QStringLiteral("Синтетический счет"));
+    auto *main = new QVBoxLayout(this);
+    auto *f = new QFormLayout;
+    main->addLayout(f);
+    AddEdit(f, "EditName", QStringLiteral("Наименование:"));
+    AddEdit(f, "EditCode", QStringLiteral("Код символьный:"))->setValidator(new UpperCaseValidator(this));
+    AddList(f, "EditAccountType", QStringLiteral("Тип счета:"), kAccountTypes);
+    AddEdit(f, "EditShowIndex", QStringLiteral("Порядок:"), true);
+    AddEdit(f, "EditComments", QStringLiteral("Комментарий:"));
+    AddEdit(f, "EditID", QStringLiteral("ID:"), true);
+    AddCheck(main, "CheckIsEnabled", QStringLiteral("Счет активен"));
+    AddButtons(main);
+}
+
+TEditAccountsForm::TEditAccountsForm(QWidget *parent) : TRefCardForm(parent)
+{
+    setWindowTitle(QStringLiteral("Аналитический счет"));
+    auto *main = new QVBoxLayout(this);
+    auto *f = new QFormLayout;
+    main->addLayout(f);
+    AddEdit(f, "EditName", QStringLiteral("Наименование:"));
+    AddEdit(f, "EditNameAdv", QStringLiteral("Наименование (доп.):"));
+    AddEdit(f, "EditCode", QStringLiteral("Код символьный:"))->setValidator(new UpperCaseValidator(this));
+    AddList(f, "EditAccountType", QStringLiteral("Тип счета:"), kAccountTypes);
+    AddEdit(f, "EditCode_Extern", QStringLiteral("Код внешний:"))->setValidator(new UpperCaseValidator(this));
+    AddEdit(f, "EditPrice", QStringLiteral("Цена:"))->setAlignment(Qt::AlignRight);
+    AddEdit(f, "EditUnits", QStringLiteral("ед.изм.:"));
+    AddEdit(f, "EditComments", QStringLiteral("Комментарий:"));
+    AddEdit(f, "EditID", QStringLiteral("ID:"), true);
+    AddCheck(main, "CheckIsEnabled", QStringLiteral("Счет активен"));
+    AddButtons(main);
+}
+
+TEditOperTypesGroupsForm::TEditOperTypesGroupsForm(QWidget *parent) : TRefCardForm(parent)
+{
+    setWindowTitle(QStringLiteral("Группа типовых операций"));
+    auto *main = new QVBoxLayout(this);
+    auto *f = new QFormLayout;
+    main->addLayout(f);
+    AddEdit(f, "EditName", QStringLiteral("Наименование:"));
+    AddEdit(f, "EditComments", QStringLiteral("Комментарий:"));
+    AddEdit(f, "EditID", QStringLiteral("ID:"), true);
+    AddCheck(main, "CheckIsEnabled", QStringLiteral("Активна"));
+    AddButtons(main);
+}
+
+TEditOperTypesForm::TEditOperTypesForm(QWidget *parent) : TRefCardForm(parent)
+{
+    setWindowTitle(QStringLiteral("Типовая операция"));
+    auto *main = new QVBoxLayout(this);
+    auto *f = new QFormLayout;
+    main->addLayout(f);
+    AddEdit(f, "EditName", QStringLiteral("Наименование:"));
+    AddRef(f, "EditOperTypesGroups", QStringLiteral("- группа операций"), RefElementClass<tp2RefElementOperTypesGroups>());
+    AddList(f, "EditSummaryType", QStringLiteral("Сумма операции:"),
+            {QStringLiteral("Сумма первой проводки"), QStringLiteral("Сумма всех проводок"), QStringLiteral("Сумма всех проводок с дебетом:"),
+             QStringLiteral("Сумма всех проводок с кредитом:")});
+    AddRef(f, "EditIDSummaryAccount", QStringLiteral("- счет"), RefElementClass<tp2RefElementAccounts>());
+    AddEdit(f, "EditCODESummaryAccount", QStringLiteral("- шаблон кода"));
+    AddEdit(f, "EditComments", QStringLiteral("Комментарий:"));
+    AddEdit(f, "EditID", QStringLiteral("ID:"), true);
+    AddCheck(main, "EditEnabled", QStringLiteral("Активен"));
+    AddButtons(main);
+}
+
+TEditOperTypesRowForm::TEditOperTypesRowForm(QWidget *parent) : TRefCardForm(parent)
+{
+    setWindowTitle(QStringLiteral("Элемент типовой операции"));
+    auto *main = new QVBoxLayout(this);
+    auto *f = new QFormLayout;
+    main->addLayout(f);
+    AddRef(f, "EditAccountDebet", QStringLiteral("- счет дебета"), RefElementClass<tp2RefElementAccounts>());
+    AddEdit(f, "EditCODEAccountDebet", QStringLiteral("- шаблон кода дебета"));
+    AddRef(f, "EditAccountKredit", QStringLiteral("- счет кредита"), RefElementClass<tp2RefElementAccounts>());
+    AddEdit(f, "EditCodeAccountKredit", QStringLiteral("- шаблон кода кредита"));
+    AddEdit(f, "EditSummary", QStringLiteral("- сумма"))->setAlignment(Qt::AlignRight);
+    AddEdit(f, "EditPrice", QStringLiteral("- цена"))->setAlignment(Qt::AlignRight);
+    AddEdit(f, "EditQuantity", QStringLiteral("- количество единиц"))->setAlignment(Qt::AlignRight);
+    AddEdit(f, "EditShowIndex", QStringLiteral("- сортировка"), true);
+    AddButtons(main);
+}
+
+// ---- synthetic accounts
+
+tp2RefAccountsGroupsForm::tp2RefAccountsGroupsForm(QObject *aOwner) : Tp2RefForm(aOwner)
+{
+    setWindowTitle(QStringLiteral("Синтетические счета"));
+    SearchFieldIndexed = QStringLiteral("NAME");
+    SetRefListColumns(Grid, {
+                                {"CODE", "Код символьный"},
+                                {"NAME", "Наименование"},
+                                {"ACCOUNT_TYPE_NAME", "Тип счета"},
+                                {"SHOW_INDEX", "Порядок"},
+                                {"ISDISABLED", "Отключен"},
+                                {"COMMENTS", "Комментарий"},
+                                {"ID", "Код"},
+                                {"REGDT", "Дата регистрации"},
+                                {"NAME_DB_USERS", "Пользователь"},
+                            });
+    rightsOfList(this, "ACCOUNTS:ACCOUNTS_GROUPS:EDIT", "ACCOUNTS:ACCOUNTS_GROUPS:DELETE");
+}
+
+void tp2RefAccountsGroupsForm::TableAfterOpen()
+{
+    Tp2RefForm::TableAfterOpen();
+    showDisabledAsOff(Table);
+    ShowTrimmed(Table, {QStringLiteral("ACCOUNT_TYPE_NAME")});
+    rightsOfList(this, "ACCOUNTS:ACCOUNTS_GROUPS:EDIT", "ACCOUNTS:ACCOUNTS_GROUPS:DELETE");
+}
+
+// ---- analytic accounts
+
+tp2RefAccountsForm::tp2RefAccountsForm(QObject *aOwner) : Tp2RefForm(aOwner)
+{
+    setWindowTitle(QStringLiteral("Аналитические счета"));
+    SearchFieldIndexed = QStringLiteral("NAME");
+    SetRefListColumns(Grid, {
+                                {"CODE", "Код символьный"},
+                                {"NAME", "Наименование"},
+                                {"NAME_ADV", "Наименование (доп.)"},
+                                {"GROUP_LIST", "Синт. счета"},
+                                {"ACCOUNT_TYPE_NAME", "Тип счета"},
+                                {"PRICE", "Цена"},
+                                {"ISDISABLED", "Отключен"},
+                                {"COMMENTS", "Комментарий"},
+                                {"ID", "Код"},
+                                {"CODE_EXTERN", "Код внешний"},
+                                {"UNITS", "ед.изм."},
+                            });
+    // The synthetic-account picker and the code filter above the grid.
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("PanelGroup"));
+    auto *h = new QHBoxLayout(panel);
+    h->setContentsMargins(0, 0, 0, 0);
+    EditAccountGroup = new TzvComboEdit(panel);
+    EditAccountGroup->setObjectName(QStringLiteral("EditAccountGroup"));
+    EditAccountGroupCode = new QLineEdit(panel);
+    EditAccountGroupCode->setObjectName(QStringLiteral("EditAccountGroupCode"));
+    EditAccountGroupCode->setValidator(new UpperCaseValidator(EditAccountGroupCode));
+    EditAccountGroupCode->setMaximumWidth(120);
+    h->addWidget(EditAccountGroup, 1);
+    h->addWidget(new QLabel(QStringLiteral("-синтетический счет"), panel));
+    h->addWidget(EditAccountGroupCode);
+    h->addWidget(new QLabel(QStringLiteral("-симв.код"), panel));
+    auto *right = new QWidget(this);
+    auto *v = new QVBoxLayout(right);
+    v->setContentsMargins(0, 0, 0, 0);
+    SplitterLeft = treeBesideGrid(this, right, TreeViewCodes, QStringLiteral("Список синтетических счетов пуст"));
+    v->addWidget(panel);
+    v->addWidget(Grid, 1);
+
+    try {
+        BindComboEditToElement(EditAccountGroup, RefElementClass<tp2RefElementAccountsGroups>(), QString(), [this](QObject *) { groupChosen(); });
+        LoadTree();
+        restoreSplitter(SplitterLeft, sectionOf(this), kSplitterLeft, 0);
+        rightsOfList(this, "ACCOUNTS:ACCOUNTS:EDIT", "ACCOUNTS:ACCOUNTS:DELETE");
+    } catch (const std::exception &e) {
+        CreateHintE(QString::fromUtf8(e.what()));
+    }
+    connect(TreeViewCodes, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) { treeNodeFocused(item); });
+    connect(EditAccountGroupCode, &QLineEdit::textEdited, this, [this] { codeEdited(); });
+    connect(EditAccountGroupCode, &QLineEdit::returnPressed, this, [this] { ActionRefreshExecute(); });
+}
+
+tp2RefAccountsForm::~tp2RefAccountsForm() { saveSplitter(SplitterLeft, sectionOf(this), kSplitterLeft, 0); }
+
+void tp2RefAccountsForm::LoadTree()
+{
+    TreeViewCodes->clear();
+    const std::vector<TAccountsTreeNode> nodes = TAccountsChart::BuildTree(DM()->GetFibDB());
+    std::vector<QTreeWidgetItem *> items;
+    for (const TAccountsTreeNode &n : nodes) {
+        QTreeWidgetItem *it = n.Parent < 0 ? new QTreeWidgetItem(TreeViewCodes) : new QTreeWidgetItem(items[size_t(n.Parent)]);
+        it->setText(0, n.Parent < 0 ? n.Name : n.Code + QStringLiteral(" ") + n.Name);
+        if (n.Parent >= 0) {
+            QFont bold = it->font(0);
+            bold.setBold(true);
+            it->setFont(0, bold);
+        }
+        it->setData(0, kNodeID, QVariant(n.ID));
+        it->setData(0, kNodeCode, n.Code);
+        items.push_back(it);
+    }
+    TreeViewCodes->expandAll();
+}
+
+void tp2RefAccountsForm::treeNodeFocused(QTreeWidgetItem *Item)
+{
+    if (!Item || FQuiet)
+        return;
+    EditAccountGroupCode->setText(Item->data(0, kNodeCode).toString());
+    const QScopedValueRollback<bool> quiet(FQuiet, true);
+    SetBoundID(EditAccountGroup, Item->data(0, kNodeID).toLongLong());
+    ActionRefreshExecute();
+}
+
+void tp2RefAccountsForm::groupChosen()
+{
+    if (FQuiet)
+        return;
+    const qint64 id = BoundID(EditAccountGroup);
+    QString code;
+    if (id != 0)
+        code = TAccountsChart::NormCode(
+            DM()->QueryValue(QStringLiteral("select code from accounts_groups where id = :id"), {Variant(id)}).toString());
+    EditAccountGroupCode->setText(code);
+    ActionRefreshExecute();
+}
+
+void tp2RefAccountsForm::codeEdited()
+{
+    const qint64 id = BoundID(EditAccountGroup);
+    if (id != 0) {
+        const QString code = DM()->QueryValue(QStringLiteral("select code from accounts_groups where id = :id"), {Variant(id)}).toString();
+        if (TAccountsChart::NormCode(code) != TAccountsChart::NormCode(EditAccountGroupCode->text())) {
+            const QScopedValueRollback<bool> quiet(FQuiet, true);
+            SetBoundID(EditAccountGroup, 0);
+        }
+    }
+    SearchTimer->start();
+}
+
+void tp2RefAccountsForm::TableBeforeOpen()
+{
+    Tp2RefForm::TableBeforeOpen();
+    TRefListQuery &q = Table->ListQuery();
+    const QString code = TAccountsChart::NormCode(EditAccountGroupCode ? EditAccountGroupCode->text() : QString());
+    const bool has = q.SelectText().contains(QStringLiteral("@@group_filter"), Qt::CaseInsensitive);
+    if (!code.isEmpty()) {
+        if (!has)
+            q.AddFilterParams({qMakePair(QStringLiteral("group_filter"), TAccountsChart::GroupFilterMacro)});
+        q.SetMacro(QStringLiteral("group_filter"), TAccountsChart::GroupFilterMacro);
+        q.SetParam(TAccountsChart::GroupFilterParam, Variant(code));
+    } else if (has) {
+        q.ResetMacro(QStringLiteral("group_filter"));
+        q.RemoveParam(TAccountsChart::GroupFilterParam);
+    }
+}
+
+void tp2RefAccountsForm::TableAfterOpen()
+{
+    Tp2RefForm::TableAfterOpen();
+    showDisabledAsOff(Table);
+    ShowTrimmed(Table, {QStringLiteral("ACCOUNT_TYPE_NAME")});
+    if (Field *f = Table->FindField(QStringLiteral("PRICE")))
+        f->DisplayFormat = QStringLiteral(",0.00##;; ;");
+    rightsOfList(this, "ACCOUNTS:ACCOUNTS:EDIT", "ACCOUNTS:ACCOUNTS:DELETE");
+}
+
+QString tp2RefAccountsForm::GetFilterString()
+{
+    return TAccountsChart::FilterString(Tp2RefForm::GetFilterString(), EditAccountGroupCode->text(), BoundID(EditAccountGroup));
+}
+
+void tp2RefAccountsForm::SetFilterString(const QString &Value)
+{
+    QString search, code;
+    qint64 group = 0;
+    TAccountsChart::ParseFilterString(Value, search, code, group);
+    Tp2RefForm::SetFilterString(search);
+    EditAccountGroupCode->setText(code);
+    const QScopedValueRollback<bool> quiet(FQuiet, true);
+    SetBoundID(EditAccountGroup, group);
+}
+
+// ---- groups of operation types
+
+tp2RefOperTypesGroupsForm::tp2RefOperTypesGroupsForm(QObject *aOwner) : Tp2RefForm(aOwner)
+{
+    setWindowTitle(QStringLiteral("Группы типовых операций"));
+    SearchFieldIndexed = QStringLiteral("NAME");
+    SetRefListColumns(Grid, {
+                                {"NAME", "Наименование"},
+                                {"ISDISABLED", "Активен"},
+                                {"COMMENTS", "Комментарии"},
+                                {"ID", "Код"},
+                                {"REGDT", "REGDT"},
+                                {"NAME_DB_USERS", "Пользователь"},
+                            });
+    rightsOfList(this, "ACCOUNTS:OPERTYPES_GROUPS:EDIT", "ACCOUNTS:OPERTYPES_GROUPS:DELETE");
+}
+
+void tp2RefOperTypesGroupsForm::TableAfterOpen()
+{
+    Tp2RefForm::TableAfterOpen();
+    showActiveAsV(Table);
+    rightsOfList(this, "ACCOUNTS:OPERTYPES_GROUPS:EDIT", "ACCOUNTS:OPERTYPES_GROUPS:DELETE");
+}
+
+// ---- operation types
+
+tP2RefOperTypesForm::tP2RefOperTypesForm(QObject *aOwner) : Tp2RefForm(aOwner)
+{
+    setWindowTitle(QStringLiteral("Типовые операции"));
+    SearchFieldIndexed = QStringLiteral("NAME");
+    SetRefListColumns(Grid, {
+                                {"NAME", "Наименование"},
+                                {"NAME_OPER_TYPES_GROUPS", "Группа"},
+                                {"ISDISABLED", "Активен"},
+                                {"ID", "ID"},
+                                {"NAME_USER", "Пользователь"},
+                                {"COMMENTS", "Комментарий"},
+                                {"NAME_SUMMARY_TYPE", "Тип суммы операции"},
+                                {"NAME_SUMMARY_ACCOUNT", "Счет для суммы"},
+                                {"CODE_SUMMARY_ACCOUNT", "Шаблон кодов для суммы"},
+                            });
+    // Group picker above the types, the template rows below them, the group tree left.
+    auto *panel = new QWidget(this);
+    auto *h = new QHBoxLayout(panel);
+    h->setContentsMargins(0, 0, 0, 0);
+    EditOperTypesGroups = new TzvComboEdit(panel);
+    EditOperTypesGroups->setObjectName(QStringLiteral("EditOperTypesGroups"));
+    h->addWidget(EditOperTypesGroups, 1);
+    h->addWidget(new QLabel(QStringLiteral("-группа операций"), panel));
+
+    SplitterRows = new QSplitter(Qt::Vertical, this);
+    SplitterRows->setObjectName(kSplitter);
+    auto *top = new QWidget(SplitterRows);
+    auto *v = new QVBoxLayout(top);
+    v->setContentsMargins(0, 0, 0, 0);
+    PanelGridRows = new QWidget(SplitterRows);
+    PanelGridRows->setObjectName(QStringLiteral("PanelGridRows"));
+    auto *rv = new QVBoxLayout(PanelGridRows);
+    rv->setContentsMargins(0, 0, 0, 0);
+    GridRows = new TzvDBGrid(PanelGridRows);
+    GridRows->setObjectName(QStringLiteral("GridRows"));
+    GridRows->SetReadOnly(true);
+    GridRows->SetDataSource(dsDetail);
+    SetRefListColumns(GridRows, {
+                                    {"NAME_ACCOUNTS_DEBET", "Счет дебета"},
+                                    {"CODE_ACCOUNTS_DEBET", "Шаблон кода счета дебета"},
+                                    {"NAME_ACCOUNTS_KREDIT", "Счет кредита"},
+                                    {"CODE_ACCOUNTS_KREDIT", "Шаблон кода счета кредита"},
+                                    {"SUMMARY", "Сумма"},
+                                    {"PRICE", "Цена"},
+                                    {"QUANTITY_STRING", "Количество"},
+                                    {"NAME_USER", "Пользователь"},
+                                    {"SHOW_INDEX", "Сортировка"},
+                                });
+    rv->addWidget(GridRows);
+    SplitterLeft = treeBesideGrid(this, SplitterRows, TreeViewCodes, QStringLiteral("Список групп типовых операций пуст"));
+    v->addWidget(panel);
+    v->addWidget(Grid, 1);
+    SplitterRows->addWidget(top);
+    SplitterRows->addWidget(PanelGridRows);
+    SplitterRows->setStretchFactor(0, 1);
+    TableDetail->AfterOpen = [](DataSet &ds) {
+        for (const char *name : {"SUMMARY", "PRICE"})
+            if (Field *f = ds.FindField(QString::fromLatin1(name)))
+                f->DisplayFormat = QStringLiteral(",0.00##;; ;");
+    };
+
+    try {
+        restoreSplitter(SplitterRows, sectionOf(this), kSplitter, 1);
+        restoreSplitter(SplitterLeft, sectionOf(this), kSplitterLeft, 0);
+        setRecordActions();
+        LoadTree();
+        BindComboEditToElement(EditOperTypesGroups, RefElementClass<tp2RefElementOperTypesGroups>(), QString(), [this](QObject *) { groupChanged(); });
+        GridRows->Saver()->SetThVariant(QStringLiteral("grid_rows"));
+        GridRows->Saver()->SetEnabled(true);
+        GridRows->Loaded();
+    } catch (const std::exception &e) {
+        CreateHintE(QString::fromUtf8(e.what()));
+    }
+    connect(TreeViewCodes, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        if (item)
+            SetBoundID(EditOperTypesGroups, item->data(0, kNodeID).toLongLong());
+    });
+    for (QAction *a : {ActionAdd, ActionUpdate, ActionDelete})
+        disconnect(a, &QAction::triggered, this, nullptr);
+    connect(ActionAdd, &QAction::triggered, this, [this] { AddClick(); });
+    connect(ActionUpdate, &QAction::triggered, this, [this] { UpdateClick(); });
+    connect(ActionDelete, &QAction::triggered, this, [this] { DeleteClick(); });
+    GridRows->OnDblClick = [this] { UpdateClick(); };
+}
+
+tP2RefOperTypesForm::~tP2RefOperTypesForm()
+{
+    saveSplitter(SplitterRows, sectionOf(this), kSplitter, 1);
+    saveSplitter(SplitterLeft, sectionOf(this), kSplitterLeft, 0);
+}
+
+void tP2RefOperTypesForm::setRecordActions()
+{
+    const bool edit = UserProgram()->CheckPolicy(QStringLiteral("ACCOUNTS:OPER_TYPES:EDIT"));
+    for (QAction *a : {ActionUpdate, ActionAdd, ActionDelete})
+        a->setEnabled(edit);
+}
+
+void tP2RefOperTypesForm::TableAfterOpen()
+{
+    Tp2RefForm::TableAfterOpen();
+    showActiveAsV(Table);
+    ShowTrimmed(Table, {QStringLiteral("NAME_SUMMARY_TYPE")});
+    setRecordActions();
+}
+
+void tP2RefOperTypesForm::LoadTree()
+{
+    TreeViewCodes->clear();
+    auto *all = new QTreeWidgetItem(TreeViewCodes);
+    all->setText(0, QStringLiteral("Все"));
+    all->setData(0, kNodeID, QVariant(qint64(0)));
+    const Variant rows = DM()->QueryValues2D(QStringLiteral("select id,name from oper_types_groups order by name"));
+    if (rows.isArray())
+        for (int r = 0; r < rows.count(2); ++r) {
+            auto *it = new QTreeWidgetItem(all);
+            it->setText(0, rows.at(1, r).toString());
+            it->setData(0, kNodeID, QVariant(rows.at(0, r).toInt64()));
+        }
+    TreeViewCodes->expandAll();
+}
+
+void tP2RefOperTypesForm::groupChanged()
+{
+    const qint64 id = BoundID(EditOperTypesGroups);
+    if (Element()) {
+        if (!EditOperTypesGroups->text().trimmed().isEmpty() && id != 0)
+            Table->ListQuery().SetMacro(QStringLiteral("group_filter"), QStringLiteral("a.id_oper_types_groups = ") + QString::number(id));
+        else
+            Table->ListQuery().ResetMacro(QStringLiteral("group_filter"));
+    }
+    if (Table->Active())
+        ActionRefreshExecute();
+}
+
+bool tP2RefOperTypesForm::rowsFocused() const { return GridRows->hasFocus() || GridRows->isAncestorOf(QApplication::focusWidget()); }
+
+void tP2RefOperTypesForm::AddClick()
+{
+    if (!ActionAdd->isEnabled())
+        return;
+    if (!rowsFocused())
+        return ActionAddExecute();
+    if (!Table->Active() || Table->IsEmpty())
+        return;
+    Element()->SetID(Table->FieldByName(QStringLiteral("ID"))->AsString());
+    Element()->ClearValuesDetail();
+    Element()->InsertDialogdetail();
+}
+
+void tP2RefOperTypesForm::UpdateClick()
+{
+    if (!ActionUpdate->isEnabled())
+        return;
+    if (!rowsFocused())
+        return ActionUpdateExecute();
+    if (!Table->Active() || Table->IsEmpty())
+        return;
+    if (!TableDetail->Active() || TableDetail->IsEmpty()) {
+        Element()->SetID(Table->FieldByName(QStringLiteral("ID"))->AsString());
+        Element()->ClearValuesDetail();
+        Element()->InsertDialogdetail();
+        return;
+    }
+    Element()->SetID(Table->FieldByName(QStringLiteral("ID"))->AsString());
+    Element()->SetIDDetail(TableDetail->FieldByName(QStringLiteral("ID"))->AsString());
+    Element()->UpdateDialogDetail();
+}
+
+void tP2RefOperTypesForm::DeleteClick()
+{
+    if (!ActionDelete->isEnabled())
+        return;
+    if (!rowsFocused())
+        return ActionDeleteExecute();
+    if (!Table->Active() || Table->IsEmpty() || !TableDetail->Active() || TableDetail->IsEmpty())
+        return;
+    Element()->SetID(Table->FieldByName(QStringLiteral("ID"))->AsString());
+    Element()->DeleteDetail(TableDetail->FieldByName(QStringLiteral("ID"))->AsString());
+    TableAfterScroll();
+}
+
+QString tP2RefOperTypesForm::GetIDdetail()
+{
+    return TableDetail->Active() && !TableDetail->IsEmpty() ? TableDetail->FieldByName(QStringLiteral("ID"))->AsString() : QString();
+}
+
+void tP2RefOperTypesForm::SetIDdetail(const QString &Value) { FindRecdetail(Value); }
+
+qint64 tP2RefOperTypesForm::GetIDIntDetail() { return GetIDdetail().toLongLong(); }
+
+void tP2RefOperTypesForm::SetIDIntDetail(qint64 Value) { FindRecdetail(QString::number(Value)); }
+
+bool tP2RefOperTypesForm::FindRecdetail(const QString &ID)
+{
+    return TableDetail->Active() && TableDetail->LocateID(ID.toLongLong());
+}
+
+void RegisterLedgerBooks()
+{
+    editForm<TEditAccountsGroupsForm>();
+    editForm<TEditAccountsForm>();
+    editForm<TEditOperTypesGroupsForm>();
+    editForm<TEditOperTypesForm>();
+    editForm<TEditOperTypesRowForm>();
+    RegisterRefListFormClass<tp2RefAccountsGroupsForm>();
+    RegisterRefListFormClass<tp2RefAccountsForm>();
+    RegisterRefListFormClass<tp2RefOperTypesGroupsForm>();
+    RegisterRefListFormClass<tP2RefOperTypesForm>();
+}
