@@ -12,6 +12,8 @@
 #include "MemDataSet.h"
 #include "PrivateProgramFolder.h"
 #include "RegisterBalancesGoodsUnit.h"
+#include "DvigNNUnit.h"
+#include "RegisterSummariesUnit.h"
 #include "ReportsSeed.h"
 #include "SelectionRowsHelper.h"
 #include "TaxSummary.h"
@@ -237,4 +239,34 @@ TEST_F(cross_balances_goods_ui, Screenshot)
     EXPECT_TRUE(f->grab().save(shot));
     f->NotSave = true;
     f->hide();
+}
+
+TEST_F(cross_balances_goods_ui, MovementOfTheRowAtItsStorage)
+{
+    RegisterSummariesUnit();
+    auto f = window();
+    f->EditDetailStorage->setChecked(true);
+    f->Open(true);
+    ASSERT_TRUE(f->IsShown());
+    MemDataSet *ds = f->ResultDataSet();
+    bool found = false;
+    for (ds->First(); !ds->Eof() && !found; ds->Next())
+        if (ds->FieldByName(QStringLiteral("ID_STORAGE"))->AsLargeInt() == id("S2"))
+            found = true;
+    ASSERT_TRUE(found);
+    ds->Prior();
+    ASSERT_EQ(ds->FieldByName(QStringLiteral("CODE_GOODS"))->AsString(), QStringLiteral("A1"));
+    ASSERT_TRUE(f->NdvigNN->isEnabled());
+    f->NdvigNN->trigger();
+    TDvigNNForm *opened = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<TDvigNNForm *>(w))
+            opened = d;
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->GetIDGoods(), id("G10"));
+    EXPECT_EQ(opened->GetIDStorage(), id("S2"));
+    ASSERT_TRUE(WaitFor([&] { return !opened->IsOpening(); }));
+    opened->NotSave = true;
+    delete opened;
+    f->NotSave = true;
 }
