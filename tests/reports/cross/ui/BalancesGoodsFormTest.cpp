@@ -164,6 +164,9 @@ TEST_F(cross_balances_goods_ui, CapabilitiesPrintAndKeptSettings)
     EXPECT_EQ(f->EditIDInInvoice->text(), QString::number(id("IN2")));
     IInterfaceOpen *o = dynamic_cast<IInterfaceOpen *>(f);
     o->Open(0, 0);
+    // The run ends through the main thread's event loop, so it is still opening here.
+    EXPECT_TRUE(o->IsOpening());
+    EXPECT_FALSE(o->IsOpened());
     EXPECT_TRUE(WaitFor([&] { return !o->IsOpening(); }));
     ASSERT_TRUE(o->IsOpened());
     EXPECT_EQ(rows(f->ResultDataSet(), {"CODE_GOODS"}), QStringList({"C1", "A1"}));
