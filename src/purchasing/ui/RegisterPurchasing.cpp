@@ -1,12 +1,28 @@
 #include "RegisterPurchasing.h"
 
 #include "EditPricesHeadersForm.h"
+#include "FBUserProgram.h"
+#include "MultiPriceUIUnit.h"
 #include "PricesHeadersForm.h"
 #include "RefFormRegistry.h"
+#include "RightsGate.h"
 
 void RegisterPurchasingWindows()
 {
     RegisterRefEditForm(QString::fromLatin1(TEditPricesHeadersForm::staticMetaObject.className()),
                         [](QWidget *parent) -> QWidget * { return new TEditPricesHeadersForm(parent); });
     RegisterRefListFormClass<TPricesHeadersForm>();
+
+    // The summary price list: its rights and the main window's action.
+    RegisterPolicy(QStringLiteral("PRICESIN:MULTIPRICE"), QStringLiteral("Сводный прайс-лист"),
+                   QStringLiteral("Доступ к окну \"Сводный прайс-лист\""), true, true, 1);
+    RegisterPolicy(QStringLiteral("PRICESIN:MULTIPRICE:Настройки"), QStringLiteral("Настройки"),
+                   QStringLiteral("Доступ к странице настроек в сводном прайс-листе"), true, false, 1);
+    RegisterPolicy(QStringLiteral("PRICESIN:MULTIPRICE:Скидки"), QStringLiteral("Доступ к скидкам"),
+                   QStringLiteral("Доступ к настройкам скидок в сводном прайс-листе"), true, false, 1);
+    RegisterPolicy(QStringLiteral("PRICESIN:MULTIPRICE:Генерация заявок"), QStringLiteral("Генерация заявок"),
+                   QStringLiteral("Доступ к генерации готовых заявок в сводном прайс-листе"), true, false, 1);
+    RegisterPolicy(QStringLiteral("REPORTS:PREQLIST"), QStringLiteral("Заявки"),
+                   QStringLiteral("Доступ к исходящим заявкам (поставщикам)"), true, false, 1);
+    RegisterActionHandler(QStringLiteral("ActionMultiprice"), [] { ShowMultiPrice(); });
 }

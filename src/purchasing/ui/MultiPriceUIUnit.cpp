@@ -1,0 +1,229 @@
+#include "MultiPriceUIUnit.h"
+
+#include "AppIniFile.h"
+#include "DM.h"
+#include "DataSource.h"
+#include "Exceptions.h"
+#include "FBUserProgram.h"
+#include "GridColumnHelpers.h"
+#include "KnownForms.h"
+#include "PricesHeadersForm.h"
+#include "zvControls.h"
+#include "zvDBGridControl.h"
+#include "zvShowHintUnit.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<TMultiPriceUIForm> &current()
+{
+    static QPointer<TMultiPriceUIForm> form;
+    return form;
+}
+
+const QString kSection = QStringLiteral("TMultiPriceUIForm");
+
+struct GridColumn { const char *field; const char *caption; int width; };
+const GridColumn kColumns[] = {
+    {"NAME", "Наименование", 280},
+    {"NAME_PRODUCER", "Производитель", 140},
+    {"NAME_ORG", "Поставщик", 130},
+    {"PRICE", "Цена", 70},
+    {"PRICE_DISCOUNT", "Цена со скидкой", 80},
+    {"PERCENT_PLUS", "% к первой", 60},
+    {"PRICE_CURRENT", "Наша цена", 70},
+    {"SHELF_LIFE", "Срок годности", 80},
+    {"SUMM", "Сумма", 80},
+};
+
+QString money(Currency c) { return QString::number(double(c.raw()) / Currency::Scale, 'f', 2); }
+
+} // namespace
+
+TMultiPriceUIForm *MultiPriceUIForm() { return current().data(); }
+
+TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MultiPriceUIForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Сводный прайс-лист"));
+    current() = this;
+    FModel = std::make_unique<TMultiPrice>(::DM()->GetDB(), ::DM()->CurrentUserID());
+    const auto ini = GetAppIniFile();
+    FModel->Settings.DefaultSort = ini->ReadInteger(kSection, QStringLiteral("DefaultSort"), 1);
+    FModel->SetBranchesList(ini->ReadString(kSection, QStringLiteral("brancheslist"), QStringLiteral("0")));
+    FModel->PreqReady = DM()->Ini()->ReadBool(QStringLiteral("RTL"), QStringLiteral("PreqReady"), true);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("ToolBar"));
+    ActionCreateNew = bar->addAction(QStringLiteral("Новая"), this, [this] {
+        FModel->CreateNew();
+        Rebind();
+    });
+    ActionCreateNew->setObjectName(QStringLiteral("ActionCreateNew"));
+    ActionOpen = bar->addAction(QStringLiteral("Продолжить"), this, [this] { OpenMultiPrice(true, false); });
+    ActionOpen->setObjectName(QStringLiteral("ActionOpen"));
+    ActionShowSummary = bar->addAction(QStringLiteral("Суммы"), this, [this] { ShowSummary(); });
+    ActionShowSummary->setObjectName(QStringLiteral("ActionShowSummary"));
+    ActionShowSummary->setShortcut(QKeySequence(Qt::Key_F5));
+    ActionMakePreqs = bar->addAction(QStringLiteral("Оформить"), this, [this] { MakePreqs(); });
+    ActionMakePreqs->setObjectName(QStringLiteral("ActionMakePreqs"));
+    ActionMakePreqs->setToolTip(QStringLiteral("Оформить заявки"));
+    ActionMakePreqs->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("REPORTS:PREQLIST"))
+                                && UserProgram()->CheckPolicy(QStringLiteral("PRICESIN:MULTIPRICE:Генерация заявок")));
+    ActionDiscount = bar->addAction(QStringLiteral("Скидки"), this, [] {
+        if (QWidget *w = CreateKnownForm(QStringLiteral("TPricesHeadersForm")))
+            w->show();
+    });
+    ActionDiscount->setObjectName(QStringLiteral("ActionDiscount"));
+    ActionDiscount->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("PRICESIN:MULTIPRICE:Скидки")));
+    ActionShowPreqs = bar->addAction(QStringLiteral("Заявки"));
+    ActionShowPreqs->setObjectName(QStringLiteral("ActionShowPreqs"));
+    ActionShowPreqs->setVisible(!FindKnownForm(QStringLiteral("Tp2RefPReqsForm")).isEmpty());
+    ActionDispatchMail = bar->addAction(QStringLiteral("Отправить"));
+    ActionDispatchMail->setObjectName(QStringLiteral("ActionDispatchMail"));
+    ActionDispatchMail->setVisible(false);
+    ActionDispatchMail->setEnabled(false);
+    EditSubText = new QLineEdit(bar);
+    EditSubText->setObjectName(QStringLiteral("EditSubText"));
+    EditSubText->setMaxLength(200);
+    EditSubText->setPlaceholderText(QStringLiteral("Поиск по наименованию"));
+    connect(EditSubText, &QLineEdit::returnPressed, this, [this] {
+        FModel->Settings.FilterName = EditSubText->text();
+        OpenMultiPrice(false, false);
+    });
+    bar->addWidget(EditSubText);
+    layout->addWidget(bar);
+
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    TabData = new QWidget(PageControl);
+    TabData->setObjectName(QStringLiteral("TabData"));
+    auto *dataLayout = new QVBoxLayout(TabData);
+    GridMain3 = new TzvDBGrid(TabData);
+    GridMain3->setObjectName(QStringLiteral("GridMain3"));
+    GridMain3->SetReadOnly(true);
+    FDS = new DataSource(this);
+    GridMain3->SetDataSource(FDS);
+    dataLayout->addWidget(GridMain3, 1);
+    LabSumma = new QLabel(QStringLiteral("Итого:"), TabData);
+    LabSumma->setObjectName(QStringLiteral("LabSumma"));
+    dataLayout->addWidget(LabSumma);
+    TabSettings = new QWidget(PageControl);
+    TabSettings->setObjectName(QStringLiteral("TabSettings"));
+    TabSettings->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("PRICESIN:MULTIPRICE:Настройки")));
+    PageControl->addTab(TabData, QStringLiteral("Данные"));
+    PageControl->addTab(TabSettings, QStringLiteral("Настройки"));
+    layout->addWidget(PageControl, 1);
+    resize(1100, 600);
+}
+
+TMultiPriceUIForm::~TMultiPriceUIForm()
+{
+    FDS->SetDataSet(nullptr);
+    try {
+        const auto ini = GetAppIniFile();
+        ini->WriteInteger(kSection, QStringLiteral("DefaultSort"), FModel->Settings.DefaultSort);
+        QStringList branches;
+        for (qint64 b : FModel->BranchesList)
+            branches << QString::number(b);
+        ini->WriteString(kSection, QStringLiteral("brancheslist"), branches.join(QLatin1Char(',')));
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+    if (current() == this)
+        current() = nullptr;
+}
+
+void TMultiPriceUIForm::Rebind()
+{
+    FDS->SetDataSet(nullptr);
+    GridMain3->Columns().Clear();
+    int pos = 0;
+    for (qint64 b : FModel->BranchesList) {
+        QString caption = QStringLiteral("Заказ");
+        if (b != 0)
+            caption += QLatin1Char(' ') + DM()->QueryValue(QStringLiteral("select smallname from orgs where id = :id"), {b}).toString();
+        AddGridColumn(GridMain3, TMultiPrice::GetPreqFieldName(b), caption, 50, pos++);
+    }
+    for (const GridColumn &c : kColumns)
+        AddGridColumn(GridMain3, QString::fromLatin1(c.field), QString::fromUtf8(c.caption), c.width, pos++);
+    if (FModel->MainDS.Active())
+        FDS->SetDataSet(&FModel->MainDS);
+    SetSumLblCaption();
+}
+
+void TMultiPriceUIForm::OpenMultiPrice(bool CheckPrevious, bool Confirm)
+{
+    FDS->SetDataSet(nullptr);
+    try {
+        FModel->OpenMultiPrice(CheckPrevious, Confirm);
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+    Rebind();
+}
+
+void TMultiPriceUIForm::SetSumLblCaption()
+{
+    LabSumma->setText(QStringLiteral("Итого: ") + money(FModel->OrderBufferTotal(-1)));
+}
+
+void TMultiPriceUIForm::SetCurrentOrder(int qty, qint64 idBranch)
+{
+    if (!FModel->MainDS.Active() || FModel->MainDS.IsEmpty())
+        return;
+    const qint64 id = FModel->MainDS.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    try {
+        FModel->AddPReqToCDS(false, id, qty, idBranch);
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+    FModel->MainDS.Locate(QStringLiteral("ID"), Variant(id));
+    SetSumLblCaption();
+}
+
+std::vector<TPreqTotal> TMultiPriceUIForm::ShowSummary()
+{
+    std::vector<TPreqTotal> totals = FModel->CalcTotals();
+    QStringList lines;
+    for (const TPreqTotal &t : totals)
+        lines << QStringLiteral("%1: %2").arg(t.NameOrg, money(t.Summ));
+    CreateHint(lines.join(QLatin1Char('\n')), QStringLiteral("Итого заказов:"));
+    return totals;
+}
+
+int TMultiPriceUIForm::MakePreqs()
+{
+    if (!ActionMakePreqs->isEnabled())
+        return 0;
+    std::vector<TPreqTotal> totals = FModel->CalcTotals();
+    const int n = FModel->MakePreqs(totals, dt::Now());
+    Rebind();
+    return n;
+}
+
+TMultiPriceUIForm *ShowMultiPrice()
+{
+    if (TMultiPriceUIForm *f = MultiPriceUIForm()) {
+        f->show();
+        f->raise();
+        return f;
+    }
+    QWidget *w = CreateFormWithWaitCursor([](QWidget *owner) { return new TMultiPriceUIForm(owner); }, nullptr, false);
+    auto *form = qobject_cast<TMultiPriceUIForm *>(w);
+    if (!form)
+        return nullptr;
+    AdjustFormStyleToInterface(form);
+    form->show();
+    form->OpenMultiPrice(true, true);
+    return form;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The summary price list window "Сводный прайс-лист": one per process (it registers itself as
+// the program's multiprice window and unregisters when destroyed), a thin shell over
+// TMultiPrice. Page "Данные" shows the merged rows with their order columns and the order's
+// total; the tool bar starts a new order, goes on with the saved one, shows the totals and
+// makes the purchase requests (with both "REPORTS:PREQLIST" and
+// "PRICESIN:MULTIPRICE:Генерация заявок").
+#include "MultiPrice.h"
+
+#include <QWidget>
+#include <memory>
+
+class DataSource;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class TzvDBGrid;
+
+class TMultiPriceUIForm : public QWidget
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TMultiPriceUIForm(QWidget *parent = nullptr);
+    ~TMultiPriceUIForm() override;
+
+    TMultiPrice *Model() { return FModel.get(); }
+    void OpenMultiPrice(bool CheckPrevious, bool Confirm);
+    // The order of the grid's current row for a branch (Enter on the order column).
+    void SetCurrentOrder(int qty, qint64 idBranch = 0);
+    void SetSumLblCaption();
+    // Totals shown; returns them (the window's "Суммы").
+    std::vector<TPreqTotal> ShowSummary();
+    int MakePreqs();
+
+    QAction *ActionCreateNew = nullptr;
+    QAction *ActionOpen = nullptr;
+    QAction *ActionShowSummary = nullptr;
+    QAction *ActionMakePreqs = nullptr;
+    QAction *ActionDiscount = nullptr;
+    QAction *ActionShowPreqs = nullptr;
+    QAction *ActionDispatchMail = nullptr;
+    QLineEdit *EditSubText = nullptr;
+    QTabWidget *PageControl = nullptr;
+    QWidget *TabData = nullptr;
+    QWidget *TabSettings = nullptr;
+    TzvDBGrid *GridMain3 = nullptr;
+    QLabel *LabSumma = nullptr;
+
+private:
+    std::unique_ptr<TMultiPrice> FModel;
+    DataSource *FDS = nullptr;
+    void Rebind();
+};
+
+// The program's multiprice window, null when none is open.
+TMultiPriceUIForm *MultiPriceUIForm();
+// The main window's "Сводный прайс-лист поставщиков": the open window shown, else a new one
+// opened with the saved order (asking whether to go on with it).
+TMultiPriceUIForm *ShowMultiPrice();

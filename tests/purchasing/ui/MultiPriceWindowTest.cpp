@@ -1,0 +1,107 @@
+// The summary price list window offscreen: opened through the main window's action handler,
+// one per process, the order typed into a row and written as a request, the rights of its
+// actions, and a picture of the window with an order.
+#include "../PriceFixture.h"
+
+#include "AppDataFolderUnit.h"
+#include "KnownForms.h"
+#include "MultiPriceUIUnit.h"
+#include "PrivateProgramFolder.h"
+#include "RegisterPurchasing.h"
+#include "RightsGate.h"
+#include "zvDBGridControl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+
+namespace {
+
+class purchasing_MultiPriceWindow : public PriceTest
+{
+protected:
+    void SetUp() override
+    {
+        UsePrivateProgramFolder();
+        PriceTest::SetUp();
+        const qint64 a = Supplier(QStringLiteral("ЗАО Протек"));
+        const qint64 b = Supplier(QStringLiteral("ООО Катрен"));
+        const qint64 ha = Header(a, QStringLiteral("ОСН"));
+        const qint64 hb = Header(b, QStringLiteral("ОСН"));
+        auto la = Loader(ha);
+        la->LoadFromTXT(File(QStringLiteral("a.csv"), {QStringLiteral("code;name_goods;name_producer;price;price_first;nds;amount"),
+                                                       QStringLiteral("П1;Аспирин Кардио таб. 100мг №28;Байер;118,40;98,00;10;120"),
+                                                       QStringLiteral("П2;Нурофен таб. 200мг №10;Рекитт;96,10;80,00;10;45")}),
+                        QStringLiteral(";"));
+        auto lb = Loader(hb);
+        lb->LoadFromTXT(File(QStringLiteral("b.csv"), {QStringLiteral("code;name_goods;name_producer;price;price_first;nds;amount"),
+                                                       QStringLiteral("К1;Аспирин Кардио таб. 100мг №28;Байер;121,00;98,00;10;300"),
+                                                       QStringLiteral("К2;Нурофен таб. 200мг №10;Рекитт;99,50;80,00;10;10")}),
+                        QStringLiteral(";"));
+        RegisterPurchasingWindows();
+    }
+    void TearDown() override
+    {
+        delete MultiPriceUIForm();
+        UnregisterActionHandler(QStringLiteral("ActionMultiprice"));
+        ClearKnownForms();
+        PriceTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(purchasing_MultiPriceWindow, MainWindowActionOpensOneWindowAndItsOrderBecomesARequest)
+{
+    ASSERT_TRUE(IsActionHandlerRegistered(QStringLiteral("ActionMultiprice")));
+    FindActionHandler(QStringLiteral("ActionMultiprice"))();
+    TMultiPriceUIForm *form = MultiPriceUIForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Сводный прайс-лист"));
+    FindActionHandler(QStringLiteral("ActionMultiprice"))();
+    EXPECT_EQ(MultiPriceUIForm(), form) << "at most one window";
+    EXPECT_EQ(form->Model()->MainDS.RecordCount(), 4);
+    EXPECT_EQ(form->GridMain3->Columns().Count(), 10);
+
+    // Every action by its name; with the group 0 user all of them are usable.
+    for (const char *name : {"ActionCreateNew", "ActionOpen", "ActionShowSummary", "ActionMakePreqs", "ActionDiscount"}) {
+        SCOPED_TRACE(name);
+        auto *a = form->findChild<QAction *>(QLatin1String(name));
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->isEnabled());
+    }
+    EXPECT_FALSE(form->ActionDispatchMail->isVisible());
+
+    form->Model()->MainDS.First();
+    form->SetCurrentOrder(3);
+    form->Model()->MainDS.Next();
+    form->SetCurrentOrder(2);
+    // 3 × 118.40 of the first supplier's offer and 2 × 121.00 of the second's.
+    EXPECT_EQ(form->LabSumma->text(), QStringLiteral("Итого: 597.20"));
+    form->show();
+    form->resize(1300, 330);
+    QApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(QStringLiteral("/tmp/purchasing_multiprice.png")));
+
+    EXPECT_TRUE(QFile::exists(form->Model()->OrderBufferFile()));
+    EXPECT_TRUE(form->Model()->OrderBufferFile().startsWith(GetAppLocalDataFolder()));
+    form->ActionMakePreqs->trigger();
+    EXPECT_EQ(Value(QStringLiteral("select sum(quantity) from out_preq_rows")).toInt(), 5);
+    EXPECT_EQ(form->Model()->cdsMultiPricePreq.RecordCount(), 0);
+    EXPECT_EQ(form->LabSumma->text(), QStringLiteral("Итого: 0.00"));
+    delete form;
+    EXPECT_EQ(MultiPriceUIForm(), nullptr);
+}
+
+TEST_F(purchasing_MultiPriceWindow, ActionsFollowTheirRights)
+{
+    UserProgram()->SetUserGroup(5);
+    DropPolicyCaches();
+    auto *form = new TMultiPriceUIForm;
+    EXPECT_FALSE(form->ActionMakePreqs->isEnabled());
+    EXPECT_FALSE(form->ActionDiscount->isEnabled());
+    EXPECT_FALSE(form->TabSettings->isEnabled());
+    delete form;
+    UserProgram()->SetUserGroup(0);
+    DropPolicyCaches();
+}
