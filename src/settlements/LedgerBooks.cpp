@@ -85,7 +85,10 @@ void tp2RefElementAccountsGroups::OnSetValues(QObject *Form)
 
 // ---- analytic accounts
 
-QString tp2RefElementAccounts::SQLText() const { return TAccountsChart::AccountsListSQL; }
+QString tp2RefElementAccounts::SQLText() const
+{
+    return TAccountsChart::AccountsListSQL + QStringLiteral(" and (@@group_filter%1=1@)");
+}
 
 const TCardFields &tp2RefElementAccounts::CardFields() const
 {

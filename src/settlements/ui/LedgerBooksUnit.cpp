@@ -354,13 +354,10 @@ void tp2RefAccountsForm::TableBeforeOpen()
     Tp2RefForm::TableBeforeOpen();
     TRefListQuery &q = Table->ListQuery();
     const QString code = TAccountsChart::NormCode(EditAccountGroupCode ? EditAccountGroupCode->text() : QString());
-    const bool has = q.SelectText().contains(QStringLiteral("@@group_filter"), Qt::CaseInsensitive);
     if (!code.isEmpty()) {
-        if (!has)
-            q.AddFilterParams({qMakePair(QStringLiteral("group_filter"), TAccountsChart::GroupFilterMacro)});
         q.SetMacro(QStringLiteral("group_filter"), TAccountsChart::GroupFilterMacro);
         q.SetParam(TAccountsChart::GroupFilterParam, Variant(code));
-    } else if (has) {
+    } else {
         q.ResetMacro(QStringLiteral("group_filter"));
         q.RemoveParam(TAccountsChart::GroupFilterParam);
     }
@@ -522,6 +519,12 @@ void tP2RefOperTypesForm::TableAfterOpen()
     showActiveAsV(Table);
     ShowTrimmed(Table, {QStringLiteral("NAME_SUMMARY_TYPE")});
     setRecordActions();
+    // The rows follow the current type from the first open on.
+    if (!TableDetail->Active() && !TableDetail->ListQuery().SelectText().isEmpty()) {
+        const Field *id = Table->FindField(QStringLiteral("ID"));
+        TableDetail->ListQuery().SetMacro(QStringLiteral("id_master"), QString::number(id && !id->IsNull() ? id->AsLargeInt() : 0));
+        TableDetail->Open();
+    }
 }
 
 void tP2RefOperTypesForm::LoadTree()
