@@ -414,6 +414,10 @@ void TBalancesGoodsForm::BuildQuery(TDBThread *Thread)
     ActionFilterSelected->blockSignals(true);
     ActionFilterSelected->setChecked(false);
     ActionFilterSelected->blockSignals(false);
+    // A run that is stopped or fails leaves no totals behind.
+    Totals = TBalancesGoodsTotals();
+    for (QLabel *l : {LabQNT, LabSummaryOut, LabSummarySup, LabSummaryIn, LabPercents, LabCNTCodes})
+        l->clear();
     BuildBalancesGoodsSQL(Params(), *Thread);
 }
 

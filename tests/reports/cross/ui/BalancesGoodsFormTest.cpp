@@ -207,6 +207,9 @@ TEST_F(cross_balances_goods_ui, AQueryErrorLeavesAnEmptyClosedResult)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.first().contains(QStringLiteral("Номер внутренней накладной в фильтре указан некорректно (некорректное целое число)")));
     EXPECT_TRUE(f->SpButtonRefresh->isEnabled());
+    EXPECT_TRUE(f->EditNomer->isEnabled());
+    EXPECT_EQ(f->LabSummaryOut->text(), QString());
+    EXPECT_EQ(f->Totals.Out.raw(), 0);
     f->NotSave = true;
 }
 
