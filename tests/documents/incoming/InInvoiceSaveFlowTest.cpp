@@ -3,6 +3,7 @@
 // document whose rows were all removed, additional values, and the steps after the commit
 // (balance registers and their retry, the after-save script, the workstation's choices).
 #include "AppIniFile.h"
+#include "Balances.h"
 #include "InInvoiceFixture.h"
 #include "InInvoiceSaver.h"
 
@@ -367,6 +368,38 @@ TEST_F(incoming_SaveFlow, AfterTheCommitFailuresWarnAndTheTimerCatchesUp)
         QCoreApplication::processEvents();
     EXPECT_FALSE(FDM->TimerSetGoodsBalances.isActive()) << "it stops itself";
     EXPECT_EQ(Count("select balance from in_invoices_rows_reg where id_in_invoices_rows = :id", row), 5);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(incoming_SaveFlow, RowBlocksAreSetClearedAndToggledInTheCallersTransaction)
+{
+    const qint64 inv = Invoice();
+    const qint64 row = Row(inv, G1, 3, 10, 10);
+    auto block = [&] { return Value("select isenabled from in_invoices_rows_block where id = :id", {row}); };
+    auto change = [&](qint64 id, int value) {
+        auto tr = std::unique_ptr<fb::Transaction>(uib::NewUIBTransaction(nullptr, db(), true, false));
+        tr->StartTransaction();
+        ChangeInInvoicesRowsBlock(tr.get(), id, value);
+        tr->Commit();
+    };
+    change(row, -1);
+    EXPECT_EQ(block().toInt(), 1) << "a toggle of no block blocks";
+    change(row, -1);
+    EXPECT_EQ(block().toInt(), 0);
+    change(row, 1);
+    change(row, 1);
+    EXPECT_EQ(block().toInt(), 1);
+    change(row, 0);
+    EXPECT_EQ(block().toInt(), 0);
+    try {
+        change(row + 1000, 1);
+        ADD_FAILURE() << "no such row";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Не найден ID в составах приходных документов"));
+    }
 }
 
 } // namespace
