@@ -10,6 +10,7 @@
 #include "Exceptions.h"
 #include "FBUserProgram.h"
 #include "Formatting.h"
+#include "LedgerBooks.h"
 #include "LedgerUiCommon.h"
 #include "RefElement.h"
 #include "p2RefElementOrgsUnit.h"
@@ -114,7 +115,7 @@ TAccOperForm::TAccOperForm(QWidget *owner) : QWidget(owner)
     EditDateDoc->setObjectName(QStringLiteral("EditDateDoc"));
     EditIDDoc = new QLineEdit(this);
     EditIDDoc->setObjectName(QStringLiteral("EditIDDoc"));
-    EditOperType = new QComboBox(this);
+    EditOperType = new TzvComboEdit(this);
     EditOperType->setObjectName(QStringLiteral("EditOperType"));
     EditStorage = new TzvComboEdit(this);
     EditStorage->setObjectName(QStringLiteral("EditStorage"));
@@ -175,7 +176,6 @@ TAccOperForm::TAccOperForm(QWidget *owner) : QWidget(owner)
     connect(EditIDDoc, &QLineEdit::textEdited, this, changed);
     connect(EditComment, &QLineEdit::textEdited, this, changed);
     connect(EditDateDoc, &QDateEdit::dateChanged, this, changed);
-    connect(EditOperType, &QComboBox::activated, this, [this] { operTypeChosen(); });
     Doc.OnStateChanged = [this] { refreshState(); };
 
     try {
@@ -183,7 +183,7 @@ TAccOperForm::TAccOperForm(QWidget *owner) : QWidget(owner)
             if (!FLoading)
                 Doc.SetChanged(true);
         });
-        loadOperTypes();
+        BindComboEditToElement(EditOperType, RefElementClass<tp2RefElementOperTypes>(), QString(), [this](QObject *) { operTypeChosen(); });
         if (CustomIniFile *ini = DM() ? DM()->Ini() : nullptr)
             AddIniMenuItems(*ini, QStringLiteral("export_accoper_scripts"), exportMenu, [this](QAction *a) { exportClick(a); });
         SetDefaultMenuItemIndex(exportMenu, GetAppIniFile()->ReadInteger(QStringLiteral("TAccOperForm"), QStringLiteral("defaultExportPopupIndex"), -1),
@@ -221,16 +221,6 @@ void TAccOperForm::exportClick(QAction *item)
         CreateHintE(errors, QStringLiteral("Ошибка при выполнении скрипта экспорта документа"));
 }
 
-void TAccOperForm::loadOperTypes()
-{
-    EditOperType->clear();
-    EditOperType->addItem(QString(), QVariant(qint64(0)));
-    const Variant rows = DM()->QueryValues2D(QStringLiteral("select id, name from oper_types order by name, id"));
-    if (rows.isArray())
-        for (int r = 0; r < rows.count(2); ++r)
-            EditOperType->addItem(rows.at(1, r).toString(), QVariant(rows.at(0, r).toInt64()));
-}
-
 void TAccOperForm::modelToControls()
 {
     FLoading = true;
@@ -238,8 +228,7 @@ void TAccOperForm::modelToControls()
     EditIDDoc->setText(Doc.IDDoc);
     EditComment->setText(Doc.Comments);
     SetComboEditID(EditStorage, Doc.IDStorage);
-    const int i = EditOperType->findData(QVariant(Doc.OperTypeID));
-    EditOperType->setCurrentIndex(i < 0 ? 0 : i);
+    SetComboEditID(EditOperType, Doc.OperTypeID);
     FLoading = false;
     refreshState();
 }
@@ -275,7 +264,7 @@ void TAccOperForm::operTypeChosen()
     if (FLoading)
         return;
     try {
-        Doc.ApplyOperType(EditOperType->currentData().toLongLong());
+        Doc.ApplyOperType(ComboEditID(EditOperType));
     } catch (const Exception &e) {
         CreateHintE(e.message());
         modelToControls();

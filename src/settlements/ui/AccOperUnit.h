@@ -47,7 +47,7 @@ public:
     QAction *ActionFixRow = nullptr, *ActionUnFixRow = nullptr;
     DateEdit *EditDateDoc = nullptr;
     QLineEdit *EditIDDoc = nullptr, *EditComment = nullptr;
-    QComboBox *EditOperType = nullptr;
+    TzvComboEdit *EditOperType = nullptr; // bound to the operation types
     QLabel *LabOperType = nullptr;
     TzvComboEdit *EditStorage = nullptr;
     QLabel *LabSummary = nullptr, *LabUserName = nullptr;
@@ -59,7 +59,6 @@ protected:
 
 private:
     bool FLoading = false;
-    void loadOperTypes();
     void modelToControls();
     void controlsToModel();
     void refreshState();

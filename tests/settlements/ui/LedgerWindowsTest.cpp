@@ -5,6 +5,8 @@
 
 #include "AccOperJournalUnit.h"
 #include "AccOperUnit.h"
+#include "RefCardForm.h"
+#include "zvComboEdit.h"
 #include "DateEdit.h"
 #include "MainVexlagerUnit.h"
 #include "MainWindowFixture.h"
@@ -39,10 +41,8 @@ bool WaitFor(const std::function<bool()> &cond, int ms = 10000)
 
 void ChooseType(TAccOperForm &f, qint64 type)
 {
-    const int i = f.EditOperType->findData(QVariant(type));
-    ASSERT_GE(i, 0);
-    f.EditOperType->setCurrentIndex(i);
-    emit f.EditOperType->activated(i);
+    SetBoundID(f.EditOperType, type);
+    ASSERT_EQ(BoundID(f.EditOperType), type);
 }
 
 void TypeSum(TAccOperForm &f, Currency sum)
