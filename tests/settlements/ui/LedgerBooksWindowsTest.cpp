@@ -8,6 +8,7 @@
 #include "MainWindowFixture.h"
 #include "PrivateProgramFolder.h"
 #include "RegisterLedgerUnit.h"
+#include "FBUserProgram.h"
 #include "zvComboEdit.h"
 #include "zvDBGridControl.h"
 
@@ -35,6 +36,24 @@ QTreeWidgetItem *NodeOf(QTreeWidget *tree, const QString &prefix)
     const auto found = tree->findItems(prefix, Qt::MatchStartsWith | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.first();
 }
+
+// A dialog host that records the edit forms asked for and cancels them.
+class AnsweringHost : public IRefDialogHost
+{
+public:
+    QStringList Created;
+    QObject *CreateEditForm(const QString &ClassName, QObject *) override
+    {
+        Created << ClassName;
+        return new QObject;
+    }
+    TRefListForm CreateListForm(const QString &, TzvRefElement *) override { return {}; }
+    void SetCaption(QObject *, const QString &) override {}
+    bool ShowModal(QObject *) override { return false; }
+    void FreeForm(QObject *Form) override { delete Form; }
+    void UpdateAllForms() override {}
+    void ProcessMessages() override {}
+};
 
 } // namespace
 
@@ -124,6 +143,56 @@ TEST_F(settlements_ui_LedgerBooks, OperationTypesShowTheirRowsAndTheRowsGridDele
     EXPECT_EQ(Count(QStringLiteral("select count(*) from oper_types_rows where id = :id"), {first}), 0);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from oper_types where id = :id"), {type}), 1);
     EXPECT_EQ(f->TableDetail->RecordCount(), 1);
+
+    // A group chosen in the tree filters the types; "Все" lists them all again.
+    const qint64 group = Id(QStringLiteral("insert into oper_types_groups (name) values ('Закупки') returning id"));
+    const qint64 grouped = OperType(0, 0, QString(), group);
+    f->LoadTree();
+    QTreeWidgetItem *node = NodeOf(f->TreeViewCodes, QStringLiteral("Закупки"));
+    ASSERT_NE(node, nullptr);
+    f->TreeViewCodes->setCurrentItem(node);
+    EXPECT_EQ(ListedIDs(*f), QList<qint64>{grouped});
+    f->TreeViewCodes->setCurrentItem(f->TreeViewCodes->topLevelItem(0));
+    EXPECT_EQ(ListedIDs(*f).size(), 2);
+
+    // "Изменить" on the rows of a type without rows opens the new-row dialog.
+    auto host = std::make_shared<AnsweringHost>();
+    auto previous = SetRefDialogHost(host);
+    ASSERT_TRUE(f->Table->LocateID(grouped));
+    f->GridRows->setFocus();
+    f->ActionUpdate->trigger();
+    SetRefDialogHost(previous);
+    EXPECT_EQ(host->Created, QStringList{QStringLiteral("TEditOperTypesRowForm")});
+
+    ASSERT_TRUE(f->Table->LocateID(type));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(f->grab().save(QDir::temp().filePath(QStringLiteral("vex_oper_types_list.png"))));
+}
+
+TEST_F(settlements_ui_LedgerBooks, ListActionsFollowTheEditAndDeleteRights)
+{
+    const qint64 group = Id(QStringLiteral("insert into db_users_groups (name) values ('Без правки') returning id"));
+    for (const char *key : {"ACCOUNTS:ACCOUNTS_GROUPS:DELETE", "ACCOUNTS:ACCOUNTS:EDIT", "ACCOUNTS:OPERTYPES_GROUPS:EDIT", "ACCOUNTS:OPER_TYPES:EDIT"})
+        Exec(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values (:k, :g, 0)"), {QString::fromLatin1(key), group});
+    UserProgram()->SetUserGroup(group);
+    DropPolicyCaches();
+    struct Case { std::function<Tp2RefForm *()> make; bool add, update, del; };
+    const Case cases[] = {
+        {[] { return CreateRefForm<tp2RefAccountsGroupsForm>(nullptr); }, true, true, false},
+        {[] { return CreateRefForm<tp2RefAccountsForm>(nullptr); }, false, false, true},
+        {[] { return CreateRefForm<tp2RefOperTypesGroupsForm>(nullptr); }, false, false, true},
+        {[] { return CreateRefForm<tP2RefOperTypesForm>(nullptr); }, false, false, false},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<Tp2RefForm> f(c.make());
+        SCOPED_TRACE(f->metaObject()->className());
+        f->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f->ActionAdd->isEnabled(), c.add);
+        EXPECT_EQ(f->ActionUpdate->isEnabled(), c.update);
+        EXPECT_EQ(f->ActionDelete->isEnabled(), c.del);
+    }
+    DropPolicyCaches();
 }
 
 class settlements_ui_LedgerBooksMainWindow : public MainWindowTest
