@@ -44,6 +44,36 @@ TEST_F(outgoing_Compute, RowSums)
     }
 }
 
+// Rows written by other programs without their sums get them from the database, to the kopeck.
+TEST_F(outgoing_Compute, RowsWrittenWithoutSumsGetThemInKopecks)
+{
+    const qint64 id = Id("insert into out_invoices (number_doc, date_doc, id_storage, id_doc_reasons, doc_status) "
+                         "values (900, '2024-03-10', :s, :r, 0) returning id",
+                         {S1, R01});
+    struct Case
+    {
+        int q, dnmr;
+        double price;
+        int nds;
+        double sum, vat;
+    } cases[] = {
+        {3, 1, 12.34, 10, 37.02, 3.37},
+        {1, 3, 10, 20, 3.33, 0.56},
+        {2, 1, 12, -100, 24, 0},
+        {7, 2, 101.01, 10, 353.54, 32.14},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.price);
+        const qint64 row = Id("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, "
+                              "quantity_dnmr, price, nds) values (:i, :l, :g, :q, :d, :p, :n) returning id",
+                              {id, L1, G1, c.q, c.dnmr, c.price, c.nds});
+        EXPECT_EQ(Value("select summary_price from out_invoices_rows where id = :id", {row}).toCurrency(),
+                  Currency::fromDouble(c.sum));
+        EXPECT_EQ(Value("select summary_nds from out_invoices_rows where id = :id", {row}).toCurrency(),
+                  Currency::fromDouble(c.vat));
+    }
+}
+
 TEST_F(outgoing_Compute, BalancesNowAndAfterTheDocument)
 {
     // Without a shipping date the future is the present.
