@@ -167,6 +167,10 @@ TEST_F(settlements_LedgerBooks, AccountCardsStoreCodesUpperCaseAndEmptyValuesAsN
     EXPECT_FALSE(shown.UpdateDialog());
     EXPECT_EQ(host->LastShown.Values.value(QStringLiteral("EditPrice")).toString(), QStringLiteral("12,50"));
     EXPECT_TRUE(host->LastShown.Values.value(QStringLiteral("CheckIsEnabled")).toBool());
+    // Edits take their lengths from the columns.
+    EXPECT_EQ(host->LastShown.MaxLength.value(QStringLiteral("EditName")), 300);
+    EXPECT_EQ(host->LastShown.MaxLength.value(QStringLiteral("EditCode")), 30);
+    EXPECT_EQ(host->LastShown.MaxLength.value(QStringLiteral("EditComments")), 1000);
 }
 
 TEST_F(settlements_LedgerBooks, ListStatementsFollowThePrefixRuleAndNameUnknownSummaryTypes)
