@@ -27,6 +27,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QApplication>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QScopedValueRollback>
 #include <QValidator>
 
@@ -116,6 +118,36 @@ public:
     {
         input = input.toUpper();
         return Acceptable;
+    }
+};
+
+// A node of the synthetic-accounts tree: its code in bold, then its name.
+class CodeNameDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QString code = index.data(kNodeCode).toString();
+        if (code.isEmpty())
+            return QStyledItemDelegate::paint(p, option, index);
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        const QString name = o.text.mid(code.size());
+        o.text.clear();
+        QStyle *style = o.widget ? o.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
+        QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &o, o.widget);
+        p->save();
+        p->setPen(o.palette.color(o.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        QFont bold = o.font;
+        bold.setBold(true);
+        p->setFont(bold);
+        p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft, code);
+        r.setLeft(r.left() + QFontMetrics(bold).horizontalAdvance(code));
+        p->setFont(o.font);
+        p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(o.font).elidedText(name, Qt::ElideRight, r.width()));
+        p->restore();
     }
 };
 
@@ -275,6 +307,7 @@ tp2RefAccountsForm::tp2RefAccountsForm(QObject *aOwner) : Tp2RefForm(aOwner)
     auto *v = new QVBoxLayout(right);
     v->setContentsMargins(0, 0, 0, 0);
     SplitterLeft = treeBesideGrid(this, right, TreeViewCodes, QStringLiteral("Список синтетических счетов пуст"));
+    TreeViewCodes->setItemDelegate(new CodeNameDelegate(TreeViewCodes));
     v->addWidget(panel);
     v->addWidget(Grid, 1);
 
@@ -301,11 +334,6 @@ void tp2RefAccountsForm::LoadTree()
     for (const TAccountsTreeNode &n : nodes) {
         QTreeWidgetItem *it = n.Parent < 0 ? new QTreeWidgetItem(TreeViewCodes) : new QTreeWidgetItem(items[size_t(n.Parent)]);
         it->setText(0, n.Parent < 0 ? n.Name : n.Code + QStringLiteral(" ") + n.Name);
-        if (n.Parent >= 0) {
-            QFont bold = it->font(0);
-            bold.setBold(true);
-            it->setFont(0, bold);
-        }
         it->setData(0, kNodeID, QVariant(n.ID));
         it->setData(0, kNodeCode, n.Code);
         items.push_back(it);
