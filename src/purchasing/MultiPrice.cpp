@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "FbClient.h"
 #include "FbOneCall.h"
+#include "FbStatement.h"
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
 
@@ -437,22 +438,22 @@ qint64 TMultiPrice::MakeSupplierPreq(const TPreqTotal &total, DateTime when)
     const QString fieldName = GetPreqFieldName(total.IdBranch);
     const Variant storage = total.IdBranch == 0 ? Variant::null() : Variant(total.IdBranch);
     const Variant date = Variant::fromDateTime(dt::DateOf(when));
-    struct Line { qint64 id; int qty; Variant name, producer, country, shelf, goods; Currency price; };
+    struct Line { qint64 id; int qty; Variant name, producer, country, shelf, goods; Currency price; Bookmark at; };
     std::vector<Line> lines;
-    for (cdsMultiPricePreq.First(); !cdsMultiPricePreq.Eof(); cdsMultiPricePreq.Next()) {
-        if (cdsMultiPricePreq.FieldByName(QStringLiteral("ID_ORGS"))->AsLargeInt() != total.IdOrgs
-            || cdsMultiPricePreq.FieldByName(QStringLiteral("ID_PRICES_HEADERS"))->AsLargeInt() != total.IdPricesHeaders)
+    MemDataSet &buf = cdsMultiPricePreq;
+    Field *fOrgs = buf.FieldByName(QStringLiteral("ID_ORGS")), *fHeader = buf.FieldByName(QStringLiteral("ID_PRICES_HEADERS")),
+          *fQty = buf.FieldByName(fieldName), *fId = buf.FieldByName(QStringLiteral("ID")), *fName = buf.FieldByName(QStringLiteral("NAME")),
+          *fProducer = buf.FieldByName(QStringLiteral("NAME_PRODUCER")), *fCountry = buf.FieldByName(QStringLiteral("NAME_COUNTRY")),
+          *fShelf = buf.FieldByName(QStringLiteral("SHELF_LIFE")), *fGoods = buf.FieldByName(QStringLiteral("ID_GOODS")),
+          *fPrice = buf.FieldByName(QStringLiteral("PRICE"));
+    for (buf.First(); !buf.Eof(); buf.Next()) {
+        if (fOrgs->AsLargeInt() != total.IdOrgs || fHeader->AsLargeInt() != total.IdPricesHeaders)
             continue;
-        const int q = cdsMultiPricePreq.FieldByName(fieldName)->AsInteger();
+        const int q = fQty->AsInteger();
         if (q <= 0)
             continue;
-        lines.push_back({cdsMultiPricePreq.FieldByName(QStringLiteral("ID"))->AsLargeInt(), q,
-                         cdsMultiPricePreq.FieldByName(QStringLiteral("NAME"))->Value(),
-                         cdsMultiPricePreq.FieldByName(QStringLiteral("NAME_PRODUCER"))->Value(),
-                         cdsMultiPricePreq.FieldByName(QStringLiteral("NAME_COUNTRY"))->Value(),
-                         cdsMultiPricePreq.FieldByName(QStringLiteral("SHELF_LIFE"))->Value(),
-                         cdsMultiPricePreq.FieldByName(QStringLiteral("ID_GOODS"))->Value(),
-                         cdsMultiPricePreq.FieldByName(QStringLiteral("PRICE"))->AsCurrency()});
+        lines.push_back({fId->AsLargeInt(), q, fName->Value(), fProducer->Value(), fCountry->Value(), fShelf->Value(), fGoods->Value(),
+                         fPrice->AsCurrency(), buf.GetBookmark()});
     }
     if (lines.empty())
         return 0;
@@ -483,17 +484,21 @@ qint64 TMultiPrice::MakeSupplierPreq(const TPreqTotal &total, DateTime when)
                                   {date, Variant::fromDateTime(dt::TimeOf(when)), total.IdOrgs, storage, total.IdPricesHeaders,
                                    Variant(PreqReady ? 1 : 0), FUserId})
                        .toInt64();
+        // A fresh request holds none of the lines yet; an extended one may hold some of them.
+        fb::Statement upd(nullptr, &tr), ins(nullptr, &tr);
+        upd.SetSQL(QStringLiteral("update out_preq_rows set quantity = quantity + :q where id_out_preq = :r and id_prices_rows = :p returning id"));
+        ins.SetSQL(QStringLiteral("insert into out_preq_rows (id_out_preq, id_prices_rows, id_goods, name, name_producer, "
+                                  "name_country, quantity, price, shelf_life, id_db_users) "
+                                  "values (:r, :p, :g, :n, :np, :nc, :q, :pr, :sl, :u)"));
         for (const Line &l : lines) {
-            const Variant upd = fb::QueryValue(
-                &tr,
-                QStringLiteral("update out_preq_rows set quantity = quantity + :q where id_out_preq = :r and id_prices_rows = :p returning id"),
-                {l.qty, preq, l.id});
-            if (upd.isNull())
-                fb::QueryValue(&tr,
-                               QStringLiteral("insert into out_preq_rows (id_out_preq, id_prices_rows, id_goods, name, name_producer, "
-                                              "name_country, quantity, price, shelf_life, id_db_users) "
-                                              "values (:r, :p, :g, :n, :np, :nc, :q, :pr, :sl, :u)"),
-                               {preq, l.id, l.goods, l.name, l.producer, l.country, l.qty, l.price, l.shelf, FUserId});
+            if (extended) {
+                fb::SetParamValues(upd, {l.qty, preq, l.id});
+                upd.Execute();
+                if (!upd.Value(QStringLiteral("ID")).isNull())
+                    continue;
+            }
+            fb::SetParamValues(ins, {preq, l.id, l.goods, l.name, l.producer, l.country, l.qty, l.price, l.shelf, FUserId});
+            ins.Execute();
         }
         tr.Commit();
     } catch (...) {
@@ -503,10 +508,11 @@ qint64 TMultiPrice::MakeSupplierPreq(const TPreqTotal &total, DateTime when)
     }
     // Exactly the written quantities leave the buffer.
     for (const Line &l : lines)
-        if (cdsMultiPricePreq.Locate(QStringLiteral("ID"), Variant(l.id))) {
-            cdsMultiPricePreq.Edit();
-            cdsMultiPricePreq.FieldByName(fieldName)->Clear();
-            cdsMultiPricePreq.Post();
+        if (buf.BookmarkValid(l.at)) {
+            buf.GotoBookmark(l.at);
+            buf.Edit();
+            fQty->Clear();
+            buf.Post();
         }
     if (extended)
         CreateHint(QStringLiteral("Заказ по поставщику %1 был добавлен в заявку №%2").arg(total.NameOrg).arg(preq));
