@@ -309,3 +309,31 @@ TEST_F(purchasing_MultiPrice, AFailedRequestRollsBackAloneAndKeepsItsOrder)
     EXPECT_EQ(Value(QStringLiteral("select sum(quantity) from out_preq_rows where id_prices_rows = :r"), {RA}).toInt(), 6);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from out_preq")).toInt(), 1);
 }
+
+TEST_F(purchasing_MultiPrice, OrderColumnsOfEveryBranchGiveTheRowsSums)
+{
+    const qint64 branch = Id(QStringLiteral("insert into orgs (name, smallname, is_storage) values ('Филиал', 'Ф12', 1) returning id"));
+    Exec(QStringLiteral("update prices_headers set discount = -10 where id = :h"), {HA});
+    Exec(QStringLiteral("update prices_rows set price = 10 where id = :id"), {RA});
+    ASSERT_EQ(Value(QStringLiteral("select price_discount from prices_rows where id = :id"), {RA}).toString(), QStringLiteral("9"));
+    auto m = Model();
+    m->SetBranchesList(QStringLiteral("0,x,") + QString::number(branch) + QStringLiteral(",0"));
+    EXPECT_EQ(m->BranchesList, (std::vector<qint64>{0, branch}));
+    m->OpenMultiPrice(false, false);
+    m->AddPReqToCDS(false, RA, 2, 0);
+    m->AddPReqToCDS(false, RA, 3, branch);
+    ASSERT_TRUE(m->MainDS.Locate(QStringLiteral("ID"), Variant(RA)));
+    EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("SUMM"))->AsCurrency(), Currency::fromInt(50));
+    EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("SUMM_DISCOUNT"))->AsCurrency(), Currency::fromInt(45));
+    // The buffer holds the discounted price: 2 × 9 and 3 × 9, each branch counted once.
+    EXPECT_EQ(m->OrderBufferTotal(-1), Currency::fromInt(45));
+    // An order for a branch outside the list is refused and changes nothing.
+    EXPECT_THROW(m->AddPReqToCDS(false, RA, 1, branch + 1), Exception);
+    EXPECT_EQ(m->OrderBufferTotal(-1), Currency::fromInt(45));
+    // Clearing every quantity empties the row's order columns and sums.
+    m->AddPReqToCDS(false, RA, 0, 0);
+    m->AddPReqToCDS(false, RA, 0, branch);
+    ASSERT_TRUE(m->MainDS.Locate(QStringLiteral("ID"), Variant(RA)));
+    EXPECT_TRUE(m->MainDS.FieldByName(QStringLiteral("SUMM"))->IsNull());
+    EXPECT_TRUE(m->MainDS.FieldByName(QStringLiteral("PREQ_FLD"))->IsNull());
+}
