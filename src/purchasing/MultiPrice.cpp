@@ -401,6 +401,39 @@ void TMultiPrice::FillOrderColumns()
         MainDS.GotoBookmark(bm);
 }
 
+void TMultiPrice::ApplyClientFilter()
+{
+    if (!MainDS.Active())
+        return;
+    const QString text = FFilterName.trimmed().toUpper();
+    if (text.isEmpty() && !FFilterPreq) {
+        MainDS.OnFilterRecord = nullptr;
+        MainDS.SetFiltered(false);
+        MainDS.First();
+        return;
+    }
+    std::vector<QString> orderFields;
+    for (qint64 b : BranchesList)
+        orderFields.push_back(GetPreqFieldName(b));
+    MainDS.OnFilterRecord = [text, orderFields, preq = FFilterPreq](const DataSet &ds, const DataRow &row) {
+        if (!text.isEmpty() && !ds.RowValue(row, QStringLiteral("NAME")).toString().toUpper().contains(text))
+            return false;
+        if (preq) {
+            bool any = false;
+            for (const QString &f : orderFields) {
+                const Variant v = ds.RowValue(row, f);
+                any = any || (!v.isNull() && v.toInt() > 0);
+            }
+            if (!any)
+                return false;
+        }
+        return true;
+    };
+    MainDS.SetFiltered(true);
+    MainDS.RefreshFilter();
+    MainDS.First();
+}
+
 std::vector<TPreqTotal> TMultiPrice::CalcTotals()
 {
     EnsureBufferFields();

@@ -99,6 +99,12 @@ public:
     // "Новая": after "Очистить текущий заказ?" empties the order and deletes the file.
     bool CreateNew();
 
+    // The client filter over MainDS: FFilterName (NAME containing the text, any case) and
+    // FFilterPreq (an order in any branch), joined with "and"; all empty shows every row.
+    QString FFilterName;
+    bool FFilterPreq = false;
+    void ApplyClientFilter();
+
     // Totals per supplier, price list and branch of the buffer's positive lines, with the
     // supplier's status; active suppliers are checked.
     std::vector<TPreqTotal> CalcTotals();

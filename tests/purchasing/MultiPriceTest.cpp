@@ -337,3 +337,30 @@ TEST_F(purchasing_MultiPrice, OrderColumnsOfEveryBranchGiveTheRowsSums)
     EXPECT_TRUE(m->MainDS.FieldByName(QStringLiteral("SUMM"))->IsNull());
     EXPECT_TRUE(m->MainDS.FieldByName(QStringLiteral("PREQ_FLD"))->IsNull());
 }
+
+TEST_F(purchasing_MultiPrice, ClientFilterKeepsNamesInAnyCaseAndOrderedRows)
+{
+    const qint64 other = Row(HB, QStringLiteral("Бинт стерильный"), 20);
+    auto m = Model();
+    m->OpenMultiPrice(false, false);
+    m->AddPReqToCDS(false, RB, 1, 0);
+    struct Case { QString name; bool preq; QList<qint64> rows; };
+    const QList<Case> cases = {
+        {QStringLiteral("бинт"), false, {other}},
+        {QStringLiteral("ТАБ"), false, {RA, RB}},
+        {QString(), true, {RB}},
+        {QStringLiteral("таб"), true, {RB}},
+        {QStringLiteral("бинт"), true, {}},
+        {QString(), false, {RA, RB, other}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + (c.preq ? " ordered" : ""));
+        m->FFilterName = c.name;
+        m->FFilterPreq = c.preq;
+        m->ApplyClientFilter();
+        QList<qint64> ids;
+        for (m->MainDS.First(); !m->MainDS.Eof(); m->MainDS.Next())
+            ids << m->MainDS.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        EXPECT_EQ(ids, c.rows);
+    }
+}
