@@ -79,6 +79,13 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     ActionMakePreqs->setToolTip(QStringLiteral("Оформить заявки"));
     ActionMakePreqs->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("REPORTS:PREQLIST"))
                                 && UserProgram()->CheckPolicy(QStringLiteral("PRICESIN:MULTIPRICE:Генерация заявок")));
+    ActionFilterPreq = bar->addAction(QStringLiteral("Заказанные"), this, [this](bool on) {
+        FModel->FFilterPreq = on;
+        FModel->ApplyClientFilter();
+    });
+    ActionFilterPreq->setObjectName(QStringLiteral("ActionFilterPreq"));
+    ActionFilterPreq->setCheckable(true);
+    ActionFilterPreq->setToolTip(QStringLiteral("Показать только заказанные строки"));
     ActionDiscount = bar->addAction(QStringLiteral("Скидки"), this, [] {
         if (QWidget *w = CreateKnownForm(QStringLiteral("TPricesHeadersForm")))
             w->show();

@@ -37,6 +37,7 @@ public:
     QAction *ActionOpen = nullptr;
     QAction *ActionShowSummary = nullptr;
     QAction *ActionMakePreqs = nullptr;
+    QAction *ActionFilterPreq = nullptr;
     QAction *ActionDiscount = nullptr;
     QAction *ActionShowPreqs = nullptr;
     QAction *ActionDispatchMail = nullptr;

@@ -83,6 +83,10 @@ TEST_F(purchasing_MultiPriceWindow, MainWindowActionOpensOneWindowAndItsOrderBec
     QApplication::processEvents();
     EXPECT_TRUE(form->grab().save(QStringLiteral("/tmp/purchasing_multiprice.png")));
 
+    form->ActionFilterPreq->trigger();
+    EXPECT_EQ(form->Model()->MainDS.RecordCount(), 2) << "only the ordered rows";
+    form->ActionFilterPreq->trigger();
+    EXPECT_EQ(form->Model()->MainDS.RecordCount(), 4);
     EXPECT_TRUE(QFile::exists(form->Model()->OrderBufferFile()));
     EXPECT_TRUE(form->Model()->OrderBufferFile().startsWith(GetAppLocalDataFolder()));
     form->ActionMakePreqs->trigger();
