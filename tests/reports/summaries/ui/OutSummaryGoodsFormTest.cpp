@@ -71,6 +71,9 @@ protected:
     {
         UsePrivateProgramFolder();
         ReportsTest::SetUp();
+        // The program's settings load once per process and hand their format keys over; they
+        // must not replace the Russian settings later, in the middle of a test.
+        GetAppIniFile();
         SetProcessFormatSettings(RussianFormatSettings());
         connect(seededPath());
     }
