@@ -144,7 +144,7 @@ int main(int argc, char **argv)
     BalancesGoodsParams p;
     p.Detail.Storage = true;
     p.Detail.NDS = true;
-    p.Order = 4;
+    p.Order = 2;
     {
         TDBThread probe(true, enUIB);
         t.restart();

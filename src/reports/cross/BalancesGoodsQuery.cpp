@@ -58,16 +58,32 @@ void flag(TDBThread &T, int v, const QString &field)
         T.AddSQL(QStringLiteral("and coalesce(") + field + QStringLiteral(",0)=") + (v == 1 ? QStringLiteral("1") : QStringLiteral("0")));
 }
 
+// 1: the value is present, 2: it is missing.
+void presence(TDBThread &T, int v, const QString &field)
+{
+    if (v == 1 || v == 2)
+        T.AddSQL(QStringLiteral("and ") + field + QStringLiteral(" is ") + (v == 1 ? QStringLiteral("not ") : QString())
+                 + QStringLiteral("null"));
+}
+
+// A typed text compared exactly or, "Похожее", as a part ("%text%").
+QString likeOp(bool like) { return like ? QStringLiteral(" like ") : QStringLiteral(" = "); }
+Variant likeValue(const QString &text, bool like)
+{
+    return Variant(like ? QStringLiteral("%") + text.trimmed() + QStringLiteral("%") : text.trimmed());
+}
+
 } // namespace
 
 QString BalancesGoodsOrder(int Index)
 {
     switch (Index) {
-    case 0: return QStringLiteral("CODE_GOODS");
-    case 2: return QStringLiteral("BALANCE_DBL DESC");
-    case 3: return QStringLiteral("SUMMARY_OUT DESC");
-    case 4: return QStringLiteral("NAME_STORAGE,NAME_GOODS");
-    default: return QStringLiteral("NAME_GOODS");
+    case 1: return QStringLiteral("NAME,NAME_STORAGE");
+    case 2: return QStringLiteral("NAME_STORAGE,NAME");
+    case 3: return QStringLiteral("OKDP_GOODS,NAME_STORAGE");
+    case 4: return QStringLiteral("ARTICLE_GOODS,NAME_STORAGE");
+    case 5: return QStringLiteral("VCODE_GOODS,NAME");
+    default: return QStringLiteral("CODE_GOODS,NAME,NAME_STORAGE");
     }
 }
 
@@ -75,7 +91,7 @@ void BuildBalancesGoodsSQL(const BalancesGoodsParams &P, TDBThread &T)
 {
     const TBalancesGoodsDetail &D = P.Detail;
     const QString nomer = P.Nomer.trimmed();
-    if (!nomer.isEmpty() && !CheckIntegerText(nomer, false))
+    if (!nomer.isEmpty() && P.NumberType != 1 && !CheckIntegerText(nomer, false))
         throw Exception(QStringLiteral("Номер внутренней накладной в фильтре указан некорректно (некорректное целое число)"));
     const bool atDate = P.MaxDate != 0;
     const QString Q = QStringLiteral("(cast(bal.balance as tdbl)/coalesce(nullif(bal.balance_dnmr,0),1))");
@@ -93,22 +109,22 @@ void BuildBalancesGoodsSQL(const BalancesGoodsParams &P, TDBThread &T)
     if (D.Any())
         T.AddSQL(QStringLiteral(",count(distinct a.id_goods) over() as CNT_ID_GOODS"));
     T.AddSQL(QStringLiteral(",a.*"));
-    T.AddSQL(QStringLiteral(",goods.name as NAME_GOODS,goods.code as CODE_GOODS,goods.units as UNITS_GOODS,goods.dnmr as DNMR_GOODS,"
+    T.AddSQL(QStringLiteral(",goods.name as NAME,goods.code as CODE_GOODS,goods.units as UNITS_GOODS,goods.dnmr as DNMR_GOODS,"
                             "goods.okdp as OKDP_GOODS,goods.place_cap as PLACE_CAP_GOODS,goods.article as ARTICLE_GOODS,"
                             "goods.vcode as VCODE_GOODS,goods.isfloatbarcode as ISFLOATBARCODE_GOODS,goods.isrecepted as "
-                            "ISRECEPTED_GOODS,goods.isnarcotic as ISNARCOTIC_GOODS,goods.box_type as BOX_TYPE,goods.isliveneed as "
+                            "ISRECEPTED_GOODS,goods.isnarcotic as ISNARCOTIC_GOODS,goods.box_type as BOX_TYPE_GOODS,goods.isliveneed as "
                             "ISLIVENEED_GOODS"));
     if (D.Storage) {
-        T.AddSQL(QStringLiteral(",(select name from orgs where id = a.id_storage) as NAME_STORAGE"));
-        T.AddSQL(QStringLiteral(",(select gr.name from orgs_groups gr join orgs on gr.id=orgs.id_orgs_groups where orgs.id = "
-                                "a.id_storage) as NAME_STORAGE_GROUP"));
+        T.AddSQL(QStringLiteral(",st.name as NAME_STORAGE"));
+        T.AddSQL(QStringLiteral(",(select name from orgs_groups where id = st.id_orgs_groups) as NAME_STORAGE_GROUP"));
+        T.AddSQL(QStringLiteral(",(select name from orgs_groups where id = st.id_orgs_groups1) as NAME_STORAGE_GROUP1"));
     } else {
-        T.AddSQL(QStringLiteral(",cast(null as tname_null) as NAME_STORAGE,cast(null as tname_null) as NAME_STORAGE_GROUP"));
+        T.AddSQL(QStringLiteral(",cast(null as tname_null) as NAME_STORAGE,cast(null as tname_null) as NAME_STORAGE_GROUP"
+                                ",cast(null as tname_null) as NAME_STORAGE_GROUP1"));
     }
-    // The box of the goods item: at the row's storage (split by storage), else the all-storages row.
-    T.AddSQL(D.Storage ? QStringLiteral(",(select box from goods_attributes where id_goods = a.id_goods and id_storage = a.id_storage) as BOX")
-                       : QStringLiteral(",cast(null as varchar(50)) as BOX"));
-    T.AddSQL(QStringLiteral(",(select box from goods_attributes where id_goods = a.id_goods and id_storage is null) as BOX_ALL"));
+    // The box of the goods item at the row's storage (Null without the storage split) and for all storages.
+    T.AddSQL(QStringLiteral(",(select box from goods_attributes ga where ga.id_goods = a.id_goods and ga.id_storage = a.id_storage) as BOX_GA"));
+    T.AddSQL(QStringLiteral(",(select box from goods_attributes ga_all where ga_all.id_goods = a.id_goods and ga_all.id_storage is null) as BOX_GA_ALL"));
     if (!D.PriceOut)
         T.AddSQL(QStringLiteral(",SUMMARY_OUT/nullif(BALANCE_DBL,0) as PRICE_OUT"));
     if (!D.PriceSup)
@@ -151,13 +167,12 @@ void BuildBalancesGoodsSQL(const BalancesGoodsParams &P, TDBThread &T)
     T.AddSQL(QStringLiteral("join in_invoices ii on ii.id = iir.id_in_invoices"));
     T.AddSQL(QStringLiteral("join cards on cards.id = iir.id_cards"));
     T.AddSQL(QStringLiteral("join goods on goods.id = iir.id_goods"));
-    const bool primary = P.Finance.Active() || P.DocReasonFirst.Active() || bool(P.DocReasonsFirst) || bool(P.Finances)
-                         || P.InfoPreq != 0 || P.MinDatePrih != 0 || P.MaxDatePrih != 0;
+    const bool primary = P.Finance.Active() || P.DocReasonFirst.Active() || bool(P.DocReasonsFirst) || P.InfoPreq != 0;
     if (primary) {
         T.AddSQL(QStringLiteral("left join in_invoices_rows iir_SUP on iir_SUP.id = cards.id_in_invoices_rows"));
         T.AddSQL(QStringLiteral("left join in_invoices ii_SUP on ii_SUP.id = iir_SUP.id_in_invoices"));
     }
-    const bool boxes = P.BoxIndex != 0;
+    const bool boxes = P.BoxIndex != 0 || P.IsRequired == 1 || P.IsRequired == 2;
     if (boxes) {
         T.AddSQL(QStringLiteral("left join goods_attributes ga on ga.id_goods = iir.id_goods and ga.id_storage = ii.id_storage"));
         T.AddSQL(QStringLiteral("left join goods_attributes ga_all on ga_all.id_goods = iir.id_goods and ga_all.id_storage is null"));
@@ -181,22 +196,22 @@ void BuildBalancesGoodsSQL(const BalancesGoodsParams &P, TDBThread &T)
     }
     if (P.IDInInvoice != 0)
         T.AddSQL(QStringLiteral("and iir.id_in_invoices=") + id(P.IDInInvoice));
-    if (!nomer.isEmpty()) {
-        T.AddSQL(QStringLiteral("and ii.number_doc=:number_doc"));
-        T.SetParam(QStringLiteral("number_doc"), Variant(qint64(nomer.toLongLong())));
-        if (P.NomerDate != 0) {
-            T.AddSQL(QStringLiteral("and ii.date_doc=:date_doc"));
-            T.SetParam(QStringLiteral("date_doc"), Variant::fromDateTime(std::floor(P.NomerDate)));
-        }
-    }
+    // The primary receipt's invoice: by internal numbers and dates, or by the supplier's.
+    const bool bySupplier = P.NumberType == 1;
     if (P.MinDatePrih != 0) {
-        T.AddSQL(QStringLiteral("and ii_SUP.date_doc>=:mindateprih"));
-        T.SetParam(QStringLiteral("mindateprih"), Variant::fromDateTime(std::floor(P.MinDatePrih)));
+        T.AddSQL(bySupplier ? QStringLiteral("and cards.date_doc_orgs>=:min_date_invoices") : QStringLiteral("and cards.date_doc>=:min_date_invoices"));
+        T.SetParam(QStringLiteral("min_date_invoices"), Variant::fromDateTime(std::floor(P.MinDatePrih)));
     }
     if (P.MaxDatePrih != 0) {
-        T.AddSQL(QStringLiteral("and ii_SUP.date_doc<=:maxdateprih"));
-        T.SetParam(QStringLiteral("maxdateprih"), Variant::fromDateTime(std::floor(P.MaxDatePrih)));
+        T.AddSQL(bySupplier ? QStringLiteral("and cards.date_doc_orgs<=:max_date_invoices") : QStringLiteral("and cards.date_doc<=:max_date_invoices"));
+        T.SetParam(QStringLiteral("max_date_invoices"), Variant::fromDateTime(std::floor(P.MaxDatePrih)));
     }
+    if (!nomer.isEmpty()) {
+        T.AddSQL(bySupplier ? QStringLiteral("and cards.number_doc_orgs=:number_doc_invoice") : QStringLiteral("and cards.number_doc=:number_doc_invoice"));
+        T.SetParam(QStringLiteral("number_doc_invoice"), bySupplier ? Variant(nomer) : Variant(qint64(nomer.toLongLong())));
+    }
+    if (P.NotPerebros)
+        T.AddSQL(QStringLiteral("and cards.id_doc_reasons not in (select id from doc_reasons where invoice_type=1)"));
     // storages and their heads
     ref(T, P.Storage, QStringLiteral("ii.id_storage"), QStringLiteral("orgs"), QStringLiteral("name_storage"), P.Storages);
     if (P.ParentOrgs) {
@@ -205,19 +220,27 @@ void BuildBalancesGoodsSQL(const BalancesGoodsParams &P, TDBThread &T)
             T.AddSQL(QStringLiteral("and ii.id_storage in (select id from orgs where ") + sql + QStringLiteral(")"));
     }
     // suppliers of the primary and of the secondary receipt
+    ref(T, P.StorageFirst, QStringLiteral("cards.id_storage"), QStringLiteral("orgs"), QStringLiteral("name_storage_first"),
+        P.StoragesFirst);
     ref(T, P.OrgFirst, QStringLiteral("cards.id_orgs"), QStringLiteral("orgs"), QStringLiteral("name_org_first"), P.Suppliers);
-    ref(T, P.OrgLast, QStringLiteral("ii.id_orgs"), QStringLiteral("orgs"), QStringLiteral("name_org_last"));
-    ref(T, P.Finance, QStringLiteral("ii_SUP.id_orgs_source_of_finance"), QStringLiteral("orgs"), QStringLiteral("name_finance"),
-        P.Finances);
+    ref(T, P.OrgLast, QStringLiteral("ii.id_orgs"), QStringLiteral("orgs"), QStringLiteral("name_org_last"), P.OrgsLast);
+    // The source of finance of the primary receipt, else of the secondary one.
+    ref(T, P.Finance, QStringLiteral("coalesce(ii_SUP.id_orgs_source_of_finance,ii.id_orgs_source_of_finance)"), QStringLiteral("orgs"),
+        QStringLiteral("name_finance"));
     ref(T, P.DocReasonFirst, QStringLiteral("ii_SUP.id_doc_reasons"), QStringLiteral("doc_reasons"),
         QStringLiteral("name_doc_reasons_first"), P.DocReasonsFirst);
     ref(T, P.DocReasonLast, QStringLiteral("ii.id_doc_reasons"), QStringLiteral("doc_reasons"),
         QStringLiteral("name_doc_reasons_last"), P.DocReasonsLast);
-    ref(T, P.Producer, QStringLiteral("cards.id_producers"), QStringLiteral("producers"), QStringLiteral("name_producer"),
-        P.Producers);
-    if (P.InfoPreq == 1 || P.InfoPreq == 2)
-        T.AddSQL(QStringLiteral("and ii_SUP.info_preq is ") + (P.InfoPreq == 1 ? QStringLiteral("not ") : QString())
-                 + QStringLiteral("null"));
+    ref(T, P.Producer, QStringLiteral("cards.id_producers"), QStringLiteral("producers"), QStringLiteral("name_producer"));
+    if (P.ProducerParent.ID != 0)
+        T.AddSQL(QStringLiteral("and exists(select id from producers where id=cards.id_producers and id_parent = ") + id(P.ProducerParent.ID)
+                 + QStringLiteral(")"));
+    else if (!P.ProducerParent.Text.trimmed().isEmpty())
+        textParam(T, P.ProducerParent.Text,
+                  QStringLiteral("and exists(select a.id from producers a join producers b on a.id_parent = b.id where a.id = "
+                                 "cards.id_producers and b.name containing :name_producer_parent)"),
+                  QStringLiteral("name_producer_parent"));
+    presence(T, P.InfoPreq, QStringLiteral("coalesce(ii.info_preq,ii_SUP.info_preq)"));
     // VAT rates
     if (!P.NDS.trimmed().isEmpty()) {
         T.AddSQL(QStringLiteral("and iir.nds=:nds"));
@@ -227,23 +250,38 @@ void BuildBalancesGoodsSQL(const BalancesGoodsParams &P, TDBThread &T)
         T.AddSQL(QStringLiteral("and iir.nds_out=:nds_out"));
         T.SetParam(QStringLiteral("nds_out"), Variant(vatValue(P.NDSOut)));
     }
-    // lot attributes
-    if (!P.Barcode.trimmed().isEmpty())
-        textParam(T, P.Barcode,
-                  P.BarcodeLike ? QStringLiteral("and cards.barcode containing :barcode") : QStringLiteral("and cards.barcode=:barcode"),
-                  QStringLiteral("barcode"));
+    // goods code and barcodes (the lot's barcode, its GTIN, the goods' barcode)
+    if (!P.CodeGoods.trimmed().isEmpty()) {
+        T.AddSQL(QStringLiteral("and iir.id_goods in (select id from goods where code ") + likeOp(P.CodeGoodsLike) + QStringLiteral(":code_goods)"));
+        T.SetParam(QStringLiteral("code_goods"), likeValue(P.CodeGoods, P.CodeGoodsLike));
+    }
+    if (!P.Barcode.trimmed().isEmpty()) {
+        const QString op = likeOp(P.BarcodeLike);
+        T.AddSQL(QStringLiteral("and (cards.barcode") + op + QStringLiteral(":barcode"));
+        T.AddSQL(QStringLiteral("     or cards.GTIN") + op + QStringLiteral(":barcode"));
+        T.AddSQL(QStringLiteral("     or goods.barcode") + op + QStringLiteral(":barcode)"));
+        T.SetParam(QStringLiteral("barcode"), likeValue(P.Barcode, P.BarcodeLike));
+    }
     if (!P.Seria.trimmed().isEmpty())
         textParam(T, P.Seria, P.SeriaLike ? QStringLiteral("and cards.seria containing :seria") : QStringLiteral("and cards.seria=:seria"),
                   QStringLiteral("seria"));
     flag(T, P.IsMarking, QStringLiteral("cards.ismarking"));
+    flag(T, P.IndividualOrder, QStringLiteral("cards.individual_order"));
+    if (P.IsRequired == 1)
+        T.AddSQL(QStringLiteral("and (ga.isrequired=1 or ga_all.isrequired=1)"));
+    else if (P.IsRequired == 2)
+        T.AddSQL(QStringLiteral("and (coalesce(ga.isrequired,0)=0 and coalesce(ga_all.isrequired,0)=0)"));
+    presence(T, P.FilterDivNum, QStringLiteral("iir.quantity_dnmr"));
+    presence(T, P.FiltSertif, QStringLiteral("cards.certificate"));
+    presence(T, P.FiltAnalize, QStringLiteral("cards.analize"));
+    presence(T, P.FiltRegn, QStringLiteral("cards.reg_number"));
     // goods attributes
     flag(T, P.FilterLiveNeed, QStringLiteral("goods.isliveneed"));
     flag(T, P.FilterIsNarcotic, QStringLiteral("goods.isnarcotic"));
     flag(T, P.FilterIsRecepted, QStringLiteral("goods.isrecepted"));
-    if (P.BoxType == 1 || P.BoxType == 2)
-        T.AddSQL(QStringLiteral("and goods.box_type=") + QString::number(P.BoxType));
-    else if (P.BoxType == 3)
-        T.AddSQL(QStringLiteral("and goods.box_type is null"));
+    flag(T, P.FilterFloatBarcode, QStringLiteral("goods.isfloatbarcode"));
+    if (P.BoxType > 0)
+        T.AddSQL(QStringLiteral("and goods.box_type = ") + QString::number(P.BoxType));
     if (P.BoxIndex == 1)
         T.AddSQL(QStringLiteral("and coalesce(ga.box,ga_all.box) is null"));
     else if (P.BoxIndex > 1 && !P.Box.trimmed().isEmpty())
@@ -293,6 +331,7 @@ void BuildBalancesGoodsSQL(const BalancesGoodsParams &P, TDBThread &T)
     T.AddSQL(group);
     T.AddSQL(QStringLiteral(") a"));
     T.AddSQL(QStringLiteral("join goods on goods.id = a.id_goods"));
+    T.AddSQL(QStringLiteral("left join orgs st on a.id_storage = st.id"));
     T.AddSQL(QStringLiteral("order by ") + BalancesGoodsOrder(P.Order));
 }
 

@@ -51,29 +51,34 @@ struct BalancesGoodsParams
     TBalancesGoodsDetail Detail;
 
     qint64 IDInInvoice = 0;               // "ID накладной" (the secondary receipt)
-    QString Nomer;                        // "По внутренним номерам и датам": the internal number
-    DateTime NomerDate = 0;               //   and its date (0: any)
+    int NumberType = 0;                   // MinDataPrihType: 0 internal numbers and dates, 1 the supplier's
+    QString Nomer;                        // the primary receipt's invoice number (type 0: a whole number)
     DateTime MinDatePrih = 0, MaxDatePrih = 0; // the primary receipt's date
+    bool NotPerebros = false;             // "Кроме пришедших по перебросу карточек"
     TBalancesRefFilter Storage;           // the secondary receipt's storage
+    TBalancesRefFilter StorageFirst;      // the primary receipt's storage
     TBalancesRefFilter OrgFirst;          // the primary receipt's supplier
     TBalancesRefFilter OrgLast;           // the secondary receipt's counterparty
     TBalancesRefFilter Finance;           // the primary receipt's source of finance
     TBalancesRefFilter DocReasonFirst;    // the primary receipt's reason
     TBalancesRefFilter DocReasonLast;     // the secondary receipt's reason
     TBalancesRefFilter Producer;
+    TBalancesRefFilter ProducerParent;    // the producer's parent (concern)
     int InfoPreq = 0;                     // "информация о заявке": 0 "Все", 1 filled, 2 empty
     QString NDS, NDSOut;                  // "-НДС", "-НДС прод" (not a whole number: 0)
+    QString CodeGoods; bool CodeGoodsLike = false;
     QString Barcode;  bool BarcodeLike = false;
     QString Seria;    bool SeriaLike = false;
     int BoxIndex = 0;                     // 0 "Без выбора", 1 "Без ящиков", then a box
     QString Box;      bool BoxLike = false;
-    int BoxType = 0;                      // EditNNBox_Type: 0 any, 1 open, 2 closed, 3 none
-    int FilterLiveNeed = 0, FilterIsNarcotic = 0, FilterIsRecepted = 0; // 0 any, 1 yes, 2 no
-    int IsMarking = 0;                    // 0 any, 1 yes, 2 no
+    int BoxType = 0;                      // EditNNBox_Type: above 0 the box type itself
+    int FilterLiveNeed = 0, FilterIsNarcotic = 0, FilterIsRecepted = 0, FilterFloatBarcode = 0; // 0 any, 1 yes, 2 no
+    int IsMarking = 0, IndividualOrder = 0, IsRequired = 0;                                       // 0 any, 1 yes, 2 no
+    int FilterDivNum = 0, FiltSertif = 0, FiltAnalize = 0, FiltRegn = 0; // 0 any, 1 present, 2 absent
 
     // Trees (empty function: no tree).
-    TBalancesTreeFilter Storages, ParentOrgs, Suppliers, DocReasonsFirst, DocReasonsLast, Producers, Finances,
-        GoodsGroups;
+    TBalancesTreeFilter Storages, ParentOrgs, StoragesFirst, Suppliers /* primary */, OrgsLast, DocReasonsFirst,
+        DocReasonsLast, GoodsGroups;
     // The assortment plans tree: the checked plans, 0 for the empty node "без плана".
     std::function<TInt64DynArray()> AssortPlans;
 

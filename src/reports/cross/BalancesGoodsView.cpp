@@ -72,6 +72,6 @@ QString BalancesGoodsSearchBuffer(const QString &Buffer, QChar Key)
 bool BalancesGoodsSearchColumn(const QString &FieldName)
 {
     const QString f = FieldName.toUpper();
-    return f == QLatin1String("NAME_GOODS") || f == QLatin1String("CODE_GOODS") || f == QLatin1String("NAME_STORAGE")
+    return f == QLatin1String("NAME") || f == QLatin1String("CODE_GOODS") || f == QLatin1String("NAME_STORAGE")
            || f == QLatin1String("ARTICLE_GOODS");
 }

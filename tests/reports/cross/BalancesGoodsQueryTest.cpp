@@ -207,7 +207,7 @@ TEST_F(cross_balances_goods, SplitsKeepTheSums)
 {
     const BalancesRun storage = run([](BalancesGoodsParams &p) {
         p.Detail.Storage = true;
-        p.Order = 4;
+        p.Order = 2;
     });
     const QString s1 = QStringLiteral("Орг S1"), s2 = QStringLiteral("Орг S2");
     EXPECT_EQ(storage.rows({"NAME_STORAGE", "CODE_GOODS", "BALANCE_DBL", "SUMMARY_SUP"}),
@@ -258,7 +258,7 @@ TEST_F(cross_balances_goods, FiltersChooseTheirLots)
          [&](BalancesGoodsParams &p) {
              p.OrgFirst.ID = id("SUP1");
              p.Detail.Storage = true;
-             p.Order = 4;
+             p.Order = 2;
          },
          split, {S1 + "|A1|5", S1 + "|B1|6", S2 + "|A1|1"}},
         {"primary supplier typed", [&](BalancesGoodsParams &p) { p.OrgFirst.Text = QStringLiteral("sup2"); }, kMain, {"C1|1.5|30", "A1|4|440"}},
@@ -271,7 +271,18 @@ TEST_F(cross_balances_goods, FiltersChooseTheirLots)
         {"primary reason tree", [&](BalancesGoodsParams &p) { p.DocReasonsFirst = ids({id("R_INN")}, QStringLiteral("R1")); }, kMain,
          {"C1|1.5|30", "A1|4|440"}},
         {"finance", [&](BalancesGoodsParams &p) { p.Finance.ID = id("FIN1"); }, kMain, {"A1|6|600", "B1|4|200"}},
-        {"internal number", [&](BalancesGoodsParams &p) { p.Nomer = QStringLiteral(" 5 "); }, kMain, {"B1|1|50"}},
+        // the number of the lot's first receipt, not of the return that brought part of it back
+        {"internal number of the first receipt", [&](BalancesGoodsParams &p) { p.Nomer = QStringLiteral(" 2 "); }, kMain,
+         {"C1|1.5|30", "A1|4|440"}},
+        {"internal number of a later receipt", [&](BalancesGoodsParams &p) { p.Nomer = QStringLiteral("5"); }, kMain, {}},
+        {"goods code", [&](BalancesGoodsParams &p) { p.CodeGoods = QStringLiteral("A1"); }, kMain, {"A1|10|1040"}},
+        {"goods code part", [&](BalancesGoodsParams &p) { p.CodeGoods = QStringLiteral("1"); }, kMain, {}},
+        {"goods code part, like",
+         [&](BalancesGoodsParams &p) {
+             p.CodeGoods = QStringLiteral("1");
+             p.CodeGoodsLike = true;
+         },
+         kMain, {"C1|1.5|30", "A1|10|1040", "B1|6|310"}},
         {"VAT not a number", [&](BalancesGoodsParams &p) { p.NDS = QStringLiteral("1О"); }, kMain, {"C1|1.5|30"}},
         {"sale VAT", [&](BalancesGoodsParams &p) { p.NDSOut = QStringLiteral("20"); }, kMain, {"B1|6|310"}},
         {"barcode part, like", [&](BalancesGoodsParams &p) { p.Barcode = QStringLiteral("0035"); p.BarcodeLike = true; }, kMain,
@@ -384,5 +395,5 @@ TEST_F(cross_balances_goods, AssortmentPlansAndBoxes)
         EXPECT_EQ(r.rows({"CODE_GOODS"}), c.codes);
     }
     const BalancesRun r = run([](BalancesGoodsParams &) {}, path);
-    EXPECT_EQ(r.rows({"CODE_GOODS", "ASSORT_GROUPS_LIST", "BOX_ALL"}), QStringList({"C1||", "A1|План 1|A-1", "B1||"}));
+    EXPECT_EQ(r.rows({"CODE_GOODS", "ASSORT_GROUPS_LIST", "BOX_GA_ALL"}), QStringList({"C1||", "A1|План 1|A-1", "B1||"}));
 }

@@ -84,6 +84,6 @@ TEST(cross_balances_goods_view, SearchKeys)
     EXPECT_EQ(BalancesGoodsSearchBuffer(QString(), QChar(u'т')), QStringLiteral("т"));
     EXPECT_EQ(BalancesGoodsSearchBuffer(QStringLiteral("т"), QChar(u'о')), QStringLiteral("то"));
     EXPECT_EQ(BalancesGoodsSearchBuffer(QStringLiteral("то"), QChar(u'\x1b')), QString());
-    EXPECT_TRUE(BalancesGoodsSearchColumn(QStringLiteral("name_goods")));
+    EXPECT_TRUE(BalancesGoodsSearchColumn(QStringLiteral("name")));
     EXPECT_FALSE(BalancesGoodsSearchColumn(QStringLiteral("BALANCE_DBL")));
 }

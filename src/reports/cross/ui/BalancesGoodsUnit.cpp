@@ -219,17 +219,20 @@ TBalancesGoodsForm::TBalancesGoodsForm(QWidget *parent) : TReportForm(parent)
         const char *field, *title;
         int width;
     } columns[] = {
-        {"NAME_GOODS", "Товар|Наименование", 250}, {"CODE_GOODS", "Товар|Симв.код", 80}, {"UNITS_GOODS", "Товар|Ед.изм.", 50},
-        {"NAME_STORAGE", "Склад", 140}, {"BALANCE_DBL", "Остаток", 70}, {"PRICE_OUT", "Цена|Продажи", 70},
-        {"PRICE_SUP", "Цена|Закупки", 70}, {"PRICE", "Цена|Вторичного прихода", 70},
-        {"SUMMARY_OUT", "На сумму|В ценах продажи", 90}, {"SUMMARY_SUP", "На сумму|В ценах закупки", 90},
-        {"SUMMARY_IN", "На сумму|В ценах вторичных приходов", 90}, {"SUMMARY_MARGIN", "На сумму|Наценка", 80},
-        {"PERCENT_MARGIN", "На сумму|Наценка (%)", 60}, {"NDS_OUT", "НДС|Прод.|%", 40},
-        {"SUMMARY_NDS_OUT", "НДС|Прод.|На сумму", 70}, {"NDS_CARDS", "НДС|Закуп.|%", 40},
-        {"SUMMARY_NDS_SUP", "НДС|Закуп.|На сумму", 70}, {"SUMMARY_NDS_DIFF", "НДС|В бюджет", 70}, {"BOX", "Ящик", 60},
-        {"BOX_TYPE_NAME", "Тип выкладки", 70}, {"GOODS_GROUPS_CODE", "Кодовые группы", 120},
-        {"ASSORT_GROUPS_LIST", "Ассортиментные планы", 120}, {"ARTICLE_GOODS", "Артикул", 80},
-        {"ISLIVENEED_GOODS", "ЖНВЛС", 50}, {"ISNARCOTIC_GOODS", "Наркотич.", 50},
+        {"NAME", "Наименование", 250}, {"ID_GOODS", "Код", 60}, {"CODE_GOODS", "Симв.код", 80}, {"UNITS_GOODS", "Ед. Изм.", 50},
+        {"ID_STORAGE", "Склад|№", 50}, {"NAME_STORAGE", "Склад|Наименование", 150}, {"BALANCE_DBL", "Остаток", 70},
+        {"DNMR_GOODS", "Фасовка (справочная)", 60}, {"PLACE_CAP_GOODS", "Емкость места (справочная)", 60},
+        {"SUMMARY_IN", "Остаток на сумму|Вторичные приходы", 90}, {"SUMMARY_OUT", "Остаток на сумму|В стоимости продажи", 90},
+        {"SUMMARY_SUP", "Остаток на сумму|Первичные приходы", 90}, {"PRICE", "Средняя цена|Вторичные приходы", 80},
+        {"PRICE_SUP", "Средняя цена|Первичные приходы", 80}, {"PRICE_OUT", "Средняя цена|Продажи", 80},
+        {"PERCENT_MARGIN", "% нац.", 50}, {"ISFLOATBARCODE_GOODS", "ВЕСОВОЙ", 50}, {"VCODE_GOODS", "Код вида продукции", 70},
+        {"ARTICLE_GOODS", "Артикул", 80}, {"ISRECEPTED_GOODS", "Рецептурный", 60},
+        {"ISNARCOTIC_GOODS", "Наркотические и психотропные", 70}, {"SUMMARY_NDS_OUT", "Сумма НДС|В ценах продажи", 80},
+        {"SUMMARY_NDS_SUP", "Сумма НДС|В ценах закупки", 80}, {"SUMMARY_NDS_DIFF", "Сумма НДС|В бюджет", 80},
+        {"NDS", "НДС %|Втор. приходы", 45}, {"NDS_CARDS", "НДС %|Закупочный", 45}, {"NDS_OUT", "НДС %|Продажный", 45},
+        {"BOX_GA_ALL", "Ящик", 60}, {"BOX_GA", "Ящик - склад", 60}, {"BOX_TYPE_NAME", "Тип выкладки", 70},
+        {"ASSORT_GROUPS_LIST", "Асс. планы", 120}, {"GOODS_GROUPS_CODE", "Кодовые группы", 120}, {"ISLIVENEED_GOODS", "ЖНВЛС", 50},
+        {"NAME_STORAGE_GROUP", "Склад|Группа", 100}, {"NAME_STORAGE_GROUP1", "Склад|Группа 1", 100},
     };
     int pos = 0;
     for (const auto &c : columns)
@@ -357,7 +360,6 @@ BalancesGoodsParams TBalancesGoodsForm::Params()
     p.Detail.PriceSup = EditDetailPriceSup->isChecked();
     p.IDInInvoice = EditIDInInvoice->text().trimmed().toLongLong();
     p.Nomer = EditNomer->text();
-    p.NomerDate = EditNomerDate->Date();
     p.MinDatePrih = EditMinDataPrih->Date();
     p.MaxDatePrih = EditMaxDataPrih->Date();
     p.Storage = {elementID(FStorage), EditStorage->text()};
@@ -401,7 +403,7 @@ TDBThread *TBalancesGoodsForm::CreateThread()
 {
     auto *t = new TDBBalancesGoodsThread(true, enUIB);
     t->DisconnectAfterExecute = true;
-    t->AddField(QStringLiteral("BOX_TYPE_NAME"), ftString, 20, fkCalculated);
+    t->AddField(QStringLiteral("BOX_TYPE_NAME"), ftString, 50, fkCalculated);
     return t;
 }
 
@@ -432,7 +434,7 @@ void TBalancesGoodsForm::AfterShow(TDBThread *)
     try {
         MemDataSet *ds = ResultDataSet();
         ds->OnCalcFields = [](DataSet &d) {
-            Field *t = d.FindField(QStringLiteral("BOX_TYPE"));
+            Field *t = d.FindField(QStringLiteral("BOX_TYPE_GOODS"));
             Field *n = d.FindField(QStringLiteral("BOX_TYPE_NAME"));
             if (t && n)
                 n->SetAsString(t->IsNull() ? QString() : BoxTypeName(t->AsInteger()));

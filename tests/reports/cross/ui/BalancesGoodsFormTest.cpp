@@ -132,7 +132,7 @@ TEST_F(cross_balances_goods_ui, IncrementalSearchOverTheNameColumn)
     MemDataSet *ds = f->ResultDataSet();
     ds->Last();
     f->Grid->SetSelectedIndex(0);
-    ASSERT_EQ(f->Grid->SelectedField()->FieldName().toUpper(), QStringLiteral("NAME_GOODS"));
+    ASSERT_EQ(f->Grid->SelectedField()->FieldName().toUpper(), QStringLiteral("NAME"));
     f->SearchKey(QChar(u'т'));
     f->SearchKey(QChar(u'о'));
     EXPECT_EQ(f->BufferText->text(), QStringLiteral("то"));
@@ -140,7 +140,7 @@ TEST_F(cross_balances_goods_ui, IncrementalSearchOverTheNameColumn)
     f->SearchKey(QChar(u'\x1b'));
     EXPECT_EQ(f->BufferText->text(), QString());
     ds->Last();
-    f->Grid->SetSelectedIndex(4);
+    f->Grid->SetSelectedIndex(6);
     ASSERT_EQ(f->Grid->SelectedField()->FieldName().toUpper(), QStringLiteral("BALANCE_DBL"));
     f->SearchKey(QChar(u'1'));
     EXPECT_EQ(ds->FieldByName(QStringLiteral("CODE_GOODS"))->AsString(), QStringLiteral("C1"));
