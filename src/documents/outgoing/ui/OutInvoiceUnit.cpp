@@ -9,6 +9,7 @@
 #include "FBUserProgram.h"
 #include "Formatting.h"
 #include "KnownForms.h"
+#include "OrgPickersUnit.h"
 #include "OutInvoiceSaver.h"
 #include "UibHelpers.h"
 #include "p2RefElementDocReasonsUnit.h"
@@ -241,6 +242,8 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
     BtnContracts->setObjectName(QStringLiteral("BtnContracts"));
     BtnContracts->setText(QStringLiteral("..."));
     header->addWidget(BtnContracts, 2, 8);
+    PickContract = [](qint64 contract, qint64 org) { return GetContractOut(false, contract, org); };
+    PickAccount = [](qint64 account, qint64 org) { return GetOrgAccount(account, org); };
     connect(BtnContracts, &QToolButton::clicked, this, [this] {
         if (PickContract && FDoc->EditContractsButtonClick(PickContract))
             headerToControls();
