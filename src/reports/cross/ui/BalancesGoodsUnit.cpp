@@ -27,6 +27,7 @@
 #include "zvShowHintUnit.h"
 #include "p2RefElementOrgsUnit.h"
 #include "p2RefElementProducersUnit.h"
+#include "p2RefElementDocReasonsUnit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -112,13 +113,24 @@ TBalancesGoodsForm::TBalancesGoodsForm(QWidget *parent) : TReportForm(parent)
         totals->addWidget(l, row, col + 1);
         return l;
     };
-    LabCNTCodes = label("LabCNTCodes", QStringLiteral("Ассортимент:"), 0, 0);
-    LabQNT = label("LabQNT", QStringLiteral("Количество:"), 1, 0);
-    LabSummaryOut = label("LabSummaryOut", QStringLiteral("В ценах продажи:"), 0, 2);
-    LabSummarySup = label("LabSummarySup", QStringLiteral("В ценах закупки:"), 1, 2);
-    LabSummaryIn = label("LabSummaryIn", QStringLiteral("В ценах вторичных приходов:"), 2, 2);
-    LabPercents = label("LabPercents", QStringLiteral("Наценка:"), 0, 4);
-    BufferText = label("BufferText", QStringLiteral("Поиск:"), 1, 4);
+    BufferText = named(new QLabel(PanelTop), "BufferText");
+    totals->addWidget(BufferText, 0, 0, 3, 1);
+    LabSummaryOut = label("LabSummaryOut", QStringLiteral("В ценах продажи:"), 0, 1);
+    LabSummaryIn = label("LabSummaryIn", QStringLiteral("В ценах закупки:"), 1, 1);
+    LabPercents = label("LabPercents", QStringLiteral("Наценка:"), 2, 1);
+    LabSummaryInLast = label("LabSummaryInLast", QStringLiteral("В ценах вторичных приходов:"), 0, 3);
+    LabCNTCodes = label("LabCNTCodes", QStringLiteral("Ассортимент:"), 1, 3);
+    LabSummaryOut->setToolTip(QStringLiteral("Остаток на сумму (в продажных ценах)"));
+    LabSummaryIn->setToolTip(QStringLiteral("Остаток на сумму (в закупочных ценах)"));
+    LabPercents->setToolTip(QStringLiteral("Недополученный доход (Суммы и %)"));
+    LabSummaryInLast->setToolTip(QStringLiteral("Остаток на сумму (в закупочных ценах)"));
+    LabCNTCodes->setToolTip(QStringLiteral("Ассортимент - количество уникальных товарных кодов"));
+    for (QLabel *l : {LabSummaryOut, LabSummaryIn, LabPercents, LabSummaryInLast, LabCNTCodes}) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
     totals->setColumnStretch(6, 1);
 
     // ---- "Общие"
@@ -127,91 +139,148 @@ TBalancesGoodsForm::TBalancesGoodsForm(QWidget *parent) : TReportForm(parent)
     static_cast<QVBoxLayout *>(common->layout())->addLayout(g);
     static_cast<QVBoxLayout *>(common->layout())->addStretch(1);
     int row = 0;
-    auto line = [&](const QList<QWidget *> &ws, const QString &caption) {
+    auto line = [&](QGridLayout *grid, QWidget *page, const QList<QWidget *> &ws, const QString &caption) {
         int col = 0;
         for (QWidget *w : ws)
-            g->addWidget(w, row, col++);
-        g->addWidget(new QLabel(caption, common), row++, 4);
+            grid->addWidget(w, row, col++);
+        if (!caption.isEmpty())
+            grid->addWidget(new QLabel(caption, page), row, 4);
+        ++row;
     };
-    EditDate = newDate(common, "EditDate");
-    line({EditDate}, QStringLiteral("-расчет на дату (пусто: текущие остатки)"));
+    EditStorage = named(new TzvComboEdit(common), "EditStorage");
+    EditStorage->setToolTip(QStringLiteral("Фильтр по складу"));
+    LabStorage = new QLabel(QStringLiteral("склад"), common);
+    g->addWidget(EditStorage, row, 0);
+    g->addWidget(LabStorage, row++, 4);
     EditFiltOstat = newList(common, "EditFiltOstat",
                             {QStringLiteral("Без фильтра"), QStringLiteral("Ненулевые"), QStringLiteral("Нулевые"),
                              QStringLiteral("Отрицательные")},
                             1);
-    line({EditFiltOstat}, QStringLiteral("-остатки"));
+    line(g, common, {EditFiltOstat}, QStringLiteral("остатки"));
     EditOrder = newList(common, "EditOrder",
-                        {QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("Остаток (по убыв.)"),
-                         QStringLiteral("Сумма продажи (по убыв.)"), QStringLiteral("Склад, наименование")},
+                        {QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("Склад, Наименование"),
+                         QStringLiteral("ОКДП"), QStringLiteral("Артикул"), QStringLiteral("Код вида продукции")},
                         1);
-    line({EditOrder}, QStringLiteral("-сортировка"));
-    auto digits = [&](const char *name, const QString &re) {
-        auto *e = named(new QLineEdit(common), name);
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(re), e));
-        return e;
-    };
-    EditIDInInvoice = digits("EditIDInInvoice", QStringLiteral("\\d{0,18}"));
-    line({EditIDInInvoice}, QStringLiteral("-ID накладной"));
-    EditNomer = named(new QLineEdit(common), "EditNomer");
-    EditNomerDate = newDate(common, "EditNomerDate");
-    line({EditNomer, EditNomerDate}, QStringLiteral("-по внутренним номерам и датам"));
+    line(g, common, {EditOrder}, QStringLiteral("сортировка"));
+    EditMaxDate = newDate(common, "EditMaxDate");
+    EditMaxDate->setToolTip(QStringLiteral("Пусто: текущие остатки (из регистра остатков, намного быстрее); дата: остатки из архива на эту дату"));
+    line(g, common, {EditMaxDate}, QStringLiteral("расчет на дату"));
+    g->addWidget(new QLabel(QStringLiteral("Фильтр приходных накладных (первичные):"), common), row++, 0, 1, 5);
+    MinDataPrihType = newList(common, "MinDataPrihType",
+                              {QStringLiteral("По внутренним номерам и датам"), QStringLiteral("По номерам и датам поставщика")});
+    line(g, common, {MinDataPrihType}, QString());
     EditMinDataPrih = newDate(common, "EditMinDataPrih");
     EditMaxDataPrih = newDate(common, "EditMaxDataPrih");
-    line({EditMinDataPrih, EditMaxDataPrih}, QStringLiteral("-период первичных приходов"));
-    EditFiltNDS = named(new QLineEdit(common), "EditFiltNDS");
-    EditFiltNDSOut = named(new QLineEdit(common), "EditFiltNDSOut");
-    line({EditFiltNDS, EditFiltNDSOut}, QStringLiteral("-НДС, -НДС прод"));
-    EditBarcode = named(new QLineEdit(common), "EditBarcode");
-    CheckBarcodeLike = named(new QCheckBox(QStringLiteral("Похожее"), common), "CheckBarcodeLike");
-    line({EditBarcode, CheckBarcodeLike}, QStringLiteral("-штрихкод"));
-    EditSeria = named(new QLineEdit(common), "EditSeria");
-    CheckSeriaLike = named(new QCheckBox(QStringLiteral("Похожее"), common), "CheckSeriaLike");
-    line({EditSeria, CheckSeriaLike}, QStringLiteral("-серия"));
-    EditNNBox = newList(common, "EditNNBox", {QStringLiteral("Без выбора"), QStringLiteral("Без ящиков")});
-    EditNNBox->setEditable(true);
-    CheckBoxLike = named(new QCheckBox(QStringLiteral("Похожее"), common), "CheckBoxLike");
-    line({EditNNBox, CheckBoxLike}, QStringLiteral("-ящик"));
-    EditNNBox_Type = newList(common, "EditNNBox_Type",
-                             {QStringLiteral("Все"), BoxTypeName(1), BoxTypeName(2), QStringLiteral("Без выкладки")});
-    line({EditNNBox_Type}, QStringLiteral("-тип выкладки"));
-    const QStringList yesNo = {QStringLiteral("Все"), QStringLiteral("Да"), QStringLiteral("Нет")};
-    EditFilterLiveNeed = newList(common, "EditFilterLiveNeed", yesNo);
-    EditFilterIsNarcotic = newList(common, "EditFilterIsNarcotic", yesNo);
-    EditFilterIsRecepted = newList(common, "EditFilterIsRecepted", yesNo);
-    line({EditFilterLiveNeed, EditFilterIsNarcotic, EditFilterIsRecepted}, QStringLiteral("-ЖНВЛС, наркотические, рецептурные"));
-    CheckIsMarking = newList(common, "CheckIsMarking", yesNo);
-    EditInfoPreq = newList(common, "EditInfoPreq", {QStringLiteral("Все"), QStringLiteral("Непустые"), QStringLiteral("Пустые")});
-    line({CheckIsMarking, EditInfoPreq}, QStringLiteral("-маркировка, информация о заявке"));
+    line(g, common, {EditMinDataPrih, EditMaxDataPrih}, QStringLiteral("период приходов"));
+    EditNomerNakl = named(new QLineEdit(common), "EditNomerNakl");
+    line(g, common, {EditNomerNakl}, QStringLiteral("Внутр. № накладной"));
+    EditIDInvoice = named(new QLineEdit(common), "EditIDInvoice");
+    EditIDInvoice->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,18}")), EditIDInvoice));
+    line(g, common, {EditIDInvoice}, QStringLiteral("ID накладной"));
+    CheckNotPerebros = named(new QCheckBox(QStringLiteral("Кроме пришедших по перебросу карточек"), common), "CheckNotPerebros");
+    g->addWidget(CheckNotPerebros, row++, 0, 1, 5);
     EditFinance = named(new TzvComboEdit(common), "EditFinance");
-    line({EditFinance}, QStringLiteral("-источник финансирования"));
-    EditProducer = named(new TzvComboEdit(common), "EditProducer");
-    line({EditProducer}, QStringLiteral("-производитель"));
-    EditOrgFirst = named(new TzvComboEdit(common), "EditOrgFirst");
-    line({EditOrgFirst}, QStringLiteral("-поставщик (первичный приход)"));
-    EditOrgLast = named(new TzvComboEdit(common), "EditOrgLast");
-    line({EditOrgLast}, QStringLiteral("-поставщик (вторичный приход)"));
+    line(g, common, {EditFinance}, QStringLiteral("источник финансирования"));
+    EditInfoPreq = newList(common, "EditInfoPreq", {QStringLiteral("Все"), QStringLiteral("Непустые"), QStringLiteral("Пустые")});
+    line(g, common, {EditInfoPreq}, QStringLiteral("- информация о заявке в прих. накладной:"));
 
-    // ---- "Детализации"
-    QWidget *detail = newPage(PageControl, QStringLiteral("Детализации"));
-    EditDetailStorage = named(new QCheckBox(QStringLiteral("По складам"), detail), "EditDetailStorage");
-    EditDetailNDS = named(new QCheckBox(QStringLiteral("По ставкам НДС"), detail), "EditDetailNDS");
-    EditDetailPriceOut = named(new QCheckBox(QStringLiteral("По ценам продажи"), detail), "EditDetailPriceOut");
-    EditDetailPriceSup = named(new QCheckBox(QStringLiteral("По ценам закупки"), detail), "EditDetailPriceSup");
-    for (QWidget *w : {EditDetailStorage, EditDetailNDS, EditDetailPriceOut, EditDetailPriceSup})
+    // ---- "Детализация"
+    QWidget *detail = newPage(PageControl, QStringLiteral("Детализация"));
+    EditEachNakl = named(new QCheckBox(QStringLiteral("Полная максимальная детализация"), detail), "EditEachNakl");
+    QFont bold = EditEachNakl->font();
+    bold.setBold(true);
+    EditEachNakl->setFont(bold);
+    EditDetailStorage = named(new QCheckBox(QStringLiteral("Разделять по складам"), detail), "EditDetailStorage");
+    EditDetailNDS = named(new QCheckBox(QStringLiteral("Разделять по ставкам НДС"), detail), "EditDetailNDS");
+    EditDetailPriceOut = named(new QCheckBox(QStringLiteral("Разделять по ценам продажи"), detail), "EditDetailPriceOut");
+    EditDetailPriceIn = named(new QCheckBox(QStringLiteral("Разделять по ценам закупки"), detail), "EditDetailPriceIn");
+    for (QWidget *w : {static_cast<QWidget *>(EditEachNakl), static_cast<QWidget *>(EditDetailStorage), static_cast<QWidget *>(EditDetailNDS),
+                       static_cast<QWidget *>(EditDetailPriceOut), static_cast<QWidget *>(EditDetailPriceIn)})
         detail->layout()->addWidget(w);
     static_cast<QVBoxLayout *>(detail->layout())->addStretch(1);
+    connect(EditEachNakl, &QCheckBox::toggled, this, [this] { EditEachNaklClick(); });
 
-    // ---- trees
-    QWidget *storages = newPage(PageControl, QStringLiteral("Склады"));
-    EditStorage = named(new TzvComboEdit(storages), "EditStorage");
-    storages->layout()->addWidget(EditStorage);
-    ListStorages = newTree(storages, "ListStorages");
-    ListParentOrgs = newTree(newPage(PageControl, QStringLiteral("Головные организации")), "ListParentOrgs");
-    ListSuppliers = newTree(newPage(PageControl, QStringLiteral("Поставщики")), "ListSuppliers");
-    ListDocReasonsFirst = newTree(newPage(PageControl, QStringLiteral("Основания первичных приходов")), "ListDocReasonsFirst");
-    ListDocReasonsLast = newTree(newPage(PageControl, QStringLiteral("Основания вторичных приходов")), "ListDocReasonsLast");
-    ListGoodsGroups = newTree(newPage(PageControl, QStringLiteral("Товарные группы")), "ListGoodsGroups");
+    // ---- trees, each under the edit it follows
+    auto treePage = [&](const QString &caption, const char *name, TzvComboEdit **edit, const char *editName, const QString &hint) {
+        QWidget *page = newPage(PageControl, caption);
+        if (edit) {
+            *edit = named(new TzvComboEdit(page), editName);
+            (*edit)->setToolTip(hint);
+            page->layout()->addWidget(*edit);
+        }
+        return newTree(page, name);
+    };
+    ListStorages = treePage(QStringLiteral("Склады"), "ListStorages", nullptr, nullptr, QString());
+    ListParentOrgs = treePage(QStringLiteral("Головные предприятия"), "ListParentOrgs", nullptr, nullptr, QString());
+    ListStoragesFirst = treePage(QStringLiteral("Склады прихода (первичные)"), "ListStoragesFirst", &EditStorageFirst, "EditStorageFirst",
+                                 QStringLiteral("Склад"));
+    ListGoodsGroups = treePage(QStringLiteral("Товарные группы"), "ListGoodsGroups", nullptr, nullptr, QString());
+    ListOrgsFirst = treePage(QStringLiteral("Поставщики товара (первичные)"), "ListOrgsFirst", &EditOrgFirst, "EditOrgFirst",
+                             QStringLiteral("Поставщики товара в первичных накладных"));
+    ListOrgsLast = treePage(QStringLiteral("Поставщики (вторичные)"), "ListOrgsLast", &EditOrgLast, "EditOrgLast",
+                            QStringLiteral("Контрагент в приходной накладной (последней)"));
+    ListDocReasonsFirst = treePage(QStringLiteral("Основания приходов (первичные)"), "ListDocReasonsFirst", &EditDocReasonFirst,
+                                   "EditDocReasonFirst", QStringLiteral("Основание первичных приходов"));
+    ListDocReasonsLast = treePage(QStringLiteral("Основания приходов (вторичные)"), "ListDocReasonsLast", &EditDocReasonLast,
+                                  "EditDocReasonLast", QStringLiteral("Основание вторичных приходов"));
+    ListAssortGroups = treePage(QStringLiteral("Асс.планы"), "ListAssortGroups", nullptr, nullptr, QString());
     NNVariants = EmbedNNVariantsForm(newPage(PageControl, QStringLiteral("Фильтры по кодам")));
+
+    // ---- "Фильтры атрибутов карточек"
+    QWidget *attrs = newPage(PageControl, QStringLiteral("Фильтры атрибутов карточек"));
+    auto *a = new QGridLayout;
+    static_cast<QVBoxLayout *>(attrs->layout())->addLayout(a);
+    static_cast<QVBoxLayout *>(attrs->layout())->addStretch(1);
+    row = 0;
+    auto like = [&](const char *name) {
+        auto *c = named(new QCheckBox(QStringLiteral("Похожее"), attrs), name);
+        c->setToolTip(QStringLiteral("Выкл: точное совпадение, Вкл: поиск похожих"));
+        return c;
+    };
+    EditCodeGoods = named(new QLineEdit(attrs), "EditCodeGoods");
+    CheckCodeGoodsLike = like("CheckCodeGoodsLike");
+    line(a, attrs, {EditCodeGoods, CheckCodeGoodsLike}, QStringLiteral("-символьный код товара"));
+    EditBarCode = named(new QLineEdit(attrs), "EditBarCode");
+    CheckBarcodeLike = like("CheckBarcodeLike");
+    line(a, attrs, {EditBarCode, CheckBarcodeLike}, QStringLiteral("-штрих-код"));
+    EditNNBox = newList(attrs, "EditNNBox", {QStringLiteral("Без выбора"), QStringLiteral("Без ящиков")});
+    EditNNBox->setEditable(true);
+    CheckNNBoxLike = like("CheckNNBoxLike");
+    line(a, attrs, {EditNNBox, CheckNNBoxLike}, QStringLiteral("-ящик"));
+    EditNNBox_Type = newList(attrs, "EditNNBox_Type", {BoxTypeName(0), BoxTypeName(1), BoxTypeName(2)}, -1);
+    line(a, attrs, {EditNNBox_Type}, QStringLiteral("-тип выкладки"));
+    auto three = [&](const char *name, const QString &a1, const QString &a2, const QString &caption) {
+        QComboBox *c = newList(attrs, name, {QStringLiteral("Все"), a1, a2});
+        line(a, attrs, {c}, caption);
+        return c;
+    };
+    EditFiltSertif = three("EditFiltSertif", QStringLiteral("С сертификатом"), QStringLiteral("Без сертификата"), QStringLiteral("-наличие сертификата"));
+    CheckIsRecepted = three("CheckIsRecepted", QStringLiteral("Рецептурные"), QStringLiteral("Не требуется"), QStringLiteral("-рецептурный товар"));
+    EditFiltAnalize = three("EditFiltAnalize", QStringLiteral("С анализом"), QStringLiteral("Без анализа"), QStringLiteral("-наличие анализа"));
+    EditFiltRegn = three("EditFiltRegn", QStringLiteral("С идент. номерами"), QStringLiteral("Без идент. номеров"),
+                         QStringLiteral("-наличие идентиф. номера"));
+    EditFloatBarcode = three("EditFloatBarcode", QStringLiteral("Только весовые"), QStringLiteral("Все, кроме весовых"),
+                             QStringLiteral("-весовые товары"));
+    EditIsLiveNeed = three("EditIsLiveNeed", QStringLiteral("Только ЖНВЛС"), QStringLiteral("Все, кроме ЖНВЛС"), QStringLiteral("-жизненно важные"));
+    EditFilterDivNum = three("EditFilterDivNum", QStringLiteral("Товар фасуется"), QStringLiteral("НЕ фасуется"), QStringLiteral("-наличие фасовки"));
+    EditFilterMaxProcent = named(new QComboBox(attrs), "EditFilterMaxProcent");
+    line(a, attrs, {EditFilterMaxProcent}, QStringLiteral("-макс. %нац."));
+    EditFiltNDS = named(new QLineEdit(attrs), "EditFiltNDS");
+    line(a, attrs, {EditFiltNDS}, QStringLiteral("-НДС"));
+    EditFiltNDSOut = named(new QLineEdit(attrs), "EditFiltNDSOut");
+    line(a, attrs, {EditFiltNDSOut}, QStringLiteral("-НДС прод"));
+    CheckIsMarking = three("CheckIsMarking", QStringLiteral("Маркируются"), QStringLiteral("Не помечены"),
+                           QStringLiteral("-пометка о маркировке (от поставщика)"));
+    CheckIndividualOrder = three("CheckIndividualOrder", QStringLiteral("Индивидуальные заказы"), QStringLiteral("Нет пометки"),
+                                 QStringLiteral("-индивидуальные заказы"));
+    CheckIsRequired = three("CheckIsRequired", QStringLiteral("Обязательные"), QStringLiteral("Не обязательные"),
+                            QStringLiteral("-обязательный ассортимент"));
+    EditProducer = named(new TzvComboEdit(attrs), "EditProducer");
+    EditProducer->setToolTip(QStringLiteral("Производитель"));
+    line(a, attrs, {EditProducer}, QStringLiteral("-производитель"));
+    EditProducerParent = named(new TzvComboEdit(attrs), "EditProducerParent");
+    EditProducerParent->setToolTip(QStringLiteral("Производитель - головное предприятие (концерн)"));
+    line(a, attrs, {EditProducerParent}, QStringLiteral("-производитель\n-головное предприятие\n(концерн)"));
 
     // ---- grid
     static const struct
@@ -255,23 +324,64 @@ TBalancesGoodsForm::TBalancesGoodsForm(QWidget *parent) : TReportForm(parent)
 
     try {
         const auto orgsClass = RefElementClass<tp2RefElementOrgs>();
+        const auto reasonsClass = RefElementClass<tp2RefElementDocReasons>();
+        // An edit's change copies its element to the tree below it; checking in the tree writes back.
+        auto follow = [this](TTreeViewHelper **tree, TzvComboEdit *edit) {
+            return [this, tree, edit](QObject *) {
+                if (FSyncing || !*tree)
+                    return;
+                FSyncing = true;
+                (*tree)->SynchronizeFrom(edit);
+                FSyncing = false;
+            };
+        };
+        FStorage = BindComboEditToElement(EditStorage, orgsClass, QStringLiteral("FilterIsStorage"), follow(&FStorages, EditStorage));
         FFinance = BindComboEditToElement(EditFinance, orgsClass, QStringLiteral("FilterIsSourceFinance"));
-        FStorage = BindComboEditToElement(EditStorage, orgsClass, QStringLiteral("FilterIsStorage"));
-        FOrgFirst = BindComboEditToElement(EditOrgFirst, orgsClass, QStringLiteral("FilterIsInOrgsOrStorage"));
-        FOrgLast = BindComboEditToElement(EditOrgLast, orgsClass, QStringLiteral("FilterIsInOrgsOrStorage"));
+        FStorageFirst = BindComboEditToElement(EditStorageFirst, orgsClass, QStringLiteral("FilterIsStorage"),
+                                               follow(&FStoragesFirst, EditStorageFirst));
+        FOrgFirst = BindComboEditToElement(EditOrgFirst, orgsClass, QStringLiteral("FilterIsInOrgsOrStorage"), follow(&FOrgsFirst, EditOrgFirst));
+        FOrgLast = BindComboEditToElement(EditOrgLast, orgsClass, QStringLiteral("FilterIsInOrgsOrStorage"), follow(&FOrgsLast, EditOrgLast));
+        FDocReasonFirst = BindComboEditToElement(EditDocReasonFirst, reasonsClass, QString(), follow(&FDocReasonsFirst, EditDocReasonFirst));
+        FDocReasonLast = BindComboEditToElement(EditDocReasonLast, reasonsClass, QString(), follow(&FDocReasonsLast, EditDocReasonLast));
         FProducer = BindComboEditToElement(EditProducer, RefElementClass<tp2RefElementProducers>());
+        FProducerParent = BindComboEditToElement(EditProducerParent, RefElementClass<tp2RefElementProducers>());
         FStorages = new TTreeViewHelperStorages(ListStorages);
         FParentOrgs = new TTreeViewHelperParentOrgs(ListParentOrgs);
-        FSuppliers = new TTreeViewHelperSuppliers(ListSuppliers);
-        FDocReasonsFirst = new TTreeViewHelperDocReasons(ListDocReasonsFirst, true, false);
-        FDocReasonsLast = new TTreeViewHelperDocReasons(ListDocReasonsLast, true, false);
+        FStoragesFirst = new TTreeViewHelperStorages(ListStoragesFirst);
         FGoodsGroups = new TTreeViewHelperGoodsGroups(ListGoodsGroups);
-        for (TTreeViewHelper *t : {FSuppliers, FParentOrgs, FDocReasonsFirst, FDocReasonsLast})
+        FOrgsFirst = new TTreeViewHelperSuppliers(ListOrgsFirst);
+        FOrgsLast = new TTreeViewHelperSuppliers(ListOrgsLast);
+        FDocReasonsFirst = new TTreeViewHelperDocReasons(ListDocReasonsFirst, true, true);
+        FDocReasonsLast = new TTreeViewHelperDocReasons(ListDocReasonsLast, true, true);
+        FAssortGroups = new TTreeViewHelperAssortGroups(ListAssortGroups);
+        for (TTreeViewHelper *t : {FParentOrgs, FStoragesFirst, FOrgsFirst, FDocReasonsFirst, FAssortGroups})
             t->UseNull = true;
-        for (TTreeViewHelper *t : {FStorages, FParentOrgs, FSuppliers, FDocReasonsFirst, FDocReasonsLast,
-                                   static_cast<TTreeViewHelper *>(FGoodsGroups)})
+        for (TTreeViewHelper *t : {FStorages, FParentOrgs, FStoragesFirst, static_cast<TTreeViewHelper *>(FGoodsGroups), FOrgsFirst,
+                                   FOrgsLast, FDocReasonsFirst, FDocReasonsLast, FAssortGroups})
             t->GenerateList();
-        connect(FStorages->Model(), &TCheckTreeModel::checkChanged, this, [this](TTreeNode *) { FStorages->SynchronizeTo(EditStorage); });
+        // Each edit above a tree and its tree follow each other.
+        const std::pair<TTreeViewHelper *, TzvComboEdit *> pairs[] = {
+            {FStorages, EditStorage}, {FStoragesFirst, EditStorageFirst}, {FOrgsFirst, EditOrgFirst},
+            {FOrgsLast, EditOrgLast}, {FDocReasonsFirst, EditDocReasonFirst}, {FDocReasonsLast, EditDocReasonLast}};
+        for (const auto &[tree, edit] : pairs) {
+            TTreeViewHelper *t = tree;
+            TzvComboEdit *e = edit;
+            connect(t->Model(), &TCheckTreeModel::checkChanged, this, [this, t, e](TTreeNode *) {
+                if (FSyncing)
+                    return;
+                FSyncing = true;
+                t->SynchronizeTo(e);
+                FSyncing = false;
+            });
+        }
+        // A workstation bound to its own storage reports on that storage only.
+        TAppIniFile &ini = *GetAppIniFile();
+        if (ini.UseOnlyCurrentStorage()) {
+            SetStorage(ini.CurrentStorage());
+            for (QWidget *w : {static_cast<QWidget *>(EditStorage), static_cast<QWidget *>(LabStorage),
+                               static_cast<QWidget *>(ListStorages), static_cast<QWidget *>(ListParentOrgs)})
+                w->setEnabled(false);
+        }
         // The distinct boxes of the goods after the two fixed items.
         if (fb::Database *db = database()) {
             MemDataSet boxes;
@@ -303,12 +413,13 @@ void TBalancesGoodsForm::ReadSettings()
     TAppIniFile &ini = *GetAppIniFile();
     EditOrder->setCurrentIndex(qMax(0, ini.ReadInteger(Section, QStringLiteral("EditOrder"), 1)));
     EditFiltOstat->setCurrentIndex(qMax(0, ini.ReadInteger(Section, QStringLiteral("EditFiltOstat"), 1)));
-    const int prih = ini.ReadInteger(Section, QStringLiteral("mindataprihtype"), 0);
-    Q_UNUSED(prih);
+    MinDataPrihType->setCurrentIndex(qMax(0, ini.ReadInteger(Section, QStringLiteral("mindataprihtype"), 0)));
+    EditEachNakl->setChecked(ini.ReadBool(Section, QStringLiteral("EditEachNakl"), false));
     EditDetailStorage->setChecked(ini.ReadBool(Section, QStringLiteral("EditDetailStorage"), false));
     EditDetailNDS->setChecked(ini.ReadBool(Section, QStringLiteral("EditDetailNDS"), false));
     EditDetailPriceOut->setChecked(ini.ReadBool(Section, QStringLiteral("EditDetailPriceOut"), false));
-    EditDetailPriceSup->setChecked(ini.ReadBool(Section, QStringLiteral("EditDetailPriceSup"), false));
+    EditDetailPriceIn->setChecked(ini.ReadBool(Section, QStringLiteral("EditDetailPriceIn"), false));
+    EditEachNaklClick();
 }
 
 void TBalancesGoodsForm::WriteSettings()
@@ -316,10 +427,18 @@ void TBalancesGoodsForm::WriteSettings()
     TAppIniFile &ini = *GetAppIniFile();
     ini.WriteInteger(Section, QStringLiteral("EditOrder"), EditOrder->currentIndex());
     ini.WriteInteger(Section, QStringLiteral("EditFiltOstat"), EditFiltOstat->currentIndex());
+    ini.WriteInteger(Section, QStringLiteral("mindataprihtype"), MinDataPrihType->currentIndex());
+    ini.WriteBool(Section, QStringLiteral("EditEachNakl"), EditEachNakl->isChecked());
     ini.WriteBool(Section, QStringLiteral("EditDetailStorage"), EditDetailStorage->isChecked());
     ini.WriteBool(Section, QStringLiteral("EditDetailNDS"), EditDetailNDS->isChecked());
     ini.WriteBool(Section, QStringLiteral("EditDetailPriceOut"), EditDetailPriceOut->isChecked());
-    ini.WriteBool(Section, QStringLiteral("EditDetailPriceSup"), EditDetailPriceSup->isChecked());
+    ini.WriteBool(Section, QStringLiteral("EditDetailPriceIn"), EditDetailPriceIn->isChecked());
+}
+
+void TBalancesGoodsForm::EditEachNaklClick()
+{
+    for (QCheckBox *c : {EditDetailStorage, EditDetailNDS, EditDetailPriceOut, EditDetailPriceIn})
+        c->setEnabled(!EditEachNakl->isChecked());
 }
 
 qint64 TBalancesGoodsForm::elementID(TzvRefElement *e)
@@ -351,48 +470,76 @@ TBalancesTreeFilter TBalancesGoodsForm::treeFilter(TTreeViewHelper *h, bool Test
 BalancesGoodsParams TBalancesGoodsForm::Params()
 {
     BalancesGoodsParams p;
-    p.MaxDate = EditDate->Date();
+    p.MaxDate = EditMaxDate->Date();
     p.FilterBalance = EditFiltOstat->currentIndex();
     p.Order = EditOrder->currentIndex();
-    p.Detail.Storage = EditDetailStorage->isChecked();
-    p.Detail.NDS = EditDetailNDS->isChecked();
-    p.Detail.PriceOut = EditDetailPriceOut->isChecked();
-    p.Detail.PriceSup = EditDetailPriceSup->isChecked();
-    p.IDInInvoice = EditIDInInvoice->text().trimmed().toLongLong();
-    p.Nomer = EditNomer->text();
+    const bool all = EditEachNakl->isChecked();
+    p.Detail.Storage = all || EditDetailStorage->isChecked();
+    p.Detail.NDS = all || EditDetailNDS->isChecked();
+    p.Detail.PriceOut = all || EditDetailPriceOut->isChecked();
+    p.Detail.PriceSup = all || EditDetailPriceIn->isChecked();
+    p.IDInInvoice = EditIDInvoice->text().trimmed().toLongLong();
+    p.NumberType = MinDataPrihType->currentIndex();
+    p.Nomer = EditNomerNakl->text();
     p.MinDatePrih = EditMinDataPrih->Date();
     p.MaxDatePrih = EditMaxDataPrih->Date();
+    p.NotPerebros = CheckNotPerebros->isChecked();
     p.Storage = {elementID(FStorage), EditStorage->text()};
+    p.StorageFirst = {elementID(FStorageFirst), EditStorageFirst->text()};
     p.OrgFirst = {elementID(FOrgFirst), EditOrgFirst->text()};
     p.OrgLast = {elementID(FOrgLast), EditOrgLast->text()};
     p.Finance = {elementID(FFinance), EditFinance->text()};
+    p.DocReasonFirst = {elementID(FDocReasonFirst), EditDocReasonFirst->text()};
+    p.DocReasonLast = {elementID(FDocReasonLast), EditDocReasonLast->text()};
     p.Producer = {elementID(FProducer), EditProducer->text()};
+    p.ProducerParent = {elementID(FProducerParent), EditProducerParent->text()};
     p.InfoPreq = EditInfoPreq->currentIndex();
     p.NDS = EditFiltNDS->text();
     p.NDSOut = EditFiltNDSOut->text();
-    p.Barcode = EditBarcode->text();
+    p.CodeGoods = EditCodeGoods->text();
+    p.CodeGoodsLike = CheckCodeGoodsLike->isChecked();
+    p.Barcode = EditBarCode->text();
     p.BarcodeLike = CheckBarcodeLike->isChecked();
-    p.Seria = EditSeria->text();
-    p.SeriaLike = CheckSeriaLike->isChecked();
-    p.BoxIndex = EditNNBox->currentIndex() < 0 ? 2 : EditNNBox->currentIndex();
+    // Only a chosen item of the box list filters; a typed box that is not an item does not.
+    const int box = EditNNBox->currentIndex();
+    const bool chosen = box >= 0 && EditNNBox->itemText(box) == EditNNBox->currentText();
+    p.BoxIndex = chosen ? box : 0;
     p.Box = EditNNBox->currentText();
-    p.BoxLike = CheckBoxLike->isChecked();
-    p.BoxType = EditNNBox_Type->currentIndex();
-    p.FilterLiveNeed = EditFilterLiveNeed->currentIndex();
-    p.FilterIsNarcotic = EditFilterIsNarcotic->currentIndex();
-    p.FilterIsRecepted = EditFilterIsRecepted->currentIndex();
+    p.BoxLike = CheckNNBoxLike->isChecked();
+    p.BoxType = qMax(0, EditNNBox_Type->currentIndex());
+    p.FiltSertif = EditFiltSertif->currentIndex();
+    p.FilterIsRecepted = CheckIsRecepted->currentIndex();
+    p.FiltAnalize = EditFiltAnalize->currentIndex();
+    p.FiltRegn = EditFiltRegn->currentIndex();
+    p.FilterFloatBarcode = EditFloatBarcode->currentIndex();
+    p.FilterLiveNeed = EditIsLiveNeed->currentIndex();
+    p.FilterDivNum = EditFilterDivNum->currentIndex();
     p.IsMarking = CheckIsMarking->currentIndex();
-    if (p.Storage.ID == 0 && p.Storage.Text.trimmed().isEmpty())
+    p.IndividualOrder = CheckIndividualOrder->currentIndex();
+    p.IsRequired = CheckIsRequired->currentIndex();
+    // Trees count only when neither an element nor a text is in their edit.
+    if (!p.Storage.Active())
         p.Storages = treeFilter(FStorages, true);
     p.ParentOrgs = treeFilter(FParentOrgs, false);
-    p.Suppliers = treeFilter(FSuppliers, true);
-    p.DocReasonsFirst = treeFilter(FDocReasonsFirst, false);
-    p.DocReasonsLast = treeFilter(FDocReasonsLast, false);
+    if (!p.StorageFirst.Active())
+        p.StoragesFirst = treeFilter(FStoragesFirst, false);
+    if (!p.OrgFirst.Active())
+        p.Suppliers = treeFilter(FOrgsFirst, false);
+    if (!p.OrgLast.Active())
+        p.OrgsLast = treeFilter(FOrgsLast, true);
+    if (!p.DocReasonFirst.Active())
+        p.DocReasonsFirst = treeFilter(FDocReasonsFirst, false);
+    if (!p.DocReasonLast.Active())
+        p.DocReasonsLast = treeFilter(FDocReasonsLast, true);
     if (FGoodsGroups && FGoodsGroups->CheckedCount() > 0) {
         TTreeViewHelperGoodsGroups *gg = FGoodsGroups;
         p.GoodsGroups = [gg](const QString &field, TIDArray &arr) {
             return gg->GenCheckedSQL(field, QStringLiteral("goods.code"), &arr);
         };
+    }
+    if (FAssortGroups && FAssortGroups->CheckedCount() > 0) {
+        TTreeViewHelper *ag = FAssortGroups;
+        p.AssortPlans = [ag] { return ag->GetCheckedIDsArr(); };
     }
     p.GoodsSet = NNVariants ? NNVariants->CDS() : nullptr;
     p.GroupsDB = database();
@@ -418,7 +565,7 @@ void TBalancesGoodsForm::BuildQuery(TDBThread *Thread)
     ActionFilterSelected->blockSignals(false);
     // A run that is stopped or fails leaves no totals behind.
     Totals = TBalancesGoodsTotals();
-    for (QLabel *l : {LabQNT, LabSummaryOut, LabSummarySup, LabSummaryIn, LabPercents, LabCNTCodes})
+    for (QLabel *l : {LabSummaryOut, LabSummaryIn, LabSummaryInLast, LabPercents, LabCNTCodes})
         l->clear();
     BuildBalancesGoodsSQL(Params(), *Thread);
 }
@@ -454,15 +601,14 @@ void TBalancesGoodsForm::ShowSummary()
 {
     Totals = BalancesGoodsTotals(IsShown() ? ResultDataSet() : nullptr);
     if (!IsShown()) {
-        for (QLabel *l : {LabQNT, LabSummaryOut, LabSummarySup, LabSummaryIn, LabPercents, LabCNTCodes})
+        for (QLabel *l : {LabSummaryOut, LabSummaryIn, LabSummaryInLast, LabPercents, LabCNTCodes})
             l->clear();
         return;
     }
     const TBalancesGoodsLabels l = BalancesGoodsLabels(Totals);
-    LabQNT->setText(FormatFloat(QStringLiteral(",#0.###"), Totals.Quantity));
     LabSummaryOut->setText(l.Out);
-    LabSummarySup->setText(l.Sup);
-    LabSummaryIn->setText(l.In);
+    LabSummaryIn->setText(l.Sup);
+    LabSummaryInLast->setText(l.In);
     LabPercents->setText(l.Percents);
 }
 
@@ -560,8 +706,8 @@ bool TBalancesGoodsForm::eventFilter(QObject *o, QEvent *e)
     return TReportForm::eventFilter(o, e);
 }
 
-void TBalancesGoodsForm::SetIDInInvoice(qint64 Value) { EditIDInInvoice->setText(Value ? QString::number(Value) : QString()); }
-qint64 TBalancesGoodsForm::GetIDInInvoice() { return EditIDInInvoice->text().trimmed().toLongLong(); }
+void TBalancesGoodsForm::SetIDInInvoice(qint64 Value) { EditIDInvoice->setText(Value ? QString::number(Value) : QString()); }
+qint64 TBalancesGoodsForm::GetIDInInvoice() { return EditIDInvoice->text().trimmed().toLongLong(); }
 
 void TBalancesGoodsForm::SetIDGoods(qint64 Value)
 {
@@ -587,27 +733,49 @@ void TBalancesGoodsForm::SetStorage(qint64 ID)
     if (FStorage)
         FStorage->SetID(QString::number(ID));
 }
-void TBalancesGoodsForm::SetbarCode(const QString &Value) { EditBarcode->setText(Value); }
-void TBalancesGoodsForm::SetIsLiveNeed(int Value) { EditFilterLiveNeed->setCurrentIndex(Value); }
+void TBalancesGoodsForm::SetbarCode(const QString &Value) { EditBarCode->setText(Value); }
+void TBalancesGoodsForm::SetIsLiveNeed(bool Value) { EditIsLiveNeed->setCurrentIndex(Value ? 1 : 0); }
 void TBalancesGoodsForm::SetFilterBalance(int Value) { EditFiltOstat->setCurrentIndex(Value); }
-void TBalancesGoodsForm::SetDate(DateTime Value) { EditDate->SetDate(Value); }
-void TBalancesGoodsForm::SetNomer(const QString &Value) { EditNomer->setText(Value); }
+void TBalancesGoodsForm::SetDate(DateTime Value) { EditMaxDate->SetDate(Value); }
+void TBalancesGoodsForm::Setmindateother(DateTime Value) { EditMinDataPrih->SetDate(Value); }
+void TBalancesGoodsForm::SetDateOther(DateTime Value) { EditMaxDataPrih->SetDate(Value); }
+void TBalancesGoodsForm::SetNomer(qint64 Value) { EditNomerNakl->setText(QString::number(Value)); }
 
 void TBalancesGoodsForm::RepoNeedData()
 {
     auto set = [this](const char *name, const Variant &v) { RepoManager->SetVariable(QString::fromLatin1(name), v); };
+    auto treeVars = [&](TTreeViewHelper *t, const char *ids, const char *names) {
+        set(ids, Variant(t ? t->GetCheckedIDsAsString() : QString()));
+        if (names)
+            set(names, Variant(t ? t->GetCheckedNamesAsString() : QString()));
+    };
     set("VARSTORAGE", Variant(elementID(FStorage)));
     set("VarStorageName", Variant(EditStorage->text()));
-    set("VARDATE", Variant::fromDateTime(EditDate->Date()));
-    set("VARFILTOSTAT", Variant(EditFiltOstat->currentText()));
-    set("VARORDER", Variant(EditOrder->currentText()));
-    set("VARDETAILSTORAGE", Variant(EditDetailStorage->isChecked()));
-    set("VARDETAILNDS", Variant(EditDetailNDS->isChecked()));
-    set("VARDETAILPRICEOUT", Variant(EditDetailPriceOut->isChecked()));
-    set("VARDETAILPRICESUP", Variant(EditDetailPriceSup->isChecked()));
-    set("VARSUMMARYOUT", Variant(Totals.Out));
-    set("VARSUMMARYSUP", Variant(Totals.Sup));
-    set("VARSUMMARYIN", Variant(Totals.In));
+    set("VARStorageFirst", Variant(elementID(FStorageFirst)));
+    set("VarStorageFirstName", Variant(EditStorageFirst->text()));
+    treeVars(FStorages, "VARStorageList", "VARStorageNameList");
+    treeVars(FStoragesFirst, "VARStorageFirstList", "VARStorageNameFirstList");
+    treeVars(FParentOrgs, "VARParentOrgList", "VARParentORgNameList");
+    set("VArFilterBalances", Variant(EditFiltOstat->currentText()));
+    set("VARSort", Variant(EditOrder->currentText()));
+    set("VAROrgFirst", Variant(elementID(FOrgFirst)));
+    set("VAROrgFirstName", Variant(EditOrgFirst->text()));
+    set("VarOrgsFirstNameList", Variant(FOrgsFirst ? FOrgsFirst->GetCheckedNamesAsString() : QString()));
+    set("VAROrgLast", Variant(elementID(FOrgLast)));
+    set("VAROrgLastName", Variant(EditOrgLast->text()));
+    set("VarOrgsLastNameList", Variant(FOrgsLast ? FOrgsLast->GetCheckedNamesAsString() : QString()));
+    set("VARFinance", Variant(elementID(FFinance)));
+    set("VARFinanceName", Variant(EditFinance->text()));
+    set("VARInfoPreq", Variant(EditInfoPreq->currentText()));
+    set("VARDetail", Variant(EditEachNakl->isChecked()));
+    set("VARDetailStorage", Variant(EditDetailStorage->isChecked()));
+    set("VARDetailNDS", Variant(EditDetailNDS->isChecked()));
+    set("VARDetailPriceIn", Variant(EditDetailPriceIn->isChecked()));
+    set("VARDetailPriceOut", Variant(EditDetailPriceOut->isChecked()));
+    set("VARPRODUCERID", Variant(elementID(FProducer)));
+    set("VARPRODUCERNAME", Variant(EditProducer->text()));
+    set("VARPARENTPRODUCERID", Variant(elementID(FProducerParent)));
+    set("VARPEARENTPRODUCERNAME", Variant(EditProducerParent->text()));
     delete FPrintSummary.data();
     auto *copy = new TSummary(RepoManager);
     thSummary->AssignTo(*copy);

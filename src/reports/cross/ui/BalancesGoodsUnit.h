@@ -49,37 +49,50 @@ public:
 
     void SetStorage(qint64 ID);
     void SetbarCode(const QString &Value);
-    void SetIsLiveNeed(int Value);
+    void SetIsLiveNeed(bool Value);
     void SetFilterBalance(int Value);
     void SetDate(DateTime Value);
-    void SetNomer(const QString &Value);
+    void Setmindateother(DateTime Value);
+    void SetDateOther(DateTime Value);
+    void SetNomer(qint64 Value);
     void SetAgent(qint64) {}
     void SetFilter(bool OnlySelected);
     void ShowSummary();
     void ActionSummExecute();
+    void EditEachNaklClick();
     MemDataSet *MainDS() const { return ResultDataSet(); }
     BalancesGoodsParams Params();
     // One key of the incremental search typed into the grid.
     void SearchKey(QChar Key);
 
     // "Общие"
-    DateEdit *EditDate = nullptr, *EditMinDataPrih = nullptr, *EditMaxDataPrih = nullptr, *EditNomerDate = nullptr;
-    QComboBox *EditFiltOstat = nullptr, *EditOrder = nullptr, *EditFilterLiveNeed = nullptr, *EditFilterIsNarcotic = nullptr,
-              *EditFilterIsRecepted = nullptr, *CheckIsMarking = nullptr, *EditInfoPreq = nullptr, *EditNNBox = nullptr,
-              *EditNNBox_Type = nullptr;
-    QLineEdit *EditIDInInvoice = nullptr, *EditNomer = nullptr, *EditFiltNDS = nullptr, *EditFiltNDSOut = nullptr,
-              *EditBarcode = nullptr, *EditSeria = nullptr;
-    QCheckBox *CheckBarcodeLike = nullptr, *CheckSeriaLike = nullptr, *CheckBoxLike = nullptr;
-    TzvComboEdit *EditFinance = nullptr, *EditProducer = nullptr, *EditOrgFirst = nullptr, *EditOrgLast = nullptr,
-                 *EditStorage = nullptr;
-    // "Детализации"
-    QCheckBox *EditDetailStorage = nullptr, *EditDetailNDS = nullptr, *EditDetailPriceOut = nullptr, *EditDetailPriceSup = nullptr;
-    CheckTreeView *ListStorages = nullptr, *ListParentOrgs = nullptr, *ListSuppliers = nullptr, *ListDocReasonsFirst = nullptr,
-                  *ListDocReasonsLast = nullptr, *ListGoodsGroups = nullptr;
+    TzvComboEdit *EditStorage = nullptr, *EditFinance = nullptr;
+    QLabel *LabStorage = nullptr;
+    QComboBox *EditFiltOstat = nullptr, *EditOrder = nullptr, *MinDataPrihType = nullptr, *EditInfoPreq = nullptr;
+    DateEdit *EditMaxDate = nullptr, *EditMinDataPrih = nullptr, *EditMaxDataPrih = nullptr;
+    QLineEdit *EditNomerNakl = nullptr, *EditIDInvoice = nullptr;
+    QCheckBox *CheckNotPerebros = nullptr;
+    // "Детализация"
+    QCheckBox *EditEachNakl = nullptr, *EditDetailStorage = nullptr, *EditDetailNDS = nullptr, *EditDetailPriceOut = nullptr,
+              *EditDetailPriceIn = nullptr;
+    // trees and the edits above them
+    CheckTreeView *ListStorages = nullptr, *ListParentOrgs = nullptr, *ListStoragesFirst = nullptr, *ListGoodsGroups = nullptr,
+                  *ListOrgsFirst = nullptr, *ListOrgsLast = nullptr, *ListDocReasonsFirst = nullptr, *ListDocReasonsLast = nullptr,
+                  *ListAssortGroups = nullptr;
+    TzvComboEdit *EditStorageFirst = nullptr, *EditOrgFirst = nullptr, *EditOrgLast = nullptr, *EditDocReasonFirst = nullptr,
+                 *EditDocReasonLast = nullptr;
     TNNVariantsForm *NNVariants = nullptr;
+    // "Фильтры атрибутов карточек"
+    QLineEdit *EditCodeGoods = nullptr, *EditBarCode = nullptr, *EditFiltNDS = nullptr, *EditFiltNDSOut = nullptr;
+    QCheckBox *CheckCodeGoodsLike = nullptr, *CheckBarcodeLike = nullptr, *CheckNNBoxLike = nullptr;
+    QComboBox *EditNNBox = nullptr, *EditNNBox_Type = nullptr, *EditFiltSertif = nullptr, *CheckIsRecepted = nullptr,
+              *EditFiltAnalize = nullptr, *EditFiltRegn = nullptr, *EditFloatBarcode = nullptr, *EditIsLiveNeed = nullptr,
+              *EditFilterDivNum = nullptr, *EditFilterMaxProcent = nullptr, *CheckIsMarking = nullptr,
+              *CheckIndividualOrder = nullptr, *CheckIsRequired = nullptr;
+    TzvComboEdit *EditProducer = nullptr, *EditProducerParent = nullptr;
     // Results
-    QLabel *LabCNTCodes = nullptr, *LabQNT = nullptr, *LabSummaryOut = nullptr, *LabSummarySup = nullptr, *LabSummaryIn = nullptr,
-           *LabPercents = nullptr, *BufferText = nullptr;
+    QLabel *LabCNTCodes = nullptr, *LabSummaryOut = nullptr, *LabSummaryIn = nullptr, *LabPercents = nullptr,
+           *LabSummaryInLast = nullptr, *BufferText = nullptr;
     QAction *SpButtonRefresh = nullptr, *SpButtonPrint = nullptr, *ActionSumm = nullptr, *ActionFilterSelected = nullptr,
             *NdvigNN = nullptr;
     TBalancesGoodsTotals Totals;
@@ -102,10 +115,12 @@ protected:
 private:
     static qint64 elementID(TzvRefElement *e);
     TBalancesTreeFilter treeFilter(TTreeViewHelper *h, bool TestAll);
-    TTreeViewHelper *FStorages = nullptr, *FParentOrgs = nullptr, *FSuppliers = nullptr, *FDocReasonsFirst = nullptr,
-                    *FDocReasonsLast = nullptr;
+    TTreeViewHelper *FStorages = nullptr, *FParentOrgs = nullptr, *FStoragesFirst = nullptr, *FOrgsFirst = nullptr,
+                    *FOrgsLast = nullptr, *FDocReasonsFirst = nullptr, *FDocReasonsLast = nullptr, *FAssortGroups = nullptr;
     TTreeViewHelperGoodsGroups *FGoodsGroups = nullptr;
-    TzvRefElement *FFinance = nullptr, *FProducer = nullptr, *FOrgFirst = nullptr, *FOrgLast = nullptr, *FStorage = nullptr;
+    TzvRefElement *FStorage = nullptr, *FFinance = nullptr, *FStorageFirst = nullptr, *FOrgFirst = nullptr, *FOrgLast = nullptr,
+                  *FDocReasonFirst = nullptr, *FDocReasonLast = nullptr, *FProducer = nullptr, *FProducerParent = nullptr;
+    bool FSyncing = false;
     QPointer<TSummary> FPrintSummary;
     QString FBuffer;
 };

@@ -82,7 +82,7 @@ TEST_F(cross_balances_goods_ui, RunShowsRowsAndTotalsOfTheThread)
     EXPECT_EQ(f->thSummary->GetSummarySup(-1, -1), f->Totals.Sup);
     EXPECT_EQ(f->thSummary->GetSummaryIn(-1, -1), f->Totals.In);
     EXPECT_EQ(f->LabSummaryOut->text(), FormatFloat(QStringLiteral(",#0.00"), 1799));
-    EXPECT_EQ(f->LabSummarySup->text(), FormatFloat(QStringLiteral(",#0.00"), 1380));
+    EXPECT_EQ(f->LabSummaryIn->text(), FormatFloat(QStringLiteral(",#0.00"), 1380));
     EXPECT_EQ(f->LabCNTCodes->text(), QStringLiteral("3"));
 
     // Split by storage: the count of distinct goods comes from the rows.
@@ -161,7 +161,7 @@ TEST_F(cross_balances_goods_ui, CapabilitiesPrintAndKeptSettings)
 
     dynamic_cast<IInterfaceIDInInvoice *>(f)->SetIDInInvoice(id("IN2"));
     EXPECT_FALSE(f->IsShown());
-    EXPECT_EQ(f->EditIDInInvoice->text(), QString::number(id("IN2")));
+    EXPECT_EQ(f->EditIDInvoice->text(), QString::number(id("IN2")));
     IInterfaceOpen *o = dynamic_cast<IInterfaceOpen *>(f);
     o->Open(0, 0);
     // The run ends through the main thread's event loop, so it is still opening here.
@@ -199,7 +199,7 @@ TEST_F(cross_balances_goods_ui, AQueryErrorLeavesAnEmptyClosedResult)
     auto f = window();
     f->Open(true);
     ASSERT_TRUE(f->IsShown());
-    f->EditNomer->setText(QStringLiteral("12a"));
+    f->EditNomerNakl->setText(QStringLiteral("12a"));
     FPort->Clear();
     f->Open(true);
     EXPECT_FALSE(f->IsShown());
@@ -207,7 +207,7 @@ TEST_F(cross_balances_goods_ui, AQueryErrorLeavesAnEmptyClosedResult)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.first().contains(QStringLiteral("Номер внутренней накладной в фильтре указан некорректно (некорректное целое число)")));
     EXPECT_TRUE(f->SpButtonRefresh->isEnabled());
-    EXPECT_TRUE(f->EditNomer->isEnabled());
+    EXPECT_TRUE(f->EditNomerNakl->isEnabled());
     EXPECT_EQ(f->LabSummaryOut->text(), QString());
     EXPECT_EQ(f->Totals.Out.raw(), 0);
     f->NotSave = true;
