@@ -10,21 +10,26 @@
 #include "Exceptions.h"
 #include "FBUserProgram.h"
 #include "Formatting.h"
+#include "GetValStringForm.h"
+#include "LedgerAccounts.h"
 #include "LedgerBooks.h"
 #include "LedgerUiCommon.h"
 #include "RefElement.h"
+#include "RepoManager.h"
 #include "p2RefElementOrgsUnit.h"
 #include "zvComboEdit.h"
 #include "zvConfirmUnit.h"
 #include "zvControls.h"
 #include "zvDBGridControl.h"
 #include "zvShowHintUnit.h"
+#include "zvStringUtils.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,6 +41,10 @@ namespace {
 
 const QString kChangedText = QStringLiteral("Документ изменен.\r\nСохранить документ?");
 const QString kSaveError = QStringLiteral("Ошибка при сохранении документа");
+const QString kBlankRule = QStringLiteral("BLANK_STR");
+const QString kBadPriceRule = QStringLiteral("BAD_PRICE");
+
+bool IsZero(const Field *f) { return !f || f->IsNull() || f->AsCurrency().isZero(); }
 
 qint64 ComboEditID(TzvComboEdit *edit)
 {
@@ -160,6 +169,32 @@ TAccOperForm::TAccOperForm(QWidget *owner) : QWidget(owner)
     Grid->addAction(ActionFixRow);
     Grid->addAction(ActionUnFixRow);
     Grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Rows without a sum or without both accounts are dim; a price that differs from the sum's
+    // price is red.
+    Grid->SetShowColumnProperty(kBlankRule, QString(), TColor(GetAppIniFile()->ColorBlankStr()), TColor(GetAppIniFile()->ColorBlankStrBG()),
+                                zvUnassigned);
+    Grid->SetShowColumnProperty(kBadPriceRule, QString(), TColor(255), TColor(536870911), zvBold);
+    Grid->OnGetCellParams = [this](QObject *, Field *f, CellFont &font, TColor &bg, bool highlight) {
+        MemDataSet &t = Doc.TaThis;
+        if (highlight || !f || !t.Active() || t.IsEmpty())
+            return;
+        if (IsZero(t.FieldByName(QStringLiteral("SUMMARY"))) || IsZero(t.FieldByName(QStringLiteral("ID_ACCOUNTS_DEBET")))
+            || IsZero(t.FieldByName(QStringLiteral("ID_ACCOUNTS_KREDIT"))))
+            Grid->GetShowColumnProperty(kBlankRule, f, font, bg);
+        const QString name = f->FieldName().toUpper();
+        if (name == QLatin1String("PRICE") || name == QLatin1String("PRICE_CURRENT")) {
+            const Field *price = t.FieldByName(QStringLiteral("PRICE"));
+            const Field *current = t.FieldByName(QStringLiteral("PRICE_CURRENT"));
+            if (!IsZero(price) && !IsZero(current) && price->AsCurrency() != current->AsCurrency())
+                Grid->GetShowColumnProperty(kBadPriceRule, f, font, bg);
+        }
+    };
+    Grid->OnEditButtonClick = [this](QObject *) { AccountButtonClick(); };
+    Grid->installEventFilter(this);
+    RepoManager = new TRepoManager(this);
+    RepoManager->setObjectName(QStringLiteral("RepoManager"));
+    RepoManager->GroupName = QStringLiteral("AccOper");
+    RepoManager->OnNeedData = [this](QObject *) { SetPrintVariables(); };
 
     connect(ActionCreateDoc, &QAction::triggered, this, [this] { ActionCreateDocExecute(); });
     connect(ActionSaveDoc, &QAction::triggered, this, [this] { ActionSaveDocExecute(); });
@@ -360,6 +395,103 @@ void TAccOperForm::ActionPrintExecute()
         CreateHintW(QStringLiteral("Документ необходимо сначала сохранить"));
         return;
     }
+    SetPrintVariables();
+    RepoManager->SetDataSet(&Doc.TaThis);
+    RepoManager->Execute(0);
+}
+
+void TAccOperForm::SetPrintVariables()
+{
+    const MemDataSet &t = Doc.TaThis;
+    const qint64 detail = t.Active() && !t.IsEmpty() ? t.FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+    RepoManager->SetVariable(QStringLiteral("VarID"), Variant(Doc.ID));
+    RepoManager->SetVariable(QStringLiteral("VarID_DETAIL"), Variant(detail));
+    RepoManager->SetVariable(QStringLiteral("VarID_OPER_TYPE"), Variant(Doc.OperTypeID));
+    RepoManager->SetVariable(QStringLiteral("VarDATE_DOC"), Variant::fromDateTime(Doc.DateDoc));
+    RepoManager->SetVariable(QStringLiteral("VarID_STORAGE"), Variant(Doc.IDStorage));
+    RepoManager->SetVariable(QStringLiteral("VarCOMMENTS"), Variant(Doc.Comments));
+    RepoManager->SetVariable(QStringLiteral("VarSUMMARY"), Variant(Doc.Summary));
+}
+
+bool TAccOperForm::AccountColumn(const Field *f, bool &Debet, bool &ByName)
+{
+    if (!f)
+        return false;
+    const QString name = f->FieldName().toUpper();
+    if (name == QLatin1String("CODE_ACCOUNTS_DEBET") || name == QLatin1String("NAME_ACCOUNTS_DEBET"))
+        Debet = true;
+    else if (name == QLatin1String("CODE_ACCOUNTS_KREDIT") || name == QLatin1String("NAME_ACCOUNTS_KREDIT"))
+        Debet = false;
+    else
+        return false;
+    ByName = name.startsWith(QLatin1String("NAME_"));
+    return true;
+}
+
+bool TAccOperForm::PickAccount(bool Debet, bool ByName, const QString &Text)
+{
+    if (!Doc.TaThis.Active())
+        return false;
+    tp2RefElementAccounts accounts;
+    accounts.SetFilterString(ByName ? TAccountsChart::FilterString(Text, QString(), 0) : TAccountsChart::FilterString(QString(), Text, 0));
+    if (!accounts.SelectDialog() || accounts.IDInt() == 0)
+        return false;
+    Doc.SetRowAccount(Debet, accounts.IDInt());
+    return true;
+}
+
+void TAccOperForm::AccountButtonClick()
+{
+    bool debet = false, byName = false;
+    const Field *f = Grid->SelectedField();
+    if (!AccountColumn(f, debet, byName))
+        return;
+    try {
+        // From a name column the current name is searched; from a code column the current code
+        // filters the list.
+        PickAccount(debet, byName, f->IsNull() ? QString() : f->AsString());
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+}
+
+void TAccOperForm::AccountTyped(const QString &Seed)
+{
+    bool debet = false, byName = false;
+    if (!AccountColumn(Grid->SelectedField(), debet, byName))
+        return;
+    TGetValStringForm d(this);
+    d.SetCoord(Grid->viewport(), Grid->SelectedCoord(), true, true);
+    d.SetButtonVisible(false);
+    d.EditText->setText(Seed);
+    if (d.exec() != QDialog::Accepted)
+        return;
+    try {
+        if (PickAccount(debet, byName, d.EditText->text()))
+            Doc.TaThis.Post();
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+}
+
+bool TAccOperForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Grid && event->type() == QEvent::KeyPress && !Grid->IsEditing()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        bool debet = false, byName = false;
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && AccountColumn(Grid->SelectedField(), debet, byName)) {
+            const QString text = key->text();
+            if (key->key() == Qt::Key_Backspace) {
+                AccountTyped(QString());
+                return true;
+            }
+            if (text.size() == 1 && IsAlphaDigit(text.at(0))) {
+                AccountTyped(text);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TAccOperForm::closeEvent(QCloseEvent *event)

@@ -10,6 +10,8 @@
 
 class DataSource;
 class DateEdit;
+class Field;
+class TRepoManager;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -39,6 +41,19 @@ public:
     void ActionOpenDocExecute();
     void ActionDeleteDocExecute();
     void ActionPrintExecute();
+    // The report variables of the print group "AccOper".
+    void SetPrintVariables();
+
+    // The account columns of the grid (code or name of a side): false for other fields.
+    static bool AccountColumn(const Field *f, bool &Debet, bool &ByName);
+    // The analytic accounts' select dialog for the current row: from a name column Text is the
+    // search text, from a code column the code filter. A chosen account is set on the side.
+    bool PickAccount(bool Debet, bool ByName, const QString &Text);
+    // The cell's edit button in an account column.
+    void AccountButtonClick();
+    // A letter, digit or Backspace typed in an account column: the string dialog over the cell,
+    // seeded with Seed, then the select dialog with its text; a chosen account is posted.
+    void AccountTyped(const QString &Seed);
 
     QToolBar *ToolBar = nullptr;
     QAction *ActionCreateDoc = nullptr, *ActionSaveDoc = nullptr, *ActionDiscardChanges = nullptr, *ActionOpenDoc = nullptr,
@@ -53,9 +68,11 @@ public:
     QLabel *LabSummary = nullptr, *LabUserName = nullptr;
     TzvDBGrid *Grid = nullptr;
     DataSource *DS = nullptr;
+    TRepoManager *RepoManager = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool FLoading = false;
