@@ -20,7 +20,9 @@
 #include "zvWaitUnit1.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -157,6 +159,21 @@ QString OutInvoiceSaver::Check(fb::Database *db)
     // 2: pricing by fixed mark-ups is not built, so this window never did it.
     if (!d.ActiveID() && !d.NacFromFDSCChecked && d.IDDocReason && dm->FixedDiscountsDocReasonActive(d.IDDocReason))
         return QStringLiteral("Необходимо произвести расценку по фиксированным надбавкам/скидкам, сохранение невозможно!");
+    // 3: the reasons listed for alternative-group pricing (items compared as written, case ignored).
+    if (!d.NacAltGrChecked && ini->NacAltGrControl() != 0 && d.IDDocReason) {
+        const QString code =
+            uib::UIBQueryValueDB(QStringLiteral("select code from doc_reasons where id = :id"), {d.IDDocReason}, db).toString();
+        const QStringList items = ini->NacAltGrCOntrolOsnOut().split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts);
+        const bool listed = !code.isEmpty() && std::any_of(items.begin(), items.end(), [&code](const QString &item) {
+                                return item.compare(code, Qt::CaseInsensitive) == 0;
+                            });
+        if (listed) {
+            if (ini->NacAltGrControl() == 2)
+                return QStringLiteral("Необходимо произвести расценку по альт.группам и фикс.ценам, сохранение невозможно!");
+            if (!ask(QStringLiteral("Не произведена расценка по альт.группам и фикс.ценам.\rСохранить без расценки?")))
+                return QStringLiteral("Не произведена расценка по альт.группам и фикс.ценам.");
+        }
+    }
     // 4
     if (!d.IDStorage)
         return QStringLiteral("Необходимо указать склад");

@@ -85,7 +85,6 @@ TOrgPickerForm::TOrgPickerForm(QWidget *parent, const QString &caption, const QS
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(850, 350);
-    new TzvFormSaver(this);
 
     FOrg = BindComboEditToElement(EditOrg, RefElementClass<tp2RefElementOrgs>(), filter,
                                   [this](QObject *) { CheckDAta(); });
@@ -143,6 +142,7 @@ TGetContractsOutForm::TGetContractsOutForm(QWidget *parent)
                      QStringLiteral("Выбрать"), QStringLiteral("Таблица договоров пуста"))
 {
     setObjectName(QStringLiteral("GetContractsOutForm"));
+    new TzvFormSaver(this);
 }
 
 PickerRows TGetContractsOutForm::Load(qint64 OrgID)

@@ -464,3 +464,37 @@ TEST_F(outgoing_Save, AFailingAfterSaveScriptIsANote)
 }
 
 } // namespace
+
+// Alternative-group pricing required for the listed reasons: refused (2) or asked (any other
+// value, refused unasked without dialogs); the list's items are compared as written.
+TEST_F(outgoing_Save, AlternativeGroupPricingRequiredForListedReasons)
+{
+    const QString refused = QStringLiteral("Необходимо произвести расценку по альт.группам и фикс.ценам, сохранение невозможно!");
+    const QString notAsked = QStringLiteral("Не произведена расценка по альт.группам и фикс.ценам.");
+    struct Case
+    {
+        const char *control, *reasons;
+        bool priced;
+        QString message;   // empty: saved
+    };
+    const Case cases[] = {
+        {"0", "01", false, QString()},          {"2", "02;01", false, refused}, {"2", "03,01", false, refused},
+        {"1", "01", false, notAsked},           {"2", "01", true, QString()},   {"2", "02;03", false, QString()},
+        {"2", " 01", false, QString()},         {"2", "", false, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 [%2] %3").arg(QLatin1String(c.control), QLatin1String(c.reasons)).arg(c.priced).toStdString());
+        FDM->Ini()->WriteString(QStringLiteral("ininvoices"), QStringLiteral("nacaltgrcontrol"), QLatin1String(c.control));
+        FDM->Ini()->WriteString(QStringLiteral("ininvoices"), QStringLiteral("nacaltgrcontrolosnout"), QLatin1String(c.reasons));
+        doc.reset();
+        NewDocument(R01);
+        AddRow(L1, RationalInit(1), 12);
+        Doc().NacAltGrChecked = c.priced;
+        const QString before = Snapshot();
+        EXPECT_EQ(Save(), c.message.isEmpty()) << Doc().MSGResult.toStdString();
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(Doc().MSGResult, c.message);
+            EXPECT_EQ(Snapshot(), before);
+        }
+    }
+}

@@ -49,7 +49,8 @@ public:
     void ShowSummary();
     // Saves (F3): true when stored; reopens the document and tells "Накладная сохранена".
     bool SaveInvoice();
-    // The contract and account pickers the buttons open (contract or account ID, recipient ID).
+    // The contract and account pickers the buttons open (contract or account ID, recipient ID):
+    // GetContractOut with the recipient fixed, and GetOrgAccount.
     std::function<qint64(qint64, qint64)> PickContract, PickAccount;
     QWidget *AdvBar() const { return FAdvBar; }
 
