@@ -614,15 +614,10 @@ void TBalancesGoodsForm::ShowSummary()
 
 void TBalancesGoodsForm::ActionSummExecute()
 {
-    if (!IsShown()) {
-        CreateHintW(QStringLiteral("Таблица не открыта!"));
-        return;
-    }
-    if (!EditDetailNDS->isChecked()) {
+    // Without the VAT split all amounts sit under the "no rate" entry: say so, then show them anyway.
+    if (!EditDetailNDS->isChecked())
         CreateHintW(QStringLiteral("Информация по НДС недоступна, так как не включена детализация по НДС на закладке "
                                    "\"Детализации\".\r\nВключите детализацию и повторите запрос."));
-        return;
-    }
     CheckNDSClick();
 }
 

@@ -5,6 +5,8 @@
 
 #include "AppIniFile.h"
 #include "BalancesGoodsUnit.h"
+#include "CheckTreeView.h"
+#include "zvComboEdit.h"
 #include "FibHelpers.h"
 #include "FormatSettings.h"
 #include "Formatting.h"
@@ -275,4 +277,39 @@ TEST_F(cross_balances_goods_ui, MovementOfTheRowAtItsStorage)
     opened->NotSave = true;
     delete opened;
     f->NotSave = true;
+}
+
+TEST_F(cross_balances_goods_ui, FullDetailAndTheWorkstationStoragePin)
+{
+    // "Полная максимальная детализация" splits by everything and locks the four boxes.
+    {
+        auto f = window();
+        f->NotSave = true;
+        f->EditEachNakl->setChecked(true);
+        for (QCheckBox *c : {f->EditDetailStorage, f->EditDetailNDS, f->EditDetailPriceOut, f->EditDetailPriceIn})
+            EXPECT_FALSE(c->isEnabled());
+        f->Open(true);
+        ASSERT_TRUE(f->IsShown());
+        // A1 lies at both storages, so it gives more than one row; every split column is filled.
+        EXPECT_EQ(rows(f->ResultDataSet(), {"CODE_GOODS"}).count(QStringLiteral("A1")) > 1, true);
+        EXPECT_NE(f->ResultDataSet()->FindField(QStringLiteral("CNT_ID_GOODS")), nullptr);
+        f->EditEachNakl->setChecked(false);
+        EXPECT_TRUE(f->EditDetailStorage->isEnabled());
+    }
+    // A workstation bound to S2 sees S2 only, and cannot change the storage filters.
+    TAppIniFile *ini = GetAppIniFile();
+    ini->SetCurrentStorage(id("S2"));
+    ini->SetUseOnlyCurrentStorage(true);
+    TBalancesGoodsForm f;
+    f.NotSave = true;
+    ini->SetUseOnlyCurrentStorage(false);
+    EXPECT_FALSE(f.EditStorage->isEnabled());
+    EXPECT_FALSE(f.ListStorages->isEnabled());
+    EXPECT_FALSE(f.ListParentOrgs->isEnabled());
+    EXPECT_TRUE(f.ListStoragesFirst->isEnabled());
+    EXPECT_EQ(f.Params().Storage.ID, id("S2"));
+    f.EditDetailStorage->setChecked(true);
+    f.Open(true);
+    ASSERT_TRUE(f.IsShown());
+    EXPECT_EQ(rows(f.ResultDataSet(), {"NAME_STORAGE", "CODE_GOODS"}), QStringList({QStringLiteral("Орг S2|A1")}));
 }
