@@ -229,7 +229,7 @@ TEST_F(cross_balances_goods_ui, Screenshot)
     f->show();
     f->EditDetailStorage->setChecked(true);
     f->EditDetailNDS->setChecked(true);
-    f->EditOrder->setCurrentIndex(4);
+    f->EditOrder->setCurrentIndex(2);
     f->Open(true);
     ASSERT_TRUE(f->IsShown());
     MemDataSet *ds = f->ResultDataSet();
