@@ -1491,6 +1491,27 @@ void InInvoiceDocument::CheckWaybillInfo(QString &Num, QString &DT)
     }
 }
 
+void InInvoiceDocument::SetSortedIndex(int value)
+{
+    FSortedIndex = value;
+    if (!TaThis.Active() || value < 0 || value > 5)
+        return;
+    if (value == 0) {
+        TaThis.SetIndexName(QString());
+        return;
+    }
+    static const char *const kIndexes[][2] = {
+        {"CODE_GOODS", "CODE_GOODS"}, {"ID_CARDS", "ID_CARDS"}, {"NAME", "NAME"}, {"NDS", "NDS"}, {"BOX_NAME", "BOX;NAME"}};
+    const QString name = QLatin1String(kIndexes[value - 1][0]);
+    if (TaThis.IndexName().compare(name, Qt::CaseInsensitive) == 0)
+        return;
+    if (!TaThis.FindIndexDef(name)) {
+        TaThis.SetIndexName(QString());
+        TaThis.AddIndex(name, QLatin1String(kIndexes[value - 1][1]));
+    }
+    TaThis.SetIndexName(name);
+}
+
 void InInvoiceDocument::ApplyNotShippedRule()
 {
     if (FActiveID != 0 || !TaThis.Active())
@@ -1581,6 +1602,10 @@ bool InInvoiceDocument::NewInvoice()
     NumberDoc.clear();
     OpenInvoice(0, 0);
     ApplyNotShippedRule();
+    if (NDefaultStopPR && TaThis.Active()) {
+        DateShipping = 0;
+        CheckShipping = false;
+    }
     return TaThis.Active();
 }
 
@@ -1696,6 +1721,7 @@ void InInvoiceDocument::OpenInvoice(qint64 ID, qint64 IDRow)
         StorageChanged();
         loadRows(ID);
         FAutoShowSumma = true;
+        SetSortedIndex(FSortedIndex);
         ShowSummary();
         TaThis.First();
         FDocIsChanged = false;

@@ -222,6 +222,16 @@ public:
     QString GetCODEGoods() const;
     bool IgnoreCheckNotUsedNN = false;
     bool NInsProducer = false, NInsSertif = false, NInsAnalize = false;
+    // A new document starts unshipped (the menu choice "Накладная по-умолчанию помечается как
+    // не отгруженная").
+    bool NDefaultStopPR = false;
+
+    // ---- row order
+    // 0 none, 1 by code, 2 by lot, 3 by name, 4 by VAT rate, 5 by box and name. Writing stores
+    // the value and, while the rows are open, sorts them: a missing index is added first, the
+    // active one is left alone; a value outside 0..5 is stored and leaves the order unchanged.
+    int SortedIndex() const { return FSortedIndex; }
+    void SetSortedIndex(int value);
 
     // ---- filling a row
     // The statements SetRecord runs per row: the row with its lot, header and rejected-series
@@ -246,6 +256,7 @@ public:
 
 private:
     TDM *FDM;
+    int FSortedIndex = 0;
     bool FAutoShowSumma = true;
     std::unique_ptr<uib::TUIBPreparedQ> FPrepared;
     TRational FEditOldQuantity;

@@ -19,6 +19,9 @@
 #include "zvShowHintUnit.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QSet>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -296,6 +299,7 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     }
     FGrid->SetDataSource(FSource);
     layout->addWidget(FGrid, 1);
+    buildRowMenu();
 
     auto *totals = new QHBoxLayout;
     for (const char *name : kTotalLabels) {
@@ -339,6 +343,12 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
         } catch (const Exception &) {
         }
     }
+    NInsProducer->setChecked(ini->ReadBool(kSection, QStringLiteral("CheckInsProducer"), false));
+    NInsSertif->setChecked(ini->ReadBool(kSection, QStringLiteral("CheckInsSertif"), false));
+    NInsAnalize->setChecked(ini->ReadBool(kSection, QStringLiteral("CheckInsAnalize"), false));
+    NDefaultStopPR->setChecked(ini->ReadBool(kSection, QStringLiteral("NDefaultStopPR"), false));
+    NAutoFields->setChecked(ini->ReadBool(kSection, QStringLiteral("AutoFields"), NAutoFields->isChecked()));
+    setSortedIndex(ini->ReadInteger(kSection, QStringLiteral("SORTEDINDEX"), 0));
     if (!FDoc->IDStorage)
         FDoc->IDStorage = ini->CurrentStorage();
     FDoc->StorageChanged();
@@ -355,6 +365,16 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
 TInInvoiceForm::~TInInvoiceForm()
 {
     try {
+        TAppIniFile *ini = GetAppIniFile();
+        ini->WriteBool(kSection, QStringLiteral("CheckInsProducer"), NInsProducer->isChecked());
+        ini->WriteBool(kSection, QStringLiteral("CheckInsSertif"), NInsSertif->isChecked());
+        ini->WriteBool(kSection, QStringLiteral("CheckInsAnalize"), NInsAnalize->isChecked());
+        ini->WriteBool(kSection, QStringLiteral("NDefaultStopPR"), NDefaultStopPR->isChecked());
+        ini->WriteBool(kSection, QStringLiteral("AutoFields"), NAutoFields->isChecked());
+        ini->WriteInteger(kSection, QStringLiteral("SORTEDINDEX"), FDoc->SortedIndex());
+    } catch (const Exception &) {
+    }
+    try {
         SaveControlBar(FAdvBar, QStringLiteral("_0"));
     } catch (const Exception &) {
         CreateHintW(QStringLiteral("Некритическая ошибка при сохранении панелей"));
@@ -363,6 +383,8 @@ TInInvoiceForm::~TInInvoiceForm()
         FDoc->CloseInvoice(true);
     } catch (...) {
     }
+    FDoc->TaThis.BeforeInsert = nullptr;
+    FDoc->TaThis.AfterScroll = nullptr;
 }
 
 void TInInvoiceForm::bindHeaderEdits(QGridLayout *header)
@@ -799,5 +821,78 @@ void RegisterInInvoiceUnit()
         const QString caption = QString::fromUtf8(p[1]);
         const QString hint = QString::fromUtf8(p[2]);
         RegisterPolicy(QString::fromUtf8(p[0]), caption, hint.isEmpty() ? caption : hint, true, true, 0);
+    }
+}
+
+void TInInvoiceForm::buildRowMenu()
+{
+    PopupMenuNaklForm = new QMenu(this);
+    PopupMenuNaklForm->setObjectName(QStringLiteral("PopupMenuNaklForm"));
+    auto check = [this](QMenu *menu, QAction *&item, const char *name, const char *caption) {
+        item = menu->addAction(QString::fromUtf8(caption));
+        item->setObjectName(QLatin1String(name));
+        item->setCheckable(true);
+    };
+    QMenu *fill = PopupMenuNaklForm->addMenu(QStringLiteral("Автоматически заполнять поля"));
+    check(fill, NInsProducer, "NInsProducer", "Производитель");
+    check(fill, NInsSertif, "NInsSertif", "Сертифицирующий орган");
+    check(fill, NInsAnalize, "NInsAnalize", "Анализирующий орган");
+    connect(NInsProducer, &QAction::toggled, this, [this](bool on) { FDoc->NInsProducer = on; });
+    connect(NInsSertif, &QAction::toggled, this, [this](bool on) { FDoc->NInsSertif = on; });
+    connect(NInsAnalize, &QAction::toggled, this, [this](bool on) { FDoc->NInsAnalize = on; });
+
+    QMenu *sort = PopupMenuNaklForm->addMenu(QStringLiteral("Сортировка.."));
+    sort->setObjectName(QStringLiteral("NSort"));
+    auto *group = new QActionGroup(sort);
+    const char *const sortCaptions[] = {"Без сортировки", "По коду", "По карточке", "По наименованию", "По НДС", "№ ящика"};
+    for (int i = 0; i < 6; ++i) {
+        QAction *a = sort->addAction(QString::fromUtf8(sortCaptions[i]));
+        a->setCheckable(true);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, i] { setSortedIndex(i); });
+        FSortItems.push_back(a);
+    }
+    FSortItems[0]->setChecked(true);
+
+    check(PopupMenuNaklForm, NAutoFields, "NAutoFields", "Автопоиск пропущенных полей");
+    NAutoFields->setToolTip(QStringLiteral("будет произведен переход на самое левое поле, которое должно быть заполнено, но пропущено"));
+    check(PopupMenuNaklForm, NDefaultStopPR, "NDefaultStopPR", "Накладная по-умолчанию помечается как не отгруженная");
+    connect(NDefaultStopPR, &QAction::toggled, this, [this](bool on) { FDoc->NDefaultStopPR = on; });
+    FGrid->SetPopupMenu(PopupMenuNaklForm);
+
+    // A new row starts at the first column; with the search for skipped fields on, every row
+    // change selects the leftmost one left empty.
+    FDoc->TaThis.BeforeInsert = [this](DataSet &) { FGrid->SetSelectedIndex(0); };
+    FDoc->TaThis.AfterScroll = [this](DataSet &ds) {
+        if (!ds.ControlsDisabled() && isVisible() && NAutoFields->isChecked())
+            NextField();
+    };
+}
+
+void TInInvoiceForm::setSortedIndex(int value)
+{
+    FDoc->SetSortedIndex(value);
+    const int item = value >= 0 && value < int(FSortItems.size()) ? value : 0;
+    FSortItems[item]->setChecked(true);
+}
+
+void TInInvoiceForm::NextField()
+{
+    if (FDoc->TaThis.ControlsDisabled() || !FDoc->TaThis.Active())
+        return;
+    static const QSet<QString> kRequired = {
+        QStringLiteral("ID_GOODS"), QStringLiteral("CODE_GOODS"), QStringLiteral("ID_CARDS"), QStringLiteral("PRICE"),
+        QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"), QStringLiteral("PRICE_OUT"), QStringLiteral("PRICE_FIRST"),
+        QStringLiteral("PRICE_REGISTRY"), QStringLiteral("SHELF_LIFE"), QStringLiteral("SERIA"),
+        QStringLiteral("CUSTOMS_DECLARATION"), QStringLiteral("BARCODE"), QStringLiteral("GTIN"), QStringLiteral("CERTIFICATE"),
+        QStringLiteral("ANALIZE"), QStringLiteral("PASSPORT"), QStringLiteral("GOST"), QStringLiteral("GRADE"),
+        QStringLiteral("ARTICLE_CARD"), QStringLiteral("REG_NUMBER")};
+    TzvDBGridColumns &cols = FGrid->Columns();
+    for (int i = 0; i < cols.Count(); ++i) {
+        ::Field *f = cols[i]->Field();
+        if (f && f->AsString().isEmpty() && kRequired.contains(f->FieldName().toUpper())) {
+            FGrid->SetSelectedIndex(i);
+            return;
+        }
     }
 }

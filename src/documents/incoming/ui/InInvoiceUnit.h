@@ -53,6 +53,9 @@ public:
     // Rebuilds the additional-field toolbars for the current reason.
     void RefreshAdvInfo();
     QWidget *AdvBar() const { return FAdvBar; }
+    // Selects the leftmost column of the current row whose field must be filled and is empty;
+    // nothing while the rows' controls are disabled.
+    void NextField();
 
     // capability interfaces
     void SetAutoShowSumma(bool Value) override;
@@ -113,6 +116,14 @@ private:
     void setEditText(QLineEdit *edit, const QString &text);
 
     QWidget *FAdvBar = nullptr;
+    // The rows' menu: the automatic fills, the not-shipped default, the row order and the
+    // search for skipped fields; kept in the workstation's settings.
+    class QMenu *PopupMenuNaklForm = nullptr;
+    QAction *NInsProducer = nullptr, *NInsSertif = nullptr, *NInsAnalize = nullptr, *NDefaultStopPR = nullptr,
+            *NAutoFields = nullptr;
+    std::vector<QAction *> FSortItems;
+    void buildRowMenu();
+    void setSortedIndex(int value);
     void newInvoice();
     // ActionSave (F3): refused in check mode; a saved document is reopened, a deleted one
     // replaced by a new one.
