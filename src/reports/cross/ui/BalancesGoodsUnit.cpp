@@ -315,12 +315,28 @@ TBalancesGoodsForm::TBalancesGoodsForm(QWidget *parent) : TReportForm(parent)
     SpButtonPrint->setObjectName(QStringLiteral("SpButtonPrint"));
     ActionSumm = ToolBar->addAction(QStringLiteral("Суммы"), this, [this] { ActionSummExecute(); });
     ActionSumm->setObjectName(QStringLiteral("ActionSumm"));
-    ActionFilterSelected = ToolBar->addAction(QStringLiteral("Фильтровать выделенные"));
+    ActionFilterSelected = PMGrid->addAction(QStringLiteral("Фильтровать выделенные"));
+    ActionFilterSelected->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     ActionFilterSelected->setObjectName(QStringLiteral("ActionFilterSelected"));
     ActionFilterSelected->setCheckable(true);
     connect(ActionFilterSelected, &QAction::toggled, this, [this](bool on) { SetFilter(on); });
-    NdvigNN = PMGrid->addAction(ActionDvigNN->text(), ActionDvigNN, &QAction::trigger);
+    NdvigNN = PMGrid->addAction(QStringLiteral("Движение товара"), ActionDvigNN, &QAction::trigger);
     NdvigNN->setObjectName(QStringLiteral("NdvigNN"));
+    auto *naklad = PMGrid->addAction(QStringLiteral("Приходная накладная"));
+    naklad->setObjectName(QStringLiteral("NNaklad"));
+    naklad->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F6));
+    // The selection items of the grid's menu under this window's captions.
+    const std::pair<const char *, const char *> captions[] = {{"NSelect", "Выделить позицию"},
+                                                              {"NSelAll", "Выделить все"},
+                                                              {"NUnselAll", "Снять пометки с выделенных"},
+                                                              {"NInvertSel", "Инвертировать выделенные"}};
+    for (const auto &[name, caption] : captions)
+        if (QAction *act = PMGrid->findChild<QAction *>(QString::fromLatin1(name)))
+            act->setText(QString::fromUtf8(caption));
+    SpButtonRefresh->setToolTip(QStringLiteral("Открыть/обновить"));
+    ActionSumm->setToolTip(QStringLiteral("Панель с дополнительными суммами"));
+    ActionDvigNN->setToolTip(QStringLiteral("Движение (выписка из карточки складского учета)"));
+    ToolBar->insertAction(ActionSumm, ActionDvigNN);
 
     try {
         const auto orgsClass = RefElementClass<tp2RefElementOrgs>();
