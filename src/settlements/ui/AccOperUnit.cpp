@@ -109,7 +109,7 @@ TAccOperForm::TAccOperForm(QWidget *owner) : QWidget(owner)
         SetDefaultMenuItem(autoExport);
         CreateHintW(QStringLiteral("Функция пока не реализована!\r\nОбратитесь в техподдержку."), QStringLiteral("Экспорт документа"));
     });
-    exportMenu->addSeparator();
+    // The script entries come after a separator, added with them when there are any.
     ButtonExport->setMenu(exportMenu);
     connect(ButtonExport, &QToolButton::clicked, this, [this, exportMenu] {
         const int i = GetDefaultMenuItemIndex(exportMenu, false);

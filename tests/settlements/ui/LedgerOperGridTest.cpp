@@ -13,11 +13,14 @@
 #include "RepoManager.h"
 #include "zvComboEdit.h"
 #include "zvDBGridControl.h"
+#include "zvControls.h"
 #include "zvVariants.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QPointer>
 #include <QTimer>
 
@@ -329,4 +332,66 @@ TEST_F(settlements_ui_LedgerGrid, PrintingNeedsASavedOperationAndHandsOverItsVar
     EXPECT_EQ(seen.Vars.value(QStringLiteral("VarCOMMENTS")).toString(), QStringLiteral("Касса"));
     EXPECT_EQ(seen.Vars.value(QStringLiteral("VarSUMMARY")).toCurrency(), Money(420));
     EXPECT_TRUE(seen.Vars.contains(QStringLiteral("VarDATE_DOC")));
+}
+
+TEST_F(settlements_ui_LedgerGrid, TheExportMenuListsTheScriptsAndKeepsItsDefaultItem)
+{
+    dm()->Ini()->WriteString(QStringLiteral("export_accoper_scripts"), QStringLiteral("В бухгалтерию"), QStringLiteral("acc_out.fs // Ctrl+E"));
+    dm()->Ini()->WriteString(QStringLiteral("export_accoper_scripts"), QStringLiteral("В архив"), QStringLiteral("archive.fs"));
+    // Item 3 is the second script: "Автоэкспорт", the separator, then the scripts (the
+    // database settings keep their keys in upper case, in order).
+    GetAppIniFile()->WriteInteger(QStringLiteral("TAccOperForm"), QStringLiteral("defaultExportPopupIndex"), 3);
+    auto f = std::make_unique<TAccOperForm>();
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->show();
+    QMenu *menu = f->ButtonExport->menu();
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction *a : menu->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Автоэкспорт"), QStringLiteral("-"), QStringLiteral("В АРХИВ"), QStringLiteral("В БУХГАЛТЕРИЮ")}));
+    EXPECT_EQ(menu->actions().at(3)->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+    EXPECT_EQ(menu->actions().at(3)->toolTip(), QStringLiteral("acc_out.fs"));
+    EXPECT_EQ(GetDefaultMenuItemIndex(menu, false), 3);
+    // Like printing, the button waits for a saved operation.
+    EXPECT_FALSE(f->ButtonExport->isEnabled());
+
+    struct Case
+    {
+        const char *what;
+        std::function<void()> click;
+        int defaultAfter;
+        QString warning;
+    };
+    const Case cases[] = {
+        // A new operation cannot be exported.
+        {"new", [&] { menu->actions().at(3)->trigger(); }, 3, QStringLiteral("Документ не открыт. Продолжение процедуры невозможно.")},
+        // A script entry becomes the default; unsaved changes stop it.
+        {"changed", [&] {
+             f->Doc.ID = Oper(2024, 3, 10, QString(), {{A50, A601, Money(1)}});
+             f->Doc.SetChanged(true);
+             menu->actions().at(2)->trigger();
+         }, 2, QStringLiteral("Документ не сохранен. Операция требует предварительного сохранения документа.")},
+        {"auto", [&] { menu->actions().at(0)->trigger(); }, 0, QStringLiteral("Функция пока не реализована!\r\nОбратитесь в техподдержку.")},
+        // The button itself runs the default item.
+        {"button", [&] {
+             f->Doc.SetChanged(false);
+             ASSERT_TRUE(f->ButtonExport->isEnabled());
+             f->ButtonExport->click();
+         }, 0, QStringLiteral("Функция пока не реализована!\r\nОбратитесь в техподдержку.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        port().Clear();
+        c.click();
+        const QList<UiRecord> hints = port().Records(UiRecord::PrepareHint);
+        ASSERT_EQ(hints.size(), 1);
+        EXPECT_EQ(hints[0].HintType, mtWarning);
+        EXPECT_EQ(hints[0].Text, c.warning);
+        EXPECT_EQ(hints[0].Header, QStringLiteral("Экспорт документа"));
+        EXPECT_EQ(GetDefaultMenuItemIndex(menu, false), c.defaultAfter);
+    }
+    // The default item is kept in the local settings when the window goes.
+    f.reset();
+    EXPECT_EQ(GetAppIniFile()->ReadInteger(QStringLiteral("TAccOperForm"), QStringLiteral("defaultExportPopupIndex"), -1), 0);
 }
