@@ -1,6 +1,6 @@
 // The rows' menu of the incoming invoice window: its choices kept in the workstation's
 // settings, the first column for a new row and the search for skipped fields.
-#include "../InInvoiceFixture.h"
+#include "InInvoiceWindowFixture.h"
 
 #include "InInvoiceUnit.h"
 #include "KnownForms.h"
@@ -13,33 +13,18 @@
 #include <QMdiArea>
 #include <QMenu>
 
-class incoming_RowMenu : public InInvoiceTest
+class incoming_RowMenu : public InInvoiceWindowTest
 {
 protected:
     void SetUp() override
     {
-        InInvoiceTest::SetUp();
+        InInvoiceWindowTest::SetUp();
         GetAppIniFile()->EraseSection(kSection);
-        FMain = new QMainWindow;
-        FArea = new QMdiArea(FMain);
-        FMain->setCentralWidget(FArea);
-        FMain->resize(900, 600);
-        FMain->show();
-        SetMainForm(FMain);
     }
     void TearDown() override
     {
-        SetMainForm(nullptr);
-        delete FMain;
-        ClearKnownForms();
         GetAppIniFile()->EraseSection(kSection);
-        InInvoiceTest::TearDown();
-    }
-    TInInvoiceForm *NewForm()
-    {
-        auto *f = new TInInvoiceForm;
-        f->show();
-        return f;
+        InInvoiceWindowTest::TearDown();
     }
     static QAction *Item(TInInvoiceForm *f, const char *name) { return f->findChild<QAction *>(QLatin1String(name)); }
     static int Column(TzvDBGrid *grid, const char *field)
@@ -50,8 +35,6 @@ protected:
         return -1;
     }
     const QString kSection = QStringLiteral("TInInvoiceForm");
-    QMainWindow *FMain = nullptr;
-    QMdiArea *FArea = nullptr;
 };
 
 TEST_F(incoming_RowMenu, ChoicesAreReadAtCreationAndWrittenWhenTheWindowGoes)

@@ -1,6 +1,6 @@
 // The incoming invoice window among other windows: the MDI area, the finders in front-to-back
 // order, the rights that lock the window or its header, and the additional-field toolbars.
-#include "../InInvoiceFixture.h"
+#include "InInvoiceWindowFixture.h"
 
 #include "AdvInfoToolBar.h"
 #include "CompHelpersUi.h"
@@ -38,36 +38,9 @@ private:
 
 } // namespace
 
-class incoming_Window : public InInvoiceTest
+class incoming_Window : public InInvoiceWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        InInvoiceTest::SetUp();
-        FMain = new QMainWindow;
-        FArea = new QMdiArea(FMain);
-        FMain->setCentralWidget(FArea);
-        FMain->resize(900, 600);
-        FMain->show();
-        SetMainForm(FMain);
-    }
-    void TearDown() override
-    {
-        for (QMdiSubWindow *s : FArea->subWindowList())
-            if (auto *f = qobject_cast<TInInvoiceForm *>(s->widget()))
-                f->Document().NoDialog = true;
-        SetMainForm(nullptr);
-        delete FMain;
-        ClearKnownForms();
-        DropPolicyCaches();
-        InInvoiceTest::TearDown();
-    }
-    TInInvoiceForm *NewForm()
-    {
-        auto *f = new TInInvoiceForm;
-        f->show();
-        return f;
-    }
     void Deny(const char *key)
     {
         Exec("insert into db_users_groups (id, name, admins, isdisabled) values (12, 'a', 0, 0)");
@@ -76,8 +49,6 @@ protected:
         UserProgram()->SetUserLevel(5);
         DropPolicyCaches();
     }
-    QMainWindow *FMain = nullptr;
-    QMdiArea *FArea = nullptr;
 };
 
 TEST_F(incoming_Window, TheMainWindowActionOpensAnEmptyInvoiceInTheMdiArea)
