@@ -17,6 +17,7 @@
 #include "zvVariants.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -303,6 +304,12 @@ TEST_F(settlements_ui_LedgerGrid, BlankRowsAndDifferingPricesTakeTheirColours)
     }
     t.SetRecNo(2);
     EXPECT_EQ(t.FieldByName(QStringLiteral("PRICE_CURRENT"))->AsCurrency(), M("0.9999"));
+
+    // A picture with the cursor on the last row, so the other rows show their colours.
+    f->resize(1200, 360);
+    t.Last();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(f->grab().save(QDir::temp().filePath(QStringLiteral("vex_accoper_colours.png"))));
 }
 
 TEST_F(settlements_ui_LedgerGrid, PrintingNeedsASavedOperationAndHandsOverItsVariables)
