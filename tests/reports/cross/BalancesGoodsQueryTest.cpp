@@ -397,3 +397,35 @@ TEST_F(cross_balances_goods, AssortmentPlansAndBoxes)
     const BalancesRun r = run([](BalancesGoodsParams &) {}, path);
     EXPECT_EQ(r.rows({"CODE_GOODS", "ASSORT_GROUPS_LIST", "BOX_GA_ALL"}), QStringList({"C1||", "A1|План 1|A-1", "B1||"}));
 }
+
+// Each two-way card or goods filter splits the balances: its two choices together give the
+// balances without it.
+TEST_F(cross_balances_goods, TwoWayFiltersSplitTheBalances)
+{
+    const BalancesRun all = run([](BalancesGoodsParams &) {});
+    const struct
+    {
+        const char *name;
+        int BalancesGoodsParams::*choice;
+    } cases[] = {{"certificate", &BalancesGoodsParams::FiltSertif},
+                 {"analysis", &BalancesGoodsParams::FiltAnalize},
+                 {"registration number", &BalancesGoodsParams::FiltRegn},
+                 {"packing", &BalancesGoodsParams::FilterDivNum},
+                 {"marking", &BalancesGoodsParams::IsMarking},
+                 {"individual order", &BalancesGoodsParams::IndividualOrder},
+                 {"required assortment", &BalancesGoodsParams::IsRequired},
+                 {"weighed", &BalancesGoodsParams::FilterFloatBarcode},
+                 {"vital", &BalancesGoodsParams::FilterLiveNeed},
+                 {"prescription", &BalancesGoodsParams::FilterIsRecepted},
+                 {"request information", &BalancesGoodsParams::InfoPreq}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const BalancesRun yes = run([&](BalancesGoodsParams &p) { p.*c.choice = 1; });
+        const BalancesRun no = run([&](BalancesGoodsParams &p) { p.*c.choice = 2; });
+        for (const char *f : {"BALANCE_DBL", "SUMMARY_SUP"})
+            EXPECT_DOUBLE_EQ(yes.total(QString::fromLatin1(f)) + no.total(QString::fromLatin1(f)), all.total(QString::fromLatin1(f))) << f;
+    }
+    // Lots first received by transfer: the seed has none, so nothing is dropped.
+    const BalancesRun notTransferred = run([](BalancesGoodsParams &p) { p.NotPerebros = true; });
+    EXPECT_EQ(notTransferred.rows(kMain), all.rows(kMain));
+}
