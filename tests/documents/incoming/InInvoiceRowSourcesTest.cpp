@@ -69,4 +69,33 @@ TEST_F(incoming_RowSources, DisabledGoodsOnlyComeBackAsReturnsAndTheBodyRightIsN
     EXPECT_EQ(Doc().TaThis.RecordCount(), 1);
 }
 
+TEST_F(incoming_RowSources, ChosenFieldsOfANewGoodsRowRepeatTheLastPostedRow)
+{
+    const qint64 pr = Id("insert into producers (name) values ('Завод') returning id");
+    const qint64 c1 = Id("insert into certifiers (name) values ('Орган 1') returning id");
+    const qint64 c2 = Id("insert into certifiers (name) values ('Орган 2') returning id");
+    const struct
+    {
+        bool producer, sertif, analize;
+    } cases[] = {{false, false, false}, {true, false, false}, {false, true, true}, {true, true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1%2%3").arg(c.producer).arg(c.sertif).arg(c.analize).toStdString());
+        doc.reset();
+        NewDocument(R01);
+        Doc().SetIDGoods(G1);
+        Doc().TaThis.Edit();
+        F("ID_PRODUCERS")->SetAsLargeInt(pr);
+        F("ID_CERTIFIERS")->SetAsLargeInt(c1);
+        F("ID_CERTIFIERS_ANALIZE")->SetAsLargeInt(c2);
+        Doc().TaThis.Post();
+        Doc().NInsProducer = c.producer;
+        Doc().NInsSertif = c.sertif;
+        Doc().NInsAnalize = c.analize;
+        Doc().SetIDGoods(G2);
+        EXPECT_EQ(F("ID_PRODUCERS")->AsLargeInt(), c.producer ? pr : 0);
+        EXPECT_EQ(F("ID_CERTIFIERS")->AsLargeInt(), c.sertif ? c1 : 0);
+        EXPECT_EQ(F("ID_CERTIFIERS_ANALIZE")->AsLargeInt(), c.analize ? c2 : 0);
+    }
+}
+
 } // namespace
