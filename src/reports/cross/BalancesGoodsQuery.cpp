@@ -262,9 +262,6 @@ void BuildBalancesGoodsSQL(const BalancesGoodsParams &P, TDBThread &T)
         T.AddSQL(QStringLiteral("     or goods.barcode") + op + QStringLiteral(":barcode)"));
         T.SetParam(QStringLiteral("barcode"), likeValue(P.Barcode, P.BarcodeLike));
     }
-    if (!P.Seria.trimmed().isEmpty())
-        textParam(T, P.Seria, P.SeriaLike ? QStringLiteral("and cards.seria containing :seria") : QStringLiteral("and cards.seria=:seria"),
-                  QStringLiteral("seria"));
     flag(T, P.IsMarking, QStringLiteral("cards.ismarking"));
     flag(T, P.IndividualOrder, QStringLiteral("cards.individual_order"));
     if (P.IsRequired == 1)
@@ -277,7 +274,6 @@ void BuildBalancesGoodsSQL(const BalancesGoodsParams &P, TDBThread &T)
     presence(T, P.FiltRegn, QStringLiteral("cards.reg_number"));
     // goods attributes
     flag(T, P.FilterLiveNeed, QStringLiteral("goods.isliveneed"));
-    flag(T, P.FilterIsNarcotic, QStringLiteral("goods.isnarcotic"));
     flag(T, P.FilterIsRecepted, QStringLiteral("goods.isrecepted"));
     flag(T, P.FilterFloatBarcode, QStringLiteral("goods.isfloatbarcode"));
     if (P.BoxType > 0)

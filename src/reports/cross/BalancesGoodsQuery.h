@@ -68,11 +68,10 @@ struct BalancesGoodsParams
     QString NDS, NDSOut;                  // "-НДС", "-НДС прод" (not a whole number: 0)
     QString CodeGoods; bool CodeGoodsLike = false;
     QString Barcode;  bool BarcodeLike = false;
-    QString Seria;    bool SeriaLike = false;
     int BoxIndex = 0;                     // 0 "Без выбора", 1 "Без ящиков", then a box
     QString Box;      bool BoxLike = false;
     int BoxType = 0;                      // EditNNBox_Type: above 0 the box type itself
-    int FilterLiveNeed = 0, FilterIsNarcotic = 0, FilterIsRecepted = 0, FilterFloatBarcode = 0; // 0 any, 1 yes, 2 no
+    int FilterLiveNeed = 0, FilterIsRecepted = 0, FilterFloatBarcode = 0; // 0 any, 1 yes, 2 no
     int IsMarking = 0, IndividualOrder = 0, IsRequired = 0;                                       // 0 any, 1 yes, 2 no
     int FilterDivNum = 0, FiltSertif = 0, FiltAnalize = 0, FiltRegn = 0; // 0 any, 1 present, 2 absent
 
