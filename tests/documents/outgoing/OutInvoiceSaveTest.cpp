@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -401,6 +402,52 @@ TEST_F(outgoing_Save, TheLastUnitsGoToOneSaveOnly)
         } else {
             EXPECT_EQ(Value("select count(*) from out_invoices").toInt(), 2);
         }
+    }
+}
+
+// Two workstations saving new invoices of one storage at once never share a number: with the
+// counters the number is drawn at New, with DisableGensInDocs inside each save's transaction.
+TEST_F(outgoing_Save, TwoConcurrentSaversNeverShareANumber)
+{
+    for (const bool disableGens : {false, true}) {
+        SCOPED_TRACE(disableGens ? "DisableGensInDocs" : "counters");
+        Setting("DisableGensInDocs", disableGens ? QStringLiteral("1") : QStringLiteral("0"));
+        Exec("delete from out_invoices");
+        std::vector<std::unique_ptr<OutInvoiceDocument>> docs;
+        std::vector<std::unique_ptr<OutInvoiceSaver>> savers;
+        for (int i = 0; i < 100; ++i) {
+            auto d = std::make_unique<OutInvoiceDocument>(FDM.get());
+            d->IsAdmin = [] { return false; };
+            d->NoDialog = true;
+            d->IDStorage = S1;
+            d->IDDocReason = R01;
+            ASSERT_TRUE(d->NewInvoice());
+            EXPECT_EQ(d->NumberDoc.isEmpty(), disableGens);
+            d->IDOrg = B1;
+            d->OnOrgChosen();
+            d->AddRow(L1, MakeRational(1, 100), Currency::fromDouble(12), false);
+            savers.push_back(std::make_unique<OutInvoiceSaver>(*d));
+            docs.push_back(std::move(d));
+        }
+        auto a = testdb::Attach(path()), b = testdb::Attach(path());
+        std::atomic<int> failed{0};
+        auto work = [&](fb::Database *att, int first) {
+            for (int i = first; i < 100; i += 2)
+                if (!savers[size_t(i)]->Write(att))
+                    ++failed;
+        };
+        std::thread t1(work, a.get(), 0), t2(work, b.get(), 1);
+        t1.join();
+        t2.join();
+        EXPECT_EQ(failed.load(), 0);
+        for (const auto &d : docs)
+            if (!d->MSGResult.isEmpty())
+                ADD_FAILURE() << d->MSGResult.toStdString();
+        EXPECT_EQ(Value("select count(*) from out_invoices").toInt64(), 100);
+        EXPECT_EQ(Value("select count(distinct number_doc) from out_invoices").toInt64(), 100);
+        savers.clear();
+        for (auto &d : docs)
+            d->CloseInvoice(true);
     }
 }
 
