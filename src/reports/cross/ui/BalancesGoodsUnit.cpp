@@ -21,6 +21,7 @@
 #include "WinColors.h"
 #include "zvComboEdit.h"
 #include "zvControls.h"
+#include "zvCursorUnit.h"
 #include "zvDB.h"
 #include "zvDBGridControl.h"
 #include "zvRefElementUnit.h"
@@ -45,6 +46,8 @@ namespace {
 
 const QString Section = QStringLiteral("TBalancesGoodsForm");
 const QString FinishHeader = QStringLiteral("Ошибка при завершении запроса по картотеке");
+const QString CreateHeader = QStringLiteral("Картотека");
+const QString CloseHeader = QStringLiteral("Ошибка при закрытии картотеки");
 const QString PrintRight = QStringLiteral("REPORTS:BALANCES_GOODS:PRINT");
 
 QWidget *newPage(QTabWidget *pager, const QString &caption)
@@ -398,22 +401,32 @@ TBalancesGoodsForm::TBalancesGoodsForm(QWidget *parent) : TReportForm(parent)
                                static_cast<QWidget *>(ListStorages), static_cast<QWidget *>(ListParentOrgs)})
                 w->setEnabled(false);
         }
-        // The distinct boxes of the goods after the two fixed items.
-        if (fb::Database *db = database()) {
-            MemDataSet boxes;
-            fib::FIBReadQueryDB(&boxes, QStringLiteral("select distinct box from goods_attributes where box is not null order by 1"), {}, db);
-            for (boxes.First(); !boxes.Eof(); boxes.Next())
-                EditNNBox->addItem(boxes.Fields(0)->AsString());
+        // The distinct boxes of the goods after the two fixed items; a failure here leaves the list short.
+        try {
+            if (fb::Database *db = database()) {
+                TWaitCursor wc;
+                MemDataSet boxes;
+                fib::FIBReadQueryDB(&boxes, QStringLiteral("select distinct box from goods_attributes where box is not null order by 1"),
+                                    {}, db);
+                for (boxes.First(); !boxes.Eof(); boxes.Next())
+                    EditNNBox->addItem(boxes.Fields(0)->AsString());
+            }
+        } catch (const Exception &e) {
+            CreateHintE(e.message());
         }
         AddGoodsGroupColumns();
     } catch (const Exception &e) {
-        CreateHintE(e.message(), QStringLiteral("Ошибка при генерации запроса по номенклатурным остаткам"));
+        CreateHintE(e.message(), CreateHeader);
     }
-    Grid->SetShowColumnProperty(QStringLiteral("BALANCE_NEGATIVE"), QString(), TColor(clRed), TColor(GetAppIniFile()->ColorNullOstatBG()),
-                                false);
-    Grid->SetShowColumnProperty(QStringLiteral("BALANCE_NULL"), QString(), TColor(GetAppIniFile()->ColorNullOstat()),
-                                TColor(GetAppIniFile()->ColorNullOstatBG()), false);
     InitFrame();
+    // The selection's colours (not bold) and then the balance's, all from the workstation's settings.
+    TAppIniFile &colors = *GetAppIniFile();
+    Grid->SetShowColumnProperty(QStringLiteral("SELECTED"), QString(), TColor(colors.ColorSelected()), TColor(colors.ColorSelectedBG()),
+                                false);
+    Grid->SetShowColumnProperty(QStringLiteral("BALANCE_NEGATIVE"), QString(), TColor(colors.ColorMinusOstat()),
+                                TColor(colors.ColorMinusOstatBG()), false);
+    Grid->SetShowColumnProperty(QStringLiteral("BALANCE_NULL"), QString(), TColor(colors.ColorNullOstat()),
+                                TColor(colors.ColorNullOstatBG()), false);
     NdvigNN->setEnabled(ActionDvigNN->isEnabled());
     SpButtonPrint->setEnabled(policy(PrintRight) && policy(QStringLiteral("УСТАНОВКИ:ПЕЧАТЬ")));
 }
@@ -425,7 +438,7 @@ TBalancesGoodsForm::~TBalancesGoodsForm()
 }
 
 void TBalancesGoodsForm::ReadSettings()
-{
+try {
     TAppIniFile &ini = *GetAppIniFile();
     EditOrder->setCurrentIndex(qMax(0, ini.ReadInteger(Section, QStringLiteral("EditOrder"), 1)));
     EditFiltOstat->setCurrentIndex(qMax(0, ini.ReadInteger(Section, QStringLiteral("EditFiltOstat"), 1)));
@@ -436,10 +449,12 @@ void TBalancesGoodsForm::ReadSettings()
     EditDetailPriceOut->setChecked(ini.ReadBool(Section, QStringLiteral("EditDetailPriceOut"), false));
     EditDetailPriceIn->setChecked(ini.ReadBool(Section, QStringLiteral("EditDetailPriceIn"), false));
     EditEachNaklClick();
+} catch (const Exception &e) {
+    CreateHintE(e.message(), CreateHeader);
 }
 
 void TBalancesGoodsForm::WriteSettings()
-{
+try {
     TAppIniFile &ini = *GetAppIniFile();
     ini.WriteInteger(Section, QStringLiteral("EditOrder"), EditOrder->currentIndex());
     ini.WriteInteger(Section, QStringLiteral("EditFiltOstat"), EditFiltOstat->currentIndex());
@@ -449,6 +464,8 @@ void TBalancesGoodsForm::WriteSettings()
     ini.WriteBool(Section, QStringLiteral("EditDetailNDS"), EditDetailNDS->isChecked());
     ini.WriteBool(Section, QStringLiteral("EditDetailPriceOut"), EditDetailPriceOut->isChecked());
     ini.WriteBool(Section, QStringLiteral("EditDetailPriceIn"), EditDetailPriceIn->isChecked());
+} catch (const Exception &e) {
+    CreateHintE(e.message(), CloseHeader);
 }
 
 void TBalancesGoodsForm::EditEachNaklClick()
@@ -662,11 +679,9 @@ void TBalancesGoodsForm::CellParams(Field *field, CellFont &font, TColor &backgr
     Field *b = ds->FindField(QStringLiteral("BALANCE_DBL"));
     if (!b)
         return;
-    bool selected = false;
-    if (Selection && Selection->SelectionCount() > 0)
-        selected = Selection->IsSelected(ds->FieldByName(QStringLiteral("IDPRIMARY"))->AsString());
-    const QString rule = BalancesGoodsCellRule(selected, b->IsNull() ? 0.0 : b->AsFloat());
-    if (!rule.isEmpty() && !selected)
+    // The frame has drawn the selection already; the balance's colours come on top of it.
+    const QString rule = BalancesGoodsCellRule(false, b->IsNull() ? 0.0 : b->AsFloat());
+    if (!rule.isEmpty())
         Grid->GetShowColumnProperty(rule, field, font, background);
 }
 

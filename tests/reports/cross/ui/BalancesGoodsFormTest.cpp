@@ -313,3 +313,52 @@ TEST_F(cross_balances_goods_ui, FullDetailAndTheWorkstationStoragePin)
     ASSERT_TRUE(f.IsShown());
     EXPECT_EQ(rows(f.ResultDataSet(), {"NAME_STORAGE", "CODE_GOODS"}), QStringList({QStringLiteral("Орг S2|A1")}));
 }
+
+TEST_F(cross_balances_goods_ui, RowColoursOfTheSelectionAndTheBalance)
+{
+    TAppIniFile *ini = GetAppIniFile();
+    ini->SetColorSelected(0x00112233);
+    ini->SetColorSelectedBG(0x00445566);
+    ini->SetColorMinusOstat(0x00000099);
+    ini->SetColorMinusOstatBG(0x00AABBCC);
+    ini->SetColorNullOstat(0x00777777);
+    ini->SetColorNullOstatBG(0x00DDEEFF);
+    auto f = window();
+    f->NotSave = true;
+    f->Open(true);
+    ASSERT_TRUE(f->IsShown());
+    MemDataSet *ds = f->ResultDataSet();
+    // B1 goes below zero and A1 to zero; C1 and B1 are selected.
+    const std::pair<const char *, double> balances[] = {{"B1", -2.0}, {"A1", 0.0000001}};
+    for (const auto &[code, balance] : balances) {
+        ASSERT_TRUE(ds->Locate(QStringLiteral("CODE_GOODS"), Variant(QString::fromLatin1(code))));
+        ds->Edit();
+        ds->FieldByName(QStringLiteral("BALANCE_DBL"))->SetAsFloat(balance);
+        ds->Post();
+    }
+    for (const char *code : {"C1", "B1"}) {
+        ASSERT_TRUE(ds->Locate(QStringLiteral("CODE_GOODS"), Variant(QString::fromLatin1(code))));
+        f->Selection->SetSelected(ds->FieldByName(QStringLiteral("IDPRIMARY"))->AsString(), true);
+    }
+    const struct
+    {
+        const char *code;
+        TColor font, background;
+    } cases[] = {
+        {"C1", 0x00112233, 0x00445566},   // selected
+        {"B1", 0x00000099, 0x00AABBCC},   // selected, the balance's colours on top
+        {"A1", 0x00777777, 0x00DDEEFF},   // zero after rounding
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(ds->Locate(QStringLiteral("CODE_GOODS"), Variant(QString::fromLatin1(c.code))));
+        CellFont font;
+        font.Font = f->Grid->font();
+        font.Color = clWindowText;
+        TColor bg = clWindow;
+        f->Grid->OnGetCellParams(f->Grid, ds->FieldByName(QStringLiteral("NAME")), font, bg, false);
+        EXPECT_EQ(font.Color, c.font);
+        EXPECT_EQ(bg, c.background);
+        EXPECT_FALSE(font.Font.bold());
+    }
+}
