@@ -26,6 +26,7 @@
 #include "zvDBGridControl.h"
 #include "zvRefElementUnit.h"
 #include "zvShowHintUnit.h"
+#include "zvWaitUnit1.h"
 #include "p2RefElementOrgsUnit.h"
 #include "p2RefElementProducersUnit.h"
 #include "p2RefElementDocReasonsUnit.h"
@@ -336,6 +337,14 @@ TBalancesGoodsForm::TBalancesGoodsForm(QWidget *parent) : TReportForm(parent)
     for (const auto &[name, caption] : captions)
         if (QAction *act = PMGrid->findChild<QAction *>(QString::fromLatin1(name)))
             act->setText(QString::fromUtf8(caption));
+    // Selecting over the whole list lifts the selected-rows filter for the time of it.
+    const std::pair<const char *, TSelectionType> all[] = {{"NSelAll", stAll}, {"NUnselAll", stNone}, {"NInvertSel", stInvert}};
+    for (const auto &[name, type] : all)
+        if (QAction *act = PMGrid->findChild<QAction *>(QString::fromLatin1(name))) {
+            disconnect(act, &QAction::triggered, this, nullptr);
+            const TSelectionType t = type;
+            connect(act, &QAction::triggered, this, [this, t] { SelectAll(t); });
+        }
     SpButtonRefresh->setToolTip(QStringLiteral("Открыть/обновить"));
     ActionSumm->setToolTip(QStringLiteral("Панель с дополнительными суммами"));
     ActionDvigNN->setToolTip(QStringLiteral("Движение (выписка из карточки складского учета)"));
@@ -671,6 +680,27 @@ void TBalancesGoodsForm::SetFilter(bool OnlySelected)
         ds->OnFilterRecord = nullptr;
     }
     ShowSummary();
+}
+
+void TBalancesGoodsForm::SelectAll(TSelectionType SelType)
+{
+    if (!IsShown() || !Selection)
+        return;
+    const bool filtered = ActionFilterSelected->isChecked();
+    if (filtered)
+        ActionFilterSelected->setChecked(false);
+    MemDataSet *ds = ResultDataSet();
+    const auto mark = ds->GetBookmark();
+    ds->DisableControls();
+    {
+        TMyWait wait(QStringLiteral("Идет обработка списка"), this, this);
+        Selection->SetSelectionAll(SelType, QStringLiteral("IDPRIMARY"));
+    }
+    if (ds->BookmarkValid(mark))
+        ds->GotoBookmark(mark);
+    if (filtered)
+        ActionFilterSelected->setChecked(true);
+    ds->EnableControls();
 }
 
 void TBalancesGoodsForm::CellParams(Field *field, CellFont &font, TColor &background, bool)

@@ -13,6 +13,7 @@
 #include "InterfaceIDGoodsUnit.h"
 #include "InterfaceIDInInvoiceUnit.h"
 #include "InterfaceOpenUnit.h"
+#include "SelectionRowsHelper.h"
 #include "ReportFormUnit.h"
 
 class CheckTreeView;
@@ -57,6 +58,9 @@ public:
     void SetNomer(qint64 Value);
     void SetAgent(qint64) {}
     void SetFilter(bool OnlySelected);
+    // "Выделить все", "Снять пометки с выделенных", "Инвертировать выделенные" over all rows of
+    // the result, the selected-rows filter switched off meanwhile and back on afterwards.
+    void SelectAll(TSelectionType SelType);
     void ShowSummary();
     void ActionSummExecute();
     void EditEachNaklClick();

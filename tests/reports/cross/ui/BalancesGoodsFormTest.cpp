@@ -362,3 +362,44 @@ TEST_F(cross_balances_goods_ui, RowColoursOfTheSelectionAndTheBalance)
         EXPECT_FALSE(font.Font.bold());
     }
 }
+
+TEST_F(cross_balances_goods_ui, SelectingOverTheListWhileShowingOnlySelectedRows)
+{
+    auto f = window();
+    f->NotSave = true;
+    f->Open(true);
+    ASSERT_TRUE(f->IsShown());
+    MemDataSet *ds = f->ResultDataSet();
+    ASSERT_TRUE(ds->Locate(QStringLiteral("CODE_GOODS"), Variant(QStringLiteral("C1"))));
+    f->Selection->SetSelected(ds->FieldByName(QStringLiteral("IDPRIMARY"))->AsString(), true);
+    f->ActionFilterSelected->setChecked(true);
+    ASSERT_EQ(ds->RecordCount(), 1);
+    auto item = [&](const char *name) { return f->PMGrid->findChild<QAction *>(QString::fromLatin1(name)); };
+    // Each item works over every row of the result, and the filter and totals follow the new selection.
+    const struct
+    {
+        const char *item;
+        QStringList codes;
+        qint64 out;
+    } cases[] = {
+        {"NInvertSel", {"A1", "B1"}, 17990000 - 390000},
+        {"NSelAll", {"C1", "A1", "B1"}, 17990000},
+        {"NUnselAll", {}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        FPort->Clear();
+        ASSERT_NE(item(c.item), nullptr);
+        item(c.item)->trigger();
+        EXPECT_TRUE(f->ActionFilterSelected->isChecked());
+        EXPECT_EQ(rows(ds, {"CODE_GOODS"}), c.codes);
+        EXPECT_EQ(f->Totals.Out.raw(), c.out);
+        EXPECT_TRUE(Alerts(mtWarning).isEmpty());
+    }
+    // Without the filter the current row stays where it was.
+    f->ActionFilterSelected->setChecked(false);
+    ASSERT_TRUE(ds->Locate(QStringLiteral("CODE_GOODS"), Variant(QStringLiteral("B1"))));
+    item("NSelAll")->trigger();
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("CODE_GOODS"))->AsString(), QStringLiteral("B1"));
+    EXPECT_EQ(f->Selection->SelectionCount(), 3);
+}
