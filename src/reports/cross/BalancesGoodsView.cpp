@@ -2,7 +2,9 @@
 
 #include "DataSet.h"
 #include "Formatting.h"
+#include "Rational.h"
 #include "Rounding.h"
+#include "TaxSummary.h"
 
 #include <cmath>
 
@@ -17,36 +19,55 @@ QString BalancesGoodsCellRule(bool Selected, double Balance)
     return QString();
 }
 
-TBalancesGoodsTotals BalancesGoodsTotals(DataSet *ds)
+void BalancesGoodsRecount(DataSet *ds, TSummary &s)
 {
-    TBalancesGoodsTotals t;
+    s.Clear();
     if (!ds || !ds->Active())
-        return t;
+        return;
     Field *q = ds->FieldByName(QStringLiteral("BALANCE_DBL"));
-    Field *out = ds->FindField(QStringLiteral("PRICE_OUT"));
-    Field *sup = ds->FindField(QStringLiteral("PRICE_SUP"));
-    Field *in = ds->FindField(QStringLiteral("PRICE"));
-    auto value = [](Field *price, double quantity) {
-        if (!price || price->IsNull())
-            return Currency();
-        return Currency::fromRaw(qRound64(zvRoundTo(price->AsFloat() * quantity, -2) * 10000.0));
-    };
+    auto field = [ds](const char *name) { return ds->FindField(QString::fromLatin1(name)); };
+    Field *out = field("PRICE_OUT"), *sup = field("PRICE_SUP"), *in = field("PRICE");
+    Field *ndsOut = field("NDS_OUT"), *ndsSup = field("NDS_CARDS"), *ndsIn = field("NDS");
+    auto money = [](Field *f) { return !f || f->IsNull() ? Currency() : Currency::fromRaw(qRound64(f->AsFloat() * 10000.0)); };
+    auto rate = [](Field *f) { return !f || f->IsNull() ? TSummary::OtherRate : f->AsInteger(); };
     ds->DisableControls();
     const auto mark = ds->GetBookmark();
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        const double quantity = q->IsNull() ? 0.0 : q->AsFloat();
-        t.Quantity += quantity;
-        t.Out += value(out, quantity);
-        t.Sup += value(sup, quantity);
-        t.In += value(in, quantity);
-        ++t.Rows;
+        s.ClearTMP();
+        s.CurrQuantity = RationalFromFloat(q->IsNull() ? 0.0 : q->AsFloat());
+        s.CurrNDSOut = rate(ndsOut);
+        s.CurrNDSSup = rate(ndsSup);
+        s.CurrNDSIn = rate(ndsIn);
+        s.CurrPriceOut = money(out);
+        s.CurrPriceSup = money(sup);
+        s.CurrPriceIn = money(in);
+        s.Add();
     }
     if (ds->BookmarkValid(mark))
         ds->GotoBookmark(mark);
     else
         ds->First();
     ds->EnableControls();
+}
+
+TBalancesGoodsTotals BalancesGoodsTotals(const TSummary &s)
+{
+    TBalancesGoodsTotals t;
+    t.Out = s.GetSummaryOut();
+    t.Sup = s.GetSummarySup();
+    t.In = s.GetSummaryIn();
+    t.Percent = s.GetSummaryPercent();
+    TRational quantity = s.GetQuantity();
+    t.Quantity = RationalToFloat(quantity);
+    t.Rows = int(s.GetRecordCount());
     return t;
+}
+
+TBalancesGoodsTotals BalancesGoodsTotals(DataSet *ds)
+{
+    TSummary s;
+    BalancesGoodsRecount(ds, s);
+    return BalancesGoodsTotals(s);
 }
 
 TBalancesGoodsLabels BalancesGoodsLabels(const TBalancesGoodsTotals &t, const FormatSettings &fs)
@@ -56,8 +77,7 @@ TBalancesGoodsLabels BalancesGoodsLabels(const TBalancesGoodsTotals &t, const Fo
     l.Out = FormatFloat(money, t.Out.raw() / 10000.0, fs);
     l.Sup = FormatFloat(money, t.Sup.raw() / 10000.0, fs);
     l.In = FormatFloat(money, t.In.raw() / 10000.0, fs);
-    const double percent = t.Sup.raw() != 0 ? (double(t.Out.raw()) / double(t.Sup.raw()) - 1.0) * 100.0 : 0.0;
-    l.Percents = QStringLiteral("(") + FormatFloat(QStringLiteral("0.##"), percent, fs) + QStringLiteral("%) ")
+    l.Percents = QStringLiteral("(") + FormatFloat(QStringLiteral("0.##"), t.Percent.raw() / 10000.0, fs) + QStringLiteral("%) ")
                  + FormatFloat(money, (t.Out.raw() - t.Sup.raw()) / 10000.0, fs);
     return l;
 }

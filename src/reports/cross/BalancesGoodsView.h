@@ -7,6 +7,7 @@
 #include <QString>
 
 class DataSet;
+class TSummary;
 
 // "SELECTED" for a selected row, else "BALANCE_NEGATIVE" below 0, else "BALANCE_NULL" when the
 // balance rounds to 0 at six decimals, else empty.
@@ -15,11 +16,17 @@ QString BalancesGoodsCellRule(bool Selected, double Balance);
 struct TBalancesGoodsTotals
 {
     Currency Out, Sup, In;     // sale, purchase and incoming values
+    Currency Percent;          // mark-up of the sale over the purchase values, in percent
     double Quantity = 0;
     int Rows = 0;
 };
-// Walks the dataset's rows as they are shown (its filter applies): quantity BALANCE_DBL times
-// the prices PRICE_OUT, PRICE_SUP and PRICE of the row (each rounded to money per row).
+// Clears the summary and adds the dataset's rows as they are shown (its filter applies, the
+// current row is kept): quantity BALANCE_DBL, the rates NDS_OUT, NDS_CARDS and NDS, the prices
+// PRICE_OUT, PRICE_SUP and PRICE; the summary works out each row's values.
+void BalancesGoodsRecount(DataSet *ds, TSummary &s);
+// The totals of a summary over all rates.
+TBalancesGoodsTotals BalancesGoodsTotals(const TSummary &s);
+// The totals of the shown rows (BalancesGoodsRecount into a summary of its own).
 TBalancesGoodsTotals BalancesGoodsTotals(DataSet *ds);
 
 struct TBalancesGoodsLabels

@@ -633,15 +633,19 @@ void TBalancesGoodsForm::AfterShow(TDBThread *)
         Field *cnt = ds->FindField(QStringLiteral("CNT_ID_GOODS"));
         ds->First();
         LabCNTCodes->setText(cnt ? (ds->Eof() ? QStringLiteral("0") : cnt->AsString()) : QString::number(ds->RecordCount()));
-        ShowSummary();
+        ShowSummary(false, true);
     } catch (const Exception &e) {
         CreateHintE(e.message(), FinishHeader);
     }
 }
 
-void TBalancesGoodsForm::ShowSummary()
+void TBalancesGoodsForm::ShowSummary(bool DoCalc, bool DoShowResult)
 {
-    Totals = BalancesGoodsTotals(IsShown() ? ResultDataSet() : nullptr);
+    if (DoCalc)
+        BalancesGoodsRecount(IsShown() ? ResultDataSet() : nullptr, *thSummary);
+    Totals = BalancesGoodsTotals(*thSummary);
+    if (!DoShowResult)
+        return;
     if (!IsShown()) {
         for (QLabel *l : {LabSummaryOut, LabSummaryIn, LabSummaryInLast, LabPercents, LabCNTCodes})
             l->clear();

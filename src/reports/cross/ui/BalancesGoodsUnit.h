@@ -61,7 +61,9 @@ public:
     // "Выделить все", "Снять пометки с выделенных", "Инвертировать выделенные" over all rows of
     // the result, the selected-rows filter switched off meanwhile and back on afterwards.
     void SelectAll(TSelectionType SelType);
-    void ShowSummary();
+    // DoCalc: the totals of the shown rows are counted again into thSummary; DoShowResult: the
+    // labels show thSummary's totals. After a run the thread's totals are shown as they are.
+    void ShowSummary(bool DoCalc = true, bool DoShowResult = true);
     void ActionSummExecute();
     void EditEachNaklClick();
     MemDataSet *MainDS() const { return ResultDataSet(); }

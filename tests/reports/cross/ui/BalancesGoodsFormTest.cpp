@@ -403,3 +403,29 @@ TEST_F(cross_balances_goods_ui, SelectingOverTheListWhileShowingOnlySelectedRows
     EXPECT_EQ(ds->FieldByName(QStringLiteral("CODE_GOODS"))->AsString(), QStringLiteral("B1"));
     EXPECT_EQ(f->Selection->SelectionCount(), 3);
 }
+
+TEST_F(cross_balances_goods_ui, TotalsOfTheRunStandUntilTheFilterCountsThemAgain)
+{
+    auto f = window();
+    f->NotSave = true;
+    f->Open(true);
+    ASSERT_TRUE(f->IsShown());
+    const QString before = f->LabSummaryOut->text();
+    EXPECT_EQ(before, FormatFloat(QStringLiteral(",#0.00"), 1799));
+    // A changed sale price of C1 (1.5 at 26) shows only once the rows are counted again.
+    MemDataSet *ds = f->ResultDataSet();
+    ASSERT_TRUE(ds->Locate(QStringLiteral("CODE_GOODS"), Variant(QStringLiteral("C1"))));
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("PRICE_OUT"))->SetAsFloat(36);
+    ds->Post();
+    f->ShowSummary(false, true);
+    EXPECT_EQ(f->LabSummaryOut->text(), before);
+    EXPECT_EQ(f->thSummary->GetSummaryOut().raw(), 17990000);
+    f->ShowSummary(true, false);
+    EXPECT_EQ(f->thSummary->GetSummaryOut().raw(), 18140000);
+    EXPECT_EQ(f->LabSummaryOut->text(), before);
+    f->SetFilter(false);
+    EXPECT_EQ(f->LabSummaryOut->text(), FormatFloat(QStringLiteral(",#0.00"), 1814));
+    EXPECT_EQ(f->LabPercents->text(), QStringLiteral("(") + FormatFloat(QStringLiteral("0.##"), (1814.0 / 1380.0 - 1) * 100)
+                                          + QStringLiteral("%) ") + FormatFloat(QStringLiteral(",#0.00"), 1814 - 1380));
+}
