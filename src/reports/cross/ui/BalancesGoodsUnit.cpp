@@ -41,6 +41,7 @@
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -349,6 +350,14 @@ TBalancesGoodsForm::TBalancesGoodsForm(QWidget *parent) : TReportForm(parent)
     ActionSumm->setToolTip(QStringLiteral("Панель с дополнительными суммами"));
     ActionDvigNN->setToolTip(QStringLiteral("Движение (выписка из карточки складского учета)"));
     ToolBar->insertAction(ActionSumm, ActionDvigNN);
+    // The user's scripts of the database-wide section, one menu item each.
+    ToolButtonScripts = new QToolButton(ToolBar);
+    ToolButtonScripts->setObjectName(QStringLiteral("ToolButtonScripts"));
+    ToolButtonScripts->setText(QStringLiteral("Скрипты"));
+    ToolButtonScripts->setToolTip(QStringLiteral("Пользовательские скрипты"));
+    ToolButtonScripts->setMenu(PMExport);
+    ToolButtonScripts->setPopupMode(QToolButton::InstantPopup);
+    ToolBar->addWidget(ToolButtonScripts);
 
     try {
         const auto orgsClass = RefElementClass<tp2RefElementOrgs>();

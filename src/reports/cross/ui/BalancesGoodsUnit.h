@@ -22,6 +22,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QToolButton;
 class TNNVariantsForm;
 class TTreeViewHelper;
 class TTreeViewHelperGoodsGroups;
@@ -101,6 +102,7 @@ public:
            *LabSummaryInLast = nullptr, *BufferText = nullptr;
     QAction *SpButtonRefresh = nullptr, *SpButtonPrint = nullptr, *ActionSumm = nullptr, *ActionFilterSelected = nullptr,
             *NdvigNN = nullptr;
+    QToolButton *ToolButtonScripts = nullptr;
     TBalancesGoodsTotals Totals;
 
 protected:

@@ -16,6 +16,9 @@
 #include "RegisterBalancesGoodsUnit.h"
 #include "DvigNNUnit.h"
 #include "RegisterSummariesUnit.h"
+#include "FBUserProgram.h"
+#include "ProgramDataModule.h"
+#include "ReportFrameUnit.h"
 #include "ReportsSeed.h"
 #include "SelectionRowsHelper.h"
 #include "TaxSummary.h"
@@ -30,6 +33,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QMenu>
+#include <QToolButton>
 
 namespace {
 
@@ -428,4 +433,32 @@ TEST_F(cross_balances_goods_ui, TotalsOfTheRunStandUntilTheFilterCountsThemAgain
     EXPECT_EQ(f->LabSummaryOut->text(), FormatFloat(QStringLiteral(",#0.00"), 1814));
     EXPECT_EQ(f->LabPercents->text(), QStringLiteral("(") + FormatFloat(QStringLiteral("0.##"), (1814.0 / 1380.0 - 1) * 100)
                                           + QStringLiteral("%) ") + FormatFloat(QStringLiteral(",#0.00"), 1814 - 1380));
+}
+
+TEST_F(cross_balances_goods_ui, ScriptsDropDownOfTheDatabaseSection)
+{
+    // The program's data module holds the database-wide settings.
+    const QString previous = UserProgram()->DatabaseName();
+    UserProgram()->SetDatabaseName(seededPath());
+    std::shared_ptr<void> dm = MakeProgramDataModule(seededPath());
+    CustomIniFile *ini = ReportDatabaseIni();
+    ASSERT_NE(ini, nullptr);
+    ini->WriteString(QStringLiteral("ostatform_scripts"), QStringLiteral("Выгрузка"), QStringLiteral("export.pas // Ctrl+E"));
+    ini->WriteString(QStringLiteral("ostatform_scripts"), QStringLiteral("Заказ"), QStringLiteral("order.pas"));
+    auto f = window();
+    f->NotSave = true;
+    ini->EraseSection(QStringLiteral("ostatform_scripts"));
+    ASSERT_NE(f->ToolButtonScripts, nullptr);
+    EXPECT_EQ(f->ToolButtonScripts->text(), QStringLiteral("Скрипты"));
+    EXPECT_EQ(f->ToolButtonScripts->toolTip(), QStringLiteral("Пользовательские скрипты"));
+    ASSERT_NE(f->ToolButtonScripts->menu(), nullptr);
+    QStringList captions;
+    for (QAction *a : f->ToolButtonScripts->menu()->actions())
+        if (!a->isSeparator())
+            captions << a->text().toUpper();   // the database keeps its keys in capitals
+    captions.sort();
+    EXPECT_EQ(captions, QStringList({QStringLiteral("ВЫГРУЗКА"), QStringLiteral("ЗАКАЗ")}));
+    f.reset();
+    dm.reset();
+    UserProgram()->SetDatabaseName(previous);
 }
