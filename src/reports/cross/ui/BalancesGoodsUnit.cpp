@@ -17,6 +17,7 @@
 #include "ReportFrameUnit.h"
 #include "ServiceRegistry.h"
 #include "TaxSummary.h"
+#include "TaxSummaryForm.h"
 #include "TreeViewHelperRef.h"
 #include "WinColors.h"
 #include "zvComboEdit.h"
@@ -665,6 +666,9 @@ void TBalancesGoodsForm::ShowSummary(bool DoCalc, bool DoShowResult)
     LabSummaryIn->setText(l.Sup);
     LabSummaryInLast->setText(l.In);
     LabPercents->setText(l.Percents);
+    // An open totals window follows.
+    if (TTaxSummaryForm *w = SummaryForm(thSummary); w && w->isVisible())
+        ::ShowSummary(thSummary, true);
 }
 
 void TBalancesGoodsForm::ActionSummExecute()

@@ -22,6 +22,7 @@
 #include "ReportsSeed.h"
 #include "SelectionRowsHelper.h"
 #include "TaxSummary.h"
+#include "TaxSummaryForm.h"
 #include "zvDBGridControl.h"
 
 #include <QAction>
@@ -433,6 +434,24 @@ TEST_F(cross_balances_goods_ui, TotalsOfTheRunStandUntilTheFilterCountsThemAgain
     EXPECT_EQ(f->LabSummaryOut->text(), FormatFloat(QStringLiteral(",#0.00"), 1814));
     EXPECT_EQ(f->LabPercents->text(), QStringLiteral("(") + FormatFloat(QStringLiteral("0.##"), (1814.0 / 1380.0 - 1) * 100)
                                           + QStringLiteral("%) ") + FormatFloat(QStringLiteral(",#0.00"), 1814 - 1380));
+
+    // The totals window, once shown, is filled again with the labels.
+    f->ActionSumm->trigger();
+    TTaxSummaryForm *w = SummaryForm(f->thSummary);
+    ASSERT_NE(w, nullptr);
+    auto windowTotal = [w] {
+        return w->CDS.Locate(QStringLiteral("name"), Variant(QStringLiteral("ИТОГО:")))
+                   ? w->CDS.FieldByName(QStringLiteral("SummaryOut"))->AsFloat()
+                   : -1.0;
+    };
+    EXPECT_DOUBLE_EQ(windowTotal(), 1814);
+    ASSERT_TRUE(ds->Locate(QStringLiteral("CODE_GOODS"), Variant(QStringLiteral("C1"))));
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("PRICE_OUT"))->SetAsFloat(46);
+    ds->Post();
+    f->SetFilter(false);
+    EXPECT_DOUBLE_EQ(windowTotal(), 1829);
+    ShowSummary(f->thSummary, false);
 }
 
 TEST_F(cross_balances_goods_ui, ScriptsDropDownOfTheDatabaseSection)
