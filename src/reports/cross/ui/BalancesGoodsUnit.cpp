@@ -325,7 +325,11 @@ TBalancesGoodsForm::TBalancesGoodsForm(QWidget *parent) : TReportForm(parent)
     ActionFilterSelected->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     ActionFilterSelected->setObjectName(QStringLiteral("ActionFilterSelected"));
     ActionFilterSelected->setCheckable(true);
-    connect(ActionFilterSelected, &QAction::toggled, this, [this](bool on) { SetFilter(on); });
+    connect(ActionFilterSelected, &QAction::toggled, this, [this](bool on) {
+        SetFilter(on);
+        if (!FSelecting && IsShown())
+            ResultDataSet()->First();
+    });
     NdvigNN = PMGrid->addAction(QStringLiteral("Движение товара"), ActionDvigNN, &QAction::trigger);
     NdvigNN->setObjectName(QStringLiteral("NdvigNN"));
     auto *naklad = PMGrid->addAction(QStringLiteral("Приходная накладная"));
@@ -704,6 +708,7 @@ void TBalancesGoodsForm::SelectAll(TSelectionType SelType)
     if (!IsShown() || !Selection)
         return;
     const bool filtered = ActionFilterSelected->isChecked();
+    FSelecting = true;
     if (filtered)
         ActionFilterSelected->setChecked(false);
     MemDataSet *ds = ResultDataSet();
@@ -717,6 +722,7 @@ void TBalancesGoodsForm::SelectAll(TSelectionType SelType)
         ds->GotoBookmark(mark);
     if (filtered)
         ActionFilterSelected->setChecked(true);
+    FSelecting = false;
     ds->EnableControls();
 }
 

@@ -129,6 +129,7 @@ private:
     TzvRefElement *FStorage = nullptr, *FFinance = nullptr, *FStorageFirst = nullptr, *FOrgFirst = nullptr, *FOrgLast = nullptr,
                   *FDocReasonFirst = nullptr, *FDocReasonLast = nullptr, *FProducer = nullptr, *FProducerParent = nullptr;
     bool FSyncing = false;
+    bool FSelecting = false;   // the select-all items switch the selected-rows filter themselves
     QPointer<TSummary> FPrintSummary;
     QString FBuffer;
 };

@@ -402,12 +402,18 @@ TEST_F(cross_balances_goods_ui, SelectingOverTheListWhileShowingOnlySelectedRows
         EXPECT_EQ(f->Totals.Out.raw(), c.out);
         EXPECT_TRUE(Alerts(mtWarning).isEmpty());
     }
-    // Without the filter the current row stays where it was.
+    // Select all keeps the current row; switching the filter goes to the first row.
     f->ActionFilterSelected->setChecked(false);
     ASSERT_TRUE(ds->Locate(QStringLiteral("CODE_GOODS"), Variant(QStringLiteral("B1"))));
     item("NSelAll")->trigger();
     EXPECT_EQ(ds->FieldByName(QStringLiteral("CODE_GOODS"))->AsString(), QStringLiteral("B1"));
     EXPECT_EQ(f->Selection->SelectionCount(), 3);
+    f->ActionFilterSelected->setChecked(true);
+    EXPECT_EQ(ds->RecNo(), 1);
+    EXPECT_EQ(ds->RecordCount(), 3);
+    ASSERT_TRUE(ds->Locate(QStringLiteral("CODE_GOODS"), Variant(QStringLiteral("B1"))));
+    f->ActionFilterSelected->setChecked(false);
+    EXPECT_EQ(ds->RecNo(), 1);
 }
 
 TEST_F(cross_balances_goods_ui, TotalsOfTheRunStandUntilTheFilterCountsThemAgain)
