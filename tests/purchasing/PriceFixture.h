@@ -7,6 +7,7 @@
 #include "Codepage.h"
 #include "DateTime.h"
 #include "FBUserProgram.h"
+#include "AppIniFile.h"
 #include "FormatSettings.h"
 #include "MemDataSet.h"
 #include "RecordingUiPort.h"
@@ -30,6 +31,9 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        // The program's settings load once per process and hand their format keys over; load
+        // them first so that they never replace the Russian formats in the middle of a test.
+        GetAppIniFile();
         SetProcessFormatSettings(RussianFormatSettings());
         FPort = std::make_shared<TRecordingUiPort>();
         FPrev = SetUiPort(FPort);
