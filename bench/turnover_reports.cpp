@@ -111,31 +111,10 @@ int main(int argc, char **argv)
 
     QElapsedTimer t;
     t.start();
-    bool reuse = false;
-    if (QFile::exists(path)) {
-        auto db = std::make_unique<fb::Database>();
-        db->DatabaseName = path;
-        db->Attach();
-        const int have = fb::QueryValueDB(db.get(), QStringLiteral("select (select count(*) from in_invoices_rows) + "
-                                                                   "(select count(*) from out_invoices_rows) from rdb$database"),
-                                          {})
-                             .toInt();
-        db->Detach();
-        reuse = have == rows / 20 * 20;
-        if (!reuse)
-            QFile::remove(path);
-    }
-    if (!reuse) {
-        schema::CreateDatabase(path);
-        auto db = std::make_unique<fb::Database>();
-        db->DatabaseName = path;
-        db->Attach();
-        ScaleReportsSeed(db.get(), rows);
-        db->Detach();
+    if (OpenScaledReportsSeed(path, rows))
         std::printf("history of %d document rows made in %.1f s\n", rows, seconds(t));
-    } else {
+    else
         std::printf("history of %d document rows reused\n", rows);
-    }
 
     TCustomDM dm;
     dm.DatabaseName = path;

@@ -9,9 +9,11 @@
 
 #include "Exceptions.h"
 #include "FbOneCall.h"
+#include "Schema.h"
 #include "WorkScope.h"
 
 #include <QDate>
+#include <QFile>
 #include <QTime>
 
 namespace {
@@ -274,4 +276,28 @@ qint64 ScaleReportsSeed(fb::Database *db, int documentRows)
     const qint64 g0 = fb::QueryValue(tr, QStringLiteral("select id from goods where code = 'G0'"), {}).toInt64();
     scope.Commit();
     return g0;
+}
+
+bool OpenScaledReportsSeed(const QString &path, int documentRows)
+{
+    if (QFile::exists(path)) {
+        fb::Database db;
+        db.DatabaseName = path;
+        db.Attach();
+        const int have = fb::QueryValueDB(&db, QStringLiteral("select (select count(*) from in_invoices_rows) + "
+                                                              "(select count(*) from out_invoices_rows) from rdb$database"),
+                                          {})
+                             .toInt();
+        db.Detach();
+        if (have == documentRows / 20 * 20)
+            return false;
+        QFile::remove(path);
+    }
+    schema::CreateDatabase(path);
+    fb::Database db;
+    db.DatabaseName = path;
+    db.Attach();
+    ScaleReportsSeed(&db, documentRows);
+    db.Detach();
+    return true;
 }

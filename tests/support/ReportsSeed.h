@@ -32,3 +32,8 @@ ReportsSeed FillReportsSeed(fb::Database *db);
 // row from the same storage, so no issue exceeds its lot's balance. The registers are brought up
 // to date. Written with EXECUTE BLOCK loops; returns the ID of "G0".
 qint64 ScaleReportsSeed(fb::Database *db, int documentRows);
+
+// For benchmarks: the database at path holding ScaleReportsSeed's history of documentRows rows.
+// A file left by an earlier run is reused when its row count matches, else it is made afresh
+// from the schema. Returns whether the history was made (false: reused).
+bool OpenScaledReportsSeed(const QString &path, int documentRows);
