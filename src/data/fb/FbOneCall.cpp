@@ -219,4 +219,40 @@ void CopyQueryToMemDataSet(MemDataSet *dest, Statement *q)
         q->closeCursor();
 }
 
+Statement &StatementSet::prepared(Transaction *tr, const QString &sql, const VarArr &values)
+{
+    auto &slot = FItems[sql];
+    if (!slot) {
+        slot = std::make_unique<Statement>(nullptr, tr);
+        slot->SetSQL(sql);
+    }
+    SetParamValues(*slot, values);
+    slot->Execute();
+    return *slot;
+}
+
+Variant StatementSet::Value(Transaction *tr, const QString &sql, const VarArr &values)
+{
+    Statement &q = prepared(tr, sql, values);
+    const Variant v = RowValue(q, false);
+    q.closeCursor();
+    return v;
+}
+
+std::vector<VarArr> StatementSet::Rows(Transaction *tr, const QString &sql, const VarArr &values)
+{
+    Statement &q = prepared(tr, sql, values);
+    std::vector<VarArr> out;
+    const int n = q.FieldCount();
+    while (q.HasRow() && !q.Eof()) {
+        VarArr r;
+        for (int i = 0; i < n; ++i)
+            r.push_back(q.Value(i));
+        out.push_back(std::move(r));
+        q.Next();
+    }
+    q.closeCursor();
+    return out;
+}
+
 } // namespace fb

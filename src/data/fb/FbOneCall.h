@@ -5,6 +5,9 @@
 // exactly as found; the statement is freed before return.
 #include "FbStatement.h"
 
+#include <map>
+#include <memory>
+
 class MemDataSet;
 
 namespace fb {
@@ -33,6 +36,23 @@ VarArr QueryValues(Transaction *tr, const QString &sql, const VarArr &values);
 VarArr QueryValuesRows(Transaction *tr, const QString &sql, const VarArr &values);
 // A 2-D array [column, row]; Null when there is no row.
 Variant QueryValues2D(Transaction *tr, const QString &sql, const VarArr &values);
+// Statements of one transaction, each prepared once by its SQL text and run again with new
+// values (a save that writes every row with the same statements). Clear before the
+// transaction ends.
+class StatementSet
+{
+public:
+    // The first row's value as QueryValue gives it (no row: Null).
+    Variant Value(Transaction *tr, const QString &sql, const VarArr &values);
+    // Every row's values.
+    std::vector<VarArr> Rows(Transaction *tr, const QString &sql, const VarArr &values);
+    void clear() { FItems.clear(); }
+
+private:
+    Statement &prepared(Transaction *tr, const QString &sql, const VarArr &values);
+    std::map<QString, std::unique_ptr<Statement>> FItems;
+};
+
 // The results above, built from an executed statement: RowValue is QueryValue's.
 Variant RowValue(Statement &q, bool noRowAsNulls);
 VarArr FirstRow(Statement &q);

@@ -131,40 +131,12 @@ InInvoiceSaver::~InInvoiceSaver() = default;
 
 Variant InInvoiceSaver::run(const QString &sql, const std::vector<Variant> &params)
 {
-    auto &slot = FStatements[sql];
-    if (!slot) {
-        slot = std::make_unique<fb::Statement>(nullptr, FTR);
-        slot->SetSQL(sql);
-    }
-    fb::Statement &q = *slot;
-    fb::SetParamValues(q, params);
-    q.Execute();
-    const Variant v = fb::RowValue(q, false);
-    q.closeCursor();
-    return v;
+    return FStatements.Value(FTR, sql, params);
 }
 
 std::vector<std::vector<Variant>> InInvoiceSaver::rows(const QString &sql, const std::vector<Variant> &params)
 {
-    auto &slot = FStatements[sql];
-    if (!slot) {
-        slot = std::make_unique<fb::Statement>(nullptr, FTR);
-        slot->SetSQL(sql);
-    }
-    fb::Statement &q = *slot;
-    fb::SetParamValues(q, params);
-    q.Execute();
-    std::vector<std::vector<Variant>> out;
-    const int n = q.FieldCount();
-    while (q.HasRow() && !q.Eof()) {
-        std::vector<Variant> r;
-        for (int i = 0; i < n; ++i)
-            r.push_back(q.Value(i));
-        out.push_back(std::move(r));
-        q.Next();
-    }
-    q.closeCursor();
-    return out;
+    return FStatements.Rows(FTR, sql, params);
 }
 
 void InInvoiceSaver::stage(const QString &text)

@@ -20,6 +20,7 @@
 // refresh, the after-save script runs and the workstation remembers the reason and manager;
 // failures there never undo the save: they are collected in MSGResult and Save stays true
 // (AfterCommitWarning tells the two apart).
+#include "FbOneCall.h"
 #include "Variant.h"
 
 #include <QString>
@@ -59,7 +60,7 @@ private:
     bool FDisableGens = false;
     std::vector<qint64> FAdvFields;   // the enabled additional fields
     fb::Transaction *FTR = nullptr;
-    std::map<QString, std::unique_ptr<fb::Statement>> FStatements;
+    fb::StatementSet FStatements;
 
     Variant run(const QString &sql, const std::vector<Variant> &params);
     std::vector<std::vector<Variant>> rows(const QString &sql, const std::vector<Variant> &params);

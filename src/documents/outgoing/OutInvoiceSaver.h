@@ -14,6 +14,7 @@
 // its own rows: a negative balance refuses with "Запрещены отрицательные остатки!".
 // After the commit: the balance register for the old and new ID (a failure is a note, and the
 // data module's catch-up timer is started), the goods lists' refresh, the after-save script.
+#include "FbOneCall.h"
 #include "Variant.h"
 
 #include <QString>
@@ -52,7 +53,7 @@ private:
     bool FDisableGens = false;
     std::vector<qint64> FAdvFields;
     fb::Transaction *FTR = nullptr;
-    std::map<QString, std::unique_ptr<fb::Statement>> FStatements;
+    fb::StatementSet FStatements;
     // Stored IDs by row key (IDPRIMARY) and by mark record, applied after the commit.
     std::map<qint64, qint64> FRowIds;
     std::vector<std::pair<int, std::pair<qint64, qint64>>> FMarkIds;   // mark recno -> (ID, row ID)
