@@ -20,6 +20,7 @@ static QString cacheKey(const QString &section, const QString &ident)
 
 QString TDBIniFile::ReadString(const QString &Section, const QString &Ident, const QString &Default)
 {
+    std::lock_guard<std::recursive_mutex> lock(FLock);
     const QString key = cacheKey(Section, Ident);
     auto it = FIniCash.find(key);
     if (it == FIniCash.end())
@@ -29,27 +30,40 @@ QString TDBIniFile::ReadString(const QString &Section, const QString &Ident, con
 
 void TDBIniFile::WriteString(const QString &Section, const QString &Ident, const QString &Value)
 {
+    std::lock_guard<std::recursive_mutex> lock(FLock);
     ClearCash();
     DoWriteString(Section, Ident, Value);
 }
 
 void TDBIniFile::EraseSection(const QString &Section)
 {
+    std::lock_guard<std::recursive_mutex> lock(FLock);
     ClearCash();
     DoEraseSection(Section);
 }
 
 void TDBIniFile::DeleteKey(const QString &Section, const QString &Ident)
 {
+    std::lock_guard<std::recursive_mutex> lock(FLock);
     ClearCash();
     DoDeleteKey(Section, Ident);
 }
 
-void TDBIniFile::ReadSection(const QString &Section, StringList &keys) { DoReadSection(Section, keys); }
-void TDBIniFile::ReadSections(StringList &sections) { DoReadSections(sections); }
+void TDBIniFile::ReadSection(const QString &Section, StringList &keys)
+{
+    std::lock_guard<std::recursive_mutex> lock(FLock);
+    DoReadSection(Section, keys);
+}
+
+void TDBIniFile::ReadSections(StringList &sections)
+{
+    std::lock_guard<std::recursive_mutex> lock(FLock);
+    DoReadSections(sections);
+}
 
 void TDBIniFile::ReadSectionValues(const QString &Section, StringList &values)
 {
+    std::lock_guard<std::recursive_mutex> lock(FLock);
     values.Clear();
     StringList keys;
     ReadSection(Section, keys);

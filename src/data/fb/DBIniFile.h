@@ -2,10 +2,13 @@
 // Database-wide settings through the ini interface: a table (ID, FSECTION, IDENT, FVALUE) with
 // section and key names stored upper-cased, read through a case-insensitive cache of values and
 // of absent keys; every change made through the object empties the cache; changes of other
-// workstations are seen after ClearCash or UpdateFile.
+// workstations are seen after ClearCash or UpdateFile. One object may be read from several threads
+// (a save running on its own attachment reads the settings it needs): the cache and the shared
+// statements are used by one thread at a time.
 #include "CustomIniFile.h"
 #include "FbOneCall.h"
 
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 
@@ -37,7 +40,11 @@ public:
     double ReadFloat(const QString &Section, const QString &Ident, double Default) override;
     void WriteFloat(const QString &Section, const QString &Ident, double Value) override;
 
-    void ClearCash() { FIniCash.clear(); }
+    void ClearCash()
+    {
+        std::lock_guard<std::recursive_mutex> lock(FLock);
+        FIniCash.clear();
+    }
 
 protected:
     // The stored value of the key; nullopt when there is no row.
@@ -49,6 +56,7 @@ protected:
     virtual void DoReadSections(StringList &sections) = 0;
 
 private:
+    std::recursive_mutex FLock;
     std::unordered_map<QString, std::optional<QString>> FIniCash;
 };
 
