@@ -46,3 +46,8 @@ struct TMDLPStatusName
     const char *Name; // UTF-8
 };
 extern const TMDLPStatusName MDLPSGTINStatusNames[54];
+extern const TMDLPStatusName MDLPNoticeTypeNames[22]; // incoming notices, "601" to "629"
+extern const TMDLPStatusName MDLPDocTypeNames[75];    // document types, "210" to "20521"
+// The name of a document's scheme: the notice types first, then the document types (exact
+// code); empty for an empty or unknown code.
+QString MDLPLastDocTypeName(const QString &Code);
