@@ -1,0 +1,50 @@
+#include "MarksListLoad.h"
+
+#include "AppDataFolderUnit.h"
+#include "DBThread.h"
+#include "MarksListRules.h"
+#include "MemDataSet.h"
+
+#include <memory>
+
+QString MarksListProgressText(int RecNo, const QString &DateDoc)
+{
+    return QStringLiteral("Записей прочитано: ") + QString::number(RecNo) + QStringLiteral(" (") + DateDoc + QLatin1Char(')');
+}
+
+void PrepareMarksListThread(TDBThread &Thread, const MarksQuery &Query, MemDataSet &Table, const QString &CurrID,
+                            const QString &WindowClass)
+{
+    Table.Close();
+    Table.SetIndexName(QString());
+    Thread.SQLText = Query.SQL;
+    for (const auto &p : Query.Params)
+        Thread.SetParam(p.first, p.second);
+    if (!CurrID.isEmpty())
+        Thread.SetParam(QStringLiteral("CurrID"), Variant(CurrID));
+    Thread.SetReturnData(&Table);
+    auto count = std::make_shared<int>(0);
+    Thread.OnPostRecord = [count](TDBThread *, DataSet *ds) {
+        ++*count;
+        Field *code = ds->FieldByName(QStringLiteral("IO_LAST_DOC_TYPE"));
+        if (!code->IsNull() && !code->AsString().isEmpty()) {
+            const QString name = MarksLastDocTypeName(code->AsString());
+            if (!name.isEmpty())
+                ds->FieldByName(QStringLiteral("IO_LAST_DOC_TYPE_NAME"))->SetValue(Variant(name));
+        }
+    };
+    Thread.OnSetProgressTextAdvancedFunc = [count](TDBThread *, DataSet *ds) {
+        Field *d = ds->FindField(QStringLiteral("DATE_DOC"));
+        return MarksListProgressText(*count, d ? d->AsString() : QString());
+    };
+    if (FlagFileExists(QStringLiteral("DEBUG")))
+        Thread.SaveSQLToFile(WindowClass);
+}
+
+void MarksListGoToCurrent(DataSet &Table, const QString &CurrID)
+{
+    if (!Table.Active())
+        return;
+    if (CurrID.isEmpty() || !Table.Locate(QStringLiteral("ID"), Variant(CurrID), 0))
+        Table.First();
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The statements of the two marks lists: one EXECUTE BLOCK over the incoming (or outgoing)
+// invoices, their rows and marks, with the last exchange document of every mark.
+//
+// Typed texts (numbers, names, codes, SGTIN, SSCC) travel only as named parameters; chosen
+// organisations and typed IDs are written from 64-bit integers, so a text that is no number
+// reads as 0 and finds nothing.
+#include "DateTime.h"
+#include "Variant.h"
+
+#include <QString>
+#include <functional>
+#include <utility>
+#include <vector>
+
+struct MarksQuery
+{
+    QString SQL;
+    std::vector<std::pair<QString, Variant>> Params; // declared block inputs, in order
+    Variant Param(const QString &name) const;
+};
+
+// The goods-category condition over an ID column (the data module's rule for potential marked
+// goods); NotEmptyResult demands a condition even when no category is set.
+using MarksGroupsSQLFunc = std::function<QString(const QString &field, bool notEmptyResult)>;
+
+struct IncomingMarksFilter
+{
+    DateTime MinDate = 0, MaxDate = 0; // 0: no bound
+    qint64 StorageID = 0;              // chosen storage, else
+    QString StorageText;               //   a typed part of its name
+    qint64 OrgID = 0;                  // chosen supplier, else
+    QString OrgText;                   //   a typed part of its name
+    QString NumDoc, NumDocOrg, IdInvoice, IdGoods, CodeGoods, NameGoods, SGTIN, SSCC;
+    int IOStatus = 0;   // "Все", "Пусто", "Запрос ", "Отказ ", "Подтверждено", "SSCC: …", "Не разагрегированные SSCC"
+    int SentType = 0;   // "Все", "Пусто", "Прямой акцепт", "Обратный акцепт"
+    int IsMarking = 0;  // the six marking items
+    int MarksGroups = 0; // "Все", "Только потенциальные МДЛП", "Только НЕ-МДЛП группы"
+    qint64 MainOrgID = 0;
+    bool FindOutInvoice = false;
+    int StatusOutInvoice = 0; // "Все", "Есть расход", "Нет расхода"
+    bool FindInTransferInvoice = false;
+    int StatusInTransferInvoice = 0; // "Все", "Найдено", "НЕ найдено"
+};
+
+extern const char *const IncomingIOStatusItems[7];
+extern const char *const IncomingSentTypeItems[4];
+extern const char *const IncomingIsMarkingItems[6];
+extern const char *const MarksGroupsItems[3];
+extern const char *const StatusOutInvoiceItems[3];
+extern const char *const StatusInTransferInvoiceItems[3];
+
+// The like/equality rule of the SGTIN (27) and SSCC (18) filters: a shorter text or one
+// holding "%" is a containing match (true), with the text as the parameter gives it.
+bool MarksCodeFilterIsLike(const QString &text, int fullLength, QString &param);
+
+// The result columns of the incoming list, (name, type) in the block's order.
+const std::vector<std::pair<QString, QString>> &IncomingMarksColumns();
+
+MarksQuery BuildIncomingMarksQuery(const IncomingMarksFilter &F, const MarksGroupsSQLFunc &MarksGroupsSQL = {});
