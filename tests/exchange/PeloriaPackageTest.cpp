@@ -1,0 +1,303 @@
+// The exchange packet reader over packets written by outside tools: the four text and table
+// formats, the Paradox table winning over the text one, the header's key pairs, and the
+// refusals, after each of which the reader's own folder is gone, nothing else was written,
+// Rows is empty and Header as it was.
+#include "AppIniFile.h"
+#include "Codepage.h"
+#include "Exceptions.h"
+#include "FormatSettings.h"
+#include "MemDataSet.h"
+#include "PacketFiles.h"
+#include "PeloriaPackage.h"
+#include "StringList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+extern "C" {
+#include <paradox.h>
+}
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+const QString kHeader = QStringLiteral("ID=1\nКОНТРАГЕНТ №=15\nКОНТРАГЕНТ НАИМЕНОВАНИЕ=ООО Альфа\n"
+                                       "КОНТРАГЕНТ АЛЬТ.КОД=\nГРУЗОПОЛУЧАТЕЛЬ №=7\nГРУЗОПОЛУЧАТЕЛЬ АЛЬТ.КОД=G7\n№=123\n");
+
+QByteArray Cp1251(const QString &s) { return Codepage::fromUnicode(s, Codepage::Cp1251); }
+
+// The same two rows in each text format: the first full, the second with only a name.
+QByteArray TextRows(const QString &sep, bool cp1251 = true)
+{
+    const QString text = QStringList{"name", "kol", "REESTRCENA", "PROCNDS", "NDS", "producercountryname", "advprices",
+                                     "CENA", "producername"}
+                             .join(sep) +
+                         "\r\n" +
+                         QStringList{"Аспирин", "1,5", "12,5", "10", "20", "Германия", "1;2", "99", "Байер"}.join(sep) +
+                         "\r\n" + QStringList{"Бинт", "", "", "", "", "", "", "", ""}.join(sep) + "\r\n";
+    return cp1251 ? Cp1251(text) : text.toUtf8();
+}
+
+QByteArray XmlRows()
+{
+    return QStringLiteral(
+               "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+               "<FIELD attrname=\"name\" fieldtype=\"string\" WIDTH=\"40\"/><FIELD attrname=\"kol\" fieldtype=\"r8\"/>"
+               "<FIELD attrname=\"reestrcena\" fieldtype=\"r8\"/><FIELD attrname=\"procnds\" fieldtype=\"i4\"/>"
+               "<FIELD attrname=\"nds\" fieldtype=\"i4\"/>"
+               "<FIELD attrname=\"producercountryname\" fieldtype=\"string\" WIDTH=\"40\"/>"
+               "<FIELD attrname=\"advprices\" fieldtype=\"string\" WIDTH=\"40\"/><FIELD attrname=\"cena\" fieldtype=\"r8\"/>"
+               "<FIELD attrname=\"producername\" fieldtype=\"string\" WIDTH=\"40\"/>"
+               "</FIELDS><PARAMS/></METADATA><ROWDATA>"
+               "<ROW name=\"Аспирин\" kol=\"1.5\" reestrcena=\"12.5\" procnds=\"10\" nds=\"20\" producercountryname=\"Германия\" "
+               "advprices=\"1;2\" cena=\"99\" producername=\"Байер\"/><ROW name=\"Бинт\"/></ROWDATA></DATAPACKET>")
+        .toUtf8();
+}
+
+QByteArray DbfRows()
+{
+    return packets::FoxProTable({"NAME:C:40:0", "KOL:N:10:3", "REESTRCENA:N:12:2", "PROCNDS:N:3:0", "NDS:N:3:0",
+                                 "PRODUCERCN:C:30:0", "ADVPRICES:C:20:0", "CENA:N:10:2", "PRODUCERNM:C:30:0"},
+                                {{"Аспирин", "1.500", "12.50", "10", "20", "Германия", "1;2", "99.00", "Байер"},
+                                 {"Бинт", "", "", "", "", "", "", "", ""}});
+}
+
+// A Paradox table of one row named "Из Paradox", written with pxlib.
+void WriteParadox(const QString &path)
+{
+    PX_boot();
+    pxdoc_t *doc = PX_new();
+    // pxlib takes the field array and its names over and frees them with the table.
+    auto *fields = static_cast<pxfield_t *>(std::malloc(2 * sizeof(pxfield_t)));
+    fields[0] = {strdup("name"), pxfAlpha, 40, 0};
+    fields[1] = {strdup("kol"), pxfNumber, 8, 0};
+    ASSERT_GE(PX_create_file(doc, fields, 2, QFile::encodeName(path).constData(), pxfFileTypNonIndexDB), 0);
+    std::vector<char> rec(48, 0);
+    QByteArray name = Cp1251(QStringLiteral("Из Paradox"));
+    PX_put_data_alpha(doc, rec.data(), 40, name.data());
+    PX_put_data_double(doc, rec.data() + 40, 8, 3.0);
+    PX_put_record(doc, rec.data());
+    PX_close(doc);
+    PX_delete(doc);
+}
+
+class exchange_packet : public ::testing::Test
+{
+protected:
+    QTemporaryDir work;          // the packets
+    std::unique_ptr<QTemporaryDir> tmp; // the system temporary folder during the test
+    QByteArray savedTmp;
+    MemDataSet rows;
+    StringList header;
+
+    void SetUp() override
+    {
+        GetAppIniFile();
+        SetProcessFormatSettings(RussianFormatSettings());
+        tmp = std::make_unique<QTemporaryDir>();
+        savedTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp->path()));
+        FieldDefs &d = rows.GetFieldDefs();
+        d.Add("name", ftString, 100);
+        d.Add("kol", ftFloat);
+        d.Add("price_registry", ftFloat);
+        d.Add("NDS", ftInteger);
+        d.Add("name_country", ftString, 100);
+        d.Add("Adv_Prices_In", ftString, 100);
+        d.Add("producername", ftString, 100);
+        d.Add("cena", ftFloat);
+        rows.CreateDataSet();
+        rows.Append();
+        rows.FieldByName("name")->SetAsString("старая строка");
+        rows.Post();
+        header.Add("X=1");
+    }
+    void TearDown() override
+    {
+        if (savedTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmp);
+    }
+
+    QString Zip(const std::vector<packets::Entry> &entries)
+    {
+        const QString path = work.filePath("packet.zip");
+        QFile::remove(path);
+        packets::WriteZip(path, entries);
+        return path;
+    }
+    // The reader left nothing behind: the temporary folder is empty, the packet's folder holds
+    // the packet alone.
+    void ExpectNothingLeft()
+    {
+        EXPECT_TRUE(QDir(tmp->path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        const QStringList there = QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        EXPECT_LE(there.size(), 1) << there.join(',').toStdString();
+    }
+    QString Value(const char *field) { return rows.FieldByName(field)->AsString(); }
+};
+
+TEST_F(exchange_packet, FormatsGiveTheSameRowsAndHeader)
+{
+    struct Case
+    {
+        const char *table;
+        QByteArray content;
+        bool dbf;
+    };
+    const Case cases[] = {
+        {"naklad.txt", TextRows("\t"), false},
+        {"naklad.csv", TextRows(";").replace("1;2", "\"1;2\""), false},
+        {"naklad.xml", XmlRows(), false},
+        {"naklad.dbf", DbfRows(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        ReadPeloriaPackage(&rows, &header, Zip({{"header.txt", packets::ToCp1251(kHeader)}, {c.table, c.content}}));
+        EXPECT_EQ(header.Values("КОНТРАГЕНТ АЛЬТ.КОД"), "15");
+        EXPECT_EQ(header.IndexOfName("КОНТРАГЕНТ №"), -1);
+        EXPECT_EQ(header.Values("ГРУЗОПОЛУЧАТЕЛЬ АЛЬТ.КОД"), "G7"); // a code sent is kept
+        EXPECT_EQ(header.IndexOfName("ГРУЗОПОЛУЧАТЕЛЬ №"), -1);
+        EXPECT_EQ(header.Values("КОНТРАГЕНТ НАИМЕНОВАНИЕ"), "ООО Альфа");
+        EXPECT_EQ(header.Values("№"), "123");
+        EXPECT_EQ(header.IndexOfName("X"), -1);
+        ASSERT_EQ(rows.RecordCount(), 2);
+        EXPECT_EQ(rows.RecNo(), 1);
+        EXPECT_EQ(Value("name"), "Аспирин");
+        EXPECT_DOUBLE_EQ(rows.FieldByName("kol")->AsFloat(), 1.5);
+        EXPECT_DOUBLE_EQ(rows.FieldByName("price_registry")->AsFloat(), 12.5);
+        EXPECT_EQ(rows.FieldByName("NDS")->AsInteger(), 10); // PROCNDS before NDS
+        EXPECT_TRUE(rows.FieldByName("cena")->IsNull());     // CENA is never copied
+        EXPECT_EQ(Value("Adv_Prices_In"), "1;2");
+        // The DBF names are not mapped back: PRODUCERNM and PRODUCERCN reach nothing.
+        EXPECT_EQ(Value("name_country"), c.dbf ? "" : "Германия");
+        EXPECT_EQ(Value("producername"), c.dbf ? "" : "Байер");
+        rows.Next();
+        EXPECT_EQ(Value("name"), "Бинт");
+        EXPECT_TRUE(rows.FieldByName("kol")->IsNull());
+        EXPECT_TRUE(rows.FieldByName("NDS")->IsNull());
+        ExpectNothingLeft();
+    }
+}
+
+TEST_F(exchange_packet, ParadoxTableWinsOverText)
+{
+    const QString db = work.filePath("naklad.db");
+    WriteParadox(db);
+    QFile f(db);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray paradox = f.readAll();
+    f.close();
+    QFile::remove(db);
+    ReadPeloriaPackage(&rows, &header,
+                       Zip({{"header.txt", packets::ToCp1251(kHeader)}, {"naklad.txt", TextRows("\t")}, {"naklad.db", paradox}}));
+    ASSERT_EQ(rows.RecordCount(), 1);
+    EXPECT_EQ(Value("name"), "Из Paradox");
+    EXPECT_DOUBLE_EQ(rows.FieldByName("kol")->AsFloat(), 3.0);
+    ExpectNothingLeft();
+}
+
+TEST_F(exchange_packet, HeaderInUtf8AfterByteOrderMark)
+{
+    ReadPeloriaPackage(&rows, &header,
+                       Zip({{"header.txt", QByteArray("\xEF\xBB\xBF") + kHeader.toUtf8()}, {"naklad.txt", TextRows("\t")}}));
+    EXPECT_EQ(header.Values("КОНТРАГЕНТ НАИМЕНОВАНИЕ"), "ООО Альфа");
+    EXPECT_EQ(header.Values("ID"), "1");
+}
+
+TEST_F(exchange_packet, BadPacketsAreRefusedAndLeaveNothing)
+{
+    const QString prefix = QStringLiteral("Импорт накладной из файла формата Peloria-Peloria: ");
+    const QByteArray head = packets::ToCp1251(kHeader);
+    QByteArray badCodePage = DbfRows();
+    badCodePage[29] = char(0x99);
+    QByteArray badType = DbfRows();
+    badType[32 + 11] = 'Q'; // the first column's type
+    struct Case
+    {
+        const char *what;
+        std::function<QString()> packet;
+        QString message; // the whole message, or its start when it ends with "…"
+    };
+    const QString notZip = work.filePath("text.zip");
+    const Case cases[] = {
+        {"empty name", [] { return QString(); }, prefix + "не указан файл"},
+        {"missing file", [&] { return work.filePath("none.zip"); },
+         prefix + "файл " + work.filePath("none.zip") + " не найден."},
+        {"rows table only", [&] { return Zip({{"naklad.txt", TextRows("\t")}}); },
+         prefix + " Не могу найти данные в указаном пакете"},
+        {"header only", [&] { return Zip({{"header.txt", head}}); }, prefix + " Не могу найти данные в указаном пакете"},
+        {"rows table in a folder", [&] { return Zip({{"header.txt", head}, {"sub/naklad.txt", TextRows("\t")}}); },
+         prefix + " Не могу найти данные в указаном пакете"},
+        {"parent step", [&] { return Zip({{"header.txt", head}, {"../evil.txt", "x"}}); },
+         prefix + "недопустимое имя файла в пакете: ../evil.txt"},
+        {"absolute name", [&] { return Zip({{"/tmp/evil.txt", "x"}}); },
+         prefix + "недопустимое имя файла в пакете: /tmp/evil.txt"},
+        {"drive letter", [&] { return Zip({{"C:evil.txt", "x"}}); }, prefix + "недопустимое имя файла в пакете: C:evil.txt"},
+        {"300 MB of zeros", [&] { return Zip({{"header.txt", head}, {"naklad.txt", "zeros:314572800"}}); },
+         prefix + "размер распакованных данных превышает 200 МБ"},
+        {"text named zip",
+         [&] {
+             QFile f(notZip);
+             f.open(QIODevice::WriteOnly);
+             f.write("это не архив\r\n");
+             return notZip;
+         },
+         prefix + "файл " + notZip + " не является zip-архивом"},
+        {"broken xml", [&] { return Zip({{"header.txt", head}, {"naklad.xml", XmlRows().left(300)}}); },
+         prefix + "ошибка чтения naklad.xml: строка 1, столбец …"},
+        {"unknown code page", [&] { return Zip({{"header.txt", head}, {"naklad.dbf", badCodePage}}); },
+         prefix + "ошибка чтения naklad.dbf: Таблица DBF повреждена: неизвестный байт драйвера языка 0x99"},
+        {"unknown field type", [&] { return Zip({{"header.txt", head}, {"naklad.dbf", badType}}); },
+         prefix + "ошибка чтения naklad.dbf: Таблица DBF повреждена: неизвестный тип поля NAME: Q"},
+        {"truncated dbf", [&] { return Zip({{"header.txt", head}, {"naklad.dbf", DbfRows().left(700)}}); },
+         prefix + "ошибка чтения naklad.dbf: Таблица DBF повреждена: файл короче заявленных 2 записей"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString packet = c.packet();
+        QString message;
+        try {
+            ReadPeloriaPackage(&rows, &header, packet);
+        } catch (const Exception &e) {
+            message = e.message();
+        }
+        if (c.message.endsWith(QChar(0x2026)))
+            EXPECT_TRUE(message.startsWith(c.message.chopped(1))) << message.toStdString();
+        else
+            EXPECT_EQ(message, c.message);
+        EXPECT_EQ(rows.RecordCount(), 0);
+        EXPECT_EQ(header.Text(), "X=1\r\n");
+        QFile::remove(notZip);
+        ExpectNothingLeft();
+        // Fill Rows again for the next case.
+        rows.Append();
+        rows.FieldByName("name")->SetAsString("старая строка");
+        rows.Post();
+    }
+}
+
+TEST_F(exchange_packet, DbfFieldNameMap)
+{
+    StringList map;
+    map.Add("old");
+    FillDBFFieldNameMap(&map);
+    EXPECT_EQ(map.Text(), "PRODUCERNAME=PRODUCERNM\r\nANALIZENAME=ANALIZENM\r\nDATEANALIZE=DATEANALIZ\r\n"
+                          "PRODUCERCOUNTRYNAME=PRODUCERCN\r\nPRODUCERCOUNTRY=PRODUCERC\r\nDATEPASSPORT=DATEPASSP\r\n"
+                          "PRODUCERCOUNTRY=PRODUCERC\r\nPRODUCERCOUNTRY=PRODUCERC\r\n");
+    FillDBFFieldNameMap(nullptr);
+    EXPECT_EQ(GetDBFFieldName("ProducerName"), "PRODUCERNM");
+    EXPECT_EQ(GetDBFFieldName("producercountry"), "PRODUCERC");
+    EXPECT_EQ(GetDBFFieldName("kol"), "kol");
+}
+
+} // namespace
