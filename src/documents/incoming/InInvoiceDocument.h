@@ -220,6 +220,43 @@ public:
     // в справочнике товаров".
     void SetCODEGoods(const QString &Code);
     QString GetCODEGoods() const;
+    // A scanned or typed code: compare mode counts a barcode on its row; a row without goods
+    // takes the goods of the barcode (goods first, then producer barcodes); a row with goods
+    // takes the barcode; codes of 15 characters or more are marks or box codes added to the
+    // row they belong to. Rejections are warnings with a sound; questions go through the
+    // user-interface port and are refused unasked under NoDialog.
+    void SetBarcode(const QString &Code);
+    QString GetBarcode() const;
+    // Adds a mark to the current row; a row whose marks already cover its quantity asks first.
+    // False when the question was refused.
+    bool AddMarkToRow(const QString &Code, const QString &SGTIN, const QString &BarCode, const QString &Header,
+                      QString Text, const QString &BoxNumber = QString(), int Time = 1);
+    // The scanner: an organisation's internal barcode sets the supplier, anything else goes to
+    // SetBarcode. The code is consumed (emptied) while a document is open; true then.
+    bool ScannerEvent(QString &Code);
+    std::function<void(qint64 ID)> OnSupplierScanned;
+    // Compare mode's row picker for a barcode no row has: the IDPRIMARY chosen, 0 for none.
+    std::function<qint64()> ChooseRow;
+    // The grid selects that column of the current row.
+    std::function<void(const QString &FieldName)> SelectColumn;
+    // The producer-barcode book's insert dialog for a typed barcode nobody knows (database
+    // setting AddBarCodeInProducerIfNotFound): false when cancelled.
+    std::function<bool(const QString &Barcode, qint64 &ID_GOODS, qint64 &ID_PRODUCERS)> AddProducerBarcode;
+    // A sold row taken back: raises "Накладная возврата не открыта!", "Не найдена строка расхода
+    // с ID = <id>" and "Не указана ссылка на приход в данной строке расхода с ID = <id>". The new
+    // row is filled from the receipt row that sold and is saved as a row of its own on that
+    // row's lot, linked to the sale.
+    void SetRowFromOutJournalGoods(TRational Quantity, qint64 ID);
+    // The latest other receipt of each row's goods and series (and producer): fills the FS*
+    // fields and returns how many rows found one.
+    int FindSeriaInOtherReceipts(bool WithProducer);
+    // The found receipts' lot attributes into the empty fields of the rows.
+    void CopySeriaAttributes();
+    // Asked between rows by the two walks above: true stops the walk.
+    std::function<bool()> StopRequested;
+    // The producer barcode of the selected rows' (else the current row's) goods and producer
+    // into their BarCode ("Поднять штрихкоды(ы) из справочника").
+    void BarcodesFromProducers();
     bool IgnoreCheckNotUsedNN = false;
     bool NInsProducer = false, NInsSertif = false, NInsAnalize = false;
     // A new document starts unshipped (the menu choice "Накладная по-умолчанию помечается как
@@ -268,6 +305,15 @@ private:
     std::vector<std::pair<Field *, int>> FLotColumns, FGoodsColumns;
     Field *fld(const QString &name) const;
     bool FSuppressChangeMark = false;
+    bool FInBarCodeChange = false;
+    void TaThisBarCodeChange(Field &Sender);
+    void playSound(const char *name);
+    bool locateRow(const QString &FieldName, const QString &Value);
+    void compareBarcode(const QString &Code);
+    void addCheckCount();
+    void bumpCheckCount();
+    bool checkCountExceeded() const;
+    void setMark(const QString &Code);
 
     void createRowsDataSet();
     void bindHandlers();

@@ -74,7 +74,10 @@ const char *const kLotColumns[][2] = {
 QString lotSQL()
 {
     QString cols = QStringLiteral("id,id_in_invoices_rows,id_goods,ismarking,individual_order");
-    QString vals = QStringLiteral(":id,:id_in_invoices_rows,:id_goods,:ismarking,:individual_order");
+    // A lot keeps the row that made it: a row on another row's lot (a secondary receipt or a
+    // return) does not take the lot over, or the lot's price and first receipt would change.
+    QString vals = QStringLiteral(":id,coalesce((select c.id_in_invoices_rows from cards c where c.id = :lot_owner),"
+                                  "cast(:id_in_invoices_rows as bigint)),:id_goods,:ismarking,:individual_order");
     for (const auto &c : kLotColumns) {
         cols += QLatin1Char(',') + QLatin1String(c[0]);
         vals += QStringLiteral(",:") + QLatin1String(c[0]);
@@ -568,7 +571,7 @@ void InInvoiceSaver::writeRows(qint64 id)
                              f("SUMMARY_NDS_OUT")->Value(), nz(f("ID_IMPORT_INVOICES_ROWS")->Value()),
                              nz(f("COMMENTS")->Value()), f("CASH_SECTION")->Value()})
                     .toInt64();
-            VarArr lp = {nzId(lot), rowId, f("ID_GOODS")->Value(), Variant(f("IsMarking")->AsInteger()),
+            VarArr lp = {nzId(lot), nzId(lot), rowId, f("ID_GOODS")->Value(), Variant(f("IsMarking")->AsInteger()),
                          Variant(f("INDIVIDUAL_ORDER")->AsInteger() ? 1 : 0)};
             for (const auto &c : kLotColumns)
                 lp.push_back(nz(f(c[1])->Value()));
