@@ -159,6 +159,7 @@ void TCashDesk::SaveRecoveryFile()
 
 void TCashDesk::OpenNaklad()
 {
+    FPrintedPasses.clear();
     TaThis.Close();
     FQuantities.clear();
     if (!StopRestoreCashSession)
@@ -194,6 +195,7 @@ void TCashDesk::OpenNaklad()
 
 void TCashDesk::CloseNaklad()
 {
+    FPrintedPasses.clear();
     if (TaThis.Active()) {
         TaThis.EmptyDataSet();
         SaveRecoveryFile();
@@ -332,6 +334,7 @@ TRational TCashDesk::GetQuantityByGoods(qint64 ID) const
 
 void TCashDesk::beforePost()
 {
+    refusePartlyPrinted();
     CheckUserLog(sulsEdit);
     rowChecks();
     const TRational now = rowQuantity();
@@ -401,6 +404,7 @@ void TCashDesk::rowChecks()
 
 void TCashDesk::beforeDelete()
 {
+    refusePartlyPrinted();
     CheckUserLog(sulsDelete);
     const TRational q = -rowQuantity();
     AddQuantityByGoods(q, TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
@@ -864,6 +868,7 @@ void TCashDesk::checkExpiry()
 
 void TCashDesk::SetQuantity(TRational Value)
 {
+    refusePartlyPrinted();
     if (TaThis.IsEmpty())
         return;
     const bool wasEditing = TaThis.State() == dsEdit || TaThis.State() == dsInsert;
@@ -921,6 +926,7 @@ void TCashDesk::ActionDecKolExecute()
 
 void TCashDesk::DelRecord()
 {
+    refusePartlyPrinted();
     if (TaThis.IsEmpty())
         return;
     if (GetConfirm(QStringLiteral("Удалить строку?")) == 1)
@@ -999,6 +1005,7 @@ bool TCashDesk::CheckInfoPreq(const QString &LotInfoPreq, const QString &GoodsNa
 
 void TCashDesk::addLot(qint64 lot, TRational quantity)
 {
+    refusePartlyPrinted();
     TaThis.Append();
     try {
         TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(lot);
@@ -1296,6 +1303,12 @@ Currency TCashDesk::ShowSummaWithNalog(bool OnlyCalc, const QString &OnlyGroup, 
             TaThis.Cancel();
         MemDataSet c;
         c.CloneCursor(TaThis);
+        // The rows of one fiscal receipt while printing filters the table.
+        if (TaThis.Filtered() && TaThis.OnFilterRecord) {
+            c.OnFilterRecord = TaThis.OnFilterRecord;
+            c.SetFiltered(true);
+            c.RefreshFilter();
+        }
         TMyDBIniFile *ini = Ini();
         for (c.First(); !c.Eof(); c.Next()) {
             if (kind != None && !c.FieldByName(QStringLiteral("CODE"))->AsString().startsWith(OnlyGroup)) {

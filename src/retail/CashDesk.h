@@ -245,6 +245,43 @@ public:
     // Goods of a kind sold one unit per row (the card's marking flag of the lot here).
     bool NeedOwnRowPerUnit(qint64 IDGoods, qint64 IDLot);
 
+    // ---- printing on the register (the register and card-terminal scripts)
+    QString EditAgentText;       // the buyer field's text
+    QString EditEMail;
+    QString ReceptSeria, ReceptNumber;
+    DateTime ReceptDate = 0;
+    bool IsVozvrat = false;      // the receipt is a return
+    // The register's numbers of the last printed fiscal receipt.
+    QString CashSerialNumber, CashSession;
+    int CashNumberDoc = 0;
+    // A fiscal receipt printed for one reason and tax type (-1: none) of this receipt; kept until
+    // the receipt is saved, cancelled or closed, so that printing again skips it.
+    struct TPrintedPass
+    {
+        qint64 Reason = -1;
+        qint64 TaxType = -1;
+        QString CashSerialNumber, CashSession;
+        int CashNumberDoc = 0;
+    };
+    QList<TPrintedPass> FPrintedPasses;
+    bool PartlyPrinted() const { return !FPrintedPasses.isEmpty(); }
+    // Prints the open receipt: one fiscal receipt per reason and tax type (one for all when
+    // fixed reasons are disabled), paid through the card terminal first when it takes part.
+    // True only when every pass is printed (now or before).
+    bool PrintCash();
+    // One line in "savecashlog.log" (any thread).
+    static void WriteCashLog(const QString &Text);
+    // "Касса": asks, then switches the register between connected and autonomous (the card
+    // terminal follows); "Карты": the card terminal, only while the register is connected.
+    void SwitchKassa();
+    void SwitchCards();
+    // "Отмена зависшего чека" and "Продолжить печать после зависания".
+    void SysAdminCancelCheck();
+    void ContinuePrint();
+    static QString CashLogFileName();
+    // The report variables of the non-fiscal printout ("Печать"), name and value in order.
+    QList<QPair<QString, Variant>> PrintReportVariables();
+
 private:
     bool FOstatAsked = false;
     void searchLots(const std::function<void(TLotPicker &)> &filter, const QString &NotFound);
@@ -275,4 +312,5 @@ private:
     void goodsLimits(const Variant &MaxDiscount, const Variant &MaxPercent, const Variant &Partial);
     void registerPriceAndSection();
     void needMark();
+    void refusePartlyPrinted();
 };

@@ -2,6 +2,7 @@
 // receipt open), the caption and status texts, the totals texts, typing into the grid and the
 // searches that open the lot picker.
 #include "CashDesk.h"
+#include "CashUtilsUnit.h"
 
 #include "AppIniFile.h"
 #include "DM.h"
@@ -143,6 +144,13 @@ void TCashDesk::RefreshCashState()
     } else {
         text = Caption.section(QStringLiteral(", Склад: "), 0, 0);
         FShowSumma = Currency();
+    }
+    // The register script is kept loaded while the register is used.
+    if (CheckNotKassa) {
+        if (LoadedCashScript(TCashScriptKind::Register))
+            DoneCashDevice();
+    } else if (!LoadedCashScript(TCashScriptKind::Register)) {
+        InitCashDevice();
     }
     KassaHint = CheckNotKassa ? QStringLiteral("Касса работает автономно либо отключена") : QStringLiteral("Касса активна!");
     TAppIniFile *app = GetAppIniFile();
@@ -421,6 +429,7 @@ void TCashDesk::SetSeria(const QString &Value)
 
 void TCashDesk::SetPrice(Currency Value, bool Partial)
 {
+    refusePartlyPrinted();
     if (Value.isZero())
         return;
     searchLots(

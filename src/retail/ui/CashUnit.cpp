@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "CashPolicies.h"
+#include "CashUtilsUnit.h"
 #include "ComboeditClassHelper.h"
 #include "DM.h"
 #include "DataSource.h"
@@ -481,6 +482,7 @@ void RegisterCashUnit()
 {
     RegisterKnownForm<TCashForm>();
     RegisterCashPolicies();
+    RegisterCashScripts();
     RegisterActionHandler(QStringLiteral("ActionRosnOper"), [] {
         TCashForm *first = FirstCashForm();
         if (first && !Holds(QStringLiteral("OPER:CASH_INVOICES:MULTIOPEN"))) {

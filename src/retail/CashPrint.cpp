@@ -1,0 +1,431 @@
+// Printing the open receipt on the register through the cash scripts: one fiscal receipt per
+// document reason and tax type, the card terminal first when it takes the payment.
+#include "CashDesk.h"
+
+#include "AppIniFile.h"
+#include "CashUtilsUnit.h"
+#include "DM.h"
+#include "Exceptions.h"
+#include "FBUserProgram.h"
+#include "LogFileUnit.h"
+#include "MyFastScript.h"
+#include "TickStamp.h"
+#include "zvConfirmUnit.h"
+#include "zvShowHintUnit.h"
+#include "zvWaitUnit1.h"
+
+#include <QRegularExpression>
+#include <mutex>
+
+namespace {
+
+const QString kRegisterError = QStringLiteral("Ошибка исполнения скрипта работы с кассой");
+
+// One text for a reason's code or name; empty when not found.
+QString reasonText(const char *column, qint64 reason)
+{
+    if (!DM() || reason <= 0)
+        return QString();
+    try {
+        const Variant v = DM()->QueryValue(QStringLiteral("select ") + QString::fromLatin1(column)
+                                               + QStringLiteral(" from doc_reasons where id = :ID"),
+                                           {Variant(reason)});
+        return v.isNull() || v.isEmpty() ? QString() : v.toString();
+    } catch (const Exception &) {
+        return QString();
+    }
+}
+
+// A bare card number (13 to 19 digits) keeps its first six and last four digits.
+QString maskCardNumber(const QString &card)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{13,19}$"));
+    if (!digits.match(card).hasMatch())
+        return card;
+    return card.left(6) + QString(card.size() - 10, QLatin1Char('*')) + card.right(4);
+}
+
+// Stops the current printing with the alert already shown.
+struct StopPrinting
+{
+};
+
+} // namespace
+
+namespace {
+
+std::mutex gCashLogLock;
+
+TLogFile &cashLog()
+{
+    static TLogFile log(QStringLiteral("savecashlog.log"), false, 10000000);
+    return log;
+}
+
+} // namespace
+
+void TCashDesk::WriteCashLog(const QString &Text)
+{
+    std::lock_guard<std::mutex> g(gCashLogLock);
+    cashLog().AddStr(Text);
+}
+
+QString TCashDesk::CashLogFileName()
+{
+    std::lock_guard<std::mutex> g(gCashLogLock);
+    return cashLog().Filename();
+}
+
+void TCashDesk::SwitchKassa()
+{
+    const QString q = CheckNotKassa ? QStringLiteral("Вы хотите подключить кассовый аппарат к программе?")
+                                    : QStringLiteral("Вы хотите отключить программу от кассового аппарата и сделать его автономным?");
+    if (GetConfirm(q) != 1)
+        return;
+    CheckNotKassa = !CheckNotKassa;
+    CheckNotCards = CheckNotKassa || GetAppIniFile()->RTLCreditCardScript().trimmed().isEmpty();
+    RefreshCashState();
+}
+
+void TCashDesk::SwitchCards()
+{
+    if (CheckNotKassa || GetAppIniFile()->RTLCreditCardScript().trimmed().isEmpty())
+        return;
+    if (!CheckNotCards
+        && GetConfirm(QStringLiteral("Вы хотите отключить программу от терминала оплаты картами и сделать его автономным?")) != 1)
+        return;
+    CheckNotCards = !CheckNotCards;
+    RefreshCashState();
+}
+
+void TCashDesk::SysAdminCancelCheck()
+{
+    if (CallCashService(QStringLiteral("CASH_CancelCheck")))
+        CreateHintI(QStringLiteral("Операция завершена"));
+}
+
+void TCashDesk::ContinuePrint() { CallCashService(QStringLiteral("CASH_RepeatCheck")); }
+
+void TCashDesk::refusePartlyPrinted()
+{
+    if (FPrintedPasses.isEmpty())
+        return;
+    CreateHintW(QStringLiteral("Чек уже частично напечатан на кассе. Сохраните или отмените его."));
+    Abort();
+}
+
+bool TCashDesk::PrintCash()
+{
+    if (CheckNotKassa || !TaThis.Active())
+        return false;
+    TAppIniFile *app = GetAppIniFile();
+    TMyWait wait(QStringLiteral("Идет сохранение чека"));
+    ++FCashPrinting;
+    struct Done
+    {
+        TCashDesk *d;
+        ~Done()
+        {
+            --d->FCashPrinting;
+            d->TaThis.SetFiltered(false);
+            d->TaThis.OnFilterRecord = nullptr;
+        }
+    } done{this};
+
+    const bool useCards = !app->RTLCreditCardScript().trimmed().isEmpty() && !CheckNotCards
+        && ((Checked(QStringLiteral("ActionKredit")) && app->RTLCreditCardMode() == 1)
+            || (Checked(QStringLiteral("ActionBeznal")) && app->RTLCreditCardMode() == 0));
+    CashSerialNumber.clear();
+    CashSession.clear();
+    CashNumberDoc = 0;
+    if (TaThis.State() == dsEdit || TaThis.State() == dsInsert)
+        TaThis.Post();
+
+    std::unique_ptr<MemDataSet> groups = GetReasonTaxGroups(true, false);
+    const bool fixDisabled = GetIsDisabledFixOsn();
+    const int passes = fixDisabled ? 1 : groups->RecordCount();
+    bool allPrinted = true;
+    bool printedNow = false;
+    const QString userName = UserProgram() ? UserProgram()->UserName() : QString();
+    const int userId = UserProgram() ? int(UserProgram()->ID()) : 0;
+
+    try {
+        groups->First();
+        for (int pass = 0; pass < passes; ++pass, groups->Next()) {
+            qint64 reason = GetOsnov();
+            int taxType = app->CashTaxTypeDefault();
+            qint64 keyReason = -1, keyTax = -1;
+            QString filter;
+            if (!fixDisabled) {
+                Field *gr = groups->FieldByName(QStringLiteral("id_doc_reasons"));
+                Field *gt = groups->FieldByName(QStringLiteral("taxtype"));
+                keyReason = gr->IsNull() ? -1 : gr->AsLargeInt();
+                keyTax = gt->IsNull() ? -1 : gt->AsInteger();
+                if (!gr->IsNull())
+                    reason = gr->AsLargeInt();
+                if (!gt->IsNull() && gt->AsInteger() != 0)
+                    taxType = gt->AsInteger();
+                if (passes >= 2) {
+                    filter = (gr->IsNull() ? QStringLiteral("id_doc_reasons is null")
+                                           : QStringLiteral("id_doc_reasons = ") + QString::number(keyReason))
+                        + QStringLiteral(" and ")
+                        + (gt->IsNull() || gt->AsInteger() == 0 ? QStringLiteral(" (taxtype is null or taxtype = 0)")
+                                                                : QStringLiteral(" taxtype = ") + QString::number(keyTax));
+                    const qint64 r = keyReason, t = keyTax;
+                    TaThis.OnFilterRecord = [r, t](const DataSet &d, const DataRow &row) {
+                        const Variant rv = d.RowValue(row, QStringLiteral("ID_DOC_REASONS"));
+                        const Variant tv = d.RowValue(row, QStringLiteral("TAXTYPE"));
+                        const bool reasonOk = r < 0 ? rv.isNull() || rv.isEmpty() : !rv.isNull() && !rv.isEmpty() && rv.toInt64() == r;
+                        const bool noTax = tv.isNull() || tv.isEmpty() || tv.toInt64() == 0;
+                        const bool taxOk = t <= 0 ? noTax : !noTax && tv.toInt64() == t;
+                        return reasonOk && taxOk;
+                    };
+                    TaThis.SetFiltered(true);
+                    TaThis.RefreshFilter();
+                }
+            }
+            auto unfilter = [this] {
+                TaThis.SetFiltered(false);
+                TaThis.OnFilterRecord = nullptr;
+            };
+
+            // A pass printed earlier for this receipt is not printed again.
+            bool remembered = false;
+            for (const TPrintedPass &p : FPrintedPasses)
+                if (p.Reason == keyReason && p.TaxType == keyTax) {
+                    CashSerialNumber = p.CashSerialNumber;
+                    CashSession = p.CashSession;
+                    CashNumberDoc = p.CashNumberDoc;
+                    remembered = true;
+                }
+            if (remembered) {
+                unfilter();
+                continue;
+            }
+
+            if (printedNow && app->CashPrintDelay() > 0)
+                DelayWithMessages(app->CashPrintDelay() * 1000, &wait);
+
+            // The sums of the device groups.
+            const int groupsCount = app->CashDeviceGroupCount();
+            SummGroup.clear();
+            for (int n = 0; n < groupsCount; ++n) {
+                SummGr g;
+                for (const QString &code :
+                     app->CashCheckDeviceGroup(n).split(QRegularExpression(QStringLiteral("[;, ]")), Qt::SkipEmptyParts)) {
+                    Currency nac;
+                    g.Summ = g.Summ + ShowSummaWithNalog(true, code, nac);
+                    g.SummNac = g.SummNac + nac;
+                }
+                SummGroup << g;
+            }
+            Currency discountSummary;
+            Currency summary = ShowSummaWithNalog(false, QString(), discountSummary);
+            double summaNotNullField = 0;
+            // The pass's rows as the scripts' Dataset: a cursor of its own over the receipt.
+            MemDataSet passRows;
+            passRows.CloneCursor(TaThis);
+            if (TaThis.Filtered() && TaThis.OnFilterRecord) {
+                passRows.OnFilterRecord = TaThis.OnFilterRecord;
+                passRows.SetFiltered(true);
+                passRows.RefreshFilter();
+            }
+            {
+                MemDataSet &c = passRows;
+                const bool checkField = DM() && !app->OtdelNotNullFieldName().trimmed().isEmpty();
+                for (c.First(); !c.Eof(); c.Next()) {
+                    if (!checkField || !DM()->IsNotNullFieldCard(c.FieldByName(QStringLiteral("ID"))->AsLargeInt()))
+                        continue;
+                    const int dnmr = c.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger();
+                    summaNotNullField += c.FieldByName(QStringLiteral("PRICE"))->AsCurrency().toDouble()
+                        * double(c.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt()) / (dnmr == 0 ? 1 : dnmr);
+                }
+                c.First();
+            }
+            if (summary <= Currency()) {
+                const QString t = QStringLiteral("Попытка сохранить пустой чек с нулевой суммой. Операция невозможна.");
+                CreateHintW(t, QString(), 5);
+                WriteCashLog(QStringLiteral("Ошибка: ") + t);
+                throw StopPrinting();
+            }
+
+            const qint64 osnov = GetOsnov();
+            const QString reasonTextNo = QString::number(reason);
+            // The variables both scripts get, from Summary to NAME_DOC_REASONS_FILTERED.
+            auto common = [&](TMyFastScript &s, bool trimEmail) {
+                SetCashVariable(s, QStringLiteral("Summary"), QStringLiteral("currency"), Variant(summary));
+                SetCashVariable(s, QStringLiteral("PaySummary"), QStringLiteral("currency"), Variant(ReceivedSum));
+                SetCashVariable(s, QStringLiteral("Discount"), QStringLiteral("double"), Variant(ActiveNakladNacenka));
+                SetCashVariable(s, QStringLiteral("DiscountWithSummary"), QStringLiteral("double"),
+                                Variant(ActiveNakladNacenkaWithSummary));
+                SetCashVariable(s, QStringLiteral("DiscountIsLiveNeed"), QStringLiteral("double"),
+                                Variant(ActiveNakladNacenkaIsLiveneed));
+                SetCashVariable(s, QStringLiteral("DiscountMG"), QStringLiteral("double"), Variant(ActiveNakladNacenkaMG));
+                SetCashVariable(s, QStringLiteral("DiscountIsLiveNeedMG"), QStringLiteral("double"),
+                                Variant(ActiveNakladNacenkaMGIsLiveneed));
+                SetCashVariable(s, QStringLiteral("DiscountSummary"), QStringLiteral("double"), Variant(discountSummary.toDouble()));
+                SetCashVariable(s, QStringLiteral("ClientName"), QStringLiteral("string"), Variant(EditAgentText));
+                SetCashVariable(s, QStringLiteral("ClientID"), QStringLiteral("integer"), Variant(int(ClientID)));
+                SetCashVariable(s, QStringLiteral("ADDINFO"), QStringLiteral("string"), Variant(EditAddInfo));
+                SetCashVariable(s, QStringLiteral("INFOPREQ"), QStringLiteral("string"), Variant(EditInfoPreq));
+                SetCashVariable(s, QStringLiteral("EMAIL"), QStringLiteral("string"), Variant(trimEmail ? EditEMail.trimmed() : EditEMail));
+                SetCashVariable(s, QStringLiteral("ID_DOC_REASONS"), QStringLiteral("string"), Variant(QString::number(osnov)));
+                SetCashVariable(s, QStringLiteral("CODE_DOC_REASONS"), QStringLiteral("string"), Variant(reasonText("code", osnov)));
+                SetCashVariable(s, QStringLiteral("NAME_DOC_REASONS"), QStringLiteral("string"), Variant(reasonText("name", osnov)));
+                SetCashVariable(s, QStringLiteral("ID_DOC_REASONS_FILTERED"), QStringLiteral("string"), Variant(reasonTextNo));
+                SetCashVariable(s, QStringLiteral("CODE_DOC_REASONS_FILTERED"), QStringLiteral("string"),
+                                Variant(reasonText("code", reason)));
+                SetCashVariable(s, QStringLiteral("NAME_DOC_REASONS_FILTERED"), QStringLiteral("string"),
+                                Variant(reasonText("name", reason)));
+            };
+
+            // The card terminal.
+            TCashScriptHold card;
+            if (useCards) {
+                WriteCashLog(QStringLiteral("Запуск скрипта терминала оплаты"));
+                Variant device;
+                try {
+                    device = GetMainCashDevice();
+                } catch (const Exception &e) {
+                    CreateHintE(e.message(), kRegisterError, 10);
+                    WriteCashLog(kRegisterError + QStringLiteral(": ") + e.message());
+                    throw StopPrinting();
+                }
+                try {
+                    card = HoldCashScript(TCashScriptKind::CreditCard);
+                    Currency nac;
+                    summary = ShowSummaWithNalog(true, QString(), nac);
+                    SetCashVariable(*card, QStringLiteral("VarDevice"), QStringLiteral("variant"), device);
+                    common(*card, false);
+                    SetCashVariable(*card, QStringLiteral("Summary"), QStringLiteral("currency"), Variant(summary));
+                    SetCashVariable(*card, QStringLiteral("TAXTYPE"), QStringLiteral("integer"), Variant(taxType));
+                    SetCashVariable(*card, QStringLiteral("USER_NAME"), QStringLiteral("string"), Variant(userName));
+                    SetCashVariable(*card, QStringLiteral("USER_ID"), QStringLiteral("integer"), Variant(userId));
+                    SetCashVariable(*card, QStringLiteral("NUMBER_DOC"), QStringLiteral("integer"), Variant(0));
+                    SetCashDataSet(*card, QStringLiteral("Dataset"), &passRows, filter);
+                    SetCashVariable(*card, QStringLiteral("STORAGE_ID"), QStringLiteral("int64"), Variant(CurrStorage));
+                    const QString fn = IsVozvrat ? QStringLiteral("RTLCC_ExecuteReturn") : QStringLiteral("RTLCC_Execute");
+                    if (!card->FindLocal(fn)) {
+                        const QString t = QStringLiteral("В скрипте для работы с картой не найдена процедура ") + fn;
+                        CreateHintW(t, QString(), 10);
+                        WriteCashLog(t);
+                        throw StopPrinting();
+                    }
+                    card->Evaluate(fn);
+                } catch (const Exception &e) {
+                    CreateHintE(e.message(), QStringLiteral("Ошибка исполнения скрипта работы с картой"), 10);
+                    WriteCashLog(QStringLiteral("Ошибка скрипта работы с кассой: ") + e.message());
+                    throw StopPrinting();
+                }
+                try {
+                    QStringList values;
+                    for (const char *n : {"ClientCard", "CardName", "TermNum", "MerchantTSN", "MerchantBatchNum"})
+                        values << CashVariableText(*card, QString::fromLatin1(n));
+                    values[0] = maskCardNumber(values[0]);
+                    const QString joined = values.join(QLatin1Char(':'));
+                    EditAddInfo = EditAddInfo.isEmpty() ? joined : EditAddInfo + QLatin1Char(';') + joined;
+                } catch (const Exception &e) {
+                    CreateHintW(e.message(), QStringLiteral("Ошибка при взятии переменных из скрипта"), 10);
+                    WriteCashLog(QStringLiteral("Ошибка при взятии переменных из скрипта: ") + e.message());
+                }
+                WriteCashLog(QStringLiteral("Скрипт терминала оплаты завершен"));
+            }
+
+            // The register.
+            if (CashScriptSetting(TCashScriptKind::Register).isEmpty()) {
+                const QString t = QStringLiteral("Не указан скрипт для работы с кассой");
+                CreateHintW(t, QString(), 10);
+                WriteCashLog(t);
+                throw StopPrinting();
+            }
+            try {
+                TCashScriptHold kkm = HoldCashScript(TCashScriptKind::Register);
+                if (!kkm->FindLocal(QStringLiteral("CASH_Execute"))) {
+                    const QString t = QStringLiteral("Функция CASH_Execute не прописана в скрипте, работающем с кассой");
+                    CreateHintW(t, QString(), 10);
+                    WriteCashLog(t);
+                    throw StopPrinting();
+                }
+                TMyFastScript &s = *kkm;
+                common(s, true);
+                SetCashVariable(s, QStringLiteral("DOC_TYPE_CLOSE"), QStringLiteral("integer"), Variant(int(GetTypeClose(reason))));
+                SetCashVariable(s, QStringLiteral("SummaNotNullField"), QStringLiteral("double"), Variant(summaNotNullField));
+                SetCashVariable(s, QStringLiteral("USER_NAME"), QStringLiteral("string"), Variant(userName));
+                SetCashVariable(s, QStringLiteral("USER_ID"), QStringLiteral("integer"), Variant(userId));
+                SetCashVariable(s, QStringLiteral("IsReturn"), QStringLiteral("boolean"), Variant(IsVozvrat));
+                SetCashVariable(s, QStringLiteral("NUMBER_DOC"), QStringLiteral("integer"), Variant(0));
+                SetCashDataSet(s, QStringLiteral("Dataset"), &passRows, filter);
+                SetCashVariable(s, QStringLiteral("STORAGE_ID"), QStringLiteral("int64"), Variant(CurrStorage));
+                SetCashVariable(s, QStringLiteral("CurrentSection"), QStringLiteral("integer"), Variant(GetCurrentSection()));
+                const char *flags[10][2] = {{"VarActionNal", "ActionNal"},         {"VarActionBN", "ActionBeznal"},
+                                            {"VarActionKredit", "ActionKredit"},   {"VarActionSert", "ActionSert"},
+                                            {"VarActionDiskont", "ActionDiskont"}, {"VarActionDiskont1", "ActionDiskont1"},
+                                            {"VarActionPension", "ActionPension"}, {"VarActionVIP", "ActionVip"},
+                                            {"VarActionInsurance", "ActionInsurance"}, {"VarActionPreq", "ActionPreq"}};
+                for (const auto &f : flags)
+                    SetCashVariable(s, QString::fromLatin1(f[0]), QStringLiteral("boolean"), Variant(Checked(QString::fromLatin1(f[1]))));
+                s.Evaluate(QStringLiteral("CASH_Execute"));
+                CashSerialNumber = CashVariableText(s, QStringLiteral("ResultSerialNumber"));
+                CashSession = CashVariableText(s, QStringLiteral("ResultSessionNumber"));
+                CashNumberDoc = CashVariableInt(s, QStringLiteral("ResultDocumentNumber"));
+            } catch (const Exception &e) {
+                CreateHintE(e.message(), kRegisterError, 10);
+                WriteCashLog(kRegisterError + QStringLiteral(": ") + e.message());
+                throw StopPrinting();
+            }
+            // The fiscal receipt exists from here on, whatever the terminal's commit does.
+            FPrintedPasses << TPrintedPass{keyReason, keyTax, CashSerialNumber, CashSession, CashNumberDoc};
+            printedNow = true;
+
+            if (useCards) {
+                const QString fn = IsVozvrat ? QStringLiteral("RTLCC_CommitReturn") : QStringLiteral("RTLCC_Commit");
+                try {
+                    if (!card->FindLocal(fn)) {
+                        const QString t = QStringLiteral("Не найдена процедура ") + fn + QStringLiteral(" в драйвере платежных карт");
+                        CreateHintW(t, QString(), 10);
+                        WriteCashLog(t);
+                        throw StopPrinting();
+                    }
+                    card->Evaluate(fn);
+                } catch (const Exception &e) {
+                    CreateHintE(e.message(), QStringLiteral("Ошибка подтверждения оплаты по платежной карте"), 10);
+                    WriteCashLog(QStringLiteral("Ошибка подтверждения оплаты по платежной карте: ") + e.message());
+                    throw StopPrinting();
+                }
+            }
+            unfilter();
+        }
+    } catch (const StopPrinting &) {
+        allPrinted = false;
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Ошибка при печати чека"));
+        WriteCashLog(QStringLiteral("Ошибка при печати чека: ") + e.message());
+        allPrinted = false;
+    }
+    return allPrinted;
+}
+
+QList<QPair<QString, Variant>> TCashDesk::PrintReportVariables()
+{
+    const qint64 osnov = GetOsnov();
+    return {
+        {QStringLiteral("VARADDINFO"), Variant(EditAddInfo)},
+        {QStringLiteral("VARINFOPREQ"), Variant(EditInfoPreq)},
+        {QStringLiteral("VAREMAIL"), Variant(EditEMail)},
+        {QStringLiteral("VAROSNOV"), Variant(osnov)},
+        {QStringLiteral("VARSTORAGE"), Variant(CurrStorage)},
+        {QStringLiteral("VARCURRENCYSUMM"), Variant(ReceivedSum)},
+        {QStringLiteral("VARID_DOC_REASONS"), Variant(osnov)},
+        {QStringLiteral("VARDiscount"), Variant(ActiveNakladNacenka)},
+        {QStringLiteral("VARDiscountWithSummary"), Variant(ActiveNakladNacenkaWithSummary)},
+        {QStringLiteral("VARDiscountIsLiveNeed"), Variant(ActiveNakladNacenkaIsLiveneed)},
+        {QStringLiteral("VARDiscountMG"), Variant(ActiveNakladNacenkaMG)},
+        {QStringLiteral("VARDiscountMGIsLiveNeed"), Variant(ActiveNakladNacenkaMGIsLiveneed)},
+        {QStringLiteral("VARDiscountIsLiveNeedMG"), Variant(ActiveNakladNacenkaMGIsLiveneed)},
+        {QStringLiteral("VARClientName"), Variant(EditAgentText)},
+        {QStringLiteral("VARClientID"), Variant(ClientID)},
+        {QStringLiteral("VarReceptSeria"), Variant(ReceptSeria)},
+        {QStringLiteral("VarReceptNumber"), Variant(ReceptNumber)},
+        {QStringLiteral("VarReceptDate"), ReceptDate > 0 ? Variant::fromDateTime(ReceptDate) : Variant()},
+    };
+}
