@@ -138,6 +138,14 @@ const QStringList kChangeFields = {
     QStringLiteral("PRICE"), QStringLiteral("NDS"), QStringLiteral("PLACE_CAP"), QStringLiteral("PLACE_CAP1"),
     QStringLiteral("COMMENTS"), QStringLiteral("CASH_SECTION")};
 
+// The fields whose change runs the quantity handler.
+const QStringList kQuantityFields = {
+    QStringLiteral("QUANTITY_STRING"), QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"),
+    QStringLiteral("PLACE_CAP"), QStringLiteral("PLACE_CAP1"), QStringLiteral("QUANTITY_PLACES"),
+    QStringLiteral("QUANTITY_SCATTERED_STRING"), QStringLiteral("QUANTITY_SCATTERED"),
+    QStringLiteral("QUANTITY_SCATTERED_DNMR"), QStringLiteral("QUANTITY_DIV_INVOICE_STRING"),
+    QStringLiteral("QUANTITY_DIV_INVOICE"), QStringLiteral("QUANTITY_DIV_INVOICE_DNMR")};
+
 double R4(double v) { return zvRoundTo(v, -4); }
 double R2(double v) { return zvRoundTo(v, -2); }
 qint64 asId(const Variant &v) { return v.isNullOrEmpty() ? 0 : v.toInt64(); }
@@ -313,9 +321,18 @@ void OutInvoiceDocument::bindHandlers()
 {
     for (Field *f : TaThis.FieldList()) {
         const QString name = f->FieldName();
-        if (!kChangeFields.contains(name, Qt::CaseInsensitive))
-            continue;
-        f->OnChange = [this](Field &s) { DSTaThisDataChange(s); };
+        const bool quantity = kQuantityFields.contains(name, Qt::CaseInsensitive);
+        const bool change = kChangeFields.contains(name, Qt::CaseInsensitive);
+        if (quantity)
+            f->OnChange = [this, change](Field &s) {
+                TaThisQUANTITYChange(s.FieldName());
+                if (change)
+                    DSTaThisDataChange(s);
+            };
+        else if (name.compare(QLatin1String("ID_CARDS"), Qt::CaseInsensitive) == 0)
+            f->OnChange = [this](Field &) { TaThisID_CARDSChange(); };
+        else if (change)
+            f->OnChange = [this](Field &s) { DSTaThisDataChange(s); };
     }
     TaThis.OnCalcFields = [this](DataSet &ds) { TaThisCalcFields(ds); };
     TaThis.BeforeEdit = [this](DataSet &) {
@@ -337,13 +354,11 @@ void OutInvoiceDocument::DSTaThisDataChange(Field &f)
     if (FIsOpening || FSuppressRowEvents || TaThis.ControlsDisabled())
         return;
     const QString n = f.FieldName().toUpper();
-    if (n == QLatin1String("QUANTITY") || n == QLatin1String("QUANTITY_DNMR") || n == QLatin1String("PRICE")
-        || n == QLatin1String("NDS")) {
-        if (n.startsWith(QLatin1String("QUANTITY"))) {
-            TRational q = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
-            fld(QStringLiteral("QUANTITY_STRING"))->SetAsString(RationalToString(q, true));
-        }
+    // The quantity handler keeps the text and the row sums of a quantity change.
+    if (n == QLatin1String("PRICE") || n == QLatin1String("NDS")) {
         SetRecordSummary();
+        if (FAutoShowSumma)
+            ShowSummary();
     }
     if (!FDocIsChanged)
         SetDocIsChanged(true);
@@ -516,9 +531,7 @@ void OutInvoiceDocument::AddRow(qint64 lot, TRational quantity, Currency price, 
     TaThis.Append();
     fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->SetAsLargeInt(lot);
     SetRecord();
-    fld(QStringLiteral("QUANTITY"))->SetAsLargeInt(quantity.Numerator);
-    fld(QStringLiteral("QUANTITY_DNMR"))->SetAsInteger(quantity.Denominator);
-    fld(QStringLiteral("QUANTITY_STRING"))->SetAsString(RationalToString(quantity, true));
+    setQuantity(quantity);
     fld(QStringLiteral("PRICE"))->SetAsCurrency(usePriceOut ? fld(QStringLiteral("PRICE_OUT"))->AsCurrency() : price);
     SetRecordSummary();
     TaThis.Post();

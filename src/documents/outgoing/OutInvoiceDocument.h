@@ -14,6 +14,7 @@
 // Faults: OpenInvoice reports every error as the alert "Возникла ошибка при открытии
 // накладной!" and leaves no document (ActiveID 0).
 #include "Currency.h"
+#include "Exceptions.h"
 #include "DateTime.h"
 #include "MemDataSet.h"
 #include "Rational.h"
@@ -22,12 +23,14 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <map>
 #include <memory>
 
 class TDM;
+class TLotPicker;
 namespace uib { class TUIBPreparedQ; }
 namespace fb { class Database; }
 
@@ -200,6 +203,46 @@ public:
     // The request-label check of the rows and the save.
     bool CheckInfoPreq(const QString &lotInfoPreq, const QString &comment, bool showWarnings);
 
+    // ---- row entry (OutInvoiceRows.cpp)
+    // The modal lot choice: true when the user accepted; the window installs the picker window,
+    // tests a function that sets the chosen quantities. Default: the installed picker view.
+    std::function<bool(TLotPicker &)> ChooseLots;
+    // The sounds of code entry (event names of the workstation's sound settings).
+    std::function<void(const QString &name)> Sound;
+    // The rows the grid shows as selected, by IDPRIMARY (DelRecord).
+    QSet<qint64> SelectedRows;
+    // The change guards of the quantity and goods handlers.
+    int FDisableQuantityOnChange = 0;
+    int FDisableID_GoodsOnChange = 0;
+    // The sale price of a lot for the current row (percent, markup group, return rule),
+    // rounded to Digits decimals.
+    Currency SalePrice(qint64 goods, bool partialDiscount, Currency priceOut, Currency priceCards, int digits = 2) const;
+    // Rows of the goods' lots chosen in the picker. Raises ExceptionWarning without the right
+    // or for an unknown goods.
+    void SetIDGoods(qint64 ID);
+    qint64 GetIDGoods() const;
+    qint64 AddFromRefGoods(qint64 ID);
+    void SetCODEGoods(const QString &Code);
+    QString GetCODEGoods() const;
+    // A row of the given lot; Price 0 leaves the price empty.
+    void AddIDInInvoicesRows(qint64 ID, TRational Quantity, Currency Price);
+    // Duplicate-lot check: false (and with ShowHint the warning) when another row ships the lot.
+    bool CheckCard(bool ShowHint, qint64 IDPRIMARY, qint64 ID_IN_INVOICES_ROWS);
+    // Deletes the selected rows, or the current one, with their marks after the question.
+    void DelRecord();
+    // The quantity handler: the field that changed (QUANTITY_STRING, QUANTITY, QUANTITY_PLACES ...).
+    void TaThisQUANTITYChange(const QString &fieldName);
+    // The lot was cleared: the goods and name go with it.
+    void TaThisID_CARDSChange();
+    // Rows of the lots whose goods names contain the text, chosen in the picker.
+    void SetNameLike(const QString &Value);
+    // A scanned or typed code: goods barcodes, weight barcodes and marking codes.
+    void SetBarcode(const QString &Code);
+    QString GetBarcode() const;
+    // Adds one mark to the current row (questions, counters, sounds and the closing alert).
+    bool AddMarkToRow(const QString &Mark, const QString &SGTIN, const QString &RowBarcode, const QString &Box,
+                      const QString &Message, const QString &Header, int Seconds);
+
     // ---- database helpers
     bool HasMarks(qint64 rowId);
     bool MDLPDocReasonOutIsDisabled(qint64 reasonId);
@@ -231,4 +274,31 @@ private:
     std::vector<std::vector<Variant>> cached(const QString &sql, const std::vector<Variant> &params);
     Variant cachedValue(const QString &sql, const std::vector<Variant> &params);
     TRational fieldRational(const QString &num, const QString &dnmr) const;
+    void playSound(const char *name);
+    bool chooseLots(TLotPicker &picker);
+    void requireBody();
+    void setQuantity(TRational q);
+    void appendFromLine(TLotPicker &picker, bool oneUnit);
+    void appendChosenLines(TLotPicker &picker);
+    // Bulk additions: AutoShowSumma off meanwhile, restored (and the totals shown) at the end.
+    struct AutoShowHold
+    {
+        explicit AutoShowHold(OutInvoiceDocument &d) : D(d), Was(d.FAutoShowSumma) { d.FAutoShowSumma = false; }
+        ~AutoShowHold()
+        {
+            D.FAutoShowSumma = Was;
+            if (Was && D.TaThis.Active())
+                D.ShowSummary();
+        }
+        OutInvoiceDocument &D;
+        bool Was;
+    };
+    void walkOneUnit(TLotPicker &picker);
+    void weightWalk(TLotPicker &picker, TRational weight);
+    bool markCodes(const QString &s);
+    TRational lotInDocument(qint64 lot, qint64 *firstKey = nullptr);
+    bool locateRow(const QString &field, const Variant &value);
 };
+
+// A refusal the windows show as a warning alert, not an error.
+VEX_DECLARE_EXCEPTION(ExceptionWarning, Exception)

@@ -1,0 +1,528 @@
+// Rows entering an outgoing invoice: goods chosen through the lot picker, codes, given lots,
+// scanned goods and weight barcodes, marks, the quantity handler and deleting rows.
+#include "OutInvoiceFixture.h"
+
+#include "LotPicker.h"
+#include "MyDBIniFile.h"
+#include "OutInvoiceSaver.h"
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class outgoing_Rows : public OutInvoiceTest
+{
+protected:
+    void SetUp() override
+    {
+        OutInvoiceTest::SetUp();
+        In = Id("insert into in_invoices (number_doc, date_doc, id_storage, id_doc_reasons, doc_status) "
+                "values (2, '2024-03-02', :s, :r, 1) returning id",
+                {S1, R01});
+        // G5 sold in halves, two lots of it.
+        G5 = Id("insert into goods (code, name, nds, dnmr) values ('G5', 'Товар 5', 10, 2) returning id");
+        L5a = Card(G5, 4, 1, 50, 60, 10, "A5", "");
+        L5b = Card(G5, 4, 1, 50, 60, 10, "B5", "");
+        Doc().NoDialog = true;
+        Doc().IDStorage = S1;
+        Doc().IDDocReason = R01;
+        Doc().Sound = [this](const QString &n) { Sounds << n; };
+        Doc().ChooseLots = [this](TLotPicker &p) {
+            ++PickerCalls;
+            if (!Choice)
+                return false;
+            DataSet &l = p.TaThis;
+            l.DisableControls();
+            for (l.First(); !l.Eof(); l.Next()) {
+                const qint64 lot = l.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+                auto it = Choice->find(lot);
+                if (it == Choice->end())
+                    continue;
+                l.Edit();
+                l.FieldByName(QStringLiteral("THQUANTITY"))->SetAsLargeInt(it->second.Numerator);
+                l.FieldByName(QStringLiteral("THQUANTITY_DNMR"))->SetAsInteger(it->second.Denominator);
+                l.Post();
+            }
+            l.EnableControls();
+            return true;
+        };
+        ASSERT_TRUE(Doc().NewInvoice());
+    }
+    // A lot of the second receipt: the incoming row with its card (barcode, series), balanced.
+    qint64 Card(qint64 goods, qint64 qty, int dnmr, double price, double priceOut, int nds, const char *seria,
+                const char *barcode, qint64 invoice = 0)
+    {
+        const qint64 card = Id("insert into cards (id_goods, seria, barcode) values (:g, :s, :b) returning id",
+                               {goods, QString::fromUtf8(seria), QString::fromUtf8(barcode)});
+        const qint64 row = Id("insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, price, "
+                              "price_out, nds, nds_out) values (:i, :g, :c, :q, :d, :p, :po, :n, :n) returning id",
+                              {invoice ? invoice : In, goods, card, qty, dnmr, price, priceOut, nds, nds});
+        Exec("update cards set id_in_invoices_rows = :r where id = :c", {row, card});
+        FDM->SetGoodsBalances(invoice ? invoice : In, true);
+        return row;
+    }
+    int Rows() { return Doc().TaThis.RecordCount(); }
+    TRational Q() { return MakeRational(F("QUANTITY")->AsLargeInt(), std::max(1, F("QUANTITY_DNMR")->AsInteger())); }
+    bool Locate(qint64 lot) { return Doc().TaThis.Locate(QStringLiteral("ID_IN_INVOICES_ROWS"), Variant(lot)); }
+
+    qint64 In = 0, G5 = 0, L5a = 0, L5b = 0;
+    int PickerCalls = 0;
+    std::map<qint64, TRational> *Choice = nullptr;
+    QStringList Sounds;
+};
+
+TEST_F(outgoing_Rows, SalePriceRules)
+{
+    Exec("update goods set ispartial_discount = 0 where id = :g", {G1});
+    struct Case
+    {
+        const char *What;
+        double Percent;
+        int Group;
+        bool Partial;
+        bool Return;
+        double Expected;
+    } cases[] = {
+        {"percent 10", 10, 0, false, false, 110.00},
+        {"markup group without the goods", 10, 999999, false, false, 100.00},
+        {"partial discount on goods without it", 10, 0, true, false, 100.00},
+        {"return at the purchase price", 10, 0, false, true, 57.50},
+        {"rounded to kopecks", 3.333, 0, false, false, 103.33},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        Doc().ActiveInvoicePercent = c.Percent;
+        Doc().ActiveNacGroup = c.Group;
+        Doc().activepartialdiscount = c.Partial;
+        Doc().IDDocReason = c.Return ? R02 : R01;
+        EXPECT_EQ(Doc().SalePrice(G1, false, Currency::fromDouble(100), Currency::fromDouble(57.5)), Currency::fromDouble(c.Expected));
+    }
+}
+
+TEST_F(outgoing_Rows, GoodsChosenInThePicker)
+{
+    // Two lines chosen: 2 on one lot and 1/2 on the other give two complete rows.
+    Doc().ActiveInvoicePercent = 10;
+    std::map<qint64, TRational> choice{{L5a, RationalInit(2)}, {L5b, MakeRational(1, 2)}};
+    Choice = &choice;
+    Doc().SetIDGoods(G5);
+    EXPECT_EQ(PickerCalls, 1);
+    ASSERT_EQ(Rows(), 2);
+    ASSERT_TRUE(Locate(L5a));
+    EXPECT_EQ(F("QUANTITY_STRING")->AsString(), QStringLiteral("2"));
+    EXPECT_EQ(F("ID_GOODS")->AsLargeInt(), G5);
+    EXPECT_EQ(F("NDS")->AsInteger(), 10);
+    EXPECT_EQ(F("PRICE")->AsCurrency(), Currency::fromDouble(66.00));
+    EXPECT_EQ(F("SUMMARY")->AsCurrency(), Currency::fromDouble(132.00));
+    ASSERT_TRUE(Locate(L5b));
+    EXPECT_EQ(F("QUANTITY")->AsLargeInt(), 1);
+    EXPECT_EQ(F("QUANTITY_DNMR")->AsInteger(), 2);
+    EXPECT_EQ(F("QUANTITY_STRING")->AsString(), QStringLiteral("1/2"));
+    EXPECT_EQ(F("NAME")->AsString(), QStringLiteral("Товар 5"));
+    const QString totals = Doc().Totals.LabSumma;
+
+    // Cancelled: nothing added, the totals as they were.
+    Choice = nullptr;
+    Doc().SetIDGoods(G5);
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(Doc().Totals.LabSumma, totals);
+
+    // The goods code path and the refusals.
+    FPort->Clear();
+    Doc().SetCODEGoods(QStringLiteral("X1"));
+    EXPECT_TRUE(Shown(mtWarning, QStringLiteral("Код X1 не найден в справочнике товаров")));
+    try {
+        Doc().SetIDGoods(987654);
+        ADD_FAILURE() << "no exception";
+    } catch (const ExceptionWarning &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Не найден товар в справочнике с кодом ID = 987654"));
+    }
+    Doc().CheckPolicy = [](const QString &key) { return key != QLatin1String("OPER:OUT_INVOICES:EDIT:BODY"); };
+    Choice = &choice;
+    PickerCalls = 0;
+    EXPECT_THROW(
+        {
+            try {
+                Doc().SetIDGoods(G5);
+            } catch (const ExceptionWarning &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Нельзя редактировать состав документа данному пользователю"));
+                throw;
+            }
+        },
+        ExceptionWarning);
+    EXPECT_EQ(PickerCalls, 0);
+    EXPECT_EQ(Rows(), 2);
+}
+
+TEST_F(outgoing_Rows, GivenLots)
+{
+    struct Case
+    {
+        const char *What;
+        qint64 Reason;
+        bool Double;
+        int Rows;
+    } cases[] = {{"sale, lot taken twice", R01, true, 1}, {"return", R02, true, 2}, {"check off", R01, false, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        Setting("NotDoubleKartInNakl", c.Double ? QStringLiteral("1") : QStringLiteral("0"));
+        Doc().CancelInvoice();
+        Doc().IDDocReason = c.Reason;
+        FPort->Clear();
+        Doc().AddIDInInvoicesRows(L1, RationalInit(1), Currency());
+        EXPECT_TRUE(F("PRICE")->IsNull());
+        // As if saved: the row has its stored ID.
+        Doc().TaThis.Edit();
+        F("ID")->SetAsLargeInt(4711);
+        Doc().TaThis.Post();
+        Doc().AddIDInInvoicesRows(L1, MakeRational(3, 2), Currency::fromDouble(12.34));
+        EXPECT_EQ(Rows(), c.Rows);
+        if (c.Rows == 2) {
+            EXPECT_EQ(F("PRICE")->AsCurrency(), Currency::fromDouble(12.34));
+            EXPECT_EQ(Q(), MakeRational(3, 2));
+        } else {
+            EXPECT_EQ(Alerts(mtWarning).size(), 1);
+            EXPECT_TRUE(Shown(mtWarning, QStringLiteral("Нельзя выбирать два раза одну карточку\rв один документ! Карточки:   4711")));
+        }
+    }
+}
+
+TEST_F(outgoing_Rows, QuantityHandler)
+{
+    Doc().AddIDInInvoicesRows(L5a, RationalInit(1), Currency::fromDouble(60));
+    auto edit = [&](const char *field, const QString &value) {
+        Doc().TaThis.Edit();
+        F(field)->SetAsString(value);
+        Doc().TaThis.Post();
+    };
+    edit("QUANTITY_STRING", QStringLiteral("1/2"));
+    EXPECT_EQ(F("QUANTITY")->AsLargeInt(), 1);
+    EXPECT_EQ(F("QUANTITY_DNMR")->AsInteger(), 2);
+    EXPECT_EQ(F("SUMMARY")->AsCurrency(), Currency::fromDouble(30));
+    edit("QUANTITY_STRING", QStringLiteral("2"));
+    EXPECT_EQ(F("QUANTITY")->AsLargeInt(), 2);
+    EXPECT_EQ(F("QUANTITY_DNMR")->AsInteger(), 1);
+    EXPECT_EQ(F("QUANTITY_STRING")->AsString(), QStringLiteral("2"));
+
+    // Packages of 10: 25 is two places and five loose; three places are 35.
+    edit("PLACE_CAP", QStringLiteral("10"));
+    edit("QUANTITY_STRING", QStringLiteral("25"));
+    EXPECT_EQ(F("QUANTITY_PLACES")->AsLargeInt(), 2);
+    EXPECT_EQ(F("QUANTITY_SCATTERED_STRING")->AsString(), QStringLiteral("5"));
+    edit("QUANTITY_PLACES", QStringLiteral("3"));
+    EXPECT_EQ(F("QUANTITY")->AsLargeInt(), 35);
+    EXPECT_EQ(F("QUANTITY_STRING")->AsString(), QStringLiteral("35"));
+    // No capacity: the places go.
+    edit("PLACE_CAP", QStringLiteral("0"));
+    edit("QUANTITY_PLACES", QStringLiteral("4"));
+    edit("QUANTITY_STRING", QStringLiteral("3"));
+    EXPECT_EQ(F("QUANTITY_PLACES")->AsLargeInt(), 0);
+    EXPECT_EQ(F("QUANTITY_SCATTERED_STRING")->AsString(), QStringLiteral("3"));
+}
+
+TEST_F(outgoing_Rows, RefusedQuantities)
+{
+    // A lot of 4 of which a saved invoice ships 3: the stored row may grow to 4, not to 5.
+    const qint64 g = Id("insert into goods (code, name, nds) values ('N', 'Товар N', 10) returning id");
+    const qint64 lot = Card(g, 4, 1, 10, 12, 10, "N1", "");
+    Doc().AddIDInInvoicesRows(lot, RationalInit(3), Currency::fromDouble(12));
+    OutInvoiceSaver saver(Doc());
+    ASSERT_TRUE(saver.SaveInvoice()) << Doc().MSGResult.toStdString();
+    const qint64 saved = Doc().ActiveID();
+    Setting("CannotMinusOstat", QStringLiteral("1"));
+    struct Case
+    {
+        const char *What;
+        QString Quantity;
+        QString Warning;
+    } cases[] = {
+        {"beyond the balance", QStringLiteral("5"), QStringLiteral("Запрещены отрицательные остатки!")},
+        {"the last unit", QStringLiteral("4"), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        Doc().OpenInvoice(saved, 0);
+        ASSERT_TRUE(Locate(lot));
+        FPort->Clear();
+        Doc().TaThis.Edit();
+        F("QUANTITY_STRING")->SetAsString(c.Quantity);
+        Doc().TaThis.Post();
+        if (c.Warning.isEmpty()) {
+            EXPECT_EQ(F("QUANTITY")->AsLargeInt(), 4);
+            EXPECT_TRUE(Alerts(mtWarning).isEmpty());
+        } else {
+            EXPECT_TRUE(F("QUANTITY")->IsNull());
+            EXPECT_TRUE(F("QUANTITY_STRING")->AsString().isEmpty());
+            EXPECT_TRUE(Shown(mtWarning, c.Warning));
+        }
+    }
+    Setting("CannotMinusOstat", QStringLiteral("0"));
+
+    // The receipt reason and the source of finance.
+    const qint64 fin = Id("insert into orgs (name) values ('Бюджет') returning id");
+    FDM->SetOrgAdvVal(fin, QStringLiteral("FilterFinanceOsn"), QStringLiteral("01"));
+    struct Rule
+    {
+        const char *What;
+        std::function<void()> Set, Unset;
+        QString Warning;
+    } rules[] = {
+        {"receipt reason", [&] { Setting("DisabledPrOsnov", QStringLiteral("01")); },
+         [&] { Setting("DisabledPrOsnov", QString()); }, QStringLiteral("Товар с данным основанием запрещен к отгрузке")},
+        {"source of finance",
+         [&] {
+             Doc().TaThis.Edit();
+             F("ID_SOURCE_OF_FINANCE")->SetAsLargeInt(fin);
+             Doc().TaThis.Post();
+         },
+         [] {}, QStringLiteral("Товар с данным источником финансирования запрещен к отгрузке с данным основанием")},
+    };
+    for (const Rule &r : rules) {
+        SCOPED_TRACE(r.What);
+        r.Set();
+        FPort->Clear();
+        Doc().TaThis.Edit();
+        F("QUANTITY_STRING")->SetAsString(QStringLiteral("2"));
+        Doc().TaThis.Post();
+        EXPECT_TRUE(F("QUANTITY")->IsNull());
+        EXPECT_TRUE(Shown(mtWarning, r.Warning));
+        r.Unset();
+    }
+}
+
+TEST_F(outgoing_Rows, DeletingRows)
+{
+    const qint64 lots[] = {L1, L2, L5a, L5b};
+    for (qint64 l : lots)
+        Doc().AddIDInInvoicesRows(l, RationalInit(1), Currency::fromDouble(10));
+    OutInvoiceSaver saver(Doc());
+    ASSERT_TRUE(saver.SaveInvoice()) << Doc().MSGResult.toStdString();
+    Doc().OpenInvoice(Doc().ActiveID(), 0);
+    Doc().NoDialog = true;
+    // A mark on each row.
+    for (Doc().TaThis.First(); !Doc().TaThis.Eof(); Doc().TaThis.Next()) {
+        Doc().CDSMarks.Append();
+        Doc().CDSMarks.FieldByName(QStringLiteral("IDPRIMARY"))->SetAsLargeInt(F("IDPRIMARY")->AsLargeInt());
+        Doc().CDSMarks.FieldByName(QStringLiteral("BARCODE"))->SetAsString(QStringLiteral("M") + F("ID_IN_INVOICES_ROWS")->AsString());
+        Doc().CDSMarks.Post();
+    }
+    const TRational takenBefore = Doc().GetQuantityDeltaByGoods(G5);
+    std::set<qint64> kept;
+    Doc().SelectedRows.clear();
+    for (Doc().TaThis.First(); !Doc().TaThis.Eof(); Doc().TaThis.Next()) {
+        if (F("ID_IN_INVOICES_ROWS")->AsLargeInt() == L2)
+            kept.insert(F("IDPRIMARY")->AsLargeInt());
+        else
+            Doc().SelectedRows.insert(F("IDPRIMARY")->AsLargeInt());
+    }
+    FPort->PushAnswer(1);
+    Doc().DelRecord();
+    const auto confirms = FPort->Records(UiRecord::Confirm);
+    ASSERT_EQ(confirms.size(), 1);
+    EXPECT_EQ(confirms[0].Text, QStringLiteral("Удалить записи?"));
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(F("ID_IN_INVOICES_ROWS")->AsLargeInt(), L2);
+    EXPECT_EQ(Doc().CDSMarks.RecordCount(), 1);
+    EXPECT_EQ(Doc().TaThisDEL.RecordCount(), 3);
+    EXPECT_EQ(Doc().GetQuantityDeltaByGoods(G5), takenBefore - RationalInit(2));
+    EXPECT_EQ(Doc().GetQuantityDeltaByCard(L1), MakeRational(-1, 1));
+
+    // Without a selection the question is singular; without the right nothing is asked.
+    FPort->Clear();
+    FPort->PushAnswer(2);
+    Doc().DelRecord();
+    ASSERT_EQ(FPort->Records(UiRecord::Confirm).size(), 1);
+    EXPECT_EQ(FPort->Records(UiRecord::Confirm)[0].Text, QStringLiteral("Удалить запись?"));
+    EXPECT_EQ(Rows(), 1);
+    FPort->Clear();
+    Doc().CheckPolicy = [](const QString &key) { return key != QLatin1String("OPER:OUT_INVOICES:EDIT:BODY"); };
+    Doc().DelRecord();
+    EXPECT_TRUE(FPort->Records(UiRecord::Confirm).isEmpty());
+    EXPECT_EQ(Rows(), 1);
+}
+
+TEST_F(outgoing_Rows, ScannedGoodsCodes)
+{
+    const qint64 g = Id("insert into goods (code, name, nds) values ('G7', 'Товар 7', 10) returning id");
+    const qint64 a = Card(g, 2, 1, 50, 80, 10, "S7", "4600000000011");
+    const qint64 b = Card(g, 5, 1, 50, 80, 10, "S7", "4600000000011");
+    const QString code = QStringLiteral("4600000000011");
+    Doc().SetBarcode(code);
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(F("ID_IN_INVOICES_ROWS")->AsLargeInt(), a);
+    EXPECT_EQ(F("PRICE")->AsCurrency(), Currency::fromDouble(80));
+    Doc().SetBarcode(code);
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(F("QUANTITY")->AsLargeInt(), 2);
+    Doc().SetBarcode(code);
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_TRUE(Locate(b));
+    EXPECT_EQ(PickerCalls, 0);
+
+    // Without a further lot the next scan is refused.
+    Exec("delete from in_invoices_rows where id = :b", {b});
+    Doc().CancelInvoice();
+    Doc().SetBarcode(code);
+    Doc().SetBarcode(code);
+    FPort->Clear();
+    Sounds.clear();
+    Doc().SetBarcode(code);
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_TRUE(Shown(mtWarning, QStringLiteral("Нет в наличии такого товара или выбрано всё, что оставалось, в чек!")));
+    EXPECT_EQ(Sounds, QStringList{QStringLiteral("InvoiceMarkError")});
+
+    // A row of one half is raised by a whole unit.
+    Doc().TaThis.Edit();
+    F("QUANTITY_STRING")->SetAsString(QStringLiteral("1/2"));
+    Doc().TaThis.Post();
+    Doc().SetBarcode(code);
+    EXPECT_EQ(Q(), MakeRational(3, 2));
+
+    // Lots that differ in series open the picker; the chosen quantity replaces the row's.
+    const qint64 g3 = Id("insert into goods (code, name, nds) values ('G3', 'Товар 3', 10) returning id");
+    const qint64 c1 = Card(g3, 5, 1, 50, 80, 10, "X1", "4600000000028");
+    Card(g3, 5, 1, 50, 80, 10, "X2", "4600000000028");
+    std::map<qint64, TRational> choice{{c1, RationalInit(3)}};
+    Choice = &choice;
+    Doc().SetBarcode(QStringLiteral("4600000000028"));
+    EXPECT_EQ(PickerCalls, 1);
+    ASSERT_TRUE(Locate(c1));
+    EXPECT_EQ(F("QUANTITY")->AsLargeInt(), 3);
+
+    // No lot with the code at all.
+    FPort->Clear();
+    Doc().SetBarcode(QStringLiteral("12345678901234"));
+    EXPECT_TRUE(Shown(mtError, QStringLiteral("Нет в наличии такого товара!")));
+}
+
+TEST_F(outgoing_Rows, WeightBarcodes)
+{
+    Setting("floatbarcodepredicate", QStringLiteral("22"));
+    Setting("floatbarcodelength", QStringLiteral("5"));
+    const qint64 w = Id("insert into goods (code, name, nds, isfloatbarcode) values ('W', 'Весовой', 10, 1) returning id");
+    const qint64 w1 = Card(w, 1, 1, 100, 150, 10, "W1", "12345");
+    const qint64 w2 = Card(w, 2, 1, 100, 150, 10, "W2", "12345");
+    // A posted row of another goods stays as it is.
+    Doc().AddIDInInvoicesRows(L1, RationalInit(1), Currency::fromDouble(12));
+    Doc().SetBarcode(QStringLiteral("2212345001500"));
+    ASSERT_EQ(Rows(), 3);
+    ASSERT_TRUE(Locate(L1));
+    EXPECT_EQ(F("QUANTITY")->AsLargeInt(), 1);
+    ASSERT_TRUE(Locate(w1));
+    EXPECT_EQ(Q(), RationalInit(1));
+    ASSERT_TRUE(Locate(w2));
+    EXPECT_EQ(Q(), MakeRational(1, 2));
+    EXPECT_EQ(F("PRICE")->AsCurrency(), Currency::fromDouble(150));
+    EXPECT_EQ(F("NAME")->AsString(), QStringLiteral("Весовой"));
+
+    // Beyond the free stock: filled to it, then the warning.
+    FPort->Clear();
+    Doc().SetBarcode(QStringLiteral("2212345009000"));
+    EXPECT_TRUE(Shown(mtWarning, QStringLiteral("Не удалось списать товара в таком количестве")));
+    ASSERT_TRUE(Locate(w2));
+
+    // No lot: the warning; a short code with the prefix is an ordinary code.
+    FPort->Clear();
+    Doc().SetBarcode(QStringLiteral("2254321001000"));
+    EXPECT_TRUE(Shown(mtWarning, QStringLiteral("Нет в наличии такого товара!")));
+    FPort->Clear();
+    const int before = Rows();
+    Doc().SetBarcode(QStringLiteral("2212345"));
+    EXPECT_EQ(Rows(), before);
+    EXPECT_TRUE(Shown(mtError, QStringLiteral("Нет в наличии такого товара!")));
+}
+
+TEST_F(outgoing_Rows, Marks)
+{
+    const QChar gs(29);
+    const qint64 d = Id("insert into goods (code, name, nds) values ('D', 'Препарат', 10) returning id");
+    const qint64 ld = Card(d, 2, 1, 100, 150, 10, "D1", "4607654321098");
+    Doc().SetBarcode(QStringLiteral("4607654321098"));
+    Doc().SetBarcode(QStringLiteral("4607654321098"));
+    Doc().AddIDInInvoicesRows(L1, RationalInit(1), Currency::fromDouble(12));
+    ASSERT_EQ(Rows(), 2);
+    // The 14-character code is a goods code, the 15-character one a mark.
+    FPort->Clear();
+    Doc().SetBarcode(QStringLiteral("46000000000110"));
+    EXPECT_TRUE(Shown(mtError, QStringLiteral("Нет в наличии такого товара!")));
+
+    const QString mark1 = QStringLiteral("0104607654321098") + QStringLiteral("21ABCDEFGHIJKLM") + gs + QStringLiteral("17260101");
+    Sounds.clear();
+    ASSERT_TRUE(Locate(L1));
+    Doc().SetBarcode(mark1);
+    EXPECT_EQ(F("ID_IN_INVOICES_ROWS")->AsLargeInt(), ld);
+    EXPECT_EQ(F("MARKS_COUNT")->AsInteger(), 1);
+    EXPECT_EQ(Sounds, QStringList{QStringLiteral("InvoiceMarkInserted")});
+    ASSERT_EQ(Doc().CDSMarks.RecordCount(), 1);
+    Doc().CDSMarks.First();
+    EXPECT_EQ(Doc().CDSMarks.FieldByName(QStringLiteral("SGTIN"))->AsString(), QStringLiteral("04607654321098ABCDEFGHIJKLM"));
+
+    struct Twice
+    {
+        QString Code;
+        QString Warning;
+    } twice[] = {{mark1, QStringLiteral("Марка уже введена в накладную!")},
+                 {QStringLiteral("0104607654321098") + QStringLiteral("21ABCDEFGHIJKLM") + gs + QStringLiteral("91XYZ"),
+                  QStringLiteral("Данный SGTIN уже введен в накладную!")}};
+    for (const Twice &t : twice) {
+        SCOPED_TRACE(t.Warning.toStdString());
+        ASSERT_TRUE(Locate(L1));
+        FPort->Clear();
+        Sounds.clear();
+        Doc().SetBarcode(t.Code);
+        EXPECT_TRUE(Shown(mtWarning, t.Warning));
+        EXPECT_EQ(F("ID_IN_INVOICES_ROWS")->AsLargeInt(), ld);
+        EXPECT_EQ(Sounds, QStringList{QStringLiteral("InvoiceMarkDoubleError")});
+        EXPECT_EQ(Doc().CDSMarks.RecordCount(), 1);
+    }
+
+    // A row of 2 with 2 marks asks before a third; refused it stays at 2.
+    Doc().SetBarcode(QStringLiteral("0104607654321098") + QStringLiteral("21SECONDSERIAL1"));
+    EXPECT_EQ(F("MARKS_COUNT")->AsInteger(), 2);
+    FPort->Clear();
+    FPort->PushAnswer(2);
+    Doc().SetBarcode(QStringLiteral("0104607654321098") + QStringLiteral("21THIRDSERIAL01"));
+    EXPECT_EQ(F("MARKS_COUNT")->AsInteger(), 2);
+    ASSERT_EQ(FPort->Records(UiRecord::Confirm).size(), 1);
+    EXPECT_TRUE(FPort->Records(UiRecord::Confirm)[0].Text.startsWith(QStringLiteral("Количество введенный")));
+
+    // A box on the current row.
+    ASSERT_TRUE(Locate(L1));
+    FPort->Clear();
+    FPort->PushAnswer(1);
+    Doc().SetBarcode(QStringLiteral("00") + QStringLiteral("146012345678901234"));
+    EXPECT_EQ(FPort->Records(UiRecord::Confirm)[0].Text, QStringLiteral("Добавить данный SSCC в текущую строку?"));
+    EXPECT_EQ(F("MARKS_COUNT")->AsInteger(), 1);
+    EXPECT_TRUE(Doc().CDSMarks.Locate(QStringLiteral("BOXNUMBER"), Variant(QStringLiteral("146012345678901234"))));
+
+    // An unknown GTIN on a row without barcode: the question, then the EAN-13 and the mark.
+    Doc().TaThis.Edit();
+    F("BarCode")->Clear();
+    F("ISMARKING")->SetAsInteger(1);
+    F("QUANTITY_STRING")->SetAsString(QStringLiteral("5"));
+    Doc().TaThis.Post();
+    FPort->Clear();
+    FPort->PushAnswer(1);
+    Doc().SetBarcode(QStringLiteral("0104600000000127") + QStringLiteral("21NEWSERIAL001"));
+    ASSERT_EQ(FPort->Records(UiRecord::Confirm).size(), 1);
+    EXPECT_TRUE(FPort->Records(UiRecord::Confirm)[0].Text.startsWith(QStringLiteral("Соответствующий товар не найден по GTIN")));
+    EXPECT_EQ(F("BarCode")->AsString(), QStringLiteral("4600000000127"));
+    EXPECT_EQ(F("MARKS_COUNT")->AsInteger(), 2);
+
+    // A long code that is no number and no drug mark, on a goods outside the alcohol filter.
+    FPort->Clear();
+    Sounds.clear();
+    Doc().SetBarcode(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    EXPECT_TRUE(Shown(mtWarning, QStringLiteral("Марка не опознана как принадлежащая товарам, подлежащим маркировке, ввести невозможно.")));
+    EXPECT_EQ(Sounds, QStringList{QStringLiteral("InvoiceMarkError")});
+
+    // No rows at all.
+    Doc().CancelInvoice();
+    FPort->Clear();
+    Doc().SetBarcode(mark1);
+    EXPECT_TRUE(Shown(mtWarning, QStringLiteral("Не введено еще ни одного товара, для которого может быть указана марка")));
+}
+
+} // namespace
