@@ -42,27 +42,6 @@ int MdlpIndex(const Variant &v, const QStringList &names, const char *control)
     return code;
 }
 
-// The row of one contract by its column names.
-struct RowReader
-{
-    fb::VarArr values;
-    QStringList names;
-    Variant operator[](const char *name) const
-    {
-        const int i = names.indexOf(QLatin1String(name));
-        return i >= 0 && i < int(values.size()) ? values[size_t(i)] : Variant::null();
-    }
-};
-
-RowReader ReadContract(const char *table, const QStringList &cols, qint64 id)
-{
-    RowReader r;
-    r.names = cols;
-    r.values = DM()->QueryValues(QStringLiteral("select %1 from %2 where id = :ID").arg(cols.join(QLatin1Char(',')), QLatin1String(table)),
-                                 {Variant(id)});
-    return r;
-}
-
 } // namespace
 
 const QStringList &MDLPContractTypeNames()
@@ -98,19 +77,64 @@ QString OrgAccountText(qint64 accountId)
 
 // ---------------------------------------------------------------------------------------------
 
-TContractOutEditor::TContractOutEditor() { SetDateDoc(dt::Date()); }
+struct TContractEditorBase::Row
+{
+    fb::VarArr values;
+    QStringList names;
+    Variant operator[](const char *name) const
+    {
+        const int i = names.indexOf(QLatin1String(name));
+        return i >= 0 && i < int(values.size()) ? values[size_t(i)] : Variant::null();
+    }
+};
 
-void TContractOutEditor::SetIDOrgAccount(qint64 id)
+void TContractEditorBase::SetIDOrgAccount(qint64 id)
 {
     FIDOrgAccount = id;
     AccountText = OrgAccountText(id);
 }
 
-void TContractOutEditor::SetIDOrgAccountStorage(qint64 id)
+void TContractEditorBase::SetIDOrgAccountStorage(qint64 id)
 {
     FIDOrgAccountStorage = id;
     AccountStorageText = OrgAccountText(id);
 }
+
+std::unique_ptr<TContractEditorBase::Row> TContractEditorBase::LoadRow(const char *table, qint64 id, const QStringList &extra)
+{
+    ContractID = id;
+    auto r = std::make_unique<Row>();
+    r->names = QStringList{QStringLiteral("date_doc"), QStringLiteral("number_doc"), QStringLiteral("date_start"), QStringLiteral("date_end"),
+                           QStringLiteral("days_end"), QStringLiteral("summary"), QStringLiteral("discount"), QStringLiteral("comments"),
+                           QStringLiteral("id_storage"), QStringLiteral("pay_deadline"), QStringLiteral("id_orgs_accounts"),
+                           QStringLiteral("id_orgs_accounts_storage"), QStringLiteral("mdlp_contract_type"),
+                           QStringLiteral("mdlp_source_type"), QStringLiteral("id_public"), QStringLiteral("id_public1")}
+               + extra;
+    r->values = DM()->QueryValues(QStringLiteral("select %1 from %2 where id = :ID").arg(r->names.join(QLatin1Char(',')), QLatin1String(table)),
+                                  {Variant(id)});
+    if (r->values.empty())
+        return nullptr;
+    const Row &v = *r;
+    NumberDoc = Str(v["number_doc"]);
+    DateStart = Date(v["date_start"]);
+    DateEnd = Date(v["date_end"]);
+    DaysEnd = Int(v["days_end"]);
+    Summary = Money(v["summary"]);
+    Discount = v["discount"].isNullOrEmpty() ? std::nullopt : std::optional<Currency>(v["discount"].toCurrency());
+    Comments = Str(v["comments"]);
+    IdStorage = Id(v["id_storage"]);
+    SetIDOrgAccount(Id(v["id_orgs_accounts"]));
+    SetIDOrgAccountStorage(Id(v["id_orgs_accounts_storage"]));
+    MdlpContractType = MdlpIndex(v["mdlp_contract_type"], MDLPContractTypeNames(), "EDITMDLP_CONTRACT_TYPE");
+    MdlpSourceType = MdlpIndex(v["mdlp_source_type"], MDLPSourceTypeNames(), "EDITMDLP_SOURCE_TYPE");
+    IdPublic = Str(v["id_public"]);
+    IdPublic1 = Str(v["id_public1"]);
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TContractOutEditor::TContractOutEditor() { SetDateDoc(dt::Date()); }
 
 void TContractOutEditor::Preset(qint64 orgId, bool orgEditable)
 {
@@ -174,46 +198,25 @@ void TContractOutEditor::AddNumber() { NumberDoc = DM()->GetNewDocNumber(nullptr
 
 bool TContractOutEditor::Load(qint64 id)
 {
-    ContractID = id;
-    const RowReader r = ReadContract("out_orgs_contracts",
-                                     {QStringLiteral("date_doc"), QStringLiteral("number_doc"), QStringLiteral("date_start"),
-                                      QStringLiteral("date_end"), QStringLiteral("days_end"), QStringLiteral("summary"),
-                                      QStringLiteral("discount"), QStringLiteral("comments"), QStringLiteral("id_storage"),
-                                      QStringLiteral("id_orgs_accounts"), QStringLiteral("id_orgs_accounts_storage"),
-                                      QStringLiteral("pay_deadline"), QStringLiteral("visitors_count"), QStringLiteral("id_manager"),
-                                      QStringLiteral("time_start"), QStringLiteral("time_end"), QStringLiteral("id_out_orgs_contract_types"),
-                                      QStringLiteral("mdlp_contract_type"), QStringLiteral("mdlp_source_type"), QStringLiteral("id_public"),
-                                      QStringLiteral("id_public1")},
-                                     id);
-    if (r.values.empty())
+    const auto r = LoadRow("out_orgs_contracts", id,
+                           {QStringLiteral("visitors_count"), QStringLiteral("id_manager"), QStringLiteral("time_start"),
+                            QStringLiteral("time_end"), QStringLiteral("id_out_orgs_contract_types")});
+    if (!r)
         return false;
-    // The contract date first: the default deadline it sets is overwritten by the stored one.
-    SetDateDoc(Date(r["date_doc"]));
+    // The contract date's default deadline is overwritten by the stored one.
+    const DateTime deadline = Date((*r)["pay_deadline"]);
+    SetDateDoc(Date((*r)["date_doc"]));
     OkEnabled = DM()->CheckMinDateDocsEdit(DateDoc, true);
-    NumberDoc = Str(r["number_doc"]);
-    DateStart = Date(r["date_start"]);
-    DateEnd = Date(r["date_end"]);
-    DaysEnd = Int(r["days_end"]);
-    Summary = Money(r["summary"]);
-    Discount = r["discount"].isNullOrEmpty() ? std::nullopt : std::optional<Currency>(r["discount"].toCurrency());
-    Comments = Str(r["comments"]);
-    IdStorage = Id(r["id_storage"]);
-    SetIDOrgAccount(Id(r["id_orgs_accounts"]));
-    SetIDOrgAccountStorage(Id(r["id_orgs_accounts_storage"]));
-    PayDeadline = Date(r["pay_deadline"]);
-    VisitorsCount = Int(r["visitors_count"]);
-    IdManager = Id(r["id_manager"]);
-    TimeStartOn = !r["time_start"].isNullOrEmpty();
-    TimeStart = TimeStartOn ? dt::TimeOf(r["time_start"].toDateTime()) : 0;
-    TimeEndOn = !r["time_end"].isNullOrEmpty();
-    TimeEnd = TimeEndOn ? dt::TimeOf(r["time_end"].toDateTime()) : 0;
+    PayDeadline = deadline;
+    VisitorsCount = Int((*r)["visitors_count"]);
+    IdManager = Id((*r)["id_manager"]);
+    TimeStartOn = !(*r)["time_start"].isNullOrEmpty();
+    TimeStart = TimeStartOn ? dt::TimeOf((*r)["time_start"].toDateTime()) : 0;
+    TimeEndOn = !(*r)["time_end"].isNullOrEmpty();
+    TimeEnd = TimeEndOn ? dt::TimeOf((*r)["time_end"].toDateTime()) : 0;
     FDisableContractTypeSetID = true;
-    SetContractType(Id(r["id_out_orgs_contract_types"]));
+    SetContractType(Id((*r)["id_out_orgs_contract_types"]));
     FDisableContractTypeSetID = false;
-    MdlpContractType = MdlpIndex(r["mdlp_contract_type"], MDLPContractTypeNames(), "EDITMDLP_CONTRACT_TYPE");
-    MdlpSourceType = MdlpIndex(r["mdlp_source_type"], MDLPSourceTypeNames(), "EDITMDLP_SOURCE_TYPE");
-    IdPublic = Str(r["id_public"]);
-    IdPublic1 = Str(r["id_public1"]);
     return true;
 }
 
@@ -469,18 +472,6 @@ TContractInEditor::TContractInEditor()
     Discount = Currency();
 }
 
-void TContractInEditor::SetIDOrgAccount(qint64 id)
-{
-    FIDOrgAccount = id;
-    AccountText = OrgAccountText(id);
-}
-
-void TContractInEditor::SetIDOrgAccountStorage(qint64 id)
-{
-    FIDOrgAccountStorage = id;
-    AccountStorageText = OrgAccountText(id);
-}
-
 void TContractInEditor::Preset(qint64 orgId, bool orgEditable)
 {
     if (orgId == 0)
@@ -493,35 +484,13 @@ void TContractInEditor::AddNumber() { NumberDoc = DM()->GetNewDocNumber(nullptr,
 
 bool TContractInEditor::Load(qint64 id)
 {
-    ContractID = id;
-    const RowReader r = ReadContract("in_orgs_contracts",
-                                     {QStringLiteral("date_doc"), QStringLiteral("number_doc"), QStringLiteral("date_start"),
-                                      QStringLiteral("date_end"), QStringLiteral("days_end"), QStringLiteral("summary"),
-                                      QStringLiteral("discount"), QStringLiteral("comments"), QStringLiteral("id_storage"),
-                                      QStringLiteral("pay_deadline"), QStringLiteral("bonus_percent"), QStringLiteral("id_orgs_accounts"),
-                                      QStringLiteral("id_orgs_accounts_storage"), QStringLiteral("mdlp_contract_type"),
-                                      QStringLiteral("mdlp_source_type"), QStringLiteral("id_public"), QStringLiteral("id_public1")},
-                                     id);
-    if (r.values.empty())
+    const auto r = LoadRow("in_orgs_contracts", id, {QStringLiteral("bonus_percent")});
+    if (!r)
         return false;
-    DateDoc = Date(r["date_doc"]);
+    DateDoc = Date((*r)["date_doc"]);
     OkEnabled = DM()->CheckMinDateDocsEdit(DateDoc, true);
-    NumberDoc = Str(r["number_doc"]);
-    DateStart = Date(r["date_start"]);
-    DateEnd = Date(r["date_end"]);
-    DaysEnd = Int(r["days_end"]);
-    Summary = Money(r["summary"]);
-    Discount = r["discount"].isNullOrEmpty() ? std::nullopt : std::optional<Currency>(r["discount"].toCurrency());
-    Comments = Str(r["comments"]);
-    IdStorage = Id(r["id_storage"]);
-    PayDeadline = Date(r["pay_deadline"]);
-    BonusPercent = Money(r["bonus_percent"]);
-    SetIDOrgAccount(Id(r["id_orgs_accounts"]));
-    SetIDOrgAccountStorage(Id(r["id_orgs_accounts_storage"]));
-    MdlpContractType = MdlpIndex(r["mdlp_contract_type"], MDLPContractTypeNames(), "EDITMDLP_CONTRACT_TYPE");
-    MdlpSourceType = MdlpIndex(r["mdlp_source_type"], MDLPSourceTypeNames(), "EDITMDLP_SOURCE_TYPE");
-    IdPublic = Str(r["id_public"]);
-    IdPublic1 = Str(r["id_public1"]);
+    PayDeadline = Date((*r)["pay_deadline"]);
+    BonusPercent = Money((*r)["bonus_percent"]);
     return true;
 }
 

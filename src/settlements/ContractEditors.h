@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 // The state-marking codes of a contract: the item index of the editors' lists (0 the empty
@@ -21,19 +22,15 @@ const QStringList &MDLPSourceTypeNames();   // codes 1 … 5
 // "Счет" text of an account: COMMENTS + " : " + ACCOUNT, or ACCOUNT alone; empty for 0.
 QString OrgAccountText(qint64 accountId);
 
-class TContractOutEditor
+// What both editors share: the record's common fields and the two account choices.
+class TContractEditorBase
 {
 public:
-    TContractOutEditor();
-
     // The contract being edited; 0 for a new one until it is saved.
     qint64 ContractID = 0;
-
     qint64 IdOrgs = 0;
     bool OrgEnabled = true;
-    qint64 IdContractType = 0;
     qint64 IdStorage = 0;
-    qint64 IdManager = 0;
     DateTime DateDoc = 0; // today when the editor is made
     QString NumberDoc;
     std::optional<Currency> Discount; // empty field: none
@@ -42,9 +39,6 @@ public:
     QString Comments;
     DateTime DateStart = 0, DateEnd = 0;
     int DaysEnd = 0;
-    int VisitorsCount = 0;
-    bool TimeStartOn = false, TimeEndOn = false;
-    DateTime TimeStart = 0, TimeEnd = 0; // fractions of a day
     QString IdPublic, IdPublic1;
     int MdlpContractType = 0, MdlpSourceType = 0; // item indexes
     bool OkEnabled = true;
@@ -54,6 +48,25 @@ public:
     QString AccountText, AccountStorageText;
     void SetIDOrgAccount(qint64 id);
     void SetIDOrgAccountStorage(qint64 id);
+
+protected:
+    struct Row;
+    // Reads the common columns of the contract's row from table with the extra columns given;
+    // null when there is no row.
+    std::unique_ptr<Row> LoadRow(const char *table, qint64 id, const QStringList &extra);
+    qint64 FIDOrgAccount = 0, FIDOrgAccountStorage = 0;
+};
+
+class TContractOutEditor : public TContractEditorBase
+{
+public:
+    TContractOutEditor();
+
+    qint64 IdContractType = 0;
+    qint64 IdManager = 0;
+    int VisitorsCount = 0;
+    bool TimeStartOn = false, TimeEndOn = false;
+    DateTime TimeStart = 0, TimeEnd = 0; // fractions of a day
 
     // The caller's organisation: set without copying its manager; the field's Enabled then
     // follows orgEditable.
@@ -82,7 +95,6 @@ public:
     qint64 Accept();
 
 private:
-    qint64 FIDOrgAccount = 0, FIDOrgAccountStorage = 0;
     bool FDisableContractTypeSetID = false;
     bool FDisableOrgSetID = false;
 };
@@ -92,33 +104,13 @@ private:
 // was written stays.
 void CreateContractAutoContacts(qint64 ContractID);
 
-class TContractInEditor
+// The supplier comes from the caller; a new contract starts with discount 0.
+class TContractInEditor : public TContractEditorBase
 {
 public:
     TContractInEditor();
 
-    qint64 ContractID = 0;
-    qint64 IdOrgs = 0; // the supplier, from the caller
-    bool OrgEnabled = true;
-    qint64 IdStorage = 0;
-    DateTime DateDoc = 0;
-    QString NumberDoc;
-    std::optional<Currency> Discount; // a new contract starts with 0
-    Currency BonusPercent;            // 0: none
-    Currency Summary;
-    DateTime PayDeadline = 0;
-    QString Comments;
-    DateTime DateStart = 0, DateEnd = 0;
-    int DaysEnd = 0;
-    QString IdPublic, IdPublic1;
-    int MdlpContractType = 0, MdlpSourceType = 0;
-    bool OkEnabled = true;
-
-    qint64 IDOrgAccount() const { return FIDOrgAccount; }
-    qint64 IDOrgAccountStorage() const { return FIDOrgAccountStorage; }
-    QString AccountText, AccountStorageText;
-    void SetIDOrgAccount(qint64 id);
-    void SetIDOrgAccountStorage(qint64 id);
+    Currency BonusPercent; // 0: none
 
     void Preset(qint64 orgId, bool orgEditable);
     bool Load(qint64 id);
@@ -126,7 +118,4 @@ public:
     bool Check() const;
     qint64 Save();
     qint64 Accept();
-
-private:
-    qint64 FIDOrgAccount = 0, FIDOrgAccountStorage = 0;
 };
