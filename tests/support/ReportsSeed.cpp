@@ -301,3 +301,23 @@ bool OpenScaledReportsSeed(const QString &path, int documentRows)
     db.Detach();
     return true;
 }
+
+void FillScaledHeaderSums(fb::Database *db)
+{
+    fb::WorkScope scope(db, true);
+    fb::Transaction *tr = scope.transaction();
+    fb::QueryValue(tr,
+                   QStringLiteral("execute block as begin "
+                                  "update in_invoices h set "
+                                  "summary_price = (select sum(r.price * r.quantity / coalesce(r.quantity_dnmr,1)) from in_invoices_rows r "
+                                  "where r.id_in_invoices = h.id), "
+                                  "summary_price_out = (select sum(r.price_out * r.quantity / coalesce(r.quantity_dnmr,1)) from "
+                                  "in_invoices_rows r where r.id_in_invoices = h.id) "
+                                  "where h.summary_price is null; "
+                                  "update out_invoices h set "
+                                  "summary_price = (select sum(r.price * r.quantity / coalesce(r.quantity_dnmr,1)) from out_invoices_rows r "
+                                  "where r.id_out_invoices = h.id) "
+                                  "where h.summary_price is null; end"),
+                   {});
+    scope.Commit();
+}

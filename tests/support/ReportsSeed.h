@@ -37,3 +37,8 @@ qint64 ScaleReportsSeed(fb::Database *db, int documentRows);
 // A file left by an earlier run is reused when its row count matches, else it is made afresh
 // from the schema. Returns whether the history was made (false: reused).
 bool OpenScaledReportsSeed(const QString &path, int documentRows);
+
+// For reports over document headers on ScaleReportsSeed's history (which writes rows only): sets
+// every header sum still empty to the sum of its rows (price × quantity; receipts also the sale
+// sum). Idempotent, so a reused file is safe.
+void FillScaledHeaderSums(fb::Database *db);
