@@ -1,0 +1,11 @@
+#include "CrossInDatesAndDocReasonsUnit.h"
+
+#include "CrossDocReasonDatesDBThread.h"
+
+TCrossInDatesAndDocReasonsForm::TCrossInDatesAndDocReasonsForm(QWidget *parent) : TCrossDatesAndDocReasonsBase(parent, Caption())
+{
+    setObjectName(QStringLiteral("CrossInDatesAndDocReasonsForm"));
+    FormCreate();
+}
+
+TCrossDocReasonDatesDBThread *TCrossInDatesAndDocReasonsForm::CreateThread() const { return new TCrossInDocReasonDatesDBThread(true, enUIB); }

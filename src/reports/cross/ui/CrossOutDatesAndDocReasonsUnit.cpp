@@ -1,0 +1,11 @@
+#include "CrossOutDatesAndDocReasonsUnit.h"
+
+#include "CrossDocReasonDatesDBThread.h"
+
+TCrossOutDatesAndDocReasonsForm::TCrossOutDatesAndDocReasonsForm(QWidget *parent) : TCrossDatesAndDocReasonsBase(parent, Caption())
+{
+    setObjectName(QStringLiteral("CrossOutDatesAndDocReasonsForm"));
+    FormCreate();
+}
+
+TCrossDocReasonDatesDBThread *TCrossOutDatesAndDocReasonsForm::CreateThread() const { return new TCrossOutDocReasonDatesDBThread(true, enUIB); }

@@ -1,0 +1,3 @@
+#pragma once
+// The two dates-and-reasons cross report windows and their rights.
+void RegisterCrossDatesAndDocReasonsUnits();
