@@ -7,6 +7,7 @@
 #include "GetNNKolForm.h"
 #include "GlobalExceptUnit.h"
 #include "InInvoiceUnit.h"
+#include "InInvoicesListUnit.h"
 #include "OutInvoiceUnit.h"
 #include "MainVexlagerUnit.h"
 #include "CashUnit.h"
@@ -27,6 +28,7 @@
 #include "RegisterTurnoverStoragesUnit.h"
 #include "RegisterOborotUnit.h"
 #include "RegisterBalancesGoodsUnit.h"
+#include "RegisterCrossDatesAndDocReasonsUnits.h"
 #include "ScriptModules.h"
 #include "Startup.h"
 
@@ -52,6 +54,7 @@ int main(int argc, char **argv)
     RegisterOrgsBooks();
     RegisterGoods();
     RegisterInInvoiceUnit();
+    RegisterInInvoicesListUnit();
     RegisterOutInvoiceUnit();
     RegisterMarkingClient();
     RegisterBadSeriesScriptModule();
@@ -59,6 +62,7 @@ int main(int argc, char **argv)
     RegisterTurnoverStoragesUnit();
     RegisterOborotUnit();
     RegisterBalancesGoodsUnit();
+    RegisterCrossDatesAndDocReasonsUnits();
     RegisterPurchasingWindows();
     RegisterLotPicker();
     RegisterSettlementsWindows();
