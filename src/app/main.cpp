@@ -7,7 +7,6 @@
 #include "GetNNKolForm.h"
 #include "GlobalExceptUnit.h"
 #include "InInvoiceUnit.h"
-#include "InInvoicesListUnit.h"
 #include "OutInvoiceUnit.h"
 #include "MainVexlagerUnit.h"
 #include "CashUnit.h"
@@ -54,7 +53,6 @@ int main(int argc, char **argv)
     RegisterOrgsBooks();
     RegisterGoods();
     RegisterInInvoiceUnit();
-    RegisterInInvoicesListUnit();
     RegisterOutInvoiceUnit();
     RegisterMarkingClient();
     RegisterBadSeriesScriptModule();
