@@ -11,6 +11,9 @@
 #include "KnownForms.h"
 #include "OrgPickersUnit.h"
 #include "OutInvoiceSaver.h"
+#include "QueryDialogs.h"
+#include "ScannerReceiver.h"
+#include "p2RefGoodsUnit.h"
 #include "UibHelpers.h"
 #include "p2RefElementDocReasonsUnit.h"
 #include "p2RefElementOrgsUnit.h"
@@ -276,9 +279,37 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
         TzvColumn *col = FGrid->Columns().Add();
         col->SetFieldName(QLatin1String(c[0]));
         col->SetTitleCaption(QString::fromUtf8(c[1]));
+        // The goods name is the widest text of a row.
+        if (qstrcmp(c[0], "NAME") == 0)
+            col->SetWidth(300);
     }
     FGrid->SetDataSource(FSource);
     layout->addWidget(FGrid, 1);
+
+    // Row entry: the goods book (F6), deleting rows (Del), a code typed by hand, the scanner.
+    OpenGoodsBook = [](qint64 storage) { OpenRefGoods(storage); };
+    ActionSpTovar = new QAction(QStringLiteral("Справочник товаров"), this);
+    ActionSpTovar->setObjectName(QStringLiteral("ActionSpTovar"));
+    ActionSpTovar->setShortcut(QKeySequence(Qt::Key_F6));
+    ActionSpTovar->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("REF:GOODS")));
+    connect(ActionSpTovar, &QAction::triggered, this, [this] {
+        if (OpenGoodsBook)
+            OpenGoodsBook(FDoc->IDStorage);
+    });
+    ActionDelete = new QAction(QStringLiteral("Удалить"), this);
+    ActionDelete->setObjectName(QStringLiteral("ActionDelete"));
+    ActionDelete->setShortcut(QKeySequence(Qt::Key_Delete));
+    ActionDelete->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(ActionDelete, &QAction::triggered, this, [this] { FDoc->DelRecord(); });
+    NScan = new QAction(QStringLiteral("Ввести марку или штрихкод вручную"), this);
+    NScan->setObjectName(QStringLiteral("NScan"));
+    connect(NScan, &QAction::triggered, this, [this] { NScanClick(); });
+    bar->addAction(ActionSpTovar);
+    FGrid->addAction(ActionDelete);
+    FGrid->addAction(NScan);
+    FGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    FScanner = new ScannerReceiver(this);
+    connect(FScanner, &ScannerReceiver::scanned, this, [this](QString &code) { ScannerEvent(code); });
 
     // Two lines under the grid: the sums, then marking, acceptance, route sheet and author.
     auto *sums = new QHBoxLayout;
@@ -585,6 +616,48 @@ void TOutInvoiceForm::SetIDORG(qint64 Value)
     FDoc->IDOrg = Value;
     FDoc->OnOrgChosen();
     headerToControls();
+}
+
+void TOutInvoiceForm::ShowForm()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TOutInvoiceForm::SetBarcode(const QString &Value)
+{
+    if (FGrid)
+        FGrid->setFocus();
+    FDoc->SetBarcode(Value);
+    ShowSummary();
+}
+
+void TOutInvoiceForm::ScannerEvent(QString &code)
+{
+    if (!FDoc->IsOpened())
+        return;
+    const QString scanned = code;
+    code.clear();
+    try {
+        const TidTypeRec org = ::DM()->GetIDByBarcode(scanned, idtOrg);
+        if (org.ID != 0 && org.IDType == idtOrg)
+            SetIDORG(org.ID);
+        else
+            SetBarcode(scanned);
+    } catch (const ExceptionWarning &e) {
+        CreateHintW(e.message());
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+}
+
+void TOutInvoiceForm::NScanClick()
+{
+    QString code;
+    if (!QueryString(code, QStringLiteral("Ввести марку или штрихкод вручную"), true))
+        return;
+    ScannerEvent(code);
 }
 
 void TOutInvoiceForm::SetIDStorage(qint64 Value)

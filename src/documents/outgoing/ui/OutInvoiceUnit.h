@@ -4,6 +4,11 @@
 // saves through OutInvoiceSaver, Ctrl+F3 starts a new document. Other windows reach it through
 // the capability interfaces; it sits in the MDI area and is freed when closed.
 #include "InterfaceAutoShowSummaUnit.h"
+#include "InterfaceBarcodeUnit.h"
+#include "InterfaceCodeGoodsUnit.h"
+#include "InterfaceIDGoodsUnit.h"
+#include "InterfaceIDInInvoicesRowsUnit.h"
+#include "InterfaceRefGoodsDestinationUnit.h"
 #include "InterfaceDateDocUnit.h"
 #include "InterfaceFindRecordUnit.h"
 #include "InterfaceIDOrgUnit.h"
@@ -26,6 +31,7 @@ class TzvDBGrid;
 class TzvComboEdit;
 class TzvRefElement;
 class DataSource;
+class ScannerReceiver;
 
 class TOutInvoiceForm : public QWidget,
                         public IInterfaceAutoShowSumma,
@@ -35,7 +41,12 @@ class TOutInvoiceForm : public QWidget,
                         public IInterfaceOpen,
                         public IInterfaceIDOrg,
                         public IInterfaceIDStorage,
-                        public IInterfaceFindRecord
+                        public IInterfaceFindRecord,
+                        public IInterfaceIDGoods,
+                        public IInterfaceCODEGoods,
+                        public IInterfaceBarcode,
+                        public IInterfaceIDInInvoicesRows,
+                        public IInterfaceRefGoodsDestination
 {
     Q_OBJECT
 public:
@@ -71,6 +82,28 @@ public:
     void SetIDStorage(qint64 Value) override;
     qint64 GetIDStorage() override { return FDoc->IDStorage; }
     bool FindRecord(const QString &FName, const QString &FValue) override;
+    // Rows from goods, codes, lots and scanned codes (the document's row entry).
+    void SetIDGoods(qint64 Value) override { FDoc->SetIDGoods(Value); }
+    qint64 GetIDGoods() override { return FDoc->GetIDGoods(); }
+    void SetCODEGoods(const QString &Value) override { FDoc->SetCODEGoods(Value); }
+    QString GetCODEGoods() override { return FDoc->GetCODEGoods(); }
+    void SetBarcode(const QString &Value) override;
+    QString GetBarcode() override { return FDoc->GetBarcode(); }
+    void AddIDInInvoicesRows(qint64 ID, TRational Quantity, Currency Price) override
+    {
+        FDoc->AddIDInInvoicesRows(ID, Quantity, Price);
+    }
+    void ShowForm() override;
+    qint64 AddFromRefGoods(qint64 ID) override { return FDoc->AddFromRefGoods(ID); }
+
+    // The scanner's code: an organisation's internal code sets the recipient, any other goes to
+    // SetBarcode; the code is emptied when handled.
+    void ScannerEvent(QString &code);
+    // "Ввести марку или штрихкод вручную": the typed code goes through the scanner handler.
+    void NScanClick();
+    // Opens the goods book for the storage (F6); replaceable.
+    std::function<void(qint64 IDStorage)> OpenGoodsBook;
+    QAction *ActionSpTovar = nullptr, *ActionDelete = nullptr, *NScan = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -93,6 +126,7 @@ private:
     QLabel *LabUserName = nullptr, *LabWaybillInfoNum = nullptr, *LabWayBillInfoDT = nullptr, *LabSentTypeORG = nullptr;
     std::map<QString, QLabel *> FTotals;
     QWidget *FAdvBar = nullptr;
+    ScannerReceiver *FScanner = nullptr;
     bool FSyncing = false;
     bool FCanOpen = true;
 
