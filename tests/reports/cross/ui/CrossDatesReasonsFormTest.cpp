@@ -11,6 +11,7 @@
 #include "FibHelpers.h"
 #include "FormatSettings.h"
 #include "MemDataSet.h"
+#include "MyWaitOpening.h"
 #include "PrivateProgramFolder.h"
 #include "RepoManager.h"
 #include "TreeViewHelper.h"
@@ -240,4 +241,23 @@ TEST_F(cross_dates_reasons_ui, Screenshot)
     QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f->grab().save(shot));
     f->hide();
+}
+
+TEST_F(cross_dates_reasons_ui, AStopLeavesBothDataSetsClosedAndTheControlsEnabled)
+{
+    auto f = window();
+    f->Open(true);
+    ASSERT_TRUE(f->CDS->Active());
+    ASSERT_TRUE(f->CDSSummary->Active());
+    f->Open(false);
+    ASSERT_TRUE(f->IsRunning());
+    EXPECT_FALSE(f->SpButtonOpen->isEnabled());
+    auto *wait = f->findChild<TMyWait *>();
+    ASSERT_NE(wait, nullptr);
+    wait->SetStopped(true);
+    EXPECT_TRUE(WaitFor([&] { return !f->IsRunning(); }));
+    EXPECT_FALSE(f->CDS->Active());
+    EXPECT_FALSE(f->CDSSummary->Active());
+    EXPECT_TRUE(f->SpButtonOpen->isEnabled());
+    EXPECT_TRUE(f->EditDetail->isEnabled());
 }
