@@ -308,6 +308,44 @@ void InInvoiceDocument::SetIDDocReason(qint64 value)
 {
     IDDocReason = value;
     ApplyNotShippedRule();
+    SetRecordF(true);
+}
+
+void InInvoiceDocument::DateDocChanged(DateTime value)
+{
+    const DateTime oldBase = DateDoc != 0 ? DateDoc : Today();
+    const DateTime newBase = value != 0 ? value : Today();
+    DateDoc = value;
+    if (PayDeadline != 0)
+        PayDeadline = newBase + std::round(PayDeadline - oldBase);
+    if (DateShipping != 0 && value != 0)
+        DateShipping = value;
+    SetRecordF(true);
+    if (IsOpened())
+        SetDocIsChanged(true);
+}
+
+void InInvoiceDocument::NumberDocChanged(const QString &value)
+{
+    NumberDoc = value;
+    SetRecordF(true);
+    if (IsOpened())
+        SetDocIsChanged(true);
+}
+
+bool InInvoiceDocument::FoundSeria(qint64 &ID, qint64 &IDRow) const
+{
+    if (!TaThis.Active()) {
+        CreateHintE(QStringLiteral("Таблица не открыта"));
+        return false;
+    }
+    IDRow = TaThis.RecordCount() ? fld(QStringLiteral("FSID_DOC_DETAIL"))->AsLargeInt() : 0;
+    if (!IDRow) {
+        CreateHintW(QStringLiteral("Нет серии-клона, куда требовалось бы перейти"));
+        return false;
+    }
+    ID = fld(QStringLiteral("FSID_DOC"))->AsLargeInt();
+    return true;
 }
 
 void InInvoiceDocument::SetInvoiceDateShipping(DateTime value)
@@ -1346,7 +1384,9 @@ void InInvoiceDocument::SetRecordF(bool AllTable)
     auto fill = [this]() {
         auto F = [&](const char *n) { return fld(QLatin1String(n)); };
         const qint64 sup = F("ID_SUP")->AsLargeInt();
-        if (sup != 0 && sup == F("ID")->AsLargeInt())
+        // A row read as the first receipt of its lot keeps what was read; so does a returned
+        // row, read from the receipt that sold and kept apart from it until saved.
+        if (sup != 0 && (sup == F("ID")->AsLargeInt() || F("ID_OUT_INVOICES_ROWS")->AsLargeInt() != 0))
             return;
         F("PRICE_SUP")->SetValue(F("PRICE")->Value());
         F("NDS_SUP")->SetValue(F("NDS")->Value());

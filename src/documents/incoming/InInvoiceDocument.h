@@ -135,7 +135,16 @@ public:
     void SetAutoShowSumma(bool value);
     int GetNumberDoc() const;
     void SetNumberDoc(int value) { NumberDoc = value ? QString::number(value) : QString(); }
+    // The reason; the rows' first-receipt fields follow it.
     void SetIDDocReason(qint64 value);
+    // The document date: a set due date keeps its term in days, a set shipping date follows
+    // (not to 0), the rows' first-receipt fields follow; an open document is marked changed.
+    void DateDocChanged(DateTime value);
+    // The number typed: the rows' first-receipt fields follow.
+    void NumberDocChanged(const QString &value);
+    // The receipt found for the current row's series ("Открыть накладную с найденной серией"):
+    // false with the alert "Таблица не открыта" or "Нет серии-клона, куда требовалось бы перейти".
+    bool FoundSeria(qint64 &ID, qint64 &IDRow) const;
     void SetInvoiceDateShipping(DateTime value);
     void StorageChanged();
     // The supplier list's filter by the reason's invoice_type: 1 (transfer) "FilterIsStorage",

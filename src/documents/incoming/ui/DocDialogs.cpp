@@ -3,13 +3,20 @@
 #include "AppIniFile.h"
 #include "DM.h"
 #include "DocPickerQueries.h"
+#include "InInvoiceDocument.h"
+#include "ComboeditClassHelper.h"
+#include "p2RefElementOrgsUnit.h"
+#include "zvConfirmUnit.h"
 #include "Formatting.h"
 #include "zvControls.h"
 #include "UibHelpers.h"
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
+#include "zvCursorUnit.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
@@ -93,6 +100,17 @@ TGetContractsInForm::TGetContractsInForm(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("GetContractsInForm"));
     setWindowTitle(QStringLiteral("Договоры с поставщиками"));
     auto *layout = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Контрагент:"), this));
+    EditOrg = new TzvComboEdit(this);
+    EditOrg->setObjectName(QStringLiteral("EditOrg"));
+    top->addWidget(EditOrg, 1);
+    layout->addLayout(top);
+    FOrg = BindComboEditToElement(EditOrg, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsInOrgs"));
+    FOrg->SetOnSetID([this](QObject *) {
+        TWaitCursor wait;
+        CheckDAta(FOrg->IDInt());
+    });
     Grid = makeGrid(this, {QStringLiteral("Код"), QStringLiteral("Дата договора"), QStringLiteral("Номер договора"),
                            QStringLiteral("Сумма"), QStringLiteral("Старт договора"),
                            QStringLiteral("Окончание действия договора"), QStringLiteral("Комментарии"),
@@ -144,11 +162,20 @@ void TGetContractsInForm::CheckDAta(qint64 OrgID)
     }
 }
 
+void TGetContractsInForm::SetOrg(qint64 OrgID)
+{
+    if (FOrg->IDInt() != OrgID)
+        FOrg->SetIDInt(OrgID);
+    else
+        CheckDAta(OrgID);
+    RefreshComboEditText(EditOrg);
+}
+
 qint64 GetContractIn(bool OrgEditable, qint64 OrgID, qint64 ContractID)
 {
-    Q_UNUSED(OrgEditable);
     TGetContractsInForm form(MainForm());
-    form.CheckDAta(OrgID);
+    form.EditOrg->setEnabled(OrgEditable);
+    form.SetOrg(OrgID);
     for (int r = 0; r < form.Grid->rowCount(); ++r)
         if (ContractID && form.Grid->item(r, 0)->text().toLongLong() == ContractID)
             form.Grid->setCurrentCell(r, 0);
@@ -273,4 +300,105 @@ qint64 SelectDoc(TDocumentType DocumentType, qint64 CurrentID, DateTime MinDate,
     form.StorageID = StorageID;
     form.Load();
     return form.exec() == QDialog::Accepted ? form.Chosen : 0;
+}
+
+TSelectInvoiceRowForm::TSelectInvoiceRowForm(InInvoiceDocument *Doc, QWidget *parent) : QDialog(parent), FDoc(Doc)
+{
+    setObjectName(QStringLiteral("SelectInvoiceRowForm"));
+    setWindowTitle(QStringLiteral("Позиция не найдена!"));
+    auto *layout = new QVBoxLayout(this);
+    auto *label = new QLabel(
+        QStringLiteral("Штрихкод не найден! Укажите позицию в накладной. в которой следует заменить штрихкод:"), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    Grid = makeGrid(this, {QStringLiteral("№"), QStringLiteral("Код"), QStringLiteral("Наименование"),
+                           QStringLiteral("Количество"), QStringLiteral("Отсканировано"), QStringLiteral("Штрихкод")});
+    layout->addWidget(Grid, 1);
+    if (FDoc && FDoc->TaThis.Active()) {
+        MemDataSet &t = FDoc->TaThis;
+        const Bookmark current = t.GetBookmark();
+        ControlsDisabler off(&t);
+        auto f = [&t](const char *n) { return t.FieldByName(QLatin1String(n)); };
+        for (t.First(); !t.Eof(); t.Next()) {
+            const int r = Grid->rowCount();
+            Grid->insertRow(r);
+            const QStringList cells = {QString::number(r + 1), f("CODE_GOODS")->AsString(), f("NAME")->AsString(),
+                                       f("QUANTITY_STRING")->AsString(), f("QUANTITY_CHECK_STRING")->AsString(),
+                                       f("BarCode")->AsString()};
+            for (int c = 0; c < cells.size(); ++c)
+                Grid->setItem(r, c, new QTableWidgetItem(cells[c]));
+            Grid->item(r, 0)->setData(Qt::UserRole, f("IDPRIMARY")->AsLargeInt());
+            Grid->item(r, 0)->setData(Qt::UserRole + 1, f("QUANTITY_CHECK")->AsLargeInt());
+        }
+        if (t.BookmarkValid(current))
+            t.GotoBookmark(current);
+    }
+    CheckFilter = new QCheckBox(QStringLiteral("Отфильтровать только не отсканированные позиции"), this);
+    CheckFilter->setObjectName(QStringLiteral("CheckFilter"));
+    CheckFilter->setChecked(true);
+    connect(CheckFilter, &QCheckBox::toggled, this, [this] { ApplyFilter(); });
+    layout->addWidget(CheckFilter);
+    auto *buttons = new QDialogButtonBox(this);
+    auto *ok = buttons->addButton(QStringLiteral("Принять"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("BtnOk"));
+    auto *cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    connect(ok, &QPushButton::clicked, this, [this] { Accept(); });
+    connect(Grid, &QTableWidget::cellDoubleClicked, this, [this] { Accept(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *choose = new QAction(QStringLiteral("Выбрать"), Grid);
+    choose->setObjectName(QStringLiteral("NChoose"));
+    Grid->addAction(choose);
+    Grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(choose, &QAction::triggered, this, [this] { Accept(); });
+    layout->addWidget(buttons);
+    resize(700, 400);
+    ApplyFilter();
+}
+
+void TSelectInvoiceRowForm::ApplyFilter()
+{
+    int first = -1;
+    for (int r = 0; r < Grid->rowCount(); ++r) {
+        const bool hide = CheckFilter->isChecked() && Grid->item(r, 0)->data(Qt::UserRole + 1).toLongLong() != 0;
+        Grid->setRowHidden(r, hide);
+        if (!hide && first < 0)
+            first = r;
+    }
+    if (first >= 0)
+        Grid->setCurrentCell(first, 0);
+    else
+        Grid->setCurrentCell(-1, -1);
+}
+
+qint64 TSelectInvoiceRowForm::IDPrimary() const
+{
+    const int r = Grid->currentRow();
+    if (r < 0 || Grid->isRowHidden(r))
+        return 0;
+    return Grid->item(r, 0)->data(Qt::UserRole).toLongLong();
+}
+
+void TSelectInvoiceRowForm::Accept()
+{
+    if (!FDoc) {
+        CreateHintW(QStringLiteral("Предок формы не является накладной. Обратитесь в техподдержку!"));
+        return;
+    }
+    if (!FDoc->TaThis.Active()) {
+        CreateHintW(QStringLiteral("Накладная не открыта"));
+        return;
+    }
+    if (IDPrimary() == 0) {
+        CreateHintW(QStringLiteral("Таблица пуста"));
+        return;
+    }
+    accept();
+}
+
+qint64 SelectInvoiceRow(InInvoiceDocument *Doc, QWidget *parent)
+{
+    TSelectInvoiceRowForm form(Doc, parent);
+    return form.exec() == QDialog::Accepted ? form.IDPrimary() : 0;
 }

@@ -15,6 +15,10 @@
 
 class QTableWidget;
 class QRadioButton;
+class QCheckBox;
+class TzvComboEdit;
+class TzvRefElement;
+class InInvoiceDocument;
 
 void CheckDuplicateNumberDoc(bool Incoming, const QString &Number, qint64 ExcludeID, qint64 OrgID);
 qint64 GetContractIn(bool OrgEditable, qint64 OrgID, qint64 ContractID);
@@ -38,7 +42,11 @@ public:
     explicit TGetContractsInForm(QWidget *parent = nullptr);
     // Loads the contracts of the organisation (0: all).
     void CheckDAta(qint64 OrgID);
+    // The organisation field: choosing or setting an organisation reloads the list.
+    void SetOrg(qint64 OrgID);
     QTableWidget *Grid = nullptr;
+    TzvComboEdit *EditOrg = nullptr;
+    TzvRefElement *FOrg = nullptr;
     qint64 Chosen = 0;
 };
 
@@ -58,3 +66,26 @@ public:
     qint64 Chosen = 0;
     bool Loaded = false;
 };
+
+// "Позиция не найдена!": the rows of an incoming invoice to pick the one a scanned barcode
+// belongs to. "Отфильтровать только не отсканированные позиции" (checked at first) shows only
+// rows not counted yet. "Принять" closes with OK on a chosen row; an empty list ("Таблица
+// пуста"), a closed document ("Накладная не открыта") or no document ("Предок формы не является
+// накладной. Обратитесь в техподдержку!") keep the dialog open with a warning.
+class TSelectInvoiceRowForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TSelectInvoiceRowForm(InInvoiceDocument *Doc, QWidget *parent = nullptr);
+    // IDPRIMARY of the chosen row, 0 when the list is empty.
+    qint64 IDPrimary() const;
+    void ApplyFilter();
+    void Accept();
+    QTableWidget *Grid = nullptr;
+    QCheckBox *CheckFilter = nullptr;
+
+private:
+    InInvoiceDocument *FDoc;
+};
+// Compare mode's picker over the document's rows: the IDPRIMARY chosen, 0 when cancelled.
+qint64 SelectInvoiceRow(InInvoiceDocument *Doc, QWidget *parent);

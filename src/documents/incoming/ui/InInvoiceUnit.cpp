@@ -17,6 +17,13 @@
 #include "zvControls.h"
 #include "zvDBGridControl.h"
 #include "zvShowHintUnit.h"
+#include "zvWaitUnit1.h"
+#include "ScannerReceiver.h"
+#include "zvCursorUnit.h"
+#include "p2RefGoodsUnit.h"
+#include "DocInterfaces.h"
+#include "UiPort.h"
+#include <QMdiSubWindow>
 
 #include <QAction>
 #include <QActionGroup>
@@ -153,6 +160,7 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
             CreateHintE(e.message());
         }
     });
+    buildRowSources(bar);
     layout->addWidget(bar);
 
     auto *header = new QGridLayout;
@@ -178,13 +186,30 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
         });
     }
     edit(EditDateDoc, "EditDateDoc", "Дата:", 0, 1);
+    EditDateDoc->setReadOnly(false);
+    connect(EditDateDoc, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (FSyncing || !FDoc->IsOpened())
+            return;
+        DateTime value = 0;
+        // A date still being typed leaves the document as it was.
+        if (!text.trimmed().isEmpty() && !TryStrToDate(text.trimmed(), value))
+            return;
+        FDoc->DateDocChanged(value);
+        FSyncing = true;
+        setEditText(SROKEdit, FDoc->PayDeadline != 0 ? DateToStr(FDoc->PayDeadline) : QString());
+        setEditText(EditDateShipping, FDoc->DateShipping != 0 ? DateToStr(FDoc->DateShipping) : QString());
+        FSyncing = false;
+    });
+    connect(EditNumberDoc, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (!FSyncing && FDoc->IsOpened())
+            FDoc->NumberDocChanged(text);
+    });
     auto *btnAddDay = new QToolButton(this);
     btnAddDay->setObjectName(QStringLiteral("BtnAddDAy"));
     btnAddDay->setText(QStringLiteral("+1"));
     connect(btnAddDay, &QToolButton::clicked, this, [this] {
         if (FDoc->IsOpened()) {
-            FDoc->DateDoc += 1;
-            FDoc->SetDocIsChanged(true);
+            FDoc->DateDocChanged(FDoc->DateDoc + 1);
             headerToControls();
             SetCaption();
         }
@@ -854,6 +879,17 @@ void TInInvoiceForm::buildRowMenu()
     }
     FSortItems[0]->setChecked(true);
 
+    auto *n11 = PopupMenuNaklForm->addAction(QStringLiteral("Поднять штрихкоды(ы) из справочника"));
+    n11->setObjectName(QStringLiteral("N11"));
+    connect(n11, &QAction::triggered, this, [this] {
+        TWaitCursor wait;
+        try {
+            FDoc->BarcodesFromProducers();
+        } catch (const Exception &e) {
+            CreateHintE(e.message());
+        }
+        afterRowsChanged();
+    });
     check(PopupMenuNaklForm, NAutoFields, "NAutoFields", "Автопоиск пропущенных полей");
     NAutoFields->setToolTip(QStringLiteral("будет произведен переход на самое левое поле, которое должно быть заполнено, но пропущено"));
     check(PopupMenuNaklForm, NDefaultStopPR, "NDefaultStopPR", "Накладная по-умолчанию помечается как не отгруженная");
@@ -895,4 +931,190 @@ void TInInvoiceForm::NextField()
             return;
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Row sources
+
+void TInInvoiceForm::buildRowSources(QToolBar *bar)
+{
+    ActionSpTovar = bar->addAction(QStringLiteral("Справочник товаров"));
+    ActionSpTovar->setObjectName(QStringLiteral("ActionSpTovar"));
+    ActionSpTovar->setShortcut(QKeySequence(Qt::Key_F6));
+    connect(ActionSpTovar, &QAction::triggered, this, [this] { OpenRefGoods(FDoc->IDStorage); });
+
+    SpButtonRSJournal = new QToolButton(bar);
+    SpButtonRSJournal->setObjectName(QStringLiteral("SpButtonRSJournal"));
+    SpButtonRSJournal->setText(QStringLiteral("Журнал продаж"));
+    connect(SpButtonRSJournal, &QToolButton::clicked, this, [this] { SpButtonRSJournalClick(); });
+    // The sales journal may not be part of the program.
+    bar->addWidget(SpButtonRSJournal)->setVisible(!FindKnownForm(QStringLiteral("TOutJournalGoodsForm")).isEmpty());
+
+    BtnCloneCards = new QToolButton(bar);
+    BtnCloneCards->setObjectName(QStringLiteral("BtnCloneCards"));
+    BtnCloneCards->setText(QStringLiteral("Повторы серий"));
+    BtnCloneCards->setPopupMode(QToolButton::InstantPopup);
+    FSeriesMenu = new QMenu(BtnCloneCards);
+    FSeriesMenu->setObjectName(QStringLiteral("PopupMenuCloneCards"));
+    const struct
+    {
+        const char *name, *caption;
+        std::function<void()> run;
+    } items[] = {
+        {"NFindSeriaWithProducer", "Искать серию в других приходах (с учетом производителя)", [this] { findSeries(true); }},
+        {"NFindSeriaWithoutProducer", "Искать серию в других приходах (без производителя)", [this] { findSeries(false); }},
+        {"NOpenFoundSeria", "Открыть накладную с найденной серией", [this] { openFoundSeries(); }},
+        {"NCopySeriaAttributes", "Скопировать параметры серии из найденных карточек", [this] { copySeries(); }},
+    };
+    for (const auto &i : items) {
+        QAction *a = FSeriesMenu->addAction(QString::fromUtf8(i.caption));
+        a->setObjectName(QLatin1String(i.name));
+        connect(a, &QAction::triggered, this, i.run);
+    }
+    BtnCloneCards->setMenu(FSeriesMenu);
+    bar->addWidget(BtnCloneCards)->setVisible(UserProgram()->CheckPolicy(QStringLiteral("OPER:IN_INVOICES:CLONECARDS")));
+
+    FScanner = new ScannerReceiver(this);
+    connect(FScanner, &ScannerReceiver::scanned, this, [this](QString &code) { ScannerEvent(code); });
+    FDoc->OnSupplierScanned = [this](qint64) {
+        consignorFilter();
+        FDoc->SetRecordF(true);
+        headerToControls();
+    };
+    FDoc->ChooseRow = [this] { return SelectInvoiceRow(FDoc.get(), this); };
+    FDoc->SelectColumn = [this](const QString &name) {
+        for (int i = 0; i < FGrid->Columns().Count(); ++i)
+            if (FGrid->Columns()[i]->FieldName().compare(name, Qt::CaseInsensitive) == 0) {
+                FGrid->SetSelectedIndex(i);
+                return;
+            }
+    };
+}
+
+void TInInvoiceForm::afterRowsChanged()
+{
+    if (FDoc->AutoShowSumma())
+        FDoc->ShowSummary();
+    ShowSummary();
+}
+
+void TInInvoiceForm::SetBarcode(const QString &Value)
+{
+    FGrid->setFocus();
+    try {
+        FDoc->SetBarcode(Value);
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+    afterRowsChanged();
+}
+
+void TInInvoiceForm::ScannerEvent(QString &Code)
+{
+    if (!FDoc->IsOpened())
+        return;
+    FGrid->setFocus();
+    try {
+        FDoc->ScannerEvent(Code);
+    } catch (const Exception &e) {
+        Code.clear();
+        CreateHintE(e.message());
+    }
+    afterRowsChanged();
+}
+
+void TInInvoiceForm::ShowForm()
+{
+    show();
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->showNormal();
+    raise();
+    activateWindow();
+}
+
+qint64 TInInvoiceForm::AddFromRefGoods(qint64 ID)
+{
+    FDoc->SetIDGoods(ID);
+    afterRowsChanged();
+    return ID;
+}
+
+void TInInvoiceForm::SetRowFromOutJournalGoods(TRational Quantity, qint64 ID)
+{
+    FDoc->SetRowFromOutJournalGoods(Quantity, ID);
+    afterRowsChanged();
+}
+
+void TInInvoiceForm::SpButtonRSJournalClick()
+{
+    TWaitCursor wait;
+    if (QWidget *w = CreateKnownForm(QStringLiteral("TOutJournalGoodsForm"), nullptr, true)) {
+        AdjustFormStyleToInterface(w);
+        w->show();
+    }
+}
+
+void TInInvoiceForm::findSeries(bool WithProducer)
+{
+    if (!FDoc->IsOpened()) {
+        CreateHintE(QStringLiteral("Таблица не открыта"));
+        return;
+    }
+    int count = 0;
+    {
+        TMyWait wait(QStringLiteral("Идет поиск серий в предыдущих приходах"), this, this, true, true);
+        wait.SetProgressBounds(0, FDoc->TaThis.RecordCount());
+        wait.ShowProgress();
+        FDoc->StopRequested = [&wait] {
+            wait.IncProgress();
+            return wait.Stopped();
+        };
+        try {
+            count = FDoc->FindSeriaInOtherReceipts(WithProducer);
+        } catch (const Exception &e) {
+            FDoc->StopRequested = nullptr;
+            CreateHintE(e.message());
+            return;
+        }
+        FDoc->StopRequested = nullptr;
+    }
+    UiPort().Message(TMessageKind::Information, (WithProducer ? QStringLiteral("Найдено повторов: ") : QStringLiteral("Найдено повторов (без учета производителя): "))
+                    + QString::number(count),
+                QStringLiteral("!"));
+}
+
+void TInInvoiceForm::copySeries()
+{
+    if (!FDoc->IsOpened()) {
+        CreateHintE(QStringLiteral("Таблица не открыта"));
+        return;
+    }
+    TMyWait wait(QStringLiteral("Идет копирование атрибутов серий из предыдущих приходов"), this, this, true, true);
+    wait.SetProgressBounds(0, FDoc->TaThis.RecordCount());
+    wait.ShowProgress();
+    FDoc->StopRequested = [&wait] {
+        wait.IncProgress();
+        return wait.Stopped();
+    };
+    try {
+        FDoc->CopySeriaAttributes();
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+    FDoc->StopRequested = nullptr;
+    afterRowsChanged();
+}
+
+void TInInvoiceForm::openFoundSeries()
+{
+    qint64 id = 0, row = 0;
+    if (!FDoc->FoundSeria(id, row))
+        return;
+    QWidget *w = CreateKnownForm(QStringLiteral("TInInvoiceForm"));
+    if (!w)
+        return;
+    AdjustFormStyleToInterface(w);
+    w->show();
+    if (IInterfaceOpen *o = GetIInterfaceOpen(w))
+        o->Open(id, row);
 }

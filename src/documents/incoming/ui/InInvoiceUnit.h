@@ -13,6 +13,9 @@
 #include "InterfaceIDUnit.h"
 #include "InterfaceNumberDocUnit.h"
 #include "InterfaceOpenUnit.h"
+#include "InterfaceBarcodeUnit.h"
+#include "InterfaceOutJournalGoodsRowDestinationUnit.h"
+#include "InterfaceRefGoodsDestinationUnit.h"
 
 #include <QWidget>
 
@@ -36,7 +39,10 @@ class TInInvoiceForm : public QWidget,
                        public IInterfaceIDStorage,
                        public IInterfaceFindRecord,
                        public IInterfaceIDGoods,
-                       public IInterfaceCODEGoods
+                       public IInterfaceCODEGoods,
+                       public IInterfaceBarcode,
+                       public IInterfaceRefGoodsDestination,
+                       public IInterfaceOutJournalGoodsRowDestination
 {
     Q_OBJECT
 public:
@@ -79,6 +85,16 @@ public:
     qint64 GetIDGoods() override { return FDoc->GetIDGoods(); }
     void SetCODEGoods(const QString &Value) override;
     QString GetCODEGoods() override { return FDoc->GetCODEGoods(); }
+    // A scanned or typed code (the document decides: barcode, mark or compare count).
+    void SetBarcode(const QString &Value) override;
+    QString GetBarcode() override { return FDoc->GetBarcode(); }
+    // The goods list's "Выбрать" and the sales journal's returns; their refusals reach the caller.
+    void ShowForm() override;
+    qint64 AddFromRefGoods(qint64 ID) override;
+    void SetRowFromOutJournalGoods(TRational Quantity, qint64 ID) override;
+    // The scanner's code while the window lives: an organisation's code sets the supplier.
+    void ScannerEvent(QString &Code);
+    QMenu *SeriesMenu() const { return FSeriesMenu; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -135,6 +151,17 @@ private:
     void BtnCheckNumberClick();
     void EditContractsButtonClick();
     void openDocument(qint64 ID, qint64 IDRow);
+    // The row sources' commands: the goods list, the sales journal, series in earlier receipts.
+    QAction *ActionSpTovar = nullptr;
+    QToolButton *SpButtonRSJournal = nullptr, *BtnCloneCards = nullptr;
+    QMenu *FSeriesMenu = nullptr;
+    class ScannerReceiver *FScanner = nullptr;
+    void buildRowSources(class QToolBar *bar);
+    void findSeries(bool WithProducer);
+    void copySeries();
+    void openFoundSeries();
+    void SpButtonRSJournalClick();
+    void afterRowsChanged();
     void headerToControls();
 };
 
