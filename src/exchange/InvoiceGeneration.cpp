@@ -1,0 +1,465 @@
+#include "InvoiceGeneration.h"
+
+#include "AppIniFile.h"
+#include "DM.h"
+#include "Exceptions.h"
+#include "Formatting.h"
+#include "ImportDataset.h"
+#include "ImportInvoice.h"
+#include "InInvoiceDocument.h"
+#include "MDLPMarkCodes.h"
+#include "MyDBIniFile.h"
+#include "Rational.h"
+#include "Rounding.h"
+#include "UibHelpers.h"
+#include "zvConfirmUnit.h"
+#include "zvShowHintUnit.h"
+
+#include <cmath>
+
+namespace {
+
+const QString kSettings = QStringLiteral("TImportNakladForm");
+const QString kAlreadyGenerated = QStringLiteral("Документ от этого поставщика с данными номером и датой уже генерировался.");
+const QString kGenerated = QStringLiteral(
+    "select count(*) from import_invoices a join in_invoices b on a.id = b.id_import_invoices "
+    "where a.id_orgs = :id_org and a.date_doc = :date_doc and a.number_doc = :number_doc");
+const QString kOrgById = QStringLiteral("select id from orgs where id = :id");
+const QString kOrgByCode = QStringLiteral("select id from orgs where code = :code or code1 = :code1");
+const QString kOrgByName = QStringLiteral(
+    "select id from orgs where upper(name) = upper(:name) or name_norm = (select result from get_normalize_name_org(:name))");
+const QString kConsignorByCode = QStringLiteral(
+    "select id from orgs where (code = :code or code1 = :code1) and id_parent_org = :id");
+const QString kGoodsExists = QStringLiteral("select id from goods where id = :id");
+const QString kGoodsNds = QStringLiteral("select nds from goods where id = :id");
+const QString kGoodsProducer = QStringLiteral("select id_producers from goods where id = :id");
+const QString kUpdateMnn = QStringLiteral("update goods set mnn = :mnn where id = :id and mnn is distinct from :mnn");
+
+// Import fields the generic copy leaves to the rules of their own.
+const char *const kNotCopied[] = {"ID_GOODS", "PRICE", "PRICE_OUT", "PRICE_WO_NDS", "PRICE_W_NDS", "NAME", "PRICE_FIRST",
+                                  "BARCODE", "ID", "NDS_OUT", "NDS", "PERCENT_FIRST", "PRICE_REGISTRY", "QUANTITY",
+                                  "marks_count", "QUANTITY_REFUSED"};
+// Document row fields a duplicated row does not take over.
+const char *const kNotDuplicated[] = {"ID", "IDPRIMARY", "BarCode", "GTIN", "ID_CARDS"};
+
+bool InList(const QString &name, const char *const *list, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (name.compare(QLatin1String(list[i]), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+DateTime HeaderDate(const StringList &h, const char *key)
+{
+    DateTime d = 0;
+    if (!TryStrToDate(h.Values(QString::fromUtf8(key)).trimmed(), d))
+        return 0;
+    return d;
+}
+
+bool Empty(const Field *f) { return f->IsNull() || (f->IsStringField() && f->AsString().isEmpty()); }
+double Num(const Field *f) { return f->IsNull() ? 0.0 : f->AsFloat(); }
+double Round4(double v) { return zvRoundTo(v, -4); }
+
+} // namespace
+
+int NDSRateFromValue(double Value)
+{
+    if (Value > 0 && Value < 1)
+        Value *= 100;
+    // Half to even, as the program's banker's rounding.
+    const double r = std::nearbyint(Value);
+    if (std::fabs(r) > 2147483647.0)
+        throw ERangeError(QStringLiteral("Ставка НДС вне допустимого диапазона"));
+    return std::abs(int(r));
+}
+
+bool CheckGeneratedDocsFromJournal(TDM *dm, const StringList &Header)
+{
+    QString org = Header.Values(QStringLiteral("Склад №")).trimmed();
+    if (org.isEmpty())
+        org = Header.Values(QStringLiteral("Поставщик №")).trimmed();
+    const qint64 idOrg = StrToInt64Def(org, 0);
+    QString number = Header.Values(QStringLiteral("№")).trimmed();
+    if (number.isEmpty())
+        number = Header.Values(QStringLiteral("КОД ДОКУМ.")).trimmed();
+    const DateTime date = HeaderDate(Header, "ДАТА");
+    if (idOrg == 0 || number.isEmpty() || date == 0)
+        return true;
+    return uib::UIBQueryValueDB(kGenerated, {Variant(idOrg), Variant::fromDateTime(date), Variant(number)}, dm->GetDB())
+               .toInt64() == 0;
+}
+
+TInvoiceGeneration::TInvoiceGeneration(TImportInvoice &import) : FImport(import) {}
+
+bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
+{
+    TImportInvoice &imp = FImport;
+    TDM *dm = imp.DM();
+    fb::Database *db = dm->GetDB();
+    const StringList &h = imp.FHeader;
+    auto value = [&](const QString &sql, const fb::VarArr &params) { return uib::UIBQueryValueDB(sql, params, db); };
+    RowErrors.clear();
+
+    // 1. Already generated from this supplier's number and date?
+    if (!CheckGeneratedDocsFromJournal(dm, h)) {
+        if (imp.FNoDialog)
+            throw Exception(kAlreadyGenerated);
+        if (GetConfirm(kAlreadyGenerated + QStringLiteral("\r\nПродолжить?")) != 1)
+            return false;
+    }
+    if (!doc)
+        doc = imp.InInvoiceForm();
+    if (!doc)
+        throw Exception(QStringLiteral("Не указана приходная накладная для импорта"));
+
+    // 3. Storage.
+    TMyDBIniFile *ini = dm->Ini();
+    qint64 storage = imp.IDStorage;
+    if (GetAppIniFile()->UseOnlyCurrentStorage()
+        || (storage == 0 && ini->ReadBool(kSettings, QStringLiteral("ImportInvoiceUseDefaultStorage"), false)))
+        storage = GetAppIniFile()->CurrentStorage();
+    if (storage == 0) {
+        if (imp.FNoDialog)
+            throw Exception(QStringLiteral("Не указан склад"));
+        CreateHintE(QStringLiteral("Не указан склад"), QStringLiteral("Укажите склад для накладной"));
+        return false;
+    }
+    const bool checkMnn = ini->ReadBool(kSettings, QStringLiteral("ImportInvoiceCheckMNN"), false);
+    const bool isNdsOut = ini->IsNDSOut();
+    const bool checkFactura = ini->ReadBool(QStringLiteral("ImportInvoice"), QStringLiteral("ImportInvoiceCheckFacturaNumber"), false);
+    const double equalCensPercent = ini->EqualCensPercent();
+
+    // 7. The document.
+    if (doc->IsOpened() && doc->IDStorage != storage)
+        if (!doc->CloseInvoice(false))
+            return false;
+    if (!doc->IsOpened()) {
+        doc->IDStorage = storage;
+        if (!doc->NewInvoice())
+            return false;
+    }
+
+    // 8. The import lock.
+    doc->IDImportInvoice = imp.FIDImportInvoice;
+    if (doc->IDImportInvoice != 0) {
+        try {
+            doc->LockImportInvoice();
+        } catch (const Exception &e) {
+            if (imp.FNoDialog)
+                throw;
+            CreateHintE(e.message(), QStringLiteral("Ошибка блокировки накладной для импорта"));
+            return false;
+        }
+    }
+    if (!doc->TaThis.Active())
+        return false;
+
+    MemDataSet &rows = doc->TaThis;
+    MemDataSet &t = imp.Table;
+    doc->DisableCalcFields();
+    rows.DisableControls();
+    t.DisableControls();
+    const bool autoSumma = doc->AutoShowSumma();
+    doc->SetAutoShowSumma(false);
+    auto restore = [&] {
+        t.EnableControls();
+        rows.EnableControls();
+        doc->EnableCalcFields();
+        doc->SetAutoShowSumma(autoSumma);
+        doc->ShowSummary();
+    };
+    try {
+        if (rows.State() != dsBrowse)
+            rows.Cancel();
+        while (!rows.IsEmpty()) {
+            rows.First();
+            rows.Delete();
+        }
+        bool supplierWithoutNds = false;
+        // 11. Header.
+        if (h.Count() > 0) {
+            QString number = h.Values(QStringLiteral("Склад №")).trimmed();
+            if (number.isEmpty())
+                number = h.Values(QStringLiteral("Поставщик №")).trimmed();
+            qint64 supplier = 0;
+            if (!number.isEmpty()) {
+                const qint64 id = StrToInt64Def(number, 0); // IDs are 64-bit
+                if (id != 0)
+                    supplier = value(kOrgById, {Variant(id)}).toInt64();
+            }
+            if (supplier == 0) {
+                QString code = h.Values(QStringLiteral("Поставщик АЛЬТ.КОД")).trimmed();
+                if (code.isEmpty())
+                    code = h.Values(QStringLiteral("Склад АЛЬТ.КОД")).trimmed();
+                if (!code.isEmpty())
+                    supplier = value(kOrgByCode, {Variant(code), Variant(code)}).toInt64();
+                if (supplier == 0) {
+                    QString name = h.Values(QStringLiteral("Поставщик наименование")).trimmed();
+                    if (name.isEmpty())
+                        name = h.Values(QStringLiteral("Склад наименование")).trimmed();
+                    if (!name.isEmpty())
+                        supplier = value(kOrgByName, {Variant(name)}).toInt64();
+                }
+            }
+            if (supplier != 0) {
+                doc->SupplierChosen(supplier);
+                doc->IDOrg = supplier;
+                supplierWithoutNds = dm->IsWithoutNDS(supplier, false);
+                qint64 consignor = 0;
+                const qint64 storeId = StrToInt64Def(h.Values(QStringLiteral("Склад №")).trimmed(), 0);
+                if (storeId != 0)
+                    consignor = value(kOrgById, {Variant(storeId)}).toInt64();
+                const QString storeCode = h.Values(QStringLiteral("Склад АЛЬТ.КОД")).trimmed();
+                if (consignor == 0 && !storeCode.isEmpty())
+                    consignor = value(kConsignorByCode, {Variant(storeCode), Variant(storeCode), Variant(supplier)}).toInt64();
+                const QString storeName = h.Values(QStringLiteral("Склад наименование")).trimmed();
+                if (consignor == 0 && !storeName.isEmpty())
+                    consignor = value(kOrgByName, {Variant(storeName)}).toInt64();
+                if (consignor != 0 && consignor != supplier) {
+                    doc->ConsignorChosen(consignor);
+                    doc->IDConsignor = consignor;
+                }
+            }
+            QString docNumber = h.Values(QStringLiteral("№"));
+            const QString docCode = h.Values(QStringLiteral("КОД ДОКУМ."));
+            if (!docCode.isEmpty()) {
+                if (docNumber.isEmpty())
+                    docNumber = docCode;
+                else if (docNumber != docCode)
+                    docNumber += QStringLiteral(" (") + docCode + QLatin1Char(')');
+            }
+            if (!docNumber.isEmpty())
+                doc->NumberDocOrgs = docNumber;
+            if (const DateTime d = HeaderDate(h, "ДАТА"); d != 0) {
+                doc->DateDocOrgs = d;
+                if (checkFactura)
+                    doc->DateFactOrgs = d;
+            }
+            if (const DateTime d = HeaderDate(h, "СРОК ОПЛАТЫ"); d != 0)
+                doc->PayDeadline = d;
+            const QString factura = h.Values(QStringLiteral("СЧЕТ-ФАКТУРА"));
+            if (!factura.isEmpty())
+                doc->NumberFactOrgs = factura;
+            else if (checkFactura)
+                doc->NumberFactOrgs = doc->NumberDocOrgs;
+            for (const auto &[key, target] : {std::pair{"Поставщик ДОП", &doc->InfoOrg}, std::pair{"КОНТРАГЕНТ ДОП", &doc->InfoStorage},
+                                              std::pair{"Основание ДОП", &doc->InfoReason}, std::pair{"Заявка", &doc->InfoPreq}}) {
+                const QString v = h.Values(QString::fromUtf8(key));
+                if (!v.isEmpty())
+                    *target = v;
+            }
+        }
+
+        // 12. Rows.
+        const bool storageWithoutNds = dm->IsWithoutNDS(storage, true);
+        Field *fGoods = t.FieldByName(QStringLiteral("ID_GOODS"));
+        Field *fName = t.FieldByName(QStringLiteral("NAME"));
+        Field *fForm = t.FieldByName(QStringLiteral("Form"));
+        auto rf = [&](const char *name) { return rows.FieldByName(QLatin1String(name)); };
+        auto tf = [&](const char *name) { return t.FieldByName(QLatin1String(name)); };
+        qint64 previous = 0;
+        int index = 0;
+        for (t.First(); !t.Eof(); t.Next(), ++index) {
+            const qint64 goods = fGoods->IsNull() ? 0 : fGoods->AsLargeInt();
+            const bool continuation = goods == 0 && Empty(fName) && Empty(fForm);
+            bool use = goods != 0 && !value(kGoodsExists, {Variant(goods)}).isNull();
+            if (!use && imp.CheckDublicateStr && continuation && previous != 0)
+                use = true;
+            const qint64 rowGoods = goods != 0 ? goods : previous;
+            const qint64 before = previous;
+            previous = goods;
+            if (!use)
+                continue;
+            if (imp.CheckDublicateStr && !rows.IsEmpty() && (goods == before || continuation)) {
+                std::vector<std::pair<Field *, Variant>> copy;
+                for (Field *f : rows.FieldList())
+                    if (f->Kind() == fkData && !InList(f->FieldName(), kNotDuplicated, std::size(kNotDuplicated)))
+                        copy.push_back({f, f->AsVariant()});
+                rows.Append();
+                for (auto &[f, v] : copy)
+                    f->SetValue(v);
+            } else {
+                rows.Append();
+            }
+            int nds = 0;
+            try {
+                if (OnFillRow)
+                    OnFillRow(index);
+                rf("ID_GOODS")->SetAsLargeInt(rowGoods);
+                // Purchase VAT rate.
+                const Variant goodsNds = value(kGoodsNds, {Variant(rowGoods)});
+                nds = goodsNds.isNull() ? 0 : goodsNds.toInt();
+                const double quantity = Num(tf("QUANTITY"));
+                const double price = Num(tf("PRICE")), priceWo = Num(tf("PRICE_WO_NDS")), priceW = Num(tf("PRICE_W_NDS"));
+                if (!Empty(tf("NDS"))) {
+                    nds = NDSRateFromValue(tf("NDS")->AsFloat());
+                } else if (!Empty(tf("SUMMARY_NDS")) && quantity != 0 && (price != 0 || priceWo != 0 || priceW != 0)) {
+                    const double perUnit = tf("SUMMARY_NDS")->AsFloat() / quantity;
+                    const double p = price != 0 && isNdsOut ? price : priceWo;
+                    if (p != 0) {
+                        nds = NDSRateFromValue(100 * perUnit / Round4(p));
+                    } else {
+                        const double pw = Round4(price != 0 && !isNdsOut ? price : priceW);
+                        nds = pw != 0 && pw != perUnit ? NDSRateFromValue(100 * perUnit / (pw - perUnit)) : 0;
+                    }
+                }
+                rf("NDS")->SetAsInteger(nds);
+                // Sale VAT rate.
+                int ndsOut;
+                if (storageWithoutNds)
+                    ndsOut = 0;
+                else if (imp.CheckEqualNDS && !(supplierWithoutNds && nds == 0))
+                    ndsOut = nds;
+                else if (!Empty(tf("NDS_OUT")))
+                    ndsOut = NDSRateFromValue(tf("NDS_OUT")->AsFloat());
+                else
+                    ndsOut = dm->GetNDSFromProducerBarcodes(tf("BARCODE")->AsString(), goodsNds.isNull() ? 0 : goodsNds.toInt());
+                rf("NDS_OUT")->SetAsInteger(ndsOut);
+                if (!Empty(tf("BARCODE")))
+                    rf("BarCode")->SetAsString(tf("BARCODE")->AsString());
+                // Purchase price.
+                const double r = nds;
+                double newPrice = 0;
+                if (price != 0)
+                    newPrice = price;
+                else if (priceWo != 0)
+                    newPrice = isNdsOut ? priceWo : priceWo * (1 + r / 100);
+                else if (priceW != 0)
+                    newPrice = isNdsOut ? priceW / (1 + r / 100) : priceW;
+                else if (Num(tf("SUMMARY_WO_NDS")) != 0 && quantity != 0)
+                    newPrice = isNdsOut ? Num(tf("SUMMARY_WO_NDS")) / quantity
+                                        : Num(tf("SUMMARY_WO_NDS")) / quantity * (1 + r / 100);
+                else if (Num(tf("SUMMARY")) != 0 && quantity != 0)
+                    newPrice = Num(tf("SUMMARY")) / quantity;
+                if (newPrice != 0)
+                    rf("PRICE")->SetAsCurrency(Currency::fromDouble(Round4(newPrice)));
+                if (!Empty(tf("PRICE_OUT")))
+                    rf("PRICE_OUT")->SetAsCurrency(tf("PRICE_OUT")->AsCurrency());
+                if (Num(tf("PRICE_REGISTRY")) != 0)
+                    rf("PRICE_REGISTRY")->SetAsCurrency(tf("PRICE_REGISTRY")->AsCurrency());
+                // Generic copy by name.
+                for (Field *src : t.FieldList()) {
+                    if (src->Kind() != fkData || Empty(src) || InList(src->FieldName(), kNotCopied, std::size(kNotCopied)))
+                        continue;
+                    Field *dst = rows.FindField(src->FieldName());
+                    if (!dst || dst->Kind() != fkData)
+                        continue;
+                    if (dst->IsDateTimeField() && src->AsFloat() == 0)
+                        continue;
+                    dst->SetValue(src->AsVariant());
+                }
+                if (!tf("marks_count")->IsNull())
+                    rf("MARKS_COUNT")->SetAsInteger(tf("marks_count")->AsInteger());
+                // Quantity: every quantity as a fraction, the refused part taken off.
+                const TRational q = RationalFromFloat(quantity - Num(tf("QUANTITY_REFUSED")));
+                if (q.Denominator > 1)
+                    rf("QUANTITY_DNMR")->SetAsInteger(q.Denominator);
+                else
+                    rf("QUANTITY_DNMR")->SetValue(Variant::null());
+                rf("QUANTITY")->SetAsLargeInt(q.Numerator);
+                // Producer price.
+                const double rowPrice = rf("PRICE")->IsNull() ? 0.0 : rf("PRICE")->AsFloat();
+                const double percentFirst = Num(tf("PERCENT_FIRST"));
+                double first = -1;
+                if (Num(tf("PRICE_FIRST")) != 0)
+                    first = Num(tf("PRICE_FIRST"));
+                else if (!Empty(tf("PRICE_FIRST_W_NDS")))
+                    first = Num(tf("PRICE_FIRST_W_NDS")) / (1 + r / 100);
+                else if (!Empty(tf("PERCENT_FIRST")) && percentFirst != -100 && rowPrice != 0)
+                    first = rowPrice / (1 + r / 100) / (1 + percentFirst / 100);
+                else if (imp.CheckFirstCena) {
+                    first = rowPrice / (1 + r / 100) * (1 + equalCensPercent / 100);
+                    first = dm->GetEqualPricesFromScript(rowGoods, Currency::fromDouble(zvRoundTo(first, -2)),
+                                                         Currency::fromDouble(rowPrice), nds)
+                                .toDouble();
+                }
+                if (first >= 0)
+                    rf("PRICE_FIRST")->SetAsCurrency(Currency::fromDouble(zvRoundTo(first, -2)));
+            } catch (const Exception &e) {
+                RowErrors << fName->AsString() + QStringLiteral(": ") + e.message();
+            }
+            if (Empty(tf("PRICE_OUT"))) {
+                try {
+                    doc->CheckCenaInPrihod(true);
+                } catch (const Exception &e) {
+                    RowErrors << fName->AsString() + QStringLiteral(": ") + e.message();
+                }
+            }
+            if (rf("ID_PRODUCERS")->IsNull()) {
+                const Variant producer = value(kGoodsProducer, {Variant(rowGoods)});
+                if (!producer.isNull())
+                    rf("ID_PRODUCERS")->SetValue(producer);
+            }
+            if (!Empty(tf("ADV_PRICES_IN"))) {
+                rf("AdvPricesIn")->SetAsString(tf("ADV_PRICES_IN")->AsString());
+            } else {
+                QStringList prices;
+                for (int i = 1; i <= 10; ++i)
+                    if (const Field *p = t.FieldByName(QStringLiteral("Adv_Price_In%1").arg(i)); Num(p) != 0)
+                        prices << FormatFloat(QStringLiteral("#.00##"), p->AsFloat());
+                if (!prices.isEmpty())
+                    rf("AdvPricesIn")->SetAsString(prices.join(QLatin1Char(';')).trimmed());
+            }
+            doc->SetRecordSummary();
+            rows.Post();
+            // Marks.
+            const QString marksText = tf("MARKS_BARCODES")->AsString();
+            if (!marksText.trimmed().isEmpty()) {
+                const qint64 primary = rf("IDPRIMARY")->AsLargeInt();
+                const QStringList lines = marksText.split(QStringLiteral("\r\n"));
+                MemDataSet &marks = doc->CDSMarks;
+                for (const QString &line : lines) {
+                    QString barcode, sgtin, box;
+                    for (const QString &part : line.split(importds::Delim)) {
+                        const QString upper = part.trimmed().toUpper();
+                        if (upper.startsWith(importds::SgtinTag))
+                            sgtin = part.trimmed().mid(importds::SgtinTag.size()).trimmed();
+                        else if (upper.startsWith(importds::SsccTag))
+                            box = part.trimmed().mid(importds::SsccTag.size()).trimmed();
+                        else
+                            barcode = part;
+                    }
+                    if (!barcode.isEmpty() && sgtin.isEmpty() && box.isEmpty()) {
+                        box = MDLPExtractSSCC(barcode);
+                        if (box.isEmpty()) {
+                            QString gtin, serial, batch, expiry;
+                            if (MDLPDecodeMarkMed(barcode, gtin, serial, batch, expiry) && !gtin.isEmpty()
+                                && !serial.isEmpty())
+                                sgtin = gtin + serial;
+                        }
+                    }
+                    marks.Append();
+                    marks.FieldByName(QStringLiteral("IDPRIMARY"))->SetAsLargeInt(primary);
+                    marks.FieldByName(QStringLiteral("BARCODE"))->SetValue(barcode.isEmpty() ? Variant::null() : Variant(barcode));
+                    marks.FieldByName(QStringLiteral("SGTIN"))->SetValue(sgtin.isEmpty() ? Variant::null() : Variant(sgtin));
+                    marks.FieldByName(QStringLiteral("BOXNUMBER"))->SetValue(box.isEmpty() ? Variant::null() : Variant(box));
+                    marks.Post();
+                }
+                rows.Edit();
+                rf("MARKS_COUNT")->SetAsInteger(int(lines.size()));
+                rows.Post();
+            }
+            if (checkMnn && !tf("MNN")->AsString().trimmed().isEmpty())
+                uib::UIBExecSQL(kUpdateMnn, {Variant(tf("MNN")->AsString().trimmed()), Variant(rowGoods)}, db);
+        }
+        doc->SetDocIsChanged(true);
+        QString text = QStringLiteral("Процедура формирования накладной завершена");
+        if (!RowErrors.isEmpty()) {
+            text += QStringLiteral("\r\nОшибки при заполнении строк: ") + QString::number(RowErrors.size());
+            for (int i = 0; i < RowErrors.size() && i < 10; ++i)
+                text += QStringLiteral("\r\n") + RowErrors[i];
+        }
+        CreateHint(text, QStringLiteral("Генерация накладной"), 3, mtCustom);
+    } catch (...) {
+        if (rows.State() != dsBrowse)
+            rows.Cancel();
+        restore();
+        throw;
+    }
+    restore();
+    rows.First();
+    t.First();
+    return true;
+}

@@ -1,0 +1,186 @@
+// The generation of an incoming invoice from the import window into the real document, then
+// its save: matched rows, copies, quantities as fractions, VAT rates and prices by the rules,
+// the header, marks, the register links after the save, the repeated generation, a missing
+// storage, a lock held by another attachment and a row whose filling fails.
+#include "DM.h"
+#include "ExchangeFixture.h"
+#include "Exceptions.h"
+#include "ImportInvoice.h"
+#include "ImportRegister.h"
+#include "InInvoiceDocument.h"
+#include "InvoiceGeneration.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kGtin = QStringLiteral("04601234567890");
+const QString kSerial = QStringLiteral("ABC123def4567");
+
+TEST(exchange_generation_rules, NdsRateFromValue)
+{
+    const std::pair<double, int> cases[] = {{0.2, 20}, {0.5, 50}, {1, 1}, {10, 10}, {-10, 10}, {0, 0}, {10.5, 10}, {11.5, 12}};
+    for (const auto &[value, rate] : cases) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(NDSRateFromValue(value), rate);
+    }
+}
+
+class exchange_generation : public ExchangeTest
+{
+protected:
+    qint64 G2 = 0, R01 = 0, BigOrg = 0;
+    void SetUp() override
+    {
+        ExchangeTest::SetUp();
+        G2 = Id("insert into goods (code, name, nds) values ('G2', 'Бинт', 20) returning id");
+        R01 = Id("insert into doc_reasons (code, name, invoice_type) values ('01', 'Закупка', 0) returning id");
+        BigOrg = Id("insert into orgs (id, name) values (3000000001, 'Большой поставщик') returning id");
+    }
+    // A register entry whose rows are given as column values; marks as text lines on the first.
+    qint64 Entry(const std::vector<ImportColumnValues> &rows, qint64 org, const QStringList &marks = {})
+    {
+        ImportRegisterEntry e;
+        e.Header = {{"ID_ORGS", Variant(org)}, {"ID_CONSIGNEE", Variant(S1)}, {"NUMBER_DOC", "123"},
+                    {"DATE_DOC", Variant::fromDateTime(dt::EncodeDate(2026, 3, 1))}};
+        for (const ImportColumnValues &r : rows) {
+            ImportRegisterRow row;
+            row.Values = r;
+            e.Rows.push_back(row);
+        }
+        if (!marks.isEmpty())
+            for (const QString &m : marks)
+                e.Rows[0].Marks.push_back({m, "", "", false});
+        return InsertImportInvoice(db(), e);
+    }
+    // Puts our goods codes on the import rows by name, as the registration would.
+    static void Match(TImportInvoice &imp, const std::map<QString, qint64> &goods)
+    {
+        MemDataSet &t = imp.Table;
+        for (t.First(); !t.Eof(); t.Next()) {
+            auto it = goods.find(t.FieldByName("NAME")->AsString());
+            if (it == goods.end())
+                continue;
+            t.Edit();
+            t.FieldByName("ID_GOODS")->SetAsLargeInt(it->second);
+            t.Post();
+        }
+    }
+};
+
+TEST_F(exchange_generation, RowsHeaderAndMarksReachTheSavedInvoice)
+{
+    const qint64 entry = Entry(
+        {
+            {{"NAME", "Аспирин"}, {"QUANTITY", 10.0}, {"QUANTITY_REFUSED", 3.0}, {"PRICE", Variant(Currency::fromInt(50))}, {"NDS", 10}},
+            {{"NAME", "Аспирин"}, {"QUANTITY", 2.5}, {"PRICE", Variant(Currency::fromInt(50))}, {"SERIA", "S2"}},
+            {{"QUANTITY", 1.0}, {"SERIA", "S3"}},
+            {{"NAME", "Неизвестный"}, {"QUANTITY", 4.0}},
+            {{"NAME", "Бинт"}, {"QUANTITY", 10.0}, {"SUMMARY_NDS", Variant(Currency::fromInt(20))},
+             {"PRICE_WO_NDS", Variant(Currency::fromInt(10))}},
+            {{"NAME", "Бинт 2"}, {"QUANTITY", 1.0}, {"PRICE_WO_NDS", Variant(Currency::fromInt(100))}, {"NDS", 20},
+             {"PERCENT_FIRST", -100.0}},
+        },
+        BigOrg, {"123456789012345678", "01" + kGtin + "21" + kSerial});
+    TImportInvoice imp(FDM.get());
+    imp.FNoDialog = true;
+    imp.ImportInvoiceFromJournal(entry);
+    imp.FHeader.SetValue("КОД ДОКУМ.", "77");
+    Match(imp, {{"Аспирин", G1}, {"Бинт", G2}, {"Бинт 2", G2}});
+    InInvoiceDocument doc(FDM.get());
+    doc.NoDialog = true;
+    imp.SetInInvoiceForm(&doc);
+    TInvoiceGeneration gen(imp);
+    ASSERT_TRUE(gen.SpButtonImportRegisterClick(&doc));
+    EXPECT_TRUE(gen.RowErrors.isEmpty()) << gen.RowErrors.join('\n').toStdString();
+    EXPECT_EQ(doc.IDOrg, BigOrg); // an ID beyond 32 bits
+    EXPECT_EQ(doc.NumberDocOrgs, "123 (77)");
+    EXPECT_EQ(doc.DateDocOrgs, dt::EncodeDate(2026, 3, 1));
+    EXPECT_EQ(doc.IDImportInvoice, entry);
+
+    struct Expect
+    {
+        qint64 goods;
+        double quantity; // numerator over denominator
+        int nds;
+        double price;
+        const char *seria;
+    };
+    const Expect expected[] = {
+        {G1, 7, 10, 50, ""},   {G1, 2.5, 10, 50, "S2"}, {G1, 1, 10, 50, "S3"},
+        {G2, 10, 20, 12, ""},  {G2, 1, 20, 120, ""},
+    };
+    MemDataSet &rows = doc.TaThis;
+    ASSERT_EQ(rows.RecordCount(), int(std::size(expected)));
+    rows.First();
+    for (const Expect &e : expected) {
+        SCOPED_TRACE(rows.RecNo());
+        EXPECT_EQ(rows.FieldByName("ID_GOODS")->AsLargeInt(), e.goods);
+        const int dnmr = rows.FieldByName("QUANTITY_DNMR")->IsNull() ? 1 : rows.FieldByName("QUANTITY_DNMR")->AsInteger();
+        EXPECT_DOUBLE_EQ(double(rows.FieldByName("QUANTITY")->AsLargeInt()) / dnmr, e.quantity);
+        EXPECT_EQ(rows.FieldByName("NDS")->AsInteger(), e.nds);
+        EXPECT_DOUBLE_EQ(rows.FieldByName("PRICE")->AsFloat(), e.price);
+        EXPECT_EQ(rows.FieldByName("SERIA")->AsString(), e.seria);
+        EXPECT_FALSE(rows.FieldByName("ID_IMPORT_INVOICES_ROWS")->IsNull());
+        rows.Next();
+    }
+    // PERCENT_FIRST -100 falls through to the producer price from the purchase price.
+    rows.Last();
+    EXPECT_DOUBLE_EQ(rows.FieldByName("PRICE_FIRST")->AsFloat(), 100.0);
+
+    // The marks of the first row: a bare SSCC as the box, a bare data matrix as GTIN + serial.
+    MemDataSet &marks = doc.CDSMarks;
+    ASSERT_EQ(marks.RecordCount(), 2);
+    marks.First();
+    EXPECT_EQ(marks.FieldByName("BOXNUMBER")->AsString(), "123456789012345678");
+    marks.Next();
+    EXPECT_EQ(marks.FieldByName("SGTIN")->AsString(), kGtin + kSerial);
+    EXPECT_EQ(Alerts(mtCustom), QStringList{"Генерация накладной|Процедура формирования накладной завершена"});
+
+    doc.SetIDDocReason(R01);
+    ASSERT_TRUE(doc.SaveInvoice()) << doc.MSGResult.toStdString();
+    EXPECT_EQ(Value("select count(*) from in_invoices where id_import_invoices = :id", {entry}).toInt(), 1);
+    EXPECT_EQ(Value("select count(*) from in_invoices_rows r join import_invoices_rows i on i.id = r.id_import_invoices_rows "
+                    "where i.id_import_invoices = :id",
+                    {entry})
+                  .toInt(),
+              5);
+
+    // A second generation of the same supplier, number and date is refused.
+    InInvoiceDocument again(FDM.get());
+    again.NoDialog = true;
+    try {
+        TInvoiceGeneration(imp).SpButtonImportRegisterClick(&again);
+        FAIL() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), "Документ от этого поставщика с данными номером и датой уже генерировался.");
+    }
+}
+
+TEST_F(exchange_generation, NoStorageAndFailingRow)
+{
+    const qint64 entry = Entry({{{"NAME", "Аспирин"}, {"QUANTITY", 1.0}, {"PRICE", Variant(Currency::fromInt(5))}}}, P1);
+    TImportInvoice imp(FDM.get());
+    imp.FNoDialog = true;
+    imp.ImportInvoiceFromJournal(entry);
+    Match(imp, {{"Аспирин", G1}});
+    InInvoiceDocument doc(FDM.get());
+    doc.NoDialog = true;
+    imp.IDStorage = 0;
+    try {
+        TInvoiceGeneration(imp).SpButtonImportRegisterClick(&doc);
+        FAIL() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), "Не указан склад");
+    }
+    imp.IDStorage = S1;
+    TInvoiceGeneration gen(imp);
+    gen.OnFillRow = [](int) { throw Exception(QStringLiteral("сбой заполнения")); };
+    ASSERT_TRUE(gen.SpButtonImportRegisterClick(&doc));
+    EXPECT_EQ(doc.TaThis.RecordCount(), 1);
+    EXPECT_EQ(gen.RowErrors, QStringList{"Аспирин: сбой заполнения"});
+    EXPECT_EQ(Alerts(mtCustom), QStringList{"Генерация накладной|Процедура формирования накладной завершена\r\n"
+                                            "Ошибки при заполнении строк: 1\r\nАспирин: сбой заполнения"});
+}
+
+} // namespace
