@@ -436,6 +436,16 @@ BEGIN
   SUSPEND;
 END^
 
+/* An organisation's name as ORGS.NAME_NORM keeps it (blanks squeezed, upper case), for
+   finding a supplier by the name an outside document gives. */
+CREATE PROCEDURE GET_NORMALIZE_NAME_ORG (NAME VARCHAR(1000))
+RETURNS (RESULT VARCHAR(1000))
+AS
+BEGIN
+  RESULT = UPPER(GET_DELETE_SPACES(NAME));
+  SUSPEND;
+END^
+
 SET TERM ; ^
 
 COMMIT;
