@@ -174,10 +174,14 @@ TEST_F(exchange_generation, NoStorageAndFailingRow)
         EXPECT_EQ(e.message(), "Не указан склад");
     }
     imp.IDStorage = S1;
+    // The supplier found by its name when the header gives no number.
+    imp.FHeader.SetValue("Поставщик №", QString());
+    imp.FHeader.SetValue("Поставщик наименование", "поставщик  1");
     TInvoiceGeneration gen(imp);
     gen.OnFillRow = [](int) { throw Exception(QStringLiteral("сбой заполнения")); };
     ASSERT_TRUE(gen.SpButtonImportRegisterClick(&doc));
     EXPECT_EQ(doc.TaThis.RecordCount(), 1);
+    EXPECT_EQ(doc.IDOrg, P1);
     EXPECT_EQ(gen.RowErrors, QStringList{"Аспирин: сбой заполнения"});
     EXPECT_EQ(Alerts(mtCustom), QStringList{"Генерация накладной|Процедура формирования накладной завершена\r\n"
                                             "Ошибки при заполнении строк: 1\r\nАспирин: сбой заполнения"});
