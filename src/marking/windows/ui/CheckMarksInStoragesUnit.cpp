@@ -1,0 +1,310 @@
+#include "CheckMarksInStoragesUnit.h"
+
+#include "AppIniFile.h"
+#include "ComboeditClassHelper.h"
+#include "DM.h"
+#include "DateEdit.h"
+#include "Exceptions.h"
+#include "GridColumnHelpers.h"
+#include "MDLPOurOrgsEditHelper.h"
+#include "MarkingWindowEntries.h"
+#include "RepoManager.h"
+#include "p2RefOrgsUnit.h"
+#include "zvComboEdit.h"
+#include "zvDBGridControl.h"
+#include "zvIniComponents.h"
+#include "zvRefElementUnit.h"
+#include "Formatting.h"
+#include "zvShowHintUnit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <tuple>
+
+namespace {
+
+QComboBox *combo(const char *name, const char *const *items, int count)
+{
+    auto *c = new QComboBox;
+    c->setObjectName(QLatin1String(name));
+    for (int i = 0; i < count; ++i)
+        c->addItem(QString::fromUtf8(items[i]));
+    c->setCurrentIndex(0);
+    return c;
+}
+
+QLineEdit *edit(const char *name)
+{
+    auto *e = new QLineEdit;
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+QCheckBox *fix(const char *name)
+{
+    auto *c = new QCheckBox;
+    c->setObjectName(QLatin1String(name));
+    return c;
+}
+
+} // namespace
+
+qint64 MarksComboID(TzvComboEdit *edit)
+{
+    auto *e = qobject_cast<TzvRefElement *>(GetRefElementBase(edit, false));
+    if (!e)
+        return 0;
+    return StrToInt64Def(e->ID().trimmed(), 0);
+}
+
+TCheckMarksInStoragesForm::TCheckMarksInStoragesForm(QWidget *parent)
+    : TMarksListForm(parent, QStringLiteral("Марки в приходных документах"))
+{
+    EditMinDate = new DateEdit;
+    EditMinDate->setObjectName(QStringLiteral("EditMinDate"));
+    EditMinDate->setToolTip(QStringLiteral("За период от..."));
+    EditMaxDate = new DateEdit;
+    EditMaxDate->setObjectName(QStringLiteral("EditMaxDate"));
+    EditMaxDate->setToolTip(QStringLiteral("За период до..."));
+    // An empty date (the minimum, shown blank) is no bound.
+    for (DateEdit *d : {EditMinDate, EditMaxDate}) {
+        d->setSpecialValueText(QStringLiteral(" "));
+        d->SetDate(0);
+    }
+    auto *period = new QWidget;
+    auto *pl = new QHBoxLayout(period);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->addWidget(EditMinDate);
+    pl->addWidget(EditMaxDate);
+    CheckFixMinDate = fix("CheckFixMinDate");
+    AddFilter(QStringLiteral("- период приходов"), period, CheckFixMinDate);
+    EditMinDate->setParent(period);
+    EditMaxDate->setParent(period);
+    EditStorage = new TzvComboEdit;
+    EditStorage->setObjectName(QStringLiteral("EditStorage"));
+    AddFilter(QStringLiteral("- склад"), EditStorage);
+    EditOrg = new TzvComboEdit;
+    EditOrg->setObjectName(QStringLiteral("EditOrg"));
+    AddFilter(QStringLiteral("- поставщик"), EditOrg);
+    AddFilter(QStringLiteral("- № накладной внутренний"), EditNumDoc = edit("EditNumDoc"));
+    AddFilter(QStringLiteral("- № накладной поставщика"), EditNumDocOrg = edit("EditNumDocOrg"));
+    AddFilter(QStringLiteral("- ID накладной"), EditID_INVOICE = edit("EditID_INVOICE"));
+    AddFilter(QStringLiteral("- фильтр по товарному коду (ID)"), EditID_GOODS = edit("EditID_GOODS"));
+    AddFilter(QStringLiteral("- фильтр по товарному коду (симв.)"), EditCODE_GOODS = edit("EditCODE_GOODS"));
+    AddFilter(QStringLiteral("- фильтр по наименованию товара (или его части)"), EditNameGoods = edit("EditNameGoods"));
+    AddFilter(QStringLiteral("- фильтр по SGTIN (или части: если длина меньше 27 символов, \r\nили используется символ %)"),
+              EditSGTIN = edit("EditSGTIN"));
+    AddFilter(QStringLiteral("- фильтр по SSCC (или части: если длина меньше 18 символов, \r\nили используется символ %)"),
+              EditSSCC = edit("EditSSCC"));
+    AddFilter(QStringLiteral("- текущий статус"), EditIOStatus = combo("EditIOStatus", IncomingIOStatusItems, 7),
+              CheckFixIOSTATUS = fix("CheckFixIOSTATUS"));
+    AddFilter(QStringLiteral("- тип отправки"), EditSent_type = combo("EditSent_type", IncomingSentTypeItems, 4),
+              CheckFixSend_Type = fix("CheckFixSend_Type"));
+    AddFilter(QStringLiteral("- наша организация \r\n(головное предприятие)"), EditMainOrg);
+    AddFilter(QStringLiteral("- фильтр по маркировке"), EditIsMarking = combo("EditIsMarking", IncomingIsMarkingItems, 6),
+              CheckFixIsMarking = fix("CheckFixIsMarking"));
+    AddFilter(QStringLiteral("- фильтр МДЛП-марок"), EditMarksGroups = combo("EditMarksGroups", MarksGroupsItems, 3),
+              CheckFixMarksGroups = fix("CheckFixMarksGroups"));
+    CheckFindOutInvoice = new QCheckBox(QStringLiteral("Найти марку в расходах с её прихода"));
+    CheckFindOutInvoice->setObjectName(QStringLiteral("CheckFindOutInvoice"));
+    AddFilter(QString(), CheckFindOutInvoice);
+    AddFilter(QStringLiteral("- наличие расхода"), EditStatusOutInvoice = combo("EditStatusOutInvoice", StatusOutInvoiceItems, 3),
+              CheckFixStatusOutInvoice = fix("CheckFixStatusOutInvoice"));
+    CheckFindInTransferInvoice = new QCheckBox(QStringLiteral("Найти марку в приходах с расходов с её прихода"));
+    CheckFindInTransferInvoice->setObjectName(QStringLiteral("CheckFindInTransferInvoice"));
+    AddFilter(QString(), CheckFindInTransferInvoice);
+    AddFilter(QStringLiteral("- наличие в приходах-перебросах"),
+              EditStatusInTransferInvoice = combo("EditStatusInTransferInvoice", StatusInTransferInvoiceItems, 3),
+              CheckFixStatusInTransferInvoice = fix("CheckFixStatusInTransferInvoice"));
+    connect(CheckFindOutInvoice, &QCheckBox::toggled, this, &TCheckMarksInStoragesForm::linkBoxesChanged);
+    connect(CheckFindInTransferInvoice, &QCheckBox::toggled, this, &TCheckMarksInStoragesForm::linkBoxesChanged);
+
+    const struct
+    {
+        const char *field, *title;
+    } columns[] = {{"DATE_DOC", "Накладная|Дата"},
+                   {"NUMBER_DOC", "Накладная|Номер"},
+                   {"CODE_DOC_REASONS", "Накладная|Осн."},
+                   {"NAME_DOC_REASONS", "Накладная|Основание"},
+                   {"DATE_DOC_ORGS", "Накладная|Дата накл. поставщика"},
+                   {"NUMBER_DOC_ORGS", "Накладная|Номер накл.пост."},
+                   {"NAME_STORAGE", "Накладная|Склад"},
+                   {"NAME_ORG", "Накладная|Поставщик"},
+                   {"NAME_CONSIGNOR", "Накладная|Грузоотправитель"},
+                   {"NAME", "Товар|Наименование"},
+                   {"CODE_GOODS", "Товар|Код"},
+                   {"PRICE", "Товар|Цена"},
+                   {"PRICE_OUT", "Товар|Цена прод."},
+                   {"QUANTITY_STRING", "Товар|Приход"},
+                   {"BALANCE_STRING", "Товар|Остаток"},
+                   {"ISMARKING", "Марка|Метка пост-ка"},
+                   {"BARCODE", "Марка|Код"},
+                   {"BOXNUMBER", "Марка|SSCC"},
+                   {"SGTIN", "Марка|SGTIN"},
+                   {"REGDT", "Марка|Изменено"},
+                   {"OUT_INVOICE_TEXT", "Марка|Расходная накладная"},
+                   {"IN_TR_INVOICE_TEXT", "Марка|Приходная накладная из расходов"},
+                   {"SENT_TYPE_NAME", "Тип акцепта"},
+                   {"IO_STATUS_DT", "Текущий статус|Дата/вр. изменения"},
+                   {"IO_STATUS_TEXT", "Текущий статус|Расшифровка"},
+                   {"IO_STATUS", "Текущий статус|Код"},
+                   {"IO_LAST_DOC_TYPE", "Последний документ|Схема"},
+                   {"IO_LAST_DOC_TYPE_NAME", "Последний документ|Тип (расшифровка)"},
+                   {"IO_LAST_IO_TYPE_NAME", "Последний документ|Тип"},
+                   {"IO_LAST_OPER_TEXT", "Последний документ|Комментарий"},
+                   {"IO_LAST_OPER_RESULT", "Последний документ|Результат"},
+                   {"IO_LAST_OPER_RESULT_NAME", "Последний документ|Результат|Расшифровка"},
+                   {"IO_LAST_OPER_RESULT_TEXT", "Последний документ|Результат|Комментарий"},
+                   {"IO_LAST_DOCUMENT_ID", "Последний документ|ID документа"},
+                   {"IO_LAST_DOCUMENT_DT", "Последний документ|Дата/вр. документа"},
+                   {"SENDER_STORAGE_ID", "Поставщик в МДЛП|ID склада"},
+                   {"SENDER_ID", "Поставщик в МДЛП|ID"},
+                   {"RECEIVER_STORAGE_ID", "Покупатель в МДЛП|ID адреса"},
+                   {"RECEIVER_ID", "Покупатель в МДЛП|ID"},
+                   {"ISNARCOTIC", "Наркотические или психотропные"},
+                   {"ISPRECURSOR", "Содержит прекурсоры"}};
+    int pos = 0;
+    for (const auto &c : columns) {
+        const QLatin1String f(c.field);
+        const int width = f == QLatin1String("SGTIN") || f == QLatin1String("BARCODE") ? 200
+                          : f.endsWith(QLatin1String("_ID")) || f.startsWith(QLatin1String("NAME")) ? 120 : 70;
+        AddGridColumn(Grid5, f, QString::fromUtf8(c.title), width, pos++);
+    }
+
+    connect(ActionInvoice, &QAction::triggered, this, [this] {
+        if (!CheckTable())
+            return;
+        OpenInInvoice(MarksCell(Table, QStringLiteral("ID_IN_INVOICES")).toLongLong(),
+                      MarksCell(Table, QStringLiteral("ID_IN_INVOICES_ROWS")).toLongLong());
+    });
+    ConnectMarkingEntries(this, true);
+
+    try {
+        BindComboEditToElement(EditStorage, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsStorage"));
+        BindComboEditToElement(EditOrg, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsSupplier"));
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+    FinishCreate();
+    linkBoxesChanged();
+    TzvRefElement *storage = qobject_cast<TzvRefElement *>(GetRefElementBase(EditStorage, false));
+    connect(EditMainOrg, &QComboBox::currentIndexChanged, this, [this, storage] {
+        const qint64 id = TMDLPOurOrgsEditHelper::GetHelper(EditMainOrg, true)->ID();
+        if (id == 0 || !storage)
+            return;
+        // Line 2 of the picker's filter: the head organisation whose storages it offers.
+        storage->SetFilterStringLine(2, QString::number(id));
+    });
+}
+
+void TCheckMarksInStoragesForm::linkBoxesChanged()
+{
+    for (auto [box, combo, fixBox] : {std::tuple{CheckFindOutInvoice, EditStatusOutInvoice, CheckFixStatusOutInvoice},
+                                      std::tuple{CheckFindInTransferInvoice, EditStatusInTransferInvoice, CheckFixStatusInTransferInvoice}}) {
+        combo->setEnabled(box->isChecked());
+        fixBox->setEnabled(box->isChecked());
+    }
+}
+
+IncomingMarksFilter TCheckMarksInStoragesForm::Filter() const
+{
+    IncomingMarksFilter f;
+    f.MinDate = EditMinDate->Date();
+    f.MaxDate = EditMaxDate->Date();
+    f.StorageID = MarksComboID(EditStorage);
+    f.StorageText = f.StorageID ? QString() : EditStorage->text().trimmed();
+    f.OrgID = MarksComboID(EditOrg);
+    f.OrgText = f.OrgID ? QString() : EditOrg->text().trimmed();
+    f.NumDoc = EditNumDoc->text().trimmed();
+    f.NumDocOrg = EditNumDocOrg->text().trimmed();
+    f.IdInvoice = EditID_INVOICE->text().trimmed();
+    f.IdGoods = EditID_GOODS->text().trimmed();
+    f.CodeGoods = EditCODE_GOODS->text().trimmed();
+    f.NameGoods = EditNameGoods->text().trimmed();
+    f.SGTIN = EditSGTIN->text().trimmed();
+    f.SSCC = EditSSCC->text().trimmed();
+    f.IOStatus = qMax(0, EditIOStatus->currentIndex());
+    f.SentType = qMax(0, EditSent_type->currentIndex());
+    f.IsMarking = qMax(0, EditIsMarking->currentIndex());
+    f.MarksGroups = qMax(0, EditMarksGroups->currentIndex());
+    f.MainOrgID = TMDLPOurOrgsEditHelper::GetHelper(EditMainOrg, true)->ID();
+    f.FindOutInvoice = CheckFindOutInvoice->isChecked();
+    f.StatusOutInvoice = qMax(0, EditStatusOutInvoice->currentIndex());
+    f.FindInTransferInvoice = CheckFindInTransferInvoice->isChecked();
+    f.StatusInTransferInvoice = qMax(0, EditStatusInTransferInvoice->currentIndex());
+    return f;
+}
+
+MarksQuery TCheckMarksInStoragesForm::BuildQuery()
+{
+    return BuildIncomingMarksQuery(Filter(), [](const QString &field, bool notEmpty) {
+        return DM()->IDGOODSIsNotOtherMarksSQL(field, notEmpty);
+    });
+}
+
+void TCheckMarksInStoragesForm::SetPrintVariables()
+{
+    RepoManager->GroupName = QStringLiteral("МаркиПриходы");
+    RepoManager->SetVariable(QStringLiteral("VarMinDate"), Variant::fromDateTime(EditMinDate->Date()));
+    RepoManager->SetVariable(QStringLiteral("VarMaxDate"), Variant::fromDateTime(EditMaxDate->Date()));
+    RepoManager->SetVariable(QStringLiteral("VarStorage"), Variant(MarksComboID(EditStorage)));
+    RepoManager->SetVariable(QStringLiteral("VarStorageName"), Variant(EditStorage->text()));
+    RepoManager->SetVariable(QStringLiteral("VarOrg"), Variant(MarksComboID(EditOrg)));
+    RepoManager->SetVariable(QStringLiteral("VarOrgName"), Variant(EditOrg->text()));
+    RepoManager->SetVariable(QStringLiteral("VarFilterIOStatus"), Variant(EditIOStatus->currentText()));
+    RepoManager->SetVariable(QStringLiteral("VarFilterIsMarking"), Variant(EditIsMarking->currentText()));
+    RepoManager->SetVariable(QStringLiteral("FilterMarksGroups"), Variant(EditMarksGroups->currentText()));
+}
+
+namespace {
+const struct
+{
+    const char *key;
+    QComboBox *TCheckMarksInStoragesForm::*combo;
+    QCheckBox *TCheckMarksInStoragesForm::*fix;
+} storedIndexes[] = {
+    {"IOSTATUS", &TCheckMarksInStoragesForm::EditIOStatus, &TCheckMarksInStoragesForm::CheckFixIOSTATUS},
+    {"SentType", &TCheckMarksInStoragesForm::EditSent_type, &TCheckMarksInStoragesForm::CheckFixSend_Type},
+    {"IsMarking", &TCheckMarksInStoragesForm::EditIsMarking, &TCheckMarksInStoragesForm::CheckFixIsMarking},
+    {"StatusOutInvoice", &TCheckMarksInStoragesForm::EditStatusOutInvoice, &TCheckMarksInStoragesForm::CheckFixStatusOutInvoice},
+    {"StatusInTransferInvoice", &TCheckMarksInStoragesForm::EditStatusInTransferInvoice,
+     &TCheckMarksInStoragesForm::CheckFixStatusInTransferInvoice},
+    {"MarksGroups", &TCheckMarksInStoragesForm::EditMarksGroups, &TCheckMarksInStoragesForm::CheckFixMarksGroups},
+};
+} // namespace
+
+void TCheckMarksInStoragesForm::ReadSettings()
+{
+    TAppIniFile &ini = *GetAppIniFile();
+    for (QObject *c : {static_cast<QObject *>(CheckFixMinDate), static_cast<QObject *>(CheckFixIsMarking), static_cast<QObject *>(CheckFixIOSTATUS),
+                       static_cast<QObject *>(CheckFixSend_Type), static_cast<QObject *>(CheckFixMarksGroups),
+                       static_cast<QObject *>(CheckFixStatusOutInvoice), static_cast<QObject *>(CheckFixStatusInTransferInvoice),
+                       static_cast<QObject *>(CheckFindOutInvoice), static_cast<QObject *>(CheckFindInTransferInvoice)})
+        ReadComponent(ini, c);
+    const QString section = IniSection();
+    if (CheckFixMinDate->isChecked())
+        EditMinDate->SetDate(ini.ReadDateTime(section, QStringLiteral("mindataprih"), 0));
+    for (const auto &s : storedIndexes)
+        if ((this->*s.fix)->isChecked()) {
+            QComboBox *c = this->*s.combo;
+            const int i = ini.ReadInteger(section, QLatin1String(s.key), 0);
+            c->setCurrentIndex(i >= 0 && i < c->count() ? i : 0);
+        }
+}
+
+void TCheckMarksInStoragesForm::WriteSettings()
+{
+    TAppIniFile &ini = *GetAppIniFile();
+    for (QObject *c : {static_cast<QObject *>(CheckFixMinDate), static_cast<QObject *>(CheckFixIsMarking), static_cast<QObject *>(CheckFixIOSTATUS),
+                       static_cast<QObject *>(CheckFixSend_Type), static_cast<QObject *>(CheckFixMarksGroups),
+                       static_cast<QObject *>(CheckFixStatusOutInvoice), static_cast<QObject *>(CheckFixStatusInTransferInvoice),
+                       static_cast<QObject *>(CheckFindOutInvoice), static_cast<QObject *>(CheckFindInTransferInvoice)})
+        WriteComponent(ini, c);
+    const QString section = IniSection();
+    ini.WriteDateTime(section, QStringLiteral("mindataprih"), EditMinDate->Date());
+    for (const auto &s : storedIndexes)
+        ini.WriteInteger(section, QLatin1String(s.key), (this->*s.combo)->currentIndex());
+}

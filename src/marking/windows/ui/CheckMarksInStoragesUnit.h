@@ -1,0 +1,42 @@
+#pragma once
+// "Марки в приходных документах": the marks of the incoming invoices with their exchange
+// state and last document, over the frame of the marks lists.
+#include "MarksListForm.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class DateEdit;
+class TzvComboEdit;
+
+class TCheckMarksInStoragesForm : public TMarksListForm
+{
+    Q_OBJECT
+public:
+    explicit TCheckMarksInStoragesForm(QWidget *parent = nullptr);
+
+    IncomingMarksFilter Filter() const;
+
+    DateEdit *EditMinDate = nullptr, *EditMaxDate = nullptr;
+    TzvComboEdit *EditStorage = nullptr, *EditOrg = nullptr;
+    QLineEdit *EditNumDoc = nullptr, *EditNumDocOrg = nullptr, *EditID_INVOICE = nullptr, *EditID_GOODS = nullptr,
+              *EditCODE_GOODS = nullptr, *EditNameGoods = nullptr, *EditSGTIN = nullptr, *EditSSCC = nullptr;
+    QComboBox *EditIOStatus = nullptr, *EditSent_type = nullptr, *EditIsMarking = nullptr, *EditMarksGroups = nullptr,
+              *EditStatusOutInvoice = nullptr, *EditStatusInTransferInvoice = nullptr;
+    QCheckBox *CheckFindOutInvoice = nullptr, *CheckFindInTransferInvoice = nullptr;
+    QCheckBox *CheckFixMinDate = nullptr, *CheckFixIsMarking = nullptr, *CheckFixIOSTATUS = nullptr, *CheckFixSend_Type = nullptr,
+              *CheckFixMarksGroups = nullptr, *CheckFixStatusOutInvoice = nullptr, *CheckFixStatusInTransferInvoice = nullptr;
+
+protected:
+    MarksQuery BuildQuery() override;
+    MarksListKind Kind() const override { return MarksListKind::Incoming; }
+    QString WaitText() const override { return QStringLiteral("Идет сбор данных по маркам в приходных документах"); }
+    QString OpenErrorHeader() const override { return QStringLiteral("Ошибка при открытии реестра входящих документов МДЛП"); }
+    QString EndErrorHeader() const override { return QStringLiteral("Ошибка вывода марок во входящих документах"); }
+    void SetPrintVariables() override;
+    void ReadSettings() override;
+    void WriteSettings() override;
+
+private:
+    void linkBoxesChanged();
+};

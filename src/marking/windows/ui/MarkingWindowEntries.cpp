@@ -1,0 +1,110 @@
+#include "MarkingWindowEntries.h"
+
+#include "KnownForms.h"
+#include "MarksListForm.h"
+#include "zvShowHintUnit.h"
+
+#include <QAction>
+
+namespace {
+
+const QString Missing = QStringLiteral("Функция недоступна в данном проекте.");
+
+template <typename F, typename... A>
+void call(const F &f, A... a)
+{
+    if (f)
+        f(a...);
+    else
+        CreateHintW(Missing);
+}
+
+qint64 num(TMarksListForm *f, const char *c) { return MarksCell(f->Table, QLatin1String(c)).toLongLong(); }
+
+// The organisation whose account is used: the head organisation, else the storage.
+qint64 accountOrg(TMarksListForm *f)
+{
+    const qint64 parent = num(f, "ID_PARENT_ORG");
+    return parent != 0 ? parent : num(f, "ID_STORAGE");
+}
+
+} // namespace
+
+MarkingWindowEntries &MarkingEntries()
+{
+    static MarkingWindowEntries e;
+    return e;
+}
+
+void OpenInInvoice(qint64 IdInvoice, qint64 IdRow)
+{
+    Q_UNUSED(IdRow);
+    Q_UNUSED(IdInvoice);
+    // The invoice window opens itself on the document once it is registered; until then the
+    // registry warns.
+    CreateKnownForm(QStringLiteral("TInInvoiceForm"));
+}
+
+void ConnectMarkingEntries(TMarksListForm *F, bool Incoming)
+{
+    QObject::connect(F->BtnDvig, &QAction::triggered, F, [F] {
+        if (!F->Table.Active()) {
+            CreateHintW(QStringLiteral("Таблица не активна"));
+            return;
+        }
+        if (num(F, "ID_GOODS") == 0) {
+            CreateHintW(QStringLiteral("Код товара не указан"));
+            return;
+        }
+        if (FindKnownForm(QStringLiteral("TDvigNNForm")).isEmpty()) {
+            CreateHintW(QStringLiteral("Неизвестная форма TDvigNNForm\r\nОбратитесь в техподдержку!"));
+            return;
+        }
+        CreateKnownForm(QStringLiteral("TDvigNNForm"));
+    });
+    QObject::connect(F->ToolButton15, &QAction::triggered, F, [F, Incoming] {
+        if (!F->CheckTable())
+            return;
+        call(MarkingEntries().ShowIOStatusForm,
+             num(F, Incoming ? "ID_IN_INVOICES_MARKS" : "ID"), Incoming);
+    });
+    auto lastDoc = [F](bool original) {
+        if (!F->CheckTable())
+            return;
+        const QString doc = MarksCell(F->Table, QStringLiteral("IO_LAST_DOCUMENT_ID"));
+        if (doc.isEmpty()) {
+            CreateHintW(QStringLiteral("Нет последнего документа"));
+            return;
+        }
+        const bool outgoing = num(F, "IO_LAST_IO_TYPE") == 1;
+        const MarkingWindowEntries &e = MarkingEntries();
+        call(original ? (outgoing ? e.ShowMDLPOutcomeOriginalForm : e.ShowMDLPIncomeOriginalForm)
+                      : (outgoing ? e.ShowMDLPOutcomeForm : e.ShowMDLPIncomeForm),
+             num(F, "ID_PARENT_ORG"), doc);
+    };
+    QObject::connect(F->NMDLPOpenDoc, &QAction::triggered, F, [lastDoc] { lastDoc(false); });
+    QObject::connect(F->NMDLPOpenOriginalDoc, &QAction::triggered, F, [lastDoc] { lastDoc(true); });
+    auto lookup = [F](const char *column, const QString &emptyText,
+                      std::function<void(qint64, const QString &)> MarkingWindowEntries::*entry) {
+        if (!F->CheckTable())
+            return;
+        const QString code = MarksCell(F->Table, QLatin1String(column));
+        if (code.isEmpty()) {
+            CreateHintW(emptyText);
+            return;
+        }
+        call(MarkingEntries().*entry, accountOrg(F), code);
+    };
+    QObject::connect(F->ActionMDLPSGTINS, &QAction::triggered, F, [lookup] {
+        lookup("SGTIN", QStringLiteral("Не указан SGTIN в выбранной записи"), &MarkingWindowEntries::ShowOurMarksRegister);
+    });
+    QObject::connect(F->ActionMDLPSGTINPublic, &QAction::triggered, F, [lookup] {
+        lookup("SGTIN", QStringLiteral("SGTIN пуст в этой таблице"), &MarkingWindowEntries::ShowMDLPQuerySGTINPublicForm);
+    });
+    QObject::connect(F->ActionMDLPSSCC, &QAction::triggered, F, [lookup] {
+        lookup("BOXNUMBER", QStringLiteral("SSCC пуст в этой таблице"), &MarkingWindowEntries::ShowMDLPQuerySSCCForm);
+    });
+    QObject::connect(F->ActionMDLPSSCCPublic, &QAction::triggered, F, [lookup] {
+        lookup("BOXNUMBER", QStringLiteral("SSCC пуст в этой таблице"), &MarkingWindowEntries::ShowMDLPQuerySSCCPublicForm);
+    });
+}

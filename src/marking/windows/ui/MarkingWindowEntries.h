@@ -1,0 +1,29 @@
+#pragma once
+// The windows the marks lists open, as entry points that the later windows of the marking
+// subsystem fill in: an entry still empty warns "Функция недоступна в данном проекте.".
+#include <QString>
+#include <functional>
+
+class TMarksListForm;
+
+struct MarkingWindowEntries
+{
+    // The exchange history of a mark (incoming or outgoing).
+    std::function<void(qint64 IdMark, bool Incoming)> ShowIOStatusForm;
+    // A document of the incoming / outgoing journal, and the same read from the service.
+    std::function<void(qint64 IdOrg, const QString &DocumentID)> ShowMDLPIncomeForm, ShowMDLPOutcomeForm,
+        ShowMDLPIncomeOriginalForm, ShowMDLPOutcomeOriginalForm;
+    // The register lookups: the public SGTIN search, our and the public SSCC hierarchy.
+    std::function<void(qint64 IdOrg, const QString &Code)> ShowMDLPQuerySGTINPublicForm, ShowMDLPQuerySSCCForm,
+        ShowMDLPQuerySSCCPublicForm;
+    // The register of our marks on an SGTIN.
+    std::function<void(qint64 IdOrg, const QString &SGTIN)> ShowOurMarksRegister;
+};
+
+MarkingWindowEntries &MarkingEntries();
+
+// The incoming invoice's window on a row (the known form "TInInvoiceForm").
+void OpenInInvoice(qint64 IdInvoice, qint64 IdRow);
+// Connects the list's navigation commands ("Движение", "Статусы", the lookups, the last
+// document) to the entries, each after the list's own checks.
+void ConnectMarkingEntries(TMarksListForm *Form, bool Incoming);

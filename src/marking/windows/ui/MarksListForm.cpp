@@ -1,0 +1,406 @@
+#include "MarksListForm.h"
+
+#include "AppIniFile.h"
+#include "DBThread.h"
+#include "DataSource.h"
+#include "Exceptions.h"
+#include "MDLPOurOrgsEditHelper.h"
+#include "MarksListLoad.h"
+#include "MyWaitOpening.h"
+#include "RepoManager.h"
+#include "ScannerReceiver.h"
+#include "SelectionRowsHelper.h"
+#include "ToolbarHelperUnit.h"
+#include "zvDB.h"
+#include "zvControls.h"
+#include "zvDBGridControl.h"
+#include "zvShowHintUnit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+QString MarksCell(DataSet &Table, const QString &Column)
+{
+    Field *f = Table.FindField(Column);
+    return !f || f->IsNull() ? QString() : f->AsString();
+}
+
+TMarksListForm::TMarksListForm(QWidget *parent, const QString &caption) : QWidget(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(caption);
+    resize(1100, 620);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ToolBar = new QToolBar(this);
+    ToolBar->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    layout->addWidget(ToolBar);
+    auto action = [this](const QString &caption, const QString &hint, const char *name) {
+        QAction *a = ToolBar->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        a->setToolTip(hint.isEmpty() ? caption : hint);
+        return a;
+    };
+    ActionRefresh = action(QStringLiteral("Открыть"), QStringLiteral("Открыть или обновить данные"), "ActionRefresh");
+    ActionPrint = action(QStringLiteral("Печать"), QString(), "ActionPrint");
+    ActionInvoice = action(QStringLiteral("Накладная"), QStringLiteral("Открыть накладную"), "ActionInvoice");
+    BtnDvig = action(QStringLiteral("Движение"), QStringLiteral("Движение по товарному коду"), "BtnDvig");
+    ToolButton15 = action(QStringLiteral("Статусы"), QStringLiteral("Движение документов по марке"), "ToolButton15");
+    auto *spacer = new QWidget(ToolBar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    ToolBar->addWidget(spacer);
+    LabCount = new QLabel(ToolBar);
+    LabCount->setObjectName(QStringLiteral("LabCount"));
+    ToolBar->addWidget(LabCount);
+
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl1"));
+    layout->addWidget(PageControl, 1);
+    TabData = new QWidget(PageControl);
+    TabData->setObjectName(QStringLiteral("TabData"));
+    auto *dataLayout = new QVBoxLayout(TabData);
+    dataLayout->setContentsMargins(0, 0, 0, 0);
+    Splitter = new QSplitter(Qt::Vertical, TabData);
+    Splitter->setObjectName(QStringLiteral("Splitter1"));
+    Grid5 = new TzvDBGrid(Splitter);
+    Grid5->setObjectName(QStringLiteral("Grid5"));
+    Grid5->SetReadOnly(true);
+    DS = new DataSource(this);
+    Grid5->SetDataSource(DS);
+    MemoLog = new QPlainTextEdit(Splitter);
+    MemoLog->setObjectName(QStringLiteral("MemoLog"));
+    MemoLog->setReadOnly(true);
+    Splitter->addWidget(Grid5);
+    Splitter->addWidget(MemoLog);
+    Splitter->setStretchFactor(0, 1);
+    Splitter->setSizes({500, 81});
+    dataLayout->addWidget(Splitter);
+    TabGeneral = new QWidget(PageControl);
+    TabGeneral->setObjectName(QStringLiteral("TabGeneral"));
+    auto *generalOuter = new QVBoxLayout(TabGeneral);
+    Filters = new QGridLayout;
+    generalOuter->addLayout(Filters);
+    generalOuter->addStretch(1);
+    TabColors = new QWidget(PageControl);
+    TabColors->setObjectName(QStringLiteral("TabColors"));
+    PageControl->addTab(TabData, QStringLiteral("Данные"));
+    PageControl->addTab(TabGeneral, QStringLiteral("Общие"));
+    PageControl->addTab(TabColors, QStringLiteral("Цвета"));
+    PageControl->setCurrentWidget(TabGeneral);
+
+    EditMainOrg = new QComboBox(TabGeneral);
+    EditMainOrg->setObjectName(QStringLiteral("EditMainOrg"));
+
+    pmMain = new QMenu(this);
+    pmMain->setObjectName(QStringLiteral("pmMain"));
+    auto item = [this](const QString &caption, const char *name) {
+        QAction *a = pmMain->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        addAction(a);
+        return a;
+    };
+    NSelectOne = item(QStringLiteral("Выделить позицию"), "NSelectOne");
+    NSelectOne->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
+    NSelAllPos = item(QStringLiteral("Выделить все"), "NSelAllPos");
+    NSelAllPos->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    NSelNonePos = item(QStringLiteral("Снять пометки с выделенных"), "NSelNonePos");
+    NSelInvertPos = item(QStringLiteral("Инвертировать выделенные"), "NSelInvertPos");
+    NSelSSCC = item(QStringLiteral("Выделить все SSCC, еще не отправленные на разукомплектацию"), "NSelSSCC");
+    pmMain->addSeparator();
+    pmMain->addAction(ActionInvoice);
+    pmMain->addSeparator();
+    ActionMDLPSGTINS = item(QStringLiteral("Посмотреть SGTIN  в реестре наших КИЗ"), "ActionMDLPSGTINS");
+    ActionMDLPSGTINPublic = item(QStringLiteral("Поиск SGTIN в МДЛП по общедоступному реестру"), "ActionMDLPSGTINPublic");
+    ActionMDLPSSCC = item(QStringLiteral("Анализ SSCC (наш реестр)"), "ActionMDLPSSCC");
+    ActionMDLPSSCCPublic = item(QStringLiteral("Поиск SSCC в МДЛП по общедоступному реестру"), "ActionMDLPSSCCPublic");
+    pmMain->addSeparator();
+    NMDLPOpenDoc = item(QStringLiteral("Открыть последний документ"), "NMDLPOpenDoc");
+    NMDLPOpenOriginalDoc = item(QStringLiteral("Открыть последний документ прямо на сервере"), "NMDLPOpenOriginalDoc");
+    pmMain->setDefaultAction(NSelectOne);
+    Grid5->SetPopupMenu(pmMain);
+    connect(pmMain, &QMenu::aboutToShow, this, &TMarksListForm::popupShowing);
+
+    RepoManager = new TRepoManager(this);
+    RepoManager->setObjectName(QStringLiteral("RepoManager"));
+
+    connect(ActionRefresh, &QAction::triggered, this, &TMarksListForm::ActionRefreshExecute);
+    connect(ActionPrint, &QAction::triggered, this, &TMarksListForm::ActionPrintExecute);
+    auto select = [this](TSelectionType t) {
+        if (Table.Active() && Selection->Enabled())
+            Selection->SetSelectionAll(t, QStringLiteral("ID"));
+    };
+    connect(NSelectOne, &QAction::triggered, this, [this] {
+        if (Table.Active() && !Table.IsEmpty() && Selection->Enabled())
+            Selection->InvertSelection(CurrentKey());
+    });
+    connect(NSelAllPos, &QAction::triggered, this, [select] { select(stAll); });
+    connect(NSelNonePos, &QAction::triggered, this, [select] { select(stNone); });
+    connect(NSelInvertPos, &QAction::triggered, this, [select] { select(stInvert); });
+    connect(NSelSSCC, &QAction::triggered, this, &TMarksListForm::selectSSCC);
+
+    Scanner = new ScannerReceiver(this);
+    connect(Scanner, &ScannerReceiver::scanned, this, &TMarksListForm::scanned);
+
+    Grid5->OnGetCellParams = [this](QObject *, Field *f, CellFont &font, TColor &bg, bool) {
+        if (!f || !Table.Active() || Table.IsEmpty())
+            return;
+        const MarksRowValue row = [this](const QString &c) {
+            Field *x = Table.FindField(c);
+            return x ? x->Value() : Variant::null();
+        };
+        const MarksCellAnswer a = MarksCellRules(Kind(), row, f->FieldName(), Selection->IsSelected(CurrentKey()),
+                                                 [this](const MarksRowValue &r) { return BadOrgs(r); });
+        for (const QString &rule : a.Rules)
+            Grid5->GetShowColumnProperty(rule, f, font, bg);
+        if (a.RedFont)
+            font.Color = clRed;
+    };
+    Table.AfterScroll = [this](DataSet &) { updateCount(); };
+}
+
+TMarksListForm::~TMarksListForm()
+{
+    if (FThread) {
+        FThread->Terminate();
+        FThread->wait();
+        FThread->SetReturnData(nullptr);
+        FThread->OnTerminate = nullptr;
+    }
+    Table.AfterScroll = nullptr;
+    DS->SetDataSet(nullptr);
+}
+
+QString TMarksListForm::IniSection() const { return QString::fromLatin1(metaObject()->className()); }
+
+void TMarksListForm::FinishCreate()
+{
+    try {
+        new TToolbarHelper(ToolBar, true);
+        Selection = new TSelectionRowsHelper(Grid5, 50);
+        new TMDLPOurOrgsEditHelper(EditMainOrg, true);
+        TAppIniFile &ini = *GetAppIniFile();
+        Grid5->SetShowColumnProperty(QStringLiteral("SELECTED"), QString(), clNone, TColor(ini.ColorSelected()), zvUnassigned);
+        Grid5->SetShowColumnProperty(QStringLiteral("IDS"), QString(), clNone, clRed, zvNobold);
+        // The reason rules: no font colour of their own, a silver background.
+        Grid5->SetShowColumnProperty(QStringLiteral("ReturnReasons"), QString(),
+                                     TColor(ini.ReadInteger(IniSection(), QStringLiteral("EditColorReturnReason"), int(clNone))),
+                                     TColor(ini.ReadInteger(IniSection(), QStringLiteral("EditColorReturnReason_BG"), int(clSilver))),
+                                     zvNobold);
+        Grid5->SetShowColumnProperty(QStringLiteral("TransferReasons"), QString(),
+                                     TColor(ini.ReadInteger(IniSection(), QStringLiteral("EditColorTransferReason"), int(clNone))),
+                                     TColor(ini.ReadInteger(IniSection(), QStringLiteral("EditColorTransferReason_BG"), int(clSilver))),
+                                     zvNobold);
+        ReadSettings();
+        const int h = ini.ReadInteger(IniSection(), QStringLiteral("splitter"), 81);
+        Splitter->setSizes({qMax(100, height() - qMax(50, h)), qMax(50, h)});
+    } catch (const Exception &e) {
+        if (!Selection)
+            Selection = new TSelectionRowsHelper(Grid5, 50);
+        CreateHintE(e.message());
+    }
+}
+
+void TMarksListForm::closeEvent(QCloseEvent *event)
+{
+    try {
+        WriteSettings();
+        const QList<int> sizes = Splitter->sizes();
+        if (sizes.size() == 2)
+            GetAppIniFile()->WriteInteger(IniSection(), QStringLiteral("splitter"), qMax(50, sizes.at(1)));
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+    QWidget::closeEvent(event);
+}
+
+void TMarksListForm::AddFilter(const QString &label, QWidget *control, QWidget *fix)
+{
+    control->setParent(TabGeneral);
+    Filters->addWidget(control, FFilterRow, 0);
+    if (fix) {
+        fix->setParent(TabGeneral);
+        Filters->addWidget(fix, FFilterRow, 1);
+    }
+    auto *l = new QLabel(label, TabGeneral);
+    Filters->addWidget(l, FFilterRow, 2);
+    ++FFilterRow;
+}
+
+void TMarksListForm::SetRowSelected(const QString &Key, bool Value) { Selection->SetSelected(Key, Value); }
+
+QStringList TMarksListForm::SelectedKeys() const { return Selection->GetSelectionIDArray(); }
+
+QString TMarksListForm::CurrentKey() const { return MarksCell(const_cast<MemDataSet &>(Table), QStringLiteral("ID")); }
+
+bool TMarksListForm::CheckTable(bool NotEmpty)
+{
+    if (!Table.Active()) {
+        CreateHintW(QStringLiteral("Таблица не открыта"));
+        return false;
+    }
+    if (NotEmpty && Table.IsEmpty()) {
+        CreateHintW(QStringLiteral("Таблица пуста"));
+        return false;
+    }
+    return true;
+}
+
+void TMarksListForm::AddLog(const QString &Text, bool Warning, bool Error)
+{
+    const QDateTime now = Clock ? Clock() : QDateTime::currentDateTime();
+    MemoLog->appendPlainText(now.toString(QStringLiteral("dd/MM/yy HH:mm:ss")) + QStringLiteral(": ") + Text);
+    if (Error)
+        CreateHintE(Text, QStringLiteral("Ошибка"));
+    else if (Warning)
+        CreateHintW(Text, QStringLiteral("Внимание"));
+}
+
+void TMarksListForm::updateCount()
+{
+    LabCount->setText(Table.Active() ? QString::number(Table.RecNo()) + QStringLiteral(" : ") + QString::number(Table.RecordCount())
+                                     : QString());
+}
+
+void TMarksListForm::SetDisplayFormats()
+{
+    for (int i = 0; i < Table.FieldCount(); ++i) {
+        Field *f = Table.Fields(i);
+        const QString n = f->FieldName().toLower();
+        if ((f->IsFloatField() || f->IsBCDField()) && (n.contains(QLatin1String("price")) || n.contains(QLatin1String("summa")) || n.contains(QLatin1String("cena"))))
+            f->DisplayFormat = QStringLiteral(",#0.00;; ;");
+    }
+    if (Field *f = Table.FindField(QStringLiteral("ISMARKING")))
+        f->DisplayFormat = QStringLiteral("M; ; ;");
+    // The last document's memo texts on one line.
+    for (const char *c : {"IO_LAST_OPER_TEXT", "IO_LAST_OPER_RESULT_TEXT"})
+        if (Field *f = Table.FindField(QLatin1String(c)))
+            f->OnGetText = &TClassMemoTExt::TableMemoFieldNoCRGetText;
+    for (const char *c : {"ISNARCOTIC", "ISPRECURSOR"})
+        if (Field *f = Table.FindField(QLatin1String(c)))
+            f->DisplayFormat = QStringLiteral("V;; ;");
+}
+
+void TMarksListForm::ActionRefreshExecute()
+{
+    if (FThread)
+        return;
+    TDBThread *th = nullptr;
+    QPointer<TMyWait> wait;
+    QString currID;
+    try {
+        EnableChildControls(this, emRememberDisable, true);
+        ToolBar->setEnabled(true);
+        DS->SetDataSet(nullptr);
+        if (Table.Active() && !Table.IsEmpty())
+            currID = CurrentKey();
+        if (Selection)
+            Selection->Clear();
+        if (BeforeStart)
+            BeforeStart();
+        const MarksQuery q = BuildQuery();
+        th = new TDBThread(true, enUIB);
+        th->DisconnectAfterExecute = true;
+        PrepareMarksListThread(*th, q, Table, currID, IniSection());
+        wait = new TMyWaitOpening(WaitText(), this, this, true, false, wpDefault, true, true);
+        th->SetWaitForm(wait);
+        th->FreeWaitForm = true;
+        QPointer<TMarksListForm> self(this);
+        th->OnTerminate = [self, currID](TDBThread *t) {
+            if (self)
+                self->endLoad(t, currID);
+        };
+        FThread = th;
+        th->start();
+    } catch (const Exception &e) {
+        delete th;
+        delete wait.data();
+        FThread = nullptr;
+        // The controls and the grid come back on this path too.
+        EnableChildControls(this, emRestore, true);
+        DS->SetDataSet(Table.Active() ? &Table : nullptr);
+        CreateHintE(e.message(), OpenErrorHeader());
+    }
+}
+
+void TMarksListForm::endLoad(TDBThread *t, const QString &currID)
+{
+    FThread = nullptr;
+    try {
+        EnableChildControls(this, emRestore, true);
+        if (!t->ExceptionMessage().isEmpty() || t->Terminated())
+            Table.Close();
+        if (Table.Active()) {
+            SetDisplayFormats();
+            PageControl->setCurrentWidget(TabData);
+            MarksListGoToCurrent(Table, currID);
+        }
+        DS->SetDataSet(&Table);
+        if (Table.Active())
+            Grid5->setFocus();
+        updateCount();
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), EndErrorHeader());
+    }
+}
+
+void TMarksListForm::ActionPrintExecute()
+{
+    SetPrintVariables();
+    RepoManager->SetDataSet(&Table);
+    RepoManager->Execute(0);
+}
+
+void TMarksListForm::scanned(QString &code)
+{
+    MarksScanPage page = MarksScanPage::Colours;
+    if (PageControl->currentWidget() == TabGeneral)
+        page = MarksScanPage::General;
+    else if (PageControl->currentWidget() == TabData)
+        page = MarksScanPage::Data;
+    const MarksScanAnswer a = MarksScannerRoute(page, code, &Table);
+    if (a.What == MarksScanAnswer::FillSGTIN || a.What == MarksScanAnswer::FillSSCC) {
+        if (auto *edit = findChild<QLineEdit *>(a.What == MarksScanAnswer::FillSGTIN ? QStringLiteral("EditSGTIN") : QStringLiteral("EditSSCC")))
+            edit->setText(a.Text);
+        CreateHint(a.Message());
+    } else if (a.What == MarksScanAnswer::NotFound || a.What == MarksScanAnswer::TableClosed) {
+        CreateHintW(a.Message());
+    }
+    if (a.Consumed)
+        code.clear();
+}
+
+void TMarksListForm::selectSSCC()
+{
+    if (!Table.Active() || !Selection->Enabled())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QStringList keys = MarksSSCCToUnpack(Table);
+    for (const QString &k : keys)
+        Selection->SetSelected(k, true);
+    QApplication::restoreOverrideCursor();
+    CreateHint(QStringLiteral("Найдено позиций: ") + QString::number(keys.size()));
+}
+
+void TMarksListForm::popupShowing()
+{
+    const bool rows = Table.Active() && !Table.IsEmpty();
+    const bool sgtin = rows && !MarksCell(Table, QStringLiteral("SGTIN")).isEmpty();
+    const bool sscc = rows && !MarksCell(Table, QStringLiteral("BOXNUMBER")).isEmpty();
+    ActionMDLPSGTINS->setEnabled(sgtin);
+    ActionMDLPSGTINPublic->setEnabled(sgtin);
+    ActionMDLPSSCC->setEnabled(sscc);
+    ActionMDLPSSCCPublic->setEnabled(sscc);
+}

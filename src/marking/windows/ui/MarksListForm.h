@@ -1,0 +1,110 @@
+#pragma once
+// The frame both marks lists share: the tool bar with the record counter, the pages "Данные"
+// (the grid Grid5 with its row selection keyed by ID and the log MemoLog behind a splitter),
+// "Общие" (the window's filters) and "Цвета", the popup menu pmMain, the scanner, the
+// background load over the list's statement, printing and the remembered settings. A list
+// adds its filters, columns, statement and colour order.
+#include "MarksListQuery.h"
+#include "MarksListRules.h"
+#include "MemDataSet.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class DataSource;
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+class QGridLayout;
+class ScannerReceiver;
+class TDBThread;
+class TRepoManager;
+class TSelectionRowsHelper;
+class TzvDBGrid;
+
+class TMarksListForm : public QWidget
+{
+    Q_OBJECT
+public:
+    ~TMarksListForm() override;
+
+    MemDataSet Table;
+    bool IsRunning() const { return !FThread.isNull(); }
+    // The section of the local settings: the window's class name.
+    QString IniSection() const;
+    // A line of the log ("dd/mm/yy hh:nn:ss: " and the text) and, when asked, a warning
+    // ("Внимание") or an error ("Ошибка") alert.
+    void AddLog(const QString &Text, bool Warning = false, bool Error = false);
+    // The table's checks of the commands: open ("Таблица не открыта") and not empty ("Таблица пуста").
+    bool CheckTable(bool NotEmpty = true);
+    QString CurrentKey() const;
+    // The row selection by key (the helper's header cannot meet the data module's in one unit).
+    void SetRowSelected(const QString &Key, bool Value);
+    QStringList SelectedKeys() const;
+
+    void ActionRefreshExecute();
+    void ActionPrintExecute();
+
+    QToolBar *ToolBar = nullptr;
+    QLabel *LabCount = nullptr;
+    QAction *ActionRefresh = nullptr, *ActionPrint = nullptr, *ActionInvoice = nullptr, *BtnDvig = nullptr,
+            *ToolButton15 = nullptr;
+    QTabWidget *PageControl = nullptr;
+    QWidget *TabData = nullptr, *TabGeneral = nullptr, *TabColors = nullptr;
+    QGridLayout *Filters = nullptr;
+    TzvDBGrid *Grid5 = nullptr;
+    DataSource *DS = nullptr;
+    QSplitter *Splitter = nullptr;
+    QPlainTextEdit *MemoLog = nullptr;
+    TSelectionRowsHelper *Selection = nullptr;
+    ScannerReceiver *Scanner = nullptr;
+    QMenu *pmMain = nullptr;
+    QAction *NSelectOne = nullptr, *NSelAllPos = nullptr, *NSelNonePos = nullptr, *NSelInvertPos = nullptr, *NSelSSCC = nullptr,
+            *ActionMDLPSGTINS = nullptr, *ActionMDLPSGTINPublic = nullptr, *ActionMDLPSSCC = nullptr,
+            *ActionMDLPSSCCPublic = nullptr, *NMDLPOpenDoc = nullptr, *NMDLPOpenOriginalDoc = nullptr;
+    QComboBox *EditMainOrg = nullptr;
+    TRepoManager *RepoManager = nullptr;
+
+    // Tests: the clock of the log lines.
+    std::function<QDateTime()> Clock;
+    // Tests: a failure while the statement is assembled.
+    std::function<void()> BeforeStart;
+
+protected:
+    TMarksListForm(QWidget *parent, const QString &caption);
+    // Called at the end of the derived constructor: restores the settings.
+    void FinishCreate();
+
+    virtual MarksQuery BuildQuery() = 0;
+    virtual MarksListKind Kind() const = 0;
+    virtual QString WaitText() const = 0;
+    virtual QString OpenErrorHeader() const = 0;
+    virtual QString EndErrorHeader() const = 0;
+    virtual void SetPrintVariables() = 0;
+    virtual void ReadSettings() = 0;
+    virtual void WriteSettings() = 0;
+    virtual void SetDisplayFormats();
+    // The four-column identifier rule of the outgoing lists; empty for the incoming one.
+    virtual bool BadOrgs(const MarksRowValue &row) const { return MarksBadOrgs(row); }
+
+    // A labelled row of the page "Общие".
+    void AddFilter(const QString &label, QWidget *control, QWidget *fix = nullptr);
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void endLoad(TDBThread *t, const QString &currID);
+    void updateCount();
+    void scanned(QString &code);
+    void selectSSCC();
+    void popupShowing();
+    QPointer<TDBThread> FThread;
+    int FFilterRow = 0;
+};
+
+// The checks and cell reading the windows' commands share.
+QString MarksCell(DataSet &Table, const QString &Column);

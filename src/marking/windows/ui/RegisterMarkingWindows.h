@@ -1,0 +1,3 @@
+#pragma once
+// The marking windows as known forms: the main window's "Маркировка" items open them.
+void RegisterMarkingWindows();
