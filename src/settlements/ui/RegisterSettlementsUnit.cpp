@@ -1,7 +1,9 @@
 #include "RegisterSettlementsUnit.h"
 
 #include "InPaymentJournalUnit.h"
+#include "ContractPickersUnit.h"
 #include "KnownForms.h"
+#include "MoneyOrgCardUnit.h"
 #include "OutPaymentJournalUnit.h"
 #include "RegisterSettlements.h"
 
@@ -12,4 +14,6 @@ void RegisterSettlementsWindows()
         RegisterKnownForm<TInPaymentJournalForm>();
     if (FindKnownForm(QStringLiteral("TOutPaymentJournalForm")).isEmpty())
         RegisterKnownForm<TOutPaymentJournalForm>();
+    RegisterMoneyOrgCard();
+    RegisterContractPickers();
 }
