@@ -313,4 +313,5 @@ private:
     void registerPriceAndSection();
     void needMark();
     void refusePartlyPrinted();
+    int FKassaApplied = -1; // the register state RefreshCashState last applied
 };

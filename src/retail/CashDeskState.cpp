@@ -145,12 +145,16 @@ void TCashDesk::RefreshCashState()
         text = Caption.section(QStringLiteral(", Склад: "), 0, 0);
         FShowSumma = Currency();
     }
-    // The register script is kept loaded while the register is used.
-    if (CheckNotKassa) {
-        if (LoadedCashScript(TCashScriptKind::Register))
-            DoneCashDevice();
-    } else if (!LoadedCashScript(TCashScriptKind::Register)) {
-        InitCashDevice();
+    // The register script is loaded when the register is switched on and released when it is
+    // switched off (the refreshes in between leave it, so a failure is shown once).
+    if (FKassaApplied != int(CheckNotKassa)) {
+        FKassaApplied = int(CheckNotKassa);
+        if (CheckNotKassa) {
+            if (LoadedCashScript(TCashScriptKind::Register))
+                DoneCashDevice();
+        } else if (!LoadedCashScript(TCashScriptKind::Register)) {
+            InitCashDevice();
+        }
     }
     KassaHint = CheckNotKassa ? QStringLiteral("Касса работает автономно либо отключена") : QStringLiteral("Касса активна!");
     TAppIniFile *app = GetAppIniFile();

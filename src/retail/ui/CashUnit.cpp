@@ -12,6 +12,7 @@
 #include "Field.h"
 #include "KnownForms.h"
 #include "RightsGate.h"
+#include "RepoManager.h"
 #include "p2RefElementOrgsUnit.h"
 #include "zvComboEdit.h"
 #include "zvControls.h"
@@ -25,10 +26,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -100,6 +103,7 @@ TCashForm::TCashForm(QWidget *parent) : QWidget(parent), FDesk(std::make_unique<
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBarCommands"));
     buildActions(bar);
+    buildCashActions(bar);
     layout->addWidget(bar);
     FModesBar = new QToolBar(this);
     FModesBar->setObjectName(QStringLiteral("ToolBarModes"));
@@ -128,6 +132,7 @@ TCashForm::TCashForm(QWidget *parent) : QWidget(parent), FDesk(std::make_unique<
     line(EditInfoPreq, "EditInfoPreq", "Заявка:", 1, 1);
     connect(EditAddInfo, &QLineEdit::textEdited, this, [this](const QString &t) { FDesk->EditAddInfo = t; });
     connect(EditInfoPreq, &QLineEdit::textEdited, this, [this](const QString &t) { FDesk->EditInfoPreq = t; });
+    connect(EditEMail, &QLineEdit::textEdited, this, [this](const QString &t) { FDesk->EditEMail = t; });
     for (QLineEdit *e : {EditAddInfo, EditEMail, EditInfoPreq})
         connect(e, &QLineEdit::returnPressed, this, [this] {
             FGrid->setFocus();
@@ -275,6 +280,77 @@ void TCashForm::buildActions(QToolBar *bar)
     add(ActionEditField, "ActionEditField", "Редактировать поле", QKeySequence(Qt::Key_F2), [this] { GridTypeIn(QString()); });
 }
 
+void TCashForm::buildCashActions(QToolBar *bar)
+{
+    auto make = [&](QAction *&a, const char *name, const char *caption) {
+        a = new QAction(QString::fromUtf8(caption), this);
+        a->setObjectName(QLatin1String(name));
+        addAction(a);
+    };
+    make(ActionPrint, "ActionPrint", "Печать");
+    ActionPrint->setToolTip(QStringLiteral("Распечатать чек"));
+    ActionPrint->setShortcut(QKeySequence(Qt::Key_F4));
+    ActionPrint->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
+    bar->addAction(ActionPrint);
+
+    make(SpButtonDoCash, "SpButtonDoCash", "Касса");
+    make(SpButtonDoCards, "SpButtonDoCards", "Карты");
+    make(CheckNotKassa, "CheckNotKassa", "Касса автономна");
+    make(CheckNotCards, "CheckNotCards", "Терминал оплаты картами автономен");
+    CheckNotKassa->setCheckable(true);
+    CheckNotCards->setCheckable(true);
+    for (QAction *a : {SpButtonDoCash, CheckNotKassa})
+        connect(a, &QAction::triggered, this, [this] { run([this] { FDesk->SwitchKassa(); }); });
+    for (QAction *a : {SpButtonDoCards, CheckNotCards})
+        connect(a, &QAction::triggered, this, [this] { run([this] { FDesk->SwitchCards(); }); });
+    bar->addAction(SpButtonDoCash);
+    bar->addAction(SpButtonDoCards);
+
+    CashAdvMenu = new QMenu(this);
+    CashAdvMenu->setObjectName(QStringLiteral("CashAdvMenu"));
+    make(NSysAdminCancelCheck, "NSysAdminCancelCheck", "Отмена зависшего чека");
+    make(NContinuePrint, "NContinuePrint", "Продолжить печать после зависания");
+    connect(NSysAdminCancelCheck, &QAction::triggered, this, [this] { run([this] { FDesk->SysAdminCancelCheck(); }); });
+    connect(NContinuePrint, &QAction::triggered, this, [this] { run([this] { FDesk->ContinuePrint(); }); });
+    CashAdvMenu->addAction(NSysAdminCancelCheck);
+    CashAdvMenu->addAction(NContinuePrint);
+    CashAdvButton = new QToolButton(this);
+    CashAdvButton->setObjectName(QStringLiteral("CashAdvButton"));
+    CashAdvButton->setText(QStringLiteral("Касса-доп."));
+    CashAdvButton->setMenu(CashAdvMenu);
+    CashAdvButton->setPopupMode(QToolButton::InstantPopup);
+    bar->addWidget(CashAdvButton);
+
+    RepoManager = new TRepoManager(this);
+    RepoManager->setObjectName(QStringLiteral("RepoManager"));
+    RepoManager->GroupName = QStringLiteral("Чек розницы");
+}
+
+void TCashForm::syncFields()
+{
+    FDesk->EditAgentText = EditAgent->text();
+    FDesk->EditAddInfo = EditAddInfo->text();
+    FDesk->EditEMail = EditEMail->text();
+    FDesk->EditInfoPreq = EditInfoPreq->text();
+    FDesk->ReceptSeria = EditReceptSeria->text();
+    FDesk->ReceptNumber = EditReceptNumber->text();
+}
+
+void TCashForm::ActionPrintExecute()
+{
+    closeCellEdit();
+    syncFields();
+    try {
+        for (const auto &v : FDesk->PrintReportVariables())
+            RepoManager->SetVariable(v.first, v.second);
+        RepoManager->SetDataSet(&FDesk->TaThis);
+        RepoManager->Execute(0);
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QString(), 10);
+    }
+}
+
 void TCashForm::buildModes()
 {
     for (const TCashDesk::TSaleMode &m : FDesk->Modes) {
@@ -335,6 +411,21 @@ void TCashForm::RefreshView()
         TimerClearSumma->start();
     LabKassa->setText(FDesk->KassaHint);
     LabCards->setText(FDesk->CardsHint);
+    // The register and terminal switches, and the recovery commands while the register is used.
+    const bool kassaUsed = !FDesk->CheckNotKassa;
+    CheckNotKassa->setChecked(FDesk->CheckNotKassa);
+    CheckNotCards->setChecked(FDesk->CheckNotCards || FDesk->CheckNotKassa);
+    const bool canCash = Holds(QStringLiteral("OPER:CASH_INVOICES:CASH_DISABLE"));
+    const bool canCards = Holds(QStringLiteral("OPER:CASH_INVOICES:CARDS_DISABLE"));
+    SpButtonDoCash->setEnabled(canCash);
+    CheckNotKassa->setEnabled(canCash);
+    SpButtonDoCash->setToolTip(FDesk->KassaHint);
+    SpButtonDoCards->setEnabled(canCards && kassaUsed);
+    CheckNotCards->setEnabled(canCards && kassaUsed);
+    SpButtonDoCards->setToolTip(FDesk->CardsHint);
+    CashAdvButton->setEnabled(kassaUsed);
+    NSysAdminCancelCheck->setEnabled(kassaUsed);
+    NContinuePrint->setEnabled(kassaUsed);
     if (FDesk->ClientID == 0 && FAgent->IDInt() != 0)
         FAgent->SetIDInt(0);
     if (EditInfoPreq->text() != FDesk->EditInfoPreq)

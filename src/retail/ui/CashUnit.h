@@ -21,6 +21,9 @@ class DataSource;
 class TzvDBGrid;
 class TzvComboEdit;
 class TzvRefElement;
+class QMenu;
+class QToolButton;
+class TRepoManager;
 
 class TCashForm : public QWidget, public IInterfaceSetMNN, public IInterfaceRefGoodsDestination, public IInterfaceIDGoods
 {
@@ -40,6 +43,8 @@ public:
     // The cell's edit box (nullptr when closed) and its confirmation.
     QLineEdit *CellEdit() const { return FCellEdit; }
     void AcceptCellEdit();
+    // "Печать": the non-fiscal printout through the report manager.
+    void ActionPrintExecute();
 
     // capability interfaces
     void SetMNN(const QString &Value) override;
@@ -61,6 +66,13 @@ private:
     QHash<QString, QAction *> FModes;
     QAction *ActionNew = nullptr, *ActionCancel = nullptr, *ActionGetBarCode = nullptr;
     QAction *ActionIncKol = nullptr, *ActionDecKol = nullptr, *ActionDelRow = nullptr, *ActionEditField = nullptr;
+    // "Печать" (F4), the register and terminal switches and the "Касса-доп." menu.
+    QAction *ActionPrint = nullptr, *SpButtonDoCash = nullptr, *SpButtonDoCards = nullptr;
+    QAction *CheckNotKassa = nullptr, *CheckNotCards = nullptr;
+    QAction *NSysAdminCancelCheck = nullptr, *NContinuePrint = nullptr;
+    QToolButton *CashAdvButton = nullptr;
+    QMenu *CashAdvMenu = nullptr;
+    TRepoManager *RepoManager = nullptr;
     TzvComboEdit *EditAgent = nullptr;
     TzvRefElement *FAgent = nullptr;
     QLineEdit *EditAddInfo = nullptr, *EditEMail = nullptr, *EditInfoPreq = nullptr;
@@ -78,6 +90,9 @@ private:
 
     void buildActions(QToolBar *bar);
     void buildModes();
+    void buildCashActions(QToolBar *bar);
+    // The edit fields' texts into the model (before printing).
+    void syncFields();
     void showRow();
     void closeCellEdit();
     void appendRow();

@@ -4,6 +4,12 @@
 #include "MainWindowFixture.h"
 
 #include "CashUnit.h"
+#include "CashUtilsUnit.h"
+#include "DevicePort.h"
+#include "RepoManager.h"
+#include "ScriptModules.h"
+#include "ScriptRegistry.h"
+#include "zvVariants.h"
 #include "DateTime.h"
 #include "Field.h"
 #include "FormatSettings.h"
@@ -22,6 +28,10 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <cmath>
 
 // Texts in failure messages as text.
@@ -200,4 +210,133 @@ TEST_F(retail_window, MenuEntryHiddenWithoutTheRight)
     deny("OPER:CASH_INVOICES");
     openMain(QStringLiteral("kassir"));
     EXPECT_FALSE(main->Action(QStringLiteral("ActionRosnOper"))->isVisible());
+}
+
+namespace {
+
+// The printout dialog: records the manager's group, data and variables and cancels.
+struct SeenPrintout
+{
+    int Shown = 0;
+    QString Group;
+    const DataSet *Data = nullptr;
+    QHash<QString, Variant> Vars;
+};
+
+class RecordingPrintDialog : public IPrintManagerDialog
+{
+public:
+    RecordingPrintDialog(TRepoManager &m, SeenPrintout &seen) : M(m), Seen(seen) {}
+    int ShowModal(TPrintManagerState &) override
+    {
+        ++Seen.Shown;
+        Seen.Group = M.GroupName;
+        Seen.Data = M.DataSet();
+        const StringList &vars = M.VarList();
+        for (int i = 0; i < vars.Count(); ++i)
+            if (auto v = std::dynamic_pointer_cast<TVarListObject>(vars.Objects(i)))
+                Seen.Vars.insert(vars.Names(i), v->Value);
+        return rmCancel;
+    }
+    TRepoManager &M;
+    SeenPrintout &Seen;
+};
+
+} // namespace
+
+TEST_F(retail_window, RegisterConnectedWithItsMenuSwitchAndPrintout)
+{
+    ScriptModuleList::instance().ResetForTests();
+    RegisterScriptModules();
+    RegisterCashScripts();
+    auto dev = std::make_shared<TRecordingDevice>();
+    InstallRecordingDevicePorts(dev);
+    QTemporaryDir dir;
+    const QString kkm = dir.filePath(QStringLiteral("kkm.pas"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VEX_SOURCE_DIR "/tests/retail/data/mock_kkm.pas"), kkm));
+    TAppIniFile *app = GetAppIniFile();
+    app->SetCashScriptName(kkm);
+    app->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), false);
+    struct Restore
+    {
+        TAppIniFile *app;
+        ~Restore()
+        {
+            FreeMainCashScript();
+            SetDevicePortFactory({});
+            SetPrintManagerDialogFactory({});
+            app->SetCashScriptName(QString());
+            app->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), true);
+            ScriptModuleList::instance().ResetForTests();
+        }
+    } restore{app};
+
+    openMain(QStringLiteral("admin"));
+    main->Action(QStringLiteral("ActionRosnOper"))->trigger();
+    ASSERT_EQ(cashForms().size(), 1);
+    TCashForm *f = cashForms().first();
+    EXPECT_FALSE(f->Desk().CheckNotKassa);
+    ASSERT_EQ(dev->Writes(), QStringList{QStringLiteral("main")}) << hintHeaders().join(u'|').toStdString()
+                                                                  << port->Records(UiRecord::PrepareHint).value(0).Text.toStdString();
+    EXPECT_EQ(f->findChild<QLabel *>(QStringLiteral("LabKassa"))->text(), QStringLiteral("Касса активна!"));
+
+    // "Касса-доп." with the two recovery commands, enabled while the register is used.
+    auto *adv = f->findChild<QToolButton *>(QStringLiteral("CashAdvButton"));
+    auto *menu = f->findChild<QMenu *>(QStringLiteral("CashAdvMenu"));
+    ASSERT_TRUE(adv && menu);
+    EXPECT_TRUE(adv->isEnabled());
+    QStringList captions;
+    for (QAction *a : menu->actions())
+        captions << a->text();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Отмена зависшего чека"), QStringLiteral("Продолжить печать после зависания")}));
+    port->Clear();
+    f->findChild<QAction *>(QStringLiteral("NSysAdminCancelCheck"))->trigger();
+    EXPECT_EQ(dev->Writes().last(), QStringLiteral("cancel"));
+    ASSERT_FALSE(port->Records(UiRecord::PrepareHint).isEmpty());
+    EXPECT_EQ(port->Records(UiRecord::PrepareHint).last().Text, QStringLiteral("Операция завершена"));
+
+    // What a person sees: the receipt window with the menu open on the two commands.
+    f->Desk().SetBarCode(QStringLiteral("4600000000017"));
+    f->RefreshView();
+    f->parentWidget()->resize(1150, 560);
+    QCoreApplication::processEvents();
+    menu->popup(adv->mapToGlobal(QPoint(0, adv->height())));
+    QCoreApplication::processEvents();
+    QPixmap shot = f->grab();
+    {
+        QPainter p(&shot);
+        p.drawPixmap(adv->mapTo(f, QPoint(0, adv->height())), menu->grab());
+    }
+    EXPECT_TRUE(shot.save(QStringLiteral("/tmp/retail_cash_register_menu.png")));
+    menu->hide();
+
+    // "Печать" (F4): the group, the receipt table and the receipt's values.
+    SeenPrintout seen;
+    SetPrintManagerDialogFactory([&seen](TRepoManager &m) { return std::make_unique<RecordingPrintDialog>(m, seen); });
+    f->findChild<QLineEdit *>(QStringLiteral("CurrencySum"))->setText(QStringLiteral("200"));
+    f->findChild<QLineEdit *>(QStringLiteral("EditAddInfo"))->setText(QStringLiteral("к заказу 7"));
+    QAction *print = f->findChild<QAction *>(QStringLiteral("ActionPrint"));
+    ASSERT_NE(print, nullptr);
+    EXPECT_EQ(print->shortcut(), QKeySequence(Qt::Key_F4));
+    print->trigger();
+    ASSERT_EQ(seen.Shown, 1);
+    EXPECT_EQ(seen.Group, QStringLiteral("Чек розницы"));
+    EXPECT_EQ(seen.Data, &f->Desk().TaThis);
+    EXPECT_EQ(seen.Vars.value(QStringLiteral("VARCURRENCYSUMM")).toDouble(), 200.0);
+    EXPECT_EQ(seen.Vars.value(QStringLiteral("VARClientID")).toInt64(), 0);
+    EXPECT_EQ(seen.Vars.value(QStringLiteral("VARADDINFO")).toString(), QStringLiteral("к заказу 7"));
+    EXPECT_EQ(seen.Vars.value(QStringLiteral("VARSTORAGE")).toInt64(), St);
+    EXPECT_TRUE(seen.Vars.contains(QStringLiteral("VarReceptDate")));
+
+    // "Касса" on a connected register: the question, then the script released.
+    port->Clear();
+    port->PushAnswer(1);
+    f->findChild<QAction *>(QStringLiteral("SpButtonDoCash"))->trigger();
+    ASSERT_FALSE(port->Records(UiRecord::Confirm).isEmpty());
+    EXPECT_EQ(port->Records(UiRecord::Confirm).first().Text,
+              QStringLiteral("Вы хотите отключить программу от кассового аппарата и сделать его автономным?"));
+    EXPECT_TRUE(f->Desk().CheckNotKassa);
+    EXPECT_EQ(LoadedCashScript(TCashScriptKind::Register), nullptr);
+    EXPECT_FALSE(adv->isEnabled());
+    EXPECT_TRUE(f->findChild<QAction *>(QStringLiteral("CheckNotKassa"))->isChecked());
 }
