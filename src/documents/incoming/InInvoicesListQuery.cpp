@@ -1,5 +1,6 @@
 #include "InInvoicesListQuery.h"
 
+#include "DM.h"
 #include "DataSet.h"
 #include "Exceptions.h"
 #include "Field.h"
@@ -185,6 +186,22 @@ QStringList InInvoiceHeaderColumns(fb::Database *db)
             out << name;
     }
     return out;
+}
+
+fb::Database *JournalDatabase() { return DM() ? DM()->GetDB() : nullptr; }
+
+JournalContext JournalPrepare(DateTime MinDate, bool ReadColumns)
+{
+    JournalContext c;
+    c.MinDate = MinDate;
+    if (TDM *dm = DM()) {
+        if (MinDate != 0)
+            c.MinDate = dm->CorrectMinDateSeeDoc(MinDate);
+        c.NDSArr = dm->GetEnumNDSArr();
+        if (ReadColumns)
+            c.HeaderColumns = InInvoiceHeaderColumns(dm->GetDB());
+    }
+    return c;
 }
 
 void BuildInInvoicesListSQL(const JournalFilter &F, TDBThread &T)

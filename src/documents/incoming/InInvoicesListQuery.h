@@ -82,6 +82,19 @@ QString InInvoicesListOrder(int Index);
 // The columns of in_invoices in their stored order, read from the system tables.
 QStringList InInvoiceHeaderColumns(fb::Database *db);
 
+// What the journal takes from the data module before a query: the start date clamped to the
+// earliest date the user may see, the "nds" rates and the header's columns (the date as given,
+// no rates and no columns without a data module).
+struct JournalContext
+{
+    DateTime MinDate = 0;
+    std::vector<int> NDSArr;
+    QStringList HeaderColumns;
+};
+JournalContext JournalPrepare(DateTime MinDate, bool ReadColumns);
+// The data module's main connection (nullptr without one).
+fb::Database *JournalDatabase();
+
 // Writes the statement, its parameters and the tree IDs into the thread. Raises EConvertError
 // with the edit's prefix for a checked time edit that holds no valid time.
 void BuildInInvoicesListSQL(const JournalFilter &F, TDBThread &Thread);

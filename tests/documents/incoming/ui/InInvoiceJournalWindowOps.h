@@ -1,0 +1,40 @@
+#pragma once
+// The journal window driven from tests whose fixture includes the data module header (whose
+// selection names clash with the grid's): every call goes through this unit.
+#include "DateTime.h"
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace journal {
+
+void Register();
+QWidget *New();
+void Open(QWidget *f, bool WaitFor);
+bool IsShown(QWidget *f);
+bool IsRunning(QWidget *f);
+bool FiltersEnabled(QWidget *f);
+QString CurrentPage(QWidget *f);
+DateTime MinDate(QWidget *f);
+DateTime MaxDate(QWidget *f);
+void SetDates(QWidget *f, DateTime Min, DateTime Max);
+void SetMinTimeInterval(QWidget *f, const QString &Text);
+// NUMBER_DOC of every row in order.
+QList<int> Numbers(QWidget *f);
+bool Locate(QWidget *f, qint64 ID);
+void First(QWidget *f);
+void Next(QWidget *f);
+void OpenCurrent(QWidget *f);            // F2
+void SetDblClickFunc(QWidget *f, int Item);
+void DblClick(QWidget *f);
+void SetAutoRecount(QWidget *f, bool Down);
+void Recount(QWidget *f);                // BitBtnRefresh
+void SelectCurrent(QWidget *f);          // NSelect
+bool IsSelected(QWidget *f, qint64 ID);
+void SelectReturnReasons(QWidget *f);
+QString Label(QWidget *f, const char *Name);
+void ScrollRight(QWidget *f);  // the grid to its last columns
+
+} // namespace journal

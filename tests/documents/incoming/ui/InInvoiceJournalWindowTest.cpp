@@ -1,0 +1,189 @@
+// The incoming journal window offscreen: reached from the main window's catalogue, the start
+// date clamp, a bad time edit, opening an invoice by F2, the double click, the selection and its
+// totals, the cash desk's sequence, and a picture of the journal.
+#include "InInvoiceWindowFixture.h"
+
+#include "ActionCatalogue.h"
+#include "Formatting.h"
+#include "InInvoiceJournalWindowOps.h"
+#include "RightsGate.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+
+class incoming_JournalWindow : public InInvoiceWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        InInvoiceWindowTest::SetUp();
+        Exec("insert into enums (name, fvalues) values ('nds', '10;20')");
+        S2 = Id("insert into orgs (name, is_storage) values ('Склад 2', 1) returning id");
+    }
+    // An invoice of the storage with a row at 10 % and one at 20 %, dated today.
+    qint64 Invoice2(int number, qint64 storage, qint64 reason, double price)
+    {
+        const qint64 id = Id("insert into in_invoices (number_doc, date_doc, time_doc, id_storage, id_orgs, id_doc_reasons, "
+                             "date_shipping, id_db_users) values (:n, :d, '10:00', :s, :o, :r, :sh, 7) returning id",
+                             {number, Variant::fromDateTime(Today()), storage, P1, reason,
+                              number % 3 ? Variant::fromDateTime(Today()) : Variant::null()});
+        for (const auto &[goods, nds, k] : {std::tuple{G1, 10, 1.0}, std::tuple{G2, 20, 2.0}}) {
+            const qint64 row = Id("insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price, "
+                                  "price_out, nds, nds_out) values (:i, :g, 1, 1, :p, :po, :n, :n) returning id",
+                                  {id, goods, price * k, price * k * 1.25, nds});
+            const qint64 lot = Id("insert into cards (id_goods, id_in_invoices_rows) values (:g, :r) returning id", {goods, row});
+            Exec("update in_invoices_rows set id_cards = :c where id = :r", {lot, row});
+        }
+        return id;
+    }
+    static bool WaitFor(const std::function<bool()> &cond)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!cond()) {
+            if (t.elapsed() > 30000)
+                return false;
+            QCoreApplication::processEvents();
+            QThread::msleep(2);
+        }
+        return true;
+    }
+    static QString Lab(QWidget *f, const char *name) { return journal::Label(f, name); }
+    static QString Money(double v) { return FormatFloat(QStringLiteral(",#0.00"), v); }
+    qint64 S2 = 0;
+};
+
+TEST_F(incoming_JournalWindow, TheMainWindowActionOpensTheJournalOnToday)
+{
+    UserRights user;
+    user.IsAdmin = [] { return true; };
+    user.UserLevel = [] { return 0; };
+    user.CheckPolicy = [](const QString &) { return true; };
+    GateInput in;
+    in.User = &user;
+    in.IsClassRegistered = [](const QString &cls) { return !FindKnownForm(cls).isEmpty(); };
+    in.IsHandlerRegistered = [](const QString &) { return false; };
+    const CatalogueRow *row = FindCatalogueAction(QStringLiteral("ActionInInvoicesList"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(GateAction(*row, in).Visible);
+    journal::Register();
+    EXPECT_TRUE(GateAction(*row, in).Visible);
+    int keys = 0;
+    for (const TPolicyRecord &p : PolicyRegistry()) {
+        if (!p.name.startsWith(QLatin1String("REPORTS:ININVOICESLIST")))
+            continue;
+        ++keys;
+        EXPECT_EQ(p.DefaultValue, 0);
+        EXPECT_EQ(p.checking, 1);
+        EXPECT_EQ(p.indexvalue, 1);
+    }
+    EXPECT_EQ(keys, 2);
+    QWidget *w = CreateKnownForm(row->TargetClass);
+    ASSERT_NE(w, nullptr);
+    w->show();
+    EXPECT_EQ(QString::fromLatin1(w->metaObject()->className()), QStringLiteral("TInInvoicesListForm"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Реестр приходных накладных"));
+    EXPECT_EQ(journal::MinDate(w), Today());
+    EXPECT_EQ(journal::MaxDate(w), Today());
+    EXPECT_FALSE(journal::IsShown(w));
+}
+
+TEST_F(incoming_JournalWindow, StartDateClampAndABadTimeKeepThePreviousResult)
+{
+    Invoice2(1, S1, R01, 100);
+    Invoice2(2, S1, R01, 100);
+    QWidget *f = journal::New();
+    // An ordinary user who may see documents from 05.03.2024 on.
+    UserProgram()->SetUserLevel(2);
+    FDM->Ini()->SetMinDateSeeDoc(dt::EncodeDate(2024, 3, 5));
+    journal::SetDates(f, dt::EncodeDate(2024, 1, 1), Today());
+    journal::Open(f, true);
+    FDM->Ini()->SetMinDateSeeDoc(0);
+    UserProgram()->SetUserLevel(0);
+    EXPECT_EQ(journal::MinDate(f), dt::EncodeDate(2024, 3, 5));
+    ASSERT_TRUE(journal::IsShown(f));
+    EXPECT_EQ(journal::Numbers(f), (QList<int>{1, 2}));
+    EXPECT_EQ(journal::CurrentPage(f), QStringLiteral("TabData"));
+
+    journal::SetMinTimeInterval(f, QStringLiteral("25:99"));
+    journal::Open(f, true);
+    const QStringList alerts = Alerts(mtError);
+    ASSERT_EQ(alerts.size(), 1) << alerts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(alerts[0].contains(QStringLiteral("Указано мин.время в недопустимом формате.\r\nсообщение: "))) << alerts[0].toStdString();
+    ASSERT_TRUE(journal::IsShown(f));
+    EXPECT_EQ(journal::Numbers(f), (QList<int>{1, 2}));
+    EXPECT_TRUE(journal::FiltersEnabled(f));
+}
+
+TEST_F(incoming_JournalWindow, F2OpensTheRowsInvoiceAndTheDoubleClickSelects)
+{
+    RegisterInInvoiceUnit();
+    Invoice2(1, S1, R01, 100);
+    const qint64 second = Invoice2(2, S1, R01, 300);
+    QWidget *f = journal::New();
+    journal::Open(f, true);
+    ASSERT_TRUE(journal::IsShown(f));
+    ASSERT_TRUE(journal::Locate(f, second));
+    journal::OpenCurrent(f);
+    TInInvoiceForm *doc = nullptr;
+    for (QMdiSubWindow *s : FArea->subWindowList())
+        if (auto *d = qobject_cast<TInInvoiceForm *>(s->widget()))
+            doc = d;
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->Document().ActiveID(), second);
+
+    // "Выделить строку": the double click toggles the row; with the automatic recount off the
+    // totals stay until the recount button, which then counts the selected row only.
+    journal::SetDblClickFunc(f, 1);
+    EXPECT_EQ(Lab(f, "LabQNTDocs"), QStringLiteral("2"));
+    const QString all = Lab(f, "LabSummary");
+    EXPECT_EQ(all, Money(1200));
+    EXPECT_EQ(Lab(f, "LabAdvSummary"), Money(600));
+    journal::SetAutoRecount(f, false);
+    journal::DblClick(f);
+    EXPECT_TRUE(journal::IsSelected(f, second));
+    EXPECT_EQ(Lab(f, "LabSummary"), all);
+    journal::Recount(f);
+    EXPECT_EQ(Lab(f, "LabSummary"), Money(900));
+    EXPECT_EQ(Lab(f, "LabQNTDocs"), QStringLiteral("1"));
+    journal::DblClick(f);
+    EXPECT_FALSE(journal::IsSelected(f, second));
+}
+
+TEST_F(incoming_JournalWindow, TheCashDesksSequenceListsOnlyReturns)
+{
+    Invoice2(1, S1, R01, 100);
+    Invoice2(2, S1, R02, 100);
+    Invoice2(3, S2, R02, 100);
+    QWidget *f = journal::New();
+    journal::SetDates(f, Today(), Today());
+    journal::SelectReturnReasons(f);
+    journal::Open(f, false);
+    ASSERT_TRUE(WaitFor([&] { return !journal::IsRunning(f); }));
+    ASSERT_TRUE(journal::IsShown(f));
+    EXPECT_TRUE(journal::FiltersEnabled(f));
+    EXPECT_EQ(journal::Numbers(f), (QList<int>{2, 3}));
+}
+
+TEST_F(incoming_JournalWindow, PictureOfTwentyInvoicesWithASelection)
+{
+    for (int i = 1; i <= 20; ++i)
+        Invoice2(i, i % 2 ? S1 : S2, R01, 10.0 * i);
+    QWidget *f = journal::New();
+    FMain->resize(1200, 700);
+    qobject_cast<QMdiSubWindow *>(f->parentWidget())->resize(1180, 660);
+    journal::Open(f, true);
+    ASSERT_TRUE(journal::IsShown(f));
+    journal::First(f);
+    for (int i = 0; i < 3; ++i, journal::Next(f))
+        journal::SelectCurrent(f);
+    EXPECT_EQ(Lab(f, "LabQNTDocs"), QStringLiteral("3"));
+    const QString dir = QDir::temp().filePath(QStringLiteral("vex_screens"));
+    QDir().mkpath(dir);
+    EXPECT_TRUE(FMain->grab().save(dir + QStringLiteral("/in_invoices_journal.png")));
+    // The sums and the per-rate columns at the grid's right end.
+    journal::ScrollRight(f);
+    EXPECT_TRUE(FMain->grab().save(dir + QStringLiteral("/in_invoices_journal_rates.png")));
+}
