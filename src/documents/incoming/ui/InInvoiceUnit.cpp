@@ -92,6 +92,7 @@ const QString kSection = QStringLiteral("TInInvoiceForm");
 
 const char *const kTotalLabels[] = {"LabSummaKol", "LabSummaUpa", "LabSumma", "LabSummaNDS", "LabSummaTov",
                                     "LabSummaOut", "LabSummaTovOut", "LabSummaNacen", "LabSummaNacenPerc"};
+const char *const kMarkLabels[] = {"LabCntMarking", "LabCntMarks", "LabCNTMarkingRows"};
 
 } // namespace
 
@@ -329,6 +330,14 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     auto *totals = new QHBoxLayout;
     for (const char *name : kTotalLabels) {
         auto *l = new QLabel(this);
+        l->setObjectName(QLatin1String(name));
+        FTotals[QLatin1String(name)] = l;
+        totals->addWidget(l);
+    }
+    // The marking counters: marked units, marks and marked rows.
+    totals->addWidget(new QLabel(QStringLiteral("    Маркировка:    "), this));
+    for (const char *name : kMarkLabels) {
+        auto *l = new QLabel(QStringLiteral("0"), this);
         l->setObjectName(QLatin1String(name));
         FTotals[QLatin1String(name)] = l;
         totals->addWidget(l);
@@ -619,6 +628,10 @@ void TInInvoiceForm::ShowSummary()
         {"LabSummaTovOut", t.LabSummaTovOut}, {"LabSummaNacen", t.LabSummaNacen}, {"LabSummaNacenPerc", t.LabSummaNacenPerc}};
     for (const auto &[name, value] : values)
         FTotals[QLatin1String(name)]->setText(FDoc->IsOpened() ? value : QString());
+    const std::pair<const char *, QString> marks[] = {
+        {"LabCntMarking", t.LabCntMarking}, {"LabCntMarks", t.LabCntMarks}, {"LabCNTMarkingRows", t.LabCNTMarkingRows}};
+    for (const auto &[name, value] : marks)
+        FTotals[QLatin1String(name)]->setText(FDoc->IsOpened() && !value.isEmpty() ? value : QStringLiteral("0"));
 }
 
 void TInInvoiceForm::SetIDGoods(qint64 Value)
