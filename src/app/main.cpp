@@ -7,6 +7,7 @@
 #include "GetNNKolForm.h"
 #include "GlobalExceptUnit.h"
 #include "InInvoiceUnit.h"
+#include "RegisterInInvoicesListUnit.h"
 #include "OutInvoiceUnit.h"
 #include "MainVexlagerUnit.h"
 #include "CashUnit.h"
@@ -17,6 +18,7 @@
 #include "RegisterGrids.h"
 #include "RegisterLedgerUnit.h"
 #include "RegisterMarkingClient.h"
+#include "RegisterMarkingWindows.h"
 #include "RegisterPrinting.h"
 #include "RegisterPurchasing.h"
 #include "RegisterSettlementsUnit.h"
@@ -53,8 +55,10 @@ int main(int argc, char **argv)
     RegisterOrgsBooks();
     RegisterGoods();
     RegisterInInvoiceUnit();
+    RegisterInInvoicesListUnit();
     RegisterOutInvoiceUnit();
     RegisterMarkingClient();
+    RegisterMarkingWindows();
     RegisterBadSeriesScriptModule();
     RegisterSummariesUnit();
     RegisterTurnoverStoragesUnit();
