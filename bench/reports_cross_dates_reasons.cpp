@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -61,28 +62,39 @@ int bareRun(const QString &path, const QString &sql, const QList<QPair<QString, 
     return n;
 }
 
+// The best of five runs of each (after a warming run), so that a stray pause does not decide.
 void measure(const char *what, const QString &path, const TCrossDatesReasonsQuery &q, const QString &bareSQL,
              const QList<QPair<QString, Variant>> &bareParams)
 {
+    constexpr int Runs = 5;
     auto once = [&](MemDataSet &cds, MemDataSet &sum) {
         auto *th = new TCrossOutDocReasonDatesDBThread(true, enUIB);
         th->SetReturnData(&cds);
         BuildCrossDatesReasonsSQL(q, *th, &sum);
         runThread(th);
     };
-    {
-        MemDataSet warm, warmSum;
-        once(warm, warmSum);
-    }
     MemDataSet cds, sum;
     QElapsedTimer t;
-    t.start();
+    double took = 1e9, bare = 1e9, own = 1e9;
+    int n = 0;
+    // The job's own statement fetched bare: what the statement costs apart from the job.
+    MemDataSet unusedSum;
+    std::unique_ptr<TCrossOutDocReasonDatesDBThread> twin(new TCrossOutDocReasonDatesDBThread(true, enUIB));
+    BuildCrossDatesReasonsSQL(q, *twin, &unusedSum);
     once(cds, sum);
-    const double took = seconds(t);
-    bareRun(path, bareSQL, bareParams); // warm, like the job
-    t.restart();
-    const int n = bareRun(path, bareSQL, bareParams);
-    const double bare = seconds(t);
+    bareRun(path, bareSQL, bareParams);
+    bareRun(path, twin->SQLText, bareParams);
+    for (int i = 0; i < Runs; ++i) {
+        t.restart();
+        once(cds, sum);
+        took = std::min(took, seconds(t));
+        t.restart();
+        n = bareRun(path, bareSQL, bareParams);
+        bare = std::min(bare, seconds(t));
+        t.restart();
+        bareRun(path, twin->SQLText, bareParams);
+        own = std::min(own, seconds(t));
+    }
     sum.First();
     int fetched = 0;
     for (cds.First(); !cds.Eof(); cds.Next())
@@ -91,6 +103,7 @@ void measure(const char *what, const QString &path, const TCrossDatesReasonsQuer
                 sum.Active() && !sum.IsEmpty() ? sum.FieldByName(QStringLiteral("SUMMARYALL"))->AsFloat() : 0.0);
     std::printf("%-52s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", what, took, bare, took / bare,
                 took / bare <= 1.5 ? "  within target" : "  ABOVE TARGET");
+    std::printf("%-52s %8.3f s  (the job's statement fetched bare)\n", "", own);
 }
 
 } // namespace
