@@ -329,6 +329,8 @@ void OutInvoiceDocument::bindHandlers()
                 if (change)
                     DSTaThisDataChange(s);
             };
+        else if (name.compare(QLatin1String("ID_GOODS"), Qt::CaseInsensitive) == 0)
+            f->OnChange = [this](Field &) { TaThisID_GOODSChange(); };
         else if (name.compare(QLatin1String("ID_CARDS"), Qt::CaseInsensitive) == 0)
             f->OnChange = [this](Field &) { TaThisID_CARDSChange(); };
         else if (change)

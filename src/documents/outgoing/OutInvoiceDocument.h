@@ -232,6 +232,8 @@ public:
     void DelRecord();
     // The quantity handler: the field that changed (QUANTITY_STRING, QUANTITY, QUANTITY_PLACES ...).
     void TaThisQUANTITYChange(const QString &fieldName);
+    // The goods of the row changed (any assignment outside the guard).
+    void TaThisID_GOODSChange();
     // The lot was cleared: the goods and name go with it.
     void TaThisID_CARDSChange();
     // Rows of the lots whose goods names contain the text, chosen in the picker.
@@ -280,6 +282,9 @@ private:
     void setQuantity(TRational q);
     void appendFromLine(TLotPicker &picker, bool oneUnit);
     void appendChosenLines(TLotPicker &picker);
+    void fillFromLine(DataSet &line, bool oneUnit);
+    void fromGoods(DataSet &line);
+    void goodsChanged(bool wasEditing);
     // Bulk additions: AutoShowSumma off meanwhile, restored (and the totals shown) at the end.
     struct AutoShowHold
     {

@@ -526,3 +526,82 @@ TEST_F(outgoing_Rows, Marks)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(outgoing_Rows, GoodsChangeBindsTheRowToItsCard)
+{
+    // One card received in two rows: both lines are offered, each chosen line is a full row.
+    const qint64 g = Id("insert into goods (code, name, nds) values ('K', 'Товар K', 20) returning id");
+    const qint64 r1 = Card(g, 5, 1, 10, 15, 10, "K1", "");
+    const qint64 card = Value("select id_cards from in_invoices_rows where id = :r", {r1}).toInt64();
+    const qint64 r2 = Id("insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, price, "
+                         "price_out, nds, nds_out) values (:i, :g, :c, 3, 1, 10, 16, 10, 10) returning id",
+                         {In, g, card});
+    FDM->SetGoodsBalances(In, true);
+    std::map<qint64, TRational> choice{{r1, RationalInit(2)}, {r2, RationalInit(1)}};
+    Choice = &choice;
+    Doc().TaThis.Append();
+    F("ID_CARDS")->SetAsLargeInt(card);
+    F("ID_GOODS")->SetAsLargeInt(g);
+    if (Doc().TaThis.State() != dsBrowse)
+        Doc().TaThis.Post();
+    EXPECT_EQ(PickerCalls, 1);
+    ASSERT_EQ(Rows(), 2);
+    struct Want
+    {
+        qint64 Lot;
+        qint64 Quantity;
+        double Price;
+    } want[] = {{r1, 2, 15}, {r2, 1, 16}};
+    for (const Want &w : want) {
+        SCOPED_TRACE(w.Lot);
+        ASSERT_TRUE(Locate(w.Lot));
+        EXPECT_EQ(F("ID_GOODS")->AsLargeInt(), g);
+        EXPECT_EQ(F("ID_CARDS")->AsLargeInt(), card);
+        EXPECT_EQ(F("NAME")->AsString(), QStringLiteral("Товар K"));
+        EXPECT_EQ(F("QUANTITY")->AsLargeInt(), w.Quantity);
+        EXPECT_EQ(F("PRICE")->AsCurrency(), Currency::fromDouble(w.Price));
+        EXPECT_EQ(F("NDS")->AsInteger(), 10);
+    }
+
+    // Clearing the lot number clears the goods and its name.
+    Doc().TaThis.Edit();
+    F("ID_CARDS")->Clear();
+    Doc().TaThis.Post();
+    EXPECT_TRUE(F("ID_GOODS")->IsNull());
+    EXPECT_TRUE(F("NAME")->AsString().isEmpty());
+}
+
+TEST_F(outgoing_Rows, GoodsWithoutLots)
+{
+    const qint64 g = Id("insert into goods (code, name, nds) values ('E', 'Товар E', 20) returning id");
+    struct Case
+    {
+        const char *What;
+        bool Free;
+    } cases[] = {{"no free choice", false}, {"free choice", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        Setting("CanChooseWithoutKart", c.Free ? QStringLiteral("1") : QStringLiteral("0"));
+        GetAppIniFile()->WriteString(QStringLiteral("common"), QStringLiteral("CanChooseWithoutKartCurrent"),
+                                     c.Free ? QStringLiteral("1") : QStringLiteral("0"));
+        Doc().CancelInvoice();
+        FPort->Clear();
+        Doc().TaThis.Append();
+        F("ID_GOODS")->SetAsLargeInt(g);
+        Doc().TaThis.Post();
+        EXPECT_EQ(PickerCalls, 0);
+        if (c.Free) {
+            EXPECT_EQ(F("ID_GOODS")->AsLargeInt(), g);
+            EXPECT_EQ(F("ID_IN_INVOICES_ROWS")->AsLargeInt(), 0);
+            EXPECT_EQ(F("NDS")->AsInteger(), 20);
+            EXPECT_TRUE(Alerts(mtWarning).isEmpty());
+        } else {
+            EXPECT_TRUE(F("ID_GOODS")->IsNull());
+            EXPECT_TRUE(Shown(mtWarning, QStringLiteral("Нет в наличии такого товара!")));
+        }
+    }
+}
+
+} // namespace
