@@ -1,0 +1,57 @@
+// The marking windows in the main window: an administrator finds the incoming marks list and
+// our organisations under "Маркировка", each opening a new window; the transfers list, not
+// built, stays hidden.
+#include "MainVexlagerUnit.h"
+#include "MainWindowFixture.h"
+
+#include "CheckMarksInStoragesUnit.h"
+#include "MDLPOurOrgsUnit.h"
+#include "RegisterMarkingWindows.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+class marking_main : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        RegisterMarkingWindows();
+    }
+};
+
+TEST_F(marking_main, MarkingItemsOpenNewWindows)
+{
+    connectAs(QStringLiteral("admin"), AdminPassword);
+    TMainVexlagerForm form;
+    form.show();
+    struct Case
+    {
+        const char *action, *caption;
+        std::function<bool(QWidget *)> isWindow;
+    };
+    const Case cases[] = {
+        {"ActionCheckMarksInStorages", "Марки в приходных документах",
+         [](QWidget *w) { return qobject_cast<TCheckMarksInStoragesForm *>(w) != nullptr; }},
+        {"ActionMDLPOurOrgs", "Наши организации в МДЛП", [](QWidget *w) { return qobject_cast<TMDLPOurOrgsForm *>(w) != nullptr; }},
+    };
+    int expected = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        QAction *a = form.Action(QString::fromLatin1(c.action));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(), QString::fromUtf8(c.caption));
+        EXPECT_TRUE(a->isVisible());
+        for (int k = 0; k < 2; ++k) { // a new window each time
+            a->trigger();
+            const QList<QMdiSubWindow *> children = form.MdiArea()->subWindowList();
+            ASSERT_EQ(children.size(), ++expected);
+            EXPECT_TRUE(c.isWindow(children.last()->widget()));
+        }
+    }
+    QAction *transfers = form.Action(QStringLiteral("ActionCheckMarksOutInternal"));
+    ASSERT_NE(transfers, nullptr);
+    EXPECT_FALSE(transfers->isVisible());
+}
