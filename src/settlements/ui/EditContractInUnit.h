@@ -10,11 +10,7 @@ public:
 
     TContractInEditor Model;
 
-    TzvComboEdit *EditOrg = nullptr, *EditStorage = nullptr;
-    DateEdit *EditDateDoc = nullptr, *EditPayDeadline = nullptr, *EditDateStart = nullptr, *EditDateEnd = nullptr;
-    QLineEdit *EditNumberDoc = nullptr, *EditDiscount = nullptr, *EditSummary = nullptr, *EditDaysEnd = nullptr,
-              *EditID_PUBLIC = nullptr, *EditID_PUBLIC1 = nullptr, *EditBonusPercent = nullptr;
-    QPlainTextEdit *EditComments = nullptr;
+    QLineEdit *EditBonusPercent = nullptr;
 
     void ModelToControls();
     void ControlsToModel();

@@ -10,6 +10,7 @@
 #include "zvComboEdit.h"
 #include "zvShowHintUnit.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -30,6 +31,36 @@ QTime QTimeOf(DateTime t) { return QTime::fromMSecsSinceStartOfDay(int(std::llro
 TContractFormBase::TContractFormBase(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Редактор договора"));
+    auto combo = [&](const char *name) {
+        auto *c = new TzvComboEdit(this);
+        c->setObjectName(QLatin1String(name));
+        return c;
+    };
+    auto line = [&](const char *name) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    auto date = [&](const char *name) {
+        auto *d = new DateEdit(this);
+        d->setObjectName(QLatin1String(name));
+        return d;
+    };
+    EditOrg = combo("EditOrg");
+    EditStorage = combo("EditStorage");
+    EditDateDoc = date("EditDateDoc");
+    EditPayDeadline = date("EditPayDeadline");
+    EditDateStart = date("EditDateStart");
+    EditDateEnd = date("EditDateEnd");
+    EditNumberDoc = line("EditNumberDoc");
+    EditDiscount = line("EditDiscount");
+    EditSummary = line("EditSummary");
+    EditDaysEnd = line("EditDaysEnd");
+    EditID_PUBLIC = line("EditID_PUBLIC");
+    EditID_PUBLIC1 = line("EditID_PUBLIC1");
+    EditComments = new QPlainTextEdit(this);
+    EditComments->setObjectName(QStringLiteral("EditComments"));
+    EditComments->setMaximumHeight(60);
     EditShetAccounts = new QLineEdit(this);
     EditShetAccounts->setObjectName(QStringLiteral("EditShetAccounts"));
     EditShetAccounts->setReadOnly(true);
@@ -50,6 +81,66 @@ TContractFormBase::TContractFormBase(QWidget *parent) : QDialog(parent)
     BtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TContractFormBase::CommonToControls(const TContractEditorBase &m)
+{
+    SetComboID(EditOrg, m.IdOrgs);
+    EditOrg->setEnabled(m.OrgEnabled);
+    SetComboID(EditStorage, m.IdStorage);
+    EditDateDoc->SetDate(m.DateDoc);
+    EditNumberDoc->setText(m.NumberDoc);
+    SetMoneyField(EditDiscount, m.Discount);
+    EditSummary->setText(m.Summary.isZero() ? QString() : MoneyText(m.Summary));
+    EditPayDeadline->SetDate(m.PayDeadline);
+    EditComments->setPlainText(m.Comments);
+    EditShetAccounts->setText(m.AccountText);
+    EditShetAccountsStorage->setText(m.AccountStorageText);
+    EditDateStart->SetDate(m.DateStart);
+    EditDateEnd->SetDate(m.DateEnd);
+    EditDaysEnd->setText(m.DaysEnd ? QString::number(m.DaysEnd) : QString());
+    EditID_PUBLIC->setText(m.IdPublic);
+    EditID_PUBLIC1->setText(m.IdPublic1);
+    EditMDLP_CONTRACT_TYPE->setCurrentIndex(m.MdlpContractType);
+    EditMDLP_SOURCE_TYPE->setCurrentIndex(m.MdlpSourceType);
+    BtnOk->setEnabled(m.OkEnabled);
+}
+
+void TContractFormBase::CommonFromControls(TContractEditorBase &m) const
+{
+    m.IdOrgs = ComboID(EditOrg);
+    m.IdStorage = ComboID(EditStorage);
+    m.DateDoc = EditDateDoc->Date();
+    m.NumberDoc = EditNumberDoc->text();
+    m.Discount = MoneyField(EditDiscount);
+    m.Summary = ParseMoney(EditSummary->text());
+    m.PayDeadline = EditPayDeadline->Date();
+    m.Comments = EditComments->toPlainText();
+    m.DateStart = EditDateStart->Date();
+    m.DateEnd = EditDateEnd->Date();
+    m.DaysEnd = EditDaysEnd->text().trimmed().toInt();
+    m.IdPublic = EditID_PUBLIC->text();
+    m.IdPublic1 = EditID_PUBLIC1->text();
+    m.MdlpContractType = qMax(0, EditMDLP_CONTRACT_TYPE->currentIndex());
+    m.MdlpSourceType = qMax(0, EditMDLP_SOURCE_TYPE->currentIndex());
+}
+
+void TContractFormBase::BindAccountButtons(TContractEditorBase &m, const std::function<void()> &before, const std::function<void()> &after)
+{
+    auto choose = [&m, before, after](bool storage) {
+        before();
+        if (storage)
+            m.SetIDOrgAccountStorage(ChooseAccount(m.IDOrgAccountStorage(), m.IdStorage, QStringLiteral("Не указан наш склад/внутр.предприятие")));
+        else
+            m.SetIDOrgAccount(ChooseAccount(m.IDOrgAccount(), m.IdOrgs, QStringLiteral("Не указан контрагент")));
+        after();
+    };
+    for (bool storage : {false, true}) {
+        QLineEdit *e = storage ? EditShetAccountsStorage : EditShetAccounts;
+        QAction *a = e->addAction(QIcon(), QLineEdit::TrailingPosition);
+        a->setText(QStringLiteral("…"));
+        connect(a, &QAction::triggered, this, [choose, storage] { choose(storage); });
+    }
 }
 
 qint64 TContractFormBase::ChooseAccount(qint64 current, qint64 org, const QString &noOrgWarning)
@@ -78,30 +169,12 @@ TEditContractOutForm::TEditContractOutForm(QWidget *parent) : TContractFormBase(
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     layout->addLayout(form);
-    auto combo = [&](const char *name) {
-        auto *c = new TzvComboEdit(this);
-        c->setObjectName(QLatin1String(name));
-        return c;
-    };
-    auto line = [&](const char *name) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
-    auto date = [&](const char *name) {
-        auto *d = new DateEdit(this);
-        d->setObjectName(QLatin1String(name));
-        return d;
-    };
-    EditOrg = combo("EditOrg");
     form->addRow(QStringLiteral("Покупатель/Организация:"), EditOrg);
-    EditContractType = combo("EditContractType");
+    EditContractType = new TzvComboEdit(this);
+    EditContractType->setObjectName(QStringLiteral("EditContractType"));
     form->addRow(QStringLiteral("тип договора"), EditContractType);
-    EditStorage = combo("EditStorage");
     form->addRow(QStringLiteral("Внутр.предприятие /склад:"), EditStorage);
     auto *number = new QHBoxLayout;
-    EditDateDoc = date("EditDateDoc");
-    EditNumberDoc = line("EditNumberDoc");
     BtnAddNum = new QPushButton(QStringLiteral("+№"), this);
     BtnAddNum->setObjectName(QStringLiteral("BtnAddNum"));
     BtnAddNum->setToolTip(QStringLiteral("Сгенерировать номер для договора"));
@@ -110,34 +183,27 @@ TEditContractOutForm::TEditContractOutForm(QWidget *parent) : TContractFormBase(
     number->addWidget(BtnAddNum);
     form->addRow(QStringLiteral("дата договора / номер договора"), number);
     auto *sums = new QHBoxLayout;
-    EditDiscount = line("EditDiscount");
-    EditSummary = line("EditSummary");
     sums->addWidget(EditDiscount);
     sums->addWidget(EditSummary);
     form->addRow(QStringLiteral("сумма скидки / сумма договора"), sums);
-    EditPayDeadline = date("EditPayDeadline");
     form->addRow(QStringLiteral("-срок оплаты договора"), EditPayDeadline);
-    EditComments = new QPlainTextEdit(this);
-    EditComments->setObjectName(QStringLiteral("EditComments"));
-    EditComments->setMaximumHeight(60);
     form->addRow(QStringLiteral("Комментарий:"), EditComments);
-    EditManager = combo("EditManager");
+    EditManager = new TzvComboEdit(this);
+    EditManager->setObjectName(QStringLiteral("EditManager"));
     form->addRow(QStringLiteral("Менеджер:"), EditManager);
     form->addRow(QStringLiteral("Счет контрагента по-умолчанию:"), EditShetAccounts);
     form->addRow(QStringLiteral("Наш счет по-умолчанию:"), EditShetAccountsStorage);
     auto *start = new QHBoxLayout;
-    EditDateStart = date("EditDateStart");
     Button1 = new QPushButton(QStringLiteral("="), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setToolTip(QStringLiteral("Выставить начало действия равным дате договора"));
     start->addWidget(EditDateStart);
     start->addWidget(Button1);
     form->addRow(QStringLiteral("начало действия договора"), start);
-    EditDateEnd = date("EditDateEnd");
     form->addRow(QStringLiteral("окончание действия договора"), EditDateEnd);
-    EditDaysEnd = line("EditDaysEnd");
     form->addRow(QStringLiteral("срок действия в днях"), EditDaysEnd);
-    EditVisitorsCount = line("EditVisitorsCount");
+    EditVisitorsCount = new QLineEdit(this);
+    EditVisitorsCount->setObjectName(QStringLiteral("EditVisitorsCount"));
     form->addRow(QStringLiteral("- ограничение на количество визитов на срок действия  договора"), EditVisitorsCount);
     auto *times = new QHBoxLayout;
     CheckStartTime = new QCheckBox(this);
@@ -151,9 +217,7 @@ TEditContractOutForm::TEditContractOutForm(QWidget *parent) : TContractFormBase(
     for (QWidget *w : std::initializer_list<QWidget *>{CheckStartTime, EditStartTime, CheckEndTime, EditEndTime})
         times->addWidget(w);
     form->addRow(QStringLiteral("почасовая активность"), times);
-    EditID_PUBLIC = line("EditID_PUBLIC");
     form->addRow(QStringLiteral("-идентификатор госконтракта"), EditID_PUBLIC);
-    EditID_PUBLIC1 = line("EditID_PUBLIC1");
     form->addRow(QStringLiteral("-реестр.номер\nконтракта в ЕИС СЗ"), EditID_PUBLIC1);
     form->addRow(QStringLiteral("-МДЛП: тип договора"), EditMDLP_CONTRACT_TYPE);
     form->addRow(QStringLiteral("-МДЛП: тип источника финансирования"), EditMDLP_SOURCE_TYPE);
@@ -200,21 +264,7 @@ TEditContractOutForm::TEditContractOutForm(QWidget *parent) : TContractFormBase(
         EditNumberDoc->setText(Model.NumberDoc);
     });
     connect(Button1, &QPushButton::clicked, this, [this] { EditDateStart->SetDate(EditDateDoc->Date()); });
-    auto account = [this](bool storage) {
-        ControlsToModel();
-        if (storage)
-            Model.SetIDOrgAccountStorage(ChooseAccount(Model.IDOrgAccountStorage(), Model.IdStorage,
-                                                       QStringLiteral("Не указан наш склад/внутр.предприятие")));
-        else
-            Model.SetIDOrgAccount(ChooseAccount(Model.IDOrgAccount(), Model.IdOrgs, QStringLiteral("Не указан контрагент")));
-        ModelToControls();
-    };
-    auto *a1 = EditShetAccounts->addAction(QIcon(), QLineEdit::TrailingPosition);
-    a1->setText(QStringLiteral("…"));
-    connect(a1, &QAction::triggered, this, [account] { account(false); });
-    auto *a2 = EditShetAccountsStorage->addAction(QIcon(), QLineEdit::TrailingPosition);
-    a2->setText(QStringLiteral("…"));
-    connect(a2, &QAction::triggered, this, [account] { account(true); });
+    BindAccountButtons(Model, [this] { ControlsToModel(); }, [this] { ModelToControls(); });
     connect(BtnOk, &QPushButton::clicked, this, [this] {
         ControlsToModel();
         if (Model.Accept() != 0)
@@ -227,60 +277,28 @@ void TEditContractOutForm::ModelToControls()
 {
     FSyncing = true;
     const TContractOutEditor &m = Model;
-    SetComboID(EditOrg, m.IdOrgs);
-    EditOrg->setEnabled(m.OrgEnabled);
+    CommonToControls(m);
     SetComboID(EditContractType, m.IdContractType);
-    SetComboID(EditStorage, m.IdStorage);
     SetComboID(EditManager, m.IdManager);
-    EditDateDoc->SetDate(m.DateDoc);
-    EditNumberDoc->setText(m.NumberDoc);
-    SetMoneyField(EditDiscount, m.Discount);
-    EditSummary->setText(m.Summary.isZero() ? QString() : MoneyText(m.Summary));
-    EditPayDeadline->SetDate(m.PayDeadline);
-    EditComments->setPlainText(m.Comments);
-    EditShetAccounts->setText(m.AccountText);
-    EditShetAccountsStorage->setText(m.AccountStorageText);
-    EditDateStart->SetDate(m.DateStart);
-    EditDateEnd->SetDate(m.DateEnd);
-    EditDaysEnd->setText(m.DaysEnd ? QString::number(m.DaysEnd) : QString());
     EditVisitorsCount->setText(m.VisitorsCount ? QString::number(m.VisitorsCount) : QString());
     CheckStartTime->setChecked(m.TimeStartOn);
     EditStartTime->setTime(QTimeOf(m.TimeStart));
     CheckEndTime->setChecked(m.TimeEndOn);
     EditEndTime->setTime(QTimeOf(m.TimeEnd));
-    EditID_PUBLIC->setText(m.IdPublic);
-    EditID_PUBLIC1->setText(m.IdPublic1);
-    EditMDLP_CONTRACT_TYPE->setCurrentIndex(m.MdlpContractType);
-    EditMDLP_SOURCE_TYPE->setCurrentIndex(m.MdlpSourceType);
-    BtnOk->setEnabled(m.OkEnabled);
     FSyncing = false;
 }
 
 void TEditContractOutForm::ControlsToModel()
 {
     TContractOutEditor &m = Model;
-    m.IdOrgs = ComboID(EditOrg);
+    CommonFromControls(m);
     m.IdContractType = ComboID(EditContractType);
-    m.IdStorage = ComboID(EditStorage);
     m.IdManager = ComboID(EditManager);
-    m.DateDoc = EditDateDoc->Date();
-    m.NumberDoc = EditNumberDoc->text();
-    m.Discount = MoneyField(EditDiscount);
-    m.Summary = ParseMoney(EditSummary->text());
-    m.PayDeadline = EditPayDeadline->Date();
-    m.Comments = EditComments->toPlainText();
-    m.DateStart = EditDateStart->Date();
-    m.DateEnd = EditDateEnd->Date();
-    m.DaysEnd = EditDaysEnd->text().trimmed().toInt();
     m.VisitorsCount = EditVisitorsCount->text().trimmed().toInt();
     m.TimeStartOn = CheckStartTime->isChecked();
     m.TimeStart = TimeOf(EditStartTime->time());
     m.TimeEndOn = CheckEndTime->isChecked();
     m.TimeEnd = TimeOf(EditEndTime->time());
-    m.IdPublic = EditID_PUBLIC->text();
-    m.IdPublic1 = EditID_PUBLIC1->text();
-    m.MdlpContractType = qMax(0, EditMDLP_CONTRACT_TYPE->currentIndex());
-    m.MdlpSourceType = qMax(0, EditMDLP_SOURCE_TYPE->currentIndex());
 }
 
 qint64 EditContractOut(bool OrgEditable, qint64 OrgID, qint64 ContractID)

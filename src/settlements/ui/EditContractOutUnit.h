@@ -4,6 +4,7 @@
 #include "ContractEditors.h"
 
 #include <QDialog>
+#include <functional>
 
 class DateEdit;
 class QCheckBox;
@@ -21,11 +22,21 @@ class TContractFormBase : public QDialog
 public:
     explicit TContractFormBase(QWidget *parent);
 
+    TzvComboEdit *EditOrg = nullptr, *EditStorage = nullptr;
+    DateEdit *EditDateDoc = nullptr, *EditPayDeadline = nullptr, *EditDateStart = nullptr, *EditDateEnd = nullptr;
+    QLineEdit *EditNumberDoc = nullptr, *EditDiscount = nullptr, *EditSummary = nullptr, *EditDaysEnd = nullptr,
+              *EditID_PUBLIC = nullptr, *EditID_PUBLIC1 = nullptr;
+    QPlainTextEdit *EditComments = nullptr;
     QLineEdit *EditShetAccounts = nullptr, *EditShetAccountsStorage = nullptr;
     QComboBox *EditMDLP_CONTRACT_TYPE = nullptr, *EditMDLP_SOURCE_TYPE = nullptr;
     QPushButton *BtnOk = nullptr, *BtnCancel = nullptr;
 
 protected:
+    // The fields both records have, into the controls and back.
+    void CommonToControls(const TContractEditorBase &m);
+    void CommonFromControls(TContractEditorBase &m) const;
+    // The account fields' buttons: the organisation's accounts offered, the choice kept.
+    void BindAccountButtons(TContractEditorBase &m, const std::function<void()> &before, const std::function<void()> &after);
     // Offers the organisation's accounts for an account field; the chosen one or the current.
     static qint64 ChooseAccount(qint64 current, qint64 org, const QString &noOrgWarning);
     static std::optional<Currency> MoneyField(QLineEdit *e);
@@ -40,11 +51,8 @@ public:
 
     TContractOutEditor Model;
 
-    TzvComboEdit *EditOrg = nullptr, *EditContractType = nullptr, *EditStorage = nullptr, *EditManager = nullptr;
-    DateEdit *EditDateDoc = nullptr, *EditPayDeadline = nullptr, *EditDateStart = nullptr, *EditDateEnd = nullptr;
-    QLineEdit *EditNumberDoc = nullptr, *EditDiscount = nullptr, *EditSummary = nullptr, *EditDaysEnd = nullptr,
-              *EditVisitorsCount = nullptr, *EditID_PUBLIC = nullptr, *EditID_PUBLIC1 = nullptr;
-    QPlainTextEdit *EditComments = nullptr;
+    TzvComboEdit *EditContractType = nullptr, *EditManager = nullptr;
+    QLineEdit *EditVisitorsCount = nullptr;
     QCheckBox *CheckStartTime = nullptr, *CheckEndTime = nullptr;
     QTimeEdit *EditStartTime = nullptr, *EditEndTime = nullptr;
     QPushButton *BtnAddNum = nullptr, *Button1 = nullptr;
