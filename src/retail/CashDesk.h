@@ -23,6 +23,7 @@
 #include <memory>
 
 class TLotPicker;
+struct TReserveJournalLine;
 
 enum TUserLogSaveType { sulsEdit, sulsDelete, sulsCancel, sulsClose };
 // How the register closes a receipt: cash, cashless, bank card, certificate.
@@ -279,6 +280,11 @@ public:
     void SysAdminCancelCheck();
     void ContinuePrint();
     static QString CashLogFileName();
+    // The reserve journal: the line of the current row of Rows (a cursor over TaThis), and every
+    // row of the receipt when the workstation's RosnJournal is Mode (errors are shown under
+    // "Резервный журнал (<mode>)" and logged; false then).
+    struct TReserveJournalLine ReserveJournalLine(const DataSet &Rows) const;
+    bool WriteReserveJournalRows(int Mode);
     // The report variables of the non-fiscal printout ("Печать"), name and value in order.
     QList<QPair<QString, Variant>> PrintReportVariables();
 

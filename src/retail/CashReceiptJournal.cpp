@@ -1,0 +1,54 @@
+// The receipt's rows in the reserve journal at the moments the workstation's setting chooses.
+#include "CashDesk.h"
+
+#include "AppIniFile.h"
+#include "Exceptions.h"
+#include "ReserveJournal.h"
+#include "zvShowHintUnit.h"
+
+TReserveJournalLine TCashDesk::ReserveJournalLine(const DataSet &Rows) const
+{
+    auto f = [&](const char *n) { return Rows.FieldByName(QString::fromLatin1(n)); };
+    TReserveJournalLine l;
+    l.IdStorage = CurrStorage;
+    l.DiscountPercInv = ActiveNakladNacenka;
+    l.Code = f("ID_GOODS")->AsLargeInt();
+    l.Amount = f("QUANTITY")->AsLargeInt();
+    const int dnmr = f("QUANTITY_DNMR")->AsInteger();
+    l.AmountDnmr = dnmr == 0 ? 1 : dnmr;
+    l.Price = f("PRICE")->AsCurrency();
+    l.Name = f("NAME")->AsString();
+    // The row's discount percent as the receipt table calculates it.
+    if (const Field *d = Rows.FindField(QStringLiteral("DISCOUNTPERCENT")))
+        l.DiscountPerc = d->AsFloat();
+    else if (const double out = f("PRICE_OUT")->AsCurrency().toDouble(); out != 0)
+        l.DiscountPerc = (l.Price.toDouble() / out - 1) * 100;
+    l.Card = f("ID_CARDS")->AsLargeInt();
+    l.Seria = f("SERIA")->AsString();
+    l.IdInoutRows = f("ID")->AsLargeInt();
+    l.IsOut = !IsVozvrat;
+    l.Mark = f("MARKS_BARCODES")->AsString();
+    if (l.Mark.isEmpty())
+        l.Mark = f("MARKS_SGTIN")->AsString();
+    l.DiscountWithSummaryInv = ActiveNakladNacenkaWithSummary;
+    return l;
+}
+
+bool TCashDesk::WriteReserveJournalRows(int Mode)
+{
+    if (!TaThis.Active() || GetAppIniFile()->CheckRosnJournal() != Mode)
+        return true;
+    try {
+        MemDataSet c;
+        c.CloneCursor(TaThis);
+        for (c.First(); !c.Eof(); c.Next())
+            WriteReserveJournal(ReserveJournalLine(c));
+        return true;
+    } catch (const Exception &e) {
+        const QString header = QStringLiteral("Резервный журнал (") + QString::number(Mode) + QLatin1Char(')');
+        if (Mode != 1)
+            CreateHintE(e.message(), header, 10);
+        WriteCashLog(header + QStringLiteral(": ") + e.message());
+    }
+    return false;
+}
