@@ -351,3 +351,155 @@ MarksQuery BuildIncomingMarksQuery(const IncomingMarksFilter &F, const MarksGrou
     q.SQL = sql;
     return q;
 }
+
+const char *const OutgoingIOStatusItems[5] = {"Все", "Пусто", "Запрос ", "Отказ ", "Подтверждено"};
+
+QString OutgoingExternalDocumentCondition(bool showAllTypes)
+{
+    if (showAllTypes)
+        return QString();
+    return QStringLiteral("and dr.invoice_type <> 1 and i.id_orgs is not null and coalesce(dr.mdlp_rr,0)=0 and "
+                          "coalesce(dr.mdlp_withdrawal_type,0)=0 and coalesce(dr.mdlp_withdrawal_wo_kkt,0)=0 and "
+                          "coalesce(dr.mdlp_destruction_type,0)=0");
+}
+
+MarksQuery BuildOutgoingMarksQuery(const OutgoingMarksFilter &F, const MarksGroupsSQLFunc &MarksGroupsSQL,
+                                   const OutgoingMarksPieces &Pieces)
+{
+    MarksQuery q;
+    QStringList where;
+    auto param = [&](const char *name, const Variant &v) { q.Params.emplace_back(QString::fromLatin1(name), v); };
+    const QString doc = Pieces.DocumentCondition ? Pieces.DocumentCondition(F.ShowAllTypes)
+                                                 : OutgoingExternalDocumentCondition(F.ShowAllTypes);
+    if (!doc.isEmpty())
+        where << doc;
+    if (F.MinDate != 0) {
+        where << QStringLiteral("and i.date_doc>=:min_date");
+        param("MIN_DATE", Variant::fromDateTime(dt::DateOf(F.MinDate)));
+    }
+    if (F.MaxDate != 0) {
+        where << QStringLiteral("and i.date_doc<=:max_date");
+        param("MAX_DATE", Variant::fromDateTime(dt::DateOf(F.MaxDate)));
+    }
+    if (F.StorageID != 0) {
+        where << QStringLiteral("and i.id_storage = :id_storage");
+        param("ID_STORAGE", Variant(F.StorageID));
+    } else if (!F.StorageText.trimmed().isEmpty()) {
+        where << QStringLiteral("and i.id_storage in (select id from orgs where name containing :p_name_storage)");
+        param("P_NAME_STORAGE", Variant(F.StorageText.trimmed()));
+    }
+    if (F.OrgID != 0) {
+        where << QStringLiteral("and i.id_orgs = :id_orgs");
+        param("ID_ORGS", Variant(F.OrgID));
+    } else if (!F.OrgText.trimmed().isEmpty()) {
+        where << QStringLiteral("and i.id_orgs in (select id from orgs where name containing :p_name_org)");
+        param("P_NAME_ORG", Variant(F.OrgText.trimmed()));
+    }
+    if (!F.NumDoc.trimmed().isEmpty()) {
+        where << QStringLiteral("and i.number_doc = :number_doc");
+        param("NUMBER_DOC", Variant(StrToInt64Def(F.NumDoc.trimmed(), 0)));
+    }
+    // IDs are 64-bit: an ID above the 32-bit range still finds its invoice.
+    if (!F.IdInvoice.trimmed().isEmpty())
+        where << QStringLiteral("and i.id = ") + QString::number(StrToInt64Def(F.IdInvoice.trimmed(), 0));
+    if (F.MainOrgID != 0)
+        where << QStringLiteral("and st.id_parent_org = ") + QString::number(F.MainOrgID);
+    static const char *const markingConds[] = {"and (cards.ismarking = 1 or cards.ismarking = 0 and im.id is not null)",
+                                               "and im.id is not null",
+                                               "and cards.ismarking = 1",
+                                               "and im.id is not null and cards.ismarking = 0",
+                                               "and im.id is not null and cards.ismarking = 1",
+                                               "and im.id is null and cards.ismarking = 1"};
+    const int marking = F.IsMarking >= 0 && F.IsMarking < 6 ? F.IsMarking : 0;
+    where << QString::fromLatin1(markingConds[marking]);
+    if (!F.IdGoods.trimmed().isEmpty())
+        where << QStringLiteral("and ir.id_goods = ") + QString::number(StrToInt64Def(F.IdGoods.trimmed(), 0));
+    if (!F.CodeGoods.trimmed().isEmpty()) {
+        where << QStringLiteral("and g.code = :code_goods");
+        param("CODE_GOODS", Variant(F.CodeGoods.trimmed()));
+    }
+    if (!F.NameGoods.trimmed().isEmpty()) {
+        where << QStringLiteral("and g.name containing :name_goods");
+        param("NAME_GOODS", Variant(F.NameGoods.trimmed()));
+    }
+    const QString sgtin = F.SGTIN.trimmed(), sscc = F.SSCC.trimmed();
+    if (!sgtin.isEmpty()) {
+        QString p;
+        where << (MarksCodeFilterIsLike(sgtin, 27, p) ? QStringLiteral("and im.sgtin like :p_sgtin") : QStringLiteral("and im.sgtin = :p_sgtin"));
+        param("P_SGTIN", Variant(p));
+    }
+    if (!sscc.isEmpty()) {
+        QString p;
+        where << (MarksCodeFilterIsLike(sscc, 18, p) ? QStringLiteral("and im.boxnumber like :p_sscc")
+                                                     : QStringLiteral("and im.boxnumber = :p_sscc"));
+        param("P_SSCC", Variant(p));
+    }
+    static const char *const statusConds[] = {nullptr, "and (im.io_status = 0 or im.io_status is null)",
+                                              "and im.io_status in (1,2)", "and im.io_status in (3,4)", "and im.io_status in (5,6)"};
+    if (F.IOStatus > 0 && F.IOStatus < 5)
+        where << QString::fromLatin1(statusConds[F.IOStatus]);
+    static const char *const sentConds[] = {nullptr, "and im.sent_type is null", "and im.sent_type = 0", "and im.sent_type = 1"};
+    if (F.SentType > 0 && F.SentType < 4)
+        where << QString::fromLatin1(sentConds[F.SentType]);
+    if (F.MarksGroups == 1 && MarksGroupsSQL)
+        where << QStringLiteral("and ") + MarksGroupsSQL(QStringLiteral("ir.id_goods"), true);
+    else if (F.MarksGroups == 2 && MarksGroupsSQL) {
+        const QString c = MarksGroupsSQL(QStringLiteral("ir.id_goods"), false);
+        if (!c.trimmed().isEmpty())
+            where << QStringLiteral("and not ") + c;
+    }
+    const bool marksOuter = (marking == 0 || marking == 2 || marking == 5) && F.SentType == 0 && F.IOStatus == 0
+                            && sgtin.isEmpty() && sscc.isEmpty();
+    const bool goodsOuter = F.IdGoods.trimmed().isEmpty() && F.CodeGoods.trimmed().isEmpty() && F.NameGoods.trimmed().isEmpty();
+
+    QStringList inner = {
+        QStringLiteral("im.id as ID"), QStringLiteral("i.id as ID_OUT_INVOICES"), QStringLiteral("ir.id as ID_OUT_INVOICES_ROWS"),
+        QStringLiteral("i.date_doc"), QStringLiteral("i.number_doc"), QStringLiteral("i.number_doc_ext"), QStringLiteral("i.id_storage"),
+        QStringLiteral("i.id_orgs"), QStringLiteral("i.id_orgs_consignee"), QStringLiteral("i.id_doc_reasons"),
+        QStringLiteral("st.id_parent_org as ID_PARENT_ORG"), QStringLiteral("st_parent.name as NAME_PARENT_ORG"),
+        QStringLiteral("coalesce(rec.mdlp_sys_id,rec.mdlp_sys_id,rec_parent.mdlp_sys_id) as RECEIVER_ID"),
+        QStringLiteral("coalesce(rec.mdlp_storage_id,rec_parent.mdlp_storage_id) as RECEIVER_STORAGE_ID"),
+        QStringLiteral("coalesce(st.mdlp_sys_id,st_parent.mdlp_sys_id) as SENDER_ID"),
+        QStringLiteral("coalesce(st.mdlp_storage_id,st_parent.mdlp_storage_id) as SENDER_STORAGE_ID"),
+        QStringLiteral("st.name as NAME_STORAGE"), QStringLiteral("rec.name as NAME_ORG"), QStringLiteral("cons.name as NAME_CONSIGNEE"),
+        QStringLiteral("g.name as NAME"), QStringLiteral("ir.id_goods as ID_GOODS"), QStringLiteral("g.code as CODE_GOODS"),
+        QStringLiteral("dr.name as NAME_DOC_REASONS"), QStringLiteral("dr.code as CODE_DOC_REASONS"),
+        QStringLiteral("ir.price as PRICE"), QStringLiteral("iir.price_out as PRICE_OUT"), QStringLiteral("ir.quantity"),
+        QStringLiteral("ir.quantity_dnmr"), QStringLiteral("get_rational_norm_string(ir.quantity,ir.quantity_dnmr) as QUANTITY_STRING"),
+        QStringLiteral("get_rational_dbl(ir.quantity,ir.quantity_dnmr,6) as QUANTITY_DBL"), QStringLiteral("bal.balance"),
+        QStringLiteral("bal.balance_dnmr"), QStringLiteral("get_rational_norm_string(bal.balance,bal.balance_dnmr) as BALANCE_STRING"),
+        QStringLiteral("get_rational_dbl(bal.balance,bal.balance_dnmr,6) as BALANCE_DBL"), QStringLiteral("cards.ismarking"),
+        QStringLiteral("ir.nds"), QStringLiteral("im.barcode"), QStringLiteral("im.sgtin"), QStringLiteral("im.boxnumber"),
+        QStringLiteral("im.sent_type"), QStringLiteral("im.regdt as REGDT_MARKS"), QStringLiteral("im.gtin"), QStringLiteral("im.seria"),
+        QStringLiteral("im.price as PRICE_MARKS"), QStringLiteral("im.summary_nds as SUMMARY_NDS_MARKS"), QStringLiteral("im.io_status"),
+        QStringLiteral("im.io_status_dt"),
+        QStringLiteral("(select max(id) from out_invoices_marks_io where id_out_invoices_marks = im.id) as IO_LAST_ID"),
+        QStringLiteral("rec.mdlp_notregistered as RECEIVER_MDLP_NOTREG"), QStringLiteral("cons.mdlp_notregistered as RECEIVER_MDLP_NOTREG1"),
+    };
+    inner << Pieces.ExtraColumns;
+    QString sql = QStringLiteral("select a.*, b.doc_type as IO_LAST_DOC_TYPE, cast(null as varchar(50)) as IO_LAST_DOC_TYPE_NAME, "
+                                 "decode(b.io_type,0,'Входящий','Исходящий') as IO_LAST_IO_TYPE_NAME, b.io_type as IO_LAST_IO_TYPE, "
+                                 "b.oper_text as IO_LAST_OPER_TEXT, b.oper_result as IO_LAST_OPER_RESULT, "
+                                 "decode(b.oper_result,1,'Принято',2,'Отказано') as IO_LAST_OPER_RESULT_NAME, "
+                                 "b.oper_result_text as IO_LAST_OPER_RESULT_TEXT, b.document_id as IO_LAST_DOCUMENT_ID, "
+                                 "b.document_dt as IO_LAST_DOCUMENT_DT, ")
+                  + MDLPSentTypeDecodeSQL(QStringLiteral("a.sent_type")) + QStringLiteral(" as SENT_TYPE_NAME, ")
+                  + MDLPIOStatusDecodeSQL(QStringLiteral("a.IO_STATUS")) + QStringLiteral(" as IO_STATUS_TEXT from (\nselect ")
+                  + inner.join(QStringLiteral(",\n")) + QStringLiteral("\n from out_invoices i\n join out_invoices_rows ir on ir.id_out_invoices = i.id\n");
+    sql += (marksOuter ? QStringLiteral(" left") : QString()) + QStringLiteral(" join out_invoices_marks im on im.id_out_invoices_rows = ir.id\n");
+    sql += (goodsOuter ? QStringLiteral(" left") : QString()) + QStringLiteral(" join goods g on ir.id_goods = g.id\n");
+    sql += QStringLiteral(" join doc_reasons dr on i.id_doc_reasons = dr.id\n"
+                          " left join get_balances(ir.id_in_invoices_rows) bal on 1=1\n"
+                          " left join orgs st on i.id_storage = st.id\n"
+                          " left join orgs st_parent on st.id_parent_org = st_parent.id\n"
+                          " left join orgs rec on rec.id = i.id_orgs\n"
+                          " left join orgs rec_parent on rec.id_parent_org = rec_parent.id\n"
+                          " left join orgs cons on cons.id = i.id_orgs_consignee\n"
+                          " left join in_invoices_rows iir on ir.id_in_invoices_rows = iir.id\n"
+                          " left join cards on iir.id_cards = cards.id\n"
+                          " where 1=1\n");
+    sql += where.join(QLatin1Char('\n'));
+    sql += QStringLiteral("\norder by i.id desc\n) a\nleft join out_invoices_marks_io b on b.id = a.io_last_id");
+    q.SQL = sql;
+    return q;
+}

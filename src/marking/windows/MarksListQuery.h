@@ -9,6 +9,7 @@
 #include "Variant.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -58,3 +59,34 @@ bool MarksCodeFilterIsLike(const QString &text, int fullLength, QString &param);
 const std::vector<std::pair<QString, QString>> &IncomingMarksColumns();
 
 MarksQuery BuildIncomingMarksQuery(const IncomingMarksFilter &F, const MarksGroupsSQLFunc &MarksGroupsSQL = {});
+
+struct OutgoingMarksFilter
+{
+    bool ShowAllTypes = false; // "Показать все типы расходных документов"
+    DateTime MinDate = 0, MaxDate = 0;
+    qint64 StorageID = 0;
+    QString StorageText;
+    qint64 OrgID = 0; // the counterparty
+    QString OrgText;
+    QString NumDoc, IdInvoice, IdGoods, CodeGoods, NameGoods, SGTIN, SSCC;
+    qint64 MainOrgID = 0;
+    int IsMarking = 0;
+    int IOStatus = 0; // "Все", "Пусто", "Запрос ", "Отказ ", "Подтверждено"
+    int SentType = 0;
+    int MarksGroups = 0;
+};
+
+extern const char *const OutgoingIOStatusItems[5];
+
+// The pieces a derived outgoing list replaces: the document condition (given the state of
+// "Показать все типы расходных документов"; empty: none) and further inner columns.
+struct OutgoingMarksPieces
+{
+    std::function<QString(bool showAllTypes)> DocumentCondition; // empty function: the external documents' rule
+    QStringList ExtraColumns;                                    // "expression as NAME"
+};
+// The condition of the external documents (sales and returns to suppliers) when the box is clear.
+QString OutgoingExternalDocumentCondition(bool showAllTypes);
+
+MarksQuery BuildOutgoingMarksQuery(const OutgoingMarksFilter &F, const MarksGroupsSQLFunc &MarksGroupsSQL = {},
+                                   const OutgoingMarksPieces &Pieces = {});
