@@ -13,6 +13,8 @@
 #include "MemDataSet.h"
 #include "MyWaitOpening.h"
 #include "PrivateProgramFolder.h"
+#include "ProgramDataModule.h"
+#include "FBUserProgram.h"
 #include "RepoManager.h"
 #include "TreeViewHelper.h"
 #include "zvComboEdit.h"
@@ -260,4 +262,27 @@ TEST_F(cross_dates_reasons_ui, AStopLeavesBothDataSetsClosedAndTheControlsEnable
     EXPECT_FALSE(f->CDSSummary->Active());
     EXPECT_TRUE(f->SpButtonOpen->isEnabled());
     EXPECT_TRUE(f->EditDetail->isEnabled());
+}
+
+TEST_F(cross_dates_reasons_ui, AnEmptyStartMovesToTheEarliestVisibleDate)
+{
+    // An ordinary user (level 2) whose earliest visible date is 05.03.2024, later than today's.
+    const QString copy = seededPath(true);
+    connect(copy);
+    UserProgram()->SetDatabaseName(copy);
+    std::shared_ptr<void> program = MakeProgramDataModule(copy);
+    UserProgram()->SetUserLevel(2);
+    SetProgramMinDateSeeDoc(day(2024, 3, 5));
+    auto f = window();
+    f->Today = [] { return day(2024, 3, 1); };
+    f->EditMinDate->SetDate(0);
+    f->Open(true);
+    SetProgramMinDateSeeDoc(0);
+    UserProgram()->SetUserLevel(0);
+    ASSERT_TRUE(f->CDS->Active()) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(f->EditMinDate->Date(), day(2024, 3, 5));
+    // From 05.03 to 31.03: the sale, the transfer and the cash sale.
+    EXPECT_EQ(money(f->CDSSummary, QStringLiteral("SUMMARYALL")), QStringLiteral("925"));
+    f.reset();
+    program.reset();
 }
