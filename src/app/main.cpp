@@ -5,6 +5,7 @@
 #include "EngineForms.h"
 #include "GlobalExceptReport.h"
 #include "GetNNKolForm.h"
+#include "ImportInvoiceUnit.h"
 #include "GlobalExceptUnit.h"
 #include "InInvoiceUnit.h"
 #include "RegisterInInvoicesListUnit.h"
@@ -71,6 +72,7 @@ int main(int argc, char **argv)
     RegisterLedgerUnit();
     RegisterCashUnit();
     RegisterStockWindows();
+    RegisterExchangeWindows();
 
     auto dm = std::make_unique<TDM>();
     StartupServices s = ProgramStartupServices(dm.get(), args);
