@@ -15,6 +15,8 @@
 #include "TestDatabase.h"
 #include "UibHelpers.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <memory>
 
 class InInvoiceTest : public DbTest
@@ -45,6 +47,9 @@ protected:
     }
     void TearDown() override
     {
+        // Windows closed by the test are deleted later: before their data module goes.
+        if (QCoreApplication::instance())
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         doc.reset();
         FDM.reset();
         UserProgram()->Clear();
