@@ -24,42 +24,6 @@
 #include <QLineEdit>
 #include <tuple>
 
-namespace {
-
-QComboBox *combo(const char *name, const char *const *items, int count)
-{
-    auto *c = new QComboBox;
-    c->setObjectName(QLatin1String(name));
-    for (int i = 0; i < count; ++i)
-        c->addItem(QString::fromUtf8(items[i]));
-    c->setCurrentIndex(0);
-    return c;
-}
-
-QLineEdit *edit(const char *name)
-{
-    auto *e = new QLineEdit;
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
-
-QCheckBox *fix(const char *name)
-{
-    auto *c = new QCheckBox;
-    c->setObjectName(QLatin1String(name));
-    return c;
-}
-
-} // namespace
-
-qint64 MarksComboID(TzvComboEdit *edit)
-{
-    auto *e = qobject_cast<TzvRefElement *>(GetRefElementBase(edit, false));
-    if (!e)
-        return 0;
-    return StrToInt64Def(e->ID().trimmed(), 0);
-}
-
 TCheckMarksInStoragesForm::TCheckMarksInStoragesForm(QWidget *parent)
     : TMarksListForm(parent, QStringLiteral("Марки в приходных документах"))
 {
@@ -79,7 +43,7 @@ TCheckMarksInStoragesForm::TCheckMarksInStoragesForm(QWidget *parent)
     pl->setContentsMargins(0, 0, 0, 0);
     pl->addWidget(EditMinDate);
     pl->addWidget(EditMaxDate);
-    CheckFixMinDate = fix("CheckFixMinDate");
+    CheckFixMinDate = MarksFix("CheckFixMinDate");
     AddFilter(QStringLiteral("- период приходов"), period, CheckFixMinDate);
     EditMinDate->setParent(period);
     EditMaxDate->setParent(period);
@@ -89,36 +53,36 @@ TCheckMarksInStoragesForm::TCheckMarksInStoragesForm(QWidget *parent)
     EditOrg = new TzvComboEdit;
     EditOrg->setObjectName(QStringLiteral("EditOrg"));
     AddFilter(QStringLiteral("- поставщик"), EditOrg);
-    AddFilter(QStringLiteral("- № накладной внутренний"), EditNumDoc = edit("EditNumDoc"));
-    AddFilter(QStringLiteral("- № накладной поставщика"), EditNumDocOrg = edit("EditNumDocOrg"));
-    AddFilter(QStringLiteral("- ID накладной"), EditID_INVOICE = edit("EditID_INVOICE"));
-    AddFilter(QStringLiteral("- фильтр по товарному коду (ID)"), EditID_GOODS = edit("EditID_GOODS"));
-    AddFilter(QStringLiteral("- фильтр по товарному коду (симв.)"), EditCODE_GOODS = edit("EditCODE_GOODS"));
-    AddFilter(QStringLiteral("- фильтр по наименованию товара (или его части)"), EditNameGoods = edit("EditNameGoods"));
+    AddFilter(QStringLiteral("- № накладной внутренний"), EditNumDoc = MarksEdit("EditNumDoc"));
+    AddFilter(QStringLiteral("- № накладной поставщика"), EditNumDocOrg = MarksEdit("EditNumDocOrg"));
+    AddFilter(QStringLiteral("- ID накладной"), EditID_INVOICE = MarksEdit("EditID_INVOICE"));
+    AddFilter(QStringLiteral("- фильтр по товарному коду (ID)"), EditID_GOODS = MarksEdit("EditID_GOODS"));
+    AddFilter(QStringLiteral("- фильтр по товарному коду (симв.)"), EditCODE_GOODS = MarksEdit("EditCODE_GOODS"));
+    AddFilter(QStringLiteral("- фильтр по наименованию товара (или его части)"), EditNameGoods = MarksEdit("EditNameGoods"));
     AddFilter(QStringLiteral("- фильтр по SGTIN (или части: если длина меньше 27 символов, \r\nили используется символ %)"),
-              EditSGTIN = edit("EditSGTIN"));
+              EditSGTIN = MarksEdit("EditSGTIN"));
     AddFilter(QStringLiteral("- фильтр по SSCC (или части: если длина меньше 18 символов, \r\nили используется символ %)"),
-              EditSSCC = edit("EditSSCC"));
-    AddFilter(QStringLiteral("- текущий статус"), EditIOStatus = combo("EditIOStatus", IncomingIOStatusItems, 7),
-              CheckFixIOSTATUS = fix("CheckFixIOSTATUS"));
-    AddFilter(QStringLiteral("- тип отправки"), EditSent_type = combo("EditSent_type", IncomingSentTypeItems, 4),
-              CheckFixSend_Type = fix("CheckFixSend_Type"));
+              EditSSCC = MarksEdit("EditSSCC"));
+    AddFilter(QStringLiteral("- текущий статус"), EditIOStatus = MarksCombo("EditIOStatus", IncomingIOStatusItems, 7),
+              CheckFixIOSTATUS = MarksFix("CheckFixIOSTATUS"));
+    AddFilter(QStringLiteral("- тип отправки"), EditSent_type = MarksCombo("EditSent_type", IncomingSentTypeItems, 4),
+              CheckFixSend_Type = MarksFix("CheckFixSend_Type"));
     AddFilter(QStringLiteral("- наша организация \r\n(головное предприятие)"), EditMainOrg);
-    AddFilter(QStringLiteral("- фильтр по маркировке"), EditIsMarking = combo("EditIsMarking", IncomingIsMarkingItems, 6),
-              CheckFixIsMarking = fix("CheckFixIsMarking"));
-    AddFilter(QStringLiteral("- фильтр МДЛП-марок"), EditMarksGroups = combo("EditMarksGroups", MarksGroupsItems, 3),
-              CheckFixMarksGroups = fix("CheckFixMarksGroups"));
+    AddFilter(QStringLiteral("- фильтр по маркировке"), EditIsMarking = MarksCombo("EditIsMarking", IncomingIsMarkingItems, 6),
+              CheckFixIsMarking = MarksFix("CheckFixIsMarking"));
+    AddFilter(QStringLiteral("- фильтр МДЛП-марок"), EditMarksGroups = MarksCombo("EditMarksGroups", MarksGroupsItems, 3),
+              CheckFixMarksGroups = MarksFix("CheckFixMarksGroups"));
     CheckFindOutInvoice = new QCheckBox(QStringLiteral("Найти марку в расходах с её прихода"));
     CheckFindOutInvoice->setObjectName(QStringLiteral("CheckFindOutInvoice"));
     AddFilter(QString(), CheckFindOutInvoice);
-    AddFilter(QStringLiteral("- наличие расхода"), EditStatusOutInvoice = combo("EditStatusOutInvoice", StatusOutInvoiceItems, 3),
-              CheckFixStatusOutInvoice = fix("CheckFixStatusOutInvoice"));
+    AddFilter(QStringLiteral("- наличие расхода"), EditStatusOutInvoice = MarksCombo("EditStatusOutInvoice", StatusOutInvoiceItems, 3),
+              CheckFixStatusOutInvoice = MarksFix("CheckFixStatusOutInvoice"));
     CheckFindInTransferInvoice = new QCheckBox(QStringLiteral("Найти марку в приходах с расходов с её прихода"));
     CheckFindInTransferInvoice->setObjectName(QStringLiteral("CheckFindInTransferInvoice"));
     AddFilter(QString(), CheckFindInTransferInvoice);
     AddFilter(QStringLiteral("- наличие в приходах-перебросах"),
-              EditStatusInTransferInvoice = combo("EditStatusInTransferInvoice", StatusInTransferInvoiceItems, 3),
-              CheckFixStatusInTransferInvoice = fix("CheckFixStatusInTransferInvoice"));
+              EditStatusInTransferInvoice = MarksCombo("EditStatusInTransferInvoice", StatusInTransferInvoiceItems, 3),
+              CheckFixStatusInTransferInvoice = MarksFix("CheckFixStatusInTransferInvoice"));
     connect(CheckFindOutInvoice, &QCheckBox::toggled, this, &TCheckMarksInStoragesForm::linkBoxesChanged);
     connect(CheckFindInTransferInvoice, &QCheckBox::toggled, this, &TCheckMarksInStoragesForm::linkBoxesChanged);
 
@@ -177,7 +141,7 @@ TCheckMarksInStoragesForm::TCheckMarksInStoragesForm(QWidget *parent)
     connect(ActionInvoice, &QAction::triggered, this, [this] {
         if (!CheckTable())
             return;
-        OpenInInvoice(MarksCell(Table, QStringLiteral("ID_IN_INVOICES")).toLongLong(),
+        OpenInvoiceWindow(QStringLiteral("TInInvoiceForm"), MarksCell(Table, QStringLiteral("ID_IN_INVOICES")).toLongLong(),
                       MarksCell(Table, QStringLiteral("ID_IN_INVOICES_ROWS")).toLongLong());
     });
     ConnectMarkingEntries(this, true);

@@ -1,5 +1,6 @@
 #include "MarkingWindowEntries.h"
 
+#include "InterfaceOpenUnit.h"
 #include "KnownForms.h"
 #include "MarksListForm.h"
 #include "zvShowHintUnit.h"
@@ -36,13 +37,12 @@ MarkingWindowEntries &MarkingEntries()
     return e;
 }
 
-void OpenInInvoice(qint64 IdInvoice, qint64 IdRow)
+void OpenInvoiceWindow(const QString &ClassName, qint64 IdInvoice, qint64 IdRow)
 {
-    Q_UNUSED(IdRow);
-    Q_UNUSED(IdInvoice);
-    // The invoice window opens itself on the document once it is registered; until then the
-    // registry warns.
-    CreateKnownForm(QStringLiteral("TInInvoiceForm"));
+    // An unregistered class: the registry warns.
+    QWidget *w = CreateKnownForm(ClassName);
+    if (auto *open = dynamic_cast<IInterfaceOpen *>(w))
+        open->Open(IdInvoice, IdRow);
 }
 
 void ConnectMarkingEntries(TMarksListForm *F, bool Incoming)

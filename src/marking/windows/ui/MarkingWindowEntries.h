@@ -22,8 +22,8 @@ struct MarkingWindowEntries
 
 MarkingWindowEntries &MarkingEntries();
 
-// The incoming invoice's window on a row (the known form "TInInvoiceForm").
-void OpenInInvoice(qint64 IdInvoice, qint64 IdRow);
+// An invoice window of the known forms ("TInInvoiceForm", "TOutInvoiceForm") opened on a row.
+void OpenInvoiceWindow(const QString &ClassName, qint64 IdInvoice, qint64 IdRow);
 // Connects the list's navigation commands ("Движение", "Статусы", the lookups, the last
 // document) to the entries, each after the list's own checks.
 void ConnectMarkingEntries(TMarksListForm *Form, bool Incoming);

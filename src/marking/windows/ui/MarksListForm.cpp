@@ -12,6 +12,10 @@
 #include "SelectionRowsHelper.h"
 #include "ToolbarHelperUnit.h"
 #include "zvDB.h"
+#include "Formatting.h"
+#include "zvComboEdit.h"
+#include "zvRefElementUnit.h"
+#include <QCheckBox>
 #include "zvControls.h"
 #include "zvDBGridControl.h"
 #include "zvShowHintUnit.h"
@@ -35,6 +39,36 @@ QString MarksCell(DataSet &Table, const QString &Column)
 {
     Field *f = Table.FindField(Column);
     return !f || f->IsNull() ? QString() : f->AsString();
+}
+
+QComboBox *MarksCombo(const char *name, const char *const *items, int count)
+{
+    auto *c = new QComboBox;
+    c->setObjectName(QLatin1String(name));
+    for (int i = 0; i < count; ++i)
+        c->addItem(QString::fromUtf8(items[i]));
+    c->setCurrentIndex(0);
+    return c;
+}
+
+QLineEdit *MarksEdit(const char *name)
+{
+    auto *e = new QLineEdit;
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+QCheckBox *MarksFix(const char *name)
+{
+    auto *c = new QCheckBox;
+    c->setObjectName(QLatin1String(name));
+    return c;
+}
+
+qint64 MarksComboID(TzvComboEdit *edit)
+{
+    auto *e = qobject_cast<TzvRefElement *>(GetRefElementBase(edit, false));
+    return e ? StrToInt64Def(e->ID().trimmed(), 0) : 0;
 }
 
 TMarksListForm::TMarksListForm(QWidget *parent, const QString &caption) : QWidget(parent)

@@ -13,6 +13,8 @@
 
 class DataSource;
 class QAction;
+class QCheckBox;
+class QLineEdit;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -108,3 +110,10 @@ private:
 
 // The checks and cell reading the windows' commands share.
 QString MarksCell(DataSet &Table, const QString &Column);
+// The filter controls of the lists: a combo box over its items, a text field, a remember box.
+QComboBox *MarksCombo(const char *name, const char *const *items, int count);
+QLineEdit *MarksEdit(const char *name);
+QCheckBox *MarksFix(const char *name);
+class TzvComboEdit;
+// The ID chosen in a bound organisation field (0 when none).
+qint64 MarksComboID(TzvComboEdit *edit);

@@ -1,10 +1,11 @@
 // The marking windows in the main window: an administrator finds the incoming marks list and
-// our organisations under "Маркировка", each opening a new window; the transfers list, not
+// the outgoing one and our organisations under "Маркировка", each opening a new window; the transfers list, not
 // built, stays hidden.
 #include "MainVexlagerUnit.h"
 #include "MainWindowFixture.h"
 
 #include "CheckMarksInStoragesUnit.h"
+#include "CheckMarksOutExternalUnit.h"
 #include "MDLPOurOrgsUnit.h"
 #include "RegisterMarkingWindows.h"
 
@@ -35,6 +36,8 @@ TEST_F(marking_main, MarkingItemsOpenNewWindows)
     const Case cases[] = {
         {"ActionCheckMarksInStorages", "Марки в приходных документах",
          [](QWidget *w) { return qobject_cast<TCheckMarksInStoragesForm *>(w) != nullptr; }},
+        {"ActionCheckMarksOutExternal", "Марки в расходных накладных (оптовые документы)",
+         [](QWidget *w) { return qobject_cast<TCheckMarksOutExternalForm *>(w) != nullptr; }},
         {"ActionMDLPOurOrgs", "Наши организации в МДЛП", [](QWidget *w) { return qobject_cast<TMDLPOurOrgsForm *>(w) != nullptr; }},
     };
     int expected = 0;

@@ -2,6 +2,7 @@
 // selection, scanner, settings and the failure path; our organisations' window and chooser;
 // a picture of the list with colours, selected rows and log lines.
 #include "CheckMarksInStoragesUnit.h"
+#include "CheckMarksOutExternalUnit.h"
 #include "MDLPOurOrgsEditHelper.h"
 #include "MDLPOurOrgsUnit.h"
 #include "MarksListsFixture.h"
@@ -232,4 +233,31 @@ TEST_F(MarksWindows, Screenshot)
     QApplication::processEvents();
     EXPECT_GE(w.Table.RecordCount(), 40);
     EXPECT_TRUE(w.grab().save(QStringLiteral("/tmp/marks_incoming.png")));
+}
+
+TEST_F(MarksWindows, OutgoingListFindsAWideInvoiceID)
+{
+    const MarksSeed s = seed();
+    const qint64 buyer = s.Id(QStringLiteral("insert into orgs (name, mdlp_sys_id) values ('B', "
+                                             "'55555555-5555-4555-8555-555555555555') returning id"));
+    const qint64 sale = Reason(QStringLiteral("SALE"), 0);
+    s.Exec(QStringLiteral("insert into out_invoices (id, number_doc, date_doc, id_storage, id_orgs, id_doc_reasons) values "
+                          "(3000000000, 5, '2024-03-04', :s, :o, :r)"),
+           {Variant(S1), Variant(buyer), Variant(sale)});
+    const qint64 row = s.OutRow(3000000000LL, R1, goods);
+    const qint64 mark = s.OutMark(row, 0, sgtin1);
+    TCheckMarksOutExternalForm w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Марки в расходных документах (внешние)"));
+    EXPECT_NE(w.findChild<QAction *>(QStringLiteral("ToolButton13")), nullptr);
+    w.EditID_INVOICE->setText(QStringLiteral("3000000000"));
+    w.findChild<QAction *>(QStringLiteral("ActionRefresh"))->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !w.IsRunning(); }));
+    ASSERT_EQ(w.Table.RecordCount(), 1);
+    EXPECT_EQ(w.CurrentKey(), QString::number(mark));
+    EXPECT_EQ(w.PageControl->currentWidget(), w.TabData);
+    // The outgoing list keeps its three indexes under the incoming list's key names.
+    w.EditSent_type->setCurrentIndex(2);
+    w.close();
+    EXPECT_EQ(ini()->ReadInteger(QStringLiteral("TCheckMarksOutExternalForm"), QStringLiteral("SentType"), -1), 2);
+    EXPECT_TRUE(ini()->ValueExists(QStringLiteral("TCheckMarksOutExternalForm"), QStringLiteral("mindata")));
 }

@@ -1,0 +1,251 @@
+#include "CheckMarksOutExternalUnit.h"
+
+#include "AppIniFile.h"
+#include "ComboeditClassHelper.h"
+#include "DM.h"
+#include "DateEdit.h"
+#include "Exceptions.h"
+#include "GridColumnHelpers.h"
+#include "MDLPOurOrgsEditHelper.h"
+#include "MarkingWindowEntries.h"
+#include "RepoManager.h"
+#include "p2RefOrgsUnit.h"
+#include "zvComboEdit.h"
+#include "zvDBGridControl.h"
+#include "zvIniComponents.h"
+#include "zvRefElementUnit.h"
+#include "zvShowHintUnit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+
+TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent)
+    : TCheckMarksOutExternalForm(parent, QStringLiteral("Марки в расходных документах (внешние)"))
+{
+}
+
+TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent, const QString &caption) : TMarksListForm(parent, caption)
+{
+    // The outgoing list: no goods movement, no SSCC selection; its own names for two commands.
+    BtnDvig->setVisible(false);
+    NSelSSCC->setVisible(false);
+    ToolButton15->setObjectName(QStringLiteral("ToolButton13"));
+    NMDLPOpenOriginalDoc->setObjectName(QStringLiteral("NOpenMDLPOriginalDoc"));
+
+    CheckShowAllTypes = new QCheckBox(QStringLiteral("Показать все типы расходных документов"));
+    CheckShowAllTypes->setObjectName(QStringLiteral("CheckShowAllTypes"));
+    CheckShowAllTypes->setToolTip(QStringLiteral("Убрать фильтры по типам расходных документов, \r\nа также по наличию контрагента"));
+    AddFilter(QString(), CheckShowAllTypes);
+    EditMinDate = new DateEdit;
+    EditMinDate->setObjectName(QStringLiteral("EditMinDate"));
+    EditMinDate->setToolTip(QStringLiteral("За период от..."));
+    EditMaxDate = new DateEdit;
+    EditMaxDate->setObjectName(QStringLiteral("EditMaxDate"));
+    EditMaxDate->setToolTip(QStringLiteral("За период до..."));
+    auto *period = new QWidget;
+    auto *pl = new QHBoxLayout(period);
+    pl->setContentsMargins(0, 0, 0, 0);
+    for (DateEdit *d : {EditMinDate, EditMaxDate}) {
+        d->setSpecialValueText(QStringLiteral(" "));
+        d->SetDate(0);
+        d->setParent(period);
+        pl->addWidget(d);
+    }
+    AddFilter(QStringLiteral("- период"), period, CheckFixMinDate = MarksFix("CheckFixMinDate"));
+    EditStorage = new TzvComboEdit;
+    EditStorage->setObjectName(QStringLiteral("EditStorage"));
+    EditStorage->setToolTip(QStringLiteral("Контрагентов можно выбирать из списка!"));
+    AddFilter(QStringLiteral("- склад"), EditStorage);
+    EditOrg = new TzvComboEdit;
+    EditOrg->setObjectName(QStringLiteral("EditOrg"));
+    EditOrg->setToolTip(QStringLiteral("Контрагентов можно выбирать из списка!"));
+    AddFilter(QStringLiteral("- контрагент"), EditOrg);
+    AddFilter(QStringLiteral("- № накладной"), EditNumDoc = MarksEdit("EditNumDoc"));
+    AddFilter(QStringLiteral("- ID накладной"), EditID_INVOICE = MarksEdit("EditID_INVOICE"));
+    AddFilter(QStringLiteral("- наша организация \r\n(головное предприятие)"), EditMainOrg);
+    AddFilter(QStringLiteral("- фильтр по маркировке"), EditIsMarking = MarksCombo("EditIsMarking", IncomingIsMarkingItems, 6),
+              CheckFixIsMarking = MarksFix("CheckFixIsMarking"));
+    AddFilter(QStringLiteral("- фильтр по товарному коду (ID)"), EditID_GOODS = MarksEdit("EditID_GOODS"));
+    AddFilter(QStringLiteral("- фильтр по товарному коду (симв.)"), EditCODE_GOODS = MarksEdit("EditCODE_GOODS"));
+    AddFilter(QStringLiteral("- фильтр по наименованию товара (или его части)"), EditNameGoods = MarksEdit("EditNameGoods"));
+    AddFilter(QStringLiteral("- фильтр по SGTIN (или части: если длина меньше 27 символов, \r\nили используется символ %)"),
+              EditSGTIN = MarksEdit("EditSGTIN"));
+    AddFilter(QStringLiteral("- фильтр по SSCC (или части: если длина меньше 18 символов, \r\nили используется символ %)"),
+              EditSSCC = MarksEdit("EditSSCC"));
+    AddFilter(QStringLiteral("- текущий статус"), EditIOStatus = MarksCombo("EditIOStatus", OutgoingIOStatusItems, 5),
+              CheckFixIOSTATUS = MarksFix("CheckFixIOSTATUS"));
+    AddFilter(QStringLiteral("- тип отправки"), EditSent_type = MarksCombo("EditSent_type", IncomingSentTypeItems, 4),
+              CheckFixSend_Type = MarksFix("CheckFixSend_Type"));
+    AddFilter(QStringLiteral("- фильтр МДЛП-марок"), EditMarksGroups = MarksCombo("EditMarksGroups", MarksGroupsItems, 3),
+              CheckFixMarksGroups = MarksFix("CheckFixMarksGroups"));
+
+    const struct
+    {
+        const char *field, *title;
+    } columns[] = {{"DATE_DOC", "Накладная|Дата"},
+                   {"NUMBER_DOC", "Накладная|Номер"},
+                   {"CODE_DOC_REASONS", "Накладная|Осн."},
+                   {"NAME_DOC_REASONS", "Накладная|Основание"},
+                   {"NAME_STORAGE", "Накладная|Склад"},
+                   {"NAME_ORG", "Накладная|Контрагент"},
+                   {"NAME_CONSIGNEE", "Накладная|Грузополучатель"},
+                   {"NAME", "Товар|Наименование"},
+                   {"CODE_GOODS", "Товар|Код"},
+                   {"PRICE", "Товар|Цена"},
+                   {"ISMARKING", "Марка|Метка пост-ка"},
+                   {"BARCODE", "Марка|Код"},
+                   {"BOXNUMBER", "Марка|SSCC"},
+                   {"SGTIN", "Марка|SGTIN"},
+                   {"REGDT_MARKS", "Марка|Изменено"},
+                   {"SENT_TYPE_NAME", "Отправка|Тип"},
+                   {"IO_STATUS_DT", "Текущий статус|Дата/вр. изменения"},
+                   {"IO_STATUS_TEXT", "Текущий статус|Расшифровка"},
+                   {"IO_STATUS", "Текущий статус|Код"},
+                   {"IO_LAST_DOC_TYPE", "Последний документ|Схема"},
+                   {"IO_LAST_DOC_TYPE_NAME", "Последний документ|Тип (расшифровка)"},
+                   {"IO_LAST_IO_TYPE_NAME", "Последний документ|Тип"},
+                   {"IO_LAST_OPER_TEXT", "Последний документ|Комментарий"},
+                   {"IO_LAST_OPER_RESULT", "Последний документ|Результат"},
+                   {"IO_LAST_OPER_RESULT_NAME", "Последний документ|Результат|Расшифровка"},
+                   {"IO_LAST_OPER_RESULT_TEXT", "Последний документ|Результат|Комментарий"},
+                   {"IO_LAST_DOCUMENT_ID", "Последний документ|ID документа"},
+                   {"IO_LAST_DOCUMENT_DT", "Последний документ|Дата/вр. документа"},
+                   {"SENDER_ID", "Поставщик в МДЛП|ID"},
+                   {"SENDER_STORAGE_ID", "Поставщик в МДЛП|ID склада"},
+                   {"RECEIVER_STORAGE_ID", "Покупатель в МДЛП|ID адреса"},
+                   {"RECEIVER_ID", "Покупатель в МДЛП|ID"},
+                   {"RECEIVER_MDLP_NOTREG", "Покупатель в МДЛП|Адрес не зарегистрирован"}};
+    int pos = 0;
+    for (const auto &c : columns) {
+        const QLatin1String f(c.field);
+        const int width = f == QLatin1String("SGTIN") || f == QLatin1String("BARCODE") ? 200
+                          : f.endsWith(QLatin1String("_ID")) || f.startsWith(QLatin1String("NAME")) ? 120 : 70;
+        AddGridColumn(Grid5, f, QString::fromUtf8(c.title), width, pos++);
+    }
+
+    connect(ActionInvoice, &QAction::triggered, this, [this] {
+        if (!CheckTable())
+            return;
+        OpenInvoiceWindow(QStringLiteral("TOutInvoiceForm"), MarksCell(Table, QStringLiteral("ID_OUT_INVOICES")).toLongLong(),
+                          MarksCell(Table, QStringLiteral("ID_OUT_INVOICES_ROWS")).toLongLong());
+    });
+    ConnectMarkingEntries(this, false);
+    try {
+        BindComboEditToElement(EditStorage, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsStorage"));
+        BindComboEditToElement(EditOrg, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsInOrgs"));
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+    FinishCreate();
+    // The identifier rule: the colour boxes of bad organisations.
+    TAppIniFile &ini = *GetAppIniFile();
+    Grid5->SetShowColumnProperty(QStringLiteral("COLORBADORGS"), QStringLiteral("SENDER_ID;SENDER_STORAGE_ID;RECEIVER_ID;RECEIVER_STORAGE_ID"),
+                                 TColor(ini.ReadInteger(IniSection(), QStringLiteral("EditColorBadOrgs"), int(clRed))),
+                                 TColor(ini.ReadInteger(IniSection(), QStringLiteral("EditColorBadOrgsBG"), int(clNone))), zvNobold);
+    TzvRefElement *storage = qobject_cast<TzvRefElement *>(GetRefElementBase(EditStorage, false));
+    connect(EditMainOrg, &QComboBox::currentIndexChanged, this, [this, storage] {
+        const qint64 id = TMDLPOurOrgsEditHelper::GetHelper(EditMainOrg, true)->ID();
+        if (id != 0 && storage)
+            storage->SetFilterStringLine(2, QString::number(id));
+    });
+}
+
+OutgoingMarksFilter TCheckMarksOutExternalForm::Filter() const
+{
+    OutgoingMarksFilter f;
+    f.ShowAllTypes = CheckShowAllTypes->isChecked();
+    f.MinDate = EditMinDate->Date();
+    f.MaxDate = EditMaxDate->Date();
+    f.StorageID = MarksComboID(EditStorage);
+    f.StorageText = f.StorageID ? QString() : EditStorage->text().trimmed();
+    f.OrgID = MarksComboID(EditOrg);
+    f.OrgText = f.OrgID ? QString() : EditOrg->text().trimmed();
+    f.NumDoc = EditNumDoc->text();
+    f.IdInvoice = EditID_INVOICE->text();
+    f.IdGoods = EditID_GOODS->text();
+    f.CodeGoods = EditCODE_GOODS->text();
+    f.NameGoods = EditNameGoods->text();
+    f.SGTIN = EditSGTIN->text();
+    f.SSCC = EditSSCC->text();
+    f.MainOrgID = TMDLPOurOrgsEditHelper::GetHelper(EditMainOrg, true)->ID();
+    f.IsMarking = qMax(0, EditIsMarking->currentIndex());
+    f.IOStatus = qMax(0, EditIOStatus->currentIndex());
+    f.SentType = qMax(0, EditSent_type->currentIndex());
+    f.MarksGroups = qMax(0, EditMarksGroups->currentIndex());
+    return f;
+}
+
+MarksQuery TCheckMarksOutExternalForm::BuildQuery()
+{
+    return BuildOutgoingMarksQuery(
+        Filter(), [](const QString &field, bool notEmpty) { return DM()->IDGOODSIsNotOtherMarksSQL(field, notEmpty); }, Pieces());
+}
+
+void TCheckMarksOutExternalForm::SetDisplayFormats()
+{
+    TMarksListForm::SetDisplayFormats();
+    if (Field *f = Table.FindField(QStringLiteral("RECEIVER_MDLP_NOTREG")))
+        f->DisplayFormat = QStringLiteral("V; ; ;");
+}
+
+void TCheckMarksOutExternalForm::SetPrintVariables()
+{
+    RepoManager->GroupName = QStringLiteral("МаркиРасходыОпт");
+    RepoManager->SetVariable(QStringLiteral("VarMinDate"), Variant::fromDateTime(EditMinDate->Date()));
+    RepoManager->SetVariable(QStringLiteral("VarMaxDate"), Variant::fromDateTime(EditMaxDate->Date()));
+    RepoManager->SetVariable(QStringLiteral("VarStorage"), Variant(MarksComboID(EditStorage)));
+    RepoManager->SetVariable(QStringLiteral("VarStorageName"), Variant(EditStorage->text()));
+    RepoManager->SetVariable(QStringLiteral("VarOrg"), Variant(MarksComboID(EditOrg)));
+    RepoManager->SetVariable(QStringLiteral("VarOrgName"), Variant(EditOrg->text()));
+    RepoManager->SetVariable(QStringLiteral("VarFilterSentType"), Variant(EditSent_type->currentText()));
+    RepoManager->SetVariable(QStringLiteral("VarFilterIsMarking"), Variant(EditIsMarking->currentText()));
+    RepoManager->SetVariable(QStringLiteral("FilterMarksGroups"), Variant(EditMarksGroups->currentText()));
+}
+
+namespace {
+// The remembered indexes: the incoming list's key names for the three combo boxes.
+const struct
+{
+    const char *key;
+    QComboBox *TCheckMarksOutExternalForm::*combo;
+    QCheckBox *TCheckMarksOutExternalForm::*fix;
+} storedIndexes[] = {
+    {"IOSTATUS", &TCheckMarksOutExternalForm::EditIOStatus, &TCheckMarksOutExternalForm::CheckFixIOSTATUS},
+    {"SentType", &TCheckMarksOutExternalForm::EditSent_type, &TCheckMarksOutExternalForm::CheckFixSend_Type},
+    {"IsMarking", &TCheckMarksOutExternalForm::EditIsMarking, &TCheckMarksOutExternalForm::CheckFixIsMarking},
+    {"MarksGroups", &TCheckMarksOutExternalForm::EditMarksGroups, &TCheckMarksOutExternalForm::CheckFixMarksGroups},
+};
+} // namespace
+
+void TCheckMarksOutExternalForm::ReadSettings()
+{
+    TAppIniFile &ini = *GetAppIniFile();
+    for (QObject *c : std::initializer_list<QObject *>{CheckFixMinDate, CheckFixIsMarking, CheckFixIOSTATUS, CheckFixSend_Type,
+                                                      CheckFixMarksGroups, CheckShowAllTypes})
+        ReadComponent(ini, c);
+    const QString section = IniSection();
+    if (CheckFixMinDate->isChecked())
+        EditMinDate->SetDate(ini.ReadDateTime(section, QStringLiteral("mindata"), 0));
+    for (const auto &s : storedIndexes)
+        if ((this->*s.fix)->isChecked()) {
+            QComboBox *c = this->*s.combo;
+            const int i = ini.ReadInteger(section, QLatin1String(s.key), 0);
+            c->setCurrentIndex(i >= 0 && i < c->count() ? i : 0);
+        }
+}
+
+void TCheckMarksOutExternalForm::WriteSettings()
+{
+    TAppIniFile &ini = *GetAppIniFile();
+    for (QObject *c : std::initializer_list<QObject *>{CheckFixMinDate, CheckFixIsMarking, CheckFixIOSTATUS, CheckFixSend_Type,
+                                                      CheckFixMarksGroups, CheckShowAllTypes})
+        WriteComponent(ini, c);
+    const QString section = IniSection();
+    ini.WriteDateTime(section, QStringLiteral("mindata"), EditMinDate->Date());
+    for (const auto &s : storedIndexes)
+        ini.WriteInteger(section, QLatin1String(s.key), (this->*s.combo)->currentIndex());
+}
