@@ -169,7 +169,7 @@ void TImportInvoice::ImportInvoiceFromJournal(qint64 ID)
         }
         FHeader.SetValue(key, HeaderText(column(h.column), qstrcmp(h.column, "DATE_DOC") == 0));
         if (qstrcmp(h.column, "STORAGE_ADV") == 0)
-            IDStorage = column("ID_CONSIGNEE").toInt64();
+            IDStorage = column("ID_CONSIGNEE").isNull() ? 0 : column("ID_CONSIGNEE").toInt64();
     }
 
     Table.DisableControls();

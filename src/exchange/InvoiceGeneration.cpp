@@ -100,6 +100,11 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
     fb::Database *db = dm->GetDB();
     const StringList &h = imp.FHeader;
     auto value = [&](const QString &sql, const fb::VarArr &params) { return uib::UIBQueryValueDB(sql, params, db); };
+    // The ID a lookup finds, 0 when it finds none.
+    auto idOf = [&](const QString &sql, const fb::VarArr &params) {
+        const Variant v = value(sql, params);
+        return v.isNull() || v.isEmpty() ? qint64(0) : v.toInt64();
+    };
     RowErrors.clear();
 
     // 1. Already generated from this supplier's number and date?
@@ -187,20 +192,20 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
             if (!number.isEmpty()) {
                 const qint64 id = StrToInt64Def(number, 0); // IDs are 64-bit
                 if (id != 0)
-                    supplier = value(kOrgById, {Variant(id)}).toInt64();
+                    supplier = idOf(kOrgById, {Variant(id)});
             }
             if (supplier == 0) {
                 QString code = h.Values(QStringLiteral("Поставщик АЛЬТ.КОД")).trimmed();
                 if (code.isEmpty())
                     code = h.Values(QStringLiteral("Склад АЛЬТ.КОД")).trimmed();
                 if (!code.isEmpty())
-                    supplier = value(kOrgByCode, {Variant(code), Variant(code)}).toInt64();
+                    supplier = idOf(kOrgByCode, {Variant(code), Variant(code)});
                 if (supplier == 0) {
                     QString name = h.Values(QStringLiteral("Поставщик наименование")).trimmed();
                     if (name.isEmpty())
                         name = h.Values(QStringLiteral("Склад наименование")).trimmed();
                     if (!name.isEmpty())
-                        supplier = value(kOrgByName, {Variant(name)}).toInt64();
+                        supplier = idOf(kOrgByName, {Variant(name)});
                 }
             }
             if (supplier != 0) {
@@ -210,13 +215,13 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
                 qint64 consignor = 0;
                 const qint64 storeId = StrToInt64Def(h.Values(QStringLiteral("Склад №")).trimmed(), 0);
                 if (storeId != 0)
-                    consignor = value(kOrgById, {Variant(storeId)}).toInt64();
+                    consignor = idOf(kOrgById, {Variant(storeId)});
                 const QString storeCode = h.Values(QStringLiteral("Склад АЛЬТ.КОД")).trimmed();
                 if (consignor == 0 && !storeCode.isEmpty())
-                    consignor = value(kConsignorByCode, {Variant(storeCode), Variant(storeCode), Variant(supplier)}).toInt64();
+                    consignor = idOf(kConsignorByCode, {Variant(storeCode), Variant(storeCode), Variant(supplier)});
                 const QString storeName = h.Values(QStringLiteral("Склад наименование")).trimmed();
                 if (consignor == 0 && !storeName.isEmpty())
-                    consignor = value(kOrgByName, {Variant(storeName)}).toInt64();
+                    consignor = idOf(kOrgByName, {Variant(storeName)});
                 if (consignor != 0 && consignor != supplier) {
                     doc->ConsignorChosen(consignor);
                     doc->IDConsignor = consignor;
