@@ -353,6 +353,9 @@ TEST_F(incoming_Returns, ASoldRowComesBackAsARowOfItsOwnOnTheSameLot)
     EXPECT_EQ(F("SERIA")->AsString(), QStringLiteral("S7"));
     EXPECT_EQ(F("QUANTITY")->AsLargeInt(), 2);
     EXPECT_EQ(F("ID_GOODS")->AsLargeInt(), G1);
+    EXPECT_EQ(F("NUMBER_DOC_SUP")->AsInteger(), 7);
+    Doc().NumberDocChanged(QStringLiteral("99"));
+    EXPECT_EQ(F("NUMBER_DOC_SUP")->AsInteger(), 7) << "a returned row keeps the receipt it came from";
     Doc().TaThis.Edit();
     F("PRICE")->SetAsString(QStringLiteral("5"));
     F("PRICE_OUT")->SetAsString(QStringLiteral("7"));

@@ -219,3 +219,60 @@ TEST_F(incoming_Header, PickerPeriodAndLists)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(incoming_Header, DocumentDateMovesTheDueAndShippingDatesAndTheRowsFirstReceipt)
+{
+    const DateTime d1001 = dt::EncodeDate(2024, 1, 10);
+    const struct
+    {
+        const char *what;
+        DateTime due, shipping, newDate;
+        DateTime dueAfter, shippingAfter;
+    } cases[] = {
+        {"a term of 30 days moves with the date", d1001 + 30, 0, d1001 + 5, d1001 + 35, 0},
+        {"the shipping date follows", 0, d1001, d1001 + 1, 0, d1001 + 1},
+        {"no date: the term counts from today, the shipping date stays", d1001 + 30, d1001, 0, Today() + 30, d1001},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.reset();
+        NewDocument();
+        Doc().DateDoc = d1001;
+        Doc().PayDeadline = c.due;
+        Doc().DateShipping = c.shipping;
+        AddRow(G1, "");
+        Doc().SetDocIsChanged(false);
+        Doc().DateDocChanged(c.newDate);
+        EXPECT_EQ(Doc().DateDoc, c.newDate);
+        EXPECT_EQ(Doc().PayDeadline, c.dueAfter);
+        EXPECT_EQ(Doc().DateShipping, c.shippingAfter);
+        EXPECT_EQ(F("DATE_DOC_SUP")->AsDateTime(), c.newDate) << "the new row's first receipt is this document";
+        EXPECT_TRUE(Doc().DocIsChanged());
+    }
+    Doc().NumberDocChanged(QStringLiteral("44"));
+    EXPECT_EQ(F("NUMBER_DOC_SUP")->AsInteger(), 44);
+    Doc().SetIDDocReason(R02);
+    EXPECT_EQ(F("ID_DOC_REASONS_SUP")->AsLargeInt(), R02);
+}
+
+TEST_F(incoming_Header, TheFoundSeriesInvoiceNeedsAFoundSeries)
+{
+    qint64 id = 0, row = 0;
+    EXPECT_FALSE(Doc().FoundSeria(id, row));
+    EXPECT_EQ(Alerts(mtError).value(0), QStringLiteral("Ошибка|Таблица не открыта"));
+    NewDocument();
+    AddRow(G1, "");
+    EXPECT_FALSE(Doc().FoundSeria(id, row));
+    EXPECT_EQ(Alerts(mtWarning).value(0), QStringLiteral("Внимание|Нет серии-клона, куда требовалось бы перейти"));
+    Doc().TaThis.Edit();
+    F("FSID_DOC_DETAIL")->SetAsLargeInt(77);
+    F("FSID_DOC")->SetAsLargeInt(5);
+    Doc().TaThis.Post();
+    EXPECT_TRUE(Doc().FoundSeria(id, row));
+    EXPECT_EQ(id, 5);
+    EXPECT_EQ(row, 77);
+}
+
+} // namespace
