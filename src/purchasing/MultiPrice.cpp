@@ -13,7 +13,9 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -292,6 +294,7 @@ void TMultiPrice::OpenMultiPrice(bool CheckPrevious, bool Confirm)
         LoadSavedOrderBuffer(Confirm);
     else
         EnsureBufferFields();
+    SummCDS.clear();
 
     MemDataSet raw;
     fb::VarArr params;
@@ -437,33 +440,81 @@ void TMultiPrice::ApplyClientFilter()
 std::vector<TPreqTotal> TMultiPrice::CalcTotals()
 {
     EnsureBufferFields();
-    std::map<std::tuple<qint64, qint64, qint64>, TPreqTotal> byKey;
-    for (cdsMultiPricePreq.First(); !cdsMultiPricePreq.Eof(); cdsMultiPricePreq.Next()) {
-        const Currency price = cdsMultiPricePreq.FieldByName(QStringLiteral("PRICE"))->AsCurrency();
-        for (qint64 b : BranchesList) {
-            const int q = cdsMultiPricePreq.FieldByName(GetPreqFieldName(b))->AsInteger();
+    using Key = std::tuple<qint64, qint64, qint64>;
+    std::map<Key, TPreqTotal> byKey;
+    std::vector<Key> order;
+    for (TPreqTotal t : SummCDS) {
+        const Key k{t.IdOrgs, t.IdPricesHeaders, t.IdBranch};
+        if (byKey.count(k))
+            continue;
+        t.Summ = Currency();
+        t.Lines = 0;
+        byKey.emplace(k, t);
+        order.push_back(k);
+    }
+    std::set<Key> carried(order.begin(), order.end());
+    Field *fPrice = cdsMultiPricePreq.FieldByName(QStringLiteral("PRICE")), *fOrgs = cdsMultiPricePreq.FieldByName(QStringLiteral("ID_ORGS")),
+          *fHeader = cdsMultiPricePreq.FieldByName(QStringLiteral("ID_PRICES_HEADERS")),
+          *fName = cdsMultiPricePreq.FieldByName(QStringLiteral("NAME_ORG"));
+    for (qint64 b : BranchesList) {
+        Field *fQty = cdsMultiPricePreq.FieldByName(GetPreqFieldName(b));
+        for (cdsMultiPricePreq.First(); !cdsMultiPricePreq.Eof(); cdsMultiPricePreq.Next()) {
+            const int q = fQty->AsInteger();
             if (q <= 0)
                 continue;
-            TPreqTotal &t = byKey[{cdsMultiPricePreq.FieldByName(QStringLiteral("ID_ORGS"))->AsLargeInt(),
-                                   cdsMultiPricePreq.FieldByName(QStringLiteral("ID_PRICES_HEADERS"))->AsLargeInt(), b}];
-            t.IdOrgs = cdsMultiPricePreq.FieldByName(QStringLiteral("ID_ORGS"))->AsLargeInt();
-            t.IdPricesHeaders = cdsMultiPricePreq.FieldByName(QStringLiteral("ID_PRICES_HEADERS"))->AsLargeInt();
-            t.IdBranch = b;
-            t.NameOrg = cdsMultiPricePreq.FieldByName(QStringLiteral("NAME_ORG"))->AsString();
-            t.Summ += price * qint64(q);
-            ++t.Lines;
+            const Key k{fOrgs->AsLargeInt(), fHeader->AsLargeInt(), b};
+            auto it = byKey.find(k);
+            if (it == byKey.end()) {
+                TPreqTotal t;
+                t.IdOrgs = fOrgs->AsLargeInt();
+                t.IdPricesHeaders = fHeader->AsLargeInt();
+                t.IdBranch = b;
+                t.NameOrg = fName->AsString();
+                t.CanUse = PreqReady;
+                it = byKey.emplace(k, t).first;
+                order.push_back(k);
+            }
+            it->second.Summ += fPrice->AsCurrency() * qint64(q);
+            ++it->second.Lines;
         }
     }
     std::vector<TPreqTotal> out;
     fb::RunOnDatabase(FDB, false, [&](fb::Transaction *tr) {
-        for (auto &[key, t] : byKey) {
+        for (const Key &k : order) {
+            TPreqTotal &t = byKey.at(k);
             const Variant st = fb::QueryValue(tr, QStringLiteral("select 1-isdisabled from orgs where id = :id"), {t.IdOrgs});
             t.StatusOrg = st.isNull() ? -1 : st.toInt();
-            t.Checked = t.StatusOrg == 1;
+            if (!carried.count(k))
+                t.Checked = t.StatusOrg == 1;
+            t.Checked = t.Checked && t.StatusOrg == 1;
+            const Variant org = fb::QueryValue(tr, QStringLiteral("select name from orgs where id = :id"), {t.IdOrgs});
+            if (!org.isNull())
+                t.NameOrg = org.toString();
+            t.NameBranch = t.IdBranch == 0
+                               ? QString()
+                               : fb::QueryValue(tr, QStringLiteral("select name from orgs where id = :id"), {t.IdBranch}).toString();
+            t.CodePricesHeaders =
+                fb::QueryValue(tr, QStringLiteral("select code from prices_headers where id = :id"), {t.IdPricesHeaders}).toString();
             out.push_back(t);
         }
     });
+    std::stable_sort(out.begin(), out.end(), [](const TPreqTotal &a, const TPreqTotal &b) { return b.Summ < a.Summ; });
     return out;
+}
+
+void TMultiPrice::ClearPreqbyORG(qint64 idOrgs, qint64 idBranch)
+{
+    EnsureBufferFields();
+    Field *fOrgs = cdsMultiPricePreq.FieldByName(QStringLiteral("ID_ORGS"));
+    Field *fQty = cdsMultiPricePreq.FieldByName(GetPreqFieldName(idBranch));
+    for (cdsMultiPricePreq.First(); !cdsMultiPricePreq.Eof(); cdsMultiPricePreq.Next())
+        if (fOrgs->AsLargeInt() == idOrgs && !fQty->IsNull()) {
+            cdsMultiPricePreq.Edit();
+            fQty->Clear();
+            cdsMultiPricePreq.Post();
+        }
+    SaveOrderBuffer();
+    FillOrderColumns();
 }
 
 qint64 TMultiPrice::MakeSupplierPreq(const TPreqTotal &total, DateTime when)
@@ -497,7 +548,7 @@ qint64 TMultiPrice::MakeSupplierPreq(const TPreqTotal &total, DateTime when)
     qint64 preq = 0;
     bool extended = false;
     try {
-        if (AddToEditablePreq && !PreqReady) {
+        if (AddToEditablePreq && !total.CanUse) {
             const Variant open = fb::QueryValue(
                 &tr,
                 QStringLiteral("select first 1 id from out_preq where id_orgs = :o and id_prices_headers = :h "
@@ -513,9 +564,10 @@ qint64 TMultiPrice::MakeSupplierPreq(const TPreqTotal &total, DateTime when)
         if (preq == 0)
             preq = fb::QueryValue(&tr,
                                   QStringLiteral("insert into out_preq (date_doc, time_doc, id_orgs, id_storage, id_prices_headers, "
-                                                 "can_use, id_db_users) values (:d, :t, :o, :s, :h, :c, :u) returning id"),
+                                                 "can_use, info, id_db_users) values (:d, :t, :o, :s, :h, :c, :i, :u) returning id"),
                                   {date, Variant::fromDateTime(dt::TimeOf(when)), total.IdOrgs, storage, total.IdPricesHeaders,
-                                   Variant(PreqReady ? 1 : 0), FUserId})
+                                   Variant(total.CanUse ? 1 : 0),
+                                   total.Comment.isEmpty() ? Variant::null() : Variant(total.Comment), FUserId})
                        .toInt64();
         // A fresh request holds none of the lines yet; an extended one may hold some of them.
         fb::Statement upd(nullptr, &tr), ins(nullptr, &tr);
@@ -567,7 +619,7 @@ int TMultiPrice::MakePreqs(std::vector<TPreqTotal> &totals, DateTime when)
         }
     int written = 0;
     for (const TPreqTotal &t : totals) {
-        if (!t.Checked || t.StatusOrg != 1)
+        if (!t.Checked || t.StatusOrg != 1 || t.Summ == Currency())
             continue;
         try {
             if (MakeSupplierPreq(t, when) != 0)

@@ -42,11 +42,17 @@ struct TPreqTotal
     qint64 IdPricesHeaders = 0;
     qint64 IdBranch = 0;
     QString NameOrg;
+    // The branch's name, empty for 0; the price list's code.
+    QString NameBranch;
+    QString CodePricesHeaders;
     Currency Summ;
     int Lines = 0;
     // 1 active, 0 switched off, -1 missing from ORGS.
     int StatusOrg = -1;
     bool Checked = false;
+    // The request is written ready to send; its INFO.
+    bool CanUse = true;
+    QString Comment;
 };
 
 class TMultiPrice
@@ -54,6 +60,7 @@ class TMultiPrice
 public:
     // db: the attachment every query and write runs on; userId: written into the requests.
     TMultiPrice(fb::Database *db, qint64 userId);
+    fb::Database *Database() const { return FDB; }
 
     MemDataSet MainDS;
     MemDataSet cdsMultiPricePreq;
@@ -105,10 +112,18 @@ public:
     bool FFilterPreq = false;
     void ApplyClientFilter();
 
-    // Totals per supplier, price list and branch of the buffer's positive lines, with the
-    // supplier's status; active suppliers are checked.
+    // The totals of the last run of the totals dialog: their ticks, ready marks and comments
+    // are kept for the next run; every collection of the merged list clears them.
+    std::vector<TPreqTotal> SummCDS;
+    // Totals per supplier, price list and branch of the buffer's positive lines (branches in
+    // the order of BranchesList), with the supplier's status. A total kept in SummCDS keeps its
+    // tick (times the status), ready mark and comment and is listed also when nothing of it is
+    // ordered any more (sum 0); a new one is ticked when its supplier is active and ready as
+    // PreqReady says. Largest sum first.
     std::vector<TPreqTotal> CalcTotals();
-    // Writes one request per checked active total; returns how many were written.
+    // Clears the supplier's quantities of a branch in the buffer and saves it.
+    void ClearPreqbyORG(qint64 idOrgs, qint64 idBranch);
+    // Writes one request per checked active total with a sum; returns how many were written.
     int MakePreqs(std::vector<TPreqTotal> &totals, DateTime when);
     // One request in one transaction: today's open request of the same supplier, list and
     // branch extended (locked first) or a new one; only the written lines leave the buffer.

@@ -6,6 +6,7 @@
 #include "FbClient.h"
 #include "FbOneCall.h"
 #include "MultiPrice.h"
+#include "MultiPriceOrderTotal.h"
 
 namespace {
 
@@ -363,4 +364,112 @@ TEST_F(purchasing_MultiPrice, ClientFilterKeepsNamesInAnyCaseAndOrderedRows)
             ids << m->MainDS.FieldByName(QStringLiteral("ID"))->AsLargeInt();
         EXPECT_EQ(ids, c.rows);
     }
+}
+
+TEST_F(purchasing_MultiPrice, OrderTotalsDialogSumsTicksCommentsAndRefusal)
+{
+    const qint64 branch = Id(QStringLiteral("insert into orgs (name, smallname, is_storage) values ('Филиал Центр', 'Ц', 1) returning id"));
+    // A second list of supplier A and a supplier missing from ORGS.
+    const qint64 ha2 = Header(A, QStringLiteral("HA2"));
+    const qint64 ra2 = Row(ha2, QStringLiteral("Анальгин таб 500мг"), 50);
+    auto m = Model();
+    m->PreqReady = false;
+    m->SetBranchesList(QStringLiteral("0,") + QString::number(branch));
+    m->OpenMultiPrice(false, false);
+    m->AddPReqToCDS(false, RA, 2, 0);       // 200.00
+    m->AddPReqToCDS(false, ra2, 1, 0);      // 50.00
+    m->AddPReqToCDS(false, RA, 3, branch);  // 300.00
+    m->AddPReqToCDS(false, RB, 1, branch);  // 110.00, B switched off
+    Exec(QStringLiteral("update orgs set isdisabled = 1 where id = :id"), {B});
+
+    TMultiPriceOrderTotal d(m.get());
+    d.CalcTotals();
+    auto rows = [&d] {
+        QStringList out;
+        for (d.CDS.First(); !d.CDS.Eof(); d.CDS.Next())
+            out << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+                       .arg(d.CDS.FieldByName(QStringLiteral("NAME_ORG"))->AsString(),
+                            d.CDS.FieldByName(QStringLiteral("NAME_BRANCH"))->AsString(),
+                            d.CDS.FieldByName(QStringLiteral("CODE_PRICES_HEADERS"))->AsString(),
+                            d.CDS.FieldByName(QStringLiteral("STATUS_ORG"))->DisplayText(),
+                            d.CDS.FieldByName(QStringLiteral("POSITIONS"))->AsString(),
+                            d.CDS.FieldByName(QStringLiteral("SUMM"))->DisplayText(),
+                            d.CDS.FieldByName(QStringLiteral("CHECKED"))->AsString(),
+                            d.CDS.FieldByName(QStringLiteral("CAN_USE"))->AsString());
+        return out;
+    };
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("Альфа|Филиал Центр|HA|Активен|1|300,00|1|0"),
+                                   QStringLiteral("Альфа||HA|Активен|1|200,00|1|0"),
+                                   QStringLiteral("Бета|Филиал Центр|HB|Отключен|1|110,00|0|0"),
+                                   QStringLiteral("Альфа||HA2|Активен|1|50,00|1|0")}));
+    EXPECT_EQ(d.Summa, Currency::fromInt(660));
+    EXPECT_EQ(d.SummaChecked, Currency::fromInt(550));
+    QStringList branches;
+    for (d.CDSTotal.First(); !d.CDSTotal.Eof(); d.CDSTotal.Next())
+        branches << QStringLiteral("%1|%2|%3").arg(d.CDSTotal.FieldByName(QStringLiteral("NAME"))->AsString(),
+                                                   d.CDSTotal.FieldByName(QStringLiteral("SUMM"))->AsString(),
+                                                   d.CDSTotal.FieldByName(QStringLiteral("SUMMCHECKED"))->AsString());
+    EXPECT_EQ(branches, (QStringList{QStringLiteral("Филиал не указан|250|250"), QStringLiteral("Филиал Центр|410|300")}));
+
+    // A switched-off supplier cannot be ticked; unticking A's HA2 lowers "Выбрано:".
+    ASSERT_TRUE(d.CDS.Locate(QStringLiteral("ID_PRICES_HEADERS"), Variant(HB)));
+    d.SetChecked(true);
+    EXPECT_EQ(d.CDS.FieldByName(QStringLiteral("CHECKED"))->AsInteger(), 0);
+    ASSERT_TRUE(d.CDS.Locate(QStringLiteral("ID_PRICES_HEADERS"), Variant(ha2)));
+    d.SetChecked(false);
+    EXPECT_EQ(d.SummaChecked, Currency::fromInt(500));
+
+    // The branch filter follows the current branch.
+    d.FilterBranches = true;
+    d.CDSTotal.First();
+    EXPECT_EQ(d.CDS.RecordCount(), 2);
+    d.CDSTotal.Next();
+    EXPECT_EQ(d.CDS.RecordCount(), 2);
+    EXPECT_EQ(d.CDS.FieldByName(QStringLiteral("ID_BRANCH"))->AsLargeInt(), branch);
+    // The branch comment goes to the branch's rows only.
+    d.SetBranchComment(QStringLiteral("до обеда"));
+    d.FilterBranches = false;
+    d.ApplyBranchFilter();
+    QStringList comments;
+    for (d.CDS.First(); !d.CDS.Eof(); d.CDS.Next())
+        comments << d.CDS.FieldByName(QStringLiteral("COMMENT"))->AsString();
+    EXPECT_EQ(comments, (QStringList{QStringLiteral("до обеда"), QString(), QStringLiteral("до обеда"), QString()}));
+    // Duplicating a comment fills ticked rows without one (HA2 is unticked).
+    ASSERT_TRUE(d.CDS.Locate(QStringLiteral("ID_BRANCH"), Variant(branch)));
+    d.DuplicateComment();
+    comments.clear();
+    for (d.CDS.First(); !d.CDS.Eof(); d.CDS.Next())
+        comments << d.CDS.FieldByName(QStringLiteral("COMMENT"))->AsString();
+    EXPECT_EQ(comments, (QStringList{QStringLiteral("до обеда"), QStringLiteral("до обеда"), QStringLiteral("до обеда"), QString()}));
+
+    // The ticks, ready marks and comments survive to the next run of the dialog.
+    d.CDS.First();
+    d.SetCanUse(true);
+    m->SummCDS = d.Totals();
+    TMultiPriceOrderTotal d2(m.get());
+    d2.CalcTotals();
+    EXPECT_EQ(rows().size(), 4);
+    ASSERT_TRUE(d2.CDS.Locate(QStringLiteral("ID_PRICES_HEADERS"), Variant(ha2)));
+    EXPECT_EQ(d2.CDS.FieldByName(QStringLiteral("CHECKED"))->AsInteger(), 0);
+    d2.CDS.First();
+    EXPECT_EQ(d2.CDS.FieldByName(QStringLiteral("CAN_USE"))->AsInteger(), 1);
+    EXPECT_EQ(d2.CDS.FieldByName(QStringLiteral("COMMENT"))->AsString(), QStringLiteral("до обеда"));
+
+    // The requests take the ready mark and the comment; the unticked HA2 stays in the buffer.
+    m->SummCDS = d2.Totals();
+    EXPECT_EQ(m->MakePreqs(m->SummCDS, Now()), 2);
+    EXPECT_EQ(Rows(QStringLiteral("select coalesce(id_storage, 0) as st, can_use, coalesce(info, '-') as info from out_preq order by 1")),
+              (QStringList{QStringLiteral("0|0|до обеда"), QStringLiteral("%1|1|до обеда").arg(branch)}));
+    EXPECT_EQ(m->OrderQuantity(ra2, 0), 1);
+    EXPECT_EQ(m->OrderQuantity(RB, branch), 1);
+
+    // Refusing the switched-off supplier's order clears it from the buffer and the totals;
+    // the kept totals of written rows stay listed with nothing ordered.
+    TMultiPriceOrderTotal d3(m.get());
+    d3.CalcTotals();
+    ASSERT_TRUE(d3.CDS.Locate(QStringLiteral("ID"), Variant(B)));
+    d3.RefuseCurrent();
+    EXPECT_EQ(m->OrderQuantity(RB, branch), 0);
+    EXPECT_FALSE(d3.CDS.Locate(QStringLiteral("ID"), Variant(B)) && d3.CDS.FieldByName(QStringLiteral("SUMM"))->AsCurrency() != Currency());
+    EXPECT_EQ(d3.Summa, Currency::fromInt(50));
 }
