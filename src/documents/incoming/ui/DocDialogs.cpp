@@ -6,6 +6,7 @@
 #include "InInvoiceDocument.h"
 #include "ComboeditClassHelper.h"
 #include "p2RefElementOrgsUnit.h"
+#include "p2RefElementProducersUnit.h"
 #include "zvConfirmUnit.h"
 #include "Formatting.h"
 #include "zvControls.h"
@@ -17,6 +18,8 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QFormLayout>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
@@ -401,4 +404,73 @@ qint64 SelectInvoiceRow(InInvoiceDocument *Doc, QWidget *parent)
 {
     TSelectInvoiceRowForm form(Doc, parent);
     return form.exec() == QDialog::Accepted ? form.IDPrimary() : 0;
+}
+
+TProducerBarcodeInsertForm::TProducerBarcodeInsertForm(const QString &Barcode, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ProducerBarcodeInsertForm"));
+    setWindowTitle(QStringLiteral("Штрихкод производителя"));
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    EditBarcode = new QLineEdit(Barcode, this);
+    EditBarcode->setObjectName(QStringLiteral("EditBarcode"));
+    form->addRow(QStringLiteral("Штрихкод:"), EditBarcode);
+    EditGoodsCode = new QLineEdit(this);
+    EditGoodsCode->setObjectName(QStringLiteral("EditGoodsCode"));
+    form->addRow(QStringLiteral("Код товара:"), EditGoodsCode);
+    LabGoodsName = new QLabel(this);
+    LabGoodsName->setObjectName(QStringLiteral("LabGoodsName"));
+    form->addRow(QString(), LabGoodsName);
+    EditProducer = new TzvComboEdit(this);
+    EditProducer->setObjectName(QStringLiteral("EditProducer"));
+    form->addRow(QStringLiteral("Производитель:"), EditProducer);
+    FProducer = BindComboEditToElement(EditProducer, RefElementClass<tp2RefElementProducers>(), QString());
+    layout->addLayout(form);
+    connect(EditGoodsCode, &QLineEdit::textChanged, this, [this](const QString &code) {
+        const VarArr g = uib::UIBQueryValuesDB(QStringLiteral("select id, name from goods where code = :code"),
+                                                {code.trimmed()}, DM()->GetDB());
+        IDGoods = g.empty() || g[0].isNullOrEmpty() ? 0 : g[0].toInt64();
+        LabGoodsName->setText(IDGoods ? g[1].toString() : QString());
+    });
+    auto *buttons = new QDialogButtonBox(this);
+    auto *ok = buttons->addButton(QStringLiteral("Записать"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("BtnOk"));
+    auto *cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    connect(ok, &QPushButton::clicked, this, [this] { Accept(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+void TProducerBarcodeInsertForm::Accept()
+{
+    const QString barcode = EditBarcode->text().trimmed();
+    if (barcode.isEmpty()) {
+        CreateHintW(QStringLiteral("Не указан штрихкод"));
+        return;
+    }
+    if (!IDGoods) {
+        CreateHintW(QStringLiteral("Не найден товар с кодом ") + EditGoodsCode->text().trimmed());
+        return;
+    }
+    IDProducers = FProducer->IDInt();
+    try {
+        uib::UIBExecSQL(QStringLiteral("insert into producers_barcodes (barcode, id_goods, id_producers) "
+                                       "values (:barcode, :id_goods, :id_producers)"),
+                        {barcode, IDGoods, IDProducers ? Variant(IDProducers) : Variant::null()}, DM()->GetDB());
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+        return;
+    }
+    accept();
+}
+
+bool InsertProducerBarcode(const QString &Barcode, qint64 &ID_GOODS, qint64 &ID_PRODUCERS, QWidget *parent)
+{
+    TProducerBarcodeInsertForm form(Barcode, parent);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    ID_GOODS = form.IDGoods;
+    ID_PRODUCERS = form.IDProducers;
+    return true;
 }

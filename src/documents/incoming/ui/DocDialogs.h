@@ -16,6 +16,8 @@
 class QTableWidget;
 class QRadioButton;
 class QCheckBox;
+class QLineEdit;
+class QLabel;
 class TzvComboEdit;
 class TzvRefElement;
 class InInvoiceDocument;
@@ -89,3 +91,22 @@ private:
 };
 // Compare mode's picker over the document's rows: the IDPRIMARY chosen, 0 when cancelled.
 qint64 SelectInvoiceRow(InInvoiceDocument *Doc, QWidget *parent);
+
+// "Штрихкод производителя": a new row of the producer-barcode book for a barcode typed into a
+// row when no book knows it. The goods are given by code, the producer chosen from its list;
+// "Записать" stores the row ("Не указан штрихкод", "Не найден товар с кодом <code>" keep the
+// dialog open).
+class TProducerBarcodeInsertForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TProducerBarcodeInsertForm(const QString &Barcode, QWidget *parent = nullptr);
+    void Accept();
+    QLineEdit *EditBarcode = nullptr, *EditGoodsCode = nullptr;
+    QLabel *LabGoodsName = nullptr;
+    TzvComboEdit *EditProducer = nullptr;
+    TzvRefElement *FProducer = nullptr;
+    qint64 IDGoods = 0, IDProducers = 0;
+};
+// The dialog above: true with the goods and producer (0: none) of the stored row.
+bool InsertProducerBarcode(const QString &Barcode, qint64 &ID_GOODS, qint64 &ID_PRODUCERS, QWidget *parent);

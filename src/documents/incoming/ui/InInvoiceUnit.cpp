@@ -995,6 +995,9 @@ void TInInvoiceForm::buildRowSources(QToolBar *bar)
         headerToControls();
     };
     FDoc->ChooseRow = [this] { return SelectInvoiceRow(FDoc.get(), this); };
+    FDoc->AddProducerBarcode = [this](const QString &barcode, qint64 &goods, qint64 &producer) {
+        return InsertProducerBarcode(barcode, goods, producer, this);
+    };
     FDoc->SelectColumn = [this](const QString &name) {
         for (int i = 0; i < FGrid->Columns().Count(); ++i)
             if (FGrid->Columns()[i]->FieldName().compare(name, Qt::CaseInsensitive) == 0) {

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -163,6 +164,36 @@ TEST_F(incoming_Scan, CommandsOfTheRowSources)
     ASSERT_TRUE(barcode);
     barcode->SetBarcode(QStringLiteral("4601111111116"));
     EXPECT_EQ(barcode->GetBarcode(), QStringLiteral("4601111111116"));
+}
+
+TEST_F(incoming_Scan, ATypedUnknownBarcodeGoesIntoTheProducerBook)
+{
+    TInInvoiceForm *form = NewForm();
+    form->Document().IDStorage = S1;
+    ASSERT_TRUE(form->Document().NewInvoice());
+    MemDataSet &t = form->Document().TaThis;
+    // Without the setting nothing opens and the row stays without goods.
+    t.Append();
+    t.FieldByName(QStringLiteral("BarCode"))->SetAsString(QStringLiteral("4605555555555"));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(), 0);
+    t.Cancel();
+
+    Setting("AddBarCodeInProducerIfNotFound", QStringLiteral("1"));
+    OnModal<TProducerBarcodeInsertForm>([&](TProducerBarcodeInsertForm *w) {
+        EXPECT_EQ(w->EditBarcode->text(), QStringLiteral("4605555555555"));
+        w->EditGoodsCode->setText(QStringLiteral("NOPE"));
+        w->Accept();
+        EXPECT_TRUE(w->isVisible()) << "an unknown goods code keeps the dialog";
+        w->EditGoodsCode->setText(QStringLiteral("G2"));
+        EXPECT_EQ(w->LabGoodsName->text(), QStringLiteral("Товар 2"));
+        w->Accept();
+    });
+    t.Append();
+    t.FieldByName(QStringLiteral("BarCode"))->SetAsString(QStringLiteral("4605555555555"));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(), G2);
+    t.Post();
+    EXPECT_EQ(Value("select id_goods from producers_barcodes where barcode = '4605555555555'").toInt64(), G2);
+    EXPECT_EQ(Alerts(mtWarning).value(0), QStringLiteral("Внимание|Не найден товар с кодом NOPE"));
 }
 
 } // namespace
