@@ -146,6 +146,19 @@ QString linkReset(const QString &prefix)
            + QStringLiteral("_TEXT = null; end\n");
 }
 
+// "Только потенциальные МДЛП" demands the goods-category condition, "Только НЕ-МДЛП группы" its
+// negation when there is one.
+void addMarksGroups(QStringList &where, int item, const MarksGroupsSQLFunc &MarksGroupsSQL)
+{
+    if (item == 1 && MarksGroupsSQL)
+        where << QStringLiteral("and ") + MarksGroupsSQL(QStringLiteral("ir.id_goods"), true);
+    else if (item == 2 && MarksGroupsSQL) {
+        const QString c = MarksGroupsSQL(QStringLiteral("ir.id_goods"), false);
+        if (!c.trimmed().isEmpty())
+            where << QStringLiteral("and not ") + c;
+    }
+}
+
 const char *sameMark = "and (im.sgtin = :SGTIN or im.sgtin is null and im.boxnumber = :boxnumber "
                        "or replace(im.barcode,ASCII_CHAR(29),'') = replace(:barcode,ASCII_CHAR(29),''))";
 
@@ -253,13 +266,7 @@ MarksQuery BuildIncomingMarksQuery(const IncomingMarksFilter &F, const MarksGrou
                                                "and im.id is null and cards.ismarking = 1"};
     const int marking = F.IsMarking >= 0 && F.IsMarking < 6 ? F.IsMarking : 0;
     add(QString::fromLatin1(markingConds[marking]));
-    if (F.MarksGroups == 1 && MarksGroupsSQL)
-        add(QStringLiteral("and ") + MarksGroupsSQL(QStringLiteral("ir.id_goods"), true));
-    else if (F.MarksGroups == 2 && MarksGroupsSQL) {
-        const QString c = MarksGroupsSQL(QStringLiteral("ir.id_goods"), false);
-        if (!c.trimmed().isEmpty())
-            add(QStringLiteral("and not ") + c);
-    }
+    addMarksGroups(where, F.MarksGroups, MarksGroupsSQL);
 
     const bool marksOuter = (marking == 0 || marking == 2 || marking == 5) && F.SentType == 0 && F.IOStatus == 0
                             && F.SGTIN.isEmpty() && F.SSCC.isEmpty();
@@ -441,13 +448,7 @@ MarksQuery BuildOutgoingMarksQuery(const OutgoingMarksFilter &F, const MarksGrou
     static const char *const sentConds[] = {nullptr, "and im.sent_type is null", "and im.sent_type = 0", "and im.sent_type = 1"};
     if (F.SentType > 0 && F.SentType < 4)
         where << QString::fromLatin1(sentConds[F.SentType]);
-    if (F.MarksGroups == 1 && MarksGroupsSQL)
-        where << QStringLiteral("and ") + MarksGroupsSQL(QStringLiteral("ir.id_goods"), true);
-    else if (F.MarksGroups == 2 && MarksGroupsSQL) {
-        const QString c = MarksGroupsSQL(QStringLiteral("ir.id_goods"), false);
-        if (!c.trimmed().isEmpty())
-            where << QStringLiteral("and not ") + c;
-    }
+    addMarksGroups(where, F.MarksGroups, MarksGroupsSQL);
     const bool marksOuter = (marking == 0 || marking == 2 || marking == 5) && F.SentType == 0 && F.IOStatus == 0
                             && sgtin.isEmpty() && sscc.isEmpty();
     const bool goodsOuter = F.IdGoods.trimmed().isEmpty() && F.CodeGoods.trimmed().isEmpty() && F.NameGoods.trimmed().isEmpty();

@@ -22,31 +22,13 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <iterator>
 #include <tuple>
 
 TCheckMarksInStoragesForm::TCheckMarksInStoragesForm(QWidget *parent)
     : TMarksListForm(parent, QStringLiteral("Марки в приходных документах"))
 {
-    EditMinDate = new DateEdit;
-    EditMinDate->setObjectName(QStringLiteral("EditMinDate"));
-    EditMinDate->setToolTip(QStringLiteral("За период от..."));
-    EditMaxDate = new DateEdit;
-    EditMaxDate->setObjectName(QStringLiteral("EditMaxDate"));
-    EditMaxDate->setToolTip(QStringLiteral("За период до..."));
-    // An empty date (the minimum, shown blank) is no bound.
-    for (DateEdit *d : {EditMinDate, EditMaxDate}) {
-        d->setSpecialValueText(QStringLiteral(" "));
-        d->SetDate(0);
-    }
-    auto *period = new QWidget;
-    auto *pl = new QHBoxLayout(period);
-    pl->setContentsMargins(0, 0, 0, 0);
-    pl->addWidget(EditMinDate);
-    pl->addWidget(EditMaxDate);
-    CheckFixMinDate = MarksFix("CheckFixMinDate");
-    AddFilter(QStringLiteral("- период приходов"), period, CheckFixMinDate);
-    EditMinDate->setParent(period);
-    EditMaxDate->setParent(period);
+    AddPeriod(QStringLiteral("- период приходов"), EditMinDate, EditMaxDate, CheckFixMinDate = MarksFix("CheckFixMinDate"));
     EditStorage = new TzvComboEdit;
     EditStorage->setObjectName(QStringLiteral("EditStorage"));
     AddFilter(QStringLiteral("- склад"), EditStorage);
@@ -86,10 +68,7 @@ TCheckMarksInStoragesForm::TCheckMarksInStoragesForm(QWidget *parent)
     connect(CheckFindOutInvoice, &QCheckBox::toggled, this, &TCheckMarksInStoragesForm::linkBoxesChanged);
     connect(CheckFindInTransferInvoice, &QCheckBox::toggled, this, &TCheckMarksInStoragesForm::linkBoxesChanged);
 
-    const struct
-    {
-        const char *field, *title;
-    } columns[] = {{"DATE_DOC", "Накладная|Дата"},
+    static const char *const columns[][2] = {{"DATE_DOC", "Накладная|Дата"},
                    {"NUMBER_DOC", "Накладная|Номер"},
                    {"CODE_DOC_REASONS", "Накладная|Осн."},
                    {"NAME_DOC_REASONS", "Накладная|Основание"},
@@ -130,13 +109,7 @@ TCheckMarksInStoragesForm::TCheckMarksInStoragesForm(QWidget *parent)
                    {"RECEIVER_ID", "Покупатель в МДЛП|ID"},
                    {"ISNARCOTIC", "Наркотические или психотропные"},
                    {"ISPRECURSOR", "Содержит прекурсоры"}};
-    int pos = 0;
-    for (const auto &c : columns) {
-        const QLatin1String f(c.field);
-        const int width = f == QLatin1String("SGTIN") || f == QLatin1String("BARCODE") ? 200
-                          : f.endsWith(QLatin1String("_ID")) || f.startsWith(QLatin1String("NAME")) ? 120 : 70;
-        AddGridColumn(Grid5, f, QString::fromUtf8(c.title), width, pos++);
-    }
+    AddColumns(columns, int(std::size(columns)));
 
     connect(ActionInvoice, &QAction::triggered, this, [this] {
         if (!CheckTable())
@@ -154,14 +127,7 @@ TCheckMarksInStoragesForm::TCheckMarksInStoragesForm(QWidget *parent)
     }
     FinishCreate();
     linkBoxesChanged();
-    TzvRefElement *storage = qobject_cast<TzvRefElement *>(GetRefElementBase(EditStorage, false));
-    connect(EditMainOrg, &QComboBox::currentIndexChanged, this, [this, storage] {
-        const qint64 id = TMDLPOurOrgsEditHelper::GetHelper(EditMainOrg, true)->ID();
-        if (id == 0 || !storage)
-            return;
-        // Line 2 of the picker's filter: the head organisation whose storages it offers.
-        storage->SetFilterStringLine(2, QString::number(id));
-    });
+    LinkMainOrgToStorages(EditStorage);
 }
 
 void TCheckMarksInStoragesForm::linkBoxesChanged()

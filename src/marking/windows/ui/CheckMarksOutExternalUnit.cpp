@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <iterator>
 #include <QMenu>
 
 TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent)
@@ -40,22 +41,7 @@ TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent, const QS
     CheckShowAllTypes->setObjectName(QStringLiteral("CheckShowAllTypes"));
     CheckShowAllTypes->setToolTip(QStringLiteral("Убрать фильтры по типам расходных документов, \r\nа также по наличию контрагента"));
     AddFilter(QString(), CheckShowAllTypes);
-    EditMinDate = new DateEdit;
-    EditMinDate->setObjectName(QStringLiteral("EditMinDate"));
-    EditMinDate->setToolTip(QStringLiteral("За период от..."));
-    EditMaxDate = new DateEdit;
-    EditMaxDate->setObjectName(QStringLiteral("EditMaxDate"));
-    EditMaxDate->setToolTip(QStringLiteral("За период до..."));
-    auto *period = new QWidget;
-    auto *pl = new QHBoxLayout(period);
-    pl->setContentsMargins(0, 0, 0, 0);
-    for (DateEdit *d : {EditMinDate, EditMaxDate}) {
-        d->setSpecialValueText(QStringLiteral(" "));
-        d->SetDate(0);
-        d->setParent(period);
-        pl->addWidget(d);
-    }
-    AddFilter(QStringLiteral("- период"), period, CheckFixMinDate = MarksFix("CheckFixMinDate"));
+    AddPeriod(QStringLiteral("- период"), EditMinDate, EditMaxDate, CheckFixMinDate = MarksFix("CheckFixMinDate"));
     EditStorage = new TzvComboEdit;
     EditStorage->setObjectName(QStringLiteral("EditStorage"));
     EditStorage->setToolTip(QStringLiteral("Контрагентов можно выбирать из списка!"));
@@ -83,10 +69,7 @@ TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent, const QS
     AddFilter(QStringLiteral("- фильтр МДЛП-марок"), EditMarksGroups = MarksCombo("EditMarksGroups", MarksGroupsItems, 3),
               CheckFixMarksGroups = MarksFix("CheckFixMarksGroups"));
 
-    const struct
-    {
-        const char *field, *title;
-    } columns[] = {{"DATE_DOC", "Накладная|Дата"},
+    static const char *const columns[][2] = {{"DATE_DOC", "Накладная|Дата"},
                    {"NUMBER_DOC", "Накладная|Номер"},
                    {"CODE_DOC_REASONS", "Накладная|Осн."},
                    {"NAME_DOC_REASONS", "Накладная|Основание"},
@@ -119,13 +102,7 @@ TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent, const QS
                    {"RECEIVER_STORAGE_ID", "Покупатель в МДЛП|ID адреса"},
                    {"RECEIVER_ID", "Покупатель в МДЛП|ID"},
                    {"RECEIVER_MDLP_NOTREG", "Покупатель в МДЛП|Адрес не зарегистрирован"}};
-    int pos = 0;
-    for (const auto &c : columns) {
-        const QLatin1String f(c.field);
-        const int width = f == QLatin1String("SGTIN") || f == QLatin1String("BARCODE") ? 200
-                          : f.endsWith(QLatin1String("_ID")) || f.startsWith(QLatin1String("NAME")) ? 120 : 70;
-        AddGridColumn(Grid5, f, QString::fromUtf8(c.title), width, pos++);
-    }
+    AddColumns(columns, int(std::size(columns)));
 
     connect(ActionInvoice, &QAction::triggered, this, [this] {
         if (!CheckTable())
@@ -146,12 +123,7 @@ TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent, const QS
     Grid5->SetShowColumnProperty(QStringLiteral("COLORBADORGS"), QStringLiteral("SENDER_ID;SENDER_STORAGE_ID;RECEIVER_ID;RECEIVER_STORAGE_ID"),
                                  TColor(ini.ReadInteger(IniSection(), QStringLiteral("EditColorBadOrgs"), int(clRed))),
                                  TColor(ini.ReadInteger(IniSection(), QStringLiteral("EditColorBadOrgsBG"), int(clNone))), zvNobold);
-    TzvRefElement *storage = qobject_cast<TzvRefElement *>(GetRefElementBase(EditStorage, false));
-    connect(EditMainOrg, &QComboBox::currentIndexChanged, this, [this, storage] {
-        const qint64 id = TMDLPOurOrgsEditHelper::GetHelper(EditMainOrg, true)->ID();
-        if (id != 0 && storage)
-            storage->SetFilterStringLine(2, QString::number(id));
-    });
+    LinkMainOrgToStorages(EditStorage);
 }
 
 OutgoingMarksFilter TCheckMarksOutExternalForm::Filter() const

@@ -12,6 +12,9 @@
 #include "SelectionRowsHelper.h"
 #include "ToolbarHelperUnit.h"
 #include "zvDB.h"
+#include "DateEdit.h"
+#include "GridColumnHelpers.h"
+#include <QHBoxLayout>
 #include "Formatting.h"
 #include "zvComboEdit.h"
 #include "zvRefElementUnit.h"
@@ -276,6 +279,45 @@ void TMarksListForm::AddFilter(const QString &label, QWidget *control, QWidget *
 void TMarksListForm::SetRowSelected(const QString &Key, bool Value) { Selection->SetSelected(Key, Value); }
 
 QStringList TMarksListForm::SelectedKeys() const { return Selection->GetSelectionIDArray(); }
+
+void TMarksListForm::AddColumns(const char *const (*columns)[2], int count)
+{
+    for (int k = 0; k < count; ++k) {
+        const QLatin1String f(columns[k][0]);
+        const int width = f == QLatin1String("SGTIN") || f == QLatin1String("BARCODE") ? 200
+                          : f.endsWith(QLatin1String("_ID")) || f.startsWith(QLatin1String("NAME")) ? 120 : 70;
+        AddGridColumn(Grid5, f, QString::fromUtf8(columns[k][1]), width, k);
+    }
+}
+
+void TMarksListForm::AddPeriod(const QString &label, DateEdit *&min, DateEdit *&max, QCheckBox *fix)
+{
+    auto *period = new QWidget;
+    auto *pl = new QHBoxLayout(period);
+    pl->setContentsMargins(0, 0, 0, 0);
+    min = new DateEdit(period);
+    min->setObjectName(QStringLiteral("EditMinDate"));
+    min->setToolTip(QStringLiteral("За период от..."));
+    max = new DateEdit(period);
+    max->setObjectName(QStringLiteral("EditMaxDate"));
+    max->setToolTip(QStringLiteral("За период до..."));
+    for (DateEdit *d : {min, max}) {
+        d->setSpecialValueText(QStringLiteral(" "));
+        d->SetDate(0);
+        pl->addWidget(d);
+    }
+    AddFilter(label, period, fix);
+}
+
+void TMarksListForm::LinkMainOrgToStorages(TzvComboEdit *storagePicker)
+{
+    TzvRefElement *storage = qobject_cast<TzvRefElement *>(GetRefElementBase(storagePicker, false));
+    connect(EditMainOrg, &QComboBox::currentIndexChanged, this, [this, storage] {
+        const qint64 id = TMDLPOurOrgsEditHelper::GetHelper(EditMainOrg, true)->ID();
+        if (id != 0 && storage)
+            storage->SetFilterStringLine(2, QString::number(id));
+    });
+}
 
 QString TMarksListForm::CurrentKey() const { return MarksCell(const_cast<MemDataSet &>(Table), QStringLiteral("ID")); }
 

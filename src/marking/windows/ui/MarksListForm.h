@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class DataSource;
+class DateEdit;
 class QAction;
 class QCheckBox;
 class QLineEdit;
@@ -27,6 +28,7 @@ class ScannerReceiver;
 class TDBThread;
 class TRepoManager;
 class TSelectionRowsHelper;
+class TzvComboEdit;
 class TzvDBGrid;
 
 class TMarksListForm : public QWidget
@@ -94,6 +96,12 @@ protected:
     // The four-column identifier rule of the outgoing lists; empty for the incoming one.
     virtual bool BadOrgs(const MarksRowValue &row) const { return MarksBadOrgs(row); }
 
+    // The grid's columns: (field, title) pairs; the code columns wide, IDs and names medium.
+    void AddColumns(const char *const (*columns)[2], int count);
+    // The period's two date fields (empty: no bound) on one row of the filters.
+    void AddPeriod(const QString &label, DateEdit *&min, DateEdit *&max, QCheckBox *fix);
+    // Choosing a head organisation limits the storage picker to its storages (line 2 of its filter).
+    void LinkMainOrgToStorages(TzvComboEdit *storage);
     // A labelled row of the page "Общие".
     void AddFilter(const QString &label, QWidget *control, QWidget *fix = nullptr);
     void closeEvent(QCloseEvent *event) override;
@@ -114,6 +122,5 @@ QString MarksCell(DataSet &Table, const QString &Column);
 QComboBox *MarksCombo(const char *name, const char *const *items, int count);
 QLineEdit *MarksEdit(const char *name);
 QCheckBox *MarksFix(const char *name);
-class TzvComboEdit;
 // The ID chosen in a bound organisation field (0 when none).
 qint64 MarksComboID(TzvComboEdit *edit);
