@@ -7,6 +7,7 @@
 #include "ComboeditClassHelper.h"
 #include "DataSource.h"
 #include "DateEdit.h"
+#include "EditContractInUnit.h"
 #include "EditContractOutUnit.h"
 #include "Exceptions.h"
 #include "MainVexlagerUnit.h"
@@ -19,6 +20,7 @@
 #include "zvDBGridControl.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -202,6 +204,43 @@ TEST_F(settlements_ui_Card, TheContractEditorSavesAContractOfATypicalContract)
     ASSERT_NE(id, 0) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Value(QStringLiteral("select days_end from out_orgs_contracts where id = :id"), {id}).toInt64(), 30);
     EXPECT_EQ(Value(QStringLiteral("select id_orgs from out_orgs_contracts where id = :id"), {id}).toInt64(), A);
+}
+
+TEST_F(settlements_ui_Card, TheSupplierContractEditorWarnsThenSaves)
+{
+    const qint64 supplier = Org(QStringLiteral("Поставщик"));
+    int step = 0;
+    std::function<void(TEditContractInForm *)> accept = [&](TEditContractInForm *e) {
+        ++step;
+        EXPECT_FALSE(e->EditOrg->isEnabled());
+        EXPECT_EQ(e->EditDiscount->text(), MoneyText(Currency())) << "a new contract starts with discount 0";
+        e->EditDiscount->clear();
+        e->EditNumberDoc->setText(QStringLiteral("П-1"));
+        e->EditSummary->setText(QStringLiteral("1200"));
+        e->EditMDLP_CONTRACT_TYPE->setCurrentIndex(3);
+        e->BtnOk->click();
+    };
+    OnModal<TEditContractInForm>(accept);
+    const qint64 id = EditContractIn(false, supplier, 0);
+    EXPECT_EQ(step, 1);
+    ASSERT_NE(id, 0) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
+    const fb::VarArr row = uib::UIBQueryValuesDB(
+        QStringLiteral("select id_orgs, number_doc, summary, discount, mdlp_contract_type from in_orgs_contracts where id = :id"), {id}, db());
+    ASSERT_EQ(row.size(), 5u);
+    EXPECT_EQ(row[0].toInt64(), supplier);
+    EXPECT_EQ(row[1].toString(), QStringLiteral("П-1"));
+    EXPECT_EQ(row[2].toCurrency(), Money(1200));
+    EXPECT_TRUE(row[3].isNull());
+    EXPECT_EQ(row[4].toInt64(), 3);
+
+    // Cancelling the editor of that contract changes nothing and returns 0.
+    OnModal<TEditContractInForm>([](TEditContractInForm *e) {
+        EXPECT_EQ(e->EditNumberDoc->text(), QStringLiteral("П-1"));
+        e->EditSummary->setText(QStringLiteral("1"));
+        e->BtnCancel->click();
+    });
+    EXPECT_EQ(EditContractIn(false, supplier, id), 0);
+    EXPECT_EQ(Value(QStringLiteral("select summary from in_orgs_contracts where id = :id"), {id}).toCurrency(), Money(1200));
 }
 
 } // namespace
