@@ -264,6 +264,23 @@ TEST_F(settlements_ContractReminders, EndReminderAndA29FebruaryBirthday)
     EXPECT_TRUE(Alerts(mtError).isEmpty());
 }
 
+TEST_F(settlements_ContractReminders, AFailingReminderNeverUndoesTheContract)
+{
+    ini()->SetAddContactDogDay5(true);
+    ini()->SetAddContactDogDay15(true);
+    Exec(QStringLiteral("create exception E_TEST_CONTACT 'no contacts'"));
+    Exec(QStringLiteral("create trigger TEST_CONTACTS_BI for contacts before insert as begin "
+                        "if (new.code = 'DATESTART15') then exception E_TEST_CONTACT; end"));
+    const qint64 id = SaveContract(Client, dt::EncodeDate(2024, 6, 1), 30);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from out_orgs_contracts where id = :id"), {id}), 1);
+    EXPECT_EQ(Contacts(id, "DATESTART5"), QStringList{QStringLiteral("2024-06-06 5 дней с начала действия договора")}) << "what was written stays";
+    bool headed = false;
+    for (const UiRecord &r : port().Records(UiRecord::PrepareHint))
+        headed = headed || (r.HintType == mtError && r.Header == QStringLiteral("Ошибка при создании автоматических контактов по договору:"));
+    EXPECT_TRUE(headed);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TEST_F(settlements_ContractInEditor, ValueRulesWarningsAndTheSavedRow)
