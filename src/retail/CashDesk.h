@@ -285,6 +285,12 @@ public:
     // "Резервный журнал (<mode>)" and logged; false then).
     struct TReserveJournalLine ReserveJournalLine(const DataSet &Rows) const;
     bool WriteReserveJournalRows(int Mode);
+    // ---- saving the receipt
+    // The receipt's documents: one per reason of the rows with rosndividebyosn, else one.
+    QList<struct TCashDocInput> CashDocInputs();
+    // Stores the open receipt (all its documents together) on a worker thread while events
+    // are processed; ID_NEW of the rows filled afterwards; then the after-save script.
+    bool SaveInvoice();
     // The report variables of the non-fiscal printout ("Печать"), name and value in order.
     QList<QPair<QString, Variant>> PrintReportVariables();
 
@@ -319,5 +325,6 @@ private:
     void registerPriceAndSection();
     void needMark();
     void refusePartlyPrinted();
+    void runAfterSaveScript();
     int FKassaApplied = -1; // the register state RefreshCashState last applied
 };

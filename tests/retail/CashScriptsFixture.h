@@ -98,7 +98,8 @@ protected:
     QString CashLog() const
     {
         QFile f(TCashDesk::CashLogFileName());
-        f.open(QIODevice::ReadOnly);
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
         return Codepage::fromAnsi(f.readAll());
     }
     // Alerts as "header|text|seconds".

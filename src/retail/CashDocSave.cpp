@@ -1,0 +1,222 @@
+#include "CashDocSave.h"
+
+#include "Balances.h"
+#include "CashDesk.h"
+#include "Exceptions.h"
+#include "FbClient.h"
+#include "FbOneCall.h"
+#include "LoginParams.h"
+#include "ReserveJournal.h"
+#include "UibHelpers.h"
+#include "zvWaitUnit1.h"
+
+#include <cmath>
+
+namespace {
+
+Variant nzId(qint64 v) { return v == 0 ? Variant::null() : Variant(v); }
+Variant nzText(const QString &v)
+{
+    const QString t = v.trimmed();
+    return t.isEmpty() ? Variant::null() : Variant(t);
+}
+Variant nzDouble(double v) { return v == 0 ? Variant::null() : Variant(v); }
+Variant nzInt(int v) { return v == 0 ? Variant::null() : Variant(v); }
+
+void log(const QString &text) { TCashDesk::WriteCashLog(QStringLiteral("SaveCashDoc: ") + text); }
+
+QStringList lines(const QString &text)
+{
+    return text.isEmpty() ? QStringList() : text.split(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+TReserveJournalLine CashDocJournalLine(const TCashDocInput &in, const TCashDocRow &r, qint64 invoice, qint64 row)
+{
+    TReserveJournalLine l;
+    l.IdStorage = in.Storage;
+    l.IdInvoice = invoice;
+    l.DiscountPercInv = in.MarginPercent;
+    l.Id = row;
+    l.Code = r.IdGoods;
+    l.Amount = r.Quantity;
+    l.AmountDnmr = r.QuantityDnmr == 0 ? 1 : r.QuantityDnmr;
+    l.Price = r.Price;
+    l.Name = r.Name;
+    l.DiscountPerc = r.DiscountPercent;
+    l.Card = r.IdCards;
+    l.Seria = r.Seria;
+    l.IdInoutRows = r.Id;
+    l.IsOut = true;
+    l.Mark = r.MarksBarcodes.isEmpty() ? r.MarksSgtin : r.MarksBarcodes;
+    l.DiscountWithSummaryInv = in.MarginWithSummary;
+    return l;
+}
+
+namespace {
+
+TCashDocResult writeDoc(fb::Transaction *tr, fb::StatementSet &st, const TCashDocInput &in)
+{
+    TCashDocResult res;
+    log(QStringLiteral("Сохранение документа"));
+    const DateTime now = dt::Now();
+    const Variant today = Variant::fromDateTime(std::floor(now));
+    const bool typedBuyer = in.IdOrgTo == 0;
+    log(QStringLiteral("шапка"));
+    res.NewID = st.Value(tr,
+                         QStringLiteral("insert into out_invoices (doc_status, date_doc, date_shipping, time_doc, number_doc, "
+                                        "id_storage, id_doc_reasons, id_orgs, discount_percent, info_org, info_reason, info_preq, "
+                                        "cash_serial_num, cash_session, cash_number_doc, cash_pay_type, cash_client_type, name_org, "
+                                        "recept_seria, recept_number, recept_date) values (0, :date_doc, :date_shipping, :time_doc, "
+                                        "null, :id_storage, :id_doc_reasons, :id_orgs, :discount_percent, :info_org, :info_reason, "
+                                        ":info_preq, :cash_serial_num, :cash_session, :cash_number_doc, :cash_pay_type, "
+                                        ":cash_client_type, :name_org, :recept_seria, :recept_number, :recept_date) returning id"),
+                         {today, today, Variant::fromDateTime(now - std::floor(now)), Variant(in.Storage), nzId(in.DocReason),
+                          nzId(in.IdOrgTo), nzDouble(in.MarginPercent), nzText(in.EMail), nzText(in.AddInfo), nzText(in.InfoPreq),
+                          nzText(in.CashSerialNumber), nzText(in.CashSession), nzInt(in.CashNumberDoc), nzInt(in.PayType),
+                          nzInt(in.ClientType), typedBuyer ? nzText(in.NameOrgTo) : Variant::null(), nzText(in.ReceptSeria),
+                          nzText(in.ReceptNumber), in.ReceptDate == 0 ? Variant::null() : Variant::fromDateTime(std::floor(in.ReceptDate))})
+                    .toInt64();
+    log(QStringLiteral("id: ") + QString::number(res.NewID));
+
+    if (in.JournalMode == 2) {
+        log(QStringLiteral("резервный журнал (2)"));
+        try {
+            for (const TCashDocRow &r : in.Rows)
+                WriteReserveJournal(CashDocJournalLine(in, r, res.NewID, 0));
+        } catch (const Exception &e) {
+            log(e.message());
+        }
+    }
+
+    if (!in.DscCpGuidGenerated.isEmpty())
+        st.Value(tr,
+                 QStringLiteral("insert into discount_coupons (id_out_invoices_gen, guid, id_discount_coupon_types, isdisabled) "
+                                "values (:id_out_invoices_gen, :guid, :id_discount_coupon_types, 0)"),
+                 {Variant(res.NewID), Variant(in.DscCpGuidGenerated), nzId(in.DscCpTIdGenerated)});
+    if (in.DscCpIdUsed != 0)
+        st.Value(tr, QStringLiteral("update discount_coupons set id_out_invoices_used = :id_out_invoices_used where id = :id"),
+                 {Variant(res.NewID), Variant(in.DscCpIdUsed)});
+
+    log(QStringLiteral("товар:"));
+    for (const TCashDocRow &r : in.Rows) {
+        log(QStringLiteral("товар:") + QString::number(r.IdGoods));
+        const int dnmr = r.QuantityDnmr == 0 ? 1 : r.QuantityDnmr;
+        const qint64 rowId =
+            st.Value(tr,
+                     QStringLiteral("insert into out_invoices_rows (id_out_invoices, quantity, quantity_dnmr, id_goods, "
+                                    "id_in_invoices_rows, nds, place_cap, price, cash_section, id_in_preq_rows, comments) values "
+                                    "(:id_out_invoices, :quantity, :quantity_dnmr, :id_goods, :id_in_invoices_rows, :nds, null, "
+                                    ":price, :cash_section, :id_in_preq_rows, :comments) returning id"),
+                     {Variant(res.NewID), Variant(r.Quantity), dnmr == 1 ? Variant::null() : Variant(dnmr), Variant(r.IdGoods),
+                      nzId(r.Id), r.Nds, Variant(r.Price), r.CashSection, nzId(r.IdInPreqRows), nzText(r.Comments)})
+                .toInt64();
+        res.RowIDs << rowId;
+        if (!r.MarksBarcodes.trimmed().isEmpty()) {
+            const QStringList codes = lines(r.MarksBarcodes), sgtins = lines(r.MarksSgtin);
+            const bool one = r.Quantity == dnmr;
+            for (int i = 0; i < codes.size(); ++i)
+                st.Value(tr,
+                         QStringLiteral("insert into out_invoices_marks (id_out_invoices_rows, barcode, sgtin, quantity, "
+                                        "quantity_dnmr) values (:id_out_invoices_rows, :barcode, :sgtin, :quantity, :quantity_dnmr)"),
+                         {Variant(rowId), nzText(codes[i]), i < sgtins.size() ? nzText(sgtins[i]) : Variant::null(),
+                          one ? Variant::null() : Variant(r.Quantity), one || dnmr == 1 ? Variant::null() : Variant(dnmr)});
+        }
+        if (in.JournalMode == 1) {
+            log(QStringLiteral("Резервный журнал (1)"));
+            try {
+                WriteReserveJournal(CashDocJournalLine(in, r, res.NewID, rowId));
+            } catch (const Exception &e) {
+                log(e.message());
+            }
+        }
+    }
+
+    // Gift links: the gift row and the goods row it came with.
+    for (int i = 0; i < in.Rows.size(); ++i) {
+        const TCashDocRow &r = in.Rows[i];
+        if (r.IdPrimaryGift == 0)
+            continue;
+        for (int j = 0; j < in.Rows.size(); ++j)
+            if (in.Rows[j].IdPrimary == r.IdPrimaryGift) {
+                st.Value(tr,
+                         QStringLiteral("insert into out_invoices_rows_gifts (id_out_invoices_rows, id_out_invoices_rows_parent, "
+                                        "id_goods_gifts) values (:id_out_invoices_rows, :id_out_invoices_rows_parent, :id_goods_gifts)"),
+                         {Variant(res.RowIDs[j]), Variant(res.RowIDs[i]), nzId(in.Rows[j].IdGoodsGifts)});
+                break;
+            }
+    }
+    log(QStringLiteral("doc_status"));
+    st.Value(tr, QStringLiteral("update out_invoices set doc_status = 1 where id = :id"), {Variant(res.NewID)});
+    return res;
+}
+
+} // namespace
+
+void CheckCashDocInput(const TCashDocInput &in)
+{
+    if (in.Storage <= 0)
+        throw Exception(QStringLiteral("Склад по-умолчанию не указан, сохранение чека будет невозможно"));
+    for (const TCashDocRow &r : in.Rows)
+        if (r.IdGoods <= 0)
+            throw Exception(QStringLiteral("Удалите из чека строки с неверными кодами товара!"));
+    for (const TCashDocRow &r : in.Rows)
+        if (r.Quantity <= 0)
+            throw Exception(QStringLiteral("Удалите из чека строки с нулевыми количествами!"));
+}
+
+QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink *link)
+{
+    QList<TCashDocResult> results;
+    auto db = std::make_unique<fb::Database>();
+    std::unique_ptr<fb::Transaction> tr;
+    fb::StatementSet st;
+    try {
+        for (const TCashDocInput &in : Inputs)
+            CheckCashDocInput(in);
+        SetLoginParams(db.get());
+        db->Attach();
+        SetContextParams(db.get());
+        if (link) {
+            const qint64 id = db->AttachmentID();
+            link->Perform(WM_WAIT_ATTACHMENT, qint64(quint64(id) >> 32), qint64(quint64(id) & 0xFFFFFFFFu));
+        }
+        tr = std::make_unique<fb::Transaction>(nullptr, db.get());
+        uib::SetUIBTransactionParams(tr.get(), true, false);
+        tr->StartTransaction();
+        for (const TCashDocInput &in : Inputs)
+            results << writeDoc(tr.get(), st, in);
+        log(QStringLiteral("commit"));
+        st.clear();
+        tr->Commit();
+    } catch (const Exception &e) {
+        st.clear();
+        if (tr && tr->Active()) {
+            try {
+                tr->Rollback();
+            } catch (...) {
+            }
+        }
+        tr.reset();
+        const QString msg = QStringLiteral("Сохранение чека розницы: ") + e.message();
+        log(msg);
+        throw Exception(msg);
+    }
+    tr.reset();
+    // The balances of each stored document, on the same attachment.
+    for (TCashDocResult &r : results) {
+        log(QStringLiteral("Остатки"));
+        if (!TGoodsBalances(db.get()).SetGoodsBalances(r.NewID, true)) {
+            r.PartialBalance = true;
+            log(QStringLiteral("-сохранение остатков прошло частично"));
+        }
+    }
+    try {
+        db->Detach();
+    } catch (...) {
+    }
+    return results;
+}
+
+TCashDocResult SaveCashDoc(const TCashDocInput &Input, WaitLink *link) { return SaveCashDocs({Input}, link).value(0); }

@@ -1,0 +1,74 @@
+#pragma once
+// Storing a receipt as outgoing documents: the header with the cash-desk columns, the rows in
+// the receipt's order, their marking codes and gift links, and the coupons issued or used.
+// All documents of one receipt are written on an attachment of their own in one transaction
+// and committed once, so a failure leaves none of them; the balances of each document are
+// recomputed after the commit. The input is a plain value built on the main thread, so the
+// save may run on any thread.
+#include "Currency.h"
+#include "DateTime.h"
+#include "Variant.h"
+
+#include <QList>
+#include <QString>
+
+class WaitLink;
+struct TReserveJournalLine;
+
+struct TCashDocRow
+{
+    qint64 Id = 0;            // the stock lot
+    qint64 IdGoods = 0;
+    qint64 Quantity = 0;
+    int QuantityDnmr = 1;
+    Currency Price;
+    Variant Nds;
+    Variant CashSection;
+    qint64 IdInPreqRows = 0;
+    QString Comments;
+    QString MarksBarcodes, MarksSgtin;
+    qint64 IdPrimary = 0, IdPrimaryGift = 0, IdGoodsGifts = 0;
+    // For the reserve journal.
+    QString Name, Seria;
+    qint64 IdCards = 0;
+    double DiscountPercent = 0;
+};
+
+struct TCashDocInput
+{
+    qint64 DocReason = 0;
+    qint64 Storage = 0;
+    qint64 IdOrgTo = 0;
+    QString NameOrgTo;
+    double MarginPercent = 0, MarginWithSummary = 0, Summary = 0;
+    int PayType = 0, ClientType = 0;
+    QString EgaisSign, EgaisURL, EgaisChequeData;
+    QString AddInfo, InfoPreq, EMail;
+    QString CashSerialNumber, CashSession;
+    int CashNumberDoc = 0;
+    qint64 IdDbUser = 0;
+    QList<TCashDocRow> Rows;
+    qint64 DscCpTIdGenerated = 0;
+    QString DscCpGuidGenerated;
+    qint64 DscCpIdUsed = 0;
+    QString ReceptSeria, ReceptNumber;
+    DateTime ReceptDate = 0;
+    // The workstation's reserve-journal mode (modes 1 and 2 are written here).
+    int JournalMode = 0;
+};
+
+struct TCashDocResult
+{
+    qint64 NewID = 0;
+    QList<qint64> RowIDs;     // in the order of the input's rows
+    bool PartialBalance = false;
+};
+
+// Raises the refusal of a malformed document before anything is written.
+void CheckCashDocInput(const TCashDocInput &Input);
+// Saves the documents; raises "Сохранение чека розницы: " + the failure, nothing stored then.
+// link: the wait of the caller, told the attachment's ID.
+QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink *link = nullptr);
+TCashDocResult SaveCashDoc(const TCashDocInput &Input, WaitLink *link = nullptr);
+// The reserve-journal line of a row of the document (invoice and row IDs 0 before they exist).
+TReserveJournalLine CashDocJournalLine(const TCashDocInput &Input, const TCashDocRow &Row, qint64 Invoice, qint64 RowID);

@@ -1,0 +1,250 @@
+// Saving the open receipt: its rows grouped into documents, the reserve journal, the documents
+// stored together on a worker thread while the window waits, the new row IDs written back and
+// the after-save script.
+#include "CashDesk.h"
+
+#include "AppIniFile.h"
+#include "CashDocSave.h"
+#include "CashUtilsUnit.h"
+#include "DM.h"
+#include "Exceptions.h"
+#include "MyDBIniFile.h"
+#include "MyFastScript.h"
+#include "ReserveJournal.h"
+#include "zvShowHintUnit.h"
+#include "zvWaitUnit1.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+namespace {
+
+// Payment kind: 1 cash, 2 bank card, 3 cashless, 4 certificate; buyer kind: 1 discount,
+// 2 discount-1, 3 pensioner, 4 VIP, 5 insurance, 6 request; 0 none.
+int firstChecked(TCashDesk &d, std::initializer_list<const char *> modes)
+{
+    int n = 1;
+    for (const char *m : modes) {
+        if (d.Checked(QString::fromLatin1(m)))
+            return n;
+        ++n;
+    }
+    return 0;
+}
+
+} // namespace
+
+QList<TCashDocInput> TCashDesk::CashDocInputs()
+{
+    if (TaThis.State() == dsEdit || TaThis.State() == dsInsert)
+        TaThis.Post();
+    TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
+    const bool divide = ini && ini->RosnDivideByOsn() && !GetIsDisabledFixOsn();
+    // The documents: one per reason of the rows, or one for all.
+    QList<qint64> reasons; // -1: rows without a reason
+    MemDataSet c;
+    c.CloneCursor(TaThis);
+    if (divide)
+        for (c.First(); !c.Eof(); c.Next()) {
+            Field *r = c.FieldByName(QStringLiteral("ID_DOC_REASONS"));
+            const qint64 v = r->IsNull() ? -1 : r->AsLargeInt();
+            if (!reasons.contains(v))
+                reasons << v;
+        }
+    if (reasons.isEmpty())
+        reasons << -2; // the whole receipt
+    const bool fixDisabled = GetIsDisabledFixOsn();
+    TAppIniFile *app = GetAppIniFile();
+    QList<TCashDocInput> inputs;
+    for (qint64 group : reasons) {
+        TCashDocInput in;
+        qint64 reason = GetOsnov();
+        if (!fixDisabled) {
+            if (group >= 0)
+                reason = group;
+            else if (group == -2) {
+                // One group: the rows' reason when they share one.
+                std::unique_ptr<MemDataSet> g = GetReasonTaxGroups(false, false);
+                if (g->RecordCount() == 1 && !g->FieldByName(QStringLiteral("id_doc_reasons"))->IsNull())
+                    reason = g->FieldByName(QStringLiteral("id_doc_reasons"))->AsLargeInt();
+            }
+        }
+        in.DocReason = reason;
+        in.Storage = CurrStorage;
+        in.IdOrgTo = ClientID;
+        in.NameOrgTo = EditAgentText;
+        in.MarginPercent = ActiveNakladNacenka;
+        in.MarginWithSummary = ActiveNakladNacenkaWithSummary;
+        in.Summary = FShowSumma.toDouble();
+        in.PayType = firstChecked(*this, {"ActionNal", "ActionKredit", "ActionBeznal", "ActionSert"});
+        in.ClientType = firstChecked(*this, {"ActionDiskont", "ActionDiskont1", "ActionPension", "ActionVip", "ActionInsurance",
+                                             "ActionPreq"});
+        in.AddInfo = EditAddInfo;
+        in.InfoPreq = EditInfoPreq;
+        in.EMail = EditEMail;
+        in.CashSerialNumber = CashSerialNumber;
+        in.CashSession = CashSession;
+        in.CashNumberDoc = CashNumberDoc;
+        in.DscCpTIdGenerated = FDSC_CP_T_ID_GENERATED;
+        in.DscCpGuidGenerated = FDSC_CP_GUID_GENERATED;
+        in.DscCpIdUsed = FDSC_CP_ID_USED;
+        in.ReceptSeria = ReceptSeria.trimmed();
+        in.ReceptNumber = ReceptNumber.trimmed();
+        in.ReceptDate = ReceptDate;
+        in.JournalMode = app->CheckRosnJournal();
+        // The coupons go with the first document only.
+        if (!inputs.isEmpty()) {
+            in.DscCpGuidGenerated.clear();
+            in.DscCpIdUsed = 0;
+        }
+        for (c.First(); !c.Eof(); c.Next()) {
+            auto f = [&](const char *n) { return c.FieldByName(QString::fromLatin1(n)); };
+            if (group >= 0 || group == -1) {
+                const qint64 v = f("ID_DOC_REASONS")->IsNull() ? -1 : f("ID_DOC_REASONS")->AsLargeInt();
+                if (v != group)
+                    continue;
+            }
+            TCashDocRow r;
+            r.Id = f("ID")->AsLargeInt();
+            r.IdGoods = f("ID_GOODS")->AsLargeInt();
+            r.Quantity = f("QUANTITY")->AsLargeInt();
+            r.QuantityDnmr = f("QUANTITY_DNMR")->AsInteger() == 0 ? 1 : f("QUANTITY_DNMR")->AsInteger();
+            r.Price = f("PRICE")->AsCurrency();
+            r.Nds = f("NDS")->Value();
+            r.CashSection = f("CASH_SECTION")->Value();
+            r.MarksBarcodes = f("MARKS_BARCODES")->AsString();
+            r.MarksSgtin = f("MARKS_SGTIN")->AsString();
+            r.IdPrimary = f("IDPRIMARY")->AsLargeInt();
+            r.IdPrimaryGift = f("IDPRIMARY_GIFT")->AsLargeInt();
+            r.IdGoodsGifts = f("ID_GOODS_GIFTS")->AsLargeInt();
+            r.Name = f("NAME")->AsString();
+            r.Seria = f("SERIA")->AsString();
+            r.IdCards = f("ID_CARDS")->AsLargeInt();
+            const double out = f("PRICE_OUT")->AsCurrency().toDouble();
+            r.DiscountPercent = out == 0 ? 0 : (r.Price.toDouble() / out - 1) * 100;
+            in.Rows << r;
+        }
+        inputs << in;
+    }
+    return inputs;
+}
+
+bool TCashDesk::SaveInvoice()
+{
+    WriteCashLog(QStringLiteral("Save:Старт"));
+    ++FInvoiceSaving;
+    bool result = false;
+    QList<TCashDocInput> inputs;
+    {
+        TMyWait wait(QStringLiteral("Идет сохранение чека"));
+        try {
+            if (!TaThis.Active())
+                throw Exception(QStringLiteral("Таблица не активна, обратитесь в техподдержку."));
+            if (TaThis.IsEmpty())
+                throw Exception(QStringLiteral("Чек пуст!"));
+            inputs = CashDocInputs();
+            for (const TCashDocInput &in : inputs) {
+                WriteCashLog(QStringLiteral("Save:основание: ") + QString::number(in.DocReason));
+                if (in.JournalMode == 3) {
+                    WriteCashLog(QStringLiteral("Save:резервный журнал (3)"));
+                    try {
+                        for (const TCashDocRow &r : in.Rows)
+                            WriteReserveJournal(CashDocJournalLine(in, r, 0, 0));
+                    } catch (const Exception &e) {
+                        CreateHintE(e.message(), QStringLiteral("Резервный журнал (3)"), 10);
+                        WriteCashLog(QStringLiteral("Save:") + e.message());
+                    }
+                }
+            }
+            // The documents are stored on a worker thread; the window keeps processing events.
+            QList<TCashDocResult> results;
+            QString error;
+            std::shared_ptr<WaitLink> keep = wait.Link();
+            WaitLink *link = keep.get();
+            QThread *worker = QThread::create([&] {
+                try {
+                    results = SaveCashDocs(inputs, link);
+                } catch (const Exception &e) {
+                    error = e.message();
+                } catch (const std::exception &e) {
+                    error = QString::fromUtf8(e.what());
+                }
+            });
+            QEventLoop loop;
+            QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+            worker->start();
+            if (!worker->isFinished())
+                loop.exec();
+            worker->wait();
+            delete worker;
+            if (!error.isEmpty())
+                throw Exception(error);
+            // The new row IDs into the receipt, on this thread.
+            MemDataSet c;
+            c.CloneCursor(TaThis);
+            bool partial = false;
+            for (int d = 0; d < results.size(); ++d) {
+                partial = partial || results[d].PartialBalance;
+                for (int i = 0; i < inputs[d].Rows.size(); ++i)
+                    for (c.First(); !c.Eof(); c.Next())
+                        if (c.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt() == inputs[d].Rows[i].IdPrimary) {
+                            c.Edit();
+                            c.FieldByName(QStringLiteral("ID_NEW"))->SetAsLargeInt(results[d].RowIDs.value(i));
+                            c.Post();
+                            break;
+                        }
+            }
+            if (partial)
+                CreateHintW(QStringLiteral("Не все остатки были изменены. Они изменятся позже."));
+            StopRestoreCashSession = false;
+            result = true;
+            WriteCashLog(QStringLiteral("Save:Завершено"));
+        } catch (const Exception &e) {
+            CreateHintE(e.message(), QStringLiteral("Ошибка при сохранении чека розницы!"));
+            WriteCashLog(QStringLiteral("Save: Общая ошибка при сохранении чека розницы: ") + e.message());
+        }
+    }
+    --FInvoiceSaving;
+    if (result && !CashScriptSetting(TCashScriptKind::RTLAfterSave).isEmpty())
+        runAfterSaveScript();
+    return result;
+}
+
+void TCashDesk::runAfterSaveScript()
+{
+    try {
+        TCashScriptHold s = HoldCashScript(TCashScriptKind::RTLAfterSave);
+        Currency discount;
+        const Currency summary = ShowSummaWithNalog(true, QString(), discount);
+        auto set = [&](const char *n, const char *t, const Variant &v) {
+            SetCashVariable(*s, QString::fromLatin1(n), QString::fromLatin1(t), v);
+        };
+        set("RTLSummary", "currency", Variant(summary));
+        set("RTLPaySummary", "currency", Variant(ReceivedSum));
+        set("RTLDiscount", "double", Variant(ActiveNakladNacenka));
+        set("RTLDiscountWithSummary", "double", Variant(ActiveNakladNacenkaWithSummary));
+        set("RTLDiscountisliveneed", "double", Variant(ActiveNakladNacenkaIsLiveneed));
+        set("RTLDiscountMG", "double", Variant(ActiveNakladNacenkaMG));
+        set("RTLDiscountisliveneedMG", "double", Variant(ActiveNakladNacenkaMGIsLiveneed));
+        set("RTLDiscountMGisliveneed", "double", Variant(ActiveNakladNacenkaMGIsLiveneed));
+        set("RTLDiscountSummary", "double", Variant(discount.toDouble()));
+        set("RTLClientName", "string", Variant(EditAgentText));
+        set("RTLADDINFO", "string", Variant(EditAddInfo));
+        set("RTLINFOPREQ", "string", Variant(EditInfoPreq));
+        set("RTLEMAIL", "string", Variant(EditEMail));
+        set("RTLDOC_REASON", "string", Variant(QString::number(GetOsnov())));
+        SetCashDataSet(*s, QStringLiteral("RTLDataset"), &TaThis);
+        set("VAREgaisSign", "string", Variant(QString()));
+        set("VAREgaisURL", "string", Variant(QString()));
+        set("VAREgaisDT", "tdatetime", Variant::fromDateTime(0));
+        set("VAREgaisNumberDoc", "integer", Variant(0));
+        set("VarEgaisChequeData", "string", Variant(QString()));
+        set("VarReceptSeria", "string", Variant(ReceptSeria));
+        set("VarReceptNumber", "string", Variant(ReceptNumber));
+        set("VarReceptDate", "date", ReceptDate > 0 ? Variant::fromDateTime(ReceptDate) : Variant());
+        s->Execute();
+    } catch (const Exception &e) {
+        CreateHintW(e.message(), QStringLiteral("Ошибка при выполнении скрипта после сохранения"), 10);
+    }
+}

@@ -1,0 +1,226 @@
+// Saving a receipt: its documents, rows, marks and coupons written on an attachment of their
+// own in one transaction, balances recomputed, the new row IDs written back; a failure in any
+// row or document leaves nothing.
+#include "CashScriptsFixture.h"
+
+#include "CashDocSave.h"
+#include "ReserveJournal.h"
+
+using namespace Qt::StringLiterals;
+
+class retail_save : public retail_cash
+{
+protected:
+    void SetUp() override
+    {
+        retail_cash::SetUp();
+        for (qint64 r : {5, 7})
+            Exec(QStringLiteral("update or insert into doc_reasons (id, code, name, is_out, is_cash_reason) "
+                                "values (:id, :code, :name, 1, 1) matching (id)"),
+                 {Variant(r), Variant(QStringLiteral("R%1").arg(r)), Variant(QStringLiteral("Продажа %1").arg(r))});
+        desk->CheckNotKassa = true;
+        lastDoc = Value(QStringLiteral("select coalesce(max(id), 0) from out_invoices")).toInt64();
+    }
+    void TearDown() override
+    {
+        dm()->Ini()->SetRosnDivideByOsn(false);
+        app->SetCheckRosnJournal(1);
+        retail_cash::TearDown();
+    }
+    QList<qint64> NewDocs()
+    {
+        QList<qint64> r;
+        for (const Variant &v : uib::UIBQueryValuesRowsDB(QStringLiteral("select id from out_invoices where id > :id order by id"),
+                                                           {Variant(lastDoc)}, db()))
+            r << v.toInt64();
+        return r;
+    }
+    TRational Balance()
+    {
+        const fb::VarArr v = uib::UIBQueryValuesDB(
+            QStringLiteral("select balance, balance_dnmr from in_invoices_rows_reg where id_in_invoices_rows = :l"), {Variant(L)}, db());
+        return MakeRational(v.at(0).toInt64(), v.at(1).toInt() == 0 ? 1 : v.at(1).toInt());
+    }
+    qint64 lastDoc = 0;
+};
+
+TEST_F(retail_save, ReceiptStoredAsOneDocumentWithItsRowsAndBalances)
+{
+    const TRational before = Balance();
+    Row(100, 5);
+    Row(50, 5, 0, 1, 2);
+    Row(30, 5, 0, 2, 1);
+    const int mark = CashLog().size();
+    ASSERT_TRUE(desk->SaveInvoice()) << Alerts().join(u'\n').toStdString();
+    const QList<qint64> docs = NewDocs();
+    ASSERT_EQ(docs.size(), 1);
+    const fb::VarArr h = uib::UIBQueryValuesDB(
+        QStringLiteral("select doc_status, id_doc_reasons, id_storage, cash_pay_type, cash_client_type, number_doc, cash_serial_num, "
+                       "summary_price, id_orgs from out_invoices where id = :id"),
+        {Variant(docs[0])}, db());
+    EXPECT_EQ(h[0].toInt(), 1);
+    EXPECT_EQ(h[1].toInt64(), 5);
+    EXPECT_EQ(h[2].toInt64(), St);
+    EXPECT_EQ(h[3].toInt(), 1);
+    EXPECT_TRUE(h[4].isNull());
+    EXPECT_TRUE(h[5].isNull());
+    EXPECT_TRUE(h[6].isNull());
+    EXPECT_DOUBLE_EQ(h[7].toDouble(), 100 + 25 + 60);
+    EXPECT_TRUE(h[8].isNull());
+    const Variant rows = uib::UIBQueryValues2DDB(
+        QStringLiteral("select quantity, quantity_dnmr from out_invoices_rows where id_out_invoices = :id order by id"), {Variant(docs[0])},
+        db());
+    ASSERT_EQ(rows.dimCount(), 2);
+    QStringList got;
+    for (int i = 0; i < rows.count(2); ++i)
+        got << rows.at(0, i).toString() + u' ' + (rows.at(1, i).isNull() ? u"-"_s : rows.at(1, i).toString());
+    const QString seen = got.join(u'|');
+    EXPECT_EQ(seen, QStringLiteral("1 -|1 2|2 -"));
+    EXPECT_TRUE(Balance() == before - MakeRational(7, 2)) << Balance().Numerator << "/" << Balance().Denominator;
+    // The new row IDs are in the receipt.
+    MemDataSet c;
+    c.CloneCursor(desk->TaThis);
+    for (c.First(); !c.Eof(); c.Next())
+        EXPECT_GT(c.FieldByName(QStringLiteral("ID_NEW"))->AsLargeInt(), 0);
+    const QString log = CashLog().mid(mark);
+    int at = 0;
+    for (const char *line : {"Save:Старт", "SaveCashDoc: шапка", "SaveCashDoc: commit", "Save:Завершено"}) {
+        const int next = log.indexOf(QString::fromUtf8(line), at);
+        EXPECT_GE(next, 0) << line;
+        at = std::max(at, next);
+    }
+}
+
+TEST_F(retail_save, MarksBuyerAndJournalLines)
+{
+    app->SetCheckRosnJournal(1);
+    QFile::remove(ReserveJournalFileName());
+    Row(100, 5, 0, 3, 1);
+    desk->TaThis.Edit();
+    desk->TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(QStringLiteral("m1\r\nm2\r\nm3"));
+    desk->TaThis.FieldByName(QStringLiteral("MARKS_SGTIN"))->SetAsString(QStringLiteral("s1\r\ns2"));
+    desk->TaThis.Post();
+    Row(40, 5);
+    desk->TaThis.Edit();
+    desk->TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(QStringLiteral("single"));
+    desk->TaThis.Post();
+    desk->EditAgentText = QStringLiteral("Розничный покупатель");
+    desk->CashSerialNumber = QStringLiteral("0001234");
+    desk->CashSession = QStringLiteral("17");
+    desk->CashNumberDoc = 42;
+    ASSERT_TRUE(desk->SaveInvoice()) << Alerts().join(u'\n').toStdString();
+    const QList<qint64> docs = NewDocs();
+    ASSERT_EQ(docs.size(), 1);
+    const fb::VarArr h = uib::UIBQueryValuesDB(
+        QStringLiteral("select name_org, id_orgs, cash_serial_num, cash_session, cash_number_doc from out_invoices where id = :id"),
+        {Variant(docs[0])}, db());
+    EXPECT_EQ(h[0].toString(), QStringLiteral("Розничный покупатель"));
+    EXPECT_TRUE(h[1].isNull());
+    EXPECT_EQ(h[2].toString(), QStringLiteral("0001234"));
+    EXPECT_EQ(h[3].toString(), QStringLiteral("17"));
+    EXPECT_EQ(h[4].toInt(), 42);
+    const Variant marks = uib::UIBQueryValues2DDB(
+        QStringLiteral("select m.barcode, coalesce(m.sgtin, '-'), coalesce(m.quantity, -1), coalesce(m.quantity_dnmr, -1) "
+                       "from out_invoices_marks m join out_invoices_rows r on r.id = m.id_out_invoices_rows "
+                       "where r.id_out_invoices = :id order by m.id"),
+        {Variant(docs[0])}, db());
+    QStringList seen;
+    for (int i = 0; i < marks.count(2); ++i)
+        seen << QStringList{marks.at(0, i).toString(), marks.at(1, i).toString(), marks.at(2, i).toString(),
+                            marks.at(3, i).toString()}
+                    .join(u' ');
+    EXPECT_EQ(seen, (QStringList{u"m1 s1 3 -1"_s, u"m2 s2 3 -1"_s, u"m3 - 3 -1"_s, u"single - -1 -1"_s}));
+
+    // Mode 1: one line per row with the stored IDs.
+    QFile f(ReserveJournalFileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = Codepage::fromAnsi(f.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    const QStringList a = lines[1].split(u'\t');
+    ASSERT_EQ(a.size(), 18);
+    EXPECT_EQ(a[2].toLongLong(), docs[0]);
+    qint64 firstRow = 0;
+    MemDataSet c;
+    c.CloneCursor(desk->TaThis);
+    for (c.First(); !c.Eof(); c.Next())
+        if (c.FieldByName(u"QUANTITY"_s)->AsLargeInt() == 3)
+            firstRow = c.FieldByName(u"ID_NEW"_s)->AsLargeInt();
+    EXPECT_GT(firstRow, 0);
+    EXPECT_EQ(a[5].toLongLong(), firstRow);
+    EXPECT_EQ(a[15], u"1"_s);
+}
+
+TEST_F(retail_save, AFailureLeavesNoDocumentAndTheReceiptOpen)
+{
+    Exec(QStringLiteral("create exception e_test_row 'row refused'"));
+    Exec(QStringLiteral("create trigger test_out_rows_refuse for out_invoices_rows active before insert position 50 as "
+                        "begin if (new.price = 13) then exception e_test_row; end"));
+    struct Drop
+    {
+        std::function<void()> f;
+        ~Drop() { f(); }
+    } drop{[this] {
+        Exec(QStringLiteral("drop trigger test_out_rows_refuse"));
+        Exec(QStringLiteral("drop exception e_test_row"));
+    }};
+    struct Case
+    {
+        bool divide;
+        qint64 secondReason;
+    } cases[] = {{false, 5}, {true, 7}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.divide);
+        dm()->Ini()->SetRosnDivideByOsn(c.divide);
+        desk->CloseNaklad();
+        desk->OpenNaklad();
+        Row(100, 5);
+        Row(13, c.secondReason);
+        ui().Clear();
+        EXPECT_FALSE(desk->SaveInvoice());
+        EXPECT_TRUE(NewDocs().isEmpty());
+        ASSERT_FALSE(Alerts().isEmpty());
+        EXPECT_TRUE(Alerts().last().startsWith(QStringLiteral("Ошибка при сохранении чека розницы!|Сохранение чека розницы: ")))
+            << Alerts().last().toStdString();
+        EXPECT_EQ(desk->TaThis.RecordCount(), 2);
+    }
+    // With the cause gone the divided receipt gives two documents of one row each.
+    desk->TaThis.Last();
+    desk->TaThis.Edit();
+    desk->TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(14));
+    desk->TaThis.Post();
+    ASSERT_TRUE(desk->SaveInvoice()) << Alerts().join(u'\n').toStdString();
+    const QList<qint64> docs = NewDocs();
+    ASSERT_EQ(docs.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Value(QStringLiteral("select count(*) from out_invoices_rows where id_out_invoices = :id"), {Variant(docs[i])}).toInt(), 1);
+        EXPECT_EQ(Value(QStringLiteral("select id_doc_reasons from out_invoices where id = :id"), {Variant(docs[i])}).toInt64(),
+                  i == 0 ? 5 : 7);
+    }
+}
+
+TEST_F(retail_save, MalformedDocumentsAreRefusedBeforeWriting)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TCashDocInput &)> spoil;
+        QString message;
+    } cases[] = {
+        {"storage", [](TCashDocInput &in) { in.Storage = 0; }, u"Склад по-умолчанию не указан, сохранение чека будет невозможно"_s},
+        {"goods", [](TCashDocInput &in) { in.Rows[0].IdGoods = 0; }, u"Удалите из чека строки с неверными кодами товара!"_s},
+        {"quantity", [](TCashDocInput &in) { in.Rows[0].Quantity = 0; }, u"Удалите из чека строки с нулевыми количествами!"_s},
+    };
+    Row(100, 5);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<TCashDocInput> inputs = desk->CashDocInputs();
+        c.spoil(inputs[0]);
+        try {
+            SaveCashDocs(inputs);
+            ADD_FAILURE() << "saved";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Сохранение чека розницы: ") + c.message);
+        }
+        EXPECT_TRUE(NewDocs().isEmpty());
+    }
+}
