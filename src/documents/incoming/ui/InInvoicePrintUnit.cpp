@@ -1,0 +1,414 @@
+#include "InInvoicePrintUnit.h"
+
+#include "AdvInfoToolBar.h"
+#include "AppIniFile.h"
+#include "DM.h"
+#include "Exceptions.h"
+#include "FBUserProgram.h"
+#include "InInvoicePrintData.h"
+#include "InInvoicePrintTools.h"
+#include "InInvoiceUnit.h"
+#include "MemDataSet.h"
+#include "MyFastScript.h"
+#include "RepoManager.h"
+#include "StringList.h"
+#include "zvShowHintUnit.h"
+#include "zvWaitUnit1.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString DialogSection = QStringLiteral("TGetNaklRepoForm");
+const char ScriptHeader[] = "Ошибка при выполнении скрипта после печати накладных";
+
+// The boxes of the other-forms dialog: right (empty: always enabled, "-": never), key, group.
+struct BoxDef
+{
+    const char *name, *caption, *right, *key, *group, *suffix;
+};
+const BoxDef Boxes[] = {
+    {"CheckNakl", "Общая форма (накладные)", "OPER:IN_INVOICES:PRINT:INVOICE", "nakl", "Приходная накладная", ""},
+    {"CheckNakl2", "Вторая форма накладной", "OPER:IN_INVOICES:PRINT:INVOICE", "nakl2", "Приходная накладная", "Var2"},
+    {"CheckFactura", "Счет-фактура", "OPER:IN_INVOICES:PRINT:FACTURA", "factura", "Счет-фактура", ""},
+    {"CheckProtocol", "Протокол согласования цен", "OPER:IN_INVOICES:PRINT:PROTOCOL", "protocol", "Протокол согласования цен", ""},
+    {"CheckPrintONlyIsLiveneed", "Печатать только жизненно важные", "", "onlyisliveneed", nullptr, nullptr},
+    {"CheckReestr", "Реестр", "OPER:IN_INVOICES:PRINT:REGISTRY", "reestr", "Реестр цен", ""},
+    {"CheckRegister", "Лист регистрации товаров", "OPER:IN_INVOICES:PRINT:REGISTRY1", "register", "Лист регистрации", ""},
+    {"CheckPril", "Приложение к накладной", "OPER:IN_INVOICES:PRINT:PRIL", "pril", "Приложение", ""},
+    {"CheckPrihOrd", "Приходный ордер", "-", "prihord", nullptr, nullptr},
+    {"CheckShet", "Cчет на оплату", "-", "shet", nullptr, nullptr},
+    {"CheckNaklCheck", "Товарный чек", "-", "naklcheck", nullptr, nullptr},
+    {"CheckNaklFinance", "Общая форма, разбитая по источникам финансирования", "", "naklFinance", nullptr, nullptr},
+    {"CheckToPrinter", "Выводить сразу на принтер", "", "InPrinter", nullptr, nullptr},
+};
+
+bool policy(const QString &key) { return UserProgram()->CheckPolicy(key); }
+
+} // namespace
+
+// ---- the other-forms dialog ---------------------------------------------------------
+
+TGetNaklRepoForm::TGetNaklRepoForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("GetNaklRepoForm"));
+    setWindowTitle(QStringLiteral("Печать"));
+    auto *l = new QVBoxLayout(this);
+    l->addWidget(new QLabel(QStringLiteral("  Укажите тип документа:"), this));
+    TAppIniFile &ini = *GetAppIniFile();
+    for (const BoxDef &b : Boxes) {
+        auto *c = new QCheckBox(QString::fromUtf8(b.caption), this);
+        c->setObjectName(QString::fromLatin1(b.name));
+        const QString right = QString::fromLatin1(b.right);
+        c->setEnabled(right.isEmpty() || (right != QLatin1String("-") && policy(right)));
+        c->setChecked(right != QLatin1String("-")
+                      && ini.ReadBool(DialogSection, QString::fromLatin1(b.key) + QLatin1Char('1'), false));
+        l->addWidget(c);
+    }
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *all = new QAction(QStringLiteral("Выделить все"), this);
+    connect(all, &QAction::triggered, this, [this] { SetAll(true); });
+    auto *none = new QAction(QStringLiteral("Снять все галочки"), this);
+    connect(none, &QAction::triggered, this, [this] { SetAll(false); });
+    addAction(all);
+    addAction(none);
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("Принять"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Отменить"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    l->addWidget(buttons);
+}
+
+QCheckBox *TGetNaklRepoForm::Box(const char *Name) const { return findChild<QCheckBox *>(QString::fromLatin1(Name)); }
+
+void TGetNaklRepoForm::SetAll(bool Checked)
+{
+    for (const BoxDef &b : Boxes)
+        if (QByteArray(b.name) != "CheckToPrinter")
+            Box(b.name)->setChecked(Checked);
+}
+
+QList<TGetNaklRepoForm::Form> TGetNaklRepoForm::Forms() const
+{
+    QList<Form> out;
+    for (const BoxDef &b : Boxes) {
+        const QCheckBox *c = Box(b.name);
+        if (b.group && c->isEnabled() && c->isChecked())
+            out << Form{QString::fromUtf8(b.group), QString::fromLatin1(b.suffix), QByteArray(b.name) == "CheckProtocol"};
+    }
+    return out;
+}
+
+bool TGetNaklRepoForm::ToPrinter() const
+{
+    const QCheckBox *c = Box("CheckToPrinter");
+    return c->isEnabled() && c->isChecked();
+}
+
+bool TGetNaklRepoForm::OnlyIsLiveNeed() const { return Box("CheckPrintONlyIsLiveneed")->isChecked(); }
+
+void TGetNaklRepoForm::Store() const
+{
+    TAppIniFile &ini = *GetAppIniFile();
+    for (const BoxDef &b : Boxes)
+        ini.WriteBool(DialogSection, QString::fromLatin1(b.key) + QLatin1Char('1'), Box(b.name)->isChecked());
+}
+
+// ---- the window's printing ----------------------------------------------------------
+
+TInInvoicePrinting::TInInvoicePrinting(TInInvoiceForm *Form) : QObject(Form), CDSPrint(std::make_unique<MemDataSet>()), FForm(Form)
+{
+    setObjectName(QStringLiteral("InInvoicePrinting"));
+    RepoManager = new TRepoManager(this);
+    RepoManager->setObjectName(QStringLiteral("RepoManager"));
+    RepoManager->SetDataSet(CDSPrint.get());
+    RepoManager->OnNeedData = [this](QObject *) { NeedRepoData(); };
+    RepoManager->AfterPrint = [this](QObject *) { RepoManagerAfterPrint(); };
+
+    ActionPrintNaklad = new QAction(QStringLiteral("Накладная"), Form);
+    ActionPrintNaklad->setObjectName(QStringLiteral("ActionPrintNaklad"));
+    ActionPrintNaklad->setShortcut(QKeySequence(Qt::Key_F5));
+    ActionPrintNaklad->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(ActionPrintNaklad, &QAction::triggered, this, [this] {
+        AfterPrintNeedSave = false;
+        PrintNaklad(QString(), 0, QString(), rtNone, 0);
+        saveIfNeeded();
+    });
+    NFactura = new QAction(QStringLiteral("Счет-фактура"), Form);
+    NFactura->setObjectName(QStringLiteral("NFactura"));
+    connect(NFactura, &QAction::triggered, this, [this] { PrintFactura(); });
+    ActionPrintOther = new QAction(QStringLiteral("Другие формы..."), Form);
+    ActionPrintOther->setObjectName(QStringLiteral("ActionPrintOther"));
+    ActionPrintOther->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
+    ActionPrintOther->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(ActionPrintOther, &QAction::triggered, this, [this] { PrintOther(); });
+    SpButtonSetSertifName = new QAction(QStringLiteral("Серт.органы"), Form);
+    SpButtonSetSertifName->setObjectName(QStringLiteral("SpButtonSetSertifName"));
+    connect(SpButtonSetSertifName, &QAction::triggered, this, [this] { SetSertifNames(); });
+    for (QAction *a : {ActionPrintNaklad, NFactura, ActionPrintOther, SpButtonSetSertifName})
+        Form->addAction(a);
+
+    NDoTemplate = new QMenu(QStringLiteral("Применить шаблон автоматизации"), Form);
+    NDoTemplate->setObjectName(QStringLiteral("NDoTemplate"));
+    if (auto *rows = Form->findChild<QMenu *>(QStringLiteral("PopupMenuNaklForm"))) {
+        rows->addMenu(NDoTemplate);
+        connect(rows, &QMenu::aboutToShow, this, [this] { rebuildTemplates(); });
+    }
+    rebuildTemplates();
+
+    // The print items follow the changed flag of the document.
+    InInvoiceDocument &doc = Form->Document();
+    auto previous = doc.OnChanged;
+    doc.OnChanged = [this, previous] {
+        if (previous)
+            previous();
+        UpdateEnabled();
+    };
+    UpdateEnabled();
+}
+
+TInInvoicePrinting::~TInInvoicePrinting()
+{
+    RepoManager->SetDataSet(nullptr);
+}
+
+void TInInvoicePrinting::UpdateEnabled()
+{
+    if (!FForm)
+        return;
+    const bool clean = !FForm->Document().DocIsChanged();
+    for (QAction *a : {ActionPrintNaklad, NFactura, ActionPrintOther})
+        a->setEnabled(clean);
+}
+
+void TInInvoicePrinting::saveIfNeeded()
+{
+    if (!AfterPrintNeedSave || !FForm)
+        return;
+    if (auto *save = FForm->findChild<QAction *>(QStringLiteral("ActionSave")); save && save->isEnabled())
+        save->trigger();
+}
+
+void TInInvoicePrinting::PrintNaklad(const QString &VarName, int RepoButton, const QString &CurrentReportName,
+                                     TReportTypes CurrentReportType, int Copies)
+{
+    if (!FForm)
+        return;
+    if (!FForm->Document().AutoShowSumma())
+        FForm->ShowSummary();
+    RepoManager->CurrentReportName = CurrentReportName;
+    RepoManager->CurrentReportType = CurrentReportType;
+    RepoManager->GroupName = QStringLiteral("Приходная накладная");
+    RepoManager->AdvancedName = VarName;
+    RepoManager->Copies = Copies;
+    RepoManager->Execute(RepoButton);
+}
+
+void TInInvoicePrinting::PrintFactura()
+{
+    if (!FForm)
+        return;
+    if (!FForm->Document().AutoShowSumma())
+        FForm->ShowSummary();
+    AfterPrintNeedSave = false;
+    RepoManager->CurrentReportName.clear();
+    RepoManager->AdvancedName.clear();
+    RepoManager->GroupName = QStringLiteral("Счет-фактура");
+    RepoManager->SetVariable(QStringLiteral("IsInInvoice"), Variant(true));
+    RepoManager->SetVariable(QStringLiteral("IsOutInvoice"), Variant(false));
+    RepoManager->Execute(0);
+    saveIfNeeded();
+}
+
+int TInInvoicePrinting::PrintOther()
+{
+    if (!FForm || !FForm->Document().TaThis.Active()) {
+        CreateHintW(QStringLiteral("Не открыта таблица!"));
+        return 2;
+    }
+    TGetNaklRepoForm dialog(FForm);
+    if (dialog.exec() != QDialog::Accepted)
+        return 2;
+    PrintOtherAccepted(dialog);
+    return 1;
+}
+
+void TInInvoicePrinting::PrintOtherAccepted(const TGetNaklRepoForm &Dialog)
+{
+    Dialog.Store();
+    if (!FForm->Document().AutoShowSumma())
+        FForm->ShowSummary();
+    const int button = Dialog.ToPrinter() ? 1 : 0;
+    AfterPrintNeedSave = false;
+    for (const TGetNaklRepoForm::Form &f : Dialog.Forms()) {
+        if (f.Group == QLatin1String("Приходная накладная")) {
+            PrintNaklad(f.Suffix, button, QString(), rtNone, 0);
+            continue;
+        }
+        RepoManager->CurrentReportName.clear();
+        RepoManager->AdvancedName.clear();
+        RepoManager->GroupName = f.Group;
+        RepoManager->SetVariable(QStringLiteral("IsInInvoice"), Variant(true));
+        RepoManager->SetVariable(QStringLiteral("IsOutInvoice"), Variant(false));
+        if (f.Protocol)
+            RepoManager->SetVariable(QStringLiteral("VARPRINTONLYISLIVENEED"),
+                                     Variant(Dialog.OnlyIsLiveNeed() ? QStringLiteral("1") : QStringLiteral("0")));
+        RepoManager->Execute(button);
+    }
+    saveIfNeeded();
+}
+
+void TInInvoicePrinting::NeedRepoData()
+{
+    if (!FForm)
+        return;
+    InInvoiceDocument &doc = FForm->Document();
+    InInvoiceCopyPrintRows(doc, *CDSPrint);
+    for (const auto &[name, value] : InInvoicePrintVariables(doc, DM() ? DM()->GetDB() : nullptr))
+        RepoManager->SetVariable(name, value);
+}
+
+void TInInvoicePrinting::RepoManagerAfterPrint()
+{
+    if (!FForm || !DM())
+        return;
+    const QString name = DM()->Ini()->ScriptInvoiceAfterPrint();
+    if (name.trimmed().isEmpty())
+        return;
+    InInvoiceDocument &doc = FForm->Document();
+    try {
+        TMyFastScript script;
+        script.LoadFromFile(name);
+        const QString v = QStringLiteral("Variant");
+        script.SetVariable(QStringLiteral("VARInvoiceType"), QStringLiteral("integer"), Variant(0));
+        script.SetVariable(QStringLiteral("VARIsInInvoice"), QStringLiteral("boolean"), Variant(true));
+        script.SetVariable(QStringLiteral("VARIsOutInvoice"), QStringLiteral("boolean"), Variant(false));
+        script.SetVariable(QStringLiteral("VARPacketPrinting"), QStringLiteral("integer"), Variant(PacketPrinting));
+        script.SetVariable(QStringLiteral("VARDATE_DOC"), QStringLiteral("tdatetime"), Variant::fromDateTime(doc.DateDoc));
+        script.SetVariable(QStringLiteral("VARTIME_DOC"), QStringLiteral("tdatetime"), Variant::fromDateTime(doc.FActiveTimeDoc));
+        script.SetVariable(QStringLiteral("VARNUMBER_DOC"), QStringLiteral("string"), Variant(doc.NumberDoc));
+        script.SetVariable(QStringLiteral("VARID_STORAGE"), QStringLiteral("int64"), Variant(doc.IDStorage));
+        script.SetVariable(QStringLiteral("VARID"), QStringLiteral("int64"), Variant(doc.ActiveID()));
+        ArrAdvInfoTypes fields;
+        GetAdvInfoTypes(QStringLiteral("in_invoices_adv_names"), true, fields, DM()->GetDB());
+        for (const TAdvInfoTypes &t : fields) {
+            const auto it = doc.AdvInfoValues.find(t.ID);
+            script.SetVariable(QStringLiteral("VARAdvInfo_") + QString::number(t.ID), v,
+                               it == doc.AdvInfoValues.end() ? Variant() : it->second);
+        }
+        script.SetVariable(QStringLiteral("VARNeedSave"), QStringLiteral("boolean"), Variant(AfterPrintNeedSave));
+        script.SetVariable(QStringLiteral("VARNeedChangeParams"), QStringLiteral("boolean"), Variant(false));
+        // The variables are declared before the compile so that the script may name them.
+        if (!script.Compile()) {
+            script.HintErrorStr();
+            return;
+        }
+        script.Execute();
+        AfterPrintNeedSave = script.GetVariable(QStringLiteral("VARNeedSave")).toBool();
+        if (script.GetVariable(QStringLiteral("VARNeedChangeParams")).toBool()) {
+            for (const TAdvInfoTypes &t : fields) {
+                const Variant value = script.GetVariable(QStringLiteral("VARAdvInfo_") + QString::number(t.ID));
+                doc.AdvInfoValues[t.ID] = value;
+                if (QWidget *bar = FForm->AdvBar())
+                    SetAdvInfoValue(bar, t.ID, value);
+            }
+            doc.SetDocIsChanged(true);
+        }
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QString::fromUtf8(ScriptHeader));
+    }
+}
+
+void TInInvoicePrinting::rebuildTemplates()
+{
+    NDoTemplate->clear();
+    StringList keys;
+    if (DM())
+        DM()->Ini()->ReadSection(QString::fromLatin1(InInvoiceTemplatesSection), keys);
+    for (int i = 0; i < keys.Count(); ++i) {
+        const QString name = keys[i];
+        NDoTemplate->addAction(name, this, [this, name] {
+            try {
+                DoTemplate(name);
+            } catch (const Exception &e) {
+                CreateHintE(e.message(), QStringLiteral("Ошибка при исполнении шаблона"));
+            }
+        });
+    }
+    NDoTemplate->setEnabled(keys.Count() > 0);
+}
+
+void TInInvoicePrinting::DoTemplate(const QString &NameTemplate)
+{
+    if (!FForm || !DM())
+        return;
+    ArrAdvInfoTypes fields;
+    GetAdvInfoTypes(QStringLiteral("in_invoices_adv_names"), true, fields, DM()->GetDB());
+    InInvoiceDocument &doc = FForm->Document();
+    DoInvoiceTemplate(NameTemplate, *DM()->Ini(), fields, [&](qint64 id, const QString &value) {
+        doc.AdvInfoValues[id] = Variant(value);
+        if (QWidget *bar = FForm->AdvBar())
+            SetAdvInfoValue(bar, id, Variant(value));
+        doc.SetDocIsChanged(true);
+    });
+}
+
+void TInInvoicePrinting::SetSertifNames()
+{
+    if (!FForm || !FForm->Document().TaThis.Active())
+        return;
+    QDialog d(FForm);
+    d.setWindowTitle(QStringLiteral("Укажите параметры:"));
+    auto *l = new QVBoxLayout(&d);
+    TAppIniFile &ini = *GetAppIniFile();
+    const QString section = QStringLiteral("TConfirmVarSertForm");
+    auto box = [&](const char *name, const char *caption, const char *key, bool def) {
+        auto *c = new QCheckBox(QString::fromUtf8(caption), &d);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setChecked(ini.ReadBool(section, QString::fromLatin1(key), def));
+        l->addWidget(c);
+        return c;
+    };
+    QCheckBox *sertif = box("CheckSertif", "Расставить наименования органов сертификации", "Sertif", true);
+    QCheckBox *analize = box("CheckAnalize", "Расставить наименования органов, выдающих анализы", "Analize", false);
+    QCheckBox *clear = box("CheckClearFields", "Очищать уже заполненные поля", "ClearFields", false);
+    auto *buttons = new QDialogButtonBox(&d);
+    buttons->addButton(QStringLiteral("Принять"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Отменить"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    l->addWidget(buttons);
+    const bool ok = d.exec() == QDialog::Accepted;
+    ini.WriteBool(section, QStringLiteral("Sertif"), sertif->isChecked());
+    ini.WriteBool(section, QStringLiteral("Analize"), analize->isChecked());
+    ini.WriteBool(section, QStringLiteral("ClearFields"), clear->isChecked());
+    if (!ok || (!sertif->isChecked() && !analize->isChecked()))
+        return;
+    MemDataSet &rows = FForm->Document().TaThis;
+    const Variant current = rows.IsEmpty() ? Variant() : rows.FieldByName(QStringLiteral("IDPRIMARY"))->AsVariant();
+    {
+        TMyWait wait(QStringLiteral("Идет анализ данных"));
+        SetCertifierNames(rows, sertif->isChecked(), analize->isChecked(), clear->isChecked(), DM()->GetDB());
+    }
+    try {
+        if (!current.isNullOrEmpty())
+            rows.Locate(QStringLiteral("IDPRIMARY"), current);
+    } catch (const Exception &) {
+    }
+}
+
+TInInvoicePrinting *InstallInInvoicePrinting(TInInvoiceForm *Form)
+{
+    if (!Form)
+        return nullptr;
+    if (auto *p = Form->findChild<TInInvoicePrinting *>(QStringLiteral("InInvoicePrinting"), Qt::FindDirectChildrenOnly))
+        return p;
+    return new TInInvoicePrinting(Form);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Printing of the incoming invoice window: its report manager fed with a copy of the rows and
+// the print variables, the invoice form (F5), the invoice-factura item, the other-forms dialog
+// (Ctrl+F5), the after-print script, the automation templates of the rows' menu and the
+// certifier names. Installed on a TInInvoiceForm, whose public members it uses.
+//
+// The other-forms dialog prints only ticked boxes that are enabled: a remembered tick on a box
+// disabled for lack of the right prints nothing.
+#include "ReportTypes.h"
+
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class MemDataSet;
+class QAction;
+class QCheckBox;
+class QMenu;
+class TInInvoiceForm;
+class TRepoManager;
+
+// "  Укажите тип документа:": the forms to print, kept per workstation under section
+// "TGetNaklRepoForm".
+class TGetNaklRepoForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TGetNaklRepoForm(QWidget *parent = nullptr);
+    // One form to print: the group, the suffix ("Var2") and whether it is the protocol.
+    struct Form
+    {
+        QString Group, Suffix;
+        bool Protocol = false;
+        bool operator==(const Form &o) const { return Group == o.Group && Suffix == o.Suffix && Protocol == o.Protocol; }
+    };
+    // The ticked and enabled forms in print order.
+    QList<Form> Forms() const;
+    bool ToPrinter() const;
+    bool OnlyIsLiveNeed() const;
+    void Store() const;
+    void SetAll(bool Checked);
+    QCheckBox *Box(const char *Name) const;
+};
+
+class TInInvoicePrinting : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TInInvoicePrinting(TInInvoiceForm *Form);
+    ~TInInvoicePrinting() override;
+
+    TRepoManager *RepoManager = nullptr;
+    std::unique_ptr<MemDataSet> CDSPrint;
+    bool AfterPrintNeedSave = false;
+    int PacketPrinting = 0;
+    QAction *ActionPrintNaklad = nullptr, *NFactura = nullptr, *ActionPrintOther = nullptr, *SpButtonSetSertifName = nullptr;
+    QMenu *NDoTemplate = nullptr;
+
+    void PrintNaklad(const QString &VarName, int RepoButton, const QString &CurrentReportName, TReportTypes CurrentReportType,
+                     int Copies);
+    // 1 accepted, 2 cancelled (or no rows table).
+    int PrintOther();
+    void PrintOtherAccepted(const TGetNaklRepoForm &Dialog);
+    void PrintFactura();
+    // Raises the template's error.
+    void DoTemplate(const QString &NameTemplate);
+    void NeedRepoData();
+    void RepoManagerAfterPrint();
+    void SetSertifNames();
+    // F5, the factura and the other forms follow the document's changed flag.
+    void UpdateEnabled();
+
+private:
+    void saveIfNeeded();
+    void rebuildTemplates();
+    QPointer<TInInvoiceForm> FForm;
+};
+
+// Creates the printing of the window (once; later calls return the same object).
+TInInvoicePrinting *InstallInInvoicePrinting(TInInvoiceForm *Form);

@@ -1,0 +1,155 @@
+// The incoming invoice window's print commands: the invoice (F5) printed in automatic mode to the
+// PDF printer "TestPDF", F5 following the changed flag, the other-forms dialog and its rights, the
+// after-print script's save and write-back, and its error alert.
+#include "InInvoiceWindowFixture.h"
+
+#include "InInvoicePrintUnit.h"
+#include "IniFile.h"
+#include "LayoutFormat.h"
+#include "MoneyText.h"
+#include "RepoEdit.h"
+#include "RepoEditOutput.h"
+#include "RepoManager.h"
+#include "SettingsLinks.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+class incoming_PrintCommands : public InInvoiceWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        InInvoiceWindowTest::SetUp();
+        ASSERT_TRUE(FDir.isValid());
+        SetReportSharedDir(FDir.path());
+        SetRepoEditSettings(&FSettings);
+        FPdf = FDir.filePath(QStringLiteral("out.pdf"));
+        const QString pdf = FPdf;
+        RegisterReportPrinter(QStringLiteral("TestPDF"), [pdf] {
+            auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(pdf);
+            return p;
+        });
+        InstallRepoEditUi();
+        QFile src(QStringLiteral(VEX_SOURCE_DIR "/src/printing/layouts/Приходная накладная[Основной].ini"));
+        ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+        QFile dst(GetRepoEditDir() + QStringLiteral("Приходная накладная[Основной].qrsa"));
+        ASSERT_TRUE(dst.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        dst.write(PackLayoutText(QString::fromUtf8(src.readAll())));
+    }
+    void TearDown() override
+    {
+        UnregisterReportPrinter(QStringLiteral("TestPDF"));
+        SetRepoEditSettings(nullptr);
+        SetReportSharedDir(QString());
+        InInvoiceWindowTest::TearDown();
+    }
+    // A window showing a saved invoice of two rows, with its printing.
+    TInInvoicePrinting *Shown(TInInvoiceForm *&form)
+    {
+        const qint64 inv = Invoice(4711);
+        Row(inv, G1, 2, 100, 10, Lot(G1));
+        Row(inv, G2, 3, 50, 20, Lot(G2));
+        form = NewForm();
+        form->SetID(inv);
+        return InstallInInvoicePrinting(form);
+    }
+    QString PdfText()
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {FPdf, QStringLiteral("-")});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    }
+    void Script(const QString &text)
+    {
+        const QString file = FDir.filePath(QStringLiteral("after.pas"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+        f.close();
+        FDM->Ini()->WriteString(QStringLiteral("invoice"), QStringLiteral("scriptafterprint"), file);
+    }
+    QTemporaryDir FDir;
+    MemIniFile FSettings;
+    QString FPdf;
+};
+
+TEST_F(incoming_PrintCommands, F5PrintsTheInvoiceToPdfAndFollowsTheChangedFlag)
+{
+    TInInvoiceForm *form = nullptr;
+    TInInvoicePrinting *p = Shown(form);
+    ASSERT_TRUE(form->Document().IsOpened());
+    EXPECT_EQ(InstallInInvoicePrinting(form), p) << "installed once";
+    EXPECT_TRUE(p->ActionPrintNaklad->isEnabled());
+    p->RepoManager->Printername = QStringLiteral("TestPDF");
+    p->PrintNaklad(QString(), 1, QStringLiteral("Основной"), rtQR, 1);
+    const QString text = PdfText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Приходная накладная № 4711"))) << text.toStdString();
+    const QString words = MoneyText(form->Document().ThSummary.GetSummarySup(-1, -1).toDouble());
+    EXPECT_TRUE(text.contains(words.left(30))) << words.toStdString();
+    EXPECT_EQ(p->CDSPrint->RecordCount(), 2);
+
+    form->Document().SetDocIsChanged(true);
+    EXPECT_FALSE(p->ActionPrintNaklad->isEnabled());
+    EXPECT_FALSE(p->ActionPrintOther->isEnabled());
+    form->Document().SetDocIsChanged(false);
+    EXPECT_TRUE(p->ActionPrintNaklad->isEnabled());
+}
+
+TEST_F(incoming_PrintCommands, OtherFormsPrintOnlyEnabledTicks)
+{
+    GetAppIniFile()->WriteBool(QStringLiteral("TGetNaklRepoForm"), QStringLiteral("nakl1"), true);
+    GetAppIniFile()->WriteBool(QStringLiteral("TGetNaklRepoForm"), QStringLiteral("factura1"), true);
+    GetAppIniFile()->WriteBool(QStringLiteral("TGetNaklRepoForm"), QStringLiteral("shet1"), true);
+    using F = TGetNaklRepoForm::Form;
+    {
+        TGetNaklRepoForm d;
+        EXPECT_EQ(d.Forms(), (QList<F>{{QStringLiteral("Приходная накладная"), QString(), false},
+                                       {QStringLiteral("Счет-фактура"), QString(), false}}));
+        EXPECT_FALSE(d.Box("CheckShet")->isChecked()) << "a box that never prints starts unchecked";
+    }
+    // Without the invoice right its remembered tick stays but does not print.
+    Exec("insert into db_users_groups (id, name, admins, isdisabled) values (12, 'a', 0, 0)");
+    Exec("insert into db_policies (name, id_db_users_groups, enabled) values ('OPER:IN_INVOICES:PRINT:INVOICE', 12, 0)");
+    UserProgram()->SetUserGroup(12);
+    UserProgram()->SetUserLevel(5);
+    DropPolicyCaches();
+    TGetNaklRepoForm d;
+    EXPECT_TRUE(d.Box("CheckNakl")->isChecked());
+    EXPECT_FALSE(d.Box("CheckNakl")->isEnabled());
+    EXPECT_EQ(d.Forms(), (QList<F>{{QStringLiteral("Счет-фактура"), QString(), false}}));
+    d.SetAll(false);
+    EXPECT_TRUE(d.Forms().isEmpty());
+}
+
+TEST_F(incoming_PrintCommands, AfterPrintScriptSavesWritesBackAndReportsErrors)
+{
+    const qint64 field = Id("insert into in_invoices_adv_names (name, typeid, isenabled) values ('Рейс', 0, 1) returning id");
+    TInInvoiceForm *form = nullptr;
+    TInInvoicePrinting *p = Shown(form);
+    const QString var = QStringLiteral("VARAdvInfo_") + QString::number(field);
+    Script(QStringLiteral("begin VARNeedChangeParams := True; ") + var + QStringLiteral(" := 'A-7'; end."));
+    p->RepoManagerAfterPrint();
+    EXPECT_TRUE(Alerts(mtError).isEmpty()) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(form->Document().AdvInfoValues[field].toString(), QStringLiteral("A-7"));
+    EXPECT_TRUE(form->Document().DocIsChanged());
+
+    form->Document().SetDocIsChanged(false);
+    Script(QStringLiteral("begin VARNeedSave := True; end."));
+    p->AfterPrintNeedSave = false;
+    p->RepoManagerAfterPrint();
+    EXPECT_TRUE(p->AfterPrintNeedSave);
+
+    Script(QStringLiteral("begin raise Exception.Create('сбой'); end."));
+    p->RepoManagerAfterPrint();
+    const QStringList errors = Alerts(mtError);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.last().startsWith(QStringLiteral("Ошибка при выполнении скрипта после печати накладных|"))) << errors.last().toStdString();
+}
