@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QDir>
 #include <QLabel>
@@ -194,6 +195,45 @@ TEST_F(incoming_Scan, ATypedUnknownBarcodeGoesIntoTheProducerBook)
     t.Post();
     EXPECT_EQ(Value("select id_goods from producers_barcodes where barcode = '4605555555555'").toInt64(), G2);
     EXPECT_EQ(Alerts(mtWarning).value(0), QStringLiteral("Внимание|Не найден товар с кодом NOPE"));
+}
+
+TEST_F(incoming_Scan, ContractPickerFollowsItsOrganisation)
+{
+    const qint64 p2 = Id("insert into orgs (name, is_storage) values ('Поставщик 2', 0) returning id");
+    const qint64 c1 = Id("insert into in_orgs_contracts (number_doc, date_doc, id_orgs) values (1, '2024-01-01', :o) returning id", {P1});
+    Id("insert into in_orgs_contracts (number_doc, date_doc, id_orgs) values (2, '2024-02-01', :o) returning id", {P1});
+    const qint64 c3 = Id("insert into in_orgs_contracts (number_doc, date_doc, id_orgs) values (3, '2024-03-01', :o) returning id", {p2});
+    const qint64 p3 = Id("insert into orgs (name, is_storage) values ('Без договоров', 0) returning id");
+    int rows = -1;
+    bool editable = true;
+    // The invoice window's call: the supplier fixed, its two contracts, "Без выбора" gives 0.
+    OnModal<TGetContractsInForm>([&](TGetContractsInForm *w) {
+        rows = w->Grid->rowCount();
+        editable = w->EditOrg->isEnabled();
+        w->findChild<QPushButton *>(QStringLiteral("BtnNone"))->click();
+    });
+    EXPECT_EQ(GetContractIn(false, P1, c1), 0);
+    EXPECT_EQ(rows, 2);
+    EXPECT_FALSE(editable);
+    // A journal's call: organisation 0 lists all; another organisation reloads; "Выбрать".
+    OnModal<TGetContractsInForm>([&](TGetContractsInForm *w) {
+        rows = w->Grid->rowCount();
+        editable = w->EditOrg->isEnabled();
+        w->SetOrg(p2);
+        EXPECT_EQ(w->Grid->rowCount(), 1);
+        w->Grid->setCurrentCell(0, 0);
+        w->findChild<QPushButton *>(QStringLiteral("BtnChoose"))->click();
+    });
+    EXPECT_EQ(GetContractIn(true, 0, 0), c3);
+    EXPECT_EQ(rows, 3);
+    EXPECT_TRUE(editable);
+    // An empty list refuses "Выбрать"; "Отмена" keeps the given contract.
+    OnModal<TGetContractsInForm>([&](TGetContractsInForm *w) {
+        w->findChild<QPushButton *>(QStringLiteral("BtnChoose"))->click();
+        EXPECT_EQ(Alerts(mtWarning).value(0), QStringLiteral("Внимание|Таблица договоров пуста"));
+        w->findChild<QPushButton *>(QStringLiteral("BtnCancel"))->click();
+    });
+    EXPECT_EQ(GetContractIn(false, p3, c1), c1);
 }
 
 } // namespace
