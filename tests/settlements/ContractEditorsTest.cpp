@@ -78,6 +78,10 @@ TEST_F(settlements_ContractOutEditor, NewContractOfATypicalContractTakesItsDefau
     EXPECT_EQ(Count(QStringLiteral("select count(*) from out_orgs_spec_sj")), 3);
     EXPECT_EQ(Value(QStringLiteral("select mdlp_contract_type from out_orgs_contracts where id = :id"), {id}).toInt64(), 6);
     EXPECT_FALSE(Value(QStringLiteral("select discount from out_orgs_contracts where id = :id"), {id}).isNull());
+    // The update left the old row in the log; the service columns are kept.
+    EXPECT_EQ(Value(QStringLiteral("select summary from out_orgs_contracts_logs where old_id = :id and new_id = :id"), {id}).toCurrency(), Money(5000));
+    EXPECT_FALSE(Value(QStringLiteral("select regdt from out_orgs_contracts where id = :id"), {id}).isNull());
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from out_orgs_spec_sj where sid is null")), 0);
 
     // Loading shows it back without copying the type's defaults over the stored values.
     Exec(QStringLiteral("update out_orgs_contracts set summary = 4500 where id = :id"), {id});
