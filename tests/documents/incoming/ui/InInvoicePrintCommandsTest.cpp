@@ -3,21 +3,13 @@
 // after-print script's save and write-back, and its error alert.
 #include "InInvoiceWindowFixture.h"
 
+#include "InInvoicePrintSetup.h"
 #include "InInvoicePrintUnit.h"
-#include "IniFile.h"
-#include "LayoutFormat.h"
 #include "MoneyText.h"
-#include "RepoEdit.h"
-#include "RepoEditOutput.h"
 #include "RepoManager.h"
-#include "SettingsLinks.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QFile>
-#include <QPrinter>
-#include <QProcess>
-#include <QTemporaryDir>
 
 class incoming_PrintCommands : public InInvoiceWindowTest
 {
@@ -25,29 +17,12 @@ protected:
     void SetUp() override
     {
         InInvoiceWindowTest::SetUp();
-        ASSERT_TRUE(FDir.isValid());
-        SetReportSharedDir(FDir.path());
-        SetRepoEditSettings(&FSettings);
-        FPdf = FDir.filePath(QStringLiteral("out.pdf"));
-        const QString pdf = FPdf;
-        RegisterReportPrinter(QStringLiteral("TestPDF"), [pdf] {
-            auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            p->setOutputFormat(QPrinter::PdfFormat);
-            p->setOutputFileName(pdf);
-            return p;
-        });
-        InstallRepoEditUi();
-        QFile src(QStringLiteral(VEX_SOURCE_DIR "/src/printing/layouts/Приходная накладная[Основной].ini"));
-        ASSERT_TRUE(src.open(QIODevice::ReadOnly));
-        QFile dst(GetRepoEditDir() + QStringLiteral("Приходная накладная[Основной].qrsa"));
-        ASSERT_TRUE(dst.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        dst.write(PackLayoutText(QString::fromUtf8(src.readAll())));
+        FPrinting = std::make_unique<InInvoicePdfPrinting>();
+        ASSERT_TRUE(FPrinting->Ready);
     }
     void TearDown() override
     {
-        UnregisterReportPrinter(QStringLiteral("TestPDF"));
-        SetRepoEditSettings(nullptr);
-        SetReportSharedDir(QString());
+        FPrinting.reset();
         InInvoiceWindowTest::TearDown();
     }
     // A window showing a saved invoice of two rows, with its printing.
@@ -60,25 +35,16 @@ protected:
         form->SetID(inv);
         return InstallInInvoicePrinting(form);
     }
-    QString PdfText()
-    {
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {FPdf, QStringLiteral("-")});
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput()).simplified();
-    }
     void Script(const QString &text)
     {
-        const QString file = FDir.filePath(QStringLiteral("after.pas"));
+        const QString file = FPrinting->Dir.filePath(QStringLiteral("after.pas"));
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text.toUtf8());
         f.close();
         FDM->Ini()->WriteString(QStringLiteral("invoice"), QStringLiteral("scriptafterprint"), file);
     }
-    QTemporaryDir FDir;
-    MemIniFile FSettings;
-    QString FPdf;
+    std::unique_ptr<InInvoicePdfPrinting> FPrinting;
 };
 
 TEST_F(incoming_PrintCommands, F5PrintsTheInvoiceToPdfAndFollowsTheChangedFlag)
@@ -90,7 +56,7 @@ TEST_F(incoming_PrintCommands, F5PrintsTheInvoiceToPdfAndFollowsTheChangedFlag)
     EXPECT_TRUE(p->ActionPrintNaklad->isEnabled());
     p->RepoManager->Printername = QStringLiteral("TestPDF");
     p->PrintNaklad(QString(), 1, QStringLiteral("Основной"), rtQR, 1);
-    const QString text = PdfText();
+    const QString text = FPrinting->Text();
     EXPECT_TRUE(text.contains(QStringLiteral("Приходная накладная № 4711"))) << text.toStdString();
     const QString words = MoneyText(form->Document().ThSummary.GetSummarySup(-1, -1).toDouble());
     EXPECT_TRUE(text.contains(words.left(30))) << words.toStdString();
