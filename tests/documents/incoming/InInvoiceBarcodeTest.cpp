@@ -425,4 +425,46 @@ TEST_F(incoming_Returns, SeriesAreFoundInEarlierReceiptsAndTheirAttributesCopied
     EXPECT_EQ(F("FSID_DOC_DETAIL")->AsLargeInt(), 0);
 }
 
+TEST_F(incoming_Barcodes, ANewInvoiceFromThreeSourcesIsSavedWithItsMarks)
+{
+    NewDocument();
+    Doc().NoDialog = true;
+    AddRow(G1, "3");
+    Doc().TaThis.Append();   // the user's new empty row takes the scan
+    Doc().SetBarcode(QStringLiteral("4601234567890"));
+    ASSERT_EQ(Doc().GetIDGoods(), G3);
+    Doc().TaThis.Edit();
+    F("QUANTITY_STRING")->SetAsString(QStringLiteral("2"));
+    F("PRICE")->SetAsString(QStringLiteral("20"));
+    F("PRICE_OUT")->SetAsString(QStringLiteral("25"));
+    Doc().TaThis.Post();
+    Doc().SetBarcode(MedMark("04601234567890", "0000000000001"));
+    Doc().SetBarcode(MedMark("04601234567890", "0000000000002"));
+    AddRow(G2, "4");
+    Doc().TaThis.Edit();
+    F("AdvPricesIn")->SetAsString(QStringLiteral("12.5;13"));
+    F("BlockIsEnabled")->SetAsInteger(1);
+    Doc().TaThis.Post();
+
+    ASSERT_TRUE(Doc().SaveInvoice()) << Doc().MSGResult.toStdString();
+    const qint64 id = Doc().ActiveID();
+    auto count = [&](const char *sql) { return Value(sql, {id}).toInt64(); };
+    EXPECT_EQ(count("select count(*) from in_invoices_rows where id_in_invoices = :id"), 3);
+    EXPECT_EQ(count("select count(*) from in_invoices_rows r join cards c on c.id = r.id_cards "
+                    "where r.id_in_invoices = :id and c.id_in_invoices_rows = r.id"), 3);
+    EXPECT_EQ(count("select count(*) from in_invoices_marks m join in_invoices_rows r on r.id = m.id_in_invoices_rows "
+                    "where r.id_in_invoices = :id and r.id_goods = " + QByteArray::number(G3)),
+              2);
+    EXPECT_EQ(count("select count(*) from cards_prices_in p join in_invoices_rows r on r.id_cards = p.id_cards "
+                    "where r.id_in_invoices = :id"),
+              2);
+    EXPECT_EQ(count("select count(*) from in_invoices_rows_block b join in_invoices_rows r on r.id = b.id "
+                    "where r.id_in_invoices = :id"),
+              1);
+    EXPECT_EQ(Value("select c.barcode from in_invoices_rows r join cards c on c.id = r.id_cards "
+                    "where r.id_in_invoices = :id and r.id_goods = :g", {id, G3}).toString(),
+              QStringLiteral("4601234567890"));
+    EXPECT_EQ(Value("select summary_price from in_invoices where id = :id", {id}).toDouble(), 30.0 + 40.0 + 40.0);
+}
+
 } // namespace
