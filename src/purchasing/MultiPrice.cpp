@@ -641,6 +641,10 @@ int TMultiPrice::MakePreqs(std::vector<TPreqTotal> &totals, DateTime when)
     }
     SaveOrderBuffer();
     FillOrderColumns();
-    CreateHint(QStringLiteral("Заявки сформированы."));
+    SendAfterPreqs = false;
+    if (!RequestToSendAfterPreq)
+        CreateHint(QStringLiteral("Заявки сформированы."));
+    else
+        SendAfterPreqs = GetConfirm(QStringLiteral("Заявки оформлены. Отправить их немедленно?")) == 1;
     return written;
 }

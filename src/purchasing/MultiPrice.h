@@ -73,6 +73,10 @@ public:
     bool AddToEditablePreq = true;
     // The folder of "preq3.cds"; GetAppLocalDataFolder() by default.
     QString DataFolder;
+    // Local setting "RequestToSendAfterPreq": after making requests ask whether to send them
+    // (SendAfterPreqs holds the answer) instead of only telling they were made.
+    bool RequestToSendAfterPreq = false;
+    bool SendAfterPreqs = false;
     // While on, SaveOrderBuffer writes nothing.
     bool FCheckPreqDTDisabled = false;
 

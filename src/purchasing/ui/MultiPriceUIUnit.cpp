@@ -7,6 +7,7 @@
 #include "FBUserProgram.h"
 #include "GridColumnHelpers.h"
 #include "KnownForms.h"
+#include "MultiPriceOrderTotalUnit.h"
 #include "PricesHeadersForm.h"
 #include "zvControls.h"
 #include "zvDBGridControl.h"
@@ -60,6 +61,8 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     FModel->Settings.DefaultSort = ini->ReadInteger(kSection, QStringLiteral("DefaultSort"), 1);
     FModel->SetBranchesList(ini->ReadString(kSection, QStringLiteral("brancheslist"), QStringLiteral("0")));
     FModel->PreqReady = DM()->Ini()->ReadBool(QStringLiteral("RTL"), QStringLiteral("PreqReady"), true);
+    FModel->AddToEditablePreq = ini->ReadBool(QStringLiteral("RTL"), QStringLiteral("AddToEditablePreq"), true);
+    FModel->RequestToSendAfterPreq = ini->ReadBool(QStringLiteral("RTL"), QStringLiteral("RequestToSendAfterPreq"), false);
 
     auto *layout = new QVBoxLayout(this);
     auto *bar = new QToolBar(this);
@@ -198,23 +201,43 @@ void TMultiPriceUIForm::SetCurrentOrder(int qty, qint64 idBranch)
     SetSumLblCaption();
 }
 
+bool TMultiPriceUIForm::RunTotalsDialog()
+{
+    TMultiPriceOrderTotalForm dialog(FModel.get(), this);
+    try {
+        dialog.CalcTotals();
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+        return false;
+    }
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    // Whatever the answer, the ticks, ready marks and comments are kept.
+    FModel->SummCDS = dialog.Model().Totals();
+    SetSumLblCaption();
+    return ok;
+}
+
 std::vector<TPreqTotal> TMultiPriceUIForm::ShowSummary()
 {
-    std::vector<TPreqTotal> totals = FModel->CalcTotals();
-    QStringList lines;
-    for (const TPreqTotal &t : totals)
-        lines << QStringLiteral("%1: %2").arg(t.NameOrg, money(t.Summ));
-    CreateHint(lines.join(QLatin1Char('\n')), QStringLiteral("Итого заказов:"));
-    return totals;
+    RunTotalsDialog();
+    return FModel->SummCDS;
 }
 
 int TMultiPriceUIForm::MakePreqs()
 {
-    if (!ActionMakePreqs->isEnabled())
+    if (!ActionMakePreqs->isEnabled() || !RunTotalsDialog())
         return 0;
-    std::vector<TPreqTotal> totals = FModel->CalcTotals();
-    const int n = FModel->MakePreqs(totals, dt::Now());
+    int n = 0;
+    setEnabled(false);
+    try {
+        n = FModel->MakePreqs(FModel->SummCDS, dt::Now());
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+    setEnabled(true);
     Rebind();
+    if (FModel->SendAfterPreqs && ActionDispatchMail->isEnabled())
+        ActionDispatchMail->trigger();
     return n;
 }
 

@@ -29,8 +29,11 @@ public:
     // The order of the grid's current row for a branch (Enter on the order column).
     void SetCurrentOrder(int qty, qint64 idBranch = 0);
     void SetSumLblCaption();
-    // Totals shown; returns them (the window's "Суммы").
+    // "Суммы": the totals dialog for looking only; its ticks, ready marks and comments are
+    // kept for the next run. Returns the kept totals.
     std::vector<TPreqTotal> ShowSummary();
+    // "Оформить": the totals dialog, then on "Принять" one request per ticked total; returns
+    // how many requests were written.
     int MakePreqs();
 
     QAction *ActionCreateNew = nullptr;
@@ -52,6 +55,8 @@ private:
     std::unique_ptr<TMultiPrice> FModel;
     DataSource *FDS = nullptr;
     void Rebind();
+    // Runs "Итого заказов:" over the order; true on "Принять".
+    bool RunTotalsDialog();
 };
 
 // The program's multiprice window, null when none is open.

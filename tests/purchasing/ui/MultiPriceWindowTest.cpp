@@ -5,6 +5,8 @@
 
 #include "AppDataFolderUnit.h"
 #include "KnownForms.h"
+#include "ModalSteps.h"
+#include "MultiPriceOrderTotalUnit.h"
 #include "MultiPriceUIUnit.h"
 #include "PrivateProgramFolder.h"
 #include "RegisterPurchasing.h"
@@ -14,6 +16,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QKeyEvent>
 
 namespace {
 
@@ -89,6 +94,10 @@ TEST_F(purchasing_MultiPriceWindow, MainWindowActionOpensOneWindowAndItsOrderBec
     EXPECT_EQ(form->Model()->MainDS.RecordCount(), 4);
     EXPECT_TRUE(QFile::exists(form->Model()->OrderBufferFile()));
     EXPECT_TRUE(form->Model()->OrderBufferFile().startsWith(GetAppLocalDataFolder()));
+    OnModal<TMultiPriceOrderTotalForm>([](TMultiPriceOrderTotalForm *d) {
+        EXPECT_EQ(d->Model().CDS.RecordCount(), 2);
+        d->findChild<QPushButton *>(QStringLiteral("ButtonOk"))->click();
+    });
     form->ActionMakePreqs->trigger();
     EXPECT_EQ(Value(QStringLiteral("select sum(quantity) from out_preq_rows")).toInt(), 5);
     EXPECT_EQ(form->Model()->cdsMultiPricePreq.RecordCount(), 0);
@@ -108,4 +117,78 @@ TEST_F(purchasing_MultiPriceWindow, ActionsFollowTheirRights)
     delete form;
     UserProgram()->SetUserGroup(0);
     DropPolicyCaches();
+}
+
+TEST_F(purchasing_MultiPriceWindow, TotalsDialogShowsSumsTogglesTicksAndKeepsThemOnCancel)
+{
+    auto *form = new TMultiPriceUIForm;
+    form->OpenMultiPrice(false, false);
+    form->Model()->MainDS.First();
+    form->SetCurrentOrder(3);   // 3 × 118.40 from the first supplier
+    form->Model()->MainDS.Next();
+    form->SetCurrentOrder(2);   // 2 × 121.00 from the second
+
+    OnModal<TMultiPriceOrderTotalForm>([](TMultiPriceOrderTotalForm *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Итого заказов:"));
+        EXPECT_EQ(d->LabSumma->text(), QStringLiteral("Итого: 597.20"));
+        EXPECT_EQ(d->LabSummaChecked->text(), QStringLiteral("Выбрано: 597.20"));
+        EXPECT_EQ(d->GridTop->Columns().Count(), 4);
+        EXPECT_EQ(d->Grid->Columns().Count(), 9);
+        // Largest sum first: the first supplier's 355.20; a click on its tick clears it.
+        d->Model().CDS.First();
+        EXPECT_EQ(d->Model().CDS.FieldByName(QStringLiteral("NAME_ORG"))->AsString(), QStringLiteral("ЗАО Протек"));
+        EXPECT_EQ(d->Model().CDS.FieldByName(QStringLiteral("CHECKED"))->DisplayText(), QStringLiteral("✔"));
+        d->ToggleCell(QStringLiteral("CHECKED"));
+        EXPECT_EQ(d->LabSummaChecked->text(), QStringLiteral("Выбрано: 242.00"));
+        EXPECT_EQ(d->Grid->SelectedField()->FieldName(), QStringLiteral("NAME_ORG"));
+        d->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(d->grab().save(QStringLiteral("/tmp/purchasing_order_totals.png")));
+        // Esc answers Cancel.
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(d, &esc);
+    });
+    EXPECT_EQ(form->MakePreqs(), 0);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from out_preq")).toInt(), 0);
+    ASSERT_EQ(form->Model()->SummCDS.size(), 2u);
+    EXPECT_FALSE(form->Model()->SummCDS[0].Checked) << "the untick survives Cancel";
+
+    // Next run: only the second supplier is written; the first keeps its order.
+    OnModal<TMultiPriceOrderTotalForm>([](TMultiPriceOrderTotalForm *d) {
+        EXPECT_EQ(d->LabSummaChecked->text(), QStringLiteral("Выбрано: 242.00"));
+        d->accept();
+    });
+    EXPECT_EQ(form->MakePreqs(), 1);
+    EXPECT_EQ(Value(QStringLiteral("select sum(quantity) from out_preq_rows")).toInt(), 2);
+    EXPECT_EQ(form->LabSumma->text(), QStringLiteral("Итого: 355.20"));
+    delete form;
+}
+
+TEST_F(purchasing_MultiPriceWindow, CommentDialogGivesTheBranchCommentToItsRows)
+{
+    auto *form = new TMultiPriceUIForm;
+    form->OpenMultiPrice(false, false);
+    form->Model()->MainDS.First();
+    form->SetCurrentOrder(1);
+    form->Model()->MainDS.Next();
+    form->SetCurrentOrder(1);
+    TMultiPriceOrderTotalForm d(form->Model());
+    d.CalcTotals();
+    OnModal<TGetCommentForm>([](TGetCommentForm *c) {
+        EXPECT_EQ(c->windowTitle(), QStringLiteral("Выбор комментария"));
+        c->EditComment->setText(QStringLiteral("срочно"));
+        c->accept();
+    });
+    d.EditBranchComment();
+    EXPECT_EQ(d.Model().CDSTotal.FieldByName(QStringLiteral("COMMENT"))->AsString(), QStringLiteral("срочно"));
+    for (d.Model().CDS.First(); !d.Model().CDS.Eof(); d.Model().CDS.Next())
+        EXPECT_EQ(d.Model().CDS.FieldByName(QStringLiteral("COMMENT"))->AsString(), QStringLiteral("срочно"));
+    // Cancel leaves it.
+    OnModal<TGetCommentForm>([](TGetCommentForm *c) {
+        c->EditComment->setText(QStringLiteral("другое"));
+        c->reject();
+    });
+    d.EditBranchComment();
+    EXPECT_EQ(d.Model().CDSTotal.FieldByName(QStringLiteral("COMMENT"))->AsString(), QStringLiteral("срочно"));
+    delete form;
 }
