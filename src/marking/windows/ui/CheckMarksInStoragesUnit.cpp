@@ -118,6 +118,7 @@ TCheckMarksInStoragesForm::TCheckMarksInStoragesForm(QWidget *parent)
                       MarksCell(Table, QStringLiteral("ID_IN_INVOICES_ROWS")).toLongLong());
     });
     ConnectMarkingEntries(this, true);
+    AddChangeAccept(QStringLiteral("Смена типа"), QString());
 
     try {
         BindComboEditToElement(EditStorage, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsStorage"));

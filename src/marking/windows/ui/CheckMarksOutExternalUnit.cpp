@@ -111,6 +111,8 @@ TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent, const QS
                           MarksCell(Table, QStringLiteral("ID_OUT_INVOICES_ROWS")).toLongLong());
     });
     ConnectMarkingEntries(this, false);
+    AddChangeAccept(QStringLiteral("Смена акцепта"),
+                    QStringLiteral("Сменить тип акцепта вручную \r\n(применяется в случае ошибок при установке типа акцепта)"));
     try {
         BindComboEditToElement(EditStorage, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsStorage"));
         BindComboEditToElement(EditOrg, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsInOrgs"));

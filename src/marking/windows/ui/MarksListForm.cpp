@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "MDLPOurOrgsEditHelper.h"
 #include "MarksListLoad.h"
+#include "MarksSentType.h"
 #include "MyWaitOpening.h"
 #include "RepoManager.h"
 #include "ScannerReceiver.h"
@@ -279,6 +280,20 @@ void TMarksListForm::AddFilter(const QString &label, QWidget *control, QWidget *
 void TMarksListForm::SetRowSelected(const QString &Key, bool Value) { Selection->SetSelected(Key, Value); }
 
 QStringList TMarksListForm::SelectedKeys() const { return Selection->GetSelectionIDArray(); }
+
+void TMarksListForm::AddChangeAccept(const QString &caption, const QString &hint)
+{
+    BtnChangeAccept = new QAction(caption, this);
+    BtnChangeAccept->setObjectName(QStringLiteral("BtnChangeAccept"));
+    BtnChangeAccept->setToolTip(hint.isEmpty() ? caption : hint);
+    ToolBar->insertAction(ToolBar->actions().at(ToolBar->actions().size() - 2), BtnChangeAccept);
+    connect(BtnChangeAccept, &QAction::triggered, this, [this] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        MarksSentTypeToggle(Kind(), Table, [this](const QString &t, bool w, bool e) { AddLog(t, w, e); });
+        QApplication::restoreOverrideCursor();
+        Grid5->viewport()->update();
+    });
+}
 
 void TMarksListForm::AddColumns(const char *const (*columns)[2], int count)
 {

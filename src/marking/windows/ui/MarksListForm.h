@@ -71,6 +71,7 @@ public:
     QAction *NSelectOne = nullptr, *NSelAllPos = nullptr, *NSelNonePos = nullptr, *NSelInvertPos = nullptr, *NSelSSCC = nullptr,
             *ActionMDLPSGTINS = nullptr, *ActionMDLPSGTINPublic = nullptr, *ActionMDLPSSCC = nullptr,
             *ActionMDLPSSCCPublic = nullptr, *NMDLPOpenDoc = nullptr, *NMDLPOpenOriginalDoc = nullptr;
+    QAction *BtnChangeAccept = nullptr; // the manual change of the acceptance scheme
     QComboBox *EditMainOrg = nullptr;
     TRepoManager *RepoManager = nullptr;
 
@@ -102,6 +103,8 @@ protected:
     void AddPeriod(const QString &label, DateEdit *&min, DateEdit *&max, QCheckBox *fix);
     // Choosing a head organisation limits the storage picker to its storages (line 2 of its filter).
     void LinkMainOrgToStorages(TzvComboEdit *storage);
+    // The tool bar's button of the scheme change, on the current row.
+    void AddChangeAccept(const QString &caption, const QString &hint);
     // A labelled row of the page "Общие".
     void AddFilter(const QString &label, QWidget *control, QWidget *fix = nullptr);
     void closeEvent(QCloseEvent *event) override;

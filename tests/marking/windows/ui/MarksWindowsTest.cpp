@@ -255,6 +255,14 @@ TEST_F(MarksWindows, OutgoingListFindsAWideInvoiceID)
     ASSERT_EQ(w.Table.RecordCount(), 1);
     EXPECT_EQ(w.CurrentKey(), QString::number(mark));
     EXPECT_EQ(w.PageControl->currentWidget(), w.TabData);
+    // "Смена акцепта" on the row, without a reload.
+    QAction *change = w.findChild<QAction *>(QStringLiteral("BtnChangeAccept"));
+    ASSERT_NE(change, nullptr);
+    EXPECT_EQ(change->text(), QStringLiteral("Смена акцепта"));
+    port->PushAnswer(1);
+    change->trigger();
+    EXPECT_EQ(MarksCell(w.Table, QStringLiteral("SENT_TYPE_NAME")), QStringLiteral("Прямой акцепт"));
+    EXPECT_EQ(s.Value(QStringLiteral("select sent_type from out_invoices_marks where id = :m"), {Variant(mark)}).toInt(), 0);
     // The outgoing list keeps its three indexes under the incoming list's key names.
     w.EditSent_type->setCurrentIndex(2);
     w.close();
