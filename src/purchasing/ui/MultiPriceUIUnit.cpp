@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "FBUserProgram.h"
 #include "GridColumnHelpers.h"
+#include "CheckBranchesUnit.h"
 #include "KnownForms.h"
 #include "MultiPriceOrderTotalUnit.h"
 #include "PricesHeadersForm.h"
@@ -82,6 +83,9 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     ActionMakePreqs->setToolTip(QStringLiteral("Оформить заявки"));
     ActionMakePreqs->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("REPORTS:PREQLIST"))
                                 && UserProgram()->CheckPolicy(QStringLiteral("PRICESIN:MULTIPRICE:Генерация заявок")));
+    ActionBranches = bar->addAction(QStringLiteral("Филиалы"), this, [this] { EditBranches(); });
+    ActionBranches->setObjectName(QStringLiteral("ActionBranches"));
+    ActionBranches->setToolTip(QStringLiteral("Список наших филиалов"));
     ActionFilterPreq = bar->addAction(QStringLiteral("Заказанные"), this, [this](bool on) {
         FModel->FFilterPreq = on;
         FModel->ApplyClientFilter();
@@ -239,6 +243,16 @@ int TMultiPriceUIForm::MakePreqs()
     if (FModel->SendAfterPreqs && ActionDispatchMail->isEnabled())
         ActionDispatchMail->trigger();
     return n;
+}
+
+bool TMultiPriceUIForm::EditBranches()
+{
+    std::vector<qint64> list = FModel->BranchesList;
+    if (!EditBranchesList(list, this))
+        return false;
+    FModel->BranchesList = list;
+    OpenMultiPrice(true, false);
+    return true;
 }
 
 TMultiPriceUIForm *ShowMultiPrice()

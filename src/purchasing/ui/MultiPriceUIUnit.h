@@ -35,6 +35,9 @@ public:
     // "Оформить": the totals dialog, then on "Принять" one request per ticked total; returns
     // how many requests were written.
     int MakePreqs();
+    // "Филиалы": the branch list through "Список филиалов:"; on "Принять" the list is collected
+    // again with the saved order.
+    bool EditBranches();
 
     QAction *ActionCreateNew = nullptr;
     QAction *ActionOpen = nullptr;
@@ -43,6 +46,7 @@ public:
     QAction *ActionFilterPreq = nullptr;
     QAction *ActionDiscount = nullptr;
     QAction *ActionShowPreqs = nullptr;
+    QAction *ActionBranches = nullptr;
     QAction *ActionDispatchMail = nullptr;
     QLineEdit *EditSubText = nullptr;
     QTabWidget *PageControl = nullptr;

@@ -4,6 +4,7 @@
 #include "../PriceFixture.h"
 
 #include "AppDataFolderUnit.h"
+#include "CheckBranchesUnit.h"
 #include "KnownForms.h"
 #include "ModalSteps.h"
 #include "MultiPriceOrderTotalUnit.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QKeyEvent>
 
@@ -190,5 +192,52 @@ TEST_F(purchasing_MultiPriceWindow, CommentDialogGivesTheBranchCommentToItsRows)
     });
     d.EditBranchComment();
     EXPECT_EQ(d.Model().CDSTotal.FieldByName(QStringLiteral("COMMENT"))->AsString(), QStringLiteral("срочно"));
+    delete form;
+}
+
+TEST_F(purchasing_MultiPriceWindow, BranchesDialogListsStoragesAndRebuildsTheOrderColumns)
+{
+    const qint64 north = Id(QStringLiteral("insert into orgs (name, smallname, is_storage) values ('Аптека Север', 'Север', 1) returning id"));
+    const qint64 south = Id(QStringLiteral("insert into orgs (name, smallname, is_storage) values ('Аптека Юг', 'Аптека Юг', 1) returning id"));
+    Id(QStringLiteral("insert into orgs (name, is_storage) values ('Не склад', 0) returning id"));
+    auto *form = new TMultiPriceUIForm;
+    form->OpenMultiPrice(false, false);
+    form->Model()->MainDS.First();
+    form->SetCurrentOrder(2);
+
+    OnModal<TCheckBranchesForm>([&](TCheckBranchesForm *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Список филиалов:"));
+        QStringList items;
+        for (int i = 0; i < d->CheckList->count(); ++i)
+            items << d->CheckList->item(i)->text() + (d->CheckList->item(i)->checkState() == Qt::Checked ? QStringLiteral("+") : QString());
+        // The short name shows only when it differs from the name.
+        EXPECT_EQ(items, (QStringList{QStringLiteral("Не указывается+"), QStringLiteral("Аптека Север (Север)"), QStringLiteral("Аптека Юг")}));
+        d->ActionInvert->trigger();
+        EXPECT_EQ(d->Checked(), (std::vector<qint64>{north, south}));
+        d->CheckList->item(2)->setCheckState(Qt::Unchecked);
+        d->CheckList->item(0)->setCheckState(Qt::Checked);
+        d->accept();
+    });
+    ASSERT_TRUE(form->EditBranches());
+    EXPECT_EQ(form->Model()->BranchesList, (std::vector<qint64>{0, north}));
+    EXPECT_EQ(form->GridMain3->Columns()[0]->Title().Caption, QStringLiteral("Заказ"));
+    EXPECT_EQ(form->GridMain3->Columns()[1]->Title().Caption, QStringLiteral("Заказ Север"));
+    EXPECT_EQ(form->Model()->OrderQuantity(form->Model()->MainDS.FieldByName(QStringLiteral("ID"))->AsLargeInt(), 0), 2)
+        << "the order survives the new collection";
+
+    // Cancel changes nothing; unchecking everything leaves the one column "Заказ".
+    OnModal<TCheckBranchesForm>([](TCheckBranchesForm *d) {
+        d->ActionUncheckAll->trigger();
+        d->reject();
+    });
+    EXPECT_FALSE(form->EditBranches());
+    EXPECT_EQ(form->Model()->BranchesList.size(), 2u);
+    OnModal<TCheckBranchesForm>([](TCheckBranchesForm *d) {
+        d->ActionUncheckAll->trigger();
+        d->accept();
+    });
+    ASSERT_TRUE(form->EditBranches());
+    EXPECT_EQ(form->Model()->BranchesList, (std::vector<qint64>{0}));
+    EXPECT_EQ(form->GridMain3->Columns().Count(), 10);
     delete form;
 }
