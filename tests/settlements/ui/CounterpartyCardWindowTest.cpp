@@ -16,6 +16,8 @@
 #include "MoneyOrgCardUnit.h"
 #include "PaymentFormsCommon.h"
 #include "RegisterSettlementsUnit.h"
+#include "RepoManager.h"
+#include "StringList.h"
 #include "zvComboEdit.h"
 #include "zvDBGridControl.h"
 
@@ -122,6 +124,16 @@ TEST_F(settlements_ui_Card, AYearOfACounterpartyLoadsAndAPaymentIsDeleted)
     f.Pager->setCurrentWidget(f.TabData);
     const QString file = QDir::temp().filePath(QStringLiteral("vex_counterparty_card.png"));
     ASSERT_TRUE(f.grab().save(file));
+
+    // Printing hands the panel's figures to the group "Карточка покупателя".
+    f.SetPrintVariables();
+    EXPECT_EQ(f.RepoManager->GroupName, QStringLiteral("Карточка покупателя"));
+    const StringList &vars = f.RepoManager->VarList();
+    for (const char *name : {"VARORG", "VARORGNAME", "VARMAXDATE", "VARMINDATE", "VARCHECKSHIPPING", "VARDEBET_BALANCE1", "VARKREDIT_BALANCE1",
+                             "VARBALANCE1", "VARDEBET_BALANCE2", "VARKREDIT_BALANCE2", "VARBALANCE2", "VARDEBET_SUMMARY", "VARKREDIT_SUMMARY",
+                             "VARSUMMARY", "VARDEBET_INVOICES", "VARKREDIT_INVOICES", "VARDEBET_CONTRACTS", "VARKREDIT_CONTRACTS",
+                             "VARDEBET_PAYMENTS", "VARKREDIT_PAYMENTS", "VARDEBET_SERVICE_JOBS"})
+        EXPECT_GE(vars.IndexOfName(QLatin1String(name)), 0) << name;
 
     // Delete the first incoming payment, answering the question with OK.
     ASSERT_TRUE(f.Table.Locate(QStringLiteral("TYPE_DOC"), Variant(qint32(200))));
