@@ -257,6 +257,9 @@ TInInvoicesListForm::TInInvoicesListForm(QWidget *parent) : TReportForm(parent)
             col->SetFont(f);
         }
     }
+    // The layout saver keys a layout by the top-level window's class and the grid's name; in the
+    // MDI area every child shares the main window, so the journal's grid has a name of its own.
+    Grid->setObjectName(QStringLiteral("GridInInvoicesList"));
     Grid->SetReadOnly(true);
     Grid->installEventFilter(this);
     Grid->OnDblClick = [this] { GridDblClick(); };

@@ -96,12 +96,13 @@ TEST_F(incoming_JournalWindow, StartDateClampAndABadTimeKeepThePreviousResult)
     Invoice2(2, S1, R01, 100);
     QWidget *f = journal::New();
     // An ordinary user who may see documents from 05.03.2024 on.
+    const int level = UserProgram()->UserLevel();
     UserProgram()->SetUserLevel(2);
     FDM->Ini()->SetMinDateSeeDoc(dt::EncodeDate(2024, 3, 5));
     journal::SetDates(f, dt::EncodeDate(2024, 1, 1), Today());
     journal::Open(f, true);
     FDM->Ini()->SetMinDateSeeDoc(0);
-    UserProgram()->SetUserLevel(0);
+    UserProgram()->SetUserLevel(level);
     EXPECT_EQ(journal::MinDate(f), dt::EncodeDate(2024, 3, 5));
     ASSERT_TRUE(journal::IsShown(f));
     EXPECT_EQ(journal::Numbers(f), (QList<int>{1, 2}));
