@@ -285,6 +285,9 @@ public:
     // "Резервный журнал (<mode>)" and logged; false then).
     struct TReserveJournalLine ReserveJournalLine(const DataSet &Rows) const;
     bool WriteReserveJournalRows(int Mode);
+    // "ЧЕК" on an open receipt: the checks, the reserve journal, printing (when the register is
+    // used) and saving; saved, a new receipt opens; otherwise the receipt stays open.
+    void FinishReceipt();
     // ---- saving the receipt
     // The receipt's documents: one per reason of the rows with rosndividebyosn, else one.
     QList<struct TCashDocInput> CashDocInputs();
@@ -325,6 +328,10 @@ private:
     void registerPriceAndSection();
     void needMark();
     void refusePartlyPrinted();
+    void openNewReceipt();
+    void printCoupon();
+    void commonEnd();
+    bool FFinishing = false;
     void runAfterSaveScript();
     int FKassaApplied = -1; // the register state RefreshCashState last applied
 };

@@ -92,10 +92,28 @@ bool TCashDesk::NewOpen()
 
 void TCashDesk::ActionNewExecute()
 {
-    // Finishing an open receipt (checks, printing, saving) belongs to the register and save
-    // units; here "ЧЕК" opens a receipt when none is open.
-    if (TaThis.Active())
+    // An open receipt is finished (checked, printed, saved); with none open a new one opens.
+    if (TaThis.Active()) {
+        FinishReceipt();
         return;
+    }
+    openNewReceipt();
+    commonEnd();
+}
+
+void TCashDesk::commonEnd()
+{
+    UpdateReceptPanel(false);
+    CheckModificators(true);
+    if (DM())
+        DM()->CheckSkidkiChanges();
+    FDSC_CP_GUID_GENERATED.clear();
+    FDSC_CP_T_ID_GENERATED = 0;
+    FDSC_CP_ID_USED = 0;
+}
+
+void TCashDesk::openNewReceipt()
+{
     ApplyDefaultPayMode();
     for (const char *m : DiscountModes)
         Mode(QString::fromLatin1(m))->Checked = false;
@@ -105,14 +123,6 @@ void TCashDesk::ActionNewExecute()
     ActiveNakladNacenkaWithSummary = 0;
     ApplyBaseDiscount();
     OpenNaklad();
-    // The common end.
-    UpdateReceptPanel(false);
-    CheckModificators(true);
-    if (DM())
-        DM()->CheckSkidkiChanges();
-    FDSC_CP_GUID_GENERATED.clear();
-    FDSC_CP_T_ID_GENERATED = 0;
-    FDSC_CP_ID_USED = 0;
 }
 
 void TCashDesk::ActionCancelExecute()

@@ -44,9 +44,14 @@ TEST_F(retail, CreationAndNewReceiptFollowTheWorkstationStorage)
     app->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), true);
     app->SetRTLCreditCardScript(QString());
 
-    // A second "ЧЕК" on an open receipt leaves it as it is (finishing it is the save's).
+    // A second "ЧЕК" on an open receipt finishes it: stored (the register autonomous), and a
+    // new empty receipt is open.
     desk->SetBarCode(QStringLiteral("4600000000017"));
+    const qint64 stored = Value(QStringLiteral("select count(*) from out_invoices")).toInt64();
     desk->NewOpen();
+    EXPECT_EQ(desk->TaThis.RecordCount(), 0);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from out_invoices")).toInt64(), stored + 1);
+    desk->SetBarCode(QStringLiteral("4600000000017"));
     EXPECT_EQ(desk->TaThis.RecordCount(), 1);
     // "Отмена чека" logs the rows away and opens an empty receipt.
     desk->ActionCancelExecute();

@@ -224,3 +224,112 @@ TEST_F(retail_save, MalformedDocumentsAreRefusedBeforeWriting)
         EXPECT_TRUE(NewDocs().isEmpty());
     }
 }
+
+TEST_F(retail_save, CheckCommandFinishesTheReceiptInTheLoggedOrder)
+{
+    Row(100, 5);
+    Row(50, 5, 0, 1, 2);
+    Row(30, 5, 0, 2, 1);
+    const int mark = CashLog().size();
+    desk->ActionNewExecute();
+    ASSERT_EQ(NewDocs().size(), 1) << Alerts().join(u'\n').toStdString();
+    EXPECT_TRUE(desk->ReceiptOpen());
+    EXPECT_EQ(desk->TaThis.RecordCount(), 0);
+    const QString log = CashLog().mid(mark);
+    int at = 0;
+    for (const char *line : {"Старт", "Проверка скидок", "Проверка модификаторов", "Проверка атрибутов", "Сохранение в базе",
+                             "Save:Старт", "SaveCashDoc: шапка", "SaveCashDoc: commit", "Save:Завершено", "Финиш"}) {
+        const int next = log.indexOf(QString::fromUtf8(line), at);
+        EXPECT_GE(next, at) << line;
+        at = std::max(at, next);
+    }
+    // With no receipt open "ЧЕК" opens one and writes nothing to the cash log.
+    desk->CloseNaklad();
+    const int mark2 = CashLog().size();
+    desk->ActionNewExecute();
+    EXPECT_TRUE(desk->ReceiptOpen());
+    EXPECT_EQ(CashLog().size(), mark2);
+}
+
+TEST_F(retail_save, PrintedButNotSavedIsSavedLaterWithoutASecondPrint)
+{
+    desk->CheckNotKassa = false;
+    Exec(QStringLiteral("create exception e_test_row2 'row refused'"));
+    Exec(QStringLiteral("create trigger test_out_rows_refuse2 for out_invoices_rows active before insert position 50 as "
+                        "begin if (new.price = 13) then exception e_test_row2; end"));
+    bool dropped = false;
+    auto drop = [&] {
+        if (dropped)
+            return;
+        dropped = true;
+        Exec(QStringLiteral("drop trigger test_out_rows_refuse2"));
+        Exec(QStringLiteral("drop exception e_test_row2"));
+    };
+    struct Drop
+    {
+        std::function<void()> f;
+        ~Drop() { f(); }
+    } guard{drop};
+    Row(13, 5);
+    desk->ActionNewExecute();
+    EXPECT_TRUE(NewDocs().isEmpty());
+    EXPECT_EQ(Writes(QStringLiteral("exec")).size(), 1);
+    EXPECT_EQ(desk->TaThis.RecordCount(), 1);
+    EXPECT_TRUE(desk->PartlyPrinted());
+    drop();
+    desk->ActionNewExecute();
+    const QList<qint64> docs = NewDocs();
+    ASSERT_EQ(docs.size(), 1) << Alerts().join(u'\n').toStdString();
+    EXPECT_EQ(Value(QStringLiteral("select cash_serial_num from out_invoices where id = :id"), {Variant(docs[0])}).toString(),
+              QStringLiteral("0001234"));
+    EXPECT_EQ(Writes(QStringLiteral("exec")).size(), 1);
+    EXPECT_FALSE(desk->PartlyPrinted());
+}
+
+TEST_F(retail_save, CheckCommandRefusals)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> arrange;
+        QString expected; // an alert "header|text" prefix, or "box:" + a message box text
+    } cases[] = {
+        {"zero quantity", [&] { desk->TaThis.Edit(); desk->TaThis.FieldByName(u"QUANTITY"_s)->SetAsLargeInt(0); desk->TaThis.Post(); },
+         u"box:Удалите из чека строки с нулевыми количествами!"_s},
+        {"no storage", [&] { desk->CurrStorage = 0; }, u"Ошибка сохранения|"_s},
+        {"received below the total", [&] { desk->ReceivedSum = Currency::fromDouble(50); },
+         u"|Сумма \"получено\" меньше суммы чека, операция остановлена"_s},
+        {"certificate without a sum",
+         [&] {
+             for (auto &m : desk->Modes)
+                 m.Checked = QLatin1String(m.Name) == QLatin1String("ActionSert");
+         },
+         u"|Сумма \"получено\" не указана, операция остановлена"_s},
+        {"mark missing", [&] { desk->TaThis.Edit(); desk->TaThis.FieldByName(u"NeedMark"_s)->SetAsBoolean(true); desk->TaThis.Post(); },
+         u"box:Не на все позиции введены марки!"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        desk->CloseNaklad();
+        desk->CurrStorage = St;
+        desk->ReceivedSum = Currency();
+        for (auto &m : desk->Modes)
+            m.Checked = QLatin1String(m.Name) == QLatin1String("ActionNal");
+        desk->OpenNaklad();
+        Row(100, 5);
+        c.arrange();
+        ui().Clear();
+        desk->ActionNewExecute();
+        EXPECT_TRUE(NewDocs().isEmpty());
+        EXPECT_EQ(desk->TaThis.RecordCount(), 1);
+        if (c.expected.startsWith(u"box:"_s)) {
+            ASSERT_FALSE(ui().Records(UiRecord::Message).isEmpty());
+            EXPECT_EQ(ui().Records(UiRecord::Message).last().Text, c.expected.mid(4));
+        } else {
+            bool found = false;
+            for (const QString &a : Alerts())
+                found = found || (c.expected.startsWith(u'|') ? a.contains(c.expected) : a.startsWith(c.expected));
+            EXPECT_TRUE(found) << Alerts().join(u'\n').toStdString();
+        }
+    }
+}
