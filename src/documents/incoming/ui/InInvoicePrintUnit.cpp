@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -154,6 +156,21 @@ TInInvoicePrinting::TInInvoicePrinting(TInInvoiceForm *Form) : QObject(Form), CD
     connect(SpButtonSetSertifName, &QAction::triggered, this, [this] { SetSertifNames(); });
     for (QAction *a : {ActionPrintNaklad, NFactura, ActionPrintOther, SpButtonSetSertifName})
         Form->addAction(a);
+    // "Печать" on the window's tool bar drops down the print menu; "Серт.органы" beside it.
+    if (auto *bar = Form->findChild<QToolBar *>(QStringLiteral("ToolBarMain"))) {
+        auto *menu = new QMenu(Form);
+        menu->setObjectName(QStringLiteral("PopupMenuPrint"));
+        menu->addAction(ActionPrintNaklad);
+        menu->addAction(NFactura);
+        menu->addAction(ActionPrintOther);
+        auto *button = new QToolButton(bar);
+        button->setObjectName(QStringLiteral("SpButtonPrint"));
+        button->setText(QStringLiteral("Печать"));
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::InstantPopup);
+        bar->addWidget(button);
+        bar->addAction(SpButtonSetSertifName);
+    }
 
     NDoTemplate = new QMenu(QStringLiteral("Применить шаблон автоматизации"), Form);
     NDoTemplate->setObjectName(QStringLiteral("NDoTemplate"));
