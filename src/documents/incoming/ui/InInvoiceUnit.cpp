@@ -1,4 +1,5 @@
 #include "InInvoiceUnit.h"
+#include "InInvoicePrintUnit.h"
 
 #include "DocDialogs.h"
 
@@ -393,6 +394,7 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     }
     RefreshAdvInfo();
     SetCaption();
+    InstallInInvoicePrinting(this);
     AdjustFormStyleToInterface(this);
 }
 
