@@ -4,6 +4,7 @@
 #include "ComboeditClassHelper.h"
 #include "DM.h"
 #include "DateEdit.h"
+#include "ColorBox.h"
 #include "Exceptions.h"
 #include "GridColumnHelpers.h"
 #include "MDLPOurOrgsEditHelper.h"
@@ -117,6 +118,10 @@ TCheckMarksInStoragesForm::TCheckMarksInStoragesForm(QWidget *parent)
         OpenInvoiceWindow(QStringLiteral("TInInvoiceForm"), MarksCell(Table, QStringLiteral("ID_IN_INVOICES")).toLongLong(),
                       MarksCell(Table, QStringLiteral("ID_IN_INVOICES_ROWS")).toLongLong());
     });
+    EditColorReturnReason = AddColourBox("EditColorReturnReason", clNone, 1, 1, QStringLiteral("-карточки, поступившие по возврату от покупателя"));
+    EditColorReturnReason_BG = AddColourBox("EditColorReturnReason_BG", clSilver, 1, 2);
+    EditColorTransferReason = AddColourBox("EditColorTransferReason", clNone, 2, 1, QStringLiteral("-карточки, поступившие по перебросу"));
+    EditColorTransferReason_BG = AddColourBox("EditColorTransferReason_BG", clSilver, 2, 2);
     ConnectMarkingEntries(this, true);
     AddChangeAccept(QStringLiteral("Смена типа"), QString());
 
@@ -129,6 +134,16 @@ TCheckMarksInStoragesForm::TCheckMarksInStoragesForm(QWidget *parent)
     FinishCreate();
     linkBoxesChanged();
     LinkMainOrgToStorages(EditStorage);
+}
+
+void TCheckMarksInStoragesForm::Recolour()
+{
+    // Both reason rules from the boxes' current colours.
+    Grid5->SetShowColumnProperty(QStringLiteral("ReturnReasons"), QString(), EditColorReturnReason->Selected(),
+                                 EditColorReturnReason_BG->Selected(), zvNobold);
+    Grid5->SetShowColumnProperty(QStringLiteral("TransferReasons"), QString(), EditColorTransferReason->Selected(),
+                                 EditColorTransferReason_BG->Selected(), zvNobold);
+    Grid5->viewport()->update();
 }
 
 void TCheckMarksInStoragesForm::linkBoxesChanged()

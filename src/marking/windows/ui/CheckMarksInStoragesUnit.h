@@ -23,6 +23,8 @@ public:
               *EditCODE_GOODS = nullptr, *EditNameGoods = nullptr, *EditSGTIN = nullptr, *EditSSCC = nullptr;
     QComboBox *EditIOStatus = nullptr, *EditSent_type = nullptr, *EditIsMarking = nullptr, *EditMarksGroups = nullptr,
               *EditStatusOutInvoice = nullptr, *EditStatusInTransferInvoice = nullptr;
+    ColorBox *EditColorReturnReason = nullptr, *EditColorReturnReason_BG = nullptr, *EditColorTransferReason = nullptr,
+             *EditColorTransferReason_BG = nullptr;
     QCheckBox *CheckFindOutInvoice = nullptr, *CheckFindInTransferInvoice = nullptr;
     QCheckBox *CheckFixMinDate = nullptr, *CheckFixIsMarking = nullptr, *CheckFixIOSTATUS = nullptr, *CheckFixSend_Type = nullptr,
               *CheckFixMarksGroups = nullptr, *CheckFixStatusOutInvoice = nullptr, *CheckFixStatusInTransferInvoice = nullptr;
@@ -36,6 +38,7 @@ protected:
     void SetPrintVariables() override;
     void ReadSettings() override;
     void WriteSettings() override;
+    void Recolour() override;
 
 private:
     void linkBoxesChanged();

@@ -4,6 +4,7 @@
 #include "ComboeditClassHelper.h"
 #include "DM.h"
 #include "DateEdit.h"
+#include "ColorBox.h"
 #include "Exceptions.h"
 #include "GridColumnHelpers.h"
 #include "MDLPOurOrgsEditHelper.h"
@@ -110,6 +111,8 @@ TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent, const QS
         OpenInvoiceWindow(QStringLiteral("TOutInvoiceForm"), MarksCell(Table, QStringLiteral("ID_OUT_INVOICES")).toLongLong(),
                           MarksCell(Table, QStringLiteral("ID_OUT_INVOICES_ROWS")).toLongLong());
     });
+    EditColorBadOrgs = AddColourBox("EditColorBadOrgs", clRed, 1, 1, QStringLiteral("-неверные типы (или атрибуты) контрагентов"));
+    EditColorBadOrgsBG = AddColourBox("EditColorBadOrgsBG", clNone, 1, 2);
     ConnectMarkingEntries(this, false);
     AddChangeAccept(QStringLiteral("Смена акцепта"),
                     QStringLiteral("Сменить тип акцепта вручную \r\n(применяется в случае ошибок при установке типа акцепта)"));
@@ -120,12 +123,15 @@ TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent, const QS
         CreateHintE(e.message());
     }
     FinishCreate();
-    // The identifier rule: the colour boxes of bad organisations.
-    TAppIniFile &ini = *GetAppIniFile();
-    Grid5->SetShowColumnProperty(QStringLiteral("COLORBADORGS"), QStringLiteral("SENDER_ID;SENDER_STORAGE_ID;RECEIVER_ID;RECEIVER_STORAGE_ID"),
-                                 TColor(ini.ReadInteger(IniSection(), QStringLiteral("EditColorBadOrgs"), int(clRed))),
-                                 TColor(ini.ReadInteger(IniSection(), QStringLiteral("EditColorBadOrgsBG"), int(clNone))), zvNobold);
     LinkMainOrgToStorages(EditStorage);
+}
+
+void TCheckMarksOutExternalForm::Recolour()
+{
+    // The identifier rule: the colour boxes of bad organisations.
+    Grid5->SetShowColumnProperty(QStringLiteral("COLORBADORGS"), QStringLiteral("SENDER_ID;SENDER_STORAGE_ID;RECEIVER_ID;RECEIVER_STORAGE_ID"),
+                                 EditColorBadOrgs->Selected(), EditColorBadOrgsBG->Selected(), zvNobold);
+    Grid5->viewport()->update();
 }
 
 OutgoingMarksFilter TCheckMarksOutExternalForm::Filter() const

@@ -22,6 +22,7 @@ public:
     QLineEdit *EditNumDoc = nullptr, *EditID_INVOICE = nullptr, *EditID_GOODS = nullptr, *EditCODE_GOODS = nullptr,
               *EditNameGoods = nullptr, *EditSGTIN = nullptr, *EditSSCC = nullptr;
     QComboBox *EditIsMarking = nullptr, *EditIOStatus = nullptr, *EditSent_type = nullptr, *EditMarksGroups = nullptr;
+    ColorBox *EditColorBadOrgs = nullptr, *EditColorBadOrgsBG = nullptr;
     QCheckBox *CheckFixMinDate = nullptr, *CheckFixIsMarking = nullptr, *CheckFixIOSTATUS = nullptr, *CheckFixSend_Type = nullptr,
               *CheckFixMarksGroups = nullptr;
 
@@ -37,4 +38,5 @@ protected:
     void ReadSettings() override;
     void WriteSettings() override;
     void SetDisplayFormats() override;
+    void Recolour() override;
 };

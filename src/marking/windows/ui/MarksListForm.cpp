@@ -7,6 +7,8 @@
 #include "MDLPOurOrgsEditHelper.h"
 #include "MarksListLoad.h"
 #include "MarksSentType.h"
+#include "ColorBox.h"
+#include "zvIniComponents.h"
 #include "MyWaitOpening.h"
 #include "RepoManager.h"
 #include "ScannerReceiver.h"
@@ -232,15 +234,9 @@ void TMarksListForm::FinishCreate()
         TAppIniFile &ini = *GetAppIniFile();
         Grid5->SetShowColumnProperty(QStringLiteral("SELECTED"), QString(), clNone, TColor(ini.ColorSelected()), zvUnassigned);
         Grid5->SetShowColumnProperty(QStringLiteral("IDS"), QString(), clNone, clRed, zvNobold);
-        // The reason rules: no font colour of their own, a silver background.
-        Grid5->SetShowColumnProperty(QStringLiteral("ReturnReasons"), QString(),
-                                     TColor(ini.ReadInteger(IniSection(), QStringLiteral("EditColorReturnReason"), int(clNone))),
-                                     TColor(ini.ReadInteger(IniSection(), QStringLiteral("EditColorReturnReason_BG"), int(clSilver))),
-                                     zvNobold);
-        Grid5->SetShowColumnProperty(QStringLiteral("TransferReasons"), QString(),
-                                     TColor(ini.ReadInteger(IniSection(), QStringLiteral("EditColorTransferReason"), int(clNone))),
-                                     TColor(ini.ReadInteger(IniSection(), QStringLiteral("EditColorTransferReason_BG"), int(clSilver))),
-                                     zvNobold);
+        for (ColorBox *box : ColourBoxes)
+            ReadComponent(ini, box);
+        Recolour();
         ReadSettings();
         const int h = ini.ReadInteger(IniSection(), QStringLiteral("splitter"), 81);
         Splitter->setSizes({qMax(100, height() - qMax(50, h)), qMax(50, h)});
@@ -255,6 +251,8 @@ void TMarksListForm::closeEvent(QCloseEvent *event)
 {
     try {
         WriteSettings();
+        for (ColorBox *box : ColourBoxes)
+            WriteComponent(*GetAppIniFile(), box);
         const QList<int> sizes = Splitter->sizes();
         if (sizes.size() == 2)
             GetAppIniFile()->WriteInteger(IniSection(), QStringLiteral("splitter"), qMax(50, sizes.at(1)));
@@ -280,6 +278,27 @@ void TMarksListForm::AddFilter(const QString &label, QWidget *control, QWidget *
 void TMarksListForm::SetRowSelected(const QString &Key, bool Value) { Selection->SetSelected(Key, Value); }
 
 QStringList TMarksListForm::SelectedKeys() const { return Selection->GetSelectionIDArray(); }
+
+ColorBox *TMarksListForm::AddColourBox(const char *name, TColor def, int row, int column, const QString &text)
+{
+    auto *grid = qobject_cast<QGridLayout *>(TabColors->layout());
+    if (!grid) {
+        grid = new QGridLayout(TabColors);
+        grid->addWidget(new QLabel(QStringLiteral("Шрифт:"), TabColors), 0, 1);
+        grid->addWidget(new QLabel(QStringLiteral("Фон:"), TabColors), 0, 2);
+        grid->setColumnStretch(4, 1);
+        grid->setRowStretch(10, 1);
+    }
+    auto *box = new ColorBox(TabColors);
+    box->setObjectName(QLatin1String(name));
+    box->SetSelected(def);
+    grid->addWidget(box, row, column);
+    if (!text.isEmpty())
+        grid->addWidget(new QLabel(text, TabColors), row, 3);
+    ColourBoxes << box;
+    connect(box, &QComboBox::currentIndexChanged, this, [this] { Recolour(); });
+    return box;
+}
 
 void TMarksListForm::AddChangeAccept(const QString &caption, const QString &hint)
 {

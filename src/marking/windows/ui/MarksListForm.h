@@ -7,10 +7,12 @@
 #include "MarksListQuery.h"
 #include "MarksListRules.h"
 #include "MemDataSet.h"
+#include "WinColors.h"
 
 #include <QPointer>
 #include <QWidget>
 
+class ColorBox;
 class DataSource;
 class DateEdit;
 class QAction;
@@ -103,6 +105,11 @@ protected:
     void AddPeriod(const QString &label, DateEdit *&min, DateEdit *&max, QCheckBox *fix);
     // Choosing a head organisation limits the storage picker to its storages (line 2 of its filter).
     void LinkMainOrgToStorages(TzvComboEdit *storage);
+    // A colour box of the page "Цвета" (column 1 font, 2 background) on the row of a text;
+    // a change redefines the rules through Recolour.
+    ColorBox *AddColourBox(const char *name, TColor def, int row, int column, const QString &text = QString());
+    virtual void Recolour() {}
+    QList<ColorBox *> ColourBoxes;
     // The tool bar's button of the scheme change, on the current row.
     void AddChangeAccept(const QString &caption, const QString &hint);
     // A labelled row of the page "Общие".

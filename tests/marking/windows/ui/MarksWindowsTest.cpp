@@ -3,6 +3,7 @@
 // a picture of the list with colours, selected rows and log lines.
 #include "CheckMarksInStoragesUnit.h"
 #include "CheckMarksOutExternalUnit.h"
+#include "ColorBox.h"
 #include "MDLPOurOrgsEditHelper.h"
 #include "MDLPOurOrgsUnit.h"
 #include "MarksListsFixture.h"
@@ -91,6 +92,7 @@ TEST_F(MarksWindows, IncomingListLoadsSelectsAndScans)
     w->EditIsMarking->setCurrentIndex(3);
     w->CheckFixIsMarking->setChecked(true);
     w->Splitter->setSizes({400, 10});
+    w->EditColorTransferReason_BG->SetSelected(clYellow);
     w->close();
     QApplication::processEvents();
     EXPECT_EQ(ini()->ReadInteger(QStringLiteral("TCheckMarksInStoragesForm"), QStringLiteral("IOSTATUS"), -1), 2);
@@ -100,6 +102,8 @@ TEST_F(MarksWindows, IncomingListLoadsSelectsAndScans)
     TCheckMarksInStoragesForm again;
     EXPECT_EQ(again.EditIOStatus->currentIndex(), 0);
     EXPECT_EQ(again.EditIsMarking->currentIndex(), 3);
+    EXPECT_EQ(again.EditColorTransferReason_BG->Selected(), clYellow); // the colour boxes are kept as they are
+    EXPECT_EQ(again.EditColorReturnReason_BG->Selected(), clSilver);
 }
 
 TEST_F(MarksWindows, FailuresRestoreTheWindow)
