@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 
 namespace {
 enum class Kind { CheckBox, Date, ComboBox, Radio, Color, Edit, Number, Unknown };
@@ -48,9 +49,14 @@ Kind checkedKind(QObject *Comp, const char *routine)
 
 QString ComponentSection(QObject *Comp)
 {
+    // The control's form: its window, or the form inside an MDI sub-window (a sub-window is no
+    // window of its own, so window() would name the main window and every MDI form would share
+    // one section).
     auto *w = qobject_cast<QWidget *>(Comp);
-    if (w && w->window() != w)
-        return QLatin1String(w->window()->metaObject()->className());
+    if (w && !w->isWindow())
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            if (p->isWindow() || qobject_cast<QMdiSubWindow *>(p->parentWidget()))
+                return QLatin1String(p->metaObject()->className());
     return QStringLiteral("common_components");
 }
 

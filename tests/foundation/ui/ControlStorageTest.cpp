@@ -13,6 +13,9 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -86,6 +89,26 @@ TEST_F(foundation_ControlStorage, CheckBoxGoesToItsWindowsSection)
     lonely.setText(QStringLiteral("текст"));
     WriteComponent(ini, &lonely);
     EXPECT_EQ(ini.ReadString(QStringLiteral("common_components"), QStringLiteral("Lonely"), QString()), QStringLiteral("текст"));
+}
+
+// A form shown in the main window's MDI area keeps its controls under its own class name, not
+// the main window's: two MDI forms with controls of one name must not share their values.
+TEST_F(foundation_ControlStorage, FormsInsideTheMdiAreaKeepTheirOwnSection)
+{
+    TzvIniFile ini(file);
+    QMainWindow main;
+    auto *area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    auto *dlg = new TTestDialog;
+    QMdiSubWindow *sub = area->addSubWindow(dlg);
+    ASSERT_EQ(dlg->parentWidget(), sub);
+    auto *nested = new QLineEdit(dlg->edit->parentWidget());
+    nested->setObjectName(QStringLiteral("Nested"));
+    EXPECT_EQ(ComponentSection(dlg->check), QStringLiteral("TTestDialog"));
+    EXPECT_EQ(ComponentSection(nested), QStringLiteral("TTestDialog"));
+    dlg->check->setChecked(true);
+    WriteComponent(ini, dlg->check);
+    EXPECT_EQ(bytes(), QByteArray("[TTestDialog]\r\nCheckA=1\r\n"));
 }
 
 TEST_F(foundation_ControlStorage, EveryClassSurvivesAWriteAndARead)
