@@ -7,6 +7,7 @@
 #include "FBUserProgram.h"
 #include "GridColumnHelpers.h"
 #include "CheckBranchesUnit.h"
+#include "GetVal1Form.h"
 #include "KnownForms.h"
 #include "MultiPriceOrderTotalUnit.h"
 #include "PricesHeadersForm.h"
@@ -61,6 +62,7 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     const auto ini = GetAppIniFile();
     FModel->Settings.DefaultSort = ini->ReadInteger(kSection, QStringLiteral("DefaultSort"), 1);
     FModel->SetBranchesList(ini->ReadString(kSection, QStringLiteral("brancheslist"), QStringLiteral("0")));
+    StyleChoicePreq = ini->ReadInteger(kSection, QStringLiteral("stylechoicepreq"), 1);
     FModel->PreqReady = DM()->Ini()->ReadBool(QStringLiteral("RTL"), QStringLiteral("PreqReady"), true);
     FModel->AddToEditablePreq = ini->ReadBool(QStringLiteral("RTL"), QStringLiteral("AddToEditablePreq"), true);
     FModel->RequestToSendAfterPreq = ini->ReadBool(QStringLiteral("RTL"), QStringLiteral("RequestToSendAfterPreq"), false);
@@ -127,6 +129,7 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     GridMain3->SetReadOnly(true);
     FDS = new DataSource(this);
     GridMain3->SetDataSource(FDS);
+    GridMain3->OnKeyDown = [this](int &Key, Qt::KeyboardModifiers) { GridKey(Key); };
     dataLayout->addWidget(GridMain3, 1);
     LabSumma = new QLabel(QStringLiteral("Итого:"), TabData);
     LabSumma->setObjectName(QStringLiteral("LabSumma"));
@@ -150,6 +153,7 @@ TMultiPriceUIForm::~TMultiPriceUIForm()
         for (qint64 b : FModel->BranchesList)
             branches << QString::number(b);
         ini->WriteString(kSection, QStringLiteral("brancheslist"), branches.join(QLatin1Char(',')));
+        ini->WriteInteger(kSection, QStringLiteral("stylechoicepreq"), StyleChoicePreq);
     } catch (const Exception &e) {
         CreateHintE(e.message());
     }
@@ -243,6 +247,67 @@ int TMultiPriceUIForm::MakePreqs()
     if (FModel->SendAfterPreqs && ActionDispatchMail->isEnabled())
         ActionDispatchMail->trigger();
     return n;
+}
+
+void TMultiPriceUIForm::GridKey(int &Key)
+{
+    if (!FModel->MainDS.Active() || FModel->MainDS.IsEmpty())
+        return;
+    Field *f = GridMain3->SelectedField();
+    const QString name = f ? f->FieldName() : QString();
+    const bool orderColumn = name.startsWith(QStringLiteral("PREQ_FLD"));
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+        Key = 0;
+        if (orderColumn)
+            OldPREQField = name;
+        if (!OldPREQField.isEmpty() && FModel->cdsMultiPricePreq.FindField(OldPREQField)) {
+            const int q = FModel->OrderQuantity(FModel->MainDS.FieldByName(QStringLiteral("ID"))->AsLargeInt(),
+                                                TMultiPrice::GetID_BranchFromFieldName(OldPREQField));
+            EditPreq(q > 0 ? QString::number(q) : QString(), true);
+        } else {
+            EditPreq(QString(), false);
+        }
+    } else if (Key >= Qt::Key_0 && Key <= Qt::Key_9 && StyleChoicePreq == 1 && orderColumn) {
+        const QString digit = QString(QChar(Key));
+        Key = 0;
+        OldPREQField = name;
+        EditPreq(digit, false);
+    } else if (Key == Qt::Key_Delete) {
+        Key = 0;
+        SetCurrentOrder(0, orderColumn ? TMultiPrice::GetID_BranchFromFieldName(name) : 0);
+    }
+}
+
+void TMultiPriceUIForm::EditPreq(const QString &Key, bool ReplaceTxt)
+{
+    MemDataSet &ds = FModel->MainDS;
+    if (!ds.Active() || ds.IsEmpty())
+        return;
+    if (OldPREQField.isEmpty() || !ds.FindField(OldPREQField)) {
+        OldPREQField.clear();
+        for (qint64 b : FModel->BranchesList)
+            if (ds.FindField(TMultiPrice::GetPreqFieldName(b))) {
+                OldPREQField = TMultiPrice::GetPreqFieldName(b);
+                break;
+            }
+        if (OldPREQField.isEmpty())
+            return;
+    }
+    for (int i = 0; i < GridMain3->Columns().Count(); ++i)
+        if (GridMain3->Columns()[i]->FieldName() == OldPREQField)
+            GridMain3->SetSelectedIndex(i);
+    TGetVal1Form box(this);
+    box.SetCoord(GridMain3->viewport(), GridMain3->SelectedCoord(), true, true);
+    box.SetValue(Key.toInt());
+    box.seltext = ReplaceTxt;
+    if (box.exec() != QDialog::Accepted)
+        return;
+    SetCurrentOrder(int(box.Value()), TMultiPrice::GetID_BranchFromFieldName(OldPREQField));
+    if (box.LastKey == VK_DOWN)
+        ds.Next();
+    else if (box.LastKey == VK_UP)
+        ds.Prior();
+    GridMain3->viewport()->update();
 }
 
 bool TMultiPriceUIForm::EditBranches()

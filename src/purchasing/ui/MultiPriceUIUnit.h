@@ -38,6 +38,17 @@ public:
     // "Филиалы": the branch list through "Список филиалов:"; on "Принять" the list is collected
     // again with the saved order.
     bool EditBranches();
+    // The quantity box over the order cell of the current row: Key is the starting text,
+    // ReplaceTxt selects it. On OK the quantity replaces the row's order for the branch of
+    // OldPREQField; leaving the box with Up or Down moves the grid one row.
+    void EditPreq(const QString &Key, bool ReplaceTxt);
+    // The grid's keys: Enter opens the quantity box (with the current quantity of an order
+    // column), a digit on an order column opens it with the digit when StyleChoicePreq is 1,
+    // Delete clears the row's order for the selected column's branch. Used keys become 0.
+    void GridKey(int &Key);
+    // The last order field entered through the grid; "stylechoicepreq".
+    QString OldPREQField;
+    int StyleChoicePreq = 1;
 
     QAction *ActionCreateNew = nullptr;
     QAction *ActionOpen = nullptr;

@@ -5,6 +5,8 @@
 
 #include "AppDataFolderUnit.h"
 #include "CheckBranchesUnit.h"
+#include "GetVal1Form.h"
+#include "ValidateEdit.h"
 #include "KnownForms.h"
 #include "ModalSteps.h"
 #include "MultiPriceOrderTotalUnit.h"
@@ -239,5 +241,65 @@ TEST_F(purchasing_MultiPriceWindow, BranchesDialogListsStoragesAndRebuildsTheOrd
     ASSERT_TRUE(form->EditBranches());
     EXPECT_EQ(form->Model()->BranchesList, (std::vector<qint64>{0}));
     EXPECT_EQ(form->GridMain3->Columns().Count(), 10);
+    delete form;
+}
+
+TEST_F(purchasing_MultiPriceWindow, OrderEntryKeysOpenTheQuantityBoxOverTheOrderCell)
+{
+    auto *form = new TMultiPriceUIForm;
+    form->show();
+    form->OpenMultiPrice(false, false);
+    MemDataSet &ds = form->Model()->MainDS;
+    auto id = [&ds] { return ds.FieldByName(QStringLiteral("ID"))->AsLargeInt(); };
+    auto key = [](QWidget *w, int k) {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    ds.First();
+    const qint64 first = id();
+    form->GridMain3->SetSelectedIndex(1);   // not an order column: Enter still opens the box
+    OnModal<TGetVal1Form>([&](TGetVal1Form *box) {
+        EXPECT_TRUE(box->EditValue->text().isEmpty());
+        box->EditValue->setText(QStringLiteral("4"));
+        key(box->EditValue, Qt::Key_Down);
+    });
+    int k = Qt::Key_Return;
+    form->GridKey(k);
+    EXPECT_EQ(k, 0);
+    EXPECT_EQ(form->Model()->OrderQuantity(first, 0), 4);
+    EXPECT_EQ(form->OldPREQField, QStringLiteral("PREQ_FLD"));
+    const qint64 second = id();
+    EXPECT_NE(second, first) << "Down moved the grid one row";
+
+    // A digit on the order column starts the box with it, typing goes on.
+    form->GridMain3->SetSelectedIndex(0);
+    OnModal<TGetVal1Form>([&](TGetVal1Form *box) {
+        EXPECT_EQ(box->EditValue->text(), QStringLiteral("7"));
+        EXPECT_FALSE(box->seltext);
+        key(box->EditValue, Qt::Key_Return);
+    });
+    k = Qt::Key_7;
+    form->GridKey(k);
+    EXPECT_EQ(form->Model()->OrderQuantity(second, 0), 7);
+    EXPECT_EQ(id(), second);
+    // Enter shows the current quantity selected; Esc changes nothing.
+    OnModal<TGetVal1Form>([&](TGetVal1Form *box) {
+        EXPECT_EQ(box->EditValue->text(), QStringLiteral("7"));
+        EXPECT_TRUE(box->seltext);
+        key(box->EditValue, Qt::Key_Escape);
+    });
+    k = Qt::Key_Return;
+    form->GridKey(k);
+    EXPECT_EQ(form->Model()->OrderQuantity(second, 0), 7);
+    EXPECT_EQ(form->LabSumma->text(), QStringLiteral("Итого: 1320.60"));   // 4 × 118.40 + 7 × 121.00
+    // Delete clears the row's order.
+    k = Qt::Key_Delete;
+    form->GridKey(k);
+    EXPECT_EQ(form->Model()->OrderQuantity(second, 0), 0);
+    // Without the digit style a digit is left to the grid.
+    form->StyleChoicePreq = 0;
+    k = Qt::Key_5;
+    form->GridKey(k);
+    EXPECT_EQ(k, Qt::Key_5);
     delete form;
 }
