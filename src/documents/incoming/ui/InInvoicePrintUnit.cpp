@@ -168,7 +168,9 @@ TInInvoicePrinting::TInInvoicePrinting(TInInvoiceForm *Form) : QObject(Form), CD
         button->setText(QStringLiteral("Печать"));
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);
-        bar->addWidget(button);
+        // After "Новая", "Сохранить" and "Сверка", where the window's width keeps it in sight.
+        QAction *before = bar->actions().value(3);
+        bar->insertWidget(before, button);
         bar->addAction(SpButtonSetSertifName);
     }
 
