@@ -1,5 +1,7 @@
 #include "MarkingWindowEntries.h"
 
+#include "InterfaceIDCardsUnit.h"
+#include "InterfaceIDGoodsUnit.h"
 #include "InterfaceOpenUnit.h"
 #include "KnownForms.h"
 #include "MarksListForm.h"
@@ -60,7 +62,14 @@ void ConnectMarkingEntries(TMarksListForm *F, bool Incoming)
             CreateHintW(QStringLiteral("Неизвестная форма TDvigNNForm\r\nОбратитесь в техподдержку!"));
             return;
         }
-        CreateKnownForm(QStringLiteral("TDvigNNForm"));
+        // The goods movement on the row's goods and lot, opened on the incoming row.
+        QWidget *w = CreateKnownForm(QStringLiteral("TDvigNNForm"));
+        if (auto *g = dynamic_cast<IInterfaceIDGoods *>(w))
+            g->SetIDGoods(num(F, "ID_GOODS"));
+        if (auto *c = dynamic_cast<IInterfaceIDCards *>(w))
+            c->SetIDCards(num(F, "ID_CARDS"));
+        if (auto *o = dynamic_cast<IInterfaceOpen *>(w); o && !o->IsOpened())
+            o->Open(num(F, "ID_IN_INVOICES_ROWS"), 0);
     });
     QObject::connect(F->ToolButton15, &QAction::triggered, F, [F, Incoming] {
         if (!F->CheckTable())

@@ -4,6 +4,7 @@
 #include "CheckMarksInStoragesUnit.h"
 #include "CheckMarksOutExternalUnit.h"
 #include "ColorBox.h"
+#include "KnownForms.h"
 #include "MDLPOurOrgsEditHelper.h"
 #include "MDLPOurOrgsUnit.h"
 #include "MarksListsFixture.h"
@@ -272,4 +273,46 @@ TEST_F(MarksWindows, OutgoingListFindsAWideInvoiceID)
     w.close();
     EXPECT_EQ(ini()->ReadInteger(QStringLiteral("TCheckMarksOutExternalForm"), QStringLiteral("SentType"), -1), 2);
     EXPECT_TRUE(ini()->ValueExists(QStringLiteral("TCheckMarksOutExternalForm"), QStringLiteral("mindata")));
+}
+
+TEST_F(MarksWindows, NavigationChecksBeforeTheEntries)
+{
+    TCheckMarksInStoragesForm w;
+    auto lastWarning = [&] {
+        const QStringList w = hints(mtWarning);
+        return w.isEmpty() ? QString() : w.last();
+    };
+    port->Clear();
+    w.BtnDvig->trigger();
+    EXPECT_EQ(lastWarning(), QStringLiteral("Таблица не активна"));
+    w.ToolButton15->trigger();
+    EXPECT_EQ(lastWarning(), QStringLiteral("Таблица не открыта"));
+    Refresh(w);
+    struct Case
+    {
+        const char *name;
+        qint64 row, mark;
+        QAction *action;
+        QString warning;
+    };
+    const Case cases[] = {
+        {"no last document", R2, 0, w.NMDLPOpenDoc, QStringLiteral("Нет последнего документа")},
+        {"last document, entry still empty", R1, M2, w.NMDLPOpenOriginalDoc, QStringLiteral("Функция недоступна в данном проекте.")},
+        {"history, entry still empty", R1, M1, w.ToolButton15, QStringLiteral("Функция недоступна в данном проекте.")},
+        {"no SGTIN", R1, M3, w.ActionMDLPSGTINPublic, QStringLiteral("SGTIN пуст в этой таблице")},
+        {"no SGTIN for our register", R1, M3, w.ActionMDLPSGTINS, QStringLiteral("Не указан SGTIN в выбранной записи")},
+        {"no SSCC", R1, M1, w.ActionMDLPSSCC, QStringLiteral("SSCC пуст в этой таблице")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Find(w.Table, Key(c.row, c.mark)));
+        port->Clear();
+        c.action->trigger();
+        EXPECT_EQ(lastWarning(), c.warning);
+    }
+    if (FindKnownForm(QStringLiteral("TDvigNNForm")).isEmpty()) {
+        port->Clear();
+        w.BtnDvig->trigger();
+        EXPECT_EQ(lastWarning(), QStringLiteral("Неизвестная форма TDvigNNForm\r\nОбратитесь в техподдержку!"));
+    }
 }
