@@ -9,6 +9,7 @@
 #include "InInvoiceDocument.h"
 #include "MDLPMarkCodes.h"
 #include "MyDBIniFile.h"
+#include "PreparedSQL.h"
 #include "Rational.h"
 #include "Rounding.h"
 #include "UibHelpers.h"
@@ -99,7 +100,17 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
     TDM *dm = imp.DM();
     fb::Database *db = dm->GetDB();
     const StringList &h = imp.FHeader;
-    auto value = [&](const QString &sql, const fb::VarArr &params) { return uib::UIBQueryValueDB(sql, params, db); };
+    // Every lookup is prepared once for the whole run, in one read transaction.
+    uib::TUIBPreparedQ prepared(nullptr, db);
+    auto value = [&](const QString &sql, const fb::VarArr &params) {
+        fb::Statement *q = prepared.Get(sql);
+        for (size_t i = 0; i < params.size(); ++i)
+            q->SetParam(int(i), params[i]);
+        q->Execute();
+        const Variant v = q->HasRow() ? q->Value(0) : Variant::null();
+        q->closeCursor();
+        return v;
+    };
     // The ID a lookup finds, 0 when it finds none.
     auto idOf = [&](const QString &sql, const fb::VarArr &params) {
         const Variant v = value(sql, params);
@@ -168,7 +179,12 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
     t.DisableControls();
     const bool autoSumma = doc->AutoShowSumma();
     doc->SetAutoShowSumma(false);
+    // The marks are appended in row order; their index is set again once at the end rather
+    // than re-sorted on every post.
+    const QString marksIndex = doc->CDSMarks.IndexFieldNames();
+    doc->CDSMarks.SetIndexFieldNames(QString());
     auto restore = [&] {
+        doc->CDSMarks.SetIndexFieldNames(marksIndex);
         t.EnableControls();
         rows.EnableControls();
         doc->EnableCalcFields();
