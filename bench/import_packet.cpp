@@ -1,0 +1,216 @@
+// An exchange packet of 5,000 rows (XML rows table) with 50,000 marking codes in
+// MARKS_BARCODES: reading it into the import dataset against the bare parse (unpacking plus one
+// QXmlStreamReader pass over the table), and generating those rows and marks into the incoming
+// invoice document (no save) against the bare work (5,000 executions of one prepared goods
+// lookup plus 50,000 mark decodes), in the same run. Targets: within 3 x and 4 x.
+#include "DM.h"
+#include "FBUserProgram.h"
+#include "FbStatement.h"
+#include "FormatSettings.h"
+#include "ImportDataset.h"
+#include "ImportInvoice.h"
+#include "InInvoiceDocument.h"
+#include "InvoiceGeneration.h"
+#include "MDLPMarkCodes.h"
+#include "MemDataSet.h"
+#include "PeloriaPackage.h"
+#include "RecordingUiPort.h"
+#include "Schema.h"
+#include "UibHelpers.h"
+#include "WorkScope.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kRows = 5000, kMarksPerRow = 10, kGoods = 200;
+
+double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+
+QString Mark(int row, int m)
+{
+    return QStringLiteral("0104601234567890").replace(13, 3, QStringLiteral("%1").arg(row % 1000, 3, 10, QLatin1Char('0')))
+           + QStringLiteral("21") + QStringLiteral("S%1M%2XXXXXXXX").arg(row, 5, 10, QLatin1Char('0')).arg(m).left(13);
+}
+
+void WriteZip(const QString &path, const std::vector<std::pair<QString, QByteArray>> &entries)
+{
+    std::unique_ptr<archive, int (*)(archive *)> a(archive_write_new(), archive_write_free);
+    archive_write_set_format_zip(a.get());
+    archive_write_open_filename(a.get(), QFile::encodeName(path).constData());
+    for (const auto &[name, data] : entries) {
+        archive_entry *e = archive_entry_new();
+        archive_entry_set_pathname(e, name.toUtf8().constData());
+        archive_entry_set_size(e, data.size());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_write_header(a.get(), e);
+        archive_write_data(a.get(), data.constData(), size_t(data.size()));
+        archive_entry_free(e);
+    }
+    archive_write_close(a.get());
+}
+
+QByteArray Unzip(const QString &path, const QString &want)
+{
+    std::unique_ptr<archive, int (*)(archive *)> a(archive_read_new(), archive_read_free);
+    archive_read_support_format_zip(a.get());
+    archive_read_open_filename(a.get(), QFile::encodeName(path).constData(), 65536);
+    archive_entry *e;
+    QByteArray out;
+    while (archive_read_next_header(a.get(), &e) == ARCHIVE_OK) {
+        if (QString::fromUtf8(archive_entry_pathname(e)) != want) {
+            archive_read_data_skip(a.get());
+            continue;
+        }
+        char buf[65536];
+        la_ssize_t n;
+        while ((n = archive_read_data(a.get(), buf, sizeof buf)) > 0)
+            out.append(buf, n);
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    SetProcessFormatSettings(RussianFormatSettings());
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
+    schema::CreateDatabase(path);
+    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
+    UserProgram()->SetDatabaseName(path);
+    TDM dm;
+    dm.Connect(false);
+    dm.RegisterServices();
+    fb::Database *db = dm.GetDB();
+    const qint64 s1 = uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values ('S1', 1) returning id"), {}, db).toInt64();
+    uib::UIBExecSQL(QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                                   "insert into goods (code, name, nds) values ('G' || :i, 'Товар ' || :i, 10); i = i + 1; end end")
+                        .arg(kGoods),
+                    {}, db);
+    const qint64 firstGoods = uib::UIBQueryValueDB(QStringLiteral("select min(id) from goods"), {}, db).toInt64();
+
+    // The packet: a data packet of the rows, the header.
+    MemDataSet rows;
+    FieldDefs &d = rows.GetFieldDefs();
+    d.Add(QStringLiteral("NAME"), ftString, 100);
+    d.Add(QStringLiteral("ID_GOODS"), ftLargeint);
+    d.Add(QStringLiteral("QUANTITY"), ftFloat);
+    d.Add(QStringLiteral("PRICE"), ftFloat);
+    d.Add(QStringLiteral("SERIA"), ftString, 20);
+    d.Add(QStringLiteral("MARKS_BARCODES"), ftMemo);
+    rows.CreateDataSet();
+    for (int i = 0; i < kRows; ++i) {
+        rows.Append();
+        rows.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Товар %1").arg(i % kGoods));
+        rows.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(firstGoods + i % kGoods);
+        rows.FieldByName(QStringLiteral("QUANTITY"))->SetAsFloat(kMarksPerRow);
+        rows.FieldByName(QStringLiteral("PRICE"))->SetAsFloat(10 + i % 50);
+        rows.FieldByName(QStringLiteral("SERIA"))->SetAsString(QStringLiteral("S%1").arg(i));
+        QStringList marks;
+        for (int m = 0; m < kMarksPerRow; ++m)
+            marks << Mark(i, m);
+        rows.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(marks.join(QStringLiteral("\r\n")));
+        rows.Post();
+    }
+    const QByteArray xml = rows.SaveToBytes(PacketFormat::Xml);
+    const QString packet = dir.filePath(QStringLiteral("packet.zip"));
+    WriteZip(packet, {{QStringLiteral("header.txt"), QByteArray("ID=1\r\n\xb9=5\r\n")}, {QStringLiteral("naklad.xml"), xml}});
+    std::printf("packet %lld bytes, rows table %lld bytes\n", (long long)QFile(packet).size(), (long long)xml.size());
+
+    QElapsedTimer t;
+    // Reading.
+    auto bareRead = [&] {
+        const QByteArray table = Unzip(packet, QStringLiteral("naklad.xml"));
+        QXmlStreamReader x(table);
+        int n = 0;
+        while (!x.atEnd())
+            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("ROW"))
+                ++n;
+        return n;
+    };
+    TImportInvoice imp(&dm);
+    auto read = [&] {
+        CreateImportDataset(imp.Table);
+        ReadPeloriaPackage(&imp.Table, &imp.FHeader, packet);
+        return imp.Table.RecordCount();
+    };
+    bareRead();
+    read();
+    double bareTook = 1e9, took = 1e9;
+    int bareRows = 0, readRows = 0;
+    for (int run = 0; run < 3; ++run) {
+        t.restart();
+        bareRows = bareRead();
+        bareTook = std::min(bareTook, seconds(t));
+        t.restart();
+        readRows = read();
+        took = std::min(took, seconds(t));
+    }
+    std::printf("rows read %d (bare %d)\n", readRows, bareRows);
+    std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "read 5,000-row packet", took, bareTook, took / bareTook,
+                took / bareTook <= 3.0 ? "  within target" : "  ABOVE TARGET");
+
+    // Generation.
+    auto bareGenerate = [&] {
+        fb::WorkScope scope(db, false);
+        fb::Statement q(nullptr, scope.transaction());
+        q.SetSQL(QStringLiteral("select id, nds from goods where id = :id"));
+        q.Prepare();
+        qint64 found = 0;
+        int decoded = 0;
+        for (int i = 0; i < kRows; ++i) {
+            q.SetParam(0, Variant(firstGoods + i % kGoods));
+            q.Execute();
+            found += q.HasRow() ? 1 : 0;
+            q.closeCursor();
+            for (int m = 0; m < kMarksPerRow; ++m) {
+                QString g, s, b, e;
+                decoded += MDLPDecodeMarkMed(Mark(i, m), g, s, b, e) ? 1 : 0;
+            }
+        }
+        return std::make_pair(found, decoded);
+    };
+    imp.FNoDialog = true;
+    imp.IDStorage = s1;
+    int docRows = 0, docMarks = 0;
+    auto generate = [&] {
+        InInvoiceDocument doc(&dm);
+        doc.NoDialog = true;
+        TInvoiceGeneration gen(imp);
+        gen.SpButtonImportRegisterClick(&doc);
+        docRows = doc.TaThis.RecordCount();
+        docMarks = doc.CDSMarks.RecordCount();
+    };
+    bareGenerate();
+    double bareGen = 1e9, gen = 1e9;
+    std::pair<qint64, int> bareResult;
+    for (int run = 0; run < 2; ++run) {
+        t.restart();
+        bareResult = bareGenerate();
+        bareGen = std::min(bareGen, seconds(t));
+        t.restart();
+        generate();
+        gen = std::min(gen, seconds(t));
+    }
+    std::printf("document rows %d, marks %d (bare lookups %lld, decodes %d)\n", docRows, docMarks, (long long)bareResult.first,
+                bareResult.second);
+    std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "generate 5,000 rows, 50,000 marks", gen, bareGen,
+                gen / bareGen, gen / bareGen <= 4.0 ? "  within target" : "  ABOVE TARGET");
+    return 0;
+}
