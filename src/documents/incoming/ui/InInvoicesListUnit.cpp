@@ -571,7 +571,13 @@ void TInInvoicesListForm::Open(bool WaitFor)
         CreateHintE(e.message());
         return;
     }
+    // Every control but the panels, tool bars and tool buttons is locked while the query runs;
+    // the frame's completion (or its failure to start) restores what was remembered here.
+    EnableChildControlsExcept(this, emRememberDisable, {},
+                              {&TPanel::staticMetaObject, &QToolBar::staticMetaObject, &QToolButton::staticMetaObject}, true);
     TReportForm::Open(WaitFor);
+    if (!IsRunning() && !IsShown())
+        EnableChildControls(this, emRestore, true);
 }
 
 TDBThread *TInInvoicesListForm::CreateThread()

@@ -5,6 +5,7 @@
 #include "MemDataSet.h"
 #include "RegisterInInvoicesListUnit.h"
 #include "zvDBGridControl.h"
+#include "zvWaitUnit1.h"
 
 #include <QScrollBar>
 #include "TreeViewHelperRef.h"
@@ -73,6 +74,14 @@ void ScrollRight(QWidget *f)
 {
     QScrollBar *b = J(f)->Grid->horizontalScrollBar();
     b->setValue(b->maximum());
+}
+bool Stop(QWidget *f)
+{
+    auto *wait = f->findChild<TMyWait *>();
+    if (!wait)
+        return false;
+    wait->SetStopped(true);
+    return true;
 }
 QString Label(QWidget *f, const char *Name) { return f->findChild<QLabel *>(QString::fromLatin1(Name))->text(); }
 

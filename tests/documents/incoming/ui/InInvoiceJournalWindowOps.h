@@ -35,6 +35,8 @@ void SelectCurrent(QWidget *f);          // NSelect
 bool IsSelected(QWidget *f, qint64 ID);
 void SelectReturnReasons(QWidget *f);
 QString Label(QWidget *f, const char *Name);
-void ScrollRight(QWidget *f);  // the grid to its last columns
+void ScrollRight(QWidget *f);
+// Presses Stop on the running query's wait window; false when there is none.
+bool Stop(QWidget *f);  // the grid to its last columns
 
 } // namespace journal

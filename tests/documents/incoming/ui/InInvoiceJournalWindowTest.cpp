@@ -168,6 +168,21 @@ TEST_F(incoming_JournalWindow, TheCashDesksSequenceListsOnlyReturns)
     EXPECT_EQ(journal::Numbers(f), (QList<int>{2, 3}));
 }
 
+TEST_F(incoming_JournalWindow, StopLeavesTheGridEmptyAndTheFiltersEnabled)
+{
+    Invoice2(1, S1, R01, 100);
+    QWidget *f = journal::New();
+    journal::Open(f, true);
+    ASSERT_TRUE(journal::IsShown(f));
+    journal::Open(f, false);
+    ASSERT_TRUE(journal::IsRunning(f));
+    EXPECT_FALSE(journal::FiltersEnabled(f));
+    ASSERT_TRUE(journal::Stop(f));
+    ASSERT_TRUE(WaitFor([&] { return !journal::IsRunning(f); }));
+    EXPECT_FALSE(journal::IsShown(f));
+    EXPECT_TRUE(journal::FiltersEnabled(f));
+}
+
 TEST_F(incoming_JournalWindow, PictureOfTwentyInvoicesWithASelection)
 {
     for (int i = 1; i <= 20; ++i)
