@@ -180,6 +180,11 @@ void TCashDesk::OpenNaklad()
     }
     ClientID = 0;
     EditAddInfo.clear();
+    EditEMail.clear();
+    EditAgentText.clear();
+    ReceptSeria.clear();
+    ReceptNumber.clear();
+    ReceptDate = 0;
     EditInfoPreq.clear();
     TMyDBIniFile *ini = Ini();
     if (ini && ini->DisableRoundForCashPay() && !ActionNal) {

@@ -128,8 +128,12 @@ void TCashDesk::FinishReceipt()
         log(QStringLiteral("Сохранение в базе"));
         if (SaveInvoice()) {
             log(QStringLiteral("Финиш"));
+            const Currency total = ShowSumma(true, QString());
             CloseNaklad();
             openNewReceipt();
+            // The finished receipt's total stays shown with its received sum and change.
+            if (!CanRefreshSumma)
+                FShowSumma = total;
             AdvOsnov = AdvOsnovBN = AdvOsnovBN1 = AdvOsnovSert = 0;
             AdvSection = 0;
         } else {

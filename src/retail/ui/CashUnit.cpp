@@ -259,7 +259,16 @@ void TCashForm::buildActions(QToolBar *bar)
         addAction(a);
         bar->addAction(a);
     };
-    add(ActionNew, "ActionNew", "ЧЕК", QKeySequence(Qt::Key_F3), [this] { run([this] { FDesk->ActionNewExecute(); }); });
+    add(ActionNew, "ActionNew", "ЧЕК", QKeySequence(Qt::Key_F3), [this] {
+        // The grid and "ЧЕК" stay disabled while the receipt is finished.
+        syncFields();
+        ActionNew->setEnabled(false);
+        FGrid->setEnabled(false);
+        FGrid->clearFocus();
+        run([this] { FDesk->ActionNewExecute(); });
+        ActionNew->setEnabled(true);
+        FGrid->setFocus();
+    });
     add(ActionCancel, "ActionCancel", "Отмена чека", QKeySequence(Qt::ALT | Qt::Key_F3),
         [this] { run([this] { FDesk->ActionCancelExecute(); }); });
     add(ActionGetBarCode, "ActionGetBarCode", "Штрихкод", QKeySequence(Qt::CTRL | Qt::Key_B), [this] {
@@ -395,7 +404,8 @@ void TCashForm::RefreshView()
     const bool open = FDesk->ReceiptOpen();
     FGrid->setEnabled(open);
     ActionCancel->setEnabled(open);
-    if (open) {
+    // A finished receipt's totals stay until the received sum is cleared.
+    if (open && (FDesk->CanRefreshSumma || !FDesk->TaThis.IsEmpty())) {
         Currency nacen;
         FDesk->ShowSummaWithNalog(false, QString(), nacen);
         FDesk->FNacenSumma = nacen;
@@ -430,6 +440,10 @@ void TCashForm::RefreshView()
         FAgent->SetIDInt(0);
     if (EditInfoPreq->text() != FDesk->EditInfoPreq)
         EditInfoPreq->setText(FDesk->EditInfoPreq);
+    if (EditAddInfo->text() != FDesk->EditAddInfo)
+        EditAddInfo->setText(FDesk->EditAddInfo);
+    if (EditEMail->text() != FDesk->EditEMail)
+        EditEMail->setText(FDesk->EditEMail);
     PanelRecept->setVisible(FDesk->PanelReceptVisible);
     showRow();
     FGrid->viewport()->update();
@@ -525,6 +539,13 @@ bool TCashForm::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (watched == FGrid) {
+        // The keypad "*" finishes the receipt like F3 when the workstation asks for it.
+        if (k->key() == Qt::Key_Asterisk && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+            && (k->modifiers() & Qt::KeypadModifier) && GetAppIniFile()->F3Alternative()) {
+            if (ActionNew->isEnabled())
+                ActionNew->trigger();
+            return true;
+        }
         FDesk->ResetReceivedSum();
         DataSet &t = FDesk->TaThis;
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && t.Active()) {

@@ -340,3 +340,49 @@ TEST_F(retail_window, RegisterConnectedWithItsMenuSwitchAndPrintout)
     EXPECT_FALSE(adv->isEnabled());
     EXPECT_TRUE(f->findChild<QAction *>(QStringLiteral("CheckNotKassa"))->isChecked());
 }
+
+TEST_F(retail_window, F3AndTheKeypadStarFinishTheReceipt)
+{
+    for (qint64 r : {5})
+        exec(QStringLiteral("update or insert into doc_reasons (id, code, name, is_out, is_cash_reason) values (%1, 'R5', 'Продажа', 1, 1) "
+                            "matching (id)")
+                 .arg(r));
+    GetAppIniFile()->SetF3Alternative(true);
+    struct Restore
+    {
+        ~Restore() { GetAppIniFile()->SetF3Alternative(false); }
+    } restore;
+    openMain(QStringLiteral("admin"));
+    main->Action(QStringLiteral("ActionRosnOper"))->trigger();
+    ASSERT_EQ(cashForms().size(), 1);
+    TCashForm *f = cashForms().first();
+    auto stored = [&] { return dm->QueryValue(QStringLiteral("select count(*) from out_invoices")).toInt64(); };
+    const qint64 before = stored();
+
+    // Three rows, a received sum; F3 stores the receipt and opens an empty one.
+    f->Desk().SetBarCode(QStringLiteral("4600000000017"));
+    f->Desk().SetBarCode(QStringLiteral("4600000000024"));
+    f->Desk().SetBarCode(QStringLiteral("4600000000031"));
+    f->RefreshView();
+    f->findChild<QLineEdit *>(QStringLiteral("CurrencySum"))->setText(QStringLiteral("200"));
+    QAction *ok = f->findChild<QAction *>(QStringLiteral("ActionNew"));
+    ok->trigger();
+    EXPECT_EQ(stored(), before + 1) << hintHeaders().join(u'|').toStdString();
+    EXPECT_EQ(f->Desk().TaThis.RecordCount(), 0);
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(f->Grid()->isEnabled());
+    EXPECT_EQ(f->findChild<QLabel *>(QStringLiteral("LabItogNal"))->text(), QStringLiteral("16,50 ₽"));
+    // What a person sees: the new empty receipt with the previous received sum and change.
+    f->parentWidget()->resize(1150, 560);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f->grab().save(QStringLiteral("/tmp/retail_cash_after_check.png")));
+
+    // The keypad "*" finishes the next receipt and is not typed into the grid.
+    f->Desk().SetBarCode(QStringLiteral("4600000000017"));
+    f->RefreshView();
+    QKeyEvent star(QEvent::KeyPress, Qt::Key_Asterisk, Qt::KeypadModifier, QStringLiteral("*"));
+    QApplication::sendEvent(f->Grid(), &star);
+    EXPECT_EQ(f->CellEdit(), nullptr);
+    EXPECT_EQ(stored(), before + 2);
+    EXPECT_EQ(f->Desk().TaThis.RecordCount(), 0);
+}
