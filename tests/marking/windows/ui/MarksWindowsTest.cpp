@@ -5,6 +5,7 @@
 #include "CheckMarksOutExternalUnit.h"
 #include "ColorBox.h"
 #include "KnownForms.h"
+#include "ModalSteps.h"
 #include "MDLPOurOrgsEditHelper.h"
 #include "MDLPOurOrgsUnit.h"
 #include "MarksListsFixture.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
@@ -315,4 +317,30 @@ TEST_F(MarksWindows, NavigationChecksBeforeTheEntries)
         w.BtnDvig->trigger();
         EXPECT_EQ(lastWarning(), QStringLiteral("Неизвестная форма TDvigNNForm\r\nОбратитесь в техподдержку!"));
     }
+}
+
+TEST_F(MarksWindows, AddingAnIdentityThroughTheDialog)
+{
+    UserProgram()->SetUserLevel(0);
+    const qint64 fresh = seed().Id(QStringLiteral("insert into orgs (name, is_storage) values ('Новая', 1) returning id"));
+    TMDLPOurOrgsForm f;
+    const QString uuid = QStringLiteral("abcdefab-1234-4234-8234-123456789012");
+    bool seen = false;
+    OnModal<TEditMDLPOurOrgsForm>([&](TEditMDLPOurOrgsForm *d) {
+        seen = true;
+        MdlpOrgIdentity i;
+        i.OrgID = fresh;
+        i.SysID = QStringLiteral("{") + uuid + QStringLiteral("}");
+        i.ClientID = uuid;
+        i.ClientSecret = uuid;
+        i.ThumbprintDB = QStringLiteral("aa bb");
+        d->SetIdentity(i);
+        d->Button1->click();
+    });
+    f.BtnAdd->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(dm->QueryValue(QStringLiteral("select mdlp_sys_id from orgs where id = :id"), {Variant(fresh)}).toString(), uuid);
+    EXPECT_EQ(dm->Ini()->MDLPThumbprint(fresh), QStringLiteral("aabb"));
+    EXPECT_TRUE(f.CDS.Locate(QStringLiteral("ID"), Variant(fresh), 0)); // the list was loaded again
+    EXPECT_EQ(MarksCell(f.CDS, QStringLiteral("thumbprintdb")), QStringLiteral("aabb"));
 }
