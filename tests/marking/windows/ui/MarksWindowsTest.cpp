@@ -344,3 +344,21 @@ TEST_F(MarksWindows, AddingAnIdentityThroughTheDialog)
     EXPECT_TRUE(f.CDS.Locate(QStringLiteral("ID"), Variant(fresh), 0)); // the list was loaded again
     EXPECT_EQ(MarksCell(f.CDS, QStringLiteral("thumbprintdb")), QStringLiteral("aabb"));
 }
+
+TEST_F(MarksWindows, LogLinesAndTheirAlerts)
+{
+    TCheckMarksInStoragesForm w;
+    w.Clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3)); };
+    port->Clear();
+    w.AddLog(QStringLiteral("строка"));
+    w.AddLog(QStringLiteral("предупреждение"), true);
+    w.AddLog(QStringLiteral("сбой"), false, true);
+    EXPECT_EQ(w.MemoLog->toPlainText(), QStringLiteral("05/03/24 09:07:03: строка\n05/03/24 09:07:03: предупреждение\n"
+                                                       "05/03/24 09:07:03: сбой"));
+    const auto shown = port->Records(UiRecord::ShowHint);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].Header, QStringLiteral("Внимание"));
+    EXPECT_EQ(shown[0].HintType, mtWarning);
+    EXPECT_EQ(shown[1].Header, QStringLiteral("Ошибка"));
+    EXPECT_EQ(shown[1].HintType, mtError);
+}
