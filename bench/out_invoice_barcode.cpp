@@ -1,0 +1,157 @@
+// 500 scanned goods barcodes into an outgoing invoice on a base of 100,000 goods and 200,000
+// lots (two alike lots per goods, so no scan needs the picker): each scan adds a row or raises
+// one. Against the bare SQL of the same work in the same run: the lot query of the barcode,
+// the row's lot statement and the goods price read, fetched through plain statements.
+// Target: the document within 1.5 x of the bare statements.
+#include "CardsQuery.h"
+#include "Exceptions.h"
+#include "DM.h"
+#include "FBUserProgram.h"
+#include "FbStatement.h"
+#include "FormatSettings.h"
+#include "OutInvoiceDocument.h"
+#include "RecordingUiPort.h"
+#include "Schema.h"
+#include "UibHelpers.h"
+#include "WorkScope.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+constexpr int kGoods = 100000, kLots = 200000, kScans = 500;
+
+double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+
+// The barcode of goods number i (as the base gives it to both of its lots).
+QString barcodeOf(int i) { return QStringLiteral("46%1").arg(i, 11, 10, QLatin1Char('0')); }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    SetProcessFormatSettings(RussianFormatSettings());
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
+    schema::CreateDatabase(path);
+    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
+    UserProgram()->SetDatabaseName(path);
+    TDM dm;
+    dm.Connect(false);
+    fb::Database *db = dm.GetDB();
+    const qint64 s1 = uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values ('S1', 1) returning id"), {}, db).toInt64();
+    const qint64 r01 = uib::UIBExecSQL(QStringLiteral("insert into doc_reasons (code, name, is_out) values ('01', 'Продажа', 1) returning id"),
+                                       {}, db)
+                           .toInt64();
+    const qint64 inv = uib::UIBExecSQL(QStringLiteral("insert into in_invoices (number_doc, date_doc, id_storage, doc_status) "
+                                                      "values (1, current_date - 1, :s, 1) returning id"),
+                                       {s1}, db)
+                           .toInt64();
+    QElapsedTimer t;
+    t.start();
+    uib::UIBExecSQL(QStringLiteral(
+                        "execute block (inv bigint = :inv) as declare i integer = 0; declare g bigint; declare c bigint; "
+                        "declare r bigint; declare k integer; begin "
+                        "while (i < %1) do begin insert into goods (code, name, nds) values ('G' || :i, 'Товар ' || :i, 10); i = i + 1; end "
+                        "select min(id) from goods into :g; "
+                        "i = 0; while (i < %2) do begin k = mod(:i, %1); "
+                        "insert into cards (id_goods, seria, barcode) values (:g + :k, 'S' || :k, "
+                        "'46' || lpad(:k, 11, '0')) returning id into :c; "
+                        "insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, price, nds, "
+                        "price_out, nds_out) values (:inv, :g + :k, :c, 50, 1, 10, 10, 13, 10) returning id into :r; "
+                        "update cards set id_in_invoices_rows = :r where id = :c; "
+                        "i = i + 1; end end")
+                        .arg(kGoods)
+                        .arg(kLots),
+                    {inv}, db);
+    std::printf("base of %d goods and %d lots filled in %.1f s\n", kGoods, kLots, seconds(t));
+    t.restart();
+    dm.SetGoodsBalances(inv, true);
+    std::printf("balance register of the base filled in %.1f s\n", seconds(t));
+
+    // 500 scans over 250 goods spread over the base: each goods scanned twice (a row, then
+    // raised).
+    std::vector<QString> scans;
+    for (int i = 0; i < kScans; ++i)
+        scans.push_back(barcodeOf((i / 2) * 397 % kGoods));
+
+    OutInvoiceDocument doc(&dm);
+    doc.NoDialog = true;
+    doc.IDStorage = s1;
+    doc.IDDocReason = r01;
+    doc.NewInvoice();
+    doc.Sound = [](const QString &) {};
+    int pickerCalls = 0;
+    doc.ChooseLots = [&](TLotPicker &) {
+        ++pickerCalls;
+        return false;
+    };
+
+    // The bare statements, first.
+    const TCardsQuerySettings settings;
+    t.restart();
+    int bareRows = 0;
+    {
+        fb::WorkScope scope(db, true);
+        fb::Statement cards(nullptr, scope.transaction()), lot(nullptr, scope.transaction()),
+            goods(nullptr, scope.transaction());
+        TCardsQueryArgs a;
+        a.FilterType = ctBarcode;
+        a.CurrStorage = s1;
+        cards.SetSQL(BuildCardsQuerySQL(a, settings, 0));
+        lot.SetSQL(doc.LotStatementSQL());
+        goods.SetSQL(QStringLiteral("select coalesce((select price_current from goods_registries r where r.id_goods = a.id and "
+                                    "r.id_storage = :st), (select price_current from goods_registries r where r.id_goods = a.id "
+                                    "and r.id_storage is null)), a.nds, a.place_cap, a.place_cap1, a.ispartial_discount from "
+                                    "goods a where a.id = :id"));
+        auto fetch = [](fb::Statement &q) {
+            q.Execute();
+            std::vector<std::vector<Variant>> rows;
+            while (q.HasRow() && !q.Eof()) {
+                rows.push_back(q.Row());
+                if (!q.Next())
+                    break;
+            }
+            q.Close(fb::EndAction::StayIn);
+            return rows;
+        };
+        for (const QString &code : scans) {
+            cards.SetParam(QStringLiteral("P_BARCODE"), Variant(QLatin1Char('%') + code + QLatin1Char('%')));
+            cards.SetParam(QStringLiteral("P_ID_STORAGE"), Variant(s1));
+            const auto lots = fetch(cards);
+            bareRows += int(lots.size());
+            const qint64 first = lots.empty() ? 0 : lots[0][0].toInt64();
+            lot.SetParam(QStringLiteral("id"), Variant(first));
+            const auto l = fetch(lot);
+            goods.SetParam(QStringLiteral("st"), Variant(s1));
+            goods.SetParam(QStringLiteral("id"), Variant(l.empty() ? Variant::null() : l[0][1]));
+            fetch(goods);
+        }
+    }
+    const double bare = seconds(t);
+
+    std::printf("bare statements %.3f s\n", bare);
+    t.restart();
+    try {
+        for (const QString &code : scans)
+            doc.SetBarcode(code);
+    } catch (const Exception &e) {
+        std::printf("scan failed: %s\n", e.message().toUtf8().constData());
+        return 1;
+    }
+    const double took = seconds(t);
+    qint64 units = 0;
+    for (doc.TaThis.First(); !doc.TaThis.Eof(); doc.TaThis.Next())
+        units += doc.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt();
+    std::printf("%d scans: %d rows, %lld units, picker shown %d times, %d lot lines read bare\n", kScans,
+                doc.TaThis.RecordCount(), static_cast<long long>(units), pickerCalls, bareRows);
+    std::printf("SetBarcode %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", took, bare, took / bare,
+                took / bare <= 1.5 ? "  within target" : "  ABOVE TARGET");
+    return 0;
+}
