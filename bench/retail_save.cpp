@@ -1,0 +1,176 @@
+// Saving receipts: 100,000 goods with two lots each (200,000 lots), 50 receipts of 20 rows and
+// one of 200 rows stored through the receipt model's save (register autonomous: an attachment
+// of its own per receipt, a worker thread, header, rows, status, commit and the balance
+// recomputation), against the bare SQL of the same inserts, status updates, commits and
+// set_goods_balances on prepared statements of the main attachment in the same run.
+// Target: within 2 x.
+#include "CashDesk.h"
+#include "DM.h"
+#include "FBUserProgram.h"
+#include "FbStatement.h"
+#include "FormatSettings.h"
+#include "AppDataFolderUnit.h"
+#include "RecordingUiPort.h"
+#include "Schema.h"
+#include "UibHelpers.h"
+#include "WorkScope.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int kGoods = 100000;
+
+double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+
+struct Lot
+{
+    qint64 id, goods;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1)
+        kGoods = std::max(300, atoi(argv[1]));
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    SetProcessFormatSettings(RussianFormatSettings());
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+    SetProgramFilePath(dir.path() + QStringLiteral("/vexlager"));
+    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
+    schema::CreateDatabase(path);
+    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
+    UserProgram()->SetDatabaseName(path);
+    TDM dm;
+    dm.Connect(false);
+    dm.RegisterServices();
+    fb::Database *db = dm.GetDB();
+    const qint64 st = uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values ('S', 1) returning id"), {}, db).toInt64();
+    const qint64 inv = uib::UIBExecSQL(QStringLiteral("insert into in_invoices (number_doc, date_doc, id_storage) "
+                                                      "values (1, current_date - 3, :s) returning id"),
+                                       {st}, db)
+                           .toInt64();
+    QElapsedTimer t;
+    t.start();
+    uib::UIBExecSQL(QStringLiteral("execute block (inv bigint = :inv) as declare i integer = 0; declare g bigint; "
+                                   "declare c bigint; declare k integer; begin "
+                                   "while (i < %1) do begin "
+                                   "insert into goods (code, name, nds) values ('G' || :i, 'Товар ' || :i, 10) returning id into :g; "
+                                   "k = 0; while (k < 2) do begin "
+                                   "insert into cards (id_goods, seria) values (:g, 'S' || :i || '-' || :k) returning id into :c; "
+                                   "insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, "
+                                   "price, price_out, nds, nds_out) values (:inv, :g, :c, 1000, 1, 80, 100, 10, 10); "
+                                   "k = k + 1; end "
+                                   "i = i + 1; end end")
+                        .arg(kGoods),
+                    {inv}, db);
+    dm.SetGoodsBalances(0, false);
+    std::printf("%d goods with two lots each filled in %.1f s\n", kGoods, seconds(t));
+
+    // Lots spread over the whole book, each receipt its own rows.
+    std::vector<Lot> lots;
+    {
+        const Variant all = uib::UIBQueryValues2DDB(QStringLiteral("select id, id_goods from in_invoices_rows order by id"), {}, db);
+        const int n = all.count(2);
+        for (int i = 0; i < 2 * (50 * 20 + 200); ++i) {
+            const int k = int((qint64(i) * 7919 * 13) % n);
+            lots.push_back({all.at(0, k).toInt64(), all.at(1, k).toInt64()});
+        }
+    }
+    std::vector<std::vector<Lot>> receipts;
+    size_t next = 0;
+    auto take = [&](int rows) {
+        std::vector<Lot> r(lots.begin() + next, lots.begin() + next + rows);
+        next += rows;
+        return r;
+    };
+
+    auto model = [&](const std::vector<std::vector<Lot>> &set) {
+        double took = 0;
+        for (const std::vector<Lot> &rows : set) {
+            TCashDesk desk;
+            desk.CurrStorage = st;
+            desk.StopRestoreCashSession = true;
+            desk.CheckNotKassa = true;
+            desk.OpenNaklad();
+            desk.TaThis.DisableControls();
+            for (const Lot &l : rows) {
+                desk.TaThis.Append();
+                desk.TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(l.id);
+                desk.TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(l.goods);
+                desk.TaThis.FieldByName(QStringLiteral("QUANTITY"))->SetAsLargeInt(1);
+                desk.TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->SetAsInteger(1);
+                desk.TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(100));
+                desk.TaThis.FieldByName(QStringLiteral("PRICE_OUT"))->SetAsCurrency(Currency::fromDouble(100));
+                desk.TaThis.FieldByName(QStringLiteral("NDS"))->SetAsInteger(10);
+                desk.TaThis.Post();
+            }
+            desk.TaThis.EnableControls();
+            QElapsedTimer s;
+            s.start();
+            if (!desk.SaveInvoice())
+                std::printf("save failed\n");
+            took += seconds(s);
+        }
+        return took;
+    };
+    auto bare = [&](const std::vector<std::vector<Lot>> &set) {
+        QElapsedTimer s;
+        s.start();
+        for (const std::vector<Lot> &rows : set) {
+            qint64 id = 0;
+            {
+                fb::WorkScope scope(db, true);
+                fb::Statement head(nullptr, scope.transaction()), row(nullptr, scope.transaction()),
+                    status(nullptr, scope.transaction());
+                head.SetSQL(QStringLiteral("insert into out_invoices (doc_status, date_doc, date_shipping, time_doc, id_storage, "
+                                           "cash_pay_type) values (0, current_date, current_date, current_time, :s, 1) returning id"));
+                head.SetParam(QStringLiteral("s"), st);
+                head.Execute();
+                id = head.Value(QStringLiteral("ID")).toInt64();
+                head.Close(fb::EndAction::StayIn);
+                row.SetSQL(QStringLiteral("insert into out_invoices_rows (id_out_invoices, quantity, quantity_dnmr, id_goods, "
+                                          "id_in_invoices_rows, nds, price) values (:h, 1, null, :g, :l, 10, 100) returning id"));
+                for (const Lot &l : rows) {
+                    row.SetParam(QStringLiteral("h"), id);
+                    row.SetParam(QStringLiteral("g"), l.goods);
+                    row.SetParam(QStringLiteral("l"), l.id);
+                    row.Execute();
+                    row.Close(fb::EndAction::StayIn);
+                }
+                status.SetSQL(QStringLiteral("update out_invoices set doc_status = 1 where id = :id"));
+                status.SetParam(QStringLiteral("id"), id);
+                status.Execute();
+                status.Close(fb::EndAction::StayIn);
+                scope.Commit();
+            }
+            dm.SetGoodsBalances(id, true);
+        }
+        return seconds(s);
+    };
+
+    // Two sets of the same shape: one for the model, one for the bare SQL.
+    std::vector<std::vector<Lot>> a, b;
+    for (int i = 0; i < 50; ++i)
+        a.push_back(take(20));
+    a.push_back(take(200));
+    for (int i = 0; i < 50; ++i)
+        b.push_back(take(20));
+    b.push_back(take(200));
+    const double bareTook = bare(b);
+    const double took = model(a);
+    std::printf("%-40s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n",
+                qPrintable(QStringLiteral("50 x 20 rows + 1 x 200 rows, %1 goods").arg(kGoods)), took, bareTook, took / bareTook,
+                took / bareTook <= 2.0 ? "  within target" : "  ABOVE TARGET");
+    return 0;
+}
