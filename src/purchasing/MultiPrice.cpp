@@ -62,7 +62,10 @@ QString BuildMultiPriceSQL(const TMultiPriceSettings &s)
         "select pr.id, pr.id_prices_headers, ph.id_orgs, o.name as name_org, ph.code as code_header, "
         "pr.name_idx, coalesce(g.name, pr.name_original) as name, pr.name_original, "
         "pr.name_producer_original as name_producer, pr.name_country_original as name_country, "
-        "pr.price, pr.price_discount, pr.shelf_life, pr.id_goods, pr.mnn, pr.code, "
+        "pr.price, pr.price_discount, pr.shelf_life, pr.id_goods, pr.code, "
+        "g.mnn as mnn, upper(g.mnn) as mnn_upper, cast(null as varchar(1000)) as mnn_rp, "
+        "cast(null as varchar(1000)) as mnn_rp_upper, pr.mnn as mnn_p, upper(pr.mnn) as mnn_p_upper, "
+        "coalesce(g.formpos, pr.formpos) as formpos, "
         "(select first 1 nullif(gr.price_current, 0) from goods_registries gr "
         "   where gr.id_goods = pr.id_goods and gr.id_storage is null) as price_current "
         "from prices_rows pr "
@@ -295,6 +298,7 @@ void TMultiPrice::OpenMultiPrice(bool CheckPrevious, bool Confirm)
     else
         EnsureBufferFields();
     SummCDS.clear();
+    FFilterMNN.clear();
 
     MemDataSet raw;
     fb::VarArr params;
@@ -309,6 +313,7 @@ void TMultiPrice::OpenMultiPrice(bool CheckPrevious, bool Confirm)
     FieldDefs defs = raw.GetFieldDefs();
     defs.Add(QStringLiteral("PERCENT_PLUS"), ftFloat);
     defs.Add(QStringLiteral("GOODSCOLORTAG"), ftInteger);
+    defs.Add(QStringLiteral("FORM"), ftWideString, 250);
     defs.Add(QStringLiteral("SUMM"), ftCurrency);
     defs.Add(QStringLiteral("SUMM_DISCOUNT"), ftCurrency);
     for (qint64 b : BranchesList)
@@ -316,6 +321,7 @@ void TMultiPrice::OpenMultiPrice(bool CheckPrevious, bool Confirm)
 
     Field *fIdx = raw.FieldByName(QStringLiteral("NAME_IDX"));
     Field *fPrice = raw.FieldByName(QStringLiteral("PRICE"));
+    Field *fName = raw.FieldByName(QStringLiteral("NAME")), *fFormPos = raw.FieldByName(QStringLiteral("FORMPOS"));
     std::vector<std::vector<Variant>> rows;
     QString group;
     bool first = true;
@@ -342,6 +348,9 @@ void TMultiPrice::OpenMultiPrice(bool CheckPrevious, bool Confirm)
             row.push_back(raw.Fields(i)->Value());
         row.push_back(percent);
         row.push_back(Variant(colorTag));
+        // The release form: the name from FORMPOS on.
+        const int formPos = fFormPos->AsInteger();
+        row.push_back(Variant(formPos > 1 ? fName->AsString().mid(formPos - 1, 250) : QString()));
         row.push_back(Variant::null());
         row.push_back(Variant::null());
         for (size_t i = 0; i < BranchesList.size(); ++i)
@@ -356,6 +365,60 @@ void TMultiPrice::OpenMultiPrice(bool CheckPrevious, bool Confirm)
         throw Exception(QStringLiteral("Ошибка при завершении запроса по сводному прайс-листу\n") + e.message());
     }
     MainDS.First();
+}
+
+QString TMultiPrice::MNNLabel(const DataSet &ds)
+{
+    auto value = [&ds](const char *name) {
+        const Field *f = ds.FindField(QLatin1String(name));
+        const QString v = f ? f->AsString().trimmed() : QString();
+        return v == QStringLiteral("~") ? QString() : v;
+    };
+    const QString mnn = value("MNN"), rp = value("MNN_RP"), p = value("MNN_P");
+    QStringList parts;
+    if (!mnn.isEmpty())
+        parts << mnn;
+    if (!rp.isEmpty() && rp.compare(mnn, Qt::CaseInsensitive) != 0)
+        parts << rp;
+    if (!p.isEmpty() && p.compare(mnn, Qt::CaseInsensitive) != 0 && p.compare(rp, Qt::CaseInsensitive) != 0)
+        parts << p;
+    return parts.join(QStringLiteral(" | "));
+}
+
+bool TMultiPrice::SetFilterMNN(bool on)
+{
+    FFilterMNN.clear();
+    bool ok = true;
+    if (on && MainDS.Active() && !MainDS.IsEmpty()) {
+        const QStringList items = MNNLabel(MainDS).split(QLatin1Char('|'));
+        for (int i = 0; i < items.size() && i < 3; ++i) {
+            const QString v = items[i].toUpper().replace(QLatin1Char('\''), QLatin1Char(' ')).trimmed();
+            if (!v.isEmpty())
+                FFilterMNN << v;
+        }
+    }
+    if (on && FFilterMNN.isEmpty()) {
+        CreateHintW(QStringLiteral("Нельзя отфильтровать по пустому МНН"));
+        ok = false;
+    }
+    ApplyClientFilter();
+    return ok;
+}
+
+void TMultiPrice::ApplyNameFilter(const QString &text)
+{
+    if (FilterOnServer) {
+        Settings.FilterName = text;
+        ReOpenMultiPrice();
+        return;
+    }
+    // The list mode never keeps the server's condition.
+    if (!Settings.FilterName.trimmed().isEmpty()) {
+        Settings.FilterName.clear();
+        ReOpenMultiPrice();
+    }
+    FFilterName = text.trimmed();
+    ApplyClientFilter();
 }
 
 void TMultiPrice::FillOrderColumns()
@@ -409,7 +472,7 @@ void TMultiPrice::ApplyClientFilter()
     if (!MainDS.Active())
         return;
     const QString text = FFilterName.trimmed().toUpper();
-    if (text.isEmpty() && !FFilterPreq) {
+    if (text.isEmpty() && FFilterMNN.isEmpty() && !FFilterPreq) {
         MainDS.OnFilterRecord = nullptr;
         MainDS.SetFiltered(false);
         MainDS.First();
@@ -418,9 +481,19 @@ void TMultiPrice::ApplyClientFilter()
     std::vector<QString> orderFields;
     for (qint64 b : BranchesList)
         orderFields.push_back(GetPreqFieldName(b));
-    MainDS.OnFilterRecord = [text, orderFields, preq = FFilterPreq](const DataSet &ds, const DataRow &row) {
-        if (!text.isEmpty() && !ds.RowValue(row, QStringLiteral("NAME")).toString().toUpper().contains(text))
+    MainDS.OnFilterRecord = [text, mnn = FFilterMNN, orderFields, preq = FFilterPreq](const DataSet &ds, const DataRow &row) {
+        if (!text.isEmpty() && !ds.RowValue(row, QStringLiteral("NAME")).toString().toUpper().contains(text)
+            && !ds.RowValue(row, QStringLiteral("FORM")).toString().toUpper().contains(text))
             return false;
+        if (!mnn.isEmpty()) {
+            bool any = false;
+            for (const char *f : {"MNN_UPPER", "MNN_RP_UPPER", "MNN_P_UPPER"}) {
+                const Variant v = ds.RowValue(row, QLatin1String(f));
+                any = any || (!v.isNull() && mnn.contains(v.toString()));
+            }
+            if (!any)
+                return false;
+        }
         if (preq) {
             bool any = false;
             for (const QString &f : orderFields) {

@@ -8,6 +8,7 @@
 #include "MemDataSet.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace fb {
@@ -110,11 +111,25 @@ public:
     // "Новая": after "Очистить текущий заказ?" empties the order and deletes the file.
     bool CreateNew();
 
-    // The client filter over MainDS: FFilterName (NAME containing the text, any case) and
+    // The client filter over MainDS: FFilterName (NAME or FORM containing the text, any
+    // case), FFilterMNN (MNN_UPPER, MNN_RP_UPPER or MNN_P_UPPER equal to one of the values) and
     // FFilterPreq (an order in any branch), joined with "and"; all empty shows every row.
     QString FFilterName;
+    QStringList FFilterMNN;
     bool FFilterPreq = false;
     void ApplyClientFilter();
+    // The MNN label of the current row: MNN, MNN_RP and MNN_P joined by " | ", "~" as empty,
+    // repeats (ignoring case) left out.
+    static QString MNNLabel(const DataSet &ds);
+    // The MNN filter on (the first three items of the current row's label, upper-cased,
+    // apostrophes as blanks) or off. On a row without MNN it warns "Нельзя отфильтровать по
+    // пустому МНН", stays off and returns false. Every collection switches it off.
+    bool SetFilterMNN(bool on);
+    // The name filter: on the server ("downfirst1") the list is collected again with the text;
+    // in the list FFilterName is set (after collecting again without a server condition still
+    // in force) and the client filter applied.
+    bool FilterOnServer = false;
+    void ApplyNameFilter(const QString &text);
 
     // The totals of the last run of the totals dialog: their ticks, ready marks and comments
     // are kept for the next run; every collection of the merged list clears them.

@@ -8,6 +8,8 @@
 #include "MultiPrice.h"
 #include "MultiPriceOrderTotal.h"
 
+#include <set>
+
 namespace {
 
 class purchasing_MultiPrice : public PriceTest
@@ -472,4 +474,64 @@ TEST_F(purchasing_MultiPrice, OrderTotalsDialogSumsTicksCommentsAndRefusal)
     EXPECT_EQ(m->OrderQuantity(RB, branch), 0);
     EXPECT_FALSE(d3.CDS.Locate(QStringLiteral("ID"), Variant(B)) && d3.CDS.FieldByName(QStringLiteral("SUMM"))->AsCurrency() != Currency());
     EXPECT_EQ(d3.Summa, Currency::fromInt(50));
+}
+
+TEST_F(purchasing_MultiPrice, NameFilterInBothModesAndTheMNNFilter)
+{
+    auto row = [this](qint64 header, const QString &name, double price, int formpos, const QString &mnn) {
+        return Id(QStringLiteral("insert into prices_rows (id_prices_headers, name_original, price, formpos, mnn) "
+                                 "values (:h, :n, :p, :f, :m) returning id"),
+                  {header, name, price, formpos, mnn});
+    };
+    // FORM is cut from the name at FORMPOS; 0 gives no form.
+    const qint64 ibu = row(HA, QStringLiteral("Нурофен ТАБЛ. 200мг"), 80, 9, QStringLiteral("Ибупрофен"));
+    const qint64 ibu2 = row(HB, QStringLiteral("Ибупрофен капс 200мг"), 70, 0, QStringLiteral("ИБУПРОФЕН"));
+    const qint64 vit = row(HB, QStringLiteral("Витамин С"), 20, 0, QStringLiteral("~"));
+    auto m = Model();
+    m->OpenMultiPrice(false, false);
+    auto ids = [&m] {
+        std::set<qint64> out;
+        for (m->MainDS.First(); !m->MainDS.Eof(); m->MainDS.Next())
+            out.insert(m->MainDS.FieldByName(QStringLiteral("ID"))->AsLargeInt());
+        return out;
+    };
+    ASSERT_TRUE(m->MainDS.Locate(QStringLiteral("ID"), Variant(ibu)));
+    EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("FORM"))->AsString(), QStringLiteral("ТАБЛ. 200мг"));
+    ASSERT_TRUE(m->MainDS.Locate(QStringLiteral("ID"), Variant(ibu2)));
+    EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("FORM"))->AsString(), QString());
+
+    // List mode: a lower-case word against NAME or FORM in any case.
+    m->FilterOnServer = false;
+    m->ApplyNameFilter(QStringLiteral("  табл "));
+    EXPECT_EQ(ids(), (std::set<qint64>{ibu}));
+    m->ApplyNameFilter(QStringLiteral("200мг"));
+    EXPECT_EQ(ids(), (std::set<qint64>{ibu, ibu2}));
+    m->ApplyNameFilter(QStringLiteral("   "));
+    EXPECT_EQ(ids(), (std::set<qint64>{RA, RB, ibu, ibu2, vit}));
+
+    // Server mode collects only the matching names; back in list mode the list is collected
+    // again without the server's condition.
+    m->FilterOnServer = true;
+    m->ApplyNameFilter(QStringLiteral("витамин"));
+    EXPECT_EQ(ids(), (std::set<qint64>{vit}));
+    m->FilterOnServer = false;
+    m->ApplyNameFilter(QStringLiteral("анальгин"));
+    EXPECT_TRUE(m->Settings.FilterName.isEmpty());
+    EXPECT_EQ(ids(), (std::set<qint64>{RA, RB}));
+    m->ApplyNameFilter(QString());
+
+    // The MNN label leaves out repeats ignoring case and "~".
+    ASSERT_TRUE(m->MainDS.Locate(QStringLiteral("ID"), Variant(ibu)));
+    EXPECT_EQ(TMultiPrice::MNNLabel(m->MainDS), QStringLiteral("Ибупрофен"));
+    EXPECT_TRUE(m->SetFilterMNN(true));
+    EXPECT_EQ(ids(), (std::set<qint64>{ibu, ibu2}));
+    EXPECT_TRUE(m->SetFilterMNN(false));
+    EXPECT_EQ(ids().size(), 5u);
+    ASSERT_TRUE(m->MainDS.Locate(QStringLiteral("ID"), Variant(vit)));
+    EXPECT_EQ(TMultiPrice::MNNLabel(m->MainDS), QString());
+    FPort->Clear();
+    EXPECT_FALSE(m->SetFilterMNN(true));
+    EXPECT_TRUE(HintShown(QStringLiteral("Нельзя отфильтровать по пустому МНН")));
+    EXPECT_TRUE(m->FFilterMNN.isEmpty());
+    EXPECT_EQ(ids().size(), 5u);
 }

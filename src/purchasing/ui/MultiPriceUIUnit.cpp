@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTimer>
+#include <QActionGroup>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -63,6 +65,7 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     FModel->Settings.DefaultSort = ini->ReadInteger(kSection, QStringLiteral("DefaultSort"), 1);
     FModel->SetBranchesList(ini->ReadString(kSection, QStringLiteral("brancheslist"), QStringLiteral("0")));
     StyleChoicePreq = ini->ReadInteger(kSection, QStringLiteral("stylechoicepreq"), 1);
+    FModel->FilterOnServer = ini->ReadBool(kSection, QStringLiteral("downfirst1"), false);
     FModel->PreqReady = DM()->Ini()->ReadBool(QStringLiteral("RTL"), QStringLiteral("PreqReady"), true);
     FModel->AddToEditablePreq = ini->ReadBool(QStringLiteral("RTL"), QStringLiteral("AddToEditablePreq"), true);
     FModel->RequestToSendAfterPreq = ini->ReadBool(QStringLiteral("RTL"), QStringLiteral("RequestToSendAfterPreq"), false);
@@ -112,11 +115,43 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     EditSubText->setObjectName(QStringLiteral("EditSubText"));
     EditSubText->setMaxLength(200);
     EditSubText->setPlaceholderText(QStringLiteral("Поиск по наименованию"));
+    SearchTimer = new QTimer(this);
+    SearchTimer->setObjectName(QStringLiteral("SearchTimer"));
+    SearchTimer->setSingleShot(true);
+    SearchTimer->setInterval(1000);
+    connect(SearchTimer, &QTimer::timeout, this, [this] { ApplyNameFilter(); });
+    connect(EditSubText, &QLineEdit::textEdited, SearchTimer, qOverload<>(&QTimer::start));
     connect(EditSubText, &QLineEdit::returnPressed, this, [this] {
-        FModel->Settings.FilterName = EditSubText->text();
-        OpenMultiPrice(false, false);
+        SearchTimer->stop();
+        ApplyNameFilter();
+        GridMain3->setFocus();
     });
     bar->addWidget(EditSubText);
+    auto *modes = new QActionGroup(this);
+    btnFilter1 = bar->addAction(QStringLiteral("На сервере"));
+    btnFilter1->setObjectName(QStringLiteral("btnFilter1"));
+    btnFilter1->setToolTip(QStringLiteral("Фильтр по наименованию при сборе списка"));
+    btnFilter2 = bar->addAction(QStringLiteral("В списке"));
+    btnFilter2->setObjectName(QStringLiteral("btnFilter2"));
+    btnFilter2->setToolTip(QStringLiteral("Фильтр по наименованию или форме в собранном списке"));
+    for (QAction *a : {btnFilter1, btnFilter2}) {
+        a->setCheckable(true);
+        modes->addAction(a);
+    }
+    (FModel->FilterOnServer ? btnFilter1 : btnFilter2)->setChecked(true);
+    connect(btnFilter1, &QAction::toggled, this, [this](bool on) { FModel->FilterOnServer = on; });
+    ActionFilterMNN = bar->addAction(QStringLiteral("МНН"));
+    ActionFilterMNN->setObjectName(QStringLiteral("ActionFilterMNN"));
+    ActionFilterMNN->setCheckable(true);
+    ActionFilterMNN->setShortcut(QKeySequence(Qt::Key_F6));
+    ActionFilterMNN->setText(QStringLiteral("Фильтр по МНН"));
+    ActionFilterMNN->setToolTip(QStringLiteral("Фильтровать только позиции с этим МНН (по нашему справочнику  товаров, либо по реестру цен)"));
+    connect(ActionFilterMNN, &QAction::triggered, this, [this](bool on) {
+        if (!FModel->SetFilterMNN(on)) {
+            const QSignalBlocker block(ActionFilterMNN);
+            ActionFilterMNN->setChecked(false);
+        }
+    });
     layout->addWidget(bar);
 
     PageControl = new QTabWidget(this);
@@ -154,6 +189,7 @@ TMultiPriceUIForm::~TMultiPriceUIForm()
             branches << QString::number(b);
         ini->WriteString(kSection, QStringLiteral("brancheslist"), branches.join(QLatin1Char(',')));
         ini->WriteInteger(kSection, QStringLiteral("stylechoicepreq"), StyleChoicePreq);
+        ini->WriteBool(kSection, QStringLiteral("downfirst1"), FModel->FilterOnServer);
     } catch (const Exception &e) {
         CreateHintE(e.message());
     }
@@ -179,9 +215,24 @@ void TMultiPriceUIForm::Rebind()
     SetSumLblCaption();
 }
 
+void TMultiPriceUIForm::ApplyNameFilter()
+{
+    FDS->SetDataSet(nullptr);
+    try {
+        FModel->ApplyNameFilter(EditSubText->text());
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+    Rebind();
+}
+
 void TMultiPriceUIForm::OpenMultiPrice(bool CheckPrevious, bool Confirm)
 {
     FDS->SetDataSet(nullptr);
+    {
+        const QSignalBlocker block(ActionFilterMNN);
+        ActionFilterMNN->setChecked(false);
+    }
     try {
         FModel->OpenMultiPrice(CheckPrevious, Confirm);
     } catch (const Exception &e) {

@@ -15,6 +15,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
+class QTimer;
 class TzvDBGrid;
 
 class TMultiPriceUIForm : public QWidget
@@ -38,6 +39,8 @@ public:
     // "Филиалы": the branch list through "Список филиалов:"; on "Принять" the list is collected
     // again with the saved order.
     bool EditBranches();
+    // The name filter with EditSubText's text in the chosen mode.
+    void ApplyNameFilter();
     // The quantity box over the order cell of the current row: Key is the starting text,
     // ReplaceTxt selects it. On OK the quantity replaces the row's order for the branch of
     // OldPREQField; leaving the box with Up or Down moves the grid one row.
@@ -58,6 +61,11 @@ public:
     QAction *ActionDiscount = nullptr;
     QAction *ActionShowPreqs = nullptr;
     QAction *ActionBranches = nullptr;
+    QAction *ActionFilterMNN = nullptr;
+    // The name filter's mode: on the server (btnFilter1) or in the list (btnFilter2).
+    QAction *btnFilter1 = nullptr;
+    QAction *btnFilter2 = nullptr;
+    QTimer *SearchTimer = nullptr;
     QAction *ActionDispatchMail = nullptr;
     QLineEdit *EditSubText = nullptr;
     QTabWidget *PageControl = nullptr;
