@@ -75,6 +75,11 @@ void ScrollRight(QWidget *f)
     QScrollBar *b = J(f)->Grid->horizontalScrollBar();
     b->setValue(b->maximum());
 }
+void SetSelFilter(QWidget *f, bool On)
+{
+    if (J(f)->NSelFilter->isChecked() != On)
+        J(f)->NSelFilter->trigger();
+}
 bool Stop(QWidget *f)
 {
     auto *wait = f->findChild<TMyWait *>();

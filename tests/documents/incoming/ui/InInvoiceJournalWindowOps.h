@@ -36,6 +36,7 @@ bool IsSelected(QWidget *f, qint64 ID);
 void SelectReturnReasons(QWidget *f);
 QString Label(QWidget *f, const char *Name);
 void ScrollRight(QWidget *f);
+void SetSelFilter(QWidget *f, bool On);   // "Фильтровать выделенные"
 // Presses Stop on the running query's wait window; false when there is none.
 bool Stop(QWidget *f);  // the grid to its last columns
 

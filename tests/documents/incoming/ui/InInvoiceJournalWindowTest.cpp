@@ -196,6 +196,12 @@ TEST_F(incoming_JournalWindow, PictureOfTwentyInvoicesWithASelection)
     for (int i = 0; i < 3; ++i, journal::Next(f))
         journal::SelectCurrent(f);
     EXPECT_EQ(Lab(f, "LabQNTDocs"), QStringLiteral("3"));
+    // The selected-rows filter shows the three; lifted, all twenty are back with the totals of the selection.
+    journal::SetSelFilter(f, true);
+    EXPECT_EQ(journal::Numbers(f), (QList<int>{1, 2, 3}));
+    journal::SetSelFilter(f, false);
+    EXPECT_EQ(journal::Numbers(f).size(), 20);
+    EXPECT_EQ(Lab(f, "LabQNTDocs"), QStringLiteral("3"));
     const QString dir = QDir::temp().filePath(QStringLiteral("vex_screens"));
     QDir().mkpath(dir);
     EXPECT_TRUE(FMain->grab().save(dir + QStringLiteral("/in_invoices_journal.png")));
