@@ -6,6 +6,7 @@
 #include "Formatting.h"
 #include "ImportDataset.h"
 #include "ImportInvoice.h"
+#include "ImportRegistration.h"
 #include "InInvoiceDocument.h"
 #include "MDLPMarkCodes.h"
 #include "MyDBIniFile.h"
@@ -146,6 +147,10 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
     const bool isNdsOut = ini->IsNDSOut();
     const bool checkFactura = ini->ReadBool(QStringLiteral("ImportInvoice"), QStringLiteral("ImportInvoiceCheckFacturaNumber"), false);
     const double equalCensPercent = ini->EqualCensPercent();
+
+    // 6. Automatic registration of the missing codes first.
+    if (imp.CheckAddNamesAuto)
+        NNewCodesClick(imp);
 
     // 7. The document.
     if (doc->IsOpened() && doc->IDStorage != storage)

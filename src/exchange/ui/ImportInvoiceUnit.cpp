@@ -7,6 +7,7 @@
 #include "FBUserProgram.h"
 #include "GridColumnHelpers.h"
 #include "ImportInvoice.h"
+#include "ImportRegistration.h"
 #include "InInvoiceDocument.h"
 #include "InInvoiceUnit.h"
 #include "InvoiceGeneration.h"
@@ -129,6 +130,18 @@ TImportInvoiceForm::TImportInvoiceForm(QWidget *parent) : QWidget(parent), FMode
     connect(ToolButton4, &QAction::triggered, this, &TImportInvoiceForm::ImportInvoiceFromPeloriaPackage);
     connect(SpButtonImportRegister, &QAction::triggered, this, &TImportInvoiceForm::SpButtonImportRegisterClick);
     connect(FModel.get(), &TImportInvoice::DataChanged, this, &TImportInvoiceForm::refresh);
+    auto guarded = [this](void (*pass)(TImportInvoice &)) {
+        return [this, pass] {
+            try {
+                pass(*FModel);
+            } catch (const Exception &e) {
+                CreateHintE(e.message(), QStringLiteral("Регистрация"));
+            }
+            refresh();
+        };
+    };
+    connect(NRegAllWithoutDialog, &QAction::triggered, this, guarded(&NRegAllWithoutDialogClick));
+    connect(NNewCodes, &QAction::triggered, this, guarded(&NNewCodesClick));
     AskOpenFile = [this](const QString &caption, const QString &folder, const QString &filter) {
         return QFileDialog::getOpenFileName(this, caption, folder, filter);
     };
