@@ -19,6 +19,14 @@ QWidget *FindControlWithHelper(QWidget *Sender, const QString &pName, bool Compa
     return nullptr;
 }
 
+QWidget *OwnerFormOf(QWidget *w)
+{
+    for (QWidget *p = w; p; p = p->parentWidget())
+        if (p->isWindow() || qobject_cast<QMdiSubWindow *>(p->parentWidget()))
+            return p;
+    return nullptr;
+}
+
 void BeepBySoundIndex(int)
 {
     QApplication::beep();

@@ -10,6 +10,11 @@
 // that owns a helper named pName, with that Value when CompareValue; null when none.
 QWidget *FindControlWithHelper(QWidget *Sender, const QString &pName, bool CompareValue = false, qint64 pValue = 0);
 
+// The form a widget belongs to: its window, or the form inside an MDI sub-window (a sub-window
+// is no window of its own, so QWidget::window() names the main window for every MDI form).
+// The widget itself when it is a window or such a form; null for null.
+QWidget *OwnerFormOf(QWidget *w);
+
 // The open windows in the order a hand-over looks for its target: the forms inside the main
 // window's MDI area from the front of the stack to the back, then the top-level windows (the
 // active one first). Hidden windows and windows whose close was accepted are left out.

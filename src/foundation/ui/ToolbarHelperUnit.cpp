@@ -1,5 +1,6 @@
 #include "ToolbarHelperUnit.h"
 
+#include "CompHelpersUi.h"
 #include "Exceptions.h"
 #include "zvControls.h"
 #include "zvIniUnit.h"
@@ -62,7 +63,7 @@ QWidget *TToolbarHelper::panel() const
 
 QString TToolbarHelper::IniKey() const
 {
-    return QString::fromLatin1(FToolbar->window()->metaObject()->className()) + QLatin1Char('_')
+    return QString::fromLatin1(OwnerFormOf(FToolbar)->metaObject()->className()) + QLatin1Char('_')
            + FToolbar->objectName() + QStringLiteral("_ShowCaptions");
 }
 

@@ -1,5 +1,6 @@
 #include "zvIniComponents.h"
 #include "ColorBox.h"
+#include "CompHelpersUi.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
 #include "RadioGroup.h"
@@ -9,7 +10,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 
 namespace {
 enum class Kind { CheckBox, Date, ComboBox, Radio, Color, Edit, Number, Unknown };
@@ -49,14 +49,11 @@ Kind checkedKind(QObject *Comp, const char *routine)
 
 QString ComponentSection(QObject *Comp)
 {
-    // The control's form: its window, or the form inside an MDI sub-window (a sub-window is no
-    // window of its own, so window() would name the main window and every MDI form would share
-    // one section).
+    // The control's form (inside the MDI area the form, not the main window).
     auto *w = qobject_cast<QWidget *>(Comp);
     if (w && !w->isWindow())
-        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
-            if (p->isWindow() || qobject_cast<QMdiSubWindow *>(p->parentWidget()))
-                return QLatin1String(p->metaObject()->className());
+        if (QWidget *form = OwnerFormOf(w->parentWidget()))
+            return QLatin1String(form->metaObject()->className());
     return QStringLiteral("common_components");
 }
 

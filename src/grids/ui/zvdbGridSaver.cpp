@@ -8,6 +8,7 @@
 #include "zvDBGridControl.h"
 #include "zvFiles.h"
 #include "AppDataFolderUnit.h"
+#include "CompHelpersUi.h"
 
 #include <QApplication>
 #include <QDir>
@@ -264,7 +265,7 @@ QString TDBGridSaver::ownerClass()
     if (!g)
         return QString();
     // the form's class, read while the form is whole and kept for the final save
-    QWidget *w = g->window();
+    QWidget *w = OwnerFormOf(g);
     if (FOwnerClass.isEmpty() && w && w != g)
         FOwnerClass = QString::fromLatin1(w->metaObject()->className());
     if (FOwnerClass.isEmpty())

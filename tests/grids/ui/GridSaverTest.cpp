@@ -14,6 +14,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -190,6 +193,23 @@ TEST_F(grids_ui_Saver, RestoreFromAHandWrittenFile)
         f.grid->StopLayout(); // balanced: the restore's own StopLayout ran
         f.grid->SetSaverEnabled(false);
     }
+}
+
+// Two forms shown in the main window's MDI area keep their layouts apart: the file is named
+// after the grid's own form, not the main window that holds them.
+TEST_F(grids_ui_Saver, FormsInTheMdiAreaNameTheirOwnFiles)
+{
+    QMainWindow main;
+    auto *area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    DemoForm<TDemoForm> a(&src, false);
+    DemoForm<TInInvoiceForm> b(&src, false);
+    area->addSubWindow(a.form.get());
+    area->addSubWindow(b.form.get());
+    EXPECT_EQ(a.grid->Saver()->GetLayoutFileName(), gridsFolder() + QStringLiteral("TDemoForm.Grid.ini"));
+    EXPECT_EQ(b.grid->Saver()->GetLayoutFileName(), gridsFolder() + QStringLiteral("TInInvoiceForm.Grid.ini"));
+    a.grid->SetSaverEnabled(false);
+    b.grid->SetSaverEnabled(false);
 }
 
 TEST_F(grids_ui_Saver, NamesVariantsAndPerUserMode)
