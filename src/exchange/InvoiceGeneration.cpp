@@ -152,27 +152,32 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
     if (imp.CheckAddNamesAuto)
         NNewCodesClick(imp);
 
-    // 7. The document.
+    // 7. The document: one of another storage is closed (releasing its import lock) before
+    // this entry's lock is taken, and a new one is started only once the lock is held, so a
+    // refused lock leaves the document as it was.
     if (doc->IsOpened() && doc->IDStorage != storage)
         if (!doc->CloseInvoice(false))
             return false;
-    if (!doc->IsOpened()) {
-        doc->IDStorage = storage;
-        if (!doc->NewInvoice())
-            return false;
-    }
 
     // 8. The import lock.
+    const qint64 previousImport = doc->IDImportInvoice;
     doc->IDImportInvoice = imp.FIDImportInvoice;
     if (doc->IDImportInvoice != 0) {
         try {
             doc->LockImportInvoice();
         } catch (const Exception &e) {
+            doc->IDImportInvoice = previousImport;
             if (imp.FNoDialog)
                 throw;
             CreateHintE(e.message(), QStringLiteral("Ошибка блокировки накладной для импорта"));
             return false;
         }
+    }
+    if (!doc->IsOpened()) {
+        doc->IDStorage = storage;
+        if (!doc->NewInvoice())
+            return false;
+        doc->IDImportInvoice = imp.FIDImportInvoice;
     }
     if (!doc->TaThis.Active())
         return false;

@@ -188,3 +188,41 @@ TEST_F(exchange_generation, NoStorageAndFailingRow)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(exchange_generation, LockHeldElsewhereLeavesTheDocumentAlone)
+{
+    const qint64 entry = Entry({{{"NAME", "Аспирин"}, {"QUANTITY", 1.0}, {"PRICE", Variant(Currency::fromInt(5))}}}, P1);
+    // Another workstation generates from the same entry and holds its lock.
+    auto otherDM = std::make_unique<TDM>();
+    otherDM->Connect(false);
+    auto other = std::make_unique<InInvoiceDocument>(otherDM.get());
+    other->IDImportInvoice = entry;
+    other->LockImportInvoice();
+
+    TImportInvoice imp(FDM.get());
+    imp.FNoDialog = true;
+    imp.ImportInvoiceFromJournal(entry);
+    Match(imp, {{"Аспирин", G1}});
+    InInvoiceDocument doc(FDM.get());
+    doc.NoDialog = true;
+    try {
+        TInvoiceGeneration(imp).SpButtonImportRegisterClick(&doc);
+        FAIL() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Импортируемая накладная с ID :%1 уже заблокирована другой процедурой импорта").arg(entry));
+    }
+    EXPECT_FALSE(doc.IsOpened());
+    EXPECT_EQ(doc.IDImportInvoice, 0);
+
+    // Once the other side lets go, the generation takes the lock.
+    other->UnlockImportInvoice();
+    ASSERT_TRUE(TInvoiceGeneration(imp).SpButtonImportRegisterClick(&doc));
+    EXPECT_EQ(doc.TaThis.RecordCount(), 1);
+    EXPECT_EQ(doc.IDImportInvoice, entry);
+    other.reset();
+    otherDM.reset();
+}
+
+} // namespace
