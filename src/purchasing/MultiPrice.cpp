@@ -65,13 +65,14 @@ QString BuildMultiPriceSQL(const TMultiPriceSettings &s)
         "pr.price, pr.price_discount, pr.shelf_life, pr.id_goods, pr.code, "
         "g.mnn as mnn, upper(g.mnn) as mnn_upper, cast(null as varchar(1000)) as mnn_rp, "
         "cast(null as varchar(1000)) as mnn_rp_upper, pr.mnn as mnn_p, upper(pr.mnn) as mnn_p_upper, "
-        "coalesce(g.formpos, pr.formpos) as formpos, "
+        "coalesce(g.formpos, pr.formpos) as formpos, rr.balance, rr.balance_dnmr, "
         "(select first 1 nullif(gr.price_current, 0) from goods_registries gr "
         "   where gr.id_goods = pr.id_goods and gr.id_storage is null) as price_current "
         "from prices_rows pr "
         "join prices_headers ph on ph.id = pr.id_prices_headers "
         "join orgs o on o.id = ph.id_orgs "
         "left join goods g on g.id = pr.id_goods "
+        "left join prices_rows_registries rr on rr.id = pr.id "
         "where ph.can_use = 1");
     if (!s.CheckedHeaders.empty())
         sql += QStringLiteral(" and ph.id in (") + IdList(s.CheckedHeaders) + QLatin1Char(')');
@@ -314,6 +315,9 @@ void TMultiPrice::OpenMultiPrice(bool CheckPrevious, bool Confirm)
     defs.Add(QStringLiteral("PERCENT_PLUS"), ftFloat);
     defs.Add(QStringLiteral("GOODSCOLORTAG"), ftInteger);
     defs.Add(QStringLiteral("FORM"), ftWideString, 250);
+    defs.Add(QStringLiteral("BALANCE_DBL"), ftFloat);
+    defs.Add(QStringLiteral("BALANCE_STR"), ftWideString, 50);
+    defs.Add(QStringLiteral("BADSERIES"), ftWideString, 500);
     defs.Add(QStringLiteral("SUMM"), ftCurrency);
     defs.Add(QStringLiteral("SUMM_DISCOUNT"), ftCurrency);
     for (qint64 b : BranchesList)
@@ -322,6 +326,7 @@ void TMultiPrice::OpenMultiPrice(bool CheckPrevious, bool Confirm)
     Field *fIdx = raw.FieldByName(QStringLiteral("NAME_IDX"));
     Field *fPrice = raw.FieldByName(QStringLiteral("PRICE"));
     Field *fName = raw.FieldByName(QStringLiteral("NAME")), *fFormPos = raw.FieldByName(QStringLiteral("FORMPOS"));
+    Field *fBalance = raw.FieldByName(QStringLiteral("BALANCE")), *fDnmr = raw.FieldByName(QStringLiteral("BALANCE_DNMR"));
     std::vector<std::vector<Variant>> rows;
     QString group;
     bool first = true;
@@ -351,6 +356,18 @@ void TMultiPrice::OpenMultiPrice(bool CheckPrevious, bool Confirm)
         // The release form: the name from FORMPOS on.
         const int formPos = fFormPos->AsInteger();
         row.push_back(Variant(formPos > 1 ? fName->AsString().mid(formPos - 1, 250) : QString()));
+        // The supplier's stock as a fraction: numerator / denominator when the latter is above 1.
+        if (fBalance->IsNull()) {
+            row.push_back(Variant::null());
+            row.push_back(Variant::null());
+        } else {
+            const qint64 balance = fBalance->AsLargeInt();
+            const int dnmr = fDnmr->AsInteger();
+            const bool plain = dnmr == 0 || dnmr == 1;
+            row.push_back(Variant(plain ? double(balance) : double(balance) / dnmr));
+            row.push_back(Variant(plain ? QString::number(balance) : QString::number(balance) + QLatin1Char('/') + QString::number(dnmr)));
+        }
+        row.push_back(Variant::null());
         row.push_back(Variant::null());
         row.push_back(Variant::null());
         for (size_t i = 0; i < BranchesList.size(); ++i)
@@ -359,12 +376,39 @@ void TMultiPrice::OpenMultiPrice(bool CheckPrevious, bool Confirm)
     }
     MainDS.Close();
     MainDS.AssignData(defs, std::move(rows));
+    ApplyDisplayFormats();
     try {
         FillOrderColumns();
     } catch (const Exception &e) {
         throw Exception(QStringLiteral("Ошибка при завершении запроса по сводному прайс-листу\n") + e.message());
     }
     MainDS.First();
+}
+
+void TMultiPrice::ApplyDisplayFormats()
+{
+    for (int i = 0; i < MainDS.FieldCount(); ++i) {
+        Field *f = MainDS.Fields(i);
+        const QString n = f->FieldName().toUpper();
+        // IDs (ID_PRICES_HEADERS) and whole numbers keep their plain text.
+        const bool fraction = (f->DataType() == ftFloat || f->DataType() == ftCurrency || f->DataType() == ftBCD
+                               || f->DataType() == ftFMTBcd)
+                              && n != QStringLiteral("ID") && !n.startsWith(QStringLiteral("ID_"));
+        if (n == kPreqField)
+            f->DisplayFormat = QStringLiteral("0.###;; ;");
+        else if (!fraction)
+            continue;
+        else if (n == QStringLiteral("PERCENT_PRICE_GROUP"))
+            f->DisplayFormat = QStringLiteral("0.#;; ;");
+        else if (n.contains(QStringLiteral("PRICE")))
+            f->DisplayFormat = QStringLiteral(",0.00;; ;");
+        else if (n.contains(QStringLiteral("PERCENT")))
+            f->DisplayFormat = QStringLiteral("0.#");
+        else if (n == QStringLiteral("AMOUNT"))
+            f->DisplayFormat = QStringLiteral("#;; ;");
+        else if (n == QStringLiteral("SUMM") || n == QStringLiteral("SUMM_DISCOUNT"))
+            f->DisplayFormat = QStringLiteral(",0.00");
+    }
 }
 
 QString TMultiPrice::MNNLabel(const DataSet &ds)

@@ -155,4 +155,6 @@ private:
     void EnsureBufferFields();
     void RebuildBuffer(const std::vector<qint64> &branches);
     void FillOrderColumns();
+    // The display formats of the merged list's fields by their names.
+    void ApplyDisplayFormats();
 };

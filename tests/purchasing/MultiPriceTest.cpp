@@ -535,3 +535,32 @@ TEST_F(purchasing_MultiPrice, NameFilterInBothModesAndTheMNNFilter)
     EXPECT_TRUE(m->FFilterMNN.isEmpty());
     EXPECT_EQ(ids().size(), 5u);
 }
+
+TEST_F(purchasing_MultiPrice, SupplierStockAsAFractionAndTheListsDisplayFormats)
+{
+    const qint64 plain = Row(HA, QStringLiteral("Бинт"), 1234.5);
+    Exec(QStringLiteral("update or insert into prices_rows_registries (id, balance, balance_dnmr) values (:id, 1, 3)"), {RA});
+    Exec(QStringLiteral("update or insert into prices_rows_registries (id, balance, balance_dnmr) values (:id, 25, 1)"), {plain});
+    Exec(QStringLiteral("delete from prices_rows_registries where id = :id"), {RB});
+    auto m = Model();
+    m->OpenMultiPrice(false, false);
+    struct Case { qint64 row; const char *str; double dbl; bool null; };
+    for (const Case &c : {Case{RA, "1/3", 1.0 / 3.0, false}, Case{plain, "25", 25, false}, Case{RB, "", 0, true}}) {
+        SCOPED_TRACE(c.str);
+        ASSERT_TRUE(m->MainDS.Locate(QStringLiteral("ID"), Variant(c.row)));
+        EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("BALANCE_STR"))->AsString(), QString::fromUtf8(c.str));
+        EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("BALANCE_DBL"))->IsNull(), c.null);
+        EXPECT_DOUBLE_EQ(m->MainDS.FieldByName(QStringLiteral("BALANCE_DBL"))->AsFloat(), c.dbl);
+        EXPECT_TRUE(m->MainDS.FieldByName(QStringLiteral("BADSERIES"))->IsNull());
+    }
+    ASSERT_TRUE(m->MainDS.Locate(QStringLiteral("ID"), Variant(plain)));
+    EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("PRICE"))->DisplayText(), QStringLiteral("1\u00A0234,50"));
+    EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("ID_PRICES_HEADERS"))->DisplayText(), QString::number(HA));
+    ASSERT_TRUE(m->MainDS.Locate(QStringLiteral("ID"), Variant(RB)));
+    EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("PERCENT_PLUS"))->DisplayText(), QStringLiteral("10"));
+    EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("PREQ_FLD"))->DisplayText(), QString());
+    m->AddPReqToCDS(false, RB, 3, 0);
+    ASSERT_TRUE(m->MainDS.Locate(QStringLiteral("ID"), Variant(RB)));
+    EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("PREQ_FLD"))->DisplayText(), QStringLiteral("3"));
+    EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("SUMM"))->DisplayText(), QStringLiteral("330,00"));
+}
