@@ -1,0 +1,275 @@
+#include "MarkSendRun.h"
+
+#include "DM.h"
+#include "Exceptions.h"
+#include "MemDataSet.h"
+#include "QueryDialogs.h"
+#include "zvConfirmUnit.h"
+#include "zvShowHintUnit.h"
+#include "zvWaitUnit1.h"
+
+#include <memory>
+
+namespace {
+
+const QString Stopped = QStringLiteral("Запрос остановлен пользователем");
+const QString DateCaption = QStringLiteral("Укажите дату и время операции (локальные)");
+
+// The outcome of the steps before the call of one row.
+enum class Step { Go, Skip, Stop, End };
+
+Step fail(MarkFail f)
+{
+    return f == MarkFail::Skip ? Step::Skip : f == MarkFail::Stop ? Step::Stop : Step::End;
+}
+
+} // namespace
+
+QString MarkRowView::S(const char *Column) const
+{
+    Field *f = Table.FindField(QString::fromLatin1(Column));
+    return f == nullptr || f->IsNull() ? QString() : f->AsString().trimmed();
+}
+
+qint64 MarkRowView::N(const char *Column) const { return S(Column).toLongLong(); }
+
+MarkSendSummary RunMarkSend(const MarkSendAction &A, MarkSendContext &C)
+{
+    MarkSendSummary sum;
+    // A cursor of its own: the window's grid stays where it is.
+    MemDataSet rows;
+    rows.CloneCursor(*C.Table);
+    const MarkRowView row{rows};
+    const auto log = [&](const QString &text, bool warning = false) { C.Log(text, warning, false); };
+    DateTime runDate = dt::Now();
+    bool dateAsked = false;
+    std::unique_ptr<TMyWait> wait;
+    const QStringList keys = A.Scope == MarkScope::Invoice ? C.Keys.mid(0, 1) : C.Keys;
+
+    // The checks, questions and date of the current row.
+    const auto prepare = [&]() -> Step {
+        for (const MarkCheck &c : A.Checks)
+            if (c.Fails(row)) {
+                log(c.Text, true);
+                return fail(A.Scope == MarkScope::Invoice ? MarkFail::End : A.CheckOutcome);
+            }
+        for (const MarkQuestion &q : A.Questions)
+            if (q.When(row, int(keys.size())) && GetConfirm(q.Text) != mrConfirmOk) {
+                log(Stopped, true);
+                return fail(A.Scope == MarkScope::Invoice ? MarkFail::End : A.DeclineOutcome);
+            }
+        if (C.DT && A.Date != MarkDateRule::None && !(A.Date == MarkDateRule::OncePerRun && dateAsked)) {
+            DateTime d = runDate;
+            if (!QueryDateTime(d, DateCaption, DateCaption)) {
+                log(Stopped, true);
+                return fail(A.Scope == MarkScope::Invoice ? MarkFail::End : A.DateCancelOutcome);
+            }
+            runDate = d;
+            dateAsked = true;
+        }
+        return Step::Go;
+    };
+    const auto send = [&](const MarkBranch &b) {
+        MdlpSendCall call;
+        call.Routine = b.Routine;
+        call.ByDocument = A.Scope == MarkScope::Invoice;
+        call.ID = row.N(call.ByDocument ? A.InvoiceColumn : "ID");
+        call.OperDT = C.DT ? runDate : DateTime(0);
+        std::unique_ptr<TMyWait> own;
+        if (!b.WaitText.isEmpty() || !wait) {
+            own = std::make_unique<TMyWait>(b.WaitText.isEmpty() ? A.WaitText : b.WaitText, C.WaitOwner, nullptr, true, true);
+            own->SHOW();
+        }
+        log(b.Line + row.S(b.LineColumn));
+        const QString doc = C.Port->Send(call, own ? own.get() : wait.get());
+        if (b.DocumentLine)
+            log(QStringLiteral("Документ создан: ") + doc);
+        if (b.Ticket)
+            CreateHint(QStringLiteral("Дождитесь тикета"), QStringLiteral("Документ сформирован и отправлен"), -1);
+        ++sum.Sent;
+    };
+
+    try {
+        if (A.Scope == MarkScope::Invoice) {
+            if (keys.isEmpty() || !rows.Locate(QStringLiteral("ID"), Variant(keys.first()), 0)) {
+                sum.Ended = true;
+                return sum;
+            }
+            if (prepare() != Step::Go) {
+                sum.Ended = true;
+                return sum;
+            }
+            send(A.Branch(row));
+        } else {
+            wait = std::make_unique<TMyWait>(A.WaitText, C.WaitOwner, nullptr, true, true);
+            wait->SetProgressBounds(0, int(keys.size()));
+            wait->ShowProgress();
+            wait->SHOW();
+            for (const QString &key : keys) {
+                if (!rows.Locate(QStringLiteral("ID"), Variant(key), 0))
+                    continue; // gone since the load
+                const Step s = prepare();
+                if (s == Step::Skip) {
+                    ++sum.Skipped;
+                    wait->IncProgress();
+                    continue;
+                }
+                if (s == Step::End) {
+                    sum.Ended = true;
+                    return sum;
+                }
+                if (s == Step::Stop) {
+                    sum.Stopped = true;
+                    break;
+                }
+                send(A.Branch(row));
+                wait->IncProgress();
+                if (A.LooksAtStop && wait->Stopped()) {
+                    sum.Stopped = true;
+                    break;
+                }
+            }
+            wait.reset();
+        }
+    } catch (const std::exception &e) {
+        const auto *ex = dynamic_cast<const Exception *>(&e);
+        const QString msg = QStringLiteral("Ошибка: ") + (ex ? ex->message() : QString::fromUtf8(e.what()));
+        C.Log(msg, !A.ErrorAlert, A.ErrorAlert);
+        sum.Error = true;
+        return sum;
+    }
+    if (C.Reload)
+        C.Reload();
+    return sum;
+}
+
+const MarkSendAction *FindMarkAction(const std::vector<MarkSendAction> &Actions, const QString &Name)
+{
+    for (const MarkSendAction &a : Actions)
+        if (a.Name == Name)
+            return &a;
+    return nullptr;
+}
+
+namespace {
+
+MarkCheck check(const char *text, std::function<bool(const MarkRowView &)> f) { return {std::move(f), QString::fromUtf8(text)}; }
+
+const QString Q1 = QStringLiteral("Запрос уже посылался для выбранного товара\r\nПродолжить?");
+const QString Q2 = QStringLiteral("Ответ уже был получен для выбранного товара\r\nПродолжить?");
+const QString Q3 = QStringLiteral("Подтверждение уже посылалось для выбранного товара\r\nПродолжить?");
+const QString Q4 = QStringLiteral("Имеются другие записи по этой накладной.\r\nВы уверены, что хотите сделать запрос по одной этой записи?");
+
+bool requested(const MarkRowView &r, int) { return r.IOStatus() == 1 || r.IOStatus() == 2; }
+bool answered(const MarkRowView &r, int) { return r.IOStatus() >= 3; }
+
+// Other rows of the row's invoice whose status is below 3 or empty.
+bool othersOpen(const MarkRowView &r)
+{
+    MemDataSet others;
+    others.CloneCursor(r.Table);
+    const MarkRowView o{others};
+    const QString inv = r.S("ID_OUT_INVOICES"), id = r.S("ID");
+    for (others.First(); !others.Eof(); others.Next())
+        if (o.S("ID_OUT_INVOICES") == inv && o.S("ID") != id && o.IOStatus() < 3)
+            return true;
+    return false;
+}
+
+std::vector<MarkCheck> acceptChecks()
+{
+    return {
+        check("Невозможно послать акцепт покупателю, поскольку не найден ID адреса для отправляющего склада в системе МДЛП",
+              [](const MarkRowView &r) { return r.Empty("SENDER_STORAGE_ID"); }),
+        check("Невозможно послать акцепт покупателю, поскольку не найден ID адреса покупателя в системе МДЛП",
+              [](const MarkRowView &r) { return r.Empty("RECEIVER_STORAGE_ID") && r.N("RECEIVER_MDLP_NOTREG") == 0; }),
+        check("Невозможно послать акцепт покупателю, поскольку оба адреса имеют одинаковый ID в системе МДЛП",
+              [](const MarkRowView &r) { return r.S("SENDER_STORAGE_ID") == r.S("RECEIVER_STORAGE_ID"); }),
+        check("Невозможно послать акцепт покупателю, поскольку не указан SGTIN товара или SSCC",
+              [](const MarkRowView &r) { return r.Empty("SGTIN") && r.Empty("BOXNUMBER"); }),
+    };
+}
+
+std::vector<MarkCheck> confirmChecks(const char *first)
+{
+    return {
+        check(first, [](const MarkRowView &r) { return DM()->IsReturnOrTransfer(r.N("ID_DOC_REASONS")); }),
+        check("Невозможно послать подтверждение обратного акцепта, поскольку не найден ID адреса для нашего контрагента в системе МДЛП",
+              [](const MarkRowView &r) { return r.Empty("SENDER_STORAGE_ID"); }),
+        check("Невозможно послать подтверждение обратного акцепта, поскольку не найден ID НАШЕГО адреса",
+              [](const MarkRowView &r) { return r.Empty("RECEIVER_STORAGE_ID"); }),
+        check("Невозможно послать подтверждение обратного акцепта, поскольку не указан SGTIN товара или SSCC",
+              [](const MarkRowView &r) { return r.Empty("SGTIN") && r.Empty("BOXNUMBER"); }),
+    };
+}
+
+const QString Wait441 = QStringLiteral("Идет отправка акцепта на незарегистрированное место деятельности по выбранной накладной в МДЛП");
+const QString Line441 = QStringLiteral("Отправка акцепта на незарегистрированное место деятельности в накладной: ");
+
+std::vector<MarkSendAction> outgoing()
+{
+    std::vector<MarkSendAction> v;
+    MarkSendAction a;
+    a.Name = QStringLiteral("ActionAccept");
+    a.WaitText = QStringLiteral("Идет отправка запроса контрагенту в МДЛП");
+    a.Checks = acceptChecks();
+    a.Questions = {{requested, Q1}};
+    a.Date = MarkDateRule::EveryRowPrefilled;
+    a.Branch = [](const MarkRowView &r) {
+        if (r.N("RECEIVER_MDLP_NOTREG") != 0)
+            return MarkBranch{MdlpRoutine::Out441, Wait441, Line441, "ID_OUT_INVOICES"};
+        return MarkBranch{MdlpRoutine::Out415, {}, QStringLiteral("Отправка акцепта покупателю в строке: "), "ID", false, false};
+    };
+    a.Routines = {MdlpRoutine::Out415, MdlpRoutine::Out441};
+    v.push_back(a);
+
+    MarkSendAction b;
+    b.Name = QStringLiteral("ActionAcceptInvoice");
+    b.Scope = MarkScope::Invoice;
+    b.Checks = acceptChecks();
+    b.Questions = {{requested, Q1}, {answered, Q2}};
+    b.Branch = [](const MarkRowView &r) {
+        if (r.N("RECEIVER_MDLP_NOTREG") != 0)
+            return MarkBranch{MdlpRoutine::Out441, Wait441, Line441, "ID_OUT_INVOICES"};
+        return MarkBranch{MdlpRoutine::Out415, QStringLiteral("Идет отправка акцепта покупателю по выбранной накладной в МДЛП"),
+                          QStringLiteral("Отправка акцепта покупателю в накладной: "), "ID_OUT_INVOICES"};
+    };
+    b.Routines = {MdlpRoutine::Out415, MdlpRoutine::Out441};
+    v.push_back(b);
+
+    MarkSendAction c;
+    c.Name = QStringLiteral("ActionConfirmInvoice");
+    c.Scope = MarkScope::Invoice;
+    c.Checks = confirmChecks("Невозможно послать подтверждение, поскольку это товар накладной возврата или переброса");
+    c.Questions = {{answered, Q3}};
+    c.Branch = [](const MarkRowView &) {
+        return MarkBranch{MdlpRoutine::Out701, QStringLiteral("Идет отправка подтверждения обратного акцепта по выбранной накладной в МДЛП"),
+                          QStringLiteral("Отправка подтверждения обратного акцепта в МДЛП по выбранной накладной: "), "ID_OUT_INVOICES"};
+    };
+    c.Routines = {MdlpRoutine::Out701};
+    v.push_back(c);
+
+    MarkSendAction d;
+    d.Name = QStringLiteral("ActionConfirmSelected");
+    d.WaitText = QStringLiteral("Идет отправка документов в МДЛП");
+    d.Checks = confirmChecks("Невозможно послать подтверждение обратного акцепта, поскольку это товар накладной возврата или переброса");
+    d.CheckOutcome = MarkFail::Skip;
+    d.Questions = {{[](const MarkRowView &r, int n) { return n == 1 && r.IOStatus() >= 3; }, Q3},
+                   {[](const MarkRowView &r, int n) { return n == 1 && othersOpen(r); }, Q4}};
+    d.Date = MarkDateRule::EveryRowPrefilled;
+    d.DateCancelOutcome = MarkFail::Skip;
+    d.Branch = [](const MarkRowView &) {
+        return MarkBranch{MdlpRoutine::Out701, {}, QStringLiteral("Отправка подтверждения обратного акцепта на строку: "), "ID"};
+    };
+    d.Routines = {MdlpRoutine::Out701};
+    v.push_back(d);
+    return v;
+}
+
+} // namespace
+
+const std::vector<MarkSendAction> &OutgoingMarkActions()
+{
+    static const std::vector<MarkSendAction> v = outgoing();
+    return v;
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The run of a sending action of the marks windows: the rows are checked in the action's
+// order, its questions asked, the operation date taken by its rule, one routine of the sender
+// port called per row or per invoice, every step written to the log, and the list reloaded.
+// The actions are data (MarkSendAction); the engine is one for all of them.
+#include "MdlpSenders.h"
+
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class MemDataSet;
+class QObject;
+
+// The row of the run, read through a cursor of its own.
+struct MarkRowView
+{
+    MemDataSet &Table;
+    QString S(const char *Column) const;
+    qint64 N(const char *Column) const;
+    bool Empty(const char *Column) const { return S(Column).isEmpty(); }
+    int IOStatus() const { return static_cast<int>(N("IO_STATUS")); }
+};
+
+enum class MarkScope { Rows, Invoice };
+// What a failed check, a declined question or a cancelled date does: skip the row, stop the
+// run (the list is reloaded), or end the action (no reload).
+enum class MarkFail { Skip, Stop, End };
+enum class MarkDateRule { None, OncePerRun, EveryRowPrefilled };
+
+struct MarkCheck
+{
+    std::function<bool(const MarkRowView &)> Fails;
+    QString Text;
+};
+
+struct MarkQuestion
+{
+    // Rows: the number of keys of the run is given too.
+    std::function<bool(const MarkRowView &, int KeyCount)> When;
+    QString Text;
+};
+
+// What is sent for a row: the routine, its wait text (empty: the run's), the log line before
+// the call (followed by the value of LineColumn), "Документ создан: " after it and the alert
+// "Дождитесь тикета".
+struct MarkBranch
+{
+    MdlpRoutine Routine = MdlpRoutine::Out415;
+    QString WaitText;
+    QString Line;
+    const char *LineColumn = "ID";
+    bool DocumentLine = true;
+    bool Ticket = true;
+};
+
+struct MarkSendAction
+{
+    QString Name; // the plain action's object name
+    MarkScope Scope = MarkScope::Rows;
+    QString WaitText;
+    std::vector<MarkCheck> Checks;
+    MarkFail CheckOutcome = MarkFail::Stop;
+    std::vector<MarkQuestion> Questions;
+    MarkFail DeclineOutcome = MarkFail::Stop;
+    MarkDateRule Date = MarkDateRule::OncePerRun; // the rule of the DT variant
+    MarkFail DateCancelOutcome = MarkFail::Stop;
+    std::function<MarkBranch(const MarkRowView &)> Branch;
+    const char *InvoiceColumn = "ID_OUT_INVOICES";
+    bool LooksAtStop = true;
+    bool ErrorAlert = false; // a failure is shown as an error, else as a warning
+    // The routines the action may call (its buttons are enabled when the port offers the first).
+    std::vector<MdlpRoutine> Routines;
+};
+
+struct MarkSendContext
+{
+    MemDataSet *Table = nullptr;
+    QStringList Keys;         // the selection, or the current row's ID
+    bool DT = false;          // the variant with the operation date
+    IMdlpSenders *Port = nullptr;
+    QObject *WaitOwner = nullptr;
+    std::function<void(const QString &Text, bool Warning, bool Error)> Log;
+    std::function<void()> Reload;
+};
+
+struct MarkSendSummary
+{
+    int Sent = 0, Skipped = 0;
+    bool Stopped = false, Ended = false, Error = false;
+};
+
+MarkSendSummary RunMarkSend(const MarkSendAction &Action, MarkSendContext &Context);
+
+// The sending actions of the outgoing marks list.
+const std::vector<MarkSendAction> &OutgoingMarkActions();
+const MarkSendAction *FindMarkAction(const std::vector<MarkSendAction> &Actions, const QString &Name);

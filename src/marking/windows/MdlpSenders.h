@@ -1,0 +1,53 @@
+#pragma once
+// The port through which the marks windows send their documents to the drug-marking service:
+// one call record per sent document, the routines the port offers, and the default port over
+// the marking client. A routine the client does not have yet is not offered; sending through
+// it raises "Функция недоступна в данном проекте.".
+#include "DateTime.h"
+
+#include <QString>
+#include <memory>
+
+class TMyWait;
+
+enum class MdlpRoutine {
+    In416, In431, In701, In702, In391, In252, In912, // the incoming marks
+    Out415, Out441, Out701, Out251, Out417           // the outgoing marks
+};
+
+// The scheme number of a routine ("415").
+QString MdlpRoutineCode(MdlpRoutine Routine);
+
+struct MdlpSendCall
+{
+    MdlpRoutine Routine = MdlpRoutine::Out415;
+    bool ByDocument = false;  // ID: the invoice, else one mark
+    bool IncomingDoc = false; // 431: the document is an incoming one
+    qint64 ID = 0;
+    DateTime OperDT = 0;      // 0: the routine works it out
+    int ReceiveType = 0;      // 702 (0 = 1)
+    QString ReasonCode;       // 391 (empty for a return)
+    QString RefusalText;      // 252, 251
+    QString SSCC;             // 912
+    qint64 IdOrg = 0;         // 912
+};
+
+class IMdlpSenders
+{
+public:
+    virtual ~IMdlpSenders() = default;
+    virtual bool Offers(MdlpRoutine Routine) const = 0;
+    // The service's document ID.
+    virtual QString Send(const MdlpSendCall &Call, TMyWait *Wait) = 0;
+};
+
+// The marking client's routines, each with its filter and check switches clear.
+class MdlpSenders : public IMdlpSenders
+{
+public:
+    bool Offers(MdlpRoutine Routine) const override;
+    QString Send(const MdlpSendCall &Call, TMyWait *Wait) override;
+};
+
+// The port registered in the services, else the default one.
+std::shared_ptr<IMdlpSenders> MarkSenders();

@@ -1,0 +1,219 @@
+// The sending runs of the outgoing marks list over the table its load path fills: the checks in
+// order with their skip or stop, the questions, the operation date, the routine and its
+// arguments, the log, the failure in the middle and the reload.
+#include "Exceptions.h"
+#include "MarkSendRun.h"
+#include "MarksListsFixture.h"
+
+namespace {
+
+// Offers every routine, records each call and fails at the n-th one.
+struct RecordingSenders : IMdlpSenders
+{
+    std::vector<MdlpSendCall> Calls;
+    int ThrowAt = 0;
+    bool Offers(MdlpRoutine) const override { return true; }
+    QString Send(const MdlpSendCall &c, TMyWait *) override
+    {
+        Calls.push_back(c);
+        if (int(Calls.size()) == ThrowAt)
+            throw Exception(QStringLiteral("сбой"));
+        return QStringLiteral("doc-") + QString::number(Calls.size());
+    }
+};
+
+struct LogLine
+{
+    QString Text;
+    bool Warning = false, Error = false;
+};
+
+} // namespace
+
+class MarkSend : public MarksLists
+{
+protected:
+    qint64 buyer = 0, sale = 0, S0 = 0, inv0 = 0, inv1 = 0, m0 = 0, m1 = 0, m2 = 0, m3 = 0;
+    MemDataSet table;
+    RecordingSenders senders;
+    std::vector<LogLine> log;
+    int reloads = 0;
+
+    void SetUp() override
+    {
+        MarksLists::SetUp();
+        const MarksSeed s = seed();
+        buyer = s.Id(QStringLiteral("insert into orgs (name, mdlp_sys_id, mdlp_storage_id) values "
+                                    "('B', '55555555-5555-4555-8555-555555555555', 'B-PLACE') returning id"));
+        S0 = s.Id(QStringLiteral("insert into orgs (name, is_storage) values ('S0', 1) returning id"));
+        sale = Reason(QStringLiteral("SALE"), 0);
+        inv0 = s.OutInvoice(S0, buyer, sale);
+        inv1 = s.OutInvoice(S1, buyer, sale);
+        m0 = s.OutMark(s.OutRow(inv0, R1, goods), 0, QStringLiteral("04601234567890SX0000000000A"));
+        m1 = s.OutMark(s.OutRow(inv1, R1, goods), 0, QStringLiteral("04601234567890SX0000000000B"));
+        m2 = s.OutMark(s.OutRow(inv1, R1, goods), 0, QStringLiteral("04601234567890SX0000000000C"));
+        m3 = s.OutMark(s.OutRow(inv1, R1, goods), 0, QStringLiteral("04601234567890SX0000000000D"));
+    }
+    void Reload()
+    {
+        table.Close();
+        ASSERT_EQ(Load(BuildOutgoingMarksQuery(OutgoingMarksFilter{}, {}), table, QString(),
+                       QStringLiteral("TCheckMarksOutExternalForm")),
+                  QString());
+    }
+    MarkSendSummary Run(const char *action, const QList<qint64> &keys, bool dt = false)
+    {
+        if (!table.Active())
+            Reload();
+        MarkSendContext c;
+        c.Table = &table;
+        for (qint64 k : keys)
+            c.Keys << QString::number(k);
+        c.DT = dt;
+        c.Port = &senders;
+        c.Log = [this](const QString &t, bool w, bool e) { log.push_back({t, w, e}); };
+        c.Reload = [this] { ++reloads; };
+        const MarkSendAction *a = FindMarkAction(OutgoingMarkActions(), QString::fromLatin1(action));
+        EXPECT_NE(a, nullptr) << action;
+        return a ? RunMarkSend(*a, c) : MarkSendSummary{};
+    }
+    QStringList Texts() const
+    {
+        QStringList t;
+        for (const LogLine &l : log)
+            t << l.Text;
+        return t;
+    }
+    QStringList Alerts() const
+    {
+        QStringList t;
+        for (const UiRecord &r : port->Records(UiRecord::ShowHint))
+            t << r.Text;
+        return t;
+    }
+    void Exec(const QString &sql) { seed().Exec(sql); }
+};
+
+TEST_F(MarkSend, ChecksSkipOrStopTheRun)
+{
+    // Two rows selected, the first from a storage without a place of activity.
+    struct Case
+    {
+        const char *action;
+        size_t calls;
+        const char *line;
+    } cases[] = {
+        {"ActionAccept", 0, "Невозможно послать акцепт покупателю, поскольку не найден ID адреса для отправляющего склада в системе МДЛП"},
+        {"ActionConfirmSelected", 1,
+         "Невозможно послать подтверждение обратного акцепта, поскольку не найден ID адреса для нашего контрагента в системе МДЛП"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        senders.Calls.clear();
+        log.clear();
+        reloads = 0;
+        const MarkSendSummary s = Run(c.action, {m0, m1});
+        ASSERT_EQ(senders.Calls.size(), c.calls);
+        if (c.calls) {
+            EXPECT_EQ(senders.Calls[0].ID, m1);
+            EXPECT_FALSE(senders.Calls[0].ByDocument);
+            EXPECT_EQ(senders.Calls[0].OperDT, DateTime(0));
+        }
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log[0].Text, QString::fromUtf8(c.line));
+        EXPECT_TRUE(log[0].Warning);
+        EXPECT_FALSE(s.Error);
+        EXPECT_EQ(reloads, 1); // a stopped run reloads too
+    }
+    EXPECT_EQ(Texts().mid(1), (QStringList{QStringLiteral("Отправка подтверждения обратного акцепта на строку: ") + QString::number(m1),
+                                           QStringLiteral("Документ создан: doc-1")}));
+}
+
+TEST_F(MarkSend, TheInvoiceAcceptanceSendsOneDocumentOrEndsWithoutReload)
+{
+    MarkSendSummary s = Run("ActionAcceptInvoice", {m1});
+    ASSERT_EQ(senders.Calls.size(), 1u);
+    EXPECT_EQ(senders.Calls[0].Routine, MdlpRoutine::Out415);
+    EXPECT_TRUE(senders.Calls[0].ByDocument);
+    EXPECT_EQ(senders.Calls[0].ID, inv1);
+    EXPECT_EQ(Texts(), (QStringList{QStringLiteral("Отправка акцепта покупателю в накладной: ") + QString::number(inv1),
+                                    QStringLiteral("Документ создан: doc-1")}));
+    EXPECT_TRUE(Alerts().contains(QStringLiteral("Дождитесь тикета")));
+    EXPECT_EQ(reloads, 1);
+
+    // A failed check on the current row: no call, no reload.
+    log.clear();
+    s = Run("ActionAcceptInvoice", {m0});
+    EXPECT_TRUE(s.Ended);
+    EXPECT_EQ(senders.Calls.size(), 1u);
+    EXPECT_EQ(reloads, 1);
+
+    // An unregistered buyer's place goes to 441, which the default port does not offer yet.
+    Exec(QStringLiteral("update orgs set mdlp_notregistered = 1, mdlp_storage_id = null where id = ") + QString::number(buyer));
+    table.Close();
+    log.clear();
+    s = Run("ActionAccept", {m1});
+    ASSERT_EQ(senders.Calls.size(), 2u);
+    EXPECT_EQ(senders.Calls[1].Routine, MdlpRoutine::Out441);
+    EXPECT_EQ(Texts().first(),
+              QStringLiteral("Отправка акцепта на незарегистрированное место деятельности в накладной: ") + QString::number(inv1));
+    EXPECT_FALSE(MdlpSenders().Offers(MdlpRoutine::Out441));
+    EXPECT_TRUE(MdlpSenders().Offers(MdlpRoutine::Out415));
+}
+
+TEST_F(MarkSend, AFailureInTheMiddleEndsTheRunWithoutReload)
+{
+    senders.ThrowAt = 2;
+    const MarkSendSummary s = Run("ActionConfirmSelected", {m1, m2, m3});
+    EXPECT_TRUE(s.Error);
+    ASSERT_EQ(senders.Calls.size(), 2u);
+    EXPECT_EQ(senders.Calls[0].ID, m1);
+    EXPECT_EQ(senders.Calls[1].ID, m2);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().Text, QStringLiteral("Ошибка: сбой"));
+    EXPECT_TRUE(log.back().Warning);
+    EXPECT_EQ(reloads, 0);
+}
+
+TEST_F(MarkSend, QuestionsAndTheOperationDate)
+{
+    // One row of an invoice with other open rows: Q4, declined.
+    MarkSendSummary s = Run("ActionConfirmSelected", {m1});
+    ASSERT_EQ(port->Records(UiRecord::Confirm).size(), 1);
+    EXPECT_EQ(port->Records(UiRecord::Confirm)[0].Text,
+              QStringLiteral("Имеются другие записи по этой накладной.\r\nВы уверены, что хотите сделать запрос по одной этой записи?"));
+    EXPECT_TRUE(senders.Calls.empty());
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Запрос остановлен пользователем")});
+    EXPECT_TRUE(s.Stopped);
+    // The three rows together: no question.
+    port->Clear();
+    Run("ActionConfirmSelected", {m1, m2, m3});
+    EXPECT_TRUE(port->Records(UiRecord::Confirm).isEmpty());
+    EXPECT_EQ(senders.Calls.size(), 3u);
+
+    // A requested mark: Q1; OK sends it.
+    Exec(QStringLiteral("update out_invoices_marks set io_status = 2 where id = ") + QString::number(m1));
+    table.Close();
+    port->Clear();
+    senders.Calls.clear();
+    port->PushAnswer(mrConfirmOk);
+    Run("ActionAccept", {m1});
+    ASSERT_EQ(port->Records(UiRecord::Confirm).size(), 1);
+    EXPECT_EQ(port->Records(UiRecord::Confirm)[0].Text, QStringLiteral("Запрос уже посылался для выбранного товара\r\nПродолжить?"));
+    EXPECT_EQ(senders.Calls.size(), 1u);
+
+    // The date of the per-row acceptance: asked for every row, prefilled with the previous answer.
+    port->Clear();
+    senders.Calls.clear();
+    const DateTime d1 = dt::EncodeDateTime(2024, 3, 2, 9, 30, 0, 0), d2 = dt::EncodeDateTime(2024, 3, 3, 9, 30, 0, 0);
+    port->PushAnswer(UiAnswer{1, d1, 0, {}});
+    port->PushAnswer(UiAnswer{1, d2, 0, {}});
+    Run("ActionAccept", {m2, m3}, true);
+    const auto queries = port->Records(UiRecord::Query);
+    ASSERT_EQ(queries.size(), 2);
+    EXPECT_EQ(queries[0].Query_.Label, QStringLiteral("Укажите дату и время операции (локальные)"));
+    EXPECT_EQ(queries[1].Query_.Date1, d1);
+    ASSERT_EQ(senders.Calls.size(), 2u);
+    EXPECT_EQ(senders.Calls[0].OperDT, d1);
+    EXPECT_EQ(senders.Calls[1].OperDT, d2);
+}
