@@ -16,6 +16,9 @@
 #include "zvShowHintUnit.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -63,8 +66,10 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     FModel = std::make_unique<TMultiPrice>(::DM()->GetDB(), ::DM()->CurrentUserID());
     const auto ini = GetAppIniFile();
     FModel->Settings.DefaultSort = ini->ReadInteger(kSection, QStringLiteral("DefaultSort"), 1);
+    FModel->Settings.MaxPercent = ini->ReadInteger(kSection, QStringLiteral("MaxPercent"), 0);
     FModel->SetBranchesList(ini->ReadString(kSection, QStringLiteral("brancheslist"), QStringLiteral("0")));
     StyleChoicePreq = ini->ReadInteger(kSection, QStringLiteral("stylechoicepreq"), 1);
+    FPreqWidth = std::max(10, ini->ReadInteger(kSection, QStringLiteral("PREQWIDTH"), 50));
     FModel->FilterOnServer = ini->ReadBool(kSection, QStringLiteral("downfirst1"), false);
     FModel->PreqReady = DM()->Ini()->ReadBool(QStringLiteral("RTL"), QStringLiteral("PreqReady"), true);
     FModel->AddToEditablePreq = ini->ReadBool(QStringLiteral("RTL"), QStringLiteral("AddToEditablePreq"), true);
@@ -172,8 +177,46 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     TabSettings = new QWidget(PageControl);
     TabSettings->setObjectName(QStringLiteral("TabSettings"));
     TabSettings->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("PRICESIN:MULTIPRICE:Настройки")));
+    auto *settings = new QFormLayout(TabSettings);
+    EditDefaultSort = new QComboBox(TabSettings);
+    EditDefaultSort->setObjectName(QStringLiteral("EditDefaultSort"));
+    EditDefaultSort->addItems({QStringLiteral("Наименование, производитель, цена"), QStringLiteral("Наименование, цена"),
+                               QStringLiteral("Наименование, цена со скидкой"),
+                               QStringLiteral("Товарная группа, наименование, цена со ск.")});
+    EditDefaultSort->setCurrentIndex(std::clamp(FModel->Settings.DefaultSort, 0, 3));
+    settings->addRow(QStringLiteral("Сортировка по умолчанию:"), EditDefaultSort);
+    EditMaxPercent = new QSpinBox(TabSettings);
+    EditMaxPercent->setObjectName(QStringLiteral("EditMaxPercent"));
+    EditMaxPercent->setRange(0, 100000);
+    EditMaxPercent->setValue(int(FModel->Settings.MaxPercent));
+    settings->addRow(QStringLiteral("отфильтровать строки с отклонением от лучшей цены не выше указанного процента"), EditMaxPercent);
+    CheckStyleChoicePREQ = new QComboBox(TabSettings);
+    CheckStyleChoicePREQ->setObjectName(QStringLiteral("CheckStyleChoicePREQ"));
+    CheckStyleChoicePREQ->addItems({QStringLiteral("Выбор по клавише Enter"),
+                                    QStringLiteral("Выбор по цифре, если находимся в колонке \"заказ\"")});
+    CheckStyleChoicePREQ->setCurrentIndex(std::clamp(StyleChoicePreq, 0, 1));
+    settings->addRow(QStringLiteral("Ввод заказа:"), CheckStyleChoicePREQ);
+    // The sort collects at once; the percent bound and the entry style when the tab is left.
+    connect(EditDefaultSort, &QComboBox::currentIndexChanged, this, [this](int i) {
+        FModel->Settings.DefaultSort = i;
+        ReOpenMultiPrice();
+    });
+    connect(EditMaxPercent, &QSpinBox::valueChanged, this, [this](int v) {
+        FModel->Settings.MaxPercent = v;
+        FCheckedChanged = true;
+    });
+    connect(CheckStyleChoicePREQ, &QComboBox::currentIndexChanged, this, [this](int i) {
+        StyleChoicePreq = i;
+        FCheckedChanged = true;
+    });
     PageControl->addTab(TabData, QStringLiteral("Данные"));
     PageControl->addTab(TabSettings, QStringLiteral("Настройки"));
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int i) {
+        if (PageControl->widget(i) != TabSettings && FCheckedChanged) {
+            FCheckedChanged = false;
+            ReOpenMultiPrice();
+        }
+    });
     layout->addWidget(PageControl, 1);
     resize(1100, 600);
 }
@@ -189,6 +232,12 @@ TMultiPriceUIForm::~TMultiPriceUIForm()
             branches << QString::number(b);
         ini->WriteString(kSection, QStringLiteral("brancheslist"), branches.join(QLatin1Char(',')));
         ini->WriteInteger(kSection, QStringLiteral("stylechoicepreq"), StyleChoicePreq);
+        ini->WriteInteger(kSection, QStringLiteral("MaxPercent"), int(FModel->Settings.MaxPercent));
+        for (int i = 0; i < GridMain3->Columns().Count(); ++i)
+            if (GridMain3->Columns()[i]->FieldName().startsWith(QStringLiteral("PREQ_FLD"))) {
+                ini->WriteInteger(kSection, QStringLiteral("PREQWIDTH"), GridMain3->Columns()[i]->Width());
+                break;
+            }
         ini->WriteBool(kSection, QStringLiteral("downfirst1"), FModel->FilterOnServer);
     } catch (const Exception &e) {
         CreateHintE(e.message());
@@ -206,7 +255,7 @@ void TMultiPriceUIForm::Rebind()
         QString caption = QStringLiteral("Заказ");
         if (b != 0)
             caption += QLatin1Char(' ') + DM()->QueryValue(QStringLiteral("select smallname from orgs where id = :id"), {b}).toString();
-        AddGridColumn(GridMain3, TMultiPrice::GetPreqFieldName(b), caption, 50, pos++);
+        AddGridColumn(GridMain3, TMultiPrice::GetPreqFieldName(b), caption, FPreqWidth, pos++);
     }
     for (const GridColumn &c : kColumns)
         AddGridColumn(GridMain3, QString::fromLatin1(c.field), QString::fromUtf8(c.caption), c.width, pos++);
@@ -233,6 +282,7 @@ void TMultiPriceUIForm::OpenMultiPrice(bool CheckPrevious, bool Confirm)
         const QSignalBlocker block(ActionFilterMNN);
         ActionFilterMNN->setChecked(false);
     }
+    OldPREQField.clear();
     try {
         FModel->OpenMultiPrice(CheckPrevious, Confirm);
     } catch (const Exception &e) {

@@ -16,6 +16,8 @@ class QLabel;
 class QLineEdit;
 class QTabWidget;
 class QTimer;
+class QComboBox;
+class QSpinBox;
 class TzvDBGrid;
 
 class TMultiPriceUIForm : public QWidget
@@ -52,6 +54,14 @@ public:
     // The last order field entered through the grid; "stylechoicepreq".
     QString OldPREQField;
     int StyleChoicePreq = 1;
+    // A setting that changes the collection was altered on "Настройки"; leaving the tab
+    // collects the list again.
+    bool FCheckedChanged = false;
+    // Collects the list again with the current order.
+    void ReOpenMultiPrice() { OpenMultiPrice(false, false); }
+    QComboBox *EditDefaultSort = nullptr;
+    QSpinBox *EditMaxPercent = nullptr;
+    QComboBox *CheckStyleChoicePREQ = nullptr;
 
     QAction *ActionCreateNew = nullptr;
     QAction *ActionOpen = nullptr;
@@ -77,6 +87,7 @@ public:
 private:
     std::unique_ptr<TMultiPrice> FModel;
     DataSource *FDS = nullptr;
+    int FPreqWidth = 50;
     void Rebind();
     // Runs "Итого заказов:" over the order; true on "Принять".
     bool RunTotalsDialog();

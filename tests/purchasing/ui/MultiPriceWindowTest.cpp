@@ -20,6 +20,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QTabWidget>
+#include "AppIniFile.h"
 #include <QListWidget>
 #include <QPushButton>
 #include <QKeyEvent>
@@ -302,4 +306,43 @@ TEST_F(purchasing_MultiPriceWindow, OrderEntryKeysOpenTheQuantityBoxOverTheOrder
     form->GridKey(k);
     EXPECT_EQ(k, Qt::Key_5);
     delete form;
+}
+
+TEST_F(purchasing_MultiPriceWindow, SettingsTabCollectsAgainWhenLeftAndKeepsItsKeys)
+{
+    auto *form = new TMultiPriceUIForm;
+    form->OpenMultiPrice(false, false);
+    ASSERT_EQ(form->Model()->MainDS.RecordCount(), 4);
+    form->PageControl->setCurrentWidget(form->TabSettings);
+    // 3 % drops the second supplier's Nurofen (3.54 % over the first offer) once the tab is left.
+    form->EditMaxPercent->setValue(3);
+    EXPECT_TRUE(form->FCheckedChanged);
+    EXPECT_EQ(form->Model()->MainDS.RecordCount(), 4);
+    form->PageControl->setCurrentWidget(form->TabData);
+    EXPECT_FALSE(form->FCheckedChanged);
+    EXPECT_EQ(form->Model()->MainDS.RecordCount(), 3);
+    // The sort collects at once.
+    form->EditDefaultSort->setCurrentIndex(0);
+    EXPECT_EQ(form->Model()->Settings.DefaultSort, 0);
+    EXPECT_EQ(form->Model()->MainDS.RecordCount(), 3);
+    form->CheckStyleChoicePREQ->setCurrentIndex(0);
+    EXPECT_EQ(form->StyleChoicePreq, 0);
+    form->GridMain3->Columns()[0]->SetWidth(77);
+    delete form;
+    const auto ini = GetAppIniFile();
+    EXPECT_EQ(ini->ReadInteger(QStringLiteral("TMultiPriceUIForm"), QStringLiteral("MaxPercent"), -1), 3);
+    EXPECT_EQ(ini->ReadInteger(QStringLiteral("TMultiPriceUIForm"), QStringLiteral("DefaultSort"), -1), 0);
+    EXPECT_EQ(ini->ReadInteger(QStringLiteral("TMultiPriceUIForm"), QStringLiteral("stylechoicepreq"), -1), 0);
+    EXPECT_EQ(ini->ReadInteger(QStringLiteral("TMultiPriceUIForm"), QStringLiteral("PREQWIDTH"), -1), 77);
+    // A new window starts from them.
+    auto *again = new TMultiPriceUIForm;
+    EXPECT_EQ(again->EditMaxPercent->value(), 3);
+    EXPECT_EQ(again->EditDefaultSort->currentIndex(), 0);
+    again->OpenMultiPrice(false, false);
+    EXPECT_EQ(again->GridMain3->Columns()[0]->Width(), 77);
+    // Back to the defaults for the other tests of this binary.
+    again->EditMaxPercent->setValue(0);
+    again->EditDefaultSort->setCurrentIndex(1);
+    again->CheckStyleChoicePREQ->setCurrentIndex(1);
+    delete again;
 }
