@@ -10,7 +10,10 @@
 #include "UibHelpers.h"
 #include "zvWaitUnit1.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -152,6 +155,37 @@ TCashDocResult writeDoc(fb::Transaction *tr, fb::StatementSet &st, const TCashDo
     return res;
 }
 
+// With balances as a hard limit: every lot of the documents locked in ascending order (a save
+// of the same lot elsewhere is waited for), then counted again from the committed movements
+// and this transaction's own rows; a negative balance refuses the save.
+void checkLots(fb::Transaction *tr, fb::StatementSet &st, const QList<TCashDocInput> &inputs)
+{
+    std::set<qint64> lots;
+    for (const TCashDocInput &in : inputs)
+        if (in.CannotMinusOstat)
+            for (const TCashDocRow &r : in.Rows)
+                if (r.Id > 0)
+                    lots.insert(r.Id);
+    for (qint64 l : lots) {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            try {
+                st.Rows(tr, QStringLiteral("select id from in_invoices_rows where id = :id with lock"), {Variant(l)});
+                break;
+            } catch (const Exception &) {
+                if (waited.elapsed() > 10000)
+                    throw;
+                QThread::msleep(20);
+            }
+        }
+        const Variant b = st.Value(tr, QStringLiteral("select balance from get_balances(:id, cast('3000-01-01' as timestamp))"),
+                                   {Variant(l)});
+        if (!b.isNull() && !b.isEmpty() && b.toInt64() < 0)
+            throw Exception(QStringLiteral("Запрещены отрицательные остатки!"));
+    }
+}
+
 } // namespace
 
 void CheckCashDocInput(const TCashDocInput &in)
@@ -187,6 +221,7 @@ QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink 
         tr->StartTransaction();
         for (const TCashDocInput &in : Inputs)
             results << writeDoc(tr.get(), st, in);
+        checkLots(tr.get(), st, Inputs);
         log(QStringLiteral("commit"));
         st.clear();
         tr->Commit();

@@ -55,6 +55,8 @@ struct TCashDocInput
     DateTime ReceptDate = 0;
     // The workstation's reserve-journal mode (modes 1 and 2 are written here).
     int JournalMode = 0;
+    // Balances are a hard limit (CannotMinusOstat): the lots are locked and recounted.
+    bool CannotMinusOstat = false;
 };
 
 struct TCashDocResult

@@ -93,6 +93,7 @@ QList<TCashDocInput> TCashDesk::CashDocInputs()
         in.ReceptNumber = ReceptNumber.trimmed();
         in.ReceptDate = ReceptDate;
         in.JournalMode = app->CheckRosnJournal();
+        in.CannotMinusOstat = ini && ini->CannotMinusOstat();
         // The coupons go with the first document only.
         if (!inputs.isEmpty()) {
             in.DscCpGuidGenerated.clear();

@@ -333,3 +333,29 @@ TEST_F(retail_save, CheckCommandRefusals)
         }
     }
 }
+
+TEST_F(retail_save, NegativeBalancesRefuseTheSaveWhenForbidden)
+{
+    Row(100, 5);
+    // More than the lot holds, as another workstation's sale would leave it.
+    QList<TCashDocInput> inputs = desk->CashDocInputs();
+    inputs[0].Rows[0].Quantity = 6;
+    struct Case
+    {
+        bool forbidden;
+        bool stored;
+    } cases[] = {{true, false}, {false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.forbidden);
+        inputs[0].CannotMinusOstat = c.forbidden;
+        lastDoc = Value(QStringLiteral("select coalesce(max(id), 0) from out_invoices")).toInt64();
+        try {
+            SaveCashDocs(inputs);
+            EXPECT_TRUE(c.stored);
+        } catch (const Exception &e) {
+            EXPECT_FALSE(c.stored);
+            EXPECT_EQ(e.message(), u"Сохранение чека розницы: Запрещены отрицательные остатки!"_s);
+        }
+        EXPECT_EQ(NewDocs().size(), c.stored ? 1 : 0);
+    }
+}
