@@ -235,6 +235,11 @@ void OutInvoiceDocument::goodsChanged(bool wasEditing)
     auto *ini = FDM->Ini();
     if (!policy(QLatin1String(kRightBody))) {
         CreateHintW(kNoBodyRight);
+        // The row keeps the goods it had.
+        if (FEditOldGoods)
+            fld(QStringLiteral("ID_GOODS"))->SetAsLargeInt(FEditOldGoods);
+        else
+            fld(QStringLiteral("ID_GOODS"))->Clear();
         return;
     }
     auto clearGoods = [&] {

@@ -565,6 +565,16 @@ TEST_F(outgoing_Rows, GoodsChangeBindsTheRowToItsCard)
         EXPECT_EQ(F("NDS")->AsInteger(), 10);
     }
 
+    // Without the right to edit the body the row keeps its goods.
+    Doc().CheckPolicy = [](const QString &key) { return key != QLatin1String("OPER:OUT_INVOICES:EDIT:BODY"); };
+    FPort->Clear();
+    Doc().TaThis.Edit();
+    F("ID_GOODS")->SetAsLargeInt(G1);
+    Doc().TaThis.Post();
+    EXPECT_EQ(F("ID_GOODS")->AsLargeInt(), g);
+    EXPECT_TRUE(Shown(mtWarning, QStringLiteral("Нельзя редактировать состав документа данному пользователю")));
+    Doc().CheckPolicy = nullptr;
+
     // Clearing the lot number clears the goods and its name.
     Doc().TaThis.Edit();
     F("ID_CARDS")->Clear();
