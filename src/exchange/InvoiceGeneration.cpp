@@ -36,6 +36,9 @@ const QString kGoodsExists = QStringLiteral("select id from goods where id = :id
 const QString kGoodsNds = QStringLiteral("select nds from goods where id = :id");
 const QString kGoodsProducer = QStringLiteral("select id_producers from goods where id = :id");
 const QString kUpdateMnn = QStringLiteral("update goods set mnn = :mnn where id = :id and mnn is distinct from :mnn");
+const QString kBadSeries = QStringLiteral("select * from find_in_bad_series(:id_goods,:id_producer,:seria,:name,:barcode,:gtin)");
+
+Variant IdOrNull(const Field *f) { return f->IsNull() || f->AsLargeInt() == 0 ? Variant::null() : Variant(f->AsLargeInt()); }
 
 // Import fields the generic copy leaves to the rules of their own.
 const char *const kNotCopied[] = {"ID_GOODS", "PRICE", "PRICE_OUT", "PRICE_WO_NDS", "PRICE_W_NDS", "NAME", "PRICE_FIRST",
@@ -65,6 +68,8 @@ double Num(const Field *f) { return f->IsNull() ? 0.0 : f->AsFloat(); }
 double Round4(double v) { return zvRoundTo(v, -4); }
 
 } // namespace
+
+std::function<void(const QString &, qint64, qint64)> TInvoiceGeneration::CheckDuplicateNumberDoc;
 
 int NDSRateFromValue(double Value)
 {
@@ -147,6 +152,7 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
     const bool isNdsOut = ini->IsNDSOut();
     const bool checkFactura = ini->ReadBool(QStringLiteral("ImportInvoice"), QStringLiteral("ImportInvoiceCheckFacturaNumber"), false);
     const double equalCensPercent = ini->EqualCensPercent();
+    const bool scanBadSeries = ini->AutoScanBadSeries();
 
     // 6. Automatic registration of the missing codes first.
     if (imp.CheckAddNamesAuto)
@@ -433,6 +439,30 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
                 if (!prices.isEmpty())
                     rf("AdvPricesIn")->SetAsString(prices.join(QLatin1Char(';')).trimmed());
             }
+            // Rejected series of the row as filled so far.
+            if (scanBadSeries) {
+                fb::Statement *q = prepared.Get(kBadSeries);
+                q->SetParam(QStringLiteral("id_goods"), IdOrNull(rf("ID_GOODS")));
+                q->SetParam(QStringLiteral("id_producer"), IdOrNull(rf("ID_PRODUCERS")));
+                q->SetParam(QStringLiteral("seria"), rf("SERIA")->AsString());
+                q->SetParam(QStringLiteral("name"), rf("NAME")->AsString());
+                q->SetParam(QStringLiteral("barcode"), rf("BarCode")->AsString());
+                q->SetParam(QStringLiteral("gtin"), rf("GTIN")->AsString());
+                q->Execute();
+                const int type = q->HasRow() ? q->Value(QStringLiteral("RESULT_ISBADSERIA")).toInt() : 0;
+                if (type != 0) {
+                    rf("type_bs")->SetAsInteger(type);
+                    rf("ID_BS")->SetValue(q->Value(QStringLiteral("RESULT_ID_BAD_SERIES")));
+                    rf("SERIA_BS")->SetValue(q->Value(QStringLiteral("RESULT_SERIA")));
+                    rf("PARAM_BS")->SetValue(q->Value(QStringLiteral("RESULT_PARAM")));
+                    rf("NAME_BSL")->SetValue(q->Value(QStringLiteral("RESULT_NAME_LETTER")));
+                    rf("TYPENAME_BS")->SetValue(q->Value(QStringLiteral("RESULT_TYPENAME")));
+                    rf("DATE_DOC_BSL")->SetValue(q->Value(QStringLiteral("RESULT_DATE_DOC_LETTER")));
+                }
+                q->closeCursor();
+                if (type != 0)
+                    CreateHintW(QString::number(type), QStringLiteral("Забракованные серии"), 10);
+            }
             doc->SetRecordSummary();
             rows.Post();
             // Marks.
@@ -492,5 +522,17 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
     restore();
     rows.First();
     t.First();
+
+    // 18. The document reason by the purchase request.
+    if (!doc->InfoPreq.isEmpty()) {
+        if (const QString reason = ini->InfoPreqInDocReason(); !reason.isEmpty())
+            doc->SetIDDocReason(StrToInt64Def(reason.trimmed(), 0));
+    } else if (const QString reason = ini->AutoGenInDocReason(); !reason.isEmpty()) {
+        doc->SetIDDocReason(StrToInt64Def(reason.trimmed(), 0));
+    }
+    // 19. The supplier's number among last year's receipts.
+    if (!doc->NoDialog && ini->ReadBool(kSettings, QStringLiteral("autochecknumdocafterimport"), false)
+        && !doc->NumberDocOrgs.isEmpty() && CheckDuplicateNumberDoc)
+        CheckDuplicateNumberDoc(doc->NumberDocOrgs, doc->ActiveID(), doc->IDOrg);
     return true;
 }

@@ -43,6 +43,10 @@ public:
     QStringList RowErrors;
     // Test hook: called for every row being filled, inside the protected block.
     std::function<void(int row)> OnFillRow;
+    // The list of last year's receipts with the same supplier's number (number, this document's
+    // ID, supplier), run at the end when "autochecknumdocafterimport" asks; the windows library
+    // installs it.
+    static std::function<void(const QString &number, qint64 excludeID, qint64 orgID)> CheckDuplicateNumberDoc;
 
 private:
     TImportInvoice &FImport;

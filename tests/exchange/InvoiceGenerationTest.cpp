@@ -226,3 +226,59 @@ TEST_F(exchange_generation, LockHeldElsewhereLeavesTheDocumentAlone)
 }
 
 } // namespace
+
+namespace {
+
+// The finishing steps: a rejected series found for a row marks it and warns; the purchase
+// request sets the document reason from the settings; the supplier's number is checked among
+// last year's receipts when the setting asks and the document may ask questions.
+TEST_F(exchange_generation, RejectedSeriesReasonAndNumberCheck)
+{
+    const qint64 letter = Id("insert into bad_s_letters (name, date_doc, date_reg) values ('Письмо 5', "
+                             "cast('2026-01-10' as date), cast('2026-01-10' as date)) returning id");
+    const qint64 series = Id("insert into bad_series (id_bad_s_letters, name, seria, param) values (:l, 'Аспирин', 'B-1', "
+                             "'Несоответствие') returning id",
+                             {letter});
+    Exec("insert into bad_series_reg (id_bad_series, id_goods, id_producers) values (:s, :g, :p)", {series, G1, PR1});
+    FDM->Ini()->WriteString(QStringLiteral("badseries"), QStringLiteral("autoscanbadseries"), QStringLiteral("1"));
+    FDM->Ini()->WriteString(QStringLiteral("common"), QStringLiteral("infopreqindocreason"), QString::number(R01));
+    FDM->Ini()->WriteBool(QStringLiteral("TImportNakladForm"), QStringLiteral("autochecknumdocafterimport"), true);
+
+    const qint64 entry = Entry({{{"NAME", "Аспирин"}, {"QUANTITY", 1.0}, {"PRICE", Variant(Currency::fromInt(5))}, {"SERIA", "B-1"}},
+                                {{"NAME", "Бинт"}, {"QUANTITY", 1.0}, {"PRICE", Variant(Currency::fromInt(5))}, {"SERIA", "B-1"}}},
+                               P1);
+    TImportInvoice imp(FDM.get());
+    imp.FNoDialog = true;
+    imp.ImportInvoiceFromJournal(entry);
+    imp.FHeader.SetValue("Заявка", "Заявка 12");
+    Match(imp, {{"Аспирин", G1}, {"Бинт", G2}});
+    InInvoiceDocument doc(FDM.get());
+    doc.NoDialog = true;
+    std::vector<std::tuple<QString, qint64, qint64>> checked;
+    TInvoiceGeneration::CheckDuplicateNumberDoc = [&](const QString &n, qint64 ex, qint64 org) { checked.emplace_back(n, ex, org); };
+    ASSERT_TRUE(TInvoiceGeneration(imp).SpButtonImportRegisterClick(&doc));
+
+    MemDataSet &rows = doc.TaThis;
+    ASSERT_EQ(rows.RecordCount(), 2);
+    rows.First();
+    EXPECT_EQ(rows.FieldByName("type_bs")->AsInteger(), 1);
+    EXPECT_EQ(rows.FieldByName("ID_BS")->AsLargeInt(), series);
+    EXPECT_EQ(rows.FieldByName("SERIA_BS")->AsString(), "B-1");
+    EXPECT_EQ(rows.FieldByName("NAME_BSL")->AsString(), "Письмо 5");
+    rows.Next();
+    EXPECT_EQ(rows.FieldByName("type_bs")->AsInteger(), 0);
+    EXPECT_EQ(Alerts(mtWarning), QStringList{"Забракованные серии|1"});
+    EXPECT_EQ(doc.InfoPreq, "Заявка 12");
+    EXPECT_EQ(doc.IDDocReason, R01);
+    // The document answers no questions: the number list is not shown.
+    EXPECT_TRUE(checked.empty());
+
+    doc.NoDialog = false;
+    ASSERT_TRUE(TInvoiceGeneration(imp).SpButtonImportRegisterClick(&doc));
+    TInvoiceGeneration::CheckDuplicateNumberDoc = nullptr;
+    ASSERT_EQ(checked.size(), 1u);
+    EXPECT_EQ(std::get<0>(checked[0]), "123");
+    EXPECT_EQ(std::get<2>(checked[0]), P1);
+}
+
+} // namespace

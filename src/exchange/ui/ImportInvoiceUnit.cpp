@@ -3,6 +3,7 @@
 #include "AppIniFile.h"
 #include "DM.h"
 #include "DataSource.h"
+#include "DocDialogs.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
 #include "GridColumnHelpers.h"
@@ -215,6 +216,9 @@ void RegisterExchangeWindows()
                    QStringLiteral("Доступ к работе с импортируемыми от поставщиков приходными накладными"), true, false, 1);
     if (FindKnownForm(QStringLiteral("TImportInvoiceForm")).isEmpty())
         RegisterKnownForm<TImportInvoiceForm>();
+    TInvoiceGeneration::CheckDuplicateNumberDoc = [](const QString &number, qint64 excludeID, qint64 orgID) {
+        CheckDuplicateNumberDoc(true, number, excludeID, orgID);
+    };
     // The generation's target: the first visible incoming-invoice window without a saved
     // document, else a new one.
     TImportInvoiceForm::FindInInvoiceDocument = [](QWidget *) -> InInvoiceDocument * {
