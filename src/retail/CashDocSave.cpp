@@ -2,6 +2,7 @@
 
 #include "Balances.h"
 #include "CashDesk.h"
+#include "DbFilesStore.h"
 #include "Exceptions.h"
 #include "FbClient.h"
 #include "FbOneCall.h"
@@ -91,6 +92,16 @@ TCashDocResult writeDoc(fb::Transaction *tr, fb::StatementSet &st, const TCashDo
         } catch (const Exception &e) {
             log(e.message());
         }
+    }
+
+    if (in.EgaisRTL && !in.EgaisSign.isEmpty()) {
+        log(QStringLiteral("ЕГАИС"));
+        // The cheque zipped as its one file "Cheque.xml" in UTF-8; none without cheque data.
+        const Variant pack = in.EgaisChequeData.isEmpty()
+            ? Variant::null()
+            : Variant(ZipBytesAsFile(in.EgaisChequeData.toUtf8(), QStringLiteral("Cheque.xml")));
+        st.Value(tr, QStringLiteral("insert into out_invoices_egais (ID, FSIGN, URL, PACKDATA) values (:ID, :FSIGN, :URL, :PACKDATA)"),
+                 {Variant(res.NewID), nzText(in.EgaisSign), nzText(in.EgaisURL), pack});
     }
 
     if (!in.DscCpGuidGenerated.isEmpty())

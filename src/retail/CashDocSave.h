@@ -57,6 +57,8 @@ struct TCashDocInput
     int JournalMode = 0;
     // Balances are a hard limit (CannotMinusOstat): the lots are locked and recounted.
     bool CannotMinusOstat = false;
+    // The alcohol register is used (egaisrtl): the cheque's signature is stored with the receipt.
+    bool EgaisRTL = false;
 };
 
 struct TCashDocResult

@@ -94,6 +94,7 @@ QList<TCashDocInput> TCashDesk::CashDocInputs()
         in.ReceptDate = ReceptDate;
         in.JournalMode = app->CheckRosnJournal();
         in.CannotMinusOstat = ini && ini->CannotMinusOstat();
+        in.EgaisRTL = ini && ini->EgaisRTL();
         // The coupons go with the first document only.
         if (!inputs.isEmpty()) {
             in.DscCpGuidGenerated.clear();

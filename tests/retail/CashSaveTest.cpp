@@ -6,6 +6,8 @@
 #include "CashDocSave.h"
 #include "ReserveJournal.h"
 
+#include <QProcess>
+
 using namespace Qt::StringLiterals;
 
 class retail_save : public retail_cash
@@ -358,4 +360,35 @@ TEST_F(retail_save, NegativeBalancesRefuseTheSaveWhenForbidden)
         }
         EXPECT_EQ(NewDocs().size(), c.stored ? 1 : 0);
     }
+}
+
+TEST_F(retail_save, EgaisChequeStoredZipped)
+{
+    Row(100, 5);
+    QList<TCashDocInput> inputs = desk->CashDocInputs();
+    inputs[0].EgaisRTL = true;
+    inputs[0].EgaisSign = u"SIGN-1"_s;
+    inputs[0].EgaisURL = u"https://egais.example/1"_s;
+    inputs[0].EgaisChequeData = u"<Cheque name=\"Водка\"/>"_s;
+    inputs << inputs[0];
+    inputs[1].EgaisChequeData.clear();
+    const QList<TCashDocResult> r = SaveCashDocs(inputs);
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(Value(u"select fsign from out_invoices_egais where id = :id"_s, {Variant(r[0].NewID)}).toString(), u"SIGN-1"_s);
+    EXPECT_TRUE(Value(u"select packdata from out_invoices_egais where id = :id"_s, {Variant(r[1].NewID)}).isNull());
+    // Another program opens the archive: one entry "Cheque.xml" with the text in UTF-8.
+    const QByteArray zip = Value(u"select packdata from out_invoices_egais where id = :id"_s, {Variant(r[0].NewID)}).toBytes();
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(u"p.zip"_s);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(zip);
+    f.close();
+    QProcess py;
+    py.start(u"python3"_s, {u"-c"_s, u"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                                      "sys.stdout.buffer.write(('|'.join(z.namelist()) + ':').encode() + z.read('Cheque.xml'))"_s,
+                            file});
+    ASSERT_TRUE(py.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()), u"Cheque.xml:<Cheque name=\"Водка\"/>"_s)
+        << py.readAllStandardError().toStdString();
 }
