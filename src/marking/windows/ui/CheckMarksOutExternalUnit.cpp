@@ -8,6 +8,8 @@
 #include "Exceptions.h"
 #include "GridColumnHelpers.h"
 #include "MDLPOurOrgsEditHelper.h"
+#include "MarkSendButtons.h"
+#include "MarkSendRun.h"
 #include "MarkingWindowEntries.h"
 #include "RepoManager.h"
 #include "p2RefOrgsUnit.h"
@@ -116,6 +118,38 @@ TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent, const QS
     ConnectMarkingEntries(this, false);
     AddChangeAccept(QStringLiteral("Смена акцепта"),
                     QStringLiteral("Сменить тип акцепта вручную \r\n(применяется в случае ошибок при установке типа акцепта)"));
+    static const std::vector<MarkSendButtonSpec> sending = {
+        {"BtnAcceptInvoice", "Акцепт док.", "", "ActionAcceptInvoice",
+         "Послать запрос прямого акцепта по всему документу в МДЛП (415), или акцепта на незарегистрированное место деятельности (441)",
+         "ActionAcceptInvoiceDT",
+         "Послать запрос прямого акцепта по всему документу в МДЛП (415), или акцепта на незарегистрированное место деятельности (441), с указанием даты операции",
+         "ActionAcceptInvoice"},
+        {"BtnAccept", "Акцепт", "", "ActionAccept",
+         "Послать запрос прямого акцепта по выбранной позиции в МДЛП (415), или акцепта на незарегистрированное место деятельности (441)",
+         "ActionAcceptDT", "Послать запрос прямого акцепта по выбранной позиции в МДЛП с указанием даты и времени", "ActionAccept", true},
+        {"BtnConfirmInvoice", "Принять док.", "", "ActionConfirmInvoice",
+         "Подтверждение обратного акцепта от покупателя (на всю накладную) (701)", "ActionConfirmInvoiceDT",
+         "Подтверждение обратного акцепта от покупателя (на всю накладную) с указанием даты операции (701)", "ActionConfirmInvoice"},
+        {"BtnConfirmSelected", "Принять", "", "ActionConfirmSelected",
+         "Подтверждение обратного акцепта от покупателя (одна позиция или выделенные) (701)", "ActionConfirmSelectedDT",
+         "Подтверждение обратного акцепта от покупателя (одна позиция или выделенные) с указанием даты операции (701)",
+         "ActionConfirmSelected", true},
+        {"BtnRefusal", "Отказ", "Отказ от прямого или обратного акцепта (251)", "ActionRefusal", "Отказ от прямого или обратного акцепта",
+         "ActionRefusalDT", "Отказ от прямого или обратного акцепта с указанием даты операции (251)", "ActionRefusal", true},
+        {"BtnAccept417Invoice", "417(док.)", "", "ActionAccept417Invoice",
+         "Послать запрос возврата приостановленных лек.препаратов по всему документу в МДЛП (417)", "ActionAccept417InvoiceDT",
+         "Послать запрос возврата приостановленных лек.препаратов по всему документу в МДЛП (417) с указанием даты и времени",
+         "ActionAccept417Invoice"},
+        {"BtnAccept417Selected", "417(выбр.)", "", "ActionAccept417Selected",
+         "Послать запрос возврата приостановленных лек.препаратов по выбранным позициям в МДЛП (417)", "ActionAccept417SelectedDT",
+         "Послать запрос возврата приостановленных лек.препаратов по выбранным позициям в МДЛП (417) с указанием даты и времени",
+         "ActionAccept417Selected", true},
+    };
+    SendButtons = AddMarkSendButtons(this, sending, OutgoingMarkActions());
+    // The row acceptance heads the popup menu.
+    QAction *first = pmMain->actions().value(0);
+    pmMain->insertAction(first, findChild<QAction *>(QStringLiteral("ActionAccept")));
+    pmMain->insertSeparator(first);
     try {
         BindComboEditToElement(EditStorage, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsStorage"));
         BindComboEditToElement(EditOrg, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsInOrgs"));

@@ -3,6 +3,7 @@
 // participants (sales, returns to suppliers) with their exchange state and last document.
 // The document condition and the identifier rule are the pieces the other outgoing lists
 // replace.
+#include "MarkSendButtons.h"
 #include "MarksListForm.h"
 
 class DateEdit;
@@ -23,6 +24,7 @@ public:
               *EditNameGoods = nullptr, *EditSGTIN = nullptr, *EditSSCC = nullptr;
     QComboBox *EditIsMarking = nullptr, *EditIOStatus = nullptr, *EditSent_type = nullptr, *EditMarksGroups = nullptr;
     ColorBox *EditColorBadOrgs = nullptr, *EditColorBadOrgsBG = nullptr;
+    MarkSendButtons SendButtons;
     QCheckBox *CheckFixMinDate = nullptr, *CheckFixIsMarking = nullptr, *CheckFixIOSTATUS = nullptr, *CheckFixSend_Type = nullptr,
               *CheckFixMarksGroups = nullptr;
 

@@ -1,0 +1,131 @@
+// The sending buttons of the outgoing marks list over the stand-in service on 127.0.0.1: their
+// enabled states from the sender port, the drop-down defaults, and the direct acceptance of a
+// whole invoice and of selected rows with the exchange history it leaves and the reloaded rows.
+#include "CheckMarksOutExternalUnit.h"
+#include "MarksListsFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+class MarkSendWindow : public MarksLists
+{
+protected:
+    qint64 inv = 0;
+    std::vector<qint64> marks;
+
+    void SetUp() override
+    {
+        MarksLists::SetUp();
+        ini()->EraseSection(QStringLiteral("TCheckMarksOutExternalForm"));
+        const MarksSeed s = seed();
+        s.Exec(QStringLiteral("update orgs set mdlp_sys_id = 'SYS-OUR' where id = :id"), {Variant(org)});
+        const qint64 st = s.Storage(QStringLiteral("P-S"), QString(), org);
+        const qint64 buyer = s.Storage(QStringLiteral("P-BUY"), QStringLiteral("SYS-BUY"));
+        const qint64 g = s.Goods(QStringLiteral("M9"));
+        inv = s.OutInvoice(st, buyer, Reason(QStringLiteral("SALE"), 0));
+        const qint64 row = s.OutRow(inv, s.Lot(st, g), g);
+        marks = {s.OutMark(row, 0, QStringLiteral("046012345678930000000000001")),
+                 s.OutMark(row, 0, QStringLiteral("04601234567893ABCDEFGHIJKLM"))};
+    }
+    static void Refresh(TCheckMarksOutExternalForm &w)
+    {
+        w.findChild<QAction *>(QStringLiteral("ActionRefresh"))->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return !w.IsRunning(); }));
+        QApplication::processEvents();
+    }
+    QStringList Sent() const
+    {
+        QStringList out;
+        for (const auto &r : service->Requests(QStringLiteral("/api/v1/documents/send"))) {
+            const QJsonObject body = QJsonDocument::fromJson(r.Body).object();
+            out << QString::fromUtf8(QByteArray::fromBase64(body.value(QStringLiteral("document")).toString().toLatin1()));
+        }
+        return out;
+    }
+    static QAction *Act(QWidget &w, const char *name) { return w.findChild<QAction *>(QString::fromLatin1(name)); }
+};
+
+TEST_F(MarkSendWindow, ButtonsFollowThePortAndRunTheirDefaultItem)
+{
+    TCheckMarksOutExternalForm w;
+    struct Case
+    {
+        const char *action;
+        bool enabled;
+    } cases[] = {{"ActionAcceptInvoice", true},      {"ActionAcceptInvoiceDT", true},   {"ActionAccept", true},
+                 {"ActionAcceptDT", true},           {"ActionConfirmInvoice", false},   {"ActionConfirmSelectedDT", false},
+                 {"ActionRefusal", false},           {"ActionAccept417Invoice", false}, {"ActionAccept417SelectedDT", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        QAction *a = Act(w, c.action);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->isEnabled(), c.enabled);
+    }
+    auto *accept = w.findChild<QToolButton *>(QStringLiteral("BtnAcceptInvoice"));
+    auto *confirm = w.findChild<QToolButton *>(QStringLiteral("BtnConfirmInvoice"));
+    ASSERT_TRUE(accept && confirm);
+    EXPECT_EQ(accept->text(), QStringLiteral("Акцепт док."));
+    EXPECT_TRUE(accept->isEnabled());
+    EXPECT_FALSE(confirm->isEnabled());
+    EXPECT_EQ(accept->menu()->actions().value(1), Act(w, "ActionAcceptInvoiceDT"));
+    EXPECT_EQ(w.pmMain->actions().value(0), Act(w, "ActionAccept"));
+    EXPECT_TRUE(w.BtnChangeAccept->isEnabled());
+
+    // A click on the button runs its default item: with the table closed it warns and sends nothing.
+    int runs = 0;
+    QObject::connect(Act(w, "ActionAcceptInvoice"), &QAction::triggered, &w, [&] { ++runs; });
+    accept->click();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(Sent().isEmpty());
+}
+
+TEST_F(MarkSendWindow, TheDirectAcceptanceGoesToTheServiceAndTheListReloads)
+{
+    auto *w = new TCheckMarksOutExternalForm;
+    w->Clock = [] { return QDateTime(QDate(2024, 3, 1), QTime(10, 0, 5)); };
+    w->resize(1400, 700);
+    w->show();
+    w->EditID_INVOICE->setText(QString::number(inv));
+    Refresh(*w);
+    ASSERT_EQ(w->Table.RecordCount(), 2);
+
+    Act(*w, "ActionAcceptInvoice")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !w->IsRunning(); }));
+    QApplication::processEvents();
+    ASSERT_EQ(Sent().size(), 1);
+    EXPECT_TRUE(Sent()[0].contains(QStringLiteral("action_id=\"415\"")));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from out_invoices_marks_io where doc_type = '415'")), 2);
+    const QString log = w->MemoLog->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("01/03/24 10:00:05: Отправка акцепта покупателю в накладной: ") + QString::number(inv)))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(": Документ создан: "))) << log.toStdString();
+    bool ticket = false;
+    for (const UiRecord &r : port->Records(UiRecord::ShowHint))
+        ticket = ticket || (r.Text == QStringLiteral("Дождитесь тикета") && r.Header == QStringLiteral("Документ сформирован и отправлен"));
+    EXPECT_TRUE(ticket);
+    ASSERT_EQ(w->Table.RecordCount(), 2);
+    for (w->Table.First(); !w->Table.Eof(); w->Table.Next()) {
+        EXPECT_EQ(Cell(w->Table, "SENT_TYPE_NAME"), QStringLiteral("Прямой акцепт"));
+        EXPECT_EQ(Cell(w->Table, "IO_LAST_DOC_TYPE"), QStringLiteral("415"));
+        EXPECT_EQ(Cell(w->Table, "IO_LAST_DOC_TYPE_NAME"), QStringLiteral("Отгрузка ЛП со склада"));
+    }
+    EXPECT_TRUE(w->grab().save(QStringLiteral(VEX_BINARY_DIR "/marks_outgoing_sent.png")));
+
+    // The same two marks selected and accepted row by row: one request each (the question on a
+    // requested mark answered OK).
+    for (qint64 m : marks)
+        w->SetRowSelected(QString::number(m), true);
+    for (int k = 0; k < 4; ++k)
+        port->PushAnswer(mrConfirmOk);
+    Act(*w, "ActionAccept")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !w->IsRunning(); }));
+    EXPECT_EQ(Sent().size(), 3);
+    w->close();
+    delete w;
+}
