@@ -7,6 +7,8 @@
 #include "FBUserProgram.h"
 #include "GridColumnHelpers.h"
 #include "CheckBranchesUnit.h"
+#include "CheckTreeView.h"
+#include "TreeViewHelperRef.h"
 #include "GetVal1Form.h"
 #include "KnownForms.h"
 #include "MultiPriceOrderTotalUnit.h"
@@ -209,10 +211,48 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
         StyleChoicePreq = i;
         FCheckedChanged = true;
     });
+    TabOrgs = new QWidget(PageControl);
+    TabOrgs->setObjectName(QStringLiteral("TabOrgs"));
+    auto *orgsLayout = new QVBoxLayout(TabOrgs);
+    TreeOrg = new CheckTreeView(TabOrgs);
+    TreeOrg->setObjectName(QStringLiteral("TreeOrg"));
+    orgsLayout->addWidget(TreeOrg, 1);
+    ActionRefreshOrgs = new QAction(QStringLiteral("Обновить список"), TreeOrg);
+    ActionRefreshOrgs->setObjectName(QStringLiteral("ActionRefreshOrgs"));
+    ActionRefreshOrgs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    ActionRefreshOrgs->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(ActionRefreshOrgs, &QAction::triggered, this, [this] {
+        try {
+            TreeOrgHelper->GenerateList();
+            CreateHintI(QStringLiteral("Список обновлен"));
+        } catch (const Exception &e) {
+            CreateHintE(e.message());
+        }
+    });
+    TreeOrg->addAction(ActionRefreshOrgs);
+    try {
+        TreeOrgHelper = new TTreeViewHelperPricesHeaders(TreeOrg);
+        TreeOrgHelper->GenerateList();
+        TreeOrgHelper->RestoreCheckedList();
+        FModel->Settings.CheckedHeaders = CheckedHeaders();
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Ошибка при открытии сводного прайс-листа"));
+    }
     PageControl->addTab(TabData, QStringLiteral("Данные"));
+    PageControl->addTab(TabOrgs, QStringLiteral("Прайс-листы"));
     PageControl->addTab(TabSettings, QStringLiteral("Настройки"));
+    // Leaving a page that chooses what is collected collects again when something changed.
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int i) {
-        if (PageControl->widget(i) != TabSettings && FCheckedChanged) {
+        QWidget *left = PageControl->widget(FLastPage);
+        FLastPage = i;
+        if (left == TabOrgs) {
+            const std::vector<qint64> checked = CheckedHeaders();
+            if (checked != FModel->Settings.CheckedHeaders) {
+                FModel->Settings.CheckedHeaders = checked;
+                FCheckedChanged = true;
+            }
+        }
+        if ((left == TabOrgs || left == TabSettings) && FCheckedChanged) {
             FCheckedChanged = false;
             ReOpenMultiPrice();
         }
@@ -233,6 +273,8 @@ TMultiPriceUIForm::~TMultiPriceUIForm()
         ini->WriteString(kSection, QStringLiteral("brancheslist"), branches.join(QLatin1Char(',')));
         ini->WriteInteger(kSection, QStringLiteral("stylechoicepreq"), StyleChoicePreq);
         ini->WriteInteger(kSection, QStringLiteral("MaxPercent"), int(FModel->Settings.MaxPercent));
+        if (TreeOrgHelper)
+            TreeOrgHelper->SaveCheckedList();
         for (int i = 0; i < GridMain3->Columns().Count(); ++i)
             if (GridMain3->Columns()[i]->FieldName().startsWith(QStringLiteral("PREQ_FLD"))) {
                 ini->WriteInteger(kSection, QStringLiteral("PREQWIDTH"), GridMain3->Columns()[i]->Width());
@@ -244,6 +286,20 @@ TMultiPriceUIForm::~TMultiPriceUIForm()
     }
     if (current() == this)
         current() = nullptr;
+}
+
+std::vector<qint64> TMultiPriceUIForm::CheckedHeaders() const
+{
+    if (!TreeOrgHelper || TreeOrgHelper->CheckedAll())
+        return {};
+    const TInt64DynArray ids = TreeOrgHelper->GetIDsArr(nullptr, false, true);
+    return std::vector<qint64>(ids.begin(), ids.end());
+}
+
+void TMultiPriceUIForm::SetHeaderChecked(qint64 id, bool on)
+{
+    if (TreeOrgHelper)
+        TreeOrgHelper->SetChecked(id, on ? csCheckedNormal : csUncheckedNormal);
 }
 
 void TMultiPriceUIForm::Rebind()

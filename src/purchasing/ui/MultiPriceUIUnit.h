@@ -16,6 +16,8 @@ class QLabel;
 class QLineEdit;
 class QTabWidget;
 class QTimer;
+class CheckTreeView;
+class TTreeViewHelper;
 class QComboBox;
 class QSpinBox;
 class TzvDBGrid;
@@ -59,6 +61,15 @@ public:
     bool FCheckedChanged = false;
     // Collects the list again with the current order.
     void ReOpenMultiPrice() { OpenMultiPrice(false, false); }
+    // Page "Прайс-листы": the ready lists to collect; all checked collects every ready list.
+    QWidget *TabOrgs = nullptr;
+    CheckTreeView *TreeOrg = nullptr;
+    TTreeViewHelper *TreeOrgHelper = nullptr;
+    QAction *ActionRefreshOrgs = nullptr;
+    // The checked lists of TreeOrg for the query (empty when all are checked).
+    std::vector<qint64> CheckedHeaders() const;
+    // Checks or unchecks one list on the page.
+    void SetHeaderChecked(qint64 id, bool on);
     QComboBox *EditDefaultSort = nullptr;
     QSpinBox *EditMaxPercent = nullptr;
     QComboBox *CheckStyleChoicePREQ = nullptr;
@@ -88,6 +99,7 @@ private:
     std::unique_ptr<TMultiPrice> FModel;
     DataSource *FDS = nullptr;
     int FPreqWidth = 50;
+    int FLastPage = 0;
     void Rebind();
     // Runs "Итого заказов:" over the order; true on "Принять".
     bool RunTotalsDialog();

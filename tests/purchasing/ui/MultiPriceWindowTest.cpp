@@ -346,3 +346,35 @@ TEST_F(purchasing_MultiPriceWindow, SettingsTabCollectsAgainWhenLeftAndKeepsItsK
     again->CheckStyleChoicePREQ->setCurrentIndex(1);
     delete again;
 }
+
+TEST_F(purchasing_MultiPriceWindow, PriceListsPageChoosesTheCollectedLists)
+{
+    auto *form = new TMultiPriceUIForm;
+    form->OpenMultiPrice(false, false);
+    ASSERT_EQ(form->Model()->MainDS.RecordCount(), 4);
+    ASSERT_NE(form->TreeOrgHelper, nullptr);
+    const qint64 first = Value(QStringLiteral("select min(id) from prices_headers")).toInt64();
+    form->PageControl->setCurrentWidget(form->TabOrgs);
+    form->SetHeaderChecked(first, false);
+    form->PageControl->setCurrentWidget(form->TabData);
+    EXPECT_EQ(form->Model()->Settings.CheckedHeaders.size(), 1u);
+    EXPECT_EQ(form->Model()->MainDS.RecordCount(), 2) << "only the second supplier's list";
+    // Checking it again collects every list, without a list of IDs.
+    form->PageControl->setCurrentWidget(form->TabOrgs);
+    form->SetHeaderChecked(first, true);
+    form->PageControl->setCurrentWidget(form->TabData);
+    EXPECT_TRUE(form->Model()->Settings.CheckedHeaders.empty());
+    EXPECT_EQ(form->Model()->MainDS.RecordCount(), 4);
+    // Leaving the page unchanged collects nothing.
+    form->Model()->MainDS.Close();
+    form->PageControl->setCurrentWidget(form->TabOrgs);
+    form->PageControl->setCurrentWidget(form->TabData);
+    EXPECT_FALSE(form->Model()->MainDS.Active());
+    FPort->Clear();
+    form->ActionRefreshOrgs->trigger();
+    bool shown = false;
+    for (const UiRecord &r : FPort->Records())
+        shown = shown || r.Text == QStringLiteral("Список обновлен");
+    EXPECT_TRUE(shown);
+    delete form;
+}
