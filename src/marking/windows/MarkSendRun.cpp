@@ -43,19 +43,20 @@ MarkSendSummary RunMarkSend(const MarkSendAction &A, MarkSendContext &C)
     const auto log = [&](const QString &text, bool warning = false) { C.Log(text, warning, false); };
     DateTime runDate = dt::Now();
     bool dateAsked = false;
+    MarkRunState state;
     std::unique_ptr<TMyWait> wait;
     const QStringList keys = A.Scope == MarkScope::Invoice ? C.Keys.mid(0, 1) : C.Keys;
 
     // The checks, questions and date of the current row.
     const auto prepare = [&]() -> Step {
         for (const MarkCheck &c : A.Checks)
-            if (c.Fails(row)) {
+            if ((!c.Applies || c.Applies(row)) && c.Fails(row)) {
                 log(c.Text, true);
                 return fail(A.Scope == MarkScope::Invoice ? MarkFail::End : A.CheckOutcome);
             }
         for (const MarkQuestion &q : A.Questions)
             if (q.When(row, int(keys.size())) && GetConfirm(q.Text) != mrConfirmOk) {
-                log(Stopped, true);
+                log(q.Declined.isEmpty() ? Stopped : q.Declined, true);
                 return fail(A.Scope == MarkScope::Invoice ? MarkFail::End : A.DeclineOutcome);
             }
         if (C.DT && A.Date != MarkDateRule::None && !(A.Date == MarkDateRule::OncePerRun && dateAsked)) {
@@ -67,20 +68,27 @@ MarkSendSummary RunMarkSend(const MarkSendAction &A, MarkSendContext &C)
             runDate = d;
             dateAsked = true;
         }
+        if (A.Ask && !A.Ask(row, state)) {
+            log(Stopped, true);
+            return fail(A.Scope == MarkScope::Invoice ? MarkFail::End : A.DateCancelOutcome);
+        }
         return Step::Go;
     };
     const auto send = [&](const MarkBranch &b) {
         MdlpSendCall call;
         call.Routine = b.Routine;
         call.ByDocument = A.Scope == MarkScope::Invoice;
-        call.ID = row.N(call.ByDocument ? A.InvoiceColumn : "ID");
+        call.ID = row.N(call.ByDocument ? A.InvoiceColumn : A.MarkColumn);
         call.OperDT = C.DT ? runDate : DateTime(0);
+        if (b.Fill)
+            b.Fill(call, row, state);
         std::unique_ptr<TMyWait> own;
         if (!b.WaitText.isEmpty() || !wait) {
             own = std::make_unique<TMyWait>(b.WaitText.isEmpty() ? A.WaitText : b.WaitText, C.WaitOwner, nullptr, true, true);
             own->SHOW();
         }
-        log(b.Line + row.S(b.LineColumn));
+        if (b.LineColumn)
+            log(b.Line + row.S(b.LineColumn));
         const QString doc = C.Port->Send(call, own ? own.get() : wait.get());
         if (b.DocumentLine)
             log(QStringLiteral("Документ создан: ") + doc);
@@ -101,7 +109,10 @@ MarkSendSummary RunMarkSend(const MarkSendAction &A, MarkSendContext &C)
             }
             send(A.Branch(row));
         } else {
-            wait = std::make_unique<TMyWait>(A.WaitText, C.WaitOwner, nullptr, true, true);
+            QString waitText = A.WaitText;
+            if (A.WaitWithBox && rows.Locate(QStringLiteral("ID"), Variant(C.Current.isEmpty() ? keys.value(0) : C.Current), 0))
+                waitText += row.S("BOXNUMBER");
+            wait = std::make_unique<TMyWait>(waitText, C.WaitOwner, nullptr, true, true);
             wait->SetProgressBounds(0, int(keys.size()));
             wait->ShowProgress();
             wait->SHOW();
@@ -164,14 +175,14 @@ bool requested(const MarkRowView &r, int) { return r.IOStatus() == 1 || r.IOStat
 bool answered(const MarkRowView &r, int) { return r.IOStatus() >= 3; }
 
 // Other rows of the row's invoice whose status is below 3 or empty.
-bool othersOpen(const MarkRowView &r)
+bool othersOpen(const MarkRowView &r, const char *invoice = "ID_OUT_INVOICES")
 {
     MemDataSet others;
     others.CloneCursor(r.Table);
     const MarkRowView o{others};
-    const QString inv = r.S("ID_OUT_INVOICES"), id = r.S("ID");
+    const QString inv = r.S(invoice), id = r.S("ID");
     for (others.First(); !others.Eof(); others.Next())
-        if (o.S("ID_OUT_INVOICES") == inv && o.S("ID") != id && o.IOStatus() < 3)
+        if (o.S(invoice) == inv && o.S("ID") != id && o.IOStatus() < 3)
             return true;
     return false;
 }
@@ -271,5 +282,182 @@ std::vector<MarkSendAction> outgoing()
 const std::vector<MarkSendAction> &OutgoingMarkActions()
 {
     static const std::vector<MarkSendAction> v = outgoing();
+    return v;
+}
+
+namespace {
+
+bool transfer(const MarkRowView &r) { return DM()->IsTransfer(r.N("ID_DOC_REASONS")); }
+bool returned(const MarkRowView &r)
+{
+    const qint64 why = r.N("ID_DOC_REASONS");
+    return DM()->IsReturnOrTransfer(why) && !DM()->IsTransfer(why);
+}
+bool ordinary(const MarkRowView &r) { return !DM()->IsReturnOrTransfer(r.N("ID_DOC_REASONS")); }
+bool noCode(const MarkRowView &r) { return r.Empty("SGTIN") && r.Empty("BOXNUMBER"); }
+bool bothCodes(const MarkRowView &r) { return !r.Empty("SGTIN") && !r.Empty("BOXNUMBER"); }
+MarkCheck kindCheck(const char *text, bool (*kind)(const MarkRowView &), std::function<bool(const MarkRowView &)> f)
+{
+    return {std::move(f), QString::fromUtf8(text), kind};
+}
+auto empty(const char *column)
+{
+    return [column](const MarkRowView &r) { return r.Empty(column); };
+}
+bool single(int n) { return n == 1; }
+bool othersIn(const MarkRowView &r, int n) { return n == 1 && othersOpen(r, "ID_IN_INVOICES"); }
+const QString Q1In = Q1;
+const QString QAnsweredRows = QStringLiteral("Уже был зафиксирован ответ для выбранного товара\r\nПродолжить?");
+const QString QAnsweredInvoice = QStringLiteral("Уже был получен ответ для выбранного товара\r\nПродолжить?");
+
+MarkSendAction incomingBase(const char *name, MarkScope scope, const char *wait)
+{
+    MarkSendAction a;
+    a.Name = QString::fromLatin1(name);
+    a.Scope = scope;
+    a.WaitText = QString::fromUtf8(wait);
+    a.CheckOutcome = MarkFail::Skip;
+    a.DeclineOutcome = MarkFail::Skip;
+    a.DateCancelOutcome = MarkFail::Skip;
+    a.InvoiceColumn = "ID_IN_INVOICES";
+    a.MarkColumn = "ID_IN_INVOICES_MARKS";
+    a.ErrorAlert = true;
+    a.LooksAtStop = false;
+    return a;
+}
+
+std::vector<MarkSendAction> incoming()
+{
+    std::vector<MarkSendAction> v;
+    // 416, or 431 for a transfer, row by row.
+    MarkSendAction a = incomingBase("ActionAccept", MarkScope::Rows, "Идет отправка запросов в МДЛП");
+    a.Checks = {
+        kindCheck("Невозможно послать запрос документа этого типа", returned, [](const MarkRowView &) { return true; }),
+        kindCheck("Невозможно послать запрос на переброс, поскольку не найден ID адреса для отправляющего склада в системе МДЛП", transfer,
+                  empty("SENDER_STORAGE_ID")),
+        kindCheck("Невозможно послать запрос на переброс, поскольку не найден ID отправляющей организации в системе МДЛП", transfer,
+                  empty("SENDER_ID")),
+        kindCheck("Невозможно послать запрос на переброс, поскольку не найден ID адреса для получающего склада в системе МДЛП", transfer,
+                  empty("RECEIVER_STORAGE_ID")),
+        kindCheck("Невозможно послать запрос на переброс, поскольку не найден ID получающей организации", transfer, empty("RECEIVER_ID")),
+        kindCheck("Невозможно послать запрос на переброс, ID организации разные в МДЛП, а переросы возможны только внутри одного предприятия",
+                  transfer, [](const MarkRowView &r) { return r.S("RECEIVER_ID") != r.S("SENDER_ID"); }),
+        kindCheck("Невозможно послать запрос на переброс, поскольку не указан SGTIN товара или SSCC", transfer, noCode),
+        kindCheck("Невозможно послать запрос на обратный акцепт, поскольку не найден ID адреса для нашего контрагента в системе МДЛП",
+                  ordinary, empty("SENDER_STORAGE_ID")),
+        kindCheck("Невозможно послать запрос на обратный акцепт, поскольку не найден ID НАШЕГО адреса", ordinary, empty("RECEIVER_STORAGE_ID")),
+        kindCheck("Невозможно послать запрос на обратный акцепт, поскольку не указан SGTIN товара или SSCC", ordinary, noCode),
+        kindCheck("Невозможно послать запрос на обратный акцепт, поскольку указан SGTIN, извлеченный нами из SSCC", ordinary, bothCodes),
+    };
+    a.Questions = {{[](const MarkRowView &r, int n) { return single(n) && (r.IOStatus() == 1 || r.IOStatus() == 2); }, Q1In},
+                   {[](const MarkRowView &r, int n) { return single(n) && ordinary(r) && r.IOStatus() >= 3; }, QAnsweredRows},
+                   {othersIn, Q4}};
+    a.Branch = [](const MarkRowView &r) {
+        if (transfer(r))
+            return MarkBranch{MdlpRoutine::In431, {}, QStringLiteral("Отправка переброса на строку: "), "ID_IN_INVOICES_MARKS", true, true,
+                              [](MdlpSendCall &c, const MarkRowView &, const MarkRunState &) { c.IncomingDoc = true; }};
+        return MarkBranch{MdlpRoutine::In416, {}, QStringLiteral("Отправка обратного акцепта на строку: "), "ID_IN_INVOICES_MARKS"};
+    };
+    a.Routines = {MdlpRoutine::In416, MdlpRoutine::In431};
+    v.push_back(a);
+
+    // The same by invoice.
+    MarkSendAction b = incomingBase("ActionAcceptInvoice", MarkScope::Invoice, "");
+    b.Checks = {
+        kindCheck("Невозможно послать запрос на документ этого типа", returned, [](const MarkRowView &) { return true; }),
+        a.Checks[1], a.Checks[3], a.Checks[5], a.Checks[6], a.Checks[7], a.Checks[8], a.Checks[9], a.Checks[10],
+    };
+    b.Questions = {{[](const MarkRowView &r, int) { return transfer(r) ? r.IOStatus() > 0 : (r.IOStatus() == 1 || r.IOStatus() == 2); }, Q1In},
+                   {[](const MarkRowView &r, int) { return ordinary(r) && r.IOStatus() >= 3; }, QAnsweredInvoice}};
+    b.Branch = [](const MarkRowView &r) {
+        if (transfer(r))
+            return MarkBranch{MdlpRoutine::In431, QStringLiteral("Идет отправка запроса на переброс по выбранной накладной в МДЛП"),
+                              QStringLiteral("Отправка запроса на переброс в накладной: "), "ID_IN_INVOICES", true, true,
+                              [](MdlpSendCall &c, const MarkRowView &, const MarkRunState &) { c.IncomingDoc = true; }};
+        return MarkBranch{MdlpRoutine::In416, QStringLiteral("Идет отправка запроса на обратный акцепт по выбранной накладной в МДЛП"),
+                          QStringLiteral("Отправка обратного акцепта в МДЛП на накладную: "), "ID_IN_INVOICES"};
+    };
+    b.Routines = a.Routines;
+    v.push_back(b);
+
+    // 701 by invoice and by rows.
+    const std::vector<MarkCheck> confirm = {
+        check("Невозможно послать подтверждение прямого акцепта, поскольку не найден ID адреса для нашего контрагента в системе МДЛП",
+              empty("SENDER_STORAGE_ID")),
+        check("Невозможно послать подтверждение прямого акцепта, поскольку не найден ID НАШЕГО адреса", empty("RECEIVER_STORAGE_ID")),
+        check("Невозможно послать подтверждение прямого акцепта, поскольку не указан SGTIN товара или SSCC", noCode),
+        check("Невозможно послать подтверждение прямого акцепта, поскольку указан SGTIN, извлеченный нами из SSCC", bothCodes),
+    };
+    MarkSendAction c = incomingBase("ActionConfirmInvoice", MarkScope::Invoice, "");
+    c.Checks = {check("Невозможно послать подтверждение, поскольку это товар накладной переброса", transfer)};
+    c.Checks.insert(c.Checks.end(), confirm.begin(), confirm.end());
+    c.Questions = {{answered, Q3}};
+    c.Branch = [](const MarkRowView &) {
+        return MarkBranch{MdlpRoutine::In701, QStringLiteral("Идет отправка подтверждения прямого акцепта по выбранной накладной в МДЛП"),
+                          QStringLiteral("Отправка подтверждения прямого акцепта в МДЛП на накладную: "), "ID_IN_INVOICES", false, false};
+    };
+    c.Routines = {MdlpRoutine::In701};
+    v.push_back(c);
+    MarkSendAction d = incomingBase("ActionConfirmSelected", MarkScope::Rows, "Идет отправка документов в МДЛП");
+    d.Checks = {check("Невозможно послать подтверждение прямого акцепта, поскольку это товар накладной переброса", transfer)};
+    d.Checks.insert(d.Checks.end(), confirm.begin(), confirm.end());
+    d.Questions = {{[](const MarkRowView &r, int n) { return single(n) && r.IOStatus() >= 3; }, Q3}, {othersIn, Q4}};
+    d.Branch = [](const MarkRowView &) {
+        return MarkBranch{MdlpRoutine::In701, {}, QStringLiteral("Отправка подтверждения прямого акцепта на строку: "), "ID_IN_INVOICES_MARKS"};
+    };
+    d.Routines = {MdlpRoutine::In701};
+    v.push_back(d);
+
+    // 252 by rows: the refusal text once per run.
+    MarkSendAction e = incomingBase("ActionRefusal", MarkScope::Rows, "Идет отправка запроса отмены в МДЛП");
+    e.Checks = {
+        check("Невозможно послать запрос отмены, поскольку это товар накладной возврата или переброса",
+              [](const MarkRowView &r) { return !ordinary(r); }),
+        check("Невозможно послать запрос отмены, поскольку не найден ID адреса для нашего контрагента в системе МДЛП", empty("SENDER_STORAGE_ID")),
+        check("Невозможно послать запрос отмены, поскольку не найден ID нашего контрагента в системе МДЛП", empty("SENDER_ID")),
+        check("Невозможно послать запрос отмены, поскольку не найден ID НАШЕГО адреса", empty("RECEIVER_STORAGE_ID")),
+        check("Невозможно послать запрос отмены, поскольку не найден ID НАШЕЙ организации", empty("RECEIVER_ID")),
+        check("Невозможно послать запрос отмены, поскольку не указан SGTIN товара или SSCC", noCode),
+        check("Невозможно послать запрос отмены, поскольку указан SGTIN, извлеченный нами из SSCC", bothCodes),
+    };
+    e.Ask = [](const MarkRowView &, MarkRunState &s) {
+        if (!s.Text.isEmpty())
+            return true;
+        QString t;
+        return QueryString(t, QStringLiteral("Укажите причину отказа"), true) && !(s.Text = t).isEmpty();
+    };
+    e.Branch = [](const MarkRowView &) {
+        return MarkBranch{MdlpRoutine::In252, {}, QStringLiteral("Отправка запроса отмены на строку: "), "ID_IN_INVOICES_MARKS", true, true,
+                          [](MdlpSendCall &c, const MarkRowView &, const MarkRunState &s) { c.RefusalText = s.Text; }};
+    };
+    e.Routines = {MdlpRoutine::In252};
+    v.push_back(e);
+
+    // 912 by rows: the SSCC of the row and the organisation whose account is used.
+    MarkSendAction f = incomingBase("ActionUNpackSSCC", MarkScope::Rows, "Идет разагрегация упаковки ");
+    f.Checks = {
+        check("В выбранной строке не указан SSCC", empty("BOXNUMBER")),
+        check("Для запуска разагрегации необходимо выбрать строку с SSCC, а не с SGTIN (в строке должен быть SSCC, а SGTIN должен быть пуст)",
+              [](const MarkRowView &r) { return !r.Empty("SGTIN"); }),
+    };
+    f.Questions = {{[](const MarkRowView &r, int) { return r.IOStatus() >= 7; }, QStringLiteral("Данный SSCC уже был разагрегирован!\r\nПродолжить?"),
+                    QStringLiteral("Остановлено пользователем")}};
+    f.Branch = [](const MarkRowView &) {
+        return MarkBranch{MdlpRoutine::In912, {}, {}, nullptr, true, true, [](MdlpSendCall &c, const MarkRowView &r, const MarkRunState &) {
+                              c.SSCC = r.S("BOXNUMBER");
+                              c.IdOrg = r.N("ID_PARENT_ORG") != 0 ? r.N("ID_PARENT_ORG") : r.N("ID_STORAGE");
+                          }};
+    };
+    f.WaitWithBox = true;
+    f.Routines = {MdlpRoutine::In912};
+    v.push_back(f);
+    return v;
+}
+
+} // namespace
+
+const std::vector<MarkSendAction> &IncomingMarkActions()
+{
+    static const std::vector<MarkSendAction> v = incoming();
     return v;
 }

@@ -32,6 +32,16 @@ struct MarkCheck
 {
     std::function<bool(const MarkRowView &)> Fails;
     QString Text;
+    // The document kind the check belongs to (empty: every row).
+    std::function<bool(const MarkRowView &)> Applies = {};
+};
+
+// What a run keeps between its rows besides the date: a typed text, a chosen code or type.
+struct MarkRunState
+{
+    QString Text;
+    int ReceiveType = 0;
+    bool Asked = false;
 };
 
 struct MarkQuestion
@@ -39,6 +49,7 @@ struct MarkQuestion
     // Rows: the number of keys of the run is given too.
     std::function<bool(const MarkRowView &, int KeyCount)> When;
     QString Text;
+    QString Declined = {}; // the log line of a declined question; empty: "Запрос остановлен пользователем"
 };
 
 // What is sent for a row: the routine, its wait text (empty: the run's), the log line before
@@ -52,6 +63,8 @@ struct MarkBranch
     const char *LineColumn = "ID";
     bool DocumentLine = true;
     bool Ticket = true;
+    // The routine's own arguments from the row and the run.
+    std::function<void(MdlpSendCall &, const MarkRowView &, const MarkRunState &)> Fill = {};
 };
 
 struct MarkSendAction
@@ -66,8 +79,12 @@ struct MarkSendAction
     MarkDateRule Date = MarkDateRule::OncePerRun; // the rule of the DT variant
     MarkFail DateCancelOutcome = MarkFail::Stop;
     std::function<MarkBranch(const MarkRowView &)> Branch;
+    // A prompt of the action after the date (a reason, a text); false: cancelled, as the date.
+    std::function<bool(const MarkRowView &, MarkRunState &)> Ask = {};
     const char *InvoiceColumn = "ID_OUT_INVOICES";
+    const char *MarkColumn = "ID";
     bool LooksAtStop = true;
+    bool WaitWithBox = false; // the wait text ends with the current row's SSCC
     bool ErrorAlert = false; // a failure is shown as an error, else as a warning
     // The routines the action may call (its buttons are enabled when the port offers the first).
     std::vector<MdlpRoutine> Routines;
@@ -77,6 +94,7 @@ struct MarkSendContext
 {
     MemDataSet *Table = nullptr;
     QStringList Keys;         // the selection, or the current row's ID
+    QString Current;          // the current row's ID
     bool DT = false;          // the variant with the operation date
     IMdlpSenders *Port = nullptr;
     QObject *WaitOwner = nullptr;
@@ -92,6 +110,8 @@ struct MarkSendSummary
 
 MarkSendSummary RunMarkSend(const MarkSendAction &Action, MarkSendContext &Context);
 
+// The sending actions of the incoming marks list (416/431, 701, 252, 912).
+const std::vector<MarkSendAction> &IncomingMarkActions();
 // The sending actions of the outgoing marks list.
 const std::vector<MarkSendAction> &OutgoingMarkActions();
 const MarkSendAction *FindMarkAction(const std::vector<MarkSendAction> &Actions, const QString &Name);

@@ -65,15 +65,21 @@ protected:
     {
         if (!table.Active())
             Reload();
+        QStringList k;
+        for (qint64 id : keys)
+            k << QString::number(id);
+        return Go(OutgoingMarkActions(), action, k, dt);
+    }
+    MarkSendSummary Go(const std::vector<MarkSendAction> &actions, const char *action, const QStringList &keys, bool dt)
+    {
         MarkSendContext c;
         c.Table = &table;
-        for (qint64 k : keys)
-            c.Keys << QString::number(k);
+        c.Keys = keys;
         c.DT = dt;
         c.Port = &senders;
         c.Log = [this](const QString &t, bool w, bool e) { log.push_back({t, w, e}); };
         c.Reload = [this] { ++reloads; };
-        const MarkSendAction *a = FindMarkAction(OutgoingMarkActions(), QString::fromLatin1(action));
+        const MarkSendAction *a = FindMarkAction(actions, QString::fromLatin1(action));
         EXPECT_NE(a, nullptr) << action;
         return a ? RunMarkSend(*a, c) : MarkSendSummary{};
     }
@@ -216,4 +222,136 @@ TEST_F(MarkSend, QuestionsAndTheOperationDate)
     ASSERT_EQ(senders.Calls.size(), 2u);
     EXPECT_EQ(senders.Calls[0].OperDT, d1);
     EXPECT_EQ(senders.Calls[1].OperDT, d2);
+}
+
+// The incoming list's runs over invoice I1 of the seed (an ordinary delivery from SUP to S1).
+class IncomingSend : public MarkSend
+{
+protected:
+    MarkSendSummary In(const char *action, const QStringList &keys, bool dt = false)
+    {
+        table.Close();
+        EXPECT_EQ(Load(IncomingMarksFilter{}, table), QString());
+        return Go(IncomingMarkActions(), action, keys, dt);
+    }
+    void Clear()
+    {
+        senders.Calls.clear();
+        log.clear();
+        reloads = 0;
+        port->Clear();
+    }
+    void SetReason(qint64 why)
+    {
+        Exec(QStringLiteral("update in_invoices set id_doc_reasons = %1 where id = %2").arg(why).arg(I1));
+    }
+};
+
+TEST_F(IncomingSend, RoutingByDocumentKindAndCodes)
+{
+    // Two rows selected, the first from a supplier without a place: skipped with a warning.
+    const MarksSeed s = seed();
+    const qint64 bare = s.Id(QStringLiteral("insert into orgs (name) values ('NOPLACE') returning id"));
+    const qint64 i0 = Invoice(S1, bare, reason, 2);
+    const qint64 r0 = Row(i0, goods, 1);
+    const qint64 m0 = Mark(r0, QStringLiteral("046012345678905ZZZZZZZZZZZZ"), QString(), QStringLiteral("Z"), 0);
+    In("ActionAccept", {Key(r0, m0), Key(R1, M1)});
+    ASSERT_EQ(senders.Calls.size(), 1u);
+    EXPECT_EQ(senders.Calls[0].Routine, MdlpRoutine::In416);
+    EXPECT_EQ(senders.Calls[0].ID, M1);
+    EXPECT_FALSE(senders.Calls[0].ByDocument);
+    EXPECT_EQ(log[0].Text, QStringLiteral("Невозможно послать запрос на обратный акцепт, поскольку не найден ID адреса для нашего "
+                                          "контрагента в системе МДЛП"));
+    EXPECT_TRUE(log[0].Warning);
+    EXPECT_EQ(reloads, 1);
+
+    // A row with both an SGTIN and an SSCC: refused by 416, 701 and 252.
+    Exec(QStringLiteral("update in_invoices_marks set boxnumber = '%1' where id = %2").arg(sscc3).arg(M1));
+    for (const char *a : {"ActionAccept", "ActionConfirmSelected", "ActionRefusal"}) {
+        SCOPED_TRACE(a);
+        Clear();
+        port->PushAnswer(UiAnswer{1, 0, 0, QStringLiteral("причина")});
+        In(a, {Key(R1, M1), Key(R1, M2)});
+        EXPECT_TRUE(log[0].Text.endsWith(QStringLiteral("поскольку указан SGTIN, извлеченный нами из SSCC"))) << log[0].Text.toStdString();
+        ASSERT_EQ(senders.Calls.size(), 1u);
+        EXPECT_EQ(senders.Calls[0].ID, M2);
+    }
+    EXPECT_EQ(senders.Calls[0].RefusalText, QStringLiteral("причина"));
+
+    // 912: a row with an SGTIN is refused; the SSCC row passes its package and organisation.
+    Clear();
+    In("ActionUNpackSSCC", {Key(R1, M1), Key(R1, M3)});
+    EXPECT_EQ(log[0].Text, QStringLiteral("Для запуска разагрегации необходимо выбрать строку с SSCC, а не с SGTIN (в строке должен быть "
+                                          "SSCC, а SGTIN должен быть пуст)"));
+    ASSERT_EQ(senders.Calls.size(), 1u);
+    EXPECT_EQ(senders.Calls[0].SSCC, sscc3);
+    EXPECT_EQ(senders.Calls[0].IdOrg, H);
+
+    // A transfer inside one enterprise goes to 431 with the incoming flag; between two it is refused.
+    SetReason(Reason(QStringLiteral("TR"), 1));
+    Exec(QStringLiteral("update orgs set mdlp_sys_id = '11111111-1111-4111-8111-111111111111' where id = %1").arg(SUP));
+    Clear();
+    In("ActionAccept", {Key(R1, M1), Key(R1, M2)});
+    ASSERT_EQ(senders.Calls.size(), 2u);
+    EXPECT_EQ(senders.Calls[0].Routine, MdlpRoutine::In431);
+    EXPECT_TRUE(senders.Calls[0].IncomingDoc);
+    EXPECT_EQ(log[0].Text, QStringLiteral("Отправка переброса на строку: ") + QString::number(M1));
+    Exec(QStringLiteral("update orgs set mdlp_sys_id = '33333333-3333-4333-8333-333333333333' where id = %1").arg(SUP));
+    Clear();
+    In("ActionAccept", {Key(R1, M1)});
+    EXPECT_TRUE(senders.Calls.empty());
+    EXPECT_EQ(log[0].Text, QStringLiteral("Невозможно послать запрос на переброс, ID организации разные в МДЛП, а переросы возможны "
+                                          "только внутри одного предприятия"));
+    // A return.
+    SetReason(Reason(QStringLiteral("RET"), 2));
+    Clear();
+    In("ActionAccept", {Key(R1, M1)});
+    EXPECT_TRUE(senders.Calls.empty());
+    EXPECT_EQ(log[0].Text, QStringLiteral("Невозможно послать запрос документа этого типа"));
+}
+
+TEST_F(IncomingSend, InvoiceActionsQuestionsAndFailures)
+{
+    // "Акцепт док." on a delivery row: 416 by document.
+    In("ActionAcceptInvoice", {Key(R1, M1)});
+    ASSERT_EQ(senders.Calls.size(), 1u);
+    EXPECT_TRUE(senders.Calls[0].ByDocument);
+    EXPECT_EQ(senders.Calls[0].ID, I1);
+    EXPECT_EQ(Texts(), (QStringList{QStringLiteral("Отправка обратного акцепта в МДЛП на накладную: ") + QString::number(I1),
+                                    QStringLiteral("Документ создан: doc-1")}));
+    // 701 by invoice: reloaded without the document line and the alert.
+    Clear();
+    In("ActionConfirmInvoice", {Key(R1, M1)});
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Отправка подтверждения прямого акцепта в МДЛП на накладную: ") + QString::number(I1)});
+    EXPECT_FALSE(Alerts().contains(QStringLiteral("Дождитесь тикета")));
+    EXPECT_EQ(reloads, 1);
+
+    // One row of an invoice with other open rows: the question; declined, nothing is sent.
+    Clear();
+    In("ActionAccept", {Key(R1, M1)});
+    ASSERT_EQ(port->Records(UiRecord::Confirm).size(), 1);
+    EXPECT_TRUE(senders.Calls.empty());
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Запрос остановлен пользователем")});
+
+    // A refusal over three rows, the reason cancelled at the first: asked again at the second, then kept.
+    Clear();
+    port->PushAnswer(UiAnswer{0, 0, 0, {}});
+    port->PushAnswer(UiAnswer{1, 0, 0, QStringLiteral("брак")});
+    Exec(QStringLiteral("update in_invoices_marks set sgtin = '046012345678905QQQQQQQQQQQQ', boxnumber = null where id = %1").arg(M3));
+    In("ActionRefusal", {Key(R1, M1), Key(R1, M2), Key(R1, M3)});
+    const auto queries = port->Records(UiRecord::Query);
+    ASSERT_EQ(queries.size(), 2);
+    EXPECT_EQ(queries[0].Query_.Caption, QStringLiteral("Укажите причину отказа"));
+    ASSERT_EQ(senders.Calls.size(), 2u);
+    EXPECT_EQ(senders.Calls[1].RefusalText, QStringLiteral("брак"));
+
+    // A failure at the second of three rows: an error line and alert, the third row not sent, no reload.
+    Clear();
+    senders.ThrowAt = 2;
+    const MarkSendSummary r = In("ActionConfirmSelected", {Key(R1, M1), Key(R1, M2), Key(R1, M3)});
+    EXPECT_TRUE(r.Error);
+    EXPECT_EQ(senders.Calls.size(), 2u);
+    EXPECT_EQ(log.back().Text, QStringLiteral("Ошибка: сбой"));
+    EXPECT_TRUE(log.back().Error);
+    EXPECT_EQ(reloads, 0);
 }

@@ -48,6 +48,7 @@ MarkSendButtons AddMarkSendButtons(TMarksListForm *F, const std::vector<MarkSend
                 c.Keys = run->Scope == MarkScope::Rows ? F->SelectedKeys() : QStringList();
                 if (c.Keys.isEmpty())
                     c.Keys << F->CurrentKey();
+                c.Current = F->CurrentKey();
                 c.DT = dt == 1;
                 const auto port = MarkSenders();
                 c.Port = port.get();
