@@ -1,6 +1,8 @@
 #include "MultiPrice.h"
 
 #include "AppDataFolderUnit.h"
+#include "Codepage.h"
+#include "LogFileUnit.h"
 #include "Exceptions.h"
 #include "FbClient.h"
 #include "FbOneCall.h"
@@ -10,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -305,8 +308,16 @@ void TMultiPrice::OpenMultiPrice(bool CheckPrevious, bool Confirm)
     fb::VarArr params;
     if (!Settings.FilterName.trimmed().isEmpty())
         params.push_back(MultiPriceFilterValue(Settings.FilterName));
+    const QString sql = BuildMultiPriceSQL(Settings);
+    if (!DebugSQLName.isEmpty() && FlagFileExists(QStringLiteral("DEBUG"))) {
+        const QString path = GetSQLLogFileName(DebugSQLName);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(Codepage::toAnsi(sql));
+    }
     try {
-        fb::RunOnDatabase(FDB, false, [&](fb::Transaction *tr) { fb::ReadQuery(&raw, tr, BuildMultiPriceSQL(Settings), params); });
+        fb::RunOnDatabase(FDB, false, [&](fb::Transaction *tr) { fb::ReadQuery(&raw, tr, sql, params); });
     } catch (const Exception &e) {
         throw Exception(QStringLiteral("Ошибка при генерации запроса по сводному прайс-листу\n") + e.message());
     }

@@ -78,6 +78,9 @@ public:
     // (SendAfterPreqs holds the answer) instead of only telling they were made.
     bool RequestToSendAfterPreq = false;
     bool SendAfterPreqs = false;
+    // Each collection's statement is written to the SQL log file of this name (the window's
+    // class) when the program runs with the DEBUG switch; empty writes nothing.
+    QString DebugSQLName;
     // While on, SaveOrderBuffer writes nothing.
     bool FCheckPreqDTDisabled = false;
 

@@ -71,6 +71,7 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     FModel->Settings.MaxPercent = ini->ReadInteger(kSection, QStringLiteral("MaxPercent"), 0);
     FModel->SetBranchesList(ini->ReadString(kSection, QStringLiteral("brancheslist"), QStringLiteral("0")));
     StyleChoicePreq = ini->ReadInteger(kSection, QStringLiteral("stylechoicepreq"), 1);
+    FModel->DebugSQLName = kSection;
     FPreqWidth = std::max(10, ini->ReadInteger(kSection, QStringLiteral("PREQWIDTH"), 50));
     FModel->FilterOnServer = ini->ReadBool(kSection, QStringLiteral("downfirst1"), false);
     FModel->PreqReady = DM()->Ini()->ReadBool(QStringLiteral("RTL"), QStringLiteral("PreqReady"), true);

@@ -5,6 +5,7 @@
 
 #include "AppDataFolderUnit.h"
 #include "CheckBranchesUnit.h"
+#include "LogFileUnit.h"
 #include "GetVal1Form.h"
 #include "ValidateEdit.h"
 #include "KnownForms.h"
@@ -376,5 +377,31 @@ TEST_F(purchasing_MultiPriceWindow, PriceListsPageChoosesTheCollectedLists)
     for (const UiRecord &r : FPort->Records())
         shown = shown || r.Text == QStringLiteral("Список обновлен");
     EXPECT_TRUE(shown);
+    delete form;
+}
+
+TEST_F(purchasing_MultiPriceWindow, DebugSwitchWritesTheCollectionStatement)
+{
+    const QString flag = UsePrivateProgramFolder() + QStringLiteral("/DEBUG.flag");
+    const QString sqlFile = GetSQLLogFileName(QStringLiteral("TMultiPriceUIForm"));
+    QFile::remove(sqlFile);
+    auto *form = new TMultiPriceUIForm;
+    form->OpenMultiPrice(false, false);
+    EXPECT_FALSE(QFile::exists(sqlFile)) << "nothing without the switch";
+    QFile f(flag);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    form->EditSubText->setText(QStringLiteral("аспирин"));
+    form->btnFilter1->setChecked(true);
+    form->ApplyNameFilter();
+    QFile::remove(flag);
+    EXPECT_EQ(form->Model()->MainDS.RecordCount(), 2);
+    QFile sql(sqlFile);
+    ASSERT_TRUE(sql.open(QIODevice::ReadOnly));
+    const QByteArray text = sql.readAll();
+    EXPECT_TRUE(text.contains("from prices_rows pr"));
+    EXPECT_TRUE(text.contains(":FILTER_NAME")) << "the typed text stays a parameter";
+    EXPECT_FALSE(text.contains("%")) << text.constData();
+    form->btnFilter2->setChecked(true);
     delete form;
 }
