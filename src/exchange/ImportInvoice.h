@@ -53,6 +53,9 @@ public:
     void SetInInvoiceForm(InInvoiceDocument *doc);
 
     void ImportInvoiceFromJournal(qint64 ID);
+    // Fills the window through a supplier's import script (ImportScript.h); a failure is the
+    // error alert "Ошибка при выполнении скрипта" (raised under FNoDialog).
+    void ImportInvoiceFromScript(const QString &ScriptFile, const QString &SessVarName);
     // Reads the packet file (an empty name does nothing).
     void ImportInvoiceFromPeloriaPackage(const QString &FileName);
     // MARKS_BARCODES of the current row from the register's unrefused marks.

@@ -1,0 +1,139 @@
+// The supplier script source: the script fills the header through its result variables and
+// the rows through Data (tab-separated, the first line naming the columns), each value
+// converted by the field's type; a script that does not compile is an error alert.
+#include "ExchangeFixture.h"
+#include "Exceptions.h"
+#include "ImportInvoice.h"
+#include "ImportScript.h"
+#include "MemDataSet.h"
+#include "MyFastScript.h"
+#include "ScriptModules.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class exchange_script : public ExchangeTest
+{
+protected:
+    void SetUp() override
+    {
+        ExchangeTest::SetUp();
+        InitScripting();
+    }
+    void TearDown() override
+    {
+        DoneScripting();
+        ExchangeTest::TearDown();
+    }
+    QString Script(const QString &name, const QString &text)
+    {
+        const QString path = FDir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        return path;
+    }
+    QTemporaryDir FDir;
+};
+
+TEST_F(exchange_script, ResultVariablesAndDataRowsFillTheWindow)
+{
+    const QString file = Script(
+        "rows.pas",
+        "begin\n"
+        "  VarNumberDoc := 'Н-' + VariantName;\n"
+        "  varDateDoc := '01.03.2026';\n"
+        "  Header.Add(ExportOrgFromName + '=Поставщик 1');\n"
+        "  Data.Add('NAME'#9'quantity'#9'NDS'#9'ID_GOODS'#9'SHELF_LIFE'#9'producercountryname'#9'UNKNOWN');\n"
+        "  Data.Add('Аспирин'#9'1,5'#9'10'#9'7'#9'01.12.2027'#9'Германия'#9'x');\n"
+        "  Data.Add('Бинт'#9'1.5'#9'abc'#9''#9'нет'#9''#9'y');\n"
+        "end.");
+    TImportInvoice imp(FDM.get());
+    imp.FHeader.SetValue("СРОК ОПЛАТЫ", "01.01.2020"); // the header is cleared first
+    imp.ImportInvoiceFromScript(file, "77");
+    EXPECT_TRUE(Alerts(mtError).isEmpty()) << Alerts(mtError).join('\n').toStdString();
+    EXPECT_EQ(imp.FHeader.Text(), "Поставщик наименование=Поставщик 1\r\n№=Н-77\r\nДАТА=01.03.2026\r\n");
+
+    MemDataSet &t = imp.Table;
+    ASSERT_EQ(t.RecordCount(), 2);
+    t.First();
+    EXPECT_EQ(t.FieldByName("NAME")->AsString(), "Аспирин");
+    EXPECT_DOUBLE_EQ(t.FieldByName("QUANTITY")->AsFloat(), 1.5);
+    EXPECT_EQ(t.FieldByName("NDS")->AsInteger(), 10);
+    EXPECT_EQ(t.FieldByName("ID_GOODS")->AsLargeInt(), 7);
+    EXPECT_EQ(t.FieldByName("SHELF_LIFE")->AsDateTime(), dt::EncodeDate(2027, 12, 1));
+    EXPECT_EQ(t.FieldByName("NAME_COUNTRY")->AsString(), "Германия");
+    t.Next();
+    EXPECT_DOUBLE_EQ(t.FieldByName("QUANTITY")->AsFloat(), 1.5);
+    EXPECT_EQ(t.FieldByName("NDS")->AsInteger(), 0);
+    EXPECT_EQ(t.FieldByName("ID_GOODS")->AsLargeInt(), 0);
+    EXPECT_EQ(t.FieldByName("SHELF_LIFE")->AsDateTime(), 0);
+}
+
+TEST_F(exchange_script, ValuesConvertedByFieldType)
+{
+    MemDataSet ds;
+    ds.GetFieldDefs().Add("FLAG", ftBoolean);
+    ds.GetFieldDefs().Add("N", ftInteger);
+    ds.GetFieldDefs().Add("BIG", ftLargeint);
+    ds.GetFieldDefs().Add("F", ftFloat);
+    ds.GetFieldDefs().Add("TXT", ftString, 20);
+    ds.CreateDataSet();
+    struct Case
+    {
+        const char *text;
+        bool flag;
+        int n;
+        double f;
+    } cases[] = {
+        {"yes", true, 0, 0}, {"TRUE", true, 0, 0}, {"1", true, 1, 1}, {"2", false, 2, 2},
+        {"1,5", false, 0, 1.5}, {"1.5", false, 0, 1.5}, {"abc", false, 0, 0},
+    };
+    QString text = "begin\n  VarNumberDoc := '';\n  Data.Add('flag'#9'n'#9'big'#9'f'#9'txt');\n";
+    for (const Case &c : cases)
+        text += QStringLiteral("  Data.Add('%1'#9'%1'#9'%1'#9'%1'#9'%1');\n").arg(QString::fromUtf8(c.text));
+    text += "end.";
+    StringList header;
+    header.SetValue("№", "старый");
+    RunInvoiceImportScript(ds, header, Script("types.pas", text), "", "");
+    EXPECT_EQ(header.Count(), 0); // cleared; an empty result variable sets nothing
+    ASSERT_EQ(ds.RecordCount(), int(std::size(cases)));
+    ds.First();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ds.FieldByName("FLAG")->AsBoolean(), c.flag);
+        EXPECT_EQ(ds.FieldByName("N")->AsInteger(), c.n);
+        EXPECT_EQ(ds.FieldByName("BIG")->AsLargeInt(), c.n);
+        EXPECT_DOUBLE_EQ(ds.FieldByName("F")->AsFloat(), c.f);
+        EXPECT_EQ(ds.FieldByName("TXT")->AsString(), QString::fromUtf8(c.text));
+        ds.Next();
+    }
+}
+
+TEST_F(exchange_script, ColumnLineAloneAndBrokenScript)
+{
+    TImportInvoice imp(FDM.get());
+    imp.ImportInvoiceFromScript(Script("cols.pas", "begin\n  Data.Add('NAME'#9'QUANTITY');\nend."), "");
+    EXPECT_TRUE(imp.Table.Active());
+    EXPECT_EQ(imp.Table.RecordCount(), 0);
+    EXPECT_TRUE(Alerts(mtError).isEmpty());
+
+    // Rows already there stay when the next script does not compile.
+    imp.ImportInvoiceFromScript(Script("one.pas", "begin\n  Data.Add('NAME');\n  Data.Add('Аспирин');\nend."), "");
+    ASSERT_EQ(imp.Table.RecordCount(), 1);
+    imp.ImportInvoiceFromScript(Script("bad.pas", "begin\n  x := ;\nend."), "");
+    const QStringList errors = Alerts(mtError);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Ошибка при выполнении скрипта|")) << errors[0].toStdString();
+    EXPECT_EQ(imp.Table.RecordCount(), 1);
+
+    imp.FNoDialog = true;
+    EXPECT_THROW(imp.ImportInvoiceFromScript(FDir.filePath("missing.pas"), ""), Exception);
+    EXPECT_EQ(TMyFastScript::LiveCount(), 0);
+}
+
+} // namespace
