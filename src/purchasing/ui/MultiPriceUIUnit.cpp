@@ -29,6 +29,7 @@
 #include <QActionGroup>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QHBoxLayout>
 
 namespace {
 
@@ -176,7 +177,17 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     dataLayout->addWidget(GridMain3, 1);
     LabSumma = new QLabel(QStringLiteral("Итого:"), TabData);
     LabSumma->setObjectName(QStringLiteral("LabSumma"));
-    dataLayout->addWidget(LabSumma);
+    LabMNN = new QLabel(TabData);
+    LabMNN->setObjectName(QStringLiteral("LabMNN"));
+    LabMNN->setToolTip(QStringLiteral("МНН в нашем справочнике / МНН в реестре цен"));
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(LabSumma);
+    bottom->addStretch(1);
+    bottom->addWidget(LabMNN);
+    dataLayout->addLayout(bottom);
+    FModel->MainDS.AfterScroll = [this](DataSet &ds) {
+        LabMNN->setText(ds.Active() && !ds.IsEmpty() ? TMultiPrice::MNNLabel(ds) : QString());
+    };
     TabSettings = new QWidget(PageControl);
     TabSettings->setObjectName(QStringLiteral("TabSettings"));
     TabSettings->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("PRICESIN:MULTIPRICE:Настройки")));
@@ -264,6 +275,7 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
 
 TMultiPriceUIForm::~TMultiPriceUIForm()
 {
+    FModel->MainDS.AfterScroll = nullptr;
     FDS->SetDataSet(nullptr);
     try {
         const auto ini = GetAppIniFile();

@@ -94,6 +94,8 @@ public:
     QWidget *TabSettings = nullptr;
     TzvDBGrid *GridMain3 = nullptr;
     QLabel *LabSumma = nullptr;
+    // The current row's MNN values (what the MNN filter reads).
+    QLabel *LabMNN = nullptr;
 
 private:
     std::unique_ptr<TMultiPrice> FModel;

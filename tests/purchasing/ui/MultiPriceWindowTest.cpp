@@ -76,6 +76,11 @@ TEST_F(purchasing_MultiPriceWindow, MainWindowActionOpensOneWindowAndItsOrderBec
     EXPECT_EQ(MultiPriceUIForm(), form) << "at most one window";
     EXPECT_EQ(form->Model()->MainDS.RecordCount(), 4);
     EXPECT_EQ(form->GridMain3->Columns().Count(), 10);
+    // Without MNN values the label is empty and the MNN filter stays off with a warning.
+    EXPECT_TRUE(form->LabMNN->text().isEmpty());
+    form->ActionFilterMNN->trigger();
+    EXPECT_FALSE(form->ActionFilterMNN->isChecked());
+    EXPECT_EQ(form->Model()->MainDS.RecordCount(), 4);
 
     // Every action by its name; with the group 0 user all of them are usable.
     for (const char *name : {"ActionCreateNew", "ActionOpen", "ActionShowSummary", "ActionMakePreqs", "ActionDiscount"}) {
