@@ -8,6 +8,8 @@
 #include "Exceptions.h"
 #include "GridColumnHelpers.h"
 #include "MDLPOurOrgsEditHelper.h"
+#include "MarkSendButtons.h"
+#include "MarkSendRun.h"
 #include "MarkingWindowEntries.h"
 #include "RepoManager.h"
 #include "p2RefOrgsUnit.h"
@@ -123,7 +125,54 @@ TCheckMarksInStoragesForm::TCheckMarksInStoragesForm(QWidget *parent)
     EditColorTransferReason = AddColourBox("EditColorTransferReason", clNone, 2, 1, QStringLiteral("-карточки, поступившие по перебросу"));
     EditColorTransferReason_BG = AddColourBox("EditColorTransferReason_BG", clSilver, 2, 2);
     ConnectMarkingEntries(this, true);
-    AddChangeAccept(QStringLiteral("Смена типа"), QString());
+    AddChangeAccept(QStringLiteral("Смена типа"),
+                    QStringLiteral("Сменить тип акцепта вручную \r\n(применяется в случае ошибок при установке типа акцепта)"));
+    static const std::vector<MarkSendButtonSpec> sending = {
+        {"BtnAcceptInvoice", "Акцепт док.", "Послать акцепт по всему документу в МДЛП (416)", "ActionAcceptInvoice",
+         "Акцепт по всему документу (416)", "ActionAcceptInvoiceOperDT",
+         "Послать акцепт по всему документу с указанием даты операции (416)", "ActionAcceptInvoice"},
+        {"BtnAccept", "Акцепт", "Послать акцепт по выбранной позиции в МДЛП (416)", "ActionAccept",
+         "Послать акцепт по выбранной позиции в МДЛП (416)", "ActionAcceptOperDT",
+         "Послать акцепт по выбранной позиции с указанием даты и времени операции (416)", "ActionAccept"},
+        {"Btn702Invoice", "702 (док.)", "Послать уведомительный акцепт (702) по всему документу в МДЛП", "Action702Invoice",
+         "Акцепт уведомительный (702) по всему документу", "Action702InvoiceDT",
+         "Акцепт уведомительный (702) по всему документу (с указанием даты,времени и вида операции)", "Action702Invoice", false,
+         "Action702InvoiceType", "Акцепт уведомительный (702) по всему документу с указанием вида операций приемки"},
+        {"Btn702Selected", "702 (1)", "Послать уведомительный акцепт (702) по выбранной позиции в МДЛП", "Action702Selected",
+         "Акцепт уведомительный (702) по одной или выделенным позициям", "Action702SelectedDT",
+         "Акцепт уведомительный (702) по одной позиции или нескольким выделенным с указанием даты и времени операции",
+         "Action702Selected", false, "Action702SelectedType",
+         "Акцепт уведомительный (702) по одной или выделенным позициям с указанием вида операций приемки"},
+        {"BtnConfirmInvoice", "Принять док.", "", "ActionConfirmInvoice",
+         "Подтверждение прямого акцепта от поставщика (на всю накладную) (701)", "ActionConfirmInvoiceDT",
+         "Подтверждение прямого акцепта от поставщика (на всю накладную) с указанием даты (701)", "ActionConfirmInvoice"},
+        {"BtnConfirmSelected", "Принять", "", "ActionConfirmSelected",
+         "Подтверждение прямого акцепта от поставщика (одна позиция или выделенные) (701)", "ActionConfirmSelectedDT",
+         "Подтверждение прямого акцепта от поставщика (одна позиция или выделенные) с указанием даты операции (701)",
+         "ActionConfirmSelected"},
+        {"BtnRefusal", "Отказ", "Отправить отказ от акцепта по выбранной позиции (252)", "ActionRefusal",
+         "Отправить отказ от акцепта по выбранной позиции (252)", "ActionRefusalDT",
+         "Отправить отказ от акцепта по выбранной позиции с указанием даты операции (252)", "ActionRefusal"},
+        {"Btn391Invoice", "391(док.)", "Повторный ввод в оборот (391) по всему документу", "Action391Invoice",
+         "Повторный ввод в оборот (391) по всему документу", "Action391InvoiceDT",
+         "Повторный ввод в оборот (391) по всему документу (с указанием даты)", "Action391Invoice"},
+        {"Btn391Selected", "391(1)", "Повторный ввод в оборот (391) по одной или выделенным позициям", "Action391Selected",
+         "Повторный ввод в оборот (391) по одной или выделенным позициям", "Action391SelectedDT",
+         "Повторный ввод в оборот (391) по одной или выделенным позициям (с указанием даты)", "Action391Selected"},
+        {"BtnUNpackSSCC", "Разобрать", "Полная разагрегация SSCC по 912 схеме", "ActionUNpackSSCC",
+         "Разобрать SSCC (полная разагрегация) (912)", "ActionUNPACKSSCCDT",
+         "Разобрать SSCC (полная разагрегация) с указанием даты (912)", "ActionUNpackSSCC", false, nullptr, nullptr, true},
+    };
+    SendButtons = AddMarkSendButtons(this, sending, IncomingMarkActions());
+    findChild<QAction *>(QStringLiteral("ActionUNpackSSCC"))->setToolTip(QStringLiteral("Полная разагрегация SSCC (912)"));
+    // The popup menu opens with the row acceptance, confirmation and refusal under captions of its own.
+    QAction *first = pmMain->actions().value(0);
+    AddMarkSendProxy(pmMain, first, findChild<QAction *>(QStringLiteral("ActionAccept")),
+                     QStringLiteral("Послать обратный акцепт поставщику по выбранной позиции"));
+    AddMarkSendProxy(pmMain, first, findChild<QAction *>(QStringLiteral("ActionConfirmSelected")),
+                     QStringLiteral("Подтверждение прямого акцепта от поставщика (одна позиция или выделенные) (701)"));
+    AddMarkSendProxy(pmMain, first, findChild<QAction *>(QStringLiteral("ActionRefusal")), QStringLiteral("Отказ по выбранной позиции"));
+    pmMain->insertSeparator(first);
 
     try {
         BindComboEditToElement(EditStorage, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsStorage"));

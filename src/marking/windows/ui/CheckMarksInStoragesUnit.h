@@ -1,6 +1,7 @@
 #pragma once
 // "Марки в приходных документах": the marks of the incoming invoices with their exchange
 // state and last document, over the frame of the marks lists.
+#include "MarkSendButtons.h"
 #include "MarksListForm.h"
 
 class QCheckBox;
@@ -13,6 +14,7 @@ class TCheckMarksInStoragesForm : public TMarksListForm
 {
     Q_OBJECT
 public:
+    MarkSendButtons SendButtons;
     explicit TCheckMarksInStoragesForm(QWidget *parent = nullptr);
 
     IncomingMarksFilter Filter() const;

@@ -32,12 +32,18 @@ MarkSendButtons AddMarkSendButtons(TMarksListForm *F, const std::vector<MarkSend
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setPopupMode(QToolButton::MenuButtonPopup);
         button->setMenu(menu);
-        for (int dt = 0; dt < 2; ++dt) {
-            auto *a = new QAction(QString::fromUtf8(dt ? s.DTCaption : s.PlainCaption), F);
-            a->setObjectName(QString::fromLatin1(dt ? s.DT : s.Plain));
+        // The items: plain, the kind variant when there is one, the dated variant.
+        std::vector<std::pair<const char *, const char *>> items = {{s.Plain, s.PlainCaption}};
+        if (s.Type)
+            items.push_back({s.Type, s.TypeCaption});
+        items.push_back({s.DT, s.DTCaption});
+        for (size_t k = 0; k < items.size(); ++k) {
+            const int dt = k + 1 == items.size() ? 1 : 0;
+            auto *a = new QAction(QString::fromUtf8(items[k].second), F);
+            a->setObjectName(QString::fromLatin1(items[k].first));
             a->setProperty("markRun", QString::fromLatin1(s.Run));
             menu->addAction(a);
-            if (!dt)
+            if (k == 0)
                 menu->setDefaultAction(a);
             QObject::connect(a, &QAction::triggered, F, [F, a, dt, &Runs] {
                 const MarkSendAction *run = runOf(a, Runs);
@@ -60,13 +66,29 @@ MarkSendButtons AddMarkSendButtons(TMarksListForm *F, const std::vector<MarkSend
             out.Actions.push_back(a);
         }
         QObject::connect(button, &QToolButton::clicked, F, [button] { ClickDropdownBtn(button); });
-        F->ToolBar->insertWidget(before, button);
+        // After the scheme change: before the action that follows it.
+        QAction *at = before;
+        if (s.AfterChange) {
+            const QList<QAction *> all = F->ToolBar->actions();
+            at = all.value(all.indexOf(before) + 1);
+        }
+        F->ToolBar->insertWidget(at, button);
         if (s.GroupEnd)
-            F->ToolBar->insertSeparator(before);
+            F->ToolBar->insertSeparator(at);
         out.Buttons.push_back(button);
     }
     UpdateMarkSendStates(out, Runs);
     return out;
+}
+
+QAction *AddMarkSendProxy(QMenu *Menu, QAction *Before, QAction *Action, const QString &Caption)
+{
+    auto *p = new QAction(Caption, Menu);
+    p->setEnabled(Action->isEnabled());
+    QObject::connect(p, &QAction::triggered, Action, &QAction::trigger);
+    QObject::connect(Action, &QAction::changed, p, [p, Action] { p->setEnabled(Action->isEnabled()); });
+    Menu->insertAction(Before, p);
+    return p;
 }
 
 void UpdateMarkSendStates(const MarkSendButtons &B, const std::vector<MarkSendAction> &Runs)

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QAction;
+class QMenu;
 class QToolButton;
 class TMarksListForm;
 struct MarkSendAction;
@@ -22,6 +23,9 @@ struct MarkSendButtonSpec
     const char *DTCaption;
     const char *Run;          // the name of the run's descriptor
     bool GroupEnd = false;    // a separator after the button
+    const char *Type = nullptr; // a third item between the two: the variant asking the operation kind
+    const char *TypeCaption = nullptr;
+    bool AfterChange = false; // the button stands after the scheme change button
 };
 
 struct MarkSendButtons
@@ -34,5 +38,7 @@ struct MarkSendButtons
 // the list's descriptors.
 MarkSendButtons AddMarkSendButtons(TMarksListForm *Form, const std::vector<MarkSendButtonSpec> &Specs,
                                    const std::vector<MarkSendAction> &Runs);
+// An item of a popup menu with a caption of its own that runs the action and follows its state.
+QAction *AddMarkSendProxy(QMenu *Menu, QAction *Before, QAction *Action, const QString &Caption);
 // The enabled states from the port's routines.
 void UpdateMarkSendStates(const MarkSendButtons &B, const std::vector<MarkSendAction> &Runs);

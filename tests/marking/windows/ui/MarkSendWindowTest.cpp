@@ -1,6 +1,7 @@
 // The sending buttons of the outgoing marks list over the stand-in service on 127.0.0.1: their
 // enabled states from the sender port, the drop-down defaults, and the direct acceptance of a
 // whole invoice and of selected rows with the exchange history it leaves and the reloaded rows.
+#include "CheckMarksInStoragesUnit.h"
 #include "CheckMarksOutExternalUnit.h"
 #include "MarksListsFixture.h"
 
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QToolBar>
 #include <QToolButton>
 
 class MarkSendWindow : public MarksLists
@@ -128,4 +130,44 @@ TEST_F(MarkSendWindow, TheDirectAcceptanceGoesToTheServiceAndTheListReloads)
     EXPECT_EQ(Sent().size(), 3);
     w->close();
     delete w;
+}
+
+TEST_F(MarkSendWindow, IncomingButtonsWaitForTheirRoutines)
+{
+    TCheckMarksInStoragesForm w;
+    const char *actions[] = {"ActionAccept", "ActionAcceptOperDT", "ActionAcceptInvoice", "ActionAcceptInvoiceOperDT",
+                             "ActionConfirmInvoice", "ActionConfirmInvoiceDT", "ActionConfirmSelected", "ActionConfirmSelectedDT",
+                             "Action702Invoice", "Action702InvoiceDT", "Action702InvoiceType", "Action702Selected",
+                             "Action702SelectedDT", "Action702SelectedType", "Action391Invoice", "Action391InvoiceDT",
+                             "Action391Selected", "Action391SelectedDT", "ActionRefusal", "ActionRefusalDT", "ActionUNpackSSCC",
+                             "ActionUNPACKSSCCDT"};
+    for (const char *a : actions) {
+        SCOPED_TRACE(a);
+        ASSERT_NE(Act(w, a), nullptr);
+        EXPECT_FALSE(Act(w, a)->isEnabled());
+    }
+    EXPECT_TRUE(w.BtnChangeAccept->isEnabled());
+    // The tool bar's sending buttons in order, the scheme change before "Разобрать".
+    QStringList order;
+    for (QAction *a : w.ToolBar->actions()) {
+        if (auto *b = qobject_cast<QToolButton *>(w.ToolBar->widgetForAction(a)); b && b->menu())
+            order << b->text();
+        else if (a == w.BtnChangeAccept)
+            order << a->text();
+    }
+    EXPECT_EQ(order, (QStringList{"Акцепт док.", "Акцепт", "702 (док.)", "702 (1)", "Принять док.", "Принять", "Отказ", "391(док.)",
+                                  "391(1)", "Смена типа", "Разобрать"}));
+    auto *b702 = w.findChild<QToolButton *>(QStringLiteral("Btn702Invoice"));
+    ASSERT_NE(b702, nullptr);
+    EXPECT_FALSE(b702->isEnabled());
+    QStringList items;
+    for (QAction *a : b702->menu()->actions())
+        items << a->objectName();
+    EXPECT_EQ(items, (QStringList{"Action702Invoice", "Action702InvoiceType", "Action702InvoiceDT"}));
+    QStringList popup;
+    for (QAction *a : w.pmMain->actions().mid(0, 3))
+        popup << a->text();
+    EXPECT_EQ(popup, (QStringList{"Послать обратный акцепт поставщику по выбранной позиции",
+                                  "Подтверждение прямого акцепта от поставщика (одна позиция или выделенные) (701)",
+                                  "Отказ по выбранной позиции"}));
 }
