@@ -145,8 +145,15 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
     if (storage == 0) {
         if (imp.FNoDialog)
             throw Exception(QStringLiteral("Не указан склад"));
-        CreateHintE(QStringLiteral("Не указан склад"), QStringLiteral("Укажите склад для накладной"));
-        return false;
+        auto either = [&](const char *first, const char *second) {
+            const QString v = h.Values(QString::fromUtf8(first));
+            return v.isEmpty() ? h.Values(QString::fromUtf8(second)) : v;
+        };
+        storage = dm->SelectOrg(atStorage, either("ГРУЗОПОЛУЧАТЕЛЬ НАИМЕНОВАНИЕ", "КОНТРАГЕНТ НАИМЕНОВАНИЕ"),
+                                StrToInt64Def(either("ГРУЗОПОЛУЧАТЕЛЬ №", "КОНТРАГЕНТ №").trimmed(), 0),
+                                either("ГРУЗОПОЛУЧАТЕЛЬ ИНН", "КОНТРАГЕНТ ИНН"), QStringLiteral("Укажите склад для накладной"));
+        if (storage == 0)
+            return false;
     }
     const bool checkMnn = ini->ReadBool(kSettings, QStringLiteral("ImportInvoiceCheckMNN"), false);
     const bool isNdsOut = ini->IsNDSOut();

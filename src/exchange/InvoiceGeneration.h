@@ -9,8 +9,9 @@
 // Under FNoDialog every question becomes an exception: "Документ от этого поставщика с
 // данными номером и датой уже генерировался." when an invoice was already generated from this
 // supplier's number and date, "Не указан склад" without a storage, and the lock's own text when
-// another process holds the entry. Without it the first is a question, the others error
-// alerts. An error while filling one row is collected (the row is still posted) and the final
+// another process holds the entry. Without it the first is a question, a missing storage is
+// asked in the organisation picker ("Укажите склад для накладной", no choice ends) and the lock
+// is an error alert. An error while filling one row is collected (the row is still posted) and the final
 // alert "Процедура формирования накладной завершена" lists up to ten of them; RowErrors keeps
 // them all for unattended callers.
 #include <QString>

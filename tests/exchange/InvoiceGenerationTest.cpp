@@ -9,6 +9,7 @@
 #include "ImportRegister.h"
 #include "InInvoiceDocument.h"
 #include "InvoiceGeneration.h"
+#include "OrgLookups.h"
 
 #include <gtest/gtest.h>
 
@@ -279,6 +280,50 @@ TEST_F(exchange_generation, RejectedSeriesReasonAndNumberCheck)
     ASSERT_EQ(checked.size(), 1u);
     EXPECT_EQ(std::get<0>(checked[0]), "123");
     EXPECT_EQ(std::get<2>(checked[0]), P1);
+}
+
+} // namespace
+
+namespace {
+
+// Without a storage and with questions allowed, the storage is asked in the organisation picker
+// among storages, searched by the consignee's name and INN and positioned on its number; no
+// choice ends the generation with the document untouched.
+TEST_F(exchange_generation, MissingStorageIsChosenInThePicker)
+{
+    const qint64 entry = Entry({{{"NAME", "Аспирин"}, {"QUANTITY", 1.0}, {"PRICE", Variant(Currency::fromInt(5))}}}, P1);
+    TImportInvoice imp(FDM.get());
+    imp.ImportInvoiceFromJournal(entry);
+    Match(imp, {{"Аспирин", G1}});
+    imp.IDStorage = 0;
+    imp.FHeader.SetValue("ГРУЗОПОЛУЧАТЕЛЬ НАИМЕНОВАНИЕ", QString());
+    imp.FHeader.SetValue("КОНТРАГЕНТ НАИМЕНОВАНИЕ", "Склад 1 центральный");
+    imp.FHeader.SetValue("ГРУЗОПОЛУЧАТЕЛЬ ИНН", "7701000000");
+    imp.FHeader.SetValue("ГРУЗОПОЛУЧАТЕЛЬ №", QString::number(S1));
+    InInvoiceDocument doc(FDM.get());
+    doc.NoDialog = true;
+
+    std::vector<TSelectOrgRequest> asked;
+    qint64 answer = 0;
+    const TSelectOrgDialog previous = SetSelectOrgDialog([&](const TSelectOrgRequest &r, qint64 &id) {
+        asked.push_back(r);
+        id = answer;
+        return answer != 0;
+    });
+    EXPECT_FALSE(TInvoiceGeneration(imp).SpButtonImportRegisterClick(&doc));
+    EXPECT_FALSE(doc.IsOpened());
+    answer = S1;
+    EXPECT_TRUE(TInvoiceGeneration(imp).SpButtonImportRegisterClick(&doc));
+    SetSelectOrgDialog(previous);
+    EXPECT_EQ(doc.IDStorage, S1);
+    EXPECT_EQ(doc.TaThis.RecordCount(), 1);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].DefaultSelectFilterAction, "FilterIsStorage");
+    EXPECT_EQ(asked[0].Caption, "Укажите склад для накладной : Склад 1 центральный");
+    EXPECT_EQ(asked[0].FilterLine1, "Склад");
+    EXPECT_EQ(asked[0].FilterLine6, "7701000000");
+    EXPECT_EQ(asked[0].CurrentID, S1);
+    EXPECT_TRUE(Alerts(mtError).isEmpty()) << Alerts(mtError).join('\n').toStdString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "ComboeditClassHelper.h"
 #include "DataSource.h"
 #include "DocDialogs.h"
 #include "Exceptions.h"
@@ -14,7 +15,10 @@
 #include "InvoiceGeneration.h"
 #include "KnownForms.h"
 #include "UibHelpers.h"
+#include "p2RefOrgsUnit.h"
+#include "zvComboEdit.h"
 #include "zvDBGridControl.h"
+#include "zvRefElementUnit.h"
 #include "zvShowHintUnit.h"
 
 #include <QFileDialog>
@@ -101,10 +105,9 @@ TImportInvoiceForm::TImportInvoiceForm(QWidget *parent) : QWidget(parent), FMode
     SpButtonImportRegister = ToolBar->addAction(QStringLiteral("Прием данных в накладную\r\n(не сопоставленные строки пропускаются) "));
     SpButtonImportRegister->setObjectName(QStringLiteral("SpButtonImportRegister"));
     top->addWidget(ToolBar, 1);
-    EditStorage = new QLineEdit(this);
+    EditStorage = new TzvComboEdit(this);
     EditStorage->setObjectName(QStringLiteral("EditStorage"));
     EditStorage->setToolTip(QStringLiteral("Склад в импортируемой накладной"));
-    EditStorage->setReadOnly(true);
     LabelStorage = new QLabel(QStringLiteral("-склад в накладной"), this);
     top->addWidget(EditStorage);
     top->addWidget(LabelStorage);
@@ -128,6 +131,12 @@ TImportInvoiceForm::TImportInvoiceForm(QWidget *parent) : QWidget(parent), FMode
     HeaderText->setMaximumHeight(110);
     layout->addWidget(HeaderText);
 
+    try {
+        FStorageElement = BindComboEditToElement(EditStorage, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsStorage"),
+                                                 [this](QObject *) { FModel->IDStorage = FStorageElement->IDInt(); });
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
     connect(ToolButton4, &QAction::triggered, this, &TImportInvoiceForm::ImportInvoiceFromPeloriaPackage);
     connect(SpButtonImportRegister, &QAction::triggered, this, &TImportInvoiceForm::SpButtonImportRegisterClick);
     connect(FModel.get(), &TImportInvoice::DataChanged, this, &TImportInvoiceForm::refresh);
@@ -161,10 +170,9 @@ void TImportInvoiceForm::refresh()
     SpButtonImportRegister->setEnabled(open);
     SpeedButtonNN->setEnabled(open);
     HeaderText->setPlainText(FModel->FHeader.Text());
-    if (FModel->IDStorage != 0) {
-        const Variant name = uib::UIBQueryValueDB(QStringLiteral("select name from orgs where id = :id"),
-                                                  {Variant(FModel->IDStorage)}, DM()->GetDB());
-        EditStorage->setText(name.isNull() ? QString() : name.toString());
+    if (FStorageElement && FStorageElement->IDInt() != FModel->IDStorage) {
+        const qint64 storage = FModel->IDStorage;
+        FStorageElement->SetID(storage ? QString::number(storage) : QString());
     }
 }
 

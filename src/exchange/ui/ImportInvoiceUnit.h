@@ -10,7 +10,8 @@
 
 class DataSource;
 class QLabel;
-class QLineEdit;
+class TzvComboEdit;
+class TzvRefElement;
 class QPlainTextEdit;
 class QToolBar;
 class QToolButton;
@@ -47,12 +48,14 @@ public:
     QToolButton *SpeedButtonNN = nullptr;
     QAction *NRegAllWithoutDialog = nullptr;
     QAction *NNewCodes = nullptr;
-    QLineEdit *EditStorage = nullptr;
+    // The storage of the invoice: a bound field of the organisations among storages.
+    TzvComboEdit *EditStorage = nullptr;
     QLabel *LabelStorage = nullptr;
     QPlainTextEdit *HeaderText = nullptr;
 
 private:
     std::unique_ptr<TImportInvoice> FModel;
+    TzvRefElement *FStorageElement = nullptr;
     void refresh();
 };
 

@@ -7,10 +7,12 @@
 #include "FBUserProgram.h"
 #include "ImportInvoice.h"
 #include "ImportInvoiceUnit.h"
+#include "zvComboEdit.h"
 #include "ImportRegister.h"
 #include "InInvoiceDocument.h"
 #include "KnownForms.h"
 #include "zvDBGridControl.h"
+#include "zvRefElementUnit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -130,6 +132,26 @@ TEST_F(exchange_window, KnownFormAndRight)
     std::unique_ptr<QWidget> w(CreateKnownForm("TImportInvoiceForm"));
     ASSERT_TRUE(w);
     EXPECT_TRUE(qobject_cast<TImportInvoiceForm *>(w.get()));
+}
+
+} // namespace
+
+namespace {
+
+// The storage field is a bound field of the storages: a storage chosen there is the model's.
+TEST_F(exchange_window, StorageFieldFollowsTheChoice)
+{
+    const qint64 s2 = Id("insert into orgs (name, is_storage) values ('Склад 2', 1) returning id");
+    TImportInvoiceForm f;
+    f.ImportInvoiceFromJournal(Entry());
+    EXPECT_EQ(f.Model()->IDStorage, S1);
+    EXPECT_EQ(f.EditStorage->text(), "Склад 1");
+    auto *element = qobject_cast<TzvRefElement *>(GetRefElementBase(f.EditStorage, true));
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->DefaultSelectFilterAction(), "FilterIsStorage");
+    element->SetID(QString::number(s2));
+    EXPECT_EQ(f.Model()->IDStorage, s2);
+    EXPECT_EQ(f.EditStorage->text(), "Склад 2");
 }
 
 } // namespace
