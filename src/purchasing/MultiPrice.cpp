@@ -143,6 +143,11 @@ void TMultiPrice::RebuildBuffer(const std::vector<qint64> &branches)
     FieldDefs defs = BufferBaseDefs();
     for (qint64 b : branches)
         defs.Add(GetPreqFieldName(b), ftInteger);
+    // Branches no longer listed keep their quantities.
+    if (cdsMultiPricePreq.Active())
+        for (const FieldDef &d : cdsMultiPricePreq.GetFieldDefs())
+            if (d.Name.startsWith(kPreqField, Qt::CaseInsensitive) && defs.IndexOf(d.Name) < 0)
+                defs.Add(d.Name, ftInteger);
     std::vector<std::vector<Variant>> rows;
     if (cdsMultiPricePreq.Active()) {
         for (cdsMultiPricePreq.First(); !cdsMultiPricePreq.Eof(); cdsMultiPricePreq.Next()) {
@@ -756,12 +761,16 @@ int TMultiPrice::MakePreqs(std::vector<TPreqTotal> &totals, DateTime when)
             CreateHintE(e.message(), t.NameOrg);
         }
     }
-    // Lines with nothing left go.
+    // Lines with nothing left in any branch, listed or not, go.
+    std::vector<Field *> allOrders;
+    for (int i = 0; i < cdsMultiPricePreq.FieldCount(); ++i)
+        if (cdsMultiPricePreq.Fields(i)->FieldName().startsWith(kPreqField, Qt::CaseInsensitive))
+            allOrders.push_back(cdsMultiPricePreq.Fields(i));
     cdsMultiPricePreq.First();
     while (!cdsMultiPricePreq.Eof()) {
         bool any = false;
-        for (qint64 b : BranchesList)
-            any = any || cdsMultiPricePreq.FieldByName(GetPreqFieldName(b))->AsInteger() != 0;
+        for (Field *f : allOrders)
+            any = any || f->AsInteger() != 0;
         if (any)
             cdsMultiPricePreq.Next();
         else

@@ -564,3 +564,29 @@ TEST_F(purchasing_MultiPrice, SupplierStockAsAFractionAndTheListsDisplayFormats)
     EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("PREQ_FLD"))->DisplayText(), QStringLiteral("3"));
     EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("SUMM"))->DisplayText(), QStringLiteral("330,00"));
 }
+
+TEST_F(purchasing_MultiPrice, QuantitiesOfBranchesNoLongerListedStayInTheBuffer)
+{
+    auto m = Model();
+    m->SetBranchesList(QStringLiteral("0,12"));
+    m->OpenMultiPrice(false, false);
+    m->AddPReqToCDS(false, RA, 3, 12);
+    // Branch 12 taken off the list, then branch 5 added: the buffer gains PREQ_FLD_5 and keeps 12.
+    m->SetBranchesList(QStringLiteral("0"));
+    m->SetBranchesList(QStringLiteral("0,5"));
+    m->OpenMultiPrice(false, false);
+    ASSERT_NE(m->cdsMultiPricePreq.FindField(QStringLiteral("PREQ_FLD_5")), nullptr);
+    ASSERT_NE(m->cdsMultiPricePreq.FindField(QStringLiteral("PREQ_FLD_12")), nullptr);
+    ASSERT_TRUE(m->cdsMultiPricePreq.Locate(QStringLiteral("ID"), Variant(RA)));
+    EXPECT_EQ(m->cdsMultiPricePreq.FieldByName(QStringLiteral("PREQ_FLD_12"))->AsInteger(), 3);
+    // Making the listed branches' requests leaves that line alone.
+    m->PreqReady = false;
+    m->AddPReqToCDS(false, RB, 1, 0);
+    auto totals = m->CalcTotals();
+    EXPECT_EQ(m->MakePreqs(totals, Now()), 1);
+    ASSERT_TRUE(m->cdsMultiPricePreq.Locate(QStringLiteral("ID"), Variant(RA)));
+    EXPECT_EQ(m->cdsMultiPricePreq.FieldByName(QStringLiteral("PREQ_FLD_12"))->AsInteger(), 3);
+    // Listed again, the quantity is back in its column.
+    m->SetBranchesList(QStringLiteral("0,12"));
+    EXPECT_EQ(m->OrderQuantity(RA, 12), 3);
+}
