@@ -41,7 +41,7 @@ MarkSendSummary RunMarkSend(const MarkSendAction &A, MarkSendContext &C)
     rows.CloneCursor(*C.Table);
     const MarkRowView row{rows};
     const auto log = [&](const QString &text, bool warning = false) { C.Log(text, warning, false); };
-    DateTime runDate = dt::Now();
+    DateTime runDate = A.DateStartsEmpty ? DateTime(0) : dt::Now();
     bool dateAsked = false;
     MarkRunState state;
     std::unique_ptr<TMyWait> wait;
@@ -52,13 +52,22 @@ MarkSendSummary RunMarkSend(const MarkSendAction &A, MarkSendContext &C)
         for (const MarkCheck &c : A.Checks)
             if ((!c.Applies || c.Applies(row)) && c.Fails(row)) {
                 log(c.Text, true);
-                return fail(A.Scope == MarkScope::Invoice ? MarkFail::End : A.CheckOutcome);
+                return fail(A.Scope == MarkScope::Invoice ? MarkFail::End : c.Own.value_or(A.CheckOutcome));
             }
         for (const MarkQuestion &q : A.Questions)
             if (q.When(row, int(keys.size())) && GetConfirm(q.Text) != mrConfirmOk) {
                 log(q.Declined.isEmpty() ? Stopped : q.Declined, true);
                 return fail(A.Scope == MarkScope::Invoice ? MarkFail::End : A.DeclineOutcome);
             }
+        const auto ask = [&] {
+            if (A.Ask && !A.Ask(row, state)) {
+                log(Stopped, true);
+                return false;
+            }
+            return true;
+        };
+        if (A.AskBeforeDate && !ask())
+            return fail(A.Scope == MarkScope::Invoice ? MarkFail::End : A.DateCancelOutcome);
         if (C.DT && A.Date != MarkDateRule::None && !(A.Date == MarkDateRule::OncePerRun && dateAsked)) {
             DateTime d = runDate;
             if (!QueryDateTime(d, DateCaption, DateCaption)) {
@@ -68,10 +77,8 @@ MarkSendSummary RunMarkSend(const MarkSendAction &A, MarkSendContext &C)
             runDate = d;
             dateAsked = true;
         }
-        if (A.Ask && !A.Ask(row, state)) {
-            log(Stopped, true);
+        if (!A.AskBeforeDate && !ask())
             return fail(A.Scope == MarkScope::Invoice ? MarkFail::End : A.DateCancelOutcome);
-        }
         return Step::Go;
     };
     const auto send = [&](const MarkBranch &b) {
@@ -274,6 +281,86 @@ std::vector<MarkSendAction> outgoing()
     };
     d.Routines = {MdlpRoutine::Out701};
     v.push_back(d);
+
+    // The refusal row by row: the reason once per run, the date once while it is still empty.
+    MarkSendAction e;
+    e.Name = QStringLiteral("ActionRefusal");
+    e.WaitText = QStringLiteral("Идет отправка запроса отмены в МДЛП");
+    e.Checks = {
+        check("Невозможно послать запрос отмены, поскольку не найден ID адреса для нашего контрагента в системе МДЛП",
+              [](const MarkRowView &r) { return r.Empty("SENDER_STORAGE_ID"); }),
+        check("Невозможно послать запрос отмены, поскольку не найден ID нашего контрагента в системе МДЛП",
+              [](const MarkRowView &r) { return r.Empty("SENDER_ID"); }),
+        check("Невозможно послать запрос отмены, поскольку не найден ID НАШЕГО адреса",
+              [](const MarkRowView &r) { return r.Empty("RECEIVER_STORAGE_ID"); }),
+        check("Невозможно послать запрос отмены, поскольку не найден ID НАШЕЙ организации", [](const MarkRowView &r) { return r.Empty("RECEIVER_ID"); }),
+        check("Невозможно послать запрос отмены, поскольку не указан SGTIN товара или SSCC",
+              [](const MarkRowView &r) { return r.Empty("SGTIN") && r.Empty("BOXNUMBER"); }),
+    };
+    e.CheckOutcome = MarkFail::Skip;
+    e.AskBeforeDate = true;
+    e.Ask = [](const MarkRowView &, MarkRunState &s) {
+        if (!s.Text.isEmpty())
+            return true;
+        QString t;
+        return QueryString(t, QStringLiteral("Укажите причину отказа"), true) && !(s.Text = t).isEmpty();
+    };
+    e.DateStartsEmpty = true;
+    e.DateCancelOutcome = MarkFail::Skip;
+    e.LooksAtStop = false;
+    e.Branch = [](const MarkRowView &) {
+        return MarkBranch{MdlpRoutine::Out251, {}, QStringLiteral("Отправка запроса отмены на строку: "), "ID", true, true,
+                          [](MdlpSendCall &c, const MarkRowView &, const MarkRunState &s) { c.RefusalText = s.Text; }};
+    };
+    e.Routines = {MdlpRoutine::Out251};
+    v.push_back(e);
+
+    // The return of suspended drugs: the invoice, and row by row.
+    const auto notReturn = [](const MarkRowView &r) { return !DM()->IsReturn(r.N("ID_DOC_REASONS")); };
+    const char *notReturnText = "Невозможно послать запрос на возврат, поскольку это товар не из накладной возврата";
+    MarkSendAction f;
+    f.Name = QStringLiteral("ActionAccept417Invoice");
+    f.Scope = MarkScope::Invoice;
+    f.Checks = {
+        check("Невозможно послать акцепт возврата поставщику, поскольку не найден ID адреса для отправляющего склада в системе МДЛП",
+              [](const MarkRowView &r) { return r.Empty("SENDER_STORAGE_ID"); }),
+        check("Невозможно послать акцепт возврата поставщику, поскольку не найден ID адреса покупателя в системе МДЛП",
+              [](const MarkRowView &r) { return r.Empty("RECEIVER_STORAGE_ID") && r.N("RECEIVER_MDLP_NOTREG") == 0; }),
+        check("Невозможно послать акцепт возврата поставщику, поскольку оба адреса имеют одинаковый ID в системе МДЛП",
+              [](const MarkRowView &r) { return r.S("SENDER_STORAGE_ID") == r.S("RECEIVER_STORAGE_ID"); }),
+        check("Невозможно послать акцепт возврата поставщику, поскольку не указан SGTIN товара или SSCC",
+              [](const MarkRowView &r) { return r.Empty("SGTIN") && r.Empty("BOXNUMBER"); }),
+        check(notReturnText, notReturn),
+    };
+    f.Questions = {{requested, Q1}, {answered, Q2}};
+    f.Branch = [](const MarkRowView &) {
+        return MarkBranch{MdlpRoutine::Out417, QStringLiteral("Идет отправка акцепта поставщику по выбранной накладной в МДЛП"),
+                          QStringLiteral("Отправка акцепта поставщику в накладной: "), "ID_OUT_INVOICES"};
+    };
+    f.Routines = {MdlpRoutine::Out417};
+    v.push_back(f);
+
+    MarkSendAction g;
+    g.Name = QStringLiteral("ActionAccept417Selected");
+    g.WaitText = QStringLiteral("Идет отправка запроса контрагенту в МДЛП");
+    g.Checks = {
+        check("Невозможно послать акцепт на возврат поставщику, поскольку не найден ID адреса для отправляющего склада в системе МДЛП",
+              [](const MarkRowView &r) { return r.Empty("SENDER_STORAGE_ID"); }),
+        check("Невозможно послать акцепт на возврат поставщику, поскольку не найден ID адреса поставщика в системе МДЛП",
+              [](const MarkRowView &r) { return r.Empty("RECEIVER_STORAGE_ID") && r.N("RECEIVER_MDLP_NOTREG") == 0; }),
+        check("Невозможно послать акцепт на возврат поставщику, поскольку оба адреса имеют одинаковый ID в системе МДЛП",
+              [](const MarkRowView &r) { return r.S("SENDER_STORAGE_ID") == r.S("RECEIVER_STORAGE_ID"); }),
+        check("Невозможно послать акцепт поставщику, поскольку не указан SGTIN товара или SSCC",
+              [](const MarkRowView &r) { return r.Empty("SGTIN") && r.Empty("BOXNUMBER"); }),
+        {notReturn, QString::fromUtf8(notReturnText), {}, MarkFail::Skip},
+    };
+    g.Questions = {{requested, Q1}};
+    g.Date = MarkDateRule::EveryRowPrefilled;
+    g.Branch = [](const MarkRowView &) {
+        return MarkBranch{MdlpRoutine::Out417, {}, QStringLiteral("Отправка акцепта покупателю в строке: "), "ID", false, false};
+    };
+    g.Routines = {MdlpRoutine::Out417};
+    v.push_back(g);
     return v;
 }
 

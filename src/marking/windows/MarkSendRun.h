@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class MemDataSet;
@@ -34,6 +35,8 @@ struct MarkCheck
     QString Text;
     // The document kind the check belongs to (empty: every row).
     std::function<bool(const MarkRowView &)> Applies = {};
+    // An outcome of its own instead of the action's.
+    std::optional<MarkFail> Own = std::nullopt;
 };
 
 // What a run keeps between its rows besides the date: a typed text, a chosen code or type.
@@ -81,6 +84,8 @@ struct MarkSendAction
     std::function<MarkBranch(const MarkRowView &)> Branch;
     // A prompt of the action after the date (a reason, a text); false: cancelled, as the date.
     std::function<bool(const MarkRowView &, MarkRunState &)> Ask = {};
+    bool AskBeforeDate = false;
+    bool DateStartsEmpty = false; // the run's date starts as 0 (the date dialog opens without one)
     const char *InvoiceColumn = "ID_OUT_INVOICES";
     const char *MarkColumn = "ID";
     bool LooksAtStop = true;

@@ -110,6 +110,9 @@ TEST_F(MarkSend, ChecksSkipOrStopTheRun)
         const char *line;
     } cases[] = {
         {"ActionAccept", 0, "Невозможно послать акцепт покупателю, поскольку не найден ID адреса для отправляющего склада в системе МДЛП"},
+        {"ActionRefusal", 1, "Невозможно послать запрос отмены, поскольку не найден ID адреса для нашего контрагента в системе МДЛП"},
+        {"ActionAccept417Selected", 0,
+         "Невозможно послать акцепт на возврат поставщику, поскольку не найден ID адреса для отправляющего склада в системе МДЛП"},
         {"ActionConfirmSelected", 1,
          "Невозможно послать подтверждение обратного акцепта, поскольку не найден ID адреса для нашего контрагента в системе МДЛП"},
     };
@@ -118,6 +121,8 @@ TEST_F(MarkSend, ChecksSkipOrStopTheRun)
         senders.Calls.clear();
         log.clear();
         reloads = 0;
+        if (QLatin1String(c.action) == QLatin1String("ActionRefusal"))
+            port->PushAnswer(UiAnswer{1, 0, 0, QStringLiteral("отказ")});
         const MarkSendSummary s = Run(c.action, {m0, m1});
         ASSERT_EQ(senders.Calls.size(), c.calls);
         if (c.calls) {
