@@ -178,6 +178,15 @@ const QString Q2 = QStringLiteral("Ответ уже был получен дл�
 const QString Q3 = QStringLiteral("Подтверждение уже посылалось для выбранного товара\r\nПродолжить?");
 const QString Q4 = QStringLiteral("Имеются другие записи по этой накладной.\r\nВы уверены, что хотите сделать запрос по одной этой записи?");
 
+// The refusal's reason, asked while the run has none; a non-empty text is required.
+bool askRefusal(const MarkRowView &, MarkRunState &s)
+{
+    if (!s.Text.isEmpty())
+        return true;
+    QString t;
+    return QueryString(t, QStringLiteral("Укажите причину отказа"), true) && !(s.Text = t).isEmpty();
+}
+
 bool requested(const MarkRowView &r, int) { return r.IOStatus() == 1 || r.IOStatus() == 2; }
 bool answered(const MarkRowView &r, int) { return r.IOStatus() >= 3; }
 
@@ -299,12 +308,7 @@ std::vector<MarkSendAction> outgoing()
     };
     e.CheckOutcome = MarkFail::Skip;
     e.AskBeforeDate = true;
-    e.Ask = [](const MarkRowView &, MarkRunState &s) {
-        if (!s.Text.isEmpty())
-            return true;
-        QString t;
-        return QueryString(t, QStringLiteral("Укажите причину отказа"), true) && !(s.Text = t).isEmpty();
-    };
+    e.Ask = askRefusal;
     e.DateStartsEmpty = true;
     e.DateCancelOutcome = MarkFail::Skip;
     e.LooksAtStop = false;
@@ -507,12 +511,7 @@ std::vector<MarkSendAction> incoming()
         check("Невозможно послать запрос отмены, поскольку не указан SGTIN товара или SSCC", noCode),
         check("Невозможно послать запрос отмены, поскольку указан SGTIN, извлеченный нами из SSCC", bothCodes),
     };
-    e.Ask = [](const MarkRowView &, MarkRunState &s) {
-        if (!s.Text.isEmpty())
-            return true;
-        QString t;
-        return QueryString(t, QStringLiteral("Укажите причину отказа"), true) && !(s.Text = t).isEmpty();
-    };
+    e.Ask = askRefusal;
     e.Branch = [](const MarkRowView &) {
         return MarkBranch{MdlpRoutine::In252, {}, QStringLiteral("Отправка запроса отмены на строку: "), "ID_IN_INVOICES_MARKS", true, true,
                           [](MdlpSendCall &c, const MarkRowView &, const MarkRunState &s) { c.RefusalText = s.Text; }};
