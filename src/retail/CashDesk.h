@@ -104,6 +104,11 @@ public:
     double ActiveNakladNacenkaWithSummary = 0;
     qint64 FDSC_CP_T_ID_GENERATED = 0;
     QString FDSC_CP_GUID_GENERATED;
+    // The receipt notifications were shown for this receipt ("ЧЕК" with CashMessagesAuto).
+    bool FCAshMessagesAutoChecked = false;
+    // The receipt notifications window in automatic mode for a storage; its result (0, 1 and 8
+    // let "ЧЕК" go on). Unset: no notifications, 0.
+    std::function<int(qint64)> ShowCashMessagesAuto;
     int AdvSection = 0;
     qint64 AdvOsnov = 0, AdvOsnovBN = 0, AdvOsnovBN1 = 0, AdvOsnovSert = 0;
     Currency ReceivedSum;              // CurrencySum: what the customer handed over
@@ -285,6 +290,9 @@ public:
     // "Резервный журнал (<mode>)" and logged; false then).
     struct TReserveJournalLine ReserveJournalLine(const DataSet &Rows) const;
     bool WriteReserveJournalRows(int Mode);
+    // Rows whose goods is in the alcohol filter (with WithBeer also the beer filter); 0 with no
+    // receipt open. The current row stays.
+    int GoodsEgaisCnt(bool WithBeer);
     // "ЧЕК" on an open receipt: the checks, the reserve journal, printing (when the register is
     // used) and saving; saved, a new receipt opens; otherwise the receipt stays open.
     void FinishReceipt();

@@ -121,6 +121,7 @@ void TCashDesk::openNewReceipt()
     ActiveNakladNacenkaIsLiveneed = 0;
     ActiveNakladNacenkaMG = ActiveNakladNacenkaMGIsLiveneed = 0;
     ActiveNakladNacenkaWithSummary = 0;
+    FCAshMessagesAutoChecked = false;
     ApplyBaseDiscount();
     OpenNaklad();
 }

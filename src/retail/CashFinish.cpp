@@ -3,10 +3,15 @@
 
 #include "AppIniFile.h"
 #include "CashUtilsUnit.h"
+#include "DM.h"
 #include "Exceptions.h"
+#include "Field.h"
+#include "MyDBIniFile.h"
 #include "MyFastScript.h"
 #include "UiPort.h"
 #include "zvShowHintUnit.h"
+
+#include <QUuid>
 
 namespace {
 
@@ -107,9 +112,46 @@ void TCashDesk::FinishReceipt()
             outcome = 2;
         }
     }
+    TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
+    if (ini && ini->CashMessagesAuto() && !FCAshMessagesAutoChecked) {
+        const int r = ShowCashMessagesAuto ? ShowCashMessagesAuto(CurrStorage) : 0;
+        if (r != 0 && r != 1 && r != 8) {
+            log(QStringLiteral("Остановлено по дополнительным сообщениям"));
+            FCAshMessagesAutoChecked = true;
+            return;
+        }
+    }
+    {
+        MemDataSet c;
+        c.CloneCursor(TaThis);
+        for (c.First(); !c.Eof(); c.Next())
+            if (!CheckInfoPreq(c.FieldByName(QStringLiteral("info_preq"))->AsString(),
+                               c.FieldByName(QStringLiteral("NAME"))->AsString(), true)) {
+                log(QStringLiteral("Остановлено по проверкам заявок"));
+                return;
+            }
+    }
+    if (ini && GoodsEgaisCnt(true) > 0 && !CheckNowTime(ini->EgaisMinTime(), ini->EgaisMaxTime(), QString())) {
+        CreateHintE(QStringLiteral("Запрещены продажи вино-водочных товаров, а также пива в это время"), QString(), 10);
+        log(QStringLiteral("Запрещены продажи вино-водочных товаров"));
+        outcome = 2;
+    }
+    if (FDSC_CP_ID_USED == 0 && !GetAppIniFile()->CashDiscountCouponsPrintScript().isEmpty() && DM()) {
+        FDSC_CP_T_ID_GENERATED = DM()->GetDiscountCouponType(CurrStorage, GetOsnov(), ShowSumma(true, QString()));
+        if (FDSC_CP_T_ID_GENERATED != 0)
+            FDSC_CP_GUID_GENERATED = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
     if (GetAppIniFile()->CheckRosnJournal() == 5) {
         log(QStringLiteral("Резервный журнал (5)"));
         WriteReserveJournalRows(5);
+    }
+    // The alcohol register: no exchange module is connected here, so a receipt selling alcohol
+    // other than beer cannot be registered and is not printed.
+    if (outcome == 1 && ini && ini->EgaisRTL() && GoodsEgaisCnt(false) > 0) {
+        const QString msg = QStringLiteral("Обмен с ЕГАИС не подключен");
+        CreateHintE(msg, QStringLiteral("Ошибка при работе с модулем ЕГАИС (сохранение чека)"), 10);
+        log(QStringLiteral("Ошибка при работе с модулем ЕГАИС (сохранение чека): ") + msg);
+        outcome = 2;
     }
     if (outcome == 1) {
         log(QStringLiteral("Печать чека"));
@@ -123,8 +165,10 @@ void TCashDesk::FinishReceipt()
         }
     }
     if (outcome == 1 || outcome == 5) {
-        if (GetAppIniFile()->CheckRosnJournal() == 4)
+        if (GetAppIniFile()->CheckRosnJournal() == 4) {
+            log(QStringLiteral("Резервный журнал (4)"));
             WriteReserveJournalRows(4);
+        }
         log(QStringLiteral("Сохранение в базе"));
         if (SaveInvoice()) {
             log(QStringLiteral("Финиш"));
@@ -155,10 +199,32 @@ void TCashDesk::printCoupon()
         SetCashVariable(*s, QStringLiteral("VARCashNumberDoc"), QStringLiteral("integer"), Variant(CashNumberDoc));
         SetCashDataSet(*s, QStringLiteral("Dataset"), &TaThis);
         SetCashVariable(*s, QStringLiteral("VarDSC_CP_GUID"), QStringLiteral("string"), Variant(FDSC_CP_GUID_GENERATED));
+        MemDataSet type;
+        DM()->ReadQuery(&type, QStringLiteral("select * from discount_coupon_types where id = :id"),
+                        {Variant(FDSC_CP_T_ID_GENERATED)});
+        if (type.Active() && !type.Eof())
+            for (int i = 0; i < type.FieldCount(); ++i)
+                SetCashVariable(*s, QStringLiteral("VarDSC_CP_T_") + type.Fields(i)->FieldName(), QStringLiteral("variant"),
+                                type.Fields(i)->Value());
         s->Execute();
     } catch (const Exception &e) {
         FDSC_CP_GUID_GENERATED.clear();
         CreateHintW(e.message(), QStringLiteral("Ошибка при печати скидочного купона"));
         log(QStringLiteral("Ошибка при печати скидочного купона:") + e.message());
     }
+}
+
+int TCashDesk::GoodsEgaisCnt(bool WithBeer)
+{
+    if (!TaThis.Active() || !DM())
+        return 0;
+    int n = 0;
+    MemDataSet c;
+    c.CloneCursor(TaThis);
+    for (c.First(); !c.Eof(); c.Next()) {
+        const qint64 goods = c.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
+        if (DM()->IDGOODSInFilterEGAIS(goods) || (WithBeer && DM()->IDGOODSInFilterEGAISBEER(goods)))
+            ++n;
+    }
+    return n;
 }

@@ -290,11 +290,24 @@ TEST_F(retail_save, PrintedButNotSavedIsSavedLaterWithoutASecondPrint)
 
 TEST_F(retail_save, CheckCommandRefusals)
 {
+    TMyDBIniFile *ini = dm()->Ini();
+    // G is alcohol for the alcohol filter; the register (mock) is used only where a case says so.
+    Exec(u"update goods set code = 'ALC1' where id = :g"_s, {G});
+    ini->SetFilterNNEgais(u"ALC*"_s);
+    auto reset = [&] {
+        SetTime(12, 0);
+        ini->SetEgaisRTL(false);
+        ini->SetEgaisMaxTime(0);
+        ini->SetCashMessagesAuto(false);
+        ini->SetBlockNotInfoPreqFromInfoPreqIn(false);
+        desk->ShowCashMessagesAuto = {};
+        desk->CheckNotKassa = true;
+    };
     struct Case
     {
         const char *name;
         std::function<void()> arrange;
-        QString expected; // an alert "header|text" prefix, or "box:" + a message box text
+        QString expected; // an alert "header|text" prefix, "box:" + a message box text, or "log:" + a cash log line
     } cases[] = {
         {"zero quantity", [&] { desk->TaThis.Edit(); desk->TaThis.FieldByName(u"QUANTITY"_s)->SetAsLargeInt(0); desk->TaThis.Post(); },
          u"box:Удалите из чека строки с нулевыми количествами!"_s},
@@ -309,9 +322,36 @@ TEST_F(retail_save, CheckCommandRefusals)
          u"|Сумма \"получено\" не указана, операция остановлена"_s},
         {"mark missing", [&] { desk->TaThis.Edit(); desk->TaThis.FieldByName(u"NeedMark"_s)->SetAsBoolean(true); desk->TaThis.Post(); },
          u"box:Не на все позиции введены марки!"_s},
+        {"alcohol after the sale hours",
+         [&] {
+             ini->SetEgaisMaxTime(dt::EncodeTime(23, 0, 0, 0));
+             SetTime(23, 30);
+         },
+         u"|Запрещены продажи вино-водочных товаров, а также пива в это время|10"_s},
+        {"alcohol register without its exchange module",
+         [&] {
+             ini->SetEgaisRTL(true);
+             desk->CheckNotKassa = false;
+         },
+         u"Ошибка при работе с модулем ЕГАИС (сохранение чека)|Обмен с ЕГАИС не подключен|10"_s},
+        {"request lot in an ordinary receipt",
+         [&] {
+             ini->SetBlockNotInfoPreqFromInfoPreqIn(true);
+             desk->TaThis.Edit();
+             desk->TaThis.FieldByName(u"info_preq"_s)->SetAsString(u"Заявка 1"_s);
+             desk->TaThis.Post();
+         },
+         u"log:Остановлено по проверкам заявок"_s},
+        {"receipt notifications stop it",
+         [&] {
+             ini->SetCashMessagesAuto(true);
+             desk->ShowCashMessagesAuto = [](qint64) { return 2; };
+         },
+         u"log:Остановлено по дополнительным сообщениям"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        reset();
         desk->CloseNaklad();
         desk->CurrStorage = St;
         desk->ReceivedSum = Currency();
@@ -321,10 +361,14 @@ TEST_F(retail_save, CheckCommandRefusals)
         Row(100, 5);
         c.arrange();
         ui().Clear();
+        const int mark = CashLog().size();
         desk->ActionNewExecute();
         EXPECT_TRUE(NewDocs().isEmpty());
         EXPECT_EQ(desk->TaThis.RecordCount(), 1);
-        if (c.expected.startsWith(u"box:"_s)) {
+        EXPECT_TRUE(Writes(u"exec"_s).isEmpty());
+        if (c.expected.startsWith(u"log:"_s)) {
+            EXPECT_TRUE(CashLog().mid(mark).contains(c.expected.mid(4))) << CashLog().mid(mark).toStdString();
+        } else if (c.expected.startsWith(u"box:"_s)) {
             ASSERT_FALSE(ui().Records(UiRecord::Message).isEmpty());
             EXPECT_EQ(ui().Records(UiRecord::Message).last().Text, c.expected.mid(4));
         } else {
@@ -334,6 +378,21 @@ TEST_F(retail_save, CheckCommandRefusals)
             EXPECT_TRUE(found) << Alerts().join(u'\n').toStdString();
         }
     }
+    reset();
+    ini->SetFilterNNEgais(QString());
+    // Notifications seen once are not asked again for the same receipt: the next "ЧЕК" saves it.
+    ini->SetCashMessagesAuto(true);
+    int shown = 0;
+    desk->ShowCashMessagesAuto = [&](qint64) { return ++shown == 1 ? 2 : 0; };
+    desk->CloseNaklad();
+    desk->ActionNewExecute();
+    Row(100, 5);
+    desk->ActionNewExecute();
+    EXPECT_TRUE(NewDocs().isEmpty());
+    desk->ActionNewExecute();
+    EXPECT_EQ(NewDocs().size(), 1) << Alerts().join(u'\n').toStdString();
+    EXPECT_EQ(shown, 1);
+    reset();
 }
 
 TEST_F(retail_save, NegativeBalancesRefuseTheSaveWhenForbidden)
@@ -391,4 +450,53 @@ TEST_F(retail_save, EgaisChequeStoredZipped)
     ASSERT_TRUE(py.waitForFinished(20000));
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()), u"Cheque.xml:<Cheque name=\"Водка\"/>"_s)
         << py.readAllStandardError().toStdString();
+}
+
+TEST_F(retail_save, CheckCommandIssuesACouponThroughItsScript)
+{
+    desk->CheckNotKassa = false;
+    Exec(u"insert into discount_coupon_types (name, min_summary) values ('Купон 5%', 50)"_s);
+    const qint64 type = Value(u"select max(id) from discount_coupon_types"_s).toInt64();
+    // Coupons are issued only when the coupon script is set; the script sees the coupon's GUID and
+    // the type's columns.
+    const QString ok = Script("coupon.pas", u"var\n  VarDSC_CP_GUID, VarDSC_CP_T_NAME: string;\n  VarDSC_CP_T_ID: Integer;\n  Seen: string;\nbegin\n"
+                                             "  Seen := VarDSC_CP_GUID + ';' + VarDSC_CP_T_NAME + ';' + IntToStr(VarDSC_CP_T_ID);\nend."_s);
+    const QString broken = Script("coupon_fails.pas", u"begin\n  raise Exception.Create('no paper');\nend."_s);
+    struct Case
+    {
+        const char *name;
+        QString script;
+        bool issued;
+    } cases[] = {{"no coupon script", QString(), false}, {"coupon printed", ok, true}, {"coupon script fails", broken, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        app->SetCashDiscountCouponsPrintScript(c.script);
+        FreeCashScript(TCashScriptKind::DiscountCouponsPrint);
+        lastDoc = Value(u"select coalesce(max(id), 0) from out_invoices"_s).toInt64();
+        ui().Clear();
+        Row(100, 5);
+        desk->ActionNewExecute();
+        const QList<qint64> docs = NewDocs();
+        // The receipt is printed and saved whatever happens to the coupon.
+        ASSERT_EQ(docs.size(), 1) << Alerts().join(u'\n').toStdString();
+        const fb::VarArr coupons = uib::UIBQueryValuesRowsDB(
+            u"select guid from discount_coupons where id_out_invoices_gen = :d and id_discount_coupon_types = :t and isdisabled = 0"_s,
+            {Variant(docs[0]), Variant(type)}, db());
+        EXPECT_EQ(coupons.size(), c.issued ? 1u : 0u) << Alerts().join(u'\n').toStdString();
+        if (c.script == ok && !coupons.empty()) {
+            const QString guid = coupons[0].toString();
+            EXPECT_EQ(guid.size(), 36);
+            EXPECT_EQ(CashVariableText(*HoldCashScript(TCashScriptKind::DiscountCouponsPrint), u"Seen"_s),
+                      guid + u";Купон 5%;"_s + QString::number(type));
+        }
+        if (c.script == broken) {
+            ASSERT_FALSE(Alerts().isEmpty());
+            EXPECT_TRUE(Alerts().last().startsWith(u"Ошибка при печати скидочного купона|"_s)) << Alerts().last().toStdString();
+            EXPECT_TRUE(CashLog().contains(u"Ошибка при печати скидочного купона:"_s));
+        }
+        // The coupon fields are forgotten at the end of every "ЧЕК".
+        EXPECT_TRUE(desk->FDSC_CP_GUID_GENERATED.isEmpty());
+        EXPECT_EQ(desk->FDSC_CP_T_ID_GENERATED, 0);
+    }
+    app->SetCashDiscountCouponsPrintScript(QString());
 }
