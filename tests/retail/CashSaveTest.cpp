@@ -500,3 +500,28 @@ TEST_F(retail_save, CheckCommandIssuesACouponThroughItsScript)
     }
     app->SetCashDiscountCouponsPrintScript(QString());
 }
+
+TEST_F(retail_save, CancelDropsTheReceiptAndOpensAnEmptyOne)
+{
+    app->SetCheckRosnUserLog(true);
+    const QString path = GetLogFilesDir() + u"cashuserlog.log"_s;
+    QFile::remove(path);
+    Row(100, 5);
+    Row(50, 5, 0, 1, 2);
+    Row(30, 7, 0, 2, 1);
+    ASSERT_TRUE(desk->GetQuantityByLot(L) == MakeRational(7, 2));
+    const int mark = CashLog().size();
+    desk->ActionCancelExecute();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = Codepage::toUnicode(f.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    for (const QString &l : lines)
+        EXPECT_EQ(l.split(u'\t').value(2), u"отмена чека"_s) << l.toStdString();
+    EXPECT_TRUE(desk->ReceiptOpen());
+    EXPECT_EQ(desk->TaThis.RecordCount(), 0);
+    EXPECT_TRUE(desk->GetQuantityByLot(L) == RationalInit(0));
+    EXPECT_TRUE(NewDocs().isEmpty());
+    // Opening the new receipt is not a finished receipt: the cash log is untouched.
+    EXPECT_EQ(CashLog().size(), mark);
+}
