@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QToolBar>
@@ -212,10 +213,20 @@ void TImportInvoiceForm::SpButtonImportRegisterClick()
     FModel->SetInInvoiceForm(doc);
     try {
         TInvoiceGeneration gen(*FModel);
-        gen.SpButtonImportRegisterClick(doc);
+        if (!gen.SpButtonImportRegisterClick(doc))
+            return;
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Генерация накладной"));
+        return;
     }
+    // With a filter on, the rest of the rows may go into another document; otherwise the
+    // window's work is done.
+    if (FModel->Table.Filtered() || FModel->FNoDialog)
+        return;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+    else
+        close();
 }
 
 void RegisterExchangeWindows()

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -90,18 +91,19 @@ TEST_F(exchange_window, PacketThroughToolButtonAndGeneration)
     const QString packet = work.filePath("p.zip");
     packets::WriteZip(packet, {{"header.txt", packets::ToCp1251("Поставщик №=" + QString::number(P1) + "\nПоставщик наименование=Поставщик 1\n№=55\nДАТА=02.03.2026\n")},
                                {"naklad.txt", Codepage::fromUnicode("NAME\tQUANTITY\tPRICE\r\nАспирин\t4\t12,5\r\n")}});
-    TImportInvoiceForm f;
+    auto *f = new TImportInvoiceForm;
+    QPointer<TImportInvoiceForm> alive(f);
     QString asked;
-    f.AskOpenFile = [&](const QString &caption, const QString &, const QString &) {
+    f->AskOpenFile = [&](const QString &caption, const QString &, const QString &) {
         asked = caption;
         return packet;
     };
-    EXPECT_FALSE(f.SpButtonImportRegister->isEnabled());
-    f.ToolButton4->trigger();
+    EXPECT_FALSE(f->SpButtonImportRegister->isEnabled());
+    f->ToolButton4->trigger();
     EXPECT_EQ(asked, "Укажите пакет с накладной");
-    ASSERT_EQ(f.Model()->Table.RecordCount(), 1);
-    EXPECT_TRUE(f.SpButtonImportRegister->isEnabled());
-    MemDataSet &t = f.Model()->Table;
+    ASSERT_EQ(f->Model()->Table.RecordCount(), 1);
+    EXPECT_TRUE(f->SpButtonImportRegister->isEnabled());
+    MemDataSet &t = f->Model()->Table;
     t.First();
     t.Edit();
     t.FieldByName("ID_GOODS")->SetAsLargeInt(G1);
@@ -109,9 +111,9 @@ TEST_F(exchange_window, PacketThroughToolButtonAndGeneration)
 
     InInvoiceDocument doc(FDM.get());
     doc.NoDialog = true;
-    f.Model()->IDStorage = S1;
+    f->Model()->IDStorage = S1;
     TImportInvoiceForm::FindInInvoiceDocument = [&](QWidget *) { return &doc; };
-    f.SpButtonImportRegister->trigger();
+    f->SpButtonImportRegister->trigger();
     TImportInvoiceForm::FindInInvoiceDocument = nullptr;
     ASSERT_TRUE(doc.IsOpened());
     ASSERT_EQ(doc.TaThis.RecordCount(), 1) << Alerts(mtError).join('\n').toStdString();
@@ -119,6 +121,10 @@ TEST_F(exchange_window, PacketThroughToolButtonAndGeneration)
     EXPECT_DOUBLE_EQ(doc.TaThis.FieldByName("PRICE")->AsFloat(), 12.5);
     EXPECT_EQ(doc.NumberDocOrgs, "55");
     EXPECT_EQ(doc.IDOrg, P1);
+    // Without a filter the import window closes once the document is filled.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    delete alive.data();
 }
 
 TEST_F(exchange_window, KnownFormAndRight)
