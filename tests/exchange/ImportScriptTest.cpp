@@ -122,6 +122,13 @@ TEST_F(exchange_script, ColumnLineAloneAndBrokenScript)
     EXPECT_EQ(imp.Table.RecordCount(), 0);
     EXPECT_TRUE(Alerts(mtError).isEmpty());
 
+    // A script may fill the import dataset itself.
+    imp.ImportInvoiceFromScript(Script("direct.pas", "begin\n  Dataset.Append;\n  Dataset.FieldByName('NAME').AsString := 'Йод';\n"
+                                                     "  Dataset.FieldByName('QUANTITY').AsFloat := 2.5;\n  Dataset.Post;\nend."), "");
+    ASSERT_EQ(imp.Table.RecordCount(), 1);
+    EXPECT_EQ(imp.Table.FieldByName("NAME")->AsString(), "Йод");
+    EXPECT_DOUBLE_EQ(imp.Table.FieldByName("QUANTITY")->AsFloat(), 2.5);
+
     // Rows already there stay when the next script does not compile.
     imp.ImportInvoiceFromScript(Script("one.pas", "begin\n  Data.Add('NAME');\n  Data.Add('Аспирин');\nend."), "");
     ASSERT_EQ(imp.Table.RecordCount(), 1);
