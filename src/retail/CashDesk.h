@@ -197,6 +197,9 @@ public:
     // The settings suffix of the checked payment kind: "BN", "BN1", "Sert", empty for cash.
     QString PaymentSuffix();
     bool CheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QString &MSGNo);
+    // Announces when the alcohol sale hours opened or closed since the last call.
+    void CheckEgaisSaleTime();
+    bool FOldCheckEgais = false;
     // The base percents of a new receipt: the hourly discount, else the permanent one.
     void ApplyBaseDiscount();
     // Every row priced again with the receipt percents (generated rows keep their price).

@@ -107,6 +107,7 @@ void TCashDesk::commonEnd()
     CheckModificators(true);
     if (DM())
         DM()->CheckSkidkiChanges();
+    CheckEgaisSaleTime();
     FDSC_CP_GUID_GENERATED.clear();
     FDSC_CP_T_ID_GENERATED = 0;
     FDSC_CP_ID_USED = 0;

@@ -228,3 +228,19 @@ int TCashDesk::GoodsEgaisCnt(bool WithBeer)
     }
     return n;
 }
+
+void TCashDesk::CheckEgaisSaleTime()
+{
+    TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
+    if (!ini)
+        return;
+    const DateTime from = ini->EgaisMinTime(), to = ini->EgaisMaxTime();
+    const bool inside = CheckNowTime(from, to, QString());
+    if (inside != FOldCheckEgais) {
+        if (!inside)
+            CreateHintW(QStringLiteral("Внимание! Торговля вино-водочными продуктами запрещена"), QString(), 10);
+        else if (from != 0 || to != 0)
+            CreateHintI(QStringLiteral("Торговля вино-водочными продуктами разрешена"), QString(), 10);
+    }
+    FOldCheckEgais = inside;
+}

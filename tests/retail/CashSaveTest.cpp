@@ -525,3 +525,37 @@ TEST_F(retail_save, CancelDropsTheReceiptAndOpensAnEmptyOne)
     // Opening the new receipt is not a finished receipt: the cash log is untouched.
     EXPECT_EQ(CashLog().size(), mark);
 }
+
+TEST_F(retail_save, CheckCommandAnnouncesTheAlcoholSaleHoursWhenTheyChange)
+{
+    TMyDBIniFile *ini = dm()->Ini();
+    struct Case
+    {
+        int hour;
+        double from, to;
+        QStringList alerts; // "text|seconds" of the alerts after "ЧЕК"
+    } cases[] = {
+        // No hours set: allowed, and nothing is said.
+        {12, 0, 0, {}},
+        {23, 10, 22, {u"Внимание! Торговля вино-водочными продуктами запрещена|10"_s}},
+        {23, 10, 22, {}},
+        {12, 10, 22, {u"Торговля вино-водочными продуктами разрешена|10"_s}},
+        {13, 10, 22, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.hour);
+        ini->SetEgaisMinTime(dt::EncodeTime(int(c.from), 0, 0, 0));
+        ini->SetEgaisMaxTime(dt::EncodeTime(int(c.to), 0, 0, 0));
+        SetTime(c.hour, 0);
+        desk->CloseNaklad();
+        ui().Clear();
+        desk->ActionNewExecute();
+        QStringList egais;
+        for (const QString &a : Alerts())
+            if (a.contains(u"Торговля вино-водочными"_s))
+                egais << a.section(u'|', 1);
+        EXPECT_EQ(egais, c.alerts);
+    }
+    ini->SetEgaisMinTime(0);
+    ini->SetEgaisMaxTime(0);
+}
