@@ -121,12 +121,18 @@ int main(int argc, char **argv)
             q.Close(fb::EndAction::StayIn);
             return rows;
         };
+        int idColumn = -1;
         for (const QString &code : scans) {
             cards.SetParam(QStringLiteral("P_BARCODE"), Variant(QLatin1Char('%') + code + QLatin1Char('%')));
             cards.SetParam(QStringLiteral("P_ID_STORAGE"), Variant(s1));
             const auto lots = fetch(cards);
             bareRows += int(lots.size());
-            const qint64 first = lots.empty() ? 0 : lots[0][0].toInt64();
+            if (idColumn < 0)
+                for (int i = 0; i < cards.FieldCount(); ++i)
+                    if (cards.Field(i).Alias.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+                        idColumn = i;
+            const Variant firstId = lots.empty() || idColumn < 0 ? Variant() : lots[0][size_t(idColumn)];
+            const qint64 first = firstId.isNullOrEmpty() ? 0 : firstId.toInt64();
             lot.SetParam(QStringLiteral("id"), Variant(first));
             const auto l = fetch(lot);
             goods.SetParam(QStringLiteral("st"), Variant(s1));
