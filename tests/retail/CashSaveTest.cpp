@@ -559,3 +559,39 @@ TEST_F(retail_save, CheckCommandAnnouncesTheAlcoholSaleHoursWhenTheyChange)
     ini->SetEgaisMinTime(0);
     ini->SetEgaisMaxTime(0);
 }
+
+TEST_F(retail_save, BeerIsPrintedAndSavedWhileOtherAlcoholWaitsForTheAlcoholRegister)
+{
+    TMyDBIniFile *ini = dm()->Ini();
+    desk->CheckNotKassa = false;
+    const qint64 vodka = s->Goods(u"V"_s);
+    const qint64 lotV = s->NewLot(Inv, vodka, 5, 1, 300, u"V1"_s, u"4600000000031"_s).Row;
+    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    Exec(u"update goods set code = 'BEER1' where id = :g"_s, {G});
+    Exec(u"update goods set code = 'ALC1' where id = :g"_s, {Variant(vodka)});
+    ini->SetFilterNNEgais(u"ALC*"_s);
+    ini->SetFilterNNEgaisBeer(u"BEER*"_s);
+    ini->SetEgaisRTL(true);
+    Row(100, 5);
+    EXPECT_EQ(desk->GoodsEgaisCnt(false), 0);
+    EXPECT_EQ(desk->GoodsEgaisCnt(true), 1);
+    desk->ActionNewExecute();
+    EXPECT_EQ(NewDocs().size(), 1) << Alerts().join(u'\n').toStdString();
+    EXPECT_EQ(Writes(u"exec"_s).size(), 1);
+    // Vodka needs the alcohol register's cheque, which cannot be sent: neither printed nor saved.
+    lastDoc = Value(u"select coalesce(max(id), 0) from out_invoices"_s).toInt64();
+    Row(100, 5);
+    desk->TaThis.Edit();
+    desk->TaThis.FieldByName(u"ID_GOODS"_s)->SetAsLargeInt(vodka);
+    desk->TaThis.FieldByName(u"ID"_s)->SetAsLargeInt(lotV);
+    desk->TaThis.Post();
+    EXPECT_EQ(desk->GoodsEgaisCnt(false), 1);
+    desk->ActionNewExecute();
+    EXPECT_TRUE(NewDocs().isEmpty());
+    EXPECT_EQ(Writes(u"exec"_s).size(), 1);
+    EXPECT_EQ(desk->TaThis.RecordCount(), 1);
+    EXPECT_TRUE(CashLog().contains(u"Ошибка при работе с модулем ЕГАИС (сохранение чека): Обмен с ЕГАИС не подключен"_s));
+    ini->SetEgaisRTL(false);
+    ini->SetFilterNNEgais(QString());
+    ini->SetFilterNNEgaisBeer(QString());
+}
