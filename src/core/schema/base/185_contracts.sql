@@ -1,6 +1,6 @@
 /* Client and supplier contracts as their editors write them: text numbers, both sides' bank
    accounts, validity (dates, term, daily hours), discount, the typical contract and its
-   defaults, the visits limit and the service columns; the service specification of a typical
+   defaults, the visits limit and the service columns; the list of services of a typical
    contract (copied into a new contract of that type) and of a contract.
    The service columns REGDT, ID_DB_USERS, SID, STID and ID_GLOBAL are kept by a BEFORE INSERT
    OR UPDATE trigger through SERVICE_COLUMNS, as for the payments. */
