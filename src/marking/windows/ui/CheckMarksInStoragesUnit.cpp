@@ -243,33 +243,22 @@ MarksQuery TCheckMarksInStoragesForm::BuildQuery()
 void TCheckMarksInStoragesForm::SetPrintVariables()
 {
     RepoManager->GroupName = QStringLiteral("МаркиПриходы");
-    RepoManager->SetVariable(QStringLiteral("VarMinDate"), Variant::fromDateTime(EditMinDate->Date()));
-    RepoManager->SetVariable(QStringLiteral("VarMaxDate"), Variant::fromDateTime(EditMaxDate->Date()));
-    RepoManager->SetVariable(QStringLiteral("VarStorage"), Variant(MarksComboID(EditStorage)));
-    RepoManager->SetVariable(QStringLiteral("VarStorageName"), Variant(EditStorage->text()));
-    RepoManager->SetVariable(QStringLiteral("VarOrg"), Variant(MarksComboID(EditOrg)));
-    RepoManager->SetVariable(QStringLiteral("VarOrgName"), Variant(EditOrg->text()));
+    SetPlacePrintVariables(EditMinDate, EditMaxDate, EditStorage, EditOrg);
     RepoManager->SetVariable(QStringLiteral("VarFilterIOStatus"), Variant(EditIOStatus->currentText()));
     RepoManager->SetVariable(QStringLiteral("VarFilterIsMarking"), Variant(EditIsMarking->currentText()));
     RepoManager->SetVariable(QStringLiteral("FilterMarksGroups"), Variant(EditMarksGroups->currentText()));
 }
 
-namespace {
-const struct
+
+std::vector<MarksStoredIndex> TCheckMarksInStoragesForm::StoredIndexes() const
 {
-    const char *key;
-    QComboBox *TCheckMarksInStoragesForm::*combo;
-    QCheckBox *TCheckMarksInStoragesForm::*fix;
-} storedIndexes[] = {
-    {"IOSTATUS", &TCheckMarksInStoragesForm::EditIOStatus, &TCheckMarksInStoragesForm::CheckFixIOSTATUS},
-    {"SentType", &TCheckMarksInStoragesForm::EditSent_type, &TCheckMarksInStoragesForm::CheckFixSend_Type},
-    {"IsMarking", &TCheckMarksInStoragesForm::EditIsMarking, &TCheckMarksInStoragesForm::CheckFixIsMarking},
-    {"StatusOutInvoice", &TCheckMarksInStoragesForm::EditStatusOutInvoice, &TCheckMarksInStoragesForm::CheckFixStatusOutInvoice},
-    {"StatusInTransferInvoice", &TCheckMarksInStoragesForm::EditStatusInTransferInvoice,
-     &TCheckMarksInStoragesForm::CheckFixStatusInTransferInvoice},
-    {"MarksGroups", &TCheckMarksInStoragesForm::EditMarksGroups, &TCheckMarksInStoragesForm::CheckFixMarksGroups},
-};
-} // namespace
+    return {{"IOSTATUS", EditIOStatus, CheckFixIOSTATUS},
+            {"SentType", EditSent_type, CheckFixSend_Type},
+            {"IsMarking", EditIsMarking, CheckFixIsMarking},
+            {"StatusOutInvoice", EditStatusOutInvoice, CheckFixStatusOutInvoice},
+            {"StatusInTransferInvoice", EditStatusInTransferInvoice, CheckFixStatusInTransferInvoice},
+            {"MarksGroups", EditMarksGroups, CheckFixMarksGroups}};
+}
 
 void TCheckMarksInStoragesForm::ReadSettings()
 {
@@ -282,12 +271,7 @@ void TCheckMarksInStoragesForm::ReadSettings()
     const QString section = IniSection();
     if (CheckFixMinDate->isChecked())
         EditMinDate->SetDate(ini.ReadDateTime(section, QStringLiteral("mindataprih"), 0));
-    for (const auto &s : storedIndexes)
-        if ((this->*s.fix)->isChecked()) {
-            QComboBox *c = this->*s.combo;
-            const int i = ini.ReadInteger(section, QLatin1String(s.key), 0);
-            c->setCurrentIndex(i >= 0 && i < c->count() ? i : 0);
-        }
+    ReadStoredIndexes(StoredIndexes());
 }
 
 void TCheckMarksInStoragesForm::WriteSettings()
@@ -300,6 +284,5 @@ void TCheckMarksInStoragesForm::WriteSettings()
         WriteComponent(ini, c);
     const QString section = IniSection();
     ini.WriteDateTime(section, QStringLiteral("mindataprih"), EditMinDate->Date());
-    for (const auto &s : storedIndexes)
-        ini.WriteInteger(section, QLatin1String(s.key), (this->*s.combo)->currentIndex());
+    WriteStoredIndexes(StoredIndexes());
 }

@@ -39,6 +39,7 @@ protected:
     QString EndErrorHeader() const override { return QStringLiteral("Ошибка вывода марок во входящих документах"); }
     void SetPrintVariables() override;
     void ReadSettings() override;
+    std::vector<MarksStoredIndex> StoredIndexes() const;
     void WriteSettings() override;
     void Recolour() override;
 

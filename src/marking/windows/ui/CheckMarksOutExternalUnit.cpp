@@ -209,31 +209,20 @@ void TCheckMarksOutExternalForm::SetDisplayFormats()
 void TCheckMarksOutExternalForm::SetPrintVariables()
 {
     RepoManager->GroupName = QStringLiteral("МаркиРасходыОпт");
-    RepoManager->SetVariable(QStringLiteral("VarMinDate"), Variant::fromDateTime(EditMinDate->Date()));
-    RepoManager->SetVariable(QStringLiteral("VarMaxDate"), Variant::fromDateTime(EditMaxDate->Date()));
-    RepoManager->SetVariable(QStringLiteral("VarStorage"), Variant(MarksComboID(EditStorage)));
-    RepoManager->SetVariable(QStringLiteral("VarStorageName"), Variant(EditStorage->text()));
-    RepoManager->SetVariable(QStringLiteral("VarOrg"), Variant(MarksComboID(EditOrg)));
-    RepoManager->SetVariable(QStringLiteral("VarOrgName"), Variant(EditOrg->text()));
+    SetPlacePrintVariables(EditMinDate, EditMaxDate, EditStorage, EditOrg);
     RepoManager->SetVariable(QStringLiteral("VarFilterSentType"), Variant(EditSent_type->currentText()));
     RepoManager->SetVariable(QStringLiteral("VarFilterIsMarking"), Variant(EditIsMarking->currentText()));
     RepoManager->SetVariable(QStringLiteral("FilterMarksGroups"), Variant(EditMarksGroups->currentText()));
 }
 
-namespace {
-// The remembered indexes: the incoming list's key names for the three combo boxes.
-const struct
+
+std::vector<MarksStoredIndex> TCheckMarksOutExternalForm::StoredIndexes() const
 {
-    const char *key;
-    QComboBox *TCheckMarksOutExternalForm::*combo;
-    QCheckBox *TCheckMarksOutExternalForm::*fix;
-} storedIndexes[] = {
-    {"IOSTATUS", &TCheckMarksOutExternalForm::EditIOStatus, &TCheckMarksOutExternalForm::CheckFixIOSTATUS},
-    {"SentType", &TCheckMarksOutExternalForm::EditSent_type, &TCheckMarksOutExternalForm::CheckFixSend_Type},
-    {"IsMarking", &TCheckMarksOutExternalForm::EditIsMarking, &TCheckMarksOutExternalForm::CheckFixIsMarking},
-    {"MarksGroups", &TCheckMarksOutExternalForm::EditMarksGroups, &TCheckMarksOutExternalForm::CheckFixMarksGroups},
-};
-} // namespace
+    return {{"IOSTATUS", EditIOStatus, CheckFixIOSTATUS},
+            {"SentType", EditSent_type, CheckFixSend_Type},
+            {"IsMarking", EditIsMarking, CheckFixIsMarking},
+            {"MarksGroups", EditMarksGroups, CheckFixMarksGroups}};
+}
 
 void TCheckMarksOutExternalForm::ReadSettings()
 {
@@ -244,12 +233,7 @@ void TCheckMarksOutExternalForm::ReadSettings()
     const QString section = IniSection();
     if (CheckFixMinDate->isChecked())
         EditMinDate->SetDate(ini.ReadDateTime(section, QStringLiteral("mindata"), 0));
-    for (const auto &s : storedIndexes)
-        if ((this->*s.fix)->isChecked()) {
-            QComboBox *c = this->*s.combo;
-            const int i = ini.ReadInteger(section, QLatin1String(s.key), 0);
-            c->setCurrentIndex(i >= 0 && i < c->count() ? i : 0);
-        }
+    ReadStoredIndexes(StoredIndexes());
 }
 
 void TCheckMarksOutExternalForm::WriteSettings()
@@ -260,6 +244,5 @@ void TCheckMarksOutExternalForm::WriteSettings()
         WriteComponent(ini, c);
     const QString section = IniSection();
     ini.WriteDateTime(section, QStringLiteral("mindata"), EditMinDate->Date());
-    for (const auto &s : storedIndexes)
-        ini.WriteInteger(section, QLatin1String(s.key), (this->*s.combo)->currentIndex());
+    WriteStoredIndexes(StoredIndexes());
 }

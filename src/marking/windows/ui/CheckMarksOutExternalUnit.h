@@ -38,6 +38,7 @@ protected:
     QString EndErrorHeader() const override { return QStringLiteral("Ошибка вывода марок в исходящих документах"); }
     void SetPrintVariables() override;
     void ReadSettings() override;
+    std::vector<MarksStoredIndex> StoredIndexes() const;
     void WriteSettings() override;
     void SetDisplayFormats() override;
     void Recolour() override;

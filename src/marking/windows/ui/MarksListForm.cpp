@@ -514,3 +514,32 @@ void TMarksListForm::popupShowing()
     ActionMDLPSSCC->setEnabled(sscc);
     ActionMDLPSSCCPublic->setEnabled(sscc);
 }
+
+void TMarksListForm::SetPlacePrintVariables(DateEdit *min, DateEdit *max, TzvComboEdit *storage, TzvComboEdit *org)
+{
+    RepoManager->SetVariable(QStringLiteral("VarMinDate"), Variant::fromDateTime(min->Date()));
+    RepoManager->SetVariable(QStringLiteral("VarMaxDate"), Variant::fromDateTime(max->Date()));
+    RepoManager->SetVariable(QStringLiteral("VarStorage"), Variant(MarksComboID(storage)));
+    RepoManager->SetVariable(QStringLiteral("VarStorageName"), Variant(storage->text()));
+    RepoManager->SetVariable(QStringLiteral("VarOrg"), Variant(MarksComboID(org)));
+    RepoManager->SetVariable(QStringLiteral("VarOrgName"), Variant(org->text()));
+}
+
+void TMarksListForm::ReadStoredIndexes(const std::vector<MarksStoredIndex> &items)
+{
+    TAppIniFile &ini = *GetAppIniFile();
+    const QString section = IniSection();
+    for (const MarksStoredIndex &s : items)
+        if (s.fix->isChecked()) {
+            const int i = ini.ReadInteger(section, QLatin1String(s.key), 0);
+            s.combo->setCurrentIndex(i >= 0 && i < s.combo->count() ? i : 0);
+        }
+}
+
+void TMarksListForm::WriteStoredIndexes(const std::vector<MarksStoredIndex> &items)
+{
+    TAppIniFile &ini = *GetAppIniFile();
+    const QString section = IniSection();
+    for (const MarksStoredIndex &s : items)
+        ini.WriteInteger(section, QLatin1String(s.key), s.combo->currentIndex());
+}

@@ -10,6 +10,7 @@
 #include "WinColors.h"
 
 #include <QPointer>
+#include <vector>
 #include <QWidget>
 
 class ColorBox;
@@ -32,6 +33,14 @@ class TRepoManager;
 class TSelectionRowsHelper;
 class TzvComboEdit;
 class TzvDBGrid;
+
+// A filter combo box whose index a list remembers (see ReadStoredIndexes).
+struct MarksStoredIndex
+{
+    const char *key;
+    QComboBox *combo;
+    QCheckBox *fix;
+};
 
 class TMarksListForm : public QWidget
 {
@@ -98,6 +107,13 @@ protected:
     virtual void SetDisplayFormats();
     // The four-column identifier rule of the outgoing lists; empty for the incoming one.
     virtual bool BadOrgs(const MarksRowValue &row) const { return MarksBadOrgs(row); }
+
+    // The print variables both lists give alike: the period, the storage and the organisation.
+    void SetPlacePrintVariables(DateEdit *min, DateEdit *max, TzvComboEdit *storage, TzvComboEdit *org);
+    // Filter combo boxes whose index is remembered under a key of the window's section and
+    // restored only while its remember box is ticked.
+    void ReadStoredIndexes(const std::vector<MarksStoredIndex> &items);
+    void WriteStoredIndexes(const std::vector<MarksStoredIndex> &items);
 
     // The grid's columns: (field, title) pairs; the code columns wide, IDs and names medium.
     void AddColumns(const char *const (*columns)[2], int count);
