@@ -5,6 +5,8 @@
 #include "UibHelpers.h"
 #include "zvShowHintUnit.h"
 
+#include <tuple>
+
 namespace {
 
 const QString kFindProducer = QStringLiteral("select first 1 result from find_id_producers(:name, :name_country)");
@@ -124,9 +126,13 @@ void NRegAllWithoutDialogClick(TImportInvoice &imp)
                 p.post([&] { p.set("ID_GOODS", id); });
         });
         CreateHint(QStringLiteral("Регистрация товаров завершена") + Skipped(imp.PassNNC), kHeader, 3, mtCustom);
-        for (const auto &[nameField, codeField, thisField, counter, label] :
+        for (const auto &body :
              {std::tuple{"NAME_CERTIFICATE", "ID_CERTIFIERS", "NAME_CERTIFICATE_THIS", &imp.PassSertifC, "сертиф.органов"},
               std::tuple{"NAME_ANALIZE", "ID_CERTIFIERS_ANALIZE", "NAME_ANALIZE_THIS", &imp.PassAnalizeC, "анализ.органов"}}) {
+            // plain names (not a structured binding) so that the lambdas below may capture them
+            const char *nameField = std::get<0>(body), *codeField = std::get<1>(body), *thisField = std::get<2>(body);
+            int *counter = std::get<3>(body);
+            const char *label = std::get<4>(body);
             *counter = 0;
             p.walk([&] {
                 if (p.empty(nameField) || p.matched(codeField, thisField))
@@ -191,8 +197,9 @@ void NNewCodesClick(TImportInvoice &imp)
         p.post([&] { p.set("ID_GOODS", id); });
     });
     // 3, 4. Certifying and analysing bodies.
-    for (const auto &[nameField, codeField, thisField] : {std::tuple{"NAME_CERTIFICATE", "ID_CERTIFIERS", "NAME_CERTIFICATE_THIS"},
-                                                          std::tuple{"NAME_ANALIZE", "ID_CERTIFIERS_ANALIZE", "NAME_ANALIZE_THIS"}}) {
+    for (const auto &body : {std::tuple{"NAME_CERTIFICATE", "ID_CERTIFIERS", "NAME_CERTIFICATE_THIS"},
+                             std::tuple{"NAME_ANALIZE", "ID_CERTIFIERS_ANALIZE", "NAME_ANALIZE_THIS"}}) {
+        const char *nameField = std::get<0>(body), *codeField = std::get<1>(body), *thisField = std::get<2>(body);
         p.walk([&] {
             if (p.empty(nameField) || p.matched(codeField, thisField))
                 return;
