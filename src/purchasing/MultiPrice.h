@@ -5,28 +5,81 @@
 // requests made from them.
 #include "Currency.h"
 #include "DateTime.h"
+#include "IDArray.h"
 #include "MemDataSet.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace fb {
 class Database;
 }
 
-// The inputs of the merged query.
+// The inputs of the merged query (the controls of the window's tabs; member names follow
+// the controls).
 struct TMultiPriceSettings
 {
-    // 0 "name_idx, supplier, price", 1 "name_idx, price", 2 "name_idx, price_discount",
-    // 3 "code, name_idx, price_discount"; any other value sorts as 1.
+    // EditDefaultSort: 0 "name_idx, display name, price" (the base of PERCENT_PLUS restarts
+    // at each producer or country), 1 "name_idx, price", 2 "name_idx, price_discount",
+    // 3 "goods code, name_idx, price_discount"; any other value sorts as 1.
     int DefaultSort = 1;
-    // The checked price lists; empty means all ready lists.
+    // CheckStyle, the style of names: 0 "Наименование вместе с формой", 1 "Наименование
+    // отдельно от формы" (the release form is cut out of NAME).
+    int CheckStyle = 1;
+    static constexpr int StyleNameApartFromForm = 1;
+    // TreeOrg: the checked price lists; empty (or all ready lists) means no price-list condition.
     std::vector<qint64> CheckedHeaders;
-    // The server-side name filter as typed; empty means none.
+    // TreeCodeGroup: the checked goods groups, one set per category (the tree helper's
+    // GenCheckedArrays); empty means no goods-group condition. Large sets reach the query
+    // through TEMP_IDS on the collection's own transaction.
+    TIDArray CodeGroups;
+    // EditSubText with btnFilter1 down: the server-side name filter as typed; empty means none.
     QString FilterName;
-    // Rows more than this percent over the first offer of their goods are left out; 0 = none.
+    // EditMaxPercent: rows more than this percent over the first offer of their group are left
+    // out; 0 = none.
     double MaxPercent = 0;
+    // EditDoLastPreqPrice: PRICE_LAST_PREQ and DATE_LAST_PREQ from the latest purchase request.
+    bool DoLastPreqPrice = false;
+
+    // EditOneSubscr: the comparison supplier (ORGS.ID); 0 = none (PERCENT_ONE_PLUS and
+    // ID_ONE_PRICE stay Null and the three settings below do nothing).
+    qint64 OneSubscr = 0;
+    // EditPercentBase: 0 "Основная цена, от которой ведется расчет" (the comparison price is the
+    // base), 1 "Минимальная из цен в паре" (the lower price of the pair; negative when the row
+    // is cheaper).
+    int PercentBase = 0;
+    // EditOneSubscrMaxPercent: N > 0 drops rows with PERCENT_ONE_PLUS above N; N < 0 drops the
+    // other suppliers' rows whose PERCENT_ONE_PLUS is above N; 0 = none.
+    int OneSubscrMaxPercent = 0;
+    // CheckSubstrOneSubscrBadPercent: drops rows whose goods the comparison supplier does not offer.
+    bool SubstrOneSubscrBadPercent = false;
+    // CheckSubstrOneSubscrSelf: drops the comparison supplier's own rows.
+    bool SubstrOneSubscrSelf = false;
+
+    // EditOrgGroup: the supplier group (ORGS_GROUPS.ID) of MIN_PRICE_GROUP and the fields after
+    // it; 0 = none (they stay Null).
+    qint64 OrgGroup = 0;
+    // EditGroupPercentBase: 0 "Минимальная цена по основной группе" (PRICE_DIV_GROUP = other -
+    // group), 1 "Минимальная из всех остальных цен" (group - other).
+    int GroupPercentBase = 0;
+    // CheckFilterGroupMinPrices: the supplier-group filter is on (it acts only when at least one
+    // of the four bounds is filled).
+    bool FilterGroupMinPrices = false;
+    // CheckFilterGroupNoPrices: rows lacking either minimum are kept (and no bound applies to them).
+    bool FilterGroupNoPrices = false;
+    // CheckFilterGroupNoID_Goods: rows without own goods are kept (and no bound applies to them).
+    bool FilterGroupNoID_Goods = false;
+    // EditFilterGroupMinPercent / MaxPercent: bounds of PERCENT_PRICE_GROUP; empty = no bound.
+    std::optional<int> FilterGroupMinPercent;
+    std::optional<int> FilterGroupMaxPercent;
+    // EditFilterGroupMinSummary / MaxSummary: bounds of PRICE_DIV_GROUP (two decimals); empty =
+    // no bound.
+    std::optional<double> FilterGroupMinSummary;
+    std::optional<double> FilterGroupMaxSummary;
+    // EditFilterGroupByABS: the bounds compare absolute values.
+    bool FilterGroupByABS = false;
 };
 
 // The merged select: text built from the settings (IDs from 64-bit integers, the name filter
