@@ -284,6 +284,9 @@ CREATE TABLE GOODS (
   NAME_NORM VARCHAR(250),
   -- HASH(NAME_NORM), for the lookups by normalised name; kept by GOODS_BIU.
   NAME_NORM_HASH BIGINT,
+  -- The goods' base price, which a new outgoing row without a lot takes. Nothing in the
+  -- program writes it yet, so it stays NULL and reads as 0.
+  CENA NUMERIC(18,4),
   CONSTRAINT PK_GOODS PRIMARY KEY (ID),
   CONSTRAINT FK_GOODS_PRODUCERS FOREIGN KEY (ID_PRODUCERS) REFERENCES PRODUCERS (ID)
 );
