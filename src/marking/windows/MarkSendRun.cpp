@@ -8,6 +8,7 @@
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
 
+#include <QHash>
 #include <memory>
 
 namespace {
@@ -41,14 +42,53 @@ MarkSendSummary RunMarkSend(const MarkSendAction &A, MarkSendContext &C)
     rows.CloneCursor(*C.Table);
     const MarkRowView row{rows};
     const auto log = [&](const QString &text, bool warning = false) { C.Log(text, warning, false); };
-    DateTime runDate = A.DateStartsEmpty ? DateTime(0) : dt::Now();
-    bool dateAsked = false;
     MarkRunState state;
+    state.OperDT = A.DateStartsEmpty ? DateTime(0) : dt::Now();
+    state.DT = C.DT;
+    state.Type = C.Type;
+    state.Dialogs = C.Dialogs;
+    bool dateAsked = false;
     std::unique_ptr<TMyWait> wait;
     const QStringList keys = A.Scope == MarkScope::Invoice ? C.Keys.mid(0, 1) : C.Keys;
 
+    // The rows by key, gathered from the cursor at the first look-up; a row found there whose
+    // key no longer matches (the table changed meanwhile) is looked for by a search.
+    QHash<QString, int> byKey;
+    int indexed = -1; // the number of rows gathered
+    const auto find = [&](const QString &key) {
+        if (indexed < 0) {
+            indexed = rows.RecordCount();
+            byKey.reserve(indexed);
+            Field *id = rows.FieldByName(QStringLiteral("ID"));
+            for (rows.First(); !rows.Eof(); rows.Next()) {
+                const Variant v = id->Value();
+                const QString k = v.isNullOrEmpty() ? QString() : v.toString();
+                if (!byKey.contains(k)) // the first row of a key, as a search finds it
+                    byKey.insert(k, rows.RecNo());
+            }
+        }
+        const auto it = byKey.constFind(key);
+        if (it == byKey.constEnd())
+            return rows.RecordCount() != indexed && rows.Locate(QStringLiteral("ID"), Variant(key), 0);
+        rows.SetRecNo(*it);
+        const Variant v = rows.FieldByName(QStringLiteral("ID"))->Value();
+        if (rows.RecNo() == *it && (v.isNullOrEmpty() ? key.isEmpty() : v.toString() == key))
+            return true;
+        return rows.Locate(QStringLiteral("ID"), Variant(key), 0);
+    };
+
     // The checks, questions and date of the current row.
     const auto prepare = [&]() -> Step {
+        const MarkFail own = A.Scope == MarkScope::Invoice ? MarkFail::End : A.DateCancelOutcome;
+        const auto ask = [&] {
+            if (A.Ask && !A.Ask(row, state)) {
+                log(Stopped, true);
+                return false;
+            }
+            return true;
+        };
+        if (A.AskBeforeChecks && !ask())
+            return fail(own);
         for (const MarkCheck &c : A.Checks)
             if ((!c.Applies || c.Applies(row)) && c.Fails(row)) {
                 log(c.Text, true);
@@ -59,26 +99,19 @@ MarkSendSummary RunMarkSend(const MarkSendAction &A, MarkSendContext &C)
                 log(q.Declined.isEmpty() ? Stopped : q.Declined, true);
                 return fail(A.Scope == MarkScope::Invoice ? MarkFail::End : A.DeclineOutcome);
             }
-        const auto ask = [&] {
-            if (A.Ask && !A.Ask(row, state)) {
-                log(Stopped, true);
-                return false;
-            }
-            return true;
-        };
-        if (A.AskBeforeDate && !ask())
-            return fail(A.Scope == MarkScope::Invoice ? MarkFail::End : A.DateCancelOutcome);
+        if (A.AskBeforeDate && !A.AskBeforeChecks && !ask())
+            return fail(own);
         if (C.DT && A.Date != MarkDateRule::None && !(A.Date == MarkDateRule::OncePerRun && dateAsked)) {
-            DateTime d = runDate;
+            DateTime d = state.OperDT;
             if (!QueryDateTime(d, DateCaption, DateCaption)) {
                 log(Stopped, true);
-                return fail(A.Scope == MarkScope::Invoice ? MarkFail::End : A.DateCancelOutcome);
+                return fail(own);
             }
-            runDate = d;
+            state.OperDT = d;
             dateAsked = true;
         }
-        if (!A.AskBeforeDate && !ask())
-            return fail(A.Scope == MarkScope::Invoice ? MarkFail::End : A.DateCancelOutcome);
+        if (!A.AskBeforeDate && !A.AskBeforeChecks && !ask())
+            return fail(own);
         return Step::Go;
     };
     const auto send = [&](const MarkBranch &b) {
@@ -86,7 +119,7 @@ MarkSendSummary RunMarkSend(const MarkSendAction &A, MarkSendContext &C)
         call.Routine = b.Routine;
         call.ByDocument = A.Scope == MarkScope::Invoice;
         call.ID = row.N(call.ByDocument ? A.InvoiceColumn : A.MarkColumn);
-        call.OperDT = C.DT ? runDate : DateTime(0);
+        call.OperDT = C.DT ? state.OperDT : DateTime(0);
         if (b.Fill)
             b.Fill(call, row, state);
         std::unique_ptr<TMyWait> own;
@@ -106,7 +139,7 @@ MarkSendSummary RunMarkSend(const MarkSendAction &A, MarkSendContext &C)
 
     try {
         if (A.Scope == MarkScope::Invoice) {
-            if (keys.isEmpty() || !rows.Locate(QStringLiteral("ID"), Variant(keys.first()), 0)) {
+            if (keys.isEmpty() || !find(keys.first())) {
                 sum.Ended = true;
                 return sum;
             }
@@ -117,14 +150,14 @@ MarkSendSummary RunMarkSend(const MarkSendAction &A, MarkSendContext &C)
             send(A.Branch(row));
         } else {
             QString waitText = A.WaitText;
-            if (A.WaitWithBox && rows.Locate(QStringLiteral("ID"), Variant(C.Current.isEmpty() ? keys.value(0) : C.Current), 0))
+            if (A.WaitWithBox && find(C.Current.isEmpty() ? keys.value(0) : C.Current))
                 waitText += row.S("BOXNUMBER");
             wait = std::make_unique<TMyWait>(waitText, C.WaitOwner, nullptr, true, true);
             wait->SetProgressBounds(0, int(keys.size()));
             wait->ShowProgress();
             wait->SHOW();
             for (const QString &key : keys) {
-                if (!rows.Locate(QStringLiteral("ID"), Variant(key), 0))
+                if (!find(key))
                     continue; // gone since the load
                 const Step s = prepare();
                 if (s == Step::Skip) {
@@ -401,6 +434,39 @@ const QString Q1In = Q1;
 const QString QAnsweredRows = QStringLiteral("Уже был зафиксирован ответ для выбранного товара\r\nПродолжить?");
 const QString QAnsweredInvoice = QStringLiteral("Уже был получен ответ для выбранного товара\r\nПродолжить?");
 
+// The 702 dialog while the run's variant needs it and it was not yet confirmed in this run:
+// the kind of the operation, and the date in the dated variant.
+bool ask702(const MarkRowView &, MarkRunState &s)
+{
+    if (!(s.DT || s.Type) || s.Asked)
+        return true;
+    int type = s.ReceiveType;
+    DateTime when = s.OperDT;
+    if (!s.Dialogs || !s.Dialogs->Query702TypeAndODT(type, when, s.DT))
+        return false;
+    s.ReceiveType = type;
+    if (s.DT)
+        s.OperDT = when;
+    s.Asked = true;
+    return true;
+}
+
+// The reason of withdrawal for a document that is not a return, asked for every row; a
+// return leaves the code empty (the routine takes the reason from the outgoing documents).
+bool ask391(const MarkRowView &r, MarkRunState &s)
+{
+    s.ReasonCode.clear();
+    if (DM()->IsReturn(r.N("ID_DOC_REASONS")))
+        return true;
+    QString code;
+    if (!s.Dialogs
+        || !s.Dialogs->QueryWithdrawalReason(code, QStringLiteral("Основание в приходе не является возвратным,\r\nнеобходимо указать причину "
+                                                                  "вывода из оборота вручную")))
+        return false;
+    s.ReasonCode = code;
+    return true;
+}
+
 MarkSendAction incomingBase(const char *name, MarkScope scope, const char *wait)
 {
     MarkSendAction a;
@@ -498,6 +564,81 @@ std::vector<MarkSendAction> incoming()
     };
     d.Routines = {MdlpRoutine::In701};
     v.push_back(d);
+
+    // 702 by invoice and by rows: the receive type and, in the dated variant, the date come
+    // from the 702 dialog, shown until it is once confirmed.
+    const QString notYet = QStringLiteral("Запрос еще не посылался для выбранного товара.\r\nРекомендуется сделать попытку послать обычный запрос.\r\nПродолжить?");
+    const auto notSent = [](const MarkRowView &r, int) { return r.IOStatus() == 0; };
+    const std::vector<MarkCheck> notice = {
+        check("Невозможно послать уведомительный запрос схемы 702, поскольку не найден ID НАШЕГО адреса", empty("RECEIVER_STORAGE_ID")),
+        check("Невозможно послать уведомительный запрос схемы 702, поскольку не найден ID НАШЕЙ организации", empty("RECEIVER_ID")),
+        check("Невозможно послать уведомительный запрос схемы 702, поскольку не указан SGTIN или SSCC", noCode),
+        check("Невозможно послать уведомительный запрос схемы 702, поскольку указан SGTIN, извлеченный нами из SSCC", bothCodes),
+    };
+    const auto fill702 = [](MdlpSendCall &c, const MarkRowView &, const MarkRunState &s) { c.ReceiveType = s.ReceiveType; };
+    MarkSendAction n = incomingBase("Action702Invoice", MarkScope::Invoice,
+                                    "Идет отправка запроса на уведомительный акцепт (702) по выбранной накладной в МДЛП");
+    n.Checks = {check("Невозможно послать уведомительный запрос на документ этого типа", transfer)};
+    n.Checks.insert(n.Checks.end(), notice.begin(), notice.end());
+    n.Questions = {{notSent, notYet}, {answered, QAnsweredInvoice}};
+    n.Date = MarkDateRule::None;
+    n.DateStartsEmpty = true;
+    n.Ask = ask702;
+    n.Branch = [fill702](const MarkRowView &) {
+        return MarkBranch{MdlpRoutine::In702, {}, QStringLiteral("Отправка уведомительного акцепта 702 в МДЛП на накладную: "), "ID_IN_INVOICES",
+                          true, true, fill702};
+    };
+    n.Routines = {MdlpRoutine::In702};
+    v.push_back(n);
+    MarkSendAction ns = incomingBase("Action702Selected", MarkScope::Rows, "Идет отправка запросов в МДЛП");
+    ns.Checks = {check("Невозможно послать уведомительный запрос для документа этого типа", [](const MarkRowView &r) { return !ordinary(r); })};
+    ns.Checks.insert(ns.Checks.end(), notice.begin(), notice.end());
+    ns.Questions = {{[](const MarkRowView &r, int k) { return single(k) && r.IOStatus() == 0; }, notYet},
+                    {[](const MarkRowView &r, int k) { return single(k) && r.IOStatus() >= 3; }, QAnsweredRows},
+                    {othersIn, Q4}};
+    ns.Date = MarkDateRule::None;
+    ns.DateStartsEmpty = true;
+    ns.Ask = ask702;
+    ns.Branch = [fill702](const MarkRowView &) {
+        return MarkBranch{MdlpRoutine::In702, {}, QStringLiteral("Отправка уведомительного акцепта 702 на строку: "), "ID_IN_INVOICES_MARKS",
+                          true, true, fill702};
+    };
+    ns.Routines = {MdlpRoutine::In702};
+    v.push_back(ns);
+
+    // 391 by invoice and by rows: the reason of a document that is not a return opens the row.
+    const auto fill391 = [](MdlpSendCall &c, const MarkRowView &, const MarkRunState &s) { c.ReasonCode = s.ReasonCode; };
+    MarkSendAction r = incomingBase("Action391Invoice", MarkScope::Invoice,
+                                    "Идет отправка запроса повторный ввод (391) по выбранной накладной в МДЛП");
+    r.AskBeforeChecks = true;
+    r.Ask = ask391;
+    r.Checks = {
+        check("Невозможно послать запрос на повторный ввод, поскольку не найден ID НАШЕГО адреса", empty("RECEIVER_STORAGE_ID")),
+        check("Невозможно послать запрос на повторный ввод, поскольку не найден ID НАШЕЙ организации", empty("RECEIVER_ID")),
+        check("Невозможно послать запрос на повторный ввод, поскольку не указан SGTIN или SSCC", empty("SGTIN")),
+    };
+    r.Questions = {{notSent, notYet}, {answered, QAnsweredInvoice}};
+    r.Branch = [fill391](const MarkRowView &) {
+        return MarkBranch{MdlpRoutine::In391, {}, QStringLiteral("Отправка повторного ввода (391) в МДЛП на накладную: "), "ID_IN_INVOICES",
+                          true, true, fill391};
+    };
+    r.Routines = {MdlpRoutine::In391};
+    v.push_back(r);
+    MarkSendAction rs = incomingBase("Action391Selected", MarkScope::Rows, "Идет отправка запросов в МДЛП");
+    rs.AskBeforeChecks = true;
+    rs.Ask = ask391;
+    rs.Checks = {
+        check("Невозможно послать запрос схемы 391, поскольку не найден ID НАШЕГО адреса", empty("RECEIVER_STORAGE_ID")),
+        check("Невозможно послать запрос схемы 391, поскольку не найден ID НАШЕЙ организации", empty("RECEIVER_ID")),
+        check("Невозможно послать запрос схемы 391, поскольку не указан SGTIN или SSCC", empty("SGTIN")),
+    };
+    rs.Questions = ns.Questions;
+    rs.Branch = [fill391](const MarkRowView &) {
+        return MarkBranch{MdlpRoutine::In391, {}, QStringLiteral("Отправка повторного ввода (391) на строку: "), "ID_IN_INVOICES_MARKS", true,
+                          true, fill391};
+    };
+    rs.Routines = {MdlpRoutine::In391};
+    v.push_back(rs);
 
     // 252 by rows: the refusal text once per run.
     MarkSendAction e = incomingBase("ActionRefusal", MarkScope::Rows, "Идет отправка запроса отмены в МДЛП");

@@ -39,12 +39,30 @@ struct MarkCheck
     std::optional<MarkFail> Own = std::nullopt;
 };
 
-// What a run keeps between its rows besides the date: a typed text, a chosen code or type.
+// The windows' own dialogs a run asks through: the parameters of the posting notice 702 and
+// the reason of withdrawal from circulation.
+class IMarkSendDialogs
+{
+public:
+    virtual ~IMarkSendDialogs() = default;
+    // The receive type (1 to 3) and, when DateEditable, the operation date; false: cancelled,
+    // nothing changed.
+    virtual bool Query702TypeAndODT(int &ReceiveType, DateTime &OperDT, bool DateEditable) = 0;
+    // The reason's code ("1" to "10"); false: cancelled, Code empty.
+    virtual bool QueryWithdrawalReason(QString &Code, const QString &Caption) = 0;
+};
+
+// What a run keeps between its rows: the operation date, a typed text, a chosen code or type,
+// the variant it runs in and the dialogs it asks through.
 struct MarkRunState
 {
+    DateTime OperDT = 0;
     QString Text;
     int ReceiveType = 0;
+    QString ReasonCode;
     bool Asked = false;
+    bool DT = false, Type = false;
+    IMarkSendDialogs *Dialogs = nullptr;
 };
 
 struct MarkQuestion
@@ -85,6 +103,7 @@ struct MarkSendAction
     // A prompt of the action after the date (a reason, a text); false: cancelled, as the date.
     std::function<bool(const MarkRowView &, MarkRunState &)> Ask = {};
     bool AskBeforeDate = false;
+    bool AskBeforeChecks = false; // the prompt opens the row, before its checks
     bool DateStartsEmpty = false; // the run's date starts as 0 (the date dialog opens without one)
     const char *InvoiceColumn = "ID_OUT_INVOICES";
     const char *MarkColumn = "ID";
@@ -101,6 +120,8 @@ struct MarkSendContext
     QStringList Keys;         // the selection, or the current row's ID
     QString Current;          // the current row's ID
     bool DT = false;          // the variant with the operation date
+    bool Type = false;        // the variant asking the kind of the operation (702)
+    IMarkSendDialogs *Dialogs = nullptr;
     IMdlpSenders *Port = nullptr;
     QObject *WaitOwner = nullptr;
     std::function<void(const QString &Text, bool Warning, bool Error)> Log;
@@ -115,7 +136,7 @@ struct MarkSendSummary
 
 MarkSendSummary RunMarkSend(const MarkSendAction &Action, MarkSendContext &Context);
 
-// The sending actions of the incoming marks list (416/431, 701, 252, 912).
+// The sending actions of the incoming marks list (416/431, 701, 702, 391, 252, 912).
 const std::vector<MarkSendAction> &IncomingMarkActions();
 // The sending actions of the outgoing marks list.
 const std::vector<MarkSendAction> &OutgoingMarkActions();

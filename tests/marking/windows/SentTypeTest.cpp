@@ -114,3 +114,54 @@ TEST_F(SentTypes, OutgoingCycle)
     EXPECT_TRUE(stored("out_invoices_marks", mark).isNull());
     EXPECT_EQ(lastHint(), QStringLiteral("Статус изменен на \"Не указано\""));
 }
+
+TEST_F(SentTypes, OutgoingQuestionsAndARowWithoutAMark)
+{
+    const qint64 buyer = seed().Id(QStringLiteral("insert into orgs (name) values ('B') returning id"));
+    const qint64 inv = seed().OutInvoice(S1, buyer, Reason(QStringLiteral("SALE"), 0));
+    const qint64 confirmed = seed().OutMark(seed().OutRow(inv, R1, goods), 6, sgtin1, QString(), 1);
+    const qint64 byRegistrar = seed().OutMark(seed().OutRow(inv, R1, goods), 0, QStringLiteral("046012345678905MNOPQRSTUVWX"), QString(), 3);
+    const qint64 bareRow = seed().OutRow(inv, R1, goods);
+    MemDataSet table;
+    ASSERT_EQ(Load(BuildOutgoingMarksQuery({}), table), QString());
+
+    // A confirmed mark: the confirmation question, then the scheme's; declining either changes nothing.
+    for (int declined : {1, 2}) {
+        SCOPED_TRACE(declined);
+        ASSERT_TRUE(table.Locate(QStringLiteral("ID"), Variant(confirmed), 0));
+        port->Clear();
+        logged.clear();
+        if (declined == 2)
+            port->PushAnswer(1);
+        port->PushAnswer(2);
+        EXPECT_FALSE(MarksSentTypeToggle(MarksListKind::Outgoing, table, log()));
+        EXPECT_EQ(stored("out_invoices_marks", confirmed).toInt(), 1);
+        EXPECT_EQ(logged, QStringList{QStringLiteral("Запрос остановлен пользователем")});
+    }
+    port->Clear();
+    port->PushAnswer(1);
+    port->PushAnswer(1);
+    EXPECT_TRUE(MarksSentTypeToggle(MarksListKind::Outgoing, table, log()));
+    EXPECT_EQ(questions(), (QStringList{QStringLiteral("Подтверждение уже сформировано для выбранного товара\r\nПродолжить?"),
+                                        QStringLiteral("Установить типа акцепта на \"Не указано\"?")}));
+    EXPECT_TRUE(stored("out_invoices_marks", confirmed).isNull());
+    EXPECT_TRUE(Cell(table, "SENT_TYPE").isEmpty());
+
+    // A mark withdrawn through the registrar becomes direct without a question.
+    ASSERT_TRUE(table.Locate(QStringLiteral("ID"), Variant(byRegistrar), 0));
+    port->Clear();
+    EXPECT_TRUE(MarksSentTypeToggle(MarksListKind::Outgoing, table, log()));
+    EXPECT_TRUE(questions().isEmpty());
+    EXPECT_EQ(stored("out_invoices_marks", byRegistrar).toInt(), 0);
+    EXPECT_EQ(lastHint(), QStringLiteral("Статус изменен на \"Прямой акцепт\""));
+    EXPECT_EQ(Cell(table, "SENT_TYPE_NAME"), QStringLiteral("Прямой акцепт"));
+
+    // A row without a mark: the warning and nothing else.
+    ASSERT_TRUE(table.Locate(QStringLiteral("ID_OUT_INVOICES_ROWS"), Variant(bareRow), 0));
+    ASSERT_TRUE(Cell(table, "ID").isEmpty());
+    port->Clear();
+    EXPECT_FALSE(MarksSentTypeToggle(MarksListKind::Outgoing, table, log()));
+    EXPECT_EQ(lastHint(), QStringLiteral("В выбранной строке нет марки"));
+    EXPECT_TRUE(questions().isEmpty());
+    EXPECT_EQ(seed().Value(QStringLiteral("select count(*) from out_invoices_marks where sent_type is not null")).toInt(), 1);
+}
