@@ -9,8 +9,13 @@
 #include "FbStatement.h"
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
+#include "DBThread.h"
+#include "zvWaitUnit1.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -24,14 +29,6 @@
 namespace {
 
 const QString kPreqField = QStringLiteral("PREQ_FLD");
-
-QString IdList(const std::vector<qint64> &ids)
-{
-    QStringList parts;
-    for (qint64 id : ids)
-        parts << QString::number(id);
-    return parts.join(QLatin1Char(','));
-}
 
 // The buffer's fields before the order columns.
 FieldDefs BufferBaseDefs()
@@ -52,48 +49,36 @@ FieldDefs BufferBaseDefs()
 
 } // namespace
 
-QString MultiPriceFilterValue(const QString &text)
-{
-    QString t = text.left(200).trimmed().toUpper();
-    t.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral("%"));
-    return QLatin1Char('%') + t + QLatin1Char('%');
-}
-
-QString BuildMultiPriceSQL(const TMultiPriceSettings &s)
-{
-    QString sql = QStringLiteral(
-        "select pr.id, pr.id_prices_headers, ph.id_orgs, o.name as name_org, ph.code as code_header, "
-        "pr.name_idx, coalesce(g.name, pr.name_original) as name, pr.name_original, "
-        "pr.name_producer_original as name_producer, pr.name_country_original as name_country, "
-        "pr.price, pr.price_discount, pr.shelf_life, pr.id_goods, pr.code, "
-        "g.mnn as mnn, upper(g.mnn) as mnn_upper, cast(null as varchar(1000)) as mnn_rp, "
-        "cast(null as varchar(1000)) as mnn_rp_upper, pr.mnn as mnn_p, upper(pr.mnn) as mnn_p_upper, "
-        "coalesce(g.formpos, pr.formpos) as formpos, rr.balance, rr.balance_dnmr, "
-        "(select first 1 nullif(gr.price_current, 0) from goods_registries gr "
-        "   where gr.id_goods = pr.id_goods and gr.id_storage is null) as price_current "
-        "from prices_rows pr "
-        "join prices_headers ph on ph.id = pr.id_prices_headers "
-        "join orgs o on o.id = ph.id_orgs "
-        "left join goods g on g.id = pr.id_goods "
-        "left join prices_rows_registries rr on rr.id = pr.id "
-        "where ph.can_use = 1");
-    if (!s.CheckedHeaders.empty())
-        sql += QStringLiteral(" and ph.id in (") + IdList(s.CheckedHeaders) + QLatin1Char(')');
-    if (!s.FilterName.trimmed().isEmpty())
-        sql += QStringLiteral(" and upper(coalesce(g.name, pr.name_original)) like cast(:FILTER_NAME as varchar(202))");
-    switch (s.DefaultSort) {
-    case 0: sql += QStringLiteral(" order by pr.name_idx, ph.id_orgs, pr.price"); break;
-    case 2: sql += QStringLiteral(" order by pr.name_idx, pr.price_discount"); break;
-    case 3: sql += QStringLiteral(" order by pr.code, pr.name_idx, pr.price_discount"); break;
-    default: sql += QStringLiteral(" order by pr.name_idx, pr.price"); break;
-    }
-    return sql;
-}
-
 TMultiPrice::TMultiPrice(fb::Database *db, qint64 userId) : FDB(db), FUserId(userId)
 {
     BranchesList = {0};
     DataFolder = GetAppLocalDataFolder();
+    fb::RunOnDatabase(FDB, false, [&](fb::Transaction *tr) {
+        fb::ReadQuery(&CDSGoodsGroupsCats, tr, QStringLiteral("select id,name from goods_groups_cat"), {});
+    });
+}
+
+TMultiPrice::~TMultiPrice()
+{
+    if (TDBThread *t = FThread.data()) {
+        // The thread fills MainDS: it stops and lets go of it before the model goes.
+        t->OnTerminate = nullptr;
+        t->Terminate();
+        t->wait();
+        t->SetReturnData(nullptr);
+    }
+}
+
+std::vector<qint64> TMultiPrice::GoodsGroupsCatIDs() const
+{
+    std::vector<qint64> ids;
+    auto &cats = const_cast<MemDataSet &>(CDSGoodsGroupsCats);
+    if (!cats.Active())
+        return ids;
+    Field *f = cats.FieldByName(QStringLiteral("ID"));
+    for (cats.First(); !cats.Eof(); cats.Next())
+        ids.push_back(f->AsLargeInt());
+    return ids;
 }
 
 std::vector<qint64> TMultiPrice::ParseBranchesList(const QString &text)
@@ -179,6 +164,7 @@ void TMultiPrice::ResetOrderBuffer()
 {
     cdsMultiPricePreq.Close();
     RebuildBuffer(BranchesList);
+    QFile::remove(OrderBufferFile());
 }
 
 void TMultiPrice::SaveOrderBuffer()
@@ -189,12 +175,11 @@ void TMultiPrice::SaveOrderBuffer()
     cdsMultiPricePreq.SaveToFile(OrderBufferFile());
 }
 
-void TMultiPrice::LoadSavedOrderBuffer(bool Confirm)
+bool TMultiPrice::LoadSavedOrderBuffer(bool Confirm)
 {
     const QString file = OrderBufferFile();
-    ResetOrderBuffer();
     if (!QFile::exists(file))
-        return;
+        return false;
     cdsMultiPricePreq.Close();
     cdsMultiPricePreq.LoadFromFile(file);
     // Order columns of every branch: the file's and the current list's.
@@ -231,12 +216,11 @@ void TMultiPrice::LoadSavedOrderBuffer(bool Confirm)
 
     if (cdsMultiPricePreq.RecordCount() == 0) {
         QFile::remove(file);
-        return;
+        return true;
     }
-    if (Confirm && GetConfirm(QStringLiteral("В мультипрайсе есть набранный заказ, не отправленный как заявка. Продолжить его редактирование?")) != 1) {
+    if (Confirm && GetConfirm(QStringLiteral("В мультипрайсе есть набранный заказ, не отправленный как заявка. Продолжить его редактирование?")) != 1)
         ResetOrderBuffer();
-        QFile::remove(file);
-    }
+    return true;
 }
 
 bool TMultiPrice::CreateNew()
@@ -244,8 +228,7 @@ bool TMultiPrice::CreateNew()
     if (GetConfirm(QStringLiteral("Очистить текущий заказ?")) != 1)
         return false;
     ResetOrderBuffer();
-    QFile::remove(OrderBufferFile());
-    OpenMultiPrice(false, false);
+    OpenMultiPrice(false, true);
     return true;
 }
 
@@ -274,9 +257,9 @@ int TMultiPrice::AddPReqToCDS(bool add, qint64 rowId, int qty, qint64 idBranch)
         if (!MainDS.Active() || !MainDS.Locate(QStringLiteral("ID"), Variant(rowId)))
             throw Exception(QStringLiteral("Строка прайс-листа %1 не найдена в сводном прайс-листе").arg(rowId));
         cdsMultiPricePreq.Append();
-        for (const char *name : {"ID", "ID_PRICES_HEADERS", "ID_ORGS", "NAME_ORG", "NAME_PRODUCER", "NAME_COUNTRY",
-                                 "SHELF_LIFE", "ID_GOODS"})
+        for (const char *name : {"ID", "ID_PRICES_HEADERS", "NAME_ORG", "NAME_PRODUCER", "NAME_COUNTRY", "SHELF_LIFE", "ID_GOODS"})
             cdsMultiPricePreq.FieldByName(QLatin1String(name))->SetValue(MainDS.FieldByName(QLatin1String(name))->Value());
+        cdsMultiPricePreq.FieldByName(QStringLiteral("ID_ORGS"))->SetValue(MainDS.FieldByName(QStringLiteral("ID_ORG"))->Value());
         cdsMultiPricePreq.FieldByName(QStringLiteral("NAME"))->SetValue(MainDS.FieldByName(QStringLiteral("NAME_ORIGINAL"))->Value());
         cdsMultiPricePreq.FieldByName(QStringLiteral("PRICE"))->SetValue(MainDS.FieldByName(QStringLiteral("PRICE_DISCOUNT"))->Value());
     }
@@ -302,103 +285,97 @@ Currency TMultiPrice::OrderBufferTotal(qint64 idBranch)
 
 void TMultiPrice::OpenMultiPrice(bool CheckPrevious, bool Confirm)
 {
-    if (CheckPrevious)
-        LoadSavedOrderBuffer(Confirm);
-    else
-        EnsureBufferFields();
-    SummCDS.clear();
-    FFilterMNN.clear();
-
-    MemDataSet raw;
-    fb::VarArr params;
-    if (!Settings.FilterName.trimmed().isEmpty())
-        params.push_back(MultiPriceFilterValue(Settings.FilterName));
-    const QString sql = BuildMultiPriceSQL(Settings);
-    if (!DebugSQLName.isEmpty() && FlagFileExists(QStringLiteral("DEBUG"))) {
-        const QString path = GetSQLLogFileName(DebugSQLName);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(Codepage::toAnsi(sql));
-    }
+    if (Collecting())
+        return;
+    TDBThread *th = nullptr;
+    QPointer<TMyWait> wait;
     try {
-        fb::RunOnDatabase(FDB, false, [&](fb::Transaction *tr) { fb::ReadQuery(&raw, tr, sql, params); });
+        th = new TDBThread(true, enFibPlus);
+        SummCDS.clear();
+        FFilterMNN.clear();
+        // The filter parts keep their values; they are applied again at the next change.
+        MainDS.Close();
+        MainDS.SetFiltered(false);
+        MainDS.OnFilterRecord = nullptr;
+
+        LastSQL = BuildMultiPriceSQL(Settings, GoodsGroupsCatIDs(), &th->IDArr());
+        LastFilterName = MultiPriceFilterActive(Settings) ? MultiPriceFilterValue(Settings.FilterName) : QString();
+        th->SQLText = LastSQL;
+        th->SetParam(QStringLiteral("CheckPrevious"), Variant(CheckPrevious));
+        th->SetParam(QStringLiteral("Confirm"), Variant(Confirm));
+        if (!LastFilterName.isEmpty())
+            th->SetParam(QStringLiteral("filter_name"), Variant(LastFilterName));
+        th->AddField(QStringLiteral("BADSERIES"), ftWideString, 500, fkData);
+        th->AddField(QStringLiteral("SUMM"), ftCurrency, 0, fkData);
+        th->AddField(QStringLiteral("SUMM_DISCOUNT"), ftCurrency, 0, fkData);
+        for (qint64 b : BranchesList)
+            th->AddField(GetPreqFieldName(b), ftInteger, 0, fkData);
+        th->SetReturnData(&MainDS);
+        if (!DebugSQLName.isEmpty() && FlagFileExists(QStringLiteral("DEBUG")))
+            th->SaveSQLToFile(DebugSQLName);
+        wait = new TMyWait(QStringLiteral("Сбор данных.."), WaitParent, WaitParent, true, false, wpDefault, true, true);
+        th->SetWaitForm(wait);
+        th->FreeWaitForm = true;
+        th->OnTerminate = [this](TDBThread *t) { FinishCollection(t); };
+        FThread = th;
+        th->start();
     } catch (const Exception &e) {
-        throw Exception(QStringLiteral("Ошибка при генерации запроса по сводному прайс-листу\n") + e.message());
+        delete th;
+        delete wait.data();
+        FThread = nullptr;
+        CreateHintE(e.message(), QStringLiteral("Ошибка при генерации запроса по сводному прайс-листу"));
     }
+}
 
-    FieldDefs defs = raw.GetFieldDefs();
-    defs.Add(QStringLiteral("PERCENT_PLUS"), ftFloat);
-    defs.Add(QStringLiteral("GOODSCOLORTAG"), ftInteger);
-    defs.Add(QStringLiteral("FORM"), ftWideString, 250);
-    defs.Add(QStringLiteral("BALANCE_DBL"), ftFloat);
-    defs.Add(QStringLiteral("BALANCE_STR"), ftWideString, 50);
-    defs.Add(QStringLiteral("BADSERIES"), ftWideString, 500);
-    defs.Add(QStringLiteral("SUMM"), ftCurrency);
-    defs.Add(QStringLiteral("SUMM_DISCOUNT"), ftCurrency);
-    for (qint64 b : BranchesList)
-        defs.Add(GetPreqFieldName(b), ftInteger);
+void TMultiPrice::ReOpenMultiPrice()
+{
+    if (MainDS.Active())
+        OpenMultiPrice(true, false);
+}
 
-    Field *fIdx = raw.FieldByName(QStringLiteral("NAME_IDX"));
-    Field *fPrice = raw.FieldByName(QStringLiteral("PRICE"));
-    Field *fName = raw.FieldByName(QStringLiteral("NAME")), *fFormPos = raw.FieldByName(QStringLiteral("FORMPOS"));
-    Field *fBalance = raw.FieldByName(QStringLiteral("BALANCE")), *fDnmr = raw.FieldByName(QStringLiteral("BALANCE_DNMR"));
-    std::vector<std::vector<Variant>> rows;
-    QString group;
-    bool first = true;
-    double firstPrice = 0;
-    int colorTag = 1;
-    for (raw.First(); !raw.Eof(); raw.Next()) {
-        const QString idx = fIdx->AsString();
-        const double price = fPrice->AsFloat();
-        Variant percent = Variant::null();
-        if (first || idx != group) {
-            group = idx;
-            first = false;
-            firstPrice = price;
-            colorTag = 1 - colorTag;
-        } else if (firstPrice != 0) {
-            const double p = qRound64((price / firstPrice - 1.0) * 100.0 * 100.0) / 100.0;
-            if (Settings.MaxPercent > 0 && p > Settings.MaxPercent)
-                continue;
-            percent = Variant(p);
-        }
-        std::vector<Variant> row;
-        row.reserve(defs.Count());
-        for (int i = 0; i < raw.FieldCount(); ++i)
-            row.push_back(raw.Fields(i)->Value());
-        row.push_back(percent);
-        row.push_back(Variant(colorTag));
-        // The release form: the name from FORMPOS on.
-        const int formPos = fFormPos->AsInteger();
-        row.push_back(Variant(formPos > 1 ? fName->AsString().mid(formPos - 1, 250) : QString()));
-        // The supplier's stock as a fraction: numerator / denominator when the latter is above 1.
-        if (fBalance->IsNull()) {
-            row.push_back(Variant::null());
-            row.push_back(Variant::null());
-        } else {
-            const qint64 balance = fBalance->AsLargeInt();
-            const int dnmr = fDnmr->AsInteger();
-            const bool plain = dnmr == 0 || dnmr == 1;
-            row.push_back(Variant(plain ? double(balance) : double(balance) / dnmr));
-            row.push_back(Variant(plain ? QString::number(balance) : QString::number(balance) + QLatin1Char('/') + QString::number(dnmr)));
-        }
-        row.push_back(Variant::null());
-        row.push_back(Variant::null());
-        row.push_back(Variant::null());
-        for (size_t i = 0; i < BranchesList.size(); ++i)
-            row.push_back(Variant::null());
-        rows.push_back(std::move(row));
+bool TMultiPrice::WaitCollected(int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (Collecting()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
     }
-    MainDS.Close();
-    MainDS.AssignData(defs, std::move(rows));
-    ApplyDisplayFormats();
+    // The completion step has run; let the thread's own end finish too.
+    QCoreApplication::processEvents();
+    return true;
+}
+
+void TMultiPrice::FinishCollection(TDBThread *t)
+{
+    FThread = nullptr;
+    const bool applyFilter = FApplyFilterAfterCollect;
+    FApplyFilterAfterCollect = false;
+    bool ok = false;
     try {
-        FillOrderColumns();
+        if (!t->ExceptionMessage().isEmpty() || t->Terminated())
+            MainDS.Close();
+        ok = t->ExceptionMessage().isEmpty() && !t->Terminated() && MainDS.Active();
+        if (ok) {
+            // The order buffer: the saved order loaded (asked about with Confirm) or a new one.
+            const bool loaded = t->GetParam(QStringLiteral("CheckPrevious")).toBool()
+                                && LoadSavedOrderBuffer(t->GetParam(QStringLiteral("Confirm")).toBool());
+            if (!loaded)
+                ResetOrderBuffer();
+            EnsureBufferFields();
+            ApplyDisplayFormats();
+            FillOrderColumns();
+            if (applyFilter)
+                ApplyClientFilter();
+            MainDS.First();
+        }
     } catch (const Exception &e) {
-        throw Exception(QStringLiteral("Ошибка при завершении запроса по сводному прайс-листу\n") + e.message());
+        CreateHintE(e.message(), QStringLiteral("Ошибка при завершении запроса по сводному прайс-листу"));
     }
-    MainDS.First();
+    if (OnCollected)
+        OnCollected(ok);
 }
 
 void TMultiPrice::ApplyDisplayFormats()
@@ -469,15 +446,18 @@ void TMultiPrice::ApplyNameFilter(const QString &text)
 {
     if (FilterOnServer) {
         Settings.FilterName = text;
-        ReOpenMultiPrice();
+        OpenMultiPrice(true, false);
         return;
     }
-    // The list mode never keeps the server's condition.
-    if (!Settings.FilterName.trimmed().isEmpty()) {
-        Settings.FilterName.clear();
-        ReOpenMultiPrice();
-    }
     FFilterName = text.trimmed();
+    // The list mode never keeps the server's condition: the list is collected again without it
+    // and filtered when that collection completes.
+    Settings.FilterName.clear();
+    if (!LastFilterName.isEmpty() && MainDS.Active()) {
+        FApplyFilterAfterCollect = true;
+        OpenMultiPrice(true, false);
+        return;
+    }
     ApplyClientFilter();
 }
 

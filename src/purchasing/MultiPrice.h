@@ -7,15 +7,20 @@
 #include "DateTime.h"
 #include "IDArray.h"
 #include "MemDataSet.h"
+#include "MultiPriceQuery.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace fb {
 class Database;
 }
+class QObject;
+class TDBThread;
 
 // The inputs of the merged query (the controls of the window's tabs; member names follow
 // the controls).
@@ -82,13 +87,6 @@ struct TMultiPriceSettings
     bool FilterGroupByABS = false;
 };
 
-// The merged select: text built from the settings (IDs from 64-bit integers, the name filter
-// only as the bound parameter FILTER_NAME).
-QString BuildMultiPriceSQL(const TMultiPriceSettings &s);
-// The bound value of FILTER_NAME: blanks become "%", upper case, "%" around; at most 200
-// characters of the text are used.
-QString MultiPriceFilterValue(const QString &text);
-
 // One total of the order: supplier, price list and branch (0 = none).
 struct TPreqTotal
 {
@@ -113,12 +111,20 @@ class TMultiPrice
 {
 public:
     // db: the attachment every query and write runs on; userId: written into the requests.
+    // Reads the goods-group categories once.
     TMultiPrice(fb::Database *db, qint64 userId);
+    // A collection still running is stopped first.
+    ~TMultiPrice();
+    TMultiPrice(const TMultiPrice &) = delete;
+    TMultiPrice &operator=(const TMultiPrice &) = delete;
     fb::Database *Database() const { return FDB; }
 
     MemDataSet MainDS;
     MemDataSet cdsMultiPricePreq;
     TMultiPriceSettings Settings;
+    // The goods-group categories (ID, NAME), read once at creation: one CODE_GROUP<ID> field each.
+    MemDataSet CDSGoodsGroupsCats;
+    std::vector<qint64> GoodsGroupsCatIDs() const;
     // The branches of the order columns, from the setting "brancheslist".
     std::vector<qint64> BranchesList;
     // Database setting "PreqReady": requests are written ready to send.
@@ -145,10 +151,28 @@ public:
     static qint64 GetID_BranchFromFieldName(const QString &fieldName);
     void SetBranchesList(const QString &text);
 
-    // Collects the merged list into MainDS (with the order columns from the buffer). With
-    // CheckPrevious the saved buffer is loaded first (LoadSavedOrderBuffer(Confirm)).
+    // Starts the collection of the merged list in a background query (its own attachment,
+    // the wait window "Сбор данных.." with Stop over WaitParent) and returns at once; a
+    // collection already running is left alone. The thread carries the parameters
+    // "CheckPrevious" and "Confirm" (and "filter_name" with the server-side name filter). The
+    // completion step runs on the main thread: after a stop or an error MainDS stays closed;
+    // otherwise the order buffer is loaded (CheckPrevious: LoadSavedOrderBuffer(Confirm), the
+    // buffer emptied when nothing was loaded) or reset, the order columns filled and the display
+    // formats set. Errors while starting show "Ошибка при генерации запроса по сводному
+    // прайс-листу", errors of the completion step "Ошибка при завершении запроса по сводному
+    // прайс-листу". OnCollected(ok) runs last, ok when the list is open.
     void OpenMultiPrice(bool CheckPrevious, bool Confirm);
-    void ReOpenMultiPrice() { OpenMultiPrice(false, false); }
+    // OpenMultiPrice(true, false) when MainDS is open; nothing otherwise.
+    void ReOpenMultiPrice();
+    bool Collecting() const { return !FThread.isNull(); }
+    // Lets events run until the running collection has completed (false after timeoutMs).
+    bool WaitCollected(int timeoutMs = 600000);
+    std::function<void(bool ok)> OnCollected;
+    // The window the wait window sits over (nullptr: none).
+    QObject *WaitParent = nullptr;
+    // The statement of the last collection and its name filter value (empty: none).
+    QString LastSQL;
+    QString LastFilterName;
 
     // The buffer.
     void ResetOrderBuffer();
@@ -156,7 +180,8 @@ public:
     // Loads "preq3.cds": fields of missing branches added, every line's price checked against
     // its price row (a vanished row drops the line), zero lines dropped; with a non-empty order
     // and Confirm the user is asked whether to go on with it (no: the order and the file go).
-    void LoadSavedOrderBuffer(bool Confirm);
+    // False when there was no file.
+    bool LoadSavedOrderBuffer(bool Confirm);
     void SaveOrderBuffer();
     // Adds (or with add false sets) qty of the merged row rowId for a branch; returns the
     // quantity held before. No line is made for 0.
@@ -208,6 +233,9 @@ public:
 private:
     fb::Database *FDB;
     qint64 FUserId;
+    QPointer<TDBThread> FThread;
+    bool FApplyFilterAfterCollect = false;
+    void FinishCollection(TDBThread *t);
     void EnsureBufferFields();
     void RebuildBuffer(const std::vector<qint64> &branches);
     void FillOrderColumns();

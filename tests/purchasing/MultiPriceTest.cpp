@@ -35,6 +35,13 @@ protected:
                                  "values (:h, :n, 'Завод', 'Россия', :p, '2026-01-01', :b) returning id"),
                   {header, name, price, barcode.isEmpty() ? Variant::null() : Variant(barcode)});
     }
+    // One collection in the background, awaited through its completion step.
+    static void Collect(TMultiPrice &m, bool CheckPrevious, bool Confirm)
+    {
+        m.OpenMultiPrice(CheckPrevious, Confirm);
+        ASSERT_TRUE(m.WaitCollected(60000));
+        ASSERT_TRUE(m.MainDS.Active());
+    }
     std::unique_ptr<TMultiPrice> Model()
     {
         auto m = std::make_unique<TMultiPrice>(dm()->GetDB(), 7);
@@ -77,21 +84,21 @@ TEST_F(purchasing_MultiPrice, MergedListHoldsReadyListsSortedWithPercentOverTheF
     ASSERT_EQ(Value(QStringLiteral("select id_goods from prices_rows where id = :id"), {RA}).toInt64(), g);
     Exec(QStringLiteral("insert into goods_registries (id_goods, id_storage, price_current) values (:g, null, 130)"), {g});
     auto m = Model();
-    m->OpenMultiPrice(false, false);
-    EXPECT_EQ(Merged(*m), (QStringList{QStringLiteral("%1|null|0").arg(RA), QStringLiteral("%1|10|0").arg(RB)}));
+    Collect(*m, false, false);
+    EXPECT_EQ(Merged(*m), (QStringList{QStringLiteral("%1|null|0").arg(RA), QStringLiteral("%1|10|1").arg(RB)}));
     ASSERT_TRUE(m->MainDS.Locate(QStringLiteral("ID"), Variant(RA)));
     EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("PRICE_CURRENT"))->AsCurrency(), Currency::fromInt(130));
     const qint64 unregistered = Row(HB, QStringLiteral("Цитрамон"), 7);
-    m->OpenMultiPrice(false, false);
+    Collect(*m, false, false);
     ASSERT_TRUE(m->MainDS.Locate(QStringLiteral("ID"), Variant(unregistered)));
     EXPECT_TRUE(m->MainDS.FieldByName(QStringLiteral("PRICE_CURRENT"))->IsNull());
     Exec(QStringLiteral("delete from prices_rows where id = :id"), {unregistered});
 
-    // A second goods starts a new group of the other colour; a limit of 5 % drops B's offer.
+    // A second goods starts a new group, counted from 0 again; a limit of 5 % drops B's offer.
     const qint64 other = Row(HB, QStringLiteral("Бинт стерильный"), 20);
     m->Settings.MaxPercent = 5;
-    m->OpenMultiPrice(false, false);
-    EXPECT_EQ(Merged(*m), (QStringList{QStringLiteral("%1|null|0").arg(RA), QStringLiteral("%1|null|1").arg(other)}));
+    Collect(*m, false, false);
+    EXPECT_EQ(Merged(*m), (QStringList{QStringLiteral("%1|null|0").arg(RA), QStringLiteral("%1|null|0").arg(other)}));
 
     // The server name filter is bound, never part of the text.
     m->Settings.MaxPercent = 0;
@@ -106,13 +113,13 @@ TEST_F(purchasing_MultiPrice, MergedListHoldsReadyListsSortedWithPercentOverTheF
         EXPECT_EQ(MultiPriceFilterValue(c.text), c.bound);
         m->Settings.FilterName = c.text;
         EXPECT_FALSE(BuildMultiPriceSQL(m->Settings).contains(c.text));
-        m->OpenMultiPrice(false, false);
+        Collect(*m, false, false);
         EXPECT_EQ(m->MainDS.RecordCount(), c.rows);
     }
     // Only the checked lists.
     m->Settings.FilterName.clear();
     m->Settings.CheckedHeaders = {HB};
-    m->OpenMultiPrice(false, false);
+    Collect(*m, false, false);
     EXPECT_EQ(m->MainDS.RecordCount(),
               Value(QStringLiteral("select count(*) from prices_rows where id_prices_headers = :h"), {HB}).toInt());
 }
@@ -142,7 +149,7 @@ TEST_F(purchasing_MultiPrice, OrderBufferAddsReplacesSurvivesAReopenAndFollowsPr
 {
     auto m = Model();
     m->SetBranchesList(QStringLiteral("0,12"));
-    m->OpenMultiPrice(false, false);
+    Collect(*m, false, false);
     EXPECT_EQ(m->AddPReqToCDS(true, RA, 3, 0), 0);
     EXPECT_EQ(m->AddPReqToCDS(true, RA, 5, 0), 3);
     EXPECT_EQ(m->OrderQuantity(RA, 0), 8);
@@ -160,7 +167,7 @@ TEST_F(purchasing_MultiPrice, OrderBufferAddsReplacesSurvivesAReopenAndFollowsPr
     Exec(QStringLiteral("update prices_rows set price = 95 where id = :id"), {RA});
     auto m2 = Model();
     m2->SetBranchesList(QStringLiteral("0,12"));
-    m2->OpenMultiPrice(true, false);
+    Collect(*m2, true, false);
     EXPECT_EQ(m2->OrderQuantity(RA, 0), 5);
     EXPECT_EQ(m2->OrderBufferTotal(0), Currency::fromInt(475));
 
@@ -168,7 +175,7 @@ TEST_F(purchasing_MultiPrice, OrderBufferAddsReplacesSurvivesAReopenAndFollowsPr
     Exec(QStringLiteral("update prices_rows set price = 10.5 where id = :id"), {RA});
     Exec(QStringLiteral("update prices_rows set price = 3.25 where id = :id"), {RB});
     m2->ResetOrderBuffer();
-    m2->OpenMultiPrice(false, false);
+    Collect(*m2, false, false);
     m2->AddPReqToCDS(false, RA, 2, 0);
     m2->AddPReqToCDS(false, RB, 1, 12);
     EXPECT_EQ(m2->OrderBufferTotal(-1), Currency::fromRaw(242500));
@@ -176,21 +183,21 @@ TEST_F(purchasing_MultiPrice, OrderBufferAddsReplacesSurvivesAReopenAndFollowsPr
 
     // A file holding only PREQ_FLD gains the column of branch 12; a vanished row drops its line.
     auto m3 = Model();
-    m3->OpenMultiPrice(false, false);
+    Collect(*m3, false, false);
     m3->ResetOrderBuffer();
     m3->AddPReqToCDS(false, RA, 4, 0);
     m3->AddPReqToCDS(false, RB, 1, 0);
     Exec(QStringLiteral("delete from prices_rows where id = :id"), {RB});
     auto m4 = Model();
     m4->SetBranchesList(QStringLiteral("0,12"));
-    m4->OpenMultiPrice(true, false);
+    Collect(*m4, true, false);
     EXPECT_NE(m4->cdsMultiPricePreq.FindField(QStringLiteral("PREQ_FLD_12")), nullptr);
     EXPECT_EQ(m4->cdsMultiPricePreq.RecordCount(), 1);
     EXPECT_EQ(m4->OrderQuantity(RA, 0), 4);
 
     // Asked on opening: Cancel leaves it empty and the file gone.
     auto m5 = Model();
-    m5->OpenMultiPrice(true, true);
+    Collect(*m5, true, true);
     EXPECT_EQ(m5->cdsMultiPricePreq.RecordCount(), 0);
     EXPECT_FALSE(QFile::exists(m5->OrderBufferFile()));
     EXPECT_EQ(FPort->Records(UiRecord::Confirm).size(), 1);
@@ -201,6 +208,7 @@ TEST_F(purchasing_MultiPrice, OrderBufferAddsReplacesSurvivesAReopenAndFollowsPr
     EXPECT_EQ(m5->OrderQuantity(RA, 0), 1);
     FPort->PushAnswer(1);
     EXPECT_TRUE(m5->CreateNew());
+    ASSERT_TRUE(m5->WaitCollected(60000));
     EXPECT_EQ(m5->cdsMultiPricePreq.RecordCount(), 0);
     EXPECT_FALSE(QFile::exists(m5->OrderBufferFile()));
 
@@ -209,7 +217,7 @@ TEST_F(purchasing_MultiPrice, OrderBufferAddsReplacesSurvivesAReopenAndFollowsPr
     m5->AddPReqToCDS(false, RA, 0, 0);
     FPort->Clear();
     auto m6 = Model();
-    m6->OpenMultiPrice(true, true);
+    Collect(*m6, true, true);
     EXPECT_EQ(m6->cdsMultiPricePreq.RecordCount(), 0);
     EXPECT_TRUE(FPort->Records(UiRecord::Confirm).isEmpty());
 }
@@ -220,7 +228,7 @@ TEST_F(purchasing_MultiPrice, RequestsAreWrittenPerSupplierListAndBranchAndExten
     auto m = Model();
     m->PreqReady = false;
     m->SetBranchesList(QStringLiteral("0,") + QString::number(branch));
-    m->OpenMultiPrice(false, false);
+    Collect(*m, false, false);
     m->AddPReqToCDS(false, RA, 2, 0);
     m->AddPReqToCDS(false, RA, 3, branch);
     m->AddPReqToCDS(false, RB, -1, 0);
@@ -277,7 +285,7 @@ TEST_F(purchasing_MultiPrice, AFailedRequestRollsBackAloneAndKeepsItsOrder)
     const qint64 refused = Row(HB, QStringLiteral("Отказ"), 5);
     auto m = Model();
     m->PreqReady = false;
-    m->OpenMultiPrice(false, false);
+    Collect(*m, false, false);
     m->AddPReqToCDS(false, RA, 2, 0);
     m->AddPReqToCDS(false, RB, 3, 0);
     m->AddPReqToCDS(false, refused, 1, 0);
@@ -322,7 +330,7 @@ TEST_F(purchasing_MultiPrice, OrderColumnsOfEveryBranchGiveTheRowsSums)
     auto m = Model();
     m->SetBranchesList(QStringLiteral("0,x,") + QString::number(branch) + QStringLiteral(",0"));
     EXPECT_EQ(m->BranchesList, (std::vector<qint64>{0, branch}));
-    m->OpenMultiPrice(false, false);
+    Collect(*m, false, false);
     m->AddPReqToCDS(false, RA, 2, 0);
     m->AddPReqToCDS(false, RA, 3, branch);
     ASSERT_TRUE(m->MainDS.Locate(QStringLiteral("ID"), Variant(RA)));
@@ -345,7 +353,7 @@ TEST_F(purchasing_MultiPrice, ClientFilterKeepsNamesInAnyCaseAndOrderedRows)
 {
     const qint64 other = Row(HB, QStringLiteral("Бинт стерильный"), 20);
     auto m = Model();
-    m->OpenMultiPrice(false, false);
+    Collect(*m, false, false);
     m->AddPReqToCDS(false, RB, 1, 0);
     struct Case { QString name; bool preq; QList<qint64> rows; };
     const QList<Case> cases = {
@@ -377,7 +385,7 @@ TEST_F(purchasing_MultiPrice, OrderTotalsDialogSumsTicksCommentsAndRefusal)
     auto m = Model();
     m->PreqReady = false;
     m->SetBranchesList(QStringLiteral("0,") + QString::number(branch));
-    m->OpenMultiPrice(false, false);
+    Collect(*m, false, false);
     m->AddPReqToCDS(false, RA, 2, 0);       // 200.00
     m->AddPReqToCDS(false, ra2, 1, 0);      // 50.00
     m->AddPReqToCDS(false, RA, 3, branch);  // 300.00
@@ -488,7 +496,7 @@ TEST_F(purchasing_MultiPrice, NameFilterInBothModesAndTheMNNFilter)
     const qint64 ibu2 = row(HB, QStringLiteral("Ибупрофен капс 200мг"), 70, 0, QStringLiteral("ИБУПРОФЕН"));
     const qint64 vit = row(HB, QStringLiteral("Витамин С"), 20, 0, QStringLiteral("~"));
     auto m = Model();
-    m->OpenMultiPrice(false, false);
+    Collect(*m, false, false);
     auto ids = [&m] {
         std::set<qint64> out;
         for (m->MainDS.First(); !m->MainDS.Eof(); m->MainDS.Next())
@@ -513,10 +521,12 @@ TEST_F(purchasing_MultiPrice, NameFilterInBothModesAndTheMNNFilter)
     // again without the server's condition.
     m->FilterOnServer = true;
     m->ApplyNameFilter(QStringLiteral("витамин"));
+    ASSERT_TRUE(m->WaitCollected(60000));
     EXPECT_EQ(ids(), (std::set<qint64>{vit}));
     m->FilterOnServer = false;
     m->ApplyNameFilter(QStringLiteral("анальгин"));
     EXPECT_TRUE(m->Settings.FilterName.isEmpty());
+    ASSERT_TRUE(m->WaitCollected(60000));
     EXPECT_EQ(ids(), (std::set<qint64>{RA, RB}));
     m->ApplyNameFilter(QString());
 
@@ -543,7 +553,7 @@ TEST_F(purchasing_MultiPrice, SupplierStockAsAFractionAndTheListsDisplayFormats)
     Exec(QStringLiteral("update or insert into prices_rows_registries (id, balance, balance_dnmr) values (:id, 25, 1)"), {plain});
     Exec(QStringLiteral("delete from prices_rows_registries where id = :id"), {RB});
     auto m = Model();
-    m->OpenMultiPrice(false, false);
+    Collect(*m, false, false);
     struct Case { qint64 row; const char *str; double dbl; bool null; };
     for (const Case &c : {Case{RA, "1/3", 1.0 / 3.0, false}, Case{plain, "25", 25, false}, Case{RB, "", 0, true}}) {
         SCOPED_TRACE(c.str);
@@ -569,12 +579,12 @@ TEST_F(purchasing_MultiPrice, QuantitiesOfBranchesNoLongerListedStayInTheBuffer)
 {
     auto m = Model();
     m->SetBranchesList(QStringLiteral("0,12"));
-    m->OpenMultiPrice(false, false);
+    Collect(*m, false, false);
     m->AddPReqToCDS(false, RA, 3, 12);
     // Branch 12 taken off the list, then branch 5 added: the buffer gains PREQ_FLD_5 and keeps 12.
     m->SetBranchesList(QStringLiteral("0"));
     m->SetBranchesList(QStringLiteral("0,5"));
-    m->OpenMultiPrice(false, false);
+    Collect(*m, true, false);
     ASSERT_NE(m->cdsMultiPricePreq.FindField(QStringLiteral("PREQ_FLD_5")), nullptr);
     ASSERT_NE(m->cdsMultiPricePreq.FindField(QStringLiteral("PREQ_FLD_12")), nullptr);
     ASSERT_TRUE(m->cdsMultiPricePreq.Locate(QStringLiteral("ID"), Variant(RA)));
