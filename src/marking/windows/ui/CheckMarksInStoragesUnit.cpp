@@ -1,6 +1,8 @@
 #include "CheckMarksInStoragesUnit.h"
 
 #include "AppIniFile.h"
+#include "ConfirmMDLPWithdrawalUnit.h"
+#include "Query702TypeAndODTUnit.h"
 #include "ComboeditClassHelper.h"
 #include "DM.h"
 #include "DateEdit.h"
@@ -184,6 +186,18 @@ TCheckMarksInStoragesForm::TCheckMarksInStoragesForm(QWidget *parent)
     linkBoxesChanged();
     LinkMainOrgToStorages(EditStorage);
 }
+
+bool TCheckMarksInStoragesForm::Query702TypeAndODT(int &ReceiveType, DateTime &OperDT, bool DateEditable)
+{
+    return ::Query702TypeAndODT(ReceiveType, OperDT, DateEditable);
+}
+
+bool TCheckMarksInStoragesForm::QueryWithdrawalReason(QString &Code, const QString &Caption)
+{
+    return ::QueryWithdrawalReason(Code, Caption);
+}
+
+void TCheckMarksInStoragesForm::UpdateActions() { UpdateMarkSendStates(SendButtons, IncomingMarkActions()); }
 
 void TCheckMarksInStoragesForm::Recolour()
 {

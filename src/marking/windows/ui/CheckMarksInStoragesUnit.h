@@ -2,6 +2,7 @@
 // "Марки в приходных документах": the marks of the incoming invoices with their exchange
 // state and last document, over the frame of the marks lists.
 #include "MarkSendButtons.h"
+#include "MarkSendRun.h"
 #include "MarksListForm.h"
 
 class QCheckBox;
@@ -10,12 +11,16 @@ class QLineEdit;
 class DateEdit;
 class TzvComboEdit;
 
-class TCheckMarksInStoragesForm : public TMarksListForm
+class TCheckMarksInStoragesForm : public TMarksListForm, public IMarkSendDialogs
 {
     Q_OBJECT
 public:
     MarkSendButtons SendButtons;
     explicit TCheckMarksInStoragesForm(QWidget *parent = nullptr);
+
+    // The runs' dialogs: the 702 parameters and the reason of withdrawal.
+    bool Query702TypeAndODT(int &ReceiveType, DateTime &OperDT, bool DateEditable) override;
+    bool QueryWithdrawalReason(QString &Code, const QString &Caption) override;
 
     IncomingMarksFilter Filter() const;
 
@@ -42,6 +47,7 @@ protected:
     std::vector<MarksStoredIndex> StoredIndexes() const;
     void WriteSettings() override;
     void Recolour() override;
+    void UpdateActions() override;
 
 private:
     void linkBoxesChanged();

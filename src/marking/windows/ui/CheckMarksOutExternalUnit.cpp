@@ -160,6 +160,8 @@ TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent, const QS
     LinkMainOrgToStorages(EditStorage);
 }
 
+void TCheckMarksOutExternalForm::UpdateActions() { UpdateMarkSendStates(SendButtons, OutgoingMarkActions()); }
+
 void TCheckMarksOutExternalForm::Recolour()
 {
     // The identifier rule: the colour boxes of bad organisations.

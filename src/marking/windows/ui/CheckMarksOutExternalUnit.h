@@ -42,4 +42,5 @@ protected:
     void WriteSettings() override;
     void SetDisplayFormats() override;
     void Recolour() override;
+    void UpdateActions() override;
 };

@@ -38,14 +38,15 @@ MarkSendButtons AddMarkSendButtons(TMarksListForm *F, const std::vector<MarkSend
             items.push_back({s.Type, s.TypeCaption});
         items.push_back({s.DT, s.DTCaption});
         for (size_t k = 0; k < items.size(); ++k) {
-            const int dt = k + 1 == items.size() ? 1 : 0;
+            // The last item is the dated variant, a middle one the kind variant.
+            const bool dt = k + 1 == items.size(), type = k > 0 && !dt;
             auto *a = new QAction(QString::fromUtf8(items[k].second), F);
             a->setObjectName(QString::fromLatin1(items[k].first));
             a->setProperty("markRun", QString::fromLatin1(s.Run));
             menu->addAction(a);
             if (k == 0)
                 menu->setDefaultAction(a);
-            QObject::connect(a, &QAction::triggered, F, [F, a, dt, &Runs] {
+            QObject::connect(a, &QAction::triggered, F, [F, a, dt, type, &Runs] {
                 const MarkSendAction *run = runOf(a, Runs);
                 if (!run || !F->CheckTable())
                     return;
@@ -55,7 +56,9 @@ MarkSendButtons AddMarkSendButtons(TMarksListForm *F, const std::vector<MarkSend
                 if (c.Keys.isEmpty())
                     c.Keys << F->CurrentKey();
                 c.Current = F->CurrentKey();
-                c.DT = dt == 1;
+                c.DT = dt;
+                c.Type = type;
+                c.Dialogs = dynamic_cast<IMarkSendDialogs *>(F);
                 const auto port = MarkSenders();
                 c.Port = port.get();
                 c.WaitOwner = F;

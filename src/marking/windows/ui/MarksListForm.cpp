@@ -461,6 +461,7 @@ void TMarksListForm::endLoad(TDBThread *t, const QString &currID)
         if (Table.Active())
             Grid5->setFocus();
         updateCount();
+        UpdateActions();
     } catch (const Exception &e) {
         CreateHintE(e.message(), EndErrorHeader());
     }

@@ -125,6 +125,8 @@ protected:
     // a change redefines the rules through Recolour.
     ColorBox *AddColourBox(const char *name, TColor def, int row, int column, const QString &text = QString());
     virtual void Recolour() {}
+    // After every load: the commands' states.
+    virtual void UpdateActions() {}
     QList<ColorBox *> ColourBoxes;
     // The tool bar's button of the scheme change, on the current row.
     void AddChangeAccept(const QString &caption, const QString &hint);

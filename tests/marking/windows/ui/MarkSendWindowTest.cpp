@@ -1,12 +1,23 @@
 // The sending buttons of the outgoing marks list over the stand-in service on 127.0.0.1: their
 // enabled states from the sender port, the drop-down defaults, and the direct acceptance of a
 // whole invoice and of selected rows with the exchange history it leaves and the reloaded rows.
+// The incoming list's notice acceptance and return to circulation through a registered port
+// and the window's own dialogs.
 #include "CheckMarksInStoragesUnit.h"
 #include "CheckMarksOutExternalUnit.h"
+#include "ConfirmMDLPWithdrawalUnit.h"
+#include "DateEdit.h"
+#include "MarkSendRun.h"
 #include "MarksListsFixture.h"
+#include "ModalSteps.h"
+#include "Query702TypeAndODTUnit.h"
+#include "ServiceRegistry.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -35,7 +46,7 @@ protected:
         marks = {s.OutMark(row, 0, QStringLiteral("046012345678930000000000001")),
                  s.OutMark(row, 0, QStringLiteral("04601234567893ABCDEFGHIJKLM"))};
     }
-    static void Refresh(TCheckMarksOutExternalForm &w)
+    static void Refresh(TMarksListForm &w)
     {
         w.findChild<QAction *>(QStringLiteral("ActionRefresh"))->trigger();
         ASSERT_TRUE(WaitUntil([&] { return !w.IsRunning(); }));
@@ -170,4 +181,84 @@ TEST_F(MarkSendWindow, IncomingButtonsWaitForTheirRoutines)
     EXPECT_EQ(popup, (QStringList{"Послать обратный акцепт поставщику по выбранной позиции",
                                   "Подтверждение прямого акцепта от поставщика (одна позиция или выделенные) (701)",
                                   "Отказ по выбранной позиции"}));
+}
+
+namespace {
+
+// A port that offers every routine and records the calls.
+struct EveryRoutine : IMdlpSenders
+{
+    std::vector<MdlpSendCall> Calls;
+    bool Offers(MdlpRoutine) const override { return true; }
+    QString Send(const MdlpSendCall &c, TMyWait *) override
+    {
+        Calls.push_back(c);
+        return QStringLiteral("doc-") + QString::number(Calls.size());
+    }
+};
+
+} // namespace
+
+TEST_F(MarkSendWindow, IncomingRunsOfARegisteredPortAskTheWindowsDialogs)
+{
+    TCheckMarksInStoragesForm w;
+    w.Clock = [] { return QDateTime(QDate(2024, 3, 1), QTime(10, 0, 5)); };
+    w.resize(1400, 700);
+    w.show();
+    ASSERT_FALSE(Act(w, "Action702SelectedType")->isEnabled());
+    // The port registered later: the states follow at the next load.
+    auto senders = std::make_shared<EveryRoutine>();
+    RegisterService<IMdlpSenders>(senders);
+    struct Unregister
+    {
+        ~Unregister() { ServiceRegistry::instance().Unregister<IMdlpSenders>(); }
+    } unregister;
+    w.EditID_INVOICE->setText(QString::number(I1));
+    Refresh(w);
+    for (const char *a : {"Action702Invoice", "Action702InvoiceType", "Action702SelectedDT", "Action391Invoice", "Action391SelectedDT",
+                          "ActionAccept", "ActionUNPACKSSCCDT"}) {
+        SCOPED_TRACE(a);
+        EXPECT_TRUE(Act(w, a)->isEnabled());
+    }
+    EXPECT_TRUE(w.findChild<QToolButton *>(QStringLiteral("Btn391Selected"))->isEnabled());
+
+    // "702 (1)" by kind over two selected marks: the dialog once, its third item for both.
+    w.SetRowSelected(Key(R1, M1), true);
+    w.SetRowSelected(Key(R1, M2), true);
+    bool dateEnabled = true;
+    OnModal<TQuery702TypeAndODTForm>([&](TQuery702TypeAndODTForm *d) {
+        dateEnabled = d->EditDate->isEnabled();
+        d->EditReceiveType->setCurrentIndex(2);
+        d->BtnOk->click();
+    });
+    Act(w, "Action702SelectedType")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !w.IsRunning(); }));
+    EXPECT_FALSE(dateEnabled);
+    ASSERT_EQ(senders->Calls.size(), 2u);
+    for (const MdlpSendCall &c : senders->Calls) {
+        EXPECT_EQ(c.Routine, MdlpRoutine::In702);
+        EXPECT_EQ(c.ReceiveType, 3);
+        EXPECT_EQ(c.OperDT, DateTime(0));
+    }
+
+    // "391(док.)" on the current row: the reason dialog with the text for a delivery, its fourth item.
+    senders->Calls.clear();
+    ASSERT_TRUE(Find(w.Table, Key(R1, M1)));
+    QString label;
+    OnModal<TMDLPQueryWithdrawalReasonForm>([&](TMDLPQueryWithdrawalReasonForm *d) {
+        label = d->LabCap->text();
+        d->EditWithdrawalType->setCurrentIndex(3);
+        d->BtnOk->click();
+    });
+    port->PushAnswer(mrConfirmOk); // the mark was never requested
+    w.findChild<QToolButton *>(QStringLiteral("Btn391Invoice"))->click();
+    ASSERT_TRUE(WaitUntil([&] { return !w.IsRunning(); }));
+    EXPECT_EQ(label, QStringLiteral("Основание в приходе не является возвратным,\r\nнеобходимо указать причину вывода из оборота вручную"));
+    ASSERT_EQ(senders->Calls.size(), 1u);
+    EXPECT_EQ(senders->Calls[0].Routine, MdlpRoutine::In391);
+    EXPECT_TRUE(senders->Calls[0].ByDocument);
+    EXPECT_EQ(senders->Calls[0].ID, I1);
+    EXPECT_EQ(senders->Calls[0].ReasonCode, QStringLiteral("4"));
+    EXPECT_TRUE(w.MemoLog->toPlainText().contains(QStringLiteral("01/03/24 10:00:05: Отправка повторного ввода (391) в МДЛП на накладную: ")));
+    EXPECT_TRUE(w.grab().save(QStringLiteral(VEX_BINARY_DIR "/marks_incoming_391.png")));
 }
