@@ -16,9 +16,19 @@
 #include "zvControls.h"
 #include "zvDBGridControl.h"
 #include "zvShowHintUnit.h"
+#include "ComboeditClassHelper.h"
+#include "Formatting.h"
+#include "ValidateEdit.h"
+#include "p2RefElementOrgGroupsUnit.h"
+#include "p2RefElementOrgsUnit.h"
+#include "zvIniComponents.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QIntValidator>
 #include <QFormLayout>
 #include <QSpinBox>
 #include <QLabel>
@@ -30,6 +40,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QHBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -73,6 +85,8 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     FModel->SetBranchesList(ini->ReadString(kSection, QStringLiteral("brancheslist"), QStringLiteral("0")));
     StyleChoicePreq = ini->ReadInteger(kSection, QStringLiteral("stylechoicepreq"), 1);
     FModel->DebugSQLName = kSection;
+    FModel->WaitParent = this;
+    FModel->OnCollected = [this](bool ok) { CollectionDone(ok); };
     FPreqWidth = std::max(10, ini->ReadInteger(kSection, QStringLiteral("PREQWIDTH"), 50));
     FModel->FilterOnServer = ini->ReadBool(kSection, QStringLiteral("downfirst1"), false);
     FModel->PreqReady = DM()->Ini()->ReadBool(QStringLiteral("RTL"), QStringLiteral("PreqReady"), true);
@@ -107,11 +121,9 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     ActionFilterPreq->setObjectName(QStringLiteral("ActionFilterPreq"));
     ActionFilterPreq->setCheckable(true);
     ActionFilterPreq->setToolTip(QStringLiteral("Показать только заказанные строки"));
-    ActionDiscount = bar->addAction(QStringLiteral("Скидки"), this, [] {
-        if (QWidget *w = CreateKnownForm(QStringLiteral("TPricesHeadersForm")))
-            w->show();
-    });
+    ActionDiscount = bar->addAction(QStringLiteral("Скидки"), this, [this] { ShowPricesHeaders(); });
     ActionDiscount->setObjectName(QStringLiteral("ActionDiscount"));
+    ActionDiscount->setToolTip(QStringLiteral("Определение персональной скидки по поставщикам"));
     ActionDiscount->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("PRICESIN:MULTIPRICE:Скидки")));
     ActionShowPreqs = bar->addAction(QStringLiteral("Заявки"));
     ActionShowPreqs->setObjectName(QStringLiteral("ActionShowPreqs"));
@@ -210,7 +222,8 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
                                     QStringLiteral("Выбор по цифре, если находимся в колонке \"заказ\"")});
     CheckStyleChoicePREQ->setCurrentIndex(std::clamp(StyleChoicePreq, 0, 1));
     settings->addRow(QStringLiteral("Ввод заказа:"), CheckStyleChoicePREQ);
-    // The sort collects at once; the percent bound and the entry style when the tab is left.
+    BuildSettingsControls(TabSettings);
+    // The sort collects at once; the percent bound and the entry style when a collecting page is left.
     connect(EditDefaultSort, &QComboBox::currentIndexChanged, this, [this](int i) {
         FModel->Settings.DefaultSort = i;
         ReOpenMultiPrice();
@@ -242,63 +255,369 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
         }
     });
     TreeOrg->addAction(ActionRefreshOrgs);
+    TabCodeGroups = new QWidget(PageControl);
+    TabCodeGroups->setObjectName(QStringLiteral("TabCodeGroups"));
+    auto *groupsLayout = new QVBoxLayout(TabCodeGroups);
+    TreeCodeGroup = new CheckTreeView(TabCodeGroups);
+    TreeCodeGroup->setObjectName(QStringLiteral("TreeCodeGroup"));
+    groupsLayout->addWidget(TreeCodeGroup, 1);
+    BuildOneSubscrPage();
+    BuildOrgGroupsPage();
     try {
         TreeOrgHelper = new TTreeViewHelperPricesHeaders(TreeOrg);
+        TreeOrgHelper->RestoreGrid();
         TreeOrgHelper->GenerateList();
         TreeOrgHelper->RestoreCheckedList();
-        FModel->Settings.CheckedHeaders = CheckedHeaders();
+        TreeCodeGroupHelper = new TTreeViewHelperGoodsGroups(TreeCodeGroup);
+        TreeCodeGroupHelper->RestoreGrid();
+        TreeCodeGroupHelper->GenerateList();
+        TreeCodeGroupHelper->RestoreCheckedList();
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при открытии сводного прайс-листа"));
     }
+    try {
+        ReadSettings();
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Ошибка при открытии сводного прайс-листа"));
+    }
+    // A mark changed by the user asks for a collection when the page is left.
+    for (TTreeViewHelper *h : {static_cast<TTreeViewHelper *>(TreeOrgHelper), static_cast<TTreeViewHelper *>(TreeCodeGroupHelper)})
+        if (h)
+            connect(h->Model(), &TCheckTreeModel::checkChanged, this, [this] { FCheckedChanged = true; });
     PageControl->addTab(TabData, QStringLiteral("Данные"));
     PageControl->addTab(TabOrgs, QStringLiteral("Прайс-листы"));
+    PageControl->addTab(TabCodeGroups, QStringLiteral("Товарные группы"));
     PageControl->addTab(TabSettings, QStringLiteral("Настройки"));
-    // Leaving a page that chooses what is collected collects again when something changed.
-    connect(PageControl, &QTabWidget::currentChanged, this, [this](int i) {
-        QWidget *left = PageControl->widget(FLastPage);
-        FLastPage = i;
-        if (left == TabOrgs) {
-            const std::vector<qint64> checked = CheckedHeaders();
-            if (checked != FModel->Settings.CheckedHeaders) {
-                FModel->Settings.CheckedHeaders = checked;
-                FCheckedChanged = true;
-            }
-        }
-        if ((left == TabOrgs || left == TabSettings) && FCheckedChanged) {
-            FCheckedChanged = false;
-            ReOpenMultiPrice();
-        }
-    });
+    PageControl->addTab(TabOneSubscr, QStringLiteral("Сравнение с эталоном"));
+    PageControl->addTab(TabOrgGroups, QStringLiteral("Мин.цены по группам"));
+    connect(PageControl, &QTabWidget::currentChanged, this, &TMultiPriceUIForm::PageChanged);
     layout->addWidget(PageControl, 1);
     resize(1100, 600);
+    FCheckedChanged = false;
 }
 
 TMultiPriceUIForm::~TMultiPriceUIForm()
 {
+    FModel->OnCollected = nullptr;
     FModel->MainDS.AfterScroll = nullptr;
     FDS->SetDataSet(nullptr);
     try {
-        const auto ini = GetAppIniFile();
-        ini->WriteInteger(kSection, QStringLiteral("DefaultSort"), FModel->Settings.DefaultSort);
-        QStringList branches;
-        for (qint64 b : FModel->BranchesList)
-            branches << QString::number(b);
-        ini->WriteString(kSection, QStringLiteral("brancheslist"), branches.join(QLatin1Char(',')));
-        ini->WriteInteger(kSection, QStringLiteral("stylechoicepreq"), StyleChoicePreq);
-        ini->WriteInteger(kSection, QStringLiteral("MaxPercent"), int(FModel->Settings.MaxPercent));
-        if (TreeOrgHelper)
-            TreeOrgHelper->SaveCheckedList();
-        for (int i = 0; i < GridMain3->Columns().Count(); ++i)
-            if (GridMain3->Columns()[i]->FieldName().startsWith(QStringLiteral("PREQ_FLD"))) {
-                ini->WriteInteger(kSection, QStringLiteral("PREQWIDTH"), GridMain3->Columns()[i]->Width());
-                break;
-            }
-        ini->WriteBool(kSection, QStringLiteral("downfirst1"), FModel->FilterOnServer);
+        WriteSettings();
     } catch (const Exception &e) {
-        CreateHintE(e.message());
+        CreateHintE(e.message(), QStringLiteral("Закрытие формы ") + windowTitle());
     }
     if (current() == this)
         current() = nullptr;
+}
+
+namespace {
+
+template <class W>
+W *named(W *w, const char *name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+QCheckBox *checkBox(QWidget *parent, const char *name, const QString &caption, bool on = false)
+{
+    auto *box = named(new QCheckBox(caption, parent), name);
+    box->setChecked(on);
+    return box;
+}
+
+QComboBox *comboBox(QWidget *parent, const char *name, const QStringList &items)
+{
+    auto *box = named(new QComboBox(parent), name);
+    box->addItems(items);
+    return box;
+}
+
+} // namespace
+
+void TMultiPriceUIForm::BuildSettingsControls(QWidget *page)
+{
+    auto *form = qobject_cast<QFormLayout *>(page->layout());
+    CheckStyle = comboBox(page, "CheckStyle", {QStringLiteral("Наименование вместе с формой"), QStringLiteral("Наименование отдельно от формы")});
+    CheckStyle->setCurrentIndex(TMultiPriceSettings::StyleNameApartFromForm);
+    form->addRow(QStringLiteral("стиль отображения наименований"), CheckStyle);
+    EditDoLastPreqPrice = checkBox(page, "EditDoLastPreqPrice", QStringLiteral("Показывать цену и дату последней заявки по товару"));
+    CheckGetREGDTInColumns =
+        checkBox(page, "CheckGetREGDTInColumns", QStringLiteral("Показывать время формирования и приема прайс-листа в колонках"));
+    CheckHideNames = checkBox(page, "CheckHideNames",
+                              QStringLiteral("Скрыть наименования при повторах \n(наименование товара, формы, производителя, страны)"), true);
+    CheckHideDiscountPriceIfEqual =
+        checkBox(page, "CheckHideDiscountPriceIfEqual", QStringLiteral("Скрыть цену со скидкой, если она равна основной"), true);
+    for (QCheckBox *b : {EditDoLastPreqPrice, CheckGetREGDTInColumns, CheckHideNames, CheckHideDiscountPriceIfEqual})
+        form->addRow(b);
+}
+
+void TMultiPriceUIForm::BuildOneSubscrPage()
+{
+    TabOneSubscr = named(new QWidget(PageControl), "TabOneSubscr");
+    auto *page = new QVBoxLayout(TabOneSubscr);
+    auto *group = named(new QGroupBox(QStringLiteral("Сравнение с определенным прайс-листом"), TabOneSubscr), "GroupOneSubscr");
+    auto *form = new QFormLayout(group);
+    EditOneSubscr = named(new TzvComboEdit(group), "EditOneSubscr");
+    form->addRow(QStringLiteral("Рассчитать % отклонения от цен поставщика:"), EditOneSubscr);
+    EditPercentBase = comboBox(group, "EditPercentBase",
+                               {QStringLiteral("Основная цена, от которой ведется расчет"), QStringLiteral("Минимальная из цен в паре")});
+    form->addRow(QStringLiteral(" Выбор базовой цены при расчете % отклонения: "), EditPercentBase);
+    EditOneSubscrMaxPercent = named(new QSpinBox(group), "EditOneSubscrMaxPercent");
+    EditOneSubscrMaxPercent->setRange(-100000, 100000);
+    form->addRow(QStringLiteral("Отфильтровать строки с отклонением от цены поставщика не выше, %:"), EditOneSubscrMaxPercent);
+    CheckSubstrOneSubscrBadPercent =
+        checkBox(group, "CheckSubstrOneSubscrBadPercent", QStringLiteral("Исключить предложения, не имеющие аналогов у данного поставщика"));
+    CheckSubstrOneSubscrSelf = checkBox(group, "CheckSubstrOneSubscrSelf", QStringLiteral("Исключить предложения  данного поставщика"));
+    form->addRow(CheckSubstrOneSubscrBadPercent);
+    form->addRow(CheckSubstrOneSubscrSelf);
+    page->addWidget(group);
+    page->addStretch(1);
+}
+
+void TMultiPriceUIForm::BuildOrgGroupsPage()
+{
+    TabOrgGroups = named(new QWidget(PageControl), "TabOrgGroups");
+    auto *page = new QVBoxLayout(TabOrgGroups);
+    auto *form = new QFormLayout;
+    EditOrgGroup = named(new TzvComboEdit(TabOrgGroups), "EditOrgGroup");
+    form->addRow(QStringLiteral("Основная группа для расчета минимальной цены:"), EditOrgGroup);
+    EditGroupPercentBase = comboBox(TabOrgGroups, "EditGroupPercentBase",
+                                    {QStringLiteral("Минимальная цена по основной группе"), QStringLiteral("Минимальная из всех остальных цен")});
+    form->addRow(QStringLiteral(" Выбор основной цены при расчете % отклонения: "), EditGroupPercentBase);
+    page->addLayout(form);
+    auto *filter = named(new QGroupBox(QStringLiteral("Фильтр по разнице минимальных цен"), TabOrgGroups), "GroupFilterGroup");
+    auto *filterForm = new QFormLayout(filter);
+    CheckFilterGroupMinPrices = checkBox(filter, "CheckFilterGroupMinPrices", QStringLiteral("Фильтровать строки по разнице минимальных цен"));
+    CheckFilterGroupNoPrices =
+        checkBox(filter, "CheckFilterGroupNoPrices", QStringLiteral("Не исключать строки без предложений в одной из групп"));
+    CheckFilterGroupNoID_Goods =
+        checkBox(filter, "CheckFilterGroupNoID_Goods", QStringLiteral("Не исключать строки без привязки к нашему справочнику"));
+    EditFilterGroupByABS = checkBox(filter, "EditFilterGroupByABS", QStringLiteral("Сравнивать по модулю"));
+    for (QCheckBox *b : {CheckFilterGroupMinPrices, CheckFilterGroupNoPrices, CheckFilterGroupNoID_Goods, EditFilterGroupByABS})
+        filterForm->addRow(b);
+    // The bounds start empty (no bound).
+    EditFilterGroupMinPercent = named(new QLineEdit(filter), "EditFilterGroupMinPercent");
+    EditFilterGroupMaxPercent = named(new QLineEdit(filter), "EditFilterGroupMaxPercent");
+    for (QLineEdit *e : {EditFilterGroupMinPercent, EditFilterGroupMaxPercent})
+        e->setValidator(new QIntValidator(e));
+    EditFilterGroupMinSummary = named(new ValidateEdit(filter), "EditFilterGroupMinSummary");
+    EditFilterGroupMaxSummary = named(new ValidateEdit(filter), "EditFilterGroupMaxSummary");
+    EditFilterGroupMinSummary->clear();
+    EditFilterGroupMaxSummary->clear();
+    auto pair = [filter](QLineEdit *from, QLineEdit *to) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(new QLabel(QStringLiteral("от"), filter));
+        row->addWidget(from);
+        row->addWidget(new QLabel(QStringLiteral("до"), filter));
+        row->addWidget(to);
+        return row;
+    };
+    filterForm->addRow(QStringLiteral("Разница в %:"), pair(EditFilterGroupMinPercent, EditFilterGroupMaxPercent));
+    filterForm->addRow(QStringLiteral("Разница в сумме:"), pair(EditFilterGroupMinSummary, EditFilterGroupMaxSummary));
+    page->addWidget(filter);
+    page->addStretch(1);
+}
+
+namespace {
+
+// A sum bound as the settings keep it: two decimals and a point.
+QString boundSum(double v) { return QString::number(v, 'f', 2); }
+
+std::optional<double> sumOf(const QLineEdit *e)
+{
+    if (e->text().trimmed().isEmpty())
+        return std::nullopt;
+    return static_cast<const ValidateEdit *>(e)->Value();
+}
+
+std::optional<int> percentOf(const QLineEdit *e)
+{
+    bool ok = false;
+    const int v = e->text().trimmed().toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+} // namespace
+
+void TMultiPriceUIForm::ReadSettings()
+{
+    const auto ini = GetAppIniFile();
+    CheckStyle->setCurrentIndex(std::clamp(ini->ReadInteger(kSection, QStringLiteral("checkstyle"), 1), 0, 1));
+    EditDoLastPreqPrice->setChecked(ini->ReadBool(kSection, QStringLiteral("dolastpreq"), false));
+    CheckGetREGDTInColumns->setChecked(ini->ReadBool(kSection, QStringLiteral("regdtincolumns"), false));
+    CheckHideNames->setChecked(ini->ReadBool(kSection, QStringLiteral("checkhidenames"), true));
+    CheckHideDiscountPriceIfEqual->setChecked(ini->ReadBool(kSection, QStringLiteral("checkhidediscountpriceifequal"), true));
+    // The comparison supplier is kept as its ID's text.
+    OneSubscrElement = BindComboEditToElement(EditOneSubscr, RefElementClass<tp2RefElementOrgs>());
+    OneSubscrElement->SetID(ini->ReadString(kSection, QStringLiteral("OneSubscr"), QString()));
+    EditOneSubscrMaxPercent->setValue(ini->ReadInteger(kSection, QStringLiteral("OneSubscrMaxPercent"), 0));
+    CheckSubstrOneSubscrBadPercent->setChecked(ini->ReadBool(kSection, QStringLiteral("SubstrOneSubscrBadPercent"), false));
+    CheckSubstrOneSubscrSelf->setChecked(ini->ReadBool(kSection, QStringLiteral("SubstrOneSubscrSelf"), false));
+    EditPercentBase->setCurrentIndex(std::clamp(ini->ReadInteger(kSection, QStringLiteral("PercentBase"), 0), 0, 1));
+    OrgGroupElement = BindComboEditToElement(EditOrgGroup, RefElementClass<tp2RefElementOrgGroups>());
+    const qint64 group = ini->ReadInt64(kSection, QStringLiteral("orggroup"), 0);
+    OrgGroupElement->SetID(group == 0 ? QString() : QString::number(group));
+    ReadComponents(*ini, {EditGroupPercentBase, CheckFilterGroupMinPrices, CheckFilterGroupNoPrices, CheckFilterGroupNoID_Goods,
+                          EditFilterGroupByABS});
+    for (QLineEdit *e : {EditFilterGroupMinPercent, EditFilterGroupMaxPercent})
+        if (ini->ValueExists(kSection, e->objectName()))
+            e->setText(QString::number(ini->ReadInteger(kSection, e->objectName(), 0)));
+    for (QLineEdit *e : {EditFilterGroupMinSummary, EditFilterGroupMaxSummary})
+        if (ini->ValueExists(kSection, e->objectName())) {
+            bool ok = false;
+            const double v = ini->ReadString(kSection, e->objectName(), QString()).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+            if (ok)
+                e->setText(FormatFloat(QStringLiteral("0.00"), v));
+        }
+
+    // Changes from here on ask for a collection when a collecting page is left.
+    const auto changed = [this] { FCheckedChanged = true; };
+    const auto changedWhileOpen = [this](QObject *) {
+        if (FModel->MainDS.Active())
+            FCheckedChanged = true;
+    };
+    OneSubscrElement->SetOnSetID(changedWhileOpen);
+    OrgGroupElement->SetOnSetID(changedWhileOpen);
+    connect(EditDoLastPreqPrice, &QCheckBox::toggled, this, changed);
+    connect(CheckGetREGDTInColumns, &QCheckBox::toggled, this, [this] { ReOpenMultiPrice(); });
+    connect(CheckHideNames, &QCheckBox::toggled, GridMain3->viewport(), qOverload<>(&QWidget::update));
+    connect(CheckHideDiscountPriceIfEqual, &QCheckBox::toggled, GridMain3->viewport(), qOverload<>(&QWidget::update));
+    connect(EditOneSubscrMaxPercent, &QSpinBox::valueChanged, this, changed);
+    for (QComboBox *b : {EditPercentBase, EditGroupPercentBase})
+        connect(b, &QComboBox::currentIndexChanged, this, changed);
+    for (QCheckBox *b : {CheckSubstrOneSubscrBadPercent, CheckSubstrOneSubscrSelf, CheckFilterGroupMinPrices, CheckFilterGroupNoPrices,
+                         CheckFilterGroupNoID_Goods, EditFilterGroupByABS})
+        connect(b, &QCheckBox::toggled, this, changed);
+    for (QLineEdit *e : {EditFilterGroupMinPercent, EditFilterGroupMaxPercent, static_cast<QLineEdit *>(EditFilterGroupMinSummary),
+                         static_cast<QLineEdit *>(EditFilterGroupMaxSummary)})
+        connect(e, &QLineEdit::textChanged, this, changed);
+    SettingsFromControls();
+}
+
+void TMultiPriceUIForm::WriteSettings()
+{
+    const auto ini = GetAppIniFile();
+    if (TreeOrgHelper) {
+        TreeOrgHelper->SaveGrid();
+        TreeOrgHelper->SaveCheckedList();
+    }
+    if (TreeCodeGroupHelper) {
+        TreeCodeGroupHelper->SaveGrid();
+        TreeCodeGroupHelper->SaveCheckedList();
+    }
+    ini->WriteInteger(kSection, QStringLiteral("DefaultSort"), FModel->Settings.DefaultSort);
+    ini->WriteInteger(kSection, QStringLiteral("checkstyle"), CheckStyle->currentIndex());
+    ini->WriteInteger(kSection, QStringLiteral("MaxPercent"), EditMaxPercent->value());
+    ini->WriteBool(kSection, QStringLiteral("dolastpreq"), EditDoLastPreqPrice->isChecked());
+    ini->WriteBool(kSection, QStringLiteral("regdtincolumns"), CheckGetREGDTInColumns->isChecked());
+    ini->WriteInteger(kSection, QStringLiteral("stylechoicepreq"), StyleChoicePreq);
+    ini->WriteBool(kSection, QStringLiteral("checkhidenames"), CheckHideNames->isChecked());
+    ini->WriteBool(kSection, QStringLiteral("checkhidediscountpriceifequal"), CheckHideDiscountPriceIfEqual->isChecked());
+    if (OneSubscrElement)
+        ini->WriteString(kSection, QStringLiteral("OneSubscr"), OneSubscrElement->ID());
+    ini->WriteInteger(kSection, QStringLiteral("OneSubscrMaxPercent"), EditOneSubscrMaxPercent->value());
+    ini->WriteBool(kSection, QStringLiteral("SubstrOneSubscrBadPercent"), CheckSubstrOneSubscrBadPercent->isChecked());
+    ini->WriteBool(kSection, QStringLiteral("SubstrOneSubscrSelf"), CheckSubstrOneSubscrSelf->isChecked());
+    ini->WriteInteger(kSection, QStringLiteral("PercentBase"), EditPercentBase->currentIndex());
+    if (OrgGroupElement)
+        ini->WriteInt64(kSection, QStringLiteral("orggroup"), OrgGroupElement->IDInt());
+    Writecomponents(*ini, {EditGroupPercentBase, CheckFilterGroupMinPrices, CheckFilterGroupNoPrices, CheckFilterGroupNoID_Goods,
+                           EditFilterGroupByABS});
+    for (QLineEdit *e : {EditFilterGroupMinPercent, EditFilterGroupMaxPercent}) {
+        if (const std::optional<int> v = percentOf(e))
+            ini->WriteInteger(kSection, e->objectName(), *v);
+        else
+            ini->DeleteKey(kSection, e->objectName());
+    }
+    for (QLineEdit *e : {EditFilterGroupMinSummary, EditFilterGroupMaxSummary}) {
+        if (const std::optional<double> v = sumOf(e))
+            ini->WriteString(kSection, e->objectName(), boundSum(*v));
+        else
+            ini->DeleteKey(kSection, e->objectName());
+    }
+    QStringList branches;
+    for (qint64 b : FModel->BranchesList)
+        branches << QString::number(b);
+    ini->WriteString(kSection, QStringLiteral("brancheslist"), branches.join(QLatin1Char(',')));
+    for (int i = 0; i < GridMain3->Columns().Count(); ++i)
+        if (GridMain3->Columns()[i]->FieldName().startsWith(QStringLiteral("PREQ_FLD"))) {
+            ini->WriteInteger(kSection, QStringLiteral("PREQWIDTH"), GridMain3->Columns()[i]->Width());
+            break;
+        }
+    ini->WriteBool(kSection, QStringLiteral("downfirst1"), FModel->FilterOnServer);
+}
+
+void TMultiPriceUIForm::SettingsFromControls()
+{
+    TMultiPriceSettings &s = FModel->Settings;
+    s.DefaultSort = EditDefaultSort->currentIndex();
+    s.MaxPercent = EditMaxPercent->value();
+    s.CheckStyle = CheckStyle->currentIndex();
+    s.CheckedHeaders = CheckedHeaders();
+    s.CodeGroups.Clear();
+    if (TreeCodeGroupHelper)
+        TreeCodeGroupHelper->GenCheckedArrays(&s.CodeGroups);
+    s.DoLastPreqPrice = EditDoLastPreqPrice->isChecked();
+    s.OneSubscr = OneSubscrElement ? OneSubscrElement->IDInt() : 0;
+    s.PercentBase = EditPercentBase->currentIndex();
+    s.OneSubscrMaxPercent = EditOneSubscrMaxPercent->value();
+    s.SubstrOneSubscrBadPercent = CheckSubstrOneSubscrBadPercent->isChecked();
+    s.SubstrOneSubscrSelf = CheckSubstrOneSubscrSelf->isChecked();
+    s.OrgGroup = OrgGroupElement ? OrgGroupElement->IDInt() : 0;
+    s.GroupPercentBase = EditGroupPercentBase->currentIndex();
+    s.FilterGroupMinPrices = CheckFilterGroupMinPrices->isChecked();
+    s.FilterGroupNoPrices = CheckFilterGroupNoPrices->isChecked();
+    s.FilterGroupNoID_Goods = CheckFilterGroupNoID_Goods->isChecked();
+    s.FilterGroupMinPercent = percentOf(EditFilterGroupMinPercent);
+    s.FilterGroupMaxPercent = percentOf(EditFilterGroupMaxPercent);
+    s.FilterGroupMinSummary = sumOf(EditFilterGroupMinSummary);
+    s.FilterGroupMaxSummary = sumOf(EditFilterGroupMaxSummary);
+    s.FilterGroupByABS = EditFilterGroupByABS->isChecked();
+}
+
+void TMultiPriceUIForm::PageChanged(int index)
+{
+    QWidget *left = PageControl->widget(FLastPage);
+    FLastPage = index;
+    if (left == TabOrgs && CheckedHeaders() != FModel->Settings.CheckedHeaders)
+        FCheckedChanged = true;
+    if ((left == TabOrgs || left == TabCodeGroups || left == TabOrgGroups) && FCheckedChanged && FModel->MainDS.Active()) {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                w->repaint();
+        FCheckedChanged = false;
+        OpenMultiPrice(true, false);
+    }
+    if (PageControl->widget(index) == TabCodeGroups)
+        FCheckedChanged = false;
+}
+
+void TMultiPriceUIForm::ReOpenMultiPrice()
+{
+    if (FModel->MainDS.Active())
+        OpenMultiPrice(true, false);
+}
+
+bool TMultiPriceUIForm::WaitCollected() { return FModel->WaitCollected(); }
+
+void TMultiPriceUIForm::ShowPricesHeaders()
+{
+    TPricesHeadersForm *list = PricesHeadersForm();
+    if (!list) {
+        list = qobject_cast<TPricesHeadersForm *>(CreateKnownForm(QStringLiteral("TPricesHeadersForm")));
+        if (!list)
+            return;
+    }
+    connect(list, &TPricesHeadersForm::freed, this, &TMultiPriceUIForm::PricesHeadersFreed, Qt::UniqueConnection);
+    list->show();
+    list->raise();
+}
+
+void TMultiPriceUIForm::PricesHeadersFreed(bool changed)
+{
+    if (changed)
+        OpenMultiPrice(true, false);
 }
 
 std::vector<qint64> TMultiPriceUIForm::CheckedHeaders() const
@@ -311,8 +630,16 @@ std::vector<qint64> TMultiPriceUIForm::CheckedHeaders() const
 
 void TMultiPriceUIForm::SetHeaderChecked(qint64 id, bool on)
 {
-    if (TreeOrgHelper)
-        TreeOrgHelper->SetChecked(id, on ? csCheckedNormal : csUncheckedNormal);
+    if (TTreeNode *node = TreeOrgHelper ? TreeOrgHelper->FindNode(id, false) : nullptr)
+        TreeOrgHelper->Model()->UserSetCheck(node, on);
+}
+
+bool TMultiPriceUIForm::SetCodeGroupChecked(qint64 idCat, qint64 id, bool on)
+{
+    TTreeNode *node = TreeCodeGroupHelper ? TreeCodeGroupHelper->FindNode(idCat, id, QString()) : nullptr;
+    if (node)
+        TreeCodeGroupHelper->Model()->UserSetCheck(node, on);
+    return node != nullptr;
 }
 
 void TMultiPriceUIForm::Rebind()
@@ -328,36 +655,77 @@ void TMultiPriceUIForm::Rebind()
     }
     for (const GridColumn &c : kColumns)
         AddGridColumn(GridMain3, QString::fromLatin1(c.field), QString::fromUtf8(c.caption), c.width, pos++);
+    SetDiscountPriceText();
     if (FModel->MainDS.Active())
         FDS->SetDataSet(&FModel->MainDS);
     SetSumLblCaption();
 }
 
+void TMultiPriceUIForm::SetDiscountPriceText()
+{
+    Field *discount = FModel->MainDS.FindField(QStringLiteral("PRICE_DISCOUNT"));
+    Field *price = FModel->MainDS.FindField(QStringLiteral("PRICE"));
+    if (!discount || !price)
+        return;
+    discount->OnGetText = [this, price](const Field &f, bool displayText) -> QString {
+        if (f.IsNull())
+            return QString();
+        if (!displayText)
+            return f.AsString();
+        if (CheckHideDiscountPriceIfEqual->isChecked() && !price->IsNull() && std::abs(f.AsFloat() - price->AsFloat()) <= 0.0001)
+            return QString();
+        return f.DisplayFormat.isEmpty() ? f.AsString() : FormatFloat(f.DisplayFormat, f.AsFloat());
+    };
+}
+
 void TMultiPriceUIForm::ApplyNameFilter()
 {
-    FDS->SetDataSet(nullptr);
-    try {
-        FModel->ApplyNameFilter(EditSubText->text());
-    } catch (const Exception &e) {
-        CreateHintE(e.message());
-    }
-    Rebind();
+    const QString text = EditSubText->text();
+    RunCollection([this, text] { FModel->ApplyNameFilter(text); });
 }
 
 void TMultiPriceUIForm::OpenMultiPrice(bool CheckPrevious, bool Confirm)
 {
+    RunCollection([this, CheckPrevious, Confirm] { FModel->OpenMultiPrice(CheckPrevious, Confirm); });
+}
+
+void TMultiPriceUIForm::RunCollection(const std::function<void()> &start)
+{
+    if (FModel->Collecting())
+        return;
     FDS->SetDataSet(nullptr);
-    {
-        const QSignalBlocker block(ActionFilterMNN);
-        ActionFilterMNN->setChecked(false);
-    }
-    OldPREQField.clear();
+    SettingsFromControls();
+    // The window's controls stay off until the collection completes.
+    EnableChildControls(this, emRememberDisable, true);
     try {
-        FModel->OpenMultiPrice(CheckPrevious, Confirm);
+        start();
     } catch (const Exception &e) {
         CreateHintE(e.message());
     }
+    if (FModel->Collecting()) {
+        const QSignalBlocker block(ActionFilterMNN);
+        ActionFilterMNN->setChecked(false);
+        OldPREQField.clear();
+        return;
+    }
+    // Nothing to collect (a filter in the list) or the start failed.
+    EnableChildControls(this, emRestore, true);
     Rebind();
+}
+
+void TMultiPriceUIForm::CollectionDone(bool ok)
+{
+    EnableChildControls(this, emRestore, true);
+    Rebind();
+    if (!ok)
+        return;
+    for (int i = 0; i < GridMain3->Columns().Count(); ++i)
+        if (!FModel->BranchesList.empty() && GridMain3->Columns()[i]->FieldName() == TMultiPrice::GetPreqFieldName(FModel->BranchesList.front())) {
+            GridMain3->SetSelectedIndex(i);
+            break;
+        }
+    PageControl->setCurrentWidget(TabData);
+    GridMain3->setFocus();
 }
 
 void TMultiPriceUIForm::SetSumLblCaption()

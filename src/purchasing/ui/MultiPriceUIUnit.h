@@ -5,9 +5,20 @@
 // total; the tool bar starts a new order, goes on with the saved one, shows the totals and
 // makes the purchase requests (with both "REPORTS:PREQLIST" and
 // "PRICESIN:MULTIPRICE:Генерация заявок").
+//
+// The pages "Прайс-листы", "Товарные группы", "Настройки", "Сравнение с эталоном" and "Мин.цены
+// по группам" choose what the merged query returns. A change there sets FCheckedChanged; leaving
+// "Прайс-листы", "Товарные группы" or "Мин.цены по группам" with the flag set and the list open
+// collects the list again once (a change on the other two pages waits for that, or for the next
+// collection of any kind); showing "Товарные группы" clears the flag. The sort and
+// CheckGetREGDTInColumns collect at once. Every collection takes the inputs from the controls.
+// The controls are read from section "TMultiPriceUIForm" of the local settings at creation and
+// written there at destruction (an empty bound removes its key; sum bounds are kept with two
+// decimals and a point).
 #include "MultiPrice.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class DataSource;
@@ -19,8 +30,13 @@ class QTimer;
 class CheckTreeView;
 class TTreeViewHelper;
 class QComboBox;
+class QCheckBox;
 class QSpinBox;
 class TzvDBGrid;
+class TzvComboEdit;
+class TzvRefElement;
+class ValidateEdit;
+class TTreeViewHelperGoodsGroups;
 
 class TMultiPriceUIForm : public QWidget
 {
@@ -30,7 +46,11 @@ public:
     ~TMultiPriceUIForm() override;
 
     TMultiPrice *Model() { return FModel.get(); }
+    // Starts a collection of the list in the background (the controls off and the grid detached
+    // until it completes; the order columns, the total and the page "Данные" then come back).
     void OpenMultiPrice(bool CheckPrevious, bool Confirm);
+    // Lets events run until the running collection has completed.
+    bool WaitCollected();
     // The order of the grid's current row for a branch (Enter on the order column).
     void SetCurrentOrder(int qty, qint64 idBranch = 0);
     void SetSumLblCaption();
@@ -59,8 +79,10 @@ public:
     // A setting that changes the collection was altered on "Настройки"; leaving the tab
     // collects the list again.
     bool FCheckedChanged = false;
-    // Collects the list again with the current order.
-    void ReOpenMultiPrice() { OpenMultiPrice(false, false); }
+    // Collects the list again with the saved order, when it is open.
+    void ReOpenMultiPrice();
+    // The query inputs of the model from the controls.
+    void SettingsFromControls();
     // Page "Прайс-листы": the ready lists to collect; all checked collects every ready list.
     QWidget *TabOrgs = nullptr;
     CheckTreeView *TreeOrg = nullptr;
@@ -68,11 +90,47 @@ public:
     QAction *ActionRefreshOrgs = nullptr;
     // The checked lists of TreeOrg for the query (empty when all are checked).
     std::vector<qint64> CheckedHeaders() const;
-    // Checks or unchecks one list on the page.
+    // Checks or unchecks one list on the page, as a click on its mark does.
     void SetHeaderChecked(qint64 id, bool on);
+    // The same for a goods group of a category on "Товарные группы"; false when it is not there.
+    bool SetCodeGroupChecked(qint64 idCat, qint64 id, bool on);
     QComboBox *EditDefaultSort = nullptr;
     QSpinBox *EditMaxPercent = nullptr;
     QComboBox *CheckStyleChoicePREQ = nullptr;
+    // Page "Настройки": the style of names (at the next collection), the last request's price
+    // (sets FCheckedChanged), the registration times in the columns (collects at once) and the
+    // two display options (act at painting).
+    QComboBox *CheckStyle = nullptr;
+    QCheckBox *EditDoLastPreqPrice = nullptr;
+    QCheckBox *CheckGetREGDTInColumns = nullptr;
+    QCheckBox *CheckHideNames = nullptr;
+    QCheckBox *CheckHideDiscountPriceIfEqual = nullptr;
+    // Page "Товарные группы": the checked goods groups.
+    QWidget *TabCodeGroups = nullptr;
+    CheckTreeView *TreeCodeGroup = nullptr;
+    TTreeViewHelperGoodsGroups *TreeCodeGroupHelper = nullptr;
+    // Page "Сравнение с эталоном": the comparison supplier and its options.
+    QWidget *TabOneSubscr = nullptr;
+    TzvComboEdit *EditOneSubscr = nullptr;
+    TzvRefElement *OneSubscrElement = nullptr;
+    QSpinBox *EditOneSubscrMaxPercent = nullptr;
+    QCheckBox *CheckSubstrOneSubscrBadPercent = nullptr;
+    QCheckBox *CheckSubstrOneSubscrSelf = nullptr;
+    QComboBox *EditPercentBase = nullptr;
+    // Page "Мин.цены по группам": the supplier group, its base and its filter.
+    QWidget *TabOrgGroups = nullptr;
+    TzvComboEdit *EditOrgGroup = nullptr;
+    TzvRefElement *OrgGroupElement = nullptr;
+    QComboBox *EditGroupPercentBase = nullptr;
+    QCheckBox *CheckFilterGroupMinPrices = nullptr;
+    QCheckBox *CheckFilterGroupNoPrices = nullptr;
+    QCheckBox *CheckFilterGroupNoID_Goods = nullptr;
+    QCheckBox *EditFilterGroupByABS = nullptr;
+    // Empty = no bound; percents whole, sums in the process number format.
+    QLineEdit *EditFilterGroupMinPercent = nullptr;
+    QLineEdit *EditFilterGroupMaxPercent = nullptr;
+    ValidateEdit *EditFilterGroupMinSummary = nullptr;
+    ValidateEdit *EditFilterGroupMaxSummary = nullptr;
 
     QAction *ActionCreateNew = nullptr;
     QAction *ActionOpen = nullptr;
@@ -97,12 +155,28 @@ public:
     // The current row's MNN values (what the MNN filter reads).
     QLabel *LabMNN = nullptr;
 
+private slots:
+    // The price-list header window opened by "Скидки" is gone; a header changed there collects
+    // the list again.
+    void PricesHeadersFreed(bool changed);
+
 private:
     std::unique_ptr<TMultiPrice> FModel;
     DataSource *FDS = nullptr;
     int FPreqWidth = 50;
     int FLastPage = 0;
     void Rebind();
+    void RunCollection(const std::function<void()> &start);
+    void CollectionDone(bool ok);
+    void BuildSettingsControls(QWidget *page);
+    void BuildOneSubscrPage();
+    void BuildOrgGroupsPage();
+    void ReadSettings();
+    void WriteSettings();
+    void PageChanged(int index);
+    void ShowPricesHeaders();
+    // The text of PRICE_DISCOUNT: empty when it equals PRICE and the option says so.
+    void SetDiscountPriceText();
     // Runs "Итого заказов:" over the order; true on "Принять".
     bool RunTotalsDialog();
 };

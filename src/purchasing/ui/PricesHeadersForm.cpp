@@ -60,6 +60,15 @@ TPricesHeadersForm::~TPricesHeadersForm()
 {
     if (headerList() == this)
         headerList() = nullptr;
+    emit freed(FHeaderChanged);
+}
+
+void TPricesHeadersForm::Open()
+{
+    // The element reopens its list after every insert, update and delete it wrote.
+    if (Element() && Element()->LastOperationKind() != lokUnknown)
+        FHeaderChanged = true;
+    Tp2RefForm::Open();
 }
 
 void TPricesHeadersForm::setRecordActions()

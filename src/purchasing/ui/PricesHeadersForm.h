@@ -2,7 +2,8 @@
 // The list "Шапки прайс-листов": the supplier price-list headers of TElementPrices with their
 // supplier, discount, state, import and request-export settings and the times of the last
 // load. It is the element's picker too. The first list made is the program's header list
-// (PricesHeadersForm()) until it is destroyed.
+// (PricesHeadersForm()) until it is destroyed. When destroyed it tells (freed) whether a header
+// was added, changed or deleted through it.
 #include "ElementPricesUnit.h"
 #include "p2RefUnit.h"
 
@@ -13,8 +14,15 @@ public:
     Q_INVOKABLE explicit TPricesHeadersForm(QObject *aOwner = nullptr);
     ~TPricesHeadersForm() override;
     TzvRefElementClass GetElementClass() const override { return RefElementClass<TElementPrices>(); }
+    // The list opened again; after a write of its element a header was changed.
+    void Open() override;
+    bool HeaderChanged() const { return FHeaderChanged; }
+
+signals:
+    void freed(bool headerChanged);
 
 private:
+    bool FHeaderChanged = false;
     void setRecordActions();
 };
 

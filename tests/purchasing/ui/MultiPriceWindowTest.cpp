@@ -16,11 +16,16 @@
 #include "RegisterPurchasing.h"
 #include "RightsGate.h"
 #include "zvDBGridControl.h"
+#include "Formatting.h"
+#include "PricesHeadersForm.h"
+#include "zvComboEdit.h"
+#include "zvRefElementUnit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -69,6 +74,7 @@ TEST_F(purchasing_MultiPriceWindow, MainWindowActionOpensOneWindowAndItsOrderBec
 {
     ASSERT_TRUE(IsActionHandlerRegistered(QStringLiteral("ActionMultiprice")));
     FindActionHandler(QStringLiteral("ActionMultiprice"))();
+    ASSERT_TRUE(MultiPriceUIForm()->WaitCollected());
     TMultiPriceUIForm *form = MultiPriceUIForm();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Сводный прайс-лист"));
@@ -137,6 +143,7 @@ TEST_F(purchasing_MultiPriceWindow, TotalsDialogShowsSumsTogglesTicksAndKeepsThe
 {
     auto *form = new TMultiPriceUIForm;
     form->OpenMultiPrice(false, false);
+    ASSERT_TRUE(form->WaitCollected());
     form->Model()->MainDS.First();
     form->SetCurrentOrder(3);   // 3 × 118.40 from the first supplier
     form->Model()->MainDS.Next();
@@ -182,6 +189,7 @@ TEST_F(purchasing_MultiPriceWindow, CommentDialogGivesTheBranchCommentToItsRows)
 {
     auto *form = new TMultiPriceUIForm;
     form->OpenMultiPrice(false, false);
+    ASSERT_TRUE(form->WaitCollected());
     form->Model()->MainDS.First();
     form->SetCurrentOrder(1);
     form->Model()->MainDS.Next();
@@ -214,6 +222,7 @@ TEST_F(purchasing_MultiPriceWindow, BranchesDialogListsStoragesAndRebuildsTheOrd
     Id(QStringLiteral("insert into orgs (name, is_storage) values ('Не склад', 0) returning id"));
     auto *form = new TMultiPriceUIForm;
     form->OpenMultiPrice(false, false);
+    ASSERT_TRUE(form->WaitCollected());
     form->Model()->MainDS.First();
     form->SetCurrentOrder(2);
 
@@ -231,6 +240,7 @@ TEST_F(purchasing_MultiPriceWindow, BranchesDialogListsStoragesAndRebuildsTheOrd
         d->accept();
     });
     ASSERT_TRUE(form->EditBranches());
+    ASSERT_TRUE(form->WaitCollected());
     EXPECT_EQ(form->Model()->BranchesList, (std::vector<qint64>{0, north}));
     EXPECT_EQ(form->GridMain3->Columns()[0]->Title().Caption, QStringLiteral("Заказ"));
     EXPECT_EQ(form->GridMain3->Columns()[1]->Title().Caption, QStringLiteral("Заказ Север"));
@@ -249,6 +259,7 @@ TEST_F(purchasing_MultiPriceWindow, BranchesDialogListsStoragesAndRebuildsTheOrd
         d->accept();
     });
     ASSERT_TRUE(form->EditBranches());
+    ASSERT_TRUE(form->WaitCollected());
     EXPECT_EQ(form->Model()->BranchesList, (std::vector<qint64>{0}));
     EXPECT_EQ(form->GridMain3->Columns().Count(), 10);
     delete form;
@@ -259,6 +270,7 @@ TEST_F(purchasing_MultiPriceWindow, OrderEntryKeysOpenTheQuantityBoxOverTheOrder
     auto *form = new TMultiPriceUIForm;
     form->show();
     form->OpenMultiPrice(false, false);
+    ASSERT_TRUE(form->WaitCollected());
     MemDataSet &ds = form->Model()->MainDS;
     auto id = [&ds] { return ds.FieldByName(QStringLiteral("ID"))->AsLargeInt(); };
     auto key = [](QWidget *w, int k) {
@@ -318,17 +330,25 @@ TEST_F(purchasing_MultiPriceWindow, SettingsTabCollectsAgainWhenLeftAndKeepsItsK
 {
     auto *form = new TMultiPriceUIForm;
     form->OpenMultiPrice(false, false);
+    ASSERT_TRUE(form->WaitCollected());
     ASSERT_EQ(form->Model()->MainDS.RecordCount(), 4);
     form->PageControl->setCurrentWidget(form->TabSettings);
-    // 3 % drops the second supplier's Nurofen (3.54 % over the first offer) once the tab is left.
+    // 3 % drops the second supplier's Nurofen (3.54 % over the first offer) once a collecting
+    // page is left: leaving "Настройки" itself collects nothing.
     form->EditMaxPercent->setValue(3);
     EXPECT_TRUE(form->FCheckedChanged);
     EXPECT_EQ(form->Model()->MainDS.RecordCount(), 4);
     form->PageControl->setCurrentWidget(form->TabData);
+    EXPECT_TRUE(form->FCheckedChanged);
+    EXPECT_EQ(form->Model()->MainDS.RecordCount(), 4);
+    form->PageControl->setCurrentWidget(form->TabOrgs);
+    form->PageControl->setCurrentWidget(form->TabData);
+    ASSERT_TRUE(form->WaitCollected());
     EXPECT_FALSE(form->FCheckedChanged);
     EXPECT_EQ(form->Model()->MainDS.RecordCount(), 3);
     // The sort collects at once.
     form->EditDefaultSort->setCurrentIndex(0);
+    ASSERT_TRUE(form->WaitCollected());
     EXPECT_EQ(form->Model()->Settings.DefaultSort, 0);
     EXPECT_EQ(form->Model()->MainDS.RecordCount(), 3);
     form->CheckStyleChoicePREQ->setCurrentIndex(0);
@@ -345,10 +365,12 @@ TEST_F(purchasing_MultiPriceWindow, SettingsTabCollectsAgainWhenLeftAndKeepsItsK
     EXPECT_EQ(again->EditMaxPercent->value(), 3);
     EXPECT_EQ(again->EditDefaultSort->currentIndex(), 0);
     again->OpenMultiPrice(false, false);
+    ASSERT_TRUE(again->WaitCollected());
     EXPECT_EQ(again->GridMain3->Columns()[0]->Width(), 77);
     // Back to the defaults for the other tests of this binary.
     again->EditMaxPercent->setValue(0);
     again->EditDefaultSort->setCurrentIndex(1);
+    ASSERT_TRUE(again->WaitCollected());
     again->CheckStyleChoicePREQ->setCurrentIndex(1);
     delete again;
 }
@@ -357,18 +379,21 @@ TEST_F(purchasing_MultiPriceWindow, PriceListsPageChoosesTheCollectedLists)
 {
     auto *form = new TMultiPriceUIForm;
     form->OpenMultiPrice(false, false);
+    ASSERT_TRUE(form->WaitCollected());
     ASSERT_EQ(form->Model()->MainDS.RecordCount(), 4);
     ASSERT_NE(form->TreeOrgHelper, nullptr);
     const qint64 first = Value(QStringLiteral("select min(id) from prices_headers")).toInt64();
     form->PageControl->setCurrentWidget(form->TabOrgs);
     form->SetHeaderChecked(first, false);
     form->PageControl->setCurrentWidget(form->TabData);
+    ASSERT_TRUE(form->WaitCollected());
     EXPECT_EQ(form->Model()->Settings.CheckedHeaders.size(), 1u);
     EXPECT_EQ(form->Model()->MainDS.RecordCount(), 2) << "only the second supplier's list";
     // Checking it again collects every list, without a list of IDs.
     form->PageControl->setCurrentWidget(form->TabOrgs);
     form->SetHeaderChecked(first, true);
     form->PageControl->setCurrentWidget(form->TabData);
+    ASSERT_TRUE(form->WaitCollected());
     EXPECT_TRUE(form->Model()->Settings.CheckedHeaders.empty());
     EXPECT_EQ(form->Model()->MainDS.RecordCount(), 4);
     // Leaving the page unchanged collects nothing.
@@ -392,6 +417,7 @@ TEST_F(purchasing_MultiPriceWindow, DebugSwitchWritesTheCollectionStatement)
     QFile::remove(sqlFile);
     auto *form = new TMultiPriceUIForm;
     form->OpenMultiPrice(false, false);
+    ASSERT_TRUE(form->WaitCollected());
     EXPECT_FALSE(QFile::exists(sqlFile)) << "nothing without the switch";
     QFile f(flag);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -399,6 +425,7 @@ TEST_F(purchasing_MultiPriceWindow, DebugSwitchWritesTheCollectionStatement)
     form->EditSubText->setText(QStringLiteral("аспирин"));
     form->btnFilter1->setChecked(true);
     form->ApplyNameFilter();
+    ASSERT_TRUE(form->WaitCollected());
     QFile::remove(flag);
     EXPECT_EQ(form->Model()->MainDS.RecordCount(), 2);
     QFile sql(sqlFile);
@@ -408,5 +435,263 @@ TEST_F(purchasing_MultiPriceWindow, DebugSwitchWritesTheCollectionStatement)
     EXPECT_TRUE(text.contains(":FILTER_NAME")) << "the typed text stays a parameter";
     EXPECT_FALSE(text.contains("%")) << text.constData();
     form->btnFilter2->setChecked(true);
+    delete form;
+}
+
+TEST_F(purchasing_MultiPriceWindow, CollectingPagesCollectOnceWhenLeftAfterAChange)
+{
+    const qint64 protek = Value(QStringLiteral("select id from orgs where name = 'ЗАО Протек'")).toInt64();
+    const qint64 cat = Id(QStringLiteral("insert into goods_groups_cat (name) values ('Аптечные') returning id"));
+    const qint64 group = Id(QStringLiteral("insert into goods_groups (name, id_goods_groups_cat) values ('Анальгетики', :c) returning id"), {cat});
+    // Aspirin registered as our goods of that group; Nurofen stays unregistered.
+    const qint64 aspirin = Id(QStringLiteral("insert into goods (name) values ('Аспирин Кардио таб. 100мг №28') returning id"));
+    Exec(QStringLiteral("update prices_rows set id = id"));
+    Id(QStringLiteral("insert into goods_groups_ref (id_goods, id_goods_groups) values (:g, :gr) returning id"), {aspirin, group});
+    ASSERT_EQ(Value(QStringLiteral("select count(*) from prices_rows where id_goods = :g"), {aspirin}).toInt(), 2);
+    auto *form = new TMultiPriceUIForm;
+    EXPECT_FALSE(form->FCheckedChanged);
+    ASSERT_NE(form->TreeCodeGroupHelper, nullptr);
+    QStringList pages;
+    for (int i = 0; i < form->PageControl->count(); ++i)
+        pages << form->PageControl->tabText(i);
+    EXPECT_EQ(pages, (QStringList{QStringLiteral("Данные"), QStringLiteral("Прайс-листы"), QStringLiteral("Товарные группы"),
+                                  QStringLiteral("Настройки"), QStringLiteral("Сравнение с эталоном"),
+                                  QStringLiteral("Мин.цены по группам")}));
+    // Every collection forgets the last order field: a mark that tells whether one ran.
+    auto collected = [form] {
+        const bool ran = form->OldPREQField.isEmpty();
+        form->OldPREQField = QStringLiteral("PREQ_FLD");
+        return ran;
+    };
+
+    // With the list closed a change is kept for later and leaving collects nothing.
+    form->PageControl->setCurrentWidget(form->TabOrgGroups);
+    form->CheckFilterGroupNoPrices->setChecked(true);
+    EXPECT_TRUE(form->FCheckedChanged);
+    form->OldPREQField = QStringLiteral("PREQ_FLD");
+    form->PageControl->setCurrentWidget(form->TabData);
+    EXPECT_FALSE(collected());
+    EXPECT_FALSE(form->Model()->MainDS.Active());
+
+    form->OpenMultiPrice(false, false);
+    ASSERT_TRUE(form->WaitCollected());
+    ASSERT_EQ(form->Model()->MainDS.RecordCount(), 4);
+    EXPECT_TRUE(form->Model()->Settings.FilterGroupNoPrices) << "every collection takes the controls";
+    form->FCheckedChanged = false;
+    collected();
+
+    // A comparison supplier chosen on "Сравнение с эталоном": going straight to "Данные" does
+    // not collect.
+    form->PageControl->setCurrentWidget(form->TabOneSubscr);
+    form->OneSubscrElement->SetIDInt(protek);
+    EXPECT_TRUE(form->FCheckedChanged);
+    EXPECT_EQ(form->EditOneSubscr->text(), QStringLiteral("ЗАО Протек"));
+    form->EditPercentBase->setCurrentIndex(1);
+    form->PageControl->setCurrentWidget(form->TabData);
+    EXPECT_FALSE(collected());
+    EXPECT_EQ(form->Model()->Settings.OneSubscr, 0);
+    // From "Мин.цены по группам" to "Товарные группы": collected on leaving the first; showing
+    // the second clears the flag, so leaving it collects nothing more.
+    form->PageControl->setCurrentWidget(form->TabOrgGroups);
+    form->PageControl->setCurrentWidget(form->TabCodeGroups);
+    ASSERT_TRUE(form->WaitCollected());
+    EXPECT_TRUE(collected());
+    EXPECT_FALSE(form->FCheckedChanged);
+    EXPECT_EQ(form->Model()->Settings.OneSubscr, protek);
+    EXPECT_EQ(form->Model()->Settings.PercentBase, 1);
+    form->PageControl->setCurrentWidget(form->TabData);
+    EXPECT_FALSE(collected());
+
+    // A flag left over when "Товарные группы" is shown is dropped there.
+    form->PageControl->setCurrentWidget(form->TabSettings);
+    form->EditDoLastPreqPrice->setChecked(true);
+    EXPECT_TRUE(form->FCheckedChanged);
+    form->PageControl->setCurrentWidget(form->TabCodeGroups);
+    EXPECT_FALSE(form->FCheckedChanged);
+    // A group checked by the user: leaving the page collects with it.
+    ASSERT_TRUE(form->SetCodeGroupChecked(cat, group, true));
+    EXPECT_TRUE(form->FCheckedChanged);
+    form->PageControl->setCurrentWidget(form->TabData);
+    ASSERT_TRUE(form->WaitCollected());
+    EXPECT_TRUE(collected());
+    ASSERT_EQ(form->Model()->Settings.CodeGroups.Count(), 1);
+    EXPECT_EQ(form->Model()->Settings.CodeGroups.GetItem(0).Arr, (TInt64DynArray{group}));
+    EXPECT_EQ(form->Model()->MainDS.RecordCount(), 2) << "the aspirin of both suppliers";
+    EXPECT_TRUE(form->Model()->Settings.DoLastPreqPrice);
+    // The price-list page by the user's click as well.
+    const qint64 first = Value(QStringLiteral("select min(id) from prices_headers")).toInt64();
+    form->PageControl->setCurrentWidget(form->TabOrgs);
+    form->SetHeaderChecked(first, false);
+    EXPECT_TRUE(form->FCheckedChanged);
+    form->PageControl->setCurrentWidget(form->TabOneSubscr);
+    ASSERT_TRUE(form->WaitCollected());
+    EXPECT_TRUE(collected());
+    EXPECT_EQ(form->Model()->MainDS.RecordCount(), 1) << "the second supplier's aspirin";
+    EXPECT_EQ(form->PageControl->currentWidget(), form->TabData) << "a completed collection shows the list";
+
+    // Leave the marks as other tests expect them.
+    form->SetCodeGroupChecked(cat, group, false);
+    form->SetHeaderChecked(first, true);
+    delete form;
+    GetAppIniFile()->EraseSection(QStringLiteral("TMultiPriceUIForm"));
+}
+
+TEST_F(purchasing_MultiPriceWindow, SettingsOfTheQueryPagesSurviveClosingAndEmptyBoundsLoseTheirKeys)
+{
+    const qint64 protek = Value(QStringLiteral("select id from orgs where name = 'ЗАО Протек'")).toInt64();
+    const qint64 net = Id(QStringLiteral("insert into orgs_groups (name) values ('Сеть') returning id"));
+    const QString section = QStringLiteral("TMultiPriceUIForm");
+    const auto ini = GetAppIniFile();
+    ini->EraseSection(section);
+
+    auto *form = new TMultiPriceUIForm;
+    // The defaults.
+    EXPECT_EQ(form->CheckStyle->currentIndex(), 1);
+    EXPECT_TRUE(form->CheckHideNames->isChecked());
+    EXPECT_TRUE(form->CheckHideDiscountPriceIfEqual->isChecked());
+    EXPECT_FALSE(form->EditDoLastPreqPrice->isChecked());
+    for (QLineEdit *e : {form->EditFilterGroupMinPercent, form->EditFilterGroupMaxPercent,
+                         static_cast<QLineEdit *>(form->EditFilterGroupMinSummary), static_cast<QLineEdit *>(form->EditFilterGroupMaxSummary)})
+        EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+
+    form->CheckStyle->setCurrentIndex(0);
+    form->EditDoLastPreqPrice->setChecked(true);
+    form->CheckGetREGDTInColumns->setChecked(true);
+    form->CheckHideNames->setChecked(false);
+    form->CheckHideDiscountPriceIfEqual->setChecked(false);
+    form->OneSubscrElement->SetIDInt(protek);
+    form->EditOneSubscrMaxPercent->setValue(-5);
+    form->CheckSubstrOneSubscrBadPercent->setChecked(true);
+    form->CheckSubstrOneSubscrSelf->setChecked(true);
+    form->EditPercentBase->setCurrentIndex(1);
+    form->OrgGroupElement->SetIDInt(net);
+    EXPECT_EQ(form->EditOrgGroup->text(), QStringLiteral("Сеть"));
+    form->EditGroupPercentBase->setCurrentIndex(1);
+    form->CheckFilterGroupMinPrices->setChecked(true);
+    form->CheckFilterGroupNoID_Goods->setChecked(true);
+    form->EditFilterGroupByABS->setChecked(true);
+    form->EditFilterGroupMinPercent->setText(QStringLiteral("-3"));
+    form->EditFilterGroupMaxPercent->setText(QStringLiteral("15"));
+    form->EditFilterGroupMinSummary->setText(FormatFloat(QStringLiteral("0.00"), 12.5));
+    EXPECT_FALSE(form->Model()->MainDS.Active()) << "the registration times option collects only an open list";
+
+    // What the merged query gets.
+    form->SettingsFromControls();
+    const TMultiPriceSettings &s = form->Model()->Settings;
+    EXPECT_EQ(s.CheckStyle, 0);
+    EXPECT_TRUE(s.DoLastPreqPrice);
+    EXPECT_EQ(s.OneSubscr, protek);
+    EXPECT_EQ(s.OneSubscrMaxPercent, -5);
+    EXPECT_TRUE(s.SubstrOneSubscrBadPercent && s.SubstrOneSubscrSelf);
+    EXPECT_EQ(s.PercentBase, 1);
+    EXPECT_EQ(s.OrgGroup, net);
+    EXPECT_EQ(s.GroupPercentBase, 1);
+    EXPECT_TRUE(s.FilterGroupMinPrices && s.FilterGroupNoID_Goods && s.FilterGroupByABS);
+    EXPECT_FALSE(s.FilterGroupNoPrices);
+    EXPECT_EQ(s.FilterGroupMinPercent, std::optional<int>(-3));
+    EXPECT_EQ(s.FilterGroupMaxPercent, std::optional<int>(15));
+    EXPECT_EQ(s.FilterGroupMinSummary, std::optional<double>(12.5));
+    EXPECT_FALSE(s.FilterGroupMaxSummary.has_value());
+    delete form;
+
+    struct Key { const char *key; const char *value; };
+    const Key keys[] = {
+        {"checkstyle", "0"}, {"dolastpreq", "1"}, {"regdtincolumns", "1"}, {"checkhidenames", "0"},
+        {"checkhidediscountpriceifequal", "0"}, {"OneSubscrMaxPercent", "-5"}, {"SubstrOneSubscrBadPercent", "1"},
+        {"SubstrOneSubscrSelf", "1"}, {"PercentBase", "1"}, {"EditGroupPercentBase", "1"}, {"CheckFilterGroupMinPrices", "1"},
+        {"CheckFilterGroupNoPrices", "0"}, {"CheckFilterGroupNoID_Goods", "1"}, {"EditFilterGroupByABS", "1"},
+        {"EditFilterGroupMinPercent", "-3"}, {"EditFilterGroupMaxPercent", "15"}, {"EditFilterGroupMinSummary", "12.50"},
+    };
+    for (const Key &k : keys) {
+        SCOPED_TRACE(k.key);
+        EXPECT_EQ(ini->ReadString(section, QLatin1String(k.key), QStringLiteral("?")), QLatin1String(k.value));
+    }
+    EXPECT_EQ(ini->ReadString(section, QStringLiteral("OneSubscr"), QString()), QString::number(protek));
+    EXPECT_EQ(ini->ReadInt64(section, QStringLiteral("orggroup"), 0), net);
+    EXPECT_FALSE(ini->ValueExists(section, QStringLiteral("EditFilterGroupMaxSummary")));
+
+    // A new window shows them; 12.50 comes back as 12.50; an emptied bound loses its key.
+    auto *again = new TMultiPriceUIForm;
+    EXPECT_FALSE(again->FCheckedChanged);
+    EXPECT_EQ(again->CheckStyle->currentIndex(), 0);
+    EXPECT_FALSE(again->CheckHideNames->isChecked());
+    EXPECT_EQ(again->OneSubscrElement->IDInt(), protek);
+    EXPECT_EQ(again->EditOneSubscr->text(), QStringLiteral("ЗАО Протек"));
+    EXPECT_EQ(again->EditOneSubscrMaxPercent->value(), -5);
+    EXPECT_EQ(again->OrgGroupElement->IDInt(), net);
+    EXPECT_EQ(again->EditGroupPercentBase->currentIndex(), 1);
+    EXPECT_TRUE(again->EditFilterGroupByABS->isChecked());
+    EXPECT_EQ(again->EditFilterGroupMinPercent->text(), QStringLiteral("-3"));
+    EXPECT_EQ(again->EditFilterGroupMinSummary->text(), FormatFloat(QStringLiteral("0.00"), 12.5));
+    EXPECT_DOUBLE_EQ(again->EditFilterGroupMinSummary->Value(), 12.5);
+    EXPECT_TRUE(again->EditFilterGroupMaxSummary->text().isEmpty());
+    again->SettingsFromControls();
+    EXPECT_EQ(again->Model()->Settings.FilterGroupMinSummary, std::optional<double>(12.5));
+    again->EditFilterGroupMinPercent->clear();
+    again->EditFilterGroupMinSummary->clear();
+    again->OneSubscrElement->SetID(QString());
+    delete again;
+    EXPECT_FALSE(ini->ValueExists(section, QStringLiteral("EditFilterGroupMinPercent")));
+    EXPECT_FALSE(ini->ValueExists(section, QStringLiteral("EditFilterGroupMinSummary")));
+    EXPECT_TRUE(ini->ValueExists(section, QStringLiteral("EditFilterGroupMaxPercent")));
+    auto *third = new TMultiPriceUIForm;
+    EXPECT_TRUE(third->EditFilterGroupMinPercent->text().isEmpty());
+    EXPECT_TRUE(third->EditFilterGroupMinSummary->text().isEmpty());
+    EXPECT_EQ(third->OneSubscrElement->IDInt(), 0);
+    third->SettingsFromControls();
+    EXPECT_FALSE(third->Model()->Settings.FilterGroupMinPercent.has_value());
+    EXPECT_EQ(third->Model()->Settings.FilterGroupMaxPercent, std::optional<int>(15));
+
+    // A picture of the supplier-group page.
+    third->PageControl->setCurrentWidget(third->TabOrgGroups);
+    third->show();
+    third->resize(900, 420);
+    QApplication::processEvents();
+    EXPECT_TRUE(third->grab().save(QStringLiteral("/tmp/purchasing_multiprice_groups.png")));
+    delete third;
+    ini->EraseSection(section);
+}
+
+TEST_F(purchasing_MultiPriceWindow, DiscountsWindowChangedCollectsTheListAgainWhenFreed)
+{
+    const qint64 ha = Value(QStringLiteral("select min(id) from prices_headers")).toInt64();
+    auto *form = new TMultiPriceUIForm;
+    form->OpenMultiPrice(false, false);
+    ASSERT_TRUE(form->WaitCollected());
+    MemDataSet &ds = form->Model()->MainDS;
+    ASSERT_TRUE(ds.Locate(QStringLiteral("ID_PRICES_HEADERS"), Variant(ha)));
+    // The discount price equal to the price is hidden unless the option is off.
+    Field *discount = ds.FieldByName(QStringLiteral("PRICE_DISCOUNT"));
+    EXPECT_TRUE(discount->DisplayText().isEmpty());
+    form->CheckHideDiscountPriceIfEqual->setChecked(false);
+    EXPECT_EQ(discount->DisplayText(), QStringLiteral("118,40"));
+    form->CheckHideDiscountPriceIfEqual->setChecked(true);
+
+    // Shown, looked at and closed without a change: nothing is collected.
+    form->ActionDiscount->trigger();
+    TPricesHeadersForm *list = PricesHeadersForm();
+    ASSERT_NE(list, nullptr);
+    form->ActionDiscount->trigger();
+    EXPECT_EQ(PricesHeadersForm(), list) << "the open list is shown again";
+    form->OldPREQField = QStringLiteral("PREQ_FLD");
+    delete list;
+    EXPECT_EQ(form->OldPREQField, QStringLiteral("PREQ_FLD"));
+
+    // A header's discount changed there: freeing the list collects with the new prices.
+    form->ActionDiscount->trigger();
+    list = PricesHeadersForm();
+    ASSERT_NE(list, nullptr);
+    list->AfterConstruction();
+    list->Element()->SetIDInt(ha);
+    list->Element()->SetValue(QStringLiteral("DISCOUNT"), -10.0);
+    list->Element()->Update();
+    EXPECT_TRUE(list->HeaderChanged());
+    EXPECT_EQ(form->OldPREQField, QStringLiteral("PREQ_FLD")) << "not before the list is gone";
+    delete list;
+    ASSERT_TRUE(form->WaitCollected());
+    EXPECT_TRUE(form->OldPREQField.isEmpty());
+    ASSERT_TRUE(ds.Locate(QStringLiteral("ID_PRICES_HEADERS"), Variant(ha)));
+    discount = ds.FieldByName(QStringLiteral("PRICE_DISCOUNT"));
+    EXPECT_EQ(discount->DisplayText(), QStringLiteral("106,56"));
     delete form;
 }
