@@ -315,6 +315,10 @@ void OutInvoiceDocument::createRowsDataSet()
     CDSMarks.SetIndexFieldNames(QStringLiteral("IDPRIMARY"));
     CDSMarksDel.Close();
     CDSMarksDel.CreateDataSet();
+    // New rows: no row is marked any more.
+    SelectedRows.clear();
+    if (RowsOpened)
+        RowsOpened();
 }
 
 void OutInvoiceDocument::bindHandlers()
@@ -345,6 +349,8 @@ void OutInvoiceDocument::bindHandlers()
     TaThis.BeforeInsert = [this](DataSet &) {
         FEditOldQuantity = MakeRational(0, 1);
         FEditOldLot = FEditOldGoods = 0;
+        if (SelectFirstColumn)
+            SelectFirstColumn();
     };
     TaThis.BeforePost = [this](DataSet &ds) { TaThisBeforePost(ds); };
     TaThis.BeforeDelete = [this](DataSet &ds) { TaThisBeforeDelete(ds); };
@@ -509,7 +515,55 @@ void OutInvoiceDocument::SetRecord()
     if (fld(QStringLiteral("NDS"))->IsNull())
         fld(QStringLiteral("NDS"))->SetValue(fld(QStringLiteral("NDS_OUT"))->IsNull() ? ndsGoods
                                                                                          : fld(QStringLiteral("NDS_OUT"))->Value());
+    if (FDM->Ini()->AutoScanBadSeries())
+        setRecordBadSeries();
     --FSuppressRowEvents;
+}
+
+// The row's goods, producer, series, name and codes looked up in the rejected-series list: a
+// match of another kind than the row shows replaces the row's rejected-series fields.
+void OutInvoiceDocument::setRecordBadSeries()
+{
+    auto text = [this](const char *name) {
+        const QString v = fld(QLatin1String(name))->AsString();
+        return v.isEmpty() ? Variant::null() : Variant(v);
+    };
+    auto id = [this](const char *name) {
+        const qint64 v = fld(QLatin1String(name))->AsLargeInt();
+        return v ? Variant(v) : Variant::null();
+    };
+    fb::Statement *q = FPrepared->Get(
+        QStringLiteral("select * from find_in_bad_series(:id_goods,:id_producer,:seria,:name,:barcode,:gtin)"));
+    uib::SetUIBParamValues(*q, {id("ID_GOODS"), id("ID_PRODUCERS"), text("SERIA"), text("NAME"), text("BarCode"), text("GTIN")});
+    q->Execute();
+    struct CloseAtEnd
+    {
+        fb::Statement *Q;
+        ~CloseAtEnd() { Q->Close(fb::EndAction::StayIn); }
+    } closeAtEnd{q};
+    if (q->Eof())
+        return;
+    const Variant type = q->Value(QStringLiteral("RESULT_ISBADSERIA"));
+    const int t = type.isNullOrEmpty() ? 0 : type.toInt();
+    if (t == 0 || t == fld(QStringLiteral("TYPE_BS"))->AsInteger())
+        return;
+    auto put = [&](const char *field, const char *column) {
+        Field *f = fld(QLatin1String(field));
+        const Variant v = q->Value(QLatin1String(column));
+        if (v.isNullOrEmpty())
+            f->Clear();
+        else
+            f->SetValue(f->Coerce(f->IsStringField() ? Variant(v.toString().left(f->Size())) : v));
+    };
+    fld(QStringLiteral("TYPE_BS"))->SetAsInteger(t);
+    put("TYPENAME_BS", "RESULT_TYPENAME");
+    put("ID_BS", "RESULT_ID_BAD_SERIES");
+    put("NAME_BS", "RESULT_NAME");
+    put("NAME_PRODUCERS_BS", "RESULT_NAME_PRODUCERS");
+    put("SERIA_BS", "RESULT_SERIA");
+    put("PARAM_BS", "RESULT_PARAM");
+    put("NAME_BSL", "RESULT_NAME_LETTER");
+    put("DATE_DOC_BSL", "RESULT_DATE_DOC_LETTER");
 }
 
 void OutInvoiceDocument::SetRecordSummary()

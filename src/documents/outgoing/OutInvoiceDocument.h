@@ -211,6 +211,10 @@ public:
     std::function<void(const QString &name)> Sound;
     // The rows the grid shows as selected, by IDPRIMARY (DelRecord).
     QSet<qint64> SelectedRows;
+    // Before a row is inserted the grid goes to its first column (the window sets it).
+    std::function<void()> SelectFirstColumn;
+    // The rows dataset was created anew (the window empties its row marks).
+    std::function<void()> RowsOpened;
     // The change guards of the quantity and goods handlers.
     int FDisableQuantityOnChange = 0;
     int FDisableID_GoodsOnChange = 0;
@@ -236,6 +240,9 @@ public:
     void TaThisID_GOODSChange();
     // The lot was cleared: the goods and name go with it.
     void TaThisID_CARDSChange();
+    // The two flags typed as text: a text that is neither empty nor "0" stores 1, else 0.
+    void TaThisindividual_orderSetText(const QString &Text);
+    void TaThisISMARKINGSetText(const QString &Text);
     // Rows of the lots whose goods names contain the text, chosen in the picker.
     void SetNameLike(const QString &Value);
     // A scanned or typed code: goods barcodes, weight barcodes and marking codes.
@@ -271,6 +278,7 @@ private:
     void TaThisAfterDelete(DataSet &ds);
     void DSTaThisDataChange(Field &f);
     void loadRows(qint64 ID);
+    void setRecordBadSeries();
     int FSuppressRowEvents = 0;
     bool policy(const QString &key) const;
     std::vector<std::vector<Variant>> cached(const QString &sql, const std::vector<Variant> &params);

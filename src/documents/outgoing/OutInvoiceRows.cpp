@@ -605,13 +605,33 @@ void OutInvoiceDocument::TaThisID_CARDSChange()
     }
 }
 
+namespace {
+// A flag typed as text: anything but an empty text or "0" is 1.
+int flagOfText(const QString &text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() || t == QLatin1String("0") ? 0 : 1;
+}
+} // namespace
+
+void OutInvoiceDocument::TaThisindividual_orderSetText(const QString &Text)
+{
+    fld(QStringLiteral("individual_order"))->SetAsInteger(flagOfText(Text));
+}
+
+void OutInvoiceDocument::TaThisISMARKINGSetText(const QString &Text)
+{
+    fld(QStringLiteral("ISMARKING"))->SetAsInteger(flagOfText(Text));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Name fragments and codes
 
 void OutInvoiceDocument::SetNameLike(const QString &Value)
 {
+    if (Value.isEmpty())
+        return;
     AutoShowHold hold(*this);
-    requireBody();
     TLotPicker picker;
     picker.ThSTORAGE = IDStorage;
     picker.SetNameLike(Value);

@@ -614,4 +614,104 @@ TEST_F(outgoing_Rows, GoodsWithoutLots)
     }
 }
 
+TEST_F(outgoing_Rows, FlagsTypedAsText)
+{
+    Doc().AddIDInInvoicesRows(L1, RationalInit(1), Currency());
+    struct Case
+    {
+        const char *Text;
+        int Stored;
+    } cases[] = {{"", 0}, {"   ", 0}, {"0", 0}, {" 0 ", 0}, {"1", 1}, {"да", 1}, {"00", 1}, {"-1", 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Text);
+        const QString text = QString::fromUtf8(c.Text);
+        Doc().TaThis.Edit();
+        F("ISMARKING")->SetAsInteger(1 - c.Stored);
+        F("individual_order")->SetAsInteger(1 - c.Stored);
+        Doc().TaThisISMARKINGSetText(text);
+        Doc().TaThisindividual_orderSetText(text);
+        Doc().TaThis.Post();
+        EXPECT_FALSE(F("ISMARKING")->IsNull());
+        EXPECT_EQ(F("ISMARKING")->AsInteger(), c.Stored);
+        EXPECT_FALSE(F("individual_order")->IsNull());
+        EXPECT_EQ(F("individual_order")->AsInteger(), c.Stored);
+    }
+}
+
+TEST_F(outgoing_Rows, RejectedSeriesLookedUpWhenFillingARow)
+{
+    const qint64 g = Id("insert into goods (code, name, nds) values ('BS', 'Регин таблетки', 10) returning id");
+    const qint64 lot = Card(g, 5, 1, 10, 12, 10, "AB12", "4600000000999");
+    const qint64 letter = Id("insert into bad_s_letters (name, date_doc) values ('Письмо 17', '2024-02-01') returning id");
+    const qint64 series = Id("insert into bad_series (id_bad_s_letters, name, name_producers, seria, barcode, param) "
+                             "values (:l, 'Регин', 'Фармстандарт', 'AB12', '4600000000999', 'Изъятие') returning id",
+                             {letter});
+    const QString typeName = Value("select first 1 result_name from get_typename_bs(7)").toString();
+    ASSERT_FALSE(typeName.isEmpty());
+    struct Case
+    {
+        const char *What;
+        bool On;
+    } cases[] = {{"look-up off", false}, {"look-up on", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        FDM->Ini()->WriteString(QStringLiteral("badseries"), QStringLiteral("autoscanbadseries"),
+                                c.On ? QStringLiteral("1") : QStringLiteral("0"));
+        Doc().CancelInvoice();
+        Doc().AddIDInInvoicesRows(lot, RationalInit(1), Currency());
+        ASSERT_EQ(Rows(), 1);
+        if (!c.On) {
+            EXPECT_TRUE(F("TYPE_BS")->IsNull());
+            EXPECT_TRUE(F("ID_BS")->IsNull());
+            continue;
+        }
+        // The barcode and the series match: the row shows the rejected series and its letter.
+        EXPECT_EQ(F("TYPE_BS")->AsInteger(), 7);
+        EXPECT_EQ(F("TYPENAME_BS")->AsString(), typeName);
+        EXPECT_EQ(F("ID_BS")->AsLargeInt(), series);
+        EXPECT_EQ(F("NAME_BS")->AsString(), QStringLiteral("Регин"));
+        EXPECT_EQ(F("NAME_PRODUCERS_BS")->AsString(), QStringLiteral("Фармстандарт"));
+        EXPECT_EQ(F("SERIA_BS")->AsString(), QStringLiteral("AB12"));
+        EXPECT_EQ(F("PARAM_BS")->AsString(), QStringLiteral("Изъятие"));
+        EXPECT_EQ(F("NAME_BSL")->AsString(), QStringLiteral("Письмо 17"));
+        EXPECT_EQ(F("DATE_DOC_BSL")->AsDateTime(), dt::EncodeDate(2024, 2, 1));
+    }
+    // A lot nothing matches keeps its fields empty.
+    Doc().CancelInvoice();
+    Doc().AddIDInInvoicesRows(L1, RationalInit(1), Currency());
+    EXPECT_TRUE(F("TYPE_BS")->IsNull());
+}
+
+TEST_F(outgoing_Rows, NameFragments)
+{
+    // An empty text does nothing; a fragment no lot's goods carries says so for 5 seconds.
+    Doc().SetNameLike(QString());
+    EXPECT_EQ(PickerCalls, 0);
+    EXPECT_TRUE(FPort->Records(UiRecord::PrepareHint).isEmpty());
+    Doc().SetNameLike(QStringLiteral("Нет такого"));
+    EXPECT_EQ(PickerCalls, 0);
+    bool fiveSeconds = false;
+    for (const UiRecord &u : FPort->Records(UiRecord::PrepareHint))
+        if (u.Text == QStringLiteral("Нет в наличии товаров с похожими наименованиями!") && u.Sec == 5)
+            fiveSeconds = true;
+    EXPECT_TRUE(fiveSeconds);
+    EXPECT_EQ(Rows(), 0);
+
+    // Chosen lots become rows; the right to edit the body is not asked here.
+    Doc().CheckPolicy = [](const QString &key) { return key != QLatin1String("OPER:OUT_INVOICES:EDIT:BODY"); };
+    std::map<qint64, TRational> choice{{L5b, MakeRational(3, 2)}};
+    Choice = &choice;
+    Doc().SetNameLike(QStringLiteral("Товар 5"));
+    EXPECT_EQ(PickerCalls, 1);
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(F("ID_IN_INVOICES_ROWS")->AsLargeInt(), L5b);
+    EXPECT_EQ(F("ID_GOODS")->AsLargeInt(), G5);
+    EXPECT_EQ(F("QUANTITY_STRING")->AsString(), QStringLiteral("1 (1/2)"));
+
+    // Cancelled: nothing added.
+    Choice = nullptr;
+    Doc().SetNameLike(QStringLiteral("Товар 5"));
+    EXPECT_EQ(Rows(), 1);
+}
+
 } // namespace

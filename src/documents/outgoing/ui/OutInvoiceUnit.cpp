@@ -296,16 +296,30 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
         if (OpenGoodsBook)
             OpenGoodsBook(FDoc->IDStorage);
     });
+    // The rows marked in the grid, by IDPRIMARY; Del deletes them when there are any.
+    createSelection();
+    FDoc->SelectFirstColumn = [this] { FGrid->SetSelectedIndex(0); };
+    FDoc->RowsOpened = [this] { ClearSelection(); };
     ActionDelete = new QAction(QStringLiteral("Удалить"), this);
     ActionDelete->setObjectName(QStringLiteral("ActionDelete"));
     ActionDelete->setShortcut(QKeySequence(Qt::Key_Delete));
     ActionDelete->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(ActionDelete, &QAction::triggered, this, [this] { FDoc->DelRecord(); });
+    // Del acts only on the grid with rows at rest; the menu item deletes directly.
+    connect(ActionDelete, &QAction::triggered, this, [this] {
+        const bool editing = FDoc->TaThis.State() == dsEdit || FDoc->TaThis.State() == dsInsert;
+        if (FGrid->hasFocus() && FDoc->TaThis.Active() && !editing && !FGrid->ReadOnly())
+            DelRecord();
+    });
+    NDelRecord = new QAction(QStringLiteral("Удалить"), this);
+    NDelRecord->setObjectName(QStringLiteral("NDelRecord"));
+    connect(NDelRecord, &QAction::triggered, this, [this] { DelRecord(); });
     NScan = new QAction(QStringLiteral("Ввести марку или штрихкод вручную"), this);
     NScan->setObjectName(QStringLiteral("NScan"));
     connect(NScan, &QAction::triggered, this, [this] { NScanClick(); });
     bar->addAction(ActionSpTovar);
-    FGrid->addAction(ActionDelete);
+    // The shortcut lives on the window; the grid's popup menu holds the items.
+    addAction(ActionDelete);
+    FGrid->addAction(NDelRecord);
     FGrid->addAction(NScan);
     FGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
     FScanner = new ScannerReceiver(this);

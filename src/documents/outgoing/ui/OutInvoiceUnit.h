@@ -32,6 +32,7 @@ class TzvComboEdit;
 class TzvRefElement;
 class DataSource;
 class ScannerReceiver;
+class TSelectionRowsHelper;
 
 class TOutInvoiceForm : public QWidget,
                         public IInterfaceAutoShowSumma,
@@ -103,7 +104,14 @@ public:
     void NScanClick();
     // Opens the goods book for the storage (F6); replaceable.
     std::function<void(qint64 IDStorage)> OpenGoodsBook;
-    QAction *ActionSpTovar = nullptr, *ActionDelete = nullptr, *NScan = nullptr;
+    QAction *ActionSpTovar = nullptr, *ActionDelete = nullptr, *NDelRecord = nullptr, *NScan = nullptr;
+    // The grid's marked rows, keyed by IDPRIMARY as text (OutInvoiceSelection.cpp).
+    TSelectionRowsHelper *Selection = nullptr;
+    void SetRowSelected(qint64 IDPRIMARY, bool Value);
+    int SelectedCount() const;
+    void ClearSelection();
+    // Deletes the marked rows, or the current one, through the document.
+    void DelRecord();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -130,6 +138,7 @@ private:
     bool FSyncing = false;
     bool FCanOpen = true;
 
+    void createSelection();
     void newInvoice();
     void openDocument(qint64 ID, qint64 IDRow);
     void headerToControls();

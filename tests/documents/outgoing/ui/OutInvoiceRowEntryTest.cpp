@@ -6,11 +6,14 @@
 #include "OutInvoiceUnit.h"
 #include "ScannerReceiver.h"
 #include "zvControls.h"
+#include "zvDBGridControl.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 
@@ -65,6 +68,17 @@ protected:
         return row;
     }
     int Rows() { return Form->Document().TaThis.RecordCount(); }
+    TzvDBGrid *Grid() { return Form->findChild<TzvDBGrid *>(QStringLiteral("Grid")); }
+    // Del acts on the grid only when it has the focus.
+    bool FocusGrid()
+    {
+        FMain->activateWindow();
+        QApplication::setActiveWindow(FMain);
+        Grid()->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 5 && !Grid()->hasFocus(); ++i)
+            QCoreApplication::processEvents();
+        return Grid()->hasFocus();
+    }
     QMainWindow *FMain = nullptr;
     QMdiArea *FArea = nullptr;
     TOutInvoiceForm *Form = nullptr;
@@ -99,6 +113,7 @@ TEST_F(outgoing_RowEntryWindow, DeleteKeyAndGoodsBook)
     QAction *del = Form->findChild<QAction *>(QStringLiteral("ActionDelete"));
     ASSERT_NE(del, nullptr);
     EXPECT_EQ(del->shortcut(), QKeySequence(Qt::Key_Delete));
+    ASSERT_TRUE(FocusGrid());
     FPort->PushAnswer(1);
     del->trigger();
     ASSERT_EQ(FPort->Records(UiRecord::Confirm).size(), 1);
@@ -164,6 +179,54 @@ TEST_F(outgoing_RowEntryWindow, PictureAfterScans)
         QCoreApplication::processEvents();
     const QString file = QDir(QStringLiteral(VEX_BINARY_DIR)).filePath(QStringLiteral("out_invoice_scans.png"));
     EXPECT_TRUE(Form->grab().save(file));
+}
+
+TEST_F(outgoing_RowEntryWindow, MarkedRowsAndTheDeleteKey)
+{
+    Card(Id("insert into goods (code, name, nds) values ('G8', 'Товар 8', 10) returning id"), 5, 10, 12, "4600000000028");
+    Card(Id("insert into goods (code, name, nds) values ('G9', 'Товар 9', 10) returning id"), 5, 10, 12, "4600000000035");
+    // A new row takes the grid to its first column.
+    InjectScannedCode(QStringLiteral("4600000000011"));
+    Grid()->SetSelectedIndex(3);
+    InjectScannedCode(QStringLiteral("4600000000028"));
+    EXPECT_EQ(Grid()->SelectedIndex(), 0);
+    InjectScannedCode(QStringLiteral("4600000000035"));
+    ASSERT_EQ(Rows(), 3);
+
+    // The first and the last row marked: the menu item deletes exactly those.
+    MemDataSet &rows = Form->Document().TaThis;
+    for (rows.First(); !rows.Eof(); rows.Next())
+        if (rows.FieldByName(QStringLiteral("BarCode"))->AsString() != QStringLiteral("4600000000028"))
+            Form->SetRowSelected(rows.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt(), true);
+    FPort->PushAnswer(1);
+    Form->findChild<QAction *>(QStringLiteral("NDelRecord"))->trigger();
+    ASSERT_EQ(FPort->Records(UiRecord::Confirm).size(), 1);
+    EXPECT_EQ(FPort->Records(UiRecord::Confirm)[0].Text, QStringLiteral("Удалить записи?"));
+    ASSERT_EQ(Rows(), 1);
+    rows.First();
+    EXPECT_EQ(rows.FieldByName(QStringLiteral("BarCode"))->AsString(), QStringLiteral("4600000000028"));
+    EXPECT_EQ(Form->SelectedCount(), 0);
+
+    // Del away from the grid, or while the row is being edited, asks nothing.
+    FPort->Clear();
+    Form->findChild<QLineEdit *>(QStringLiteral("EditNumberDocExt"))->setFocus();
+    QCoreApplication::processEvents();
+    Form->ActionDelete->trigger();
+    ASSERT_TRUE(FocusGrid());
+    rows.Edit();
+    Form->ActionDelete->trigger();
+    rows.Post();
+    EXPECT_TRUE(FPort->Records(UiRecord::Confirm).isEmpty());
+    EXPECT_EQ(Rows(), 1);
+
+    // A declined question keeps the marks; new rows drop them.
+    Form->SetRowSelected(rows.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt(), true);
+    FPort->PushAnswer(2);
+    Form->ActionDelete->trigger();
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(Form->SelectedCount(), 1);
+    Form->Document().CancelInvoice();
+    EXPECT_EQ(Form->SelectedCount(), 0);
 }
 
 } // namespace
