@@ -3,11 +3,10 @@
 // exclusions, the supplier-group minimums with their filters, the name apart from its form,
 // the register look-up, the last request; and the collection in the background with Stop and
 // its failure alerts.
-#include "PriceFixture.h"
+#include "MultiPriceFixture.h"
 
 #include "EventLoopWait.h"
 #include "IDArray.h"
-#include "MultiPrice.h"
 #include "zvWaitUnit1.h"
 
 #include <QFile>
@@ -25,18 +24,12 @@ const char *kRegistryHead =
     "reg_date timestamp, reg_number varchar(100), order_number varchar(100), name_source varchar(250), input_date timestamp, "
     "isprimary_pack smallint, id_quelt bigint, date_start date, date_end date) as ";
 
-class purchasing_MultiPriceQuery : public PriceTest
+class purchasing_MultiPriceQuery : public MultiPriceTest
 {
 protected:
     void SetUp() override
     {
-        PriceTest::SetUp();
-        A = Supplier(QStringLiteral("Альфа"));
-        B = Supplier(QStringLiteral("Бета"));
-        C = Supplier(QStringLiteral("Гамма"));
-        HA = Header(A, QStringLiteral("HA"));
-        HB = Header(B, QStringLiteral("HB"));
-        HC = Header(C, QStringLiteral("HC"), 0);
+        MultiPriceTest::SetUp();
         G = Id(QStringLiteral("insert into goods (name, barcode, code, mnn) values ('Анальгин таб 500мг', '4600001', '0101', 'Метамизол') "
                               "returning id"));
         G2 = Id(QStringLiteral("insert into goods (name, barcode, code) values ('Бинт стерильный', '4600002', '0202') returning id"));
@@ -46,25 +39,22 @@ protected:
         RB2 = Row(HB, QStringLiteral("Бинт стерильный"), 20, QStringLiteral("4600002"));
         RU = Row(HA, QStringLiteral("Цитрамон П"), 7);
     }
-    qint64 Row(qint64 header, const QString &name, double price, const QString &barcode = QString())
+    // A setting and the merged rows it gives.
+    struct SettingsCase
     {
-        return Id(QStringLiteral("insert into prices_rows (id_prices_headers, name_original, name_producer_original, "
-                                 "name_country_original, price, shelf_life, barcode) "
-                                 "values (:h, :n, 'Завод', 'Россия', :p, '2026-01-01', :b) returning id"),
-                  {header, name, price, barcode.isEmpty() ? Variant::null() : Variant(barcode)});
-    }
-    std::unique_ptr<TMultiPrice> Model()
+        const char *what;
+        std::function<void(TMultiPriceSettings &)> set;
+        QStringList rows;
+    };
+    void CheckCases(const QList<SettingsCase> &cases, const QStringList &fields)
     {
-        auto m = std::make_unique<TMultiPrice>(dm()->GetDB(), 7);
-        m->DataFolder = FDir.filePath(QStringLiteral("data"));
-        m->Settings.DefaultSort = 2;
-        return m;
-    }
-    static void Collect(TMultiPrice &m, bool CheckPrevious = false, bool Confirm = false)
-    {
-        m.OpenMultiPrice(CheckPrevious, Confirm);
-        ASSERT_TRUE(m.WaitCollected(60000));
-        ASSERT_TRUE(m.MainDS.Active());
+        for (const SettingsCase &c : cases) {
+            SCOPED_TRACE(c.what);
+            auto m = Model();
+            c.set(m->Settings);
+            Collect(*m);
+            EXPECT_EQ(Merged(*m, fields), c.rows);
+        }
     }
     // Each merged row as "ID:" and the named fields joined by "|" (Null as "null").
     static QStringList Merged(TMultiPrice &m, const QStringList &fields)
@@ -88,7 +78,7 @@ protected:
                 return true;
         return false;
     }
-    qint64 A = 0, B = 0, C = 0, HA = 0, HB = 0, HC = 0, G = 0, G2 = 0, RA = 0, RB = 0, RC = 0, RB2 = 0, RU = 0;
+    qint64 G = 0, G2 = 0, RA = 0, RB = 0, RC = 0, RB2 = 0, RU = 0;
 };
 
 } // namespace
@@ -201,14 +191,8 @@ TEST_F(purchasing_MultiPriceQuery, GoodsGroupCategoriesAndTheGoodsGroupCondition
 TEST_F(purchasing_MultiPriceQuery, ComparisonSupplierPercentBaseBoundAndExclusions)
 {
     const QStringList fields = {QStringLiteral("PERCENT_ONE_PLUS"), QStringLiteral("ID_ONE_PRICE")};
-    struct Case
-    {
-        const char *what;
-        std::function<void(TMultiPriceSettings &)> set;
-        QStringList rows;
-    };
     const QString ra = QString::number(RA), rb = QString::number(RB);
-    const QList<Case> cases = {
+    CheckCases({
         {"none chosen", [](TMultiPriceSettings &) {},
          {R(RA, QStringLiteral("null|null")), R(RB, QStringLiteral("null|null")), R(RB2, QStringLiteral("null|null")),
           R(RU, QStringLiteral("null|null"))}},
@@ -233,14 +217,7 @@ TEST_F(purchasing_MultiPriceQuery, ComparisonSupplierPercentBaseBoundAndExclusio
           R(RU, QStringLiteral("null|null"))}},
         {"B's bound -15 drops A", [this](TMultiPriceSettings &s) { s.OneSubscr = B; s.PercentBase = 1; s.OneSubscrMaxPercent = -15; },
          {R(RB, QStringLiteral("null|") + rb), R(RB2, QStringLiteral("null|") + QString::number(RB2)), R(RU, QStringLiteral("null|null"))}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        auto m = Model();
-        c.set(m->Settings);
-        Collect(*m);
-        EXPECT_EQ(Merged(*m, fields), c.rows);
-    }
+    }, fields);
 }
 
 TEST_F(purchasing_MultiPriceQuery, SupplierGroupMinimumsAndTheirFilter)
@@ -252,17 +229,11 @@ TEST_F(purchasing_MultiPriceQuery, SupplierGroupMinimumsAndTheirFilter)
                                 QStringLiteral("PERCENT_PRICE_GROUP")};
     const QString gRow = QStringLiteral("100|90|-10|-10"), gRow1 = QStringLiteral("100|90|10|11,1");
     const QString g2Row = QStringLiteral("null|20|null|null"), none = QStringLiteral("null|null|null|null");
-    struct Case
-    {
-        const char *what;
-        std::function<void(TMultiPriceSettings &)> set;
-        QStringList rows;
-    };
     auto on = [grp](TMultiPriceSettings &s) {
         s.OrgGroup = grp;
         s.FilterGroupMinPrices = true;
     };
-    const QList<Case> cases = {
+    CheckCases({
         {"base: the group's minimum", [grp](TMultiPriceSettings &s) { s.OrgGroup = grp; },
          {R(RA, gRow), R(RB, gRow), R(RB2, g2Row), R(RU, none)}},
         {"base: the others' minimum", [grp](TMultiPriceSettings &s) { s.OrgGroup = grp; s.GroupPercentBase = 1; },
@@ -279,14 +250,7 @@ TEST_F(purchasing_MultiPriceQuery, SupplierGroupMinimumsAndTheirFilter)
         {"between 5 and 12 % of the others", [&](TMultiPriceSettings &s) { on(s); s.GroupPercentBase = 1; s.FilterGroupMinPercent = 5; s.FilterGroupMaxPercent = 12; },
          {R(RA, gRow1), R(RB, gRow1)}},
         {"sum from 10.50", [&](TMultiPriceSettings &s) { on(s); s.GroupPercentBase = 1; s.FilterGroupMinSummary = 10.5; }, {}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        auto m = Model();
-        c.set(m->Settings);
-        Collect(*m);
-        EXPECT_EQ(Merged(*m, fields), c.rows);
-    }
+    }, fields);
 }
 
 TEST_F(purchasing_MultiPriceQuery, RegisterLookUpGivesItsPriceAndMNN)

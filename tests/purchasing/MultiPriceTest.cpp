@@ -1,53 +1,25 @@
 // The summary price list on a fresh database: the merged rows against the stored price rows,
 // the order buffer and its file, and the purchase requests written from it, each checked by
 // independent queries.
-#include "PriceFixture.h"
+#include "MultiPriceFixture.h"
 
 #include "FbClient.h"
 #include "FbOneCall.h"
-#include "MultiPrice.h"
 #include "MultiPriceOrderTotal.h"
 
 #include <set>
 
 namespace {
 
-class purchasing_MultiPrice : public PriceTest
+class purchasing_MultiPrice : public MultiPriceTest
 {
 protected:
     void SetUp() override
     {
-        PriceTest::SetUp();
-        A = Supplier(QStringLiteral("Альфа"));
-        B = Supplier(QStringLiteral("Бета"));
-        C = Supplier(QStringLiteral("Гамма"));
-        HA = Header(A, QStringLiteral("HA"));
-        HB = Header(B, QStringLiteral("HB"));
-        HC = Header(C, QStringLiteral("HC"), 0);
+        MultiPriceTest::SetUp();
         RA = Row(HA, QStringLiteral("Анальгин таб 500мг"), 100);
         RB = Row(HB, QStringLiteral("Анальгин таб 500мг"), 110);
         RC = Row(HC, QStringLiteral("Анальгин таб 500мг"), 90);
-    }
-    qint64 Row(qint64 header, const QString &name, double price, const QString &barcode = QString())
-    {
-        return Id(QStringLiteral("insert into prices_rows (id_prices_headers, name_original, name_producer_original, "
-                                 "name_country_original, price, shelf_life, barcode) "
-                                 "values (:h, :n, 'Завод', 'Россия', :p, '2026-01-01', :b) returning id"),
-                  {header, name, price, barcode.isEmpty() ? Variant::null() : Variant(barcode)});
-    }
-    // One collection in the background, awaited through its completion step.
-    static void Collect(TMultiPrice &m, bool CheckPrevious, bool Confirm)
-    {
-        m.OpenMultiPrice(CheckPrevious, Confirm);
-        ASSERT_TRUE(m.WaitCollected(60000));
-        ASSERT_TRUE(m.MainDS.Active());
-    }
-    std::unique_ptr<TMultiPrice> Model()
-    {
-        auto m = std::make_unique<TMultiPrice>(dm()->GetDB(), 7);
-        m->DataFolder = FDir.filePath(QStringLiteral("data"));
-        m->Settings.DefaultSort = 2;
-        return m;
     }
     // The merged rows as "ID|PERCENT_PLUS|GOODSCOLORTAG".
     static QStringList Merged(TMultiPrice &m)
@@ -69,7 +41,7 @@ protected:
                 return true;
         return false;
     }
-    qint64 A = 0, B = 0, C = 0, HA = 0, HB = 0, HC = 0, RA = 0, RB = 0, RC = 0;
+    qint64 RA = 0, RB = 0, RC = 0;
 };
 
 } // namespace
