@@ -149,6 +149,19 @@ TEST_F(MarkSend, AFailureInTheMiddleEndsTheRunWithoutReload)
     EXPECT_EQ(reloads, 0);
 }
 
+TEST_F(MarkSend, KeysGoneSinceTheLoadAreSkippedSilently)
+{
+    Run("ActionConfirmSelected", {m3, 999999999, m1});
+    ASSERT_EQ(senders.Calls.size(), 2u);
+    EXPECT_EQ(senders.Calls[0].ID, m3);
+    EXPECT_EQ(senders.Calls[1].ID, m1);
+    EXPECT_EQ(Texts(), (QStringList{QStringLiteral("Отправка подтверждения обратного акцепта на строку: ") + QString::number(m3),
+                                    QStringLiteral("Документ создан: doc-1"),
+                                    QStringLiteral("Отправка подтверждения обратного акцепта на строку: ") + QString::number(m1),
+                                    QStringLiteral("Документ создан: doc-2")}));
+    EXPECT_EQ(reloads, 1);
+}
+
 TEST_F(MarkSend, QuestionsAndTheOperationDate)
 {
     // One row of an invoice with other open rows: Q4, declined.
