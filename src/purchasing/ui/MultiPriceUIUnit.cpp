@@ -15,6 +15,9 @@
 #include "PricesHeadersForm.h"
 #include "zvControls.h"
 #include "zvDBGridControl.h"
+#include "zvDBGridColumns.h"
+#include "zvdbGridSaver.h"
+#include "Pictures.h"
 #include "zvShowHintUnit.h"
 #include "ComboeditClassHelper.h"
 #include "Formatting.h"
@@ -187,6 +190,15 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     GridMain3->SetDataSource(FDS);
     GridMain3->OnKeyDown = [this](int &Key, Qt::KeyboardModifiers) { GridKey(Key); };
     dataLayout->addWidget(GridMain3, 1);
+    // The designed columns with the saved layout; the order columns are put in front of them
+    // at each collection and never stored in the layout.
+    {
+        int pos = 0;
+        for (const GridColumn &c : kColumns)
+            AddGridColumn(GridMain3, QString::fromLatin1(c.field), QString::fromUtf8(c.caption), c.width, pos++);
+        GridMain3->Saver()->SetEnabled(true);
+        GridMain3->Loaded();
+    }
     LabSumma = new QLabel(QStringLiteral("Итого:"), TabData);
     LabSumma->setObjectName(QStringLiteral("LabSumma"));
     LabMNN = new QLabel(TabData);
@@ -540,11 +552,13 @@ void TMultiPriceUIForm::WriteSettings()
     for (qint64 b : FModel->BranchesList)
         branches << QString::number(b);
     ini->WriteString(kSection, QStringLiteral("brancheslist"), branches.join(QLatin1Char(',')));
-    for (int i = 0; i < GridMain3->Columns().Count(); ++i)
-        if (GridMain3->Columns()[i]->FieldName().startsWith(QStringLiteral("PREQ_FLD"))) {
-            ini->WriteInteger(kSection, QStringLiteral("PREQWIDTH"), GridMain3->Columns()[i]->Width());
-            break;
-        }
+    // The order columns leave the grid before its layout is stored.
+    FPreqWidth = -1;
+    RemoveOrderColumns();
+    if (FPreqWidth > 0)
+        ini->WriteInteger(kSection, QStringLiteral("PREQWIDTH"), FPreqWidth);
+    if (GridMain3->Saver()->Enabled())
+        GridMain3->Saver()->OwnerFormDestroy();
     ini->WriteBool(kSection, QStringLiteral("downfirst1"), FModel->FilterOnServer);
 }
 
@@ -642,19 +656,40 @@ bool TMultiPriceUIForm::SetCodeGroupChecked(qint64 idCat, qint64 id, bool on)
     return node != nullptr;
 }
 
+void TMultiPriceUIForm::RemoveOrderColumns()
+{
+    TzvDBGridColumns &cols = GridMain3->Columns();
+    bool first = true;
+    for (int i = 0; i < cols.Count();) {
+        if (!cols[i]->FieldName().startsWith(QStringLiteral("PREQ_FLD"))) {
+            ++i;
+            continue;
+        }
+        if (first)
+            FPreqWidth = cols[i]->Width();
+        first = false;
+        cols.Delete(i);
+    }
+}
+
 void TMultiPriceUIForm::Rebind()
 {
     FDS->SetDataSet(nullptr);
-    GridMain3->Columns().Clear();
+    RemoveOrderColumns();
     int pos = 0;
     for (qint64 b : FModel->BranchesList) {
         QString caption = QStringLiteral("Заказ");
         if (b != 0)
-            caption += QLatin1Char(' ') + DM()->QueryValue(QStringLiteral("select smallname from orgs where id = :id"), {b}).toString();
-        AddGridColumn(GridMain3, TMultiPrice::GetPreqFieldName(b), caption, FPreqWidth, pos++);
+            caption += QLatin1Char(' ')
+                       + DM()->QueryValue(QStringLiteral("select coalesce(smallname,name) from orgs where id =:id"), {b}).toString();
+        TzvColumn *c = AddGridColumn(GridMain3, TMultiPrice::GetPreqFieldName(b), caption, FPreqWidth, -1);
+        GridMain3->Columns().Move(c->Index(), pos++);
+        c->SetAlignment(taCenter);
+        c->SetReadOnly(true);
+        QFont bold = GridMain3->font();
+        bold.setBold(true);
+        c->SetFont(bold);
     }
-    for (const GridColumn &c : kColumns)
-        AddGridColumn(GridMain3, QString::fromLatin1(c.field), QString::fromUtf8(c.caption), c.width, pos++);
     SetDiscountPriceText();
     if (FModel->MainDS.Active())
         FDS->SetDataSet(&FModel->MainDS);

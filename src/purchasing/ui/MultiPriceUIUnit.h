@@ -166,6 +166,8 @@ private:
     int FPreqWidth = 50;
     int FLastPage = 0;
     void Rebind();
+    // Takes the order columns off the grid, keeping the first one's width in FPreqWidth.
+    void RemoveOrderColumns();
     void RunCollection(const std::function<void()> &start);
     void CollectionDone(bool ok);
     void BuildSettingsControls(QWidget *page);

@@ -16,6 +16,7 @@
 #include "RegisterPurchasing.h"
 #include "RightsGate.h"
 #include "zvDBGridControl.h"
+#include "GridLayoutList.h"
 #include "Formatting.h"
 #include "PricesHeadersForm.h"
 #include "zvComboEdit.h"
@@ -360,6 +361,12 @@ TEST_F(purchasing_MultiPriceWindow, SettingsTabCollectsAgainWhenLeftAndKeepsItsK
     EXPECT_EQ(ini->ReadInteger(QStringLiteral("TMultiPriceUIForm"), QStringLiteral("DefaultSort"), -1), 0);
     EXPECT_EQ(ini->ReadInteger(QStringLiteral("TMultiPriceUIForm"), QStringLiteral("stylechoicepreq"), -1), 0);
     EXPECT_EQ(ini->ReadInteger(QStringLiteral("TMultiPriceUIForm"), QStringLiteral("PREQWIDTH"), -1), 77);
+    // The stored grid layout holds the designed columns and never an order column.
+    QFile layout(GetLayoutFileName(QStringLiteral("TMultiPriceUIForm"), QStringLiteral("GridMain3"), QString(), false));
+    ASSERT_TRUE(layout.open(QIODevice::ReadOnly)) << layout.fileName().toStdString();
+    const QByteArray saved = layout.readAll();
+    EXPECT_TRUE(saved.contains("PRICE_DISCOUNT"));
+    EXPECT_FALSE(saved.contains("PREQ_FLD"));
     // A new window starts from them.
     auto *again = new TMultiPriceUIForm;
     EXPECT_EQ(again->EditMaxPercent->value(), 3);
