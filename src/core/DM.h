@@ -37,6 +37,8 @@ enum TSTIDTypes { stNone, stMain, stStorage };
 enum TNotifyLogTypes : int { atInformation, atError, atALERT, atAnnouncement, atOutput };
 
 class Field;
+struct TMarkStatus;
+enum TMarkType : int;
 
 struct TEnumParams
 {
@@ -355,6 +357,9 @@ public:
     // Whether the incoming row (the lot) is under a quarantine block.
     bool BlockIsEnabled(qint64 ID_ROW);
     bool IsMarking(qint64 ID_ROW);
+    // The state of a marking code in an incoming row (MarkStatus.h); ThreadSafe reads on an
+    // attachment of its own.
+    TMarkStatus MarkStatus(qint64 ID_ROW, const QString &MARK_BARCODE, TMarkType MarkType, bool ThreadSafe);
 
 protected:
     void BeforeConnect(fb::Database *db) override;
