@@ -7,7 +7,8 @@
 // 3 x the bare loop. For the reader, the same reads through a key index built once and the
 // per-row document-kind query alone are timed too.
 //
-// Usage: bench_mark_send_run [selected keys, default 2000]
+// Usage: bench_mark_send_run [selected keys, default 2000] [nosearch: leave out the search loop,
+// whose time grows with keys x rows]
 #include "DBThread.h"
 #include "DM.h"
 #include "FBUserProgram.h"
@@ -99,6 +100,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int selected = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const bool search = !(argc > 2 && qstrcmp(argv[2], "nosearch") == 0);
     SetProcessFormatSettings(RussianFormatSettings());
     auto ui = std::make_shared<TRecordingUiPort>();
     SetUiPort(ui);
@@ -143,7 +145,7 @@ int main(int argc, char **argv)
     // The bare loop: each key searched on a cursor of its own, its columns read.
     qint64 check = 0;
     t.restart();
-    {
+    if (search) {
         MemDataSet c;
         c.CloneCursor(table);
         for (const QString &k : keys)
@@ -191,11 +193,15 @@ int main(int argc, char **argv)
     const double run = seconds(t);
 
     std::printf("selected keys: %lld, sent %d, skipped %d, log lines %d, kinds %d, check %lld\n", static_cast<long long>(keys.size()),
-                sum.Sent, sum.Skipped, lines, kinds, static_cast<long long>(check));
-    std::printf("%-44s %8.3f s\n", "bare: search by key + read (per key)", bare);
+                sum.Sent, sum.Skipped, lines, kinds, static_cast<long long>(search ? check : 0));
+    if (search)
+        std::printf("%-44s %8.3f s\n", "bare: search by key + read (per key)", bare);
     std::printf("%-44s %8.3f s\n", "  reads through a key index", indexed);
     std::printf("%-44s %8.3f s\n", "  document-kind query alone", kindQueries);
-    std::printf("%-44s %8.3f s  ratio %5.2f x%s\n", "run: per-row 701 confirmation", run, run / bare,
-                run / bare <= 3.0 ? "  within target" : "  ABOVE TARGET");
+    if (search)
+        std::printf("%-44s %8.3f s  ratio %5.2f x%s\n", "run: per-row 701 confirmation", run, run / bare,
+                    run / bare <= 3.0 ? "  within target" : "  ABOVE TARGET");
+    else
+        std::printf("%-44s %8.3f s  (%.2f x the indexed reads)\n", "run: per-row 701 confirmation", run, run / indexed);
     return sum.Sent == keys.size() ? 0 : 2;
 }
