@@ -277,9 +277,17 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     BuildOrgGroupsPage();
     try {
         TreeOrgHelper = new TTreeViewHelperPricesHeaders(TreeOrg);
+        TreeOrg->SetColumns({QStringLiteral("Организация"), QStringLiteral("Строк"), QStringLiteral("Сформирован поставщиком"),
+                             QStringLiteral("Принят"), QStringLiteral("Телефон"), QStringLiteral("Цвет")});
+        TreeOrgHelper->SetCountHeaderName(QStringLiteral("Строк"));
+        TreeOrgHelper->SetDT1HeaderName(QStringLiteral("Сформирован поставщиком"));
+        TreeOrgHelper->SetDTHeaderName(QStringLiteral("Принят"));
+        TreeOrgHelper->SetTXTHeaderName(QStringLiteral("Телефон"));
+        TreeOrgHelper->UpdateHeaderIndexes();
         TreeOrgHelper->RestoreGrid();
         TreeOrgHelper->GenerateList();
         TreeOrgHelper->RestoreCheckedList();
+        TreeOrgHelper->InitSorting();
         TreeCodeGroupHelper = new TTreeViewHelperGoodsGroups(TreeCodeGroup);
         TreeCodeGroupHelper->RestoreGrid();
         TreeCodeGroupHelper->GenerateList();
@@ -513,6 +521,7 @@ void TMultiPriceUIForm::WriteSettings()
     if (TreeOrgHelper) {
         TreeOrgHelper->SaveGrid();
         TreeOrgHelper->SaveCheckedList();
+        TreeOrgHelper->SaveSorting();
     }
     if (TreeCodeGroupHelper) {
         TreeCodeGroupHelper->SaveGrid();
