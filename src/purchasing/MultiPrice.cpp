@@ -383,13 +383,30 @@ void TMultiPrice::ApplyDisplayFormats()
     for (int i = 0; i < MainDS.FieldCount(); ++i) {
         Field *f = MainDS.Fields(i);
         const QString n = f->FieldName().toUpper();
-        // IDs (ID_PRICES_HEADERS) and whole numbers keep their plain text.
+        // Order fields: empty below 1.
+        if (n.startsWith(kPreqField)) {
+            if (n == kPreqField)
+                f->DisplayFormat = QStringLiteral("0.###;; ;");
+            f->OnGetText = [](const Field &x, bool) { return x.IsNull() || x.AsInteger() < 1 ? QString() : QString::number(x.AsInteger()); };
+            continue;
+        }
+        if (n == QStringLiteral("ISLIVENEED") || n == QStringLiteral("ISLIVENEED_ORIGINAL")) {
+            f->DisplayFormat = QStringLiteral("ЖВ; ; ; ;");
+            continue;
+        }
+        if (n == QStringLiteral("ISMARKING")) {
+            f->DisplayFormat = QStringLiteral("М; ; ; ;");
+            continue;
+        }
+        if (n.contains(QStringLiteral("AMOUNT"))) {
+            f->DisplayFormat = QStringLiteral("#;; ;");
+            continue;
+        }
+        // IDs (ID_PRICES_HEADERS, ID_ONE_PRICE) and whole numbers (PRICE_NDS) keep their plain text.
         const bool fraction = (f->DataType() == ftFloat || f->DataType() == ftCurrency || f->DataType() == ftBCD
                                || f->DataType() == ftFMTBcd)
                               && n != QStringLiteral("ID") && !n.startsWith(QStringLiteral("ID_"));
-        if (n == kPreqField)
-            f->DisplayFormat = QStringLiteral("0.###;; ;");
-        else if (!fraction)
+        if (!fraction)
             continue;
         else if (n == QStringLiteral("PERCENT_PRICE_GROUP"))
             f->DisplayFormat = QStringLiteral("0.#;; ;");
@@ -397,8 +414,8 @@ void TMultiPrice::ApplyDisplayFormats()
             f->DisplayFormat = QStringLiteral(",0.00;; ;");
         else if (n.contains(QStringLiteral("PERCENT")))
             f->DisplayFormat = QStringLiteral("0.#");
-        else if (n == QStringLiteral("AMOUNT"))
-            f->DisplayFormat = QStringLiteral("#;; ;");
+        else if (n.contains(QStringLiteral("EX_RATE")))
+            f->DisplayFormat = QStringLiteral("#.#####");
         else if (n == QStringLiteral("SUMM") || n == QStringLiteral("SUMM_DISCOUNT"))
             f->DisplayFormat = QStringLiteral(",0.00");
     }

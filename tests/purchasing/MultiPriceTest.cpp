@@ -545,6 +545,15 @@ TEST_F(purchasing_MultiPrice, SupplierStockAsAFractionAndTheListsDisplayFormats)
     ASSERT_TRUE(m->MainDS.Locate(QStringLiteral("ID"), Variant(RB)));
     EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("PREQ_FLD"))->DisplayText(), QStringLiteral("3"));
     EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("SUMM"))->DisplayText(), QStringLiteral("330,00"));
+    // Flags as letters, a zero minimum empty.
+    const qint64 flagged = Id(QStringLiteral("insert into prices_rows (id_prices_headers, name_original, price, isliveneed, ismarking, min_amount) "
+                                             "values (:h, 'Инсулин', 500, 1, 1, 0) returning id"),
+                              {HA});
+    Collect(*m, true, false);
+    ASSERT_TRUE(m->MainDS.Locate(QStringLiteral("ID"), Variant(flagged)));
+    EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("ISLIVENEED_ORIGINAL"))->DisplayText(), QStringLiteral("ЖВ"));
+    EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("ISMARKING"))->DisplayText(), QStringLiteral("М"));
+    EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("MIN_AMOUNT"))->DisplayText(), QStringLiteral(" "));
 }
 
 TEST_F(purchasing_MultiPrice, QuantitiesOfBranchesNoLongerListedStayInTheBuffer)
