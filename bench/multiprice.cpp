@@ -1,10 +1,12 @@
-// The summary price list on 20 ready supplier lists of 50,000 rows each (1,000,000 rows over
-// 30,000 goods, 70 % of the rows registered through the goods' barcodes). The collection
-// (query and transfer into MainDS with the percent over the first offer and the order columns)
-// is timed against the bare select of the same text read into a MemDataSet, in the same run
-// (target at most 3 x). Making requests from a buffer of 20,000 lines (20 suppliers, 2
-// branches: 40 requests of 20,000 lines each side) is timed against bare prepared inserts of
-// the same headers and lines (target at most 3 x). VEX_BENCH_ROWS sets the rows per list.
+// The summary price list on 20 ready supplier lists of 10,000 rows each (200,000 rows over
+// 30,000 goods names, 70 % of the rows registered; 3 goods-group categories);
+// VEX_BENCH_ROWS=50000 gives the full 1,000,000 rows (about 5 GB of memory for the two lists). The collection
+// (the merged execute block in its background query and the rows in MainDS with the order
+// columns, awaited through the completion step) is timed against the bare select of the same
+// rows with the same joins and ORDER BY read into a MemDataSet, in the same run (target at
+// most 3 x). Making requests from a buffer of 20,000 lines (20 suppliers, 2 branches: 40
+// requests of 20,000 lines each side) is timed against bare prepared inserts of the same
+// headers and lines (target at most 3 x).
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbClient.h"
@@ -41,7 +43,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
-    const int rowsPerList = qEnvironmentVariableIsSet("VEX_BENCH_ROWS") ? qEnvironmentVariableIntValue("VEX_BENCH_ROWS") : 50000;
+    const int rowsPerList = qEnvironmentVariableIsSet("VEX_BENCH_ROWS") ? qEnvironmentVariableIntValue("VEX_BENCH_ROWS") : 10000;
     QTemporaryDir dir;
     const QString db = dir.path() + QStringLiteral("/bench.fdb");
     schema::CreateDatabase(db);
@@ -51,12 +53,31 @@ int main(int argc, char **argv)
     dm.Connect(false);
     fb::Database *fdb = dm.GetDB();
 
+    // The fill writes the rows as the registration would leave them (goods, normalised name,
+    // discount price), with the registration trigger off: the lists are data here, and
+    // registering a million rows one by one is the loader's cost, not the collection's.
     const double fill = seconds([&] {
         uib::UIBExecSQL(QStringLiteral("execute block as declare g integer = 0; begin while (g < %1) do begin "
-                                       "if (mod(g, 10) < 7) then insert into goods (name, barcode) values ('Препарат ' || :g || ' таб', '46' || (1000000 + :g)); "
+                                       "if (mod(g, 10) < 7) then insert into goods (id, name, barcode, code) "
+                                       "values (1000000 + :g, 'Препарат ' || :g || ' таб', '46' || (1000000 + :g), lpad(mod(:g, 97), 4, '0')); "
                                        "g = g + 1; end end")
                             .arg(kGoods),
                         {}, fdb);
+        // Three categories; every goods in one group of each.
+        uib::UIBExecSQL(QStringLiteral("execute block as declare c integer = 0; declare k integer; declare gg bigint; begin "
+                                       "while (c < 3) do begin "
+                                       "  insert into goods_groups_cat (id, name) values (100 + :c, 'Категория ' || :c); "
+                                       "  k = 0; while (k < 10) do begin "
+                                       "    insert into goods_groups (id, name, id_goods_groups_cat) values (1000 + :c * 10 + :k, 'Группа ' || :k, 100 + :c); "
+                                       "    k = k + 1; end "
+                                       "  c = c + 1; end "
+                                       "insert into goods_groups_ref (id_goods, id_goods_groups) "
+                                       "  select g.id, 1000 + c.n * 10 + mod(g.id, 10) from goods g "
+                                       "  cross join (select 0 as n from rdb$database union all select 1 from rdb$database "
+                                       "              union all select 2 from rdb$database) c; "
+                                       "end"),
+                        {}, fdb);
+        uib::UIBExecSQL(QStringLiteral("alter trigger prices_rows_register inactive"), {}, fdb);
         for (int k = 0; k < kLists; ++k) {
             const qint64 org = uib::UIBExecSQL(QStringLiteral("insert into orgs (name) values (:n) returning id"),
                                                {QStringLiteral("Поставщик %1").arg(k + 1)}, fdb)
@@ -64,11 +85,15 @@ int main(int argc, char **argv)
             const qint64 h = uib::UIBExecSQL(QStringLiteral("insert into prices_headers (id_orgs, can_use) values (:o, 1) returning id"),
                                              {org}, fdb)
                                  .toInt64();
-            uib::UIBExecSQL(QStringLiteral("execute block as declare i integer = 0; declare g integer; begin while (i < %1) do begin "
-                                           "g = mod(i * 7 + %2 * 13, %3); "
-                                           "insert into prices_rows (id_prices_headers, name_original, name_producer_original, price, shelf_life, barcode) "
-                                           "values (%4, 'Препарат ' || :g || ' таб', 'Производитель ' || mod(:g, 200), "
-                                           "10 + mod(:i * 31 + %2, 977) * 1.25, '2027-01-01', iif(mod(:g, 10) < 7, '46' || (1000000 + :g), null)); "
+            uib::UIBExecSQL(QStringLiteral("execute block as declare i integer = 0; declare g integer; declare p numeric(15,4); "
+                                           "declare n varchar(100); begin while (i < %1) do begin "
+                                           "g = mod(i * 7 + %2 * 13, %3); p = 10 + mod(:i * 31 + %2, 977) * 1.25; "
+                                           "n = 'Препарат ' || :g || ' таб'; "
+                                           "insert into prices_rows (id_prices_headers, name_original, name_producer_original, price, price_discount, "
+                                           "shelf_life, barcode, id_goods, name_idx, name_norm) "
+                                           "values (%4, :n, 'Производитель ' || mod(:g, 200), :p, :p, '2027-01-01', "
+                                           "iif(mod(:g, 10) < 7, '46' || (1000000 + :g), null), iif(mod(:g, 10) < 7, 1000000 + :g, null), "
+                                           "upper(:n), upper(:n)); "
                                            "i = i + 1; end end")
                                 .arg(rowsPerList)
                                 .arg(k)
@@ -76,6 +101,7 @@ int main(int argc, char **argv)
                                 .arg(h),
                             {}, fdb);
         }
+        uib::UIBExecSQL(QStringLiteral("alter trigger prices_rows_register active"), {}, fdb);
     });
     const qint64 rows = uib::UIBQueryValueDB(QStringLiteral("select count(*) from prices_rows"), {}, fdb).toInt64();
     const qint64 registered = uib::UIBQueryValueDB(QStringLiteral("select count(*) from prices_rows where id_goods is not null"), {}, fdb).toInt64();
@@ -86,30 +112,39 @@ int main(int argc, char **argv)
     const qint64 branchId = uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values ('Филиал', 1) returning id"), {}, fdb).toInt64();
     const QString branchField = TMultiPrice::GetPreqFieldName(branchId);
     TMultiPrice m(fdb, 1);
+    const std::vector<qint64> cats = m.GoodsGroupsCatIDs();
     m.DataFolder = dir.path();
     m.SetBranchesList(QStringLiteral("0,") + QString::number(branchId));
     double model = 1e9, bare = 1e9;
     for (int round = 0; round < 2; ++round) {
         bare = std::min(bare, seconds([&] {
             MemDataSet ds;
-            fb::RunOnDatabase(fdb, false, [&](fb::Transaction *tr) { fb::ReadQuery(&ds, tr, BuildMultiPriceSQL(m.Settings), {}); });
+            fb::RunOnDatabase(fdb, false, [&](fb::Transaction *tr) { fb::ReadQuery(&ds, tr, BuildMultiPriceBareSQL(m.Settings, cats), {}); });
         }));
-        model = std::min(model, seconds([&] { m.OpenMultiPrice(false, false); }));
+        model = std::min(model, seconds([&] {
+            m.OpenMultiPrice(false, false);
+            m.WaitCollected();
+        }));
+        if (!m.MainDS.Active())
+            std::printf("collection failed\n");
     }
-    std::printf("collection: model %.2f s, bare select %.2f s, ratio %.2f x (target <= 3)\n", model, bare, model / bare);
+    std::printf("collection: %d rows, model %.2f s, bare select %.2f s, ratio %.2f x (target <= 3)\n", m.MainDS.RecordCount(), model,
+                bare, model / bare);
 
-    // A buffer of 20,000 lines: every 50th merged row, ordered for both branches.
+    // A buffer of 20,000 lines spread over the merged rows, ordered for both branches.
     auto fillBuffer = [&] {
+        const int step = std::max(1, m.MainDS.RecordCount() / kBufferLines);
         m.ResetOrderBuffer();
         m.FCheckPreqDTDisabled = true;
         int n = 0, i = 0;
         for (m.MainDS.First(); !m.MainDS.Eof() && n < kBufferLines; m.MainDS.Next(), ++i) {
-            if (i % 50 != 0)
+            if (i % step != 0)
                 continue;
             MemDataSet &b = m.cdsMultiPricePreq;
             b.Append();
-            for (const char *f : {"ID", "ID_PRICES_HEADERS", "ID_ORGS", "NAME_ORG", "NAME_PRODUCER", "NAME_COUNTRY", "SHELF_LIFE", "ID_GOODS"})
+            for (const char *f : {"ID", "ID_PRICES_HEADERS", "NAME_ORG", "NAME_PRODUCER", "NAME_COUNTRY", "SHELF_LIFE", "ID_GOODS"})
                 b.FieldByName(QLatin1String(f))->SetValue(m.MainDS.FieldByName(QLatin1String(f))->Value());
+            b.FieldByName(QStringLiteral("ID_ORGS"))->SetValue(m.MainDS.FieldByName(QStringLiteral("ID_ORG"))->Value());
             b.FieldByName(QStringLiteral("NAME"))->SetValue(m.MainDS.FieldByName(QStringLiteral("NAME_ORIGINAL"))->Value());
             b.FieldByName(QStringLiteral("PRICE"))->SetValue(m.MainDS.FieldByName(QStringLiteral("PRICE_DISCOUNT"))->Value());
             b.FieldByName(QStringLiteral("PREQ_FLD"))->SetAsInteger(1 + n % 5);

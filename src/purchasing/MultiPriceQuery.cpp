@@ -239,6 +239,7 @@ QString GoodsLookups(const TMultiPriceSettings &s, const std::vector<qint64> &ca
         const bool groupBase = s.GroupPercentBase != 1;
         const QString hi = groupBase ? QStringLiteral("CUR_MIN_OTHER") : QStringLiteral("CUR_MIN_GROUP");
         const QString lo = groupBase ? QStringLiteral("CUR_MIN_GROUP") : QStringLiteral("CUR_MIN_OTHER");
+        // A zero minimum gives no percent rather than failing the whole list.
         b += QStringLiteral("      if (CUR_MIN_GROUP is not null and CUR_MIN_OTHER is not null) then\n"
                             "      begin\n"
                             "        CUR_DIV_GROUP = %1 - %2;\n"

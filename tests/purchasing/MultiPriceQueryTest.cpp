@@ -220,6 +220,20 @@ TEST_F(purchasing_MultiPriceQuery, ComparisonSupplierPercentBaseBoundAndExclusio
     }, fields);
 }
 
+TEST_F(purchasing_MultiPriceQuery, AZeroGroupMinimumGivesNoPercentInsteadOfFailingTheList)
+{
+    const qint64 grp = Id(QStringLiteral("insert into orgs_groups (name) values ('Основные') returning id"));
+    Exec(QStringLiteral("update orgs set id_orgs_groups = :g where id = :a"), {grp, A});
+    Row(HA, QStringLiteral("Бинт стерильный"), 0, QStringLiteral("4600002"));
+    auto m = Model();
+    m->Settings.OrgGroup = grp;
+    Collect(*m);
+    ASSERT_TRUE(m->MainDS.Locate(QStringLiteral("ID"), Variant(RB2)));
+    EXPECT_EQ(Merged(*m, {QStringLiteral("MIN_PRICE_GROUP"), QStringLiteral("PRICE_DIV_GROUP"), QStringLiteral("PERCENT_PRICE_GROUP")})
+                  .filter(QString::number(RB2) + QLatin1Char(':')),
+              QStringList{R(RB2, QStringLiteral("0|20|null"))});
+}
+
 TEST_F(purchasing_MultiPriceQuery, SupplierGroupMinimumsAndTheirFilter)
 {
     // Group "Основные" holds A; C's list is not ready but its price counts among the others.
