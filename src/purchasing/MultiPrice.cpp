@@ -56,6 +56,10 @@ TMultiPrice::TMultiPrice(fb::Database *db, qint64 userId) : FDB(db), FUserId(use
     fb::RunOnDatabase(FDB, false, [&](fb::Transaction *tr) {
         fb::ReadQuery(&CDSGoodsGroupsCats, tr, QStringLiteral("select id,name from goods_groups_cat"), {});
     });
+    Field *id = CDSGoodsGroupsCats.FieldByName(QStringLiteral("ID"));
+    for (CDSGoodsGroupsCats.First(); !CDSGoodsGroupsCats.Eof(); CDSGoodsGroupsCats.Next())
+        FCatIDs.push_back(id->AsLargeInt());
+    CDSGoodsGroupsCats.First();
 }
 
 TMultiPrice::~TMultiPrice()
@@ -69,17 +73,6 @@ TMultiPrice::~TMultiPrice()
     }
 }
 
-std::vector<qint64> TMultiPrice::GoodsGroupsCatIDs() const
-{
-    std::vector<qint64> ids;
-    auto &cats = const_cast<MemDataSet &>(CDSGoodsGroupsCats);
-    if (!cats.Active())
-        return ids;
-    Field *f = cats.FieldByName(QStringLiteral("ID"));
-    for (cats.First(); !cats.Eof(); cats.Next())
-        ids.push_back(f->AsLargeInt());
-    return ids;
-}
 
 std::vector<qint64> TMultiPrice::ParseBranchesList(const QString &text)
 {

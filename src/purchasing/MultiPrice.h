@@ -124,7 +124,7 @@ public:
     TMultiPriceSettings Settings;
     // The goods-group categories (ID, NAME), read once at creation: one CODE_GROUP<ID> field each.
     MemDataSet CDSGoodsGroupsCats;
-    std::vector<qint64> GoodsGroupsCatIDs() const;
+    const std::vector<qint64> &GoodsGroupsCatIDs() const { return FCatIDs; }
     // The branches of the order columns, from the setting "brancheslist".
     std::vector<qint64> BranchesList;
     // Database setting "PreqReady": requests are written ready to send.
@@ -174,7 +174,8 @@ public:
     QString LastSQL;
     QString LastFilterName;
 
-    // The buffer.
+    // The buffer. ResetOrderBuffer: empty, with the fields of the current branches; the file
+    // is deleted.
     void ResetOrderBuffer();
     QString OrderBufferFile() const;
     // Loads "preq3.cds": fields of missing branches added, every line's price checked against
@@ -233,6 +234,7 @@ public:
 private:
     fb::Database *FDB;
     qint64 FUserId;
+    std::vector<qint64> FCatIDs;
     QPointer<TDBThread> FThread;
     bool FApplyFilterAfterCollect = false;
     void FinishCollection(TDBThread *t);
