@@ -125,6 +125,33 @@ TEST_F(purchasing_MultiPriceQuery, ReadyListsMergeWithCountersSellingPriceAndLas
     EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("MNN_UPPER"))->AsString(), QStringLiteral("МЕТАМИЗОЛ"));
 }
 
+TEST_F(purchasing_MultiPriceQuery, SortItemsAndTheBaseRestartAtEachProducer)
+{
+    // A third offer of G from another producer, between A's and B's prices.
+    const qint64 rf = Id(QStringLiteral("insert into prices_rows (id_prices_headers, name_original, name_producer_original, price, barcode) "
+                                        "values (:h, 'Анальгин таб 500мг', 'Фабрика', 105, '4600001') returning id"),
+                         {HB});
+    Exec(QStringLiteral("update prices_headers set discount = -10 where id = :h"), {HA});
+    // A: 100 listed, 90 discounted; F: 105; B: 110.
+    struct Case { int sort; QStringList rows; };
+    const QList<Case> cases = {
+        // Name, producer, list price: each producer restarts the base.
+        {0, {R(RA, QStringLiteral("null|0|0")), R(rf, QStringLiteral("null|1|0")), R(RB, QStringLiteral("null|2|0"))}},
+        // Name, list price: the base is A's discounted 90.
+        {1, {R(RA, QStringLiteral("null|0|0")), R(rf, QStringLiteral("16,7|1|0")), R(RB, QStringLiteral("22,2|2|0"))}},
+        {2, {R(RA, QStringLiteral("null|0|0")), R(rf, QStringLiteral("16,7|1|0")), R(RB, QStringLiteral("22,2|2|0"))}},
+        {7, {R(RA, QStringLiteral("null|0|0")), R(rf, QStringLiteral("16,7|1|0")), R(RB, QStringLiteral("22,2|2|0"))}},
+    };
+    auto m = Model();
+    m->Settings.FilterName = QStringLiteral("анальгин");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sort);
+        m->Settings.DefaultSort = c.sort;
+        Collect(*m);
+        EXPECT_EQ(Merged(*m, {QStringLiteral("PERCENT_PLUS"), QStringLiteral("GOODSCOLORTAG"), QStringLiteral("PRODUCERCOLORTAG")}), c.rows);
+    }
+}
+
 TEST_F(purchasing_MultiPriceQuery, NameApartFromFormAndTheStylesGroups)
 {
     // G's FORMPOS 10 ("таб 500мг") for both rows of G; the other rows have none.
