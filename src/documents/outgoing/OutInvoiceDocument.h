@@ -293,19 +293,32 @@ private:
     void fillFromLine(DataSet &line, bool oneUnit);
     void fromGoods(DataSet &line);
     void goodsChanged(bool wasEditing);
-    // Bulk additions: AutoShowSumma off meanwhile, restored (and the totals shown) at the end.
+    // Bulk additions: AutoShowSumma and the calculated fields off meanwhile (every field set
+    // would recompute the row's balances), restored at the end: the totals shown once and the
+    // current row's calculated fields computed once.
     struct AutoShowHold
     {
-        explicit AutoShowHold(OutInvoiceDocument &d) : D(d), Was(d.FAutoShowSumma) { d.FAutoShowSumma = false; }
+        explicit AutoShowHold(OutInvoiceDocument &d) : D(d), Was(d.FAutoShowSumma)
+        {
+            d.FAutoShowSumma = false;
+            ++d.CalcFieldsDisabled;
+        }
         ~AutoShowHold()
         {
             D.FAutoShowSumma = Was;
-            if (Was && D.TaThis.Active())
+            --D.CalcFieldsDisabled;
+            if (!D.TaThis.Active() || D.CalcFieldsDisabled > 0)
+                return;
+            // The totals' walk over the rows ends by computing the current row.
+            if (Was)
                 D.ShowSummary();
+            else
+                D.recalcCurrentRow();
         }
         OutInvoiceDocument &D;
         bool Was;
     };
+    void recalcCurrentRow();
     void walkOneUnit(TLotPicker &picker);
     void weightWalk(TLotPicker &picker, TRational weight);
     bool markCodes(const QString &s);

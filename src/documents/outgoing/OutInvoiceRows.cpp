@@ -64,6 +64,17 @@ void OutInvoiceDocument::playSound(const char *name)
         app->PlaySound(QLatin1String(name));
 }
 
+// The current row's calculated fields, computed anew (a change of the display record does it).
+void OutInvoiceDocument::recalcCurrentRow()
+{
+    if (!TaThis.Active() || TaThis.IsEmpty())
+        return;
+    ++CalcFieldsDisabled;
+    TaThis.SetDisplayRecord(0);
+    --CalcFieldsDisabled;
+    TaThis.SetDisplayRecord(-1);
+}
+
 bool OutInvoiceDocument::chooseLots(TLotPicker &picker)
 {
     return ChooseLots ? ChooseLots(picker) : ShowLotPicker(picker);

@@ -714,4 +714,21 @@ TEST_F(outgoing_Rows, NameFragments)
     EXPECT_EQ(Rows(), 1);
 }
 
+TEST_F(outgoing_Rows, RowEntryLeavesTheCurrentRowsBalancesComputed)
+{
+    // The balances are held while a row is filled and computed once at the end, with the
+    // totals shown or not.
+    for (bool totals : {true, false}) {
+        SCOPED_TRACE(totals ? "totals on" : "totals off");
+        Doc().CancelInvoice();
+        Doc().SetAutoShowSumma(totals);
+        Doc().AddIDInInvoicesRows(L1, RationalInit(3), Currency());
+        EXPECT_EQ(F("BALANCE_CARDS")->AsLargeInt(), 10);
+        EXPECT_EQ(F("BALANCE_STORAGE")->AsLargeInt(), 10);
+        EXPECT_EQ(F("BALANCE_STRING")->AsString(), QStringLiteral("10 / 10 / 10"));
+        EXPECT_EQ(F("RecNom")->AsInteger(), 1);
+        EXPECT_EQ(Doc().CalcFieldsDisabled, 0);
+    }
+}
+
 } // namespace
