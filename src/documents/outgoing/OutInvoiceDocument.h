@@ -17,6 +17,7 @@
 #include "Exceptions.h"
 #include "DateTime.h"
 #include "MemDataSet.h"
+#include "OrgsSpecUnit.h"
 #include "Rational.h"
 #include "TaxSummary.h"
 #include "Variant.h"
@@ -221,6 +222,10 @@ public:
     // The sale price of a lot for the current row (percent, markup group, return rule),
     // rounded to Digits decimals.
     Currency SalePrice(qint64 goods, bool partialDiscount, Currency priceOut, Currency priceCards, int digits = 2) const;
+    // The contract goods list row for the current row (its goods, producer and barcode) under
+    // the document's contract, or over the recipient's contracts without one; nothing while
+    // CensFromSpec is off.
+    TOrgsSpecPrice GetRowSpecPrice();
     // Rows of the goods' lots chosen in the picker. Raises ExceptionWarning without the right
     // or for an unknown goods.
     void SetIDGoods(qint64 ID);
@@ -291,7 +296,8 @@ private:
     void appendFromLine(TLotPicker &picker, bool oneUnit);
     void appendChosenLines(TLotPicker &picker);
     void fillFromLine(DataSet &line, bool oneUnit);
-    void fromGoods(DataSet &line);
+    void fromGoods(DataSet &line, bool basePrice = false);
+    void setRowSalePrice(Currency price);
     void goodsChanged(bool wasEditing);
     // Bulk additions: AutoShowSumma and the calculated fields off meanwhile (every field set
     // would recompute the row's balances), restored at the end: the totals shown once and the

@@ -12,6 +12,7 @@
 #include "LotPicker.h"
 #include "MDLPMarkCodes.h"
 #include "MoneyText.h"
+#include "OrgsSpecUnit.h"
 #include "Rounding.h"
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
@@ -108,6 +109,36 @@ Currency OutInvoiceDocument::SalePrice(qint64 goods, bool partialDiscount, Curre
     return Currency::fromDouble(zvRoundTo(priceOut.toDouble() * (1.0 + g * percent / 100.0), -digits));
 }
 
+TOrgsSpecPrice OutInvoiceDocument::GetRowSpecPrice()
+{
+    if (!FDM->Ini()->CensFromSpec())
+        return {};
+    TOrgsSpecLookup lookup(DB());
+    if (Today)
+        lookup.Today = Today;
+    const qint64 goods = fld(QStringLiteral("ID_GOODS"))->AsLargeInt();
+    const qint64 producer = fld(QStringLiteral("ID_PRODUCERS"))->AsLargeInt();
+    const QString barcode = fld(QStringLiteral("BarCode"))->AsString();
+    if (FID_CONTRACTS)
+        return lookup.GetPriceFromSpecByContract(false, FID_CONTRACTS, goods, producer, barcode);
+    return lookup.GetPriceFromSpecByOrg(false, IDOrg, goods, producer, barcode);
+}
+
+// The last steps of the sale price: a contract goods list row for the row gives its price and
+// is remembered in ID_SPEC; the price goes into PRICE.
+void OutInvoiceDocument::setRowSalePrice(Currency price)
+{
+    const TOrgsSpecPrice spec = GetRowSpecPrice();
+    if (spec.ID) {
+        fld(QStringLiteral("ID_SPEC"))->SetAsLargeInt(spec.ID);
+        price = spec.Price;
+    } else if (!fld(QStringLiteral("ID_SPEC"))->IsNull()) {
+        fld(QStringLiteral("ID_SPEC"))->Clear();
+    }
+    if (fld(QStringLiteral("PRICE"))->IsNull() || fld(QStringLiteral("PRICE"))->AsCurrency() != price)
+        fld(QStringLiteral("PRICE"))->SetAsCurrency(price);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Goods, codes and lots
 
@@ -169,9 +200,8 @@ void OutInvoiceDocument::fillFromLine(DataSet &l, bool oneUnit)
     if (!ini->NotNDSProdRS() && lot)
         fld(QStringLiteral("NDS"))->SetValue(l.FieldByName(QStringLiteral("NDS"))->Value());
     if (lot) {
-        const Currency price = SalePrice(goods, fld(QStringLiteral("ISPARTIAL_DISCOUNT"))->AsInteger() != 0,
-                                         lineMoney(l, "PRICE_OUT"), lineMoney(l, "PRICE_CARDS"));
-        fld(QStringLiteral("PRICE"))->SetAsCurrency(price);
+        setRowSalePrice(SalePrice(goods, fld(QStringLiteral("ISPARTIAL_DISCOUNT"))->AsInteger() != 0,
+                                  lineMoney(l, "PRICE_OUT"), lineMoney(l, "PRICE_CARDS")));
     }
     fld(QStringLiteral("PLACE_CAP"))->SetAsInteger(l.FieldByName(QStringLiteral("PLACE_CAP"))->AsInteger());
     fld(QStringLiteral("PLACE_CAP1"))->SetAsInteger(l.FieldByName(QStringLiteral("PLACE_CAP1"))->AsInteger());
@@ -187,26 +217,31 @@ void OutInvoiceDocument::fillFromLine(DataSet &l, bool oneUnit)
     }
 }
 
-// The goods with its current price: a row still without price (no lot) takes it, and the VAT
-// of the goods when the lot gave none; without EmFromKart the capacities are the goods'.
-void OutInvoiceDocument::fromGoods(DataSet &l)
+// The goods with its price: a row still without price (no lot) takes it, and the VAT of the
+// goods when the lot gave none; without EmFromKart the capacities are the goods'. The price is
+// the goods' base price (CENA) after a change of goods, else its current price in the storage
+// (or the common one).
+void OutInvoiceDocument::fromGoods(DataSet &l, bool basePrice)
 {
     auto *ini = FDM->Ini();
     const qint64 goods = fld(QStringLiteral("ID_GOODS"))->AsLargeInt();
     if (!goods)
         return;
-    const auto rows = cached(QStringLiteral("select coalesce((select price_current from goods_registries r where "
-                                            "r.id_goods = a.id and r.id_storage = :st), (select price_current from "
-                                            "goods_registries r where r.id_goods = a.id and r.id_storage is null)), "
-                                            "a.nds, a.place_cap, a.place_cap1, a.ispartial_discount from goods a where a.id = :id"),
-                             {Variant(IDStorage), Variant(goods)});
+    const auto rows =
+        basePrice ? cached(QStringLiteral("select a.cena, a.nds, a.place_cap, a.place_cap1, a.ispartial_discount "
+                                          "from goods a where a.id = :id"),
+                           {Variant(goods)})
+                  : cached(QStringLiteral("select coalesce((select price_current from goods_registries r where "
+                                          "r.id_goods = a.id and r.id_storage = :st), (select price_current from "
+                                          "goods_registries r where r.id_goods = a.id and r.id_storage is null)), "
+                                          "a.nds, a.place_cap, a.place_cap1, a.ispartial_discount from goods a where a.id = :id"),
+                           {Variant(IDStorage), Variant(goods)});
     if (rows.empty())
         return;
     const auto &g = rows[0];
     if (fld(QStringLiteral("PRICE"))->AsCurrency() == Currency()) {
         const Currency base = g[0].isNullOrEmpty() ? Currency() : Currency::fromDouble(g[0].toDouble());
-        fld(QStringLiteral("PRICE"))->SetAsCurrency(
-            SalePrice(goods, !g[4].isNullOrEmpty() && g[4].toInt() != 0, base, lineMoney(l, "PRICE_CARDS")));
+        setRowSalePrice(SalePrice(goods, !g[4].isNullOrEmpty() && g[4].toInt() != 0, base, lineMoney(l, "PRICE_CARDS")));
     }
     if (fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt() == 0 && fld(QStringLiteral("NDS"))->IsNull()
         && !ini->NotNDSProdRS())
@@ -330,7 +365,7 @@ void OutInvoiceDocument::goodsChanged(bool wasEditing)
             TaThis.Append();
             fillFromLine(l, false);
             checks();
-            fromGoods(l);
+            fromGoods(l, true);
         }
     } else {
         const bool free = ini->CanChooseWithoutKart() && GetAppIniFile() && GetAppIniFile()->CanChooseWithoutKartCurrent();
@@ -352,7 +387,7 @@ void OutInvoiceDocument::goodsChanged(bool wasEditing)
         return;
     }
     SetRecord();
-    fromGoods(l);
+    fromGoods(l, true);
     SetRecordSummary();
 }
 
@@ -744,8 +779,8 @@ void OutInvoiceDocument::weightWalk(TLotPicker &picker, TRational weight)
         SetRecord();
         fld(QStringLiteral("BarCode"))->SetAsString(lineText(l, "BARCODE"));
         fld(QStringLiteral("NDS"))->SetValue(l.FieldByName(QStringLiteral("NDS"))->Value());
-        fld(QStringLiteral("PRICE"))->SetAsCurrency(SalePrice(goods, fld(QStringLiteral("ISPARTIAL_DISCOUNT"))->AsInteger() != 0,
-                                                              lineMoney(l, "PRICE_OUT"), lineMoney(l, "PRICE_CARDS"), digits));
+        setRowSalePrice(SalePrice(goods, fld(QStringLiteral("ISPARTIAL_DISCOUNT"))->AsInteger() != 0,
+                                  lineMoney(l, "PRICE_OUT"), lineMoney(l, "PRICE_CARDS"), digits));
         const TRational take = free < remaining ? free : remaining;
         setQuantity(take);
         remaining = remaining - take;

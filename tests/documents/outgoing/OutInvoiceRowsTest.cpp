@@ -6,6 +6,7 @@
 #include "MyDBIniFile.h"
 #include "OutInvoiceSaver.h"
 
+#include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -585,7 +586,7 @@ TEST_F(outgoing_Rows, GoodsChangeBindsTheRowToItsCard)
 
 TEST_F(outgoing_Rows, GoodsWithoutLots)
 {
-    const qint64 g = Id("insert into goods (code, name, nds) values ('E', 'Товар E', 20) returning id");
+    const qint64 g = Id("insert into goods (code, name, nds, cena) values ('E', 'Товар E', 20, 45) returning id");
     struct Case
     {
         const char *What;
@@ -606,6 +607,8 @@ TEST_F(outgoing_Rows, GoodsWithoutLots)
             EXPECT_EQ(F("ID_GOODS")->AsLargeInt(), g);
             EXPECT_EQ(F("ID_IN_INVOICES_ROWS")->AsLargeInt(), 0);
             EXPECT_EQ(F("NDS")->AsInteger(), 20);
+            // Without a lot the row sells at the goods' base price.
+            EXPECT_EQ(F("PRICE")->AsCurrency(), Currency::fromDouble(45));
             EXPECT_TRUE(Alerts(mtWarning).isEmpty());
         } else {
             EXPECT_TRUE(F("ID_GOODS")->IsNull());
@@ -728,6 +731,61 @@ TEST_F(outgoing_Rows, RowEntryLeavesTheCurrentRowsBalancesComputed)
         EXPECT_EQ(F("BALANCE_STRING")->AsString(), QStringLiteral("10 / 10 / 10"));
         EXPECT_EQ(F("RecNom")->AsInteger(), 1);
         EXPECT_EQ(Doc().CalcFieldsDisabled, 0);
+    }
+}
+
+TEST_F(outgoing_Rows, ContractGoodsListPrices)
+{
+    const qint64 producer = Id("insert into producers (name) values ('Завод 1') returning id");
+    const qint64 lot = Card(G1, 10, 1, 10, 12, 10, "SP1", "4601111111111");
+    Exec("update cards set id_producers = :p where id = (select id_cards from in_invoices_rows where id = :l)", {producer, lot});
+    const qint64 onGoods = Id("insert into out_orgs_spec (id_out_orgs_contracts, id_goods, id_producers, barcode, price) "
+                              "values (:k, :g, :p, '4601111111111', 77.70) returning id",
+                              {K12, G1, producer});
+    const qint64 onProducerAndBarcode =
+        Id("insert into out_orgs_spec (id_out_orgs_contracts, id_producers, barcode, price) values (:k, :p, '4601111111111', 66.60) "
+           "returning id",
+           {K12, producer});
+    // Without a contract on the document: the recipient's newest contract still running.
+    const qint64 k13 = Id("insert into out_orgs_contracts (number_doc, date_doc, id_orgs) values (13, '2024-02-01', :o) returning id", {B1});
+    const qint64 k14 = Id("insert into out_orgs_contracts (number_doc, date_doc, date_end, id_orgs) values (14, '2024-03-01', "
+                          "'2024-03-05', :o) returning id",
+                          {B1});
+    const qint64 onK13 = Id("insert into out_orgs_spec (id_out_orgs_contracts, id_goods, price) values (:k, :g, 55.50) returning id",
+                            {k13, G1});
+    Exec("insert into out_orgs_spec (id_out_orgs_contracts, id_goods, price) values (:k, :g, 44.40)", {k14, G1});
+    Doc().IDOrg = B1;
+    std::map<qint64, TRational> choice{{lot, RationalInit(1)}};
+    Choice = &choice;
+    struct Case
+    {
+        const char *What;
+        bool On;
+        qint64 Contract;
+        std::function<void()> Before;
+        qint64 Spec;
+        double Price;
+    } cases[] = {
+        {"off: the percent rule", false, K12, [] {}, 0, 13.20},
+        {"the contract's row for the goods, producer and barcode", true, K12, [] {}, onGoods, 77.70},
+        {"the contract's row on producer and barcode", true, K12,
+         [&] { Exec("delete from out_orgs_spec where id = :i", {onGoods}); }, onProducerAndBarcode, 66.60},
+        {"no contract: the newest running one", true, 0, [] {}, onK13, 55.50},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        Setting("censfromspec", c.On ? QStringLiteral("1") : QStringLiteral("0"));
+        c.Before();
+        Doc().CancelInvoice();
+        Doc().ActiveInvoicePercent = 10;
+        Doc().FID_CONTRACTS = c.Contract;
+        Doc().SetIDGoods(G1);
+        ASSERT_EQ(Rows(), 1);
+        EXPECT_EQ(F("PRICE")->AsCurrency(), Currency::fromDouble(c.Price));
+        if (c.Spec)
+            EXPECT_EQ(F("ID_SPEC")->AsLargeInt(), c.Spec);
+        else
+            EXPECT_TRUE(F("ID_SPEC")->IsNull());
     }
 }
 
