@@ -1054,7 +1054,8 @@ void InInvoiceDocument::CheckCenaInPrihod(bool CheckRSCena)
             F("PRICE_OUT")->SetAsCurrency(g);
         } else if (!ini->EqualRSCens()) {
             auto current = [&](const QString &sql, const fb::VarArr &params) {
-                const Variant v = uib::UIBQueryValueDB(sql, params, DB());
+                // Priced row by row (an import prices thousands): the statements stay prepared.
+                const Variant v = cachedValue(sql, params);
                 return v.isNullOrEmpty() ? 0.0 : zvRoundTo(v.toDouble(), 0);
             };
             double g = current(QStringLiteral("select price_current from goods_registries where id_goods = :id and id_storage =:ID_STORAGE"),
