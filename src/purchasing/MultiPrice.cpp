@@ -11,6 +11,7 @@
 #include "zvShowHintUnit.h"
 #include "DBThread.h"
 #include "zvWaitUnit1.h"
+#include "p2RefElementPReqUnit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -642,76 +643,69 @@ void TMultiPrice::ClearPreqbyORG(qint64 idOrgs, qint64 idBranch)
 
 qint64 TMultiPrice::MakeSupplierPreq(const TPreqTotal &total, DateTime when)
 {
-    const QString fieldName = GetPreqFieldName(total.IdBranch);
-    const Variant storage = total.IdBranch == 0 ? Variant::null() : Variant(total.IdBranch);
-    const Variant date = Variant::fromDateTime(dt::DateOf(when));
-    struct Line { qint64 id; int qty; Variant name, producer, country, shelf, goods; Currency price; Bookmark at; };
+    struct Line { TPReqLineValues values; Bookmark at; };
     std::vector<Line> lines;
     MemDataSet &buf = cdsMultiPricePreq;
     Field *fOrgs = buf.FieldByName(QStringLiteral("ID_ORGS")), *fHeader = buf.FieldByName(QStringLiteral("ID_PRICES_HEADERS")),
-          *fQty = buf.FieldByName(fieldName), *fId = buf.FieldByName(QStringLiteral("ID")), *fName = buf.FieldByName(QStringLiteral("NAME")),
-          *fProducer = buf.FieldByName(QStringLiteral("NAME_PRODUCER")), *fCountry = buf.FieldByName(QStringLiteral("NAME_COUNTRY")),
-          *fShelf = buf.FieldByName(QStringLiteral("SHELF_LIFE")), *fGoods = buf.FieldByName(QStringLiteral("ID_GOODS")),
-          *fPrice = buf.FieldByName(QStringLiteral("PRICE"));
+          *fQty = buf.FieldByName(GetPreqFieldName(total.IdBranch)), *fId = buf.FieldByName(QStringLiteral("ID")),
+          *fName = buf.FieldByName(QStringLiteral("NAME")), *fProducer = buf.FieldByName(QStringLiteral("NAME_PRODUCER")),
+          *fCountry = buf.FieldByName(QStringLiteral("NAME_COUNTRY")), *fShelf = buf.FieldByName(QStringLiteral("SHELF_LIFE")),
+          *fGoods = buf.FieldByName(QStringLiteral("ID_GOODS")), *fPrice = buf.FieldByName(QStringLiteral("PRICE"));
     for (buf.First(); !buf.Eof(); buf.Next()) {
         if (fOrgs->AsLargeInt() != total.IdOrgs || fHeader->AsLargeInt() != total.IdPricesHeaders)
             continue;
         const int q = fQty->AsInteger();
         if (q <= 0)
             continue;
-        lines.push_back({fId->AsLargeInt(), q, fName->Value(), fProducer->Value(), fCountry->Value(), fShelf->Value(), fGoods->Value(),
-                         fPrice->AsCurrency(), buf.GetBookmark()});
+        Line l;
+        l.values.ID_PRICES_ROWS = fId->AsLargeInt();
+        l.values.ID_GOODS = fGoods->AsLargeInt();
+        l.values.QUANTITY = q;
+        l.values.PRICE = fPrice->AsCurrency();
+        l.values.NAME = fName->AsString();
+        l.values.NAME_PRODUCER = fProducer->AsString();
+        l.values.NAME_COUNTRY = fCountry->AsString();
+        l.values.SHELF_LIFE = fShelf->IsNull() ? 0 : dt::DateOf(fShelf->AsDateTime());
+        l.at = buf.GetBookmark();
+        lines.push_back(std::move(l));
     }
     if (lines.empty())
         return 0;
 
-    fb::Transaction tr(nullptr, FDB);
-    tr.Params = {QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("read_committed"), QStringLiteral("rec_version")};
-    tr.StartTransaction();
-    qint64 preq = 0;
+    if (!FPreqElement)
+        FPreqElement = std::make_unique<tp2RefElementPReq>();
+    tp2RefElementPReq &e = *FPreqElement;
+    // The request is written whole or not at all: the element's writes join this transaction.
+    fb::Transaction *tr = e.WriteTransaction();
+    tr->StartTransaction();
     bool extended = false;
+    qint64 preq = 0;
     try {
-        if (AddToEditablePreq && !total.CanUse) {
-            const Variant open = fb::QueryValue(
-                &tr,
-                QStringLiteral("select first 1 id from out_preq where id_orgs = :o and id_prices_headers = :h "
-                               "and date_doc = :d and id_storage is not distinct from :s and coalesce(can_use, 0) <> 1 "
-                               "order by id desc"),
-                {total.IdOrgs, total.IdPricesHeaders, date, storage});
-            if (!open.isNull()) {
-                preq = open.toInt64();
-                fb::QueryValue(&tr, QStringLiteral("select id from out_preq where id = :id with lock"), {preq});
-                extended = true;
-            }
+        if (AddToEditablePreq && !total.CanUse && e.FindOpenPreq(total.IdOrgs, total.IdPricesHeaders, total.IdBranch, when)) {
+            // Another workstation extending the same request fails here at once.
+            e.LockPreq();
+            extended = true;
+            preq = e.IDInt();
+        } else {
+            TPReqHeaderValues h;
+            h.ID_ORGS = total.IdOrgs;
+            h.ID_STORAGE = total.IdBranch;
+            h.ID_PRICES_HEADERS = total.IdPricesHeaders;
+            h.ID_DB_USERS = FUserId;
+            h.DATE_DOC = when;
+            h.TIME_DOC = when;
+            h.CAN_USE = total.CanUse;
+            h.INFO = total.Comment;
+            preq = e.InsertPreq(h);
         }
-        if (preq == 0)
-            preq = fb::QueryValue(&tr,
-                                  QStringLiteral("insert into out_preq (date_doc, time_doc, id_orgs, id_storage, id_prices_headers, "
-                                                 "can_use, info, id_db_users) values (:d, :t, :o, :s, :h, :c, :i, :u) returning id"),
-                                  {date, Variant::fromDateTime(dt::TimeOf(when)), total.IdOrgs, storage, total.IdPricesHeaders,
-                                   Variant(total.CanUse ? 1 : 0),
-                                   total.Comment.isEmpty() ? Variant::null() : Variant(total.Comment), FUserId})
-                       .toInt64();
-        // A fresh request holds none of the lines yet; an extended one may hold some of them.
-        fb::Statement upd(nullptr, &tr), ins(nullptr, &tr);
-        upd.SetSQL(QStringLiteral("update out_preq_rows set quantity = quantity + :q where id_out_preq = :r and id_prices_rows = :p returning id"));
-        ins.SetSQL(QStringLiteral("insert into out_preq_rows (id_out_preq, id_prices_rows, id_goods, name, name_producer, "
-                                  "name_country, quantity, price, shelf_life, id_db_users) "
-                                  "values (:r, :p, :g, :n, :np, :nc, :q, :pr, :sl, :u)"));
-        for (const Line &l : lines) {
-            if (extended) {
-                fb::SetParamValues(upd, {l.qty, preq, l.id});
-                upd.Execute();
-                if (!upd.Value(QStringLiteral("ID")).isNull())
-                    continue;
-            }
-            fb::SetParamValues(ins, {preq, l.id, l.goods, l.name, l.producer, l.country, l.qty, l.price, l.shelf, FUserId});
-            ins.Execute();
-        }
-        tr.Commit();
+        for (const Line &l : lines)
+            e.AddPreqLine(l.values);
+        tr->Commit();
     } catch (...) {
-        if (tr.Active())
-            tr.Rollback();
+        if (tr->Active())
+            tr->Rollback();
+        // The rolled back header must not stay the element's current request.
+        e.SetID(QString());
         throw;
     }
     // Exactly the written quantities leave the buffer.

@@ -13,8 +13,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+class tp2RefElementPReq;
 
 namespace fb {
 class Database;
@@ -226,8 +229,9 @@ public:
     void ClearPreqbyORG(qint64 idOrgs, qint64 idBranch);
     // Writes one request per checked active total with a sum; returns how many were written.
     int MakePreqs(std::vector<TPreqTotal> &totals, DateTime when);
-    // One request in one transaction: today's open request of the same supplier, list and
-    // branch extended (locked first) or a new one; only the written lines leave the buffer.
+    // One request in one transaction of the request element: today's open request of the same
+    // supplier, list and branch extended (locked first; only when AddToEditablePreq is on and
+    // the total is not marked ready) or a new one; only the written lines leave the buffer.
     // Throws on failure (nothing written, the buffer unchanged).
     qint64 MakeSupplierPreq(const TPreqTotal &total, DateTime when);
 
@@ -236,6 +240,8 @@ private:
     qint64 FUserId;
     std::vector<qint64> FCatIDs;
     QPointer<TDBThread> FThread;
+    // The request element of MakeSupplierPreq, made on first use (its statements kept).
+    std::unique_ptr<tp2RefElementPReq> FPreqElement;
     bool FApplyFilterAfterCollect = false;
     void FinishCollection(TDBThread *t);
     void EnsureBufferFields();

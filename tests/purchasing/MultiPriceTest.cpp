@@ -293,6 +293,61 @@ TEST_F(purchasing_MultiPrice, AFailedRequestRollsBackAloneAndKeepsItsOrder)
     EXPECT_EQ(Value(QStringLiteral("select count(*) from out_preq")).toInt(), 1);
 }
 
+TEST_F(purchasing_MultiPrice, ASecondRunExtendsOnlyTodaysRequestStillInEditingWhenAllowed)
+{
+    const qint64 ha2 = Header(A, QStringLiteral("HA2"));
+    const qint64 ra2 = Row(ha2, QStringLiteral("Анальгин таб 500мг"), 95);
+    auto m = Model();
+    m->PreqReady = false;
+    Collect(*m, false, false);
+
+    // Each case: a first run writes 2 of RA (branch 0), the request's ready mark is then set as
+    // given, and a second run writes 4 more.
+    struct Case { const char *name; bool addToEditable; bool secondReady; Variant openCanUse; QStringList want; };
+    const Case cases[] = {
+        {"in editing", true, false, Variant(0), {QStringLiteral("6")}},
+        {"setting off", false, false, Variant(0), {QStringLiteral("2"), QStringLiteral("4")}},
+        {"second run marked ready", true, true, Variant(0), {QStringLiteral("2"), QStringLiteral("4")}},
+        {"open request marked ready meanwhile", true, false, Variant(1), {QStringLiteral("2"), QStringLiteral("4")}},
+        {"open request without a mark", true, false, Variant::null(), {QStringLiteral("2"), QStringLiteral("4")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("delete from out_preq"));
+        FPort->Clear();
+        m->AddToEditablePreq = c.addToEditable;
+        m->AddPReqToCDS(false, RA, 2, 0);
+        auto totals = m->CalcTotals();
+        ASSERT_EQ(m->MakePreqs(totals, Now()), 1);
+        Exec(QStringLiteral("update out_preq set can_use = :c"), {c.openCanUse});
+        const qint64 first = Id(QStringLiteral("select id from out_preq"));
+
+        m->AddPReqToCDS(false, RA, 4, 0);
+        totals = m->CalcTotals();
+        ASSERT_EQ(totals.size(), 1u);
+        totals[0].CanUse = c.secondReady;
+        EXPECT_EQ(m->MakePreqs(totals, Now()), 1);
+        EXPECT_EQ(Rows(QStringLiteral("select r.quantity from out_preq p join out_preq_rows r on r.id_out_preq = p.id order by p.id")),
+                  c.want);
+        EXPECT_EQ(HintShown(QStringLiteral("Заказ по поставщику Альфа был добавлен в заявку №%1").arg(first)), c.want.size() == 1);
+        EXPECT_EQ(Value(QStringLiteral("select can_use from out_preq order by id desc")).toInt(), c.secondReady ? 1 : 0);
+        EXPECT_EQ(m->OrderQuantity(RA, 0), 0);
+    }
+
+    // Two price lists of one supplier give two requests in one run, each with its own line.
+    Exec(QStringLiteral("delete from out_preq"));
+    m->AddToEditablePreq = true;
+    m->AddPReqToCDS(false, RA, 1, 0);
+    m->AddPReqToCDS(false, ra2, 3, 0);
+    auto totals = m->CalcTotals();
+    ASSERT_EQ(totals.size(), 2u);
+    EXPECT_EQ(m->MakePreqs(totals, Now()), 2);
+    EXPECT_EQ(Rows(QStringLiteral("select p.id_orgs, p.id_prices_headers, r.id_prices_rows, r.quantity, r.price from out_preq p "
+                                  "join out_preq_rows r on r.id_out_preq = p.id order by p.id_prices_headers")),
+              (QStringList{QStringLiteral("%1|%2|%3|1|100").arg(A).arg(HA).arg(RA),
+                           QStringLiteral("%1|%2|%3|3|95").arg(A).arg(ha2).arg(ra2)}));
+}
+
 TEST_F(purchasing_MultiPrice, OrderColumnsOfEveryBranchGiveTheRowsSums)
 {
     const qint64 branch = Id(QStringLiteral("insert into orgs (name, smallname, is_storage) values ('Филиал', 'Ф12', 1) returning id"));
