@@ -11,6 +11,7 @@
 #include "Identifiers.h"
 #include "LotPicker.h"
 #include "MDLPMarkCodes.h"
+#include "MarkStatus.h"
 #include "MoneyText.h"
 #include "OrgsSpecUnit.h"
 #include "Rounding.h"
@@ -980,6 +981,34 @@ bool OutInvoiceDocument::AddMarkToRow(const QString &Mark, const QString &SGTIN,
                                       const QString &Message, const QString &Header, int Seconds)
 {
     QString message = Message;
+    // The mark's state in the row's lot, when the database asks for it.
+    if (FDM->Ini()->MDLPNeedCheckMarksOutInvoices()) {
+        const TMarkType kind = !SGTIN.isEmpty() ? mtSGTIN : !Box.isEmpty() ? mtSSCC : mtMark;
+        const QString code = !SGTIN.isEmpty() ? SGTIN : !Box.isEmpty() ? Box : Mark;
+        const TMarkStatus status =
+            FDM->MarkStatus(fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt(), code, kind, false);
+        QString question;
+        switch (status.Status) {
+        case mrsReady:
+            break;
+        case mrsReadyPartial:
+        case mrsIsOut:
+            question = S("Данная марка найдена в карточке, но она уже отгружалась.\r\nДобавить марку в данную позицию?");
+            break;
+        case mrsNotShipped:
+            question = S("Данная марка найдена в карточке, но пока не отгружена.\r\nДобавить марку в данную позицию?");
+            break;
+        case mrsDisabled:
+            question = S("Данная марка найдена в карточке, но отгрузка данного товара запрещена.\r\nДобавить марку в данную "
+                         "позицию?");
+            break;
+        case mrsNotFound:
+            CreateHintW(QStringLiteral("Не найдена марка в данной карточке. Отгрузка невозможна!"), QStringLiteral("Внимание!"), 5);
+            return false;
+        }
+        if (!question.isEmpty() && GetConfirm(question) != 1)
+            return false;
+    }
     const TRational q = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
     if (!(q > RationalInit(fld(QStringLiteral("MARKS_COUNT"))->AsInteger()))) {
         playSound("InvoiceMarkConfirm");

@@ -437,6 +437,8 @@ TEST_F(outgoing_Rows, WeightBarcodes)
 
 TEST_F(outgoing_Rows, Marks)
 {
+    // The ways a code reaches a row; the state of the mark in the lot is not asked here.
+    FDM->Ini()->WriteString(QStringLiteral("mdlp"), QStringLiteral("MDLPNeedCheckMarksOutInvoices"), QStringLiteral("0"));
     const QChar gs(29);
     const qint64 d = Id("insert into goods (code, name, nds) values ('D', 'Препарат', 10) returning id");
     const qint64 ld = Card(d, 2, 1, 100, 150, 10, "D1", "4607654321098");
@@ -786,6 +788,76 @@ TEST_F(outgoing_Rows, ContractGoodsListPrices)
             EXPECT_EQ(F("ID_SPEC")->AsLargeInt(), c.Spec);
         else
             EXPECT_TRUE(F("ID_SPEC")->IsNull());
+    }
+}
+
+TEST_F(outgoing_Rows, MarkStateInTheLotBeforeAMarkIsAdded)
+{
+    const qint64 d = Id("insert into goods (code, name, nds) values ('D', 'Препарат', 10) returning id");
+    const qint64 ld = Card(d, 20, 1, 100, 150, 10, "D1", "4607654321098");
+    const QString gtin = QStringLiteral("04607654321098");
+    for (const char *serial : {"READY00000001", "WAITING000001", "SOLDOUT000001", "HALFSOLD00001", "BLOCKED000001"})
+        Exec("insert into in_invoices_marks (id_in_invoices_rows, barcode, sgtin) values (:r, :b, :s)",
+             {ld, QStringLiteral("01") + gtin + QStringLiteral("21") + QString::fromLatin1(serial), gtin + QString::fromLatin1(serial)});
+    // Sold earlier by a stored outgoing row of the lot: one whole package, one half.
+    const qint64 sale = Id("insert into out_invoices (date_doc, id_storage, id_doc_reasons, number_doc) values ('2024-03-05', :s, :r, 90) "
+                           "returning id",
+                           {S1, R01});
+    const qint64 sold = Id("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, quantity_dnmr, price) "
+                           "values (:o, :l, :g, 2, 1, 150) returning id",
+                           {sale, ld, d});
+    Exec("insert into out_invoices_marks (id_out_invoices_rows, sgtin) values (:r, :s)", {sold, gtin + QStringLiteral("SOLDOUT000001")});
+    Exec("insert into out_invoices_marks (id_out_invoices_rows, sgtin, quantity, quantity_dnmr) values (:r, :s, 1, 2)",
+         {sold, gtin + QStringLiteral("HALFSOLD00001")});
+    Doc().SetBarcode(QStringLiteral("4607654321098"));
+    Doc().TaThis.Edit();
+    F("QUANTITY_STRING")->SetAsString(QStringLiteral("10"));
+    Doc().TaThis.Post();
+    ASSERT_EQ(F("ID_IN_INVOICES_ROWS")->AsLargeInt(), ld);
+
+    const QString shipped = QStringLiteral("update in_invoices set date_shipping = '2024-03-02' where id = :i");
+    struct Case
+    {
+        const char *What;
+        const char *Serial;
+        std::function<void()> Before;
+        int Answer;          // to the question, 0: none is asked
+        const char *Question; // the part that names the state
+        bool Added;
+        bool NotFound;
+    } cases[] = {
+        {"not shipped in yet, declined", "WAITING000001", [] {}, 2, "пока не отгружена", false, false},
+        {"ready", "READY00000001", [&] { Exec(shipped.toUtf8().constData(), {In}); }, 0, "", true, false},
+        {"sold by another outgoing row", "SOLDOUT000001", [] {}, 1, "уже отгружалась", true, false},
+        {"half sold", "HALFSOLD00001", [] {}, 1, "уже отгружалась", true, false},
+        {"a blocked row", "BLOCKED000001", [&] { Exec("insert into in_invoices_rows_block (id, isenabled) values (:r, 1)", {ld}); }, 2,
+         "отгрузка данного товара запрещена", false, false},
+        {"unknown in the lot", "UNKNOWN000001", [] {}, 0, "", false, true},
+        {"not asked when the check is off", "UNKNOWN000002",
+         [&] { FDM->Ini()->WriteString(QStringLiteral("mdlp"), QStringLiteral("MDLPNeedCheckMarksOutInvoices"), QStringLiteral("0")); },
+         0, "", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Before();
+        FPort->Clear();
+        if (c.Answer)
+            FPort->PushAnswer(c.Answer);
+        const int before = F("MARKS_COUNT")->AsInteger();
+        Doc().SetBarcode(QStringLiteral("01") + gtin + QStringLiteral("21") + QString::fromLatin1(c.Serial));
+        const auto confirms = FPort->Records(UiRecord::Confirm);
+        if (c.Answer) {
+            ASSERT_EQ(confirms.size(), 1);
+            EXPECT_TRUE(confirms[0].Text.startsWith(QStringLiteral("Данная марка найдена в карточке, но ")));
+            EXPECT_TRUE(confirms[0].Text.contains(QString::fromUtf8(c.Question)));
+            EXPECT_TRUE(confirms[0].Text.endsWith(QStringLiteral("\r\nДобавить марку в данную позицию?")));
+        } else {
+            EXPECT_TRUE(confirms.isEmpty());
+        }
+        EXPECT_EQ(F("MARKS_COUNT")->AsInteger(), before + (c.Added ? 1 : 0));
+        EXPECT_EQ(Doc().CDSMarks.Locate(QStringLiteral("SGTIN"), Variant(gtin + QString::fromLatin1(c.Serial))), c.Added);
+        EXPECT_EQ(Alerts(mtWarning).contains(QStringLiteral("Внимание!|Не найдена марка в данной карточке. Отгрузка невозможна!")),
+                  c.NotFound);
     }
 }
 

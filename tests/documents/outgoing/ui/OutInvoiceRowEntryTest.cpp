@@ -159,7 +159,12 @@ TEST_F(outgoing_RowEntryWindow, PictureAfterScans)
     const qint64 w = Id("insert into goods (code, name, nds, isfloatbarcode) values ('W', 'Сбор ромашки (весовой), кг', 10, 1) returning id");
     Card(w, 5, 300, 420, "12345");
     const qint64 d = Id("insert into goods (code, name, nds) values ('D', 'Нурофен таблетки 200мг №20 (маркированный)', 10) returning id");
-    Card(d, 10, 150, 210, "4607654321098");
+    const qint64 ld = Card(d, 10, 150, 210, "4607654321098");
+    // The drug's four packages came with the lot, which is shipped in.
+    Exec("update in_invoices set date_shipping = '2024-03-02' where id = :i", {In});
+    for (int i = 0; i < 4; ++i)
+        Exec("insert into in_invoices_marks (id_in_invoices_rows, sgtin) values (:r, :s)",
+             {ld, QStringLiteral("04607654321098SERIALNUMBER%1").arg(i)});
     for (const QString &c : codes)
         Form->SetBarcode(c);
     Form->SetBarcode(QStringLiteral("2212345001250"));
@@ -167,7 +172,7 @@ TEST_F(outgoing_RowEntryWindow, PictureAfterScans)
         Form->SetBarcode(QStringLiteral("4607654321098"));
     const QChar gs(29);
     for (int i = 0; i < 4; ++i)
-        Form->SetBarcode(QStringLiteral("0104607654321098") + QStringLiteral("21SERIALNUMBR%1").arg(i) + gs + QStringLiteral("17270101"));
+        Form->SetBarcode(QStringLiteral("0104607654321098") + QStringLiteral("21SERIALNUMBER%1").arg(i) + gs + QStringLiteral("17270101"));
     EXPECT_EQ(Rows(), 10);
     EXPECT_EQ(Form->Document().CDSMarks.RecordCount(), 4);
     EXPECT_EQ(Form->findChild<QLabel *>(QStringLiteral("LabCntMarks"))->text(), QStringLiteral("4"));
