@@ -33,7 +33,8 @@ const QStringList &TJoinKartList::FilterChoiceOstatItems()
 
 QString TJoinKartList::ListSQL() const
 {
-    // The quantity not shipped is the lot's whole balance while its receipt has no shipping date.
+    // The balances of the lot, its quantity not shipped and its receipt not shipped in, as the
+    // balance procedure gives them.
     QString sql = QStringLiteral("select iir.*,") + FDM->GetFieldsSQL(QStringLiteral("IN_INVOICES"), QStringLiteral("II"), QStringLiteral("II"), false)
                   + QStringLiteral(",cards.BARCODE,cards.GTIN,")
                   + FDM->GetFieldsSQL(QStringLiteral("CARDS"), QStringLiteral("CARDS"), QStringLiteral("CARDS"), false) + QLatin1Char(',')
@@ -44,15 +45,11 @@ QString TJoinKartList::ListSQL() const
         ",coalesce(st.first_perc_formula_gnvls,(select first_perc_formula_gnvls from orgs where id = st.id_parent_org)) as "
         "FIRST_PERC_FORMULA_GNVLS"
         ",st.is_wholesale as IS_WHOLESALE_STORAGE"
-        ",bal.balance as BALANCE,bal.balance_dnmr as BALANCE_DNMR"
-        ",iif(ii.date_shipping is null,bal.balance,0) as BALANCE_NSH"
-        ",iif(ii.date_shipping is null,bal.balance_dnmr,1) as BALANCE_NSH_DNMR"
-        ",iif(ii.date_shipping is null,iir.quantity,0) as BALANCE_IN_NSH"
-        ",iif(ii.date_shipping is null,iir.quantity_dnmr,1) as BALANCE_IN_NSH_DNMR"
+        ",bal.*"
         ",cast(null as bigint) as BALANCE_FREE,cast(null as integer) as BALANCE_DNMR_FREE"
         ",get_rational_norm_string(bal.balance,bal.balance_dnmr) as BALANCE_STRING"
-        ",iif(ii.date_shipping is null,get_rational_norm_string(iir.quantity,iir.quantity_dnmr),'0') as BALANCE_IN_NSH_STRING"
-        ",iif(ii.date_shipping is null,get_rational_norm_string(bal.balance,bal.balance_dnmr),'0') as BALANCE_NSH_STRING"
+        ",get_rational_norm_string(bal.balance_in_nsh,bal.balance_in_nsh_dnmr) as BALANCE_IN_NSH_STRING"
+        ",get_rational_norm_string(bal.balance_nsh,bal.balance_nsh_dnmr) as BALANCE_NSH_STRING"
         ",(select name from orgs where id = ii.id_storage) as name_storage"
         ",(select name from orgs where id = ii_f.id_orgs) as name_org_f"
         ",(select name from orgs where id = ii.id_orgs) as name_org"
