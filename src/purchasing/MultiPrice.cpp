@@ -556,6 +556,7 @@ void TMultiPrice::ApplyClientFilter()
         }
         return true;
     };
+    TMyWait wait(QStringLiteral("Идет фильтрация списка"), WaitParent, WaitParent);
     MainDS.SetFiltered(true);
     MainDS.RefreshFilter();
     MainDS.First();
@@ -734,8 +735,13 @@ int TMultiPrice::MakePreqs(std::vector<TPreqTotal> &totals, DateTime when)
                 cdsMultiPricePreq.Post();
             }
         }
+    // The merged list's controls stay off while the requests are written.
+    TMyWait wait(QStringLiteral("Оформляем заявки"), WaitParent, WaitParent, false, true);
+    wait.SetProgressBounds(0, int(totals.size()));
+    wait.ShowProgress();
     int written = 0;
     for (const TPreqTotal &t : totals) {
+        wait.IncProgress();
         if (!t.Checked || t.StatusOrg != 1 || t.Summ == Currency())
             continue;
         try {

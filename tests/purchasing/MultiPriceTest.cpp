@@ -218,6 +218,14 @@ TEST_F(purchasing_MultiPrice, RequestsAreWrittenPerSupplierListAndBranchAndExten
     EXPECT_EQ(Value(QStringLiteral("select count(*) from out_preq_rows where id_prices_rows = :r"), {RB}).toInt(), 0);
     EXPECT_EQ(m->cdsMultiPricePreq.RecordCount(), 0);
     EXPECT_TRUE(HintShown(QStringLiteral("Заявки сформированы.")));
+    // The run's wait window counts the totals.
+    int lastPos = -1;
+    for (const UiRecord &r : FPort->Records(UiRecord::Wait))
+        if (r.Text == QStringLiteral("Оформляем заявки") && r.VisibleProgress) {
+            EXPECT_EQ(r.ProgressMax, 2);
+            lastPos = r.ProgressPos;
+        }
+    EXPECT_EQ(lastPos, 2);
 
     // The same day: 4 more for branch 0 raise the line to 6 in the same request.
     m->AddPReqToCDS(false, RA, 4, 0);
@@ -401,6 +409,11 @@ TEST_F(purchasing_MultiPrice, ClientFilterKeepsNamesInAnyCaseAndOrderedRows)
             ids << m->MainDS.FieldByName(QStringLiteral("ID"))->AsLargeInt();
         EXPECT_EQ(ids, c.rows);
     }
+    // Filtering runs under its wait window; the unfiltered list needs none.
+    int filterWaits = 0;
+    for (const UiRecord &r : FPort->Records(UiRecord::Wait))
+        filterWaits += r.Text == QStringLiteral("Идет фильтрация списка") && r.Visible;
+    EXPECT_GE(filterWaits, 1);
 }
 
 TEST_F(purchasing_MultiPrice, OrderTotalsDialogSumsTicksCommentsAndRefusal)
