@@ -17,7 +17,10 @@
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
 
+#include <array>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -32,9 +35,8 @@ const QString kOrgByName = QStringLiteral(
     "select id from orgs where upper(name) = upper(:name) or name_norm = (select result from get_normalize_name_org(:name))");
 const QString kConsignorByCode = QStringLiteral(
     "select id from orgs where (code = :code or code1 = :code1) and id_parent_org = :id");
-const QString kGoodsExists = QStringLiteral("select id from goods where id = :id");
-const QString kGoodsNds = QStringLiteral("select nds from goods where id = :id");
-const QString kGoodsProducer = QStringLiteral("select id_producers from goods where id = :id");
+// The goods of a row: whether it exists, its VAT rate and its producer, read once per row.
+const QString kGoods = QStringLiteral("select id, nds, id_producers from goods where id = :id");
 const QString kUpdateMnn = QStringLiteral("update goods set mnn = :mnn where id = :id and mnn is distinct from :mnn");
 const QString kBadSeries = QStringLiteral("select * from find_in_bad_series(:id_goods,:id_producer,:seria,:name,:barcode,:gtin)");
 
@@ -66,6 +68,26 @@ DateTime HeaderDate(const StringList &h, const char *key)
 bool Empty(const Field *f) { return f->IsNull() || (f->IsStringField() && f->AsString().isEmpty()); }
 double Num(const Field *f) { return f->IsNull() ? 0.0 : f->AsFloat(); }
 double Round4(double v) { return zvRoundTo(v, -4); }
+
+// A dataset's fields by name, each name looked up once (by the address of its literal) and
+// kept for the run: the rows touch some forty fields each.
+class FieldCache
+{
+public:
+    explicit FieldCache(const DataSet &ds) : FDataSet(ds) {}
+    Field *operator()(const char *name)
+    {
+        if (auto it = FFields.find(name); it != FFields.end())
+            return it->second;
+        Field *f = FDataSet.FieldByName(QLatin1String(name));
+        FFields.emplace(name, f);
+        return f;
+    }
+
+private:
+    const DataSet &FDataSet;
+    std::unordered_map<const char *, Field *> FFields;
+};
 
 } // namespace
 
@@ -211,8 +233,10 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
         t.EnableControls();
         rows.EnableControls();
         doc->EnableCalcFields();
+        // The totals are worked out once: switching automatic totals back on shows them.
         doc->SetAutoShowSumma(autoSumma);
-        doc->ShowSummary();
+        if (!autoSumma)
+            doc->ShowSummary();
     };
     try {
         if (rows.State() != dsBrowse)
@@ -301,14 +325,49 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
         Field *fGoods = t.FieldByName(QStringLiteral("ID_GOODS"));
         Field *fName = t.FieldByName(QStringLiteral("NAME"));
         Field *fForm = t.FieldByName(QStringLiteral("Form"));
-        auto rf = [&](const char *name) { return rows.FieldByName(QLatin1String(name)); };
-        auto tf = [&](const char *name) { return t.FieldByName(QLatin1String(name)); };
+        FieldCache rf(rows), tf(t), mf(doc->CDSMarks);
+        // The fields a duplicated row takes over, and the pairs of the generic copy by name
+        // (import field, document field), in the import dataset's order.
+        std::vector<Field *> duplicated;
+        for (Field *f : rows.FieldList())
+            if (f->Kind() == fkData && !InList(f->FieldName(), kNotDuplicated, std::size(kNotDuplicated)))
+                duplicated.push_back(f);
+        std::vector<std::pair<Field *, Field *>> copied;
+        for (Field *src : t.FieldList()) {
+            if (src->Kind() != fkData || InList(src->FieldName(), kNotCopied, std::size(kNotCopied)))
+                continue;
+            Field *dst = rows.FindField(src->FieldName());
+            if (dst && dst->Kind() == fkData)
+                copied.emplace_back(src, dst);
+        }
+        std::array<Field *, 10> advPrices{};
+        struct GoodsRow
+        {
+            bool Found = false;
+            Variant Nds, Producer;
+        };
+        auto goodsRow = [&](qint64 id) {
+            fb::Statement *q = prepared.Get(kGoods);
+            q->SetParam(0, Variant(id));
+            q->Execute();
+            GoodsRow g;
+            if (q->HasRow()) {
+                g.Found = true;
+                g.Nds = q->Value(1);
+                g.Producer = q->Value(2);
+            }
+            q->closeCursor();
+            return g;
+        };
         qint64 previous = 0;
         int index = 0;
         for (t.First(); !t.Eof(); t.Next(), ++index) {
             const qint64 goods = fGoods->IsNull() ? 0 : fGoods->AsLargeInt();
             const bool continuation = goods == 0 && Empty(fName) && Empty(fForm);
-            bool use = goods != 0 && !value(kGoodsExists, {Variant(goods)}).isNull();
+            GoodsRow goodsData;
+            if (goods != 0)
+                goodsData = goodsRow(goods);
+            bool use = goodsData.Found;
             if (!use && imp.CheckDublicateStr && continuation && previous != 0)
                 use = true;
             const qint64 rowGoods = goods != 0 ? goods : previous;
@@ -316,11 +375,14 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
             previous = goods;
             if (!use)
                 continue;
+            // A continuation row takes the previous row's goods (found or not).
+            if (goods == 0)
+                goodsData = goodsRow(rowGoods);
             if (imp.CheckDublicateStr && !rows.IsEmpty() && (goods == before || continuation)) {
                 std::vector<std::pair<Field *, Variant>> copy;
-                for (Field *f : rows.FieldList())
-                    if (f->Kind() == fkData && !InList(f->FieldName(), kNotDuplicated, std::size(kNotDuplicated)))
-                        copy.push_back({f, f->AsVariant()});
+                copy.reserve(duplicated.size());
+                for (Field *f : duplicated)
+                    copy.push_back({f, f->AsVariant()});
                 rows.Append();
                 for (auto &[f, v] : copy)
                     f->SetValue(v);
@@ -333,7 +395,7 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
                     OnFillRow(index);
                 rf("ID_GOODS")->SetAsLargeInt(rowGoods);
                 // Purchase VAT rate.
-                const Variant goodsNds = value(kGoodsNds, {Variant(rowGoods)});
+                const Variant &goodsNds = goodsData.Nds;
                 nds = goodsNds.isNull() ? 0 : goodsNds.toInt();
                 const double quantity = Num(tf("QUANTITY"));
                 const double price = Num(tf("PRICE")), priceWo = Num(tf("PRICE_WO_NDS")), priceW = Num(tf("PRICE_W_NDS"));
@@ -384,11 +446,8 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
                 if (Num(tf("PRICE_REGISTRY")) != 0)
                     rf("PRICE_REGISTRY")->SetAsCurrency(tf("PRICE_REGISTRY")->AsCurrency());
                 // Generic copy by name.
-                for (Field *src : t.FieldList()) {
-                    if (src->Kind() != fkData || Empty(src) || InList(src->FieldName(), kNotCopied, std::size(kNotCopied)))
-                        continue;
-                    Field *dst = rows.FindField(src->FieldName());
-                    if (!dst || dst->Kind() != fkData)
+                for (const auto &[src, dst] : copied) {
+                    if (Empty(src))
                         continue;
                     if (dst->IsDateTimeField() && src->AsFloat() == 0)
                         continue;
@@ -432,17 +491,20 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
                 }
             }
             if (rf("ID_PRODUCERS")->IsNull()) {
-                const Variant producer = value(kGoodsProducer, {Variant(rowGoods)});
-                if (!producer.isNull())
-                    rf("ID_PRODUCERS")->SetValue(producer);
+                if (!goodsData.Producer.isNull())
+                    rf("ID_PRODUCERS")->SetValue(goodsData.Producer);
             }
             if (!Empty(tf("ADV_PRICES_IN"))) {
                 rf("AdvPricesIn")->SetAsString(tf("ADV_PRICES_IN")->AsString());
             } else {
                 QStringList prices;
-                for (int i = 1; i <= 10; ++i)
-                    if (const Field *p = t.FieldByName(QStringLiteral("Adv_Price_In%1").arg(i)); Num(p) != 0)
+                for (int i = 1; i <= 10; ++i) {
+                    Field *&p = advPrices[size_t(i - 1)];
+                    if (!p)
+                        p = t.FieldByName(QStringLiteral("Adv_Price_In%1").arg(i));
+                    if (Num(p) != 0)
                         prices << FormatFloat(QStringLiteral("#.00##"), p->AsFloat());
+                }
                 if (!prices.isEmpty())
                     rf("AdvPricesIn")->SetAsString(prices.join(QLatin1Char(';')).trimmed());
             }
@@ -499,15 +561,20 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
                         }
                     }
                     marks.Append();
-                    marks.FieldByName(QStringLiteral("IDPRIMARY"))->SetAsLargeInt(primary);
-                    marks.FieldByName(QStringLiteral("BARCODE"))->SetValue(barcode.isEmpty() ? Variant::null() : Variant(barcode));
-                    marks.FieldByName(QStringLiteral("SGTIN"))->SetValue(sgtin.isEmpty() ? Variant::null() : Variant(sgtin));
-                    marks.FieldByName(QStringLiteral("BOXNUMBER"))->SetValue(box.isEmpty() ? Variant::null() : Variant(box));
+                    mf("IDPRIMARY")->SetAsLargeInt(primary);
+                    mf("BARCODE")->SetValue(barcode.isEmpty() ? Variant::null() : Variant(barcode));
+                    mf("SGTIN")->SetValue(sgtin.isEmpty() ? Variant::null() : Variant(sgtin));
+                    mf("BOXNUMBER")->SetValue(box.isEmpty() ? Variant::null() : Variant(box));
                     marks.Post();
                 }
-                rows.Edit();
-                rf("MARKS_COUNT")->SetAsInteger(int(lines.size()));
-                rows.Post();
+                // The copy above has usually set the count already; the row is edited only when
+                // it differs.
+                Field *count = rf("MARKS_COUNT");
+                if (count->IsNull() || count->AsInteger() != int(lines.size())) {
+                    rows.Edit();
+                    count->SetAsInteger(int(lines.size()));
+                    rows.Post();
+                }
             }
             if (checkMnn && !tf("MNN")->AsString().trimmed().isEmpty())
                 uib::UIBExecSQL(kUpdateMnn, {Variant(tf("MNN")->AsString().trimmed()), Variant(rowGoods)}, db);
