@@ -588,8 +588,12 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
         }
         CreateHint(text, QStringLiteral("Генерация накладной"), 3, mtCustom);
     } catch (...) {
+        // A row or a mark left half-filled is dropped (setting the marks' index back would
+        // otherwise post a mark without its codes).
         if (rows.State() != dsBrowse)
             rows.Cancel();
+        if (doc->CDSMarks.State() != dsBrowse)
+            doc->CDSMarks.Cancel();
         restore();
         throw;
     }

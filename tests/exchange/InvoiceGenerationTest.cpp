@@ -106,10 +106,11 @@ TEST_F(exchange_generation, RowsHeaderAndMarksReachTheSavedInvoice)
         int nds;
         double price;
         const char *seria;
+        qint64 producer; // from the goods (a continuation row: the previous row's goods)
     };
     const Expect expected[] = {
-        {G1, 7, 10, 50, ""},   {G1, 2.5, 10, 50, "S2"}, {G1, 1, 10, 50, "S3"},
-        {G2, 10, 20, 12, ""},  {G2, 1, 20, 120, ""},
+        {G1, 7, 10, 50, "", PR1},  {G1, 2.5, 10, 50, "S2", PR1}, {G1, 1, 10, 50, "S3", PR1},
+        {G2, 10, 20, 12, "", 0},   {G2, 1, 20, 120, "", 0},
     };
     MemDataSet &rows = doc.TaThis;
     ASSERT_EQ(rows.RecordCount(), int(std::size(expected)));
@@ -122,6 +123,7 @@ TEST_F(exchange_generation, RowsHeaderAndMarksReachTheSavedInvoice)
         EXPECT_EQ(rows.FieldByName("NDS")->AsInteger(), e.nds);
         EXPECT_DOUBLE_EQ(rows.FieldByName("PRICE")->AsFloat(), e.price);
         EXPECT_EQ(rows.FieldByName("SERIA")->AsString(), e.seria);
+        EXPECT_EQ(rows.FieldByName("ID_PRODUCERS")->AsLargeInt(), e.producer);
         EXPECT_FALSE(rows.FieldByName("ID_IMPORT_INVOICES_ROWS")->IsNull());
         rows.Next();
     }
@@ -132,6 +134,8 @@ TEST_F(exchange_generation, RowsHeaderAndMarksReachTheSavedInvoice)
     // The marks of the first row: a bare SSCC as the box, a bare data matrix as GTIN + serial.
     MemDataSet &marks = doc.CDSMarks;
     ASSERT_EQ(marks.RecordCount(), 2);
+    rows.First();
+    EXPECT_EQ(rows.FieldByName("MARKS_COUNT")->AsInteger(), 2);
     marks.First();
     EXPECT_EQ(marks.FieldByName("BOXNUMBER")->AsString(), "123456789012345678");
     marks.Next();
@@ -160,7 +164,8 @@ TEST_F(exchange_generation, RowsHeaderAndMarksReachTheSavedInvoice)
 
 TEST_F(exchange_generation, NoStorageAndFailingRow)
 {
-    const qint64 entry = Entry({{{"NAME", "Аспирин"}, {"QUANTITY", 1.0}, {"PRICE", Variant(Currency::fromInt(5))}}}, P1);
+    const qint64 entry = Entry({{{"NAME", "Аспирин"}, {"QUANTITY", 1.0}, {"PRICE", Variant(Currency::fromInt(5))}}}, P1,
+                               {"123456789012345678", "123456789012345679"});
     TImportInvoice imp(FDM.get());
     imp.FNoDialog = true;
     imp.ImportInvoiceFromJournal(entry);
@@ -182,6 +187,9 @@ TEST_F(exchange_generation, NoStorageAndFailingRow)
     gen.OnFillRow = [](int) { throw Exception(QStringLiteral("сбой заполнения")); };
     ASSERT_TRUE(gen.SpButtonImportRegisterClick(&doc));
     EXPECT_EQ(doc.TaThis.RecordCount(), 1);
+    // The filling stopped before the count was copied: the marks still set it.
+    EXPECT_EQ(doc.CDSMarks.RecordCount(), 2);
+    EXPECT_EQ(doc.TaThis.FieldByName("MARKS_COUNT")->AsInteger(), 2);
     EXPECT_EQ(doc.IDOrg, P1);
     EXPECT_EQ(gen.RowErrors, QStringList{"Аспирин: сбой заполнения"});
     EXPECT_EQ(Alerts(mtCustom), QStringList{"Генерация накладной|Процедура формирования накладной завершена\r\n"
@@ -191,6 +199,41 @@ TEST_F(exchange_generation, NoStorageAndFailingRow)
 } // namespace
 
 namespace {
+
+TEST_F(exchange_generation, AFailingMarkEndsTheRunWithTheDocumentRestored)
+{
+    // The first row's second mark is longer than the marks' barcode field: posting it fails
+    // outside the row's protected block and ends the run.
+    const qint64 entry = Entry({{{"NAME", "Аспирин"}, {"QUANTITY", 2.0}, {"PRICE", Variant(Currency::fromInt(5))}},
+                                {{"NAME", "Бинт"}, {"QUANTITY", 1.0}, {"PRICE", Variant(Currency::fromInt(7))}}},
+                               P1, {"123456789012345678", QString(250, QLatin1Char('7'))});
+    TImportInvoice imp(FDM.get());
+    imp.FNoDialog = true;
+    imp.ImportInvoiceFromJournal(entry);
+    Match(imp, {{"Аспирин", G1}, {"Бинт", G2}});
+    InInvoiceDocument doc(FDM.get());
+    doc.NoDialog = true;
+    TInvoiceGeneration gen(imp);
+    EXPECT_THROW(gen.SpButtonImportRegisterClick(&doc), Exception);
+    // The row that was being filled stays posted with its count from the import, the mark
+    // before the failing one stays, the second row was never reached.
+    MemDataSet &rows = doc.TaThis;
+    EXPECT_EQ(rows.State(), dsBrowse);
+    ASSERT_EQ(rows.RecordCount(), 1);
+    EXPECT_EQ(rows.FieldByName("ID_GOODS")->AsLargeInt(), G1);
+    EXPECT_EQ(rows.FieldByName("MARKS_COUNT")->AsInteger(), 2);
+    MemDataSet &marks = doc.CDSMarks;
+    EXPECT_EQ(marks.State(), dsBrowse);
+    ASSERT_EQ(marks.RecordCount(), 1); // no mark without its codes
+    EXPECT_EQ(marks.FieldByName("BOXNUMBER")->AsString(), "123456789012345678");
+    EXPECT_EQ(marks.FieldByName("IDPRIMARY")->AsLargeInt(), rows.FieldByName("IDPRIMARY")->AsLargeInt());
+    // Controls, calculated fields and totals are back.
+    EXPECT_FALSE(rows.ControlsDisabled());
+    EXPECT_FALSE(imp.Table.ControlsDisabled());
+    EXPECT_TRUE(doc.AutoShowSumma());
+    EXPECT_EQ(marks.IndexFieldNames(), "IDPRIMARY");
+    EXPECT_TRUE(Alerts(mtCustom).isEmpty());
+}
 
 TEST_F(exchange_generation, LockHeldElsewhereLeavesTheDocumentAlone)
 {
