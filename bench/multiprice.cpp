@@ -142,11 +142,7 @@ int main(int argc, char **argv)
                 continue;
             MemDataSet &b = m.cdsMultiPricePreq;
             b.Append();
-            for (const char *f : {"ID", "ID_PRICES_HEADERS", "NAME_ORG", "NAME_PRODUCER", "NAME_COUNTRY", "SHELF_LIFE", "ID_GOODS"})
-                b.FieldByName(QLatin1String(f))->SetValue(m.MainDS.FieldByName(QLatin1String(f))->Value());
-            b.FieldByName(QStringLiteral("ID_ORGS"))->SetValue(m.MainDS.FieldByName(QStringLiteral("ID_ORG"))->Value());
-            b.FieldByName(QStringLiteral("NAME"))->SetValue(m.MainDS.FieldByName(QStringLiteral("NAME_ORIGINAL"))->Value());
-            b.FieldByName(QStringLiteral("PRICE"))->SetValue(m.MainDS.FieldByName(QStringLiteral("PRICE_DISCOUNT"))->Value());
+            m.CopyRowToBuffer();
             b.FieldByName(QStringLiteral("PREQ_FLD"))->SetAsInteger(1 + n % 5);
             b.FieldByName(branchField)->SetAsInteger(2 + n % 3);
             b.Post();
@@ -158,11 +154,11 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     const int lines = fillBuffer();
     // The bare side writes the same headers and lines from a copy of the buffer.
-    struct Line { qint64 org, header, row; Variant goods, name, producer, country, shelf, price; int q0, q1; };
+    struct Line { qint64 org, header, row; Variant goods, producers, name, producer, country, shelf, price; int q0, q1; };
     std::vector<Line> copy;
     for (m.cdsMultiPricePreq.First(); !m.cdsMultiPricePreq.Eof(); m.cdsMultiPricePreq.Next()) {
         auto v = [&](const char *f) { return m.cdsMultiPricePreq.FieldByName(QLatin1String(f))->Value(); };
-        copy.push_back({v("ID_ORGS").toInt64(), v("ID_PRICES_HEADERS").toInt64(), v("ID").toInt64(), v("ID_GOODS"), v("NAME"),
+        copy.push_back({v("ID_ORGS").toInt64(), v("ID_PRICES_HEADERS").toInt64(), v("ID").toInt64(), v("ID_GOODS"), v("ID_PRODUCERS"), v("NAME"),
                         v("NAME_PRODUCER"), v("NAME_COUNTRY"), v("SHELF_LIFE"), v("PRICE"), v("PREQ_FLD").toInt(), m.cdsMultiPricePreq.FieldByName(branchField)->AsInteger()});
     }
     const DateTime when = dt::EncodeDate(2024, 3, 10) + dt::EncodeTime(9, 30, 0, 0);
@@ -179,8 +175,8 @@ int main(int argc, char **argv)
         fb::Statement head(nullptr, &tr), line(nullptr, &tr);
         head.SetSQL(QStringLiteral("insert into out_preq (date_doc, time_doc, id_orgs, id_storage, id_prices_headers, can_use, id_db_users) "
                                    "values (:d, :t, :o, :s, :h, 1, 1) returning id"));
-        line.SetSQL(QStringLiteral("insert into out_preq_rows (id_out_preq, id_prices_rows, id_goods, name, name_producer, name_country, "
-                                   "quantity, price, shelf_life, id_db_users) values (:r, :p, :g, :n, :np, :nc, :q, :pr, :sl, 1)"));
+        line.SetSQL(QStringLiteral("insert into out_preq_rows (id_out_preq, id_prices_rows, id_goods, id_producers, name, name_producer, "
+                                   "name_country, quantity, price, shelf_life, id_db_users) values (:r, :p, :g, :gp, :n, :np, :nc, :q, :pr, :sl, 1)"));
         for (int branch = 0; branch < 2; ++branch) {
             std::map<std::pair<qint64, qint64>, qint64> heads;
             for (const Line &l : copy) {
@@ -199,6 +195,7 @@ int main(int argc, char **argv)
                 line.SetParam(QStringLiteral("r"), it->second);
                 line.SetParam(QStringLiteral("p"), l.row);
                 line.SetParam(QStringLiteral("g"), l.goods);
+                line.SetParam(QStringLiteral("gp"), l.producers);
                 line.SetParam(QStringLiteral("n"), l.name);
                 line.SetParam(QStringLiteral("np"), l.producer);
                 line.SetParam(QStringLiteral("nc"), l.country);

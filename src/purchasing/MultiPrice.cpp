@@ -44,6 +44,7 @@ FieldDefs BufferBaseDefs()
     d.Add(QStringLiteral("NAME_COUNTRY"), ftWideString, 1000);
     d.Add(QStringLiteral("SHELF_LIFE"), ftDate);
     d.Add(QStringLiteral("ID_GOODS"), ftLargeint);
+    d.Add(QStringLiteral("ID_PRODUCERS"), ftLargeint);
     d.Add(QStringLiteral("PRICE"), ftCurrency);
     return d;
 }
@@ -235,6 +236,19 @@ int TMultiPrice::OrderQuantity(qint64 rowId, qint64 idBranch)
     return f ? f->AsInteger() : 0;
 }
 
+void TMultiPrice::CopyRowToBuffer()
+{
+    for (const char *name : {"ID", "ID_PRICES_HEADERS", "NAME_ORG", "SHELF_LIFE", "ID_GOODS", "ID_PRODUCERS"})
+        cdsMultiPricePreq.FieldByName(QLatin1String(name))->SetValue(MainDS.FieldByName(QLatin1String(name))->Value());
+    cdsMultiPricePreq.FieldByName(QStringLiteral("ID_ORGS"))->SetValue(MainDS.FieldByName(QStringLiteral("ID_ORG"))->Value());
+    // The request goes to the supplier: its lines carry the names as the supplier's list has them.
+    cdsMultiPricePreq.FieldByName(QStringLiteral("NAME"))->SetValue(MainDS.FieldByName(QStringLiteral("NAME_ORIGINAL"))->Value());
+    cdsMultiPricePreq.FieldByName(QStringLiteral("NAME_PRODUCER"))
+        ->SetValue(MainDS.FieldByName(QStringLiteral("NAME_PRODUCER_ORIGINAL"))->Value());
+    cdsMultiPricePreq.FieldByName(QStringLiteral("NAME_COUNTRY"))->SetValue(MainDS.FieldByName(QStringLiteral("NAME_COUNTRY_ORIGINAL"))->Value());
+    cdsMultiPricePreq.FieldByName(QStringLiteral("PRICE"))->SetValue(MainDS.FieldByName(QStringLiteral("PRICE_DISCOUNT"))->Value());
+}
+
 int TMultiPrice::AddPReqToCDS(bool add, qint64 rowId, int qty, qint64 idBranch)
 {
     EnsureBufferFields();
@@ -251,11 +265,7 @@ int TMultiPrice::AddPReqToCDS(bool add, qint64 rowId, int qty, qint64 idBranch)
         if (!MainDS.Active() || !MainDS.Locate(QStringLiteral("ID"), Variant(rowId)))
             throw Exception(QStringLiteral("Строка прайс-листа %1 не найдена в сводном прайс-листе").arg(rowId));
         cdsMultiPricePreq.Append();
-        for (const char *name : {"ID", "ID_PRICES_HEADERS", "NAME_ORG", "NAME_PRODUCER", "NAME_COUNTRY", "SHELF_LIFE", "ID_GOODS"})
-            cdsMultiPricePreq.FieldByName(QLatin1String(name))->SetValue(MainDS.FieldByName(QLatin1String(name))->Value());
-        cdsMultiPricePreq.FieldByName(QStringLiteral("ID_ORGS"))->SetValue(MainDS.FieldByName(QStringLiteral("ID_ORG"))->Value());
-        cdsMultiPricePreq.FieldByName(QStringLiteral("NAME"))->SetValue(MainDS.FieldByName(QStringLiteral("NAME_ORIGINAL"))->Value());
-        cdsMultiPricePreq.FieldByName(QStringLiteral("PRICE"))->SetValue(MainDS.FieldByName(QStringLiteral("PRICE_DISCOUNT"))->Value());
+        CopyRowToBuffer();
     }
     cdsMultiPricePreq.FieldByName(fieldName)->SetAsInteger(add ? before + qty : qty);
     cdsMultiPricePreq.Post();
@@ -651,7 +661,8 @@ qint64 TMultiPrice::MakeSupplierPreq(const TPreqTotal &total, DateTime when)
           *fQty = buf.FieldByName(GetPreqFieldName(total.IdBranch)), *fId = buf.FieldByName(QStringLiteral("ID")),
           *fName = buf.FieldByName(QStringLiteral("NAME")), *fProducer = buf.FieldByName(QStringLiteral("NAME_PRODUCER")),
           *fCountry = buf.FieldByName(QStringLiteral("NAME_COUNTRY")), *fShelf = buf.FieldByName(QStringLiteral("SHELF_LIFE")),
-          *fGoods = buf.FieldByName(QStringLiteral("ID_GOODS")), *fPrice = buf.FieldByName(QStringLiteral("PRICE"));
+          *fGoods = buf.FieldByName(QStringLiteral("ID_GOODS")), *fProducers = buf.FieldByName(QStringLiteral("ID_PRODUCERS")),
+          *fPrice = buf.FieldByName(QStringLiteral("PRICE"));
     for (buf.First(); !buf.Eof(); buf.Next()) {
         if (fOrgs->AsLargeInt() != total.IdOrgs || fHeader->AsLargeInt() != total.IdPricesHeaders)
             continue;
@@ -661,6 +672,7 @@ qint64 TMultiPrice::MakeSupplierPreq(const TPreqTotal &total, DateTime when)
         Line l;
         l.values.ID_PRICES_ROWS = fId->AsLargeInt();
         l.values.ID_GOODS = fGoods->AsLargeInt();
+        l.values.ID_PRODUCERS = fProducers->AsLargeInt();
         l.values.QUANTITY = q;
         l.values.PRICE = fPrice->AsCurrency();
         l.values.NAME = fName->AsString();

@@ -190,6 +190,9 @@ public:
     // Adds (or with add false sets) qty of the merged row rowId for a branch; returns the
     // quantity held before. No line is made for 0.
     int AddPReqToCDS(bool add, qint64 rowId, int qty, qint64 idBranch);
+    // The current MainDS row into the buffer line being appended (no quantity): the row's IDs,
+    // its supplier's own names (NAME, NAME_PRODUCER, NAME_COUNTRY) and its discount price.
+    void CopyRowToBuffer();
     int OrderQuantity(qint64 rowId, qint64 idBranch);
     // The sum of quantity × price of a branch, or of every branch for -1.
     Currency OrderBufferTotal(qint64 idBranch);

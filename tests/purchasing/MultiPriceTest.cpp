@@ -301,10 +301,16 @@ TEST_F(purchasing_MultiPrice, AFailedRequestRollsBackAloneAndKeepsItsOrder)
     EXPECT_EQ(Value(QStringLiteral("select count(*) from out_preq")).toInt(), 1);
 }
 
-TEST_F(purchasing_MultiPrice, ASecondRunExtendsOnlyTodaysRequestStillInEditingWhenAllowed)
+TEST_F(purchasing_MultiPrice, ASecondRunExtendsOnlyTodaysRequestStillInEditingAndListsGiveRequestsOfTheirOwn)
 {
     const qint64 ha2 = Header(A, QStringLiteral("HA2"));
     const qint64 ra2 = Row(ha2, QStringLiteral("Анальгин таб 500мг"), 95);
+    // ra2's producer is registered under a catalogue name of its own; the request keeps the
+    // supplier's names.
+    const qint64 producer = Id(QStringLiteral("insert into producers (name) values ('Фармстандарт-Лексредства') returning id"));
+    Exec(QStringLiteral("alter trigger prices_rows_register inactive"));
+    Exec(QStringLiteral("update prices_rows set id_producers = :p where id = :id"), {producer, ra2});
+    Exec(QStringLiteral("alter trigger prices_rows_register active"));
     auto m = Model();
     m->PreqReady = false;
     Collect(*m, false, false);
@@ -350,10 +356,11 @@ TEST_F(purchasing_MultiPrice, ASecondRunExtendsOnlyTodaysRequestStillInEditingWh
     auto totals = m->CalcTotals();
     ASSERT_EQ(totals.size(), 2u);
     EXPECT_EQ(m->MakePreqs(totals, Now()), 2);
-    EXPECT_EQ(Rows(QStringLiteral("select p.id_orgs, p.id_prices_headers, r.id_prices_rows, r.quantity, r.price from out_preq p "
+    EXPECT_EQ(Rows(QStringLiteral("select p.id_orgs, p.id_prices_headers, r.id_prices_rows, r.quantity, r.price, "
+                                  "coalesce(r.id_producers, 0), r.name_producer, r.name_country from out_preq p "
                                   "join out_preq_rows r on r.id_out_preq = p.id order by p.id_prices_headers")),
-              (QStringList{QStringLiteral("%1|%2|%3|1|100").arg(A).arg(HA).arg(RA),
-                           QStringLiteral("%1|%2|%3|3|95").arg(A).arg(ha2).arg(ra2)}));
+              (QStringList{QStringLiteral("%1|%2|%3|1|100|0|Завод|Россия").arg(A).arg(HA).arg(RA),
+                           QStringLiteral("%1|%2|%3|3|95|%4|Завод|Россия").arg(A).arg(ha2).arg(ra2).arg(producer)}));
 }
 
 TEST_F(purchasing_MultiPrice, OrderColumnsOfEveryBranchGiveTheRowsSums)
