@@ -1,8 +1,13 @@
-// 500 scanned goods barcodes into an outgoing invoice on a base of 100,000 goods and 200,000
-// lots (two alike lots per goods, so no scan needs the picker): each scan adds a row or raises
-// one. Against the bare SQL of the same work in the same run: the lot query of the barcode,
-// the row's lot statement and the goods price read, fetched through plain statements.
-// Target: the document within 1.5 x of the bare statements.
+// Scanned goods barcodes into an outgoing invoice: each scan adds a row or raises one (two alike
+// lots per goods, so no scan needs the picker). Against the bare SQL of the same work in the
+// same run: the lot query of the barcode, the row's lot statement and the goods price read,
+// fetched through plain statements. Target: the document within 1.5 x of the bare statements.
+//
+// The lot query looks for lots whose card barcode, card GTIN or goods barcode contain the code,
+// which no index serves: every scan reads all lots of the storage, on both sides. On 100,000
+// goods, 200,000 lots and 500 scans that is over half an hour per side, so the default base is
+// 20,000 goods, 40,000 lots and 100 scans; "bench_out_invoice_barcode GOODS LOTS SCANS" runs
+// another size (100000 200000 500 for the full one).
 #include "CardsQuery.h"
 #include "Exceptions.h"
 #include "DM.h"
@@ -18,11 +23,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-constexpr int kGoods = 100000, kLots = 200000, kScans = 500;
+int kGoods = 20000, kLots = 40000, kScans = 100;
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 
@@ -34,6 +41,11 @@ QString barcodeOf(int i) { return QStringLiteral("46%1").arg(i, 11, 10, QLatin1C
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc >= 4) {
+        kGoods = std::max(1, std::atoi(argv[1]));
+        kLots = std::max(1, std::atoi(argv[2]));
+        kScans = std::max(1, std::atoi(argv[3]));
+    }
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
@@ -75,8 +87,8 @@ int main(int argc, char **argv)
     dm.SetGoodsBalances(inv, true);
     std::printf("balance register of the base filled in %.1f s\n", seconds(t));
 
-    // 500 scans over 250 goods spread over the base: each goods scanned twice (a row, then
-    // raised).
+    // The scans over half as many goods spread over the base: each goods scanned twice (a row,
+    // then raised).
     std::vector<QString> scans;
     for (int i = 0; i < kScans; ++i)
         scans.push_back(barcodeOf((i / 2) * 397 % kGoods));
