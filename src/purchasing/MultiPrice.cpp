@@ -533,7 +533,7 @@ void TMultiPrice::ApplyClientFilter()
     if (!MainDS.Active())
         return;
     const QString text = FFilterName.trimmed().toUpper();
-    if (text.isEmpty() && FFilterMNN.isEmpty() && !FFilterPreq) {
+    if (text.isEmpty() && FFilterMNN.isEmpty() && !FFilterPreq && !FFilterBadseries) {
         MainDS.OnFilterRecord = nullptr;
         MainDS.SetFiltered(false);
         MainDS.First();
@@ -542,7 +542,10 @@ void TMultiPrice::ApplyClientFilter()
     std::vector<QString> orderFields;
     for (qint64 b : BranchesList)
         orderFields.push_back(GetPreqFieldName(b));
-    MainDS.OnFilterRecord = [text, mnn = FFilterMNN, orderFields, preq = FFilterPreq](const DataSet &ds, const DataRow &row) {
+    MainDS.OnFilterRecord = [text, mnn = FFilterMNN, orderFields, preq = FFilterPreq,
+                             badseries = FFilterBadseries](const DataSet &ds, const DataRow &row) {
+        if (badseries && ds.RowValue(row, QStringLiteral("BADSERIES")).isNull())
+            return false;
         if (!text.isEmpty() && !ds.RowValue(row, QStringLiteral("NAME")).toString().toUpper().contains(text)
             && !ds.RowValue(row, QStringLiteral("FORM")).toString().toUpper().contains(text))
             return false;

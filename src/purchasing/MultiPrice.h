@@ -201,10 +201,12 @@ public:
 
     // The client filter over MainDS: FFilterName (NAME or FORM containing the text, any
     // case), FFilterMNN (MNN_UPPER, MNN_RP_UPPER or MNN_P_UPPER equal to one of the values) and
-    // FFilterPreq (an order in any branch), joined with "and"; all empty shows every row.
+    // FFilterPreq (an order in any branch) and FFilterBadseries (BADSERIES not Null), joined
+    // with "and"; all empty shows every row.
     QString FFilterName;
     QStringList FFilterMNN;
     bool FFilterPreq = false;
+    bool FFilterBadseries = false;
     void ApplyClientFilter();
     // The MNN label of the current row: MNN, MNN_RP and MNN_P joined by " | ", "~" as empty,
     // repeats (ignoring case) left out.

@@ -391,25 +391,34 @@ TEST_F(purchasing_MultiPrice, OrderColumnsOfEveryBranchGiveTheRowsSums)
     EXPECT_TRUE(m->MainDS.FieldByName(QStringLiteral("PREQ_FLD"))->IsNull());
 }
 
-TEST_F(purchasing_MultiPrice, ClientFilterKeepsNamesInAnyCaseAndOrderedRows)
+TEST_F(purchasing_MultiPrice, ClientFilterKeepsNamesInAnyCaseOrderedAndRejectedRows)
 {
     const qint64 other = Row(HB, QStringLiteral("Бинт стерильный"), 20);
     auto m = Model();
     Collect(*m, false, false);
     m->AddPReqToCDS(false, RB, 1, 0);
-    struct Case { QString name; bool preq; QList<qint64> rows; };
+    // RA was found among rejected series.
+    ASSERT_TRUE(m->MainDS.Locate(QStringLiteral("ID"), Variant(RA)));
+    m->MainDS.Edit();
+    m->MainDS.FieldByName(QStringLiteral("BADSERIES"))->SetValue(Variant(QStringLiteral("серия 0423")));
+    m->MainDS.Post();
+    struct Case { QString name; bool preq; QList<qint64> rows; bool bad = false; };
     const QList<Case> cases = {
         {QStringLiteral("бинт"), false, {other}},
         {QStringLiteral("ТАБ"), false, {RA, RB}},
         {QString(), true, {RB}},
         {QStringLiteral("таб"), true, {RB}},
         {QStringLiteral("бинт"), true, {}},
+        {QString(), false, {RA}, true},
+        {QStringLiteral("таб"), false, {RA}, true},
+        {QString(), true, {}, true},
         {QString(), false, {RA, RB, other}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name.toStdString() + (c.preq ? " ordered" : ""));
+        SCOPED_TRACE(c.name.toStdString() + (c.preq ? " ordered" : "") + (c.bad ? " rejected" : ""));
         m->FFilterName = c.name;
         m->FFilterPreq = c.preq;
+        m->FFilterBadseries = c.bad;
         m->ApplyClientFilter();
         QList<qint64> ids;
         for (m->MainDS.First(); !m->MainDS.Eof(); m->MainDS.Next())
