@@ -346,7 +346,11 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
             bool Found = false;
             Variant Nds, Producer;
         };
+        // Each goods is read once per run (an invoice names the same goods on many rows).
+        std::unordered_map<qint64, GoodsRow> goodsRead;
         auto goodsRow = [&](qint64 id) {
+            if (auto it = goodsRead.find(id); it != goodsRead.end())
+                return it->second;
             fb::Statement *q = prepared.Get(kGoods);
             q->SetParam(0, Variant(id));
             q->Execute();
@@ -357,6 +361,7 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
                 g.Producer = q->Value(2);
             }
             q->closeCursor();
+            goodsRead.emplace(id, g);
             return g;
         };
         qint64 previous = 0;
@@ -542,8 +547,11 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
                 MemDataSet &marks = doc->CDSMarks;
                 for (const QString &line : lines) {
                     QString barcode, sgtin, box;
-                    for (const QString &part : line.split(importds::Delim)) {
-                        const QString upper = part.trimmed().toUpper();
+                    const QStringList parts = line.contains(importds::Delim) ? line.split(importds::Delim) : QStringList{line};
+                    for (const QString &part : parts) {
+                        // Only the beginning is compared with the tags: the upper case of a
+                        // text begins with the upper case of its first characters.
+                        const QString upper = part.trimmed().left(int(importds::SgtinTag.size())).toUpper();
                         if (upper.startsWith(importds::SgtinTag))
                             sgtin = part.trimmed().mid(importds::SgtinTag.size()).trimmed();
                         else if (upper.startsWith(importds::SsccTag))

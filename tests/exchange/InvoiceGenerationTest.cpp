@@ -235,6 +235,49 @@ TEST_F(exchange_generation, AFailingMarkEndsTheRunWithTheDocumentRestored)
     EXPECT_TRUE(Alerts(mtCustom).isEmpty());
 }
 
+TEST_F(exchange_generation, MarkLinesAndTheirTags)
+{
+    struct Case
+    {
+        QString line, barcode, sgtin, box;
+    };
+    const QString code = "01" + kGtin + "21" + kSerial;
+    const Case cases[] = {
+        {"0104600000000001215AAA<DELIM>sgtin: 04600000000001AAA ", "0104600000000001215AAA", "04600000000001AAA", ""},
+        {"X1<DELIM> Sscc:123456789012345678", "X1", "", "123456789012345678"},
+        {"X2<DELIM>SGTIN:S2<DELIM>SSCC:B2", "X2", "S2", "B2"},
+        {"123456789012345678", "123456789012345678", "", "123456789012345678"},
+        {code, code, kGtin + kSerial, ""},
+        {"SGTIN", "SGTIN", "", ""},
+    };
+    QStringList lines;
+    for (const Case &c : cases)
+        lines << c.line;
+    const qint64 entry = Entry({{{"NAME", "Аспирин"}, {"QUANTITY", 6.0}, {"PRICE", Variant(Currency::fromInt(5))}}}, P1);
+    TImportInvoice imp(FDM.get());
+    imp.FNoDialog = true;
+    imp.ImportInvoiceFromJournal(entry);
+    Match(imp, {{"Аспирин", G1}});
+    imp.Table.First();
+    imp.Table.Edit();
+    imp.Table.FieldByName("MARKS_BARCODES")->SetAsString(lines.join("\r\n"));
+    imp.Table.Post();
+    InInvoiceDocument doc(FDM.get());
+    doc.NoDialog = true;
+    ASSERT_TRUE(TInvoiceGeneration(imp).SpButtonImportRegisterClick(&doc));
+    EXPECT_EQ(doc.TaThis.FieldByName("MARKS_COUNT")->AsInteger(), int(std::size(cases)));
+    MemDataSet &marks = doc.CDSMarks;
+    ASSERT_EQ(marks.RecordCount(), int(std::size(cases)));
+    marks.First();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        EXPECT_EQ(marks.FieldByName("BARCODE")->AsString(), c.barcode);
+        EXPECT_EQ(marks.FieldByName("SGTIN")->AsString(), c.sgtin);
+        EXPECT_EQ(marks.FieldByName("BOXNUMBER")->AsString(), c.box);
+        marks.Next();
+    }
+}
+
 TEST_F(exchange_generation, LockHeldElsewhereLeavesTheDocumentAlone)
 {
     const qint64 entry = Entry({{{"NAME", "Аспирин"}, {"QUANTITY", 1.0}, {"PRICE", Variant(Currency::fromInt(5))}}}, P1);
