@@ -4,6 +4,7 @@
 // of lots FIND_IN_BAD_SERIES flags, joined per lot as the full stock scan does, against the
 // bare join of the same lots to the registrations and series by goods and normalised series,
 // in the same run. Target: within 15 x.
+#include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FormatSettings.h"
@@ -13,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -60,13 +60,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    schema::CreateDatabase(path);
-    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
-    UserProgram()->SetDatabaseName(path);
-    TDM dm;
-    dm.Connect(false);
+    BenchDatabase base(false);
+    TDM &dm = base.Module();
     fb::Database *db = dm.GetFibDB();
     QElapsedTimer t;
     t.start();

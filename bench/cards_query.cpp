@@ -4,6 +4,7 @@
 // same run (one attachment for the bare runs, as GetCardsQuery opens its own per call).
 // Target: within 1.5 x.
 #include "CardsQuery.h"
+#include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "LoginParams.h"
@@ -17,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -71,13 +71,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    schema::CreateDatabase(path);
-    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
-    UserProgram()->SetDatabaseName(path);
-    TDM dm;
-    dm.Connect(false);
+    BenchDatabase base(false);
+    TDM &dm = base.Module();
     fb::Database *db = dm.GetFibDB();
     const qint64 s1 = uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values ('S1', 1) returning id"), {}, db).toInt64();
     const qint64 s2 = uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values ('S2', 1) returning id"), {}, db).toInt64();

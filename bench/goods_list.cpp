@@ -4,6 +4,7 @@
 // 40 rows are read again (RefreshRow, as RefreshBalances does); each step is timed against the
 // same SQL run bare through statements of the data layer in the same run (the open and the
 // full fetch as one cursor, the refresh as 40 keyed selects). Target: within 1.3 x.
+#include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
@@ -17,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -75,14 +75,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    schema::CreateDatabase(path);
-    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
-    UserProgram()->SetDatabaseName(path);
-    TDM dm;
-    dm.Connect(false);
-    dm.RegisterServices();
+    BenchDatabase base;
+    TDM &dm = base.Module();
     fb::Database *db = dm.GetFibDB();
     const qint64 s1 = uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values ('S1', 1) returning id"), {}, db).toInt64();
     const qint64 s2 = uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values ('S2', 1) returning id"), {}, db).toInt64();

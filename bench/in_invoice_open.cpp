@@ -2,6 +2,7 @@
 // every tenth row) through the document model, against the bare SQL of the same statements in
 // the same run: the row select, per row the lot and the goods statements, and a totals pass
 // over the fetched rows. Target: within 2 x.
+#include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
@@ -14,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
@@ -31,14 +31,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    schema::CreateDatabase(path);
-    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
-    UserProgram()->SetDatabaseName(path);
-    TDM dm;
-    dm.Connect(false);
-    dm.RegisterServices();
+    BenchDatabase base;
+    TDM &dm = base.Module();
     fb::Database *db = dm.GetDB();
     const qint64 s1 = uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values ('S1', 1) returning id"), {}, db).toInt64();
     const qint64 p1 = uib::UIBExecSQL(QStringLiteral("insert into orgs (name) values ('P1') returning id"), {}, db).toInt64();

@@ -3,6 +3,7 @@
 // the header insert, per row the row, its lot, the row's lot link, the lot prices read and
 // insert, the marks read and insert, then the totals and the final status. The recomputation
 // of the balance registers after the commit is reported on its own line. Target: within 2 x.
+#include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbOneCall.h"
@@ -17,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -39,14 +39,8 @@ int main(int argc, char **argv)
         kRows = std::max(1, std::atoi(argv[1]));
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    schema::CreateDatabase(path);
-    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
-    UserProgram()->SetDatabaseName(path);
-    TDM dm;
-    dm.Connect(false);
-    dm.RegisterServices();
+    BenchDatabase base;
+    TDM &dm = base.Module();
     fb::Database *db = dm.GetDB();
     const qint64 s1 = uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values ('S1', 1) returning id"), {}, db).toInt64();
     const qint64 p1 = uib::UIBExecSQL(QStringLiteral("insert into orgs (name) values ('P1') returning id"), {}, db).toInt64();

@@ -7,6 +7,7 @@
 #include "AccOperDocument.h"
 #include "AccOperJournal.h"
 #include "AccountTurnover.h"
+#include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbOneCall.h"
@@ -19,7 +20,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -49,14 +49,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    schema::CreateDatabase(path);
-    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
-    UserProgram()->SetDatabaseName(path);
-    TDM dm;
-    dm.Connect(false);
-    dm.RegisterServices();
+    BenchDatabase base;
+    TDM &dm = base.Module();
     fb::Database *db = dm.GetDB();
     auto id = [&](const QString &sql) { return uib::UIBExecSQL(sql, {}, db).toInt64(); };
     std::vector<qint64> k, c;

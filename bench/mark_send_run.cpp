@@ -10,6 +10,7 @@
 // Usage: bench_mark_send_run [selected keys, default 2000] [nosearch: leave out the search loop,
 // whose time grows with keys x rows]
 #include "DBThread.h"
+#include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FormatSettings.h"
@@ -24,7 +25,6 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 
@@ -104,14 +104,8 @@ int main(int argc, char **argv)
     SetProcessFormatSettings(RussianFormatSettings());
     auto ui = std::make_shared<TRecordingUiPort>();
     SetUiPort(ui);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    schema::CreateDatabase(path);
-    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
-    UserProgram()->SetDatabaseName(path);
-    TDM dm;
-    dm.Connect(false);
-    dm.RegisterServices();
+    BenchDatabase base;
+    TDM &dm = base.Module();
     fb::Database *db = dm.GetFibDB();
     QElapsedTimer t;
     t.start();

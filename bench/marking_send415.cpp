@@ -3,6 +3,7 @@
 // same run: the selection read whole, then 5,000 history inserts and 5,000 mark updates through
 // prepared statements in one transaction. Target: at most 3 x the bare work.
 #include "AppIniFile.h"
+#include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
@@ -20,7 +21,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -60,13 +60,8 @@ int main(int argc, char **argv)
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
     UsePrivateProgramFolder();
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    schema::CreateDatabase(path);
-    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
-    UserProgram()->SetDatabaseName(path);
-    TDM dm;
-    dm.Connect(false);
+    BenchDatabase base(false);
+    TDM &dm = base.Module();
     fb::Database *db = dm.GetFibDB();
 
     const TestCertificates &certs = GetTestCertificates();

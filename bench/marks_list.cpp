@@ -4,6 +4,7 @@
 // is timed against the same statement fetched bare through a statement of the data layer in
 // the same run. Target: within 2 x.
 #include "DBThread.h"
+#include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
@@ -18,7 +19,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
 
@@ -67,14 +67,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    schema::CreateDatabase(path);
-    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
-    UserProgram()->SetDatabaseName(path);
-    TDM dm;
-    dm.Connect(false);
-    dm.RegisterServices();
+    BenchDatabase base;
+    TDM &dm = base.Module();
     fb::Database *db = dm.GetFibDB();
     QElapsedTimer t;
     t.start();

@@ -10,6 +10,7 @@
 // another size (100000 200000 500 for the full one).
 #include "CardsQuery.h"
 #include "Exceptions.h"
+#include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
@@ -22,7 +23,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -49,13 +49,8 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    schema::CreateDatabase(path);
-    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
-    UserProgram()->SetDatabaseName(path);
-    TDM dm;
-    dm.Connect(false);
+    BenchDatabase base(false);
+    TDM &dm = base.Module();
     fb::Database *db = dm.GetDB();
     const qint64 s1 = uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values ('S1', 1) returning id"), {}, db).toInt64();
     const qint64 r01 = uib::UIBExecSQL(QStringLiteral("insert into doc_reasons (code, name, is_out) values ('01', 'Продажа', 1) returning id"),

@@ -3,6 +3,7 @@
 // transaction in the same run (the bare statements first); the balance recomputation of the
 // saved document after the commit on its own line, on a base whose register is filled.
 // Target: the saver within 2 x of the bare statements.
+#include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbOneCall.h"
@@ -17,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -33,13 +33,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    schema::CreateDatabase(path);
-    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
-    UserProgram()->SetDatabaseName(path);
-    TDM dm;
-    dm.Connect(false);
+    BenchDatabase base(false);
+    TDM &dm = base.Module();
     fb::Database *db = dm.GetDB();
     const qint64 s1 = uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values ('S1', 1) returning id"), {}, db).toInt64();
     const qint64 b1 = uib::UIBExecSQL(QStringLiteral("insert into orgs (name) values ('B1') returning id"), {}, db).toInt64();

@@ -7,6 +7,7 @@
 //   - SummaryJoin of one payment of a counterparty with 2,000 open contracts against its
 //     statements run bare (the payment, its bound sum, the open documents and the inserts);
 //     target 1.5 x. Both are rolled back after each run.
+#include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
@@ -20,7 +21,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -66,14 +66,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    schema::CreateDatabase(path);
-    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
-    UserProgram()->SetDatabaseName(path);
-    TDM dm;
-    dm.Connect(false);
-    dm.RegisterServices();
+    BenchDatabase base;
+    TDM &dm = base.Module();
     SetProcessFormatSettings(RussianFormatSettings());
     fb::Database *db = dm.GetDB();
 
