@@ -7,6 +7,7 @@
 #include "FbClient.h"
 #include "FbOneCall.h"
 #include "FbStatement.h"
+#include "WorkScope.h"
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
 #include "DBThread.h"
@@ -691,9 +692,8 @@ qint64 TMultiPrice::MakeSupplierPreq(const TPreqTotal &total, DateTime when)
     if (!FPreqElement)
         FPreqElement = std::make_unique<tp2RefElementPReq>();
     tp2RefElementPReq &e = *FPreqElement;
-    // The request is written whole or not at all: the element's writes join this transaction.
-    fb::Transaction *tr = e.WriteTransaction();
-    tr->StartTransaction();
+    // The request is written whole or not at all: the element's writes join this unit of work.
+    fb::WorkScope work(e.WriteTransaction());
     bool extended = false;
     qint64 preq = 0;
     try {
@@ -716,10 +716,9 @@ qint64 TMultiPrice::MakeSupplierPreq(const TPreqTotal &total, DateTime when)
         }
         for (const Line &l : lines)
             e.AddPreqLine(l.values);
-        tr->Commit();
+        work.Commit();
     } catch (...) {
-        if (tr->Active())
-            tr->Rollback();
+        work.Rollback();
         // The rolled back header must not stay the element's current request.
         e.SetID(QString());
         throw;
