@@ -761,6 +761,9 @@ SheetData SpreadsheetFile::readXlsSheet(int index, const FormatSettings &fs) con
         if (freexl_select_active_worksheet(h, (unsigned short)index) != FREEXL_OK
             || freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK)
             throw Exception(QStringLiteral("Не удалось прочитать страницу ") + sheet.Name);
+        // A damaged header can claim billions of rows (of no columns), each then walked in turn.
+        if (rows > unsigned(MaxSheetRows))
+            pastSheetLimits(QStringLiteral("строка %1").arg(rows));
         const XlsFormats formats = readXlsFormats(FFileName, fs);
         const QHash<quint32, QString> noFormats;
         const QHash<quint32, QString> &cellFormats = size_t(index) < formats.sheets.size() ? formats.sheets[index] : noFormats;
