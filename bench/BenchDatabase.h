@@ -1,19 +1,28 @@
 #pragma once
 // The database a benchmark runs on: a fresh one of the program's schema in a temporary folder
 // (removed afterwards), the data module connected to it as SYSDBA and, unless told otherwise,
-// the data module's services registered.
+// the data module's services registered. With ownDataFolder the user's data folder (settings,
+// logs, recovery files) and the program's folder lie in the same temporary folder.
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "Schema.h"
 
+#include "AppDataFolderUnit.h"
+
+#include <QFile>
 #include <QTemporaryDir>
 #include <memory>
 
 class BenchDatabase
 {
 public:
-    explicit BenchDatabase(bool registerServices = true) : FPath(FDir.filePath(QStringLiteral("bench.fdb")))
+    explicit BenchDatabase(bool registerServices = true, bool ownDataFolder = false)
+        : FPath(FDir.filePath(QStringLiteral("bench.fdb")))
     {
+        if (ownDataFolder) {
+            qputenv("XDG_DATA_HOME", QFile::encodeName(FDir.path()));
+            SetProgramFilePath(FDir.path() + QStringLiteral("/vexlager"));
+        }
         schema::CreateDatabase(FPath);
         UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
         UserProgram()->SetDatabaseName(FPath);
@@ -25,6 +34,8 @@ public:
 
     TDM &Module() { return *FModule; }
     const QString &Path() const { return FPath; }
+    // A file of the temporary folder.
+    QString FilePath(const QString &name) const { return FDir.filePath(name); }
 
 private:
     QTemporaryDir FDir;

@@ -3,6 +3,7 @@
 // QXmlStreamReader pass over the table), and generating those rows and marks into the incoming
 // invoice document (no save) against the bare work (5,000 executions of one prepared goods
 // lookup plus 50,000 mark decodes), in the same run. Targets: within 3 x and 4 x.
+#include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
@@ -89,14 +90,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    schema::CreateDatabase(path);
-    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
-    UserProgram()->SetDatabaseName(path);
-    TDM dm;
-    dm.Connect(false);
-    dm.RegisterServices();
+    BenchDatabase base;
+    TDM &dm = base.Module();
     fb::Database *db = dm.GetDB();
     const qint64 s1 = uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values ('S1', 1) returning id"), {}, db).toInt64();
     uib::UIBExecSQL(QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
@@ -129,7 +124,7 @@ int main(int argc, char **argv)
         rows.Post();
     }
     const QByteArray xml = rows.SaveToBytes(PacketFormat::Xml);
-    const QString packet = dir.filePath(QStringLiteral("packet.zip"));
+    const QString packet = base.FilePath(QStringLiteral("packet.zip"));
     WriteZip(packet, {{QStringLiteral("header.txt"), QByteArray("ID=1\r\n\xb9=5\r\n")}, {QStringLiteral("naklad.xml"), xml}});
     std::printf("packet %lld bytes, rows table %lld bytes\n", (long long)QFile(packet).size(), (long long)xml.size());
 

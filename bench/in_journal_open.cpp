@@ -3,6 +3,7 @@
 // attachment, result copied into memory, totals by rate and the document count) against the
 // same SQL text executed and fetched by a plain statement that adds up the same per-rate sums,
 // in the same run. Target 1.5 x.
+#include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
@@ -46,15 +47,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    schema::CreateDatabase(path);
-    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
-    UserProgram()->SetDatabaseName(path);
     UserProgram()->SetID(1);
-    TDM dm;
-    dm.Connect(false);
-    dm.RegisterServices();
+    BenchDatabase base;
+    TDM &dm = base.Module();
     SetProcessFormatSettings(RussianFormatSettings());
     fb::Database *db = dm.GetDB();
 
