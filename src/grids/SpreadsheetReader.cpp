@@ -599,6 +599,29 @@ struct XlsFormats
     static quint32 key(unsigned row, unsigned col) { return quint32(row) << 16 | (col & 0xFFFF); }
 };
 
+// Calls f(type, record, biff8) for every record of the workbook globals up to their EOF; nothing
+// when the stream does not begin with a BOF record.
+template <class F>
+void forEachGlobalsRecord(const QByteArray &w, F &&f)
+{
+    if (w.size() < 4 || le16(w, 0) != 0x0809)
+        return;
+    const quint16 bofLength = le16(w, 2);
+    const bool biff8 = le16(w.mid(4, bofLength), 0) == 0x0600;
+    for (qsizetype at = 4 + bofLength; at + 4 <= w.size();) {
+        const quint16 type = le16(w, at), len = le16(w, at + 2);
+        const QByteArray r = w.mid(at + 4, len);
+        at += 4 + len;
+        if (type == 0x000A) // EOF of the workbook globals
+            break;
+        f(type, r, biff8);
+    }
+}
+
+// A BIFF8 FORMAT record: index, number of characters, flags (bit 0: two bytes a character),
+// then the characters.
+qsizetype xlsFormatTextBytes(const QByteArray &r) { return r.size() > 4 && (quint8(r[4]) & 1) ? 2 * qsizetype(le16(r, 2)) : le16(r, 2); }
+
 XlsFormats readXlsFormats(const QString &fileName, const FormatSettings &fs)
 {
     XlsFormats out;
@@ -606,19 +629,8 @@ XlsFormats readXlsFormats(const QString &fileName, const FormatSettings &fs)
     QHash<quint16, QString> custom;
     std::vector<quint16> xfFormats;
     std::vector<quint32> sheetStarts;
-    bool biff8 = false;
-    qsizetype at = 0;
-    for (bool first = true; at + 4 <= w.size(); first = false) {
-        const quint16 type = le16(w, at), len = le16(w, at + 2);
-        const QByteArray r = w.mid(at + 4, len);
-        at += 4 + len;
-        if (first) {
-            if (type != 0x0809)
-                return out;
-            biff8 = le16(r, 0) == 0x0600;
-        } else if (type == 0x000A) { // EOF of the workbook globals
-            break;
-        } else if (type == 0x0022) { // DATEMODE
+    forEachGlobalsRecord(w, [&](quint16 type, const QByteArray &r, bool biff8) {
+        if (type == 0x0022) { // DATEMODE
             out.date1904 = le16(r, 0) == 1;
         } else if (type == 0x0085) { // BOUNDSHEET
             sheetStarts.push_back(le32(r, 0));
@@ -627,9 +639,8 @@ XlsFormats readXlsFormats(const QString &fileName, const FormatSettings &fs)
         } else if (type == 0x041E && r.size() >= 3) { // FORMAT
             QString code;
             if (biff8) {
-                const quint16 chars = le16(r, 2);
                 const bool wide = r.size() > 4 && (quint8(r[4]) & 1);
-                const QByteArray text = r.mid(5, wide ? 2 * chars : chars);
+                const QByteArray text = r.mid(5, xlsFormatTextBytes(r));
                 code = wide ? QString::fromUtf16(reinterpret_cast<const char16_t *>(text.constData()), text.size() / 2)
                             : QString::fromLatin1(text);
             } else {
@@ -637,7 +648,7 @@ XlsFormats readXlsFormats(const QString &fileName, const FormatSettings &fs)
             }
             custom.insert(le16(r, 0), code);
         }
-    }
+    });
     auto formatOf = [&](quint16 xf) -> QString {
         if (xf >= xfFormats.size())
             return QString();
@@ -663,6 +674,17 @@ XlsFormats readXlsFormats(const QString &fileName, const FormatSettings &fs)
         out.sheets.push_back(std::move(cells));
     }
     return out;
+}
+
+// What the library would read past its own buffers is refused before a file reaches it: a
+// directory name longer than its field, a number format whose characters run past its record.
+void checkXlsForLibrary(const QString &fileName)
+{
+    checkXlsDirectory(fileName);
+    forEachGlobalsRecord(xlsWorkbookStream(fileName), [](quint16 type, const QByteArray &r, bool biff8) {
+        if (type == 0x041E && biff8 && 5 + xlsFormatTextBytes(r) > r.size())
+            badBook(QStringLiteral("неверная длина строки формата в файле .xls"));
+    });
 }
 
 } // namespace
@@ -712,7 +734,7 @@ void SpreadsheetFile::readStructure()
             badBook(w.errorString());
     } else if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
         FKind = Xls;
-        checkXlsDirectory(fileName);
+        checkXlsForLibrary(fileName);
         const void *h = nullptr;
         QByteArray path = QFile::encodeName(fileName);
         if (freexl_open(path.constData(), &h) != FREEXL_OK)
@@ -750,7 +772,7 @@ SheetData SpreadsheetFile::readXlsSheet(int index, const FormatSettings &fs) con
     auto put = [&sheet](int row, int col, SheetCell cell) { sheet.Cells.push_back({row, col, std::move(cell)}); };
 
     {
-        checkXlsDirectory(FFileName);
+        checkXlsForLibrary(FFileName);
         const void *h = nullptr;
         QByteArray path = QFile::encodeName(FFileName);
         if (freexl_open(path.constData(), &h) != FREEXL_OK)
