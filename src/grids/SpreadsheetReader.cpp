@@ -575,7 +575,8 @@ QByteArray xlsWorkbookStream(const QString &fileName)
         if (type == 5) {
             rootStart = start;
             rootSize = size;
-        } else if (type == 2 && (name == QLatin1String("Workbook") || name == QLatin1String("Book"))) {
+        } else if (name == QLatin1String("Workbook") || name == QLatin1String("Book")) {
+            // Found by its name whatever the entry's type, as the spreadsheet library finds it.
             if (size >= le32(file, 56)) // the mini-stream cut-off
                 return chain(start, fat, sectorAt, size);
             std::vector<quint32> miniFat;

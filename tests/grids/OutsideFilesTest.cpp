@@ -93,6 +93,9 @@ TEST_F(grids_OutsideFiles, ReferencesPastTheSheetLimitsRefuseTheBook)
         // A number format claiming 65,525 two-byte characters in a 26-byte record: the library
         // would copy 131,050 bytes from it.
         {"xls/min_format_length_past_record.xls", "Книга повреждена: неверная длина строки формата в файле .xls"},
+        // The same in a book whose workbook stream has no valid entry type, which the library
+        // still reads.
+        {"xls/min_format_length_stream_type.xls", "Книга повреждена: неверная длина строки формата в файле .xls"},
         // A sheet header claiming 3,776,623,009 rows of no columns: the rows were walked one by one.
         {"xls/min_dimensions_rows_past_limit.xls",
          "Книга повреждена: строка 3776623009 за пределами листа (не более 16384 колонок и 1048576 строк)"},
