@@ -2,6 +2,7 @@
 // and of naming the columns of the widest sheet. Every case runs in a child process of its
 // own, so that its peak resident memory is its own.
 #include "DataSetLoading.h"
+#include "TestDirs.h"
 #include "FormatSettings.h"
 #include "MemDataSet.h"
 #include "SpreadsheetLoading.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-const QString CaseDir = QStringLiteral(VEX_SOURCE_DIR "/tests/");
+const QString CaseDir = vex::test::SourceDir(u"/tests/");
 
 // A workbook of one sheet with the given sheet XML, written as a zip of its parts.
 void writeBook(const QString &path, const QByteArray &sheetXml)

@@ -3,6 +3,7 @@
 // and records each number as a document in work; the time covers all of it, from the start of
 // the first process to the end of the last.
 #include "PrivateServer.h"
+#include "TestDirs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,7 +30,7 @@ int main(int argc, char **argv)
         std::vector<std::unique_ptr<QProcess>> jobs;
         for (int i = 0; i < n; ++i) {
             jobs.push_back(std::make_unique<QProcess>());
-            jobs.back()->start(QStringLiteral(VEX_SERVER_JOB), {database, srv.PasswordFile(srv.User()), QStringLiteral("numbers"),
+            jobs.back()->start(vex::test::BinaryDir(u"/bin/server_job"), {database, srv.PasswordFile(srv.User()), QStringLiteral("numbers"),
                                                                 QString::number(perProcess)});
         }
         bool ok = true;

@@ -6,6 +6,7 @@
 // Usage: bench_reports_balances_goods [document rows, default 1000000]. The database is kept in
 // the build folder as bench_balances_<rows>.fdb and reused while its row count matches.
 #include "BalancesGoodsQuery.h"
+#include "TestDirs.h"
 #include "DataModule.h"
 #include "FbOneCall.h"
 #include "FbStatement.h"
@@ -106,7 +107,7 @@ int main(int argc, char **argv)
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
-    const QString path = QStringLiteral(VEX_BINARY_DIR "/bench_balances_%1.fdb").arg(rows);
+    const QString path = vex::test::BinaryDir(u"/bench_balances_%1.fdb").arg(rows);
 
     QElapsedTimer t;
     t.start();

@@ -44,9 +44,9 @@ function(_vex_add_test_binary target dir libs support)
   else()
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
   endif()
-  # The test mains run Qt offscreen; source and build folders reach tests as definitions.
-  target_compile_definitions(${target} PRIVATE
-    VEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VEX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # The test mains run Qt offscreen; tests find the source and build folders at run time
+  # (TestDirs.h), so no compile command carries the checkout's location.
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_TIMEOUT 60)

@@ -1,4 +1,5 @@
 #include "DataTestUtil.h"
+#include "TestDirs.h"
 
 #include "Exceptions.h"
 #include "FormatSettings.h"
@@ -198,7 +199,7 @@ TEST(data, BinaryPacketsFromOutsideAreChecked)
         SCOPED_TRACE(c.file);
         MemDataSet ds;
         try {
-            ds.LoadFromFile(QStringLiteral(VEX_SOURCE_DIR "/tests/data/data/fuzz/packet/") + c.file);
+            ds.LoadFromFile(vex::test::SourceDir(u"/tests/data/data/fuzz/packet/") + c.file);
             ADD_FAILURE() << "loaded";
         } catch (const EDatabaseError &e) {
             EXPECT_EQ(e.message(), QString::fromUtf8(c.message));

@@ -1,4 +1,5 @@
 #include "AppDataFolderUnit.h"
+#include "TestDirs.h"
 #include "ErrorReport.h"
 #include "RecordingUiPort.h"
 #include "TempProfile.h"
@@ -72,7 +73,7 @@ TEST_F(foundation_DataFolder, FailedMarkerTestIsReportedAndFallsBack)
 
 TEST_F(foundation_DataFolder, TwoCopiesWithMarkersGetTheirOwnFolders)
 {
-    const QString probe = QStringLiteral(VEX_DATAFOLDER_PROBE);
+    const QString probe = vex::test::BinaryDir(u"/bin/foundation_datafolder_probe");
     ASSERT_TRUE(QFile::exists(probe)) << probe.toStdString();
     QStringList outputs;
     for (const QString &copy : {QStringLiteral("one"), QStringLiteral("two")}) {

@@ -1,4 +1,5 @@
 #include "Codepage.h"
+#include "TestDirs.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
 #include "IniFile.h"
@@ -320,7 +321,7 @@ TEST_F(foundation_Ini, EntriesThatWouldBreakTheTextAreRefused)
         EXPECT_EQ(text.toQStringList(), QStringList({QStringLiteral("[A]"), QStringLiteral("k=old"), QString()}));
     }
     // The writes of the case the fuzzer found, as its file gives them: each is refused.
-    QFile found(QStringLiteral(VEX_SOURCE_DIR "/tests/foundation/data/fuzz/ini/value_crlf_and_key_eq.txt"));
+    QFile found(vex::test::SourceDir(u"/tests/foundation/data/fuzz/ini/value_crlf_and_key_eq.txt"));
     ASSERT_TRUE(found.open(QIODevice::ReadOnly));
     const QString foundText = QString::fromUtf8(found.readAll());
     QRegularExpression call(QStringLiteral(R"re(WriteString\("([^"]*)","([^"]*)","([^"]*)"\))re"));

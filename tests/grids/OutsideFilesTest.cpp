@@ -1,6 +1,7 @@
 // Spreadsheets and text files from outside that once broke the readers: each ends in the
 // program's own error with a Russian message or in the right table.
 #include "DataSetLoading.h"
+#include "TestDirs.h"
 #include "SpreadsheetLoading.h"
 #include "SpreadsheetReader.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 QString caseFile(const QString &name)
 {
-    return QStringLiteral(VEX_SOURCE_DIR "/tests/grids/data/fuzz/") + name;
+    return vex::test::SourceDir(u"/tests/grids/data/fuzz/") + name;
 }
 
 QStringList fieldNames(DataSet &ds)

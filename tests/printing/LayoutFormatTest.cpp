@@ -1,4 +1,5 @@
 #include "LayoutFormat.h"
+#include "TestDirs.h"
 
 #include "Codepage.h"
 #include "Exceptions.h"
@@ -253,7 +254,7 @@ TEST_F(printing_LayoutFormat, FontSizesBeyondTheLimitsAreRefused)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
-        QFile f(QStringLiteral(VEX_SOURCE_DIR "/tests/printing/data/fuzz/layout/") + QLatin1String(c.file));
+        QFile f(vex::test::SourceDir(u"/tests/printing/data/fuzz/layout/") + QLatin1String(c.file));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QString text = Codepage::fromAnsi(f.readAll());
         TQuickRep r;

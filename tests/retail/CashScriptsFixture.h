@@ -3,6 +3,7 @@
 // functions, the test register and card terminal (tests/retail/data) copied into a temporary
 // folder and named in the settings, and recording byte ports standing for both devices.
 #include "RetailFixture.h"
+#include "TestDirs.h"
 
 #include "CashUtilsUnit.h"
 #include "DevicePort.h"
@@ -51,7 +52,7 @@ protected:
     void Copy(const char *from, const char *to)
     {
         QFile::remove(dir.filePath(QString::fromLatin1(to)));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VEX_SOURCE_DIR "/tests/retail/data/") + QString::fromLatin1(from),
+        ASSERT_TRUE(QFile::copy(vex::test::SourceDir(u"/tests/retail/data/") + QString::fromLatin1(from),
                                 dir.filePath(QString::fromLatin1(to))));
     }
     // A script file of the temporary folder with the given text.

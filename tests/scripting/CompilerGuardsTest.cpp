@@ -2,6 +2,7 @@
 // or let a declaration allocate more memory than the program has. The inputs under
 // data/fuzz/ are the ones that once crashed, hung or leaked in it.
 #include "FormatSettings.h"
+#include "TestDirs.h"
 #include "fsObjects.h"
 #include "fsScript.h"
 
@@ -22,7 +23,7 @@ const QString NotConstant = QStringLiteral("Ожидается констант�
 
 QString fuzzCase(const char *name)
 {
-    QFile f(QStringLiteral(SCRIPTING_TEST_DATA "fuzz/") + QString::fromLatin1(name));
+    QFile f(vex::test::SourceDir(u"/tests/scripting/data/fuzz/") + QString::fromLatin1(name));
     if (!f.open(QIODevice::ReadOnly))
         ADD_FAILURE() << "missing " << name;
     return QString::fromUtf8(f.readAll());

@@ -1,6 +1,7 @@
 // The engine library through the program's script host: system functions with the Russian
 // settings and a fixed "now", lists, streams, ini files and datasets.
 #include "ScriptRun.h"
+#include "TestDirs.h"
 #include "../foundation/TempProfile.h"
 #include "AppIniFile.h"
 #include "Codepage.h"
@@ -233,7 +234,7 @@ begin
 end.)"));
     EXPECT_EQ(host.GetVariable(QStringLiteral("s")).toString(), QStringLiteral("bc"));
     EXPECT_EQ(host.GetVariable(QStringLiteral("n")).toInt(), 2);
-    EXPECT_EQ(QProcess::execute(QStringLiteral("cmp"), {out, QStringLiteral(SCRIPTING_TEST_DATA "library/five_bytes.bin")}), 0);
+    EXPECT_EQ(QProcess::execute(QStringLiteral("cmp"), {out, vex::test::SourceDir(u"/tests/scripting/data/library/five_bytes.bin")}), 0);
 
     EXPECT_EQ(failure(host, QStringLiteral("var M: TMemoryStream; begin M := TMemoryStream.Create; M.Write('Привет', 6); end.")),
               QStringLiteral("EStreamError: В поток можно записать только 8-битную строку"));
@@ -416,7 +417,7 @@ TEST_F(scripting_EngineLibrary, RegisteredNamesMatchTheirListsAndLeaveTheModules
     }
 
     // The engine library holds none of the names the function modules register.
-    QFile f(QStringLiteral(SCRIPTING_TEST_NAMES "module_function_names.txt"));
+    QFile f(vex::test::SourceDir(u"/tests/scripting/names/module_function_names.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QSet<QString> moduleNames;
     for (const QString &n : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))

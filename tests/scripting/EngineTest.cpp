@@ -1,4 +1,5 @@
 #include "FormatSettings.h"
+#include "TestDirs.h"
 #include <QFile>
 #include "fsObjects.h"
 #include "fsScript.h"
@@ -219,7 +220,7 @@ TEST(scripting, CompileErrorsNameTheirPlace)
 
 TEST(scripting, WholeDialectFixture)
 {
-    QString dir = QStringLiteral(SCRIPTING_TEST_DATA);
+    QString dir = vex::test::SourceDir(u"/tests/scripting/data/");
     auto read = [&](const QString &name) {
         QFile f(dir + name);
         if (!f.open(QIODevice::ReadOnly))

@@ -1,5 +1,6 @@
 // The program's command line runs an import script over the engine library's classes.
 #include "ProgramRun.h"
+#include "TestDirs.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +38,7 @@ QString iconvUtf8(const QString &file)
 
 QString fixture(const char *name)
 {
-    QFile f(QStringLiteral(SCRIPTING_TEST_DATA "library/") + QString::fromLatin1(name));
+    QFile f(vex::test::SourceDir(u"/tests/scripting/data/library/") + QString::fromLatin1(name));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
@@ -50,7 +51,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(run.Prepare());
         // the workstation's settings: comma decimals, as the supplier's file has them
         run.WriteFile(QStringLiteral("vexlager.ini"), "[common]\r\nDecimalSeparator=,\r\nShortDateFormat=dd.mm.yyyy\r\n");
-        QFile::copy(QStringLiteral(SCRIPTING_TEST_DATA "library/import_summary.pas"), run.dir.filePath(QStringLiteral("import_summary.pas")));
+        QFile::copy(vex::test::SourceDir(u"/tests/scripting/data/library/import_summary.pas"), run.dir.filePath(QStringLiteral("import_summary.pas")));
     }
 };
 } // namespace

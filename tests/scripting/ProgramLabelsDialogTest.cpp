@@ -1,6 +1,7 @@
 // The program's automatic batch mode runs a script that builds the label dialog without showing
 // it: the question is answered by the automatic mode's port, never waited on.
 #include "ProgramRun.h"
+#include "TestDirs.h"
 
 #include <QFile>
 
@@ -8,7 +9,7 @@ TEST(scripting_ProgramLabelsDialog, BatchRunFillsTheDialogAndWritesTheBitmapAndR
 {
     ScriptProgramRun run;
     ASSERT_NO_FATAL_FAILURE(run.Prepare());
-    QFile script(QStringLiteral(SCRIPTING_TEST_DATA "library/labels_dialog.pas"));
+    QFile script(vex::test::SourceDir(u"/tests/scripting/data/library/labels_dialog.pas"));
     ASSERT_TRUE(script.open(QIODevice::ReadOnly));
     run.WriteFile(QStringLiteral("labels_dialog.pas"), script.readAll());
     run.WriteFile(QStringLiteral("variants.txt"), Codepage::toAnsi(QStringLiteral("Малый ценник\r\nБольшой ценник\r\nПолка\r\n")));

@@ -1,6 +1,7 @@
 // The program's command line runs a price-label script over the string and mathematical
 // modules: rounded prices, padded columns, amounts in words and a file digest.
 #include "MoneyText.h"
+#include "TestDirs.h"
 #include "ProgramRun.h"
 #include "Rounding.h"
 #include "zvStringUtils.h"
@@ -51,7 +52,7 @@ protected:
     // The label script with the marked line replaced.
     void writeScript(const QString &check)
     {
-        QFile f(QStringLiteral(SCRIPTING_TEST_DATA "library/price_labels.pas"));
+        QFile f(vex::test::SourceDir(u"/tests/scripting/data/library/price_labels.pas"));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         run.WriteFile(QStringLiteral("price_labels.pas"), QString::fromUtf8(f.readAll()).replace(QStringLiteral("{CHECK}"), check).toUtf8());
     }

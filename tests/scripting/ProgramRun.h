@@ -3,6 +3,7 @@
 // folder, so settings and logs/ land there), a copy of a fresh test database with an "admin"
 // user, a password file readable by its owner only, and the logs read back as text.
 #include "Codepage.h"
+#include "TestDirs.h"
 #include "FBLoginModel.h"
 #include "TestDatabase.h"
 #include "UibHelpers.h"
@@ -23,7 +24,7 @@ public:
     {
         ASSERT_TRUE(dir.isValid());
         const QString program = dir.filePath(QStringLiteral("vexlager"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VEX_PROGRAM), program));
+        ASSERT_TRUE(QFile::copy(vex::test::BinaryDir(u"/bin/vexlager"), program));
         QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         db = dir.filePath(QStringLiteral("test.fdb"));
         ASSERT_TRUE(QFile::copy(testdb::FreshCopy(), db));

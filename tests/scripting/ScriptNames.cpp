@@ -1,4 +1,5 @@
 #include "ScriptNames.h"
+#include "TestDirs.h"
 #include "EngineScriptScope.h"
 #include "ScriptRegistry.h"
 #include "fsScript.h"
@@ -78,7 +79,7 @@ QStringList ScriptModuleShare(const QString &moduleName)
 
 QString CompareWithNamesFixture(const QStringList &lines, const QString &fixtureName)
 {
-    const QString file = QStringLiteral(SCRIPTING_TEST_NAMES) + fixtureName + QStringLiteral(".tsv");
+    const QString file = vex::test::SourceDir(u"/tests/scripting/names/") + fixtureName + QStringLiteral(".tsv");
     if (qEnvironmentVariableIntValue("VEX_UPDATE_NAMES") == 1) {
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))

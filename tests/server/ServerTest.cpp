@@ -1,6 +1,7 @@
 // Several workstations on one database: separate processes attached through the private
 // Firebird server of this binary draw document numbers, take named locks and lose the server.
 #include "FBLoginModel.h"
+#include "TestDirs.h"
 #include "MyDBIniFile.h"
 #include "PrivateProgramFolder.h"
 #include "PrivateServer.h"
@@ -24,7 +25,7 @@ public:
     Job(const QString &database, const QString &passwordFile, const QStringList &job)
     {
         FProc.setProcessChannelMode(QProcess::SeparateChannels);
-        FProc.start(QStringLiteral(VEX_SERVER_JOB), QStringList{database, passwordFile} + job);
+        FProc.start(vex::test::BinaryDir(u"/bin/server_job"), QStringList{database, passwordFile} + job);
         FProc.waitForStarted(10000);
     }
     ~Job()
@@ -271,7 +272,7 @@ TEST_F(server, BalancesQueueRunByTwoProcessesEqualsAFullRecount)
 // schema's rights, both from owner-only password files that never show in the output.
 TEST_F(server, VexctlCreatesADatabaseAndTheAccountAndRefusesTheBuiltInPassword)
 {
-    const QString vexctl = QStringLiteral(VEX_BINARY_DIR "/bin/vexctl");
+    const QString vexctl = vex::test::BinaryDir(u"/bin/vexctl");
     struct Result
     {
         int code;

@@ -1,6 +1,7 @@
 // The start script of "make run" and "vexctl user add", run for real with copies of the
 // program and of vexctl on a temporary home folder.
 #include "Codepage.h"
+#include "TestDirs.h"
 #include "TestDatabase.h"
 #include "UibHelpers.h"
 
@@ -46,7 +47,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(bin));
         ASSERT_TRUE(QDir().mkpath(home));
         // The program keeps its settings and logs beside itself: run copies.
-        for (const QString &exe : {QStringLiteral(VEX_PROGRAM), QStringLiteral(VEX_VEXCTL)}) {
+        for (const QString &exe : {vex::test::BinaryDir(u"/bin/vexlager"), vex::test::BinaryDir(u"/bin/vexctl")}) {
             const QString to = bin + u'/' + QFileInfo(exe).fileName();
             ASSERT_TRUE(QFile::copy(exe, to));
             QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -82,7 +83,7 @@ protected:
     }
 
     // The script as make run starts it; -EXIT ends the program once it has started.
-    RunResult runScript() { return exec(u"bash"_s, {QStringLiteral(VEX_SOURCE_DIR "/tools/run.sh"), u"-EXIT"_s}); }
+    RunResult runScript() { return exec(u"bash"_s, {vex::test::SourceDir(u"/tools/run.sh"), u"-EXIT"_s}); }
 
     RunResult vexctl(const QStringList &args) { return exec(bin + u"/vexctl"_s, args); }
 

@@ -1,5 +1,6 @@
 // The real program on a copy of a test database: batch runs, their logs and exit codes.
 #include "Codepage.h"
+#include "TestDirs.h"
 #include "FBLoginModel.h"
 #include "TestDatabase.h"
 #include "UibHelpers.h"
@@ -25,7 +26,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         // The program keeps its data (settings, logs/) in its own folder: run a copy.
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VEX_PROGRAM), dir.filePath(u"vexlager"_s)));
+        ASSERT_TRUE(QFile::copy(vex::test::BinaryDir(u"/bin/vexlager"), dir.filePath(u"vexlager"_s)));
         QFile::setPermissions(dir.filePath(u"vexlager"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         db = dir.filePath(u"test.fdb"_s);
         ASSERT_TRUE(QFile::copy(testdb::FreshCopy(), db));

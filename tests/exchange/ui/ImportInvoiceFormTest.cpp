@@ -2,6 +2,7 @@
 // read through ToolButton4 with the file answer queued, and the generation filling an open
 // incoming-invoice document; the known form and its right.
 #include "../ExchangeFixture.h"
+#include "TestDirs.h"
 #include "../PacketFiles.h"
 #include "Codepage.h"
 #include "FBUserProgram.h"
@@ -80,7 +81,7 @@ TEST_F(exchange_window, RegisterEntryShownAndPictured)
     f.resize(1500, 700);
     f.show();
     QApplication::processEvents();
-    const QString dir = QString::fromUtf8(VEX_BINARY_DIR) + QStringLiteral("/screenshots");
+    const QString dir = vex::test::BinaryDir() + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     EXPECT_TRUE(f.grab().save(dir + QStringLiteral("/import_invoice.png")));
 }

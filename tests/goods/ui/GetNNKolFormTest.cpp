@@ -2,6 +2,7 @@
 // dialog over the places column, the accept key, F12, the colour rules, the sort choice kept
 // between windows, and a screenshot of lots in two storages for a person to look at.
 #include "../GoodsFixture.h"
+#include "TestDirs.h"
 #include "../LotsSeed.h"
 
 #include "AppIniFile.h"
@@ -175,7 +176,7 @@ TEST_F(goods, LotPickerWindowScreenshot)
                                "REG_NUMBER_CARDS", "NAME_PRODUCERS", "NAME_COUNTRIES"})
         f.DBGrid1->Columns()[TGetNNKolForm::ColumnFields().indexOf(QString::fromLatin1(hidden))]->SetVisible(false);
     QApplication::processEvents();
-    const QString dir = QString::fromUtf8(VEX_BINARY_DIR) + QStringLiteral("/screenshots");
+    const QString dir = vex::test::BinaryDir() + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     EXPECT_TRUE(f.grab().save(dir + QStringLiteral("/lot_picker.png")));
     EXPECT_EQ(f.Picker().TaThis.RecordCount(), 3);

@@ -1,6 +1,7 @@
 // The goods card offscreen on a real database: the lists it fills when created, the typing
 // helpers, the scanner, and a stored item shown and saved again through the goods element.
 #include "../GoodsFixture.h"
+#include "TestDirs.h"
 
 #include "AppIniFile.h"
 #include "CheckTreeView.h"
@@ -340,7 +341,7 @@ TEST_F(goods_card, ScreenshotOfARealisticCard)
     QApplication::processEvents();
     EXPECT_EQ(form.FormPos(), 13);
     EXPECT_EQ(form.EditCountry->text(), QStringLiteral("Россия"));
-    const QString dir = QString::fromUtf8(VEX_BINARY_DIR) + QStringLiteral("/screenshots");
+    const QString dir = vex::test::BinaryDir() + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     EXPECT_TRUE(form.grab().save(dir + QStringLiteral("/goods_card.png")));
 }

@@ -1,5 +1,6 @@
 // The direct-acceptance sender: selection, parties and their checks, the document, the notes.
 #include "MarkingFixture.h"
+#include "TestDirs.h"
 
 #include "LogFileUnit.h"
 #include "MDLPMarksIO.h"
@@ -118,7 +119,7 @@ TEST_F(marking_client_415, TheMarksOfAnInvoiceAreSentAsOneDocumentAndNoted)
     EXPECT_EQ(sent, expected);
     EXPECT_EQ(service->Document(id), sent.toUtf8());
     // For reading by eye.
-    QFile out(QStringLiteral(VEX_BINARY_DIR "/marking_send415.xml"));
+    QFile out(vex::test::BinaryDir(u"/marking_send415.xml"));
     if (out.open(QIODevice::WriteOnly))
         out.write(sent.toUtf8());
 

@@ -1,6 +1,7 @@
 // Layout runs end to end: layouts from the layout folder, the data step, the band engine and
 // the PDF printer "TestPDF", read back with pdftotext and pdfinfo.
 #include "LayoutFormat.h"
+#include "TestDirs.h"
 #include "PreviewUnit.h"
 #include "RepoEdit.h"
 #include "RepoEditOutput.h"
@@ -99,7 +100,7 @@ protected:
         InstallRepoEditUi();
         LayoutDir = GetRepoEditDir();
         // The shipped generic layout, packed as the build packs it.
-        QFile src(QStringLiteral(VEX_SOURCE_DIR "/src/printing/layouts/Документ[Основной].ini"));
+        QFile src(vex::test::SourceDir(u"/src/printing/layouts/Документ[Основной].ini"));
         ASSERT_TRUE(src.open(QIODevice::ReadOnly));
         QString text = QString::fromUtf8(src.readAll());
         writeLayout("Документ[Основной].qrsa", text);

@@ -1,6 +1,7 @@
 // The report manager runs the shipped layout "Документ[Основной]" from the program's shared
 // folder through the rtQR back end.
 #include "AppIniFile.h"
+#include "TestDirs.h"
 #include "FormatSettings.h"
 #include "IniFile.h"
 #include "MemDataSet.h"
@@ -82,14 +83,14 @@ protected:
 
 TEST_F(printing_ReportManagerLayout, ShippedLayoutPrintsFromTheProgramFolder)
 {
-    const QString shipped = QStringLiteral(VEX_BINARY_DIR "/bin/Shared/RepoEdit/Документ[Основной].qrsa");
+    const QString shipped = vex::test::BinaryDir(u"/bin/Shared/RepoEdit/Документ[Основной].qrsa");
     ASSERT_TRUE(QFile::exists(shipped));
     EXPECT_EQ(QFileInfo(GetRepoEditDir()).canonicalFilePath(),
-              QFileInfo(QStringLiteral(VEX_BINARY_DIR "/bin/Shared/RepoEdit")).canonicalFilePath());
+              QFileInfo(vex::test::BinaryDir(u"/bin/Shared/RepoEdit")).canonicalFilePath());
     // vexctl gives back the layout's text.
     const QString unpacked = Dir.filePath("doc.ini");
-    QProcess::execute(QStringLiteral(VEX_BINARY_DIR "/bin/vexctl"), {"layout", "unpack", shipped, unpacked});
-    QFile a(unpacked), b(QStringLiteral(VEX_SOURCE_DIR "/src/printing/layouts/Документ[Основной].ini"));
+    QProcess::execute(vex::test::BinaryDir(u"/bin/vexctl"), {"layout", "unpack", shipped, unpacked});
+    QFile a(unpacked), b(vex::test::SourceDir(u"/src/printing/layouts/Документ[Основной].ini"));
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(a.readAll()).remove('\r'), QString::fromUtf8(b.readAll()).remove('\r'));
 

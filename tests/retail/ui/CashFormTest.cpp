@@ -1,6 +1,7 @@
 // The receipt window in the main window: "Чек розницы" opens it on a new receipt of the
 // workstation's storage, typed quantities reach the receipt, the menu entry follows the rights.
 #include "LotsSeed.h"
+#include "TestDirs.h"
 #include "MainWindowFixture.h"
 
 #include "CashUnit.h"
@@ -253,7 +254,7 @@ TEST_F(retail_window, RegisterConnectedWithItsMenuSwitchAndPrintout)
     InstallRecordingDevicePorts(dev);
     QTemporaryDir dir;
     const QString kkm = dir.filePath(QStringLiteral("kkm.pas"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VEX_SOURCE_DIR "/tests/retail/data/mock_kkm.pas"), kkm));
+    ASSERT_TRUE(QFile::copy(vex::test::SourceDir(u"/tests/retail/data/mock_kkm.pas"), kkm));
     TAppIniFile *app = GetAppIniFile();
     app->SetCashScriptName(kkm);
     app->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), false);

@@ -4,6 +4,7 @@
 // the delete, the print variables, and the paid-documents window following the cursor with at
 // most one load after a running one.
 #include "SettlementsFixture.h"
+#include "TestDirs.h"
 
 #include "ComboeditClassHelper.h"
 #include "DataSource.h"
@@ -152,7 +153,7 @@ TEST_F(settlements_ui, RegisterShowsAPeriodWithItsBindingsAndAPicture)
     f.Grid->OnGetCellParams(f.Grid, f.Journal.CDS.FieldByName(QStringLiteral("SUMMARY_BAD")), font, bg, false);
     EXPECT_EQ(font.Color, TColor(IniColorValue(QStringLiteral("ColorBadSummaryJoin"), 0x000000C0u)));
 
-    const QString shot = QStringLiteral(VEX_BINARY_DIR "/payments_register.png");
+    const QString shot = vex::test::BinaryDir(u"/payments_register.png");
     f.Journal.CDS.First();
     QCoreApplication::processEvents();
     ASSERT_TRUE(f.grab().save(shot));

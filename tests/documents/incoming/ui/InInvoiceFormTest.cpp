@@ -1,6 +1,7 @@
 // The incoming invoice window: reached by class name and through its interfaces, WaitOpen,
 // the close refusal in check mode, and a picture of a saved invoice for a person to look at.
 #include "../InInvoiceFixture.h"
+#include "TestDirs.h"
 
 #include "DocInterfaces.h"
 #include "InInvoiceUnit.h"
@@ -93,7 +94,7 @@ TEST_F(incoming_Form, PictureOfASavedInvoice)
     form->Open(inv, 0);
     ASSERT_TRUE(form->IsOpened());
     form->show();
-    const QString file = QDir(QStringLiteral(VEX_BINARY_DIR)).filePath(QStringLiteral("in_invoice_window.png"));
+    const QString file = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("in_invoice_window.png"));
     EXPECT_TRUE(form->grab().save(file));
     form->Document().NoDialog = true;
     form->close();
@@ -122,7 +123,7 @@ TEST_F(incoming_Form, PictureAfterTheSaveAction)
     form->findChild<QAction *>(QStringLiteral("ActionSave"))->trigger();
     EXPECT_FALSE(form->Document().DocIsChanged());
     EXPECT_EQ(form->Document().CDSMarks.RecordCount(), 4);
-    const QString file = QDir(QStringLiteral(VEX_BINARY_DIR)).filePath(QStringLiteral("in_invoice_saved.png"));
+    const QString file = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("in_invoice_saved.png"));
     EXPECT_TRUE(form->grab().save(file));
     form->Document().NoDialog = true;
     form->close();

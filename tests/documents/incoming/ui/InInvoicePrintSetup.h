@@ -3,6 +3,7 @@
 // "Приходная накладная[Основной]" packed into the layout folder, and the PDF printer "TestPDF"
 // writing Pdf, read back with pdftotext.
 #include "IniFile.h"
+#include "TestDirs.h"
 #include "LayoutFormat.h"
 #include "RepoEdit.h"
 #include "RepoEditOutput.h"
@@ -30,7 +31,7 @@ struct InInvoicePdfPrinting
             return p;
         });
         InstallRepoEditUi();
-        QFile src(QStringLiteral(VEX_SOURCE_DIR "/src/printing/layouts/Приходная накладная[Основной].ini"));
+        QFile src(vex::test::SourceDir(u"/src/printing/layouts/Приходная накладная[Основной].ini"));
         QFile dst(GetRepoEditDir() + QStringLiteral("Приходная накладная[Основной].qrsa"));
         Ready = src.open(QIODevice::ReadOnly) && dst.open(QIODevice::WriteOnly | QIODevice::Truncate)
                 && dst.write(PackLayoutText(QString::fromUtf8(src.readAll()))) > 0;

@@ -2,6 +2,7 @@
 // picker, the series menu and the goods-list command, and a picture of a saved invoice after
 // four marks were scanned into it.
 #include "InInvoiceWindowFixture.h"
+#include "TestDirs.h"
 
 #include "DocDialogs.h"
 #include "MDLPMarkCodes.h"
@@ -74,7 +75,7 @@ TEST_F(incoming_Scan, FourScannedMarksAreSavedAndPictured)
     EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("LabCntMarking"))->text(), QStringLiteral("6"));
     EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("LabCNTMarkingRows"))->text(), QStringLiteral("1"));
     form->Document().TaThis.First();
-    const QString file = QDir(QStringLiteral(VEX_BINARY_DIR)).filePath(QStringLiteral("in_invoice_scanned_marks.png"));
+    const QString file = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("in_invoice_scanned_marks.png"));
     EXPECT_TRUE(form->grab().save(file));
 
     // An organisation's internal code makes it the supplier.

@@ -1,6 +1,7 @@
 // The outgoing invoice window: reached from the main window's catalogue, kept empty without
 // the right, saving by its action, and a picture of a saved invoice for a person to look at.
 #include "../OutInvoiceFixture.h"
+#include "TestDirs.h"
 
 #include "ActionCatalogue.h"
 #include "AdvInfoToolBar.h"
@@ -163,7 +164,7 @@ TEST_F(outgoing_Window, PictureOfASavedInvoice)
     ASSERT_TRUE(f->IsOpened());
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    const QString file = QDir(QStringLiteral(VEX_BINARY_DIR)).filePath(QStringLiteral("out_invoice_window.png"));
+    const QString file = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("out_invoice_window.png"));
     EXPECT_TRUE(f->grab().save(file));
     EXPECT_EQ(f->findChild<QLineEdit *>(QStringLiteral("EditContracts"))->text(), QStringLiteral("12 (опт) от 15.01.2024"));
     f->close();

@@ -1,6 +1,7 @@
 // Row entry in the outgoing invoice window: scanned and typed codes, deleting rows, the goods
 // book key, and a picture after goods, weight and drug-mark scans for a person to look at.
 #include "../OutInvoiceFixture.h"
+#include "TestDirs.h"
 
 #include "LotPicker.h"
 #include "OutInvoiceUnit.h"
@@ -182,7 +183,7 @@ TEST_F(outgoing_RowEntryWindow, PictureAfterScans)
         Form->resize(1480, 720);
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    const QString file = QDir(QStringLiteral(VEX_BINARY_DIR)).filePath(QStringLiteral("out_invoice_scans.png"));
+    const QString file = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("out_invoice_scans.png"));
     EXPECT_TRUE(Form->grab().save(file));
 }
 

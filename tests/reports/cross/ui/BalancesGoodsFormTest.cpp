@@ -2,6 +2,7 @@
 // the sums warning, incremental search, the capability interfaces, print, kept settings, the
 // main window's menu entry and a screenshot over the scaled seed.
 #include "../../summaries/ReportsFixture.h"
+#include "TestDirs.h"
 
 #include "AppIniFile.h"
 #include "BalancesGoodsUnit.h"
@@ -248,7 +249,7 @@ TEST_F(cross_balances_goods_ui, Screenshot)
     f->ShowSummary();
     f->Grid->viewport()->update();
     QCoreApplication::processEvents();
-    const QString shot = QDir(QStringLiteral(VEX_BINARY_DIR)).filePath(QStringLiteral("screenshots/BalancesGoodsForm.png"));
+    const QString shot = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("screenshots/BalancesGoodsForm.png"));
     QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f->grab().save(shot));
     f->NotSave = true;

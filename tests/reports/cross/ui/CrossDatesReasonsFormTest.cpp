@@ -2,6 +2,7 @@
 // grids, the period and storage rules, printing and chart guards, the print variables, kept
 // settings, build failures, the workstation pin and a screenshot over the scaled seed.
 #include "../../summaries/ReportsFixture.h"
+#include "TestDirs.h"
 
 #include "AppIniFile.h"
 #include "CheckTreeView.h"
@@ -239,7 +240,7 @@ TEST_F(cross_dates_reasons_ui, Screenshot)
     ASSERT_TRUE(f->CDS->Active());
     EXPECT_EQ(f->CDS->RecordCount(), 12);
     QCoreApplication::processEvents();
-    const QString shot = QDir(QStringLiteral(VEX_BINARY_DIR)).filePath(QStringLiteral("screenshots/CrossOutDatesAndDocReasonsForm.png"));
+    const QString shot = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("screenshots/CrossOutDatesAndDocReasonsForm.png"));
     QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f->grab().save(shot));
     f->hide();

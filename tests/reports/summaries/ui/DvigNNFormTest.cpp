@@ -1,6 +1,7 @@
 // The goods movement window on the reports seed, and the report frame's run lifecycle on a small
 // report window of the test's own: refresh, stop, failures, guards and settings.
 #include "../ReportsFixture.h"
+#include "TestDirs.h"
 
 #include "AppIniFile.h"
 #include "DBThread.h"
@@ -148,7 +149,7 @@ TEST_F(summaries_ui_Report, ScreenshotOfTheWholeMovement)
     EXPECT_EQ(f.MainDS()->RecordCount(), 6);
     QCoreApplication::processEvents();
     // The window as a person sees it, in the build folder.
-    const QString shot = QDir(QStringLiteral(VEX_BINARY_DIR)).filePath(QStringLiteral("screenshots/DvigNNForm.png"));
+    const QString shot = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("screenshots/DvigNNForm.png"));
     QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f.grab().save(shot));
     f.NotSave = true;

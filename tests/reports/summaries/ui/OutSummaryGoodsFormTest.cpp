@@ -2,6 +2,7 @@
 // filter trees, kept settings, the print variables, the VAT edits, the contract text, the
 // action by payments, and a screenshot.
 #include "../ReportsFixture.h"
+#include "TestDirs.h"
 
 #include "AppIniFile.h"
 #include "CheckTreeView.h"
@@ -304,7 +305,7 @@ TEST_F(summaries_ui_SalesStatement, Screenshot)
     ASSERT_TRUE(f->IsShown());
     EXPECT_EQ(f->ResultDataSet()->RecordCount(), 4);
     QCoreApplication::processEvents();
-    const QString shot = QDir(QStringLiteral(VEX_BINARY_DIR)).filePath(QStringLiteral("screenshots/OutSummaryGoodsForm.png"));
+    const QString shot = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("screenshots/OutSummaryGoodsForm.png"));
     QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f->grab().save(shot));
     f->NotSave = true;

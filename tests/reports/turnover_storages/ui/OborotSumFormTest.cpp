@@ -1,6 +1,7 @@
 // The goods report window on the reports seed: its result, its grid columns, print without a
 // result, the settings kept between openings and the screenshot with the storage detail.
 #include "TurnoverWindowTest.h"
+#include "TestDirs.h"
 
 #include "CheckTreeView.h"
 #include "ReportDataModule.h"
@@ -102,7 +103,7 @@ TEST_F(turnover_storages_ui_GoodsReport, FiltersSurviveReopeningAndStorageDetail
     EXPECT_TRUE(r.contains(QStringLiteral("Приходы|Орг S2|200")));
     f.PageControl->setCurrentIndex(0);
     QCoreApplication::processEvents();
-    const QString shot = QDir(QStringLiteral(VEX_BINARY_DIR)).filePath(QStringLiteral("screenshots/OborotSumForm.png"));
+    const QString shot = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("screenshots/OborotSumForm.png"));
     QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f.grab().save(shot));
     f.NotSave = true;

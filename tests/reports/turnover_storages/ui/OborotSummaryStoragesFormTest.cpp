@@ -2,6 +2,7 @@
 // the supplier column of the detail, the kept current row, print without a result and the
 // screenshot.
 #include "TurnoverWindowTest.h"
+#include "TestDirs.h"
 
 #include "DateEdit.h"
 #include "MemDataSet.h"
@@ -94,7 +95,7 @@ TEST_F(turnover_storages_ui_SummaryTurnover, ScreenshotWithTotals)
     run(f);
     f.PageControl->setCurrentIndex(0);
     QCoreApplication::processEvents();
-    const QString shot = QDir(QStringLiteral(VEX_BINARY_DIR)).filePath(QStringLiteral("screenshots/OborotSummaryStoragesForm.png"));
+    const QString shot = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("screenshots/OborotSummaryStoragesForm.png"));
     QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f.grab().save(shot));
     f.NotSave = true;

@@ -2,6 +2,7 @@
 // detail, the columns the detail boxes and column choices show, the kept row, the kept settings,
 // a stop, print without a result and the screenshot.
 #include "TurnoverWindowTest.h"
+#include "TestDirs.h"
 
 #include "AppIniFile.h"
 #include "DataSource.h"
@@ -161,7 +162,7 @@ TEST_F(turnover_suppliers_ui_Oborot, ScreenshotWithLotDetail)
     run(f);
     f.PageControl->setCurrentIndex(0);
     QCoreApplication::processEvents();
-    const QString shot = QDir(QStringLiteral(VEX_BINARY_DIR)).filePath(QStringLiteral("screenshots/OborotForm.png"));
+    const QString shot = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("screenshots/OborotForm.png"));
     QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f.grab().save(shot));
     f.hide();

@@ -1,0 +1,43 @@
+#pragma once
+// The source and build folders of the checkout a test or benchmark runs from, found at run time.
+//
+// Every test and benchmark program lands in <build>/bin, so the build folder is the parent of the
+// program's own folder; configuring writes the source folder into <build>/source-dir.txt. Nothing
+// of either path is compiled in, so the compiler cache serves a clone in any folder.
+// A missing or empty source-dir.txt throws std::runtime_error: the build folder was not configured.
+#include <QFile>
+#include <QString>
+#include <QStringView>
+
+#include <stdexcept>
+#include <unistd.h>
+
+namespace vex::test {
+
+inline QString BinaryDir(QStringView tail = {})
+{
+    static const QString dir = [] {
+        char buf[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+        if (n <= 0) throw std::runtime_error("readlink /proc/self/exe failed");
+        QString exe = QString::fromLocal8Bit(buf, int(n));
+        exe.truncate(exe.lastIndexOf(u'/'));      // <build>/bin
+        exe.truncate(exe.lastIndexOf(u'/'));      // <build>
+        return exe;
+    }();
+    return dir + tail;
+}
+
+inline QString SourceDir(QStringView tail = {})
+{
+    static const QString dir = [] {
+        QFile f(BinaryDir(u"/source-dir.txt"));
+        if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("source-dir.txt is missing in the build folder");
+        const QString s = QString::fromUtf8(f.readAll()).trimmed();
+        if (s.isEmpty()) throw std::runtime_error("source-dir.txt is empty");
+        return s;
+    }();
+    return dir + tail;
+}
+
+} // namespace vex::test
