@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run clean fuzz
+.PHONY: deps configure build test run clean fuzz ci-time
 
 deps:
 	@bash tools/deps.sh
@@ -28,6 +28,10 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	@bash tools/deps.sh fuzz
 	@bash tools/fuzz.sh "$(FUZZ_BUILD)" "$(FUZZ_SECONDS)" "$(JOBS)"
+
+# A clean clone's "make test" timed as CI runs it (tools/ci-time.sh); not part of "make test".
+ci-time:
+	@bash tools/ci-time.sh $(JOBS)
 
 clean:
 	rm -rf $(BUILD)
