@@ -9,6 +9,52 @@
 
 set(VEX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# Shared precompiled headers (GCC builds): the Qt, standard and GoogleTest headers most files
+# include, precompiled once per kind of target and reused by every target of that kind
+# (logic libraries, window libraries, logic tests, window tests). Only system headers go in: the
+# generated header then names no path of the checkout, so the compiler cache serves it to a clone
+# in another folder. A file still includes what it uses; the precompiled header only comes first.
+set(VEX_PCH_LOGIC
+  <algorithm> <cmath> <functional> <map> <memory> <mutex> <optional> <set> <string> <utility> <vector>
+  <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QMap> <QObject> <QPointer>
+  <QRegularExpression> <QSet> <QString> <QStringList> <QTextStream> <QTimer> <QtGlobal> <QColor>
+  <QFont> <QImage>)
+set(VEX_PCH_UI ${VEX_PCH_LOGIC}
+  <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QFormLayout> <QGridLayout> <QHBoxLayout>
+  <QHeaderView> <QLabel> <QLineEdit> <QMenu> <QPushButton> <QTabWidget> <QTableView> <QToolBar>
+  <QToolButton> <QVBoxLayout> <QWidget>)
+set(VEX_PCH_TEST <gtest/gtest.h> <QCoreApplication> <QProcess> <QTemporaryDir>)
+
+set(VEX_USE_PCH OFF)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT VEX_FUZZ)
+  set(VEX_USE_PCH ON)
+endif()
+
+# vex_pch_<kind>: a small library that owns the precompiled header of its kind.
+function(_vex_add_pch_owner kind links headers)
+  add_library(vex_pch_${kind} STATIC ${CMAKE_SOURCE_DIR}/cmake/pch/pch.cpp)
+  target_compile_options(vex_pch_${kind} PRIVATE ${VEX_WARNINGS})
+  target_link_libraries(vex_pch_${kind} PRIVATE ${links})
+  target_precompile_headers(vex_pch_${kind} PRIVATE ${headers})
+endfunction()
+
+function(vex_setup_pch)
+  if(NOT VEX_USE_PCH)
+    return()
+  endif()
+  _vex_add_pch_owner(logic "Qt6::Core;Qt6::Gui" "${VEX_PCH_LOGIC}")
+  _vex_add_pch_owner(ui "Qt6::Widgets" "${VEX_PCH_UI}")
+  _vex_add_pch_owner(test "Qt6::Core;Qt6::Gui;GTest::gtest;GTest::gmock" "${VEX_PCH_LOGIC};${VEX_PCH_TEST}")
+  _vex_add_pch_owner(test_ui "Qt6::Widgets;GTest::gtest;GTest::gmock" "${VEX_PCH_UI};${VEX_PCH_TEST}")
+endfunction()
+
+# Lets a target reuse the precompiled header of its kind (logic, ui, test, test_ui).
+function(vex_use_pch target kind)
+  if(VEX_USE_PCH AND TARGET vex_pch_${kind})
+    target_precompile_headers(${target} REUSE_FROM vex_pch_${kind})
+  endif()
+endfunction()
+
 function(vex_add_subsystem name)
   cmake_parse_arguments(A "" "" "DEPS;LIBS;UI_DEPS;UI_LIBS" ${ARGN})
   file(GLOB logic_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -20,6 +66,7 @@ function(vex_add_subsystem name)
   set_target_properties(vex_${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(vex_${name} PUBLIC Qt6::Core Qt6::Gui ${A_DEPS} ${A_LIBS})
   set_property(GLOBAL APPEND PROPERTY VEX_LOGIC_TARGETS vex_${name})
+  vex_use_pch(vex_${name} logic)
 
   if(ui_src)
     add_library(vex_${name}_ui STATIC ${ui_src})
@@ -27,10 +74,11 @@ function(vex_add_subsystem name)
     target_compile_options(vex_${name}_ui PRIVATE ${VEX_WARNINGS})
     set_target_properties(vex_${name}_ui PROPERTIES AUTOMOC ON)
     target_link_libraries(vex_${name}_ui PUBLIC vex_${name} Qt6::Widgets ${A_UI_DEPS} ${A_UI_LIBS})
+    vex_use_pch(vex_${name}_ui ui)
   endif()
 endfunction()
 
-function(_vex_add_test_binary target dir libs support)
+function(_vex_add_test_binary target dir libs support pch)
   file(GLOB src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   if(NOT src)
     return()
@@ -47,6 +95,7 @@ function(_vex_add_test_binary target dir libs support)
   # The test mains run Qt offscreen; tests find the source and build folders at run time
   # (TestDirs.h), so no compile command carries the checkout's location.
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  vex_use_pch(${target} ${pch})
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_TIMEOUT 60)
@@ -54,9 +103,9 @@ endfunction()
 
 function(vex_add_tests name)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
-  _vex_add_test_binary(test_${name} ${CMAKE_CURRENT_SOURCE_DIR} "vex_${name};${A_LIBS}" vex_test_support)
+  _vex_add_test_binary(test_${name} ${CMAKE_CURRENT_SOURCE_DIR} "vex_${name};${A_LIBS}" vex_test_support test)
   if(TARGET vex_${name}_ui)
-    _vex_add_test_binary(test_${name}_ui ${CMAKE_CURRENT_SOURCE_DIR}/ui "vex_${name}_ui;${A_LIBS}" vex_test_support_ui)
+    _vex_add_test_binary(test_${name}_ui ${CMAKE_CURRENT_SOURCE_DIR}/ui "vex_${name}_ui;${A_LIBS}" vex_test_support_ui test_ui)
   endif()
 endfunction()
 

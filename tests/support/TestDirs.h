@@ -25,9 +25,7 @@ inline QString BinaryDir(QStringView tail = {})
         exe.truncate(exe.lastIndexOf(u'/'));      // <build>
         return exe;
     }();
-    QString r = dir;
-    r.append(tail);
-    return r;
+    return dir + tail.toString();
 }
 
 inline QString SourceDir(QStringView tail = {})
@@ -39,9 +37,7 @@ inline QString SourceDir(QStringView tail = {})
         if (s.isEmpty()) throw std::runtime_error("source-dir.txt is empty");
         return s;
     }();
-    QString r = dir;
-    r.append(tail);
-    return r;
+    return dir + tail.toString();
 }
 
 } // namespace vex::test
