@@ -14,25 +14,30 @@
 #include <QImage>
 #include <memory>
 
-// Every grid of the test binary keeps its layouts under a temporary program folder (registered
-// once, whichever test files include this header).
-class TempProgramFolder : public ::testing::Environment
+// Every grid keeps its layouts under a temporary program folder of its own test: a grid saves
+// its layout when it is destroyed and the next grid of the same name reads it back, so tests
+// that shared one folder saw each other's layouts (row heights, columns, colours). Registered
+// once, whichever test files include this header.
+class TempProgramFolder : public ::testing::EmptyTestEventListener
 {
 public:
-    void SetUp() override
+    void OnTestStart(const ::testing::TestInfo &) override
     {
         dir = std::make_unique<QTemporaryDir>();
         SetProgramFilePath(dir->path() + QStringLiteral("/prog/vexlager"));
         QDir().mkpath(dir->path() + QStringLiteral("/prog"));
     }
-    void TearDown() override
+    void OnTestEnd(const ::testing::TestInfo &) override
     {
         SetProgramFilePath(QString());
         dir.reset();
     }
     std::unique_ptr<QTemporaryDir> dir;
 };
-inline ::testing::Environment *const TempProgramFolderEnvironment = ::testing::AddGlobalTestEnvironment(new TempProgramFolder);
+inline const bool TempProgramFolderListener = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TempProgramFolder);
+    return true;
+}();
 
 // ID, NAME (string 20), PRICE_IN, PRICE_OUT (float), DT (date): rows 1..n, NAME "name<i>".
 inline void MakeGoods(MemDataSet &ds, int rows)
