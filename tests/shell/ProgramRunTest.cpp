@@ -225,7 +225,7 @@ TEST_F(shell_ProgramRun, AStopSignalEndsAStuckScriptOfARunWithoutAUser)
         const char *name;
         QStringList mode;
         QString script;
-        int signals;
+        int stops;
     };
     const Case cases[] = {
         {"batch run, loop", {u"-EXIT"_s}, u"loop.pas"_s, 1},
@@ -246,7 +246,7 @@ TEST_F(shell_ProgramRun, AStopSignalEndsAStuckScriptOfARunWithoutAUser)
         QElapsedTimer t;
         t.start();
         ::kill(pid_t(p.processId()), SIGTERM);
-        if (c.signals == 2) {
+        if (c.stops == 2) {
             EXPECT_FALSE(p.waitForFinished(500)) << "a call in progress is not cut by the first signal";
             ::kill(pid_t(p.processId()), SIGTERM);
         }
@@ -258,9 +258,9 @@ TEST_F(shell_ProgramRun, AStopSignalEndsAStuckScriptOfARunWithoutAUser)
             ADD_FAILURE() << "the program did not end after the stop signal";
             continue;
         }
-        EXPECT_LT(took, c.signals == 2 ? 2500 : 2000);
+        EXPECT_LT(took, c.stops == 2 ? 2500 : 2000);
         const QStringList lines = logLines(u"StartExit.log"_s);
-        if (c.signals == 2) {
+        if (c.stops == 2) {
             EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "ended by the signal itself";
             continue;
         }
