@@ -19,6 +19,7 @@
 #include "MemDataSet.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 
 #include <arpa/inet.h>
@@ -120,6 +121,11 @@ private:
 Peer &peer()
 {
     static Peer *p = [] {
+        // The program's folder (settings, the flag, the token cache) in memory: the cache is
+        // written with fsync on every input.
+        const QString folder = fuzz::WriteScratch(QByteArray(), "mdlp") + QStringLiteral(".d");
+        QDir().mkpath(folder);
+        SetProgramFilePath(folder + QStringLiteral("/vexlager"));
         auto *made = new Peer;
         TAppIniFile *ini = GetAppIniFile();
         ini->SetMDLPSandboxHost(QStringLiteral("http://") + made->Host());

@@ -3,11 +3,13 @@
 // read back as another program would: the header and one line, CR LF ended, each of exactly 18
 // TAB-separated fields; the numbers come back as written, and each text comes back as written
 // with TAB, CR and LF as blanks (texts the code page can hold; others only keep their field).
+#include "AppDataFolderUnit.h"
 #include "Codepage.h"
 #include "DateTime.h"
 #include "FuzzSupport.h"
 #include "ReserveJournal.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cstring>
@@ -37,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::Init();
     static const bool clock = [] {
         dt::SetNowForTests(dt::EncodeDateTime(2024, 3, 1, 12, 0, 0, 0));
+        // The program's folder, where the journal goes, in memory: every line is written with fsync.
+        const QString folder = fuzz::WriteScratch(QByteArray(), "journal") + QStringLiteral(".d");
+        QDir().mkpath(folder);
+        SetProgramFilePath(folder + QStringLiteral("/vexlager"));
         return true;
     }();
     (void)clock;

@@ -186,9 +186,13 @@ QString serviceAddress(const QString &URL, const QString &base)
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
     const bool plain = startsNoCase(base, "http://");
     const bool whole = startsNoCase(URL, "https://") || (plain && startsNoCase(URL, "http://"));
-    if (!whole && !scheme.match(URL).hasMatch())
-        return base + URL;
     QString own, theirs;
+    if (!whole && !scheme.match(URL).hasMatch()) {
+        // A path libcurl cannot take (control characters, blanks) would fail every attempt.
+        if (!originOf(base + URL, theirs))
+            throw EMDLP(QStringLiteral("Неправильный адрес запроса к сервису МДЛП: ") + URL);
+        return base + URL;
+    }
     if (whole && originOf(base, own) && originOf(URL, theirs) && own == theirs)
         return URL;
     throw EMDLP(QStringLiteral("Адрес не принадлежит сервису МДЛП, запрос не выполнен: ") + URL);

@@ -446,6 +446,15 @@ TEST_F(marking_client, LinksOfAnswersReachOnlyTheServiceItself)
         EXPECT_TRUE(stranger.Requests().empty());
     }
 
+    // A link no request can be made of is refused at once, not retried for the whole budget.
+    Authenticate();
+    service->Script(download, Answer(200, "{\"link\":\"files/doc/\\u0001d1 x\"}"));
+    const auto [badClass, badMessage] = Raised([&] { MDLPGetDocument(QStringLiteral("d1"), nullptr, 0, org); });
+    EXPECT_EQ(badClass, QStringLiteral("EMDLP"));
+    EXPECT_TRUE(badMessage.contains(QStringLiteral("Неправильный адрес запроса к сервису МДЛП: files/doc/"))) << badMessage.toStdString();
+    EXPECT_TRUE(Pauses().empty());
+    EXPECT_EQ(service->Requests().size(), 1u);
+
     // A ticket's link is held to the same rule; the service's own link still serves.
     Authenticate();
     service->Script(QStringLiteral("/api/v1/documents/d1/ticket"),
