@@ -11,6 +11,7 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QRegularExpression>
@@ -605,9 +606,12 @@ void MemDataSet::SaveToFile(const QString &fileName) const
 
 void MemDataSet::SaveToFile(const QString &fileName, PacketFormat format) const
 {
+    // The packet goes to a temporary file beside the old one, reaches the disk and replaces the
+    // old one in one rename: a crash at any moment leaves the old packet or the new one, never
+    // a short file. An existing file keeps its permissions.
     QByteArray bytes = SaveToBytes(format);
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         throw EInOutError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, f.errorString()));
 }
 

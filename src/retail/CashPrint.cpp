@@ -36,13 +36,29 @@ QString reasonText(const char *column, qint64 reason)
     }
 }
 
-// A bare card number (13 to 19 digits) keeps its first six and last four digits.
+// Every card number in the text (a run of 13 to 19 digits, with single blanks or dashes between
+// them allowed, as terminals print "4276 1234 5678 9012") keeps its first six and last four
+// digits; the digits between become "*", the blanks and dashes stay. Longer runs are no card.
 QString maskCardNumber(const QString &card)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{13,19}$"));
-    if (!digits.match(card).hasMatch())
-        return card;
-    return card.left(6) + QString(card.size() - 10, QLatin1Char('*')) + card.right(4);
+    static const QRegularExpression run(QStringLiteral("(?<![0-9])(?<![0-9][ -])[0-9](?:[ -]?[0-9]){12,18}(?![ -]?[0-9])"));
+    QString out = card;
+    QRegularExpressionMatchIterator it = run.globalMatch(card);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        int digits = 0;
+        for (qsizetype i = m.capturedStart(); i < m.capturedEnd(); ++i)
+            digits += card[i].isDigit() ? 1 : 0;
+        int seen = 0;
+        for (qsizetype i = m.capturedStart(); i < m.capturedEnd(); ++i) {
+            if (!card[i].isDigit())
+                continue;
+            ++seen;
+            if (seen > 6 && seen <= digits - 4)
+                out[i] = QLatin1Char('*');
+        }
+    }
+    return out;
 }
 
 // Stops the current printing with the alert already shown.
@@ -321,8 +337,8 @@ bool TCashDesk::PrintCash()
                     QStringList values;
                     for (const char *n : {"ClientCard", "CardName", "TermNum", "MerchantTSN", "MerchantBatchNum"})
                         values << CashVariableText(*card, QString::fromLatin1(n));
-                    values[0] = maskCardNumber(values[0]);
-                    const QString joined = values.join(QLatin1Char(':'));
+                    // Whichever value the terminal's script put a card number in.
+                    const QString joined = maskCardNumber(values.join(QLatin1Char(':')));
                     EditAddInfo = EditAddInfo.isEmpty() ? joined : EditAddInfo + QLatin1Char(';') + joined;
                 } catch (const Exception &e) {
                     CreateHintW(e.message(), QStringLiteral("Ошибка при взятии переменных из скрипта"), 10);

@@ -12,6 +12,9 @@
 #include <QFileInfo>
 #include <mutex>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 std::mutex gJournalLock;
@@ -37,9 +40,21 @@ void append(const QString &path, const QString &line)
         throw Exception(QStringLiteral("Не могу записать файл ") + QDir::toNativeSeparators(path) + QStringLiteral(": ")
                         + f.errorString());
     const QByteArray bytes = Codepage::toAnsi(line) + "\r\n";
-    if (f.write(bytes) != bytes.size() || !f.flush())
+    // On the disk before the receipt goes on: the journal exists for the day the database and
+    // the machine's cache are lost together.
+    if (f.write(bytes) != bytes.size() || !f.flush() || ::fsync(f.handle()) != 0)
         throw Exception(QStringLiteral("Не могу записать файл ") + QDir::toNativeSeparators(path) + QStringLiteral(": ")
                         + f.errorString());
+}
+
+// A new file's name in its folder reaches the disk too.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 } // namespace
@@ -84,7 +99,10 @@ void WriteReserveJournal(const TReserveJournalLine &l)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw Exception(QStringLiteral("Не могу создать папку ") + QDir::toNativeSeparators(folder));
-    if (!QFileInfo::exists(path))
+    const bool created = !QFileInfo::exists(path);
+    if (created)
         append(path, ReserveJournalHeader());
     append(path, fields.join(QLatin1Char('\t')));
+    if (created)
+        syncFolder(folder);
 }

@@ -2,7 +2,9 @@
 // The reserve journal: every receipt line sold or returned at the cash desk, one text file per
 // day in the user data folder ("journal1/yyyy_mm_dd.txt"), independent of the database.
 // Windows-1251 with CR LF, fields separated by TAB; a TAB, CR or LF inside a text field is
-// written as a blank, so every line keeps its 18 fields. Writes are serialised in the process.
+// written as a blank, so every line keeps its 18 fields. Writes are serialised in the process;
+// each line is on the disk (fsync) before the call returns, so a receipt's lines survive a
+// power cut that follows it.
 #include "Currency.h"
 
 #include <QString>

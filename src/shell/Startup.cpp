@@ -13,10 +13,13 @@
 #include "GlobalExceptReport.h"
 #include "LogFileUnit.h"
 #include "RepoEdit.h"
+#include "StopSignals.h"
 #include "zvShowHintUnit.h"
 
 #include <QGuiApplication>
 #include <QPointer>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +30,18 @@ QString OneLine(QString s)
 {
     s.replace(u'\r', u' ').replace(u'\n', u' ');
     return s;
+}
+
+// The start-up log's line for a run ended by a stop signal.
+QString stopSignalLine(int signal, bool scriptStopped)
+{
+    const QString name = signal == SIGTERM  ? u"SIGTERM"_s
+                         : signal == SIGINT ? u"SIGINT"_s
+                         : signal == SIGHUP ? u"SIGHUP"_s
+                                            : QString::number(signal);
+    return u"Получен сигнал остановки "_s + name
+           + (scriptStopped ? u": выполнение скрипта прервано, программа завершается с кодом 1"_s
+                            : u": программа завершается с кодом 1"_s);
 }
 
 } // namespace
@@ -94,6 +109,9 @@ StartupServices ProgramStartupServices(TDM *dm, const QStringList &Arguments)
     s.AutoMultipriceOpen = [] { return GetAppIniFile()->ReadBool(u"common"_s, u"auto_multiprice_open"_s, false); };
     s.DataModule = dm;
     s.RunScript = [](const QString &cmd, QString &result) { ExecuteCommand(cmd, 0, true, result); };
+    s.ArmStopSignals = [] { ArmStopSignalsForScripts(); };
+    s.StopSignal = [] { return StopSignalReceived(); };
+    s.StopSignalStoppedScript = [] { return StopSignalStoppedScript(); };
     return s;
 }
 
@@ -106,7 +124,7 @@ void WriteStartExitLine(const QString &Line)
     }
 }
 
-int ExecMainScripts(const QStringList &Arguments, const TScriptRunner &Run)
+int ExecMainScripts(const QStringList &Arguments, const TScriptRunner &Run, const std::function<int()> &StopSignal)
 {
     int failed = 0;
     try {
@@ -114,7 +132,8 @@ int ExecMainScripts(const QStringList &Arguments, const TScriptRunner &Run)
         const QString logName = params.MainScriptLog();
         for (int n = 0;; ++n) {
             const QString cmd = params.MainScript(n);
-            if (cmd.isEmpty())
+            // The program is ending on a stop signal: no further script starts.
+            if (cmd.isEmpty() || (StopSignal && StopSignal()))
                 break;
             QString result;
             try {
@@ -280,15 +299,29 @@ int Startup::Run()
                 }
             }
         }
-        ExecMainScripts(FArgs, FS.RunScript);
+        if ((FAuto || FBatch) && FS.ArmStopSignals)
+            FS.ArmStopSignals();
+        ExecMainScripts(FArgs, FS.RunScript, FS.StopSignal);
     } // the start-up guard ends: deferred calls may run from here on
 
+    // A run without a user stopped by a signal while its scripts ran: nothing more runs.
+    const int signal = FS.StopSignal ? FS.StopSignal() : 0;
+    if ((FAuto || FBatch) && signal) {
+        WriteStartExitLine(stopSignalLine(signal, FS.StopSignalStoppedScript && FS.StopSignalStoppedScript()));
+        WriteStartExitLine(u"Выход"_s);
+        return 1;
+    }
     int code = 0;
     if (FBatch) {
         RunDeferredCalls(true);
         code = !FLogged ? 2 : (FPort && FPort->Errors() > errorsBeforeLogin) ? 1 : 0;
     } else if (FS.RunMessageLoop && FMainWindow && !FUpdated) {
         code = FS.RunMessageLoop();
+        // A script of the automatic mode that the signal had to stop ends the run as failed.
+        if (FAuto && FS.StopSignalStoppedScript && FS.StopSignalStoppedScript()) {
+            WriteStartExitLine(stopSignalLine(FS.StopSignal ? FS.StopSignal() : 0, true));
+            code = 1;
+        }
     }
     WriteStartExitLine(u"Выход"_s);
     return code;

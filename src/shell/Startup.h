@@ -37,9 +37,11 @@ void WriteStartExitLine(const QString &Line);
 // Runs the command-line scripts (SCRIPT, SCRIPT0, SCRIPT1 … in command-line order until an
 // empty one). A script that raises or returns a result text writes "<cmd>: <result>" to the
 // log of SCRIPTLOG (else "mainscript.log") and shows an error alert; the next one runs. Never
-// raises. Returns the number of failed scripts.
+// raises. Returns the number of failed scripts. Once StopSignal (when given) reports a stop
+// signal, no further script starts.
 using TScriptRunner = std::function<void(const QString &Command, QString &Result)>;
-int ExecMainScripts(const QStringList &Arguments, const TScriptRunner &Run);
+int ExecMainScripts(const QStringList &Arguments, const TScriptRunner &Run,
+                    const std::function<int()> &StopSignal = {});
 
 // A port that passes everything to another one and writes error alerts, message boxes and,
 // while LogEveryAlert is set, every alert to the start-up log ("<header>: <text>", line breaks
@@ -104,6 +106,11 @@ struct StartupServices {
     QObject *DataModule = nullptr;                   // the sender of the version check
     TScriptRunner RunScript;
     std::function<int()> RunMessageLoop;
+    // Runs without a user: a stop signal also stops the running script (ArmStopSignalsForScripts).
+    std::function<void()> ArmStopSignals;
+    // The stop signal received so far (0: none) and whether it stopped a script.
+    std::function<int()> StopSignal;
+    std::function<bool()> StopSignalStoppedScript;
 };
 
 // The program's own services over its data module: all but the main window, the message loop

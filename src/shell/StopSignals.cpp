@@ -1,5 +1,7 @@
 #include "StopSignals.h"
 
+#include "fsScript.h"
+
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -10,6 +12,8 @@ namespace {
 
 int gPipe[2] = {-1, -1};
 volatile sig_atomic_t gStopping = 0;
+volatile sig_atomic_t gEndScripts = 0;
+volatile sig_atomic_t gScriptStopped = 0;
 std::function<void()> gStop;
 
 void onSignal(int sig)
@@ -20,14 +24,37 @@ void onSignal(int sig)
         std::raise(sig);
         return;
     }
-    gStopping = 1;
+    gStopping = sig;
+    if (gEndScripts && TfsScript::TerminateAll())
+        gScriptStopped = 1;
     const char c = char(sig);
     const int saved = errno;
-    (void)!::write(gPipe[1], &c, 1);
+    if (gPipe[1] >= 0)
+        (void)!::write(gPipe[1], &c, 1);
     errno = saved;
 }
 
+void installHandlers()
+{
+    struct sigaction sa = {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(sig, &sa, nullptr);
+}
+
 } // namespace
+
+void ArmStopSignalsForScripts()
+{
+    gEndScripts = 1;
+    installHandlers();
+}
+
+int StopSignalReceived() { return int(gStopping); }
+
+bool StopSignalStoppedScript() { return gScriptStopped != 0; }
 
 void InstallStopSignals(std::function<void()> Stop)
 {
@@ -44,10 +71,5 @@ void InstallStopSignals(std::function<void()> Stop)
                 gStop();
         });
     }
-    struct sigaction sa = {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(sig, &sa, nullptr);
+    installHandlers();
 }

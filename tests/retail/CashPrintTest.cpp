@@ -149,18 +149,33 @@ TEST_F(retail_cash, CardTerminalPaysFirstAndCommitsAfterTheRegister)
         }
     }
 
-    // A bare card number is masked before it is used; no card value reaches the cash log.
+    // A card number is masked before it is used, bare or written in groups; no card value
+    // reaches the cash log.
     const int mark = CashLog().size();
-    desk->CloseNaklad();
-    desk->OpenNaklad();
     app->SetRTLCreditCardMode(1);
-    for (auto &m : desk->Modes)
-        m.Checked = QLatin1String(m.Name) == QLatin1String("ActionKredit");
-    desk->EditAddInfo.clear();
-    Row(40, 5);
-    LoadedCashScript(TCashScriptKind::CreditCard)->SetVariable(QStringLiteral("CardNumber"), Variant(QStringLiteral("4276000011112222")));
-    ASSERT_TRUE(desk->PrintCash());
-    EXPECT_EQ(desk->EditAddInfo, QStringLiteral("427600******2222:VISA:T1:9:3"));
+    struct CardCase
+    {
+        QString given, stored;
+    };
+    const CardCase cards[] = {
+        {QStringLiteral("4276000011112222"), QStringLiteral("427600******2222")},
+        {QStringLiteral("4276 1234 5678 9012"), QStringLiteral("4276 12** **** 9012")},
+        {QStringLiteral("4276-1234-5678-9012-345"), QStringLiteral("4276-12**-****-***2-345")},
+        {QStringLiteral("Карта 5469 3800 1234 567 RRN 123456789012"), QStringLiteral("Карта 5469 38** ***4 567 RRN 123456789012")},
+        {QStringLiteral("1234 5678 9012 3456 7890 1234"), QStringLiteral("1234 5678 9012 3456 7890 1234")},
+    };
+    for (const CardCase &c : cards) {
+        SCOPED_TRACE(c.given.toStdString());
+        desk->CloseNaklad();
+        desk->OpenNaklad();
+        for (auto &m : desk->Modes)
+            m.Checked = QLatin1String(m.Name) == QLatin1String("ActionKredit");
+        desk->EditAddInfo.clear();
+        Row(40, 5);
+        LoadedCashScript(TCashScriptKind::CreditCard)->SetVariable(QStringLiteral("CardNumber"), Variant(c.given));
+        ASSERT_TRUE(desk->PrintCash());
+        EXPECT_EQ(desk->EditAddInfo, c.stored + QStringLiteral(":VISA:T1:9:3"));
+    }
     const QString log = CashLog().mid(mark);
     EXPECT_TRUE(log.contains(QStringLiteral("Запуск скрипта терминала оплаты")));
     EXPECT_TRUE(log.indexOf(QStringLiteral("Запуск скрипта терминала оплаты")) < log.indexOf(QStringLiteral("Скрипт терминала оплаты завершен")));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -205,4 +206,72 @@ TEST_F(shell_ProgramRun, StopSignalEndsTheInteractiveProgramCleanly)
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.last().endsWith(u"Выход"_s)) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(testdb::Isql(db, u"select count(*) from db_users;\n"_s).contains(u"2"_s));
+}
+
+// A run without a user whose script never ends: the first SIGTERM stops the script (the event
+// loop never runs while it loops), the program ends with exit code 1 and says why in its log.
+// A script stuck in a call the engine cannot interrupt ends with the second signal, at once.
+TEST_F(shell_ProgramRun, AStopSignalEndsAStuckScriptOfARunWithoutAUser)
+{
+    const QString ready = dir.filePath(u"ready.txt"_s);
+    auto stuck = [&](const QString &body) {
+        return u"var L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.Add('ready');\n  L.SaveToFile('"_s + ready
+               + u"');\n  L.Free;\n"_s + body + u"\nend.\n"_s;
+    };
+    script(u"loop.pas"_s, stuck(u"  while true do;"_s));
+    script(u"sleep.pas"_s, stuck(u"  Sleep(120000);"_s));
+    script(u"after.pas"_s, u"begin\n  raise Exception.Create('after');\nend.\n"_s);
+    struct Case {
+        const char *name;
+        QStringList mode;
+        QString script;
+        int stops;
+    };
+    const Case cases[] = {
+        {"batch run, loop", {u"-EXIT"_s}, u"loop.pas"_s, 1},
+        {"automatic run, loop", {u"-AUTO"_s, u"-NOSYSTRAY"_s}, u"loop.pas"_s, 1},
+        {"batch run, a long call", {u"-EXIT"_s}, u"sleep.pas"_s, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ready);
+        QDir(dir.filePath(u"logs"_s)).removeRecursively();
+        QProcess p;
+        start(p, QStringList{u"-USER"_s, u"admin"_s, u"-PASSWORD"_s, u"Zx9-secret"_s, u"-DATABASE"_s, db} + c.mode
+                     + QStringList{u"-SCRIPT"_s, dir.filePath(c.script), u"-SCRIPT1"_s, dir.filePath(u"after.pas"_s)});
+        for (int i = 0; i < 600 && !QFile::exists(ready) && p.state() == QProcess::Running; ++i)
+            p.waitForFinished(100);
+        ASSERT_TRUE(QFile::exists(ready)) << logLines(u"StartExit.log"_s).join(u'\n').toStdString();
+        ASSERT_EQ(p.state(), QProcess::Running);
+        QElapsedTimer t;
+        t.start();
+        ::kill(pid_t(p.processId()), SIGTERM);
+        if (c.stops == 2) {
+            EXPECT_FALSE(p.waitForFinished(500)) << "a call in progress is not cut by the first signal";
+            ::kill(pid_t(p.processId()), SIGTERM);
+        }
+        const bool ended = p.waitForFinished(10000);
+        const qint64 took = t.elapsed();
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "the program did not end after the stop signal";
+            continue;
+        }
+        EXPECT_LT(took, c.stops == 2 ? 2500 : 2000);
+        const QStringList lines = logLines(u"StartExit.log"_s);
+        if (c.stops == 2) {
+            EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "ended by the signal itself";
+            continue;
+        }
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1) << p.readAllStandardError().toStdString();
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_TRUE(lines[lines.size() - 2].endsWith(
+            u"Получен сигнал остановки SIGTERM: выполнение скрипта прервано, программа завершается с кодом 1"_s))
+            << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.last().endsWith(u"Выход"_s));
+        // The script after the stopped one never ran.
+        EXPECT_FALSE(QFile::exists(dir.filePath(u"logs/mainscript.log"_s)));
+    }
 }

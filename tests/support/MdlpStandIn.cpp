@@ -73,6 +73,17 @@ MdlpStandIn::MdlpStandIn(bool otherCA)
     const QByteArray cert = QFile::encodeName(otherCA ? c.OtherServerCert : c.ServerCert);
     const QByteArray key = QFile::encodeName(otherCA ? c.OtherServerKey : c.ServerKey);
     FServer = std::make_unique<httplib::SSLServer>(cert.constData(), key.constData());
+    start();
+}
+
+MdlpStandIn::MdlpStandIn(PlainHttp) : FPlain(true)
+{
+    FServer = std::make_unique<httplib::Server>();
+    start();
+}
+
+void MdlpStandIn::start()
+{
     FServer->set_payload_max_length(64 * 1024 * 1024);
     auto h = [this](const httplib::Request &req, httplib::Response &res) { handle(req, res); };
     FServer->Get(".*", h);
@@ -97,7 +108,10 @@ MdlpStandIn::~MdlpStandIn()
 }
 
 QString MdlpStandIn::Host() const { return QStringLiteral("127.0.0.1:") + QString::number(FPort); }
-QString MdlpStandIn::BaseUrl() const { return QStringLiteral("https://") + Host() + QStringLiteral("/api/v1/"); }
+QString MdlpStandIn::BaseUrl() const
+{
+    return (FPlain ? QStringLiteral("http://") : QStringLiteral("https://")) + Host() + QStringLiteral("/api/v1/");
+}
 
 void MdlpStandIn::Script(const QString &path, const StandInAnswer &answer)
 {
@@ -208,7 +222,7 @@ void MdlpStandIn::handle(const httplib::Request &req, httplib::Response &res)
 void MdlpStandIn::serve(const QString &path, StandInRequest &rec, StandInAnswer &a)
 {
     const QString api = QStringLiteral("/api/v1/");
-    const QString files = QStringLiteral("https://") + Host() + QStringLiteral("/files/");
+    const QString files = (FPlain ? QStringLiteral("http://") : QStringLiteral("https://")) + Host() + QStringLiteral("/files/");
     const QJsonObject body = QJsonDocument::fromJson(rec.Body).object();
     const QString presented = rec.Header("Authorization").mid(6);
     const bool authorised = rec.Header("Authorization").startsWith(QStringLiteral("token ")) && FTokens.count(presented);

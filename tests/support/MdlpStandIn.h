@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-namespace httplib { class SSLServer; struct Request; struct Response; }
+namespace httplib { class Server; struct Request; struct Response; }
 
 struct StandInRequest
 {
@@ -46,11 +46,14 @@ class MdlpStandIn
 public:
     // otherCA: a server certificate from a CA the clients do not trust.
     explicit MdlpStandIn(bool otherCA = false);
+    // The same service over plain HTTP (a test sandbox, or a peer that must never be reached).
+    struct PlainHttp {};
+    explicit MdlpStandIn(PlainHttp);
     ~MdlpStandIn();
 
     int Port() const { return FPort; }
     QString Host() const;        // "127.0.0.1:<port>"
-    QString BaseUrl() const;     // "https://127.0.0.1:<port>/api/v1/"
+    QString BaseUrl() const;     // "https://127.0.0.1:<port>/api/v1/" ("http://" for plain HTTP)
 
     // Answers for a path ("/api/v1/documents/send", "/files/1" …) in order, each used once.
     void Script(const QString &path, const StandInAnswer &answer);
@@ -84,8 +87,10 @@ public:
 private:
     void handle(const httplib::Request &req, httplib::Response &res);
     void serve(const QString &path, StandInRequest &rec, StandInAnswer &a);
+    void start();
 
-    std::unique_ptr<httplib::SSLServer> FServer;
+    std::unique_ptr<httplib::Server> FServer;
+    bool FPlain = false;
     std::thread FThread;
     int FPort = 0;
     mutable std::mutex FLock;

@@ -23,6 +23,17 @@ const char *const sgtinWithdrawalTypes[] = {"Выбыл по документу"
 
 const QChar GS(MDLPGroupSeparator);
 
+// A GTIN-14: exactly fourteen ASCII digits (no sign, blank or other numeral).
+bool isGtin(const QString &s)
+{
+    if (s.size() != 14)
+        return false;
+    for (const QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
 // Removes one group separator at the start of s.
 void dropSeparator(QString &s)
 {
@@ -114,7 +125,7 @@ bool MDLPDecodeMarkMed(const QString &Mark, QString &GTIN01, QString &SERIAL21, 
     if (s.size() < 16 || !s.startsWith(QLatin1String("01")))
         return false;
     const QString gtin = s.mid(2, 14);
-    if (!CheckIntegerText(gtin))
+    if (!isGtin(gtin))
         return false;
     GTIN01 = gtin;
     s.remove(0, 16);
@@ -123,7 +134,8 @@ bool MDLPDecodeMarkMed(const QString &Mark, QString &GTIN01, QString &SERIAL21, 
             return false;
         const QString ai = s.left(2);
         if (ai == QLatin1String("21")) {
-            if (s.size() < 13)
+            // A whole serial only: a truncated scan is not a mark.
+            if (s.size() < 15 || s.mid(2, 13).contains(GS))
                 return false;
             SERIAL21 = s.mid(2, 13);
             s.remove(0, 15);

@@ -9,9 +9,10 @@
 // The GS1 group separator that ends a variable-length element of a data-matrix code.
 constexpr char16_t MDLPGroupSeparator = 29;
 
-// Takes a drug pack's data-matrix code apart: GTIN ("01"), serial ("21"), batch ("10") and
-// expiry ("17", YYMMDD as written). False for a code that is not one; the parts read before
-// the failure stay filled (the GTIN only when it was whole).
+// Takes a drug pack's data-matrix code apart: GTIN ("01", exactly 14 ASCII digits), serial
+// ("21", exactly 13 characters without a group separator), batch ("10") and expiry ("17",
+// YYMMDD as written). False for a code that is not one, a short serial included; the parts
+// read before the failure stay filled (the GTIN only when it was whole).
 bool MDLPDecodeMarkMed(const QString &Mark, QString &GTIN01, QString &SERIAL21, QString &BATCH10,
                        QString &EXPDATE17);
 // The 18-character SSCC of a box scan (18 characters; 20 beginning "00"; 23 beginning

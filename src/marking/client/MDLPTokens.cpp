@@ -20,6 +20,10 @@
 
 namespace {
 
+// Room for a token of any form the service hands out (an opaque id today, a signed token of a
+// few kilobytes tomorrow): a token is kept whole or the authentication fails.
+const int kTokenWidth = 4000;
+
 std::unique_ptr<MemDataSet> &cache()
 {
     static std::unique_ptr<MemDataSet> ds;
@@ -39,7 +43,7 @@ std::unique_ptr<MemDataSet> emptyCache()
     auto ds = std::make_unique<MemDataSet>();
     ds->SetLogChanges(false);
     ds->GetFieldDefs().Add(QStringLiteral("ID"), ftLargeint, 0);
-    ds->GetFieldDefs().Add(QStringLiteral("TOKEN"), ftString, 40);
+    ds->GetFieldDefs().Add(QStringLiteral("TOKEN"), ftString, kTokenWidth);
     ds->GetFieldDefs().Add(QStringLiteral("INTERVAL"), ftInteger, 0);
     ds->GetFieldDefs().Add(QStringLiteral("STARTDT"), ftDateTime, 0);
     ds->CreateDataSet();
@@ -54,8 +58,20 @@ std::unique_ptr<MemDataSet> loadCache()
             auto ds = std::make_unique<MemDataSet>();
             ds->SetLogChanges(false);
             ds->LoadFromBytes(f.readAll());
-            if (hasCacheFields(*ds))
+            if (hasCacheFields(*ds) && ds->FieldByName(QStringLiteral("TOKEN"))->Size() >= kTokenWidth)
                 return ds;
+            if (hasCacheFields(*ds)) {
+                // A file of an earlier version with a narrower TOKEN: its tokens move to the
+                // current layout.
+                auto wide = emptyCache();
+                for (ds->First(); !ds->Eof(); ds->Next()) {
+                    wide->Append();
+                    for (const char *name : {"ID", "TOKEN", "INTERVAL", "STARTDT"})
+                        wide->FieldByName(QLatin1String(name))->SetValue(ds->FieldByName(QLatin1String(name))->Value());
+                    wide->Post();
+                }
+                return wide;
+            }
         } catch (...) {
             // An unreadable file leaves an empty cache.
         }

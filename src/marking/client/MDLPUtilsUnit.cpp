@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QHash>
+#include <QRegularExpression>
 #include <QThread>
 #include <curl/curl.h>
 #include <memory>
@@ -148,7 +149,54 @@ QString maskSecrets(const QString &text)
     return out;
 }
 
-bool containsNoCase(const QString &s, const char *what) { return s.contains(QLatin1String(what), Qt::CaseInsensitive); }
+bool startsNoCase(const QString &s, const char *what) { return s.startsWith(QLatin1String(what), Qt::CaseInsensitive); }
+
+// Scheme, host and port of an address as libcurl reads it (the port filled in from the scheme);
+// false for what libcurl does not take as an HTTP(S) address.
+bool originOf(const QString &url, QString &origin)
+{
+    CURLU *u = curl_url();
+    if (!u)
+        return false;
+    bool ok = curl_url_set(u, CURLUPART_URL, url.toUtf8().constData(), 0) == CURLUE_OK;
+    QString parts[3];
+    const CURLUPart which[3] = {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT};
+    for (int i = 0; ok && i < 3; ++i) {
+        char *part = nullptr;
+        ok = curl_url_get(u, which[i], &part, CURLU_DEFAULT_PORT) == CURLUE_OK && part;
+        if (ok)
+            parts[i] = QString::fromUtf8(part).toLower();
+        curl_free(part);
+    }
+    // Credentials in an address would send the request elsewhere than its text suggests.
+    char *user = nullptr;
+    if (ok && curl_url_get(u, CURLUPART_USER, &user, 0) == CURLUE_OK)
+        ok = false;
+    curl_free(user);
+    curl_url_cleanup(u);
+    origin = parts[0] + QStringLiteral("://") + parts[1] + QLatin1Char(':') + parts[2];
+    return ok;
+}
+
+// The address of a call: a method path goes after the base address; a whole address is taken
+// only when it names the service's own scheme, host and port. Any other (a link of an answer
+// to another host, a plain "http://" link, "file://…") is refused before a request exists.
+QString serviceAddress(const QString &URL, const QString &base)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    const bool plain = startsNoCase(base, "http://");
+    const bool whole = startsNoCase(URL, "https://") || (plain && startsNoCase(URL, "http://"));
+    QString own, theirs;
+    if (!whole && !scheme.match(URL).hasMatch()) {
+        // A path libcurl cannot take (control characters, blanks) would fail every attempt.
+        if (!originOf(base + URL, theirs))
+            throw EMDLP(QStringLiteral("Неправильный адрес запроса к сервису МДЛП: ") + URL);
+        return base + URL;
+    }
+    if (whole && originOf(base, own) && originOf(URL, theirs) && own == theirs)
+        return URL;
+    throw EMDLP(QStringLiteral("Адрес не принадлежит сервису МДЛП, запрос не выполнен: ") + URL);
+}
 
 } // namespace
 
@@ -275,6 +323,9 @@ QString GetMDLPBaseURL(bool UseSSL)
     if (host.isEmpty())
         throw EMDLP(sandbox ? QStringLiteral("Не указан адрес сервиса МДЛП в локальных настройках ([mdlp] sandboxhost)")
                             : QStringLiteral("Не указан адрес сервиса МДЛП в локальных настройках ([mdlp] host)"));
+    // A local test service without TLS: only as the sandbox, and only written so.
+    if (sandbox && startsNoCase(host, "http://"))
+        return QStringLiteral("http://") + host.mid(7) + QStringLiteral("/api/v1/");
     return QStringLiteral("https://") + host + QStringLiteral("/api/v1/");
 }
 
@@ -311,9 +362,9 @@ void MDLPQueryData(const QString &Method, const QString &URL, const QString &Pos
         if (!NoToken)
             GetCachedMDLPToken(token, ID_ORG);
 
-        const QString address = (containsNoCase(URL, "http://") || containsNoCase(URL, "https://"))
-                                    ? URL
-                                    : GetMDLPBaseURL(ini->CHZEngineUseSSL()) + URL;
+        const QString base = GetMDLPBaseURL(ini->CHZEngineUseSSL());
+        const QString address = serviceAddress(URL, base);
+        const bool plainHttp = startsNoCase(address, "http://");
         const QString caFile = ini->MDLPCAFile().trimmed();
         const QByteArray body = PostData.toUtf8();
 
@@ -336,7 +387,7 @@ void MDLPQueryData(const QString &Method, const QString &URL, const QString &Pos
             }
             answered = requestError = html404 = false;
             errorText.clear();
-            MdlpHttpRequest request(Method, address, caFile);
+            MdlpHttpRequest request(Method, address, caFile, plainHttp);
             if (!NoToken && token.isEmpty())
                 MDLPCreateToken(nullptr, token, ID_ORG);
             if (Headers.isEmpty()) {

@@ -26,8 +26,11 @@ VEX_DECLARE_EXCEPTION(EMDLP503, EMDLP)
 // Validation failures of the incoming-document parser.
 VEX_DECLARE_EXCEPTION(Except1, Exception)
 
-// The exchange. URL: a method path relative to the base address, or a whole address
-// ("http://" or "https://", any case) used unchanged. Timeout in seconds, 0 = the local setting
+// The exchange. URL: a method path relative to the base address, or a whole address of the
+// service itself (beginning "https://", any case; "http://" only where the sandbox host is
+// set up as plain HTTP for tests) used unchanged. A whole address of another host, port or
+// scheme (a link in an answer to "http://…", "file://…" or elsewhere) raises EMDLP before
+// anything is sent, so the token never leaves the service. Timeout in seconds, 0 = the local setting
 // MDLPTimeout, anything up to 10 counts as 10. Headers: "name: value" lines replacing the
 // default headers. Returns on 200 (the body written to ResultStream when given) and on 201.
 void MDLPQueryData(const QString &Method, const QString &URL, const QString &PostData, bool WaitFor404, bool NoToken,
@@ -43,7 +46,8 @@ void MDLPQuery(const QString &URL, const QString &PostData, const QString &Throt
 
 // "https://" + host + "/api/v1/": the local setting [mdlp] host, or [mdlp] sandboxhost while
 // "mdlp_sandbox.flag" lies beside the program. An empty host raises EMDLP. UseSSL is ignored:
-// the service is reached over HTTPS only.
+// the service is reached over HTTPS only; a sandbox host written "http://host:port" (a local
+// test service) is the one plain-HTTP address.
 QString GetMDLPBaseURL(bool UseSSL);
 
 // One line of the debug log (only when the log exists: "DEBUG.flag" at start).

@@ -7,8 +7,8 @@ CURLM *multi(void *p) { return static_cast<CURLM *>(p); }
 CURL *easy(void *p) { return static_cast<CURL *>(p); }
 } // namespace
 
-MdlpHttpRequest::MdlpHttpRequest(const QString &method, const QString &url, const QString &caFile)
-    : FMethod(method.toUpper().toLatin1()), FUrl(url.toUtf8()), FCaFile(caFile.toLocal8Bit())
+MdlpHttpRequest::MdlpHttpRequest(const QString &method, const QString &url, const QString &caFile, bool plainHttp)
+    : FMethod(method.toUpper().toLatin1()), FUrl(url.toUtf8()), FCaFile(caFile.toLocal8Bit()), FPlainHttp(plainHttp)
 {
 }
 
@@ -54,6 +54,12 @@ void MdlpHttpRequest::Send(const QByteArray &body)
     FEasy = curl_easy_init();
     CURL *e = easy(FEasy);
     curl_easy_setopt(e, CURLOPT_URL, FUrl.constData());
+    // One scheme only, and no redirect anywhere else: a link can never reach a local file or
+    // another protocol.
+    const char *protocols = FPlainHttp ? "http" : "https";
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);

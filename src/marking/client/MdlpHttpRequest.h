@@ -2,7 +2,8 @@
 // One HTTP request of the marking transport over libcurl: one easy handle in a multi handle,
 // sent without blocking and awaited in slices, so the caller can look at its stop conditions
 // between slices and abort. HTTP/1.1 (the status line keeps its reason text); TLS peer and
-// host verification always on, trusting the system's store or the given CA file.
+// host verification always on, trusting the system's store or the given CA file. libcurl may
+// speak HTTPS only (plain HTTP only when asked, for a test service), and follows no redirect.
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -13,7 +14,7 @@ class MdlpHttpRequest
 public:
     enum WaitResult { Pending, Answered, Failed };
 
-    MdlpHttpRequest(const QString &method, const QString &url, const QString &caFile);
+    MdlpHttpRequest(const QString &method, const QString &url, const QString &caFile, bool plainHttp = false);
     ~MdlpHttpRequest();
     MdlpHttpRequest(const MdlpHttpRequest &) = delete;
     MdlpHttpRequest &operator=(const MdlpHttpRequest &) = delete;
@@ -36,6 +37,7 @@ private:
     static size_t onHeader(char *data, size_t size, size_t n, void *self);
 
     QByteArray FMethod, FUrl, FCaFile, FSendBody;
+    bool FPlainHttp = false;
     QList<QByteArray> FHeaderLines;
     void *FMulti = nullptr;
     void *FEasy = nullptr;

@@ -1018,7 +1018,7 @@ Flow ForStmt::exec(Frame &f)
         } else {
             var->assign(f, wide || i < INT32_MIN || i > INT32_MAX ? Variant(i) : Variant(int(i)));
         }
-        if (e->hookActive) {
+        if (e->hookActive || TfsScript::TerminateAllRequested()) {
             e->curStmt = this;
             e->lineHook(this);
         }
@@ -1035,7 +1035,7 @@ Flow WhileStmt::exec(Frame &f)
 {
     TfsScript *e = f.eng;
     for (;;) {
-        if (e->hookActive) {
+        if (e->hookActive || TfsScript::TerminateAllRequested()) {
             e->curStmt = this;
             e->lineHook(this);
         }
@@ -1054,7 +1054,7 @@ Flow RepeatStmt::exec(Frame &f)
 {
     TfsScript *e = f.eng;
     for (;;) {
-        if (e->hookActive) {
+        if (e->hookActive || TfsScript::TerminateAllRequested()) {
             e->curStmt = this;
             e->lineHook(this);
         }

@@ -25,9 +25,15 @@ QString posText(int line, int col) { return QStringLiteral("%1:%2").arg(line).ar
 struct TfsScript::RunGuard
 {
     TfsScript *e;
-    explicit RunGuard(TfsScript *e) : e(e) { ++e->FRunning; e->updateHook(); }
+    explicit RunGuard(TfsScript *e) : e(e)
+    {
+        ++e->FRunning;
+        ++FRunningAll;
+        e->updateHook();
+    }
     ~RunGuard()
     {
+        --FRunningAll;
         if (--e->FRunning == 0)
             e->FTerminated = false;
         e->updateHook();
@@ -139,9 +145,17 @@ void TfsScript::Terminate()
     }
 }
 
+bool TfsScript::TerminateAll()
+{
+    static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+                  "used from a signal handler");
+    FTerminateAll.store(true);
+    return FRunningAll.load() > 0;
+}
+
 void TfsScript::lineHook(Stmt *s)
 {
-    if (FTerminated)
+    if (FTerminated || TerminateAllRequested())
         throw TerminateSignal();
     if (OnRunLine) {
         QString unit = FProg && s->unit > 0 && s->unit < int(FProg->units.size()) ? FProg->units[s->unit].name : QString();

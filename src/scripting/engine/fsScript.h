@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <atomic>
 #include <functional>
 
 class TfsScript : public QObject
@@ -46,6 +47,11 @@ public:
     void Execute();
     bool Run();
     void Terminate();
+    // Asks every script running in the process, on any thread, to stop at its next statement
+    // as Terminate does, and every script started afterwards at its first (the program is
+    // ending on a stop signal). Async-signal-safe. True when a script was running.
+    static bool TerminateAll();
+    static bool TerminateAllRequested() { return FTerminateAll.load(std::memory_order_relaxed); }
     bool IsRunning() const { return FRunning > 0; }
     bool IsCompiled() const { return bool(FProg); }
     Variant CallFunction(const QString &name, const Variant &params);
@@ -119,6 +125,8 @@ private:
     std::shared_ptr<fs::Program> FProg;
     int FRunning = 0;
     bool FTerminated = false;
+    static inline std::atomic<bool> FTerminateAll{false};
+    static inline std::atomic<int> FRunningAll{0};
     std::vector<quint32> FCreated;
     QHash<QString, Variant> FDefaults;
 };

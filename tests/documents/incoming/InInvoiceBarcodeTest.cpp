@@ -6,6 +6,7 @@
 #include "Identifiers.h"
 #include "InInvoiceSaver.h"
 #include "MDLPMarkCodes.h"
+#include "TestDirs.h"
 
 #include <QDir>
 #include <QFile>
@@ -232,6 +233,45 @@ TEST_F(incoming_Barcodes, BoxCodesAndOtherLongCodesAskOrAreRefused)
               QStringLiteral("Внимание|Марка не опознана как принадлежащая товарам, подлежащим маркировке, ввести невозможно."));
     EXPECT_EQ(FSound->played, QStringList{QStringLiteral("InvoiceMarkError")});
     EXPECT_EQ(MarksOf(G1).size(), 1);
+}
+
+// Scans whose GTIN is no 14 digits or whose serial is cut short are no drug marks: they join no
+// row, not even the row of the goods whose barcode their digits resemble.
+TEST_F(incoming_Barcodes, BrokenMarksJoinNoRow)
+{
+    const qint64 goods = Id("insert into goods (code, name, nds, barcode) values ('G7', 'Товар 7', 10, '4607028394287') returning id");
+    NewDocument();
+    AddRow(goods, "5", "4607028394287");
+    struct Case
+    {
+        const char *file;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"mark_gtin_with_plus_sign.txt", false},
+        {"mark_gtin_hex.txt", false},
+        {"mark_gtin_blank.txt", false},
+        {"mark_serial_11_chars_accepted.txt", false},
+        {"mark_ok_reference.txt", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        QFile f(vex::test::SourceDir(u"/tests/marking/client/data/") + QLatin1String(c.file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString code = QString::fromLatin1(f.readAll());
+        FPort->Clear();
+        FSound->played.clear();
+        Doc().SetBarcode(code);
+        if (c.joins) {
+            EXPECT_EQ(MarksOf(goods), QStringList{code + QStringLiteral("|0460702839428712345ABCDEFGH|")});
+            EXPECT_EQ(FSound->played, QStringList{QStringLiteral("InvoiceMarkInserted")});
+        } else {
+            EXPECT_TRUE(MarksOf(goods).isEmpty());
+            EXPECT_EQ(Alerts(mtWarning).value(0), QStringLiteral("Внимание|Марка не опознана как принадлежащая товарам, "
+                                                                 "подлежащим маркировке, ввести невозможно."));
+            EXPECT_EQ(FSound->played, QStringList{QStringLiteral("InvoiceMarkError")});
+        }
+    }
 }
 
 TEST_F(incoming_Barcodes, CompareModeCountsScansOnTheirRows)

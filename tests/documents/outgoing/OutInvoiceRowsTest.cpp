@@ -508,7 +508,7 @@ TEST_F(outgoing_Rows, Marks)
     Doc().TaThis.Post();
     FPort->Clear();
     FPort->PushAnswer(1);
-    Doc().SetBarcode(QStringLiteral("0104600000000127") + QStringLiteral("21NEWSERIAL001"));
+    Doc().SetBarcode(QStringLiteral("0104600000000127") + QStringLiteral("21NEWSERIAL0001"));
     ASSERT_EQ(FPort->Records(UiRecord::Confirm).size(), 1);
     EXPECT_TRUE(FPort->Records(UiRecord::Confirm)[0].Text.startsWith(QStringLiteral("Соответствующий товар не найден по GTIN")));
     EXPECT_EQ(F("BarCode")->AsString(), QStringLiteral("4600000000127"));

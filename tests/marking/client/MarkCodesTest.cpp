@@ -2,6 +2,9 @@
 #include "MarkingFixture.h"
 
 #include "MDLPMarkCodes.h"
+#include "TestDirs.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -26,11 +29,21 @@ TEST(marking_client_codes, DataMatrixCodesAreTakenApart)
         {"expiry and batch at the end", "01" + GTIN + "17" + "260131" + "10" + "AB12", true, GTIN, {}, "AB12", "260131"},
         {"batch ended by a separator", "01" + GTIN + "17" + "260131" + "10" + "AB12" + GS + "21" + serial, true, GTIN,
          serial, "AB12", "260131"},
-        {"11 serial characters", "01" + GTIN + "21" + serial.left(11), true, GTIN, serial.left(11), {}, {}},
-        {"10 serial characters", "01" + GTIN + "21" + serial.left(10), false, GTIN, {}, {}, {}},
+        // A serial is whole or the code is no mark: a truncated scan must not join a row.
+        {"12 serial characters", "01" + GTIN + "21" + serial.left(12), false, GTIN, {}, {}, {}},
+        {"11 serial characters", "01" + GTIN + "21" + serial.left(11), false, GTIN, {}, {}, {}},
+        {"serial cut by a separator", "01" + GTIN + "21" + serial.left(12) + GS + "17260131", false, GTIN, {}, {}, {}},
+        {"groups in another order", "01" + GTIN + "10" + "B-7" + GS + "17" + "260131" + "21" + serial, true, GTIN,
+         serial, "B-7", "260131"},
         {"15 characters", ("01" + GTIN).left(15), false, {}, {}, {}, {}},
         {"begins 02", GS + "02" + GTIN + "21" + serial, false, {}, {}, {}, {}},
         {"GTIN not a number", "01" + QStringLiteral("0460123456789X") + "21" + serial, false, {}, {}, {}, {}},
+        // Only fourteen ASCII digits make a GTIN.
+        {"GTIN with a sign", "01" + QStringLiteral("+4601234567893") + "21" + serial, false, {}, {}, {}, {}},
+        {"GTIN in hex", "01" + QStringLiteral("$0000000000ABC") + "21" + serial, false, {}, {}, {}, {}},
+        {"GTIN of blanks", "01" + QString(14, QLatin1Char(' ')) + "21" + serial, false, {}, {}, {}, {}},
+        {"GTIN with a leading blank", "01" + QStringLiteral(" 460123456789") + "21" + serial, false, {}, {}, {}, {}},
+        {"GTIN of Arabic-Indic digits", "01" + QString(14, QChar(0x0663)) + "21" + serial, false, {}, {}, {}, {}},
         {"unknown identifier without separator", "01" + GTIN + "21" + serial + "99" + "zzz", false, GTIN, serial, {}, {}},
         {"unknown identifier with separator", "01" + GTIN + "99" + "zzz" + GS + "21" + serial, true, GTIN, serial, {}, {}},
         {"production date skipped", "01" + GTIN + "11" + "240101" + "21" + serial, true, GTIN, serial, {}, {}},
@@ -54,6 +67,30 @@ TEST(marking_client_codes, DataMatrixCodesAreTakenApart)
     EXPECT_EQ(MDLPMarkToBarcode(broken), QStringLiteral("4601234567893"));
     EXPECT_EQ(MDLPMarkToSGTIN("01" + GTIN + "17" + "260131"), QString());
     EXPECT_EQ(MDLPMarkToBarcode("01" + GTIN), QString());
+
+    // The scans that used to pass as marks, beside a good one.
+    struct FileCase
+    {
+        const char *file;
+        QString sgtin;
+    };
+    const FileCase files[] = {
+        {"mark_ok_reference.txt", QStringLiteral("0460702839428712345ABCDEFGH")},
+        {"mark_gtin_with_plus_sign.txt", {}},
+        {"mark_gtin_hex.txt", {}},
+        {"mark_gtin_blank.txt", {}},
+        {"mark_serial_11_chars_accepted.txt", {}},
+    };
+    for (const FileCase &c : files) {
+        SCOPED_TRACE(c.file);
+        QFile f(vex::test::SourceDir(u"/tests/marking/client/data/") + QLatin1String(c.file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString mark = QString::fromLatin1(f.readAll());
+        QString g, s, b, e;
+        EXPECT_EQ(MDLPDecodeMarkMed(mark, g, s, b, e), !c.sgtin.isEmpty());
+        EXPECT_EQ(MDLPMarkToSGTIN(mark), c.sgtin);
+        EXPECT_EQ(MDLPMarkToBarcode(mark), c.sgtin.isEmpty() ? QString() : QStringLiteral("4607028394287"));
+    }
 
     const QString sscc = QStringLiteral("046012345678901234");
     EXPECT_EQ(MDLPExtractSSCC(sscc), sscc);

@@ -204,3 +204,54 @@ TEST_F(marking_client, AWorkerThreadAuthenticatesOnItsOwnAttachment)
     EXPECT_EQ(job.Token, service->IssuedToken());
     EXPECT_EQ(service->Requests(QStringLiteral("/api/v1/token"))[0].Note, QStringLiteral("verified"));
 }
+
+// A token longer than the old 40 characters is kept whole: sent whole, and whole again after a
+// restart; a cache file of the old layout keeps its tokens and takes a long one afterwards.
+TEST_F(marking_client, ALongTokenIsKeptWhole)
+{
+    QString longToken;
+    for (int i = 0; longToken.size() < 1500; ++i)
+        longToken += QStringLiteral("eyJhbGciOi.") + QString::number(i) + QLatin1Char('-');
+    const QString path = QStringLiteral("/api/v1/t");
+    auto tokenSent = [&] {
+        service->Script(path, Answer(200, "ok"));
+        QString r;
+        MDLPQuery(QStringLiteral("t"), QString(), QString(), r, false, false, 0, nullptr, org);
+        const auto seen = service->Requests(path);
+        return seen.empty() ? QString() : seen.back().Header("Authorization");
+    };
+
+    service->Script(QStringLiteral("/api/v1/auth"), Answer(200, "{\"code\":\"c1\"}"));
+    service->Script(QStringLiteral("/api/v1/token"), Answer(200, "{\"token\":\"" + longToken.toUtf8() + "\",\"life_time\":30}"));
+    EXPECT_EQ(tokenSent(), QStringLiteral("token ") + longToken);
+    DoneMarkingClient();
+    InitMarkingClient();
+    service->ClearRequests();
+    EXPECT_EQ(tokenSent(), QStringLiteral("token ") + longToken);
+    EXPECT_TRUE(service->Requests(QStringLiteral("/api/v1/auth")).empty());
+
+    // The file of the earlier layout.
+    DoneMarkingClient();
+    {
+        MemDataSet old;
+        old.GetFieldDefs().Add(QStringLiteral("ID"), ftLargeint, 0);
+        old.GetFieldDefs().Add(QStringLiteral("TOKEN"), ftString, 40);
+        old.GetFieldDefs().Add(QStringLiteral("INTERVAL"), ftInteger, 0);
+        old.GetFieldDefs().Add(QStringLiteral("STARTDT"), ftDateTime, 0);
+        old.CreateDataSet();
+        old.Append();
+        old.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(org);
+        old.FieldByName(QStringLiteral("TOKEN"))->SetAsString(QStringLiteral("short-token"));
+        old.FieldByName(QStringLiteral("INTERVAL"))->SetAsInteger(30);
+        old.FieldByName(QStringLiteral("STARTDT"))->SetAsDateTime(Moment(10, 0));
+        old.Post();
+        old.SaveToFile(MDLPTokenCacheFileName(), PacketFormat::Binary);
+    }
+    InitMarkingClient();
+    service->ClearRequests();
+    EXPECT_EQ(tokenSent(), QStringLiteral("token short-token"));
+    DropCachedMDLPToken(QStringLiteral("short-token"));
+    service->Script(QStringLiteral("/api/v1/auth"), Answer(200, "{\"code\":\"c2\"}"));
+    service->Script(QStringLiteral("/api/v1/token"), Answer(200, "{\"token\":\"" + longToken.toUtf8() + "\"}"));
+    EXPECT_EQ(tokenSent(), QStringLiteral("token ") + longToken);
+}

@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
@@ -388,4 +389,95 @@ TEST_F(marking_client, HelpersOfTheMarkingCode)
     EXPECT_EQ(MDLPThrottleTableSize(), 22);
     EXPECT_EQ(MDLPHTTPStatusText(408), QStringLiteral("Превышенно максимальное время обработки запроса (TIMEOUT)."));
     EXPECT_EQ(MDLPHTTPStatusText(418), QString());
+}
+
+// Links in the service's answers reach only the service itself: a link to a plain-HTTP address,
+// another host or port, a local file or an address with credentials is refused before any
+// request, so neither the token nor the document leaves the service.
+TEST_F(marking_client, LinksOfAnswersReachOnlyTheServiceItself)
+{
+    MdlpStandIn plain{MdlpStandIn::PlainHttp{}};
+    MdlpStandIn stranger;
+    service->PutDocument(QStringLiteral("d1"), "<doc/>");
+    plain.PutDocument(QStringLiteral("d1"), "<doc/>");
+    stranger.PutDocument(QStringLiteral("d1"), "<doc/>");
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString local = tmp.filePath(QStringLiteral("local.xml"));
+    QFile lf(local);
+    ASSERT_TRUE(lf.open(QIODevice::WriteOnly));
+    lf.write("<local-secret/>");
+    lf.close();
+
+    const QString download = QStringLiteral("/api/v1/documents/download/d1");
+    const QString port = QString::number(service->Port());
+    struct Case
+    {
+        const char *name;
+        QString link;
+    };
+    const Case cases[] = {
+        {"plain HTTP to a listening peer", QStringLiteral("http://") + plain.Host() + QStringLiteral("/files/doc/d1")},
+        {"plain HTTP to the service's own port", QStringLiteral("http://") + service->Host() + QStringLiteral("/files/doc/d1")},
+        {"another port", QStringLiteral("https://") + stranger.Host() + QStringLiteral("/files/doc/d1")},
+        {"another host name", QStringLiteral("https://localhost:") + port + QStringLiteral("/files/doc/d1")},
+        {"credentials before another host", QStringLiteral("https://") + service->Host() + QStringLiteral("@") + stranger.Host()
+                                                 + QStringLiteral("/files/doc/d1")},
+        {"a local file", QStringLiteral("file://") + local + QStringLiteral("?x=https://") + service->Host()},
+        {"another scheme", QStringLiteral("ftp://") + service->Host() + QStringLiteral("/files/doc/d1")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Authenticate();
+        service->Script(download, Answer(200, "{\"link\":\"" + c.link.toUtf8() + "\"}"));
+        QBuffer result;
+        result.open(QIODevice::ReadWrite);
+        const auto [cls, msg] = Raised([&] { MDLPGetDocument1(QStringLiteral("d1"), &result, nullptr, 0, org); });
+        EXPECT_EQ(cls, QStringLiteral("EMDLP"));
+        EXPECT_EQ(msg, QStringLiteral("Ошибка в MDLPGetDocument: Ошибка в MDLPQueryData: Адрес не принадлежит сервису МДЛП, "
+                                      "запрос не выполнен: ")
+                           + c.link);
+        EXPECT_TRUE(result.data().isEmpty());
+        // The service saw the question only; the other peers nothing at all.
+        const auto seen = service->Requests();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].Path, download);
+        EXPECT_TRUE(plain.Requests().empty());
+        EXPECT_TRUE(stranger.Requests().empty());
+    }
+
+    // A link no request can be made of is refused at once, not retried for the whole budget.
+    Authenticate();
+    service->Script(download, Answer(200, "{\"link\":\"files/doc/\\u0001d1 x\"}"));
+    const auto [badClass, badMessage] = Raised([&] { MDLPGetDocument(QStringLiteral("d1"), nullptr, 0, org); });
+    EXPECT_EQ(badClass, QStringLiteral("EMDLP"));
+    EXPECT_TRUE(badMessage.contains(QStringLiteral("Неправильный адрес запроса к сервису МДЛП: files/doc/"))) << badMessage.toStdString();
+    EXPECT_TRUE(Pauses().empty());
+    EXPECT_EQ(service->Requests().size(), 1u);
+
+    // A ticket's link is held to the same rule; the service's own link still serves.
+    Authenticate();
+    service->Script(QStringLiteral("/api/v1/documents/d1/ticket"),
+                    Answer(200, "{\"link\":\"http://" + plain.Host().toUtf8() + "/files/ticket/d1\"}"));
+    EXPECT_EQ(Raised([&] { MDLPGetTicket(QStringLiteral("d1"), nullptr, 0, false, org); }).first, QStringLiteral("EMDLP"));
+    EXPECT_TRUE(plain.Requests().empty());
+    service->Script(download, Answer(200, "{\"link\":\"HTTPS://" + service->Host().toUtf8() + "/files/doc/d1\"}"));
+    EXPECT_EQ(MDLPGetDocument(QStringLiteral("d1"), nullptr, 0, org), QStringLiteral("<doc/>"));
+
+    // A sandbox set up as plain HTTP (a local test service) is reached over HTTP, with its links.
+    ini()->SetMDLPSandboxHost(QStringLiteral("http://") + plain.Host());
+    QFile flag(GetProgramDir() + QStringLiteral("mdlp_sandbox.flag"));
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    flag.close();
+    DoneMarkingClient();
+    QFile::remove(MDLPTokenCacheFileName());
+    InitMarkingClient();
+    EXPECT_EQ(GetMDLPBaseURL(true), plain.BaseUrl());
+    EXPECT_EQ(MDLPGetDocument(QStringLiteral("d1"), nullptr, 0, org), QStringLiteral("<doc/>"));
+    EXPECT_EQ(plain.Requests(QStringLiteral("/files/doc/d1")).size(), 1u);
+    EXPECT_EQ(plain.Requests(QStringLiteral("/files/doc/d1"))[0].Header("Authorization"),
+              QStringLiteral("token ") + plain.IssuedToken());
+    // Without the flag the same setting is not used: the production host is HTTPS only.
+    QFile::remove(flag.fileName());
+    EXPECT_EQ(GetMDLPBaseURL(true), service->BaseUrl());
 }
