@@ -25,7 +25,9 @@ inline QString BinaryDir(QStringView tail = {})
         exe.truncate(exe.lastIndexOf(u'/'));      // <build>
         return exe;
     }();
-    return dir + tail;
+    QString r = dir;
+    r.append(tail);
+    return r;
 }
 
 inline QString SourceDir(QStringView tail = {})
@@ -37,7 +39,9 @@ inline QString SourceDir(QStringView tail = {})
         if (s.isEmpty()) throw std::runtime_error("source-dir.txt is empty");
         return s;
     }();
-    return dir + tail;
+    QString r = dir;
+    r.append(tail);
+    return r;
 }
 
 } // namespace vex::test
