@@ -5,39 +5,28 @@
 // The table below runs the registration lines of src/app/main.cpp in their order; the second
 // test holds the table to main.cpp, so the two cannot drift apart. When the start-up changes on
 // purpose, the listing the first test saw is written to <build>/bin/registrations.actual.txt.
-#include "BadSeriesUnit.h"
-#include "CashUnit.h"
-#include "EngineForms.h"
 #include "FBUserProgram.h"
-#include "GetNNKolForm.h"
-#include "ImportInvoiceUnit.h"
-#include "InInvoiceUnit.h"
 #include "KnownForms.h"
-#include "OutInvoiceUnit.h"
 #include "PrivateProgramFolder.h"
 #include "RefFormRegistry.h"
-#include "RegisterBalancesGoodsUnit.h"
 #include "RegisterCore.h"
-#include "RegisterCrossDatesAndDocReasonsUnits.h"
 #include "RegisterData.h"
+#include "RegisterDocuments.h"
+#include "RegisterExchange.h"
 #include "RegisterFoundation.h"
 #include "RegisterGoods.h"
 #include "RegisterGrids.h"
-#include "RegisterInInvoicesListUnit.h"
-#include "RegisterLedgerUnit.h"
-#include "RegisterMarkingClient.h"
-#include "RegisterMarkingWindows.h"
-#include "RegisterOborotUnit.h"
-#include "RegisterOrgsBooks.h"
+#include "RegisterMarking.h"
 #include "RegisterPrinting.h"
 #include "RegisterPurchasing.h"
 #include "RegisterReferences.h"
+#include "RegisterRegisters.h"
+#include "RegisterReports.h"
+#include "RegisterRetail.h"
+#include "RegisterScripting.h"
 #include "RegisterSettlementsUnit.h"
 #include "RegisterStockWindows.h"
-#include "RegisterSummariesUnit.h"
-#include "RegisterTurnoverStoragesUnit.h"
 #include "RightsGate.h"
-#include "ScriptModules.h"
 #include "ScriptRegistry.h"
 #include "TestDirs.h"
 
@@ -60,30 +49,19 @@ const StartupLine kStartup[] = {
     {"RegisterData", RegisterData},
     {"RegisterGrids", RegisterGrids},
     {"RegisterCore", RegisterCore},
-    {"RegisterEngineFormsLibrary", RegisterEngineFormsLibrary},
-    {"InitScripting", InitScripting},
+    {"RegisterScripting", RegisterScripting},
     {"RegisterPrinting", RegisterPrinting},
     {"RegisterReferences", RegisterReferences},
-    {"RegisterOrgsBooks", RegisterOrgsBooks},
     {"RegisterGoods", RegisterGoods},
-    {"RegisterInInvoiceUnit", RegisterInInvoiceUnit},
-    {"RegisterInInvoicesListUnit", RegisterInInvoicesListUnit},
-    {"RegisterOutInvoiceUnit", RegisterOutInvoiceUnit},
-    {"RegisterMarkingClient", RegisterMarkingClient},
-    {"RegisterMarkingWindows", RegisterMarkingWindows},
-    {"RegisterBadSeriesScriptModule", RegisterBadSeriesScriptModule},
-    {"RegisterSummariesUnit", RegisterSummariesUnit},
-    {"RegisterTurnoverStoragesUnit", RegisterTurnoverStoragesUnit},
-    {"RegisterOborotUnit", RegisterOborotUnit},
-    {"RegisterBalancesGoodsUnit", RegisterBalancesGoodsUnit},
-    {"RegisterCrossDatesAndDocReasonsUnits", RegisterCrossDatesAndDocReasonsUnits},
-    {"RegisterPurchasingWindows", RegisterPurchasingWindows},
-    {"RegisterLotPicker", RegisterLotPicker},
-    {"RegisterSettlementsWindows", RegisterSettlementsWindows},
-    {"RegisterLedgerUnit", RegisterLedgerUnit},
-    {"RegisterCashUnit", RegisterCashUnit},
-    {"RegisterStockWindows", RegisterStockWindows},
-    {"RegisterExchangeWindows", RegisterExchangeWindows},
+    {"RegisterDocuments", RegisterDocuments},
+    {"RegisterRetail", RegisterRetail},
+    {"RegisterStock", RegisterStock},
+    {"RegisterPurchasing", RegisterPurchasing},
+    {"RegisterSettlements", RegisterSettlements},
+    {"RegisterExchange", RegisterExchange},
+    {"RegisterMarking", RegisterMarking},
+    {"RegisterRegisters", RegisterRegisters},
+    {"RegisterReports", RegisterReports},
 };
 
 QString readText(const QString &path)

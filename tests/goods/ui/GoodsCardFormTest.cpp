@@ -70,7 +70,7 @@ struct PickerScope
     std::shared_ptr<IRefDialogHost> Previous;
     PickerScope()
     {
-        RegisterReferences();
+        RegisterRefDialogHost();
         RegisterOrgsBooks();
         Previous = SetRefDialogHost(Host);
     }
