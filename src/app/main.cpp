@@ -1,36 +1,26 @@
 // The program vexlager: start-up, the main window and shut-down.
 #include "AppParamStr.h"
-#include "BadSeriesUnit.h"
 #include "DM.h"
-#include "EngineForms.h"
 #include "GlobalExceptReport.h"
-#include "GetNNKolForm.h"
-#include "ImportInvoiceUnit.h"
 #include "GlobalExceptUnit.h"
-#include "InInvoiceUnit.h"
-#include "RegisterInInvoicesListUnit.h"
-#include "OutInvoiceUnit.h"
 #include "MainVexlagerUnit.h"
-#include "CashUnit.h"
 #include "RegisterCore.h"
 #include "RegisterData.h"
+#include "RegisterDocuments.h"
+#include "RegisterExchange.h"
 #include "RegisterFoundation.h"
 #include "RegisterGoods.h"
 #include "RegisterGrids.h"
-#include "RegisterLedgerUnit.h"
-#include "RegisterMarkingClient.h"
-#include "RegisterMarkingWindows.h"
+#include "RegisterMarking.h"
 #include "RegisterPrinting.h"
 #include "RegisterPurchasing.h"
+#include "RegisterReferences.h"
+#include "RegisterRegisters.h"
+#include "RegisterReports.h"
+#include "RegisterRetail.h"
+#include "RegisterScripting.h"
 #include "RegisterSettlementsUnit.h"
 #include "RegisterStockWindows.h"
-#include "RegisterOrgsBooks.h"
-#include "RegisterReferences.h"
-#include "RegisterSummariesUnit.h"
-#include "RegisterTurnoverStoragesUnit.h"
-#include "RegisterOborotUnit.h"
-#include "RegisterBalancesGoodsUnit.h"
-#include "RegisterCrossDatesAndDocReasonsUnits.h"
 #include "ScriptModules.h"
 #include "Startup.h"
 
@@ -42,37 +32,27 @@ int main(int argc, char **argv)
     app.setQuitOnLastWindowClosed(false);
     const QStringList args = ProcessArguments();
 
-    // Each subsystem registers, in the order of the subsystems, what it offers before anything
-    // runs: windows behind the logic's ports, rights keys, script modules (before the first
-    // script host), services. One line per subsystem.
+    // One line per subsystem folder of src/ that registers anything, in the order of the layers
+    // (a subsystem comes after every one it uses): each registers what it offers before anything
+    // runs — windows by class name, rights keys, script modules (all before the first script
+    // host), services behind the logic's ports. A new subsystem adds its one line here.
     RegisterFoundation();
     RegisterData();
     RegisterGrids();
     RegisterCore();
-    RegisterEngineFormsLibrary();
-    InitScripting();
+    RegisterScripting();
     RegisterPrinting();
     RegisterReferences();
-    RegisterOrgsBooks();
     RegisterGoods();
-    RegisterInInvoiceUnit();
-    RegisterInInvoicesListUnit();
-    RegisterOutInvoiceUnit();
-    RegisterMarkingClient();
-    RegisterMarkingWindows();
-    RegisterBadSeriesScriptModule();
-    RegisterSummariesUnit();
-    RegisterTurnoverStoragesUnit();
-    RegisterOborotUnit();
-    RegisterBalancesGoodsUnit();
-    RegisterCrossDatesAndDocReasonsUnits();
-    RegisterPurchasingWindows();
-    RegisterLotPicker();
-    RegisterSettlementsWindows();
-    RegisterLedgerUnit();
-    RegisterCashUnit();
-    RegisterStockWindows();
-    RegisterExchangeWindows();
+    RegisterDocuments();
+    RegisterRetail();
+    RegisterStock();
+    RegisterPurchasing();
+    RegisterSettlements();
+    RegisterExchange();
+    RegisterMarking();
+    RegisterRegisters();
+    RegisterReports();
 
     auto dm = std::make_unique<TDM>();
     StartupServices s = ProgramStartupServices(dm.get(), args);

@@ -104,7 +104,7 @@ TDM::TDM(QObject *parent) : TCustomDM(parent)
     RegisterEventHandler(QStringLiteral("ini updated"), [this](const QString &, int) { FIni->IniFile()->ClearCash(); });
     // 3.
     FMyID = -1;
-    FMyType = stNone;
+    FMyType = TSTIDTypes::stNone;
     // 4.
     TActiveProcess busy;
     // 5.
@@ -548,7 +548,7 @@ TSubscriberProperties TDM::FindSubscriber(qint64 ID)
             r.Enabled = AsInteger(row[1], 0) == 0;
             r.main_mail = AsString(row[2]);
             r.regdt = row[3].isNullOrEmpty() ? 0 : row[3].toDateTime();
-            r.DBType = stStorage;
+            r.DBType = TSTIDTypes::stStorage;
             r.TypeCode = QStringLiteral("STOR");
         }
         return r;
@@ -562,7 +562,7 @@ TSubscriberProperties TDM::FindSubscriber(qint64 ID)
         r.main_mail.clear();
     }
     r.regdt = dt::EncodeDate(2011, 1, 1);
-    r.DBType = stMain;
+    r.DBType = TSTIDTypes::stMain;
     r.TypeCode = QStringLiteral("MAIN");
     return r;
 }

@@ -31,7 +31,7 @@ VEX_DECLARE_EXCEPTION(EDBEngineExcept, Exception)
 using VarArr = fb::VarArr;
 using uib::TContextSpace;
 
-enum TSTIDTypes { stNone, stMain, stStorage };
+enum class TSTIDTypes { stNone, stMain, stStorage };
 
 // Kinds of notification rows (NOTIFY_LOGS.NOTIFY_LOG_TYPE holds the ordinal).
 enum TNotifyLogTypes : int { atInformation, atError, atALERT, atAnnouncement, atOutput };
@@ -54,7 +54,7 @@ struct TSubscriberProperties
     bool Enabled = false;
     QString main_mail;
     DateTime regdt = 0;
-    TSTIDTypes DBType = stNone;
+    TSTIDTypes DBType = TSTIDTypes::stNone;
     QString TypeCode;
 };
 
@@ -368,7 +368,7 @@ protected:
 private:
     std::unique_ptr<TMyDBIniFile> FIni;
     qint64 FMyID = -1;
-    TSTIDTypes FMyType = stNone;
+    TSTIDTypes FMyType = TSTIDTypes::stNone;
     TDBEngineType FDefaultEngineType = enFibPlus;
     int FAttemptRestoreConn = 0;
     StringList FTypesList;

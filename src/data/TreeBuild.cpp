@@ -132,10 +132,10 @@ void BuildTreeNodes(DataSet &rows, const QList<TGroupRec> &Groups, const QList<i
 
     auto setCheck = [&](TTreeNode *n, bool group) {
         if (options.RadioCheck) {
-            n->CheckType = group ? ctNone : ctRadioButton;
+            n->CheckType = group ? TCheckType::ctNone : TCheckType::ctRadioButton;
             n->CheckState = csUncheckedNormal;
         } else {
-            n->CheckType = group ? ctTriStateCheckBox : ctCheckBox;
+            n->CheckType = group ? TCheckType::ctTriStateCheckBox : TCheckType::ctCheckBox;
             n->CheckState = options.DefaultCheckState;
         }
     };
@@ -145,10 +145,10 @@ void BuildTreeNodes(DataSet &rows, const QList<TGroupRec> &Groups, const QList<i
         n->Data.Name = options.NullName;
         n->Data.Enabled = true;
         if (options.RadioCheck) {
-            n->CheckType = ctRadioButton;
+            n->CheckType = TCheckType::ctRadioButton;
             n->CheckState = checkedRadio ? csCheckedNormal : options.DefaultCheckState;
         } else {
-            n->CheckType = ctCheckBox;
+            n->CheckType = TCheckType::ctCheckBox;
             n->CheckState = options.DefaultCheckState;
         }
     };
@@ -187,10 +187,10 @@ void BuildTreeNodes(DataSet &rows, const QList<TGroupRec> &Groups, const QList<i
         TTreeNode *item = parent->AddChild();
         item->Data = r.Data;
         if (options.RadioCheck) {
-            item->CheckType = ctRadioButton;
+            item->CheckType = TCheckType::ctRadioButton;
             item->CheckState = csUncheckedNormal;
         } else {
-            item->CheckType = ctCheckBox;
+            item->CheckType = TCheckType::ctCheckBox;
             item->CheckState = options.DefaultCheckState;
         }
     }

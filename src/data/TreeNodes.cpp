@@ -196,22 +196,22 @@ void TCheckTreeModel::UserSetCheck(TTreeNode *node, bool checked)
     if (!node || !node->Checkable())
         return;
     const TCheckState state = checked ? csCheckedNormal : csUncheckedNormal;
-    if (node->CheckType == ctRadioButton) {
+    if (node->CheckType == TCheckType::ctRadioButton) {
         if (node->Parent)
             for (const auto &s : node->Parent->Children)
-                if (s.get() != node && s->CheckType == ctRadioButton)
+                if (s.get() != node && s->CheckType == TCheckType::ctRadioButton)
                     s->CheckState = csUncheckedNormal;
         node->CheckState = csCheckedNormal;
     } else {
         node->CheckState = state;
-        if (node->CheckType == ctTriStateCheckBox)
+        if (node->CheckType == TCheckType::ctTriStateCheckBox)
             ForEachNode(node, [&](TTreeNode *c) {
-                if (c->Checkable() && c->CheckType != ctRadioButton)
+                if (c->Checkable() && c->CheckType != TCheckType::ctRadioButton)
                     c->CheckState = state;
             });
     }
     for (TTreeNode *p = node->Parent; p && p != FRoot.get(); p = p->Parent)
-        if (p->CheckType == ctTriStateCheckBox)
+        if (p->CheckType == TCheckType::ctTriStateCheckBox)
             p->CheckState = GroupStateFromChildren(p);
     NotifyAllChanged();
     emit checkChanged(node);
@@ -268,7 +268,7 @@ QVariant TCheckTreeModel::data(const QModelIndex &index, int role) const
     case BGColorRole:
         return int(n->Data.BGColor);
     case RadioRole:
-        return n->CheckType == ctRadioButton;
+        return n->CheckType == TCheckType::ctRadioButton;
     default:
         return {};
     }

@@ -31,7 +31,7 @@ enum TCheckState {
     csMixedNormal = 4,
     csMixedPressed = 5
 };
-enum TCheckType { ctNone, ctCheckBox, ctTriStateCheckBox, ctRadioButton };
+enum class TCheckType { ctNone, ctCheckBox, ctTriStateCheckBox, ctRadioButton };
 enum TmyCheckType { mctUncheck, mctCheck, mctInvert };
 
 inline bool IsCheckedState(TCheckState s) { return s == csCheckedNormal || s == csCheckedPressed; }
@@ -61,7 +61,7 @@ struct TTreeNodeData
 struct TTreeNode
 {
     TTreeNodeData Data;
-    TCheckType CheckType = ctNone;
+    TCheckType CheckType = TCheckType::ctNone;
     TCheckState CheckState = csUncheckedNormal;
     bool Expanded = true;
     TTreeNode *Parent = nullptr;
@@ -71,7 +71,7 @@ struct TTreeNode
     int ChildCount() const { return int(Children.size()); }
     TTreeNode *Child(int i) const { return Children.at(size_t(i)).get(); }
     int Index() const; // position among the parent's children
-    bool Checkable() const { return CheckType != ctNone; }
+    bool Checkable() const { return CheckType != TCheckType::ctNone; }
     bool IsItem() const { return !Data.IsGroup; }
 };
 

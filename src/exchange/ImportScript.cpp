@@ -158,7 +158,7 @@ void RunInvoiceImportScript(MemDataSet &Dataset, StringList &Header, const QStri
             Header.SetValue(QString::fromUtf8(r[1]), value);
     }
 
-    if (data.Count() > 0 && ReadTXTList(&scratch, data, QStringLiteral("\t"), true, QString(), ctNone, false, 1, true)) {
+    if (data.Count() > 0 && ReadTXTList(&scratch, data, QStringLiteral("\t"), true, QString(), ConversionTypes::ctNone, false, 1, true)) {
         // Scratch columns and the import fields they fill.
         std::vector<std::pair<Field *, Field *>> columns;
         for (Field *src : scratch.FieldList()) {

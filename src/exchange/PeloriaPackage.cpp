@@ -204,7 +204,7 @@ void ReadRowsTable(const QString &fileName, MemDataSet &table)
                 return;
             }
             ReadTXTList(&table, lines, ext == QLatin1String("TXT") ? QStringLiteral("\t") : QStringLiteral(";"), true,
-                        QString(), ctNone, false, 1, false);
+                        QString(), ConversionTypes::ctNone, false, 1, false);
         } else if (ext == QLatin1String("XML")) {
             try {
                 table.LoadFromFile(fileName);

@@ -297,21 +297,21 @@ void DecodeStream(QIODevice &Input, QIODevice &Output)
 QString ConversionString(const QString &Str, ConversionTypes Conversion)
 {
     switch (Conversion) {
-    case ctNone: return Str;
-    case ctAnsi2OEM: {
+    case ConversionTypes::ctNone: return Str;
+    case ConversionTypes::ctAnsi2OEM: {
         QString ansi = Codepage::fromAnsi(Codepage::toAnsi(Str));
         return Codepage::fromAnsi(Codepage::fromUnicode(ansi, Codepage::Cp866));
     }
-    case ctOem2ANSI: {
+    case ConversionTypes::ctOem2ANSI: {
         QString oem = Codepage::toUnicode(Codepage::toAnsi(Str), Codepage::Cp866);
         return Codepage::fromAnsi(Codepage::toAnsi(oem));
     }
-    case ctAnsi2Koi8: return translate(Str, KoiFrom, KoiTo);
-    case ctKoi82Ansi: return translate(Str, KoiTo, KoiFrom);
-    case ctUTF82Ansi: return QString::fromUtf8(Codepage::toAnsi(Str));
-    case ctAnsi2UTF8:
-    case ctString2UTF8: return StringToUTF8(Str);
-    case ctUTF82String: return UTF8ToString(Str);
+    case ConversionTypes::ctAnsi2Koi8: return translate(Str, KoiFrom, KoiTo);
+    case ConversionTypes::ctKoi82Ansi: return translate(Str, KoiTo, KoiFrom);
+    case ConversionTypes::ctUTF82Ansi: return QString::fromUtf8(Codepage::toAnsi(Str));
+    case ConversionTypes::ctAnsi2UTF8:
+    case ConversionTypes::ctString2UTF8: return StringToUTF8(Str);
+    case ConversionTypes::ctUTF82String: return UTF8ToString(Str);
     }
     return Str;
 }

@@ -8,7 +8,7 @@
 #include <QString>
 
 // The conversions of ConversionString, values 0 to 8 (ctNone is the second).
-enum ConversionTypes {
+enum class ConversionTypes {
     ctAnsi2OEM,
     ctNone,
     ctOem2ANSI,

@@ -16,14 +16,14 @@
 // A missing file raises "Файл не найден". SourceLines, when given, receives for each record
 // appended the 1-based line it came from (a record continued through NullF keeps its first).
 bool ReadTXT(MemDataSet *DestinationCDS, const QString &SourceFileName, const QString &Delimiter = QStringLiteral("\t"),
-             bool FieldNames = true, const QString &MissStrings = QString(), ConversionTypes Conversion = ctNone,
+             bool FieldNames = true, const QString &MissStrings = QString(), ConversionTypes Conversion = ConversionTypes::ctNone,
              bool NullF = false, int NullFNum = 1, bool NoCSVAlgoritm = false, int MissRows = 0,
              const QString &MissRowsToString = QString(), const QString &StopField = QString(),
              std::vector<int> *SourceLines = nullptr);
 // Delimited lines into string fields; the result is whether the destination is open. Without a
 // header line the warning "Таблица пуста" is shown and the result is false.
 bool ReadTXTList(MemDataSet *DestinationCDS, const StringList &SourceData, const QString &Delimiter = QStringLiteral("\t"),
-                 bool FieldNames = true, const QString &MissStrings = QString(), ConversionTypes Conversion = ctNone,
+                 bool FieldNames = true, const QString &MissStrings = QString(), ConversionTypes Conversion = ConversionTypes::ctNone,
                  bool NullF = false, int NullFNum = 1, bool NoCSVAlgoritm = false, int MissRows = 0,
                  const QString &MissRowsToString = QString(), const QString &StopField = QString(),
                  std::vector<int> *SourceLines = nullptr);

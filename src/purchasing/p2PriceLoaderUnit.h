@@ -129,12 +129,12 @@ public:
     // ---- loads
     void LoadFromDataset(DataSet *SourceDataSet);
     void LoadFromTXT(const QString &SourceFileName, const QString &Delimiter = QStringLiteral("\t"), bool FieldNames = true,
-                     const QString &MissStrings = QString(), ConversionTypes Conversion = ctNone,
+                     const QString &MissStrings = QString(), ConversionTypes Conversion = ConversionTypes::ctNone,
                      bool NullF = false, int NullFNum = 1, bool NoCSVAlgoritm = false, int MissRows = 0,
                      const QString &MissRowsToString = QString());
     void LoadFromStrings(const StringList &SourceData, const QString &Delimiter = QStringLiteral("\t"),
                          bool FieldNames = true, const QString &MissStrings = QString(),
-                         ConversionTypes Conversion = ctNone, bool NullF = false, int NullFNum = 1,
+                         ConversionTypes Conversion = ConversionTypes::ctNone, bool NullF = false, int NullFNum = 1,
                          bool NoCSVAlgoritm = false, int MissRows = 0, const QString &MissRowsToString = QString());
     void LoadFromXLS(const QString &SourceFileName, bool UseOle = false, bool UseFirstRowsAsFieldNames = true,
                      int Missrows = 0, bool UseOldMethodForOle = false, const QString &MissRowsToString = QString());

@@ -38,7 +38,7 @@ void RegisterSummaryJoinScripts(ScriptScope &scope)
                     Dispatch, cat, QStringLiteral("Увязать оплату с товаром контрагента"));
 }
 
-void RegisterSettlements()
+void RegisterSettlementsLogic()
 {
     RegisterPolicy(QStringLiteral("MONEYS:PAY"), QStringLiteral("Оплата по контрагенту"),
                    QStringLiteral("Внесение и редактирование оплат по контрагентам"), true, true, 10);

@@ -5,4 +5,4 @@ class ScriptScope;
 
 // The binding routines as script procedures (the script module "Tcallmethodclass").
 void RegisterSummaryJoinScripts(ScriptScope &scope);
-void RegisterSettlements();
+void RegisterSettlementsLogic();

@@ -72,6 +72,11 @@ bool IsActionHandlerRegistered(const QString &ActionName)
     return Handlers().contains(ActionName);
 }
 
+QStringList ActionHandlerNames()
+{
+    return Handlers().keys();
+}
+
 TActionHandler FindActionHandler(const QString &ActionName)
 {
     return Handlers().value(ActionName);

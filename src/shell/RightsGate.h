@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -42,6 +43,8 @@ using TActionHandler = std::function<void()>;
 void RegisterActionHandler(const QString &ActionName, TActionHandler Handler);
 void UnregisterActionHandler(const QString &ActionName);
 bool IsActionHandlerRegistered(const QString &ActionName);
+// The actions that have a handler, sorted.
+QStringList ActionHandlerNames();
 // The handler, or an empty function.
 TActionHandler FindActionHandler(const QString &ActionName);
 

@@ -287,14 +287,14 @@ TEST_F(core_DM, DatabaseVariables)
     dm->Connect(false);
     EXPECT_EQ(dm->MyID(), 0);
     EXPECT_EQ(dm->MyName(), QStringLiteral("Peloria2"));
-    EXPECT_EQ(dm->MyType(), stNone);
+    EXPECT_EQ(dm->MyType(), TSTIDTypes::stNone);
 
     TSubscriberProperties main = dm->FindSubscriber(QStringLiteral(" MAIN@Example.ORG "));
     EXPECT_EQ(main.ID, 0);
     EXPECT_EQ(main.TypeCode, QStringLiteral("MAIN"));
     EXPECT_EQ(main.main_mail, QStringLiteral("main@example.org"));
     EXPECT_EQ(main.regdt, dt::EncodeDate(2011, 1, 1));
-    EXPECT_EQ(main.DBType, stMain);
+    EXPECT_EQ(main.DBType, TSTIDTypes::stMain);
     EXPECT_EQ(dm->FindSubscriber(QStringLiteral("  ")).ID, -1);
     EXPECT_EQ(dm->FindSubscriber(QStringLiteral("nobody@example.org")).ID, -1);
 
@@ -304,7 +304,7 @@ TEST_F(core_DM, DatabaseVariables)
     EXPECT_EQ(s3.ID, 3);
     EXPECT_FALSE(s3.Enabled);
     EXPECT_EQ(s3.TypeCode, QStringLiteral("STOR"));
-    EXPECT_EQ(s3.DBType, stStorage);
+    EXPECT_EQ(s3.DBType, TSTIDTypes::stStorage);
     EXPECT_EQ(s3.main_mail, QStringLiteral("s3@example.org"));
     EXPECT_TRUE(s3.Name.isEmpty());
     EXPECT_GT(s3.regdt, 0);

@@ -11,17 +11,17 @@
 
 TEST(foundation, ConversionStringCodePages)
 {
-    EXPECT_EQ(ConversionString(QStringLiteral("Ёж"), ctAnsi2Koi8), QStringLiteral("іЦ"));
-    EXPECT_EQ(ConversionString(QStringLiteral("іЦ"), ctKoi82Ansi), QStringLiteral("Ёж"));
-    EXPECT_EQ(ConversionString(QStringLiteral("Ab09 z"), ctAnsi2Koi8), QStringLiteral("Ab09 z"));
-    EXPECT_EQ(int(ctNone), 1);
-    EXPECT_EQ(int(ctString2UTF8), 8);
+    EXPECT_EQ(ConversionString(QStringLiteral("Ёж"), ConversionTypes::ctAnsi2Koi8), QStringLiteral("іЦ"));
+    EXPECT_EQ(ConversionString(QStringLiteral("іЦ"), ConversionTypes::ctKoi82Ansi), QStringLiteral("Ёж"));
+    EXPECT_EQ(ConversionString(QStringLiteral("Ab09 z"), ConversionTypes::ctAnsi2Koi8), QStringLiteral("Ab09 z"));
+    EXPECT_EQ(int(ConversionTypes::ctNone), 1);
+    EXPECT_EQ(int(ConversionTypes::ctString2UTF8), 8);
 
     // The KOI8-R table is the published one: each letter's KOI8-R byte is the CP1251 byte of its image.
     const QString letters = QStringLiteral("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя");
-    const QString koi = ConversionString(letters, ctAnsi2Koi8);
+    const QString koi = ConversionString(letters, ConversionTypes::ctAnsi2Koi8);
     EXPECT_EQ(Codepage::fromUnicode(letters, Codepage::Koi8r), Codepage::toAnsi(koi));
-    EXPECT_EQ(ConversionString(koi, ctKoi82Ansi), letters);
+    EXPECT_EQ(ConversionString(koi, ConversionTypes::ctKoi82Ansi), letters);
     for (int i = 0; i < letters.size(); ++i)
         EXPECT_EQ(GetOrdKoi8(letters[i]), GetOrdASCII(koi[i])) << i;
 
@@ -34,9 +34,9 @@ TEST(foundation, ConversionStringCodePages)
     iconv.write(ansi);
     iconv.closeWriteChannel();
     ASSERT_TRUE(iconv.waitForFinished(10000));
-    const QString oem = ConversionString(sample, ctAnsi2OEM);
+    const QString oem = ConversionString(sample, ConversionTypes::ctAnsi2OEM);
     EXPECT_EQ(Codepage::toAnsi(oem).toHex(), iconv.readAllStandardOutput().toHex());
-    EXPECT_EQ(ConversionString(oem, ctOem2ANSI), sample);
+    EXPECT_EQ(ConversionString(oem, ConversionTypes::ctOem2ANSI), sample);
     EXPECT_EQ(GetOrd866(QChar(u'Ж')), 0x86);
 }
 
@@ -45,11 +45,11 @@ TEST(foundation, Utf8ByteTexts)
     const QString text = QStringLiteral("Цена €5, ж");
     const QString bytes = StringToUTF8(text);
     EXPECT_EQ(Codepage::toAnsi(bytes), text.toUtf8());
-    EXPECT_EQ(ConversionString(text, ctString2UTF8), bytes);
-    EXPECT_EQ(ConversionString(text, ctAnsi2UTF8), bytes);
+    EXPECT_EQ(ConversionString(text, ConversionTypes::ctString2UTF8), bytes);
+    EXPECT_EQ(ConversionString(text, ConversionTypes::ctAnsi2UTF8), bytes);
     EXPECT_EQ(UTF8ToString(bytes), text);
-    EXPECT_EQ(ConversionString(bytes, ctUTF82String), text);
-    EXPECT_EQ(ConversionString(bytes, ctUTF82Ansi), text);
+    EXPECT_EQ(ConversionString(bytes, ConversionTypes::ctUTF82String), text);
+    EXPECT_EQ(ConversionString(bytes, ConversionTypes::ctUTF82Ansi), text);
     // Text outside CP1251 is first reduced to its CP1251 form.
     EXPECT_EQ(UTF8ToString(StringToUTF8(QStringLiteral("a中"))), QStringLiteral("a?"));
     // Characters below 256 stand for their own byte.
@@ -58,7 +58,7 @@ TEST(foundation, Utf8ByteTexts)
     EXPECT_EQ(UTF8ToString(QString::fromLatin1("ab\xC3(cd")), QStringLiteral("ab"));
     EXPECT_EQ(UTF8ToString(QString::fromLatin1("ab\xE2\x82")), QStringLiteral("ab"));
     // The ANSI reading replaces what is not UTF-8 ("Г" is the CP1251 character of byte C3).
-    EXPECT_EQ(ConversionString(QStringLiteral("aГ(b"), ctUTF82Ansi), QStringLiteral("a\uFFFD(b"));
+    EXPECT_EQ(ConversionString(QStringLiteral("aГ(b"), ConversionTypes::ctUTF82Ansi), QStringLiteral("a\uFFFD(b"));
 }
 
 TEST(foundation, FileWriteStringEncodings)

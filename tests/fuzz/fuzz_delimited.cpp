@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MemDataSet ds;
     std::vector<int> lines;
     fuzz::OnlyOwnExceptions([&] {
-        const bool open = ReadTXT(&ds, file, QString::fromLatin1(delimiters[mode & 3]), (mode & 4) == 0, QString(), ctNone,
+        const bool open = ReadTXT(&ds, file, QString::fromLatin1(delimiters[mode & 3]), (mode & 4) == 0, QString(), ConversionTypes::ctNone,
                                   (mode & 8) != 0, 1, (mode & 16) != 0, (mode >> 5) & 3, QString(), QString(), &lines);
         // One source line per record read, counted from 1 and never going back.
         if (open && int(lines.size()) != ds.RecordCount())

@@ -117,7 +117,7 @@ TEST_F(grids_Loading, TextOptionsShapeTheRows)
     for (const Case &c : cases) {
         StringList lines;
         lines.SetText(QString::fromUtf8(c.text));
-        ASSERT_TRUE(ReadTXTList(&ds, lines, ";", c.fieldNames, QString::fromUtf8(c.missStrings), ctNone, c.nullF, 1, false,
+        ASSERT_TRUE(ReadTXTList(&ds, lines, ";", c.fieldNames, QString::fromUtf8(c.missStrings), ConversionTypes::ctNone, c.nullF, 1, false,
                                 c.missRows, QString::fromUtf8(c.missRowsTo), c.stopField))
             << c.name;
         EXPECT_EQ(fieldsOf(ds).join(','), QString::fromUtf8(c.fields)) << c.name;
@@ -130,13 +130,13 @@ TEST_F(grids_Loading, TextOptionsShapeTheRows)
     EXPECT_FALSE(ReadTXTList(&ds, only, ";", true, "итого"));
     StringList plain;
     plain.SetText("A;B\r\n1;2\r\n");
-    EXPECT_FALSE(ReadTXTList(&ds, plain, ";", true, "", ctNone, false, 1, false, 0, "nowhere"));
+    EXPECT_FALSE(ReadTXTList(&ds, plain, ";", true, "", ConversionTypes::ctNone, false, 1, false, 0, "nowhere"));
     EXPECT_EQ(messages(TMessageKind::Warning).size(), 2);
 
     // A continuation that outgrows its field fails and the failure reaches the caller.
     StringList grow;
     grow.SetText("A;B\r\nx;1\r\n;22\r\n");
-    EXPECT_THROW(ReadTXTList(&ds, grow, ";", true, "", ctNone, true, 1), EDatabaseError);
+    EXPECT_THROW(ReadTXTList(&ds, grow, ";", true, "", ConversionTypes::ctNone, true, 1), EDatabaseError);
 }
 
 TEST_F(grids_Loading, PacketsTravelAsBase64AndFiles)

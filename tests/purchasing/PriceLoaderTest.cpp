@@ -168,7 +168,7 @@ TEST_F(purchasing, ContinuedRecordIsReportedAtItsFirstLine)
     auto l = Loader(h);
     const QString file = File(QStringLiteral("cont.csv"), {kHeaderLine, QStringLiteral("A1;Аспирин;;1;1;10;"), QString(),
                                                            QStringLiteral("A2;Но;;900000000000000;1;10;"), QStringLiteral(";шпа;;;;;")});
-    EXPECT_EQ(Refusal([&] { l->LoadFromTXT(file, QStringLiteral(";"), true, QString(), ctNone, true, 1); }),
+    EXPECT_EQ(Refusal([&] { l->LoadFromTXT(file, QStringLiteral(";"), true, QString(), ConversionTypes::ctNone, true, 1); }),
               QStringLiteral("Файл \"cont.csv\", строка 4: Число в поле \"price\" вне допустимого диапазона"));
     EXPECT_EQ(Value(QStringLiteral("select count(*) from prices_rows")).toInt64(), 0);
 }

@@ -17,8 +17,8 @@ protected:
         SettlementsTest::SetUp();
         ScriptModuleList::instance().ResetForTests();
         RegisterScriptModules();
-        RegisterSettlements();
-        RegisterSettlements(); // a second start-up adds nothing
+        RegisterSettlementsLogic();
+        RegisterSettlementsLogic(); // a second start-up adds nothing
     }
     void TearDown() override
     {

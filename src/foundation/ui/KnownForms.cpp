@@ -53,6 +53,14 @@ QWidget *CreateKnownForm(const QString &ClassName, QWidget *Owner, bool WarnIfMi
     return form;
 }
 
+QStringList KnownFormNames()
+{
+    QStringList names;
+    for (const auto &k : knownForms())
+        names.append(k.name);
+    return names;
+}
+
 void ClearKnownForms()
 {
     knownForms().clear();

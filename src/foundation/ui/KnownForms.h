@@ -1,6 +1,7 @@
 #pragma once
 // Form classes that can be created by class name (menus, scripts and settings name them).
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -22,5 +23,7 @@ QString FindKnownForm(const QString &ClassName);
 // "Функция недоступна в данном проекте." when WarnIfMissing.
 QWidget *CreateKnownForm(const QString &ClassName, QWidget *Owner = nullptr, bool WarnIfMissing = true,
                          bool Minimized = false);
+// The registered class names in the order they were registered, duplicates included.
+QStringList KnownFormNames();
 // Empties the list (program end; tests).
 void ClearKnownForms();

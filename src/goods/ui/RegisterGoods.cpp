@@ -1,5 +1,6 @@
 #include "RegisterGoods.h"
 
+#include "GetNNKolForm.h"
 #include "GoodsHooks.h"
 #include "RefFormRegistry.h"
 #include "p2EditGoodsGroupsUnit.h"
@@ -9,6 +10,12 @@
 #include "p2RefGoodsUnit.h"
 
 void RegisterGoods()
+{
+    RegisterGoodsBooks();
+    RegisterLotPicker();
+}
+
+void RegisterGoodsBooks()
 {
     RegisterGoodsPolicies();
     RegisterRefListFormClass<tP2RefGoodsForm>();

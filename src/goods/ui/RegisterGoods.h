@@ -1,5 +1,7 @@
 #pragma once
-// What the goods subsystem registers at start-up: its rights keys, the goods list as a known
-// form and as the goods element's picker, and the refresh of shown balances that documents
-// post after a save.
+// What the goods subsystem registers at start-up: its books, then the lot picker's window and
+// dialog (RegisterLotPicker).
 void RegisterGoods();
+// The goods books: their rights keys, the goods list as a known form and as the goods
+// element's picker, and the refresh of shown balances that documents post after a save.
+void RegisterGoodsBooks();

@@ -42,9 +42,9 @@ void TSelectionRowsHelper::SetSelectionAll(TSelectionType SelType, const QString
             while (!ds->Eof()) {
                 const QString id = key ? key->AsString() : QString::number(ds->RecNo());
                 switch (SelType) {
-                case stAll: FKeys.insert(id); break;
-                case stNone: FKeys.erase(id); break;
-                case stInvert:
+                case TSelectionType::stAll: FKeys.insert(id); break;
+                case TSelectionType::stNone: FKeys.erase(id); break;
+                case TSelectionType::stInvert:
                     if (!FKeys.erase(id))
                         FKeys.insert(id);
                     break;

@@ -7,7 +7,7 @@
 
 class TzvDBGrid;
 
-enum TSelectionType { stAll, stNone, stInvert };
+enum class TSelectionType { stAll, stNone, stInvert };
 
 class TSelectionRowsHelper : public QObject
 {

@@ -7,6 +7,8 @@
 #include "RefFormRegistry.h"
 #include "RightsGate.h"
 
+void RegisterPurchasing() { RegisterPurchasingWindows(); }
+
 void RegisterPurchasingWindows()
 {
     RegisterRefEditForm(QString::fromLatin1(TEditPricesHeadersForm::staticMetaObject.className()),

@@ -34,6 +34,8 @@ QWidget *widgetOf(QObject *o)
 void RegisterRefEditForm(const QString &ClassName, TRefEditFormFactory Factory) { editForms()[ClassName] = std::move(Factory); }
 void RegisterRefListForm(const QString &ClassName, TRefListFormFactory Factory) { listForms()[ClassName] = std::move(Factory); }
 bool RefEditFormRegistered(const QString &ClassName) { return editForms().contains(ClassName); }
+QStringList RefEditFormNames() { return editForms().keys(); }
+QStringList RefListFormNames() { return listForms().keys(); }
 
 QObject *TRefDialogHostQt::CreateEditForm(const QString &ClassName, QObject *Owner)
 {

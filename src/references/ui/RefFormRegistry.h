@@ -6,6 +6,7 @@
 // inside a modal dialog of its own, which the widget closes by its window's accept or reject).
 #include "zvRefElementUnit.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -16,6 +17,9 @@ void RegisterRefEditForm(const QString &ClassName, TRefEditFormFactory Factory);
 void RegisterRefListForm(const QString &ClassName, TRefListFormFactory Factory);
 // Whether an edit form of that class is registered (a book without one is read-only).
 bool RefEditFormRegistered(const QString &ClassName);
+// The registered class names, sorted.
+QStringList RefEditFormNames();
+QStringList RefListFormNames();
 
 class TRefDialogHostQt : public IRefDialogHost
 {

@@ -1,5 +1,12 @@
 #include "RegisterReferences.h"
 
 #include "RefFormRegistry.h"
+#include "RegisterOrgsBooks.h"
 
-void RegisterReferences() { SetRefDialogHost(std::make_shared<TRefDialogHostQt>()); }
+void RegisterReferences()
+{
+    RegisterRefDialogHost();
+    RegisterOrgsBooks();
+}
+
+void RegisterRefDialogHost() { SetRefDialogHost(std::make_shared<TRefDialogHostQt>()); }

@@ -1,4 +1,7 @@
 #pragma once
-// What the reference-book framework registers at start-up: the windows' dialog host of the
-// reference elements (edit forms and pickers from the registry of book forms).
+// What the reference books register at start-up: the dialog host, then the organisations'
+// books (RegisterOrgsBooks).
 void RegisterReferences();
+// The windows' dialog host of the reference elements (edit forms and pickers from the registry
+// of book forms).
+void RegisterRefDialogHost();

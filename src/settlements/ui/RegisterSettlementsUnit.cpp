@@ -5,11 +5,18 @@
 #include "KnownForms.h"
 #include "MoneyOrgCardUnit.h"
 #include "OutPaymentJournalUnit.h"
+#include "RegisterLedgerUnit.h"
 #include "RegisterSettlements.h"
+
+void RegisterSettlements()
+{
+    RegisterSettlementsWindows();
+    RegisterLedgerUnit();
+}
 
 void RegisterSettlementsWindows()
 {
-    RegisterSettlements();
+    RegisterSettlementsLogic();
     if (FindKnownForm(QStringLiteral("TInPaymentJournalForm")).isEmpty())
         RegisterKnownForm<TInPaymentJournalForm>();
     if (FindKnownForm(QStringLiteral("TOutPaymentJournalForm")).isEmpty())

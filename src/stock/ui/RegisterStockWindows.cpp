@@ -50,6 +50,8 @@ TInventarForm *OpenInventory(qint64 ID, TInventarForm *form)
     return form;
 }
 
+void RegisterStock() { RegisterStockWindows(); }
+
 void RegisterStockWindows()
 {
     RegisterKnownForm<TInventarForm>();

@@ -5,6 +5,8 @@
 
 class TInventarForm;
 
+// The stock subsystem's start-up line.
+void RegisterStock();
 void RegisterStockWindows();
 // The script procedure OpenInventory: in form, or in a new window when form is null; ID 0
 // lets the user choose or create a sheet. Returns the window used.

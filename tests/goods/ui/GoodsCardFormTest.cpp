@@ -70,7 +70,7 @@ struct PickerScope
     std::shared_ptr<IRefDialogHost> Previous;
     PickerScope()
     {
-        RegisterReferences();
+        RegisterRefDialogHost();
         RegisterOrgsBooks();
         Previous = SetRefDialogHost(Host);
     }
@@ -115,7 +115,7 @@ TEST_F(goods_card, CreationFillsTheListsAndShowsTheItemsGroups)
     EXPECT_EQ(cat0->Child(0)->Data.ID, 0);
     EXPECT_EQ(form.GoodsGroups->FindNode(0, true), nullptr);
     for (int i = 0; i < cat0->ChildCount(); ++i)
-        EXPECT_EQ(cat0->Child(i)->CheckType, ctRadioButton);
+        EXPECT_EQ(cat0->Child(i)->CheckType, TCheckType::ctRadioButton);
 
     Tp2RefElementGoods e;
     e.SetIDInt(item);

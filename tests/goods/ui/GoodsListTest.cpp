@@ -67,7 +67,7 @@ protected:
         SetProcessFormatSettings(RussianFormatSettings());
         GetAppIniFile()->SetAutoFetch(false);
         GetAppIniFile()->EraseSection(QStringLiteral("tP2RefGoodsForm"));
-        RegisterGoods();
+        RegisterGoodsBooks();
     }
     void TearDown() override
     {

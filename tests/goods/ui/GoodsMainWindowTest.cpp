@@ -40,9 +40,9 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        RegisterReferences();
+        RegisterRefDialogHost();
         RegisterOrgsBooks();
-        RegisterGoods();
+        RegisterGoodsBooks();
         SetRefDialogHost(host);
     }
     void TearDown() override

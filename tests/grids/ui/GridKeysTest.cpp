@@ -243,20 +243,20 @@ TEST(grids_ui, SelectionHelperKeepsMarksByKey)
     h->InvertSelection("2");
     EXPECT_EQ(h->GetSelectionIDArray(), (QStringList{"10", "2", "7"}));
     f.ds.SetRecNo(4);
-    h->SetSelectionAll(stInvert, "ID");
+    h->SetSelectionAll(TSelectionType::stInvert, "ID");
     EXPECT_EQ(h->SelectionCount(), 7);
     EXPECT_FALSE(h->IsSelected("7"));
     EXPECT_TRUE(h->IsSelected("1"));
     EXPECT_EQ(f.ds.RecNo(), 4);
-    h->SetSelectionAll(stInvert, "ID");
+    h->SetSelectionAll(TSelectionType::stInvert, "ID");
     EXPECT_EQ(h->GetSelectionIDArray(), (QStringList{"10", "2", "7"}));
     // Without a key field the record numbers are the keys.
     h->Clear();
     f.ds.SetIndexFieldNames("NAME");
-    h->SetSelectionAll(stAll, "");
+    h->SetSelectionAll(TSelectionType::stAll, "");
     EXPECT_EQ(h->SelectionCount(), 10);
     EXPECT_TRUE(h->IsSelected("10"));
-    h->SetSelectionAll(stNone, "");
+    h->SetSelectionAll(TSelectionType::stNone, "");
     EXPECT_EQ(h->SelectionCount(), 0);
 }
 

@@ -232,7 +232,7 @@ protected:
 
 TEST_F(references_ui, QtHostCreatesRegisteredFormsAndShowsThemModally)
 {
-    RegisterReferences();
+    RegisterRefDialogHost();
     ASSERT_NE(dynamic_cast<TRefDialogHostQt *>(RefDialogHost()), nullptr);
     QWidget owner;
     TzvRefElement *e = new TestCountriesElement(&owner);

@@ -21,7 +21,7 @@ protected:
         exec(QStringLiteral("insert into db_users_groups (id, name, admins) values (2, 'Операторы', 0)"));
         exec(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values ('REF:CURATORS', 2, 0)"));
         AddProgramUser(db(), QStringLiteral("oper"), QStringLiteral("o-2"), 2);
-        RegisterReferences();
+        RegisterRefDialogHost();
         RegisterOrgsBooks();
     }
 };

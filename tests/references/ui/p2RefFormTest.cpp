@@ -263,7 +263,7 @@ TEST_F(references_ui_list, PickerSelectAndNoChoice)
     // "Без выбора" empties the field.
     const qint64 a = producer(QStringLiteral("Альфа"));
     producer(QStringLiteral("Бета"));
-    RegisterReferences();
+    RegisterRefDialogHost();
     RegisterRefListFormClass<TTestProducersListForm>();
     QWidget form;
     auto *edit = new TzvComboEdit(&form);

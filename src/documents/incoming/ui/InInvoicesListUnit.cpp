@@ -305,10 +305,10 @@ TInInvoicesListForm::TInInvoicesListForm(QWidget *parent) : TReportForm(parent)
         const char *old, *name, *caption;
         QAction **slot;
         TSelectionType type;
-    } sel[] = {{"NSelect", "NSelect", "Выделение", &NSelect, stAll},
-               {"NSelAll", "NSelectAll", "Выделить все", &NSelectAllAct, stAll},
-               {"NInvertSel", "NSelectInvert", "Обратить выделение", &NSelectInvert, stInvert},
-               {"NUnselAll", "NSelectNone", "Снять все пометки", &NSelectNone, stNone}};
+    } sel[] = {{"NSelect", "NSelect", "Выделение", &NSelect, TSelectionType::stAll},
+               {"NSelAll", "NSelectAll", "Выделить все", &NSelectAllAct, TSelectionType::stAll},
+               {"NInvertSel", "NSelectInvert", "Обратить выделение", &NSelectInvert, TSelectionType::stInvert},
+               {"NUnselAll", "NSelectNone", "Снять все пометки", &NSelectNone, TSelectionType::stNone}};
     for (const auto &s : sel) {
         QAction *a = PMGrid->findChild<QAction *>(QString::fromLatin1(s.old));
         if (!a)

@@ -186,9 +186,9 @@ TMarksListForm::TMarksListForm(QWidget *parent, const QString &caption) : QWidge
         if (Table.Active() && !Table.IsEmpty() && Selection->Enabled())
             Selection->InvertSelection(CurrentKey());
     });
-    connect(NSelAllPos, &QAction::triggered, this, [select] { select(stAll); });
-    connect(NSelNonePos, &QAction::triggered, this, [select] { select(stNone); });
-    connect(NSelInvertPos, &QAction::triggered, this, [select] { select(stInvert); });
+    connect(NSelAllPos, &QAction::triggered, this, [select] { select(TSelectionType::stAll); });
+    connect(NSelNonePos, &QAction::triggered, this, [select] { select(TSelectionType::stNone); });
+    connect(NSelInvertPos, &QAction::triggered, this, [select] { select(TSelectionType::stInvert); });
     connect(NSelSSCC, &QAction::triggered, this, &TMarksListForm::selectSSCC);
 
     Scanner = new ScannerReceiver(this);

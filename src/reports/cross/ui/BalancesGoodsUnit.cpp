@@ -344,7 +344,7 @@ TBalancesGoodsForm::TBalancesGoodsForm(QWidget *parent) : TReportForm(parent)
         if (QAction *act = PMGrid->findChild<QAction *>(QString::fromLatin1(name)))
             act->setText(QString::fromUtf8(caption));
     // Selecting over the whole list lifts the selected-rows filter for the time of it.
-    const std::pair<const char *, TSelectionType> all[] = {{"NSelAll", stAll}, {"NUnselAll", stNone}, {"NInvertSel", stInvert}};
+    const std::pair<const char *, TSelectionType> all[] = {{"NSelAll", TSelectionType::stAll}, {"NUnselAll", TSelectionType::stNone}, {"NInvertSel", TSelectionType::stInvert}};
     for (const auto &[name, type] : all)
         if (QAction *act = PMGrid->findChild<QAction *>(QString::fromLatin1(name))) {
             disconnect(act, &QAction::triggered, this, nullptr);

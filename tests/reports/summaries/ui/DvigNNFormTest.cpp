@@ -316,7 +316,7 @@ TEST_F(summaries_ui_Report, RunLifecycle)
     f.Open(true);
     ASSERT_TRUE(f.IsShown());
     EXPECT_EQ(f.ResultDataSet()->FieldByName(QStringLiteral("ID"))->AsLargeInt(), seed()[QStringLiteral("S2")]);
-    f.NSelAllClick(stAll);
+    f.NSelAllClick(TSelectionType::stAll);
     EXPECT_EQ(f.Selection->SelectionCount(), f.ResultDataSet()->RecordCount());
     f.NotSave = true;
 }

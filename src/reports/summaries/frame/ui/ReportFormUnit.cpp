@@ -114,13 +114,13 @@ TReportForm::TReportForm(QWidget *parent) : QWidget(parent)
     {
         const char *name, *caption;
         TSelectionType type;
-    } all[] = {{"NSelAll", "Выделить всё", stAll}, {"NUnselAll", "Снять все пометки", stNone},
-               {"NInvertSel", "Инвертировать выделение", stInvert}};
+    } all[] = {{"NSelAll", "Выделить всё", TSelectionType::stAll}, {"NUnselAll", "Снять все пометки", TSelectionType::stNone},
+               {"NInvertSel", "Инвертировать выделение", TSelectionType::stInvert}};
     for (const auto &a : all) {
         const TSelectionType t = a.type;
         QAction *act = PMGrid->addAction(QString::fromUtf8(a.caption), this, [this, t] { NSelAllClick(t); });
         act->setObjectName(QString::fromLatin1(a.name));
-        if (t == stAll)
+        if (t == TSelectionType::stAll)
             act->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     }
     ActionDvigNN = new QAction(QStringLiteral("Движение"), this);

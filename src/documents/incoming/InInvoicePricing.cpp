@@ -1,0 +1,105 @@
+// The prices of an incoming row: the price rules of the database settings when a price is typed,
+// the lot's additional incoming prices and the register price.
+#include "InInvoiceDocument.h"
+
+#include "DM.h"
+#include "Formatting.h"
+#include "InInvoiceDocumentPrivate.h"
+#include "PreparedSQL.h"
+#include "PriceDivision.h"
+#include "Rounding.h"
+#include "TaxSummaryUnit.h"
+
+using namespace ininvoice;
+
+void InInvoiceDocument::CheckCenaInPrihod(bool CheckRSCena)
+{
+    TMyDBIniFile *ini = FDM->Ini();
+    auto F = [&](const char *n) { return fld(QLatin1String(n)); };
+    if (ini->AllwaysEqualCens() && F("PRICE_OUT")->AsCurrency() != F("PRICE")->AsCurrency()) {
+        ensureEdit();
+        if (CheckRSCena)
+            F("PRICE_OUT")->SetAsCurrency(F("PRICE")->AsCurrency());
+        else
+            F("PRICE")->SetAsCurrency(F("PRICE_OUT")->AsCurrency());
+    }
+    if (!CheckRSCena)
+        return;
+    const Currency price = F("PRICE")->AsCurrency();
+    const qint64 goods = F("ID_GOODS")->AsLargeInt();
+    const int nds = F("NDS")->AsInteger();
+    if (ini->EqualCens() && !ini->NoDefaultZCens() && F("PRICE_FIRST")->AsCurrency().isZero() && !price.isZero()) {
+        const double e = GetGetSummary(stSummaryNoNDS, price, F("NDS_SUP")->AsInteger()).toDouble();
+        const double p = ini->EqualCensPercent();
+        Currency first = Currency::fromDouble(R2(e * (1 - p / (p + 100))));
+        first = FDM->GetEqualPricesFromScript(goods, first, price, nds);
+        ensureEdit();
+        F("PRICE_FIRST")->SetAsCurrency(first);
+    }
+    if (ini->RSCensFromAdvGr() && !price.isZero()) {
+        Currency g = FDM->GetOutPricesFromGroupList(goods, F("PRICE_OUT")->AsCurrency(), price, IDStorage,
+                                                    ini->RSCensFromAdvGr1() ? 1 : 0);
+        const Currency maxOut = F("MAXPRICE_OUT")->AsCurrency();
+        if (maxOut > Currency() && g > maxOut)
+            g = maxOut;
+        const bool live = F("ISLIVENEED")->AsInteger() == 1;
+        g = GetRoundingMoney(g, live ? ActiveRoundingIsLiveneed : ActiveRounding,
+                             live ? ActiveRoundingUpIsLiveneed : ActiveRoundingUp, false,
+                             ini->CheckDivnRound() ? F("GOODS_DNMR")->AsInteger() : 0);
+        if (ini->CheckDivnRound())
+            g = RoundPriceForDivision(F("GOODS_DNMR")->AsInteger(), g);
+        ensureEdit();
+        F("PRICE_OUT")->SetAsCurrency(g);
+    } else if (!ini->NoDefaultRSCens() && F("PRICE_OUT")->AsCurrency().isZero()) {
+        if (ini->EqualRSCens() && !ini->AllwaysEqualCens() && !price.isZero()) {
+            Currency g = Currency::fromDouble(R2((1 + ini->EqualRSCensPercent() / 100) * price.toDouble()));
+            g = FDM->GetEqualOutPricesFromScript(goods, g, F("PRICE_FIRST")->AsCurrency(), price, nds, int(IDStorage));
+            if (ini->CheckDivnRound())
+                g = RoundPriceForDivision(F("GOODS_DNMR")->AsInteger(), g);
+            ensureEdit();
+            F("PRICE_OUT")->SetAsCurrency(g);
+        } else if (!ini->EqualRSCens()) {
+            auto current = [&](const QString &sql, const fb::VarArr &params) {
+                // Priced row by row (an import prices thousands): the statements stay prepared.
+                const Variant v = cachedValue(sql, params);
+                return v.isNullOrEmpty() ? 0.0 : zvRoundTo(v.toDouble(), 0);
+            };
+            double g = current(QStringLiteral("select price_current from goods_registries where id_goods = :id and id_storage =:ID_STORAGE"),
+                               {goods, IDStorage});
+            if (g == 0)
+                g = current(QStringLiteral("select price_current from goods_registries where id_goods = :id and id_storage is null"),
+                            {goods});
+            ensureEdit();
+            F("PRICE_OUT")->SetAsCurrency(Currency::fromDouble(g));
+        }
+    }
+}
+
+void InInvoiceDocument::SetRecordAdvPricesList(qint64 ID_CARDS)
+{
+    if (!ID_CARDS)
+        return;
+    QStringList prices;
+    for (const auto &r : cached(QStringLiteral("select id,price from cards_prices_in where id_cards = :id order by id"), {ID_CARDS}))
+        prices << FormatFloat(QStringLiteral("#.00##"), r[1].toDouble());
+    if (prices.isEmpty())
+        return;
+    fld(QStringLiteral("AdvPricesIn"))->SetAsString(TDM::CheckCurrencyList(prices.join(QLatin1Char(';'))));
+}
+
+void InInvoiceDocument::SetRecordPriceRegistry(const QString &BarCode, const QString &GTIN, bool IsLiveneed, DateTime DT,
+                                               qint64 ID_PRODUCERS, qint64 ID_GOODS)
+{
+    const DateTime out = fld(QStringLiteral("date_producer_out"))->AsDateTime();
+    fb::Statement *q = FPrepared->Get(QStringLiteral("select * from Get_Registry_price(:ID_GOODS,:ID_PRODUCERS,:BARCODE,:GTIN,:DT,:ISLIVENEED)"));
+    q->SetParam(QStringLiteral("ID_GOODS"), idOrNull(ID_GOODS));
+    q->SetParam(QStringLiteral("ID_PRODUCERS"), idOrNull(ID_PRODUCERS));
+    q->SetParam(QStringLiteral("BARCODE"), textOrNull(BarCode));
+    q->SetParam(QStringLiteral("GTIN"), textOrNull(GTIN));
+    q->SetParam(QStringLiteral("DT"), Variant::fromDateTime(out != 0 ? out : DT));
+    q->SetParam(QStringLiteral("ISLIVENEED"), IsLiveneed ? 1 : 0);
+    q->Execute();
+    const Variant price = q->Eof() ? Variant::null() : q->Value(QStringLiteral("PRICE"));
+    q->Close();
+    fld(QStringLiteral("PRICE_RP"))->SetValue(price.isNullOrEmpty() ? Variant::null() : Variant(price.toCurrency()));
+}

@@ -1,0 +1,503 @@
+// Where the rows of an incoming invoice come from: the goods book (by ID or code), a row's lot and
+// goods read back (SetRecord and its look-ups), a sold row taken back, and the same series in
+// other receipts.
+#include "InInvoiceDocument.h"
+
+#include "DM.h"
+#include "Exceptions.h"
+#include "InInvoiceDocumentPrivate.h"
+#include "PreparedSQL.h"
+#include "UibHelpers.h"
+#include "zvShowHintUnit.h"
+
+#include <cmath>
+
+using namespace ininvoice;
+
+namespace {
+
+Variant dateOrNull(DateTime d) { return d != 0 ? Variant::fromDateTime(d) : Variant::null(); }
+
+} // namespace
+
+QString InInvoiceDocument::LotStatementSQL()
+{
+    // The column lists come from the metadata only; the text is made once per document.
+    if (FLotSQL.isEmpty())
+        FLotSQL = QStringLiteral("select ")
+                  + uib::GetFieldsSQL(DB(), QStringLiteral("CARDS"), {}, {}, QStringLiteral("CARDS"), QStringLiteral("CARDS"))
+                  + QStringLiteral(",(select name from orgs where id = ii.id_orgs_source_of_finance) as name_source_of_finance"
+                                   ",(select name from orgs where id = ii.id_orgs) as name_ORGS"
+                                   ",(select name from orgs where id = cards.id_orgs) as name_ORGS_sup,")
+                  + uib::GetFieldsSQL(DB(), QStringLiteral("IN_INVOICES_ROWS"), {}, {}, QStringLiteral("IIR"), QStringLiteral("IIR"))
+                  + QStringLiteral(",")
+                  + uib::GetFieldsSQL(DB(), QStringLiteral("IN_INVOICES"), {}, {}, QStringLiteral("II"), QStringLiteral("II"))
+                  + QStringLiteral(",bs.id as ID_BS,cbs.id as ID_CBS,cbs.bs_type as TYPE_BS,cbs.bs_typename as TYPENAME_BS"
+                                   ",bs.seria as SERIA_BS,bs.name as NAME_BS,bs.name_producers as NAME_PRODUCERS_BS"
+                                   ",bsl.name as NAME_BSL,bs.param as PARAM_BS,bsl.date_doc as DATE_DOC_BSL"
+                                   ",bsl.date_reg as DATE_REG_BSL,bsl.descr as DESCR_BSL"
+                                   " from in_invoices_rows iir"
+                                   " join in_invoices ii on iir.id_in_invoices=ii.id"
+                                   " left join cards on iir.id_cards = cards.id"
+                                   // rejected-series entries are keyed by their lot
+                                   " left join cards_bs cbs on cards.id = cbs.id_cards"
+                                   " left join bad_series bs on bs.id = cbs.id_bad_series"
+                                   " left join bad_s_letters bsl on bsl.id = bs.id_bad_s_letters"
+                                   " where iir.id = :ID");
+    return FLotSQL;
+}
+
+QString InInvoiceDocument::GoodsStatementSQL()
+{
+    if (FGoodsSQL.isEmpty())
+        FGoodsSQL =
+            QStringLiteral("select goods.* ") + FDM->GetGoodsCodeGroupsNMListSQL(QStringLiteral("goods.code"), QStringLiteral("GOODS_GROUPS_CODE"))
+            + FDM->GetGoodsGroupsNMListAllSQL(QStringLiteral("goods.id"), QStringLiteral("goods_groups"))
+            + QStringLiteral(", coalesce(ga.box,ga1.box) as box,coalesce(ga.isrequired,ga1.isrequired) as isrequired,"
+                             "coalesce(ga.min_quantity,ga1.min_quantity) as min_quantity, coalesce(ga.max_price,ga1.max_price) as max_price,"
+                             "coalesce(ga.min_price,ga1.min_price) as min_price, coalesce(gr.price_avg,gr1.price_avg) as price_avg,"
+                             "coalesce(gr.abc,gr1.abc) as abc"
+                             " from GOODS"
+                             " left join goods_attributes ga on ga.id_goods = goods.id and ga.id_storage = :id_storage"
+                             " left join goods_attributes ga1 on ga1.id_goods = goods.id and ga1.id_storage is null"
+                             " left join goods_registries gr on gr.id_goods = goods.id and gr.id_storage = :id_storage"
+                             " left join goods_registries gr1 on gr1.id_goods = goods.id and gr1.id_storage is null"
+                             " where goods.id = :id_goods");
+    return FGoodsSQL;
+}
+
+void InInvoiceDocument::SetRecord()
+{
+    auto F = [&](const char *n) { return fld(QLatin1String(n)); };
+    const qint64 id = F("ID")->AsLargeInt();
+    if (id != 0) {
+        fb::Statement *q = FPrepared->Get(LotStatementSQL());
+        q->SetParam(QStringLiteral("ID"), id);
+        q->Execute();
+        if (!q->Eof()) {
+            auto V = [&](const char *c) { return q->Value(QLatin1String(c)); };
+            if (F("ID_GOODS")->AsLargeInt() == 0 && !V("ID_GOODS_IIR").isNullOrEmpty())
+                F("ID_GOODS")->SetValue(V("ID_GOODS_IIR"));
+            static const char *const map[][2] = {
+                {"ID_SUP", "ID_IIR"}, {"BarCode", "BARCODE_CARDS"}, {"GTIN", "GTIN_CARDS"},
+                {"SHELF_LIFE", "SHELF_LIFE_CARDS"}, {"SHELF_LIFE_CERTIFICATE", "SHELF_LIFE_CERTIFICATE_CARDS"},
+                {"ARTICLE_CARD", "ARTICLE_CARD_CARDS"}, {"PRICE_FIRST", "PRICE_FIRST_CARDS"}, {"NDS_SUP", "NDS_CARDS"},
+                {"PRICE_SUP", "PRICE_CARDS"}, {"PRICE_REGISTRY", "PRICE_REGISTRY_CARDS"}, {"SERIA", "SERIA_CARDS"},
+                {"CERTIFICATE", "CERTIFICATE_CARDS"}, {"ANALIZE", "ANALIZE_CARDS"}, {"ACTION_LAB", "ACTION_LAB_CARDS"},
+                {"IsMarking", "ISMARKING_CARDS"}, {"INDIVIDUAL_ORDER", "INDIVIDUAL_ORDER_CARDS"},
+                {"ID_PRODUCERS", "ID_PRODUCERS_CARDS"}, {"ID_CERTIFIERS", "ID_CERTIFIERS_CARDS"},
+                {"ID_CERTIFIERS_ANALIZE", "ID_CERTIFIERS_ANALIZE_CARDS"}, {"DATE_CERTIFICATE", "DATE_CERTIFICATE_CARDS"},
+                {"DATE_ANALIZE", "DATE_ANALIZE_CARDS"}, {"date_producer_out", "DATE_PRODUCER_OUT_CARDS"},
+                {"CUSTOMS_DECLARATION", "CUSTOMS_DECLARATION_CARDS"},
+                {"ID_SOURCE_OF_FINANCE", "ID_ORGS_SOURCE_OF_FINANCE_II"},
+                {"NAME_SOURCE_OF_FINANCE", "NAME_SOURCE_OF_FINANCE"}, {"PASSPORT", "PASSPORT_CARDS"},
+                {"DATE_PASSPORT", "DATE_PASSPORT_CARDS"}, {"DATE_DOC_SUP", "DATE_DOC_CARDS"},
+                {"NUMBER_DOC_SUP", "NUMBER_DOC_CARDS"}, {"ID_ORGS_SUP", "ID_ORGS_CARDS"},
+                {"NAME_ORGS_SUP", "NAME_ORGS_SUP"}, {"ID_DOC_REASONS_SUP", "ID_DOC_REASONS_CARDS"},
+                {"QUANTITY_SUP", "QUANTITY_IIR"}, {"QUANTITY_SUP_DNMR", "QUANTITY_DNMR_IIR"}, {"GRADE", "GRADE_CARDS"},
+                {"GOST", "GOST_CARDS"}, {"REG_NUMBER", "REG_NUMBER_CARDS"}, {"ID_IN_INVOICES_SUP", "ID_II"},
+                {"ID_IN_INVOICES_NUMBER_DOC_ORGS_SUP", "NUMBER_DOC_ORGS_II"}, {"ID_BS", "ID_BS"}, {"type_bs", "TYPE_BS"},
+                {"TYPENAME_BS", "TYPENAME_BS"}, {"NAME_BS", "NAME_BS"}, {"NAME_PRODUCERS_BS", "NAME_PRODUCERS_BS"},
+                {"NAME_BSL", "NAME_BSL"}, {"PARAM_BS", "PARAM_BS"}, {"DATE_DOC_BSL", "DATE_DOC_BSL"},
+                {"DESCR_BS", "DESCR_BSL"}, {"NAME_ORIGINAL", "NAME_ORIGINAL_CARDS"},
+                {"NAME_PRODUCER_ORIGINAL", "NAME_PRODUCER_ORIGINAL_CARDS"},
+                {"NAME_CERTIFIER_ORIGINAL", "NAME_CERTIFIER_ORIGINAL_CARDS"},
+                {"NAME_ANALIZER_ORIGINAL", "NAME_ANALIZER_ORIGINAL_CARDS"},
+                {"NAME_COUNTRY_ORIGINAL", "NAME_COUNTRY_ORIGINAL_CARDS"},
+            };
+            if (FLotColumns.empty())
+                for (const auto &m : map)
+                    FLotColumns.push_back({F(m[0]), q->FieldIndex(QLatin1String(m[1]))});
+            for (const auto &[f, col] : FLotColumns) {
+                if (col < 0 || q->Value(col).isNullOrEmpty())
+                    f->Clear();
+                else
+                    f->SetValue(f->Coerce(q->Value(col)));
+            }
+            TRational sup = fieldRational(QStringLiteral("QUANTITY_SUP"), QStringLiteral("QUANTITY_SUP_DNMR"));
+            F("QUANTITY_SUP_STRING")->SetAsString(F("QUANTITY_SUP")->IsNull() ? QString() : RationalToString(sup, true));
+            const qint64 reason = F("ID_DOC_REASONS_SUP")->AsLargeInt();
+            q->Close();
+            if (reason) {
+                const auto r = cached(QStringLiteral("select name,code from doc_reasons where id = :id"), {reason});
+                if (!r.empty()) {
+                    F("NAME_DOC_REASONS_SUP")->SetAsString(asText(r[0][0]));
+                    F("CODE_DOC_REASONS_SUP")->SetAsString(asText(r[0][1]));
+                }
+            }
+        } else {
+            q->Close();
+        }
+    }
+    SetRecordF(false);
+    const qint64 goods = F("ID_GOODS")->AsLargeInt();
+    if (goods) {
+        fb::Statement *q = FPrepared->Get(GoodsStatementSQL());
+        q->SetParam(QStringLiteral("id_storage"), IDStorage);
+        q->SetParam(QStringLiteral("id_goods"), goods);
+        q->Execute();
+        if (!q->Eof()) {
+            static const char *const map[][2] = {
+                {"ARTICLE_GOODS", "ARTICLE"}, {"NAME", "NAME"}, {"CODE_GOODS", "CODE"}, {"UNITS", "UNITS"},
+                {"ISFLOATBARCODE", "ISFLOATBARCODE"}, {"ISRECEPTED", "ISRECEPTED"}, {"ISNEEDRECEPT", "ISNEEDRECEPT"},
+                {"ISLIVENEED", "ISLIVENEED"}, {"ISPRIL", "ISPRIL"}, {"ISPROTOCOL", "ISPROTOCOL"},
+                {"ISNARCOTIC", "ISNARCOTIC"}, {"ISPRECURSOR", "ISPRECURSOR"}, {"MNN", "MNN"}, {"BOX", "BOX"},
+                {"ISREQUIRED", "ISREQUIRED"}, {"MIN_QUANTITY", "MIN_QUANTITY"}, {"GOODS_MAX_PRICE", "MAX_PRICE"},
+                {"GOODS_MIN_PRICE", "MIN_PRICE"}, {"PRICE_AVG", "PRICE_AVG"}, {"ABC_STORAGE", "ABC"},
+                {"GOODS_GROUPS_CODE", "GOODS_GROUPS_CODE"}, {"GOODS_DNMR", "DNMR"},
+                {"IS_PARTIAL_DISCOUNT", "ISPARTIAL_DISCOUNT"},
+            };
+            if (FGoodsColumns.empty()) {
+                for (const auto &m : map)
+                    FGoodsColumns.push_back({F(m[0]), q->FieldIndex(QLatin1String(m[1]))});
+                // The names of the goods' groups, one field per category.
+                for (qint64 cat : GoodsGroupCategories) {
+                    const QString id = QString::number(cat);
+                    if (Field *g = TaThis.FindField(QStringLiteral("goods_groups_") + id))
+                        FGoodsColumns.push_back({g, q->FieldIndex(QStringLiteral("GOODS_GROUPS_") + id)});
+                }
+            }
+            for (const auto &[f, col] : FGoodsColumns) {
+                if (col < 0)
+                    continue;
+                const Variant v = q->Value(col);
+                if (v.isNullOrEmpty())
+                    f->Clear();
+                else
+                    f->SetValue(f->Coerce(f->IsStringField() ? Variant(v.toString().left(f->Size())) : v));
+            }
+        }
+        q->Close();
+    }
+    SetRecordProducer(F("ID_PRODUCERS")->AsLargeInt());
+    SetRecordIDCertif(F("ID_CERTIFIERS")->AsLargeInt());
+    SetRecordIDAnalize(F("ID_CERTIFIERS_ANALIZE")->AsLargeInt());
+    SetRecordAdvPricesList(F("ID_CARDS")->AsLargeInt());
+    DateTime dt = F("date_producer_out")->AsDateTime();
+    if (dt == 0)
+        dt = F("DATE_DOC_SUP")->AsDateTime();
+    if (dt == 0)
+        dt = DateDoc;
+    SetRecordPriceRegistry(F("BarCode")->AsString(), F("GTIN")->AsString(), F("ISLIVENEED")->AsInteger() != 0, dt,
+                           F("ID_PRODUCERS")->AsLargeInt(), goods);
+    if (FDM->Ini()->AutoScanBadSeries()) {
+        fb::Statement *q = FPrepared->Get(QStringLiteral(
+            "select * from find_in_bad_series(:id_goods,:id_producer,:seria,:name,:barcode,:gtin)"));
+        q->SetParam(QStringLiteral("id_goods"), idOrNull(goods));
+        q->SetParam(QStringLiteral("id_producer"), idOrNull(F("ID_PRODUCERS")->AsLargeInt()));
+        q->SetParam(QStringLiteral("seria"), F("SERIA")->AsString());
+        q->SetParam(QStringLiteral("name"), F("NAME")->AsString());
+        q->SetParam(QStringLiteral("barcode"), F("BarCode")->AsString());
+        q->SetParam(QStringLiteral("gtin"), F("GTIN")->AsString());
+        q->Execute();
+        if (!q->Eof()) {
+            const int t = q->Value(QStringLiteral("RESULT_ISBADSERIA")).toInt();
+            if (t != 0 && t != F("type_bs")->AsInteger()) {
+                F("type_bs")->SetAsInteger(t);
+                F("TYPENAME_BS")->SetValue(q->Value(QStringLiteral("RESULT_TYPENAME")));
+                F("ID_BS")->SetValue(q->Value(QStringLiteral("RESULT_ID_BAD_SERIES")));
+                F("NAME_BS")->SetValue(q->Value(QStringLiteral("RESULT_NAME")));
+                F("NAME_PRODUCERS_BS")->SetValue(q->Value(QStringLiteral("RESULT_NAME_PRODUCERS")));
+                F("SERIA_BS")->SetValue(q->Value(QStringLiteral("RESULT_SERIA")));
+                F("PARAM_BS")->SetValue(q->Value(QStringLiteral("RESULT_PARAM")));
+                F("NAME_BSL")->SetValue(q->Value(QStringLiteral("RESULT_NAME_LETTER")));
+                F("DATE_DOC_BSL")->SetValue(q->Value(QStringLiteral("RESULT_DATE_DOC_LETTER")));
+            }
+        }
+        q->Close();
+    }
+}
+
+void InInvoiceDocument::SetRecordF(bool AllTable)
+{
+    if (!TaThis.Active() || (TaThis.IsEmpty() && TaThis.State() != dsInsert))
+        return;
+    auto fill = [this]() {
+        auto F = [&](const char *n) { return fld(QLatin1String(n)); };
+        const qint64 sup = F("ID_SUP")->AsLargeInt();
+        // A row read as the first receipt of its lot keeps what was read; so does a returned
+        // row, read from the receipt that sold and kept apart from it until saved.
+        if (sup != 0 && (sup == F("ID")->AsLargeInt() || F("ID_OUT_INVOICES_ROWS")->AsLargeInt() != 0))
+            return;
+        F("PRICE_SUP")->SetValue(F("PRICE")->Value());
+        F("NDS_SUP")->SetValue(F("NDS")->Value());
+        F("DATE_DOC_SUP")->SetValue(dateOrNull(DateDoc));
+        F("NUMBER_DOC_SUP")->SetValue(GetNumberDoc() ? Variant(GetNumberDoc()) : Variant::null());
+        F("ID_ORGS_SUP")->SetValue(idOrNull(IDOrg));
+        F("NAME_ORGS_SUP")->SetValue(textOrNull(NameOrg.left(100)));
+        F("ID_DOC_REASONS_SUP")->SetValue(idOrNull(IDDocReason));
+    };
+    if (!AllTable) {
+        fill();
+        return;
+    }
+    TaThis.CheckBrowseMode();
+    const int recNo = TaThis.RecNo();
+    TaThis.DisableControls();
+    ++CalcFieldsDisabled;
+    try {
+        for (TaThis.First(); !TaThis.Eof(); TaThis.Next()) {
+            TaThis.Edit();
+            fill();
+            TaThis.Post();
+        }
+    } catch (...) {
+        --CalcFieldsDisabled;
+        TaThis.EnableControls();
+        throw;
+    }
+    --CalcFieldsDisabled;
+    if (recNo > 0)
+        TaThis.SetRecNo(recNo);
+    TaThis.EnableControls();
+}
+
+void InInvoiceDocument::SetRecordProducer(qint64 ID)
+{
+    fld(QStringLiteral("ID_PRODUCERS"))->Clear();
+    fld(QStringLiteral("NAME_PRODUCERS"))->Clear();
+    if (!ID)
+        return;
+    fld(QStringLiteral("ID_PRODUCERS"))->SetAsLargeInt(ID);
+    const auto r = cached(QStringLiteral("select name,id_countries from producers where id = :ID"), {ID});
+    if (!r.empty()) {
+        fld(QStringLiteral("NAME_PRODUCERS"))->SetValue(textOrNull(asText(r[0][0]).left(100)));
+        SetRecordCountry(asId(r[0][1]));
+    }
+}
+
+void InInvoiceDocument::SetRecordCountry(qint64 ID)
+{
+    for (const char *n : {"ID_COUNTRIES", "NAME_COUNTRIES", "CODE_COUNTRIES"})
+        fld(QLatin1String(n))->Clear();
+    if (!ID)
+        return;
+    fld(QStringLiteral("ID_COUNTRIES"))->SetAsLargeInt(ID);
+    const auto r = cached(QStringLiteral("select name,code from countries where id = :ID"), {ID});
+    if (!r.empty()) {
+        fld(QStringLiteral("NAME_COUNTRIES"))->SetValue(textOrNull(asText(r[0][0]).left(300)));
+        fld(QStringLiteral("CODE_COUNTRIES"))->SetValue(textOrNull(asText(r[0][1]).left(10)));
+    }
+}
+
+void InInvoiceDocument::SetRecordIDCertif(qint64 ID)
+{
+    fld(QStringLiteral("ID_CERTIFIERS"))->SetValue(idOrNull(ID));
+    fld(QStringLiteral("NAME_CERTIFIERS"))->Clear();
+    if (ID)
+        fld(QStringLiteral("NAME_CERTIFIERS"))
+            ->SetValue(textOrNull(asText(cachedValue(QStringLiteral("select name from certifiers where id = :ID"), {ID})).left(200)));
+}
+
+void InInvoiceDocument::SetRecordIDAnalize(qint64 ID)
+{
+    fld(QStringLiteral("ID_CERTIFIERS_ANALIZE"))->SetValue(idOrNull(ID));
+    fld(QStringLiteral("NAME_CERTIFIERS_ANALIZE"))->Clear();
+    if (ID)
+        fld(QStringLiteral("NAME_CERTIFIERS_ANALIZE"))
+            ->SetValue(textOrNull(asText(cachedValue(QStringLiteral("select name from certifiers where id = :ID"), {ID})).left(300)));
+}
+
+void InInvoiceDocument::SetIDGoods(qint64 ID)
+{
+    const bool oldAuto = AutoShowSumma();
+    SetAutoShowSumma(false);
+    struct Restore
+    {
+        InInvoiceDocument *d;
+        bool value;
+        ~Restore() { d->SetAutoShowSumma(value); }
+    } restore{this, oldAuto};
+    if (!policy(QStringLiteral("OPER:IN_INVOICES:EDIT:BODY")))
+        throw Exception(QStringLiteral("Нельзя редактировать состав документа данному пользователю"));
+    const VarArr goods = uib::UIBQueryValuesDB(
+        QStringLiteral("select id, isdisabled, nds, id_producers from goods where id = :id"), {ID}, DB());
+    if (goods.empty() || goods[0].isNullOrEmpty())
+        throw Exception(QStringLiteral("Не найден товар в справочнике с кодом ID = ") + QString::number(ID));
+    if (!IgnoreCheckNotUsedNN && !goods[1].isNullOrEmpty() && goods[1].toInt() == 1) {
+        const int type = FDM->GetDocReasonType(IDDocReason);
+        if (type != 1 && type != 2)
+            throw Exception(QStringLiteral("Товар является отключенным, нельзя выбирать в приход отключенный товар!"));
+    }
+    if (TaThis.State() != dsBrowse)
+        TaThis.Cancel();
+    TaThis.Append();
+    try {
+        fld(QStringLiteral("ID_GOODS"))->SetAsLargeInt(ID);
+        SetRecord();
+        if (fld(QStringLiteral("PRICE_OUT"))->AsCurrency() == Currency()) {
+            const int nds = goods[2].isNullOrEmpty() ? 0 : goods[2].toInt();
+            if (!FDM->Ini()->NotNDSProd())
+                fld(QStringLiteral("NDS_OUT"))->SetAsInteger(
+                    FDM->GetNDSFromProducerBarcodes(fld(QStringLiteral("BarCode"))->AsString(), nds));
+            fld(QStringLiteral("NDS"))->SetAsInteger(nds);
+            fld(QStringLiteral("ID_PRODUCERS"))->SetValue(goods[3].isNullOrEmpty() ? Variant::null() : goods[3]);
+            if (!FDM->Ini()->NoDefaultZCens() && fld(QStringLiteral("PRICE"))->AsCurrency() == Currency()) {
+                const Variant price = uib::UIBQueryValueDB(
+                    QStringLiteral("select first 1 price_in_current from goods_registries where id_goods = :id and id_storage is null"),
+                    {ID}, DB());
+                if (!price.isNullOrEmpty())
+                    fld(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(std::round(price.toDouble() * 100) / 100));
+            }
+            CheckCenaInPrihod(true);
+            if (NInsProducer && LastProducer)
+                fld(QStringLiteral("ID_PRODUCERS"))->SetAsLargeInt(LastProducer);
+            if (NInsSertif && LastSertif)
+                fld(QStringLiteral("ID_CERTIFIERS"))->SetAsLargeInt(LastSertif);
+            if (NInsAnalize && LastAnalize)
+                fld(QStringLiteral("ID_CERTIFIERS_ANALIZE"))->SetAsLargeInt(LastAnalize);
+        }
+    } catch (...) {
+        if (TaThis.State() != dsBrowse)
+            TaThis.Post();
+        throw;
+    }
+    if (TaThis.State() != dsBrowse)
+        TaThis.Post();
+}
+
+qint64 InInvoiceDocument::GetIDGoods() const
+{
+    return TaThis.Active() && TaThis.RecordCount() ? fld(QStringLiteral("ID_GOODS"))->AsLargeInt() : 0;
+}
+
+void InInvoiceDocument::SetCODEGoods(const QString &Code)
+{
+    const qint64 id = asId(uib::UIBQueryValueDB(QStringLiteral("select id from goods where code = :code"), {Code}, DB()));
+    if (id)
+        SetIDGoods(id);
+    else
+        CreateHintW(QStringLiteral("Код ") + Code + QStringLiteral(" не найден в справочнике товаров"));
+}
+
+QString InInvoiceDocument::GetCODEGoods() const
+{
+    return TaThis.Active() && TaThis.RecordCount() ? fld(QStringLiteral("CODE_GOODS"))->AsString() : QString();
+}
+
+void InInvoiceDocument::SetRowFromOutJournalGoods(TRational Quantity, qint64 ID)
+{
+    if (!TaThis.Active())
+        throw Exception(QStringLiteral("Накладная возврата не открыта!"));
+    if (TaThis.State() != dsBrowse)
+        TaThis.Post();
+    const auto sold = cached(QStringLiteral("select a.id, a.id_in_invoices_rows, r.id_cards from out_invoices_rows a "
+                                            "left join in_invoices_rows r on r.id = a.id_in_invoices_rows where a.id = :id"),
+                             {ID});
+    if (sold.empty())
+        throw Exception(QStringLiteral("Не найдена строка расхода с ID = ") + QString::number(ID));
+    if (sold[0][1].isNullOrEmpty())
+        throw Exception(QStringLiteral("Не указана ссылка на приход в данной строке расхода с ID = ") + QString::number(ID));
+    const qint64 source = sold[0][1].toInt64();
+    TaThis.Append();
+    try {
+        // The row is filled from the receipt row that sold, then saved as a row of its own on
+        // that row's lot, linked to the sale; the receipt row itself stays where it is.
+        fld(QStringLiteral("ID"))->SetAsLargeInt(source);
+        if (Quantity.Denominator > 1)
+            fld(QStringLiteral("QUANTITY_DNMR"))->SetAsInteger(Quantity.Denominator);
+        else
+            fld(QStringLiteral("QUANTITY_DNMR"))->Clear();
+        fld(QStringLiteral("QUANTITY"))->SetAsLargeInt(Quantity.Numerator);
+        SetRecord();
+        {
+            ControlsDisabler off(&TaThis);
+            fld(QStringLiteral("ID"))->Clear();
+        }
+        fld(QStringLiteral("ID_CARDS"))->SetValue(sold[0][2].isNullOrEmpty() ? Variant::null() : sold[0][2]);
+        fld(QStringLiteral("ID_OUT_INVOICES_ROWS"))->SetAsLargeInt(ID);
+        SetRecordSummary();
+    } catch (...) {
+        if (TaThis.State() != dsBrowse)
+            TaThis.Post();
+        throw;
+    }
+    TaThis.Post();
+    if (!TaThis.ControlsDisabled() && FAutoShowSumma)
+        ShowSummary();
+}
+
+int InInvoiceDocument::FindSeriaInOtherReceipts(bool WithProducer)
+{
+    if (!TaThis.Active())
+        return 0;
+    if (TaThis.State() != dsBrowse)
+        TaThis.Post();
+    QString sql = QStringLiteral(
+        "select first 1 a.id,b.id as id_rows,a.date_doc,a.number_doc,a.id_storage,b.id_cards\n"
+        "from in_invoices a join in_invoices_rows b on a.id  = b.id_in_invoices\n"
+        "where b.id_goods = :id_goods and b.seria = :seria and b.id<> :id\n");
+    if (WithProducer)
+        sql += QStringLiteral("and b.id_producers = :id_producers\n");
+    sql += QStringLiteral("order by  b.id desc");
+    int count = 0;
+    const Bookmark current = TaThis.GetBookmark();
+    ControlsDisabler off(&TaThis);
+    for (TaThis.First(); !TaThis.Eof(); TaThis.Next()) {
+        if (StopRequested && StopRequested())
+            break;
+        const QString seria = fld(QStringLiteral("SERIA"))->AsString();
+        std::vector<std::vector<Variant>> found;
+        if (!seria.isEmpty()) {
+            fb::VarArr params{fld(QStringLiteral("ID_GOODS"))->AsLargeInt(), seria, fld(QStringLiteral("ID"))->AsLargeInt()};
+            if (WithProducer)
+                params.push_back(idOrNull(fld(QStringLiteral("ID_PRODUCERS"))->AsLargeInt()));
+            found = cached(sql, params);
+        }
+        TaThis.Edit();
+        if (found.empty()) {
+            for (const char *n : {"FSID_DOC_DETAIL", "FSID_DOC", "FSNUMBER_DOC", "FSDATE_DOC"})
+                fld(QLatin1String(n))->Clear();
+        } else {
+            fld(QStringLiteral("FSID_DOC_DETAIL"))->SetValue(found[0][1]);
+            fld(QStringLiteral("FSID_DOC"))->SetValue(found[0][0]);
+            fld(QStringLiteral("FSNUMBER_DOC"))->SetValue(found[0][3]);
+            fld(QStringLiteral("FSDATE_DOC"))->SetValue(found[0][2]);
+            ++count;
+        }
+        TaThis.Post();
+    }
+    if (TaThis.BookmarkValid(current))
+        TaThis.GotoBookmark(current);
+    return count;
+}
+
+void InInvoiceDocument::CopySeriaAttributes()
+{
+    if (!TaThis.Active())
+        return;
+    if (TaThis.State() != dsBrowse)
+        TaThis.Post();
+    const Bookmark current = TaThis.GetBookmark();
+    static const char *const kCopied[][2] = {
+        {"ID_PRODUCERS", "ID_PRODUCERS"}, {"CERTIFICATE", "CERTIFICATE"}, {"ANALIZE", "ANALIZE"},
+        {"ID_CERTIFIERS", "ID_CERTIFIERS"}, {"ID_CERTIFIERS_ANALIZE", "ID_CERTIFIERS_ANALIZE"},
+        {"CUSTOMS_DECLARATION", "CUSTOMS_DECLARATION"}, {"REG_NUMBER", "REG_NUMBER"}, {"SHELF_LIFE", "SHELF_LIFE"},
+        {"SHELF_LIFE_CERTIFICATE", "SHELF_LIFE_CERTIFICATE"}, {"DATE_CERTIFICATE", "DATE_CERTIFICATE"}};
+    QString cols;
+    for (const auto &c : kCopied)
+        cols += QStringLiteral(",b.") + QLatin1String(c[1]);
+    const QString sql = QStringLiteral("select a.id") + cols
+                        + QStringLiteral(" from in_invoices_rows a join cards b on a.id_cards = b.id where a.id = :id");
+    for (TaThis.First(); !TaThis.Eof(); TaThis.Next()) {
+        if (StopRequested && StopRequested())
+            break;
+        const qint64 found = fld(QStringLiteral("FSID_DOC_DETAIL"))->AsLargeInt();
+        if (!found)
+            continue;
+        const auto r = cached(sql, {found});
+        if (r.empty())
+            continue;
+        TaThis.Edit();
+        for (size_t k = 0; k < std::size(kCopied); ++k) {
+            Field *f = fld(QLatin1String(kCopied[k][0]));
+            const bool empty = f->IsNull() || f->AsString().isEmpty()
+                               || ((f->DataType() == ftLargeint || f->DataType() == ftDate) && f->AsLargeInt() == 0);
+            if (empty && !r[0][k + 1].isNullOrEmpty())
+                f->SetValue(r[0][k + 1]);
+        }
+        TaThis.Post();
+    }
+    if (TaThis.BookmarkValid(current))
+        TaThis.GotoBookmark(current);
+}

@@ -1,0 +1,286 @@
+// The arithmetic of the incoming invoice: a row's sums, its calculated fields (balances now and
+// after the document, limits and markups) and the document's totals under the grid.
+#include "InInvoiceDocument.h"
+
+#include "DM.h"
+#include "Exceptions.h"
+#include "Formatting.h"
+#include "InInvoiceDocumentPrivate.h"
+#include "PreparedSQL.h"
+#include "Rounding.h"
+#include "TaxSummaryUnit.h"
+#include "zvShowHintUnit.h"
+
+using namespace ininvoice;
+
+namespace {
+
+const QString kLockQueryBal = QStringLiteral(
+    "select a.balance,a.balance_dnmr,b.balance as balance1,b.balance_dnmr as balance_dnmr1,c.balance as balance2,c.balance_dnmr as balance_dnmr2\n"
+    "from db_vars \n"
+    "left join  get_balances1(:id_goods) a on 1=1\n"
+    "left join  get_balances1(:id_goods,:id_storage) b on 1=1\n"
+    "left join get_balances(:id) c on 1=1");
+
+double R4(double v) { return zvRoundTo(v, -4); }
+
+// Trailing zeros after the decimal separator dropped while more decimals than the currency's remain.
+QString trimSummaryDecimals(QString s, const FormatSettings &fs)
+{
+    const int sep = s.lastIndexOf(fs.DecimalSeparator);
+    if (sep < 0)
+        return s;
+    int end = sep + 1;
+    while (end < s.size() && s[end].isDigit())
+        ++end;
+    while (end - sep - 1 > fs.CurrencyDecimals && s[end - 1] == QLatin1Char('0')) {
+        s.remove(end - 1, 1);
+        --end;
+    }
+    return s;
+}
+
+} // namespace
+
+void InInvoiceDocument::SetRecordSummary()
+{
+    TRational qr = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
+    const double q = double(qr.Numerator) / double(qr.Denominator);
+    auto sums = [&](const char *price, const char *nds, const char *sum, const char *sumNds, const char *sumWo) {
+        const Currency s = Currency::fromDouble(R4(fld(QLatin1String(price))->AsCurrency().toDouble() * q));
+        const int rate = fld(QLatin1String(nds))->AsInteger();
+        const Currency v = rate == -100 ? Currency() : Currency::fromDouble(R4(rate * s.toDouble() / (rate + 100)));
+        fld(QLatin1String(sum))->SetAsCurrency(s);
+        fld(QLatin1String(sumNds))->SetAsCurrency(v);
+        fld(QLatin1String(sumWo))->SetAsCurrency(s - v);
+    };
+    sums("PRICE", "NDS", "SUMMARY", "SUMMARY_NDS", "SUMMARY_WITHOUT_NDS");
+    sums("PRICE_OUT", "NDS_OUT", "SUMMARY_OUT", "SUMMARY_NDS_OUT", "SUMMARY_WITHOUT_NDS_OUT");
+}
+
+void InInvoiceDocument::TaThisCalcFields(DataSet &ds)
+{
+    if (CalcFieldsDisabled >= 1)
+        return;
+    auto F = [&](const char *n) { return fld(QLatin1String(n)); };
+    F("RecNom")->SetAsInteger(ds.RecNo());
+    // balances
+    fb::Statement *q = FPrepared->Get(kLockQueryBal);
+    q->SetParam(QStringLiteral("id_goods"), F("ID_GOODS")->AsLargeInt());
+    q->SetParam(QStringLiteral("id_storage"), IDStorage);
+    q->SetParam(QStringLiteral("id"), F("ID")->AsLargeInt());
+    q->Execute();
+    auto rat = [&](const char *n, const char *d) {
+        const Variant nv = q->Value(QLatin1String(n)), dv = q->Value(QLatin1String(d));
+        return MakeRational(nv.isNullOrEmpty() ? 0 : nv.toInt64(), dv.isNullOrEmpty() || dv.toInt() <= 0 ? 1 : dv.toInt());
+    };
+    TRational bal = rat("BALANCE", "BALANCE_DNMR"), balS = rat("BALANCE1", "BALANCE_DNMR1"),
+              balC = rat("BALANCE2", "BALANCE_DNMR2");
+    q->Close();
+    auto put = [&](const char *stem, TRational v) {
+        F(stem)->SetAsLargeInt(v.Numerator);
+        fld(QLatin1String(stem) + QStringLiteral("_DNMR"))->SetAsInteger(v.Denominator);
+    };
+    put("BALANCE", bal);
+    put("BALANCE_STORAGE", balS);
+    put("BALANCE_CARDS", balC);
+    F("BALANCE_STRING")->SetAsString(RationalToString(bal, true) + QStringLiteral(" / ") + RationalToString(balS, true)
+                                     + QStringLiteral(" / ") + RationalToString(balC, true));
+    TRational old = MakeRational(0, 1), delta = MakeRational(0, 1), qty = MakeRational(0, 1);
+    if (DateShipping != 0) {
+        old = fieldRational(QStringLiteral("QUANTITY_OLD"), QStringLiteral("QUANTITY_OLD_DNMR"));
+        delta = GetQuantityDeltaByGoods(F("ID_GOODS")->AsLargeInt());
+        qty = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
+    }
+    TRational fut = bal + delta - old, futS = balS + delta - old, futC = balC + qty - old;
+    put("BALANCE_FUTURE", fut);
+    put("BALANCE_FUTURE_STORAGE", futS);
+    put("BALANCE_FUTURE_CARDS", futC);
+    F("BALANCE_FUTURE_STRING")->SetAsString(RationalToString(fut, true) + QStringLiteral(" / ")
+                                            + RationalToString(futS, true) + QStringLiteral(" / ")
+                                            + RationalToString(futC, true));
+    // prices and markups
+    const Currency price = F("PRICE")->AsCurrency(), priceOut = F("PRICE_OUT")->AsCurrency(),
+                   first = F("PRICE_FIRST")->AsCurrency(), sup = F("PRICE_SUP")->AsCurrency(),
+                   rp = F("PRICE_RP")->AsCurrency(), reg = F("PRICE_REGISTRY")->AsCurrency();
+    const int nds = F("NDS")->AsInteger(), ndsOut = F("NDS_OUT")->AsInteger(), ndsSup = F("NDS_SUP")->AsInteger();
+    const qint16 live = qint16(F("ISLIVENEED")->AsInteger()), narc = qint16(F("ISNARCOTIC")->AsInteger());
+    const int dnmr = F("QUANTITY_DNMR")->AsInteger();
+    if (dnmr != 0)
+        F("PRICE_OUT_DNMR")->SetAsFloat(R4(priceOut.toDouble() / dnmr));
+    const double maxPercent = CheckMaxPercent(0, first, live != 0, narc != 0, FIsWHSStorage != 0);
+    F("MAXPERCENT")->SetAsFloat(maxPercent);
+    F("MAXPERCENT_OPT")->SetAsFloat(GetGNVLSMaxPercentOpt(live != 0, narc != 0, first));
+    const Currency base = !sup.isZero() ? sup : price;
+    if (rp.isZero() && reg.isZero())
+        F("PERCENT_RP")->SetAsFloat(100);
+    else
+        F("PERCENT_RP")->SetAsFloat(R2(GetFirstPercent(priceOut, FDM->CheckPriceRegistry(reg, rp), base, rp, reg,
+                                                        qint16(ndsOut), qint16(ndsSup), live, FIsWHSStorage,
+                                                        fFirstNacenType, fFirstPercentFormulaGNVLS)));
+    Currency maxOut = GetOutPriceFromFirstPercent(maxPercent, base, first, rp, reg, ndsOut, ndsSup, live, narc,
+                                                  FIsWHSStorage, fFirstNacenType, fFirstPercentFormulaGNVLS);
+    const Currency goodsMax = F("GOODS_MAX_PRICE")->AsCurrency();
+    if (goodsMax > Currency() && (maxOut.isZero() || maxOut > goodsMax))
+        maxOut = goodsMax;
+    F("MAXPRICE_OUT")->SetAsCurrency(maxOut);
+    if (live == 1) {
+        const Currency r = FDM->CheckPriceRegistry(reg, rp);
+        F("MAXPRICE_OUT_REG")->SetAsCurrency(CalcSalePrice(ndsOut, ndsSup, live,
+                                                           CheckMaxPercent(maxPercent, r, true, narc != 0, FIsWHSStorage != 0),
+                                                           GetGNVLSMaxPercentOpt(true, narc != 0, r), reg, rp, narc,
+                                                           fFirstNacenType));
+    } else {
+        F("MAXPRICE_OUT_REG")->SetAsCurrency(maxOut);
+    }
+    F("PERCENT_First")->SetAsFloat(R2(GetFirstPercent(priceOut, base, first, rp, reg, qint16(ndsOut), qint16(ndsSup), live,
+                                                      FIsWHSStorage, fFirstNacenType, fFirstPercentFormulaGNVLS)));
+    F("PERCENT")->SetAsFloat(GetPercent(priceOut.toDouble(), price.toDouble(), -2));
+    F("PERCENT_IN")->SetAsFloat(GetPercent(sup.toDouble(), first.toDouble() * (1 + ndsSup / 100.0), -2));
+    auto orNull = [&](const char *n, double v) {
+        if (v == 0)
+            F(n)->Clear();
+        else
+            F(n)->SetAsCurrency(Currency::fromDouble(v));
+    };
+    // A rate of -100 marks a price without VAT: the price stands as it is.
+    auto factor = [](int rate) { return rate == -100 ? 1.0 : 1 + rate / 100.0; };
+    orNull("PRICE_OUT_WITHOUT_NDS", R4(priceOut.toDouble() / factor(ndsOut)));
+    orNull("PRICE_FIRST_WITH_NDS", R4(first.toDouble() * factor(ndsSup)));
+    orNull("PRICE_WITHOUT_NDS", R4(price.toDouble() / factor(nds)));
+}
+
+void InInvoiceDocument::ShowSummary()
+{
+    TMyDBIniFile *ini = FDM->Ini();
+    const FormatSettings &fs = GetFormatSettings();
+    const bool four = ini->SummaNaklad4Decimals();
+    const int roundDigits = four ? 3 : 2;
+    const int showDigits = four ? std::max<int>(fs.CurrencyDecimals, 3) : fs.CurrencyDecimals;
+    ThSummary.Clear();
+    TRational places = MakeRational(0, 1), quantity = MakeRational(0, 1), check = MakeRational(0, 1),
+              marked = MakeRational(0, 1);
+    Currency divTotal;
+    qint64 marks = 0, markedRows = 0;
+    if (TaThis.Active()) {
+        try {
+            ++CalcFieldsDisabled;
+            struct Back
+            {
+                int &c;
+                ~Back() { --c; }
+            } back{CalcFieldsDisabled};
+            auto add = [&](DataSet &ds) {
+                auto F = [&](const char *n) { return fld(QLatin1String(n)); };
+                auto rat = [&](const char *n, const char *d) {
+                    const int dn = F(d)->AsInteger();
+                    return MakeRational(F(n)->AsLargeInt(), dn <= 0 ? 1 : dn);
+                };
+                ThSummary.ClearTMP();
+                const TRational q = rat("QUANTITY", "QUANTITY_DNMR");
+                ThSummary.CurrQuantity = q;
+                // A price without VAT (-100) is totalled with the rate-0 rows.
+                auto rate = [](int r) { return r == -100 ? 0 : r; };
+                ThSummary.CurrNDSOut = rate(F("NDS_OUT")->AsInteger());
+                ThSummary.CurrNDSSup = rate(F("NDS")->AsInteger());
+                ThSummary.CurrPriceOut = F("PRICE_OUT")->AsCurrency();
+                ThSummary.CurrPriceSup = F("PRICE")->AsCurrency();
+                ThSummary.Add();
+                places = places + RationalInit(F("QUANTITY_PLACES")->AsInteger());
+                quantity = quantity + q;
+                check = check + rat("QUANTITY_CHECK", "QUANTITY_CHECK_DNMR");
+                TRational div = rat("QUANTITY_DIV_INVOICE", "QUANTITY_DIV_INVOICE_DNMR");
+                divTotal += Currency::fromDouble(R4(F("PRICE")->AsCurrency().toDouble() * RationalToFloat(div)));
+                const int mc = F("MARKS_COUNT")->AsInteger();
+                marks += mc;
+                const qint64 goods = F("ID_GOODS")->AsLargeInt();
+                bool isMarked = F("IsMarking")->AsInteger() != 0 || (ini->MDLPIsMarkingIfHasMarks() && mc > 0);
+                if (!isMarked && goods) {
+                    if ((!ini->FilterNNEgais().isEmpty() && FDM->IDGOODSInFilterEGAIS(goods))
+                        || (!ini->FilterNNEgaisBeer().isEmpty() && FDM->IDGOODSInFilterEGAISBEER(goods))
+                        || (!ini->FilterNNTobacco().isEmpty() && FDM->IDGOODSInFilterTOBACCO(goods))
+                        || (!ini->FilterNNMilk().isEmpty() && FDM->IDGOODSInFilterMilk(goods))
+                        || (!ini->FilterNNWater().isEmpty() && FDM->IDGOODSInFilterWater(goods))
+                        || (!ini->FilterNNMed().isEmpty() && FDM->IDGOODSInFilterMED(goods))
+                        || (!ini->FilterNNBad().isEmpty() && !ini->FilterNNBadNeedIsMarking() && FDM->IDGOODSInFilterBAD(goods))
+                        || (!ini->FilterNNMIZD().isEmpty() && !ini->FilterNNMIZDNeedIsMarking() && FDM->IDGOODSInFilterMIZD(goods))
+                        || (!ini->FilterNNASEPT().isEmpty() && !ini->FilterNNASEPTNeedIsMarking()
+                            && FDM->IDGOODSInFilterASEPT(goods)))
+                        isMarked = true;
+                }
+                if (isMarked) {
+                    marked = marked + q;
+                    ++markedRows;
+                }
+            };
+            // Every row as the grid shows it (an unposted edit or insert included); the current
+            // row keeps its place and its state.
+            struct Display
+            {
+                DataSet &ds;
+                ~Display() { ds.SetDisplayRecord(-1); }
+            } display{TaThis};
+            for (int i = 0; i < TaThis.DisplayRowCount(); ++i) {
+                TaThis.SetDisplayRecord(i);
+                add(TaThis);
+            }
+        } catch (const Exception &e) {
+            CreateHintE(e.message(), QStringLiteral("Не могу рассчитать суммы!"));
+        }
+    }
+    // marks by acceptance type
+    bool direct = false, reverse = false, unknown = false;
+    if (CDSMarks.Active()) {
+        for (CDSMarks.First(); !CDSMarks.Eof(); CDSMarks.Next()) {
+            Field *st = CDSMarks.FieldByName(QStringLiteral("SENT_TYPE"));
+            if (st->IsNull())
+                unknown = true;
+            else if (st->AsInteger() == 0)
+                direct = true;
+            else if (st->AsInteger() == 1)
+                reverse = true;
+        }
+    }
+    QStringList sent;
+    if (direct)
+        sent << QStringLiteral("Прямой");
+    if (reverse)
+        sent << QStringLiteral("Обратный");
+    if (unknown)
+        sent << QStringLiteral("Не указан");
+    Totals = InInvoiceTotals();
+    Totals.LabSentTypeInvoice = sent.isEmpty() ? QStringLiteral("-") : sent.join(QLatin1Char(','));
+    auto money = [&](Currency v) {
+        QString s = CurrToStrF(Currency::fromDouble(zvRoundTo(v.toDouble(), -roundDigits)), showDigits, fs);
+        if (four)
+            s = trimSummaryDecimals(s, fs);
+        return s;
+    };
+    const Currency sup = ThSummary.GetSummarySup();
+    Totals.LabSumma = money(sup);
+    Totals.LabSummaOut = money(ThSummary.GetSummaryOut());
+    Totals.LabSumDivInvoice = money(divTotal);
+    Totals.PanelDivInvoiceVisible = !divTotal.isZero();
+    Totals.LabSummaTov = money(ThSummary.GetSummarySupWoNDS());
+    Totals.LabSummaTovOut = money(ThSummary.GetSummaryOutWoNDS());
+    Totals.LabSummaNDS = money(ThSummary.GetSummaryNDSSup());
+    const Currency margin = ThSummary.GetSummaryMargin();
+    ActiveInvoicePercent = 0;
+    if (!margin.isZero()) {
+        Totals.LabSummaNacen = FormatFloat(QStringLiteral(",0.00;;"), margin.toDouble(), fs);
+        if (!sup.isZero()) {
+            ActiveInvoicePercent = margin.toDouble() / sup.toDouble() * 100;
+            Totals.LabSummaNacenPerc = FormatFloat(QStringLiteral(",0.##"), zvRoundTo(ActiveInvoicePercent, -roundDigits), fs)
+                                       + QStringLiteral("%");
+        }
+    }
+    Totals.LabSummaKol = RationalToString(quantity, true);
+    if (CheckMode) {
+        Totals.LabSummaKol += QStringLiteral(" (") + RationalToString(check, true) + QStringLiteral(")");
+        Totals.LabSummaKolRed = quantity != check;
+    }
+    Totals.LabCntMarking = FormatFloat(QStringLiteral("0.######"), RationalToFloat(marked, -6), fs);
+    Totals.LabCntMarks = QString::number(marks);
+    Totals.LabCNTMarkingRows = QString::number(markedRows);
+    Totals.LabSummaUpa = RationalToString(places, true);
+}

@@ -1,0 +1,5 @@
+#include "RegisterExchange.h"
+
+#include "ImportInvoiceUnit.h"
+
+void RegisterExchange() { RegisterExchangeWindows(); }

@@ -1,0 +1,5 @@
+#include "RegisterRegisters.h"
+
+#include "BadSeriesUnit.h"
+
+void RegisterRegisters() { RegisterBadSeriesScriptModule(); }

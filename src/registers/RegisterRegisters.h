@@ -1,0 +1,3 @@
+#pragma once
+// The state registers' start-up line: the rejected-series script module.
+void RegisterRegisters();

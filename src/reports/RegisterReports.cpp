@@ -1,0 +1,16 @@
+#include "RegisterReports.h"
+
+#include "RegisterBalancesGoodsUnit.h"
+#include "RegisterCrossDatesAndDocReasonsUnits.h"
+#include "RegisterOborotUnit.h"
+#include "RegisterSummariesUnit.h"
+#include "RegisterTurnoverStoragesUnit.h"
+
+void RegisterReports()
+{
+    RegisterSummariesUnit();
+    RegisterTurnoverStoragesUnit();
+    RegisterOborotUnit();
+    RegisterBalancesGoodsUnit();
+    RegisterCrossDatesAndDocReasonsUnits();
+}

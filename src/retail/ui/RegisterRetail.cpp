@@ -1,0 +1,5 @@
+#include "RegisterRetail.h"
+
+#include "CashUnit.h"
+
+void RegisterRetail() { RegisterCashUnit(); }

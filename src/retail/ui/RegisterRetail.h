@@ -1,0 +1,4 @@
+#pragma once
+// The retail subsystem's start-up line: the cash desk window, its rights keys, script modules
+// and main-window action.
+void RegisterRetail();

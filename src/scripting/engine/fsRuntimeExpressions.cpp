@@ -1,0 +1,505 @@
+// The script run time's expressions: values, indexing, fields and properties, calls of script
+// and native routines.
+#include "fsNodes.h"
+#include "Formatting.h"
+#include "fsObjects.h"
+#include "fsRuntimePrivate.h"
+
+#include <QHash>
+#include <cmath>
+
+namespace fs {
+
+void Expr::assign(Frame &, const Variant &)
+{
+    throw Exception(QStringLiteral("Выражению нельзя присвоить значение"));
+}
+
+Variant applyOp(Op op, Variant x, Expr &b, Frame &f)
+{
+    switch (op) {
+    case Op::And: {
+        if (x.type() == Variant::Bool && !x.toBool())
+            return x;
+        Variant y = b.eval(f);
+        if (x.type() == Variant::Bool && y.type() == Variant::Bool)
+            return y;
+        return ops::bitAnd(x, y);
+    }
+    case Op::Or: {
+        if (x.type() == Variant::Bool && x.toBool())
+            return x;
+        Variant y = b.eval(f);
+        if (x.type() == Variant::Bool && y.type() == Variant::Bool)
+            return y;
+        return ops::bitOr(x, y);
+    }
+    default: break;
+    }
+    Variant y = b.eval(f);
+    switch (op) {
+    case Op::Add: return ops::add(x, y);
+    case Op::Sub: return ops::sub(x, y);
+    case Op::Mul: return ops::mul(x, y);
+    case Op::FDiv: return ops::fdiv(x, y);
+    case Op::IDiv: return ops::idiv(x, y);
+    case Op::Mod: return ops::mod(x, y);
+    case Op::Xor: return ops::bitXor(x, y);
+    case Op::Shl: return ops::shl(x, y);
+    case Op::Shr: return ops::shr(x, y);
+    case Op::Eq: return Variant(ops::compare(x, y) == 0);
+    case Op::Ne: return Variant(ops::compare(x, y) != 0);
+    case Op::Lt: return Variant(ops::compare(x, y) < 0);
+    case Op::Gt: return Variant(ops::compare(x, y) > 0);
+    case Op::Le: return Variant(ops::compare(x, y) <= 0);
+    case Op::Ge: return Variant(ops::compare(x, y) >= 0);
+    case Op::In: return Variant(ops::inSet(x, y));
+    case Op::Is:
+    case Op::As: {
+        // right side is a class literal: its name travels in the literal
+        QString cls = y.toString();
+        quint32 id = quint32(x.isNullOrEmpty() ? 0 : x.toInt64());
+        QObject *o = objectByIdChecked(id);
+        fsClassEntry *c = o ? f.eng->Scope().ClassOf(o, id) : nullptr;
+        bool is = c && c->InheritsFrom(cls);
+        if (op == Op::Is)
+            return Variant(is);
+        if (o && !is)
+            throw EInvalidCast(QStringLiteral("Неверное приведение объекта класса %1 к %2").arg(c ? c->name : QString(), cls));
+        return x;
+    }
+    default: break;
+    }
+    return Variant();
+}
+
+Variant SetCtor::eval(Frame &f)
+{
+    // The items first, so that the size is known before anything is allocated.
+    struct Item
+    {
+        Variant lo;
+        bool range = false, chars = false;
+        qint64 from = 0, to = -1; // a range: its ordinals
+    };
+    std::vector<Item> vals;
+    vals.reserve(items.size());
+    ArrayCount total = 0;
+    for (auto &it : items) {
+        Item v;
+        v.lo = it.first->eval(f);
+        if (!it.second) {
+            vals.push_back(std::move(v));
+            ++total;
+            continue;
+        }
+        Variant hi = it.second->eval(f);
+        v.range = true;
+        if (v.lo.type() == Variant::String || hi.type() == Variant::String) {
+            QString l = v.lo.toString(), h = hi.toString();
+            if (l.size() != 1 || h.size() != 1)
+                throw EConvertError(QStringLiteral("Неверный диапазон множества"));
+            v.chars = true;
+            v.from = l[0].unicode();
+            v.to = h[0].unicode();
+        } else {
+            qint64 span;
+            v.from = v.lo.toInt64();
+            v.to = hi.toInt64();
+            if (__builtin_sub_overflow(v.to, v.from, &span) || span > 65536)
+                throw ERangeError(QStringLiteral("Слишком большой диапазон множества"));
+        }
+        if (v.to >= v.from)
+            total += ArrayCount(v.to - v.from + 1);
+        vals.push_back(std::move(v));
+    }
+    checkArrayElements(total);
+    std::vector<Variant> out;
+    out.reserve(size_t(total));
+    for (auto &v : vals) {
+        if (!v.range)
+            out.push_back(std::move(v.lo));
+        else if (v.chars)
+            for (qint64 c = v.from; c <= v.to; ++c)
+                out.push_back(Variant(QString(QChar(char16_t(c)))));
+        else
+            for (qint64 i = v.from; i <= v.to; ++i)
+                out.push_back(intResult_public(i));
+    }
+    return Variant::arrayOf(out);
+}
+
+bool SetCtor::contains(Frame &f, const Variant &x)
+{
+    if (x.isNull())
+        return false;
+    for (auto &it : items) {
+        Variant lo = it.first->eval(f);
+        if (!it.second) {
+            if (!lo.isNull() && ops::equal(x, lo))
+                return true;
+            continue;
+        }
+        Variant hi = it.second->eval(f);
+        if (ops::compare(x, lo) >= 0 && ops::compare(x, hi) <= 0)
+            return true;
+    }
+    return false;
+}
+
+Variant InExpr::eval(Frame &f)
+{
+    Variant x = a->eval(f);
+    if (auto *sc = dynamic_cast<SetCtor *>(set.get()))
+        return Variant(sc->contains(f, x));
+    return Variant(ops::inSet(x, set->eval(f)));
+}
+
+// ---- indexing
+
+namespace {
+int indexOf(const Variant &v, int low)
+{
+    qint64 i = v.toInt64() - low;
+    if (i < INT32_MIN || i > INT32_MAX)
+        throw ERangeError(QStringLiteral("Индекс вне границ массива"));
+    return int(i);
+}
+} // namespace
+
+Variant IndexExpr::eval(Frame &f)
+{
+    Variant b = base->eval(f);
+    if (b.type() == Variant::String) {
+        QString s = b.toString();
+        qint64 i = idx[0]->eval(f).toInt64();
+        if (i < 1 || i > s.size())
+            throw ERangeError(QStringLiteral("Индекс %1 вне границ строки").arg(i));
+        return Variant(QString(s[int(i - 1)]));
+    }
+    if (b.isArray()) {
+        if (idx.size() == 1)
+            return b.at(indexOf(idx[0]->eval(f), lows[0]));
+        if (idx.size() == 2 && b.dimCount() == 2)
+            return b.at(indexOf(idx[0]->eval(f), lows[0]), indexOf(idx[1]->eval(f), lows[1]));
+        if (idx.size() == 2) // array of arrays
+            return b.at(indexOf(idx[0]->eval(f), lows[0])).at(indexOf(idx[1]->eval(f), lows[1]));
+        throw ERangeError(QStringLiteral("Неверное число индексов"));
+    }
+    if (b.type() == Variant::Int32 || b.type() == Variant::Int64) {
+        quint32 id;
+        QObject *o = objectOf(b, id);
+        fsClassEntry *c = o ? f.eng->Scope().ClassOf(o, id) : nullptr;
+        fsClassEntry *in = nullptr;
+        fsMember *m = c ? c->DefaultProperty(&in) : nullptr;
+        if (!m)
+            throw Exception(QStringLiteral("У объекта нет свойства по умолчанию"));
+        std::vector<Argument> args;
+        std::vector<Variant> vals;
+        for (auto &e : idx)
+            vals.push_back(e->eval(f));
+        std::vector<Variant> &a = vals;
+        fsCallContext ctx{f.eng, o, in, m->name.toUpper(), a, nullptr};
+        return m->call(ctx);
+    }
+    if (b.isNull())
+        throw EVariantTypeCast(QStringLiteral("Значение Null нельзя индексировать"));
+    throw EVariantTypeCast(QStringLiteral("Значение типа %1 нельзя индексировать").arg(b.typeName()));
+}
+
+Variant *IndexExpr::ref(Frame &f)
+{
+    Variant *b = base->ref(f);
+    if (!b || !b->isArray())
+        return nullptr;
+    if (idx.size() == 1)
+        return &b->at(indexOf(idx[0]->eval(f), lows[0]));
+    if (idx.size() == 2 && b->dimCount() == 2)
+        return &b->at(indexOf(idx[0]->eval(f), lows[0]), indexOf(idx[1]->eval(f), lows[1]));
+    if (idx.size() == 2)
+        return &b->at(indexOf(idx[0]->eval(f), lows[0])).at(indexOf(idx[1]->eval(f), lows[1]));
+    return nullptr;
+}
+
+void IndexExpr::assign(Frame &f, const Variant &v)
+{
+    Variant *b = base->ref(f);
+    Variant tmp;
+    if (!b) {
+        tmp = base->eval(f);
+        if (!tmp.isArray() && tmp.type() != Variant::String) {
+            // an object: the default index property
+            quint32 id;
+            QObject *o = objectOf(tmp, id);
+            fsClassEntry *c = o ? f.eng->Scope().ClassOf(o, id) : nullptr;
+            fsClassEntry *in = nullptr;
+            fsMember *m = c ? c->DefaultProperty(&in) : nullptr;
+            if (!m || !m->setter)
+                throw Exception(QStringLiteral("Свойство по умолчанию доступно только для чтения"));
+            std::vector<Variant> vals;
+            for (auto &e : idx)
+                vals.push_back(e->eval(f));
+            fsCallContext ctx{f.eng, o, in, m->name.toUpper(), vals, &v};
+            m->setter(ctx);
+            return;
+        }
+        b = &tmp;
+    }
+    if (b->type() == Variant::String) {
+        QString s = b->toString();
+        qint64 i = idx[0]->eval(f).toInt64();
+        if (i < 1 || i > s.size())
+            throw ERangeError(QStringLiteral("Индекс %1 вне границ строки").arg(i));
+        QString c = v.toString();
+        if (c.size() != 1)
+            throw EConvertError(QStringLiteral("Символу строки присваивается не один символ"));
+        s[int(i - 1)] = c[0];
+        *b = Variant(s);
+    } else if (b->isArray()) {
+        Variant *slot;
+        if (idx.size() == 1)
+            slot = &b->at(indexOf(idx[0]->eval(f), lows[0]));
+        else if (b->dimCount() == 2)
+            slot = &b->at(indexOf(idx[0]->eval(f), lows[0]), indexOf(idx[1]->eval(f), lows[1]));
+        else
+            slot = &b->at(indexOf(idx[0]->eval(f), lows[0])).at(indexOf(idx[1]->eval(f), lows[1]));
+        *slot = store(type, v);
+    } else {
+        throw EVariantTypeCast(QStringLiteral("Значение типа %1 нельзя индексировать").arg(b->typeName()));
+    }
+    if (b == &tmp)
+        base->assign(f, tmp);
+}
+
+// ---- calls
+
+namespace {
+// Nesting of script calls, per thread, across engines; the C++ stack is watched as well.
+thread_local int callDepth = 0;
+thread_local char *stackLimit = nullptr;
+
+char *computeStackLimit()
+{
+    pthread_attr_t attr;
+    char *low = nullptr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        void *addr;
+        size_t size;
+        if (pthread_attr_getstack(&attr, &addr, &size) == 0)
+            low = static_cast<char *>(addr) + std::min<size_t>(size / 4, 512 * 1024);
+        pthread_attr_destroy(&attr);
+    }
+    return low;
+}
+
+struct DepthGuard
+{
+    DepthGuard()
+    {
+        if (!stackLimit)
+            stackLimit = computeStackLimit();
+        char here;
+        if (++callDepth > 5000 || (stackLimit && &here < stackLimit)) {
+            --callDepth;
+            throw EStackOverflow(QStringLiteral("Переполнение стека скрипта"));
+        }
+    }
+    ~DepthGuard() { --callDepth; }
+};
+} // namespace
+
+Variant ScriptCall::eval(Frame &f)
+{
+    std::vector<Variant> vals;
+    vals.reserve(r->params.size());
+    for (auto &a : args)
+        vals.push_back(a.e->eval(f));
+    for (size_t i = args.size(); i < r->params.size(); ++i)
+        vals.push_back(r->params[i].defValue);
+    Frame *link = &f;
+    for (int i = 0; i < hops; ++i)
+        link = link->link;
+    Variant res = f.eng->callRoutine(r, f, vals, link);
+    for (size_t i = 0; i < args.size(); ++i)
+        if (args[i].byRef)
+            args[i].e->assign(f, vals[i]);
+    return res;
+}
+
+} // namespace fs
+
+Variant TfsScript::callRoutine(fs::Routine *r, fs::Frame &caller, std::vector<Variant> &args, fs::Frame *link)
+{
+    using namespace fs;
+    DepthGuard guard;
+    if (!r->defined)
+        throw Exception(QStringLiteral("Процедура %1 объявлена, но не описана").arg(r->name));
+    std::vector<Variant> vars = r->slotInit;
+    for (size_t i = 0; i < r->params.size() && i < args.size(); ++i)
+        vars[i] = store(r->params[i].type, args[i]);
+    Frame f;
+    f.link = r->level > 1 ? link : nullptr;
+    f.vars = vars.data();
+    f.routine = r;
+    f.prog = caller.prog;
+    f.eng = this;
+    Frame *saved = curFrame;
+    curFrame = &f;
+    struct Restore
+    {
+        TfsScript *e;
+        Frame *s;
+        ~Restore() { e->curFrame = s; }
+    } restore{this, saved};
+    r->body->run(f);
+    for (size_t i = 0; i < r->params.size() && i < args.size(); ++i)
+        if (r->params[i].byRef)
+            args[i] = vars[i];
+    return r->resultSlot >= 0 ? vars[r->resultSlot] : Variant();
+}
+
+namespace fs {
+
+Variant callNative(Frame &f, const fsNativeFn &fn, const fsHeader *h, QObject *inst, fsClassEntry *cls,
+                   const QString &upName, std::vector<Argument> &args, const Variant *setValue)
+{
+    std::vector<Variant> vals;
+    vals.reserve(h ? std::max(h->params.size(), args.size()) : args.size());
+    for (auto &a : args)
+        vals.push_back(a.e->eval(f));
+    if (h) {
+        if (vals.size() > h->params.size() && !h->params.empty())
+            throw Exception(QStringLiteral("Слишком много параметров в вызове %1").arg(h->name));
+        for (size_t i = vals.size(); i < h->params.size(); ++i) {
+            const fsParam &p = h->params[i];
+            if (!p.hasDefault)
+                throw Exception(QStringLiteral("Не хватает параметров в вызове %1").arg(h->name));
+            vals.push_back(f.eng->defaultValueOf(p.defaultText));
+        }
+    }
+    if (!fn)
+        return Variant();
+    fsCallContext ctx{f.eng, inst, cls, upName, vals, setValue};
+    Variant res = fn(ctx);
+    if (h)
+        for (size_t i = 0; i < args.size() && i < h->params.size(); ++i)
+            if (h->params[i].byRef() && args[i].e->isLValue())
+                args[i].e->assign(f, vals[i]);
+    return res;
+}
+
+Variant NativeCall::eval(Frame &f)
+{
+    DepthGuard guard;
+    return callNative(f, item->fn, &item->header, nullptr, nullptr, upName, args);
+}
+
+QObject *MemberExpr::instance(Frame &f, quint32 &id)
+{
+    Variant v = obj->eval(f);
+    return objectOf(v, id);
+}
+
+Variant MemberExpr::eval(Frame &f)
+{
+    DepthGuard guard;
+    fsClassEntry *cls = classRef;
+    QObject *o = nullptr;
+    quint32 id = 0;
+    if (!cls) {
+        o = instance(f, id);
+        if (!o) {
+            if (upName == QLatin1String("FREE"))
+                return Variant();
+            throw Exception(QStringLiteral("Обращение к %1 у пустого объекта (nil)").arg(name));
+        }
+        cls = f.eng->Scope().ClassOf(o, id);
+    }
+    fsClassEntry *in = nullptr;
+    fsMember *m = cls ? cls->FindMember(name, &in) : nullptr;
+    if (!m)
+        throw Exception(QStringLiteral("У класса %1 нет метода или свойства %2").arg(cls ? cls->name : QStringLiteral("?"), name));
+    switch (m->kind) {
+    case fsMember::Constructor: {
+        Variant r = callNative(f, m->call, &m->header, o, classRef ? classRef : in, upName, args);
+        if (classRef) {
+            quint32 nid = quint32(r.isNullOrEmpty() ? 0 : r.toInt64());
+            if (QObject *made = objectById(nid)) {
+                setObjectClassName(nid, classRef->name);
+                f.eng->TrackObject(made);
+            }
+        }
+        return r;
+    }
+    case fsMember::Method:
+        if (classRef && upName != QLatin1String("CLASSNAME"))
+            throw Exception(QStringLiteral("Метод %1 вызывается без объекта").arg(name));
+        return callNative(f, m->call, &m->header, o, classRef ? classRef : cls, upName, args);
+    case fsMember::IndexProperty:
+        return callNative(f, m->call, &m->header, o, in, upName, args);
+    default:
+        if (!args.empty() && !indexed)
+            throw Exception(QStringLiteral("Свойство %1 не принимает параметров").arg(name));
+        if (!args.empty()) {
+            // a property holding an array, indexed
+            std::vector<Argument> none;
+            Variant v = callNative(f, m->call, nullptr, o, in, upName, none);
+            if (v.isOrdinal() && v.toInt64() != 0) {
+                // a property holding an object, indexed: the object's default property
+                quint32 pid;
+                QObject *po = objectOf(v, pid);
+                fsClassEntry *pin = nullptr;
+                fsClassEntry *pc = po ? f.eng->Scope().ClassOf(po, pid) : nullptr;
+                if (fsMember *dm = pc ? pc->DefaultProperty(&pin) : nullptr)
+                    return callNative(f, dm->call, &dm->header, po, pin, dm->name.toUpper(), args);
+            }
+            if (!v.isArray() || args.size() > 2)
+                throw Exception(QStringLiteral("Свойство %1 не индексируется").arg(name));
+            if (args.size() == 1)
+                return v.at(args[0].e->eval(f).toInt());
+            return v.at(args[0].e->eval(f).toInt(), args[1].e->eval(f).toInt());
+        }
+        return callNative(f, m->call, nullptr, o, in, upName, args);
+    }
+}
+
+void MemberExpr::assign(Frame &f, const Variant &v)
+{
+    quint32 id = 0;
+    QObject *o = classRef ? nullptr : instance(f, id);
+    if (!o)
+        throw Exception(QStringLiteral("Обращение к %1 у пустого объекта (nil)").arg(name));
+    fsClassEntry *cls = f.eng->Scope().ClassOf(o, id);
+    fsClassEntry *in = nullptr;
+    fsMember *m = cls ? cls->FindMember(name, &in) : nullptr;
+    if (!m || m->kind == fsMember::Method || m->kind == fsMember::Constructor)
+        throw Exception(QStringLiteral("У класса %1 нет свойства %2").arg(cls ? cls->name : QStringLiteral("?"), name));
+    if (!m->setter)
+        throw Exception(QStringLiteral("Свойство %1 доступно только для чтения").arg(name));
+    callNative(f, m->setter, m->kind == fsMember::IndexProperty ? &m->header : nullptr, o, in, upName, args, &v);
+}
+
+Variant Typecast::eval(Frame &f)
+{
+    Variant v = a->eval(f);
+    if (type->kind == TK::Int && v.type() == Variant::Bool)
+        return Variant(v.toBool() ? 1 : 0);
+    if ((type->kind == TK::Int || type->kind == TK::Int64) && v.type() == Variant::String) {
+        QString s = v.toString();
+        if (s.size() == 1 && !s[0].isDigit())
+            return Variant(int(s[0].unicode()));
+    }
+    if (type->kind == TK::Object) {
+        Variant r = coerce(*type, v);
+        quint32 id = quint32(r.toInt64());
+        if (QObject *o = objectById(id)) {
+            fsClassEntry *c = f.eng->Scope().ClassOf(o, id);
+            if (c && !type->name.isEmpty() && !c->InheritsFrom(type->name) && !f.eng->Scope().FindClass(type->name))
+                throw EInvalidCast(QStringLiteral("Неверное приведение к %1").arg(type->name));
+        }
+        return r;
+    }
+    return coerce(*type, v);
+}
+
+} // namespace fs

@@ -1,0 +1,10 @@
+#include "RegisterScripting.h"
+
+#include "EngineForms.h"
+#include "ScriptModules.h"
+
+void RegisterScripting()
+{
+    RegisterEngineFormsLibrary();
+    InitScripting();
+}
