@@ -120,11 +120,10 @@ TEST_F(server, NumbersDrawnByFourProcessesAtOnceAreOneToThousandOnce)
 }
 
 // With the counters switched off the number is one more than the largest number of the saved
-// documents and documents in work; the counter row's lock ends when the number is committed,
-// before the caller can write a document that holds it, so two workstations draw the same
-// number (about a quarter of 1000 here). Kept disabled until the numbering keeps the lock until
-// the number is held by a document or counts the counter row as well.
-TEST_F(server, DISABLED_NumbersDrawnWithCountersOffAreNeverHandedOutTwice)
+// documents and documents in work: the counter row of the kind and period is locked in the
+// saving transaction until it commits, so the second saver waits and counts the first one's
+// document.
+TEST_F(server, NumbersDrawnWithCountersOffAreNeverHandedOutTwice)
 {
     {
         auto admin = Admin();
@@ -133,7 +132,13 @@ TEST_F(server, DISABLED_NumbersDrawnWithCountersOffAreNeverHandedOutTwice)
     }
     const auto all = DrawFourTimes250([this] { return Run({QStringLiteral("numbers"), QStringLiteral("250")}); });
     ASSERT_EQ(all.size(), 1000u);
-    EXPECT_EQ(std::set<qint64>(all.begin(), all.end()).size(), 1000u) << "a number was handed out twice";
+    std::set<qint64> distinct(all.begin(), all.end());
+    EXPECT_EQ(distinct.size(), 1000u) << "a number was handed out twice";
+    EXPECT_EQ(*distinct.begin(), 1);
+    EXPECT_EQ(*distinct.rbegin(), 1000);
+    auto admin = Admin();
+    EXPECT_EQ(uib::UIBQueryValueDB(QStringLiteral("select count(distinct number_doc) from out_invoices"), {}, admin.get()).toInt64(),
+              1000);
 }
 
 TEST_F(server, NamedLockIsRefusedWhileHeldAndTakenAfterReleaseOrKill)

@@ -1,5 +1,6 @@
 // One workstation's job on a shared database, run as a process of its own by the server tests:
-//   server_job DATABASE PASSWORD-FILE numbers N      draws N numbers of outgoing invoices, one a line
+//   server_job DATABASE PASSWORD-FILE numbers N      saves N outgoing invoice headers, each drawing its
+//                                                   number in its saving transaction; one a line
 //   server_job DATABASE PASSWORD-FILE lock NAME      takes the named lock ("LOCKED" or "REFUSED");
 //                                                   held until a line on standard input
 //   server_job DATABASE PASSWORD-FILE login USER USER-PASSWORD-FILE
@@ -24,6 +25,7 @@
 #include "RecordingUiPort.h"
 #include "FbClient.h"
 #include "UibHelpers.h"
+#include "WorkScope.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -80,11 +82,14 @@ int main(int argc, char **argv)
             const DateTime day = dt::EncodeDate(2024, 3, 20);
             const int n = arg.toInt();
             for (int i = 0; i < n; ++i) {
-                const QString number = numbering.GetNewDocNumber(nullptr, dtOutInvoice, 1, day, 0);
-                // A document in work holds its number from now on.
-                uib::UIBExecSQLDB(QStringLiteral("insert into curr_docs (type_doc, number_doc, date_doc, id_storage, "
-                                                 "id_doc_reasons) values (:t, :n, '2024-03-20', 1, 0)"),
-                                  {Variant(qint64(dtOutInvoice)), Variant(number.toLongLong())}, &db, true);
+                // As a saver does: the number drawn in the saving transaction, which then
+                // writes the document holding it and commits.
+                fb::WorkScope save(&db, true);
+                const QString number = numbering.DrawDocNumber(save.transaction(), dtOutInvoice, 1, day, 0);
+                uib::UIBExecSQLTr(QStringLiteral("insert into out_invoices (number_doc, date_doc, id_storage, doc_status) "
+                                                 "values (:n, '2024-03-20', 1, 1)"),
+                                  {Variant(number.toLongLong())}, save.transaction());
+                save.Commit();
                 say(number);
             }
             db.Detach();
