@@ -12,6 +12,7 @@
 #include "UibHelpers.h"
 #include "zvWaitUnit1.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -214,7 +215,10 @@ QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink 
         stock::CheckIssueDates(tr.get(), st, std::floor(dt::Now()), lotsOf(Inputs, false));
         for (const TCashDocInput &in : Inputs)
             results << writeDoc(tr.get(), st, in);
-        stock::CheckIssueBalances(tr.get(), st, lotsOf(Inputs, true), 10000);
+        int waitMs = 0;
+        for (const TCashDocInput &in : Inputs)
+            waitMs = std::max(waitMs, in.LotLockWaitMs);
+        stock::CheckIssueBalances(tr.get(), st, lotsOf(Inputs, true), waitMs);
         log(QStringLiteral("commit"));
         st.clear();
         tr->Commit();

@@ -42,7 +42,7 @@ protected:
     }
 
     // An outgoing invoice of the lots (one unit each) dated date: its error, empty when saved.
-    QString SaveInvoice(DateTime date, qint64 reason, const std::vector<qint64> &lots)
+    QString SaveInvoice(DateTime date, qint64 reason, const std::vector<qint64> &lots, int lotWaitMs = 10000)
     {
         OutInvoiceDocument doc(dm.get());
         doc.IsAdmin = [] { return false; };
@@ -56,18 +56,21 @@ protected:
         for (qint64 l : lots)
             doc.AddRow(l, RationalInit(1), Currency::fromDouble(12), false);
         OutInvoiceSaver saver(doc);
+        saver.LotLockWaitMs = lotWaitMs;
         const bool saved = saver.SaveInvoice();
         const QString msg = doc.MSGResult;
         doc.CloseInvoice(true);
         return saved ? QString() : msg;
     }
     // A cash receipt of the lots (one unit each) on the day: its error, empty when saved.
-    QString SaveReceipt(DateTime day, const std::vector<qint64> &lots)
+    QString SaveReceipt(DateTime day, const std::vector<qint64> &lots, int lotWaitMs = 10000)
     {
         dt::SetNowForTests(day + 0.5);
         TCashDocInput in;
         in.Storage = S;
         in.DocReason = Sale;
+        in.CannotMinusOstat = dm->Ini()->CannotMinusOstat();
+        in.LotLockWaitMs = lotWaitMs;
         for (qint64 l : lots) {
             TCashDocRow r;
             r.Id = l;
@@ -139,6 +142,30 @@ TEST_F(stock_IssueLots, ManyLotsAreCheckedInChunks)
     }
     EXPECT_EQ(refused, kLate);
     EXPECT_NO_THROW(stock::CheckIssueDates(tr.get(), st, dt::EncodeDate(2024, 3, 10), lots));
+}
+
+// With balances as a hard limit, a lot another attachment holds longer than the wait fails the
+// outgoing save and the cash save with the database's error (the text of Firebird, kept as it
+// is), and nothing of either is stored: the file read by isql-fb afterwards holds no document.
+TEST_F(stock_IssueLots, ALotHeldLongerThanTheWaitFailsBothSavesAndStoresNothing)
+{
+    dm->Ini()->SetCannotMinusOstat(true);
+    std::unique_ptr<fb::Transaction> holder(uib::NewUIBTransaction(nullptr, Other(), true, false));
+    holder->StartTransaction();
+    uib::UIBQueryValue(QStringLiteral("select id from in_invoices_rows where id = :id with lock"), {Variant(Early)}, holder.get());
+    const DateTime day = dt::EncodeDate(2024, 3, 20);
+    const QString invoice = SaveInvoice(day, Sale, {Early}, 300);
+    const QString receipt = SaveReceipt(day, {Early}, 300);
+    EXPECT_TRUE(invoice.contains(QStringLiteral("concurrent transaction number"), Qt::CaseInsensitive)) << invoice.toStdString();
+    EXPECT_TRUE(receipt.startsWith(QStringLiteral("Сохранение чека розницы: "))) << receipt.toStdString();
+    EXPECT_TRUE(receipt.contains(QStringLiteral("concurrent transaction number"), Qt::CaseInsensitive)) << receipt.toStdString();
+    holder->Rollback();
+    holder.reset();
+    const qint64 inventorySales = value(QStringLiteral("select count(*) from out_invoices")).toInt64();
+    dm.reset();
+    CloseAll();
+    const QString counted = testdb::Isql(path(), QStringLiteral("set list on; select count(*) as docs from out_invoices;\n"));
+    EXPECT_TRUE(counted.simplified().contains(QStringLiteral("DOCS %1").arg(inventorySales))) << counted.toStdString();
 }
 
 } // namespace
