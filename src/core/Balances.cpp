@@ -1,17 +1,30 @@
 #include "Balances.h"
 
+#include "DocNumbering.h"
 #include "FbOneCall.h"
+#include "FibHelpers.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
 #include "zvShowHintUnit.h"
 #include "zvVariants.h"
 #include "zvWaitUnit1.h"
 
+#include <QElapsedTimer>
 #include <memory>
 
 const char *const GoodsBalancesLaterText = "Не все остатки удалось изменить в реестрах остатков. Они изменятся позже.";
 
 namespace {
+
+// How long a register row held by another save is waited for before the work is left queued.
+constexpr int kRegisterWaitSeconds = 3;
+
+// Another save changed or deleted the register or queue rows this run was waiting for, and
+// committed: a run started afresh reads them as they are now.
+bool changedMeanwhile(const Exception &e)
+{
+    return TDocNumbering::IsLockConflict(e) || e.message().contains(QStringLiteral("cannot update erased record"));
+}
 
 Variant nullIfZero(qint64 v) { return v == 0 ? Variant::null() : Variant(v); }
 Variant nullIfZeroDate(DateTime v) { return v == 0 ? Variant::null() : Variant::fromDateTime(v); }
@@ -21,29 +34,45 @@ Variant nullIfEmpty(const QString &v) { return v.isEmpty() ? Variant::null() : V
 
 bool TGoodsBalances::SetGoodsBalances(qint64 ID_INVOICE, bool CheckExists)
 {
-    try {
-        // A write transaction of its own on the attachment, never waiting for locks.
-        fb::WorkScope work(FDB, true);
-        bool ok = true;
-        {
-            fb::Statement q(nullptr, work.transaction());
-            try {
-                q.SetSQL(QStringLiteral("select * from set_goods_balances(:ID,:CHECKEXISTS)"));
-                q.SetParam(0, nullIfZero(ID_INVOICE));
-                q.SetParam(1, Variant(CheckExists ? 1 : 0));
-                q.Execute();
-                while (!q.Eof())
-                    q.Next();
-            } catch (...) {
-                ok = false;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        bool retry = false;
+        try {
+            // A short write transaction of its own that waits for a register row held by
+            // another save, up to the lock timeout.
+            fb::Transaction tr(nullptr, FDB);
+            tr.Params = fib::TransactionParamLines(true, false, true);
+            tr.Params << QStringLiteral("lock_timeout=%1").arg(kRegisterWaitSeconds);
+            fb::WorkScope work(&tr);
+            bool ok = true;
+            {
+                fb::Statement q(nullptr, work.transaction());
+                try {
+                    q.SetSQL(QStringLiteral("select * from set_goods_balances(:ID,:CHECKEXISTS)"));
+                    q.SetParam(0, nullIfZero(ID_INVOICE));
+                    q.SetParam(1, Variant(CheckExists ? 1 : 0));
+                    q.Execute();
+                    while (!q.Eof())
+                        q.Next();
+                } catch (const Exception &e) {
+                    ok = false;
+                    // The holder ended after this run had read the row: the rest again.
+                    retry = changedMeanwhile(e);
+                } catch (...) {
+                    ok = false;
+                }
+                q.closeCursor();
             }
-            q.closeCursor();
+            // What the procedure finished before a failure is consistent and kept.
+            work.Commit();
+            if (ok)
+                return true;
+        } catch (...) {
+            return false;
         }
-        // What the procedure finished before a failure is consistent and kept.
-        work.Commit();
-        return ok;
-    } catch (...) {
-        return false;
+        if (!retry || waited.elapsed() >= kRegisterWaitSeconds * 1000)
+            return false;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "LoginParams.h"
 #include "Rounding.h"
 #include "TaxSummaryUnit.h"
+#include "UibHelpers.h"
 #include "WorkScope.h"
 #include "zvShowHintUnit.h"
 #include "zvVariants.h"
@@ -86,6 +87,23 @@ TDM::TDM(QObject *parent) : TCustomDM(parent)
         TimerSetGoodsBalances.stop();
         TMyWait wait(QStringLiteral("Фиксация изменений в остатках"));
         TGoodsBalances(FUIBDB).SetGoodsBalances(0, true);
+    });
+    // Work left queued by a program that ended between a save's commit and its balances (a
+    // crash, a killed process) is caught up soon after connecting, as the timer would.
+    connect(this, &TDM::Connected, this, [this] {
+        try {
+            if (uib::UIBQueryValueDB(QStringLiteral("select first 1 1 from goods_balances_queue"), {}, FUIBDB).isNullOrEmpty())
+                return;
+        } catch (const Exception &) {
+            return;
+        }
+        QTimer::singleShot(0, this, [this] {
+            if (!FUIBDB->Connected())
+                return;
+            TMyWait wait(QStringLiteral("Фиксация изменений в остатках"));
+            if (!TGoodsBalances(FUIBDB).SetGoodsBalances(0, true))
+                TimerSetGoodsBalances.start();
+        });
     });
     connect(&TimerReconnectInterval, &QTimer::timeout, this, &TDM::TimerReconnectIntervalTimer);
     FTimerHardDisconnectThreads = new TTimerHardDisconnectThreads(FUIBDB, this);

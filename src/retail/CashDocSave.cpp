@@ -6,15 +6,15 @@
 #include "Exceptions.h"
 #include "FbClient.h"
 #include "FbOneCall.h"
+#include "IssueLots.h"
 #include "LoginParams.h"
 #include "ReserveJournal.h"
 #include "UibHelpers.h"
 #include "zvWaitUnit1.h"
 
-#include <QElapsedTimer>
-#include <QThread>
+#include <algorithm>
 #include <cmath>
-#include <set>
+#include <vector>
 
 namespace {
 
@@ -166,35 +166,16 @@ TCashDocResult writeDoc(fb::Transaction *tr, fb::StatementSet &st, const TCashDo
     return res;
 }
 
-// With balances as a hard limit: every lot of the documents locked in ascending order (a save
-// of the same lot elsewhere is waited for), then counted again from the committed movements
-// and this transaction's own rows; a negative balance refuses the save.
-void checkLots(fb::Transaction *tr, fb::StatementSet &st, const QList<TCashDocInput> &inputs)
+// The lots of the documents' rows, in row order (all of them, or those of the documents whose
+// balances are a hard limit).
+std::vector<qint64> lotsOf(const QList<TCashDocInput> &inputs, bool hardLimitOnly)
 {
-    std::set<qint64> lots;
+    std::vector<qint64> lots;
     for (const TCashDocInput &in : inputs)
-        if (in.CannotMinusOstat)
+        if (in.CannotMinusOstat || !hardLimitOnly)
             for (const TCashDocRow &r : in.Rows)
-                if (r.Id > 0)
-                    lots.insert(r.Id);
-    for (qint64 l : lots) {
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
-            try {
-                st.Rows(tr, QStringLiteral("select id from in_invoices_rows where id = :id with lock"), {Variant(l)});
-                break;
-            } catch (const Exception &) {
-                if (waited.elapsed() > 10000)
-                    throw;
-                QThread::msleep(20);
-            }
-        }
-        const Variant b = st.Value(tr, QStringLiteral("select balance from get_balances(:id, cast('3000-01-01' as timestamp))"),
-                                   {Variant(l)});
-        if (!b.isNull() && !b.isEmpty() && b.toInt64() < 0)
-            throw Exception(QStringLiteral("Запрещены отрицательные остатки!"));
-    }
+                lots.push_back(r.Id);
+    return lots;
 }
 
 } // namespace
@@ -230,9 +211,14 @@ QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink 
         tr = std::make_unique<fb::Transaction>(nullptr, db.get());
         uib::SetUIBTransactionParams(tr.get(), true, false);
         tr->StartTransaction();
+        // A receipt is dated today: no lot received later.
+        stock::CheckIssueDates(tr.get(), st, std::floor(dt::Now()), lotsOf(Inputs, false));
         for (const TCashDocInput &in : Inputs)
             results << writeDoc(tr.get(), st, in);
-        checkLots(tr.get(), st, Inputs);
+        int waitMs = 0;
+        for (const TCashDocInput &in : Inputs)
+            waitMs = std::max(waitMs, in.LotLockWaitMs);
+        stock::CheckIssueBalances(tr.get(), st, lotsOf(Inputs, true), waitMs);
         log(QStringLiteral("commit"));
         st.clear();
         tr->Commit();

@@ -1,6 +1,7 @@
 // The layer's fast paths on real embedded databases: values bound into the prepared layout,
 // exact money and integers on every result path, the packed row store, and the data module's
 // statement cache for reads.
+#include "DBThread.h"
 #include "DataModule.h"
 #include "FbDataSet.h"
 #include "FibHelpers.h"
@@ -9,7 +10,14 @@
 #include "TestDatabase.h"
 #include "UibHelpers.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <map>
 
 using namespace fb;
 
@@ -158,26 +166,105 @@ TEST_F(data_Exact, MoneyAndLargeIntegersStayExactOnEveryResultPath)
     EXPECT_TRUE(dm.QueryValue(QStringLiteral("select m from t_money where id = 1"), nullptr)
                     .identical(Variant(Currency::fromRaw(raws[1]))));
 
-    // A 64-bit integer of scale 0 is a float field (the type table); one beyond 2^53 fails.
+}
+
+// A BIGINT of scale 0 is an exact 64-bit integer field on every path: the goods' name hashes
+// (Firebird's HASH(), beyond a double's 2^53) read by "select g.* from goods g" equal isql-fb's
+// text of the same values, and so do the ends of the range.
+TEST_F(data_Exact, SixtyFourBitIntegersStayExactOnEveryResultPath)
+{
+    const char *const names[] = {"Анальгин таб. 500мг №10", "Парацетамол таб. 500мг №20", "Но-шпа таб. 40мг №24",
+                                 "Цитрамон П таб. №10", "Валидол таб. 60мг №10"};
+    int code = 0;
+    for (const char *n : names)
+        exec(db(), QStringLiteral("insert into goods (code, name) values (:c, :n)"), {Variant(QString::number(++code)), Variant(QString::fromUtf8(n))});
+    CloseAll();
+    // The values as isql-fb prints them, by goods ID.
+    std::map<QString, QString> expected;
+    QString id;
+    for (const QString &line : testdb::Isql(path(), QStringLiteral("set list on; select id, name_norm_hash from goods;\n"))
+                                   .split(QLatin1Char('\n'))) {
+        const QStringList w = line.simplified().split(QLatin1Char(' '));
+        if (w.size() == 2 && w[0] == QLatin1String("ID"))
+            id = w[1];
+        else if (w.size() == 2 && w[0] == QLatin1String("NAME_NORM_HASH"))
+            expected[id] = w[1];
+    }
+    ASSERT_EQ(expected.size(), 5u);
     const qint64 two53 = qint64(1) << 53;
-    struct Big
-    {
-        qint64 value;
-        bool fits;
-    };
-    for (const Big &b : {Big{two53, true}, Big{-two53, true}, Big{two53 + 1, false}, Big{-two53 - 1, false}}) {
-        SCOPED_TRACE(b.value);
-        MemDataSet m;
-        try {
-            uib::UIBReadQueryDB(&m, QStringLiteral("select cast(:v as bigint) as v from rdb$database"), {Variant(b.value)}, db());
-            ASSERT_TRUE(b.fits);
-            EXPECT_EQ(m.FieldByName(QStringLiteral("V"))->DataType(), ftFloat);
-            EXPECT_EQ(m.FieldByName(QStringLiteral("V"))->AsFloat(), double(b.value));
-            EXPECT_EQ(m.FieldByName(QStringLiteral("V"))->AsLargeInt(), b.value);
-        } catch (const EDatabaseError &e) {
-            EXPECT_FALSE(b.fits) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(QString::number(b.value))) << e.message().toStdString();
+    int beyond = 0;
+    for (const auto &[goods, hash] : expected)
+        beyond += std::llabs(hash.toLongLong()) > two53;
+    EXPECT_GE(beyond, 3) << "the hashes use the whole range";
+
+    auto att = testdb::Attach(path());
+    TCustomDM dm;
+    dm.DatabaseName = path();
+    dm.Connect(false);
+    const QString sql = QStringLiteral("select g.*, cast(9223372036854775807 as bigint) as big_max, "
+                                       "cast(-9223372036854775807 - 1 as bigint) as big_min from goods g");
+    auto read = [&](DataSet &ds) {
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("NAME_NORM_HASH"))->DataType(), ftLargeint);
+        std::map<QString, QString> got;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            got[ds.FieldByName(QStringLiteral("ID"))->AsString()] =
+                QString::number(ds.FieldByName(QStringLiteral("NAME_NORM_HASH"))->AsLargeInt());
+            EXPECT_EQ(ds.FieldByName(QStringLiteral("BIG_MAX"))->AsLargeInt(), std::numeric_limits<qint64>::max());
+            EXPECT_EQ(ds.FieldByName(QStringLiteral("BIG_MIN"))->AsLargeInt(), std::numeric_limits<qint64>::min());
         }
+        EXPECT_EQ(got, expected);
+    };
+    struct Path
+    {
+        const char *name;
+        std::function<void(MemDataSet &)> fill;
+    };
+    const Path paths[] = {
+        {"ReadQuery", [&](MemDataSet &m) { ReadQuery(&m, std::unique_ptr<Transaction>(uib::NewUIBTransaction(nullptr, att.get())).get(), sql, {}); }},
+        {"data module ReadQuery", [&](MemDataSet &m) { dm.ReadQuery(&m, sql, nullptr); }},
+        {"UIBReadQueryDB", [&](MemDataSet &m) { uib::UIBReadQueryDB(&m, sql, {}, att.get()); }},
+        {"CopyQueryToMemDataSet", [&](MemDataSet &m) {
+             Transaction tr(nullptr, att.get());
+             Statement q(nullptr, &tr);
+             q.SetSQL(sql);
+             tr.StartTransaction();
+             CopyQueryToMemDataSet(&m, &q);
+         }},
+    };
+    for (const Path &p : paths) {
+        SCOPED_TRACE(p.name);
+        MemDataSet m;
+        p.fill(m);
+        read(m);
+    }
+    {
+        SCOPED_TRACE("FbDataSet");
+        Transaction tr(nullptr, att.get());
+        FbDataSet ds(nullptr, &tr);
+        ds.Buffered = true;
+        ds.SetSQL(sql);
+        ds.Open();
+        read(ds);
+        ds.Close();
+    }
+    {
+        SCOPED_TRACE("background query");
+        dm.RegisterServices();
+        MemDataSet m;
+        auto *t = new TDBThread(true, enUIB);
+        t->SetReturnData(&m);
+        t->AddSQL(sql);
+        QString error;
+        t->OnTerminate = [&](TDBThread *) { error = t->ExceptionMessage(); };
+        QPointer<TDBThread> alive(t);
+        t->start();
+        QElapsedTimer waited;
+        waited.start();
+        while (!alive.isNull() && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(alive.isNull()) << "the query did not end";
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        read(m);
     }
 }
 

@@ -124,7 +124,8 @@ TEST_F(data_Helpers, BothCopiesIntoAClientDatasetUseTheTypeTable)
         ::DataType type;
         int size;
     };
-    const Expect expect[] = {{"A", ftBCD, 2},     {"B", ftFloat, 0},   {"C", ftFloat, 0},    {"D", ftString, 5},
+    // A BIGINT of scale 0 is an exact 64-bit integer (a double would lose values beyond 2^53).
+    const Expect expect[] = {{"A", ftBCD, 2},     {"B", ftLargeint, 0}, {"C", ftFloat, 0},   {"D", ftString, 5},
                              {"E", ftBoolean, 0}, {"F", ftInteger, 0}, {"G", ftSmallint, 0}, {"H", ftFloat, 0},
                              {"I", ftMemo, 8},    {"J", ftDate, 0},    {"K", ftDateTime, 0}};
     for (int copy = 0; copy < 2; ++copy) {

@@ -49,7 +49,12 @@ public:
         }
         return QString::fromUtf8(FProc.readLine()).trimmed();
     }
-    void Tell() { FProc.write("go\n"); FProc.waitForBytesWritten(5000); }
+    void Tell() { Send(QStringLiteral("go")); }
+    void Send(const QString &line)
+    {
+        FProc.write((line + QLatin1Char('\n')).toUtf8());
+        FProc.waitForBytesWritten(5000);
+    }
     // Exit code after the end (-1 when it did not end within ms or crashed).
     int Finish(int ms = 120000)
     {
@@ -94,12 +99,16 @@ protected:
     }
 };
 
-// Four processes draw 250 numbers of outgoing invoices each at once; all numbers drawn.
-std::multiset<qint64> DrawFourTimes250(const std::function<std::unique_ptr<Job>()> &run)
+// Four processes draw 250 numbers of outgoing invoices of one storage each at once; all
+// numbers drawn.
+std::multiset<qint64> DrawFourTimes250(fb::Database *admin, const std::function<std::unique_ptr<Job>(const QString &)> &run)
 {
+    const QString storage =
+        uib::UIBExecSQLDB(QStringLiteral("insert into orgs (name, is_storage) values ('Склад', 1) returning id"), {}, admin, true)
+            .toString();
     std::vector<std::unique_ptr<Job>> jobs;
     for (int i = 0; i < 4; ++i)
-        jobs.push_back(run());
+        jobs.push_back(run(storage));
     std::multiset<qint64> all;
     for (auto &j : jobs) {
         EXPECT_EQ(j->Finish(), 0) << j->Errors().toStdString();
@@ -111,7 +120,9 @@ std::multiset<qint64> DrawFourTimes250(const std::function<std::unique_ptr<Job>(
 
 TEST_F(server, NumbersDrawnByFourProcessesAtOnceAreOneToThousandOnce)
 {
-    const auto all = DrawFourTimes250([this] { return Run({QStringLiteral("numbers"), QStringLiteral("250")}); });
+    const auto all = DrawFourTimes250(Admin().get(), [this](const QString &storage) {
+        return Run({QStringLiteral("numbers"), QStringLiteral("250"), storage});
+    });
     ASSERT_EQ(all.size(), 1000u);
     std::set<qint64> distinct(all.begin(), all.end());
     EXPECT_EQ(distinct.size(), 1000u) << "a number was handed out twice";
@@ -120,20 +131,23 @@ TEST_F(server, NumbersDrawnByFourProcessesAtOnceAreOneToThousandOnce)
 }
 
 // With the counters switched off the number is one more than the largest number of the saved
-// documents and documents in work; the counter row's lock ends when the number is committed,
-// before the caller can write a document that holds it, so two workstations draw the same
-// number (about a quarter of 1000 here). Kept disabled until the numbering keeps the lock until
-// the number is held by a document or counts the counter row as well.
-TEST_F(server, DISABLED_NumbersDrawnWithCountersOffAreNeverHandedOutTwice)
+// documents and documents in work: the counter row of the kind and period is locked in the
+// saving transaction until it commits, so the second saver waits and counts the first one's
+// document.
+TEST_F(server, NumbersDrawnWithCountersOffAreNeverHandedOutTwice)
 {
-    {
-        auto admin = Admin();
-        TMyDBIniFile ini(admin.get());
-        ini.SetDisableGensInDocs(true);
-    }
-    const auto all = DrawFourTimes250([this] { return Run({QStringLiteral("numbers"), QStringLiteral("250")}); });
+    auto admin = Admin();
+    TMyDBIniFile(admin.get()).SetDisableGensInDocs(true);
+    const auto all = DrawFourTimes250(admin.get(), [this](const QString &storage) {
+        return Run({QStringLiteral("numbers"), QStringLiteral("250"), storage});
+    });
     ASSERT_EQ(all.size(), 1000u);
-    EXPECT_EQ(std::set<qint64>(all.begin(), all.end()).size(), 1000u) << "a number was handed out twice";
+    std::set<qint64> distinct(all.begin(), all.end());
+    EXPECT_EQ(distinct.size(), 1000u) << "a number was handed out twice";
+    EXPECT_EQ(*distinct.begin(), 1);
+    EXPECT_EQ(*distinct.rbegin(), 1000);
+    EXPECT_EQ(uib::UIBQueryValueDB(QStringLiteral("select count(distinct number_doc) from out_invoices"), {}, admin.get()).toInt64(),
+              1000);
 }
 
 TEST_F(server, NamedLockIsRefusedWhileHeldAndTakenAfterReleaseOrKill)
@@ -323,4 +337,180 @@ TEST_F(server, VexctlCreatesADatabaseAndTheAccountAndRefusesTheBuiltInPassword)
     for (const Result &r : results)
         for (const QString &secret : {kassa.Password, builtIn.Password, srv.Sysdba().Password})
             EXPECT_FALSE(r.output.contains(secret)) << r.output.toStdString();
+}
+
+namespace {
+
+// Stock for selling through the program's savers: a storage, the sale reason "01", goods, and
+// lots received on 2024-03-01 with their registers up to date.
+class SellStock
+{
+public:
+    explicit SellStock(fb::Database *admin) : FDB(admin)
+    {
+        Storage = id("insert into orgs (name, is_storage) values ('Аптека', 1) returning id");
+        id("insert into doc_reasons (code, name, invoice_type, is_out) values ('01', 'Продажа', 0, 1) returning id");
+        In = id("insert into in_invoices (number_doc, date_doc, id_storage, doc_status) values (1, '2024-03-01', :s, 1) returning id",
+                {Storage});
+    }
+    qint64 Goods(const QString &name) { return id("insert into goods (code, name, nds) values (:n, :n, 10) returning id", {name}); }
+    qint64 Lot(qint64 goods, qint64 units)
+    {
+        const qint64 lot = id("insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price, price_out, nds, "
+                              "nds_out) values (:i, :g, :q, 1, 10, 12, 10, 10) returning id",
+                              {In, goods, units});
+        WorkOffQueue();
+        return lot;
+    }
+    void WorkOffQueue() { uib::UIBExecSQLDB(QStringLiteral("select count(*) from set_goods_balances(null, 0)"), {}, FDB, true); }
+    qint64 Value(const char *sql, const fb::VarArr &params = {})
+    {
+        return uib::UIBQueryValueDB(QString::fromUtf8(sql), params, FDB).toInt64();
+    }
+    // Lot and goods register rows that differ from the balances summed from the rows.
+    qint64 RegisterMismatches()
+    {
+        return Value("select count(*) from in_invoices_rows r where coalesce((select g.balance from in_invoices_rows_reg g "
+                     "where g.id_in_invoices_rows = r.id), 0) <> r.quantity - coalesce((select sum(o.quantity) from "
+                     "out_invoices_rows o where o.id_in_invoices_rows = r.id), 0)")
+               + Value("select count(*) from (select r.id_goods, h.id_storage, sum(r.quantity - coalesce((select sum(o.quantity) "
+                       "from out_invoices_rows o where o.id_in_invoices_rows = r.id), 0)) as b from in_invoices_rows r "
+                       "join in_invoices h on h.id = r.id_in_invoices group by 1, 2) s where coalesce((select gr.balance "
+                       "from goods_registries gr where gr.id_goods = s.id_goods and gr.id_storage = s.id_storage), 0) <> s.b");
+    }
+    // The lot's balance summed from its rows.
+    qint64 Left(qint64 lot)
+    {
+        return Value("select r.quantity - coalesce((select sum(o.quantity) from out_invoices_rows o where "
+                     "o.id_in_invoices_rows = r.id), 0) from in_invoices_rows r where r.id = :l",
+                     {lot});
+    }
+
+    qint64 Storage = 0, In = 0;
+
+private:
+    qint64 id(const char *sql, const fb::VarArr &params = {})
+    {
+        return uib::UIBExecSQLDB(QString::fromUtf8(sql), params, FDB, true).toInt64();
+    }
+    fb::Database *FDB;
+};
+
+} // namespace
+
+// Two and four workstations sell the last units of one lot at the same moment, by outgoing
+// invoices, cash receipts and both, and two lots taken in opposite orders: with balances as a
+// hard limit no lot goes below 0, exactly its units are sold, every other save is refused with
+// "Запрещены отрицательные остатки!", no save that succeeded warns about its balances, and the
+// registers equal the sums of the rows. With VEX_SELL_UNCHECKED=1 the limit is off (no lock,
+// no recount) and the rounds must oversell, which shows the rounds catch it.
+TEST_F(server, TheLastUnitsOfALotAreSoldOnceWhateverSellsThemAtOnce)
+{
+    const bool unchecked = qgetenv("VEX_SELL_UNCHECKED") == "1";
+    auto admin = Admin();
+    {
+        TMyDBIniFile ini(admin.get());
+        ini.SetCannotMinusOstat(!unchecked);
+    }
+    SellStock stock(admin.get());
+    const qint64 goodsA = stock.Goods(QStringLiteral("Анальгин")), goodsB = stock.Goods(QStringLiteral("Цитрамон"));
+    std::vector<std::unique_ptr<Job>> out, cash;
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(Run({QStringLiteral("sell"), QStringLiteral("out")}));
+        cash.push_back(Run({QStringLiteral("sell"), QStringLiteral("cash")}));
+    }
+    struct Round
+    {
+        const char *name;
+        std::vector<Job *> sellers;
+        qint64 lotUnits, unitsEach;
+        bool twoLots;   // every other seller names the two lots the other way round
+    };
+    const std::vector<Round> rounds = {
+        {"two invoices", {out[0].get(), out[1].get()}, 2, 2, false},
+        {"four invoices", {out[0].get(), out[1].get(), out[2].get(), out[3].get()}, 2, 1, false},
+        {"two receipts", {cash[0].get(), cash[1].get()}, 2, 2, false},
+        {"four receipts", {cash[0].get(), cash[1].get(), cash[2].get(), cash[3].get()}, 3, 1, false},
+        {"invoices and receipts", {out[0].get(), cash[0].get(), out[1].get(), cash[1].get()}, 2, 1, false},
+        {"two lots in opposite orders", {out[2].get(), cash[2].get(), out[3].get(), cash[3].get()}, 2, 2, true},
+    };
+    constexpr int kRepeats = 5;
+    const QString refusal = QStringLiteral("Запрещены отрицательные остатки!");
+    int oversold = 0;
+    for (int repeat = 0; repeat < kRepeats; ++repeat)
+        for (const Round &r : rounds) {
+            SCOPED_TRACE(::testing::Message() << r.name << " #" << repeat);
+            const qint64 a = stock.Lot(goodsA, r.lotUnits), b = r.twoLots ? stock.Lot(goodsB, r.lotUnits) : 0;
+            for (size_t i = 0; i < r.sellers.size(); ++i) {
+                const QString lots = !r.twoLots ? QString::number(a)
+                                     : i % 2 == 0 ? QStringLiteral("%1,%2").arg(a).arg(b)
+                                                  : QStringLiteral("%1,%2").arg(b).arg(a);
+                r.sellers[i]->Send(lots + QLatin1Char(' ') + QString::number(r.unitsEach));
+            }
+            for (Job *j : r.sellers)
+                ASSERT_EQ(j->Line(), QStringLiteral("READY")) << j->Errors().toStdString();
+            for (Job *j : r.sellers)
+                j->Tell();
+            int saved = 0;
+            for (Job *j : r.sellers) {
+                const QString result = j->Line();
+                if (result.startsWith(QLatin1String("SAVED"))) {
+                    ++saved;
+                    EXPECT_FALSE(result.startsWith(QLatin1String("SAVED WARNED")))
+                        << "a save that succeeded warned that its balances were left for later: " << result.toStdString();
+                } else {
+                    EXPECT_TRUE(unchecked || (result.startsWith(QLatin1String("REFUSED")) && result.endsWith(refusal)))
+                        << result.toStdString() << j->Errors().toStdString();
+                }
+            }
+            for (qint64 lot : {a, b}) {
+                if (!lot)
+                    continue;
+                oversold += stock.Left(lot) < 0;
+                if (!unchecked) {
+                    EXPECT_EQ(stock.Left(lot), 0) << "a lot oversold or left unsold";
+                }
+            }
+            if (!unchecked) {
+                EXPECT_EQ(saved, int(r.lotUnits / r.unitsEach));
+            }
+        }
+    if (unchecked) {
+        EXPECT_GT(oversold, 0) << "without the lock and recount the rounds must oversell";
+        return;
+    }
+    EXPECT_EQ(oversold, 0);
+    for (auto *jobs : {&out, &cash})
+        for (auto &j : *jobs) {
+            j->Send(QString());
+            EXPECT_EQ(j->Finish(), 0) << j->Errors().toStdString();
+        }
+    stock.WorkOffQueue();
+    EXPECT_EQ(stock.RegisterMismatches(), 0);
+}
+
+// A process killed after the commit of a large save and before its balance step leaves the
+// lot and goods registers behind; the next program to connect catches them up.
+TEST_F(server, BalancesLeftByAProcessKilledAfterItsCommitAreCaughtUpAtTheNextConnect)
+{
+    auto admin = Admin();
+    SellStock stock(admin.get());
+    QStringList lots;
+    for (int g = 0; g < 10; ++g) {
+        const qint64 goods = stock.Goods(QStringLiteral("Товар %1").arg(g));
+        for (int l = 0; l < 10; ++l)
+            lots << QString::number(stock.Lot(goods, 5));
+    }
+    ASSERT_EQ(stock.RegisterMismatches(), 0);
+    {
+        auto j = Run({QStringLiteral("crash"), lots.join(QLatin1Char(','))});
+        ASSERT_EQ(j->Line(120000), QStringLiteral("COMMITTED")) << j->Errors().toStdString();
+        j->Kill();
+    }
+    EXPECT_EQ(stock.Value("select count(*) from out_invoices_rows"), 100);
+    EXPECT_EQ(stock.RegisterMismatches(), 100 + 10) << "every lot and goods register behind";
+    auto c = Run({QStringLiteral("connect")});
+    EXPECT_EQ(c->Line(120000), QStringLiteral("DONE")) << c->Errors().toStdString();
+    EXPECT_EQ(c->Finish(), 0);
+    EXPECT_EQ(stock.RegisterMismatches(), 0);
 }

@@ -127,6 +127,12 @@ QString PrivateServer::FreshDatabase(const QString &name)
     if (!QFile::rename(copy, path) && !QFile::copy(copy, path))
         throw EInOutError(QStringLiteral("Не удалось положить тестовую базу в ") + path);
     QFile::remove(copy);
+    // A test database needs no write to disk at every commit: without it the several
+    // workstations of a test wait on the disk, not on each other.
+    QProcess gfix;
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-write"),
+                                        QStringLiteral("async"), path});
+    gfix.waitForFinished(60000);
     return DatabaseString(file);
 }
 

@@ -528,6 +528,18 @@ QByteArray Transaction::buildTpb() const
             k = k.mid(8);
         if (k.isEmpty())
             continue;
+        // "lock_timeout=N": a wait transaction gives up a lock after N seconds.
+        if (k.startsWith(QLatin1String("lock_timeout="))) {
+            bool ok = false;
+            const int seconds = k.mid(13).toInt(&ok);
+            if (!ok || seconds <= 0 || seconds > 32767)
+                throw EDatabaseError(QStringLiteral("Неизвестный параметр транзакции: ") + line);
+            b.append(char(isc_tpb_lock_timeout));
+            b.append(char(2));
+            b.append(char(seconds & 0xff));
+            b.append(char((seconds >> 8) & 0xff));
+            continue;
+        }
         int tag = -1;
         if (k == QLatin1String("write")) tag = isc_tpb_write;
         else if (k == QLatin1String("read")) tag = isc_tpb_read;

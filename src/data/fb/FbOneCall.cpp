@@ -1,5 +1,6 @@
 #include "FbOneCall.h"
 
+#include "FbDataSet.h"
 #include "MemDataSet.h"
 #include "WorkScope.h"
 
@@ -117,61 +118,16 @@ void ReadQuery(MemDataSet *dest, Transaction *tr, const QString &sql, const VarA
     RunOneCall(tr, sql, values, [&](Statement &q) { CopyQueryToMemDataSet(dest, &q); });
 }
 
+// The field of a column as the cursor dataset makes it (a BIGINT of scale 0 an exact 64-bit
+// integer, money BCD); blobs and arrays are kept as references of 8 bytes.
 static void fieldFor(const Column &c, ::DataType &type, int &size)
 {
-    size = 0;
-    switch (c.SqlType) {
-    case sqltype::Text:
-    case sqltype::Varying:
-        type = ftString;
-        size = c.CharLength;
-        break;
-    case sqltype::Double:
-    case sqltype::Float:
-    case sqltype::DFloat:
-        type = ftFloat;
-        break;
-    case sqltype::Long:
-    case sqltype::Short:
-        // Money and prices stay exact: scales down to -4 are BCD like 64-bit ones.
-        if (c.Scale < 0 && c.Scale >= -4) {
-            type = ftBCD;
-            size = -c.Scale;
-        } else {
-            type = c.Scale < 0 ? ftFloat : (c.Length == 4 ? ftInteger : ftSmallint);
-        }
-        break;
-    case sqltype::Timestamp:
-        type = ftDateTime;
-        break;
-    case sqltype::Blob:
-        type = c.SubType == 1 ? ftMemo : ftBlob;
+    type = FieldTypeOfColumn(c, size);
+    if (c.SqlType == sqltype::Blob) {
         size = 8;
-        break;
-    case sqltype::Array:
+    } else if (c.SqlType == sqltype::Array) {
         type = ftBytes;
         size = 8;
-        break;
-    case sqltype::Time:
-        type = ftTime;
-        break;
-    case sqltype::Date:
-        type = ftDate;
-        break;
-    case sqltype::Int64:
-        if (c.Scale < 0 && c.Scale >= -4) {
-            type = ftBCD;
-            size = -c.Scale;
-        } else {
-            type = ftFloat;
-        }
-        break;
-    case sqltype::Boolean:
-        type = ftBoolean;
-        break;
-    default:
-        type = ftUnknown;
-        break;
     }
 }
 

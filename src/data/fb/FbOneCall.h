@@ -62,7 +62,8 @@ Variant AllRows2D(Statement &q);
 void ReadQuery(MemDataSet *dest, Transaction *tr, const QString &sql, const VarArr &values);
 
 // Copies an executed (or executes a not yet executed) statement's rows into a client dataset:
-// one field per column, typed by its SQL type; string sizes in characters.
+// one field per column, typed by its SQL type as a cursor dataset types it (a BIGINT of scale 0
+// an exact 64-bit integer, every value of its range kept); string sizes in characters.
 void CopyQueryToMemDataSet(MemDataSet *dest, Statement *q);
 
 } // namespace fb

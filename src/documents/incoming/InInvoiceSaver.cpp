@@ -224,7 +224,7 @@ QString InInvoiceSaver::Check(fb::Database *db)
     // 12. The counters over the rows, in the dataset's own order.
     MemDataSet &t = d.TaThis;
     const QString oldIndex = t.IndexFieldNames();
-    const qint64 current = t.RecordCount() ? t.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt() : 0;
+    qint64 selected = t.RecordCount() ? t.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt() : 0;
     t.SetIndexFieldNames(QString());
     const bool oldAuto = d.AutoShowSumma();
     d.SetAutoShowSumma(false);
@@ -241,6 +241,12 @@ QString InInvoiceSaver::Check(fb::Database *db)
         if (!goods || missing("goods", goods)) {
             // A saved row whose goods left the goods book since it was chosen.
             refusal = QStringLiteral("Не найден товар в справочнике с кодом ID = ") + QString::number(goods);
+            break;
+        }
+        if (f("QUANTITY")->IsNull() || f("QUANTITY")->AsLargeInt() == 0) {
+            refusal = QStringLiteral("Удалите из накладной строки с нулевыми количествами!");
+            // The window shows this row selected.
+            selected = f("IDPRIMARY")->AsLargeInt();
             break;
         }
         const qint64 outRow = f("ID_OUT_INVOICES_ROWS")->AsLargeInt();
@@ -277,8 +283,8 @@ QString InInvoiceSaver::Check(fb::Database *db)
             ++badSeries;
     }
     t.SetIndexFieldNames(oldIndex);
-    if (current)
-        d.FindRecord(QStringLiteral("IDPRIMARY"), QString::number(current));
+    if (selected)
+        d.FindRecord(QStringLiteral("IDPRIMARY"), QString::number(selected));
     d.SetAutoShowSumma(oldAuto);
     if (!refusal.isEmpty())
         return refusal;

@@ -11,6 +11,7 @@
 #include "FbOneCall.h"
 #include "FbStatement.h"
 #include "GoodsHooks.h"
+#include "IssueLots.h"
 #include "OutInvoiceDocument.h"
 #include "ServiceRegistry.h"
 #include "UibHelpers.h"
@@ -19,9 +20,7 @@
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QThread>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -30,7 +29,7 @@ namespace {
 
 using fb::VarArr;
 
-const QString kNegativeLots = QStringLiteral("Запрещены отрицательные остатки!");
+const QString kZeroQuantityRows = QStringLiteral("Удалите из накладной строки с нулевыми количествами!");
 const QString kBalancesLater = QStringLiteral("Не все остатки удалось изменить в реестрах остатков");
 
 Variant nz(const Variant &v)
@@ -212,6 +211,11 @@ QString OutInvoiceSaver::Check(fb::Database *db)
                 refusal = QStringLiteral("Не найден товар в справочнике с кодом ID = ") + QString::number(goods);
                 break;
             }
+            // A quantity the row entry refused and cleared: the row stays selected.
+            if (F("QUANTITY")->IsNull() || F("QUANTITY")->AsLargeInt() == 0) {
+                refusal = kZeroQuantityRows;
+                break;
+            }
             if (F("BALANCE_FUTURE")->AsLargeInt() < 0 || F("BALANCE_FUTURE_CARDS")->AsLargeInt() < 0
                 || F("BALANCE_FUTURE_STORAGE")->AsLargeInt() < 0)
                 ++negative;
@@ -370,6 +374,9 @@ bool OutInvoiceSaver::Write(fb::Database *db)
     try {
         fb::WorkScope scope(db ? db : d.DB(), true);
         FTR = scope.transaction();
+        // No lot issued before its receipt; a return to the supplier keeps its own rules.
+        if (!d.DM()->IsReturn(d.IDDocReason))
+            stock::CheckIssueDates(FTR, FStatements, d.DateDoc, lotsOfRows());
         stage(QStringLiteral("Шапка документа"));
         qint64 id = oldId;
         // A new document without a number under DisableGensInDocs draws it here, in this
@@ -443,7 +450,7 @@ bool OutInvoiceSaver::Write(fb::Database *db)
         writeAdvValues(id, !oldId);
         writeRows(id);
         if (d.DM()->Ini()->CannotMinusOstat())
-            checkLots();
+            stock::CheckIssueBalances(FTR, FStatements, lotsOfRows(), LotLockWaitMs);
         run(QStringLiteral("update out_invoices set doc_status = 1 where id = :id"), {id});
         FStatements.clear();
         scope.Commit();
@@ -577,34 +584,15 @@ void OutInvoiceSaver::writeMarks(qint64 idPrimary, qint64 rowId)
             run(QStringLiteral("delete from out_invoices_marks where id = :id"), {markId});
 }
 
-// The lots the document takes from, locked in ascending order, each recounted from committed
-// movements plus this transaction's own rows; a negative balance refuses the save.
-void OutInvoiceSaver::checkLots()
+// The lots of the document's rows, in row order.
+std::vector<qint64> OutInvoiceSaver::lotsOfRows()
 {
-    std::set<qint64> lots;
+    std::vector<qint64> lots;
     MemDataSet &t = FDoc.TaThis;
     Field *lot = t.FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"));
     for (t.First(); !t.Eof(); t.Next())
-        if (lot->AsLargeInt())
-            lots.insert(lot->AsLargeInt());
-    for (qint64 l : lots) {
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
-            try {
-                run(QStringLiteral("select id from in_invoices_rows where id = :id with lock"), {l});
-                break;
-            } catch (const Exception &) {
-                // Held by another save of the same lot: wait for its end, then recount.
-                if (waited.elapsed() > LotLockWaitMs)
-                    throw;
-                QThread::msleep(20);
-            }
-        }
-        const auto b = rows(QStringLiteral("select balance from get_balances(:id, cast('3000-01-01' as timestamp))"), {l});
-        if (!b.empty() && !b[0][0].isNullOrEmpty() && b[0][0].toInt64() < 0)
-            throw Exception(kNegativeLots);
-    }
+        lots.push_back(lot->AsLargeInt());
+    return lots;
 }
 
 void OutInvoiceSaver::applyIds(qint64 id)

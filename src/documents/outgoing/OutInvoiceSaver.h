@@ -9,9 +9,11 @@
 //
 // Save runs the checks first (the first refusal ends it, its text in MSGResult; under NoDialog
 // a question refuses unasked, except the mixed-marked-rows question, which is always asked),
-// then writes, or deletes a stored document emptied of rows. With CannotMinusOstat the write
-// locks the lots it takes from (ascending ID) and recounts each from committed movements plus
-// its own rows: a negative balance refuses with "Запрещены отрицательные остатки!".
+// then writes, or deletes a stored document emptied of rows. Before anything is written a lot
+// received after the document's date refuses the save (not for a return to the supplier); with
+// CannotMinusOstat the write locks the lots it takes from (ascending ID) and recounts each from
+// committed movements plus its own rows: a negative balance refuses with "Запрещены
+// отрицательные остатки!" (both in the stock layer's IssueLots).
 // After the commit: the balance register for the old and new ID (a failure is a note, and the
 // data module's catch-up timer is started), the goods lists' refresh, the after-save script.
 #include "FbOneCall.h"
@@ -65,7 +67,7 @@ private:
     void writeAdvValues(qint64 id, bool isNew);
     void writeRows(qint64 id);
     void writeMarks(qint64 idPrimary, qint64 rowId);
-    void checkLots();
+    std::vector<qint64> lotsOfRows();
     void applyIds(qint64 id);
     void afterCommit(qint64 oldId);
     void dropRowsWithoutGoods();

@@ -169,6 +169,10 @@ void TMainVexlagerForm::buildActions()
     own(u"ActionCascade"_s, [] { CascadeForms(); });
     own(u"ActionTopBottom"_s, [] { TileForms(); });
     own(u"ActionCloseAll"_s, [] { CloseAllDocumentForms(); });
+    own(u"ActionSetGoodsBalancesAll"_s, [] {
+        if (TDM *dm = DM())
+            dm->SetGoodsBalancesVisual();
+    });
 }
 
 void TMainVexlagerForm::buildMenus()

@@ -219,6 +219,13 @@ TEST_F(incoming_Save, ChecksRefuseAndStoreNothing)
              d.TaThis.Post();
          },
          "Не найден товар в справочнике с кодом ID = 987654321"},
+        {"row without a quantity",
+         [](InInvoiceDocument &d) {
+             d.TaThis.Edit();
+             d.TaThis.FieldByName(QStringLiteral("QUANTITY"))->Clear();
+             d.TaThis.Post();
+         },
+         "Удалите из накладной строки с нулевыми количествами!"},
     };
     const QString before = Snapshot();
     for (const Case &c : cases) {

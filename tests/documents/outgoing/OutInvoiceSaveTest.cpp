@@ -211,6 +211,16 @@ TEST_F(outgoing_Save, ChecksRefuseAndStoreNothing)
              this->AddRow(this->L2, RationalInit(9), 25);
          },
          QStringLiteral("Появятся отрицательные остатки")},
+        {"quantity the row entry refused and cleared",
+         [this] {
+             this->Setting("CannotMinusOstat", QStringLiteral("1"));
+             this->AddRow(this->L2, RationalInit(1), 25);
+             this->Doc().TaThis.Edit();
+             this->F("QUANTITY_STRING")->SetAsString(QStringLiteral("99"));
+             this->Doc().TaThis.Post();
+             ASSERT_TRUE(this->F("QUANTITY")->IsNull());
+         },
+         QStringLiteral("Удалите из накладной строки с нулевыми количествами!")},
         {"zero prices",
          [this] {
              this->Setting("ConfirmNullPricesInInvoice", QStringLiteral("1"));
@@ -235,6 +245,7 @@ TEST_F(outgoing_Save, ChecksRefuseAndStoreNothing)
         SCOPED_TRACE(c.name);
         doc.reset();
         Setting("ConfirmNullPricesInInvoice", QString());
+        Setting("CannotMinusOstat", QString());
         Exec("update doc_reasons set mdlp_out_disabled = 0");
         NewDocument();
         AddRow(L1, RationalInit(1), 12);
@@ -350,20 +361,42 @@ TEST_F(outgoing_Save, AnEmptiedDocumentIsDeleted)
     EXPECT_EQ(Balance(L2), 5);
 }
 
-TEST_F(outgoing_Save, ABalanceRowLockedElsewhereIsANoteAndTheTimerStarts)
+// Another save holding the lot's register row: the register update waits for it a few seconds;
+// only a row held longer leaves the work queued, with the note and the catch-up timer.
+TEST_F(outgoing_Save, ABalanceRowLockedElsewhereIsWaitedForThenANoteAndTheTimerStarts)
 {
-    NewDocument();
-    AddRow(L2, RationalInit(1), 25);
-    auto holder = std::unique_ptr<fb::Transaction>(uib::NewUIBTransaction(nullptr, Other(), true, false));
-    holder->StartTransaction();
-    uib::UIBQueryValue(QStringLiteral("select id from in_invoices_rows_reg where id_in_invoices_rows = :id with lock"), {L2},
-                       holder.get());
-    ASSERT_TRUE(Save());
-    EXPECT_TRUE(Doc().MSGResult.contains(QStringLiteral("Не все остатки удалось изменить в реестрах остатков")));
-    EXPECT_TRUE(Shown(mtWarning, Doc().MSGResult));
-    EXPECT_TRUE(FDM->TimerSetGoodsBalances.isActive());
-    holder->Rollback();
-    FDM->TimerSetGoodsBalances.stop();
+    for (const bool heldLonger : {false, true}) {
+        SCOPED_TRACE(heldLonger ? "held longer than the wait" : "released within the wait");
+        doc.reset();
+        FPort->Clear();
+        NewDocument();
+        AddRow(L2, RationalInit(1), 25);
+        const qint64 before = Balance(L2);
+        auto holder = std::unique_ptr<fb::Transaction>(uib::NewUIBTransaction(nullptr, Other(), true, false));
+        holder->StartTransaction();
+        uib::UIBQueryValue(QStringLiteral("select id from in_invoices_rows_reg where id_in_invoices_rows = :id with lock"), {L2},
+                           holder.get());
+        std::thread release;
+        if (!heldLonger)
+            release = std::thread([&holder] {
+                QThread::msleep(500);
+                holder->Rollback();
+            });
+        ASSERT_TRUE(Save());
+        if (release.joinable())
+            release.join();
+        EXPECT_EQ(Doc().MSGResult.contains(QStringLiteral("Не все остатки удалось изменить в реестрах остатков")), heldLonger);
+        EXPECT_EQ(Shown(mtWarning, Doc().MSGResult), heldLonger);
+        EXPECT_EQ(FDM->TimerSetGoodsBalances.isActive(), heldLonger);
+        if (heldLonger) {
+            EXPECT_EQ(Balance(L2), before) << "the register is behind while the row is held";
+            holder->Rollback();
+            FDM->TimerSetGoodsBalances.stop();
+            EXPECT_TRUE(FDM->SetGoodsBalances(0, true)) << "the catch-up";
+        }
+        EXPECT_EQ(Balance(L2), before - 1);
+        EXPECT_EQ(Value("select count(*) from goods_balances_queue").toInt(), 0);
+    }
 }
 
 // Another attachment takes the last units of L2 while this save runs: with CannotMinusOstat

@@ -1,5 +1,8 @@
 // One workstation's job on a shared database, run as a process of its own by the server tests:
-//   server_job DATABASE PASSWORD-FILE numbers N      draws N numbers of outgoing invoices, one a line
+//   server_job DATABASE PASSWORD-FILE numbers N STORAGE
+//                                                   saves N outgoing invoice headers of the storage,
+//                                                   each drawing its number in its saving
+//                                                   transaction; the numbers one a line
 //   server_job DATABASE PASSWORD-FILE lock NAME      takes the named lock ("LOCKED" or "REFUSED");
 //                                                   held until a line on standard input
 //   server_job DATABASE PASSWORD-FILE login USER USER-PASSWORD-FILE
@@ -12,25 +15,45 @@
 //   server_job DATABASE PASSWORD-FILE lost           attaches, then on each input line runs a query
 //                                                   and prints "OK" or "ERROR <text>", attaching
 //                                                   afresh when the previous attachment was lost
+//   server_job DATABASE PASSWORD-FILE sell KIND     sells through the program's savers (KIND "out":
+//                                                   outgoing invoices, "cash": cash receipts); per
+//                                                   input line "LOT[,LOT...] UNITS" it prepares the
+//                                                   document of UNITS of each lot in that order and
+//                                                   says "READY", then on the next line saves it:
+//                                                   "SAVED", "SAVED WARNED" (balances left queued)
+//                                                   or "REFUSED <text>"
+//   server_job DATABASE PASSWORD-FILE crash LOT[,LOT...]
+//                                                   commits an outgoing invoice of one unit from each
+//                                                   lot, says "COMMITTED" and waits (to be killed)
+//                                                   before the balance step of a save
+//   server_job DATABASE PASSWORD-FILE connect        connects the data module as the program does at
+//                                                   start and says "DONE" once the balances queue
+//                                                   is empty ("PENDING" after 60 s)
 // DATABASE is "host/port:/path"; the account is the program's database account, PELORIA.
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
 #include "AppParamStr.h"
 #include "Balances.h"
+#include "CashDocSave.h"
 #include "DM.h"
 #include "DocNumbering.h"
 #include "FBLoginModel.h"
 #include "FBUserProgram.h"
 #include "RecordingUiPort.h"
 #include "FbClient.h"
+#include "OutInvoiceDocument.h"
+#include "OutInvoiceSaver.h"
 #include "UibHelpers.h"
+#include "WorkScope.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -49,6 +72,55 @@ bool waitLine()
 }
 
 const QString kAccount = QStringLiteral("PELORIA");
+
+// The program's data module on the server, connected as the program connects it.
+std::unique_ptr<TDM> connectDM(const QString &database, const QString &password)
+{
+    const int cut = database.indexOf(QStringLiteral(":/"));
+    const QString host = database.left(cut);
+    UserProgram()->Clear();
+    UserProgram()->SetUserName(kAccount);
+    UserProgram()->SetPassword(password);
+    UserProgram()->SetServerName(host.section(QLatin1Char('/'), 0, 0));
+    UserProgram()->SetPort(host.section(QLatin1Char('/'), 1, 1));
+    UserProgram()->SetDatabaseName(database.mid(cut + 1));
+    UserProgram()->SetID(1);
+    auto dm = std::make_unique<TDM>();
+    dm->Connect(false);
+    return dm;
+}
+
+std::vector<qint64> lotsOf(const QString &list)
+{
+    std::vector<qint64> lots;
+    for (const QString &l : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        lots.push_back(l.toLongLong());
+    return lots;
+}
+
+qint64 storageOf(TDM &dm, qint64 lot)
+{
+    return dm.QueryValue(QStringLiteral("select h.id_storage from in_invoices_rows r join in_invoices h on h.id = r.id_in_invoices "
+                                        "where r.id = :id"),
+                         {Variant(lot)}, nullptr)
+        .toInt64();
+}
+qint64 saleReason(TDM &dm) { return dm.QueryValue(QStringLiteral("select id from doc_reasons where code = '01'"), {}, nullptr).toInt64(); }
+
+// A sale of the lots by the program's outgoing invoice: the storage of the first lot, the sale
+// reason "01".
+std::unique_ptr<OutInvoiceDocument> outInvoice(TDM &dm, const std::vector<qint64> &lots, qint64 units)
+{
+    auto doc = std::make_unique<OutInvoiceDocument>(&dm);
+    doc->NoDialog = true;
+    doc->IDStorage = storageOf(dm, lots.front());
+    doc->IDDocReason = saleReason(dm);
+    if (!doc->NewInvoice())
+        throw Exception(QStringLiteral("no new invoice: ") + doc->MSGResult);
+    for (qint64 l : lots)
+        doc->AddRow(l, RationalInit(units), Currency::fromDouble(12), false);
+    return doc;
+}
 
 } // namespace
 
@@ -76,32 +148,102 @@ int main(int argc, char **argv)
             db.Password = password;
             db.Attach();
             TDocNumbering numbering(&db);
-            // Documents of one fixed day, storage 1 and no reason.
+            // Documents of one fixed day, the storage given and no reason.
             const DateTime day = dt::EncodeDate(2024, 3, 20);
+            const qint64 storage = a.size() > 5 ? a[5].toLongLong() : 0;
             const int n = arg.toInt();
             for (int i = 0; i < n; ++i) {
-                const QString number = numbering.GetNewDocNumber(nullptr, dtOutInvoice, 1, day, 0);
-                // A document in work holds its number from now on.
-                uib::UIBExecSQLDB(QStringLiteral("insert into curr_docs (type_doc, number_doc, date_doc, id_storage, "
-                                                 "id_doc_reasons) values (:t, :n, '2024-03-20', 1, 0)"),
-                                  {Variant(qint64(dtOutInvoice)), Variant(number.toLongLong())}, &db, true);
+                // As a saver does: the number drawn in the saving transaction, which then
+                // writes the document holding it and commits.
+                fb::WorkScope save(&db, true);
+                const QString number = numbering.DrawDocNumber(save.transaction(), dtOutInvoice, storage, day, 0);
+                uib::UIBExecSQLTr(QStringLiteral("insert into out_invoices (number_doc, date_doc, id_storage, doc_status) "
+                                                 "values (:n, '2024-03-20', :s, 1)"),
+                                  {Variant(number.toLongLong()), Variant(storage)}, save.transaction());
+                save.Commit();
                 say(number);
             }
             db.Detach();
             return 0;
         }
+        if (job == QLatin1String("sell")) {
+            SetUiPort(std::make_shared<TRecordingUiPort>());
+            auto dm = connectDM(database, password);
+            std::string line;
+            while (std::getline(std::cin, line)) {
+                const QStringList w = QString::fromStdString(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                if (w.size() != 2)
+                    break;
+                const std::vector<qint64> lots = lotsOf(w[0]);
+                const qint64 units = w[1].toLongLong();
+                std::unique_ptr<OutInvoiceDocument> doc;
+                TCashDocInput cash;
+                if (arg == QLatin1String("out")) {
+                    doc = outInvoice(*dm, lots, units);
+                } else {
+                    cash.Storage = storageOf(*dm, lots.front());
+                    cash.DocReason = saleReason(*dm);
+                    cash.CannotMinusOstat = dm->Ini()->CannotMinusOstat();
+                    for (qint64 l : lots) {
+                        TCashDocRow r;
+                        r.Id = l;
+                        r.IdGoods = dm->QueryValue(QStringLiteral("select id_goods from in_invoices_rows where id = :id"), {Variant(l)},
+                                                   nullptr)
+                                        .toInt64();
+                        r.Quantity = units;
+                        r.Price = Currency::fromDouble(12);
+                        cash.Rows << r;
+                    }
+                }
+                say(QStringLiteral("READY"));
+                if (!waitLine())
+                    break;
+                if (doc) {
+                    OutInvoiceSaver saver(*doc);
+                    if (saver.SaveInvoice())
+                        say(saver.AfterCommitWarning ? QStringLiteral("SAVED WARNED ") + doc->MSGResult.simplified()
+                                                     : QStringLiteral("SAVED"));
+                    else
+                        say(QStringLiteral("REFUSED ") + doc->MSGResult.simplified());
+                    doc->CloseInvoice(true);
+                } else {
+                    try {
+                        say(SaveCashDoc(cash).PartialBalance ? QStringLiteral("SAVED WARNED") : QStringLiteral("SAVED"));
+                    } catch (const Exception &e) {
+                        say(QStringLiteral("REFUSED ") + e.message().simplified());
+                    }
+                }
+            }
+            return 0;
+        }
+        if (job == QLatin1String("crash")) {
+            SetUiPort(std::make_shared<TRecordingUiPort>());
+            auto dm = connectDM(database, password);
+            auto doc = outInvoice(*dm, lotsOf(arg), 1);
+            // The save's write and commit alone: the balance step would follow.
+            OutInvoiceSaver saver(*doc);
+            if (!saver.Write())
+                throw Exception(doc->MSGResult);
+            say(QStringLiteral("COMMITTED"));
+            waitLine();
+            return 0;
+        }
+        if (job == QLatin1String("connect")) {
+            SetUiPort(std::make_shared<TRecordingUiPort>());
+            auto dm = connectDM(database, password);
+            QElapsedTimer waited;
+            waited.start();
+            auto pending = [&] {
+                return !dm->QueryValue(QStringLiteral("select first 1 1 from goods_balances_queue"), {}, nullptr).isNullOrEmpty();
+            };
+            while (pending() && waited.elapsed() < 60000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
+            say(pending() ? QStringLiteral("PENDING") : QStringLiteral("DONE"));
+            return 0;
+        }
         if (job == QLatin1String("lock")) {
-            const int cut = database.indexOf(QStringLiteral(":/"));
-            const QString host = database.left(cut);
-            UserProgram()->Clear();
-            UserProgram()->SetUserName(kAccount);
-            UserProgram()->SetPassword(password);
-            UserProgram()->SetServerName(host.section(QLatin1Char('/'), 0, 0));
-            UserProgram()->SetPort(host.section(QLatin1Char('/'), 1, 1));
-            UserProgram()->SetDatabaseName(database.mid(cut + 1));
-            UserProgram()->SetID(1);
-            TDM dm;
-            dm.Connect(false);
+            auto dmOwn = connectDM(database, password);
+            TDM &dm = *dmOwn;
             if (!dm.LockParam(arg)) {
                 say(QStringLiteral("REFUSED"));
                 return 3;

@@ -109,6 +109,29 @@ TEST_F(shell_MainWindow, ActionsOpenTheirWindowsInTheFrame)
     EXPECT_TRUE(children(form).isEmpty());
 }
 
+// The administrator's catch-up of the balances queue ("Докачка измененных остатков в
+// накладных") is shown once its handler is registered and works off what a save left queued.
+TEST_F(shell_MainWindow, BalancesCatchUpWorksOffTheQueue)
+{
+    connectAs(u"admin"_s, u"Zx9-secret"_s);
+    TMainVexlagerForm form;
+    QAction *catchUp = form.Action(u"ActionSetGoodsBalancesAll"_s);
+    ASSERT_TRUE(catchUp);
+    EXPECT_TRUE(catchUp->isVisible());
+    auto value = [this](const QString &sql) { return uib::UIBQueryValueDB(sql, {}, db()).toInt64(); };
+    auto exec = [this](const QString &sql) { return uib::UIBExecSQLDB(sql, {}, db(), true).toInt64(); };
+    const qint64 storage = exec(u"insert into orgs (name, is_storage) values ('Склад', 1) returning id"_s);
+    const qint64 goods = exec(u"insert into goods (code, name) values ('1', 'Товар') returning id"_s);
+    const qint64 in = exec(u"insert into in_invoices (date_doc, id_storage) values ('2024-03-01', %1) returning id"_s.arg(storage));
+    exec(u"insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr) values (%1, %2, 7, 1) returning id"_s
+             .arg(in)
+             .arg(goods));
+    ASSERT_GT(value(u"select count(*) from goods_balances_queue"_s), 0);
+    catchUp->trigger();
+    EXPECT_EQ(value(u"select count(*) from goods_balances_queue"_s), 0);
+    EXPECT_EQ(value(u"select balance from goods_registries where id_goods = %1 and id_storage = %2"_s.arg(goods).arg(storage)), 7);
+}
+
 TEST_F(shell_MainWindow, CaptionStatusAndUser)
 {
     dt::SetNowForTests(dt::EncodeDate(2024, 1, 5) + 0.5);

@@ -28,6 +28,7 @@
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QToolBar>
+#include <vector>
 
 namespace {
 
@@ -278,9 +279,26 @@ void TDvigNNForm::Open(qint64 ID, qint64 IDRow)
         return;
     }
     FOpenRowID = ID != 0 ? ID : IDRow;
-    if (FOpenRowID == 0 && IsShown() && !ResultDataSet()->IsEmpty())
+    FOpenRowPO = -1;
+    if (FOpenRowID == 0 && IsShown() && !ResultDataSet()->IsEmpty()) {
         FOpenRowID = ResultDataSet()->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        FOpenRowPO = ResultDataSet()->FieldByName(QStringLiteral("PO"))->AsInteger();
+    }
     TReportForm::Open(false);
+}
+
+bool TDvigNNForm::LocateShownRow(const Variant &id)
+{
+    MemDataSet *ds = ResultDataSet();
+    const std::vector<int> kinds = FOpenRowPO < 0 ? std::vector<int>{0, 1} : std::vector<int>{FOpenRowPO};
+    for (int po : kinds) {
+        Variant keys = Variant::array(2);
+        keys.at(0) = Variant(po);
+        keys.at(1) = id;
+        if (ds->Locate(QStringLiteral("PO;ID"), keys))
+            return true;
+    }
+    return false;
 }
 
 void TDvigNNForm::BuildQuery(TDBThread *Thread)

@@ -5,7 +5,9 @@
 //
 // - Open(ID, IDRow) without a goods item warns "Не указан товар, движение по которому
 //   отображается" and does nothing else; the row to show afterwards is ID, else IDRow, else the
-//   current row.
+//   current row. Receipt and issue rows take their IDs from different generators, so the row is
+//   found by kind and ID: the current row's kind, or for an ID a caller gives (an incoming
+//   invoice's row, a lot) a receipt row first, then an issue row.
 // - Changing the goods, storage or user picker closes the shown movement.
 // - Without the right "УСТАНОВКИ:ПОЛЬЗОВАТЕЛИ:OTHERUSERS" the user picker holds the current
 //   user and is disabled; with UseOnlyCurrentStorage the storage picker holds the workstation's
@@ -94,9 +96,11 @@ protected:
     void ReadSettings() override;
     void WriteSettings() override;
     void CellParams(Field *field, CellFont &font, TColor &background, bool highlight) override;
+    bool LocateShownRow(const Variant &id) override;
 
 private:
     TzvRefElement *element(TzvComboEdit *edit) const;
     qint64 FOpenRowID = 0;
+    int FOpenRowPO = -1;   // the kind of FOpenRowID (po: 0 receipt, 1 issue), -1 when a caller gave it
     TRational FQuantityIn, FQuantityOut, FBalance1, FBalance2;
 };

@@ -33,6 +33,7 @@
 #include <QValidator>
 #include <QTemporaryDir>
 #include <atomic>
+#include <map>
 
 #include <QAction>
 #include <QApplication>
@@ -134,6 +135,46 @@ TEST_F(summaries_ui_Report, MovementWindowOnTheSeed)
     // Changing the goods closes the shown movement.
     f.SetIDGoods(seed()[QStringLiteral("G20")]);
     EXPECT_FALSE(f.IsOpened());
+    f.NotSave = true;
+}
+
+// Receipt and issue rows number their IDs from different generators, so in March of G10 an
+// issue row and a receipt row share an ID: a refresh keeps the row of the kind that was
+// current, and an ID a caller gives (an incoming invoice's row) is a receipt row.
+TEST_F(summaries_ui_Report, MovementRowsAreFoundByKindAndID)
+{
+    TDvigNNForm f;
+    f.SetIDGoods(seed()[QStringLiteral("G10")]);
+    f.SetMinDate(day(2024, 3, 1));
+    f.SetMaxDate(day(2024, 3, 31));
+    f.Open(0, 0);
+    waitEnd(f);
+    ASSERT_TRUE(f.IsOpened());
+    MemDataSet *ds = f.MainDS();
+    std::map<qint64, int> kinds;   // ID -> bit 1 receipt, bit 2 issue
+    for (ds->First(); !ds->Eof(); ds->Next())
+        kinds[ds->FieldByName(QStringLiteral("ID"))->AsLargeInt()] |= 1 << ds->FieldByName(QStringLiteral("PO"))->AsInteger();
+    qint64 shared = 0;
+    for (const auto &[id, bits] : kinds)
+        if (bits == 3)
+            shared = id;
+    ASSERT_NE(shared, 0) << "no ID shared by a receipt and an issue row in the seed";
+    for (const int po : {1, 0}) {
+        SCOPED_TRACE(po);
+        Variant keys = Variant::array(2);
+        keys.at(0) = Variant(po);
+        keys.at(1) = Variant(shared);
+        ASSERT_TRUE(ds->Locate(QStringLiteral("PO;ID"), keys));
+        f.ActionRefreshExecute();
+        waitEnd(f);
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsLargeInt(), shared);
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("PO"))->AsInteger(), po) << "the refresh moved to the other kind";
+    }
+    ds->First();
+    f.Open(shared, 0);
+    waitEnd(f);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsLargeInt(), shared);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("PO"))->AsInteger(), 0);
     f.NotSave = true;
 }
 

@@ -250,7 +250,7 @@ void TReportForm::OpenTerminate(TDBThread *Sender)
         DS->SetDataSet(FResult);
         AfterShow(Sender);
         const Variant id = Sender->GetParam(QStringLiteral("ID"));
-        if (id.isNullOrEmpty() || !FResult->Locate(RowKey(), id))
+        if (id.isNullOrEmpty() || !LocateShownRow(id))
             FResult->First();
         Grid->viewport()->update();
         PageControl->setCurrentIndex(0);
@@ -259,6 +259,8 @@ void TReportForm::OpenTerminate(TDBThread *Sender)
         CreateHintE(e.message(), QStringLiteral("Ошибка при завершении запроса по ") + Subject());
     }
 }
+
+bool TReportForm::LocateShownRow(const Variant &id) { return FResult->Locate(RowKey(), id); }
 
 void TReportForm::updateStatus()
 {

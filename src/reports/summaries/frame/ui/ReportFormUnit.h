@@ -99,6 +99,8 @@ protected:
     // Writes the query into the thread (SQL, parameters, extra fields).
     virtual void BuildQuery(TDBThread *Thread) = 0;
     virtual QString RowKey() const { return QStringLiteral("ID"); }
+    // After a run: makes the row kept in the thread's parameter "ID" current (by RowKey).
+    virtual bool LocateShownRow(const Variant &id);
     virtual QString WaitText() const { return QStringLiteral("Сбор данных"); }
     virtual bool HasSelection() const { return true; }
     // Completion: totals and labels from the thread, formats of the shown result.

@@ -1,0 +1,92 @@
+#include "IssueLots.h"
+
+#include "Exceptions.h"
+#include "FbOneCall.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace stock {
+
+namespace {
+
+const QString kNegativeLots = QStringLiteral("Запрещены отрицательные остатки!");
+// Firebird's IN list holds at most 1,500 values.
+constexpr size_t kLotsPerStatement = 1000;
+
+QString dayText(DateTime d)
+{
+    int y = 0, m = 0, day = 0;
+    dt::DecodeDate(d, y, m, day);
+    return QString::asprintf("%02d.%02d.%04d", day, m, y);
+}
+
+} // namespace
+
+void CheckIssueDates(fb::Transaction *tr, fb::StatementSet &st, DateTime dateDoc, const std::vector<qint64> &lots)
+{
+    const std::set<qint64> distinct(lots.begin(), lots.end());
+    std::vector<qint64> ids;
+    for (qint64 l : distinct)
+        if (l > 0)
+            ids.push_back(l);
+    // Lot -> (receipt date, goods name) of every lot received after the document's day.
+    std::map<qint64, std::pair<DateTime, QString>> late;
+    for (size_t from = 0; from < ids.size(); from += kLotsPerStatement) {
+        QString list;
+        for (size_t i = from; i < std::min(ids.size(), from + kLotsPerStatement); ++i)
+            list += (list.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(ids[i]);
+        // The IDs are parsed 64-bit integers, formatted here.
+        const auto rows = st.Rows(tr,
+                                  QStringLiteral("select r.id, h.date_doc, g.name from in_invoices_rows r "
+                                                 "join in_invoices h on h.id = r.id_in_invoices "
+                                                 "left join goods g on g.id = r.id_goods "
+                                                 "where r.id in (")
+                                      + list + QStringLiteral(") and h.date_doc > cast(:date_doc as date)"),
+                                  {Variant::fromDateTime(std::floor(dateDoc))});
+        for (const auto &r : rows)
+            late[r[0].toInt64()] = {r[1].toDateTime(), r[2].isNullOrEmpty() ? QString() : r[2].toString()};
+    }
+    if (late.empty())
+        return;
+    for (qint64 l : lots) {
+        auto it = late.find(l);
+        if (it == late.end())
+            continue;
+        throw Exception(QStringLiteral("Дата документа ") + dayText(dateDoc) + QStringLiteral(" раньше даты прихода партии ")
+                        + dayText(it->second.first) + QStringLiteral(" (товар \"") + it->second.second
+                        + QStringLiteral("\"). Измените дату документа или выберите другую партию."));
+    }
+}
+
+void CheckIssueBalances(fb::Transaction *tr, fb::StatementSet &st, const std::vector<qint64> &lots, int waitMs)
+{
+    const std::set<qint64> ordered(lots.begin(), lots.end());
+    for (qint64 l : ordered) {
+        if (l <= 0)
+            continue;
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            try {
+                st.Rows(tr, QStringLiteral("select id from in_invoices_rows where id = :id with lock"), {Variant(l)});
+                break;
+            } catch (const Exception &) {
+                // Held by another save of the same lot: wait for its end, then recount.
+                if (waited.elapsed() > waitMs)
+                    throw;
+                QThread::msleep(20);
+            }
+        }
+        const Variant b = st.Value(tr, QStringLiteral("select balance from get_balances(:id, cast('3000-01-01' as timestamp))"),
+                                   {Variant(l)});
+        if (!b.isNullOrEmpty() && b.toInt64() < 0)
+            throw Exception(kNegativeLots);
+    }
+}
+
+} // namespace stock

@@ -1,0 +1,37 @@
+#pragma once
+// The lots a document issues goods from, checked in its saving transaction. Every document that
+// takes units from lots (outgoing invoice, cash receipt, and the transfers, write-offs and
+// inventory shortages to come) calls these two; returns to a supplier and corrections keep
+// their own rules.
+//
+// CheckIssueDates runs before anything of the document is written: a lot received after the
+// document's date (its incoming invoice dated later, compared by day) refuses the save with
+// "Дата документа <dd.mm.yyyy> раньше даты прихода партии <dd.mm.yyyy> (товар "<name>"). Измените
+// дату документа или выберите другую партию.", naming the first such lot in the caller's order.
+// One statement per save (per 1,000 distinct lots), whatever the number of rows. Such an issue
+// would fall out of every opening balance while the closing balance takes it off.
+//
+// CheckIssueBalances runs after the rows are written, where balances are a hard limit
+// (CannotMinusOstat): every lot is locked in ascending order (a save of the same lot elsewhere
+// is waited for up to waitMs, then its Firebird error is raised), then counted again from the
+// committed movements plus this transaction's own rows; a negative balance refuses the save
+// with "Запрещены отрицательные остатки!". Two saves of the last units of one lot never both
+// store.
+#include "DateTime.h"
+
+#include <QtGlobal>
+#include <vector>
+
+namespace fb {
+class Transaction;
+class StatementSet;
+} // namespace fb
+
+namespace stock {
+
+// Lot IDs may repeat and include 0 (rows without a lot), which are skipped.
+void CheckIssueDates(fb::Transaction *tr, fb::StatementSet &st, DateTime dateDoc, const std::vector<qint64> &lots);
+
+void CheckIssueBalances(fb::Transaction *tr, fb::StatementSet &st, const std::vector<qint64> &lots, int waitMs);
+
+} // namespace stock

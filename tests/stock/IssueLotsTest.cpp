@@ -1,0 +1,171 @@
+// Documents that issue goods from lots: a lot received after the document's date is refused
+// before anything is written, whatever document issues it; on or after the receipt it saves.
+#include "CashDocSave.h"
+#include "InventoryFixture.h"
+#include "IssueLots.h"
+#include "OutInvoiceDocument.h"
+#include "OutInvoiceSaver.h"
+
+#include <gtest/gtest.h>
+#include <functional>
+
+namespace {
+
+// On the inventory's stock (storage S): lots Early (goods "Ранний", received 2024-03-01) and
+// Late (goods "Поздний", received 2024-03-10), a buyer, a sale reason and a return-to-supplier
+// reason; the clock at 2024-03-20.
+class stock_IssueLots : public InventoryTest
+{
+protected:
+    void SetUp() override
+    {
+        InventoryTest::SetUp();
+        UserProgram()->SetID(7);
+        dt::SetNowForTests(dt::EncodeDate(2024, 3, 20) + 0.5);
+        Buyer = id(QStringLiteral("insert into orgs (name) values ('Покупатель') returning id"));
+        Sale = id(QStringLiteral("insert into doc_reasons (code, name, invoice_type, is_out) values ('01', 'Продажа', 0, 1) returning id"));
+        Return = id(QStringLiteral("insert into doc_reasons (code, name, invoice_type, is_out) values ('02', 'Возврат', 2, 1) returning id"));
+        Early = receive(S, dt::EncodeDate(2024, 3, 1), 21, goods(QStringLiteral("Ранний")), 10, 1, QStringLiteral("E1"));
+        Late = receive(S, dt::EncodeDate(2024, 3, 10), 22, goods(QStringLiteral("Поздний")), 10, 1, QStringLiteral("L1"));
+        updateRegister();
+    }
+    qint64 goods(const QString &name)
+    {
+        return id(QStringLiteral("insert into goods (code, name, nds) values (:n, :n, 10) returning id"), {Variant(name)});
+    }
+    // The documents and rows stored (the number an invoice draws when it is made is not the save's).
+    std::string Snapshot()
+    {
+        return (value(QStringLiteral("select count(*) || ':' || coalesce(sum(id), 0) from out_invoices")).toString() + QLatin1Char('/')
+                + value(QStringLiteral("select count(*) || ':' || coalesce(sum(id), 0) from out_invoices_rows")).toString())
+            .toStdString();
+    }
+
+    // An outgoing invoice of the lots (one unit each) dated date: its error, empty when saved.
+    QString SaveInvoice(DateTime date, qint64 reason, const std::vector<qint64> &lots, int lotWaitMs = 10000)
+    {
+        OutInvoiceDocument doc(dm.get());
+        doc.IsAdmin = [] { return false; };
+        doc.NoDialog = true;
+        doc.IDStorage = S;
+        doc.IDDocReason = reason;
+        EXPECT_TRUE(doc.NewInvoice());
+        doc.IDOrg = Buyer;
+        doc.OnOrgChosen();
+        doc.DateDoc = date;
+        for (qint64 l : lots)
+            doc.AddRow(l, RationalInit(1), Currency::fromDouble(12), false);
+        OutInvoiceSaver saver(doc);
+        saver.LotLockWaitMs = lotWaitMs;
+        const bool saved = saver.SaveInvoice();
+        const QString msg = doc.MSGResult;
+        doc.CloseInvoice(true);
+        return saved ? QString() : msg;
+    }
+    // A cash receipt of the lots (one unit each) on the day: its error, empty when saved.
+    QString SaveReceipt(DateTime day, const std::vector<qint64> &lots, int lotWaitMs = 10000)
+    {
+        dt::SetNowForTests(day + 0.5);
+        TCashDocInput in;
+        in.Storage = S;
+        in.DocReason = Sale;
+        in.CannotMinusOstat = dm->Ini()->CannotMinusOstat();
+        in.LotLockWaitMs = lotWaitMs;
+        for (qint64 l : lots) {
+            TCashDocRow r;
+            r.Id = l;
+            r.IdGoods = value(QStringLiteral("select id_goods from in_invoices_rows where id = :id"), {Variant(l)}).toInt64();
+            r.Quantity = 1;
+            r.Price = Currency::fromDouble(12);
+            in.Rows << r;
+        }
+        try {
+            SaveCashDoc(in);
+            return QString();
+        } catch (const Exception &e) {
+            return e.message();
+        }
+    }
+
+    qint64 Buyer = 0, Sale = 0, Return = 0, Early = 0, Late = 0;
+};
+
+const QString kLate = QStringLiteral("Дата документа 09.03.2024 раньше даты прихода партии 10.03.2024 (товар \"Поздний\"). "
+                                     "Измените дату документа или выберите другую партию.");
+
+TEST_F(stock_IssueLots, ALotReceivedAfterTheDocumentsDateIsRefusedBeforeAnythingIsWritten)
+{
+    const DateTime before = dt::EncodeDate(2024, 3, 9), receipt = dt::EncodeDate(2024, 3, 10), after = dt::EncodeDate(2024, 3, 11);
+    struct Case
+    {
+        const char *name;
+        std::function<QString()> save;
+        QString error;   // empty: saves
+    };
+    const Case cases[] = {
+        {"invoice before the receipt", [&] { return SaveInvoice(before, Sale, {Late}); }, kLate},
+        {"invoice, the late lot after an early one", [&] { return SaveInvoice(before, Sale, {Early, Late, Early}); }, kLate},
+        {"invoice on the receipt's day", [&] { return SaveInvoice(receipt, Sale, {Late}); }, QString()},
+        {"invoice after the receipt", [&] { return SaveInvoice(after, Sale, {Early, Late}); }, QString()},
+        {"return to the supplier keeps its own rules", [&] { return SaveInvoice(before, Return, {Late}); }, QString()},
+        {"receipt before the receipt", [&] { return SaveReceipt(before, {Early, Late}); },
+         QStringLiteral("Сохранение чека розницы: ") + kLate},
+        {"receipt on the receipt's day", [&] { return SaveReceipt(receipt, {Late}); }, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string was = Snapshot();
+        EXPECT_EQ(c.save().toStdString(), c.error.toStdString());
+        if (c.error.isEmpty())
+            EXPECT_NE(Snapshot(), was);
+        else
+            EXPECT_EQ(Snapshot(), was) << "something was written";
+    }
+}
+
+// More distinct lots than one statement's IN list holds (most of them naming no lot), the late
+// one last.
+TEST_F(stock_IssueLots, ManyLotsAreCheckedInChunks)
+{
+    std::vector<qint64> lots{Early};
+    for (qint64 i = 1; i <= 1600; ++i)
+        lots.push_back(Late + 1000 + i);
+    lots.push_back(Late);
+    fb::StatementSet st;
+    std::unique_ptr<fb::Transaction> tr(uib::NewUIBTransaction(nullptr, db(), false, false));
+    tr->StartTransaction();
+    QString refused;
+    try {
+        stock::CheckIssueDates(tr.get(), st, dt::EncodeDate(2024, 3, 9), lots);
+    } catch (const Exception &e) {
+        refused = e.message();
+    }
+    EXPECT_EQ(refused, kLate);
+    EXPECT_NO_THROW(stock::CheckIssueDates(tr.get(), st, dt::EncodeDate(2024, 3, 10), lots));
+}
+
+// With balances as a hard limit, a lot another attachment holds longer than the wait fails the
+// outgoing save and the cash save with the database's error (the text of Firebird, kept as it
+// is), and nothing of either is stored: the file read by isql-fb afterwards holds no document.
+TEST_F(stock_IssueLots, ALotHeldLongerThanTheWaitFailsBothSavesAndStoresNothing)
+{
+    dm->Ini()->SetCannotMinusOstat(true);
+    std::unique_ptr<fb::Transaction> holder(uib::NewUIBTransaction(nullptr, Other(), true, false));
+    holder->StartTransaction();
+    uib::UIBQueryValue(QStringLiteral("select id from in_invoices_rows where id = :id with lock"), {Variant(Early)}, holder.get());
+    const DateTime day = dt::EncodeDate(2024, 3, 20);
+    const QString invoice = SaveInvoice(day, Sale, {Early}, 300);
+    const QString receipt = SaveReceipt(day, {Early}, 300);
+    EXPECT_TRUE(invoice.contains(QStringLiteral("concurrent transaction number"), Qt::CaseInsensitive)) << invoice.toStdString();
+    EXPECT_TRUE(receipt.startsWith(QStringLiteral("Сохранение чека розницы: "))) << receipt.toStdString();
+    EXPECT_TRUE(receipt.contains(QStringLiteral("concurrent transaction number"), Qt::CaseInsensitive)) << receipt.toStdString();
+    holder->Rollback();
+    holder.reset();
+    const qint64 inventorySales = value(QStringLiteral("select count(*) from out_invoices")).toInt64();
+    dm.reset();
+    CloseAll();
+    const QString counted = testdb::Isql(path(), QStringLiteral("set list on; select count(*) as docs from out_invoices;\n"));
+    EXPECT_TRUE(counted.simplified().contains(QStringLiteral("DOCS %1").arg(inventorySales))) << counted.toStdString();
+}
+
+} // namespace
