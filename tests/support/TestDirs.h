@@ -25,7 +25,7 @@ inline QString BinaryDir(QStringView tail = {})
         exe.truncate(exe.lastIndexOf(u'/'));      // <build>
         return exe;
     }();
-    return dir + tail;
+    return dir + tail.toString();
 }
 
 inline QString SourceDir(QStringView tail = {})
@@ -37,7 +37,7 @@ inline QString SourceDir(QStringView tail = {})
         if (s.isEmpty()) throw std::runtime_error("source-dir.txt is empty");
         return s;
     }();
-    return dir + tail;
+    return dir + tail.toString();
 }
 
 } // namespace vex::test
