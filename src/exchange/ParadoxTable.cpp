@@ -40,26 +40,97 @@ void Boot()
 // Julian day of 1.1.0001 minus one: pxlib counts dates from there.
 constexpr qint64 ParadoxDayZero = 1721425;
 
+[[noreturn]] void damaged(const QString &what)
+{
+    throw Exception(QStringLiteral("Таблица Paradox повреждена: ") + what);
+}
+
+quint16 le16(const QByteArray &b, qsizetype at)
+{
+    return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
+}
+
+// The header of a table and the chain of its data blocks, checked before pxlib sees the file:
+// pxlib trusts them and walks a block chain that loops (or runs past the file) for ever, and
+// reads past the file's end as if it were there. The header's numbers must describe the file:
+// its blocks lie within it, the chain from the first block visits each block at most once and
+// ends, and the records the blocks hold add up to the header's record count.
+void checkTable(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Не удалось открыть таблицу Paradox ") + fileName + QStringLiteral(": ") + f.errorString());
+    const qint64 size = f.size();
+    // The common header (0x58 bytes) and, in tables of version 4 and later, the data header.
+    const QByteArray h = f.read(0x78);
+    if (h.size() < 0x58)
+        damaged(QStringLiteral("файл короче заголовка"));
+    const int recordSize = le16(h, 0x00), headerSize = le16(h, 0x02);
+    const quint8 fileType = quint8(h[0x04]), blockKb = quint8(h[0x05]);
+    const quint32 records = quint32(le16(h, 0x06)) | quint32(le16(h, 0x08)) << 16;
+    const int blocks = le16(h, 0x0C), firstBlock = le16(h, 0x0E), lastBlock = le16(h, 0x10);
+    const int fieldCount = qint16(le16(h, 0x21));
+    const quint8 version = quint8(h[0x39]);
+    // 0: a table with a primary key, 2: one without; the other types are index files.
+    if (fileType != 0 && fileType != 2)
+        damaged(QStringLiteral("файл не является таблицей данных (тип %1)").arg(fileType));
+    if (version < 3 || version > 15)
+        damaged(QStringLiteral("неизвестная версия файла (%1)").arg(version));
+    if (blockKb < 1 || blockKb > 32)
+        damaged(QStringLiteral("неверный размер блока (%1 КБ)").arg(blockKb));
+    // Versions 4.0 to 7 (5 to 12) carry the data header before the field descriptions.
+    const qint64 fieldsAt = version >= 5 && version <= 12 ? 0x78 : 0x58;
+    if (recordSize == 0 || fieldCount <= 0 || headerSize < fieldsAt + 2 * fieldCount || headerSize > size)
+        damaged(QStringLiteral("неверный заголовок"));
+    const qint64 blockSize = qint64(blockKb) * 1024;
+    if (headerSize + blocks * blockSize > size)
+        damaged(QStringLiteral("заголовок описывает %1 блоков, в файле их меньше").arg(blocks));
+    if (firstBlock > blocks || lastBlock > blocks || (records > 0 && firstBlock == 0))
+        damaged(QStringLiteral("неверный номер первого или последнего блока"));
+
+    // The data blocks: next block, previous block, the size of the records past the first
+    // (minus one record in an empty block), then the records; counted as pxlib counts them.
+    std::vector<bool> seen(size_t(blocks) + 1, false);
+    qint64 counted = 0;
+    for (int n = firstBlock; n != 0;) {
+        if (n > blocks || seen[size_t(n)])
+            damaged(QStringLiteral("цепочка блоков данных неверна (блок %1)").arg(n));
+        seen[size_t(n)] = true;
+        f.seek(headerSize + (n - 1) * blockSize);
+        const QByteArray head = f.read(6);
+        if (head.size() < 6)
+            damaged(QStringLiteral("блок %1 обрезан").arg(n));
+        const qint64 inBlock = qint16(le16(head, 4)) / recordSize + 1;
+        if (inBlock < 0 || inBlock * recordSize > blockSize - 6)
+            damaged(QStringLiteral("в блоке %1 неверное число записей").arg(n));
+        counted += inBlock;
+        n = le16(head, 0);
+    }
+    if (counted != qint64(records))
+        damaged(QStringLiteral("в заголовке %1 записей, в блоках данных %2").arg(records).arg(counted));
+}
+
 } // namespace
 
 namespace ParadoxTable {
 
 void ReadFile(const QString &fileName, MemDataSet &dest)
 {
+    checkTable(fileName);
     Boot();
+    // What pxlib still finds wrong is told in the program's words; its own English text is
+    // of no use to the user.
     ErrorSink sink;
-    auto fail = [&](const QString &fallback) {
-        throw Exception(sink.text.isEmpty() ? fallback : sink.text);
-    };
+    auto fail = [&](const QString &what) { damaged(what); };
     std::unique_ptr<pxdoc_t, void (*)(pxdoc_t *)> doc(
         PX_new3(OnError, nullptr, nullptr, nullptr, &sink), [](pxdoc_t *p) {
             PX_close(p);
             PX_delete(p);
         });
     if (!doc)
-        fail(QStringLiteral("не удалось создать объект таблицы Paradox"));
+        throw Exception(QStringLiteral("Не удалось создать объект таблицы Paradox"));
     if (PX_open_file(doc.get(), QFile::encodeName(fileName).constData()) < 0)
-        fail(QStringLiteral("не удалось открыть таблицу Paradox"));
+        fail(QStringLiteral("не удалось прочитать заголовок"));
     pxhead_t *head = doc->px_head;
     if (!head || head->px_numfields <= 0 || !head->px_fields)
         fail(QStringLiteral("в таблице нет полей"));
@@ -194,7 +265,7 @@ void ReadFile(const QString &fileName, MemDataSet &dest)
         rows.push_back(std::move(values));
     }
     if (!sink.text.isEmpty())
-        fail(sink.text);
+        fail(QStringLiteral("не удалось прочитать записи"));
     dest.Close();
     dest.ClearFields();
     dest.AssignData(defs, std::move(rows));
