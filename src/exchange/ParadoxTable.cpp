@@ -79,7 +79,19 @@ void checkTable(const QString &fileName)
     if (blockKb < 1 || blockKb > 32)
         damaged(QStringLiteral("неверный размер блока (%1 КБ)").arg(blockKb));
     // Versions 4.0 to 7 (5 to 12) carry the data header before the field descriptions.
-    const qint64 fieldsAt = version >= 5 && version <= 12 ? 0x78 : 0x58;
+    const bool dataHeader = version >= 5 && version <= 12;
+    const qint64 fieldsAt = dataHeader ? 0x78 : 0x58;
+    if (h.size() < fieldsAt)
+        damaged(QStringLiteral("файл короче заголовка"));
+    // A table protected by a password keeps its key here (0xFF00FF00: in the data header, which
+    // older versions do not have). pxlib deciphers its blocks, so the chain checked below would
+    // not be the one pxlib walks; such a table is refused, as it could not be opened without
+    // its password before either.
+    const quint32 key = quint32(le16(h, 0x25)) | quint32(le16(h, 0x27)) << 16;
+    if (key == 0xFF00FF00 && !dataHeader)
+        damaged(QStringLiteral("неверный заголовок"));
+    if (key != 0 && (key != 0xFF00FF00 || (quint32(le16(h, 0x5C)) | quint32(le16(h, 0x5E)) << 16) != 0))
+        throw Exception(QStringLiteral("Таблица Paradox защищена паролем: такие таблицы не читаются"));
     if (recordSize == 0 || fieldCount <= 0 || headerSize < fieldsAt + 2 * fieldCount || headerSize > size)
         damaged(QStringLiteral("неверный заголовок"));
     const qint64 blockSize = qint64(blockKb) * 1024;

@@ -7,7 +7,8 @@
 // times, logical as a boolean; blob columns are left out. Deleted records are not read.
 // The header and the chain of data blocks are checked before pxlib opens the file (pxlib trusts
 // them and may loop for ever); a table that fails the check, or that pxlib cannot open or read,
-// raises Exception "Таблица Paradox повреждена: …" with what is wrong.
+// raises Exception "Таблица Paradox повреждена: …" with what is wrong. A table protected by a
+// password is refused.
 #include <QString>
 
 class MemDataSet;

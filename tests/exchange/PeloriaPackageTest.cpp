@@ -304,6 +304,8 @@ TEST_F(exchange_packet, DamagedParadoxTablesAreRefused)
     auto u16 = [&](int at) { return int(quint8(sound[at]) | quint8(sound[at + 1]) << 8); };
     const int headerSize = u16(0x02), blocks = u16(0x0C);
     ASSERT_GT(blocks, 2); // the rows take several blocks
+    ASSERT_EQ(u16(0x25), 0xFF00); // no password: the key 0xFF00FF00 sends to the data header's 0
+    ASSERT_EQ(u16(0x27), 0xFF00);
     auto patched = [&](int at, int value) {
         QByteArray b = sound;
         b[at] = char(value & 0xFF);
@@ -326,6 +328,8 @@ TEST_F(exchange_packet, DamagedParadoxTablesAreRefused)
         {"a record less in the header", patched(0x06, 199), damaged + "в заголовке 199 записей, в блоках данных 200"},
         {"unknown version", patched(0x38, 0), damaged + "неизвестная версия файла (0)"},
         {"an index file", patched(0x04, quint8(sound[0x05]) << 8 | 1), damaged + "файл не является таблицей данных (тип 1)"},
+        // pxlib deciphers the blocks of such a table, so its chain is not the one checked here.
+        {"a password", patched(0x5C, 0x1234), "Таблица Paradox защищена паролем: такие таблицы не читаются"},
         {"cut in the header", sound.left(0x40), damaged + "файл короче заголовка"},
         {"cut in the blocks", sound.left(sound.size() - 100),
          damaged + QStringLiteral("заголовок описывает %1 блоков, в файле их меньше").arg(blocks)},
