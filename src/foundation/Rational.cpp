@@ -321,8 +321,10 @@ TRational ParseStringToRational(const QString &text)
     const int64_t whole = readInteger<int64_t>(v.left(w));
     const int64_t n = f > w ? readInteger<int64_t>(v.mid(w + 1, f - w - 1)) : 0;
     const int32_t d = readInteger<int32_t>(v.mid(f + 1));
+    // The fraction takes the whole part's sign; summed on that side of zero, so that the
+    // lowest 64-bit numerator ("-922337203685477580 (8/10)") reads too.
     const int64_t sign = whole < 0 ? -1 : 1;
-    result.Numerator = mul64(add64(mul64(mul64(whole, sign), d == 0 ? 1 : d), n), sign);
+    result.Numerator = add64(mul64(whole, d == 0 ? 1 : d), mul64(n, sign));
     result.Denominator = d;
     return result;
 }

@@ -211,6 +211,8 @@ TEST_F(foundation_Rational, ParseString)
         {"3/99999999999", R(3, 0)},        // a denominator beyond 32 bits is unreadable
         {"3 (1/2)", R(7, 2)},              // the form RationalToString writes
         {"-1666666666 (2/3)", R(-5000000000, 3)},
+        {"-922337203685477580 (8/10)", R(INT64_MIN, 10)}, // the lowest numerator, as written
+        {"922337203685477580 (7/10)", R(INT64_MAX, 10)},
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf8(c.text);
