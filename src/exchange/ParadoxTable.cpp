@@ -176,7 +176,10 @@ void ReadFile(const QString &fileName, MemDataSet &dest)
         case pxfDate: type = ftDate; break;
         case pxfTime: case pxfTimestamp: type = ftDateTime; break;
         case pxfLogical: type = ftBoolean; break;
-        default: c.stored = false; break;
+        case pxfMemoBLOb: case pxfBLOb: case pxfFmtMemoBLOb: case pxfOLE: case pxfGraphic: case pxfBytes:
+            c.stored = false; // kept in the blob file or of no use here
+            break;
+        default: fail(QStringLiteral("неизвестный тип поля %1 (%2)").arg(name).arg(int(quint8(f.px_ftype))));
         }
         if (c.stored) {
             if (name.isEmpty() || defs.IndexOf(name) >= 0)
@@ -187,6 +190,8 @@ void ReadFile(const QString &fileName, MemDataSet &dest)
     }
     if (offset > recordSize)
         fail(QStringLiteral("поля не помещаются в запись"));
+    if (defs.isEmpty())
+        fail(QStringLiteral("в таблице нет полей, которые можно прочитать"));
 
     std::vector<std::vector<Variant>> rows;
     QByteArray buffer(recordSize, '\0');

@@ -306,12 +306,15 @@ TEST_F(exchange_packet, DamagedParadoxTablesAreRefused)
     ASSERT_GT(blocks, 2); // the rows take several blocks
     ASSERT_EQ(u16(0x25), 0xFF00); // no password: the key 0xFF00FF00 sends to the data header's 0
     ASSERT_EQ(u16(0x27), 0xFF00);
-    auto patched = [&](int at, int value) {
-        QByteArray b = sound;
+    auto patch = [](QByteArray b, int at, int value) {
         b[at] = char(value & 0xFF);
         b[at + 1] = char(value >> 8);
         return b;
     };
+    auto patched = [&](int at, int value) { return patch(sound, at, value); };
+    // The field descriptions (type, size) follow the data header: name (alpha 40), kol (number 8).
+    ASSERT_EQ(u16(0x78), 40 << 8 | pxfAlpha);
+    ASSERT_EQ(u16(0x7A), 8 << 8 | pxfNumber);
     const QString damaged = QStringLiteral("Таблица Paradox повреждена: ");
     struct Case
     {
@@ -328,6 +331,9 @@ TEST_F(exchange_packet, DamagedParadoxTablesAreRefused)
         {"a record less in the header", patched(0x06, 199), damaged + "в заголовке 199 записей, в блоках данных 200"},
         {"unknown version", patched(0x38, 0), damaged + "неизвестная версия файла (0)"},
         {"an index file", patched(0x04, quint8(sound[0x05]) << 8 | 1), damaged + "файл не является таблицей данных (тип 1)"},
+        {"a field of no known type", patched(0x78, 40 << 8), damaged + "неизвестный тип поля name (0)"},
+        {"blob fields alone", patch(patched(0x78, 40 << 8 | pxfBLOb), 0x7A, 8 << 8 | pxfBLOb),
+         damaged + "в таблице нет полей, которые можно прочитать"},
         // pxlib deciphers the blocks of such a table, so its chain is not the one checked here.
         {"a password", patched(0x5C, 0x1234), "Таблица Paradox защищена паролем: такие таблицы не читаются"},
         {"cut in the header", sound.left(0x40), damaged + "файл короче заголовка"},
