@@ -231,7 +231,10 @@ int main(int argc, char **argv)
                      [bomb] { return readSheet(bomb); }});
 
     std::printf("%-44s %10s\n", "case", "time");
+    // An argument runs only the cases whose name holds it.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     for (const Case &c : cases)
-        measure(c);
+        if (c.name.contains(only))
+            measure(c);
     return 0;
 }
