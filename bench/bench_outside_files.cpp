@@ -1,11 +1,15 @@
 // Time and peak memory of reading the outside files that once hung or blew up the readers,
-// and of naming the columns of the widest sheet. Every case runs in a child process of its
-// own, so that its peak resident memory is its own.
+// of naming the columns of the widest sheet, of exchange packets of 16,384 and 65,536 text
+// columns and of a workbook whose sheet unpacks to 1.2 GB. Every case runs in a child process
+// of its own, so that its peak resident memory is its own.
+#include "Codepage.h"
 #include "DataSetLoading.h"
 #include "TestDirs.h"
 #include "FormatSettings.h"
 #include "MemDataSet.h"
+#include "PeloriaPackage.h"
 #include "SpreadsheetLoading.h"
+#include "StringList.h"
 #include "SpreadsheetReader.h"
 
 #include "Exceptions.h"
@@ -13,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <archive.h>
 #include <archive_entry.h>
@@ -27,28 +32,80 @@ namespace {
 
 const QString CaseDir = vex::test::SourceDir(u"/tests/");
 
-// A workbook of one sheet with the given sheet XML, written as a zip of its parts.
-void writeBook(const QString &path, const QByteArray &sheetXml)
+// An entry of a zip written in pieces of at most 1 MB that piece() gives in turn (an empty
+// piece ends it), so that nothing of the size of an entry is ever held.
+struct ZipEntry
+{
+    const char *name;
+    qint64 size;
+    std::function<QByteArray(int)> piece;
+};
+
+ZipEntry wholeEntry(const char *name, const QByteArray &bytes)
+{
+    return {name, bytes.size(), [bytes](int k) { return k ? QByteArray() : bytes; }};
+}
+
+void writeZip(const QString &path, const std::vector<ZipEntry> &entries)
 {
     archive *a = archive_write_new();
     archive_write_set_format_zip(a);
     archive_write_open_filename(a, QFile::encodeName(path).constData());
-    auto add = [a](const char *name, const QByteArray &data) {
+    for (const ZipEntry &z : entries) {
         archive_entry *e = archive_entry_new();
-        archive_entry_set_pathname(e, name);
-        archive_entry_set_size(e, data.size());
+        archive_entry_set_pathname(e, z.name);
+        archive_entry_set_size(e, z.size);
         archive_entry_set_filetype(e, AE_IFREG);
         archive_entry_set_perm(e, 0644);
         archive_write_header(a, e);
-        archive_write_data(a, data.constData(), size_t(data.size()));
+        for (int k = 0;; ++k) {
+            const QByteArray piece = z.piece(k);
+            if (piece.isEmpty())
+                break;
+            archive_write_data(a, piece.constData(), size_t(piece.size()));
+        }
         archive_entry_free(e);
-    };
-    add("xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>");
-    add("xl/_rels/workbook.xml.rels",
-        "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
-    add("xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + sheetXml + "</sheetData></worksheet>");
+    }
     archive_write_close(a);
     archive_write_free(a);
+}
+
+// A workbook of one sheet with the given sheet XML, written as a zip of its parts.
+void writeBook(const QString &path, const QByteArray &sheetXml)
+{
+    writeZip(path, {wholeEntry("xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>"),
+                    wholeEntry("xl/_rels/workbook.xml.rels",
+                               "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"),
+                    wholeEntry("xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + sheetXml + "</sheetData></worksheet>")});
+}
+
+// An exchange packet whose tab-separated rows table has the given number of distinct column
+// names and one row (packet_wide_header_gen.py).
+void writeWidePacket(const QString &path, int columns)
+{
+    QStringList names, values;
+    for (int i = 0; i < columns; ++i) {
+        names << QStringLiteral("К%1").arg(i);
+        values << QStringLiteral("1");
+    }
+    writeZip(path, {wholeEntry("header.txt", Codepage::fromUnicode(QStringLiteral("Номер=1\r\n"), Codepage::Cp1251)),
+                    wholeEntry("naklad.txt", Codepage::fromUnicode(names.join('\t') + "\r\n" + values.join('\t') + "\r\n",
+                                                                   Codepage::Cp1251))});
+}
+
+// The workbook of xlsx_zip_bomb_gen.py: a header row and 1,200 MB of blanks in its one sheet.
+void writeZipBomb(const QString &path)
+{
+    const QByteArray head = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Name</t></is></c></row>";
+    const QByteArray tail = "</sheetData></worksheet>";
+    const QByteArray blanks(1 << 20, ' ');
+    writeZip(path,
+             {wholeEntry("[Content_Types].xml", "<Types/>"),
+              wholeEntry("xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>"),
+              wholeEntry("xl/_rels/workbook.xml.rels",
+                         "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"),
+              {"xl/worksheets/sheet1.xml", head.size() + 1200LL * blanks.size() + tail.size(),
+               [=](int k) { return k == 0 ? head : k <= 1200 ? blanks : k == 1201 ? tail : QByteArray(); }}});
 }
 
 struct Case
@@ -77,6 +134,21 @@ QString readText(const QString &file)
         return QStringLiteral("ошибка: ") + e.message();
     }
     return QStringLiteral("%1 полей, %2 строк").arg(ds.FieldCount()).arg(ds.RecordCount());
+}
+
+QString readExchangePacket(const QString &file)
+{
+    MemDataSet rows;
+    rows.GetFieldDefs().Add(QStringLiteral("name"), ftString, 100);
+    rows.GetFieldDefs().Add(QStringLiteral("kol"), ftFloat);
+    rows.CreateDataSet();
+    StringList header;
+    try {
+        ReadPeloriaPackage(&rows, &header, file);
+    } catch (const Exception &e) {
+        return QStringLiteral("ошибка: ") + e.message();
+    }
+    return QStringLiteral("%1 строк").arg(rows.RecordCount());
 }
 
 QString readPacket(const QString &file)
@@ -148,9 +220,21 @@ int main(int argc, char **argv)
                          return QStringLiteral("%1 имён").arg(names.size());
                      }});
     cases.push_back({"stray cell in column 16,384 (into a dataset)", [wide] { return readSheet(wide); }});
+    for (const int columns : {16384, 65536}) {
+        const QString packet = tmp.filePath(QStringLiteral("wide%1.zip").arg(columns));
+        writeWidePacket(packet, columns);
+        cases.push_back({QStringLiteral("exchange packet of %1 text columns").arg(columns), [packet] { return readExchangePacket(packet); }});
+    }
+    const QString bomb = tmp.filePath("bomb.xlsx");
+    writeZipBomb(bomb);
+    cases.push_back({QStringLiteral("zip bomb: %1 KB book, 1.2 GB sheet").arg(QFileInfo(bomb).size() / 1024),
+                     [bomb] { return readSheet(bomb); }});
 
     std::printf("%-44s %10s\n", "case", "time");
+    // An argument runs only the cases whose name holds it.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     for (const Case &c : cases)
-        measure(c);
+        if (c.name.contains(only))
+            measure(c);
     return 0;
 }

@@ -47,15 +47,34 @@ FieldDef &FieldDefs::Add(const QString &name, ::DataType type, int size, bool re
     d.Size = size;
     d.Required = required;
     FItems.push_back(d);
+    indexLast();
     return FItems.back();
+}
+
+void FieldDefs::Add(const FieldDef &def)
+{
+    FItems.push_back(def);
+    indexLast();
+}
+
+void FieldDefs::Clear()
+{
+    FItems.clear();
+    FIndex.clear();
+}
+
+// A repeated name keeps pointing at its first definition, as a walk from the start finds it.
+void FieldDefs::indexLast()
+{
+    const QString key = FItems.back().Name.toCaseFolded();
+    if (!FIndex.contains(key))
+        FIndex.insert(key, Count() - 1);
 }
 
 int FieldDefs::IndexOf(const QString &name) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (FItems[i].Name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    const auto it = FIndex.constFind(name.toCaseFolded());
+    return it == FIndex.constEnd() ? -1 : it.value();
 }
 
 const FieldDef *FieldDefs::Find(const QString &name) const

@@ -4,6 +4,7 @@
 // program's Variant; texts are made through the process FormatSettings.
 #include "Variant.h"
 
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -48,7 +49,10 @@ struct FieldDef
     bool Required = false;
 };
 
-// The definitions of a dataset's stored fields, in order; names compare without case.
+// The definitions of a dataset's stored fields, in order; names compare without case. A name
+// index (case-folded) finds a definition in constant time however wide the table; it follows
+// Add and Clear. A name is given by Add: the references handed out are for the other members
+// (size, precision), a definition is renamed by building the definitions anew.
 class FieldDefs
 {
 public:
@@ -57,8 +61,9 @@ public:
     const FieldDef &operator[](int i) const { return FItems.at(i); }
     FieldDef &operator[](int i) { return FItems.at(i); }
     FieldDef &Add(const QString &name, ::DataType type, int size = 0, bool required = false);
-    void Add(const FieldDef &def) { FItems.push_back(def); }
-    void Clear() { FItems.clear(); }
+    void Add(const FieldDef &def);
+    void Clear();
+    // The first definition of the name, -1 when there is none.
     int IndexOf(const QString &name) const;
     const FieldDef *Find(const QString &name) const;
     std::vector<FieldDef>::const_iterator begin() const { return FItems.begin(); }
@@ -67,6 +72,9 @@ public:
 
 private:
     std::vector<FieldDef> FItems;
+    QHash<QString, int> FIndex; // case-folded name -> its first definition
+
+    void indexLast();
 };
 
 class Field

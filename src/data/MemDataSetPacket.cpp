@@ -32,6 +32,17 @@ constexpr quint16 PacketVersion = 1;
     throw EDatabaseError(m);
 }
 
+// The largest size (and precision) a field of a packet may have: the XML form writes a wide
+// string's width in bytes, twice its size, into a 32-bit attribute.
+constexpr qint64 MaxFieldSize = INT32_MAX / 2;
+
+// A field's size and precision as a packet gives them: from 0 to MaxFieldSize.
+void checkFieldSize(const FieldDef &d)
+{
+    if (d.Size < 0 || d.Size > MaxFieldSize || d.Precision < 0 || d.Precision > MaxFieldSize)
+        badPacket(QStringLiteral("недопустимый размер поля %1 (%2, точность %3)").arg(d.Name).arg(d.Size).arg(d.Precision));
+}
+
 // ---- binary ----
 
 void writeValue(QDataStream &s, const Variant &v)
@@ -183,6 +194,7 @@ RowStorePtr readBinary(const QByteArray &bytes)
         d.DataType = DataType(type);
         d.Size = size;
         d.Precision = precision;
+        checkFieldSize(d);
         store->Defs.Add(d);
     }
     qint64 rows;
@@ -472,7 +484,7 @@ QByteArray writeXml(const FieldDefs &defs, const std::vector<DataRowPtr> &rows)
         } else if (d.DataType == ftString || d.DataType == ftBytes) {
             w.writeAttribute(QStringLiteral("WIDTH"), QString::number(d.Size));
         } else if (d.DataType == ftWideString) {
-            w.writeAttribute(QStringLiteral("WIDTH"), QString::number(d.Size * 2));
+            w.writeAttribute(QStringLiteral("WIDTH"), QString::number(qint64(d.Size) * 2));
         }
         if (d.Required)
             w.writeAttribute(QStringLiteral("required"), QStringLiteral("true"));
@@ -514,9 +526,17 @@ RowStorePtr readXml(QXmlStreamReader &x)
             if (d.Name.isEmpty())
                 d.Name = a.value(QLatin1String("fieldname")).toString();
             d.DataType = typeOfXml(a.value(QLatin1String("fieldtype")).toString(), a.value(QLatin1String("SUBTYPE")).toString());
-            int width = a.value(QLatin1String("WIDTH")).toInt();
+            const auto number = [&](QLatin1String attribute) {
+                const QStringView text = a.value(attribute);
+                bool ok = true;
+                const qint64 v = text.isEmpty() ? 0 : text.toLongLong(&ok);
+                if (!ok || v < 0 || v > 2 * MaxFieldSize)
+                    badPacket(QStringLiteral("недопустимый размер поля %1: %2=\"%3\"").arg(d.Name, attribute, text.toString()));
+                return int(v);
+            };
+            const int width = number(QLatin1String("WIDTH"));
             if (d.DataType == ftBCD || d.DataType == ftFMTBcd) {
-                d.Size = a.value(QLatin1String("DECIMALS")).toInt();
+                d.Size = number(QLatin1String("DECIMALS"));
                 d.Precision = width;
             } else if (d.DataType == ftWideString) {
                 d.Size = width / 2;
@@ -524,6 +544,7 @@ RowStorePtr readXml(QXmlStreamReader &x)
                 d.Size = width;
             }
             d.Required = a.value(QLatin1String("required")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+            checkFieldSize(d);
             store->Defs.Add(d);
             // Nested definitions (nested datasets) are not ours: skip what the FIELD holds.
             x.skipCurrentElement();

@@ -40,26 +40,109 @@ void Boot()
 // Julian day of 1.1.0001 minus one: pxlib counts dates from there.
 constexpr qint64 ParadoxDayZero = 1721425;
 
+[[noreturn]] void damaged(const QString &what)
+{
+    throw Exception(QStringLiteral("Таблица Paradox повреждена: ") + what);
+}
+
+quint16 le16(const QByteArray &b, qsizetype at)
+{
+    return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
+}
+
+// The header of a table and the chain of its data blocks, checked before pxlib sees the file:
+// pxlib trusts them and walks a block chain that loops (or runs past the file) for ever, and
+// reads past the file's end as if it were there. The header's numbers must describe the file:
+// its blocks lie within it, the chain from the first block visits each block at most once and
+// ends, and the records the blocks hold add up to the header's record count.
+void checkTable(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Не удалось открыть таблицу Paradox ") + fileName + QStringLiteral(": ") + f.errorString());
+    const qint64 size = f.size();
+    // The common header (0x58 bytes) and, in tables of version 4 and later, the data header.
+    const QByteArray h = f.read(0x78);
+    if (h.size() < 0x58)
+        damaged(QStringLiteral("файл короче заголовка"));
+    const int recordSize = le16(h, 0x00), headerSize = le16(h, 0x02);
+    const quint8 fileType = quint8(h[0x04]), blockKb = quint8(h[0x05]);
+    const quint32 records = quint32(le16(h, 0x06)) | quint32(le16(h, 0x08)) << 16;
+    const int blocks = le16(h, 0x0C), firstBlock = le16(h, 0x0E), lastBlock = le16(h, 0x10);
+    const int fieldCount = qint16(le16(h, 0x21));
+    const quint8 version = quint8(h[0x39]);
+    // 0: a table with a primary key, 2: one without; the other types are index files.
+    if (fileType != 0 && fileType != 2)
+        damaged(QStringLiteral("файл не является таблицей данных (тип %1)").arg(fileType));
+    if (version < 3 || version > 15)
+        damaged(QStringLiteral("неизвестная версия файла (%1)").arg(version));
+    if (blockKb < 1 || blockKb > 32)
+        damaged(QStringLiteral("неверный размер блока (%1 КБ)").arg(blockKb));
+    // Versions 4.0 to 7 (5 to 12) carry the data header before the field descriptions.
+    const bool dataHeader = version >= 5 && version <= 12;
+    const qint64 fieldsAt = dataHeader ? 0x78 : 0x58;
+    if (h.size() < fieldsAt)
+        damaged(QStringLiteral("файл короче заголовка"));
+    // A table protected by a password keeps its key here (0xFF00FF00: in the data header, which
+    // older versions do not have). pxlib deciphers its blocks, so the chain checked below would
+    // not be the one pxlib walks; such a table is refused, as it could not be opened without
+    // its password before either.
+    const quint32 key = quint32(le16(h, 0x25)) | quint32(le16(h, 0x27)) << 16;
+    if (key == 0xFF00FF00 && !dataHeader)
+        damaged(QStringLiteral("неверный заголовок"));
+    if (key != 0 && (key != 0xFF00FF00 || (quint32(le16(h, 0x5C)) | quint32(le16(h, 0x5E)) << 16) != 0))
+        throw Exception(QStringLiteral("Таблица Paradox защищена паролем: такие таблицы не читаются"));
+    if (recordSize == 0 || fieldCount <= 0 || headerSize < fieldsAt + 2 * fieldCount || headerSize > size)
+        damaged(QStringLiteral("неверный заголовок"));
+    const qint64 blockSize = qint64(blockKb) * 1024;
+    if (headerSize + blocks * blockSize > size)
+        damaged(QStringLiteral("заголовок описывает %1 блоков, в файле их меньше").arg(blocks));
+    if (firstBlock > blocks || lastBlock > blocks || (records > 0 && firstBlock == 0))
+        damaged(QStringLiteral("неверный номер первого или последнего блока"));
+
+    // The data blocks: next block, previous block, the size of the records past the first
+    // (minus one record in an empty block), then the records; counted as pxlib counts them.
+    std::vector<bool> seen(size_t(blocks) + 1, false);
+    qint64 counted = 0;
+    for (int n = firstBlock; n != 0;) {
+        if (n > blocks || seen[size_t(n)])
+            damaged(QStringLiteral("цепочка блоков данных неверна (блок %1)").arg(n));
+        seen[size_t(n)] = true;
+        f.seek(headerSize + (n - 1) * blockSize);
+        const QByteArray head = f.read(6);
+        if (head.size() < 6)
+            damaged(QStringLiteral("блок %1 обрезан").arg(n));
+        const qint64 inBlock = qint16(le16(head, 4)) / recordSize + 1;
+        if (inBlock < 0 || inBlock * recordSize > blockSize - 6)
+            damaged(QStringLiteral("в блоке %1 неверное число записей").arg(n));
+        counted += inBlock;
+        n = le16(head, 0);
+    }
+    if (counted != qint64(records))
+        damaged(QStringLiteral("в заголовке %1 записей, в блоках данных %2").arg(records).arg(counted));
+}
+
 } // namespace
 
 namespace ParadoxTable {
 
 void ReadFile(const QString &fileName, MemDataSet &dest)
 {
+    checkTable(fileName);
     Boot();
+    // What pxlib still finds wrong is told in the program's words; its own English text is
+    // of no use to the user.
     ErrorSink sink;
-    auto fail = [&](const QString &fallback) {
-        throw Exception(sink.text.isEmpty() ? fallback : sink.text);
-    };
+    auto fail = [&](const QString &what) { damaged(what); };
     std::unique_ptr<pxdoc_t, void (*)(pxdoc_t *)> doc(
         PX_new3(OnError, nullptr, nullptr, nullptr, &sink), [](pxdoc_t *p) {
             PX_close(p);
             PX_delete(p);
         });
     if (!doc)
-        fail(QStringLiteral("не удалось создать объект таблицы Paradox"));
+        throw Exception(QStringLiteral("Не удалось создать объект таблицы Paradox"));
     if (PX_open_file(doc.get(), QFile::encodeName(fileName).constData()) < 0)
-        fail(QStringLiteral("не удалось открыть таблицу Paradox"));
+        fail(QStringLiteral("не удалось прочитать заголовок"));
     pxhead_t *head = doc->px_head;
     if (!head || head->px_numfields <= 0 || !head->px_fields)
         fail(QStringLiteral("в таблице нет полей"));
@@ -93,7 +176,10 @@ void ReadFile(const QString &fileName, MemDataSet &dest)
         case pxfDate: type = ftDate; break;
         case pxfTime: case pxfTimestamp: type = ftDateTime; break;
         case pxfLogical: type = ftBoolean; break;
-        default: c.stored = false; break;
+        case pxfMemoBLOb: case pxfBLOb: case pxfFmtMemoBLOb: case pxfOLE: case pxfGraphic: case pxfBytes:
+            c.stored = false; // kept in the blob file or of no use here
+            break;
+        default: fail(QStringLiteral("неизвестный тип поля %1 (%2)").arg(name).arg(int(quint8(f.px_ftype))));
         }
         if (c.stored) {
             if (name.isEmpty() || defs.IndexOf(name) >= 0)
@@ -104,6 +190,8 @@ void ReadFile(const QString &fileName, MemDataSet &dest)
     }
     if (offset > recordSize)
         fail(QStringLiteral("поля не помещаются в запись"));
+    if (defs.isEmpty())
+        fail(QStringLiteral("в таблице нет полей, которые можно прочитать"));
 
     std::vector<std::vector<Variant>> rows;
     QByteArray buffer(recordSize, '\0');
@@ -194,7 +282,7 @@ void ReadFile(const QString &fileName, MemDataSet &dest)
         rows.push_back(std::move(values));
     }
     if (!sink.text.isEmpty())
-        fail(sink.text);
+        fail(QStringLiteral("не удалось прочитать записи"));
     dest.Close();
     dest.ClearFields();
     dest.AssignData(defs, std::move(rows));

@@ -12,6 +12,7 @@
 #include <libxml/HTMLparser.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cmath>
 
 namespace {
 // The 66 Russian letters and their KOI8-R codes, each written as the CP1251 character of that byte.
@@ -145,7 +146,8 @@ QString jsonValueText(const QJsonValue &v)
     case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
         double d = v.toDouble();
-        if (d == double(qint64(d)) && std::abs(d) < 9e15)
+        // The range first: a double past 64 bits has no integer to convert to.
+        if (std::abs(d) < 9e15 && d == std::trunc(d))
             return QString::number(qint64(d));
         return QString::number(d, 'g', QLocale::FloatingPointShortest);
     }

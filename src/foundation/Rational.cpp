@@ -244,6 +244,35 @@ T readInteger(QStringView s)
     return value;
 }
 
+// A plain decimal number, an optional sign, digits and at most one point or comma among them,
+// read exactly: the digits make the numerator, 10 to the number of decimals (trailing zeros
+// left out, nine at most) the denominator. False for any other text, for more decimals and
+// for a numerator beyond 64 bits.
+bool readDecimal(QStringView s, TRational &out)
+{
+    const bool negative = s.startsWith(u'-');
+    if (negative || s.startsWith(u'+'))
+        s = s.mid(1);
+    const qsizetype point = std::max(s.indexOf(u'.'), s.indexOf(u','));
+    QStringView whole = point < 0 ? s : s.left(point), fraction = point < 0 ? QStringView() : s.mid(point + 1);
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    if ((whole.isEmpty() && fraction.isEmpty() && (point < 0 || s.size() < 2)) || fraction.size() > 9)
+        return false;
+    const QString digits = whole.toString() + fraction.toString();
+    for (const QChar c : digits)
+        if (c < u'0' || c > u'9')
+            return false;
+    const int64_t n = readInteger<int64_t>(QString(negative ? QStringLiteral("-") : QString()) + digits);
+    if (n == 0 && digits.count(u'0') != digits.size())
+        return false; // beyond 64 bits
+    int32_t d = 1;
+    for (qsizetype i = 0; i < fraction.size(); ++i)
+        d *= 10;
+    out = {n, d};
+    return true;
+}
+
 } // namespace
 
 TRational ParseStringToRational(const QString &text)
@@ -266,8 +295,13 @@ TRational ParseStringToRational(const QString &text)
     if (f < 0)
         f = t.indexOf(QLatin1Char(':'));
 
-    if (w < 0 && f < 0)
+    if (w < 0 && f < 0) {
+        // Decimal text is read exactly; only what the plain form does not cover (exponents,
+        // group separators, more than nine decimals) goes through a double.
+        if (readDecimal(t, result))
+            return result;
         return ParseFloatToRational(StrToFloatProtected(t), -9, rpDefault);
+    }
 
     // "3 /4": the blank before the bar is no separator, there is no whole part.
     const QString joined = w >= 0 && f >= 0 && spaceSeparates && w == f - 1 ? t.left(w) + t.mid(f) : t;
@@ -287,8 +321,10 @@ TRational ParseStringToRational(const QString &text)
     const int64_t whole = readInteger<int64_t>(v.left(w));
     const int64_t n = f > w ? readInteger<int64_t>(v.mid(w + 1, f - w - 1)) : 0;
     const int32_t d = readInteger<int32_t>(v.mid(f + 1));
+    // The fraction takes the whole part's sign; summed on that side of zero, so that the
+    // lowest 64-bit numerator ("-922337203685477580 (8/10)") reads too.
     const int64_t sign = whole < 0 ? -1 : 1;
-    result.Numerator = mul64(add64(mul64(mul64(whole, sign), d == 0 ? 1 : d), n), sign);
+    result.Numerator = add64(mul64(whole, d == 0 ? 1 : d), mul64(n, sign));
     result.Denominator = d;
     return result;
 }

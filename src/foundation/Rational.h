@@ -74,7 +74,8 @@ QString RationalToStringOrBlank(TRational &Value, bool Pow10AsDecimal);
 QString RationalAsString(TRational Value);
 
 // Reads "3/4", "3:4", "1 1/2", "-1 1/2", "2+1/4", "1,1/2" or a decimal number ("1,5" gives
-// 15/10). Never throws for malformed text: unreadable parts read as 0, "1 5" gives 0/0.
+// 15/10, "92142424.4" 921424244/10: up to nine decimals exactly, more through a double rounded
+// to nine). Never throws for malformed text: unreadable parts read as 0, "1 5" gives 0/0.
 TRational ParseStringToRational(const QString &text);
 inline TRational RationalFromString(const QString &text) { return ParseStringToRational(text); }
 

@@ -628,7 +628,7 @@ QString NextStr(const QString &value, int firstSymbol, int maxLength, int defaul
 
 // ---- Cursors ----
 
-void GetNextToken(const QString &text, const QString &delimiters, bool noQuotes, PositionRecord &pr)
+void GetNextToken(QStringView text, const QString &delimiters, bool noQuotes, PositionRecord &pr)
 {
     qsizetype i = 0;
     while (i < text.size() && text[i] == QLatin1Char(' '))
@@ -656,7 +656,7 @@ void GetNextToken(const QString &text, const QString &delimiters, bool noQuotes,
     }
     while (i < text.size() && !delimiters.contains(text[i]))
         ++i;
-    pr.Text = text.mid(start, i - start);
+    pr.Text = text.mid(start, i - start).toString();
 }
 
 void GetWord(const QString &str, PositionRecord &pr, const QString &spaceChars, bool leftTrim,

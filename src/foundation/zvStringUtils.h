@@ -143,7 +143,7 @@ QString NextStr(const QString &value, int firstSymbol, int maxLength, int defaul
 
 // The token of text after leading blanks up to the next delimiter character; with noQuotes
 // false a token opening with a double quotation mark runs over delimiters inside the quotes.
-void GetNextToken(const QString &text, const QString &delimiters, bool noQuotes, PositionRecord &pr);
+void GetNextToken(QStringView text, const QString &delimiters, bool noQuotes, PositionRecord &pr);
 // The first word of str after the space characters, or a multi-character delimiter found there.
 void GetWord(const QString &str, PositionRecord &pr, const QString &spaceChars = QStringLiteral(" \r\t"),
              bool leftTrim = true, const QStringList &multiCharDelimiters = {}, bool upperCase = false);

@@ -27,33 +27,36 @@ struct Token
 };
 
 // Takes the next field off the front of rest; one following delimiter is removed.
-Token nextToken(QString &rest, const QString &delimiters, bool noQuotes)
+// The next field of the rest of a line, the rest moved past it (a view: a line of tens of
+// thousands of fields is walked once, not copied for every field).
+Token nextToken(QStringView &rest, const QString &delimiters, bool noQuotes)
 {
     PositionRecord pr;
     GetNextToken(rest, delimiters, noQuotes, pr);
-    int consumed = pr.Position - 1 + int(pr.Text.size());
+    qsizetype consumed = pr.Position - 1 + pr.Text.size();
     if (consumed < rest.size() && delimiters.contains(rest[consumed]))
         ++consumed;
-    rest = rest.mid(consumed);
+    rest = rest.mid(std::min(consumed, rest.size()));
     return {pr.Text, UnquoteCSVField(pr.Text)};
 }
 
 // Every field of the line, until nothing is left.
-std::vector<Token> splitAll(QString line, const QString &delimiters, bool noQuotes)
+std::vector<Token> splitAll(const QString &line, const QString &delimiters, bool noQuotes)
 {
     std::vector<Token> out;
-    while (!line.isEmpty())
-        out.push_back(nextToken(line, delimiters, noQuotes));
+    for (QStringView rest(line); !rest.isEmpty();)
+        out.push_back(nextToken(rest, delimiters, noQuotes));
     return out;
 }
 
 // Exactly count fields (missing ones empty).
-std::vector<Token> splitCount(QString line, int count, const QString &delimiters, bool noQuotes)
+std::vector<Token> splitCount(const QString &line, int count, const QString &delimiters, bool noQuotes)
 {
     std::vector<Token> out;
     out.reserve(count);
+    QStringView rest(line);
     for (int i = 0; i < count; ++i)
-        out.push_back(nextToken(line, delimiters, noQuotes));
+        out.push_back(nextToken(rest, delimiters, noQuotes));
     return out;
 }
 

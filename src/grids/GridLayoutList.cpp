@@ -186,12 +186,24 @@ QString LayoutColumnKey(int nomer)
 namespace {
 QString b01(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 
+// A text inside a column line (a title, a font name) trimmed, with the item separators ","
+// and ";" written as "<COMMA>" and "<SEMICOLON>", and read back.
+QString escapeItem(const QString &text)
+{
+    return text.trimmed().replace(QLatin1Char(','), QStringLiteral("<COMMA>")).replace(QLatin1Char(';'), QStringLiteral("<SEMICOLON>"));
+}
+
+QString unescapeItem(const QString &text)
+{
+    return text.trimmed().replace(QStringLiteral("<COMMA>"), QStringLiteral(",")).replace(QStringLiteral("<SEMICOLON>"), QStringLiteral(";"));
+}
+
 void formatFont(QString &s, const QString &prefix, const LayoutFontValues &f)
 {
     s += QLatin1Char(',') + prefix + QStringLiteral("Charset=") + QString::number(f.Charset.value_or(1));
     s += QLatin1Char(',') + prefix + QStringLiteral("Color=") + QString::number(f.Color.value_or(clWindowText));
     s += QLatin1Char(',') + prefix + QStringLiteral("Size=") + QString::number(f.Size.value_or(8));
-    s += QLatin1Char(',') + prefix + QStringLiteral("Name=") + f.Name.value_or(QString());
+    s += QLatin1Char(',') + prefix + QStringLiteral("Name=") + escapeItem(f.Name.value_or(QString()));
     s += QLatin1Char(',') + prefix + QStringLiteral("Style_Bold=") + b01(f.Bold.value_or(false));
     s += QLatin1Char(',') + prefix + QStringLiteral("Style_Italic=") + b01(f.Italic.value_or(false));
     s += QLatin1Char(',') + prefix + QStringLiteral("Style_Underline=") + b01(f.Underline.value_or(false));
@@ -220,7 +232,7 @@ void parseFont(const StringList &items, const std::function<bool(const QString &
     if (get(prefix + QStringLiteral("Size"), s))
         f.Size = intOr0(s, false);
     if (get(prefix + QStringLiteral("Name"), s))
-        f.Name = s.trimmed();
+        f.Name = unescapeItem(s);
     if (get(prefix + QStringLiteral("Style_Bold"), s))
         f.Bold = StrToBoolProtected(s);
     if (get(prefix + QStringLiteral("Style_Italic"), s))
@@ -236,7 +248,7 @@ QString FormatLayoutColumn(const LayoutColumnValues &v)
 {
     QString s = QStringLiteral(" Field=") + v.FieldName.trimmed();
     s += QStringLiteral(",ID=") + QString::number(v.ID);
-    s += QStringLiteral(",Column=") + QString(v.ColumnName.trimmed()).replace(QLatin1Char(','), QStringLiteral("<COMMA>"));
+    s += QStringLiteral(",Column=") + escapeItem(v.ColumnName);
     s += QStringLiteral(",Width=") + QString::number(v.Width);
     s += QStringLiteral(",Visible=") + b01(v.Visible);
     s += QStringLiteral(",AlignMent=") + QString::number(v.AlignMent);
@@ -278,9 +290,10 @@ bool ParseLayoutColumn(const QString &value, LayoutColumnValues &v)
         out = items.ValueFromIndex(i);
         return true;
     };
+    // A colour is written only when set, so "0" is black, not "not stored".
     auto color = [&](const QString &name, std::optional<TColor> &out) {
         QString s;
-        if (!get(name, s) || s == QLatin1String("0"))
+        if (!get(name, s))
             return true;
         bool ok = false;
         const int c = s.trimmed().toInt(&ok);
@@ -308,7 +321,7 @@ bool ParseLayoutColumn(const QString &value, LayoutColumnValues &v)
     if (!color(QStringLiteral("Color"), v.Color) || !color(QStringLiteral("TitleColor"), v.TitleColor))
         return false;
     if (get(QStringLiteral("Column"), s))
-        v.ColumnName = s.trimmed().replace(QStringLiteral("<COMMA>"), QStringLiteral(","));
+        v.ColumnName = unescapeItem(s);
     parseFont(items, get, QStringLiteral("Font_"), v.Font);
     parseFont(items, get, QStringLiteral("TitleFont_"), v.TitleFont);
     return true;

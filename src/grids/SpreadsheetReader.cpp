@@ -304,6 +304,19 @@ namespace {
 
 using Parts = QHash<QString, QByteArray>;
 
+// What the parts of a workbook that are read may unpack to together (as an exchange packet),
+// and the ratio of unpacked to packed bytes a part may have past its first megabyte: deflate
+// packs a run of blanks a thousand times, the XML of a real book far less.
+constexpr qsizetype MaxBookUnpacked = qsizetype(200) << 20;
+constexpr qsizetype MaxPartUnpackedFreely = qsizetype(1) << 20;
+constexpr qint64 MaxPartRatio = 100;
+constexpr int ZipBlock = 65536;
+
+[[noreturn]] void tooBigBook(const QString &what)
+{
+    throw Exception(QStringLiteral("Книга повреждена или слишком велика: ") + what);
+}
+
 // The zip's parts that the reader needs (the workbook, its relations, strings, styles, sheets).
 Parts readZip(const QString &fileName)
 {
@@ -311,24 +324,37 @@ Parts readZip(const QString &fileName)
     std::unique_ptr<archive, int (*)(archive *)> a(archive_read_new(), archive_read_free);
     archive_read_support_format_zip(a.get());
     QByteArray path = QFile::encodeName(fileName);
-    if (archive_read_open_filename(a.get(), path.constData(), 65536) != ARCHIVE_OK)
+    if (archive_read_open_filename(a.get(), path.constData(), ZipBlock) != ARCHIVE_OK)
         throw Exception(QStringLiteral("Не удалось открыть книгу ") + fileName + QStringLiteral(": ")
                         + QString::fromLocal8Bit(archive_error_string(a.get())));
     archive_entry *e;
     int rc;
+    qsizetype unpacked = 0;
     while ((rc = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
         QString name = QString::fromUtf8(archive_entry_pathname(e));
         if (!name.startsWith(QLatin1String("xl/")) || (!name.endsWith(QLatin1String(".xml")) && !name.endsWith(QLatin1String(".rels")))) {
             archive_read_data_skip(a.get());
             continue;
         }
+        // Parts are read whole into memory: their unpacked size is capped, and so is a part's
+        // ratio to the packed bytes it came from, so that a small workbook cannot unpack to
+        // gigabytes. The packed bytes are counted as the archive reader takes them from the
+        // file, plus one block it may have read ahead before the part began.
         QByteArray data;
         char buf[65536];
         la_ssize_t n;
-        while ((n = archive_read_data(a.get(), buf, sizeof buf)) > 0)
+        const la_int64_t packedAtStart = archive_filter_bytes(a.get(), -1);
+        while ((n = archive_read_data(a.get(), buf, sizeof buf)) > 0) {
             data.append(buf, n);
+            const qint64 packed = archive_filter_bytes(a.get(), -1) - packedAtStart + ZipBlock;
+            if (unpacked + data.size() > MaxBookUnpacked)
+                tooBigBook(QStringLiteral("распакованные части книги больше %1 МБ").arg(MaxBookUnpacked >> 20));
+            if (data.size() > MaxPartUnpackedFreely && data.size() / packed > MaxPartRatio)
+                tooBigBook(QStringLiteral("часть %1 сжата более чем в %2 раз").arg(name).arg(MaxPartRatio));
+        }
         if (n < 0)
             throw Exception(QStringLiteral("Книга повреждена: ") + QString::fromLocal8Bit(archive_error_string(a.get())));
+        unpacked += data.size();
         parts.insert(name, data);
     }
     if (rc != ARCHIVE_EOF)
@@ -491,6 +517,9 @@ quint32 le32(const QByteArray &b, qsizetype at)
 // The fields of the compound-file header and the first directory sector that libfreexl reads
 // before it checks them: a directory entry whose name length runs past its 64-byte name field
 // makes the library read far past its own buffer. Such files are refused before it sees them.
+// The library finds the directory at (sector + 1) × sector size in 32 bits, which wraps round
+// for a sector far past the file's end (0xF9000000 gives 0x200): a directory sector must lie
+// within the file, so that this check and the library read the same bytes.
 void checkXlsDirectory(const QString &fileName)
 {
     QFile f(fileName);
@@ -504,8 +533,8 @@ void checkXlsDirectory(const QString &fileName)
         badBook(QStringLiteral("неверный размер сектора файла .xls"));
     const qint64 sectorSize = qint64(1) << shift;
     const qint64 where = (qint64(le32(header, 48)) + 1) * sectorSize;
-    if (where >= f.size())
-        return; // no directory there: the library fails on its own
+    if (where + sectorSize > f.size() || where + sectorSize > 0xFFFFFFFFLL)
+        badBook(QStringLiteral("каталог файла .xls за пределами файла"));
     f.seek(where);
     const QByteArray dir = f.read(sectorSize);
     // The library looks at 4 entries of a 512-byte sector and 32 of a 4096-byte one.

@@ -98,24 +98,18 @@ void PutRational(DataSet &ds, const QString &field, TRational v, bool withString
         ds.FieldByName(field + QStringLiteral("_STRING"))->SetAsString(RationalToString(v, false));
 }
 
-// A weight barcode's quantity text read as a fraction of up to nine decimal digits.
+// A weight barcode's quantity digits, the last three of them decimals, read exactly as a
+// decimal fraction; anything but digits reads as 0.
 TRational WeightQuantity(QString text)
 {
+    if (text.isEmpty())
+        return RationalInit(0);
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return RationalInit(0);
     if (text.size() > 3)
         text.insert(text.size() - 3, QLatin1Char('.'));
-    bool ok = false;
-    const double v = text.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    if (!ok)
-        return RationalInit(0);
-    qint64 den = 1;
-    double scaled = v;
-    int digits = 0;
-    while (digits < 9 && std::fabs(scaled - std::round(scaled)) > 1e-9) {
-        scaled *= 10;
-        den *= 10;
-        ++digits;
-    }
-    return MakeRational(qint64(std::llround(scaled)), int(den));
+    return ParseStringToRational(text);
 }
 
 } // namespace

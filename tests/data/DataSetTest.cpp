@@ -376,3 +376,39 @@ TEST(data, EventsCalculatedFieldsAndChangeLog)
     EXPECT_FALSE(ds.Active());
     EXPECT_THROW(ds.Open(), EDatabaseError);
 }
+
+// Field definitions find a name whatever its case (Cyrillic too), the first of repeated names,
+// and nothing after Clear; a dataset of 16,384 columns binds every field to its own slot.
+TEST(data, FieldDefsFindNamesWithoutCase)
+{
+    FieldDefs d;
+    d.Add("Цена", ftFloat);
+    d.Add("kol", ftInteger);
+    FieldDef again;
+    again.Name = "ЦЕНА";
+    again.DataType = ftString;
+    d.Add(again);
+    EXPECT_EQ(d.IndexOf("цена"), 0);
+    EXPECT_EQ(d.IndexOf("ЦЕНА"), 0);
+    EXPECT_EQ(d.IndexOf("KOL"), 1);
+    EXPECT_EQ(d.IndexOf("kol "), -1);
+    EXPECT_EQ(d.IndexOf(""), -1);
+    EXPECT_EQ(d.Find("Kol")->DataType, ftInteger);
+    const FieldDefs copy = d;
+    d.Clear();
+    EXPECT_EQ(d.IndexOf("kol"), -1);
+    d.Add("KOL", ftString, 5);
+    EXPECT_EQ(d.IndexOf("kol"), 0);
+    EXPECT_EQ(copy.IndexOf("Kol"), 1);
+
+    MemDataSet wide;
+    for (int i = 0; i < 16384; ++i)
+        wide.GetFieldDefs().Add(QStringLiteral("К%1").arg(i), ftString, 5);
+    wide.CreateDataSet();
+    wide.Append();
+    wide.FieldByName("к16383")->SetAsString("z");
+    wide.Post();
+    EXPECT_EQ(wide.FieldCount(), 16384);
+    EXPECT_EQ(wide.Fields(16383)->AsString(), QString("z"));
+    EXPECT_TRUE(wide.Fields(16382)->IsNull());
+}

@@ -194,6 +194,10 @@ TEST(data, BinaryPacketsFromOutsideAreChecked)
         // An XML packet whose FIELD elements are misspelt: two rows and no field. Its binary
         // save would not load again.
         {"xml_rows_without_fields.bin", "Неверный формат пакета данных: строки без описания полей"},
+        // A wide string of 2^30 characters: its XML width, twice that, no longer fits 32 bits
+        // (it was written as -2147483648, which loaded again).
+        {"binary_widestring_width_overflow.bin",
+         "Неверный формат пакета данных: недопустимый размер поля QTÙ (1073741824, точность 3276800)"},
     };
     for (const FileCase &c : files) {
         SCOPED_TRACE(c.file);
@@ -287,6 +291,54 @@ TEST(data, FieldNamesXmlCannotHoldAreRefusedWhenSavingXml)
             } catch (const EDatabaseError &e) {
                 EXPECT_EQ(e.message(), QStringLiteral("Неверный формат пакета данных: имя поля \"%1\" нельзя записать в XML").arg(QString::fromUtf8(c.name)));
             }
+        }
+    }
+}
+
+// Field widths of XML packets: a width from 0 to the largest a wide string can have (its XML
+// width, twice its size, in 32 bits) loads and saves the same width again; a negative width,
+// one past that and text that is no number refuse the packet.
+TEST(data, PacketFieldWidthsStayWithinTheFormat)
+{
+    struct Case
+    {
+        const char *type;
+        const char *width;
+        int size; // -1: refused
+    } cases[] = {
+        {"string.uni", "2147483646", 1073741823},
+        {"string.uni", "40", 20},
+        {"string", "0", 0},
+        {"string", "2147483647", -1},
+        {"string.uni", "-2147483648", -1},
+        {"string", "-1", -1},
+        {"string", "20x", -1},
+        {"string.uni", "99999999999", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.width);
+        const QByteArray packet = QByteArray("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"S\" fieldtype=\"")
+            + c.type + "\" WIDTH=\"" + c.width + "\"/></FIELDS></METADATA><ROWDATA><ROW S=\"x\"/></ROWDATA></DATAPACKET>";
+        MemDataSet ds;
+        if (c.size < 0) {
+            try {
+                ds.LoadFromBytes(packet);
+                ADD_FAILURE() << "loaded";
+            } catch (const EDatabaseError &e) {
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("Неверный формат пакета данных: недопустимый размер поля S")))
+                    << e.message().toStdString();
+            }
+            continue;
+        }
+        ds.LoadFromBytes(packet);
+        EXPECT_EQ(ds.GetFieldDefs()[0].Size, c.size);
+        const QByteArray xml = ds.SaveToBytes(PacketFormat::Xml);
+        EXPECT_TRUE(xml.contains(QByteArray("WIDTH=\"") + c.width + "\"")) << xml.toStdString();
+        for (PacketFormat f : {PacketFormat::Binary, PacketFormat::Xml}) {
+            MemDataSet again;
+            again.LoadFromBytes(ds.SaveToBytes(f));
+            EXPECT_EQ(again.GetFieldDefs()[0].Size, c.size);
+            EXPECT_EQ(again.Fields(0)->AsString(), QStringLiteral("x"));
         }
     }
 }

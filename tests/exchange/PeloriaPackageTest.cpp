@@ -8,7 +8,9 @@
 #include "FormatSettings.h"
 #include "MemDataSet.h"
 #include "PacketFiles.h"
+#include "ParadoxTable.h"
 #include "PeloriaPackage.h"
+#include "TestDirs.h"
 #include "StringList.h"
 
 #include <QDir>
@@ -70,8 +72,8 @@ QByteArray DbfRows()
                                  {"Бинт", "", "", "", "", "", "", "", ""}});
 }
 
-// A Paradox table of one row named "Из Paradox", written with pxlib.
-void WriteParadox(const QString &path)
+// A Paradox table of rows named "Из Paradox" (kol 3, 4 …), written with pxlib.
+void WriteParadox(const QString &path, int rowCount = 1)
 {
     PX_boot();
     pxdoc_t *doc = PX_new();
@@ -80,11 +82,13 @@ void WriteParadox(const QString &path)
     fields[0] = {strdup("name"), pxfAlpha, 40, 0};
     fields[1] = {strdup("kol"), pxfNumber, 8, 0};
     ASSERT_GE(PX_create_file(doc, fields, 2, QFile::encodeName(path).constData(), pxfFileTypNonIndexDB), 0);
-    std::vector<char> rec(48, 0);
     QByteArray name = Cp1251(QStringLiteral("Из Paradox"));
-    PX_put_data_alpha(doc, rec.data(), 40, name.data());
-    PX_put_data_double(doc, rec.data() + 40, 8, 3.0);
-    PX_put_record(doc, rec.data());
+    for (int i = 0; i < rowCount; ++i) {
+        std::vector<char> rec(48, 0);
+        PX_put_data_alpha(doc, rec.data(), 40, name.data());
+        PX_put_data_double(doc, rec.data() + 40, 8, 3.0 + i);
+        PX_put_record(doc, rec.data());
+    }
     PX_close(doc);
     PX_delete(doc);
 }
@@ -284,6 +288,104 @@ TEST_F(exchange_packet, BadPacketsAreRefusedAndLeaveNothing)
         rows.FieldByName("name")->SetAsString("старая строка");
         rows.Post();
     }
+}
+
+// Paradox tables whose header or block chain does not describe the file are refused before
+// pxlib opens them (it followed a looping chain for ever); a sound table of several blocks
+// reads whole.
+TEST_F(exchange_packet, DamagedParadoxTablesAreRefused)
+{
+    const QString db = work.filePath("naklad.db");
+    WriteParadox(db, 200);
+    QFile f(db);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray sound = f.readAll();
+    f.close();
+    auto u16 = [&](int at) { return int(quint8(sound[at]) | quint8(sound[at + 1]) << 8); };
+    const int headerSize = u16(0x02), blocks = u16(0x0C);
+    ASSERT_GT(blocks, 2); // the rows take several blocks
+    ASSERT_EQ(u16(0x25), 0xFF00); // no password: the key 0xFF00FF00 sends to the data header's 0
+    ASSERT_EQ(u16(0x27), 0xFF00);
+    auto patch = [](QByteArray b, int at, int value) {
+        b[at] = char(value & 0xFF);
+        b[at + 1] = char(value >> 8);
+        return b;
+    };
+    auto patched = [&](int at, int value) { return patch(sound, at, value); };
+    // The field descriptions (type, size) follow the data header: name (alpha 40), kol (number 8).
+    ASSERT_EQ(u16(0x78), 40 << 8 | pxfAlpha);
+    ASSERT_EQ(u16(0x7A), 8 << 8 | pxfNumber);
+    const QString damaged = QStringLiteral("Таблица Paradox повреждена: ");
+    struct Case
+    {
+        const char *what;
+        QByteArray file;
+        QString message;
+    } cases[] = {
+        {"the first block leads to itself", patched(headerSize, 1), damaged + "цепочка блоков данных неверна (блок 1)"},
+        {"the last block leads back to the first", patched(headerSize + (blocks - 1) * (u16(0x04) >> 8) * 1024, 1),
+         damaged + "цепочка блоков данных неверна (блок 1)"},
+        {"more blocks than the file holds", patched(0x0C, blocks + 1),
+         damaged + QStringLiteral("заголовок описывает %1 блоков, в файле их меньше").arg(blocks + 1)},
+        {"first block past the count", patched(0x0E, blocks + 1), damaged + "неверный номер первого или последнего блока"},
+        {"a record less in the header", patched(0x06, 199), damaged + "в заголовке 199 записей, в блоках данных 200"},
+        {"unknown version", patched(0x38, 0), damaged + "неизвестная версия файла (0)"},
+        {"an index file", patched(0x04, quint8(sound[0x05]) << 8 | 1), damaged + "файл не является таблицей данных (тип 1)"},
+        {"a field of no known type", patched(0x78, 40 << 8), damaged + "неизвестный тип поля name (0)"},
+        {"blob fields alone", patch(patched(0x78, 40 << 8 | pxfBLOb), 0x7A, 8 << 8 | pxfBLOb),
+         damaged + "в таблице нет полей, которые можно прочитать"},
+        // pxlib deciphers the blocks of such a table, so its chain is not the one checked here.
+        {"a password", patched(0x5C, 0x1234), "Таблица Paradox защищена паролем: такие таблицы не читаются"},
+        {"cut in the header", sound.left(0x40), damaged + "файл короче заголовка"},
+        {"cut in the blocks", sound.left(sound.size() - 100),
+         damaged + QStringLiteral("заголовок описывает %1 блоков, в файле их меньше").arg(blocks)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile out(db);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.file);
+        out.close();
+        MemDataSet table;
+        QString message;
+        try {
+            ParadoxTable::ReadFile(db, table);
+        } catch (const Exception &e) {
+            message = e.message();
+        }
+        EXPECT_EQ(message, c.message);
+    }
+
+    // The sound table, every block of it.
+    QFile out(db);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(sound);
+    out.close();
+    MemDataSet table;
+    ParadoxTable::ReadFile(db, table);
+    ASSERT_EQ(table.RecordCount(), 200);
+    table.Last();
+    EXPECT_DOUBLE_EQ(table.FieldByName("kol")->AsFloat(), 202.0);
+    QFile::remove(db);
+
+    // The 58-byte table found by fuzzing, alone and in a packet as the import reads it.
+    const QString fuzzDir = vex::test::SourceDir(u"/tests/exchange/data/fuzz/paradox/");
+    try {
+        ParadoxTable::ReadFile(fuzzDir + "paradox_open_endless_loop.db", table);
+        ADD_FAILURE() << "read";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().startsWith(damaged)) << e.message().toStdString();
+    }
+    try {
+        ReadPeloriaPackage(&rows, &header, fuzzDir + "packet_paradox_endless_loop.zip");
+        ADD_FAILURE() << "read";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Импорт накладной из файла формата Peloria-Peloria: ошибка чтения naklad.db: ")
+                                           + damaged))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(rows.RecordCount(), 0);
+    ExpectNothingLeft();
 }
 
 TEST_F(exchange_packet, DbfFieldNameMap)

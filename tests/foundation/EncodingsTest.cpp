@@ -129,6 +129,21 @@ TEST(foundation, XmlJsonAndUrlEscapes)
     EXPECT_EQ(GetJSONValueFromText(QStringLiteral("{\"a\":\"x\\\"y\"}"), QStringLiteral("a")), QStringLiteral("x\"y"));
     EXPECT_EQ(GetJSONValueFromText(QStringLiteral("{\"n\":12,\"f\":1.5,\"b\":true}"), QStringLiteral("n")), QStringLiteral("12"));
     EXPECT_EQ(GetJSONValueFromText(QStringLiteral("{\"n\":12,\"f\":1.5,\"b\":true}"), QStringLiteral("f")), QStringLiteral("1.5"));
+    // Numbers past 64 bits (once converted to an integer before their range was looked at):
+    // their shortest text, as every number that is not a whole one below 9e15.
+    struct Number
+    {
+        const char *json, *text;
+    } numbers[] = {
+        {"{\"document_id\":1e300}", "1e+300"},
+        {"{\"document_id\":-1e300}", "-1e+300"},
+        {"{\"document_id\":9.3e18}", "9.3e+18"},
+        {"{\"document_id\":-9223372036854775808}", "-9223372036854776000"},
+        {"{\"document_id\":8999999999999999}", "8999999999999999"},
+        {"{\"document_id\":-42}", "-42"},
+    };
+    for (const Number &n : numbers)
+        EXPECT_EQ(GetJSONValueFromText(QString::fromLatin1(n.json), QStringLiteral("document_id")), QString::fromLatin1(n.text)) << n.json;
     EXPECT_EQ(GetJSONValueFromText(QStringLiteral("{\"a\":1}"), QStringLiteral("b")), QString());
     EXPECT_EQ(GetJSONValueFromText(QStringLiteral("abc"), QStringLiteral("a")), QString());
 

@@ -211,11 +211,39 @@ TEST_F(foundation_Rational, ParseString)
         {"3/99999999999", R(3, 0)},        // a denominator beyond 32 bits is unreadable
         {"3 (1/2)", R(7, 2)},              // the form RationalToString writes
         {"-1666666666 (2/3)", R(-5000000000, 3)},
+        {"-922337203685477580 (8/10)", R(INT64_MIN, 10)}, // the lowest numerator, as written
+        {"922337203685477580 (7/10)", R(INT64_MAX, 10)},
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf8(c.text);
         EXPECT_TRUE(sameFields(ParseStringToRational(text), c.expected)) << c.text;
         EXPECT_TRUE(sameFields(RationalFromString(text), c.expected)) << c.text;
+    }
+}
+
+// Decimal text is read digit by digit, not through a double: long whole parts and weight
+// codes keep their last digit.
+TEST_F(foundation_Rational, DecimalTextIsReadExactly)
+{
+    struct Case { const char *text; TRational expected; };
+    const Case cases[] = {
+        {"92142424.4", R(921424244, 10)},          // through a double: 92142424400000006/10^9
+        {"5551304.032", R(5551304032, 1000)},      // a weight code: 5551304031999999/10^9
+        {"-922337203685477580.8", R(INT64_MIN, 10)},
+        {"922337203685477580.7", R(INT64_MAX, 10)},
+        {"0.000000001", R(1, 1000000000)},
+        {"1.500", R(15, 10)},                      // trailing zeros left out
+        {"007,50", R(75, 10)},
+        {"5.", R(5, 1)},
+        {".5", R(5, 10)},
+        {"+2.5", R(25, 10)},
+        {"-0.0", R(0, 1)},
+        {"0.0000000001", R(0, 1)},                 // ten decimals: rounded to nine, as before
+        {"1e3", R(1000, 1)},                       // not plain decimal text: as before
+    };
+    for (const Case &c : cases) {
+        const TRational q = ParseStringToRational(QString::fromUtf8(c.text));
+        EXPECT_TRUE(sameFields(q, c.expected)) << c.text << " gives " << q.Numerator << "/" << q.Denominator;
     }
 }
 

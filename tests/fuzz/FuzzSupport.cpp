@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <memory>
 #include <unistd.h>
 
@@ -68,6 +70,30 @@ QList<QByteArray> SplitParts(const QByteArray &input)
         out << input.mid(from, at - from);
         from = at + 2;
     }
+}
+
+QByteArray Zip(const QList<QPair<const char *, QByteArray>> &entries)
+{
+    std::unique_ptr<archive, int (*)(archive *)> a(archive_write_new(), archive_write_free);
+    archive_write_set_format_zip(a.get());
+    QByteArray out(entries.size() * 512 + 4096, '\0');
+    for (const auto &e : entries)
+        out.resize(out.size() + e.second.size() * 2);
+    size_t used = 0;
+    if (archive_write_open_memory(a.get(), out.data(), size_t(out.size()), &used) != ARCHIVE_OK)
+        Fail("archive_write_open_memory");
+    for (const auto &e : entries) {
+        std::unique_ptr<archive_entry, void (*)(archive_entry *)> en(archive_entry_new(), archive_entry_free);
+        archive_entry_set_pathname(en.get(), e.first);
+        archive_entry_set_filetype(en.get(), AE_IFREG);
+        archive_entry_set_perm(en.get(), 0644);
+        archive_entry_set_size(en.get(), e.second.size());
+        archive_write_header(a.get(), en.get());
+        archive_write_data(a.get(), e.second.constData(), size_t(e.second.size()));
+    }
+    archive_write_close(a.get());
+    out.resize(qsizetype(used));
+    return out;
 }
 
 void Fail(const char *what, const QString &detail)

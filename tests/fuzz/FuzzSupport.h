@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <cstdint>
@@ -52,6 +53,9 @@ bool OnlyOwnExceptions(F &&f)
 
 // The input cut at every "\x01\x01" (harnesses whose input has several parts).
 QList<QByteArray> SplitParts(const QByteArray &input);
+
+// A zip archive of the named entries, in memory.
+QByteArray Zip(const QList<QPair<const char *, QByteArray>> &entries);
 
 inline QByteArray Bytes(const uint8_t *data, size_t size)
 {

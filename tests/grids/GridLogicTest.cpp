@@ -5,6 +5,7 @@
 #include "TitleBands.h"
 #include "IndicatorImages.h"
 #include "GridFindRules.h"
+#include "GridLayoutList.h"
 #include "FormatSettings.h"
 
 #include <QItemSelectionModel>
@@ -215,4 +216,48 @@ TEST(grids, FindMatchRules)
     for (const Case &c : cases)
         EXPECT_EQ(GridFindMatches(c.f, c.text, c.whole, c.matchCase), c.want)
             << c.text.toStdString() << " " << c.whole << c.matchCase;
+}
+
+// A column line keeps what was written: titles and font names with the item separators in
+// them, and black (colour 0), which once read back as "no colour".
+TEST(grids, LayoutColumnLinesComeBackWhole)
+{
+    struct Case
+    {
+        QString title, font;
+        TColor color, titleColor;
+    } cases[] = {
+        {QStringLiteral("Цена; опт"), QStringLiteral("Tahoma"), 0, 0},
+        {QStringLiteral("x;Visible=0"), QStringLiteral("Arial"), 255, 0},
+        {QStringLiteral("Наим, ед; упак"), QStringLiteral("Font;Name,1"), 0, 0xFFFFFF},
+        {QStringLiteral("a<b>;c"), QStringLiteral("MS Sans Serif"), -16777201, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        LayoutColumnValues v;
+        v.FieldName = QStringLiteral("PRICE_OUT");
+        v.ID = 4;
+        v.Width = 90;
+        v.ColumnName = c.title;
+        v.Color = c.color;
+        v.TitleColor = c.titleColor;
+        v.Font = LayoutFontValues::Of(QFont(c.font, 10), 204, 0);
+        v.Font.Name = c.font;
+        const QString line = FormatLayoutColumn(v);
+        LayoutColumnValues back;
+        ASSERT_TRUE(ParseLayoutColumn(line, back)) << line.toStdString();
+        EXPECT_EQ(back.ColumnName, c.title) << line.toStdString();
+        EXPECT_EQ(back.Font.Name, c.font);
+        EXPECT_TRUE(back.Visible);
+        EXPECT_EQ(back.Width, 90);
+        EXPECT_EQ(back.Color, std::optional<TColor>(c.color));
+        EXPECT_EQ(back.TitleColor, std::optional<TColor>(c.titleColor));
+        EXPECT_EQ(FormatLayoutColumn(back), line);
+    }
+    // Nothing written is still nothing read.
+    LayoutColumnValues plain;
+    ASSERT_TRUE(ParseLayoutColumn(QStringLiteral(" Field=NAME,ID=1,Column=Наим<COMMA> ед,Width=50"), plain));
+    EXPECT_EQ(plain.ColumnName, QStringLiteral("Наим, ед"));
+    EXPECT_FALSE(plain.Color.has_value());
+    EXPECT_FALSE(plain.TitleColor.has_value());
 }

@@ -100,6 +100,11 @@ TEST_F(grids_OutsideFiles, ReferencesPastTheSheetLimitsRefuseTheBook)
         // A sheet header claiming 3,776,623,009 rows of no columns: the rows were walked one by one.
         {"xls/min_dimensions_rows_past_limit.xls",
          "Книга повреждена: строка 3776623009 за пределами листа (не более 16384 колонок и 1048576 строк)"},
+        // The directory's sector (0xF9000000, 0xFEFFFFFF) lies far past the file's end: the
+        // library's 32-bit offset wrapped round to other bytes, whose name length ran past the
+        // name field, while the name check looked past the file and let it through.
+        {"xls/min_freexl_directory_sector_wraps.xls", "Книга повреждена: каталог файла .xls за пределами файла"},
+        {"xls/makefuzz_freexl_directory_sector_wraps.xls", "Книга повреждена: каталог файла .xls за пределами файла"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -274,6 +279,60 @@ TEST_F(grids_OutsideFiles, XlsDirectoryNamesLongerThanTheirFieldNeverReachTheLib
             EXPECT_EQ(rowTexts(ds), QStringList({"5"}));
         } else {
             EXPECT_EQ(error, QString("Книга повреждена: неверная длина имени в каталоге файла .xls"));
+        }
+    }
+}
+
+// A workbook part is unpacked into memory only up to a ratio to its packed bytes: a sheet of
+// blanks packed a thousand times (once 6.2 GB of memory for a 1.2 MB book) is refused after a
+// few megabytes, a real sheet of some megabytes reads.
+TEST_F(grids_OutsideFiles, ZipBombWorkbooksAreRefused)
+{
+    // One sheet written straight into the zip: "bomb" 64 MB of blanks after a header row,
+    // "rows" a header row and 30,000 rows of a number and a name.
+    const char *script = R"(import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+    z.writestr('[Content_Types].xml', b'<Types/>')
+    z.writestr('xl/workbook.xml', b'<workbook xmlns:r="r"><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>')
+    z.writestr('xl/_rels/workbook.xml.rels', b'<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>')
+    with z.open('xl/worksheets/sheet1.xml', 'w', force_zip64=True) as f:
+        f.write(b'<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>N</t></is></c>'
+                b'<c r="B1" t="inlineStr"><is><t>Name</t></is></c></row>')
+        if sys.argv[2] == 'bomb':
+            for i in range(64):
+                f.write(b' ' * (1 << 20))
+        else:
+            for i in range(2, 30002):
+                f.write(('<row r="%d"><c r="A%d"><v>%d</v></c><c r="B%d" t="inlineStr"><is><t>item %d</t></is></c></row>'
+                         % (i, i, i * 7919 % 100003, i, i * 31 % 9973)).encode())
+        f.write(b'</sheetData></worksheet>')
+)";
+    struct Case
+    {
+        const char *mode;
+        const char *message; // nullptr: reads
+    } cases[] = {
+        {"bomb", "Книга повреждена или слишком велика: часть xl/worksheets/sheet1.xml сжата более чем в 100 раз"},
+        {"rows", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        const QString book = dir.filePath("book.xlsx");
+        QProcess py;
+        py.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+                 {"-c", QString::fromUtf8(script), book, QString::fromLatin1(c.mode)});
+        ASSERT_TRUE(py.waitForFinished(120000));
+        ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+        MemDataSet ds;
+        const QString error = readError(book, ds);
+        if (c.message) {
+            EXPECT_EQ(error, QString::fromUtf8(c.message));
+            EXPECT_FALSE(ds.Active());
+        } else {
+            ASSERT_EQ(error, QString());
+            EXPECT_EQ(ds.RecordCount(), 30000);
+            ds.Last();
+            EXPECT_EQ(ds.FieldByName("Name")->AsString(), QStringLiteral("item %1").arg(30001 * 31 % 9973));
         }
     }
 }

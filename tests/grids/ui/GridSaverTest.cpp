@@ -151,7 +151,7 @@ TEST_F(grids_ui_Saver, RestoreFromAHandWrittenFile)
         EXPECT_EQ(code->Title().Caption, u("Код"));
         EXPECT_EQ(code->Alignment(), taRightJustify);
         EXPECT_EQ(code->Title().Alignment, taCenter);
-        EXPECT_EQ(code->Color(), clYellow);
+        EXPECT_EQ(code->Color(), TColor(0)); // Color=0 is black, not "not stored"
         EXPECT_TRUE(code->ReadOnly()); // read-only by design
         EXPECT_EQ(f.grid->StrippedRows(), 3);
         EXPECT_EQ(FindGridColumn(f.grid, QStringLiteral("ID"))->Alignment(), taLeftJustify);
