@@ -25,8 +25,9 @@ set(VEX_PCH_UI ${VEX_PCH_LOGIC}
   <QToolButton> <QVBoxLayout> <QWidget>)
 set(VEX_PCH_TEST <gtest/gtest.h> <QCoreApplication> <QProcess> <QTemporaryDir>)
 
+option(VEX_PCH "Shared precompiled headers (GCC builds)" ON)
 set(VEX_USE_PCH OFF)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT VEX_FUZZ)
+if(VEX_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT VEX_FUZZ)
   set(VEX_USE_PCH ON)
 endif()
 
