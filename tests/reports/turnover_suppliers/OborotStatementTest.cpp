@@ -4,7 +4,10 @@
 #include "OborotDBThread.h"
 #include "OborotStatement.h"
 
+#include "CashDocSave.h"
 #include "DBThread.h"
+#include "Exceptions.h"
+#include "FBUserProgram.h"
 #include "FbOneCall.h"
 #include "MemDataSet.h"
 #include "ReportsFixture.h"
@@ -301,4 +304,189 @@ TEST_F(turnover_suppliers_Statement, TotalsFailOnAColumnTheStatementLacks)
     const Run r = run([](OborotParams &p) { p.NDSArr = {10, 20}; }, result, &totals, QString(), &eighteen);
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_FALSE(totals.Active() && totals.RecordCount() > 0);
+}
+
+// A year of documents on the seed: receipts through the year, cash receipts saved through the
+// cash desk's own save, among them issues dated before their lot's receipt, which are refused
+// and leave nothing written. Over periods inside the year every row and the totals balance
+// (opening + receipts - issues = closing), and the opening and closing balances equal the
+// receipts minus the issues up to the day, summed straight from the document rows, in units and
+// in the lot's purchase price (its first receipt row's price).
+TEST_F(turnover_suppliers_Statement, ASeededYearWithBackdatedIssuesBalancesAgainstTheDocumentRows)
+{
+    const QString copy = seededPath(true);
+    connect(copy);
+    const qint64 g10 = id("G10"), g20 = id("G20"), g0 = id("G0"), s1 = id("S1");
+    QHash<QString, qint64> lot{{QStringLiteral("r1"), id("r1")}, {QStringLiteral("r7"), id("r7")}};
+    {
+        auto db = testdb::Attach(copy);
+        auto exec = [&](const QString &sql, const fb::VarArr &v) { return uib::UIBExecSQLDB(sql, v, db.get()); };
+        // Receipts of new lots at S1 from SUP1 (name, day, goods, units, purchase price).
+        const struct
+        {
+            const char *name, *day;
+            qint64 goods, q;
+            double price;
+        } receipts[] = {{"r8", "2024-06-10", g10, 6, 120}, {"r9", "2024-09-05", g20, 8, 60}, {"r10", "2024-11-20", g0, 4, 25}};
+        int number = 80;
+        for (const auto &r : receipts) {
+            const qint64 doc = exec(QStringLiteral("insert into in_invoices (number_doc, date_doc, date_shipping, id_storage, id_orgs, "
+                                                   "id_doc_reasons, doc_status) values (?, ?, ?, ?, ?, ?, 1) returning id"),
+                                    {Variant(++number), Variant(QString::fromLatin1(r.day)), Variant(QString::fromLatin1(r.day)),
+                                     Variant(s1), Variant(id("SUP1")), Variant(id("R_IN"))})
+                                   .toInt64();
+            const qint64 card = exec(QStringLiteral("insert into cards (id_goods) values (?) returning id"), {Variant(r.goods)}).toInt64();
+            const qint64 row = exec(QStringLiteral("insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, "
+                                                   "quantity_dnmr, price, price_out, nds, nds_out) values (?, ?, ?, ?, 1, ?, ?, 0, 0) "
+                                                   "returning id"),
+                                    {Variant(doc), Variant(r.goods), Variant(card), Variant(r.q), Variant(Currency::fromDouble(r.price)),
+                                     Variant(Currency::fromDouble(r.price * 1.3))})
+                                 .toInt64();
+            exec(QStringLiteral("update cards set id_in_invoices_rows = ? where id = ?"), {Variant(row), Variant(card)});
+            lot.insert(QString::fromLatin1(r.name), row);
+        }
+        exec(QStringLiteral("select count(*) from set_goods_balances(null, 0)"), {});
+        db->Detach();
+    }
+    auto snapshot = [&] {
+        auto db = testdb::Attach(copy);
+        const QString v = fb::QueryValueDB(db.get(), QStringLiteral("select (select count(*) || ':' || coalesce(sum(id), 0) from out_invoices) "
+                                                                    "|| '/' || (select count(*) || ':' || coalesce(sum(id), 0) "
+                                                                    "from out_invoices_rows) from rdb$database"),
+                                           {})
+                              .toString();
+        db->Detach();
+        return v.toStdString();
+    };
+    // Cash receipts at S1 (day, lot → units); a refused one names its late lot.
+    struct Sale
+    {
+        const char *day;
+        std::vector<std::pair<const char *, qint64>> rows;
+        const char *lateLot, *lateGoods;   // nullptr: saves
+    };
+    const Sale sales[] = {
+        {"2024-03-25", {{"r7", 1}}, "02.04.2024", "Товар 20"},
+        {"2024-04-10", {{"r7", 1}}, nullptr, nullptr},
+        {"2024-06-01", {{"r1", 1}, {"r8", 1}}, "10.06.2024", "Товар 10"},
+        {"2024-06-10", {{"r8", 2}}, nullptr, nullptr},
+        {"2024-07-01", {{"r1", 1}, {"r8", 1}}, nullptr, nullptr},
+        {"2024-09-04", {{"r9", 3}}, "05.09.2024", "Товар 20"},
+        {"2024-09-30", {{"r9", 3}}, nullptr, nullptr},
+        {"2024-11-19", {{"r10", 1}}, "20.11.2024", "Товар 0"},
+        {"2024-12-01", {{"r10", 1}}, nullptr, nullptr},
+    };
+    // The cash save attaches with the program's login.
+    UserProgram()->Clear();
+    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
+    UserProgram()->SetDatabaseName(copy);
+    for (const Sale &s : sales) {
+        SCOPED_TRACE(s.day);
+        const QDate d = QDate::fromString(QString::fromLatin1(s.day), Qt::ISODate);
+        dt::SetNowForTests(dt::EncodeDate(d.year(), d.month(), d.day()) + 0.5);
+        TCashDocInput in;
+        in.Storage = s1;
+        in.DocReason = id("R_CASH");
+        for (const auto &[name, q] : s.rows) {
+            TCashDocRow r;
+            r.Id = lot[QString::fromLatin1(name)];
+            r.IdGoods = QString::fromLatin1(name) == QLatin1String("r1") || QString::fromLatin1(name) == QLatin1String("r8") ? g10
+                        : QString::fromLatin1(name) == QLatin1String("r10")                                               ? g0
+                                                                                                                          : g20;
+            r.Quantity = q;
+            r.Price = Currency::fromDouble(150);
+            in.Rows << r;
+        }
+        const std::string was = snapshot();
+        QString error;
+        try {
+            SaveCashDoc(in);
+        } catch (const Exception &e) {
+            error = e.message();
+        }
+        if (s.lateLot) {
+            EXPECT_EQ(error, QStringLiteral("Сохранение чека розницы: Дата документа %1 раньше даты прихода партии %2 (товар \"%3\"). "
+                                            "Измените дату документа или выберите другую партию.")
+                                 .arg(d.toString(QStringLiteral("dd.MM.yyyy")), QString::fromLatin1(s.lateLot), QString::fromUtf8(s.lateGoods)));
+            EXPECT_EQ(snapshot(), was) << "something was written";
+        } else {
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_NE(snapshot(), was);
+        }
+    }
+    dt::SetNowForTests(0);
+    UserProgram()->Clear();
+    {
+        auto db = testdb::Attach(copy);
+        // Every issue stored was dated on or after its lot's receipt.
+        EXPECT_EQ(fb::QueryValueDB(db.get(), QStringLiteral("select count(*) from out_invoices_rows o join out_invoices h on h.id = o.id_out_invoices "
+                                                            "join in_invoices_rows r on r.id = o.id_in_invoices_rows "
+                                                            "join in_invoices i on i.id = r.id_in_invoices where h.date_doc < i.date_doc"),
+                                   {})
+                      .toInt64(),
+                  0);
+        db->Detach();
+    }
+
+    // Receipts minus issues of the goods item (0: all) up to the day inclusive, in units or in the
+    // lot's purchase price.
+    auto oracleDb = testdb::Attach(copy);
+    auto oracle = [&](qint64 goods, const QDate &day, bool inPrice) {
+        const QString value = inPrice ? QStringLiteral("q * p.price") : QStringLiteral("q");
+        const QString sql =
+            QStringLiteral("select coalesce(sum(%1), 0) from ("
+                           " select cast(r.quantity as double precision) / coalesce(r.quantity_dnmr, 1) q, r.id_cards, r.id_goods"
+                           " from in_invoices_rows r join in_invoices i on i.id = r.id_in_invoices where i.date_doc <= ?"
+                           " union all"
+                           " select -cast(o.quantity as double precision) / coalesce(o.quantity_dnmr, 1), r.id_cards, o.id_goods"
+                           " from out_invoices_rows o join out_invoices h on h.id = o.id_out_invoices"
+                           " join in_invoices_rows r on r.id = o.id_in_invoices_rows where h.date_doc <= ?) m"
+                           " join cards c on c.id = m.id_cards join in_invoices_rows p on p.id = c.id_in_invoices_rows"
+                           " where cast(? as bigint) = 0 or m.id_goods = ?")
+                .arg(value);
+        const QString d = day.toString(Qt::ISODate);
+        return fb::QueryValueDB(oracleDb.get(), sql, {Variant(d), Variant(d), Variant(goods), Variant(goods)}).toDouble();
+    };
+    const struct
+    {
+        QDate from, to;
+    } periods[] = {{{2024, 1, 1}, {2024, 12, 31}}, {{2024, 3, 1}, {2024, 3, 31}}, {{2024, 3, 21}, {2024, 6, 9}},
+                   {{2024, 6, 10}, {2024, 6, 10}}, {{2024, 7, 1}, {2024, 11, 19}}, {{2024, 9, 5}, {2024, 12, 31}}};
+    for (const auto &pr : periods) {
+        SCOPED_TRACE((pr.from.toString(Qt::ISODate) + QStringLiteral(" … ") + pr.to.toString(Qt::ISODate)).toStdString());
+        MemDataSet result, totals;
+        const Run r = run(
+            [&](OborotParams &p) {
+                p.MinDate = day(pr.from.year(), pr.from.month(), pr.from.day());
+                p.MaxDate = day(pr.to.year(), pr.to.month(), pr.to.day());
+            },
+            result, &totals, copy);
+        ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+        balancesAddUp(result);
+        const QDate before = pr.from.addDays(-1);
+        int rows = 0;
+        for (result.First(); !result.Eof(); result.Next(), ++rows) {
+            const qint64 g = result.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+            SCOPED_TRACE(g);
+            auto f = [&](const char *column) { return result.FieldByName(QLatin1String(column))->AsFloat(); };
+            EXPECT_NEAR(f("BAL1_QUANTITY_DBL"), oracle(g, before, false), 1e-6);
+            EXPECT_NEAR(f("BAL2_QUANTITY_DBL"), oracle(g, pr.to, false), 1e-6);
+            EXPECT_NEAR(f("BAL1_SUMMARY_SUP"), oracle(g, before, true), 1e-6);
+            EXPECT_NEAR(f("BAL2_SUMMARY_SUP"), oracle(g, pr.to, true), 1e-6);
+        }
+        // Every goods item with stock at either end has its row.
+        int stocked = 0;
+        for (qint64 g : {g10, g20, g0})
+            stocked += oracle(g, before, false) != 0 || oracle(g, pr.to, false) != 0;
+        EXPECT_GE(rows, stocked);
+        // The totals: BAL1 + IN_ALL - OUT_ALL = BAL2, the balances those of all goods.
+        QHash<QString, double> sum;
+        for (totals.First(); !totals.Eof(); totals.Next())
+            sum.insert(totals.FieldByName(QStringLiteral("DATA_TYPE"))->AsString(), totals.FieldByName(QStringLiteral("SUMMARY_SUP"))->AsFloat());
+        ASSERT_TRUE(sum.contains(QStringLiteral("BAL1")) && sum.contains(QStringLiteral("BAL2")));
+        EXPECT_NEAR(sum[QStringLiteral("BAL1")] + sum[QStringLiteral("IN_ALL")] - sum[QStringLiteral("OUT_ALL")], sum[QStringLiteral("BAL2")], 1e-6);
+        EXPECT_NEAR(sum[QStringLiteral("BAL1")], oracle(0, before, true), 1e-6);
+        EXPECT_NEAR(sum[QStringLiteral("BAL2")], oracle(0, pr.to, true), 1e-6);
+    }
+    oracleDb->Detach();
 }
