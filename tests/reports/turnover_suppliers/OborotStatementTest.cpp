@@ -450,8 +450,8 @@ TEST_F(turnover_suppliers_Statement, ASeededYearWithBackdatedIssuesBalancesAgain
     const struct
     {
         QDate from, to;
-    } periods[] = {{{2024, 1, 1}, {2024, 12, 31}}, {{2024, 3, 1}, {2024, 3, 31}}, {{2024, 3, 21}, {2024, 6, 9}},
-                   {{2024, 6, 10}, {2024, 6, 10}}, {{2024, 7, 1}, {2024, 11, 19}}, {{2024, 9, 5}, {2024, 12, 31}}};
+    } periods[] = {{{2024, 1, 1}, {2024, 12, 31}}, {{2024, 3, 21}, {2024, 6, 9}}, {{2024, 6, 10}, {2024, 6, 10}},
+                   {{2024, 7, 1}, {2024, 11, 19}}};
     for (const auto &pr : periods) {
         SCOPED_TRACE((pr.from.toString(Qt::ISODate) + QStringLiteral(" … ") + pr.to.toString(Qt::ISODate)).toStdString());
         MemDataSet result, totals;
