@@ -318,6 +318,7 @@ TEST_F(turnover_suppliers_Statement, ASeededYearWithBackdatedIssuesBalancesAgain
     connect(copy);
     const qint64 g10 = id("G10"), g20 = id("G20"), g0 = id("G0"), s1 = id("S1");
     QHash<QString, qint64> lot{{QStringLiteral("r1"), id("r1")}, {QStringLiteral("r7"), id("r7")}};
+    QHash<QString, qint64> goodsOf{{QStringLiteral("r1"), g10}, {QStringLiteral("r7"), g20}};
     {
         auto db = testdb::Attach(copy);
         auto exec = [&](const QString &sql, const fb::VarArr &v) { return uib::UIBExecSQLDB(sql, v, db.get()); };
@@ -344,6 +345,7 @@ TEST_F(turnover_suppliers_Statement, ASeededYearWithBackdatedIssuesBalancesAgain
                                  .toInt64();
             exec(QStringLiteral("update cards set id_in_invoices_rows = ? where id = ?"), {Variant(row), Variant(card)});
             lot.insert(QString::fromLatin1(r.name), row);
+            goodsOf.insert(QString::fromLatin1(r.name), r.goods);
         }
         exec(QStringLiteral("select count(*) from set_goods_balances(null, 0)"), {});
         db->Detach();
@@ -390,9 +392,7 @@ TEST_F(turnover_suppliers_Statement, ASeededYearWithBackdatedIssuesBalancesAgain
         for (const auto &[name, q] : s.rows) {
             TCashDocRow r;
             r.Id = lot[QString::fromLatin1(name)];
-            r.IdGoods = QString::fromLatin1(name) == QLatin1String("r1") || QString::fromLatin1(name) == QLatin1String("r8") ? g10
-                        : QString::fromLatin1(name) == QLatin1String("r10")                                               ? g0
-                                                                                                                          : g20;
+            r.IdGoods = goodsOf[QString::fromLatin1(name)];
             r.Quantity = q;
             r.Price = Currency::fromDouble(150);
             in.Rows << r;
