@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kSettings = QStringLiteral("TImportNakladForm");
+const QString kGenerationSettings = QStringLiteral("TImportNakladForm");
 const QString kAlreadyGenerated = QStringLiteral("Документ от этого поставщика с данными номером и датой уже генерировался.");
 const QString kGenerated = QStringLiteral(
     "select count(*) from import_invoices a join in_invoices b on a.id = b.id_import_invoices "
@@ -162,7 +162,7 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
     TMyDBIniFile *ini = dm->Ini();
     qint64 storage = imp.IDStorage;
     if (GetAppIniFile()->UseOnlyCurrentStorage()
-        || (storage == 0 && ini->ReadBool(kSettings, QStringLiteral("ImportInvoiceUseDefaultStorage"), false)))
+        || (storage == 0 && ini->ReadBool(kGenerationSettings, QStringLiteral("ImportInvoiceUseDefaultStorage"), false)))
         storage = GetAppIniFile()->CurrentStorage();
     if (storage == 0) {
         if (imp.FNoDialog)
@@ -177,7 +177,7 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
         if (storage == 0)
             return false;
     }
-    const bool checkMnn = ini->ReadBool(kSettings, QStringLiteral("ImportInvoiceCheckMNN"), false);
+    const bool checkMnn = ini->ReadBool(kGenerationSettings, QStringLiteral("ImportInvoiceCheckMNN"), false);
     const bool isNdsOut = ini->IsNDSOut();
     const bool checkFactura = ini->ReadBool(QStringLiteral("ImportInvoice"), QStringLiteral("ImportInvoiceCheckFacturaNumber"), false);
     const double equalCensPercent = ini->EqualCensPercent();
@@ -617,7 +617,7 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
         doc->SetIDDocReason(StrToInt64Def(reason.trimmed(), 0));
     }
     // 19. The supplier's number among last year's receipts.
-    if (!doc->NoDialog && ini->ReadBool(kSettings, QStringLiteral("autochecknumdocafterimport"), false)
+    if (!doc->NoDialog && ini->ReadBool(kGenerationSettings, QStringLiteral("autochecknumdocafterimport"), false)
         && !doc->NumberDocOrgs.isEmpty() && CheckDuplicateNumberDoc)
         CheckDuplicateNumberDoc(doc->NumberDocOrgs, doc->ActiveID(), doc->IDOrg);
     return true;

@@ -1,14 +1,10 @@
 #include "Currency.h"
-#include "Exceptions.h"
+#include "IntOverflow.h"
 
 #include <cfenv>
 #include <cmath>
 
 namespace {
-[[noreturn]] void overflow()
-{
-    throw EIntOverflow(QStringLiteral("Integer overflow"));
-}
 
 // Divides a 128-bit value rounding half to even.
 int64_t divRoundEven(__int128 num, __int128 den)
@@ -25,7 +21,7 @@ int64_t divRoundEven(__int128 num, __int128 den)
             q += neg ? -1 : 1;
     }
     if (q > INT64_MAX || q < INT64_MIN)
-        overflow();
+        RaiseIntOverflow();
     return int64_t(q);
 }
 } // namespace
@@ -34,7 +30,7 @@ Currency Currency::fromInt(int64_t units)
 {
     int64_t r;
     if (__builtin_mul_overflow(units, Scale, &r))
-        overflow();
+        RaiseIntOverflow();
     return fromRaw(r);
 }
 
@@ -44,7 +40,7 @@ Currency Currency::fromDouble(double v)
         throw EIntOverflow(QStringLiteral("Invalid floating point value"));
     long double scaled = (long double)v * (long double)Scale;
     if (scaled >= 9223372036854775807.0L || scaled <= -9223372036854775808.0L)
-        overflow();
+        RaiseIntOverflow();
     int old = std::fegetround();
     std::fesetround(FE_TONEAREST);
     long double r = std::nearbyintl(scaled);
@@ -56,7 +52,7 @@ Currency Currency::operator+(Currency o) const
 {
     int64_t r;
     if (__builtin_add_overflow(FRaw, o.FRaw, &r))
-        overflow();
+        RaiseIntOverflow();
     return fromRaw(r);
 }
 
@@ -64,14 +60,14 @@ Currency Currency::operator-(Currency o) const
 {
     int64_t r;
     if (__builtin_sub_overflow(FRaw, o.FRaw, &r))
-        overflow();
+        RaiseIntOverflow();
     return fromRaw(r);
 }
 
 Currency Currency::operator-() const
 {
     if (FRaw == INT64_MIN)
-        overflow();
+        RaiseIntOverflow();
     return fromRaw(-FRaw);
 }
 
@@ -84,7 +80,7 @@ Currency Currency::operator*(int64_t n) const
 {
     int64_t r;
     if (__builtin_mul_overflow(FRaw, n, &r))
-        overflow();
+        RaiseIntOverflow();
     return fromRaw(r);
 }
 

@@ -1,5 +1,5 @@
 #include "Rational.h"
-#include "Exceptions.h"
+#include "IntOverflow.h"
 #include "MoneyText.h"
 #include "zvStringUtils.h"
 
@@ -8,16 +8,12 @@
 
 namespace {
 
-[[noreturn]] void intOverflow()
-{
-    throw EIntOverflow(QStringLiteral("Integer overflow"));
-}
 
 int64_t mul64(int64_t a, int64_t b)
 {
     int64_t r;
     if (__builtin_mul_overflow(a, b, &r))
-        intOverflow();
+        RaiseIntOverflow();
     return r;
 }
 
@@ -25,7 +21,7 @@ int64_t add64(int64_t a, int64_t b)
 {
     int64_t r;
     if (__builtin_add_overflow(a, b, &r))
-        intOverflow();
+        RaiseIntOverflow();
     return r;
 }
 
@@ -33,7 +29,7 @@ int32_t mul32(int32_t a, int32_t b)
 {
     int32_t r;
     if (__builtin_mul_overflow(a, b, &r))
-        intOverflow();
+        RaiseIntOverflow();
     return r;
 }
 
@@ -93,7 +89,7 @@ TRational TRational::Divide(const TRational &A, const TRational &B)
 {
     const int64_t sign = B.Numerator > 0 ? 1 : B.Numerator < 0 ? -1 : 0;
     if (B.Numerator == INT64_MIN)
-        intOverflow();
+        RaiseIntOverflow();
     const int64_t absB = B.Numerator < 0 ? -B.Numerator : B.Numerator;
     const int64_t d = mul64(absB, den(A));
     if (d > INT32_MAX || d < INT32_MIN)
@@ -104,7 +100,7 @@ TRational TRational::Divide(const TRational &A, const TRational &B)
 TRational TRational::Negative(const TRational &A)
 {
     if (A.Numerator == INT64_MIN)
-        intOverflow();
+        RaiseIntOverflow();
     return {-A.Numerator, A.Denominator};
 }
 
@@ -180,7 +176,7 @@ TRational ParseFloatToRational(double Value, int Scale, int RoundTo)
     const int64_t decimals = Scale < 0 ? -int64_t(Scale) : int64_t(Scale);
     const double whole = std::trunc(Value);
     if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0))
-        intOverflow();
+        RaiseIntOverflow();
     const int64_t w = int64_t(whole);
     const long double f = RoundToExtended(std::fabs((long double)Value - (long double)whole),
                                           int(-decimals), RoundTo);
@@ -193,7 +189,7 @@ TRational ParseFloatToRational(double Value, int Scale, int RoundTo)
     const auto res = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::fixed,
                                    int(std::min<int64_t>(decimals, 400)));
     if (res.ec != std::errc())
-        intOverflow();
+        RaiseIntOverflow();
     std::string_view text(buf, size_t(res.ptr - buf));
     text.remove_prefix(std::min(text.find_first_not_of('0'), text.size()));
     text.remove_suffix(text.size() - std::min(text.find_last_not_of('0') + 1, text.size()));

@@ -1,5 +1,5 @@
 #include "Rounding.h"
-#include "Exceptions.h"
+#include "IntOverflow.h"
 #include "StringList.h"
 
 #include <atomic>
@@ -246,13 +246,6 @@ bool Int64InArray(std::span<const int64_t> values, int64_t Value)
     return IndexOfInt64(values, Value) >= 0;
 }
 
-namespace {
-[[noreturn]] void intOverflow()
-{
-    throw EIntOverflow(QStringLiteral("Integer overflow"));
-}
-} // namespace
-
 int64_t Base36ToInt64(const QString &text)
 {
     static const QString digits = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
@@ -266,7 +259,7 @@ int64_t Base36ToInt64(const QString &text)
             int64_t term;
             if (weightOverflowed || __builtin_mul_overflow(digit, weight, &term)
                 || __builtin_add_overflow(result, term, &result))
-                intOverflow();
+                RaiseIntOverflow();
         }
         if (k > 0 && !weightOverflowed && __builtin_mul_overflow(weight, int64_t(36), &weight))
             weightOverflowed = true;
@@ -281,7 +274,7 @@ bool IsPowerOfTen(int64_t value)
     int64_t p = 10;
     while (p < value)
         if (__builtin_mul_overflow(p, int64_t(10), &p))
-            intOverflow();
+            RaiseIntOverflow();
     return p == value;
 }
 

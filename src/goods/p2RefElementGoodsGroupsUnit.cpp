@@ -14,8 +14,8 @@ namespace {
 const char *const PercentColumns[][2] = {{"MAX_PERCENT", "EditMaxPerc"}, {"PRICE_PERCENT", "EditPerc"}, {"PRICE_PERCENT1", "EditPerc1"}};
 const char *const ColorColumns[][2] = {{"COLOR", "EditColor"}, {"COLOR_FONT", "EditFontColor"}};
 
-QString S(const char *s) { return QString::fromLatin1(s); }
-QString textOf(const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toString(); }
+QString latinText(const char *s) { return QString::fromLatin1(s); }
+QString groupTextOf(const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toString(); }
 
 // A number edit's value: Null when empty; the text read with the format settings.
 Variant numberOrNull(const Variant &v, bool integer)
@@ -45,7 +45,7 @@ const TCardFields &GoodsGroupCardControls()
         TCardFields r;
         for (const char *c : {"EditName", "EditCode", "EditNDS", "EditMaxPerc", "EditPerc", "EditPerc1", "EditColor",
                               "EditFontColor", "EditIsEnabled", "EditID"})
-            r.push_back(TCardField{QString(), S(c)});
+            r.push_back(TCardField{QString(), latinText(c)});
         return r;
     }();
     return controls;
@@ -58,53 +58,53 @@ TRefCard Tp2RefElementGoodsGroups::MakeCard() const
     if (DM() && DM()->GetFibDB())
         fib::GetTableFields(DM()->GetFibDB(), QStringLiteral("GOODS_GROUPS"), meta);
     auto length = [&](const char *column, const char *control) {
-        const fib::TableFieldREC r = TCustomDM::GetField(meta, S(column));
+        const fib::TableFieldREC r = TCustomDM::GetField(meta, latinText(column));
         if (!r.FieldName.isEmpty() && r.CharacterLength > 0)
-            card.MaxLength.insert(S(control), r.CharacterLength);
+            card.MaxLength.insert(latinText(control), r.CharacterLength);
     };
-    card.Values.insert(QStringLiteral("EditName"), Variant(textOf(GetValue(QStringLiteral("NAME")))));
+    card.Values.insert(QStringLiteral("EditName"), Variant(groupTextOf(GetValue(QStringLiteral("NAME")))));
     length("NAME", "EditName");
     for (const auto &c : ColorColumns) {
-        const Variant v = GetValue(S(c[0]));
-        card.Values.insert(S(c[1]), Variant(v.isNullOrEmpty() ? int(clNone) : v.toInt()));
+        const Variant v = GetValue(latinText(c[0]));
+        card.Values.insert(latinText(c[1]), Variant(v.isNullOrEmpty() ? int(clNone) : v.toInt()));
     }
     const bool codeGroup = FIDGoodsGroupsCat == 0;
-    card.Values.insert(QStringLiteral("EditCode"), Variant(codeGroup ? textOf(GetValue(QStringLiteral("CODE"))) : QString()));
+    card.Values.insert(QStringLiteral("EditCode"), Variant(codeGroup ? groupTextOf(GetValue(QStringLiteral("CODE"))) : QString()));
     if (codeGroup)
         length("CODE", "EditCode");
     card.Enabled.insert(QStringLiteral("EditCode"), codeGroup);
     for (const auto &c : PercentColumns) {
-        const Variant v = GetValue(S(c[0]));
-        card.Values.insert(S(c[1]), Variant(v.isNullOrEmpty() ? QString() : FloatToStr(v.toDouble())));
+        const Variant v = GetValue(latinText(c[0]));
+        card.Values.insert(latinText(c[1]), Variant(v.isNullOrEmpty() ? QString() : FloatToStr(v.toDouble())));
     }
     const Variant nds = GetValue(QStringLiteral("NDS"));
     card.Values.insert(QStringLiteral("EditNDS"), Variant(nds.isNullOrEmpty() ? QString() : QString::number(std::lround(nds.toDouble()))));
     const Variant disabled = GetValue(QStringLiteral("ISDISABLED"));
     card.Values.insert(QStringLiteral("EditIsEnabled"), Variant(disabled.isNullOrEmpty() || disabled.toInt() == 0));
-    card.Values.insert(QStringLiteral("EditID"), Variant(textOf(GetValue(QStringLiteral("ID")))));
+    card.Values.insert(QStringLiteral("EditID"), Variant(groupTextOf(GetValue(QStringLiteral("ID")))));
     return card;
 }
 
 void Tp2RefElementGoodsGroups::StoreCard(const TCardValues &c)
 {
-    const QString code = textOf(c.value(QStringLiteral("EditCode")));
+    const QString code = groupTextOf(c.value(QStringLiteral("EditCode")));
     if (!code.isEmpty() && FIDGoodsGroupsCat != 0)
         throw Exception(GoodsGroupCodeMustBeEmptyText());
     if (code.isEmpty() && FIDGoodsGroupsCat == 0)
         throw Exception(GoodsGroupCodeRequiredText());
     SetValue(QStringLiteral("ID_GOODS_GROUPS_CAT"), AsVarNull_Int64(FIDGoodsGroupsCat));
-    SetValue(QStringLiteral("NAME"), Variant(textOf(c.value(QStringLiteral("EditName")))));
+    SetValue(QStringLiteral("NAME"), Variant(groupTextOf(c.value(QStringLiteral("EditName")))));
     SetValue(QStringLiteral("CODE"), AsVarNull_String(code));
     SetValue(QStringLiteral("NDS"), numberOrNull(c.value(QStringLiteral("EditNDS")), true));
     for (const auto &p : PercentColumns)
-        SetValue(S(p[0]), numberOrNull(c.value(S(p[1])), false));
+        SetValue(latinText(p[0]), numberOrNull(c.value(latinText(p[1])), false));
     for (const auto &col : ColorColumns) {
-        const Variant v = c.value(S(col[1]));
-        SetValue(S(col[0]), v.isNullOrEmpty() || v.toInt() == int(clNone) ? Variant::null() : Variant(v.toInt()));
+        const Variant v = c.value(latinText(col[1]));
+        SetValue(latinText(col[0]), v.isNullOrEmpty() || v.toInt() == int(clNone) ? Variant::null() : Variant(v.toInt()));
     }
     const Variant enabled = c.value(QStringLiteral("EditIsEnabled"));
     SetValue(QStringLiteral("ISDISABLED"), Variant(int(!enabled.isNullOrEmpty() && !enabled.toBool())));
-    SetValue(QStringLiteral("ID"), AsVarNull_String(textOf(c.value(QStringLiteral("EditID")))));
+    SetValue(QStringLiteral("ID"), AsVarNull_String(groupTextOf(c.value(QStringLiteral("EditID")))));
 }
 
 void Tp2RefElementGoodsGroups::OnGetValues(QObject *Form)

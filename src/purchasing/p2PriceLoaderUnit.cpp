@@ -109,7 +109,7 @@ Source columnOrConstant(DataSet &ds, const QString &mapping)
     return s;
 }
 
-Variant textOrNull(const QString &s) { return s.isEmpty() ? Variant::null() : Variant(s); }
+Variant loaderTextOrNull(const QString &s) { return s.isEmpty() ? Variant::null() : Variant(s); }
 
 // The mappings of one price list, resolved against the copy.
 struct ListSources
@@ -573,24 +573,24 @@ void TPriceLoader::loadCopy(MemDataSet &copy, TMyWait *wait)
             QString nameGoods = FirstUpperCase(row.nameGoods.text());
             if (row.formGoods.mapped())
                 nameGoods = (nameGoods + QLatin1Char(' ') + row.formGoods.text()).trimmed();
-            const Variant codeCountry = check.text(textOrNull(row.codeCountry.text()), row.codeCountry, kCodeWidth);
-            const Variant nameCountry = check.text(textOrNull(FirstUpperCase(row.nameCountry.text())), row.nameCountry, kNameWidth);
-            const Variant codeProducer = check.text(textOrNull(FirstUpperCase(row.codeProducer.text())), row.codeProducer, kCodeWidth);
-            const Variant nameProducer = check.text(textOrNull(row.nameProducer.text()), row.nameProducer, kNameWidth);
-            const Variant codeGoods = check.text(textOrNull(row.codeGoods.text()), row.codeGoods, kCodeWidth);
-            const Variant nameGoodsV = check.text(textOrNull(nameGoods), row.nameGoods, kNameWidth);
+            const Variant codeCountry = check.text(loaderTextOrNull(row.codeCountry.text()), row.codeCountry, kCodeWidth);
+            const Variant nameCountry = check.text(loaderTextOrNull(FirstUpperCase(row.nameCountry.text())), row.nameCountry, kNameWidth);
+            const Variant codeProducer = check.text(loaderTextOrNull(FirstUpperCase(row.codeProducer.text())), row.codeProducer, kCodeWidth);
+            const Variant nameProducer = check.text(loaderTextOrNull(row.nameProducer.text()), row.nameProducer, kNameWidth);
+            const Variant codeGoods = check.text(loaderTextOrNull(row.codeGoods.text()), row.codeGoods, kCodeWidth);
+            const Variant nameGoodsV = check.text(loaderTextOrNull(nameGoods), row.nameGoods, kNameWidth);
             const Variant goodsQt = qtId(row.goodsQt), producersQt = qtId(row.producersQt), countriesQt = qtId(row.countriesQt);
 
             for (int i = 0; i < FPricesCount; ++i) {
                 FCurrentPrice = i;
                 const ListSources &s = lists[size_t(i)];
-                const Variant code = check.text(textOrNull(s.code.text()), s.code, kCodeWidth);
-                const Variant units = check.text(textOrNull(s.units.text()), s.units, kUnitsWidth);
+                const Variant code = check.text(loaderTextOrNull(s.code.text()), s.code, kCodeWidth);
+                const Variant units = check.text(loaderTextOrNull(s.units.text()), s.units, kUnitsWidth);
                 const int placeCapValue = wholeNumber(s.placeCap.text());
                 const Variant placeCap = placeCapValue > 1 ? Variant(placeCapValue) : Variant::null();
-                const Variant barcode = check.text(textOrNull(s.barcode.text()), s.barcode, kBarcodeWidth);
-                const Variant seria = check.text(textOrNull(s.seria.text()), s.seria, kSeriaWidth);
-                const Variant mnn = check.text(textOrNull(s.mnn.text()), s.mnn, kMnnWidth);
+                const Variant barcode = check.text(loaderTextOrNull(s.barcode.text()), s.barcode, kBarcodeWidth);
+                const Variant seria = check.text(loaderTextOrNull(s.seria.text()), s.seria, kSeriaWidth);
+                const Variant mnn = check.text(loaderTextOrNull(s.mnn.text()), s.mnn, kMnnWidth);
                 const int liveneed = StrToBoolProtected(s.liveneed.text()) ? 1 : 0;
                 const int marking = StrToBoolProtected(s.marking.text()) ? 1 : 0;
                 const Variant gtin = check.text(Variant(s.gtin.text()), s.gtin, kGtinWidth);

@@ -7,7 +7,7 @@
 namespace {
 
 Variant idOrNull(qint64 id) { return id == 0 ? Variant::null() : Variant(id); }
-Variant textOrNull(const QString &s) { return s.isEmpty() ? Variant::null() : Variant(s); }
+Variant preqTextOrNull(const QString &s) { return s.isEmpty() ? Variant::null() : Variant(s); }
 Variant dateOrNull(DateTime d) { return d == 0 ? Variant::null() : Variant::fromDateTime(dt::DateOf(d)); }
 
 // Closes a statement however the block is left.
@@ -77,7 +77,7 @@ qint64 tp2RefElementPReq::InsertPreq(const TPReqHeaderValues &Values)
     SetValue(QStringLiteral("DATE_DOC"), dateOrNull(Values.DATE_DOC));
     SetValue(QStringLiteral("TIME_DOC"), Values.TIME_DOC == 0 ? Variant::null() : Variant::fromDateTime(dt::TimeOf(Values.TIME_DOC)));
     SetValue(QStringLiteral("CAN_USE"), Variant(Values.CAN_USE ? 1 : 0));
-    SetValue(QStringLiteral("INFO"), textOrNull(Values.INFO));
+    SetValue(QStringLiteral("INFO"), preqTextOrNull(Values.INFO));
     Insert();
     return IDInt();
 }
@@ -125,9 +125,9 @@ qint64 tp2RefElementPReq::AddPreqLine(const TPReqLineValues &Values)
         q->SetParam(QStringLiteral("id_producers"), idOrNull(Values.ID_PRODUCERS));
         q->SetParam(QStringLiteral("quantity"), Variant(Values.QUANTITY));
         q->SetParam(QStringLiteral("price"), Variant(Values.PRICE));
-        q->SetParam(QStringLiteral("name"), textOrNull(Values.NAME));
-        q->SetParam(QStringLiteral("name_producer"), textOrNull(Values.NAME_PRODUCER));
-        q->SetParam(QStringLiteral("name_country"), textOrNull(Values.NAME_COUNTRY));
+        q->SetParam(QStringLiteral("name"), preqTextOrNull(Values.NAME));
+        q->SetParam(QStringLiteral("name_producer"), preqTextOrNull(Values.NAME_PRODUCER));
+        q->SetParam(QStringLiteral("name_country"), preqTextOrNull(Values.NAME_COUNTRY));
         q->SetParam(QStringLiteral("shelf_life"), dateOrNull(Values.SHELF_LIFE));
         q->Execute();
         line = q->Value(0).toInt64();

@@ -4,7 +4,7 @@
 
 namespace {
 
-TCardField field(const char *column, const char *control, TCardKind kind, int listCount = 0, bool length = false)
+TCardField reasonField(const char *column, const char *control, TCardKind kind, int listCount = 0, bool length = false)
 {
     return TCardField{QString::fromLatin1(column), QString::fromLatin1(control), kind, listCount, nullptr, length};
 }
@@ -25,29 +25,29 @@ const QStringList &DocReasonInvoiceTypeNames()
 const TCardFields &DocReasonCardFields()
 {
     static const TCardFields fields{
-        field("NAME", "EditName", TCardKind::TextTyped, 0, true),
-        field("INVOICE_TYPE", "EditInvoiceType", TCardKind::ListValue, 4),
-        field("IS_IN", "EditIsIn", TCardKind::Flag),
-        field("IS_OUT", "EditIsOut", TCardKind::Flag),
-        field("IS_PAY", "EditIsPay", TCardKind::Flag),
-        field("IS_AUTO_MONEY", "EditIsAutoMoney", TCardKind::Flag),
-        field("IS_MONEY_CLIENT", "EditIsMoneyClient", TCardKind::Flag),
-        field("IS_MONEY_SUPPLIER", "EditIsMoneySupplier", TCardKind::Flag),
-        field("IS_INVOICE_CL_N_AG", "EditIsInvoiceClientNeedAgent", TCardKind::Flag),
-        field("IS_CASH_REASON", "EditIsCashReason", TCardKind::Flag),
-        field("IN_INVOICES_COLOR", "EditInInvoicesColor", TCardKind::Color),
-        field("IN_INVOICES_COLOR_FONT", "EditInInvoicesColorFont", TCardKind::Color),
-        field("ISDISABLED", "EditIsEnabled", TCardKind::FlagInverted),
-        field("MDLP_RR", "EditMDLPRR", TCardKind::Flag),
+        reasonField("NAME", "EditName", TCardKind::TextTyped, 0, true),
+        reasonField("INVOICE_TYPE", "EditInvoiceType", TCardKind::ListValue, 4),
+        reasonField("IS_IN", "EditIsIn", TCardKind::Flag),
+        reasonField("IS_OUT", "EditIsOut", TCardKind::Flag),
+        reasonField("IS_PAY", "EditIsPay", TCardKind::Flag),
+        reasonField("IS_AUTO_MONEY", "EditIsAutoMoney", TCardKind::Flag),
+        reasonField("IS_MONEY_CLIENT", "EditIsMoneyClient", TCardKind::Flag),
+        reasonField("IS_MONEY_SUPPLIER", "EditIsMoneySupplier", TCardKind::Flag),
+        reasonField("IS_INVOICE_CL_N_AG", "EditIsInvoiceClientNeedAgent", TCardKind::Flag),
+        reasonField("IS_CASH_REASON", "EditIsCashReason", TCardKind::Flag),
+        reasonField("IN_INVOICES_COLOR", "EditInInvoicesColor", TCardKind::Color),
+        reasonField("IN_INVOICES_COLOR_FONT", "EditInInvoicesColorFont", TCardKind::Color),
+        reasonField("ISDISABLED", "EditIsEnabled", TCardKind::FlagInverted),
+        reasonField("MDLP_RR", "EditMDLPRR", TCardKind::Flag),
         codes("MDLP_WITHDRAWAL_TYPE", "EditMDLPWithdrawalType", MDLPWithdrawalTypeNames),
         codes("MDLP_WITHDRAWAL_REASON", "EditMDLPWithdrawalReason", MDLPWithdrawalReasonNames),
         codes("MDLP_DESTRUCTION_TYPE", "EditMDLPDestructionType", MDLPDestructionTypeNames),
         codes("MDLP_DESTRUCTION_REASON", "EditMDLPDestructionReason", MDLPDestructionReasonNames),
-        field("MDLP_OUT_DISABLED", "CheckMDLPOutDisabled", TCardKind::Flag),
-        field("MDLP_OUT_MIX_DISABLED", "CheckMDLPOutMixDisabled", TCardKind::Flag),
-        field("MDLP_WITHDRAWAL_WO_KKT", "EditMDLP_WITHDRAWAL_WO_KKT", TCardKind::Flag),
-        field("CODE", "EditCODE", TCardKind::Text, 0, true),
-        field("ID", "EditID", TCardKind::Text),
+        reasonField("MDLP_OUT_DISABLED", "CheckMDLPOutDisabled", TCardKind::Flag),
+        reasonField("MDLP_OUT_MIX_DISABLED", "CheckMDLPOutMixDisabled", TCardKind::Flag),
+        reasonField("MDLP_WITHDRAWAL_WO_KKT", "EditMDLP_WITHDRAWAL_WO_KKT", TCardKind::Flag),
+        reasonField("CODE", "EditCODE", TCardKind::Text, 0, true),
+        reasonField("ID", "EditID", TCardKind::Text),
     };
     return fields;
 }

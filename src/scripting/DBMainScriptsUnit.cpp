@@ -533,7 +533,7 @@ const Row Rows[] = {
 
 // The enumerations, the constant and the variables, before CreateNotify (the first function
 // naming one of them).
-void registerTypes(ScriptScope &scope)
+void registerMainScriptTypes(ScriptScope &scope)
 {
     scope.AddEnum(QStringLiteral("TNotifyLogTypes"), QStringLiteral("atInformation, atError, atALERT, atAnnouncement, atOutput"));
     scope.AddEnum(QStringLiteral("TIDType"),
@@ -572,7 +572,7 @@ void RegisterDBMainScripts(ScriptScope &scope)
     for (const Row &r : Rows) {
         if (!r.declaration) {
             if (r.category == NotifyTypes)
-                registerTypes(scope);
+                registerMainScriptTypes(scope);
             else
                 scope.AddEnum(QStringLiteral("TPackType"), QStringLiteral("ptNone,ptZip,ptZLib"));
             continue;

@@ -13,6 +13,12 @@
 
 const char *const EngineLibraryModuleName = "EngineLibrary";
 
+std::mt19937_64 &ScriptRandomEngine()
+{
+    thread_local std::mt19937_64 engine{std::random_device{}()};
+    return engine;
+}
+
 namespace {
 
 using H = ScriptHandler;
@@ -95,12 +101,6 @@ DateTime dateArg(CallContext &c, int i)
     if (!std::isfinite(d) || std::fabs(d) > 3000000)
         throw EConvertError(QStringLiteral("Недопустимое значение даты и времени"));
     return d;
-}
-
-std::mt19937_64 &randomEngine()
-{
-    thread_local std::mt19937_64 engine{std::random_device{}()};
-    return engine;
 }
 
 void add(ScriptScope &s, const char *decl, const QString &cat, const char *descr, H h)
@@ -300,9 +300,9 @@ void registerMath(ScriptScope &s)
         [](QObject *, ClassEntry *, const QString &, CallContext &c) -> Variant {
             int n = c.ArgInteger(0);
             if (n > 0)
-                return Variant(int(std::uniform_int_distribution<int>(0, n - 1)(randomEngine())));
+                return Variant(int(std::uniform_int_distribution<int>(0, n - 1)(ScriptRandomEngine())));
             if (c.Arg(0).isEmpty() || n == 0)
-                return Variant(std::uniform_real_distribution<double>(0.0, 1.0)(randomEngine()));
+                return Variant(std::uniform_real_distribution<double>(0.0, 1.0)(ScriptRandomEngine()));
             return Variant(0);
         });
     auto minMax = [](bool max) {

@@ -86,7 +86,7 @@ Variant findVar(fb::Statement &q, bool isParam, const QString &name, bool mustEx
     return varValue(x);
 }
 
-void registerTypes(ScriptScope &scope)
+void registerFibTypes(ScriptScope &scope)
 {
     scope.AddEnumSet(QStringLiteral("TUpdateKinds"), QStringLiteral("ukModify, ukInsert, ukDelete"));
     scope.AddEnumSet(QStringLiteral("TDetailConditions"),
@@ -249,7 +249,7 @@ void addParamLookups(ClassEntry *c, fb::Statement &(*stmt)(QObject *))
     method(c, QStringLiteral("function  ParamCount:integer"), [stmt](QObject *o, CallContext &) { return Variant(stmt(o).ParamCount()); });
 }
 
-void registerDataSet(ClassEntry *c)
+void registerFibDataSet(ClassEntry *c)
 {
     addParamLookups(c, [](QObject *o) -> fb::Statement & { return dataSet(o).Query(); });
     c->AddProperty(QStringLiteral("SelectSQL"), QStringLiteral("TStrings"), [](QObject *o, ClassEntry *, const QString &) {
@@ -383,7 +383,7 @@ void registerFunctions(ScriptScope &scope)
 
 void RegisterFsFibRTTIAdv(ScriptScope &scope)
 {
-    registerTypes(scope);
+    registerFibTypes(scope);
     scope.AddClassIfNew(QStringLiteral("TConnectParams"), QStringLiteral("TPersistent"));
     scope.AddClassIfNew(QStringLiteral("TDBParams"), QStringLiteral("TStringList"));
     scope.AddClassIfNew(QStringLiteral("TAutoUpdateOptions"), QStringLiteral("TPersistent"));
@@ -395,7 +395,7 @@ void RegisterFsFibRTTIAdv(ScriptScope &scope)
     registerDatabase(scope.AddClassIfNew(QStringLiteral("TFIBDatabase"), QStringLiteral("TComponent")));
     scope.AddClassIfNew(QStringLiteral("TpFIBDatabase"), QStringLiteral("TFibDatabase"));
     scope.AddClassIfNew(QStringLiteral("TFIBDataSet"), QStringLiteral("TDataset"));
-    registerDataSet(scope.AddClassIfNew(QStringLiteral("TpFIBDataSet"), QStringLiteral("TFIBDataset")));
+    registerFibDataSet(scope.AddClassIfNew(QStringLiteral("TpFIBDataSet"), QStringLiteral("TFIBDataset")));
     registerQuery(scope.AddClassIfNew(QStringLiteral("TFIBQuery"), QStringLiteral("TComponent")));
     scope.AddClassIfNew(QStringLiteral("TpFIBQuery"), QStringLiteral("TFIBQuery"));
     // TfrxFIBDatabase's LibraryName is added only where the report's FIBPlus components are

@@ -1,5 +1,6 @@
 // The mathematical module: price rounding, decimal rounding by mode, first-non-zero and
 // conditional helpers, exact fractions and random numbers for scripts.
+#include "EngineLibrary.h"
 #include "Exceptions.h"
 #include "FsFuncUnit.h"
 #include "Rational.h"
@@ -14,7 +15,7 @@ using fsfunc::Entry;
 
 namespace {
 
-const Entry kEntries[] = {
+const Entry kMathEntries[] = {
     {Entry::Function, R"~(function GetRoundingMoney(Cena: Currency; RoundingType: Integer; GetRoundingMoneyUp :boolean = false; TrimValue: boolean = false; DivNum :integer = 0): Currency)~", "Mathematical(Drontex)", R"~(Округление числа по определенным в программе правилам округления)~"},
     {Entry::Function, R"~(procedure GetRoundingMoneyVariants(Items :TStrings))~", "Mathematical(Drontex)", R"~(Получить список вариантов округления)~"},
     {Entry::Const, "rpDown", "integer", "-1"},
@@ -47,12 +48,6 @@ const Entry kEntries[] = {
     {Entry::Function, R"~(function ifthen_integer(AValue :boolean; ATrue :integer; AFalse :integer = 0) :integer)~", "Mathematical(Drontex)", R"~(ifthen для integer)~"},
     {Entry::Function, R"~(function ifthen_int64(AValue :boolean; ATrue :int64; AFalse :int64 = 0) :int64)~", "Mathematical(Drontex)", R"~(ifthen для int64)~"},
 };
-
-std::mt19937_64 &randomEngine()
-{
-    thread_local std::mt19937_64 engine{std::random_device{}()};
-    return engine;
-}
 
 TRational fractionArgs(CallContext &c)
 {
@@ -87,7 +82,7 @@ Variant randomRange(CallContext &c)
     if (lo == hi)
         return Variant(int(lo));
     std::uniform_int_distribution<qint64> d(lo, hi - 1);
-    return Variant(int(d(randomEngine())));
+    return Variant(int(d(ScriptRandomEngine())));
 }
 
 Variant coalesceVar(CallContext &c)
@@ -104,7 +99,7 @@ Variant coalesceVar(CallContext &c)
 #define I(i) c.ArgInteger(i)
 #define F(name, body) {name, [](CallContext &c) -> Variant { body; }}
 
-const fsfunc::Named kHandlers[] = {
+const fsfunc::Named kMathHandlers[] = {
     F("GETROUNDINGMONEY",
       return ScriptResult::Currency(GetRoundingMoney(c.ArgCurrency(0), I(1), c.ArgBoolean(2), c.ArgBoolean(3), I(4)))),
     F("GETROUNDINGMONEYVARIANTS",
@@ -138,7 +133,7 @@ const fsfunc::Named kHandlers[] = {
     F("PARSERATIONALTOFLOAT", return rationalToFloat(c)),
     F("RATIONALTOFLOAT", return rationalToFloat(c)),
     F("RANDOMIZE",
-      randomEngine().seed(quint64(std::chrono::steady_clock::now().time_since_epoch().count())); return Variant()),
+      ScriptRandomEngine().seed(quint64(std::chrono::steady_clock::now().time_since_epoch().count())); return Variant()),
     F("RANDOMRANGE", return randomRange(c)),
     F("IFTHEN_STRING",
       const QString t = AsString(c.Arg(1)); const QString f = AsString(c.Arg(2));
@@ -162,6 +157,6 @@ const fsfunc::Named kHandlers[] = {
 
 void RegisterTcallmethodclassMath(ScriptScope &scope)
 {
-    fsfunc::RegisterTable(scope, kEntries, std::size(kEntries), kHandlers, std::size(kHandlers),
+    fsfunc::RegisterTable(scope, kMathEntries, std::size(kMathEntries), kMathHandlers, std::size(kMathHandlers),
                           {"Randomize", "RandomRange"});
 }

@@ -24,7 +24,7 @@ using fsfunc::Entry;
 
 namespace {
 
-const Entry kEntries[] = {
+const Entry kStringUtilsEntries[] = {
     {Entry::Function, R"~(function MoneyText(Value: double; OkPunct: boolean = true; OkDigits: boolean = true; OkNullKop: boolean = false; OkCurrText: boolean = true; Pol: integer = 1; Separator: string = '') :string)~", "Strings(Drontex)", R"~(Возвращает сумму прописью.)~"},
     {Entry::Function, R"~(function zvFormatDateTime(Format :string; DT :TDateTime; NullValue :string = ''; DateSep :char = #0) :string;)~", "Strings(Drontex)", R"~(Форматировать дату/время с контролем нулевого значения)~"},
     {Entry::Function, R"~(function IsDigit(Value: char): boolean)~", "Strings(Drontex)", R"~(char is Digit)~"},
@@ -266,7 +266,7 @@ QStringList textList(CallContext &c, int i)
 #define CH(i) c.ArgChar(i)
 #define F(name, body) {name, [](CallContext &c) -> Variant { body; }}
 
-const fsfunc::Named kHandlers[] = {
+const fsfunc::Named kStringUtilsHandlers[] = {
     F("MONEYTEXT", return Variant(MoneyText(c.ArgDouble(0), B(1), B(2), B(3), B(4), I(5), S(6)))),
     F("ZVFORMATDATETIME", return Variant(zvFormatDateTime(S(0), c.ArgDateTime(1), S(2), CH(3)))),
     F("ISDIGIT", return Variant(IsDigit(CH(0)))),
@@ -397,5 +397,5 @@ const fsfunc::Named kHandlers[] = {
 
 void RegisterTcallmethodclassStringUtils(ScriptScope &scope)
 {
-    fsfunc::RegisterTable(scope, kEntries, std::size(kEntries), kHandlers, std::size(kHandlers));
+    fsfunc::RegisterTable(scope, kStringUtilsEntries, std::size(kStringUtilsEntries), kStringUtilsHandlers, std::size(kStringUtilsHandlers));
 }

@@ -10,7 +10,7 @@ using fsfunc::Entry;
 
 namespace {
 
-const Entry kEntries[] = {
+const Entry kVariantsEntries[] = {
     {Entry::Function, R"~(function VarIsEmpty(const V: Variant): Boolean)~", "Variants(Drontex)", R"~(Объект-вариант пуст)~"},
     {Entry::Function, R"~(procedure VarCheckEmpty(const V: Variant))~", "Variants(Drontex)", R"~(Проверка объекта-варианта на заполненность)~"},
     {Entry::Function, R"~(function VarIsNull(const V: Variant): Boolean)~", "Variants(Drontex)", R"~(Объект-вариант is NULL)~"},
@@ -125,7 +125,7 @@ Variant ensureRange(CallContext &c)
 #define A(i) c.Arg(i)
 #define F(name, body) {name, [](CallContext &c) -> Variant { body; }}
 
-const fsfunc::Named kHandlers[] = {
+const fsfunc::Named kVariantsHandlers[] = {
     F("VARISEMPTY", return Variant(A(0).isEmpty())),
     F("VARCHECKEMPTY",
       if (A(0).isEmpty()) throw EVariantTypeCast(QStringLiteral("Значение варианта не задано (Unassigned)"));
@@ -187,5 +187,5 @@ const fsfunc::Named kHandlers[] = {
 
 void RegisterTcallmethodclassVariants(ScriptScope &scope)
 {
-    fsfunc::RegisterTable(scope, kEntries, std::size(kEntries), kHandlers, std::size(kHandlers));
+    fsfunc::RegisterTable(scope, kVariantsEntries, std::size(kVariantsEntries), kVariantsHandlers, std::size(kVariantsHandlers));
 }

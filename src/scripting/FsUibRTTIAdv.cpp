@@ -233,7 +233,7 @@ void registerQuery(ScriptScope &scope)
     readWrite(c, "CachedFetch", "Boolean", [](QObject *) { return Variant(true); }, [](QObject *, const Variant &) {});
 }
 
-void registerDataSet(ScriptScope &scope)
+void registerUibDataSet(ScriptScope &scope)
 {
     ClassEntry *c = scope.AddClassIfNew(QStringLiteral("TUIBDataSet"), QStringLiteral("TDataSet"));
     addParamAccess(c);
@@ -333,7 +333,7 @@ void RegisterFsUibRTTIAdv(ScriptScope &scope)
     registerDatabase(scope);
     registerTransaction(scope);
     registerQuery(scope);
-    registerDataSet(scope);
+    registerUibDataSet(scope);
     registerFunctions(scope);
 }
 

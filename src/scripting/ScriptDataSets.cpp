@@ -150,7 +150,7 @@ void fieldProp(ClassEntry *c, const char *name, const char *type, std::function<
                    [get](QObject *o, ClassEntry *, const QString &) { return get(fld(o)); }, setter);
 }
 
-void registerDataSet(ScriptScope &scope)
+void registerClientDataSet(ScriptScope &scope)
 {
     scope.AddEnum(QStringLiteral("TFieldType"), fieldTypeMembers());
     scope.AddEnumSet(QStringLiteral("TLocateOptions"), QStringLiteral("loCaseInsensitive, loPartialKey"));
@@ -428,7 +428,7 @@ Variant ScriptDataSetValue(QObject *host, DataSet *dataSet, bool readOnly, const
     return ScriptResult::Object(w, QStringLiteral("TDataSet"));
 }
 
-void RegisterScriptDataSetClasses(ScriptScope &scope) { registerDataSet(scope); }
+void RegisterScriptDataSetClasses(ScriptScope &scope) { registerClientDataSet(scope); }
 
 void RegisterScriptClientDataSet(ScriptScope &scope)
 {

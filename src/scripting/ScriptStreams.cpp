@@ -10,7 +10,7 @@ QString openError(const QString &name, const QString &reason)
     return QStringLiteral("Не удается открыть файл ") + name + QStringLiteral(": ") + reason;
 }
 
-ScriptStream *self(QObject *o) { return CallContext::Cast<ScriptStream>(o); }
+ScriptStream *streamSelf(QObject *o) { return CallContext::Cast<ScriptStream>(o); }
 ScriptMemoryStream *selfMem(QObject *o) { return CallContext::Cast<ScriptMemoryStream>(o); }
 
 QByteArray readFile(const QString &name)
@@ -134,7 +134,7 @@ void RegisterScriptStreamClasses(ScriptScope &scope)
     ClassEntry *c = scope.AddClass(QStringLiteral("TStream"), QStringLiteral("TObject"));
     c->AddMethod(QStringLiteral("function Read(var Buffer: string; Count: Integer): Integer"),
                  [](QObject *o, ClassEntry *, const QString &, CallContext &c) {
-        QByteArray b = self(o)->ReadBytes(c.ArgInteger(1));
+        QByteArray b = streamSelf(o)->ReadBytes(c.ArgInteger(1));
         c.SetArg(0, Variant(ScriptStringOfBytes(b)));
         return Variant(int(b.size()));
     });
@@ -143,12 +143,12 @@ void RegisterScriptStreamClasses(ScriptScope &scope)
         const QString buffer = c.ArgString(0);
         const int count = std::clamp(c.ArgInteger(1), 0, int(buffer.size()));
         QByteArray b = ScriptBytesOf(buffer.left(count));
-        self(o)->WriteBytes(b);
+        streamSelf(o)->WriteBytes(b);
         return Variant(int(b.size()));
     });
     c->AddMethod(QStringLiteral("function Seek(Offset: Int64; Origin: Word): Int64"),
                  [](QObject *o, ClassEntry *, const QString &, CallContext &c) {
-        return Variant(self(o)->Seek(c.ArgInt64(0), c.ArgInteger(1)));
+        return Variant(streamSelf(o)->Seek(c.ArgInt64(0), c.ArgInteger(1)));
     });
     c->AddMethod(QStringLiteral("function CopyFrom(Source: TStream; Count: Int64): Int64"),
                  [](QObject *o, ClassEntry *, const QString &, CallContext &c) -> Variant {
@@ -156,15 +156,15 @@ void RegisterScriptStreamClasses(ScriptScope &scope)
         if (!src)
             return Variant(qint64(0));
         QByteArray b = copySource(src, c.ArgInt64(1));
-        self(o)->WriteBytes(b);
+        streamSelf(o)->WriteBytes(b);
         return Variant(qint64(b.size()));
     });
     c->AddProperty(QStringLiteral("Position"), QStringLiteral("Int64"),
-        [](QObject *o, ClassEntry *, const QString &) { return Variant(self(o)->Position()); },
-        [](QObject *o, ClassEntry *, const QString &, const Variant &v) { self(o)->SetPosition(v.toInt64()); });
+        [](QObject *o, ClassEntry *, const QString &) { return Variant(streamSelf(o)->Position()); },
+        [](QObject *o, ClassEntry *, const QString &, const Variant &v) { streamSelf(o)->SetPosition(v.toInt64()); });
     c->AddProperty(QStringLiteral("Size"), QStringLiteral("Int64"),
-        [](QObject *o, ClassEntry *, const QString &) { return Variant(self(o)->Size()); },
-        [](QObject *o, ClassEntry *, const QString &, const Variant &v) { self(o)->SetSize(v.toInt64()); });
+        [](QObject *o, ClassEntry *, const QString &) { return Variant(streamSelf(o)->Size()); },
+        [](QObject *o, ClassEntry *, const QString &, const Variant &v) { streamSelf(o)->SetSize(v.toInt64()); });
 
     ClassEntry *m = scope.AddClass(QStringLiteral("TMemoryStream"), QStringLiteral("TStream"));
     m->AddConstructor(QStringLiteral("constructor Create"), [](QObject *, ClassEntry *, const QString &, CallContext &) {

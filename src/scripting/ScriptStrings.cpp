@@ -33,7 +33,7 @@ public:
     std::vector<Variant> items;
 };
 
-ScriptStrings *self(QObject *o) { return CallContext::Cast<ScriptStrings>(o); }
+ScriptStrings *stringsSelf(QObject *o) { return CallContext::Cast<ScriptStrings>(o); }
 ScriptList *selfList(QObject *o) { return CallContext::Cast<ScriptList>(o); }
 
 void checkIndex(int i, int count, bool forInsert = false)
@@ -140,14 +140,14 @@ void registerTStrings(ScriptScope &scope)
 {
     ClassEntry *c = scope.AddClass(QStringLiteral("TStrings"), QStringLiteral("TPersistent"));
     c->AddMethod(QStringLiteral("function Add(const S: string): Integer"), [](QObject *o, ClassEntry *, const QString &, CallContext &c) {
-        return Variant(addLine(self(o), c.ArgString(0), nullptr));
+        return Variant(addLine(stringsSelf(o), c.ArgString(0), nullptr));
     });
     c->AddMethod(QStringLiteral("function AddObject(const S: string; AObject: TObject): Integer"),
                  [](QObject *o, ClassEntry *, const QString &, CallContext &c) {
-        return Variant(addLine(self(o), c.ArgString(0), lineObject(c.Arg(1))));
+        return Variant(addLine(stringsSelf(o), c.ArgString(0), lineObject(c.Arg(1))));
     });
     c->AddMethod(QStringLiteral("procedure AddStrings(Strings: TStrings)"), [](QObject *o, ClassEntry *, const QString &, CallContext &c) {
-        ScriptStrings *s = self(o);
+        ScriptStrings *s = stringsSelf(o);
         if (ScriptStrings *src = ScriptStringsOf(c.Arg(0))) {
             const StringList copy = src->List(); // the source may be this list
             for (int i = 0; i < copy.Count(); ++i)
@@ -156,7 +156,7 @@ void registerTStrings(ScriptScope &scope)
         return Variant();
     });
     c->AddMethod(QStringLiteral("procedure Insert(Index: Integer; const S: string)"), [](QObject *o, ClassEntry *, const QString &, CallContext &c) {
-        ScriptStrings *s = self(o);
+        ScriptStrings *s = stringsSelf(o);
         StringList &l = s->List();
         if (l.Sorted())
             throw EStringListError(QStringLiteral("В отсортированный список нельзя вставлять строки"));
@@ -167,7 +167,7 @@ void registerTStrings(ScriptScope &scope)
         return Variant();
     });
     c->AddMethod(QStringLiteral("procedure Delete(Index: Integer)"), [](QObject *o, ClassEntry *, const QString &, CallContext &c) {
-        ScriptStrings *s = self(o);
+        ScriptStrings *s = stringsSelf(o);
         int i = c.ArgInteger(0);
         checkIndex(i, s->List().Count());
         s->List().Delete(i);
@@ -175,13 +175,13 @@ void registerTStrings(ScriptScope &scope)
         return Variant();
     });
     c->AddMethod(QStringLiteral("procedure Clear"), [](QObject *o, ClassEntry *, const QString &, CallContext &) {
-        ScriptStrings *s = self(o);
+        ScriptStrings *s = stringsSelf(o);
         s->List().Clear();
         s->Changed();
         return Variant();
     });
     c->AddMethod(QStringLiteral("procedure Exchange(Index1, Index2: Integer)"), [](QObject *o, ClassEntry *, const QString &, CallContext &c) {
-        ScriptStrings *s = self(o);
+        ScriptStrings *s = stringsSelf(o);
         int i = c.ArgInteger(0), j = c.ArgInteger(1);
         checkIndex(i, s->List().Count());
         checkIndex(j, s->List().Count());
@@ -190,17 +190,17 @@ void registerTStrings(ScriptScope &scope)
         return Variant();
     });
     c->AddMethod(QStringLiteral("function IndexOf(const S: string): Integer"), [](QObject *o, ClassEntry *, const QString &, CallContext &c) {
-        return Variant(self(o)->List().IndexOf(c.ArgString(0)));
+        return Variant(stringsSelf(o)->List().IndexOf(c.ArgString(0)));
     });
     c->AddMethod(QStringLiteral("function IndexOfName(const Name: string): Integer"), [](QObject *o, ClassEntry *, const QString &, CallContext &c) {
-        return Variant(self(o)->List().IndexOfName(c.ArgString(0)));
+        return Variant(stringsSelf(o)->List().IndexOfName(c.ArgString(0)));
     });
     c->AddMethod(QStringLiteral("procedure BeginUpdate"), [](QObject *o, ClassEntry *, const QString &, CallContext &) {
-        ++self(o)->UpdateCount;
+        ++stringsSelf(o)->UpdateCount;
         return Variant();
     });
     c->AddMethod(QStringLiteral("procedure EndUpdate"), [](QObject *o, ClassEntry *, const QString &, CallContext &) {
-        ScriptStrings *s = self(o);
+        ScriptStrings *s = stringsSelf(o);
         if (s->UpdateCount > 0)
             --s->UpdateCount;
         return Variant();
@@ -208,15 +208,15 @@ void registerTStrings(ScriptScope &scope)
     c->AddMethod(QStringLiteral("procedure LoadFromFile(const FileName: string)"), [](QObject *o, ClassEntry *, const QString &, CallContext &c) {
         StringList loaded;
         loaded.LoadFromFile(c.ArgString(0));
-        replaceLines(self(o), loaded);
+        replaceLines(stringsSelf(o), loaded);
         return Variant();
     });
     c->AddMethod(QStringLiteral("procedure SaveToFile(const FileName: string)"), [](QObject *o, ClassEntry *, const QString &, CallContext &c) {
-        self(o)->List().SaveToFile(c.ArgString(0));
+        stringsSelf(o)->List().SaveToFile(c.ArgString(0));
         return Variant();
     });
     c->AddMethod(QStringLiteral("procedure LoadFromStream(Stream: TStream)"), [](QObject *o, ClassEntry *, const QString &, CallContext &c) {
-        ScriptStrings *s = self(o);
+        ScriptStrings *s = stringsSelf(o);
         ScriptStream *st = c.ArgObjectAs<ScriptStream>(0);
         if (!st)
             return Variant();
@@ -227,15 +227,15 @@ void registerTStrings(ScriptScope &scope)
     });
     c->AddMethod(QStringLiteral("procedure SaveToStream(Stream: TStream)"), [](QObject *o, ClassEntry *, const QString &, CallContext &c) {
         if (ScriptStream *st = c.ArgObjectAs<ScriptStream>(0))
-            st->WriteBytes(Codepage::toAnsi(self(o)->List().Text()));
+            st->WriteBytes(Codepage::toAnsi(stringsSelf(o)->List().Text()));
         return Variant();
     });
     c->AddProperty(QStringLiteral("Count"), QStringLiteral("Integer"), [](QObject *o, ClassEntry *, const QString &) {
-        return Variant(self(o)->List().Count());
+        return Variant(stringsSelf(o)->List().Count());
     });
     c->AddIndexProperty(QStringLiteral("Strings"), QStringLiteral("Index: Integer"), QStringLiteral("string"),
         [](QObject *o, ClassEntry *, const QString &name, CallContext &c) -> Variant {
-            ScriptStrings *s = self(o);
+            ScriptStrings *s = stringsSelf(o);
             StringList &l = s->List();
             int i = c.ArgInteger(0);
             checkIndex(i, l.Count());
@@ -250,7 +250,7 @@ void registerTStrings(ScriptScope &scope)
         }, false, true);
     c->AddIndexProperty(QStringLiteral("Objects"), QStringLiteral("Index: Integer"), QStringLiteral("TObject"),
         [](QObject *o, ClassEntry *, const QString &name, CallContext &c) -> Variant {
-            ScriptStrings *s = self(o);
+            ScriptStrings *s = stringsSelf(o);
             StringList &l = s->List();
             int i = c.ArgInteger(0);
             checkIndex(i, l.Count());
@@ -262,22 +262,22 @@ void registerTStrings(ScriptScope &scope)
             return lineObjectValue(l.Objects(i));
         });
     c->AddProperty(QStringLiteral("Text"), QStringLiteral("string"),
-        [](QObject *o, ClassEntry *, const QString &) { return Variant(self(o)->List().Text()); },
+        [](QObject *o, ClassEntry *, const QString &) { return Variant(stringsSelf(o)->List().Text()); },
         [](QObject *o, ClassEntry *, const QString &, const Variant &v) {
             StringList loaded;
             loaded.SetText(v.isNullOrEmpty() ? QString() : v.toString());
-            replaceLines(self(o), loaded);
+            replaceLines(stringsSelf(o), loaded);
         });
     c->AddProperty(QStringLiteral("CommaText"), QStringLiteral("string"),
-        [](QObject *o, ClassEntry *, const QString &) { return Variant(self(o)->List().CommaText()); },
+        [](QObject *o, ClassEntry *, const QString &) { return Variant(stringsSelf(o)->List().CommaText()); },
         [](QObject *o, ClassEntry *, const QString &, const Variant &v) {
             StringList loaded;
             loaded.SetCommaText(v.isNullOrEmpty() ? QString() : v.toString());
-            replaceLines(self(o), loaded);
+            replaceLines(stringsSelf(o), loaded);
         });
     c->AddIndexProperty(QStringLiteral("Values"), QStringLiteral("Name: string"), QStringLiteral("string"),
         [](QObject *o, ClassEntry *, const QString &name, CallContext &c) -> Variant {
-            ScriptStrings *s = self(o);
+            ScriptStrings *s = stringsSelf(o);
             if (name.endsWith(QLatin1String(".SET"))) {
                 s->List().SetValue(c.ArgString(0), c.ArgString(1));
                 s->Changed();
@@ -287,7 +287,7 @@ void registerTStrings(ScriptScope &scope)
         });
     c->AddIndexProperty(QStringLiteral("Names"), QStringLiteral("Index: Integer"), QStringLiteral("string"),
         [](QObject *o, ClassEntry *, const QString &, CallContext &c) -> Variant {
-            StringList &l = self(o)->List();
+            StringList &l = stringsSelf(o)->List();
             int i = c.ArgInteger(0);
             checkIndex(i, l.Count());
             return Variant(l.Names(i));
@@ -302,21 +302,21 @@ void registerTStringList(ScriptScope &scope)
         return ScriptResult::Object(new ScriptStrings, QStringLiteral("TStringList"));
     });
     c->AddMethod(QStringLiteral("procedure Sort"), [](QObject *o, ClassEntry *, const QString &, CallContext &) {
-        ScriptStrings *s = self(o);
+        ScriptStrings *s = stringsSelf(o);
         s->List().Sort();
         s->Changed();
         return Variant();
     });
     c->AddProperty(QStringLiteral("Sorted"), QStringLiteral("Boolean"),
-        [](QObject *o, ClassEntry *, const QString &) { return Variant(self(o)->List().Sorted()); },
+        [](QObject *o, ClassEntry *, const QString &) { return Variant(stringsSelf(o)->List().Sorted()); },
         [](QObject *o, ClassEntry *, const QString &, const Variant &v) {
-            ScriptStrings *s = self(o);
+            ScriptStrings *s = stringsSelf(o);
             s->List().SetSorted(v.toBool());
             s->Changed();
         });
     c->AddProperty(QStringLiteral("Duplicates"), QStringLiteral("TDuplicates"),
         [](QObject *o, ClassEntry *, const QString &) {
-            switch (self(o)->List().DuplicatesMode) {
+            switch (stringsSelf(o)->List().DuplicatesMode) {
             case StringList::Duplicates::Ignore: return Variant(0);
             case StringList::Duplicates::Accept: return Variant(1);
             case StringList::Duplicates::Error: return Variant(2);
@@ -325,14 +325,14 @@ void registerTStringList(ScriptScope &scope)
         },
         [](QObject *o, ClassEntry *, const QString &, const Variant &v) {
             const int m = v.toInt();
-            self(o)->List().DuplicatesMode = m == 0 ? StringList::Duplicates::Ignore
+            stringsSelf(o)->List().DuplicatesMode = m == 0 ? StringList::Duplicates::Ignore
                                            : m == 2 ? StringList::Duplicates::Error
                                                     : StringList::Duplicates::Accept;
         });
     c->AddProperty(QStringLiteral("CaseSensitive"), QStringLiteral("Boolean"),
-        [](QObject *o, ClassEntry *, const QString &) { return Variant(self(o)->List().CaseSensitive); },
+        [](QObject *o, ClassEntry *, const QString &) { return Variant(stringsSelf(o)->List().CaseSensitive); },
         [](QObject *o, ClassEntry *, const QString &, const Variant &v) {
-            ScriptStrings *s = self(o);
+            ScriptStrings *s = stringsSelf(o);
             s->List().CaseSensitive = v.toBool();
             if (s->List().Sorted())
                 s->List().Sort();

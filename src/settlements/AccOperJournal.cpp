@@ -26,9 +26,9 @@ const QString kStorage = QStringLiteral(" and o.id_storage = :id_storage");
 const QString kOperType = QStringLiteral(" and o.id_oper_types = :id_oper_types");
 const QString kIDDoc = QStringLiteral(" and o.id_doc like :ID_DOC");
 const QString kOne = QStringLiteral(" and o.id = :id");
-const QString kCRLF = QStringLiteral("\r\n");
+const QString kJournalCRLF = QStringLiteral("\r\n");
 
-const QString kDeleteSQL = QStringLiteral("delete from oper where id=:ID");
+const QString kJournalDeleteSQL = QStringLiteral("delete from oper where id=:ID");
 
 } // namespace
 
@@ -45,29 +45,29 @@ QString TAccOperJournal::BuildSQL(bool single, fb::VarArr &params, qint64 id, QS
     QStringList n;
     QString sql;
     for (const char *piece : kSelect)
-        sql += QString::fromUtf8(piece) + kCRLF;
+        sql += QString::fromUtf8(piece) + kJournalCRLF;
     if (Filter.MinDate != 0) {
-        sql += kMinDate + kCRLF;
+        sql += kMinDate + kJournalCRLF;
         params.push_back(Variant::fromDateTime(Filter.MinDate));
         n << QStringLiteral("min_date_doc");
     }
     if (Filter.MaxDate != 0) {
-        sql += kMaxDate + kCRLF;
+        sql += kMaxDate + kJournalCRLF;
         params.push_back(Variant::fromDateTime(Filter.MaxDate));
         n << QStringLiteral("max_date_doc");
     }
     if (Filter.IDStorage != 0) {
-        sql += kStorage + kCRLF;
+        sql += kStorage + kJournalCRLF;
         params.push_back(Filter.IDStorage);
         n << QStringLiteral("id_storage");
     }
     if (Filter.IDOperType != 0) {
-        sql += kOperType + kCRLF;
+        sql += kOperType + kJournalCRLF;
         params.push_back(Filter.IDOperType);
         n << QStringLiteral("id_oper_types");
     }
     if (!Filter.IDDoc.isEmpty()) {
-        sql += kIDDoc + kCRLF;
+        sql += kIDDoc + kJournalCRLF;
         params.push_back(Filter.IDDoc);
         n << QStringLiteral("ID_DOC");
     }
@@ -212,6 +212,6 @@ void TAccOperJournal::DeleteCurrent()
     const qint64 id = CurrentID();
     if (id == 0)
         return;
-    DM()->ExecSQL(kDeleteSQL, {id});
+    DM()->ExecSQL(kJournalDeleteSQL, {id});
     RefreshOne(id);
 }

@@ -65,7 +65,7 @@ TEST(data, VexctlCreatesSchemaDatabaseAndRefusesExistingFile)
         "set list on;\n"
         "select db_version, defaultroundparam, (select count(*) from db_vars) as n from db_vars;\n"
         "select trim(rdb$character_set_name) as cs from rdb$database;\n"
-        "select mon$page_size as ps, mon$sql_dialect as dia from mon$database;\n"
+        "select mon$page_size as ps, mon$sql_dialect as dia, mon$forced_writes as fw from mon$database;\n"
         "select rdb$relation_type as rt from rdb$relations where rdb$relation_name = 'TEMP_IDS';\n"));
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("DB_VERSION\\s+721\\s"))));
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("DEFAULTROUNDPARAM\\s+0\\s"))));
@@ -73,6 +73,8 @@ TEST(data, VexctlCreatesSchemaDatabaseAndRefusesExistingFile)
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("CS\\s+UTF8\\s"))));
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("PS\\s+16384\\s"))));
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("DIA\\s+3\\s"))));
+    // created without waiting for the disk, but a finished file writes through
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("FW\\s+1\\s"))));
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("RT\\s+5\\s")))) << out.toStdString();
 
     QFile f(file);

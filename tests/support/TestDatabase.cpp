@@ -39,6 +39,7 @@ QString templatePath()
 {
     static QString path = [] {
         QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(QByteArrayView("async writes\0", 13));
         for (const schema::Script &s : schema::BaseScripts()) {
             hash.addData(s.Name.toUtf8());
             hash.addData(QByteArrayView("\0", 1));
@@ -59,6 +60,15 @@ QString templatePath()
         // copies a half-made template; when two build at once, the first rename wins.
         const QString own = tempDir().filePath(QStringLiteral("template.fdb"));
         schema::CreateDatabase(own);
+        {
+            // Test databases are thrown away: their commits need not wait for the disk.
+            fb::Database db;
+            db.DatabaseName = own;
+            db.UserName = QStringLiteral("SYSDBA");
+            db.ForcedWrites = 0;
+            db.Attach();
+            db.Detach();
+        }
         const QString staging = cache.filePath(key + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid()));
         QFile::remove(staging);
         if (!QFile::copy(own, staging))

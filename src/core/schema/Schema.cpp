@@ -33,11 +33,17 @@ void CreateDatabase(const QString &path)
     fb::Database db;
     db.DatabaseName = path;
     db.UserName = QStringLiteral("SYSDBA");
+    // The scripts commit hundreds of times; a half-made file is removed anyway, so they run
+    // without waiting for the disk, and the finished file gets forced writes back.
+    db.ForcedWrites = 0;
     db.Create(16384);
     try {
         fb::ScriptRunner runner(&db);
         for (const Script &s : scripts)
             runner.Run(s.Text, s.Name);
+        db.Detach();
+        db.ForcedWrites = 1;
+        db.Attach();
         db.Detach();
     } catch (...) {
         try {

@@ -310,6 +310,8 @@ QByteArray Database::buildDpb(bool create, int pageSize) const
         b->insertString(st.w(), isc_dpb_sql_role_name, RoleName.toUtf8().constData());
     b->insertString(st.w(), isc_dpb_lc_ctype, CharSet.toUtf8().constData());
     b->insertInt(st.w(), isc_dpb_sql_dialect, Dialect);
+    if (ForcedWrites >= 0)
+        b->insertInt(st.w(), isc_dpb_force_write, ForcedWrites);
     if (create) {
         b->insertInt(st.w(), isc_dpb_page_size, pageSize);
         b->insertString(st.w(), isc_dpb_set_db_charset, CharSet.toUtf8().constData());

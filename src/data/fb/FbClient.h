@@ -107,6 +107,8 @@ public:
     QString RoleName;
     QString CharSet = QStringLiteral("UTF8");
     int Dialect = 3;
+    // Sets the file's forced-writes flag at the next attach or create: 1 on, 0 off, -1 leaves it.
+    int ForcedWrites = -1;
     // Called once when a call finds the connection lost (the attachment is then unusable).
     std::function<void(Database *)> OnConnectionLost;
     // Receives every statement executed on this database, like the process-wide trace hook.

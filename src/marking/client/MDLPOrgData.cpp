@@ -11,7 +11,7 @@
 #include <QThread>
 
 namespace {
-bool onMainThread()
+bool onOrgDataMainThread()
 {
     QCoreApplication *app = QCoreApplication::instance();
     return !app || QThread::currentThread() == app->thread();
@@ -21,7 +21,7 @@ bool onMainThread()
 
 fb::Database *MDLPCallingThreadDatabase()
 {
-    if (onMainThread()) {
+    if (onOrgDataMainThread()) {
         if (DM() && DM()->GetFibDB())
             return DM()->GetFibDB();
         throw EMDLP(QStringLiteral("Нет подключения к базе данных"));
@@ -46,7 +46,7 @@ QString MDLPOrgThumbprint(qint64 ID_ORG)
     if (!t.isEmpty())
         return t;
     fb::Database *db = MDLPCallingThreadDatabase();
-    if (onMainThread() && DM()->Ini())
+    if (onOrgDataMainThread() && DM()->Ini())
         return DM()->Ini()->MDLPThumbprint(ID_ORG).trimmed();
     TMyDBIniFile ini(db);
     return ini.MDLPThumbprint(ID_ORG).trimmed();

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kCRLF = QStringLiteral("\r\n");
+const QString kOutcomeCRLF = QStringLiteral("\r\n");
 constexpr qint64 kOutcomeLogSize = 10000000;
 
 QString tabs(int depth) { return QString(depth, QLatin1Char('\t')); }
@@ -76,7 +76,7 @@ QString MDLPOutcomeMarksSQL(bool IsInvoiceID, bool OnlyIsMarked, bool OnlyNew, b
                + QString::number(18) + QStringLiteral(")");
     if (IsInvoiceID)
         sql += QStringLiteral(" and ") + DM()->IDGOODSIsNotOtherMarksSQL(QStringLiteral("t.id_goods"), true);
-    sql += kCRLF + (IsInvoiceID ? QStringLiteral("and t.id_out_invoices = :ID") : QStringLiteral("and m.id = :ID"));
+    sql += kOutcomeCRLF + (IsInvoiceID ? QStringLiteral("and t.id_out_invoices = :ID") : QStringLiteral("and m.id = :ID"));
     return sql;
 }
 
@@ -181,15 +181,15 @@ TMDLPOutcomeParties MDLPOutcomeParties(fb::Transaction *tr, const TMDLPRecord &H
 QString MDLPXmlElement(int Depth, const QString &Name, const QString &Text)
 {
     return tabs(Depth) + QLatin1Char('<') + Name + QLatin1Char('>') + EncodeXHTML(Text) + QStringLiteral("</") + Name
-           + QLatin1Char('>') + kCRLF;
+           + QLatin1Char('>') + kOutcomeCRLF;
 }
 
 QString MDLPXmlOpen(int Depth, const QString &NameAndAttributes)
 {
-    return tabs(Depth) + QLatin1Char('<') + NameAndAttributes + QLatin1Char('>') + kCRLF;
+    return tabs(Depth) + QLatin1Char('<') + NameAndAttributes + QLatin1Char('>') + kOutcomeCRLF;
 }
 
-QString MDLPXmlClose(int Depth, const QString &Name) { return tabs(Depth) + QStringLiteral("</") + Name + QLatin1Char('>') + kCRLF; }
+QString MDLPXmlClose(int Depth, const QString &Name) { return tabs(Depth) + QStringLiteral("</") + Name + QLatin1Char('>') + kOutcomeCRLF; }
 
 QString MDLPOutcomeCost(const TMDLPOutcomeMark &Mark) { return CurrToStrPoint(Mark.Price); }
 
@@ -273,13 +273,13 @@ QString MDLPOutcome415(qint64 ID, bool IsInvoiceID, bool OnlyIsMarked, bool Only
             unions += MDLPXmlClose(3, QStringLiteral("union"));
         }
 
-        QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + kCRLF
+        QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + kOutcomeCRLF
                       + MDLPXmlOpen(0, QStringLiteral("documents session_ui=\"{SESSION_UI}\" version=\"{VERSION}\" "
                                                       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""))
                       + MDLPXmlOpen(1, QStringLiteral("move_order action_id=\"415\""))
                       + MDLPXmlElement(2, QStringLiteral("subject_id"), parties.SubjectID)
                       + MDLPXmlElement(2, QStringLiteral("receiver_id"), parties.ReceiverID)
-                      + tabs(2) + QStringLiteral("<operation_date>{OPER_DT}</operation_date>") + kCRLF
+                      + tabs(2) + QStringLiteral("<operation_date>{OPER_DT}</operation_date>") + kOutcomeCRLF
                       + MDLPXmlElement(2, QStringLiteral("doc_num"), header.Text("NUMBER_DOC"))
                       + MDLPXmlElement(2, QStringLiteral("doc_date"),
                                        header["DATE_DOC"].isNull() ? QString()

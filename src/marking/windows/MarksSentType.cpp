@@ -8,7 +8,7 @@
 #include "zvShowHintUnit.h"
 
 namespace {
-const QString Stopped = QStringLiteral("Запрос остановлен пользователем");
+const QString kSentTypeStopped = QStringLiteral("Запрос остановлен пользователем");
 
 int intOf(DataSet &t, const char *c, int empty)
 {
@@ -42,7 +42,7 @@ bool MarksSentTypeToggle(MarksListKind kind, DataSet &table, const MarksLogFunc 
     else if (!incoming && status >= 6)
         question = QStringLiteral("Подтверждение уже сформировано для выбранного товара\r\nПродолжить?");
     if (!question.isEmpty() && GetConfirm(question) != 1) {
-        log(Stopped, true, false);
+        log(kSentTypeStopped, true, false);
         return false;
     }
     const int sent = intOf(table, "SENT_TYPE", -1);
@@ -54,7 +54,7 @@ bool MarksSentTypeToggle(MarksListKind kind, DataSet &table, const MarksLogFunc 
     else if (sent == 1)
         question = QStringLiteral("Установить типа акцепта на \"Не указано\"?");
     if (!question.isEmpty() && GetConfirm(question) != 1) {
-        log(Stopped, true, false);
+        log(kSentTypeStopped, true, false);
         return false;
     }
     try {

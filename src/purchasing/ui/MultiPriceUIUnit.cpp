@@ -54,7 +54,7 @@ QPointer<TMultiPriceUIForm> &current()
     return form;
 }
 
-const QString kSection = QStringLiteral("TMultiPriceUIForm");
+const QString kMultiPriceSection = QStringLiteral("TMultiPriceUIForm");
 
 struct GridColumn { const char *field; const char *caption; int width; };
 const GridColumn kColumns[] = {
@@ -69,7 +69,7 @@ const GridColumn kColumns[] = {
     {"SUMM", "Сумма", 80},
 };
 
-QString money(Currency c) { return QString::number(double(c.raw()) / Currency::Scale, 'f', 2); }
+QString multiPriceMoney(Currency c) { return QString::number(double(c.raw()) / Currency::Scale, 'f', 2); }
 
 } // namespace
 
@@ -83,15 +83,15 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     current() = this;
     FModel = std::make_unique<TMultiPrice>(::DM()->GetDB(), ::DM()->CurrentUserID());
     const auto ini = GetAppIniFile();
-    FModel->Settings.DefaultSort = ini->ReadInteger(kSection, QStringLiteral("DefaultSort"), 1);
-    FModel->Settings.MaxPercent = ini->ReadInteger(kSection, QStringLiteral("MaxPercent"), 0);
-    FModel->SetBranchesList(ini->ReadString(kSection, QStringLiteral("brancheslist"), QStringLiteral("0")));
-    StyleChoicePreq = ini->ReadInteger(kSection, QStringLiteral("stylechoicepreq"), 1);
-    FModel->DebugSQLName = kSection;
+    FModel->Settings.DefaultSort = ini->ReadInteger(kMultiPriceSection, QStringLiteral("DefaultSort"), 1);
+    FModel->Settings.MaxPercent = ini->ReadInteger(kMultiPriceSection, QStringLiteral("MaxPercent"), 0);
+    FModel->SetBranchesList(ini->ReadString(kMultiPriceSection, QStringLiteral("brancheslist"), QStringLiteral("0")));
+    StyleChoicePreq = ini->ReadInteger(kMultiPriceSection, QStringLiteral("stylechoicepreq"), 1);
+    FModel->DebugSQLName = kMultiPriceSection;
     FModel->WaitParent = this;
     FModel->OnCollected = [this](bool ok) { CollectionDone(ok); };
-    FPreqWidth = std::max(10, ini->ReadInteger(kSection, QStringLiteral("PREQWIDTH"), 50));
-    FModel->FilterOnServer = ini->ReadBool(kSection, QStringLiteral("downfirst1"), false);
+    FPreqWidth = std::max(10, ini->ReadInteger(kMultiPriceSection, QStringLiteral("PREQWIDTH"), 50));
+    FModel->FilterOnServer = ini->ReadBool(kMultiPriceSection, QStringLiteral("downfirst1"), false);
     FModel->PreqReady = DM()->Ini()->ReadBool(QStringLiteral("RTL"), QStringLiteral("PreqReady"), true);
     FModel->AddToEditablePreq = ini->ReadBool(QStringLiteral("RTL"), QStringLiteral("AddToEditablePreq"), true);
     FModel->RequestToSendAfterPreq = ini->ReadBool(QStringLiteral("RTL"), QStringLiteral("RequestToSendAfterPreq"), false);
@@ -463,30 +463,30 @@ std::optional<int> percentOf(const QLineEdit *e)
 void TMultiPriceUIForm::ReadSettings()
 {
     const auto ini = GetAppIniFile();
-    CheckStyle->setCurrentIndex(std::clamp(ini->ReadInteger(kSection, QStringLiteral("checkstyle"), 1), 0, 1));
-    EditDoLastPreqPrice->setChecked(ini->ReadBool(kSection, QStringLiteral("dolastpreq"), false));
-    CheckGetREGDTInColumns->setChecked(ini->ReadBool(kSection, QStringLiteral("regdtincolumns"), false));
-    CheckHideNames->setChecked(ini->ReadBool(kSection, QStringLiteral("checkhidenames"), true));
-    CheckHideDiscountPriceIfEqual->setChecked(ini->ReadBool(kSection, QStringLiteral("checkhidediscountpriceifequal"), true));
+    CheckStyle->setCurrentIndex(std::clamp(ini->ReadInteger(kMultiPriceSection, QStringLiteral("checkstyle"), 1), 0, 1));
+    EditDoLastPreqPrice->setChecked(ini->ReadBool(kMultiPriceSection, QStringLiteral("dolastpreq"), false));
+    CheckGetREGDTInColumns->setChecked(ini->ReadBool(kMultiPriceSection, QStringLiteral("regdtincolumns"), false));
+    CheckHideNames->setChecked(ini->ReadBool(kMultiPriceSection, QStringLiteral("checkhidenames"), true));
+    CheckHideDiscountPriceIfEqual->setChecked(ini->ReadBool(kMultiPriceSection, QStringLiteral("checkhidediscountpriceifequal"), true));
     // The comparison supplier is kept as its ID's text.
     OneSubscrElement = BindComboEditToElement(EditOneSubscr, RefElementClass<tp2RefElementOrgs>());
-    OneSubscrElement->SetID(ini->ReadString(kSection, QStringLiteral("OneSubscr"), QString()));
-    EditOneSubscrMaxPercent->setValue(ini->ReadInteger(kSection, QStringLiteral("OneSubscrMaxPercent"), 0));
-    CheckSubstrOneSubscrBadPercent->setChecked(ini->ReadBool(kSection, QStringLiteral("SubstrOneSubscrBadPercent"), false));
-    CheckSubstrOneSubscrSelf->setChecked(ini->ReadBool(kSection, QStringLiteral("SubstrOneSubscrSelf"), false));
-    EditPercentBase->setCurrentIndex(std::clamp(ini->ReadInteger(kSection, QStringLiteral("PercentBase"), 0), 0, 1));
+    OneSubscrElement->SetID(ini->ReadString(kMultiPriceSection, QStringLiteral("OneSubscr"), QString()));
+    EditOneSubscrMaxPercent->setValue(ini->ReadInteger(kMultiPriceSection, QStringLiteral("OneSubscrMaxPercent"), 0));
+    CheckSubstrOneSubscrBadPercent->setChecked(ini->ReadBool(kMultiPriceSection, QStringLiteral("SubstrOneSubscrBadPercent"), false));
+    CheckSubstrOneSubscrSelf->setChecked(ini->ReadBool(kMultiPriceSection, QStringLiteral("SubstrOneSubscrSelf"), false));
+    EditPercentBase->setCurrentIndex(std::clamp(ini->ReadInteger(kMultiPriceSection, QStringLiteral("PercentBase"), 0), 0, 1));
     OrgGroupElement = BindComboEditToElement(EditOrgGroup, RefElementClass<tp2RefElementOrgGroups>());
-    const qint64 group = ini->ReadInt64(kSection, QStringLiteral("orggroup"), 0);
+    const qint64 group = ini->ReadInt64(kMultiPriceSection, QStringLiteral("orggroup"), 0);
     OrgGroupElement->SetID(group == 0 ? QString() : QString::number(group));
     ReadComponents(*ini, {EditGroupPercentBase, CheckFilterGroupMinPrices, CheckFilterGroupNoPrices, CheckFilterGroupNoID_Goods,
                           EditFilterGroupByABS});
     for (QLineEdit *e : {EditFilterGroupMinPercent, EditFilterGroupMaxPercent})
-        if (ini->ValueExists(kSection, e->objectName()))
-            e->setText(QString::number(ini->ReadInteger(kSection, e->objectName(), 0)));
+        if (ini->ValueExists(kMultiPriceSection, e->objectName()))
+            e->setText(QString::number(ini->ReadInteger(kMultiPriceSection, e->objectName(), 0)));
     for (QLineEdit *e : {EditFilterGroupMinSummary, EditFilterGroupMaxSummary})
-        if (ini->ValueExists(kSection, e->objectName())) {
+        if (ini->ValueExists(kMultiPriceSection, e->objectName())) {
             bool ok = false;
-            const double v = ini->ReadString(kSection, e->objectName(), QString()).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+            const double v = ini->ReadString(kMultiPriceSection, e->objectName(), QString()).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
             if (ok)
                 e->setText(FormatFloat(QStringLiteral("0.00"), v));
         }
@@ -527,48 +527,48 @@ void TMultiPriceUIForm::WriteSettings()
         TreeCodeGroupHelper->SaveGrid();
         TreeCodeGroupHelper->SaveCheckedList();
     }
-    ini->WriteInteger(kSection, QStringLiteral("DefaultSort"), FModel->Settings.DefaultSort);
-    ini->WriteInteger(kSection, QStringLiteral("checkstyle"), CheckStyle->currentIndex());
-    ini->WriteInteger(kSection, QStringLiteral("MaxPercent"), EditMaxPercent->value());
-    ini->WriteBool(kSection, QStringLiteral("dolastpreq"), EditDoLastPreqPrice->isChecked());
-    ini->WriteBool(kSection, QStringLiteral("regdtincolumns"), CheckGetREGDTInColumns->isChecked());
-    ini->WriteInteger(kSection, QStringLiteral("stylechoicepreq"), StyleChoicePreq);
-    ini->WriteBool(kSection, QStringLiteral("checkhidenames"), CheckHideNames->isChecked());
-    ini->WriteBool(kSection, QStringLiteral("checkhidediscountpriceifequal"), CheckHideDiscountPriceIfEqual->isChecked());
+    ini->WriteInteger(kMultiPriceSection, QStringLiteral("DefaultSort"), FModel->Settings.DefaultSort);
+    ini->WriteInteger(kMultiPriceSection, QStringLiteral("checkstyle"), CheckStyle->currentIndex());
+    ini->WriteInteger(kMultiPriceSection, QStringLiteral("MaxPercent"), EditMaxPercent->value());
+    ini->WriteBool(kMultiPriceSection, QStringLiteral("dolastpreq"), EditDoLastPreqPrice->isChecked());
+    ini->WriteBool(kMultiPriceSection, QStringLiteral("regdtincolumns"), CheckGetREGDTInColumns->isChecked());
+    ini->WriteInteger(kMultiPriceSection, QStringLiteral("stylechoicepreq"), StyleChoicePreq);
+    ini->WriteBool(kMultiPriceSection, QStringLiteral("checkhidenames"), CheckHideNames->isChecked());
+    ini->WriteBool(kMultiPriceSection, QStringLiteral("checkhidediscountpriceifequal"), CheckHideDiscountPriceIfEqual->isChecked());
     if (OneSubscrElement)
-        ini->WriteString(kSection, QStringLiteral("OneSubscr"), OneSubscrElement->ID());
-    ini->WriteInteger(kSection, QStringLiteral("OneSubscrMaxPercent"), EditOneSubscrMaxPercent->value());
-    ini->WriteBool(kSection, QStringLiteral("SubstrOneSubscrBadPercent"), CheckSubstrOneSubscrBadPercent->isChecked());
-    ini->WriteBool(kSection, QStringLiteral("SubstrOneSubscrSelf"), CheckSubstrOneSubscrSelf->isChecked());
-    ini->WriteInteger(kSection, QStringLiteral("PercentBase"), EditPercentBase->currentIndex());
+        ini->WriteString(kMultiPriceSection, QStringLiteral("OneSubscr"), OneSubscrElement->ID());
+    ini->WriteInteger(kMultiPriceSection, QStringLiteral("OneSubscrMaxPercent"), EditOneSubscrMaxPercent->value());
+    ini->WriteBool(kMultiPriceSection, QStringLiteral("SubstrOneSubscrBadPercent"), CheckSubstrOneSubscrBadPercent->isChecked());
+    ini->WriteBool(kMultiPriceSection, QStringLiteral("SubstrOneSubscrSelf"), CheckSubstrOneSubscrSelf->isChecked());
+    ini->WriteInteger(kMultiPriceSection, QStringLiteral("PercentBase"), EditPercentBase->currentIndex());
     if (OrgGroupElement)
-        ini->WriteInt64(kSection, QStringLiteral("orggroup"), OrgGroupElement->IDInt());
+        ini->WriteInt64(kMultiPriceSection, QStringLiteral("orggroup"), OrgGroupElement->IDInt());
     Writecomponents(*ini, {EditGroupPercentBase, CheckFilterGroupMinPrices, CheckFilterGroupNoPrices, CheckFilterGroupNoID_Goods,
                            EditFilterGroupByABS});
     for (QLineEdit *e : {EditFilterGroupMinPercent, EditFilterGroupMaxPercent}) {
         if (const std::optional<int> v = percentOf(e))
-            ini->WriteInteger(kSection, e->objectName(), *v);
+            ini->WriteInteger(kMultiPriceSection, e->objectName(), *v);
         else
-            ini->DeleteKey(kSection, e->objectName());
+            ini->DeleteKey(kMultiPriceSection, e->objectName());
     }
     for (QLineEdit *e : {EditFilterGroupMinSummary, EditFilterGroupMaxSummary}) {
         if (const std::optional<double> v = sumOf(e))
-            ini->WriteString(kSection, e->objectName(), boundSum(*v));
+            ini->WriteString(kMultiPriceSection, e->objectName(), boundSum(*v));
         else
-            ini->DeleteKey(kSection, e->objectName());
+            ini->DeleteKey(kMultiPriceSection, e->objectName());
     }
     QStringList branches;
     for (qint64 b : FModel->BranchesList)
         branches << QString::number(b);
-    ini->WriteString(kSection, QStringLiteral("brancheslist"), branches.join(QLatin1Char(',')));
+    ini->WriteString(kMultiPriceSection, QStringLiteral("brancheslist"), branches.join(QLatin1Char(',')));
     // The order columns leave the grid before its layout is stored.
     FPreqWidth = -1;
     RemoveOrderColumns();
     if (FPreqWidth > 0)
-        ini->WriteInteger(kSection, QStringLiteral("PREQWIDTH"), FPreqWidth);
+        ini->WriteInteger(kMultiPriceSection, QStringLiteral("PREQWIDTH"), FPreqWidth);
     if (GridMain3->Saver()->Enabled())
         GridMain3->Saver()->OwnerFormDestroy();
-    ini->WriteBool(kSection, QStringLiteral("downfirst1"), FModel->FilterOnServer);
+    ini->WriteBool(kMultiPriceSection, QStringLiteral("downfirst1"), FModel->FilterOnServer);
 }
 
 void TMultiPriceUIForm::SettingsFromControls()
@@ -774,7 +774,7 @@ void TMultiPriceUIForm::CollectionDone(bool ok)
 
 void TMultiPriceUIForm::SetSumLblCaption()
 {
-    LabSumma->setText(QStringLiteral("Итого: ") + money(FModel->OrderBufferTotal(-1)));
+    LabSumma->setText(QStringLiteral("Итого: ") + multiPriceMoney(FModel->OrderBufferTotal(-1)));
 }
 
 void TMultiPriceUIForm::SetCurrentOrder(int qty, qint64 idBranch)

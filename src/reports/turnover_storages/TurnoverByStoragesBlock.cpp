@@ -70,10 +70,10 @@ QStringList FamilyColumns(const std::vector<int> &rates, bool issue)
     return r;
 }
 
-class Writer
+class StoragesWriter
 {
 public:
-    Writer(TDBThread &t, const TTurnoverByStoragesParams &p) : T(t), P(p)
+    StoragesWriter(TDBThread &t, const TTurnoverByStoragesParams &p) : T(t), P(p)
     {
         for (int r : P.NDSArr)
             FRateList << QString::number(r);
@@ -124,7 +124,7 @@ private:
     void sumSection(const QString &all, const QStringList &parts, const QStringList &columns);
 };
 
-QStringList Writer::selectColumns(const QString &t, Block b, const QString &qty, bool qtyFirst, bool firstWithComma)
+QStringList StoragesWriter::selectColumns(const QString &t, Block b, const QString &qty, bool qtyFirst, bool firstWithComma)
 {
     const std::vector<PriceKind> kinds = PriceKinds(b);
     QStringList names;
@@ -155,7 +155,7 @@ QStringList Writer::selectColumns(const QString &t, Block b, const QString &qty,
     return names;
 }
 
-void Writer::vatFilters(const QString &ndsInField, const QString &outField, const QString &supField)
+void StoragesWriter::vatFilters(const QString &ndsInField, const QString &outField, const QString &supField)
 {
     if (!P.NDSIn.trimmed().isEmpty())
         add(QStringLiteral("and ") + ndsInField + QStringLiteral(" = :NDS_IN"));
@@ -165,7 +165,7 @@ void Writer::vatFilters(const QString &ndsInField, const QString &outField, cons
         add(QStringLiteral("and ") + supField + QStringLiteral(" = :NDS_SUP"));
 }
 
-void Writer::supplierFilter()
+void StoragesWriter::supplierFilter()
 {
     if (P.SupplierID != 0)
         add(QStringLiteral("and cards.id_orgs = ") + QString::number(P.SupplierID));
@@ -175,7 +175,7 @@ void Writer::supplierFilter()
         add(QStringLiteral("and  ") + P.Suppliers->GenCheckedSQL(QStringLiteral("cards.id_orgs"), &T.IDArr()));
 }
 
-void Writer::goodsFilters()
+void StoragesWriter::goodsFilters()
 {
     if (P.GoodsGroups && P.GoodsGroups->CheckedCount() > 0)
         add(QStringLiteral("and ") +
@@ -184,7 +184,7 @@ void Writer::goodsFilters()
         add(QStringLiteral("and ") + FGoodsSet.Condition);
 }
 
-void Writer::financeFilter()
+void StoragesWriter::financeFilter()
 {
     if (P.FinanceID != 0)
         add(QStringLiteral("and coalesce(ii_f.id_orgs_source_of_finance,ii.id_orgs_source_of_finance) = ") +
@@ -195,7 +195,7 @@ void Writer::financeFilter()
                            ":name_finance)"));
 }
 
-void Writer::intoAndNulls(const QStringList &vars)
+void StoragesWriter::intoAndNulls(const QStringList &vars)
 {
     add(QStringLiteral("into"));
     for (int i = 0; i < vars.size(); ++i)
@@ -208,7 +208,7 @@ void Writer::intoAndNulls(const QStringList &vars)
     add(QStringLiteral("end"));
 }
 
-void Writer::marginLines(const QString &t)
+void StoragesWriter::marginLines(const QString &t)
 {
     add(t + QStringLiteral("_SUMMARY_MARGIN =") +
         GenMarginSQL(t + QStringLiteral("_SUMMARY_OUT"), t + QStringLiteral("_SUMMARY_SUP"), t + QStringLiteral("_SUMMARY_NDS_OUT"),
@@ -218,7 +218,7 @@ void Writer::marginLines(const QString &t)
         QStringLiteral("_SUMMARY_SUP,0)-1)*100.00;"));
 }
 
-void Writer::sumSection(const QString &all, const QStringList &parts, const QStringList &columns)
+void StoragesWriter::sumSection(const QString &all, const QStringList &parts, const QStringList &columns)
 {
     for (const QString &c : columns) {
         QStringList terms;
@@ -228,7 +228,7 @@ void Writer::sumSection(const QString &all, const QStringList &parts, const QStr
     }
 }
 
-void Writer::receipts()
+void StoragesWriter::receipts()
 {
     for (const QString &t : {QStringLiteral("IN"), QStringLiteral("IN_TR"), QStringLiteral("IN_RET")}) {
         add(QStringLiteral("select"));
@@ -266,7 +266,7 @@ void Writer::receipts()
     sumSection(QStringLiteral("IN_ALL"), {QStringLiteral("IN"), QStringLiteral("IN_TR"), QStringLiteral("IN_RET")}, rest);
 }
 
-void Writer::issues()
+void StoragesWriter::issues()
 {
     const bool cards = cardJoins();
     for (const QString &t : {QStringLiteral("OUT"), QStringLiteral("OUT_TR"), QStringLiteral("OUT_RET"), QStringLiteral("OUT_ADV")}) {
@@ -334,7 +334,7 @@ void Writer::issues()
     }
 }
 
-void Writer::build()
+void StoragesWriter::build()
 {
     if (P.GoodsSets)
         FGoodsSet = GetSQLFilter(QStringLiteral("goods.id"), QStringLiteral("goods.code"), QStringLiteral("goods.name"), P.GoodsSets);
@@ -479,5 +479,5 @@ int TurnoverNDSParam(const QString &Text)
 void BuildTurnoverByStoragesBlock(TDBThread &Thread, const TTurnoverByStoragesParams &P)
 {
     Thread.SQLText.clear();
-    Writer(Thread, P).build();
+    StoragesWriter(Thread, P).build();
 }

@@ -58,7 +58,7 @@ void SetComboEditID(TzvComboEdit *edit, qint64 id)
         e->SetIDInt(id);
 }
 
-const TLedgerGridColumn kColumns[] = {
+const TLedgerGridColumn kOperColumns[] = {
     {"SUMMARY", "Сумма", 90},
     {"QUANTITY_STRING", "Количество", 70},
     {"PRICE", "Цена", 80},
@@ -159,7 +159,7 @@ TAccOperForm::TAccOperForm(QWidget *owner) : QWidget(owner)
     Grid->setObjectName(QStringLiteral("Grid"));
     DS = new DataSource(this, &Doc.TaThis);
     Grid->SetDataSource(DS);
-    AddLedgerColumns(Grid, kColumns);
+    AddLedgerColumns(Grid, kOperColumns);
     layout->addWidget(Grid, 1);
     ActionFixRow = new QAction(QStringLiteral("Зафиксировать запись для повтора при вставке"), this);
     ActionFixRow->setObjectName(QStringLiteral("ActionFixRow"));

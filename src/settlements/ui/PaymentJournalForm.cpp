@@ -33,10 +33,10 @@
 
 namespace {
 const QString BadRule = QStringLiteral("PAY_SUMMARY_JOIN_BAD");
-const QString MoneyFormat = QStringLiteral(",0.00##;; ;");
+const QString kPaymentMoneyFormat = QStringLiteral(",0.00##;; ;");
 // The default colours of a bad binding: dark red text on a light pink background.
-constexpr quint32 BadColor = 0x000000C0u;
-constexpr quint32 BadColorBG = 0x00E0E0FFu;
+constexpr quint32 kPaymentBadColor = 0x000000C0u;
+constexpr quint32 kPaymentBadColorBG = 0x00E0E0FFu;
 } // namespace
 
 TPaymentJournalForm::TPaymentJournalForm(bool IsPayIn, QWidget *parent) : QWidget(parent), Journal(IsPayIn)
@@ -206,8 +206,8 @@ TPaymentJournalForm::TPaymentJournalForm(bool IsPayIn, QWidget *parent) : QWidge
         ReadComponent(ini, EditFilterType);
         ReadComponent(ini, EditOrder);
         Grid->SetShowColumnProperty(BadRule, QStringLiteral("SUMMARY_PAY;SUMMARY_BAD"),
-                                    TColor(IniColorValue(QStringLiteral("ColorBadSummaryJoin"), BadColor)),
-                                    TColor(IniColorValue(QStringLiteral("ColorBadSummaryJoinBG"), BadColorBG)), zvUnassigned);
+                                    TColor(IniColorValue(QStringLiteral("ColorBadSummaryJoin"), kPaymentBadColor)),
+                                    TColor(IniColorValue(QStringLiteral("ColorBadSummaryJoinBG"), kPaymentBadColorBG)), zvUnassigned);
     } catch (const Exception &e) {
         CreateHintE(e.message());
     }
@@ -303,7 +303,7 @@ void TPaymentJournalForm::openTerminate(TDBThread *Sender, qint64 ID)
         }
         for (const char *name : {"SUMMARY", "SUMMARY_PAY", "SUMMARY_BAD"})
             if (Field *f = Journal.CDS.FindField(QLatin1String(name)))
-                f->DisplayFormat = MoneyFormat;
+                f->DisplayFormat = kPaymentMoneyFormat;
         DS->SetDataSet(&Journal.CDS);
         if (ID != 0)
             Journal.CDS.Locate(QStringLiteral("ID"), Variant(ID));
@@ -329,7 +329,7 @@ void TPaymentJournalForm::ShowSummary()
     QPalette pal = LabSummary->palette();
     if (!Journal.SummaryBad.isZero()) {
         f.setBold(true);
-        pal.setColor(QPalette::WindowText, IniColor(QStringLiteral("ColorBadSummaryJoin"), BadColor));
+        pal.setColor(QPalette::WindowText, IniColor(QStringLiteral("ColorBadSummaryJoin"), kPaymentBadColor));
     }
     LabSummaryBad->setFont(f);
     LabSummaryBad->setPalette(pal);

@@ -1,7 +1,7 @@
 #include "SeeOplatNakladUnit.h"
 
 namespace {
-QPointer<TSeeOplatNakladForm> TheForm;
+QPointer<TSeeOplatNakladForm> TheNakladForm;
 }
 
 TSeeOplatNakladForm::TSeeOplatNakladForm(QWidget *parent) : TSeeOplatForm(parent)
@@ -37,12 +37,12 @@ bool TSeeOplatNakladForm::RowIsForeign() const
     return c && !c->IsNull();
 }
 
-TSeeOplatNakladForm *SeeOplatNakladForm() { return TheForm.data(); }
+TSeeOplatNakladForm *SeeOplatNakladForm() { return TheNakladForm.data(); }
 
 TSeeOplatNakladForm *ShowSeeOplatNakladForm()
 {
-    if (!TheForm)
-        TheForm = new TSeeOplatNakladForm(nullptr);
-    TheForm->show();
-    return TheForm.data();
+    if (!TheNakladForm)
+        TheNakladForm = new TSeeOplatNakladForm(nullptr);
+    TheNakladForm->show();
+    return TheNakladForm.data();
 }

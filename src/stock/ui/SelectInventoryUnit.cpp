@@ -29,7 +29,7 @@ namespace {
 const QString kTitle = QStringLiteral("Выберите инвентарную ведомость");
 
 // The columns of the list: field, caption.
-const QList<QPair<QString, QString>> kColumns = {
+const QList<QPair<QString, QString>> kInventoryColumns = {
     {QStringLiteral("DATE_DOC"), QStringLiteral("Дата")},
     {QStringLiteral("NAME"), QStringLiteral("Номер")},
     {QStringLiteral("NAME_STORAGE"), QStringLiteral("Склад/торговая точка|Наименование")},
@@ -75,7 +75,7 @@ TSelectInventoryForm::TSelectInventoryForm(TInventorySheet *sheet, qint64 curren
     FDS = new DataSource(this);
     Grid->SetDataSource(FDS);
     int pos = 0;
-    for (const auto &[field, title] : kColumns)
+    for (const auto &[field, title] : kInventoryColumns)
         AddGridColumn(Grid, field, title, field.startsWith(QLatin1String("CODE")) ? 60 : 140, pos++);
     layout->addWidget(Grid, 1);
 

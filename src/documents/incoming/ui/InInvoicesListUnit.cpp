@@ -79,7 +79,7 @@ QComboBox *newList(QWidget *parent, const char *name, const QStringList &items)
     return c;
 }
 
-bool policy(const QString &key)
+bool listPolicy(const QString &key)
 {
     const auto up = GetUserProgramInterface();
     return !up || up->CheckPolicy(key);
@@ -386,7 +386,7 @@ TInInvoicesListForm::TInInvoicesListForm(QWidget *parent) : TReportForm(parent)
             });
         }
         // 4. rights
-        NChange->setEnabled(policy(QStringLiteral("OPER:IN_INVOICES")));
+        NChange->setEnabled(listPolicy(QStringLiteral("OPER:IN_INVOICES")));
         // 5.–7. stored filters
         EditShippingParam->setCurrentIndex(qBound(0, ini.ReadInteger(Components, QStringLiteral("TInInvoicesListForm.EditShippingParam"), 0), 1));
         EditShippingStatus->setCurrentIndex(0);
@@ -397,8 +397,8 @@ TInInvoicesListForm::TInInvoicesListForm(QWidget *parent) : TReportForm(parent)
         }
         // 8. the user filter
         const qint64 me = CurrentUserID();
-        if (policy(OtherUsersRight)) {
-            if (!policy(QStringLiteral("УСТАНОВКИ:ПОЛЬЗОВАТЕЛИ:ALLUSERSDEFAULT")) && me != 0)
+        if (listPolicy(OtherUsersRight)) {
+            if (!listPolicy(QStringLiteral("УСТАНОВКИ:ПОЛЬЗОВАТЕЛИ:ALLUSERSDEFAULT")) && me != 0)
                 FUser->SetIDInt(me);
         } else {
             if (me != 0)
@@ -406,7 +406,7 @@ TInInvoicesListForm::TInInvoicesListForm(QWidget *parent) : TReportForm(parent)
             EditUser->setEnabled(false);
         }
         // 10.–11. print and the per-rate columns
-        SpButtonPrint->setVisible(policy(PrintRight));
+        SpButtonPrint->setVisible(listPolicy(PrintRight));
         AddVATColumns();
         // 12. colours
         Grid->SetShowColumnProperty(QStringLiteral("SELECTED"), QString(), TColor(ini.ColorSelected()), TColor(ini.ColorSelectedBG()), false);
@@ -544,7 +544,7 @@ JournalFilter TInInvoicesListForm::Filter()
     for (size_t i = 0; i < FAdvAll.size(); ++i)
         f.Adv.push_back({FAdvAll[i].first, FAdvAll[i].second->currentIndex(), FAdvAny[i].second->currentIndex()});
     f.CurrentUser = CurrentUserID();
-    f.OtherUsers = policy(OtherUsersRight);
+    f.OtherUsers = listPolicy(OtherUsersRight);
     f.NDSArr = FNDSArr;
     f.HeaderColumns = FHeaderColumns;
     return f;

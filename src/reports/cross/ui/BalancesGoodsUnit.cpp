@@ -53,7 +53,7 @@ const QString CreateHeader = QStringLiteral("Картотека");
 const QString CloseHeader = QStringLiteral("Ошибка при закрытии картотеки");
 const QString PrintRight = QStringLiteral("REPORTS:BALANCES_GOODS:PRINT");
 
-QWidget *newPage(QTabWidget *pager, const QString &caption)
+QWidget *balancesPage(QTabWidget *pager, const QString &caption)
 {
     auto *p = new QWidget(pager);
     new QVBoxLayout(p);
@@ -61,7 +61,7 @@ QWidget *newPage(QTabWidget *pager, const QString &caption)
     return p;
 }
 
-CheckTreeView *newTree(QWidget *page, const char *name)
+CheckTreeView *balancesTree(QWidget *page, const char *name)
 {
     auto *t = new CheckTreeView(page);
     t->setObjectName(QString::fromLatin1(name));
@@ -140,7 +140,7 @@ TBalancesGoodsForm::TBalancesGoodsForm(QWidget *parent) : TReportForm(parent)
     totals->setColumnStretch(6, 1);
 
     // ---- "Общие"
-    QWidget *common = newPage(PageControl, QStringLiteral("Общие"));
+    QWidget *common = balancesPage(PageControl, QStringLiteral("Общие"));
     auto *g = new QGridLayout;
     static_cast<QVBoxLayout *>(common->layout())->addLayout(g);
     static_cast<QVBoxLayout *>(common->layout())->addStretch(1);
@@ -191,7 +191,7 @@ TBalancesGoodsForm::TBalancesGoodsForm(QWidget *parent) : TReportForm(parent)
     line(g, common, {EditInfoPreq}, QStringLiteral("- информация о заявке в прих. накладной:"));
 
     // ---- "Детализация"
-    QWidget *detail = newPage(PageControl, QStringLiteral("Детализация"));
+    QWidget *detail = balancesPage(PageControl, QStringLiteral("Детализация"));
     EditEachNakl = named(new QCheckBox(QStringLiteral("Полная максимальная детализация"), detail), "EditEachNakl");
     QFont bold = EditEachNakl->font();
     bold.setBold(true);
@@ -208,13 +208,13 @@ TBalancesGoodsForm::TBalancesGoodsForm(QWidget *parent) : TReportForm(parent)
 
     // ---- trees, each under the edit it follows
     auto treePage = [&](const QString &caption, const char *name, TzvComboEdit **edit, const char *editName, const QString &hint) {
-        QWidget *page = newPage(PageControl, caption);
+        QWidget *page = balancesPage(PageControl, caption);
         if (edit) {
             *edit = named(new TzvComboEdit(page), editName);
             (*edit)->setToolTip(hint);
             page->layout()->addWidget(*edit);
         }
-        return newTree(page, name);
+        return balancesTree(page, name);
     };
     ListStorages = treePage(QStringLiteral("Склады"), "ListStorages", nullptr, nullptr, QString());
     ListParentOrgs = treePage(QStringLiteral("Головные предприятия"), "ListParentOrgs", nullptr, nullptr, QString());
@@ -230,10 +230,10 @@ TBalancesGoodsForm::TBalancesGoodsForm(QWidget *parent) : TReportForm(parent)
     ListDocReasonsLast = treePage(QStringLiteral("Основания приходов (вторичные)"), "ListDocReasonsLast", &EditDocReasonLast,
                                   "EditDocReasonLast", QStringLiteral("Основание вторичных приходов"));
     ListAssortGroups = treePage(QStringLiteral("Асс.планы"), "ListAssortGroups", nullptr, nullptr, QString());
-    NNVariants = EmbedNNVariantsForm(newPage(PageControl, QStringLiteral("Фильтры по кодам")));
+    NNVariants = EmbedNNVariantsForm(balancesPage(PageControl, QStringLiteral("Фильтры по кодам")));
 
     // ---- "Фильтры атрибутов карточек"
-    QWidget *attrs = newPage(PageControl, QStringLiteral("Фильтры атрибутов карточек"));
+    QWidget *attrs = balancesPage(PageControl, QStringLiteral("Фильтры атрибутов карточек"));
     auto *a = new QGridLayout;
     static_cast<QVBoxLayout *>(attrs->layout())->addLayout(a);
     static_cast<QVBoxLayout *>(attrs->layout())->addStretch(1);

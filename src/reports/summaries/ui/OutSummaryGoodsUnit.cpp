@@ -40,7 +40,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("TOutSummaryGoodsForm");
+const QString kSummaryGoodsSection = QStringLiteral("TOutSummaryGoodsForm");
 const QString VATAlert = QStringLiteral("Ставки и суммарные раскладки по НДС  не отображаются, так как выключена детализация "
                                         "по ставкам НДС (или по карточкам, или общая)");
 const QString CloseHeader = QStringLiteral("Ошибка при закрытии формы \"Ведомость реализации товаров\"");
@@ -378,7 +378,7 @@ void TOutSummaryGoodsForm::closeEvent(QCloseEvent *event)
     const bool notSave = NotSave;
     if (!NotSave && FInitDone) {
         try {
-            GetAppIniFile()->WriteInteger(Section, QStringLiteral("defaultPMExportIndex"), GetDefaultMenuItemIndex(PMExport, true));
+            GetAppIniFile()->WriteInteger(kSummaryGoodsSection, QStringLiteral("defaultPMExportIndex"), GetDefaultMenuItemIndex(PMExport, true));
             WriteSettings();
         } catch (const Exception &e) {
             CreateHintE(e.message(), CloseHeader);
@@ -405,22 +405,22 @@ QList<QPair<QString, QCheckBox *>> TOutSummaryGoodsForm::details() const
 void TOutSummaryGoodsForm::ReadSettings()
 {
     TAppIniFile &ini = *GetAppIniFile();
-    EditShipping->setCurrentIndex(ini.ReadInteger(Section, QStringLiteral("editshipping"), 0));
+    EditShipping->setCurrentIndex(ini.ReadInteger(kSummaryGoodsSection, QStringLiteral("editshipping"), 0));
     for (const auto &d : details()) {
-        d.second->setChecked(ini.ReadBool(Section, d.first, false));
+        d.second->setChecked(ini.ReadBool(kSummaryGoodsSection, d.first, false));
         if (d.second == EditEachNakl)
             EditEachNaklClick();
     }
-    EditOrder->setCurrentIndex(ini.ReadInteger(Section, QStringLiteral("EditOrder"), 1));
+    EditOrder->setCurrentIndex(ini.ReadInteger(kSummaryGoodsSection, QStringLiteral("EditOrder"), 1));
 }
 
 void TOutSummaryGoodsForm::WriteSettings()
 {
     TAppIniFile &ini = *GetAppIniFile();
-    ini.WriteInteger(Section, QStringLiteral("editshipping"), EditShipping->currentIndex());
+    ini.WriteInteger(kSummaryGoodsSection, QStringLiteral("editshipping"), EditShipping->currentIndex());
     for (const auto &d : details())
-        ini.WriteBool(Section, d.first, d.second->isChecked());
-    ini.WriteInteger(Section, QStringLiteral("EditOrder"), EditOrder->currentIndex());
+        ini.WriteBool(kSummaryGoodsSection, d.first, d.second->isChecked());
+    ini.WriteInteger(kSummaryGoodsSection, QStringLiteral("EditOrder"), EditOrder->currentIndex());
 }
 
 void TOutSummaryGoodsForm::EditEachNaklClick()

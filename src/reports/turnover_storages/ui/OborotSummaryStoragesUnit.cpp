@@ -38,7 +38,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("TOborotSummaryStoragesForm");
+const QString kSummaryStoragesSection = QStringLiteral("TOborotSummaryStoragesForm");
 template <class T>
 T *named(T *w, const char *name, const QString &hint = QString())
 {
@@ -179,7 +179,7 @@ TOborotSummaryStoragesForm::TOborotSummaryStoragesForm(QWidget *parent) : TRepor
         BindTurnoverPicker(EditStorage, listStorages, QStringLiteral("FilterIsStorage"));
         BindComboEditToElement(EditFinance, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsSourceFinance"));
         TAppIniFile &ini = *GetAppIniFile();
-        const int h = qMax(100, ini.ReadInteger(Section, QStringLiteral("SUMMARY_HEIGHT"), FDesignedSummaryHeight));
+        const int h = qMax(100, ini.ReadInteger(kSummaryStoragesSection, QStringLiteral("SUMMARY_HEIGHT"), FDesignedSummaryHeight));
         split->setSizes({400, h});
 
         Storages = new TTreeViewHelperStorages(listStorages);
@@ -219,8 +219,8 @@ TOborotSummaryStoragesForm::TOborotSummaryStoragesForm(QWidget *parent) : TRepor
         dt::DecodeDate(today, y, m, d);
         EditMinDate->SetDate(dt::EncodeDate(y, m, 1));
         EditMaxDate->SetDate(today);
-        EditOrder->setCurrentIndex(ini.ReadInteger(Section, QStringLiteral("EditOrder"), 1));
-        EditStatus->setCurrentIndex(ini.ReadInteger(Section, QStringLiteral("Status"), 0));
+        EditOrder->setCurrentIndex(ini.ReadInteger(kSummaryStoragesSection, QStringLiteral("EditOrder"), 1));
+        EditStatus->setCurrentIndex(ini.ReadInteger(kSummaryStoragesSection, QStringLiteral("Status"), 0));
         ReadComponent(ini, CheckNotSuspendCleanData);
         ReadComponent(ini, CheckDetail);
         CheckDetailChange();
@@ -346,9 +346,9 @@ void TOborotSummaryStoragesForm::RepoNeedData()
 void TOborotSummaryStoragesForm::WriteSettings()
 {
     TAppIniFile &ini = *GetAppIniFile();
-    ini.WriteInteger(Section, QStringLiteral("SUMMARY_HEIGHT"), GridSummary->height());
-    ini.WriteInteger(Section, QStringLiteral("EditOrder"), EditOrder->currentIndex());
-    ini.WriteInteger(Section, QStringLiteral("Status"), EditStatus->currentIndex());
+    ini.WriteInteger(kSummaryStoragesSection, QStringLiteral("SUMMARY_HEIGHT"), GridSummary->height());
+    ini.WriteInteger(kSummaryStoragesSection, QStringLiteral("EditOrder"), EditOrder->currentIndex());
+    ini.WriteInteger(kSummaryStoragesSection, QStringLiteral("Status"), EditStatus->currentIndex());
     WriteComponent(ini, CheckNotSuspendCleanData);
     WriteComponent(ini, CheckDetail);
     DocReasons->SaveCheckedList();
