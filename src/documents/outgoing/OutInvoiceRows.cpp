@@ -8,6 +8,7 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "DocModelTools.h"
 #include "LotPicker.h"
 #include "MyDBIniFile.h"
 #include "OrgsSpecUnit.h"
@@ -22,16 +23,8 @@ using namespace outinvoice;
 
 namespace {
 
-struct RowField
-{
-    const char *Name;
-    DataType Type;
-    int Size;
-    bool Calculated;
-};
-
 // Every field of TaThis at its type and size.
-const RowField kRowFields[] = {
+const doctools::RowField kRowFields[] = {
     // 64-bit integers
     {"ID", ftLargeint, 0, false}, {"ID_IN_INVOICES_ROWS", ftLargeint, 0, false}, {"ID_GOODS", ftLargeint, 0, false},
     {"ID_CARDS", ftLargeint, 0, false}, {"QUANTITY", ftLargeint, 0, false}, {"QUANTITY_OLD", ftLargeint, 0, false},
@@ -141,23 +134,11 @@ void OutInvoiceDocument::createRowsDataSet()
     FFieldCache.clear();
     TaThis.ClearFields();
     TaThis.GetFieldDefs().Clear();
-    for (const RowField &f : kRowFields) {
-        Field *x = TaThis.CreateField(QString::fromLatin1(f.Name), f.Type, f.Size, f.Calculated ? fkCalculated : fkData);
-        if (f.Type == ftCurrency)
-            x->Currency = true;
-    }
-    for (qint64 cat : FGoodsGroupCategories)
-        TaThis.CreateField(QStringLiteral("goods_groups_") + QString::number(cat), ftString, 100);
+    doctools::CreateRowFields(TaThis, kRowFields, std::size(kRowFields), FGoodsGroupCategories);
     TaThis.SetLogChanges(false);
     bindHandlers();
     TaThis.CreateDataSet();
-    TaThisDEL.Close();
-    TaThisDEL.CreateDataSet();
-    CDSMarks.Close();
-    CDSMarks.CreateDataSet();
-    CDSMarks.SetIndexFieldNames(QStringLiteral("IDPRIMARY"));
-    CDSMarksDel.Close();
-    CDSMarksDel.CreateDataSet();
+    doctools::RecreateSideDataSets(TaThisDEL, CDSMarks, CDSMarksDel);
     // New rows: no row is marked any more.
     SelectedRows.clear();
     if (RowsOpened)

@@ -3,6 +3,7 @@
 #include "OutInvoiceDocument.h"
 
 #include "DM.h"
+#include "DocModelTools.h"
 #include "Formatting.h"
 #include "MyDBIniFile.h"
 #include "OutInvoiceDocumentPrivate.h"
@@ -14,16 +15,6 @@
 using namespace outinvoice;
 
 namespace {
-
-// The balances of a row: the goods overall, the goods in the storage, the row's lot. The lot's
-// balance is asked for by ID_IN_INVOICES_ROWS (the lot), not by the outgoing row's own ID.
-const QString kLockQueryBal = QStringLiteral(
-    "select a.balance,a.balance_dnmr,b.balance as balance1,b.balance_dnmr as balance_dnmr1,c.balance as balance2,"
-    "c.balance_dnmr as balance_dnmr2\n"
-    "from db_vars \n"
-    "left join  get_balances1(:id_goods) a on 1=1\n"
-    "left join  get_balances1(:id_goods,:id_storage) b on 1=1\n"
-    "left join get_balances(:id) c on 1=1");
 
 double R2(double v) { return zvRoundTo(v, -2); }
 
@@ -51,31 +42,23 @@ void OutInvoiceDocument::TaThisCalcFields(DataSet &ds)
         return;
     auto F = [&](const char *n) { return fld(QLatin1String(n)); };
     F("RecNom")->SetAsInteger(ds.RecNo());
-    fb::Statement *q = FPrepared->Get(kLockQueryBal);
+    fb::Statement *q = FPrepared->Get(doctools::RowBalancesSQL());
     const qint64 goods = F("ID_GOODS")->AsLargeInt(), lot = F("ID_IN_INVOICES_ROWS")->AsLargeInt();
     q->SetParam(QStringLiteral("id_goods"), goods ? Variant(goods) : Variant::null());
     q->SetParam(QStringLiteral("id_storage"), IDStorage ? Variant(IDStorage) : Variant::null());
     q->SetParam(QStringLiteral("id"), lot ? Variant(lot) : Variant::null());
     q->Execute();
-    auto rat = [&](const char *n, const char *d) {
-        const Variant nv = q->Value(QLatin1String(n)), dv = q->Value(QLatin1String(d));
-        return MakeRational(nv.isNullOrEmpty() ? 0 : nv.toInt64(), dv.isNullOrEmpty() || dv.toInt() <= 0 ? 1 : dv.toInt());
-    };
-    TRational bal = rat("BALANCE", "BALANCE_DNMR"), balS = rat("BALANCE1", "BALANCE_DNMR1"),
-              balC = rat("BALANCE2", "BALANCE_DNMR2");
+    const doctools::RowBalances balances = doctools::ReadRowBalances(*q);
+    const TRational bal = balances.Goods, balS = balances.Storage, balC = balances.Lot;
     q->Close(fb::EndAction::StayIn);
     auto put = [&](const char *stem, TRational v) {
         F(stem)->SetAsLargeInt(v.Numerator);
         fld(QLatin1String(stem) + QStringLiteral("_DNMR"))->SetAsInteger(v.Denominator);
     };
-    auto joined = [](TRational a, TRational b, TRational c) {
-        return RationalToString(a, true) + QStringLiteral(" / ") + RationalToString(b, true) + QStringLiteral(" / ")
-               + RationalToString(c, true);
-    };
     put("BALANCE", bal);
     put("BALANCE_STORAGE", balS);
     put("BALANCE_CARDS", balC);
-    F("BALANCE_STRING")->SetAsString(joined(bal, balS, balC));
+    F("BALANCE_STRING")->SetAsString(doctools::BalancesText(bal, balS, balC));
     TRational qOld = MakeRational(0, 1), dG = MakeRational(0, 1), dL = MakeRational(0, 1);
     if (DateShipping != 0) {
         qOld = fieldRational(QStringLiteral("QUANTITY_OLD"), QStringLiteral("QUANTITY_OLD_DNMR"));
@@ -86,7 +69,7 @@ void OutInvoiceDocument::TaThisCalcFields(DataSet &ds)
     put("BALANCE_FUTURE", fut);
     put("BALANCE_FUTURE_STORAGE", futS);
     put("BALANCE_FUTURE_CARDS", futC);
-    F("BALANCE_FUTURE_STRING")->SetAsString(joined(fut, futS, futC));
+    F("BALANCE_FUTURE_STRING")->SetAsString(doctools::BalancesText(fut, futS, futC));
 
     const Currency price = F("PRICE")->AsCurrency(), priceOut = F("PRICE_OUT")->AsCurrency(),
                    first = F("PRICE_FIRST")->AsCurrency(), sup = F("PRICE_SUP")->AsCurrency(),
@@ -181,19 +164,8 @@ void OutInvoiceDocument::ShowSummary()
                 const qint64 goods = F("ID_GOODS")->AsLargeInt();
                 bool isMarked = F("ISMARKING")->AsInteger() != 0
                                 || (ini->MDLPIsMarkingIfHasMarks() && F("MARKS_COUNT_IN")->AsInteger() > 0);
-                if (!isMarked && goods) {
-                    if ((!ini->FilterNNEgais().isEmpty() && FDM->IDGOODSInFilterEGAIS(goods))
-                        || (!ini->FilterNNEgaisBeer().isEmpty() && FDM->IDGOODSInFilterEGAISBEER(goods))
-                        || (!ini->FilterNNTobacco().isEmpty() && FDM->IDGOODSInFilterTOBACCO(goods))
-                        || (!ini->FilterNNMilk().isEmpty() && FDM->IDGOODSInFilterMilk(goods))
-                        || (!ini->FilterNNWater().isEmpty() && FDM->IDGOODSInFilterWater(goods))
-                        || (!ini->FilterNNMed().isEmpty() && FDM->IDGOODSInFilterMED(goods))
-                        || (!ini->FilterNNBad().isEmpty() && !ini->FilterNNBadNeedIsMarking() && FDM->IDGOODSInFilterBAD(goods))
-                        || (!ini->FilterNNMIZD().isEmpty() && !ini->FilterNNMIZDNeedIsMarking() && FDM->IDGOODSInFilterMIZD(goods))
-                        || (!ini->FilterNNASEPT().isEmpty() && !ini->FilterNNASEPTNeedIsMarking()
-                            && FDM->IDGOODSInFilterASEPT(goods)))
-                        isMarked = true;
-                }
+                if (!isMarked && goods && doctools::GoodsInMarkingFilters(*FDM, *ini, goods))
+                    isMarked = true;
                 if (isMarked) {
                     marked = marked + q;
                     ++markedRows;
@@ -203,27 +175,8 @@ void OutInvoiceDocument::ShowSummary()
             CreateHintE(e.message(), QStringLiteral("Не могу рассчитать суммы!"));
         }
     }
-    bool direct = false, reverse = false, unknown = false;
-    if (CDSMarks.Active()) {
-        for (CDSMarks.First(); !CDSMarks.Eof(); CDSMarks.Next()) {
-            Field *st = CDSMarks.FieldByName(QStringLiteral("SENT_TYPE"));
-            if (st->IsNull())
-                unknown = true;
-            else if (st->AsInteger() == 0)
-                direct = true;
-            else if (st->AsInteger() == 1)
-                reverse = true;
-        }
-    }
-    QStringList sent;
-    if (direct)
-        sent << QStringLiteral("Прямой");
-    if (reverse)
-        sent << QStringLiteral("Обратный");
-    if (unknown)
-        sent << QStringLiteral("Не указан");
     Totals = OutInvoiceTotals();
-    Totals.LabSentTypeInvoice = sent.isEmpty() ? QStringLiteral("-") : sent.join(QLatin1Char(','));
+    Totals.LabSentTypeInvoice = doctools::MarksSentTypesText(CDSMarks);
     if (!TaThis.Active()) {
         Totals.LabCntMarking = Totals.LabCntMarks = Totals.LabCNTMarkingRows = QStringLiteral("0");
         return;
