@@ -7,6 +7,7 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "DocModelTools.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
 #include "Formatting.h"
@@ -71,15 +72,7 @@ InInvoiceDocument::InInvoiceDocument(TDM *dm, QObject *parent)
     m.Add(QStringLiteral("SENT_TYPE"), ftSmallint);
     m.Add(QStringLiteral("ID_MARKS_BUFFER"), ftLargeint);
     CDSMarks.SetLogChanges(false);
-    CDSMarksDel.GetFieldDefs().Add(QStringLiteral("ID"), ftLargeint);
-    CDSMarksDel.SetLogChanges(false);
-    CDSMarks.BeforeDelete = [this](DataSet &ds) {
-        if (CDSMarksDel.Active() && !ds.FieldByName(QStringLiteral("ID"))->IsNull()) {
-            CDSMarksDel.Append();
-            CDSMarksDel.FieldByName(QStringLiteral("ID"))->SetValue(ds.FieldByName(QStringLiteral("ID"))->Value());
-            CDSMarksDel.Post();
-        }
-    };
+    doctools::DefineDeletedMarks(CDSMarks, CDSMarksDel);
 }
 
 InInvoiceDocument::~InInvoiceDocument()
@@ -94,33 +87,17 @@ fb::Database *InInvoiceDocument::DB() const { return FDM->GetDB(); }
 
 Field *InInvoiceDocument::fld(const QString &name) const
 {
-    auto it = FFieldCache.constFind(name);
-    if (it != FFieldCache.constEnd())
-        return *it;
-    Field *f = TaThis.FieldByName(name);
-    FFieldCache.insert(name, f);
-    return f;
+    return FFieldCache.Get(TaThis, name);
 }
 
 std::vector<std::vector<Variant>> InInvoiceDocument::cached(const QString &sql, const fb::VarArr &params)
 {
-    fb::Statement *q = FPrepared->Get(sql);
-    uib::SetUIBParamValues(*q, params);
-    q->Execute();
-    std::vector<std::vector<Variant>> rows;
-    while (!q->Eof()) {
-        rows.push_back(q->Row());
-        if (!q->Next())
-            break;
-    }
-    q->Close(fb::EndAction::StayIn);
-    return rows;
+    return doctools::PreparedRows(*FPrepared, sql, params);
 }
 
 Variant InInvoiceDocument::cachedValue(const QString &sql, const fb::VarArr &params)
 {
-    const auto rows = cached(sql, params);
-    return rows.empty() || rows[0].empty() ? Variant::null() : rows[0][0];
+    return doctools::PreparedValue(*FPrepared, sql, params);
 }
 
 bool InInvoiceDocument::policy(const QString &key) const { return !CheckPolicy || CheckPolicy(key); }
@@ -535,14 +512,7 @@ void InInvoiceDocument::loadRows(qint64 ID)
     std::map<qint64, qint64> primaryOf;
     while (!rows->Eof()) {
         TaThis.Append();
-        for (int i = 0; i < rows->FieldCount(); ++i) {
-            const QString name = rows->Field(i).Alias;
-            Field *f = TaThis.FindField(name);
-            if (!f || f->Kind() == fkCalculated || f->DataType() == ftAutoInc)
-                continue;
-            const Variant v = rows->Value(i);
-            f->SetValue(v.isNullOrEmpty() ? Variant::null() : f->Coerce(v));
-        }
+        doctools::CopyRowToFields(*rows, TaThis);
         auto F = [&](const char *n) { return fld(QLatin1String(n)); };
         F("QUANTITY_OLD")->SetValue(rows->Value(QStringLiteral("QUANTITY")));
         F("QUANTITY_OLD_DNMR")->SetValue(rows->Value(QStringLiteral("QUANTITY_DNMR")));
@@ -583,15 +553,7 @@ void InInvoiceDocument::loadMarks()
     std::map<qint64, int> counts;
     for (const auto &m : marks) {
         const qint64 row = m[1].toInt64();
-        CDSMarks.Append();
-        CDSMarks.FieldByName(QStringLiteral("IDPRIMARY"))->SetAsLargeInt(primaryOf[row]);
-        CDSMarks.FieldByName(QStringLiteral("ID"))->SetValue(m[0]);
-        CDSMarks.FieldByName(QStringLiteral("ID_INVOICES_ROWS"))->SetValue(m[1]);
-        CDSMarks.FieldByName(QStringLiteral("BARCODE"))->SetValue(m[2]);
-        CDSMarks.FieldByName(QStringLiteral("BOXNUMBER"))->SetValue(m[3]);
-        CDSMarks.FieldByName(QStringLiteral("SGTIN"))->SetValue(m[4]);
-        CDSMarks.FieldByName(QStringLiteral("SENT_TYPE"))->SetValue(m[5]);
-        CDSMarks.Post();
+        doctools::AppendMark(CDSMarks, primaryOf[row], m);
         ++counts[row];
     }
     for (TaThis.First(); !TaThis.Eof(); TaThis.Next()) {
@@ -643,17 +605,7 @@ InInvoiceCaptionState InInvoiceDocument::SetCaption()
 
 bool InInvoiceDocument::IsSummerTerm(DateTime day) const
 {
-    TMyDBIniFile *ini = FDM->Ini();
-    const int wd = ini->WinterBeginDay(), wm = ini->WinterBeginMonth();
-    const int sd = ini->SummerBeginDay(), sm = ini->SummerBeginMonth();
-    if (wd == 0 || wm == 0)
-        return true;
-    if (sd == 0 || sm == 0)
-        return false;
-    int y = 0, m = 0, d = 0;
-    dt::DecodeDate(day, y, m, d);
-    const int today = m * 100 + d;
-    return today >= sm * 100 + sd && today < wm * 100 + wd;
+    return doctools::IsSummerTerm(*FDM->Ini(), day);
 }
 
 int InInvoiceDocument::SupplierChosen(qint64 ID)

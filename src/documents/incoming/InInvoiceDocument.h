@@ -17,6 +17,7 @@
 // and keeps the quantity; packages × capacity beyond the 32-bit range raises EIntOverflow and
 // leaves the row unchanged; LockImportInvoice raises its two texts to the caller.
 #include "Currency.h"
+#include "DocModelTools.h"
 #include "DateTime.h"
 #include "MemDataSet.h"
 #include "Rational.h"
@@ -310,7 +311,7 @@ private:
     QString FImportLock;   // the named import lock this document holds, empty when none
     // Fields of TaThis by the name the code uses, and the columns of the two row statements
     // that fill them (made on first use for the current fields).
-    mutable QHash<QString, Field *> FFieldCache;
+    mutable doctools::FieldCache FFieldCache;
     std::vector<std::pair<Field *, int>> FLotColumns, FGoodsColumns;
     Field *fld(const QString &name) const;
     bool FSuppressChangeMark = false;

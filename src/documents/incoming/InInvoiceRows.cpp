@@ -3,6 +3,7 @@
 #include "InInvoiceDocument.h"
 
 #include "DM.h"
+#include "DocModelTools.h"
 #include "Exceptions.h"
 #include "InInvoiceDocumentPrivate.h"
 #include "MoneyText.h"
@@ -16,17 +17,8 @@ using namespace ininvoice;
 
 namespace {
 
-// One field of the rows dataset.
-struct RowField
-{
-    const char *Name;
-    DataType Type;
-    int Size;
-    bool Calculated;
-};
-
 // Every field of TaThis with the sizes the grid and the save expect.
-const RowField kRowFields[] = {
+const doctools::RowField kRowFields[] = {
     {"ID", ftLargeint, 0, false}, {"IDPRIMARY", ftAutoInc, 0, false}, {"RecNom", ftInteger, 0, true},
     {"ID_GOODS", ftLargeint, 0, false}, {"CODE_GOODS", ftString, 10, false}, {"NAME", ftString, 300, false},
     {"UNITS", ftString, 50, false}, {"ARTICLE_GOODS", ftString, 50, false}, {"MNN", ftString, 300, false},
@@ -140,24 +132,11 @@ void InInvoiceDocument::createRowsDataSet()
     FGoodsColumns.clear();
     TaThis.ClearFields();
     TaThis.GetFieldDefs().Clear();
-    for (const RowField &f : kRowFields) {
-        Field *fld = TaThis.CreateField(QString::fromLatin1(f.Name), f.Type, f.Size,
-                                        f.Calculated ? fkCalculated : fkData);
-        if (f.Type == ftCurrency)
-            fld->Currency = true;
-    }
-    for (qint64 cat : GoodsGroupCategories)
-        TaThis.CreateField(QStringLiteral("goods_groups_") + QString::number(cat), ftString, 100);
+    doctools::CreateRowFields(TaThis, kRowFields, std::size(kRowFields), GoodsGroupCategories);
     TaThis.SetLogChanges(false);
     bindHandlers();
     TaThis.CreateDataSet();
-    TaThisDEL.Close();
-    TaThisDEL.CreateDataSet();
-    CDSMarks.Close();
-    CDSMarks.CreateDataSet();
-    CDSMarks.SetIndexFieldNames(QStringLiteral("IDPRIMARY"));
-    CDSMarksDel.Close();
-    CDSMarksDel.CreateDataSet();
+    doctools::RecreateSideDataSets(TaThisDEL, CDSMarks, CDSMarksDel);
 }
 
 void InInvoiceDocument::bindHandlers()

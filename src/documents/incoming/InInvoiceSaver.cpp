@@ -6,6 +6,7 @@
 #include "Balances.h"
 #include "CommandRunner.h"
 #include "DM.h"
+#include "DocSaveTools.h"
 #include "DateTime.h"
 #include "DocNumbering.h"
 #include "FBUserProgram.h"
@@ -19,34 +20,17 @@
 #include "WorkScope.h"
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
-#include "zvWaitUnit1.h"
 
 #include <QRegularExpression>
 #include <cmath>
 #include <map>
 
+using namespace docsave;
+
 namespace {
 
 using fb::VarArr;
 
-// Null for 0, 0.0, the empty text and Null itself, so that no 0 ID reaches a foreign key.
-Variant nz(const Variant &v)
-{
-    if (v.isNullOrEmpty())
-        return Variant::null();
-    switch (v.type()) {
-    case Variant::String:
-        return v.toString().isEmpty() ? Variant::null() : v;
-    case Variant::DateTimeT:
-    case Variant::Double:
-        return v.toDouble() == 0 ? Variant::null() : v;
-    default:
-        return v.toInt64() == 0 && v.toDouble() == 0 ? Variant::null() : v;
-    }
-}
-Variant nzId(qint64 v) { return v ? Variant(v) : Variant::null(); }
-Variant nzText(const QString &v) { return v.isEmpty() ? Variant::null() : Variant(v); }
-Variant nzDate(DateTime v) { return v == 0 ? Variant::null() : Variant::fromDateTime(v); }
 
 const char kRowSQL[] =
     "update or insert into in_invoices_rows(id,id_in_invoices,id_cards,id_goods,quantity,quantity_dnmr,place_cap,"
@@ -95,14 +79,6 @@ void setQuietly(Field *f, qint64 value)
     f->OnChange = std::move(handler);
 }
 
-// The stored text of an additional value: empty for Null and 0.0, "1"/"0" for a Boolean.
-QString advText(const Variant &v)
-{
-    if (v.type() == Variant::Double && v.toDouble() == 0)
-        return QString();
-    return AdvInfoValueToStr(v);
-}
-
 // A list of codes separated by ";" or ",", compared without case.
 bool codeListed(const QString &list, const QString &code)
 {
@@ -115,53 +91,9 @@ bool codeListed(const QString &list, const QString &code)
 
 } // namespace
 
-InInvoiceSaver::InInvoiceSaver(InInvoiceDocument &doc) : FDoc(doc)
-{
-    if (TDM *dm = doc.DM()) {
-        FDisableGens = dm->Ini()->DisableGensInDocs();
-        ArrAdvInfoTypes types;
-        try {
-            GetAdvInfoTypes(QStringLiteral("in_invoices_adv_names"), true, types, doc.DB());
-        } catch (const Exception &) {
-            types.clear();
-        }
-        for (const TAdvInfoTypes &t : types)
-            FAdvFields.push_back(t.ID);
-    }
-}
+InInvoiceSaver::InInvoiceSaver(InInvoiceDocument &doc) : DocSaverBase(doc.DM(), "in_invoices"), FDoc(doc) {}
 
 InInvoiceSaver::~InInvoiceSaver() = default;
-
-Variant InInvoiceSaver::run(const QString &sql, const std::vector<Variant> &params)
-{
-    return FStatements.Value(FTR, sql, params);
-}
-
-std::vector<std::vector<Variant>> InInvoiceSaver::rows(const QString &sql, const std::vector<Variant> &params)
-{
-    return FStatements.Rows(FTR, sql, params);
-}
-
-void InInvoiceSaver::stage(const QString &text)
-{
-    if (OnStage)
-        OnStage(text);
-}
-
-void InInvoiceSaver::dropRowsWithoutGoods()
-{
-    MemDataSet &t = FDoc.TaThis;
-    if (!t.Active())
-        return;
-    Field *goods = t.FieldByName(QStringLiteral("ID_GOODS"));
-    Field *id = t.FieldByName(QStringLiteral("ID"));
-    for (t.First(); !t.Eof();) {
-        if (goods->AsLargeInt() == 0 && id->AsLargeInt() == 0)
-            t.Delete();
-        else
-            t.Next();
-    }
-}
 
 QString InInvoiceSaver::Check(fb::Database *db)
 {
@@ -188,12 +120,7 @@ QString InInvoiceSaver::Check(fb::Database *db)
             return QStringLiteral("Не произведена расценка по альт.группам и фикс.ценам.");
     }
     // 4-6. A reference is wrong when its ID names no row.
-    auto missing = [db](const char *table, qint64 id) {
-        return uib::UIBQueryValueDB(QStringLiteral("select id from ") + QLatin1String(table)
-                                        + QStringLiteral(" where id = :id"),
-                                    {id}, db)
-            .isNullOrEmpty();
-    };
+    auto missing = [db](const char *table, qint64 id) { return RefMissing(db, table, id); };
     if (!d.IDStorage)
         return QStringLiteral("Необходимо указать склад");
     if (missing("orgs", d.IDStorage))
@@ -347,7 +274,7 @@ bool InInvoiceSaver::Save(fb::Database *db)
         db = d.DB();
     d.MSGResult.clear();
     AfterCommitWarning = false;
-    dropRowsWithoutGoods();
+    DropRowsWithoutGoods(d.TaThis);
     const QString refusal = Check(db);
     if (!refusal.isEmpty()) {
         d.MSGResult = refusal;
@@ -356,15 +283,9 @@ bool InInvoiceSaver::Save(fb::Database *db)
     TActiveProcess active;
     const qint64 oldId = d.ActiveID();
     const bool deleting = oldId && d.TaThis.RecordCount() == 0;
-    TMyWait wait(deleting ? QStringLiteral("Идет удаление накладной") : QStringLiteral("Идет сохранение накладной"));
-    auto previous = OnStage;
-    OnStage = [&wait, previous](const QString &text) {
-        wait.SetAdvancedText(text);
-        if (previous)
-            previous(text);
-    };
+    SaveWait wait(OnStage, deleting);
     const bool ok = deleting ? Delete(db) : Write(db);
-    OnStage = previous;
+    wait.Restore();
     if (!ok)
         return false;
     afterCommit(oldId, !oldId);
@@ -480,7 +401,7 @@ bool InInvoiceSaver::Write(fb::Database *db)
                      p)
                      .toInt64();
         }
-        writeAdvValues(id, !oldId);
+        writeAdvValues(id, !oldId, FDoc.AdvInfoValues);
         writeRows(id);
         for (d.CDSMarksDel.First(); !d.CDSMarksDel.Eof(); d.CDSMarksDel.Next())
             run(QStringLiteral("delete from in_invoices_marks where id = :id"),
@@ -509,32 +430,6 @@ bool InInvoiceSaver::Write(fb::Database *db)
         d.FActiveID = oldId;
         d.MSGResult = e.message();
         return false;
-    }
-}
-
-void InInvoiceSaver::writeAdvValues(qint64 id, bool isNew)
-{
-    std::map<qint64, std::pair<Variant, QString>> saved;   // field -> value ID, stored text
-    if (!isNew)
-        for (const auto &r : rows(QStringLiteral("select id,id_in_invoices_adv_names,fvalue from in_invoices_adv_values "
-                                                 "where id_in_invoices = :id"),
-                                  {id}))
-            saved[r[1].toInt64()] = {r[0], r[2].isNullOrEmpty() ? QString() : r[2].toString()};
-    for (const qint64 field : FAdvFields) {
-        auto v = FDoc.AdvInfoValues.find(field);
-        const QString text = v == FDoc.AdvInfoValues.end() ? QString() : advText(v->second);
-        auto s = saved.find(field);
-        if (text.isEmpty()) {
-            if (s != saved.end())
-                run(QStringLiteral("delete from in_invoices_adv_values where id = :id"), {s->second.first});
-        } else if (s != saved.end()) {
-            if (s->second.second != text)
-                run(QStringLiteral("update in_invoices_adv_values set fvalue = :fvalue where id = :id"), {text, s->second.first});
-        } else {
-            run(QStringLiteral("insert into in_invoices_adv_values (id_in_invoices_adv_names,id_in_invoices,fvalue) "
-                               "values (:id_in_invoices_adv_names,:id_in_invoices,:fvalue)"),
-                {field, id, text});
-        }
     }
 }
 

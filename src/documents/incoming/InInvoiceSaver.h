@@ -20,6 +20,7 @@
 // refresh, the after-save script runs and the workstation remembers the reason and manager;
 // failures there never undo the save: they are collected in MSGResult and Save stays true
 // (AfterCommitWarning tells the two apart).
+#include "DocSaveTools.h"
 #include "FbOneCall.h"
 #include "Variant.h"
 
@@ -32,7 +33,7 @@
 class InInvoiceDocument;
 namespace fb { class Database; class Transaction; class Statement; }
 
-class InInvoiceSaver
+class InInvoiceSaver : public docsave::DocSaverBase
 {
 public:
     // Reads the settings and definitions the save needs (main thread).
@@ -50,25 +51,14 @@ public:
     QString Check(fb::Database *db);
     bool Delete(fb::Database *db);
 
-    // The stage of the write ("Шапка документа", ...), for the wait window's second line.
-    std::function<void(const QString &)> OnStage;
-    // True when MSGResult holds warnings from after the commit of a successful save.
-    bool AfterCommitWarning = false;
+
+    // OnStage (the stages of the write) and AfterCommitWarning come from DocSaverBase.
 
 private:
     InInvoiceDocument &FDoc;
-    bool FDisableGens = false;
-    std::vector<qint64> FAdvFields;   // the enabled additional fields
-    fb::Transaction *FTR = nullptr;
-    fb::StatementSet FStatements;
 
-    Variant run(const QString &sql, const std::vector<Variant> &params);
-    std::vector<std::vector<Variant>> rows(const QString &sql, const std::vector<Variant> &params);
-    void stage(const QString &text);
-    void writeAdvValues(qint64 id, bool isNew);
     void writeRows(qint64 id);
     void writeMarks(qint64 idPrimary, qint64 rowId);
     void writeLotPrices(qint64 lot, const QString &list);
     void afterCommit(qint64 oldId, bool wasNew);
-    void dropRowsWithoutGoods();
 };

@@ -3,6 +3,7 @@
 #include "InInvoiceDocument.h"
 
 #include "DM.h"
+#include "DocModelTools.h"
 #include "Exceptions.h"
 #include "Formatting.h"
 #include "InInvoiceDocumentPrivate.h"
@@ -14,13 +15,6 @@
 using namespace ininvoice;
 
 namespace {
-
-const QString kLockQueryBal = QStringLiteral(
-    "select a.balance,a.balance_dnmr,b.balance as balance1,b.balance_dnmr as balance_dnmr1,c.balance as balance2,c.balance_dnmr as balance_dnmr2\n"
-    "from db_vars \n"
-    "left join  get_balances1(:id_goods) a on 1=1\n"
-    "left join  get_balances1(:id_goods,:id_storage) b on 1=1\n"
-    "left join get_balances(:id) c on 1=1");
 
 double R4(double v) { return zvRoundTo(v, -4); }
 
@@ -65,17 +59,13 @@ void InInvoiceDocument::TaThisCalcFields(DataSet &ds)
     auto F = [&](const char *n) { return fld(QLatin1String(n)); };
     F("RecNom")->SetAsInteger(ds.RecNo());
     // balances
-    fb::Statement *q = FPrepared->Get(kLockQueryBal);
+    fb::Statement *q = FPrepared->Get(doctools::RowBalancesSQL());
     q->SetParam(QStringLiteral("id_goods"), F("ID_GOODS")->AsLargeInt());
     q->SetParam(QStringLiteral("id_storage"), IDStorage);
     q->SetParam(QStringLiteral("id"), F("ID")->AsLargeInt());
     q->Execute();
-    auto rat = [&](const char *n, const char *d) {
-        const Variant nv = q->Value(QLatin1String(n)), dv = q->Value(QLatin1String(d));
-        return MakeRational(nv.isNullOrEmpty() ? 0 : nv.toInt64(), dv.isNullOrEmpty() || dv.toInt() <= 0 ? 1 : dv.toInt());
-    };
-    TRational bal = rat("BALANCE", "BALANCE_DNMR"), balS = rat("BALANCE1", "BALANCE_DNMR1"),
-              balC = rat("BALANCE2", "BALANCE_DNMR2");
+    const doctools::RowBalances balances = doctools::ReadRowBalances(*q);
+    const TRational bal = balances.Goods, balS = balances.Storage, balC = balances.Lot;
     q->Close();
     auto put = [&](const char *stem, TRational v) {
         F(stem)->SetAsLargeInt(v.Numerator);
@@ -84,8 +74,7 @@ void InInvoiceDocument::TaThisCalcFields(DataSet &ds)
     put("BALANCE", bal);
     put("BALANCE_STORAGE", balS);
     put("BALANCE_CARDS", balC);
-    F("BALANCE_STRING")->SetAsString(RationalToString(bal, true) + QStringLiteral(" / ") + RationalToString(balS, true)
-                                     + QStringLiteral(" / ") + RationalToString(balC, true));
+    F("BALANCE_STRING")->SetAsString(doctools::BalancesText(bal, balS, balC));
     TRational old = MakeRational(0, 1), delta = MakeRational(0, 1), qty = MakeRational(0, 1);
     if (DateShipping != 0) {
         old = fieldRational(QStringLiteral("QUANTITY_OLD"), QStringLiteral("QUANTITY_OLD_DNMR"));
@@ -96,9 +85,7 @@ void InInvoiceDocument::TaThisCalcFields(DataSet &ds)
     put("BALANCE_FUTURE", fut);
     put("BALANCE_FUTURE_STORAGE", futS);
     put("BALANCE_FUTURE_CARDS", futC);
-    F("BALANCE_FUTURE_STRING")->SetAsString(RationalToString(fut, true) + QStringLiteral(" / ")
-                                            + RationalToString(futS, true) + QStringLiteral(" / ")
-                                            + RationalToString(futC, true));
+    F("BALANCE_FUTURE_STRING")->SetAsString(doctools::BalancesText(fut, futS, futC));
     // prices and markups
     const Currency price = F("PRICE")->AsCurrency(), priceOut = F("PRICE_OUT")->AsCurrency(),
                    first = F("PRICE_FIRST")->AsCurrency(), sup = F("PRICE_SUP")->AsCurrency(),
@@ -195,19 +182,8 @@ void InInvoiceDocument::ShowSummary()
                 marks += mc;
                 const qint64 goods = F("ID_GOODS")->AsLargeInt();
                 bool isMarked = F("IsMarking")->AsInteger() != 0 || (ini->MDLPIsMarkingIfHasMarks() && mc > 0);
-                if (!isMarked && goods) {
-                    if ((!ini->FilterNNEgais().isEmpty() && FDM->IDGOODSInFilterEGAIS(goods))
-                        || (!ini->FilterNNEgaisBeer().isEmpty() && FDM->IDGOODSInFilterEGAISBEER(goods))
-                        || (!ini->FilterNNTobacco().isEmpty() && FDM->IDGOODSInFilterTOBACCO(goods))
-                        || (!ini->FilterNNMilk().isEmpty() && FDM->IDGOODSInFilterMilk(goods))
-                        || (!ini->FilterNNWater().isEmpty() && FDM->IDGOODSInFilterWater(goods))
-                        || (!ini->FilterNNMed().isEmpty() && FDM->IDGOODSInFilterMED(goods))
-                        || (!ini->FilterNNBad().isEmpty() && !ini->FilterNNBadNeedIsMarking() && FDM->IDGOODSInFilterBAD(goods))
-                        || (!ini->FilterNNMIZD().isEmpty() && !ini->FilterNNMIZDNeedIsMarking() && FDM->IDGOODSInFilterMIZD(goods))
-                        || (!ini->FilterNNASEPT().isEmpty() && !ini->FilterNNASEPTNeedIsMarking()
-                            && FDM->IDGOODSInFilterASEPT(goods)))
-                        isMarked = true;
-                }
+                if (!isMarked && goods && doctools::GoodsInMarkingFilters(*FDM, *ini, goods))
+                    isMarked = true;
                 if (isMarked) {
                     marked = marked + q;
                     ++markedRows;
@@ -228,28 +204,9 @@ void InInvoiceDocument::ShowSummary()
             CreateHintE(e.message(), QStringLiteral("Не могу рассчитать суммы!"));
         }
     }
-    // marks by acceptance type
-    bool direct = false, reverse = false, unknown = false;
-    if (CDSMarks.Active()) {
-        for (CDSMarks.First(); !CDSMarks.Eof(); CDSMarks.Next()) {
-            Field *st = CDSMarks.FieldByName(QStringLiteral("SENT_TYPE"));
-            if (st->IsNull())
-                unknown = true;
-            else if (st->AsInteger() == 0)
-                direct = true;
-            else if (st->AsInteger() == 1)
-                reverse = true;
-        }
-    }
-    QStringList sent;
-    if (direct)
-        sent << QStringLiteral("Прямой");
-    if (reverse)
-        sent << QStringLiteral("Обратный");
-    if (unknown)
-        sent << QStringLiteral("Не указан");
     Totals = InInvoiceTotals();
-    Totals.LabSentTypeInvoice = sent.isEmpty() ? QStringLiteral("-") : sent.join(QLatin1Char(','));
+    // marks by acceptance type
+    Totals.LabSentTypeInvoice = doctools::MarksSentTypesText(CDSMarks);
     auto money = [&](Currency v) {
         QString s = CurrToStrF(Currency::fromDouble(zvRoundTo(v.toDouble(), -roundDigits)), showDigits, fs);
         if (four)

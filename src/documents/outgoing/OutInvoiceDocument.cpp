@@ -1,31 +1,26 @@
+// The outgoing invoice's life and header: the document and its seams, the properties, opening
+// (header, additional fields, rows, marks), new, cancel, find and close, the caption state, and
+// the header rules the window calls when a reference field changes.
 #include "OutInvoiceDocument.h"
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "DocModelTools.h"
 #include "DocNumbering.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
 #include "Formatting.h"
 #include "PreparedSQL.h"
-#include "Rounding.h"
-#include "TaxSummaryUnit.h"
 #include "UibHelpers.h"
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
 
 #include <cmath>
+#include "OutInvoiceDocumentPrivate.h"
+
+using namespace outinvoice;
 
 namespace {
-
-// The balances of a row: the goods overall, the goods in the storage, the row's lot. The lot's
-// balance is asked for by ID_IN_INVOICES_ROWS (the lot), not by the outgoing row's own ID.
-const QString kLockQueryBal = QStringLiteral(
-    "select a.balance,a.balance_dnmr,b.balance as balance1,b.balance_dnmr as balance_dnmr1,c.balance as balance2,"
-    "c.balance_dnmr as balance_dnmr2\n"
-    "from db_vars \n"
-    "left join  get_balances1(:id_goods) a on 1=1\n"
-    "left join  get_balances1(:id_goods,:id_storage) b on 1=1\n"
-    "left join get_balances(:id) c on 1=1");
 
 const QString kOpenErrorHeader = QStringLiteral("Возникла ошибка при открытии накладной!");
 const QString kCloseQuestion = QStringLiteral("Сохранить изменения в накладной?");
@@ -34,140 +29,14 @@ const QString kNoOrg = QStringLiteral("Не указан контрагент");
 const QString kShippingBlocked =
     QStringLiteral("Запрещена отгрузка данному контрагенту, накладная не может быть сохранена с данным контрагентом");
 
-const char *const kRightBody = "OPER:OUT_INVOICES:EDIT:BODY";
 const char *const kRightHeader = "OPER:OUT_INVOICES:EDIT:HEADER";
 const char *const kRightEdit = "OPER:OUT_INVOICES:EDIT";
 
-struct RowField
-{
-    const char *Name;
-    DataType Type;
-    int Size;
-    bool Calculated;
-};
-
-// Every field of TaThis at its type and size.
-const RowField kRowFields[] = {
-    // 64-bit integers
-    {"ID", ftLargeint, 0, false}, {"ID_IN_INVOICES_ROWS", ftLargeint, 0, false}, {"ID_GOODS", ftLargeint, 0, false},
-    {"ID_CARDS", ftLargeint, 0, false}, {"QUANTITY", ftLargeint, 0, false}, {"QUANTITY_OLD", ftLargeint, 0, false},
-    {"QUANTITY_SCATTERED", ftLargeint, 0, false}, {"ID_CERTIFIERS", ftLargeint, 0, false},
-    {"ID_PRODUCERS", ftLargeint, 0, false}, {"ID_CERTIFIERS_ANALIZE", ftLargeint, 0, false},
-    {"ID_COUNTRIES", ftLargeint, 0, false}, {"ID_SOURCE_OF_FINANCE", ftLargeint, 0, false},
-    {"ID_ORGS_SUP", ftLargeint, 0, false}, {"ID_DOC_REASONS_SUP", ftLargeint, 0, false},
-    {"QUANTITY_SUP", ftLargeint, 0, false}, {"ID_SUP", ftLargeint, 0, false}, {"QUANTITY_RS", ftLargeint, 0, false},
-    {"ID_IN_INVOICES_SUP", ftLargeint, 0, false}, {"ID_BS", ftLargeint, 0, false},
-    {"QUANTITY_PREQ", ftLargeint, 0, false}, {"QUANTITY_DIV_INVOICE", ftLargeint, 0, false},
-    {"FSID_DOC_DETAIL", ftLargeint, 0, false}, {"FSID_DOC", ftLargeint, 0, false}, {"ID_RP", ftLargeint, 0, false},
-    {"ID_DOC_REASONS_IN", ftLargeint, 0, false}, {"ID_STORAGE_IN", ftLargeint, 0, false},
-    {"ID_PARENT_PREQ", ftLargeint, 0, false}, {"ID_SPEC", ftLargeint, 0, false}, {"ID_PREQ_ROW", ftLargeint, 0, false},
-    {"MIN_QUANTITY", ftLargeint, 0, false}, {"ID_CARDS_ORIGIN", ftLargeint, 0, false},
-    {"BALANCE", ftLargeint, 0, true}, {"BALANCE_STORAGE", ftLargeint, 0, true}, {"BALANCE_CARDS", ftLargeint, 0, true},
-    {"BALANCE_FUTURE", ftLargeint, 0, true}, {"BALANCE_FUTURE_STORAGE", ftLargeint, 0, true},
-    {"BALANCE_FUTURE_CARDS", ftLargeint, 0, true},
-    // auto-increment key
-    {"IDPRIMARY", ftAutoInc, 0, false},
-    // integers
-    {"QUANTITY_DNMR", ftInteger, 0, false}, {"PLACE_CAP", ftInteger, 0, false}, {"PLACE_CAP1", ftInteger, 0, false},
-    {"QUANTITY_PLACES", ftInteger, 0, false}, {"QUANTITY_SCATTERED_DNMR", ftInteger, 0, false},
-    {"QUANTITY_OLD_DNMR", ftInteger, 0, false}, {"NUMBER_DOC_SUP", ftInteger, 0, false},
-    {"QUANTITY_SUP_DNMR", ftInteger, 0, false}, {"QUANTITY_RS_DNMR", ftInteger, 0, false},
-    {"QUANTITY_PREQ_DNMR", ftInteger, 0, false}, {"QUANTITY_DIV_INVOICE_DNMR", ftInteger, 0, false},
-    {"FSNUMBER_DOC", ftInteger, 0, false}, {"NUMBER_DOC_IN", ftInteger, 0, false}, {"FontColor", ftInteger, 0, false},
-    {"Color", ftInteger, 0, false}, {"GOODS_DNMR", ftInteger, 0, false}, {"MARKS_COUNT", ftInteger, 0, false},
-    {"MARKS_COUNT_IN", ftInteger, 0, false}, {"RecNom", ftInteger, 0, true}, {"BALANCE_DNMR", ftInteger, 0, true},
-    {"BALANCE_STORAGE_DNMR", ftInteger, 0, true}, {"BALANCE_CARDS_DNMR", ftInteger, 0, true},
-    {"BALANCE_FUTURE_DNMR", ftInteger, 0, true}, {"BALANCE_FUTURE_STORAGE_DNMR", ftInteger, 0, true},
-    {"BALANCE_FUTURE_CARDS_DNMR", ftInteger, 0, true},
-    // small integers
-    {"NDS", ftSmallint, 0, false}, {"NDS_OUT", ftSmallint, 0, false}, {"NDS_SUP", ftSmallint, 0, false},
-    {"ISFLOATBARCODE", ftSmallint, 0, false}, {"GRADE", ftSmallint, 0, false},
-    {"ISPARTIAL_DISCOUNT", ftSmallint, 0, false}, {"TYPE_BS", ftSmallint, 0, false}, {"ISRECEPTED", ftSmallint, 0, false},
-    {"ISLIVENEED", ftSmallint, 0, false}, {"ISPRIL", ftSmallint, 0, false}, {"ISPROTOCOL", ftSmallint, 0, false},
-    {"ISNARCOTIC", ftSmallint, 0, false}, {"ISPRECURSOR", ftSmallint, 0, false}, {"ISREQUIRED", ftSmallint, 0, false},
-    {"ISMARKING", ftSmallint, 0, false}, {"CASH_SECTION", ftSmallint, 0, false},
-    {"individual_order", ftSmallint, 0, false}, {"IsNeedRecept", ftSmallint, 0, false},
-    // money
-    {"PRICE", ftCurrency, 0, false}, {"PRICE_FIRST", ftCurrency, 0, false}, {"PRICE_SUP", ftCurrency, 0, false},
-    {"PRICE_OUT", ftCurrency, 0, false}, {"PRICE_RP", ftCurrency, 0, false}, {"PRICE_REGISTRY", ftCurrency, 0, false},
-    {"SUMMARY", ftCurrency, 0, false}, {"SUMMARY_NDS", ftCurrency, 0, false},
-    {"SUMMARY_WITHOUT_NDS", ftCurrency, 0, false}, {"SUMMARY_OUT", ftCurrency, 0, false},
-    {"SUMMARY_NDS_OUT", ftCurrency, 0, false}, {"SUMMARY_WITHOUT_NDS_OUT", ftCurrency, 0, false},
-    {"GOODS_MAX_PRICE", ftCurrency, 0, false}, {"GOODS_MIN_PRICE", ftCurrency, 0, false},
-    {"PRICE_AVG", ftCurrency, 0, false}, {"PRICE_IN", ftCurrency, 0, false}, {"PRICE_DNMR", ftCurrency, 0, true},
-    {"PRICE_WITHOUT_NDS", ftCurrency, 0, true}, {"PRICE_FIRST_WITH_NDS", ftCurrency, 0, true},
-    {"PRICE_OUT_WITHOUT_NDS", ftCurrency, 0, true}, {"MAXPRICE_OUT", ftCurrency, 0, true},
-    {"MAXPRICE_OUT_REG", ftCurrency, 0, true},
-    // floating point
-    {"FixedDiscount", ftFloat, 0, false}, {"FixedDiscount_Summary", ftFloat, 0, false},
-    {"PRICE_OUT_DNMR", ftFloat, 0, true}, {"MAXPERCENT", ftFloat, 0, true}, {"MAXPERCENT_OPT", ftFloat, 0, true},
-    {"PERCENT", ftFloat, 0, true}, {"PERCENT_FIRST", ftFloat, 0, true}, {"PERCENT_IN", ftFloat, 0, true},
-    {"PERCENT_RP", ftFloat, 0, true}, {"ADVPERCENT", ftFloat, 0, true},
-    // dates
-    {"SHELF_LIFE", ftDate, 0, false}, {"SHELF_LIFE_CERTIFICATE", ftDate, 0, false},
-    {"DATE_CERTIFICATE", ftDate, 0, false}, {"DATE_ANALIZE", ftDate, 0, false}, {"DATE_PASSPORT", ftDate, 0, false},
-    {"DATE_DOC_SUP", ftDate, 0, false}, {"DATE_DOC_BSL", ftDate, 0, false}, {"FSDATE_DOC", ftDate, 0, false},
-    {"DATE_REGISTRY_RP", ftDate, 0, false}, {"DATE_DOC_IN", ftDate, 0, false}, {"date_producer_out", ftDate, 0, false},
-    // texts
-    {"BarCode", ftString, 100, false}, {"NAME_CERTIFIERS", ftString, 200, false}, {"CODE_GOODS", ftString, 10, false},
-    {"ARTICLE_GOODS", ftString, 50, false}, {"ARTICLE_CARD", ftString, 50, false},
-    {"QUANTITY_STRING", ftString, 50, false}, {"QUANTITY_SCATTERED_STRING", ftString, 50, false},
-    {"NAME", ftString, 300, false}, {"UNITS", ftString, 50, false}, {"SERIA", ftString, 100, false},
-    {"CERTIFICATE", ftString, 100, false}, {"ANALIZE", ftString, 100, false}, {"NAME_PRODUCERS", ftString, 100, false},
-    {"NAME_CERTIFIERS_ANALIZE", ftString, 300, false}, {"CUSTOMS_DECLARATION", ftString, 100, false},
-    {"CODE_COUNTRIES", ftString, 10, false}, {"NAME_COUNTRIES", ftString, 300, false},
-    {"NAME_SOURCE_OF_FINANCE", ftString, 100, false}, {"PASSPORT", ftString, 15, false},
-    {"NAME_ORGS_SUP", ftString, 100, false}, {"CODE_DOC_REASONS_SUP", ftString, 30, false},
-    {"NAME_DOC_REASONS_SUP", ftString, 300, false}, {"QUANTITY_SUP_STRING", ftString, 100, false},
-    {"GOST", ftString, 1, false}, {"REG_NUMBER", ftString, 100, false}, {"QUANTITY_RS_STRING", ftString, 100, false},
-    {"ID_IN_INVOICES_NUMBER_DOC_ORGS_SUP", ftString, 100, false}, {"BOX", ftString, 10, false},
-    {"SERIA_BS", ftString, 100, false}, {"NAME_BSL", ftString, 100, false}, {"DESCR_BS", ftString, 300, false},
-    {"TYPENAME_BS", ftString, 300, false}, {"PARAM_BS", ftString, 250, false}, {"NAME_BS", ftString, 250, false},
-    {"NAME_PRODUCERS_BS", ftString, 300, false}, {"QUANTITY_PREQ_STRING", ftString, 50, false},
-    {"QUANTITY_DIV_INVOICE_STRING", ftString, 50, false}, {"DESCR_RP", ftString, 100, false},
-    {"ACTION_LAB", ftString, 10, false}, {"CODE_DOC_REASONS_IN", ftString, 2, false}, {"ABC", ftString, 5, false},
-    {"ABC_STORAGE", ftString, 5, false}, {"AdvPricesIn", ftString, 100, false},
-    {"GOODS_GROUPS_CODE", ftString, 200, false}, {"MNN", ftString, 300, false}, {"INFO_PREQ", ftString, 250, false},
-    {"COMMENTS", ftString, 300, false}, {"GTIN", ftString, 50, false}, {"BALANCE_STRING", ftString, 100, true},
-    {"BALANCE_FUTURE_STRING", ftString, 100, true},
-};
-
-// The row fields whose change marks the document changed.
-const QStringList kChangeFields = {
-    QStringLiteral("ID_IN_INVOICES_ROWS"), QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"),
-    QStringLiteral("PRICE"), QStringLiteral("NDS"), QStringLiteral("PLACE_CAP"), QStringLiteral("PLACE_CAP1"),
-    QStringLiteral("COMMENTS"), QStringLiteral("CASH_SECTION")};
-
-// The fields whose change runs the quantity handler.
-const QStringList kQuantityFields = {
-    QStringLiteral("QUANTITY_STRING"), QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"),
-    QStringLiteral("PLACE_CAP"), QStringLiteral("PLACE_CAP1"), QStringLiteral("QUANTITY_PLACES"),
-    QStringLiteral("QUANTITY_SCATTERED_STRING"), QStringLiteral("QUANTITY_SCATTERED"),
-    QStringLiteral("QUANTITY_SCATTERED_DNMR"), QStringLiteral("QUANTITY_DIV_INVOICE_STRING"),
-    QStringLiteral("QUANTITY_DIV_INVOICE"), QStringLiteral("QUANTITY_DIV_INVOICE_DNMR")};
-
-double R4(double v) { return zvRoundTo(v, -4); }
-double R2(double v) { return zvRoundTo(v, -2); }
-qint64 asId(const Variant &v) { return v.isNullOrEmpty() ? 0 : v.toInt64(); }
 DateTime asDate(const Variant &v) { return v.isNullOrEmpty() ? 0 : v.toDateTime(); }
-QString asText(const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toString(); }
 // An ID kept in the window's local settings (section TOutInvoiceForm), 0 when absent.
 qint64 localId(const QString &key)
 {
     return GetAppIniFile()->ReadString(QStringLiteral("TOutInvoiceForm"), key, QString()).trimmed().toLongLong();
-}
-
-// Trailing zeros beyond the regional currency decimals are removed.
-QString trimSummaryDecimals(QString s, const FormatSettings &fs)
-{
-    const int dot = s.indexOf(fs.DecimalSeparator);
-    if (dot < 0)
-        return s;
-    int keep = dot + 1 + fs.CurrencyDecimals;
-    int end = s.size();
-    while (end > keep && s.at(end - 1) == QLatin1Char('0'))
-        --end;
-    return s.left(end);
 }
 
 } // namespace
@@ -195,15 +64,7 @@ OutInvoiceDocument::OutInvoiceDocument(TDM *dm, QObject *parent)
     m.Add(QStringLiteral("SGTIN"), ftString, 50);
     m.Add(QStringLiteral("SENT_TYPE"), ftSmallint);
     CDSMarks.SetLogChanges(false);
-    CDSMarksDel.GetFieldDefs().Add(QStringLiteral("ID"), ftLargeint);
-    CDSMarksDel.SetLogChanges(false);
-    CDSMarks.BeforeDelete = [this](DataSet &ds) {
-        if (CDSMarksDel.Active() && !ds.FieldByName(QStringLiteral("ID"))->IsNull()) {
-            CDSMarksDel.Append();
-            CDSMarksDel.FieldByName(QStringLiteral("ID"))->SetValue(ds.FieldByName(QStringLiteral("ID"))->Value());
-            CDSMarksDel.Post();
-        }
-    };
+    doctools::DefineDeletedMarks(CDSMarks, CDSMarksDel);
 }
 
 OutInvoiceDocument::~OutInvoiceDocument() = default;
@@ -212,33 +73,17 @@ fb::Database *OutInvoiceDocument::DB() const { return FDM->GetDB(); }
 
 Field *OutInvoiceDocument::fld(const QString &name) const
 {
-    auto it = FFieldCache.constFind(name);
-    if (it != FFieldCache.constEnd())
-        return *it;
-    Field *f = TaThis.FieldByName(name);
-    FFieldCache.insert(name, f);
-    return f;
+    return FFieldCache.Get(TaThis, name);
 }
 
 std::vector<std::vector<Variant>> OutInvoiceDocument::cached(const QString &sql, const fb::VarArr &params)
 {
-    fb::Statement *q = FPrepared->Get(sql);
-    uib::SetUIBParamValues(*q, params);
-    q->Execute();
-    std::vector<std::vector<Variant>> rows;
-    while (!q->Eof()) {
-        rows.push_back(q->Row());
-        if (!q->Next())
-            break;
-    }
-    q->Close(fb::EndAction::StayIn);
-    return rows;
+    return doctools::PreparedRows(*FPrepared, sql, params);
 }
 
 Variant OutInvoiceDocument::cachedValue(const QString &sql, const fb::VarArr &params)
 {
-    const auto rows = cached(sql, params);
-    return rows.empty() || rows[0].empty() ? Variant::null() : rows[0][0];
+    return doctools::PreparedValue(*FPrepared, sql, params);
 }
 
 bool OutInvoiceDocument::policy(const QString &key) const { return !CheckPolicy || CheckPolicy(key); }
@@ -287,531 +132,6 @@ int OutInvoiceDocument::GetNumberDoc() const
     if (!ok)
         throw EConvertError(QStringLiteral("'") + NumberDoc + QStringLiteral("' is not a valid integer value"));
     return n;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The rows dataset
-
-void OutInvoiceDocument::createRowsDataSet()
-{
-    TaThis.Close();
-    FFieldCache.clear();
-    TaThis.ClearFields();
-    TaThis.GetFieldDefs().Clear();
-    for (const RowField &f : kRowFields) {
-        Field *x = TaThis.CreateField(QString::fromLatin1(f.Name), f.Type, f.Size, f.Calculated ? fkCalculated : fkData);
-        if (f.Type == ftCurrency)
-            x->Currency = true;
-    }
-    for (qint64 cat : FGoodsGroupCategories)
-        TaThis.CreateField(QStringLiteral("goods_groups_") + QString::number(cat), ftString, 100);
-    TaThis.SetLogChanges(false);
-    bindHandlers();
-    TaThis.CreateDataSet();
-    TaThisDEL.Close();
-    TaThisDEL.CreateDataSet();
-    CDSMarks.Close();
-    CDSMarks.CreateDataSet();
-    CDSMarks.SetIndexFieldNames(QStringLiteral("IDPRIMARY"));
-    CDSMarksDel.Close();
-    CDSMarksDel.CreateDataSet();
-    // New rows: no row is marked any more.
-    SelectedRows.clear();
-    if (RowsOpened)
-        RowsOpened();
-}
-
-void OutInvoiceDocument::bindHandlers()
-{
-    for (Field *f : TaThis.FieldList()) {
-        const QString name = f->FieldName();
-        const bool quantity = kQuantityFields.contains(name, Qt::CaseInsensitive);
-        const bool change = kChangeFields.contains(name, Qt::CaseInsensitive);
-        if (quantity)
-            f->OnChange = [this, change](Field &s) {
-                TaThisQUANTITYChange(s.FieldName());
-                if (change)
-                    DSTaThisDataChange(s);
-            };
-        else if (name.compare(QLatin1String("ID_GOODS"), Qt::CaseInsensitive) == 0)
-            f->OnChange = [this](Field &) { TaThisID_GOODSChange(); };
-        else if (name.compare(QLatin1String("ID_CARDS"), Qt::CaseInsensitive) == 0)
-            f->OnChange = [this](Field &) { TaThisID_CARDSChange(); };
-        else if (change)
-            f->OnChange = [this](Field &s) { DSTaThisDataChange(s); };
-    }
-    TaThis.OnCalcFields = [this](DataSet &ds) { TaThisCalcFields(ds); };
-    TaThis.BeforeEdit = [this](DataSet &) {
-        FEditOldQuantity = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
-        FEditOldLot = fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt();
-        FEditOldGoods = fld(QStringLiteral("ID_GOODS"))->AsLargeInt();
-    };
-    TaThis.BeforeInsert = [this](DataSet &) {
-        FEditOldQuantity = MakeRational(0, 1);
-        FEditOldLot = FEditOldGoods = 0;
-        if (SelectFirstColumn)
-            SelectFirstColumn();
-    };
-    TaThis.BeforePost = [this](DataSet &ds) { TaThisBeforePost(ds); };
-    TaThis.BeforeDelete = [this](DataSet &ds) { TaThisBeforeDelete(ds); };
-    TaThis.AfterDelete = [this](DataSet &ds) { TaThisAfterDelete(ds); };
-}
-
-void OutInvoiceDocument::DSTaThisDataChange(Field &f)
-{
-    if (FIsOpening || FSuppressRowEvents || TaThis.ControlsDisabled())
-        return;
-    const QString n = f.FieldName().toUpper();
-    // The quantity handler keeps the text and the row sums of a quantity change.
-    if (n == QLatin1String("PRICE") || n == QLatin1String("NDS")) {
-        SetRecordSummary();
-        if (FAutoShowSumma)
-            ShowSummary();
-    }
-    if (!FDocIsChanged)
-        SetDocIsChanged(true);
-}
-
-// BeforePost: the taken quantities follow the posted change (goods always, the lot only for a
-// stored row).
-void OutInvoiceDocument::TaThisBeforePost(DataSet &)
-{
-    if (FIsOpening)
-        return;
-    const TRational now = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
-    const qint64 goods = fld(QStringLiteral("ID_GOODS"))->AsLargeInt();
-    const qint64 lot = fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt();
-    const bool stored = !fld(QStringLiteral("ID"))->IsNull() && fld(QStringLiteral("ID"))->AsLargeInt() != 0;
-    if (goods != FEditOldGoods || lot != FEditOldLot) {
-        if (FEditOldGoods || FEditOldLot)
-            AddQuantityDelta(FEditOldGoods, FEditOldLot, MakeRational(0, 1) - FEditOldQuantity, stored);
-        AddQuantityDelta(goods, lot, now, stored);
-    } else {
-        AddQuantityDelta(goods, lot, now - FEditOldQuantity, stored);
-    }
-    FEditOldQuantity = now;
-    FEditOldLot = lot;
-    FEditOldGoods = goods;
-    if (!FDocIsChanged)
-        SetDocIsChanged(true);
-}
-
-// BeforeDelete: a stored row goes to TaThisDEL with its marks to CDSMarksDel; the taken
-// quantities give the row's quantity back.
-void OutInvoiceDocument::TaThisBeforeDelete(DataSet &)
-{
-    if (FIsOpening)
-        return;
-    const qint64 id = fld(QStringLiteral("ID"))->AsLargeInt();
-    const qint64 key = fld(QStringLiteral("IDPRIMARY"))->AsLargeInt();
-    const TRational q = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
-    AddQuantityDelta(fld(QStringLiteral("ID_GOODS"))->AsLargeInt(), fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt(),
-                     MakeRational(0, 1) - q, id != 0);
-    if (id) {
-        TaThisDEL.Append();
-        TaThisDEL.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(id);
-        TaThisDEL.FieldByName(QStringLiteral("ID_CARDS"))->SetAsLargeInt(fld(QStringLiteral("ID_CARDS"))->AsLargeInt());
-        TaThisDEL.Post();
-    }
-    // The row's marks go with it (stored ones into CDSMarksDel through their BeforeDelete).
-    for (CDSMarks.First(); !CDSMarks.Eof();) {
-        if (CDSMarks.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt() == key)
-            CDSMarks.Delete();
-        else
-            CDSMarks.Next();
-    }
-}
-
-void OutInvoiceDocument::TaThisAfterDelete(DataSet &)
-{
-    if (FIsOpening)
-        return;
-    SetDocIsChanged(true);
-    if (FAutoShowSumma)
-        ShowSummary();
-}
-
-TRational OutInvoiceDocument::GetQuantityDeltaByGoods(qint64 ID_GOODS) const
-{
-    auto it = FQuantities.find(QStringLiteral("ID_GOODS : ") + QString::number(ID_GOODS));
-    return it == FQuantities.end() ? MakeRational(0, 1) : it->second;
-}
-
-TRational OutInvoiceDocument::GetQuantityDeltaByCard(qint64 ID_IN_INVOICES_ROWS) const
-{
-    auto it = FQuantities.find(QStringLiteral("ID : ") + QString::number(ID_IN_INVOICES_ROWS));
-    return it == FQuantities.end() ? MakeRational(0, 1) : it->second;
-}
-
-void OutInvoiceDocument::AddQuantityDelta(qint64 ID_GOODS, qint64 ID_IN_INVOICES_ROWS, TRational delta, bool stored)
-{
-    if (ID_GOODS) {
-        const QString k = QStringLiteral("ID_GOODS : ") + QString::number(ID_GOODS);
-        FQuantities[k] = GetQuantityDeltaByGoods(ID_GOODS) + delta;
-    }
-    if (ID_IN_INVOICES_ROWS && stored) {
-        const QString k = QStringLiteral("ID : ") + QString::number(ID_IN_INVOICES_ROWS);
-        FQuantities[k] = GetQuantityDeltaByCard(ID_IN_INVOICES_ROWS) + delta;
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Filling a row from its lot
-
-QString OutInvoiceDocument::LotStatementSQL() const
-{
-    // The lot (incoming row) with its card, goods, producer and receipt header. The rejected-
-    // series remark is the card's first entry in the list, if any.
-    return QStringLiteral(
-        "select r.id as id_in_invoices_rows, r.id_goods, r.id_cards, r.price as price_sup, r.price as price_in, "
-        "r.price_out, r.nds as nds_sup, r.nds_out, "
-        "cards.seria, cards.barcode, cards.shelf_life, cards.shelf_life_certificate, cards.date_certificate, "
-        "cards.date_analize, cards.date_passport, cards.certificate, cards.analize, cards.passport, "
-        "cards.customs_declaration, cards.reg_number, cards.price_first, cards.price_registry, cards.id_producers, "
-        "cards.id_certifiers, cards.id_certifiers_analize, cards.action_lab, cards.gtin, cards.article_card, "
-        "cards.ismarking, cards.individual_order, cards.date_producer_out, "
-        "g.code as code_goods, g.name, g.units, g.article as article_goods, g.mnn, g.dnmr as goods_dnmr, "
-        "g.isliveneed, g.isnarcotic, g.isrecepted, g.isneedrecept, g.ispril, g.isprotocol, g.isprecursor, "
-        "g.ispartial_discount, g.isfloatbarcode, g.nds as nds_goods, "
-        "p.name as name_producers, h.id_orgs as id_orgs_sup, h.id_doc_reasons as id_doc_reasons_in, "
-        "h.id_storage as id_storage_in, h.number_doc as number_doc_in, h.date_doc as date_doc_in, "
-        "h.info_preq, h.id as id_in_invoices_sup, "
-        "(select count(*) from in_invoices_marks m where m.id_in_invoices_rows = r.id) as marks_count_in, "
-        "(select code from doc_reasons where id = h.id_doc_reasons) as code_doc_reasons_in "
-        "from in_invoices_rows r "
-        "join in_invoices h on h.id = r.id_in_invoices "
-        "left join cards on cards.id = r.id_cards "
-        "left join goods g on g.id = r.id_goods "
-        "left join producers p on p.id = cards.id_producers "
-        "where r.id = :id");
-}
-
-void OutInvoiceDocument::SetRecord()
-{
-    const qint64 lot = fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt();
-    if (!lot)
-        return;
-    fb::Statement *q = FPrepared->Get(LotStatementSQL());
-    q->SetParam(QStringLiteral("id"), lot);
-    q->Execute();
-    if (q->Eof()) {
-        q->Close(fb::EndAction::StayIn);
-        return;
-    }
-    ++FSuppressRowEvents;
-    for (int i = 0; i < q->FieldCount(); ++i) {
-        const QString name = q->Field(i).Alias;
-        if (name.compare(QLatin1String("nds_goods"), Qt::CaseInsensitive) == 0)
-            continue;
-        Field *f = TaThis.FindField(name);
-        if (!f || f->Kind() == fkCalculated || f->DataType() == ftAutoInc)
-            continue;
-        const Variant v = q->Value(i);
-        f->SetValue(v.isNullOrEmpty() ? Variant::null() : f->Coerce(v));
-    }
-    const Variant ndsGoods = q->Value(QStringLiteral("NDS_GOODS"));
-    q->Close(fb::EndAction::StayIn);
-    // A new row sells at the lot's price and VAT.
-    if (fld(QStringLiteral("NDS"))->IsNull())
-        fld(QStringLiteral("NDS"))->SetValue(fld(QStringLiteral("NDS_OUT"))->IsNull() ? ndsGoods
-                                                                                         : fld(QStringLiteral("NDS_OUT"))->Value());
-    if (FDM->Ini()->AutoScanBadSeries())
-        setRecordBadSeries();
-    --FSuppressRowEvents;
-}
-
-// The row's goods, producer, series, name and codes looked up in the rejected-series list: a
-// match of another kind than the row shows replaces the row's rejected-series fields.
-void OutInvoiceDocument::setRecordBadSeries()
-{
-    auto text = [this](const char *name) {
-        const QString v = fld(QLatin1String(name))->AsString();
-        return v.isEmpty() ? Variant::null() : Variant(v);
-    };
-    auto id = [this](const char *name) {
-        const qint64 v = fld(QLatin1String(name))->AsLargeInt();
-        return v ? Variant(v) : Variant::null();
-    };
-    fb::Statement *q = FPrepared->Get(
-        QStringLiteral("select * from find_in_bad_series(:id_goods,:id_producer,:seria,:name,:barcode,:gtin)"));
-    uib::SetUIBParamValues(*q, {id("ID_GOODS"), id("ID_PRODUCERS"), text("SERIA"), text("NAME"), text("BarCode"), text("GTIN")});
-    q->Execute();
-    struct CloseAtEnd
-    {
-        fb::Statement *Q;
-        ~CloseAtEnd() { Q->Close(fb::EndAction::StayIn); }
-    } closeAtEnd{q};
-    if (q->Eof())
-        return;
-    const Variant type = q->Value(QStringLiteral("RESULT_ISBADSERIA"));
-    const int t = type.isNullOrEmpty() ? 0 : type.toInt();
-    if (t == 0 || t == fld(QStringLiteral("TYPE_BS"))->AsInteger())
-        return;
-    auto put = [&](const char *field, const char *column) {
-        Field *f = fld(QLatin1String(field));
-        const Variant v = q->Value(QLatin1String(column));
-        if (v.isNullOrEmpty())
-            f->Clear();
-        else
-            f->SetValue(f->Coerce(f->IsStringField() ? Variant(v.toString().left(f->Size())) : v));
-    };
-    fld(QStringLiteral("TYPE_BS"))->SetAsInteger(t);
-    put("TYPENAME_BS", "RESULT_TYPENAME");
-    put("ID_BS", "RESULT_ID_BAD_SERIES");
-    put("NAME_BS", "RESULT_NAME");
-    put("NAME_PRODUCERS_BS", "RESULT_NAME_PRODUCERS");
-    put("SERIA_BS", "RESULT_SERIA");
-    put("PARAM_BS", "RESULT_PARAM");
-    put("NAME_BSL", "RESULT_NAME_LETTER");
-    put("DATE_DOC_BSL", "RESULT_DATE_DOC_LETTER");
-}
-
-void OutInvoiceDocument::SetRecordSummary()
-{
-    const TRational qr = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
-    const double q = double(qr.Numerator) / double(qr.Denominator);
-    auto sums = [&](const char *price, const char *nds, const char *sum, const char *sumNds, const char *sumWo) {
-        const Currency s = Currency::fromDouble(R4(fld(QLatin1String(price))->AsCurrency().toDouble() * q));
-        const int rate = fld(QLatin1String(nds))->AsInteger();
-        const Currency v = rate == -100 ? Currency() : Currency::fromDouble(R4(s.toDouble() * rate / (100.0 + rate)));
-        fld(QLatin1String(sum))->SetAsCurrency(s);
-        fld(QLatin1String(sumNds))->SetAsCurrency(v);
-        fld(QLatin1String(sumWo))->SetAsCurrency(s - v);
-    };
-    sums("PRICE", "NDS", "SUMMARY", "SUMMARY_NDS", "SUMMARY_WITHOUT_NDS");
-    sums("PRICE_OUT", "NDS_OUT", "SUMMARY_OUT", "SUMMARY_NDS_OUT", "SUMMARY_WITHOUT_NDS_OUT");
-}
-
-void OutInvoiceDocument::AddRow(qint64 lot, TRational quantity, Currency price, bool usePriceOut)
-{
-    TaThis.Append();
-    fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->SetAsLargeInt(lot);
-    SetRecord();
-    setQuantity(quantity);
-    fld(QStringLiteral("PRICE"))->SetAsCurrency(usePriceOut ? fld(QStringLiteral("PRICE_OUT"))->AsCurrency() : price);
-    SetRecordSummary();
-    TaThis.Post();
-    if (FAutoShowSumma)
-        ShowSummary();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Calculated fields and totals
-
-void OutInvoiceDocument::TaThisCalcFields(DataSet &ds)
-{
-    if (CalcFieldsDisabled >= 1)
-        return;
-    auto F = [&](const char *n) { return fld(QLatin1String(n)); };
-    F("RecNom")->SetAsInteger(ds.RecNo());
-    fb::Statement *q = FPrepared->Get(kLockQueryBal);
-    const qint64 goods = F("ID_GOODS")->AsLargeInt(), lot = F("ID_IN_INVOICES_ROWS")->AsLargeInt();
-    q->SetParam(QStringLiteral("id_goods"), goods ? Variant(goods) : Variant::null());
-    q->SetParam(QStringLiteral("id_storage"), IDStorage ? Variant(IDStorage) : Variant::null());
-    q->SetParam(QStringLiteral("id"), lot ? Variant(lot) : Variant::null());
-    q->Execute();
-    auto rat = [&](const char *n, const char *d) {
-        const Variant nv = q->Value(QLatin1String(n)), dv = q->Value(QLatin1String(d));
-        return MakeRational(nv.isNullOrEmpty() ? 0 : nv.toInt64(), dv.isNullOrEmpty() || dv.toInt() <= 0 ? 1 : dv.toInt());
-    };
-    TRational bal = rat("BALANCE", "BALANCE_DNMR"), balS = rat("BALANCE1", "BALANCE_DNMR1"),
-              balC = rat("BALANCE2", "BALANCE_DNMR2");
-    q->Close(fb::EndAction::StayIn);
-    auto put = [&](const char *stem, TRational v) {
-        F(stem)->SetAsLargeInt(v.Numerator);
-        fld(QLatin1String(stem) + QStringLiteral("_DNMR"))->SetAsInteger(v.Denominator);
-    };
-    auto joined = [](TRational a, TRational b, TRational c) {
-        return RationalToString(a, true) + QStringLiteral(" / ") + RationalToString(b, true) + QStringLiteral(" / ")
-               + RationalToString(c, true);
-    };
-    put("BALANCE", bal);
-    put("BALANCE_STORAGE", balS);
-    put("BALANCE_CARDS", balC);
-    F("BALANCE_STRING")->SetAsString(joined(bal, balS, balC));
-    TRational qOld = MakeRational(0, 1), dG = MakeRational(0, 1), dL = MakeRational(0, 1);
-    if (DateShipping != 0) {
-        qOld = fieldRational(QStringLiteral("QUANTITY_OLD"), QStringLiteral("QUANTITY_OLD_DNMR"));
-        dG = GetQuantityDeltaByGoods(goods);
-        dL = GetQuantityDeltaByCard(lot);
-    }
-    const TRational fut = bal - dG + qOld, futS = balS + dG - qOld, futC = balC + dL - qOld;
-    put("BALANCE_FUTURE", fut);
-    put("BALANCE_FUTURE_STORAGE", futS);
-    put("BALANCE_FUTURE_CARDS", futC);
-    F("BALANCE_FUTURE_STRING")->SetAsString(joined(fut, futS, futC));
-
-    const Currency price = F("PRICE")->AsCurrency(), priceOut = F("PRICE_OUT")->AsCurrency(),
-                   first = F("PRICE_FIRST")->AsCurrency(), sup = F("PRICE_SUP")->AsCurrency(),
-                   rp = F("PRICE_RP")->AsCurrency(), reg = F("PRICE_REGISTRY")->AsCurrency();
-    const int nds = F("NDS")->AsInteger(), ndsOut = F("NDS_OUT")->AsInteger(), ndsSup = F("NDS_SUP")->AsInteger();
-    const qint16 live = qint16(F("ISLIVENEED")->AsInteger()), narc = qint16(F("ISNARCOTIC")->AsInteger());
-    const int dnmr = F("QUANTITY_DNMR")->AsInteger();
-    if (dnmr != 0)
-        F("PRICE_OUT_DNMR")->SetAsFloat(R4(priceOut.toDouble() / dnmr));
-    const double maxPercent = CheckMaxPercent(F("MAXPERCENT")->AsFloat(), first, live != 0, narc != 0, FIsWHSStorage != 0);
-    F("MAXPERCENT")->SetAsFloat(maxPercent);
-    F("MAXPERCENT_OPT")->SetAsFloat(GetGNVLSMaxPercentOpt(live != 0, narc != 0, first));
-    if (!priceOut.isZero())
-        F("ADVPERCENT")->SetAsFloat((price.toDouble() / priceOut.toDouble() - 1) * 100);
-    if (!rp.isZero() || !reg.isZero())
-        F("PERCENT_RP")->SetAsFloat(R2(GetFirstPercent(price, sup, first, reg, rp, qint16(ndsOut), qint16(ndsSup), live,
-                                                       FIsWHSStorage, FFirstNacenType, FFirstPercentFormulaGNVLS)));
-    else
-        F("PERCENT_RP")->SetAsFloat(100);
-    Currency maxOut = GetOutPriceFromFirstPercent(maxPercent, sup, first, rp, reg, ndsOut, ndsSup, live, narc,
-                                                  FIsWHSStorage, FFirstNacenType, FFirstPercentFormulaGNVLS);
-    const Currency goodsMax = F("GOODS_MAX_PRICE")->AsCurrency();
-    if (goodsMax > Currency() && (maxOut.isZero() || maxOut > goodsMax))
-        maxOut = goodsMax;
-    F("MAXPRICE_OUT")->SetAsCurrency(maxOut);
-    if (live == 1) {
-        const Currency r = FDM->CheckPriceRegistry(reg, rp);
-        const double m = CheckMaxPercent(maxPercent, r, true, narc != 0, FIsWHSStorage != 0);
-        const double o = GetGNVLSMaxPercentOpt(true, narc != 0, r);
-        F("MAXPRICE_OUT_REG")->SetAsCurrency(CalcSalePrice(ndsOut, ndsSup, FFirstNacenType, m, o, reg, rp, narc, FFirstNacenType));
-    } else {
-        F("MAXPRICE_OUT_REG")->SetAsCurrency(maxOut);
-    }
-    F("PERCENT_FIRST")->SetAsFloat(R2(GetFirstPercent(price, sup, first, rp, reg, qint16(nds), qint16(ndsSup), live,
-                                                      FIsWHSStorage, FFirstNacenType, FFirstPercentFormulaGNVLS)));
-    F("PERCENT")->SetAsFloat(GetPercent(price.toDouble(), sup.toDouble(), -2));
-    if (dnmr != 0)
-        F("PRICE_DNMR")->SetAsCurrency(Currency::fromDouble(R4(price.toDouble() / dnmr)));
-    // A rate of -100 marks goods without VAT: the price stands as it is (no division by zero).
-    auto factor = [](int rate) { return rate == -100 ? 1.0 : 1 + rate / 100.0; };
-    F("PRICE_OUT_WITHOUT_NDS")->SetAsCurrency(Currency::fromDouble(R4(priceOut.toDouble() / factor(ndsOut))));
-    F("PRICE_FIRST_WITH_NDS")->SetAsCurrency(Currency::fromDouble(R4(first.toDouble() * factor(ndsSup))));
-    F("PRICE_WITHOUT_NDS")->SetAsCurrency(Currency::fromDouble(R4(price.toDouble() / factor(nds))));
-}
-
-void OutInvoiceDocument::ShowSummary()
-{
-    TMyDBIniFile *ini = FDM->Ini();
-    const FormatSettings &fs = GetFormatSettings();
-    const bool four = ini->SummaNaklad4Decimals();
-    const int roundDigits = four ? 3 : 2;
-    const int showDigits = four ? std::max<int>(fs.CurrencyDecimals, 3) : fs.CurrencyDecimals;
-    ThSummary.Clear();
-    TRational places = MakeRational(0, 1), quantity = MakeRational(0, 1), marked = MakeRational(0, 1);
-    Currency divTotal;
-    qint64 marks = 0, markedRows = 0, rows = 0;
-    if (TaThis.Active()) {
-        try {
-            ++CalcFieldsDisabled;
-            struct Back
-            {
-                int &c;
-                DataSet &ds;
-                ~Back()
-                {
-                    --c;
-                    ds.SetDisplayRecord(-1);
-                }
-            } back{CalcFieldsDisabled, TaThis};
-            for (int i = 0; i < TaThis.DisplayRowCount(); ++i) {
-                TaThis.SetDisplayRecord(i);
-                auto F = [&](const char *n) { return fld(QLatin1String(n)); };
-                auto rat = [&](const char *n, const char *d) {
-                    const int dn = F(d)->AsInteger();
-                    return MakeRational(F(n)->AsLargeInt(), dn <= 0 ? 1 : dn);
-                };
-                ThSummary.ClearTMP();
-                const TRational q = rat("QUANTITY", "QUANTITY_DNMR");
-                auto rate = [](int r) { return r == -100 ? 0 : r; };
-                ThSummary.CurrQuantity = q;
-                ThSummary.CurrNDSOut = rate(F("NDS")->AsInteger());
-                ThSummary.CurrNDSSup = rate(F("NDS_SUP")->AsInteger());
-                ThSummary.CurrPriceOut = F("PRICE")->AsCurrency();
-                ThSummary.CurrPriceSup = F("PRICE_IN")->AsCurrency();
-                ThSummary.Add();
-                ++rows;
-                places = places + RationalInit(F("QUANTITY_PLACES")->AsInteger());
-                quantity = quantity + q;
-                TRational div = rat("QUANTITY_DIV_INVOICE", "QUANTITY_DIV_INVOICE_DNMR");
-                divTotal += Currency::fromDouble(R4(F("PRICE")->AsCurrency().toDouble() * RationalToFloat(div)));
-                marks += F("MARKS_COUNT")->AsInteger();
-                const qint64 goods = F("ID_GOODS")->AsLargeInt();
-                bool isMarked = F("ISMARKING")->AsInteger() != 0
-                                || (ini->MDLPIsMarkingIfHasMarks() && F("MARKS_COUNT_IN")->AsInteger() > 0);
-                if (!isMarked && goods) {
-                    if ((!ini->FilterNNEgais().isEmpty() && FDM->IDGOODSInFilterEGAIS(goods))
-                        || (!ini->FilterNNEgaisBeer().isEmpty() && FDM->IDGOODSInFilterEGAISBEER(goods))
-                        || (!ini->FilterNNTobacco().isEmpty() && FDM->IDGOODSInFilterTOBACCO(goods))
-                        || (!ini->FilterNNMilk().isEmpty() && FDM->IDGOODSInFilterMilk(goods))
-                        || (!ini->FilterNNWater().isEmpty() && FDM->IDGOODSInFilterWater(goods))
-                        || (!ini->FilterNNMed().isEmpty() && FDM->IDGOODSInFilterMED(goods))
-                        || (!ini->FilterNNBad().isEmpty() && !ini->FilterNNBadNeedIsMarking() && FDM->IDGOODSInFilterBAD(goods))
-                        || (!ini->FilterNNMIZD().isEmpty() && !ini->FilterNNMIZDNeedIsMarking() && FDM->IDGOODSInFilterMIZD(goods))
-                        || (!ini->FilterNNASEPT().isEmpty() && !ini->FilterNNASEPTNeedIsMarking()
-                            && FDM->IDGOODSInFilterASEPT(goods)))
-                        isMarked = true;
-                }
-                if (isMarked) {
-                    marked = marked + q;
-                    ++markedRows;
-                }
-            }
-        } catch (const Exception &e) {
-            CreateHintE(e.message(), QStringLiteral("Не могу рассчитать суммы!"));
-        }
-    }
-    bool direct = false, reverse = false, unknown = false;
-    if (CDSMarks.Active()) {
-        for (CDSMarks.First(); !CDSMarks.Eof(); CDSMarks.Next()) {
-            Field *st = CDSMarks.FieldByName(QStringLiteral("SENT_TYPE"));
-            if (st->IsNull())
-                unknown = true;
-            else if (st->AsInteger() == 0)
-                direct = true;
-            else if (st->AsInteger() == 1)
-                reverse = true;
-        }
-    }
-    QStringList sent;
-    if (direct)
-        sent << QStringLiteral("Прямой");
-    if (reverse)
-        sent << QStringLiteral("Обратный");
-    if (unknown)
-        sent << QStringLiteral("Не указан");
-    Totals = OutInvoiceTotals();
-    Totals.LabSentTypeInvoice = sent.isEmpty() ? QStringLiteral("-") : sent.join(QLatin1Char(','));
-    if (!TaThis.Active()) {
-        Totals.LabCntMarking = Totals.LabCntMarks = Totals.LabCNTMarkingRows = QStringLiteral("0");
-        return;
-    }
-    auto money = [&](Currency v) {
-        QString s = CurrToStrF(Currency::fromDouble(zvRoundTo(v.toDouble(), -roundDigits)), showDigits, fs);
-        return four ? trimSummaryDecimals(s, fs) : s;
-    };
-    const Currency out = ThSummary.GetSummaryOut();
-    Totals.LabSumma = money(out);
-    Totals.LabSummaIn = money(ThSummary.GetSummarySup());
-    Totals.LabSumDivInvoice = money(divTotal);
-    Totals.PanelDivInvoiceVisible = !divTotal.isZero();
-    Totals.LabSummaTov = money(ThSummary.GetSummaryOutWoNDS());
-    Totals.LabSummaTovIn = money(ThSummary.GetSummarySupWoNDS());
-    Totals.LabSummaNDS = money(ThSummary.GetSummaryNDSOUT());
-    const Currency margin = ThSummary.GetSummaryMargin();
-    if (!margin.isZero()) {
-        Totals.LabSummaNacen = FormatFloat(QStringLiteral(",0.00;;"), zvRoundTo(margin.toDouble(), -roundDigits), fs);
-        if (ActiveInvoicePercent != 0)
-            Totals.LabSummaNacenPerc = FormatFloat(QStringLiteral(",0.##"), ActiveInvoicePercent, fs) + QStringLiteral("%: ");
-        const double base = out.toDouble() - margin.toDouble();
-        if (base != 0)
-            Totals.LabSummaNacenPerc += QStringLiteral(" =") + FormatFloat(QStringLiteral(",0.##"), margin.toDouble() * 100 / base, fs)
-                                        + QStringLiteral("%");
-    }
-    Totals.LabSummaKol = RationalToString(quantity, true);
-    Totals.LabSummaUpa = RationalToString(places, true);
-    Totals.MarkedQuantity = RationalToFloat(marked, 6);
-    Totals.LabCntMarking = FormatFloat(QStringLiteral("0.######"), Totals.MarkedQuantity, fs);
-    Totals.Marks = marks;
-    Totals.MarkedRows = markedRows;
-    Totals.Rows = rows;
-    Totals.LabCntMarks = QString::number(marks);
-    Totals.LabCNTMarkingRows = QString::number(markedRows);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1075,14 +395,7 @@ void OutInvoiceDocument::loadRows(qint64 ID)
     rows->Execute();
     while (!rows->Eof()) {
         TaThis.Append();
-        for (int i = 0; i < rows->FieldCount(); ++i) {
-            const QString name = rows->Field(i).Alias;
-            Field *f = TaThis.FindField(name);
-            if (!f || f->Kind() == fkCalculated || f->DataType() == ftAutoInc)
-                continue;
-            const Variant v = rows->Value(i);
-            f->SetValue(v.isNullOrEmpty() ? Variant::null() : f->Coerce(v));
-        }
+        doctools::CopyRowToFields(*rows, TaThis);
         auto F = [&](const char *n) { return fld(QLatin1String(n)); };
         F("QUANTITY_OLD")->SetValue(rows->Value(QStringLiteral("QUANTITY")));
         F("QUANTITY_OLD_DNMR")->SetValue(rows->Value(QStringLiteral("QUANTITY_DNMR")));
@@ -1114,15 +427,7 @@ void OutInvoiceDocument::ReloadMarks()
                                                    "where r.id_out_invoices = :id order by m.id"),
                                     {FActiveID})) {
             const qint64 row = m[1].toInt64();
-            CDSMarks.Append();
-            CDSMarks.FieldByName(QStringLiteral("IDPRIMARY"))->SetAsLargeInt(primaryOf[row]);
-            CDSMarks.FieldByName(QStringLiteral("ID"))->SetValue(m[0]);
-            CDSMarks.FieldByName(QStringLiteral("ID_INVOICES_ROWS"))->SetValue(m[1]);
-            CDSMarks.FieldByName(QStringLiteral("BARCODE"))->SetValue(m[2]);
-            CDSMarks.FieldByName(QStringLiteral("BOXNUMBER"))->SetValue(m[3]);
-            CDSMarks.FieldByName(QStringLiteral("SGTIN"))->SetValue(m[4]);
-            CDSMarks.FieldByName(QStringLiteral("SENT_TYPE"))->SetValue(m[5]);
-            CDSMarks.Post();
+            doctools::AppendMark(CDSMarks, primaryOf[row], m);
             ++counts[row];
         }
         const bool opening = FIsOpening;
@@ -1244,17 +549,7 @@ void OutInvoiceDocument::OnStorageChosen()
 
 bool OutInvoiceDocument::IsSummer(DateTime today) const
 {
-    TMyDBIniFile *ini = FDM->Ini();
-    const int wd = ini->WinterBeginDay(), wm = ini->WinterBeginMonth();
-    const int sd = ini->SummerBeginDay(), sm = ini->SummerBeginMonth();
-    if (wd == 0 || wm == 0)
-        return true;
-    if (sd == 0 || sm == 0)
-        return false;
-    int y = 0, m = 0, d = 0;
-    dt::DecodeDate(today, y, m, d);
-    auto before = [](int m1, int d1, int m2, int d2) { return m1 < m2 || (m1 == m2 && d1 < d2); };
-    return !before(m, d, sm, sd) && before(m, d, wm, wd);
+    return doctools::IsSummerTerm(*FDM->Ini(), today);
 }
 
 void OutInvoiceDocument::OnOrgChosen()

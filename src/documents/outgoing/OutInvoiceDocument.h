@@ -14,6 +14,7 @@
 // Faults: OpenInvoice reports every error as the alert "Возникла ошибка при открытии
 // накладной!" and leaves no document (ActiveID 0).
 #include "Currency.h"
+#include "DocModelTools.h"
 #include "Exceptions.h"
 #include "DateTime.h"
 #include "MemDataSet.h"
@@ -271,7 +272,7 @@ private:
     bool FAutoShowSumma = true;
     std::unique_ptr<uib::TUIBPreparedQ> FPrepared;
     QList<qint64> FGoodsGroupCategories;
-    mutable QHash<QString, Field *> FFieldCache;
+    mutable doctools::FieldCache FFieldCache;
     TRational FEditOldQuantity;
     qint64 FEditOldLot = 0, FEditOldGoods = 0;
     Field *fld(const QString &name) const;

@@ -1,62 +1,423 @@
-// How rows enter an outgoing invoice: a goods item (its lots chosen in the lot picker), a goods
-// code, a given lot, a name fragment and scanned codes (goods barcodes, weight barcodes, marks);
-// the quantity handler that keeps the fraction, its text, places and loose units in step and
-// refuses quantities; the duplicate-lot check and the deletion of rows.
+// The rows of the outgoing invoice: the rows dataset and its fields, the handlers that keep the
+// taken quantities and the deleted rows, a row filled from its lot (with the rejected-series
+// look-up), the sounds and the body right, the sale price of a row (percent, markup group,
+// return rule, the contract goods list), the quantity handler that keeps the fraction, its
+// text, places and loose units in step and refuses quantities, the lot cleared, the flags
+// typed as text and the deletion of rows.
 #include "OutInvoiceDocument.h"
 
 #include "AppIniFile.h"
-#include "MyDBIniFile.h"
-#include "StringList.h"
 #include "DM.h"
-#include "Identifiers.h"
+#include "DocModelTools.h"
 #include "LotPicker.h"
-#include "MDLPMarkCodes.h"
-#include "MarkStatus.h"
-#include "MoneyText.h"
+#include "MyDBIniFile.h"
 #include "OrgsSpecUnit.h"
+#include "OutInvoiceDocumentPrivate.h"
+#include "PreparedSQL.h"
 #include "Rounding.h"
+#include "UibHelpers.h"
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
 
+using namespace outinvoice;
+
 namespace {
 
-const char *const kRightBody = "OPER:OUT_INVOICES:EDIT:BODY";
-const QString kNoBodyRight = QStringLiteral("Нельзя редактировать состав документа данному пользователю");
-const QString kNoStock = QStringLiteral("Нет в наличии такого товара!");
-const QString kAllTaken = QStringLiteral("Нет в наличии такого товара или выбрано всё, что оставалось, в чек!");
+// Every field of TaThis at its type and size.
+const doctools::RowField kRowFields[] = {
+    // 64-bit integers
+    {"ID", ftLargeint, 0, false}, {"ID_IN_INVOICES_ROWS", ftLargeint, 0, false}, {"ID_GOODS", ftLargeint, 0, false},
+    {"ID_CARDS", ftLargeint, 0, false}, {"QUANTITY", ftLargeint, 0, false}, {"QUANTITY_OLD", ftLargeint, 0, false},
+    {"QUANTITY_SCATTERED", ftLargeint, 0, false}, {"ID_CERTIFIERS", ftLargeint, 0, false},
+    {"ID_PRODUCERS", ftLargeint, 0, false}, {"ID_CERTIFIERS_ANALIZE", ftLargeint, 0, false},
+    {"ID_COUNTRIES", ftLargeint, 0, false}, {"ID_SOURCE_OF_FINANCE", ftLargeint, 0, false},
+    {"ID_ORGS_SUP", ftLargeint, 0, false}, {"ID_DOC_REASONS_SUP", ftLargeint, 0, false},
+    {"QUANTITY_SUP", ftLargeint, 0, false}, {"ID_SUP", ftLargeint, 0, false}, {"QUANTITY_RS", ftLargeint, 0, false},
+    {"ID_IN_INVOICES_SUP", ftLargeint, 0, false}, {"ID_BS", ftLargeint, 0, false},
+    {"QUANTITY_PREQ", ftLargeint, 0, false}, {"QUANTITY_DIV_INVOICE", ftLargeint, 0, false},
+    {"FSID_DOC_DETAIL", ftLargeint, 0, false}, {"FSID_DOC", ftLargeint, 0, false}, {"ID_RP", ftLargeint, 0, false},
+    {"ID_DOC_REASONS_IN", ftLargeint, 0, false}, {"ID_STORAGE_IN", ftLargeint, 0, false},
+    {"ID_PARENT_PREQ", ftLargeint, 0, false}, {"ID_SPEC", ftLargeint, 0, false}, {"ID_PREQ_ROW", ftLargeint, 0, false},
+    {"MIN_QUANTITY", ftLargeint, 0, false}, {"ID_CARDS_ORIGIN", ftLargeint, 0, false},
+    {"BALANCE", ftLargeint, 0, true}, {"BALANCE_STORAGE", ftLargeint, 0, true}, {"BALANCE_CARDS", ftLargeint, 0, true},
+    {"BALANCE_FUTURE", ftLargeint, 0, true}, {"BALANCE_FUTURE_STORAGE", ftLargeint, 0, true},
+    {"BALANCE_FUTURE_CARDS", ftLargeint, 0, true},
+    // auto-increment key
+    {"IDPRIMARY", ftAutoInc, 0, false},
+    // integers
+    {"QUANTITY_DNMR", ftInteger, 0, false}, {"PLACE_CAP", ftInteger, 0, false}, {"PLACE_CAP1", ftInteger, 0, false},
+    {"QUANTITY_PLACES", ftInteger, 0, false}, {"QUANTITY_SCATTERED_DNMR", ftInteger, 0, false},
+    {"QUANTITY_OLD_DNMR", ftInteger, 0, false}, {"NUMBER_DOC_SUP", ftInteger, 0, false},
+    {"QUANTITY_SUP_DNMR", ftInteger, 0, false}, {"QUANTITY_RS_DNMR", ftInteger, 0, false},
+    {"QUANTITY_PREQ_DNMR", ftInteger, 0, false}, {"QUANTITY_DIV_INVOICE_DNMR", ftInteger, 0, false},
+    {"FSNUMBER_DOC", ftInteger, 0, false}, {"NUMBER_DOC_IN", ftInteger, 0, false}, {"FontColor", ftInteger, 0, false},
+    {"Color", ftInteger, 0, false}, {"GOODS_DNMR", ftInteger, 0, false}, {"MARKS_COUNT", ftInteger, 0, false},
+    {"MARKS_COUNT_IN", ftInteger, 0, false}, {"RecNom", ftInteger, 0, true}, {"BALANCE_DNMR", ftInteger, 0, true},
+    {"BALANCE_STORAGE_DNMR", ftInteger, 0, true}, {"BALANCE_CARDS_DNMR", ftInteger, 0, true},
+    {"BALANCE_FUTURE_DNMR", ftInteger, 0, true}, {"BALANCE_FUTURE_STORAGE_DNMR", ftInteger, 0, true},
+    {"BALANCE_FUTURE_CARDS_DNMR", ftInteger, 0, true},
+    // small integers
+    {"NDS", ftSmallint, 0, false}, {"NDS_OUT", ftSmallint, 0, false}, {"NDS_SUP", ftSmallint, 0, false},
+    {"ISFLOATBARCODE", ftSmallint, 0, false}, {"GRADE", ftSmallint, 0, false},
+    {"ISPARTIAL_DISCOUNT", ftSmallint, 0, false}, {"TYPE_BS", ftSmallint, 0, false}, {"ISRECEPTED", ftSmallint, 0, false},
+    {"ISLIVENEED", ftSmallint, 0, false}, {"ISPRIL", ftSmallint, 0, false}, {"ISPROTOCOL", ftSmallint, 0, false},
+    {"ISNARCOTIC", ftSmallint, 0, false}, {"ISPRECURSOR", ftSmallint, 0, false}, {"ISREQUIRED", ftSmallint, 0, false},
+    {"ISMARKING", ftSmallint, 0, false}, {"CASH_SECTION", ftSmallint, 0, false},
+    {"individual_order", ftSmallint, 0, false}, {"IsNeedRecept", ftSmallint, 0, false},
+    // money
+    {"PRICE", ftCurrency, 0, false}, {"PRICE_FIRST", ftCurrency, 0, false}, {"PRICE_SUP", ftCurrency, 0, false},
+    {"PRICE_OUT", ftCurrency, 0, false}, {"PRICE_RP", ftCurrency, 0, false}, {"PRICE_REGISTRY", ftCurrency, 0, false},
+    {"SUMMARY", ftCurrency, 0, false}, {"SUMMARY_NDS", ftCurrency, 0, false},
+    {"SUMMARY_WITHOUT_NDS", ftCurrency, 0, false}, {"SUMMARY_OUT", ftCurrency, 0, false},
+    {"SUMMARY_NDS_OUT", ftCurrency, 0, false}, {"SUMMARY_WITHOUT_NDS_OUT", ftCurrency, 0, false},
+    {"GOODS_MAX_PRICE", ftCurrency, 0, false}, {"GOODS_MIN_PRICE", ftCurrency, 0, false},
+    {"PRICE_AVG", ftCurrency, 0, false}, {"PRICE_IN", ftCurrency, 0, false}, {"PRICE_DNMR", ftCurrency, 0, true},
+    {"PRICE_WITHOUT_NDS", ftCurrency, 0, true}, {"PRICE_FIRST_WITH_NDS", ftCurrency, 0, true},
+    {"PRICE_OUT_WITHOUT_NDS", ftCurrency, 0, true}, {"MAXPRICE_OUT", ftCurrency, 0, true},
+    {"MAXPRICE_OUT_REG", ftCurrency, 0, true},
+    // floating point
+    {"FixedDiscount", ftFloat, 0, false}, {"FixedDiscount_Summary", ftFloat, 0, false},
+    {"PRICE_OUT_DNMR", ftFloat, 0, true}, {"MAXPERCENT", ftFloat, 0, true}, {"MAXPERCENT_OPT", ftFloat, 0, true},
+    {"PERCENT", ftFloat, 0, true}, {"PERCENT_FIRST", ftFloat, 0, true}, {"PERCENT_IN", ftFloat, 0, true},
+    {"PERCENT_RP", ftFloat, 0, true}, {"ADVPERCENT", ftFloat, 0, true},
+    // dates
+    {"SHELF_LIFE", ftDate, 0, false}, {"SHELF_LIFE_CERTIFICATE", ftDate, 0, false},
+    {"DATE_CERTIFICATE", ftDate, 0, false}, {"DATE_ANALIZE", ftDate, 0, false}, {"DATE_PASSPORT", ftDate, 0, false},
+    {"DATE_DOC_SUP", ftDate, 0, false}, {"DATE_DOC_BSL", ftDate, 0, false}, {"FSDATE_DOC", ftDate, 0, false},
+    {"DATE_REGISTRY_RP", ftDate, 0, false}, {"DATE_DOC_IN", ftDate, 0, false}, {"date_producer_out", ftDate, 0, false},
+    // texts
+    {"BarCode", ftString, 100, false}, {"NAME_CERTIFIERS", ftString, 200, false}, {"CODE_GOODS", ftString, 10, false},
+    {"ARTICLE_GOODS", ftString, 50, false}, {"ARTICLE_CARD", ftString, 50, false},
+    {"QUANTITY_STRING", ftString, 50, false}, {"QUANTITY_SCATTERED_STRING", ftString, 50, false},
+    {"NAME", ftString, 300, false}, {"UNITS", ftString, 50, false}, {"SERIA", ftString, 100, false},
+    {"CERTIFICATE", ftString, 100, false}, {"ANALIZE", ftString, 100, false}, {"NAME_PRODUCERS", ftString, 100, false},
+    {"NAME_CERTIFIERS_ANALIZE", ftString, 300, false}, {"CUSTOMS_DECLARATION", ftString, 100, false},
+    {"CODE_COUNTRIES", ftString, 10, false}, {"NAME_COUNTRIES", ftString, 300, false},
+    {"NAME_SOURCE_OF_FINANCE", ftString, 100, false}, {"PASSPORT", ftString, 15, false},
+    {"NAME_ORGS_SUP", ftString, 100, false}, {"CODE_DOC_REASONS_SUP", ftString, 30, false},
+    {"NAME_DOC_REASONS_SUP", ftString, 300, false}, {"QUANTITY_SUP_STRING", ftString, 100, false},
+    {"GOST", ftString, 1, false}, {"REG_NUMBER", ftString, 100, false}, {"QUANTITY_RS_STRING", ftString, 100, false},
+    {"ID_IN_INVOICES_NUMBER_DOC_ORGS_SUP", ftString, 100, false}, {"BOX", ftString, 10, false},
+    {"SERIA_BS", ftString, 100, false}, {"NAME_BSL", ftString, 100, false}, {"DESCR_BS", ftString, 300, false},
+    {"TYPENAME_BS", ftString, 300, false}, {"PARAM_BS", ftString, 250, false}, {"NAME_BS", ftString, 250, false},
+    {"NAME_PRODUCERS_BS", ftString, 300, false}, {"QUANTITY_PREQ_STRING", ftString, 50, false},
+    {"QUANTITY_DIV_INVOICE_STRING", ftString, 50, false}, {"DESCR_RP", ftString, 100, false},
+    {"ACTION_LAB", ftString, 10, false}, {"CODE_DOC_REASONS_IN", ftString, 2, false}, {"ABC", ftString, 5, false},
+    {"ABC_STORAGE", ftString, 5, false}, {"AdvPricesIn", ftString, 100, false},
+    {"GOODS_GROUPS_CODE", ftString, 200, false}, {"MNN", ftString, 300, false}, {"INFO_PREQ", ftString, 250, false},
+    {"COMMENTS", ftString, 300, false}, {"GTIN", ftString, 50, false}, {"BALANCE_STRING", ftString, 100, true},
+    {"BALANCE_FUTURE_STRING", ftString, 100, true},
+};
 
-QString S(const char *s) { return QString::fromUtf8(s); }
-QString asText(const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toString(); }
+// The row fields whose change marks the document changed.
+const QStringList kChangeFields = {
+    QStringLiteral("ID_IN_INVOICES_ROWS"), QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"),
+    QStringLiteral("PRICE"), QStringLiteral("NDS"), QStringLiteral("PLACE_CAP"), QStringLiteral("PLACE_CAP1"),
+    QStringLiteral("COMMENTS"), QStringLiteral("CASH_SECTION")};
 
-// A quantity from its numerator and denominator (0 or empty: whole units).
-TRational RationalOf(const Variant &num, const Variant &dnmr)
-{
-    const int d = dnmr.isNullOrEmpty() ? 1 : dnmr.toInt();
-    return MakeRational(num.isNullOrEmpty() ? 0 : num.toInt64(), d <= 0 ? 1 : d);
-}
-
-TRational lineQuantity(DataSet &l, const char *num, const char *dnmr)
-{
-    return RationalOf(l.FieldByName(QLatin1String(num))->Value(), l.FieldByName(QLatin1String(dnmr))->Value());
-}
-Currency lineMoney(DataSet &l, const char *name)
-{
-    Field *f = l.FindField(QLatin1String(name));
-    return f && !f->IsNull() ? f->AsCurrency() : Currency();
-}
-QString lineText(DataSet &l, const char *name)
-{
-    Field *f = l.FindField(QLatin1String(name));
-    return f ? f->AsString() : QString();
-}// The request label of a picker line: its receipt's, else the supplier receipt's.
-QString lineLabel(DataSet &l)
-{
-    QString label = lineText(l, "INFO_PREQ_II");
-    return label.isEmpty() ? lineText(l, "INFO_PREQ_II_SUP") : label;
-}
-
+// The fields whose change runs the quantity handler.
+const QStringList kQuantityFields = {
+    QStringLiteral("QUANTITY_STRING"), QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"),
+    QStringLiteral("PLACE_CAP"), QStringLiteral("PLACE_CAP1"), QStringLiteral("QUANTITY_PLACES"),
+    QStringLiteral("QUANTITY_SCATTERED_STRING"), QStringLiteral("QUANTITY_SCATTERED"),
+    QStringLiteral("QUANTITY_SCATTERED_DNMR"), QStringLiteral("QUANTITY_DIV_INVOICE_STRING"),
+    QStringLiteral("QUANTITY_DIV_INVOICE"), QStringLiteral("QUANTITY_DIV_INVOICE_DNMR")};
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The rows dataset
+
+void OutInvoiceDocument::createRowsDataSet()
+{
+    TaThis.Close();
+    FFieldCache.clear();
+    TaThis.ClearFields();
+    TaThis.GetFieldDefs().Clear();
+    doctools::CreateRowFields(TaThis, kRowFields, std::size(kRowFields), FGoodsGroupCategories);
+    TaThis.SetLogChanges(false);
+    bindHandlers();
+    TaThis.CreateDataSet();
+    doctools::RecreateSideDataSets(TaThisDEL, CDSMarks, CDSMarksDel);
+    // New rows: no row is marked any more.
+    SelectedRows.clear();
+    if (RowsOpened)
+        RowsOpened();
+}
+
+void OutInvoiceDocument::bindHandlers()
+{
+    for (Field *f : TaThis.FieldList()) {
+        const QString name = f->FieldName();
+        const bool quantity = kQuantityFields.contains(name, Qt::CaseInsensitive);
+        const bool change = kChangeFields.contains(name, Qt::CaseInsensitive);
+        if (quantity)
+            f->OnChange = [this, change](Field &s) {
+                TaThisQUANTITYChange(s.FieldName());
+                if (change)
+                    DSTaThisDataChange(s);
+            };
+        else if (name.compare(QLatin1String("ID_GOODS"), Qt::CaseInsensitive) == 0)
+            f->OnChange = [this](Field &) { TaThisID_GOODSChange(); };
+        else if (name.compare(QLatin1String("ID_CARDS"), Qt::CaseInsensitive) == 0)
+            f->OnChange = [this](Field &) { TaThisID_CARDSChange(); };
+        else if (change)
+            f->OnChange = [this](Field &s) { DSTaThisDataChange(s); };
+    }
+    TaThis.OnCalcFields = [this](DataSet &ds) { TaThisCalcFields(ds); };
+    TaThis.BeforeEdit = [this](DataSet &) {
+        FEditOldQuantity = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
+        FEditOldLot = fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt();
+        FEditOldGoods = fld(QStringLiteral("ID_GOODS"))->AsLargeInt();
+    };
+    TaThis.BeforeInsert = [this](DataSet &) {
+        FEditOldQuantity = MakeRational(0, 1);
+        FEditOldLot = FEditOldGoods = 0;
+        if (SelectFirstColumn)
+            SelectFirstColumn();
+    };
+    TaThis.BeforePost = [this](DataSet &ds) { TaThisBeforePost(ds); };
+    TaThis.BeforeDelete = [this](DataSet &ds) { TaThisBeforeDelete(ds); };
+    TaThis.AfterDelete = [this](DataSet &ds) { TaThisAfterDelete(ds); };
+}
+
+void OutInvoiceDocument::DSTaThisDataChange(Field &f)
+{
+    if (FIsOpening || FSuppressRowEvents || TaThis.ControlsDisabled())
+        return;
+    const QString n = f.FieldName().toUpper();
+    // The quantity handler keeps the text and the row sums of a quantity change.
+    if (n == QLatin1String("PRICE") || n == QLatin1String("NDS")) {
+        SetRecordSummary();
+        if (FAutoShowSumma)
+            ShowSummary();
+    }
+    if (!FDocIsChanged)
+        SetDocIsChanged(true);
+}
+
+// BeforePost: the taken quantities follow the posted change (goods always, the lot only for a
+// stored row).
+void OutInvoiceDocument::TaThisBeforePost(DataSet &)
+{
+    if (FIsOpening)
+        return;
+    const TRational now = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
+    const qint64 goods = fld(QStringLiteral("ID_GOODS"))->AsLargeInt();
+    const qint64 lot = fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt();
+    const bool stored = !fld(QStringLiteral("ID"))->IsNull() && fld(QStringLiteral("ID"))->AsLargeInt() != 0;
+    if (goods != FEditOldGoods || lot != FEditOldLot) {
+        if (FEditOldGoods || FEditOldLot)
+            AddQuantityDelta(FEditOldGoods, FEditOldLot, MakeRational(0, 1) - FEditOldQuantity, stored);
+        AddQuantityDelta(goods, lot, now, stored);
+    } else {
+        AddQuantityDelta(goods, lot, now - FEditOldQuantity, stored);
+    }
+    FEditOldQuantity = now;
+    FEditOldLot = lot;
+    FEditOldGoods = goods;
+    if (!FDocIsChanged)
+        SetDocIsChanged(true);
+}
+
+// BeforeDelete: a stored row goes to TaThisDEL with its marks to CDSMarksDel; the taken
+// quantities give the row's quantity back.
+void OutInvoiceDocument::TaThisBeforeDelete(DataSet &)
+{
+    if (FIsOpening)
+        return;
+    const qint64 id = fld(QStringLiteral("ID"))->AsLargeInt();
+    const qint64 key = fld(QStringLiteral("IDPRIMARY"))->AsLargeInt();
+    const TRational q = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
+    AddQuantityDelta(fld(QStringLiteral("ID_GOODS"))->AsLargeInt(), fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt(),
+                     MakeRational(0, 1) - q, id != 0);
+    if (id) {
+        TaThisDEL.Append();
+        TaThisDEL.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(id);
+        TaThisDEL.FieldByName(QStringLiteral("ID_CARDS"))->SetAsLargeInt(fld(QStringLiteral("ID_CARDS"))->AsLargeInt());
+        TaThisDEL.Post();
+    }
+    // The row's marks go with it (stored ones into CDSMarksDel through their BeforeDelete).
+    for (CDSMarks.First(); !CDSMarks.Eof();) {
+        if (CDSMarks.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt() == key)
+            CDSMarks.Delete();
+        else
+            CDSMarks.Next();
+    }
+}
+
+void OutInvoiceDocument::TaThisAfterDelete(DataSet &)
+{
+    if (FIsOpening)
+        return;
+    SetDocIsChanged(true);
+    if (FAutoShowSumma)
+        ShowSummary();
+}
+
+TRational OutInvoiceDocument::GetQuantityDeltaByGoods(qint64 ID_GOODS) const
+{
+    auto it = FQuantities.find(QStringLiteral("ID_GOODS : ") + QString::number(ID_GOODS));
+    return it == FQuantities.end() ? MakeRational(0, 1) : it->second;
+}
+
+TRational OutInvoiceDocument::GetQuantityDeltaByCard(qint64 ID_IN_INVOICES_ROWS) const
+{
+    auto it = FQuantities.find(QStringLiteral("ID : ") + QString::number(ID_IN_INVOICES_ROWS));
+    return it == FQuantities.end() ? MakeRational(0, 1) : it->second;
+}
+
+void OutInvoiceDocument::AddQuantityDelta(qint64 ID_GOODS, qint64 ID_IN_INVOICES_ROWS, TRational delta, bool stored)
+{
+    if (ID_GOODS) {
+        const QString k = QStringLiteral("ID_GOODS : ") + QString::number(ID_GOODS);
+        FQuantities[k] = GetQuantityDeltaByGoods(ID_GOODS) + delta;
+    }
+    if (ID_IN_INVOICES_ROWS && stored) {
+        const QString k = QStringLiteral("ID : ") + QString::number(ID_IN_INVOICES_ROWS);
+        FQuantities[k] = GetQuantityDeltaByCard(ID_IN_INVOICES_ROWS) + delta;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filling a row from its lot
+
+QString OutInvoiceDocument::LotStatementSQL() const
+{
+    // The lot (incoming row) with its card, goods, producer and receipt header. The rejected-
+    // series remark is the card's first entry in the list, if any.
+    return QStringLiteral(
+        "select r.id as id_in_invoices_rows, r.id_goods, r.id_cards, r.price as price_sup, r.price as price_in, "
+        "r.price_out, r.nds as nds_sup, r.nds_out, "
+        "cards.seria, cards.barcode, cards.shelf_life, cards.shelf_life_certificate, cards.date_certificate, "
+        "cards.date_analize, cards.date_passport, cards.certificate, cards.analize, cards.passport, "
+        "cards.customs_declaration, cards.reg_number, cards.price_first, cards.price_registry, cards.id_producers, "
+        "cards.id_certifiers, cards.id_certifiers_analize, cards.action_lab, cards.gtin, cards.article_card, "
+        "cards.ismarking, cards.individual_order, cards.date_producer_out, "
+        "g.code as code_goods, g.name, g.units, g.article as article_goods, g.mnn, g.dnmr as goods_dnmr, "
+        "g.isliveneed, g.isnarcotic, g.isrecepted, g.isneedrecept, g.ispril, g.isprotocol, g.isprecursor, "
+        "g.ispartial_discount, g.isfloatbarcode, g.nds as nds_goods, "
+        "p.name as name_producers, h.id_orgs as id_orgs_sup, h.id_doc_reasons as id_doc_reasons_in, "
+        "h.id_storage as id_storage_in, h.number_doc as number_doc_in, h.date_doc as date_doc_in, "
+        "h.info_preq, h.id as id_in_invoices_sup, "
+        "(select count(*) from in_invoices_marks m where m.id_in_invoices_rows = r.id) as marks_count_in, "
+        "(select code from doc_reasons where id = h.id_doc_reasons) as code_doc_reasons_in "
+        "from in_invoices_rows r "
+        "join in_invoices h on h.id = r.id_in_invoices "
+        "left join cards on cards.id = r.id_cards "
+        "left join goods g on g.id = r.id_goods "
+        "left join producers p on p.id = cards.id_producers "
+        "where r.id = :id");
+}
+
+void OutInvoiceDocument::SetRecord()
+{
+    const qint64 lot = fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt();
+    if (!lot)
+        return;
+    fb::Statement *q = FPrepared->Get(LotStatementSQL());
+    q->SetParam(QStringLiteral("id"), lot);
+    q->Execute();
+    if (q->Eof()) {
+        q->Close(fb::EndAction::StayIn);
+        return;
+    }
+    ++FSuppressRowEvents;
+    for (int i = 0; i < q->FieldCount(); ++i) {
+        const QString name = q->Field(i).Alias;
+        if (name.compare(QLatin1String("nds_goods"), Qt::CaseInsensitive) == 0)
+            continue;
+        Field *f = TaThis.FindField(name);
+        if (!f || f->Kind() == fkCalculated || f->DataType() == ftAutoInc)
+            continue;
+        const Variant v = q->Value(i);
+        f->SetValue(v.isNullOrEmpty() ? Variant::null() : f->Coerce(v));
+    }
+    const Variant ndsGoods = q->Value(QStringLiteral("NDS_GOODS"));
+    q->Close(fb::EndAction::StayIn);
+    // A new row sells at the lot's price and VAT.
+    if (fld(QStringLiteral("NDS"))->IsNull())
+        fld(QStringLiteral("NDS"))->SetValue(fld(QStringLiteral("NDS_OUT"))->IsNull() ? ndsGoods
+                                                                                         : fld(QStringLiteral("NDS_OUT"))->Value());
+    if (FDM->Ini()->AutoScanBadSeries())
+        setRecordBadSeries();
+    --FSuppressRowEvents;
+}
+
+// The row's goods, producer, series, name and codes looked up in the rejected-series list: a
+// match of another kind than the row shows replaces the row's rejected-series fields.
+void OutInvoiceDocument::setRecordBadSeries()
+{
+    auto text = [this](const char *name) {
+        const QString v = fld(QLatin1String(name))->AsString();
+        return v.isEmpty() ? Variant::null() : Variant(v);
+    };
+    auto id = [this](const char *name) {
+        const qint64 v = fld(QLatin1String(name))->AsLargeInt();
+        return v ? Variant(v) : Variant::null();
+    };
+    fb::Statement *q = FPrepared->Get(
+        QStringLiteral("select * from find_in_bad_series(:id_goods,:id_producer,:seria,:name,:barcode,:gtin)"));
+    uib::SetUIBParamValues(*q, {id("ID_GOODS"), id("ID_PRODUCERS"), text("SERIA"), text("NAME"), text("BarCode"), text("GTIN")});
+    q->Execute();
+    struct CloseAtEnd
+    {
+        fb::Statement *Q;
+        ~CloseAtEnd() { Q->Close(fb::EndAction::StayIn); }
+    } closeAtEnd{q};
+    if (q->Eof())
+        return;
+    const Variant type = q->Value(QStringLiteral("RESULT_ISBADSERIA"));
+    const int t = type.isNullOrEmpty() ? 0 : type.toInt();
+    if (t == 0 || t == fld(QStringLiteral("TYPE_BS"))->AsInteger())
+        return;
+    auto put = [&](const char *field, const char *column) {
+        Field *f = fld(QLatin1String(field));
+        const Variant v = q->Value(QLatin1String(column));
+        if (v.isNullOrEmpty())
+            f->Clear();
+        else
+            f->SetValue(f->Coerce(f->IsStringField() ? Variant(v.toString().left(f->Size())) : v));
+    };
+    fld(QStringLiteral("TYPE_BS"))->SetAsInteger(t);
+    put("TYPENAME_BS", "RESULT_TYPENAME");
+    put("ID_BS", "RESULT_ID_BAD_SERIES");
+    put("NAME_BS", "RESULT_NAME");
+    put("NAME_PRODUCERS_BS", "RESULT_NAME_PRODUCERS");
+    put("SERIA_BS", "RESULT_SERIA");
+    put("PARAM_BS", "RESULT_PARAM");
+    put("NAME_BSL", "RESULT_NAME_LETTER");
+    put("DATE_DOC_BSL", "RESULT_DATE_DOC_LETTER");
+}
+
+void OutInvoiceDocument::SetRecordSummary()
+{
+    const TRational qr = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
+    const double q = double(qr.Numerator) / double(qr.Denominator);
+    auto sums = [&](const char *price, const char *nds, const char *sum, const char *sumNds, const char *sumWo) {
+        const Currency s = Currency::fromDouble(R4(fld(QLatin1String(price))->AsCurrency().toDouble() * q));
+        const int rate = fld(QLatin1String(nds))->AsInteger();
+        const Currency v = rate == -100 ? Currency() : Currency::fromDouble(R4(s.toDouble() * rate / (100.0 + rate)));
+        fld(QLatin1String(sum))->SetAsCurrency(s);
+        fld(QLatin1String(sumNds))->SetAsCurrency(v);
+        fld(QLatin1String(sumWo))->SetAsCurrency(s - v);
+    };
+    sums("PRICE", "NDS", "SUMMARY", "SUMMARY_NDS", "SUMMARY_WITHOUT_NDS");
+    sums("PRICE_OUT", "NDS_OUT", "SUMMARY_OUT", "SUMMARY_NDS_OUT", "SUMMARY_WITHOUT_NDS_OUT");
+}
+
+void OutInvoiceDocument::AddRow(qint64 lot, TRational quantity, Currency price, bool usePriceOut)
+{
+    TaThis.Append();
+    fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->SetAsLargeInt(lot);
+    SetRecord();
+    setQuantity(quantity);
+    fld(QStringLiteral("PRICE"))->SetAsCurrency(usePriceOut ? fld(QStringLiteral("PRICE_OUT"))->AsCurrency() : price);
+    SetRecordSummary();
+    TaThis.Post();
+    if (FAutoShowSumma)
+        ShowSummary();
+}
 
 void OutInvoiceDocument::playSound(const char *name)
 {
@@ -138,334 +499,6 @@ void OutInvoiceDocument::setRowSalePrice(Currency price)
     }
     if (fld(QStringLiteral("PRICE"))->IsNull() || fld(QStringLiteral("PRICE"))->AsCurrency() != price)
         fld(QStringLiteral("PRICE"))->SetAsCurrency(price);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Goods, codes and lots
-
-qint64 OutInvoiceDocument::GetIDGoods() const
-{
-    return TaThis.Active() ? fld(QStringLiteral("ID_GOODS"))->AsLargeInt() : 0;
-}
-
-QString OutInvoiceDocument::GetCODEGoods() const
-{
-    return TaThis.Active() ? fld(QStringLiteral("CODE_GOODS"))->AsString() : QString();
-}
-
-QString OutInvoiceDocument::GetBarcode() const
-{
-    return TaThis.Active() ? fld(QStringLiteral("BarCode"))->AsString() : QString();
-}
-
-qint64 OutInvoiceDocument::AddFromRefGoods(qint64 ID)
-{
-    SetIDGoods(ID);
-    return ID;
-}
-
-void OutInvoiceDocument::SetCODEGoods(const QString &Code)
-{
-    const Variant id = cachedValue(QStringLiteral("select id from goods where code = :code"), {Variant(Code)});
-    if (id.isNullOrEmpty())
-        CreateHintW(QStringLiteral("Код ") + Code + QStringLiteral(" не найден в справочнике товаров"));
-    else
-        SetIDGoods(id.toInt64());
-}
-
-// One row from a picker line: the lot, its card, goods, VAT, sale price and the chosen quantity
-// (or one unit), the capacities and the two checks; a line without a lot gives a row of its
-// goods at the goods' price.
-void OutInvoiceDocument::appendFromLine(TLotPicker &picker, bool oneUnit)
-{
-    TaThis.Append();
-    fillFromLine(picker.TaThis, oneUnit);
-    fromGoods(picker.TaThis);
-    SetRecordSummary();
-    TaThis.Post();
-}
-
-// The current row takes the line's lot, goods, VAT, sale price, quantity (or one unit),
-// capacities and card.
-void OutInvoiceDocument::fillFromLine(DataSet &l, bool oneUnit)
-{
-    auto *ini = FDM->Ini();
-    const qint64 lot = l.FieldByName(QStringLiteral("ID"))->AsLargeInt();
-    const qint64 goods = l.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
-    if (fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt() != lot)
-        fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->SetAsLargeInt(lot);
-    ++FDisableID_GoodsOnChange;
-    fld(QStringLiteral("ID_GOODS"))->SetAsLargeInt(goods);
-    --FDisableID_GoodsOnChange;
-    SetRecord();
-    if (!ini->NotNDSProdRS() && lot)
-        fld(QStringLiteral("NDS"))->SetValue(l.FieldByName(QStringLiteral("NDS"))->Value());
-    if (lot) {
-        setRowSalePrice(SalePrice(goods, fld(QStringLiteral("ISPARTIAL_DISCOUNT"))->AsInteger() != 0,
-                                  lineMoney(l, "PRICE_OUT"), lineMoney(l, "PRICE_CARDS")));
-    }
-    fld(QStringLiteral("PLACE_CAP"))->SetAsInteger(l.FieldByName(QStringLiteral("PLACE_CAP"))->AsInteger());
-    fld(QStringLiteral("PLACE_CAP1"))->SetAsInteger(l.FieldByName(QStringLiteral("PLACE_CAP1"))->AsInteger());
-    if (oneUnit)
-        setQuantity(RationalInit(1));
-    else
-        setQuantity(lineQuantity(l, "THQUANTITY", "THQUANTITY_DNMR"));
-    const qint64 card = l.FieldByName(QStringLiteral("ID_CARDS"))->AsLargeInt();
-    if (fld(QStringLiteral("ID_CARDS"))->AsLargeInt() != card) {
-        ++FSuppressRowEvents;
-        fld(QStringLiteral("ID_CARDS"))->SetAsLargeInt(card);
-        --FSuppressRowEvents;
-    }
-}
-
-// The goods with its price: a row still without price (no lot) takes it, and the VAT of the
-// goods when the lot gave none; without EmFromKart the capacities are the goods'. The price is
-// the goods' base price (CENA) after a change of goods, else its current price in the storage
-// (or the common one).
-void OutInvoiceDocument::fromGoods(DataSet &l, bool basePrice)
-{
-    auto *ini = FDM->Ini();
-    const qint64 goods = fld(QStringLiteral("ID_GOODS"))->AsLargeInt();
-    if (!goods)
-        return;
-    const auto rows =
-        basePrice ? cached(QStringLiteral("select a.cena, a.nds, a.place_cap, a.place_cap1, a.ispartial_discount "
-                                          "from goods a where a.id = :id"),
-                           {Variant(goods)})
-                  : cached(QStringLiteral("select coalesce((select price_current from goods_registries r where "
-                                          "r.id_goods = a.id and r.id_storage = :st), (select price_current from "
-                                          "goods_registries r where r.id_goods = a.id and r.id_storage is null)), "
-                                          "a.nds, a.place_cap, a.place_cap1, a.ispartial_discount from goods a where a.id = :id"),
-                           {Variant(IDStorage), Variant(goods)});
-    if (rows.empty())
-        return;
-    const auto &g = rows[0];
-    if (fld(QStringLiteral("PRICE"))->AsCurrency() == Currency()) {
-        const Currency base = g[0].isNullOrEmpty() ? Currency() : Currency::fromDouble(g[0].toDouble());
-        setRowSalePrice(SalePrice(goods, !g[4].isNullOrEmpty() && g[4].toInt() != 0, base, lineMoney(l, "PRICE_CARDS")));
-    }
-    if (fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt() == 0 && fld(QStringLiteral("NDS"))->IsNull()
-        && !ini->NotNDSProdRS())
-        fld(QStringLiteral("NDS"))->SetValue(g[1]);
-    if (!ini->EmFromKart()) {
-        fld(QStringLiteral("PLACE_CAP"))->SetValue(g[2]);
-        fld(QStringLiteral("PLACE_CAP1"))->SetValue(g[3]);
-    }
-}
-
-// The goods of a row changed: the row is bound to a line of its stock card (taken at once when
-// it is the only one, else chosen in the picker); further chosen lines become rows of their
-// own; without a line the goods stays without a lot only where that is allowed.
-void OutInvoiceDocument::TaThisID_GOODSChange()
-{
-    if (FDisableID_GoodsOnChange > 0 || FIsOpening || FSuppressRowEvents)
-        return;
-    ++FDisableID_GoodsOnChange;
-    AutoShowHold hold(*this);
-    const bool wasEditing = TaThis.State() == dsEdit || TaThis.State() == dsInsert;
-    auto leave = [&] {
-        --FDisableID_GoodsOnChange;
-        if (!wasEditing && (TaThis.State() == dsEdit || TaThis.State() == dsInsert))
-            TaThis.Post();
-    };
-    try {
-        goodsChanged(wasEditing);
-    } catch (...) {
-        leave();
-        throw;
-    }
-    leave();
-}
-
-void OutInvoiceDocument::goodsChanged(bool wasEditing)
-{
-    auto *ini = FDM->Ini();
-    if (!policy(QLatin1String(kRightBody))) {
-        CreateHintW(kNoBodyRight);
-        // The row keeps the goods it had.
-        if (FEditOldGoods)
-            fld(QStringLiteral("ID_GOODS"))->SetAsLargeInt(FEditOldGoods);
-        else
-            fld(QStringLiteral("ID_GOODS"))->Clear();
-        return;
-    }
-    auto clearGoods = [&] {
-        fld(QStringLiteral("ID_GOODS"))->Clear();
-        SetRecord();
-    };
-    if (fld(QStringLiteral("ID_GOODS"))->IsNull()) {
-        TaThis.Edit();
-        fld(QStringLiteral("NAME"))->Clear();
-        ++FSuppressRowEvents;
-        if (!fld(QStringLiteral("ID_CARDS"))->IsNull())
-            fld(QStringLiteral("ID_CARDS"))->Clear();
-        if (!fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->IsNull())
-            fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->Clear();
-        --FSuppressRowEvents;
-        return;
-    }
-    const qint64 card = fld(QStringLiteral("ID_CARDS"))->AsLargeInt();
-    if (card && card == fld(QStringLiteral("ID_CARDS_ORIGIN"))->AsLargeInt()
-        && fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt())
-        return;
-    TaThis.Edit();
-    TLotPicker picker;
-    picker.ThID = fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt();
-    picker.ThSTORAGE = IDStorage;
-    picker.SetID_Cards(card);
-    DataSet &l = picker.TaThis;
-    int sameCard = 0;
-    for (l.First(); !l.Eof(); l.Next())
-        if (card && l.FieldByName(QStringLiteral("ID_CARDS"))->AsLargeInt() == card)
-            ++sameCard;
-    auto checks = [&] {
-        if (TaThis.ControlsDisabled() || !fld(QStringLiteral("ID_CARDS"))->AsLargeInt()
-            || !fld(QStringLiteral("ID_GOODS"))->AsLargeInt() || !fld(QStringLiteral("QUANTITY"))->AsLargeInt())
-            return;
-        if (!CheckCard(true, fld(QStringLiteral("IDPRIMARY"))->AsLargeInt(), fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt())
-            || !CheckInfoPreq(fld(QStringLiteral("INFO_PREQ"))->AsString(), fld(QStringLiteral("NAME"))->AsString(), true))
-            fld(QStringLiteral("QUANTITY"))->Clear();
-    };
-    if (sameCard == 1 && l.RecordCount() == 1) {
-        l.First();
-        const TRational chosen = lineQuantity(l, "THQUANTITY", "THQUANTITY_DNMR");
-        const TRational keep = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
-        fillFromLine(l, false);
-        if (chosen.Numerator == 0)
-            setQuantity(keep);
-        if (!ini->EmFromKart()) {
-            const auto g = cached(QStringLiteral("select place_cap, place_cap1 from goods where id = :id"),
-                                  {Variant(fld(QStringLiteral("ID_GOODS"))->AsLargeInt())});
-            if (!g.empty()) {
-                fld(QStringLiteral("PLACE_CAP"))->SetValue(g[0][0]);
-                fld(QStringLiteral("PLACE_CAP1"))->SetValue(g[0][1]);
-            }
-        }
-    } else if (!l.IsEmpty()) {
-        l.First();
-        bool ok = lineQuantity(l, "THQUANTITY", "THQUANTITY_DNMR") > RationalInit(0) || chooseLots(picker);
-        if (l.State() == dsEdit || l.State() == dsInsert)
-            l.Post();
-        bool first = true;
-        for (l.First(); ok && !l.Eof(); l.Next()) {
-            if (!(lineQuantity(l, "THQUANTITY", "THQUANTITY_DNMR") > RationalInit(0)))
-                continue;
-            if (first) {
-                first = false;
-                if (!wasEditing) {
-                    TaThis.Post();
-                    TaThis.Append();
-                }
-                fillFromLine(l, false);
-                checks();
-                continue;
-            }
-            // Each further chosen line is a row of its own, filled like the first.
-            SetRecordSummary();
-            TaThis.Post();
-            TaThis.Append();
-            fillFromLine(l, false);
-            checks();
-            fromGoods(l, true);
-        }
-    } else {
-        const bool free = ini->CanChooseWithoutKart() && GetAppIniFile() && GetAppIniFile()->CanChooseWithoutKartCurrent();
-        const QString code = asText(cachedValue(QStringLiteral("select code from goods where id = :id"),
-                                                {Variant(fld(QStringLiteral("ID_GOODS"))->AsLargeInt())}));
-        const bool groupAllows = ini->MinusGroups()->isEmpty() || ini->CodeInMinusGroups(code);
-        if (!(free && groupAllows)) {
-            CreateHintW(kNoStock);
-            clearGoods();
-            return;
-        }
-    }
-    if (fld(QStringLiteral("ID_GOODS"))->IsNull())
-        return;
-    if (cached(QStringLiteral("select id from goods where id = :id"), {Variant(fld(QStringLiteral("ID_GOODS"))->AsLargeInt())})
-            .empty()) {
-        CreateHintE(kNoStock);
-        clearGoods();
-        return;
-    }
-    SetRecord();
-    fromGoods(l, true);
-    SetRecordSummary();
-}
-
-// Every picker line with a chosen quantity that passes the duplicate-lot and request-label
-// checks becomes a row, in the picker's order.
-void OutInvoiceDocument::appendChosenLines(TLotPicker &picker)
-{
-    DataSet &l = picker.TaThis;
-    if (l.State() == dsEdit || l.State() == dsInsert)
-        l.Post();
-    for (l.First(); !l.Eof(); l.Next()) {
-        if (lineQuantity(l, "THQUANTITY", "THQUANTITY_DNMR").Numerator == 0)
-            continue;
-        const qint64 lot = l.FieldByName(QStringLiteral("ID"))->AsLargeInt();
-        if (!CheckCard(true, 0, lot) || !CheckInfoPreq(lineLabel(l), lineText(l, "NAME_GOODS"), true))
-            continue;
-        appendFromLine(picker, false);
-    }
-}
-
-void OutInvoiceDocument::SetIDGoods(qint64 ID)
-{
-    AutoShowHold hold(*this);
-    requireBody();
-    if (cached(QStringLiteral("select id, code from goods where id = :id"), {Variant(ID)}).empty())
-        throw ExceptionWarning(QStringLiteral("Не найден товар в справочнике с кодом ID = ") + QString::number(ID));
-    TLotPicker picker;
-    picker.ThID = 0;
-    picker.ThSTORAGE = IDStorage;
-    picker.SetID_GOODS(ID);
-    if (!chooseLots(picker))
-        return;
-    appendChosenLines(picker);
-}
-
-void OutInvoiceDocument::AddIDInInvoicesRows(qint64 ID, TRational Quantity, Currency Price)
-{
-    AutoShowHold hold(*this);
-    requireBody();
-    if (!CheckCard(true, 0, ID))
-        return;
-    TaThis.Append();
-    fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->SetAsLargeInt(ID);
-    setQuantity(Quantity);
-    SetRecord();
-    if (Price != Currency())
-        fld(QStringLiteral("PRICE"))->SetAsCurrency(Price);
-    SetRecordSummary();
-    TaThis.Post();
-}
-
-bool OutInvoiceDocument::CheckCard(bool ShowHint, qint64 IDPRIMARY, qint64 ID_IN_INVOICES_ROWS)
-{
-    if (ID_IN_INVOICES_ROWS == 0 || !FDM->Ini()->NotDoubleKartInNakl() || FDM->IsReturnOrTransfer(IDDocReason))
-        return true;
-    if (!TaThis.Active())
-        return true;
-    ++CalcFieldsDisabled;
-    QString list;
-    bool conflict = false;
-    const bool counts = TaThis.State() != dsInsert || fld(QStringLiteral("QUANTITY"))->AsLargeInt() != 0 || IDPRIMARY == 0;
-    MemDataSet clone;
-    clone.CloneCursor(TaThis);
-    for (clone.First(); !clone.Eof(); clone.Next()) {
-        if (clone.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt() == IDPRIMARY && IDPRIMARY != 0)
-            continue;
-        if (clone.FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt() != ID_IN_INVOICES_ROWS)
-            continue;
-        if (!counts)
-            continue;
-        conflict = true;
-        list += QStringLiteral("  ") + clone.FieldByName(QStringLiteral("ID"))->AsString();
-    }
-    --CalcFieldsDisabled;
-    if (conflict && ShowHint)
-        CreateHintW(QStringLiteral("Нельзя выбирать два раза одну карточку\rв один документ! Карточки: ") + list);
-    return !conflict;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -669,378 +702,4 @@ void OutInvoiceDocument::TaThisindividual_orderSetText(const QString &Text)
 void OutInvoiceDocument::TaThisISMARKINGSetText(const QString &Text)
 {
     fld(QStringLiteral("ISMARKING"))->SetAsInteger(flagOfText(Text));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Name fragments and codes
-
-void OutInvoiceDocument::SetNameLike(const QString &Value)
-{
-    if (Value.isEmpty())
-        return;
-    AutoShowHold hold(*this);
-    TLotPicker picker;
-    picker.ThSTORAGE = IDStorage;
-    picker.SetNameLike(Value);
-    if (!picker.HasRecords()) {
-        CreateHintW(QStringLiteral("Нет в наличии товаров с похожими наименованиями!"), QString(), 5);
-        return;
-    }
-    if (!chooseLots(picker))
-        return;
-    appendChosenLines(picker);
-}
-
-// The quantity of a lot over the document's rows, and the key of its first row.
-TRational OutInvoiceDocument::lotInDocument(qint64 lot, qint64 *firstKey)
-{
-    TRational sum = RationalInit(0);
-    if (firstKey)
-        *firstKey = 0;
-    MemDataSet clone;
-    clone.CloneCursor(TaThis);
-    for (clone.First(); !clone.Eof(); clone.Next()) {
-        if (clone.FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt() != lot)
-            continue;
-        sum = sum + RationalOf(clone.FieldByName(QStringLiteral("QUANTITY"))->Value(),
-                               clone.FieldByName(QStringLiteral("QUANTITY_DNMR"))->Value());
-        if (firstKey && !*firstKey)
-            *firstKey = clone.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt();
-    }
-    return sum;
-}
-
-bool OutInvoiceDocument::locateRow(const QString &field, const Variant &value)
-{
-    return TaThis.Locate(field, value);
-}
-
-// One unit more without the picker: the first lot with stock not yet in the document gets a row
-// of 1, or the first row of a lot with a unit left is raised by one whole unit.
-void OutInvoiceDocument::walkOneUnit(TLotPicker &picker)
-{
-    DataSet &l = picker.TaThis;
-    if (TaThis.State() == dsEdit || TaThis.State() == dsInsert)
-        TaThis.Post();
-    for (l.First(); !l.Eof(); l.Next()) {
-        const TRational balance = lineQuantity(l, "BALANCE", "BALANCE_DNMR");
-        if (!(balance > RationalInit(0)))
-            continue;
-        const qint64 lot = l.FieldByName(QStringLiteral("ID"))->AsLargeInt();
-        qint64 key = 0;
-        const TRational used = lotInDocument(lot, &key);
-        if (!key) {
-            if (!CheckInfoPreq(lineLabel(l), lineText(l, "NAME_GOODS"), true)) {
-                playSound("InvoiceMarkError");
-                return;
-            }
-            appendFromLine(picker, true);
-            return;
-        }
-        if (used <= balance - RationalInit(1)) {
-            locateRow(QStringLiteral("IDPRIMARY"), Variant(key));
-            TaThis.Edit();
-            // One whole unit, whatever the row's denominator.
-            setQuantity(fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR")) + RationalInit(1));
-            TaThis.Post();
-            return;
-        }
-    }
-    playSound("InvoiceMarkError");
-    CreateHintW(kAllTaken, QString(), 10);
-}
-
-// A weight over the lots in the picker's order by their free stock: each lot a row of its own
-// (a new, still empty row being inserted takes the first).
-void OutInvoiceDocument::weightWalk(TLotPicker &picker, TRational weight)
-{
-    DataSet &l = picker.TaThis;
-    auto *ini = FDM->Ini();
-    TRational remaining = weight;
-    const int digits = ini->CenaDigits();
-    const bool reuse = TaThis.State() == dsInsert && fld(QStringLiteral("ID_GOODS"))->AsLargeInt() == 0
-                       && fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt() == 0;
-    bool first = true;
-    if (!reuse && (TaThis.State() == dsEdit || TaThis.State() == dsInsert))
-        TaThis.Post();
-    for (l.First(); !l.Eof() && remaining > RationalInit(0); l.Next()) {
-        const qint64 lot = l.FieldByName(QStringLiteral("ID"))->AsLargeInt();
-        const TRational free = lineQuantity(l, "BALANCE", "BALANCE_DNMR") - lotInDocument(lot);
-        if (!(free > RationalInit(0)))
-            continue;
-        if (!(first && reuse))
-            TaThis.Append();
-        first = false;
-        const qint64 goods = l.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
-        fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->SetAsLargeInt(lot);
-        ++FDisableID_GoodsOnChange;
-        fld(QStringLiteral("ID_GOODS"))->SetAsLargeInt(goods);
-        --FDisableID_GoodsOnChange;
-        fld(QStringLiteral("ID_CARDS"))->SetAsLargeInt(l.FieldByName(QStringLiteral("ID_CARDS"))->AsLargeInt());
-        SetRecord();
-        fld(QStringLiteral("BarCode"))->SetAsString(lineText(l, "BARCODE"));
-        fld(QStringLiteral("NDS"))->SetValue(l.FieldByName(QStringLiteral("NDS"))->Value());
-        setRowSalePrice(SalePrice(goods, fld(QStringLiteral("ISPARTIAL_DISCOUNT"))->AsInteger() != 0,
-                                  lineMoney(l, "PRICE_OUT"), lineMoney(l, "PRICE_CARDS"), digits));
-        const TRational take = free < remaining ? free : remaining;
-        setQuantity(take);
-        remaining = remaining - take;
-        SetRecordSummary();
-        TaThis.Post();
-    }
-    if (remaining > RationalInit(0))
-        CreateHintW(QStringLiteral("Не удалось списать товара в таком количестве"));
-}
-
-void OutInvoiceDocument::SetBarcode(const QString &Code)
-{
-    if (!TaThis.Active())
-        return;
-    AutoShowHold hold(*this);
-    auto *ini = FDM->Ini();
-    QString s = Code;
-    TRational weight = RationalInit(0);
-    const QString prefix = ini->FloatBarcodePredicate();
-    const int length = ini->FloatBarcodeLength();
-    if (s.size() == 13 && length > 0 && !prefix.isEmpty() && s.startsWith(prefix)) {
-        QString w = s.mid(prefix.size() + length);
-        if (w.size() > 3)
-            w.insert(w.size() - 3, QLatin1Char('.'));
-        weight = ParseStringToRational(w);
-        s = s.mid(prefix.size(), length);
-        while (s.startsWith(QLatin1Char('0')))
-            s.remove(0, 1);
-    }
-    if (s.size() >= 15) {
-        if (TaThis.IsEmpty()) {
-            playSound("InvoiceMarkError");
-            CreateHintW(QStringLiteral("Не введено еще ни одного товара, для которого может быть указана марка"));
-            return;
-        }
-        markCodes(s);
-        return;
-    }
-    TLotPicker picker;
-    picker.ThID = fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt();
-    picker.ThSTORAGE = IDStorage;
-    picker.SetBarCode(s);
-    if (weight.Numerator != 0) {
-        if (picker.HasRecords()) {
-            weightWalk(picker, weight);
-        } else {
-            playSound("InvoiceMarkError");
-            CreateHintW(kNoStock);
-        }
-        return;
-    }
-    if (!picker.HasRecords()) {
-        playSound("InvoiceMarkError");
-        CreateHintE(kNoStock);
-        return;
-    }
-    if (!picker.HasMultiRecords() && !picker.HasDivNum()) {
-        walkOneUnit(picker);
-        return;
-    }
-    if (TaThis.State() == dsEdit || TaThis.State() == dsInsert)
-        TaThis.Post();
-    if (!chooseLots(picker))
-        return;
-    DataSet &l = picker.TaThis;
-    if (l.State() == dsEdit || l.State() == dsInsert)
-        l.Post();
-    for (l.First(); !l.Eof(); l.Next()) {
-        const TRational q = lineQuantity(l, "THQUANTITY", "THQUANTITY_DNMR");
-        if (!(q > RationalInit(0)))
-            continue;
-        const qint64 lot = l.FieldByName(QStringLiteral("ID"))->AsLargeInt();
-        if (lot && locateRow(QStringLiteral("ID_IN_INVOICES_ROWS"), Variant(lot))) {
-            TaThis.Edit();
-            setQuantity(q);
-            TaThis.Post();
-        } else {
-            appendFromLine(picker, false);
-        }
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Marks
-
-bool OutInvoiceDocument::markCodes(const QString &s)
-{
-    const int before = TaThis.RecNo();
-    auto backToCurrent = [&] {
-        try {
-            TaThis.SetRecNo(before);
-        } catch (...) {
-        }
-    };
-    if (TaThis.State() == dsEdit || TaThis.State() == dsInsert)
-        TaThis.Post();
-    auto findMark = [&](const QString &field, const QString &value) -> bool {
-        for (CDSMarks.First(); !CDSMarks.Eof(); CDSMarks.Next())
-            if (CDSMarks.FieldByName(field)->AsString() == value) {
-                locateRow(QStringLiteral("IDPRIMARY"), CDSMarks.FieldByName(QStringLiteral("IDPRIMARY"))->Value());
-                return true;
-            }
-        return false;
-    };
-    if (findMark(QStringLiteral("BARCODE"), s)) {
-        playSound("InvoiceMarkDoubleError");
-        CreateHintW(QStringLiteral("Марка уже введена в накладную!"));
-        return false;
-    }
-    QString gtin, serial, batch, expiry;
-    if (MDLPDecodeMarkMed(s, gtin, serial, batch, expiry) && !gtin.isEmpty() && !serial.isEmpty()) {
-        const QString sgtin = gtin + serial;
-        if (findMark(QStringLiteral("SGTIN"), sgtin)) {
-            playSound("InvoiceMarkDoubleError");
-            CreateHintW(QStringLiteral("Данный SGTIN уже введен в накладную!"));
-            return false;
-        }
-        const QString ean = CorrectBarCode(gtin.mid(1), false, true, false, false);
-        if (fld(QStringLiteral("BarCode"))->AsString() == ean || fld(QStringLiteral("GTIN"))->AsString() == gtin)
-            return AddMarkToRow(s, sgtin, QString(), QString(), QStringLiteral("Марка добавлена к списку марок для текущей позиции"),
-                                QStringLiteral("Маркированные товары"), 1);
-        if (locateRow(QStringLiteral("BarCode"), Variant(ean)) || locateRow(QStringLiteral("GTIN"), Variant(gtin)))
-            return AddMarkToRow(s, sgtin, QString(), QString(),
-                                QStringLiteral("Марка добавлена к списку марок для штрихкода: ") + fld(QStringLiteral("BarCode"))->AsString(),
-                                QStringLiteral("Маркированные товары"), 1);
-        backToCurrent();
-        const qint64 goods = fld(QStringLiteral("ID_GOODS"))->AsLargeInt();
-        if (!FDM->IDGOODSInFilterMED(goods) && fld(QStringLiteral("ISMARKING"))->AsInteger() == 0) {
-            playSound("InvoiceMarkConfirm");
-            if (GetConfirm(S("Введенная марка опознана как мед.изделие, но её GTIN не совпадает ни с одним из имеющихся в "
-                             "накладной штрихкодов (EAN13)\r\nДобавить эту марку в текущую позицию, не помеченную как "
-                             "маркированный товар?"))
-                == 1)
-                return AddMarkToRow(s, sgtin, QString(), QString(), QStringLiteral("Марка добавлена в текущую позицию"),
-                                    QStringLiteral("Маркированные мед.изделия"), 1);
-            return false;
-        }
-        if (!fld(QStringLiteral("BarCode"))->AsString().isEmpty()) {
-            playSound("InvoiceMarkConfirm");
-            if (GetConfirm(S("Код GTIN марки не найден в накладной\r\nДобавить эту марку в текущую позицию (GTIN марки и "
-                             "штрихкод не совпадают)?"))
-                == 1)
-                return AddMarkToRow(s, sgtin, QString(), QString(), QStringLiteral("Марка добавлена в текущую позицию"),
-                                    QStringLiteral("Маркированные мед.изделия"), 1);
-            return false;
-        }
-        playSound("InvoiceMarkConfirm");
-        if (GetConfirm(S("Соответствующий товар не найден по GTIN, но выделенный товар имеет пустой штрихкод, а также является "
-                         "маркируемым.\r\nДобавить марку и штрихкод к этому товару?"))
-            == 1)
-            return AddMarkToRow(s, sgtin, ean, QString(),
-                                QStringLiteral("Марка и ШТРИХКОД добавлены к списку марок для текущей позиции"),
-                                QStringLiteral("Маркированные мед.изделия"), 1);
-        return false;
-    }
-    const QString sscc = MDLPExtractSSCC(s);
-    if (!sscc.isEmpty()) {
-        playSound("InvoiceMarkConfirm");
-        if (GetConfirm(QStringLiteral("Добавить данный SSCC в текущую строку?")) == 1)
-            return AddMarkToRow(s, QString(), QString(), sscc, QStringLiteral("Марка добавлена в текущую позицию"),
-                                QStringLiteral("Маркированные мед.изделия"), 1);
-        return false;
-    }
-    if (CheckIntegerText(s.left(14))) {
-        const QString sgtin = s.left(21);
-        const QString ean = CorrectBarCode(s.mid(1, 13), false, true, false, false);
-        const QString rowBarcode = fld(QStringLiteral("BarCode"))->AsString();
-        if (rowBarcode == ean)
-            return AddMarkToRow(s, sgtin, QString(), QString(), QStringLiteral("Марка добавлена к списку марок для текущей позиции"),
-                                QStringLiteral("Маркированный товар"), 1);
-        if (rowBarcode.isEmpty() && FDM->IDGOODSInFilterTOBACCO(fld(QStringLiteral("ID_GOODS"))->AsLargeInt()))
-            return AddMarkToRow(s, sgtin, ean, QString(),
-                                QStringLiteral("Марка и ШТРИХКОД добавлены к списку марок для текущей позиции"),
-                                QStringLiteral("Табачные изделия"), 1);
-        if (locateRow(QStringLiteral("BarCode"), Variant(ean)))
-            return AddMarkToRow(s, QString(), QString(), QString(),
-                                QStringLiteral("Марка добавлена к списку марок для штрихкода ") + fld(QStringLiteral("BarCode"))->AsString(),
-                                QStringLiteral("Маркированный товар"), 1);
-        backToCurrent();
-        playSound("InvoiceMarkConfirm");
-        if (GetConfirm(S("Если это маркируемый товар, то его GTIN не совпадает ни с одним из имеющихся в накладной штрихкодов "
-                         "(EAN13)\r\nДобавить эту марку в текущую позицию?"))
-            == 1)
-            return AddMarkToRow(s, sgtin, QString(), QString(), QStringLiteral("Марка добавлена в текущую позицию"),
-                                QStringLiteral("Марка"), 1);
-        return false;
-    }
-    if (FDM->IDGOODSInFilterEGAIS(fld(QStringLiteral("ID_GOODS"))->AsLargeInt()))
-        return AddMarkToRow(s, QString(), QString(), QString(), QStringLiteral("Марка добавлена к списку марок в текущей строке"),
-                            QStringLiteral("Марка ЕГАИС"), 3);
-    playSound("InvoiceMarkError");
-    CreateHintW(QStringLiteral("Марка не опознана как принадлежащая товарам, подлежащим маркировке, ввести невозможно."));
-    return false;
-}
-
-bool OutInvoiceDocument::AddMarkToRow(const QString &Mark, const QString &SGTIN, const QString &RowBarcode, const QString &Box,
-                                      const QString &Message, const QString &Header, int Seconds)
-{
-    QString message = Message;
-    // The mark's state in the row's lot, when the database asks for it.
-    if (FDM->Ini()->MDLPNeedCheckMarksOutInvoices()) {
-        const TMarkType kind = !SGTIN.isEmpty() ? mtSGTIN : !Box.isEmpty() ? mtSSCC : mtMark;
-        const QString code = !SGTIN.isEmpty() ? SGTIN : !Box.isEmpty() ? Box : Mark;
-        const TMarkStatus status =
-            FDM->MarkStatus(fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt(), code, kind, false);
-        QString question;
-        switch (status.Status) {
-        case mrsReady:
-            break;
-        case mrsReadyPartial:
-        case mrsIsOut:
-            question = S("Данная марка найдена в карточке, но она уже отгружалась.\r\nДобавить марку в данную позицию?");
-            break;
-        case mrsNotShipped:
-            question = S("Данная марка найдена в карточке, но пока не отгружена.\r\nДобавить марку в данную позицию?");
-            break;
-        case mrsDisabled:
-            question = S("Данная марка найдена в карточке, но отгрузка данного товара запрещена.\r\nДобавить марку в данную "
-                         "позицию?");
-            break;
-        case mrsNotFound:
-            CreateHintW(QStringLiteral("Не найдена марка в данной карточке. Отгрузка невозможна!"), QStringLiteral("Внимание!"), 5);
-            return false;
-        }
-        if (!question.isEmpty() && GetConfirm(question) != 1)
-            return false;
-    }
-    const TRational q = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
-    if (!(q > RationalInit(fld(QStringLiteral("MARKS_COUNT"))->AsInteger()))) {
-        playSound("InvoiceMarkConfirm");
-        if (GetConfirm(S("Количество введенный в данную позицию марок больше или равно количеству единиц.\r\nВы хотите "
-                         "продолжить ввод марок в данную позицию?"))
-            != 1)
-            return false;
-        message.clear();
-    }
-    if (MDLPDocReasonOutIsDisabled(IDDocReason)) {
-        playSound("InvoiceMarkError");
-        CreateHintW(S("Данное основание в списке запрещенных в отгрузке товаров с марками, сохранение будет невозможно!"),
-                    QStringLiteral("Вставка марки"), 5);
-    }
-    CDSMarks.Append();
-    CDSMarks.FieldByName(QStringLiteral("IDPRIMARY"))->SetAsLargeInt(fld(QStringLiteral("IDPRIMARY"))->AsLargeInt());
-    CDSMarks.FieldByName(QStringLiteral("BARCODE"))->SetAsString(Mark);
-    if (!SGTIN.isEmpty())
-        CDSMarks.FieldByName(QStringLiteral("SGTIN"))->SetAsString(SGTIN);
-    if (!Box.isEmpty())
-        CDSMarks.FieldByName(QStringLiteral("BOXNUMBER"))->SetAsString(Box);
-    CDSMarks.Post();
-    TaThis.DisableControls();
-    TaThis.Edit();
-    fld(QStringLiteral("MARKS_COUNT"))->SetAsInteger(fld(QStringLiteral("MARKS_COUNT"))->AsInteger() + 1);
-    if (!RowBarcode.isEmpty())
-        fld(QStringLiteral("BarCode"))->SetAsString(RowBarcode);
-    TaThis.Post();
-    TaThis.EnableControls();
-    playSound("InvoiceMarkInserted");
-    if (!message.isEmpty())
-        CreateHint(message, Header, Seconds, mtCustom);
-    SetDocIsChanged(true);
-    return true;
 }

@@ -5,6 +5,7 @@
 #include "AppIniFile.h"
 #include "CommandRunner.h"
 #include "DM.h"
+#include "DocSaveTools.h"
 #include "DateTime.h"
 #include "DocNumbering.h"
 #include "FBUserProgram.h"
@@ -18,12 +19,13 @@
 #include "WorkScope.h"
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
-#include "zvWaitUnit1.h"
 
 #include <QRegularExpression>
 #include <algorithm>
 #include <map>
 #include <set>
+
+using namespace docsave;
 
 namespace {
 
@@ -32,81 +34,12 @@ using fb::VarArr;
 const QString kZeroQuantityRows = QStringLiteral("Удалите из накладной строки с нулевыми количествами!");
 const QString kBalancesLater = QStringLiteral("Не все остатки удалось изменить в реестрах остатков");
 
-Variant nz(const Variant &v)
-{
-    if (v.isNullOrEmpty())
-        return Variant::null();
-    switch (v.type()) {
-    case Variant::String:
-        return v.toString().isEmpty() ? Variant::null() : v;
-    case Variant::DateTimeT:
-    case Variant::Double:
-        return v.toDouble() == 0 ? Variant::null() : v;
-    default:
-        return v.toInt64() == 0 && v.toDouble() == 0 ? Variant::null() : v;
-    }
-}
-Variant nzId(qint64 v) { return v ? Variant(v) : Variant::null(); }
-Variant nzText(const QString &v) { return v.isEmpty() ? Variant::null() : Variant(v); }
-Variant nzDate(DateTime v) { return v == 0 ? Variant::null() : Variant::fromDateTime(v); }
-
-QString advText(const Variant &v)
-{
-    if (v.type() == Variant::Double && v.toDouble() == 0)
-        return QString();
-    return AdvInfoValueToStr(v);
-}
 
 } // namespace
 
-OutInvoiceSaver::OutInvoiceSaver(OutInvoiceDocument &doc) : FDoc(doc)
-{
-    if (TDM *dm = doc.DM()) {
-        FDisableGens = dm->Ini()->DisableGensInDocs();
-        ArrAdvInfoTypes types;
-        try {
-            GetAdvInfoTypes(QStringLiteral("out_invoices_adv_names"), true, types, doc.DB());
-        } catch (const Exception &) {
-            types.clear();
-        }
-        for (const TAdvInfoTypes &t : types)
-            FAdvFields.push_back(t.ID);
-    }
-}
+OutInvoiceSaver::OutInvoiceSaver(OutInvoiceDocument &doc) : DocSaverBase(doc.DM(), "out_invoices"), FDoc(doc) {}
 
 OutInvoiceSaver::~OutInvoiceSaver() = default;
-
-Variant OutInvoiceSaver::run(const QString &sql, const std::vector<Variant> &params)
-{
-    return FStatements.Value(FTR, sql, params);
-}
-
-std::vector<std::vector<Variant>> OutInvoiceSaver::rows(const QString &sql, const std::vector<Variant> &params)
-{
-    return FStatements.Rows(FTR, sql, params);
-}
-
-void OutInvoiceSaver::stage(const QString &text)
-{
-    if (OnStage)
-        OnStage(text);
-}
-
-// Unsaved rows without goods are dropped before the checks.
-void OutInvoiceSaver::dropRowsWithoutGoods()
-{
-    MemDataSet &t = FDoc.TaThis;
-    if (!t.Active())
-        return;
-    Field *goods = t.FieldByName(QStringLiteral("ID_GOODS"));
-    Field *id = t.FieldByName(QStringLiteral("ID"));
-    for (t.First(); !t.Eof();) {
-        if (goods->AsLargeInt() == 0 && id->AsLargeInt() == 0)
-            t.Delete();
-        else
-            t.Next();
-    }
-}
 
 QString OutInvoiceSaver::Check(fb::Database *db)
 {
@@ -119,11 +52,7 @@ QString OutInvoiceSaver::Check(fb::Database *db)
             return false;
         return GetConfirm(question) == 1;
     };
-    auto missing = [db](const char *table, qint64 id) {
-        return uib::UIBQueryValueDB(QStringLiteral("select id from ") + QLatin1String(table) + QStringLiteral(" where id = :id"),
-                                    {id}, db)
-            .isNullOrEmpty();
-    };
+    auto missing = [db](const char *table, qint64 id) { return RefMissing(db, table, id); };
     // 1
     if (!d.TaThis.Active())
         return QStringLiteral("Таблица в накладной не открыта");
@@ -297,7 +226,7 @@ bool OutInvoiceSaver::SaveInvoice(fb::Database *db)
     AfterCommitWarning = false;
     bool ok = false;
     try {
-        dropRowsWithoutGoods();
+        DropRowsWithoutGoods(d.TaThis);
         const QString refusal = Check(db);
         if (!refusal.isEmpty()) {
             d.MSGResult = refusal;
@@ -305,17 +234,11 @@ bool OutInvoiceSaver::SaveInvoice(fb::Database *db)
             TActiveProcess active;
             const qint64 oldId = d.ActiveID();
             const bool deleting = oldId && d.TaThis.RecordCount() == 0;
-            TMyWait wait(deleting ? QStringLiteral("Идет удаление накладной") : QStringLiteral("Идет сохранение накладной"));
-            auto previous = OnStage;
-            OnStage = [&wait, previous](const QString &text) {
-                wait.SetAdvancedText(text);
-                if (previous)
-                    previous(text);
-            };
+            SaveWait wait(OnStage, deleting);
             d.DisableCalcFields();
             ok = deleting ? Delete(db) : Write(db);
             d.EnableCalcFields();
-            OnStage = previous;
+            wait.Restore();
             if (ok) {
                 if (deleting) {
                     d.CloseInvoice(true);
@@ -447,7 +370,7 @@ bool OutInvoiceSaver::Write(fb::Database *db)
                      p)
                      .toInt64();
         }
-        writeAdvValues(id, !oldId);
+        writeAdvValues(id, !oldId, FDoc.AdvInfoValues);
         writeRows(id);
         if (d.DM()->Ini()->CannotMinusOstat())
             stock::CheckIssueBalances(FTR, FStatements, lotsOfRows(), LotLockWaitMs);
@@ -466,32 +389,6 @@ bool OutInvoiceSaver::Write(fb::Database *db)
         FMarkIds.clear();
         d.MSGResult = e.message();
         return false;
-    }
-}
-
-void OutInvoiceSaver::writeAdvValues(qint64 id, bool isNew)
-{
-    std::map<qint64, std::pair<Variant, QString>> saved;
-    if (!isNew)
-        for (const auto &r : rows(QStringLiteral("select id,id_out_invoices_adv_names,fvalue from out_invoices_adv_values "
-                                                 "where id_out_invoices = :id"),
-                                  {id}))
-            saved[r[1].toInt64()] = {r[0], r[2].isNullOrEmpty() ? QString() : r[2].toString()};
-    for (const qint64 field : FAdvFields) {
-        auto v = FDoc.AdvInfoValues.find(field);
-        const QString text = v == FDoc.AdvInfoValues.end() ? QString() : advText(v->second);
-        auto s = saved.find(field);
-        if (text.isEmpty()) {
-            if (s != saved.end())
-                run(QStringLiteral("delete from out_invoices_adv_values where id = :id"), {s->second.first});
-        } else if (s != saved.end()) {
-            if (s->second.second != text)
-                run(QStringLiteral("update out_invoices_adv_values set fvalue = :fvalue where id = :id"), {text, s->second.first});
-        } else {
-            run(QStringLiteral("insert into out_invoices_adv_values (id_out_invoices_adv_names,id_out_invoices,fvalue) "
-                               "values (:id_out_invoices_adv_names,:id_out_invoices,:fvalue)"),
-                {field, id, text});
-        }
     }
 }
 

@@ -16,6 +16,7 @@
 // отрицательные остатки!" (both in the stock layer's IssueLots).
 // After the commit: the balance register for the old and new ID (a failure is a note, and the
 // data module's catch-up timer is started), the goods lists' refresh, the after-save script.
+#include "DocSaveTools.h"
 #include "FbOneCall.h"
 #include "Variant.h"
 
@@ -28,7 +29,7 @@
 class OutInvoiceDocument;
 namespace fb { class Database; class Transaction; class Statement; }
 
-class OutInvoiceSaver
+class OutInvoiceSaver : public docsave::DocSaverBase
 {
 public:
     // Reads the settings and definitions the save needs (main thread).
@@ -43,32 +44,21 @@ public:
     bool Write(fb::Database *db = nullptr);
     bool Delete(fb::Database *db = nullptr);
 
-    // The stage of the write ("Шапка документа", ...), for the wait window's second line.
-    std::function<void(const QString &)> OnStage;
-    // True when MSGResult holds notes from after the commit of a successful save.
-    bool AfterCommitWarning = false;
     // For tests: how long a locked lot is waited for before the save fails.
     int LotLockWaitMs = 10000;
 
+    // OnStage (the stages of the write) and AfterCommitWarning come from DocSaverBase.
+
 private:
     OutInvoiceDocument &FDoc;
-    bool FDisableGens = false;
-    std::vector<qint64> FAdvFields;
-    fb::Transaction *FTR = nullptr;
-    fb::StatementSet FStatements;
     // Stored IDs by row key (IDPRIMARY) and by mark record, applied after the commit.
     std::map<qint64, qint64> FRowIds;
     std::vector<std::pair<int, std::pair<qint64, qint64>>> FMarkIds;   // mark recno -> (ID, row ID)
     std::map<qint64, std::vector<int>> FMarksByRow;                    // row key -> mark recnos
 
-    Variant run(const QString &sql, const std::vector<Variant> &params);
-    std::vector<std::vector<Variant>> rows(const QString &sql, const std::vector<Variant> &params);
-    void stage(const QString &text);
-    void writeAdvValues(qint64 id, bool isNew);
     void writeRows(qint64 id);
     void writeMarks(qint64 idPrimary, qint64 rowId);
     std::vector<qint64> lotsOfRows();
     void applyIds(qint64 id);
     void afterCommit(qint64 oldId);
-    void dropRowsWithoutGoods();
 };

@@ -10,6 +10,7 @@
 #include "AppIniFile.h"
 #include "DM.h"
 #include "DataSource.h"
+#include "DocFormTools.h"
 #include "FBUserProgram.h"
 #include "Formatting.h"
 #include "KnownForms.h"
@@ -108,13 +109,8 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBarMain"));
-    ActionNew = bar->addAction(QStringLiteral("Новая"));
-    ActionNew->setObjectName(QStringLiteral("ActionNew"));
-    ActionNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
+    docform::AddNewSaveActions(bar, ActionNew, ActionSave);
     connect(ActionNew, &QAction::triggered, this, [this] { newInvoice(); });
-    ActionSave = bar->addAction(QStringLiteral("Сохранить"));
-    ActionSave->setObjectName(QStringLiteral("ActionSave"));
-    ActionSave->setShortcut(QKeySequence(Qt::Key_F3));
     connect(ActionSave, &QAction::triggered, this, [this] { actionSave(); });
     ActionCheckQNT = bar->addAction(QStringLiteral("Сверка"));
     ActionCheckQNT->setObjectName(QStringLiteral("ActionCheckQNT"));
@@ -290,16 +286,7 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     layout->addLayout(header);
 
     // The header bar of the additional fields.
-    FAdvBar = new QWidget(this);
-    FAdvBar->setObjectName(QStringLiteral("ControlBarAdv"));
-    auto *advLayout = new QHBoxLayout(FAdvBar);
-    advLayout->setContentsMargins(0, 0, 0, 0);
-    advLayout->addStretch();
-    layout->addWidget(FAdvBar);
-    FDoc->PutAdvInfoValue = [this](qint64 id, const Variant &value) {
-        SetAdvInfoValue(FAdvBar, id, value);
-        return true;
-    };
+    FAdvBar = docform::AddAdvBar(this, layout, QStringLiteral("ControlBarAdv"), FDoc->PutAdvInfoValue);
 
     FSource = new DataSource(this, &FDoc->TaThis);
     FGrid = new TzvDBGrid(this);
@@ -358,11 +345,7 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
             FDoc->AdvInfoValues[id] = value;
         }
     };
-    FDoc->OnChanged = [this] {
-        if (LabUserName)
-            LabUserName->setStyleSheet(!FDoc->IsOpened() ? QString()
-                                       : FDoc->DocIsChanged() ? QStringLiteral("color: red") : QStringLiteral("color: navy"));
-    };
+    FDoc->OnChanged = [this] { docform::ShowChangedColour(LabUserName, FDoc->IsOpened(), FDoc->DocIsChanged()); };
     if (!UserProgram()->CheckPolicy(QStringLiteral("OPER:IN_INVOICES"))) {
         FCanOpen = false;
         CreateHintW(QStringLiteral("Запрещена операция для данной группы пользователей"));

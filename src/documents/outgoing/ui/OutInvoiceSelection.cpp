@@ -1,5 +1,6 @@
-// The marked rows of the outgoing invoice's grid and deleting them. Kept apart from the window's
-// main file, whose data-module header names its own stNone.
+// The marked rows of the outgoing invoice's grid and deleting them. The selection's
+// TSelectionType::stNone and the data module's TSTIDTypes::stNone are scoped enumerators and
+// may meet in one unit; the selection keeps a file of its own as the window's row part.
 #include "OutInvoiceUnit.h"
 
 #include "SelectionRowsHelper.h"

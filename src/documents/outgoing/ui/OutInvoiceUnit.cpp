@@ -6,6 +6,7 @@
 #include "ComboeditClassHelper.h"
 #include "DM.h"
 #include "DataSource.h"
+#include "DocFormTools.h"
 #include "FBUserProgram.h"
 #include "Formatting.h"
 #include "KnownForms.h"
@@ -102,13 +103,8 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBarButtons"));
-    ActionNew = bar->addAction(QStringLiteral("Новая"));
-    ActionNew->setObjectName(QStringLiteral("ActionNew"));
-    ActionNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
+    docform::AddNewSaveActions(bar, ActionNew, ActionSave);
     connect(ActionNew, &QAction::triggered, this, [this] { newInvoice(); });
-    ActionSave = bar->addAction(QStringLiteral("Сохранить"));
-    ActionSave->setObjectName(QStringLiteral("ActionSave"));
-    ActionSave->setShortcut(QKeySequence(Qt::Key_F3));
     connect(ActionSave, &QAction::triggered, this, [this] { SaveInvoice(); });
     auto button = [&](QToolButton *&b, const char *name, const QString &text) {
         b = new QToolButton(bar);
@@ -261,16 +257,7 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
     });
     layout->addLayout(header);
 
-    FAdvBar = new QWidget(this);
-    FAdvBar->setObjectName(QStringLiteral("ControlBar"));
-    auto *advLayout = new QHBoxLayout(FAdvBar);
-    advLayout->setContentsMargins(0, 0, 0, 0);
-    advLayout->addStretch();
-    layout->addWidget(FAdvBar);
-    FDoc->PutAdvInfoValue = [this](qint64 id, const Variant &value) {
-        SetAdvInfoValue(FAdvBar, id, value);
-        return true;
-    };
+    FAdvBar = docform::AddAdvBar(this, layout, QStringLiteral("ControlBar"), FDoc->PutAdvInfoValue);
 
     FSource = new DataSource(this, &FDoc->TaThis);
     FGrid = new TzvDBGrid(this);
@@ -357,11 +344,7 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
     totals->addWidget(LabUserName);
     layout->addLayout(totals);
 
-    FDoc->OnChanged = [this] {
-        if (LabUserName)
-            LabUserName->setStyleSheet(!FDoc->IsOpened() ? QString()
-                                       : FDoc->DocIsChanged() ? QStringLiteral("color: red") : QStringLiteral("color: navy"));
-    };
+    FDoc->OnChanged = [this] { docform::ShowChangedColour(LabUserName, FDoc->IsOpened(), FDoc->DocIsChanged()); };
     if (!UserProgram()->CheckPolicy(QStringLiteral("OPER:OUT_INVOICES"))) {
         FCanOpen = false;
         CreateHintW(QStringLiteral("Запрещена операция для данной группы пользователей"));

@@ -1,0 +1,358 @@
+// The stored rows of a dataset: the packed row (one buffer of fixed cells and the texts and
+// bytes after them), its builder that a fetch writes into, and the row store.
+#include "DataSet.h"
+
+#include "Exceptions.h"
+
+#include <cstring>
+
+// ---- PackedRow ----
+//
+// Buffer: quint32 cell count, quint32 flags (1: some cell holds a boxed Variant), then a cell
+// of 9 bytes per value (kind, 8 bytes of payload), then the texts and bytes the cells point to
+// (payload: quint32 offset from the buffer's start, quint32 length).
+
+namespace {
+
+enum CellKind : quint8 {
+    ckEmpty, ckNull, ckBool, ckInt32, ckInt64, ckDouble, ckCurrency, ckDateTime,
+    ckLatin1, // offset, characters (one byte each)
+    ckUtf8,   // offset, bytes
+    ckUtf16,  // offset, characters (two bytes each)
+    ckBytes,  // offset, bytes
+    ckBoxed,  // a Variant* owned by the row (arrays and values carrying a platform type code)
+};
+
+constexpr size_t HeaderSize = 8;
+constexpr size_t CellSize = 9;
+constexpr quint32 FlagBoxed = 1;
+
+inline quint32 rd32(const char *p)
+{
+    quint32 v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+inline const char *cellAt(const char *data, int i) { return data + HeaderSize + CellSize * size_t(i); }
+
+Variant cellValue(const char *data, int i)
+{
+    const char *c = cellAt(data, i);
+    const char *p = c + 1;
+    switch (quint8(*c)) {
+    case ckEmpty: return Variant();
+    case ckNull: return Variant::null();
+    case ckBool: return Variant(*p != 0);
+    case ckInt32: {
+        qint32 v;
+        std::memcpy(&v, p, 4);
+        return Variant(int(v));
+    }
+    case ckInt64: {
+        qint64 v;
+        std::memcpy(&v, p, 8);
+        return Variant(v);
+    }
+    case ckDouble: {
+        double v;
+        std::memcpy(&v, p, 8);
+        return Variant(v);
+    }
+    case ckCurrency: {
+        qint64 v;
+        std::memcpy(&v, p, 8);
+        return Variant(Currency::fromRaw(v));
+    }
+    case ckDateTime: {
+        double v;
+        std::memcpy(&v, p, 8);
+        return Variant::fromDateTime(v);
+    }
+    case ckLatin1: return Variant(QString::fromLatin1(data + rd32(p), qsizetype(rd32(p + 4))));
+    case ckUtf8: return Variant(QString::fromUtf8(data + rd32(p), qsizetype(rd32(p + 4))));
+    case ckUtf16: {
+        const qsizetype n = qsizetype(rd32(p + 4));
+        QString s(n, Qt::Uninitialized);
+        std::memcpy(s.data(), data + rd32(p), size_t(n) * 2);
+        return Variant(s);
+    }
+    case ckBytes: return Variant(QByteArray(data + rd32(p), qsizetype(rd32(p + 4))));
+    case ckBoxed: {
+        const Variant *v;
+        std::memcpy(&v, p, sizeof v);
+        return *v;
+    }
+    }
+    return Variant::null();
+}
+
+} // namespace
+
+PackedRow::PackedRow(const PackedRow &o)
+{
+    if (!o.FData)
+        return;
+    const size_t n = o.byteSize();
+    FData = new char[n];
+    std::memcpy(FData, o.FData, n);
+    if (rd32(FData + 4) & FlagBoxed)
+        for (int i = 0, c = int(size()); i < c; ++i) {
+            char *cell = FData + HeaderSize + CellSize * size_t(i);
+            if (quint8(*cell) != ckBoxed)
+                continue;
+            const Variant *v;
+            std::memcpy(&v, cell + 1, sizeof v);
+            Variant *copy = new Variant(*v);
+            std::memcpy(cell + 1, &copy, sizeof copy);
+        }
+}
+
+PackedRow &PackedRow::operator=(const PackedRow &o)
+{
+    if (this != &o) {
+        PackedRow tmp(o);
+        *this = std::move(tmp);
+    }
+    return *this;
+}
+
+PackedRow &PackedRow::operator=(PackedRow &&o) noexcept
+{
+    if (this != &o) {
+        freeData();
+        FData = o.FData;
+        o.FData = nullptr;
+    }
+    return *this;
+}
+
+PackedRow::~PackedRow() { freeData(); }
+
+void PackedRow::freeData()
+{
+    if (!FData)
+        return;
+    if (rd32(FData + 4) & FlagBoxed)
+        for (int i = 0, c = int(size()); i < c; ++i) {
+            const char *cell = cellAt(FData, i);
+            if (quint8(*cell) != ckBoxed)
+                continue;
+            Variant *v;
+            std::memcpy(&v, cell + 1, sizeof v);
+            delete v;
+        }
+    delete[] FData;
+    FData = nullptr;
+}
+
+size_t PackedRow::size() const { return FData ? rd32(FData) : 0; }
+
+size_t PackedRow::byteSize() const
+{
+    if (!FData)
+        return 0;
+    // The total is the end of the last text, else the end of the cells.
+    size_t end = HeaderSize + CellSize * size();
+    for (int i = 0, c = int(size()); i < c; ++i) {
+        const char *cell = cellAt(FData, i);
+        const quint8 k = quint8(*cell);
+        if (k >= ckLatin1 && k <= ckBytes) {
+            size_t bytes = rd32(cell + 5) * (k == ckUtf16 ? 2u : 1u);
+            end = std::max(end, size_t(rd32(cell + 1)) + bytes);
+        }
+    }
+    return end;
+}
+
+Variant PackedRow::at(int i) const
+{
+    if (!FData || i < 0 || size_t(i) >= size())
+        return Variant::null();
+    return cellValue(FData, i);
+}
+
+bool PackedRow::isNullOrEmpty(int i) const
+{
+    if (!FData || i < 0 || size_t(i) >= size())
+        return true;
+    const quint8 k = quint8(*cellAt(FData, i));
+    if (k == ckBoxed)
+        return at(i).isNullOrEmpty();
+    return k == ckEmpty || k == ckNull;
+}
+
+std::vector<Variant> PackedRow::toVector() const
+{
+    std::vector<Variant> out;
+    const int n = int(size());
+    out.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        out.push_back(cellValue(FData, i));
+    return out;
+}
+
+void PackedRow::assign(const std::vector<Variant> &values)
+{
+    PackedRowBuilder b;
+    b.begin(int(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        b.setVariant(int(i), values[i]);
+    *this = b.finish();
+}
+
+// ---- PackedRowBuilder ----
+
+PackedRowBuilder::~PackedRowBuilder()
+{
+    for (Variant *v : FBoxed)
+        delete v;
+}
+
+void PackedRowBuilder::begin(int count)
+{
+    for (Variant *v : FBoxed)
+        delete v;
+    FBoxed.clear();
+    FCount = count;
+    FBuf.resize(HeaderSize + CellSize * size_t(count));
+    const quint32 n = quint32(count), flags = 0;
+    std::memcpy(FBuf.data(), &n, 4);
+    std::memcpy(FBuf.data() + 4, &flags, 4);
+    for (int i = 0; i < count; ++i)
+        FBuf[HeaderSize + CellSize * size_t(i)] = char(ckNull);
+}
+
+char *PackedRowBuilder::cell(int i) { return FBuf.data() + HeaderSize + CellSize * size_t(i); }
+
+void PackedRowBuilder::setNull(int i) { *cell(i) = char(ckNull); }
+
+template <class T>
+void PackedRowBuilder::setScalar(int i, quint8 kind, T v)
+{
+    char *c = cell(i);
+    c[0] = char(kind);
+    std::memcpy(c + 1, &v, sizeof v);
+}
+
+void PackedRowBuilder::setBool(int i, bool v) { setScalar(i, ckBool, char(v ? 1 : 0)); }
+void PackedRowBuilder::setInt32(int i, qint32 v) { setScalar(i, ckInt32, v); }
+void PackedRowBuilder::setInt64(int i, qint64 v) { setScalar(i, ckInt64, v); }
+void PackedRowBuilder::setDouble(int i, double v) { setScalar(i, ckDouble, v); }
+void PackedRowBuilder::setCurrency(int i, Currency v) { setScalar(i, ckCurrency, qint64(v.raw())); }
+void PackedRowBuilder::setDateTime(int i, DateTime v) { setScalar(i, ckDateTime, double(v)); }
+
+void PackedRowBuilder::setTail(int i, quint8 tag, const char *data, size_t bytes, quint32 len)
+{
+    const size_t off = FBuf.size();
+    if (off + bytes > 0xFFFFFFFFu)
+        throw EDatabaseError(QStringLiteral("Запись набора данных больше 4 ГБ"));
+    FBuf.resize(off + bytes);
+    if (bytes)
+        std::memcpy(FBuf.data() + off, data, bytes);
+    char *c = cell(i);
+    c[0] = char(tag);
+    const quint32 o = quint32(off);
+    std::memcpy(c + 1, &o, 4);
+    std::memcpy(c + 5, &len, 4);
+}
+
+void PackedRowBuilder::setUtf8(int i, const char *data, int len)
+{
+    bool ascii = true;
+    for (int k = 0; k < len; ++k)
+        if (quint8(data[k]) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    setTail(i, ascii ? ckLatin1 : ckUtf8, data, size_t(len), quint32(len));
+}
+
+void PackedRowBuilder::setString(int i, const QString &s)
+{
+    const QChar *u = s.constData();
+    const qsizetype n = s.size();
+    bool latin1 = true;
+    for (qsizetype k = 0; k < n; ++k)
+        if (u[k].unicode() >= 0x100) {
+            latin1 = false;
+            break;
+        }
+    if (latin1) {
+        const QByteArray b = s.toLatin1();
+        setTail(i, ckLatin1, b.constData(), size_t(b.size()), quint32(b.size()));
+    } else {
+        setTail(i, ckUtf16, reinterpret_cast<const char *>(u), size_t(n) * 2, quint32(n));
+    }
+}
+
+void PackedRowBuilder::setBytes(int i, const char *data, int len) { setTail(i, ckBytes, data, size_t(len), quint32(len)); }
+
+void PackedRowBuilder::setVariant(int i, const Variant &v)
+{
+    if (v.varTypeHint() != 0 || v.type() == Variant::Array) {
+        Variant *box = new Variant(v);
+        FBoxed.push_back(box);
+        char *c = cell(i);
+        c[0] = char(ckBoxed);
+        std::memcpy(c + 1, &box, sizeof box);
+        return;
+    }
+    switch (v.type()) {
+    case Variant::Empty: *cell(i) = char(ckEmpty); break;
+    case Variant::Null: setNull(i); break;
+    case Variant::Bool: setBool(i, v.toBool()); break;
+    case Variant::Int32: setInt32(i, v.toInt()); break;
+    case Variant::Int64: setInt64(i, v.toInt64()); break;
+    case Variant::Double: setDouble(i, v.toDouble()); break;
+    case Variant::CurrencyT: setCurrency(i, v.toCurrency()); break;
+    case Variant::DateTimeT: setDateTime(i, v.toDateTime()); break;
+    case Variant::String: setString(i, v.toString()); break;
+    case Variant::Bytes: {
+        const QByteArray b = v.toBytes();
+        setBytes(i, b.constData(), int(b.size()));
+        break;
+    }
+    case Variant::Array: break;
+    }
+}
+
+PackedRow PackedRowBuilder::finish()
+{
+    if (!FBoxed.empty()) {
+        const quint32 flags = FlagBoxed;
+        std::memcpy(FBuf.data() + 4, &flags, 4);
+    }
+    PackedRow r;
+    r.FData = new char[FBuf.size()];
+    std::memcpy(r.FData, FBuf.data(), FBuf.size());
+    FBoxed.clear(); // owned by the row now
+    begin(FCount);
+    return r;
+}
+
+// ---- RowStore ----
+
+DataRowPtr RowStore::NewRow(const std::vector<Variant> &values)
+{
+    auto r = std::make_shared<DataRow>();
+    r->Id = NextId++;
+    r->Values.assign(values);
+    return r;
+}
+
+DataRowPtr RowStore::NewRow(PackedRow values)
+{
+    auto r = std::make_shared<DataRow>();
+    r->Id = NextId++;
+    r->Values = std::move(values);
+    return r;
+}
+
+int RowStore::IndexOf(quint64 id) const
+{
+    for (int i = int(Rows.size()) - 1; i >= 0; --i)
+        if (Rows[i]->Id == id)
+            return i;
+    return -1;
+}

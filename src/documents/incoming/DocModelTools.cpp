@@ -1,0 +1,185 @@
+#include "DocModelTools.h"
+
+#include "DM.h"
+#include "FbStatement.h"
+#include "MemDataSet.h"
+#include "MyDBIniFile.h"
+#include "PreparedSQL.h"
+#include "UibHelpers.h"
+
+#include <QStringList>
+
+namespace doctools {
+
+std::vector<std::vector<Variant>> PreparedRows(uib::TUIBPreparedQ &prepared, const QString &sql,
+                                               const std::vector<Variant> &params)
+{
+    fb::Statement *q = prepared.Get(sql);
+    uib::SetUIBParamValues(*q, params);
+    q->Execute();
+    std::vector<std::vector<Variant>> rows;
+    while (!q->Eof()) {
+        rows.push_back(q->Row());
+        if (!q->Next())
+            break;
+    }
+    q->Close(fb::EndAction::StayIn);
+    return rows;
+}
+
+Variant PreparedValue(uib::TUIBPreparedQ &prepared, const QString &sql, const std::vector<Variant> &params)
+{
+    const auto rows = PreparedRows(prepared, sql, params);
+    return rows.empty() || rows[0].empty() ? Variant::null() : rows[0][0];
+}
+
+Field *FieldCache::Get(const DataSet &rows, const QString &name)
+{
+    auto it = FFields.constFind(name);
+    if (it != FFields.constEnd())
+        return *it;
+    Field *f = rows.FieldByName(name);
+    FFields.insert(name, f);
+    return f;
+}
+
+void CreateRowFields(DataSet &rows, const RowField *fields, size_t count, const QList<qint64> &categories)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const RowField &f = fields[i];
+        Field *x = rows.CreateField(QString::fromLatin1(f.Name), f.Type, f.Size, f.Calculated ? fkCalculated : fkData);
+        if (f.Type == ftCurrency)
+            x->Currency = true;
+    }
+    for (qint64 cat : categories)
+        rows.CreateField(QStringLiteral("goods_groups_") + QString::number(cat), ftString, 100);
+}
+
+void RecreateSideDataSets(MemDataSet &deletedRows, MemDataSet &marks, MemDataSet &deletedMarks)
+{
+    deletedRows.Close();
+    deletedRows.CreateDataSet();
+    marks.Close();
+    marks.CreateDataSet();
+    marks.SetIndexFieldNames(QStringLiteral("IDPRIMARY"));
+    deletedMarks.Close();
+    deletedMarks.CreateDataSet();
+}
+
+void DefineDeletedMarks(MemDataSet &marks, MemDataSet &deleted)
+{
+    deleted.GetFieldDefs().Add(QStringLiteral("ID"), ftLargeint);
+    deleted.SetLogChanges(false);
+    marks.BeforeDelete = [&deleted](DataSet &ds) {
+        if (deleted.Active() && !ds.FieldByName(QStringLiteral("ID"))->IsNull()) {
+            deleted.Append();
+            deleted.FieldByName(QStringLiteral("ID"))->SetValue(ds.FieldByName(QStringLiteral("ID"))->Value());
+            deleted.Post();
+        }
+    };
+}
+
+void CopyRowToFields(fb::Statement &q, DataSet &ds)
+{
+    for (int i = 0; i < q.FieldCount(); ++i) {
+        const QString name = q.Field(i).Alias;
+        Field *f = ds.FindField(name);
+        if (!f || f->Kind() == fkCalculated || f->DataType() == ftAutoInc)
+            continue;
+        const Variant v = q.Value(i);
+        f->SetValue(v.isNullOrEmpty() ? Variant::null() : f->Coerce(v));
+    }
+}
+
+void AppendMark(DataSet &marks, qint64 idPrimary, const std::vector<Variant> &m)
+{
+    marks.Append();
+    marks.FieldByName(QStringLiteral("IDPRIMARY"))->SetAsLargeInt(idPrimary);
+    marks.FieldByName(QStringLiteral("ID"))->SetValue(m[0]);
+    marks.FieldByName(QStringLiteral("ID_INVOICES_ROWS"))->SetValue(m[1]);
+    marks.FieldByName(QStringLiteral("BARCODE"))->SetValue(m[2]);
+    marks.FieldByName(QStringLiteral("BOXNUMBER"))->SetValue(m[3]);
+    marks.FieldByName(QStringLiteral("SGTIN"))->SetValue(m[4]);
+    marks.FieldByName(QStringLiteral("SENT_TYPE"))->SetValue(m[5]);
+    marks.Post();
+}
+
+const QString &RowBalancesSQL()
+{
+    static const QString sql = QStringLiteral(
+        "select a.balance,a.balance_dnmr,b.balance as balance1,b.balance_dnmr as balance_dnmr1,c.balance as balance2,"
+        "c.balance_dnmr as balance_dnmr2\n"
+        "from db_vars \n"
+        "left join  get_balances1(:id_goods) a on 1=1\n"
+        "left join  get_balances1(:id_goods,:id_storage) b on 1=1\n"
+        "left join get_balances(:id) c on 1=1");
+    return sql;
+}
+
+RowBalances ReadRowBalances(fb::Statement &q)
+{
+    auto rat = [&](const char *n, const char *d) {
+        const Variant nv = q.Value(QLatin1String(n)), dv = q.Value(QLatin1String(d));
+        return MakeRational(nv.isNullOrEmpty() ? 0 : nv.toInt64(), dv.isNullOrEmpty() || dv.toInt() <= 0 ? 1 : dv.toInt());
+    };
+    return {rat("BALANCE", "BALANCE_DNMR"), rat("BALANCE1", "BALANCE_DNMR1"), rat("BALANCE2", "BALANCE_DNMR2")};
+}
+
+QString BalancesText(TRational a, TRational b, TRational c)
+{
+    return RationalToString(a, true) + QStringLiteral(" / ") + RationalToString(b, true) + QStringLiteral(" / ")
+           + RationalToString(c, true);
+}
+
+bool GoodsInMarkingFilters(TDM &dm, TMyDBIniFile &ini, qint64 goods)
+{
+    return (!ini.FilterNNEgais().isEmpty() && dm.IDGOODSInFilterEGAIS(goods))
+           || (!ini.FilterNNEgaisBeer().isEmpty() && dm.IDGOODSInFilterEGAISBEER(goods))
+           || (!ini.FilterNNTobacco().isEmpty() && dm.IDGOODSInFilterTOBACCO(goods))
+           || (!ini.FilterNNMilk().isEmpty() && dm.IDGOODSInFilterMilk(goods))
+           || (!ini.FilterNNWater().isEmpty() && dm.IDGOODSInFilterWater(goods))
+           || (!ini.FilterNNMed().isEmpty() && dm.IDGOODSInFilterMED(goods))
+           || (!ini.FilterNNBad().isEmpty() && !ini.FilterNNBadNeedIsMarking() && dm.IDGOODSInFilterBAD(goods))
+           || (!ini.FilterNNMIZD().isEmpty() && !ini.FilterNNMIZDNeedIsMarking() && dm.IDGOODSInFilterMIZD(goods))
+           || (!ini.FilterNNASEPT().isEmpty() && !ini.FilterNNASEPTNeedIsMarking() && dm.IDGOODSInFilterASEPT(goods));
+}
+
+QString MarksSentTypesText(DataSet &marks)
+{
+    bool direct = false, reverse = false, unknown = false;
+    if (marks.Active()) {
+        for (marks.First(); !marks.Eof(); marks.Next()) {
+            Field *st = marks.FieldByName(QStringLiteral("SENT_TYPE"));
+            if (st->IsNull())
+                unknown = true;
+            else if (st->AsInteger() == 0)
+                direct = true;
+            else if (st->AsInteger() == 1)
+                reverse = true;
+        }
+    }
+    QStringList sent;
+    if (direct)
+        sent << QStringLiteral("Прямой");
+    if (reverse)
+        sent << QStringLiteral("Обратный");
+    if (unknown)
+        sent << QStringLiteral("Не указан");
+    return sent.isEmpty() ? QStringLiteral("-") : sent.join(QLatin1Char(','));
+}
+
+bool IsSummerTerm(TMyDBIniFile &ini, DateTime day)
+{
+    const int wd = ini.WinterBeginDay(), wm = ini.WinterBeginMonth();
+    const int sd = ini.SummerBeginDay(), sm = ini.SummerBeginMonth();
+    if (wd == 0 || wm == 0)
+        return true;
+    if (sd == 0 || sm == 0)
+        return false;
+    int y = 0, m = 0, d = 0;
+    dt::DecodeDate(day, y, m, d);
+    const int today = m * 100 + d;
+    return today >= sm * 100 + sd && today < wm * 100 + wd;
+}
+
+} // namespace doctools

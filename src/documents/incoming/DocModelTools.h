@@ -1,0 +1,86 @@
+#pragma once
+// Pieces the incoming and outgoing invoice models share, each the same rule in both documents:
+// the rows of a statement kept prepared on the document's read transaction, the deleted marks
+// remembered for the save, a stored row's columns copied into the rows dataset, a stored mark
+// appended to the marks dataset, the marking filters that make a goods marked, the acceptance
+// types of the marks as the label under the grid shows them, and the summer payment term.
+#include "DateTime.h"
+#include "Field.h"
+#include "Rational.h"
+#include "Variant.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <vector>
+
+class DataSet;
+class MemDataSet;
+class TDM;
+class TMyDBIniFile;
+namespace fb { class Statement; }
+namespace uib { class TUIBPreparedQ; }
+
+namespace doctools {
+
+// One field of a document's rows dataset.
+struct RowField
+{
+    const char *Name;
+    DataType Type;
+    int Size;
+    bool Calculated;
+};
+
+// The rows dataset's fields: the document's own (money fields shown as currency), then one text
+// field per goods-group category (goods_groups_<ID>).
+void CreateRowFields(DataSet &rows, const RowField *fields, size_t count, const QList<qint64> &categories);
+// The deleted rows, the marks (indexed by IDPRIMARY) and the deleted marks created anew, empty.
+void RecreateSideDataSets(MemDataSet &deletedRows, MemDataSet &marks, MemDataSet &deletedMarks);
+
+// Every row of the statement (prepared once and kept open on its transaction).
+std::vector<std::vector<Variant>> PreparedRows(uib::TUIBPreparedQ &prepared, const QString &sql,
+                                               const std::vector<Variant> &params);
+// The first column of its first row, Null without one.
+Variant PreparedValue(uib::TUIBPreparedQ &prepared, const QString &sql, const std::vector<Variant> &params);
+
+// The rows dataset's fields by name, looked up once (cleared when the fields are made anew).
+class FieldCache
+{
+public:
+    Field *Get(const DataSet &rows, const QString &name);
+    void clear() { FFields.clear(); }
+
+private:
+    QHash<QString, Field *> FFields;
+};
+// The deleted marks' dataset (ID) and the marks' BeforeDelete that puts a stored mark's ID in it.
+void DefineDeletedMarks(MemDataSet &marks, MemDataSet &deleted);
+// The current statement row's columns into the fields of the same name of the dataset's current
+// record; unknown, calculated and auto-increment fields are skipped, empty values become Null.
+void CopyRowToFields(fb::Statement &q, DataSet &ds);
+// One stored mark (ID, row ID, BARCODE, BOXNUMBER, SGTIN, SENT_TYPE as read) appended to the
+// marks dataset under the row's IDPRIMARY.
+void AppendMark(DataSet &marks, qint64 idPrimary, const std::vector<Variant> &mark);
+// The statement of a row's balances: the goods overall (BALANCE), the goods in the storage
+// (BALANCE1) and the lot (BALANCE2), each with its _DNMR; parameters :id_goods, :id_storage, :id.
+const QString &RowBalancesSQL();
+struct RowBalances
+{
+    TRational Goods, Storage, Lot;
+};
+// The three balances of the executed statement's row (empty values: 0, a denominator below 1: 1).
+RowBalances ReadRowBalances(fb::Statement &q);
+// Three quantities as the balance columns show them: "a / b / c".
+QString BalancesText(TRational a, TRational b, TRational c);
+// A goods falls in one of the workstation's marking filters (alcohol, beer, tobacco, milk,
+// water, medicines, and the three groups that count only without their own marking flag).
+bool GoodsInMarkingFilters(TDM &dm, TMyDBIniFile &ini, qint64 goods);
+// The acceptance types of the marks (SENT_TYPE 0 direct, 1 reverse, Null not given) joined by
+// ",", or "-" without marks; walks the marks dataset.
+QString MarksSentTypesText(DataSet &marks);
+// Whether the day falls in the summer payment term by the database's season settings (from the
+// summer's first day up to the winter's); no winter start: always, no summer start: never.
+bool IsSummerTerm(TMyDBIniFile &ini, DateTime day);
+
+} // namespace doctools

@@ -1,0 +1,46 @@
+#include "DocFormTools.h"
+
+#include "AdvInfoToolBar.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QToolBar>
+
+namespace docform {
+
+void AddNewSaveActions(QToolBar *bar, QAction *&actionNew, QAction *&actionSave)
+{
+    actionNew = bar->addAction(QStringLiteral("Новая"));
+    actionNew->setObjectName(QStringLiteral("ActionNew"));
+    actionNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
+    actionSave = bar->addAction(QStringLiteral("Сохранить"));
+    actionSave->setObjectName(QStringLiteral("ActionSave"));
+    actionSave->setShortcut(QKeySequence(Qt::Key_F3));
+}
+
+QWidget *AddAdvBar(QWidget *owner, QBoxLayout *layout, const QString &objectName,
+                   std::function<bool(qint64 id, const Variant &value)> &putAdvInfoValue)
+{
+    auto *bar = new QWidget(owner);
+    bar->setObjectName(objectName);
+    auto *advLayout = new QHBoxLayout(bar);
+    advLayout->setContentsMargins(0, 0, 0, 0);
+    advLayout->addStretch();
+    layout->addWidget(bar);
+    putAdvInfoValue = [bar](qint64 id, const Variant &value) {
+        SetAdvInfoValue(bar, id, value);
+        return true;
+    };
+    return bar;
+}
+
+void ShowChangedColour(QLabel *label, bool opened, bool changed)
+{
+    if (label)
+        label->setStyleSheet(!opened ? QString() : changed ? QStringLiteral("color: red") : QStringLiteral("color: navy"));
+}
+
+} // namespace docform

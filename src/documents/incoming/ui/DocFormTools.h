@@ -1,0 +1,27 @@
+#pragma once
+// Pieces the incoming and outgoing invoice windows build the same way: the New and Save actions
+// of the tool bar, the bar of the additional header fields, and the colour of the user label
+// that shows whether the open document is changed.
+#include "Variant.h"
+
+#include <QString>
+#include <functional>
+
+class QAction;
+class QBoxLayout;
+class QLabel;
+class QToolBar;
+class QWidget;
+
+namespace docform {
+
+// "Новая" (Ctrl+F3, ActionNew) and "Сохранить" (F3, ActionSave) on the bar; the window connects them.
+void AddNewSaveActions(QToolBar *bar, QAction *&actionNew, QAction *&actionSave);
+// The empty bar of the additional fields (its editors come with the document's reason), added to
+// the layout; the document's PutAdvInfoValue puts a loaded value into its editor.
+QWidget *AddAdvBar(QWidget *owner, QBoxLayout *layout, const QString &objectName,
+                   std::function<bool(qint64 id, const Variant &value)> &putAdvInfoValue);
+// No colour without an open document, red when it is changed, navy when not.
+void ShowChangedColour(QLabel *label, bool opened, bool changed);
+
+} // namespace docform

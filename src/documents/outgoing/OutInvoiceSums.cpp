@@ -1,0 +1,215 @@
+// The outgoing invoice's calculated row fields (balances now and after the document, price
+// limits, markups, the marking filters) and its totals as the texts of the labels under the grid.
+#include "OutInvoiceDocument.h"
+
+#include "DM.h"
+#include "DocModelTools.h"
+#include "Formatting.h"
+#include "MyDBIniFile.h"
+#include "OutInvoiceDocumentPrivate.h"
+#include "PreparedSQL.h"
+#include "Rounding.h"
+#include "TaxSummaryUnit.h"
+#include "zvShowHintUnit.h"
+
+using namespace outinvoice;
+
+namespace {
+
+double R2(double v) { return zvRoundTo(v, -2); }
+
+// Trailing zeros beyond the regional currency decimals are removed.
+QString trimSummaryDecimals(QString s, const FormatSettings &fs)
+{
+    const int dot = s.indexOf(fs.DecimalSeparator);
+    if (dot < 0)
+        return s;
+    int keep = dot + 1 + fs.CurrencyDecimals;
+    int end = s.size();
+    while (end > keep && s.at(end - 1) == QLatin1Char('0'))
+        --end;
+    return s.left(end);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Calculated fields and totals
+
+void OutInvoiceDocument::TaThisCalcFields(DataSet &ds)
+{
+    if (CalcFieldsDisabled >= 1)
+        return;
+    auto F = [&](const char *n) { return fld(QLatin1String(n)); };
+    F("RecNom")->SetAsInteger(ds.RecNo());
+    fb::Statement *q = FPrepared->Get(doctools::RowBalancesSQL());
+    const qint64 goods = F("ID_GOODS")->AsLargeInt(), lot = F("ID_IN_INVOICES_ROWS")->AsLargeInt();
+    q->SetParam(QStringLiteral("id_goods"), goods ? Variant(goods) : Variant::null());
+    q->SetParam(QStringLiteral("id_storage"), IDStorage ? Variant(IDStorage) : Variant::null());
+    q->SetParam(QStringLiteral("id"), lot ? Variant(lot) : Variant::null());
+    q->Execute();
+    const doctools::RowBalances balances = doctools::ReadRowBalances(*q);
+    const TRational bal = balances.Goods, balS = balances.Storage, balC = balances.Lot;
+    q->Close(fb::EndAction::StayIn);
+    auto put = [&](const char *stem, TRational v) {
+        F(stem)->SetAsLargeInt(v.Numerator);
+        fld(QLatin1String(stem) + QStringLiteral("_DNMR"))->SetAsInteger(v.Denominator);
+    };
+    put("BALANCE", bal);
+    put("BALANCE_STORAGE", balS);
+    put("BALANCE_CARDS", balC);
+    F("BALANCE_STRING")->SetAsString(doctools::BalancesText(bal, balS, balC));
+    TRational qOld = MakeRational(0, 1), dG = MakeRational(0, 1), dL = MakeRational(0, 1);
+    if (DateShipping != 0) {
+        qOld = fieldRational(QStringLiteral("QUANTITY_OLD"), QStringLiteral("QUANTITY_OLD_DNMR"));
+        dG = GetQuantityDeltaByGoods(goods);
+        dL = GetQuantityDeltaByCard(lot);
+    }
+    const TRational fut = bal - dG + qOld, futS = balS + dG - qOld, futC = balC + dL - qOld;
+    put("BALANCE_FUTURE", fut);
+    put("BALANCE_FUTURE_STORAGE", futS);
+    put("BALANCE_FUTURE_CARDS", futC);
+    F("BALANCE_FUTURE_STRING")->SetAsString(doctools::BalancesText(fut, futS, futC));
+
+    const Currency price = F("PRICE")->AsCurrency(), priceOut = F("PRICE_OUT")->AsCurrency(),
+                   first = F("PRICE_FIRST")->AsCurrency(), sup = F("PRICE_SUP")->AsCurrency(),
+                   rp = F("PRICE_RP")->AsCurrency(), reg = F("PRICE_REGISTRY")->AsCurrency();
+    const int nds = F("NDS")->AsInteger(), ndsOut = F("NDS_OUT")->AsInteger(), ndsSup = F("NDS_SUP")->AsInteger();
+    const qint16 live = qint16(F("ISLIVENEED")->AsInteger()), narc = qint16(F("ISNARCOTIC")->AsInteger());
+    const int dnmr = F("QUANTITY_DNMR")->AsInteger();
+    if (dnmr != 0)
+        F("PRICE_OUT_DNMR")->SetAsFloat(R4(priceOut.toDouble() / dnmr));
+    const double maxPercent = CheckMaxPercent(F("MAXPERCENT")->AsFloat(), first, live != 0, narc != 0, FIsWHSStorage != 0);
+    F("MAXPERCENT")->SetAsFloat(maxPercent);
+    F("MAXPERCENT_OPT")->SetAsFloat(GetGNVLSMaxPercentOpt(live != 0, narc != 0, first));
+    if (!priceOut.isZero())
+        F("ADVPERCENT")->SetAsFloat((price.toDouble() / priceOut.toDouble() - 1) * 100);
+    if (!rp.isZero() || !reg.isZero())
+        F("PERCENT_RP")->SetAsFloat(R2(GetFirstPercent(price, sup, first, reg, rp, qint16(ndsOut), qint16(ndsSup), live,
+                                                       FIsWHSStorage, FFirstNacenType, FFirstPercentFormulaGNVLS)));
+    else
+        F("PERCENT_RP")->SetAsFloat(100);
+    Currency maxOut = GetOutPriceFromFirstPercent(maxPercent, sup, first, rp, reg, ndsOut, ndsSup, live, narc,
+                                                  FIsWHSStorage, FFirstNacenType, FFirstPercentFormulaGNVLS);
+    const Currency goodsMax = F("GOODS_MAX_PRICE")->AsCurrency();
+    if (goodsMax > Currency() && (maxOut.isZero() || maxOut > goodsMax))
+        maxOut = goodsMax;
+    F("MAXPRICE_OUT")->SetAsCurrency(maxOut);
+    if (live == 1) {
+        const Currency r = FDM->CheckPriceRegistry(reg, rp);
+        const double m = CheckMaxPercent(maxPercent, r, true, narc != 0, FIsWHSStorage != 0);
+        const double o = GetGNVLSMaxPercentOpt(true, narc != 0, r);
+        F("MAXPRICE_OUT_REG")->SetAsCurrency(CalcSalePrice(ndsOut, ndsSup, FFirstNacenType, m, o, reg, rp, narc, FFirstNacenType));
+    } else {
+        F("MAXPRICE_OUT_REG")->SetAsCurrency(maxOut);
+    }
+    F("PERCENT_FIRST")->SetAsFloat(R2(GetFirstPercent(price, sup, first, rp, reg, qint16(nds), qint16(ndsSup), live,
+                                                      FIsWHSStorage, FFirstNacenType, FFirstPercentFormulaGNVLS)));
+    F("PERCENT")->SetAsFloat(GetPercent(price.toDouble(), sup.toDouble(), -2));
+    if (dnmr != 0)
+        F("PRICE_DNMR")->SetAsCurrency(Currency::fromDouble(R4(price.toDouble() / dnmr)));
+    // A rate of -100 marks goods without VAT: the price stands as it is (no division by zero).
+    auto factor = [](int rate) { return rate == -100 ? 1.0 : 1 + rate / 100.0; };
+    F("PRICE_OUT_WITHOUT_NDS")->SetAsCurrency(Currency::fromDouble(R4(priceOut.toDouble() / factor(ndsOut))));
+    F("PRICE_FIRST_WITH_NDS")->SetAsCurrency(Currency::fromDouble(R4(first.toDouble() * factor(ndsSup))));
+    F("PRICE_WITHOUT_NDS")->SetAsCurrency(Currency::fromDouble(R4(price.toDouble() / factor(nds))));
+}
+
+void OutInvoiceDocument::ShowSummary()
+{
+    TMyDBIniFile *ini = FDM->Ini();
+    const FormatSettings &fs = GetFormatSettings();
+    const bool four = ini->SummaNaklad4Decimals();
+    const int roundDigits = four ? 3 : 2;
+    const int showDigits = four ? std::max<int>(fs.CurrencyDecimals, 3) : fs.CurrencyDecimals;
+    ThSummary.Clear();
+    TRational places = MakeRational(0, 1), quantity = MakeRational(0, 1), marked = MakeRational(0, 1);
+    Currency divTotal;
+    qint64 marks = 0, markedRows = 0, rows = 0;
+    if (TaThis.Active()) {
+        try {
+            ++CalcFieldsDisabled;
+            struct Back
+            {
+                int &c;
+                DataSet &ds;
+                ~Back()
+                {
+                    --c;
+                    ds.SetDisplayRecord(-1);
+                }
+            } back{CalcFieldsDisabled, TaThis};
+            for (int i = 0; i < TaThis.DisplayRowCount(); ++i) {
+                TaThis.SetDisplayRecord(i);
+                auto F = [&](const char *n) { return fld(QLatin1String(n)); };
+                auto rat = [&](const char *n, const char *d) {
+                    const int dn = F(d)->AsInteger();
+                    return MakeRational(F(n)->AsLargeInt(), dn <= 0 ? 1 : dn);
+                };
+                ThSummary.ClearTMP();
+                const TRational q = rat("QUANTITY", "QUANTITY_DNMR");
+                auto rate = [](int r) { return r == -100 ? 0 : r; };
+                ThSummary.CurrQuantity = q;
+                ThSummary.CurrNDSOut = rate(F("NDS")->AsInteger());
+                ThSummary.CurrNDSSup = rate(F("NDS_SUP")->AsInteger());
+                ThSummary.CurrPriceOut = F("PRICE")->AsCurrency();
+                ThSummary.CurrPriceSup = F("PRICE_IN")->AsCurrency();
+                ThSummary.Add();
+                ++rows;
+                places = places + RationalInit(F("QUANTITY_PLACES")->AsInteger());
+                quantity = quantity + q;
+                TRational div = rat("QUANTITY_DIV_INVOICE", "QUANTITY_DIV_INVOICE_DNMR");
+                divTotal += Currency::fromDouble(R4(F("PRICE")->AsCurrency().toDouble() * RationalToFloat(div)));
+                marks += F("MARKS_COUNT")->AsInteger();
+                const qint64 goods = F("ID_GOODS")->AsLargeInt();
+                bool isMarked = F("ISMARKING")->AsInteger() != 0
+                                || (ini->MDLPIsMarkingIfHasMarks() && F("MARKS_COUNT_IN")->AsInteger() > 0);
+                if (!isMarked && goods && doctools::GoodsInMarkingFilters(*FDM, *ini, goods))
+                    isMarked = true;
+                if (isMarked) {
+                    marked = marked + q;
+                    ++markedRows;
+                }
+            }
+        } catch (const Exception &e) {
+            CreateHintE(e.message(), QStringLiteral("Не могу рассчитать суммы!"));
+        }
+    }
+    Totals = OutInvoiceTotals();
+    Totals.LabSentTypeInvoice = doctools::MarksSentTypesText(CDSMarks);
+    if (!TaThis.Active()) {
+        Totals.LabCntMarking = Totals.LabCntMarks = Totals.LabCNTMarkingRows = QStringLiteral("0");
+        return;
+    }
+    auto money = [&](Currency v) {
+        QString s = CurrToStrF(Currency::fromDouble(zvRoundTo(v.toDouble(), -roundDigits)), showDigits, fs);
+        return four ? trimSummaryDecimals(s, fs) : s;
+    };
+    const Currency out = ThSummary.GetSummaryOut();
+    Totals.LabSumma = money(out);
+    Totals.LabSummaIn = money(ThSummary.GetSummarySup());
+    Totals.LabSumDivInvoice = money(divTotal);
+    Totals.PanelDivInvoiceVisible = !divTotal.isZero();
+    Totals.LabSummaTov = money(ThSummary.GetSummaryOutWoNDS());
+    Totals.LabSummaTovIn = money(ThSummary.GetSummarySupWoNDS());
+    Totals.LabSummaNDS = money(ThSummary.GetSummaryNDSOUT());
+    const Currency margin = ThSummary.GetSummaryMargin();
+    if (!margin.isZero()) {
+        Totals.LabSummaNacen = FormatFloat(QStringLiteral(",0.00;;"), zvRoundTo(margin.toDouble(), -roundDigits), fs);
+        if (ActiveInvoicePercent != 0)
+            Totals.LabSummaNacenPerc = FormatFloat(QStringLiteral(",0.##"), ActiveInvoicePercent, fs) + QStringLiteral("%: ");
+        const double base = out.toDouble() - margin.toDouble();
+        if (base != 0)
+            Totals.LabSummaNacenPerc += QStringLiteral(" =") + FormatFloat(QStringLiteral(",0.##"), margin.toDouble() * 100 / base, fs)
+                                        + QStringLiteral("%");
+    }
+    Totals.LabSummaKol = RationalToString(quantity, true);
+    Totals.LabSummaUpa = RationalToString(places, true);
+    Totals.MarkedQuantity = RationalToFloat(marked, 6);
+    Totals.LabCntMarking = FormatFloat(QStringLiteral("0.######"), Totals.MarkedQuantity, fs);
+    Totals.Marks = marks;
+    Totals.MarkedRows = markedRows;
+    Totals.Rows = rows;
+    Totals.LabCntMarks = QString::number(marks);
+    Totals.LabCNTMarkingRows = QString::number(markedRows);
+}

@@ -1,0 +1,514 @@
+// The rows of the cash receipt: a row filled from its lot (limits, register price and section,
+// the marking notice), the row's price with its rounding and mark-up checks, the maximum price
+// and expiry checks, the quantity handler with its refusals, and the row commands (one unit
+// more or less, delete).
+#include "CashDesk.h"
+
+#include "AppIniFile.h"
+#include "CashDeskPrivate.h"
+#include "DM.h"
+#include "DateTime.h"
+#include "Field.h"
+#include "MoneyText.h"
+#include "MyDBIniFile.h"
+#include "Rounding.h"
+#include "TaxSummaryUnit.h"
+#include "zvConfirmUnit.h"
+#include "zvShowHintUnit.h"
+
+#include <cmath>
+
+using namespace cashdesk;
+
+namespace {
+
+const QString kNoMinus = QStringLiteral("Запрещены отрицательные остатки!");
+const QString kBlocked = QStringLiteral("Данный товар запрещен к отгрузке");
+
+} // namespace
+
+// ---- row filling
+
+void TCashDesk::SetRecord()
+{
+    DataSet &t = TaThis;
+    auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
+    for (const char *n : {"ID_CARDS", "PRICE_OUT", "NDS", "NDS_OUT", "NDS_SUP", "BARCODE", "GTIN", "PRICE_IN", "PRICE_SUP",
+                          "ID_ORGS", "ID_ORGS_IN", "NAME_ORGS", "NAME_ORGS_IN", "DATE_DOC", "DATE_DOC_IN", "ID_DOC_REASONS",
+                          "CODE_DOC_REASONS", "ID_DOC_REASONS_SUP", "CODE_DOC_REASONS_SUP", "ID_DOC_REASONS_IN",
+                          "CODE_DOC_REASONS_IN"})
+        f(n)->Clear();
+    const qint64 lot = f("ID")->AsLargeInt();
+    if (lot != 0) {
+        MemDataSet q;
+        DM()->ReadQuery(&q,
+                        QStringLiteral("select a.*,b.date_doc,b.id_doc_reasons,b.id_orgs,b.info_preq from in_invoices_rows a "
+                                       "join in_invoices b on a.id_in_invoices =b.id where a.id = :id"),
+                        {Variant(lot)});
+        if (q.IsEmpty()) {
+            f("ID_GOODS")->Clear();
+        } else {
+            auto v = [&q](const char *n) { return q.FieldByName(QString::fromLatin1(n))->Value(); };
+            f("ID_CARDS")->SetValue(v("ID_CARDS"));
+            f("ID_GOODS")->SetValue(v("ID_GOODS"));
+            f("PRICE_OUT")->SetValue(v("PRICE_OUT"));
+            f("NDS")->SetValue(v("NDS_OUT"));
+            f("NDS_OUT")->SetValue(v("NDS_OUT"));
+            f("NDS_SUP")->SetValue(v("NDS"));
+            f("PRICE_IN")->SetValue(v("PRICE"));
+            f("PRICE_SUP")->SetValue(v("PRICE"));
+            f("ID_ORGS")->SetValue(v("ID_ORGS"));
+            f("ID_ORGS_IN")->SetValue(v("ID_ORGS"));
+            if (!v("ID_ORGS").isNull()) {
+                const Variant name = DM()->QueryValue(QStringLiteral("select name from orgs where id = :id"), {v("ID_ORGS")});
+                f("NAME_ORGS_IN")->SetValue(name);
+                f("NAME_ORGS")->SetValue(name);
+            }
+            f("DATE_DOC_IN")->SetValue(v("DATE_DOC"));
+            f("DATE_DOC")->SetValue(v("DATE_DOC"));
+            f("ID_DOC_REASONS_IN")->SetValue(v("ID_DOC_REASONS"));
+            if (!v("ID_DOC_REASONS").isNull())
+                f("CODE_DOC_REASONS_IN")
+                    ->SetValue(DM()->QueryValue(QStringLiteral("select code from doc_reasons where id = :id"),
+                                                {v("ID_DOC_REASONS")}));
+            f("info_preq")->SetValue(v("INFO_PREQ"));
+        }
+    }
+    for (const char *n : {"BARCODE", "GTIN", "SHELF_LIFE", "SERIA", "ID_PRODUCERS", "NAME_PRODUCER", "ID_COUNTRIES",
+                          "NAME_COUNTRY", "PRICE_FIRST", "PRICE_SUP", "PRICE_REGISTRY", "ACTION_LAB"})
+        f(n)->Clear();
+    const qint64 card = f("ID_CARDS")->AsLargeInt();
+    if (card != 0) {
+        MemDataSet c;
+        DM()->ReadQuery(&c, QStringLiteral("select * from cards where id = :id"), {Variant(card)});
+        if (!c.IsEmpty()) {
+            auto v = [&c](const char *n) {
+                Field *fl = c.FindField(QString::fromLatin1(n));
+                return fl ? fl->Value() : Variant::null();
+            };
+            f("SHELF_LIFE")->SetValue(v("SHELF_LIFE"));
+            f("SERIA")->SetValue(v("SERIA"));
+            f("ID_PRODUCERS")->SetValue(v("ID_PRODUCERS"));
+            if (!v("ID_PRODUCERS").isNull()) {
+                const VarArr p = DM()->QueryValues(
+                    QStringLiteral("select a.name,a.id_countries,b.name from producers a left join countries b on "
+                                   "a.id_countries = b.id where a.id = :ID"),
+                    {v("ID_PRODUCERS")});
+                if (p.size() >= 3) {
+                    f("NAME_PRODUCER")->SetValue(p[0]);
+                    f("ID_COUNTRIES")->SetValue(p[1]);
+                    f("NAME_COUNTRY")->SetValue(p[2]);
+                }
+            }
+            f("PRICE_FIRST")->SetValue(v("PRICE_FIRST"));
+            f("PRICE_SUP")->SetValue(v("PRICE"));
+            f("PRICE_REGISTRY")->SetValue(v("PRICE_REGISTRY"));
+            f("ACTION_LAB")->SetValue(v("ACTION_LAB"));
+            f("ismarking")->SetValue(v("ISMARKING"));
+            f("individual_order")->SetValue(v("INDIVIDUAL_ORDER"));
+            f("BARCODE")->SetValue(v("BARCODE"));
+            f("GTIN")->SetValue(v("GTIN"));
+        }
+    }
+    for (const char *n : {"BOX", "ISRECEPTED", "IsNeedRecept", "ISLIVENEED", "ISNARCOTIC", "NAME", "CODE", "ARTICLE",
+                          "UNITS", "ISREQUIRED", "MINQUANTITY", "LITRES", "ISFLOATBARCODE", "MNN"})
+        f(n)->Clear();
+    const qint64 goods = f("ID_GOODS")->AsLargeInt();
+    if (goods != 0) {
+        MemDataSet g;
+        DM()->ReadQuery(&g,
+                        QStringLiteral("select name, mnn, code, units, isrecepted, isneedrecept, isliveneed, isnarcotic, "
+                                       "barcode, litres, isfloatbarcode, info, maxdiscount, maxpercent, "
+                                       "ispartial_discount from goods where id = :id"),
+                        {Variant(goods)});
+        if (!g.IsEmpty()) {
+            auto v = [&g](const char *n) {
+                Field *fl = g.FindField(QString::fromLatin1(n));
+                return fl ? fl->Value() : Variant::null();
+            };
+            f("NAME")->SetValue(v("NAME"));
+            f("MNN")->SetValue(v("MNN"));
+            f("CODE")->SetValue(v("CODE"));
+            f("ARTICLE")->SetValue(v("CODE"));
+            f("UNITS")->SetValue(v("UNITS"));
+            f("ISRECEPTED")->SetValue(v("ISRECEPTED"));
+            f("IsNeedRecept")->SetValue(v("ISNEEDRECEPT"));
+            f("ISLIVENEED")->SetValue(v("ISLIVENEED"));
+            f("ISNARCOTIC")->SetValue(v("ISNARCOTIC"));
+            if (f("BARCODE")->IsNull())
+                f("BARCODE")->SetValue(v("BARCODE"));
+            f("LITRES")->SetValue(v("LITRES"));
+            f("ISFLOATBARCODE")->SetValue(v("ISFLOATBARCODE"));
+            f("INFO")->SetValue(v("INFO"));
+            goodsLimits(v("MAXDISCOUNT"), v("MAXPERCENT"), v("ISPARTIAL_DISCOUNT"));
+        }
+    }
+    registerPriceAndSection();
+    // A generated row keeps its list price; others take the receipt's percents.
+    SetRecordPrice(f("IDPRIMARY_PARENT")->AsInteger() != 0 ? 0.0 : std::nan(""));
+    checkMaxPrice();
+    // Rejected series of the lot.
+    if (goods != 0) {
+        MemDataSet bs;
+        DM()->ReadQuery(&bs,
+                        QStringLiteral("select * from find_in_bad_series(:id_goods,:id_producer,:seria,:name,:barcode,:gtin)"),
+                        {Variant(goods), f("ID_PRODUCERS")->Value(), f("SERIA")->Value(), f("NAME")->Value(),
+                         f("BARCODE")->Value(), f("GTIN")->Value()});
+        Field *isBad = bs.FindField(QStringLiteral("RESULT_ISBADSERIA"));
+        if (!bs.IsEmpty() && isBad && isBad->AsInteger() != 0) {
+            f("TYPE_BS")->SetAsInteger(isBad->AsInteger());
+            auto v = [&bs](const char *n) {
+                Field *fl = bs.FindField(QString::fromLatin1(n));
+                return fl ? fl->Value() : Variant::null();
+            };
+            f("ID_BS")->SetValue(v("RESULT_ID_BAD_SERIES"));
+            f("SERIA_BS")->SetValue(v("RESULT_SERIA"));
+            f("PARAM_BS")->SetValue(v("RESULT_PARAM"));
+            f("NAME_BSL")->SetValue(v("RESULT_NAME_LETTER"));
+            f("TYPENAME_BS")->SetValue(v("RESULT_TYPENAME"));
+            f("DATE_DOC_BSL")->SetValue(v("RESULT_DATE_DOC_LETTER"));
+            CreateHintW(QStringLiteral("БРАК"), QStringLiteral("Забракованные серии"), 10);
+        }
+    }
+    checkExpiry();
+    needMark();
+    RefreshRowBalances();
+}
+
+// The goods' limits of the row: the largest discount (negative), the partial-discount flag, the
+// largest mark-ups and the prices they allow.
+void TCashDesk::goodsLimits(const Variant &MaxDiscount, const Variant &MaxPercent, const Variant &Partial)
+{
+    DataSet &t = TaThis;
+    auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
+    const qint64 md = MaxDiscount.isNullOrEmpty() ? 0 : std::llabs(MaxDiscount.toInt64());
+    if (md == 0)
+        f("MAXDISCOUNT")->Clear();
+    else
+        f("MAXDISCOUNT")->SetAsInteger(int(-md));
+    f("ISPARTIALDISCOUNT")->SetAsInteger(Partial.isNullOrEmpty() ? 0 : Partial.toInt());
+    const bool vital = f("ISLIVENEED")->AsInteger() != 0, narcotic = f("ISNARCOTIC")->AsInteger() != 0;
+    const Currency first = f("PRICE_FIRST")->AsCurrency();
+    const double maxPercent = CheckMaxPercent(MaxPercent.isNullOrEmpty() ? 0 : MaxPercent.toDouble(), first, vital,
+                                              narcotic, iswhsstorage);
+    const double maxOpt = GetGNVLSMaxPercentOpt(vital, narcotic, first);
+    f("MAXPERCENT")->SetAsFloat(maxPercent);
+    f("MAXPERCENT_OPT")->SetAsFloat(maxOpt);
+    const int ndsOut = f("NDS_OUT")->AsInteger(), ndsSup = f("NDS_SUP")->AsInteger();
+    const Currency registry = f("PRICE_REGISTRY")->AsCurrency();
+    f("MAXPRICE")->SetAsCurrency(maxPercent == 0 ? Currency()
+                                                 : GetOutPriceFromFirstPercent(maxPercent, f("PRICE_IN")->AsCurrency(), first,
+                                                                               registry, Currency(), ndsOut, ndsSup, vital,
+                                                                               narcotic, iswhsstorage, pFirstNacenType,
+                                                                               pFirstPercentFormulaGNVLS));
+    f("MAXPRICE_REG")->SetAsCurrency(
+        CalcSalePrice(ndsOut, ndsSup, vital, maxPercent, maxOpt, registry, Currency(), narcotic, pFirstNacenType));
+}
+
+// The registered producer price, the fixed discount of the row and its register section.
+void TCashDesk::registerPriceAndSection()
+{
+    DataSet &t = TaThis;
+    auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
+    const qint64 goods = f("ID_GOODS")->AsLargeInt(), lot = f("ID")->AsLargeInt();
+    if (goods == 0 || !DM())
+        return;
+    const RegistryPriceREC rp =
+        DM()->GetRegistryPrice(goods, f("ID_PRODUCERS")->AsLargeInt(), f("BARCODE")->AsString(), f("GTIN")->AsString(),
+                               std::floor(dt::Now()), qint16(f("ISLIVENEED")->AsInteger()));
+    if (rp.Price.isZero())
+        f("PRICE_RP")->Clear();
+    else
+        f("PRICE_RP")->SetAsCurrency(rp.Price);
+    const bool marked = (lot != 0 && (DM()->IsMarking(lot) || DM()->HasMarks(lot) > 0)) ||
+                        !f("MARKS_BARCODES")->AsString().isEmpty() || !f("MARKS_SGTIN")->AsString().isEmpty();
+    if (DM()->FixedDiscountsActivatedNow()) {
+        const FixedDiscRec d = DM()->GetFixedDiscounts(goods, CurrStorage, f("SHELF_LIFE")->AsDateTime(),
+                                                       f("DATE_DOC_IN")->AsDateTime(), f("ID_DOC_REASONS_IN")->AsLargeInt(),
+                                                       f("BARCODE")->AsString(), true, GetOsnov(), marked);
+        if (d.IsDiscount) {
+            f("FIXED_DISCOUNTS")->SetAsFloat(d.DiscountValue);
+            f("FIXED_DISCOUNTS_SUMMARY")->SetAsCurrency(Currency::fromDouble(d.DiscountSummaryValue));
+            if (d.Section != 0)
+                f("CASH_SECTION")->SetAsInteger(d.Section);
+            if (d.DOC_REASON != 0) {
+                f("ID_DOC_REASONS")->SetAsLargeInt(d.DOC_REASON);
+                f("CODE_DOC_REASONS")->SetValue(
+                    DM()->QueryValue(QStringLiteral("select code from doc_reasons where id = :id"), {Variant(d.DOC_REASON)}));
+            }
+            f("DR_DSC_OFF")->SetAsInteger(d.DR_DSC_OFF ? 1 : 0);
+        }
+    }
+    if (!f("CASH_SECTION")->IsNull())
+        return;
+    TAppIniFile *app = GetAppIniFile();
+    TMyDBIniFile *ini = Ini();
+    int section = 0;
+    const int n = DM()->FindGOODSInDeviceGroups(goods, f("NDS")->AsString(), marked);
+    if (n >= 0 && app && app->ReasonIsInDeviceGroups(n, QString::number(GetOsnov()))) {
+        const int tax = app->CashTaxTypeGroup(n);
+        if (tax == 0)
+            f("TAXTYPE")->Clear();
+        else
+            f("TAXTYPE")->SetAsInteger(tax);
+        section = app->CashSectionGroup(n);
+    } else if (app && app->OtdelNotNullField() != 0 && lot != 0 && DM()->IsNotNullFieldCard(lot)) {
+        section = app->OtdelNotNullField();
+    } else if (ini) {
+        const int nds = f("NDS")->AsInteger();
+        if (nds == 0 && ini->CashNDS0Department() > 0)
+            section = ini->CashNDS0Department();
+        else if (nds == 10 && ini->CashNDS10Department() > 0)
+            section = ini->CashNDS10Department();
+        else if (nds == 18 && ini->CashNDS18Department() >= 1)
+            section = ini->CashNDS18Department();
+    }
+    if (section != 0)
+        f("CASH_SECTION")->SetAsInteger(section);
+}
+
+// Whether the row needs a marking code, and the notice when it has none yet.
+void TCashDesk::needMark()
+{
+    DataSet &t = TaThis;
+    auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
+    const qint64 goods = f("ID_GOODS")->AsLargeInt(), lot = f("ID")->AsLargeInt();
+    TMyDBIniFile *ini = Ini();
+    bool need = false;
+    if (goods != 0 && DM() && ini) {
+        need = f("ismarking")->AsInteger() != 0 || (lot != 0 && (DM()->IsMarking(lot) || DM()->HasMarks(lot) >= 1)) ||
+               (ini->EgaisRTL() && DM()->IDGOODSInFilterEGAIS(goods)) || DM()->IDGOODSInFilterTOBACCO(goods) ||
+               DM()->IDGOODSInFilterMilk(goods) || DM()->IDGOODSInFilterWater(goods) ||
+               (!ini->FilterNNBadNeedIsMarking() && DM()->IDGOODSInFilterBAD(goods)) ||
+               (!ini->FilterNNMIZDNeedIsMarking() && DM()->IDGOODSInFilterMIZD(goods)) ||
+               (!ini->FilterNNASEPTNeedIsMarking() && DM()->IDGOODSInFilterASEPT(goods));
+    }
+    f("NeedMark")->SetAsBoolean(need);
+    if (need && f("MARKS_BARCODES")->AsString().isEmpty() && f("MARKS_SGTIN")->AsString().isEmpty())
+        CreateHintI(QStringLiteral("Требуется ввод марки для данной позиции: ") + f("NAME")->AsString(), QString(), 5);
+}
+
+int TCashDesk::CheckCenaDigits() const
+{
+    TMyDBIniFile *ini = Ini();
+    if (ini && ini->DisableRoundForCashPay() && !ActionNal)
+        return 2;
+    return ini ? ini->CenaDigits() : 2;
+}
+
+void TCashDesk::SetRecordPrice(double CurrDSCSummary)
+{
+    DataSet &t = TaThis;
+    auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
+    TMyDBIniFile *ini = Ini();
+    const int digits = CheckCenaDigits();
+    const Currency priceOut = f("PRICE_OUT")->AsCurrency();
+    const Currency priceSup = f("PRICE_SUP")->AsCurrency();
+    TRational quantity = rowQuantity();
+    const double qty = RationalToDouble(quantity);
+    double price = priceOut.toDouble();
+    double percent = 0;
+    double perUnit = 0;
+    const bool byNumber = !std::isnan(CurrDSCSummary);
+    if (byNumber) {
+        if (f("QUANTITY")->AsLargeInt() > 0 && CurrDSCSummary < 0 && std::fabs(CurrDSCSummary) >= 0.001) {
+            double floor = priceSup.toDouble() - price;
+            if (floor > 0)
+                floor = 0;
+            perUnit = std::max(CurrDSCSummary / qty, floor);
+        }
+    } else if (!(ActiveNakladPartialDiscount && f("ISPARTIALDISCOUNT")->AsInteger() == 0)) {
+        const bool hasFixed = !f("FIXED_DISCOUNTS")->IsNull() || !f("FIXED_DISCOUNTS_SUMMARY")->IsNull();
+        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (ActionDiskont || ActionDiskont1);
+        if (!hasFixed || fixedOff || !DM() || !DM()->FixedDiscountsActivatedNow()) {
+            percent = f("ISLIVENEED")->AsInteger() != 0 ? ActiveNakladNacenkaIsLiveneed : ActiveNakladNacenka;
+        } else {
+            percent = f("FIXED_DISCOUNTS")->AsFloat();
+            perUnit = f("FIXED_DISCOUNTS_SUMMARY")->AsCurrency().toDouble();
+        }
+    }
+    if (byNumber) {
+        if (perUnit != 0)
+            price += perUnit;
+        price = zvRoundTo(price, -digits);
+    } else {
+        if (percent != 0 && !f("MAXDISCOUNT")->IsNull() && percent < f("MAXDISCOUNT")->AsFloat())
+            percent = f("MAXDISCOUNT")->AsFloat();
+        if (ActiveNakladNacenkaMG != 0) {
+            const double margin = priceOut.toDouble() - priceSup.toDouble();
+            price = margin > 0 ? zvRoundTo(priceSup.toDouble() + margin * (1 + ActiveNakladNacenkaMG / 100), -digits)
+                               : priceOut.toDouble();
+        } else {
+            const bool counts = aCTIVENakladNacNN.isEmpty() || f("CODE")->AsString().startsWith(aCTIVENakladNacNN);
+            price = zvRoundTo(priceOut.toDouble() * (1 + (counts ? percent : 0) / 100), -digits);
+        }
+        const bool vital = f("ISLIVENEED")->AsInteger() != 0;
+        const int rule = vital ? CurrRovnParamIsLiveneed : CurrRovnParam;
+        if (rule >= 0)
+            price = GetRoundingMoney(Currency::fromDouble(price), rule,
+                                     vital ? CurrRovnParamUpIsLiveneed : CurrRovnparamUp, false,
+                                     ini && ini->CheckDivnRound() ? f("QUANTITY_DNMR")->AsInteger() : 0)
+                        .toDouble();
+    }
+    const int dnmr = f("QUANTITY_DNMR")->AsInteger();
+    Currency result = CheckPriceDivNum(Currency::fromDouble(price), priceOut, dnmr, quantity);
+    result = CheckPositiveNacen(result, priceSup, priceOut, dnmr, quantity);
+    f("PRICE")->SetAsCurrency(result);
+}
+
+Currency TCashDesk::CheckPriceDivNum(Currency CurrentPrice, Currency PriceOut, int DNMR, TRational) const
+{
+    if (DNMR > 1 && CurrentPrice != PriceOut) {
+        const double part = zvRoundTo(zvRoundTo(CurrentPrice.toDouble() / DNMR, -4), -CheckCenaDigits());
+        return Currency::fromDouble(part * DNMR);
+    }
+    return CurrentPrice;
+}
+
+Currency TCashDesk::CheckPositiveNacen(Currency CurrentPrice, Currency PriceIn, Currency PriceOut, int DNMR,
+                                       TRational Quantity) const
+{
+    TMyDBIniFile *ini = Ini();
+    if (!ini || !ini->DiscountsPositiveNacen() || PriceIn == Currency())
+        return CurrentPrice;
+    const double least = PriceIn.toDouble() * (1 + ini->DiscountsPositiveNacenval() / 100.0);
+    if (CurrentPrice.toDouble() >= least)
+        return CurrentPrice;
+    const double minimum = zvRoundTo(least, -CheckCenaDigits(), rpUp);
+    return CheckPriceDivNum(Currency::fromDouble(std::min(minimum, PriceOut.toDouble())), PriceOut, DNMR, Quantity);
+}
+
+void TCashDesk::zeroQuantity()
+{
+    FRowRefused = true;
+    setQuantityQuietly(RationalInit(0));
+}
+
+// A quantity set back by a check: the quantity reactions stay off meanwhile.
+void TCashDesk::setQuantityQuietly(TRational Value)
+{
+    FDisableChangeKol = true;
+    try {
+        SetQuantity(Value);
+    } catch (...) {
+        FDisableChangeKol = false;
+        throw;
+    }
+    FDisableChangeKol = false;
+}
+
+void TCashDesk::checkMaxPrice()
+{
+    TMyDBIniFile *ini = Ini();
+    Field *maxPrice = TaThis.FieldByName(QStringLiteral("MAXPRICE"));
+    if (quantityIsZero() || !ini || ini->RosnbadFirstPercent() <= 0 || maxPrice->IsNull() ||
+        maxPrice->AsCurrency() == Currency() ||
+        !(TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency() > maxPrice->AsCurrency()))
+        return;
+    const QString text = QStringLiteral("Внимание! Превышение максимально допустимой цены на товар ") +
+                         TaThis.FieldByName(QStringLiteral("NAME"))->AsString();
+    if (ini->RosnbadFirstPercent() == 1) {
+        CreateHintW(text, QStringLiteral("Превышение цены"), 5);
+        return;
+    }
+    CreateHintE(text, QStringLiteral("Превышение цены"), 5);
+    zeroQuantity();
+}
+
+void TCashDesk::checkExpiry()
+{
+    TMyDBIniFile *ini = Ini();
+    Field *shelf = TaThis.FieldByName(QStringLiteral("SHELF_LIFE"));
+    if (quantityIsZero() || !ini || ini->RosnBadSrok() <= 0 || shelf->IsNull())
+        return;
+    const double today = std::floor(dt::Now());
+    const double expires = std::floor(shelf->AsDateTime());
+    if (!(expires < today + 7))
+        return;
+    const QString name = TaThis.FieldByName(QStringLiteral("NAME"))->AsString();
+    const QString head = QStringLiteral("Внимание! срок годности на товар ") + name;
+    if (today > expires) {
+        const QString text = head + QStringLiteral(" ВЫШЕЛ ") + DaysToText(qint64(today - expires)) + QStringLiteral(" назад");
+        if (ini->RosnBadSrok() == 1) {
+            CreateHintW(text, QStringLiteral("Срок годности истек"), 5);
+        } else {
+            CreateHintE(text, QStringLiteral("Срок годности истек"), 5);
+            zeroQuantity();
+        }
+    } else if (today == expires && ini->RosnBadSrok() == 3) {
+        CreateHintE(head + QStringLiteral(" исходит завтра"), QStringLiteral("Срок годности истек"), 5);
+        zeroQuantity();
+    } else {
+        CreateHintI(head + QStringLiteral("\r истекает через ") + DaysToText(qint64(expires - today) + 1),
+                    QStringLiteral("Истекающий срок годности"), 5);
+    }
+}
+
+// ---- quantities
+
+void TCashDesk::SetQuantity(TRational Value)
+{
+    refusePartlyPrinted();
+    if (TaThis.IsEmpty())
+        return;
+    const bool wasEditing = TaThis.State() == dsEdit || TaThis.State() == dsInsert;
+    if (!wasEditing)
+        TaThis.Edit();
+    const TRational old = FHaveOld ? FOldQuantity : RationalInit(0);
+    PutRational(TaThis, QStringLiteral("QUANTITY"), Value);
+    RefreshRowBalances();
+    if (!FDisableChangeKol && !TaThis.ControlsDisabled()) {
+        TMyDBIniFile *ini = Ini();
+        const qint64 lot = TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        const qint64 goods = TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
+        if (ini && ini->CannotMinusOstat()) {
+            // The stored balance less what the other rows of the receipt already take (the
+            // counts hold this row's quantity as it was when Edit began).
+            bool refused = false;
+            if (lot == 0 && goods != 0) {
+                TAppIniFile *app = GetAppIniFile();
+                const QString code = TaThis.FieldByName(QStringLiteral("CODE"))->AsString();
+                const bool exempt = ini->CanChooseWithoutKart() && app && app->CanChooseWithoutKartCurrent() &&
+                                    !ini->MinusGroups()->isEmpty() && (code.isEmpty() || ini->CodeInMinusGroups(code));
+                if (!exempt)
+                    refused = DM()->GetBalances1(goods, CurrStorage, dt::Now()) - GetQuantityByGoods(goods) + old - Value <
+                              RationalInit(0);
+            } else if (lot != 0) {
+                refused = DM()->GetBalances(lot, dt::Now()) - GetQuantityByLot(lot) + old - Value < RationalInit(0);
+            }
+            if (refused) {
+                CreateHintE(kNoMinus, QString(), 5);
+                setQuantityQuietly(old);
+            }
+        }
+        const QString reasonIn = TaThis.FieldByName(QStringLiteral("CODE_DOC_REASONS_IN"))->AsString();
+        const bool blocked = (!reasonIn.isEmpty() && DM()->DocReasonIsDisabled(reasonIn)) || DM()->BlockIsEnabled(lot);
+        if (blocked && rowQuantity() > RationalInit(0)) {
+            CreateHintW(kBlocked, QString(), 5);
+            setQuantityQuietly(RationalInit(0));
+        }
+    }
+    if (!wasEditing)
+        TaThis.Post();
+}
+
+void TCashDesk::ActionIncKolExecute()
+{
+    if (!TaThis.IsEmpty())
+        SetQuantity(rowQuantity() + RationalInit(1));
+}
+
+void TCashDesk::ActionDecKolExecute()
+{
+    if (!TaThis.IsEmpty())
+        SetQuantity(rowQuantity() - RationalInit(1));
+}
+
+void TCashDesk::DelRecord()
+{
+    refusePartlyPrinted();
+    if (TaThis.IsEmpty())
+        return;
+    if (GetConfirm(QStringLiteral("Удалить строку?")) == 1)
+        TaThis.Delete();
+}
