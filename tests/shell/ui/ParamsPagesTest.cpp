@@ -2,7 +2,6 @@
 // the round trip, the coverage of each page, and the page's own conversions and actions.
 #include "MainWindowFixture.h"
 
-#include "DemoReferences.h"
 #include "Exceptions.h"
 #include "MemDataSet.h"
 #include "ParamsFrameAutoBarcodesScanerUnit.h"
@@ -23,13 +22,16 @@ using namespace Qt::StringLiterals;
 class shell_ParamsPages : public shell_MainWindow
 {
 protected:
-    DemoReferences demo;
+    QList<qint64> storages; // two storages the reference edits choose
     TParamsQuitHook previousQuit;
 
     void SetUp() override
     {
         shell_MainWindow::SetUp();
-        demo = FillDemoReferences(db());
+        for (const QString &name : {u"Склад Центральный"_s, u"Аптека на Тверской"_s})
+            storages << uib::UIBExecSQLDB(u"insert into ORGS (CODE, NAME, IS_STORAGE) values (?, ?, 1) returning ID"_s,
+                                          {name.left(5), name}, db(), true)
+                            .toInt64();
         connectAs(u"admin"_s, u"Zx9-secret"_s);
         ClearParamsFrames();
         RegisterShellParamsFrames();
@@ -78,7 +80,7 @@ TEST_F(shell_ParamsPages, EveryBindingOfEveryPageRoundTrips)
         params_rt::CheckCoverage(open(rec.Caption), rawKeys);
         delete ParamProgForm();
         params_rt::RoundTrip([&] { return open(rec.Caption); }, [&] { saveAndClose(); }, Other(),
-                             demo.AllStorages.value(1),
+                             storages.value(1),
                              // The location flags are the restart test's; they move the settings.
                              {u"CheckIniInRegistry"_s, u"CheckAppDataFolder"_s});
     }
@@ -154,10 +156,10 @@ TEST_F(shell_ParamsPages, ConversionsOfThePages)
     delete ParamProgForm();
 
     // A cleared reference edit stores 0.
-    dbi->SetMainOrg(demo.AllStorages.value(0));
+    dbi->SetMainOrg(storages.value(0));
     TParamsFrameBase *o = open(u"Общие: Организация"_s);
     auto *mainOrg = control<TParamsRefEdit>(o, u"EditMainOrg"_s);
-    EXPECT_EQ(mainOrg->IDText(), QString::number(demo.AllStorages.value(0)));
+    EXPECT_EQ(mainOrg->IDText(), QString::number(storages.value(0)));
     mainOrg->LocateByField(u"ID"_s, QString());
     saveAndClose();
     EXPECT_EQ(TMyDBIniFile(Other()).MainOrg(), 0);
