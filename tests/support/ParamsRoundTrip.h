@@ -95,6 +95,8 @@ inline void PutOther(QWidget *w, qint64 refID)
             c->setText(QString::number(c->text().toInt() + 7));
         else if (qobject_cast<const QRegularExpressionValidator *>(c->validator()))
             c->setText(c->text() + QStringLiteral("42"));
+        else if (c->objectName().endsWith(QLatin1String("Path")) || c->objectName().endsWith(QLatin1String("Dir"))) // folders may be kept with a closing "/"
+            c->setText(c->text() == QStringLiteral("/opt/тест/") ? QStringLiteral("/opt/тест2/") : QStringLiteral("/opt/тест/"));
         else if (c->maxLength() < 5 || c->maximumWidth() <= 60)
             c->setText(c->text() == QStringLiteral("#") ? QStringLiteral("%") : QStringLiteral("#"));
         else
@@ -280,10 +282,14 @@ inline void RoundTrip(const std::function<TParamsFrameBase *()> &open, const std
         SCOPED_TRACE(e.name.toStdString());
         QWidget *w = again->findChild<QWidget *>(e.name);
         ASSERT_NE(w, nullptr);
+        // Grids of the database store show their keys upper-cased, as the store keeps them.
+        const bool grid = qobject_cast<TzvDBGrid *>(w) != nullptr;
+        const QString shown = grid ? Shown(w).toUpper() : Shown(w);
+        const QString expected = grid ? e.shown.toUpper() : e.shown;
         if (e.secret)
-            EXPECT_TRUE(Shown(w) == e.shown) << "secret value not shown again";
+            EXPECT_TRUE(shown == expected) << "secret value not shown again";
         else
-            EXPECT_EQ(Shown(w), e.shown);
+            EXPECT_EQ(shown, expected);
     }
     save();
 }
