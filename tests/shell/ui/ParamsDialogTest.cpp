@@ -3,6 +3,7 @@
 // splitter, the action that opens it, and every page of the shell through the round trip.
 #include "MainWindowFixture.h"
 
+#include "ColorBox.h"
 #include "EmptyFrameUnit.h"
 #include "Exceptions.h"
 #include "ParamsFramesShell.h"
@@ -36,6 +37,17 @@ public:
             throw Exception(u"Значение не принято"_s);
     }
     void Save() override { ++Saved; }
+};
+
+// A colour page of the kind later subsystems add: one colour bound to a local colour key.
+class TColorStandInPage : public TParamsFrameBase
+{
+    Q_OBJECT
+public:
+    explicit TColorStandInPage(QWidget *owner) : TParamsFrameBase(owner)
+    {
+        BindColor(AddColor(u"EditColorSelected"_s, u"Выделенные строки"_s), PARAMS_APP(ColorSelected), 0x00123456u);
+    }
 };
 
 QByteArray fileBytes(const QString &name)
@@ -297,6 +309,53 @@ TEST_F(shell_Params, ActionAdminOpensOneDialogAndIsHiddenBelowLevelOne)
     TMainVexlagerForm form;
     EXPECT_FALSE(form.Action(u"ActionAdmin"_s)->isVisible());
     UnregisterActionHandler(u"ActionAdmin"_s);
+}
+
+TEST_F(shell_Params, ColourBindingStoresNoneDefaultSystemAndCustomColours)
+{
+    auto previousAsk = ColorBox::AskColor;
+    QColor asked(0x12, 0x9A, 0xBC);
+    ColorBox::AskColor = [&](const QColor &, QWidget *) { return asked; };
+    const struct
+    {
+        const char *what;
+        std::function<void(ColorBox *)> choose;
+        quint32 stored;
+    } cases[] = {
+        {"none", [](ColorBox *b) { b->setCurrentIndex(b->findText(u"Нет"_s)); }, 0x1FFFFFFFu},
+        {"default", [](ColorBox *b) { b->setCurrentIndex(b->findText(u"По умолчанию"_s)); }, 0x00123456u},
+        {"system", [](ColorBox *b) { b->setCurrentIndex(b->findText(u"Системный: Кнопка"_s)); }, 0xFF00000Fu},
+        {"standard", [](ColorBox *b) { b->setCurrentIndex(b->findText(u"Красный"_s)); }, 0x000000FFu},
+        {"custom",
+         [](ColorBox *b) {
+             const int i = b->findText(u"Другой..."_s);
+             b->setCurrentIndex(i);
+             emit b->activated(i);
+         },
+         0x00BC9A12u},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TColorStandInPage page(nullptr);
+        auto *box = page.findChild<ColorBox *>(u"EditColorSelected"_s);
+        ASSERT_NE(box, nullptr);
+        c.choose(box);
+        page.Save();
+        ini()->UpdateFile();
+        EXPECT_EQ(TAppIniFile(TAppIniFile::ProgramIniFileName()).ReadInteger(u"common"_s, u"ColorSelected"_s, 7),
+                  int(c.stored));
+        TColorStandInPage again(nullptr);
+        EXPECT_EQ(quint32(again.findChild<ColorBox *>(u"EditColorSelected"_s)->Selected()), c.stored);
+    }
+    // A cancelled colour dialog keeps the colour chosen before.
+    asked = QColor();
+    TColorStandInPage page(nullptr);
+    auto *box = page.findChild<ColorBox *>(u"EditColorSelected"_s);
+    const int custom = box->findText(u"Другой..."_s);
+    box->setCurrentIndex(custom);
+    emit box->activated(custom);
+    EXPECT_EQ(quint32(box->Selected()), 0x00BC9A12u);
+    ColorBox::AskColor = previousAsk;
 }
 
 #include "ParamsDialogTest.moc"
