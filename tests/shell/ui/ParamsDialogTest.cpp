@@ -13,6 +13,7 @@
 #include "p2ParamProgUnit.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QSplitter>
 #include <QTreeWidget>
 
@@ -181,6 +182,8 @@ TEST_F(shell_Params, CancelWritesNothingAndSaveWritesOnlyOpenedPages)
     EXPECT_TRUE(ParamProgForm()->DoSave());
     TAppIniFile fresh(file);
     EXPECT_EQ(fresh.ReadString(u"common"_s, u"shareddir"_s, {}), u"/srv/общий"_s);
+    // The settings file is Windows-1251 text: "общий" is EE E1 F9 E8 E9 there.
+    EXPECT_TRUE(fileBytes(file).contains(QByteArray("/srv/\xEE\xE1\xF9\xE8\xE9")));
     // Only the keys of "Общие" reached the database; pages never opened wrote nothing.
     const QString written = uib::UIBQueryValueDB(u"select list(upper(ident), ',') from (select ident from ini "
                                                  "order by ident)"_s,
@@ -309,6 +312,26 @@ TEST_F(shell_Params, ActionAdminOpensOneDialogAndIsHiddenBelowLevelOne)
     TMainVexlagerForm form;
     EXPECT_FALSE(form.Action(u"ActionAdmin"_s)->isVisible());
     UnregisterActionHandler(u"ActionAdmin"_s);
+}
+
+TEST_F(shell_Params, GridPopupAddsAndDeletesRows)
+{
+    TParamsFrameBase *page = open(u"Общие: Переменные"_s);
+    auto *grid = page->findChild<TzvDBGrid *>(u"GridAdvancedVarsLocal"_s);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->PopupMenu(), ParamProgForm()->PopupMenuGrids);
+    const QStringList items{ParamProgForm()->PopupMenuGrids->actions()[0]->text(),
+                            ParamProgForm()->PopupMenuGrids->actions()[1]->text()};
+    EXPECT_EQ(items, (QStringList{u"Добавить"_s, u"Удалить"_s}));
+    ParamProgForm()->SetPopupGrid(grid);
+    DataSet *ds = grid->ActiveDataSet();
+    const int before = ds->RecordCount();
+    ParamProgForm()->PopupMenuGrids->actions()[0]->trigger();
+    ds->FieldByName(u"Name"_s)->SetAsString(u"новая"_s);
+    ds->Post();
+    EXPECT_EQ(ds->RecordCount(), before + 1);
+    ParamProgForm()->PopupMenuGrids->actions()[1]->trigger();
+    EXPECT_EQ(ds->RecordCount(), before);
 }
 
 TEST_F(shell_Params, ColourBindingStoresNoneDefaultSystemAndCustomColours)

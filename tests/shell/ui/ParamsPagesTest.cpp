@@ -14,6 +14,7 @@
 #include "p2ParamProgUnit.h"
 
 #include "ModalSteps.h"
+#include "TestDirs.h"
 
 #include <QPlainTextEdit>
 
@@ -315,4 +316,23 @@ TEST_F(shell_ParamsPages, WatchedFoldersStoreTheActionKind)
         alerted = alerted || r.Text.startsWith(u"Ошибка при просмотре настроек параметров сканирования каталогов: \r"_s);
     EXPECT_TRUE(alerted);
     EXPECT_EQ(TAppIniFile(TAppIniFile::ProgramIniFileName()).ReadString(u"common"_s, u"shareddir"_s, {}), u"/srv/после"_s);
+}
+
+// For a person to look at: the dialog with the marking page and realistic values, written to
+// <build>/bin/params_marking.png. Run with --gtest_also_run_disabled_tests.
+TEST_F(shell_ParamsPages, DISABLED_MarkingPageScreenshot)
+{
+    TMyDBIniFile *dbi = DM()->Ini();
+    dbi->SetFilterNNMed(u"01%;02%;1:123"_s);
+    dbi->SetMDLPFilterStorageID(u"00000000104494"_s);
+    dbi->SetMDLPAutoParse601Days(3);
+    dbi->SetMDLPNoDivideExcl(u"4601234;4605678"_s);
+    GetAppIniFile()->SetMDLPTicketTimeout(45);
+    GetAppIniFile()->SetMDLPTimeout(90);
+    open(u"Автоматизация: Маркировка"_s);
+    Tp2ParamProgForm *f = ParamProgForm();
+    f->resize(1000, 640);
+    f->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f->grab().save(vex::test::BinaryDir(u"/bin/params_marking.png")));
 }
