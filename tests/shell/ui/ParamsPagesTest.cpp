@@ -206,6 +206,58 @@ TEST_F(shell_ParamsPages, VariablesGridsRenameAndDeleteInBothStores)
     }
 }
 
+TEST_F(shell_ParamsPages, ScriptVariantGridsKeepTheLineFormat)
+{
+    const QString section = u"SumPRStorageUnitScriptsSection"_s;
+    auto grid = [this] {
+        return control<TzvDBGrid>(open(u"Отчеты: Кросс-отчеты: Склады и основания в приходных документах"_s),
+                                  u"GridCrossInStorageReasons"_s);
+    };
+    auto stored = [&] {
+        TMyDBIniFile fresh(Other());
+        return params_rt::SectionText(fresh, section);
+    };
+    DataSet *ds = grid()->ActiveDataSet();
+    auto row = [ds](const QString &name, const QString &value) {
+        ds->Append();
+        ds->FieldByName(u"name"_s)->SetAsString(name);
+        ds->FieldByName(u"value"_s)->SetAsString(value);
+        ds->FieldByName(u"hotkey"_s)->SetAsString(u"Ctrl+1"_s);
+        ds->FieldByName(u"BARCODE"_s)->SetAsString(u"2000"_s);
+        ds->FieldByName(u"HINT"_s)->SetAsString(u"подсказка"_s);
+        ds->Post();
+    };
+    row(u"Склады"_s, u"cross1.pas"_s);
+    row(QString(), u"cross2.pas"_s);
+    // A row without a script is refused.
+    EXPECT_THROW(row(u"Пустой"_s, u"  "_s), EAbort);
+    ds->Cancel();
+    bool refused = false;
+    for (const UiRecord &r : port->Records(UiRecord::PrepareHint))
+        refused = refused || r.Text == u"Не указан скрипт"_s;
+    EXPECT_TRUE(refused);
+    saveAndClose();
+    EXPECT_EQ(stored().toUpper(), u"БЕЗ ИМЕНИ=CROSS2.PAS // CTRL+1 // 2000 // ПОДСКАЗКА\n"
+                                  u"СКЛАДЫ=CROSS1.PAS // CTRL+1 // 2000 // ПОДСКАЗКА"_s);
+
+    // Renaming one variant and deleting the other leave no old key.
+    ds = grid()->ActiveDataSet();
+    auto seek = [&ds](const QString &name) {
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (ds->FieldByName(u"name"_s)->AsString().toUpper() == name)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(seek(u"БЕЗ ИМЕНИ"_s));
+    ds->Delete();
+    ASSERT_TRUE(seek(u"СКЛАДЫ"_s));
+    ds->Edit();
+    ds->FieldByName(u"name"_s)->SetAsString(u"Основания"_s);
+    ds->Post();
+    saveAndClose();
+    EXPECT_EQ(stored().toUpper(), u"ОСНОВАНИЯ=CROSS1.PAS // CTRL+1 // 2000 // ПОДСКАЗКА"_s);
+}
+
 TEST_F(shell_ParamsPages, ResettingTheNumberCountersAsksFirst)
 {
     DM()->SetDBGenerator(u"GEN_DOCS_1_2026"_s, u"15"_s);
