@@ -19,5 +19,6 @@ TParamsFrameAUTOABC::TParamsFrameAUTOABC(QWidget *Owner) : TParamsFrameBase(Owne
     BindFloat(AddFloat(QStringLiteral("EditCoeffABC_A2"), QStringLiteral("А2"), 1), PARAMS_DB(CoeffABC_A2));
     BindFloat(AddFloat(QStringLiteral("EditCoeffABC_A3"), QStringLiteral("А3"), 1), PARAMS_DB(CoeffABC_A3));
     BindFloat(AddFloat(QStringLiteral("EditCoeffABC_B"), QStringLiteral("B"), 1), PARAMS_DB(CoeffABC_B));
-    AddText(QStringLiteral("C: 100"));
+    AddText(QStringLiteral("C"));
+    AddText(QStringLiteral("100"));
 }

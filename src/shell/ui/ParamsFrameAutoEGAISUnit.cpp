@@ -54,6 +54,6 @@ TParamsFrameAUTOEGAIS::TParamsFrameAUTOEGAIS(QWidget *Owner) : TParamsFrameBase(
     BindCheck(AddCheck(QStringLiteral("CheckEGAISRTLLogs"),
                        QStringLiteral("Вести логи XML-файлов в локальных каталогах \r\n(для тестирования)")),
               PARAMS_DB(EgaisRTLLogs));
-    BindTime(AddTime(QStringLiteral("EditEgaisMinTime"), QStringLiteral("время действия: с")), PARAMS_DB(EgaisMinTime));
-    BindTime(AddTime(QStringLiteral("EditEgaisMaxTime"), QStringLiteral("по")), PARAMS_DB(EgaisMaxTime));
+    BindTime(AddTime(QStringLiteral("EditEgaisMinTime"), QStringLiteral("время действия")), PARAMS_DB(EgaisMinTime));
+    BindTime(AddTime(QStringLiteral("EditEgaisMaxTime"), QString()), PARAMS_DB(EgaisMaxTime));
 }

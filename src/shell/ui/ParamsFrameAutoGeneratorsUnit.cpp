@@ -36,12 +36,12 @@ TParamsFrameAUTOGenerators::TParamsFrameAUTOGenerators(QWidget *Owner) : TParams
                                       "(медленно, и есть опасность дублирования \r\nих номеров)")),
               PARAMS_DB(DisableGensInDocs));
     AddGroup(QStringLiteral("Сезонные акции:"));
-    BindIntEdit(AddIntEdit(QStringLiteral("EditSummerBeginDay"), QStringLiteral("Начало летнего сезона (день)"), 31),
+    BindIntEdit(AddIntEdit(QStringLiteral("EditSummerBeginDay"), QStringLiteral("Начало летнего сезона"), 31),
                 PARAMS_DB(SummerBeginDay));
-    BindIntEdit(AddIntEdit(QStringLiteral("EditSummerBeginMonth"), QStringLiteral("(месяц)"), 12), PARAMS_DB(SummerBeginMonth));
-    BindIntEdit(AddIntEdit(QStringLiteral("EditWinterBeginDay"), QStringLiteral("Начало зимнего сезона (день)"), 31),
+    BindIntEdit(AddIntEdit(QStringLiteral("EditSummerBeginMonth"), QString(), 12), PARAMS_DB(SummerBeginMonth));
+    BindIntEdit(AddIntEdit(QStringLiteral("EditWinterBeginDay"), QStringLiteral("Начало зимнего сезона"), 31),
                 PARAMS_DB(WinterBeginDay));
-    BindIntEdit(AddIntEdit(QStringLiteral("EditWinterBeginMonth"), QStringLiteral("(месяц)"), 12), PARAMS_DB(WinterBeginMonth));
+    BindIntEdit(AddIntEdit(QStringLiteral("EditWinterBeginMonth"), QString(), 12), PARAMS_DB(WinterBeginMonth));
     QPushButton *reset = AddButton(QStringLiteral("Button2"), QStringLiteral("Обнулить счетчики номеров"));
     reset->setToolTip(QStringLiteral("Если обнулить счетчики номеров, \r\nто при последующих запросах номеров программа "
                                      "\r\nперепроверит текущие их значения."));

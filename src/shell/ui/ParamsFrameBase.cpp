@@ -128,6 +128,13 @@ QLineEdit *TParamsFrameBase::AddIntEdit(const QString &Name, const QString &Capt
     return e;
 }
 
+QLabel *TParamsFrameBase::AddSuffix(const QString &Text)
+{
+    auto *l = new QLabel(Text, this);
+    FGrid->addWidget(l, FRow - 1, 2);
+    return l;
+}
+
 QLineEdit *TParamsFrameBase::AddDigitsEdit(const QString &Name, const QString &Caption)
 {
     QLineEdit *e = AddEdit(Name, Caption);

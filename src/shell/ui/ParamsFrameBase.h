@@ -137,6 +137,8 @@ protected:
     QCheckBox *AddCheck(const QString &Name, const QString &Caption);
     QLineEdit *AddEdit(const QString &Name, const QString &Caption);
     QLineEdit *AddIntEdit(const QString &Name, const QString &Caption, int Max = 2147483647);
+    // A text after the last control added ("дней").
+    QLabel *AddSuffix(const QString &Text);
     QLineEdit *AddDigitsEdit(const QString &Name, const QString &Caption);
     // An edit with a button choosing a file (Filter: "Name|*.ext|Name|*.ext") or a folder.
     QLineEdit *AddFileEdit(const QString &Name, const QString &Caption, const QString &Filter);

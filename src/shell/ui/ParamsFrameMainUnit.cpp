@@ -35,7 +35,8 @@ TParamsFrameMain::TParamsFrameMain(QWidget *Owner) : TParamsFrameBase(Owner)
     BindText(AddEdit(QStringLiteral("EditInOutPackagePrefix"),
                      QStringLiteral("Префикс имени файла внутреннего \r\nпакета обмена данными:")),
              PARAMS_DB(InOutPackagePrefix));
-    QLineEdit *days = AddIntEdit(QStringLiteral("EditInOutDirCleanDays"), QStringLiteral("Чистка каталога каждые (дней)"));
+    QLineEdit *days = AddIntEdit(QStringLiteral("EditInOutDirCleanDays"), QStringLiteral("Чистка каталога каждые "));
+    AddSuffix(QStringLiteral("дней"));
     days->setAlignment(Qt::AlignCenter);
     BindIntEdit(days, PARAMS_APP(InOutDirCleanDays), true);
 }

@@ -8,7 +8,7 @@
 TParamsFrameMainVisual::TParamsFrameMainVisual(QWidget *Owner) : TParamsFrameBase(Owner)
 {
     setObjectName(QStringLiteral("ParamsFrameMainVisual"));
-    ComboBoxInterfaceType = AddCombo(QStringLiteral("ComboBoxInterfaceType"), QStringLiteral("Интерфейс"),
+    ComboBoxInterfaceType = AddCombo(QStringLiteral("ComboBoxInterfaceType"), QString(),
                                      {QStringLiteral("Мультидокументный интерфейс (MDI)"),
                                       QStringLiteral("Однодокументный интерфейс (SDI)")});
     BindIndex(ComboBoxInterfaceType, PARAMS_APP(InterfaceType));
