@@ -168,6 +168,14 @@ Tp2ParamProgForm::Tp2ParamProgForm(QWidget *parent) : QDialog(parent)
     Splitter->setSizes({width, 934 - width});
     PanelLeft->resize(width, PanelLeft->height());
 
+    // The dialog is never narrower than its design width plus what the tree panel gained, nor
+    // lower than its design height.
+    auto constrain = [this] {
+        setMinimumSize(934 + Splitter->sizes().value(0) - FPanelLeftFirstWidth, 561);
+    };
+    connect(Splitter, &QSplitter::splitterMoved, this, constrain);
+    constrain();
+
     connect(TreeView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
         if (item) {
             item->setExpanded(true);
