@@ -19,6 +19,7 @@
 #include "RegisterReports.h"
 #include "RegisterRetail.h"
 #include "RegisterScripting.h"
+#include "RegisterShell.h"
 #include "RegisterSettlementsUnit.h"
 #include "RegisterStockWindows.h"
 #include "ScriptModules.h"
@@ -42,6 +43,7 @@ int main(int argc, char **argv)
     RegisterCore();
     RegisterScripting();
     RegisterPrinting();
+    RegisterShell();
     RegisterReferences();
     RegisterGoods();
     RegisterDocuments();

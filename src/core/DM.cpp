@@ -107,6 +107,7 @@ TDM::TDM(QObject *parent) : TCustomDM(parent)
     });
     connect(&TimerReconnectInterval, &QTimer::timeout, this, &TDM::TimerReconnectIntervalTimer);
     FTimerHardDisconnectThreads = new TTimerHardDisconnectThreads(FUIBDB, this);
+    FBarCodeScaner = new TzvBarCodeScaner(this);
     FFibDB->OnConnectionLost = [this](fb::Database *db) { FibDBLostConnect(db); };
     FFibDB->OnTrace = [this](const QString &sql, const std::vector<Variant> &) {
         if (FSQLMonitor)

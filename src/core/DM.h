@@ -17,6 +17,7 @@
 #include "Rational.h"
 #include "PriceRegisters.h"
 #include "Discounts.h"
+#include "ScannerReceiver.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -106,6 +107,21 @@ public:
     // The reconnection interval in minutes (negative counts as 0); the timer runs exactly when
     // the interval is not 0.
     void SetReconnectInterval(int minutes);
+    // The timers take their intervals from the local settings (the reconnection for now).
+    void CheckTimerProperties();
+
+    // ---- devices and watched folders
+    // The barcode scanner driver of the program.
+    TzvBarCodeScaner *BarCodeScaner() const { return FBarCodeScaner; }
+    // Closes and reopens the scanner with the current local settings.
+    void Checkscanerparams();
+    // The watched-folder list "AutoScanFiles.v2.xml" of the data folder, as an in-memory table
+    // (DirName, AliasName, DirCommand, DirFileName); a missing file gives an empty table.
+    static QString AutoScanDirFileName();
+    void GetAutoScanDirIni(MemDataSet &Dataset);
+    void SaveAutoScanDirIni(MemDataSet &Dataset);
+    // Restarts watching the listed folders (the watching itself comes with the watched folders).
+    void CheckAutoScanDir();
 
     // The exception hook of the global handler once connected: keeps nothing for now.
     void SaveExceptionData(QObject *Sender, const std::exception &E) { Q_UNUSED(Sender); Q_UNUSED(E); }
@@ -378,6 +394,7 @@ private:
     bool FEventsRegistered = false;
     bool FRestorePending = false;
     TTimerHardDisconnectThreads *FTimerHardDisconnectThreads = nullptr;
+    TzvBarCodeScaner *FBarCodeScaner = nullptr;
     std::map<QString, TEventHandler> FEventHandlers;
     std::map<QString, std::unique_ptr<fb::Statement>> FLockers;
     std::unique_ptr<TDocNumbering> FNumbering;

@@ -39,3 +39,36 @@ bool InjectScannedCode(const QString &code)
     }
     return false;
 }
+
+void InjectScannedRawData(const QString &data)
+{
+    QList<QPointer<ScannerReceiver>> list;
+    for (auto *r : liveReceivers())
+        list.prepend(r);
+    for (const auto &r : list)
+        if (r && r->FEnabled)
+            emit r->rawData(data);
+}
+
+bool TzvBarCodeScaner::Receive(const QString &rawData, const QString &code)
+{
+    if (!FActive)
+        return false;
+    if (FNeedSendRawData)
+        InjectScannedRawData(rawData);
+    return InjectScannedCode(code);
+}
+
+QString ScanerTypeName(int ScanerType)
+{
+    switch (ScanerType) {
+    case 0:
+        return QStringLiteral("Не выбрано");
+    case 1:
+        return QStringLiteral("Клавиатурный");
+    case 2:
+        return QStringLiteral("COM-порт");
+    default:
+        return QString();
+    }
+}

@@ -24,6 +24,7 @@
 #include "RegisterReports.h"
 #include "RegisterRetail.h"
 #include "RegisterScripting.h"
+#include "RegisterShell.h"
 #include "RegisterSettlementsUnit.h"
 #include "RegisterStockWindows.h"
 #include "RightsGate.h"
@@ -51,6 +52,7 @@ const StartupLine kStartup[] = {
     {"RegisterCore", RegisterCore},
     {"RegisterScripting", RegisterScripting},
     {"RegisterPrinting", RegisterPrinting},
+    {"RegisterShell", RegisterShell},
     {"RegisterReferences", RegisterReferences},
     {"RegisterGoods", RegisterGoods},
     {"RegisterDocuments", RegisterDocuments},

@@ -595,6 +595,9 @@ void RegisterCashUnit()
     RegisterKnownForm<TCashForm>();
     RegisterCashPolicies();
     RegisterCashScripts();
+    // The settings pages' "#" buttons: free a compiled script so that an edited file takes effect.
+    RegisterActionHandler(QStringLiteral("FreeRosnScancodeReceiverEventScript"), [] { FreeRosnScancodeReceiverEventScript(); });
+    RegisterActionHandler(QStringLiteral("FreeEgaisQRPrintScript"), [] { FreeEgaisQRPrintScript(); });
     RegisterActionHandler(QStringLiteral("ActionRosnOper"), [] {
         TCashForm *first = FirstCashForm();
         if (first && !Holds(QStringLiteral("OPER:CASH_INVOICES:MULTIOPEN"))) {

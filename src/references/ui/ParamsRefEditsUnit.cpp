@@ -1,0 +1,39 @@
+#include "ParamsRefEditsUnit.h"
+
+#include "ComboeditClassHelper.h"
+#include "p2RefElementDocReasonsUnit.h"
+#include "p2RefElementOrgsUnit.h"
+
+#include <QHBoxLayout>
+
+TParamsRefComboEdit::TParamsRefComboEdit(QWidget *Parent, const TzvRefElementClass &ElementClass,
+                                         const QString &DefaultFilter)
+    : TParamsRefEdit(Parent)
+{
+    auto *l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    FEdit = new TzvComboEdit(this);
+    l->addWidget(FEdit);
+    setFocusProxy(FEdit);
+    FElement = BindComboEditToElement(FEdit, ElementClass, DefaultFilter);
+}
+
+QString TParamsRefComboEdit::IDText() const { return FElement->ID(); }
+
+void TParamsRefComboEdit::LocateByField(const QString &FieldName, const QString &Value)
+{
+    if (FieldName.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0)
+        FElement->SetID(Value);
+    RefreshComboEditText(FEdit);
+}
+
+void RegisterParamsRefEdits()
+{
+    auto reg = [](TzvRefElementClass cls) {
+        RegisterParamsRefEditClass(cls.ClassName(), [cls](QWidget *parent, const QString &filter) -> TParamsRefEdit * {
+            return new TParamsRefComboEdit(parent, cls, filter);
+        });
+    };
+    reg(RefElementClass<tp2RefElementOrgs>());
+    reg(RefElementClass<tp2RefElementDocReasons>());
+}

@@ -1,0 +1,3 @@
+#pragma once
+// The settings pages of the shell (rows 1-29 of the table of pages).
+void RegisterShellParamsFrames();

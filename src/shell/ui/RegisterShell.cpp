@@ -1,0 +1,10 @@
+#include "RegisterShell.h"
+
+#include "ParamsFramesShell.h"
+#include "p2ParamProgUnit.h"
+
+void RegisterShell()
+{
+    RegisterParamProgForm();
+    RegisterShellParamsFrames();
+}
