@@ -786,8 +786,7 @@ void TzvFTPThread::receive(const QString &remoteDir, const QString &localDir)
         const QString remote = r + name;
         const qint64 size = Size(remote);
         QString targetFile = target + name;
-        PostText(remote + QStringLiteral(" (") + BitesToStrGOST(size) + QLatin1Char('/') + BitesToStrGOST(FCurrSize)
-                 + QLatin1Char('/') + BitesToStrGOST(FFullSize) + QLatin1Char(')'));
+        PostText(FileLine(remote, size));
         if (IsStopped())
             return;
         const QDateTime time = dt::ToQDateTime(FileDate(remote));
@@ -829,9 +828,7 @@ void TzvFTPThread::receive(const QString &remoteDir, const QString &localDir)
                 if (FRewriteFiles)
                     QFile::remove(targetFile);
                 else
-                    targetFile = GetUniqueFileName1(target, ExtractFileNameWithoutExt(name),
-                                                    QFileInfo(name).suffix().isEmpty() ? QString() : QLatin1Char('.') + QFileInfo(name).suffix(),
-                                                    ntSysDateTime);
+                    targetFile = UniqueLocalName(target, name);
             } else {
                 LockFailure(QStringLiteral("Не могу заблокировать файл ") + targetFile + kMayBeReceived, kReading,
                             kReading + QStringLiteral(": Не могу заблокировать файл ") + targetFile,
@@ -872,8 +869,7 @@ void TzvFTPThread::send(const QString &remoteDir, const QString &localDir)
             continue;
         const qint64 size = fi.size();
         QString name = name0;
-        PostText(fi.filePath() + QStringLiteral(" (") + BitesToStrGOST(size) + QLatin1Char('/') + BitesToStrGOST(FCurrSize)
-                 + QLatin1Char('/') + BitesToStrGOST(FFullSize) + QLatin1Char(')'));
+        PostText(FileLine(fi.filePath(), size));
         if (IsStopped())
             return;
         if (!CanExclusiveOpen(fi.filePath())) {
@@ -922,9 +918,7 @@ void TzvFTPThread::send(const QString &remoteDir, const QString &localDir)
             if (FRewriteFiles) {
                 Delete(d + name);
             } else {
-                const QString ext = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
-                name = fi.completeBaseName() + QLatin1Char('_')
-                       + QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd.hh.mm.ss.zzz")) + ext;
+                name = ClashName(name);
             }
         }
         Rename(d + temp, d + name);

@@ -3,10 +3,12 @@
 #include "DateTime.h"
 #include "LogFileUnit.h"
 #include "MoneyText.h"
+#include "zvFiles.h"
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMutex>
 
 #include <cmath>
@@ -133,6 +135,27 @@ QString TzvTransferThread::TempName(const QString &prefix, const QString &name, 
 QString TzvTransferThread::TodayDirName()
 {
     return dt::ToQDate(dt::Now()).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString TzvTransferThread::FileLine(const QString &path, qint64 size) const
+{
+    return path + QStringLiteral(" (") + BitesToStrGOST(size) + QLatin1Char('/') + BitesToStrGOST(FCurrSize)
+           + QLatin1Char('/') + BitesToStrGOST(FFullSize) + QLatin1Char(')');
+}
+
+QString TzvTransferThread::ClashName(const QString &fileName)
+{
+    const QFileInfo fi(fileName);
+    const QString ext = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+    return fi.completeBaseName() + QLatin1Char('_')
+           + QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd.hh.mm.ss.zzz")) + ext;
+}
+
+QString TzvTransferThread::UniqueLocalName(const QString &folder, const QString &fileName)
+{
+    const QFileInfo fi(fileName);
+    return GetUniqueFileName1(folder, fi.completeBaseName(), fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix(),
+                              ntSysDateTime);
 }
 
 void TzvTransferThread::Alert(int kind, const QString &text, const QString &header, int seconds)

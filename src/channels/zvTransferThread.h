@@ -132,6 +132,12 @@ protected:
                             const QString &ext);
     // Today as "yyyy-mm-dd" (the program's clock).
     static QString TodayDirName();
+    // The wait window's line of a file: path + " (" + size/run done/run total + ")".
+    QString FileLine(const QString &path, qint64 size) const;
+    // A sent file whose name is taken: name + "_" + now as yyyy.mm.dd.hh.nn.ss.zzz + extension.
+    static QString ClashName(const QString &fileName);
+    // A received file whose name is taken: a free name of the folder with the time in it.
+    static QString UniqueLocalName(const QString &folder, const QString &fileName);
     // A lock failure by LockingErrorType: alert (with header) and log line, or the exception.
     void LockFailure(const QString &alert, const QString &header, const QString &logLine, const QString &exception);
     // An alert of the kind, queued into the main thread when alerts are on.
