@@ -19,8 +19,6 @@ const QString kTempPrefix = QStringLiteral("_ZVCFTEMP_");
 const QString kTempExt = QStringLiteral(".ZVCFTMP");
 const QString kReading = QStringLiteral("Чтение из каталога");
 const QString kWriting = QStringLiteral("Запись в каталог");
-const QString kMayBeReceived = QStringLiteral("\r\nВозможно, файл уже принимается.");
-const QString kMayBeSent = QStringLiteral("\r\nВозможно, файл уже передается.");
 
 QMutex gCountLock;
 qint64 gRunning = 0;
@@ -79,12 +77,9 @@ QString TzvCopyFilesThread::DirText() const
     return FWorkMode == wmRead ? QStringLiteral("чтения из каталога") : QStringLiteral("записи в каталог");
 }
 
-QString TzvCopyFilesThread::StoppedByUserText() const
-{
-    return QStringLiteral("Операция ") + DirText() + QStringLiteral(" остановлена пользователем");
-}
+QString TzvCopyFilesThread::ReadingHeader() const { return kReading; }
+QString TzvCopyFilesThread::WritingHeader() const { return kWriting; }
 QString TzvCopyFilesThread::StoppedText() const { return QStringLiteral("Операция ") + DirText() + QStringLiteral("  остановлена"); }
-QString TzvCopyFilesThread::ErrorHeader() const { return QStringLiteral("Произошла ошибка в процедуре ") + DirText(); }
 
 bool TzvCopyFilesThread::MayRestart() const { return FMaxErrorCount == 0 || CurrErrorCount() <= FMaxErrorCount - 1; }
 
@@ -180,7 +175,6 @@ void TzvCopyFilesThread::receive(const QString &sharedDir, const QString &localD
         if (isTemp(name))
             continue;
         const qint64 size = GetFileSize(source);
-        QString targetFile = target + name;
         PostText(FileLine(source, size));
         if (IsStopped())
             return;
@@ -189,9 +183,7 @@ void TzvCopyFilesThread::receive(const QString &sharedDir, const QString &localD
         qint64 offset = 0;
         if (QFileInfo::exists(temp)) {
             if (!CanExclusiveOpen(temp)) {
-                LockFailure(QStringLiteral("Не могу заблокировать временный файл ") + temp + kMayBeReceived, kReading,
-                            QString(),
-                            kReading + QStringLiteral(": Не могу заблокировать временный файл ") + temp + kMayBeReceived);
+                TempLocked(temp);
                 continue;
             }
             if (FCanResume)
@@ -203,20 +195,8 @@ void TzvCopyFilesThread::receive(const QString &sharedDir, const QString &localD
         const qint64 start = offset;
         if (!copyFile(source, temp, offset, size))
             return;
-        if (QFileInfo::exists(targetFile)) {
-            if (CanExclusiveOpen(targetFile)) {
-                if (FRewriteFiles)
-                    QFile::remove(targetFile);
-                else
-                    targetFile = UniqueLocalName(target, name);
-            } else {
-                LockFailure(QStringLiteral("Не могу заблокировать файл ") + targetFile + kMayBeReceived, kReading, QString(),
-                            kReading + QStringLiteral(": Не могу заблокировать файл ") + targetFile + kMayBeReceived);
-                continue;
-            }
-        }
-        if (!QFile::rename(temp, targetFile))
-            throw EInOutError(QStringLiteral("Не удалось переименовать ") + temp + QStringLiteral(" в ") + targetFile);
+        if (!PlaceReceived(temp, target, name))
+            continue;
         FCurrSize += size - start;
         if (FDeleteAfterLoad && !QFile::remove(source))
             throw EInOutError(QStringLiteral("Не удалось удалить файл ") + source);
@@ -248,8 +228,7 @@ void TzvCopyFilesThread::send(const QString &sharedDir, const QString &localDir)
         if (IsStopped())
             return;
         if (!CanExclusiveOpen(fi.filePath())) {
-            LockFailure(QStringLiteral("Не могу заблокировать файл ") + name + kMayBeSent, kWriting, QString(),
-                        kWriting + QStringLiteral(": Не могу заблокировать файл ") + name + kMayBeSent);
+            SourceLocked(name);
             continue;
         }
         const QString temp = TempName(kTempPrefix, name, size, fi.lastModified(), kTempExt);

@@ -27,9 +27,9 @@ protected:
     bool MayRestart() const override;
     TzvTransferThread *NewRestart() override;
     void CountRun(int delta) override;
-    QString StoppedByUserText() const override;
     QString StoppedText() const override;
-    QString ErrorHeader() const override;
+    QString ReadingHeader() const override;
+    QString WritingHeader() const override;
     QString ScriptClassName() const override { return QStringLiteral("TzvCopyFilesThread"); }
 
 private:

@@ -27,8 +27,6 @@ const QString kNoClient = QStringLiteral("Неизвестный тип FTP-кл
 const QString kBadServerName = QStringLiteral("Недопустимое имя файла на сервере: ");
 const QString kReading = QStringLiteral("Чтение с FTP");
 const QString kWriting = QStringLiteral("Запись на FTP");
-const QString kMayBeReceived = QStringLiteral("\r\nВозможно, файл уже принимается.");
-const QString kMayBeSent = QStringLiteral("\r\nВозможно, файл уже передается.");
 constexpr long kTimeoutSec = 60;
 
 QMutex gCountLock;
@@ -654,12 +652,9 @@ QString TzvFTPThread::DirText() const
     return FWorkMode == wmRead ? QStringLiteral("чтения с FTP") : QStringLiteral("записи на FTP");
 }
 
-QString TzvFTPThread::StoppedByUserText() const
-{
-    return QStringLiteral("Операция ") + DirText() + QStringLiteral(" остановлена пользователем");
-}
+QString TzvFTPThread::ReadingHeader() const { return kReading; }
+QString TzvFTPThread::WritingHeader() const { return kWriting; }
 QString TzvFTPThread::StoppedText() const { return QStringLiteral("Операция ") + DirText() + QStringLiteral(" остановлена"); }
-QString TzvFTPThread::ErrorHeader() const { return QStringLiteral("Произошла ошибка в процедуре ") + DirText(); }
 
 bool TzvFTPThread::MayRestart() const { return FMaxErrorCount == 0 || CurrErrorCount() < FMaxErrorCount - 1; }
 
@@ -785,7 +780,6 @@ void TzvFTPThread::receive(const QString &remoteDir, const QString &localDir)
             continue;
         const QString remote = r + name;
         const qint64 size = Size(remote);
-        QString targetFile = target + name;
         PostText(FileLine(remote, size));
         if (IsStopped())
             return;
@@ -795,9 +789,7 @@ void TzvFTPThread::receive(const QString &remoteDir, const QString &localDir)
         qint64 offset = 0;
         if (QFileInfo::exists(temp)) {
             if (!CanExclusiveOpen(temp)) {
-                LockFailure(QStringLiteral("Не могу заблокировать временный файл ") + temp + kMayBeReceived, kReading,
-                            kReading + QStringLiteral(": Не могу заблокировать временный файл ") + temp,
-                            kReading + QStringLiteral(": Не могу заблокировать временный файл ") + temp + kMayBeReceived);
+                TempLocked(temp);
                 continue;
             }
             if (FCanResume && CanResumeOnServer())
@@ -823,21 +815,8 @@ void TzvFTPThread::receive(const QString &remoteDir, const QString &localDir)
         }
         if (IsStopped())
             return;
-        if (QFileInfo::exists(targetFile)) {
-            if (CanExclusiveOpen(targetFile)) {
-                if (FRewriteFiles)
-                    QFile::remove(targetFile);
-                else
-                    targetFile = UniqueLocalName(target, name);
-            } else {
-                LockFailure(QStringLiteral("Не могу заблокировать файл ") + targetFile + kMayBeReceived, kReading,
-                            kReading + QStringLiteral(": Не могу заблокировать файл ") + targetFile,
-                            kReading + QStringLiteral(": Не могу заблокировать файл ") + targetFile + kMayBeReceived);
-                continue;
-            }
-        }
-        if (!QFile::rename(temp, targetFile))
-            throw ExceptionZvFtpThread(QStringLiteral("Не удалось переименовать ") + temp + QStringLiteral(" в ") + targetFile);
+        if (!PlaceReceived(temp, target, name))
+            continue;
         FCurrSize += size - offset;
         if (FDeleteAfterLoad)
             Delete(remote);
@@ -873,9 +852,7 @@ void TzvFTPThread::send(const QString &remoteDir, const QString &localDir)
         if (IsStopped())
             return;
         if (!CanExclusiveOpen(fi.filePath())) {
-            LockFailure(QStringLiteral("Не могу заблокировать файл ") + name + kMayBeSent, kWriting,
-                        kWriting + QStringLiteral(": Не могу заблокировать файл ") + name,
-                        kWriting + QStringLiteral(": Не могу заблокировать файл ") + name + kMayBeSent);
+            SourceLocked(name);
             continue;
         }
         const QString temp = TempName(kTempPrefix, name, size, fi.lastModified(), kTempExt);

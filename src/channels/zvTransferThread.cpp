@@ -8,12 +8,16 @@
 #include "zvWaitUnit1.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 
 #include <cmath>
 
 namespace {
+
+const QString kMayBeReceived = QStringLiteral("\r\nВозможно, файл уже принимается.");
+const QString kMayBeSent = QStringLiteral("\r\nВозможно, файл уже передается.");
 
 QMutex gRunnerLock;
 TTransferScriptRunner gRunner;
@@ -195,6 +199,53 @@ void TzvTransferThread::LockFailure(const QString &alert, const QString &header,
         return;
     case letException: throw Exception(exception);
     }
+}
+
+QString TzvTransferThread::StoppedByUserText() const
+{
+    return QStringLiteral("Операция ") + DirText() + QStringLiteral(" остановлена пользователем");
+}
+
+QString TzvTransferThread::ErrorHeader() const { return QStringLiteral("Произошла ошибка в процедуре ") + DirText(); }
+
+void TzvTransferThread::TempLocked(const QString &temp)
+{
+    const QString what = QStringLiteral("Не могу заблокировать временный файл ") + temp;
+    LockFailure(what + kMayBeReceived, ReadingHeader(), ReadingHeader() + QStringLiteral(": ") + what,
+                ReadingHeader() + QStringLiteral(": ") + what + kMayBeReceived);
+}
+
+void TzvTransferThread::TargetLocked(const QString &target)
+{
+    const QString what = QStringLiteral("Не могу заблокировать файл ") + target;
+    LockFailure(what + kMayBeReceived, ReadingHeader(), ReadingHeader() + QStringLiteral(": ") + what,
+                ReadingHeader() + QStringLiteral(": ") + what + kMayBeReceived);
+}
+
+void TzvTransferThread::SourceLocked(const QString &name)
+{
+    const QString what = QStringLiteral("Не могу заблокировать файл ") + name;
+    LockFailure(what + kMayBeSent, WritingHeader(), WritingHeader() + QStringLiteral(": ") + what,
+                WritingHeader() + QStringLiteral(": ") + what + kMayBeSent);
+}
+
+bool TzvTransferThread::PlaceReceived(const QString &temp, const QString &folder, const QString &name)
+{
+    QString target = folder + name;
+    if (QFileInfo::exists(target)) {
+        if (!CanExclusiveOpen(target)) {
+            TargetLocked(target);
+            return false;
+        }
+        if (FRewriteFiles)
+            QFile::remove(target);
+        else
+            target = UniqueLocalName(folder, name);
+    }
+    // the rename's failure is the file system's error, not a success
+    if (!QFile::rename(temp, target))
+        throw EInOutError(QStringLiteral("Не удалось переименовать ") + temp + QStringLiteral(" в ") + target);
+    return true;
 }
 
 void TzvTransferThread::run()

@@ -110,9 +110,12 @@ protected:
     virtual bool MayRestart() const = 0;
     virtual TzvTransferThread *NewRestart() = 0;
     virtual void CountRun(int delta) = 0;
-    virtual QString StoppedByUserText() const = 0;
     virtual QString StoppedText() const = 0;
-    virtual QString ErrorHeader() const = 0;
+    // The headers of lock alerts: "Чтение …" and "Запись …".
+    virtual QString ReadingHeader() const = 0;
+    virtual QString WritingHeader() const = 0;
+    QString StoppedByUserText() const;
+    QString ErrorHeader() const;
     virtual QString ScriptClassName() const = 0;
 
     // The settings a restart keeps.
@@ -120,6 +123,7 @@ protected:
 
     // True when the thread is told to end or the user pressed Stop (which sets StoppedByUser).
     bool IsStopped();
+    void LockFailure(const QString &alert, const QString &header, const QString &logLine, const QString &exception);
     // The second line of the wait window (kept as FMSGText).
     void PostText(const QString &text);
     void PostProgress(int position);
@@ -138,8 +142,14 @@ protected:
     static QString ClashName(const QString &fileName);
     // A received file whose name is taken: a free name of the folder with the time in it.
     static QString UniqueLocalName(const QString &folder, const QString &fileName);
-    // A lock failure by LockingErrorType: alert (with header) and log line, or the exception.
-    void LockFailure(const QString &alert, const QString &header, const QString &logLine, const QString &exception);
+    // Lock failures by LockingErrorType (skip; warning alert and log line; or the exception):
+    // a receiving temporary, a receiving target, a file to send.
+    void TempLocked(const QString &temp);
+    void TargetLocked(const QString &target);
+    void SourceLocked(const QString &name);
+    // Renames a complete temporary to folder + name; a taken name is replaced (RewriteFiles) or
+    // becomes a free name with the time. False when the target is locked: the temporary stays.
+    bool PlaceReceived(const QString &temp, const QString &folder, const QString &name);
     // An alert of the kind, queued into the main thread when alerts are on.
     void Alert(int kind, const QString &text, const QString &header, int seconds = -1);
     void LogLine(const QString &line);
