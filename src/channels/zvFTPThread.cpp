@@ -18,6 +18,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <sys/file.h>
 
 namespace {
 
@@ -34,11 +35,12 @@ int gRunning = 0;
 
 bool isTemp(const QString &name) { return name.toUpper().endsWith(kTempExt); }
 
-// A name of the server's listing that may become a local path.
+// A name of the server's listing that may become a local path: not empty, no separator, not
+// the parent step (a ".." inside a name such as "a..b" cannot leave the folder without one).
 bool safeServerName(const QString &name)
 {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-           && !name.contains(QStringLiteral(".."));
+           && name != QLatin1String("..");
 }
 
 struct CurlInit
@@ -803,6 +805,11 @@ void TzvFTPThread::receive(const QString &remoteDir, const QString &localDir)
             QFile out(temp);
             if (!out.open(offset > 0 ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
                 throw ExceptionZvFtpThread(QStringLiteral("Не могу получить файл: ") + remote);
+            // held exclusively while it is written: a partner sees it as being received
+            if (::flock(out.handle(), LOCK_EX | LOCK_NB) != 0) {
+                TempLocked(temp);
+                continue;
+            }
             if (!c.Download(remote, out, offset)) {
                 if (IsStopped())
                     return;
@@ -878,7 +885,12 @@ void TzvFTPThread::send(const QString &remoteDir, const QString &localDir)
         ResetFileProgress();
         {
             QFile in(fi.filePath());
-            if (!in.open(QIODevice::ReadOnly) || !c.Upload(d + temp, in, offset)) {
+            const bool opened = in.open(QIODevice::ReadOnly);
+            if (opened && ::flock(in.handle(), LOCK_EX | LOCK_NB) != 0) {
+                SourceLocked(name);
+                continue;
+            }
+            if (!opened || !c.Upload(d + temp, in, offset)) {
                 if (IsStopped())
                     return;
                 switch (FEngine) {

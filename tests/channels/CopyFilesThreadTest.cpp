@@ -6,6 +6,7 @@
 #include "FormatSettings.h"
 #include "RecordingUiPort.h"
 #include "zvCopyFilesThread.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,20 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-void put(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
-QByteArray get(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class channels_copy : public ::testing::Test
 {
@@ -89,10 +76,10 @@ TEST_F(channels_copy, ReceiveAndSendWithDateFoldersAndClashes)
     EXPECT_EQ(empty->ResultFilesCount(), 0);
     EXPECT_EQ(alerts(mtCustom), QStringList{"Процедура чтения из каталога завершена. Скопировано файлов: 0"});
 
-    put(shared("a.txt"), "new");
-    put(shared("skip.log"), "no");
-    put(shared("sub/b.txt"), "sub");
-    put(local("2025-06-07/a.txt"), "old");
+    ASSERT_TRUE(vex::test::WriteTestFile(shared("a.txt"), "new"));
+    ASSERT_TRUE(vex::test::WriteTestFile(shared("skip.log"), "no"));
+    ASSERT_TRUE(vex::test::WriteTestFile(shared("sub/b.txt"), "sub"));
+    ASSERT_TRUE(vex::test::WriteTestFile(local("2025-06-07/a.txt"), "old"));
     auto t = thread();
     t->FFilesToTransfer = "*.txt";
     t->FUseDateAsSubDir = true;
@@ -100,12 +87,12 @@ TEST_F(channels_copy, ReceiveAndSendWithDateFoldersAndClashes)
     run(*t);
     EXPECT_EQ(t->ExceptionMessage(), "");
     EXPECT_EQ(t->ResultFilesCount(), 2);
-    EXPECT_EQ(get(local("sub/2025-06-07/b.txt")), "sub");
-    EXPECT_EQ(get(local("2025-06-07/a.txt")), "old");
+    EXPECT_EQ(vex::test::ReadTestFile(local("sub/2025-06-07/b.txt")), "sub");
+    EXPECT_EQ(vex::test::ReadTestFile(local("2025-06-07/a.txt")), "old");
     const QStringList top = QDir(local("2025-06-07")).entryList(QDir::Files, QDir::Name);
     ASSERT_EQ(top.size(), 2) << top.join(",").toStdString();
     EXPECT_TRUE(QRegularExpression("^a\\d{4}\\.\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d{3}\\.txt$").match(top[1]).hasMatch());
-    EXPECT_EQ(get(local("2025-06-07/" + top[1])), "new");
+    EXPECT_EQ(vex::test::ReadTestFile(local("2025-06-07/" + top[1])), "new");
 
     auto r = thread();
     r->FFilesToTransfer = "a.txt";
@@ -113,21 +100,21 @@ TEST_F(channels_copy, ReceiveAndSendWithDateFoldersAndClashes)
     r->FWithSubDirs = false;
     r->FDeleteAfterLoad = true;
     run(*r);
-    EXPECT_EQ(get(local("a.txt")), "new");
+    EXPECT_EQ(vex::test::ReadTestFile(local("a.txt")), "new");
     EXPECT_FALSE(QFileInfo::exists(shared("a.txt")));
 
     // sending: a clash in the shared folder gets "_" and the time
-    put(local("out/x.txt"), "x1");
-    put(shared("x.txt"), "x0");
+    ASSERT_TRUE(vex::test::WriteTestFile(local("out/x.txt"), "x1"));
+    ASSERT_TRUE(vex::test::WriteTestFile(shared("x.txt"), "x0"));
     auto s = thread(wmWrite);
     s->FLocalDirectory = local("out");
     s->FSendBufferSize = 1 << 20; // larger than the file: one step
     run(*s);
     EXPECT_EQ(s->ExceptionMessage(), "");
-    EXPECT_EQ(get(shared("x.txt")), "x0");
+    EXPECT_EQ(vex::test::ReadTestFile(shared("x.txt")), "x0");
     QStringList sent = QDir(shared()).entryList({"x_*.txt"}, QDir::Files);
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(get(shared(sent[0])), "x1");
+    EXPECT_EQ(vex::test::ReadTestFile(shared(sent[0])), "x1");
     EXPECT_TRUE(QDir(shared()).entryList({"*.ZVCFTMP"}, QDir::Files).isEmpty());
 }
 
@@ -136,30 +123,30 @@ TEST_F(channels_copy, PartialTemporaryResumedOrStartedOver)
     QByteArray data;
     for (int i = 0; i < 100000; ++i)
         data.append(char('a' + i % 26));
-    put(shared("big.bin"), data);
+    ASSERT_TRUE(vex::test::WriteTestFile(shared("big.bin"), data));
     const QFileInfo fi(shared("big.bin"));
     const QString temp = local("_ZVCFTEMP_big.bin_100000_" + fi.lastModified().toString("yyyy_MM_dd_hh_mm_ss") + ".ZVCFTMP");
     for (bool resume : {true, false}) {
         SCOPED_TRACE(resume ? "resumed" : "started over");
         QDir(local()).removeRecursively();
         // with resume the first part is taken as it lies; without it is copied again
-        put(temp, resume ? data.left(30000) : QByteArray(30000, 'Z'));
+        ASSERT_TRUE(vex::test::WriteTestFile(temp, resume ? data.left(30000) : QByteArray(30000, 'Z')));
         auto t = thread();
         t->FCanResume = resume;
         run(*t);
         EXPECT_EQ(t->ExceptionMessage(), "");
-        EXPECT_TRUE(get(local("big.bin")) == data);
+        EXPECT_TRUE(vex::test::ReadTestFile(local("big.bin")) == data);
         EXPECT_FALSE(QFileInfo::exists(temp));
     }
 }
 
 TEST_F(channels_copy, LockedTemporaryWarnsAndTheRunGoesOn)
 {
-    put(shared("a.bin"), "aaaa");
-    put(shared("b.bin"), "bbbb");
+    ASSERT_TRUE(vex::test::WriteTestFile(shared("a.bin"), "aaaa"));
+    ASSERT_TRUE(vex::test::WriteTestFile(shared("b.bin"), "bbbb"));
     const QFileInfo fi(shared("a.bin"));
     const QString temp = local("_ZVCFTEMP_a.bin_4_" + fi.lastModified().toString("yyyy_MM_dd_hh_mm_ss") + ".ZVCFTMP");
-    put(temp, "aa");
+    ASSERT_TRUE(vex::test::WriteTestFile(temp, "aa"));
     const int fd = ::open(QFile::encodeName(temp).constData(), O_RDONLY);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     auto t = thread();
@@ -168,7 +155,7 @@ TEST_F(channels_copy, LockedTemporaryWarnsAndTheRunGoesOn)
     ::close(fd);
     EXPECT_EQ(t->ExceptionMessage(), "");
     EXPECT_EQ(t->ResultFilesCount(), 1);
-    EXPECT_EQ(get(local("b.bin")), "bbbb");
+    EXPECT_EQ(vex::test::ReadTestFile(local("b.bin")), "bbbb");
     EXPECT_EQ(alerts(mtWarning),
               QStringList{"Не могу заблокировать временный файл " + temp + "\r\nВозможно, файл уже принимается."});
 

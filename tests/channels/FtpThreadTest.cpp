@@ -10,6 +10,7 @@
 #include "RecordingUiPort.h"
 #include "StringList.h"
 #include "zvFTPThread.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,20 +26,6 @@
 namespace {
 
 using ftptest::FtpStandIn;
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QByteArray noise(int size)
 {
@@ -140,15 +127,25 @@ TEST(channels, FtpListingLinesOfEveryForm)
 
 TEST_F(channels_ftp, OperationsOverTheStandIn)
 {
-    writeFile(server_("in/a.txt"), "12345");
-    writeFile(server_("in/b.zvftptmp"), "temporary");
-    writeFile(server_("in/sub/c.txt"), "1234567");
-    writeFile(server_("in/sub/D.ZVFTPTMP"), "temp");
+    ASSERT_TRUE(vex::test::WriteTestFile(server_("in/a.txt"), "12345"));
+    ASSERT_TRUE(vex::test::WriteTestFile(server_("in/b.zvftptmp"), "temporary"));
+    ASSERT_TRUE(vex::test::WriteTestFile(server_("in/sub/c.txt"), "1234567"));
+    ASSERT_TRUE(vex::test::WriteTestFile(server_("in/sub/D.ZVFTPTMP"), "temp"));
     auto t = thread();
 
     for (const char *root : {"", "/", "\\", "  "})
         EXPECT_TRUE(t->DirExists(root)) << root;
     EXPECT_TRUE(server->Commands().isEmpty()); // no request for these
+
+    // active data connections
+    auto active = thread();
+    active->SetCurrPassive(false);
+    StringList files;
+    active->GetFileList(&files, "in");
+    EXPECT_EQ(files.toQStringList(), QStringList({"a.txt", "b.zvftptmp"}));
+    EXPECT_EQ(server->Count("PORT"), 1);
+    EXPECT_EQ(server->Count("PASV"), 0);
+    server->ClearCommands();
 
     for (bool mlsd : {true, false}) {
         SCOPED_TRACE(mlsd ? "MLSD" : "LIST");
@@ -231,7 +228,7 @@ TEST_F(channels_ftp, OperationsOverTheStandIn)
 TEST_F(channels_ftp, ReceiveResumesACutDownloadAndStartsOverWithoutResume)
 {
     const QByteArray data = noise(3 << 20);
-    writeFile(server_("in/big.bin"), data);
+    ASSERT_TRUE(vex::test::WriteTestFile(server_("in/big.bin"), data));
     const QRegularExpression tempName("^_ZVFTPTEMP_big\\.bin_3145728_\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d\\.ZVFTPTMP$");
     auto temps = [&] {
         QStringList out;
@@ -262,7 +259,7 @@ TEST_F(channels_ftp, ReceiveResumesACutDownloadAndStartsOverWithoutResume)
         EXPECT_EQ(second->ExceptionMessage(), "");
         EXPECT_EQ(second->ResultFilesCount(), 1);
         EXPECT_EQ(server->Commands().contains(QString("REST %1").arg(1 << 20)), resume);
-        EXPECT_TRUE(readFile(local("big.bin")) == data);
+        EXPECT_TRUE(vex::test::ReadTestFile(local("big.bin")) == data);
         EXPECT_TRUE(temps().isEmpty());
     }
 }
@@ -270,9 +267,9 @@ TEST_F(channels_ftp, ReceiveResumesACutDownloadAndStartsOverWithoutResume)
 TEST_F(channels_ftp, ClashingNamesAndDateFolders)
 {
     dt::SetNowForTests(dt::EncodeDate(2025, 6, 7));
-    writeFile(server_("in/a.txt"), "new");
-    writeFile(server_("in/sub/b.txt"), "sub");
-    writeFile(local("2025-06-07/a.txt"), "old");
+    ASSERT_TRUE(vex::test::WriteTestFile(server_("in/a.txt"), "new"));
+    ASSERT_TRUE(vex::test::WriteTestFile(server_("in/sub/b.txt"), "sub"));
+    ASSERT_TRUE(vex::test::WriteTestFile(local("2025-06-07/a.txt"), "old"));
     for (bool rewrite : {false, true}) {
         SCOPED_TRACE(rewrite ? "RewriteFiles" : "renamed");
         auto t = thread();
@@ -282,24 +279,24 @@ TEST_F(channels_ftp, ClashingNamesAndDateFolders)
         run(*t);
         EXPECT_EQ(t->ExceptionMessage(), "");
         EXPECT_EQ(t->ResultFilesCount(), 2);
-        EXPECT_EQ(readFile(local("sub/2025-06-07/b.txt")), "sub"); // the date under each subfolder
+        EXPECT_EQ(vex::test::ReadTestFile(local("sub/2025-06-07/b.txt")), "sub"); // the date under each subfolder
         const QStringList top = QDir(local("2025-06-07")).entryList(QDir::Files, QDir::Name);
         if (rewrite) {
-            EXPECT_EQ(readFile(local("2025-06-07/a.txt")), "new");
+            EXPECT_EQ(vex::test::ReadTestFile(local("2025-06-07/a.txt")), "new");
         } else {
-            EXPECT_EQ(readFile(local("2025-06-07/a.txt")), "old");
+            EXPECT_EQ(vex::test::ReadTestFile(local("2025-06-07/a.txt")), "old");
             ASSERT_EQ(top.size(), 2) << top.join(",").toStdString();
             ASSERT_EQ(top[0], "a.txt");
             EXPECT_TRUE(QRegularExpression("^a\\d{4}\\.\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d{3}\\.txt$").match(top[1]).hasMatch())
                 << top[1].toStdString();
-            EXPECT_EQ(readFile(local("2025-06-07/" + top[1])), "new");
+            EXPECT_EQ(vex::test::ReadTestFile(local("2025-06-07/" + top[1])), "new");
             QFile::remove(local("2025-06-07/" + top[1]));
         }
     }
 
     // sending: a clash on the server gets "_" and the time unless RewriteFiles
-    writeFile(local("send/x.txt"), "x1");
-    writeFile(server_("out/x.txt"), "x0");
+    ASSERT_TRUE(vex::test::WriteTestFile(local("send/x.txt"), "x1"));
+    ASSERT_TRUE(vex::test::WriteTestFile(server_("out/x.txt"), "x0"));
     auto s = thread();
     s->FWorkMode = wmWrite;
     s->FLocalDirectory = local("send");
@@ -309,7 +306,7 @@ TEST_F(channels_ftp, ClashingNamesAndDateFolders)
     const QStringList sent = QDir(server_("out")).entryList(QDir::Files, QDir::Name);
     ASSERT_EQ(sent.size(), 2) << sent.join(",").toStdString();
     EXPECT_TRUE(QRegularExpression("^x_\\d{4}\\.\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d{3}\\.txt$").match(sent[1]).hasMatch());
-    EXPECT_EQ(readFile(server_("out/" + sent[1])), "x1");
+    EXPECT_EQ(vex::test::ReadTestFile(server_("out/" + sent[1])), "x1");
 }
 
 TEST_F(channels_ftp, RestartChainAlternatesServersAndCounts)
@@ -340,7 +337,8 @@ TEST_F(channels_ftp, RestartChainAlternatesServersAndCounts)
 
 TEST_F(channels_ftp, RunningCountAndLockWarningInTheLog)
 {
-    writeFile(server_("in/slow.bin"), noise(1 << 20));
+    ASSERT_TRUE(vex::test::WriteTestFile(server_("in/slow.bin"), noise(1 << 20)));
+    ASSERT_TRUE(vex::test::WriteTestFile(server_("in/bad\\name.txt"), "a name no local path may take"));
     server->DelayPerChunkUs = 50000;
     auto t = thread();
     t->FDirectory = "in";
@@ -351,6 +349,8 @@ TEST_F(channels_ftp, RunningCountAndLockWarningInTheLog)
     EXPECT_TRUE(WaitUntil([] { return zvFTPGetCount() == 1; }, 20000));
     ASSERT_TRUE(WaitUntil([&] { return handled; }));
     EXPECT_EQ(zvFTPGetCount(), 0);
+    EXPECT_EQ(t->ResultFilesCount(), 1);
+    EXPECT_EQ(QDir(local("")).entryList(QDir::Files), QStringList{"slow.bin"});
     server->DelayPerChunkUs = 0;
 
     // a temporary held by another process: one warning, logged though alerts are off
@@ -359,7 +359,7 @@ TEST_F(channels_ftp, RunningCountAndLockWarningInTheLog)
     auto probe = thread();
     const QDateTime mtime = dt::ToQDateTime(probe->FileDate("in/slow.bin"));
     const QString temp = local("_ZVFTPTEMP_slow.bin_1048576_" + mtime.toString("yyyy_MM_dd_hh_mm_ss") + ".ZVFTPTMP");
-    writeFile(temp, "part");
+    ASSERT_TRUE(vex::test::WriteTestFile(temp, "part"));
     const int fd = ::open(QFile::encodeName(temp).constData(), O_RDONLY);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     auto w = thread();
@@ -370,8 +370,9 @@ TEST_F(channels_ftp, RunningCountAndLockWarningInTheLog)
     EXPECT_EQ(w->ExceptionMessage(), "");
     EXPECT_EQ(w->ResultFilesCount(), 0);
     EXPECT_TRUE(ui->Records(UiRecord::ShowHint).isEmpty());
-    const QString log = Codepage::fromAnsi(readFile(GetLogFilesDir() + "ZVFTPTHREAD.log"));
+    const QString log = Codepage::fromAnsi(vex::test::ReadTestFile(GetLogFilesDir() + "ZVFTPTHREAD.log"));
     EXPECT_TRUE(log.contains("Чтение с FTP: Не могу заблокировать временный файл " + temp)) << log.toStdString();
+    EXPECT_TRUE(log.contains("Недопустимое имя файла на сервере: bad\\name.txt")) << log.toStdString();
     EXPECT_FALSE(log.contains("secret"));
 }
 

@@ -3,6 +3,7 @@
 // links are refused before anything is written, a stopped pack leaves nothing, 7z volumes join.
 #include "SettingsLinks.h"
 #include "zvZIPUnit.h"
+#include "TestFiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -17,20 +18,6 @@
 #include <archive_entry.h>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The files below a folder, relative, sorted.
 QStringList filesBelow(const QString &dir)
@@ -99,12 +86,12 @@ protected:
     {
         ASSERT_TRUE(tmp.isValid());
         src = tmp.filePath("src");
-        writeFile(src + "/a.txt", "первый файл\n");
-        writeFile(src + "/b.dat", QByteArray(70000, 'b'));
-        writeFile(src + "/sub/c.txt", "третий");
-        writeFile(src + "/sub/deep/d.txt", QByteArray("d").repeated(1000));
-        writeFile(src + "/skip.txt", "исключён");
-        writeFile(src + "/e.log", "не по маске");
+        ASSERT_TRUE(vex::test::WriteTestFile(src + "/a.txt", "первый файл\n"));
+        ASSERT_TRUE(vex::test::WriteTestFile(src + "/b.dat", QByteArray(70000, 'b')));
+        ASSERT_TRUE(vex::test::WriteTestFile(src + "/sub/c.txt", "третий"));
+        ASSERT_TRUE(vex::test::WriteTestFile(src + "/sub/deep/d.txt", QByteArray("d").repeated(1000)));
+        ASSERT_TRUE(vex::test::WriteTestFile(src + "/skip.txt", "исключён"));
+        ASSERT_TRUE(vex::test::WriteTestFile(src + "/e.log", "не по маске"));
     }
     QString path(const QString &name) const { return tmp.filePath(name); }
     // The files the masks "*.txt;*.dat" without "skip*" select, relative to src.
@@ -113,7 +100,7 @@ protected:
     {
         EXPECT_EQ(filesBelow(dir), expected);
         for (const QString &f : expected)
-            EXPECT_EQ(readFile(dir + "/" + f), readFile(src + "/" + f)) << f.toStdString();
+            EXPECT_EQ(vex::test::ReadTestFile(dir + "/" + f), vex::test::ReadTestFile(src + "/" + f)) << f.toStdString();
     }
     QTemporaryDir tmp;
     QString src;
@@ -173,7 +160,7 @@ TEST_F(foundation_zip, StreamsAndMemory)
     ZipFilesToStream(&stream, src + "/a.txt;sub/*.txt", src, true);
     stream.seek(0);
     EXPECT_EQ(UnzipFiles(QString(), &stream, path("all"), QString()), "a.txt;sub/c.txt;sub/deep/d.txt");
-    EXPECT_EQ(readFile(path("all/sub/deep/d.txt")), readFile(src + "/sub/deep/d.txt"));
+    EXPECT_EQ(vex::test::ReadTestFile(path("all/sub/deep/d.txt")), vex::test::ReadTestFile(src + "/sub/deep/d.txt"));
 
     // one item by name; an absent name leaves the output empty
     QByteArray one;
@@ -214,7 +201,7 @@ TEST_F(foundation_zip, ReplaceEntryKeepsTheOthers)
     EXPECT_EQ(UnzipStreamNames(QString(), &b, list), "one.xml;TWO.xml;three.xml");
     EXPECT_EQ(FindZipStream(list, "two.xml")->Data, "два");
     EXPECT_EQ(FindZipStream(list, "three.xml")->Data, "3");
-    writeFile(path("r.zip"), zip);
+    ASSERT_TRUE(vex::test::WriteTestFile(path("r.zip"), zip));
     const QString listing = run("python3", {"-m", "zipfile", "-l", path("r.zip")});
     if (!listing.isNull())
         EXPECT_EQ(listing.count(".xml"), 3) << listing.toStdString();
@@ -244,7 +231,7 @@ TEST_F(foundation_zip, HostileArchivesAreRefusedWhole)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QString archiveName = path(c.tar ? "h.tar" : "h.zip");
-        writeFile(archiveName, rawArchive(c.tar, c.items, c.link));
+        ASSERT_TRUE(vex::test::WriteTestFile(archiveName, rawArchive(c.tar, c.items, c.link)));
         const QString target = path(QString("target_") + c.what);
         try {
             UnzipFiles(archiveName, nullptr, target);
@@ -267,7 +254,7 @@ TEST_F(foundation_zip, SizeLimitAndDamage)
     EXPECT_TRUE(filesBelow(path("lim")).isEmpty());
     EXPECT_EQ(UnzipFiles(QString(), &b, path("lim"), "*.*", {}, atZip, nullptr, {}, 4 << 20), "zeros.bin");
 
-    writeFile(path("text.zip"), "это не архив");
+    ASSERT_TRUE(vex::test::WriteTestFile(path("text.zip"), "это не архив"));
     try {
         UnzipFiles(path("text.zip"), nullptr, path("t"));
         ADD_FAILURE() << "no refusal";
@@ -295,7 +282,7 @@ TEST_F(foundation_zip, WritingReadOnlyTypesIsRefused)
 
 TEST_F(foundation_zip, StopLeavesNoArchiveAndNoTemporary)
 {
-    writeFile(path("big/zeros.bin"), QByteArray(200 << 20, '\0'));
+    ASSERT_TRUE(vex::test::WriteTestFile(path("big/zeros.bin"), QByteArray(200 << 20, '\0')));
     int reports = 0;
     TZipEvents events;
     events.OnArchiveProgress = [&](int, bool &abort) { abort = ++reports == 2; };
@@ -320,8 +307,8 @@ TEST_F(foundation_zip, SevenZipVolumesPasswordAndMissingArchive)
         x = x * 1103515245u + 12345u;
         noise.append(char(x >> 24));
     }
-    writeFile(path("vol/noise.bin"), noise);
-    writeFile(path("vol/t.txt"), "текст");
+    ASSERT_TRUE(vex::test::WriteTestFile(path("vol/noise.bin"), noise));
+    ASSERT_TRUE(vex::test::WriteTestFile(path("vol/t.txt"), "текст"));
     SevenZipPackFiles(path("a.7z"), path("vol/noise.bin") + ";" + path("vol/t.txt"), path("vol"), 100000);
     EXPECT_FALSE(QFileInfo::exists(path("a.7z")));
     EXPECT_TRUE(QFileInfo::exists(path("a.7z.001")));
@@ -332,8 +319,8 @@ TEST_F(foundation_zip, SevenZipVolumesPasswordAndMissingArchive)
     if (!test.isNull())
         EXPECT_TRUE(test.contains("Everything is Ok")) << test.toStdString();
     EXPECT_EQ(SevenZipExtract(path("a.7z.001"), path("vol_out")), "noise.bin;t.txt");
-    EXPECT_EQ(readFile(path("vol_out/noise.bin")), noise);
-    EXPECT_EQ(readFile(path("vol_out/t.txt")), "текст");
+    EXPECT_EQ(vex::test::ReadTestFile(path("vol_out/noise.bin")), noise);
+    EXPECT_EQ(vex::test::ReadTestFile(path("vol_out/t.txt")), "текст");
 
     try {
         SevenZipPackFiles(path("p.7z"), path("vol/t.txt"), QString(), 0, "secret");
