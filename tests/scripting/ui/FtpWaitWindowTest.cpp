@@ -15,7 +15,7 @@
 
 namespace {
 
-TEST(scripting_ui, FtpReceiveWaitWindowShowsTheFileSpeedAndStop)
+TEST(scripting_ui_ftp, ReceiveWaitWindowShowsTheFileSpeedAndStop)
 {
     QTemporaryDir tmp;
     QDir().mkpath(tmp.filePath("server/in"));
@@ -41,10 +41,11 @@ TEST(scripting_ui, FtpReceiveWaitWindowShowsTheFileSpeedAndStop)
     t.Start();
     ASSERT_TRUE(t.WaitForm());
     EXPECT_EQ(t.WaitForm()->Text(), "Идет чтение данных с FTP: 127.0.0.1");
-    ASSERT_TRUE(WaitUntil([&] { return t.WaitForm() && t.WaitForm()->AdvancedText().endsWith("/c)"); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] {
+        return t.WaitForm() && t.WaitForm()->AdvancedText().endsWith("/c)") && t.WaitForm()->ProgressBarPos() > 0;
+    }, 20000));
     const QString line = t.WaitForm()->AdvancedText();
     EXPECT_TRUE(line.startsWith("in/Поставка_0412.zip (")) << line.toStdString();
-    EXPECT_GT(t.WaitForm()->ProgressBarPos(), 0);
     EXPECT_TRUE(t.WaitForm()->CanStop());
     TWaitForm4 *form = WaitFormOf(t.WaitForm());
     ASSERT_TRUE(form);
