@@ -2,7 +2,7 @@
 // same run: zip, unzip and 7z of many small files against libarchive alone (at most 1.2×), an
 // FTP receive from the stand-in server against plain libcurl downloads (at most 1.3×), and a
 // shared-folder copy against a read/write loop of the same 16 KB steps (at most 1.3×).
-// Arguments: files (2000), file KB (100), FTP MB (200), copy MB (1024).
+// Arguments: files (2000), file KB (100), FTP MB (200), copy MB (1024), "no7z" to leave 7z out.
 #include "EventLoopWait.h"
 #include "FtpStandIn.h"
 #include "zvCopyFilesThread.h"
@@ -133,7 +133,9 @@ int main(int argc, char **argv)
                  timed([&] { bareWrite(tmp.filePath("bare.zip"), src, list, false); }), 1.2);
     ok &= report("unzip", timed([&] { UnzipFiles(tmp.filePath("ours.zip"), nullptr, tmp.filePath("u1")); }),
                  timed([&] { bareRead(tmp.filePath("bare.zip"), tmp.filePath("u2")); }), 1.2);
-    ok &= report("7z", timed([&] { SevenZipPackDirectory(tmp.filePath("ours.7z"), src, src, "*.txt", QString()); }),
+    const bool sevenZip = !(argc > 5 && QByteArray(argv[5]) == "no7z");
+    if (sevenZip)
+        ok &= report("7z", timed([&] { SevenZipPackDirectory(tmp.filePath("ours.7z"), src, src, "*.txt", QString()); }),
                  timed([&] { bareWrite(tmp.filePath("bare.7z"), src, list, true); }), 1.2);
 
     // FTP: the same files received by the thread and by bare downloads over one handle

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <archive.h>
@@ -659,8 +660,9 @@ QString extractArchive(const Source &s, const QString &directory, const Selectio
         if (selectedNames)
             *selectedNames += (selectedNames->isEmpty() ? QString() : QStringLiteral(";")) + name;
         QDir().mkpath(QFileInfo(target).path());
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly))
+        // under a temporary name beside the target until complete (removed on any failure)
+        QTemporaryFile out(QFileInfo(target).path() + QStringLiteral("/.zvunzip_XXXXXX"));
+        if (!out.open())
             throw EInOutError(QStringLiteral("Не удалось создать файл %1: %2").arg(target, out.errorString()));
         p.ItemStart(name);
         const qint64 size = r.DeclaredSize();
@@ -677,8 +679,12 @@ QString extractArchive(const Source &s, const QString &directory, const Selectio
         }
         if (n < 0)
             throw EZipDamaged(r.ErrorString());
-        if (!out.commit())
+        if (QFileInfo::exists(target) && !QFile::remove(target))
+            throw EInOutError(QStringLiteral("Не удалось заменить файл ") + target);
+        if (!out.rename(target))
             throw EInOutError(QStringLiteral("Не удалось записать файл %1: %2").arg(target, out.errorString()));
+        out.setAutoRemove(false);
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
         p.ItemDone();
     }
     if (rc < 0)

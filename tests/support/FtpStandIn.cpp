@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -184,6 +185,8 @@ void FtpStandIn::acceptLoop()
 
 void FtpStandIn::serve(int fd)
 {
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one); // replies are small and go one by one
     Session s{fd};
     // a path of the session mapped into the folder; empty when it would leave it
     auto local = [&](const QString &arg) -> QString {
