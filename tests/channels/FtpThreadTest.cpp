@@ -335,11 +335,12 @@ TEST_F(channels_ftp, RestartChainAlternatesServersAndCounts)
     EXPECT_EQ(zvFTPGetCount(), 0);
 }
 
-TEST_F(channels_ftp, RunningCountAndLockWarningInTheLog)
+TEST_F(channels_ftp, RunningCountAroundAFailingRunAndLockWarningInTheLog)
 {
     ASSERT_TRUE(vex::test::WriteTestFile(server_("in/slow.bin"), noise(1 << 20)));
     ASSERT_TRUE(vex::test::WriteTestFile(server_("in/bad\\name.txt"), "a name no local path may take"));
     server->DelayPerChunkUs = 50000;
+    server->CutNextRetrAfter = 1 << 19; // the run fails half-way
     auto t = thread();
     t->FDirectory = "in";
     EXPECT_EQ(zvFTPGetCount(), 0);
@@ -349,8 +350,11 @@ TEST_F(channels_ftp, RunningCountAndLockWarningInTheLog)
     EXPECT_TRUE(WaitUntil([] { return zvFTPGetCount() == 1; }, 20000));
     ASSERT_TRUE(WaitUntil([&] { return handled; }));
     EXPECT_EQ(zvFTPGetCount(), 0);
-    EXPECT_EQ(t->ResultFilesCount(), 1);
-    EXPECT_EQ(QDir(local("")).entryList(QDir::Files), QStringList{"slow.bin"});
+    EXPECT_FALSE(t->ExceptionMessage().isEmpty());
+    EXPECT_EQ(t->ResultFilesCount(), 0);
+    const QStringList left = QDir(local("")).entryList(QDir::Files);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(left[0].startsWith("_ZVFTPTEMP_slow.bin_1048576_")); // the bad name was never fetched
     server->DelayPerChunkUs = 0;
 
     // a temporary held by another process: one warning, logged though alerts are off
