@@ -7,6 +7,7 @@
 #include "Pictures.h"
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
+#include "zvZIPUnit.h"
 
 namespace {
 const char *const NotifySQL =

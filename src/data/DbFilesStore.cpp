@@ -8,14 +8,13 @@
 #include "zvFiles.h"
 #include "zvIniUnit.h"
 #include "Pictures.h"
+#include "zvZIPUnit.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <archive.h>
-#include <archive_entry.h>
 
 namespace {
 
@@ -39,36 +38,7 @@ QString likeMask(const QString &mask)
 
 DateTime dateOf(const Variant &v) { return v.isNullOrEmpty() ? 0 : v.toDateTime(); }
 
-la_ssize_t appendToBytes(struct archive *, void *client, const void *buffer, size_t length)
-{
-    static_cast<QByteArray *>(client)->append(static_cast<const char *>(buffer), qsizetype(length));
-    return la_ssize_t(length);
-}
-
 } // namespace
-
-QByteArray ZipBytesAsFile(const QByteArray &data, const QString &name)
-{
-    QByteArray out;
-    std::unique_ptr<archive, int (*)(archive *)> a(archive_write_new(), archive_write_free);
-    archive_write_set_format_zip(a.get());
-    archive_write_set_bytes_in_last_block(a.get(), 1);
-    if (archive_write_open(a.get(), &out, nullptr, appendToBytes, nullptr) != ARCHIVE_OK)
-        throw EInOutError(QStringLiteral("Не удалось создать zip-архив: ") + QString::fromLocal8Bit(archive_error_string(a.get())));
-    std::unique_ptr<archive_entry, void (*)(archive_entry *)> e(archive_entry_new(), archive_entry_free);
-    archive_entry_set_pathname_utf8(e.get(), name.toUtf8().constData());
-    archive_entry_set_filetype(e.get(), AE_IFREG);
-    archive_entry_set_perm(e.get(), 0644);
-    archive_entry_set_size(e.get(), data.size());
-    bool ok = archive_write_header(a.get(), e.get()) == ARCHIVE_OK;
-    if (ok && !data.isEmpty())
-        ok = archive_write_data(a.get(), data.constData(), size_t(data.size())) == la_ssize_t(data.size());
-    if (ok)
-        ok = archive_write_close(a.get()) == ARCHIVE_OK;
-    if (!ok)
-        throw EInOutError(QStringLiteral("Не удалось создать zip-архив: ") + QString::fromLocal8Bit(archive_error_string(a.get())));
-    return out;
-}
 
 DbFilesStore::DbFilesStore(fb::Database *db) : FDB(db) {}
 

@@ -51,5 +51,3 @@ private:
     qint64 sizeOf(const QString &DBFilename, const QString &expr);
 };
 
-// A zip archive in memory holding data as its one item under name.
-QByteArray ZipBytesAsFile(const QByteArray &data, const QString &name);

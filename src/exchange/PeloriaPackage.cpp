@@ -8,14 +8,14 @@
 #include "MemDataSet.h"
 #include "ParadoxTable.h"
 #include "StringList.h"
+#include "zvZIPUnit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QXmlStreamReader>
 
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <memory>
 
@@ -72,91 +72,49 @@ public:
     TempFolder(const TempFolder &) = delete;
     TempFolder &operator=(const TempFolder &) = delete;
     QString file(const QString &name) const { return QDir(FPath).filePath(name); }
+    QString path() const { return FPath; }
 
 private:
     QString FPath;
 };
 
-// An entry name that would leave the folder: absolute, with a drive letter, or with a ".." step.
-bool UnsafeEntryName(const QString &name)
-{
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
-        return true;
-    if (name.size() >= 2 && name[1] == QLatin1Char(':'))
-        return true;
-    const QStringList steps = name.split(QRegularExpression(QStringLiteral("[/\\\\]")));
-    return steps.contains(QStringLiteral(".."));
-}
-
-// The top-level file names worth unpacking: the header and the rows table in any format.
-QString WantedName(const QString &entry)
-{
-    if (entry.contains(QLatin1Char('/')) || entry.contains(QLatin1Char('\\')))
-        return QString();
-    const QString lower = entry.toLower();
-    if (lower == kHeaderName)
-        return lower;
-    for (const char *ext : kRowsExtensions)
-        if (lower == kRowsName + QLatin1String(ext))
-            return lower;
-    return QString();
-}
-
+// Unpacks the header and the rows table (any letter case, top level) under lower-case names.
+// The archive unit checks every item name and limits the unpacked size.
 void Unpack(const QString &fileName, const TempFolder &folder)
 {
-    std::unique_ptr<archive, int (*)(archive *)> a(archive_read_new(), archive_read_free);
-    archive_read_support_format_zip(a.get());
-    const QByteArray path = QFile::encodeName(fileName);
-    const QString notZip = kPrefix + QStringLiteral("файл ") + fileName + QStringLiteral(" не является zip-архивом");
-    if (archive_read_open_filename(a.get(), path.constData(), 65536) != ARCHIVE_OK)
-        throw Exception(notZip);
-    qint64 total = 0;
-    bool first = true;
-    const QString tooBig = kPrefix + QStringLiteral("размер распакованных данных превышает 200 МБ");
-    for (;;) {
-        archive_entry *e = nullptr;
-        const int rc = archive_read_next_header(a.get(), &e);
-        if (rc == ARCHIVE_EOF)
-            break;
-        if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) {
-            if (first)
-                throw Exception(notZip);
-            throw Exception(kPrefix + QString::fromLocal8Bit(archive_error_string(a.get())));
-        }
-        first = false;
-        const char *raw = archive_entry_pathname_utf8(e);
-        if (!raw)
-            raw = archive_entry_pathname(e);
-        const QString name = QString::fromUtf8(raw ? raw : "");
-        if (UnsafeEntryName(name))
-            throw Exception(kPrefix + QStringLiteral("недопустимое имя файла в пакете: ") + name);
-        if (archive_entry_size_is_set(e))
-            total += std::max<qint64>(archive_entry_size(e), 0);
-        if (total > kMaxUnpacked)
-            throw Exception(tooBig);
-        const QString wanted = archive_entry_filetype(e) == AE_IFREG ? WantedName(name) : QString();
-        if (wanted.isEmpty()) {
-            archive_read_data_skip(a.get());
+    QStringList masks{kHeaderName};
+    for (const char *ext : kRowsExtensions)
+        masks << kRowsName + QLatin1String(ext);
+    QString done;
+    try {
+        done = UnzipFiles(fileName, nullptr, folder.path(), masks.join(QLatin1Char(';')), QString(), atZip,
+                          nullptr, {}, kMaxUnpacked);
+    } catch (const EZipEntryName &e) {
+        throw Exception(kPrefix + QStringLiteral("недопустимое имя файла в пакете: ") + e.Name());
+    } catch (const EZipTooLarge &) {
+        throw Exception(kPrefix + QStringLiteral("размер распакованных данных превышает 200 МБ"));
+    } catch (const EZipDamaged &e) {
+        if (e.NotAnArchive())
+            throw Exception(kPrefix + QStringLiteral("файл ") + fileName + QStringLiteral(" не является zip-архивом"));
+        throw Exception(kPrefix + e.message());
+    }
+    // the last item of a name in any letter case wins, as it would on unpacking
+    const QStringList names = done.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QSet<QString> settled;
+    for (auto it = names.crbegin(); it != names.crend(); ++it) {
+        const QString lower = it->toLower();
+        if (it->contains(QLatin1Char('/')))
+            continue;
+        if (settled.contains(lower)) {
+            if (*it != lower)
+                QFile::remove(folder.file(*it));
             continue;
         }
-        QFile out(folder.file(wanted));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw Exception(kPrefix + QStringLiteral("не удалось записать ") + out.fileName());
-        qint64 written = 0;
-        const qint64 declared = archive_entry_size_is_set(e) ? std::max<qint64>(archive_entry_size(e), 0) : 0;
-        char buf[65536];
-        la_ssize_t n;
-        while ((n = archive_read_data(a.get(), buf, sizeof buf)) > 0) {
-            written += n;
-            // The declared size is already counted; what goes beyond it counts too.
-            if (total - declared + written > kMaxUnpacked)
-                throw Exception(tooBig);
-            if (out.write(buf, n) != n)
-                throw Exception(kPrefix + QStringLiteral("не удалось записать ") + out.fileName());
+        settled.insert(lower);
+        if (*it != lower) {
+            QFile::remove(folder.file(lower));
+            QFile::rename(folder.file(*it), folder.file(lower));
         }
-        if (n < 0)
-            throw Exception(kPrefix + QString::fromLocal8Bit(archive_error_string(a.get())));
-        total += std::max<qint64>(written - declared, 0);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "zvFiles.h"
 #include "zvIniUnit.h"
+#include "zvZIPUnit.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -12,8 +13,6 @@
 #include <QPainter>
 #include <QRegularExpression>
 
-#include <archive.h>
-#include <archive_entry.h>
 
 namespace {
 QString unknownFormat(const QString &what) { return QStringLiteral("Неизвестный формат картинки: ") + what; }
@@ -44,21 +43,6 @@ QImage readWith(QIODevice &device, TGraphicClass c, const QString &what)
         throw Exception(QStringLiteral("Не удалось прочитать картинку формата %1: %2")
                             .arg(QString::fromLatin1(format).toUpper(), reader.errorString()));
     return image;
-}
-
-bool matchesMasks(const QString &name, const QString &masks)
-{
-    const QStringList list = masks.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    if (list.isEmpty())
-        return true;
-    const QString base = name.section(QLatin1Char('/'), -1);
-    for (const QString &m : list) {
-        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(m.trimmed()),
-                                    QRegularExpression::CaseInsensitiveOption);
-        if (re.match(base).hasMatch() || re.match(name).hasMatch())
-            return true;
-    }
-    return false;
 }
 
 int alignFlag(int alignment)
@@ -161,37 +145,6 @@ QImage LoadImageFromFile(const QString &fileName, bool usePictureLoader)
     if (!f.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, f.errorString()));
     return readWith(f, c, fileName);
-}
-
-bool UnzipStreamToStream(const QByteArray &source, QByteArray &dest, const QString &masks)
-{
-    dest.clear();
-    struct archive *a = archive_read_new();
-    archive_read_support_format_zip(a);
-    bool found = false;
-    if (archive_read_open_memory(a, source.constData(), size_t(source.size())) == ARCHIVE_OK) {
-        struct archive_entry *entry = nullptr;
-        while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
-            if (archive_entry_filetype(entry) != AE_IFREG)
-                continue;
-            const QString name = QString::fromUtf8(archive_entry_pathname(entry));
-            if (!matchesMasks(name, masks))
-                continue;
-            char buf[16384];
-            la_ssize_t n;
-            bool ok = true;
-            while ((n = archive_read_data(a, buf, sizeof buf)) > 0)
-                dest.append(buf, qsizetype(n));
-            if (n < 0)
-                ok = false;
-            found = ok;
-            if (!ok)
-                dest.clear();
-            break;
-        }
-    }
-    archive_read_free(a);
-    return found;
 }
 
 QImage LoadImageFromResource(const QString &resName, const QString &entryName)

@@ -4,6 +4,7 @@
 // drawing word-wrapped text in a rectangle.
 #include "PackType.h"
 #include "WinColors.h"
+#include "zvZIPUnit.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -38,10 +39,6 @@ QImage LoadImageFromResource(const QString &resName, const QString &entryName);
 QImage LoadImageFromField(const QByteArray &blob, const QString &ext, bool viaFile, TPackType packType);
 // The name of the last temporary file used by LoadImageFromField (for tests).
 QString LastPictureTempFileForTests();
-
-// The first entry of a zip held in `source` whose name matches one of the ";"-separated
-// masks (empty = any) is written to dest; false when none matches or the zip is unreadable.
-bool UnzipStreamToStream(const QByteArray &source, QByteArray &dest, const QString &masks = QString());
 
 // Colours as 32-bit values (0x00BBGGRR); the special values clNone and clDefault are the
 // stored colours' (WinColors.h).

@@ -4,12 +4,12 @@
 #include "Exceptions.h"
 #include "Formatting.h"
 #include "StringList.h"
+#include "zvZIPUnit.h"
 
 #include <QFile>
 #include <QHash>
 #include <QXmlStreamReader>
-#include <archive.h>
-#include <archive_entry.h>
+
 #include <cmath>
 #include <freexl.h>
 #include <functional>
@@ -321,19 +321,15 @@ constexpr int ZipBlock = 65536;
 Parts readZip(const QString &fileName)
 {
     Parts parts;
-    std::unique_ptr<archive, int (*)(archive *)> a(archive_read_new(), archive_read_free);
-    archive_read_support_format_zip(a.get());
-    QByteArray path = QFile::encodeName(fileName);
-    if (archive_read_open_filename(a.get(), path.constData(), ZipBlock) != ARCHIVE_OK)
-        throw Exception(QStringLiteral("Не удалось открыть книгу ") + fileName + QStringLiteral(": ")
-                        + QString::fromLocal8Bit(archive_error_string(a.get())));
-    archive_entry *e;
+    TArchiveReader a;
+    if (!a.OpenFile(fileName, atZip, ZipBlock))
+        throw Exception(QStringLiteral("Не удалось открыть книгу ") + fileName + QStringLiteral(": ") + a.ErrorString());
     int rc;
     qsizetype unpacked = 0;
-    while ((rc = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
-        QString name = QString::fromUtf8(archive_entry_pathname(e));
+    while ((rc = a.Next()) == 1) {
+        QString name = a.Name();
         if (!name.startsWith(QLatin1String("xl/")) || (!name.endsWith(QLatin1String(".xml")) && !name.endsWith(QLatin1String(".rels")))) {
-            archive_read_data_skip(a.get());
+            a.Skip();
             continue;
         }
         // Parts are read whole into memory: their unpacked size is capped, and so is a part's
@@ -342,23 +338,23 @@ Parts readZip(const QString &fileName)
         // file, plus one block it may have read ahead before the part began.
         QByteArray data;
         char buf[65536];
-        la_ssize_t n;
-        const la_int64_t packedAtStart = archive_filter_bytes(a.get(), -1);
-        while ((n = archive_read_data(a.get(), buf, sizeof buf)) > 0) {
+        qint64 n;
+        const qint64 packedAtStart = a.PackedBytes();
+        while ((n = a.Read(buf, sizeof buf)) > 0) {
             data.append(buf, n);
-            const qint64 packed = archive_filter_bytes(a.get(), -1) - packedAtStart + ZipBlock;
+            const qint64 packed = a.PackedBytes() - packedAtStart + ZipBlock;
             if (unpacked + data.size() > MaxBookUnpacked)
                 tooBigBook(QStringLiteral("распакованные части книги больше %1 МБ").arg(MaxBookUnpacked >> 20));
             if (data.size() > MaxPartUnpackedFreely && data.size() / packed > MaxPartRatio)
                 tooBigBook(QStringLiteral("часть %1 сжата более чем в %2 раз").arg(name).arg(MaxPartRatio));
         }
         if (n < 0)
-            throw Exception(QStringLiteral("Книга повреждена: ") + QString::fromLocal8Bit(archive_error_string(a.get())));
+            throw Exception(QStringLiteral("Книга повреждена: ") + a.ErrorString());
         unpacked += data.size();
         parts.insert(name, data);
     }
-    if (rc != ARCHIVE_EOF)
-        throw Exception(QStringLiteral("Книга повреждена: ") + QString::fromLocal8Bit(archive_error_string(a.get())));
+    if (rc != 0)
+        throw Exception(QStringLiteral("Книга повреждена: ") + a.ErrorString());
     return parts;
 }
 

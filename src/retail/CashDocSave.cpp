@@ -11,6 +11,7 @@
 #include "ReserveJournal.h"
 #include "UibHelpers.h"
 #include "zvWaitUnit1.h"
+#include "zvZIPUnit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "ScriptModules.h"
 #include "AppIniFile.h"
 #include "AppParamStr.h"
+#include "ChannelScriptModules.h"
 #include "DBMainScriptsUnit.h"
 #include "EngineDialogs.h"
 #include "EngineLibrary.h"
@@ -52,6 +53,8 @@ void RegisterScriptModules()
     RegisterFsFuncUnitModules();
     RegisterEngineLibrary();
     RegisterEngineDialogFunctions();
+    RegisterPackersScriptModule();
+    RegisterChannelScriptModules();
     list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TCallMethodLogFile"), recorded(&RegisterLogFileScriptBinding));
     list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TInicallmethodclass"), iniModule);
     list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TCallMethodAppParamStr"), recorded(&RegisterCallMethodAppParamStr));

@@ -369,6 +369,12 @@ ScriptStrings *ScriptStringsOf(const Variant &value)
     return CallContext::Cast<ScriptStrings>(ScriptValueToObject(value));
 }
 
+std::vector<Variant> *ScriptListItems(QObject *list)
+{
+    auto *l = dynamic_cast<ScriptList *>(list);
+    return l ? &l->items : nullptr;
+}
+
 void RegisterScriptListClasses(ScriptScope &scope)
 {
     registerTList(scope);

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <memory>
+#include <vector>
 
 class ScriptScope;
 
@@ -37,5 +38,8 @@ private:
 Variant ScriptStringsValue(QObject *host, StringList *list);
 // The list behind a script value (TStrings or TStringList), nullptr for nil; another class raises.
 ScriptStrings *ScriptStringsOf(const Variant &value);
+
+// The values of a script TList (or a class made from it), nullptr for another object.
+std::vector<Variant> *ScriptListItems(QObject *list);
 
 void RegisterScriptListClasses(ScriptScope &scope);

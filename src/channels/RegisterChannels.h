@@ -1,0 +1,3 @@
+#pragma once
+// The exchange channels' start-up line.
+void RegisterChannels();
