@@ -61,7 +61,7 @@ endfunction()
 # batch rather than once per file. The generated files name the sources relative to the source
 # root (found through the include path), never by absolute path, so the compiler cache serves a
 # clone in another folder. A batch file is rewritten only when its list changes.
-option(VEX_UNITY "Compile libraries in unity batches" OFF)
+option(VEX_UNITY "Compile libraries in unity batches" ON)
 set(VEX_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 
 function(vex_unity target)

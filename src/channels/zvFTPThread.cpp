@@ -22,18 +22,18 @@
 
 namespace {
 
-const QString kTempPrefix = QStringLiteral("_ZVFTPTEMP_");
-const QString kTempExt = QStringLiteral(".ZVFTPTMP");
+const QString kFtpTempPrefix = QStringLiteral("_ZVFTPTEMP_");
+const QString kFtpTempExt = QStringLiteral(".ZVFTPTMP");
 const QString kNoClient = QStringLiteral("Неизвестный тип FTP-клиента, либо FTP-клиент не создан");
 const QString kBadServerName = QStringLiteral("Недопустимое имя файла на сервере: ");
-const QString kReading = QStringLiteral("Чтение с FTP");
-const QString kWriting = QStringLiteral("Запись на FTP");
+const QString kFtpReading = QStringLiteral("Чтение с FTP");
+const QString kFtpWriting = QStringLiteral("Запись на FTP");
 constexpr long kTimeoutSec = 60;
 
-QMutex gCountLock;
-int gRunning = 0;
+QMutex gFtpCountLock;
+int gFtpRunning = 0;
 
-bool isTemp(const QString &name) { return name.toUpper().endsWith(kTempExt); }
+bool isFtpTemp(const QString &name) { return name.toUpper().endsWith(kFtpTempExt); }
 
 // A name of the server's listing that may become a local path: not empty, no separator, not
 // the parent step (a ".." inside a name such as "a..b" cannot leave the folder without one).
@@ -553,7 +553,7 @@ qint64 TzvFTPThread::DirSize(const QString &dirName, const QString &specifier, b
     for (const TFtpListItem &it : listItems(spec)) {
         if (it.IsDir) {
             dirs << it.Name;
-        } else if (it.IsFile && (FEngine == ftpEnICS || !isTemp(it.Name))) {
+        } else if (it.IsFile && (FEngine == ftpEnICS || !isFtpTemp(it.Name))) {
             total += it.Size >= 0 ? it.Size : qMax<qint64>(0, Size(Normalized(dirName) + it.Name));
         }
     }
@@ -654,8 +654,8 @@ QString TzvFTPThread::DirText() const
     return FWorkMode == wmRead ? QStringLiteral("чтения с FTP") : QStringLiteral("записи на FTP");
 }
 
-QString TzvFTPThread::ReadingHeader() const { return kReading; }
-QString TzvFTPThread::WritingHeader() const { return kWriting; }
+QString TzvFTPThread::ReadingHeader() const { return kFtpReading; }
+QString TzvFTPThread::WritingHeader() const { return kFtpWriting; }
 QString TzvFTPThread::StoppedText() const { return QStringLiteral("Операция ") + DirText() + QStringLiteral(" остановлена"); }
 
 bool TzvFTPThread::MayRestart() const { return FMaxErrorCount == 0 || CurrErrorCount() < FMaxErrorCount - 1; }
@@ -694,14 +694,14 @@ TzvTransferThread *TzvFTPThread::NewRestart()
 
 void TzvFTPThread::CountRun(int delta)
 {
-    QMutexLocker lock(&gCountLock);
-    gRunning += delta;
+    QMutexLocker lock(&gFtpCountLock);
+    gFtpRunning += delta;
 }
 
 int zvFTPGetCount()
 {
-    QMutexLocker lock(&gCountLock);
-    return gRunning;
+    QMutexLocker lock(&gFtpCountLock);
+    return gFtpRunning;
 }
 
 void TzvFTPThread::abortOnce()
@@ -745,7 +745,7 @@ void TzvFTPThread::Execute()
     if (IsStopped())
         return;
     if (FWorkMode == wmWrite) {
-        FFullSize = GetDirSize(FLocalDirectory, FFilesToTransfer, QStringLiteral("*") + kTempExt, FWithSubDirs);
+        FFullSize = GetDirSize(FLocalDirectory, FFilesToTransfer, QStringLiteral("*") + kFtpTempExt, FWithSubDirs);
         PostText(QStringLiteral("Копирование файлов"));
         if (IsStopped())
             return;
@@ -778,7 +778,7 @@ void TzvFTPThread::receive(const QString &remoteDir, const QString &localDir)
     Client &c = client();
     for (int i = 0; i < names.Count(); ++i) {
         const QString name = names[i];
-        if (isTemp(name))
+        if (isFtpTemp(name))
             continue;
         const QString remote = r + name;
         const qint64 size = Size(remote);
@@ -787,7 +787,7 @@ void TzvFTPThread::receive(const QString &remoteDir, const QString &localDir)
             return;
         const QDateTime time = dt::ToQDateTime(FileDate(remote));
         QDir().mkpath(target);
-        const QString temp = target + TempName(kTempPrefix, name, size, time, kTempExt);
+        const QString temp = target + TempName(kFtpTempPrefix, name, size, time, kFtpTempExt);
         qint64 offset = 0;
         if (QFileInfo::exists(temp)) {
             if (!CanExclusiveOpen(temp)) {
@@ -851,7 +851,7 @@ void TzvFTPThread::send(const QString &remoteDir, const QString &localDir)
     QFileInfoList files = QDir(localDir).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo &fi : files) {
         const QString name0 = fi.fileName();
-        if (isTemp(name0) || (!masks.isEmpty() && !MatchesMasks(name0, FFilesToTransfer)))
+        if (isFtpTemp(name0) || (!masks.isEmpty() && !MatchesMasks(name0, FFilesToTransfer)))
             continue;
         const qint64 size = fi.size();
         QString name = name0;
@@ -862,7 +862,7 @@ void TzvFTPThread::send(const QString &remoteDir, const QString &localDir)
             SourceLocked(name);
             continue;
         }
-        const QString temp = TempName(kTempPrefix, name, size, fi.lastModified(), kTempExt);
+        const QString temp = TempName(kFtpTempPrefix, name, size, fi.lastModified(), kFtpTempExt);
         qint64 offset = 0;
         QSet<QString> listed;
         bool tempThere;

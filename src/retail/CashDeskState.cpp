@@ -2,6 +2,7 @@
 // receipt open), the caption and status texts, the totals texts, typing into the grid and the
 // searches that open the lot picker.
 #include "CashDesk.h"
+#include "CashDeskPrivate.h"
 #include "CashUtilsUnit.h"
 
 #include "AppIniFile.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-TMyDBIniFile *Ini() { return DM() ? DM()->Ini() : nullptr; }
+using cashdesk::Ini;
 
 bool Holds(const QString &key)
 {

@@ -28,7 +28,7 @@ Variant nzText(const QString &v)
 Variant nzDouble(double v) { return v == 0 ? Variant::null() : Variant(v); }
 Variant nzInt(int v) { return v == 0 ? Variant::null() : Variant(v); }
 
-void log(const QString &text) { TCashDesk::WriteCashLog(QStringLiteral("SaveCashDoc: ") + text); }
+void saveLog(const QString &text) { TCashDesk::WriteCashLog(QStringLiteral("SaveCashDoc: ") + text); }
 
 QStringList lines(const QString &text)
 {
@@ -64,11 +64,11 @@ namespace {
 TCashDocResult writeDoc(fb::Transaction *tr, fb::StatementSet &st, const TCashDocInput &in)
 {
     TCashDocResult res;
-    log(QStringLiteral("Сохранение документа"));
+    saveLog(QStringLiteral("Сохранение документа"));
     const DateTime now = dt::Now();
     const Variant today = Variant::fromDateTime(std::floor(now));
     const bool typedBuyer = in.IdOrgTo == 0;
-    log(QStringLiteral("шапка"));
+    saveLog(QStringLiteral("шапка"));
     res.NewID = st.Value(tr,
                          QStringLiteral("insert into out_invoices (doc_status, date_doc, date_shipping, time_doc, number_doc, "
                                         "id_storage, id_doc_reasons, id_orgs, discount_percent, info_org, info_reason, info_preq, "
@@ -83,20 +83,20 @@ TCashDocResult writeDoc(fb::Transaction *tr, fb::StatementSet &st, const TCashDo
                           nzInt(in.ClientType), typedBuyer ? nzText(in.NameOrgTo) : Variant::null(), nzText(in.ReceptSeria),
                           nzText(in.ReceptNumber), in.ReceptDate == 0 ? Variant::null() : Variant::fromDateTime(std::floor(in.ReceptDate))})
                     .toInt64();
-    log(QStringLiteral("id: ") + QString::number(res.NewID));
+    saveLog(QStringLiteral("id: ") + QString::number(res.NewID));
 
     if (in.JournalMode == 2) {
-        log(QStringLiteral("резервный журнал (2)"));
+        saveLog(QStringLiteral("резервный журнал (2)"));
         try {
             for (const TCashDocRow &r : in.Rows)
                 WriteReserveJournal(CashDocJournalLine(in, r, res.NewID, 0));
         } catch (const Exception &e) {
-            log(e.message());
+            saveLog(e.message());
         }
     }
 
     if (in.EgaisRTL && !in.EgaisSign.isEmpty()) {
-        log(QStringLiteral("ЕГАИС"));
+        saveLog(QStringLiteral("ЕГАИС"));
         // The cheque zipped as its one file "Cheque.xml" in UTF-8; none without cheque data.
         const Variant pack = in.EgaisChequeData.isEmpty()
             ? Variant::null()
@@ -114,9 +114,9 @@ TCashDocResult writeDoc(fb::Transaction *tr, fb::StatementSet &st, const TCashDo
         st.Value(tr, QStringLiteral("update discount_coupons set id_out_invoices_used = :id_out_invoices_used where id = :id"),
                  {Variant(res.NewID), Variant(in.DscCpIdUsed)});
 
-    log(QStringLiteral("товар:"));
+    saveLog(QStringLiteral("товар:"));
     for (const TCashDocRow &r : in.Rows) {
-        log(QStringLiteral("товар:") + QString::number(r.IdGoods));
+        saveLog(QStringLiteral("товар:") + QString::number(r.IdGoods));
         const int dnmr = r.QuantityDnmr == 0 ? 1 : r.QuantityDnmr;
         const qint64 rowId =
             st.Value(tr,
@@ -139,11 +139,11 @@ TCashDocResult writeDoc(fb::Transaction *tr, fb::StatementSet &st, const TCashDo
                           one ? Variant::null() : Variant(r.Quantity), one || dnmr == 1 ? Variant::null() : Variant(dnmr)});
         }
         if (in.JournalMode == 1) {
-            log(QStringLiteral("Резервный журнал (1)"));
+            saveLog(QStringLiteral("Резервный журнал (1)"));
             try {
                 WriteReserveJournal(CashDocJournalLine(in, r, res.NewID, rowId));
             } catch (const Exception &e) {
-                log(e.message());
+                saveLog(e.message());
             }
         }
     }
@@ -162,7 +162,7 @@ TCashDocResult writeDoc(fb::Transaction *tr, fb::StatementSet &st, const TCashDo
                 break;
             }
     }
-    log(QStringLiteral("doc_status"));
+    saveLog(QStringLiteral("doc_status"));
     st.Value(tr, QStringLiteral("update out_invoices set doc_status = 1 where id = :id"), {Variant(res.NewID)});
     return res;
 }
@@ -220,7 +220,7 @@ QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink 
         for (const TCashDocInput &in : Inputs)
             waitMs = std::max(waitMs, in.LotLockWaitMs);
         stock::CheckIssueBalances(tr.get(), st, lotsOf(Inputs, true), waitMs);
-        log(QStringLiteral("commit"));
+        saveLog(QStringLiteral("commit"));
         st.clear();
         tr->Commit();
     } catch (const Exception &e) {
@@ -233,16 +233,16 @@ QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink 
         }
         tr.reset();
         const QString msg = QStringLiteral("Сохранение чека розницы: ") + e.message();
-        log(msg);
+        saveLog(msg);
         throw Exception(msg);
     }
     tr.reset();
     // The balances of each stored document, on the same attachment.
     for (TCashDocResult &r : results) {
-        log(QStringLiteral("Остатки"));
+        saveLog(QStringLiteral("Остатки"));
         if (!TGoodsBalances(db.get()).SetGoodsBalances(r.NewID, true)) {
             r.PartialBalance = true;
-            log(QStringLiteral("-сохранение остатков прошло частично"));
+            saveLog(QStringLiteral("-сохранение остатков прошло частично"));
         }
     }
     try {

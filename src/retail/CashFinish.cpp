@@ -15,7 +15,7 @@
 
 namespace {
 
-void log(const QString &text) { TCashDesk::WriteCashLog(text); }
+void finishLog(const QString &text) { TCashDesk::WriteCashLog(text); }
 
 } // namespace
 
@@ -34,15 +34,15 @@ void TCashDesk::FinishReceipt()
     // 1: print and save, 5: save without printing, 2: neither.
     int outcome = CheckNotKassa ? 5 : 1;
 
-    log(QStringLiteral("Старт"));
-    log(QStringLiteral("Проверка скидок"));
+    finishLog(QStringLiteral("Старт"));
+    finishLog(QStringLiteral("Проверка скидок"));
     if (!CheckDiscountAllowed(false, true, 0)) {
-        log(QStringLiteral("Проверка скидок не пройдена"));
+        finishLog(QStringLiteral("Проверка скидок не пройдена"));
         return;
     }
-    log(QStringLiteral("Проверка модификаторов"));
+    finishLog(QStringLiteral("Проверка модификаторов"));
     if (!CheckModificators(true)) {
-        log(QStringLiteral("Проверка модификаторов не пройдена"));
+        finishLog(QStringLiteral("Проверка модификаторов не пройдена"));
         return;
     }
     UpdateReceptPanel(false);
@@ -56,23 +56,23 @@ void TCashDesk::FinishReceipt()
             missing = QStringLiteral("Не указана дата в обязательном рецепте");
         if (!missing.isEmpty()) {
             CreateHintW(missing);
-            log(missing);
+            finishLog(missing);
             return;
         }
     }
     if (!EditInfoPreq.isEmpty() && FDSC_CP_ID_USED != 0) {
         const QString t = QStringLiteral("Нельзя использовать купон на скидку для заявок");
         CreateHintW(t);
-        log(t);
+        finishLog(t);
         return;
     }
     if (CurrStorage == 0) {
         CreateHintE(QStringLiteral("Склад по-умолчанию не указан, сохранение чека будет невозможно"),
                     QStringLiteral("Ошибка сохранения"), 10);
-        log(QStringLiteral("Склад по-умолчанию не указан"));
+        finishLog(QStringLiteral("Склад по-умолчанию не указан"));
         return;
     }
-    log(QStringLiteral("Проверка атрибутов"));
+    finishLog(QStringLiteral("Проверка атрибутов"));
     {
         MemDataSet c;
         c.CloneCursor(TaThis);
@@ -90,7 +90,7 @@ void TCashDesk::FinishReceipt()
                 logText = box = QStringLiteral("Не на все позиции введены марки!");
             }
             if (!box.isEmpty()) {
-                log(logText);
+                finishLog(logText);
                 UiPort().Message(TMessageKind::Error, box, QString());
                 return;
             }
@@ -103,12 +103,12 @@ void TCashDesk::FinishReceipt()
         const Currency total = ShowSumma(true, QString());
         if (ReceivedSum.isZero() && sert) {
             CreateHintE(QStringLiteral("Сумма \"получено\" не указана, операция остановлена"), QString(), 10);
-            log(QStringLiteral("Сумма \"получено\" не указано"));
+            finishLog(QStringLiteral("Сумма \"получено\" не указано"));
             outcome = 2;
         } else if (ReceivedSum > Currency() && ReceivedSum < total) {
             // Splitting a certificate receipt is not offered: the sum is refused.
             CreateHintE(QStringLiteral("Сумма \"получено\" меньше суммы чека, операция остановлена"), QString(), 10);
-            log(sert ? QStringLiteral("Сумма сертификата меньше суммы чека") : QStringLiteral("Сумма \"получено\" меньше суммы чека"));
+            finishLog(sert ? QStringLiteral("Сумма сертификата меньше суммы чека") : QStringLiteral("Сумма \"получено\" меньше суммы чека"));
             outcome = 2;
         }
     }
@@ -116,7 +116,7 @@ void TCashDesk::FinishReceipt()
     if (ini && ini->CashMessagesAuto() && !FCAshMessagesAutoChecked) {
         const int r = ShowCashMessagesAuto ? ShowCashMessagesAuto(CurrStorage) : 0;
         if (r != 0 && r != 1 && r != 8) {
-            log(QStringLiteral("Остановлено по дополнительным сообщениям"));
+            finishLog(QStringLiteral("Остановлено по дополнительным сообщениям"));
             FCAshMessagesAutoChecked = true;
             return;
         }
@@ -127,13 +127,13 @@ void TCashDesk::FinishReceipt()
         for (c.First(); !c.Eof(); c.Next())
             if (!CheckInfoPreq(c.FieldByName(QStringLiteral("info_preq"))->AsString(),
                                c.FieldByName(QStringLiteral("NAME"))->AsString(), true)) {
-                log(QStringLiteral("Остановлено по проверкам заявок"));
+                finishLog(QStringLiteral("Остановлено по проверкам заявок"));
                 return;
             }
     }
     if (ini && GoodsEgaisCnt(true) > 0 && !CheckNowTime(ini->EgaisMinTime(), ini->EgaisMaxTime(), QString())) {
         CreateHintE(QStringLiteral("Запрещены продажи вино-водочных товаров, а также пива в это время"), QString(), 10);
-        log(QStringLiteral("Запрещены продажи вино-водочных товаров"));
+        finishLog(QStringLiteral("Запрещены продажи вино-водочных товаров"));
         outcome = 2;
     }
     if (FDSC_CP_ID_USED == 0 && !GetAppIniFile()->CashDiscountCouponsPrintScript().isEmpty() && DM()) {
@@ -142,7 +142,7 @@ void TCashDesk::FinishReceipt()
             FDSC_CP_GUID_GENERATED = QUuid::createUuid().toString(QUuid::WithoutBraces);
     }
     if (GetAppIniFile()->CheckRosnJournal() == 5) {
-        log(QStringLiteral("Резервный журнал (5)"));
+        finishLog(QStringLiteral("Резервный журнал (5)"));
         WriteReserveJournalRows(5);
     }
     // The alcohol register: no exchange module is connected here, so a receipt selling alcohol
@@ -150,28 +150,28 @@ void TCashDesk::FinishReceipt()
     if (outcome == 1 && ini && ini->EgaisRTL() && GoodsEgaisCnt(false) > 0) {
         const QString msg = QStringLiteral("Обмен с ЕГАИС не подключен");
         CreateHintE(msg, QStringLiteral("Ошибка при работе с модулем ЕГАИС (сохранение чека)"), 10);
-        log(QStringLiteral("Ошибка при работе с модулем ЕГАИС (сохранение чека): ") + msg);
+        finishLog(QStringLiteral("Ошибка при работе с модулем ЕГАИС (сохранение чека): ") + msg);
         outcome = 2;
     }
     if (outcome == 1) {
-        log(QStringLiteral("Печать чека"));
+        finishLog(QStringLiteral("Печать чека"));
         if (PrintCash()) {
-            log(QStringLiteral("Печать чека завершена успешно."));
+            finishLog(QStringLiteral("Печать чека завершена успешно."));
             if (!FDSC_CP_GUID_GENERATED.isEmpty())
                 printCoupon();
         } else {
-            log(QStringLiteral("Печать чека завершилась ошибкой"));
+            finishLog(QStringLiteral("Печать чека завершилась ошибкой"));
             outcome = 2;
         }
     }
     if (outcome == 1 || outcome == 5) {
         if (GetAppIniFile()->CheckRosnJournal() == 4) {
-            log(QStringLiteral("Резервный журнал (4)"));
+            finishLog(QStringLiteral("Резервный журнал (4)"));
             WriteReserveJournalRows(4);
         }
-        log(QStringLiteral("Сохранение в базе"));
+        finishLog(QStringLiteral("Сохранение в базе"));
         if (SaveInvoice()) {
-            log(QStringLiteral("Финиш"));
+            finishLog(QStringLiteral("Финиш"));
             const Currency total = ShowSumma(true, QString());
             CloseNaklad();
             openNewReceipt();
@@ -181,7 +181,7 @@ void TCashDesk::FinishReceipt()
             AdvOsnov = AdvOsnovBN = AdvOsnovBN1 = AdvOsnovSert = 0;
             AdvSection = 0;
         } else {
-            log(QStringLiteral("Не сохранено"));
+            finishLog(QStringLiteral("Не сохранено"));
         }
     }
     commonEnd();
@@ -189,7 +189,7 @@ void TCashDesk::FinishReceipt()
 
 void TCashDesk::printCoupon()
 {
-    log(QStringLiteral("Параметры скрипта скидочного купона"));
+    finishLog(QStringLiteral("Параметры скрипта скидочного купона"));
     try {
         TCashScriptHold s = HoldCashScript(TCashScriptKind::DiscountCouponsPrint);
         SetCashVariable(*s, QStringLiteral("VarDevice"), QStringLiteral("variant"), GetMainCashDevice());
@@ -210,7 +210,7 @@ void TCashDesk::printCoupon()
     } catch (const Exception &e) {
         FDSC_CP_GUID_GENERATED.clear();
         CreateHintW(e.message(), QStringLiteral("Ошибка при печати скидочного купона"));
-        log(QStringLiteral("Ошибка при печати скидочного купона:") + e.message());
+        finishLog(QStringLiteral("Ошибка при печати скидочного купона:") + e.message());
     }
 }
 

@@ -1,6 +1,7 @@
 // The sale modes of the receipt: payment kinds and discount modes, the chain that turns them
 // into the receipt percents, the check that a discount is allowed and the reason of the modes.
 #include "CashDesk.h"
+#include "CashDeskPrivate.h"
 
 #include "DM.h"
 #include "Exceptions.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-TMyDBIniFile *Ini() { return DM() ? DM()->Ini() : nullptr; }
+using cashdesk::Ini;
 
 const char *const kPayments[] = {"ActionNal", "ActionBeznal", "ActionKredit", "ActionSert"};
 } // namespace

@@ -20,9 +20,7 @@
 
 namespace {
 
-const QString kCategory = QStringLiteral("Packers(Drontex)");
-
-template <class T> T *as(QObject *o) { return CallContext::Cast<T>(o); }
+const QString kPackersCategory = QStringLiteral("Packers(Drontex)");
 
 // ---- streams of scripts as bytes ----
 
@@ -220,7 +218,7 @@ using KitCall = std::function<Variant(AbZipKit &, CallContext &)>;
 void kitMethod(ClassEntry *c, const char *declaration, KitCall call)
 {
     c->AddMethod(QString::fromUtf8(declaration), [call](QObject *o, ClassEntry *, const QString &, CallContext &ctx) {
-        return o ? call(*as<AbZipKit>(o), ctx) : Variant();
+        return o ? call(*CallContext::Cast<AbZipKit>(o), ctx) : Variant();
     });
 }
 
@@ -232,10 +230,10 @@ void itemProperty(ClassEntry *c, const char *name, const char *type, ItemGet get
     if (set)
         setter = [set](QObject *o, ClassEntry *, const QString &, const Variant &v) {
             if (o)
-                set(*as<AbArchiveItem>(o), v);
+                set(*CallContext::Cast<AbArchiveItem>(o), v);
         };
     c->AddProperty(QString::fromLatin1(name), QString::fromLatin1(type),
-                   [get](QObject *o, ClassEntry *, const QString &) { return o ? get(*as<AbArchiveItem>(o)) : Variant(); },
+                   [get](QObject *o, ClassEntry *, const QString &) { return o ? get(*CallContext::Cast<AbArchiveItem>(o)) : Variant(); },
                    setter);
 }
 
@@ -253,7 +251,7 @@ void registerKit(ScriptScope &scope)
         return [disk](QObject *o, ClassEntry *, const QString &, CallContext &c) {
             if (!o)
                 return Variant();
-            auto *it = as<AbArchiveItem>(o);
+            auto *it = CallContext::Cast<AbArchiveItem>(o);
             return Variant(MatchesMasks(disk ? QFileInfo(it->DiskFileName).fileName() : it->FileName, c.ArgString(0)));
         };
     };
@@ -416,11 +414,11 @@ void registerKit(ScriptScope &scope)
                      [](QObject *, ClassEntry *, const QString &) { return Variant(false); });
     // the items, which a script needs to tag or read one
     kit->AddProperty(QStringLiteral("Count"), QStringLiteral("Integer"), [](QObject *o, ClassEntry *, const QString &) {
-        return o ? Variant(int(as<AbZipKit>(o)->Items.size())) : Variant();
+        return o ? Variant(int(CallContext::Cast<AbZipKit>(o)->Items.size())) : Variant();
     });
     kit->AddIndexProperty(QStringLiteral("Items"), QStringLiteral("Index: Integer"), QStringLiteral("TAbArchiveItem"),
                           [](QObject *o, ClassEntry *, const QString &, CallContext &c) {
-                              return ScriptResult::Object(as<AbZipKit>(o)->at(c.ArgInteger(0)), QStringLiteral("TAbArchiveItem"));
+                              return ScriptResult::Object(CallContext::Cast<AbZipKit>(o)->at(c.ArgInteger(0)), QStringLiteral("TAbArchiveItem"));
                           },
                           true, true);
 }
@@ -447,23 +445,23 @@ void registerJvcl(ScriptScope &scope)
         return ScriptResult::Object(new JvCABFile, QStringLiteral("TJvCABFile"));
     });
     cab->AddProperty(QStringLiteral("FileName"), QStringLiteral("string"),
-                     [](QObject *o, ClassEntry *, const QString &) { return o ? Variant(as<JvCABFile>(o)->FileName) : Variant(); },
+                     [](QObject *o, ClassEntry *, const QString &) { return o ? Variant(CallContext::Cast<JvCABFile>(o)->FileName) : Variant(); },
                      [](QObject *o, ClassEntry *, const QString &, const Variant &v) {
                          if (o)
-                             as<JvCABFile>(o)->FileName = v.toString();
+                             CallContext::Cast<JvCABFile>(o)->FileName = v.toString();
                      });
     cab->AddMethod(QStringLiteral("function ExtractAll(DestPath: string): Boolean"),
                    [](QObject *o, ClassEntry *, const QString &, CallContext &c) {
                        if (!o)
                            return Variant();
-                       UnzipFiles(as<JvCABFile>(o)->FileName, nullptr, c.ArgString(0), QString(), QString(), atCab);
+                       UnzipFiles(CallContext::Cast<JvCABFile>(o)->FileName, nullptr, c.ArgString(0), QString(), QString(), atCab);
                        return Variant(true);
                    });
     cab->AddMethod(QStringLiteral("function ExtractFile(FileName: string; DestPath: string): Boolean"),
                    [](QObject *o, ClassEntry *, const QString &, CallContext &c) {
                        if (!o)
                            return Variant();
-                       return Variant(!UnzipFiles(as<JvCABFile>(o)->FileName, nullptr, c.ArgString(1), c.ArgString(0), QString(), atCab)
+                       return Variant(!UnzipFiles(CallContext::Cast<JvCABFile>(o)->FileName, nullptr, c.ArgString(1), c.ArgString(0), QString(), atCab)
                                            .isEmpty());
                    });
 
@@ -480,16 +478,16 @@ void registerJvcl(ScriptScope &scope)
                           "procedure StopCompression", "procedure StopDecompression"})
         z->AddMethod(QString::fromUtf8(d), none);
     z->AddProperty(QStringLiteral("CompressionPaused"), QStringLiteral("Boolean"),
-                   [](QObject *o, ClassEntry *, const QString &) { return o ? Variant(as<JvZlibMultiple>(o)->CompressionPaused) : Variant(); },
+                   [](QObject *o, ClassEntry *, const QString &) { return o ? Variant(CallContext::Cast<JvZlibMultiple>(o)->CompressionPaused) : Variant(); },
                    [](QObject *o, ClassEntry *, const QString &, const Variant &v) {
                        if (o)
-                           as<JvZlibMultiple>(o)->CompressionPaused = v.toBool();
+                           CallContext::Cast<JvZlibMultiple>(o)->CompressionPaused = v.toBool();
                    });
     z->AddProperty(QStringLiteral("DeCompressionPaused"), QStringLiteral("Boolean"),
-                   [](QObject *o, ClassEntry *, const QString &) { return o ? Variant(as<JvZlibMultiple>(o)->DeCompressionPaused) : Variant(); },
+                   [](QObject *o, ClassEntry *, const QString &) { return o ? Variant(CallContext::Cast<JvZlibMultiple>(o)->DeCompressionPaused) : Variant(); },
                    [](QObject *o, ClassEntry *, const QString &, const Variant &v) {
                        if (o)
-                           as<JvZlibMultiple>(o)->DeCompressionPaused = v.toBool();
+                           CallContext::Cast<JvZlibMultiple>(o)->DeCompressionPaused = v.toBool();
                    });
 }
 
@@ -499,7 +497,7 @@ using Fn = std::function<Variant(CallContext &)>;
 void fn(ScriptScope &scope, const char *declaration, const char *description, Fn f)
 {
     scope.AddMethod(QString::fromUtf8(declaration), [f](QObject *, ClassEntry *, const QString &, CallContext &c) { return f(c); },
-                    kCategory, QString::fromUtf8(description));
+                    kPackersCategory, QString::fromUtf8(description));
 }
 
 void registerZlib(ScriptScope &scope)

@@ -73,7 +73,7 @@ const char *const kPolicies[][3] = {
 };
 
 // The grid's columns: field and title.
-const char *const kColumns[][2] = {
+const char *const kOutColumns[][2] = {
     {"RecNom", "№"}, {"CODE_GOODS", "Код"}, {"NAME", "Наименование"}, {"SERIA", "Серия"},
     {"QUANTITY_STRING", "Кол-во"}, {"PRICE", "Цена"}, {"NDS", "НДС"}, {"SUMMARY", "Сумма"},
     {"SUMMARY_NDS", "Сумма НДС"}, {"PRICE_SUP", "Цена закуп."}, {"PRICE_OUT", "Цена прайса"}, {"PERCENT", "Наценка, %"},
@@ -88,7 +88,7 @@ const char *const kTotalLabels[][2] = {
     {"LabCntMarks", nullptr}, {"LabCNTMarkingRows", nullptr}, {"LabSentTypeInvoice", " Акцепт:"},
 };
 
-const QString kSection = QStringLiteral("TOutInvoiceForm");
+const QString kOutSection = QStringLiteral("TOutInvoiceForm");
 
 } // namespace
 
@@ -262,7 +262,7 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
     FSource = new DataSource(this, &FDoc->TaThis);
     FGrid = new TzvDBGrid(this);
     FGrid->setObjectName(QStringLiteral("Grid"));
-    for (const auto &c : kColumns) {
+    for (const auto &c : kOutColumns) {
         TzvColumn *col = FGrid->Columns().Add();
         col->SetFieldName(QLatin1String(c[0]));
         col->SetTitleCaption(QString::fromUtf8(c[1]));
@@ -351,7 +351,7 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
     }
     TAppIniFile *ini = GetAppIniFile();
     if (!::DM()->Ini()->OutInvoicesNoDefaultDocReason())
-        FDoc->IDDocReason = StrToInt64Def(ini->ReadString(kSection, QStringLiteral("LastOsnov"), QString()).trimmed(), 0);
+        FDoc->IDDocReason = StrToInt64Def(ini->ReadString(kOutSection, QStringLiteral("LastOsnov"), QString()).trimmed(), 0);
     if (!FDoc->IDStorage)
         FDoc->IDStorage = ini->CurrentStorage();
     FDoc->OnStorageChosen();
