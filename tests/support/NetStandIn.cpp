@@ -122,6 +122,16 @@ void NetStandIn::Stop()
     ::close(FListen);
 }
 
+bool NetStandIn::WaitAllClosed(int msec) const
+{
+    for (int waited = 0; FClosed.load() < FConnections.load(); waited += 10) {
+        if (waited >= msec)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 void NetStandIn::acceptLoop()
 {
     while (!FStopping.load()) {
@@ -155,6 +165,7 @@ void NetStandIn::acceptLoop()
             FOpenFds.remove(fd);
             ::shutdown(fd, SHUT_RDWR);
             ::close(fd);
+            ++FClosed;
         });
     }
 }

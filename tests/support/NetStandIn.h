@@ -45,6 +45,10 @@ public:
     quint16 Port() const { return FPort; }
     // Connections accepted so far.
     int Connections() const { return FConnections.load(); }
+    // Connections ended so far (by either side).
+    int Closed() const { return FClosed.load(); }
+    // Waits up to msec for every accepted connection to have ended; true when they have.
+    bool WaitAllClosed(int msec) const;
 
 protected:
     // Serves one connection until it returns; called on the connection's thread.
@@ -61,6 +65,7 @@ private:
     quint16 FPort = 0;
     std::atomic<bool> FStopping{false};
     std::atomic<int> FConnections{0};
+    std::atomic<int> FClosed{0};
     std::thread FAcceptThread;
     std::mutex FLock;
     std::list<std::thread> FThreads;
