@@ -4,6 +4,7 @@
 #include "GlobalExceptReport.h"
 #include "GlobalExceptUnit.h"
 #include "MainVexlagerUnit.h"
+#include "RegisterChannels.h"
 #include "RegisterCore.h"
 #include "RegisterData.h"
 #include "RegisterDocuments.h"
@@ -39,6 +40,7 @@ int main(int argc, char **argv)
     RegisterFoundation();
     RegisterData();
     RegisterGrids();
+    RegisterChannels();
     RegisterCore();
     RegisterScripting();
     RegisterPrinting();

@@ -9,6 +9,7 @@
 #include "KnownForms.h"
 #include "PrivateProgramFolder.h"
 #include "RefFormRegistry.h"
+#include "RegisterChannels.h"
 #include "RegisterCore.h"
 #include "RegisterData.h"
 #include "RegisterDocuments.h"
@@ -48,6 +49,7 @@ const StartupLine kStartup[] = {
     {"RegisterFoundation", RegisterFoundation},
     {"RegisterData", RegisterData},
     {"RegisterGrids", RegisterGrids},
+    {"RegisterChannels", RegisterChannels},
     {"RegisterCore", RegisterCore},
     {"RegisterScripting", RegisterScripting},
     {"RegisterPrinting", RegisterPrinting},
