@@ -1,9 +1,16 @@
 // The mail settings dialog as the program shows it: the panels of the flags, OK and Cancel.
 #include "CheckMailParamsUnit.h"
+#include "FormatSettings.h"
+#include "HttpStandIn.h"
 #include "ModalSteps.h"
+#include "QtUiPort.h"
+#include "SynapseAdvUnit.h"
+#include "zvWaitUnit1.h"
 #include "zvIniUnit.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -53,4 +60,38 @@ TEST(channels_ui, MailSettingsDialogShowsThePanelsOfTheFlags)
         f->ButtonCancel->click();
     });
     EXPECT_FALSE(CheckMailParams(&ini, cmpAddress));
+}
+
+TEST(channels_ui, DownloadWaitWindowShowsBytesReadAndStops)
+{
+    TQtUiScope ui;
+    SetProcessFormatSettings(RussianFormatSettings());
+    HttpStandIn server([](const HttpStandInRequest &) {
+        HttpStandInAnswer a;
+        a.GeneratedSize = 4 * 1024 * 1024;
+        a.StallAfter = 1536 * 1024;
+        return a;
+    });
+    TzvHTTPSend h;
+    h.SetWaitFormText(QStringLiteral("Загрузка списка забракованных серий"));
+    h.UseContentSize = true;
+    qint64 now = 0;
+    bool shot = false;
+    h.TickCount = [&] {
+        now += 400;
+        TMyWait *w = h.CurrentWaitForm();
+        if (!shot && w && w->AdvancedText().startsWith(QStringLiteral("Размер")) && now > 4000) {
+            shot = true;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->inherits("QWidget") && top->findChild<QProgressBar *>())
+                    top->grab().save(QStringLiteral("/tmp/channels_download_wait.png"));
+            w->SetStopped(true);
+        }
+        return now;
+    };
+    h.ResultFileName = QDir::temp().filePath(QStringLiteral("channels_wait_download.bin"));
+    EXPECT_FALSE(h.HTTPMethod(QStringLiteral("GET"), server.Url(QStringLiteral("/list"))));
+    EXPECT_TRUE(shot);
+    EXPECT_TRUE(h.StoppedByUser());
+    EXPECT_FALSE(QFile::exists(h.ResultFileName));
 }
