@@ -1,6 +1,8 @@
 #include "ScriptModules.h"
+
 #include "AppIniFile.h"
 #include "AppParamStr.h"
+#include "ChannelScripts.h"
 #include "DBMainScriptsUnit.h"
 #include "EngineDialogs.h"
 #include "EngineLibrary.h"
@@ -62,6 +64,7 @@ void RegisterScriptModules()
     RegisterFsFibRTTIAdvModule();
     RegisterFsUibRTTIAdvModule();
     RegisterDBMainScriptsModule();
+    RegisterChannelScriptModules();
 }
 
 void InitScripting()
