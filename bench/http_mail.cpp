@@ -2,6 +2,7 @@
 // address into a file, and a message with a 20 MB attachment through TEmailSender against a bare
 // libcurl SMTP upload of a prebuilt message of the same size; best of three runs each, over the
 // tests' stand-ins on 127.0.0.1. Targets: at most 1.15 and 1.3 times the bare transfer.
+#include "HttpRequest.h"
 #include "HttpStandIn.h"
 #include "MailSendUnit.h"
 #include "SmtpStandIn.h"
@@ -89,6 +90,23 @@ int main(int argc, char **argv)
         fclose(f);
     });
     report("200 MB download", oursHttp, bareHttp, 1.15);
+    if (qEnvironmentVariableIsSet("BENCH_DETAIL")) {
+        const qint64 req = best([&] {
+            QFile out(ourFile);
+            out.open(QIODevice::WriteOnly);
+            THttpRequest r(QStringLiteral("GET"), url);
+            r.SetResponseDevice(&out);
+            r.Perform();
+        });
+        report("  THttpRequest into QFile", req, bareHttp, 1.15);
+        QElapsedTimer t;
+        t.start();
+        TMailMessage m;
+        QFile f(dir.filePath(QStringLiteral("x")));
+        m.Attachments << TMailMessage::Attachment{QStringLiteral("a"), QByteArray(20 * 1024 * 1024, 'x')};
+        const QByteArray built = BuildMailMessage(m);
+        std::printf("  MIME of 20 MB: %lld ms (%lld bytes)\n", (long long)t.elapsed(), (long long)built.size());
+    }
 
     SmtpStandIn smtp;
     const QString attachment = dir.filePath(QStringLiteral("attachment.bin"));
@@ -111,8 +129,19 @@ int main(int argc, char **argv)
         s.Subject = QStringLiteral("Тест");
         s.AttachFile = attachment;
         s.SendMail();
-        prebuilt = s.MailMessage();
     });
+    {
+        // The same message for the bare upload, built once outside the timing.
+        TEmailSender s;
+        s.SMTPAddress = QStringLiteral("bench@x.ru");
+        s.Address = QStringLiteral("to@x.ru");
+        s.Subject = QStringLiteral("Тест");
+        s.AttachFile = attachment;
+        s.SMTPHOST = QStringLiteral("127.0.0.1");
+        s.SMTPPort = smtp.Port();
+        s.SendMail();
+        prebuilt = s.MailMessage();
+    }
     const qint64 bareMail = best([&] {
         CURL *c = curl_easy_init();
         const QByteArray u = "smtp://127.0.0.1:" + QByteArray::number(smtp.Port());

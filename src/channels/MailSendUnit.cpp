@@ -95,13 +95,43 @@ QByteArray mailbox(const QString &name, const QString &address, const Charset &c
     return q + " <" + address.toLatin1() + '>';
 }
 
+// Base64 in lines of 76 characters, each ending with CR LF; one pass over the data.
 QByteArray base64Lines(const QByteArray &data)
 {
-    const QByteArray b = data.toBase64();
-    QByteArray out;
-    out.reserve(b.size() + b.size() / Base64LineLength * 2 + 2);
-    for (qsizetype i = 0; i < b.size(); i += Base64LineLength)
-        out += b.mid(i, Base64LineLength) + "\r\n";
+    static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto *in = reinterpret_cast<const uchar *>(data.constData());
+    const qsizetype n = data.size();
+    const qsizetype encoded = (n + 2) / 3 * 4;
+    const qsizetype lines = (encoded + Base64LineLength - 1) / Base64LineLength;
+    QByteArray out(encoded + lines * 2, Qt::Uninitialized);
+    char *o = out.data();
+    auto quantum = [&](uint v) {
+        *o++ = table[v >> 18];
+        *o++ = table[(v >> 12) & 63];
+        *o++ = table[(v >> 6) & 63];
+        *o++ = table[v & 63];
+    };
+    constexpr qsizetype lineBytes = Base64LineLength / 4 * 3;
+    qsizetype i = 0;
+    for (; n - i >= lineBytes; i += lineBytes) {
+        for (qsizetype k = i; k < i + lineBytes; k += 3)
+            quantum(uint(in[k]) << 16 | uint(in[k + 1]) << 8 | in[k + 2]);
+        *o++ = '\r';
+        *o++ = '\n';
+    }
+    if (i < n) {
+        for (; n - i >= 3; i += 3)
+            quantum(uint(in[i]) << 16 | uint(in[i + 1]) << 8 | in[i + 2]);
+        if (n - i == 1) {
+            quantum(uint(in[i]) << 16);
+            o[-2] = o[-1] = '=';
+        } else if (n - i == 2) {
+            quantum(uint(in[i]) << 16 | uint(in[i + 1]) << 8);
+            o[-1] = '=';
+        }
+        *o++ = '\r';
+        *o++ = '\n';
+    }
     return out;
 }
 
@@ -130,17 +160,56 @@ QByteArray randomBoundary()
     return "=_vexlager_" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
 }
 
+// The message going out: its pieces in order, attachment files read and encoded block by block.
 struct Upload
 {
-    const QByteArray *data;
+    const QList<TMailPiece> *pieces;
+    int index = 0;
+    QByteArray chunk;         // the encoded text being handed out
     qsizetype pos = 0;
+    std::unique_ptr<QFile> file;
+    bool failed = false;
+
+    // Fills chunk with what comes next; false at the end.
+    bool next()
+    {
+        constexpr qint64 block = Base64LineLength / 4 * 3 * 1024;
+        while (index < pieces->size()) {
+            const TMailPiece &p = pieces->at(index);
+            if (p.Path.isEmpty()) {
+                chunk = p.Text;
+                ++index;
+            } else {
+                if (!file) {
+                    file = std::make_unique<QFile>(p.Path);
+                    if (!file->open(QIODevice::ReadOnly)) {
+                        failed = true;
+                        return false;
+                    }
+                }
+                const QByteArray data = file->read(block);
+                if (data.isEmpty()) {
+                    file.reset();
+                    ++index;
+                    continue;
+                }
+                chunk = base64Lines(data);
+            }
+            pos = 0;
+            if (!chunk.isEmpty())
+                return true;
+        }
+        return false;
+    }
 };
 
 size_t readUpload(char *buffer, size_t size, size_t n, void *p)
 {
     auto *u = static_cast<Upload *>(p);
-    const qsizetype len = qMin<qsizetype>(qsizetype(size * n), u->data->size() - u->pos);
-    memcpy(buffer, u->data->constData() + u->pos, size_t(len));
+    if (u->pos >= u->chunk.size() && !u->next())
+        return u->failed ? CURL_READFUNC_ABORT : 0;
+    const qsizetype len = qMin<qsizetype>(qsizetype(size * n), u->chunk.size() - u->pos);
+    memcpy(buffer, u->chunk.constData() + u->pos, size_t(len));
     u->pos += len;
     return size_t(len);
 }
@@ -167,7 +236,7 @@ QStringList MailAddresses(const QString &addressList)
     return out;
 }
 
-QByteArray BuildMailMessage(const TMailMessage &m)
+QList<TMailPiece> BuildMailPieces(const TMailMessage &m)
 {
     QString all = m.FromName + m.Subject + m.Body + m.To;
     for (const TMailMessage::Attachment &a : m.Attachments)
@@ -196,8 +265,9 @@ QByteArray BuildMailMessage(const TMailMessage &m)
     const QByteArray text = base64Lines(cs.encode(body));
     if (m.Attachments.isEmpty()) {
         out += textHeaders + "\r\n" + text;
-        return out;
+        return {TMailPiece{out, QString()}};
     }
+    QList<TMailPiece> pieces;
     out += "Content-Type: multipart/mixed; boundary=\"" + m.Boundary + "\"\r\n\r\n";
     out += "This is a multi-part message in MIME format.\r\n";
     out += "--" + m.Boundary + "\r\n" + textHeaders + "\r\n" + text;
@@ -207,11 +277,46 @@ QByteArray BuildMailMessage(const TMailMessage &m)
         out += "Content-Type: application/octet-stream; name=\"" + name + "\"\r\n";
         out += "Content-Transfer-Encoding: base64\r\n";
         out += "Content-Disposition: attachment; filename=\"" + name + "\"\r\n\r\n";
-        out += base64Lines(a.Data);
+        if (a.Path.isEmpty()) {
+            out += base64Lines(a.Data);
+        } else {
+            pieces << TMailPiece{out, QString()} << TMailPiece{QByteArray(), a.Path};
+            out.clear();
+        }
     }
     out += "--" + m.Boundary + "--\r\n";
+    pieces << TMailPiece{out, QString()};
+    return pieces;
+}
+
+namespace {
+QByteArray joinPieces(const QList<TMailPiece> &pieces)
+{
+    QByteArray out;
+    for (const TMailPiece &p : pieces) {
+        if (p.Path.isEmpty()) {
+            out += p.Text;
+        } else {
+            QFile f(p.Path);
+            if (!f.open(QIODevice::ReadOnly))
+                throw EInOutError(QStringLiteral("Не удалось открыть файл ") + p.Path);
+            out += base64Lines(f.readAll());
+        }
+    }
     return out;
 }
+} // namespace
+
+QByteArray BuildMailMessage(const TMailMessage &m)
+{
+    return joinPieces(BuildMailPieces(m));
+}
+
+QByteArray TEmailSender::MailMessage() const
+{
+    return joinPieces(FMailPieces);
+}
+
 
 TEmailSender::TEmailSender() : Now([] { return QDateTime::currentDateTime(); }), NewBoundary(&randomBoundary) {}
 
@@ -367,12 +472,13 @@ void TEmailSender::SendMail()
     if (!AttachFile.isEmpty())
         files << AttachFile;
     for (const QString &file : std::as_const(files)) {
+        // Refused before any connection when it cannot be read.
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
             throw EInOutError(QStringLiteral("Не удалось открыть файл ") + file);
-        m.Attachments << TMailMessage::Attachment{QFileInfo(file).fileName(), f.readAll()};
+        m.Attachments << TMailMessage::Attachment{QFileInfo(file).fileName(), QByteArray(), file};
     }
-    FMailMessage = BuildMailMessage(m);
+    FMailPieces = BuildMailPieces(m);
 
     const bool wasConnected = Connected();
     CURL *c = static_cast<CURL *>(session());
@@ -380,13 +486,12 @@ void TEmailSender::SendMail()
     for (const QString &a : MailAddresses(Address))
         rcpt = curl_slist_append(rcpt, ('<' + a.toUtf8() + '>').constData());
     const QByteArray from = '<' + SMTPAddress.toUtf8() + '>';
-    Upload upload{&FMailMessage};
+    Upload upload{&FMailPieces};
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt);
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, &readUpload);
     curl_easy_setopt(c, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(FMailMessage.size()));
     try {
         perform(c, QStringLiteral("Ошибка отправки почты"));
     } catch (...) {

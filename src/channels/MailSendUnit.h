@@ -38,6 +38,7 @@ struct TMailMessage
     {
         QString FileName;     // the name shown (no folder)
         QByteArray Data;
+        QString Path;         // when given, the data is read from this file as the message is sent
     };
     QString FromName, FromAddress;
     QString To;               // the address list as given
@@ -47,8 +48,16 @@ struct TMailMessage
     QDateTime Date;
     QByteArray Boundary;      // of the multipart body (used when there are attachments)
 };
-// The message in MIME, lines ending with CR LF.
+// The message in MIME, lines ending with CR LF (attachments given by path read now).
 QByteArray BuildMailMessage(const TMailMessage &m);
+// The message as sent: texts, and attachments given by path, which are read and encoded in
+// small blocks while the message goes out, so a large attachment is never held in memory.
+struct TMailPiece
+{
+    QByteArray Text;
+    QString Path;             // non-empty: the file's data in base64 lines
+};
+QList<TMailPiece> BuildMailPieces(const TMailMessage &m);
 // The bare addresses of an address list, in order.
 QStringList MailAddresses(const QString &addressList);
 
@@ -85,8 +94,8 @@ public:
     void SetIni(CustomIniFile *ini);
     void IniSetMain();
 
-    // The message the last SendMail built.
-    const QByteArray &MailMessage() const { return FMailMessage; }
+    // The message the last SendMail sent (its attachments read again from their files).
+    QByteArray MailMessage() const;
 
     void SendMail();
     bool Connected() const;
@@ -105,5 +114,5 @@ private:
 
     CustomIniFile *FIni = nullptr;
     void *FCurl = nullptr;
-    QByteArray FMailMessage;
+    QList<TMailPiece> FMailPieces;
 };

@@ -11,7 +11,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QFile>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QUrl>
 #include <memory>
 
@@ -24,6 +24,39 @@ constexpr int MaxRequests = 15;
 constexpr int ProgressEveryMs = 300;
 // A download may take long; the stall time-out (Timeout) is what ends a dead one.
 constexpr int TotalTimeoutMs = 24 * 3600 * 1000;
+
+// The answer's file while it is written: a temporary name beside the target, renamed to the target
+// when complete and removed otherwise (also when the client goes first).
+class PartFile
+{
+public:
+    explicit PartFile(const QString &target) : FTarget(target)
+    {
+        const QFileInfo info(target);
+        FFile.setFileName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".")
+                          + QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".part"));
+    }
+    ~PartFile() { Cancel(); }
+    QFile &File() { return FFile; }
+    bool Open() { return FFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    bool Commit()
+    {
+        FFile.close();
+        QFile::remove(FTarget);
+        return FFile.rename(FTarget);
+    }
+    void Cancel()
+    {
+        if (FFile.fileName() != FTarget) {
+            FFile.close();
+            FFile.remove();
+        }
+    }
+
+private:
+    QString FTarget;
+    QFile FFile;
+};
 
 qint64 steadyTicks()
 {
@@ -265,15 +298,15 @@ bool TzvHTTPSend::HTTPMethod(const QString &Method, const QString &URL)
 
     // The body goes straight into the file when nothing else wants it in memory.
     const bool streamToFile = !ResultFileName.isEmpty() && !ResultStream && !ResultStrings;
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<PartFile> file;
     QString url = URL;
     for (int i = 0; i < MaxRequests; ++i) {
         Clear();
         if (streamToFile) {
-            file = std::make_unique<QSaveFile>(ResultFileName);
-            if (!file->open(QIODevice::WriteOnly))
+            file = std::make_unique<PartFile>(ResultFileName);
+            if (!file->Open())
                 return result;
-            FResponseDevice = file.get();
+            FResponseDevice = &file->File();
         }
         result = THTTPSend::HTTPMethod(Method, url);
         FResponseDevice = nullptr;
@@ -285,18 +318,16 @@ bool TzvHTTPSend::HTTPMethod(const QString &Method, const QString &URL)
             break;
         url = QUrl(url).resolved(QUrl(location)).toString();
     }
-    if (!result) {
-        if (file)
-            file->cancelWriting();
+    if (!result)
         return result;
-    }
     if (!ResultFileName.isEmpty()) {
         if (!file) {
-            file = std::make_unique<QSaveFile>(ResultFileName);
-            if (!file->open(QIODevice::WriteOnly) || file->write(Document) != Document.size())
+            file = std::make_unique<PartFile>(ResultFileName);
+            if (!file->Open() || file->File().write(Document) != Document.size())
                 return result;
         }
-        file->commit();
+        if (!file->Commit())
+            return result;
         const DateTime modified = HeaderLastModified();
         if (modified != 0) {
             QFile f(ResultFileName);

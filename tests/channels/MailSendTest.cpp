@@ -78,6 +78,26 @@ TEST_F(channels_Mail, MessageIsWrittenByteForByte)
                          "YWJjAP8=\r\n"
                          "--BOUNDARY--\r\n"));
 
+    // Attachments of every length around the line and group sizes come out as base64 in lines
+    // of at most 76 characters.
+    for (int size : {0, 1, 2, 3, 56, 57, 58, 113, 114, 115, 1000}) {
+        SCOPED_TRACE(size);
+        QByteArray data;
+        for (int i = 0; i < size; ++i)
+            data += char(i * 37 + 11);
+        TMailMessage a = m;
+        a.Attachments = {TMailMessage::Attachment{QStringLiteral("f"), data}};
+        const QByteArray built = BuildMailMessage(a);
+        const qsizetype from = built.indexOf("\r\n\r\n", built.indexOf("filename=")) + 4;
+        const QByteArray part = built.mid(from, built.indexOf("--BOUNDARY--") - from);
+        QByteArray joined;
+        for (const QByteArray &line : part.split('\n')) {
+            EXPECT_LE(line.size(), 77);
+            joined += line.trimmed();
+        }
+        EXPECT_EQ(joined, data.toBase64());
+    }
+
     // A text windows-1251 cannot hold goes in UTF-8, headers and body alike; plain words stay plain.
     TMailMessage u;
     u.FromName = QStringLiteral("Shop, Ltd");

@@ -68,12 +68,16 @@ void HttpStandIn::Serve(StandInConnection &c)
             continue;
         const qint64 limit = a.StallAfter >= 0 ? qMin(a.StallAfter, size) : size;
         if (a.GeneratedSize >= 0) {
-            QByteArray chunk(65 * 1024, Qt::Uninitialized);
+            // 26 * 2560 bytes: every chunk starts the pattern afresh.
+            static const QByteArray chunk = [] {
+                QByteArray b(26 * 2560, Qt::Uninitialized);
+                for (qsizetype i = 0; i < b.size(); ++i)
+                    b[i] = GeneratedByte(i);
+                return b;
+            }();
             for (qint64 sent = 0; sent < limit;) {
                 const qint64 n = qMin<qint64>(chunk.size(), limit - sent);
-                for (qint64 i = 0; i < n; ++i)
-                    chunk[i] = GeneratedByte(sent + i);
-                if (!c.Write(chunk.left(n)))
+                if (!c.Write(n == chunk.size() ? chunk : chunk.left(n)))
                     return;
                 sent += n;
             }

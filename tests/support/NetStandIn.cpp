@@ -27,6 +27,9 @@ bool StandInConnection::fill()
         const int n = FSsl ? SSL_read(FSsl, buf, sizeof buf) : int(::recv(FFd, buf, sizeof buf, 0));
         if (n <= 0)
             return false;
+        // What was read already goes before more is added.
+        FBuffer.remove(0, FStart);
+        FStart = 0;
         FBuffer.append(buf, n);
         return true;
     }
@@ -35,10 +38,10 @@ bool StandInConnection::fill()
 bool StandInConnection::ReadLine(QByteArray &line)
 {
     for (;;) {
-        const int i = FBuffer.indexOf("\r\n");
+        const qsizetype i = FBuffer.indexOf("\r\n", FStart);
         if (i >= 0) {
-            line = FBuffer.left(i);
-            FBuffer.remove(0, i + 2);
+            line = FBuffer.mid(FStart, i - FStart);
+            FStart = i + 2;
             return true;
         }
         if (!fill())
@@ -48,11 +51,11 @@ bool StandInConnection::ReadLine(QByteArray &line)
 
 bool StandInConnection::ReadBytes(qint64 n, QByteArray &data)
 {
-    while (FBuffer.size() < n)
+    while (FBuffer.size() - FStart < n)
         if (!fill())
             return false;
-    data = FBuffer.left(n);
-    FBuffer.remove(0, n);
+    data = FBuffer.mid(FStart, n);
+    FStart += n;
     return true;
 }
 

@@ -31,6 +31,7 @@ private:
     SSL *FSsl;
     const std::atomic<bool> &FStopping;
     QByteArray FBuffer;
+    qsizetype FStart = 0;   // the first unread byte of FBuffer
 };
 
 class NetStandIn

@@ -120,8 +120,10 @@ void SmtpStandIn::Serve(StandInConnection &c)
         } else if (cmd == "DATA") {
             c.Write("354 End data with <CR><LF>.<CR><LF>\r\n");
             QByteArray data, l;
-            while (c.ReadLine(l) && l != ".")
-                data += (l.startsWith('.') ? l.mid(1) : l) + "\r\n";
+            while (c.ReadLine(l) && l != ".") {
+                const qsizetype skip = l.startsWith('.') ? 1 : 0;
+                data.append(l.constData() + skip, l.size() - skip).append("\r\n", 2);
+            }
             msg.Data = data;
             {
                 std::lock_guard<std::mutex> g(FDataLock);
