@@ -80,7 +80,7 @@ TEST(channels_ui, DownloadWaitWindowShowsBytesReadAndStops)
     h.TickCount = [&] {
         now += 400;
         TMyWait *w = h.CurrentWaitForm();
-        if (!shot && w && w->AdvancedText().startsWith(QStringLiteral("Размер")) && now > 4000) {
+        if (!shot && w && w->AdvancedText().startsWith(QStringLiteral("Размер")) && w->ProgressBarPos() >= 30) {
             shot = true;
             for (QWidget *top : QApplication::topLevelWidgets())
                 if (top->isVisible() && top->inherits("QWidget") && top->findChild<QProgressBar *>())
