@@ -1,8 +1,10 @@
 // The script functions over the channels, run from scripts against stand-ins on 127.0.0.1: the
 // multipart upload byte for byte, the HTTP one-call functions, mail, messengers, the URL download,
 // the utilities and the refusals of what needs the FTP engine.
+#include "ExecuteCommand.h"
 #include "HttpStandIn.h"
 #include "MessengerNotices.h"
+#include "RecordingUiPort.h"
 #include "ScriptRun.h"
 #include "SmtpStandIn.h"
 
@@ -186,6 +188,24 @@ TEST_F(scripting_Channels, UtilitiesAndInternetFunctions)
     EXPECT_TRUE(host.GetVariable(QStringLiteral("c")).toBool());
 
     EXPECT_EQ(ScriptFailure(host, QStringLiteral("begin RaiseAbort('x'); end.")), QStringLiteral("EAbort: x"));
+    {
+        // A command-run script ends silently at RaiseAbort: nothing after it runs, nothing is shown.
+        auto ui = std::make_shared<TRecordingUiPort>();
+        auto previous = SetUiPort(ui);
+        const QString script = dir.filePath(QStringLiteral("abort.pas"));
+        const QString after = dir.filePath(QStringLiteral("after.txt"));
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("var l: TStringList; begin RaiseAbort('x'); l := TStringList.Create; l.SaveToFile('%1'); end.")
+                    .arg(after)
+                    .toUtf8());
+        f.close();
+        QString result;
+        EXPECT_NO_THROW(ExecuteCommand(script, 3, true, result));
+        EXPECT_FALSE(QFile::exists(after));
+        EXPECT_TRUE(ui->Records().isEmpty());
+        SetUiPort(previous);
+    }
     EXPECT_EQ(ScriptFailure(host, QStringLiteral("begin RASConnect('Dial', 0); end.")),
               QStringLiteral("Exception: Коммутируемые соединения (RAS) недоступны в этой системе"));
 
