@@ -222,6 +222,7 @@ TEST(channels, HttpRequestStreamsALargeAnswerToAFile)
     out.close();
     EXPECT_TRUE(r.Body().isEmpty());
     EXPECT_EQ(QFileInfo(out.fileName()).size(), size);
+    ::testing::Test::RecordProperty("ResidentGrowthKb", int(peak - before));
     EXPECT_LT(peak - before, 20 * 1024) << "resident size grew by " << (peak - before) << " kB";
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     for (qint64 at : {qint64(0), size / 3, size - 7}) {
