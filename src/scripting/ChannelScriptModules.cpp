@@ -241,7 +241,7 @@ void runEndScript(const QString &script, QObject *thread, const QString &classNa
 
 } // namespace
 
-void RegisterChannelScriptModules()
+void RegisterTransferScriptModules()
 {
     ScriptModuleList &list = ScriptModuleList::instance();
     list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TCallMethodZVFTPThread"), ftpModule);

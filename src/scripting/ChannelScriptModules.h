@@ -1,5 +1,5 @@
 #pragma once
 // The script modules of the transfer threads (TCallMethodZVFTPThread, TCallMethodCopyFilesThread)
 // and of the packers (TCallMethodPackers), and the runner of the threads' end scripts.
-void RegisterChannelScriptModules();
+void RegisterTransferScriptModules();
 void RegisterPackersScriptModule();

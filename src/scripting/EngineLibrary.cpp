@@ -1,4 +1,6 @@
 #include "EngineLibrary.h"
+
+#include "ChannelScripts.h"
 #include "Formatting.h"
 #include "ScriptDataSets.h"
 #include "ScriptIniFiles.h"
@@ -432,12 +434,5 @@ void RegisterEngineLibrary()
                     [](QObject *, ClassEntry *, const QString &, CallContext &c) { return Variant(c.ArgString(0).toUpper()); },
                     QStringLiteral("Strings(Drontex)"), QStringLiteral("Перевести строку в верхний регистр, с учетом локали."));
     });
-    list.AddOnce(ScriptModuleSlot::FuncUtils, QStringLiteral("TcallmethodclassUtils"), [](ScriptScope &s) {
-        s.AddMethod(QStringLiteral("procedure Sleep(milliseconds: Cardinal)"),
-                    [](QObject *, ClassEntry *, const QString &, CallContext &c) {
-                        QThread::msleep(c.ArgCardinal(0));
-                        return Variant();
-                    },
-                    QStringLiteral("CommonUtils(Drontex)"), QStringLiteral("Задержка в миллисекундах"));
-    });
+    list.AddOnce(ScriptModuleSlot::FuncUtils, QStringLiteral("TcallmethodclassUtils"), RegisterTcallmethodclassUtils);
 }

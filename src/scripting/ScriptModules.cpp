@@ -1,7 +1,9 @@
 #include "ScriptModules.h"
+
 #include "AppIniFile.h"
 #include "AppParamStr.h"
 #include "ChannelScriptModules.h"
+#include "ChannelScripts.h"
 #include "DBMainScriptsUnit.h"
 #include "EngineDialogs.h"
 #include "EngineLibrary.h"
@@ -54,7 +56,7 @@ void RegisterScriptModules()
     RegisterEngineLibrary();
     RegisterEngineDialogFunctions();
     RegisterPackersScriptModule();
-    RegisterChannelScriptModules();
+    RegisterTransferScriptModules();
     list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TCallMethodLogFile"), recorded(&RegisterLogFileScriptBinding));
     list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TInicallmethodclass"), iniModule);
     list.AddOnce(ScriptModuleSlot::Library, QStringLiteral("TCallMethodAppParamStr"), recorded(&RegisterCallMethodAppParamStr));
@@ -65,6 +67,7 @@ void RegisterScriptModules()
     RegisterFsFibRTTIAdvModule();
     RegisterFsUibRTTIAdvModule();
     RegisterDBMainScriptsModule();
+    RegisterChannelScriptModules();
 }
 
 void InitScripting()

@@ -93,10 +93,12 @@ QStringList listing()
     section(out, "reference list forms", RefListFormNames());
     section(out, "action handlers", ActionHandlerNames());
 
+    // A line break inside a text is listed as \n (a lone carriage return as \r), so each right stays one line of the fixture.
+    const auto oneLine = [](QString t) { return t.replace(QStringLiteral("\r\n"), QStringLiteral("\\n")).replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QStringLiteral("\\r")); };
     QStringList rights;
     for (const TPolicyRecord &r : PolicyRegistry())
         rights << QStringLiteral("%1 | %2 | %3 | %4 %5 %6")
-                      .arg(r.name, r.MSG, r.HINT)
+                      .arg(r.name, oneLine(r.MSG), oneLine(r.HINT))
                       .arg(r.checking)
                       .arg(r.DefaultValue)
                       .arg(r.indexvalue);

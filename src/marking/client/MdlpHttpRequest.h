@@ -1,13 +1,15 @@
 #pragma once
-// One HTTP request of the marking transport over libcurl: one easy handle in a multi handle,
-// sent without blocking and awaited in slices, so the caller can look at its stop conditions
-// between slices and abort. HTTP/1.1 (the status line keeps its reason text); TLS peer and
-// host verification always on, trusting the system's store or the given CA file. libcurl may
-// speak HTTPS only (plain HTTP only when asked, for a test service), and follows no redirect.
+// One HTTP request of the marking transport, a thin class over the program's HTTP client
+// (THttpRequest): sent without blocking and awaited in slices, so the caller can look at its stop
+// conditions between slices and abort. HTTP/1.1 (the status line keeps its reason text); TLS peer
+// and host verification always on, trusting the system's store or the given CA file. HTTPS only
+// (plain HTTP only when asked, for a test service); no redirect is followed. The caller's own
+// budget limits the wait, so the client's total time-out is set far beyond it.
 #include <QByteArray>
-#include <QList>
-#include <QPair>
 #include <QString>
+#include <memory>
+
+class THttpRequest;
 
 class MdlpHttpRequest
 {
@@ -33,20 +35,10 @@ public:
     const QString &ErrorText() const { return FErrorText; }
 
 private:
-    static size_t onBody(char *data, size_t size, size_t n, void *self);
-    static size_t onHeader(char *data, size_t size, size_t n, void *self);
-
-    QByteArray FMethod, FUrl, FCaFile, FSendBody;
-    bool FPlainHttp = false;
-    QList<QByteArray> FHeaderLines;
-    void *FMulti = nullptr;
-    void *FEasy = nullptr;
-    void *FHeaderList = nullptr;
-    bool FAdded = false;
-    bool FDone = false;
+    std::unique_ptr<THttpRequest> FRequest;
+    bool FSendsBody = false;
     int FStatus = 0;
     QString FStatusText;
     QByteArray FBody;
     QString FErrorText;
-    char FErrorBuffer[256] = {};
 };

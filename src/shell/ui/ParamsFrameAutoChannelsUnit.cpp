@@ -1,5 +1,7 @@
 #include "ParamsFrameAutoChannelsUnit.h"
 
+#include "CheckMailParams.h"
+
 #include <QPushButton>
 
 TParamsFrameAUTOChannels::TParamsFrameAUTOChannels(QWidget *Owner) : TParamsFrameBase(Owner)
@@ -22,5 +24,5 @@ TParamsFrameAUTOChannels::TParamsFrameAUTOChannels(QWidget *Owner) : TParamsFram
     BindText(AddEdit(QStringLiteral("EditTelegramTo"), QStringLiteral("- ID получателя")), PARAMS_APP(TelegramTo));
 }
 
-// wired to EditMailParams on merge
-void TParamsFrameAUTOChannels::MailEditBtnClick() {}
+// The mail settings live in the workstation's local settings, where the mail sender reads them.
+void TParamsFrameAUTOChannels::MailEditBtnClick() { EditMailParams(&ParamsAppIni(), cmpAll); }

@@ -2,6 +2,7 @@
 // the round trip, the coverage of each page, and the page's own conversions and actions.
 #include "MainWindowFixture.h"
 
+#include "CheckMailParams.h"
 #include "Exceptions.h"
 #include "MemDataSet.h"
 #include "ParamsFrameAutoBarcodesScanerUnit.h"
@@ -281,6 +282,33 @@ TEST_F(shell_ParamsPages, ResettingTheNumberCountersAsksFirst)
     for (const UiRecord &r : port->Records(UiRecord::PrepareHint))
         done = done || r.Text == u"Операция завершена"_s;
     EXPECT_TRUE(done);
+}
+
+// The mail button of the channels page opens the mail settings dialog over the local settings.
+TEST_F(shell_ParamsPages, MailButtonEditsTheLocalMailSettings)
+{
+    struct Port : IMailParamsDialogPort
+    {
+        QList<TMailParamsValues> shown;
+        bool Execute(TMailParamsValues &v) override
+        {
+            shown << v;
+            v.SMTPServer = u"smtp.apteka.local"_s;
+            v.SMTPPort = 587;
+            return true;
+        }
+    };
+    GetAppIniFile()->WriteString(u"internet"_s, u"MyMailAddress"_s, u"zakaz@apteka.local"_s);
+    auto dialog = std::make_shared<Port>();
+    auto previous = SetMailParamsDialogPort(dialog);
+    TParamsFrameBase *p = open(u"Автоматизация: Каналы связи"_s);
+    control<QPushButton>(p, u"MailEditBtn"_s)->click();
+    SetMailParamsDialogPort(previous);
+    ASSERT_EQ(dialog->shown.size(), 1);
+    EXPECT_EQ(dialog->shown[0].Flags, int(cmpAll));
+    EXPECT_EQ(dialog->shown[0].MyMailAddress, u"zakaz@apteka.local"_s);
+    EXPECT_EQ(GetAppIniFile()->ReadString(u"internet"_s, u"smtpserver"_s, QString()), u"smtp.apteka.local"_s);
+    EXPECT_EQ(GetAppIniFile()->ReadInteger(u"internet"_s, u"SMTPPORT"_s, 0), 587);
 }
 
 TEST_F(shell_ParamsPages, ScannerPageSavesReopensAndTests)

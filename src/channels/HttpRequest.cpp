@@ -1,0 +1,316 @@
+#include "HttpRequest.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QUrl>
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+namespace {
+CURLM *multi(void *p) { return static_cast<CURLM *>(p); }
+CURL *easy(void *p) { return static_cast<CURL *>(p); }
+
+// The slice of Perform between stop checks.
+constexpr int PerformSliceMs = 50;
+
+// The faults a local device's own certificate may have: an issuer nobody trusts, a usage not
+// meant for a server, being out of date. Anything else (a bad signature) still fails.
+int acceptDeviceFaults(int preverifyOk, X509_STORE_CTX *ctx)
+{
+    if (preverifyOk)
+        return 1;
+    switch (X509_STORE_CTX_get_error(ctx)) {
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_CERT_UNTRUSTED:
+    case X509_V_ERR_INVALID_PURPOSE:
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        X509_STORE_CTX_set_error(ctx, X509_V_OK);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+CURLcode deviceSslContext(CURL *, void *sslCtx, void *)
+{
+    SSL_CTX_set_verify(static_cast<SSL_CTX *>(sslCtx), SSL_VERIFY_PEER, &acceptDeviceFaults);
+    return CURLE_OK;
+}
+
+void globalInit()
+{
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_ALL);
+        return true;
+    }();
+    (void)done;
+}
+} // namespace
+
+THttpRequest::THttpRequest(const QString &method, const QString &url)
+    : FMethod(method.toUpper().toLatin1()), FUrl(url.toUtf8())
+{
+    globalInit();
+}
+
+THttpRequest::~THttpRequest()
+{
+    Abort();
+    if (FEasy)
+        curl_easy_cleanup(easy(FEasy));
+    if (FMulti)
+        curl_multi_cleanup(multi(FMulti));
+    if (FHeaderList)
+        curl_slist_free_all(static_cast<curl_slist *>(FHeaderList));
+    delete FBodyFileDevice;
+}
+
+void THttpRequest::SetHeader(const QString &name, const QString &value)
+{
+    FRequestHeaders << (name.toUtf8() + ": " + value.toUtf8());
+}
+
+void THttpRequest::SetBody(const QByteArray &body)
+{
+    FSendBody = body;
+    FBodyFile.clear();
+}
+
+void THttpRequest::SetBodyFile(const QString &fileName)
+{
+    FBodyFile = fileName;
+    FSendBody.clear();
+}
+
+QString THttpRequest::LogUrl(const QString &url)
+{
+    QUrl u(url);
+    if (!u.isValid())
+        return url.section(QLatin1Char('?'), 0, 0);
+    return u.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+}
+
+QByteArray THttpRequest::Header(const QByteArray &name) const
+{
+    for (const QByteArray &line : FHeaderLines) {
+        const int colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return QByteArray();
+}
+
+size_t THttpRequest::onBody(char *data, size_t size, size_t n, void *self)
+{
+    auto *r = static_cast<THttpRequest *>(self);
+    const qint64 len = qint64(size * n);
+    if (r->FResponseDevice) {
+        if (r->FResponseDevice->write(data, len) != len) {
+            r->FWriteFailed = true;
+            return 0;
+        }
+    } else {
+        r->FBody.append(data, len);
+    }
+    return size_t(len);
+}
+
+size_t THttpRequest::onHeader(char *data, size_t size, size_t n, void *self)
+{
+    auto *r = static_cast<THttpRequest *>(self);
+    const QByteArray line = QByteArray(data, qsizetype(size * n)).trimmed();
+    // A status line ("HTTP/1.1 204 Nothing Here") starts a new answer; the last one wins.
+    if (line.startsWith("HTTP/")) {
+        r->FHeaderLines.clear();
+        const int sp1 = line.indexOf(' ');
+        const int sp2 = sp1 < 0 ? -1 : line.indexOf(' ', sp1 + 1);
+        r->FStatusText = sp2 < 0 ? QString() : QString::fromUtf8(line.mid(sp2 + 1)).trimmed();
+    } else if (!line.isEmpty()) {
+        r->FHeaderLines << line;
+    }
+    return size * n;
+}
+
+size_t THttpRequest::onRead(char *data, size_t size, size_t n, void *self)
+{
+    auto *r = static_cast<THttpRequest *>(self);
+    const qint64 got = r->FBodyFileDevice->read(data, qint64(size * n));
+    return got < 0 ? CURL_READFUNC_ABORT : size_t(got);
+}
+
+int THttpRequest::onProgress(void *self, qint64 dlTotal, qint64 dlNow, qint64 ulTotal, qint64 ulNow)
+{
+    auto *r = static_cast<THttpRequest *>(self);
+    if (r->FProgress && !r->FProgress(dlNow, dlTotal, ulNow, ulTotal)) {
+        r->FAborted = true;
+        return 1;
+    }
+    return 0;
+}
+
+void THttpRequest::Send()
+{
+    FMulti = curl_multi_init();
+    FEasy = curl_easy_init();
+    CURL *e = easy(FEasy);
+    curl_easy_setopt(e, CURLOPT_URL, FUrl.constData());
+    // Only the allowed schemes, and no redirect anywhere: a link never reaches a local file or
+    // another protocol.
+    const char *protocols = FSchemes == SchemeHttp ? "http" : FSchemes == SchemeHttps ? "https" : "http,https";
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!FCaFile.isEmpty())
+        curl_easy_setopt(e, CURLOPT_CAINFO, FCaFile.constData());
+    if (FAcceptDeviceCertificate) {
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &deviceSslContext);
+    }
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(FConnectTimeout > 0 ? FConnectTimeout : 30000));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(FTotalTimeout > 0 ? FTotalTimeout : 60000));
+    if (FStallTimeout > 0) {
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, long(qMax(1, FStallTimeout / 1000)));
+    }
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, FErrorBuffer);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &THttpRequest::onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &THttpRequest::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &THttpRequest::onProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+
+    const bool hasBody = !FSendBody.isEmpty() || !FBodyFile.isEmpty() || FMethod == "POST" || FMethod == "PUT";
+    if (FMethod == "HEAD") {
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    } else if (hasBody) {
+        if (!FBodyFile.isEmpty()) {
+            FBodyFileDevice = new QFile(FBodyFile);
+            if (!FBodyFileDevice->open(QIODevice::ReadOnly)) {
+                FDone = true;
+                FErrorText = QStringLiteral("Не удалось открыть файл ") + FBodyFile;
+                return;
+            }
+            curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
+            curl_easy_setopt(e, CURLOPT_READFUNCTION, &THttpRequest::onRead);
+            curl_easy_setopt(e, CURLOPT_READDATA, this);
+            curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, curl_off_t(FBodyFileDevice->size()));
+            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, FMethod.constData());
+        } else {
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(FSendBody.size()));
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, FSendBody.constData());
+            if (FMethod != "POST")
+                curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, FMethod.constData());
+        }
+    } else if (FMethod != "GET") {
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, FMethod.constData());
+    }
+    curl_slist *list = nullptr;
+    for (const QByteArray &h : FRequestHeaders)
+        list = curl_slist_append(list, h.constData());
+    // No "Expect: 100-continue" round trip for large bodies.
+    list = curl_slist_append(list, "Expect:");
+    FHeaderList = list;
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
+    curl_multi_add_handle(multi(FMulti), e);
+    FAdded = true;
+}
+
+void THttpRequest::finish(int rc)
+{
+    FDone = true;
+    FCurlCode = rc;
+    if (rc == CURLE_OK) {
+        long code = 0;
+        curl_easy_getinfo(easy(FEasy), CURLINFO_RESPONSE_CODE, &code);
+        FStatus = int(code);
+    } else if (FWriteFailed) {
+        FErrorText = QStringLiteral("Ошибка записи ответа: ") + (FResponseDevice ? FResponseDevice->errorString() : QString());
+    } else {
+        FErrorText = QString::fromUtf8(FErrorBuffer[0] ? FErrorBuffer : curl_easy_strerror(CURLcode(rc)));
+        if (FErrorText.isEmpty())
+            FErrorText = QString::fromUtf8(curl_easy_strerror(CURLcode(rc)));
+    }
+}
+
+THttpRequest::WaitResult THttpRequest::Wait(int msec)
+{
+    if (FDone)
+        return FErrorText.isEmpty() ? Answered : Failed;
+    if (!FAdded)
+        return Failed;
+    int running = 0;
+    curl_multi_perform(multi(FMulti), &running);
+    if (running > 0) {
+        curl_multi_poll(multi(FMulti), nullptr, 0, msec, nullptr);
+        curl_multi_perform(multi(FMulti), &running);
+    }
+    int left = 0;
+    while (CURLMsg *m = curl_multi_info_read(multi(FMulti), &left)) {
+        if (m->msg != CURLMSG_DONE)
+            continue;
+        finish(int(m->data.result));
+        curl_multi_remove_handle(multi(FMulti), easy(FEasy));
+        FAdded = false;
+    }
+    if (!FDone)
+        return Pending;
+    return FErrorText.isEmpty() ? Answered : Failed;
+}
+
+void THttpRequest::Abort()
+{
+    if (FAdded) {
+        curl_multi_remove_handle(multi(FMulti), easy(FEasy));
+        FAdded = false;
+        FAborted = true;
+        if (!FDone) {
+            FDone = true;
+            FCurlCode = CURLE_ABORTED_BY_CALLBACK;
+            FErrorText = QString::fromUtf8(curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK));
+        }
+    }
+}
+
+bool THttpRequest::Perform(const std::function<bool()> &stop)
+{
+    Send();
+    for (;;) {
+        const WaitResult w = Wait(PerformSliceMs);
+        if (w != Pending)
+            return w == Answered;
+        if (stop && stop()) {
+            Abort();
+            return false;
+        }
+    }
+}
+
+void THttpMultipart::AddPart(const QList<QByteArray> &headerLines, const QByteArray &data)
+{
+    if (!FFirst)
+        FBody += "\r\n";
+    FFirst = false;
+    FBody += "--" + FBoundary + "\r\n";
+    for (const QByteArray &h : headerLines)
+        FBody += h + "\r\n";
+    FBody += "\r\n";
+    FBody += data;
+}
+
+QByteArray THttpMultipart::Finish()
+{
+    FBody += "\r\n--" + FBoundary + "--\r\n";
+    return FBody;
+}

@@ -1,0 +1,133 @@
+#pragma once
+// THttpRequest: the program's one HTTP client, over libcurl. Every caller that speaks HTTP (the
+// download client, the script functions, messenger notices, the marking transport) sends its
+// requests through it.
+//
+// One request per object: any method, request headers, a body from bytes or from a file, the
+// answer into memory or streamed into a device (a file), the status line's code and text and the
+// answer's header lines. The request is started with Send and awaited in slices with Wait, so a
+// caller can look at its own stop conditions between slices and Abort; Perform runs it to the end
+// on the calling thread with a stop check and a progress report.
+//
+// Promises: HTTP/1.1 (the status line keeps its reason text); only http and https addresses are
+// accepted (a narrower set may be chosen), anything else fails before a connection is made; no
+// redirect is ever followed (a caller that follows Location does it itself); a connect time-out and
+// a total time-out are always set (30 s and 60 s unless the caller sets others); TLS peer and host
+// verification are on, trusting the system's store or the named CA file. The only exception is
+// AcceptDeviceCertificate, which accepts a local device's own certificate despite an untrusted
+// issuer, a wrong usage, a wrong name or being out of date; only the disposal registrar's requests
+// set it, and no setting turns verification off.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QIODevice;
+
+class THttpRequest
+{
+public:
+    enum WaitResult { Pending, Answered, Failed };
+    // The schemes a request may use, a bit set.
+    enum Scheme { SchemeHttp = 1, SchemeHttps = 2, SchemeAny = 3 };
+    // Transfer progress: bytes received so far and expected (0 when unknown), bytes sent so far
+    // and to send. Returning false stops the transfer (the request then fails as aborted).
+    using ProgressFunc = std::function<bool(qint64 dlNow, qint64 dlTotal, qint64 ulNow, qint64 ulTotal)>;
+
+    THttpRequest(const QString &method, const QString &url);
+    ~THttpRequest();
+    THttpRequest(const THttpRequest &) = delete;
+    THttpRequest &operator=(const THttpRequest &) = delete;
+
+    void SetHeader(const QString &name, const QString &value);
+    void SetBody(const QByteArray &body);
+    // The body is read from the file when the request is sent (its size is sent ahead).
+    void SetBodyFile(const QString &fileName);
+    // The answer body goes into the open device instead of memory; a write failure fails the request.
+    void SetResponseDevice(QIODevice *device) { FResponseDevice = device; }
+    void SetCAFile(const QString &caFile) { FCaFile = caFile.toLocal8Bit(); }
+    void SetSchemes(int schemes) { FSchemes = schemes; }
+    void SetConnectTimeout(int msec) { FConnectTimeout = msec; }
+    void SetTotalTimeout(int msec) { FTotalTimeout = msec; }
+    // A transfer that moves no byte for this long fails (0: only the total time-out applies).
+    void SetStallTimeout(int msec) { FStallTimeout = msec; }
+    void SetAcceptDeviceCertificate(bool accept) { FAcceptDeviceCertificate = accept; }
+    void SetProgress(ProgressFunc progress) { FProgress = std::move(progress); }
+
+    // Starts the request; failures before the transfer (a scheme not allowed) show in Wait.
+    void Send();
+    // Lets the transfer run for up to msec milliseconds.
+    WaitResult Wait(int msec);
+    // Stops a running transfer; the request cannot be awaited afterwards.
+    void Abort();
+    // Sends and waits to the end; stop (may be empty) is asked between slices and ends the
+    // request as aborted when it answers true. True when an answer was received.
+    bool Perform(const std::function<bool()> &stop = {});
+
+    int Status() const { return FStatus; }
+    const QString &StatusText() const { return FStatusText; }
+    // The header lines of the last answer (after a "100 Continue", of the final one), without CR LF.
+    const QList<QByteArray> &HeaderLines() const { return FHeaderLines; }
+    // The value of the first answer header of the name (case ignored); empty when absent.
+    QByteArray Header(const QByteArray &name) const;
+    const QByteArray &Body() const { return FBody; }
+    const QString &ErrorText() const { return FErrorText; }
+    // libcurl's result code of the transfer (0 when it succeeded or did not end).
+    int CurlCode() const { return FCurlCode; }
+    // True when the transfer was stopped by Abort, the stop check or the progress report.
+    bool Aborted() const { return FAborted; }
+    // The address for logs: the query and any user information cut off.
+    static QString LogUrl(const QString &url);
+
+private:
+    static size_t onBody(char *data, size_t size, size_t n, void *self);
+    static size_t onHeader(char *data, size_t size, size_t n, void *self);
+    static size_t onRead(char *data, size_t size, size_t n, void *self);
+    static int onProgress(void *self, qint64 dlTotal, qint64 dlNow, qint64 ulTotal, qint64 ulNow);
+    void finish(int rc);
+
+    QByteArray FMethod, FUrl, FCaFile, FSendBody;
+    QString FBodyFile;
+    class QFile *FBodyFileDevice = nullptr;
+    QIODevice *FResponseDevice = nullptr;
+    int FSchemes = SchemeAny;
+    int FConnectTimeout = 30000;
+    int FTotalTimeout = 60000;
+    int FStallTimeout = 0;
+    bool FAcceptDeviceCertificate = false;
+    ProgressFunc FProgress;
+    QList<QByteArray> FRequestHeaders;
+    void *FMulti = nullptr;
+    void *FEasy = nullptr;
+    void *FHeaderList = nullptr;
+    bool FAdded = false;
+    bool FDone = false;
+    bool FAborted = false;
+    bool FWriteFailed = false;
+    int FStatus = 0;
+    int FCurlCode = 0;
+    QString FStatusText;
+    QList<QByteArray> FHeaderLines;
+    QByteArray FBody;
+    QString FErrorText;
+    char FErrorBuffer[256] = {};
+};
+
+// Multipart bodies ("multipart/form-data"): parts appended in order, then Finish.
+class THttpMultipart
+{
+public:
+    explicit THttpMultipart(const QByteArray &boundary) : FBoundary(boundary) {}
+    const QByteArray &Boundary() const { return FBoundary; }
+    QByteArray ContentType() const { return "multipart/form-data; boundary=" + FBoundary; }
+    // A part: the delimiter line, the header lines as given, an empty line, the data. Parts after
+    // the first are preceded by CR LF.
+    void AddPart(const QList<QByteArray> &headerLines, const QByteArray &data);
+    // The closing delimiter; returns the body.
+    QByteArray Finish();
+
+private:
+    QByteArray FBoundary;
+    QByteArray FBody;
+    bool FFirst = true;
+};

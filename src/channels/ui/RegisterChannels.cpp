@@ -1,0 +1,8 @@
+#include "RegisterChannels.h"
+
+#include "CheckMailParamsUnit.h"
+
+void RegisterChannels()
+{
+    InstallCheckMailParamsDialog();
+}

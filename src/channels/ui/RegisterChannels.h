@@ -1,0 +1,3 @@
+#pragma once
+// The channels' one start-up line: the mail settings dialog.
+void RegisterChannels();

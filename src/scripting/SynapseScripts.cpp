@@ -1,0 +1,343 @@
+// TCallMethodSynapse: one-call HTTP functions, the multipart form upload and the HTTP client
+// classes for scripts. The FTP functions and TFTPSend wait for the FTP engine and say so.
+#include "ChannelScripts.h"
+#include "Codepage.h"
+#include "Exceptions.h"
+#include "HttpRequest.h"
+#include "ScriptRegistry.h"
+#include "ScriptStreams.h"
+#include "ScriptStrings.h"
+#include "StringList.h"
+#include "SynapseAdvUnit.h"
+
+#include <QObject>
+#include <QRandomGenerator>
+
+namespace {
+const QString Category = QStringLiteral("Synapse(Drontex)");
+const QString FtpMissing = QStringLiteral("Функция недоступна в данном проекте.");
+const QString NotSupported = QStringLiteral("Не поддерживается в этой версии: ");
+
+using Fn = std::function<Variant(CallContext &)>;
+
+void add(ScriptScope &s, const char *declaration, const char *description, Fn f)
+{
+    s.AddMethod(QString::fromUtf8(declaration), [f](QObject *, ClassEntry *, const QString &, CallContext &c) { return f(c); },
+                Category, QString::fromUtf8(description));
+}
+
+QByteArray ansi(const QString &s)
+{
+    return Codepage::fromUnicode(s, Codepage::Cp1251);
+}
+
+// The whole stream from its start, its position left where it was.
+QByteArray wholeStream(ScriptStream *s)
+{
+    if (!s)
+        throw Exception(QStringLiteral("Поток не задан"));
+    const qint64 pos = s->Position();
+    s->SetPosition(0);
+    const QByteArray data = s->ReadBytes(s->Size());
+    s->SetPosition(pos);
+    return data;
+}
+
+void loadStrings(const Variant &list, const QByteArray &document)
+{
+    if (ScriptStrings *l = ScriptStringsOf(list))
+        l->List().SetText(Codepage::decodeWithBom(document, Codepage::Cp1251));
+}
+
+QByteArray newBoundary()
+{
+    return QByteArray::number(QRandomGenerator::global()->bounded(2147483647), 16).toUpper().rightJustified(8, '0')
+           + "_Synapse_boundary";
+}
+
+// The multipart body of a file upload with the form fields after it.
+THttpMultipart multipartBody(const QByteArray &boundary, const QString &fieldName, const QString &fileName,
+                             const QByteArray &data, const StringList *fields)
+{
+    THttpMultipart m(boundary);
+    m.AddPart({"content-disposition: form-data; name=\"" + ansi(fieldName) + "\"; filename=\"" + ansi(fileName) + "\"",
+               "Content-Type: Application/octet-string"},
+              data);
+    if (fields)
+        for (int i = 0; i < fields->Count(); ++i)
+            m.AddPart({"Content-Disposition: form-data; name=\"" + ansi(fields->Names(i)) + "\""},
+                      ansi(fields->ValueFromIndex(i)));
+    return m;
+}
+
+bool postForm(CallContext &c, const StringList *fields, const Variant &resultList, bool loadAlways)
+{
+    THTTPSend h;
+    THttpMultipart m = multipartBody(newBoundary(), c.ArgString(1), c.ArgString(2), wholeStream(c.ArgObjectAs<ScriptStream>(3)),
+                                     fields);
+    h.MimeType = QString::fromLatin1(m.ContentType());
+    h.Document = m.Finish();
+    const bool ok = h.HTTPMethod(QStringLiteral("POST"), c.ArgString(0));
+    if (ok || loadAlways)
+        loadStrings(resultList, h.Document);
+    return ok;
+}
+
+// ---- the client classes
+
+class ScriptHTTPSend : public QObject
+{
+public:
+    explicit ScriptHTTPSend(std::unique_ptr<THTTPSend> h) : Client(std::move(h)) {}
+    std::unique_ptr<THTTPSend> Client;
+    StringList Headers;
+
+    bool method(const QString &m, const QString &url)
+    {
+        Client->Headers = Headers.toQStringList();
+        const bool ok = dynamic_cast<TzvHTTPSend *>(Client.get())
+                            ? static_cast<TzvHTTPSend *>(Client.get())->HTTPMethod(m, url)
+                            : Client->HTTPMethod(m, url);
+        Headers.SetText(Client->Headers.join(QStringLiteral("\r\n")));
+        return ok;
+    }
+};
+
+ScriptHTTPSend &http(QObject *o)
+{
+    auto *h = CallContext::Cast<ScriptHTTPSend>(o);
+    if (!h)
+        throw Exception(QStringLiteral("Объект THTTPSend не создан"));
+    return *h;
+}
+
+TzvHTTPSend &zv(QObject *o)
+{
+    auto *z = dynamic_cast<TzvHTTPSend *>(http(o).Client.get());
+    if (!z)
+        throw EInvalidCast(QStringLiteral("Объект не является TzvHTTPSend"));
+    return *z;
+}
+
+template <class G, class S> void prop(ClassEntry *c, const char *name, const char *type, G get, S set)
+{
+    c->AddProperty(QString::fromLatin1(name), QString::fromLatin1(type),
+                   [get](QObject *o, ClassEntry *, const QString &) { return get(o); },
+                   [set](QObject *o, ClassEntry *, const QString &, const Variant &v) { set(o, v); });
+}
+
+template <class G> void readOnly(ClassEntry *c, const char *name, const char *type, G get)
+{
+    c->AddProperty(QString::fromLatin1(name), QString::fromLatin1(type),
+                   [get](QObject *o, ClassEntry *, const QString &) { return get(o); });
+}
+
+void method(ClassEntry *c, const char *declaration, std::function<Variant(QObject *, CallContext &)> f)
+{
+    c->AddMethod(QString::fromLatin1(declaration),
+                 [f](QObject *o, ClassEntry *, const QString &, CallContext &ctx) { return f(o, ctx); });
+}
+
+// TFTPListRec: one entry of an FTP listing.
+class ScriptFTPListRec : public QObject
+{
+public:
+    QString Filename, OriginalLine, Mask, Permission;
+    bool Directory = false, Readable = false;
+    qint64 FileSize = 0;
+    DateTime FileTime = 0;
+};
+
+ScriptFTPListRec &listRec(QObject *o)
+{
+    auto *r = CallContext::Cast<ScriptFTPListRec>(o);
+    if (!r)
+        throw Exception(QStringLiteral("Объект TFTPListRec не создан"));
+    return *r;
+}
+
+void registerClasses(ScriptScope &s)
+{
+    ClassEntry *rec = s.AddClass(QStringLiteral("TFTPListRec"), QStringLiteral("TObject"));
+    readOnly(rec, "Filename", "String", [](QObject *o) { return Variant(listRec(o).Filename); });
+    readOnly(rec, "Directory", "Boolean", [](QObject *o) { return Variant(listRec(o).Directory); });
+    readOnly(rec, "Readable", "Boolean", [](QObject *o) { return Variant(listRec(o).Readable); });
+    readOnly(rec, "FileSize", "Int64", [](QObject *o) { return Variant(listRec(o).FileSize); });
+    readOnly(rec, "FileTime", "TDateTime", [](QObject *o) { return ScriptResult::DateTime(listRec(o).FileTime); });
+    readOnly(rec, "OriginalLine", "String", [](QObject *o) { return Variant(listRec(o).OriginalLine); });
+    readOnly(rec, "Mask", "String", [](QObject *o) { return Variant(listRec(o).Mask); });
+    readOnly(rec, "Permission", "String", [](QObject *o) { return Variant(listRec(o).Permission); });
+
+    s.AddClass(QStringLiteral("TBlockSocket"), QStringLiteral("TObject"));
+    s.AddClass(QStringLiteral("TCustomSSL"), QStringLiteral("TObject"));
+    s.AddClass(QStringLiteral("TSocksBlockSocket"), QStringLiteral("TBlockSocket"));
+    ClassEntry *tcp = s.AddClass(QStringLiteral("TTCPBlockSocket"), QStringLiteral("TSocksBlockSocket"));
+    readOnly(tcp, "SSL", "TCustomSSL", [](QObject *) { return ScriptResult::Object(nullptr); });
+    ClassEntry *syna = s.AddClass(QStringLiteral("TSynaClient"), QStringLiteral("TObject"));
+    syna->AddConstructor(QStringLiteral("constructor Create"), [](QObject *, ClassEntry *, const QString &, CallContext &) {
+        return ScriptResult::Object(new QObject, QStringLiteral("TSynaClient"));
+    });
+
+    ClassEntry *h = s.AddClass(QStringLiteral("THTTPSend"), QStringLiteral("TSynaClient"));
+    h->AddConstructor(QStringLiteral("constructor Create"), [](QObject *, ClassEntry *, const QString &, CallContext &) {
+        return ScriptResult::Object(new ScriptHTTPSend(std::make_unique<THTTPSend>()), QStringLiteral("THTTPSend"));
+    });
+    method(h, "procedure Clear", [](QObject *o, CallContext &) {
+        http(o).Client->Clear();
+        http(o).Headers.Clear();
+        return Variant();
+    });
+    method(h, "procedure DecodeStatus(const Value: string)", [](QObject *o, CallContext &c) {
+        http(o).Client->DecodeStatus(c.ArgString(0));
+        return Variant();
+    });
+    method(h, "function HTTPMethod(const Method, URL: string): Boolean",
+           [](QObject *o, CallContext &c) { return Variant(http(o).method(c.ArgString(0), c.ArgString(1))); });
+    method(h, "procedure Abort", [](QObject *o, CallContext &) {
+        http(o).Client->Abort();
+        return Variant();
+    });
+    prop(h, "Document", "String", [](QObject *o) { return Variant(ScriptStringOfBytes(http(o).Client->Document)); },
+         [](QObject *o, const Variant &v) { http(o).Client->Document = ScriptBytesOf(v.toString()); });
+    readOnly(h, "Headers", "TStrings", [](QObject *o) { return ScriptStringsValue(o, &http(o).Headers); });
+    prop(h, "MimeType", "String", [](QObject *o) { return Variant(http(o).Client->MimeType); },
+         [](QObject *o, const Variant &v) { http(o).Client->MimeType = v.toString(); });
+    readOnly(h, "ResultCode", "Integer", [](QObject *o) { return Variant(http(o).Client->ResultCode); });
+    readOnly(h, "ResultString", "String", [](QObject *o) { return Variant(http(o).Client->ResultString); });
+    prop(h, "Timeout", "Integer", [](QObject *o) { return Variant(http(o).Client->Timeout); },
+         [](QObject *o, const Variant &v) { http(o).Client->Timeout = v.toInt(); });
+    prop(h, "UserAgent", "String", [](QObject *o) { return Variant(http(o).Client->UserAgent); },
+         [](QObject *o, const Variant &v) { http(o).Client->UserAgent = v.toString(); });
+
+    ClassEntry *z = s.AddClass(QStringLiteral("TzvHTTPSend"), QStringLiteral("THTTPSend"));
+    z->AddConstructor(QStringLiteral("constructor Create"), [](QObject *, ClassEntry *, const QString &, CallContext &) {
+        return ScriptResult::Object(new ScriptHTTPSend(std::make_unique<TzvHTTPSend>()), QStringLiteral("TzvHTTPSend"));
+    });
+    method(z, "function HTTPMethod(const Method, URL: string): Boolean",
+           [](QObject *o, CallContext &c) { return Variant(http(o).method(c.ArgString(0), c.ArgString(1))); });
+    method(z, "function HeaderContentLength :int64", [](QObject *o, CallContext &) { return Variant(zv(o).HeaderContentLength()); });
+    method(z, "function HeaderLastModified :tdatetime",
+           [](QObject *o, CallContext &) { return ScriptResult::DateTime(zv(o).HeaderLastModified()); });
+    method(z, "function HeaderValue(const Param :string = '') :string",
+           [](QObject *o, CallContext &c) { return Variant(zv(o).HeaderValue(c.ArgString(0))); });
+    prop(z, "WaitFormText", "String", [](QObject *o) { return Variant(zv(o).WaitFormText()); },
+         [](QObject *o, const Variant &v) { zv(o).SetWaitFormText(v.toString()); });
+    prop(z, "ShowWaitForm", "Boolean", [](QObject *o) { return Variant(zv(o).ShowWaitForm); },
+         [](QObject *o, const Variant &v) { zv(o).ShowWaitForm = v.toBool(); });
+    prop(z, "UseContentSize", "Boolean", [](QObject *o) { return Variant(zv(o).UseContentSize); },
+         [](QObject *o, const Variant &v) { zv(o).UseContentSize = v.toBool(); });
+    prop(z, "ShowSpeed", "Boolean", [](QObject *o) { return Variant(zv(o).ShowSpeed); },
+         [](QObject *o, const Variant &v) { zv(o).ShowSpeed = v.toBool(); });
+    prop(z, "ResultFileName", "String", [](QObject *o) { return Variant(zv(o).ResultFileName); },
+         [](QObject *o, const Variant &v) { zv(o).ResultFileName = v.toString(); });
+    prop(z, "CanRedirect", "Boolean", [](QObject *o) { return Variant(zv(o).CanRedirect); },
+         [](QObject *o, const Variant &v) { zv(o).CanRedirect = v.toBool(); });
+    readOnly(z, "MethodResult", "Boolean", [](QObject *o) { return Variant(zv(o).MethodResult()); });
+    readOnly(z, "MethodResultText", "String", [](QObject *o) { return Variant(zv(o).MethodResultText()); });
+    readOnly(z, "StoppedByUser", "Boolean", [](QObject *o) { return Variant(zv(o).StoppedByUser()); });
+
+    // TFTPSend needs the FTP engine; every member says so.
+    ClassEntry *f = s.AddClass(QStringLiteral("TFTPSend"), QStringLiteral("TSynaClient"));
+    f->AddConstructor(QStringLiteral("constructor Create"),
+                      [](QObject *, ClassEntry *, const QString &, CallContext &) -> Variant { throw Exception(FtpMissing); });
+    const char *ftpMembers[] = {
+        "function ReadResult: Integer", "function FTPCommand(const Value: string): integer", "function Login: Boolean",
+        "function Logout: Boolean", "procedure Abort", "function List(Directory: string; NameList: Boolean): Boolean",
+        "function RetrieveFile(const FileName: string; Restore: Boolean): Boolean",
+        "function StoreFile(const FileName: string; Restore: Boolean): Boolean", "function AppendFile(const FileName: string): Boolean",
+        "function RenameFile(const OldName, NewName: string): Boolean", "function DeleteFile(const FileName: string): Boolean",
+        "function FileSize(const FileName: string): int64", "function NoOp: Boolean",
+        "function ChangeWorkingDir(const Directory: string): Boolean", "function ChangeToParentDir: Boolean",
+        "function ChangeToRootDir: Boolean", "function DeleteDir(const Directory: string): Boolean",
+        "function CreateDir(const Directory: string): Boolean", "function GetCurrentDir: String"};
+    for (const char *m : ftpMembers)
+        method(f, m, [](QObject *, CallContext &) -> Variant { throw Exception(FtpMissing); });
+    // What curl cannot do (it gives no raw data channel): refused by name.
+    const char *refused[] = {"procedure ParseRemote(Value: string)", "procedure ParseRemoteEPSV(Value: string)",
+                             "procedure TelnetAbort", "function StoreUniqueFile: Boolean",
+                             "function DataRead(const DestStream: TStream): Boolean",
+                             "function DataWrite(const SourceStream: TStream): Boolean"};
+    for (const char *m : refused) {
+        const QString name = ScriptDeclaredName(QString::fromLatin1(m));
+        method(f, m, [name](QObject *, CallContext &) -> Variant { throw Exception(NotSupported + name); });
+    }
+}
+
+void synapseModule(ScriptScope &s)
+{
+    add(s, "function SynHttpPostFileForm(const URL, FieldName, FileName: string;  const Data: TStream; const FormFields:TStrings; const ResultData:  TStrings): Boolean ",
+        "Передать файл по HTTP-протоколу.", [](CallContext &c) {
+            ScriptStrings *fields = ScriptStringsOf(c.Arg(4));
+            return Variant(postForm(c, fields ? &fields->List() : nullptr, c.Arg(5), true));
+        });
+    add(s, "function SynFtpGetFile(const IP, Port, FileName, LocalFile, User, Pass: string): Boolean",
+        "Получить файл по FTP-протоколу.", [](CallContext &) -> Variant { throw Exception(FtpMissing); });
+    add(s, "function SynFtpPutFile(const IP, Port, FileName, LocalFile,  User, Pass: string): Boolean",
+        "Отправить файл по FTP-протоколу.", [](CallContext &) -> Variant { throw Exception(FtpMissing); });
+    add(s, "function SynFtpInterServerTransfer(  const FromIP, FromPort, FromFile, FromUser, FromPass: string; const ToIP, ToPort, ToFile, ToUser, ToPass: string): Boolean",
+        "Initiate transfer of file between two FTP servers.",
+        [](CallContext &) -> Variant { throw Exception(NotSupported + QStringLiteral("SynFtpInterServerTransfer")); });
+    add(s, "function SynHttpGetText(const URL: string; const Response: TStrings): Boolean",
+        "sends the GET method for URL document to an HTTP server", [](CallContext &c) {
+            THTTPSend h;
+            const bool ok = h.HTTPMethod(QStringLiteral("GET"), c.ArgString(0));
+            if (ok)
+                loadStrings(c.Arg(1), h.Document);
+            return Variant(ok);
+        });
+    add(s, "function SynHttpGetBinary(const URL: string; const Response: TStream): Boolean",
+        "sends the GET method for URL document to an HTTP server", [](CallContext &c) {
+            THTTPSend h;
+            const bool ok = h.HTTPMethod(QStringLiteral("GET"), c.ArgString(0));
+            if (ok)
+                if (auto *r = c.ArgObjectAs<ScriptStream>(1)) {
+                    r->SetPosition(0);
+                    r->WriteBytes(h.Document);
+                }
+            return Variant(ok);
+        });
+    add(s, "function SynHttpPostBinary(const URL: string; const Data: TStream): Boolean",
+        "sends the SEND method for a URL document to an HTTP server.", [](CallContext &c) {
+            auto *data = c.ArgObjectAs<ScriptStream>(1);
+            THTTPSend h;
+            h.Document = wholeStream(data);
+            h.MimeType = QStringLiteral("Application/octet-stream");
+            const bool ok = h.HTTPMethod(QStringLiteral("POST"), c.ArgString(0));
+            data->SetSize(0);
+            data->SetPosition(0);
+            if (ok) {
+                data->WriteBytes(h.Document);
+                data->SetPosition(0);
+            }
+            return Variant(ok);
+        });
+    add(s, "function SynHttpPostURL(const URL, URLData: string; const Data: TStream): Boolean",
+        "sends the POST method for a URL document to an HTTP server.", [](CallContext &c) {
+            THTTPSend h;
+            h.Document = ansi(c.ArgString(1));
+            h.MimeType = QStringLiteral("application/x-www-form-urlencoded");
+            const bool ok = h.HTTPMethod(QStringLiteral("POST"), c.ArgString(0));
+            if (ok)
+                if (auto *d = c.ArgObjectAs<ScriptStream>(2))
+                    d->WriteBytes(h.Document);
+            return Variant(ok);
+        });
+    add(s, "function SynHttpPostFile(const URL, FieldName, FileName: string; const Data: TStream; const ResultData: TStrings): Boolean",
+        "sends the POST method for a URL document to an HTTP server",
+        [](CallContext &c) { return Variant(postForm(c, nullptr, c.Arg(4), false)); });
+    registerClasses(s);
+    add(s, "function SynFtpGetFileList(const IP, Port, User, Pass: string; const Directory :string; ResultList :TStringList): boolean",
+        "Get file list from FTP", [](CallContext &) -> Variant { throw Exception(FtpMissing); });
+    add(s, "function SynFtpDeleteFile(const IP, Port, FileName,  User, Pass: string): Boolean", "Get file list from FTP",
+        [](CallContext &) -> Variant { throw Exception(FtpMissing); });
+    add(s, "function SynFtpGetFileDateTime(const IP, Port, FileName,  User, Pass: string): tdatetime", "Get file time from FTP",
+        [](CallContext &) -> Variant { throw Exception(FtpMissing); });
+    add(s, "function SynFtpFileSize(const IP, Port, FileName,  User, Pass: string): int64", "Get file size from FTP",
+        [](CallContext &) -> Variant { throw Exception(FtpMissing); });
+}
+} // namespace
+
+void RegisterSynapseScriptModule()
+{
+    ScriptModuleList::instance().AddOnce(ScriptModuleSlot::Library, QStringLiteral("TCallMethodSynapse"), synapseModule);
+}
