@@ -19,7 +19,7 @@
 #include <curl/curl.h>
 
 namespace {
-const QString Sect = QStringLiteral("internet");
+const QString kMailSect = QStringLiteral("internet");
 const QString MailIniName = QStringLiteral("mailsendunit.ini");
 constexpr long TimeoutSec = 60;
 // A large message on a slow line; the stall time-out is what ends a dead one.
@@ -330,15 +330,15 @@ void TEmailSender::SetIni(CustomIniFile *ini)
     FIni = ini;
     if (!ini)
         return;
-    RasConnectionName = ini->ReadString(Sect, QStringLiteral("smtprasconnectionname"), QString());
-    RASNeedConnect = ini->ReadBool(Sect, QStringLiteral("smtpconnectras"), false);
-    SMTPAddress = ini->ReadString(Sect, QStringLiteral("mymailaddress"), QString());
-    SMTPAddressName = ini->ReadString(Sect, QStringLiteral("mymailaddressname"), QString());
-    SMTPConnectionType = ini->ReadInteger(Sect, QStringLiteral("smtpconnectiontype"), 0);
-    SMTPHOST = ini->ReadString(Sect, QStringLiteral("smtpserver"), QString());
-    SMTPPassword = ini->ReadString(Sect, QStringLiteral("smtppassword"), QString());
-    SMTPPort = ini->ReadInteger(Sect, QStringLiteral("smtpport"), 25);
-    SMTPUserName = ini->ReadString(Sect, QStringLiteral("smtpusername"), QString());
+    RasConnectionName = ini->ReadString(kMailSect, QStringLiteral("smtprasconnectionname"), QString());
+    RASNeedConnect = ini->ReadBool(kMailSect, QStringLiteral("smtpconnectras"), false);
+    SMTPAddress = ini->ReadString(kMailSect, QStringLiteral("mymailaddress"), QString());
+    SMTPAddressName = ini->ReadString(kMailSect, QStringLiteral("mymailaddressname"), QString());
+    SMTPConnectionType = ini->ReadInteger(kMailSect, QStringLiteral("smtpconnectiontype"), 0);
+    SMTPHOST = ini->ReadString(kMailSect, QStringLiteral("smtpserver"), QString());
+    SMTPPassword = ini->ReadString(kMailSect, QStringLiteral("smtppassword"), QString());
+    SMTPPort = ini->ReadInteger(kMailSect, QStringLiteral("smtpport"), 25);
+    SMTPUserName = ini->ReadString(kMailSect, QStringLiteral("smtpusername"), QString());
 }
 
 void TEmailSender::IniSetMain()

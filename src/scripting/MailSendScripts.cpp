@@ -10,7 +10,7 @@
 #include <QObject>
 
 namespace {
-const QString InternetCategory = QStringLiteral("Internet(Drontex)");
+const QString kMailInternetCategory = QStringLiteral("Internet(Drontex)");
 
 // The script object of a sender: the sender and the list behind AttachFileList.
 class ScriptEmailSender : public QObject
@@ -55,7 +55,7 @@ void boolProperty(ClassEntry *c, const char *name, BoolField f)
                    [f](QObject *o, ClassEntry *, const QString &, const Variant &v) { sender(o).Sender.*f = v.toBool(); });
 }
 
-void method(ClassEntry *c, const char *declaration, std::function<void(ScriptEmailSender &, CallContext &)> f)
+void mailMethod(ClassEntry *c, const char *declaration, std::function<void(ScriptEmailSender &, CallContext &)> f)
 {
     c->AddMethod(QString::fromLatin1(declaration), [f](QObject *o, ClassEntry *, const QString &, CallContext &ctx) {
         f(sender(o), ctx);
@@ -69,17 +69,17 @@ void mailModule(ScriptScope &s)
     c->AddConstructor(QStringLiteral("constructor Create"), [](QObject *, ClassEntry *, const QString &, CallContext &) {
         return ScriptResult::Object(new ScriptEmailSender, QStringLiteral("TEmailSender"));
     });
-    method(c, "Procedure SendMail", [](ScriptEmailSender &e, CallContext &) {
+    mailMethod(c, "Procedure SendMail", [](ScriptEmailSender &e, CallContext &) {
         e.push();
         e.Sender.SendMail();
     });
-    method(c, "Procedure RASConnect(const EntryName='')", [](ScriptEmailSender &e, CallContext &ctx) {
+    mailMethod(c, "Procedure RASConnect(const EntryName='')", [](ScriptEmailSender &e, CallContext &ctx) {
         e.Sender.RASConnect(ctx.ArgString(0));
     });
-    method(c, "Procedure RASDisconnect", [](ScriptEmailSender &e, CallContext &) { e.Sender.RASDisconnect(); });
-    method(c, "Procedure IniSetMain", [](ScriptEmailSender &e, CallContext &) { e.Sender.IniSetMain(); });
-    method(c, "Procedure Connect", [](ScriptEmailSender &e, CallContext &) { e.Sender.Connect(); });
-    method(c, "Procedure Disconnect", [](ScriptEmailSender &e, CallContext &) { e.Sender.Disconnect(); });
+    mailMethod(c, "Procedure RASDisconnect", [](ScriptEmailSender &e, CallContext &) { e.Sender.RASDisconnect(); });
+    mailMethod(c, "Procedure IniSetMain", [](ScriptEmailSender &e, CallContext &) { e.Sender.IniSetMain(); });
+    mailMethod(c, "Procedure Connect", [](ScriptEmailSender &e, CallContext &) { e.Sender.Connect(); });
+    mailMethod(c, "Procedure Disconnect", [](ScriptEmailSender &e, CallContext &) { e.Sender.Disconnect(); });
     textProperty(c, "Address", &TEmailSender::Address);
     textProperty(c, "Subject", &TEmailSender::Subject);
     textProperty(c, "Body", &TEmailSender::Body);
@@ -125,7 +125,7 @@ void mailModule(ScriptScope &s)
                     m.SendMail();
                     return Variant();
                 },
-                InternetCategory,
+                kMailInternetCategory,
                 QStringLiteral("Послать письмо с указанными адресом, темой и содержимым, используя стандартные настройки SMTP"));
 }
 
@@ -135,7 +135,7 @@ void icqModule(ScriptScope &s)
                 [](QObject *, ClassEntry *, const QString &, CallContext &c) {
                     return Variant(SendMessageToICQ(c.ArgString(0), c.ArgString(1), c.ArgString(2)));
                 },
-                InternetCategory, QStringLiteral("Отправить сообщение в ICQ"));
+                kMailInternetCategory, QStringLiteral("Отправить сообщение в ICQ"));
 }
 
 void telegramModule(ScriptScope &s)
@@ -144,7 +144,7 @@ void telegramModule(ScriptScope &s)
                 [](QObject *, ClassEntry *, const QString &, CallContext &c) {
                     return Variant(SendMessageToTelegram(c.ArgString(0), c.ArgString(1), c.ArgString(2)));
                 },
-                InternetCategory, QStringLiteral("Отправить сообщение в Telegram"));
+                kMailInternetCategory, QStringLiteral("Отправить сообщение в Telegram"));
 }
 } // namespace
 

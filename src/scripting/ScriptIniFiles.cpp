@@ -31,7 +31,7 @@ void fill(CallContext &c, int i, const std::function<void(StringList &)> &read)
 
 using M = std::function<Variant(CustomIniFile &, CallContext &)>;
 
-void method(ClassEntry *c, const char *decl, M fn)
+void iniMethod(ClassEntry *c, const char *decl, M fn)
 {
     c->AddMethod(QString::fromUtf8(decl), [fn](QObject *o, ClassEntry *, const QString &, CallContext &ctx) {
         return fn(ini(o), ctx);
@@ -61,84 +61,84 @@ Variant ScriptIniFileValue(QObject *host, CustomIniFile *iniFile)
 void RegisterScriptIniClasses(ScriptScope &scope)
 {
     ClassEntry *c = scope.AddClass(QStringLiteral("TCustomIniFile"), QStringLiteral("TObject"));
-    method(c, "procedure WriteString(const Section, Ident, Value: String)", [](CustomIniFile &i, CallContext &c) {
+    iniMethod(c, "procedure WriteString(const Section, Ident, Value: String)", [](CustomIniFile &i, CallContext &c) {
         i.WriteString(c.ArgString(0), c.ArgString(1), c.ArgString(2));
         return Variant();
     });
-    method(c, "function ReadString(const Section, Ident, Default: String): String;", [](CustomIniFile &i, CallContext &c) {
+    iniMethod(c, "function ReadString(const Section, Ident, Default: String): String;", [](CustomIniFile &i, CallContext &c) {
         return Variant(i.ReadString(c.ArgString(0), c.ArgString(1), c.ArgString(2)));
     });
-    method(c, "function ReadInteger(const Section, Ident: String; Default: LongInt): LongInt", [](CustomIniFile &i, CallContext &c) {
+    iniMethod(c, "function ReadInteger(const Section, Ident: String; Default: LongInt): LongInt", [](CustomIniFile &i, CallContext &c) {
         return Variant(i.ReadInteger(c.ArgString(0), c.ArgString(1), c.ArgInteger(2)));
     });
-    method(c, "procedure WriteInteger(const Section, Ident: String; Value: LongInt)", [](CustomIniFile &i, CallContext &c) {
+    iniMethod(c, "procedure WriteInteger(const Section, Ident: String; Value: LongInt)", [](CustomIniFile &i, CallContext &c) {
         i.WriteInteger(c.ArgString(0), c.ArgString(1), c.ArgInteger(2));
         return Variant();
     });
-    method(c, "function ReadBool(const Section, Ident: String; Default: Boolean): Boolean", [](CustomIniFile &i, CallContext &c) {
+    iniMethod(c, "function ReadBool(const Section, Ident: String; Default: Boolean): Boolean", [](CustomIniFile &i, CallContext &c) {
         return Variant(i.ReadBool(c.ArgString(0), c.ArgString(1), c.ArgBoolean(2)));
     });
-    method(c, "procedure WriteBool(const Section, Ident: String; Value: Boolean)", [](CustomIniFile &i, CallContext &c) {
+    iniMethod(c, "procedure WriteBool(const Section, Ident: String; Value: Boolean)", [](CustomIniFile &i, CallContext &c) {
         i.WriteBool(c.ArgString(0), c.ArgString(1), c.ArgBoolean(2));
         return Variant();
     });
-    method(c, "function ReadDate(const Section, Name: String; Default: TDateTime): TDateTime", [](CustomIniFile &i, CallContext &c) {
+    iniMethod(c, "function ReadDate(const Section, Name: String; Default: TDateTime): TDateTime", [](CustomIniFile &i, CallContext &c) {
         return Variant::fromDateTime(i.ReadDate(c.ArgString(0), c.ArgString(1), c.ArgDateTime(2)));
     });
-    method(c, "procedure WriteDate(const Section, Name: String; Value: TDateTime)", [](CustomIniFile &i, CallContext &c) {
+    iniMethod(c, "procedure WriteDate(const Section, Name: String; Value: TDateTime)", [](CustomIniFile &i, CallContext &c) {
         i.WriteDate(c.ArgString(0), c.ArgString(1), c.ArgDateTime(2));
         return Variant();
     });
-    method(c, "function ReadDateTime(const Section, Name: String; Default: TDateTime): TDateTime", [](CustomIniFile &i, CallContext &c) {
+    iniMethod(c, "function ReadDateTime(const Section, Name: String; Default: TDateTime): TDateTime", [](CustomIniFile &i, CallContext &c) {
         return Variant::fromDateTime(i.ReadDateTime(c.ArgString(0), c.ArgString(1), c.ArgDateTime(2)));
     });
-    method(c, "procedure WriteDateTime(const Section, Name: String; Value: TDateTime)", [](CustomIniFile &i, CallContext &c) {
+    iniMethod(c, "procedure WriteDateTime(const Section, Name: String; Value: TDateTime)", [](CustomIniFile &i, CallContext &c) {
         i.WriteDateTime(c.ArgString(0), c.ArgString(1), c.ArgDateTime(2));
         return Variant();
     });
-    method(c, "function ReadFloat(const Section, Name: String; Default: Double): Double", [](CustomIniFile &i, CallContext &c) {
+    iniMethod(c, "function ReadFloat(const Section, Name: String; Default: Double): Double", [](CustomIniFile &i, CallContext &c) {
         return Variant(i.ReadFloat(c.ArgString(0), c.ArgString(1), c.ArgDouble(2)));
     });
-    method(c, "procedure WriteFloat(const Section, Name: String; Value: Double)", [](CustomIniFile &i, CallContext &c) {
+    iniMethod(c, "procedure WriteFloat(const Section, Name: String; Value: Double)", [](CustomIniFile &i, CallContext &c) {
         i.WriteFloat(c.ArgString(0), c.ArgString(1), c.ArgDouble(2));
         return Variant();
     });
-    method(c, "function ReadTime(const Section, Name: String; Default: TDateTime): TDateTime", [](CustomIniFile &i, CallContext &c) {
+    iniMethod(c, "function ReadTime(const Section, Name: String; Default: TDateTime): TDateTime", [](CustomIniFile &i, CallContext &c) {
         return Variant::fromDateTime(i.ReadTime(c.ArgString(0), c.ArgString(1), c.ArgDateTime(2)));
     });
-    method(c, "procedure WriteTime(const Section, Name: String; Value: TDateTime);", [](CustomIniFile &i, CallContext &c) {
+    iniMethod(c, "procedure WriteTime(const Section, Name: String; Value: TDateTime);", [](CustomIniFile &i, CallContext &c) {
         i.WriteTime(c.ArgString(0), c.ArgString(1), c.ArgDateTime(2));
         return Variant();
     });
-    method(c, "function SectionExists(const Section: String): Boolean", [](CustomIniFile &i, CallContext &c) {
+    iniMethod(c, "function SectionExists(const Section: String): Boolean", [](CustomIniFile &i, CallContext &c) {
         return Variant(i.SectionExists(c.ArgString(0)));
     });
-    method(c, "procedure DeleteKey(const Section, Ident: String)", [](CustomIniFile &i, CallContext &c) {
+    iniMethod(c, "procedure DeleteKey(const Section, Ident: String)", [](CustomIniFile &i, CallContext &c) {
         i.DeleteKey(c.ArgString(0), c.ArgString(1));
         return Variant();
     });
-    method(c, "function ValueExists(const Section, Ident: String): Boolean", [](CustomIniFile &i, CallContext &c) {
+    iniMethod(c, "function ValueExists(const Section, Ident: String): Boolean", [](CustomIniFile &i, CallContext &c) {
         return Variant(i.ValueExists(c.ArgString(0), c.ArgString(1)));
     });
-    method(c, "procedure ReadSection(const Section: String; Strings: TStrings)", [](CustomIniFile &i, CallContext &c) {
+    iniMethod(c, "procedure ReadSection(const Section: String; Strings: TStrings)", [](CustomIniFile &i, CallContext &c) {
         const QString section = c.ArgString(0);
         fill(c, 1, [&](StringList &l) { i.ReadSection(section, l); });
         return Variant();
     });
-    method(c, "procedure ReadSections(Strings: TStrings)", [](CustomIniFile &i, CallContext &c) {
+    iniMethod(c, "procedure ReadSections(Strings: TStrings)", [](CustomIniFile &i, CallContext &c) {
         fill(c, 0, [&](StringList &l) { i.ReadSections(l); });
         return Variant();
     });
-    method(c, "procedure ReadSectionValues(const Section: String; Strings: TStrings)", [](CustomIniFile &i, CallContext &c) {
+    iniMethod(c, "procedure ReadSectionValues(const Section: String; Strings: TStrings)", [](CustomIniFile &i, CallContext &c) {
         const QString section = c.ArgString(0);
         fill(c, 1, [&](StringList &l) { i.ReadSectionValues(section, l); });
         return Variant();
     });
-    method(c, "procedure EraseSection(const Section: String)", [](CustomIniFile &i, CallContext &c) {
+    iniMethod(c, "procedure EraseSection(const Section: String)", [](CustomIniFile &i, CallContext &c) {
         i.EraseSection(c.ArgString(0));
         return Variant();
     });
-    method(c, "procedure UpdateFile", [](CustomIniFile &i, CallContext &) {
+    iniMethod(c, "procedure UpdateFile", [](CustomIniFile &i, CallContext &) {
         i.UpdateFile();
         return Variant();
     });

@@ -13,7 +13,7 @@ QString openError(const QString &name, const QString &reason)
 ScriptStream *streamSelf(QObject *o) { return CallContext::Cast<ScriptStream>(o); }
 ScriptMemoryStream *selfMem(QObject *o) { return CallContext::Cast<ScriptMemoryStream>(o); }
 
-QByteArray readFile(const QString &name)
+QByteArray readStreamFile(const QString &name)
 {
     QFile f(name);
     if (!f.open(QIODevice::ReadOnly))
@@ -175,7 +175,7 @@ void RegisterScriptStreamClasses(ScriptScope &scope)
         return Variant();
     });
     m->AddMethod(QStringLiteral("procedure LoadFromFile(const FileName: string)"), [](QObject *o, ClassEntry *, const QString &, CallContext &c) {
-        selfMem(o)->SetData(readFile(c.ArgString(0)));
+        selfMem(o)->SetData(readStreamFile(c.ArgString(0)));
         return Variant();
     });
     m->AddMethod(QStringLiteral("procedure SaveToFile(const FileName: string)"), [](QObject *o, ClassEntry *, const QString &, CallContext &c) {

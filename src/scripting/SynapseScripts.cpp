@@ -132,7 +132,7 @@ template <class G> void readOnly(ClassEntry *c, const char *name, const char *ty
                    [get](QObject *o, ClassEntry *, const QString &) { return get(o); });
 }
 
-void method(ClassEntry *c, const char *declaration, std::function<Variant(QObject *, CallContext &)> f)
+void synapseMethod(ClassEntry *c, const char *declaration, std::function<Variant(QObject *, CallContext &)> f)
 {
     c->AddMethod(QString::fromLatin1(declaration),
                  [f](QObject *o, ClassEntry *, const QString &, CallContext &ctx) { return f(o, ctx); });
@@ -182,18 +182,18 @@ void registerClasses(ScriptScope &s)
     h->AddConstructor(QStringLiteral("constructor Create"), [](QObject *, ClassEntry *, const QString &, CallContext &) {
         return ScriptResult::Object(new ScriptHTTPSend(std::make_unique<THTTPSend>()), QStringLiteral("THTTPSend"));
     });
-    method(h, "procedure Clear", [](QObject *o, CallContext &) {
+    synapseMethod(h, "procedure Clear", [](QObject *o, CallContext &) {
         http(o).Client->Clear();
         http(o).Headers.Clear();
         return Variant();
     });
-    method(h, "procedure DecodeStatus(const Value: string)", [](QObject *o, CallContext &c) {
+    synapseMethod(h, "procedure DecodeStatus(const Value: string)", [](QObject *o, CallContext &c) {
         http(o).Client->DecodeStatus(c.ArgString(0));
         return Variant();
     });
-    method(h, "function HTTPMethod(const Method, URL: string): Boolean",
+    synapseMethod(h, "function HTTPMethod(const Method, URL: string): Boolean",
            [](QObject *o, CallContext &c) { return Variant(http(o).method(c.ArgString(0), c.ArgString(1))); });
-    method(h, "procedure Abort", [](QObject *o, CallContext &) {
+    synapseMethod(h, "procedure Abort", [](QObject *o, CallContext &) {
         http(o).Client->Abort();
         return Variant();
     });
@@ -213,12 +213,12 @@ void registerClasses(ScriptScope &s)
     z->AddConstructor(QStringLiteral("constructor Create"), [](QObject *, ClassEntry *, const QString &, CallContext &) {
         return ScriptResult::Object(new ScriptHTTPSend(std::make_unique<TzvHTTPSend>()), QStringLiteral("TzvHTTPSend"));
     });
-    method(z, "function HTTPMethod(const Method, URL: string): Boolean",
+    synapseMethod(z, "function HTTPMethod(const Method, URL: string): Boolean",
            [](QObject *o, CallContext &c) { return Variant(http(o).method(c.ArgString(0), c.ArgString(1))); });
-    method(z, "function HeaderContentLength :int64", [](QObject *o, CallContext &) { return Variant(zv(o).HeaderContentLength()); });
-    method(z, "function HeaderLastModified :tdatetime",
+    synapseMethod(z, "function HeaderContentLength :int64", [](QObject *o, CallContext &) { return Variant(zv(o).HeaderContentLength()); });
+    synapseMethod(z, "function HeaderLastModified :tdatetime",
            [](QObject *o, CallContext &) { return ScriptResult::DateTime(zv(o).HeaderLastModified()); });
-    method(z, "function HeaderValue(const Param :string = '') :string",
+    synapseMethod(z, "function HeaderValue(const Param :string = '') :string",
            [](QObject *o, CallContext &c) { return Variant(zv(o).HeaderValue(c.ArgString(0))); });
     prop(z, "WaitFormText", "String", [](QObject *o) { return Variant(zv(o).WaitFormText()); },
          [](QObject *o, const Variant &v) { zv(o).SetWaitFormText(v.toString()); });
@@ -251,7 +251,7 @@ void registerClasses(ScriptScope &s)
         "function ChangeToRootDir: Boolean", "function DeleteDir(const Directory: string): Boolean",
         "function CreateDir(const Directory: string): Boolean", "function GetCurrentDir: String"};
     for (const char *m : ftpMembers)
-        method(f, m, [](QObject *, CallContext &) -> Variant { throw Exception(FtpMissing); });
+        synapseMethod(f, m, [](QObject *, CallContext &) -> Variant { throw Exception(FtpMissing); });
     // What curl cannot do (it gives no raw data channel): refused by name.
     const char *refused[] = {"procedure ParseRemote(Value: string)", "procedure ParseRemoteEPSV(Value: string)",
                              "procedure TelnetAbort", "function StoreUniqueFile: Boolean",
@@ -259,7 +259,7 @@ void registerClasses(ScriptScope &s)
                              "function DataWrite(const SourceStream: TStream): Boolean"};
     for (const char *m : refused) {
         const QString name = ScriptDeclaredName(QString::fromLatin1(m));
-        method(f, m, [name](QObject *, CallContext &) -> Variant { throw Exception(NotSupported + name); });
+        synapseMethod(f, m, [name](QObject *, CallContext &) -> Variant { throw Exception(NotSupported + name); });
     }
 }
 
@@ -278,7 +278,7 @@ void synapseModule(ScriptScope &s)
         "Initiate transfer of file between two FTP servers.",
         [](CallContext &) -> Variant { throw Exception(NotSupported + QStringLiteral("SynFtpInterServerTransfer")); });
     add(s, "function SynHttpGetText(const URL: string; const Response: TStrings): Boolean",
-        "sends the GET method for URL document to an HTTP server", [](CallContext &c) {
+        "sends the GET synapseMethod for URL document to an HTTP server", [](CallContext &c) {
             THTTPSend h;
             const bool ok = h.HTTPMethod(QStringLiteral("GET"), c.ArgString(0));
             if (ok)
@@ -286,7 +286,7 @@ void synapseModule(ScriptScope &s)
             return Variant(ok);
         });
     add(s, "function SynHttpGetBinary(const URL: string; const Response: TStream): Boolean",
-        "sends the GET method for URL document to an HTTP server", [](CallContext &c) {
+        "sends the GET synapseMethod for URL document to an HTTP server", [](CallContext &c) {
             THTTPSend h;
             const bool ok = h.HTTPMethod(QStringLiteral("GET"), c.ArgString(0));
             if (ok)
@@ -297,7 +297,7 @@ void synapseModule(ScriptScope &s)
             return Variant(ok);
         });
     add(s, "function SynHttpPostBinary(const URL: string; const Data: TStream): Boolean",
-        "sends the SEND method for a URL document to an HTTP server.", [](CallContext &c) {
+        "sends the SEND synapseMethod for a URL document to an HTTP server.", [](CallContext &c) {
             auto *data = c.ArgObjectAs<ScriptStream>(1);
             THTTPSend h;
             h.Document = wholeStream(data);
@@ -312,7 +312,7 @@ void synapseModule(ScriptScope &s)
             return Variant(ok);
         });
     add(s, "function SynHttpPostURL(const URL, URLData: string; const Data: TStream): Boolean",
-        "sends the POST method for a URL document to an HTTP server.", [](CallContext &c) {
+        "sends the POST synapseMethod for a URL document to an HTTP server.", [](CallContext &c) {
             THTTPSend h;
             h.Document = ansi(c.ArgString(1));
             h.MimeType = QStringLiteral("application/x-www-form-urlencoded");
@@ -323,7 +323,7 @@ void synapseModule(ScriptScope &s)
             return Variant(ok);
         });
     add(s, "function SynHttpPostFile(const URL, FieldName, FileName: string; const Data: TStream; const ResultData: TStrings): Boolean",
-        "sends the POST method for a URL document to an HTTP server",
+        "sends the POST synapseMethod for a URL document to an HTTP server",
         [](CallContext &c) { return Variant(postForm(c, nullptr, c.Arg(4), false)); });
     registerClasses(s);
     add(s, "function SynFtpGetFileList(const IP, Port, User, Pass: string; const Directory :string; ResultList :TStringList): boolean",

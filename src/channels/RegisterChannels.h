@@ -1,3 +1,0 @@
-#pragma once
-// The exchange channels' start-up line.
-void RegisterChannels();
