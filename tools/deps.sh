@@ -5,14 +5,14 @@ set -u
 
 PACKAGES=(
   g++ make cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev libgl-dev
   libgtest-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libssl-dev openssl zlib1g-dev libxml2-dev
   libcurl4-openssl-dev libarchive-dev pxlib-dev libqrencode-dev libfreexl-dev libxlsxwriter-dev libcpp-httplib-dev libengine-gost-openssl
   python3 qt6-image-formats-plugins xvfb
   python3-openpyxl python3-xlwt
-  fonts-liberation2 fonts-dejavu-core poppler-utils
+  fonts-liberation2 fonts-dejavu-core poppler-utils zbar-tools
 )
 
 # Only for "make fuzz" (bash tools/deps.sh fuzz): clang and its libFuzzer and sanitizer runtimes.
