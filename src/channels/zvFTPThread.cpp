@@ -1,5 +1,6 @@
 #include "zvFTPThread.h"
 
+#include "FtpClient.h"
 #include "LogFileUnit.h"
 #include "MoneyText.h"
 #include "StringList.h"
@@ -15,8 +16,6 @@
 #include <QTimeZone>
 #include <QUrl>
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <sys/file.h>
 
@@ -28,7 +27,6 @@ const QString kNoClient = QStringLiteral("Неизвестный тип FTP-кл
 const QString kBadServerName = QStringLiteral("Недопустимое имя файла на сервере: ");
 const QString kFtpReading = QStringLiteral("Чтение с FTP");
 const QString kFtpWriting = QStringLiteral("Запись на FTP");
-constexpr long kTimeoutSec = 60;
 
 QMutex gFtpCountLock;
 int gFtpRunning = 0;
@@ -42,11 +40,6 @@ bool safeServerName(const QString &name)
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
            && name != QLatin1String("..");
 }
-
-struct CurlInit
-{
-    CurlInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-};
 
 } // namespace
 
@@ -107,215 +100,6 @@ bool ParseFtpListLine(const QString &line, bool mlsd, TFtpListItem &item)
     return false;
 }
 
-// ---- the libcurl engine: one easy handle, its connection reused between requests ----
-
-class TzvFTPThread::Client
-{
-public:
-    Client()
-    {
-        static CurlInit init;
-        FCurl = curl_easy_init();
-    }
-    ~Client() { curl_easy_cleanup(FCurl); }
-
-    QString Host, Port, User, Password;
-    bool Passive = true;
-    bool Connected = false;
-    bool Mlsd = false;
-    bool Rest = false;
-    std::atomic<bool> AbortFlag{false};
-    std::function<bool(qint64 done)> OnProgress; // true: abort
-
-    // The last reply line of the server, or the library's error when there was none.
-    QString ReplyText() const { return FLastReply.isEmpty() ? FError : FLastReply; }
-    QStringList Replies() const { return FReplies; }
-
-    void Disconnect()
-    {
-        curl_easy_cleanup(FCurl);
-        FCurl = curl_easy_init();
-        Connected = false;
-    }
-
-    bool Login()
-    {
-        const bool ok = Quote({QStringLiteral("FEAT")});
-        Mlsd = Rest = false;
-        for (const QString &r : FReplies) {
-            const QString u = r.trimmed().toUpper();
-            Mlsd = Mlsd || u.startsWith(QLatin1String("MLST")) || u.startsWith(QLatin1String("MLSD"));
-            Rest = Rest || u.startsWith(QLatin1String("REST STREAM"));
-        }
-        Connected = ok;
-        return ok;
-    }
-
-    // Commands sent after login; the request fails when one is answered 4xx or 5xx.
-    bool Quote(const QStringList &commands)
-    {
-        curl_slist *list = nullptr;
-        for (const QString &c : commands)
-            list = curl_slist_append(list, c.toUtf8().constData());
-        prepare(QString());
-        curl_easy_setopt(FCurl, CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(FCurl, CURLOPT_QUOTE, list);
-        const bool ok = perform();
-        curl_easy_setopt(FCurl, CURLOPT_QUOTE, nullptr);
-        curl_slist_free_all(list);
-        return ok;
-    }
-
-    // The reply of one command ("213 …") when it succeeds.
-    bool Ask(const QString &command, QString &reply)
-    {
-        if (!Quote({command}))
-            return false;
-        reply = FLastReply;
-        return true;
-    }
-
-    // A listing command ("MLSD dir", "LIST dir", "NLST dir") over a data connection.
-    bool Listing(const QString &command, QByteArray &out)
-    {
-        prepare(QString());
-        curl_easy_setopt(FCurl, CURLOPT_CUSTOMREQUEST, command.toUtf8().constData());
-        curl_easy_setopt(FCurl, CURLOPT_WRITEFUNCTION, appendBytes);
-        curl_easy_setopt(FCurl, CURLOPT_WRITEDATA, &out);
-        const bool ok = perform();
-        curl_easy_setopt(FCurl, CURLOPT_CUSTOMREQUEST, nullptr);
-        return ok;
-    }
-
-    bool Download(const QString &remote, QFile &target, qint64 offset)
-    {
-        prepare(remote);
-        curl_easy_setopt(FCurl, CURLOPT_RESUME_FROM_LARGE, curl_off_t(offset));
-        curl_easy_setopt(FCurl, CURLOPT_WRITEFUNCTION, writeFile);
-        curl_easy_setopt(FCurl, CURLOPT_WRITEDATA, &target);
-        transferOptions();
-        const bool ok = perform();
-        curl_easy_setopt(FCurl, CURLOPT_RESUME_FROM_LARGE, curl_off_t(0));
-        return ok;
-    }
-
-    bool Upload(const QString &remote, QFile &source, qint64 offset)
-    {
-        prepare(remote);
-        source.seek(offset);
-        curl_easy_setopt(FCurl, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(FCurl, CURLOPT_APPEND, offset > 0 ? 1L : 0L);
-        curl_easy_setopt(FCurl, CURLOPT_READFUNCTION, readFile);
-        curl_easy_setopt(FCurl, CURLOPT_READDATA, &source);
-        curl_easy_setopt(FCurl, CURLOPT_INFILESIZE_LARGE, curl_off_t(source.size() - offset));
-        transferOptions();
-        const bool ok = perform();
-        curl_easy_setopt(FCurl, CURLOPT_UPLOAD, 0L);
-        curl_easy_setopt(FCurl, CURLOPT_APPEND, 0L);
-        return ok;
-    }
-
-private:
-    static size_t appendBytes(char *p, size_t size, size_t n, void *out)
-    {
-        static_cast<QByteArray *>(out)->append(p, qsizetype(size * n));
-        return size * n;
-    }
-    static size_t writeFile(char *p, size_t size, size_t n, void *file)
-    {
-        return size_t(static_cast<QFile *>(file)->write(p, qint64(size * n)));
-    }
-    static size_t readFile(char *p, size_t size, size_t n, void *file)
-    {
-        const qint64 r = static_cast<QFile *>(file)->read(p, qint64(size * n));
-        return r < 0 ? CURL_READFUNC_ABORT : size_t(r);
-    }
-    static size_t header(char *p, size_t size, size_t n, void *self)
-    {
-        auto *c = static_cast<Client *>(self);
-        QString line = QString::fromUtf8(p, qsizetype(size * n)).trimmed();
-        c->FReplies << line;
-        if (line.size() >= 4 && line[0].isDigit() && line[3] == QLatin1Char(' '))
-            c->FLastReply = line;
-        return size * n;
-    }
-    static int xfer(void *self, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
-    {
-        auto *c = static_cast<Client *>(self);
-        if (c->AbortFlag)
-            return 1;
-        if (c->FTransfer && c->OnProgress && c->OnProgress(qint64(dlnow + ulnow)))
-            return 1;
-        return 0;
-    }
-
-    QString url(const QString &path) const
-    {
-        QString u = QStringLiteral("ftp://") + Host + (Port.trimmed().isEmpty() ? QString() : QLatin1Char(':') + Port.trimmed())
-                    + QLatin1Char('/');
-        QString p = path;
-        p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        if (p.startsWith(QLatin1Char('/'))) {
-            u += QStringLiteral("%2F");
-            p.remove(0, 1);
-        }
-        QStringList parts;
-        for (const QString &s : p.split(QLatin1Char('/')))
-            parts << QString::fromLatin1(QUrl::toPercentEncoding(s));
-        return u + parts.join(QLatin1Char('/'));
-    }
-
-    void prepare(const QString &path)
-    {
-        FReplies.clear();
-        FLastReply.clear();
-        FError.clear();
-        FTransfer = false;
-        AbortFlag = false;
-        const QByteArray u = url(path).toUtf8();
-        curl_easy_setopt(FCurl, CURLOPT_URL, u.constData());
-        curl_easy_setopt(FCurl, CURLOPT_USERNAME, User.toUtf8().constData());
-        curl_easy_setopt(FCurl, CURLOPT_PASSWORD, Password.toUtf8().constData());
-        curl_easy_setopt(FCurl, CURLOPT_NOBODY, 0L);
-        curl_easy_setopt(FCurl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
-        curl_easy_setopt(FCurl, CURLOPT_FTP_USE_EPSV, 0L);
-        curl_easy_setopt(FCurl, CURLOPT_FTP_USE_EPRT, 0L);
-        curl_easy_setopt(FCurl, CURLOPT_FTPPORT, Passive ? nullptr : "-");
-        curl_easy_setopt(FCurl, CURLOPT_CONNECTTIMEOUT, kTimeoutSec);
-        curl_easy_setopt(FCurl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kTimeoutSec);
-        curl_easy_setopt(FCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(FCurl, CURLOPT_LOW_SPEED_TIME, kTimeoutSec);
-        curl_easy_setopt(FCurl, CURLOPT_HEADERFUNCTION, header);
-        curl_easy_setopt(FCurl, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(FCurl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(FCurl, CURLOPT_XFERINFOFUNCTION, xfer);
-        curl_easy_setopt(FCurl, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(FCurl, CURLOPT_WRITEFUNCTION, appendBytes);
-        curl_easy_setopt(FCurl, CURLOPT_WRITEDATA, &FSink);
-        curl_easy_setopt(FCurl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(FCurl, CURLOPT_PROTOCOLS_STR, "ftp");
-    }
-    void transferOptions() { FTransfer = true; }
-    bool perform()
-    {
-        FSink.clear();
-        const CURLcode rc = curl_easy_perform(FCurl);
-        if (rc != CURLE_OK)
-            FError = QString::fromUtf8(curl_easy_strerror(rc));
-        if (rc == CURLE_LOGIN_DENIED || rc == CURLE_COULDNT_CONNECT)
-            Connected = false;
-        else if (rc == CURLE_OK)
-            Connected = true;
-        return rc == CURLE_OK;
-    }
-
-    CURL *FCurl;
-    QStringList FReplies;
-    QString FLastReply, FError;
-    QByteArray FSink;
-    bool FTransfer = false;
-};
-
 // ---- the thread ----
 
 TzvFTPThread::TzvFTPThread(TFTPEngine engine, int currErrorCount, QObject *parent)
@@ -335,11 +119,11 @@ TzvFTPThread::~TzvFTPThread()
 void TzvFTPThread::SetEngine(TFTPEngine e)
 {
     FEngine = e;
-    FClient = std::make_unique<Client>();
+    FClient = std::make_unique<TFtpClient>();
     FClient->OnProgress = [this](qint64 done) { return progress(done); };
 }
 
-TzvFTPThread::Client &TzvFTPThread::client()
+TFtpClient &TzvFTPThread::client()
 {
     if (!FClient)
         throw ExceptionZvFtpThread(kNoClient);
@@ -367,7 +151,7 @@ QString TzvFTPThread::Normalized(const QString &path)
 
 bool TzvFTPThread::Connect()
 {
-    Client &c = client();
+    TFtpClient &c = client();
     if (c.Login())
         return true;
     if (FEngine == ftpEnIndy)
@@ -379,7 +163,7 @@ bool TzvFTPThread::Connected() const { return FClient && FClient->Connected; }
 
 void TzvFTPThread::SetConnected(bool value)
 {
-    Client &c = client();
+    TFtpClient &c = client();
     if (c.Connected == value)
         return;
     if (value) {
@@ -468,7 +252,7 @@ DateTime TzvFTPThread::FileDate(const QString &fileName, bool asGMT)
 
 QList<TFtpListItem> TzvFTPThread::listItems(const QString &specifier)
 {
-    Client &c = client();
+    TFtpClient &c = client();
     if (!c.Connected && !c.Login() && FEngine == ftpEnIndy)
         throw ExceptionZvFtpThread(c.ReplyText());
     // a specifier may end in a mask: the folder is listed and the names matched here
@@ -509,7 +293,7 @@ void TzvFTPThread::List(StringList *dest, const QString &specifier, bool details
 {
     if (!FClient || !dest)
         return;
-    Client &c = *FClient;
+    TFtpClient &c = *FClient;
     if (!c.Connected)
         c.Login();
     QByteArray out;
@@ -775,7 +559,7 @@ void TzvFTPThread::receive(const QString &remoteDir, const QString &localDir)
         return;
     StringList names;
     GetFileList(&names, r + FFilesToTransfer);
-    Client &c = client();
+    TFtpClient &c = client();
     for (int i = 0; i < names.Count(); ++i) {
         const QString name = names[i];
         if (isFtpTemp(name))
@@ -846,7 +630,7 @@ void TzvFTPThread::send(const QString &remoteDir, const QString &localDir)
     if (FUseDateAsSubDir)
         d = Normalized(d + TodayDirName());
     ForceDir(d);
-    Client &c = client();
+    TFtpClient &c = client();
     const QStringList masks = FFilesToTransfer.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     QFileInfoList files = QDir(localDir).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo &fi : files) {

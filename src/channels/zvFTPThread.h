@@ -7,7 +7,7 @@
 // the second server.
 //
 // The client operations (Connect, Size, DirSize, List …) are methods of the thread, over one
-// libcurl engine (one handle per thread, the connection reused) behind all three TFTPEngine
+// libcurl engine (TFtpClient: one handle per thread, the connection reused) behind all three TFTPEngine
 // values; each value keeps its own error texts, and ftpEnIndy raises the server's reply line.
 // Listings use MLSD when the server offers it, else LIST (Unix and DOS lines). A name from the
 // server's listing holding "/", "\", ".." or empty is skipped with the log line "Недопустимое
@@ -20,6 +20,7 @@
 #include <memory>
 
 class StringList;
+class TFtpClient;
 
 enum TFTPEngine { ftpEnIndy = 0, ftpEnSynapse = 1, ftpEnICS = 2 };
 
@@ -125,8 +126,7 @@ protected:
     QString ScriptClassName() const override { return QStringLiteral("TzvFtpThread"); }
 
 private:
-    class Client;
-    Client &client();
+    TFtpClient &client();
     [[noreturn]] void fail(const char *synapseText, const char *icsText);
     QList<TFtpListItem> listItems(const QString &specifier);
     void receive(const QString &remoteDir, const QString &localDir);
@@ -135,7 +135,7 @@ private:
     bool progress(qint64 fileBytes);
 
     TFTPEngine FEngine;
-    std::unique_ptr<Client> FClient;
+    std::unique_ptr<TFtpClient> FClient;
     std::unique_ptr<TLogFile> FLog;
     bool FIsAborted = true;
 };

@@ -26,6 +26,12 @@ Variant lineObjectValue(const ListObjectPtr &o)
     return Variant(0);
 }
 
+} // namespace
+
+void ScriptSetLineObject(StringList &list, int i, const Variant &value) { list.SetObjects(i, lineObject(value)); }
+
+namespace {
+
 // A list of script values.
 class ScriptList : public QObject
 {

@@ -36,6 +36,8 @@ private:
 // The script object of a list the program lends to this host (one per list and host, freed with
 // the host; the script's Free leaves it).
 Variant ScriptStringsValue(QObject *host, StringList *list);
+// Keeps a script value beside line i of the list (what Objects[i] := value does).
+void ScriptSetLineObject(StringList &list, int i, const Variant &value);
 // The list behind a script value (TStrings or TStringList), nullptr for nil; another class raises.
 ScriptStrings *ScriptStringsOf(const Variant &value);
 

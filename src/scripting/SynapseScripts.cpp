@@ -1,21 +1,23 @@
-// TCallMethodSynapse: one-call HTTP functions, the multipart form upload and the HTTP client
-// classes for scripts. The FTP functions and TFTPSend wait for the FTP engine and say so.
+// TCallMethodSynapse: one-call HTTP and FTP functions, the multipart form upload and the HTTP
+// and FTP client classes for scripts.
 #include "ChannelScripts.h"
 #include "Codepage.h"
 #include "Exceptions.h"
+#include "FTPSend.h"
 #include "HttpRequest.h"
 #include "ScriptRegistry.h"
 #include "ScriptStreams.h"
 #include "ScriptStrings.h"
+#include "ScriptWrappers.h"
 #include "StringList.h"
 #include "SynapseAdvUnit.h"
 
+#include <QFile>
 #include <QObject>
 #include <QRandomGenerator>
 
 namespace {
 const QString Category = QStringLiteral("Synapse(Drontex)");
-const QString FtpMissing = QStringLiteral("Функция недоступна в данном проекте.");
 const QString NotSupported = QStringLiteral("Не поддерживается в этой версии: ");
 
 using Fn = std::function<Variant(CallContext &)>;
@@ -142,24 +144,51 @@ void synapseMethod(ClassEntry *c, const char *declaration, std::function<Variant
 class ScriptFTPListRec : public QObject
 {
 public:
-    QString Filename, OriginalLine, Mask, Permission;
-    bool Directory = false, Readable = false;
-    qint64 FileSize = 0;
-    DateTime FileTime = 0;
+    explicit ScriptFTPListRec(const TFTPListRec &r) : Rec(r) {}
+    TFTPListRec Rec;
 };
 
-ScriptFTPListRec &listRec(QObject *o)
+const TFTPListRec &listRec(QObject *o)
 {
     auto *r = CallContext::Cast<ScriptFTPListRec>(o);
     if (!r)
         throw Exception(QStringLiteral("Объект TFTPListRec не создан"));
-    return *r;
+    return r->Rec;
+}
+
+// TFTPSend of a script, with the reply lines as a list.
+class ScriptFTPSend : public QObject
+{
+public:
+    TFTPSend Client;
+    StringList FullResult;
+};
+
+ScriptFTPSend &ftpOf(QObject *o)
+{
+    auto *f = CallContext::Cast<ScriptFTPSend>(o);
+    if (!f)
+        throw Exception(QStringLiteral("Объект TFTPSend не создан"));
+    return *f;
+}
+
+TFTPSend &ftp(QObject *o) { return ftpOf(o).Client; }
+
+// An FTP client for one call of a function: the login only when a user is given.
+void ftpTarget(TFTPSend &f, const QString &ip, const QString &port, const QString &user, const QString &pass)
+{
+    if (!user.isEmpty()) {
+        f.UserName = user;
+        f.Password = pass;
+    }
+    f.TargetHost = ip;
+    f.TargetPort = port;
 }
 
 void registerClasses(ScriptScope &s)
 {
     ClassEntry *rec = s.AddClass(QStringLiteral("TFTPListRec"), QStringLiteral("TObject"));
-    readOnly(rec, "Filename", "String", [](QObject *o) { return Variant(listRec(o).Filename); });
+    readOnly(rec, "Filename", "String", [](QObject *o) { return Variant(listRec(o).FileName); });
     readOnly(rec, "Directory", "Boolean", [](QObject *o) { return Variant(listRec(o).Directory); });
     readOnly(rec, "Readable", "Boolean", [](QObject *o) { return Variant(listRec(o).Readable); });
     readOnly(rec, "FileSize", "Int64", [](QObject *o) { return Variant(listRec(o).FileSize); });
@@ -236,23 +265,45 @@ void registerClasses(ScriptScope &s)
     readOnly(z, "MethodResultText", "String", [](QObject *o) { return Variant(zv(o).MethodResultText()); });
     readOnly(z, "StoppedByUser", "Boolean", [](QObject *o) { return Variant(zv(o).StoppedByUser()); });
 
-    // TFTPSend needs the FTP engine; every member says so.
     ClassEntry *f = s.AddClass(QStringLiteral("TFTPSend"), QStringLiteral("TSynaClient"));
-    f->AddConstructor(QStringLiteral("constructor Create"),
-                      [](QObject *, ClassEntry *, const QString &, CallContext &) -> Variant { throw Exception(FtpMissing); });
-    const char *ftpMembers[] = {
-        "function ReadResult: Integer", "function FTPCommand(const Value: string): integer", "function Login: Boolean",
-        "function Logout: Boolean", "procedure Abort", "function List(Directory: string; NameList: Boolean): Boolean",
-        "function RetrieveFile(const FileName: string; Restore: Boolean): Boolean",
-        "function StoreFile(const FileName: string; Restore: Boolean): Boolean", "function AppendFile(const FileName: string): Boolean",
-        "function RenameFile(const OldName, NewName: string): Boolean", "function DeleteFile(const FileName: string): Boolean",
-        "function FileSize(const FileName: string): int64", "function NoOp: Boolean",
-        "function ChangeWorkingDir(const Directory: string): Boolean", "function ChangeToParentDir: Boolean",
-        "function ChangeToRootDir: Boolean", "function DeleteDir(const Directory: string): Boolean",
-        "function CreateDir(const Directory: string): Boolean", "function GetCurrentDir: String"};
-    for (const char *m : ftpMembers)
-        synapseMethod(f, m, [](QObject *, CallContext &) -> Variant { throw Exception(FtpMissing); });
-    // What curl cannot do (it gives no raw data channel): refused by name.
+    f->AddConstructor(QStringLiteral("constructor Create"), [](QObject *, ClassEntry *, const QString &, CallContext &) {
+        return ScriptResult::Object(new ScriptFTPSend, QStringLiteral("TFTPSend"));
+    });
+    auto ok = [](bool b) { return Variant(b); };
+    synapseMethod(f, "function ReadResult: Integer", [](QObject *o, CallContext &) { return Variant(ftp(o).ReadResult()); });
+    synapseMethod(f, "function FTPCommand(const Value: string): integer",
+                  [](QObject *o, CallContext &c) { return Variant(ftp(o).FTPCommand(c.ArgString(0))); });
+    synapseMethod(f, "function Login: Boolean", [ok](QObject *o, CallContext &) { return ok(ftp(o).Login()); });
+    synapseMethod(f, "function Logout: Boolean", [ok](QObject *o, CallContext &) { return ok(ftp(o).Logout()); });
+    synapseMethod(f, "procedure Abort", [](QObject *o, CallContext &) {
+        ftp(o).Abort();
+        return Variant();
+    });
+    synapseMethod(f, "function List(Directory: string; NameList: Boolean): Boolean",
+                  [ok](QObject *o, CallContext &c) { return ok(ftp(o).List(c.ArgString(0), c.ArgBoolean(1))); });
+    synapseMethod(f, "function RetrieveFile(const FileName: string; Restore: Boolean): Boolean",
+                  [ok](QObject *o, CallContext &c) { return ok(ftp(o).RetrieveFile(c.ArgString(0), c.ArgBoolean(1))); });
+    synapseMethod(f, "function StoreFile(const FileName: string; Restore: Boolean): Boolean",
+                  [ok](QObject *o, CallContext &c) { return ok(ftp(o).StoreFile(c.ArgString(0), c.ArgBoolean(1))); });
+    synapseMethod(f, "function AppendFile(const FileName: string): Boolean",
+                  [ok](QObject *o, CallContext &c) { return ok(ftp(o).AppendFile(c.ArgString(0))); });
+    synapseMethod(f, "function RenameFile(const OldName, NewName: string): Boolean",
+                  [ok](QObject *o, CallContext &c) { return ok(ftp(o).RenameFile(c.ArgString(0), c.ArgString(1))); });
+    synapseMethod(f, "function DeleteFile(const FileName: string): Boolean",
+                  [ok](QObject *o, CallContext &c) { return ok(ftp(o).DeleteFile(c.ArgString(0))); });
+    synapseMethod(f, "function FileSize(const FileName: string): int64",
+                  [](QObject *o, CallContext &c) { return Variant(ftp(o).FileSize(c.ArgString(0))); });
+    synapseMethod(f, "function NoOp: Boolean", [ok](QObject *o, CallContext &) { return ok(ftp(o).NoOp()); });
+    synapseMethod(f, "function ChangeWorkingDir(const Directory: string): Boolean",
+                  [ok](QObject *o, CallContext &c) { return ok(ftp(o).ChangeWorkingDir(c.ArgString(0))); });
+    synapseMethod(f, "function ChangeToParentDir: Boolean", [ok](QObject *o, CallContext &) { return ok(ftp(o).ChangeToParentDir()); });
+    synapseMethod(f, "function ChangeToRootDir: Boolean", [ok](QObject *o, CallContext &) { return ok(ftp(o).ChangeToRootDir()); });
+    synapseMethod(f, "function DeleteDir(const Directory: string): Boolean",
+                  [ok](QObject *o, CallContext &c) { return ok(ftp(o).DeleteDir(c.ArgString(0))); });
+    synapseMethod(f, "function CreateDir(const Directory: string): Boolean",
+                  [ok](QObject *o, CallContext &c) { return ok(ftp(o).CreateDir(c.ArgString(0))); });
+    synapseMethod(f, "function GetCurrentDir: String", [](QObject *o, CallContext &) { return Variant(ftp(o).GetCurrentDir()); });
+    // What the engine cannot do (it gives no raw data channel): refused by name.
     const char *refused[] = {"procedure ParseRemote(Value: string)", "procedure ParseRemoteEPSV(Value: string)",
                              "procedure TelnetAbort", "function StoreUniqueFile: Boolean",
                              "function DataRead(const DestStream: TStream): Boolean",
@@ -261,6 +312,33 @@ void registerClasses(ScriptScope &s)
         const QString name = ScriptDeclaredName(QString::fromLatin1(m));
         synapseMethod(f, m, [name](QObject *, CallContext &) -> Variant { throw Exception(NotSupported + name); });
     }
+    // The connection settings and results a script needs to drive the client.
+    prop(f, "TargetHost", "String", [](QObject *o) { return Variant(ftp(o).TargetHost); },
+         [](QObject *o, const Variant &v) { ftp(o).TargetHost = v.toString(); });
+    prop(f, "TargetPort", "String", [](QObject *o) { return Variant(ftp(o).TargetPort); },
+         [](QObject *o, const Variant &v) { ftp(o).TargetPort = v.toString(); });
+    prop(f, "UserName", "String", [](QObject *o) { return Variant(ftp(o).UserName); },
+         [](QObject *o, const Variant &v) { ftp(o).UserName = v.toString(); });
+    prop(f, "Password", "String", [](QObject *o) { return Variant(ftp(o).Password); },
+         [](QObject *o, const Variant &v) { ftp(o).Password = v.toString(); });
+    prop(f, "Timeout", "Integer", [](QObject *o) { return Variant(ftp(o).Timeout); },
+         [](QObject *o, const Variant &v) { ftp(o).Timeout = v.toInt(); });
+    prop(f, "PassiveMode", "Boolean", [](QObject *o) { return Variant(ftp(o).PassiveMode); },
+         [](QObject *o, const Variant &v) { ftp(o).PassiveMode = v.toBool(); });
+    prop(f, "DirectFile", "Boolean", [](QObject *o) { return Variant(ftp(o).DirectFile); },
+         [](QObject *o, const Variant &v) { ftp(o).DirectFile = v.toBool(); });
+    prop(f, "DirectFileName", "String", [](QObject *o) { return Variant(ftp(o).DirectFileName); },
+         [](QObject *o, const Variant &v) { ftp(o).DirectFileName = v.toString(); });
+    prop(f, "DataStream", "String", [](QObject *o) { return Variant(ScriptStringOfBytes(ftp(o).DataStream)); },
+         [](QObject *o, const Variant &v) { ftp(o).DataStream = ScriptBytesOf(v.toString()); });
+    readOnly(f, "ResultCode", "Integer", [](QObject *o) { return Variant(ftp(o).ResultCode()); });
+    readOnly(f, "ResultString", "String", [](QObject *o) { return Variant(ftp(o).ResultString()); });
+    readOnly(f, "FullResult", "TStrings", [](QObject *o) {
+        ScriptFTPSend &s = ftpOf(o);
+        s.FullResult.SetText(s.Client.FullResult().join(QStringLiteral("\r\n")));
+        return ScriptStringsValue(o, &s.FullResult);
+    });
+    readOnly(f, "CanResume", "Boolean", [](QObject *o) { return Variant(ftp(o).CanResume()); });
 }
 
 void synapseModule(ScriptScope &s)
@@ -271,9 +349,36 @@ void synapseModule(ScriptScope &s)
             return Variant(postForm(c, fields ? &fields->List() : nullptr, c.Arg(5), true));
         });
     add(s, "function SynFtpGetFile(const IP, Port, FileName, LocalFile, User, Pass: string): Boolean",
-        "Получить файл по FTP-протоколу.", [](CallContext &) -> Variant { throw Exception(FtpMissing); });
+        "Получить файл по FTP-протоколу.", [](CallContext &c) {
+            TFTPSend f;
+            ftpTarget(f, c.ArgString(0), c.ArgString(1), c.ArgString(4), c.ArgString(5));
+            if (!f.Login())
+                return Variant(false);
+            f.DirectFile = true;
+            f.DirectFileName = c.ArgString(3);
+            const bool ok = f.RetrieveFile(c.ArgString(2), false);
+            f.Logout();
+            return Variant(ok);
+        });
     add(s, "function SynFtpPutFile(const IP, Port, FileName, LocalFile,  User, Pass: string): Boolean",
-        "Отправить файл по FTP-протоколу.", [](CallContext &) -> Variant { throw Exception(FtpMissing); });
+        "Отправить файл по FTP-протоколу.", [](CallContext &c) {
+            TFTPSend f;
+            ftpTarget(f, c.ArgString(0), c.ArgString(1), c.ArgString(4), c.ArgString(5));
+            if (!f.Login())
+                return Variant(false);
+            QFile local(c.ArgString(3));
+            if (!local.open(QIODevice::ReadOnly)) {
+                f.Logout();
+                throw EFOpenError(QStringLiteral("Не удается открыть файл ") + c.ArgString(3) + QStringLiteral(": ")
+                                  + local.errorString());
+            }
+            local.close();
+            f.DirectFile = true;
+            f.DirectFileName = c.ArgString(3);
+            const bool ok = f.StoreFile(c.ArgString(2), false);
+            f.Logout();
+            return Variant(ok);
+        });
     add(s, "function SynFtpInterServerTransfer(  const FromIP, FromPort, FromFile, FromUser, FromPass: string; const ToIP, ToPort, ToFile, ToUser, ToPass: string): Boolean",
         "Initiate transfer of file between two FTP servers.",
         [](CallContext &) -> Variant { throw Exception(NotSupported + QStringLiteral("SynFtpInterServerTransfer")); });
@@ -327,13 +432,70 @@ void synapseModule(ScriptScope &s)
         [](CallContext &c) { return Variant(postForm(c, nullptr, c.Arg(4), false)); });
     registerClasses(s);
     add(s, "function SynFtpGetFileList(const IP, Port, User, Pass: string; const Directory :string; ResultList :TStringList): boolean",
-        "Get file list from FTP", [](CallContext &) -> Variant { throw Exception(FtpMissing); });
+        "Get file list from FTP", [](CallContext &c) {
+            ScriptStrings *list = ScriptStringsOf(c.Arg(5));
+            if (!list)
+                return Variant(false);
+            ++list->UpdateCount;
+            list->List().Clear();
+            TFTPSend f;
+            ftpTarget(f, c.ArgString(0), c.ArgString(1), c.ArgString(2), c.ArgString(3));
+            bool ok = false;
+            if (f.Login()) {
+                ok = f.List(c.ArgString(4), false);
+                if (ok)
+                    for (const TFTPListRec &r : f.FtpList) {
+                        // the entries belong to the list and go with it
+                        auto *entry = new ScriptFTPListRec(r);
+                        entry->setParent(list);
+                        ScriptSetLineObject(list->List(), list->List().Add(r.FileName),
+                                            ScriptResult::Object(entry, QStringLiteral("TFTPListRec")));
+                    }
+                f.Logout();
+            }
+            --list->UpdateCount;
+            list->Changed();
+            return Variant(ok);
+        });
     add(s, "function SynFtpDeleteFile(const IP, Port, FileName,  User, Pass: string): Boolean", "Get file list from FTP",
-        [](CallContext &) -> Variant { throw Exception(FtpMissing); });
+        [](CallContext &c) {
+            TFTPSend f;
+            ftpTarget(f, c.ArgString(0), c.ArgString(1), c.ArgString(3), c.ArgString(4));
+            if (!f.Login())
+                return Variant(false);
+            const bool ok = f.DeleteFile(c.ArgString(2));
+            f.Logout();
+            return Variant(ok);
+        });
     add(s, "function SynFtpGetFileDateTime(const IP, Port, FileName,  User, Pass: string): tdatetime", "Get file time from FTP",
-        [](CallContext &) -> Variant { throw Exception(FtpMissing); });
+        [](CallContext &c) {
+            TFTPSend f;
+            ftpTarget(f, c.ArgString(0), c.ArgString(1), c.ArgString(3), c.ArgString(4));
+            if (!f.Login())
+                return ScriptResult::DateTime(0);
+            const QString fileName = c.ArgString(2);
+            const int slash = fileName.lastIndexOf(QLatin1Char('/'));
+            const QString folder = fileName.left(slash + 1), name = fileName.mid(slash + 1);
+            ::DateTime result = 0;
+            if (f.List(folder, false))
+                for (const TFTPListRec &r : f.FtpList)
+                    if (r.FileName == name) {
+                        result = r.FileTime;
+                        break;
+                    }
+            f.Logout();
+            return ScriptResult::DateTime(result);
+        });
     add(s, "function SynFtpFileSize(const IP, Port, FileName,  User, Pass: string): int64", "Get file size from FTP",
-        [](CallContext &) -> Variant { throw Exception(FtpMissing); });
+        [](CallContext &c) {
+            TFTPSend f;
+            ftpTarget(f, c.ArgString(0), c.ArgString(1), c.ArgString(3), c.ArgString(4));
+            if (!f.Login())
+                return Variant(qint64(0));
+            const qint64 size = f.FileSize(c.ArgString(2));
+            f.Logout();
+            return Variant(size);
+        });
 }
 } // namespace
 

@@ -1,14 +1,21 @@
 // The script functions over the channels, run from scripts against stand-ins on 127.0.0.1: the
 // multipart upload byte for byte, the HTTP one-call functions, mail, messengers, the URL download,
-// the utilities and the refusals of what needs the FTP engine.
+// the FTP functions and client class, the utilities and the refusals of what the FTP engine
+// cannot do.
 #include "ExecuteCommand.h"
+#include "FTPSend.h"
+#include "FtpStandIn.h"
 #include "HttpStandIn.h"
 #include "MessengerNotices.h"
 #include "RecordingUiPort.h"
 #include "ScriptRun.h"
 #include "SmtpStandIn.h"
+#include "TestFiles.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <pty.h>
@@ -103,9 +110,7 @@ TEST_F(scripting_Channels, HttpFunctionsAndClients)
     EXPECT_EQ(requests[3].Header("Content-Type"), QByteArray("text/plain"));
     EXPECT_EQ(requests[3].Header("X-Test"), QByteArray("5"));
 
-    // The FTP functions wait for the FTP engine; the server-to-server transfer is refused by name.
-    EXPECT_EQ(ScriptFailure(host, QStringLiteral("begin SynFtpFileSize('127.0.0.1', '21', 'a', '', ''); end.")),
-              QStringLiteral("Exception: Функция недоступна в данном проекте."));
+    // The server-to-server transfer is refused by name.
     EXPECT_EQ(ScriptFailure(host, QStringLiteral("begin SynFtpInterServerTransfer('a','21','f','','','b','21','g','',''); end.")),
               QStringLiteral("Exception: Не поддерживается в этой версии: SynFtpInterServerTransfer"));
 }
@@ -223,4 +228,173 @@ TEST_F(scripting_Channels, UtilitiesAndInternetFunctions)
               QStringLiteral("ERangeError: Ошибка проверки диапазона"));
     close(slave);
     close(master);
+}
+
+// The one-call FTP functions and TFTPSend against the stand-in: files go up and down byte for
+// byte, sizes, times and listings come from the server, a refused login gives False or 0.
+TEST_F(scripting_Channels, FtpFunctionsAndTheClientClass)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("server"));
+    QDir().mkpath(root + QStringLiteral("/dir"));
+    const QByteArray bytes = QByteArray("\x00\x01 счёт\r\n\xFF", 12).repeated(5000);
+    {
+        QFile f(dir.filePath(QStringLiteral("up.bin")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    ftptest::FtpStandIn server(root);
+    const QString port = QString::number(server.Port());
+    TMyFastScript host;
+    host.SetVariable(QStringLiteral("port"), QStringLiteral("String"), Variant(port));
+    host.SetVariable(QStringLiteral("up"), QStringLiteral("String"), Variant(dir.filePath(QStringLiteral("up.bin"))));
+    host.SetVariable(QStringLiteral("down"), QStringLiteral("String"), Variant(dir.filePath(QStringLiteral("down.bin"))));
+    RunScriptText(host, QStringLiteral(
+        "var putOk, getOk, missing: Boolean; size, noSize: Int64;\n"
+        "begin\n"
+        "  putOk := SynFtpPutFile('127.0.0.1', port, 'dir/up.bin', up, 'user', 'secret');\n"
+        "  getOk := SynFtpGetFile('127.0.0.1', port, 'dir/up.bin', down, 'user', 'secret');\n"
+        "  missing := SynFtpGetFile('127.0.0.1', port, 'dir/none.bin', down + '2', 'user', 'secret');\n"
+        "  size := SynFtpFileSize('127.0.0.1', port, 'dir/up.bin', 'user', 'secret');\n"
+        "  noSize := SynFtpFileSize('127.0.0.1', port, 'dir/up.bin', 'user', 'wrong');\n"
+        "  port := IntToStr(Ord(putOk)) + IntToStr(Ord(getOk)) + IntToStr(Ord(missing)) + ' ' + IntToStr(size) + ' ' + IntToStr(noSize);\n"
+        "end."));
+    EXPECT_EQ(host.GetVariable(QStringLiteral("port")).toString(), QStringLiteral("110 60000 0"));
+    QFile stored(root + QStringLiteral("/dir/up.bin")), fetched(dir.filePath(QStringLiteral("down.bin")));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(fetched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), bytes);
+    EXPECT_EQ(fetched.readAll(), bytes);
+    host.SetVariable(QStringLiteral("port"), QStringLiteral("String"), Variant(port));
+
+    // File times from the listing: a name in a folder lists that folder and finds the bare name,
+    // a bare name lists the current folder. The listing gives minutes; the year is the nearest past.
+    const QDateTime stamp(QDateTime::currentDateTimeUtc().date().addDays(-40), QTime(10, 20), QTimeZone::utc());
+    for (const char *name : {"dir/up.bin", "top.txt"}) {
+        const QString local = root + QLatin1Char('/') + QLatin1String(name);
+        if (!QFile::exists(local))
+            vex::test::WriteTestFile(local, "x");
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    server.ClearCommands();
+    RunScriptText(host, QStringLiteral(
+        "var a, b, c: TDateTime;\n"
+        "begin\n"
+        "  a := SynFtpGetFileDateTime('127.0.0.1', port, 'dir/up.bin', 'user', 'secret');\n"
+        "  b := SynFtpGetFileDateTime('127.0.0.1', port, 'top.txt', 'user', 'secret');\n"
+        "  c := SynFtpGetFileDateTime('127.0.0.1', port, 'dir/UP.BIN', 'user', 'secret');\n"
+        "  port := FormatDateTime('dd.mm.yyyy hh:nn', a) + '|' + FormatDateTime('dd.mm.yyyy hh:nn', b) + '|' + FloatToStr(c);\n"
+        "end."));
+    const QString expected = stamp.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    EXPECT_EQ(host.GetVariable(QStringLiteral("port")).toString(), expected + QLatin1Char('|') + expected + QStringLiteral("|0"));
+    const QStringList commands = server.Commands();
+    EXPECT_TRUE(commands.contains(QStringLiteral("LIST dir/"))) << commands.join(QLatin1Char(';')).toStdString();
+    EXPECT_TRUE(commands.contains(QStringLiteral("LIST"))) << commands.join(QLatin1Char(';')).toStdString();
+    host.SetVariable(QStringLiteral("port"), QStringLiteral("String"), Variant(port));
+
+    // Delete: true once, then false.
+    RunScriptText(host, QStringLiteral(
+        "begin\n"
+        "  port := IntToStr(Ord(SynFtpDeleteFile('127.0.0.1', port, 'top.txt', 'user', 'secret')))\n"
+        "        + IntToStr(Ord(SynFtpDeleteFile('127.0.0.1', port, 'top.txt', 'user', 'secret')));\n"
+        "end."));
+    EXPECT_EQ(host.GetVariable(QStringLiteral("port")).toString(), QStringLiteral("10"));
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("/top.txt")));
+
+    // The client class: a script drives a session of its own.
+    host.SetVariable(QStringLiteral("port"), QStringLiteral("String"), Variant(port));
+    RunScriptText(host, QStringLiteral(
+        "var f: TFTPSend; r: string;\n"
+        "begin\n"
+        "  f := TFTPSend.Create;\n"
+        "  f.TargetHost := '127.0.0.1'; f.TargetPort := port; f.UserName := 'user'; f.Password := 'secret';\n"
+        "  r := IntToStr(Ord(f.Login));\n"
+        "  r := r + IntToStr(Ord(f.CreateDir('new'))) + IntToStr(Ord(f.CreateDir('new')));\n"
+        "  f.DataStream := 'abc';\n"
+        "  r := r + IntToStr(Ord(f.StoreFile('new/x.txt', False)));\n"
+        "  f.DataStream := 'de';\n"
+        "  r := r + IntToStr(Ord(f.AppendFile('new/x.txt'))) + ' ' + IntToStr(f.FileSize('new/x.txt'));\n"
+        "  r := r + ' ' + IntToStr(Ord(f.RenameFile('new/x.txt', 'new/y.txt')));\n"
+        "  f.DataStream := '';\n"
+        "  r := r + IntToStr(Ord(f.RetrieveFile('new/y.txt', False))) + ' ' + f.DataStream;\n"
+        "  r := r + ' ' + IntToStr(f.FTPCommand('NOOP')) + ' ' + IntToStr(f.ReadResult) + ' ' + f.GetCurrentDir;\n"
+        "  r := r + ' ' + IntToStr(f.FTPCommand('SITE NOTHING')) + ' ' + IntToStr(Ord(f.DeleteFile('new/none')));\n"
+        "  r := r + ' ' + IntToStr(Ord(f.List('new', False))) + ' ' + IntToStr(Ord(Pos('y.txt', f.DataStream) > 0));\n"
+        "  f.Logout;\n"
+        "  f.Free;\n"
+        "  port := r;\n"
+        "end."));
+    EXPECT_EQ(host.GetVariable(QStringLiteral("port")).toString(), QStringLiteral("11011 5 11 abcde 200 200 / 502 0 1 1"));
+    EXPECT_EQ(ScriptFailure(host, QStringLiteral("var f: TFTPSend; s: TMemoryStream; begin f := TFTPSend.Create; "
+                                                 "s := TMemoryStream.Create; f.DataRead(s); end.")),
+              QStringLiteral("Exception: Не поддерживается в этой версии: DataRead"));
+
+    // A local file that cannot be read stops the script after the login.
+    const QString failure = ScriptFailure(host, QStringLiteral("begin SynFtpPutFile('127.0.0.1', '%1', 'a', '%2', 'user', 'secret'); end.")
+                                                    .arg(port, dir.filePath(QStringLiteral("absent.bin"))));
+    EXPECT_TRUE(failure.contains(QStringLiteral("Не удается открыть файл"))) << failure.toStdString();
+}
+
+// The listing with an empty user logs in with the client's default login and hands the entries
+// as objects of the list's lines; a refused login gives False and an empty list.
+TEST_F(scripting_Channels, FtpFileListWithTheDefaultLogin)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("pub/sub")));
+    vex::test::WriteTestFile(dir.filePath(QStringLiteral("pub/a.txt")), "12345");
+    ftptest::FtpStandIn server(dir.path(), TFTPSend::DefaultUserName(), TFTPSend::DefaultPassword());
+    TMyFastScript host;
+    host.SetVariable(QStringLiteral("port"), QStringLiteral("String"), Variant(QString::number(server.Port())));
+    RunScriptText(host, QStringLiteral(
+        "var l: TStringList; ok, bad: Boolean; r: TFTPListRec; s: string; i: Integer;\n"
+        "begin\n"
+        "  l := TStringList.Create;\n"
+        "  ok := SynFtpGetFileList('127.0.0.1', port, '', '', 'pub', l);\n"
+        "  s := IntToStr(Ord(ok));\n"
+        "  for i := 0 to l.Count - 1 do begin\n"
+        "    r := TFTPListRec(l.Objects[i]);\n"
+        "    s := s + ' ' + l[i] + ':' + r.Filename + ':' + IntToStr(Ord(r.Directory)) + ':' + IntToStr(r.FileSize)\n"
+        "         + ':' + r.Permission + ':' + IntToStr(Ord(r.Readable));\n"
+        "  end;\n"
+        "  bad := SynFtpGetFileList('127.0.0.1', port, 'someone', 'wrong', 'pub', l);\n"
+        "  s := s + ' ' + IntToStr(Ord(bad)) + IntToStr(l.Count);\n"
+        "  l.Free;\n"
+        "  port := s;\n"
+        "end."));
+    EXPECT_EQ(host.GetVariable(QStringLiteral("port")).toString(),
+              QStringLiteral("1 a.txt:a.txt:0:5:-rw-r--r--:1 sub:sub:1:4096:drwxr-xr-x:0 00"));
+    EXPECT_TRUE(server.Commands().contains(QStringLiteral("USER anonymous")));
+}
+
+// Listing lines of the forms servers send, read as the client's entries.
+TEST(scripting_FtpList, UnixDosAndNameLines)
+{
+    const QDateTime now(QDate(2026, 3, 15), QTime(12, 0));
+    struct Case { const char *line; bool names; const char *name; bool dir; qint64 size; const char *time; };
+    const Case cases[] = {
+        {"-rw-r--r--   1 owner group       1234 Mar 10 09:05 a b.txt", false, "a b.txt", false, 1234, "2026-03-10 09:05"},
+        {"-rw-r--r--   1 owner group       1234 Dec 31 23:59 old.txt", false, "old.txt", false, 1234, "2025-12-31 23:59"},
+        {"drwxr-xr-x   2 owner group       4096 Jan  2  2019 folder", false, "folder", true, 4096, "2019-01-02 00:00"},
+        {"-rw-r--r--   1 owner     77 Mar 10 09:05 nogroup.txt", false, "nogroup.txt", false, 77, "2026-03-10 09:05"},
+        {"lrwxrwxrwx   1 owner group          7 Mar 10 09:05 link -> target", false, "link", false, 7, "2026-03-10 09:05"},
+        {"03-10-26  09:05PM                 1234 dos.txt", false, "dos.txt", false, 1234, "2026-03-10 21:05"},
+        {"03-10-26  12:05AM       <DIR>          dosdir", false, "dosdir", true, 0, "2026-03-10 00:05"},
+        {"plain-name.txt", true, "plain-name.txt", false, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        TFTPListRec r;
+        ASSERT_TRUE(ParseFTPListRec(QString::fromUtf8(c.line), c.names, now, r));
+        EXPECT_EQ(r.FileName, QString::fromUtf8(c.name));
+        EXPECT_EQ(r.Directory, c.dir);
+        EXPECT_EQ(r.FileSize, c.size);
+        EXPECT_EQ(r.OriginalLine, QString::fromUtf8(c.line));
+        if (*c.time)
+            EXPECT_EQ(dt::ToQDateTime(r.FileTime).toString(QStringLiteral("yyyy-MM-dd hh:mm")), QString::fromUtf8(c.time));
+    }
+    TFTPListRec r;
+    EXPECT_FALSE(ParseFTPListRec(QStringLiteral("total 12"), false, now, r));
+    EXPECT_FALSE(ParseFTPListRec(QStringLiteral("   "), true, now, r));
 }
