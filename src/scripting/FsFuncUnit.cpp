@@ -56,4 +56,5 @@ void RegisterFsFuncUnitModules()
     list.AddOnce(ScriptModuleSlot::FuncVariants, QStringLiteral("TcallmethodclassVariants"), RegisterTcallmethodclassVariants);
     list.AddOnce(ScriptModuleSlot::FuncStringUtils, QStringLiteral("TcallmethodclassStringUtils"), RegisterTcallmethodclassStringUtils);
     list.AddOnce(ScriptModuleSlot::FuncMath, QStringLiteral("TcallmethodclassMath"), RegisterTcallmethodclassMath);
+    list.AddOnce(ScriptModuleSlot::FuncFileUtils, QStringLiteral("TcallmethodclassFileUtils"), RegisterTcallmethodclassFileUtils);
 }

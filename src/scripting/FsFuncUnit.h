@@ -6,13 +6,17 @@
 
 // Adds the modules to the process-wide module list (again adds nothing): the enumeration
 // ConversionTypes of the general module, then TcallmethodclassVariants,
-// TcallmethodclassStringUtils and TcallmethodclassMath in their slots.
+// TcallmethodclassStringUtils, TcallmethodclassMath and TcallmethodclassFileUtils in their slots.
 void RegisterFsFuncUnitModules();
 
 // The registrations of each module into a scope.
 void RegisterTcallmethodclassStringUtils(ScriptScope &scope);
 void RegisterTcallmethodclassVariants(ScriptScope &scope);
 void RegisterTcallmethodclassMath(ScriptScope &scope);
+void RegisterTcallmethodclassFileUtils(ScriptScope &scope);
+
+// The system error number the last failed file call of a script left on this thread.
+int &ScriptLastOsError();
 
 // The list name of the general module's first share (several units name a module
 // Tcallmethodclass, the list tells them apart by name).

@@ -12,6 +12,7 @@
 #include "ParamsTablePaths.h"
 #include "p2ParamProgUnit.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>

@@ -18,6 +18,7 @@
 #include "TestDirs.h"
 
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
