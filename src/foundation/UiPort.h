@@ -80,7 +80,9 @@ QString MsgDlgButtonCaption(TMsgDlgBtn button);
 // offered, else the last button's result. An empty set counts as OK alone.
 int MsgDlgEscapeResult(int buttons);
 
-enum class TQueryKind { Date, DateTime, DateInterval, String, Password, Calendar };
+// Directory: a folder chooser starting at Text (Root where Text is empty), the chosen folder
+// written back into Text; AllowCreate offers making a new folder in it.
+enum class TQueryKind { Date, DateTime, DateInterval, String, Password, Calendar, Directory };
 
 // A query dialog's arguments in, its values out (when the dialog answers true).
 struct QuerySpec
@@ -92,6 +94,8 @@ struct QuerySpec
     DateTime Date2 = 0;           // the interval's end
     QString Text;                 // the string or the password
     bool CheckNotEmpty = false;
+    QString Root;                 // the folder chooser's starting root
+    bool AllowCreate = true;      // the folder chooser may make a folder
 };
 
 class IUiPort

@@ -57,4 +57,5 @@ void RegisterFsFuncUnitModules()
     list.AddOnce(ScriptModuleSlot::FuncStringUtils, QStringLiteral("TcallmethodclassStringUtils"), RegisterTcallmethodclassStringUtils);
     list.AddOnce(ScriptModuleSlot::FuncMath, QStringLiteral("TcallmethodclassMath"), RegisterTcallmethodclassMath);
     list.AddOnce(ScriptModuleSlot::FuncFileUtils, QStringLiteral("TcallmethodclassFileUtils"), RegisterTcallmethodclassFileUtils);
+    list.AddOnce(ScriptModuleSlot::FuncMyDialogs, QStringLiteral("TcallmethodclassMyDialogs"), RegisterTcallmethodclassMyDialogs);
 }

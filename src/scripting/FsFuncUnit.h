@@ -6,7 +6,8 @@
 
 // Adds the modules to the process-wide module list (again adds nothing): the enumeration
 // ConversionTypes of the general module, then TcallmethodclassVariants,
-// TcallmethodclassStringUtils, TcallmethodclassMath and TcallmethodclassFileUtils in their slots.
+// TcallmethodclassStringUtils, TcallmethodclassMath, TcallmethodclassFileUtils and TcallmethodclassMyDialogs in
+// their slots.
 void RegisterFsFuncUnitModules();
 
 // The registrations of each module into a scope.
@@ -14,6 +15,7 @@ void RegisterTcallmethodclassStringUtils(ScriptScope &scope);
 void RegisterTcallmethodclassVariants(ScriptScope &scope);
 void RegisterTcallmethodclassMath(ScriptScope &scope);
 void RegisterTcallmethodclassFileUtils(ScriptScope &scope);
+void RegisterTcallmethodclassMyDialogs(ScriptScope &scope);
 
 // The system error number the last failed file call of a script left on this thread.
 int &ScriptLastOsError();

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -74,6 +75,16 @@ bool ShowQueryDialog(QuerySpec &spec)
         if (f.exec() != QDialog::Accepted)
             return false;
         spec.Text = f.EditPassword->text();
+        return true;
+    }
+    case TQueryKind::Directory: {
+        QFileDialog f(nullptr, spec.Caption, spec.Text.isEmpty() ? spec.Root : spec.Text);
+        f.setFileMode(QFileDialog::Directory);
+        f.setOption(QFileDialog::ShowDirsOnly);
+        f.setOption(QFileDialog::ReadOnly, !spec.AllowCreate);
+        if (f.exec() != QDialog::Accepted || f.selectedFiles().isEmpty())
+            return false;
+        spec.Text = f.selectedFiles().constFirst();
         return true;
     }
     case TQueryKind::Calendar: {
