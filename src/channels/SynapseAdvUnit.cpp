@@ -68,9 +68,11 @@ qint64 steadyTicks()
     }();
     return t.elapsed();
 }
+} // namespace
+
 // An internet date (RFC 1123 "Sun, 06 Nov 1994 08:49:37 GMT", RFC 850 "Sunday, 06-Nov-94
 // 08:49:37 GMT", asctime "Sun Nov  6 08:49:37 1994", or with a numeric zone) in UTC.
-QDateTime parseInternetDate(QString v)
+QDateTime ParseInternetDate(QString v)
 {
     v = v.simplified();
     QDateTime d = QDateTime::fromString(v, Qt::RFC2822Date);
@@ -94,7 +96,6 @@ QDateTime parseInternetDate(QString v)
     }
     return QDateTime();
 }
-} // namespace
 
 // ---- THTTPSend
 
@@ -235,7 +236,7 @@ DateTime TzvHTTPSend::HeaderLastModified() const
     const QString v = HeaderValue(QStringLiteral("Last-Modified:"));
     if (v.isEmpty())
         return 0;
-    const QDateTime gmt = parseInternetDate(v);
+    const QDateTime gmt = ParseInternetDate(v);
     if (!gmt.isValid())
         return 0;
     return dt::FromQDateTime(gmt.toLocalTime());

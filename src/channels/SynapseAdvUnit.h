@@ -16,10 +16,15 @@
 #include "DateTime.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <atomic>
 #include <functional>
+
+// An internet date (RFC 1123, RFC 850, asctime, or with a numeric zone) as a UTC moment;
+// invalid when unreadable.
+QDateTime ParseInternetDate(QString v);
 
 class QIODevice;
 class StringList;

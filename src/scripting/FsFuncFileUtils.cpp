@@ -336,7 +336,7 @@ Variant fileRead(CallContext &c)
     }
     QString s;
     for (ssize_t i = 0; i + 1 < n; i += 2) {
-        const char16_t ch = char16_t(quint8(buffer[i]) | (quint8(buffer[i + 1]) << 8));
+        const char16_t ch = char16_t(quint8(buffer.at(i)) | (quint8(buffer.at(i + 1)) << 8));
         if (ch == 0)
             break;
         s.append(QChar(ch));

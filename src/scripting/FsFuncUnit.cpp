@@ -48,11 +48,7 @@ void RegisterTable(ScriptScope &scope, const Entry *entries, size_t count, const
 void RegisterFsFuncUnitModules()
 {
     ScriptModuleList &list = ScriptModuleList::instance();
-    // The enumeration of the general module that the string module's ConversionString takes.
-    list.AddOnce(ScriptModuleSlot::Func, QString::fromLatin1(FsFuncUnitGeneralModuleName), [](ScriptScope &s) {
-        s.AddEnum(QStringLiteral("ConversionTypes"),
-                  QStringLiteral("ctAnsi2OEM, ctNone, ctOem2ANSI, ctAnsi2Koi8,ctKoi82Ansi,ctAnsi2UTF8,ctUTF82Ansi,ctUTF82String,ctString2UTF8"));
-    });
+    list.AddOnce(ScriptModuleSlot::Func, QString::fromLatin1(FsFuncUnitGeneralModuleName), RegisterTcallmethodclassGeneral);
     list.AddOnce(ScriptModuleSlot::FuncVariants, QStringLiteral("TcallmethodclassVariants"), RegisterTcallmethodclassVariants);
     list.AddOnce(ScriptModuleSlot::FuncStringUtils, QStringLiteral("TcallmethodclassStringUtils"), RegisterTcallmethodclassStringUtils);
     list.AddOnce(ScriptModuleSlot::FuncMath, QStringLiteral("TcallmethodclassMath"), RegisterTcallmethodclassMath);

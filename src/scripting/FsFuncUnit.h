@@ -15,6 +15,8 @@ void RegisterTcallmethodclassStringUtils(ScriptScope &scope);
 void RegisterTcallmethodclassVariants(ScriptScope &scope);
 void RegisterTcallmethodclassMath(ScriptScope &scope);
 void RegisterTcallmethodclassFileUtils(ScriptScope &scope);
+// The general module, its ConversionTypes enumeration in its place among the functions.
+void RegisterTcallmethodclassGeneral(ScriptScope &scope);
 void RegisterTcallmethodclassMyDialogs(ScriptScope &scope);
 
 // The system error number the last failed file call of a script left on this thread.

@@ -418,11 +418,12 @@ TEST_F(scripting_FsFunc, RegisteredNamesMatchTheirFixtures)
     EXPECT_EQ(functions("TcallmethodclassStringUtils"), 109);
     EXPECT_EQ(functions("TcallmethodclassVariants"), 45);
     EXPECT_EQ(functions("TcallmethodclassMath"), 26);
+    // The general module's enumeration sits after its three barcode functions.
     const QStringList general = ScriptModuleShare(QString::fromLatin1(FsFuncUnitGeneralModuleName));
-    ASSERT_EQ(general.size(), 10);
-    EXPECT_EQ(general[0], QStringLiteral("type ConversionTypes = (ctAnsi2OEM, ctNone, ctOem2ANSI, ctAnsi2Koi8, ctKoi82Ansi, "
+    ASSERT_GT(general.size(), 12);
+    EXPECT_EQ(general[3], QStringLiteral("type ConversionTypes = (ctAnsi2OEM, ctNone, ctOem2ANSI, ctAnsi2Koi8, ctKoi82Ansi, "
                                          "ctAnsi2UTF8, ctUTF82Ansi, ctUTF82String, ctString2UTF8)"));
-    EXPECT_EQ(general[9], QStringLiteral("const ctString2UTF8: ConversionTypes"));
+    EXPECT_EQ(general[12], QStringLiteral("const ctString2UTF8: ConversionTypes"));
 
     // No module of the host registers one of these names before them.
     QSet<QString> ours;
