@@ -118,3 +118,9 @@ QImage RenderPageImage(const PreparedPage &page, double zoomPercent)
     p.end();
     return img;
 }
+
+QImage RenderPageThumbnail(const PreparedPage &page, int width)
+{
+    const double zoom = page.widthPt > 0 ? width / (page.widthPt * 96.0 / 72.0) * 100.0 : 10.0;
+    return RenderPageImage(page, zoom);
+}
