@@ -3,9 +3,27 @@
 #include "FuzzSupport.h"
 #include "PreparedReportFile.h"
 
+#include <QGuiApplication>
+
+namespace {
+// Fonts of the items want a GUI application (offscreen).
+void guiApp()
+{
+    static int argc = 1;
+    static char name[] = "fuzz_prepared";
+    static char *argv[] = {name, nullptr};
+    static QGuiApplication *app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QGuiApplication(argc, argv);
+    }();
+    (void)app;
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::Init();
+    guiApp();
     fuzz::ForgetUi();
     const QByteArray bytes = fuzz::Bytes(data, size);
     PreparedReport first;

@@ -2,8 +2,6 @@
 
 #include "VarFormStyleUnit.h"
 
-#include "zvShowHintUnit.h"
-#include "zvConfirmUnit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,8 +25,6 @@ QList<TVarConfirmForm *> &openVarForms()
     static QList<TVarConfirmForm *> forms;
     return forms;
 }
-
-const QString kBuiltInVariant = QStringLiteral("- Вариант по умолчанию -");
 
 class VarConfirmDialog : public IVarConfirmDialog
 {
@@ -120,8 +116,10 @@ TVarConfirmForm::TVarConfirmForm(TRepoEdit *edit, QWidget *parent) : QDialog(par
     N2->setObjectName(QStringLiteral("N2"));
     NEdit = PopupMenu->addAction(QStringLiteral("Редактировать"), BitBtnEdit, &QPushButton::click);
     NEdit->setObjectName(QStringLiteral("NEdit"));
-    NDelete = PopupMenu->addAction(QStringLiteral("Удалить"), this, &TVarConfirmForm::DeleteSelected);
+    // Variants are deleted in the print manager's dialog; here the entry stays disabled.
+    NDelete = PopupMenu->addAction(QStringLiteral("Удалить"));
     NDelete->setObjectName(QStringLiteral("NDelete"));
+    NDelete->setEnabled(false);
     NCreateQR = PopupMenu->addAction(QStringLiteral("Создать новый отчет QR"));
     NCreateQR->setObjectName(QStringLiteral("NCreateQR"));
     NCreateQR->setEnabled(false);
@@ -179,31 +177,6 @@ void TVarConfirmForm::SaveState(TVarConfirmState &state) const
     state.Printer = ListPrinters->currentText();
     state.Count = SpinEditCount->value();
     state.InOnePaper = CheckInOnePaper->isChecked();
-}
-
-void TVarConfirmForm::DeleteSelected()
-{
-    QTreeWidgetItem *cur = EditCurrentVariant->currentItem();
-    if (!cur) {
-        CreateHintW(QStringLiteral("Не выбран вариант, который нужно удалить"));
-        return;
-    }
-    if (cur->text(0) == kBuiltInVariant) {
-        CreateHintW(QStringLiteral("Нельзя удалить вариант QuickReport по умолчанию"));
-        return;
-    }
-    if (GetConfirm(QStringLiteral("Удалить данный вариант?")) != 1)
-        return;
-    if (FEdit) {
-        const QString old = FEdit->VariantName;
-        const bool oldStore = FEdit->IsDBFile;
-        FEdit->VariantName = cur->text(0);
-        FEdit->IsDBFile = false; // the dialog lists and deletes the disk files
-        FEdit->DeleteSavedReport();
-        FEdit->VariantName = old;
-        FEdit->IsDBFile = oldStore;
-    }
-    delete cur;
 }
 
 void InstallVarConfirmDialog()

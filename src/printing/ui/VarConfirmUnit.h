@@ -1,7 +1,8 @@
 #pragma once
 // The variant dialog "  Диспетчер печати" of the layout editor's own run (TRepoEdit::DoReport):
 // the variants of the report, the printer, the copies and "на 1 листе"; results 1 print,
-// 6 preview, 4 edit, 2 cancel. A second open dialog sits one small caption lower.
+// 6 preview, 4 edit, 2 cancel. A second open dialog sits one small caption lower. Its pop-up's
+// "Удалить" and "Создать новый отчет QR" are shown disabled.
 #include "RepoEdit.h"
 
 #include <QDialog>
@@ -25,8 +26,6 @@ public:
     void LoadState(const TVarConfirmState &state);
     void SaveState(TVarConfirmState &state) const;
     int GetCount() const;
-    // Deletes the selected variant's layout file (the pop-up's "Удалить").
-    void DeleteSelected();
 
     QTreeWidget *EditCurrentVariant;
     QComboBox *ListPrinters;

@@ -5,11 +5,14 @@
 #include "BarcodeReadBack.h"
 #include "QRModel.h"
 #include "ReportPainter.h"
+#include "PreviewUnit.h"
 
 #include "FormatSettings.h"
 #include "MemDataSet.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -310,5 +313,59 @@ TEST(printing, BarcodeExpressionResults)
         bool failed = false;
         EXPECT_EQ(BarcodeResultText(c.r, &failed), QString::fromUtf8(c.text));
         EXPECT_EQ(failed, c.failed);
+    }
+}
+
+// Grouped price tags with barcodes in three columns, in the preview with its thumbnails; the
+// window's picture is kept for a person to look at (/tmp/printing_preview_price_tags.png).
+TEST_F(printing_BandKinds, PriceTagsInThePreview)
+{
+    std::vector<std::vector<Variant>> v;
+    for (int i = 0; i < 40; ++i)
+        v.push_back({Variant(i / 15 + 1), Variant(QStringLiteral("Товар %1").arg(i + 1)),
+                     Variant(QStringLiteral("46%1").arg(1000000000 + i * 7919, 10, 10, QLatin1Char('0')))});
+    rows(Data, {QStringLiteral("IDGROUP"), QStringLiteral("NAME"), QStringLiteral("CODE")}, v);
+    R.Columns = 3;
+    R.ColumnSpace = 4;
+    auto *g = R.Add<TQRGroup>(QStringLiteral("Group1"));
+    g->Expression = QStringLiteral("IDGROUP");
+    g->Height = 26;
+    auto *gx = R.Add<TQRExpr>(QStringLiteral("GX"), g);
+    gx->Expression = QStringLiteral("'Группа ' + STR(IDGROUP)");
+    gx->Width = 200;
+    gx->Height = 20;
+    gx->Font.Bold = true;
+    TQRBand *detail = band(QStringLiteral("Detail"), rbDetail, 130);
+    detail->ForceNewColumn = true;
+    auto *frame = R.Add<TQRShape>(QStringLiteral("Frame"), detail);
+    frame->Width = 225;
+    frame->Height = 125;
+    field(detail, QStringLiteral("DName"), QStringLiteral("NAME"), 6)->Top = 4;
+    auto *bc = R.Add<TREBarcode>(QStringLiteral("Bar"), detail);
+    bc->Value = QStringLiteral("CODE");
+    bc->BarcodeType = bcEAN_13;
+    bc->CheckFormat = true;
+    bc->BarWidth = 10;
+    bc->Left = 10;
+    bc->Top = 28;
+    bc->Width = 205;
+    bc->Height = 90;
+    const PreparedReport rep = prepare();
+    ASSERT_GE(rep.Pages.size(), 2u);
+
+    TRepoEditPreview w(rep, nullptr, QString());
+    w.resize(1100, 800);
+    w.show();
+    w.ZoomFit();
+    QApplication::processEvents();
+    EXPECT_EQ(w.ThumbGrid()->count(), int(rep.Pages.size()));
+    EXPECT_TRUE(w.grab().save(QStringLiteral("/tmp/printing_preview_price_tags.png")));
+    // The first tag's barcode reads from the page.
+    if (vex::test::ZbarAvailable()) {
+        const QString file = Dir.filePath(QStringLiteral("tags.png"));
+        ASSERT_TRUE(RenderPageImage(rep.Pages[0], 300).save(file));
+        const QString first = QStringLiteral("461000000000");
+        const QStringList read = vex::test::ZbarRead(file).split(QLatin1Char('\n'));
+        EXPECT_TRUE(read.contains(first + BarcodeCheckChar(bcEAN_13, first))) << read.join(QLatin1Char(' ')).toStdString();
     }
 }

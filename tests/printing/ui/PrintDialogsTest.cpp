@@ -31,6 +31,7 @@ TEST(printing_ui, VariantDialogsStackAndFollowTheEditingRight)
     EXPECT_FALSE(first.BitBtnEdit->isEnabled());
     EXPECT_FALSE(first.NEdit->isEnabled());
     EXPECT_FALSE(first.NCreateQR->isEnabled());
+    EXPECT_FALSE(first.NDelete->isEnabled());
     LayoutEditingEnabled = true;
     TVarConfirmForm third(&edit);
     EXPECT_TRUE(third.BitBtnEdit->isEnabled());
