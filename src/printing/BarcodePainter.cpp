@@ -34,18 +34,26 @@ int digitAt(const QString &s, int i) { return s.at(i).unicode() - '0'; }
 const std::array<const char *, 10> kEanL = {"0001101", "0011001", "0010011", "0111101", "0100011",
                                             "0110001", "0101111", "0111011", "0110111", "0001011"};
 
-QString eanCode(int digit, char set)
+struct EanSets
 {
-    QString l = QString::fromLatin1(kEanL[size_t(digit)]);
-    if (set == 'L')
-        return l;
-    QString r;
-    for (QChar c : l)
-        r += c == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
-    if (set == 'R')
-        return r;
-    std::reverse(r.begin(), r.end()); // 'G'
-    return r;
+    std::array<QString, 10> L, G, R;
+    EanSets()
+    {
+        for (size_t d = 0; d < 10; ++d) {
+            L[d] = QString::fromLatin1(kEanL[d]);
+            for (QChar c : L[d])
+                R[d] += c == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
+            G[d] = R[d];
+            std::reverse(G[d].begin(), G[d].end());
+        }
+    }
+};
+
+const QString &eanCode(int digit, char set)
+{
+    static const EanSets sets;
+    const size_t d = size_t(digit);
+    return set == 'L' ? sets.L[d] : set == 'R' ? sets.R[d] : sets.G[d];
 }
 
 // The parity of digits 2 to 7 of an EAN-13 by its first digit.
@@ -95,6 +103,11 @@ QString upcEExpand(QChar ns, const QString &d)
 // Modules as a string of '1' and '0' with a guard flag each.
 struct ModuleRun
 {
+    ModuleRun()
+    {
+        bits.reserve(128);
+        guard.reserve(128);
+    }
     QString bits;
     std::vector<bool> guard;
     void add(const QString &b, bool g)
@@ -105,6 +118,7 @@ struct ModuleRun
     std::vector<TBarcodeElement> elements() const
     {
         std::vector<TBarcodeElement> out;
+        out.reserve(64);
         for (int i = 0; i < bits.size(); ++i) {
             const bool bar = bits.at(i) == QLatin1Char('1');
             const bool g = guard[size_t(i)];
@@ -700,6 +714,7 @@ TBarcodeDrawing LayoutBarcode(const TBarcodeEncoded &enc, const TBarcodeOptions 
     if (o.BearerBars)
         bearer = std::min(2 * m, (barBottom - top) / 4);
 
+    d.Bars.reserve(enc.Elements.size() / 2 + enc.AddOn.size() / 2 + 3);
     const double x0 = rect.left() + lead * m;
     double x = x0;
     for (const TBarcodeElement &e : enc.Elements) {

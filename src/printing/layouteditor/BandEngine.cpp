@@ -10,6 +10,7 @@
 #include "AppDataFolderUnit.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QTextLayout>
@@ -238,6 +239,10 @@ public:
         finishPage(true);
 
         const int copies = In.Copies < 1 ? 1 : In.Copies;
+        if (copies == 1) {
+            out.Pages = std::move(Pages);
+            return out;
+        }
         out.Pages.reserve(Pages.size() * size_t(copies));
         for (int c = 0; c < copies; ++c)
             for (const PreparedPage &p : Pages)
@@ -353,6 +358,7 @@ private:
         p.heightPt = PageH;
         p.widthMM = R.PageWidthMM();
         p.heightMM = R.PageHeightMM();
+        p.items.reserve(Pages.empty() ? 64 : Pages.back().items.size() + 16);
         Pages.push_back(std::move(p));
         Y = MarginT;
         Col = 0;
@@ -458,8 +464,11 @@ private:
     void emitBand(BandImage &img, double y, double x = 0)
     {
         PreparedPage &page = Pages.back();
-        for (PreparedItem it : img.items) {
+        // The band's items move onto the page (a band image is emitted once).
+        for (PreparedItem &it : img.items) {
             it.rect.translate(x, y);
+            for (QRectF &b : it.bars)
+                b.translate(x, y);
             it.baseline += y;
             page.items.push_back(std::move(it));
         }
@@ -546,19 +555,23 @@ private:
         } catch (const Exception &) {
             return; // the barcode is missing from the page
         }
-        const QFont font = LayoutFont(b->Font);
-        const QFontMetricsF fm(font, measureDevice());
-        const TBarcodeDrawing d = LayoutBarcode(enc, o, r, 72.0, fm.height() / kMeasureScale);
+        BarcodeFont &bf = barcodeFont(b);
+        const QFont &font = bf.font;
+        const TBarcodeDrawing d = LayoutBarcode(enc, o, r, 72.0, bf.height);
         if (!b->Transparent)
             addBackground(b->Color, r, items);
         const QColor barColor = LayoutColor(b->BarColor);
-        for (const QRectF &bar : d.Bars) {
+        if (!d.Bars.empty()) {
             PreparedItem it;
-            it.kind = PreparedItem::Rect;
-            it.rect = bar;
+            it.kind = PreparedItem::Bars;
             it.fill = barColor;
             it.penStyle = Qt::NoPen;
-            items.push_back(it);
+            QRectF extent;
+            for (const QRectF &bar : d.Bars)
+                extent = extent.isNull() ? bar : extent.united(bar);
+            it.rect = extent;
+            it.bars = d.Bars;
+            items.push_back(std::move(it));
         }
         for (const TBarcodeDrawing::Label &l : d.Labels) {
             if (l.Text.isEmpty())
@@ -568,12 +581,44 @@ private:
             it.text = l.Text;
             it.font = font;
             it.color = barColor;
-            const double w = fm.horizontalAdvance(l.Text) / kMeasureScale;
-            const double h = fm.height() / kMeasureScale;
+            const double w = bf.width(l.Text);
+            const double h = bf.height;
             it.rect = QRectF(l.Rect.center().x() - w / 2, l.Rect.center().y() - h / 2, w, h);
-            it.baseline = it.rect.top() + fm.ascent() / kMeasureScale;
+            it.baseline = it.rect.top() + bf.ascent;
             items.push_back(it);
         }
+    }
+
+    // The font of a barcode's text with its measures, kept for the run (the digits repeat).
+    struct BarcodeFont
+    {
+        QFont font;
+        double height = 0, ascent = 0;
+        QHash<QChar, double> advances;
+        double width(const QString &text)
+        {
+            double w = 0;
+            for (QChar c : text) {
+                auto it = advances.find(c);
+                if (it == advances.end())
+                    it = advances.insert(c, QFontMetricsF(font, measureDevice()).horizontalAdvance(c) / kMeasureScale);
+                w += *it;
+            }
+            return w;
+        }
+    };
+    BarcodeFont &barcodeFont(TREBarcode *b)
+    {
+        auto it = BarcodeFonts.find(b);
+        if (it == BarcodeFonts.end()) {
+            BarcodeFont f;
+            f.font = LayoutFont(b->Font);
+            const QFontMetricsF fm(f.font, measureDevice());
+            f.height = fm.height() / kMeasureScale;
+            f.ascent = fm.ascent() / kMeasureScale;
+            it = BarcodeFonts.emplace(b, std::move(f)).first;
+        }
+        return it->second;
     }
 
     // Rich text as runs in their own fonts, wrapped at the object's width.
@@ -885,6 +930,7 @@ private:
     TQREvEnvironment Env;
     std::map<TQRExpr *, TQRExpression> Exprs;
     std::map<TREBarcode *, std::pair<TQRExpression, TQRExpression>> Barcodes;
+    std::map<TREBarcode *, BarcodeFont> BarcodeFonts;
     TQRBand *Title = nullptr, *PageHeader = nullptr, *Detail = nullptr, *PageFooter = nullptr,
             *Summary = nullptr, *ColumnHeader = nullptr, *SubDetail = nullptr, *Overlay = nullptr,
             *GroupFooter = nullptr;

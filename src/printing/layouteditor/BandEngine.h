@@ -43,7 +43,15 @@ class DataSet;
 
 struct PreparedItem
 {
-    enum Kind { Text, Line, Rect, Ellipse, RoundRect, Image };
+    // Moves are noexcept (QFont has no move of its own and its copy only counts a reference), so
+    // pages grow by moving their items.
+    PreparedItem() = default;
+    PreparedItem(const PreparedItem &) = default;
+    PreparedItem(PreparedItem &&) noexcept = default;
+    PreparedItem &operator=(const PreparedItem &) = default;
+    PreparedItem &operator=(PreparedItem &&) noexcept = default;
+
+    enum Kind { Text, Line, Rect, Ellipse, RoundRect, Image, Bars };
     Kind kind = Text;
     QRectF rect;            // Text: the line's box; Line: from topLeft to bottomRight
     QString text;
@@ -55,6 +63,7 @@ struct PreparedItem
     Qt::PenStyle penStyle = Qt::SolidLine;
     double radius = 0;      // RoundRect
     QImage image;
+    std::vector<QRectF> bars; // Bars: the bars of a barcode, filled with fill (rect: their extent)
 };
 
 struct PreparedPage

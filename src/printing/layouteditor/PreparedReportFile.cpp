@@ -16,7 +16,7 @@ namespace {
 constexpr char kQrpMagic[6] = {'V', 'X', 'Q', 'R', 'P', 0x1A};
 constexpr quint16 kQrpVersion = 1;
 constexpr int kQrpHeader = 6 + 2 + 4;
-constexpr qsizetype kMinItemBytes = 1 + 8 * 4 + 4 + 4 + 8 + 1 + 4 + 4 + 1 + 8 + 1 + 8 + 4;
+constexpr qsizetype kMinItemBytes = 1 + 8 * 4 + 4 + 4 + 8 + 1 + 4 + 4 + 1 + 8 + 1 + 8 + 8 + 4 + 4;
 constexpr qsizetype kMinPageBytes = 8 * 4 + 4;
 
 [[noreturn]] void notOurs() { throw Exception(QStringLiteral("Файл не является сохраненным отчетом программы")); }
@@ -118,13 +118,20 @@ void writeItem(Writer &w, const PreparedItem &it)
         it.image.save(&b, "PNG");
     }
     w.bytes(png);
+    w.u32(quint32(it.bars.size()));
+    for (const QRectF &b : it.bars) {
+        w.f64(b.x());
+        w.f64(b.y());
+        w.f64(b.width());
+        w.f64(b.height());
+    }
 }
 
 PreparedItem readItem(Reader &r)
 {
     PreparedItem it;
     const quint8 kind = r.u8();
-    if (kind > PreparedItem::Image)
+    if (kind > PreparedItem::Bars)
         notOurs();
     it.kind = PreparedItem::Kind(kind);
     const double x = r.f64(), y = r.f64(), w = r.f64(), h = r.f64();
@@ -158,6 +165,14 @@ PreparedItem readItem(Reader &r)
         it.image = DecodePictureBytes(png);
         if (it.image.isNull())
             notOurs();
+    }
+    const quint32 bars = r.u32();
+    if (qsizetype(bars) > r.left() / 32)
+        notOurs();
+    it.bars.reserve(bars);
+    for (quint32 i = 0; i < bars; ++i) {
+        const double x = r.f64(), y = r.f64(), w = r.f64(), h = r.f64();
+        it.bars.emplace_back(x, y, w, h);
     }
     return it;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The prepared-report file (".qrp"): the pages of a prepared report (text, lines, rectangles,
-// ellipses and images) kept for showing again later. Written only by this program and read back
+// ellipses, images and barcode bars) kept for showing again later. Written only by this program and read back
 // only with its own header:
 //   "VXQRP" 0x1A, a 16-bit version (1), a 32-bit unpacked length, then the zlib-packed body;
 //   all numbers little-endian.

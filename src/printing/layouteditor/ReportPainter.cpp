@@ -40,6 +40,10 @@ void PaintPreparedPage(QPainter &painter, const PreparedPage &page, double scale
         case PreparedItem::Image:
             painter.drawImage(r, it.image);
             break;
+        case PreparedItem::Bars:
+            for (const QRectF &b : it.bars)
+                painter.fillRect(QRectF(b.left() * scale, b.top() * scale, b.width() * scale, b.height() * scale), it.fill);
+            break;
         }
     }
     painter.restore();

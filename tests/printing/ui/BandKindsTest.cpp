@@ -274,10 +274,14 @@ TEST_F(printing_BandKinds, BarcodesScanFromThePage)
     const PreparedReport rep = prepare();
     ASSERT_EQ(rep.Pages.size(), 1u);
     // The second row's "ABC" is refused by EAN-13: that barcode is left out.
-    int bars = 0;
+    int symbols = 0;
     for (const PreparedItem &it : rep.Pages[0].items)
-        bars += it.kind == PreparedItem::Rect && it.fill == QColor(Qt::black) ? 1 : 0;
-    EXPECT_EQ(bars, 30); // one EAN-13: 30 bars
+        if (it.kind == PreparedItem::Bars) {
+            ++symbols;
+            EXPECT_EQ(it.bars.size(), 30u); // EAN-13: 30 bars
+            EXPECT_EQ(it.fill, QColor(Qt::black));
+        }
+    EXPECT_EQ(symbols, 1);
     const QString file = Dir.filePath(QStringLiteral("page.png"));
     ASSERT_TRUE(RenderPageImage(rep.Pages[0], 300).save(file));
     EXPECT_EQ(vex::test::ZbarRead(file), QStringLiteral("4006381333931"));

@@ -46,6 +46,12 @@ PreparedReport sample()
         img.image.fill(Qt::green);
         img.rect = QRectF(50, 50, 8, 4);
         page.items.push_back(img);
+        PreparedItem bars;
+        bars.kind = PreparedItem::Bars;
+        bars.fill = Qt::black;
+        bars.rect = QRectF(60, 60, 4, 20);
+        bars.bars = {QRectF(60, 60, 1, 20), QRectF(63, 60, 1, 20)};
+        page.items.push_back(bars);
         rep.Pages.push_back(page);
     }
     return rep;
@@ -73,6 +79,7 @@ TEST(printing, PreparedReportFileRoundTrip)
         EXPECT_EQ(back.Pages[p].items[2].fill, QColor(Qt::black));
         EXPECT_FALSE(back.Pages[p].items[1].fill.isValid());
         EXPECT_EQ(back.Pages[p].items[3].image.pixel(1, 1), QColor(Qt::green).rgba());
+        EXPECT_EQ(back.Pages[p].items[4].bars, rep.Pages[p].items[4].bars);
     }
 }
 
@@ -118,7 +125,10 @@ TEST(printing, PreparedReportFileReadsTheDescribedFormat)
     EXPECT_EQ(rep.Title, QStringLiteral("Ценники"));
     ASSERT_EQ(rep.Pages.size(), 2u);
     EXPECT_EQ(rep.PageText(1), QStringLiteral("Страница 2"));
-    ASSERT_EQ(rep.Pages[0].items.size(), 3u);
+    ASSERT_EQ(rep.Pages[0].items.size(), 4u);
+    EXPECT_EQ(rep.Pages[0].items[3].kind, PreparedItem::Bars);
+    ASSERT_EQ(rep.Pages[0].items[3].bars.size(), 2u);
+    EXPECT_EQ(rep.Pages[0].items[3].bars[1], QRectF(43, 40, 1, 20));
     EXPECT_EQ(rep.Pages[0].items[2].kind, PreparedItem::Rect);
     EXPECT_EQ(rep.Pages[0].items[2].fill, QColor(Qt::black));
     EXPECT_DOUBLE_EQ(rep.Pages[0].items[0].font.pointSizeF(), 9.5);
