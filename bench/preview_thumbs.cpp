@@ -54,7 +54,10 @@ int main(int argc, char **argv)
     const double bare = t.nsecsElapsed() / 1e9;
     t.restart();
     {
+        // The window with its column, every row's thumbnail drawn once (as scrolling shows them).
         TRepoEditPreview w(rep, nullptr, QString());
+        for (int i = 0; i < count; ++i)
+            w.ThumbnailOf(i);
     }
     const double window = t.nsecsElapsed() / 1e9;
     const double ratio = window / bare;

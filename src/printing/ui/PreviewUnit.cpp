@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QCheckBox>
@@ -373,7 +374,53 @@ namespace {
 
 QString previewIniName() { return GetAppLocalDataFolder() + QStringLiteral("qrpreview.ini"); }
 
+// A thumbnail row: the page's picture on white with a frame and a shadow, its number below.
+class ThumbDelegate : public QStyledItemDelegate
+{
+public:
+    explicit ThumbDelegate(TRepoEditPreview *preview) : QStyledItemDelegate(preview), FPreview(preview) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        const int text = option.fontMetrics.height();
+        return QSize(TRepoEditPreview::kThumbWidth + 12, TRepoEditPreview::kThumbWidth * 1414 / 1000 + text + 12);
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (option.state & QStyle::State_Selected)
+            p->fillRect(option.rect, option.palette.highlight());
+        const QImage &img = FPreview->ThumbnailOf(index.row());
+        const int text = option.fontMetrics.height();
+        QRect target(QPoint(0, 0), img.size().scaled(option.rect.width() - 12, option.rect.height() - text - 12, Qt::KeepAspectRatio));
+        target.moveTopLeft(QPoint(option.rect.left() + (option.rect.width() - target.width()) / 2, option.rect.top() + 4));
+        p->fillRect(target.translated(3, 3), Qt::gray);
+        p->drawImage(target, img);
+        p->setPen(Qt::black);
+        p->drawRect(target.adjusted(0, 0, -1, -1));
+        p->setPen(option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        p->drawText(QRect(option.rect.left(), target.bottom() + 4, option.rect.width(), text), Qt::AlignCenter,
+                    QString::number(index.row() + 1));
+    }
+
+private:
+    TRepoEditPreview *FPreview;
+};
+
 } // namespace
+
+const QImage &TRepoEditPreview::ThumbnailOf(int page)
+{
+    static const QImage none;
+    if (page < 0 || page >= int(FReport.Pages.size()))
+        return none;
+    if (FThumbCache.size() != FReport.Pages.size())
+        FThumbCache.assign(FReport.Pages.size(), QImage());
+    QImage &img = FThumbCache[size_t(page)];
+    if (img.isNull())
+        img = RenderPageThumbnail(FReport.Pages[size_t(page)], kThumbWidth);
+    return img;
+}
 
 TRepoEditPreview::~TRepoEditPreview()
 {
@@ -395,8 +442,8 @@ void TRepoEditPreview::setupThumbs()
     FThumbs = new QListWidget(FSplitter);
     FThumbs->setObjectName(QStringLiteral("ThumbGrid"));
     FThumbs->setViewMode(QListView::ListMode);
-    FThumbs->setIconSize(QSize(kThumbWidth, kThumbWidth * 3 / 2));
     FThumbs->setUniformItemSizes(true);
+    FThumbs->setItemDelegate(new ThumbDelegate(this));
     FThumbs->setMinimumWidth(40);
     FSplitter->addWidget(FThumbs);
     FSplitter->addWidget(FScroll);
@@ -421,11 +468,9 @@ void TRepoEditPreview::setupThumbs()
 void TRepoEditPreview::buildThumbs()
 {
     FThumbs->clear();
-    for (size_t i = 0; i < FReport.Pages.size(); ++i) {
-        const QImage img = RenderPageThumbnail(FReport.Pages[i], kThumbWidth);
-        auto *it = new QListWidgetItem(QIcon(QPixmap::fromImage(img)), QString::number(i + 1), FThumbs);
-        it->setTextAlignment(Qt::AlignCenter);
-    }
+    FThumbCache.assign(FReport.Pages.size(), QImage());
+    for (size_t i = 0; i < FReport.Pages.size(); ++i)
+        new QListWidgetItem(QString::number(i + 1), FThumbs);
     FSyncingThumbs = true;
     FThumbs->setCurrentRow(FReport.Pages.empty() ? -1 : FPage);
     FSyncingThumbs = false;

@@ -80,6 +80,9 @@ public:
     void RepeatTick();
     // The thumbnails' width in pixels.
     static constexpr int kThumbWidth = 120;
+    // The thumbnail of a page (0-based), drawn when first asked for (the column draws a row's
+    // thumbnail when the row comes into view).
+    const QImage &ThumbnailOf(int page);
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -119,4 +122,5 @@ private:
     QAction *FHeld = nullptr;
     bool FFromTick = false, FRepeated = false;
     std::map<int, std::vector<QRectF>> FFound; // marked lines per page
+    std::vector<QImage> FThumbCache;
 };
