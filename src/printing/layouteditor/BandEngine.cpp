@@ -581,10 +581,18 @@ private:
             it.text = l.Text;
             it.font = font;
             it.color = barColor;
-            const double w = bf.width(l.Text);
-            const double h = bf.height;
+            double w = bf.width(l.Text);
+            double h = bf.height;
+            // Digits wider than their place under the bars take a smaller size.
+            if (w > l.Rect.width() && l.Rect.width() > 0) {
+                const double k = std::max(0.4, l.Rect.width() / w);
+                it.font = bf.sized(std::max(4.0, font.pointSizeF() * k));
+                const double kk = it.font.pointSizeF() / font.pointSizeF();
+                w *= kk;
+                h *= kk;
+            }
             it.rect = QRectF(l.Rect.center().x() - w / 2, l.Rect.center().y() - h / 2, w, h);
-            it.baseline = it.rect.top() + bf.ascent;
+            it.baseline = it.rect.top() + bf.ascent * (h / bf.height);
             items.push_back(it);
         }
     }
@@ -595,6 +603,18 @@ private:
         QFont font;
         double height = 0, ascent = 0;
         QHash<QChar, double> advances;
+        QHash<int, QFont> smaller; // by tenths of a point
+        const QFont &sized(double points)
+        {
+            const int key = int(points * 10);
+            auto it = smaller.find(key);
+            if (it == smaller.end()) {
+                QFont f = font;
+                f.setPointSizeF(key / 10.0);
+                it = smaller.insert(key, f);
+            }
+            return *it;
+        }
         double width(const QString &text)
         {
             double w = 0;

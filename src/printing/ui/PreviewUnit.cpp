@@ -426,7 +426,8 @@ TRepoEditPreview::~TRepoEditPreview()
 {
     // The thumbnail column's width for the next window.
     try {
-        if (FSplitter && !FSplitter->sizes().isEmpty()) {
+        // Only a window the user saw keeps its column's width.
+        if (FInitialFitDone && FSplitter && !FSplitter->sizes().isEmpty() && FSplitter->sizes().first() > 0) {
             IniFile ini(previewIniName());
             ini.WriteInteger(QStringLiteral("common"), QStringLiteral("splitter"), FSplitter->sizes().first());
             ini.UpdateFile();
@@ -444,7 +445,7 @@ void TRepoEditPreview::setupThumbs()
     FThumbs->setViewMode(QListView::ListMode);
     FThumbs->setUniformItemSizes(true);
     FThumbs->setItemDelegate(new ThumbDelegate(this));
-    FThumbs->setMinimumWidth(40);
+    FThumbs->setMinimumWidth(60);
     FSplitter->addWidget(FThumbs);
     FSplitter->addWidget(FScroll);
     FSplitter->setStretchFactor(1, 1);
