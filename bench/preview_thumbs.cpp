@@ -53,13 +53,17 @@ int main(int argc, char **argv)
         RenderPageThumbnail(p, TRepoEditPreview::kThumbWidth);
     const double bare = t.nsecsElapsed() / 1e9;
     t.restart();
+    double opened = 0, drawn = 0;
     {
         // The window with its column, every row's thumbnail drawn once (as scrolling shows them).
         TRepoEditPreview w(rep, nullptr, QString());
+        opened = t.nsecsElapsed() / 1e9;
         for (int i = 0; i < count; ++i)
             w.ThumbnailOf(i);
+        drawn = t.nsecsElapsed() / 1e9 - opened;
     }
     const double window = t.nsecsElapsed() / 1e9;
+    std::printf("window opened in %.3f s, thumbnails drawn in %.3f s, closed in %.3f s\n", opened, drawn, window - opened - drawn);
     const double ratio = window / bare;
     std::printf("pages %d: preview with thumbnails %.3f s, pages at thumbnail size %.3f s, ratio %.2f (target <= 1.2) %s\n",
                 count, window, bare, ratio, ratio <= 1.2 ? "OK" : "SLOW");
