@@ -29,6 +29,13 @@ public:
     // pf1bit turns the pixels black and white, pf4bit and pf8bit reduce them to a palette.
     void SetPixelFormat(TPixelFormat format);
     const QImage &Image() const { return FImage; }
+    // Takes the pixels and the size of an image (the pixel format stays).
+    void SetImage(const QImage &image)
+    {
+        FImage = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32);
+        FWidth = FImage.width();
+        FHeight = FImage.height();
+    }
 
     // The BMP file of the bitmap.
     QByteArray SaveBmp() const;

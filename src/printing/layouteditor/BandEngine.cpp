@@ -1,12 +1,21 @@
 #include "BandEngine.h"
 
+#include "BarcodePainter.h"
 #include "DataSet.h"
+#include "Exceptions.h"
 #include "Field.h"
 #include "Formatting.h"
+#include "LogFileUnit.h"
+#include "RtfText.h"
+#include "AppDataFolderUnit.h"
 
+#include <QBuffer>
+#include <QHash>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -94,6 +103,15 @@ Qt::PenStyle penStyle(int s)
     }
 }
 
+void engineLog(const QString &text)
+{
+    try {
+        ForceUserDirectories(GetLogFilesDir());
+        TLogFile(QStringLiteral("RepoEdit")).AddStr(text);
+    } catch (const Exception &) {
+    }
+}
+
 class Engine
 {
 public:
@@ -107,19 +125,46 @@ public:
         MarginT = R.UnitsToMM(R.TopMargin) * kMMToPt;
         MarginB = R.UnitsToMM(R.BottomMargin) * kMMToPt;
         BandW = PageW - MarginL - MarginR;
+        CurBandW = BandW;
         Env = In.Constants;
         Env.FieldValue = [this](const QString &name) -> std::optional<Variant> {
-            if (!In.Data || !In.Data->Active())
-                return std::nullopt;
-            Field *f = In.Data->FindField(name);
-            if (!f)
-                return std::nullopt;
-            return f->Value();
+            for (DataSet *ds : {ActiveData, In.Data}) {
+                if (!ds || !ds->Active())
+                    continue;
+                if (Field *f = ds->FindField(name))
+                    return f->Value();
+            }
+            return std::nullopt;
         };
-        for (TQRBand *b : R.Bands()) {
+        ActiveData = In.Data;
+        Cols = std::max(1, R.Columns);
+        if (Cols > 1) {
+            const double space = std::max(0.0, R.UnitsToMM(R.ColumnSpace) * kMMToPt);
+            ColSpace = space;
+            ColW = (BandW - space * (Cols - 1)) / Cols;
+            if (ColW <= 1) {
+                Cols = 1;
+                ColW = BandW;
+            }
+        } else {
+            ColW = BandW;
+        }
+        const std::vector<TQRBand *> bands = R.Bands();
+        for (size_t i = 0; i < bands.size(); ++i) {
+            TQRBand *b = bands[i];
+            // A child band follows the band before it in the layout's order.
+            if (b->BandType == rbChild && i > 0 && b->Enabled)
+                ChildOf[bands[i - 1]] = b;
             if (!b->Enabled)
                 continue;
             switch (b->BandType) {
+            case rbGroupHeader:
+                if (auto *g = dynamic_cast<TQRGroup *>(b))
+                    Groups.push_back({g, TQRExpression(g->Expression), QString(), nullptr});
+                break;
+            case rbGroupFooter: GroupFooter = b; break;
+            case rbSubDetail: if (!SubDetail) SubDetail = b; break;
+            case rbOverlay: if (!Overlay) Overlay = b; break;
             case rbTitle: if (!Title) Title = b; break;
             case rbPageHeader: if (!PageHeader) PageHeader = b; break;
             case rbDetail: if (!Detail) Detail = b; break;
@@ -129,9 +174,16 @@ public:
             default: break;
             }
         }
-        for (const auto &c : R.Components())
+        // The editor links the group footer to the first group band only.
+        if (!Groups.empty())
+            Groups.front().footer = GroupFooter;
+        Horizontal = Detail && Detail->ForceNewColumn;
+        for (const auto &c : R.Components()) {
             if (auto *e = dynamic_cast<TQRExpr *>(c.get()))
                 Exprs.emplace(e, TQRExpression(e->Expression));
+            else if (auto *b = dynamic_cast<TREBarcode *>(c.get()))
+                Barcodes.emplace(b, std::make_pair(TQRExpression(b->Value), TQRExpression(b->SupplementalValue)));
+        }
     }
 
     PreparedReport Run()
@@ -151,25 +203,46 @@ public:
             return out;
 
         newPage();
-        if (hasData) {
-            while (!In.Data->Eof()) {
-                ++DetailNo;
-                accumulate();
-                if (Detail)
-                    placeFlowing(Detail);
-                In.Data->Next();
+        const int runs = std::max(1, In.StreamRuns);
+        for (int run = 0; run < runs; ++run) {
+            if (run > 0) {
+                // The next copy of the stream goes on in the same flow of pages.
+                if (Title)
+                    placeFlowing(Title);
+                DetailNo = 0;
+                for (auto &[e, x] : Exprs)
+                    x.Reset();
+                for (auto &[b, x] : Barcodes) {
+                    x.first.Reset();
+                    x.second.Reset();
+                }
+                for (GroupState &g : Groups)
+                    g.started = false;
+                if (hasData)
+                    In.Data->First();
             }
-        } else {
-            DetailNo = 1;
-            accumulate();
-            if (Detail)
-                placeFlowing(Detail);
+            if (hasData) {
+                while (!In.Data->Eof()) {
+                    ++DetailNo;
+                    detailRow();
+                    In.Data->Next();
+                }
+            } else {
+                DetailNo = 1;
+                detailRow();
+            }
+            closeGroups(0);
+            endColumns();
+            if (Summary)
+                placeFlowing(Summary);
         }
-        if (Summary)
-            placeFlowing(Summary);
         finishPage(true);
 
         const int copies = In.Copies < 1 ? 1 : In.Copies;
+        if (copies == 1) {
+            out.Pages = std::move(Pages);
+            return out;
+        }
         out.Pages.reserve(Pages.size() * size_t(copies));
         for (int c = 0; c < copies; ++c)
             for (const PreparedPage &p : Pages)
@@ -185,11 +258,88 @@ private:
         std::vector<TQRExpr *> printedExprs;
     };
 
+    struct GroupState
+    {
+        TQRGroup *band = nullptr;
+        TQRExpression expr;
+        QString last;
+        TQRBand *footer = nullptr;
+        bool started = false;
+    };
+
     void accumulate()
     {
         for (auto &[e, x] : Exprs)
             if (x.HasAggregates())
                 x.Accumulate(Env);
+        for (auto &[b, x] : Barcodes) {
+            if (x.first.HasAggregates())
+                x.first.Accumulate(Env);
+            if (x.second.HasAggregates())
+                x.second.Accumulate(Env);
+        }
+    }
+
+    // Footers of the groups from level on, innermost first.
+    void closeGroups(size_t level)
+    {
+        for (size_t i = Groups.size(); i-- > level;) {
+            GroupState &g = Groups[i];
+            if (g.started && g.footer)
+                placeFlowing(g.footer);
+            g.started = false;
+        }
+    }
+
+    void detailRow()
+    {
+        // The first group whose value changed closes itself and the inner groups and reopens.
+        size_t changed = Groups.size();
+        for (size_t i = 0; i < Groups.size(); ++i) {
+            const QString v = ResultToText(Groups[i].expr.Value(Env));
+            if (!Groups[i].started || v != Groups[i].last) {
+                changed = std::min(changed, i);
+                Groups[i].last = v;
+            }
+        }
+        if (changed < Groups.size()) {
+            closeGroups(changed);
+            for (size_t i = changed; i < Groups.size(); ++i) {
+                Groups[i].started = true;
+                placeFlowing(Groups[i].band);
+            }
+        }
+        accumulate();
+        if (Detail)
+            placeFlowing(Detail);
+        if (SubDetail && In.SubData && In.SubData->Active()) {
+            ActiveData = In.SubData;
+            In.SubData->First();
+            while (!In.SubData->Eof()) {
+                placeFlowing(SubDetail);
+                In.SubData->Next();
+            }
+            ActiveData = In.Data;
+        }
+    }
+
+    bool columnar(const TQRBand *b) const
+    {
+        return Cols > 1 && b != Title && b != Summary && b != PageHeader && b != PageFooter && b != ColumnHeader &&
+               b != Overlay;
+    }
+
+    void endColumns()
+    {
+        if (Cols <= 1)
+            return;
+        if (Horizontal && Col > 0)
+            Y += RowH;
+        if (!Horizontal)
+            Y = std::max(Y, ColMaxY);
+        Col = 0;
+        RowH = 0;
+        ColMaxY = Y;
     }
 
     double footerHeight()
@@ -208,8 +358,15 @@ private:
         p.heightPt = PageH;
         p.widthMM = R.PageWidthMM();
         p.heightMM = R.PageHeightMM();
+        p.items.reserve(Pages.empty() ? 64 : Pages.back().items.size() + 16);
         Pages.push_back(std::move(p));
         Y = MarginT;
+        Col = 0;
+        RowH = 0;
+        if (Overlay) {
+            BandImage img = buildBand(Overlay);
+            emitBand(img, MarginT);
+        }
         const int pageNo = int(Pages.size());
         if (PageHeader && (pageNo > 1 || R.FirstPageHeader))
             placeAt(PageHeader);
@@ -218,6 +375,7 @@ private:
         if (ColumnHeader)
             placeAt(ColumnHeader);
         BodyTop = Y;
+        ColMaxY = Y;
     }
 
     void finishPage(bool last)
@@ -229,9 +387,62 @@ private:
         }
     }
 
-    // A band of the body: on a new page when it does not fit (or FORCENEWPAGE asks for one).
+    // A band of the body and the child bands that follow it.
     void placeFlowing(TQRBand *band)
     {
+        placeOne(band);
+        int guard = 0;
+        for (auto it = ChildOf.find(band); it != ChildOf.end() && guard < 100; it = ChildOf.find(it->second), ++guard)
+            placeOne(it->second);
+    }
+
+    // One band in columns: down a column, then the next; across when Horizontal.
+    void placeInColumns(TQRBand *band)
+    {
+        CurBandW = ColW;
+        BandImage img = buildBand(band);
+        auto fresh = [&] {
+            finishPage(false);
+            newPage();
+            img = buildBand(band);
+        };
+        const bool atTop = Y <= BodyTop + 0.01;
+        if (Horizontal) {
+            if (Col == 0 && ((band->ForceNewPage && !atTop) || (Y + img.height > bodyBottom() + 0.01 && !atTop)))
+                fresh();
+            emitBand(img, Y, Col * (ColW + ColSpace));
+            RowH = std::max(RowH, img.height);
+            if (++Col == Cols) {
+                Y += RowH;
+                RowH = 0;
+                Col = 0;
+            }
+        } else {
+            if ((band->ForceNewPage && !(atTop && Col == 0)) || (Y + img.height > bodyBottom() + 0.01 && !atTop)) {
+                if (!band->ForceNewPage && Col + 1 < Cols) {
+                    ++Col;
+                    Y = BodyTop;
+                    img = buildBand(band);
+                } else {
+                    fresh();
+                }
+            }
+            emitBand(img, Y, Col * (ColW + ColSpace));
+            Y += img.height;
+            ColMaxY = std::max(ColMaxY, Y);
+        }
+        CurBandW = BandW;
+    }
+
+    // A band of the body: on a new page when it does not fit (or FORCENEWPAGE asks for one).
+    void placeOne(TQRBand *band)
+    {
+        if (columnar(band)) {
+            placeInColumns(band);
+            return;
+        }
+        if (Cols > 1)
+            endColumns();
         BandImage img = buildBand(band);
         const bool atTop = Y <= BodyTop + 0.01;
         if ((band->ForceNewPage && !atTop) || (Y + img.height > bodyBottom() + 0.01 && !atTop)) {
@@ -250,11 +461,14 @@ private:
         Y += img.height;
     }
 
-    void emitBand(BandImage &img, double y)
+    void emitBand(BandImage &img, double y, double x = 0)
     {
         PreparedPage &page = Pages.back();
-        for (PreparedItem it : img.items) {
-            it.rect.translate(0, y);
+        // The band's items move onto the page (a band image is emitted once).
+        for (PreparedItem &it : img.items) {
+            it.rect.translate(x, y);
+            for (QRectF &b : it.bars)
+                b.translate(x, y);
             it.baseline += y;
             page.items.push_back(std::move(it));
         }
@@ -268,9 +482,7 @@ private:
         if (auto *l = dynamic_cast<TQRLabel *>(c))
             return l->Caption;
         if (auto *d = dynamic_cast<TQRDBText *>(c)) {
-            if (!In.Data || !In.Data->Active())
-                return QString();
-            Field *f = In.Data->FindField(d->Field);
+            Field *f = currentField(d->Field);
             if (!f)
                 return QString();
             if (d->Mask.isEmpty())
@@ -306,6 +518,228 @@ private:
         if (auto *m = dynamic_cast<TQRMemo *>(c))
             return m->Lines.join(QStringLiteral("\n"));
         return QString();
+    }
+
+    // A field of the band's data set (the sub-detail's while it prints), else of "frds".
+    Field *currentField(const QString &name) const
+    {
+        for (DataSet *ds : {ActiveData, In.Data}) {
+            if (!ds || !ds->Active())
+                continue;
+            if (Field *f = ds->FindField(name))
+                return f;
+        }
+        return nullptr;
+    }
+
+    // Steps 1 to 9 of a barcode's print: the code from the expressions, the format control, the
+    // symbol as bars and text; a code the symbology refuses leaves the barcode out.
+    void addBarcode(TREBarcode *b, const QRectF &r, std::vector<PreparedItem> &items)
+    {
+        auto &[valueExpr, suppExpr] = Barcodes[b];
+        bool failed = false;
+        QString code = BarcodeResultText(valueExpr.Value(Env), &failed);
+        QString supp;
+        if (!failed && !b->SupplementalValue.trimmed().isEmpty()) {
+            bool suppFailed = false;
+            supp = BarcodeResultText(suppExpr.Value(Env), &suppFailed);
+            if (suppFailed)
+                code = supp = QStringLiteral("0");
+        }
+        const auto type = TBarcodeType(std::clamp(b->BarcodeType, 0, 9));
+        code = FormatBarcodeData(type, code, b->CheckFormat, b->NullsBefore);
+        const TBarcodeOptions o = BarcodeOptionsOf(*b);
+        TBarcodeEncoded enc;
+        try {
+            enc = EncodeBarcode(type, code, supp, o);
+        } catch (const Exception &) {
+            return; // the barcode is missing from the page
+        }
+        BarcodeFont &bf = barcodeFont(b);
+        const QFont &font = bf.font;
+        const TBarcodeDrawing d = LayoutBarcode(enc, o, r, 72.0, bf.height);
+        if (!b->Transparent)
+            addBackground(b->Color, r, items);
+        const QColor barColor = LayoutColor(b->BarColor);
+        if (!d.Bars.empty()) {
+            PreparedItem it;
+            it.kind = PreparedItem::Bars;
+            it.fill = barColor;
+            it.penStyle = Qt::NoPen;
+            QRectF extent;
+            for (const QRectF &bar : d.Bars)
+                extent = extent.isNull() ? bar : extent.united(bar);
+            it.rect = extent;
+            it.bars = d.Bars;
+            items.push_back(std::move(it));
+        }
+        for (const TBarcodeDrawing::Label &l : d.Labels) {
+            if (l.Text.isEmpty())
+                continue;
+            PreparedItem it;
+            it.kind = PreparedItem::Text;
+            it.text = l.Text;
+            it.font = font;
+            it.color = barColor;
+            double w = bf.width(l.Text);
+            double h = bf.height;
+            // Digits wider than their place under the bars take a smaller size.
+            if (w > l.Rect.width() && l.Rect.width() > 0) {
+                const double k = std::max(0.4, l.Rect.width() / w);
+                it.font = bf.sized(std::max(4.0, font.pointSizeF() * k));
+                const double kk = it.font.pointSizeF() / font.pointSizeF();
+                w *= kk;
+                h *= kk;
+            }
+            it.rect = QRectF(l.Rect.center().x() - w / 2, l.Rect.center().y() - h / 2, w, h);
+            it.baseline = it.rect.top() + bf.ascent * (h / bf.height);
+            items.push_back(it);
+        }
+    }
+
+    // The font of a barcode's text with its measures, kept for the run (the digits repeat).
+    struct BarcodeFont
+    {
+        QFont font;
+        double height = 0, ascent = 0;
+        QHash<QChar, double> advances;
+        QHash<int, QFont> smaller; // by tenths of a point
+        const QFont &sized(double points)
+        {
+            const int key = int(points * 10);
+            auto it = smaller.find(key);
+            if (it == smaller.end()) {
+                QFont f = font;
+                f.setPointSizeF(key / 10.0);
+                it = smaller.insert(key, f);
+            }
+            return *it;
+        }
+        double width(const QString &text)
+        {
+            double w = 0;
+            for (QChar c : text) {
+                auto it = advances.find(c);
+                if (it == advances.end())
+                    it = advances.insert(c, QFontMetricsF(font, measureDevice()).horizontalAdvance(c) / kMeasureScale);
+                w += *it;
+            }
+            return w;
+        }
+    };
+    BarcodeFont &barcodeFont(TREBarcode *b)
+    {
+        auto it = BarcodeFonts.find(b);
+        if (it == BarcodeFonts.end()) {
+            BarcodeFont f;
+            f.font = LayoutFont(b->Font);
+            const QFontMetricsF fm(f.font, measureDevice());
+            f.height = fm.height() / kMeasureScale;
+            f.ascent = fm.ascent() / kMeasureScale;
+            it = BarcodeFonts.emplace(b, std::move(f)).first;
+        }
+        return it->second;
+    }
+
+    // Rich text as runs in their own fonts, wrapped at the object's width.
+    void addRichText(TQRRichText *t, const QRectF &r, std::vector<PreparedItem> &items)
+    {
+        if (t->Lines.isEmpty())
+            return;
+        const RtfDocument doc = ParseRtf(t->Lines.join(QLatin1Char('\n')));
+        if (!doc.Ok) {
+            engineLog(QStringLiteral("Форматированный текст %1 не прочитан").arg(t->Name));
+            return;
+        }
+        addBackground(t->Color, r, items);
+        const QFont base = LayoutFont(t->Font);
+        double y = r.top();
+        for (const RtfParagraph &para : doc.Paragraphs) {
+            std::vector<PreparedItem> line;
+            double x = 0, ascent = 0, descent = 0;
+            auto flush = [&] {
+                if (ascent + descent <= 0) {
+                    const QFontMetricsF fm(base, measureDevice());
+                    ascent = fm.ascent() / kMeasureScale;
+                    descent = fm.descent() / kMeasureScale;
+                }
+                double shift = 0;
+                if (t->Alignment == 1)
+                    shift = r.width() - x;
+                else if (t->Alignment == 2)
+                    shift = (r.width() - x) / 2;
+                for (PreparedItem &it : line) {
+                    it.rect.translate(shift, 0);
+                    it.rect.moveTop(y + ascent - it.baseline);
+                    it.baseline = y + ascent;
+                    items.push_back(std::move(it));
+                }
+                line.clear();
+                y += ascent + descent;
+                x = ascent = descent = 0;
+            };
+            for (const RtfRun &run : para) {
+                QFont f = base;
+                f.setBold(run.Bold || base.bold());
+                f.setItalic(run.Italic || base.italic());
+                f.setUnderline(run.Underline || base.underline());
+                if (run.SizePt > 0)
+                    f.setPointSizeF(run.SizePt);
+                const QFontMetricsF fm(f, measureDevice());
+                // Words with the blanks after them, so lines break at blanks.
+                QString text = run.Text;
+                text.replace(QLatin1Char('\t'), QStringLiteral("    "));
+                qsizetype pos = 0;
+                while (pos < text.size()) {
+                    qsizetype end = text.indexOf(QLatin1Char(' '), pos);
+                    end = end < 0 ? text.size() : end + 1;
+                    const QString word = text.mid(pos, end - pos);
+                    pos = end;
+                    const double w = fm.horizontalAdvance(word) / kMeasureScale;
+                    if (x > 0 && x + fm.horizontalAdvance(word.trimmed()) / kMeasureScale > r.width())
+                        flush();
+                    if (y >= r.bottom() && !t->Stretch)
+                        return;
+                    PreparedItem it;
+                    it.kind = PreparedItem::Text;
+                    it.text = word;
+                    it.font = f;
+                    it.color = LayoutColor(t->Font.Color);
+                    it.baseline = fm.ascent() / kMeasureScale; // relative until the line is set
+                    it.rect = QRectF(r.left() + x, 0, w, fm.height() / kMeasureScale);
+                    if (!word.trimmed().isEmpty())
+                        line.push_back(it);
+                    x += w;
+                    ascent = std::max(ascent, fm.ascent() / kMeasureScale);
+                    descent = std::max(descent, fm.descent() / kMeasureScale);
+                }
+            }
+            flush();
+        }
+    }
+
+    void addDBImage(TQRDBImage *im, const QRectF &r, std::vector<PreparedItem> &items)
+    {
+        Field *f = currentField(im->Field);
+        if (!f)
+            return;
+        const Variant v = f->Value();
+        if (v.type() != Variant::Bytes && v.type() != Variant::String)
+            return;
+        const QImage pic = DecodePictureBytes(v.type() == Variant::Bytes ? v.toBytes() : v.toString().toLatin1());
+        if (pic.isNull())
+            return;
+        PreparedItem it;
+        it.kind = PreparedItem::Image;
+        it.image = pic;
+        QRectF target = r;
+        if (!im->Stretch) {
+            target.setSize(QSizeF(pic.width() * PxToPt, pic.height() * PxToPt));
+            if (im->Center)
+                target.moveCenter(r.center());
+        }
+        it.rect = target;
+        items.push_back(it);
     }
 
     QRectF controlRect(const TQRComponent *c) const
@@ -457,7 +891,7 @@ private:
                 r.setBottom(r.bottom() + grow);
             return r;
         };
-        const QRectF bandRect(MarginL, 0, BandW, bandH);
+        const QRectF bandRect(MarginL, 0, CurBandW, bandH);
         addBackground(band->Color, bandRect, img.items);
         addFrame(band->Frame, bandRect, img.items);
         for (TQRComponent *c : others) {
@@ -466,6 +900,12 @@ private:
                 addShape(s, r, img.items);
             else if (auto *im = dynamic_cast<TQRImage *>(c))
                 addImage(im, r, img.items);
+            else if (auto *bc = dynamic_cast<TREBarcode *>(c))
+                addBarcode(bc, r, img.items);
+            else if (auto *rt = dynamic_cast<TQRRichText *>(c))
+                addRichText(rt, r, img.items);
+            else if (auto *di = dynamic_cast<TQRDBImage *>(c))
+                addDBImage(di, r, img.items);
             addFrame(c->Frame, r, img.items);
         }
         for (TextCtl &t : texts) {
@@ -509,8 +949,17 @@ private:
     TQuickRep &R;
     TQREvEnvironment Env;
     std::map<TQRExpr *, TQRExpression> Exprs;
+    std::map<TREBarcode *, std::pair<TQRExpression, TQRExpression>> Barcodes;
+    std::map<TREBarcode *, BarcodeFont> BarcodeFonts;
     TQRBand *Title = nullptr, *PageHeader = nullptr, *Detail = nullptr, *PageFooter = nullptr,
-            *Summary = nullptr, *ColumnHeader = nullptr;
+            *Summary = nullptr, *ColumnHeader = nullptr, *SubDetail = nullptr, *Overlay = nullptr,
+            *GroupFooter = nullptr;
+    std::vector<GroupState> Groups;
+    std::map<TQRBand *, TQRBand *> ChildOf;
+    DataSet *ActiveData = nullptr;
+    bool Horizontal = false;
+    int Cols = 1, Col = 0;
+    double ColW = 0, ColSpace = 0, RowH = 0, ColMaxY = 0, CurBandW = 0;
     double PxToPt = 0.75, PageW = 0, PageH = 0, MarginL = 0, MarginR = 0, MarginT = 0, MarginB = 0, BandW = 0;
     double Y = 0, BodyTop = 0;
     int DetailNo = 0, DetailCount = 0;
@@ -534,6 +983,76 @@ PreparedReport PrepareReport(BandEngineInput &input)
 {
     Engine e(input);
     return e.Run();
+}
+
+QString BarcodeResultText(const TQREvResult &r, bool *failed)
+{
+    if (failed)
+        *failed = false;
+    switch (r.Kind) {
+    case TQREvResult::resInt:
+        return QString::number(r.intResult);
+    case TQREvResult::resDouble:
+    case TQREvResult::resDate:
+    case TQREvResult::resCurrency: {
+        const double v = r.Kind == TQREvResult::resCurrency ? r.curResult.toDouble() : r.dblResult;
+        if (!std::isfinite(v) || std::abs(v) > 9.2e18) {
+            if (failed)
+                *failed = true;
+            return QStringLiteral("0");
+        }
+        return QString::number(qint64(std::nearbyint(v))); // to the even integer at a half
+    }
+    case TQREvResult::resString:
+        return r.strResult;
+    case TQREvResult::resError:
+        if (failed)
+            *failed = true;
+        return QStringLiteral("0");
+    default:
+        return QStringLiteral("1");
+    }
+}
+
+TBarcodeOptions BarcodeOptionsOf(const TREBarcode &b)
+{
+    TBarcodeOptions o;
+    o.AddCheckChar = b.AddCheckChar;
+    o.BearerBars = b.BearerBars;
+    o.ShowCode = b.ShowCode;
+    o.ShowGuardChars = b.ShowGuardChars;
+    o.TallGuardBars = b.TallGuardBars;
+    o.BarToSpaceRatio = b.BarToSpaceRatio;
+    o.BarWidth = b.BarWidth;
+    o.Code128Subset = b.Code128Subset;
+    o.Color = LayoutColor(b.Color, Qt::white);
+    o.BarColor = LayoutColor(b.BarColor);
+    return o;
+}
+
+QImage DecodePictureBytes(const QByteArray &bytes)
+{
+    QByteArray format;
+    if (bytes.startsWith("BM"))
+        format = "BMP";
+    else if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        format = "PNG";
+    else if (bytes.startsWith("\xFF\xD8\xFF"))
+        format = "JPEG";
+    else
+        return QImage();
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf, format);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide ||
+        qint64(size.width()) * size.height() > kMaxPicturePixels)
+        return QImage();
+    QImage img;
+    if (!reader.read(&img))
+        return QImage();
+    return img;
 }
 
 QColor LayoutColor(int color, const QColor &def)

@@ -7,8 +7,18 @@
 // Conventions:
 // - sizes of bands and controls are pixels at 96 per inch at the report's ZOOM: a pixel is
 //   72 / 96 × 100 / ZOOM points; page values are in the report's UNITS;
-// - the detail band runs over the data set (no data set: once); group, sub-detail, child and
-//   overlay bands and several columns are not printed;
+// - the detail band runs over the data set (no data set: once);
+// - a group header (TQRGroup) prints at the first row and whenever the value of its "EXPRESSION"
+//   changes; the first group's footer (the last group-footer band of the layout, as the editor
+//   links them) prints before the next header of that group and after the last row;
+// - the sub-detail band runs over SubData after each detail row; a child band prints right after
+//   the band before it in the layout's order; the overlay band prints on every page at the top
+//   margin, under the other bands;
+// - PAGE.COLUMNS above 1 sets the detail, group, sub-detail and child bands in columns
+//   PAGE.COLUMNSPACE apart: top to bottom, then the next column; across the page when the detail
+//   band has FORCENEWCOLUMN;
+// - barcodes (TREBarcode) become filled bar rectangles and text; rich text becomes text runs in
+//   their own fonts; a database image shows the field's BMP, PNG or JPEG bytes;
 // - flow per page: page header (not on page 1 unless FIRSTPAGEHEADER), title (page 1 only),
 //   column header, detail rows, then the summary after the last row (on a new page when it
 //   does not fit); the page footer at the page bottom, on the last page only with
@@ -33,7 +43,15 @@ class DataSet;
 
 struct PreparedItem
 {
-    enum Kind { Text, Line, Rect, Ellipse, RoundRect, Image };
+    // Moves are noexcept (QFont has no move of its own and its copy only counts a reference), so
+    // pages grow by moving their items.
+    PreparedItem() = default;
+    PreparedItem(const PreparedItem &) = default;
+    PreparedItem(PreparedItem &&) noexcept = default;
+    PreparedItem &operator=(const PreparedItem &) = default;
+    PreparedItem &operator=(PreparedItem &&) noexcept = default;
+
+    enum Kind { Text, Line, Rect, Ellipse, RoundRect, Image, Bars };
     Kind kind = Text;
     QRectF rect;            // Text: the line's box; Line: from topLeft to bottomRight
     QString text;
@@ -45,6 +63,7 @@ struct PreparedItem
     Qt::PenStyle penStyle = Qt::SolidLine;
     double radius = 0;      // RoundRect
     QImage image;
+    std::vector<QRectF> bars; // Bars: the bars of a barcode, filled with fill (rect: their extent)
 };
 
 struct PreparedPage
@@ -66,12 +85,28 @@ struct BandEngineInput
 {
     TQuickRep *Report = nullptr;
     DataSet *Data = nullptr;          // "frds"
+    DataSet *SubData = nullptr;       // the sub-detail band's data set
+    int StreamRuns = 1;               // the report run this many times in one flow of pages
     TQREvEnvironment Constants;       // report variables (FieldValue is set by the engine)
     QString Title;                    // system data 4
     int Copies = 1;
 };
 
 PreparedReport PrepareReport(BandEngineInput &input);
+
+// The code text of a barcode's expression result: an integer in decimal, a real rounded to an
+// integer, a string as it is, anything else "1"; an error result gives "0" and sets failed.
+QString BarcodeResultText(const TQREvResult &r, bool *failed = nullptr);
+
+// The painter's options of a layout barcode (its colours included).
+struct TBarcodeOptions;
+TBarcodeOptions BarcodeOptionsOf(const TREBarcode &b);
+
+// Largest picture a data field or a prepared-report file may bring (either side, and pixels).
+constexpr int kMaxPictureSide = 20000;
+constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
+// A BMP, PNG or JPEG picture of bytes within those limits; a null image otherwise.
+QImage DecodePictureBytes(const QByteArray &bytes);
 
 // A layout colour (0x00BBGGRR, system colours, clNone) as a QColor; invalid for clNone.
 QColor LayoutColor(int color, const QColor &def = Qt::black);

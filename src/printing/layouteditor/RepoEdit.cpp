@@ -81,7 +81,167 @@ QString storeName(const QString &fileName)
     return RepoEditStorePrefix() + fileName;
 }
 
+std::function<std::unique_ptr<IVarConfirmDialog>()> &varDialogFactory()
+{
+    static std::function<std::unique_ptr<IVarConfirmDialog>()> f;
+    return f;
+}
+
+bool safeReportName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QLatin1String("..")) && !name.contains(QLatin1Char(':'));
+}
+
+const QString kDefaultVariantNode = QStringLiteral("- Вариант по умолчанию -");
+
 } // namespace
+
+void SetVarConfirmDialogFactory(std::function<std::unique_ptr<IVarConfirmDialog>()> factory)
+{
+    varDialogFactory() = std::move(factory);
+}
+
+QString VarDialogSettingsFile(const QString &reportName)
+{
+    if (!safeReportName(reportName))
+        return QString();
+    return GetAppLocalDataFolder() + QStringLiteral("RepoEdit/") + reportName + QStringLiteral(".ini");
+}
+
+namespace {
+
+// The copy of the variant-dialog settings: in the store, or in the layout folder's "ini".
+QString varSettingsCopyName(const QString &reportName) { return QStringLiteral("ini\\") + reportName + QStringLiteral(".ini"); }
+
+} // namespace
+
+int TRepoEdit::DoReport(bool NeedFree)
+{
+    if (!LayoutPrintingEnabled) {
+        CreateHintE(QStringLiteral("Модули печати отключены!"));
+        return 0;
+    }
+    {
+        TWaitCursor cursor;
+        CustomIniFile &ini = RepoEditSettings();
+        const int style = ini.ReadInteger(QStringLiteral("Preview"), QStringLiteral("PreviewStyle"), 0);
+        if (style != -1)
+            PreviewWindowStyle = style != 0;
+    }
+    // The stored choice of the dialog.
+    StringList stored;
+    const QString settingsFile = VarDialogSettingsFile(ReportName);
+    try {
+        if (!settingsFile.isEmpty() && QFile::exists(settingsFile)) {
+            stored.LoadFromFile(settingsFile);
+        } else if (!settingsFile.isEmpty() && useStore()) {
+            std::shared_ptr<IDBFilesInterface> store = GetDBFilesInterface();
+            const QString entry = storeName(varSettingsCopyName(ReportName));
+            if (store && store->DBFileExists(entry))
+                store->DBFileToStrings(entry, stored);
+        } else if (!settingsFile.isEmpty()) {
+            const QString copy = GetRepoEditDir() + QStringLiteral("ini/") + ReportName + QStringLiteral(".ini");
+            if (QFile::exists(copy))
+                stored.LoadFromFile(copy);
+        }
+    } catch (const Exception &e) {
+        logLine(QStringLiteral("Настройки диалога печати не прочитаны: ") + e.message());
+    }
+
+    TVarConfirmState st;
+    st.EditEnabled = LayoutEditingEnabled;
+    st.Printers << QStringLiteral("По умолчанию");
+    if (gOutput)
+        st.Printers << gOutput->PrinterNames();
+    QString variant = CurrVariant;
+    if (variant.isEmpty() && stored.IndexOfName(QStringLiteral("LastVARName")) >= 0)
+        variant = GetVariantProc(stored.Values(QStringLiteral("LastVARName")));
+    st.InOnePaper = CurrInOnePaper >= 0 ? CurrInOnePaper == 1 : stored.Values(QStringLiteral("InOnePaper")) == QLatin1String("1");
+    QString printer = CurrPrinterName;
+    if (printer.isEmpty() && CurrPrinterIndex >= 0 && CurrPrinterIndex < st.Printers.size())
+        printer = st.Printers.at(CurrPrinterIndex);
+    if (printer.isEmpty())
+        printer = stored.Values(QStringLiteral("printername"));
+    if (printer.isEmpty() || !st.Printers.contains(printer))
+        printer = st.Printers.first();
+    st.Printer = printer;
+    bool countOk = false;
+    const int storedCount = stored.Values(QStringLiteral("Copyes")).toInt(&countOk);
+    st.Count = CurrCount >= 1 ? CurrCount : countOk && storedCount >= 1 ? storedCount : 1;
+    // The variants of the layout folder: the text between "[" and "]" of each file name.
+    st.Variants << kDefaultVariantNode;
+    if (safeReportName(ReportName)) {
+        // Listed by "*.qrsa" and matched here: "[" would open a character class of the pattern.
+        const QStringList files = QDir(GetRepoEditDir()).entryList({QStringLiteral("*.qrsa")}, QDir::Files, QDir::Name);
+        for (const QString &f : files) {
+            if (!f.startsWith(ReportName + QLatin1Char('['), Qt::CaseInsensitive))
+                continue;
+            const qsizetype open = f.indexOf(QLatin1Char('[')), close = f.indexOf(QLatin1Char(']'), open + 1);
+            if (open < 0 || close < 0)
+                continue;
+            const QString name = f.mid(open + 1, close - open - 1);
+            st.Variants << (name.isEmpty() ? QStringLiteral("-") : name);
+        }
+    }
+    st.Selected = std::max<qsizetype>(0, st.Variants.indexOf(variant));
+
+    int result = 4;
+    switch (RepoButton) {
+    case 1: result = 1; break;
+    case 2: result = 2; break;
+    case 3: result = 3; break;
+    case 4: result = 4; break;
+    default: {
+        std::unique_ptr<IVarConfirmDialog> dlg = varDialogFactory() ? varDialogFactory()() : nullptr;
+        const int modal = dlg ? dlg->ShowModal(*this, st) : 2;
+        result = modal == 1 ? 1 : modal == 6 ? 2 : modal == 4 ? 3 : 4;
+        break;
+    }
+    }
+    {
+        CustomIniFile &ini = RepoEditSettings();
+        ini.WriteInteger(QStringLiteral("Preview"), QStringLiteral("PreviewStyle"), PreviewWindowStyle ? 1 : 0);
+        ini.UpdateFile();
+    }
+    if (result == 4)
+        return 4;
+
+    const QString chosen = st.Selected >= 0 && st.Selected < st.Variants.size() ? st.Variants.at(st.Selected) : st.Variants.first();
+    StringList save;
+    save.Add(QStringLiteral("Copyes=") + QString::number(st.Count));
+    save.Add(QStringLiteral("LastVARName=") + chosen);
+    save.Add(QStringLiteral("InOnePaper=") + (st.InOnePaper ? QStringLiteral("1") : QStringLiteral("0")));
+    save.Add(QStringLiteral("printername=") + st.Printer);
+    if (!settingsFile.isEmpty()) {
+        try {
+            QDir().mkpath(QFileInfo(settingsFile).path());
+            save.SaveToFile(settingsFile);
+        } catch (const Exception &e) {
+            logLine(QStringLiteral("Настройки диалога печати не сохранены: ") + e.message());
+        }
+        try {
+            if (useStore()) {
+                if (std::shared_ptr<IDBFilesInterface> store = GetDBFilesInterface())
+                    store->DBFileFromStrings(storeName(varSettingsCopyName(ReportName)), save, ptZLib, dt::Now());
+            } else {
+                const QString dir = GetRepoEditDir() + QStringLiteral("ini/");
+                QDir().mkpath(dir);
+                save.SaveToFile(dir + ReportName + QStringLiteral(".ini"));
+            }
+        } catch (const Exception &) {
+            // the copy is a convenience; its failure is ignored
+        }
+    }
+    // The run itself goes as the run without the dialog, with the dialog's choice.
+    CurrVariant = chosen;
+    CurrPrinterName = st.Printer;
+    CurrCount = st.Count;
+    CurrInOnePaper = st.InOnePaper ? 1 : 0;
+    RepoButton = result;
+    DoReportWTDialog(NeedFree);
+    return result;
+}
 
 void RegisterLayoutPrintSwitches()
 {
@@ -368,9 +528,11 @@ PreparedReport TRepoEdit::Prepare()
     BandEngineInput in;
     in.Report = FReport.get();
     in.Data = FFrds && FFrds->Active() ? FFrds.get() : nullptr;
+    in.SubData = SubDataSet_ && SubDataSet_->Active() ? SubDataSet_ : nullptr;
     in.Constants = FConstants;
     in.Title = FReport->ReportTitle.isEmpty() ? ReportName : FReport->ReportTitle;
-    in.Copies = FReport->Copies;
+    in.Copies = FStreamRuns > 1 ? 1 : FReport->Copies;
+    in.StreamRuns = FStreamRuns;
     return PrepareReport(in);
 }
 
@@ -443,6 +605,24 @@ int TRepoEdit::DoReportWTDialog(bool NeedFree)
         FReport->Copies = CurrCount;
     FPrinterName = resolvePrinter();
 
+    // The copies as one continuous stream: the report run CurrCount times into one flow of
+    // pages (several columns cannot share a page with the next copy).
+    FStreamRuns = 1;
+    if (CurrInOnePaper == 1 && CurrCount > 1) {
+        if (FReport->Columns > 1) {
+            zvMessageWarning(QStringLiteral("К сожалению, невозможно указать несколько отчетов\nНа странице, если число колонок <>1. :("),
+                             QStringLiteral("!"));
+            FReport->Columns = 1;
+        }
+        FStreamRuns = CurrCount;
+    }
+    struct StreamReset
+    {
+        int &runs;
+        ~StreamReset() { runs = 1; }
+    } streamReset{FStreamRuns};
+    const bool stream = FStreamRuns > 1;
+
     if (OnNewRepetition)
         CheckData();
     for (int r = 1; r <= RepetitionCount; ++r) {
@@ -455,7 +635,7 @@ int TRepoEdit::DoReportWTDialog(bool NeedFree)
         if (!OnNewRepetition)
             AFterREportProc();
     }
-    if (RepetitionCount == 0 && OnNewRepetition)
+    if ((RepetitionCount == 0 || stream) && OnNewRepetition)
         AFterREportProc();
     return RepoButton;
 }

@@ -58,6 +58,32 @@ public:
     virtual void PreviewReport(TRepoEdit &edit, const PreparedReport &report, const QString &printerName) = 0;
 };
 void SetRepoEditOutput(std::shared_ptr<IRepoEditOutput> output);
+
+// What the variant dialog (TVarConfirmForm) shows and gives back.
+struct TVarConfirmState
+{
+    QStringList Printers; // "По умолчанию", then the system printers
+    QString Printer;      // the selected line
+    QStringList Variants; // "- Вариант по умолчанию -", then the variants of the layout folder
+    int Selected = 0;     // index into Variants, -1 none
+    int Count = 1;
+    bool InOnePaper = false;
+    bool EditEnabled = true; // the right to edit printed forms
+};
+// The variant dialog as the layout editor sees it: shows the state modally and returns the
+// modal result (1 print, 6 preview, 4 edit, 2 cancel).
+class IVarConfirmDialog
+{
+public:
+    virtual ~IVarConfirmDialog() = default;
+    virtual int ShowModal(TRepoEdit &edit, TVarConfirmState &state) = 0;
+};
+// The user-interface library installs the real dialog; without one DoReport cancels.
+void SetVarConfirmDialogFactory(std::function<std::unique_ptr<IVarConfirmDialog>()> factory);
+
+// The variant-dialog settings of a report: "RepoEdit/<ReportName>.ini" in the user data folder.
+// A report name holding a path separator or ".." has none.
+QString VarDialogSettingsFile(const QString &reportName);
 std::shared_ptr<IRepoEditOutput> GetRepoEditOutput();
 
 class TRepoEdit
@@ -93,6 +119,8 @@ public:
     bool IsEditing = false;
     // The manager's data set; copied into "frds" after the data step of each run.
     DataSet *DataSet_ = nullptr;
+    // The manager's second data set, run by the sub-detail band after each detail row.
+    DataSet *SubDataSet_ = nullptr;
 
     // The report; a fresh one named "QuickRep" until SetReport replaces it.
     TQuickRep *ThReport() const { return FReport.get(); }
@@ -113,6 +141,10 @@ public:
     bool DeleteSavedReport(bool Flag = false);
 
     int DoReportWTDialog(bool NeedFree = false);
+    // The run with the variant dialog: 1 print, 2 preview, 3 edit, 4 cancel; 0 without the
+    // printing right ("Модули печати отключены!").
+    int DoReport(bool NeedFree = false);
+    int Execute() { return DoReport(false); }
     void CheckData();
     void AFterREportProc();
     QString GetVariantProc(const QString &DefaultVar);
@@ -132,6 +164,7 @@ private:
     std::unique_ptr<MemDataSet> FFrds;
     TQREvEnvironment FConstants;
     QString FPrinterName;
+    int FStreamRuns = 1; // the report runs of one continuous stream
 };
 
 // The variant part of a layout file name: every character that is neither a letter nor a digit

@@ -37,6 +37,7 @@ void TRepoEditBackend::Run(TReportRunRequest &request)
     edit.CurrInOnePaper = request.InOnePaper ? 1 : 0;
     edit.RepoButton = request.RepoButton;
     edit.DataSet_ = request.MasterDataSet;
+    edit.SubDataSet_ = request.DetailDataSet;
     edit.DoReportWTDialog(false);
 }
 

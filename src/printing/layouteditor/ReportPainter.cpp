@@ -40,6 +40,10 @@ void PaintPreparedPage(QPainter &painter, const PreparedPage &page, double scale
         case PreparedItem::Image:
             painter.drawImage(r, it.image);
             break;
+        case PreparedItem::Bars:
+            for (const QRectF &b : it.bars)
+                painter.fillRect(QRectF(b.left() * scale, b.top() * scale, b.width() * scale, b.height() * scale), it.fill);
+            break;
         }
     }
     painter.restore();
@@ -117,4 +121,10 @@ QImage RenderPageImage(const PreparedPage &page, double zoomPercent)
     PaintPreparedPage(p, page, scale);
     p.end();
     return img;
+}
+
+QImage RenderPageThumbnail(const PreparedPage &page, int width)
+{
+    const double zoom = page.widthPt > 0 ? width / (page.widthPt * 96.0 / 72.0) * 100.0 : 10.0;
+    return RenderPageImage(page, zoom);
 }

@@ -16,3 +16,5 @@ bool PaintPreparedReport(const PreparedReport &report, QPagedPaintDevice &device
 void WriteReportPdf(const PreparedReport &report, const QString &fileName);
 // One page as an image at 96 dots per inch times zoom / 100, white background.
 QImage RenderPageImage(const PreparedPage &page, double zoomPercent);
+// One page drawn straight at a thumbnail's width (the height follows the page).
+QImage RenderPageThumbnail(const PreparedPage &page, int width);

@@ -4,7 +4,12 @@
 #include "QueryDialogs.h"
 #include "RepoEdit.h"
 #include "RepoEditOutput.h"
+#include "PreparedReportFile.h"
 #include "ReportPainter.h"
+#include "AppDataFolderUnit.h"
+#include "DataModule.h"
+#include "IniFile.h"
+#include "zvShowHintUnit.h"
 #include "zvControls.h"
 #include "zvMessageUnit.h"
 
@@ -16,6 +21,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -40,7 +56,7 @@ TRepoEditPreview::TRepoEditPreview(const PreparedReport &report, TRepoEdit *edit
     FPageView = new QLabel;
     FPageView->setObjectName(QStringLiteral("PageView"));
     FScroll->setWidget(FPageView);
-    setCentralWidget(FScroll);
+    setupThumbs();
     FScroll->installEventFilter(this);
 
     auto *bar = new QToolBar(this);
@@ -59,6 +75,7 @@ TRepoEditPreview::TRepoEditPreview(const PreparedReport &report, TRepoEdit *edit
     addAction(QStringLiteral("ZoomToWidth"), QStringLiteral("По ширине"), QStringLiteral("Выровнять по ширине окна"),
               [this] { ZoomToWidth(); });
     addAction(QStringLiteral("Zoom100"), QStringLiteral("100%"), QStringLiteral("100% просмотр"), [this] { Zoom100(); });
+    addAction(QStringLiteral("Search"), QStringLiteral("Поиск"), QStringLiteral("Поиск"), [this] { SearchAsked(); });
     addAction(QStringLiteral("ButtonZoomOut"), QStringLiteral("−"), QStringLiteral("Уменьшить"), [this] { ZoomOut(); });
     addAction(QStringLiteral("ButtonZoomIn"), QStringLiteral("+"), QStringLiteral("Увеличить"), [this] { ZoomIn(); });
     FCheckZoom = new QComboBox(bar);
@@ -97,18 +114,20 @@ TRepoEditPreview::TRepoEditPreview(const PreparedReport &report, TRepoEdit *edit
     addAction(QStringLiteral("Print"), QStringLiteral("Печать документа"), QStringLiteral("Печать"), [this] { PrintDocument(); });
     addAction(QStringLiteral("SaveToFile"), QStringLiteral("Сохранить в файле..."), QStringLiteral("Сохранить отчет в файле.."),
               [this] { SaveToFile(); });
+    addAction(QStringLiteral("LoadFromFile"), QStringLiteral("Загрузить их файла"), QStringLiteral("Загрузить отчет из файла"),
+              [this] { LoadFromFileAsked(); });
     addAction(QStringLiteral("Exit"), QStringLiteral("Выход"), QStringLiteral("Выход"), [this] { close(); });
 
     FStatusPage = new QLabel(this);
     FStatusPage->setObjectName(QStringLiteral("StatusPage"));
     statusBar()->addPermanentWidget(FStatusPage, 1);
 
+    setupAutoRepeat(bar);
     resize(900, 700);
+    buildThumbs();
     render();
     updateStatus();
 }
-
-TRepoEditPreview::~TRepoEditPreview() = default;
 
 QString TRepoEditPreview::StatusText() const
 {
@@ -132,7 +151,14 @@ void TRepoEditPreview::render()
         FPageView->resize(1, 1);
         return;
     }
-    const QImage img = RenderPageImage(FReport.Pages[size_t(FPage)], FZoom);
+    QImage img = RenderPageImage(FReport.Pages[size_t(FPage)], FZoom);
+    // Lines the search found, marked over the page.
+    if (auto it = FFound.find(FPage); it != FFound.end()) {
+        QPainter p(&img);
+        const double scale = FZoom / 100.0 * 96.0 / 72.0;
+        for (const QRectF &r : it->second)
+            p.fillRect(QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale), QColor(255, 230, 0, 110));
+    }
     FPageView->setPixmap(QPixmap::fromImage(img));
     FPageView->resize(img.size());
 }
@@ -175,6 +201,11 @@ void TRepoEditPreview::ShowPage(int pageNo)
         FPage = p;
         render();
         FScroll->verticalScrollBar()->setValue(0);
+    }
+    if (FThumbs && !FSyncingThumbs && FThumbs->currentRow() != FPage) {
+        FSyncingThumbs = true;
+        FThumbs->setCurrentRow(FPage);
+        FSyncingThumbs = false;
     }
     updateStatus();
 }
@@ -240,10 +271,15 @@ QString TRepoEditPreview::SaveToFile()
     name = name.trimmed();
     if (name.isEmpty())
         return QString();
-    if (QFileInfo(name).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+    // A prepared-report file when asked for by its extension, else a PDF.
+    const bool prepared = QFileInfo(name).suffix().compare(QLatin1String("qrp"), Qt::CaseInsensitive) == 0;
+    if (!prepared && QFileInfo(name).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
         name += QStringLiteral(".pdf");
     try {
-        WriteReportPdf(FReport, name);
+        if (prepared)
+            SavePreparedReportFile(FReport, name);
+        else
+            WriteReportPdf(FReport, name);
     } catch (const Exception &e) {
         zvMessageError(e.message());
         return QString();
@@ -294,6 +330,12 @@ void TRepoEditPreview::keyPressEvent(QKeyEvent *e)
     case Qt::Key_End:
         LastPage();
         return;
+    case Qt::Key_Up:
+        ScrollUp();
+        return;
+    case Qt::Key_Down:
+        ScrollDown();
+        return;
     default:
         QMainWindow::keyPressEvent(e);
     }
@@ -310,6 +352,8 @@ bool TRepoEditPreview::eventFilter(QObject *o, QEvent *e)
         case Qt::Key_PageDown:
         case Qt::Key_Home:
         case Qt::Key_End:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
             keyPressEvent(k);
             return true;
         default:
@@ -324,4 +368,273 @@ void TRepoEditPreview::closeEvent(QCloseEvent *e)
     QMainWindow::closeEvent(e);
     if (FLoop)
         FLoop->quit();
+}
+
+namespace {
+
+QString previewIniName() { return GetAppLocalDataFolder() + QStringLiteral("qrpreview.ini"); }
+
+// A thumbnail row: the page's picture on white with a frame and a shadow, its number below.
+class ThumbDelegate : public QStyledItemDelegate
+{
+public:
+    explicit ThumbDelegate(TRepoEditPreview *preview) : QStyledItemDelegate(preview), FPreview(preview) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        const int text = option.fontMetrics.height();
+        return QSize(TRepoEditPreview::kThumbWidth + 12, TRepoEditPreview::kThumbWidth * 1414 / 1000 + text + 12);
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (option.state & QStyle::State_Selected)
+            p->fillRect(option.rect, option.palette.highlight());
+        const QImage &img = FPreview->ThumbnailOf(index.row());
+        const int text = option.fontMetrics.height();
+        QRect target(QPoint(0, 0), img.size().scaled(option.rect.width() - 12, option.rect.height() - text - 12, Qt::KeepAspectRatio));
+        target.moveTopLeft(QPoint(option.rect.left() + (option.rect.width() - target.width()) / 2, option.rect.top() + 4));
+        p->fillRect(target.translated(3, 3), Qt::gray);
+        p->drawImage(target, img);
+        p->setPen(Qt::black);
+        p->drawRect(target.adjusted(0, 0, -1, -1));
+        p->setPen(option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        p->drawText(QRect(option.rect.left(), target.bottom() + 4, option.rect.width(), text), Qt::AlignCenter,
+                    QString::number(index.row() + 1));
+    }
+
+private:
+    TRepoEditPreview *FPreview;
+};
+
+} // namespace
+
+const QImage &TRepoEditPreview::ThumbnailOf(int page)
+{
+    static const QImage none;
+    if (page < 0 || page >= int(FReport.Pages.size()))
+        return none;
+    if (FThumbCache.size() != FReport.Pages.size())
+        FThumbCache.assign(FReport.Pages.size(), QImage());
+    QImage &img = FThumbCache[size_t(page)];
+    if (img.isNull())
+        img = RenderPageThumbnail(FReport.Pages[size_t(page)], kThumbWidth);
+    return img;
+}
+
+TRepoEditPreview::~TRepoEditPreview()
+{
+    // The thumbnail column's width for the next window.
+    try {
+        // Only a window the user saw keeps its column's width.
+        if (FInitialFitDone && FSplitter && !FSplitter->sizes().isEmpty() && FSplitter->sizes().first() > 0) {
+            IniFile ini(previewIniName());
+            ini.WriteInteger(QStringLiteral("common"), QStringLiteral("splitter"), FSplitter->sizes().first());
+            ini.UpdateFile();
+        }
+    } catch (const Exception &) {
+    }
+}
+
+void TRepoEditPreview::setupThumbs()
+{
+    FSplitter = new QSplitter(Qt::Horizontal, this);
+    FSplitter->setObjectName(QStringLiteral("Splitter"));
+    FThumbs = new QListWidget(FSplitter);
+    FThumbs->setObjectName(QStringLiteral("ThumbGrid"));
+    FThumbs->setViewMode(QListView::ListMode);
+    FThumbs->setUniformItemSizes(true);
+    FThumbs->setItemDelegate(new ThumbDelegate(this));
+    FThumbs->setMinimumWidth(60);
+    FSplitter->addWidget(FThumbs);
+    FSplitter->addWidget(FScroll);
+    FSplitter->setStretchFactor(1, 1);
+    int width = kThumbWidth + 30;
+    try {
+        IniFile ini(previewIniName());
+        width = std::max(FThumbs->minimumWidth(), ini.ReadInteger(QStringLiteral("common"), QStringLiteral("splitter"), width));
+    } catch (const Exception &) {
+    }
+    FSplitter->setSizes({width, 800});
+    setCentralWidget(FSplitter);
+    connect(FThumbs, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (FSyncingThumbs || row < 0)
+            return;
+        FSyncingThumbs = true;
+        ShowPage(row + 1);
+        FSyncingThumbs = false;
+    });
+}
+
+void TRepoEditPreview::buildThumbs()
+{
+    FThumbs->clear();
+    FThumbCache.assign(FReport.Pages.size(), QImage());
+    for (size_t i = 0; i < FReport.Pages.size(); ++i)
+        new QListWidgetItem(QString::number(i + 1), FThumbs);
+    FSyncingThumbs = true;
+    FThumbs->setCurrentRow(FReport.Pages.empty() ? -1 : FPage);
+    FSyncingThumbs = false;
+}
+
+void TRepoEditPreview::setupAutoRepeat(QToolBar *bar)
+{
+    FRepeat = new QTimer(this);
+    FRepeat->setObjectName(QStringLiteral("RepeatTimer"));
+    connect(FRepeat, &QTimer::timeout, this, &TRepoEditPreview::RepeatTick);
+    for (const char *name : {"ButtonZoomOut", "ButtonZoomIn", "PrevPage", "NextPage"}) {
+        QAction *a = findChild<QAction *>(QLatin1String(name));
+        auto *button = a ? qobject_cast<QToolButton *>(bar->widgetForAction(a)) : nullptr;
+        if (!button)
+            continue;
+        connect(button, &QToolButton::pressed, this, [this, a] {
+            FHeld = a;
+            FRepeated = false;
+            FRepeat->start(500);
+        });
+        connect(button, &QToolButton::released, this, [this] {
+            FRepeat->stop();
+            FHeld = nullptr;
+        });
+        // The click that ends a repeat adds no step of its own.
+        QObject::disconnect(a, &QAction::triggered, this, nullptr);
+        const QString n = QLatin1String(name);
+        connect(a, &QAction::triggered, this, [this, n] {
+            if (FRepeated && !FFromTick) {
+                FRepeated = false;
+                return;
+            }
+            if (n == QLatin1String("ButtonZoomOut"))
+                ZoomOut();
+            else if (n == QLatin1String("ButtonZoomIn"))
+                ZoomIn();
+            else if (n == QLatin1String("PrevPage"))
+                PrevPage();
+            else
+                NextPage();
+        });
+    }
+}
+
+void TRepoEditPreview::RepeatTick()
+{
+    if (!FHeld) {
+        FRepeat->stop();
+        return;
+    }
+    FFromTick = true;
+    FHeld->trigger();
+    FFromTick = false;
+    FRepeated = true;
+    const int next = FRepeat->interval() > 200 ? FRepeat->interval() - 200 : 100;
+    FRepeat->setInterval(next);
+}
+
+int TRepoEditPreview::Search(const QString &text, bool caseSensitive)
+{
+    FFound.clear();
+    int found = 0;
+    if (!text.isEmpty())
+        for (size_t p = 0; p < FReport.Pages.size(); ++p)
+            for (const PreparedItem &it : FReport.Pages[p].items)
+                if (it.kind == PreparedItem::Text && it.text.contains(text, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive)) {
+                    FFound[int(p)].push_back(it.rect);
+                    ++found;
+                }
+    if (!FFound.empty() && FFound.find(FPage) == FFound.end())
+        ShowPage(FFound.begin()->first + 1);
+    render();
+    return found;
+}
+
+void TRepoEditPreview::SearchAsked()
+{
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("SearchDialog"));
+    d.setWindowTitle(QStringLiteral("Поиск"));
+    auto *form = new QFormLayout(&d);
+    auto *edit = new QLineEdit(&d);
+    edit->setObjectName(QStringLiteral("EditSearch"));
+    auto *matchCase = new QCheckBox(QStringLiteral("Учитывать регистр"), &d);
+    matchCase->setObjectName(QStringLiteral("CheckCase"));
+    form->addRow(QStringLiteral("Текст:"), edit);
+    form->addRow(matchCase);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    if (d.exec() == QDialog::Accepted)
+        Search(edit->text(), matchCase->isChecked());
+}
+
+void TRepoEditPreview::replaceReport(const PreparedReport &report, const QString &title)
+{
+    FReport = report;
+    FFound.clear();
+    FPage = 0;
+    setWindowTitle(QStringLiteral("Предварительный просмотр: ") + title);
+    buildThumbs();
+    render();
+    ZoomFit();
+    updateStatus();
+}
+
+bool TRepoEditPreview::LoadFile(const QString &fileName)
+{
+    const bool absolute = QFileInfo(fileName).isAbsolute();
+    PreparedReport loaded;
+    try {
+        if (absolute && QFileInfo(fileName).isFile()) {
+            loaded = LoadPreparedReportFile(fileName);
+        } else {
+            std::shared_ptr<IDBFilesInterface> store = absolute || fileName.isEmpty() ? nullptr : GetDBFilesInterface();
+            if (!store || !store->DBFileExists(fileName)) {
+                CreateHintE(QStringLiteral("Файл не найден!"));
+                return false;
+            }
+            QTemporaryDir dir;
+            const QString tmp = dir.filePath(QStringLiteral("report.qrp"));
+            store->DBFileToFile(fileName, tmp);
+            loaded = LoadPreparedReportFile(tmp);
+        }
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+        return false;
+    }
+    replaceReport(loaded, fileName);
+    return true;
+}
+
+void TRepoEditPreview::LoadFromFileAsked()
+{
+    QString name;
+    if (!QueryString(name, QStringLiteral("Загрузить отчет из:"), true))
+        return;
+    name = name.trimmed();
+    if (!name.isEmpty())
+        LoadFile(name);
+}
+
+void TRepoEditPreview::ScrollUp()
+{
+    QScrollBar *v = FScroll->verticalScrollBar();
+    if (v->value() > v->minimum()) {
+        v->setValue(v->value() - v->singleStep());
+        return;
+    }
+    if (FPage == 0)
+        return;
+    ShowPage(PageNo() - 1);
+    v->setValue(v->maximum());
+}
+
+void TRepoEditPreview::ScrollDown()
+{
+    QScrollBar *v = FScroll->verticalScrollBar();
+    if (v->value() < v->maximum()) {
+        v->setValue(v->value() + v->singleStep());
+        return;
+    }
+    if (PageNo() < PageCount())
+        ShowPage(PageNo() + 1);
 }

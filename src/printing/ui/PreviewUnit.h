@@ -1,12 +1,21 @@
 #pragma once
 // TRepoEditPreview: the preview window of layout reports. It shows the prepared pages one at a
-// time in a scroll area, with zoom, page navigation, printing on the run's printer, printer
-// setup and saving as PDF.
+// time in a scroll area beside a column of page thumbnails (its width kept in "qrpreview.ini",
+// section "common", key "splitter"), with zoom, page navigation (the zoom and page-step buttons
+// repeat while held: after 500 ms, then 300, then every 100), text search, printing on the
+// run's printer, printer setup, saving as PDF or as a prepared-report file (".qrp") and loading
+// such a file back.
 #include "BandEngine.h"
 
 #include <QMainWindow>
 
+#include <map>
+#include <vector>
+
 class QAction;
+class QListWidget;
+class QSplitter;
+class QTimer;
 class QEventLoop;
 class QComboBox;
 class QLabel;
@@ -50,6 +59,31 @@ public:
     // Shows the window and waits until it is closed.
     void ShowModalWindow();
 
+    // "Поиск": marks every text line holding text (case as asked) page by page and shows the
+    // first page with one; the number of lines found.
+    int Search(const QString &text, bool caseSensitive);
+    void SearchAsked();
+    // A prepared-report file from the disk (an absolute name) or the database file store (a
+    // relative name); "Файл не найден!" when it is in neither, and a file that is not ours keeps
+    // the pages shown. True when loaded.
+    bool LoadFile(const QString &fileName);
+    // "Загрузить их файла": asks the name, then LoadFile.
+    void LoadFromFileAsked();
+    // Up and Down: one step of the page, and over the page's edge to the next or previous page.
+    void ScrollUp();
+    void ScrollDown();
+    const PreparedReport &Report() const { return FReport; }
+    QListWidget *ThumbGrid() const { return FThumbs; }
+    QSplitter *Splitter() const { return FSplitter; }
+    // The auto-repeat timer of the held button and its tick (tests drive the ticks).
+    QTimer *RepeatTimer() const { return FRepeat; }
+    void RepeatTick();
+    // The thumbnails' width in pixels.
+    static constexpr int kThumbWidth = 120;
+    // The thumbnail of a page (0-based), drawn when first asked for (the column draws a row's
+    // thumbnail when the row comes into view).
+    const QImage &ThumbnailOf(int page);
+
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
@@ -76,4 +110,17 @@ private:
     QLineEdit *FEditPageNum = nullptr;
     QLabel *FStatusPage = nullptr;
     QEventLoop *FLoop = nullptr;
+
+    void setupThumbs();
+    void buildThumbs();
+    void setupAutoRepeat(class QToolBar *bar);
+    void replaceReport(const PreparedReport &report, const QString &title);
+    QSplitter *FSplitter = nullptr;
+    QListWidget *FThumbs = nullptr;
+    bool FSyncingThumbs = false;
+    QTimer *FRepeat = nullptr;
+    QAction *FHeld = nullptr;
+    bool FFromTick = false, FRepeated = false;
+    std::map<int, std::vector<QRectF>> FFound; // marked lines per page
+    std::vector<QImage> FThumbCache;
 };

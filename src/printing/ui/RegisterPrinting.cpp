@@ -2,6 +2,7 @@
 
 #include "PrintingServices.h"
 #include "RepoEditOutput.h"
+#include "VarConfirmUnit.h"
 #include "zvRepoManagerForm.h"
 
 void RegisterPrinting()
@@ -9,4 +10,5 @@ void RegisterPrinting()
     RegisterPrintingServices();
     InstallPrintManagerWindows();
     InstallRepoEditUi();
+    InstallVarConfirmDialog();
 }

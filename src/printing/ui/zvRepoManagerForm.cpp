@@ -1,5 +1,6 @@
 #include "zvRepoManagerForm.h"
 
+#include "RepoManagerFormStyleUnit.h"
 #include "SaveDialogForm.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
+#include <QToolButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -102,6 +105,19 @@ TzvRepoManagerForm::TzvRepoManagerForm(TRepoManager *manager, QWidget *parent) :
                                                "потоком, что даст возможность печати нескольких\n"
                                                "документов на листе, если они размером в 1/2 листа."));
     side->addWidget(CheckInOnePaper);
+    BtnStyle = new QToolButton(this);
+    BtnStyle->setObjectName(QStringLiteral("BtnStyle"));
+    BtnStyle->setText(QStringLiteral("..."));
+    BtnStyle->setToolTip(QStringLiteral("Настроить внешний вид \nпредварительного просмотра \nи редактора"));
+    side->addWidget(BtnStyle);
+    connect(BtnStyle, &QToolButton::clicked, this, [this] {
+        TRepoManagerFormStyleForm f(this);
+        const bool inside = FManager && FManager->PreviewFormStyle != fsNormal;
+        f.RadioInside->setChecked(inside);
+        f.RadioNormal->setChecked(!inside);
+        if (f.exec() == 1 && FManager)
+            FManager->PreviewFormStyle = f.RadioNormal->isChecked() ? fsNormal : fsMDIChild;
+    });
 
     auto button = [&](const char *name, const QString &text, int result) {
         auto *b = new QPushButton(text, this);

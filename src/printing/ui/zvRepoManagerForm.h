@@ -12,6 +12,7 @@ class QComboBox;
 class QMenu;
 class QPushButton;
 class QSpinBox;
+class QToolButton;
 class QTreeWidget;
 
 class TzvRepoManagerForm : public QDialog, public IPrintManagerDialog
@@ -37,6 +38,7 @@ public:
     QPushButton *BitBtnExport;
     QPushButton *BitBtnEdit;
     QPushButton *BitBtnNo;
+    QToolButton *BtnStyle;
     QMenu *PopupMenu;
     QAction *N1, *N2, *NEdit, *NDelete, *NCloneReport, *NConverterQR2FR, *NCreateFR, *NCreateXLS, *NCreateQR;
 

@@ -5,6 +5,7 @@
 #include "PreviewUnit.h"
 #include "RepoEdit.h"
 #include "RepoEditOutput.h"
+#include "VarConfirmUnit.h"
 #include "ReportPainter.h"
 #include "ReportTypes.h"
 
@@ -31,6 +32,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QPushButton>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
@@ -553,4 +561,202 @@ TEST_F(printing_LayoutPrint, PreviewRunShowsTheWindowUntilItCloses)
     EXPECT_EQ(caption, "Предварительный просмотр: Документ");
     EXPECT_EQ(status, "Стр.  1  из  1");
     EXPECT_FALSE(QFile::exists(Pdf)); // a preview prints nothing by itself
+}
+
+TEST_F(printing_LayoutPrint, VariantDialogRunRefusesWithoutRightAndKeepsItsChoice)
+{
+    // Without the printing right nothing runs.
+    LayoutPrintingEnabled = false;
+    TRepoEdit refused;
+    prepareEdit(refused, "Документ", "Основной");
+    EXPECT_EQ(refused.DoReport(), 0);
+    LayoutPrintingEnabled = true;
+    bool alerted = false;
+    for (const UiRecord &r : Port->Records())
+        alerted = alerted || r.Text == QStringLiteral("Модули печати отключены!");
+    EXPECT_TRUE(alerted);
+    EXPECT_FALSE(QFile::exists(Pdf));
+
+    // A run chosen without the dialog keeps the four keys, and their copy in the layout folder.
+    const QString settings = VarDialogSettingsFile(QStringLiteral("Документ"));
+    QFile::remove(settings);
+    TRepoEdit edit;
+    prepareEdit(edit, "Документ", "Основной");
+    edit.CurrCount = 2;
+    edit.CurrInOnePaper = 0;
+    EXPECT_EQ(edit.DoReport(), 1);
+    EXPECT_TRUE(QFile::exists(Pdf));
+    StringList kept;
+    kept.LoadFromFile(settings);
+    EXPECT_EQ(kept.Values("Copyes"), "2");
+    EXPECT_EQ(kept.Values("LastVARName"), "Основной");
+    EXPECT_EQ(kept.Values("InOnePaper"), "0");
+    EXPECT_EQ(kept.Values("printername"), "TestPDF");
+    EXPECT_EQ(kept.Count(), 4);
+    EXPECT_TRUE(QFile::exists(LayoutDir + "ini/Документ.ini"));
+
+    // The dialog opens with the stored choice; cancelling returns 4 and prints nothing.
+    InstallVarConfirmDialog();
+    QFile::remove(Pdf);
+    int shownCount = 0;
+    QString shownPrinter, shownVariant;
+    QTimer::singleShot(0, [&] {
+        auto *f = qobject_cast<TVarConfirmForm *>(QApplication::activeModalWidget());
+        ASSERT_NE(f, nullptr);
+        shownCount = f->GetCount();
+        shownPrinter = f->ListPrinters->currentText();
+        shownVariant = f->EditCurrentVariant->currentItem() ? f->EditCurrentVariant->currentItem()->text(0) : QString();
+        f->BitBtnNo->click();
+    });
+    TRepoEdit asked;
+    asked.ReportName = "Документ";
+    asked.DataSet_ = &Data;
+    EXPECT_EQ(asked.DoReport(), 4);
+    EXPECT_EQ(shownCount, 2);
+    EXPECT_EQ(shownPrinter, "TestPDF");
+    EXPECT_EQ(shownVariant, "Основной");
+    EXPECT_FALSE(QFile::exists(Pdf));
+    SetVarConfirmDialogFactory(nullptr);
+    QFile::remove(settings);
+}
+
+TEST_F(printing_LayoutPrint, CopiesInOneStreamShareTheirPages)
+{
+    // A report half a page high: three copies in one stream take two pages, not three.
+    writeLayout("Половина[Основной].qrsa", "[QuickRep]\r\nUNITS=0\r\n"
+                                           "[TitleBand1]\r\nTYPE=TQRBAND\r\nBANDTYPE=0\r\nHEIGHT=450\r\n"
+                                           "[QRLabel1]\r\nTYPE=TQRLABEL\r\nPARENT=TITLEBAND1\r\nLEFT=10\r\nTOP=10\r\nWIDTH=200\r\nHEIGHT=20\r\n"
+                                           "CAPTION=Ценник\r\n");
+    struct Case
+    {
+        int inOnePaper, pages;
+    };
+    for (const Case &c : {Case{1, 2}, Case{0, 3}}) {
+        SCOPED_TRACE(c.inOnePaper);
+        QFile::remove(Pdf);
+        TRepoEdit edit;
+        prepareEdit(edit, "Половина", "Основной");
+        edit.DataSet_ = nullptr;
+        edit.CurrCount = 3;
+        edit.CurrInOnePaper = c.inOnePaper;
+        edit.DoReportWTDialog(false);
+        EXPECT_EQ(pdfPageCount(Pdf), c.pages);
+        EXPECT_EQ(pdfPages(Pdf).join("\f").count("Ценник"), 3);
+    }
+
+    // Two columns cannot stream: one warning, and the report prints in one column.
+    writeLayout("Колонки[Основной].qrsa", "[QuickRep]\r\nUNITS=0\r\nPAGE.COLUMNS=2\r\n"
+                                          "[TitleBand1]\r\nTYPE=TQRBAND\r\nBANDTYPE=0\r\nHEIGHT=450\r\n");
+    Port->Clear();
+    TRepoEdit cols;
+    prepareEdit(cols, "Колонки", "Основной");
+    cols.DataSet_ = nullptr;
+    cols.CurrCount = 3;
+    cols.CurrInOnePaper = 1;
+    cols.DoReportWTDialog(false);
+    const QList<UiRecord> msgs = Port->Records(UiRecord::Message);
+    ASSERT_EQ(msgs.size(), 1);
+    EXPECT_EQ(msgs[0].Text, "К сожалению, невозможно указать несколько отчетов\nНа странице, если число колонок <>1. :(");
+    EXPECT_EQ(cols.ThReport()->Columns, 1);
+}
+
+TEST_F(printing_LayoutPrint, PreviewThumbnailsSearchKeysRepeatAndPreparedFiles)
+{
+    writeLayout("Длинный[Основной].qrsa", "[QuickRep]\r\n[DetailBand1]\r\nTYPE=TQRBAND\r\nBANDTYPE=2\r\nHEIGHT=900\r\nFORCENEWPAGE=1\r\n"
+                                         "[QRDBText1]\r\nTYPE=TQRDBTEXT\r\nPARENT=DETAILBAND1\r\nWIDTH=300\r\nHEIGHT=20\r\nField=NAME\r\n");
+    addRow("Первая", 1, 0, 0);
+    addRow("Вторая", 1, 0, 0);
+    addRow("Третья", 1, 0, 0);
+    TRepoEdit edit;
+    prepareEdit(edit, "Длинный", "Основной");
+    edit.VariantName = "Основной";
+    edit.RestoreReport();
+    edit.CheckData();
+    const PreparedReport pr = edit.Prepare();
+    ASSERT_EQ(pr.Pages.size(), 3u);
+
+    TRepoEditPreview w(pr, &edit, "TestPDF");
+    w.resize(900, 400);
+    w.show();
+    w.Zoom100();
+    ASSERT_EQ(w.ThumbGrid()->count(), 3);
+    w.ThumbGrid()->setCurrentRow(2);
+    EXPECT_EQ(w.PageNo(), 3);
+    // Up at the top of page 3 shows the bottom of page 2; at the top of page 1 it stays.
+    auto *scroll = w.findChild<QScrollArea *>("QRPreview");
+    ASSERT_TRUE(scroll);
+    pressKey(&w, Qt::Key_Up);
+    EXPECT_EQ(w.PageNo(), 2);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+    EXPECT_EQ(w.ThumbGrid()->currentRow(), 1);
+    w.FirstPage();
+    pressKey(&w, Qt::Key_Up);
+    EXPECT_EQ(w.PageNo(), 1);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+
+    // Search marks lines page by page, with or without case.
+    EXPECT_EQ(w.Search("вторая", false), 1);
+    EXPECT_EQ(w.PageNo(), 2);
+    EXPECT_EQ(w.Search("вторая", true), 0);
+
+    // Holding "Следующая страница": a step after 500 ms, then 300, then every 100; the release
+    // adds no step.
+    w.FirstPage();
+    QAction *next = w.findChild<QAction *>("NextPage");
+    auto *button = qobject_cast<QToolButton *>(w.findChild<QToolBar *>("ToolBar")->widgetForAction(next));
+    ASSERT_TRUE(button);
+    emit button->pressed();
+    EXPECT_TRUE(w.RepeatTimer()->isActive());
+    EXPECT_EQ(w.RepeatTimer()->interval(), 500);
+    w.RepeatTick();
+    EXPECT_EQ(w.PageNo(), 2);
+    EXPECT_EQ(w.RepeatTimer()->interval(), 300);
+    w.RepeatTick();
+    EXPECT_EQ(w.PageNo(), 3);
+    EXPECT_EQ(w.RepeatTimer()->interval(), 100);
+    w.FirstPage();
+    w.RepeatTick();
+    EXPECT_EQ(w.RepeatTimer()->interval(), 100);
+    emit button->released();
+    next->trigger(); // the click of the release
+    EXPECT_EQ(w.PageNo(), 2);
+    EXPECT_FALSE(w.RepeatTimer()->isActive());
+    next->trigger(); // a plain click steps
+    EXPECT_EQ(w.PageNo(), 3);
+
+    // A saved ".qrp" loads back to the same pages; a missing or foreign file keeps them.
+    const QString qrp = Dir.filePath("saved.qrp");
+    Port->PushAnswer(UiAnswer{1, 0, 0, qrp});
+    EXPECT_EQ(w.SaveToFile(), QFileInfo(qrp).absoluteFilePath());
+    PreparedReport other;
+    other.Pages.resize(1);
+    other.Pages[0].widthPt = 100;
+    other.Pages[0].heightPt = 100;
+    TRepoEditPreview v(other, nullptr, "TestPDF");
+    ASSERT_TRUE(v.LoadFile(qrp));
+    ASSERT_EQ(v.PageCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(v.Report().PageText(i), pr.PageText(i)) << i;
+    EXPECT_EQ(v.ThumbGrid()->count(), 3);
+    EXPECT_EQ(v.windowTitle(), "Предварительный просмотр: " + qrp);
+    Port->Clear();
+    EXPECT_FALSE(v.LoadFile(Dir.filePath("missing.qrp")));
+    QFile foreign(Dir.filePath("foreign.qrp"));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("not a prepared report");
+    foreign.close();
+    EXPECT_FALSE(v.LoadFile(foreign.fileName()));
+    QStringList alerts;
+    for (const UiRecord &r : Port->Records())
+        if (!r.Text.isEmpty() && !alerts.contains(r.Text))
+            alerts << r.Text;
+    EXPECT_EQ(alerts, QStringList({"Файл не найден!", "Файл не является сохраненным отчетом программы"}));
+    EXPECT_EQ(v.PageCount(), 3);
+
+    // A one-page report fits the window's width when it is shown.
+    TRepoEditPreview one(other, nullptr, "TestPDF");
+    one.resize(800, 600);
+    one.show();
+    EXPECT_NE(one.Zoom(), 100);
 }

@@ -1,0 +1,71 @@
+// The preview's thumbnail column of a 500-page report against drawing the 500 pages once at
+// thumbnail size, in the same run. Target: at most 1.2 x. "bench_preview_thumbs PAGES" runs
+// another size.
+#include "BandEngine.h"
+#include "PreviewUnit.h"
+#include "ReportPainter.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+PreparedReport pagesOfText(int count)
+{
+    PreparedReport rep;
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPointSizeF(9);
+    for (int p = 0; p < count; ++p) {
+        PreparedPage page;
+        page.widthPt = 595;
+        page.heightPt = 842;
+        for (int l = 0; l < 50; ++l) {
+            PreparedItem it;
+            it.text = QStringLiteral("Страница %1, строка %2: Аспирин 500 мг №20").arg(p + 1).arg(l + 1);
+            it.font = f;
+            it.rect = QRectF(40, 40 + l * 15, 400, 12);
+            it.baseline = it.rect.top() + 10;
+            page.items.push_back(it);
+            PreparedItem line;
+            line.kind = PreparedItem::Line;
+            line.rect = QRectF(QPointF(40, 53 + l * 15), QPointF(550, 53 + l * 15));
+            page.items.push_back(line);
+        }
+        rep.Pages.push_back(std::move(page));
+    }
+    return rep;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 500;
+    const PreparedReport rep = pagesOfText(count);
+    RenderPageThumbnail(rep.Pages[0], TRepoEditPreview::kThumbWidth); // warm the font caches
+    QElapsedTimer t;
+    t.start();
+    for (const PreparedPage &p : rep.Pages)
+        RenderPageThumbnail(p, TRepoEditPreview::kThumbWidth);
+    const double bare = t.nsecsElapsed() / 1e9;
+    t.restart();
+    double opened = 0, drawn = 0;
+    {
+        // The window with its column, every row's thumbnail drawn once (as scrolling shows them).
+        TRepoEditPreview w(rep, nullptr, QString());
+        opened = t.nsecsElapsed() / 1e9;
+        for (int i = 0; i < count; ++i)
+            w.ThumbnailOf(i);
+        drawn = t.nsecsElapsed() / 1e9 - opened;
+    }
+    const double window = t.nsecsElapsed() / 1e9;
+    std::printf("window opened in %.3f s, thumbnails drawn in %.3f s, closed in %.3f s\n", opened, drawn, window - opened - drawn);
+    const double ratio = window / bare;
+    std::printf("pages %d: preview with thumbnails %.3f s, pages at thumbnail size %.3f s, ratio %.2f (target <= 1.2) %s\n",
+                count, window, bare, ratio, ratio <= 1.2 ? "OK" : "SLOW");
+    return ratio <= 1.2 ? 0 : 1;
+}
