@@ -43,7 +43,8 @@ qint64 benchCategory(const QString &path)
     fb::Database db;
     db.DatabaseName = path;
     db.Attach();
-    qint64 cat = fb::QueryValueDB(&db, QStringLiteral("select id from goods_groups_cat where name = 'BENCH'"), {}, true).toInt64();
+    const Variant found = fb::QueryValueDB(&db, QStringLiteral("select id from goods_groups_cat where name = 'BENCH'"), {}, true);
+    qint64 cat = found.isNullOrEmpty() ? 0 : found.toInt64();
     if (cat == 0) {
         fb::WorkScope scope(&db, true);
         fb::QueryValue(scope.transaction(),

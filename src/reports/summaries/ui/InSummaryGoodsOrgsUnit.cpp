@@ -252,30 +252,9 @@ void TInSummaryGoodsOrgsForm::build(const QString &Caption)
     CheckDetailChange();
 }
 
-qint64 TInSummaryGoodsOrgsForm::elementID(TzvRefElement *e)
-{
-    if (!e)
-        return 0;
-    bool ok = false;
-    const qint64 id = e->ID().trimmed().toLongLong(&ok);
-    return ok ? id : 0;
-}
 
-qint64 TInSummaryGoodsOrgsForm::FilterStorageID() const { return elementID(FStorage); }
+qint64 TInSummaryGoodsOrgsForm::FilterStorageID() const { return summary_ui::ElementID(FStorage); }
 
-void TInSummaryGoodsOrgsForm::synced(const std::function<void()> &step)
-{
-    if (FSyncing)
-        return;
-    FSyncing = true;
-    try {
-        step();
-    } catch (...) {
-        FSyncing = false;
-        throw;
-    }
-    FSyncing = false;
-}
 
 void TInSummaryGoodsOrgsForm::ReadSettings()
 {
@@ -325,16 +304,16 @@ TInSummaryParams TInSummaryGoodsOrgsForm::Params()
     p.MaxDate = EditMaxDate->Date();
     p.Detail = CheckDetail ? CheckDetail->currentIndex() : 0;
     p.Status = EditStatus->currentIndex();
-    p.FinanceID = elementID(FFinance);
+    p.FinanceID = summary_ui::ElementID(FFinance);
     p.FinanceText = EditFinance->text();
-    p.UserID = elementID(FUser);
+    p.UserID = summary_ui::ElementID(FUser);
     p.UserText = EditUser->text();
     p.NDS = EditFiltNDS->text();
     p.NDSIn = EditFiltNDSIn->text();
     p.NDSOut = EditFiltNDSOut->text();
-    p.StorageID = elementID(FStorage);
+    p.StorageID = summary_ui::ElementID(FStorage);
     p.StorageText = EditStorage->isEnabled() ? EditStorage->text() : QString();
-    p.OrgID = elementID(FOrg);
+    p.OrgID = summary_ui::ElementID(FOrg);
     p.OrgText = EditOrg->text();
     p.Oplat = CheckOplat->currentIndex() == 1;
     p.MinOplatDate = MinOplatDate->Date();
@@ -390,14 +369,14 @@ void TInSummaryGoodsOrgsForm::RepoNeedData()
     RepoManager->SetDataSet(ResultDataSet());
     set("VarMinDAte", Variant::fromDateTime(EditMinDate->Date()));
     set("VarMaxDAte", Variant::fromDateTime(EditMaxDate->Date()));
-    set("VarSupplier", Variant(elementID(FOrg)));
+    set("VarSupplier", Variant(summary_ui::ElementID(FOrg)));
     set("VarSupplierName", Variant(EditOrg->text()));
     set("VarStorageList", Variant(FStorages ? FStorages->GetCheckedIDsAsString() : QString()));
     set("VarReasonList", Variant(FDocReasons ? FDocReasons->GetCheckedIDsAsString() : QString()));
     set("VarUserDoc", Variant(EditUser->text()));
-    set("VarUserDocID", Variant(QString::number(elementID(FUser))));
+    set("VarUserDocID", Variant(QString::number(summary_ui::ElementID(FUser))));
     set("VarSort", Variant(EditOrder->currentText()));
-    set("VARFinance", Variant(elementID(FFinance)));
+    set("VARFinance", Variant(summary_ui::ElementID(FFinance)));
     set("VARFinanceName", Variant(EditFinance->text().trimmed()));
 }
 

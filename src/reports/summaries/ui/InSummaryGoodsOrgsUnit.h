@@ -14,6 +14,7 @@
 //   сделать сортировку по одной из сумм"): that order has no sum of its own to chart.
 #include "InSummaryGoodsOrgsQuery.h"
 #include "ReportFormUnit.h"
+#include "SummaryStatementWidgets.h"
 
 #include <functional>
 #include <vector>
@@ -74,8 +75,7 @@ protected:
 
 private:
     void build(const QString &Caption);
-    static qint64 elementID(TzvRefElement *e);
-    void synced(const std::function<void()> &step);
+    void synced(const std::function<void()> &step) { FSync.Run(step); }
     // The ordered sum (SUMMARY_SUP, SUMMARY_MARGIN) and its title line; false (with the warning)
     // without an order by a sum that can be charted.
     bool chartSum(QString &Field, QString &Line);
@@ -84,5 +84,5 @@ private:
     TTreeViewHelper *FStorages = nullptr, *FParentOrgs = nullptr, *FStorageGroups = nullptr, *FOrgs = nullptr,
                     *FOrgGroups = nullptr, *FDocReasons = nullptr;
     TTreeViewHelperGoodsGroups *FGoodsGroups = nullptr;
-    bool FSyncing = false;
+    summary_ui::TSyncGuard FSync;
 };

@@ -244,31 +244,9 @@ void TOutSummaryFamilyForm::FormCreate()
     CheckDetailChange();
 }
 
-qint64 TOutSummaryFamilyForm::elementID(TzvRefElement *e)
-{
-    if (!e)
-        return 0;
-    bool ok = false;
-    const qint64 id = e->ID().trimmed().toLongLong(&ok);
-    return ok ? id : 0;
-}
 
-qint64 TOutSummaryFamilyForm::FilterStorageID() const { return elementID(FStorage); }
+qint64 TOutSummaryFamilyForm::FilterStorageID() const { return summary_ui::ElementID(FStorage); }
 
-void TOutSummaryFamilyForm::synced(const std::function<void()> &step)
-{
-    // A picker and its tree write into each other: the write back is not repeated.
-    if (FSyncing)
-        return;
-    FSyncing = true;
-    try {
-        step();
-    } catch (...) {
-        FSyncing = false;
-        throw;
-    }
-    FSyncing = false;
-}
 
 void TOutSummaryFamilyForm::ReadSettings()
 {
@@ -335,20 +313,20 @@ TOutSummaryParams TOutSummaryFamilyForm::Params()
     p.MaxDate = EditMaxDate->Date();
     p.Detail = CheckDetail ? CheckDetail->currentIndex() : 0;
     p.Status = EditStatus->currentIndex();
-    p.FinanceID = elementID(FFinance);
+    p.FinanceID = summary_ui::ElementID(FFinance);
     p.FinanceText = EditFinance->text();
-    p.UserID = elementID(FUser);
+    p.UserID = summary_ui::ElementID(FUser);
     p.UserText = EditUser->text();
     p.NDS = EditFiltNDS->text();
     p.NDSOut = EditFiltNDSOut->text();
     p.NDSIn = EditFiltNDSIn->text();
-    p.StorageID = elementID(FStorage);
+    p.StorageID = summary_ui::ElementID(FStorage);
     p.StorageText = EditStorage->text();
-    p.OrgID = elementID(FOrg);
+    p.OrgID = summary_ui::ElementID(FOrg);
     p.OnlyDiskont = CheckFilterOnlyDiskont->isChecked();
-    p.SupplierID = elementID(FSupplier);
+    p.SupplierID = summary_ui::ElementID(FSupplier);
     if (EditManager) {
-        p.ManagerID = elementID(FManager);
+        p.ManagerID = summary_ui::ElementID(FManager);
         p.ManagerText = EditManager->text();
         p.Factura = EditFactura->currentIndex();
     }
@@ -443,9 +421,9 @@ void TOutSummaryFamilyForm::RepoNeedData()
     set("VarMinDAte", Variant::fromDateTime(EditMinDate->Date()));
     set("VarMaxDate", Variant::fromDateTime(EditMaxDate->Date()));
     set("VarStatus", Variant(EditStatus->currentText()));
-    set("VarSupplier", Variant(elementID(FSupplier)));
+    set("VarSupplier", Variant(summary_ui::ElementID(FSupplier)));
     set("VarSupplierName", Variant(EditSupplier->text()));
-    set("VarStorage", Variant(elementID(FStorage)));
+    set("VarStorage", Variant(summary_ui::ElementID(FStorage)));
     set("VarStorageName", Variant(EditStorage->text()));
     set("VarStorageList", Variant(FStorages ? FStorages->GetCheckedIDsAsString() : QString()));
     set("VarDocReasonList", Variant(FDocReasons ? FDocReasons->GetCheckedIDsAsString() : QString()));

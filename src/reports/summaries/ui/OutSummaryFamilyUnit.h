@@ -13,6 +13,7 @@
 //   (pie), "Таблица не открыта!" (print).
 #include "OutSummaryGoodsOrgsQuery.h"
 #include "ReportFormUnit.h"
+#include "SummaryStatementWidgets.h"
 
 #include <functional>
 #include <vector>
@@ -100,9 +101,8 @@ protected:
     void commonLine(const QList<QWidget *> &Widgets, const QString &Caption);
 
 private:
-    static qint64 elementID(TzvRefElement *e);
-    void synced(const std::function<void()> &step);
+    void synced(const std::function<void()> &step) { FSync.Run(step); }
     // The sum the charts show and its title line.
     QPair<QString, QString> chartSum() const;
-    bool FSyncing = false;
+    summary_ui::TSyncGuard FSync;
 };
