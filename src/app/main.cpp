@@ -5,6 +5,7 @@
 #include "GlobalExceptUnit.h"
 #include "MainVexlagerUnit.h"
 #include "RegisterChannels.h"
+#include "RegisterCharts.h"
 #include "RegisterCore.h"
 #include "RegisterData.h"
 #include "RegisterDocuments.h"
@@ -45,6 +46,7 @@ int main(int argc, char **argv)
     RegisterCore();
     RegisterScripting();
     RegisterPrinting();
+    RegisterCharts();
     RegisterShell();
     RegisterReferences();
     RegisterGoods();

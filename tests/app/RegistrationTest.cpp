@@ -18,6 +18,7 @@
 #include "RegisterGoods.h"
 #include "RegisterGrids.h"
 #include "RegisterMarking.h"
+#include "RegisterCharts.h"
 #include "RegisterPrinting.h"
 #include "RegisterPurchasing.h"
 #include "RegisterReferences.h"
@@ -54,6 +55,7 @@ const StartupLine kStartup[] = {
     {"RegisterCore", RegisterCore},
     {"RegisterScripting", RegisterScripting},
     {"RegisterPrinting", RegisterPrinting},
+    {"RegisterCharts", RegisterCharts},
     {"RegisterShell", RegisterShell},
     {"RegisterReferences", RegisterReferences},
     {"RegisterGoods", RegisterGoods},

@@ -223,6 +223,44 @@ ReportsSeed FillReportsSeed(fb::Database *db)
     return seed;
 }
 
+void FillReportsPayments(fb::Database *db, ReportsSeed &seed)
+{
+    fb::WorkScope scope(db, true);
+    fb::Transaction *tr = scope.transaction();
+    SeedWriter w(tr, seed);
+    struct Binding
+    {
+        const char *row;
+        qint64 q;
+        double price;
+    };
+    // A payment and its bindings; In: the buyer pays us (in_payments), else we pay (out_payments).
+    auto pay = [&](const QString &name, bool in, const Variant &day, const char *org, const QList<Binding> &rows) {
+        double sum = 0;
+        for (const Binding &b : rows)
+            sum += b.q * b.price;
+        const QString table = in ? QStringLiteral("in_payments") : QStringLiteral("out_payments");
+        const qint64 doc = w.insert(name,
+                                    QStringLiteral("insert into ") + table
+                                        + QStringLiteral(" (number_doc, date_doc, type_doc, id_orgs, id_storage, summary) "
+                                                         "values (:n, :d, 0, :o, :s, :sum)"),
+                                    {Variant(name), day, Variant(seed[QString::fromLatin1(org)]),
+                                     Variant(seed[QStringLiteral("H")]), money(sum)});
+        for (const Binding &b : rows)
+            w.insert(QString(),
+                     in ? QStringLiteral("insert into in_payment_joins (id_in_payments, id_out_invoices_rows, quantity, "
+                                         "quantity_dnmr, price, summary) values (:p, :r, :q, 1, :pr, :s)")
+                        : QStringLiteral("insert into out_payment_joins (id_out_payments, id_in_invoices_rows, quantity, "
+                                         "quantity_dnmr, price, summary) values (:p, :r, :q, 1, :pr, :s)"),
+                     {Variant(doc), Variant(seed[QString::fromLatin1(b.row)]), Variant(b.q), money(b.price),
+                      money(b.q * b.price)});
+    };
+    pay(QStringLiteral("PAY_IN1"), true, date(2024, 3, 25), "BUY1", {{"o3a", 2, 125}, {"o3b", 1, 75}});
+    pay(QStringLiteral("PAY_IN2"), true, date(2024, 4, 5), "BUY1", {{"o3a", 1, 125}});
+    pay(QStringLiteral("PAY_OUT1"), false, date(2024, 3, 20), "SUP2", {{"r3", 2, 110}});
+    scope.Commit();
+}
+
 qint64 ScaleReportsSeed(fb::Database *db, int documentRows)
 {
     fb::WorkScope scope(db, true);

@@ -26,6 +26,12 @@ struct ReportsSeed
 // to date (set_goods_balances) and commits.
 ReportsSeed FillReportsSeed(fb::Database *db);
 
+// The payments over the seed, for the statements counted by payment: BUY1 pays on 2024-03-25
+// for 2 units of o3a and 1 of o3b (250 + 75) and on 2024-04-05 for 1 unit of o3a (125); SUP2 is
+// paid on 2024-03-20 for 2 units of r3 (220). Each payment's sum is the sum of its bindings, a
+// binding's sum its quantity times the row's price. Named PAY_IN1, PAY_IN2 and PAY_OUT1 in seed.
+void FillReportsPayments(fb::Database *db, ReportsSeed &seed);
+
 // For benchmarks: a deterministic history of the same kinds — 20 storages, 2,000 goods, three
 // years from 2022-01-01 — of about documentRows document rows: receipts of ten rows (the first
 // always of the goods coded "G0", the busiest item) each followed by an issue of half of every

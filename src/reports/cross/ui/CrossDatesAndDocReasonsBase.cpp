@@ -1,5 +1,8 @@
 #include "CrossDatesAndDocReasonsBase.h"
 
+#include "DataSetLoading.h"
+#include "InterfaceGraphUnit.h"
+
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
 #include "CheckTreeView.h"
@@ -540,6 +543,23 @@ void TCrossDatesAndDocReasonsBase::NGraphClick()
     }
     try {
         LastChart = CrossDatesReasonsChart(windowTitle(), ReasonList());
+        // A line chart owned by this window: "ИТОГО", then one line per reason. Qt Charts draws
+        // flat, so the elevation and the orthogonal view of the chart stay unused.
+        QWidget *w = CreateKnownForm(QStringLiteral("TLineGraphForm"), this, true);
+        IInterfaceGraph *g = GetIInterfaceGraph(w);
+        if (!g)
+            return;
+        ReadDataSet(g->Table(), CDS);
+        g->SetTitle(LastChart.Title);
+        for (size_t i = 0; i < LastChart.Series.size(); ++i) {
+            const TCrossChartSeries &s = LastChart.Series[i];
+            const TChartBinding b{TChartKind::Line, s.Title, s.LabelsField, s.XField, s.YField};
+            if (i == 0)
+                g->BindSeries(b);
+            else
+                g->AddSeries(b);
+        }
+        g->ShowChart();
     } catch (const Exception &e) {
         CreateHintE(e.message());
     }

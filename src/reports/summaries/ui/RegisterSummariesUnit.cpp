@@ -3,12 +3,31 @@
 #include "DvigNNUnit.h"
 #include "FBUserProgram.h"
 #include "KnownForms.h"
+#include "InSummaryGoodsOrgsUnit.h"
+#include "InSummaryGoodsStoragesUnit.h"
+#include "OutSummaryGoodsDaysUnit.h"
+#include "OutSummaryGoodsInOrgsUnit.h"
+#include "OutSummaryGoodsOrgsUnit.h"
+#include "OutSummaryGoodsStoragesUnit.h"
 #include "OutSummaryGoodsUnit.h"
 #include "ReportFrameUnit.h"
 #include "RightsGate.h"
 #include "zvControls.h"
 
 #include <QComboBox>
+
+namespace {
+
+// A summary statement window and its right ("Доступ к отчетной форме").
+template <class TForm>
+void registerStatement(const char *key, const QString &caption)
+{
+    RegisterKnownForm<TForm>();
+    RegisterPolicy(QString::fromLatin1(key), caption, QStringLiteral("Доступ к отчетной форме \"") + caption + QLatin1Char('"'), true,
+                   true, 0);
+}
+
+} // namespace
 
 void RegisterSummariesUnit()
 {
@@ -23,6 +42,28 @@ void RegisterSummariesUnit()
         QWidget *w = CreateFormWithWaitCursor(
             [](QWidget *owner) { return CreateKnownForm(QStringLiteral("TOutSummaryGoodsForm"), owner); }, nullptr, false);
         auto *f = qobject_cast<TOutSummaryGoodsForm *>(w);
+        if (!f)
+            return;
+        AdjustFormStyleToInterface(f);
+        f->show();
+        f->CheckOplat->setCurrentIndex(1);
+    });
+    registerStatement<TOutSummaryGoodsOrgsForm>("REPORTS:OUTSUMMARYGOODSORGS",
+                                                QStringLiteral("Суммарная ведомость реализации товаров по покупателям"));
+    registerStatement<TOutSummaryGoodsStoragesForm>("REPORTS:OUTSUMMARYGOODSSTORAGES",
+                                                    QStringLiteral("Суммарная ведомость реализации товаров по складам"));
+    registerStatement<TOutSummaryGoodsInOrgsForm>("REPORTS:OUTSUMMARYGOODSINORGS",
+                                                  QStringLiteral("Суммарная ведомость реализации товаров по поставщикам"));
+    registerStatement<TOutSummaryGoodsDaysForm>("REPORTS:OUTSUMMARYGOODSDAYS", QStringLiteral("Суммарная ведомость реализации по дням"));
+    registerStatement<TInSummaryGoodsOrgsForm>("REPORTS:INSUMMARYGOODSORGS",
+                                               QStringLiteral("Суммарная ведомость поступлений товаров по поставщикам"));
+    registerStatement<TInSummaryGoodsStoragesForm>("REPORTS:INSUMMARYGOODSSTORAGES",
+                                                   QStringLiteral("Суммарная ведомость поступлений товаров по складам"));
+    // The by-buyers statement counted by payment.
+    RegisterActionHandler(QStringLiteral("ActionOutSummaryGoodsOrgs1"), [] {
+        QWidget *w = CreateFormWithWaitCursor(
+            [](QWidget *owner) { return CreateKnownForm(QStringLiteral("TOutSummaryGoodsOrgsForm"), owner); }, nullptr, false);
+        auto *f = qobject_cast<TOutSummaryGoodsOrgsForm *>(w);
         if (!f)
             return;
         AdjustFormStyleToInterface(f);

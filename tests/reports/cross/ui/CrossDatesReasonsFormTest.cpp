@@ -8,6 +8,9 @@
 #include "CheckTreeView.h"
 #include "CrossInDatesAndDocReasonsUnit.h"
 #include "CrossOutDatesAndDocReasonsUnit.h"
+#include "GraphUnit.h"
+#include "KnownForms.h"
+#include "RegisterCharts.h"
 #include "DateEdit.h"
 #include "FibHelpers.h"
 #include "FormatSettings.h"
@@ -21,7 +24,9 @@
 #include "zvComboEdit.h"
 #include "zvDBGridControl.h"
 
+#include <QChart>
 #include <QCheckBox>
+#include <QLineSeries>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -169,7 +174,8 @@ TEST_F(cross_dates_reasons_ui, GuardsWithoutAResultAndBuildFailures)
     f->NGraphClick();
     EXPECT_EQ(Alerts(mtError).filter(QStringLiteral("Таблица не открыта!")).size(), 1);
     EXPECT_EQ(Alerts(mtWarning).filter(QStringLiteral("Не открыта таблица!")).size(), 1);
-    EXPECT_FALSE(f->SpButtonGraph->isEnabled());
+    // The chart button works once the line chart window is registered.
+    EXPECT_EQ(f->SpButtonGraph->isEnabled(), !FindKnownForm(QStringLiteral("TLineGraphForm")).isEmpty());
 
     // A tree without its helper: the build fails, no query runs and the controls work again.
     delete helper(f->ListUsers);
@@ -286,4 +292,42 @@ TEST_F(cross_dates_reasons_ui, AnEmptyStartMovesToTheEarliestVisibleDate)
     EXPECT_EQ(money(f->CDSSummary, QStringLiteral("SUMMARYALL")), QStringLiteral("925"));
     f.reset();
     program.reset();
+}
+
+TEST_F(cross_dates_reasons_ui, TheChartShowsTheTotalAndOneLinePerReason)
+{
+    if (FindKnownForm(QStringLiteral("TLineGraphForm")).isEmpty())
+        RegisterCharts();
+    auto f = window();
+    EXPECT_TRUE(f->SpButtonGraph->isEnabled());
+    TTreeViewHelper *reasons = helper(f->ListDocReasons);
+    reasons->SetChecked(id("R_SALE"), csCheckedNormal);
+    reasons->SetChecked(id("R_CASH"), csCheckedNormal);
+    f->Open(true);
+    ASSERT_TRUE(f->CDS->Active());
+    f->SpButtonGraph->click();
+    const QList<TGraphForm *> charts = f->findChildren<TGraphForm *>();
+    ASSERT_EQ(charts.size(), 1);
+    TGraphForm *chart = charts.first();
+    EXPECT_TRUE(chart->isWindow());
+    EXPECT_STREQ(chart->metaObject()->className(), "TLineGraphForm");
+    EXPECT_EQ(chart->Title(), f->windowTitle());
+    QStringList lines;
+    for (QAbstractSeries *s : chart->Chart()->series()) {
+        auto *line = qobject_cast<QLineSeries *>(s);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->count(), f->CDS->RecordCount());
+        lines << line->name();
+    }
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.first(), QStringLiteral("ИТОГО"));
+    // The total line is the sum of the reasons' lines at every point.
+    auto *total = qobject_cast<QLineSeries *>(chart->Chart()->series()[0]);
+    for (int i = 0; i < total->count(); ++i) {
+        double sum = 0;
+        for (int k = 1; k < 3; ++k)
+            sum += qobject_cast<QLineSeries *>(chart->Chart()->series()[k])->at(i).y();
+        EXPECT_DOUBLE_EQ(total->at(i).y(), sum);
+    }
+    chart->close();
 }

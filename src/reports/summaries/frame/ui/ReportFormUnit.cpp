@@ -224,7 +224,7 @@ void TReportForm::Open(bool WaitFor)
         th->start();
     } catch (const Exception &e) {
         // The thread never ran, so no completion handler comes: the lock is released here.
-        CreateHintE(e.message(), QStringLiteral("Ошибка при генерации запроса по ") + Subject());
+        CreateHintE(e.message(), BuildErrorHeader());
         FThread = nullptr;
         delete th;
         delete wait.data();
@@ -256,7 +256,7 @@ void TReportForm::OpenTerminate(TDBThread *Sender)
         PageControl->setCurrentIndex(0);
         updateStatus();
     } catch (const Exception &e) {
-        CreateHintE(e.message(), QStringLiteral("Ошибка при завершении запроса по ") + Subject());
+        CreateHintE(e.message(), DoneErrorHeader());
     }
 }
 

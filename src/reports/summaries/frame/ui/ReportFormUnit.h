@@ -95,6 +95,10 @@ protected:
     // ---- per-window choices
     // The subject of the error headers ("ведомости реализации").
     virtual QString Subject() const = 0;
+    // The headers of a failure while the query is built and at completion (empty: the alerts'
+    // default header).
+    virtual QString BuildErrorHeader() const { return QStringLiteral("Ошибка при генерации запроса по ") + Subject(); }
+    virtual QString DoneErrorHeader() const { return QStringLiteral("Ошибка при завершении запроса по ") + Subject(); }
     virtual TDBThread *CreateThread();
     // Writes the query into the thread (SQL, parameters, extra fields).
     virtual void BuildQuery(TDBThread *Thread) = 0;

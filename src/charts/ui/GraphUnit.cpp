@@ -1,0 +1,605 @@
+#include "GraphUnit.h"
+
+#include "AppIniFile.h"
+#include "ChartTable.h"
+#include "Exceptions.h"
+#include "DateTime.h"
+#include "Formatting.h"
+#include "MemDataSet.h"
+#include "zvShowHintUnit.h"
+
+#include <QAction>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHorizontalStackedBarSeries>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString GraphCaption = QStringLiteral("Графическое представление данных");
+
+// The design look: background gradient from the bottom up, a palette for the bars.
+const QColor GradientBottom(128, 255, 255), GradientTop(102, 102, 255);
+const QColor BarPalette[] = {QColor(255, 0, 0),   QColor(0, 128, 0),     QColor(255, 255, 0), QColor(0, 0, 255),
+                             QColor(255, 0, 255), QColor(0, 255, 255),   QColor(255, 128, 0), QColor(128, 0, 128),
+                             QColor(0, 128, 128), QColor(128, 128, 0),   QColor(0, 255, 0),   QColor(128, 0, 0),
+                             QColor(0, 0, 128),   QColor(192, 192, 192), QColor(255, 128, 192)};
+
+QString money(double v) { return FormatFloat(QStringLiteral(",0.00"), v); }
+QString percent(double v) { return FormatFloat(QStringLiteral(",0.#"), v) + QLatin1Char('%'); }
+
+// The mark text of a value in a label style (the order of "Значения" … "X-значение").
+QString markText(int style, const QString &label, double value, double pct, double x)
+{
+    switch (style) {
+    case 1: case 6: return percent(pct);
+    case 2: case 5: return label;
+    case 3: case 7: return label + QLatin1Char(' ') + percent(pct);
+    case 4: return label + QLatin1Char(' ') + money(value);
+    case 8: return money(x);
+    default: return money(value);
+    }
+}
+
+QSpinBox *spin(QWidget *parent, QLayout *layout, const char *name, const QString &hint, int min, int max)
+{
+    auto *s = new QSpinBox(parent);
+    s->setObjectName(QString::fromLatin1(name));
+    s->setToolTip(hint);
+    s->setRange(min, max);
+    s->setSingleStep(5);
+    layout->addWidget(s);
+    return s;
+}
+
+QAction *checkAction(QObject *parent, const char *name, const QString &caption)
+{
+    auto *a = new QAction(caption, parent);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setCheckable(true);
+    return a;
+}
+
+QAction *button(QToolBar *bar, const char *name, const QString &hint)
+{
+    QAction *a = bar->addAction(hint);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setToolTip(hint);
+    return a;
+}
+
+bool isDateField(MemDataSet *t, const QString &name)
+{
+    Field *f = t->FindField(name);
+    return f && f->IsDateTimeField();
+}
+
+} // namespace
+
+TGraphForm::TGraphForm(QWidget *parent) : TGraphForm(parent, TGraphKind::Base, GraphCaption) {}
+
+TGraphForm::TGraphForm(QWidget *parent, TGraphKind Kind, const QString &DesignCaption)
+    : TForm(parent, Qt::Window), FKind(Kind), FOptions(TGraphOptions::Design(Kind))
+{
+    build(DesignCaption);
+}
+
+void TGraphForm::build(const QString &DesignCaption)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(DesignCaption);
+    FTitle = DesignCaption;
+    FTable = new MemDataSet;
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PanelTop = new QWidget(this);
+    PanelTop->setObjectName(QStringLiteral("PanelTop"));
+    auto *top = new QHBoxLayout(PanelTop);
+    top->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(PanelTop);
+
+    ToolBarButtons = new QToolBar(PanelTop);
+    ToolBarButtons->setObjectName(QStringLiteral("ToolBarButtons"));
+    top->addWidget(ToolBarButtons);
+    BtnPrint = button(ToolBarButtons, "BtnPrint", QStringLiteral("Печать"));
+    BitBtnFile = button(ToolBarButtons, "BitBtnFile", QStringLiteral("Сохранить в файле"));
+    BtnPlus = button(ToolBarButtons, "BtnPlus", QStringLiteral("Увеличить изображение"));
+    BtnMinus = button(ToolBarButtons, "BtnMinus", QStringLiteral("Уменьшить изображение"));
+    ActionShowTitle = checkAction(this, "ActionShowTitle", QStringLiteral("Показать Заголовок"));
+    ActionShowLegend = checkAction(this, "ActionShowLegend", QStringLiteral("Показать легенду"));
+    ActionTransparent = checkAction(this, "ActionTransparent", QStringLiteral("Прозрачные метки"));
+    ActionLabels = checkAction(this, "ActionLabels", QStringLiteral("Показать метки"));
+    ActionGradient = checkAction(this, "ActionGradient", QStringLiteral("Показать градиентный фон"));
+    Action3D = checkAction(this, "Action3D", QStringLiteral("3D - вид"));
+    for (QAction *a : {ActionGradient, ActionLabels, ActionTransparent, ActionShowTitle})
+        ToolBarButtons->addAction(a);
+
+    ToolBar3D = new QToolBar(PanelTop);
+    ToolBar3D->setObjectName(QStringLiteral("ToolBar3D"));
+    top->addWidget(ToolBar3D);
+    ToolBar3D->addAction(Action3D);
+    SpeedButton3dzoomout = button(ToolBar3D, "SpeedButton3dzoomout", QStringLiteral("Увеличить 3D картинку"));
+    SpeedButton3dzoomin = button(ToolBar3D, "SpeedButton3dzoomin", QStringLiteral("Уменьшить 3D картинку"));
+
+    ToolBarLegend = new QToolBar(PanelTop);
+    ToolBarLegend->setObjectName(QStringLiteral("ToolBarLegend"));
+    top->addWidget(ToolBarLegend);
+    ToolBarLegend->addAction(ActionShowLegend);
+    EditLegend = new QComboBox(ToolBarLegend);
+    EditLegend->setObjectName(QStringLiteral("EditLegend"));
+    EditLegend->addItems({QStringLiteral("Внизу"), QStringLiteral("Сверху"), QStringLiteral("Слева"), QStringLiteral("Справа")});
+    ToolBarLegend->addWidget(EditLegend);
+    EditLabsStyle = new QComboBox(ToolBarLegend);
+    EditLabsStyle->setObjectName(QStringLiteral("EditLabsStyle"));
+    EditLabsStyle->addItems({QStringLiteral("Значения"), QStringLiteral("Проценты"), QStringLiteral("Метки"),
+                             QStringLiteral("Метки с процентами"), QStringLiteral("Метки со значениями"),
+                             QStringLiteral("Легенда"), QStringLiteral("Проценты с общим"),
+                             QStringLiteral("Метка с процентом общим"), QStringLiteral("X-значение")});
+    ToolBarLegend->addWidget(EditLabsStyle);
+
+    const QString rotation = QStringLiteral("Вращения");
+    EditRotation = spin(PanelTop, top, "EditRotation", rotation, -100000, 100000);
+    EditElevation = spin(PanelTop, top, "EditElevation", rotation, -100000, 100000);
+    EditHorizOffset = spin(PanelTop, top, "EditHorizOffset", QStringLiteral("Горизонтальное смещение"), -100000, 100000);
+    EditVertOffset = spin(PanelTop, top, "EditVertOffset", QStringLiteral("Вертикальное смещение"), -100000, 100000);
+    EditPerspective = spin(PanelTop, top, "EditPerspective", QStringLiteral("Перспектива"), -100000, 100000);
+    EditMarginLeft = spin(PanelTop, top, "EditMarginLeft", QStringLiteral("Отступ слева"), 0, 100);
+    EditMarginRight = spin(PanelTop, top, "EditMarginRight", QStringLiteral("Отступ справа"), 0, 100);
+    EditMarginTop = spin(PanelTop, top, "EditMarginTop", QStringLiteral("Отступ сверху"), 0, 100);
+    EditMarginBottom = spin(PanelTop, top, "EditMarginBottom", QStringLiteral("Отступ снизу"), 0, 100);
+    top->addStretch(1);
+
+    FChart = new QChart;
+    FChart->setTitleFont(QFont(QStringLiteral("Tahoma"), 13));
+    FChart->legend()->setFont(QFont(QStringLiteral("Times New Roman"), 8));
+    DBChart = new QChartView(FChart, this);
+    DBChart->setObjectName(QStringLiteral("DBChart"));
+    DBChart->setRenderHint(QPainter::Antialiasing);
+    DBChart->setRubberBand(QChartView::RectangleRubberBand);
+    layout->addWidget(DBChart, 1);
+
+    // Qt Charts draws flat: no 3D view to switch, turn or zoom.
+    for (QWidget *w : std::initializer_list<QWidget *>{EditRotation, EditElevation, EditHorizOffset, EditVertOffset, EditPerspective})
+        w->setEnabled(false);
+    for (QAction *a : {Action3D, SpeedButton3dzoomout, SpeedButton3dzoomin})
+        a->setEnabled(false);
+
+    connect(BtnPlus, &QAction::triggered, this, &TGraphForm::BtnPlusClick);
+    connect(BtnMinus, &QAction::triggered, this, &TGraphForm::BtnMinusClick);
+    connect(BtnPrint, &QAction::triggered, this, &TGraphForm::BtnPrintClick);
+    connect(BitBtnFile, &QAction::triggered, this, &TGraphForm::BitBtnFileClick);
+    connect(SpeedButton3dzoomout, &QAction::triggered, this, &TGraphForm::SpeedButton3dzoomoutClick);
+    connect(SpeedButton3dzoomin, &QAction::triggered, this, &TGraphForm::SpeedButton3dzoominClick);
+    auto flag = [this](QAction *a, int TGraphOptions::*m) {
+        connect(a, &QAction::toggled, this, [this, m](bool on) {
+            if (FApplying)
+                return;
+            FOptions.*m = on ? 1 : 0;
+            ApplyOptions();
+        });
+    };
+    flag(ActionShowTitle, &TGraphOptions::ShowTitle);
+    flag(ActionShowLegend, &TGraphOptions::ShowLegend);
+    flag(ActionTransparent, &TGraphOptions::LabTransparent);
+    flag(ActionLabels, &TGraphOptions::Labels);
+    flag(ActionGradient, &TGraphOptions::Gradient);
+    auto index = [this](QComboBox *c, int TGraphOptions::*m) {
+        connect(c, &QComboBox::currentIndexChanged, this, [this, m](int i) {
+            if (FApplying || i < 0)
+                return;
+            FOptions.*m = i;
+            ApplyOptions();
+        });
+    };
+    index(EditLegend, &TGraphOptions::Legend);
+    index(EditLabsStyle, &TGraphOptions::LabIndex);
+    auto value = [this](QSpinBox *s, int TGraphOptions::*m) {
+        connect(s, &QSpinBox::valueChanged, this, [this, m](int v) {
+            if (FApplying)
+                return;
+            FOptions.*m = v;
+            ApplyOptions();
+        });
+    };
+    value(EditMarginLeft, &TGraphOptions::MarginLeft);
+    value(EditMarginRight, &TGraphOptions::MarginRight);
+    value(EditMarginTop, &TGraphOptions::MarginTop);
+    value(EditMarginBottom, &TGraphOptions::MarginBottom);
+
+    zvFormSaverGraph = new TzvFormSaver(this);
+    zvFormSaverGraph->setObjectName(QStringLiteral("zvFormSaverGraph"));
+    zvFormSaverGraph->CheckMDI = true;
+    updateTitle();
+    LoadSettings();
+}
+
+TGraphForm::~TGraphForm()
+{
+    writeSettings();
+    delete FTable;
+}
+
+void TGraphForm::closeEvent(QCloseEvent *event)
+{
+    writeSettings();
+    TForm::closeEvent(event);
+}
+
+void TGraphForm::writeSettings()
+{
+    if (FSaved)
+        return;
+    FSaved = true;
+    try {
+        if (CustomIniFile *ini = GetAppIniFile())
+            SaveGraphOptions(*ini, SettingsSection(), FKind, FOptions);
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+}
+
+QString TGraphForm::SettingsSection() const
+{
+    return GraphSection(QString::fromLatin1(metaObject()->className()), windowTitle());
+}
+
+void TGraphForm::LoadSettings()
+{
+    if (CustomIniFile *ini = GetAppIniFile())
+        LoadGraphOptions(*ini, SettingsSection(), FKind, FOptions);
+    ApplyOptions();
+}
+
+void TGraphForm::SetTitle(const QString &Value)
+{
+    setWindowTitle(Value);
+    FTitle = Value;
+    FTitleLines.clear();
+    updateTitle();
+    LoadSettings();
+}
+
+QString TGraphForm::Title() const { return windowTitle(); }
+
+void TGraphForm::AddTitleLine(const QString &Line)
+{
+    FTitleLines << Line;
+    updateTitle();
+}
+
+void TGraphForm::updateTitle()
+{
+    QStringList lines{FTitle.isEmpty() ? QStringLiteral("График") : FTitle.toHtmlEscaped()};
+    for (const QString &l : FTitleLines)
+        lines << l.toHtmlEscaped();
+    FChart->setTitle(lines.join(QStringLiteral("<br>")));
+}
+
+void TGraphForm::BindSeries(const TChartBinding &Binding)
+{
+    TChartBinding b = Binding;
+    b.Kind = SeriesKind();
+    if (FBindings.empty())
+        FBindings.push_back(b);
+    else
+        FBindings.front() = b;
+}
+
+void TGraphForm::AddSeries(const TChartBinding &Binding) { FBindings.push_back(Binding); }
+
+void TGraphForm::SetOtherSlicePercent(double Percent) { FOtherPercent = Percent; }
+
+void TGraphForm::ShowChart()
+{
+    RebuildSeries();
+    show();
+    raise();
+}
+
+void TGraphForm::RebuildSeries()
+{
+    FChart->removeAllSeries();
+    for (QAbstractAxis *a : FChart->axes()) {
+        FChart->removeAxis(a);
+        delete a;
+    }
+    if (!FTable->Active())
+        return;
+    for (size_t i = 0; i < FBindings.size(); ++i) {
+        const TChartBinding &b = FBindings[i];
+        switch (b.Kind) {
+        case TChartKind::HorBar: addBar(b); break;
+        case TChartKind::Pie: addPie(b); break;
+        case TChartKind::Line: addLine(b, i == 0); break;
+        }
+    }
+    AfterRebuild();
+    ApplyOptions();
+}
+
+// The bars in the order of their positions, the smallest (the last row) at the bottom: one
+// set per row with its value on its own category, so each bar has a colour of its own.
+void TGraphForm::addBar(const TChartBinding &b)
+{
+    struct Bar
+    {
+        double Pos, Value;
+        QString Label;
+    };
+    std::vector<Bar> bars;
+    for (FTable->First(); !FTable->Eof(); FTable->Next())
+        bars.push_back({FTable->FieldByName(b.YField)->AsFloat(), FTable->FieldByName(b.XField)->AsFloat(),
+                        FTable->FieldByName(b.LabelsField)->AsString()});
+    FTable->First();
+    std::stable_sort(bars.begin(), bars.end(), [](const Bar &l, const Bar &r) { return l.Pos < r.Pos; });
+    auto *series = new QHorizontalStackedBarSeries;
+    series->setName(b.Title);
+    QStringList categories;
+    for (size_t i = 0; i < bars.size(); ++i) {
+        // Categories must differ: a repeated name gets invisible spaces.
+        QString label = bars[i].Label;
+        while (categories.contains(label))
+            label += QChar(0x200B);
+        categories << label;
+        auto *set = new QBarSet(bars[i].Label);
+        set->setColor(BarPalette[i % std::size(BarPalette)]);
+        for (size_t j = 0; j < bars.size(); ++j)
+            *set << (j == i ? bars[i].Value : 0.0);
+        series->append(set);
+    }
+    series->setLabelsFormat(QStringLiteral("@value"));
+    series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
+    FChart->addSeries(series);
+    auto *y = new QBarCategoryAxis;
+    y->setObjectName(QStringLiteral("BarLabels"));
+    y->append(categories);
+    FChart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(y);
+    auto *x = new QValueAxis;
+    x->setLabelFormat(QStringLiteral("%.2f"));
+    FChart->addAxis(x, Qt::AlignBottom);
+    series->attachAxis(x);
+}
+
+void TGraphForm::addPie(const TChartBinding &b)
+{
+    struct Slice
+    {
+        double X, Value;
+        QString Label;
+    };
+    std::vector<Slice> slices;
+    double total = 0;
+    for (FTable->First(); !FTable->Eof(); FTable->Next()) {
+        const double v = FTable->FieldByName(b.YField)->AsFloat();
+        slices.push_back({b.XField.isEmpty() ? 0.0 : FTable->FieldByName(b.XField)->AsFloat(), v,
+                          FTable->FieldByName(b.LabelsField)->AsString()});
+        total += std::fabs(v);
+    }
+    FTable->First();
+    auto *series = new QPieSeries;
+    series->setName(b.Title);
+    double rest = 0;
+    for (const Slice &s : slices) {
+        const double pct = total > 0 ? std::fabs(s.Value) / total * 100 : 0;
+        if (FOtherPercent > 0 && pct < FOtherPercent) {
+            rest += s.Value;
+            continue;
+        }
+        QPieSlice *slice = series->append(markText(FOptions.LabIndex, s.Label, s.Value, pct, s.X), s.Value);
+        slice->setProperty("Label", s.Label);
+    }
+    if (rest != 0) {
+        const double pct = total > 0 ? std::fabs(rest) / total * 100 : 0;
+        QPieSlice *slice = series->append(markText(FOptions.LabIndex, ChartOtherName, rest, pct, 0), rest);
+        slice->setProperty("Label", ChartOtherName);
+    }
+    series->setPieStartAngle(FPieAngle);
+    series->setPieEndAngle(FPieAngle + 360);
+    FChart->addSeries(series);
+}
+
+void TGraphForm::addLine(const TChartBinding &b, bool first)
+{
+    auto *series = new QLineSeries;
+    series->setName(b.Title);
+    const bool dates = isDateField(FTable, b.XField);
+    for (FTable->First(); !FTable->Eof(); FTable->Next()) {
+        const double x = dates ? double(dt::ToQDateTime(FTable->FieldByName(b.XField)->AsDateTime()).toMSecsSinceEpoch())
+                               : FTable->FieldByName(b.XField)->AsFloat();
+        series->append(x, FTable->FieldByName(b.YField)->AsFloat());
+    }
+    FTable->First();
+    if (first) {
+        QPen pen(QColor(0, 0, 128));
+        pen.setWidth(2);
+        series->setPen(pen);
+    }
+    series->setPointsVisible(true);
+    series->setPointLabelsFormat(QStringLiteral("@yPoint"));
+    FChart->addSeries(series);
+    QList<QAbstractAxis *> xs = FChart->axes(Qt::Horizontal), ys = FChart->axes(Qt::Vertical);
+    if (xs.isEmpty()) {
+        QAbstractAxis *x = nullptr;
+        if (dates) {
+            auto *d = new QDateTimeAxis;
+            d->setFormat(QStringLiteral("dd.MM.yyyy"));
+            x = d;
+        } else {
+            x = new QValueAxis;
+        }
+        FChart->addAxis(x, Qt::AlignBottom);
+        xs << x;
+    }
+    if (ys.isEmpty()) {
+        auto *y = new QValueAxis;
+        FChart->addAxis(y, Qt::AlignLeft);
+        ys << y;
+    }
+    series->attachAxis(xs.first());
+    series->attachAxis(ys.first());
+}
+
+void TGraphForm::ApplyOptions()
+{
+    FApplying = true;
+    const TGraphOptions &o = FOptions;
+    Action3D->setChecked(o.View3D == 1);
+    ActionGradient->setChecked(o.Gradient == 1);
+    ActionLabels->setChecked(o.Labels == 1);
+    ActionTransparent->setChecked(o.LabTransparent == 1);
+    ActionTransparent->setEnabled(o.Labels == 1);
+    ActionShowLegend->setChecked(o.ShowLegend == 1);
+    ActionShowTitle->setChecked(o.ShowTitle == 1);
+    EditLegend->setCurrentIndex(o.Legend);
+    EditLabsStyle->setCurrentIndex(o.LabIndex);
+    EditLegend->setEnabled(o.ShowLegend == 1);
+    EditLabsStyle->setEnabled(o.ShowLegend == 1);
+    EditRotation->setValue(o.Rotation);
+    EditElevation->setValue(o.Elevation);
+    EditHorizOffset->setValue(o.HorizOffset);
+    EditVertOffset->setValue(o.VertOffset);
+    EditPerspective->setValue(o.Perspective);
+    EditMarginLeft->setValue(o.MarginLeft);
+    EditMarginRight->setValue(o.MarginRight);
+    EditMarginTop->setValue(o.MarginTop);
+    EditMarginBottom->setValue(o.MarginBottom);
+
+    if (o.Gradient == 1) {
+        QLinearGradient g(0, 1, 0, 0);
+        g.setCoordinateMode(QGradient::ObjectBoundingMode);
+        g.setColorAt(0, GradientBottom);
+        g.setColorAt(1, GradientTop);
+        FChart->setBackgroundBrush(g);
+    } else {
+        FChart->setBackgroundBrush(Qt::white);
+    }
+    if (o.ShowTitle == 1)
+        updateTitle();
+    else
+        FChart->setTitle(QString());
+    FChart->legend()->setVisible(o.ShowLegend == 1);
+    static const Qt::Alignment legendAt[] = {Qt::AlignBottom, Qt::AlignTop, Qt::AlignLeft, Qt::AlignRight};
+    FChart->legend()->setAlignment(legendAt[qBound(0, o.Legend, GraphLegendCount - 1)]);
+    // Margins in percent of the chart's size, as the options count them.
+    const QSizeF size = DBChart->size();
+    FChart->setMargins(QMargins(int(size.width() * o.MarginLeft / 100), int(size.height() * o.MarginTop / 100),
+                                int(size.width() * o.MarginRight / 100), int(size.height() * o.MarginBottom / 100)));
+    // The marks of the first series.
+    const QList<QAbstractSeries *> all = FChart->series();
+    if (!all.isEmpty()) {
+        QAbstractSeries *first = all.first();
+        const bool labels = o.Labels == 1;
+        if (auto *bar = qobject_cast<QAbstractBarSeries *>(first)) {
+            bar->setLabelsVisible(labels);
+        } else if (auto *pie = qobject_cast<QPieSeries *>(first)) {
+            double total = 0;
+            for (QPieSlice *s : pie->slices())
+                total += std::fabs(s->value());
+            for (QPieSlice *s : pie->slices()) {
+                const double pct = total > 0 ? std::fabs(s->value()) / total * 100 : 0;
+                s->setLabel(markText(o.LabIndex, s->property("Label").toString(), s->value(), pct, 0));
+                s->setLabelVisible(labels);
+            }
+        } else if (auto *line = qobject_cast<QLineSeries *>(first)) {
+            line->setPointLabelsVisible(labels);
+        }
+    }
+    FApplying = false;
+}
+
+int TGraphForm::ZoomPercent() const { return int(std::lround(FZoom * 100)); }
+
+void TGraphForm::BtnPlusClick()
+{
+    FZoom *= 1.05;
+    FChart->zoom(1.05);
+}
+
+void TGraphForm::BtnMinusClick()
+{
+    FZoom *= 0.95;
+    FChart->zoom(0.95);
+}
+
+void TGraphForm::SpeedButton3dzoomoutClick() { FOptions.Zoom3d += 5; }
+
+void TGraphForm::SpeedButton3dzoominClick()
+{
+    if (FOptions.Zoom3d >= 6)
+        FOptions.Zoom3d -= 5;
+}
+
+void TGraphForm::BtnPrintClick()
+{
+    CustomIniFile *ini = GetAppIniFile();
+    QPrinter printer(QPrinter::HighResolution);
+    if (ini)
+        printer.setResolution(ReadGraphPrintResolution(*ini, SettingsSection(), printer.resolution()));
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) {
+        QPainter painter(p);
+        DBChart->render(&painter);
+    });
+    preview.exec();
+    DBChart->update();
+    if (!ini)
+        return;
+    const QMarginsF m = printer.pageLayout().margins(QPageLayout::Millimeter);
+    WriteGraphPrintSettings(*ini, SettingsSection(),
+                            {printer.resolution(), int(std::lround(m.left())), int(std::lround(m.top())),
+                             int(std::lround(m.bottom())), int(std::lround(m.right()))});
+}
+
+bool TGraphForm::SaveToFile(const QString &FileName)
+{
+    const QString suffix = QFileInfo(FileName).suffix().toLower();
+    if (suffix == QLatin1String("pdf")) {
+        QPdfWriter writer(FileName);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return false;
+        DBChart->render(&painter);
+        return painter.end();
+    }
+    const char *format = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") ? "JPG"
+                         : suffix == QLatin1String("bmp")                                   ? "BMP"
+                                                                                            : "PNG";
+    return DBChart->grab().save(FileName, format);
+}
+
+void TGraphForm::BitBtnFileClick()
+{
+    const QString name = AskFileName ? AskFileName()
+                                     : QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить в файле:"), QString(),
+                                                                    QStringLiteral("PNG (*.png);;JPEG (*.jpg);;BMP (*.bmp);;PDF (*.pdf)"));
+    if (name.isEmpty())
+        return;
+    if (!SaveToFile(name))
+        CreateHintE(QStringLiteral("Не удалось записать файл ") + name);
+}

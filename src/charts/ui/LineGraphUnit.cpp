@@ -1,0 +1,3 @@
+#include "LineGraphUnit.h"
+
+TLineGraphForm::TLineGraphForm(QWidget *parent) : TGraphForm(parent, TGraphKind::Line, QString()) {}
