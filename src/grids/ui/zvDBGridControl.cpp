@@ -533,7 +533,7 @@ void TzvDBGrid::sizeColumnsToContents()
     // A title is as wide as its own (last) level; a cell as its text; both with the cell's
     // margins. A long text does not make a column wider than forty digits.
     const QFontMetrics fm(font()), tfm(FTitleFont);
-    const int margin = 10;
+    const int margin = 18;
     const int widest = std::min(FMaxColumnWidth, 40 * fm.horizontalAdvance(QLatin1Char('0')) + margin);
     const int rows = std::min(FModel->rowCount(), 20);
     std::vector<int> widths(size_t(n), 0);
@@ -541,14 +541,21 @@ void TzvDBGrid::sizeColumnsToContents()
         const QString title = FColumns[i]->Title().Caption.section(QLatin1Char('|'), -1);
         widths[size_t(i)] = std::max(tfm.horizontalAdvance(title), 3 * fm.horizontalAdvance(QLatin1Char('0'))) + margin;
     }
-    // Row by row, so that each row's calculated fields are computed once.
+    // Row by row, so that each row's calculated fields are computed once. A column whose
+    // first rows are all empty (a new document's first row) is measured again later.
+    std::vector<bool> texts(size_t(n), false);
     for (int r = 0; r < rows; ++r)
-        for (int i : open)
-            widths[size_t(i)] = std::max(widths[size_t(i)], fm.horizontalAdvance(FModel->DisplayText(r, i)) + margin);
+        for (int i : open) {
+            const QString text = FModel->DisplayText(r, i);
+            if (text.isEmpty())
+                continue;
+            texts[size_t(i)] = true;
+            widths[size_t(i)] = std::max(widths[size_t(i)], fm.horizontalAdvance(text) + margin);
+        }
     for (int i : open) {
         TzvColumn *c = FColumns[i];
         c->FWidth = std::min(std::max(widths[size_t(i)], 1), widest);
-        if (rows > 0)
+        if (texts[size_t(i)])
             c->FWidthGiven = true;
     }
 }

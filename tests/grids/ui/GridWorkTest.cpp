@@ -163,7 +163,7 @@ TEST(grids_ui, ColumnsWithoutAWidthTakeTheirTitleAndFirstRows)
     TzvColumn *name = g.Columns()[1];
     EXPECT_TRUE(name->WidthGiven());
     EXPECT_GE(name->Width(), fm.horizontalAdvance(QStringLiteral("Парацетамол 500 мг")));
-    EXPECT_LE(name->Width(), 40 * fm.horizontalAdvance(QLatin1Char('0')) + 10);
+    EXPECT_LE(name->Width(), 40 * fm.horizontalAdvance(QLatin1Char('0')) + 18);
     EXPECT_LT(g.Columns()[0]->Width(), 64) << "a narrow number column stays narrow";
     EXPECT_EQ(g.Columns()[3]->Width(), 30);
     const int measured = name->Width();
