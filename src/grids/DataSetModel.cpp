@@ -113,9 +113,20 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
             FDataSet->CheckBrowseMode();
         FDataSet->SetRecNo(index.row() + 1);
     }
+    // An editor closed with the text it was given changes nothing: the record is not put
+    // into edit and its owner sees no change.
+    if (value.toString() == f->Text())
+        return true;
     if (FDataSet->State() == dsBrowse)
         FDataSet->Edit();
-    f->SetAsString(value.toString());
+    try {
+        f->SetAsString(value.toString());
+    } catch (const Exception &e) {
+        // A text the field cannot take (a date that is none, a number with letters): the
+        // field keeps its value and the user is told why.
+        CreateHintE(e.message());
+        return false;
+    }
     return true;
 }
 

@@ -458,8 +458,9 @@ Currency TCashDesk::ShowSummaWithNalog(bool OnlyCalc, const QString &OnlyGroup, 
         return Currency();
     }
     try {
-        if (TaThis.State() == dsEdit || TaThis.State() == dsInsert)
-            TaThis.Cancel();
+        // A row being typed counts as typed: it is posted (an untouched new row is dropped),
+        // never cancelled, so its values stay; a refused post leaves it in edit.
+        TaThis.CheckBrowseMode();
         MemDataSet c;
         c.CloneCursor(TaThis);
         // The rows of one fiscal receipt while printing filters the table.

@@ -37,6 +37,10 @@ struct SummGr
     int CashNumberDoc = 0;
 };
 
+// The warning of a workstation without a storage: receipts cannot be saved, and where the
+// storage is set.
+QString NoStorageText();
+
 class TCashDesk
 {
 public:

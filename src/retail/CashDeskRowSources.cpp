@@ -110,6 +110,8 @@ bool TCashDesk::CheckInfoPreq(const QString &LotInfoPreq, const QString &GoodsNa
 void TCashDesk::addLot(qint64 lot, TRational quantity)
 {
     refusePartlyPrinted();
+    // A row still being typed is posted with its checks first; a refusal keeps it in edit.
+    TaThis.CheckBrowseMode();
     TaThis.Append();
     try {
         TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(lot);
@@ -188,6 +190,7 @@ bool TCashDesk::sellWithoutLot(const QString &barcode)
                     QString(), 10);
         return false;
     }
+    TaThis.CheckBrowseMode();
     TaThis.Append();
     try {
         TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(g.FieldByName(QStringLiteral("ID"))->AsLargeInt());

@@ -31,6 +31,12 @@ bool Holds(const QString &key)
 
 } // namespace
 
+QString NoStorageText()
+{
+    return QStringLiteral("Склад по-умолчанию не указан, сохранение чека будет невозможно: укажите склад в Установках "
+                          "(Администратор → Установки → Общие)");
+}
+
 void TCashDesk::Create()
 {
     FAutoShowSummaryDisabled = 0;
@@ -67,7 +73,7 @@ void TCashDesk::Create()
         RefreshCashState();
         CurrStorage = app ? app->CurrentStorage() : 0;
         if (CurrStorage == 0)
-            CreateHintW(QStringLiteral("Склад по-умолчанию не указан, сохранение чека будет невозможно"), QString(), 10);
+            CreateHintW(NoStorageText(), QString(), 10);
         if (DM() && CurrStorage != 0) {
             const Variant w = DM()->QueryValue(QStringLiteral("select is_wholesale from orgs where id = :id"),
                                                {Variant(CurrStorage)});

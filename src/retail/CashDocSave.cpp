@@ -184,7 +184,7 @@ std::vector<qint64> lotsOf(const QList<TCashDocInput> &inputs, bool hardLimitOnl
 void CheckCashDocInput(const TCashDocInput &in)
 {
     if (in.Storage <= 0)
-        throw Exception(QStringLiteral("Склад по-умолчанию не указан, сохранение чека будет невозможно"));
+        throw Exception(NoStorageText());
     for (const TCashDocRow &r : in.Rows)
         if (r.IdGoods <= 0)
             throw Exception(QStringLiteral("Удалите из чека строки с неверными кодами товара!"));

@@ -67,8 +67,7 @@ void TCashDesk::FinishReceipt()
         return;
     }
     if (CurrStorage == 0) {
-        CreateHintE(QStringLiteral("Склад по-умолчанию не указан, сохранение чека будет невозможно"),
-                    QStringLiteral("Ошибка сохранения"), 10);
+        CreateHintE(NoStorageText(), QStringLiteral("Ошибка сохранения"), 10);
         finishLog(QStringLiteral("Склад по-умолчанию не указан"));
         return;
     }

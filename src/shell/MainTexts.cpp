@@ -2,12 +2,16 @@
 
 #include "MoneyText.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 QString CaptionText(const QString &BaseCaption, const QString &ServerName, const QString &DatabaseName)
 {
     const QString server = ServerName.isEmpty() ? QString() : ServerName + u':';
-    return u"%1 -  База :%2%3:"_s.arg(BaseCaption, server, DatabaseName);
+    // The database by its short name: the file name without its folder (either separator).
+    const qsizetype slash = std::max(DatabaseName.lastIndexOf(u'/'), DatabaseName.lastIndexOf(u'\\'));
+    return u"%1 -  База :%2%3:"_s.arg(BaseCaption, server, DatabaseName.mid(slash + 1));
 }
 
 QString StatusText(const QString &Hint, DateTime Today)

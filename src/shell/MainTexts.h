@@ -5,7 +5,8 @@
 
 #include <QString>
 
-// "Vexlager -  База :srv:/data/main.fdb:" (the server part only when a server is given).
+// "Vexlager -  База :srv:main.fdb:": the database by its file name without the folder, the
+// server part only when a server is given.
 QString CaptionText(const QString &BaseCaption, const QString &ServerName, const QString &DatabaseName);
 // The hint, or " Сегодня: 5 января 2024" when it is empty; line breaks become blanks.
 QString StatusText(const QString &Hint, DateTime Today);

@@ -105,7 +105,9 @@ StartupServices ProgramStartupServices(TDM *dm, const QStringList &Arguments)
     };
     // The program update is not built: nothing is ever replaced.
     s.CheckProgramUpdate = [] { return false; };
-    s.SetTitle = [](const QString &title) { QGuiApplication::setApplicationDisplayName(title); };
+    // The program's title names the program (message boxes without a caption of their own);
+    // it is not Qt's display name, which would be appended to the title of every window.
+    s.SetTitle = [](const QString &title) { qApp->setProperty("ApplicationTitle", title); };
     s.AutoMultipriceOpen = [] { return GetAppIniFile()->ReadBool(u"common"_s, u"auto_multiprice_open"_s, false); };
     s.DataModule = dm;
     s.RunScript = [](const QString &cmd, QString &result) { ExecuteCommand(cmd, 0, true, result); };

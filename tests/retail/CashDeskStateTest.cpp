@@ -16,7 +16,8 @@ TEST_F(retail, CreationAndNewReceiptFollowTheWorkstationStorage)
         QStringList Hints;
     } cases[] = {
         {"no storage", false, QStringLiteral("Новый чек, Склад: "),
-         {QStringLiteral("Склад по-умолчанию не указан, сохранение чека будет невозможно")}},
+         {QStringLiteral("Склад по-умолчанию не указан, сохранение чека будет невозможно: укажите склад в Установках "
+                         "(Администратор → Установки → Общие)")}},
         {"storage S", true, QStringLiteral("Новый чек, Склад: S"), {}},
     };
     for (const Case &c : cases) {

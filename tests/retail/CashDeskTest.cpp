@@ -299,6 +299,24 @@ TEST_F(retail, RowSumsAndReceiptTotals)
     }
 }
 
+TEST_F(retail, ARowBeingTypedIsCountedAndKeptByTheTotals)
+{
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    ASSERT_EQ(desk->TaThis.RecordCount(), 1);
+    // The quantity typed while the row is in edit: the totals post it, they never drop it.
+    desk->TaThis.Edit();
+    desk->SetQuantity(RationalInit(3));
+    ASSERT_EQ(desk->TaThis.State(), dsEdit);
+    Currency discount;
+    EXPECT_EQ(desk->ShowSummaWithNalog(true, QString(), discount), Currency::fromDouble(300));
+    EXPECT_EQ(desk->TaThis.State(), dsBrowse);
+    EXPECT_EQ(F("QUANTITY"), 3);
+    // An appended row nothing filled is dropped, not counted.
+    desk->TaThis.Append();
+    EXPECT_EQ(desk->ShowSumma(true, QString()), Currency::fromDouble(300));
+    EXPECT_EQ(desk->TaThis.RecordCount(), 1);
+}
+
 TEST_F(retail, UnsavedReceiptComesBackTheSameDay)
 {
     UsePrivateProgramFolder();

@@ -208,7 +208,8 @@ TEST_F(retail_save, MalformedDocumentsAreRefusedBeforeWriting)
         std::function<void(TCashDocInput &)> spoil;
         QString message;
     } cases[] = {
-        {"storage", [](TCashDocInput &in) { in.Storage = 0; }, u"Склад по-умолчанию не указан, сохранение чека будет невозможно"_s},
+        {"storage", [](TCashDocInput &in) { in.Storage = 0; }, u"Склад по-умолчанию не указан, сохранение чека будет невозможно: укажите склад в Установках "
+                                                                   "(Администратор → Установки → Общие)"_s},
         {"goods", [](TCashDocInput &in) { in.Rows[0].IdGoods = 0; }, u"Удалите из чека строки с неверными кодами товара!"_s},
         {"quantity", [](TCashDocInput &in) { in.Rows[0].Quantity = 0; }, u"Удалите из чека строки с нулевыми количествами!"_s},
     };

@@ -6,8 +6,20 @@ using namespace Qt::StringLiterals;
 
 TEST(shell, CaptionStatusAndUserTexts)
 {
-    EXPECT_EQ(CaptionText(u"Vexlager"_s, QString(), u"/tmp/x/main.fdb"_s), u"Vexlager -  База :/tmp/x/main.fdb:"_s);
-    EXPECT_EQ(CaptionText(u"Vexlager"_s, u"srv"_s, u"/tmp/x/main.fdb"_s), u"Vexlager -  База :srv:/tmp/x/main.fdb:"_s);
+    // The database by its short name, whatever the folder separator.
+    const struct
+    {
+        QString Server, Database, Caption;
+    } captions[] = {
+        {QString(), u"/tmp/x/main.fdb"_s, u"Vexlager -  База :main.fdb:"_s},
+        {u"srv"_s, u"/tmp/x/main.fdb"_s, u"Vexlager -  База :srv:main.fdb:"_s},
+        {u"srv/3051"_s, u"d:\\db\\main.fdb"_s, u"Vexlager -  База :srv/3051:main.fdb:"_s},
+        {QString(), u"main.fdb"_s, u"Vexlager -  База :main.fdb:"_s},
+    };
+    for (const auto &c : captions) {
+        SCOPED_TRACE(c.Database.toStdString());
+        EXPECT_EQ(CaptionText(u"Vexlager"_s, c.Server, c.Database), c.Caption);
+    }
 
     const DateTime day = dt::EncodeDate(2024, 1, 5) + 0.75;
     EXPECT_EQ(StatusText(QString(), day), u" Сегодня: 5 января 2024"_s);

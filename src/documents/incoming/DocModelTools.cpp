@@ -9,7 +9,54 @@
 
 #include <QStringList>
 
+namespace {
+
+// The captions of the invoice row fields, as the rows grids title them (field "caption").
+const char *const kRowCaptions[][2] = {
+    {"RecNom", "№"}, {"CODE_GOODS", "Код товара симв."}, {"ID_CARDS", "№ Карточки"}, {"NAME", "Наименование"},
+    {"UNITS", "Ед. Изм."}, {"QUANTITY_STRING", "Количество единиц"}, {"PRICE", "Цена"}, {"PRICE_DNMR", "Цена фасовки"},
+    {"PRICE_WITHOUT_NDS", "Цена без НДС"}, {"PRICE_FIRST", "Цена производителя"},
+    {"PRICE_FIRST_WITH_NDS", "Цена произв-ля с НДС в т.ч."}, {"PRICE_OUT", "Цена прод.  (прайс)"},
+    {"PRICE_OUT_DNMR", "Цена прод. фасовки"}, {"PERCENT", "% Нац."}, {"PERCENT_FIRST", "% нац. от произв-ля"},
+    {"PERCENT_IN", "% поставщика"}, {"BALANCE_STRING", "Остаток по товару /склад /партия"},
+    {"BALANCE_FUTURE_STRING", "Будет по товару /склад /партия"}, {"NDS", "НДС"}, {"NDS_OUT", "НДС прод."},
+    {"SUMMARY_NDS", "НДС-Сумма"}, {"SUMMARY", "На сумму"}, {"SUMMARY_WITHOUT_NDS", "Товар-Сумма"},
+    {"SUMMARY_OUT", "На сумму в ценах продажи"}, {"SUMMARY_NDS_OUT", "Сумма НДС в ценах прод."},
+    {"QUANTITY_PLACES", "Мест"}, {"PLACE_CAP", "Емкость"}, {"QUANTITY_SCATTERED_STRING", "Количество россыпью"},
+    {"SHELF_LIFE", "Срок годности"}, {"SERIA", "Серия"}, {"CERTIFICATE", "Сертификат"}, {"ANALIZE", "№ анализа"},
+    {"ARTICLE_CARD", "Артикул (карта)"}, {"ARTICLE_GOODS", "Артикул (товар)"}, {"NAME_PRODUCERS", "Производитель"},
+    {"ID_GOODS", "ID товара"}, {"SHELF_LIFE_CERTIFICATE", "Срок Сертиф."}, {"NAME_CERTIFIERS", "Наим. сертиф. органа"},
+    {"NAME_CERTIFIERS_ANALIZE", "Наим. анализ. органа"}, {"DATE_CERTIFICATE", "Дата сертификата"},
+    {"DATE_ANALIZE", "Дата анализа"}, {"PRICE_RP", "Цена реестра"}, {"PERCENT_RP", "Реестр-%"},
+    {"PRICE_REGISTRY", "Цена реестра (поставщик)"}, {"CUSTOMS_DECLARATION", "№ тамож. декл."},
+    {"NAME_COUNTRIES", "Страна производителя"}, {"BarCode", "Штрихкод"}, {"MAXPRICE_OUT", "Макс. цена"},
+    {"PASSPORT", "Паспорт"}, {"DATE_PASSPORT", "Дата выдачи паспорта"}, {"REG_NUMBER", "Идент.  номер"},
+    {"PRICE_OUT_WITHOUT_NDS", "Цена прод. (прайс) без НДС"}, {"QUANTITY_RS_STRING", "Отписать в расход"},
+    {"PRICE_SUP", "Цена закупки"}, {"BOX", "Ящик"}, {"SERIA_BS", "Серия в списке брака"},
+    {"NAME_BSL", "Забраковано в письме"}, {"PARAM_BS", "Основание забраковки"}, {"DATE_DOC_BSL", "Дата забраковки"},
+    {"ISRECEPTED", "Отпуск по рецепту"}, {"MAXPERCENT", "Макс. % нац."}, {"NAME_ORGS_SUP", "Поставщик"},
+    {"QUANTITY_PREQ_STRING", "Распределено по заявкам"}, {"QUANTITY_DIV_INVOICE_STRING", "Отобрать на разделение"},
+    {"FSDATE_DOC", "Найдена серия в накл (Дата)"}, {"FSNUMBER_DOC", "Найдена серия в накл (Номер)"},
+    {"ISLIVENEED", "ЖНВЛС"}, {"MAXPRICE_OUT_REG", "Макс.цена от реестра"}, {"PRICE_AVG", "Ср.цена прихода"},
+    {"ACTION_LAB", "Акция поставщика"}, {"ISNARCOTIC", "Наркотические и психотропные"},
+    {"ISPRECURSOR", "Содержит прекурсоры"}, {"ABC_STORAGE", "ABC-Склад"},
+    {"AdvPricesIn", "Дополнительные цены поставщиков"}, {"PLACE_CAP1", "Емкость доп."},
+    {"TYPENAME_BS", "Тип поиска в браке"}, {"MARKS_COUNT", "Марки|Кол-во"}, {"ISMARKING", "Марки|Метка пост-ка"},
+    {"INFO_PREQ", "Заявка в приходе"}, {"COMMENTS", "Комментарий"}, {"date_producer_out", "Дата продажи производителем"},
+    {"individual_order", "Индивидуальный заказ"}, {"ADVPERCENT", "Надбавка /скидка (%)"},
+};
+
+} // namespace
+
 namespace doctools {
+
+QString RowCaption(const QString &FieldName)
+{
+    for (const auto &c : kRowCaptions)
+        if (FieldName.compare(QLatin1String(c[0]), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(c[1]);
+    return QString();
+}
 
 std::vector<std::vector<Variant>> PreparedRows(uib::TUIBPreparedQ &prepared, const QString &sql,
                                                const std::vector<Variant> &params)
@@ -50,6 +97,9 @@ void CreateRowFields(DataSet &rows, const RowField *fields, size_t count, const 
         Field *x = rows.CreateField(QString::fromLatin1(f.Name), f.Type, f.Size, f.Calculated ? fkCalculated : fkData);
         if (f.Type == ftCurrency)
             x->Currency = true;
+        const QString caption = RowCaption(x->FieldName());
+        if (!caption.isEmpty())
+            x->SetDisplayLabel(caption);
     }
     for (qint64 cat : categories)
         rows.CreateField(QStringLiteral("goods_groups_") + QString::number(cat), ftString, 100);

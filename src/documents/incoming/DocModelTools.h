@@ -32,9 +32,12 @@ struct RowField
     bool Calculated;
 };
 
-// The rows dataset's fields: the document's own (money fields shown as currency), then one text
-// field per goods-group category (goods_groups_<ID>).
+// The rows dataset's fields: the document's own (money fields shown as currency, each with the
+// caption the rows grids give it, RowCaption), then one text field per goods-group category
+// (goods_groups_<ID>).
 void CreateRowFields(DataSet &rows, const RowField *fields, size_t count, const QList<qint64> &categories);
+// The caption of an invoice row field ("Серия" for SERIA); empty for a field without one.
+QString RowCaption(const QString &FieldName);
 // The deleted rows, the marks (indexed by IDPRIMARY) and the deleted marks created anew, empty.
 void RecreateSideDataSets(MemDataSet &deletedRows, MemDataSet &marks, MemDataSet &deletedMarks);
 

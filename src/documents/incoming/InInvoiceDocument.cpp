@@ -27,6 +27,9 @@ namespace {
 
 const QString kOpenErrorHeader = QStringLiteral("Возникла ошибка при открытии накладной!");
 const QString kCloseQuestion = QStringLiteral("Сохранить изменения в накладной?");
+// New without a storage: the warning names both places where the storage is set.
+const QString kNoStorageForNew = QStringLiteral("Перед созданием накладной необходимо указать склад: укажите склад в поле "
+                                                "«Кому» или в Установках (Администратор → Установки → Общие)");
 const char *const kRightHeader = "OPER:IN_INVOICES:EDIT:HEADER";
 const char *const kRightEdit = "OPER:IN_INVOICES:EDIT";
 DateTime asDate(const Variant &v) { return v.isNullOrEmpty() ? 0 : v.toDateTime(); }
@@ -336,8 +339,8 @@ bool InInvoiceDocument::NewInvoice()
     if (!IDStorage)
         IDStorage = GetAppIniFile()->CurrentStorage();
     if (!IDStorage) {
-        CreateHintW(QStringLiteral("Перед созданием накладной необходимо указать склад"));
-        MSGResult = QStringLiteral("Перед созданием накладной необходимо указать склад");
+        CreateHintW(kNoStorageForNew);
+        MSGResult = kNoStorageForNew;
         return false;
     }
     DateDoc = Today();

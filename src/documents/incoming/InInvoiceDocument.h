@@ -119,6 +119,8 @@ public:
     std::function<bool(qint64 id, const Variant &value)> PutAdvInfoValue;
     // The document was changed (the window colours LabUserName).
     std::function<void()> OnChanged;
+    // ShowSummary has new totals (the window refreshes the labels under the grid).
+    std::function<void()> OnTotals;
 
     // ---- datasets
     MemDataSet TaThis, TaThisDEL, CDSMarks, CDSMarksDel;
@@ -340,6 +342,10 @@ private:
     void TaThisBeforeDelete(DataSet &ds);
     void TaThisAfterDelete(DataSet &ds);
     void markChanged();
+    // A row still being typed is posted with its checks before another row is added (a
+    // refusal reaches the caller and the row stays in edit); a new row without goods is
+    // dropped.
+    void postPendingRow();
     void loadRows(qint64 ID);
     void loadMarks();
     void ensureEdit();

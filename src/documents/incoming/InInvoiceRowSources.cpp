@@ -319,8 +319,7 @@ void InInvoiceDocument::SetIDGoods(qint64 ID)
         if (type != 1 && type != 2)
             throw Exception(QStringLiteral("Товар является отключенным, нельзя выбирать в приход отключенный товар!"));
     }
-    if (TaThis.State() != dsBrowse)
-        TaThis.Cancel();
+    postPendingRow();
     TaThis.Append();
     try {
         fld(QStringLiteral("ID_GOODS"))->SetAsLargeInt(ID);

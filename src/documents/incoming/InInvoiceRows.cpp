@@ -186,6 +186,16 @@ void InInvoiceDocument::bindHandlers()
     TaThis.AfterDelete = [this](DataSet &ds) { TaThisAfterDelete(ds); };
 }
 
+void InInvoiceDocument::postPendingRow()
+{
+    if (!TaThis.Active() || TaThis.State() == dsBrowse)
+        return;
+    if (TaThis.State() == dsInsert && fld(QStringLiteral("ID_GOODS"))->AsLargeInt() == 0)
+        TaThis.Cancel();
+    else
+        TaThis.Post();
+}
+
 void InInvoiceDocument::markChanged()
 {
     if (!FDocIsChanged && !TaThis.ControlsDisabled() && !FSuppressChangeMark)
@@ -425,6 +435,9 @@ void InInvoiceDocument::TaThisAfterPost(DataSet &ds)
 {
     if (ds.ControlsDisabled())
         return;
+    // The totals follow every posted row.
+    if (FAutoShowSumma)
+        ShowSummary();
     LastProducer = ds.FieldByName(QStringLiteral("ID_PRODUCERS"))->AsLargeInt();
     LastSertif = ds.FieldByName(QStringLiteral("ID_CERTIFIERS"))->AsLargeInt();
     LastAnalize = ds.FieldByName(QStringLiteral("ID_CERTIFIERS_ANALIZE"))->AsLargeInt();

@@ -151,6 +151,14 @@ void InInvoiceDocument::ShowSummary()
     qint64 marks = 0, markedRows = 0;
     if (TaThis.Active()) {
         try {
+            // Every row as the grid shows it (an unposted edit or insert included); the current
+            // row keeps its place and its state, and its calculated fields are computed again
+            // once the calculation is back on.
+            struct Display
+            {
+                DataSet &ds;
+                ~Display() { ds.SetDisplayRecord(-1); }
+            } display{TaThis};
             ++CalcFieldsDisabled;
             struct Back
             {
@@ -189,13 +197,6 @@ void InInvoiceDocument::ShowSummary()
                     ++markedRows;
                 }
             };
-            // Every row as the grid shows it (an unposted edit or insert included); the current
-            // row keeps its place and its state.
-            struct Display
-            {
-                DataSet &ds;
-                ~Display() { ds.SetDisplayRecord(-1); }
-            } display{TaThis};
             for (int i = 0; i < TaThis.DisplayRowCount(); ++i) {
                 TaThis.SetDisplayRecord(i);
                 add(TaThis);
@@ -240,4 +241,6 @@ void InInvoiceDocument::ShowSummary()
     Totals.LabCntMarks = QString::number(marks);
     Totals.LabCNTMarkingRows = QString::number(markedRows);
     Totals.LabSummaUpa = RationalToString(places, true);
+    if (OnTotals)
+        OnTotals();
 }

@@ -465,7 +465,9 @@ OutInvoiceCaptionState OutInvoiceDocument::SetCaption()
         FormatSettings slash = GetFormatSettings();
         slash.DateSeparator = QLatin1Char('/');
         s.Caption += QStringLiteral(" от ") + FormatDateTime(QStringLiteral("dd/mm/yyyy"), DateDoc, slash) + QStringLiteral(" № ")
-                     + NumberDoc.trimmed() + QStringLiteral(" Склад: ") + QString::number(IDStorage);
+                     + NumberDoc.trimmed() + QStringLiteral(" Склад: ")
+                     + (IDStorage ? asText(cachedValue(QStringLiteral("select name from orgs where id = :id"), {IDStorage}))
+                                  : QString());
     } else {
         s.StorageEnabled = !GetAppIniFile()->UseOnlyCurrentStorage();
         s.DateNumberEnabled = true;

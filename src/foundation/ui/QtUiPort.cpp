@@ -66,7 +66,7 @@ int TQtUiPort::MessageDlg(TMsgDlgType type, const QString &text, int buttons)
     QMessageBox box(QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MessageDlg"));
     box.setWindowTitle(type >= mtWarning && type <= mtConfirmation ? QString::fromUtf8(captions[type])
-                                                                   : QApplication::applicationDisplayName());
+                                                                   : qApp->property("ApplicationTitle").toString());
     box.setIcon(type == mtWarning ? QMessageBox::Warning
                 : type == mtError ? QMessageBox::Critical
                 : type == mtInformation ? QMessageBox::Information

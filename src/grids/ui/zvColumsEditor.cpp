@@ -552,14 +552,18 @@ void TColEditForm::BitBtnInsertClick()
 {
     if (!BitBtnInsert->isEnabled())
         return;
-    QStringList fields;
+    QStringList fields, captions;
     if (DataSet *ds = FGrid ? FGrid->DataSetOf() : nullptr)
-        for (int i = 0; i < ds->FieldCount(); ++i)
+        for (int i = 0; i < ds->FieldCount(); ++i) {
             fields << ds->Fields(i)->FieldName();
-    TNewFieldForm dlg(fields, this);
+            captions << ds->Fields(i)->DisplayLabel();
+        }
+    TNewFieldForm dlg(fields, this, captions);
     if (dlg.exec() != QDialog::Accepted || dlg.ComboBoxFields->currentIndex() < 0)
         return;
-    const QString field = dlg.ComboBoxFields->currentText();
+    const QString field = dlg.ComboBoxFields->currentData().toString();
+    // The new column's title is the field's caption where it has one.
+    const QString title = captions.value(fields.indexOf(field), field);
     auto obj = std::make_unique<TMyOBJ>();
     obj->Font = FGridFont;
     obj->FontX = FGridFontX;
@@ -568,7 +572,8 @@ void TColEditForm::BitBtnInsertClick()
     obj->Color = EditColor->Chosen();
     obj->TitleColor = EditFixedColor->Chosen();
     const QString fontName = obj->Font.family(), titleFontName = obj->TitleFont.family();
-    appendRow({QStringLiteral("-1"), field, field, QStringLiteral("50"), Yes, AlignmentToText(0), No, AlignmentToText(0),
+    appendRow({QStringLiteral("-1"), field, title.isEmpty() ? field : title, QStringLiteral("50"), Yes, AlignmentToText(0), No,
+               AlignmentToText(0),
                fontName, titleFontName},
               std::move(obj));
     SGFields->setRowHeight(SGFields->rowCount() - 1, QFontMetrics(FGridFont).height() + 4);

@@ -64,7 +64,9 @@ class TNewFieldForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TNewFieldForm(const QStringList &fields, QWidget *parent = nullptr);
+    // The list shows a field by its caption and name ("Серия (SERIA)"), or by its name alone
+    // when it has no caption of its own; each item's data is the field name.
+    explicit TNewFieldForm(const QStringList &fields, QWidget *parent = nullptr, const QStringList &captions = {});
     QComboBox *ComboBoxFields = nullptr;
     QPushButton *BitBtnOk = nullptr;
     QPushButton *BitBtnCancel = nullptr;

@@ -461,7 +461,7 @@ void TColEditForm::buildPages()
 
 // ---------------------------------------------------------------------------------------------
 
-TNewFieldForm::TNewFieldForm(const QStringList &fields, QWidget *parent) : QDialog(parent)
+TNewFieldForm::TNewFieldForm(const QStringList &fields, QWidget *parent, const QStringList &captions) : QDialog(parent)
 {
     setObjectName(QStringLiteral("NewFieldForm"));
     setWindowTitle(QStringLiteral("Новая колонка"));
@@ -470,7 +470,12 @@ TNewFieldForm::TNewFieldForm(const QStringList &fields, QWidget *parent) : QDial
     ComboBoxFields = new QComboBox(this);
     ComboBoxFields->setObjectName(QStringLiteral("ComboBoxFields"));
     ComboBoxFields->setMaxVisibleItems(16);
-    ComboBoxFields->addItems(fields);
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString caption = captions.value(i);
+        ComboBoxFields->addItem(caption.isEmpty() || caption == fields[i] ? fields[i]
+                                                                          : caption + QStringLiteral(" (") + fields[i] + QLatin1Char(')'),
+                                fields[i]);
+    }
     ComboBoxFields->setCurrentIndex(-1);
     lay->addWidget(ComboBoxFields);
     auto *buttons = new QHBoxLayout;

@@ -35,6 +35,7 @@ void TzvColumn::SetTitleCaption(const QString &caption)
 
 void TzvColumn::SetWidth(int w)
 {
+    FWidthGiven = true;
     if (w == FWidth)
         return;
     FWidth = w;

@@ -42,6 +42,9 @@ public:
 
     int Width() const { return FWidth; }
     void SetWidth(int w);
+    // Whether a width was given (by the form, a stored layout, the user or the first rows
+    // shown); a column without one is sized by the grid to its title and first rows.
+    bool WidthGiven() const { return FWidthGiven; }
     bool Visible() const { return FVisible; }
     void SetVisible(bool v);
     // Showing: visible with a width above 0.
@@ -64,6 +67,7 @@ private:
     QString FFieldName;
     TColumnTitle FTitle;
     int FWidth = 64;
+    bool FWidthGiven = false;
     bool FVisible = true;
     int FAlignment = taLeftJustify;
     bool FReadOnly = false;

@@ -390,6 +390,13 @@ QModelIndex TzvDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifie
     return idx;
 }
 
+bool TzvDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (index.isValid() && index.column() < FColumns.Count() && FColumns[index.column()]->ReadOnly())
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
 // ---- columns and layout ----
 
 void TzvDBGrid::defaultColumns()
@@ -418,6 +425,7 @@ void TzvDBGrid::defaultColumns()
             chars = 5;
         col->FWidth = std::max(chars * fm.horizontalAdvance(QLatin1Char('0')) + 4,
                                tfm.horizontalAdvance(col->FTitle.Caption) + 4);
+        col->FWidthGiven = true;
         if (f->IsNumericField())
             col->FAlignment = taRightJustify;
         FColumns.FItems.push_back(std::move(col));
@@ -483,6 +491,7 @@ void TzvDBGrid::SetColumnAttributes()
         return;
     FApplyingColumns = true;
     ++FInColWidthChangedFunc;
+    sizeColumnsToContents();
     const int n = std::min(FColumns.Count(), FModel->columnCount());
     for (int i = 0; i < n; ++i) {
         TzvColumn *c = FColumns[i];
@@ -502,11 +511,52 @@ void TzvDBGrid::columnResized(int logical, int oldSize, int newSize)
 {
     if (logical < 0 || logical >= FColumns.Count())
         return;
-    if (!FApplyingColumns)
+    if (!FApplyingColumns) {
         FColumns[logical]->FWidth = newSize;
+        FColumns[logical]->FWidthGiven = true;
+    }
     if (FInColWidthChangedFunc == 0 && !FApplyingColumns) {
         colWidthsChanged();
         CheckTitleHeight();
+    }
+}
+
+void TzvDBGrid::sizeColumnsToContents()
+{
+    const int n = std::min(FColumns.Count(), FModel->columnCount());
+    std::vector<int> open;
+    for (int i = 0; i < n; ++i)
+        if (!FColumns[i]->FWidthGiven)
+            open.push_back(i);
+    if (open.empty())
+        return;
+    // A title is as wide as its own (last) level; a cell as its text; both with the cell's
+    // margins. A long text does not make a column wider than forty digits.
+    const QFontMetrics fm(font()), tfm(FTitleFont);
+    const int margin = 18;
+    const int widest = std::min(FMaxColumnWidth, 40 * fm.horizontalAdvance(QLatin1Char('0')) + margin);
+    const int rows = std::min(FModel->rowCount(), 20);
+    std::vector<int> widths(size_t(n), 0);
+    for (int i : open) {
+        const QString title = FColumns[i]->Title().Caption.section(QLatin1Char('|'), -1);
+        widths[size_t(i)] = std::max(tfm.horizontalAdvance(title), 3 * fm.horizontalAdvance(QLatin1Char('0'))) + margin;
+    }
+    // Row by row, so that each row's calculated fields are computed once. A column whose
+    // first rows are all empty (a new document's first row) is measured again later.
+    std::vector<bool> texts(size_t(n), false);
+    for (int r = 0; r < rows; ++r)
+        for (int i : open) {
+            const QString text = FModel->DisplayText(r, i);
+            if (text.isEmpty())
+                continue;
+            texts[size_t(i)] = true;
+            widths[size_t(i)] = std::max(widths[size_t(i)], fm.horizontalAdvance(text) + margin);
+        }
+    for (int i : open) {
+        TzvColumn *c = FColumns[i];
+        c->FWidth = std::min(std::max(widths[size_t(i)], 1), widest);
+        if (texts[size_t(i)])
+            c->FWidthGiven = true;
     }
 }
 
@@ -719,7 +769,9 @@ bool TzvDBGrid::HighlightCell(int row, int column) const
     const bool showing = HasOption(dgAlwaysShowSelection) || hasFocus();
     if (HasOption(dgRowSelect))
         return showing;
-    return HasOption(dgAlwaysShowSelection) && column == SelectedIndex();
+    // The current cell is drawn highlighted while the grid has the focus (always with
+    // AlwaysShowSelection), so that one sees where typing goes.
+    return showing && column == SelectedIndex();
 }
 
 QRect TzvDBGrid::SelectedCoord() const

@@ -266,6 +266,7 @@ public:
     void PaintFixedFrame(QPainter &p, const QRect &r) const;
 
     bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+    using QTableView::edit;
     // Hides the cell hint, if one is up.
     void HideCellHint();
     bool CellHintVisible() const;
@@ -288,6 +289,8 @@ protected:
     void paintEvent(QPaintEvent *e) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    // No editor opens on a read-only column.
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
 private:
     friend class TzvDBGridColumns;
@@ -362,6 +365,9 @@ private:
     void columnResized(int logical, int oldSize, int newSize);
     void applyDefaultRowHeight();
     void fitColumns();
+    // Columns without a given width take the width of their title and of the text of the
+    // first rows shown; once rows were measured the width counts as given.
+    void sizeColumnsToContents();
     void updateCellHint(const QPoint &pos);
     void deleteRecords();
     void platformKey(int key, Qt::KeyboardModifiers shift);

@@ -11,6 +11,12 @@
 
 // ---- keyboard ----
 
+namespace {
+// The key event being handled (main thread only): a key the grid passes on to the view keeps
+// its text, so that a typed character opens the cell's editor with that character.
+const QKeyEvent *gGridKeyEvent = nullptr;
+} // namespace
+
 bool TzvDBGrid::event(QEvent *e)
 {
     if (e->type() == QEvent::KeyPress) {
@@ -32,7 +38,15 @@ void TzvDBGrid::keyPressEvent(QKeyEvent *e)
     Qt::KeyboardModifiers shift = e->modifiers();
     if (e->key() == Qt::Key_Backtab)
         shift |= Qt::ShiftModifier;
-    KeyDown(key, shift);
+    const QKeyEvent *outer = gGridKeyEvent;
+    gGridKeyEvent = e;
+    try {
+        KeyDown(key, shift);
+    } catch (...) {
+        gGridKeyEvent = outer;
+        throw;
+    }
+    gGridKeyEvent = outer;
     e->accept();
 }
 
@@ -215,6 +229,11 @@ void TzvDBGrid::platformKey(int key, Qt::KeyboardModifiers shift)
             OnEditButtonClick(this);
             return;
         }
+        // Enter opens the current cell's editor, as F2 does.
+        if (!ctrl && canEdit && !IsEditing() && currentIndex().isValid()) {
+            edit(currentIndex(), QAbstractItemView::EditKeyPressed, nullptr);
+            return;
+        }
         break;
     case Qt::Key_Escape:
         if (ds && (ds->State() == dsEdit || ds->State() == dsInsert))
@@ -261,6 +280,9 @@ void TzvDBGrid::platformKey(int key, Qt::KeyboardModifiers shift)
     default:
         break;
     }
-    QKeyEvent ev(QEvent::KeyPress, key, shift);
+    // The text goes with the key only when the key is the one typed (a form's handler may
+    // have changed it).
+    const QString text = gGridKeyEvent && gGridKeyEvent->key() == key ? gGridKeyEvent->text() : QString();
+    QKeyEvent ev(QEvent::KeyPress, key, shift, text);
     QTableView::keyPressEvent(&ev);
 }

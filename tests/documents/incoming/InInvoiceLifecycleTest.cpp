@@ -28,7 +28,8 @@ TEST_F(incoming_Lifecycle, NewDrawsExactlyOneNumber)
     // Without a storage nothing is drawn.
     doc.reset();
     ASSERT_FALSE(Doc().NewInvoice());
-    EXPECT_TRUE(Alerts(mtWarning).last().endsWith(QStringLiteral("|Перед созданием накладной необходимо указать склад")));
+    EXPECT_TRUE(Alerts(mtWarning).last().endsWith(QStringLiteral("|Перед созданием накладной необходимо указать склад: укажите склад в поле "
+                                                                           "«Кому» или в Установках (Администратор → Установки → Общие)")));
     EXPECT_EQ(counterSum(db()), first + 1);
 
     // Numbers drawn by the save only.

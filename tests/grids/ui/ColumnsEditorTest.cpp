@@ -158,8 +158,11 @@ TEST_F(grids_ui_ColumnsEditor, OpensWithTheColumnsOfTheGrid)
     const QString fontName = f.grid->font().family();
     const struct { const char *field; QStringList cells; } rows[] = {
         {"NAME", {u("Наименование"), QStringLiteral("120"), u("Да"), u("По центру"), u("Нет"), u("Правое")}},
-        {"PRICE_IN", {QStringLiteral("PRICE_IN"), QStringLiteral("64"), u("Да"), u("Левое"), u("Да"), u("Левое")}},
-        {"DT", {QStringLiteral("DT"), QStringLiteral("64"), u("Нет"), u("Левое"), u("Нет"), u("Левое")}},
+        // columns without a given width: as wide as their title and first rows
+        {"PRICE_IN", {QStringLiteral("PRICE_IN"), QString::number(FindGridColumn(f.grid, QStringLiteral("PRICE_IN"))->Width()),
+                      u("Да"), u("Левое"), u("Да"), u("Левое")}},
+        {"DT", {QStringLiteral("DT"), QString::number(FindGridColumn(f.grid, QStringLiteral("DT"))->Width()), u("Нет"),
+                u("Левое"), u("Нет"), u("Левое")}},
     };
     for (const auto &row : rows) {
         const int r = rowOf(e.get(), QString::fromLatin1(row.field));

@@ -143,6 +143,7 @@ TEST_F(grids_ui_Saver, RestoreFromAHandWrittenFile)
         DemoForm<TDemoForm> f(&src, false);
         f.grid->AfterRestore = [&] { ++restored; };
         f.grid->SetColor(clYellow);
+        const int dtWidth = FindGridColumn(f.grid, QStringLiteral("DT"))->Width();
         f.grid->Loaded();
         EXPECT_FALSE(QFile::exists(gridsFolder() + QStringLiteral("TDemoForm.Grid.grd")));
         EXPECT_TRUE(QFile::exists(gridsFolder() + QStringLiteral("TDemoForm.Grid.ini")));
@@ -155,7 +156,7 @@ TEST_F(grids_ui_Saver, RestoreFromAHandWrittenFile)
         EXPECT_TRUE(code->ReadOnly()); // read-only by design
         EXPECT_EQ(f.grid->StrippedRows(), 3);
         EXPECT_EQ(FindGridColumn(f.grid, QStringLiteral("ID"))->Alignment(), taLeftJustify);
-        EXPECT_EQ(FindGridColumn(f.grid, QStringLiteral("DT"))->Width(), 64); // not in the file: design kept
+        EXPECT_EQ(FindGridColumn(f.grid, QStringLiteral("DT"))->Width(), dtWidth); // not in the file: design kept
         // PRICE_IN at 0, ID at 2, NAME past the last column moves to the end
         EXPECT_EQ(f.order(), (QStringList{"PRICE_IN", "ID", "DT", "NAME"}));
         EXPECT_EQ(restored, 1);
@@ -171,13 +172,15 @@ TEST_F(grids_ui_Saver, RestoreFromAHandWrittenFile)
     {
         DemoForm<TDemoForm> f(&src, false);
         f.grid->SetSaverWidthOnly(true);
+        const int nameWidth = FindGridColumn(f.grid, QStringLiteral("NAME"))->Width();
+        const int priceWidth = FindGridColumn(f.grid, QStringLiteral("PRICE_IN"))->Width();
         f.grid->Loaded();
         EXPECT_FALSE(QFile::exists(gridsFolder() + QStringLiteral("TDemoForm.Grid.grd")));
         EXPECT_EQ(FindGridColumn(f.grid, QStringLiteral("DT"))->Width(), 33);
         EXPECT_EQ(f.order(), (QStringList{"NAME", "PRICE_IN", "DT", "ID"})) << "ID past the end goes last";
         // the line with a colour that is no number ends the column part
-        EXPECT_EQ(FindGridColumn(f.grid, QStringLiteral("NAME"))->Width(), 64);
-        EXPECT_EQ(FindGridColumn(f.grid, QStringLiteral("PRICE_IN"))->Width(), 64);
+        EXPECT_EQ(FindGridColumn(f.grid, QStringLiteral("NAME"))->Width(), nameWidth);
+        EXPECT_EQ(FindGridColumn(f.grid, QStringLiteral("PRICE_IN"))->Width(), priceWidth);
         f.grid->SetSaverEnabled(false);
     }
 

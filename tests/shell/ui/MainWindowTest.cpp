@@ -138,8 +138,9 @@ TEST_F(shell_MainWindow, CaptionStatusAndUser)
     connectAs(u"admin"_s, u"Zx9-secret"_s);
     TMainVexlagerForm form;
 
-    const QString dbName = UserProgram()->DatabaseName();
-    EXPECT_TRUE(dbName.endsWith(QFileInfo(path()).fileName()));
+    // The database by its file name.
+    const QString dbName = QFileInfo(path()).fileName();
+    EXPECT_TRUE(UserProgram()->DatabaseName().endsWith(u'/' + dbName));
     EXPECT_EQ(form.windowTitle(), u"Vexlager -  База :"_s + dbName + u":"_s);
     UserProgram()->SetServerName(u"srv"_s);
     form.CheckControls();

@@ -6,6 +6,8 @@
 #include "GlobalExceptReport.h"
 #include "Startup.h"
 
+#include <QGuiApplication>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -113,6 +115,9 @@ TEST_F(shell_MainWindow, StartupModes)
         if (window) {
             EXPECT_EQ(window->Tray, c.tray);
             EXPECT_EQ(window->Form()->AutoMode(), c.keys.contains(u"-AUTO"_s));
+            // The program's title is the program's own, never appended to every window's title.
+            EXPECT_EQ(qApp->property("ApplicationTitle").toString(), u"Vexlager - торговый учет"_s);
+            EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
         }
         QStringList expected;
         if (c.shown)

@@ -11,6 +11,7 @@
 #include "DM.h"
 #include "DataSource.h"
 #include "DocFormTools.h"
+#include "DocModelTools.h"
 #include "FBUserProgram.h"
 #include "Formatting.h"
 #include "KnownForms.h"
@@ -80,20 +81,40 @@ const char *const kPolicies[][3] = {
     {"OPER:IN_INVOICES:IMPORT", "Меню импорта приходных накладных", "Доступ к кнопке и меню импорта приходных накладных"},
 };
 
-// The grid's columns: field and title.
-const char *const kColumns[][2] = {
-    {"RecNom", "№"}, {"CODE_GOODS", "Код"}, {"NAME", "Наименование"}, {"QUANTITY_STRING", "Количество единиц"},
-    {"PLACE_CAP", "В упаковке"}, {"QUANTITY_PLACES", "Мест"}, {"QUANTITY_SCATTERED_STRING", "Россыпь"},
-    {"PRICE", "Цена"}, {"NDS", "НДС"}, {"SUMMARY", "Сумма"}, {"SUMMARY_NDS", "Сумма НДС"}, {"PRICE_OUT", "Цена розн."},
-    {"NDS_OUT", "НДС розн."}, {"SUMMARY_OUT", "Сумма розн."}, {"PERCENT", "Наценка, %"}, {"BALANCE_STRING", "Остаток"},
-    {"GOODS_GROUPS_CODE", "Группы"},
+// The grid's columns: field and title (none: the field's own caption); the lot's columns
+// (series, expiry, producer, country, certificate …) follow the goods and are typed in place,
+// except the names chosen from reference books, which are shown only.
+const struct
+{
+    const char *Field, *Title;
+    bool ReadOnly;
+} kColumns[] = {
+    {"RecNom", "№", false}, {"CODE_GOODS", "Код", false}, {"NAME", "Наименование", false},
+    {"SERIA", nullptr, false}, {"SHELF_LIFE", nullptr, false}, {"QUANTITY_STRING", "Количество единиц", false},
+    {"PLACE_CAP", "В упаковке", false}, {"QUANTITY_PLACES", "Мест", false}, {"QUANTITY_SCATTERED_STRING", "Россыпь", false},
+    {"PRICE", "Цена", false}, {"NDS", "НДС", false}, {"SUMMARY", "Сумма", false}, {"SUMMARY_NDS", "Сумма НДС", false},
+    {"PRICE_OUT", "Цена розн.", false}, {"NDS_OUT", "НДС розн.", false}, {"SUMMARY_OUT", "Сумма розн.", false},
+    {"PERCENT", "Наценка, %", false}, {"NAME_PRODUCERS", nullptr, true}, {"NAME_COUNTRIES", nullptr, true},
+    {"PRICE_FIRST", nullptr, false}, {"CERTIFICATE", nullptr, false}, {"DATE_CERTIFICATE", nullptr, false},
+    {"SHELF_LIFE_CERTIFICATE", nullptr, false}, {"BarCode", nullptr, false}, {"GTIN", "GTIN", false},
+    {"BALANCE_STRING", "Остаток", false}, {"GOODS_GROUPS_CODE", "Группы", false},
 };
 
 // The section of the workstation's settings this window keeps.
 const QString kSection = QStringLiteral("TInInvoiceForm");
 
-const char *const kTotalLabels[] = {"LabSummaKol", "LabSummaUpa", "LabSumma", "LabSummaNDS", "LabSummaTov",
-                                    "LabSummaOut", "LabSummaTovOut", "LabSummaNacen", "LabSummaNacenPerc"};
+// The totals line under the grid: a caption, then its one or two values.
+const struct
+{
+    const char *Caption;
+    const char *Labels[2];
+} kTotalGroups[] = {
+    {"Сумма / За товар:", {"LabSumma", "LabSummaTov"}},
+    {"Сумма прод. / За товар:", {"LabSummaOut", "LabSummaTovOut"}},
+    {"В т.ч.НДС:", {"LabSummaNDS", nullptr}},
+    {"Ед. / Мест:", {"LabSummaKol", "LabSummaUpa"}},
+    {"Наценка:", {"LabSummaNacen", "LabSummaNacenPerc"}},
+};
 const char *const kMarkLabels[] = {"LabCntMarking", "LabCntMarks", "LabCNTMarkingRows"};
 
 } // namespace
@@ -222,8 +243,10 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
         header->addWidget(e, row, col * 2 + 1);
         el = orgs ? BindComboEditToElement(e, RefElementClass<tp2RefElementOrgs>(), QLatin1String(filter))
                   : BindComboEditToElement(e, RefElementClass<tp2RefElementDocReasons>(), QLatin1String(filter));
-        el->SetOnSetID([this, picked](QObject *) {
-            if (!FSyncing && FDoc->IsOpened())
+        el->SetOnSetID([this, e, picked](QObject *) {
+            // With no document open only the storage may be picked: it is the storage of the
+            // next new document.
+            if (!FSyncing && (FDoc->IsOpened() || e == EditStorage))
                 picked();
         });
     };
@@ -242,7 +265,8 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     ref(EditStorage, FStorage, "EditStorage", "Кому: ", 1, 1, true, "FilterIsStorage", [this] {
         FDoc->IDStorage = FStorage->IDInt();
         FDoc->StorageChanged();
-        FDoc->SetDocIsChanged(true);
+        if (FDoc->IsOpened())
+            FDoc->SetDocIsChanged(true);
     });
     ref(EditDocReason, FReason, "EditDocReason", "Основание: ", 2, 0, false, "FilterIsInDocReason", [this] {
         SetIDDocReason(FReason->IDInt());
@@ -293,8 +317,9 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     FGrid->setObjectName(QStringLiteral("Grid"));
     for (const auto &c : kColumns) {
         TzvColumn *col = FGrid->Columns().Add();
-        col->SetFieldName(QLatin1String(c[0]));
-        col->SetTitleCaption(QString::fromUtf8(c[1]));
+        col->SetFieldName(QLatin1String(c.Field));
+        col->SetTitleCaption(c.Title ? QString::fromUtf8(c.Title) : doctools::RowCaption(QLatin1String(c.Field)));
+        col->SetReadOnly(c.ReadOnly);
     }
     // One column per goods-group category after the groups column, at its width.
     for (int i = 0; i < FGrid->Columns().Count(); ++i) {
@@ -316,11 +341,20 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     buildRowMenu();
 
     auto *totals = new QHBoxLayout;
-    for (const char *name : kTotalLabels) {
-        auto *l = new QLabel(this);
-        l->setObjectName(QLatin1String(name));
-        FTotals[QLatin1String(name)] = l;
-        totals->addWidget(l);
+    for (const auto &group : kTotalGroups) {
+        totals->addWidget(new QLabel(QString::fromUtf8(group.Caption), this));
+        for (const char *name : group.Labels) {
+            if (!name)
+                continue;
+            auto *l = new QLabel(this);
+            l->setObjectName(QLatin1String(name));
+            QFont bold = l->font();
+            bold.setBold(true);
+            l->setFont(bold);
+            FTotals[QLatin1String(name)] = l;
+            totals->addWidget(l);
+        }
+        totals->addSpacing(12);
     }
     // The marking counters: marked units, marks and marked rows.
     totals->addWidget(new QLabel(QStringLiteral("    Маркировка:    "), this));
@@ -346,6 +380,7 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
         }
     };
     FDoc->OnChanged = [this] { docform::ShowChangedColour(LabUserName, FDoc->IsOpened(), FDoc->DocIsChanged()); };
+    FDoc->OnTotals = [this] { ShowSummary(); };
     if (!UserProgram()->CheckPolicy(QStringLiteral("OPER:IN_INVOICES"))) {
         FCanOpen = false;
         CreateHintW(QStringLiteral("Запрещена операция для данной группы пользователей"));
@@ -383,6 +418,7 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
 
 TInInvoiceForm::~TInInvoiceForm()
 {
+    FDoc->OnTotals = nullptr;
     try {
         TAppIniFile *ini = GetAppIniFile();
         ini->WriteBool(kSection, QStringLiteral("CheckInsProducer"), NInsProducer->isChecked());

@@ -100,10 +100,14 @@ TEST_F(incoming_RowMenu, ChoicesAreReadAtCreationAndWrittenWhenTheWindowGoes)
 TEST_F(incoming_RowMenu, ANewRowStartsAtTheFirstColumnAndSkippedFieldsAreFound)
 {
     const qint64 inv = Invoice();
-    Exec("insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price, nds, price_out, nds_out) "
-         "values (:i, :g, 2, 1, 10, 10, 15, 10)",
-         {inv, G1});
-    Row(inv, G2, 1, 10, 20);   // no sale price
+    // Both lots with the lot's fields the grid shows; the second row without a sale price.
+    const qint64 lot1 = Lot(G1), lot2 = Lot(G2);
+    Exec("update cards set seria = 'S', shelf_life = '2027-01-01', barcode = '4600000000017', gtin = '04600000000017', "
+         "certificate = 'C', price_first = 9");
+    Exec("insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, price, nds, price_out, "
+         "nds_out) values (:i, :g, :c, 2, 1, 10, 10, 15, 10)",
+         {inv, G1, lot1});
+    Row(inv, G2, 1, 10, 20, lot2);
     TInInvoiceForm *f = NewForm();
     f->Document().NoDialog = true;
     f->SetID(inv);
