@@ -63,6 +63,12 @@ tP2RefLabLettersForm::~tP2RefLabLettersForm()
         GetAppIniFile()->WriteInteger(QString::fromLatin1(metaObject()->className()), QStringLiteral("Splitter"), Splitter1->sizes().at(1));
 }
 
+void tP2RefLabLettersForm::TableAfterOpen()
+{
+    Tp2RefForm::TableAfterOpen();
+    ShowTrimmed(Table, {QStringLiteral("organ_type_name")});
+}
+
 void tP2RefLabLettersForm::TableAfterScroll()
 {
     Tp2RefForm::TableAfterScroll();

@@ -25,6 +25,7 @@ public:
     QPlainTextEdit *DBMemo1 = nullptr;
 
 protected:
+    void TableAfterOpen() override;
     void TableAfterScroll() override;
 
 private:

@@ -578,7 +578,7 @@ void Tp2RefForm::BtnGlossaryClick()
 void Tp2RefForm::TableAfterScroll()
 {
     updateStatus();
-    if (GlossaryForm() && GlossaryForm()->isVisible() && BtnGlossary->isVisible() && BtnGlossary->isEnabled())
+    if (GlossaryForm() && GlossaryForm()->isVisible() && FGlossaryType >= 0 && BtnGlossary->isEnabled())
         BtnGlossary->click();
     if (TableDetail->Active() && Table->Active()) {
         const Field *id = Table->FindField(IDField);

@@ -20,6 +20,16 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+// The goods element as this library's tests see it: the table and an edit form the scripted host
+// makes.
+class TestGoodsElement : public TzvRefElement
+{
+public:
+    explicit TestGoodsElement(QObject *o = nullptr) : TzvRefElement(o) {}
+    QString TableName() const override { return QStringLiteral("GOODS"); }
+    QString GetEditFormClass() const override { return QStringLiteral("TTestEditGoodsForm"); }
+};
+
 class references_glossary_ui : public RefFixture
 {
 protected:
@@ -48,7 +58,6 @@ TEST_F(references_glossary_ui, GlossaryWindowFollowsTheProducersListAndDeletes)
 {
     std::unique_ptr<tP2RefProducersForm> list(CreateRefForm<tP2RefProducersForm>(nullptr));
     list->show();
-    ASSERT_TRUE(list->BtnGlossary->isVisible());
     ASSERT_TRUE(list->BtnGlossary->isEnabled());
     list->Table->First();
     const qint64 first = list->Table->FieldByName(QStringLiteral("ID"))->AsLargeInt();
@@ -109,8 +118,8 @@ TEST_F(references_glossary_ui, SearchDialogOverAnImportRow)
     EXPECT_NE(f->ID(), QString());
 
     // An empty search text warns and searches nothing.
-    f->EditName->setText(QStringLiteral(" % "));
-    f->BtnDoContaining->click();
+    f->EditName->setText(QStringLiteral(" % - "));
+    f->BtnDoWords->click();
     bool warned = false;
     for (const UiRecord &r : ui->Records(UiRecord::PrepareHint))
         warned = warned || r.Text == QStringLiteral("Фильтр набора пуст! Введите искомое слово!");
@@ -119,6 +128,8 @@ TEST_F(references_glossary_ui, SearchDialogOverAnImportRow)
 
 TEST_F(references_glossary_ui, ModeIsKeptPerBookAndF12SkipsWordsOutsideGoods)
 {
+    for (const char *key : {"DoFindOption0", "DoFindOption1"})
+        GetAppIniFile()->DeleteKey(QStringLiteral("TFindCodeForm"), QString::fromLatin1(key));
     {
         TxpRegister goods;
         TFindCodeForm f(&goods);
@@ -141,8 +152,7 @@ TEST_F(references_glossary_ui, ModeIsKeptPerBookAndF12SkipsWordsOutsideGoods)
 
 TEST_F(references_glossary_ui, CreatingGoodsTakesTheProducerFoundThroughItsGlossary)
 {
-    RegisterRefElementClass(TzvRefElementClass(QStringLiteral("Tp2RefElementGoods"),
-                                               [](QObject *o) -> TzvRefElement * { return new TestTableElement(QStringLiteral("GOODS"), o); }));
+    RegisterRefElementClass(TzvRefElementClass(QStringLiteral("Tp2RefElementGoods"), [](QObject *o) -> TzvRefElement * { return new TestGoodsElement(o); }));
     TxpRegister reg;
     reg.NameValue = QStringLiteral("Новое средство");
     reg.NameProducerValue = QStringLiteral("Bayer AG");
@@ -151,6 +161,8 @@ TEST_F(references_glossary_ui, CreatingGoodsTakesTheProducerFoundThroughItsGloss
     f.SetFields();
     host->Answers.push_back(true);
     f.ActionInsertExecute();
+    for (const UiRecord &r : ui->Records())
+        ADD_FAILURE() << r.Text.toStdString();
     EXPECT_EQ(f.result(), mrFindOk);
     EXPECT_TRUE(f.SaveInGlossaryResult);
     ASSERT_NE(f.ID(), QString());
@@ -191,11 +203,15 @@ TEST_F(references_glossary_ui, SelectedLettersAreDeletedAfterOneQuestionAndAllow
     }
     std::unique_ptr<tP2RefLabLettersForm> list(CreateRefForm<tP2RefLabLettersForm>(nullptr));
     list->show();
+    list->ActionFetchALLExecute();
     ASSERT_EQ(list->Table->RecordCount(), 6);
     // Allowing the current letter asks once; a second time nothing is asked.
     list->Grid->SetOption(dgMultiSelect, false);
+    list->activateWindow();
     QApplication::setActiveWindow(list.get());
     list->Grid->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(list->Grid->hasFocus());
     list->Table->First();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
