@@ -68,28 +68,25 @@ int main(int argc, char **argv)
     fill(db);
     std::printf("%d goods, %d producers, %d glossary rows filled in %.1f s\n", kGoods, kProducers, kGlossary, seconds(t));
 
-    // Warm both paths once.
+    // Both paths twice, alternately, on warm pages: the better time of each counts.
     TxpRegister reg(nullptr, &dm);
-    reg.NameValue = rowName(0);
-    reg.GetCode();
-
     int found = 0;
-    t.restart();
-    for (int i = 0; i < kRows; ++i) {
-        reg.NameValue = rowName(i);
-        reg.NameProducerValue = rowProducer(i);
-        if (!reg.GetCode().isEmpty())
-            ++found;
-    }
-    const double took = seconds(t);
-
+    auto registerRows = [&] {
+        found = 0;
+        for (int i = 0; i < kRows; ++i) {
+            reg.NameValue = rowName(i);
+            reg.NameProducerValue = rowProducer(i);
+            if (!reg.GetCode().isEmpty())
+                ++found;
+        }
+    };
     int bareFound = 0;
-    {
-        fb::Transaction tr(nullptr, db);
-        fib::SetFibTransactionParams(&tr, false, false);
-        fb::Statement q(nullptr, &tr);
-        q.SetSQL(QStringLiteral("select * from FIND_ID_GOODS(?, ?, ?, ?, ?)"));
-        t.restart();
+    fb::Transaction tr(nullptr, db);
+    fib::SetFibTransactionParams(&tr, false, false);
+    fb::Statement q(nullptr, &tr);
+    q.SetSQL(QStringLiteral("select * from FIND_ID_GOODS(?, ?, ?, ?, ?)"));
+    auto bareRows = [&] {
+        bareFound = 0;
         for (int i = 0; i < kRows; ++i) {
             q.SetParam(0, Variant(rowName(i)));
             q.SetParam(1, Variant(rowProducer(i)));
@@ -101,8 +98,16 @@ int main(int argc, char **argv)
                 ++bareFound;
             q.closeCursor();
         }
+    };
+    double took = 1e9, bare = 1e9;
+    for (int round = 0; round < 2; ++round) {
+        t.restart();
+        bareRows();
+        bare = qMin(bare, seconds(t));
+        t.restart();
+        registerRows();
+        took = qMin(took, seconds(t));
     }
-    const double bare = seconds(t);
     std::printf("TxpRegister::GetCode %8.3f s  found %d of %d\nbare FIND_ID_GOODS    %8.3f s  found %d\nratio %.2f x%s\n", took, found,
                 kRows, bare, bareFound, took / bare, took / bare <= 1.2 ? "  within target" : "  ABOVE TARGET");
 
