@@ -82,9 +82,11 @@ QString TxpRegister::GetCode()
         if (!QRead)
             QRead = dm()->CreateFibQuery(this, false, false);
         QRead->closeCursor();
-        const QString sql = FindSQL();
-        if (QRead->SQL() != sql)
-            QRead->SetSQL(sql);
+        // The statement stays prepared while the type stays.
+        if (FReadType != int(RegisterType)) {
+            QRead->SetSQL(FindSQL());
+            FReadType = int(RegisterType);
+        }
         QRead->SetParam(QStringLiteral("name"), Variant(RegisteredName()));
         if (RegisterType == gtGoods || RegisterType == gtProducer)
             QRead->SetParam(QStringLiteral("name_country"), regNullIfEmpty(NameCountryVAlue));

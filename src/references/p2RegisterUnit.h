@@ -104,6 +104,7 @@ private:
     fb::Statement *QRead = nullptr;
     fb::Statement *QWrite = nullptr;
     QPointer<QObject> FFindForm;
+    int FReadType = -1; // the type QRead is prepared for
 
     IDMFibInterface *dm();
 };
