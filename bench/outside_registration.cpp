@@ -111,22 +111,27 @@ int main(int argc, char **argv)
     std::printf("TxpRegister::GetCode %8.3f s  found %d of %d\nbare FIND_ID_GOODS    %8.3f s  found %d\nratio %.2f x%s\n", took, found,
                 kRows, bare, bareFound, took / bare, took / bare <= 1.2 ? "  within target" : "  ABOVE TARGET");
 
-    MemDataSet list;
-    t.restart();
-    dm.ReadQuery(&list, TAnalizeGlossaries::SpravText(gtGoods, 1), nullptr, {});
-    const double listTook = seconds(t);
-    MemDataSet bareList;
-    t.restart();
-    dm.ReadQuery(&bareList,
-                 QStringLiteral("select a.name, tb1.name as name1, tb2.name as name2, "
-                                "(select count(*) from prices_rows b where b.id_goods = a.id) as count_prices, "
-                                "(select count(*) from goods_glossary c where c.id_goods = a.id) as count_glossaries, a.id, a.name_norm "
-                                "from goods a left join producers tb1 on a.id_producers = tb1.id "
-                                "left join countries tb2 on tb1.id_countries = tb2.id order by 4 desc"),
-                 nullptr, {});
-    const double bareListTook = seconds(t);
+    // The list and its bare statement, twice alternately; the better time of each counts.
+    const QString bareList = QStringLiteral(
+        "select a.name, tb1.name as name1, tb2.name as name2, "
+        "(select count(*) from prices_rows b where b.id_goods = a.id) as count_prices, "
+        "(select count(*) from goods_glossary c where c.id_goods = a.id) as count_glossaries, a.id, a.name_norm "
+        "from goods a left join producers tb1 on a.id_producers = tb1.id "
+        "left join countries tb2 on tb1.id_countries = tb2.id order by 4 desc");
+    MemDataSet list, bareSet;
+    double listTook = 1e9, bareListTook = 1e9;
+    for (int round = 0; round < 2; ++round) {
+        bareSet.Close();
+        t.restart();
+        dm.ReadQuery(&bareSet, bareList, nullptr, {});
+        bareListTook = qMin(bareListTook, seconds(t));
+        list.Close();
+        t.restart();
+        dm.ReadQuery(&list, TAnalizeGlossaries::SpravText(gtGoods, 1), nullptr, {});
+        listTook = qMin(listTook, seconds(t));
+    }
     std::printf("analysis list of goods %8.3f s  rows %d\nbare statement         %8.3f s  rows %d\nratio %.2f x%s\n", listTook,
-                list.RecordCount(), bareListTook, bareList.RecordCount(), listTook / bareListTook,
+                list.RecordCount(), bareListTook, bareSet.RecordCount(), listTook / bareListTook,
                 listTook / bareListTook <= 1.3 ? "  within target" : "  ABOVE TARGET");
     return 0;
 }
