@@ -3,16 +3,13 @@
 #include "DM.h"
 #include "ImportInvoice.h"
 #include "UibHelpers.h"
+#include "p2RegisterUnit.h"
 #include "zvShowHintUnit.h"
 
 #include <tuple>
 
 namespace {
 
-const QString kFindProducer = QStringLiteral("select first 1 result from find_id_producers(:name, :name_country)");
-const QString kFindGoods = QStringLiteral(
-    "select first 1 result from find_id_goods(:name, :name_producer, :name_country, :barcode, :gtin)");
-const QString kFindCertifier = QStringLiteral("select first 1 result from find_id_certifiers(:name)");
 const QString kProducerCountry = QStringLiteral("select id_countries from producers where id = :id");
 const QString kNewCountry = QStringLiteral("insert into countries (name) values (:name) returning id");
 const QString kNewProducer = QStringLiteral("insert into producers (name, id_countries) values (:name, :id_countries) returning id");
@@ -28,22 +25,32 @@ QString Skipped(int count)
 class Passes
 {
 public:
-    explicit Passes(TImportInvoice &imp) : imp(imp), t(imp.Table), db(imp.DM()->GetDB()) {}
+    explicit Passes(TImportInvoice &imp) : imp(imp), t(imp.Table), db(imp.DM()->GetDB()), reg(nullptr, imp.DM())
+    {
+        reg.NoDialog = true;
+    }
 
     TImportInvoice &imp;
     MemDataSet &t;
     fb::Database *db;
+    // Every lookup of an outside name goes through the one registration object, without dialog.
+    TxpRegister reg;
 
     QString text(const char *field) { return t.FieldByName(QLatin1String(field))->AsString().trimmed(); }
     bool empty(const char *field) { return t.FieldByName(QLatin1String(field))->IsNull() || text(field).isEmpty(); }
     bool matched(const char *code, const char *name) { return !empty(code) && !empty(name); }
-    qint64 find(const QString &sql, const fb::VarArr &values)
+    qint64 find(TGlossaryTypes type, const QString &name, const QString &producer = QString(), const QString &country = QString(),
+                const QString &barcode = QString(), const QString &gtin = QString())
     {
-        const Variant v = uib::UIBQueryValueDB(sql, values, db);
-        return v.isNull() || v.isEmpty() ? 0 : v.toInt64();
+        reg.RegisterType = type;
+        reg.NameValue = name;
+        reg.NameProducerValue = producer;
+        reg.NameCountryVAlue = country;
+        reg.BarcodeValue = barcode;
+        reg.GTINValue = gtin;
+        return reg.Registration() == rgOk ? reg.ResultCode.toLongLong() : 0;
     }
     qint64 insert(const QString &sql, const fb::VarArr &values) { return uib::UIBExecSQL(sql, values, db).toInt64(); }
-    Variant orNull(const QString &s) { return s.isEmpty() ? Variant::null() : Variant(s); }
     void set(const char *field, qint64 id)
     {
         t.FieldByName(QLatin1String(field))->SetValue(id ? Variant(id) : Variant::null());
@@ -58,9 +65,8 @@ public:
     {
         const QString name = (text("NAME") + QLatin1Char(' ') + text("Form")).trimmed();
         if (!full)
-            return find(kFindGoods, {orNull(name), Variant::null(), Variant::null(), Variant::null(), Variant::null()});
-        return find(kFindGoods, {orNull(name), orNull(text("NAME_PRODUCER")), orNull(text("NAME_COUNTRY")), orNull(text("BARCODE")),
-                                 orNull(text("GTIN"))});
+            return find(gtGoods, name);
+        return find(gtGoods, name, text("NAME_PRODUCER"), text("NAME_COUNTRY"), text("BARCODE"), text("GTIN"));
     }
 
     // Walks every row with controls off for larger tables; work(row) returns after posting.
@@ -106,7 +112,7 @@ void NRegAllWithoutDialogClick(TImportInvoice &imp)
         p.walk([&] {
             if (p.empty("NAME_PRODUCER") || p.matched("ID_PRODUCERS", "NAME_PRODUCER_THIS"))
                 return;
-            const qint64 id = p.find(kFindProducer, {Variant(p.text("NAME_PRODUCER")), p.orNull(p.text("NAME_COUNTRY"))});
+            const qint64 id = p.find(gtProducer, p.text("NAME_PRODUCER"), QString(), p.text("NAME_COUNTRY"));
             if (id == 0)
                 ++imp.PassProducerC;
             else
@@ -137,7 +143,7 @@ void NRegAllWithoutDialogClick(TImportInvoice &imp)
             p.walk([&] {
                 if (p.empty(nameField) || p.matched(codeField, thisField))
                     return;
-                const qint64 id = p.find(kFindCertifier, {Variant(p.text(nameField))});
+                const qint64 id = p.find(gtCertif, p.text(nameField));
                 if (id == 0)
                     ++*counter;
                 else
@@ -165,7 +171,7 @@ void NNewCodesClick(TImportInvoice &imp)
     p.walk([&] {
         if (p.empty("NAME_PRODUCER") || p.matched("ID_PRODUCERS", "NAME_PRODUCER_THIS"))
             return;
-        const qint64 id = p.find(kFindProducer, {Variant(p.text("NAME_PRODUCER")), p.orNull(p.text("NAME_COUNTRY"))});
+        const qint64 id = p.find(gtProducer, p.text("NAME_PRODUCER"), QString(), p.text("NAME_COUNTRY"));
         if (id != 0) {
             p.post([&] { p.setProducer(id); });
             return;
@@ -189,7 +195,7 @@ void NNewCodesClick(TImportInvoice &imp)
         // The name a created record would carry (without the form): a record made by an
         // earlier run is found again instead of being made twice.
         if (id == 0)
-            id = p.find(kFindGoods, {Variant(p.text("NAME")), Variant::null(), Variant::null(), Variant::null(), Variant::null()});
+            id = p.find(gtGoods, p.text("NAME"));
         if (id == 0) {
             const Field *nds = p.t.FieldByName("NDS");
             id = p.insert(kNewGoods, {Variant(p.text("NAME")), Variant(nds->IsNull() ? 0 : nds->AsInteger())});
@@ -203,7 +209,7 @@ void NNewCodesClick(TImportInvoice &imp)
         p.walk([&] {
             if (p.empty(nameField) || p.matched(codeField, thisField))
                 return;
-            qint64 id = p.find(kFindCertifier, {Variant(p.text(nameField))});
+            qint64 id = p.find(gtCertif, p.text(nameField));
             if (id == 0)
                 id = p.insert(kNewCertifier, {Variant(p.text(nameField))});
             p.post([&] { p.set(codeField, id); });

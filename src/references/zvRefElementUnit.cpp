@@ -1159,3 +1159,21 @@ TzvRefElement *GetElement(QObject *Component, bool Required)
         throw Exception(QStringLiteral("GetElement: искомый объект типа tzvRefElement не найден"));
     return e;
 }
+
+// ---- element classes by name
+
+namespace {
+QMap<QString, TzvRefElementClass> &refElementClasses()
+{
+    static QMap<QString, TzvRefElementClass> classes;
+    return classes;
+}
+} // namespace
+
+void RegisterRefElementClass(const TzvRefElementClass &Class)
+{
+    if (!Class.IsNull())
+        refElementClasses().insert(Class.ClassName().toUpper(), Class);
+}
+
+TzvRefElementClass FindRefElementClass(const QString &ClassName) { return refElementClasses().value(ClassName.toUpper()); }

@@ -86,6 +86,17 @@ TzvRefElementClass RefElementClass()
                               [](QObject *owner) -> TzvRefElement * { return new T(owner); });
 }
 
+// Element classes by name, for code that must name a class of a higher library (the glossary
+// types name the goods element): each library registers its classes at start-up; names compare
+// case-insensitively; an unknown name gives a null class. Main thread only.
+void RegisterRefElementClass(const TzvRefElementClass &Class);
+TzvRefElementClass FindRefElementClass(const QString &ClassName);
+template <class T>
+void RegisterRefElementClass()
+{
+    RegisterRefElementClass(RefElementClass<T>());
+}
+
 // What an element tells the window that lists its table (a list form): implemented by list
 // forms; found on the element's owner.
 class IzvRefControlInterface

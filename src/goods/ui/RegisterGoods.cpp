@@ -18,6 +18,8 @@ void RegisterGoods()
 void RegisterGoodsBooks()
 {
     RegisterGoodsPolicies();
+    // The glossary types of the references name the goods element.
+    RegisterRefElementClass<Tp2RefElementGoods>();
     RegisterRefListFormClass<tP2RefGoodsForm>();
     RegisterRefEditForm(QStringLiteral("TEditGoodsForm"), [](QWidget *parent) -> QWidget * { return new TEditGoodsForm(parent); });
     RegisterRefEditForm(QStringLiteral("TEditGoodsGroupsForm"), [](QWidget *parent) -> QWidget * { return new TEditGoodsGroupsForm(parent); });

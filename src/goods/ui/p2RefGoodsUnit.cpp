@@ -1,4 +1,5 @@
 #include "p2RefGoodsUnit.h"
+#include "p2GlossaryUtils.h"
 
 #include "AppIniFile.h"
 #include "BoxTypeName.h"
@@ -170,6 +171,7 @@ void hideAction(QAction *a)
 
 tP2RefGoodsForm::tP2RefGoodsForm(QObject *aOwner) : Tp2RefForm(aOwner)
 {
+    SetGlossaryButton(gtGoods);
     setWindowTitle(QString::fromUtf8(Caption));
     auto *root = qobject_cast<QVBoxLayout *>(layout());
 

@@ -1,5 +1,6 @@
 #include "RegisterPurchasing.h"
 
+#include "AnalizeGlossariesUnit.h"
 #include "EditPricesHeadersForm.h"
 #include "FBUserProgram.h"
 #include "MultiPriceUIUnit.h"
@@ -14,6 +15,7 @@ void RegisterPurchasingWindows()
     RegisterRefEditForm(QString::fromLatin1(TEditPricesHeadersForm::staticMetaObject.className()),
                         [](QWidget *parent) -> QWidget * { return new TEditPricesHeadersForm(parent); });
     RegisterRefListFormClass<TPricesHeadersForm>();
+    RegisterAnalizeGlossariesForm();
 
     // The summary price list: its rights and the main window's action.
     RegisterPolicy(QStringLiteral("PRICESIN:MULTIPRICE"), QStringLiteral("Сводный прайс-лист"),

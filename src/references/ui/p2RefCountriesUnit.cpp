@@ -1,4 +1,5 @@
 #include "p2RefCountriesUnit.h"
+#include "p2GlossaryUtils.h"
 
 #include "RefListColumns.h"
 
@@ -6,6 +7,7 @@
 
 tp2RefCountriesForm::tp2RefCountriesForm(QObject *aOwner) : Tp2RefForm(aOwner)
 {
+    SetGlossaryButton(gtCountry);
     setWindowTitle(QStringLiteral("Справочник стран"));
     SetRefListColumns(Grid, {
                                 {"name", "Наименование"},

@@ -1,4 +1,5 @@
 #include "p2RefOrgsUnit.h"
+#include "p2GlossaryUtils.h"
 
 #include "ComboeditClassHelper.h"
 #include "DataModule.h"
@@ -111,6 +112,7 @@ QAction *menuAction(QWidget *owner, QMenu *menu, const char *name, const QString
 
 tP2RefOrgsForm::tP2RefOrgsForm(QObject *aOwner) : Tp2RefForm(aOwner)
 {
+    SetGlossaryButton(gtOrg);
     setWindowTitle(QString::fromUtf8(Caption));
     auto *root = qobject_cast<QVBoxLayout *>(layout());
 

@@ -1,10 +1,12 @@
 #include "p2RefProducersUnit.h"
+#include "p2GlossaryUtils.h"
 
 #include "RefListColumns.h"
 #include "zvDB.h"
 
 tP2RefProducersForm::tP2RefProducersForm(QObject *aOwner) : Tp2RefForm(aOwner)
 {
+    SetGlossaryButton(gtProducer);
     setWindowTitle(QStringLiteral("Справочник производителей товаров"));
     SetRefListColumns(Grid, {
                                 {"name", "Наименование"},

@@ -1,5 +1,7 @@
 #include "p2RefUnit.h"
 
+#include "p2ProdGlossaryUnit.h"
+
 #include "AppIniFile.h"
 #include "DataSource.h"
 #include "Exceptions.h"
@@ -185,6 +187,7 @@ void Tp2RefForm::buildControls()
     BtnGlossary->setToolTip(QStringLiteral("Открыть глоссарий"));
     BtnGlossary->setEnabled(false);
     BtnGlossary->setVisible(false);
+    connect(BtnGlossary, &QToolButton::clicked, this, [this] { BtnGlossaryClick(); });
     FilterPopup = new QMenu(this);
     FilterPopup->setObjectName(QStringLiteral("FilterPopup"));
     FilterGroup = new QActionGroup(this);
@@ -552,9 +555,31 @@ void Tp2RefForm::addFilterItems()
     }
 }
 
+void Tp2RefForm::SetGlossaryButton(int GlossaryType)
+{
+    FGlossaryType = GlossaryType;
+    for (QAction *a : ToolBar1->actions())
+        if (ToolBar1->widgetForAction(a) == BtnGlossary)
+            a->setVisible(true);
+    BtnGlossary->setVisible(true);
+    BtnGlossary->setEnabled(true);
+}
+
+void Tp2RefForm::BtnGlossaryClick()
+{
+    if (FGlossaryType < 0)
+        return;
+    TGlossaryForm *f = CreateGlossaryForm();
+    f->SetGlossaryType(IntToGlossaryType(FGlossaryType));
+    const Field *id = Table->Active() ? Table->FindField(IDField) : nullptr;
+    f->SetID(id && !id->IsNull() ? id->AsString() : QString());
+}
+
 void Tp2RefForm::TableAfterScroll()
 {
     updateStatus();
+    if (GlossaryForm() && GlossaryForm()->isVisible() && FGlossaryType >= 0 && BtnGlossary->isEnabled())
+        BtnGlossary->click();
     if (TableDetail->Active() && Table->Active()) {
         const Field *id = Table->FindField(IDField);
         TableDetail->Close();

@@ -108,6 +108,11 @@ public:
     void NotVisibleActionChangeSearchOptExecute();
     // Enabling of the record actions by the element's edit form.
     void ActionAddUpdate();
+    // Books with outside names: BtnGlossary shown and enabled for that glossary type (an ordinal
+    // of TGlossaryTypes); a click shows the current record's names in the glossary window, and
+    // while that window is open every scroll of the list clicks it again.
+    void SetGlossaryButton(int GlossaryType);
+    virtual void BtnGlossaryClick();
     // The picker / window switch of the buttons and the default popup item.
     void ActiveFormChange();
     // One pass of idle fetching; false once there is nothing more to do.
@@ -163,6 +168,7 @@ private:
     int FModalResult = 0;
     QString FSearchBuffer;
     QString FSection;
+    int FGlossaryType = -1;
 
     void buildControls();
     void formCreate();

@@ -425,7 +425,8 @@ BEGIN
   VALUES (NEXT VALUE FOR GEN_IMPORT_INVOICES_MARKS_LOGS, OLD.ID, IIF(DELETING, NULL, NEW.ID), CURRENT_TIMESTAMP, OLD.ID_IMPORT_INVOICES_ROWS, OLD.BARCODE, OLD.SGTIN, OLD.BOXNUMBER, OLD.ISREFUSED, OLD.REGDT, OLD.SID, OLD.ID_DB_USERS, OLD.ID_GLOBAL);
 END^
 
-/* The certifying body of that name (trimmed, any letter case), the lowest ID; Null when none. */
+/* The certifying body of that name (trimmed, any letter case), the lowest ID; Null when none.
+   405_glossaries.sql extends it with the certifiers' glossary once that table exists. */
 CREATE PROCEDURE FIND_ID_CERTIFIERS (NAME VARCHAR(1000))
 RETURNS (RESULT BIGINT)
 AS

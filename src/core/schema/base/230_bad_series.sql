@@ -14,6 +14,8 @@ CREATE TABLE BAD_S_LETTERS (
   DATE_REG DATE,
   DESCR VARCHAR(1000),
   ORGAN_TYPE SMALLINT,
+  -- Allowed for distribution (the letters book's "Разрешить…"); imported letters start at 0.
+  CAN_USE TBOOL,
   ID_QUELT BIGINT,
   REGDT TIMESTAMP,
   REGDT_EXTERN TIMESTAMP,
