@@ -20,7 +20,7 @@ const TScriptTreeNode *childNamed(const std::vector<TScriptTreeNode> &nodes, con
 }
 
 // A small description as the engine writes it.
-const QString SmallDescription = uR"(<?xml version="1.0"?>
+const QString SmallDescription = uR"xml(<?xml version="1.0"?>
 <FunctionSet>
  <Functions>
   <Category name="ctString"><Function text="function UpperCase(S: String): String" description="Верхний регистр"/></Category>
@@ -32,7 +32,7 @@ const QString SmallDescription = uR"(<?xml version="1.0"?>
  </Classes>
  <Types><Type text="TAlignment: (taLeftJustify, taRightJustify)"/></Types>
  <Variables><Variable text="Application: TApplication"/></Variables>
-</FunctionSet>)"_s;
+</FunctionSet>)xml"_s;
 } // namespace
 
 TEST(scripting_ScriptEditor, TreesMergeAModuleCategoryWithTheEngines)

@@ -415,10 +415,13 @@ TFastScriptEditorForm::TFastScriptEditorForm(QWidget *parent) : QWidget(parent)
     Editor->OnCompletion = [this] { ShowCompletion(); };
     Editor->OnGutterClick = [this](int line) {
         Model.ToggleBreakpoint(line);
-        Editor->viewport()->update();
-        Editor->update();
+        refreshLineMarks();
     };
-    connect(Editor, &QPlainTextEdit::textChanged, this, [this] { SetChanged(true); });
+    // Edits, not the highlighter's formatting, mark the text changed.
+    connect(Editor->document(), &QTextDocument::modificationChanged, this, [this](bool changed) {
+        if (changed)
+            SetChanged(true);
+    });
 
     ChooseOpenFile = [this](const QString &current) {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Открыть файл"), current,
@@ -456,6 +459,8 @@ void TFastScriptEditorForm::SetFileName(const QString &Value)
 void TFastScriptEditorForm::SetChanged(bool Value)
 {
     FChanged = Value;
+    if (!Value)
+        Editor->document()->setModified(false);
     LabelChanged->setText(Value ? QStringLiteral(" Изменен") : QString());
 }
 
@@ -535,7 +540,7 @@ void TFastScriptEditorForm::OpenFile(const QString &pFilename)
     Editor->setPlainText(TfsScript::DecodeSource(data));
     SetChanged(false);
     Model.ClearBreakpoints();
-    Editor->viewport()->update();
+    refreshLineMarks();
 }
 
 bool TFastScriptEditorForm::askSaveChanged()
@@ -751,7 +756,7 @@ void TFastScriptEditorForm::ActionRunExecute()
     Model.State = TScriptRunState::Idle;
     FHost.reset();
     Model.StopLine = -1;
-    Editor->viewport()->update();
+    refreshLineMarks();
 }
 
 void TFastScriptEditorForm::RunLine(const QString &Pos)
@@ -763,7 +768,7 @@ void TFastScriptEditorForm::RunLine(const QString &Pos)
     putCaretAt(line - 1, 0);
     Model.State = TScriptRunState::Paused;
     ActionRun->setEnabled(true);
-    Editor->viewport()->update();
+    refreshLineMarks();
     for (TEvaluateForm *e : findChildren<TEvaluateForm *>())
         e->Calculate();
     QEventLoop loop;
@@ -772,7 +777,7 @@ void TFastScriptEditorForm::RunLine(const QString &Pos)
         loop.exec();
     FPauseLoop = nullptr;
     Model.StopLine = -1;
-    Editor->viewport()->update();
+    refreshLineMarks();
     if (Model.State == TScriptRunState::Running)
         ActionRun->setEnabled(false);
     else if (FHost)
@@ -804,6 +809,30 @@ void TFastScriptEditorForm::ActionSeeVariablesExecute()
 void TFastScriptEditorForm::ActionToggleBreakpointExecute()
 {
     Model.ToggleBreakpoint(Editor->textCursor().blockNumber() + 1);
+    refreshLineMarks();
+}
+
+void TFastScriptEditorForm::refreshLineMarks()
+{
+    // Breakpoint lines white on red, the stop line white on blue.
+    QList<QTextEdit::ExtraSelection> marks;
+    auto mark = [&](int line, const QColor &back) {
+        const QTextBlock b = Editor->document()->findBlockByNumber(line - 1);
+        if (!b.isValid())
+            return;
+        QTextEdit::ExtraSelection sel;
+        sel.cursor = QTextCursor(b);
+        sel.format.setBackground(back);
+        sel.format.setForeground(Qt::white);
+        sel.format.setProperty(QTextFormat::FullWidthSelection, true);
+        marks << sel;
+    };
+    for (int line : Model.Breakpoints())
+        if (line != Model.StopLine)
+            mark(line, Qt::red);
+    if (Model.StopLine > 0)
+        mark(Model.StopLine, Qt::blue);
+    Editor->setExtraSelections(marks);
     Editor->viewport()->update();
 }
 

@@ -146,6 +146,7 @@ private:
     bool askSaveChanged();
     void loadHostText(TMyFastScript &host);
     void putCaretAt(int line, int col);
+    void refreshLineMarks();
     void readSettings();
     void writeSettings();
 

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
@@ -44,6 +45,7 @@ protected:
         form->show();
         form->Editor->setPlainText(Script);
         form->SetChanged(false);
+        EXPECT_FALSE(form->IsChanged());
     }
     void TearDown() override
     {
@@ -78,6 +80,9 @@ TEST_F(scripting_ScriptEditor, BreakpointPausesEvaluatorShowsAndRunContinues)
     whenPaused([&] {
         pausedLine = form->Model.StopLine;
         EXPECT_TRUE(form->ActionRun->isEnabled());
+        EXPECT_FALSE(form->IsChanged()) << "highlighting is no edit";
+        ASSERT_EQ(form->Editor->extraSelections().size(), 1);
+        EXPECT_EQ(form->Editor->extraSelections()[0].format.background().color(), QColor(Qt::blue));
         EXPECT_EQ(form->Editor->textCursor().blockNumber(), 5);
         form->ActionSeeVariables->trigger();
         auto *eval = form->findChild<TEvaluateForm *>();
@@ -85,10 +90,15 @@ TEST_F(scripting_ScriptEditor, BreakpointPausesEvaluatorShowsAndRunContinues)
         eval->EditExpression->setText(u"StrVal"_s);
         eval->BtnCalc->click();
         shown = eval->EditResult->text();
-        eval->move(form->geometry().center());
         QApplication::processEvents();
-        form->grab().save(u"/tmp/scripting_script_editor_paused.png"_s);
-        eval->grab().save(u"/tmp/scripting_script_editor_evaluator.png"_s);
+        // The editor with the evaluator over its result box, as a person sees them.
+        QImage picture = form->grab().toImage();
+        QPainter painter(&picture);
+        const QPixmap evalPicture = eval->grab();
+        painter.drawPixmap(picture.width() - evalPicture.width() - 320, picture.height() - evalPicture.height() - 20,
+                           evalPicture);
+        painter.end();
+        picture.save(u"/tmp/scripting_script_editor_paused.png"_s);
         form->ActionRun->trigger(); // F9 continues
     });
     form->ActionRun->trigger();

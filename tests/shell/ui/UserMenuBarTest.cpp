@@ -21,25 +21,23 @@ TUserMenuEntry item(const QString &name, const QString &script = {}, const QStri
     return TUserMenuEntry{name, script, QString(), groups, true, std::move(items)};
 }
 
-class shell_UserMenuBar : public MainWindowTest
+class shell_UserMenuBar : public shell_MainWindow
 {
 protected:
     QTemporaryDir shared;
     void SetUp() override
     {
-        MainWindowTest::SetUp();
+        shell_MainWindow::SetUp();
         SetUserMenuSharedDir(shared.path() + u"/"_s);
         SetUserMenuLoader(LoadUserMenu);
-        exec(QStringLiteral("insert into db_users_groups (id, name, admins) values (2, 'Кассиры', 0)"));
-        exec(QStringLiteral("insert into db_users_groups (id, name, admins) values (3, 'Склад', 0)"));
-        AddProgramUser(db(), QStringLiteral("kassa"), QStringLiteral("k"), 2);
-        AddProgramUser(db(), QStringLiteral("sklad"), QStringLiteral("s"), 3);
+        uib::UIBExecSQLDB(u"insert into db_users_groups (id, name, admins) values (4, 'Склад', 0)"_s, {}, db(), true);
+        AddProgramUser(db(), QStringLiteral("sklad"), QStringLiteral("s"), 4);
     }
     void TearDown() override
     {
         SetUserMenuLoader({});
         SetUserMenuSharedDir(QString());
-        MainWindowTest::TearDown();
+        shell_MainWindow::TearDown();
     }
     void deny(const QString &key, qint64 group)
     {
@@ -70,7 +68,7 @@ protected:
                             WriteUserMenu({item(u"Отчеты"_s, {}, {}, {item(u"Итоги"_s, u"/bin/true"_s), item(u"-"_s)}),
                                            item(u"-"_s)}));
         WriteUserMenuSource(s[1], store, WriteUserMenu({item(u"Касса"_s, u"/bin/true"_s, u"1;2"_s)}));
-        WriteUserMenuSource(s[2], store, WriteUserMenu({item(u"Склад"_s, u"/bin/true"_s, u"1, 3"_s)}));
+        WriteUserMenuSource(s[2], store, WriteUserMenu({item(u"Склад"_s, u"/bin/true"_s, u"1, 4"_s)}));
         WriteUserMenuSource(s[3], store, WriteUserMenu({item(u"Общее"_s, u"/bin/true"_s)}));
     }
 };
@@ -78,7 +76,7 @@ protected:
 
 TEST_F(shell_UserMenuBar, FourSourcesBeforeTheAdministratorMenuForAnAdministrator)
 {
-    connectAs(u"admin"_s, AdminPassword);
+    connectAs(u"admin"_s, u"Zx9-secret"_s);
     writeAll();
     deny(u"Пользовательское меню(файл):Отчеты"_s, 1); // an administrator ignores rules
     TMainVexlagerForm form;
@@ -123,19 +121,23 @@ TEST_F(shell_UserMenuBar, FourSourcesBeforeTheAdministratorMenuForAnAdministrato
 
 TEST_F(shell_UserMenuBar, GroupsAndRightsHideEntriesAndTheirSubmenus)
 {
+    // The store is the connected data module's.
+    connectAs(u"admin"_s, u"Zx9-secret"_s);
     writeAll();
+    dm.reset();
+    UserProgram()->Clear();
     deny(u"Пользовательское меню(файл):Отчеты"_s, 2);
     struct Case
     {
         QString user, password;
         QStringList shown;
     };
-    for (const Case &c : {Case{u"kassa"_s, u"k"_s, {u"|"_s, u"Касса"_s, u"Общее"_s, u"<Администратор>"_s}},
+    for (const Case &c : {Case{u"kassa"_s, u"k1"_s, {u"|"_s, u"Касса"_s, u"Общее"_s, u"<Администратор>"_s}},
                           Case{u"sklad"_s, u"s"_s, {u"Отчеты"_s, u"|"_s, u"Общее"_s, u"<Администратор>"_s}}}) {
         SCOPED_TRACE(c.user.toStdString());
         connectAs(c.user, c.password);
         TMainVexlagerForm form;
-        // "Склад" names " 3" after the comma: group 3 is not admitted.
+        // "Склад" names " 4" after the comma: group 4 is not admitted.
         EXPECT_EQ(userCaptions(form.menuBar()), c.shown);
         dm.reset();
         UserProgram()->Clear();
@@ -145,7 +147,7 @@ TEST_F(shell_UserMenuBar, GroupsAndRightsHideEntriesAndTheirSubmenus)
 
 TEST_F(shell_UserMenuBar, ACommandsResultTextIsAWarning)
 {
-    connectAs(u"admin"_s, AdminPassword);
+    connectAs(u"admin"_s, u"Zx9-secret"_s);
     QAction a(u"Итоги"_s);
     a.setStatusTip(u"/bin/true"_s);
     a.setData(1);
