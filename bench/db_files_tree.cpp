@@ -32,11 +32,10 @@ int main(int argc, char **argv)
     uib::UIBExecSQL(QStringLiteral("execute block as declare i integer = 0; begin "
                                    "while (i < %1) do begin "
                                    "insert into db_files (filename, filesize, packed_type, filedata, fileage) values ("
-                                   "'group' || mod(i / %3, 20) || '\\folder' || (i / %3) || '\\file' || i || '.pas', "
+                                   "'group' || mod(:i / %2, 20) || '\\folder' || (:i / %2) || '\\file' || :i || '.pas', "
                                    "12, 0, 'begin end.', current_timestamp); "
                                    "i = i + 1; end end")
                         .arg(kFiles)
-                        .arg(kFolders)
                         .arg(kFiles / kFolders),
                     {}, db);
     std::printf("catalogue of %d files filled in %.1f s\n", kFiles, seconds(t));

@@ -147,8 +147,6 @@ private:
     void loadHostText(TMyFastScript &host);
     void putCaretAt(int line, int col);
     void refreshLineMarks();
-    void readSettings();
-    void writeSettings();
 
     QString FFileName;
     bool FChanged = false;
