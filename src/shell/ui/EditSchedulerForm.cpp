@@ -16,10 +16,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -45,6 +48,55 @@ public:
     {
         model->setData(index, static_cast<QComboBox *>(editor)->currentText(), Qt::EditRole);
     }
+};
+
+// "Команда": the text with an ellipsis button that opens the file dialog; the chosen file is
+// written into the field and the row posted.
+class TSchedulerCommandDelegate : public QStyledItemDelegate
+{
+public:
+    TSchedulerCommandDelegate(QObject *parent, std::function<QString(const QString &)> choose, std::function<void()> chosen)
+        : QStyledItemDelegate(parent), FChoose(std::move(choose)), FChosen(std::move(chosen))
+    {
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *box = new QWidget(parent);
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto *edit = new QLineEdit(box);
+        edit->setObjectName(QStringLiteral("EditCommand"));
+        auto *button = new QToolButton(box);
+        button->setObjectName(QStringLiteral("BtnCommandEllipsis"));
+        button->setText(QStringLiteral("..."));
+        row->addWidget(edit, 1);
+        row->addWidget(button);
+        box->setFocusProxy(edit);
+        QObject::connect(button, &QToolButton::clicked, box, [this, box, edit] {
+            const QString chosen = FChoose(edit->text());
+            if (chosen.isEmpty())
+                return;
+            edit->setText(chosen);
+            auto *self = const_cast<TSchedulerCommandDelegate *>(this);
+            emit self->commitData(box);
+            emit self->closeEditor(box);
+            FChosen();
+        });
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        editor->findChild<QLineEdit *>()->setText(index.data(Qt::EditRole).toString());
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        model->setData(index, editor->findChild<QLineEdit *>()->text(), Qt::EditRole);
+    }
+
+private:
+    std::function<QString(const QString &)> FChoose;
+    std::function<void()> FChosen;
 };
 } // namespace
 
@@ -117,6 +169,14 @@ TEditSchedulerForm::TEditSchedulerForm(TPeriodFuncScheduler *Scheduler, QWidget 
         (void)pos;
         Grid->setItemDelegateForColumn(FindGridColumnIndex(Grid, QStringLiteral("TypeName")),
                                        new TSchedulerKindDelegate(Grid));
+        Grid->setItemDelegateForColumn(
+            FindGridColumnIndex(Grid, QStringLiteral("Command")),
+            new TSchedulerCommandDelegate(
+                Grid, [this](const QString &current) { return ChooseFile(current); },
+                [this] {
+                    if (Table.State() == dsEdit || Table.State() == dsInsert)
+                        Table.Post();
+                }));
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при открытии формы \"") + SchedulerCaption + QStringLiteral("\""));
     }

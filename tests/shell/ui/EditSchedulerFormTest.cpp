@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -104,6 +105,19 @@ TEST_F(shell_SchedulerEditor, EllipsisWritesTheChosenFileAndSaveReachesTheTimers
     EXPECT_EQ(offered, QString());
     EXPECT_EQ(form->Table.State(), dsBrowse);
     EXPECT_EQ(form->Table.FieldByName(u"Command"_s)->AsString(), u"/opt/tools/report.sh"_s);
+
+    // The cell's own ellipsis button does the same while the cell is edited.
+    form->ChooseFile = [](const QString &) { return u"/opt/tools/other.sh"_s; };
+    const QModelIndex cell = form->Grid->model()->index(0, FindGridColumnIndex(form->Grid, u"Command"_s));
+    form->Grid->setCurrentIndex(cell);
+    form->Grid->edit(cell);
+    auto *ellipsis = form->Grid->findChild<QToolButton *>(u"BtnCommandEllipsis"_s);
+    ASSERT_NE(ellipsis, nullptr);
+    ellipsis->click();
+    EXPECT_EQ(form->Table.State(), dsBrowse);
+    EXPECT_EQ(form->Table.FieldByName(u"Command"_s)->AsString(), u"/opt/tools/other.sh"_s);
+    form->ChooseFile = [](const QString &) { return u"/opt/tools/report.sh"_s; };
+    form->CommandEditButtonClick();
 
     port->Clear();
     ASSERT_TRUE(form->BtnSaveClick());
