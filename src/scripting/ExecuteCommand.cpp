@@ -190,6 +190,14 @@ CommandParts ParseCommand(const QString &Command, int Mode)
     return p;
 }
 
+const QStringList &CommandKindNames()
+{
+    static const QStringList kinds{QStringLiteral("Отключено"), QStringLiteral("Программа"),
+                                   QStringLiteral("Active Script"), QStringLiteral("Встроенный скрипт"),
+                                   QStringLiteral("Печатная форма")};
+    return kinds;
+}
+
 int ReportModeOf(const QString &text)
 {
     const QString t = text.toUpper();

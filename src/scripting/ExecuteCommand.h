@@ -31,6 +31,9 @@ struct CommandParts
     QStringList bare;
 };
 CommandParts ParseCommand(const QString &Command, int Mode);
+// The names of the command kinds 0 to 4, as the scheduler and the watched folders offer them:
+// "Отключено", "Программа", "Active Script", "Встроенный скрипт", "Печатная форма".
+const QStringList &CommandKindNames();
 // The report manager's mode for a report command's first bare argument.
 int ReportModeOf(const QString &text);
 

@@ -1,10 +1,13 @@
 #include "RegisterScripting.h"
 
 #include "EngineForms.h"
+#include "FastScriptEditorUnit.h"
+#include "KnownForms.h"
 #include "ScriptModules.h"
 
 void RegisterScripting()
 {
     RegisterEngineFormsLibrary();
+    RegisterKnownForm<TFastScriptEditorForm>();
     InitScripting();
 }

@@ -3,27 +3,19 @@
 #include "DM.h"
 #include "DataSource.h"
 #include "Exceptions.h"
+#include "ExecuteCommand.h"
 #include "zvDBGridControl.h"
 #include "zvShowHintUnit.h"
 
 #include <QFileDialog>
 
-namespace {
-const QStringList &actionKinds()
-{
-    static const QStringList kinds{QStringLiteral("Отключено"), QStringLiteral("Программа"),
-                                   QStringLiteral("Active Script"), QStringLiteral("Встроенный скрипт"),
-                                   QStringLiteral("Печатная форма")};
-    return kinds;
-}
-} // namespace
 
 TParamsFrameAUTOScanDir::TParamsFrameAUTOScanDir(QWidget *Owner)
     : TParamsFrameBase(Owner), FTable(std::make_unique<MemDataSet>())
 {
     setObjectName(QStringLiteral("ParamsFrameAUTOScanDir"));
     TzvDBGrid *grid = AddGrid(QStringLiteral("GridScanDir"), QStringLiteral("Сканирование каталогов:"));
-    QComboBox *command = AddCombo(QStringLiteral("EditDirCommand"), QStringLiteral("Тип действия:"), actionKinds());
+    QComboBox *command = AddCombo(QStringLiteral("EditDirCommand"), QStringLiteral("Тип действия:"), CommandKindNames());
     NotStored(command); // edits the action of the grid's current row
     MemDataSet *table = FTable.get();
     auto *source = new DataSource(grid);
@@ -34,7 +26,7 @@ TParamsFrameAUTOScanDir::TParamsFrameAUTOScanDir(QWidget *Owner)
                 DM()->GetAutoScanDirIni(*table);
             if (Field *f = table->FindField(QStringLiteral("DirCommand")))
                 f->OnGetText = [](const Field &field, bool) {
-                    return actionKinds().value(field.AsInteger(), field.AsString());
+                    return CommandKindNames().value(field.AsInteger(), field.AsString());
                 };
             source->SetDataSet(table);
             grid->SetDataSource(source);

@@ -1,4 +1,5 @@
 #pragma once
 // The shell's one start-up line: the settings dialog with its rights key and the handler of
-// "Установки", and the settings pages of the shell.
+// "Установки", the settings pages of the shell, the scheduler's timer, the user menus
+// and the handlers of the scheduler's editor, the user-menu editor and the file catalogue.
 void RegisterShell();
