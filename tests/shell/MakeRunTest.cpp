@@ -175,10 +175,11 @@ TEST_F(shell_MakeRun, FirstRunCreatesDatabaseAndAdminOnceAndLogsInWithoutThePass
     QFile ini(data + u"/vexlager.ini"_s);
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_FALSE(ini.readAll().contains(pw.toUtf8()));
-    // Two runs wrote nothing beside the program: settings, form sizes and logs are in the
-    // user's data folder.
+    // Two runs wrote nothing beside the program: its settings and logs are in the user's data
+    // folder.
     EXPECT_EQ(listing(bin), programFolder);
-    EXPECT_TRUE(listing(data).contains(u"vexlager.Forms.ini"_s)) << listing(data).join(u' ').toStdString();
+    for (const QString &file : {u"vexlager.ini"_s, u"logs/StartExit.log"_s})
+        EXPECT_TRUE(listing(data).contains(file)) << listing(data).join(u' ').toStdString();
 
     // A second administrator of the same name is refused, in any case of letters.
     for (const QString &name : {u"admin"_s, u"ADMIN"_s}) {

@@ -65,9 +65,14 @@ QHash<QString, QPointer<QWidget>> &openedByAction()
 // Shows a window again in front of the others (restored when minimised); false when it is gone.
 bool bringForward(QWidget *w)
 {
-    if (!w || (w->testAttribute(Qt::WA_DeleteOnClose) && !w->isVisible()))
+    if (!w)
         return false;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget())) {
+    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    // Closed and about to go (a minimised document window still shows its title bar).
+    QWidget *frame = sub ? static_cast<QWidget *>(sub) : w;
+    if (!frame->isVisible() && (frame->testAttribute(Qt::WA_DeleteOnClose) || w->testAttribute(Qt::WA_DeleteOnClose)))
+        return false;
+    if (sub) {
         if (sub->isMinimized())
             sub->showNormal();
         sub->show();
