@@ -5,8 +5,10 @@
 #include "zvFiles.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 #include <filesystem>
 #include <mutex>
@@ -18,6 +20,16 @@ QString gProgramFilePath;
 
 const QString AppDataMarker = QStringLiteral("locationinappdata.flag");
 const QString RegistryMarker = QStringLiteral("locationinregistry.flag");
+const QString PortableMarker = QStringLiteral("portable.flag");
+
+// What an earlier run kept beside the program that the user's folder takes over once: the
+// settings files (ini, client datasets) and the folders of form sizes, grid layouts, report
+// layouts, certificates and unfinished receipts. Logs and error reports stay where they are.
+const QStringList EarlierFileMasks = {QStringLiteral("*.ini"), QStringLiteral("*.cds")};
+const QStringList EarlierFolders = {QStringLiteral("Forms"), QStringLiteral("Grids"), QStringLiteral("RepoEdit"),
+                                    QStringLiteral("certs"), QStringLiteral("cashtmp")};
+std::mutex gAdoptLock;
+QSet<QString> gAdopted;
 
 // Whether a file beside the program exists; a test that fails throws EInOutError.
 bool markerExists(const QString &name)
@@ -46,6 +58,49 @@ QString appDataFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Drontex/")
            + CorrectFilename(GetProgramFilePath()) + QLatin1Char('/');
 }
+
+QString userDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/vexlager/");
+}
+
+bool copyTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    const QDir src(from);
+    for (const QFileInfo &fi : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString target = to + QLatin1Char('/') + fi.fileName();
+        if (fi.isDir() ? !copyTree(fi.filePath(), target) : (!QFileInfo::exists(target) && !QFile::copy(fi.filePath(), target)))
+            return false;
+    }
+    return true;
+}
+
+// A user's folder without the settings file takes over, once, what an earlier run left in the
+// program's folder (copied; the originals stay). Failures leave a fresh start and an alert.
+void adoptEarlierFiles(const QString &dataFolder)
+{
+    const QString programDir = GetProgramDir();
+    std::lock_guard lock(gAdoptLock);
+    if (gAdopted.contains(dataFolder + QLatin1Char('|') + programDir))
+        return;
+    gAdopted.insert(dataFolder + QLatin1Char('|') + programDir);
+    const QString settings = QFileInfo(GetProgramFilePath()).completeBaseName() + QStringLiteral(".ini");
+    if (QFileInfo::exists(dataFolder + settings) || !QFileInfo::exists(programDir + settings)
+        || QFileInfo(dataFolder).canonicalFilePath() == QFileInfo(programDir).canonicalFilePath())
+        return;
+    bool ok = QDir().mkpath(dataFolder);
+    const QDir src(programDir);
+    for (const QFileInfo &fi : src.entryInfoList(EarlierFileMasks, QDir::Files))
+        ok = ok && (QFileInfo::exists(dataFolder + fi.fileName()) || QFile::copy(fi.filePath(), dataFolder + fi.fileName()));
+    for (const QString &folder : EarlierFolders)
+        if (QFileInfo(programDir + folder).isDir())
+            ok = ok && copyTree(programDir + folder, dataFolder + folder);
+    if (!ok)
+        ReportErrorAlert(QStringLiteral("Не удалось перенести настройки из папки программы %1 в папку пользователя %2")
+                             .arg(programDir, dataFolder));
+}
 } // namespace
 
 QString GetProgramFilePath()
@@ -71,16 +126,20 @@ QString GetProgramDir()
 
 QString GetAppLocalDataFolder()
 {
+    bool portable = false;
     try {
         if (markerExists(AppDataMarker))
             return appDataFolder();
+        portable = markerExists(PortableMarker);
     } catch (const Exception &e) {
         ReportErrorAlert(QStringLiteral("Не могу обратиться к локальному каталогу пользователя\r") + e.message());
         return GetProgramDir();
     }
-    if (::access(QFile::encodeName(GetProgramDir()).constData(), W_OK) != 0)
-        return appDataFolder();
-    return GetProgramDir();
+    if (portable && ::access(QFile::encodeName(GetProgramDir()).constData(), W_OK) == 0)
+        return GetProgramDir();
+    const QString folder = userDataFolder();
+    adoptEarlierFiles(folder);
+    return folder;
 }
 
 bool IsDataLocationInAppData() { return markerExists(AppDataMarker); }

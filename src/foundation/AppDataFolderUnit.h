@@ -1,11 +1,16 @@
 #pragma once
 // Where this copy of the program keeps its local files (ini file, logs, error reports,
-// layouts): decided by marker files beside the program file.
-//   "locationinappdata.flag"  the data folder lies below the user's data folder
+// layouts): the user's data folder, ${XDG_DATA_HOME:-~/.local/share}/vexlager/, unless marker
+// files beside the program file say otherwise:
+//   "locationinappdata.flag"  a folder of this copy alone below the user's data folder
+//                             (.../Drontex/<the program's path as a file name>/)
+//   "portable.flag"           the program's own folder (a portable install), while it is writable
 //   "locationinregistry.flag" the local settings live in the registry stand-in
 //   <Name>.flag               tested by FlagFileExists (e.g. "DEBUG.flag")
-// A program folder that is not writable (an installed copy) is treated as if the appdata
-// marker were there, so logs and reports always have a home.
+// When the user's folder has no settings file yet and the program's folder has one left by an
+// earlier run, the user's folder takes over, once, that run's settings files and its folders of
+// form sizes, grid and report layouts, certificates and unfinished receipts (copied; the
+// originals stay), so no stored setting is lost.
 #include <QString>
 
 // The program file's full path: QCoreApplication::applicationFilePath() (or /proc/self/exe

@@ -2,6 +2,7 @@
 
 #include "DataSource.h"
 #include "Exceptions.h"
+#include "LazyRows.h"
 #include "zvShowHintUnit.h"
 
 #include <QItemSelectionModel>
@@ -151,6 +152,31 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
     if (f)
         return f->DisplayLabel();
     return section < FEffective.size() ? FEffective[section] : QString();
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !Active() || FDataSet->ControlsDisabled() || FDataSet->State() != dsBrowse)
+        return false;
+    const auto *lazy = dynamic_cast<const ILazyRows *>(FDataSet);
+    return lazy && lazy->CanFetchMore();
+}
+
+void DataSetModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    dynamic_cast<ILazyRows *>(FDataSet)->FetchMoreQuietly();
+    const int rows = FDataSet->DisplayRowCount();
+    if (rows > FRows) {
+        beginInsertRows(QModelIndex(), FRows, rows - 1);
+        FRows = rows;
+        endInsertRows();
+    } else if (rows != FRows) {
+        beginResetModel();
+        FRows = rows;
+        endResetModel();
+    }
 }
 
 void DataSetModel::DataSetEvent(::DataSet &ds, DataEvent event, const Field *field)

@@ -38,6 +38,9 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // A dataset over a cursor (ILazyRows) gives the view more rows when it has room for them.
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
     // The text a field of a grid row shows (read with that row as the display record).
     QString DisplayText(int row, int column) const;

@@ -127,7 +127,7 @@ QStringList TRefListDataSet::ListFieldNames()
     return names;
 }
 
-int TRefListDataSet::FetchStep()
+int TRefListDataSet::fetchStepRows()
 {
     if (!Active())
         return 0;
@@ -135,9 +135,21 @@ int TRefListDataSet::FetchStep()
     int got = 0;
     while (got < want && FetchRow())
         ++got;
+    return got;
+}
+
+int TRefListDataSet::FetchStep()
+{
+    const int got = fetchStepRows();
     if (got > 0)
         DataEventOut(DataEvent::DataSetChange);
     return got;
+}
+
+int TRefListDataSet::FetchMoreQuietly()
+{
+    // Only a list at rest: an edit in progress keeps its row where it is.
+    return State() == dsBrowse ? fetchStepRows() : 0;
 }
 
 void TRefListDataSet::FetchAll()

@@ -4,9 +4,10 @@
 // "read_committed").
 //
 // Promises:
-// - Opening expands the macros, binds the parameters the select has and fetches the first row
-//   only; more rows come in steps (FetchStep: up to the next multiple of 100), all at once
-//   (FetchAll) or as the cursor moves.
+// - Opening expands the macros, binds the parameters the select has and fetches the first row;
+//   more rows come in steps (FetchStep: up to the next multiple of 100), all at once
+//   (FetchAll), as the cursor moves, or as a grid over the list asks for the rows it has room
+//   to show (ILazyRows: at open, when scrolled to the end or moved down to the last row).
 // - trRead never holds a long snapshot: it is committed when the list is reopened
 //   (CommitRead) and as soon as the last row has been fetched.
 // - A write of one record changes only its row: RefreshRow re-reads it by ID (and drops it when
@@ -15,11 +16,12 @@
 // - A UNION list matches the search in memory (the query's LocalSearch): rows that do not
 //   match never enter the list.
 #include "FbDataSet.h"
+#include "LazyRows.h"
 #include "RefListQuery.h"
 
 #include <functional>
 
-class TRefListDataSet : public fb::FbDataSet
+class TRefListDataSet : public fb::FbDataSet, public ILazyRows
 {
     Q_OBJECT
 public:
@@ -43,6 +45,9 @@ public:
     void FetchAll();
     // Closes the cursor and commits trRead (a reopen starts a fresh one).
     void CommitRead();
+
+    bool CanFetchMore() const override { return Active() && FHasMore; }
+    int FetchMoreQuietly() override;
 
     // Re-reads the row of that ID; false when the database no longer has it (it is dropped).
     bool RefreshRow(qint64 ID);
@@ -75,6 +80,7 @@ private:
     int currentStoreIndex() const;
     int storeIndexOfID(qint64 ID) const;
     void endOfRows();
+    int fetchStepRows();
 };
 
 class TzvRefElement;

@@ -2,6 +2,7 @@
 // A program folder of its own for each test: the program file, its settings file and flag
 // files live in a temporary folder; the user's config folder is temporary too, and the
 // process-wide format settings are the Russian ones.
+#include "TestFiles.h"
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
 #include "Codepage.h"
@@ -29,6 +30,7 @@ protected:
         qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
         QDir().mkpath(programDir());
         SetProgramFilePath(programDir() + QStringLiteral("vexlager"));
+        vex::test::MarkPortableFolder(programDir());
         SetScriptsPath(QString());
     }
     void TearDown() override

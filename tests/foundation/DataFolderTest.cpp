@@ -12,7 +12,12 @@ class foundation_DataFolder : public TempProfile
 
 TEST_F(foundation_DataFolder, MarkersDecideTheFolder)
 {
+    // The fixture's program folder carries the portable marker: the data stay beside the program.
     EXPECT_EQ(GetAppLocalDataFolder(), programDir());
+    ASSERT_TRUE(QFile::remove(programDir() + QStringLiteral("portable.flag")));
+    // Without markers: the user's data folder.
+    const QString user = path(QStringLiteral("data/vexlager/"));
+    EXPECT_EQ(GetAppLocalDataFolder(), user);
     EXPECT_FALSE(IsDataLocationInAppData());
 
     SetDataLocationInAppData(true);
@@ -22,11 +27,15 @@ TEST_F(foundation_DataFolder, MarkersDecideTheFolder)
     EXPECT_TRUE(IsDataLocationInAppData());
     QString expected = path(QStringLiteral("data/Drontex/")) + QString(programDir() + QStringLiteral("vexlager")).replace(QLatin1Char('/'), QLatin1Char('_')) + QLatin1Char('/');
     EXPECT_EQ(GetAppLocalDataFolder(), expected);
+    // The folder of this copy wins over the portable marker.
+    putFile(programDir() + QStringLiteral("portable.flag"), "");
+    EXPECT_EQ(GetAppLocalDataFolder(), expected);
+    QFile::remove(programDir() + QStringLiteral("portable.flag"));
 
     SetDataLocationInAppData(false);
     EXPECT_FALSE(QFile::exists(programDir() + QStringLiteral("locationinappdata.flag")));
     SetDataLocationInAppData(false);
-    EXPECT_EQ(GetAppLocalDataFolder(), programDir());
+    EXPECT_EQ(GetAppLocalDataFolder(), user);
 
     EXPECT_FALSE(IsDataLocationInRegistry());
     SetDataLocationInRegistry(true);
@@ -43,7 +52,42 @@ TEST_F(foundation_DataFolder, ReadOnlyProgramFolderUsesTheUsersDataFolder)
 {
     // the folder of process 1 is not writable, not even for the superuser
     SetProgramFilePath(QStringLiteral("/proc/1/vexlager"));
-    EXPECT_EQ(GetAppLocalDataFolder(), path(QStringLiteral("data/Drontex/_proc_1_vexlager/")));
+    EXPECT_EQ(GetAppLocalDataFolder(), path(QStringLiteral("data/vexlager/")));
+}
+
+// What an earlier run left beside the program is taken over once by a user's folder that has no
+// settings yet: settings files and the folders of layouts and receipts, not logs or markers.
+TEST_F(foundation_DataFolder, EarlierFilesBesideTheProgramAreTakenOverOnce)
+{
+    ASSERT_TRUE(QFile::remove(programDir() + QStringLiteral("portable.flag")));
+    const struct
+    {
+        const char *name;
+        bool taken;
+    } files[] = {{"vexlager.ini", true},           {"vexlager.Forms.ini", true}, {"GridSaver.ini", true},
+                 {"AudioFiles.cds", true},         {"Grids/TInInvoiceForm.Grid.ini", true},
+                 {"Forms/TDemoForm.ini", true},    {"cashtmp/1_cashform.cds", true},
+                 {"logs/StartExit.log", false},    {"Errors/err_1.log", false},
+                 {"DEBUG.flag", false},            {"vexlager.fdb", false}};
+    for (const auto &f : files)
+        putFile(programDir() + QString::fromUtf8(f.name), QByteArray("earlier ") + f.name);
+    const QString user = path(QStringLiteral("data/vexlager/"));
+    EXPECT_EQ(GetAppLocalDataFolder(), user);
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        const QString name = QString::fromUtf8(f.name);
+        EXPECT_EQ(QFile::exists(user + name), f.taken);
+        if (f.taken)
+            EXPECT_EQ(fileBytes(user + name), QByteArray("earlier ") + f.name);
+        EXPECT_TRUE(QFile::exists(programDir() + name)); // the originals stay
+    }
+    // Once: later changes beside the program are not taken over again.
+    putFile(user + QStringLiteral("vexlager.ini"), "mine");
+    putFile(programDir() + QStringLiteral("vexlager.ini"), "later");
+    putFile(programDir() + QStringLiteral("qr.ini"), "later");
+    EXPECT_EQ(GetAppLocalDataFolder(), user);
+    EXPECT_EQ(fileBytes(user + QStringLiteral("vexlager.ini")), QByteArray("mine"));
+    EXPECT_FALSE(QFile::exists(user + QStringLiteral("qr.ini")));
 }
 
 TEST_F(foundation_DataFolder, FailedMarkerTestIsReportedAndFallsBack)

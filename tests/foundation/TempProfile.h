@@ -1,6 +1,7 @@
 #pragma once
 // A fresh user profile for a test: temporary data, config and temp folders, a program file
 // path inside the temporary folder and the Russian format settings.
+#include "TestFiles.h"
 #include "AppDataFolderUnit.h"
 #include "FormatSettings.h"
 
@@ -29,6 +30,7 @@ protected:
         qputenv("TMPDIR", QFile::encodeName(path(QStringLiteral("tmp"))));
         QDir().mkpath(programDir());
         SetProgramFilePath(programDir() + QStringLiteral("vexlager"));
+        vex::test::MarkPortableFolder(programDir());
     }
     void TearDown() override
     {

@@ -126,6 +126,8 @@ Peer &peer()
         const QString folder = fuzz::WriteScratch(QByteArray(), "mdlp") + QStringLiteral(".d");
         QDir().mkpath(folder);
         SetProgramFilePath(folder + QStringLiteral("/vexlager"));
+        QFile portable(folder + QStringLiteral("/portable.flag")); // the data folder stays here
+        portable.open(QIODevice::WriteOnly);
         auto *made = new Peer;
         TAppIniFile *ini = GetAppIniFile();
         ini->SetMDLPSandboxHost(QStringLiteral("http://") + made->Host());

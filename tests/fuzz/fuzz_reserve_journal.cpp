@@ -43,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString folder = fuzz::WriteScratch(QByteArray(), "journal") + QStringLiteral(".d");
         QDir().mkpath(folder);
         SetProgramFilePath(folder + QStringLiteral("/vexlager"));
+        QFile portable(folder + QStringLiteral("/portable.flag")); // the data folder stays here
+        portable.open(QIODevice::WriteOnly);
         return true;
     }();
     (void)clock;

@@ -2,6 +2,7 @@
 // A user profile of its own per test (data folder, layout folder, "reports.ini"), the recording
 // user-interface port, a recording back end for layouts, a dialog that answers from a queue and
 // the database file store over a fresh embedded database.
+#include "TestFiles.h"
 #include "AppDataFolderUnit.h"
 #include "Codepage.h"
 #include "DataModule.h"
@@ -98,6 +99,7 @@ protected:
         qputenv("XDG_DATA_HOME", QFile::encodeName(tmpPath(QStringLiteral("data"))));
         QDir().mkpath(tmpPath(QStringLiteral("prog")));
         SetProgramFilePath(tmpPath(QStringLiteral("prog/vexlager")));
+        vex::test::MarkPortableFolder(tmpPath(QStringLiteral("prog")));
         SetReportSharedDir(QString());
         oldUi = SetUiPort(ui);
         RegisterReportBackend(rtQR, backend);

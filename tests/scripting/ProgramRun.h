@@ -1,9 +1,10 @@
 #pragma once
-// The real program run by a script test: a copy of the program in a temporary folder (its data
-// folder, so settings and logs/ land there), a copy of a fresh test database with an "admin"
+// The real program run by a script test: a copy of the program in a temporary folder (a portable
+// install: its data folder, so settings and logs/ land there), a copy of a fresh test database with an "admin"
 // user, a password file readable by its owner only, and the logs read back as text.
 #include "Codepage.h"
 #include "TestDirs.h"
+#include "TestFiles.h"
 #include "FBLoginModel.h"
 #include "TestDatabase.h"
 #include "UibHelpers.h"
@@ -26,6 +27,7 @@ public:
         const QString program = dir.filePath(QStringLiteral("vexlager"));
         ASSERT_TRUE(QFile::copy(vex::test::BinaryDir(u"/bin/vexlager"), program));
         QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_TRUE(vex::test::MarkPortableFolder(dir.path()));
         db = dir.filePath(QStringLiteral("test.fdb"));
         ASSERT_TRUE(QFile::copy(testdb::FreshCopy(), db));
         auto att = testdb::Attach(db);

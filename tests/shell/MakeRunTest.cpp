@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -46,7 +47,7 @@ protected:
         home = dir.filePath(u"home"_s);
         ASSERT_TRUE(QDir().mkpath(bin));
         ASSERT_TRUE(QDir().mkpath(home));
-        // The program keeps its settings and logs beside itself: run copies.
+        // Copies of the program: the folder that holds them must stay as it was.
         for (const QString &exe : {vex::test::BinaryDir(u"/bin/vexlager"), vex::test::BinaryDir(u"/bin/vexctl")}) {
             const QString to = bin + u'/' + QFileInfo(exe).fileName();
             ASSERT_TRUE(QFile::copy(exe, to));
@@ -89,7 +90,7 @@ protected:
 
     QStringList startExitLines()
     {
-        QFile f(bin + u"/logs/StartExit.log"_s);
+        QFile f(data + u"/logs/StartExit.log"_s);
         if (!f.open(QIODevice::ReadOnly))
             return {};
         return Codepage::toUnicode(f.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
@@ -116,6 +117,17 @@ protected:
         return list;
     }
 
+    // Every file and folder below a folder, relative, sorted.
+    static QStringList listing(const QString &folder)
+    {
+        QStringList names;
+        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names << QDir(folder).relativeFilePath(it.next());
+        names.sort();
+        return names;
+    }
+
     void writePasswordFile(const QString &path, const QByteArray &text, QFileDevice::Permissions perms)
     {
         QFile f(path);
@@ -128,6 +140,7 @@ protected:
 
 TEST_F(shell_MakeRun, FirstRunCreatesDatabaseAndAdminOnceAndLogsInWithoutThePassword)
 {
+    const QStringList programFolder = listing(bin);
     const RunResult first = runScript();
     ASSERT_EQ(first.Code, 0) << first.Output.toStdString();
     ASSERT_TRUE(QFile::exists(db));
@@ -159,9 +172,14 @@ TEST_F(shell_MakeRun, FirstRunCreatesDatabaseAndAdminOnceAndLogsInWithoutThePass
     EXPECT_EQ(log.size(), 4);
     for (const QString &line : log)
         EXPECT_FALSE(line.contains(pw)) << line.toStdString();
-    QFile ini(bin + u"/vexlager.ini"_s);
+    QFile ini(data + u"/vexlager.ini"_s);
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_FALSE(ini.readAll().contains(pw.toUtf8()));
+    // Two runs wrote nothing beside the program: its settings and logs are in the user's data
+    // folder.
+    EXPECT_EQ(listing(bin), programFolder);
+    for (const QString &file : {u"vexlager.ini"_s, u"logs/StartExit.log"_s})
+        EXPECT_TRUE(listing(data).contains(file)) << listing(data).join(u' ').toStdString();
 
     // A second administrator of the same name is refused, in any case of letters.
     for (const QString &name : {u"admin"_s, u"ADMIN"_s}) {
@@ -177,7 +195,7 @@ TEST_F(shell_MakeRun, DatabaseWithoutItsPasswordFileIsNotStarted)
 {
     ASSERT_EQ(runScript().Code, 0);
     ASSERT_TRUE(QFile::remove(pwfile));
-    QFile::remove(bin + u"/logs/StartExit.log"_s);
+    QFile::remove(data + u"/logs/StartExit.log"_s);
     const RunResult r = runScript();
     EXPECT_EQ(r.Code, 1);
     EXPECT_TRUE(r.Output.contains(u"Нет файла пароля"_s)) << r.Output.toStdString();
@@ -230,4 +248,43 @@ TEST_F(shell_MakeRun, UserAddTakesThePasswordOnlyFromAPrivateFileAndKeepsGroups)
     EXPECT_EQ(uib::UIBQueryValueDB(u"select count(*) from db_users_groups where name = 'Новая'"_s, {}, testdb::Attach(file).get())
                   .toInt64(),
               0);
+}
+
+// A database made for use starts with what a first receipt and sale read: the VAT rates, the
+// common units, the reasons and the home country; creating over an existing file adds nothing.
+TEST_F(shell_MakeRun, CreatedDatabaseStartsWithTheRowsOfAFirstDay)
+{
+    const QString file = dir.filePath(u"empty/base.fdb"_s);
+    const RunResult made = vexctl({u"db"_s, u"create"_s, file});
+    ASSERT_EQ(made.Code, 0) << made.Output.toStdString();
+    const QString query = u"set list off; set heading off;\n"
+                          "select 'E', name, fvalues from enums order by id;\n"
+                          "select 'U', smallname_ru from units order by id;\n"
+                          "select 'R', name, is_in, is_out, is_cash_reason, invoice_type from doc_reasons order by id;\n"
+                          "select 'C', name, code_iso_alpha2 from countries order by id;\n"_s;
+    const auto rows = [&] {
+        QStringList lines;
+        for (QString line : testdb::Isql(file, query).split(u'\n')) {
+            line = line.simplified();
+            if (!line.isEmpty())
+                lines << line;
+        }
+        return lines;
+    };
+    const QStringList expected{
+        u"E nds 0;10;20"_s,
+        u"U шт"_s, u"U уп"_s, u"U фл"_s, u"U амп"_s, u"U таб"_s, u"U кг"_s, u"U л"_s,
+        u"R Поступление от поставщика 1 0 0 0"_s,
+        u"R Реализация 0 1 0 0"_s,
+        u"R Розничная продажа 0 1 1 0"_s,
+        u"R Возврат поставщику 0 1 0 2"_s,
+        u"R Возврат от покупателя 1 0 0 2"_s,
+        u"C Россия RU"_s,
+    };
+    EXPECT_EQ(rows(), expected);
+
+    const RunResult again = vexctl({u"db"_s, u"create"_s, file});
+    EXPECT_EQ(again.Code, 1);
+    EXPECT_TRUE(again.Output.contains(u"Файл уже существует"_s)) << again.Output.toStdString();
+    EXPECT_EQ(rows(), expected);
 }

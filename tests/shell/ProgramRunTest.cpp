@@ -1,6 +1,7 @@
 // The real program on a copy of a test database: batch runs, their logs and exit codes.
 #include "Codepage.h"
 #include "TestDirs.h"
+#include "TestFiles.h"
 #include "FBLoginModel.h"
 #include "TestDatabase.h"
 #include "UibHelpers.h"
@@ -26,8 +27,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        // The program keeps its data (settings, logs/) in its own folder: run a copy.
+        // A copy of the program as a portable install: its data (settings, logs/) stay in its folder.
         ASSERT_TRUE(QFile::copy(vex::test::BinaryDir(u"/bin/vexlager"), dir.filePath(u"vexlager"_s)));
+        ASSERT_TRUE(vex::test::MarkPortableFolder(dir.path()));
         QFile::setPermissions(dir.filePath(u"vexlager"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         db = dir.filePath(u"test.fdb"_s);
         ASSERT_TRUE(QFile::copy(testdb::FreshCopy(), db));

@@ -21,4 +21,8 @@ inline QByteArray ReadTestFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Marks a folder as a portable install: a program file set inside it keeps its data folder
+// there (without the marker the data folder is the user's one).
+inline bool MarkPortableFolder(const QString &dir) { return WriteTestFile(dir + QStringLiteral("/portable.flag"), "portable"); }
+
 } // namespace vex::test

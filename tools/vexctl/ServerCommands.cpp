@@ -83,7 +83,7 @@ int ServerDbCreate(const QString &database, const QStringList &options)
     if (!readPassword(o.value(QStringLiteral("--sysdba-password-file")), password))
         return 1;
     try {
-        const std::vector<schema::Script> scripts = schema::BaseScripts();
+        const std::vector<schema::Script> scripts = schema::CreationScripts(schema::Contents::ForUse);
         auto db = sysdba(database, password);
         db->Create(16384);
         try {

@@ -66,7 +66,7 @@ int dbCreate(const QString &file)
         return 1;
     }
     try {
-        schema::CreateDatabase(path);
+        schema::CreateDatabase(path, schema::Contents::ForUse);
     } catch (const Exception &e) {
         err(QStringLiteral("Не удалось создать базу %1: %2\n").arg(path, e.message()));
         return 1;

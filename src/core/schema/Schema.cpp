@@ -9,9 +9,11 @@
 
 namespace schema {
 
-std::vector<Script> BaseScripts()
+namespace {
+
+std::vector<Script> scriptsOf(const QString &folder)
 {
-    QDir dir(QStringLiteral(":/schema/base"));
+    QDir dir(folder);
     QStringList names = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
     std::vector<Script> out;
     for (const QString &n : names) {
@@ -25,9 +27,24 @@ std::vector<Script> BaseScripts()
     return out;
 }
 
-void CreateDatabase(const QString &path)
+} // namespace
+
+std::vector<Script> BaseScripts() { return scriptsOf(QStringLiteral(":/schema/base")); }
+
+std::vector<Script> FirstUseScripts() { return scriptsOf(QStringLiteral(":/schema/first_use")); }
+
+std::vector<Script> CreationScripts(Contents contents)
 {
     std::vector<Script> scripts = BaseScripts();
+    if (contents == Contents::ForUse)
+        for (Script &s : FirstUseScripts())
+            scripts.push_back(std::move(s));
+    return scripts;
+}
+
+void CreateDatabase(const QString &path, Contents contents)
+{
+    std::vector<Script> scripts = CreationScripts(contents);
     if (QFileInfo::exists(path))
         throw EInOutError(QStringLiteral("Файл уже существует: ") + path);
     fb::Database db;

@@ -5,6 +5,7 @@
 #include "Pictures.h"
 #include "WaitForm.h"
 #include "WidgetPictures.h"
+#include "zvControls.h"
 #include "zvShowHintUnit.h"
 
 #include <QAction>
@@ -13,6 +14,9 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -47,6 +51,28 @@ QIcon pinIcon(bool pinned)
 }
 
 TmyDesktopAlertStack *gStack = nullptr;
+
+// The lowest edge of the title-bar buttons of the active window (the main form when no other
+// is active) where that window reaches the alerts' column: its own buttons sit above its client
+// area; in a main window those of a maximised document window sit in its menu bar, those of
+// another document window on that window's title bar. The area's top when none is in the way.
+int titleButtonsBottom(const QRect &area, int column)
+{
+    QWidget *w = QApplication::activeWindow();
+    if (!w || qobject_cast<TDesktopAlert *>(w))
+        w = MainForm();
+    if (!w || !w->isVisible() || w->isMinimized() || w->frameGeometry().right() < column)
+        return area.y();
+    int bottom = w->geometry().y();
+    if (auto *main = qobject_cast<QMainWindow *>(w); main && main->centralWidget()) {
+        bottom = main->centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+        if (auto *mdi = qobject_cast<QMdiArea *>(main->centralWidget()))
+            if (QMdiSubWindow *sub = mdi->activeSubWindow(); sub && sub->widget()
+                && sub->mapToGlobal(QPoint(sub->width(), 0)).x() >= column)
+                bottom = qMax(bottom, sub->widget()->mapToGlobal(QPoint(0, 0)).y());
+    }
+    return bottom;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -300,6 +326,14 @@ void TDesktopAlert::DoMessageClick()
     CloseNow();
 }
 
+void TDesktopAlert::DoClick()
+{
+    if (!FCommandLine.isEmpty())
+        DoMessageClick();
+    else if (!FPinned)
+        StartHide();
+}
+
 void TDesktopAlert::SetAnimationsEnabled(bool on) { gAnimations = on; }
 
 void TDesktopAlert::paintEvent(QPaintEvent *)
@@ -351,13 +385,24 @@ void TDesktopAlert::mouseMoveEvent(QMouseEvent *e)
     move(to);
 }
 
+void TDesktopAlert::mouseReleaseEvent(QMouseEvent *e)
+{
+    const bool click = e->button() == Qt::LeftButton && FDragging && !FCustomLocation;
+    FDragging = false;
+    if (click)
+        DoClick();
+}
+
 void TDesktopAlert::contextMenuEvent(QContextMenuEvent *e) { FMenu->popup(e->globalPos()); }
 
 bool TDesktopAlert::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == FText && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && !FCustomLocation)
-        DoMessageClick();
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && !FCustomLocation) {
+        FDragging = false;
+        DoClick();
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -417,6 +462,7 @@ void TmyDesktopAlertStack::Relayout()
     const bool bottom = HintsBottom();
     int running = bottom ? areaBottom - 10 : area.y() + 10;
     if (!bottom) {
+        running = qMax(running, titleButtonsBottom(area, areaRight - TDesktopAlert::AlertWidth - 10) + 10);
         for (QWidget *w : QApplication::topLevelWidgets()) {
             auto *wf = qobject_cast<TWaitForm4 *>(w);
             if (wf && wf->isVisible() && ResolveWaitPosition(wf->WaitPosition()) == wpEdge)

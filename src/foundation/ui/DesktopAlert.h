@@ -61,6 +61,9 @@ public:
     void DoCopy();
     void DoCloseAll();
     void DoMessageClick();
+    // A click on the alert: its command when it has one (DoMessageClick), else it goes (a pinned
+    // alert stays until its close button).
+    void DoClick();
 
     // Fades on or off (tests switch them off to make the phases immediate).
     static void SetAnimationsEnabled(bool on);
@@ -70,6 +73,7 @@ protected:
     void leaveEvent(QEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
     void mouseMoveEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
     void contextMenuEvent(QContextMenuEvent *) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -101,7 +105,9 @@ private:
 };
 
 // The process-wide stack of alerts: placing them, the off-screen rule, and removals
-// collapsed into one re-layout by a 310 ms timer.
+// collapsed into one re-layout by a 310 ms timer. At the top right the stack starts below the
+// title-bar buttons of the active window (its own and those of its active document window),
+// so that alerts never cover them.
 class TmyDesktopAlertStack : public QObject
 {
     Q_OBJECT

@@ -28,6 +28,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+const QString NoPrinterText = QStringLiteral("Не найден ни один принтер");
+
 bool LayoutPrintingEnabled = true;
 bool LayoutEditingEnabled = true;
 bool PreviewWindowStyle = false;
@@ -541,8 +543,12 @@ QString TRepoEdit::resolvePrinter()
     std::shared_ptr<IRepoEditOutput> out = gOutput;
     const QStringList names = out ? out->PrinterNames() : QStringList();
     const QString def = out ? out->DefaultPrinterName() : QString();
-    if (names.isEmpty() && def.isEmpty())
-        throw Exception(QStringLiteral("Ошибка: Не найден ни один принтер"));
+    if (names.isEmpty() && def.isEmpty()) {
+        // The preview and a PDF are drawn on the layout's own page: only printing needs a printer.
+        if (RepoButton != 1)
+            return QString();
+        throw Exception(NoPrinterText);
+    }
     const QString fallback = def.isEmpty() ? names.first() : def;
     if (CurrPrinterName.isEmpty() || CurrPrinterName == QLatin1String("По умолчанию"))
         return fallback;
@@ -557,7 +563,7 @@ void TRepoEdit::printOrPreview(int mode)
     const PreparedReport prepared = Prepare();
     std::shared_ptr<IRepoEditOutput> out = gOutput;
     if (!out)
-        throw Exception(QStringLiteral("Ошибка: Не найден ни один принтер"));
+        throw Exception(NoPrinterText);
     if (mode == 1) {
         out->PrintReport(*this, prepared, FPrinterName);
         if (AfterPrint)

@@ -36,6 +36,10 @@ void SetLayoutSwitchesFromPolicy(const std::function<bool(const QString &key)> &
 // back-end registration does it).
 void RegisterLayoutPrintSwitches();
 
+// The message of a print run when the system has no printer (the window that shows it adds its
+// own "Ошибка: ").
+extern const QString NoPrinterText;
+
 // The style of report windows: false a normal window, true a window inside the main window.
 extern bool PreviewWindowStyle;
 // The settings object the start-up hands over; null: "qr.ini" in the user data folder.

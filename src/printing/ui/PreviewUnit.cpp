@@ -1,7 +1,6 @@
 #include "PreviewUnit.h"
 
 #include "Exceptions.h"
-#include "QueryDialogs.h"
 #include "RepoEdit.h"
 #include "RepoEditOutput.h"
 #include "PreparedReportFile.h"
@@ -11,12 +10,15 @@
 #include "IniFile.h"
 #include "zvShowHintUnit.h"
 #include "zvControls.h"
+#include "zvFiles.h"
 #include "zvMessageUnit.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,6 +36,7 @@
 #include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -258,19 +261,34 @@ void TRepoEditPreview::PrintDocument()
 
 void TRepoEditPreview::PrinterSetup()
 {
-    const QString chosen = RunPrinterSetup(FPrinterName, this);
-    if (!chosen.isEmpty())
-        FPrinterName = chosen;
+    try {
+        const QString chosen = RunPrinterSetup(FPrinterName, this);
+        if (!chosen.isEmpty())
+            FPrinterName = chosen;
+    } catch (const Exception &e) {
+        zvMessageError(e.message());
+    }
 }
 
 QString TRepoEditPreview::SaveToFile()
 {
-    QString name = FReport.Title;
-    if (!QueryString(name, QStringLiteral("Сохранить в файле..."), true))
+    // The file dialog opens in the user's documents folder (the home folder when there is none)
+    // with the report's title as the name.
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        dir = QDir::homePath();
+    QString title = CorrectFilename(FReport.Title.trimmed());
+    if (title.isEmpty())
+        title = QStringLiteral("Отчет");
+    QFileDialog dlg(this, QStringLiteral("Сохранить в файле..."), QDir(dir).filePath(title + QStringLiteral(".pdf")),
+                    QStringLiteral("Документы PDF (*.pdf);;Подготовленные отчеты (*.qrp)"));
+    dlg.setObjectName(QStringLiteral("SaveDialog"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setDefaultSuffix(QStringLiteral("pdf"));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return QString();
-    name = name.trimmed();
-    if (name.isEmpty())
-        return QString();
+    QString name = dlg.selectedFiles().first();
     // A prepared-report file when asked for by its extension, else a PDF.
     const bool prepared = QFileInfo(name).suffix().compare(QLatin1String("qrp"), Qt::CaseInsensitive) == 0;
     if (!prepared && QFileInfo(name).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)

@@ -52,8 +52,8 @@ public:
     void PrintDocument();
     // "Установки принтера".
     void PrinterSetup();
-    // "Сохранить в файле...": the file name is asked through the message functions; ".pdf" is
-    // added when missing. Returns the written file, empty when cancelled.
+    // "Сохранить в файле...": a file dialog ("SaveDialog") in the user's documents folder asks
+    // the name; ".pdf" is added when missing. Returns the written file, empty when cancelled.
     QString SaveToFile();
 
     // Shows the window and waits until it is closed.

@@ -54,6 +54,9 @@ namespace {
 
 std::unique_ptr<QPrinter> makePrinter(const QString &printerName)
 {
+    // A run resolved without any printer (a preview on a machine without one) has no name.
+    if (printerName.isEmpty() && ReportPrinterNames().isEmpty() && DefaultReportPrinterName().isEmpty())
+        throw Exception(NoPrinterText);
     auto it = registered().constFind(printerName);
     std::unique_ptr<QPrinter> p;
     if (it != registered().cend()) {
@@ -63,7 +66,7 @@ std::unique_ptr<QPrinter> makePrinter(const QString &printerName)
         p->setPrinterName(printerName);
     }
     if (!p)
-        throw Exception(QStringLiteral("Ошибка: Не найден ни один принтер"));
+        throw Exception(NoPrinterText);
     p->setFullPage(true);
     p->setCopyCount(1);
     return p;

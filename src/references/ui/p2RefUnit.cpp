@@ -285,6 +285,8 @@ void Tp2RefForm::buildControls()
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->SetReadOnly(true);
     Grid->SetDataSource(DS);
+    // Rows the grid fetched for itself (at open, scrolling, moving down) show in the counter.
+    connect(Grid->model(), &QAbstractItemModel::rowsInserted, this, [this] { updateStatus(); });
     Grid->OnKeyDown = [this](int &Key, Qt::KeyboardModifiers) {
         if (handleGridKey(Key))
             Key = 0;

@@ -18,9 +18,10 @@
 // creation steps: layout, list query, the first open, the preselected filter item. Errors of the
 // opening steps are shown as an error alert "Ошибка при открытии формы"; the form still opens.
 //
-// Idle fetching: while the workstation's AutoFetch is on, the list fetches its rows in steps
-// of 100 whenever the program is idle, then commits its read transaction and calls
-// AfterAllFetched.
+// Fetching: the grid fetches the rows it has room to show at open and more as the user scrolls
+// or moves down, whatever AutoFetch says. Idle fetching: while the workstation's AutoFetch is
+// on, the list also fetches all its rows in steps of 100 whenever the program is idle, then
+// commits its read transaction and calls AfterAllFetched.
 #include "RefListDataSet.h"
 #include "zvRefElementUnit.h"
 

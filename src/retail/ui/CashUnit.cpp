@@ -13,6 +13,7 @@
 #include "KnownForms.h"
 #include "RightsGate.h"
 #include "RepoManager.h"
+#include "ScannerReceiver.h"
 #include "p2RefElementOrgsUnit.h"
 #include "zvComboEdit.h"
 #include "zvControls.h"
@@ -26,12 +27,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QHeaderView>
 #include <QVBoxLayout>
 
 namespace {
@@ -169,6 +173,9 @@ TCashForm::TCashForm(QWidget *parent) : QWidget(parent), FDesk(std::make_unique<
     FGrid->SetDataSource(FSource);
     FGrid->SetReadOnly(true);
     FGrid->installEventFilter(this);
+    zvBarCodeScanerReceiver = new ScannerReceiver(this);
+    zvBarCodeScanerReceiver->setObjectName(QStringLiteral("zvBarCodeScanerReceiver"));
+    connect(zvBarCodeScanerReceiver, &ScannerReceiver::scanned, this, &TCashForm::scannerEvent);
     layout->addWidget(FGrid, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -273,9 +280,8 @@ void TCashForm::buildActions(QToolBar *bar)
         [this] { run([this] { FDesk->ActionCancelExecute(); }); });
     add(ActionGetBarCode, "ActionGetBarCode", "Штрихкод", QKeySequence(Qt::CTRL | Qt::Key_B), [this] {
         run([this] { FDesk->ActionGetBarCodeExecute(); });
-        for (int i = 0; i < FGrid->Columns().Count(); ++i)
-            if (FGrid->Columns()[i]->FieldName() == QLatin1String("BARCODE"))
-                FGrid->SetSelectedIndex(i);
+        if (barcodeColumn() >= 0)
+            FGrid->SetSelectedIndex(barcodeColumn());
         FGrid->setFocus();
     });
     add(ActionIncKol, "ActionIncKol", "+1", QKeySequence(Qt::SHIFT | Qt::Key_Insert),
@@ -469,21 +475,66 @@ void TCashForm::appendRow()
     run([this] { FDesk->ActionGetBarCodeExecute(); });
 }
 
+int TCashForm::barcodeColumn() const
+{
+    for (int i = 0; i < FGrid->Columns().Count(); ++i)
+        if (FGrid->Columns()[i]->FieldName() == QLatin1String("BARCODE"))
+            return i;
+    return -1;
+}
+
 void TCashForm::GridTypeIn(const QString &Text)
 {
+    if (!FDesk->ReceiptOpen())
+        return;
+    int index = FGrid->SelectedIndex();
     ::Field *f = FGrid->SelectedField();
-    if (!f || !FDesk->ReceiptOpen())
+    QRect cell = FGrid->SelectedCoord();
+    if (cell.isEmpty()) {
+        // An empty receipt has no current cell: what is typed there is its first barcode, in a
+        // box over the barcode column's first row.
+        index = barcodeColumn();
+        f = index >= 0 ? FGrid->Columns()[index]->Field() : nullptr;
+        const int rowHeight = FGrid->verticalHeader()->defaultSectionSize();
+        cell = QRect(FGrid->columnViewportPosition(index), 0, FGrid->columnWidth(index), rowHeight);
+    }
+    if (!f)
         return;
     closeCellEdit();
     FCellColumn = f->FieldName();
-    FCellIndex = FGrid->SelectedIndex();
+    FCellIndex = index;
     FCellEdit = new QLineEdit(FGrid->viewport());
     FCellEdit->setObjectName(QStringLiteral("CellEdit"));
     FCellEdit->setText(Text);
-    FCellEdit->setGeometry(FGrid->SelectedCoord());
+    FCellEdit->setGeometry(cell);
     FCellEdit->installEventFilter(this);
     FCellEdit->show();
     FCellEdit->setFocus();
+}
+
+// The scanner's codes while this window shows an open receipt (and no other window of the main
+// window is the active one): a goods barcode adds its goods as a typed one does; then, with
+// RosnEnterAfterScaner, an empty row waits for the next code. Marking codes are not taken here.
+void TCashForm::scannerEvent(QString &ScanCode)
+{
+    const QString code = ScanCode.trimmed();
+    if (code.isEmpty() || code.size() >= 20 || !isVisible() || !FDesk->ReceiptOpen())
+        return;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        if (QMdiArea *area = sub->mdiArea(); area && area->activeSubWindow() && area->activeSubWindow() != sub)
+            return;
+    ScanCode.clear();
+    closeCellEdit();
+    try {
+        FDesk->SetBarCode(code);
+        if (GetAppIniFile()->RosnEnterAfterScaner())
+            FDesk->ActionGetBarCodeExecute();
+    } catch (const EAbort &) {
+        CreateHintW(QStringLiteral("Операция остановлена пользователем"), QStringLiteral("Ввод штрихкода"));
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Ввод штрихкода"));
+    }
+    RefreshView();
 }
 
 void TCashForm::AcceptCellEdit()

@@ -24,6 +24,7 @@ class TzvRefElement;
 class QMenu;
 class QToolButton;
 class TRepoManager;
+class ScannerReceiver;
 
 class TCashForm : public QWidget, public IInterfaceSetMNN, public IInterfaceRefGoodsDestination, public IInterfaceIDGoods
 {
@@ -96,6 +97,10 @@ private:
     void showRow();
     void closeCellEdit();
     void appendRow();
+    // The grid column of BARCODE (-1 without one).
+    int barcodeColumn() const;
+    ScannerReceiver *zvBarCodeScanerReceiver = nullptr;
+    void scannerEvent(QString &ScanCode);
     // A command of the model run with errors shown, then the view refreshed.
     void run(const std::function<void()> &f);
 };

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHash>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -44,6 +45,49 @@ TUserMenuLoader &userMenuLoader()
 {
     static TUserMenuLoader loader;
     return loader;
+}
+
+// Books and journals exist once: another press of their action brings the open window
+// forward. Documents and reports open a new window each time.
+bool oneWindowPerAction(const CatalogueRow &row)
+{
+    return row.Category == u"Справочники"_s || row.Category == u"Реестры"_s || row.TopMenu == u"Реестры"_s
+           || row.Caption.startsWith(u"Журнал"_s) || row.Caption.startsWith(u"Реестр"_s);
+}
+
+// The windows the main window's actions opened, by action.
+QHash<QString, QPointer<QWidget>> &openedByAction()
+{
+    static QHash<QString, QPointer<QWidget>> opened;
+    return opened;
+}
+
+// Shows a window again in front of the others (restored when minimised); false when it is gone.
+bool bringForward(QWidget *w)
+{
+    if (!w)
+        return false;
+    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    // Closed and about to go (a minimised document window still shows its title bar).
+    QWidget *frame = sub ? static_cast<QWidget *>(sub) : w;
+    if (!frame->isVisible() && (frame->testAttribute(Qt::WA_DeleteOnClose) || w->testAttribute(Qt::WA_DeleteOnClose)))
+        return false;
+    if (sub) {
+        if (sub->isMinimized())
+            sub->showNormal();
+        sub->show();
+        if (QMdiArea *area = sub->mdiArea())
+            area->setActiveSubWindow(sub);
+        sub->raise();
+        w->setFocus();
+        return true;
+    }
+    if (w->isMinimized())
+        w->showNormal();
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return true;
 }
 } // namespace
 
@@ -374,7 +418,12 @@ void TMainVexlagerForm::runAction(const QString &Name)
     if (!row)
         return;
     if (!row->TargetClass.isEmpty()) {
-        OpenKnownFormInMainWindow(row->TargetClass);
+        const bool once = oneWindowPerAction(*row);
+        if (once && bringForward(openedByAction().value(Name)))
+            return;
+        QWidget *w = OpenKnownFormInMainWindow(row->TargetClass);
+        if (once)
+            openedByAction().insert(Name, w);
         return;
     }
     if (TActionHandler h = FindActionHandler(Name))

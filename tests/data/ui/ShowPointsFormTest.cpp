@@ -1,4 +1,5 @@
 // The profiler's results window: its lists, total label, header sorting, Init and Close.
+#include "TestFiles.h"
 #include "AppDataFolderUnit.h"
 #include "FormatSettings.h"
 #include "ShowPointsForm.h"
@@ -25,6 +26,7 @@ protected:
         ASSERT_TRUE(tmp.isValid());
         SetProcessFormatSettings(RussianFormatSettings());
         SetProgramFilePath(tmp.path() + "/vexlager"); // the window bounds land here
+        vex::test::MarkPortableFolder(tmp.path());
         RegisterShowPointsForm();
         p = new TzvProfiler;
     }

@@ -1,5 +1,6 @@
 // The filter tree's windows: the colour window opened by a click in the colour column and the
 // grouping dialog opened from the menu, on the demo storages of a real database.
+#include "TestFiles.h"
 #include "CheckTreeView.h"
 #include "AppDataFolderUnit.h"
 #include "DataModule.h"
@@ -46,6 +47,7 @@ protected:
     {
         DbTest::SetUp();
         SetProgramFilePath(tmp.path() + QStringLiteral("/vexlager"));
+        vex::test::MarkPortableFolder(tmp.path());
         FreeTreeViewHelperIni();
         demo = FillDemoReferences(db());
         dm = std::make_unique<TCustomDM>();

@@ -1,6 +1,7 @@
 // Filter trees over the demo reference rows of a real embedded database: grouping, check
 // marks, the SQL filters (literal lists and TEMP_IDS sets run against the database), the
 // goods-group filters, the settings file and the reference elements.
+#include "TestFiles.h"
 #include "CheckTreeView.h"
 #include "DataModule.h"
 #include "DemoReferences.h"
@@ -67,6 +68,7 @@ protected:
         ASSERT_TRUE(tmp.isValid());
         SetProcessFormatSettings(RussianFormatSettings());
         SetProgramFilePath(tmp.path() + QStringLiteral("/vexlager"));
+        vex::test::MarkPortableFolder(tmp.path());
         FreeTreeViewHelperIni();
         demo = FillDemoReferences(db());
         dm = std::make_unique<TCustomDM>();

@@ -6,12 +6,18 @@
 #include "WaitForm.h"
 #include "WidgetPictures.h"
 #include "zvShowHintUnit.h"
+#include "zvControls.h"
 #include "zvWaitUnit1.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -184,16 +190,16 @@ struct Runner : ICommandRunner
     }
 };
 
-void clickLabel(TDesktopAlert *a)
+// A left click at a point of a widget.
+void clickAt(QWidget *w, QPointF at)
 {
-    QLabel *label = a->MessageLabel();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), label->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), label->mapToGlobal(QPointF(5, 5)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(label, &press);
-    QCoreApplication::sendEvent(label, &release);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QCoreApplication::sendEvent(w, &release);
 }
+
+void clickLabel(TDesktopAlert *a) { clickAt(a->MessageLabel(), QPointF(5, 5)); }
 } // namespace
 
 TEST_F(foundation_ui_Alerts, ClickedCommandRunsAtNextTick)
@@ -201,8 +207,8 @@ TEST_F(foundation_ui_Alerts, ClickedCommandRunsAtNextTick)
     auto runner = std::make_shared<Runner>();
     RegisterService<ICommandRunner>(runner);
     TDesktopAlert *plain = alert(CreateHintI(QStringLiteral("без команды")));
-    clickLabel(plain);
-    EXPECT_EQ(plain->AlertState(), TDesktopAlert::Displaying);
+    clickLabel(plain); // an alert without a command just goes
+    EXPECT_EQ(plain->AlertState(), TDesktopAlert::Closed);
     EXPECT_EQ(ProcessStackCount(), 0);
 
     DateTime now = dt::EncodeDateTime(2026, 3, 1, 12, 0, 0, 0);
@@ -256,4 +262,73 @@ TEST_F(foundation_ui_Alerts, FourKindsPaintTheirColoursAndScreenshot)
             QCoreApplication::processEvents();
         QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
     }
+}
+
+// Alerts go by themselves when their time is up (with the fades of a real run), and on a click
+// anywhere on them; a pinned one stays until its close button.
+TEST_F(foundation_ui_Alerts, AlertsGoAfterTheirTimeAndOnClick)
+{
+    TDesktopAlert::SetAnimationsEnabled(true);
+    struct Restore
+    {
+        ~Restore() { TDesktopAlert::SetAnimationsEnabled(false); }
+    } restore;
+    CreateHintW(QStringLiteral("склад не указан"), {}, 1);
+    CreateHintE(QStringLiteral("ошибка сохранения"), {}, 1);
+    QElapsedTimer t;
+    t.start();
+    while (GetHintsCount() > 0 && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(GetHintsCount(), 0);
+    EXPECT_LT(t.elapsed(), 3000);
+
+    TDesktopAlert *clicked = alert(CreateHintW(QStringLiteral("по щелчку")));
+    TDesktopAlert *pinned = alert(CreateHintE(QStringLiteral("закреплено")));
+    pinned->DoPinButtonClick();
+    t.restart();
+    while (pinned->AlertState() != TDesktopAlert::Displaying && t.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (TDesktopAlert *a : {clicked, pinned})
+        clickAt(a, QPointF(20, 60)); // the body below the icon, off the text
+    EXPECT_EQ(clicked->AlertState(), TDesktopAlert::Hiding);
+    EXPECT_EQ(pinned->AlertState(), TDesktopAlert::Displaying);
+}
+
+// The stack starts below the title-bar buttons of the active window: the main window's own,
+// and those of its active document window.
+TEST_F(foundation_ui_Alerts, StackLeavesTheActiveWindowsTitleButtonsFree)
+{
+    QMainWindow main;
+    auto *mdi = new QMdiArea(&main);
+    main.setCentralWidget(mdi);
+    main.menuBar()->addMenu(QStringLiteral("Справочники"));
+    main.setGeometry(area.adjusted(0, 0, 0, 0));
+    QWidget *previousMain = MainForm();
+    SetMainForm(&main);
+    main.show();
+    main.activateWindow();
+    auto *book = new QWidget;
+    QMdiSubWindow *sub = mdi->addSubWindow(book);
+    sub->setGeometry(mdi->width() - 500, 0, 500, 300);
+    sub->show();
+    mdi->setActiveSubWindow(sub);
+    QCoreApplication::processEvents();
+
+    const int subClientTop = book->mapToGlobal(QPoint(0, 0)).y();
+    ASSERT_GT(subClientTop, mdi->mapToGlobal(QPoint(0, 0)).y());
+    TDesktopAlert *first = alert(CreateHintW(QStringLiteral("первое")));
+    TDesktopAlert *second = alert(CreateHintE(QStringLiteral("второе")));
+    EXPECT_EQ(first->y(), subClientTop + 10);
+    EXPECT_EQ(second->y(), first->y() + 75);
+    // The document window's title bar, with its buttons, is not covered.
+    const QRect titleBar(sub->mapToGlobal(QPoint(0, 0)), QSize(sub->width(), subClientTop - sub->mapToGlobal(QPoint(0, 0)).y()));
+    EXPECT_FALSE(first->geometry().intersects(titleBar));
+
+    // A maximised document window keeps its buttons in the menu bar: the stack starts at the
+    // document area.
+    sub->showMaximized();
+    QCoreApplication::processEvents();
+    AlertStack().Relayout();
+    EXPECT_EQ(first->y(), mdi->mapToGlobal(QPoint(0, 0)).y() + 10);
+    SetMainForm(previousMain);
 }

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "AppDataFolderUnit.h"
 #include "Codepage.h"
 #include "ExceptForm.h"
@@ -32,6 +33,7 @@ protected:
         ASSERT_TRUE(tmp.isValid());
         SetProcessFormatSettings(RussianFormatSettings());
         SetProgramFilePath(tmp.path() + QStringLiteral("/vexlager"));
+        vex::test::MarkPortableFolder(tmp.path());
     }
     void TearDown() override
     {

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "AppDataFolderUnit.h"
 #include "Codepage.h"
 #include "Exceptions.h"
@@ -21,6 +22,7 @@ protected:
     {
         ASSERT_TRUE(tmp.isValid());
         SetProgramFilePath(tmp.path() + QStringLiteral("/vexlager"));
+        vex::test::MarkPortableFolder(tmp.path());
         CloseFormsLayoutFile();
     }
     void TearDown() override

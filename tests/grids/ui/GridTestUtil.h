@@ -1,6 +1,7 @@
 #pragma once
 // A grid over a small in-memory dataset, and a recording user-interface port, for the window
 // tests of the grids.
+#include "TestFiles.h"
 #include "GridLayoutList.h"
 #include "AppDataFolderUnit.h"
 #include "MemDataSet.h"
@@ -26,6 +27,7 @@ public:
         dir = std::make_unique<QTemporaryDir>();
         SetProgramFilePath(dir->path() + QStringLiteral("/prog/vexlager"));
         QDir().mkpath(dir->path() + QStringLiteral("/prog"));
+        vex::test::MarkPortableFolder(dir->path() + QStringLiteral("/prog"));
     }
     void OnTestEnd(const ::testing::TestInfo &) override
     {

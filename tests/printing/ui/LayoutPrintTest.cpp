@@ -8,6 +8,7 @@
 #include "VarConfirmUnit.h"
 #include "ReportPainter.h"
 #include "ReportTypes.h"
+#include "RepoManager.h"
 
 #include "Codepage.h"
 #include "Exceptions.h"
@@ -24,6 +25,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -85,6 +88,19 @@ void pressKey(QWidget *w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     QKeyEvent ev(QEvent::KeyPress, key, mods);
     QCoreApplication::sendEvent(w, &ev);
 }
+
+// A system without printers, whatever the machine has, for the scope.
+struct NoPrintersHere
+{
+    struct Catalogue : IPrinterCatalogue
+    {
+        QStringList PrinterNames() override { return {}; }
+        QString DefaultPrinterName() override { return {}; }
+    };
+    NoPrintersHere() : Old(GetPrinterCatalogue()) { RegisterPrinterCatalogue(std::make_shared<Catalogue>()); }
+    ~NoPrintersHere() { RegisterPrinterCatalogue(Old); }
+    std::shared_ptr<IPrinterCatalogue> Old;
+};
 
 class printing_LayoutPrint : public ::testing::Test
 {
@@ -395,14 +411,77 @@ TEST_F(printing_LayoutPrint, PrinterNamesResolveToKnownPrinters)
         EXPECT_FALSE(edit.PrinterName().isEmpty());
     }
     UnregisterReportPrinter("TestPDF");
-    if (ReportPrinterNames().isEmpty() && DefaultReportPrinterName().isEmpty()) {
-        try {
-            edit.DoReportWTDialog(false);
-            ADD_FAILURE();
-        } catch (const Exception &e) {
-            EXPECT_EQ(e.message(), "Ошибка: Не найден ни один принтер");
-        }
+    const NoPrintersHere none;
+    try {
+        edit.DoReportWTDialog(false);
+        ADD_FAILURE();
+    } catch (const Exception &e) {
+        // The window that shows it adds its own "Ошибка: ".
+        EXPECT_EQ(e.message(), "Не найден ни один принтер");
     }
+}
+
+// A machine without any printer: "На экран" shows the pages on the layout's own page and saves
+// them as PDF through a file dialog in the user's documents folder; only printing needs a
+// printer and says so once.
+TEST_F(printing_LayoutPrint, PreviewAndPdfNeedNoPrinter)
+{
+    UnregisterReportPrinter("TestPDF");
+    const NoPrintersHere none;
+    const QString home = Dir.filePath("home");
+    ASSERT_TRUE(QDir().mkpath(home + "/Documents"));
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Dir.filePath("config")));
+    addRow("Аспирин", 2, 10000, 20000);
+    TRepoEdit edit;
+    prepareEdit(edit, "Документ", "Основной");
+    edit.CurrPrinterName.clear();
+    edit.RepoButton = 2;
+    int printed = 0;
+    edit.AfterPrint = [&printed](TRepoEdit &) { ++printed; };
+
+    QString dialogDir, dialogName, saved;
+    QSizeF pagePt;
+    QTimer::singleShot(0, [&] {
+        TRepoEditPreview *w = nullptr;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<TRepoEditPreview *>(t); p && p->isVisible())
+                w = p;
+        if (!w)
+            return;
+        w->findChild<QAction *>("Print")->trigger();
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            dialogDir = dlg->directory().absolutePath();
+            dialogName = dlg->selectedFiles().value(0);
+            dlg->selectFile(dlg->directory().filePath("Накладная П-17"));
+            static_cast<QDialog *>(dlg)->accept(); // QFileDialog::accept, as its button does
+        });
+        saved = w->SaveToFile();
+        w->resize(900, 700);
+        w->grab().save(vex::test::BinaryDir(u"/preview_without_printer.png"));
+        w->close();
+    });
+    edit.DoReportWTDialog(false);
+    qputenv("HOME", oldHome);
+    oldConfig.isEmpty() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+
+    EXPECT_TRUE(edit.PrinterName().isEmpty());
+    EXPECT_EQ(printed, 0);
+    const QList<UiRecord> messages = Port->Records(UiRecord::Message);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].Text, "Не найден ни один принтер");
+    EXPECT_EQ(dialogDir, home + "/Documents");
+    EXPECT_EQ(QFileInfo(dialogName).path(), home + "/Documents");
+    EXPECT_EQ(saved, home + "/Documents/Накладная П-17.pdf");
+    ASSERT_EQ(pdfPageCount(saved), 1);
+    EXPECT_TRUE(pdfPages(saved).value(0).contains("Аспирин")) << pdfPages(saved).value(0).toStdString();
+    // The layout's A4 page, not a printer's.
+    const QString info = run("pdfinfo", {saved});
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))) << info.toStdString();
 }
 
 TEST_F(printing_LayoutPrint, PreviewWindowNavigatesZoomsAndSaves)
@@ -446,11 +525,13 @@ TEST_F(printing_LayoutPrint, PreviewWindowNavigatesZoomsAndSaves)
     emit box->lineEdit()->editingFinished();
     EXPECT_EQ(w.Zoom(), 150);
 
-    const QString old = QDir::currentPath();
-    QDir::setCurrent(Dir.path());
-    Port->PushAnswer(UiAnswer{1, 0, 0, "v"});
+    QTimer::singleShot(0, [this] {
+        if (auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            dlg->selectFile(Dir.filePath("v"));
+            static_cast<QDialog *>(dlg)->accept(); // QFileDialog::accept, as its button does
+        }
+    });
     w.findChild<QAction *>("SaveToFile")->trigger();
-    QDir::setCurrent(old);
     EXPECT_EQ(pdfPageCount(Dir.filePath("v.pdf")), 3);
 
     int printed = 0;
@@ -727,7 +808,12 @@ TEST_F(printing_LayoutPrint, PreviewThumbnailsSearchKeysRepeatAndPreparedFiles)
 
     // A saved ".qrp" loads back to the same pages; a missing or foreign file keeps them.
     const QString qrp = Dir.filePath("saved.qrp");
-    Port->PushAnswer(UiAnswer{1, 0, 0, qrp});
+    QTimer::singleShot(0, [&] {
+        if (auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            dlg->selectFile(qrp);
+            static_cast<QDialog *>(dlg)->accept();
+        }
+    });
     EXPECT_EQ(w.SaveToFile(), QFileInfo(qrp).absoluteFilePath());
     PreparedReport other;
     other.Pages.resize(1);

@@ -17,6 +17,7 @@
 #include "KnownForms.h"
 #include "MainVexlagerUnit.h"
 #include "RightsGate.h"
+#include "ScannerReceiver.h"
 #include "zvDBGridControl.h"
 
 #include <ostream>
@@ -386,4 +387,54 @@ TEST_F(retail_window, F3AndTheKeypadStarFinishTheReceipt)
     EXPECT_EQ(f->CellEdit(), nullptr);
     EXPECT_EQ(stored(), before + 2);
     EXPECT_EQ(f->Desk().TaThis.RecordCount(), 0);
+}
+
+// The first barcode of an empty receipt adds its goods, as on a receipt with rows: typed into
+// the grid, typed after Ctrl+B, or read by the scanner.
+TEST_F(retail_window, FirstBarcodeOfAnEmptyReceiptAddsTheGoods)
+{
+    GetAppIniFile()->SetRosnEnterAfterScaner(false);
+    struct Restore
+    {
+        ~Restore() { GetAppIniFile()->SetRosnEnterAfterScaner(true); }
+    } restore;
+    openMain(QStringLiteral("admin"));
+    const struct
+    {
+        const char *way;
+        bool ctrlB, scanner;
+    } cases[] = {{"typed into the grid", false, false}, {"Ctrl+B, then typed", true, false}, {"scanner", false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.way);
+        main->Action(QStringLiteral("ActionRosnOper"))->trigger();
+        TCashForm *f = cashForms().last();
+        f->parentWidget()->resize(1150, 560);
+        f->Grid()->setFocus();
+        ASSERT_TRUE(f->Desk().ReceiptOpen());
+        ASSERT_EQ(f->Desk().TaThis.RecordCount(), 0);
+        if (c.scanner) {
+            EXPECT_TRUE(InjectScannedCode(QStringLiteral("4600000000017")));
+        } else {
+            if (c.ctrlB)
+                f->findChild<QAction *>(QStringLiteral("ActionGetBarCode"))->trigger();
+            key(f->Grid(), Qt::Key_4, QStringLiteral("4"));
+            ASSERT_NE(f->CellEdit(), nullptr);
+            EXPECT_TRUE(f->CellEdit()->isVisible());
+            EXPECT_FALSE(f->CellEdit()->geometry().isEmpty());
+            EXPECT_EQ(f->CellEdit()->text(), QStringLiteral("4"));
+            f->CellEdit()->setText(QStringLiteral("4600000000017"));
+            key(f->CellEdit(), Qt::Key_Return);
+        }
+        DataSet &t = f->Desk().TaThis;
+        t.CheckBrowseMode();
+        ASSERT_EQ(t.RecordCount(), 1) << hintHeaders().join(u'|').toStdString();
+        t.First();
+        EXPECT_EQ(t.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(), G);
+        EXPECT_EQ(f->findChild<QLabel *>(QStringLiteral("LabSumma"))->text(), QStringLiteral("100,00 ₽"));
+        if (c.scanner) {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(f->grab().save(vex::test::BinaryDir(u"/cash_receipt_first_scan.png")));
+        }
+    }
+    EXPECT_EQ(cashForms().size(), 3);
 }
