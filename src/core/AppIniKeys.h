@@ -226,9 +226,12 @@
     X(L, Bool, HTTPClientCanUseDirectAccess, "httpclient", "CanUseDirectAccess", true) \
     X(L, Str, HTTPClientHost, "httpclient", "host", "") \
     X(L, Str, HTTPClientPort, "httpclient", "Port", "8085") \
+    X(L, Str, HTTPClientCAFile, "httpclient", "CAFile", "") \
     X(L, Int, HTTPClientTimeout, "httpclient", "Timeout", 60) \
     X(L, Bool, HTTPServerActive, "httpserver", "Active", false) \
     X(L, Str, HTTPServerPort, "httpserver", "Port", "8085") \
+    X(L, Str, HTTPServerCertFile, "httpserver", "CertFile", "") \
+    X(L, Str, HTTPServerKeyFile, "httpserver", "KeyFile", "") \
     X(L, Str, ICQFrom, "ICQ", "FROM", "") \
     X(L, Str, ICQTo, "ICQ", "TO", "") \
     X(S, Int, FullIntegrationCommand, "integration", "fullintegrationcommand", 0) \

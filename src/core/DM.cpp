@@ -6,6 +6,7 @@
 #include "AppIniFile.h"
 #include "Balances.h"
 #include "HardDisconnect.h"
+#include "HttpJsonService.h"
 #include "LogFileUnit.h"
 #include "LoginParams.h"
 #include "Rounding.h"
@@ -153,6 +154,8 @@ TDM::TDM(QObject *parent) : TCustomDM(parent)
 
 TDM::~TDM()
 {
+    // No request may run once the module starts going.
+    FHttpServer.reset();
     FLockers.clear();
     FTypesList.Clear();
     FGenTypesList.Clear();

@@ -28,6 +28,9 @@
 
 
 VEX_DECLARE_EXCEPTION(EDBEngineExcept, Exception)
+// The HTTP JSON client: no complete answer in time; an answer with a status other than 200.
+VEX_DECLARE_EXCEPTION(EHTTPNoConnect, Exception)
+VEX_DECLARE_EXCEPTION(EHTTPCommon, Exception)
 
 using VarArr = fb::VarArr;
 using uib::TContextSpace;
@@ -38,6 +41,8 @@ enum class TSTIDTypes { stNone, stMain, stStorage };
 enum TNotifyLogTypes : int { atInformation, atError, atALERT, atAnnouncement, atOutput };
 
 class Field;
+class QIODevice;
+class THttpJsonService;
 struct TMarkStatus;
 enum TMarkType : int;
 
@@ -376,6 +381,38 @@ public:
     // The state of a marking code in an incoming row (MarkStatus.h); ThreadSafe reads on an
     // attachment of its own.
     TMarkStatus MarkStatus(qint64 ID_ROW, const QString &MARK_BARCODE, TMarkType MarkType, bool ThreadSafe);
+    // The first suitable incoming mark of a storage (DMMarkStatus.cpp).
+    TMarkStatus MarkFind(qint64 ID_Storage, const QString &MARK_BARCODE, bool OnlyReady, TMarkType MarkType);
+    // The code was already taken out by an outgoing invoice of the storage.
+    bool MarkFindInOutInvoices(qint64 ID_Storage, const QString &Mark_Barcode);
+    // The marking switches of a document reason, by code or by ID (Null counts as off).
+    bool MDLPDocReasonOutIsDisabled(const QString &CODE_DOC_REASON);
+    bool MDLPDocReasonOutIsDisabled(qint64 ID_DOC_REASON);
+    bool MDLPDocReasonOutMixIsDisabled(const QString &CODE_DOC_REASON);
+    bool MDLPDocReasonOutMixIsDisabled(qint64 ID_DOC_REASON);
+    // Our head organisations registered at the marking service that have organisations under
+    // them, by ID.
+    std::vector<qint64> MDLPGetMainOrgs();
+
+    // ---- the HTTP JSON service of this workstation (HttpJsonService.h) and its client
+    // Applies the local settings [httpserver] to the server; errors become an alert.
+    void CheckHTTPServer();
+    THttpJsonService *HttpServer() const;
+    // An error that left a request: logged in "httpserver" and shown by the main thread.
+    void IdHTTPServerException(const QString &Message);
+    // A request to another instance's service (or any URL) with the current program user's
+    // name and password; the answer body into ResultStream (positioned at 0) or as UTF-8 text.
+    // Timeout in seconds, 0: the setting. Raises EHTTPNoConnect, EHTTPCommon or the transport's
+    // error, each prefixed "Ошибка в HttpClientQueryData: "; returns without an answer when the
+    // application or the calling worker thread is being stopped.
+    void HttpClientQueryData(const QString &METHOD, const QString &PROCNAME, const QString &PostData,
+                             QIODevice *ResultStream, int Timeout);
+    QString HttpClientQueryData(const QString &METHOD, const QString &PROCNAME, const QString &PostData, int Timeout);
+    void HttpClientQueryData(const QString &METHOD, const QString &PROCNAME, QIODevice *PostStream,
+                             QIODevice *ResultStream, int Timeout);
+    // The address of a call: PROCNAME itself when it is a full http(s) URL, else host, port and
+    // PROCNAME.
+    static QString HttpClientURL(const QString &PROCNAME, const QString &Host, const QString &Port);
 
 protected:
     void BeforeConnect(fb::Database *db) override;
@@ -399,6 +436,8 @@ private:
     std::map<QString, std::unique_ptr<fb::Statement>> FLockers;
     std::unique_ptr<TDocNumbering> FNumbering;
     std::shared_ptr<TRefLookups> FRefLookups;
+    std::unique_ptr<THttpJsonService> FHttpServer;
+    QString FHttpCert, FHttpKey;
 
     void registerEvents();
     void deliverEvent(const QString &name, int count);

@@ -20,15 +20,11 @@ const QString kOutMarksSQL = QStringLiteral(
     "select a.id,a.barcode,a.sgtin,a.boxnumber,a.quantity,a.quantity_dnmr from out_invoices_marks a "
     "join out_invoices_rows b on a.id_out_invoices_rows = b.id where b.id_in_invoices_rows = :id_row\n");
 
-// The code in the forms the statements compare.
-struct TCodeForms
-{
-    QString bc, sgtin, sscc;
-};
+} // namespace
 
-TCodeForms codeForms(const QString &Code, TMarkType MarkType)
+TMarkCodeForms MarkCodeForms(const QString &Code, TMarkType MarkType, bool UpperCase)
 {
-    TCodeForms f;
+    TMarkCodeForms f;
     switch (MarkType) {
     case mtSGTIN:
         f.sgtin = Code;
@@ -37,7 +33,12 @@ TCodeForms codeForms(const QString &Code, TMarkType MarkType)
         f.sscc = Code;
         break;
     case mtMark:
-        f.bc = NormalizedMarkCode(Code);
+        if (UpperCase) {
+            f.bc = NormalizedMarkCode(Code);
+        } else {
+            f.bc = Code;
+            f.bc.remove(QChar(29));
+        }
         if (decoderSlot())
             f.sgtin = decoderSlot()(Code);
         break;
@@ -45,8 +46,7 @@ TCodeForms codeForms(const QString &Code, TMarkType MarkType)
     return f;
 }
 
-// The condition on the kind of code and its values (after :id_row, in the order of the names).
-QString kindCondition(const TCodeForms &f, TMarkType MarkType, fb::VarArr &params)
+QString MarkKindCondition(const TMarkCodeForms &f, TMarkType MarkType, fb::VarArr &params)
 {
     switch (MarkType) {
     case mtSGTIN:
@@ -67,11 +67,13 @@ QString kindCondition(const TCodeForms &f, TMarkType MarkType, fb::VarArr &param
     return s + QStringLiteral(")");
 }
 
+namespace {
+
 QString text(const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toString(); }
 qint64 int64(const Variant &v) { return v.isNullOrEmpty() ? 0 : v.toInt64(); }
 
 // For a full code the hash only pre-selects: the SGTIN or the normalised text must match.
-bool sameMark(const TCodeForms &f, const Variant &barcode, const Variant &sgtin)
+bool sameMark(const TMarkCodeForms &f, const Variant &barcode, const Variant &sgtin)
 {
     return (!f.sgtin.isEmpty() && text(sgtin) == f.sgtin) || NormalizedMarkCode(text(barcode)) == f.bc;
 }
@@ -94,9 +96,9 @@ TMarkStatus MarkStatusLocal(const TMarkStatusSource &Source, qint64 ID_ROW, cons
     result.ID_ROW = ID_ROW;
     if (ID_ROW == 0 || MARK_BARCODE.isEmpty())
         return result;
-    const TCodeForms forms = codeForms(MARK_BARCODE, MarkType);
+    const TMarkCodeForms forms = MarkCodeForms(MARK_BARCODE, MarkType, true);
     fb::VarArr params{Variant(ID_ROW)};
-    const QString condition = kindCondition(forms, MarkType, params);
+    const QString condition = MarkKindCondition(forms, MarkType, params);
 
     // The mark in the lot: id, id_in_invoices_rows, barcode, sgtin, boxnumber, io_status,
     // date_shipping, id_doc_reasons, code_doc_reasons.

@@ -20,6 +20,7 @@
 
 class Variant;
 namespace fb {
+class Database;
 using VarArr = std::vector<Variant>;
 }
 
@@ -56,6 +57,22 @@ struct TMarkStatusSource
 // a fresh result without a query.
 TMarkStatus MarkStatusLocal(const TMarkStatusSource &Source, qint64 ID_ROW, const QString &MARK_BARCODE,
                             TMarkType MarkType);
+
+// The local answer on an attachment of the caller's (a request of the HTTP JSON service), in a
+// read transaction of its own.
+TMarkStatus MarkStatusOnAttachment(fb::Database *Attachment, qint64 ID_ROW, const QString &MARK_BARCODE,
+                                   TMarkType MarkType);
+
+// The forms of a scanned code the statements compare: a full code without group separators
+// (upper-cased when asked) and the SGTIN its data-matrix gives; an SGTIN; a box code.
+struct TMarkCodeForms
+{
+    QString bc, sgtin, sscc;
+};
+TMarkCodeForms MarkCodeForms(const QString &Code, TMarkType MarkType, bool UpperCase);
+// The condition of the kind on the mark table "a" (a line of its own), its values appended to
+// Params in the order of their names.
+QString MarkKindCondition(const TMarkCodeForms &Forms, TMarkType MarkType, fb::VarArr &Params);
 
 // The SGTIN of a drug data-matrix code (GTIN followed by serial; empty when the code gives not
 // both). The marking client sets it at start-up; until then a full code is found by its text

@@ -10,7 +10,7 @@
 
 namespace {
 
-Variant nullIfZero(qint64 v) { return v == 0 ? Variant::null() : Variant(v); }
+Variant priceNullIfZero(qint64 v) { return v == 0 ? Variant::null() : Variant(v); }
 
 // The validity of a fixed price: a NULL date never excludes it.
 const QString FixedPriceDates = QStringLiteral(

@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "FbClient.h"
 #include "FbDataSet.h"
+#include "HttpJsonService.h"
 #include "LogFileUnit.h"
 #include "LoginParams.h"
 #include "MemDataSet.h"
@@ -634,13 +635,18 @@ void StampOrder(MemDataSet *data, const TCardsQueryArgs &args, const TCardsQuery
 
 TCardsQuerySettings TCardsQuerySettings::Read()
 {
-    TCardsQuerySettings s;
     TDM *dm = DM();
-    if (!dm || !dm->Ini())
+    return ReadFrom(dm ? dm->Ini() : nullptr);
+}
+
+TCardsQuerySettings TCardsQuerySettings::ReadFrom(TMyDBIniFile *Ini)
+{
+    TCardsQuerySettings s;
+    if (!Ini)
         return s;
-    s.AnalogueGroupCategory = dm->Ini()->CashAnalogueGroupCategory();
-    s.AnalogueOrder = dm->Ini()->CashAnalogueOrder();
-    s.UseContracts = dm->Ini()->CashUseContracts();
+    s.AnalogueGroupCategory = Ini->CashAnalogueGroupCategory();
+    s.AnalogueOrder = Ini->CashAnalogueOrder();
+    s.UseContracts = Ini->CashUseContracts();
     return s;
 }
 
@@ -908,7 +914,7 @@ QString CardsQueryRequestJson(const TCardsQueryArgs &Args)
         {"CurrStorage", QString::number(Args.CurrStorage)},
         {"BalancesType", QString::number(Args.BalancesType)},
         {"CanFreeChoise", Args.CanFreeChoise ? QStringLiteral("1") : QStringLiteral("0")},
-        {"Order", QString::number(Args.Order)},
+        {"ORDER", QString::number(Args.Order)},
         {"ResultType", QStringLiteral("DATASET")},
     };
     QStringList parts;
@@ -932,10 +938,29 @@ void LoadCardsQueryAnswer(const QString &Answer, MemDataSet *DataSet)
     if (result != QStringLiteral("SUCCESS"))
         throw Exception(QStringLiteral("Ошибка запроса к серверу: ") + result + QStringLiteral(": ")
                         + o.value(QStringLiteral("RESULT_TEXT")).toVariant().toString());
-    const QString data = o.value(QStringLiteral("DATASET")).toVariant().toString();
+    const QString data = o.value(QStringLiteral("DataSet")).toVariant().toString();
     if (data.isEmpty())
-        throw Exception(QStringLiteral("Не найден тэг \"DATASET\""));
+        throw Exception(QStringLiteral("Не найден тэг \"DataSet\""));
     Base64ToDataSet(data, DataSet);
+}
+
+QString CardsQueryService(THttpJsonRequest &Request)
+{
+    TCardsQueryArgs a;
+    a.FilterCode = Request.Text(QStringLiteral("FilterCode"));
+    a.FilterType = Request.Int(QStringLiteral("FilterType"));
+    a.CurrStorage = Request.Int64(QStringLiteral("CurrStorage"));
+    a.BalancesType = Request.SmallInt(QStringLiteral("BalancesType"));
+    a.CanFreeChoise = Request.Bool(QStringLiteral("CanFreeChoise"));
+    a.Order = Request.SmallInt(QStringLiteral("ORDER"));
+    // The database-wide settings of this database, read on the request's own attachment.
+    TMyDBIniFile ini(Request.Database());
+    MemDataSet data;
+    GetCardsQuery(&data, a, TCardsQuerySettings::ReadFrom(&ini), TCardsQueryWait());
+    THttpJsonAnswer answer;
+    answer.Add(QStringLiteral("ROWCOUNT"), QString::number(data.Active() ? data.RecordCount() : 0), false);
+    answer.Add(QStringLiteral("DataSet"), DataSetToBase64(&data), false);
+    return answer.Text();
 }
 
 void SetHttpClientQueryData(THttpClientQueryData Client)

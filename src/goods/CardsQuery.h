@@ -21,6 +21,8 @@
 #include <memory>
 
 class MemDataSet;
+class THttpJsonRequest;
+class TMyDBIniFile;
 class TMyWait;
 class WaitLink;
 
@@ -57,6 +59,8 @@ struct TCardsQuerySettings
     bool UseContracts = false;        // [common] cashusecontracts
     // From the data module's settings object (main thread only).
     static TCardsQuerySettings Read();
+    // From a settings object of the caller's (null: the defaults).
+    static TCardsQuerySettings ReadFrom(TMyDBIniFile *Ini);
 };
 
 // The wait of a call in a worker: the link to the wait window and its text when copying begins
@@ -84,6 +88,11 @@ void GetCardsQuery(MemDataSet *DataSet, const QString &FilterCode, int FilterTyp
                    bool CanFreeChoise, int BalancesType, qint64 CurrStorage);
 
 // ---- the request of another workstation ("GETCARDSQUERY" of the HTTP JSON service)
+
+// The path "/GETCARDSQUERY" of this workstation's HTTP JSON service: the lots of the request's
+// filter ("FilterCode", "FilterType", "CurrStorage", "BalancesType", "CanFreeChoise", "ORDER")
+// as "ROWCOUNT" and "DataSet" (the lots' packet in Base64).
+QString CardsQueryService(THttpJsonRequest &Request);
 
 // The request body: every member a string, in the protocol's order.
 QString CardsQueryRequestJson(const TCardsQueryArgs &Args);

@@ -205,6 +205,10 @@ QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink 
         SetLoginParams(db.get());
         db->Attach();
         SetContextParams(db.get());
+        // A receipt rung up by another workstation's user is recorded for that user.
+        if (!Inputs.isEmpty() && Inputs.first().IdDbUser != 0)
+            uib::SetContextVariable(db.get(), uib::csSession, QStringLiteral("ID_DB_USERS"),
+                                    QString::number(Inputs.first().IdDbUser));
         if (link) {
             const qint64 id = db->AttachmentID();
             link->Perform(WM_WAIT_ATTACHMENT, qint64(quint64(id) >> 32), qint64(quint64(id) & 0xFFFFFFFFu));

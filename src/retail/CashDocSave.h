@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 
+class THttpJsonRequest;
 class WaitLink;
 struct TReserveJournalLine;
 
@@ -46,6 +47,7 @@ struct TCashDocInput
     QString AddInfo, InfoPreq, EMail;
     QString CashSerialNumber, CashSession;
     int CashNumberDoc = 0;
+    // The user the documents are recorded for (the save's session user); 0: the current user.
     qint64 IdDbUser = 0;
     QList<TCashDocRow> Rows;
     qint64 DscCpTIdGenerated = 0;
@@ -78,3 +80,9 @@ QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink 
 TCashDocResult SaveCashDoc(const TCashDocInput &Input, WaitLink *link = nullptr);
 // The reserve-journal line of a row of the document (invoice and row IDs 0 before they exist).
 TReserveJournalLine CashDocJournalLine(const TCashDocInput &Input, const TCashDocRow &Row, qint64 Invoice, qint64 RowID);
+
+// The path "/SAVECASHDOC" of this workstation's HTTP JSON service: a receipt of a remote cash
+// desk (its rows as the packet "DataSet" in Base64, the header keys) saved for the user who
+// logged in on the call; a request naming another user in "ID_DB_USER" is refused. Answers
+// "ID_INVOICE", and "PARTIALBALANCE" = "True" when the balances were updated only in part.
+QString SaveCashDocService(THttpJsonRequest &Request);

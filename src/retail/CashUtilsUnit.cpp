@@ -21,7 +21,7 @@ constexpr int kKinds = 8;
 std::array<TCashScriptHold, kKinds> gScripts;
 
 const QString kNoScript = QStringLiteral("Не указан скрипт для работы с кассой");
-const QString kRegisterError = QStringLiteral("Ошибка исполнения скрипта работы с кассой");
+const QString kCashScriptError = QStringLiteral("Ошибка исполнения скрипта работы с кассой");
 
 TCashScriptHold &slot(TCashScriptKind kind) { return gScripts[size_t(kind)]; }
 
@@ -171,7 +171,7 @@ bool CallCashService(const QString &Name, const std::function<void(TMyFastScript
         s->Evaluate(Name);
         return true;
     } catch (const Exception &e) {
-        CreateHintE(e.message(), kRegisterError);
+        CreateHintE(e.message(), kCashScriptError);
     }
     return false;
 }

@@ -205,12 +205,16 @@ TEST_F(core_MarkStatus, WithTheHttpClientOnTheRequestFailsAndDirectAccessDecides
     const qint64 lot = Lot();
     const qint64 mark = InMark(lot, code);
     GetAppIniFile()->SetHTTPClientActive(true);
+    // No server is named: the request fails in the client.
+    GetAppIniFile()->SetHTTPClientHost(QString());
     for (const bool direct : {true, false}) {
         SCOPED_TRACE(direct ? "direct access allowed" : "no direct access");
         FPort->Clear();
         GetAppIniFile()->SetHTTPClientCanUseDirectAccess(direct);
         const TMarkStatus s = dm()->MarkStatus(lot, code, mtMark, false);
-        EXPECT_EQ(Alerts(mtError), QStringList{QStringLiteral("Запрос серверу|Функция недоступна в данном проекте.")});
+        const QStringList alerts = Alerts(mtError);
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_TRUE(alerts.front().startsWith(QStringLiteral("Запрос серверу|Ошибка в HttpClientQueryData: "))) << alerts.front().toStdString();
         const auto hints = FPort->Records(UiRecord::PrepareHint);
         ASSERT_EQ(hints.size(), 1);
         EXPECT_EQ(hints.front().Sec, 10);

@@ -346,7 +346,7 @@ TEST_F(goods, CardsQueryRemoteRequestAndAnswer)
     args.Order = 1;
     EXPECT_EQ(CardsQueryRequestJson(args),
               QStringLiteral("{\"FilterCode\":\"4601\",\"FilterType\":\"2\",\"CurrStorage\":\"5\",\"BalancesType\":\"0\","
-                             "\"CanFreeChoise\":\"0\",\"Order\":\"1\",\"ResultType\":\"DATASET\"}"));
+                             "\"CanFreeChoise\":\"0\",\"ORDER\":\"1\",\"ResultType\":\"DATASET\"}"));
     args.FilterCode = QStringLiteral("a\"b");
     EXPECT_TRUE(CardsQueryRequestJson(args).startsWith(QStringLiteral("{\"FilterCode\":\"a\\\"b\",")));
 
@@ -360,7 +360,7 @@ TEST_F(goods, CardsQueryRemoteRequestAndAnswer)
         {QStringLiteral("<html>"), QStringLiteral("Ошибка: JSON ответа не распознан: <html>")},
         {QStringLiteral("{\"RESULT\":\"ERROR\",\"RESULT_TEXT\":\"нет базы\"}"),
          QStringLiteral("Ошибка запроса к серверу: ERROR: нет базы")},
-        {QStringLiteral("{\"RESULT\":\"SUCCESS\"}"), QStringLiteral("Не найден тэг \"DATASET\"")},
+        {QStringLiteral("{\"RESULT\":\"SUCCESS\"}"), QStringLiteral("Не найден тэг \"DataSet\"")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Answer.toStdString());
@@ -375,7 +375,7 @@ TEST_F(goods, CardsQueryRemoteRequestAndAnswer)
     src.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(9000000000LL);
     src.FieldByName(QStringLiteral("NAME_GOODS"))->SetAsString(QStringLiteral("Аспирин"));
     src.Post();
-    LoadCardsQueryAnswer(QStringLiteral("{\"RESULT\":\"SUCCESS\",\"DATASET\":\"") + DataSetToBase64(&src) + QStringLiteral("\"}"), &ds);
+    LoadCardsQueryAnswer(QStringLiteral("{\"RESULT\":\"SUCCESS\",\"DataSet\":\"") + DataSetToBase64(&src) + QStringLiteral("\"}"), &ds);
     ASSERT_EQ(ds.RecordCount(), 1);
     EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsLargeInt(), 9000000000LL);
     EXPECT_EQ(ds.FieldByName(QStringLiteral("NAME_GOODS"))->AsString(), QStringLiteral("Аспирин"));

@@ -391,7 +391,7 @@ TEST_F(goods, LotPickerRemoteSearch)
     QStringList calls;
     SetHttpClientQueryData([&](const QString &method, const QString &proc, const QString &body, int timeout) {
         calls << method + QLatin1Char(' ') + proc + QLatin1Char(' ') + QString::number(timeout) + QLatin1Char(' ') + body;
-        return QStringLiteral("{\"RESULT\":\"SUCCESS\",\"DATASET\":\"") + DataSetToBase64(&answer) + QStringLiteral("\"}");
+        return QStringLiteral("{\"RESULT\":\"SUCCESS\",\"DataSet\":\"") + DataSetToBase64(&answer) + QStringLiteral("\"}");
     });
     app->SetHTTPClientCanUseDirectAccess(true);
     FPort->Clear();
@@ -404,7 +404,7 @@ TEST_F(goods, LotPickerRemoteSearch)
     ASSERT_EQ(calls.size(), 2);
     EXPECT_EQ(calls.at(0), QStringLiteral("GET TEST 10 "));
     EXPECT_EQ(calls.at(1), QStringLiteral("POST GETCARDSQUERY 0 {\"FilterCode\":\"%1\",\"FilterType\":\"0\",\"CurrStorage\":\"%2\","
-                                          "\"BalancesType\":\"0\",\"CanFreeChoise\":\"0\",\"Order\":\"0\",\"ResultType\":\"DATASET\"}")
+                                          "\"BalancesType\":\"0\",\"CanFreeChoise\":\"0\",\"ORDER\":\"0\",\"ResultType\":\"DATASET\"}")
                                .arg(g)
                                .arg(st));
     EXPECT_EQ(RowIDs(p.TaThis), QList<qint64>{77});

@@ -708,14 +708,6 @@ bool OutInvoiceDocument::CheckInfoPreq(const QString &lotInfoPreq, const QString
 
 bool OutInvoiceDocument::HasMarks(qint64 rowId) { return FDM->HasMarks(rowId) != 0; }
 
-bool OutInvoiceDocument::MDLPDocReasonOutIsDisabled(qint64 reasonId)
-{
-    const Variant v = cachedValue(QStringLiteral("select mdlp_out_disabled from doc_reasons where id = :id"), {reasonId});
-    return !v.isNullOrEmpty() && v.toInt() == 1;
-}
+bool OutInvoiceDocument::MDLPDocReasonOutIsDisabled(qint64 reasonId) { return FDM->MDLPDocReasonOutIsDisabled(reasonId); }
 
-bool OutInvoiceDocument::MDLPDocReasonOutIsDisabled(const QString &code)
-{
-    const Variant v = cachedValue(QStringLiteral("select first 1 mdlp_out_disabled from doc_reasons where code = :code"), {code});
-    return !v.isNullOrEmpty() && v.toInt() == 1;
-}
+bool OutInvoiceDocument::MDLPDocReasonOutIsDisabled(const QString &code) { return FDM->MDLPDocReasonOutIsDisabled(code); }

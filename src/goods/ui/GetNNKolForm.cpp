@@ -8,6 +8,7 @@
 #include "Exceptions.h"
 #include "GetVal1Form.h"
 #include "GetValStringForm.h"
+#include "HttpJsonService.h"
 #include "LotPicker.h"
 #include "zvDB.h"
 #include "zvDBGridColumns.h"
@@ -426,4 +427,13 @@ void RegisterLotPicker()
 {
     RegisterLotPickerView();
     RegisterEditGetNNKolDialog();
+    // The lots of another workstation come through the data module's HTTP client; this
+    // workstation's service answers others with its own lots.
+    SetHttpClientQueryData([](const QString &Method, const QString &Procedure, const QString &Body, int Timeout) {
+        TDM *dm = DM();
+        if (!dm)
+            throw Exception(QStringLiteral("Функция недоступна в данном проекте."));
+        return dm->HttpClientQueryData(Method, Procedure, Body, Timeout);
+    });
+    RegisterHttpJsonPath(QStringLiteral("/GETCARDSQUERY"), &CardsQueryService);
 }

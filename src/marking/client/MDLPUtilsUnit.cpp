@@ -3,6 +3,7 @@
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
 #include "DBThread.h"
+#include "HttpStatusTexts.h"
 #include "LogFileUnit.h"
 #include "MDLPTokens.h"
 #include "MdlpHttpRequest.h"
@@ -293,27 +294,6 @@ QString MDLPHTTPStatusText(int Code)
     }
 }
 
-QString MDLPStandardStatusText(int Code)
-{
-    static const QHash<int, const char *> texts = {
-        {100, "Continue"}, {101, "Switching Protocols"}, {200, "OK"}, {201, "Created"}, {202, "Accepted"},
-        {203, "Non-Authoritative Information"}, {204, "No Content"}, {205, "Reset Content"}, {206, "Partial Content"},
-        {300, "Multiple Choices"}, {301, "Moved Permanently"}, {302, "Found"}, {303, "See Other"},
-        {304, "Not Modified"}, {307, "Temporary Redirect"}, {308, "Permanent Redirect"}, {400, "Bad Request"},
-        {401, "Unauthorized"}, {402, "Payment Required"}, {403, "Forbidden"}, {404, "Not Found"},
-        {405, "Method Not Allowed"}, {406, "Not Acceptable"}, {407, "Proxy Authentication Required"},
-        {408, "Request Timeout"}, {409, "Conflict"}, {410, "Gone"}, {411, "Length Required"},
-        {412, "Precondition Failed"}, {413, "Payload Too Large"}, {414, "URI Too Long"},
-        {415, "Unsupported Media Type"}, {416, "Range Not Satisfiable"}, {417, "Expectation Failed"},
-        {422, "Unprocessable Entity"}, {426, "Upgrade Required"}, {428, "Precondition Required"},
-        {429, "Too Many Requests"}, {431, "Request Header Fields Too Large"}, {500, "Internal Server Error"},
-        {501, "Not Implemented"}, {502, "Bad Gateway"}, {503, "Service Unavailable"}, {504, "Gateway Timeout"},
-        {505, "HTTP Version Not Supported"},
-    };
-    const char *t = texts.value(Code, nullptr);
-    return t ? QString::fromLatin1(t) : QString();
-}
-
 QString GetMDLPBaseURL(bool UseSSL)
 {
     Q_UNUSED(UseSSL);
@@ -513,7 +493,7 @@ void MDLPQueryData(const QString &Method, const QString &URL, const QString &Pos
         if (text.isEmpty())
             text = MDLPHTTPStatusText(status);
         if (text.isEmpty())
-            text = MDLPStandardStatusText(status);
+            text = HttpStatusText(status);
         throw EMDLP(coded + text);
     } catch (Exception &e) {
         e.setMessage(QStringLiteral("Ошибка в MDLPQueryData: ") + e.message());

@@ -54,8 +54,6 @@ QString GetMDLPBaseURL(bool UseSSL);
 void MDLPDebugLog(const QString &Text);
 // The service's meaning of a status code; empty for codes it does not name.
 QString MDLPHTTPStatusText(int Code);
-// The standard reason phrase of an HTTP status code; empty when unknown.
-QString MDLPStandardStatusText(int Code);
 
 // One row of the throttle table.
 struct TMDLPSleepRec

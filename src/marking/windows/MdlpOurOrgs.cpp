@@ -12,17 +12,6 @@ const char *const MdlpOurOrgsSQL =
     "varchar(100)) as thumbprint,cast(null as varchar(100)) as thumbprintdb from orgs where is_storage = 1 and "
     "mdlp_sys_id is not null       and (id_parent_org is null or id_parent_org=0 or id_parent_org = id) order by id";
 
-std::vector<qint64> MDLPGetMainOrgs()
-{
-    MemDataSet ds;
-    DM()->ReadQuery(&ds, QStringLiteral("select ID from orgs a where is_storage = 1 and mdlp_sys_id is not null and "
-                                        "exists(select id from orgs where id_parent_org = a.id) order by id"));
-    std::vector<qint64> ids;
-    for (ds.First(); !ds.Eof(); ds.Next())
-        ids.push_back(ds.Fields(0)->AsLargeInt());
-    return ids;
-}
-
 void LoadMdlpOurOrgs(MemDataSet &List)
 {
     DM()->ReadQuery(&List, QString::fromLatin1(MdlpOurOrgsSQL));

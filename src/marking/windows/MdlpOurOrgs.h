@@ -9,10 +9,6 @@
 
 class MemDataSet;
 
-// Our head organisations offered by the organisation choosers: storages with an identity that
-// have at least one organisation under them, by ID.
-std::vector<qint64> MDLPGetMainOrgs();
-
 // The window's list (the secret's column holds the stored cipher text), the two thumbprint
 // columns filled from the workstation and database settings.
 extern const char *const MdlpOurOrgsSQL;

@@ -1,6 +1,7 @@
 #include "CashUnit.h"
 
 #include "AppIniFile.h"
+#include "CashDocSave.h"
 #include "CashPolicies.h"
 #include "CashUtilsUnit.h"
 #include "ComboeditClassHelper.h"
@@ -9,6 +10,7 @@
 #include "MyDBIniFile.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
+#include "HttpJsonService.h"
 #include "Field.h"
 #include "KnownForms.h"
 #include "RightsGate.h"
@@ -644,6 +646,8 @@ void TCashForm::SetIDGoods(qint64 Value) { run([&] { FDesk->SetIDGOODS(Value); }
 void RegisterCashUnit()
 {
     RegisterKnownForm<TCashForm>();
+    // Remote cash desks save their receipts through this workstation's HTTP JSON service.
+    RegisterHttpJsonPath(QStringLiteral("/SAVECASHDOC"), &SaveCashDocService);
     RegisterCashPolicies();
     RegisterCashScripts();
     // The settings pages' "#" buttons: free a compiled script so that an edited file takes effect.

@@ -156,7 +156,7 @@ TEST(MdlpOurOrgsValidation, FirstFailingTextAndTrimming)
 TEST_F(MarksLists, OurOrganisationsSaveClearAndChooser)
 {
     // The chooser offers H (it has a storage), not H2 nor the fixture's organisation; the window lists all three.
-    EXPECT_EQ(MDLPGetMainOrgs(), std::vector<qint64>{H});
+    EXPECT_EQ(dm->MDLPGetMainOrgs(), std::vector<qint64>{H});
     MemDataSet list;
     LoadMdlpOurOrgs(list);
     QList<qint64> listed;

@@ -30,7 +30,7 @@ TMDLPOurOrgsEditHelper::TMDLPOurOrgsEditHelper(QObject *AOwner, bool pWithNulls)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::vector<qint64> ids;
     try {
-        ids = MDLPGetMainOrgs();
+        ids = DM()->MDLPGetMainOrgs();
         for (qint64 id : ids) {
             const VarArr row = DM()->QueryValues(QStringLiteral("select id, name from orgs where id = :id"), {Variant(id)});
             if (row.empty() || row[0].isNull())

@@ -1,0 +1,144 @@
+// The HTTP JSON service on 127.0.0.1, called through the data module's client as another
+// workstation would: "/GETININVOICELIST" over 20,000 incoming invoices against the bare list
+// statement fetched on the same database in the same run, and "/GETCARDSQUERY" of 5,000 lots
+// (answer decoded as the lot picker decodes it) against GetCardsQuery in process.
+// Target: within 1.5 x each.
+#include "BenchDatabase.h"
+#include "CardsQuery.h"
+#include "AppIniFile.h"
+#include "DM.h"
+#include "FBLoginModel.h"
+#include "FBUserProgram.h"
+#include "FbStatement.h"
+#include "FormatSettings.h"
+#include "HttpJsonService.h"
+#include "LoginParams.h"
+#include "MemDataSet.h"
+#include "RecordingUiPort.h"
+#include "UibHelpers.h"
+#include "WorkScope.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kInvoices = 20000, kLots = 5000, kRuns = 3;
+
+double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+
+void report(const char *what, double took, double bare, int rows)
+{
+    std::printf("%-26s %8.3f s  bare %8.3f s  ratio %5.2f x  rows %d%s\n", what, took, bare, took / bare, rows,
+                took / bare <= 1.5 ? "  within target" : "  ABOVE TARGET");
+}
+
+// The best of a few runs.
+template <class F> double best(F run)
+{
+    double b = 1e9;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer t;
+        t.start();
+        run();
+        b = std::min(b, seconds(t));
+    }
+    return b;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    SetProcessFormatSettings(RussianFormatSettings());
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    BenchDatabase base(false, true);
+    TDM &dm = base.Module();
+    fb::Database *db = dm.GetFibDB();
+    const qint64 user = AddProgramUser(db, QStringLiteral("bench"), QStringLiteral("pw"), 0);
+    UserProgram()->SetID(user);
+    UserProgram()->SetUserNameLoc(QStringLiteral("bench"));
+    UserProgram()->SetPasswordLoc(QStringLiteral("pw"));
+    const qint64 storage = uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values ('Склад', 1) returning id"), {}, db).toInt64();
+    QElapsedTimer t;
+    t.start();
+    uib::UIBExecSQL(QStringLiteral("execute block as declare i integer = 0; declare o bigint; declare inv bigint; "
+                                   "declare g bigint; declare c bigint; declare r bigint; begin "
+                                   "insert into orgs (name) values ('ООО Поставщик') returning id into :o; "
+                                   "while (i < %1) do begin "
+                                   "insert into in_invoices (date_doc, number_doc, number_doc_orgs, id_storage, id_orgs, summary_price) "
+                                   "values (dateadd(-mod(:i, 700) day to current_date), :i, 'N-' || :i, %3, :o, 100.5) "
+                                   "returning id into :inv; i = i + 1; end "
+                                   "insert into goods (name, code, nds, dnmr) values ('Препарат', '1', 10, 1) returning id into :g; "
+                                   "i = 0; while (i < %2) do begin "
+                                   "insert into cards (id_goods, seria) values (:g, 'S' || :i) returning id into :c; "
+                                   "insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, price, "
+                                   "price_out) values (:inv, :g, :c, 10, 1, 50, 65) returning id into :r; "
+                                   "update cards set id_in_invoices_rows = :r where id = :c; "
+                                   "insert into in_invoices_rows_reg (id_in_invoices_rows, balance, balance_dnmr, balance_isnot0) "
+                                   "values (:r, 10, 1, 1); i = i + 1; end "
+                                   "delete from goods_balances_queue; end")
+                        .arg(kInvoices)
+                        .arg(kLots)
+                        .arg(storage),
+                    {}, db);
+    std::printf("%d invoices and %d lots filled in %.1f s\n", kInvoices, kLots, seconds(t));
+    const qint64 goods = uib::UIBQueryValueDB(QStringLiteral("select max(id) from goods"), {}, db).toInt64();
+
+    RegisterHttpJsonPath(QStringLiteral("/GETCARDSQUERY"), &CardsQueryService);
+    THttpJsonService service;
+    service.Start(0);
+    GetAppIniFile()->SetHTTPClientHost(QStringLiteral("127.0.0.1"));
+    GetAppIniFile()->SetHTTPClientPort(QString::number(service.BoundPort()));
+
+    // The list: the same statement the path runs, every row fetched on an attachment kept open.
+    fb::Database bareDb;
+    SetLoginParams(&bareDb);
+    bareDb.Attach();
+    int rows = 0;
+    const double bareList = best([&] {
+        fb::WorkScope scope(&bareDb, false);
+        fb::Statement q(nullptr, scope.transaction());
+        q.SetSQL(QStringLiteral("select a.id, a.date_doc, a.number_doc, a.id_storage, a.id_orgs, a.id_doc_reasons, a.number_doc_orgs, "
+                                "(select name from doc_reasons where id = a.id_doc_reasons) as name_doc_reason, ag.name as name_org, "
+                                "(select name from orgs where id = a.id_storage) as name_storage, a.summary_price, "
+                                "(select count(*) from in_invoices_rows where id_in_invoices = a.id) as cnt_rows "
+                                "from in_invoices a left join orgs ag on a.id_orgs = ag.id where 1=1 "
+                                "order by a.date_doc desc,a.number_doc desc, a.id_storage desc,a.id desc"));
+        rows = 0;
+        for (q.Execute(); !q.Eof(); q.Next()) {
+            std::vector<Variant> row = q.Row();
+            ++rows;
+        }
+        q.closeCursor();
+    });
+    QString answer;
+    const double list = best([&] {
+        answer = dm.HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETININVOICELIST"), QStringLiteral("{}"), 120);
+    });
+    report("/GETININVOICELIST", list, bareList, rows);
+    std::printf("  answer %lld bytes\n", qint64(answer.toUtf8().size()));
+
+    TCardsQueryArgs a;
+    a.FilterType = ctID_GOODS;
+    a.FilterCode = QString::number(goods);
+    a.CurrStorage = storage;
+    int lots = 0;
+    const double inProcess = best([&] {
+        MemDataSet ds;
+        GetCardsQuery(&ds, a, TCardsQuerySettings(), TCardsQueryWait());
+        lots = ds.RecordCount();
+    });
+    const double remote = best([&] {
+        MemDataSet ds;
+        LoadCardsQueryAnswer(dm.HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETCARDSQUERY"), CardsQueryRequestJson(a), 120),
+                             &ds);
+    });
+    report("/GETCARDSQUERY", remote, inProcess, lots);
+    service.Stop();
+    bareDb.Detach();
+    return 0;
+}

@@ -1,0 +1,369 @@
+// The invoice paths of the HTTP JSON service: the list of incoming or outgoing invoices, one
+// invoice with its additional values, rows and marking codes, and the change of an invoice's
+// marking codes. Every request works on its own attachment; a save runs in one write
+// transaction that is rolled back on any failure. Nothing of a request reaches the SQL text:
+// every condition is one of the fixed fragments below and every value a parameter.
+#include "HttpJsonService.h"
+
+#include "Encodings.h"
+#include "Exceptions.h"
+#include "FBUserProgram.h"
+#include "FbOneCall.h"
+#include "FbStatement.h"
+#include "MoneyText.h"
+#include "WorkScope.h"
+
+#include <QJsonArray>
+#include <memory>
+
+namespace {
+
+// The names of one direction.
+struct TInvoiceKind
+{
+    const char *ListPath, *ReadPath, *SavePath;
+    const char *Header, *Rows, *RowLink, *Marks, *MarkLink;
+    const char *NumberKey; // the supplier's or external number in the list
+    const char *Right;
+    const char *Refusal;
+    const char *ListSQL, *HeaderSQL, *RowsSQL, *AdvSQL;
+};
+
+// The list: the header table a with its organisation ag; the conditions follow "where 1=1".
+#define VEX_INVOICE_LIST(head, rows, link, number)                                                                    \
+    "select a.id, a.date_doc, a.number_doc, a.id_storage, a.id_orgs, a.id_doc_reasons, a." number ", "                \
+    "(select name from doc_reasons where id = a.id_doc_reasons) as name_doc_reason, ag.name as name_org, "           \
+    "(select name from orgs where id = a.id_storage) as name_storage, a.summary_price, "                             \
+    "(select count(*) from " rows " where " link " = a.id) as cnt_rows "                                           \
+    "from " head " a left join orgs ag on a.id_orgs = ag.id where 1=1"
+
+const TInvoiceKind kIncoming = {
+    "/GETININVOICELIST", "/GETININVOICE", "/SAVEININVOICE", "in_invoices", "in_invoices_rows", "id_in_invoices",
+    "in_invoices_marks", "id_in_invoices_rows", "NUMBER_DOC_ORGS", "OPER:IN_INVOICES:EDIT",
+    "У данного пользователя нет прав на сохранение приходной накладной",
+    VEX_INVOICE_LIST("in_invoices", "in_invoices_rows", "id_in_invoices", "number_doc_orgs"),
+    "select a.ID, a.DATE_DOC, a.NUMBER_DOC, a.ID_STORAGE, a.ID_DOC_REASONS, r.CODE as CODE_DOC_REASONS, "
+    "r.NAME as NAME_DOC_REASONS, a.PAY_DEADLINE, a.ID_DB_USERS, u.NAME as NAME_DB_USER, a.ID_ORGS, o.NAME as NAME_ORG, "
+    "a.DATE_SHIPPING, a.NUMBER_FACT_ORGS, a.ID_ORGS_AGENT, ag.NAME as NAME_AGENT, a.ID_ORGS_SOURCE_OF_FINANCE, "
+    "sf.NAME as NAME_SOURCE_OF_FINANCE, a.DATE_DOC_ORGS, a.ID_ORGS_CONSIGNOR, cn.NAME as NAME_CONSIGNOR, "
+    "a.ID_IN_ORGS_CONTRACTS, a.ID_IMPORT_INVOICES, a.INFO_PREQ, a.REGDT_CREATED, a.TIME_DOC, a.NUMBER_DOC_ORGS, "
+    "a.INFO_ORG, a.INFO_STORAGE, a.INFO_REASON from in_invoices a "
+    "left join doc_reasons r on r.id = a.id_doc_reasons left join db_users u on u.id = a.id_db_users "
+    "left join orgs o on o.id = a.id_orgs left join orgs ag on ag.id = a.id_orgs_agent "
+    "left join orgs sf on sf.id = a.id_orgs_source_of_finance left join orgs cn on cn.id = a.id_orgs_consignor "
+    "where a.id = :id",
+    // The rows keep no second place column; PLACE_CAP1 stays empty.
+    "select a.ID, a.ID_GOODS, g.CODE as CODE_GOODS, g.NAME as NAME_GOODS, a.ID_CARDS, a.QUANTITY, a.QUANTITY_DNMR, "
+    "a.PRICE, a.PRICE_OUT, c.SERIA, c.PRICE_FIRST, a.PLACE_CAP, cast(null as varchar(50)) as PLACE_CAP1, "
+    "c.SHELF_LIFE, c.CERTIFICATE, c.ANALIZE, c.ID_PRODUCERS, p.NAME as NAME_PRODUCER, p.ID_COUNTRIES, "
+    "co.CODE as CODE_COUNTRY, co.NAME as NAME_COUNTRY, c.ID_CERTIFIERS, ce.NAME as NAME_CERTIFIER, "
+    "c.ID_CERTIFIERS_ANALIZE, ca.NAME as NAME_ANALIZE, c.DATE_CERTIFICATE, c.DATE_ANALIZE, c.SHELF_LIFE_CERTIFICATE, "
+    "c.CUSTOMS_DECLARATION, c.BARCODE, a.NDS, a.NDS_OUT, c.DATE_PASSPORT, c.PASSPORT, c.GOST, c.GRADE, "
+    "c.ARTICLE_CARD, c.REG_NUMBER, c.PRICE_REGISTRY, a.CASH_SECTION, a.COMMENTS, c.DATE_PRODUCER_OUT, c.GTIN, "
+    "c.ISMARKING from in_invoices_rows a"
+    " left join goods g on g.id = a.id_goods left join cards c on c.id = a.id_cards"
+    " left join producers p on p.id = c.id_producers left join countries co on co.id = p.id_countries"
+    " left join certifiers ce on ce.id = c.id_certifiers left join certifiers ca on ca.id = c.id_certifiers_analize"
+    " where a.id_in_invoices = :id order by a.id",
+    "select v.id_in_invoices_adv_names, v.fvalue, n.name from in_invoices_adv_values v "
+    "join in_invoices_adv_names n on n.id = v.id_in_invoices_adv_names where v.id_in_invoices = :id "
+    "order by v.id_in_invoices_adv_names",
+};
+
+const TInvoiceKind kOutgoing = {
+    "/GETOUTINVOICELIST", "/GETOUTINVOICE", "/SAVEOUTINVOICE", "out_invoices", "out_invoices_rows", "id_out_invoices",
+    "out_invoices_marks", "id_out_invoices_rows", "NUMBER_DOC_EXT", "OPER:OUT_INVOICES:EDIT",
+    "У данного пользователя нет прав на сохранение расходной накладной",
+    VEX_INVOICE_LIST("out_invoices", "out_invoices_rows", "id_out_invoices", "number_doc_ext"),
+    "select a.ID, a.DATE_DOC, a.NUMBER_DOC, a.ID_STORAGE, a.ID_DOC_REASONS, r.CODE as CODE_DOC_REASONS, "
+    "r.NAME as NAME_DOC_REASONS, a.PAY_DEADLINE, a.ID_DB_USERS, u.NAME as NAME_DB_USER, a.ID_ORGS, o.NAME as NAME_ORG, "
+    "a.DATE_SHIPPING, a.NUMBER_FACT, a.ID_ORGS_AGENT, ag.NAME as NAME_AGENT, a.ID_ORGS_CONSIGNEE, "
+    "cn.NAME as NAME_CONSIGNEE, a.ID_OUT_ORGS_CONTRACTS, a.INFO_PREQ, a.REGDT_CREATED, a.TIME_DOC, a.NUMBER_DOC_EXT, "
+    "a.INFO_ORG, a.INFO_STORAGE, a.INFO_REASON from out_invoices a "
+    "left join doc_reasons r on r.id = a.id_doc_reasons left join db_users u on u.id = a.id_db_users "
+    "left join orgs o on o.id = a.id_orgs left join orgs ag on ag.id = a.id_orgs_agent "
+    "left join orgs cn on cn.id = a.id_orgs_consignee where a.id = :id",
+    // The lot and the outgoing price come from the incoming row the goods were taken from.
+    "select a.ID, a.ID_GOODS, g.CODE as CODE_GOODS, g.NAME as NAME_GOODS, ir.ID_CARDS, a.QUANTITY, a.QUANTITY_DNMR, "
+    "a.PRICE, ir.PRICE_OUT, c.SERIA, c.PRICE_FIRST, a.PLACE_CAP, cast(null as varchar(50)) as PLACE_CAP1, "
+    "c.SHELF_LIFE, c.CERTIFICATE, c.ANALIZE, c.ID_PRODUCERS, p.NAME as NAME_PRODUCER, p.ID_COUNTRIES, "
+    "co.CODE as CODE_COUNTRY, co.NAME as NAME_COUNTRY, c.ID_CERTIFIERS, ce.NAME as NAME_CERTIFIER, "
+    "c.ID_CERTIFIERS_ANALIZE, ca.NAME as NAME_ANALIZE, c.DATE_CERTIFICATE, c.DATE_ANALIZE, c.SHELF_LIFE_CERTIFICATE, "
+    "c.CUSTOMS_DECLARATION, c.BARCODE, a.NDS, ir.NDS_OUT, c.DATE_PASSPORT, c.PASSPORT, c.GOST, c.GRADE, "
+    "c.ARTICLE_CARD, c.REG_NUMBER, c.PRICE_REGISTRY, a.CASH_SECTION, a.COMMENTS, c.DATE_PRODUCER_OUT, c.GTIN, "
+    "c.ISMARKING from out_invoices_rows a left join in_invoices_rows ir on ir.id = a.id_in_invoices_rows"
+    " left join goods g on g.id = a.id_goods left join cards c on c.id = ir.id_cards"
+    " left join producers p on p.id = c.id_producers left join countries co on co.id = p.id_countries"
+    " left join certifiers ce on ce.id = c.id_certifiers left join certifiers ca on ca.id = c.id_certifiers_analize"
+    " where a.id_out_invoices = :id order by a.id",
+    "select v.id_out_invoices_adv_names, v.fvalue, n.name from out_invoices_adv_values v "
+    "join out_invoices_adv_names n on n.id = v.id_out_invoices_adv_names where v.id_out_invoices = :id "
+    "order by v.id_out_invoices_adv_names",
+};
+
+const QString kCRLF = QStringLiteral("\r\n");
+
+QString invoiceSql(const char *text) { return QString::fromLatin1(text); }
+
+// A value as the answer shows it.
+QString invoiceCell(const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toString(); }
+
+QString jsonPair(const QString &key, const QString &value, bool escape = true)
+{
+    return QLatin1Char('"') + key + QStringLiteral("\":\"") + (escape ? JSONEscapeString(value) : value) + QLatin1Char('"');
+}
+
+// Every row of a statement on the transaction, handed over one at a time.
+void eachRow(fb::Transaction *tr, const QString &text, const fb::VarArr &params,
+             const std::function<void(fb::Statement &)> &row)
+{
+    fb::Statement q(nullptr, tr);
+    q.SetSQL(text);
+    fb::SetParamValues(q, params);
+    for (q.Execute(); !q.Eof(); q.Next())
+        row(q);
+    q.closeCursor();
+}
+
+// One row's columns as pairs, names as the statement gives them.
+QString rowPairs(fb::Statement &q)
+{
+    QStringList pairs;
+    for (int i = 0; i < q.FieldCount(); ++i)
+        pairs << jsonPair(q.Field(i).Alias, invoiceCell(q.Value(i)));
+    return pairs.join(QLatin1Char(','));
+}
+
+// ---- the list
+
+struct TListCondition
+{
+    const char *Key;
+    const char *Condition;
+    enum Kind { Date, Integer, Like, Text } Type;
+};
+
+QString invoiceList(const TInvoiceKind &k, THttpJsonRequest &r)
+{
+    const TListCondition conditions[] = {
+        {"MIN_DATE_DOC", " and a.date_doc>=:min_date", TListCondition::Date},
+        {"MAX_DATE_DOC", " and a.date_doc<=:max_date", TListCondition::Date},
+        {"NUMBER_DOC", " and a.number_doc=:number_doc", TListCondition::Integer},
+        {k.NumberKey, &k == &kIncoming ? " and a.number_doc_orgs like :number_doc_orgs" : " and a.number_doc_ext like :number_doc_ext",
+         TListCondition::Like},
+        {"NAME_ORG", " and ag.name containing :name_org", TListCondition::Text},
+    };
+    QString text = invoiceSql(k.ListSQL);
+    fb::VarArr params;
+    for (const TListCondition &c : conditions) {
+        const QString key = QString::fromLatin1(c.Key);
+        const QString value = r.Text(key);
+        if (value.isEmpty())
+            continue;
+        text += QString::fromLatin1(c.Condition);
+        switch (c.Type) {
+        case TListCondition::Date: params.push_back(Variant::fromDateTime(r.Date(key))); break;
+        case TListCondition::Integer: params.push_back(Variant(qint64(r.Int(key)))); break;
+        case TListCondition::Like: params.push_back(Variant(QLatin1Char('%') + value + QLatin1Char('%'))); break;
+        case TListCondition::Text: params.push_back(Variant(value)); break;
+        }
+    }
+    text += QStringLiteral(" order by a.date_doc desc,a.number_doc desc, a.id_storage desc,a.id desc");
+
+    const QString numberKey = QString::fromLatin1(k.NumberKey);
+    QStringList objects;
+    fb::WorkScope scope(r.Database(), false);
+    eachRow(scope.transaction(), text, params, [&](fb::Statement &q) {
+        const Variant sum = q.Value(10);
+        objects << QLatin1Char('{')
+                       + QStringList{jsonPair(QStringLiteral("ID"), invoiceCell(q.Value(0)), false),
+                                     jsonPair(QStringLiteral("DATE_DOC"), invoiceCell(q.Value(1))),
+                                     jsonPair(QStringLiteral("NUMBER_DOC"), invoiceCell(q.Value(2)), false),
+                                     jsonPair(numberKey, invoiceCell(q.Value(6))),
+                                     jsonPair(QStringLiteral("ID_STORAGE"), invoiceCell(q.Value(3)), false),
+                                     jsonPair(QStringLiteral("ID_ORG"), invoiceCell(q.Value(4)), false),
+                                     jsonPair(QStringLiteral("ID_DOC_REASON"), invoiceCell(q.Value(5)), false),
+                                     jsonPair(QStringLiteral("NAME_DOC_REASON"), invoiceCell(q.Value(7))),
+                                     jsonPair(QStringLiteral("NAME_ORG"), invoiceCell(q.Value(8))),
+                                     jsonPair(QStringLiteral("NAME_STORAGE"), invoiceCell(q.Value(9))),
+                                     jsonPair(QStringLiteral("SUMMARY_PRICE"),
+                                          sum.isNullOrEmpty() ? QString() : zvFloatToStr(sum.toDouble()), false),
+                                     jsonPair(QStringLiteral("ROWCOUNT"), invoiceCell(q.Value(11)), false)}
+                             .join(QLatin1Char(','))
+                       + QLatin1Char('}');
+    });
+    THttpJsonAnswer answer;
+    answer.Add(QStringLiteral("ROWCOUNT"), QString::number(objects.size()), false);
+    return answer.Open() + QStringLiteral(",\"DataSet\":[") + kCRLF + objects.join(kCRLF + QLatin1Char(','))
+           + QLatin1Char(']') + kCRLF + QLatin1Char('}');
+}
+
+// ---- one invoice
+
+// "ID" of a read or save: required, a 64-bit integer above 0.
+qint64 invoiceId(THttpJsonRequest &r, bool withText)
+{
+    const QString text = r.Text(QStringLiteral("ID"));
+    if (text.isEmpty())
+        throw Exception(QStringLiteral("Не указан ID накладной в запросе JSON"));
+    const qint64 id = r.Int64(QStringLiteral("ID"));
+    if (id <= 0)
+        throw Exception(QStringLiteral("Неверный (или пустой) ID накладной в запросе JSON") + (withText ? QStringLiteral(": ") + text : QString()));
+    return id;
+}
+
+QString markObject(fb::Statement &m)
+{
+    return QLatin1Char('{')
+           + QStringList{jsonPair(QStringLiteral("ID"), invoiceCell(m.Value(0)), false), jsonPair(QStringLiteral("BARCODE"), invoiceCell(m.Value(1))),
+                         jsonPair(QStringLiteral("SSCC"), invoiceCell(m.Value(2))), jsonPair(QStringLiteral("SGTIN"), invoiceCell(m.Value(3))),
+                         jsonPair(QStringLiteral("SENT_TYPE"), m.Value(4).isNullOrEmpty() ? QStringLiteral("0") : QString::number(m.Value(4).toInt64()),
+                              false)}
+                 .join(QLatin1Char(','))
+           + QLatin1Char('}');
+}
+
+QString invoiceRead(const TInvoiceKind &k, THttpJsonRequest &r)
+{
+    const qint64 id = invoiceId(r, true);
+    fb::WorkScope scope(r.Database(), false);
+    fb::Transaction *tr = scope.transaction();
+    QString header;
+    bool found = false;
+    eachRow(tr, invoiceSql(k.HeaderSQL), {Variant(id)}, [&](fb::Statement &q) {
+        if (!found)
+            header = rowPairs(q);
+        found = true;
+    });
+    if (!found)
+        throw Exception(QStringLiteral("Накладная с ID=") + QString::number(id) + QStringLiteral(" не найдена"));
+    QString text = QStringLiteral("{\"RESULT\":\"SUCCESS\",") + header;
+    eachRow(tr, invoiceSql(k.AdvSQL), {Variant(id)}, [&](fb::Statement &q) {
+        const QString key = QStringLiteral("ADVANCED_") + invoiceCell(q.Value(0));
+        text += QLatin1Char(',') + jsonPair(key, invoiceCell(q.Value(1))) + QLatin1Char(',') + jsonPair(key + QStringLiteral("_NAME"), invoiceCell(q.Value(2)));
+    });
+    const QString marksSQL = QStringLiteral("select id,barcode,boxnumber,sgtin,sent_type from ") + invoiceSql(k.Marks) + QStringLiteral(" where ")
+                             + invoiceSql(k.MarkLink) + QStringLiteral("=:id");
+    QStringList rows;
+    eachRow(tr, invoiceSql(k.RowsSQL), {Variant(id)}, [&](fb::Statement &q) {
+        QString row = QLatin1Char('{') + rowPairs(q) + QLatin1Char(',') + kCRLF + QStringLiteral("\"MARKS\":[");
+        QStringList marks;
+        eachRow(tr, marksSQL, {q.Value(0)}, [&](fb::Statement &m) { marks << markObject(m); });
+        rows << row + marks.join(QLatin1Char(',') + kCRLF) + QStringLiteral("]}");
+    });
+    return text + kCRLF + QStringLiteral(",\"DATA\":[") + kCRLF + rows.join(QLatin1Char(',') + kCRLF) + QLatin1Char(']') + kCRLF
+           + QLatin1Char('}');
+}
+
+// ---- the save of the marks
+
+// The direction's right for a group, decided on the request's own attachment as the rules
+// editor keeps it: no group allowed; a group that is missing or switched off refused; an
+// administrators' group allowed; else the group's rule, or the key's registered default.
+bool groupMayEdit(fb::Transaction *tr, const QString &right, qint64 group)
+{
+    if (group == 0)
+        return true;
+    const fb::VarArr g = fb::QueryValues(tr, QStringLiteral("select admins, isdisabled from db_users_groups where id = :id"), {Variant(group)});
+    if (g.empty() || (!g[1].isNullOrEmpty() && g[1].toInt() != 0))
+        return false;
+    if (!g[0].isNullOrEmpty() && g[0].toInt() != 0)
+        return true;
+    const Variant rule = fb::QueryValue(tr, QStringLiteral("select first 1 enabled from db_policies where upper(name) = :name and id_db_users_groups = :grp"),
+                                        {Variant(right), Variant(group)});
+    if (!rule.isNullOrEmpty())
+        return rule.toInt() != 0;
+    for (const TPolicyRecord &p : PolicyRegistry())
+        if (p.name == right)
+            return p.DefaultValue != 0;
+    return true;
+}
+
+QString jsonText(const QJsonValue &v) { return v.isString() ? v.toString() : v.isDouble() ? QString::number(v.toDouble(), 'g', 17) : QString(); }
+
+QString invoiceSave(const TInvoiceKind &k, THttpJsonRequest &r)
+{
+    const QString refusal = QString::fromUtf8(k.Refusal);
+    const qint64 user = r.Int64(QStringLiteral("ID_DB_USER"));
+    if (user == 0)
+        throw Exception(QStringLiteral("Не указан ID_DB_USER в запросе JSON"));
+    // Marks are changed only on behalf of the user who logged in on this call.
+    if (user != r.UserID)
+        throw Exception(refusal);
+    fb::WorkScope scope(r.Database(), true);
+    fb::Transaction *tr = scope.transaction();
+    const fb::VarArr userRow = fb::QueryValues(tr, QStringLiteral(" select id_db_users_groups from db_users where id = :id"), {Variant(user)});
+    if (userRow.empty())
+        throw Exception(refusal);
+    {
+        std::lock_guard<std::recursive_mutex> g(UserProgram()->Mutex());
+        if (!groupMayEdit(tr, QString::fromLatin1(k.Right), userRow[0].isNullOrEmpty() ? 0 : userRow[0].toInt64()))
+            throw Exception(refusal);
+    }
+    const qint64 id = invoiceId(r, false);
+    const QString header = invoiceSql(k.Header);
+    const QString markTable = invoiceSql(k.Marks);
+    fb::QueryValue(tr, QStringLiteral("update ") + header + QStringLiteral(" set doc_status = 2 where id = :id"), {Variant(id)});
+
+    if (r.Object.contains(QStringLiteral("MARKS_DELETED"))) {
+        const QJsonValue deleted = r.Object.value(QStringLiteral("MARKS_DELETED"));
+        if (!deleted.isArray())
+            throw Exception(QStringLiteral("Неожиданный тип MARKS_DELETED"));
+        for (const QJsonValue &v : deleted.toArray()) {
+            const QString text = jsonText(v);
+            bool ok = false;
+            const qint64 mark = text.trimmed().toLongLong(&ok);
+            if (!ok || mark == 0)
+                throw Exception(QStringLiteral("Неожиданный ID удаляемой марки: ") + text);
+            fb::QueryValue(tr, QStringLiteral("delete from ") + markTable + QStringLiteral(" where id = :id"), {Variant(mark)});
+        }
+    }
+    if (r.Object.contains(QStringLiteral("DATA"))) {
+        const QJsonValue data = r.Object.value(QStringLiteral("DATA"));
+        if (!data.isArray())
+            throw Exception(QStringLiteral("Неожиданный тип DATA"));
+        const QString insert = QStringLiteral("insert into ") + markTable + QLatin1Char('(') + invoiceSql(k.MarkLink)
+                               + QStringLiteral(",boxnumber,sgtin,barcode) values (:row,:boxnumber,:sgtin,:barcode)");
+        for (const QJsonValue &rowValue : data.toArray()) {
+            if (!rowValue.isObject())
+                throw Exception(QStringLiteral("Неожиданный тип объекта в массиве DATA"));
+            const QJsonObject row = rowValue.toObject();
+            if (!row.contains(QStringLiteral("ID")))
+                throw Exception(QStringLiteral("Не найден ID строки документа"));
+            const qint64 rowId = jsonText(row.value(QStringLiteral("ID"))).trimmed().toLongLong();
+            if (rowId == 0)
+                throw Exception(QStringLiteral("Неверно указан ID строки документа"));
+            if (!row.contains(QStringLiteral("MARKS_NEW")))
+                continue;
+            const QJsonValue marks = row.value(QStringLiteral("MARKS_NEW"));
+            if (!marks.isArray())
+                throw Exception(QStringLiteral("Неожиданный тип MARKS"));
+            for (const QJsonValue &markValue : marks.toArray()) {
+                if (!markValue.isObject())
+                    throw Exception(QStringLiteral("Неожиданный тип объекта в массиве MARKS"));
+                const QJsonObject mark = markValue.toObject();
+                const QString barcode = GetJSONPairValue(mark, QStringLiteral("BARCODE"));
+                const QString sgtin = GetJSONPairValue(mark, QStringLiteral("SGTIN"));
+                const QString sscc = GetJSONPairValue(mark, QStringLiteral("SSCC"));
+                if (barcode.isEmpty() && sgtin.isEmpty() && sscc.isEmpty())
+                    throw Exception(QStringLiteral("Не найдено BARCODE,SGTIN,SSCC в марке"));
+                auto orNull = [](const QString &s) { return s.isEmpty() ? Variant::null() : Variant(s); };
+                fb::QueryValue(tr, insert, {Variant(rowId), orNull(sscc), orNull(sgtin), orNull(barcode)});
+            }
+        }
+    }
+    fb::QueryValue(tr, QStringLiteral("update ") + header + QStringLiteral(" set doc_status = 1 where id = :id"), {Variant(id)});
+    scope.Commit();
+    return THttpJsonAnswer().Text();
+}
+
+} // namespace
+
+void RegisterHttpInvoicePaths()
+{
+    for (const TInvoiceKind *k : {&kIncoming, &kOutgoing}) {
+        RegisterHttpJsonPath(QString::fromLatin1(k->ListPath), [k](THttpJsonRequest &r) { return invoiceList(*k, r); });
+        RegisterHttpJsonPath(QString::fromLatin1(k->ReadPath), [k](THttpJsonRequest &r) { return invoiceRead(*k, r); });
+        RegisterHttpJsonPath(QString::fromLatin1(k->SavePath), [k](THttpJsonRequest &r) { return invoiceSave(*k, r); });
+    }
+}

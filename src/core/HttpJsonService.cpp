@@ -1,0 +1,446 @@
+// The library of the server is built with TLS, compression and brotli; its header must see the
+// same switches (this is the only file of the library that includes it).
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_ZLIB_SUPPORT
+#define CPPHTTPLIB_ZLIB_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_BROTLI_SUPPORT
+#define CPPHTTPLIB_BROTLI_SUPPORT
+#endif
+#include <httplib.h>
+
+#include "HttpJsonService.h"
+
+#include "AppDataFolderUnit.h"
+#include "AppIniFile.h"
+#include "DM.h"
+#include "Encodings.h"
+#include "Exceptions.h"
+#include "FBLoginModel.h"
+#include "FbOneCall.h"
+#include "LogFileUnit.h"
+#include "LoginParams.h"
+#include "MarkStatus.h"
+#include "MoneyText.h"
+#include "StringCipher.h"
+#include "UibHelpers.h"
+#include "zvShowHintUnit.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QThread>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr qint64 kServiceLogLimit = 10000000;
+const QString kBadLogin = QStringLiteral("Неверное имя пользователя или пароль");
+const char *const kJsonType = "application/json; charset=UTF-8";
+const char *const kTextType = "text/plain; charset=UTF-8";
+
+QString messageOfError(const std::exception &e)
+{
+    if (const auto *x = dynamic_cast<const Exception *>(&e))
+        return x->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+void serviceLog(const QString &text)
+{
+    try {
+        TLogFile log(QStringLiteral("httpserver"), false, kServiceLogLimit);
+        log.AddStr(text);
+    } catch (...) {
+    }
+}
+
+// ---- the registry of paths
+
+struct TPathEntry
+{
+    THttpJsonHandler Handler;
+    bool ReadsBody = true;
+};
+
+std::recursive_mutex &pathsLock()
+{
+    static std::recursive_mutex m;
+    return m;
+}
+
+std::map<QString, TPathEntry> &pathMap()
+{
+    static std::map<QString, TPathEntry> m;
+    return m;
+}
+
+QString serviceAnswer(const THttpJsonAnswer &a) { return a.Text(); }
+
+// "/GETMARKSTATUS": the state of a marking code in an incoming row of this database.
+QString getMarkStatus(THttpJsonRequest &r)
+{
+    const qint64 idRow = r.Int64(QStringLiteral("ID_ROW"));
+    if (idRow == 0)
+        throw Exception(QStringLiteral("Не указан ID_ROW в запросе JSON"));
+    if (r.Text(QStringLiteral("MARKTYPE")).isEmpty())
+        throw Exception(QStringLiteral("Не указан MARKTYPE в запросе JSON"));
+    const int markType = r.Int(QStringLiteral("MARKTYPE"));
+    const QString code = DecodeString(r.Text(QStringLiteral("MARK_BARCODE")));
+    if (code.isEmpty())
+        throw Exception(QStringLiteral("Не указан MARK_BARCODE в запросе JSON"));
+    TMarkStatus s = MarkStatusOnAttachment(r.Database(), idRow, code, TMarkType(markType));
+    THttpJsonAnswer a;
+    a.Add(QStringLiteral("STATUS"), QString::number(int(s.Status)), false);
+    a.Add(QStringLiteral("QUANTITY_OUT"), RationalToString(s.QUANTITY_OUT, true), false);
+    a.Add(QStringLiteral("ID_MARK"), QString::number(s.ID_MARK), false);
+    a.Add(QStringLiteral("IO_STATUS"), QString::number(s.IO_STATUS), false);
+    return serviceAnswer(a);
+}
+
+void addPath(const QString &path, THttpJsonHandler handler, bool readsBody)
+{
+    std::lock_guard<std::recursive_mutex> g(pathsLock());
+    pathMap()[path.toUpper()] = TPathEntry{std::move(handler), readsBody};
+}
+
+// The core's own paths, registered before the first path is looked up or added.
+void ensureCorePaths()
+{
+    std::lock_guard<std::recursive_mutex> g(pathsLock());
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    addPath(QStringLiteral("/TEST"),
+            [](THttpJsonRequest &) {
+                THttpJsonAnswer a;
+                a.Add(QStringLiteral("RESULT_TEXT"), QStringLiteral("Тест пройден"), false);
+                return a.Text();
+            },
+            false);
+    addPath(QStringLiteral("/GETMARKSTATUS"), &getMarkStatus, true);
+    RegisterHttpInvoicePaths();
+}
+
+bool findPath(const QString &path, TPathEntry &entry)
+{
+    std::lock_guard<std::recursive_mutex> g(pathsLock());
+    ensureCorePaths();
+    const auto it = pathMap().find(path);
+    if (it == pathMap().end())
+        return false;
+    entry = it->second;
+    return true;
+}
+
+// ---- the login of one call
+
+// The name and password of the basic authorization; false when there is none.
+bool basicCredentials(const httplib::Request &rq, QString &name, QString &password)
+{
+    const QByteArray header = QByteArray::fromStdString(rq.get_header_value("Authorization")).trimmed();
+    if (!header.left(6).toLower().startsWith("basic "))
+        return false;
+    const QString pair = QString::fromUtf8(QByteArray::fromBase64(header.mid(6).trimmed()));
+    const int colon = pair.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    name = pair.left(colon);
+    password = pair.mid(colon + 1);
+    return true;
+}
+
+// Checks the call's user as the login does; fills the request's user on success.
+bool checkLogin(const httplib::Request &rq, THttpJsonRequest &r)
+{
+    QString name, password;
+    bool ok = false;
+    if (basicCredentials(rq, name, password) && CipherKeepsText(password)) {
+        fb::Database *db = r.Database();
+        fb::VarArr row;
+        fb::RunOnDatabase(db, false, [&](fb::Transaction *tr) {
+            row = fb::QueryValues(tr,
+                                  QStringLiteral("select a.id, a.pass, a.id_db_users_groups, g.isdisabled, a.name "
+                                                 "from db_users a left join db_users_groups g on g.id = a.id_db_users_groups "
+                                                 "where a.isdisabled = 0 and upper(a.name) = upper(:name) order by a.id"),
+                                  {Variant(name)});
+        });
+        if (!row.empty()) {
+            const bool groupOff = !row[3].isNullOrEmpty() && row[3].toInt() != 0;
+            const QString stored = row[1].isNullOrEmpty() ? QString() : row[1].toString();
+            if (!groupOff && DecipherUserPassword(stored) == password) {
+                ok = true;
+                r.UserID = row[0].toInt64();
+                r.UserGroup = row[2].isNullOrEmpty() ? 0 : row[2].toInt64();
+                r.UserName = row[4].toString();
+                uib::SetContextVariable(db, uib::csSession, QStringLiteral("ID_DB_USERS"), QString::number(r.UserID));
+            }
+        }
+    }
+    if (!ok)
+        serviceLog(QStringLiteral("Отказ во входе: пользователь \"") + name + QStringLiteral("\", адрес ") + r.PeerAddress);
+    return ok;
+}
+
+// ---- the frame of every request
+
+void serveRequest(const httplib::Request &rq, httplib::Response &rs, const std::function<void(const QString &)> &onException)
+{
+    std::unique_ptr<TLogFile> log;
+    if (FlagFileExists(QStringLiteral("DEBUG")))
+        log = std::make_unique<TLogFile>(QStringLiteral("httpserver_command"), false, kServiceLogLimit);
+    auto write = [&log](const QString &text) {
+        if (log)
+            log->AddStr(text);
+    };
+    THttpJsonRequest r;
+    r.Path = QString::fromStdString(rq.path).toUpper();
+    r.PeerAddress = QString::fromStdString(rq.remote_addr);
+    write(QStringLiteral("procname: ") + r.Path);
+    int status = 200;
+    QString content;
+    const char *type = kJsonType;
+    try {
+        TPathEntry entry;
+        if (!checkLogin(rq, r)) {
+            status = 401;
+            content = kBadLogin;
+            type = kTextType;
+            rs.set_header("WWW-Authenticate", "Basic realm=\"Peloria\"");
+        } else if (!findPath(r.Path, entry)) {
+            status = 404;
+        } else if (!entry.ReadsBody) {
+            content = entry.Handler(r);
+        } else {
+            bool outerFailed = false;
+            try {
+                r.Body = QString::fromUtf8(QByteArray::fromStdString(rq.body));
+                if (r.Body.isEmpty())
+                    throw Exception(QStringLiteral("Тело запроса пусто"));
+                write(QStringLiteral("request: ") + r.Body);
+                const QJsonDocument doc = QJsonDocument::fromJson(r.Body.toUtf8());
+                r.IsObject = doc.isObject();
+                if (r.IsObject)
+                    r.Object = doc.object();
+            } catch (const std::exception &e) {
+                outerFailed = true;
+                status = 400;
+                content = messageOfError(e);
+                type = kTextType;
+            }
+            if (!outerFailed) {
+                try {
+                    if (!r.IsObject)
+                        throw Exception(QStringLiteral("Неверный текст JSON"));
+                    content = entry.Handler(r);
+                } catch (const std::exception &e) {
+                    content = THttpJsonAnswer::Error(messageOfError(e));
+                }
+            }
+        }
+    } catch (const std::exception &e) {
+        const QString message = messageOfError(e);
+        write(QStringLiteral("Ошибка: ") + message);
+        if (onException)
+            onException(message);
+        status = 500;
+        content.clear();
+    }
+    rs.status = status;
+    rs.set_header("Server", "Peloria");
+    if (!content.isEmpty())
+        rs.set_content(content.toStdString(), type);
+    write(QStringLiteral("response: ") + QString::number(status) + QStringLiteral(", text: ") + content);
+}
+
+} // namespace
+
+// ---- the request
+
+THttpJsonRequest::THttpJsonRequest() = default;
+THttpJsonRequest::~THttpJsonRequest() = default;
+
+QString THttpJsonRequest::Text(const QString &Key) const
+{
+    return IsObject ? GetJSONPairValue(Object, Key) : QString();
+}
+
+int THttpJsonRequest::Int(const QString &Key) const
+{
+    bool ok = false;
+    const int v = Text(Key).trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+qint64 THttpJsonRequest::Int64(const QString &Key) const
+{
+    bool ok = false;
+    const qint64 v = Text(Key).trimmed().toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+double THttpJsonRequest::Real(const QString &Key) const { return StrToFloatProtected(Text(Key)); }
+DateTime THttpJsonRequest::Date(const QString &Key) const { return StrToDateProtected(Text(Key)); }
+bool THttpJsonRequest::Bool(const QString &Key) const { return StrToBoolProtected(Text(Key)); }
+
+qint16 THttpJsonRequest::SmallInt(const QString &Key) const
+{
+    const int v = Int(Key);
+    if (v < -32768 || v > 32767)
+        throw ERangeError(QStringLiteral("Range check error"));
+    return qint16(v);
+}
+
+fb::Database *THttpJsonRequest::Database()
+{
+    if (!FDatabase) {
+        auto db = std::make_unique<fb::Database>();
+        SetLoginParams(db.get());
+        db->Attach();
+        SetContextParams(db.get());
+        if (UserID != 0)
+            uib::SetContextVariable(db.get(), uib::csSession, QStringLiteral("ID_DB_USERS"), QString::number(UserID));
+        FDatabase = std::move(db);
+    }
+    return FDatabase.get();
+}
+
+// ---- the answer
+
+THttpJsonAnswer::THttpJsonAnswer() : FText(QStringLiteral("{\"RESULT\":\"SUCCESS\"")) {}
+
+THttpJsonAnswer &THttpJsonAnswer::Add(const QString &Key, const QString &Value, bool Escape)
+{
+    return AddRaw(Key, QLatin1Char('"') + (Escape ? JSONEscapeString(Value) : Value) + QLatin1Char('"'));
+}
+
+THttpJsonAnswer &THttpJsonAnswer::AddRaw(const QString &Key, const QString &RawValue)
+{
+    FText += QStringLiteral(",\"") + Key + QStringLiteral("\":") + RawValue;
+    return *this;
+}
+
+QString THttpJsonAnswer::Error(const QString &Message)
+{
+    return QStringLiteral("{\"RESULT\":\"ERROR\",\"RESULT_TEXT\":\"") + JSONEscapeString(Message) + QStringLiteral("\"}");
+}
+
+void RegisterHttpJsonPath(const QString &Path, THttpJsonHandler Handler, bool ReadsBody)
+{
+    ensureCorePaths();
+    addPath(Path, std::move(Handler), ReadsBody);
+}
+
+// ---- the server
+
+struct THttpJsonService::Impl
+{
+    std::unique_ptr<httplib::Server> Server;
+    std::thread Thread;
+};
+
+THttpJsonService::THttpJsonService() : d(std::make_unique<Impl>()) {}
+
+THttpJsonService::~THttpJsonService() { Stop(); }
+
+void THttpJsonService::Start(int Port, const QString &CertFile, const QString &KeyFile)
+{
+    Stop();
+    FDefaultPort = Port;
+    std::unique_ptr<httplib::Server> server;
+    const bool tls = !CertFile.isEmpty() || !KeyFile.isEmpty();
+    if (tls) {
+        if (CertFile.isEmpty() || KeyFile.isEmpty())
+            throw Exception(QStringLiteral("Для HTTPS нужны и сертификат (CertFile), и его ключ (KeyFile)"));
+        const QByteArray cert = CertFile.toLocal8Bit(), key = KeyFile.toLocal8Bit();
+        auto ssl = std::make_unique<httplib::SSLServer>(cert.constData(), key.constData());
+        if (!ssl->is_valid())
+            throw Exception(QStringLiteral("Не удалось загрузить сертификат или ключ HTTP-сервера: ") + CertFile);
+        server = std::move(ssl);
+    } else {
+        server = std::make_unique<httplib::Server>();
+    }
+    auto handler = [this](const httplib::Request &rq, httplib::Response &rs) { serveRequest(rq, rs, OnException); };
+    server->Get(".*", handler);
+    server->Post(".*", handler);
+    server->Put(".*", handler);
+    server->Delete(".*", handler);
+    server->Patch(".*", handler);
+    // Every local address, as remote cash desks expect.
+    const int bound = Port == 0 ? server->bind_to_any_port("0.0.0.0") : (server->bind_to_port("0.0.0.0", Port) ? Port : -1);
+    if (bound <= 0)
+        throw Exception(QStringLiteral("Не удалось открыть порт ") + QString::number(Port) + QStringLiteral(" HTTP-сервера"));
+    FBoundPort = bound;
+    FTls = tls;
+    httplib::Server *raw = server.get();
+    d->Server = std::move(server);
+    d->Thread = std::thread([raw] { raw->listen_after_bind(); });
+    FActive = true;
+}
+
+void THttpJsonService::Stop()
+{
+    if (d->Server) {
+        d->Server->stop();
+        if (d->Thread.joinable())
+            d->Thread.join();
+        d->Server.reset();
+    }
+    FActive = false;
+    FBoundPort = 0;
+}
+
+// ---- the data module's server
+
+void TDM::CheckHTTPServer()
+{
+    try {
+        TAppIniFile *app = GetAppIniFile();
+        const bool active = app->HTTPServerActive();
+        bool number = false;
+        int port = app->HTTPServerPort().trimmed().toInt(&number);
+        if (!number)
+            port = 0;
+        const QString cert = app->HTTPServerCertFile().trimmed(), key = app->HTTPServerKeyFile().trimmed();
+        if (!FHttpServer) {
+            FHttpServer = std::make_unique<THttpJsonService>();
+            FHttpServer->OnException = [this](const QString &message) { IdHTTPServerException(message); };
+        }
+        if (active == FHttpServer->Active() && port == FHttpServer->DefaultPort() && cert == FHttpCert && key == FHttpKey)
+            return;
+        TLogFile log(QStringLiteral("httpserver"), false, kServiceLogLimit);
+        log.AddStr(QStringLiteral(" set active to ") + (active ? QStringLiteral("True") : QStringLiteral("False")));
+        try {
+            FHttpServer->Stop();
+            FHttpCert = cert;
+            FHttpKey = key;
+            if (active)
+                FHttpServer->Start(port, cert, key);
+            else
+                FHttpServer->SetDefaultPort(port);
+        } catch (const std::exception &e) {
+            log.AddStr(messageOfError(e));
+            throw;
+        }
+        log.AddStr(QStringLiteral("-done"));
+    } catch (const std::exception &e) {
+        CreateHintE(messageOfError(e), QStringLiteral("Ошибка установки параметров HTTP-сервера"));
+    }
+}
+
+THttpJsonService *TDM::HttpServer() const { return FHttpServer.get(); }
+
+void TDM::IdHTTPServerException(const QString &Message)
+{
+    serviceLog(QStringLiteral("Ошибка: ") + Message);
+    auto show = [Message] { CreateHintE(Message, QStringLiteral("Ошибка сервера HTTP")); };
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+    else
+        show();
+}

@@ -1,0 +1,120 @@
+// The receipt of a remote cash desk, saved through this workstation's HTTP JSON service.
+#include "CashDocSave.h"
+
+#include "DataSetLoading.h"
+#include "Exceptions.h"
+#include "HttpJsonService.h"
+#include "MemDataSet.h"
+#include "MyDBIniFile.h"
+
+namespace {
+
+// A column of the receipt's rows; a packet without it reads as empty.
+Variant rowValue(MemDataSet &rows, const char *name)
+{
+    Field *f = rows.FindField(QString::fromLatin1(name));
+    return f ? f->Value() : Variant();
+}
+qint64 rowId(MemDataSet &rows, const char *name)
+{
+    const Variant v = rowValue(rows, name);
+    return v.isNullOrEmpty() ? 0 : v.toInt64();
+}
+QString rowText(MemDataSet &rows, const char *name)
+{
+    const Variant v = rowValue(rows, name);
+    return v.isNullOrEmpty() ? QString() : v.toString();
+}
+
+TCashDocRow receiptRow(MemDataSet &rows)
+{
+    TCashDocRow r;
+    r.Id = rowId(rows, "id");
+    r.IdGoods = rowId(rows, "ID_GOODS");
+    r.Quantity = rowId(rows, "QUANTITY");
+    const qint64 dnmr = rowId(rows, "QUANTITY_DNMR");
+    r.QuantityDnmr = dnmr <= 0 ? 1 : int(dnmr);
+    if (Field *price = rows.FindField(QStringLiteral("PRICE")))
+        r.Price = price->AsCurrency();
+    const Variant discount = rowValue(rows, "DiscountPercent");
+    r.DiscountPercent = discount.isNullOrEmpty() ? 0 : discount.toDouble();
+    r.IdCards = rowId(rows, "ID_CARDS");
+    r.Seria = rowText(rows, "SERIA");
+    r.Name = rowText(rows, "NAME");
+    r.IdPrimary = rowId(rows, "IDPRIMARY");
+    r.IdPrimaryGift = rowId(rows, "IDPRIMARY_GIFT");
+    r.MarksSgtin = rowText(rows, "MARKS_SGTIN");
+    r.MarksBarcodes = rowText(rows, "MARKS_BARCODES");
+    r.CashSection = rowValue(rows, "cash_section");
+    r.Comments = rowText(rows, "comments");
+    r.IdInPreqRows = rowId(rows, "id_in_preq_rows");
+    r.Nds = rowValue(rows, "nds");
+    return r;
+}
+
+} // namespace
+
+QString SaveCashDocService(THttpJsonRequest &Request)
+{
+    const QString packet = Request.Text(QStringLiteral("DataSet"));
+    if (packet.isEmpty())
+        throw Exception(QStringLiteral("Не найден тэг \"DataSet\""));
+    MemDataSet rows;
+    try {
+        Base64ToDataSet(packet, &rows);
+    } catch (const Exception &e) {
+        throw Exception(QStringLiteral("Ошибка распаковки таблицы: ") + e.message());
+    }
+    if (!rows.Active())
+        throw Exception(QStringLiteral("Таблица с данными по чеку не открыта"));
+    if (rows.IsEmpty())
+        throw Exception(QStringLiteral("Таблица с данными по чеку пуста"));
+
+    // The receipt is recorded for the user who logged in on this call, never for a name the
+    // request merely gives.
+    const qint64 asked = Request.Int64(QStringLiteral("ID_DB_USER"));
+    if (asked != 0 && asked != Request.UserID)
+        throw Exception(QStringLiteral("Пользователь запроса не совпадает с пользователем входа"));
+
+    TCashDocInput in;
+    in.DocReason = Request.Int64(QStringLiteral("DOCREASON"));
+    in.Storage = Request.Int64(QStringLiteral("STORAGE"));
+    in.IdOrgTo = Request.Int64(QStringLiteral("ID_ORG_TO"));
+    in.NameOrgTo = Request.Text(QStringLiteral("NAME_ORG_TO"));
+    in.MarginPercent = Request.Real(QStringLiteral("MARGINPERCENT"));
+    in.MarginWithSummary = Request.Real(QStringLiteral("MARGINWITHSUMMARY"));
+    in.Summary = Request.Real(QStringLiteral("SUMMARY"));
+    in.PayType = Request.Int(QStringLiteral("PAYTYPE"));
+    in.ClientType = Request.Int(QStringLiteral("CLIENTTYPE"));
+    in.EgaisSign = Request.Text(QStringLiteral("EGAISSIGN"));
+    in.EgaisURL = Request.Text(QStringLiteral("EGAISURL"));
+    in.EgaisChequeData = Request.Text(QStringLiteral("EGAISCHEQUEDATA"));
+    in.AddInfo = Request.Text(QStringLiteral("ADDINFO"));
+    in.InfoPreq = Request.Text(QStringLiteral("INFOPREQ"));
+    in.EMail = Request.Text(QStringLiteral("EMAIL"));
+    in.CashSerialNumber = Request.Text(QStringLiteral("CASHSERIALNUMBER"));
+    in.CashSession = Request.Text(QStringLiteral("CASHSESSION"));
+    in.CashNumberDoc = Request.Int(QStringLiteral("CASHNUMBERDOC"));
+    in.IdDbUser = Request.UserID;
+    in.DscCpTIdGenerated = Request.Int64(QStringLiteral("DSC_CP_T_ID_GENERATED"));
+    in.DscCpGuidGenerated = Request.Text(QStringLiteral("DSC_CP_GUID_GENERATED"));
+    in.DscCpIdUsed = Request.Int64(QStringLiteral("DSC_CP_ID_USED"));
+    in.ReceptSeria = Request.Text(QStringLiteral("RECEPT_SERIA"));
+    in.ReceptNumber = Request.Text(QStringLiteral("RECEPT_NUMBER"));
+    in.ReceptDate = Request.Date(QStringLiteral("RECEPT_DATE"));
+    {
+        // This database's own rules of the save, read on the request's attachment.
+        TMyDBIniFile ini(Request.Database());
+        in.CannotMinusOstat = ini.CannotMinusOstat();
+        in.EgaisRTL = ini.EgaisRTL();
+    }
+    for (rows.First(); !rows.Eof(); rows.Next())
+        in.Rows << receiptRow(rows);
+
+    const TCashDocResult saved = SaveCashDoc(in);
+    THttpJsonAnswer answer;
+    answer.Add(QStringLiteral("ID_INVOICE"), QString::number(saved.NewID), false);
+    if (saved.PartialBalance)
+        answer.Add(QStringLiteral("PARTIALBALANCE"), QStringLiteral("True"), false);
+    return answer.Text();
+}

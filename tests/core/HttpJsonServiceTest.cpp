@@ -1,0 +1,430 @@
+// The HTTP JSON service between two workstations: the request frame and the login of every call
+// seen through curl, the data module's client (addresses, errors, waiting), the settings that
+// start and stop the server (TLS included), the mark state asked of the serving workstation,
+// and the invoice paths.
+#include "HttpServiceFixture.h"
+
+#include "HttpStandIn.h"
+#include "HttpStatusTexts.h"
+#include "MarkStatus.h"
+#include "TestTlsCertificates.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QThread>
+#include <QStandardPaths>
+#include <QUrl>
+#include <atomic>
+
+namespace {
+
+const QString kBadLogin = QStringLiteral("Неверное имя пользователя или пароль");
+
+} // namespace
+
+TEST_F(core_HttpService, FrameThroughCurl)
+{
+    struct Case
+    {
+        const char *what;
+        QString path;
+        QByteArray body; // null: no body at all
+        QString user, password;
+        int status;
+        QString answer; // exact content
+    };
+    const QString test = QStringLiteral("{\"RESULT\":\"SUCCESS\",\"RESULT_TEXT\":\"Тест пройден\"}");
+    const Case cases[] = {
+        {"lower-case test", QStringLiteral("/test"), QByteArray(), QStringLiteral("Кассир"), cashierPassword, 200, test},
+        {"test reads no body", QStringLiteral("/TEST"), QByteArray("x"), QStringLiteral("кассир"), cashierPassword, 200, test},
+        {"no login", QStringLiteral("/TEST"), QByteArray(), QString(), QString(), 401, kBadLogin},
+        {"wrong password", QStringLiteral("/TEST"), QByteArray(), QStringLiteral("Кассир"), QStringLiteral("пароль"), 401, kBadLogin},
+        {"unknown user", QStringLiteral("/TEST"), QByteArray(), QStringLiteral("Никто"), cashierPassword, 401, kBadLogin},
+        {"empty body", QStringLiteral("/GETMARKSTATUS"), QByteArray(""), QStringLiteral("Кассир"), cashierPassword, 400,
+         QStringLiteral("Тело запроса пусто")},
+        {"no JSON", QStringLiteral("/GETMARKSTATUS"), QByteArray("x"), QStringLiteral("Кассир"), cashierPassword, 200,
+         QStringLiteral("{\"RESULT\":\"ERROR\",\"RESULT_TEXT\":\"Неверный текст JSON\"}")},
+        {"root", QStringLiteral("/"), QByteArray(), QStringLiteral("Кассир"), cashierPassword, 404, QString()},
+        {"trailing slash", QStringLiteral("/TEST/"), QByteArray(), QStringLiteral("Кассир"), cashierPassword, 404, QString()},
+        {"unknown path", QStringLiteral("/NOPE"), QByteArray("{}"), QStringLiteral("Кассир"), cashierPassword, 404, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const CurlAnswer a = Curl(c.path, c.body, c.user, c.password);
+        EXPECT_EQ(a.Status, c.status);
+        EXPECT_EQ(a.Body, c.answer);
+    }
+
+    // The request's own text echoed in an error keeps the answer JSON.
+    const CurlAnswer echoed = Post(QStringLiteral("/GETININVOICE"), QByteArray(R"({"ID":"1\"} x\\"})"));
+    EXPECT_EQ(echoed.Status, 200);
+    const QJsonObject o = Json(echoed.Body);
+    EXPECT_EQ(o.value(QStringLiteral("RESULT")).toString(), QStringLiteral("ERROR"));
+    EXPECT_EQ(o.value(QStringLiteral("RESULT_TEXT")).toString(),
+              QStringLiteral("Неверный (или пустой) ID накладной в запросе JSON: 1\"} x\\"));
+
+    // A switched-off user, and a user of a switched-off group, are refused like a wrong password.
+    uib::UIBExecSQLDB(QStringLiteral("update db_users_groups set isdisabled = 1 where id = :id"), {Variant(kassaGroup)}, server.get(), true);
+    EXPECT_EQ(Curl(QStringLiteral("/TEST"), QByteArray(), QStringLiteral("Кассир"), cashierPassword).Status, 401);
+    uib::UIBExecSQLDB(QStringLiteral("update db_users set isdisabled = 1 where id = :id"), {Variant(admin)}, server.get(), true);
+    EXPECT_EQ(Curl(QStringLiteral("/TEST"), QByteArray(), QStringLiteral("admin"), QStringLiteral("a")).Status, 401);
+}
+
+TEST_F(core_HttpService, ClientAddressesAndErrors)
+{
+    struct UrlCase
+    {
+        QString proc, host, port, url;
+    };
+    const UrlCase urls[] = {
+        {QStringLiteral("GETMARKSTATUS"), QStringLiteral("srv"), QStringLiteral("8085"), QStringLiteral("http://srv:8085/GETMARKSTATUS")},
+        {QStringLiteral("https://other.example/x/TEST?a=1"), QStringLiteral("srv"), QStringLiteral("8085"),
+         QStringLiteral("https://other.example/x/TEST?a=1")},
+        {QStringLiteral("api/TEST"), QStringLiteral("srv"), QStringLiteral("8085"), QStringLiteral("http://srv:8085api/TEST")},
+        {QStringLiteral("TEST"), QStringLiteral("https://srv"), QString(), QStringLiteral("https://srv/TEST")},
+        {QStringLiteral("TEST"), QString(), QStringLiteral("8085"), QStringLiteral("http://:8085/TEST")},
+    };
+    for (const UrlCase &c : urls) {
+        SCOPED_TRACE(c.proc.toStdString());
+        EXPECT_EQ(TDM::HttpClientURL(c.proc, c.host, c.port), c.url);
+    }
+
+    std::atomic<int> mode{0};
+    HttpStandIn peer([&](const HttpStandInRequest &) {
+        HttpStandInAnswer a;
+        if (mode == 0) {
+            a.Body = "{\"RESULT\":\"SUCCESS\"}";
+        } else if (mode == 1) {
+            a.Status = 404;
+            a.Reason = "";
+        } else {
+            a.Body = QByteArray(100, 'x');
+            a.StallAfter = 0;
+        }
+        return a;
+    });
+    app()->SetHTTPClientPort(QString::number(QUrl(peer.Url(QStringLiteral("/"))).port()));
+
+    // Headers and the login of the current program user.
+    EXPECT_EQ(client->HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETMARKSTATUS"), QStringLiteral("{}"), 5),
+              QStringLiteral("{\"RESULT\":\"SUCCESS\"}"));
+    ASSERT_EQ(peer.Requests().size(), 1u);
+    const HttpStandInRequest sent = peer.Requests().front();
+    EXPECT_EQ(sent.Target, QByteArray("/GETMARKSTATUS"));
+    EXPECT_EQ(sent.Header("Content-type"), QByteArray("application/json; charset=UTF-8"));
+    EXPECT_EQ(sent.Header("Cache-Control"), QByteArray("no-cache"));
+    EXPECT_EQ(sent.Header("Accept-Language"), QByteArray("ru"));
+    EXPECT_EQ(sent.Header("Authorization"), "Basic " + (QStringLiteral("Кассир:") + cashierPassword).toUtf8().toBase64());
+
+    auto failure = [&](const std::function<void()> &call, QString &cls) {
+        try {
+            call();
+        } catch (const Exception &e) {
+            cls = QString::fromLatin1(e.className());
+            return e.message();
+        }
+        cls.clear();
+        return QStringLiteral("<no error>");
+    };
+    QString cls;
+    mode = 1;
+    EXPECT_EQ(failure([&] { client->HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("TEST"), QString(), 5); }, cls),
+              QStringLiteral("Ошибка в HttpClientQueryData: Ошибка: 404: ") + HttpStatusText(404));
+    EXPECT_EQ(cls, QStringLiteral("EHTTPCommon"));
+    mode = 2;
+    EXPECT_EQ(failure([&] { client->HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("TEST"), QString(), 1); }, cls),
+              QStringLiteral("Ошибка в HttpClientQueryData: Нет подключения к серверу"));
+    EXPECT_EQ(cls, QStringLiteral("EHTTPNoConnect"));
+
+    // A worker asked to stop returns at once, without an answer and without an error.
+    QBuffer out;
+    out.open(QIODevice::ReadWrite);
+    bool raised = false;
+    QThread *worker = QThread::create([&] {
+        try {
+            client->HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("TEST"), QString(), &out, 30);
+        } catch (...) {
+            raised = true;
+        }
+    });
+    worker->start();
+    QThread::msleep(300);
+    worker->requestInterruption();
+    EXPECT_TRUE(worker->wait(5000));
+    delete worker;
+    EXPECT_FALSE(raised);
+    EXPECT_TRUE(out.data().isEmpty());
+
+    // No host: the request fails before it reaches anybody.
+    const size_t before = peer.Requests().size();
+    app()->SetHTTPClientHost(QString());
+    EXPECT_TRUE(failure([&] { client->HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("TEST"), QString(), 2); }, cls)
+                    .startsWith(QStringLiteral("Ошибка в HttpClientQueryData: ")));
+    EXPECT_EQ(peer.Requests().size(), before);
+}
+
+TEST_F(core_HttpService, SettingsStartStopAndTls)
+{
+    service.reset();
+    // A port that is no number asks for port 0: any free port.
+    app()->SetHTTPServerPort(QStringLiteral("порт"));
+    app()->SetHTTPServerActive(true);
+    client->CheckHTTPServer();
+    ASSERT_NE(client->HttpServer(), nullptr);
+    EXPECT_TRUE(client->HttpServer()->Active());
+    EXPECT_EQ(client->HttpServer()->DefaultPort(), 0);
+    const QString plain = QStringLiteral("http://127.0.0.1:%1").arg(client->HttpServer()->BoundPort());
+    EXPECT_EQ(Curl(QStringLiteral("/TEST"), QByteArray(), QStringLiteral("Кассир"), cashierPassword, {}, plain).Status, 200);
+
+    // A certificate and its key: the same service over TLS, verified against the test CA.
+    const TestTlsCertificates &certs = GetTestTlsCertificates();
+    app()->SetHTTPServerCertFile(certs.ServerCert);
+    app()->SetHTTPServerKeyFile(certs.ServerKey);
+    client->CheckHTTPServer();
+    ASSERT_TRUE(client->HttpServer()->Active());
+    EXPECT_TRUE(client->HttpServer()->Tls());
+    const QString tls = QStringLiteral("https://127.0.0.1:%1").arg(client->HttpServer()->BoundPort());
+    const CurlAnswer a = Curl(QStringLiteral("/TEST"), QByteArray(), QStringLiteral("Кассир"), cashierPassword,
+                              {QStringLiteral("--cacert"), certs.CAFile}, tls);
+    EXPECT_EQ(a.Status, 200);
+    EXPECT_EQ(Json(a.Body).value(QStringLiteral("RESULT_TEXT")).toString(), QStringLiteral("Тест пройден"));
+    // The data module's client trusts the CA of the settings.
+    app()->SetHTTPClientCAFile(certs.CAFile);
+    EXPECT_EQ(Json(client->HttpClientQueryData(QStringLiteral("GET"), tls + QStringLiteral("/TEST"), QString(), 10))
+                  .value(QStringLiteral("RESULT"))
+                  .toString(),
+              QStringLiteral("SUCCESS"));
+    app()->SetHTTPClientCAFile(QString());
+
+    // Active off stops the server at the next check.
+    app()->SetHTTPServerActive(false);
+    client->CheckHTTPServer();
+    EXPECT_FALSE(client->HttpServer()->Active());
+    EXPECT_EQ(Curl(QStringLiteral("/TEST"), QByteArray(), QStringLiteral("Кассир"), cashierPassword,
+                   {QStringLiteral("--cacert"), certs.CAFile}, tls)
+                  .Status,
+              0);
+    EXPECT_TRUE(Alerts().isEmpty()) << Alerts().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(core_HttpService, MarkStatusOfTheServingWorkstation)
+{
+    const QString sgtin = QStringLiteral("04607654321098SERIAL0000001");
+    // The same lot in both databases (equal IDs): half sold on the serving side, untouched here.
+    auto lotIn = [&](fb::Database *d, bool halfSold) {
+        const qint64 storage = Id(d, "insert into orgs (name, is_storage) values ('склад', 1) returning id");
+        const qint64 goods = Id(d, "insert into goods (code, name) values ('1', 'g') returning id");
+        const qint64 in = Id(d, "insert into in_invoices (date_doc, date_shipping, id_storage) values "
+                                "('2024-03-01', '2024-03-02', :s) returning id", {storage});
+        const qint64 lot = Id(d, "insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr) "
+                                 "values (:i, :g, 5, 1) returning id", {in, goods});
+        const qint64 mark = Id(d, "insert into in_invoices_marks (id_in_invoices_rows, sgtin) values (:r, :s) returning id",
+                               {lot, sgtin});
+        if (halfSold) {
+            const qint64 out = Id(d, "insert into out_invoices (date_doc, id_storage) values ('2024-03-05', :s) returning id",
+                                  {storage});
+            const qint64 row = Id(d, "insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, quantity, "
+                                     "quantity_dnmr) values (:o, :l, 1, 2) returning id", {out, lot});
+            Exec(d, "insert into out_invoices_marks (id_out_invoices_rows, sgtin, quantity, quantity_dnmr) values (:r, :s, 1, 2)",
+                 {row, sgtin});
+        }
+        return std::make_pair(lot, mark);
+    };
+    const auto [lot, mark] = lotIn(server.get(), true);
+    const auto [localLot, localMark] = lotIn(db(), false);
+    ASSERT_EQ(localLot, lot);
+
+    const QString code = QString::fromLatin1(sgtin.toLatin1().toBase64());
+    struct Case
+    {
+        const char *what;
+        QString body;
+        QString answer;
+    };
+    const QString id = QString::number(lot);
+    const Case cases[] = {
+        {"no row", QStringLiteral("{\"MARKTYPE\":\"1\",\"MARK_BARCODE\":\"%1\"}").arg(code),
+         QStringLiteral("{\"RESULT\":\"ERROR\",\"RESULT_TEXT\":\"Не указан ID_ROW в запросе JSON\"}")},
+        {"row 0", QStringLiteral("{\"ID_ROW\":\"0\",\"MARKTYPE\":\"1\",\"MARK_BARCODE\":\"%1\"}").arg(code),
+         QStringLiteral("{\"RESULT\":\"ERROR\",\"RESULT_TEXT\":\"Не указан ID_ROW в запросе JSON\"}")},
+        {"no kind", QStringLiteral("{\"ID_ROW\":\"%1\",\"MARKTYPE\":\"\",\"MARK_BARCODE\":\"%2\"}").arg(id, code),
+         QStringLiteral("{\"RESULT\":\"ERROR\",\"RESULT_TEXT\":\"Не указан MARKTYPE в запросе JSON\"}")},
+        {"half sold", QStringLiteral("{\"ID_ROW\":\"%1\",\"MARKTYPE\":\"1\",\"MARK_BARCODE\":\"%2\"}").arg(id, code),
+         QStringLiteral("{\"RESULT\":\"SUCCESS\",\"STATUS\":\"1\",\"QUANTITY_OUT\":\"1/2\",\"ID_MARK\":\"%1\",\"IO_STATUS\":\"0\"}")
+             .arg(mark)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const CurlAnswer a = Post(QStringLiteral("/GETMARKSTATUS"), c.body.toUtf8());
+        EXPECT_EQ(a.Status, 200);
+        EXPECT_EQ(a.Body, c.answer);
+    }
+
+    // The client workstation asks the serving one and gets its answer, not its own.
+    app()->SetHTTPClientActive(true);
+    for (const bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "probe first" : "no probe");
+        app()->SetHTTPClientCanUseDirectAccess(direct);
+        const TMarkStatus s = client->MarkStatus(lot, sgtin, mtSGTIN, false);
+        EXPECT_EQ(s.Status, mrsReadyPartial);
+        EXPECT_EQ(s.ID_MARK, mark);
+        EXPECT_EQ(RationalToDouble(s.QUANTITY_OUT), 0.5);
+    }
+    EXPECT_TRUE(Alerts().isEmpty()) << Alerts().join(QLatin1Char('\n')).toStdString();
+
+    // The serving workstation is gone: the alert, then the local answer only where allowed.
+    service->Stop();
+    for (const bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "direct access" : "no direct access");
+        port->Clear();
+        app()->SetHTTPClientCanUseDirectAccess(direct);
+        const TMarkStatus s = client->MarkStatus(lot, sgtin, mtSGTIN, false);
+        const auto hints = port->Records(UiRecord::PrepareHint);
+        ASSERT_EQ(hints.size(), 1u);
+        EXPECT_EQ(hints.front().Header, QStringLiteral("Запрос серверу"));
+        EXPECT_TRUE(hints.front().Text.startsWith(QStringLiteral("Ошибка в HttpClientQueryData: "))) << hints.front().Text.toStdString();
+        EXPECT_EQ(hints.front().Sec, 10);
+        EXPECT_EQ(s.ID_ROW, lot);
+        EXPECT_EQ(s.Status, direct ? mrsReady : mrsNotFound);
+        EXPECT_EQ(s.ID_MARK, direct ? localMark : 0);
+    }
+}
+
+TEST_F(core_HttpService, InvoicePaths)
+{
+    fb::Database *s = server.get();
+    const qint64 storage = Id(s, "insert into orgs (name, is_storage) values ('Склад 1', 1) returning id");
+    const qint64 romashka = Id(s, "insert into orgs (name) values ('ООО \"Ромашка\"') returning id");
+    const qint64 other = Id(s, "insert into orgs (name) values ('Другая') returning id");
+    auto invoice = [&](const char *date, const char *number, qint64 org) {
+        return Id(s, "insert into in_invoices (date_doc, number_doc, number_doc_orgs, id_storage, id_orgs, doc_status) "
+                     "values (:d, 1, :n, :s, :o, 0) returning id",
+                  {QString::fromLatin1(date), QString::fromLatin1(number), storage, org});
+    };
+    const qint64 first = invoice("2024-03-01", "A-12-B", romashka);
+    const qint64 newest = invoice("2024-03-03", "X-7", other);
+    const qint64 middle = invoice("2024-03-02", "Z", romashka);
+    const qint64 goods = Id(s, "insert into goods (code, name) values ('1', 'g') returning id");
+    const qint64 row = Id(s, "insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr) "
+                             "values (:i, :g, 5, 1) returning id", {first, goods});
+    const QString gs = QString(QChar(29));
+    const QString code = QStringLiteral("0104607654321098215ABC") + gs + QStringLiteral("93\"x\\");
+    const qint64 mark5 = Id(s, "insert into in_invoices_marks (id_in_invoices_rows, barcode, sent_type) values (:r, :b, 1) returning id",
+                            {row, code});
+
+    auto call = [&](const QString &path, const QString &body) {
+        return client->HttpClientQueryData(QStringLiteral("POST"), path, body, 10);
+    };
+    auto listIds = [&](const QString &body) {
+        QList<qint64> ids;
+        const QJsonObject o = Json(call(QStringLiteral("GETININVOICELIST"), body));
+        for (const QJsonValue &v : o.value(QStringLiteral("DataSet")).toArray())
+            ids << v.toObject().value(QStringLiteral("ID")).toString().toLongLong();
+        EXPECT_EQ(o.value(QStringLiteral("ROWCOUNT")).toString().toInt(), ids.size());
+        return ids;
+    };
+    struct ListCase
+    {
+        const char *what;
+        QString body;
+        QList<qint64> ids;
+    };
+    const ListCase lists[] = {
+        {"everything, newest first", QStringLiteral("{}"), {newest, middle, first}},
+        {"part of the supplier's number", QStringLiteral("{\"NUMBER_DOC_ORGS\":\"12\"}"), {first}},
+        {"organisation in another case", QStringLiteral("{\"NAME_ORG\":\"РОМАШ\"}"), {middle, first}},
+        {"a date range", QStringLiteral("{\"MIN_DATE_DOC\":\"02.03.2024\",\"MAX_DATE_DOC\":\"03.03.2024\"}"), {newest, middle}},
+        {"SQL in a value is a value", QStringLiteral("{\"NAME_ORG\":\"' or 1=1 --\"}"), {}},
+    };
+    for (const ListCase &c : lists) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(listIds(c.body), c.ids);
+    }
+    const QString raw = call(QStringLiteral("GETININVOICELIST"), QStringLiteral("{}"));
+    EXPECT_TRUE(raw.contains(QStringLiteral("\"DataSet\":[\r\n{")));
+    EXPECT_TRUE(raw.contains(QStringLiteral("}\r\n,{")));
+    EXPECT_TRUE(raw.endsWith(QStringLiteral("}]\r\n}")));
+    EXPECT_TRUE(raw.contains(QStringLiteral("\"NAME_ORG\":\"ООО \\\"Ромашка\\\"\"")));
+
+    // An invoice without rows: the header and an empty DATA array, a valid JSON text.
+    const QString empty = call(QStringLiteral("GETININVOICE"), QStringLiteral("{\"ID\":\"%1\"}").arg(newest));
+    const QJsonObject e = Json(empty);
+    EXPECT_EQ(e.value(QStringLiteral("ID")).toString().toLongLong(), newest);
+    EXPECT_EQ(e.value(QStringLiteral("NAME_ORG")).toString(), QStringLiteral("Другая"));
+    EXPECT_TRUE(e.value(QStringLiteral("DATA")).isArray());
+    EXPECT_TRUE(e.value(QStringLiteral("DATA")).toArray().isEmpty());
+    EXPECT_TRUE(empty.endsWith(QStringLiteral("\r\n,\"DATA\":[\r\n]\r\n}")));
+    if (!QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) {
+        QProcess py;
+        py.start(QStringLiteral("python3"), {QStringLiteral("-m"), QStringLiteral("json.tool")});
+        py.write(empty.toUtf8());
+        py.closeWriteChannel();
+        py.waitForFinished(20000);
+        EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    }
+    // A row with its marks: a code with a group separator and quotes still gives JSON.
+    const QJsonObject full = Json(call(QStringLiteral("GETININVOICE"), QStringLiteral("{\"ID\":\"%1\"}").arg(first)));
+    const QJsonArray rows = full.value(QStringLiteral("DATA")).toArray();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].toObject().value(QStringLiteral("ID")).toString().toLongLong(), row);
+    const QJsonArray marks = rows[0].toObject().value(QStringLiteral("MARKS")).toArray();
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks[0].toObject().value(QStringLiteral("BARCODE")).toString(), code);
+    EXPECT_EQ(marks[0].toObject().value(QStringLiteral("SENT_TYPE")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(Json(call(QStringLiteral("GETININVOICE"), QStringLiteral("{\"ID\":\"99999\"}"))).value(QStringLiteral("RESULT_TEXT")).toString(),
+              QStringLiteral("Накладная с ID=99999 не найдена"));
+
+    // Saves: refused and failed ones change nothing, the transaction is one.
+    auto save = [&](const QString &body) {
+        const QJsonObject o = Json(call(QStringLiteral("SAVEININVOICE"), body));
+        return o.value(QStringLiteral("RESULT")).toString() == QStringLiteral("SUCCESS") ? QStringLiteral("SUCCESS")
+                                                                                        : o.value(QStringLiteral("RESULT_TEXT")).toString();
+    };
+    const QString refusal = QStringLiteral("У данного пользователя нет прав на сохранение приходной накладной");
+    const QString inv = QString::number(first);
+    const QString me = QString::number(cashier);
+    Exec(s, "insert into db_policies (name, id_db_users_groups, enabled) values ('OPER:IN_INVOICES:EDIT', :g, 0)", {kassaGroup});
+    struct SaveCase
+    {
+        const char *what;
+        QString body;
+        QString answer;
+    };
+    const SaveCase refused[] = {
+        {"no user", QStringLiteral("{\"ID\":\"%1\"}").arg(inv), QStringLiteral("Не указан ID_DB_USER в запросе JSON")},
+        {"another user's name", QStringLiteral("{\"ID_DB_USER\":\"%1\",\"ID\":\"%2\"}").arg(admin).arg(inv), refusal},
+        {"the group may not edit", QStringLiteral("{\"ID_DB_USER\":\"%1\",\"ID\":\"%2\"}").arg(me, inv), refusal},
+    };
+    for (const SaveCase &c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(save(c.body), c.answer);
+    }
+    Exec(s, "delete from db_policies");
+    EXPECT_EQ(save(QStringLiteral("{\"ID_DB_USER\":\"%1\",\"ID\":\"%2\",\"MARKS_DELETED\":[%3,\"x\"]}").arg(me, inv).arg(mark5)),
+              QStringLiteral("Неожиданный ID удаляемой марки: x"));
+    EXPECT_EQ(Value(s, "select count(*) from in_invoices_marks where id = :id", {mark5}).toInt(), 1);
+    EXPECT_EQ(Value(s, "select doc_status from in_invoices where id = :id", {first}).toInt(), 0);
+
+    // An administrators' group may, whatever the rule says.
+    Exec(s, "insert into db_policies (name, id_db_users_groups, enabled) values ('OPER:IN_INVOICES:EDIT', "
+            "(select id_db_users_groups from db_users where id = :u), 0)", {admin});
+    UserProgram()->SetUserNameLoc(QStringLiteral("admin"));
+    UserProgram()->SetPasswordLoc(QStringLiteral("a"));
+    EXPECT_EQ(save(QStringLiteral("{\"ID_DB_USER\":\"%1\",\"ID\":\"%2\",\"MARKS_DELETED\":[\"%3\"],"
+                                  "\"DATA\":[{\"ID\":\"%4\",\"MARKS_NEW\":[{\"SSCC\":\"046000000000000001\"}]}]}")
+                       .arg(admin)
+                       .arg(inv)
+                       .arg(mark5)
+                       .arg(row)),
+              QStringLiteral("SUCCESS"));
+    EXPECT_EQ(Value(s, "select count(*) from in_invoices_marks where id = :id", {mark5}).toInt(), 0);
+    const fb::VarArr stored = uib::UIBQueryValuesDB(
+        QStringLiteral("select boxnumber, coalesce(barcode, 'NULL'), coalesce(sgtin, 'NULL') from in_invoices_marks where "
+                       "id_in_invoices_rows = :r"),
+        {row}, s);
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].toString(), QStringLiteral("046000000000000001"));
+    EXPECT_EQ(stored[1].toString(), QStringLiteral("NULL"));
+    EXPECT_EQ(stored[2].toString(), QStringLiteral("NULL"));
+    EXPECT_EQ(Value(s, "select doc_status from in_invoices where id = :id", {first}).toInt(), 1);
+}
