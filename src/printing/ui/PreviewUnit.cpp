@@ -4,6 +4,7 @@
 #include "RepoEdit.h"
 #include "RepoEditOutput.h"
 #include "PreparedReportFile.h"
+#include "QueryDialogs.h"
 #include "ReportPainter.h"
 #include "AppDataFolderUnit.h"
 #include "DataModule.h"
