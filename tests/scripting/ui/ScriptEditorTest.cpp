@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
