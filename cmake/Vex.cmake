@@ -60,7 +60,8 @@ endfunction()
 # include them, so the project's own headers are parsed and Qt's templates instantiated once per
 # batch rather than once per file. The generated files name the sources relative to the source
 # root (found through the include path), never by absolute path, so the compiler cache serves a
-# clone in another folder. A batch file is rewritten only when its list changes.
+# clone in another folder. A batch file is rewritten only when its list changes. A source that a
+# second target of the same folder also compiles is named in VEX_UNITY_KEEP and stays on its own.
 option(VEX_UNITY "Compile libraries in unity batches" ON)
 set(VEX_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 
@@ -72,7 +73,8 @@ function(vex_unity target)
   get_target_property(dir ${target} SOURCE_DIR)
   set(cpp)
   foreach(f IN LISTS all)
-    if(f MATCHES "\\.cpp$")
+    get_filename_component(name "${f}" NAME)
+    if(f MATCHES "\\.cpp$" AND NOT name IN_LIST VEX_UNITY_KEEP)
       if(NOT IS_ABSOLUTE "${f}")
         set(f "${dir}/${f}")
       endif()
@@ -155,6 +157,7 @@ function(_vex_add_test_binary target dir libs support pch)
   # (TestDirs.h), so no compile command carries the checkout's location.
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   vex_use_pch(${target} ${pch})
+  vex_unity(${target})
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_TIMEOUT 60)

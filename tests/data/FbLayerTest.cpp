@@ -33,7 +33,7 @@ Variant one(Database *db, const QString &sql, const std::vector<Variant> &params
     return v;
 }
 
-void exec(Database *db, const QString &sql)
+void execSql(Database *db, const QString &sql)
 {
     Transaction t(nullptr, db);
     Statement q(nullptr, &t);
@@ -112,7 +112,7 @@ TEST_F(data_Fb, InsertReturningGivesIdAndTempIdsStayInTheirTransaction)
 
 TEST_F(data_Fb, ValuesComeBackWithTheirTypes)
 {
-    exec(db(), QStringLiteral("create table t_types (s smallint, i integer, b bigint, n2 numeric(15,2), n4 numeric(18,4),"
+    execSql(db(), QStringLiteral("create table t_types (s smallint, i integer, b bigint, n2 numeric(15,2), n4 numeric(18,4),"
                               " n6 numeric(18,6), ns numeric(4,1), d double precision, f float, v varchar(5), c char(3),"
                               " tb blob sub_type text, bb blob sub_type binary, dt date, tm time, ts timestamp, bo boolean)"));
     DateTime ts = dt::EncodeDateTime(2024, 4, 18, 13, 45, 30, 250);
@@ -191,7 +191,7 @@ TEST_F(data_Fb, ValuesComeBackWithTheirTypes)
 
 TEST_F(data_Fb, StringsAreConvertedByTheServerAndTooLongOnesFail)
 {
-    exec(db(), QStringLiteral("create table t_conv (i integer, n numeric(15,2), v varchar(3), dt date)"));
+    execSql(db(), QStringLiteral("create table t_conv (i integer, n numeric(15,2), v varchar(3), dt date)"));
     Transaction tr(nullptr, db());
     one(db(), QStringLiteral("insert into t_conv values (:i, :n, :v, :dt)"),
         {QStringLiteral("42"), 1.005, QStringLiteral("абв"), QStringLiteral("2024-04-18")}, &tr);
@@ -376,10 +376,10 @@ TEST_F(data_Fb, EventsReachTheListenerOncePerCommit)
     EXPECT_TRUE(got.isEmpty());
     Database *other = Other();
     const QString post = QStringLiteral("execute block as begin post_event 'TEST_EVENT'; end");
-    exec(other, post);
+    execSql(other, post);
     pump(1);
     EXPECT_EQ(got, QStringList({QStringLiteral("TEST_EVENT:1")}));
-    exec(other, post);
+    execSql(other, post);
     pump(2);
     EXPECT_EQ(got, QStringList({QStringLiteral("TEST_EVENT:1"), QStringLiteral("TEST_EVENT:1")}));
     db()->UnregisterEvents();

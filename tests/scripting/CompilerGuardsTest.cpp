@@ -5,6 +5,7 @@
 #include "TestDirs.h"
 #include "fsObjects.h"
 #include "fsScript.h"
+#include "EngineTestText.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -12,11 +13,6 @@
 using fs::fsCallContext;
 
 namespace {
-
-struct Settings
-{
-    Settings() { SetProcessFormatSettings(RussianFormatSettings()); }
-} settings;
 
 const QString Nesting = QStringLiteral("Слишком глубокая вложенность конструкций");
 const QString NotConstant = QStringLiteral("Ожидается константное выражение");

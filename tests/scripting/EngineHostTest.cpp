@@ -1,19 +1,12 @@
 #include "Codepage.h"
 #include "fsObjects.h"
 #include "fsScript.h"
+#include "EngineTestText.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>
 
 using fs::fsCallContext;
-
-namespace {
-void compileOk(TfsScript &s, const QString &text)
-{
-    s.SetText(text);
-    ASSERT_TRUE(s.Compile()) << s.ErrorMsg.toStdString() << " at " << s.ErrorPos.toStdString();
-}
-} // namespace
 
 TEST(scripting, RegisteredHeadersParseTolerantly)
 {

@@ -3,24 +3,9 @@
 #include <QFile>
 #include "fsObjects.h"
 #include "fsScript.h"
+#include "EngineTestText.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-struct Settings
-{
-    Settings() { SetProcessFormatSettings(RussianFormatSettings()); }
-} settings;
-
-// Compiles the text, failing the test with the error when it does not compile.
-void compileOk(TfsScript &s, const QString &text)
-{
-    s.SetText(text);
-    ASSERT_TRUE(s.Compile()) << s.ErrorMsg.toStdString() << " at " << s.ErrorPos.toStdString();
-}
-
-} // namespace
 
 TEST(scripting, EvaluateOnNeverCompiledEngine)
 {

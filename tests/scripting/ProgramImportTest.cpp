@@ -28,14 +28,6 @@ QByteArray supplierFile(bool badPrice)
     return Codepage::toAnsi(text);
 }
 
-QString iconvUtf8(const QString &file)
-{
-    QProcess p;
-    p.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("CP1251"), QStringLiteral("-t"), QStringLiteral("UTF-8"), file});
-    p.waitForFinished();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 QString fixture(const char *name)
 {
     QFile f(vex::test::SourceDir(u"/tests/scripting/data/library/") + QString::fromLatin1(name));

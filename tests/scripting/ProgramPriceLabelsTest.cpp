@@ -23,14 +23,6 @@ QString goodsText()
     return text;
 }
 
-QString iconvUtf8(const QString &file)
-{
-    QProcess p;
-    p.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("CP1251"), QStringLiteral("-t"), QStringLiteral("UTF-8"), file});
-    p.waitForFinished();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 QString sha256sum(const QString &file)
 {
     QProcess p;

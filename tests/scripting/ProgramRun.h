@@ -14,6 +14,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// A file in code page 1251 read through iconv, an outside reader, as UTF-8 text.
+inline QString iconvUtf8(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("CP1251"), QStringLiteral("-t"), QStringLiteral("UTF-8"), file});
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 class ScriptProgramRun
 {
 public:

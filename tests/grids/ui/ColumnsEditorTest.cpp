@@ -27,11 +27,11 @@ class TEditorDemoForm : public QWidget
 };
 
 namespace {
-QString u(const char *s) { return QString::fromUtf8(s); }
+using gridtest::u;
 
 enum { cID, cField, cTitle, cWidth, cVisible, cAlign, cReadOnly, cTitleAlign, cFont, cTitleFont };
 
-QString gridsFolder() { return GetAppLocalDataFolder() + QStringLiteral("Grids/"); }
+using gridtest::gridsFolder;
 QString layoutFile() { return gridsFolder() + QStringLiteral("TEditorDemoForm.Grid.ini"); }
 
 QStringList layoutLines()

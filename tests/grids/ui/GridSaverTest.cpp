@@ -33,7 +33,7 @@ class TInInvoiceForm : public QWidget
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
-QString u(const char *s) { return QString::fromUtf8(s); }
+using gridtest::u;
 
 QByteArray readAll(const QString &path)
 {
@@ -79,7 +79,7 @@ struct DemoForm
     void close() { form.reset(); }
 };
 
-QString gridsFolder() { return GetAppLocalDataFolder() + QStringLiteral("Grids/"); }
+using gridtest::gridsFolder;
 } // namespace
 
 class grids_ui_Saver : public ::testing::Test

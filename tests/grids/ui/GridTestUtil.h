@@ -114,3 +114,9 @@ struct GridFixture
     }
     QColor pixel(int row, int col) { return image().pixelColor(cellPoint(row, col)); }
 };
+
+namespace gridtest {
+inline QString u(const char *s) { return QString::fromUtf8(s); }
+// Where the grids keep their stored layouts.
+inline QString gridsFolder() { return GetAppLocalDataFolder() + QStringLiteral("Grids/"); }
+} // namespace gridtest

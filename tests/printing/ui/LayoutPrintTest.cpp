@@ -46,29 +46,15 @@
 
 #include <gtest/gtest.h>
 
+#include "PdfText.h"
+
 namespace {
 
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using printtest::run;
 
-QStringList pdfPages(const QString &pdf)
-{
-    QStringList pages = run("pdftotext", {"-layout", pdf, "-"}).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
+using printtest::pdfPages;
 
-int pdfPageCount(const QString &pdf)
-{
-    const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(run("pdfinfo", {pdf}));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
+using printtest::pdfPageCount;
 
 // xMin of the first word of the PDF equal to word.
 double wordLeft(const QString &pdf, const QString &word)

@@ -20,23 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include "PdfText.h"
+
 #include "RepoManager.h"
 
 namespace {
 
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using printtest::run;
 
-int pdfPageCount(const QString &pdf)
-{
-    const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(run("pdfinfo", {pdf}));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
+using printtest::pdfPageCount;
 
 class printing_ReportManagerLayout : public ::testing::Test
 {
