@@ -127,11 +127,12 @@ QStringList TRefListDataSet::ListFieldNames()
     return names;
 }
 
-int TRefListDataSet::fetchStepRows()
+int TRefListDataSet::fetchStepRows(int Step)
 {
     if (!Active())
         return 0;
-    const int want = FetchStepRows - RecordCount() % FetchStepRows;
+    const int step = qMax(1, Step);
+    const int want = step - RecordCount() % step;
     int got = 0;
     while (got < want && FetchRow())
         ++got;
@@ -140,7 +141,7 @@ int TRefListDataSet::fetchStepRows()
 
 int TRefListDataSet::FetchStep()
 {
-    const int got = fetchStepRows();
+    const int got = fetchStepRows(StepRows);
     if (got > 0)
         DataEventOut(DataEvent::DataSetChange);
     return got;
@@ -149,7 +150,7 @@ int TRefListDataSet::FetchStep()
 int TRefListDataSet::FetchMoreQuietly()
 {
     // Only a list at rest: an edit in progress keeps its row where it is.
-    return State() == dsBrowse ? fetchStepRows() : 0;
+    return State() == dsBrowse ? fetchStepRows(FetchStepRows) : 0;
 }
 
 void TRefListDataSet::FetchAll()

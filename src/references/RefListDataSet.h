@@ -5,9 +5,10 @@
 //
 // Promises:
 // - Opening expands the macros, binds the parameters the select has and fetches the first row;
-//   more rows come in steps (FetchStep: up to the next multiple of 100), all at once
-//   (FetchAll), as the cursor moves, or as a grid over the list asks for the rows it has room
-//   to show (ILazyRows: at open, when scrolled to the end or moved down to the last row).
+//   more rows come in steps (FetchStep: up to the next multiple of StepRows, 100 unless the
+//   owner sets another), all at once (FetchAll), as the cursor moves, or as a grid over the
+//   list asks for the rows it has room to show (ILazyRows: up to the next multiple of 100, at
+//   open, when scrolled to the end or moved down to the last row).
 // - trRead never holds a long snapshot: it is committed when the list is reopened
 //   (CommitRead) and as soon as the last row has been fetched.
 // - A write of one record changes only its row: RefreshRow re-reads it by ID (and drops it when
@@ -25,8 +26,10 @@ class TRefListDataSet : public fb::FbDataSet, public ILazyRows
 {
     Q_OBJECT
 public:
-    // Rows of a full step.
+    // Rows of a full step: a grid's own asking, and FetchStep unless the owner sets another
+    // (StepRows).
     static constexpr int FetchStepRows = 100;
+    int StepRows = FetchStepRows;
 
     // db null: the main connection of the registered data module.
     explicit TRefListDataSet(QObject *parent = nullptr, fb::Database *db = nullptr);
@@ -40,7 +43,7 @@ public:
     QStringList ListFieldNames();
     // Whether every row of the select is in the list.
     bool AllFetched() const { return Active() && !FHasMore; }
-    // Fetches up to the next multiple of 100 rows; the number of rows fetched.
+    // Fetches up to the next multiple of StepRows rows; the number of rows fetched.
     int FetchStep();
     void FetchAll();
     // Closes the cursor and commits trRead (a reopen starts a fresh one).
@@ -80,7 +83,7 @@ private:
     int currentStoreIndex() const;
     int storeIndexOfID(qint64 ID) const;
     void endOfRows();
-    int fetchStepRows();
+    int fetchStepRows(int Step);
 };
 
 class TzvRefElement;

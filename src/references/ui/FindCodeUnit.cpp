@@ -6,7 +6,7 @@
 #include "EditMemo1Form.h"
 #include "Exceptions.h"
 #include "Field.h"
-#include "MemDataSet.h"
+#include "RefListDataSet.h"
 #include "ServiceRegistry.h"
 #include "TickStamp.h"
 #include "p2ProdGlossaryUnit.h"
@@ -15,6 +15,8 @@
 #include "zvCursorUnit.h"
 #include "zvDBGridColumns.h"
 #include "zvDBGridControl.h"
+#include "zvFormSaver.h"
+#include "zvdbGridSaver.h"
 #include "zvMessageUnit.h"
 #include "zvRefElementUnit.h"
 #include "zvShowHintUnit.h"
@@ -24,6 +26,9 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,6 +99,7 @@ QString findWordAt(const QString &text, int pos)
 
 TFindCodeForm::TFindCodeForm(QObject *AOwner, QWidget *parent) : QDialog(parent), FRegister(qobject_cast<TxpRegister *>(AOwner))
 {
+    setObjectName(QStringLiteral("FindCodeForm"));
     setWindowTitle(QStringLiteral("Поиск:"));
     setMinimumSize(600, 380);
     resize(820, 520);
@@ -153,7 +159,10 @@ TFindCodeForm::TFindCodeForm(QObject *AOwner, QWidget *parent) : QDialog(parent)
     Grid1 = new TzvDBGrid(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
     Grid1->SetReadOnly(true);
-    Query = new MemDataSet;
+    // The result's own read-only transaction (TRefListDataSet's trRead).
+    Query = new TRefListDataSet(this);
+    Query->setObjectName(QStringLiteral("Query"));
+    Query->StepRows = FetchStepRows;
     DS = new DataSource(this);
     DS->SetDataSet(Query);
     Grid1->SetDataSource(DS);
@@ -232,9 +241,19 @@ TFindCodeForm::TFindCodeForm(QObject *AOwner, QWidget *parent) : QDialog(parent)
     connect(EditName, &QLineEdit::returnPressed, this, [this] { ActionEnterExecute(false); });
     connect(Grid1, &QAbstractItemView::doubleClicked, this, [this] { ActionEnterExecute(false); });
     Query->AfterScroll = [this](DataSet &) {
-        if (GlossaryForm() && GlossaryForm()->isVisible())
+        if (!FPlacing && GlossaryForm() && GlossaryForm()->isVisible())
             GlossaryClick();
     };
+    // Idle moments: a zero-interval timer runs when the event loop has nothing else to do.
+    ApplicationEvents123 = new QTimer(this);
+    ApplicationEvents123->setObjectName(QStringLiteral("ApplicationEvents123"));
+    ApplicationEvents123->setInterval(0);
+    connect(ApplicationEvents123, &QTimer::timeout, this, [this] {
+        if (!IdleFetch())
+            ApplicationEvents123->stop();
+    });
+    EditName->setAcceptDrops(true);
+    new TzvFormSaver(this);
 
     // FormCreate: the mode of this type from the local settings.
     try {
@@ -251,6 +270,12 @@ TFindCodeForm::TFindCodeForm(QObject *AOwner, QWidget *parent) : QDialog(parent)
         else
             setMode(fmContaining);
         ActionSwap->setEnabled(false);
+        // Each book its own column layout; a dialog without registration keeps none.
+        Grid1->Saver()->SetEnabled(!FRegister.isNull());
+        if (FRegister) {
+            Grid1->Saver()->SetThVariant(GetGlossaryRefTableName(RegisterType()));
+            Grid1->Loaded();
+        }
         Grid1->setFocus();
     } catch (const std::exception &e) {
         CreateHintE(QString::fromUtf8(e.what()), QStringLiteral("Ошибка при создании формы"));
@@ -264,7 +289,14 @@ TFindCodeForm::~TFindCodeForm()
         GetAppIniFile()->WriteInteger(kFindCodeSection, settingsKey(), int(Mode()));
     } catch (...) {
     }
+    if (Grid1->Saver() && Grid1->Saver()->Enabled())
+        Grid1->Saver()->OwnerFormDestroy();
+    ApplicationEvents123->stop();
     DS->SetDataSet(nullptr);
+    try {
+        Query->Close();
+    } catch (...) {
+    }
     delete Query;
 }
 
@@ -341,35 +373,75 @@ void TFindCodeForm::Find()
         return;
     }
     TWaitCursor wait;
+    ApplicationEvents123->stop();
     Query->Close();
+    Query->CommitRead();
+    LabFetched->clear();
     Grid1->viewport()->update();
     FSearch.Prepare(EditName->text());
     IDMFibInterface *dm = GlossaryMainDM();
-    fb::VarArr values;
+    TRefListQuery select(FSearch.SQL());
     for (const auto &[name, v] : FSearch.Values([dm](const QString &w) {
              const Variant r = dm->QueryValue(QStringLiteral("select result from get_normalize_name_goods(:name)"), {Variant(w)}, nullptr);
              return r.isNullOrEmpty() ? QString() : r.toString();
-         })) {
-        Q_UNUSED(name);
-        values.push_back(v);
-    }
-    const qint64 start = GetTickCount64();
-    dm->ReadQuery(Query, FSearch.SQL(), nullptr, values);
+         }))
+        select.SetParam(name, v);
+    Query->ListQuery() = select;
+    FStartTick = GetTickCount64();
+    Query->Open();
     FSearchedParts = FSearch.PreparedParts();
     FSearchedMode = FSearch.Mode;
     Grid1->setFocus();
-    const int row = FSearch.PlaceRow(*Query);
-    Query->First();
-    if (row > 0)
-        Query->SetRecNo(row + 1);
+    // The glossary window follows the placed row, not every row the placement passes.
+    FPlacing = true;
+    int row = -1;
+    try {
+        row = FSearch.PlaceRow(*Query);
+        Query->First();
+        if (row > 0)
+            Query->SetRecNo(row + 1);
+    } catch (...) {
+        FPlacing = false;
+        throw;
+    }
+    FPlacing = false;
+    if (GlossaryForm() && GlossaryForm()->isVisible())
+        GlossaryClick();
     // Columns whose field the result has.
     for (int i = 0; i < Grid1->Columns().Count(); ++i) {
         TzvColumn *c = Grid1->Columns()[i];
         c->SetVisible(Query->FindField(c->FieldName()) != nullptr);
     }
-    LabSpeed->setText(TFindCodeSearch::SpeedText(GetTickCount64() - start));
-    LabStatus->setText(QString::number(Query->RecordCount()));
-    LabFetched->clear();
+    showSpeed();
+    showStatus();
+    // The rest of the rows come in idle moments.
+    if (!Query->AllFetched())
+        ApplicationEvents123->start();
+}
+
+void TFindCodeForm::showStatus() { LabStatus->setText(QString::number(Query->RecordCount())); }
+
+void TFindCodeForm::showSpeed()
+{
+    if (FStartTick != 0)
+        LabSpeed->setText(TFindCodeSearch::SpeedText(GetTickCount64() - FStartTick));
+}
+
+bool TFindCodeForm::IdleFetch()
+{
+    if (!Query->Active())
+        return false;
+    if (!Query->AllFetched()) {
+        Query->FetchStep();
+        LabFetched->setText(QString::number(Query->RecordCount()));
+        return true;
+    }
+    if (!LabFetched->text().isEmpty()) {
+        LabFetched->clear();
+        showStatus();
+        showSpeed();
+    }
+    return false;
 }
 
 QString TFindCodeForm::currentRowID() const
@@ -472,9 +544,16 @@ void TFindCodeForm::EditCodeClick()
 
 void TFindCodeForm::GlossaryClick()
 {
+    const bool opening = !GlossaryForm() || !GlossaryForm()->isVisible();
     TGlossaryForm *g = CreateGlossaryForm();
     g->SetGlossaryType(RegisterType());
     g->SetID(currentRowID());
+    if (opening) {
+        // Beside the dialog, on its right.
+        const QRect here = frameGeometry();
+        g->move(here.right() + 1, here.top());
+        g->show();
+    }
 }
 
 void TFindCodeForm::SpeedButtonDelStrClick()
@@ -575,6 +654,22 @@ bool TFindCodeForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == EditName && event->type() == QEvent::MouseButtonDblClick) {
         Find();
         return true;
+    }
+    // Text dropped onto the search field brings the whole outside name, whatever was dragged.
+    if (watched == EditName && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
+        auto *d = static_cast<QDropEvent *>(event);
+        if (d->mimeData() && d->mimeData()->hasText()) {
+            d->acceptProposedAction();
+            return true;
+        }
+    }
+    if (watched == EditName && event->type() == QEvent::Drop) {
+        auto *d = static_cast<QDropEvent *>(event);
+        if (d->mimeData() && d->mimeData()->hasText()) {
+            EditName->setText(stName->toPlainText());
+            d->acceptProposedAction();
+            return true;
+        }
     }
     for (QPlainTextEdit *m : {stName, stNameProducer}) {
         if (watched != m->viewport())

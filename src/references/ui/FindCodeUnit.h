@@ -7,16 +7,22 @@
 //
 // Owned by a TxpRegister it takes the register's type, outside row and flags; with any other
 // owner it searches goods with the parameter prefix "p_name". The mode is kept per type in the
-// local settings (section "TFindCodeForm", key "DoFindOption" + type ordinal). A record chosen
-// through "Список" is paired in the glossary as with "Ok (Enter)"; only "Ok без глоссария"
-// skips the glossary.
+// local settings (section "TFindCodeForm", key "DoFindOption" + type ordinal), and so is the
+// grid's column layout (its layout variant is the book's table; a dialog without registration
+// keeps no layout); the window keeps its bounds. A record chosen through "Список" is paired in
+// the glossary as with "Ok (Enter)"; only "Ok без глоссария" skips the glossary.
+//
+// The result is read through a read-only transaction of its own: the rows the grid shows at
+// once, then, in idle moments, steps up to the next multiple of 1000 rows, the count so far in
+// LabFetched; once all are in, the label is emptied and the status and search time shown again.
 #include "FindCodeQuery.h"
 
 #include <QDialog>
 #include <QPointer>
 
 class DataSource;
-class MemDataSet;
+class QTimer;
+class TRefListDataSet;
 class QAction;
 class QButtonGroup;
 class QLabel;
@@ -63,13 +69,19 @@ public:
     void BtnCopyClick();
     void ActionSwapExecute();
     void NotVisibleActionChangeSearchExecute();
+    // One idle moment's fetching; false once there is nothing more to do.
+    bool IdleFetch();
+
+    // Rows of an idle fetching step.
+    static constexpr int FetchStepRows = 1000;
 
     QPlainTextEdit *stName = nullptr, *stNameProducer = nullptr, *stNameCountry = nullptr, *stPrice = nullptr, *stPlaceCap = nullptr;
     QLineEdit *EditName = nullptr;
     QToolButton *BtnDoStarting = nullptr, *BtnDoContaining = nullptr, *BtnDoWords = nullptr, *BtnSwap = nullptr;
     QButtonGroup *ModeGroup = nullptr;
     TzvDBGrid *Grid1 = nullptr;
-    MemDataSet *Query = nullptr;
+    TRefListDataSet *Query = nullptr;
+    QTimer *ApplicationEvents123 = nullptr;
     DataSource *DS = nullptr;
     QLabel *LabFetched = nullptr, *LabSpeed = nullptr, *LabStatus = nullptr;
     QPushButton *BtnCopy = nullptr, *SpeedButtonFind = nullptr, *SpeedButton1 = nullptr, *BtnBad = nullptr, *SpeedButtonDelStr = nullptr;
@@ -91,6 +103,8 @@ private:
     QStringList FSearchedParts;
     TFindCodeMode FSearchedMode = fmContaining;
     QString FCaretWord;
+    qint64 FStartTick = 0;
+    bool FPlacing = false;
 
     QString settingsKey() const;
     void setMode(TFindCodeMode m);
@@ -99,6 +113,8 @@ private:
     TzvRefElement *newElement();
     void wordFromMemo(QPlainTextEdit *memo, bool append);
     void editNameChanged();
+    void showStatus();
+    void showSpeed();
 };
 
 // Installs the windows' search dialog for the registrations.

@@ -5,7 +5,7 @@
 #include "Exceptions.h"
 #include "Field.h"
 #include "GridColumnHelpers.h"
-#include "MemDataSet.h"
+#include "RefListDataSet.h"
 #include "ServiceRegistry.h"
 #include "zvCursorUnit.h"
 #include "zvDBGridControl.h"
@@ -29,6 +29,7 @@ QPointer<TGlossaryForm> &theGlossaryForm()
 
 TGlossaryForm::TGlossaryForm(QWidget *parent) : TForm(parent, Qt::Window | Qt::WindowStaysOnTopHint)
 {
+    setObjectName(QStringLiteral("GlossaryForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Глоссарий"));
     resize(520, 300);
@@ -36,7 +37,8 @@ TGlossaryForm::TGlossaryForm(QWidget *parent) : TForm(parent, Qt::Window | Qt::W
     Grid = new TzvDBGrid(this);
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->SetReadOnly(true);
-    Query = new MemDataSet;
+    Query = new TRefListDataSet(this);
+    Query->setObjectName(QStringLiteral("Query"));
     DS = new DataSource(this);
     DS->SetDataSet(Query);
     Grid->SetDataSource(DS);
@@ -60,6 +62,10 @@ TGlossaryForm::TGlossaryForm(QWidget *parent) : TForm(parent, Qt::Window | Qt::W
 TGlossaryForm::~TGlossaryForm()
 {
     DS->SetDataSet(nullptr);
+    try {
+        Query->Close();
+    } catch (...) {
+    }
     delete Query;
 }
 
@@ -79,9 +85,15 @@ void TGlossaryForm::SetID(const QString &Value)
 {
     TWaitCursor wait;
     Query->Close();
+    Query->CommitRead();
     const TGlossaryQuery q(FGlossaryType);
+    TRefListQuery select(q.ListText());
+    select.SetParam(QStringLiteral("ID"), TGlossaryQuery::IDParam(Value));
+    Query->ListQuery() = select;
+    Query->Open();
+    // One record's names: all of them at once, which also ends the read transaction.
+    Query->FetchAll();
     IDMInterface *dm = GlossarySecondDM();
-    dm->ReadQuery(Query, q.ListText(), nullptr, {TGlossaryQuery::IDParam(Value)});
     const QString name = Value.trimmed().isEmpty() ? QString() : q.RecordName(dm->GetDB(), Value);
     setWindowTitle(TGlossaryQuery::Caption(Value, name));
     FID = Value;

@@ -6,13 +6,18 @@
 //
 // The record is given as text (the list's "id"): it is parsed as a 64-bit ID and bound; a text
 // that is no number lists nothing and shows an empty name.
+//
+// The names are read through a read-only transaction of the window's own on the main connection,
+// committed as soon as the record's names are in; nothing is written through the grid. The
+// record's name is read through the second connection, and a delete runs in a write
+// transaction of its own there.
 #include "p2GlossaryUtils.h"
 #include "zvFormSaver.h"
 
 #include <QPointer>
 
 class DataSource;
-class MemDataSet;
+class TRefListDataSet;
 class QAction;
 class QMenu;
 class TzvDBGrid;
@@ -33,7 +38,7 @@ public:
     void N1Click();
 
     TzvDBGrid *Grid = nullptr;
-    MemDataSet *Query = nullptr;
+    TRefListDataSet *Query = nullptr;
     DataSource *DS = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QAction *N1 = nullptr;

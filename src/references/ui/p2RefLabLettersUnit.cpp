@@ -5,9 +5,9 @@
 #include "RefListColumns.h"
 #include "RefListDataSet.h"
 #include "zvConfirmUnit.h"
-#include "zvCursorUnit.h"
 #include "zvDBGridControl.h"
 #include "zvDBGridSelection.h"
+#include "zvWaitUnit1.h"
 
 #include <QAction>
 #include <QMenu>
@@ -17,6 +17,8 @@
 
 namespace {
 const int kDescrWidth = 200;
+const QString kLettersDeleteWait = QStringLiteral("Идет удаление писем и их содержимых в справочнике забракованных серий");
+const QString kLettersAllowWait = QStringLiteral("Идет включение писем..");
 } // namespace
 
 tP2RefLabLettersForm::tP2RefLabLettersForm(QObject *aOwner) : Tp2RefForm(aOwner)
@@ -110,18 +112,13 @@ void tP2RefLabLettersForm::LettersDeleteExecute()
     if (multi) {
         if (GetConfirm(QStringLiteral("Удалить письма с их содержимыми (") + QString::number(ids.size()) + QStringLiteral(" писем)?")) != 1)
             return;
-        TWaitCursor wait;
-        setEnabled(false);
         try {
-            for (const QString &id : ids)
-                e.DeleteWithSeries(id);
+            overLetters(kLettersDeleteWait, ids, [&e](const QString &id) { e.DeleteWithSeries(id); });
         } catch (...) {
-            setEnabled(true);
             Grid->SelectedRows().Clear();
             ActionRefreshExecute();
             throw;
         }
-        setEnabled(true);
         Grid->SelectedRows().Clear();
     } else {
         const qint64 n = e.CountDetail(ids.first());
@@ -144,9 +141,7 @@ void tP2RefLabLettersForm::ActionCheckCanUseLetterExecute()
         if (GetConfirm(QStringLiteral("Пометить все выбранные письма с как разрешенные к распространению (") + QString::number(ids.size()) +
                        QStringLiteral(" писем)?")) != 1)
             return;
-        TWaitCursor wait;
-        for (const QString &id : ids)
-            e.AllowLetter(id);
+        overLetters(kLettersAllowWait, ids, [&e](const QString &id) { e.AllowLetter(id); });
     } else {
         e.SetID(ids.first());
         if (!e.IsNull(QStringLiteral("CAN_USE")) && e.AsInteger(QStringLiteral("CAN_USE")) != 0)
@@ -156,4 +151,15 @@ void tP2RefLabLettersForm::ActionCheckCanUseLetterExecute()
         e.AllowLetter(ids.first());
     }
     ActionRefreshExecute();
+}
+
+void tP2RefLabLettersForm::overLetters(const QString &WaitText, const QStringList &IDs, const std::function<void(const QString &)> &Each)
+{
+    TMyWait wait(WaitText, nullptr, this, false, true);
+    wait.SetProgressBounds(0, int(IDs.size()));
+    wait.ShowProgress();
+    for (const QString &id : IDs) {
+        Each(id);
+        wait.IncProgress();
+    }
 }

@@ -6,6 +6,8 @@
 #include "p2RefElementLabLettersUnit.h"
 #include "p2RefUnit.h"
 
+#include <functional>
+
 class QPlainTextEdit;
 class QSplitter;
 
@@ -32,4 +34,7 @@ private:
     // The letters to act on: the selected rows with multiple selection, else the current row
     // (when the list has one and the grid has the focus).
     QStringList chosenIDs(bool &multi);
+    // Does Each for every letter under a wait window with progress over them, the list's
+    // controls disabled meanwhile; an error ends the run where it stands.
+    void overLetters(const QString &WaitText, const QStringList &IDs, const std::function<void(const QString &)> &Each);
 };
