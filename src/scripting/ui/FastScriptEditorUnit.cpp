@@ -31,7 +31,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShowEvent>
@@ -163,6 +165,11 @@ TFastScriptEditorForm::TFastScriptEditorForm(QWidget *parent) : QWidget(parent)
     });
     connect(Editor->document(), &QTextDocument::contentsChange, this, &TFastScriptEditorForm::textChanged);
     connect(Editor, &QPlainTextEdit::cursorPositionChanged, this, &TFastScriptEditorForm::refilterCompletion);
+    // The box goes when the focus leaves the text.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (CompletionList->isVisible() && now != Editor && now != CompletionList)
+            CompletionList->hide();
+    });
 
     ChooseOpenFile = [this](const QString &start) {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Открыть файл"), start, ScriptFileFilter);
@@ -216,6 +223,17 @@ void TFastScriptEditorForm::buildActions()
     act(ActionHelp, "ActionHelp", QStringLiteral("Помощь"), QStringLiteral("F1"));
     ActionOpenStore->setVisible(store);
     ActionSaveStore->setVisible(store);
+    // The breakpoint button has no caption: a red dot as in the gutter.
+    QPixmap dot(16, 16);
+    dot.fill(Qt::transparent);
+    {
+        QPainter p(&dot);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::red);
+        p.drawEllipse(QRect(3, 3, 10, 10));
+    }
+    ActionToggleBreakpoint->setIcon(QIcon(dot));
     // Without the store the disk items stay the defaults.
     if (!store)
         Settings.OpenFileDefault = Settings.SaveFileDefault = true;
@@ -304,6 +322,7 @@ TFastScriptEditorForm::~TFastScriptEditorForm()
     // The text dies with the children after this object's own members.
     Editor->document()->disconnect(this);
     Editor->disconnect(this);
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 void TFastScriptEditorForm::showEvent(QShowEvent *event)
