@@ -2,7 +2,10 @@
 // The script editor "Редактор скрипта": a script on disk or in the database file store is
 // written, opened, saved, compiled and run; a run stops at breakpoints (F5 or a click in the
 // gutter), where the evaluator shows values; the trees on the right show the functions,
-// classes, variables and types the registered script modules offer.
+// classes, variables and types the registered script modules offer. The text has search and
+// replace with their dialog, bookmarks (Ctrl+Shift+digit, Ctrl+digit), block indent
+// (Ctrl+Shift+I, Ctrl+Shift+U) and completion (Ctrl+Space, "."); the window keeps its sizes and
+// the defaults of its Open and Save-as buttons in "scriptEdit.ini".
 //
 // Runs use the program's script host on the main thread: at a breakpoint the host's line event
 // spins an event loop until "Выполнить" continues or "Остановить" ends the run.
