@@ -1,6 +1,10 @@
 #include "ScriptEditorModel.h"
 
+#include "AppDataFolderUnit.h"
+#include "CustomIniFile.h"
+
 #include <QHash>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <algorithm>
 
@@ -332,4 +336,146 @@ bool TScriptEditorModel::ToggleBreakpoint(int Line)
     }
     FBreakpoints << Line;
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::vector<TCompletionRun> ParseCompletionMarkup(const QString &Shown)
+{
+    std::vector<TCompletionRun> runs;
+    TCompletionRun state{QString(), QStringLiteral("clBlack"), false, 0};
+    auto flush = [&] {
+        if (state.Text.isEmpty())
+            return;
+        if (!runs.empty() && runs.back().Color == state.Color && runs.back().Bold == state.Bold
+            && runs.back().Column == state.Column)
+            runs.back().Text += state.Text;
+        else
+            runs.push_back(state);
+        state.Text.clear();
+    };
+    static const QRegularExpression command(QStringLiteral("\\\\(color|column|style)\\{([^}]*)\\}"));
+    int at = 0;
+    for (auto it = command.globalMatch(Shown); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        state.Text += Shown.mid(at, m.capturedStart() - at);
+        at = int(m.capturedEnd());
+        flush();
+        const QString name = m.captured(1), arg = m.captured(2);
+        if (name == QLatin1String("color"))
+            state.Color = arg;
+        else if (name == QLatin1String("column"))
+            state.Column = 1;
+        else if (arg == QLatin1String("+B"))
+            state.Bold = true;
+        else if (arg == QLatin1String("-B"))
+            state.Bold = false;
+    }
+    state.Text += Shown.mid(at);
+    flush();
+    return runs;
+}
+
+QColor CompletionColor(const QString &Name)
+{
+    static const QHash<QString, QColor> colors{
+        {QStringLiteral("clBlack"), QColor(0, 0, 0)},        {QStringLiteral("clMaroon"), QColor(128, 0, 0)},
+        {QStringLiteral("clGreen"), QColor(0, 128, 0)},      {QStringLiteral("clOlive"), QColor(128, 128, 0)},
+        {QStringLiteral("clNavy"), QColor(0, 0, 128)},       {QStringLiteral("clPurple"), QColor(128, 0, 128)},
+        {QStringLiteral("clTeal"), QColor(0, 128, 128)},     {QStringLiteral("clGray"), QColor(128, 128, 128)},
+        {QStringLiteral("clSilver"), QColor(192, 192, 192)}, {QStringLiteral("clRed"), QColor(255, 0, 0)},
+        {QStringLiteral("clLime"), QColor(0, 255, 0)},       {QStringLiteral("clYellow"), QColor(255, 255, 0)},
+        {QStringLiteral("clBlue"), QColor(0, 0, 255)},       {QStringLiteral("clFuchsia"), QColor(255, 0, 255)},
+        {QStringLiteral("clAqua"), QColor(0, 255, 255)},     {QStringLiteral("clWhite"), QColor(255, 255, 255)}};
+    return colors.value(Name, QColor(0, 0, 0));
+}
+
+void TScriptEditorSettings::Read(CustomIniFile &Ini, const QString &Section, bool Store)
+{
+    Splitter = std::max(30, Ini.ReadInteger(Section, QStringLiteral("splitter"), Splitter));
+    Splitter4 = std::max(30, Ini.ReadInteger(Section, QStringLiteral("splitter4"), Splitter4));
+    Splitter1 = std::max(30, Ini.ReadInteger(Section, QStringLiteral("splitter1"), Splitter1));
+    LastScriptPath = Ini.ReadString(Section, QStringLiteral("lastscriptpath"), LastScriptPath);
+    CompletionProposalWidth = Ini.ReadInteger(Section, QStringLiteral("completionproposalwidth"), CompletionProposalWidth);
+    if (Store) {
+        OpenFileDefault = Ini.ReadBool(Section, QStringLiteral("openfiledefault"), OpenFileDefault);
+        SaveFileDefault = Ini.ReadBool(Section, QStringLiteral("savefiledefault"), SaveFileDefault);
+    }
+}
+
+void TScriptEditorSettings::Write(CustomIniFile &Ini, const QString &Section) const
+{
+    Ini.WriteInteger(Section, QStringLiteral("splitter"), Splitter);
+    Ini.WriteInteger(Section, QStringLiteral("splitter4"), Splitter4);
+    Ini.WriteInteger(Section, QStringLiteral("splitter1"), Splitter1);
+    Ini.WriteString(Section, QStringLiteral("lastscriptpath"), LastScriptPath);
+    Ini.WriteInteger(Section, QStringLiteral("completionproposalwidth"), CompletionProposalWidth);
+    Ini.WriteBool(Section, QStringLiteral("openfiledefault"), OpenFileDefault);
+    Ini.WriteBool(Section, QStringLiteral("savefiledefault"), SaveFileDefault);
+    Ini.UpdateFile();
+}
+
+QString TScriptEditorSettings::FileName() { return GetAppLocalDataFolder() + QStringLiteral("scriptEdit.ini"); }
+
+int TScriptEditorModel::BookmarkLine(int Number) const
+{
+    return Number >= 0 && Number < int(FBookmarks.size()) ? FBookmarks[size_t(Number)] : 0;
+}
+
+void TScriptEditorModel::ToggleBookmark(int Number, int Line)
+{
+    if (Number < 0 || Number >= int(FBookmarks.size()))
+        return;
+    int &mark = FBookmarks[size_t(Number)];
+    mark = mark == Line ? 0 : Line;
+}
+
+void TScriptEditorModel::ClearBookmark(int Number)
+{
+    if (Number >= 0 && Number < int(FBookmarks.size()))
+        FBookmarks[size_t(Number)] = 0;
+}
+
+int TScriptEditorModel::BookmarkAt(int Line) const
+{
+    for (size_t i = 0; i < FBookmarks.size(); ++i)
+        if (Line > 0 && FBookmarks[i] == Line)
+            return int(i);
+    return -1;
+}
+
+void TScriptEditorModel::LinesMoved(int FirstLine, int Count)
+{
+    for (int &mark : FBookmarks) {
+        if (mark <= 0 || mark < FirstLine)
+            continue;
+        if (Count < 0 && mark < FirstLine - Count)
+            mark = std::max(1, FirstLine - 1);
+        else
+            mark += Count;
+    }
+}
+
+QString TScriptEditorModel::IndentLine(const QString &Line, bool Back, int Width)
+{
+    if (!Back)
+        return Line.isEmpty() ? Line : QString(Width, QLatin1Char(' ')) + Line;
+    if (Line.startsWith(QLatin1Char('\t')))
+        return Line.mid(1);
+    int n = 0;
+    while (n < Width && n < Line.size() && Line[n] == QLatin1Char(' '))
+        ++n;
+    return Line.mid(n);
+}
+
+bool TScriptEditorModel::IncrementalMatch(int Tree, const QString &NodeText, bool Leaf, const QString &Typed)
+{
+    switch (Tree) {
+    case 0:
+        return Leaf && NodeText.startsWith(Typed, Qt::CaseInsensitive);
+    case 1:
+        return NodeText.startsWith(Typed, Qt::CaseInsensitive);
+    default:
+        return NodeText.contains(Typed, Qt::CaseInsensitive);
+    }
 }

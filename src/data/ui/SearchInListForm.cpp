@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 const QString SearchText = QStringLiteral("Поиск");
@@ -79,6 +81,8 @@ void TSearchInListForm::ButtonSearchClick()
         searchList();
     else if (qobject_cast<CheckTreeView *>(FList.data()))
         searchTree();
+    else if (qobject_cast<QTreeWidget *>(FList.data()))
+        searchTreeWidget();
     else
         CreateHintE(QStringLiteral("Указанный список имеет неизвестный тип"));
 }
@@ -95,21 +99,11 @@ void TSearchInListForm::searchList()
     int i = before < 0 ? 0 : before;
     if (before >= 0 && before == LastItemIndex)
         ++i;
-    while (running()) {
-        QCoreApplication::processEvents();
-        if (i >= list->count()) {
-            if (!AskRestart())
-                break;
-            i = 0;
-            continue;
-        }
-        if (list->item(i)->text().contains(text, Qt::CaseInsensitive)) {
-            list->setCurrentRow(i);
-            LastItemIndex = i;
-            CreateHintI(list->item(i)->text());
-            break;
-        }
-        ++i;
+    i = walk(list->count(), i, [&](int n) { return list->item(n)->text().contains(text, Qt::CaseInsensitive); });
+    if (i >= 0) {
+        list->setCurrentRow(i);
+        LastItemIndex = i;
+        CreateHintI(list->item(i)->text());
     }
     if (list->currentRow() != before && list->currentItem())
         emit list->itemClicked(list->currentItem());
@@ -141,29 +135,71 @@ void TSearchInListForm::searchTree()
         }
         return false;
     };
+    i = walk(int(nodes.size()), i, [&](int n) { return matches(nodes.at(n)); });
+    if (i >= 0) {
+        TTreeNode *n = nodes.at(i);
+        tree->SetFocusedNode(n);
+        LastNode = n;
+        QString shown = model->data(model->IndexOf(n, 0), Qt::DisplayRole).toString();
+        const QString st = model->data(model->IndexOf(n, 0), TCheckTreeModel::StaticTextRole).toString();
+        if (!st.isEmpty())
+            shown += QLatin1Char('\r') + st;
+        CreateHintI(shown);
+    }
+    if (tree->FocusedNode() != before && tree->OnClick)
+        tree->OnClick();
+}
+
+// A tree widget (the script editor's trees): its second column stands for the static text.
+void TSearchInListForm::searchTreeWidget()
+{
+    auto *tree = qobject_cast<QTreeWidget *>(FList.data());
+    QList<QTreeWidgetItem *> items;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        items << *it;
+    if (items.isEmpty()) {
+        CreateHintE(QStringLiteral("Указанный список пуст"));
+        return;
+    }
+    const QString text = EditSearch->text();
+    QTreeWidgetItem *before = tree->currentItem();
+    int i = before ? int(items.indexOf(before)) : 0;
+    if (before && before == LastItem)
+        ++i;
+    i = walk(int(items.size()), i, [&](int n) {
+        for (int c = 0; c < tree->columnCount(); ++c)
+            if (items.at(n)->text(c).contains(text, Qt::CaseInsensitive))
+                return true;
+        return false;
+    });
+    if (i >= 0) {
+        QTreeWidgetItem *item = items.at(i);
+        tree->setCurrentItem(item);
+        tree->scrollToItem(item);
+        LastItem = item;
+        QString shown = item->text(0);
+        if (tree->columnCount() > 1 && !item->text(1).isEmpty())
+            shown += QLatin1Char('\r') + item->text(1);
+        CreateHintI(shown);
+    }
+}
+
+int TSearchInListForm::walk(int count, int start, const std::function<bool(int)> &matches)
+{
+    int i = start;
     while (running()) {
         QCoreApplication::processEvents();
-        if (i >= nodes.size()) {
+        if (i >= count) {
             if (!AskRestart())
                 break;
             i = 0;
             continue;
         }
-        TTreeNode *n = nodes.at(i);
-        if (matches(n)) {
-            tree->SetFocusedNode(n);
-            LastNode = n;
-            QString shown = model->data(model->IndexOf(n, 0), Qt::DisplayRole).toString();
-            const QString st = model->data(model->IndexOf(n, 0), TCheckTreeModel::StaticTextRole).toString();
-            if (!st.isEmpty())
-                shown += QLatin1Char('\r') + st;
-            CreateHintI(shown);
-            break;
-        }
+        if (matches(i))
+            return i;
         ++i;
     }
-    if (tree->FocusedNode() != before && tree->OnClick)
-        tree->OnClick();
+    return -1;
 }
 
 TSearchInListForm *ShowSearchInListForm(QWidget *AOwner)

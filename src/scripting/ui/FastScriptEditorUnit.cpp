@@ -30,13 +30,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -58,45 +63,10 @@ const QStringList HelpLines{
     QStringLiteral("Ctrl+Space - вызвать список доступных для подстановки функций"),
     QStringLiteral("Ctrl+F7 - посмотреть значение переменной/выражения")};
 
-const char *const PascalKeywords[] = {
-    "and", "array", "as", "begin", "case", "class", "const", "constructor", "div", "do", "downto", "else", "end",
-    "except", "finally", "for", "function", "goto", "if", "in", "is", "label", "mod", "nil", "not", "of", "or",
-    "procedure", "program", "property", "raise", "record", "repeat", "set", "shl", "shr", "string", "then", "to",
-    "try", "type", "unit", "until", "uses", "var", "while", "with", "xor", "true", "false"};
-const char *const SqlKeywords[] = {"select", "from", "where", "and", "or", "not", "insert", "into", "values", "update",
-                                   "set", "delete", "create", "alter", "drop", "table", "procedure", "trigger", "as",
-                                   "begin", "end", "join", "left", "inner", "on", "order", "by", "group", "having",
-                                   "null", "is", "in", "returning", "execute", "block", "declare", "variable"};
-
-class TScriptGutter : public QWidget
-{
-public:
-    explicit TScriptGutter(TScriptTextEdit *edit) : QWidget(edit), FEdit(edit) { setObjectName(QStringLiteral("Gutter")); }
-    QSize sizeHint() const override { return QSize(FEdit->GutterWidth(), 0); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override { FEdit->PaintGutter(event); }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        const int line = FEdit->LineAt(int(event->position().y()));
-        if (line > 0 && FEdit->OnGutterClick)
-            FEdit->OnGutterClick(line);
-    }
-
-private:
-    TScriptTextEdit *FEdit;
-};
-
-QString evaluatedText(const Variant &v)
-{
-    if (v.isNullOrEmpty())
-        return QStringLiteral("Null");
-    if (v.type() == Variant::Bool)
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    if (v.type() == Variant::String)
-        return QLatin1Char('\'') + v.toString() + QLatin1Char('\'');
-    return v.toString();
-}
+const QString ScriptFileFilter = QStringLiteral(
+    "Скрипты Pascal (*.pas);;Скрипты C++ (*.cpp *.c);;Скрипты JScript (*.js);;Скрипты Basic (*.vbs *.bas *.vb);;"
+    "Файлы HTML (*.htm *.html);;Текстовые файлы форм (*.dfm);;Пакетные файлы (*.bat);;Файлы XML (*.xml);;"
+    "Файлы SQL (*.sql);;Файлы INI (*.ini);;Все файлы (*)");
 
 bool isStoreName(const QString &name)
 {
@@ -106,207 +76,123 @@ bool isStoreName(const QString &name)
 
 // ---------------------------------------------------------------------------------------------
 
-TScriptTextEdit::TScriptTextEdit(TFastScriptEditorForm *form, QWidget *parent)
-    : QPlainTextEdit(parent), FForm(form), FGutter(new TScriptGutter(this))
-{
-    setObjectName(QStringLiteral("SynEdit1"));
-    setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont f(QStringLiteral("Monospace"));
-    f.setStyleHint(QFont::TypeWriter);
-    setFont(f);
-    setTabStopDistance(fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 2);
-    setViewportMargins(GutterWidth(), 0, 0, 0);
-    connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { setViewportMargins(GutterWidth(), 0, 0, 0); });
-    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect &rect, int dy) {
-        if (dy)
-            FGutter->scroll(0, dy);
-        else
-            FGutter->update(0, rect.y(), FGutter->width(), rect.height());
-    });
-}
-
-int TScriptTextEdit::GutterWidth() const
-{
-    int digits = 1;
-    for (int max = std::max(1, blockCount()); max >= 10; max /= 10)
-        ++digits;
-    return 24 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * std::max(3, digits);
-}
-
-void TScriptTextEdit::resizeEvent(QResizeEvent *event)
-{
-    QPlainTextEdit::resizeEvent(event);
-    const QRect cr = contentsRect();
-    FGutter->setGeometry(QRect(cr.left(), cr.top(), GutterWidth(), cr.height()));
-}
-
-int TScriptTextEdit::LineAt(int y) const
-{
-    QTextBlock block = firstVisibleBlock();
-    int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
-    while (block.isValid()) {
-        const int bottom = top + qRound(blockBoundingRect(block).height());
-        if (y >= top && y < bottom)
-            return block.blockNumber() + 1;
-        top = bottom;
-        block = block.next();
-    }
-    return 0;
-}
-
-void TScriptTextEdit::PaintGutter(QPaintEvent *event)
-{
-    QPainter p(FGutter);
-    p.fillRect(event->rect(), QColor(240, 240, 240));
-    QTextBlock block = firstVisibleBlock();
-    int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
-    const int h = fontMetrics().height();
-    while (block.isValid() && top <= event->rect().bottom()) {
-        const int line = block.blockNumber() + 1;
-        const bool bp = FForm->Model.GetBreakpointIndex(line) >= 0;
-        const bool stop = FForm->Model.StopLine == line;
-        if (bp || stop) {
-            p.setBrush(stop ? QColor(Qt::blue) : QColor(Qt::red));
-            p.setPen(Qt::NoPen);
-            p.drawEllipse(QRect(3, top + (h - 10) / 2, 10, 10));
-        }
-        p.setPen(Qt::darkGray);
-        p.drawText(QRect(16, top, FGutter->width() - 20, h), Qt::AlignRight, QString::number(line));
-        top += qRound(blockBoundingRect(block).height());
-        block = block.next();
-    }
-}
-
-void TScriptTextEdit::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Space && (event->modifiers() & Qt::ControlModifier)) {
-        if (OnCompletion)
-            OnCompletion();
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-    if (event->text() == QLatin1String(".") && OnCompletion)
-        OnCompletion();
-}
-
-// ---------------------------------------------------------------------------------------------
-
-TScriptHighlighter::TScriptHighlighter(QTextDocument *doc, Language lang) : QSyntaxHighlighter(doc), FLang(lang) {}
-
-TScriptHighlighter::Language TScriptHighlighter::LanguageOf(const QString &FileName)
-{
-    const QString ext = QFileInfo(FileName).suffix().toUpper();
-    if (ext == QLatin1String("PAS") || FileName.isEmpty())
-        return Pascal;
-    if (ext == QLatin1String("SQL"))
-        return Sql;
-    if (ext == QLatin1String("XML") || ext == QLatin1String("HTML") || ext == QLatin1String("HTM"))
-        return Xml;
-    if (ext == QLatin1String("INI"))
-        return Ini;
-    return None;
-}
-
-void TScriptHighlighter::highlightBlock(const QString &text)
-{
-    QTextCharFormat keyword;
-    keyword.setFontWeight(QFont::Bold);
-    QTextCharFormat comment;
-    comment.setForeground(QColor(0, 128, 0));
-    comment.setFontItalic(true);
-    QTextCharFormat str;
-    str.setForeground(Qt::blue);
-    auto words = [&](const char *const *list, size_t n) {
-        static QRegularExpression word(QStringLiteral("\\b[A-Za-z_]+\\b"));
-        for (auto it = word.globalMatch(text); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            const QString w = m.captured().toLower();
-            for (size_t i = 0; i < n; ++i)
-                if (w == QLatin1String(list[i])) {
-                    setFormat(int(m.capturedStart()), int(m.capturedLength()), keyword);
-                    break;
-                }
-        }
-    };
-    switch (FLang) {
-    case Pascal: {
-        words(PascalKeywords, std::size(PascalKeywords));
-        static QRegularExpression quoted(QStringLiteral("'[^']*'"));
-        for (auto it = quoted.globalMatch(text); it.hasNext();) {
-            const auto m = it.next();
-            setFormat(int(m.capturedStart()), int(m.capturedLength()), str);
-        }
-        // Block comments { } and (* *) may run over lines.
-        int start = previousBlockState() == 1 ? 0 : -1;
-        int i = 0;
-        setCurrentBlockState(0);
-        while (i < text.size()) {
-            if (start < 0) {
-                if (text.mid(i, 2) == QLatin1String("//")) {
-                    setFormat(i, int(text.size()) - i, comment);
-                    break;
-                }
-                if (text[i] == QLatin1Char('{') || text.mid(i, 2) == QLatin1String("(*"))
-                    start = i;
-                ++i;
-                continue;
-            }
-            if (text[i] == QLatin1Char('}') || text.mid(i, 2) == QLatin1String("*)")) {
-                const int end = i + (text[i] == QLatin1Char('}') ? 1 : 2);
-                setFormat(start, end - start, comment);
-                start = -1;
-                i = end;
-                continue;
-            }
-            ++i;
-        }
-        if (start >= 0) {
-            setFormat(start, int(text.size()) - start, comment);
-            setCurrentBlockState(1);
-        }
-        break;
-    }
-    case Sql: {
-        words(SqlKeywords, std::size(SqlKeywords));
-        const int c = int(text.indexOf(QLatin1String("--")));
-        if (c >= 0)
-            setFormat(c, int(text.size()) - c, comment);
-        break;
-    }
-    case Xml: {
-        static QRegularExpression tag(QStringLiteral("</?[A-Za-z_][^\\s>/]*|/?>"));
-        for (auto it = tag.globalMatch(text); it.hasNext();) {
-            const auto m = it.next();
-            setFormat(int(m.capturedStart()), int(m.capturedLength()), keyword);
-        }
-        break;
-    }
-    case Ini: {
-        const QString t = text.trimmed();
-        if (t.startsWith(QLatin1Char('[')))
-            setFormat(0, int(text.size()), keyword);
-        else if (t.startsWith(QLatin1Char(';')))
-            setFormat(0, int(text.size()), comment);
-        break;
-    }
-    case None:
-        break;
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-
 TFastScriptEditorForm::TFastScriptEditorForm(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FastScriptEditorForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(1200, 750);
+    const bool store = bool(GetDBFilesInterface());
+    try {
+        IniFile ini(TScriptEditorSettings::FileName());
+        Settings.Read(ini, QLatin1String(metaObject()->className()), store);
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     ToolBar = new QToolBar(this);
     ToolBar->setObjectName(QStringLiteral("ToolBar1"));
     layout->addWidget(ToolBar);
+    buildActions();
 
+    Splitter = new QSplitter(Qt::Horizontal, this);
+    Splitter->setObjectName(QStringLiteral("Splitter"));
+    Splitter1 = new QSplitter(Qt::Vertical, Splitter);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    auto *editorBox = new QWidget(Splitter1);
+    auto *editorLayout = new QVBoxLayout(editorBox);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    Editor = new TScriptTextEdit(&Model, editorBox);
+    editorLayout->addWidget(Editor, 1);
+    LabelChanged = new QLabel(editorBox);
+    LabelChanged->setObjectName(QStringLiteral("LabelChanged"));
+    editorLayout->addWidget(LabelChanged);
+    MemoResult = new QPlainTextEdit(Splitter1);
+    MemoResult->setObjectName(QStringLiteral("MemoResult"));
+    MemoResult->setReadOnly(true);
+    // The boxes go down to the settings' lower bound.
+    MemoResult->setMinimumHeight(30);
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    Splitter4 = new QSplitter(Qt::Vertical, Splitter);
+    Splitter4->setObjectName(QStringLiteral("Splitter4"));
+    PageControl = new QTabWidget(Splitter4);
+    PageControl->setObjectName(QStringLiteral("PageControl1"));
+    auto tree = [this](const char *name, int kind, const QString &page) {
+        auto *t = new TScriptTreeWidget(kind, PageControl);
+        t->setObjectName(QLatin1String(name));
+        t->setHeaderHidden(true);
+        t->setColumnCount(2);
+        PageControl->addTab(t, page);
+        return t;
+    };
+    TreeFunctions = tree("vstFunctions", 0, QStringLiteral("Функции"));
+    TreeClasses = tree("vstClasses", 1, QStringLiteral("Классы"));
+    TreeVariables = tree("vstVariables", 3, QStringLiteral("Переменные"));
+    TreeTypes = tree("vstTypes", 2, QStringLiteral("Типы"));
+    MemoComments = new QPlainTextEdit(Splitter4);
+    MemoComments->setObjectName(QStringLiteral("MemoComments"));
+    MemoComments->setReadOnly(true);
+    MemoComments->setMinimumHeight(30);
+    Splitter4->setMinimumWidth(30);
+    Splitter4->setStretchFactor(0, 1);
+    Splitter4->setStretchFactor(1, 0);
+    Splitter->setStretchFactor(0, 1);
+    Splitter->setStretchFactor(1, 0);
+    layout->addWidget(Splitter, 1);
+
+    CompletionList = new TScriptCompletionList(this);
+    CompletionList->hide();
+    connect(CompletionList, &QListWidget::itemActivated, this, [this] { acceptCompletion(); });
+
+    Editor->OnCompletion = [this] { ShowCompletion(); };
+    Editor->OnCompletionKey = [this](QKeyEvent *e) { return completionKey(e); };
+    Editor->OnGutterClick = [this](int line, int x) {
+        // A click on a bookmark glyph removes the bookmark, elsewhere it toggles the breakpoint.
+        const int mark = Model.BookmarkAt(line);
+        if (mark >= 0 && x < TScriptTextEdit::BookmarkZone)
+            Model.ClearBookmark(mark);
+        else
+            Model.ToggleBreakpoint(line);
+        refreshLineMarks();
+    };
+    Editor->OnBookmarkKey = [this](int number, bool set) { set ? SetBookmark(number) : GotoBookmark(number); };
+    Editor->OnBlockIndent = [this](bool back) { BlockIndent(back); };
+    // Edits, not the highlighter's formatting, mark the text changed.
+    connect(Editor->document(), &QTextDocument::modificationChanged, this, [this](bool changed) {
+        if (changed)
+            SetChanged(true);
+    });
+    connect(Editor->document(), &QTextDocument::contentsChange, this, &TFastScriptEditorForm::textChanged);
+    connect(Editor, &QPlainTextEdit::cursorPositionChanged, this, &TFastScriptEditorForm::refilterCompletion);
+    // The box goes when the focus leaves the text.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (CompletionList->isVisible() && now != Editor && now != CompletionList)
+            CompletionList->hide();
+    });
+
+    ChooseOpenFile = [this](const QString &start) {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Открыть файл"), start, ScriptFileFilter);
+    };
+    ChooseSaveFile = [this](const QString &start) {
+        QFileDialog dialog(this, QStringLiteral("Сохранить файл"), start, ScriptFileFilter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("pas"));
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                      : QString();
+    };
+    ChooseStoreFile = [](const QString &folder) { return SelectDBFile(folder); };
+
+    buildTrees();
+    Editor->setPlainText(ExampleScript.join(QLatin1Char('\n')));
+    FBlockCount = Editor->document()->blockCount();
+    FHighlighter = new TScriptHighlighter(Editor->document(), TScriptHighlighter::Pascal);
+    SetFileName(QString());
+    SetChanged(false);
+}
+
+void TFastScriptEditorForm::buildActions()
+{
     auto act = [this](QAction *&a, const char *name, const QString &caption, const QString &key, const QString &hint = {}) {
         a = new QAction(caption, this);
         a->setObjectName(QLatin1String(name));
@@ -337,114 +223,144 @@ TFastScriptEditorForm::TFastScriptEditorForm(QWidget *parent) : QWidget(parent)
     act(ActionHelp, "ActionHelp", QStringLiteral("Помощь"), QStringLiteral("F1"));
     ActionOpenStore->setVisible(store);
     ActionSaveStore->setVisible(store);
-    for (QAction *a : {ActionOpen, ActionSave, ActionSaveAs, ActionCompile, ActionRun, ActionStop, ActionSeeVariables,
-                       ActionFind, ActionReplace, ActionToggleBreakpoint, ActionHelp})
+    // The breakpoint button has no caption: a red dot as in the gutter.
+    QPixmap dot(16, 16);
+    dot.fill(Qt::transparent);
+    {
+        QPainter p(&dot);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::red);
+        p.drawEllipse(QRect(3, 3, 10, 10));
+    }
+    ActionToggleBreakpoint->setIcon(QIcon(dot));
+    // Without the store the disk items stay the defaults.
+    if (!store)
+        Settings.OpenFileDefault = Settings.SaveFileDefault = true;
+
+    // "Открыть" and "Сохр.как.." run the default item of their drop-down; choosing an item makes
+    // it the default, shown in bold.
+    auto dropDown = [this](QToolButton *&button, const char *name, QAction *main, QAction *disk, QAction *inStore) {
+        auto *menu = new QMenu(this);
+        menu->addAction(disk);
+        menu->addAction(inStore);
+        button = new QToolButton(ToolBar);
+        button->setObjectName(QLatin1String(name));
+        button->setDefaultAction(main);
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+        ToolBar->addWidget(button);
+    };
+    dropDown(ButtonOpen, "ButtonOpen", ActionOpen, ActionOpenDisk, ActionOpenStore);
+    dropDown(ButtonSaveAs, "ButtonSaveAs", ActionSaveAs, ActionSaveDisk, ActionSaveStore);
+    ToolBar->insertAction(ToolBar->actions().last(), ActionSave);
+    for (QAction *a : {ActionCompile, ActionRun, ActionStop, ActionSeeVariables, ActionFind, ActionReplace,
+                       ActionToggleBreakpoint, ActionHelp})
         ToolBar->addAction(a);
     ActionStop->setEnabled(false);
+    markDefaults();
 
-    connect(ActionOpenDisk, &QAction::triggered, this, &TFastScriptEditorForm::OpenFromDisk);
-    connect(ActionOpenStore, &QAction::triggered, this, &TFastScriptEditorForm::OpenFromStore);
-    connect(ActionOpen, &QAction::triggered, this, [this] { OpenFromDisk(); });
+    // A drop-down item runs and becomes its button's default.
+    auto item = [this](QAction *a, bool &setting, bool value, std::function<void()> run) {
+        connect(a, &QAction::triggered, this, [this, &setting, value, run] {
+            setting = value;
+            markDefaults();
+            run();
+        });
+    };
+    item(ActionOpenDisk, Settings.OpenFileDefault, true, [this] { OpenFromDisk(); });
+    item(ActionOpenStore, Settings.OpenFileDefault, false, [this] { OpenFromStore(); });
+    item(ActionSaveDisk, Settings.SaveFileDefault, true, [this] { SaveToDisk(); });
+    item(ActionSaveStore, Settings.SaveFileDefault, false, [this] { SaveToStore(); });
+    connect(ActionOpen, &QAction::triggered, this, &TFastScriptEditorForm::ActionOpenExecute);
     connect(ActionSave, &QAction::triggered, this, [this] { ActionSaveExecute(); });
-    connect(ActionSaveDisk, &QAction::triggered, this, [this] { SaveToDisk(); });
-    connect(ActionSaveStore, &QAction::triggered, this, [this] { SaveToStore(); });
-    connect(ActionSaveAs, &QAction::triggered, this, [this] { SaveToDisk(); });
+    connect(ActionSaveAs, &QAction::triggered, this, [this] { ActionSaveAsExecute(); });
     connect(ActionCompile, &QAction::triggered, this, &TFastScriptEditorForm::ActionCompileExecute);
     connect(ActionRun, &QAction::triggered, this, &TFastScriptEditorForm::ActionRunExecute);
     connect(ActionStop, &QAction::triggered, this, &TFastScriptEditorForm::ActionStopExecute);
     connect(ActionSeeVariables, &QAction::triggered, this, &TFastScriptEditorForm::ActionSeeVariablesExecute);
     connect(ActionFind, &QAction::triggered, this, [this] { ShowSearchReplaceDialog(false); });
     connect(ActionReplace, &QAction::triggered, this, [this] { ShowSearchReplaceDialog(true); });
-    connect(ActionNextFind, &QAction::triggered, this, [this] { DoSearchReplaceText(false, false); });
+    connect(ActionNextFind, &QAction::triggered, this, [this] { DoSearchReplaceText(false, Search.Backwards); });
     connect(ActionToggleBreakpoint, &QAction::triggered, this, &TFastScriptEditorForm::ActionToggleBreakpointExecute);
     connect(ActionHelp, &QAction::triggered, this, &TFastScriptEditorForm::ActionHelpExecute);
+}
 
-    auto *split = new QSplitter(Qt::Horizontal, this);
-    split->setObjectName(QStringLiteral("Splitter"));
-    auto *left = new QSplitter(Qt::Vertical, split);
-    left->setObjectName(QStringLiteral("Splitter1"));
-    auto *editorBox = new QWidget(left);
-    auto *editorLayout = new QVBoxLayout(editorBox);
-    editorLayout->setContentsMargins(0, 0, 0, 0);
-    Editor = new TScriptTextEdit(this, editorBox);
-    editorLayout->addWidget(Editor, 1);
-    LabelChanged = new QLabel(editorBox);
-    LabelChanged->setObjectName(QStringLiteral("LabelChanged"));
-    editorLayout->addWidget(LabelChanged);
-    MemoResult = new QPlainTextEdit(left);
-    MemoResult->setObjectName(QStringLiteral("MemoResult"));
-    MemoResult->setReadOnly(true);
-    left->setStretchFactor(0, 4);
-    auto *right = new QSplitter(Qt::Vertical, split);
-    right->setObjectName(QStringLiteral("Splitter4"));
-    PageControl = new QTabWidget(right);
-    PageControl->setObjectName(QStringLiteral("PageControl1"));
-    auto tree = [this](const char *name, const QString &page) {
-        auto *t = new QTreeWidget(PageControl);
-        t->setObjectName(QLatin1String(name));
-        t->setHeaderHidden(true);
-        t->setColumnCount(2);
-        PageControl->addTab(t, page);
-        return t;
+void TFastScriptEditorForm::markDefaults()
+{
+    auto mark = [](QAction *a, bool isDefault) {
+        QFont f = a->font();
+        f.setBold(isDefault);
+        a->setFont(f);
     };
-    TreeFunctions = tree("vstFunctions", QStringLiteral("Функции"));
-    TreeClasses = tree("vstClasses", QStringLiteral("Классы"));
-    TreeVariables = tree("vstVariables", QStringLiteral("Переменные"));
-    TreeTypes = tree("vstTypes", QStringLiteral("Типы"));
-    MemoComments = new QPlainTextEdit(right);
-    MemoComments->setObjectName(QStringLiteral("MemoComments"));
-    MemoComments->setReadOnly(true);
-    right->setStretchFactor(0, 4);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
-    layout->addWidget(split, 1);
+    mark(ActionOpenDisk, Settings.OpenFileDefault);
+    mark(ActionOpenStore, !Settings.OpenFileDefault);
+    mark(ActionSaveDisk, Settings.SaveFileDefault);
+    mark(ActionSaveStore, !Settings.SaveFileDefault);
+}
 
-    CompletionList = new QListWidget(this);
-    CompletionList->setObjectName(QStringLiteral("CompletionProposal"));
-    CompletionList->setWindowFlags(Qt::ToolTip);
-    CompletionList->hide();
-    connect(CompletionList, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
-        QTextCursor c = Editor->textCursor();
-        c.select(QTextCursor::WordUnderCursor);
-        if (c.selectedText() == QLatin1String("."))
-            c = Editor->textCursor();
-        c.insertText(item->data(Qt::UserRole).toString());
-        CompletionList->hide();
-    });
+void TFastScriptEditorForm::ActionOpenExecute()
+{
+    if (Settings.OpenFileDefault || !GetDBFilesInterface())
+        OpenFromDisk();
+    else
+        OpenFromStore();
+}
 
-    Editor->OnCompletion = [this] { ShowCompletion(); };
-    Editor->OnGutterClick = [this](int line) {
-        Model.ToggleBreakpoint(line);
-        refreshLineMarks();
-    };
-    // Edits, not the highlighter's formatting, mark the text changed.
-    connect(Editor->document(), &QTextDocument::modificationChanged, this, [this](bool changed) {
-        if (changed)
-            SetChanged(true);
-    });
-
-    ChooseOpenFile = [this](const QString &current) {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Открыть файл"), current,
-                                            QStringLiteral("Скрипты (*.pas *.cpp *.c *.js *.vbs *.bas *.vb);;HTML (*.htm *.html);;"
-                                                           "Формы (*.dfm);;Пакетные файлы (*.bat);;XML (*.xml);;SQL (*.sql);;"
-                                                           "INI (*.ini);;Все файлы (*)"));
-    };
-    ChooseSaveFile = [this](const QString &current) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить файл"), current);
-    };
-    ChooseStoreFile = [](const QString &folder) { return SelectDBFile(folder); };
-
-    buildTrees();
-    Editor->setPlainText(ExampleScript.join(QLatin1Char('\n')));
-    FHighlighter = new TScriptHighlighter(Editor->document(), TScriptHighlighter::Pascal);
-    SetFileName(QString());
-    SetChanged(false);
+bool TFastScriptEditorForm::ActionSaveAsExecute()
+{
+    if (Settings.SaveFileDefault || !GetDBFilesInterface())
+        return SaveToDisk();
+    return SaveToStore();
 }
 
 TFastScriptEditorForm::~TFastScriptEditorForm()
 {
     if (FPauseLoop)
         FPauseLoop->quit();
+    saveSettings();
+    // The text dies with the children after this object's own members.
+    Editor->document()->disconnect(this);
+    Editor->disconnect(this);
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
+
+void TFastScriptEditorForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!FSettingsApplied)
+        applySettings();
+}
+
+void TFastScriptEditorForm::applySettings()
+{
+    FSettingsApplied = true;
+    auto place = [](QSplitter *s, int total, int second) {
+        second = std::min(second, std::max(30, total - 30));
+        s->setSizes({std::max(0, total - second - s->handleWidth()), second});
+    };
+    place(Splitter, Splitter->width(), Settings.Splitter);
+    place(Splitter1, Splitter1->height(), Settings.Splitter1);
+    place(Splitter4, Splitter4->height(), Settings.Splitter4);
+    CompletionList->setFixedWidth(std::max(100, Settings.CompletionProposalWidth));
+}
+
+void TFastScriptEditorForm::saveSettings()
+{
+    // Only a window that was shown has sizes worth keeping.
+    if (!FSettingsApplied)
+        return;
+    auto second = [](QSplitter *s, int kept) { return s->sizes().size() == 2 && s->sizes()[1] > 0 ? s->sizes()[1] : kept; };
+    Settings.Splitter = second(Splitter, Settings.Splitter);
+    Settings.Splitter1 = second(Splitter1, Settings.Splitter1);
+    Settings.Splitter4 = second(Splitter4, Settings.Splitter4);
+    Settings.CompletionProposalWidth = CompletionList->width();
+    try {
+        IniFile ini(TScriptEditorSettings::FileName());
+        Settings.Write(ini, QLatin1String(metaObject()->className()));
+    } catch (const Exception &) {
+        // A settings file that cannot be written keeps its old sizes.
+    }
 }
 
 void TFastScriptEditorForm::SetFileName(const QString &Value)
@@ -502,14 +418,13 @@ void TFastScriptEditorForm::buildTrees()
     fill(TreeClasses, Model.Classes(), false);
     fill(TreeVariables, Model.Variables(), false);
     fill(TreeTypes, Model.Types(), false);
-    for (QTreeWidget *t : {TreeFunctions, TreeClasses, TreeVariables, TreeTypes}) {
+    for (TScriptTreeWidget *t : {TreeFunctions, TreeClasses, TreeVariables, TreeTypes}) {
         connect(t, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
             MemoComments->setPlainText(item ? item->data(0, Qt::UserRole).toString() : QString());
         });
-        const int treeIndex = t == TreeFunctions ? 0 : t == TreeClasses ? 1 : t == TreeTypes ? 2 : 3;
-        connect(t, &QTreeWidget::itemDoubleClicked, this, [this, treeIndex](QTreeWidgetItem *item) {
+        connect(t, &QTreeWidget::itemDoubleClicked, this, [this, t](QTreeWidgetItem *item) {
             TScriptTreeNode n{item->text(0), item->text(1), {}, {}, {}};
-            Editor->textCursor().insertText(TScriptEditorModel::InsertTextOf(n, treeIndex));
+            Editor->textCursor().insertText(TScriptEditorModel::InsertTextOf(n, t->Tree()));
         });
     }
 }
@@ -540,6 +455,7 @@ void TFastScriptEditorForm::OpenFile(const QString &pFilename)
     Editor->setPlainText(TfsScript::DecodeSource(data));
     SetChanged(false);
     Model.ClearBreakpoints();
+    Model.ClearBookmarks();
     refreshLineMarks();
 }
 
@@ -563,9 +479,16 @@ void TFastScriptEditorForm::OpenFromDisk()
 {
     if (!askSaveChanged())
         return;
-    const QString f = ChooseOpenFile(FFileName);
-    if (!f.isEmpty())
-        OpenFile(f);
+    const QString f = ChooseOpenFile(openDialogStart());
+    if (f.isEmpty())
+        return;
+    OpenFile(f);
+    Settings.LastScriptPath = QFileInfo(f).absolutePath();
+}
+
+QString TFastScriptEditorForm::openDialogStart() const
+{
+    return !FFileName.isEmpty() && !isStoreName(FFileName) ? FFileName : Settings.LastScriptPath;
 }
 
 void TFastScriptEditorForm::OpenFromStore()
@@ -585,7 +508,7 @@ void TFastScriptEditorForm::OpenFromStore()
 bool TFastScriptEditorForm::ActionSaveExecute()
 {
     if (FFileName.isEmpty()) {
-        SaveToDisk();
+        ActionSaveAsExecute();
         if (!FChanged)
             CreateHint(QStringLiteral("Файл сохранен."));
         return !FChanged;
@@ -608,11 +531,17 @@ bool TFastScriptEditorForm::ActionSaveExecute()
 
 bool TFastScriptEditorForm::SaveToDisk()
 {
-    const QString proposed = isStoreName(FFileName) ? FFileName.section(QLatin1Char('\\'), -1) : FFileName;
+    QString proposed = FFileName;
+    if (FFileName.isEmpty() || isStoreName(FFileName)) {
+        const QString name = FFileName.section(QLatin1Char('\\'), -1);
+        proposed = Settings.LastScriptPath.isEmpty() || name.isEmpty() ? Settings.LastScriptPath + name
+                                                                          : QDir(Settings.LastScriptPath).filePath(name);
+    }
     const QString f = ChooseSaveFile(proposed);
     if (f.isEmpty())
         return false;
     SetFileName(f);
+    Settings.LastScriptPath = QFileInfo(f).absolutePath();
     return ActionSaveExecute();
 }
 
@@ -834,77 +763,10 @@ void TFastScriptEditorForm::refreshLineMarks()
         mark(Model.StopLine, Qt::blue);
     Editor->setExtraSelections(marks);
     Editor->viewport()->update();
+    Editor->UpdateGutter();
 }
 
 void TFastScriptEditorForm::ActionHelpExecute() { MemoResult->setPlainText(HelpLines.join(QLatin1Char('\n'))); }
-
-void TFastScriptEditorForm::ShowCompletion()
-{
-    const QTextCursor c = Editor->textCursor();
-    const QString cls = Model.GetParentClassName(Editor->toPlainText(), c.positionInBlock(), c.blockNumber());
-    CompletionList->clear();
-    static const QRegularExpression markup(QStringLiteral("\\\\(color|column|style)\\{[^}]*\\}"));
-    for (const TScriptCompletionItem &i : Model.GetCompletionList(cls)) {
-        QString shown = i.Shown;
-        auto *item = new QListWidgetItem(shown.replace(markup, QString()), CompletionList);
-        item->setData(Qt::UserRole, i.Insert);
-        item->setData(Qt::UserRole + 1, i.Shown);
-    }
-    if (CompletionList->count() == 0)
-        return;
-    const QRect r = Editor->cursorRect();
-    CompletionList->setFixedHeight(20 * CompletionList->fontMetrics().height());
-    CompletionList->move(Editor->viewport()->mapToGlobal(r.bottomLeft()));
-    CompletionList->setCurrentRow(0);
-    CompletionList->show();
-}
-
-bool TFastScriptEditorForm::DoSearchReplaceText(bool AReplace, bool ABackwards)
-{
-    if (SearchText.isEmpty())
-        return false;
-    QTextDocument::FindFlags flags;
-    if (ABackwards)
-        flags |= QTextDocument::FindBackward;
-    if (SearchCaseSensitive)
-        flags |= QTextDocument::FindCaseSensitively;
-    if (SearchWholeWords)
-        flags |= QTextDocument::FindWholeWords;
-    QTextCursor from = SearchFromCaret ? Editor->textCursor() : QTextCursor(Editor->document());
-    QTextCursor found = Editor->document()->find(SearchText, from, flags);
-    if (found.isNull()) {
-        UiPort().Beep();
-        CreateHintW(QStringLiteral("Текст ") + SearchText + QStringLiteral(" не найден."));
-        QTextCursor c = Editor->textCursor();
-        c.setPosition(ABackwards ? c.selectionStart() : c.selectionEnd());
-        Editor->setTextCursor(c);
-        return false;
-    }
-    Editor->setTextCursor(found);
-    if (AReplace) {
-        const int answer = GetConfirm(QStringLiteral("Подтвердите замену"));
-        if (answer == 1)
-            found.insertText(ReplaceText);
-    }
-    return true;
-}
-
-void TFastScriptEditorForm::ShowSearchReplaceDialog(bool AReplace)
-{
-    QString text = Editor->textCursor().selectedText();
-    if (text.isEmpty()) {
-        QTextCursor c = Editor->textCursor();
-        c.select(QTextCursor::WordUnderCursor);
-        text = c.selectedText();
-    }
-    if (!text.isEmpty())
-        SearchText = text;
-    if (!QueryString(SearchText, AReplace ? QStringLiteral("Заменить") : QStringLiteral("Поиск")))
-        return;
-    if (AReplace && !QueryString(ReplaceText, QStringLiteral("Заменить на")))
-        return;
-    DoSearchReplaceText(AReplace, false);
-}
 
 bool TFastScriptEditorForm::FormCloseQuery()
 {
@@ -921,47 +783,6 @@ void TFastScriptEditorForm::closeEvent(QCloseEvent *event)
         event->accept();
     else
         event->ignore();
-}
-
-// ---------------------------------------------------------------------------------------------
-
-TEvaluateForm::TEvaluateForm(TFastScriptEditorForm *Editor) : QDialog(Editor, Qt::Tool | Qt::WindowStaysOnTopHint), FEditor(Editor)
-{
-    setObjectName(QStringLiteral("EvaluateForm"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Переменные:"));
-    auto *layout = new QFormLayout(this);
-    EditExpression = new QLineEdit(this);
-    EditExpression->setObjectName(QStringLiteral("EditExpression"));
-    EditResult = new QLineEdit(this);
-    EditResult->setObjectName(QStringLiteral("EditResult"));
-    EditResult->setReadOnly(true);
-    layout->addRow(QStringLiteral("Переменная/выражение:"), EditExpression);
-    layout->addRow(QStringLiteral("Результат:"), EditResult);
-    auto *buttons = new QHBoxLayout;
-    BtnCalc = new QPushButton(QStringLiteral("Расчет"), this);
-    BtnCalc->setObjectName(QStringLiteral("BtnCalc"));
-    BtnCalc->setDefault(true);
-    BtnClose = new QPushButton(QStringLiteral("Закрыть"), this);
-    BtnClose->setObjectName(QStringLiteral("BtnClose"));
-    buttons->addStretch(1);
-    buttons->addWidget(BtnCalc);
-    buttons->addWidget(BtnClose);
-    layout->addRow(buttons);
-    connect(BtnCalc, &QPushButton::clicked, this, &TEvaluateForm::Calculate);
-    connect(EditExpression, &QLineEdit::returnPressed, this, &TEvaluateForm::Calculate);
-    connect(BtnClose, &QPushButton::clicked, this, &QDialog::close);
-}
-
-void TEvaluateForm::Calculate()
-{
-    if (EditExpression->text().isEmpty() || !FEditor || !FEditor->Host())
-        return;
-    try {
-        EditResult->setText(evaluatedText(FEditor->Host()->Evaluate(EditExpression->text())));
-    } catch (const Exception &e) {
-        EditResult->setText(QStringLiteral("Ошибка: ") + e.message());
-    }
 }
 
 TFastScriptEditorForm *ShowScriptEditor(const QString &FileName)

@@ -2,16 +2,20 @@
 // The script editor "Редактор скрипта": a script on disk or in the database file store is
 // written, opened, saved, compiled and run; a run stops at breakpoints (F5 or a click in the
 // gutter), where the evaluator shows values; the trees on the right show the functions,
-// classes, variables and types the registered script modules offer.
+// classes, variables and types the registered script modules offer. The text has search and
+// replace with their dialog, bookmarks (Ctrl+Shift+digit, Ctrl+digit), block indent
+// (Ctrl+Shift+I, Ctrl+Shift+U) and completion (Ctrl+Space, "."); the window keeps its sizes and
+// the defaults of its Open and Save-as buttons in "scriptEdit.ini".
 //
 // Runs use the program's script host on the main thread: at a breakpoint the host's line event
 // spins an event loop until "Выполнить" continues or "Остановить" ends the run.
+#include "EvaluateUnit.h"
 #include "ScriptEditorModel.h"
+#include "ScriptTextEdit.h"
+#include "ScriptTextSearch.h"
 
-#include <QDialog>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QSyntaxHighlighter>
+#include <QTextCursor>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -19,58 +23,11 @@
 class QAction;
 class QEventLoop;
 class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
+class QSplitter;
 class QTabWidget;
 class QToolBar;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QToolButton;
 class TMyFastScript;
-class TFastScriptEditorForm;
-
-// The editor's text with a gutter of line numbers and breakpoints.
-class TScriptTextEdit : public QPlainTextEdit
-{
-    Q_OBJECT
-public:
-    explicit TScriptTextEdit(TFastScriptEditorForm *form, QWidget *parent = nullptr);
-    int GutterWidth() const;
-    void PaintGutter(QPaintEvent *event);
-    // The line (from 1) at a point of the gutter.
-    int LineAt(int y) const;
-    // Ctrl+Space and a typed "." open the completion list (set by the form).
-    std::function<void()> OnCompletion;
-    // A click in the gutter on a line (from 1).
-    std::function<void(int Line)> OnGutterClick;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    TFastScriptEditorForm *FForm;
-    QWidget *FGutter;
-};
-
-// The keywords of a language in bold, comments and strings in their colours: our Pascal
-// dialect, and plain keyword lists for SQL, XML and INI files.
-class TScriptHighlighter : public QSyntaxHighlighter
-{
-    Q_OBJECT
-public:
-    enum Language { None, Pascal, Sql, Xml, Ini };
-    TScriptHighlighter(QTextDocument *doc, Language lang);
-    Language Lang() const { return FLang; }
-    // The language of a file by its extension (None for the rest).
-    static Language LanguageOf(const QString &FileName);
-
-protected:
-    void highlightBlock(const QString &text) override;
-
-private:
-    Language FLang;
-};
 
 class TFastScriptEditorForm : public QWidget
 {
@@ -98,16 +55,23 @@ public:
     QPlainTextEdit *MemoComments = nullptr;
     QLabel *LabelChanged = nullptr;
     QTabWidget *PageControl = nullptr;
-    QTreeWidget *TreeFunctions = nullptr, *TreeClasses = nullptr, *TreeVariables = nullptr, *TreeTypes = nullptr;
+    TScriptTreeWidget *TreeFunctions = nullptr, *TreeClasses = nullptr, *TreeVariables = nullptr, *TreeTypes = nullptr;
     QToolBar *ToolBar = nullptr;
-    QListWidget *CompletionList = nullptr;
+    // The drop-down buttons of "Открыть" and "Сохр.как..".
+    QToolButton *ButtonOpen = nullptr, *ButtonSaveAs = nullptr;
+    QSplitter *Splitter = nullptr, *Splitter1 = nullptr, *Splitter4 = nullptr;
+    TScriptCompletionList *CompletionList = nullptr;
     QAction *ActionOpen = nullptr, *ActionOpenDisk = nullptr, *ActionOpenStore = nullptr, *ActionSave = nullptr,
             *ActionSaveAs = nullptr, *ActionSaveDisk = nullptr, *ActionSaveStore = nullptr, *ActionCompile = nullptr,
             *ActionRun = nullptr, *ActionStop = nullptr, *ActionSeeVariables = nullptr, *ActionFind = nullptr,
             *ActionReplace = nullptr, *ActionNextFind = nullptr, *ActionToggleBreakpoint = nullptr, *ActionHelp = nullptr;
 
-    // The dialogs (replaced in tests): a disk file to open or save (empty: cancelled), a store name.
+    // The dialogs (replaced in tests): a disk file to open or save (empty: cancelled), given the
+    // file or folder the dialog starts at; a store name, given the folder.
     std::function<QString(const QString &Current)> ChooseOpenFile, ChooseSaveFile, ChooseStoreFile;
+
+    // The window settings, read when the window is made and written when it is freed.
+    TScriptEditorSettings Settings;
 
     void ActionCompileExecute();
     void ActionRunExecute();
@@ -121,13 +85,28 @@ public:
     bool SaveToStore();
     void OpenFromDisk();
     void OpenFromStore();
-    // Search: the text from the caret (or the start), forwards or backwards; false when not found.
+    // "Открыть" and "Сохр.как..": the default item of the drop-down (disk unless the store's
+    // item was chosen last).
+    void ActionOpenExecute();
+    bool ActionSaveAsExecute();
+    // Search: from the caret (or the scope's start when the dialog said so), forwards or
+    // backwards; with AReplace every match in the scope is replaced, each one confirmed when
+    // Search.PromptOnReplace. False when nothing was found.
     bool DoSearchReplaceText(bool AReplace, bool ABackwards);
+    // The dialog with the last options and, when SearchTextAtCaret, the selection on one line or
+    // the word at the caret; OK searches.
     void ShowSearchReplaceDialog(bool AReplace);
-    QString SearchText, ReplaceText;
-    bool SearchCaseSensitive = false, SearchWholeWords = false, SearchFromCaret = true;
+    TScriptSearchOptions Search;
+    bool SearchTextAtCaret = true;
 
-    // The completion list at the caret.
+    // Bookmarks: Ctrl+Shift+digit sets (or removes), Ctrl+digit moves the caret to it.
+    void SetBookmark(int Number);
+    void GotoBookmark(int Number);
+    // Ctrl+Shift+I / Ctrl+Shift+U over the lines of the selection (the caret line without one).
+    void BlockIndent(bool Back);
+
+    // The completion list at the caret; typing on narrows it to the names beginning with the
+    // word typed, Enter or Tab puts the chosen name in place of that word.
     void ShowCompletion();
     // The pause handler of the host's line event (pos "L:C", lines from 1).
     void RunLine(const QString &Pos);
@@ -136,10 +115,19 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    friend class TScriptTextEdit;
     void buildTrees();
+    void buildActions();
+    void markDefaults();
+    void applySettings();
+    void saveSettings();
+    bool completionKey(QKeyEvent *event);
+    void acceptCompletion();
+    void refilterCompletion();
+    void textChanged(int position, int removed, int added);
+    QString openDialogStart() const;
     void setRunning(bool running);
     bool saveChangedFirst();
     // "Да" (save), "Не сохранять" or "Стоп!": false when the caller must not go on.
@@ -153,22 +141,11 @@ private:
     std::unique_ptr<TMyFastScript> FHost;
     QEventLoop *FPauseLoop = nullptr;
     QPointer<TScriptHighlighter> FHighlighter;
-};
-
-// "Переменные:": a variable or expression of the paused or running script of its editor.
-class TEvaluateForm : public QDialog
-{
-    Q_OBJECT
-public:
-    explicit TEvaluateForm(TFastScriptEditorForm *Editor);
-    QLineEdit *EditExpression = nullptr;
-    QLineEdit *EditResult = nullptr;
-    QPushButton *BtnCalc = nullptr, *BtnClose = nullptr;
-    // "Расчет": nothing without an expression or without a run.
-    void Calculate();
-
-private:
-    QPointer<TFastScriptEditorForm> FEditor;
+    bool FSettingsApplied = false;
+    int FCompletionStart = -1;
+    int FBlockCount = 1;
+    bool FSearchFromCaret = true;
+    QTextCursor FSearchScope; // the selection of "Только в выделенном", kept through edits
 };
 
 // Opens the editor on a file (empty: the example text).
