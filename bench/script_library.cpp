@@ -1,7 +1,7 @@
 // The script library against the same work in C++ in one run: "GetFileList" over a folder of
 // 20,000 files (target: the script at most 1.3 times the C++ time) and a client dataset of
 // 100,000 rows saved and loaded by a script (target: at most 1.1 times MemDataSet's own
-// SaveToFile and LoadFromFile). Each side runs three times; the best time counts.
+// SaveToFile and LoadFromFile). Each side runs five times; the best time counts.
 #include "FormatSettings.h"
 #include "FsFuncUnit.h"
 #include "MemDataSet.h"
@@ -23,7 +23,7 @@ namespace {
 double best(const std::function<void()> &work)
 {
     double out = 1e100;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         work();
         out = std::min(out, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
