@@ -3,6 +3,8 @@
 #include "Exceptions.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <type_traits>
 
 namespace {
 const char *const NoIndexText = "Нет активного индекса";
@@ -42,7 +44,15 @@ int compareValues(const Variant &a, const Variant &b, bool caseInsensitive)
 ClientDataSet::ClientDataSet()
 {
     // the row an edit starts from, while the cursor still stands on it
-    BeforeEdit = [this](DataSet &) { FEditRow = LogChanges() ? currentRow() : nullptr; };
+    BeforeEdit = [this](DataSet &) {
+        const DataRow *row = LogChanges() ? currentRow() : nullptr;
+        FEditLogged = row != nullptr;
+        if (row) {
+            FEditId = row->Id;
+            FEditOld = row->Values;
+            FEditStatus = row->Status;
+        }
+    };
     OnFilterRecord = [this](const DataSet &, const DataRow &row) { return !FRangeApplied || inRange(row); };
 }
 
@@ -58,15 +68,15 @@ void ClientDataSet::InternalPost(std::vector<Variant> &values, bool inserting)
         c.kind = Change::Insert;
         c.id = Store()->NextId; // the id the stored row is about to get
         FLog.push_back(std::move(c));
-    } else if (FEditRow) {
+    } else if (FEditLogged) {
         Change c;
         c.kind = Change::Modify;
-        c.row = FEditRow;
-        c.old = FEditRow->Values;
-        c.oldStatus = FEditRow->Status;
+        c.id = FEditId;
+        c.old = std::move(FEditOld);
+        c.oldStatus = FEditStatus;
         FLog.push_back(std::move(c));
     }
-    FEditRow.reset();
+    FEditLogged = false;
 }
 
 void ClientDataSet::InternalDelete(const DataRow &row)
@@ -79,27 +89,27 @@ void ClientDataSet::InternalDelete(const DataRow &row)
         return;
     Change c;
     c.kind = Change::Delete;
+    c.id = row.Id;
     c.row = Store()->Rows[size_t(pos)];
     c.position = pos;
     FLog.push_back(std::move(c));
 }
 
-DataRowPtr ClientDataSet::currentRow() const
+// The stored row of the current record: the record's values sit inside it.
+const DataRow *ClientDataSet::currentRow() const
 {
+    static_assert(std::is_standard_layout_v<DataRow>);
     const PackedRow *values = CurrentStoredRow();
     if (!values)
         return nullptr;
-    for (const DataRowPtr &r : Store()->Rows)
-        if (&r->Values == values)
-            return r;
-    return nullptr;
+    return reinterpret_cast<const DataRow *>(reinterpret_cast<const char *>(values) - offsetof(DataRow, Values));
 }
 
-void ClientDataSet::gotoRow(const DataRowPtr &row)
+void ClientDataSet::gotoRow(quint64 id)
 {
     ControlsDisabler off(this);
     for (First(); !Eof(); Next())
-        if (CurrentStoredRow() == &row->Values)
+        if (const DataRow *r = currentRow(); r && r->Id == id)
             return;
     First();
 }
@@ -112,27 +122,30 @@ bool ClientDataSet::UndoLastChange(bool followChange)
     Change c = std::move(FLog.back());
     FLog.pop_back();
     RowStore &s = *Store();
-    DataRowPtr target;
+    const int pos = s.IndexOf(c.id);
+    bool follow = followChange;
     switch (c.kind) {
     case Change::Insert:
-        if (int pos = s.IndexOf(c.id); pos >= 0)
+        if (pos >= 0)
             s.Rows.erase(s.Rows.begin() + pos);
+        follow = false;
         break;
     case Change::Modify:
-        c.row->Values = std::move(c.old);
-        c.row->Status = c.oldStatus;
-        target = c.row;
+        // (a later delete of the row was taken back before: the row is stored again)
+        if (pos >= 0) {
+            s.Rows[size_t(pos)]->Values = std::move(c.old);
+            s.Rows[size_t(pos)]->Status = c.oldStatus;
+        }
         break;
     case Change::Delete:
         s.Rows.insert(s.Rows.begin() + std::clamp(c.position, 0, int(s.Rows.size())), c.row);
         if (c.row->Status != UpdateStatus::Inserted && s.DeletedCount > 0)
             s.DeletedCount--;
-        target = c.row;
         break;
     }
     StoreChanged();
-    if (followChange && target)
-        gotoRow(target);
+    if (follow)
+        gotoRow(c.id);
     return true;
 }
 
@@ -141,27 +154,30 @@ void ClientDataSet::RevertRecord()
     if (!Active())
         return;
     Cancel();
-    const DataRowPtr row = currentRow();
-    if (!row)
+    const DataRow *current = currentRow();
+    if (!current)
         return;
+    const quint64 id = current->Id;
     // the first change of the record holds what it was before all of them
     const Change *first = nullptr;
     for (const Change &c : FLog)
-        if ((c.kind == Change::Insert && c.id == row->Id) || (c.kind == Change::Modify && c.row == row)) {
+        if (c.id == id && c.kind != Change::Delete) {
             first = &c;
             break;
         }
     if (!first)
         return;
     RowStore &s = *Store();
-    if (first->kind == Change::Insert) {
-        if (int pos = s.IndexOf(row->Id); pos >= 0)
+    const int pos = s.IndexOf(id);
+    if (pos >= 0) {
+        if (first->kind == Change::Insert) {
             s.Rows.erase(s.Rows.begin() + pos);
-    } else {
-        row->Values = first->old;
-        row->Status = first->oldStatus;
+        } else {
+            s.Rows[size_t(pos)]->Values = first->old;
+            s.Rows[size_t(pos)]->Status = first->oldStatus;
+        }
     }
-    std::erase_if(FLog, [&](const Change &c) { return c.row == row || (c.kind == Change::Insert && c.id == row->Id); });
+    std::erase_if(FLog, [id](const Change &c) { return c.id == id; });
     StoreChanged();
 }
 
@@ -317,26 +333,38 @@ int ClientDataSet::compareKey(const std::function<Variant(const QString &)> &val
     return 0;
 }
 
+// The current order sorts by the key's fields, so the first record at or after the key is found
+// by halving the records.
 bool ClientDataSet::seek(bool exact)
 {
     FEditing = NoKey;
     CheckActive();
+    CheckBrowseMode();
     const Key &key = FKeys[SearchKey];
     const Bookmark start = GetBookmark();
-    {
-        ControlsDisabler off(this);
-        for (First(); !Eof(); Next()) {
-            const int c = compareKey([this](const QString &field) { return FieldByName(field)->Value(); }, key);
-            if (exact ? c == 0 : (key.Exclusive ? c > 0 : c >= 0))
-                return true;
-        }
-        if (exact) {
-            if (!start.isNull() && BookmarkValid(start))
-                GotoBookmark(start);
-        } else {
-            Last();
-        }
+    const auto fieldValue = [this](const QString &field) { return FieldByName(field)->Value(); };
+    const auto compareAt = [&](int i) {
+        SetRecNo(i + 1);
+        return compareKey(fieldValue, key);
+    };
+    ControlsDisabler off(this);
+    const int n = RecordCount();
+    const bool after = !exact && key.Exclusive; // the first record past the key, not at it
+    int lo = 0, hi = n;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int c = compareAt(mid);
+        if (after ? c <= 0 : c < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
+    if (lo < n && (compareAt(lo) == 0 || !exact))
+        return true;
+    if (!exact)
+        Last();
+    else if (!start.isNull() && BookmarkValid(start))
+        GotoBookmark(start);
     return false;
 }
 

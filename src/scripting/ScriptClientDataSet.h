@@ -72,8 +72,8 @@ private:
     struct Change
     {
         enum Kind { Insert, Modify, Delete } kind = Insert;
-        quint64 id = 0;
-        DataRowPtr row;
+        quint64 id = 0;  // the row's id
+        DataRowPtr row;  // a deleted row, kept for its return
         PackedRow old;
         UpdateStatus oldStatus = UpdateStatus::Unmodified;
         int position = 0;
@@ -85,8 +85,8 @@ private:
         int FieldCount = 0;
     };
 
-    DataRowPtr currentRow() const;
-    void gotoRow(const DataRowPtr &row);
+    const DataRow *currentRow() const;
+    void gotoRow(quint64 id);
     void beginKey(KeyBuffer b, bool clear);
     int bufferInUse() const { return FEditing == NoKey ? SearchKey : FEditing; }
     void keyFromValues(KeyBuffer b, const std::vector<Variant> &values);
@@ -98,7 +98,11 @@ private:
     bool inRange(const DataRow &row) const;
 
     std::vector<Change> FLog;
-    DataRowPtr FEditRow;
+    // the record an edit started from (BeforeEdit)
+    bool FEditLogged = false;
+    quint64 FEditId = 0;
+    PackedRow FEditOld;
+    UpdateStatus FEditStatus = UpdateStatus::Unmodified;
     std::vector<IndexDef> FIndexes;
     QString FIndexName;
     Key FKeys[3];

@@ -73,7 +73,7 @@ begin
   clicked := -1;
   f := TForm.Create(nil); f.Name := 'ValidateGridForm'; f.Caption := 'Сумма и цены'; f.Width := 420; f.Height := 260;
   e := TJvValidateEdit.Create(f); e.Parent := f; e.Name := 'EditSum'; e.Left := 10; e.Top := 10;
-  e.DisplayFormat := 4; e.AsCurrency := 1234.5;
+  e.DisplayFormat := jvedfCurrency; e.AsCurrency := 1234.5;
   ds := TDataSource.Create(f); ds.DataSet := c;
   g := TzvDBGrid.Create(f); g.Name := 'GridPrices'; g.Parent := f; g.Left := 10; g.Top := 44; g.Width := 400; g.Height := 200;
   g.OnGetCellParams := @CellParams;
@@ -213,6 +213,10 @@ end.
     const QString layout = grid->Saver()->GetLayoutFileName(false);
     host.CallFunction(QStringLiteral("SaveLayout"), Variant());
     EXPECT_FALSE(QFile::exists(layout)) << layout.toStdString();
+    // while it is on, the layout is written
+    grid->Saver()->SetEnabled(true);
+    host.CallFunction(QStringLiteral("SaveLayout"), Variant());
+    EXPECT_TRUE(QFile::exists(layout)) << layout.toStdString();
     delete form;
 }
 
