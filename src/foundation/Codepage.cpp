@@ -1,4 +1,5 @@
 #include "Codepage.h"
+#include "Exceptions.h"
 
 #include <QHash>
 #include <QStringDecoder>
@@ -116,3 +117,27 @@ QString decodeWithBom(const QByteArray &bytes, Page fallback)
     return toUnicode(bytes, fallback);
 }
 } // namespace Codepage
+
+namespace {
+QByteArray iconvAll(const QByteArray &in, const char *to, const char *from)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == (iconv_t)-1)
+        throw EConvertError(QStringLiteral("Преобразование %1 в %2 недоступно").arg(QLatin1String(from), QLatin1String(to)));
+    QByteArray out(in.size() * 4 + 16, Qt::Uninitialized);
+    char *ip = const_cast<char *>(in.constData());
+    size_t il = size_t(in.size());
+    char *op = out.data();
+    size_t ol = size_t(out.size());
+    const bool ok = iconv(cd, &ip, &il, &op, &ol) != (size_t)-1 && iconv(cd, nullptr, nullptr, &op, &ol) != (size_t)-1;
+    iconv_close(cd);
+    if (!ok)
+        throw EConvertError(QStringLiteral("Недопустимые данные в кодировке %1").arg(QLatin1String(from)));
+    out.truncate(qsizetype(out.size() - qsizetype(ol)));
+    return out;
+}
+} // namespace
+
+QByteArray Codepage::toUtf7(const QString &s) { return iconvAll(s.toUtf8(), "UTF-7", "UTF-8"); }
+
+QString Codepage::fromUtf7(const QByteArray &bytes) { return QString::fromUtf8(iconvAll(bytes, "UTF-8", "UTF-7")); }

@@ -17,6 +17,10 @@ int charToByte(QChar c, Page page = Cp1251);
 // dropped), otherwise in the given page.
 QString decodeWithBom(const QByteArray &bytes, Page fallback = Cp1251);
 
+// UTF-7 (RFC 2152), as iconv writes and reads it; bytes that are no UTF-7 raise EConvertError.
+QByteArray toUtf7(const QString &s);
+QString fromUtf7(const QByteArray &bytes);
+
 inline QByteArray toAnsi(const QString &s) { return fromUnicode(s, Cp1251); }
 inline QString fromAnsi(const QByteArray &b) { return toUnicode(b, Cp1251); }
 } // namespace Codepage

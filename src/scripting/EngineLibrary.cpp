@@ -2,6 +2,7 @@
 
 #include "ChannelScripts.h"
 #include "Formatting.h"
+#include "FsFuncUnit.h"
 #include "ScriptDataSets.h"
 #include "ScriptIniFiles.h"
 #include "ScriptStreams.h"
@@ -426,8 +427,8 @@ void RegisterEngineLibrary()
 {
     ScriptModuleList &list = ScriptModuleList::instance();
     list.AddOnce(ScriptModuleSlot::EngineLibrary, QString::fromLatin1(EngineLibraryModuleName), engineLibrary);
-    // The least of the objects module: the client dataset that scripts fill themselves.
-    list.AddOnce(ScriptModuleSlot::FuncObjects, QStringLiteral("TcallmethodclassObjects"), RegisterScriptClientDataSet);
+    // The objects module: the client dataset that scripts fill themselves among its classes.
+    list.AddOnce(ScriptModuleSlot::FuncObjects, QStringLiteral("TcallmethodclassObjects"), RegisterTcallmethodclassObjects);
     // Entries of the string and utility modules that the cash scripts call.
     list.AddOnce(ScriptModuleSlot::FuncStringUtils, QStringLiteral("TcallmethodclassStringUtils"), [](ScriptScope &s) {
         s.AddMethod(QStringLiteral("function AnsiUpperCase(const Source: string): string"),

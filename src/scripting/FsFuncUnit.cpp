@@ -2,6 +2,7 @@
 #include "Exceptions.h"
 
 #include <QHash>
+#include <map>
 
 const char *const FsFuncUnitGeneralModuleName = "FsFuncUnit.Tcallmethodclass";
 
@@ -43,6 +44,23 @@ void RegisterTable(ScriptScope &scope, const Entry *entries, size_t count, const
         }
     }
 }
+
+namespace {
+std::map<WidgetPart, ScriptModuleFactory> &widgetParts()
+{
+    static std::map<WidgetPart, ScriptModuleFactory> parts;
+    return parts;
+}
+} // namespace
+
+void SetWidgetPart(WidgetPart part, ScriptModuleFactory factory) { widgetParts()[part] = std::move(factory); }
+
+void RunWidgetPart(WidgetPart part, ScriptScope &scope)
+{
+    auto it = widgetParts().find(part);
+    if (it != widgetParts().end() && it->second)
+        it->second(scope);
+}
 } // namespace fsfunc
 
 void RegisterFsFuncUnitModules()
@@ -54,4 +72,6 @@ void RegisterFsFuncUnitModules()
     list.AddOnce(ScriptModuleSlot::FuncMath, QStringLiteral("TcallmethodclassMath"), RegisterTcallmethodclassMath);
     list.AddOnce(ScriptModuleSlot::FuncFileUtils, QStringLiteral("TcallmethodclassFileUtils"), RegisterTcallmethodclassFileUtils);
     list.AddOnce(ScriptModuleSlot::FuncMyDialogs, QStringLiteral("TcallmethodclassMyDialogs"), RegisterTcallmethodclassMyDialogs);
+    list.AddOnce(ScriptModuleSlot::FuncObjects, QStringLiteral("TcallmethodclassObjects"), RegisterTcallmethodclassObjects);
+    list.AddOnce(ScriptModuleSlot::AddToSTD, QStringLiteral("TCallMethodAddToSTD"), RegisterTCallMethodAddToSTD);
 }

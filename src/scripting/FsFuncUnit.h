@@ -6,8 +6,8 @@
 
 // Adds the modules to the process-wide module list (again adds nothing): the enumeration
 // ConversionTypes of the general module, then TcallmethodclassVariants,
-// TcallmethodclassStringUtils, TcallmethodclassMath, TcallmethodclassFileUtils and TcallmethodclassMyDialogs in
-// their slots.
+// TcallmethodclassStringUtils, TcallmethodclassMath, TcallmethodclassFileUtils, TcallmethodclassMyDialogs,
+// TcallmethodclassObjects and TCallMethodAddToSTD in their slots.
 void RegisterFsFuncUnitModules();
 
 // The registrations of each module into a scope.
@@ -18,6 +18,8 @@ void RegisterTcallmethodclassFileUtils(ScriptScope &scope);
 // The general module, its ConversionTypes enumeration in its place among the functions.
 void RegisterTcallmethodclassGeneral(ScriptScope &scope);
 void RegisterTcallmethodclassMyDialogs(ScriptScope &scope);
+void RegisterTcallmethodclassObjects(ScriptScope &scope);
+void RegisterTCallMethodAddToSTD(ScriptScope &scope);
 
 // The system error number the last failed file call of a script left on this thread.
 int &ScriptLastOsError();
@@ -47,4 +49,11 @@ struct Named
 // only when the scope does not know them yet.
 void RegisterTable(ScriptScope &scope, const Entry *entries, size_t count, const Named *handlers,
                    size_t handlerCount, std::initializer_list<const char *> onlyIfNew = {});
+
+// The parts of the objects and standard-class modules that are windows or reach them: the
+// window library sets them before scripting starts, each runs at its place in its module
+// (nothing while unset).
+enum class WidgetPart { ValidateEdits, DBGrid, Application, Screen, ButtonClick };
+void SetWidgetPart(WidgetPart part, ScriptModuleFactory factory);
+void RunWidgetPart(WidgetPart part, ScriptScope &scope);
 } // namespace fsfunc

@@ -144,6 +144,8 @@ void fieldProp(ClassEntry *c, const char *name, const char *type, std::function<
             auto *sf = CallContext::Cast<ScriptField>(o);
             Field &f = sf->Get();
             sf->Owner().CheckWritable();
+            if (sf->Owner().KeyWriter && sf->Owner().KeyWriter(f, v))
+                return;
             set(f, v);
         };
     c->AddProperty(QString::fromLatin1(name), QString::fromLatin1(type),
@@ -429,28 +431,3 @@ Variant ScriptDataSetValue(QObject *host, DataSet *dataSet, bool readOnly, const
 }
 
 void RegisterScriptDataSetClasses(ScriptScope &scope) { registerClientDataSet(scope); }
-
-void RegisterScriptClientDataSet(ScriptScope &scope)
-{
-    ClassEntry *c = scope.AddClass(QStringLiteral("TClientDataSet"), QStringLiteral("TDataset"));
-    c->AddConstructor(QStringLiteral("constructor Create(AOwner: TComponent)"), [](QObject *, ClassEntry *, const QString &, CallContext &c) {
-        auto *w = new ScriptDataSet(std::make_unique<MemDataSet>());
-        if (QObject *owner = c.ArgObject(0))
-            w->setParent(owner);
-        return ScriptResult::Object(w, QStringLiteral("TClientDataSet"));
-    });
-    c->AddMethod(QStringLiteral("procedure CreateDataSet"), [](QObject *o, ClassEntry *, const QString &, CallContext &) {
-        ScriptDataSet *w = dsw(o);
-        w->CheckWritable();
-        if (MemDataSet *m = w->Mem())
-            m->CreateDataSet();
-        return Variant();
-    });
-    c->AddMethod(QStringLiteral("procedure EmptyDataSet"), [](QObject *o, ClassEntry *, const QString &, CallContext &) {
-        ScriptDataSet *w = dsw(o);
-        w->CheckWritable();
-        if (MemDataSet *m = w->Mem())
-            m->EmptyDataSet();
-        return Variant();
-    });
-}

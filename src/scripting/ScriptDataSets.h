@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <functional>
 #include <memory>
 
 class ScriptScope;
@@ -42,6 +43,10 @@ public:
 
     void DataSetEvent(DataSet &dataSet, DataEvent event, const Field *field) override;
 
+    // Takes a field value the script writes while the dataset edits a key instead of the record
+    // (true when it took it); unset for datasets without keys.
+    std::function<bool(Field &, const Variant &)> KeyWriter;
+
 private:
     void dropStaleFields();
     std::unique_ptr<MemDataSet> FOwned;
@@ -71,5 +76,3 @@ private:
 Variant ScriptDataSetValue(QObject *host, DataSet *dataSet, bool readOnly = false, const QString &filterText = QString());
 
 void RegisterScriptDataSetClasses(ScriptScope &scope);
-// The least of the client dataset: Create, CreateDataSet and EmptyDataSet.
-void RegisterScriptClientDataSet(ScriptScope &scope);

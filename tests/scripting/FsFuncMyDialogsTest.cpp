@@ -13,20 +13,9 @@
 
 namespace {
 
-class scripting_MyDialogs : public ScriptModulesFixture
+class scripting_MyDialogs : public RecordingScriptFixture
 {
 protected:
-    void SetUp() override
-    {
-        ScriptModulesFixture::SetUp();
-        port = std::make_shared<TRecordingUiPort>();
-        previous = SetUiPort(port);
-    }
-    void TearDown() override
-    {
-        SetUiPort(previous);
-        ScriptModulesFixture::TearDown();
-    }
     QString run(const QString &body)
     {
         TMyFastScript host;
@@ -34,8 +23,6 @@ protected:
         RunScriptText(host, body);
         return host.GetVariable(QStringLiteral("r")).toString();
     }
-    std::shared_ptr<TRecordingUiPort> port;
-    std::shared_ptr<IUiPort> previous;
 };
 
 } // namespace

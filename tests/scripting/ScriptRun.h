@@ -7,6 +7,7 @@
 #include "Exceptions.h"
 #include "FormatSettings.h"
 #include "MyFastScript.h"
+#include "RecordingUiPort.h"
 #include "ScriptModules.h"
 #include "ScriptRegistry.h"
 
@@ -31,6 +32,25 @@ protected:
         dt::SetNowForTests(0);
         TempProfile::TearDown();
     }
+};
+
+// The same with the recording user-interface port installed: what scripts show lands in port.
+class RecordingScriptFixture : public ScriptModulesFixture
+{
+protected:
+    void SetUp() override
+    {
+        ScriptModulesFixture::SetUp();
+        port = std::make_shared<TRecordingUiPort>();
+        previous = SetUiPort(port);
+    }
+    void TearDown() override
+    {
+        SetUiPort(previous);
+        ScriptModulesFixture::TearDown();
+    }
+    std::shared_ptr<TRecordingUiPort> port;
+    std::shared_ptr<IUiPort> previous;
 };
 
 // Compiles and runs the text; a compile error fails the test.

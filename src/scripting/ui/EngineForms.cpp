@@ -908,6 +908,11 @@ QObject *ScriptApplicationObject()
     return app;
 }
 
+Variant ScriptNewControl(QWidget *control, QObject *owner, const QString &className)
+{
+    return made(control, owner, className);
+}
+
 void RegisterEngineFormsLibrary()
 {
     SetEngineWindowsModule(QString::fromLatin1(EngineFormsModuleName), engineForms);

@@ -4,10 +4,12 @@
 #include "FastScriptEditorUnit.h"
 #include "KnownForms.h"
 #include "ScriptModules.h"
+#include "ScriptWidgetClasses.h"
 
 void RegisterScripting()
 {
     RegisterEngineFormsLibrary();
+    RegisterScriptWidgetClasses();
     RegisterKnownForm<TFastScriptEditorForm>();
     InitScripting();
 }
