@@ -47,6 +47,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -709,7 +710,7 @@ TEST_F(app_WorkingDay, ColumnsInsertedInTheTableEditorStayShown)
             if (i < 0)
                 return u"no column"_s;
             if (!g->Columns()[i]->Visible() || g->isColumnHidden(i) || g->columnWidth(i) < 8)
-                return u"hidden %1 %2 %3 %4"_s.arg(g->Columns()[i]->Visible()).arg(g->isColumnHidden(i)).arg(g->columnWidth(i)).arg(g->Columns()[i]->Width());
+                return u"hidden (model columns %1 of %2, width %3)"_s.arg(g->model()->columnCount()).arg(g->Columns().Count()).arg(g->columnWidth(i));
             return g->Columns()[i]->Title().Caption;
         };
         TInInvoiceForm *in = openInvoice();

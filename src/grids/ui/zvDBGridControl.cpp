@@ -563,6 +563,9 @@ void TzvDBGrid::sizeColumnsToContents()
 void TzvDBGrid::colWidthsChanged()
 {
     const bool nested = FInColWidthChangedFunc > 0;
+    // A change of the columns waiting for an outer StopLayout (a stored layout being applied
+    // adds its inserted columns so) keeps waiting: only the changes made here are dropped.
+    const bool pendingBefore = FLayoutPending;
     ++FInColWidthChangedFunc;
     StartLayout();
     const int n = std::min(FColumns.Count(), FModel->columnCount());
@@ -575,7 +578,7 @@ void TzvDBGrid::colWidthsChanged()
     }
     if (FAutoSizeColumns && !nested)
         fitColumns();
-    FLayoutPending = false;
+    FLayoutPending = pendingBefore;
     --FLayoutLock;
     --FInColWidthChangedFunc;
 }

@@ -285,7 +285,7 @@ TEST_F(incoming_Work, ColumnsInsertedInTheEditorAreShownAlsoAfterReopening)
         const int i = ColumnOf(grid, QStringLiteral("CUSTOMS_DECLARATION"));
         if (i < 0)
             return QStringLiteral("no column");
-        if (!grid->Columns()[i]->Visible() || grid->horizontalHeader()->isSectionHidden(i))
+        if (!grid->Columns()[i]->Visible() || grid->horizontalHeader()->isSectionHidden(i) || grid->columnWidth(i) < 8)
             return QStringLiteral("hidden");
         return grid->Columns()[i]->Title().Caption + QLatin1Char('|') + grid->DataModel()->DisplayText(0, i);
     };
