@@ -540,6 +540,10 @@ void TzvDBGrid::sizeColumnsToContents()
     for (int i : open) {
         const QString title = FColumns[i]->Title().Caption.section(QLatin1Char('|'), -1);
         widths[size_t(i)] = std::max(tfm.horizontalAdvance(title), 3 * fm.horizontalAdvance(QLatin1Char('0'))) + margin;
+        // A sum or a price is as wide as its field's display width of ten digits at least, so
+        // that a sum growing after the first rows were measured is not cut.
+        if (const ::Field *f = FColumns[i]->Field(); f && (f->IsFloatField() || f->IsBCDField()))
+            widths[size_t(i)] = std::max(widths[size_t(i)], 10 * fm.horizontalAdvance(QLatin1Char('0')) + margin);
     }
     // Row by row, so that each row's calculated fields are computed once. A column whose
     // first rows are all empty (a new document's first row) is measured again later.
