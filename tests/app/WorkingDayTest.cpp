@@ -528,13 +528,25 @@ void app_WorkingDay::walk(TMainVexlagerForm *main)
                   1);
     }
 
-    // 5. The goods book shows both goods at open.
+    // 5. The goods book shows both goods at open (the one the invoice brought forward closed
+    //    first), with what came in as their balance.
+    for (tP2RefGoodsForm *open : openWindows<tP2RefGoodsForm>(main))
+        open->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    ASSERT_TRUE(openWindows<tP2RefGoodsForm>(main).isEmpty());
     mainAction(main, "ActionSpTovar")->trigger();
     book = openWindows<tP2RefGoodsForm>(main).first();
     book->parentWidget()->showMaximized();
     settle();
     EXPECT_EQ(book->Grid->model()->rowCount(), 2);
     EXPECT_EQ(child<QLabel>(book, "DBStatusLabel1")->text(), u"1:2"_s);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(book->Table->LocateID(goodsId[i]));
+        EXPECT_EQ(book->Table->FieldByName(u"BALANCE_STRING"_s)->AsString(), i == 0 ? u"14"_s : u"6"_s);
+    }
+    book->Table->LocateID(goodsId[0]);
     shot(book, "goods_book_two_goods");
     book->parentWidget()->close();
     settle();
