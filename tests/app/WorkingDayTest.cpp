@@ -17,7 +17,6 @@
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
 #include "CashUnit.h"
-#include "Currency.h"
 #include "DateTime.h"
 #include "DM.h"
 #include "FormatSettings.h"
@@ -47,7 +46,6 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -57,7 +55,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
