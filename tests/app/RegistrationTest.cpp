@@ -2,35 +2,16 @@
 // handlers, rights keys and script modules, compared with tests/app/registrations.txt, so a
 // regrouping of the start-up loses nothing and adds nothing unnoticed.
 //
-// The table below runs the registration lines of src/app/main.cpp in their order; the second
+// The table of StartupLines.h runs the registration lines of src/app/main.cpp in their order; the second
 // test holds the table to main.cpp, so the two cannot drift apart. When the start-up changes on
 // purpose, the listing the first test saw is written to <build>/bin/registrations.actual.txt.
 #include "FBUserProgram.h"
 #include "KnownForms.h"
 #include "PrivateProgramFolder.h"
 #include "RefFormRegistry.h"
-#include "RegisterChannels.h"
-#include "RegisterCore.h"
-#include "RegisterData.h"
-#include "RegisterDocuments.h"
-#include "RegisterExchange.h"
-#include "RegisterFoundation.h"
-#include "RegisterGoods.h"
-#include "RegisterGrids.h"
-#include "RegisterMarking.h"
-#include "RegisterCharts.h"
-#include "RegisterPrinting.h"
-#include "RegisterPurchasing.h"
-#include "RegisterReferences.h"
-#include "RegisterRegisters.h"
-#include "RegisterReports.h"
-#include "RegisterRetail.h"
-#include "RegisterScripting.h"
-#include "RegisterShell.h"
-#include "RegisterSettlementsUnit.h"
-#include "RegisterStockWindows.h"
 #include "RightsGate.h"
 #include "ScriptRegistry.h"
+#include "StartupLines.h"
 #include "TestDirs.h"
 
 #include <QFile>
@@ -39,36 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct StartupLine
-{
-    const char *name;
-    void (*call)();
-};
-
-// The registration lines of src/app/main.cpp, in its order.
-const StartupLine kStartup[] = {
-    {"RegisterFoundation", RegisterFoundation},
-    {"RegisterData", RegisterData},
-    {"RegisterGrids", RegisterGrids},
-    {"RegisterChannels", RegisterChannels},
-    {"RegisterCore", RegisterCore},
-    {"RegisterScripting", RegisterScripting},
-    {"RegisterPrinting", RegisterPrinting},
-    {"RegisterCharts", RegisterCharts},
-    {"RegisterShell", RegisterShell},
-    {"RegisterReferences", RegisterReferences},
-    {"RegisterGoods", RegisterGoods},
-    {"RegisterDocuments", RegisterDocuments},
-    {"RegisterRetail", RegisterRetail},
-    {"RegisterStock", RegisterStock},
-    {"RegisterPurchasing", RegisterPurchasing},
-    {"RegisterSettlements", RegisterSettlements},
-    {"RegisterExchange", RegisterExchange},
-    {"RegisterMarking", RegisterMarking},
-    {"RegisterRegisters", RegisterRegisters},
-    {"RegisterReports", RegisterReports},
-};
 
 QString readText(const QString &path)
 {

@@ -40,6 +40,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -66,6 +67,8 @@ const char *const KeyFilterBalances = "filterbalances";
 const char *const KeySplitter2 = "thsplitter2";
 const char *const KeySplitterRight = "SplitterRight1";
 const char *const NoPhotoText = "Нет фото";
+// The room a title's text leaves on both sides of it inside its column (cell margins and lines).
+const int TitleWordMargin = 10;
 
 // The default columns: field, title ("|" separates a title from its sub-title).
 const char *const DefaultColumns[][2] = {
@@ -377,11 +380,18 @@ void tP2RefGoodsForm::setDefaultColumns()
 {
     TzvDBGridColumns &cols = Grid->Columns();
     cols.Clear();
+    const QFontMetrics fm(Grid->TitleFont());
     for (const auto &c : DefaultColumns) {
         TzvColumn *col = cols.Add();
         col->SetFieldName(QString::fromUtf8(c[0]));
-        col->SetTitleCaption(QString::fromUtf8(c[1]));
-        col->SetWidth(c[0] == std::string_view("name") ? 250 : 80);
+        const QString title = QString::fromUtf8(c[1]);
+        col->SetTitleCaption(title);
+        // A long title wraps between its words: the column is as wide as its longest word,
+        // so that no word of the title is cut.
+        int width = c[0] == std::string_view("name") ? 250 : 80;
+        for (const QString &word : title.section(QLatin1Char('|'), -1).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            width = std::max(width, fm.horizontalAdvance(word) + TitleWordMargin);
+        col->SetWidth(width);
     }
 }
 

@@ -540,6 +540,10 @@ void TzvDBGrid::sizeColumnsToContents()
     for (int i : open) {
         const QString title = FColumns[i]->Title().Caption.section(QLatin1Char('|'), -1);
         widths[size_t(i)] = std::max(tfm.horizontalAdvance(title), 3 * fm.horizontalAdvance(QLatin1Char('0'))) + margin;
+        // A sum or a price is as wide as its field's display width of ten digits at least, so
+        // that a sum growing after the first rows were measured is not cut.
+        if (const ::Field *f = FColumns[i]->Field(); f && (f->IsFloatField() || f->IsBCDField()))
+            widths[size_t(i)] = std::max(widths[size_t(i)], 10 * fm.horizontalAdvance(QLatin1Char('0')) + margin);
     }
     // Row by row, so that each row's calculated fields are computed once. A column whose
     // first rows are all empty (a new document's first row) is measured again later.
@@ -563,6 +567,9 @@ void TzvDBGrid::sizeColumnsToContents()
 void TzvDBGrid::colWidthsChanged()
 {
     const bool nested = FInColWidthChangedFunc > 0;
+    // A change of the columns waiting for an outer StopLayout (a stored layout being applied
+    // adds its inserted columns so) keeps waiting: only the changes made here are dropped.
+    const bool pendingBefore = FLayoutPending;
     ++FInColWidthChangedFunc;
     StartLayout();
     const int n = std::min(FColumns.Count(), FModel->columnCount());
@@ -575,7 +582,7 @@ void TzvDBGrid::colWidthsChanged()
     }
     if (FAutoSizeColumns && !nested)
         fitColumns();
-    FLayoutPending = false;
+    FLayoutPending = pendingBefore;
     --FLayoutLock;
     --FInColWidthChangedFunc;
 }

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -472,6 +473,32 @@ TEST_F(goods_list, TheMainWindowsActionOpensTheListInTheMDIArea)
     EXPECT_EQ(area->subWindowList().value(0)->widget(), f);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Справочник товаров"));
     f->parentWidget()->close();
+}
+
+// A title wraps between its words; a default column is wide enough for each word of its title
+// ("Символьный код" once showed as "Символьны|код").
+TEST_F(goods_list, NoWordOfADefaultTitleIsCut)
+{
+    auto f = NewForm();
+    const QFontMetrics fm(f->Grid->TitleFont());
+    const int textRoom = 6; // the title's text inside its column: 1 + 2 pixels each side
+    int checked = 0;
+    for (int i = 0; i < f->Grid->Columns().Count(); ++i) {
+        const TzvColumn *c = f->Grid->Columns()[i];
+        const QString last = c->Title().Caption.section(QLatin1Char('|'), -1);
+        SCOPED_TRACE(last.toStdString());
+        for (const QString &word : last.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            EXPECT_LE(fm.horizontalAdvance(word), c->Width() - textRoom) << word.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 60);
+    for (const char *title : {"Символьный код", "Наркотические и психотропные", "Отпускается по рецепту"}) {
+        bool present = false;
+        for (int i = 0; i < f->Grid->Columns().Count(); ++i)
+            present = present || f->Grid->Columns()[i]->Title().Caption == QString::fromUtf8(title);
+        EXPECT_TRUE(present) << title;
+    }
 }
 
 TEST_F(goods_list, DisabledCodesAndPrescriptionGoodsHaveTheirColours)

@@ -198,6 +198,32 @@ TEST_F(grids_ui_Saver, RestoreFromAHandWrittenFile)
     }
 }
 
+// A column the layout file keeps as inserted (the column editor's "Вставить") is shown when the
+// layout is restored: the grid's model gets its column and the column its width, with the
+// grid's fonts and options applied from the same file.
+TEST_F(grids_ui_Saver, InsertedColumnOfTheFileIsShown)
+{
+    const QFont font = QWidget().font();
+    writeFile(gridsFolder() + QStringLiteral("TDemoForm.Grid.ini"),
+              Codepage::toAnsi(u("Column000= Field=ID,ID=0,Width=40,Visible=1\r\nColumn001= Field=NAME,ID=1,Width=90,Visible=1\r\n"
+                                 "Column002= Field=PRICE_IN,ID=2,Width=60,Visible=1\r\nColumn003= Field=DT,ID=3,Width=60,Visible=1\r\n"
+                                 "Column004= Field=PRICE_OUT,ID=-1,Column=Цена прод.,Width=70,Visible=1,Inserted=1\r\n"
+                                 "Font.Size=%1\r\nTitleFont.Size=%1\r\nAutoSizeColumns=0\r\n")
+                                 .arg(font.pointSize() + 1)));
+    DemoForm<TDemoForm> f(&src, false);
+    f.form->resize(700, 300);
+    f.form->show();
+    f.grid->resize(680, 280);
+    f.grid->Loaded();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.order(), (QStringList{"ID", "NAME", "PRICE_IN", "DT", "PRICE_OUT"}));
+    EXPECT_EQ(f.grid->model()->columnCount(), 5);
+    EXPECT_EQ(f.grid->columnWidth(4), 70);
+    EXPECT_EQ(f.grid->DataModel()->DisplayText(0, 4), QStringLiteral("12"));
+    EXPECT_EQ(f.grid->Columns()[4]->Title().Caption, u("Цена прод."));
+    f.grid->SetSaverEnabled(false);
+}
+
 // Two forms shown in the main window's MDI area keep their layouts apart: the file is named
 // after the grid's own form, not the main window that holds them.
 TEST_F(grids_ui_Saver, FormsInTheMdiAreaNameTheirOwnFiles)

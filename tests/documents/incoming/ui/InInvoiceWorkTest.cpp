@@ -4,6 +4,7 @@
 // every posted row; a viewed invoice is never reported as changed; columns inserted through the
 // column editor are shown, also after reopening.
 #include "InInvoiceWindowFixture.h"
+#include "GridTyping.h"
 #include "ModalSteps.h"
 #include "TestDirs.h"
 
@@ -28,59 +29,12 @@ namespace {
 
 TzvDBGrid *gridOf(QWidget *form) { return form->findChild<TzvDBGrid *>(QStringLiteral("Grid")); }
 
-int columnOf(TzvDBGrid *g, const QString &field)
-{
-    for (int i = 0; i < g->Columns().Count(); ++i)
-        if (g->Columns()[i]->FieldName().compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 QString labelText(QWidget *form, const char *name) { return form->findChild<QLabel *>(QLatin1String(name))->text(); }
 
-void sendKey(QWidget *to, int key, const QString &text = QString())
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(to, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(to, &release);
-    // The editor commits and closes on a queued call.
-    QApplication::processEvents();
-}
-
-// The editor the grid opened over its current cell, if any.
-QLineEdit *cellEditor(TzvDBGrid *g)
-{
-    for (QLineEdit *e : g->viewport()->findChildren<QLineEdit *>())
-        if (e->isVisible())
-            return e;
-    return nullptr;
-}
-
-// Types the text into the current row's cell of the field as a person does: the first
-// character goes to the grid, which opens the cell's editor with it; the rest go to the
-// editor; Enter closes it.
-void typeIntoCell(TzvDBGrid *g, const QString &field, const QString &text)
-{
-    const int column = columnOf(g, field);
-    ASSERT_GE(column, 0) << field.toStdString();
-    g->setFocus();
-    g->SetSelectedIndex(column);
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        const int key = ch.unicode() < 128 ? int(ch.toUpper().unicode()) : int(Qt::Key_unknown);
-        QWidget *target = i == 0 ? static_cast<QWidget *>(g) : static_cast<QWidget *>(cellEditor(g));
-        ASSERT_NE(target, nullptr) << "no editor after " << text.left(i).toStdString();
-        sendKey(target, key, QString(ch));
-        if (i == 0) {
-            ASSERT_TRUE(g->IsEditing()) << "a typed character starts editing: " << field.toStdString();
-            ASSERT_NE(cellEditor(g), nullptr);
-            EXPECT_EQ(cellEditor(g)->text(), QString(ch)) << "the editor starts with the typed character";
-        }
-    }
-    sendKey(cellEditor(g), Qt::Key_Return);
-    EXPECT_FALSE(g->IsEditing());
-}
+using gridtyping::CellEditor;
+using gridtyping::ColumnOf;
+using gridtyping::TypeIntoCell;
+using gridtyping::SendKey;
 
 } // namespace
 
@@ -138,7 +92,7 @@ TEST_F(incoming_Work, LotColumnsAreTypedInTheGridAndReachTheSavedLot)
     };
     for (const auto &c : columns) {
         SCOPED_TRACE(c.Field);
-        const int i = columnOf(g, QLatin1String(c.Field));
+        const int i = ColumnOf(g, QLatin1String(c.Field));
         ASSERT_GE(i, 0);
         EXPECT_EQ(g->Columns()[i]->Title().Caption, QString::fromUtf8(c.Title));
         EXPECT_TRUE(g->Columns()[i]->Visible());
@@ -162,10 +116,10 @@ TEST_F(incoming_Work, LotColumnsAreTypedInTheGridAndReachTheSavedLot)
     for (const auto &r : rows) {
         SCOPED_TRACE(r.Seria);
         form->AddFromRefGoods(r.Goods);
-        typeIntoCell(g, QStringLiteral("SERIA"), QString::fromUtf8(r.Seria));
-        typeIntoCell(g, QStringLiteral("SHELF_LIFE"), QString::fromUtf8(r.Expiry));
-        typeIntoCell(g, QStringLiteral("QUANTITY_STRING"), QString::fromUtf8(r.Quantity));
-        typeIntoCell(g, QStringLiteral("PRICE"), QString::fromUtf8(r.Price));
+        TypeIntoCell(g, QStringLiteral("SERIA"), QString::fromUtf8(r.Seria));
+        TypeIntoCell(g, QStringLiteral("SHELF_LIFE"), QString::fromUtf8(r.Expiry));
+        TypeIntoCell(g, QStringLiteral("QUANTITY_STRING"), QString::fromUtf8(r.Quantity));
+        TypeIntoCell(g, QStringLiteral("PRICE"), QString::fromUtf8(r.Price));
         EXPECT_EQ(doc.TaThis.FieldByName(QStringLiteral("SERIA"))->AsString(), QString::fromUtf8(r.Seria));
         EXPECT_EQ(doc.TaThis.FieldByName(QStringLiteral("SHELF_LIFE"))->DisplayText(), QString::fromUtf8(r.Expiry));
     }
@@ -257,7 +211,7 @@ TEST_F(incoming_Work, AViewedInvoiceIsNotReportedAsChanged)
     // Looking around: rows and cells clicked, keys moving, an editor opened and left as it was.
     for (int row = 0; row < 2; ++row)
         for (const char *field : {"NAME", "SERIA", "QUANTITY_STRING", "PRICE"}) {
-            const QModelIndex idx = g->model()->index(row, columnOf(g, QLatin1String(field)));
+            const QModelIndex idx = g->model()->index(row, ColumnOf(g, QLatin1String(field)));
             const QPoint p = g->visualRect(idx).center();
             QMouseEvent press(QEvent::MouseButtonPress, p, g->viewport()->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
                               Qt::NoModifier);
@@ -266,11 +220,11 @@ TEST_F(incoming_Work, AViewedInvoiceIsNotReportedAsChanged)
                                 Qt::NoModifier);
             QApplication::sendEvent(g->viewport(), &release);
         }
-    sendKey(g, Qt::Key_Up);
-    sendKey(g, Qt::Key_F2);
+    SendKey(g, Qt::Key_Up);
+    SendKey(g, Qt::Key_F2);
     ASSERT_TRUE(g->IsEditing());
-    sendKey(cellEditor(g), Qt::Key_Return);
-    sendKey(g, Qt::Key_Down);
+    SendKey(CellEditor(g), Qt::Key_Return);
+    SendKey(g, Qt::Key_Down);
     form->ShowSummary();
     EXPECT_FALSE(doc.DocIsChanged());
     EXPECT_EQ(doc.TaThis.RecordCount(), 2);
@@ -283,7 +237,7 @@ TEST_F(incoming_Work, AViewedInvoiceIsNotReportedAsChanged)
     form = NewForm();
     form->Open(inv, 0);
     g = gridOf(form);
-    typeIntoCell(g, QStringLiteral("SERIA"), QStringLiteral("S1"));
+    TypeIntoCell(g, QStringLiteral("SERIA"), QStringLiteral("S1"));
     EXPECT_TRUE(form->Document().DocIsChanged());
     form->Document().NoDialog = true;
     form->close();
@@ -313,7 +267,7 @@ TEST_F(incoming_Work, ColumnsInsertedInTheEditorAreShownAlsoAfterReopening)
     auto *form = NewForm();
     form->Open(inv, 0);
     TzvDBGrid *g = gridOf(form);
-    ASSERT_EQ(columnOf(g, QStringLiteral("CUSTOMS_DECLARATION")), -1);
+    ASSERT_EQ(ColumnOf(g, QStringLiteral("CUSTOMS_DECLARATION")), -1);
     {
         TColEditForm editor(g->Saver(), form);
         OnModal<TNewFieldForm>([](TNewFieldForm *d) {
@@ -328,10 +282,10 @@ TEST_F(incoming_Work, ColumnsInsertedInTheEditorAreShownAlsoAfterReopening)
         editor.BitBtnOk->click();
     }
     auto shown = [](TzvDBGrid *grid) {
-        const int i = columnOf(grid, QStringLiteral("CUSTOMS_DECLARATION"));
+        const int i = ColumnOf(grid, QStringLiteral("CUSTOMS_DECLARATION"));
         if (i < 0)
             return QStringLiteral("no column");
-        if (!grid->Columns()[i]->Visible() || grid->horizontalHeader()->isSectionHidden(i))
+        if (!grid->Columns()[i]->Visible() || grid->horizontalHeader()->isSectionHidden(i) || grid->columnWidth(i) < 8)
             return QStringLiteral("hidden");
         return grid->Columns()[i]->Title().Caption + QLatin1Char('|') + grid->DataModel()->DisplayText(0, i);
     };

@@ -1,0 +1,780 @@
+// A pharmacist's first day, walked through the program's own windows on a database made by
+// "vexctl db create": the program starts as main.cpp starts it (every registration, the login
+// of the command line, the main window), and each step is a window action found by its object
+// name, keys typed into fields and grid cells, or a row chosen in a picker. The figures of the
+// journal, the goods balances and the turnover sheet are held to sums queried apart; the
+// invoice's preview is saved as PDF through the file dialog and read back with pdftotext; at
+// the end every window closes without a question.
+//
+// With VEX_SCREENSHOT_DIR set, the steps a person should see are saved there as q6_*.png.
+#include "EventLoopWait.h"
+#include "GridTyping.h"
+#include "ModalSteps.h"
+#include "PrivateProgramFolder.h"
+#include "TestDatabase.h"
+#include "TestDirs.h"
+
+#include "AppDataFolderUnit.h"
+#include "AppIniFile.h"
+#include "CashUnit.h"
+#include "DateTime.h"
+#include "DM.h"
+#include "FormatSettings.h"
+#include "Formatting.h"
+#include "GlobalExceptReport.h"
+#include "InInvoiceUnit.h"
+#include "KnownForms.h"
+#include "MainVexlagerUnit.h"
+#include "OutInvoiceUnit.h"
+#include "p2EditGoodsUnit.h"
+#include "p2ParamProgUnit.h"
+#include "p2RefGoodsUnit.h"
+#include "p2RefUnit.h"
+#include "PreviewUnit.h"
+#include "RecordingUiPort.h"
+#include "Startup.h"
+#include "StartupLines.h"
+#include "UibHelpers.h"
+#include "zvColumsEditor.h"
+#include "zvComboEdit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+using namespace Qt::StringLiterals;
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+using gridtyping::ColumnOf;
+using gridtyping::SendKey;
+using gridtyping::TypeIntoCell;
+using gridtyping::TypeText;
+
+namespace {
+
+struct Goods
+{
+    QString Name, Barcode;
+};
+// The day's goods and the rows of the incoming invoice: goods, series, expiry, quantity,
+// supplier's price and retail price.
+const Goods kGoods[] = {{u"Парацетамол таб. 500 мг №10"_s, u"4607001234561"_s},
+                        {u"Ибупрофен таб. 200 мг №20"_s, u"4607001234578"_s}};
+const struct
+{
+    int Goods;
+    const char *Seria, *Expiry, *Quantity, *Price, *PriceOut;
+    int Year, Month, Day; // the expiry as a date
+} kRows[] = {
+    {0, "ПА0125", "01.06.2029", "10", "25", "40", 2029, 6, 1},
+    {1, "ИБ7702", "15.11.2028", "6", "48,5", "70", 2028, 11, 15},
+    {0, "ПА0226", "01.02.2030", "4", "26", "40", 2030, 2, 1},
+};
+
+QString run(const QString &program, const QStringList &args, int *code = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    p.waitForFinished(60000);
+    if (code)
+        *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAll());
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// A picture for a person, under VEX_SCREENSHOT_DIR when it is set.
+void shot(QWidget *w, const char *name)
+{
+    const QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !w)
+        return;
+    QDir().mkpath(dir);
+    settle();
+    const QString file = QDir(dir).filePath(u"q6_"_s + QLatin1String(name) + u".png"_s);
+    // Under a real display the screen shows what a person sees, window frame and all.
+    QPixmap pixmap;
+    if (QGuiApplication::platformName() != u"offscreen"_s && w->window()->windowHandle()) {
+        QWidget *top = w->window();
+        pixmap = top->screen()->grabWindow(0, top->frameGeometry().x(), top->frameGeometry().y(), top->frameGeometry().width(),
+                                           top->frameGeometry().height());
+    } else {
+        pixmap = w->window()->grab();
+    }
+    EXPECT_TRUE(pixmap.save(file)) << file.toStdString();
+}
+
+template <class T>
+QList<T *> openWindows(TMainVexlagerForm *main)
+{
+    QList<T *> out;
+    for (QMdiSubWindow *s : main->MdiArea()->subWindowList())
+        if (auto *w = qobject_cast<T *>(s->widget()))
+            out << w;
+    return out;
+}
+
+QWidget *openWindow(TMainVexlagerForm *main, const char *className)
+{
+    for (QMdiSubWindow *s : main->MdiArea()->subWindowList())
+        if (s->widget() && qstrcmp(s->widget()->metaObject()->className(), className) == 0)
+            return s->widget();
+    return nullptr;
+}
+
+// Chooses the row of the picker that the key Down opens on a reference field: the row whose
+// field has the text, then "Выбор". The key goes where a click on the field puts the focus.
+void pickByKey(QWidget *field, const QString &text, const QString &column = u"NAME"_s)
+{
+    ASSERT_NE(field, nullptr);
+    QWidget *edit = qobject_cast<TzvComboEdit *>(field) ? field : field->findChild<TzvComboEdit *>();
+    ASSERT_NE(edit, nullptr) << field->objectName().toStdString();
+    bool picked = false;
+    QString failure = u"no picker"_s;
+    auto *poll = new QTimer;
+    QElapsedTimer waited;
+    waited.start();
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        Tp2RefForm *list = d ? d->findChild<Tp2RefForm *>() : nullptr;
+        if (!list) {
+            if (waited.elapsed() > 10000)
+                poll->stop();
+            return;
+        }
+        poll->stop();
+        list->Table->FetchAll();
+        if (!list->Table->Locate(column, Variant(text))) {
+            failure = u"no row in "_s + QLatin1String(list->metaObject()->className());
+            d->reject();
+            return;
+        }
+        picked = true;
+        list->ActionSelect->trigger();
+    });
+    poll->start();
+    edit->setFocus();
+    SendKey(edit, Qt::Key_Down);
+    poll->stop();
+    delete poll;
+    EXPECT_TRUE(picked) << text.toStdString() << ": " << failure.toStdString();
+}
+
+// Runs the step once a window of the type is shown (polled, 10 s at most).
+template <class T>
+void whenShown(std::function<void(T *)> step)
+{
+    auto *poll = new QTimer;
+    auto *waited = new QElapsedTimer;
+    waited->start();
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, waited, step] {
+        T *found = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+                found = t;
+        if (!found && waited->elapsed() < 10000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        delete waited;
+        if (!found) {
+            ADD_FAILURE() << "no window " << T::staticMetaObject.className();
+            return;
+        }
+        step(found);
+    });
+    poll->start();
+}
+
+void chooseText(QComboBox *box, const QString &text)
+{
+    ASSERT_NE(box, nullptr);
+    const int i = box->findText(text);
+    ASSERT_GE(i, 0) << text.toStdString();
+    box->setFocus();
+    box->setCurrentIndex(i);
+}
+
+template <class W = QWidget>
+W *child(QWidget *w, const char *name)
+{
+    W *c = w ? w->findChild<W *>(QLatin1String(name)) : nullptr;
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+QAction *action(QWidget *w, const char *name) { return child<QAction>(w, name); }
+
+QAction *mainAction(TMainVexlagerForm *main, const char *name)
+{
+    QAction *a = main->Action(QLatin1String(name));
+    EXPECT_NE(a, nullptr) << name;
+    EXPECT_TRUE(a && a->isVisible() && a->isEnabled()) << name;
+    return a;
+}
+
+} // namespace
+
+class app_WorkingDay : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString db, password = u"Day-1-pass"_s;
+    std::shared_ptr<TRecordingUiPort> port = std::make_shared<TRecordingUiPort>();
+    std::shared_ptr<IUiPort> previousPort;
+    std::unique_ptr<fb::Database> other;
+    QStringList questionBoxes;
+    QTimer questionWatch;
+    QPointer<QWidget> lastModal;
+    QElapsedTimer modalSince;
+    QByteArray oldHome, oldConfig;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString program = UsePrivateProgramFolder();
+        // The program's registrations, as main.cpp runs them (once a process).
+        if (FindKnownForm(u"TInInvoiceForm"_s).isEmpty()) {
+            for (const StartupLine &line : kStartup)
+                line.call();
+        }
+        // The report layouts the build ships beside the program.
+        const QString shipped = vex::test::BinaryDir(u"/bin/Shared/RepoEdit");
+        QDir().mkpath(program + u"/Shared/RepoEdit"_s);
+        for (const QString &f : QDir(shipped).entryList(QDir::Files))
+            QFile::copy(shipped + u'/' + f, program + u"/Shared/RepoEdit/"_s + f);
+        // The user's home: the file dialog opens in its documents folder.
+        QDir().mkpath(dir.filePath(u"home/Documents"_s));
+        oldHome = qgetenv("HOME");
+        oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(dir.filePath(u"home"_s)));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(u"config"_s)));
+
+        // The database as "make run" makes it, with its administrator.
+        db = dir.filePath(u"vexlager.fdb"_s);
+        int code = -1;
+        const QString vexctl = vex::test::BinaryDir(u"/bin/vexctl"_s);
+        QString out = run(vexctl, {u"db"_s, u"create"_s, db}, &code);
+        ASSERT_EQ(code, 0) << out.toStdString();
+        const QString pw = dir.filePath(u"admin.password"_s);
+        {
+            QFile f(pw);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(password.toUtf8() + '\n');
+            f.close();
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        out = run(vexctl, {u"user"_s, u"add"_s, u"--db"_s, db, u"--password-file"_s, pw, u"--group"_s, u"Администраторы"_s,
+                           u"--admins"_s, u"admin"_s},
+                  &code);
+        ASSERT_EQ(code, 0) << out.toStdString();
+
+        // One fixed day; Russian formats.
+        dt::SetNowForTests(dt::EncodeDate(2026, 3, 10) + 0.5);
+        previousPort = SetUiPort(port);
+        // A question box is never part of the day: one that appears fails the walk.
+        // A modal window no step expects (left open 15 s) fails the walk too, instead of hanging it.
+        questionWatch.setInterval(20);
+        QObject::connect(&questionWatch, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                questionBoxes << box->text();
+                box->reject();
+                return;
+            }
+            if (modal != lastModal) {
+                lastModal = modal;
+                modalSince.start();
+            } else if (modal && modalSince.elapsed() > 15000) {
+                questionBoxes << u"a window left open: "_s + QLatin1String(modal->metaObject()->className()) + u' '
+                                     + modal->windowTitle();
+                if (auto *d = qobject_cast<QDialog *>(modal))
+                    d->reject();
+                else
+                    modal->close();
+            }
+        });
+        questionWatch.start();
+    }
+    void TearDown() override
+    {
+        questionWatch.stop();
+        other.reset();
+        SetUiPort(previousPort);
+        dt::SetNowForTests(0);
+        qputenv("HOME", oldHome);
+        oldConfig.isEmpty() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+    }
+
+    Variant value(const QString &sql, const fb::VarArr &params = {})
+    {
+        if (!other)
+            other = testdb::Attach(db);
+        return uib::UIBQueryValueDB(sql, params, other.get());
+    }
+    QStringList alerts(TMsgDlgType type) const
+    {
+        QStringList r;
+        for (const UiRecord &u : port->Records(UiRecord::PrepareHint))
+            if (u.HintType == type)
+                r << u.Header + u'|' + u.Text;
+        return r;
+    }
+    QString errors() const { return alerts(mtError).join(u'\n') + u'\n' + alerts(mtWarning).join(u'\n'); }
+
+    void runProgram(const std::function<void(TMainVexlagerForm *)> &steps);
+    void walk(TMainVexlagerForm *main);
+};
+
+// Starts the program as main.cpp does, logged in from the command line, and runs the steps
+// in place of its message loop.
+void app_WorkingDay::runProgram(const std::function<void(TMainVexlagerForm *)> &steps)
+{
+    const QStringList args{u"vexlager"_s, u"-USER"_s, u"admin"_s, u"-PASSWORD"_s, password, u"-DATABASE"_s, db};
+    auto dm = std::make_unique<TDM>();
+    StartupServices s = ProgramStartupServices(dm.get(), args);
+    TMainVexlagerForm *main = nullptr;
+    s.CreateMainWindow = [&main](bool autoMode) -> std::unique_ptr<IStartupMainWindow> {
+        main = new TMainVexlagerForm(autoMode);
+        return std::make_unique<TMainWindowHandle>(main);
+    };
+    s.RunMessageLoop = [&] {
+        EXPECT_NE(main, nullptr);
+        if (main) {
+            SetProcessFormatSettings(RussianFormatSettings());
+            main->showNormal();
+            main->setGeometry(20, 40, 1500, 900);
+            settle();
+            steps(main);
+        }
+        return 0;
+    };
+    {
+        Startup startup(args, s);
+        EXPECT_EQ(startup.Run(), 0);
+        EXPECT_TRUE(startup.LoggedIn()) << errors().toStdString();
+        startup.TakeMainWindow().reset();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetExceptionHook({});
+    dm.reset();
+    EXPECT_TRUE(questionBoxes.isEmpty()) << questionBoxes.join(u'\n').toStdString();
+}
+
+TEST_F(app_WorkingDay, APharmacistsFirstDayThroughTheWindows)
+{
+    runProgram([this](TMainVexlagerForm *main) { walk(main); });
+}
+
+void app_WorkingDay::walk(TMainVexlagerForm *main)
+{
+    // 1. The organisations: the pharmacy (a storage), the supplier and the buyer.
+    const struct
+    {
+        QString Name;
+        const char *Check;
+    } orgs[] = {{u"Аптека №1"_s, "CheckIsStorage"}, {u"Фармоптторг"_s, "CheckIsInOrgs"}, {u"Больница №3"_s, "CheckIsOutOrgs"}};
+    mainAction(main, "ActionAgents")->trigger();
+    QWidget *orgBook = openWindow(main, "tP2RefOrgsForm");
+    ASSERT_NE(orgBook, nullptr);
+    for (const auto &o : orgs) {
+        SCOPED_TRACE(o.Name.toStdString());
+        OnModal<QDialog>([&](QDialog *card) {
+            TypeText(child<QLineEdit>(card, "EditName"), o.Name);
+            child<QCheckBox>(card, o.Check)->click();
+            child<QPushButton>(card, "BtnOk")->click();
+        });
+        action(orgBook, "ActionAdd")->trigger();
+    }
+    orgBook->parentWidget()->close();
+    const qint64 storage = value(u"select id from orgs where name = 'Аптека №1' and is_storage = 1"_s).toInt64();
+    ASSERT_NE(storage, 0) << errors().toStdString();
+
+    // 2. The workstation's storage, on the settings' page "Общие: Организация".
+    mainAction(main, "ActionAdmin")->trigger();
+    Tp2ParamProgForm *params = ParamProgForm();
+    ASSERT_NE(params, nullptr);
+    ASSERT_TRUE(params->SelectPath(u"Общие: Организация"_s));
+    pickByKey(child(params, "EditCurrentStorage"), u"Аптека №1"_s);
+    port->PushAnswer(1); // " Сохранить изменения?"
+    action(params, "ActionSave")->trigger();
+    action(params, "ActionClose")->trigger();
+    settle();
+    EXPECT_EQ(GetAppIniFile()->CurrentStorage(), storage);
+
+    // 3. A producer and two goods: VAT 10 from the list, the unit "уп", a barcode.
+    mainAction(main, "ActionProducer")->trigger();
+    QWidget *producers = openWindow(main, "tP2RefProducersForm");
+    ASSERT_NE(producers, nullptr);
+    OnModal<QDialog>([&](QDialog *card) {
+        TypeText(child<QLineEdit>(card, "EditName"), u"Фармстандарт"_s);
+        child<QPushButton>(card, "BtnOk")->click();
+    });
+    action(producers, "ActionAdd")->trigger();
+    producers->parentWidget()->close();
+    ASSERT_EQ(value(u"select count(*) from producers where name = 'Фармстандарт'"_s).toInt(), 1) << errors().toStdString();
+
+    mainAction(main, "ActionSpTovar")->trigger();
+    ASSERT_EQ(openWindows<tP2RefGoodsForm>(main).size(), 1);
+    tP2RefGoodsForm *book = openWindows<tP2RefGoodsForm>(main).first();
+    for (const Goods &g : kGoods) {
+        SCOPED_TRACE(g.Name.toStdString());
+        OnModal<TEditGoodsForm>([&](TEditGoodsForm *card) {
+            TypeText(card->EditName, g.Name);
+            chooseText(card->EditNDS, u"10"_s);
+            chooseText(card->EditED, u"уп"_s);
+            pickByKey(card->EditProducer, u"Фармстандарт"_s);
+            TypeText(card->EditBarcode, g.Barcode);
+            card->BBOk->click();
+        });
+        action(book, "ActionAdd")->trigger();
+    }
+    const QString goodsRows = value(u"select list(name || '/' || nds || '/' || units || '/' || barcode || '/' || "
+                                     "(select name from producers p where p.id = g.id_producers), '|') "
+                                     "from (select * from goods order by id) g"_s)
+                                  .toString();
+    EXPECT_EQ(goodsRows, kGoods[0].Name + u"/10/уп/"_s + kGoods[0].Barcode + u"/Фармстандарт|"_s + kGoods[1].Name
+                             + u"/10/уп/"_s + kGoods[1].Barcode + u"/Фармстандарт"_s)
+        << errors().toStdString();
+    book->parentWidget()->close();
+    settle();
+    qint64 goodsId[2];
+    for (int i = 0; i < 2; ++i)
+        goodsId[i] = value(u"select id from goods where name = :n"_s, {kGoods[i].Name}).toInt64();
+
+    // 4. The incoming invoice: supplier, reason, three rows typed in the grid; the second
+    //    goods come from the goods book while the first row is still in edit.
+    mainAction(main, "ActionInInvoice")->trigger();
+    ASSERT_EQ(openWindows<TInInvoiceForm>(main).size(), 1);
+    TInInvoiceForm *in = openWindows<TInInvoiceForm>(main).first();
+    in->parentWidget()->showMaximized();
+    action(in, "ActionNew")->trigger();
+    ASSERT_TRUE(in->IsOpened()) << errors().toStdString();
+    EXPECT_EQ(in->Document().IDStorage, storage);
+    pickByKey(child(in, "EditOrg"), u"Фармоптторг"_s);
+    pickByKey(child(in, "EditDocReason"), u"Поступление от поставщика"_s);
+    auto *inGrid = child<TzvDBGrid>(in, "Grid");
+    DataSet &inRows = in->Document().TaThis;
+    for (const auto &r : kRows) {
+        SCOPED_TRACE(r.Seria);
+        // F6: the goods book comes forward; "Выбрать" hands the goods to the invoice.
+        action(in, "ActionSpTovar")->trigger();
+        ASSERT_EQ(openWindows<tP2RefGoodsForm>(main).size(), 1);
+        book = openWindows<tP2RefGoodsForm>(main).first();
+        book->Table->FetchAll();
+        ASSERT_TRUE(book->Table->LocateID(goodsId[r.Goods]));
+        const bool firstStillInEdit = &r == &kRows[1];
+        if (firstStillInEdit) {
+            EXPECT_EQ(inRows.State(), dsEdit) << "the first row is still in edit";
+        }
+        action(book, "ActionOk")->trigger();
+        action(book, "ActionReturn")->trigger();
+        settle();
+        if (firstStillInEdit) {
+            // What was typed in the first row stays, as the grid shows it.
+            ASSERT_EQ(inGrid->model()->rowCount(), 2);
+            EXPECT_EQ(inGrid->DataModel()->DisplayText(0, ColumnOf(inGrid, u"SERIA"_s)), QString::fromUtf8(kRows[0].Seria));
+            EXPECT_EQ(inGrid->DataModel()->DisplayText(0, ColumnOf(inGrid, u"QUANTITY_STRING"_s)), QString::fromUtf8(kRows[0].Quantity));
+            EXPECT_EQ(inGrid->DataModel()->DisplayText(0, ColumnOf(inGrid, u"PRICE"_s)), u"25,00 ₽"_s);
+        }
+        ASSERT_EQ(inRows.FieldByName(u"ID_GOODS"_s)->AsLargeInt(), goodsId[r.Goods]);
+        TypeIntoCell(inGrid, u"SERIA"_s, QString::fromUtf8(r.Seria));
+        TypeIntoCell(inGrid, u"SHELF_LIFE"_s, QString::fromUtf8(r.Expiry));
+        TypeIntoCell(inGrid, u"QUANTITY_STRING"_s, QString::fromUtf8(r.Quantity));
+        TypeIntoCell(inGrid, u"PRICE"_s, QString::fromUtf8(r.Price));
+        TypeIntoCell(inGrid, u"PRICE_OUT"_s, QString::fromUtf8(r.PriceOut));
+    }
+    EXPECT_EQ(inRows.RecordCount(), 3);
+    EXPECT_EQ(child<QLabel>(in, "LabSummaKol")->text(), u"20"_s);
+    shot(in, "incoming_invoice_series_expiry");
+    action(in, "ActionSave")->trigger();
+    const qint64 invoice = in->Document().ActiveID();
+    ASSERT_NE(invoice, 0) << errors().toStdString();
+    EXPECT_FALSE(in->Document().DocIsChanged());
+    for (const auto &r : kRows) {
+        SCOPED_TRACE(r.Seria);
+        EXPECT_EQ(value(u"select count(*) from in_invoices_rows ir join cards c on c.id = ir.id_cards "
+                        "where ir.id_in_invoices = :i and ir.id_goods = :g and c.seria = :s and c.shelf_life = :d"_s,
+                        {invoice, goodsId[r.Goods], QString::fromUtf8(r.Seria),
+                         Variant::fromDateTime(dt::EncodeDate(r.Year, r.Month, r.Day))})
+                      .toInt(),
+                  1);
+    }
+
+    // 5. The goods book shows both goods at open (the one the invoice brought forward closed
+    //    first), with what came in as their balance.
+    for (tP2RefGoodsForm *open : openWindows<tP2RefGoodsForm>(main))
+        open->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    ASSERT_TRUE(openWindows<tP2RefGoodsForm>(main).isEmpty());
+    mainAction(main, "ActionSpTovar")->trigger();
+    book = openWindows<tP2RefGoodsForm>(main).first();
+    book->parentWidget()->showMaximized();
+    settle();
+    EXPECT_EQ(book->Grid->model()->rowCount(), 2);
+    EXPECT_EQ(child<QLabel>(book, "DBStatusLabel1")->text(), u"1:2"_s);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(book->Table->LocateID(goodsId[i]));
+        EXPECT_EQ(book->Table->FieldByName(u"BALANCE_STRING"_s)->AsString(), i == 0 ? u"14"_s : u"6"_s);
+    }
+    book->Table->LocateID(goodsId[0]);
+    shot(book, "goods_book_two_goods");
+    book->parentWidget()->close();
+    settle();
+
+    // 6. A cash receipt started by a barcode typed on the empty receipt, then finished.
+    mainAction(main, "ActionRosnOper")->trigger();
+    ASSERT_EQ(openWindows<TCashForm>(main).size(), 1);
+    TCashForm *cash = openWindows<TCashForm>(main).first();
+    cash->parentWidget()->showMaximized();
+    settle();
+    ASSERT_TRUE(cash->Desk().ReceiptOpen()) << errors().toStdString();
+    ASSERT_EQ(cash->Desk().TaThis.RecordCount(), 0);
+    cash->Grid()->setFocus();
+    SendKey(cash->Grid(), Qt::Key_4, u"4"_s);
+    ASSERT_NE(cash->CellEdit(), nullptr);
+    TypeText(cash->CellEdit(), kGoods[0].Barcode.mid(1));
+    // Two lots of the goods: the lot picker offers them; Enter takes the current one.
+    bool lotChosen = false;
+    OnModal<QWidget>([&](QWidget *picker) {
+        EXPECT_STREQ(picker->metaObject()->className(), "TGetNNKolForm");
+        lotChosen = true;
+        child<QPushButton>(picker, "BtnEnter")->click();
+    });
+    SendKey(cash->CellEdit(), Qt::Key_Return);
+    EXPECT_TRUE(lotChosen);
+    cash->Desk().TaThis.CheckBrowseMode();
+    ASSERT_EQ(cash->Desk().TaThis.RecordCount(), 1) << errors().toStdString();
+    EXPECT_EQ(cash->Desk().TaThis.FieldByName(u"ID_GOODS"_s)->AsLargeInt(), goodsId[0]);
+    shot(cash, "cash_receipt_first_scan");
+    TypeText(child<QLineEdit>(cash, "CurrencySum"), u"100"_s);
+    const int sales = value(u"select count(*) from out_invoices"_s).toInt();
+    action(cash, "ActionNew")->trigger();
+    EXPECT_EQ(value(u"select count(*) from out_invoices"_s).toInt(), sales + 1) << errors().toStdString();
+    cash->parentWidget()->close();
+    settle();
+
+    // 7. A wholesale invoice: the buyer, the reason, the second goods by its barcode, 2 units.
+    mainAction(main, "ActionOutInvoice")->trigger();
+    ASSERT_EQ(openWindows<TOutInvoiceForm>(main).size(), 1);
+    TOutInvoiceForm *out = openWindows<TOutInvoiceForm>(main).first();
+    out->parentWidget()->showMaximized();
+    action(out, "ActionNew")->trigger();
+    ASSERT_TRUE(out->Document().IsOpened()) << errors().toStdString();
+    pickByKey(child(out, "EditOrg"), u"Больница №3"_s);
+    pickByKey(child(out, "EditDocReason"), u"Реализация"_s);
+    settle();
+    // The barcode typed by hand ("Ввести марку или штрихкод вручную"), twice: two units.
+    for (int i = 0; i < 2; ++i) {
+        port->PushAnswer(UiAnswer{1, 0, 0, kGoods[1].Barcode});
+        action(out, "NScan")->trigger();
+    }
+    ASSERT_EQ(out->Document().TaThis.RecordCount(), 1) << errors().toStdString();
+    action(out, "ActionSave")->trigger();
+    const qint64 sale = value(u"select max(id) from out_invoices"_s).toInt64();
+    EXPECT_EQ(value(u"select sum(quantity) from out_invoices_rows where id_out_invoices = :i"_s, {sale}).toInt(), 2)
+        << errors().toStdString();
+    out->parentWidget()->close();
+    settle();
+
+    // 8. The journal, the goods balances and the turnover sheet against sums queried apart.
+    //    The balance of a goods item is what came in less what went out (a receipt's row keeps
+    //    no denominator for whole units).
+    const QString balanceSql =
+        u"select coalesce(sum(ir.quantity * 1.0 / ir.quantity_dnmr), 0) - coalesce((select sum(r.quantity * 1.0 / coalesce(r.quantity_dnmr, 1)) "
+        "from out_invoices_rows r join in_invoices_rows x on x.id = r.id_in_invoices_rows where x.id_goods = :g), 0) "
+        "from in_invoices_rows ir where ir.id_goods = :g"_s;
+    const QString inSql = u"select sum(quantity * 1.0 / quantity_dnmr) from in_invoices_rows where id_goods = :g"_s;
+    const double balance[2] = {value(balanceSql, {goodsId[0]}).toDouble(), value(balanceSql, {goodsId[1]}).toDouble()};
+    EXPECT_EQ(balance[0], 13.0);
+    EXPECT_EQ(balance[1], 4.0);
+
+    mainAction(main, "ActionInInvoicesList")->trigger();
+    QWidget *journal = openWindow(main, "TInInvoicesListForm");
+    ASSERT_NE(journal, nullptr);
+    action(journal, "SpeedButtonRefresh")->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return child<QLabel>(journal, "LabQNTDocs")->text() == u"1"_s; }, 30000))
+        << child<QLabel>(journal, "LabQNTDocs")->text().toStdString();
+    const double inSum = value(u"select sum(summary_price) from in_invoices_rows where id_in_invoices = :i"_s, {invoice}).toDouble();
+    EXPECT_EQ(inSum, 10 * 25 + 6 * 48.5 + 4 * 26);
+    EXPECT_EQ(child<QLabel>(journal, "LabSummary")->text(), FormatFloat(u",#0.00"_s, inSum));
+    journal->parentWidget()->close();
+
+    mainAction(main, "ActionBalancesGoods")->trigger();
+    QWidget *balances = openWindow(main, "TBalancesGoodsForm");
+    ASSERT_NE(balances, nullptr);
+    action(balances, "SpButtonRefresh")->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return child<QLabel>(balances, "LabCNTCodes")->text() == u"2"_s; }));
+    EXPECT_EQ(child<QLabel>(balances, "LabCNTCodes")->text(), u"2"_s);
+    const double inPrices = value(u"select sum(ir.price * 1.0 * (ir.quantity * 1.0 / ir.quantity_dnmr - coalesce((select sum(r.quantity "
+                                  "* 1.0 / coalesce(r.quantity_dnmr, 1)) from out_invoices_rows r where r.id_in_invoices_rows = ir.id), 0))) "
+                                  "from in_invoices_rows ir"_s)
+                                .toDouble();
+    EXPECT_EQ(child<QLabel>(balances, "LabSummaryIn")->text(), FormatFloat(u",#0.00"_s, inPrices));
+    balances->parentWidget()->close();
+
+    mainAction(main, "ActionOborot")->trigger();
+    QWidget *turnover = openWindow(main, "TOborotForm");
+    ASSERT_NE(turnover, nullptr);
+    action(turnover, "SpButtonRefresh")->trigger();
+    auto *turnoverGrid = child<TzvDBGrid>(turnover, "Grid");
+    ASSERT_TRUE(WaitUntil([&] { return turnoverGrid->model()->rowCount() == 2; })) << turnoverGrid->model()->rowCount();
+    DataSet *sheet = turnoverGrid->DataSource()->DataSet();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(sheet->Locate(u"ID"_s, Variant(goodsId[i])));
+        EXPECT_EQ(sheet->FieldByName(u"BAL1_QUANTITY_DBL"_s)->AsFloat(), 0.0);
+        EXPECT_EQ(sheet->FieldByName(u"IN_ALL_QUANTITY_DBL"_s)->AsFloat(), value(inSql, {goodsId[i]}).toDouble());
+        EXPECT_EQ(sheet->FieldByName(u"OUT_ALL_QUANTITY_DBL"_s)->AsFloat(), value(inSql, {goodsId[i]}).toDouble() - balance[i]);
+        EXPECT_EQ(sheet->FieldByName(u"BAL2_QUANTITY_DBL"_s)->AsFloat(), balance[i]);
+    }
+    turnover->parentWidget()->close();
+    settle();
+
+    // 9. The invoice on the screen without a printer, saved as PDF through the file dialog.
+    in->parentWidget()->showMaximized();
+    main->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(in->parentWidget()));
+    QString saved;
+    // The print manager: "На экран"; the preview: a picture, "Сохранить в файле...", "Выход".
+    OnModal<QDialog>([&](QDialog *manager) {
+        whenShown<TRepoEditPreview>([&](TRepoEditPreview *preview) {
+            preview->resize(1000, 800);
+            shot(preview, "preview_without_printer");
+            OnModal<QFileDialog>([&](QFileDialog *dlg) {
+                EXPECT_EQ(dlg->objectName(), u"SaveDialog"_s);
+                EXPECT_EQ(dlg->directory().absolutePath(), dir.filePath(u"home/Documents"_s));
+                dlg->selectFile(dlg->directory().filePath(u"Приходная накладная"_s));
+                static_cast<QDialog *>(dlg)->accept();
+            });
+            action(preview, "SaveToFile")->trigger();
+            saved = dir.filePath(u"home/Documents/Приходная накладная.pdf"_s);
+            action(preview, "Exit")->trigger();
+        });
+        child<QPushButton>(manager, "BitBtnPreview")->click();
+    });
+    action(in, "ActionPrintNaklad")->trigger();
+    ASSERT_FALSE(saved.isEmpty());
+    ASSERT_TRUE(QFileInfo::exists(saved)) << errors().toStdString();
+    const QString text = run(u"pdftotext"_s, {u"-layout"_s, saved, u"-"_s}).simplified();
+    const int number = value(u"select number_doc from in_invoices where id = :i"_s, {invoice}).toInt();
+    EXPECT_TRUE(text.contains(u"Приходная накладная № %1"_s.arg(number))) << text.toStdString();
+    for (const auto &r : kRows)
+        EXPECT_TRUE(text.contains(QString::fromUtf8(r.Seria))) << r.Seria << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(FormatFloat(u",#0.00"_s, inSum))) << text.toStdString();
+
+    // 10. Everything closed: no question asked.
+    port->Clear();
+    mainAction(main, "ActionCloseAll")->trigger();
+    settle();
+    EXPECT_TRUE(main->MdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(port->Records(UiRecord::Confirm).isEmpty()) << port->Records(UiRecord::Confirm).value(0).Text.toStdString();
+    EXPECT_TRUE(port->Records(UiRecord::MessageDlg).isEmpty());
+}
+
+// A column inserted through "Редактор таблицы" of the incoming invoice's grid (the grid's own
+// menu item, the editor and its field list) is shown at once, stored in the grid's layout file
+// as inserted, and shown again in the window opened anew, before and after a document opens.
+TEST_F(app_WorkingDay, ColumnsInsertedInTheTableEditorStayShown)
+{
+    value(u"select 0 from rdb$database"_s);
+    const qint64 storage =
+        uib::UIBExecSQLDB(u"insert into orgs (name, is_storage) values ('Аптека №1', 1) returning id"_s, {}, other.get(), true).toInt64();
+    runProgram([&](TMainVexlagerForm *main) {
+        GetAppIniFile()->SetCurrentStorage(storage);
+        const QString field = u"CUSTOMS_DECLARATION"_s;
+        auto openInvoice = [&] {
+            mainAction(main, "ActionInInvoice")->trigger();
+            const QList<TInInvoiceForm *> forms = openWindows<TInInvoiceForm>(main);
+            return forms.isEmpty() ? nullptr : forms.first();
+        };
+        auto shown = [&](TInInvoiceForm *form) {
+            auto *g = form->findChild<TzvDBGrid *>(u"Grid"_s);
+            const int i = ColumnOf(g, field);
+            if (i < 0)
+                return u"no column"_s;
+            if (!g->Columns()[i]->Visible() || g->isColumnHidden(i) || g->columnWidth(i) < 8)
+                return u"hidden (model columns %1 of %2, width %3)"_s.arg(g->model()->columnCount()).arg(g->Columns().Count()).arg(g->columnWidth(i));
+            return g->Columns()[i]->Title().Caption;
+        };
+        TInInvoiceForm *in = openInvoice();
+        ASSERT_NE(in, nullptr);
+        ASSERT_EQ(shown(in), u"no column"_s);
+        // The editor lists the fields of the open document's rows.
+        action(in, "ActionNew")->trigger();
+        ASSERT_TRUE(in->IsOpened()) << errors().toStdString();
+        in->Document().NoDialog = true;
+        auto *grid = in->findChild<TzvDBGrid *>(u"Grid"_s);
+        QAction *editor = nullptr;
+        for (QAction *a : in->findChildren<QAction *>(u"zvGridSaverMenuItem"_s))
+            editor = a;
+        ASSERT_NE(editor, nullptr) << "the grid's menu has no \"Редактор таблицы\"";
+        EXPECT_EQ(editor->text(), u"Редактор таблицы"_s);
+        bool inserted = false;
+        OnModal<TColEditForm>([&](TColEditForm *e) {
+            OnModal<TNewFieldForm>([&](TNewFieldForm *d) {
+                const int i = d->ComboBoxFields->findData(field);
+                ASSERT_GE(i, 0);
+                d->ComboBoxFields->setCurrentIndex(i);
+                d->BitBtnOk->click();
+                inserted = true;
+            });
+            e->BitBtnInsert->click();
+            e->BitBtnOk->click();
+        });
+        grid->setFocus();
+        editor->trigger();
+        ASSERT_TRUE(inserted);
+        EXPECT_EQ(shown(in), u"№ тамож. декл."_s);
+        in->parentWidget()->close();
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // The layout file keeps the column as inserted.
+        QString stored;
+        for (QDirIterator it(GetAppLocalDataFolder(), {u"TInInvoiceForm.Grid*.ini"_s}, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                stored += QString::fromLatin1(f.readAll());
+        }
+        EXPECT_TRUE(stored.contains(u"Field="_s + field)) << stored.toStdString();
+        EXPECT_TRUE(stored.contains(u"Inserted=1"_s)) << stored.toStdString();
+
+        // Opened anew: shown, also once a document is open.
+        in = openInvoice();
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(shown(in), u"№ тамож. декл."_s);
+        action(in, "ActionNew")->trigger();
+        ASSERT_TRUE(in->IsOpened()) << errors().toStdString();
+        EXPECT_EQ(shown(in), u"№ тамож. декл."_s);
+        in->Document().NoDialog = true;
+        in->parentWidget()->close();
+        settle();
+    });
+}
