@@ -45,7 +45,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int count = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 500;
-    const PreparedReport rep = pagesOfText(count);
+    PreparedReport rep = pagesOfText(count);
     RenderPageThumbnail(rep.Pages[0], TRepoEditPreview::kThumbWidth); // warm the font caches
     QElapsedTimer t;
     t.start();
@@ -56,7 +56,8 @@ int main(int argc, char **argv)
     double opened = 0, drawn = 0;
     {
         // The window with its column, every row's thumbnail drawn once (as scrolling shows them).
-        TRepoEditPreview w(rep, nullptr, QString());
+        // The window takes the pages over, as a layout run hands them to it.
+        TRepoEditPreview w(std::move(rep), nullptr, QString());
         opened = t.nsecsElapsed() / 1e9;
         for (int i = 0; i < count; ++i)
             w.ThumbnailOf(i);
