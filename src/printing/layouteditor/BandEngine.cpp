@@ -467,8 +467,10 @@ private:
         // The band's items move onto the page (a band image is emitted once).
         for (PreparedItem &it : img.items) {
             it.rect.translate(x, y);
-            for (QRectF &b : it.bars)
-                b.translate(x, y);
+            for (PreparedBar &b : it.bars) {
+                b.x += float(x);
+                b.y += float(y);
+            }
             it.baseline += y;
             page.items.push_back(std::move(it));
         }
@@ -567,10 +569,12 @@ private:
             it.fill = barColor;
             it.penStyle = Qt::NoPen;
             QRectF extent;
-            for (const QRectF &bar : d.Bars)
+            it.bars.reserve(d.Bars.size());
+            for (const QRectF &bar : d.Bars) {
                 extent = extent.isNull() ? bar : extent.united(bar);
+                it.bars.emplace_back(bar);
+            }
             it.rect = extent;
-            it.bars = d.Bars;
             items.push_back(std::move(it));
         }
         for (const TBarcodeDrawing::Label &l : d.Labels) {
@@ -593,7 +597,7 @@ private:
             }
             it.rect = QRectF(l.Rect.center().x() - w / 2, l.Rect.center().y() - h / 2, w, h);
             it.baseline = it.rect.top() + bf.ascent * (h / bf.height);
-            items.push_back(it);
+            items.push_back(std::move(it));
         }
     }
 
