@@ -645,6 +645,16 @@ private:
         return it->second;
     }
 
+    // A text control's font, made once for the run: its lines on every page share it rather
+    // than each holding a font of its own.
+    const QFont &labelFont(const TQRCustomLabel *l)
+    {
+        auto it = LabelFonts.find(l);
+        if (it == LabelFonts.end())
+            it = LabelFonts.emplace(l, LayoutFont(l->Font)).first;
+        return it->second;
+    }
+
     // Rich text as runs in their own fonts, wrapped at the object's width.
     void addRichText(TQRRichText *t, const QRectF &r, std::vector<PreparedItem> &items)
     {
@@ -872,7 +882,7 @@ private:
             if (!c->Enabled || !c->IsPrintable())
                 continue;
             if (auto *l = dynamic_cast<TQRCustomLabel *>(c)) {
-                TextCtl t{l, controlRect(c), {}, LayoutFont(l->Font)};
+                TextCtl t{l, controlRect(c), {}, labelFont(l)};
                 const QString text = controlText(c, img);
                 const double pads = ((l->Frame.DrawLeft ? 2 : 0) + (l->Frame.DrawRight ? 2 : 0)) * PxToPt;
                 t.lines = breakText(text, t.font, t.rect.width() - pads, l->WordWrap);
@@ -955,6 +965,7 @@ private:
     std::map<TQRExpr *, TQRExpression> Exprs;
     std::map<TREBarcode *, std::pair<TQRExpression, TQRExpression>> Barcodes;
     std::map<TREBarcode *, BarcodeFont> BarcodeFonts;
+    std::map<const TQRCustomLabel *, QFont> LabelFonts;
     TQRBand *Title = nullptr, *PageHeader = nullptr, *Detail = nullptr, *PageFooter = nullptr,
             *Summary = nullptr, *ColumnHeader = nullptr, *SubDetail = nullptr, *Overlay = nullptr,
             *GroupFooter = nullptr;
