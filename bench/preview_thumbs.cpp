@@ -1,6 +1,7 @@
 // The preview's thumbnail column of a 500-page report against drawing the 500 pages once at
 // thumbnail size, in the same run. Target: at most 1.2 x. "bench_preview_thumbs PAGES" runs
-// another size.
+// another size. The window side counts opening the window (the pages handed over, as a layout
+// run hands them), drawing every row's thumbnail once and closing it.
 #include "BandEngine.h"
 #include "PreviewUnit.h"
 #include "ReportPainter.h"
@@ -47,6 +48,11 @@ int main(int argc, char **argv)
     const int count = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 500;
     PreparedReport rep = pagesOfText(count);
     RenderPageThumbnail(rep.Pages[0], TRepoEditPreview::kThumbWidth); // warm the font caches
+    {
+        // The first window of a process sets up the widget style and loads its pictures (some
+        // 50 ms here); the program has done so with its main window before any preview opens.
+        TRepoEditPreview first(pagesOfText(1), nullptr, QString());
+    }
     QElapsedTimer t;
     t.start();
     for (const PreparedPage &p : rep.Pages)
