@@ -1,6 +1,7 @@
 // The preview's thumbnail column of a 500-page report against drawing the 500 pages once at
 // thumbnail size, in the same run. Target: at most 1.2 x. "bench_preview_thumbs PAGES" runs
-// another size.
+// another size. The window side counts opening the window (the pages handed over, as a layout
+// run hands them), drawing every row's thumbnail once and closing it.
 #include "BandEngine.h"
 #include "PreviewUnit.h"
 #include "ReportPainter.h"
@@ -45,8 +46,13 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int count = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 500;
-    const PreparedReport rep = pagesOfText(count);
+    PreparedReport rep = pagesOfText(count);
     RenderPageThumbnail(rep.Pages[0], TRepoEditPreview::kThumbWidth); // warm the font caches
+    {
+        // The first window of a process sets up the widget style and loads its pictures (some
+        // 50 ms here); the program has done so with its main window before any preview opens.
+        TRepoEditPreview first(pagesOfText(1), nullptr, QString());
+    }
     QElapsedTimer t;
     t.start();
     for (const PreparedPage &p : rep.Pages)
@@ -56,7 +62,8 @@ int main(int argc, char **argv)
     double opened = 0, drawn = 0;
     {
         // The window with its column, every row's thumbnail drawn once (as scrolling shows them).
-        TRepoEditPreview w(rep, nullptr, QString());
+        // The window takes the pages over, as a layout run hands them to it.
+        TRepoEditPreview w(std::move(rep), nullptr, QString());
         opened = t.nsecsElapsed() / 1e9;
         for (int i = 0; i < count; ++i)
             w.ThumbnailOf(i);

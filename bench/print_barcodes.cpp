@@ -1,6 +1,11 @@
 // Price tags with barcodes: preparing a 20,000-row layout with one EAN-13 barcode per row,
 // against the same layout with a label in place of the barcode, in the same run. Target: the
 // barcodes cost at most 1.5 x the labels. "bench_print_barcodes ROWS" runs another size.
+//
+// Each layout is prepared once before the timing (the first run of a process also pays for the
+// fonts and for memory the system hands out for the first time, which the later runs reuse),
+// then three times, in turn; the medians are compared. "bench_print_barcodes ROWS barcodes" (or
+// "labels") prepares only that layout, once, for timing whole processes against each other.
 #include "BandEngine.h"
 #include "BarcodePainter.h"
 #include "FormatSettings.h"
@@ -9,7 +14,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 namespace {
@@ -77,9 +84,22 @@ int main(int argc, char **argv)
     priceTagLayout(withBarcode, true);
     priceTagLayout(withLabel, false);
     size_t p1 = 0, p2 = 0;
-    prepareSeconds(withLabel, data, &p2); // warm the font caches
-    const double label = prepareSeconds(withLabel, data, &p2);
-    const double bars = prepareSeconds(withBarcode, data, &p1);
+    if (argc >= 3) {
+        const bool bars = std::strcmp(argv[2], "barcodes") == 0;
+        const double once = prepareSeconds(bars ? withBarcode : withLabel, data, &p1);
+        std::printf("rows %d: %s %.3f s (%zu pages), prepared once\n", rows, bars ? "barcodes" : "labels", once, p1);
+        return 0;
+    }
+    prepareSeconds(withLabel, data, &p2);
+    prepareSeconds(withBarcode, data, &p1);
+    double b[3], l[3];
+    for (int i = 0; i < 3; ++i) {
+        l[i] = prepareSeconds(withLabel, data, &p2);
+        b[i] = prepareSeconds(withBarcode, data, &p1);
+    }
+    std::sort(b, b + 3);
+    std::sort(l, l + 3);
+    const double bars = b[1], label = l[1];
     const double ratio = bars / label;
     std::printf("rows %d: barcodes %.3f s (%zu pages), labels %.3f s (%zu pages), ratio %.2f (target <= 1.5) %s\n", rows, bars,
                 p1, label, p2, ratio, ratio <= 1.5 ? "OK" : "SLOW");

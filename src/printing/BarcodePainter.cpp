@@ -34,26 +34,26 @@ int digitAt(const QString &s, int i) { return s.at(i).unicode() - '0'; }
 const std::array<const char *, 10> kEanL = {"0001101", "0011001", "0010011", "0111101", "0100011",
                                             "0110001", "0101111", "0111011", "0110111", "0001011"};
 
+// The three sets as '1' (bar) and '0' (space) patterns, made once.
 struct EanSets
 {
-    std::array<QString, 10> L, G, R;
+    std::array<std::array<char, 8>, 10> L{}, G{}, R{};
     EanSets()
     {
-        for (size_t d = 0; d < 10; ++d) {
-            L[d] = QString::fromLatin1(kEanL[d]);
-            for (QChar c : L[d])
-                R[d] += c == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
-            G[d] = R[d];
-            std::reverse(G[d].begin(), G[d].end());
-        }
+        for (size_t d = 0; d < 10; ++d)
+            for (size_t i = 0; i < 7; ++i) {
+                L[d][i] = kEanL[d][i];
+                R[d][i] = kEanL[d][i] == '0' ? '1' : '0';
+                G[d][6 - i] = R[d][i];
+            }
     }
 };
 
-const QString &eanCode(int digit, char set)
+const char *eanCode(int digit, char set)
 {
     static const EanSets sets;
     const size_t d = size_t(digit);
-    return set == 'L' ? sets.L[d] : set == 'R' ? sets.R[d] : sets.G[d];
+    return set == 'L' ? sets.L[d].data() : set == 'R' ? sets.R[d].data() : sets.G[d].data();
 }
 
 // The parity of digits 2 to 7 of an EAN-13 by its first digit.
@@ -100,35 +100,23 @@ QString upcEExpand(QChar ns, const QString &d)
     return ns + m;
 }
 
-// Modules as a string of '1' and '0' with a guard flag each.
+// The elements of module patterns ('1' bar, '0' space) added one after another: neighbouring
+// modules of one kind and guard flag make one element.
 struct ModuleRun
 {
-    ModuleRun()
+    ModuleRun() { out.reserve(64); }
+    std::vector<TBarcodeElement> out;
+    void add(const char *bits, bool g)
     {
-        bits.reserve(128);
-        guard.reserve(128);
-    }
-    QString bits;
-    std::vector<bool> guard;
-    void add(const QString &b, bool g)
-    {
-        bits += b;
-        guard.insert(guard.end(), size_t(b.size()), g);
-    }
-    std::vector<TBarcodeElement> elements() const
-    {
-        std::vector<TBarcodeElement> out;
-        out.reserve(64);
-        for (int i = 0; i < bits.size(); ++i) {
-            const bool bar = bits.at(i) == QLatin1Char('1');
-            const bool g = guard[size_t(i)];
+        for (const char *p = bits; *p; ++p) {
+            const bool bar = *p == '1';
             if (!out.empty() && out.back().Bar == bar && out.back().Guard == g)
                 ++out.back().Modules;
             else
                 out.push_back({bar, 1, false, g});
         }
-        return out;
     }
+    std::vector<TBarcodeElement> elements() { return std::move(out); }
 };
 
 // Splits an EAN/UPC code into its digits without the check digit, checking a given one.
@@ -154,24 +142,24 @@ void encodeEan(TBarcodeType type, const QString &code, TBarcodeEncoded &out)
         const QString full = data + QChar(u'0' + mod10Check(data));
         const QString d13 = type == bcEAN_13 ? full : QStringLiteral("0") + full;
         const char *parity = kEan13Parity[size_t(digitAt(d13, 0))];
-        m.add(QStringLiteral("101"), true);
+        m.add("101", true);
         for (int i = 1; i <= 6; ++i)
             m.add(eanCode(digitAt(d13, i), parity[i - 1]), type == bcUPC_A && i == 1);
-        m.add(QStringLiteral("01010"), true);
+        m.add("01010", true);
         for (int i = 7; i <= 12; ++i)
             m.add(eanCode(digitAt(d13, i), 'R'), type == bcUPC_A && i == 12);
-        m.add(QStringLiteral("101"), true);
+        m.add("101", true);
         out.Text = full;
     } else if (type == bcEAN_8) {
         const QString data = eanData(code, 7);
         const QString full = data + QChar(u'0' + mod10Check(data));
-        m.add(QStringLiteral("101"), true);
+        m.add("101", true);
         for (int i = 0; i < 4; ++i)
             m.add(eanCode(digitAt(full, i), 'L'), false);
-        m.add(QStringLiteral("01010"), true);
+        m.add("01010", true);
         for (int i = 4; i < 8; ++i)
             m.add(eanCode(digitAt(full, i), 'R'), false);
-        m.add(QStringLiteral("101"), true);
+        m.add("101", true);
         out.Text = full;
     } else { // UPC-E
         requireDigits(code);
@@ -190,14 +178,14 @@ void encodeEan(TBarcodeType type, const QString &code, TBarcodeEncoded &out)
         if (code.size() == 8 && digitAt(code, 7) != check)
             badCheck(code);
         const char *parity = kUpcEParity[size_t(check)];
-        m.add(QStringLiteral("101"), true);
+        m.add("101", true);
         for (int i = 0; i < 6; ++i) {
             char p = parity[i];
             if (ns == QLatin1Char('1'))
                 p = p == 'G' ? 'L' : 'G';
             m.add(eanCode(digitAt(six, i), p), false);
         }
-        m.add(QStringLiteral("010101"), true);
+        m.add("010101", true);
         out.Text = ns + six + QChar(u'0' + check);
     }
     out.Elements = m.elements();
@@ -220,10 +208,10 @@ void encodeAddOn(const QString &supp, TBarcodeEncoded &out)
         parity = kAddOn5Parity[size_t(sum % 10)];
     }
     ModuleRun m;
-    m.add(QStringLiteral("1011"), false);
+    m.add("1011", false);
     for (int i = 0; i < supp.size(); ++i) {
         if (i > 0)
-            m.add(QStringLiteral("01"), false);
+            m.add("01", false);
         m.add(eanCode(digitAt(supp, i), parity[i]), false);
     }
     out.AddOn = m.elements();
@@ -462,11 +450,11 @@ void encodeCode93(const QString &code, TBarcodeEncoded &out)
     v.push_back(code93Weighted(v, 20));
     v.push_back(code93Weighted(v, 15));
     ModuleRun m;
-    m.add(QString::fromLatin1(kCode93Start), false);
+    m.add(kCode93Start, false);
     for (int x : v)
-        m.add(QString::fromLatin1(kCode93[size_t(x)]), false);
-    m.add(QString::fromLatin1(kCode93Start), false);
-    m.add(QStringLiteral("1"), false); // termination bar
+        m.add(kCode93[size_t(x)], false);
+    m.add(kCode93Start, false);
+    m.add("1", false); // termination bar
     out.Elements = m.elements();
     out.Text = code;
     out.GuardText = code;

@@ -84,6 +84,7 @@ protected:
     std::shared_ptr<TRecordingUiPort> ui = std::make_shared<TRecordingUiPort>();
     std::shared_ptr<IUiPort> oldUi;
     std::shared_ptr<RecordingBackend> backend = std::make_shared<RecordingBackend>();
+    std::shared_ptr<IReportBackend> oldBackend; // the process's own layout back end, given back after the test
     std::shared_ptr<IDBFilesInterface> store;
     std::deque<ScriptedDialog::Answer> answers;
     std::vector<TPrintManagerState> shown;
@@ -102,6 +103,7 @@ protected:
         vex::test::MarkPortableFolder(tmpPath(QStringLiteral("prog")));
         SetReportSharedDir(QString());
         oldUi = SetUiPort(ui);
+        oldBackend = FindReportBackend(rtQR);
         RegisterReportBackend(rtQR, backend);
         SetPrintingEnabled(true);
         SetReportEditingEnabled(true);
@@ -116,7 +118,7 @@ protected:
     void TearDown() override
     {
         SetPrintManagerDialogFactory(nullptr);
-        RegisterReportBackend(rtQR, nullptr);
+        RegisterReportBackend(rtQR, oldBackend);
         ServiceRegistry::instance().Unregister<IDBFilesInterface>();
         store.reset();
         SetUiPort(oldUi);

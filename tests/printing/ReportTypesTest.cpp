@@ -53,10 +53,12 @@ struct CountingBackend : IReportBackend
 
 TEST(printing, BackendsRegisterByKind)
 {
+    const std::shared_ptr<IReportBackend> before = FindReportBackend(rtQR); // the process's own, given back
     auto qr = std::make_shared<CountingBackend>();
     RegisterReportBackend(rtQR, qr);
     EXPECT_EQ(FindReportBackend(rtQR), qr);
     EXPECT_EQ(FindReportBackend(rtFR), nullptr);
     RegisterReportBackend(rtQR, nullptr);
     EXPECT_EQ(FindReportBackend(rtQR), nullptr);
+    RegisterReportBackend(rtQR, before);
 }

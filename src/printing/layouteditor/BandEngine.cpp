@@ -467,8 +467,10 @@ private:
         // The band's items move onto the page (a band image is emitted once).
         for (PreparedItem &it : img.items) {
             it.rect.translate(x, y);
-            for (QRectF &b : it.bars)
-                b.translate(x, y);
+            for (PreparedBar &b : it.bars) {
+                b.x += float(x);
+                b.y += float(y);
+            }
             it.baseline += y;
             page.items.push_back(std::move(it));
         }
@@ -567,10 +569,12 @@ private:
             it.fill = barColor;
             it.penStyle = Qt::NoPen;
             QRectF extent;
-            for (const QRectF &bar : d.Bars)
+            it.bars.reserve(d.Bars.size());
+            for (const QRectF &bar : d.Bars) {
                 extent = extent.isNull() ? bar : extent.united(bar);
+                it.bars.emplace_back(bar);
+            }
             it.rect = extent;
-            it.bars = d.Bars;
             items.push_back(std::move(it));
         }
         for (const TBarcodeDrawing::Label &l : d.Labels) {
@@ -593,7 +597,7 @@ private:
             }
             it.rect = QRectF(l.Rect.center().x() - w / 2, l.Rect.center().y() - h / 2, w, h);
             it.baseline = it.rect.top() + bf.ascent * (h / bf.height);
-            items.push_back(it);
+            items.push_back(std::move(it));
         }
     }
 
@@ -638,6 +642,16 @@ private:
             f.ascent = fm.ascent() / kMeasureScale;
             it = BarcodeFonts.emplace(b, std::move(f)).first;
         }
+        return it->second;
+    }
+
+    // A text control's font, made once for the run: its lines on every page share it rather
+    // than each holding a font of its own.
+    const QFont &labelFont(const TQRCustomLabel *l)
+    {
+        auto it = LabelFonts.find(l);
+        if (it == LabelFonts.end())
+            it = LabelFonts.emplace(l, LayoutFont(l->Font)).first;
         return it->second;
     }
 
@@ -868,7 +882,7 @@ private:
             if (!c->Enabled || !c->IsPrintable())
                 continue;
             if (auto *l = dynamic_cast<TQRCustomLabel *>(c)) {
-                TextCtl t{l, controlRect(c), {}, LayoutFont(l->Font)};
+                TextCtl t{l, controlRect(c), {}, labelFont(l)};
                 const QString text = controlText(c, img);
                 const double pads = ((l->Frame.DrawLeft ? 2 : 0) + (l->Frame.DrawRight ? 2 : 0)) * PxToPt;
                 t.lines = breakText(text, t.font, t.rect.width() - pads, l->WordWrap);
@@ -951,6 +965,7 @@ private:
     std::map<TQRExpr *, TQRExpression> Exprs;
     std::map<TREBarcode *, std::pair<TQRExpression, TQRExpression>> Barcodes;
     std::map<TREBarcode *, BarcodeFont> BarcodeFonts;
+    std::map<const TQRCustomLabel *, QFont> LabelFonts;
     TQRBand *Title = nullptr, *PageHeader = nullptr, *Detail = nullptr, *PageFooter = nullptr,
             *Summary = nullptr, *ColumnHeader = nullptr, *SubDetail = nullptr, *Overlay = nullptr,
             *GroupFooter = nullptr;

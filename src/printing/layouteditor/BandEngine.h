@@ -41,6 +41,18 @@
 
 class DataSet;
 
+// One bar of a barcode in points, kept in single precision (a hundredth of a point is far below
+// any printer's dot, and a barcode's thirty-odd bars take half the memory).
+struct PreparedBar
+{
+    float x = 0, y = 0, w = 0, h = 0;
+    PreparedBar() = default;
+    PreparedBar(double x_, double y_, double w_, double h_) : x(float(x_)), y(float(y_)), w(float(w_)), h(float(h_)) {}
+    PreparedBar(const QRectF &r) : PreparedBar(r.x(), r.y(), r.width(), r.height()) {} // NOLINT: converts
+    QRectF rect() const { return QRectF(x, y, w, h); }
+    friend bool operator==(const PreparedBar &a, const PreparedBar &b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+};
+
 struct PreparedItem
 {
     // Moves are noexcept (QFont has no move of its own and its copy only counts a reference), so
@@ -63,7 +75,7 @@ struct PreparedItem
     Qt::PenStyle penStyle = Qt::SolidLine;
     double radius = 0;      // RoundRect
     QImage image;
-    std::vector<QRectF> bars; // Bars: the bars of a barcode, filled with fill (rect: their extent)
+    std::vector<PreparedBar> bars; // Bars: the bars of a barcode, filled with fill (rect: their extent)
 };
 
 struct PreparedPage

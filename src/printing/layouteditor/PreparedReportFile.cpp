@@ -119,11 +119,11 @@ void writeItem(Writer &w, const PreparedItem &it)
     }
     w.bytes(png);
     w.u32(quint32(it.bars.size()));
-    for (const QRectF &b : it.bars) {
-        w.f64(b.x());
-        w.f64(b.y());
-        w.f64(b.width());
-        w.f64(b.height());
+    for (const PreparedBar &b : it.bars) {
+        w.f64(b.x);
+        w.f64(b.y);
+        w.f64(b.w);
+        w.f64(b.h);
     }
 }
 

@@ -560,7 +560,7 @@ QString TRepoEdit::resolvePrinter()
 
 void TRepoEdit::printOrPreview(int mode)
 {
-    const PreparedReport prepared = Prepare();
+    PreparedReport prepared = Prepare();
     std::shared_ptr<IRepoEditOutput> out = gOutput;
     if (!out)
         throw Exception(NoPrinterText);
@@ -569,7 +569,7 @@ void TRepoEdit::printOrPreview(int mode)
         if (AfterPrint)
             AfterPrint(*this);
     } else {
-        out->PreviewReport(*this, prepared, FPrinterName);
+        out->PreviewReport(*this, std::move(prepared), FPrinterName);
     }
 }
 

@@ -58,8 +58,9 @@ public:
     // Prints the prepared pages on the printer of that name (copy count 1: the pages are the
     // copies); throws Exception on failure.
     virtual void PrintReport(TRepoEdit &edit, const PreparedReport &report, const QString &printerName) = 0;
-    // Shows the preview window modally; printing from it prints on printerName.
-    virtual void PreviewReport(TRepoEdit &edit, const PreparedReport &report, const QString &printerName) = 0;
+    // Shows the preview window modally; printing from it prints on printerName. The window takes
+    // the pages over.
+    virtual void PreviewReport(TRepoEdit &edit, PreparedReport report, const QString &printerName) = 0;
 };
 void SetRepoEditOutput(std::shared_ptr<IRepoEditOutput> output);
 

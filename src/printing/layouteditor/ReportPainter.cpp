@@ -41,8 +41,8 @@ void PaintPreparedPage(QPainter &painter, const PreparedPage &page, double scale
             painter.drawImage(r, it.image);
             break;
         case PreparedItem::Bars:
-            for (const QRectF &b : it.bars)
-                painter.fillRect(QRectF(b.left() * scale, b.top() * scale, b.width() * scale, b.height() * scale), it.fill);
+            for (const PreparedBar &b : it.bars)
+                painter.fillRect(QRectF(b.x * scale, b.y * scale, b.w * scale, b.h * scale), it.fill);
             break;
         }
     }

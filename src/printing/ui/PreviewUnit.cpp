@@ -42,11 +42,12 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
-TRepoEditPreview::TRepoEditPreview(const PreparedReport &report, TRepoEdit *edit, const QString &printerName,
+TRepoEditPreview::TRepoEditPreview(PreparedReport report, TRepoEdit *edit, const QString &printerName,
                                    QWidget *parent)
-    : QMainWindow(parent), FReport(report), FEdit(edit), FPrinterName(printerName)
+    : QMainWindow(parent), FReport(std::move(report)), FEdit(edit), FPrinterName(printerName)
 {
     setObjectName(QStringLiteral("RepoEditPreview"));
     setWindowTitle(QStringLiteral("Предварительный просмотр печатной формы"));
@@ -150,6 +151,13 @@ double TRepoEditPreview::pageHeightPx100() const
 
 void TRepoEditPreview::render()
 {
+    // A hidden window draws its page when shown: the first showing fits the zoom to the width,
+    // so a page drawn before it would be thrown away.
+    if (!isVisible()) {
+        FPageStale = true;
+        return;
+    }
+    FPageStale = false;
     if (FReport.Pages.empty()) {
         FPageView->setPixmap(QPixmap());
         FPageView->resize(1, 1);
@@ -163,8 +171,9 @@ void TRepoEditPreview::render()
         for (const QRectF &r : it->second)
             p.fillRect(QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale), QColor(255, 230, 0, 110));
     }
-    FPageView->setPixmap(QPixmap::fromImage(img));
-    FPageView->resize(img.size());
+    const QSize size = img.size();
+    FPageView->setPixmap(QPixmap::fromImage(std::move(img)));
+    FPageView->resize(size);
 }
 
 void TRepoEditPreview::updateStatus()
@@ -328,6 +337,8 @@ void TRepoEditPreview::showEvent(QShowEvent *e)
             FUserZoomed = false;
         }
     }
+    if (FPageStale)
+        render();
 }
 
 void TRepoEditPreview::keyPressEvent(QKeyEvent *e)
@@ -434,11 +445,29 @@ const QImage &TRepoEditPreview::ThumbnailOf(int page)
     if (page < 0 || page >= int(FReport.Pages.size()))
         return none;
     if (FThumbCache.size() != FReport.Pages.size())
-        FThumbCache.assign(FReport.Pages.size(), QImage());
+        clearThumbs();
+    FThumbUsed[size_t(page)] = ++FThumbClock;
     QImage &img = FThumbCache[size_t(page)];
-    if (img.isNull())
+    if (img.isNull()) {
+        if (FThumbsKept.size() >= size_t(kThumbsKept)) {
+            // The least recently asked for gives its place; its memory serves the new one.
+            auto oldest = std::min_element(FThumbsKept.begin(), FThumbsKept.end(),
+                                           [this](int a, int b) { return FThumbUsed[size_t(a)] < FThumbUsed[size_t(b)]; });
+            FThumbCache[size_t(*oldest)] = QImage();
+            *oldest = page;
+        } else {
+            FThumbsKept.push_back(page);
+        }
         img = RenderPageThumbnail(FReport.Pages[size_t(page)], kThumbWidth);
+    }
     return img;
+}
+
+void TRepoEditPreview::clearThumbs()
+{
+    FThumbCache.assign(FReport.Pages.size(), QImage());
+    FThumbUsed.assign(FReport.Pages.size(), 0);
+    FThumbsKept.clear();
 }
 
 TRepoEditPreview::~TRepoEditPreview()
@@ -488,7 +517,7 @@ void TRepoEditPreview::setupThumbs()
 void TRepoEditPreview::buildThumbs()
 {
     FThumbs->clear();
-    FThumbCache.assign(FReport.Pages.size(), QImage());
+    clearThumbs();
     for (size_t i = 0; i < FReport.Pages.size(); ++i)
         new QListWidgetItem(QString::number(i + 1), FThumbs);
     FSyncingThumbs = true;

@@ -27,8 +27,9 @@ class TRepoEditPreview : public QMainWindow
 {
     Q_OBJECT
 public:
-    // edit: the run whose AfterPrint follows a print from the window (may be null).
-    TRepoEditPreview(const PreparedReport &report, TRepoEdit *edit, const QString &printerName,
+    // edit: the run whose AfterPrint follows a print from the window (may be null). The window
+    // keeps the pages: a caller done with them hands them over (std::move) instead of a copy.
+    TRepoEditPreview(PreparedReport report, TRepoEdit *edit, const QString &printerName,
                      QWidget *parent = nullptr);
     ~TRepoEditPreview() override;
 
@@ -81,8 +82,12 @@ public:
     // The thumbnails' width in pixels.
     static constexpr int kThumbWidth = 120;
     // The thumbnail of a page (0-based), drawn when first asked for (the column draws a row's
-    // thumbnail when the row comes into view).
+    // thumbnail when the row comes into view). The last kThumbsKept drawn stay ready; an older
+    // one is drawn again when asked for, so a long report does not hold a picture of every page.
+    // The reference holds until the next call.
     const QImage &ThumbnailOf(int page);
+    static constexpr int kThumbsKept = 32;
+    int ThumbnailsKept() const { return int(FThumbsKept.size()); }
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -113,6 +118,7 @@ private:
 
     void setupThumbs();
     void buildThumbs();
+    void clearThumbs();
     void setupAutoRepeat(class QToolBar *bar);
     void replaceReport(const PreparedReport &report, const QString &title);
     QSplitter *FSplitter = nullptr;
@@ -123,4 +129,8 @@ private:
     bool FFromTick = false, FRepeated = false;
     std::map<int, std::vector<QRectF>> FFound; // marked lines per page
     std::vector<QImage> FThumbCache;
+    std::vector<quint64> FThumbUsed; // when each page's thumbnail was last asked for
+    std::vector<int> FThumbsKept;    // the pages whose thumbnails are drawn
+    quint64 FThumbClock = 0;
+    bool FPageStale = false;         // the page view waits for the window to be shown
 };

@@ -96,9 +96,9 @@ void TQtRepoEditOutput::PrintReport(TRepoEdit &, const PreparedReport &report, c
     PrintPreparedReportOn(report, printerName);
 }
 
-void TQtRepoEditOutput::PreviewReport(TRepoEdit &edit, const PreparedReport &report, const QString &printerName)
+void TQtRepoEditOutput::PreviewReport(TRepoEdit &edit, PreparedReport report, const QString &printerName)
 {
-    auto *w = new TRepoEditPreview(report, &edit, printerName);
+    auto *w = new TRepoEditPreview(std::move(report), &edit, printerName);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->ShowModalWindow();
     delete w;

@@ -32,7 +32,7 @@ public:
     QStringList PrinterNames() override { return ReportPrinterNames(); }
     QString DefaultPrinterName() override { return DefaultReportPrinterName(); }
     void PrintReport(TRepoEdit &edit, const PreparedReport &report, const QString &printerName) override;
-    void PreviewReport(TRepoEdit &edit, const PreparedReport &report, const QString &printerName) override;
+    void PreviewReport(TRepoEdit &edit, PreparedReport report, const QString &printerName) override;
 };
 
 // Registers the rtQR back end with the report manager and installs the printers and preview

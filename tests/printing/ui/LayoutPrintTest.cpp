@@ -28,6 +28,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -831,4 +832,46 @@ TEST_F(printing_LayoutPrint, PreviewThumbnailsSearchKeysRepeatAndPreparedFiles)
     one.resize(800, 600);
     one.show();
     EXPECT_NE(one.Zoom(), 100);
+}
+
+// A long report keeps a bounded number of thumbnails: a thumbnail asked for again after it gave
+// its place is drawn anew, the same as before. The page view of a hidden window is drawn when
+// the window is shown, at the zoom it then has.
+TEST_F(printing_LayoutPrint, PreviewKeepsBoundedThumbnailsAndDrawsThePageWhenShown)
+{
+    PreparedReport rep;
+    const int pages = TRepoEditPreview::kThumbsKept + 8;
+    for (int p = 0; p < pages; ++p) {
+        PreparedPage page;
+        page.widthPt = 595;
+        page.heightPt = 842;
+        PreparedItem bar;
+        bar.kind = PreparedItem::Rect;
+        bar.penStyle = Qt::NoPen;
+        bar.fill = Qt::black;
+        bar.rect = QRectF(40, 40 + p * 15, 500, 12); // each page's bar lower than the last
+        page.items.push_back(bar);
+        rep.Pages.push_back(page);
+    }
+    TRepoEditPreview w(rep, nullptr, "TestPDF");
+    const QImage first = w.ThumbnailOf(0);
+    EXPECT_EQ(first, RenderPageThumbnail(rep.Pages[0], TRepoEditPreview::kThumbWidth));
+    for (int p = 1; p < pages; ++p) {
+        const QImage &img = w.ThumbnailOf(p);
+        EXPECT_EQ(img, RenderPageThumbnail(rep.Pages[size_t(p)], TRepoEditPreview::kThumbWidth)) << p;
+        EXPECT_LE(w.ThumbnailsKept(), TRepoEditPreview::kThumbsKept);
+    }
+    EXPECT_EQ(w.ThumbnailsKept(), TRepoEditPreview::kThumbsKept);
+    EXPECT_NE(w.ThumbnailOf(1), first);
+    EXPECT_EQ(w.ThumbnailOf(0), first); // drawn anew in the place of the least recently asked
+
+    auto *view = w.findChild<QLabel *>("PageView");
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->pixmap().isNull());
+    w.resize(900, 600);
+    w.show();
+    EXPECT_NE(w.Zoom(), 100); // fitted to the width
+    EXPECT_EQ(view->pixmap().toImage(), RenderPageImage(rep.Pages[0], w.Zoom()).convertToFormat(view->pixmap().toImage().format()));
+    w.NextPage();
+    EXPECT_EQ(view->pixmap().toImage(), RenderPageImage(rep.Pages[1], w.Zoom()).convertToFormat(view->pixmap().toImage().format()));
 }

@@ -1,5 +1,6 @@
 // The print manager dialog: rights, printers, the variant tree, placement, delete and copy.
 #include "PrintingFixture.h"
+#include "RepoManagerFormStyleUnit.h"
 #include "SaveDialogForm.h"
 #include "zvRepoManagerForm.h"
 
@@ -11,11 +12,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -214,4 +217,59 @@ TEST_F(printing_ManagerForm, DiskCopyOfAVanishedSourceAddsNoNode)
     answerNaming({QStringLiteral("Третья")}, [&] { form->NCloneReport->trigger(); });
     EXPECT_TRUE(QFile::exists(GetRepoEditDir() + Group + QStringLiteral("[Третья].XLS")));
     EXPECT_FALSE(form->EditCurrentVariant->currentItem()->font(0).underline());
+}
+
+// The style button of the dialog: the style dialog shows the manager's preview style, "Принять"
+// keeps the choice for the runs, "Отмена" keeps the old one.
+TEST_F(printing_ManagerForm, StyleButtonChoosesThePreviewStyleOfTheRun)
+{
+    diskFile(Group + QStringLiteral("[Основной].qrsa"));
+    SetPrintManagerDialogFactory([](TRepoManager &owner) { return std::make_unique<TzvRepoManagerForm>(&owner); });
+    struct Case
+    {
+        const char *what;
+        bool shownInside; // the style dialog opens on "Внутри главного окна приложения"
+        bool pickInside;
+        bool accept;
+        int runStyle; // the preview style the run gets
+    };
+    const Case cases[] = {
+        {"inside accepted", false, true, true, int(fsMDIChild)},
+        {"normal cancelled", true, false, false, int(fsMDIChild)},
+        {"normal accepted", true, false, true, int(fsNormal)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        backend->Calls.clear();
+        // The dialogs are answered as a person would: the style button, the style dialog, then
+        // "На экран".
+        int stage = 0;
+        bool shownInside = !c.shownInside;
+        QTimer timer;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *form = qobject_cast<TzvRepoManagerForm *>(modal); form && (stage == 0 || stage == 2)) {
+                QAbstractButton *next = stage == 0 ? static_cast<QAbstractButton *>(form->BtnStyle) : form->BitBtnPreview;
+                ++stage;
+                QTimer::singleShot(0, next, [next] { next->click(); });
+            } else if (auto *styleForm = qobject_cast<TRepoManagerFormStyleForm *>(modal); styleForm && stage == 1) {
+                ++stage;
+                shownInside = styleForm->RadioInside->isChecked();
+                QTimer::singleShot(0, styleForm, [styleForm, c] {
+                    (c.pickInside ? styleForm->RadioInside : styleForm->RadioNormal)->setChecked(true);
+                    styleForm->findChild<QPushButton *>(c.accept ? QStringLiteral("BitBtnOk") : QStringLiteral("BitBtnCancel"))->click();
+                });
+            }
+        });
+        timer.start();
+        const TRepoExecuteResult r = manager.Execute(0);
+        timer.stop();
+        EXPECT_EQ(stage, 3);
+        EXPECT_EQ(shownInside, c.shownInside);
+        EXPECT_EQ(r.status, TRepoExecuteResult::Done) << r.Text.toStdString();
+        ASSERT_EQ(backend->Calls.size(), 1u);
+        EXPECT_EQ(backend->Calls[0].r.Action, TReportAction::Preview);
+        EXPECT_EQ(backend->Calls[0].r.PreviewFormStyle, c.runStyle);
+    }
 }
