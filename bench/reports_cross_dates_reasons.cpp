@@ -32,8 +32,7 @@ void runThread(TDBThread *t)
 {
     QPointer<TDBThread> p(t);
     t->start();
-    while (p)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    WaitProcessingEvents([&p] { return !p.isNull(); });
 }
 
 int bareRun(const QString &path, const QString &sql, const QList<QPair<QString, Variant>> &params)

@@ -34,8 +34,7 @@ void runThread(TDBThread *t)
 {
     QPointer<TDBThread> p(t);
     t->start();
-    while (p)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    WaitProcessingEvents([&p] { return !p.isNull(); });
 }
 
 // Every row of a statement, fetched and kept.

@@ -50,8 +50,7 @@ int viaThread(const TOutSummaryGoodsParams &p, Statement &st, Currency &total)
     th->OnTerminate = [&](TDBThread *) { total = th->Summary()->GetSummaryOut(-1, -1); };
     QPointer<TDBThread> guard(th);
     th->start();
-    while (guard)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    WaitProcessingEvents([&guard] { return !guard.isNull(); });
     return result.RecordCount();
 }
 

@@ -95,8 +95,7 @@ int viaThread(const TOutSummaryParams &p, Statement &st, Currency &total, const 
     };
     QPointer<TDBThread> guard(th);
     th->start();
-    while (guard)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    WaitProcessingEvents([&guard] { return !guard.isNull(); });
     return result.RecordCount();
 }
 

@@ -40,8 +40,7 @@ void runThread(TDBThread *t)
 {
     QPointer<TDBThread> p(t);
     t->start();
-    while (p)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    WaitProcessingEvents([&p] { return !p.isNull(); });
 }
 
 // The statement of a job prepared, executed and fetched on a bare attachment with the job's

@@ -34,6 +34,9 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -350,6 +353,14 @@ THttpJsonService::~THttpJsonService() { Stop(); }
 void THttpJsonService::Start(int Port, const QString &CertFile, const QString &KeyFile)
 {
     Stop();
+#ifdef __GLIBC__
+    // A request is served on a thread of the server's pool, whose memory comes from an arena of
+    // its own. An answer of a few thousand lots takes a hundred megabytes for a moment, and
+    // without a pad the arena gives them back to the system after each request, so the next
+    // one faults every page in anew (32,000 faults a call, more than the query itself costs).
+    // Kept as the pad, the freed memory serves the next request.
+    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+#endif
     FDefaultPort = Port;
     std::unique_ptr<httplib::Server> server;
     const bool tls = !CertFile.isEmpty() || !KeyFile.isEmpty();

@@ -12,8 +12,10 @@
 #include "zvWaitUnit1.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 std::function<void(const QString &, const QStringList &)> &showLogWindow()
@@ -33,6 +35,15 @@ QString FirstNonEmpty(std::initializer_list<QString> l)
     return QString();
 }
 } // namespace
+
+void WaitProcessingEvents(const std::function<bool()> &Running)
+{
+    QEventLoop loop;
+    QTimer look;
+    look.start(50);
+    while (Running())
+        loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 
 void TDBThread::SetShowLogWindow(std::function<void(const QString &, const QStringList &)> f) { showLogWindow() = std::move(f); }
 

@@ -32,6 +32,12 @@ struct TAddFieldRec
     FieldKind FKind = fkData;
 };
 
+// Runs the calling thread's events until Running() turns false, asleep between them: a timer
+// wakes the wait every 50 ms to look again even when nothing is posted. (A loop over
+// QCoreApplication::processEvents with a time limit never sleeps, since that call drops
+// WaitForMoreEvents: it keeps a processor busy and slows the very worker it waits for.)
+void WaitProcessingEvents(const std::function<bool()> &Running);
+
 class TDBThread : public QThread
 {
     Q_OBJECT

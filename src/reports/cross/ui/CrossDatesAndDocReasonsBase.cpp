@@ -459,8 +459,8 @@ void TCrossDatesAndDocReasonsBase::Open(bool WaitFor)
         releaseLock();
         return;
     }
-    while (WaitFor && FThread)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (WaitFor)
+        WaitProcessingEvents([this] { return !FThread.isNull(); });
 }
 
 void TCrossDatesAndDocReasonsBase::DBThreadPostRecord(TDBThread *Thread, DataSet *Row)

@@ -232,8 +232,8 @@ void TReportForm::Open(bool WaitFor)
         return;
     }
     // Waits until the completion handler has run or the thread is gone, however the run ended.
-    while (WaitFor && FThread)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (WaitFor)
+        WaitProcessingEvents([this] { return !FThread.isNull(); });
 }
 
 void TReportForm::OpenTerminate(TDBThread *Sender)
