@@ -130,6 +130,5 @@ void StopPaymentQuery(TDBThread *thread)
 
 void WaitPaymentQuery(const std::function<bool()> &running)
 {
-    while (running())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    WaitProcessingEvents(running);
 }

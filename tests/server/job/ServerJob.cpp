@@ -36,6 +36,7 @@
 #include "Balances.h"
 #include "CashDocSave.h"
 #include "DM.h"
+#include "DBThread.h"
 #include "DocNumbering.h"
 #include "FBLoginModel.h"
 #include "FBUserProgram.h"
@@ -236,8 +237,7 @@ int main(int argc, char **argv)
             auto pending = [&] {
                 return !dm->QueryValue(QStringLiteral("select first 1 1 from goods_balances_queue"), {}, nullptr).isNullOrEmpty();
             };
-            while (pending() && waited.elapsed() < 60000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
+            WaitProcessingEvents([&] { return pending() && waited.elapsed() < 60000; });
             say(pending() ? QStringLiteral("PENDING") : QStringLiteral("DONE"));
             return 0;
         }
