@@ -61,7 +61,7 @@
 using namespace Qt::StringLiterals;
 
 // Texts in failure messages as text.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+#include "QStringPrinter.h"
 using gridtyping::ColumnOf;
 using gridtyping::SendKey;
 using gridtyping::TypeIntoCell;

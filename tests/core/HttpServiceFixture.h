@@ -21,7 +21,7 @@
 #include <QProcess>
 #include <memory>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+#include "QStringPrinter.h"
 
 class core_HttpService : public DbTest
 {

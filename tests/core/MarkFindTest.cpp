@@ -10,11 +10,11 @@
 
 namespace {
 
-const QString GS = QString(QChar(29));
+const QString PackGS = QString(QChar(29));
 // A drug pack's code: GTIN 04607654321098, a 13-character serial, the check key and signature.
 QString PackCode(const QString &serial, bool separators = true)
 {
-    const QString sep = separators ? GS : QString();
+    const QString sep = separators ? PackGS : QString();
     return QStringLiteral("010460765432109821") + serial + sep + QStringLiteral("91EE06") + sep + QStringLiteral("92DGVZDA==");
 }
 QString PackSgtin(const QString &serial) { return QStringLiteral("04607654321098") + serial; }

@@ -29,7 +29,7 @@ extern "C" {
 
 namespace {
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+#include "QStringPrinter.h"
 
 const QString kHeader = QStringLiteral("ID=1\nКОНТРАГЕНТ №=15\nКОНТРАГЕНТ НАИМЕНОВАНИЕ=ООО Альфа\n"
                                        "КОНТРАГЕНТ АЛЬТ.КОД=\nГРУЗОПОЛУЧАТЕЛЬ №=7\nГРУЗОПОЛУЧАТЕЛЬ АЛЬТ.КОД=G7\n№=123\n");

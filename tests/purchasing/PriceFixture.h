@@ -23,7 +23,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+#include "QStringPrinter.h"
 
 class PriceTest : public DbTest
 {

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+#include "QStringPrinter.h"
 
 class registers_BadSeries : public DbTest
 {

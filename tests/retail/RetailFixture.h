@@ -17,7 +17,7 @@
 #include <ostream>
 
 // Texts in failure messages as text.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+#include "QStringPrinter.h"
 
 class retail : public goods
 {

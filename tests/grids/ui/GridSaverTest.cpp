@@ -30,7 +30,7 @@ class TInInvoiceForm : public QWidget
     Q_OBJECT
 };
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+#include "QStringPrinter.h"
 
 namespace {
 using gridtest::u;

@@ -31,7 +31,7 @@
 #include <ostream>
 
 // Readable texts in failure messages.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+#include "QStringPrinter.h"
 
 inline void SetTimeZone(const char *tz)
 {

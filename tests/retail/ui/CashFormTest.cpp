@@ -37,7 +37,7 @@
 #include <cmath>
 
 // Texts in failure messages as text.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+#include "QStringPrinter.h"
 
 class retail_window : public MainWindowTest
 {
