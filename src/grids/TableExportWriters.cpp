@@ -103,6 +103,28 @@ QStringList dbfNames(const QStringList &titles)
     return out;
 }
 
+// The XML packet form keeps field names as attribute names: other characters become "_",
+// a name that does not start with a letter gets "_" in front, and names are made unique.
+QStringList xmlNames(const QStringList &titles)
+{
+    QStringList out;
+    QSet<QString> used;
+    for (const QString &t : titles) {
+        QString base = t.trimmed();
+        for (QChar &c : base)
+            if (!(c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.'))
+                c = u'_';
+        if (base.isEmpty() || !(base[0].isLetter() || base[0] == u'_'))
+            base.prepend(u'_');
+        QString name = base;
+        for (int k = 1; used.contains(name.toUpper()); ++k)
+            name = base + QString::number(k);
+        used.insert(name.toUpper());
+        out << name;
+    }
+    return out;
+}
+
 void setProgress(TMyWait *wf, int pos)
 {
     if (wf)
@@ -112,7 +134,7 @@ void setProgress(TMyWait *wf, int pos)
 // The shared table scheme: output fields from the rows in row form, titles replaced by the
 // created names, rows copied by their text forms.
 void fillTable(MemDataSet &out, std::vector<TExportRow> &rows, DataSet *data, TExportWriter writer,
-               TExportTableType type, TMyWait *wf, QStringList &warnings)
+               TExportTableType type, TMyWait *wf, QStringList &warnings, bool xml = false)
 {
     std::vector<TExportRow *> taking;
     QStringList titles;
@@ -123,7 +145,7 @@ void fillTable(MemDataSet &out, std::vector<TExportRow> &rows, DataSet *data, TE
         }
     const bool dbf = writer == TExportWriter::NativeDbf
                      || (writer == TExportWriter::BdeTable && type != TExportTableType::Paradox);
-    const QStringList names = dbf ? dbfNames(titles) : titles;
+    const QStringList names = dbf ? dbfNames(titles) : xml ? xmlNames(titles) : titles;
     out.Close();
     out.GetFieldDefs().Clear();
     QSet<QString> seen;
@@ -239,8 +261,8 @@ TExportResult WriteTableExport(const QString &fileName, std::vector<TExportRow> 
         throw Exception(QStringLiteral("Сохранение в формате MS Word недоступно в этой системе"));
     case TExportWriter::ClientDataSet: {
         MemDataSet out;
-        fillTable(out, rows, data, writer, type, wf, result.Warnings);
         const bool xml = fileName.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
+        fillTable(out, rows, data, writer, type, wf, result.Warnings, xml);
         WriteFileReplacing(fileName, [&](const QString &temp) {
             out.SaveToFile(temp, xml ? PacketFormat::Xml : PacketFormat::Binary);
         });

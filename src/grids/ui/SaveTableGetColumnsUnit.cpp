@@ -418,7 +418,7 @@ void TTableSaverReadVarColumnsForm::CheckList(const QString &DefaultFileName)
 QString TTableSaverReadVarColumnsForm::Result() const
 {
     const QString chosen = EditVar->currentText();
-    if (chosen == QLatin1String("{По умолчанию}"))
+    if (chosen == QStringLiteral("{По умолчанию}"))
         return FName;
     if (chosen.isEmpty() || chosen.contains(QLatin1Char('/')) || chosen.contains(QLatin1Char('\\'))
         || chosen.contains(QLatin1String("..")))

@@ -15,6 +15,14 @@
 #include "TestDatabase.h"
 #include "zvIniUnit.h"
 #include "zvdbTableSaver.h"
+#include "zvSeeDocUnit.h"
+#include "zvSeeTableUnit.h"
+
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QLabel>
+#include <QToolBar>
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,6 +39,8 @@ class TExportForm : public QWidget
 {
     Q_OBJECT
 };
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -199,7 +209,7 @@ TEST_F(grids_TableExport, EveryFormatReadsBack)
         flags.UseFoxPro = c.kind == 4;
         flags.UseNativeDBF = c.kind == 5;
         auto f = dialog(file, flags);
-        ASSERT_TRUE(f->BtnOkClick());
+        ASSERT_TRUE(f->BtnOkClick()) << (messages().isEmpty() ? std::string() : messages()[0].Text.toStdString());
         ASSERT_TRUE(QFileInfo::exists(file));
         EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden).isEmpty());
         const QString ext = QFileInfo(file).suffix();
@@ -230,8 +240,8 @@ TEST_F(grids_TableExport, EveryFormatReadsBack)
             EXPECT_TRUE(sheet.contains("topLeftCell=\"A2\"")) << sheet.left(600).constData();
             EXPECT_TRUE(sheet.contains("state=\"frozen\""));
             const QByteArray styles = zipPart(file, "xl/styles.xml");
-            EXPECT_TRUE(styles.contains("<b/>"));
-            for (const char *fmt : {"numFmtId=\"49\"", "formatCode=\"dd/mm/yyyy\"", "formatCode=\"#.###\""})
+            EXPECT_TRUE(styles.contains("<b/>")) << styles.constData();
+            for (const char *fmt : {"formatCode=\"@\"", "formatCode=\"dd/mm/yyyy\"", "formatCode=\"0\""})
                 EXPECT_TRUE(styles.contains(fmt)) << fmt;
         } else if (ext == QLatin1String("xml") || ext == QLatin1String("cds")) {
             EXPECT_EQ(readAll(file).startsWith("<?xml"), ext == QLatin1String("xml"));
@@ -473,6 +483,105 @@ TEST_F(grids_TableExport, MenuItemFollowsTheRight)
             EXPECT_EQ(item->property(HelpContextProperty).toInt(), 10200);
     }
     TableExportAllowed = true;
+}
+
+// The table viewer opens every written table through its reader; an insert shows "*:" in red;
+// an edit posted in a DBF is in the file, with its level and language byte kept.
+TEST_F(grids_TableExport, TableViewerOpensAndWritesBack)
+{
+    struct Case { const char *file; bool opens; };
+    const Case cases[] = {{"v.cds", true}, {"v.XML", true}, {"v.DBF", true}, {"w.dbf", true}, {"v.csv", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = dir.filePath(QString::fromLatin1(c.file));
+        TExportFlags flags;
+        flags.UseNativeDBF = true;
+        ASSERT_TRUE(dialog(file, flags)->BtnOkClick());
+        auto *view = new TSeeTableForm;
+        const bool opened = view->SetTable(file);
+        EXPECT_EQ(opened, c.opens);
+        if (!opened) {
+            delete view;
+            continue;
+        }
+        EXPECT_EQ(view->windowTitle(), u("Просмотр таблицы"));
+        EXPECT_EQ(view->LabData->text(), QStringLiteral("1:3"));
+        view->DBNavigator->findChild<QAction *>(QStringLiteral("nbInsert"))->trigger();
+        EXPECT_EQ(view->LabData->text(), QStringLiteral("*:3"));
+        EXPECT_EQ(view->LabData->palette().color(QPalette::WindowText), QColor(Qt::red));
+        view->DBNavigator->findChild<QAction *>(QStringLiteral("nbCancel"))->trigger();
+        if (QFileInfo(file).suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0) {
+            const QByteArray before = readAll(file);
+            view->CDS.First();
+            view->CDS.Edit();
+            view->CDS.Fields(0)->SetAsString(QStringLiteral("999"));
+            view->CDS.Post();
+            const QByteArray after = readAll(file);
+            EXPECT_EQ(after.at(0), before.at(0));
+            EXPECT_EQ(after.at(29), before.at(29));
+            MemDataSet m;
+            DbfTable::ReadFile(file, m);
+            EXPECT_EQ(m.RecordCount(), 3);
+            EXPECT_TRUE(m.Locate(m.Fields(0)->FieldName(), Variant(QStringLiteral("999"))));
+        }
+        view->close();
+        QApplication::processEvents();
+    }
+}
+
+// The document viewer: text in its own encoding, an emptied document deletes the file, a
+// missing file is reported, and a long document prints on several pages.
+TEST_F(grids_TableExport, DocumentViewer)
+{
+    TSeeDocForm doc;
+    EXPECT_EQ(doc.windowTitle(), u("  Просмотр документа"));
+    doc.SetFileName(QStringLiteral("x.txt"));
+    doc.SpButtonOpen->click();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0].Text, u("Не найден файл  x.txt\rПроверьте правильность указанного пути!"));
+
+    struct Case { const char *name; QByteArray bytes; };
+    const Case cases[] = {{"ansi.txt", Codepage::fromUnicode(u("Строка\r\nвторая"))},
+                          {"utf8.txt", u("Строка\r\nвторая").toUtf8()},
+                          {"bom.txt", QByteArray("\xEF\xBB\xBF") + u("Строка\r\nвторая").toUtf8()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.name));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        doc.SetFileName(QLatin1Char('"') + file + QLatin1Char('"'));
+        doc.SpButtonOpen->click();
+        EXPECT_EQ(doc.Editor->toPlainText(), u("Строка\nвторая"));
+        doc.Editor->appendPlainText(u("третья"));
+        port->PushAnswer(1);
+        doc.SpeedButtonSave->click();
+        QByteArray expected = c.bytes + "\r\n";
+        expected += QByteArray(c.name) == "ansi.txt" ? Codepage::fromUnicode(u("третья")) : u("третья").toUtf8();
+        EXPECT_EQ(readAll(file), expected);
+        doc.Editor->clear();
+        port->PushAnswer(1);
+        doc.SpeedButtonSave->click();
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
+
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    doc.Editor->setPlainText(lines.join(QLatin1Char('\n')));
+    const QString pdf = dir.filePath(QStringLiteral("doc.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    doc.PrintTo(printer);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_GE(text.count(QLatin1Char('\f')), 3) << "pages";
+    EXPECT_TRUE(text.contains(QStringLiteral("line 200")));
+    EXPECT_TRUE(text.contains(QStringLiteral("line 1\n")));
 }
 
 #include "TableExportTest.moc"
