@@ -343,6 +343,12 @@ TEST_F(grids_TableExport, DialogRowsAndVariants)
     f->findChild<QToolButton *>(QStringLiteral("SpeedButtonUp"))->click();
     EXPECT_EQ(f->CurrentRow(), 2);
     f->SetTitle(0, u("Артикул"));
+    const QString shots = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        f->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(f->grab().save(QDir(shots).filePath(QStringLiteral("export_columns.png"))));
+    }
     ASSERT_TRUE(f->BtnOkClick());
     EXPECT_EQ(Codepage::toUnicode(readAll(csv)).split(QStringLiteral("\r\n")).value(0), u("Артикул;Наименование товара;Цена"));
     const QByteArray variant = readAll(f->SaverFileName);
@@ -505,6 +511,9 @@ TEST_F(grids_TableExport, TableViewerOpensAndWritesBack)
             continue;
         }
         EXPECT_EQ(view->windowTitle(), u("Просмотр таблицы"));
+        const QString shots = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
+        if (!shots.isEmpty() && QByteArray(c.file) == "w.dbf")
+            EXPECT_TRUE(view->grab().save(QDir(shots).filePath(QStringLiteral("see_table.png"))));
         EXPECT_EQ(view->LabData->text(), QStringLiteral("1:3"));
         view->DBNavigator->findChild<QAction *>(QStringLiteral("nbInsert"))->trigger();
         EXPECT_EQ(view->LabData->text(), QStringLiteral("*:3"));
