@@ -396,6 +396,7 @@ bool LoginUser(bool OnlyAdmins, const QString &UserName, bool NoSave, const QStr
         DropPolicyCaches();
         try {
             GridEditorAllowed = up->CheckPolicy(QStringLiteral("УСТАНОВКИ:ТАБЛИЦЫ:РЕДАКТОР"));
+            TableExportAllowed = up->CheckPolicy(QStringLiteral("УСТАНОВКИ:ТАБЛИЦЫ:ЭКСПОРТ"));
         } catch (const Exception &) {
             // The data module is not connected yet: its after-connect sets the switch.
         }

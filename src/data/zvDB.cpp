@@ -8,6 +8,10 @@
 #include "MoneyText.h"
 #include "zvStringUtils.h"
 #include "zvWaitUnit1.h"
+#include "FileExecute.h"
+#include "zvShowHintUnit.h"
+#include <xlsxwriter.h>
+#include <QHash>
 
 #include <QBuffer>
 #include <QFile>
@@ -387,9 +391,218 @@ QString SaveDatasetToString(DataSet *Dataset, const StringList *Fields, bool p0A
     return Codepage::fromAnsi(bytes);
 }
 
-void SaveDatasetToExcel1(const QString &, DataSet *, const QString &, TMyWait *, bool, bool, bool, bool)
+void WriteFileReplacing(const QString &target, const std::function<void(const QString &tempName)> &write)
 {
-    throw Exception(QStringLiteral("Сохранение набора данных в файл Excel пока недоступно"));
+    const QFileInfo info(target);
+    QString temp;
+    for (int i = 0;; ++i) {
+        temp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".%1.part").arg(i);
+        if (!QFileInfo::exists(temp))
+            break;
+    }
+    try {
+        write(temp);
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+    if (QFileInfo::exists(target) && !QFile::remove(target)) {
+        QFile::remove(temp);
+        throw EInOutError(QStringLiteral("Не удалось удалить файл ") + target);
+    }
+    if (!QFile::rename(temp, target)) {
+        QFile::remove(temp);
+        throw EInOutError(QStringLiteral("Не удалось создать файл ") + target);
+    }
+}
+
+QString ExcelColumnFormat(::DataType type)
+{
+    switch (type) {
+    case ftString: case ftMemo: case ftWideString: case ftWideMemo:
+        return QStringLiteral("@");
+    case ftSmallint: case ftInteger: case ftAutoInc: case ftLargeint:
+        return QStringLiteral("0");
+    case ftFloat:
+        return QStringLiteral("#.###");
+    case ftCurrency:
+        return QStringLiteral("#0.00");
+    case ftDate: case ftDateTime:
+        return QStringLiteral("dd/mm/yyyy");
+    case ftTime:
+        return QStringLiteral("HH:MM:SS");
+    default:
+        return QString();
+    }
+}
+
+namespace {
+
+struct ExcelColumn
+{
+    Field *field = nullptr;
+    QString constant;
+    QString title;
+    lxw_format *format = nullptr;
+    double width = 0;   // the widest text, in characters
+};
+
+void excelCheck(lxw_error err, const char *step)
+{
+    if (err != LXW_NO_ERROR)
+        throw Exception(QString::fromUtf8(lxw_strerror(err)) + QLatin1Char('\n') + QString::fromLatin1(step));
+}
+
+struct WorkbookGuard
+{
+    lxw_workbook *wb = nullptr;
+    ~WorkbookGuard()
+    {
+        // A workbook left by an error is closed into the temporary name that is removed anyway.
+        if (wb)
+            workbook_close(wb);
+    }
+};
+
+} // namespace
+
+void SaveDatasetToExcel(const QString &FileName, DataSet *Dataset, const StringList *Fields, TMyWait *WF,
+                        bool ShowResult, bool p0asNULL, bool UseOle, bool)
+{
+    const QString target = UnquoteString(FileName);
+    if (UseOle)
+        CreateHintW(QStringLiteral("Microsoft Excel недоступен: файл записан встроенным средством"));
+    auto progress = [WF](int pos) {
+        if (WF)
+            WF->SetProgressBarPos(pos);
+    };
+    OpenScope open(Dataset);
+    if (WF) {
+        WF->SetText(QStringLiteral("Сохранение в Excel"));
+        WF->SetProgressBounds(0, 100);
+        WF->ShowProgress();
+    }
+    progress(0);
+
+    std::vector<ExcelColumn> columns;
+    if (Fields) {
+        for (int i = 0; i < Fields->Count(); ++i) {
+            const QString entry = (*Fields)[i];
+            ExcelColumn c;
+            c.title = ExtractNameValuePart(entry, false);
+            const QString name = ExtractNameValuePart(entry, true);
+            if (!name.trimmed().isEmpty()) {
+                c.field = Dataset->FindField(name);
+                if (!c.field)
+                    c.constant = name;
+            }
+            columns.push_back(c);
+        }
+    } else {
+        for (int i = 0; i < Dataset->FieldCount(); ++i)
+            columns.push_back({Dataset->Fields(i), QString(), Dataset->Fields(i)->FieldName()});
+    }
+    // The header as the text form writes it.
+    if (!columns.empty() && columns.front().title.startsWith(QLatin1String("ID")))
+        columns.front().title[0] = QLatin1Char('i');
+
+    WriteFileReplacing(target, [&](const QString &temp) {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        WorkbookGuard guard;
+        const QByteArray encoded = QFile::encodeName(temp);
+        guard.wb = workbook_new_opt(encoded.constData(), &options);
+        if (!guard.wb)
+            throw Exception(QStringLiteral("Не удалось создать книгу ") + target + QStringLiteral("\nOpenText"));
+        lxw_worksheet *ws = workbook_add_worksheet(guard.wb, nullptr);
+        lxw_format *bold = workbook_add_format(guard.wb);
+        format_set_bold(bold);
+        QHash<QString, lxw_format *> formats;
+        for (ExcelColumn &c : columns) {
+            const QString code = c.field ? ExcelColumnFormat(c.field->DataType()) : QStringLiteral("@");
+            if (code.isEmpty())
+                continue;
+            lxw_format *&f = formats[code];
+            if (!f) {
+                f = workbook_add_format(guard.wb);
+                format_set_num_format(f, code.toUtf8().constData());
+            }
+            c.format = f;
+        }
+        const int n = int(columns.size());
+        for (int i = 0; i < n; ++i) {
+            ExcelColumn &c = columns[size_t(i)];
+            excelCheck(worksheet_write_string(ws, 0, lxw_col_t(i), c.title.toUtf8().constData(), bold), "OpenText");
+            c.width = c.title.size();
+        }
+        const int count = Dataset->RecordCount();
+        lxw_row_t row = 1;
+        int lastStep = -1;
+        for (Dataset->First(); !Dataset->Eof(); Dataset->Next(), ++row) {
+            for (int i = 0; i < n; ++i) {
+                ExcelColumn &c = columns[size_t(i)];
+                QString text;
+                lxw_error err = LXW_NO_ERROR;
+                if (!c.field) {
+                    text = c.constant;
+                    err = worksheet_write_string(ws, row, lxw_col_t(i), text.toUtf8().constData(), c.format);
+                } else if (c.field->IsNull() || (p0asNULL && IsFieldEmptyValue(c.field))) {
+                    continue;
+                } else {
+                    switch (c.field->DataType()) {
+                    case ftSmallint: case ftInteger: case ftAutoInc: case ftLargeint:
+                    case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd:
+                    case ftDate: case ftDateTime: case ftTime:
+                        text = c.field->AsString();
+                        err = worksheet_write_number(ws, row, lxw_col_t(i),
+                                                     c.field->DataType() == ftCurrency ? c.field->AsCurrency().toDouble()
+                                                     : c.field->DataType() == ftLargeint ? double(c.field->AsLargeInt())
+                                                                                         : c.field->AsFloat(),
+                                                     c.format);
+                        break;
+                    default:
+                        text = c.field->AsString();
+                        err = worksheet_write_string(ws, row, lxw_col_t(i), text.toUtf8().constData(), c.format);
+                    }
+                }
+                excelCheck(err, "OpenText");
+                if (text.size() > c.width)
+                    c.width = text.size();
+            }
+            // Rows take the first 30 steps, as loading the text did.
+            const int step = count > 0 ? int(qint64(row) * 30 / count) : 0;
+            if (step != lastStep) {
+                progress(qMin(step, 30));
+                lastStep = step;
+            }
+        }
+        progress(30);
+        worksheet_freeze_panes(ws, 1, 0);
+        progress(40);
+        for (int i = 0; i < n; ++i)
+            progress(40 + i * 20 / qMax(n, 1));
+        progress(60);
+        for (int i = 0; i < n; ++i) {
+            const ExcelColumn &c = columns[size_t(i)];
+            worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), qMax(1.0, c.width * 1.1 + 1), c.format);
+            progress(60 + i * 30 / qMax(n, 1));
+        }
+        progress(90);
+        lxw_workbook *wb = guard.wb;
+        guard.wb = nullptr;
+        excelCheck(workbook_close(wb), "(SaveAs)");
+    });
+    if (ShowResult)
+        FileExecute(target, QString(), QFileInfo(target).absolutePath());
+    progress(100);
+}
+
+void SaveDatasetToExcel1(const QString &FileName, DataSet *Dataset, const QString &Fields, TMyWait *WF,
+                         bool ShowResult, bool p0asNULL, bool UseOle, bool UseOldNativeMethod)
+{
+    StringList list(splitFieldText(Fields));
+    SaveDatasetToExcel(FileName, Dataset, list.isEmpty() ? nullptr : &list, WF, ShowResult, p0asNULL, UseOle,
+                       UseOldNativeMethod);
 }
 
 // ---- copying ----

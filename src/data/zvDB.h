@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class TMyWait;
@@ -90,8 +91,23 @@ void SaveDatasetToTxt1(const QString &FileName, DataSet *Dataset, const QString 
                        const QString &Delimiter = QString(), bool ShowDialog = false, TMyWait *WF = nullptr);
 QString SaveDatasetToString(DataSet *Dataset, const StringList *Fields = nullptr, bool p0AsNull = true,
                             const QString &Delimiter = QString(), bool ShowDialog = false, TMyWait *WF = nullptr);
+// An xlsx workbook (also for a name ending in ".xls": the name is kept): header row bold, panes
+// frozen at A2, typed cells by field type (text stays text), column widths fitted; an existing
+// target is replaced only once the new workbook is complete. Fields: field-list lines
+// ("FIELD=Title"), none = every field. UseOle writes the same workbook with a warning (there is
+// no Excel here). Raises with the failing step named in the message.
+void SaveDatasetToExcel(const QString &FileName, DataSet *Dataset, const StringList *Fields = nullptr,
+                        TMyWait *WF = nullptr, bool ShowResult = false, bool p0asNULL = false, bool UseOle = false,
+                        bool UseOldNativeMethod = false);
 void SaveDatasetToExcel1(const QString &FileName, DataSet *Dataset, const QString &Fields, TMyWait *WF = nullptr,
                          bool ShowResult = false, bool p0asNULL = false, bool UseOle = false, bool UseOldNativeMethod = false);
+// The number format of an export column by field type ("@" text, "0" integers, "#.###" float,
+// "#0.00" currency, "dd/mm/yyyy" dates, "HH:MM:SS" times); empty keeps the general format.
+QString ExcelColumnFormat(::DataType type);
+
+// Writes a file through a temporary name in the target's folder, renamed over the target when
+// write(tempName) returns; on an exception the temporary file is removed and the target kept.
+void WriteFileReplacing(const QString &target, const std::function<void(const QString &tempName)> &write);
 
 // ---- copying ----
 

@@ -50,7 +50,7 @@ const char *const kKeyPairs[][2] = {
 };
 
 // Fields of the rows table that the copy by name leaves alone.
-const char *const kNotCopied[] = {"NN", "IDSERTIF", "CENA", "CENANOTNDS", "PRODUCER", "IDANALIZE", "COUNTRY", "NDS", "PROCNDS"};
+const char *const kPeloriaNotCopied[] = {"NN", "IDSERTIF", "CENA", "CENANOTNDS", "PRODUCER", "IDANALIZE", "COUNTRY", "NDS", "PROCNDS"};
 
 // A folder of its own in the system temporary folder, for the owner alone, removed with its
 // content when the object goes.
@@ -195,7 +195,7 @@ void TrySet(Field *dest, const Variant &value)
 
 bool NotCopied(const QString &upperName)
 {
-    for (const char *n : kNotCopied)
+    for (const char *n : kPeloriaNotCopied)
         if (upperName == QLatin1String(n))
             return true;
     return false;

@@ -191,6 +191,8 @@ bool TRecordingUiPort::Query(QuerySpec &spec)
             spec.Date1 = a.Date1;
             spec.Date2 = a.Date2;
             spec.Text = a.Text;
+            if (a.FilterIndex > 0)
+                spec.FilterIndex = a.FilterIndex;
         }
     } else {
         r.Result = 0;

@@ -46,6 +46,7 @@ struct UiAnswer
     DateTime Date1 = 0;
     DateTime Date2 = 0;
     QString Text;
+    int FilterIndex = 0;           // a save dialog's chosen kind (0: kept)
 };
 
 class TRecordingUiPort : public IUiPort

@@ -6,6 +6,7 @@
 #include "DateTime.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QObject;
@@ -82,7 +83,10 @@ int MsgDlgEscapeResult(int buttons);
 
 // Directory: a folder chooser starting at Text (Root where Text is empty), the chosen folder
 // written back into Text; AllowCreate offers making a new folder in it.
-enum class TQueryKind { Date, DateTime, DateInterval, String, Password, Calendar, Directory };
+// SaveFile: a save-file dialog starting with the file Text (its folder Root when given) and the
+// kinds Filters ("text (mask)"), FilterIndex from 1; the chosen name and kind are written back;
+// a name without extension gets DefaultExt; an existing file is confirmed before it is replaced.
+enum class TQueryKind { Date, DateTime, DateInterval, String, Password, Calendar, Directory, SaveFile };
 
 // A query dialog's arguments in, its values out (when the dialog answers true).
 struct QuerySpec
@@ -96,6 +100,9 @@ struct QuerySpec
     bool CheckNotEmpty = false;
     QString Root;                 // the folder chooser's starting root
     bool AllowCreate = true;      // the folder chooser may make a folder
+    QStringList Filters;          // the save dialog's kinds
+    int FilterIndex = 1;          // the chosen kind, from 1
+    QString DefaultExt;           // the save dialog's default extension, without the dot
 };
 
 class IUiPort

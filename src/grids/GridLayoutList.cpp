@@ -17,6 +17,7 @@ bool LayoutPerUser = false;
 QString LayoutUserID;
 QString LastConvertedFolder;
 bool GridEditorAllowed = true;
+bool TableExportAllowed = true;
 const QString LayoutFolderName = QStringLiteral("Grids");
 const QString LayoutExt = QStringLiteral(".ini");
 const QString LayoutOldExt = QStringLiteral(".grd");

@@ -17,6 +17,8 @@ extern bool LayoutPerUser;
 extern QString LayoutUserID;
 extern QString LastConvertedFolder;
 extern bool GridEditorAllowed;
+// Whether table savers put "Сохранить в файле" on grids' menus (set after every login).
+extern bool TableExportAllowed;
 extern const QString LayoutFolderName; // "Grids"
 extern const QString LayoutExt;        // ".ini"
 extern const QString LayoutOldExt;     // ".grd"

@@ -87,6 +87,24 @@ bool ShowQueryDialog(QuerySpec &spec)
         spec.Text = f.selectedFiles().constFirst();
         return true;
     }
+    case TQueryKind::SaveFile: {
+        QFileDialog f(nullptr, spec.Caption, spec.Root);
+        f.setAcceptMode(QFileDialog::AcceptSave);
+        f.setFileMode(QFileDialog::AnyFile);
+        f.setNameFilters(spec.Filters);
+        if (spec.FilterIndex >= 1 && spec.FilterIndex <= spec.Filters.size())
+            f.selectNameFilter(spec.Filters.at(spec.FilterIndex - 1));
+        f.setDefaultSuffix(spec.DefaultExt);
+        if (!spec.Text.isEmpty())
+            f.selectFile(spec.Text);
+        if (f.exec() != QDialog::Accepted || f.selectedFiles().isEmpty())
+            return false;
+        spec.Text = f.selectedFiles().constFirst();
+        spec.FilterIndex = int(spec.Filters.indexOf(f.selectedNameFilter())) + 1;
+        if (spec.FilterIndex < 1)
+            spec.FilterIndex = 1;
+        return true;
+    }
     case TQueryKind::Calendar: {
         TCalendarForm f;
         setTexts(f, nullptr, spec);

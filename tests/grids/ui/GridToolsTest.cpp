@@ -38,7 +38,7 @@ TEST(grids_ui, PopupMenuOfTheTools)
         QMenu *m = g.PopupMenu();
         ASSERT_NE(m, nullptr);
         EXPECT_NE(qobject_cast<TzvCommonGridPopupMenu *>(m), nullptr);
-        EXPECT_EQ(texts(m), (QStringList{"Поиск в таблице", "Закладки", "Редактор таблицы"}));
+        EXPECT_EQ(texts(m), (QStringList{"Поиск в таблице", "Закладки", "Сохранить в файле", "Редактор таблицы"}));
         QAction *find = m->actions()[0];
         EXPECT_EQ(find->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
         EXPECT_EQ(find->property(HelpContextProperty).toInt(), 10100);
@@ -62,7 +62,7 @@ TEST(grids_ui, PopupMenuOfTheTools)
         form.setDefaultAction(def);
         g.SetPopupMenu(&form);
         g.Loaded();
-        EXPECT_EQ(texts(&form), (QStringList{"Открыть", "Изменить", "-", "Поиск в таблице", "Закладки", "Редактор таблицы"}));
+        EXPECT_EQ(texts(&form), (QStringList{"Открыть", "Изменить", "-", "Поиск в таблице", "Закладки", "Сохранить в файле", "Редактор таблицы"}));
         // A double click without a handler runs the default item.
         QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                         Qt::NoModifier);
@@ -75,7 +75,7 @@ TEST(grids_ui, PopupMenuOfTheTools)
         TzvDBGrid &g = *f.grid;
         g.SetFinderAutoPopup(false);
         g.Loaded();
-        EXPECT_EQ(texts(g.PopupMenu()), (QStringList{"Закладки", "Редактор таблицы"}));
+        EXPECT_EQ(texts(g.PopupMenu()), (QStringList{"Закладки", "Сохранить в файле", "Редактор таблицы"}));
         EXPECT_NE(qobject_cast<TzvBookMarkPopupMenu *>(g.PopupMenu()), nullptr);
     }
 }

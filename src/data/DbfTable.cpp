@@ -7,6 +7,9 @@
 #include "MemDataSet.h"
 
 #include <QFile>
+#include <QSet>
+#include "zvDB.h"
+#include <cmath>
 
 #include <cstring>
 
@@ -34,7 +37,7 @@ quint16 U16(const char *p)
 bool KnownVersion(unsigned char v)
 {
     switch (v) {
-    case 0x02: case 0x03: case 0x05: case 0x30: case 0x31: case 0x32: case 0x43: case 0x63:
+    case 0x02: case 0x03: case 0x04: case 0x05: case 0x8C: case 0x30: case 0x31: case 0x32: case 0x43: case 0x63:
     case 0x83: case 0x8B: case 0x8E: case 0xCB: case 0xE5: case 0xF5: case 0xFB:
         return true;
     default:
@@ -195,15 +198,20 @@ void ReadBytes(const QByteArray &bytes, MemDataSet &dest)
     std::vector<Column> columns;
     std::vector<int> stored; // indexes of the columns that become fields
     int offset = 0;
-    for (int pos = 32; pos < headerLength && data[pos] != '\x0D'; pos += 32) {
-        if (pos + 32 > headerLength)
+    // dBase 7: a 68-byte header (with the driver's name) and 48-byte field descriptors with
+    // 32-character names; the others: 32 and 32 with 11-character names.
+    const bool level7 = version == 0x04 || version == 0x8C;
+    const int stride = level7 ? 48 : 32;
+    const int nameLength = level7 ? 32 : 11;
+    for (int pos = level7 ? 68 : 32; pos < headerLength && data[pos] != '\x0D'; pos += stride) {
+        if (pos + stride > headerLength)
             Fail(QStringLiteral("описание полей выходит за заголовок"));
         const char *d = data + pos;
         Column c;
-        c.name = QString::fromLatin1(d, int(qstrnlen(d, 11))).trimmed();
-        c.type = static_cast<char>(std::toupper(static_cast<unsigned char>(d[11])));
-        c.length = static_cast<unsigned char>(d[16]);
-        c.decimals = static_cast<unsigned char>(d[17]);
+        c.name = Codepage::toUnicode(QByteArray(d, int(qstrnlen(d, size_t(nameLength)))), page).trimmed();
+        c.type = static_cast<char>(std::toupper(static_cast<unsigned char>(d[level7 ? 32 : 11])));
+        c.length = static_cast<unsigned char>(d[level7 ? 33 : 16]);
+        c.decimals = static_cast<unsigned char>(d[level7 ? 34 : 17]);
         if (c.type == 'C' && c.decimals > 0 && version != 0x03 && version != 0x83)
             c.length += c.decimals << 8; // FoxPro's long text fields keep the high byte there
         c.offset = offset;
@@ -260,6 +268,160 @@ void ReadBytes(const QByteArray &bytes, MemDataSet &dest)
     dest.ClearFields();
     dest.AssignData(defs, std::move(rows));
     dest.First();
+}
+
+namespace {
+
+void put16(QByteArray &b, int pos, int v)
+{
+    b[pos] = char(v & 0xFF);
+    b[pos + 1] = char((v >> 8) & 0xFF);
+}
+
+void put32(QByteArray &b, int pos, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[pos + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+struct OutColumn
+{
+    Field *field;
+    QByteArray name;
+    char type;
+    int length;
+    int decimals;
+};
+
+QByteArray rightAligned(const QByteArray &t, int length)
+{
+    if (t.size() > length)
+        return QByteArray(length, '*');
+    return QByteArray(length - t.size(), ' ') + t;
+}
+
+} // namespace
+
+void WriteFile(const QString &fileName, DataSet &source, const WriteOptions &options)
+{
+    const Codepage::Page page = PageOfDriver(static_cast<unsigned char>(options.LanguageDriver));
+    const bool level7 = !options.FoxPro && options.Level >= 7;
+    std::vector<OutColumn> columns;
+    QSet<QByteArray> used;
+    for (int i = 0; i < source.FieldCount(); ++i) {
+        Field *f = source.Fields(i);
+        QByteArray base = Codepage::fromUnicode(f->FieldName().trimmed(), page);
+        if (base.isEmpty())
+            base = "FIELD";
+        QByteArray name = base.left(10);
+        for (int k = 1; used.contains(name.toUpper()); ++k) {
+            const QByteArray suffix = QByteArray::number(k);
+            name = base.left(10 - suffix.size()) + suffix;
+        }
+        used.insert(name.toUpper());
+        OutColumn c{f, name, 'C', 1, 0};
+        switch (f->DataType()) {
+        case ftSmallint: case ftInteger: case ftAutoInc: c.type = 'N'; c.length = 11; break;
+        case ftLargeint: c.type = 'N'; c.length = 18; break;
+        case ftFloat: case ftBCD: case ftFMTBcd: c.type = 'N'; c.length = 20; c.decimals = 6; break;
+        case ftCurrency:
+            if (options.FoxPro) { c.type = 'Y'; c.length = 8; }
+            else { c.type = 'N'; c.length = 20; c.decimals = 4; }
+            break;
+        case ftDate: c.type = 'D'; c.length = 8; break;
+        case ftDateTime: case ftTime:
+            if (options.FoxPro) { c.type = 'T'; c.length = 8; }
+            else { c.type = 'D'; c.length = 8; }
+            break;
+        case ftBoolean: c.type = 'L'; c.length = 1; break;
+        default: c.type = 'C'; c.length = qBound(1, f->Size() > 0 ? f->Size() : 254, 254); break;
+        }
+        columns.push_back(c);
+    }
+    if (columns.empty())
+        throw Exception(QStringLiteral("В таблице нет полей"));
+    const int stride = level7 ? 48 : 32;
+    const int start = level7 ? 68 : 32;
+    const int headerLength = start + stride * int(columns.size()) + 1 + (options.FoxPro ? 263 : 0);
+    int recordLength = 1;
+    for (const OutColumn &c : columns)
+        recordLength += c.length;
+    QByteArray header(headerLength, '\0');
+    header[0] = char(options.FoxPro ? 0x30 : level7 ? 0x04 : 0x03);
+    header[1] = char(options.Year % 100);
+    header[2] = char(options.Month);
+    header[3] = char(options.Day);
+    put16(header, 8, headerLength);
+    put16(header, 10, recordLength);
+    header[29] = char(options.LanguageDriver);
+    int pos = start;
+    for (const OutColumn &c : columns) {
+        header.replace(pos, int(c.name.size()), c.name);
+        header[pos + (level7 ? 32 : 11)] = c.type;
+        header[pos + (level7 ? 33 : 16)] = char(c.length);
+        header[pos + (level7 ? 34 : 17)] = char(c.decimals);
+        pos += stride;
+    }
+    header[pos] = '\x0D';
+
+    QByteArray body;
+    quint32 count = 0;
+    OpenScope open(&source);
+    for (source.First(); !source.Eof(); source.Next(), ++count) {
+        QByteArray rec(recordLength, ' ');
+        int off = 1;
+        for (const OutColumn &c : columns) {
+            const Field *f = c.field;
+            QByteArray v;
+            if (!f->IsNull()) {
+                switch (c.type) {
+                case 'N':
+                    v = rightAligned(c.decimals > 0 ? QByteArray::number(f->DataType() == ftCurrency ? f->AsCurrency().toDouble() : f->AsFloat(), 'f', c.decimals)
+                                                    : QByteArray::number(f->AsLargeInt()), c.length);
+                    break;
+                case 'Y': {
+                    v = QByteArray(8, '\0');
+                    const qint64 raw = f->AsCurrency().raw();
+                    put32(v, 0, quint32(quint64(raw) & 0xFFFFFFFFu));
+                    put32(v, 4, quint32(quint64(raw) >> 32));
+                    break;
+                }
+                case 'D': {
+                    int y = 0, m = 0, d = 0;
+                    dt::DecodeDate(f->AsDateTime(), y, m, d);
+                    v = QByteArray::number(y).rightJustified(4, '0') + QByteArray::number(m).rightJustified(2, '0')
+                        + QByteArray::number(d).rightJustified(2, '0');
+                    break;
+                }
+                case 'T': {
+                    v = QByteArray(8, '\0');
+                    const double t = f->AsDateTime();
+                    const double day = std::floor(t);
+                    put32(v, 0, quint32(qint32(day) + dt::JulianDayOfZero));
+                    put32(v, 4, quint32(qRound((t - day) * 86400000.0)));
+                    break;
+                }
+                case 'L':
+                    v = f->AsBoolean() ? "T" : "F";
+                    break;
+                default:
+                    v = Codepage::fromUnicode(f->AsString(), page).left(c.length);
+                }
+            } else if (c.type == 'Y' || c.type == 'T') {
+                v = QByteArray(8, '\0');
+            }
+            rec.replace(off, int(v.size()), v);
+            off += c.length;
+        }
+        body += rec;
+    }
+    put32(header, 4, count);
+    QFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Exception(QStringLiteral("Не удалось создать файл ") + fileName + QStringLiteral(": ") + out.errorString());
+    body += '\x1A';
+    if (out.write(header) != header.size() || out.write(body) != body.size())
+        throw Exception(QStringLiteral("Ошибка записи: ") + out.errorString());
 }
 
 void ReadFile(const QString &fileName, MemDataSet &dest)

@@ -1,0 +1,596 @@
+// Exporting a grid over a Firebird table: the writer choice, every format written and read
+// back, the export dialog driven by its object names, column variants, the save entry and the
+// table saver's menu item.
+#include "Codepage.h"
+#include "DbfTable.h"
+#include "FibHelpers.h"
+#include "FormatSettings.h"
+#include "GridTestUtil.h"
+#include "FbDataSet.h"
+#include "PreparedSQL.h"
+#include "SaveTableGetColumnsUnit.h"
+#include "SaveTableWithDialog.h"
+#include "SpreadsheetReader.h"
+#include "TableExportWriters.h"
+#include "TestDatabase.h"
+#include "zvIniUnit.h"
+#include "zvdbTableSaver.h"
+#include "zvSeeDocUnit.h"
+#include "zvSeeTableUnit.h"
+
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QLabel>
+#include <QToolBar>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
+#include <archive.h>
+#include <archive_entry.h>
+
+class TExportForm : public QWidget
+{
+    Q_OBJECT
+};
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One part of a zip file (an xlsx workbook), read through libarchive.
+QByteArray zipPart(const QString &zip, const char *part)
+{
+    archive *a = archive_read_new();
+    archive_read_support_format_zip(a);
+    QByteArray out;
+    const QByteArray name = QFile::encodeName(zip);
+    if (archive_read_open_filename(a, name.constData(), 65536) == ARCHIVE_OK) {
+        archive_entry *e = nullptr;
+        while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
+            if (qstrcmp(archive_entry_pathname(e), part) != 0)
+                continue;
+            char buf[65536];
+            la_ssize_t n;
+            while ((n = archive_read_data(a, buf, sizeof buf)) > 0)
+                out.append(buf, int(n));
+            break;
+        }
+    }
+    archive_read_free(a);
+    return out;
+}
+
+} // namespace
+
+class grids_TableExport : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        SetProcessFormatSettings(RussianFormatSettings());
+        port = std::make_shared<TRecordingUiPort>();
+        oldPort = SetUiPort(port);
+        fib::FibExecSQLDB(QStringLiteral("create table t_exp (code varchar(10), name varchar(40), qty integer, "
+                                         "big bigint, price numeric(18,4), dt date, note blob sub_type text)"),
+                          {}, db());
+        struct Row { const char *code; const char *name; int qty; qint64 big; qint64 price; int day; int memo; };
+        const Row rows[] = {{"007", "Аспирин; \"УПСА\"", 12, 9000000000123LL, 1234500, 45000, 10},
+                            {"010", "Бинт", -3, 1, 5000, 45001, 300},
+                            {"", "Вата", 0, -77, 0, 45002, 0}};
+        for (const Row &r : rows)
+            fib::FibExecSQLDB(QStringLiteral("insert into t_exp values (?, ?, ?, ?, ?, ?, ?)"),
+                              {Variant(QString::fromUtf8(r.code)), Variant(QString::fromUtf8(r.name)), Variant(r.qty),
+                               Variant(r.big), Variant(Currency::fromRaw(r.price)),
+                               Variant::fromDateTime(DateTime(r.day)),
+                               Variant(QString(r.memo, QLatin1Char('m')))},
+                              db());
+        ds.reset(fib::NewFibDataSetDB(nullptr, db(), false, false));
+        ds->Buffered = true;
+        ds->SetSQL(QStringLiteral("select * from t_exp order by name"));
+        ds->Open();
+        src.SetDataSet(ds.get());
+        form = std::make_unique<TExportForm>();
+        grid = new TzvDBGrid(form.get());
+        grid->setObjectName(QStringLiteral("Grid"));
+        const char *cols[][2] = {{"CODE", "Код"}, {"NAME", "Наименование товара"}, {"QTY", "Кол-во"},
+                                 {"BIG", "Большое"}, {"PRICE", "Цена"}, {"DT", "Дата"}, {"NOTE", "Примечание"},
+                                 {"NOFIELD", "Константа"}};
+        for (auto &c : cols) {
+            TzvColumn *col = grid->Columns().Add();
+            col->SetFieldName(QString::fromLatin1(c[0]));
+            col->SetTitleCaption(QString::fromUtf8(c[1]));
+        }
+        grid->SetDataSource(&src);
+        grid->Loaded();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        src.SetDataSet(nullptr);
+        ds.reset();
+        SetUiPort(oldPort);
+        DbTest::TearDown();
+    }
+    // The export dialog over the grid, set as the save entry sets it.
+    std::unique_ptr<TSaveTableGetColumnsForm> dialog(const QString &file, TExportFlags flags = {})
+    {
+        auto f = std::make_unique<TSaveTableGetColumnsForm>();
+        f->Grid = grid;
+        f->ThData = ds.get();
+        f->TableName = file;
+        f->Flags = flags;
+        f->SaverFileName = QDir(GetAppLocalDataFolder()).filePath(QStringLiteral("TableSaver/TExportForm.Grid.ini"));
+        f->CheckShowResult->setChecked(false);
+        f->FormShow();
+        return f;
+    }
+    QList<UiRecord> messages() const { return port->Records(UiRecord::Message); }
+
+    QTemporaryDir dir;
+    std::shared_ptr<TRecordingUiPort> port;
+    std::shared_ptr<IUiPort> oldPort;
+    std::unique_ptr<fb::FbDataSet> ds;
+    DataSource src;
+    std::unique_ptr<TExportForm> form;
+    TzvDBGrid *grid = nullptr;
+};
+
+TEST(grids_TableExportChoice, WriterByExtensionAndKind)
+{
+    struct Case { const char *file; int kind; TExportWriter writer; TExportTableType type; };
+    const Case cases[] = {
+        {"report", 1, TExportWriter::NativeDbf, TExportTableType::None},
+        {"report.", 1, TExportWriter::NativeDbf, TExportTableType::None},
+        {"report.dbf", 5, TExportWriter::NativeDbf, TExportTableType::None},
+        {"report.dbf", 3, TExportWriter::BdeTable, TExportTableType::DBase},
+        {"report.DBF", 4, TExportWriter::BdeTable, TExportTableType::FoxPro},
+        {"report.db", 2, TExportWriter::BdeTable, TExportTableType::Paradox},
+        {"data.txt", 7, TExportWriter::BdeTable, TExportTableType::Ascii},
+        {"data.txt", 6, TExportWriter::TabText, TExportTableType::None},
+        {"data.csv", 11, TExportWriter::CsvText, TExportTableType::None},
+        {"a.xls", 8, TExportWriter::Excel, TExportTableType::None},
+        {"a.xml", 12, TExportWriter::ClientDataSet, TExportTableType::None},
+        {"a.XML", 1, TExportWriter::ClientDataSet, TExportTableType::None},
+        {"a.cds", 13, TExportWriter::ClientDataSet, TExportTableType::None},
+        {"a.doc", 10, TExportWriter::Word, TExportTableType::None},
+        {"a.xyz", 1, TExportWriter::None, TExportTableType::None},
+        {"dir.v2/report", 1, TExportWriter::NativeDbf, TExportTableType::None},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " kind " + std::to_string(c.kind));
+        TExportFlags f;
+        f.UseFoxPro = c.kind == 4;
+        f.UseNativeDBF = c.kind == 5;
+        f.UseTXTBDE = c.kind == 7;
+        f.UseXLSOle = c.kind == 9;
+        TExportTableType type = TExportTableType::None;
+        EXPECT_EQ(ChooseExportWriter(QString::fromUtf8(c.file), f, &type), c.writer);
+        EXPECT_EQ(type, c.type);
+    }
+}
+
+TEST(grids_TableExportChoice, FieldListForm)
+{
+    std::vector<TExportRow> rows = {{true, u("Код"), u("CODE"), nullptr},     {false, u("Имя"), u("NAME"), nullptr},
+                                    {true, QString(), u("QTY"), nullptr},     {true, u("Текст"), QString(), nullptr},
+                                    {true, QString(), QString(), nullptr},    {true, u("a=b"), u("PRICE"), nullptr}};
+    EXPECT_EQ(GetCheckedFieldList(rows).toQStringList(),
+              QStringList({u("CODE=Код"), u("QTY"), u("Текст"), u("PRICE=a=b")}));
+}
+
+// Every format the dialog writes, read back: headers under the grid titles, the values of the
+// table, and for text forms the Windows-1251 bytes with CR LF.
+TEST_F(grids_TableExport, EveryFormatReadsBack)
+{
+    struct Case { const char *file; int kind; };
+    const Case cases[] = {{"t.txt", 6}, {"t.csv", 11}, {"t.xls", 8}, {"t.xml", 12}, {"t.cds", 13},
+                          {"t.dbf", 5}, {"t3.dbf", 3}, {"tf.dbf", 4}, {"report", 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        port->Clear();
+        const QString file = dir.filePath(QString::fromLatin1(c.file));
+        TExportFlags flags;
+        flags.UseFoxPro = c.kind == 4;
+        flags.UseNativeDBF = c.kind == 5;
+        auto f = dialog(file, flags);
+        ASSERT_TRUE(f->BtnOkClick()) << (messages().isEmpty() ? std::string() : messages()[0].Text.toStdString());
+        ASSERT_TRUE(QFileInfo::exists(file));
+        EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden).isEmpty());
+        const QString ext = QFileInfo(file).suffix();
+        if (ext == QLatin1String("txt") || ext == QLatin1String("csv")) {
+            const QByteArray bytes = readAll(file);
+            const QString d = ext == QLatin1String("csv") ? QStringLiteral(";") : QStringLiteral("\t");
+            const QStringList lines = Codepage::toUnicode(bytes).split(QStringLiteral("\r\n"));
+            EXPECT_EQ(lines.value(0), QStringList({u("Код"), u("Наименование товара"), u("Кол-во"), u("Большое"),
+                                                   u("Цена"), u("Дата"), u("Примечание"), u("Константа")})
+                                          .join(d));
+            EXPECT_TRUE(lines.value(1).startsWith(u("007") + d + u("\"Аспирин; \"\"УПСА\"\"\"") + d))
+                << lines.value(1).toStdString();
+            EXPECT_TRUE(lines.value(1).endsWith(d + u("Константа"))) << lines.value(1).toStdString();
+            EXPECT_EQ(lines.size(), 5); // header, three rows, and the empty text after the last CR LF
+        } else if (ext == QLatin1String("xls")) {
+            SpreadsheetFile x(file);
+            const SheetData s = x.ReadSheet(0, RussianFormatSettings());
+            ASSERT_NE(s.Cell(0, 1), nullptr);
+            EXPECT_EQ(s.Cell(0, 1)->Value.toString(), u("Наименование товара"));
+            EXPECT_EQ(s.Cell(1, 0)->Value.toString(), u("007")); // text stays text: the zeros survive
+            EXPECT_EQ(s.Cell(1, 2)->Value.toDouble(), 12);
+            EXPECT_EQ(s.Cell(1, 3)->Value.toDouble(), 9000000000123.0);
+            EXPECT_DOUBLE_EQ(s.Cell(1, 4)->Value.toDouble(), 123.45);
+            EXPECT_TRUE(s.Cell(1, 5)->Shown == QStringLiteral("15/03/2023") || s.Cell(1, 5)->Shown == QStringLiteral("15.03.2023"))
+                << s.Cell(1, 5)->Shown.toStdString();
+            EXPECT_EQ(s.Cell(1, 7)->Value.toString(), u("Константа"));
+            const QByteArray sheet = zipPart(file, "xl/worksheets/sheet1.xml");
+            EXPECT_TRUE(sheet.contains("topLeftCell=\"A2\"")) << sheet.left(600).constData();
+            EXPECT_TRUE(sheet.contains("state=\"frozen\""));
+            const QByteArray styles = zipPart(file, "xl/styles.xml");
+            EXPECT_TRUE(styles.contains("<b/>")) << styles.constData();
+            for (const char *fmt : {"formatCode=\"@\"", "formatCode=\"dd/mm/yyyy\"", "formatCode=\"0\""})
+                EXPECT_TRUE(styles.contains(fmt)) << fmt;
+        } else if (ext == QLatin1String("xml") || ext == QLatin1String("cds")) {
+            EXPECT_EQ(readAll(file).startsWith("<?xml"), ext == QLatin1String("xml"));
+            MemDataSet m;
+            m.LoadFromFile(file);
+            ASSERT_EQ(m.RecordCount(), 3);
+            EXPECT_EQ(m.FieldCount(), 7); // the column without field is left out
+            m.First();
+            EXPECT_EQ(m.FieldByName(u("Код"))->AsString(), u("007"));
+            EXPECT_EQ(m.FieldByName(u("Большое"))->AsLargeInt(), 9000000000123LL);
+            EXPECT_EQ(m.FieldByName(u("Дата"))->AsDateTime(), DateTime(45000));
+            EXPECT_EQ(m.FieldByName(u("Примечание"))->AsString(), QString(10, QLatin1Char('m')));
+        } else {
+            const QByteArray bytes = readAll(file);
+            const int version = static_cast<unsigned char>(bytes.at(0));
+            EXPECT_EQ(version, c.kind == 4 ? 0x30 : c.kind == 3 ? 0x03 : c.kind == 1 ? 0x03 : 0x04);
+            EXPECT_EQ(static_cast<unsigned char>(bytes.at(29)), c.kind == 5 || c.kind == 1 ? 38 : 87);
+            MemDataSet m;
+            DbfTable::ReadFile(file, m);
+            ASSERT_EQ(m.RecordCount(), 3);
+            QStringList names;
+            for (int i = 0; i < m.FieldCount(); ++i)
+                names << m.Fields(i)->FieldName();
+            // Cut to ten characters; "Наименование товара" and "Примечание" stay distinct.
+            EXPECT_EQ(names, QStringList({u("Код"), u("Наименован"), u("Кол-во"), u("Большое"), u("Цена"), u("Дата"),
+                                          u("Примечание")}));
+            m.First();
+            EXPECT_EQ(m.FieldByName(u("Код"))->AsString(), u("007"));
+            EXPECT_EQ(m.FieldByName(u("Наименован"))->AsString(), u("Аспирин; \"УПСА\""));
+            EXPECT_EQ(m.FieldByName(u("Большое"))->AsLargeInt(), 9000000000123LL);
+            EXPECT_DOUBLE_EQ(m.FieldByName(u("Цена"))->AsFloat(), 123.45);
+            EXPECT_EQ(m.FieldByName(u("Дата"))->AsDateTime(), DateTime(45000));
+            m.Next();
+            EXPECT_EQ(m.FieldByName(u("Кол-во"))->AsInteger(), -3);
+            // The 300-character memo is cut to 254, and the export says so.
+            EXPECT_EQ(m.FieldByName(u("Примечание"))->AsString().size(), 254);
+            bool warned = false;
+            for (const UiRecord &r : port->Records(UiRecord::ShowHint))
+                warned = warned || r.Text == u("В поле Примечание обрезаны тексты длиннее 254 символов: 1");
+            for (const UiRecord &r : port->Records(UiRecord::PrepareHint))
+                warned = warned || r.Text == u("В поле Примечание обрезаны тексты длиннее 254 символов: 1");
+            EXPECT_TRUE(warned);
+        }
+    }
+}
+
+// Refusals and failures: the dialog reports them, keeps the old file, and writes no variant.
+TEST_F(grids_TableExport, FailuresAreReportedAndKeepTheOldFile)
+{
+    struct Case { const char *file; int kind; const char *message; };
+    const Case cases[] = {
+        {"a.xyz", 1, "Не знаю способов сохранить в таблице указанного формата: .xyz"},
+        {"a.doc", 10, "Не могу сохранить данные\n\nСообщение: Сохранение в формате MS Word недоступно в этой системе"},
+        {"a.txt", 7, "Не могу сохранить данные\n\nСообщение: Текстовые таблицы BDE недоступны в этой системе"},
+        {"missing/a.csv", 11, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        port->Clear();
+        const QString file = dir.filePath(QString::fromLatin1(c.file));
+        QFile::remove(file);
+        TExportFlags flags;
+        flags.UseTXTBDE = c.kind == 7;
+        auto f = dialog(file, flags);
+        EXPECT_FALSE(f->BtnOkClick());
+        ASSERT_EQ(messages().size(), 1);
+        if (c.message)
+            EXPECT_EQ(messages()[0].Text, u(c.message));
+        else
+            EXPECT_TRUE(messages()[0].Text.startsWith(u("Не могу сохранить данные\n\nСообщение: ")));
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_FALSE(QFileInfo::exists(f->SaverFileName));
+    }
+    // A failed write over an existing file leaves it as it was.
+    const QString old = dir.filePath(QStringLiteral("old.doc"));
+    QFile o(old);
+    ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+    o.write("old");
+    o.close();
+    auto f = dialog(old);
+    EXPECT_FALSE(f->BtnOkClick());
+    EXPECT_EQ(readAll(old), QByteArray("old"));
+}
+
+// The rows driven by object names: unmark, move, retitle; the CSV and the DBF follow; the
+// default variant is rewritten in Windows-1251 and a variant in another order reorders the rows.
+TEST_F(grids_TableExport, DialogRowsAndVariants)
+{
+    const QString csv = dir.filePath(QStringLiteral("v.csv"));
+    auto f = dialog(csv);
+    EXPECT_EQ(f->windowTitle(), u("Сохранить колонки:"));
+    EXPECT_TRUE(f->EditVersion->isHidden());
+    ASSERT_EQ(f->FormGrid->rowCount(), 8);
+    f->findChild<QAction *>(QStringLiteral("NMinus"))->trigger();
+    for (int r : {0, 1, 4})
+        f->ToggleMark(r);
+    f->SetCurrentRow(4);
+    f->findChild<QToolButton *>(QStringLiteral("SpeedButtonUp"))->click();
+    f->findChild<QToolButton *>(QStringLiteral("SpeedButtonUp"))->click();
+    EXPECT_EQ(f->CurrentRow(), 2);
+    f->SetTitle(0, u("Артикул"));
+    const QString shots = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        f->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(f->grab().save(QDir(shots).filePath(QStringLiteral("export_columns.png"))));
+    }
+    ASSERT_TRUE(f->BtnOkClick());
+    EXPECT_EQ(Codepage::toUnicode(readAll(csv)).split(QStringLiteral("\r\n")).value(0), u("Артикул;Наименование товара;Цена"));
+    const QByteArray variant = readAll(f->SaverFileName);
+    EXPECT_TRUE(variant.startsWith(Codepage::fromUnicode(u("Column001Field=CODE\r\nColumn001Visible=1\r\nColumn001Title=Артикул\r\n"))))
+        << variant.constData();
+    EXPECT_TRUE(variant.contains("Column003Field=PRICE\r\nColumn003Visible=1\r\n"));
+    EXPECT_TRUE(variant.contains("Column004Field=QTY\r\nColumn004Visible=0\r\n"));
+
+    // A retitled row becomes the DBF field name.
+    const QString dbf = dir.filePath(QStringLiteral("v.dbf"));
+    auto g = dialog(dbf, TExportFlags{false, false, true, false, false});
+    EXPECT_EQ(g->EditVersion->value(), 0);
+    g->LoadVar(f->SaverFileName);
+    EXPECT_EQ(g->Rows()[2].FieldName, QStringLiteral("PRICE"));
+    EXPECT_EQ(g->Rows()[7].FieldName, QString()); // the column without field keeps its place at the end
+    ASSERT_TRUE(g->BtnOkClick());
+    MemDataSet m;
+    DbfTable::ReadFile(dbf, m);
+    ASSERT_EQ(m.FieldCount(), 3);
+    EXPECT_EQ(m.Fields(0)->FieldName(), u("Артикул"));
+    EXPECT_EQ(m.Fields(1)->FieldName(), u("Наименован"));
+    EXPECT_EQ(m.Fields(2)->FieldName(), u("Цена"));
+
+    // A variant naming fields in another order, with an unknown field.
+    const QString named = QDir(GetAppLocalDataFolder()).filePath(QStringLiteral("TableSaver/TExportForm.Grid.мой.ini"));
+    StringList lines;
+    for (const char *l : {"Column001Field=GONE", "Column001Visible=1", "Column001Title=x", "Column002Field=DT",
+                          "Column002Visible=1", "Column002Title=Когда", "Column003Field=NAME", "Column003Visible=0",
+                          "Column003Title=Имя"})
+        lines.Add(u(l));
+    lines.SaveToFile(named);
+    auto h = dialog(csv);
+    h->LoadVar(named);
+    EXPECT_EQ(h->Rows()[1].FieldName, QStringLiteral("DT"));
+    EXPECT_EQ(h->Rows()[1].Title, u("Когда"));
+    EXPECT_EQ(h->Rows()[0].FieldName, QStringLiteral("CODE")); // the unknown field's place keeps its row
+    EXPECT_EQ(h->Rows()[2].FieldName, QStringLiteral("NAME"));
+    EXPECT_FALSE(h->Rows()[2].Checked);
+    EXPECT_EQ(h->Rows()[2].Title, u("Имя"));
+    EXPECT_EQ(h->Rows()[5].FieldName, QStringLiteral("QTY"));
+
+    // The chooser: the default entry first, then the named variants; unsafe names refused.
+    TTableSaverReadVarColumnsForm chooser;
+    chooser.CheckList(f->SaverFileName);
+    ASSERT_EQ(chooser.EditVar->count(), 2);
+    EXPECT_EQ(chooser.EditVar->itemText(0), u("{По умолчанию}"));
+    EXPECT_EQ(chooser.EditVar->itemText(1), u("мой"));
+    EXPECT_EQ(chooser.Result(), f->SaverFileName);
+    chooser.EditVar->setEditable(true);
+    for (const char *bad : {"../x", "a/b", "a\\b"}) {
+        chooser.EditVar->setEditText(QString::fromLatin1(bad));
+        EXPECT_EQ(chooser.Result(), QString()) << bad;
+    }
+    chooser.EditVar->setEditText(u("второй"));
+    EXPECT_EQ(chooser.Result(), QDir(GetAppLocalDataFolder()).filePath(QStringLiteral("TableSaver/TExportForm.Grid.второй.ini")));
+}
+
+// The save entry: kind and file remembered per grid, Cancel saves nothing, the silent export
+// writes every visible column under its grid title, a closed table is reported.
+TEST_F(grids_TableExport, SaveEntryRemembersAndExportsSilently)
+{
+    const QString file = dir.filePath(QStringLiteral("entry.csv"));
+    port->PushAnswer(UiAnswer{0, 0, 0, {}, 0});
+    SaveTableWithDialog(grid, QStringLiteral("TExportForm.Grid"), QString(), true);
+    ASSERT_EQ(port->Records(UiRecord::Query).size(), 1);
+    const QuerySpec first = port->Records(UiRecord::Query)[0].Query_;
+    EXPECT_EQ(first.Kind, TQueryKind::SaveFile);
+    EXPECT_EQ(first.FilterIndex, 1);
+    EXPECT_EQ(first.Text, QString());
+    EXPECT_EQ(first.DefaultExt, QStringLiteral("DBF"));
+    ASSERT_EQ(first.Filters.size(), 13);
+    EXPECT_EQ(first.Filters[4], u("Файл DBF -встроенный драйвер TDBF (.dbf) (*.dbf)"));
+    EXPECT_FALSE(QFileInfo::exists(file));
+
+    // The silent path through the grid's table saver.
+    port->Clear();
+    {
+        TzvIniFile ini(QDir(GetAppLocalDataFolder()).filePath(QStringLiteral("TableSaver.ini")));
+        ini.WriteInteger(QStringLiteral("TableSaverDirs"), QStringLiteral("TExportForm.Grid.filter"), 11);
+        ini.UpdateFile();
+    }
+    grid->TableSaver()->SaveTable(file, false);
+    EXPECT_TRUE(port->Records(UiRecord::Query).isEmpty());
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(Codepage::toUnicode(readAll(file)).split(QStringLiteral("\r\n")).value(0),
+              u("Код;Наименование товара;Кол-во;Большое;Цена;Дата;Примечание;Константа"));
+    // The next dialog starts with that file and kind.
+    port->PushAnswer(UiAnswer{0, 0, 0, {}, 0});
+    SaveTableWithDialog(grid, QStringLiteral("TExportForm.Grid"), QString(), true);
+    const QuerySpec next = port->Records(UiRecord::Query).constLast().Query_;
+    EXPECT_EQ(next.FilterIndex, 11);
+    EXPECT_EQ(next.Text, file);
+    EXPECT_EQ(next.Root, dir.path());
+
+    // A closed table.
+    port->Clear();
+    ds->Close();
+    SaveTableWithDialog(grid, QStringLiteral("TExportForm.Grid"), file, false);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0].Text, u("Таблица не открыта."));
+}
+
+TEST_F(grids_TableExport, MemFilesMigrateOnce)
+{
+    const QString folder = QDir(GetAppLocalDataFolder()).filePath(QStringLiteral("TableSaver"));
+    QDir().mkpath(folder);
+    for (const char *n : {"x.mem", "y.mem", "y.ini"}) {
+        QFile f(folder + QLatin1Char('/') + QString::fromLatin1(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(n);
+    }
+    ResetTableSaverMigration();
+    MigrateTableSaverMemFiles();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), QStringList({QStringLiteral("x.ini"), QStringLiteral("y.ini")}));
+    EXPECT_EQ(readAll(folder + QStringLiteral("/y.ini")), QByteArray("y.ini"));
+    EXPECT_EQ(readAll(folder + QStringLiteral("/x.ini")), QByteArray("x.mem"));
+}
+
+// The menu item follows the right to export.
+TEST_F(grids_TableExport, MenuItemFollowsTheRight)
+{
+    for (bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed);
+        TableExportAllowed = allowed;
+        TExportForm f;
+        auto *g = new TzvDBGrid(&f);
+        g->setObjectName(QStringLiteral("Grid"));
+        g->SetFinderAutoPopup(false);
+        g->SetDataSource(&src);
+        g->Loaded();
+        QAction *item = g->PopupMenu() ? g->PopupMenu()->findChild<QAction *>(QStringLiteral("TableSaverItem")) : nullptr;
+        if (!item)
+            for (QAction *a : g->TableSaver()->MenuItems())
+                if (a->text() == u("Сохранить в файле"))
+                    item = a;
+        EXPECT_EQ(item != nullptr, allowed);
+        if (item)
+            EXPECT_EQ(item->property(HelpContextProperty).toInt(), 10200);
+    }
+    TableExportAllowed = true;
+}
+
+// The table viewer opens every written table through its reader; an insert shows "*:" in red;
+// an edit posted in a DBF is in the file, with its level and language byte kept.
+TEST_F(grids_TableExport, TableViewerOpensAndWritesBack)
+{
+    struct Case { const char *file; bool opens; };
+    const Case cases[] = {{"v.cds", true}, {"v.XML", true}, {"v.DBF", true}, {"w.dbf", true}, {"v.csv", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = dir.filePath(QString::fromLatin1(c.file));
+        TExportFlags flags;
+        flags.UseNativeDBF = true;
+        ASSERT_TRUE(dialog(file, flags)->BtnOkClick());
+        auto *view = new TSeeTableForm;
+        const bool opened = view->SetTable(file);
+        EXPECT_EQ(opened, c.opens);
+        if (!opened) {
+            delete view;
+            continue;
+        }
+        EXPECT_EQ(view->windowTitle(), u("Просмотр таблицы"));
+        const QString shots = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
+        if (!shots.isEmpty() && QByteArray(c.file) == "w.dbf")
+            EXPECT_TRUE(view->grab().save(QDir(shots).filePath(QStringLiteral("see_table.png"))));
+        EXPECT_EQ(view->LabData->text(), QStringLiteral("1:3"));
+        view->DBNavigator->findChild<QAction *>(QStringLiteral("nbInsert"))->trigger();
+        EXPECT_EQ(view->LabData->text(), QStringLiteral("*:3"));
+        EXPECT_EQ(view->LabData->palette().color(QPalette::WindowText), QColor(Qt::red));
+        view->DBNavigator->findChild<QAction *>(QStringLiteral("nbCancel"))->trigger();
+        if (QFileInfo(file).suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0) {
+            const QByteArray before = readAll(file);
+            view->CDS.First();
+            view->CDS.Edit();
+            view->CDS.Fields(0)->SetAsString(QStringLiteral("999"));
+            view->CDS.Post();
+            const QByteArray after = readAll(file);
+            EXPECT_EQ(after.at(0), before.at(0));
+            EXPECT_EQ(after.at(29), before.at(29));
+            MemDataSet m;
+            DbfTable::ReadFile(file, m);
+            EXPECT_EQ(m.RecordCount(), 3);
+            EXPECT_TRUE(m.Locate(m.Fields(0)->FieldName(), Variant(QStringLiteral("999"))));
+        }
+        view->close();
+        QApplication::processEvents();
+    }
+}
+
+// The document viewer: text in its own encoding, an emptied document deletes the file, a
+// missing file is reported, and a long document prints on several pages.
+TEST_F(grids_TableExport, DocumentViewer)
+{
+    TSeeDocForm doc;
+    EXPECT_EQ(doc.windowTitle(), u("  Просмотр документа"));
+    doc.SetFileName(QStringLiteral("x.txt"));
+    doc.SpButtonOpen->click();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0].Text, u("Не найден файл  x.txt\rПроверьте правильность указанного пути!"));
+
+    struct Case { const char *name; QByteArray bytes; };
+    const Case cases[] = {{"ansi.txt", Codepage::fromUnicode(u("Строка\r\nвторая"))},
+                          {"utf8.txt", u("Строка\r\nвторая").toUtf8()},
+                          {"bom.txt", QByteArray("\xEF\xBB\xBF") + u("Строка\r\nвторая").toUtf8()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.name));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        doc.SetFileName(QLatin1Char('"') + file + QLatin1Char('"'));
+        doc.SpButtonOpen->click();
+        EXPECT_EQ(doc.Editor->toPlainText(), u("Строка\nвторая"));
+        doc.Editor->appendPlainText(u("третья"));
+        port->PushAnswer(1);
+        doc.SpeedButtonSave->click();
+        QByteArray expected = c.bytes + "\r\n";
+        expected += QByteArray(c.name) == "ansi.txt" ? Codepage::fromUnicode(u("третья")) : u("третья").toUtf8();
+        EXPECT_EQ(readAll(file), expected);
+        doc.Editor->clear();
+        port->PushAnswer(1);
+        doc.SpeedButtonSave->click();
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
+
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    doc.Editor->setPlainText(lines.join(QLatin1Char('\n')));
+    const QString pdf = dir.filePath(QStringLiteral("doc.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    doc.PrintTo(printer);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_GE(text.count(QLatin1Char('\f')), 3) << "pages";
+    EXPECT_TRUE(text.contains(QStringLiteral("line 200")));
+    EXPECT_TRUE(text.contains(QStringLiteral("line 1\n")));
+}
+
+#include "TableExportTest.moc"
