@@ -3,13 +3,11 @@
 // recording user-interface port; WaitFor lets events run until a condition holds (20 s).
 #include "DM.h"
 
+#include "EventLoopWait.h"
 #include "FBUserProgram.h"
 #include "RecordingUiPort.h"
 #include "TestDatabase.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 class DMFixture : public DbTest
 {
@@ -38,16 +36,7 @@ protected:
         FDMs.back()->Connect(false);
         return FDMs.back().get();
     }
-    static bool WaitFor(const std::function<bool()> &cond)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!cond() && t.elapsed() < 20000) {
-            QCoreApplication::processEvents();
-            QThread::msleep(5);
-        }
-        return cond();
-    }
+    static bool WaitFor(const std::function<bool()> &cond) { return WaitUntil(cond, 20000); }
     int ErrorAlerts() const
     {
         int n = 0;
