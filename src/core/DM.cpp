@@ -4,11 +4,13 @@
 #include "ActiveProcessUnit.h"
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
+#include "AutoScanWatch.h"
 #include "Balances.h"
 #include "HardDisconnect.h"
 #include "HttpJsonService.h"
 #include "LogFileUnit.h"
 #include "LoginParams.h"
+#include "NotifyManager.h"
 #include "Rounding.h"
 #include "TaxSummaryUnit.h"
 #include "UibHelpers.h"
@@ -51,6 +53,8 @@ std::function<void(const QString &)> &sqlLogViewer()
 }
 
 const QString ConnHeader = QStringLiteral("Подключение к БД");
+// The main window's message after every connect.
+constexpr int MainFormAfterConnectMessage = 1567;
 
 } // namespace
 
@@ -120,8 +124,6 @@ TDM::TDM(QObject *parent) : TCustomDM(parent)
     FDefaultEngineType = enFibPlus;
     // 2.
     FIni = std::make_unique<TMyDBIniFile>(FFibDB);
-    // Another workstation changed the settings: read them again.
-    RegisterEventHandler(QStringLiteral("ini updated"), [this](const QString &, int) { FIni->IniFile()->ClearCash(); });
     // 3.
     FMyID = -1;
     FMyType = TSTIDTypes::stNone;
@@ -137,7 +139,9 @@ TDM::TDM(QObject *parent) : TCustomDM(parent)
     ReportDefaultFibDB = FFibDB;
     // 7.
     try {
-        SetReconnectInterval(GetAppIniFile()->ReconnectInterval());
+        CheckTimerProperties();
+        Checkscanerparams();
+        CheckHTTPServer();
         for (auto &[order, hook] : startupChecks())
             hook(*this);
     } catch (const Exception &e) {
@@ -165,8 +169,11 @@ TDM::~TDM()
     if (GetService<TMyDBIniFileBase>().get() == FIni.get())
         ServiceRegistry::instance().Unregister<TMyDBIniFileBase>();
     FIni.reset();
-    if (globalDM() == this)
+    if (globalDM() == this) {
+        // the pop-ups read through the program's module
+        FreeNotifyManager();
         globalDM() = nullptr;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -196,7 +203,13 @@ void TDM::AfterConnect(fb::Database *db)
 void TDM::AfterConnectInit()
 {
     THookList steps = afterConnectSteps();
+    steps.emplace(1, [](TDM &dm) { dm.SaveYesterdaySID(); });
     steps.emplace(2, [](TDM &dm) { dm.FMyID = -1; });
+    steps.emplace(3, [](TDM &) {
+        if (GetAppIniFile()->ShowNotify())
+            GetNotifyManager()->ShowLastNotify(1);
+    });
+    steps.emplace(4, [](TDM &dm) { emit dm.MainFormMessage(MainFormAfterConnectMessage, 0, 0); });
     steps.emplace(5, [](TDM &dm) { dm.Ini()->SetGridSaver(); });
     steps.emplace(6, [](TDM &dm) { dm.Ini()->CheckTaxSummaryParams(); });
     steps.emplace(7, [](TDM &dm) { dm.UpdateGNVLS(); });
@@ -263,18 +276,6 @@ void TDM::registerEvents()
             self->deliverEvent(name, count);
     });
     FEventsRegistered = true;
-}
-
-void TDM::deliverEvent(const QString &name, int count)
-{
-    auto it = FEventHandlers.find(name);
-    if (it == FEventHandlers.end() || !it->second)
-        return;
-    try {
-        it->second(name, count);
-    } catch (const Exception &e) {
-        CreateHintE(e.message());
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

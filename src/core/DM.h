@@ -40,8 +40,13 @@ enum class TSTIDTypes { stNone, stMain, stStorage };
 // Kinds of notification rows (NOTIFY_LOGS.NOTIFY_LOG_TYPE holds the ordinal).
 enum TNotifyLogTypes : int { atInformation, atError, atALERT, atAnnouncement, atOutput };
 
+// Which pair of a package's exchange mark: the last sent or the last confirmed one (sttCustom
+// reads and writes the confirmed pair).
+enum TSyncTimeType : int { sttSended, sttConfirmed, sttCustom };
+
 class Field;
 class QIODevice;
+struct TAutoScanWatch;
 class THttpJsonService;
 struct TMarkStatus;
 enum TMarkType : int;
@@ -80,6 +85,11 @@ public:
 signals:
     // Both attachments are open and the steps after connecting have run (every Connect).
     void Connected();
+    // The window message Msg to every form (32843 for the mail events: wParam 1 for a new
+    // incoming, lParam 1 for a sent one).
+    void MessageToAllForms(int Msg, qint64 wParam, qint64 lParam);
+    // The message 1567 to the main window after every connect; receivers run synchronously.
+    void MainFormMessage(int Msg, qint64 wParam, qint64 lParam);
 
 public:
 
@@ -125,8 +135,14 @@ public:
     static QString AutoScanDirFileName();
     void GetAutoScanDirIni(MemDataSet &Dataset);
     void SaveAutoScanDirIni(MemDataSet &Dataset);
-    // Restarts watching the listed folders (the watching itself comes with the watched folders).
+    // Rebuilds the watcher of the listed folders (each with its subfolders) and queues a first
+    // run of every watched folder after ScanDirsDelay seconds; failures become notifications.
     void CheckAutoScanDir();
+    // One run of watched folder Index (its row of the list): the new complete files of one
+    // subfolder go to the folder's command; the folder's state file remembers them.
+    void RunAutoScanDir(int Index);
+    // The folders the watcher currently watches (tests).
+    QStringList WatchedFolders() const;
 
     // The exception hook of the global handler once connected: keeps nothing for now.
     void SaveExceptionData(QObject *Sender, const std::exception &E) { Q_UNUSED(Sender); Q_UNUSED(E); }
@@ -136,6 +152,8 @@ public:
 
     // ---- Firebird events on UIBDB
     static const QStringList &EventNames();
+    // The reaction to one event (DMEvents.cpp); a failing reaction becomes an error alert.
+    void UIBEventsEvent(const QString &EventName, int Count);
     using TEventHandler = std::function<void(const QString &EventName, int Count)>;
     // The handler of one event, called on the main thread (replaces an earlier one).
     void RegisterEventHandler(const QString &EventName, TEventHandler handler);
@@ -394,6 +412,44 @@ public:
     // them, by ID.
     std::vector<qint64> MDLPGetMainOrgs();
 
+    // The message of the processing error (a type-0 row) of a mail message; empty when none.
+    QString GetMailProcessingError(qint64 MsgId);
+
+    // ---- the register of processed GUIDs (DMEvents.cpp)
+    qint64 GUID_CHECK_FIND_ID(const QString &GUID, DateTime &REGDT_DELETED, QString &COMMENTS);
+    bool GUID_CHECK_FIND(const QString &GUID);
+    bool GUID_CHECK_FIND(const QString &GUID, DateTime &REGDT_DELETED);
+    bool GUID_CHECK_FIND(const QString &GUID, QString &COMMENTS);
+    bool GUID_CHECK_FIND(const QString &GUID, DateTime &REGDT_DELETED, QString &COMMENTS);
+    // 0 (false) when the GUID is registered already; REGDT_DELETED 0 and empty COMMENTS: Null.
+    qint64 GUID_CHECK_ADD_ID(const QString &GUID, DateTime REGDT_DELETED, const QString &COMMENTS);
+    bool GUID_CHECK_ADD(const QString &GUID, DateTime REGDT_DELETED, const QString &COMMENTS);
+    bool GUID_CHECK_DELETE(const QString &GUID);
+
+    // ---- exchange marks, row versions and small helpers (DMSync.cpp); database errors raise
+    void SavePackageSyncTime(const QString &PackageType, qint64 id_org, TSyncTimeType SyncTimeType, qint64 Value,
+                             DateTime TimeValue);
+    // id_org 0 reads the row without an organisation; no row gives 0.
+    qint64 GetPackageSyncTime(const QString &PackageType, qint64 id_org, TSyncTimeType SyncTimeType);
+    DateTime GetPackageSyncTimeAsDateTime(const QString &PackageType, qint64 id_org, TSyncTimeType SyncTimeType);
+    void SaveSRVTableSyncTime(const QString &p_Name, DateTime Value);
+    DateTime GetSRVTableSyncTime(const QString &Name);
+    // Makes sure the row-version mark of the day before Now exists (another workstation
+    // writing it at the same moment counts as done).
+    void SaveYesterdaySID();
+    void SaveYesterdaySID(DateTime Now);
+    // The first row version of the day Adate: its mark, else the next later one, else 0.
+    qint64 GetSIDForDate(DateTime Adate);
+    // The highest row version given out so far; TR null: a read transaction of its own.
+    qint64 GetMaxSID(fb::Transaction *TR = nullptr);
+    // The row count estimated from the selectivity of the primary key's index; -1 for a name
+    // that is no user table with a primary key (names are matched as stored: upper case).
+    qint64 GetFastTableRecordCount(const QString &TableName, bool CheckStatistics);
+    // For display a memo's text on one line (CR and LF as spaces); otherwise left alone.
+    static void StdMemoFieldGetText(Field *Sender, QString &Text, bool DisplayText);
+    static QString BoxTypeName(int BoxType);
+    static Currency RoundPriceForDivision(int N, Currency Value);
+
     // ---- the HTTP JSON service of this workstation (HttpJsonService.h) and its client
     // Applies the local settings [httpserver] to the server; errors become an alert.
     void CheckHTTPServer();
@@ -437,6 +493,7 @@ private:
     std::unique_ptr<TDocNumbering> FNumbering;
     std::shared_ptr<TRefLookups> FRefLookups;
     std::unique_ptr<THttpJsonService> FHttpServer;
+    std::unique_ptr<TAutoScanWatch> FAutoScan;
     QString FHttpCert, FHttpKey;
 
     void registerEvents();

@@ -1,6 +1,7 @@
 // The data module's timers, scanner and watched-folder list as the settings set them.
 #include "DM.h"
 
+#include "ActiveProcessUnit.h"
 #include "AppIniFile.h"
 #include "MemDataSet.h"
 
@@ -8,7 +9,9 @@
 
 void TDM::CheckTimerProperties()
 {
+    TActiveProcess busy;
     SetReconnectInterval(GetAppIniFile()->ReconnectInterval());
+    CheckAutoScanDir();
 }
 
 void TDM::Checkscanerparams()
@@ -47,5 +50,3 @@ void TDM::SaveAutoScanDirIni(MemDataSet &Dataset)
         Dataset.Post();
     Dataset.SaveToFile(AutoScanDirFileName(), PacketFormat::Xml);
 }
-
-void TDM::CheckAutoScanDir() {}

@@ -228,3 +228,38 @@ int TRecordingUiPort::MessageDlg(TMsgDlgType type, const QString &text, int butt
     add(r);
     return r.Result;
 }
+
+HintHandle TRecordingUiPort::ShowNotifyPopup(const NotifyPopupSpec &spec)
+{
+    FPopups.append({FNext, spec});
+    return FNext++;
+}
+
+void TRecordingUiPort::CloseNotifyPopup(HintHandle popup)
+{
+    for (int i = 0; i < FPopups.size(); ++i)
+        if (FPopups[i].first == popup) {
+            const std::function<void()> closed = FPopups[i].second.OnClose;
+            FPopups.removeAt(i);
+            if (closed)
+                closed();
+            return;
+        }
+}
+
+QList<NotifyPopupSpec> TRecordingUiPort::OpenNotifyPopups() const
+{
+    QList<NotifyPopupSpec> list;
+    for (const auto &p : FPopups)
+        list.append(p.second);
+    return list;
+}
+
+void TRecordingUiPort::UserClosesNotifyPopup(qint64 Id)
+{
+    for (const auto &p : FPopups)
+        if (p.second.Id == Id) {
+            CloseNotifyPopup(p.first);
+            return;
+        }
+}

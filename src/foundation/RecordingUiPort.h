@@ -65,6 +65,11 @@ public:
     // With the queue empty: mrCancel when Cancel is offered, else mrNo when No is, else the last
     // button's result.
     int MessageDlg(TMsgDlgType type, const QString &text, int buttons) override;
+    HintHandle ShowNotifyPopup(const NotifyPopupSpec &spec) override;
+    void CloseNotifyPopup(HintHandle popup) override;
+    // The notification pop-ups open now, oldest first; a test closes one as its user would.
+    QList<NotifyPopupSpec> OpenNotifyPopups() const;
+    void UserClosesNotifyPopup(qint64 Id);
 
     void PushAnswer(const UiAnswer &a) { FAnswers.push_back(a); }
     void PushAnswer(int result) { FAnswers.push_back(UiAnswer{result, 0, 0, {}}); }
@@ -85,5 +90,6 @@ private:
     std::deque<UiAnswer> FAnswers;
     struct Hint { HintHandle id; HintSpec spec; bool shown; };
     QList<Hint> FHints;
+    QList<std::pair<HintHandle, NotifyPopupSpec>> FPopups;
     HintHandle FNext = 1;
 };

@@ -50,3 +50,5 @@ int MsgDlgEscapeResult(int buttons)
 }
 
 int IUiPort::MessageDlg(TMsgDlgType, const QString &, int buttons) { return MsgDlgEscapeResult(buttons); }
+HintHandle IUiPort::ShowNotifyPopup(const NotifyPopupSpec &) { return 0; }
+void IUiPort::CloseNotifyPopup(HintHandle) {}

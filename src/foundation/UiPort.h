@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QObject;
@@ -105,6 +106,26 @@ struct QuerySpec
     QString DefaultExt;           // the save dialog's default extension, without the dot
 };
 
+// A notification pop-up: stays until closed (no display time), is placed anew in the stack of
+// pop-ups, and carries one menu item.
+enum class TNotifyIcon { Picture, Error, Warning };
+struct NotifyPopupSpec
+{
+    qint64 Id = 0;                // the notification row
+    QString Header;
+    QString Text;
+    // The frame shaded from ColorFrom to ColorTo (0x00BBGGRR as the settings store colours);
+    // ButtonColours: from the button highlight to the button face colour; neither: the defaults.
+    bool Shaded = false;
+    quint32 ColorFrom = 0, ColorTo = 0;
+    bool ButtonColours = false;
+    TNotifyIcon Icon = TNotifyIcon::Picture;
+    QString MenuItem;
+    std::function<void()> OnMenuItem;
+    // After the user (or CloseNotifyPopup) closed it.
+    std::function<void()> OnClose;
+};
+
 class IUiPort
 {
 public:
@@ -134,6 +155,10 @@ public:
     // answered with the clicked button's modal result. A port that shows nothing answers as if
     // the box were closed (MsgDlgEscapeResult).
     virtual int MessageDlg(TMsgDlgType type, const QString &text, int buttons);
+
+    // Notification pop-ups; a port that shows nothing returns 0 and never calls back.
+    virtual HintHandle ShowNotifyPopup(const NotifyPopupSpec &spec);
+    virtual void CloseNotifyPopup(HintHandle popup);
 };
 
 // The installed port. Until one is installed, a recording port answers (nothing is shown).

@@ -1,4 +1,5 @@
 #include "RegisterCore.h"
+#include "NotifyPopups.h"
 
 #include "DM.h"
 #include "FBGetUserLocForm.h"
@@ -8,5 +9,6 @@ void RegisterCore()
 {
     InstallLoginDialog();
     RegisterSQLLogViewForm();
+    InstallNotifyPopups();
     registerDataModulePolicies();
 }

@@ -96,6 +96,27 @@ int TQtUiPort::MessageDlg(TMsgDlgType type, const QString &text, int buttons)
     return clicked && results.contains(clicked) ? results.value(clicked) : MsgDlgEscapeResult(buttons);
 }
 
+namespace {
+TQtUiPort::NotifyPopupHooks &notifyPopupHooks()
+{
+    static TQtUiPort::NotifyPopupHooks h;
+    return h;
+}
+} // namespace
+
+void TQtUiPort::SetNotifyPopupHooks(NotifyPopupHooks hooks) { notifyPopupHooks() = std::move(hooks); }
+
+HintHandle TQtUiPort::ShowNotifyPopup(const NotifyPopupSpec &spec)
+{
+    return notifyPopupHooks().Show ? notifyPopupHooks().Show(spec) : 0;
+}
+
+void TQtUiPort::CloseNotifyPopup(HintHandle popup)
+{
+    if (notifyPopupHooks().Close)
+        notifyPopupHooks().Close(popup);
+}
+
 std::shared_ptr<TQtUiPort> InstallQtUiPort()
 {
     auto port = std::make_shared<TQtUiPort>();

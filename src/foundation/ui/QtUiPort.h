@@ -23,6 +23,15 @@ public:
     // A QMessageBox with the Russian button captions; Esc gives mrCancel when Cancel is offered,
     // else the last button's result.
     int MessageDlg(TMsgDlgType type, const QString &text, int buttons) override;
+    // Notification pop-ups: shown by the pop-up stack a higher library installs; none before.
+    HintHandle ShowNotifyPopup(const NotifyPopupSpec &spec) override;
+    void CloseNotifyPopup(HintHandle popup) override;
+    struct NotifyPopupHooks
+    {
+        std::function<HintHandle(const NotifyPopupSpec &)> Show;
+        std::function<void(HintHandle)> Close;
+    };
+    static void SetNotifyPopupHooks(NotifyPopupHooks hooks);
 
     // The alert window of a handle, nullptr when it is gone.
     TDesktopAlert *Alert(HintHandle hint) const;

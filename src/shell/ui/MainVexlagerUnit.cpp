@@ -213,6 +213,17 @@ void TMainVexlagerForm::buildActions()
     own(u"ActionCascade"_s, [] { CascadeForms(); });
     own(u"ActionTopBottom"_s, [] { TileForms(); });
     own(u"ActionCloseAll"_s, [] { CloseAllDocumentForms(); });
+    // Administrators (the catalogue's gate): every workstation shows the test alert.
+    own(u"ActionTestEvent"_s, [] {
+        if (TDM *dm = DM())
+            dm->ExecSQL(u"execute block as begin post_event 'TEST_EVENT'; end"_s);
+    });
+    own(u"ActionCheckIndexStatistics"_s, [] {
+        if (GetConfirm(u"Обновить статистику индексов в базе данных?"_s) != mrConfirmOk)
+            return;
+        if (TDM *dm = DM())
+            dm->CheckIndexStatistics();
+    });
     own(u"ActionSetGoodsBalancesAll"_s, [] {
         if (TDM *dm = DM())
             dm->SetGoodsBalancesVisual();
