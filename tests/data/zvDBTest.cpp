@@ -80,7 +80,8 @@ TEST(data, TextExportWritesTheExactBytes)
     ASSERT_FALSE(waits.isEmpty());
     EXPECT_EQ(waits.first().Text, QString("Идет копирование"));
     EXPECT_EQ(waits.last().ProgressPos, 100);
-    EXPECT_THROW(SaveDatasetToExcel1(dir.filePath("x.xlsx"), &ds, ""), Exception);
+    SaveDatasetToExcel1(dir.filePath("x.xlsx"), &ds, "");
+    EXPECT_TRUE(readAll(dir.filePath("x.xlsx")).startsWith("PK")); // a workbook is a zip package
 }
 
 TEST(data, TableAppendConvertsByDestination)

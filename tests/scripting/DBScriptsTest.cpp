@@ -381,6 +381,13 @@ TEST_F(scripting_DBScripts, NotificationsAreWrittenAndNeverBreakTheirCaller)
 
 TEST_F(scripting_DBScripts, NotificationsRaiseNothingWithoutTheirTable)
 {
+    // A workstation that shows no notifications never reads the table, so it can be dropped.
+    host.reset();
+    dm.reset();
+    GetAppIniFile()->SetShowNotify(false);
+    dm = std::make_unique<TDM>();
+    dm->Connect(false);
+    host = std::make_unique<TMyFastScript>();
     Exec("drop table notify_logs");
     EXPECT_EQ(Fail("begin CreateNotify(0, 'Готово', '', '', atError); end."), QString());
     EXPECT_NO_THROW(dm->CreateNotify(QStringLiteral("x"), QString(), atInformation, QString(), 0));
