@@ -36,31 +36,13 @@ struct Statement
     QList<QPair<QString, Variant>> params;
 };
 
-// The category "BENCH" with the goods split between two groups, bands 12 and 20 for every
-// storage; made once. Returns the category's ID.
+// The goods-group category of the scaled history, made once.
 qint64 benchCategory(const QString &path)
 {
     fb::Database db;
     db.DatabaseName = path;
     db.Attach();
-    const Variant found = fb::QueryValueDB(&db, QStringLiteral("select id from goods_groups_cat where name = 'BENCH'"), {}, true);
-    qint64 cat = found.isNullOrEmpty() ? 0 : found.toInt64();
-    if (cat == 0) {
-        fb::WorkScope scope(&db, true);
-        fb::QueryValue(scope.transaction(),
-                       QStringLiteral("execute block as declare c bigint; declare g1 bigint; declare g2 bigint; begin "
-                                      "insert into goods_groups_cat (name) values ('BENCH') returning id into :c; "
-                                      "insert into goods_groups (name, id_goods_groups_cat) values ('Группа 1', :c) returning id into :g1; "
-                                      "insert into goods_groups (name, id_goods_groups_cat) values ('Группа 2', :c) returning id into :g2; "
-                                      "insert into goods_groups_ref (id_goods, id_goods_groups) "
-                                      "  select id, iif(mod(id, 2) = 0, :g1, :g2) from goods; "
-                                      "insert into goods_groups_attribs (id_goods_groups, max_price) values (:g1, 12); "
-                                      "insert into goods_groups_attribs (id_goods_groups, max_price) values (:g1, 20); "
-                                      "insert into goods_groups_attribs (id_goods_groups, max_price) values (:g2, 20); end"),
-                       {});
-        scope.Commit();
-        cat = fb::QueryValueDB(&db, QStringLiteral("select id from goods_groups_cat where name = 'BENCH'"), {}).toInt64();
-    }
+    const qint64 cat = ScaledGroupsCategory(&db);
     db.Detach();
     return cat;
 }

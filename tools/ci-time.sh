@@ -11,7 +11,8 @@ work="$(mktemp -d /tmp/vexlager-ci.XXXXXX)"
 trap '[ "${KEEP:-0}" = 1 ] || rm -rf "$work"' EXIT
 
 git clone -q "$src" "$work/clone"
-command -v ccache >/dev/null && ccache -z >/dev/null
+# The run's own cache statistics, apart from other builds on the machine at the same time.
+export CCACHE_STATSLOG="$work/ccache-stats.log"
 set +e
 /usr/bin/time -v -o "$work/time.txt" make -C "$work/clone" test JOBS="$jobs" > "$work/make.log" 2>&1
 rc=$?
@@ -29,7 +30,7 @@ tests=$(grep -E "tests passed|tests failed" "$work/make.log" | tail -1 || true)
 [ -n "$tests" ] && echo "tests:        $tests"
 total=$(grep -E "^Total Test time" "$work/make.log" | tail -1 || true)
 [ -n "$total" ] && echo "test run:     ${total#Total Test time (real) = }"
-if command -v ccache >/dev/null; then
-  ccache -s | grep -E "^ *(Hits|Misses):" | head -2 | sed 's/^ */ccache /'
+if command -v ccache >/dev/null && [ -f "$CCACHE_STATSLOG" ]; then
+  ccache --show-log-stats | grep -E "^ *(Hits|Misses):" | head -2 | sed 's/^ */ccache /'
 fi
 exit $rc

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace {

@@ -340,6 +340,28 @@ bool OpenScaledReportsSeed(const QString &path, int documentRows)
     return true;
 }
 
+qint64 ScaledGroupsCategory(fb::Database *db)
+{
+    const QString find = QStringLiteral("select id from goods_groups_cat where name = 'BENCH'");
+    const Variant found = fb::QueryValueDB(db, find, {}, true);
+    if (!found.isNullOrEmpty())
+        return found.toInt64();
+    fb::WorkScope scope(db, true);
+    fb::QueryValue(scope.transaction(),
+                   QStringLiteral("execute block as declare c bigint; declare g1 bigint; declare g2 bigint; begin "
+                                  "insert into goods_groups_cat (name) values ('BENCH') returning id into :c; "
+                                  "insert into goods_groups (name, id_goods_groups_cat) values ('Группа 1', :c) returning id into :g1; "
+                                  "insert into goods_groups (name, id_goods_groups_cat) values ('Группа 2', :c) returning id into :g2; "
+                                  "insert into goods_groups_ref (id_goods, id_goods_groups) "
+                                  "  select id, iif(mod(id, 2) = 0, :g1, :g2) from goods; "
+                                  "insert into goods_groups_attribs (id_goods_groups, max_price) values (:g1, 12); "
+                                  "insert into goods_groups_attribs (id_goods_groups, max_price) values (:g1, 20); "
+                                  "insert into goods_groups_attribs (id_goods_groups, max_price) values (:g2, 20); end"),
+                   {});
+    scope.Commit();
+    return fb::QueryValueDB(db, find, {}).toInt64();
+}
+
 void FillScaledHeaderSums(fb::Database *db)
 {
     fb::WorkScope scope(db, true);

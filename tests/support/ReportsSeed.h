@@ -44,6 +44,11 @@ qint64 ScaleReportsSeed(fb::Database *db, int documentRows);
 // from the schema. Returns whether the history was made (false: reused).
 bool OpenScaledReportsSeed(const QString &path, int documentRows);
 
+// On ScaleReportsSeed's history: the goods-group category "BENCH" with the goods split between
+// "Группа 1" (even IDs) and "Группа 2" (odd IDs) and the price bands 12 and 20 for "Группа 1", 20
+// for "Группа 2"; made once, so a reused file is safe. Returns the category's ID.
+qint64 ScaledGroupsCategory(fb::Database *db);
+
 // For reports over document headers on ScaleReportsSeed's history (which writes rows only): sets
 // every header sum still empty to the sum of its rows (price × quantity; receipts also the sale
 // sum). Idempotent, so a reused file is safe.

@@ -10,6 +10,7 @@
 #include "zvMessageUnit.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

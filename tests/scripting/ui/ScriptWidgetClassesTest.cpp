@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QTableView>
 #include <gtest/gtest.h>
 

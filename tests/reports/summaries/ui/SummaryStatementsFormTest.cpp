@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPieSeries>
+#include <QCheckBox>
 
 namespace {
 
