@@ -113,6 +113,18 @@ QString jsonPair(const QString &key, const QString &value, bool escape = true)
     return QLatin1Char('"') + key + QStringLiteral("\":\"") + (escape ? JSONEscapeString(value) : value) + QLatin1Char('"');
 }
 
+// The pair appended to out, after a comma unless it is the first of its object.
+void appendPair(QString &out, const QString &key, const QString &value, bool escape = true, bool comma = false)
+{
+    if (comma)
+        out += QLatin1Char(',');
+    out += QLatin1Char('"');
+    out += key;
+    out += QLatin1String("\":\"");
+    out += escape ? JSONEscapeString(value) : value;
+    out += QLatin1Char('"');
+}
+
 // Every row of a statement on the transaction, handed over one at a time.
 void eachRow(fb::Transaction *tr, const QString &text, const fb::VarArr &params,
              const std::function<void(fb::Statement &)> &row)
@@ -170,32 +182,46 @@ QString invoiceList(const TInvoiceKind &k, THttpJsonRequest &r)
     }
     text += QStringLiteral(" order by a.date_doc desc,a.number_doc desc, a.id_storage desc,a.id desc");
 
+    // The rows go straight into one text: a list of twenty thousand small texts joined at the
+    // end cost more than the statement itself.
     const QString numberKey = QString::fromLatin1(k.NumberKey);
-    QStringList objects;
+    QString rows;
+    int count = 0;
     fb::WorkScope scope(r.Database(), false);
     eachRow(scope.transaction(), text, params, [&](fb::Statement &q) {
+        if (count++ > 0)
+            rows += kCRLF + QLatin1Char(',');
+        else
+            rows.reserve(1 << 20);
         const Variant sum = q.Value(10);
-        objects << QLatin1Char('{')
-                       + QStringList{jsonPair(QStringLiteral("ID"), invoiceCell(q.Value(0)), false),
-                                     jsonPair(QStringLiteral("DATE_DOC"), invoiceCell(q.Value(1))),
-                                     jsonPair(QStringLiteral("NUMBER_DOC"), invoiceCell(q.Value(2)), false),
-                                     jsonPair(numberKey, invoiceCell(q.Value(6))),
-                                     jsonPair(QStringLiteral("ID_STORAGE"), invoiceCell(q.Value(3)), false),
-                                     jsonPair(QStringLiteral("ID_ORG"), invoiceCell(q.Value(4)), false),
-                                     jsonPair(QStringLiteral("ID_DOC_REASON"), invoiceCell(q.Value(5)), false),
-                                     jsonPair(QStringLiteral("NAME_DOC_REASON"), invoiceCell(q.Value(7))),
-                                     jsonPair(QStringLiteral("NAME_ORG"), invoiceCell(q.Value(8))),
-                                     jsonPair(QStringLiteral("NAME_STORAGE"), invoiceCell(q.Value(9))),
-                                     jsonPair(QStringLiteral("SUMMARY_PRICE"),
-                                          sum.isNullOrEmpty() ? QString() : zvFloatToStr(sum.toDouble()), false),
-                                     jsonPair(QStringLiteral("ROWCOUNT"), invoiceCell(q.Value(11)), false)}
-                             .join(QLatin1Char(','))
-                       + QLatin1Char('}');
+        rows += QLatin1Char('{');
+        appendPair(rows, QStringLiteral("ID"), invoiceCell(q.Value(0)), false);
+        appendPair(rows, QStringLiteral("DATE_DOC"), invoiceCell(q.Value(1)), true, true);
+        appendPair(rows, QStringLiteral("NUMBER_DOC"), invoiceCell(q.Value(2)), false, true);
+        appendPair(rows, numberKey, invoiceCell(q.Value(6)), true, true);
+        appendPair(rows, QStringLiteral("ID_STORAGE"), invoiceCell(q.Value(3)), false, true);
+        appendPair(rows, QStringLiteral("ID_ORG"), invoiceCell(q.Value(4)), false, true);
+        appendPair(rows, QStringLiteral("ID_DOC_REASON"), invoiceCell(q.Value(5)), false, true);
+        appendPair(rows, QStringLiteral("NAME_DOC_REASON"), invoiceCell(q.Value(7)), true, true);
+        appendPair(rows, QStringLiteral("NAME_ORG"), invoiceCell(q.Value(8)), true, true);
+        appendPair(rows, QStringLiteral("NAME_STORAGE"), invoiceCell(q.Value(9)), true, true);
+        appendPair(rows, QStringLiteral("SUMMARY_PRICE"), sum.isNullOrEmpty() ? QString() : zvFloatToStr(sum.toDouble()), false, true);
+        appendPair(rows, QStringLiteral("ROWCOUNT"), invoiceCell(q.Value(11)), false, true);
+        rows += QLatin1Char('}');
     });
     THttpJsonAnswer answer;
-    answer.Add(QStringLiteral("ROWCOUNT"), QString::number(objects.size()), false);
-    return answer.Open() + QStringLiteral(",\"DataSet\":[") + kCRLF + objects.join(kCRLF + QLatin1Char(','))
-           + QLatin1Char(']') + kCRLF + QLatin1Char('}');
+    answer.Add(QStringLiteral("ROWCOUNT"), QString::number(count), false);
+    // One more buffer for the whole answer, not one per "+": each new buffer of megabytes is paid
+    // for page by page.
+    const QString head = answer.Open() + QStringLiteral(",\"DataSet\":[") + kCRLF;
+    QString all;
+    all.reserve(head.size() + rows.size() + 4);
+    all += head;
+    all += rows;
+    all += QLatin1Char(']');
+    all += kCRLF;
+    all += QLatin1Char('}');
+    return all;
 }
 
 // ---- one invoice

@@ -316,15 +316,34 @@ fb::Database *THttpJsonRequest::Database()
 
 THttpJsonAnswer::THttpJsonAnswer() : FText(QStringLiteral("{\"RESULT\":\"SUCCESS\"")) {}
 
+// Appended in place: an answer may carry a packet of megabytes, and every intermediate text of
+// that size costs a fresh buffer paid for page by page.
 THttpJsonAnswer &THttpJsonAnswer::Add(const QString &Key, const QString &Value, bool Escape)
 {
-    return AddRaw(Key, QLatin1Char('"') + (Escape ? JSONEscapeString(Value) : Value) + QLatin1Char('"'));
+    FText += QLatin1String(",\"");
+    FText += Key;
+    FText += QLatin1String("\":\"");
+    FText += Escape ? JSONEscapeString(Value) : Value;
+    FText += QLatin1Char('"');
+    return *this;
 }
 
 THttpJsonAnswer &THttpJsonAnswer::AddRaw(const QString &Key, const QString &RawValue)
 {
-    FText += QStringLiteral(",\"") + Key + QStringLiteral("\":") + RawValue;
+    FText += QLatin1String(",\"");
+    FText += Key;
+    FText += QLatin1String("\":");
+    FText += RawValue;
     return *this;
+}
+
+QString THttpJsonAnswer::Text() const
+{
+    QString all;
+    all.reserve(FText.size() + 1);
+    all += FText;
+    all += QLatin1Char('}');
+    return all;
 }
 
 QString THttpJsonAnswer::Error(const QString &Message)

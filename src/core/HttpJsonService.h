@@ -85,7 +85,7 @@ public:
     THttpJsonAnswer &AddRaw(const QString &Key, const QString &RawValue);
     // The pairs so far without the closing brace.
     QString Open() const { return FText; }
-    QString Text() const { return FText + QLatin1Char('}'); }
+    QString Text() const;
     // {"RESULT":"ERROR","RESULT_TEXT":<Message escaped>}
     static QString Error(const QString &Message);
 

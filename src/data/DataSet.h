@@ -312,6 +312,12 @@ protected:
 
     FieldDefs &MutableFieldDefs() { return FFieldDefs; }
     const RowStorePtr &Store() const { return FStore; }
+    // The rows the cursor shows, in its order (filter, range and index applied).
+    const std::vector<DataRowPtr> &ViewRows() const
+    {
+        sync();
+        return FView;
+    }
     void AppendFetchedRow(std::vector<Variant> values);
     void AppendFetchedRow(PackedRow values);
     // Forgets the rows before the current one (a forward-only reader that hands each row on);

@@ -3,6 +3,8 @@
 // memory, shared by cloned cursors, saved and loaded as data packets.
 #include "DataSet.h"
 
+#include <optional>
+
 #include <QByteArray>
 
 enum class PacketFormat { Binary, Xml };
@@ -44,6 +46,10 @@ public:
     // The data packet: field definitions and rows. Loading detects the format by content,
     // replaces definitions and rows and opens the dataset.
     QByteArray SaveToBytes(PacketFormat format = PacketFormat::Binary) const;
+    // The binary packet of the rows the cursor shows, in its order, as a copy of the cursor into
+    // a new dataset would save it; empty when a field is not one of the stored data fields
+    // (calculated and lookup values exist only in a copy).
+    std::optional<QByteArray> SaveViewToBytes() const;
     void LoadFromBytes(const QByteArray &packet);
     // Binary unless the name ends with ".xml" (any case) or the format says otherwise.
     void SaveToFile(const QString &fileName) const;

@@ -608,6 +608,25 @@ QByteArray MemDataSet::SaveToBytes(PacketFormat format) const
     return format == PacketFormat::Xml ? writeXml(store.Defs, store.Rows) : writeBinary(store.Defs, store.Rows);
 }
 
+std::optional<QByteArray> MemDataSet::SaveViewToBytes() const
+{
+    CheckActive();
+    const_cast<MemDataSet *>(this)->CheckBrowseMode();
+    const FieldDefs &stored = Store()->Defs;
+    const std::vector<Field *> fields = FieldList();
+    if (int(fields.size()) != stored.Count())
+        return std::nullopt;
+    FieldDefs defs;
+    for (int i = 0; i < stored.Count(); ++i) {
+        const Field *f = fields[i];
+        if (f->Kind() != fkData || f->DataType() != stored[i].DataType
+            || f->FieldName().compare(stored[i].Name, Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+        defs.Add(f->FieldName(), f->DataType(), f->Size(), f->Required).Precision = f->Precision;
+    }
+    return writeBinary(defs, ViewRows());
+}
+
 void MemDataSet::LoadFromBytes(const QByteArray &packet)
 {
     RowStorePtr store;

@@ -485,6 +485,13 @@ int CloneRecordCount(MemDataSet *dataSet)
 
 void DataSetToBase64(DataSet *Source, QString &Text)
 {
+    // A client dataset of stored fields alone writes the rows it shows straight into the packet,
+    // without a copy of every value first.
+    if (auto *mem = dynamic_cast<MemDataSet *>(Source); mem && mem->Active())
+        if (std::optional<QByteArray> packet = mem->SaveViewToBytes()) {
+            Text = QString::fromLatin1(packet->toBase64());
+            return;
+        }
     MemDataSet tmp;
     ReadDataSet(&tmp, Source, {}, {}, {}, {}, false, true);
     Text = QString::fromLatin1(tmp.SaveToBytes(PacketFormat::Binary).toBase64());

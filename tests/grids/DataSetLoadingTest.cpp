@@ -139,6 +139,49 @@ TEST_F(grids_Loading, TextOptionsShapeTheRows)
     EXPECT_THROW(ReadTXTList(&ds, grow, ";", true, "", ConversionTypes::ctNone, true, 1), EDatabaseError);
 }
 
+// A client dataset goes out as the rows its cursor shows, in its order, exactly as a copy of the
+// cursor would: plain, filtered and sorted, and with a calculated field (whose values only a copy
+// holds).
+TEST_F(grids_Loading, Base64PacketIsTheCopyOfTheCursor)
+{
+    auto viaCopy = [](DataSet *src) {
+        MemDataSet tmp;
+        ReadDataSet(&tmp, src, {}, {}, {}, {}, false, true);
+        return QString::fromLatin1(tmp.SaveToBytes(PacketFormat::Binary).toBase64());
+    };
+    MemDataSet plain;
+    demo(plain);
+    EXPECT_EQ(DataSetToBase64(&plain), viaCopy(&plain));
+
+    MemDataSet shown;
+    demo(shown);
+    shown.Append();
+    shown.FieldByName("ID")->SetAsInteger(4);
+    shown.FieldByName("NAME")->SetAsString("x;y");
+    shown.Post();
+    shown.SetFilter({FilterCondition{"NAME", Variant(QStringLiteral("x;y"))}});
+    shown.SetFiltered(true);
+    shown.AddIndex("DESC", "ID", ixDescending);
+    shown.SetIndexName("DESC");
+    const QString text = DataSetToBase64(&shown);
+    EXPECT_EQ(text, viaCopy(&shown));
+    MemDataSet back;
+    Base64ToDataSet(text, &back);
+    EXPECT_EQ(rows(back), (QStringList{"4|x;y|<null>", "2|x;y|0"}));
+
+    MemDataSet calc;
+    calc.GetFieldDefs().Add("A", ftInteger);
+    calc.CreateField("A", ftInteger);
+    calc.CreateField("TWICE", ftInteger, 0, fkCalculated);
+    calc.OnCalcFields = [](DataSet &d) { d.FieldByName("TWICE")->SetAsInteger(d.FieldByName("A")->AsInteger() * 2); };
+    calc.CreateDataSet();
+    calc.Append();
+    calc.FieldByName("A")->SetAsInteger(21);
+    calc.Post();
+    Base64ToDataSet(DataSetToBase64(&calc), &back);
+    EXPECT_EQ(rows(back), QStringList{"21|42"});
+}
+
 TEST_F(grids_Loading, PacketsTravelAsBase64AndFiles)
 {
     MemDataSet demoSet;
