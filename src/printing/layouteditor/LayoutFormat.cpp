@@ -7,6 +7,9 @@
 
 #include <zlib.h>
 
+#include <QHash>
+#include <QSet>
+
 #include <cmath>
 
 namespace {
@@ -54,7 +57,14 @@ private:
 class KeyReader : public KeyIO
 {
 public:
-    explicit KeyReader(const LayoutText::Section &s) : FS(s) {}
+    explicit KeyReader(const LayoutText::Section &s) : FS(s)
+    {
+        for (const auto &kv : s.Keys) {
+            const QString k = kv.first.toUpper();
+            if (!FValues.contains(k)) // the first of two equal keys wins
+                FValues.insert(k, kv.second);
+        }
+    }
     bool Reading() const override { return true; }
     bool Int(const char *key, int &v) override
     {
@@ -93,12 +103,52 @@ public:
         if (!Bool(key, v))
             v = false;
     }
-    void WriteOnly(const char *, const QString &) override {}
+    void WriteOnly(const char *key, const QString &) override { FRead.insert(QString::fromLatin1(key).toUpper()); }
+
+    // The keys of the section that no read asked for, in file order; a repeated known key is
+    // dropped (the first one wins when reading).
+    QList<QPair<QString, QString>> UnreadKeys() const
+    {
+        QList<QPair<QString, QString>> out;
+        for (const auto &kv : FS.Keys)
+            if (!FRead.contains(kv.first.toUpper()))
+                out.append(kv);
+        return out;
+    }
 
 private:
-    QString value(const char *key) const { return FS.Value(QLatin1String(key)); }
+    QString value(const char *key) const
+    {
+        const QString k = QString::fromLatin1(key).toUpper();
+        FRead.insert(k);
+        return FValues.value(k);
+    }
     const LayoutText::Section &FS;
+    QHash<QString, QString> FValues; // upper-case key: its first value
+    mutable QSet<QString> FRead;
 };
+
+// The text of a section as the writer gives it.
+QString sectionText(const LayoutText::Section &s)
+{
+    QString out = QLatin1Char('[') + s.Name + QStringLiteral("]\r\n");
+    for (const auto &kv : s.Keys)
+        out += kv.first + QLatin1Char('=') + kv.second + QStringLiteral("\r\n");
+    return out + QStringLiteral("\r\n");
+}
+
+void writeUnknownKeys(QString &out, const TQRComponent &c)
+{
+    for (const auto &kv : c.UnknownKeys)
+        out += kv.first + QLatin1Char('=') + kv.second + QStringLiteral("\r\n");
+}
+
+void writeKeptSections(QString &out, const TQuickRep &report, const QString &after)
+{
+    for (const auto &k : report.KeptSections)
+        if (k.After.compare(after, Qt::CaseInsensitive) == 0)
+            out += k.Text;
+}
 
 // The six font keys, then (unless styleLater) the four style keys.
 // rebuildStyle: a missing style key counts as off (bands, the report, rich text, barcodes);
@@ -498,7 +548,9 @@ QString LayoutToText(const TQuickRep &constReport, bool enabled)
         return out;
     }
     reportKeys(w, report);
+    writeUnknownKeys(out, report);
     out += QStringLiteral("\r\n");
+    writeKeptSections(out, report, report.Name);
     for (const auto &cp : report.Components()) {
         TQRComponent &c = *cp;
         if (!c.IsPanel() && !c.IsPrintable())
@@ -508,7 +560,9 @@ QString LayoutToText(const TQuickRep &constReport, bool enabled)
         out += QLatin1Char('[') + c.Name + QStringLiteral("]\r\n");
         positionKeys(w, c);
         componentKeys(w, c, nullptr);
+        writeUnknownKeys(out, c);
         out += QStringLiteral("\r\n");
+        writeKeptSections(out, report, c.Name);
     }
     return out;
 }
@@ -520,6 +574,8 @@ void ApplyLayoutText(TQuickRep &report, const QString &text, const LayoutFiles &
     report.Left = 0;
     report.Top = 0;
     report.Enabled = true;
+    report.KeptSections.clear();
+    QString lastName = report.Name; // the section the next kept one follows
     const int count = int(lt.Sections.size());
     for (int i = 0; i < count; ++i) {
         if (progress)
@@ -527,9 +583,14 @@ void ApplyLayoutText(TQuickRep &report, const QString &text, const LayoutFiles &
         const LayoutText::Section &s = lt.Sections[i];
         KeyReader r(s);
         if (isReportSection(s.Name, i, report)) {
-            reportKeys(r, report); // the report's "ENABLED" is not applied
+            bool enabledKey = true;
+            r.Bool("ENABLED", enabledKey); // the report's "ENABLED" is not applied
+            reportKeys(r, report);
+            report.UnknownKeys = r.UnreadKeys();
+            lastName = report.Name;
             continue;
         }
+        const auto keep = [&] { report.KeptSections.push_back({lastName, sectionText(s)}); };
         TQRComponent *obj = report.FindComponent(s.Name);
         if (obj == &report)
             obj = nullptr;
@@ -539,17 +600,19 @@ void ApplyLayoutText(TQuickRep &report, const QString &text, const LayoutFiles &
             TQRComponent *parent = nullptr;
             const bool isBand = type == QLatin1String("TQRBAND") || type == QLatin1String("TQRGROUP");
             if (!isBand) {
-                if (parentName.isEmpty())
+                parent = parentName.isEmpty() ? nullptr : report.FindComponent(parentName);
+                if (!parent) {
+                    keep();
                     continue;
-                parent = report.FindComponent(parentName);
-                if (!parent)
-                    continue;
+                }
             }
             if (s.Name.isEmpty())
                 continue;
             obj = report.CreateByType(type, s.Name, parent);
-            if (!obj)
+            if (!obj) {
+                keep();
                 continue;
+            }
         }
         positionKeys(r, *obj);
         if (obj->IsPrintable()) {
@@ -562,6 +625,8 @@ void ApplyLayoutText(TQuickRep &report, const QString &text, const LayoutFiles &
             }
         }
         componentKeys(r, *obj, &files);
+        obj->UnknownKeys = r.UnreadKeys();
+        lastName = obj->Name;
     }
     if (progress)
         progress(100);
