@@ -5,7 +5,7 @@
 
 namespace {
 
-const QString kNewPrefix = QStringLiteral("New_");
+const QString kSessionNewPrefix = QStringLiteral("New_");
 
 // The place of a band type in the view's stack (print order down the page).
 int printRank(int bandType)
@@ -31,7 +31,7 @@ int roundToGrid(int v)
 }
 
 // A point inside a rectangle of a control: right and bottom edges excluded.
-bool inside(const QRect &r, int x, int y)
+bool insideRect(const QRect &r, int x, int y)
 {
     return x >= r.x() && x < r.x() + r.width() && y >= r.y() && y < r.y() + r.height();
 }
@@ -238,7 +238,7 @@ TQRComponent *TLayoutEditSession::hitIn(const TQRComponent *parent, int x, int y
     const std::vector<TQRComponent *> children = FReport.ChildrenOf(parent);
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         TQRComponent *c = *it;
-        if (!IsVisible(c) || !inside(ObjectRect(c), x, y))
+        if (!IsVisible(c) || !insideRect(ObjectRect(c), x, y))
             continue;
         if (c->IsPanel())
             if (TQRComponent *child = hitIn(c, x, y))
@@ -253,12 +253,12 @@ TDesignHit TLayoutEditSession::HitTest(int x, int y) const
     for (int i = SelectedList.Count() - 1; i >= 0; --i) {
         TQRComponent *c = SelectedList.Items(i);
         for (int id = 0; id < 8; ++id)
-            if (HandleVisible(id) && inside(HandleRect(c, id), x, y))
+            if (HandleVisible(id) && insideRect(HandleRect(c, id), x, y))
                 return {c, id};
     }
     if (TQRComponent *c = hitIn(&FReport, x, y))
         return {c, -1};
-    if (inside(ObjectRect(&FReport), x, y))
+    if (insideRect(ObjectRect(&FReport), x, y))
         return {&FReport, -1};
     return {};
 }
@@ -266,7 +266,7 @@ TDesignHit TLayoutEditSession::HitTest(int x, int y) const
 TQRBand *TLayoutEditSession::bandAt(int x, int y) const
 {
     for (TQRBand *b : DesignBands())
-        if (inside(BandPlace(b), x, y))
+        if (insideRect(BandPlace(b), x, y))
             return b;
     return nullptr;
 }
@@ -445,7 +445,7 @@ void TLayoutEditSession::MouseUp(const TDesignMouse &m)
 QString TLayoutEditSession::NewObjectName(const QString &className) const
 {
     for (int n = 1;; ++n) {
-        const QString name = kNewPrefix + className + QString::number(n);
+        const QString name = kSessionNewPrefix + className + QString::number(n);
         if (!FReport.FindComponent(name))
             return name;
     }
@@ -478,7 +478,7 @@ bool TLayoutEditSession::CanDelete() const
     if (SelectedList.Count() == 0)
         return false;
     for (TQRComponent *c : SelectedList.List())
-        if (!c->Name.startsWith(kNewPrefix))
+        if (!c->Name.startsWith(kSessionNewPrefix))
             return false;
     return true;
 }
@@ -490,7 +490,7 @@ void TLayoutEditSession::OnDeleteItemClick()
         if (i >= SelectedList.Count())
             continue; // a band removed before took its objects along
         TQRComponent *c = SelectedList.Items(i);
-        if (!c->Name.startsWith(kNewPrefix))
+        if (!c->Name.startsWith(kSessionNewPrefix))
             continue;
         // The object and everything on it leave the selection and the links first.
         std::vector<TQRComponent *> gone{c};

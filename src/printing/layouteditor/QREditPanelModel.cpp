@@ -2,6 +2,7 @@
 
 #include "Codepage.h"
 #include "Formatting.h"
+#include "LayoutFormat.h"
 #include "zvMessageUnit.h"
 
 #include <QImage>
@@ -11,7 +12,7 @@
 
 namespace {
 
-const QString kNewPrefix = QStringLiteral("New_");
+const QString kAddedPrefix = QStringLiteral("New_");
 
 const QString kGroupOtherType = QStringLiteral("Нельзя панели \"Группа\" присвоить другой тип!");
 const QString kNotGroupToGroup = QStringLiteral("Нельзя присвоить тип \"Группа\" панели не типа \"Группа\"!");
@@ -40,7 +41,7 @@ const QStringList kAlignCommands = {QStringLiteral("BtnAlLeft"),        QStringL
 
 // Kinds of the panel's table (a kind includes its descendants).
 bool isReport(const TQRComponent *c) { return dynamic_cast<const TQuickRep *>(c); }
-bool isBand(const TQRComponent *c) { return dynamic_cast<const TQRBand *>(c); }
+bool isAnyBand(const TQRComponent *c) { return dynamic_cast<const TQRBand *>(c); }
 bool isGroup(const TQRComponent *c) { return dynamic_cast<const TQRGroup *>(c); }
 bool isLabel(const TQRComponent *c) { return dynamic_cast<const TQRCustomLabel *>(c); }
 bool isRich(const TQRComponent *c) { return dynamic_cast<const TQRRichText *>(c); }
@@ -65,11 +66,11 @@ const std::vector<FitRule> &fitRules()
 {
     static const std::vector<FitRule> rules = {
         {{QStringLiteral("BtnMinus"), QStringLiteral("NMinus")}, true,
-         [](const TQRComponent *c) { return c->Name.startsWith(kNewPrefix); }},
+         [](const TQRComponent *c) { return c->Name.startsWith(kAddedPrefix); }},
         {kTextAlignControls, true, [](const TQRComponent *c) { return isLabel(c) || isRich(c); }},
         {kFontControls, true,
-         [](const TQRComponent *c) { return isLabel(c) || isRich(c) || isBand(c) || isReport(c) || isBarcode(c); }},
-        {kFrameControls, true, [](const TQRComponent *c) { return c->IsPrintable() || isBand(c) || isReport(c); }},
+         [](const TQRComponent *c) { return isLabel(c) || isRich(c) || isAnyBand(c) || isReport(c) || isBarcode(c); }},
+        {kFrameControls, true, [](const TQRComponent *c) { return c->IsPrintable() || isAnyBand(c) || isReport(c); }},
         {{QStringLiteral("EditMask")}, false, [](const TQRComponent *c) { return isDBText(c) || isExpr(c); }},
         {{QStringLiteral("BtnTransparent")}, true, [](const TQRComponent *c) { return c->IsPrintable(); }},
         {{QStringLiteral("BtnWordWrap")}, true, isLabel},
@@ -77,18 +78,18 @@ const std::vector<FitRule> &fitRules()
         {{QStringLiteral("BtnAutoStretch")}, true,
          [](const TQRComponent *c) { return isLabel(c) || isImage(c) || isDBImage(c) || isRich(c); }},
         {{QStringLiteral("EditColor")}, true,
-         [](const TQRComponent *c) { return isLabel(c) || isRich(c) || isBand(c) || isBarcode(c); }},
+         [](const TQRComponent *c) { return isLabel(c) || isRich(c) || isAnyBand(c) || isBarcode(c); }},
         {{QStringLiteral("BtnEditCaption")}, false, [](const TQRComponent *c) { return !isShape(c) && !isImage(c); }},
         {{QStringLiteral("BtnDopParams")}, false,
          [](const TQRComponent *c) { return isBarcode(c) || isShape(c) || isImage(c); }},
         {{QStringLiteral("EditCaption")}, false, [](const TQRComponent *c) { return !isShape(c); }},
         {{QStringLiteral("BtnImageCenter")}, true, [](const TQRComponent *c) { return isImage(c) || isDBImage(c); }},
-        {kBandControls, true, isBand},
+        {kBandControls, true, isAnyBand},
         {{QStringLiteral("EditSysDATA")}, true, isSysData},
         {{QStringLiteral("BtnResetAfterPrint")}, true, isExpr},
         {{QStringLiteral("BtnBringToFront"), QStringLiteral("BtnSendToBack")}, false,
          [](const TQRComponent *c) { return !isReport(c); }},
-        {kAlignCommands, false, [](const TQRComponent *c) { return !isBand(c) && !isReport(c); }},
+        {kAlignCommands, false, [](const TQRComponent *c) { return !isAnyBand(c) && !isReport(c); }},
     };
     return rules;
 }
@@ -132,7 +133,7 @@ bool *stretchOf(TQRComponent *c)
     return nullptr;
 }
 
-int *alignmentOf(TQRComponent *c)
+int *textAlignmentOf(TQRComponent *c)
 {
     if (auto *l = dynamic_cast<TQRCustomLabel *>(c))
         return &l->Alignment;
@@ -351,7 +352,7 @@ void TQREditPanelModel::showLead(TQRComponent *lead)
         c(QStringLiteral("EditFrameStyle")).ItemIndex = fr.Style;
     }
     if (show(QStringLiteral("BtnAlignLeft")))
-        if (int *a = alignmentOf(lead)) {
+        if (int *a = textAlignmentOf(lead)) {
             c(QStringLiteral("BtnAlignLeft")).Down = *a == 0;
             c(QStringLiteral("BtnAlignRight")).Down = *a == 1;
             c(QStringLiteral("BtnAlignCenter")).Down = *a == 2;
@@ -468,7 +469,7 @@ void TQREditPanelModel::AlignClick(bool leftDown, bool centerDown)
 {
     const int value = leftDown ? 0 : centerDown ? 2 : 1;
     for (TQRComponent *o : FSession.SelectedList.List())
-        if (int *a = alignmentOf(o))
+        if (int *a = textAlignmentOf(o))
             *a = value;
     repaint();
 }

@@ -23,7 +23,7 @@ const QStringList kPaperSizes = {"По умолчанию", "Letter", "Letter Sm
                                  "qr11x17", "Note", "Env9", "Env10", "Env11", "Env12", "Env14", "CSheet", "DSheet",
                                  "ESheet", "Вручную"};
 
-QSpinBox *numberBox(QWidget *parent, const char *name, int min = -1000000, int max = 1000000)
+QSpinBox *propertyNumber(QWidget *parent, const char *name, int min = -1000000, int max = 1000000)
 {
     auto *s = new QSpinBox(parent);
     s->setObjectName(QLatin1String(name));
@@ -31,14 +31,14 @@ QSpinBox *numberBox(QWidget *parent, const char *name, int min = -1000000, int m
     return s;
 }
 
-QCheckBox *checkBox(QWidget *parent, const char *name, const QString &caption)
+QCheckBox *propertyCheck(QWidget *parent, const char *name, const QString &caption)
 {
     auto *c = new QCheckBox(caption, parent);
     c->setObjectName(QLatin1String(name));
     return c;
 }
 
-QComboBox *listBox(QWidget *parent, const char *name, const QStringList &items)
+QComboBox *propertyList(QWidget *parent, const char *name, const QStringList &items)
 {
     auto *c = new QComboBox(parent);
     c->setObjectName(QLatin1String(name));
@@ -59,30 +59,30 @@ TEditReportPropertiesForm::TEditReportPropertiesForm(QWidget *parent) : QDialog(
     setWindowTitle(QStringLiteral("Редактор свойств отчета"));
     auto *v = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    EditOutputBin = listBox(this, "EditOutputBin", kBins);
+    EditOutputBin = propertyList(this, "EditOutputBin", kBins);
     form->addRow(QStringLiteral("Двоичный вывод"), EditOutputBin);
-    EditDuplex = checkBox(this, "EditDuplex", QStringLiteral("Двусторонняя печать (обе стороны листа)"));
+    EditDuplex = propertyCheck(this, "EditDuplex", QStringLiteral("Двусторонняя печать (обе стороны листа)"));
     form->addRow(EditDuplex);
-    EditColumns = numberBox(this, "EditColumns", 1, 1000000);
+    EditColumns = propertyNumber(this, "EditColumns", 1, 1000000);
     form->addRow(QStringLiteral("Кол-во колонок"), EditColumns);
-    EditColumnSpace = numberBox(this, "EditColumnSpace");
+    EditColumnSpace = propertyNumber(this, "EditColumnSpace");
     form->addRow(QStringLiteral("Расстояние м/у колонками"), EditColumnSpace);
-    EditPaperSize = listBox(this, "EditPaperSize", kPaperSizes);
+    EditPaperSize = propertyList(this, "EditPaperSize", kPaperSizes);
     form->addRow(QStringLiteral("Тип листа:"), EditPaperSize);
-    EditLength = numberBox(this, "EditLength");
+    EditLength = propertyNumber(this, "EditLength");
     form->addRow(QStringLiteral("Длина"), EditLength);
-    EditWidth = numberBox(this, "EditWidth");
+    EditWidth = propertyNumber(this, "EditWidth");
     form->addRow(QStringLiteral("Ширина"), EditWidth);
-    EditOrientation = listBox(this, "EditOrientation", {QStringLiteral("Портрет"), QStringLiteral("Ландшафт")});
+    EditOrientation = propertyList(this, "EditOrientation", {QStringLiteral("Портрет"), QStringLiteral("Ландшафт")});
     form->addRow(EditOrientation);
     v->addLayout(form);
 
     auto *margins = new QGroupBox(QStringLiteral("Выравнивание"), this);
     auto *mf = new QFormLayout(margins);
-    EditTop = numberBox(margins, "EditTop");
-    EditLeft = numberBox(margins, "EditLeft");
-    EditRight = numberBox(margins, "EditRight");
-    EditBottom = numberBox(margins, "EditBottom");
+    EditTop = propertyNumber(margins, "EditTop");
+    EditLeft = propertyNumber(margins, "EditLeft");
+    EditRight = propertyNumber(margins, "EditRight");
+    EditBottom = propertyNumber(margins, "EditBottom");
     mf->addRow(QStringLiteral("Сверху"), EditTop);
     mf->addRow(QStringLiteral("Слева"), EditLeft);
     mf->addRow(QStringLiteral("Справа"), EditRight);
@@ -90,13 +90,13 @@ TEditReportPropertiesForm::TEditReportPropertiesForm(QWidget *parent) : QDialog(
     v->addWidget(margins);
 
     auto *opts = new QFormLayout;
-    EditPrintIfEmpty = checkBox(this, "EditPrintIfEmpty", QStringLiteral("Печатать, если пуст"));
-    EditRuler = checkBox(this, "EditRuler", QStringLiteral("Показать сетку"));
-    EditUnits = listBox(this, "EditUnits", {QStringLiteral("Миллиметры"), QStringLiteral("Дюймы"), QStringLiteral("Пикселы"),
+    EditPrintIfEmpty = propertyCheck(this, "EditPrintIfEmpty", QStringLiteral("Печатать, если пуст"));
+    EditRuler = propertyCheck(this, "EditRuler", QStringLiteral("Показать сетку"));
+    EditUnits = propertyList(this, "EditUnits", {QStringLiteral("Миллиметры"), QStringLiteral("Дюймы"), QStringLiteral("Пикселы"),
                                             QStringLiteral("Символы"), QStringLiteral("Native")});
-    EditFirstPageHeader = checkBox(this, "EditFirstPageHeader", QStringLiteral("Верхний колонтитул на 1 стр."));
+    EditFirstPageHeader = propertyCheck(this, "EditFirstPageHeader", QStringLiteral("Верхний колонтитул на 1 стр."));
     EditFirstPageHeader->setToolTip(QStringLiteral("Печатать верхний колонтитул на первой странице"));
-    EditLastPageFooter = checkBox(this, "EditLastPageFooter", QStringLiteral("Нижн. колонтитул на посл.стран."));
+    EditLastPageFooter = propertyCheck(this, "EditLastPageFooter", QStringLiteral("Нижн. колонтитул на посл.стран."));
     EditLastPageFooter->setToolTip(QStringLiteral("Печатать нижний колонтитул на последней странице отчета"));
     opts->addRow(EditPrintIfEmpty);
     opts->addRow(EditRuler);

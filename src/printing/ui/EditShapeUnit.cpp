@@ -21,8 +21,8 @@
 
 namespace {
 
-const QStringList kPenStyles = {"Solid", "Dash", "Dot", "DashDot", "DashDotDot", "Clear", "InsideFrame"};
-const QStringList kPenModes = {"Black", "White", "NOP", "NOT", "Copy", "NOTCopy", "MergePenNot", "MaskPenNot",
+const QStringList kShapePenStyles = {"Solid", "Dash", "Dot", "DashDot", "DashDotDot", "Clear", "InsideFrame"};
+const QStringList kShapePenModes = {"Black", "White", "NOP", "NOT", "Copy", "NOTCopy", "MergePenNot", "MaskPenNot",
                                "MergeNotPen", "MaskNomPen", "Merge", "NotMerge", "Mask", "NotMask", "XOR", "NotXOR", ""};
 
 Qt::PenStyle penStyleOf(int style)
@@ -100,11 +100,11 @@ TEditShapeForm::TEditShapeForm(QWidget *parent) : QDialog(parent)
     pf->addRow(QStringLiteral("Толщина:"), EditWidth);
     EditStyle = new QComboBox(pen);
     EditStyle->setObjectName(QStringLiteral("EditStyle"));
-    EditStyle->addItems(kPenStyles);
+    EditStyle->addItems(kShapePenStyles);
     pf->addRow(QStringLiteral("Стиль:"), EditStyle);
     EditMode = new QComboBox(pen);
     EditMode->setObjectName(QStringLiteral("EditMode"));
-    EditMode->addItems(kPenModes);
+    EditMode->addItems(kShapePenModes);
     pf->addRow(QStringLiteral("Режим:"), EditMode);
     side->addWidget(pen);
     auto *rf = new QFormLayout;

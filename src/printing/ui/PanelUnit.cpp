@@ -61,7 +61,7 @@ struct AddItem
     const char *Class;
 };
 
-const std::vector<AddItem> &addItems()
+const std::vector<AddItem> &addMenuItems()
 {
     static const std::vector<AddItem> items = {
         {"NExpression", QStringLiteral("Выражение"),
@@ -123,7 +123,7 @@ QSpinBox *sizeEdit(QWidget *parent, const char *name, bool reversed)
     return s;
 }
 
-QComboBox *listBox(QWidget *parent, const char *name, const QStringList &items, const QString &hint, bool editable = false)
+QComboBox *panelList(QWidget *parent, const char *name, const QStringList &items, const QString &hint, bool editable = false)
 {
     auto *c = new QComboBox(parent);
     c->setObjectName(QLatin1String(name));
@@ -133,7 +133,7 @@ QComboBox *listBox(QWidget *parent, const char *name, const QStringList &items, 
     return c;
 }
 
-ColorBox *colorBox(QWidget *parent, const char *name, const QString &hint)
+ColorBox *panelColorBox(QWidget *parent, const char *name, const QString &hint)
 {
     auto *c = new ColorBox(parent);
     c->setObjectName(QLatin1String(name));
@@ -257,12 +257,12 @@ void TQREditPanelForm::buildToolbars()
             &TQREditPanelForm::fontDialog);
     QStringList families = QFontDatabase::families();
     families.sort();
-    auto *font = listBox(bar, "EditFont", families, QStringLiteral("Наименование шрифта"));
+    auto *font = panelList(bar, "EditFont", families, QStringLiteral("Наименование шрифта"));
     font->setMaximumWidth(160);
     bar->addWidget(font);
     registerControl(font);
     connect(font, &QComboBox::currentTextChanged, this, [&m](const QString &t) { m.EditFontChange(t); });
-    auto *size = listBox(bar, "EditFontSize", kFontSizes, QStringLiteral("Размер шрифта"), true);
+    auto *size = panelList(bar, "EditFontSize", kFontSizes, QStringLiteral("Размер шрифта"), true);
     size->setMaximumWidth(56);
     bar->addWidget(size);
     registerControl(size);
@@ -288,7 +288,7 @@ void TQREditPanelForm::buildToolbars()
                 o->setChecked(o == b);
             m.AlignClick(al->isChecked(), ac->isChecked());
         });
-    ColorBox *fontColor = colorBox(bar, "EditFontColor", QStringLiteral("Цвет шрифта"));
+    ColorBox *fontColor = panelColorBox(bar, "EditFontColor", QStringLiteral("Цвет шрифта"));
     bar->addWidget(fontColor);
     registerControl(fontColor);
     connect(fontColor, &QComboBox::currentIndexChanged, this, [this, &m, fontColor] {
@@ -336,11 +336,11 @@ void TQREditPanelForm::buildToolbars()
     bar->addWidget(frameWidth);
     registerControl(frameWidth);
     connect(frameWidth, &QSpinBox::valueChanged, this, [&m](int v) { m.EditFrameWidthChange(v); });
-    ColorBox *frameColor = colorBox(bar, "EditFrameColor", QStringLiteral("Цвет рамки"));
+    ColorBox *frameColor = panelColorBox(bar, "EditFrameColor", QStringLiteral("Цвет рамки"));
     bar->addWidget(frameColor);
     registerControl(frameColor);
     connect(frameColor, &QComboBox::currentIndexChanged, this, [&m, frameColor] { m.ColorChange(frameColor->objectName(), frameColor->Selected()); });
-    auto *frameStyle = listBox(bar, "EditFrameStyle", kPenStyles, QStringLiteral("Стиль рамки"));
+    auto *frameStyle = panelList(bar, "EditFrameStyle", kPenStyles, QStringLiteral("Стиль рамки"));
     bar->addWidget(frameStyle);
     registerControl(frameStyle);
     connect(frameStyle, &QComboBox::currentIndexChanged, this, [&m](int i) { m.EditFrameStyleChange(i); });
@@ -397,7 +397,7 @@ void TQREditPanelForm::buildToolbars()
     }
     // "Маска"
     bar = addBar("ToolBarMask155", QStringLiteral("Маска"));
-    auto *mask = listBox(bar, "EditMask", kMasks, QStringLiteral("Маска текста"), true);
+    auto *mask = panelList(bar, "EditMask", kMasks, QStringLiteral("Маска текста"), true);
     mask->setMinimumWidth(110);
     bar->addWidget(mask);
     registerControl(mask);
@@ -406,21 +406,21 @@ void TQREditPanelForm::buildToolbars()
     connect(reset, &QToolButton::clicked, this, [&m, reset](bool down) { m.CheckClick(reset->objectName(), down); });
     // "Цвет" (three bars of that caption)
     bar = addBar("ToolBarColor", QStringLiteral("Цвет"));
-    ColorBox *color = colorBox(bar, "EditColor", QStringLiteral("Цвет"));
+    ColorBox *color = panelColorBox(bar, "EditColor", QStringLiteral("Цвет"));
     bar->addWidget(color);
     registerControl(color);
     connect(color, &QComboBox::currentIndexChanged, this, [&m, color] { m.ColorChange(color->objectName(), color->Selected()); });
     bar = addBar("ToolBarBrushAndImage", QStringLiteral("Цвет"));
-    ColorBox *brush = colorBox(bar, "EditBrushColor", QStringLiteral("Цвет фона"));
+    ColorBox *brush = panelColorBox(bar, "EditBrushColor", QStringLiteral("Цвет фона"));
     bar->addWidget(brush);
     registerControl(brush);
     connect(brush, &QComboBox::currentIndexChanged, this, [&m, brush] { m.ColorChange(brush->objectName(), brush->Selected()); });
-    auto *brushStyle = listBox(bar, "EditBrushStyle", kBrushStyles, QStringLiteral("Стиль фона"));
+    auto *brushStyle = panelList(bar, "EditBrushStyle", kBrushStyles, QStringLiteral("Стиль фона"));
     bar->addWidget(brushStyle);
     registerControl(brushStyle);
     connect(brushStyle, &QComboBox::currentIndexChanged, this, [&m](int i) { m.EditBrushStyleChange(i); });
     bar = addBar("ToolBarEditPanel", QStringLiteral("Цвет"));
-    auto *bandType = listBox(bar, "EditBandType", kBandTypes, QStringLiteral("Тип панели"));
+    auto *bandType = panelList(bar, "EditBandType", kBandTypes, QStringLiteral("Тип панели"));
     bar->addWidget(bandType);
     registerControl(bandType);
     connect(bandType, &QComboBox::currentIndexChanged, this, [this, &m](int i) {
@@ -436,7 +436,7 @@ void TQREditPanelForm::buildToolbars()
         connect(b, &QToolButton::clicked, this, [&m, b](bool down) { m.CheckClick(b->objectName(), down); });
     }
     bar = addBar("ToolBarExpr", QStringLiteral("Цвет"));
-    auto *sys = listBox(bar, "EditSysDATA", kSysData, QStringLiteral("Тип системных данных"));
+    auto *sys = panelList(bar, "EditSysDATA", kSysData, QStringLiteral("Тип системных данных"));
     bar->addWidget(sys);
     registerControl(sys);
     connect(sys, &QComboBox::currentIndexChanged, this, [&m](int i) { m.EditSysDATAChange(i); });
@@ -489,7 +489,7 @@ void TQREditPanelForm::buildMenus()
     PopupMenuAddButton = new QMenu(this);
     PopupMenuAddButton->setObjectName(QStringLiteral("PopupMenuAddButton"));
     PopupMenuAddButton->setToolTipsVisible(true);
-    for (const AddItem &it : addItems()) {
+    for (const AddItem &it : addMenuItems()) {
         if (!it.Name) {
             PopupMenuAddButton->addSeparator();
             continue;

@@ -7,6 +7,7 @@
 #include "Exceptions.h"
 #include "GetNameUnit.h"
 #include "LayoutFormat.h"
+#include "MemDataSet.h"
 #include "NewVariantUnit.h"
 #include "PanelUnit.h"
 #include "QRDesignView.h"

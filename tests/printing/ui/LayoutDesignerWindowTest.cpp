@@ -37,6 +37,8 @@
 
 namespace {
 
+const QString kDesignerGroup = QStringLiteral("Ценники");
+
 // Answers the modal dialogs that open, one handler each, in order.
 class ModalAnswers
 {
@@ -371,7 +373,7 @@ TEST_F(printing_DesignerWindow, EditorOfThePrintManagerOpensTheChosenVariant)
     ASSERT_TRUE(LayoutEditorAvailable());
     {
         TRepoEdit edit;
-        edit.ReportName = Group;
+        edit.ReportName = kDesignerGroup;
         edit.VariantName = "Витрина";
         edit.SetReport(priceTag());
         edit.SaveReport();
@@ -397,7 +399,7 @@ TEST_F(printing_DesignerWindow, EditorOfThePrintManagerOpensTheChosenVariant)
     });
     closer.start();
     TRepoManager m;
-    m.GroupName = Group;
+    m.GroupName = kDesignerGroup;
     m.Execute(0);
     EXPECT_EQ(opened, "Витрина");
     EXPECT_EQ(objects, 5);
