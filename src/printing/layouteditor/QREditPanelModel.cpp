@@ -178,6 +178,39 @@ const QStringList &TQREditPanelModel::ShapeNames()
     return names;
 }
 
+const QStringList &TQREditPanelModel::BandTypeNames()
+{
+    static const QStringList names = {QStringLiteral("Заголовок (Title)"),
+                                      QStringLiteral("Верхник колонтитул (Pageheader)"),
+                                      QStringLiteral("Детализация (Detail)"),
+                                      QStringLiteral("Нижний колонтитул (PageFooter)"),
+                                      QStringLiteral("Конец отчета (Summary)"),
+                                      QStringLiteral("Заголовок группы (Groupheader)"),
+                                      QStringLiteral("Конец группы (GroupFooter)"),
+                                      QStringLiteral("Доп. детализация (SubDetail)"),
+                                      QStringLiteral("Заголовок для детализации (ColumnHeader)"),
+                                      QStringLiteral("Overlay"),
+                                      QStringLiteral("Подчиненная (Child)")};
+    return names;
+}
+
+const QStringList &TQREditPanelModel::SysDataNames()
+{
+    static const QStringList names = {QStringLiteral("Время"),           QStringLiteral("Дата"),
+                                      QStringLiteral("Дата-Время"),      QStringLiteral("Номер страницы"),
+                                      QStringLiteral("Заголовок отчета"), QStringLiteral("Количество записей"),
+                                      QStringLiteral("Номер записи")};
+    return names;
+}
+
+const QStringList &TQREditPanelModel::PenStyleNames()
+{
+    static const QStringList names = {QStringLiteral("Solid"),      QStringLiteral("Dash"),  QStringLiteral("Dot"),
+                                      QStringLiteral("DashDot"),    QStringLiteral("DashDotDot"),
+                                      QStringLiteral("Clear"),      QStringLiteral("InsideFrame")};
+    return names;
+}
+
 const QStringList &TQREditPanelModel::SelectionControls()
 {
     static const QStringList all = [] {

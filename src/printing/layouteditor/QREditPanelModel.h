@@ -66,8 +66,12 @@ public:
     std::map<QString, TPanelControl> Controls;
     const TPanelControl &Control(const QString &name) const;
 
-    // The seven shape names, by shape kind.
+    // The names the panel's lists show, by the value they stand for: shape kinds, band types,
+    // kinds of system data, pen styles.
     static const QStringList &ShapeNames();
+    static const QStringList &BandTypeNames();
+    static const QStringList &SysDataNames();
+    static const QStringList &PenStyleNames();
 
     void SetEditorButtons();
 

@@ -21,7 +21,6 @@
 
 namespace {
 
-const QStringList kShapePenStyles = {"Solid", "Dash", "Dot", "DashDot", "DashDotDot", "Clear", "InsideFrame"};
 const QStringList kShapePenModes = {"Black", "White", "NOP", "NOT", "Copy", "NOTCopy", "MergePenNot", "MaskPenNot",
                                "MergeNotPen", "MaskNomPen", "Merge", "NotMerge", "Mask", "NotMask", "XOR", "NotXOR", ""};
 
@@ -100,7 +99,7 @@ TEditShapeForm::TEditShapeForm(QWidget *parent) : QDialog(parent)
     pf->addRow(QStringLiteral("Толщина:"), EditWidth);
     EditStyle = new QComboBox(pen);
     EditStyle->setObjectName(QStringLiteral("EditStyle"));
-    EditStyle->addItems(kShapePenStyles);
+    EditStyle->addItems(TQREditPanelModel::PenStyleNames());
     pf->addRow(QStringLiteral("Стиль:"), EditStyle);
     EditMode = new QComboBox(pen);
     EditMode->setObjectName(QStringLiteral("EditMode"));

@@ -37,20 +37,6 @@ namespace {
 const QStringList kFontSizes = {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"};
 const QStringList kMasks = {"", "#.00", "#.00; ; ;", "#.00;-#.00; ;", "#.#", "#.#;-#.#; ;", "### ### ###.00", "dd.mm.yy",
                             "dd.mm.yyyy"};
-const QStringList kBandTypes = {"Заголовок (Title)",
-                                "Верхник колонтитул (Pageheader)",
-                                "Детализация (Detail)",
-                                "Нижний колонтитул (PageFooter)",
-                                "Конец отчета (Summary)",
-                                "Заголовок группы (Groupheader)",
-                                "Конец группы (GroupFooter)",
-                                "Доп. детализация (SubDetail)",
-                                "Заголовок для детализации (ColumnHeader)",
-                                "Overlay",
-                                "Подчиненная (Child)"};
-const QStringList kSysData = {"Время", "Дата", "Дата-Время", "Номер страницы", "Заголовок отчета", "Количество записей",
-                              "Номер записи"};
-const QStringList kPenStyles = {"Solid", "Dash", "Dot", "DashDot", "DashDotDot", "Clear", "InsideFrame"};
 const QStringList kBrushStyles = {"Solid", "Clear", "Horizontal", "Vertical", "FDiagonal", "BDiagonal", "Cross", "DragCross"};
 
 struct AddItem
@@ -340,7 +326,7 @@ void TQREditPanelForm::buildToolbars()
     bar->addWidget(frameColor);
     registerControl(frameColor);
     connect(frameColor, &QComboBox::currentIndexChanged, this, [&m, frameColor] { m.ColorChange(frameColor->objectName(), frameColor->Selected()); });
-    auto *frameStyle = panelList(bar, "EditFrameStyle", kPenStyles, QStringLiteral("Стиль рамки"));
+    auto *frameStyle = panelList(bar, "EditFrameStyle", TQREditPanelModel::PenStyleNames(), QStringLiteral("Стиль рамки"));
     bar->addWidget(frameStyle);
     registerControl(frameStyle);
     connect(frameStyle, &QComboBox::currentIndexChanged, this, [&m](int i) { m.EditFrameStyleChange(i); });
@@ -420,7 +406,7 @@ void TQREditPanelForm::buildToolbars()
     registerControl(brushStyle);
     connect(brushStyle, &QComboBox::currentIndexChanged, this, [&m](int i) { m.EditBrushStyleChange(i); });
     bar = addBar("ToolBarEditPanel", QStringLiteral("Цвет"));
-    auto *bandType = panelList(bar, "EditBandType", kBandTypes, QStringLiteral("Тип панели"));
+    auto *bandType = panelList(bar, "EditBandType", TQREditPanelModel::BandTypeNames(), QStringLiteral("Тип панели"));
     bar->addWidget(bandType);
     registerControl(bandType);
     connect(bandType, &QComboBox::currentIndexChanged, this, [this, &m](int i) {
@@ -436,7 +422,7 @@ void TQREditPanelForm::buildToolbars()
         connect(b, &QToolButton::clicked, this, [&m, b](bool down) { m.CheckClick(b->objectName(), down); });
     }
     bar = addBar("ToolBarExpr", QStringLiteral("Цвет"));
-    auto *sys = panelList(bar, "EditSysDATA", kSysData, QStringLiteral("Тип системных данных"));
+    auto *sys = panelList(bar, "EditSysDATA", TQREditPanelModel::SysDataNames(), QStringLiteral("Тип системных данных"));
     bar->addWidget(sys);
     registerControl(sys);
     connect(sys, &QComboBox::currentIndexChanged, this, [&m](int i) { m.EditSysDATAChange(i); });

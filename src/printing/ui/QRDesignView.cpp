@@ -5,6 +5,7 @@
 #include "EditShapeUnit.h"
 #include "Exceptions.h"
 #include "LayoutEditSession.h"
+#include "QREditPanelModel.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,18 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-const QStringList kBandTitles = {"Заголовок (Title)",
-                                 "Верхник колонтитул (Pageheader)",
-                                 "Детализация (Detail)",
-                                 "Нижний колонтитул (PageFooter)",
-                                 "Конец отчета (Summary)",
-                                 "Заголовок группы (Groupheader)",
-                                 "Конец группы (GroupFooter)",
-                                 "Доп. детализация (SubDetail)",
-                                 "Заголовок для детализации (ColumnHeader)",
-                                 "Overlay",
-                                 "Подчиненная (Child)"};
 
 // The text an object shows at design time.
 QString designText(const TQRComponent *c)
@@ -36,9 +25,7 @@ QString designText(const TQRComponent *c)
         return x->Expression;
     if (auto *x = dynamic_cast<const TQRSysData *>(c))
         return (x->Text.isEmpty() ? QString() : x->Text + QLatin1Char(' ')) + QStringLiteral("(") +
-               QStringList{"Время", "Дата", "Дата-Время", "Номер страницы", "Заголовок отчета", "Количество записей",
-                           "Номер записи"}
-                   .value(x->Data) +
+               TQREditPanelModel::SysDataNames().value(x->Data) +
                QLatin1Char(')');
     if (auto *x = dynamic_cast<const TQRMemo *>(c))
         return x->Lines.isEmpty() ? c->Name : x->Lines.join(QLatin1Char('\n'));
@@ -90,7 +77,7 @@ TQRDesignView::TQRDesignView(TLayoutEditSession &session, QWidget *parent) : QWi
 
 QString TQRDesignView::BandTitle(int bandType)
 {
-    return kBandTitles.value(bandType);
+    return TQREditPanelModel::BandTypeNames().value(bandType);
 }
 
 QSize TQRDesignView::sizeHint() const

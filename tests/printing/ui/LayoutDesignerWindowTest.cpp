@@ -72,6 +72,14 @@ void clickIn(QWidget *dialog, const char *button)
     b->click();
 }
 
+void placeAt(TQRComponent *c, int left, int top, int width, int height)
+{
+    c->Left = left;
+    c->Top = top;
+    c->Width = width;
+    c->Height = height;
+}
+
 // A price tag: a band with the name, the price and a barcode.
 std::unique_ptr<TQuickRep> priceTag()
 {
@@ -88,32 +96,20 @@ std::unique_ptr<TQuickRep> priceTag()
     band->Frame.DrawTop = band->Frame.DrawBottom = band->Frame.DrawLeft = band->Frame.DrawRight = true;
     auto *name = r->Add<TQRDBText>("QRDBTextName", band);
     name->Field = "NAME";
-    name->Left = 10;
-    name->Top = 10;
-    name->Width = 420;
-    name->Height = 40;
+    placeAt(name, 10, 10, 420, 40);
     name->Font.Size = 14;
     name->Font.Bold = true;
     auto *price = r->Add<TQRExpr>("QRExprPrice", band);
     price->Expression = "FormatFloat('0.00', PRICE) + ' р.'";
-    price->Left = 10;
-    price->Top = 70;
-    price->Width = 240;
-    price->Height = 60;
+    placeAt(price, 10, 70, 240, 60);
     price->Font.Size = 24;
     auto *bc = r->Add<TREBarcode>("REBarcode1", band);
     bc->BarcodeType = 3;
     bc->Value = "460123456789";
-    bc->Left = 10;
-    bc->Top = 150;
-    bc->Width = 260;
-    bc->Height = 80;
+    placeAt(bc, 10, 150, 260, 80);
     auto *maker = r->Add<TQRLabel>("QRLabelMaker", band);
     maker->Caption = "Производитель";
-    maker->Left = 290;
-    maker->Top = 180;
-    maker->Width = 140;
-    maker->Height = 20;
+    placeAt(maker, 290, 180, 140, 20);
     maker->Enabled = false;
     return r;
 }
