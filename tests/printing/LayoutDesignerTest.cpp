@@ -315,7 +315,7 @@ TEST_F(printing_Designer, ShiftClicksAndHandlesOfSeveralObjects)
     g.s.MouseUp({dbLeft, false, false, false, corner.center().x(), corner.center().y()});
     // Shift on empty space keeps the selection; Shift on a selected object removes it.
     const QRect band = g.s.BandPlace(g.detail);
-    g.click(band.x() + 400, band.y() + 90, true);
+    g.click(band.x() + 400, band.y() + band.height() + 30, true); // the page below the band
     EXPECT_EQ(g.s.SelectedList.Count(), 2);
     g.click(ra.x() + 3, ra.y() + 3, true);
     ASSERT_EQ(g.s.SelectedList.Count(), 1);
@@ -346,6 +346,7 @@ TEST_F(printing_Designer, RubberBandSelectsWhatItTouches)
     EXPECT_EQ(g.s.SelectedList.First(), g.a);
     // One pixel short: nothing.
     g.s.MouseDown({dbLeft, false, true, true, edge + 40, ra.y() - 5});
+    g.s.MouseMove({dbLeft, false, true, true, edge + 1, ra.y() + 5});
     g.s.MouseUp({dbLeft, false, true, false, edge + 1, ra.y() + 5});
     EXPECT_EQ(g.s.SelectedList.Count(), 0);
 }

@@ -243,7 +243,7 @@ void TQREditPanelForm::buildToolbars()
             &TQREditPanelForm::fontDialog);
     QStringList families = QFontDatabase::families();
     families.sort();
-    auto *font = panelList(bar, "EditFont", families, QStringLiteral("Наименование шрифта"));
+    auto *font = panelList(bar, "EditFont", families, QStringLiteral("Наименование шрифта"), true);
     font->setMaximumWidth(160);
     bar->addWidget(font);
     registerControl(font);
@@ -582,7 +582,7 @@ void TQREditPanelForm::applyControls()
         } else if (auto *cb = qobject_cast<ColorBox *>(w)) {
             cb->SetSelected(st.Color);
         } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
-            if (combo->isEditable() || name == QLatin1String("EditFont"))
+            if (combo->isEditable())
                 combo->setCurrentText(st.Text);
             else
                 combo->setCurrentIndex(st.ItemIndex);

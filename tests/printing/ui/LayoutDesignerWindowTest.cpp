@@ -366,6 +366,10 @@ TEST_F(printing_DesignerWindow, ExpressionBuilderAcceptsOnlyWhatParses)
 TEST_F(printing_DesignerWindow, EditorOfThePrintManagerOpensTheChosenVariant)
 {
     InstallLayoutDesigner();
+    struct Unregister
+    {
+        ~Unregister() { SetLayoutDesigner(nullptr); }
+    } unregister;
     ASSERT_TRUE(LayoutEditorAvailable());
     {
         TRepoEdit edit;
@@ -399,7 +403,6 @@ TEST_F(printing_DesignerWindow, EditorOfThePrintManagerOpensTheChosenVariant)
     m.Execute(0);
     EXPECT_EQ(opened, "Витрина");
     EXPECT_EQ(objects, 5);
-    SetLayoutDesigner(nullptr);
 }
 
 TEST_F(printing_DesignerWindow, ScreenshotOfAPriceTagWithThreeObjectsSelected)
