@@ -464,8 +464,9 @@ struct PanelReport
         field->Font.Name = "Courier";
         // A refresh never changes the model.
         m.OnButtonsSet = [this] {
-            if (!FBefore.isEmpty())
+            if (!FBefore.isEmpty()) {
                 EXPECT_EQ(LayoutToText(r), FBefore);
+            }
         };
     }
     void select(std::initializer_list<TQRComponent *> objs)

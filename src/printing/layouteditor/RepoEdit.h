@@ -1,9 +1,9 @@
 #pragma once
 // TRepoEdit: the layout editor component of a report. It knows under which report name and
 // variant the layout of its report is stored, applies the stored layout before a run, saves it,
-// and runs the report: print or preview (editing and conversion into FastReport are not
-// available in this version). The report manager uses it for every layout variant through the
-// rtQR back end (RepoEditBackend.cpp).
+// and runs the report: print, preview or the layout designer (once the user-interface library
+// registers one; conversion into FastReport is not available in this version). The report
+// manager uses it for every layout variant through the rtQR back end (RepoEditBackend.cpp).
 //
 // Layout files: ReportName + "[" + cleaned variant + "].qrsa", in the database file store under
 // "RepoEdit\" when IsDBFile and a store exists, else in the layout folder GetRepoEditDir().
