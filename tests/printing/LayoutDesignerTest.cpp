@@ -416,9 +416,10 @@ TEST_F(printing_Designer, ActiveTogglesAndGroupFooterLinkAndStatus)
     EXPECT_FALSE(g.b->Enabled);
     // Disabled printables are hidden from the hit test until they are shown.
     const QRect ra = g.rect(g.a);
-    EXPECT_EQ(g.s.HitTest(ra.x() + 2, ra.y() + 2).Object, g.detail);
+    g.s.SelectedList.Clear();
+    EXPECT_EQ(g.s.HitTest(ra.x() + 6, ra.y() + 6).Object, g.detail);
     g.s.ShowDisabled = true;
-    EXPECT_EQ(g.s.HitTest(ra.x() + 2, ra.y() + 2).Object, g.a);
+    EXPECT_EQ(g.s.HitTest(ra.x() + 6, ra.y() + 6).Object, g.a);
 
     auto *group = g.r.Add<TQRGroup>("QRGroup1");
     auto *footer = g.r.Add<TQRBand>("FooterBand1");
