@@ -59,19 +59,26 @@ int main()
     TQuickRep built;
     ApplyLayoutText(built, text);
     size_t sink = 0;
-    const double bare = bestMs(15, [&] {
-        const LayoutText parsed = LayoutText::Parse(text);
-        sink += size_t(parsed.Sections.size()) + size_t(LayoutToText(built).size());
-    });
     bool same = true;
-    const double designer = bestMs(15, [&] {
-        TQuickRep r;
-        ApplyLayoutText(r, text);
-        TLayoutEditSession session(r);
-        const QString saved = LayoutToText(r);
-        same = same && saved == text;
-        sink += size_t(saved.size());
-    });
+    // The two paths take turns, so a busy machine slows both alike; the best round of each counts.
+    double bare = 1e18, designer = 1e18;
+    for (int round = 0; round < 30; ++round) {
+        bare = std::min(bare, bestMs(1, [&] {
+            const LayoutText parsed = LayoutText::Parse(text);
+            sink += size_t(parsed.Sections.size()) + size_t(LayoutToText(built).size());
+        }));
+        designer = std::min(designer, bestMs(1, [&] {
+            TQuickRep r;
+            ApplyLayoutText(r, text);
+            TLayoutEditSession session(r);
+            const QString saved = LayoutToText(r);
+            same = same && saved == text;
+            sink += size_t(saved.size());
+        }));
+    }
+    const double parseOnly = bestMs(15, [&] { sink += size_t(LayoutText::Parse(text).Sections.size()); });
+    const double writeOnly = bestMs(15, [&] { sink += size_t(LayoutToText(built).size()); });
+    std::printf("parse %.2f ms, write %.2f ms\n", parseOnly, writeOnly);
     const double ratio = designer / bare;
     std::printf("objects 2000, text %lld chars\n", static_cast<long long>(text.size()));
     std::printf("bare parse + write   %8.2f ms\n", bare);

@@ -564,7 +564,10 @@ void TLayoutEditSession::GroupFooterLink(TQRGroup *group, TQRBand *band)
 
 void TLayoutEditSession::SetEvents()
 {
-    for (TQRBand *b : FReport.Bands()) {
+    const std::vector<TQRBand *> bands = FReport.Bands();
+    if (std::none_of(bands.begin(), bands.end(), [](TQRBand *b) { return dynamic_cast<TQRGroup *>(b) != nullptr; }))
+        return; // no group band: nothing to link
+    for (TQRBand *b : bands) {
         if (auto *g = dynamic_cast<TQRGroup *>(b))
             GroupFooterLink(g, nullptr);
         else

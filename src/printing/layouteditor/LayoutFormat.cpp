@@ -7,9 +7,8 @@
 
 #include <zlib.h>
 
-#include <QHash>
-#include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -57,14 +56,7 @@ private:
 class KeyReader : public KeyIO
 {
 public:
-    explicit KeyReader(const LayoutText::Section &s) : FS(s)
-    {
-        for (const auto &kv : s.Keys) {
-            const QString k = kv.first.toUpper();
-            if (!FValues.contains(k)) // the first of two equal keys wins
-                FValues.insert(k, kv.second);
-        }
-    }
+    explicit KeyReader(const LayoutText::Section &s) : FS(s), FRead(size_t(s.Keys.size()), false) {}
     bool Reading() const override { return true; }
     bool Int(const char *key, int &v) override
     {
@@ -103,29 +95,49 @@ public:
         if (!Bool(key, v))
             v = false;
     }
-    void WriteOnly(const char *key, const QString &) override { FRead.insert(QString::fromLatin1(key).toUpper()); }
+    void WriteOnly(const char *key, const QString &) override { value(key); }
 
     // The keys of the section that no read asked for, in file order; a repeated known key is
     // dropped (the first one wins when reading).
     QList<QPair<QString, QString>> UnreadKeys() const
     {
         QList<QPair<QString, QString>> out;
-        for (const auto &kv : FS.Keys)
-            if (!FRead.contains(kv.first.toUpper()))
-                out.append(kv);
+        for (int i = 0; i < int(FS.Keys.size()); ++i) {
+            if (FRead[size_t(i)])
+                continue;
+            const QString &name = FS.Keys[i].first;
+            bool repeated = false;
+            for (int j = 0; j < int(FS.Keys.size()) && !repeated; ++j)
+                repeated = FRead[size_t(j)] && FS.Keys[j].first.compare(name, Qt::CaseInsensitive) == 0;
+            if (!repeated)
+                out.append(FS.Keys[i]);
+        }
         return out;
     }
 
 private:
-    QString value(const char *key) const
+    // The first key of that name. A writer's section gives its keys in the order they are read,
+    // so the key after the last one found is tried first.
+    QString value(const char *key)
     {
-        const QString k = QString::fromLatin1(key).toUpper();
-        FRead.insert(k);
-        return FValues.value(k);
+        const QLatin1String k(key);
+        const int n = int(FS.Keys.size());
+        int found = -1;
+        if (FNext < n && FS.Keys[FNext].first.compare(k, Qt::CaseInsensitive) == 0) {
+            found = FNext++;
+        } else {
+            for (int i = 0; i < n && found < 0; ++i)
+                if (FS.Keys[i].first.compare(k, Qt::CaseInsensitive) == 0)
+                    found = i;
+        }
+        if (found < 0)
+            return QString();
+        FRead[size_t(found)] = true;
+        return FS.Keys[found].second;
     }
     const LayoutText::Section &FS;
-    QHash<QString, QString> FValues; // upper-case key: its first value
-    mutable QSet<QString> FRead;
+    int FNext = 0;           // the key after the last one found in order
+    std::vector<bool> FRead; // by key index: asked for
 };
 
 // The text of a section as the writer gives it.
@@ -416,8 +428,8 @@ bool isReportSection(const QString &name, int index, const TQuickRep &report)
         return true;
     if (index == 0 && name.isEmpty())
         return true;
-    const QString u = name.toUpper();
-    return u == QLatin1String("REPORT") || u.startsWith(QLatin1String("QUICKREP"));
+    return name.compare(QLatin1String("REPORT"), Qt::CaseInsensitive) == 0 ||
+           name.startsWith(QLatin1String("QUICKREP"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -482,6 +494,8 @@ int LayoutReadInt(const QString &value)
 
 bool LayoutReadBool(const QString &value)
 {
+    if (value.size() == 1 && (value[0] == QLatin1Char('0') || value[0] == QLatin1Char('1')))
+        return value[0] == QLatin1Char('1'); // what the writer gives
     const QString u = value.trimmed().toUpper();
     return !(u == QLatin1String("0") || u == QLatin1String("FALSE") || u == QLatin1String("F") ||
              u == QLatin1String(".F."));
@@ -514,6 +528,8 @@ QString LayoutEncodeText(const QString &value)
 
 QString LayoutDecodeText(const QString &value)
 {
+    if (!value.contains(QLatin1Char('<')))
+        return value;
     QString s = value;
     s.replace(kEnterSeparator, QStringLiteral("\r\n"), Qt::CaseInsensitive);
     return s;

@@ -115,13 +115,14 @@ void TQRDesignView::paintObject(QPainter &p, const TQRComponent *c) const
         const auto type = TBarcodeType(std::clamp(bc->BarcodeType, 0, 9));
         const TBarcodeOptions o = BarcodeOptionsOf(*bc);
         const QFont font = zoomedFont(bc->Font, zoom);
+        const double dpi = 96.0 * zoom / 100.0; // the view's pixels per inch at the report's zoom
         try {
-            PaintBarcode(p, r, EncodeBarcode(type, bc->Value, bc->SupplementalValue, o), o, font, 96);
+            PaintBarcode(p, r, EncodeBarcode(type, bc->Value, bc->SupplementalValue, o), o, font, dpi);
         } catch (const Exception &) {
             // the value is an expression: a sample code of the symbology stands for it
             try {
                 const QString sample = FormatBarcodeData(type, QStringLiteral("123"), true, true);
-                PaintBarcode(p, r, EncodeBarcode(type, sample, QString(), o), o, font, 96);
+                PaintBarcode(p, r, EncodeBarcode(type, sample, QString(), o), o, font, dpi);
             } catch (const Exception &) {
                 p.drawRect(r.adjusted(0, 0, -1, -1));
             }
