@@ -7,6 +7,8 @@
 
 #include <zlib.h>
 
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -54,7 +56,7 @@ private:
 class KeyReader : public KeyIO
 {
 public:
-    explicit KeyReader(const LayoutText::Section &s) : FS(s) {}
+    explicit KeyReader(const LayoutText::Section &s) : FS(s), FRead(size_t(s.Keys.size()), false) {}
     bool Reading() const override { return true; }
     bool Int(const char *key, int &v) override
     {
@@ -93,12 +95,72 @@ public:
         if (!Bool(key, v))
             v = false;
     }
-    void WriteOnly(const char *, const QString &) override {}
+    void WriteOnly(const char *key, const QString &) override { value(key); }
+
+    // The keys of the section that no read asked for, in file order; a repeated known key is
+    // dropped (the first one wins when reading).
+    QList<QPair<QString, QString>> UnreadKeys() const
+    {
+        QList<QPair<QString, QString>> out;
+        for (int i = 0; i < int(FS.Keys.size()); ++i) {
+            if (FRead[size_t(i)])
+                continue;
+            const QString &name = FS.Keys[i].first;
+            bool repeated = false;
+            for (int j = 0; j < int(FS.Keys.size()) && !repeated; ++j)
+                repeated = FRead[size_t(j)] && FS.Keys[j].first.compare(name, Qt::CaseInsensitive) == 0;
+            if (!repeated)
+                out.append(FS.Keys[i]);
+        }
+        return out;
+    }
 
 private:
-    QString value(const char *key) const { return FS.Value(QLatin1String(key)); }
+    // The first key of that name. A writer's section gives its keys in the order they are read,
+    // so the key after the last one found is tried first.
+    QString value(const char *key)
+    {
+        const QLatin1String k(key);
+        const int n = int(FS.Keys.size());
+        int found = -1;
+        if (FNext < n && FS.Keys[FNext].first.compare(k, Qt::CaseInsensitive) == 0) {
+            found = FNext++;
+        } else {
+            for (int i = 0; i < n && found < 0; ++i)
+                if (FS.Keys[i].first.compare(k, Qt::CaseInsensitive) == 0)
+                    found = i;
+        }
+        if (found < 0)
+            return QString();
+        FRead[size_t(found)] = true;
+        return FS.Keys[found].second;
+    }
     const LayoutText::Section &FS;
+    int FNext = 0;           // the key after the last one found in order
+    std::vector<bool> FRead; // by key index: asked for
 };
+
+// The text of a section as the writer gives it.
+QString sectionText(const LayoutText::Section &s)
+{
+    QString out = QLatin1Char('[') + s.Name + QStringLiteral("]\r\n");
+    for (const auto &kv : s.Keys)
+        out += kv.first + QLatin1Char('=') + kv.second + QStringLiteral("\r\n");
+    return out + QStringLiteral("\r\n");
+}
+
+void writeUnknownKeys(QString &out, const TQRComponent &c)
+{
+    for (const auto &kv : c.UnknownKeys)
+        out += kv.first + QLatin1Char('=') + kv.second + QStringLiteral("\r\n");
+}
+
+void writeKeptSections(QString &out, const TQuickRep &report, const QString &after)
+{
+    for (const auto &k : report.KeptSections)
+        if (k.After.compare(after, Qt::CaseInsensitive) == 0)
+            out += k.Text;
+}
 
 // The six font keys, then (unless styleLater) the four style keys.
 // rebuildStyle: a missing style key counts as off (bands, the report, rich text, barcodes);
@@ -366,8 +428,8 @@ bool isReportSection(const QString &name, int index, const TQuickRep &report)
         return true;
     if (index == 0 && name.isEmpty())
         return true;
-    const QString u = name.toUpper();
-    return u == QLatin1String("REPORT") || u.startsWith(QLatin1String("QUICKREP"));
+    return name.compare(QLatin1String("REPORT"), Qt::CaseInsensitive) == 0 ||
+           name.startsWith(QLatin1String("QUICKREP"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -432,6 +494,8 @@ int LayoutReadInt(const QString &value)
 
 bool LayoutReadBool(const QString &value)
 {
+    if (value.size() == 1 && (value[0] == QLatin1Char('0') || value[0] == QLatin1Char('1')))
+        return value[0] == QLatin1Char('1'); // what the writer gives
     const QString u = value.trimmed().toUpper();
     return !(u == QLatin1String("0") || u == QLatin1String("FALSE") || u == QLatin1String("F") ||
              u == QLatin1String(".F."));
@@ -464,6 +528,8 @@ QString LayoutEncodeText(const QString &value)
 
 QString LayoutDecodeText(const QString &value)
 {
+    if (!value.contains(QLatin1Char('<')))
+        return value;
     QString s = value;
     s.replace(kEnterSeparator, QStringLiteral("\r\n"), Qt::CaseInsensitive);
     return s;
@@ -498,7 +564,9 @@ QString LayoutToText(const TQuickRep &constReport, bool enabled)
         return out;
     }
     reportKeys(w, report);
+    writeUnknownKeys(out, report);
     out += QStringLiteral("\r\n");
+    writeKeptSections(out, report, report.Name);
     for (const auto &cp : report.Components()) {
         TQRComponent &c = *cp;
         if (!c.IsPanel() && !c.IsPrintable())
@@ -508,7 +576,9 @@ QString LayoutToText(const TQuickRep &constReport, bool enabled)
         out += QLatin1Char('[') + c.Name + QStringLiteral("]\r\n");
         positionKeys(w, c);
         componentKeys(w, c, nullptr);
+        writeUnknownKeys(out, c);
         out += QStringLiteral("\r\n");
+        writeKeptSections(out, report, c.Name);
     }
     return out;
 }
@@ -520,6 +590,8 @@ void ApplyLayoutText(TQuickRep &report, const QString &text, const LayoutFiles &
     report.Left = 0;
     report.Top = 0;
     report.Enabled = true;
+    report.KeptSections.clear();
+    QString lastName = report.Name; // the section the next kept one follows
     const int count = int(lt.Sections.size());
     for (int i = 0; i < count; ++i) {
         if (progress)
@@ -527,9 +599,14 @@ void ApplyLayoutText(TQuickRep &report, const QString &text, const LayoutFiles &
         const LayoutText::Section &s = lt.Sections[i];
         KeyReader r(s);
         if (isReportSection(s.Name, i, report)) {
-            reportKeys(r, report); // the report's "ENABLED" is not applied
+            bool enabledKey = true;
+            r.Bool("ENABLED", enabledKey); // the report's "ENABLED" is not applied
+            reportKeys(r, report);
+            report.UnknownKeys = r.UnreadKeys();
+            lastName = report.Name;
             continue;
         }
+        const auto keep = [&] { report.KeptSections.push_back({lastName, sectionText(s)}); };
         TQRComponent *obj = report.FindComponent(s.Name);
         if (obj == &report)
             obj = nullptr;
@@ -539,17 +616,19 @@ void ApplyLayoutText(TQuickRep &report, const QString &text, const LayoutFiles &
             TQRComponent *parent = nullptr;
             const bool isBand = type == QLatin1String("TQRBAND") || type == QLatin1String("TQRGROUP");
             if (!isBand) {
-                if (parentName.isEmpty())
+                parent = parentName.isEmpty() ? nullptr : report.FindComponent(parentName);
+                if (!parent) {
+                    keep();
                     continue;
-                parent = report.FindComponent(parentName);
-                if (!parent)
-                    continue;
+                }
             }
             if (s.Name.isEmpty())
                 continue;
             obj = report.CreateByType(type, s.Name, parent);
-            if (!obj)
+            if (!obj) {
+                keep();
                 continue;
+            }
         }
         positionKeys(r, *obj);
         if (obj->IsPrintable()) {
@@ -562,6 +641,8 @@ void ApplyLayoutText(TQuickRep &report, const QString &text, const LayoutFiles &
             }
         }
         componentKeys(r, *obj, &files);
+        obj->UnknownKeys = r.UnreadKeys();
+        lastName = obj->Name;
     }
     if (progress)
         progress(100);

@@ -148,6 +148,8 @@ public:
 
     void Compile(const QString &text);
     const QString &Text() const { return FText; }
+    // The parser's message when the text does not parse; empty when it does.
+    const QString &ParseError() const { return FParseError; }
     bool HasAggregates() const;
     // The value under the environment (aggregates give their accumulated values).
     TQREvResult Value(const TQREvEnvironment &env) const;

@@ -27,10 +27,8 @@ TQRComponent *TQuickRep::FindComponent(const QString &name) const
 {
     if (name.compare(Name, Qt::CaseInsensitive) == 0)
         return const_cast<TQuickRep *>(this);
-    for (const auto &c : FComponents)
-        if (c->Name.compare(name, Qt::CaseInsensitive) == 0)
-            return c.get();
-    return nullptr;
+    TQRComponent *c = FByName.value(name.toUpper());
+    return c && c->Name.compare(name, Qt::CaseInsensitive) == 0 ? c : nullptr;
 }
 
 void TQuickRep::adopt(std::unique_ptr<TQRComponent> obj, const QString &name, TQRComponent *parent)
@@ -40,6 +38,8 @@ void TQuickRep::adopt(std::unique_ptr<TQRComponent> obj, const QString &name, TQ
     obj->Name = name;
     obj->Report = this;
     obj->Parent = parent ? parent : this;
+    if (!name.isEmpty())
+        FByName.insert(name.toUpper(), obj.get());
     FComponents.push_back(std::move(obj));
 }
 
@@ -83,6 +83,8 @@ void TQuickRep::Remove(TQRComponent *c)
         return;
     for (TQRComponent *child : ChildrenOf(c))
         Remove(child);
+    for (auto it = FByName.begin(); it != FByName.end();)
+        it = it.value() == c ? FByName.erase(it) : std::next(it);
     FComponents.erase(std::remove_if(FComponents.begin(), FComponents.end(),
                                      [c](const std::unique_ptr<TQRComponent> &p) { return p.get() == c; }),
                       FComponents.end());

@@ -10,9 +10,11 @@
 //   (0 mm, 1 inches, 2 pixels at 96 per inch; 3 and 4 are read as mm);
 // - colours: 0x00BBGGRR numbers; negative values are system colours; clNone ($1FFFFFFF) means
 //   none and clDefault ($20000000) the default.
-// Object names are unique without regard to case; the class names are the layout's "TYPE".
+// Object names are unique without regard to case and stay as the object was created with; the
+// class names are the layout's "TYPE".
 #include <QString>
 #include <QStringList>
+#include <QHash>
 #include <QImage>
 
 #include "WinColors.h"
@@ -85,6 +87,9 @@ public:
     TQRFrame Frame;
 
     std::vector<TDopParam> DopParams;
+    // Keys of the object's layout section that this program does not know (a newer program's
+    // layout), in file order; written back unchanged after the known ones.
+    QList<QPair<QString, QString>> UnknownKeys;
 };
 
 class TQRPrintable : public TQRComponent
@@ -265,6 +270,16 @@ public:
     int Copies = 1;
     QString ReportTitle;
 
+    // Sections of the last applied layout that made no object (an unknown type, or no parent to
+    // be placed on), kept as they were and written back after the section they followed
+    // (After: that section's name; the report's section for the first ones).
+    struct KeptSection
+    {
+        QString After;
+        QString Text; // "[name]", the key lines and the closing empty line, CR LF
+    };
+    std::vector<KeptSection> KeptSections;
+
     // Owned components (bands and printables) in creation order.
     const std::vector<std::unique_ptr<TQRComponent>> &Components() const { return FComponents; }
     // The component of that name (without regard to case), the report included; null if none.
@@ -299,6 +314,8 @@ public:
 private:
     void adopt(std::unique_ptr<TQRComponent> obj, const QString &name, TQRComponent *parent);
     std::vector<std::unique_ptr<TQRComponent>> FComponents;
+    // Components by upper-case name (a component keeps the name it was adopted with).
+    QHash<QString, TQRComponent *> FByName;
 };
 
 // Sets, gets and lists the additional parameters of an object (names: exact on set, without

@@ -97,7 +97,62 @@ bool safeReportName(const QString &name)
 
 const QString kDefaultVariantNode = QStringLiteral("- Вариант по умолчанию -");
 
+TLayoutDesigner &layoutDesigner()
+{
+    static TLayoutDesigner d;
+    return d;
+}
+
 } // namespace
+
+void SetLayoutDesigner(TLayoutDesigner designer)
+{
+    layoutDesigner() = std::move(designer);
+    SetLayoutEditorAvailable(bool(layoutDesigner()));
+}
+
+void TRepoEdit::Edit()
+{
+    if (!layoutDesigner())
+        throw Exception(QStringLiteral("Не поддерживается в этой версии: редактор печатных форм"));
+    ensureLayoutFolder();
+    layoutDesigner()(*this);
+}
+
+bool TRepoEdit::VariantExists(const QString &variant) const
+{
+    TRepoEdit probe;
+    probe.ReportName = ReportName;
+    probe.IsDBFile = IsDBFile;
+    probe.VariantName = variant;
+    const QString fn = probe.FileName();
+    if (useStore())
+        return GetDBFilesInterface()->DBFileExists(fn);
+    return QFile::exists(fn);
+}
+
+void TRepoEdit::RenameVariant(const QString &newName)
+{
+    const QString from = FileName();
+    TRepoEdit probe;
+    probe.ReportName = ReportName;
+    probe.IsDBFile = IsDBFile;
+    probe.VariantName = newName;
+    const QString to = probe.FileName();
+    if (from == to)
+        return;
+    if (VariantExists(newName))
+        throw Exception(QStringLiteral("Файл с указанным именем уже существует!\nПоменяйте наименование"));
+    if (useStore()) {
+        std::shared_ptr<IDBFilesInterface> store = GetDBFilesInterface();
+        if (store->DBFileExists(from))
+            store->DBFileRename(from, to);
+    } else if (QFile::exists(from) && !QFile::rename(from, to)) {
+        throw EInOutError(QStringLiteral("Не удалось переименовать файл %1").arg(from));
+    }
+    VariantName = newName;
+    CurrVariant = newName;
+}
 
 void SetVarConfirmDialogFactory(std::function<std::unique_ptr<IVarConfirmDialog>()> factory)
 {
@@ -597,7 +652,7 @@ int TRepoEdit::DoReportWTDialog(bool NeedFree)
 
     if (RepoButton != 1 && RepoButton != 2 && RepoButton != 3 && RepoButton != 10)
         return RepoButton;
-    if (RepoButton == 3)
+    if (RepoButton == 3 && !layoutDesigner())
         throw Exception(QStringLiteral("Не поддерживается в этой версии: редактор печатных форм"));
     if (RepoButton == 10)
         throw Exception(QStringLiteral("Не поддерживается в этой версии: преобразование в FastReport"));
@@ -605,6 +660,11 @@ int TRepoEdit::DoReportWTDialog(bool NeedFree)
     VariantName = CurrVariant;
     if (Enabled)
         RestoreReport();
+    if (RepoButton == 3) {
+        CheckData();
+        Edit();
+        return RepoButton;
+    }
     if (OnNeedCount)
         OnNeedCount(*this);
     else

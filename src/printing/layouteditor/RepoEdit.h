@@ -1,9 +1,9 @@
 #pragma once
 // TRepoEdit: the layout editor component of a report. It knows under which report name and
 // variant the layout of its report is stored, applies the stored layout before a run, saves it,
-// and runs the report: print or preview (editing and conversion into FastReport are not
-// available in this version). The report manager uses it for every layout variant through the
-// rtQR back end (RepoEditBackend.cpp).
+// and runs the report: print, preview or the layout designer (once the user-interface library
+// registers one; conversion into FastReport is not available in this version). The report
+// manager uses it for every layout variant through the rtQR back end (RepoEditBackend.cpp).
 //
 // Layout files: ReportName + "[" + cleaned variant + "].qrsa", in the database file store under
 // "RepoEdit\" when IsDBFile and a store exists, else in the layout folder GetRepoEditDir().
@@ -86,6 +86,12 @@ public:
 // The user-interface library installs the real dialog; without one DoReport cancels.
 void SetVarConfirmDialogFactory(std::function<std::unique_ptr<IVarConfirmDialog>()> factory);
 
+// The layout designer: the user-interface library registers it (and the report manager then
+// offers "Редактор"); it runs one editing session over the editor's report and returns when the
+// designer's window closes.
+using TLayoutDesigner = std::function<void(TRepoEdit &edit)>;
+void SetLayoutDesigner(TLayoutDesigner designer);
+
 // The variant-dialog settings of a report: "RepoEdit/<ReportName>.ini" in the user data folder.
 // A report name holding a path separator or ".." has none.
 QString VarDialogSettingsFile(const QString &reportName);
@@ -144,6 +150,13 @@ public:
     void SaveReport();
     void RestoreReport();
     bool DeleteSavedReport(bool Flag = false);
+    // The designer's session over the report (RepoButton 3); returns when it ends.
+    void Edit();
+    // The layout file of a variant name exists (in the store or the layout folder).
+    bool VariantExists(const QString &variant) const;
+    // Renames the current variant: its layout moves to the new name (store entry or folder
+    // file) and VariantName follows. An existing target is not overwritten (Exception).
+    void RenameVariant(const QString &newName);
 
     int DoReportWTDialog(bool NeedFree = false);
     // The run with the variant dialog: 1 print, 2 preview, 3 edit, 4 cancel; 0 without the

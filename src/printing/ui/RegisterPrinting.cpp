@@ -1,6 +1,7 @@
 #include "RegisterPrinting.h"
 
 #include "PrintingServices.h"
+#include "QRDesignForm.h"
 #include "RepoEditOutput.h"
 #include "VarConfirmUnit.h"
 #include "zvRepoManagerForm.h"
@@ -11,4 +12,5 @@ void RegisterPrinting()
     InstallPrintManagerWindows();
     InstallRepoEditUi();
     InstallVarConfirmDialog();
+    InstallLayoutDesigner();
 }
