@@ -11,6 +11,7 @@
 #include "ImportTable.h"
 #include "MemDataSet.h"
 #include "ReadTableUnit.h"
+#include "zvDB.h"
 #include "RecordingUiPort.h"
 
 #include <QCoreApplication>
@@ -113,7 +114,7 @@ int main(int argc, char **argv)
         report("copy 100,000 rows", bare, ours, 2.0);
     }
     {
-        TempDatabase tdb;
+        fbbench::TempDatabase tdb;
         tdb.Exec("create table IMP (CODE varchar(10), NAME varchar(60), QTY integer, PRICE double precision)");
         auto db = tdb.Attach();
         MemDataSet src;

@@ -1,5 +1,6 @@
 #include "CopyTab2Tab.h"
 
+#include "Exceptions.h"
 #include "Formatting.h"
 #include "IniFile.h"
 #include "MemDataSet.h"
@@ -54,10 +55,10 @@ bool convertText(Field *f, const QString &text, Variant &out)
 }
 
 // Remembers how a dataset was and puts it back at the end of a call.
-class DataSetState
+class DataSetKeeper
 {
 public:
-    DataSetState(DataSet *ds, bool detachCalc) : FDs(ds), FWasOpen(ds->Active())
+    DataSetKeeper(DataSet *ds, bool detachCalc) : FDs(ds), FWasOpen(ds->Active())
     {
         if (detachCalc) {
             FCalc = ds->OnCalcFields;
@@ -68,7 +69,7 @@ public:
             ds->Open();
         ds->DisableControls();
     }
-    ~DataSetState()
+    ~DataSetKeeper()
     {
         FDs->EnableControls();
         if (FDetached)
@@ -399,8 +400,8 @@ bool CopyTab2Tab(DataSet *Source, DataSet *Destination, const StringList *Mappin
         throw Exception(NoSourceText);
     if (!Destination)
         throw Exception(NoDestinationText);
-    DataSetState sourceState(Source, false);
-    DataSetState destState(Destination, true);
+    DataSetKeeper sourceState(Source, false);
+    DataSetKeeper destState(Destination, true);
     TCopyTab2TabModel model(Source);
     if (Columns)
         model.SetDestination(*Columns, Mappings);
@@ -432,7 +433,7 @@ bool SelectTab2TabMapping(DataSet *Source, const StringList *Targets, StringList
         throw Exception(NoSourceText);
     if (!Targets)
         throw Exception(NoDestinationText);
-    DataSetState sourceState(Source, false);
+    DataSetKeeper sourceState(Source, false);
     TCopyTab2TabModel model(Source);
     model.SetTargets(*Targets);
     if (!VariantName.trimmed().isEmpty() && ListTab2TabVariants().contains(VariantName))

@@ -9,6 +9,7 @@
 #include "zvFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 const QString Tab2TabCommonMarker = QStringLiteral(" -(общ)");
@@ -172,7 +173,7 @@ QString SaveTab2TabVariant(const QString &Name, Tab2TabPlace Place, MemIniFile &
         auto store = Tab2TabStore();
         if (!store)
             throw Exception(QStringLiteral("Внутренняя файловая база недоступна"));
-        store->DBFileFromIni(r.Path, Ini, ptZLib, Now());
+        store->DBFileFromIni(r.Path, Ini, ptZLib, dt::Now());
     } else {
         if (r.Path.isEmpty())
             throw Exception(QStringLiteral("Не указан общий каталог вариантов"));

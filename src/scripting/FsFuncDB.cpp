@@ -14,6 +14,8 @@
 #include "zvStringUtils.h"
 #include "zvWaitUnit1.h"
 
+#include <iterator>
+
 using fsfunc::Entry;
 using fsfunc::Named;
 

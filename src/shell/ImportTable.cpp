@@ -1,5 +1,7 @@
 #include "ImportTable.h"
 
+#include "DataSetLoading.h"
+#include "DateTime.h"
 #include "Exceptions.h"
 #include "FbClient.h"
 #include "FbStatement.h"
@@ -106,7 +108,7 @@ bool plainIdentifier(const QString &s)
 
 TImportTableModel::TImportTableModel(fb::Database *db) : FDb(db)
 {
-    Now = [] { return ::Now(); };
+    Now = [] { return dt::Now(); };
     FFields.GetFieldDefs().Add(QStringLiteral("FromName"), ftString, 200);
     FFields.GetFieldDefs().Add(QStringLiteral("ToName"), ftString, 200);
     FFields.GetFieldDefs().Add(QStringLiteral("Source"), ftString, 100);

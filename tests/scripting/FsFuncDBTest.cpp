@@ -55,7 +55,7 @@ var C: TClientDataSet; ok1, ok2: boolean; v1, v2: string;
 begin
   C := TClientDataSet.Create(nil);
   ok1 := ReadTXT(C, F, #09, True, '', ctOem2ANSI);
-  v1 := C.Fields[0].AsString;
+  v1 := C.FieldByName('ИМЯ').AsString;
   ok2 := ReadTableFromParams(C, F, '');
   v2 := IntToStr(C.FieldCount);
   C.Free;

@@ -8,6 +8,8 @@
 #include "zvShowHintUnit.h"
 
 #include <QApplication>
+#include <QBitmap>
+#include <QTextCursor>
 #include <QComboBox>
 #include <QDrag>
 #include <QDragEnterEvent>

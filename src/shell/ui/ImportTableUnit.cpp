@@ -20,6 +20,9 @@
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -167,17 +170,16 @@ TImportTableForm::TImportTableForm(QWidget *parent, fb::Database *db) : QWidget(
 
     FModel->OnLog = [this] {
         const QStringList &log = FModel->Log;
-        // the last line may have grown by a mark: replace it, then add what is new
-        const int shown = LogText->document()->blockCount() - (LogText->document()->isEmpty() ? 1 : 0);
-        if (shown > 0 && shown <= log.size()) {
+        if (log.size() == FShownLines && FShownLines > 0) {
+            // a mark was appended to the last line
             QTextCursor c(LogText->document()->lastBlock());
-            c.select(QTextCursor::BlockUnderCursor);
-            c.movePosition(QTextCursor::StartOfBlock);
             c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-            c.insertText(log[shown - 1]);
+            c.insertText(log.last());
+            return;
         }
-        for (int i = std::max(0, shown); i < log.size(); ++i)
+        for (int i = FShownLines; i < log.size(); ++i)
             LogText->appendPlainText(log[i]);
+        FShownLines = int(log.size());
     };
     auto recNo = [this](DataSet &) { updateRecNo(); };
     FModel->Source().AfterOpen = FModel->Source().AfterClose = FModel->Source().AfterScroll = recNo;

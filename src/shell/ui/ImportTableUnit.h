@@ -52,6 +52,7 @@ private:
     std::unique_ptr<TImportTableModel> FModel;
     DataSource FFromSource;
     TzvFormSaver *FSaver;
+    int FShownLines = 0;
     void readFromFile();
     void tableChanged();
     void copyFields();

@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
