@@ -15,23 +15,23 @@
 #include <cmath>
 
 namespace {
-const QString FieldsSection = QStringLiteral("FIELDS");
-const QString NoSourceText = QStringLiteral("Неподходящий источник данных");
-const QString NoDestinationText = QStringLiteral("Неподходящий приемник данных");
+const QString CtFieldsSection = QStringLiteral("FIELDS");
+const QString CtNoSourceText = QStringLiteral("Неподходящий источник данных");
+const QString CtNoDestinationText = QStringLiteral("Неподходящий приемник данных");
 
-TCopyTab2TabDialog &dialogHook()
+TCopyTab2TabDialog &copyDialogHook()
 {
     static TCopyTab2TabDialog hook;
     return hook;
 }
-TTab2TabPlaceDialog &placeHook()
+TTab2TabPlaceDialog &copyPlaceHook()
 {
     static TTab2TabPlaceDialog hook;
     return hook;
 }
 
 // The value of text for the destination field; false when the field is to be skipped.
-bool convertText(Field *f, const QString &text, Variant &out)
+bool ctConvertText(Field *f, const QString &text, Variant &out)
 {
     if (f->IsBooleanField()) {
         out = Variant(StrToBoolProtected(text));
@@ -65,8 +65,19 @@ public:
             ds->OnCalcFields = nullptr;
             FDetached = true;
         }
-        if (!FWasOpen)
-            ds->Open();
+        if (!FWasOpen) {
+            // a closed in-memory dataset holds no rows: it opens empty with its definitions
+            auto *mem = dynamic_cast<MemDataSet *>(ds);
+            if (mem && !mem->GetFieldDefs().isEmpty()) {
+                try {
+                    mem->Open();
+                } catch (const EDatabaseError &) {
+                    mem->CreateDataSet();
+                }
+            } else {
+                ds->Open();
+            }
+        }
         ds->DisableControls();
     }
     ~DataSetKeeper()
@@ -91,10 +102,10 @@ private:
 
 // The dialog loop of both entry points: the dialog, then the action; an error is shown and the
 // dialog opens again; Cancel ends with false.
-bool dialogLoop(TCopyTab2TabModel &model, const std::function<void()> &action)
+bool ctDialogLoop(TCopyTab2TabModel &model, const std::function<void()> &action)
 {
     for (;;) {
-        const auto &hook = dialogHook();
+        const auto &hook = copyDialogHook();
         if (hook && !hook(model))
             return false;
         try {
@@ -237,10 +248,10 @@ QString TCopyTab2TabModel::SaveVariant(const QString &Name, Tab2TabPlace Place)
     const QString listName = Tab2TabListName(Place, Tab2TabVariantPlace(Name).Name);
     MemIniFile ini;
     LoadTab2TabVariant(listName, ini);
-    ini.EraseSection(FieldsSection);
+    ini.EraseSection(CtFieldsSection);
     for (const Tab2TabRow &r : Rows)
         if (!r.Source.isEmpty())
-            ini.WriteString(FieldsSection, r.Title, r.Source);
+            ini.WriteString(CtFieldsSection, r.Title, r.Source);
     const QString saved = SaveTab2TabVariant(listName, Place, ini);
     for (Tab2TabRow &r : Rows)
         r.Loaded = r.Source;
@@ -345,7 +356,7 @@ void TCopyTab2TabModel::Copy(DataSet *Destination, bool ClearBefore)
                 const QString text = p.source->AsString();
                 if (text.isEmpty())
                     continue;
-                if (convertText(p.target, text, v))
+                if (ctConvertText(p.target, text, v))
                     p.target->SetValue(v);
             }
             Destination->Post();
@@ -384,12 +395,12 @@ void TCopyTab2TabModel::MappingResult(StringList &Result) const
             Result.Add(r.TargetName + QLatin1Char('=') + r.Source);
 }
 
-void SetCopyTab2TabDialog(TCopyTab2TabDialog Dialog) { dialogHook() = std::move(Dialog); }
-void SetTab2TabPlaceDialog(TTab2TabPlaceDialog Dialog) { placeHook() = std::move(Dialog); }
+void SetCopyTab2TabDialog(TCopyTab2TabDialog Dialog) { copyDialogHook() = std::move(Dialog); }
+void SetTab2TabPlaceDialog(TTab2TabPlaceDialog Dialog) { copyPlaceHook() = std::move(Dialog); }
 
 bool AskTab2TabPlace(Tab2TabPlace &Place)
 {
-    const auto &hook = placeHook();
+    const auto &hook = copyPlaceHook();
     return !hook || hook(Place, Tab2TabStore() != nullptr);
 }
 
@@ -397,9 +408,9 @@ bool CopyTab2Tab(DataSet *Source, DataSet *Destination, const StringList *Mappin
                  QString &VariantName, const std::vector<Tab2TabDestColumn> *Columns)
 {
     if (!Source)
-        throw Exception(NoSourceText);
+        throw Exception(CtNoSourceText);
     if (!Destination)
-        throw Exception(NoDestinationText);
+        throw Exception(CtNoDestinationText);
     DataSetKeeper sourceState(Source, false);
     DataSetKeeper destState(Destination, true);
     TCopyTab2TabModel model(Source);
@@ -410,7 +421,7 @@ bool CopyTab2Tab(DataSet *Source, DataSet *Destination, const StringList *Mappin
     if (!VariantName.trimmed().isEmpty() && ListTab2TabVariants().contains(VariantName))
         model.RestoreVariant(VariantName);
     model.VariantName = VariantName;
-    const bool ok = dialogLoop(model, [&] {
+    const bool ok = ctDialogLoop(model, [&] {
         model.ApplyFilter();
         model.Copy(Destination, ClearBefore);
     });
@@ -430,16 +441,16 @@ bool SelectTab2TabMapping(DataSet *Source, const StringList *Targets, StringList
 {
     Result.Clear();
     if (!Source)
-        throw Exception(NoSourceText);
+        throw Exception(CtNoSourceText);
     if (!Targets)
-        throw Exception(NoDestinationText);
+        throw Exception(CtNoDestinationText);
     DataSetKeeper sourceState(Source, false);
     TCopyTab2TabModel model(Source);
     model.SetTargets(*Targets);
     if (!VariantName.trimmed().isEmpty() && ListTab2TabVariants().contains(VariantName))
         model.RestoreVariant(VariantName);
     model.VariantName = VariantName;
-    const bool ok = dialogLoop(model, [&] { model.MappingResult(Result); });
+    const bool ok = ctDialogLoop(model, [&] { model.MappingResult(Result); });
     if (ok) {
         FilterName = model.FilterName;
         FilterValue = model.FilterValue;

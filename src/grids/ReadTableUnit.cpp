@@ -41,37 +41,37 @@ const QStringList TableFormatCellsCaptions = {QStringLiteral("По-умолча�
                                               QStringLiteral("Отформатированный вид (как видно на экране)")};
 
 namespace {
-enum FileKind { fkDB = 0, fkDBF = 1, fkTXT = 2, fkXLS = 3, fkCSV = 4, fkXML = 5, fkCDS = 6 };
+enum RtFileKind { rtDB = 0, rtDBF = 1, rtTXT = 2, rtXLS = 3, rtCSV = 4, rtXML = 5, rtCDS = 6 };
 
-const QString Common = QStringLiteral("common");
-const QString XlsTxt = QStringLiteral("xls_txt");
-const QString Txt = QStringLiteral("txt");
-const QString Xls = QStringLiteral("xls");
+const QString RtCommon = QStringLiteral("common");
+const QString RtXlsTxt = QStringLiteral("xls_txt");
+const QString RtTxt = QStringLiteral("txt");
+const QString RtXls = QStringLiteral("xls");
 
-bool isTableDriver(int d) { return (d >= 1 && d <= 4) || d == 6 || d == 10; }
-bool isDbfDriver(int d) { return d == 2 || d == 3 || d == 6 || d == 10; }
+bool rtIsTableDriver(int d) { return (d >= 1 && d <= 4) || d == 6 || d == 10; }
+bool rtIsDbfDriver(int d) { return d == 2 || d == 3 || d == 6 || d == 10; }
 
-ConversionTypes conversionOf(int decode)
+ConversionTypes rtConversionOf(int decode)
 {
     return decode >= 0 && decode <= 2 ? ConversionTypes(decode) : ConversionTypes::ctNone;
 }
 
-TReadTableDialog &dialogHook()
+TReadTableDialog &readTableDialogHook()
 {
     static TReadTableDialog hook;
     return hook;
 }
 
-void checkBdeText(int driver)
+void rtCheckBdeText(int driver)
 {
     if (driver == 4)
         throw Exception(QStringLiteral("Текстовые таблицы BDE недоступны в этой системе"));
 }
 
 // The table of a table driver, read by our own readers.
-void readDesktopTable(int driver, const QString &file, MemDataSet &out)
+void rtReadDesktopTable(int driver, const QString &file, MemDataSet &out)
 {
-    checkBdeText(driver);
+    rtCheckBdeText(driver);
     if (driver == 1)
         ParadoxTable::ReadFile(file, out);
     else
@@ -80,9 +80,9 @@ void readDesktopTable(int driver, const QString &file, MemDataSet &out)
 
 // The destination of a table driver: the id field, the additional field, then a text field per
 // source field (memo and blob keep their type), names made safe and unique.
-void copyDesktopTable(MemDataSet &src, MemDataSet &dst, const TReadTableParams &p, bool paradox, ScopedWait &wait)
+void rtCopyDesktopTable(MemDataSet &src, MemDataSet &dst, const TReadTableParams &p, bool paradox, ScopedWait &wait)
 {
-    const ConversionTypes conv = conversionOf(p.Decode);
+    const ConversionTypes conv = rtConversionOf(p.Decode);
     FieldDefs &defs = dst.GetFieldDefs();
     defs.Clear();
     QSet<QString> used;
@@ -152,7 +152,7 @@ void copyDesktopTable(MemDataSet &src, MemDataSet &dst, const TReadTableParams &
     }
 }
 
-void showMemoLines(MemDataSet *ds)
+void rtShowMemoLines(MemDataSet *ds)
 {
     for (Field *f : ds->FieldList())
         if (f->IsMemoField())
@@ -168,40 +168,40 @@ int TableDecodeDBFByte(int DecodeDBF)
 
 void TReadTableParams::ReadFrom(CustomIniFile &Ini)
 {
-    Driver = Ini.ReadInteger(Common, QStringLiteral("driver"), Driver);
-    Decode = Ini.ReadInteger(Common, QStringLiteral("decode"), Decode);
-    DecodeDBF = Ini.ReadInteger(Common, QStringLiteral("decode_dbf"), DecodeDBF);
-    NoHeader = Ini.ReadBool(XlsTxt, QStringLiteral("no_header"), NoHeader);
-    MissRows = Ini.ReadInteger(XlsTxt, QStringLiteral("miss_rows"), MissRows);
-    MissRowsToString = Ini.ReadString(XlsTxt, QStringLiteral("miss_to_text"), MissRowsToString);
-    StopField = Ini.ReadString(XlsTxt, QStringLiteral("stop_field"), StopField);
-    CheckTab = Ini.ReadBool(Txt, QStringLiteral("check_tab"), CheckTab);
-    Delimiter = Ini.ReadString(Txt, QStringLiteral("delimiter"), Delimiter);
-    NoCSVAlgoritm = Ini.ReadBool(Txt, QStringLiteral("no_csv"), NoCSVAlgoritm);
-    NullF = Ini.ReadBool(Txt, QStringLiteral("check_null_field"), NullF);
-    NullFNum = Ini.ReadInteger(Txt, QStringLiteral("null_field_num"), NullFNum);
-    NoString = Ini.ReadString(Txt, QStringLiteral("miss_text"), NoString);
-    const int fc = Ini.ReadInteger(Xls, QStringLiteral("UseFormatCells"), 0);
+    Driver = Ini.ReadInteger(RtCommon, QStringLiteral("driver"), Driver);
+    Decode = Ini.ReadInteger(RtCommon, QStringLiteral("decode"), Decode);
+    DecodeDBF = Ini.ReadInteger(RtCommon, QStringLiteral("decode_dbf"), DecodeDBF);
+    NoHeader = Ini.ReadBool(RtXlsTxt, QStringLiteral("no_header"), NoHeader);
+    MissRows = Ini.ReadInteger(RtXlsTxt, QStringLiteral("miss_rows"), MissRows);
+    MissRowsToString = Ini.ReadString(RtXlsTxt, QStringLiteral("miss_to_text"), MissRowsToString);
+    StopField = Ini.ReadString(RtXlsTxt, QStringLiteral("stop_field"), StopField);
+    CheckTab = Ini.ReadBool(RtTxt, QStringLiteral("check_tab"), CheckTab);
+    Delimiter = Ini.ReadString(RtTxt, QStringLiteral("delimiter"), Delimiter);
+    NoCSVAlgoritm = Ini.ReadBool(RtTxt, QStringLiteral("no_csv"), NoCSVAlgoritm);
+    NullF = Ini.ReadBool(RtTxt, QStringLiteral("check_null_field"), NullF);
+    NullFNum = Ini.ReadInteger(RtTxt, QStringLiteral("null_field_num"), NullFNum);
+    NoString = Ini.ReadString(RtTxt, QStringLiteral("miss_text"), NoString);
+    const int fc = Ini.ReadInteger(RtXls, QStringLiteral("UseFormatCells"), 0);
     UseFormatCells = fc >= 0 && fc <= 2 ? TXLSFormatCells(fc) : xfcDefault;
 }
 
 void TReadTableParams::WriteTo(CustomIniFile &Ini) const
 {
-    Ini.WriteString(Common, QStringLiteral("filename"), FileName);
-    Ini.WriteInteger(Common, QStringLiteral("driver"), Driver);
-    Ini.WriteInteger(Common, QStringLiteral("decode"), Decode);
-    Ini.WriteInteger(Common, QStringLiteral("decode_dbf"), DecodeDBF);
-    Ini.WriteBool(XlsTxt, QStringLiteral("no_header"), NoHeader);
-    Ini.WriteInteger(XlsTxt, QStringLiteral("miss_rows"), MissRows);
-    Ini.WriteString(XlsTxt, QStringLiteral("miss_to_text"), MissRowsToString);
-    Ini.WriteString(XlsTxt, QStringLiteral("stop_field"), StopField);
-    Ini.WriteBool(Txt, QStringLiteral("check_tab"), CheckTab);
-    Ini.WriteString(Txt, QStringLiteral("delimiter"), Delimiter);
-    Ini.WriteBool(Txt, QStringLiteral("no_csv"), NoCSVAlgoritm);
-    Ini.WriteBool(Txt, QStringLiteral("check_null_field"), NullF);
-    Ini.WriteInteger(Txt, QStringLiteral("null_field_num"), NullFNum);
-    Ini.WriteString(Txt, QStringLiteral("miss_text"), NoString);
-    Ini.WriteInteger(Xls, QStringLiteral("UseFormatCells"), int(UseFormatCells));
+    Ini.WriteString(RtCommon, QStringLiteral("filename"), FileName);
+    Ini.WriteInteger(RtCommon, QStringLiteral("driver"), Driver);
+    Ini.WriteInteger(RtCommon, QStringLiteral("decode"), Decode);
+    Ini.WriteInteger(RtCommon, QStringLiteral("decode_dbf"), DecodeDBF);
+    Ini.WriteBool(RtXlsTxt, QStringLiteral("no_header"), NoHeader);
+    Ini.WriteInteger(RtXlsTxt, QStringLiteral("miss_rows"), MissRows);
+    Ini.WriteString(RtXlsTxt, QStringLiteral("miss_to_text"), MissRowsToString);
+    Ini.WriteString(RtXlsTxt, QStringLiteral("stop_field"), StopField);
+    Ini.WriteBool(RtTxt, QStringLiteral("check_tab"), CheckTab);
+    Ini.WriteString(RtTxt, QStringLiteral("delimiter"), Delimiter);
+    Ini.WriteBool(RtTxt, QStringLiteral("no_csv"), NoCSVAlgoritm);
+    Ini.WriteBool(RtTxt, QStringLiteral("check_null_field"), NullF);
+    Ini.WriteInteger(RtTxt, QStringLiteral("null_field_num"), NullFNum);
+    Ini.WriteString(RtTxt, QStringLiteral("miss_text"), NoString);
+    Ini.WriteInteger(RtXls, QStringLiteral("UseFormatCells"), int(UseFormatCells));
 }
 
 TTableFileCopy::TTableFileCopy(const QString &FileName)
@@ -236,8 +236,8 @@ int EffectiveTableDriver(int Driver, const QString &FileName)
     if (Driver != 0)
         return Driver;
     switch (GetTableFileType(FileName)) {
-    case fkDBF: return 3;
-    case fkXLS: return 7;
+    case rtDBF: return 3;
+    case rtXLS: return 7;
     default: return 0;
     }
 }
@@ -254,7 +254,7 @@ bool ReadTableFromParams(MemDataSet *pCDS, TReadTableParams p, const QString &St
     }
     const int type = GetTableFileType(p.FileName);
     const int driver = EffectiveTableDriver(p.Driver, p.FileName);
-    checkBdeText(driver);
+    rtCheckBdeText(driver);
     TTableFileCopy copy(p.FileName);
     ControlsDisabler off(pCDS);
     pCDS->Close();
@@ -262,14 +262,14 @@ bool ReadTableFromParams(MemDataSet *pCDS, TReadTableParams p, const QString &St
     pCDS->GetFieldDefs().Clear();
     ScopedWait wait(true, nullptr, QStringLiteral("Идет загрузка файла ") + p.FileName, true);
     const int dbfByte = TableDecodeDBFByte(p.DecodeDBF);
-    if (dbfByte && isDbfDriver(driver))
+    if (dbfByte && rtIsDbfDriver(driver))
         CheckDBFCP(copy.FileName(), quint8(dbfByte), true);
-    const ConversionTypes conv = conversionOf(p.Decode);
-    if (isTableDriver(driver)) {
+    const ConversionTypes conv = rtConversionOf(p.Decode);
+    if (rtIsTableDriver(driver)) {
         MemDataSet table;
-        readDesktopTable(driver, copy.FileName(), table);
-        copyDesktopTable(table, *pCDS, p, driver == 1, wait);
-    } else if (type == fkXML || type == fkCDS) {
+        rtReadDesktopTable(driver, copy.FileName(), table);
+        rtCopyDesktopTable(table, *pCDS, p, driver == 1, wait);
+    } else if (type == rtXML || type == rtCDS) {
         MemDataSet packet;
         if (ReadXML(&packet, copy.FileName()))
             CopyClientDataSetData(&packet, pCDS);
@@ -283,7 +283,7 @@ bool ReadTableFromParams(MemDataSet *pCDS, TReadTableParams p, const QString &St
     }
     if (pCDS->Active()) {
         pCDS->First();
-        showMemoLines(pCDS);
+        rtShowMemoLines(pCDS);
     }
     return pCDS->Active();
 }
@@ -318,18 +318,18 @@ bool ReadTableFromParams(MemDataSet *pCDS, const QString &pFilename, const QStri
 int PreviewDriverForFile(int Driver, const QString &FileName)
 {
     switch (GetTableFileType(FileName)) {
-    case fkDB: return 1;
-    case fkDBF: return isDbfDriver(Driver) ? Driver : 3;
-    case fkXLS: return Driver == 0 || (Driver >= 7 && Driver <= 9) ? Driver : 7;
-    case fkTXT:
-    case fkCSV: return Driver == 4 || Driver == 5 ? Driver : 5;
+    case rtDB: return 1;
+    case rtDBF: return rtIsDbfDriver(Driver) ? Driver : 3;
+    case rtXLS: return Driver == 0 || (Driver >= 7 && Driver <= 9) ? Driver : 7;
+    case rtTXT:
+    case rtCSV: return Driver == 4 || Driver == 5 ? Driver : 5;
     default: return Driver;
     }
 }
 
 void SetTextDefaults(TReadTableParams &p)
 {
-    if (GetTableFileType(p.FileName) == fkCSV) {
+    if (GetTableFileType(p.FileName) == rtCSV) {
         p.Delimiter = QStringLiteral(";");
         p.CheckTab = false;
         p.NoHeader = false;
@@ -359,15 +359,15 @@ QString ReadTablePreview(const TReadTableParams &p)
     TTableFileCopy copy(file);
     const int type = GetTableFileType(file);
     const int driver = p.Driver;
-    const ConversionTypes conv = conversionOf(p.Decode);
+    const ConversionTypes conv = rtConversionOf(p.Decode);
     const int dbfByte = TableDecodeDBFByte(p.DecodeDBF);
-    if (dbfByte && isDbfDriver(driver))
+    if (dbfByte && rtIsDbfDriver(driver))
         CheckDBFCP(copy.FileName(), quint8(dbfByte), true);
     QStringList lines;
-    if (isTableDriver(driver) || type == fkXML || type == fkCDS) {
+    if (rtIsTableDriver(driver) || type == rtXML || type == rtCDS) {
         MemDataSet table;
-        if (isTableDriver(driver))
-            readDesktopTable(driver, copy.FileName(), table);
+        if (rtIsTableDriver(driver))
+            rtReadDesktopTable(driver, copy.FileName(), table);
         else
             table.LoadFromFile(copy.FileName());
         QString header;
@@ -386,7 +386,7 @@ QString ReadTablePreview(const TReadTableParams &p)
         all.LoadFromFile(copy.FileName());
         for (int i = 0; i < all.Count() && i < 10; ++i)
             lines << ConversionString(all[i], conv);
-    } else if ((driver >= 7 && driver <= 9) || (driver == 0 && type == fkXLS)) {
+    } else if ((driver >= 7 && driver <= 9) || (driver == 0 && type == rtXLS)) {
         MemDataSet sheet;
         ReadXLS(&sheet, copy.FileName(), false, false, -1, false, QString(), QString(), false, nullptr, false,
                 p.UseFormatCells == xfcNoFormat ? xfcNoFormat : xfcFormat);
@@ -402,12 +402,12 @@ QString ReadTablePreview(const TReadTableParams &p)
     return lines.join(QLatin1Char('\r'));
 }
 
-void SetReadTableDialog(TReadTableDialog Dialog) { dialogHook() = std::move(Dialog); }
+void SetReadTableDialog(TReadTableDialog Dialog) { readTableDialogHook() = std::move(Dialog); }
 
 bool ReadTable(MemDataSet *CDS, const QString &FileName, const QString &IDFieldName, const QString &DopFieldName,
                const QString &SessionVarName, QString &StoredVariantName)
 {
-    const auto &hook = dialogHook();
+    const auto &hook = readTableDialogHook();
     if (!hook || !CDS)
         return false;
     TReadTableRequest r{CDS, FileName, IDFieldName, DopFieldName, SessionVarName, StoredVariantName};

@@ -16,17 +16,17 @@ const QString Tab2TabCommonMarker = QStringLiteral(" -(общ)");
 const QString Tab2TabDBMarker = QStringLiteral(" -(база)");
 
 namespace {
-const QString FolderName = QStringLiteral("Tab2Tab");
-const QString StorePrefix = QStringLiteral("Tab2Tab\\");
-const QString IniExt = QStringLiteral(".ini");
+const QString TtFolderName = QStringLiteral("Tab2Tab");
+const QString TtStorePrefix = QStringLiteral("Tab2Tab\\");
+const QString TtIniExt = QStringLiteral(".ini");
 
-QString ensureDir(const QString &dir)
+QString ttEnsureDir(const QString &dir)
 {
     QDir().mkpath(dir);
     return dir;
 }
 
-void checkName(const QString &name)
+void ttCheckName(const QString &name)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
         name.contains(QLatin1Char(':')) || name.contains(QLatin1String("..")))
@@ -34,7 +34,7 @@ void checkName(const QString &name)
 }
 
 // Old variants were bare lists of "FIELDS" lines in files without an extension.
-void convertOldVariants(const QString &dir)
+void ttConvertOldVariants(const QString &dir)
 {
     const QDir d(dir);
     for (const QFileInfo &fi : d.entryInfoList(QDir::Files)) {
@@ -43,28 +43,28 @@ void convertOldVariants(const QString &dir)
         StringList lines;
         lines.LoadFromFile(fi.filePath());
         lines.Insert(0, QStringLiteral("[FIELDS]"));
-        lines.SaveToFile(fi.filePath() + IniExt);
+        lines.SaveToFile(fi.filePath() + TtIniExt);
         QFile::remove(fi.filePath());
     }
 }
 
-void listFolder(const QString &dir, const QString &marker, StringList &items)
+void ttListFolder(const QString &dir, const QString &marker, StringList &items)
 {
-    convertOldVariants(dir);
+    ttConvertOldVariants(dir);
     const QDir d(dir);
     for (const QFileInfo &fi : d.entryInfoList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name))
         items.Add(fi.completeBaseName() + marker);
 }
 } // namespace
 
-QString Tab2TabLocalDir() { return ensureDir(GetAppLocalDataFolder() + FolderName + QLatin1Char('/')); }
+QString Tab2TabLocalDir() { return ttEnsureDir(GetAppLocalDataFolder() + TtFolderName + QLatin1Char('/')); }
 
 QString Tab2TabCommonDir()
 {
     const QString shared = Tab2TabSharedDir().trimmed();
     if (shared.isEmpty())
         return QString();
-    return ensureDir(IncludeTrailingPathDelimiter(NormalizeDirName(shared)) + FolderName + QLatin1Char('/'));
+    return ttEnsureDir(IncludeTrailingPathDelimiter(NormalizeDirName(shared)) + TtFolderName + QLatin1Char('/'));
 }
 
 std::shared_ptr<IDBFilesInterface> Tab2TabStore() { return GetDBFilesInterface(); }
@@ -82,15 +82,15 @@ Tab2TabVariantRef Tab2TabVariantPlace(const QString &ListName)
     if (at >= 0)
         name = name.left(at);
     r.Name = name.trimmed();
-    checkName(r.Name);
+    ttCheckName(r.Name);
     switch (r.Place) {
-    case Tab2TabPlace::Local: r.Path = Tab2TabLocalDir() + r.Name + IniExt; break;
+    case Tab2TabPlace::Local: r.Path = Tab2TabLocalDir() + r.Name + TtIniExt; break;
     case Tab2TabPlace::Common: {
         const QString dir = Tab2TabCommonDir();
-        r.Path = dir.isEmpty() ? QString() : dir + r.Name + IniExt;
+        r.Path = dir.isEmpty() ? QString() : dir + r.Name + TtIniExt;
         break;
     }
-    case Tab2TabPlace::Database: r.Path = StorePrefix + r.Name + IniExt; break;
+    case Tab2TabPlace::Database: r.Path = TtStorePrefix + r.Name + TtIniExt; break;
     }
     return r;
 }
@@ -110,20 +110,20 @@ void ListTab2TabVariants(StringList &Items)
     Items.Clear();
     if (auto store = Tab2TabStore()) {
         StringList files;
-        store->DBFileList(StorePrefix + QStringLiteral("*.ini"), files);
+        store->DBFileList(TtStorePrefix + QStringLiteral("*.ini"), files);
         for (int i = 0; i < files.Count(); ++i) {
             QString n = files[i];
             n = n.mid(n.lastIndexOf(QLatin1Char('\\')) + 1);
             n = n.mid(n.lastIndexOf(QLatin1Char('/')) + 1);
-            if (n.endsWith(IniExt, Qt::CaseInsensitive))
-                n.chop(IniExt.size());
+            if (n.endsWith(TtIniExt, Qt::CaseInsensitive))
+                n.chop(TtIniExt.size());
             Items.Add(n + Tab2TabDBMarker);
         }
     }
     const QString common = Tab2TabCommonDir();
     if (!common.isEmpty())
-        listFolder(common, Tab2TabCommonMarker, Items);
-    listFolder(Tab2TabLocalDir(), QString(), Items);
+        ttListFolder(common, Tab2TabCommonMarker, Items);
+    ttListFolder(Tab2TabLocalDir(), QString(), Items);
 }
 
 QStringList ListTab2TabVariants()

@@ -1,4 +1,5 @@
 // Saved variants in their three places, and the copy of rows through a field mapping.
+#include "Codepage.h"
 #include "CopyTab2Tab.h"
 #include "DbFilesStore.h"
 #include "Exceptions.h"
@@ -128,7 +129,7 @@ TEST_F(grids_Tab2Tab, VariantsOfTheThreePlacesAreListedWithTheirMarkers)
 
 TEST_F(grids_Tab2Tab, OldFilesAreConvertedAndUnsafeNamesRefused)
 {
-    writeLocal("old", "Код=CODE\r\nИмя=NAME\r\n");
+    writeLocal("old", Codepage::fromUnicode(QStringLiteral("Код=CODE\r\nИмя=NAME\r\n"), Codepage::Cp1251));
     EXPECT_EQ(ListTab2TabVariants(), QStringList{"old"});
     EXPECT_FALSE(QFile::exists(Tab2TabLocalDir() + "old"));
     QFile f(Tab2TabLocalDir() + "old.ini");
@@ -208,7 +209,9 @@ TEST_F(grids_Tab2Tab, CancelLeavesTheDatasetsAsTheyWere)
     MemDataSet src, dst;
     ctFill(src, {"A"}, {{"1"}});
     ctFill(dst, {"A"}, {{"old"}});
-    src.Close();
+    MemDataSet closed;
+    ctFill(closed, {"A"}, {});
+    closed.Close();
     int shown = 0;
     SetCopyTab2TabDialog([&](TCopyTab2TabModel &) {
         ++shown;
@@ -216,8 +219,10 @@ TEST_F(grids_Tab2Tab, CancelLeavesTheDatasetsAsTheyWere)
     });
     QString variant;
     EXPECT_FALSE(CopyTab2Tab(&src, &dst, nullptr, true, variant));
-    EXPECT_EQ(shown, 1);
-    EXPECT_FALSE(src.Active());
+    EXPECT_FALSE(CopyTab2Tab(&src, &closed, nullptr, true, variant));
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(src.Active());
+    EXPECT_FALSE(closed.Active());
     ASSERT_TRUE(dst.Active());
     EXPECT_EQ(ctValues(dst, "A"), QStringList{"old"});
     EXPECT_FALSE(dst.ControlsDisabled());

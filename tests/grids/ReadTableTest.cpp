@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+extern "C" {
 #include <paradox.h>
+}
 #include <cstdlib>
 #include <cstring>
 
