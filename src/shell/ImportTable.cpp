@@ -283,8 +283,12 @@ bool TImportTableModel::Run(Options o)
     std::vector<Field *> sources;
     QStringList targets, params;
     for (const auto &p : pairs) {
-        const QString column = p.second.toUpper();
-        if (!columns.contains(column))
+        // the column as the table names it: exactly, else without regard to case
+        QString column = columns.contains(p.second) ? p.second : QString();
+        for (int i = 0; column.isEmpty() && i < columns.size(); ++i)
+            if (columns[i].compare(p.second, Qt::CaseInsensitive) == 0)
+                column = columns[i];
+        if (column.isEmpty())
             throw Exception(QStringLiteral("Поле ") + p.second + QStringLiteral(" не найдено в таблице ") + table);
         sources.push_back(FSource.FieldByName(p.first));
         targets << fib::QuoteIdentifier(column);

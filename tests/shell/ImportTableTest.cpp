@@ -90,7 +90,7 @@ TEST_F(shell_ImportTable, AutoCommitCommitsBeforeEveryNthRowAndAtTheEnd)
         m->OnLog = [&] {
             const QString line = m->Log.last().section(QStringLiteral(" : "), 1);
             for (const auto &s : c.seen)
-                if (line.startsWith(s.first))
+                if (line.startsWith(s.first) && !counts.count(s.first))
                     counts[s.first] = committed();
         };
         ASSERT_TRUE(m->Run({ImpTable, false, true, c.flush}));
