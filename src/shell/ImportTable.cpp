@@ -217,7 +217,14 @@ void TImportTableModel::AddLog(const QString &Text)
 {
     QString t = Text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    Log << FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), Now()) + QStringLiteral(" : ") + t;
+    // the stamp is formatted once a second
+    const DateTime now = Now();
+    const qint64 second = qint64(now * 86400.0);
+    if (second != FStampSecond || FStamp.isEmpty()) {
+        FStampSecond = second;
+        FStamp = FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), now) + QStringLiteral(" : ");
+    }
+    Log << FStamp + t;
     if (OnLog)
         OnLog();
 }

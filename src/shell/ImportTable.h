@@ -74,4 +74,6 @@ private:
     MemDataSet FSource;
     MemDataSet FFields;
     std::unique_ptr<fb::Transaction> FTrWrite;
+    QString FStamp;
+    qint64 FStampSecond = -1;
 };
