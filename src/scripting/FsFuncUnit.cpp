@@ -71,6 +71,7 @@ void RegisterFsFuncUnitModules()
     list.AddOnce(ScriptModuleSlot::FuncStringUtils, QStringLiteral("TcallmethodclassStringUtils"), RegisterTcallmethodclassStringUtils);
     list.AddOnce(ScriptModuleSlot::FuncMath, QStringLiteral("TcallmethodclassMath"), RegisterTcallmethodclassMath);
     list.AddOnce(ScriptModuleSlot::FuncFileUtils, QStringLiteral("TcallmethodclassFileUtils"), RegisterTcallmethodclassFileUtils);
+    list.AddOnce(ScriptModuleSlot::FuncDB, QStringLiteral("TcallmethodclassDB"), RegisterTcallmethodclassDB);
     list.AddOnce(ScriptModuleSlot::FuncMyDialogs, QStringLiteral("TcallmethodclassMyDialogs"), RegisterTcallmethodclassMyDialogs);
     list.AddOnce(ScriptModuleSlot::FuncObjects, QStringLiteral("TcallmethodclassObjects"), RegisterTcallmethodclassObjects);
     list.AddOnce(ScriptModuleSlot::AddToSTD, QStringLiteral("TCallMethodAddToSTD"), RegisterTCallMethodAddToSTD);

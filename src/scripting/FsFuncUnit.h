@@ -20,6 +20,8 @@ void RegisterTcallmethodclassGeneral(ScriptScope &scope);
 void RegisterTcallmethodclassMyDialogs(ScriptScope &scope);
 void RegisterTcallmethodclassObjects(ScriptScope &scope);
 void RegisterTCallMethodAddToSTD(ScriptScope &scope);
+// TcallmethodclassDB: table import and export (category "DB(Drontex)").
+void RegisterTcallmethodclassDB(ScriptScope &scope);
 
 // The system error number the last failed file call of a script left on this thread.
 int &ScriptLastOsError();

@@ -1,6 +1,8 @@
 #include "RegisterShell.h"
 
 #include "EditSchedulerForm.h"
+#include "ImportTableUnit.h"
+#include "KnownForms.h"
 #include "MainVexlagerUnit.h"
 #include "ParamsFramesShell.h"
 #include "RightsGate.h"
@@ -15,6 +17,7 @@
 void RegisterShell()
 {
     RegisterParamProgForm();
+    RegisterKnownForm<TImportTableForm>();
     RegisterShellParamsFrames();
     StartPeriodFuncTimer();
     RegisterActionHandler(QStringLiteral("ActionEditScheduler"), [] { ShowSchedulerEditor(); });

@@ -1,0 +1,146 @@
+// The table import's yardsticks in one run: ReadTableFromParams of a 100,000-row DBF and CSV
+// against bare DbfTable::ReadFile and ReadTXT of the same files (target at most 1.3 x), a
+// 100,000-row copy through the field mapping against a bare append loop of the same values
+// (at most 2 x), and the import of 50,000 rows into a table against a bare prepared insert
+// loop in one transaction (at most 1.3 x). Each is the best of three runs.
+#include "CopyTab2Tab.h"
+#include "DataSetLoading.h"
+#include "DbfTable.h"
+#include "FbBench.h"
+#include "FormatSettings.h"
+#include "ImportTable.h"
+#include "MemDataSet.h"
+#include "ReadTableUnit.h"
+#include "zvDB.h"
+#include "RecordingUiPort.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+namespace {
+constexpr int kRows = 100000, kImportRows = 50000;
+
+double best(const std::function<void()> &f)
+{
+    double b = 1e18;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        b = std::min(b, double(t.nsecsElapsed()) / 1e6);
+    }
+    return b;
+}
+
+void fill(MemDataSet &ds, int rows)
+{
+    ds.GetFieldDefs().Add("CODE", ftString, 10);
+    ds.GetFieldDefs().Add("NAME", ftString, 60);
+    ds.GetFieldDefs().Add("QTY", ftInteger);
+    ds.GetFieldDefs().Add("PRICE", ftFloat);
+    ds.CreateDataSet();
+    for (int i = 0; i < rows; ++i) {
+        ds.Append();
+        ds.Fields(0)->SetAsString(QStringLiteral("C%1").arg(i));
+        ds.Fields(1)->SetAsString(QStringLiteral("Препарат %1 таблетки №%2").arg(i).arg(i % 30));
+        ds.Fields(2)->SetAsInteger(i % 500);
+        ds.Fields(3)->SetAsFloat(10 + (i % 977) * 1.25);
+        ds.Post();
+    }
+}
+
+void report(const char *what, double bare, double ours, double limit)
+{
+    std::printf("%-28s bare %9.1f ms  ours %9.1f ms  ratio %5.2f (target <= %.1f) %s\n", what, bare, ours, ours / bare,
+                limit, ours / bare <= limit ? "ok" : "OVER");
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    SetProcessFormatSettings(RussianFormatSettings());
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    QTemporaryDir dir;
+
+    MemDataSet table;
+    fill(table, kRows);
+    const QString dbf = dir.filePath("big.dbf"), csv = dir.filePath("big.csv");
+    DbfTable::WriteOptions o;
+    o.Level = 3;
+    o.LanguageDriver = 201;
+    DbfTable::WriteFile(dbf, table, o);
+    SaveDatasetToTxt(csv, &table);
+
+    {
+        MemDataSet a, b;
+        const double bare = best([&] { DbfTable::ReadFile(dbf, a); });
+        const double ours = best([&] { ReadTableFromParams(&b, dbf, QString(), QString(), QString(), 10, 1); });
+        report("DBF 100,000 rows", bare, ours, 1.3);
+    }
+    {
+        MemDataSet a, b;
+        const double bare = best([&] { ReadTXT(&a, csv, ";"); });
+        const double ours = best([&] {
+            ReadTableFromParams(&b, csv, QString(), QString(), QString(), 5, 1, 0, false, 0, QString(), false, ";");
+        });
+        report("CSV 100,000 rows", bare, ours, 1.3);
+    }
+    {
+        MemDataSet dst;
+        dst.GetFieldDefs().Add("CODE", ftString, 10);
+        dst.GetFieldDefs().Add("NAME", ftString, 60);
+        dst.GetFieldDefs().Add("QTY", ftInteger);
+        dst.GetFieldDefs().Add("PRICE", ftFloat);
+        dst.CreateDataSet();
+        const double bare = best([&] {
+            dst.EmptyDataSet();
+            for (table.First(); !table.Eof(); table.Next()) {
+                dst.Append();
+                for (int i = 0; i < 4; ++i)
+                    dst.Fields(i)->SetValue(Variant(table.Fields(i)->AsString()));
+                dst.Post();
+            }
+        });
+        SetCopyTab2TabDialog([](TCopyTab2TabModel &m) {
+            m.FindEqual();
+            return true;
+        });
+        const double ours = best([&] { CopyTab2TabSimple(&table, &dst, nullptr, true); });
+        report("copy 100,000 rows", bare, ours, 2.0);
+    }
+    {
+        fbbench::TempDatabase tdb;
+        tdb.Exec("create table IMP (CODE varchar(10), NAME varchar(60), QTY integer, PRICE double precision)");
+        auto db = tdb.Attach();
+        MemDataSet src;
+        fill(src, kImportRows);
+        const double bare = best([&] {
+            tdb.Exec("delete from IMP");
+            fb::Transaction tr(nullptr, db.get());
+            tr.Params = QStringList{"write", "nowait", "rec_version", "read_committed"};
+            fb::Statement q(nullptr, &tr);
+            q.SetSQL("insert into IMP (CODE, NAME, QTY, PRICE) values (:CODE, :NAME, :QTY, :PRICE)");
+            q.Prepare();
+            for (src.First(); !src.Eof(); src.Next()) {
+                for (int i = 0; i < 4; ++i)
+                    q.SetParam(i, src.Fields(i)->Value());
+                q.Execute();
+            }
+            tr.Commit();
+        });
+        const double ours = best([&] {
+            tdb.Exec("delete from IMP");
+            TImportTableModel m(db.get());
+            m.SetSource(src);
+            m.CopyFields("IMP");
+            m.Run({"IMP", false, true, 1000000});
+        });
+        report("import 50,000 rows", bare, ours, 1.3);
+    }
+    return 0;
+}

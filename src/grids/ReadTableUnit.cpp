@@ -1,0 +1,424 @@
+#include "ReadTableUnit.h"
+
+#include "DataSetLoading.h"
+#include "DbfTable.h"
+#include "Encodings.h"
+#include "Exceptions.h"
+#include "IniFile.h"
+#include "MemDataSet.h"
+#include "ParadoxTable.h"
+#include "Tab2TabVariants.h"
+#include "zvDB.h"
+#include "zvFiles.h"
+#include "zvStringUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+
+const QStringList TableDriverCaptions = {
+    QStringLiteral("Универсальный"),
+    QStringLiteral("DB - файлы Paradox (через BDE)"),
+    QStringLiteral("DBF - файлы DBase (через BDE)"),
+    QStringLiteral("DBF - файлы FoxPro (через BDE)"),
+    QStringLiteral("TXT - драйвер текстовых файлов (через BDE)"),
+    QStringLiteral("TXT - текстовый файл с разделителями"),
+    QStringLiteral("DBF - файлы DBase (через ADO)"),
+    QStringLiteral("XLS - файлы Excel (встроенный драйвер)"),
+    QStringLiteral("XLS - файлы Excel (через драйвер OLE-Excel)"),
+    QStringLiteral("XLS - файлы Excel (через драйвер OLE-Excel-построчно)"),
+    QStringLiteral("DBF - файлы DBase (встроенный драйвер)"),
+};
+const QStringList TableDecodeCaptions = {QStringLiteral("ANSI->OEM"), QStringLiteral("Без изменений"),
+                                         QStringLiteral("OEM->ANSI")};
+const QStringList TableDecodeDBFCaptions = {QStringLiteral("Без изменений"), QStringLiteral("ANSI (Windows)"),
+                                            QStringLiteral("OEM (DOS)"), QStringLiteral("Русская Windows (1251)"),
+                                            QStringLiteral("Русская DOS (866)")};
+const QStringList TableFormatCellsCaptions = {QStringLiteral("По-умолчанию для метода"),
+                                              QStringLiteral("Внутреннее представление (не отформатированный вид)"),
+                                              QStringLiteral("Отформатированный вид (как видно на экране)")};
+
+namespace {
+enum RtFileKind { rtDB = 0, rtDBF = 1, rtTXT = 2, rtXLS = 3, rtCSV = 4, rtXML = 5, rtCDS = 6 };
+
+const QString RtCommon = QStringLiteral("common");
+const QString RtXlsTxt = QStringLiteral("xls_txt");
+const QString RtTxt = QStringLiteral("txt");
+const QString RtXls = QStringLiteral("xls");
+
+bool rtIsTableDriver(int d) { return (d >= 1 && d <= 4) || d == 6 || d == 10; }
+bool rtIsDbfDriver(int d) { return d == 2 || d == 3 || d == 6 || d == 10; }
+
+ConversionTypes rtConversionOf(int decode)
+{
+    return decode >= 0 && decode <= 2 ? ConversionTypes(decode) : ConversionTypes::ctNone;
+}
+
+TReadTableDialog &readTableDialogHook()
+{
+    static TReadTableDialog hook;
+    return hook;
+}
+
+void rtCheckBdeText(int driver)
+{
+    if (driver == 4)
+        throw Exception(QStringLiteral("Текстовые таблицы BDE недоступны в этой системе"));
+}
+
+// The table of a table driver, read by our own readers.
+void rtReadDesktopTable(int driver, const QString &file, MemDataSet &out)
+{
+    rtCheckBdeText(driver);
+    if (driver == 1)
+        ParadoxTable::ReadFile(file, out);
+    else
+        DbfTable::ReadFile(file, out);
+}
+
+// The destination of a table driver: the id field, the additional field, then a text field per
+// source field (memo and blob keep their type), names made safe and unique.
+void rtCopyDesktopTable(MemDataSet &src, MemDataSet &dst, const TReadTableParams &p, bool paradox, ScopedWait &wait)
+{
+    const ConversionTypes conv = rtConversionOf(p.Decode);
+    FieldDefs &defs = dst.GetFieldDefs();
+    defs.Clear();
+    QSet<QString> used;
+    auto addName = [&](const QString &name) { used.insert(name.toUpper()); };
+    const bool hasId = !p.IDFieldName.isEmpty();
+    if (hasId) {
+        defs.Add(p.IDFieldName, paradox ? ftAutoInc : ftInteger);
+        addName(p.IDFieldName);
+    }
+    if (!p.DopFieldName.isEmpty()) {
+        defs.Add(p.DopFieldName, ftString, 10);
+        addName(p.DopFieldName);
+    }
+    struct Column
+    {
+        int source;
+        bool text;
+    };
+    std::vector<Column> columns;
+    for (int i = 0; i < src.FieldCount(); ++i) {
+        Field *f = src.Fields(i);
+        QString name = FieldNameFromText(f->FieldName());
+        for (int guard = 0; used.contains(name.toUpper()) && guard < 100000; ++guard)
+            name = NextStr(name, 2, 10, 10, lpONlyDigits);
+        addName(name);
+        name = ConversionString(name, conv);
+        if (f->IsBlobField()) {
+            defs.Add(name, f->DataType());
+            columns.push_back({i, false});
+        } else {
+            defs.Add(name, ftString, f->IsStringField() && f->Size() > 0 ? f->Size() : 100);
+            columns.push_back({i, true});
+        }
+    }
+    dst.CreateDataSet();
+    const int total = src.RecordCount();
+    dst.ReserveRows(size_t(total));
+    wait.SetProgressMax(100);
+    PackedRowBuilder b;
+    const int extra = (hasId ? 1 : 0) + (p.DopFieldName.isEmpty() ? 0 : 1);
+    const int count = extra + int(columns.size());
+    int n = 0;
+    for (src.First(); !src.Eof(); src.Next()) {
+        ++n;
+        const PackedRow *row = src.CurrentStoredRow();
+        b.begin(count);
+        int c = 0;
+        if (hasId)
+            b.setInt32(c++, n);
+        if (!p.DopFieldName.isEmpty())
+            b.setNull(c++);
+        for (const Column &col : columns) {
+            const Variant v = row ? row->at(src.Fields(col.source)->Index()) : src.Fields(col.source)->Value();
+            if (v.isNullOrEmpty())
+                b.setNull(c);
+            else if (!col.text)
+                b.setVariant(c, v);
+            else if (conv == ConversionTypes::ctNone)
+                b.setString(c, v.toString());
+            else
+                b.setString(c, ConversionString(v.toString(), conv));
+            ++c;
+        }
+        dst.AppendPackedRow(b.finish());
+        if (total > 0 && (n % 1024 == 0 || n == total))
+            wait.SetProgress(int(qint64(n) * 100 / total));
+    }
+}
+
+void rtShowMemoLines(MemDataSet *ds)
+{
+    for (Field *f : ds->FieldList())
+        if (f->IsMemoField())
+            f->OnGetText = TClassMemoTExt::TableMemoFieldWithCRGetText;
+}
+} // namespace
+
+int TableDecodeDBFByte(int DecodeDBF)
+{
+    static const int bytes[] = {0, 87, 38, 201, 101};
+    return DecodeDBF >= 0 && DecodeDBF <= 4 ? bytes[DecodeDBF] : 0;
+}
+
+void TReadTableParams::ReadFrom(CustomIniFile &Ini)
+{
+    Driver = Ini.ReadInteger(RtCommon, QStringLiteral("driver"), Driver);
+    Decode = Ini.ReadInteger(RtCommon, QStringLiteral("decode"), Decode);
+    DecodeDBF = Ini.ReadInteger(RtCommon, QStringLiteral("decode_dbf"), DecodeDBF);
+    NoHeader = Ini.ReadBool(RtXlsTxt, QStringLiteral("no_header"), NoHeader);
+    MissRows = Ini.ReadInteger(RtXlsTxt, QStringLiteral("miss_rows"), MissRows);
+    MissRowsToString = Ini.ReadString(RtXlsTxt, QStringLiteral("miss_to_text"), MissRowsToString);
+    StopField = Ini.ReadString(RtXlsTxt, QStringLiteral("stop_field"), StopField);
+    CheckTab = Ini.ReadBool(RtTxt, QStringLiteral("check_tab"), CheckTab);
+    Delimiter = Ini.ReadString(RtTxt, QStringLiteral("delimiter"), Delimiter);
+    NoCSVAlgoritm = Ini.ReadBool(RtTxt, QStringLiteral("no_csv"), NoCSVAlgoritm);
+    NullF = Ini.ReadBool(RtTxt, QStringLiteral("check_null_field"), NullF);
+    NullFNum = Ini.ReadInteger(RtTxt, QStringLiteral("null_field_num"), NullFNum);
+    NoString = Ini.ReadString(RtTxt, QStringLiteral("miss_text"), NoString);
+    const int fc = Ini.ReadInteger(RtXls, QStringLiteral("UseFormatCells"), 0);
+    UseFormatCells = fc >= 0 && fc <= 2 ? TXLSFormatCells(fc) : xfcDefault;
+}
+
+void TReadTableParams::WriteTo(CustomIniFile &Ini) const
+{
+    Ini.WriteString(RtCommon, QStringLiteral("filename"), FileName);
+    Ini.WriteInteger(RtCommon, QStringLiteral("driver"), Driver);
+    Ini.WriteInteger(RtCommon, QStringLiteral("decode"), Decode);
+    Ini.WriteInteger(RtCommon, QStringLiteral("decode_dbf"), DecodeDBF);
+    Ini.WriteBool(RtXlsTxt, QStringLiteral("no_header"), NoHeader);
+    Ini.WriteInteger(RtXlsTxt, QStringLiteral("miss_rows"), MissRows);
+    Ini.WriteString(RtXlsTxt, QStringLiteral("miss_to_text"), MissRowsToString);
+    Ini.WriteString(RtXlsTxt, QStringLiteral("stop_field"), StopField);
+    Ini.WriteBool(RtTxt, QStringLiteral("check_tab"), CheckTab);
+    Ini.WriteString(RtTxt, QStringLiteral("delimiter"), Delimiter);
+    Ini.WriteBool(RtTxt, QStringLiteral("no_csv"), NoCSVAlgoritm);
+    Ini.WriteBool(RtTxt, QStringLiteral("check_null_field"), NullF);
+    Ini.WriteInteger(RtTxt, QStringLiteral("null_field_num"), NullFNum);
+    Ini.WriteString(RtTxt, QStringLiteral("miss_text"), NoString);
+    Ini.WriteInteger(RtXls, QStringLiteral("UseFormatCells"), int(UseFormatCells));
+}
+
+TTableFileCopy::TTableFileCopy(const QString &FileName)
+    : FDir(std::make_unique<QTemporaryDir>(GetTempDir() + QStringLiteral("vex_readtable_XXXXXX")))
+{
+    if (!FDir->isValid())
+        throw EInOutError(QStringLiteral("Не удалось создать временный каталог: ") + FDir->errorString());
+    QFile::setPermissions(FDir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QFileInfo fi(FileName);
+    const QString base = fi.completeBaseName();
+    const QDir src = fi.absoluteDir();
+    for (const QFileInfo &c : src.entryInfoList(QDir::Files)) {
+        if (c.completeBaseName().compare(base, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString to = FDir->filePath(c.fileName());
+        if (!QFile::copy(c.filePath(), to))
+            throw EInOutError(QStringLiteral("Не удалось скопировать файл ") + c.filePath());
+        QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+        if (c.fileName() == fi.fileName())
+            FFile = to;
+    }
+    if (FFile.isEmpty())
+        throw EInOutError(QStringLiteral("Файл ") + FileName + QStringLiteral(" не найден"));
+}
+
+TTableFileCopy::~TTableFileCopy() = default;
+
+QString TTableFileCopy::Folder() const { return FDir->path(); }
+
+int EffectiveTableDriver(int Driver, const QString &FileName)
+{
+    if (Driver != 0)
+        return Driver;
+    switch (GetTableFileType(FileName)) {
+    case rtDBF: return 3;
+    case rtXLS: return 7;
+    default: return 0;
+    }
+}
+
+bool ReadTableFromParams(MemDataSet *pCDS, TReadTableParams p, const QString &StoredVariantName)
+{
+    p.FileName = UnquoteString(p.FileName);
+    if (!QFileInfo(p.FileName).isFile())
+        throw Exception(QStringLiteral("Файл ") + p.FileName + QStringLiteral(" не найден"));
+    if (!StoredVariantName.trimmed().isEmpty()) {
+        MemIniFile ini;
+        if (LoadTab2TabVariant(StoredVariantName, ini))
+            p.ReadFrom(ini);
+    }
+    const int type = GetTableFileType(p.FileName);
+    const int driver = EffectiveTableDriver(p.Driver, p.FileName);
+    rtCheckBdeText(driver);
+    TTableFileCopy copy(p.FileName);
+    ControlsDisabler off(pCDS);
+    pCDS->Close();
+    pCDS->ClearFields();
+    pCDS->GetFieldDefs().Clear();
+    ScopedWait wait(true, nullptr, QStringLiteral("Идет загрузка файла ") + p.FileName, true);
+    const int dbfByte = TableDecodeDBFByte(p.DecodeDBF);
+    if (dbfByte && rtIsDbfDriver(driver))
+        CheckDBFCP(copy.FileName(), quint8(dbfByte), true);
+    const ConversionTypes conv = rtConversionOf(p.Decode);
+    if (rtIsTableDriver(driver)) {
+        MemDataSet table;
+        rtReadDesktopTable(driver, copy.FileName(), table);
+        rtCopyDesktopTable(table, *pCDS, p, driver == 1, wait);
+    } else if (type == rtXML || type == rtCDS) {
+        MemDataSet packet;
+        if (ReadXML(&packet, copy.FileName()))
+            CopyClientDataSetData(&packet, pCDS);
+    } else if (driver == 5) {
+        const QString delimiter = p.CheckTab || p.Delimiter.isEmpty() ? QStringLiteral("\t") : p.Delimiter;
+        ReadTXT(pCDS, copy.FileName(), delimiter, !p.NoHeader, p.NoString, conv, p.NullF, p.NullFNum,
+                p.NoCSVAlgoritm, p.MissRows, p.MissRowsToString, p.StopField);
+    } else if (driver >= 7 && driver <= 9) {
+        ReadXLS(pCDS, copy.FileName(), driver >= 8, !p.NoHeader, p.MissRows, driver == 9, p.MissRowsToString,
+                p.StopField, true, nullptr, false, p.UseFormatCells);
+    }
+    if (pCDS->Active()) {
+        pCDS->First();
+        rtShowMemoLines(pCDS);
+    }
+    return pCDS->Active();
+}
+
+bool ReadTableFromParams(MemDataSet *pCDS, const QString &pFilename, const QString &StoredVariantName,
+                         const QString &pIDFieldName, const QString &pDopFieldName, int pDriver, int pDecode,
+                         int pDecodeDBF, bool pNoHeader, int pMissRows, const QString &pMissRowsToString,
+                         bool pCheckTab, const QString &pDelimiter, bool pNoCSVAlgoritm, bool pNullF, int pNullFNum,
+                         const QString &pNoString, const QString &pStopField, TXLSFormatCells UseFormatCells)
+{
+    TReadTableParams p;
+    p.FileName = pFilename;
+    p.IDFieldName = pIDFieldName;
+    p.DopFieldName = pDopFieldName;
+    p.Driver = pDriver;
+    p.Decode = pDecode;
+    p.DecodeDBF = pDecodeDBF;
+    p.NoHeader = pNoHeader;
+    p.MissRows = pMissRows;
+    p.MissRowsToString = pMissRowsToString;
+    p.CheckTab = pCheckTab;
+    p.Delimiter = pDelimiter;
+    p.NoCSVAlgoritm = pNoCSVAlgoritm;
+    p.NullF = pNullF;
+    p.NullFNum = pNullFNum;
+    p.NoString = pNoString;
+    p.StopField = pStopField;
+    p.UseFormatCells = UseFormatCells;
+    return ReadTableFromParams(pCDS, p, StoredVariantName);
+}
+
+int PreviewDriverForFile(int Driver, const QString &FileName)
+{
+    switch (GetTableFileType(FileName)) {
+    case rtDB: return 1;
+    case rtDBF: return rtIsDbfDriver(Driver) ? Driver : 3;
+    case rtXLS: return Driver == 0 || (Driver >= 7 && Driver <= 9) ? Driver : 7;
+    case rtTXT:
+    case rtCSV: return Driver == 4 || Driver == 5 ? Driver : 5;
+    default: return Driver;
+    }
+}
+
+void SetTextDefaults(TReadTableParams &p)
+{
+    if (GetTableFileType(p.FileName) == rtCSV) {
+        p.Delimiter = QStringLiteral(";");
+        p.CheckTab = false;
+        p.NoHeader = false;
+        p.NoString.clear();
+        p.NullFNum = 0;
+        p.NullF = false;
+        p.NoCSVAlgoritm = false;
+    } else {
+        p.CheckTab = true;
+        p.Delimiter.clear();
+    }
+}
+
+QString PreviewDelimiters(const QString &Preview)
+{
+    QString out;
+    for (const QChar c : Preview)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\r') && c != QLatin1Char('\n') && !c.isLetterOrNumber() &&
+            !out.contains(c))
+            out += c;
+    return out;
+}
+
+QString ReadTablePreview(const TReadTableParams &p)
+{
+    const QString file = UnquoteString(p.FileName);
+    TTableFileCopy copy(file);
+    const int type = GetTableFileType(file);
+    const int driver = p.Driver;
+    const ConversionTypes conv = rtConversionOf(p.Decode);
+    const int dbfByte = TableDecodeDBFByte(p.DecodeDBF);
+    if (dbfByte && rtIsDbfDriver(driver))
+        CheckDBFCP(copy.FileName(), quint8(dbfByte), true);
+    QStringList lines;
+    if (rtIsTableDriver(driver) || type == rtXML || type == rtCDS) {
+        MemDataSet table;
+        if (rtIsTableDriver(driver))
+            rtReadDesktopTable(driver, copy.FileName(), table);
+        else
+            table.LoadFromFile(copy.FileName());
+        QString header;
+        for (Field *f : table.FieldList())
+            header += QStringLiteral("  ") + ConversionString(f->FieldName(), conv);
+        lines << header;
+        int n = 0;
+        for (table.First(); !table.Eof() && n < 11; table.Next(), ++n) {
+            QString line;
+            for (Field *f : table.FieldList())
+                line += QStringLiteral("  ") + ConversionString(f->AsString(), conv);
+            lines << line;
+        }
+    } else if (driver == 5) {
+        StringList all;
+        all.LoadFromFile(copy.FileName());
+        for (int i = 0; i < all.Count() && i < 10; ++i)
+            lines << ConversionString(all[i], conv);
+    } else if ((driver >= 7 && driver <= 9) || (driver == 0 && type == rtXLS)) {
+        MemDataSet sheet;
+        ReadXLS(&sheet, copy.FileName(), false, false, -1, false, QString(), QString(), false, nullptr, false,
+                p.UseFormatCells == xfcNoFormat ? xfcNoFormat : xfcFormat);
+        const QString pad = p.UseFormatCells == xfcNoFormat ? QStringLiteral(" ") : QStringLiteral("  ");
+        int n = 0;
+        for (sheet.First(); sheet.Active() && !sheet.Eof() && n < 20; sheet.Next(), ++n) {
+            QString line;
+            for (Field *f : sheet.FieldList())
+                line += pad + f->AsString();
+            lines << line;
+        }
+    }
+    return lines.join(QLatin1Char('\r'));
+}
+
+void SetReadTableDialog(TReadTableDialog Dialog) { readTableDialogHook() = std::move(Dialog); }
+
+bool ReadTable(MemDataSet *CDS, const QString &FileName, const QString &IDFieldName, const QString &DopFieldName,
+               const QString &SessionVarName, QString &StoredVariantName)
+{
+    const auto &hook = readTableDialogHook();
+    if (!hook || !CDS)
+        return false;
+    TReadTableRequest r{CDS, FileName, IDFieldName, DopFieldName, SessionVarName, StoredVariantName};
+    if (!hook(r))
+        return false;
+    StoredVariantName = r.StoredVariantName;
+    return CDS->Active();
+}
+
+bool ReadTableToMemTable(MemDataSet *Table, const QString &FileName, const QString &IDFieldName,
+                         const QString &DopFieldName, const QString &SessionVarName, QString &VariantName)
+{
+    return ReadTable(Table, FileName, IDFieldName, DopFieldName, SessionVarName, VariantName);
+}

@@ -1,0 +1,117 @@
+#pragma once
+// Reading a table file of almost any kind (Paradox, dBase or FoxPro DBF, delimited text, Excel
+// workbooks, data-packet files in XML or binary form) into an in-memory dataset, from explicit
+// parameters or from a saved variant (Tab2TabVariants.h).
+//
+// Every load works on a private copy: the file and every file of its folder with the same base
+// name (memo, index and schema files) are copied into a new unique temporary folder readable
+// only by its owner, which is removed on every path; the source file is never changed (the DBF
+// header correction is written into the copy).
+//
+// Drivers keep their numbers and captions (stored variants name them): 0 by file type (DBF 3,
+// Excel 7, data packets read as such, anything else nothing), 1 Paradox, 2, 3, 6 and 10 DBF
+// (all read by our own DBF reader), 4 refused with "Текстовые таблицы BDE недоступны в этой
+// системе", 5 delimited text, 7, 8 and 9 Excel (8 and 9 read by the built-in reader with its
+// warning). Errors: "Файл <name> не найден".
+#include "SpreadsheetLoading.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class CustomIniFile;
+class MemDataSet;
+class StringList;
+class QTemporaryDir;
+
+// The driver captions by number, the decode and DBF-correction choices, the cell-format choices.
+extern const QStringList TableDriverCaptions;
+extern const QStringList TableDecodeCaptions;
+extern const QStringList TableDecodeDBFCaptions;
+extern const QStringList TableFormatCellsCaptions;
+// The language-driver byte of each DBF-correction choice (0: none).
+int TableDecodeDBFByte(int DecodeDBF);
+
+// Every parameter of a load, as the dialog and the variant file hold them.
+struct TReadTableParams
+{
+    QString FileName;
+    QString IDFieldName, DopFieldName;
+    int Driver = 0;
+    int Decode = 1;
+    int DecodeDBF = 0;
+    bool NoHeader = false;
+    int MissRows = 0;
+    QString MissRowsToString;
+    bool CheckTab = false;
+    QString Delimiter;
+    bool NoCSVAlgoritm = false;
+    bool NullF = false;
+    int NullFNum = 0;
+    QString NoString;
+    QString StopField;
+    TXLSFormatCells UseFormatCells = xfcDefault;
+
+    // The variant keys (sections common, xls_txt, txt, xls); a missing key keeps the value,
+    // UseFormatCells defaults to 0.
+    void ReadFrom(CustomIniFile &Ini);
+    void WriteTo(CustomIniFile &Ini) const;
+};
+
+// A private copy of a table file with its companions; the folder goes with the object.
+class TTableFileCopy
+{
+public:
+    explicit TTableFileCopy(const QString &FileName);
+    ~TTableFileCopy();
+    TTableFileCopy(const TTableFileCopy &) = delete;
+    TTableFileCopy &operator=(const TTableFileCopy &) = delete;
+    // The copy of the file.
+    QString FileName() const { return FFile; }
+    QString Folder() const;
+
+private:
+    std::unique_ptr<QTemporaryDir> FDir;
+    QString FFile;
+};
+
+// The driver after the rule of driver 0 (DBF 3, Excel 7).
+int EffectiveTableDriver(int Driver, const QString &FileName);
+
+// Loads without a dialog; true when the destination is open afterwards. A named variant that
+// exists replaces the parameters with its keys.
+bool ReadTableFromParams(MemDataSet *pCDS, const QString &pFilename, const QString &StoredVariantName,
+                         const QString &pIDFieldName = QString(), const QString &pDopFieldName = QString(),
+                         int pDriver = 0, int pDecode = 0, int pDecodeDBF = 0, bool pNoHeader = false, int pMissRows = 0,
+                         const QString &pMissRowsToString = QString(), bool pCheckTab = false,
+                         const QString &pDelimiter = QString(), bool pNoCSVAlgoritm = false, bool pNullF = false,
+                         int pNullFNum = 0, const QString &pNoString = QString(), const QString &pStopField = QString(),
+                         TXLSFormatCells UseFormatCells = xfcDefault);
+bool ReadTableFromParams(MemDataSet *pCDS, TReadTableParams Params, const QString &StoredVariantName = QString());
+
+// The dialog's rules: the driver that follows a newly chosen file; the text settings of driver 5
+// for a file (CSV: ";" with a header and quote decoding; other files: tab); the delimiter list
+// of a preview (every character that is neither a space nor a letter or digit, once each).
+int PreviewDriverForFile(int Driver, const QString &FileName);
+void SetTextDefaults(TReadTableParams &Params);
+QString PreviewDelimiters(const QString &Preview);
+// The preview text of a file for the dialog (see the header of the dialog).
+QString ReadTablePreview(const TReadTableParams &Params);
+
+// The dialog "Прием файла": true when the user accepted a loaded table, which is then copied
+// into CDS; StoredVariantName returns the variant box's text. The window library installs it.
+struct TReadTableRequest
+{
+    MemDataSet *CDS = nullptr;
+    QString FileName, IDFieldName, DopFieldName, SessionVarName;
+    QString StoredVariantName;
+};
+using TReadTableDialog = std::function<bool(TReadTableRequest &Request)>;
+void SetReadTableDialog(TReadTableDialog Dialog);
+bool ReadTable(MemDataSet *CDS, const QString &FileName, const QString &IDFieldName, const QString &DopFieldName,
+               const QString &SessionVarName, QString &StoredVariantName);
+// ReadTable into the given dataset (in place of a temporary desktop table: nothing is written
+// to disk); true when it holds the loaded table.
+bool ReadTableToMemTable(MemDataSet *Table, const QString &FileName, const QString &IDFieldName,
+                         const QString &DopFieldName, const QString &SessionVarName, QString &VariantName);

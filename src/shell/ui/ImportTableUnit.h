@@ -1,0 +1,63 @@
+#pragma once
+// The administrator's import window "Импорт данных из внешних источников" (TImportTableForm):
+// a table file read by the table reader is copied field by field into a database table.
+#include "DataSource.h"
+#include "ImportTable.h"
+
+#include <QWidget>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class QTabWidget;
+class QToolButton;
+class TzvDBGrid;
+class TzvFormSaver;
+
+class TImportTableForm : public QWidget
+{
+    Q_OBJECT
+public:
+    // db: the main connection (the data module's when none is given).
+    explicit TImportTableForm(QWidget *parent = nullptr, fb::Database *db = nullptr);
+    ~TImportTableForm() override;
+
+    TImportTableModel &Model() { return *FModel; }
+
+    QComboBox *EditTableName;
+    QCheckBox *CheckClearBefore, *CheckAutoCommit;
+    QSpinBox *EditFlushRECCount;
+    QLabel *LabFlushRecCount, *Status, *LabRecNo;
+    QPushButton *BtnRead, *BtnCopyFields, *btnClear, *BtnGo, *BtnCommitALL, *BtnRollback;
+    QTabWidget *Pages;
+    QTableWidget *Grid;
+    TzvDBGrid *GridFrom;
+    QLineEdit *EditFilter;
+    QToolButton *SpeedButton1;
+    QPlainTextEdit *LogText;
+    // The pick list of "Копировать в поле".
+    QStringList ToNamePickList;
+
+    // Takes a loaded table as the source (what "Из файла.." does after the reader).
+    void LoadSource(MemDataSet &Loaded, const QString &Name);
+    void RefreshFields();
+
+private:
+    std::unique_ptr<TImportTableModel> FModel;
+    DataSource FFromSource;
+    TzvFormSaver *FSaver;
+    int FShownLines = 0;
+    void readFromFile();
+    void tableChanged();
+    void copyFields();
+    void go();
+    void commitOrRollback(bool commit);
+    void updateButtons();
+    void updateRecNo();
+};

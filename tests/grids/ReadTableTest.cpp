@@ -1,0 +1,284 @@
+// Reading outside table files into in-memory datasets from parameters or saved variants.
+#include "Codepage.h"
+#include "DbfTable.h"
+#include "Exceptions.h"
+#include "IniFile.h"
+#include "MemDataSet.h"
+#include "ReadTableUnit.h"
+#include "RecordingPortTest.h"
+#include "Tab2TabVariants.h"
+#include "TestFiles.h"
+#include "PrivateProgramFolder.h"
+#include "zvDB.h"
+#include "zvStringUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+extern "C" {
+#include <paradox.h>
+}
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A table of text and numbers written as a DBF of the given header and language driver.
+void rtWriteDbf(const QString &path, const QStringList &names, const std::vector<QStringList> &rows, bool foxPro = false,
+                int languageDriver = 201)
+{
+    MemDataSet src;
+    for (const QString &n : names)
+        src.GetFieldDefs().Add(n, ftString, 20);
+    src.CreateDataSet();
+    for (const QStringList &r : rows) {
+        src.Append();
+        for (int i = 0; i < r.size(); ++i)
+            src.Fields(i)->SetAsString(r[i]);
+        src.Post();
+    }
+    DbfTable::WriteOptions o;
+    o.Level = 3;
+    o.FoxPro = foxPro;
+    o.LanguageDriver = languageDriver;
+    DbfTable::WriteFile(path, src, o);
+}
+
+void rtWriteParadox(const QString &path)
+{
+    PX_boot();
+    pxdoc_t *doc = PX_new();
+    auto *fields = static_cast<pxfield_t *>(std::malloc(2 * sizeof(pxfield_t)));
+    fields[0] = {strdup("name"), pxfAlpha, 20, 0};
+    fields[1] = {strdup("kol"), pxfNumber, 8, 0};
+    ASSERT_GE(PX_create_file(doc, fields, 2, QFile::encodeName(path).constData(), pxfFileTypNonIndexDB), 0);
+    for (int i = 0; i < 2; ++i) {
+        std::vector<char> rec(28, 0);
+        QByteArray name = Codepage::fromUnicode(QStringLiteral("Строка %1").arg(i + 1), Codepage::Cp1251);
+        PX_put_data_alpha(doc, rec.data(), 20, name.data());
+        PX_put_data_double(doc, rec.data() + 20, 8, 5.0 + i);
+        PX_put_record(doc, rec.data());
+    }
+    PX_close(doc);
+    PX_delete(doc);
+}
+
+void rtWriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QStringList rtNames(DataSet &ds)
+{
+    QStringList out;
+    for (Field *f : ds.FieldList())
+        out << f->FieldName();
+    return out;
+}
+
+QStringList rtColumn(DataSet &ds, const QString &field)
+{
+    QStringList out;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        out << ds.FieldByName(field)->AsString();
+    return out;
+}
+
+} // namespace
+
+class grids_ReadTable : public RecordingPortTest
+{
+protected:
+    QTemporaryDir tmp; // the system temporary folder during the test
+    QByteArray savedTmp;
+    void SetUp() override
+    {
+        RecordingPortTest::SetUp();
+        UsePrivateProgramFolder();
+        savedTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    }
+    void TearDown() override
+    {
+        // no private copy is left behind, whatever the case did
+        EXPECT_TRUE(QDir(tmp.path()).entryList({QStringLiteral("vex_readtable_*")}, QDir::AllEntries).isEmpty());
+        qputenv("TMPDIR", savedTmp);
+        RecordingPortTest::TearDown();
+    }
+    QString file(const QString &name) const { return dir.filePath(name); }
+};
+
+TEST_F(grids_ReadTable, DesktopTablesGetTheIdTheExtraFieldAndTextFields)
+{
+    struct Case
+    {
+        const char *name;
+        bool foxPro;
+        int language;
+        int driver;
+    };
+    const Case cases[] = {{"d3_1251.dbf", false, 201, 0}, {"fox_866.dbf", true, 101, 3}, {"d3_866.DBF", false, 101, 10},
+                          {"ado.dbf", false, 201, 6}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        rtWriteDbf(file(c.name), {"NAME", "KOL"}, {{"Анальгин", "3"}, {"Бинт", "4"}, {"Йод", ""}}, c.foxPro, c.language);
+        MemDataSet ds;
+        ASSERT_TRUE(ReadTableFromParams(&ds, file(c.name), QString(), "ID", "DOP", c.driver, 1));
+        EXPECT_EQ(rtNames(ds), (QStringList{"ID", "DOP", "NAME", "KOL"}));
+        EXPECT_EQ(rtColumn(ds, "ID"), (QStringList{"1", "2", "3"}));
+        EXPECT_EQ(rtColumn(ds, "NAME"), (QStringList{"Анальгин", "Бинт", "Йод"}));
+        EXPECT_TRUE(ds.FieldByName("KOL")->IsStringField());
+        EXPECT_EQ(ds.FieldByName("DOP")->Size(), 10);
+    }
+
+    rtWriteParadox(file("p.db"));
+    MemDataSet px;
+    ASSERT_TRUE(ReadTableFromParams(&px, file("p.db"), QString(), QString(), QString(), 1, 1));
+    EXPECT_EQ(rtColumn(px, "name"), (QStringList{"Строка 1", "Строка 2"}));
+    EXPECT_TRUE(px.FieldByName("kol")->IsStringField());
+    EXPECT_EQ(px.FieldByName("kol")->Size(), 100);
+}
+
+TEST_F(grids_ReadTable, NamesEqualAfterConversionGetTheNextName)
+{
+    rtWriteDbf(file("twins.dbf"), {"A-B", "A_B"}, {{"1", "2"}});
+    MemDataSet ds;
+    ASSERT_TRUE(ReadTableFromParams(&ds, file("twins.dbf"), QString(), QString(), QString(), 0, 1));
+    const QStringList names = rtNames(ds);
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(names[0], "A_B");
+    EXPECT_EQ(names[1], NextStr("A_B", 2, 10, 10, lpONlyDigits));
+    EXPECT_EQ(rtColumn(ds, names[1]), QStringList{"2"});
+}
+
+TEST_F(grids_ReadTable, TextExcelAndPacketFiles)
+{
+    rtWriteBytes(file("list.csv"), Codepage::fromUnicode(QStringLiteral("КОД;ИМЯ\r\n1;\"Аспирин; табл\"\r\n2;Бинт\r\n"), Codepage::Cp1251));
+    MemDataSet csv;
+    ASSERT_TRUE(ReadTableFromParams(&csv, file("list.csv"), QString(), QString(), QString(), 5, 1, 0, false, 0, QString(),
+                                    false, ";"));
+    EXPECT_EQ(rtColumn(csv, "ИМЯ"), (QStringList{"Аспирин; табл", "Бинт"}));
+
+    // driver 0 reads nothing from a text file
+    rtWriteBytes(file("plain.TXT"), "A\tB\r\n1\t2\r\n");
+    MemDataSet none;
+    EXPECT_FALSE(ReadTableFromParams(&none, file("plain.TXT"), QString()));
+    EXPECT_FALSE(none.Active());
+
+    // data packets by driver 0, in XML and binary form
+    MemDataSet packet;
+    packet.GetFieldDefs().Add("N", ftInteger);
+    packet.CreateDataSet();
+    packet.Append();
+    packet.FieldByName("N")->SetAsInteger(7);
+    packet.Post();
+    packet.SaveToFile(file("p.xml"), PacketFormat::Xml);
+    packet.SaveToFile(file("p.cds"), PacketFormat::Binary);
+    for (const char *name : {"p.xml", "p.cds"}) {
+        SCOPED_TRACE(name);
+        MemDataSet ds;
+        ASSERT_TRUE(ReadTableFromParams(&ds, file(name), QString()));
+        EXPECT_EQ(rtColumn(ds, "N"), QStringList{"7"});
+    }
+
+    // a workbook by driver 0 (the built-in reader)
+    SaveDatasetToExcel(file("book.xlsx"), &packet);
+    MemDataSet book;
+    ASSERT_TRUE(ReadTableFromParams(&book, file("book.xlsx"), QString()));
+    EXPECT_EQ(rtColumn(book, "N"), QStringList{"7"});
+}
+
+TEST_F(grids_ReadTable, AVariantOverridesTheCallersParameters)
+{
+    MemDataSet packet;
+    packet.GetFieldDefs().Add("N", ftInteger);
+    packet.CreateDataSet();
+    packet.Append();
+    packet.FieldByName("N")->SetAsInteger(1);
+    packet.Post();
+    SaveDatasetToExcel(file("book.xlsx"), &packet);
+    MemIniFile ini;
+    ini.WriteInteger("common", "driver", 8);
+    SaveTab2TabVariant("xl8", Tab2TabPlace::Local, ini);
+
+    MemDataSet ds;
+    port->Clear();
+    ASSERT_TRUE(ReadTableFromParams(&ds, file("book.xlsx"), "xl8", QString(), QString(), 7));
+    bool warned = false;
+    for (const UiRecord &r : port->Records())
+        warned = warned || r.Text.contains(QStringLiteral("Microsoft Excel недоступен"));
+    EXPECT_TRUE(warned);
+    // the same call without the variant shows no warning
+    port->Clear();
+    ASSERT_TRUE(ReadTableFromParams(&ds, file("book.xlsx"), QString(), QString(), QString(), 7));
+    for (const UiRecord &r : port->Records())
+        EXPECT_FALSE(r.Text.contains(QStringLiteral("Microsoft Excel недоступен")));
+    DeleteTab2TabVariant("xl8");
+}
+
+TEST_F(grids_ReadTable, TheHeaderCorrectionChangesOnlyTheCopy)
+{
+    rtWriteDbf(file("cp.dbf"), {"NAME"}, {{"Йод"}}, false, 201);
+    QFile f(file("cp.dbf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    MemDataSet ds;
+    // 4 is "Русская DOS (866)": the copy is read as CP866 and the source keeps its bytes
+    ASSERT_TRUE(ReadTableFromParams(&ds, file("cp.dbf"), QString(), QString(), QString(), 3, 1, 4));
+    EXPECT_NE(rtColumn(ds, "NAME"), QStringList{"Йод"});
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(grids_ReadTable, RefusalsAndMissingFiles)
+{
+    rtWriteBytes(file("t.txt"), "A\r\n");
+    MemDataSet ds;
+    try {
+        ReadTableFromParams(&ds, file("t.txt"), QString(), QString(), QString(), 4);
+        ADD_FAILURE() << "driver 4 read";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Текстовые таблицы BDE недоступны в этой системе"));
+    }
+    try {
+        ReadTableFromParams(&ds, file("x.dbf"), QString());
+        ADD_FAILURE() << "a missing file read";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Файл ") + file("x.dbf") + QStringLiteral(" не найден"));
+    }
+    EXPECT_THROW(ReadTableFromParams(&ds, file("t.txt"), "..\\x"), Exception);
+}
+
+TEST_F(grids_ReadTable, TheDialogRulesFollowTheFile)
+{
+    struct Case
+    {
+        int driver;
+        const char *file;
+        int expected;
+    };
+    const Case cases[] = {{0, "a.csv", 5}, {4, "a.txt", 4}, {2, "a.dbf", 2}, {0, "a.dbf", 3}, {8, "a.xlsx", 8},
+                          {3, "a.xls", 7}, {5, "a.db", 1},  {7, "a.cds", 7}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(PreviewDriverForFile(c.driver, c.file), c.expected);
+    }
+    TReadTableParams p;
+    p.FileName = "x.csv";
+    p.CheckTab = true;
+    p.NoHeader = true;
+    p.NullF = true;
+    SetTextDefaults(p);
+    EXPECT_EQ(p.Delimiter, ";");
+    EXPECT_FALSE(p.CheckTab);
+    EXPECT_FALSE(p.NoHeader);
+    EXPECT_FALSE(p.NullF);
+    p.FileName = "x.txt";
+    SetTextDefaults(p);
+    EXPECT_TRUE(p.CheckTab);
+    EXPECT_TRUE(p.Delimiter.isEmpty());
+    EXPECT_EQ(PreviewDelimiters("a;b, c\t1;2"), QString(";,\t"));
+}

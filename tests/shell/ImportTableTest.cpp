@@ -1,0 +1,209 @@
+// The import of an outside table into a database table: mapping, auto-commit, the log.
+#include "Exceptions.h"
+#include "FibHelpers.h"
+#include "FormatSettings.h"
+#include "ImportTable.h"
+#include "RecordingUiPort.h"
+#include "TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const char *const ImpTable = "T2_IMPORT";
+
+// The source: NAME and QTY text fields; a row with an empty NAME has it null.
+void impSource(MemDataSet &ds, int rows, const std::function<bool(int)> &nullName = {})
+{
+    ds.GetFieldDefs().Add("NAME", ftString, 20);
+    ds.GetFieldDefs().Add("QTY", ftString, 10);
+    ds.CreateDataSet();
+    for (int i = 1; i <= rows; ++i) {
+        ds.Append();
+        if (!nullName || !nullName(i))
+            ds.FieldByName("NAME")->SetAsString(QStringLiteral("Товар %1").arg(i));
+        if (i % 7)
+            ds.FieldByName("QTY")->SetAsString(QString::number(i));
+        ds.Post();
+    }
+}
+} // namespace
+
+class shell_ImportTable : public DbTest
+{
+protected:
+    std::shared_ptr<TRecordingUiPort> port;
+    std::shared_ptr<IUiPort> oldPort;
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        SetProcessFormatSettings(RussianFormatSettings());
+        port = std::make_shared<TRecordingUiPort>();
+        oldPort = SetUiPort(port);
+        fib::FibExecSQLDB("create table T2_IMPORT (NAME varchar(20) not null, QTY integer, \"Note\" varchar(10))", {}, db());
+    }
+    void TearDown() override
+    {
+        SetUiPort(oldPort);
+        DbTest::TearDown();
+    }
+    int committed(const QString &where = QString())
+    {
+        return fib::FIBQueryValueDB("select count(*) from T2_IMPORT" + where, {}, Other()).toInt();
+    }
+    // The model with a source of rows and NAME, QTY mapped.
+    std::unique_ptr<TImportTableModel> model(int rows, const std::function<bool(int)> &nullName = {})
+    {
+        auto m = std::make_unique<TImportTableModel>(db());
+        m->Now = [] { return 45000.5; };
+        MemDataSet src;
+        impSource(src, rows, nullName);
+        m->SetSource(src);
+        m->CopyFields(ImpTable);
+        return m;
+    }
+};
+
+TEST_F(shell_ImportTable, TablesAndColumnsComeFromTheMetadata)
+{
+    TImportTableModel m(db());
+    EXPECT_TRUE(m.UserTables().contains("T2_IMPORT"));
+    EXPECT_FALSE(m.UserTables().contains("RDB$RELATIONS"));
+    EXPECT_EQ(m.TableColumns("t2_import"), (QStringList{"NAME", "QTY", "Note"}));
+    EXPECT_THROW(m.TableColumns("RDB$RELATIONS"), Exception);
+    EXPECT_THROW(m.TableColumns("T2_IMPORT; drop table T2_IMPORT"), Exception);
+}
+
+TEST_F(shell_ImportTable, AutoCommitCommitsBeforeEveryNthRowAndAtTheEnd)
+{
+    struct Case
+    {
+        int rows, flush;
+        std::vector<std::pair<QString, int>> seen; // committed rows when a row's line is logged
+    };
+    const Case cases[] = {{2500, 1000, {{"1000 - (", 0}, {"1001 - (", 999}, {"2001 - (", 1999}}},
+                          {3, 0, {{"2 - (", 0}, {"3 - (", 1}}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.flush);
+        fib::FibExecSQLDB("delete from T2_IMPORT", {}, db());
+        auto m = model(c.rows);
+        std::map<QString, int> counts;
+        m->OnLog = [&] {
+            const QString line = m->Log.last().section(QStringLiteral(" : "), 1);
+            for (const auto &s : c.seen)
+                if (line.startsWith(s.first) && !counts.count(s.first))
+                    counts[s.first] = committed();
+        };
+        ASSERT_TRUE(m->Run({ImpTable, false, true, c.flush}));
+        for (const auto &s : c.seen)
+            EXPECT_EQ(counts[s.first], s.second) << s.first.toStdString();
+        EXPECT_FALSE(m->Pending());
+        EXPECT_EQ(committed(), c.rows);
+    }
+    // a null source value arrives as NULL, not as an empty text
+    EXPECT_EQ(committed(" where QTY is null"), 0);
+    fib::FibExecSQLDB("delete from T2_IMPORT", {}, db());
+    auto m = model(14);
+    ASSERT_TRUE(m->Run({ImpTable, false, true, 5}));
+    EXPECT_EQ(committed(" where QTY is null"), 2);
+}
+
+TEST_F(shell_ImportTable, AFailingRowIsLoggedAndTheOthersGoIn)
+{
+    auto m = model(5, [](int i) { return i == 3; });
+    ASSERT_TRUE(m->Run({ImpTable, false, true, 1000}));
+    int errors = 0, ok = 0;
+    for (const QString &l : m->Log) {
+        errors += l.contains(QStringLiteral(" : ERROR: "));
+        ok += l.endsWith(QStringLiteral("  -Ок"));
+    }
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(ok, 4);
+    EXPECT_EQ(committed(), 4);
+    EXPECT_TRUE(m->Log.first().endsWith(QStringLiteral(" : Старт")));
+    EXPECT_TRUE(m->Log.last().endsWith(QStringLiteral(" : Финиш")));
+    EXPECT_TRUE(m->Log.contains(QStringLiteral("15.03.2023 12:00:00 : 1 - (Товар 1,1)  -Ок")));
+}
+
+TEST_F(shell_ImportTable, WithoutAutoCommitRowsWaitForCommitOrRollback)
+{
+    for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit);
+        auto m = model(10);
+        ASSERT_TRUE(m->Run({ImpTable, false, false, 3}));
+        EXPECT_TRUE(m->Pending());
+        EXPECT_EQ(committed(), 0);
+        commit ? m->Commit() : m->Rollback();
+        EXPECT_FALSE(m->Pending());
+        EXPECT_EQ(committed(), commit ? 10 : 0);
+    }
+    // the clearing runs first and is logged
+    auto m = model(2);
+    ASSERT_TRUE(m->Run({ImpTable, true, true, 100}));
+    EXPECT_EQ(committed(), 2);
+    EXPECT_TRUE(m->Log.contains(QStringLiteral("15.03.2023 12:00:00 :  delete from \"T2_IMPORT\"  -Ок")));
+    // pending rows are rolled back when the model goes (the window closes)
+    m = model(4);
+    ASSERT_TRUE(m->Run({ImpTable, false, false, 100}));
+    m.reset();
+    EXPECT_EQ(committed(), 2);
+    CloseAll();
+    EXPECT_TRUE(testdb::Isql(path(), "select count(*) from T2_IMPORT;").contains(QStringLiteral("2")));
+}
+
+TEST_F(shell_ImportTable, NothingMappedAndForgedColumnsAreRefused)
+{
+    auto m = model(3);
+    m->ClearMap();
+    EXPECT_FALSE(m->Run({ImpTable, false, true, 100}));
+    ASSERT_EQ(port->Records(UiRecord::Message).size(), 1);
+    EXPECT_EQ(port->Records(UiRecord::Message)[0].Text, QStringLiteral("Не указаны поля для переноса"));
+
+    MemDataSet &map = m->Fields();
+    map.First();
+    map.Edit();
+    map.FieldByName("ToName")->SetAsString("QTY) values (1); delete from T2_IMPORT; --");
+    map.Post();
+    EXPECT_THROW(m->Run({ImpTable, false, true, 100}), Exception);
+    EXPECT_THROW(m->Run({"T2_IMPORT\" --", false, true, 100}), Exception);
+    EXPECT_EQ(committed(), 0);
+    // a quoted mixed-case column takes a parameter of its own name
+    map.Edit();
+    map.FieldByName("ToName")->SetAsString("Note");
+    map.Post();
+    map.Last();
+    map.Edit();
+    map.FieldByName("ToName")->SetAsString("NAME");
+    map.Post();
+    ASSERT_TRUE(m->Run({ImpTable, false, true, 100}));
+    EXPECT_EQ(committed(" where \"Note\" starting 'Товар'"), 3);
+}
+
+TEST_F(shell_ImportTable, TheSourceFilter)
+{
+    auto m = model(12);
+    struct Case
+    {
+        const char *filter;
+        int rows;
+    };
+    const Case cases[] = {{"", 12},
+                          {"NAME = 'товар 1*'", 4},
+                          {"NAME = 'Товар 2' or NAME = 'Товар 3'", 2},
+                          {"QTY >= '10' and NAME <> 'Товар 11'", 2},
+                          {"[QTY] < '3'", 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.filter);
+        m->SetFilter(QString::fromUtf8(c.filter));
+        EXPECT_EQ(m->Source().RecordCount(), c.rows);
+    }
+    for (const char *bad : {"NAME = Товар", "NOFIELD = 'x'", "NAME = 'x' xor QTY = '1'"}) {
+        SCOPED_TRACE(bad);
+        try {
+            m->SetFilter(QString::fromUtf8(bad));
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Неверный фильтр: ") + QString::fromUtf8(bad));
+        }
+        EXPECT_EQ(m->Source().RecordCount(), 12);
+    }
+}
