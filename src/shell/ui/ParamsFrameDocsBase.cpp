@@ -174,7 +174,7 @@ void TParamsFrameDocsBase::BindReason(TParamsRefEdit *C, const TParamsAccess<QSt
                 try {
                     C->LocateByField(QStringLiteral("ID"), stored);
                     return;
-                } catch (const Exception &) {
+                } catch (const std::exception &) {
                     // an older value holding the reason's code: found by code below
                 }
             }

@@ -9,7 +9,8 @@
 TParamsFrameDocsInvoicesOutPrices::TParamsFrameDocsInvoicesOutPrices(QWidget *Owner) : TParamsFrameDocsBase(Owner)
 {
     setObjectName(QStringLiteral("ParamsFrameDocsInvoicesOutPrices"));
-    FOpenDialog = new QFileDialog(this, QStringLiteral("Укажите файл:"));
+    // Owned by the page but no child of it: the dialog's own fields are not the page's controls.
+    FOpenDialog = new QFileDialog(nullptr, QStringLiteral("Укажите файл:"));
     FOpenDialog->setObjectName(QStringLiteral("OpenDialog"));
     FOpenDialog->setOption(QFileDialog::DontUseNativeDialog);
     FOpenDialog->setFileMode(QFileDialog::ExistingFile);
@@ -28,6 +29,8 @@ TParamsFrameDocsInvoicesOutPrices::TParamsFrameDocsInvoicesOutPrices(QWidget *Ow
                            true),
              PARAMS_DB(ConfirmSmallPercentInOutInvoice));
 }
+
+TParamsFrameDocsInvoicesOutPrices::~TParamsFrameDocsInvoicesOutPrices() { delete FOpenDialog; }
 
 void TParamsFrameDocsInvoicesOutPrices::GridPricesOutScriptsEditButtonClick(QObject *Sender)
 {

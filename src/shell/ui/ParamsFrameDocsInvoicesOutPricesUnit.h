@@ -10,6 +10,7 @@ class TParamsFrameDocsInvoicesOutPrices : public TParamsFrameDocsBase
     Q_OBJECT
 public:
     explicit TParamsFrameDocsInvoicesOutPrices(QWidget *Owner);
+    ~TParamsFrameDocsInvoicesOutPrices() override;
     // The ellipsis button of the pricing grid: acts only on the value column (a grid without
     // rows has no selected cell and counts as on it). The dialog
     // starts at the current row's file; Cancel changes nothing; OK sets the file on the

@@ -19,6 +19,7 @@
 #include "TestDirs.h"
 
 #include <QFileDialog>
+#include <algorithm>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -280,6 +281,17 @@ TEST_F(shell_ParamsPages, MultipriceSwitchIsWhatTheStartUpReads)
     EXPECT_TRUE(TMyDBIniFile(Other()).ReadBool(u"RTL"_s, u"PreqReady"_s, false));
 }
 
+TEST_F(shell_ParamsPages, ShortageScriptShowsTheWorkstationsUntilSaved)
+{
+    const QString section = u"integration"_s, key = u"integrationExtdefectscript"_s;
+    DM()->Ini()->DeleteKey(section, key);
+    GetAppIniFile()->WriteString(section, key, u"/opt/apteka/defect.sh"_s);
+    TParamsFrameBase *p = open(u"Документы: Сводный прайс-лист: Внутренняя дефектура торговой программы"_s);
+    EXPECT_EQ(control<QLineEdit>(p, u"EditIntegrationExtDefectScript"_s)->text(), u"/opt/apteka/defect.sh"_s);
+    saveAndClose();
+    EXPECT_EQ(TMyDBIniFile(Other()).ReadString(section, key, {}), u"/opt/apteka/defect.sh"_s);
+}
+
 TEST_F(shell_ParamsPages, InventorySoundKindAndItsTest)
 {
     GetAppIniFile()->WriteInteger(u"Sounds"_s, u"InventarIndex"_s, 7);
@@ -306,7 +318,7 @@ TEST_F(shell_ParamsPages, InventorySoundKindAndItsTest)
         SCOPED_TRACE(s.radio);
         control<QRadioButton>(page, QLatin1String(s.radio))->setChecked(true);
         test->click();
-        EXPECT_EQ(port->Records(UiRecord::Beep).size(), s.beeps);
+        EXPECT_EQ(int(port->Records(UiRecord::Beep).size()), s.beeps);
         EXPECT_EQ(refusals(), s.refusals);
     }
     control<QRadioButton>(page, u"SoundInventarSpeaker"_s)->setChecked(true);
@@ -379,7 +391,10 @@ TEST_F(shell_ParamsPages, OutgoingPricingGridChoosesItsFileOnItsOwn)
     DM()->Ini()->EraseSection(u"pricesoutcripts"_s);
     QTemporaryDir dir;
     const QString file = dir.filePath(u"наценка.pas"_s);
-    QFile(file).open(QIODevice::WriteOnly);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     auto *page = dynamic_cast<TParamsFrameDocsInvoicesOutPrices *>(open(u"Документы: Накладные: Расходные накладные: Цены"_s));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->OpenDialog()->windowTitle(), u"Укажите файл:"_s);
