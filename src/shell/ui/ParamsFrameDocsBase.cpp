@@ -164,6 +164,12 @@ void TParamsFrameDocsBase::BindIndexOrNone(QComboBox *C, const TParamsAccess<int
         [C, A] { A.Set(C->currentIndex()); });
 }
 
+TParamsRefEdit *TParamsFrameDocsBase::AddReasonEdit(const QString &Name, const QString &Caption,
+                                                   const QString &DefaultFilter)
+{
+    return AddRefEdit(Name, Caption, QStringLiteral("tp2RefElementDocReasons"), DefaultFilter);
+}
+
 void TParamsFrameDocsBase::BindReason(TParamsRefEdit *C, const TParamsAccess<QString> &A)
 {
     Bind(

@@ -85,6 +85,8 @@ protected:
     void BindIntEditOrNone(QLineEdit *C, const TParamsAccess<int> &A, bool AnyNegative);
     // A combo whose "no choice" is stored as -1.
     void BindIndexOrNone(QComboBox *C, const TParamsAccess<int> &A);
+    // A reference edit on the document reasons (tp2RefElementDocReasons).
+    TParamsRefEdit *AddReasonEdit(const QString &Name, const QString &Caption, const QString &DefaultFilter = {});
     // A document reason stored as its ID text. A stored text that is no ID (an older version's
     // reason code) finds the reason by its CODE; Save writes the chosen reason's ID text.
     void BindReason(TParamsRefEdit *C, const TParamsAccess<QString> &A);

@@ -8,7 +8,6 @@
 
 namespace {
 const QString kSounds = QStringLiteral("Sounds");
-const QString kDocReasons = QStringLiteral("tp2RefElementDocReasons");
 } // namespace
 
 TParamsFrameDocsInventory::TParamsFrameDocsInventory(QWidget *Owner) : TParamsFrameDocsBase(Owner)
@@ -64,12 +63,12 @@ TParamsFrameDocsInventory::TParamsFrameDocsInventory(QWidget *Owner) : TParamsFr
     BindCheck(AddCheck(QStringLiteral("CheckInventarZakupInPR"),
                        QStringLiteral("Генерация излишков - использовать в качестве приходной цены цену закупки")),
               PARAMS_DB(InventarZakupINPR));
-    BindReason(AddRefEdit(QStringLiteral("EditInventarPrOsnov"),
-                          QStringLiteral("Основание для приходных накладных по результатам инвентаризации:"), kDocReasons,
+    BindReason(AddReasonEdit(QStringLiteral("EditInventarPrOsnov"),
+                          QStringLiteral("Основание для приходных накладных по результатам инвентаризации:"),
                           QStringLiteral("FilterIsInDocReason")),
                PARAMS_DB(InventarPROsnov));
-    BindReason(AddRefEdit(QStringLiteral("EditInventarRSOsnov"),
-                          QStringLiteral("Основание для расходных накладных по результатам инвентаризации:"), kDocReasons,
+    BindReason(AddReasonEdit(QStringLiteral("EditInventarRSOsnov"),
+                          QStringLiteral("Основание для расходных накладных по результатам инвентаризации:"),
                           QStringLiteral("FilterIsOutDocReason")),
                PARAMS_DB(InventarrsOsnov));
 }

@@ -5,7 +5,6 @@
 namespace {
 // The section the invoice import window reads too.
 const QString kImport = QStringLiteral("TImportNakladForm");
-const QString kDocReasons = QStringLiteral("tp2RefElementDocReasons");
 } // namespace
 
 TParamsFrameDocsInvoicesInImport::TParamsFrameDocsInvoicesInImport(QWidget *Owner) : TParamsFrameDocsBase(Owner)
@@ -75,10 +74,10 @@ TParamsFrameDocsInvoicesInImport::TParamsFrameDocsInvoicesInImport(QWidget *Owne
     BindIndex(AddCombo(QStringLiteral("EditAutoPricesAfterImportInvoice"), QStringLiteral("Расценка после импорта накладной:"),
                        {QStringLiteral("Не выбрано"), QStringLiteral("Предложить расценить по альт.группам (вариант 1)")}),
               PARAMS_DB(AutoPricesAfterImportInvoice));
-    BindReason(AddRefEdit(QStringLiteral("EditInfoPreqInDocReason"),
-                          QStringLiteral("Основание для интернет-заказов в приходах:"), kDocReasons),
+    BindReason(AddReasonEdit(QStringLiteral("EditInfoPreqInDocReason"),
+                          QStringLiteral("Основание для интернет-заказов в приходах:")),
                PARAMS_DB(InfoPreqInDocReason));
-    BindReason(AddRefEdit(QStringLiteral("EditAutoGenInDocReason"),
-                          QStringLiteral("Основание для генератора приходов (обычные накладные):"), kDocReasons),
+    BindReason(AddReasonEdit(QStringLiteral("EditAutoGenInDocReason"),
+                          QStringLiteral("Основание для генератора приходов (обычные накладные):")),
                PARAMS_DB(AutoGenInDocReason));
 }

@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 TEST_F(shell_ParamsPages, EveryBindingOfEveryPageRoundTrips)
 {
     // Raw keys the pages name besides the key tables.
-    const QStringList rawKeys{u"locationinregistry.flag"_s, u"locationinappdata.flag"_s, u"ADVANCED"_s,
+    QStringList rawKeys{u"locationinregistry.flag"_s, u"locationinappdata.flag"_s, u"ADVANCED"_s,
                               u"SumPRStorageUnitScriptsSection"_s, u"SumRSStorageUnitScriptsSection"_s,
                               u"weightscripts"_s, u"AutoScanFiles.v2.xml"_s};
     rawKeys << DocsRawKeys();
