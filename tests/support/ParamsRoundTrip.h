@@ -4,7 +4,8 @@
 // stored value is read back by fresh readers (a new TAppIniFile over the settings file, a new
 // TMyDBIniFile on another attachment, the database variable) and must equal what the running
 // program holds and differ from what was stored before; the reopened page must show it again.
-// Messages name keys, never values of secret bindings.
+// Messages name keys, never values of secret bindings. Raw keys of the two stores are bound as
+// "section/key".
 // Also the coverage of a page: every input control is bound or listed as not stored, every
 // bound key is a key of the key tables or a raw key the page names, and captions are
 // underlined exactly for database-wide values.
@@ -134,6 +135,10 @@ struct TStoredAt
 inline TStoredAt StoredAt(const TParamsBinding &b)
 {
     TStoredAt at;
+    // A raw key of either store, bound as "section/key".
+    if ((b.Storage == TParamsStorage::Local || b.Storage == TParamsStorage::Database) && b.Key.contains(QLatin1Char('/')))
+        return {b.Storage == TParamsStorage::Local ? TStoredAt::LocalKey : TStoredAt::DBKey,
+                b.Key.section(QLatin1Char('/'), 0, 0), b.Key.section(QLatin1Char('/'), 1)};
     if (b.Storage == TParamsStorage::Local) {
         for (const AppIniKeyInfo &k : AppIniKeyTable())
             if (b.Key == QLatin1String(k.Property))
@@ -218,7 +223,7 @@ inline void CheckCoverage(TParamsFrameBase *page, const QStringList &rawKeys = {
         SCOPED_TRACE(b.ObjectName.toStdString());
         const TStoredAt at = StoredAt(b);
         if (at.kind == TStoredAt::None || at.kind == TStoredAt::LocalSection || at.kind == TStoredAt::DBSection ||
-            at.kind == TStoredAt::File)
+            at.kind == TStoredAt::File || b.Key.contains(QLatin1Char('/')))
             EXPECT_TRUE(at.kind != TStoredAt::None && rawKeys.contains(b.Key))
                 << "key not in the key tables nor a raw key of the page: " << b.Key.toStdString();
         if (QWidget *caption = page->CaptionOf(b.ObjectName))

@@ -3,6 +3,7 @@
 #include "ComboeditClassHelper.h"
 #include "p2RefElementDocReasonsUnit.h"
 #include "p2RefElementOrgsUnit.h"
+#include "Variant.h"
 
 #include <QHBoxLayout>
 
@@ -22,8 +23,10 @@ QString TParamsRefComboEdit::IDText() const { return FElement->ID(); }
 
 void TParamsRefComboEdit::LocateByField(const QString &FieldName, const QString &Value)
 {
-    if (FieldName.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0)
-        FElement->SetID(Value);
+    if (FieldName.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0 || Value.isEmpty())
+        FElement->SetID(FieldName.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0 ? Value : QString());
+    else
+        FElement->Locate(FieldName, Variant(Value)); // no such record: none is chosen
     RefreshComboEditText(FEdit);
 }
 

@@ -29,6 +29,34 @@
 #include "ParamsFrameAutoReplicationsUnit.h"
 #include "ParamsFrameAutoScanDirUnit.h"
 #include "ParamsFrameAutoWeightGoodsUnit.h"
+#include "ParamsFrameDocsInvoicesUnit.h"
+#include "ParamsFrameDocsInventoryUnit.h"
+#include "ParamsFrameDocCurrentVisitorsUnit.h"
+#include "ParamsFrameDocGetNNKolUnit.h"
+#include "ParamsFrameDocsContractsOutUnit.h"
+#include "ParamsFrameDocsDefectUnit.h"
+#include "ParamsFrameDocsDefectureUnit.h"
+#include "ParamsFrameDocsExportPreqUnit.h"
+#include "ParamsFrameDocsImportPreqUnit.h"
+#include "ParamsFrameDocsInternalPreqs.h"
+#include "ParamsFrameDocsInventoryScriptsUnit.h"
+#include "ParamsFrameDocsInvoicesInUnit.h"
+#include "ParamsFrameDocsInvoicesInImportUnit.h"
+#include "ParamsFrameDocsInvoicesInPricesUnit.h"
+#include "ParamsFrameDocsInvoicesInPricesFirstUnit.h"
+#include "ParamsFrameDocsInvoicesInPricesFirstIsLiveneedUnit.h"
+#include "ParamsFrameDocsInvoicesInPricesGroupsUnit.h"
+#include "ParamsFrameDocsInvoicesInPricesZUnit.h"
+#include "ParamsFrameDocsInvoicesOutUnit.h"
+#include "ParamsFrameDocsInvoicesOutExportUnit.h"
+#include "ParamsFrameDocsInvoicesOutPricesUnit.h"
+#include "ParamsFrameDocsInvoicesPerebrosUnit.h"
+#include "ParamsFrameDocsManualDefectUnit.h"
+#include "ParamsFrameDocsMultipleUnit.h"
+#include "ParamsFrameDocsServiceJobsUnit.h"
+#include "ParamsFrameDocsSTDPreqsUnit.h"
+#include "ParamsFrameDocsWayBillsUnit.h"
+#include "ParamsFrameAccOperUnit.h"
 
 void RegisterShellParamsFrames()
 {
@@ -62,4 +90,32 @@ void RegisterShellParamsFrames()
     RegisterParamsFrame<TParamsFrameAUTOReplications>(27, QStringLiteral("Автоматизация: Репликации"));
     RegisterParamsFrame<TParamsFrameAUTOScanDir>(28, QStringLiteral("Автоматизация: Сканирование каталогов"));
     RegisterParamsFrame<TParamsFrameAUTOWeightGoods>(29, QStringLiteral("Автоматизация: Весовые товары"));
+    RegisterParamsFrame<TParamsFrameDocsInvoices>(30, QStringLiteral("Документы: Накладные"));
+    RegisterParamsFrame<TParamsFrameDocsInventory>(31, QStringLiteral("Документы: Инвентаризация"), {QStringLiteral("tp2RefElementDocReasons")});
+    RegisterParamsFrame<TParamsFrameDocCurrentVisitors>(32, QStringLiteral("Документы: Текущие посетители"));
+    RegisterParamsFrame<TParamsFrameDocGetNNKol>(33, QStringLiteral("Документы: Окно выбора карточки"));
+    RegisterParamsFrame<TParamsFrameDocsContractsOut>(34, QStringLiteral("Документы: Договоры с покупателями"));
+    RegisterParamsFrame<TParamsFrameDocsDefect>(35, QStringLiteral("Документы: Дефектура, заявка на центральный склад"));
+    RegisterParamsFrame<TParamsFrameDocsDefecture>(36, QStringLiteral("Документы: Сводный прайс-лист: Внутренняя дефектура торговой программы"));
+    RegisterParamsFrame<TParamsFrameDocsExportPreq>(37, QStringLiteral("Документы: Заявки поставщикам"));
+    RegisterParamsFrame<TParamsFrameDocsImportPreq>(38, QStringLiteral("Документы: Форма импорта заявки от покупателя"));
+    RegisterParamsFrame<TParamsFrameDocsInternalPreqs>(39, QStringLiteral("Документы: Стандартные входящие заявки"));
+    RegisterParamsFrame<TParamsFrameDocsInventoryScripts>(40, QStringLiteral("Документы: Инвентаризация: Скрипты"));
+    RegisterParamsFrame<TParamsFrameDocsInvoicesIn>(52, QStringLiteral("Документы: Накладные: Приходные накладные"));
+    RegisterParamsFrame<TParamsFrameDocsInvoicesInImport>(53, QStringLiteral("Документы: Накладные: Приходные накладные: Импорт накладных"), {QStringLiteral("tp2RefElementDocReasons")});
+    RegisterParamsFrame<TParamsFrameDocsInvoicesInPrices>(54, QStringLiteral("Документы: Накладные: Приходные накладные: Расценки"));
+    RegisterParamsFrame<TParamsFrameDocsInvoicesInPricesFirst>(55, QStringLiteral("Документы: Расценки: Цены производителей"));
+    RegisterParamsFrame<TParamsFrameDocsInvoicesInPricesFirstIsLveneed>(56, QStringLiteral("Документы: Расценки: Цены производителей: ЖНВЛС"));
+    RegisterParamsFrame<TParamsFrameDocsInvoicesInPricesGroups>(57, QStringLiteral("Документы: Накладные: Приходные накладные: Расценки: Товарные группы и фикс.цены"));
+    RegisterParamsFrame<TParamsFrameDocsInvoicesInPricesZ>(58, QStringLiteral("Документы: Накладные: Приходные накладные: Расценки: Цены закупки"));
+    RegisterParamsFrame<TParamsFrameDocsInvoicesOut>(59, QStringLiteral("Документы: Накладные: Расходные накладные"));
+    RegisterParamsFrame<TParamsFrameDocsInvoicesOutExport>(60, QStringLiteral("Документы: Накладные: Расходные накладные: Экспорт накладных"));
+    RegisterParamsFrame<TParamsFrameDocsInvoicesOutPrices>(61, QStringLiteral("Документы: Накладные: Расходные накладные: Цены"));
+    RegisterParamsFrame<TParamsFrameDocsInvoicesPerebros>(62, QStringLiteral("Документы: Накладные: Внутренние перемещения"));
+    RegisterParamsFrame<TParamsFrameDocsManualDefect>(63, QStringLiteral("Документы: Дефектура, набираемая вручную"));
+    RegisterParamsFrame<TParamsFrameDocsMultiple>(64, QStringLiteral("Документы: Сводный прайс-лист"));
+    RegisterParamsFrame<TParamsFrameDocsServiceJobs>(65, QStringLiteral("Документы: Услуги"));
+    RegisterParamsFrame<TParamsFrameDocsSTDPreqs>(66, QStringLiteral("Документы: Стандартные исходящие заявки"));
+    RegisterParamsFrame<TParamsFrameDocsWayBills>(67, QStringLiteral("Документы: Путевые листы"));
+    RegisterParamsFrame<TParamsFrameAccOper>(69, QStringLiteral("Документы: Операции со счетами"));
 }

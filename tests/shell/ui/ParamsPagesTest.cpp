@@ -1,18 +1,15 @@
 // The shell's settings pages over a real test database: every binding of every page through
 // the round trip, the coverage of each page, and the page's own conversions and actions.
-#include "MainWindowFixture.h"
+#include "ParamsPagesFixture.h"
 
 #include "CheckMailParams.h"
 #include "Exceptions.h"
 #include "MemDataSet.h"
 #include "ParamsFrameAutoBarcodesScanerUnit.h"
 #include "ParamsFrameAutoScanDirUnit.h"
-#include "ParamsFramesShell.h"
-#include "ParamsRefEditsUnit.h"
 #include "ParamsRoundTrip.h"
 #include "ScanerTestUnit.h"
 #include "ScannerReceiver.h"
-#include "p2ParamProgUnit.h"
 
 #include "ModalSteps.h"
 #include "TestDirs.h"
@@ -22,60 +19,13 @@
 
 using namespace Qt::StringLiterals;
 
-class shell_ParamsPages : public shell_MainWindow
-{
-protected:
-    QList<qint64> storages; // two storages the reference edits choose
-    TParamsQuitHook previousQuit;
-
-    void SetUp() override
-    {
-        shell_MainWindow::SetUp();
-        for (const QString &name : {u"Склад Центральный"_s, u"Аптека на Тверской"_s})
-            storages << uib::UIBExecSQLDB(u"insert into ORGS (CODE, NAME, IS_STORAGE) values (?, ?, 1) returning ID"_s,
-                                          {name.left(5), name}, db(), true)
-                            .toInt64();
-        connectAs(u"admin"_s, u"Zx9-secret"_s);
-        ClearParamsFrames();
-        RegisterShellParamsFrames();
-        RegisterParamsRefEdits();
-        previousQuit = SetParamsQuitHook([] {});
-    }
-    void TearDown() override
-    {
-        delete ParamProgForm();
-        SetParamsQuitHook(previousQuit);
-        ClearParamsFrames();
-        shell_MainWindow::TearDown();
-    }
-    TParamsFrameBase *open(const QString &path)
-    {
-        Tp2ParamProgForm *f = ParamProgForm() ? ParamProgForm() : new Tp2ParamProgForm;
-        EXPECT_TRUE(f->SelectPath(path)) << path.toStdString();
-        return dynamic_cast<TParamsFrameBase *>(f->CurrentPage());
-    }
-    void saveAndClose()
-    {
-        port->PushAnswer(1);
-        EXPECT_TRUE(ParamProgForm()->DoSave());
-        delete ParamProgForm();
-        DM()->Ini()->UpdateFile();
-    }
-    template <class T = QWidget>
-    T *control(TParamsFrameBase *page, const QString &name)
-    {
-        T *w = page->findChild<T *>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
-};
-
 TEST_F(shell_ParamsPages, EveryBindingOfEveryPageRoundTrips)
 {
     // Raw keys the pages name besides the key tables.
-    const QStringList rawKeys{u"locationinregistry.flag"_s, u"locationinappdata.flag"_s, u"ADVANCED"_s,
+    QStringList rawKeys{u"locationinregistry.flag"_s, u"locationinappdata.flag"_s, u"ADVANCED"_s,
                               u"SumPRStorageUnitScriptsSection"_s, u"SumRSStorageUnitScriptsSection"_s,
                               u"weightscripts"_s, u"AutoScanFiles.v2.xml"_s};
+    rawKeys << DocsRawKeys();
     int pages = 0;
     for (const TParamsFramesRec &rec : ShownParamsFrames()) {
         SCOPED_TRACE(rec.Caption.toStdString());
@@ -88,7 +38,7 @@ TEST_F(shell_ParamsPages, EveryBindingOfEveryPageRoundTrips)
                              {u"CheckIniInRegistry"_s, u"CheckAppDataFolder"_s});
     }
     // Row 16 waits for the contact types' edit.
-    EXPECT_EQ(pages, 28);
+    EXPECT_EQ(pages, 56);
 }
 
 TEST_F(shell_ParamsPages, ConversionsOfThePages)
