@@ -49,6 +49,16 @@ bool cellNumber(Field *f, int &out)
     return ok;
 }
 
+// The register passwords' properties keep the value of the program's start; the page shows
+// what is stored, so that a password saved now is the one shown when the page opens again.
+TParamsAccess<QString> storedPassword(const QString &Key, std::function<QString(TAppIniFile &)> AtStart,
+                                      std::function<void(TAppIniFile &, const QString &)> Set)
+{
+    return ParamsAppKeyed<QString>(
+        QStringLiteral("common"), Key, [Key, AtStart](TAppIniFile &i) { return i.ReadString(QStringLiteral("common"), Key, AtStart(i)); },
+        Set);
+}
+
 void showCashUtils()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -97,11 +107,15 @@ TParamsFrameDocsInvoicesCashHardware::TParamsFrameDocsInvoicesCashHardware(QWidg
     QLineEdit *sys = AddEdit(QStringLiteral("EditKKMSysPassword"), QStringLiteral("пароль системного администратора ККМ"));
     SetHint(sys, QStringLiteral("Пароль системного администратора требуется для особенных операци, такие как X- и Z-отчет. "
                                 "Если не указан,\r\nто программа должна запросить пароль в диалоге."));
-    BindText(sys, PARAMS_APP(KKMSysPassword), true);
+    BindText(sys, storedPassword(QStringLiteral("KKMSysPassword"), [](TAppIniFile &i) { return i.KKMSysPassword(); },
+                                 [](TAppIniFile &i, const QString &v) { i.SetKKMSysPassword(v); }),
+             true);
     QLineEdit *user = AddEdit(QStringLiteral("EditKKMUserPassword"), QStringLiteral("стандартный пароль кассира для ККМ"));
     SetHint(user, QStringLiteral("Стандартный пароль используется, если не требуется разделение кассиров в ККМ. \r\nЕсли не "
                                  "указан, то используются пароли пользователей к программе."));
-    BindText(user, PARAMS_APP(KKMUserPassword), true);
+    BindText(user, storedPassword(QStringLiteral("KKMUserPassword"), [](TAppIniFile &i) { return i.KKMUserPassword(); },
+                                  [](TAppIniFile &i, const QString &v) { i.SetKKMUserPassword(v); }),
+             true);
     BindText(AddEdit(QStringLiteral("EditCashOnlineEmailSeller"), QStringLiteral("@mail отправителя для ОФД")),
              PARAMS_DB(CashOnlineEmailSeller));
     BindIndex(AddCombo(QStringLiteral("EditDetailCash"), QStringLiteral("Детализация в чеках (где возможно):"),
@@ -178,6 +192,8 @@ void TParamsFrameDocsInvoicesCashHardware::Check()
     MemDataSet &t = *FGroups;
     if (t.State() == dsEdit || t.State() == dsInsert)
         t.Post();
+    if (t.IsEmpty())
+        return;
     ControlsDisabler off(&t);
     const Bookmark here = t.GetBookmark();
     int row = 0;

@@ -6,6 +6,7 @@
 
 #include "CashDesk.h"
 #include "CashUnit.h"
+#include "AppDataFolderUnit.h"
 #include "CashUtilsUnit.h"
 #include "Exceptions.h"
 #include "Field.h"
@@ -61,9 +62,22 @@ protected:
     TParamsQuitHook previousQuit;
     std::unique_ptr<TCashDesk> desk;
 
+    // The local settings the pages write are shared by the tests of this binary: each test
+    // starts and ends without them.
+    static void clearLocalSettings()
+    {
+        TAppIniFile *app = GetAppIniFile();
+        for (const QString &section : {u"common"_s, u"CashDevices"_s, u"Retail"_s, u"CashParams"_s})
+            app->EraseSection(section);
+        app->UpdateFile();
+        app->Load(false);
+        QFile::remove(GetAppLocalDataFolder() + u"cash_adv_scripts.ini"_s);
+    }
     void SetUp() override
     {
         MainWindowTest::SetUp();
+        clearLocalSettings();
+        GetAppIniFile()->SetAutoFetch(false);
         SetProcessFormatSettings(RussianFormatSettings());
         for (const QString &name : {u"Продажа в розницу"_s, u"Продажа по карте"_s})
             reasons << uib::UIBExecSQLDB(u"insert into doc_reasons (code, name, is_cash_reason) values (?, ?, 1) returning id"_s,
@@ -98,6 +112,7 @@ protected:
         UnregisterParamsRefEditClass(kCategoryClass);
         ClearParamsFrames();
         UnregisterActionHandler(u"ActionRosnOper"_s);
+        clearLocalSettings();
         MainWindowTest::TearDown();
     }
     TParamsFrameBase *open(const QString &path)
@@ -109,7 +124,7 @@ protected:
     void saveAndClose()
     {
         port->PushAnswer(1);
-        EXPECT_TRUE(ParamProgForm()->DoSave());
+        EXPECT_TRUE(ParamProgForm()->DoSave()) << hints().join(u"\n"_s).toStdString();
         delete ParamProgForm();
         DM()->Ini()->UpdateFile();
     }
@@ -144,6 +159,9 @@ protected:
 TEST_F(retail_params, EveryBindingOfEveryPageRoundTrips)
 {
     const QStringList rawKeys{u"CashDevices"_s, u"cash_adv_scripts.ini"_s, u"pricecashscripts"_s};
+    // The analogue font colour's default is "no colour", which its "По умолчанию" item stores
+    // too: start from a real colour so that the next item is another value.
+    GetAppIniFile()->SetColorCashAnalogue(0x000000FFu);
     int pages = 0;
     for (const TParamsFramesRec &rec : ShownParamsFrames()) {
         if (rec.Row < 41 || rec.Row > 51)
