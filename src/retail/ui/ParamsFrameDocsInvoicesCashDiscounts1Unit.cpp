@@ -118,7 +118,7 @@ TParamsFrameDocsInvoicesCashDiscounts1::TParamsFrameDocsInvoicesCashDiscounts1(Q
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
-    scroll->setMinimumHeight(420);
+    scroll->setMinimumHeight(640);
     auto *matrix = new QWidget(scroll);
     auto *grid = new QGridLayout(matrix);
     grid->setContentsMargins(2, 2, 2, 2);
