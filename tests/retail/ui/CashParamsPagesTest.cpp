@@ -6,6 +6,7 @@
 
 #include "CashDesk.h"
 #include "CashUnit.h"
+#include "CashUtilsFormDouble.h"
 #include "AppDataFolderUnit.h"
 #include "CashUtilsUnit.h"
 #include "Exceptions.h"
@@ -13,6 +14,7 @@
 #include "FormatSettings.h"
 #include "MoneyText.h"
 #include "InterfaceParamsSaveUnit.h"
+#include "KnownForms.h"
 #include "ParamsFrameDocsInvoicesCashDiscounts1Unit.h"
 #include "ParamsFrameDocsInvoicesCashHardwareUnit.h"
 #include "ParamsFramesCash.h"
@@ -566,6 +568,30 @@ TEST_F(retail_params, FreeButtonsUnloadTheirScriptOnly)
     QFile f(TAppIniFile::ProgramIniFileName());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), settingsBefore);
+}
+
+// "Сервис" is offered once the register's service window is registered, and opens it once.
+TEST_F(retail_params, ServiceButtonOpensTheRegisterWindowOnce)
+{
+    const QString page = u"Документы: Накладные: Чеки ТЗ: Периферия"_s;
+    EXPECT_TRUE(control<QPushButton>(open(page), u"Button3"_s)->isHidden());
+    delete ParamProgForm();
+    RegisterKnownForm<TCashUtilsForm>();
+    auto *service = control<QPushButton>(open(page), u"Button3"_s);
+    EXPECT_FALSE(service->isHidden());
+    auto opened = [] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += qobject_cast<TCashUtilsForm *>(w) != nullptr;
+        return n;
+    };
+    service->click();
+    service->click();
+    EXPECT_EQ(opened(), 1);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TCashUtilsForm *>(w))
+            delete w;
+    ClearKnownForms();
 }
 
 // For a person to look at: the discount matrix with realistic values.
