@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QIntValidator>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTimeEdit>
@@ -46,7 +47,8 @@ inline QStringList InputControls(QWidget *page)
         if (n.isEmpty() || n.startsWith(QLatin1String("qt_")))
             continue;
         if (qobject_cast<QCheckBox *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) ||
-            qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<TParamsRefEdit *>(w) || qobject_cast<TzvDBGrid *>(w))
+            qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<TParamsRefEdit *>(w) || qobject_cast<TzvDBGrid *>(w) ||
+            qobject_cast<QPlainTextEdit *>(w))
             out << n;
     }
     return out;
@@ -65,6 +67,8 @@ inline QString Shown(QWidget *w)
         return c->text();
     if (auto *c = qobject_cast<QAbstractSpinBox *>(w))
         return c->text();
+    if (auto *c = qobject_cast<QPlainTextEdit *>(w))
+        return c->toPlainText();
     if (auto *c = qobject_cast<TParamsRefEdit *>(w))
         return c->IDText();
     if (auto *g = qobject_cast<TzvDBGrid *>(w)) {
@@ -112,6 +116,8 @@ inline void PutOther(QWidget *w, qint64 refID)
         c->setValue(c->value() < c->maximum() ? c->value() + 1 : c->value() - 1);
     else if (auto *c = qobject_cast<TParamsRefEdit *>(w))
         c->LocateByField(QStringLiteral("ID"), QString::number(refID));
+    else if (auto *c = qobject_cast<QPlainTextEdit *>(w))
+        c->setPlainText(c->toPlainText() + QStringLiteral("строка 1\nстрока 2"));
     else if (auto *g = qobject_cast<TzvDBGrid *>(w)) {
         DataSet *ds = g->ActiveDataSet();
         ds->Append();
@@ -135,10 +141,11 @@ struct TStoredAt
 inline TStoredAt StoredAt(const TParamsBinding &b)
 {
     TStoredAt at;
-    // A raw key of either store, bound as "section/key".
-    if ((b.Storage == TParamsStorage::Local || b.Storage == TParamsStorage::Database) && b.Key.contains(QLatin1Char('/')))
-        return {b.Storage == TParamsStorage::Local ? TStoredAt::LocalKey : TStoredAt::DBKey,
-                b.Key.section(QLatin1Char('/'), 0, 0), b.Key.section(QLatin1Char('/'), 1)};
+    // Keyed settings name themselves "section/key".
+    const qsizetype slash = b.Key.indexOf(QLatin1Char('/'));
+    if ((b.Storage == TParamsStorage::Local || b.Storage == TParamsStorage::Database) && slash > 0)
+        return {b.Storage == TParamsStorage::Local ? TStoredAt::LocalKey : TStoredAt::DBKey, b.Key.left(slash),
+                b.Key.mid(slash + 1)};
     if (b.Storage == TParamsStorage::Local) {
         for (const AppIniKeyInfo &k : AppIniKeyTable())
             if (b.Key == QLatin1String(k.Property))
@@ -153,7 +160,8 @@ inline TStoredAt StoredAt(const TParamsBinding &b)
             return {TStoredAt::DBKey, QStringLiteral("common"), QStringLiteral("defaultroundparam")};
     } else if (b.Storage == TParamsStorage::DBVar) {
         return {TStoredAt::DBVar, QString(), b.Key};
-    } else if (b.Key.endsWith(QLatin1String(".xml")) || b.Key.endsWith(QLatin1String(".flag"))) {
+    } else if (b.Key.endsWith(QLatin1String(".xml")) || b.Key.endsWith(QLatin1String(".flag")) ||
+               b.Key.endsWith(QLatin1String(".ini"))) {
         return {TStoredAt::File, QString(), b.Key};
     } else {
         return {b.DatabaseWide ? TStoredAt::DBSection : TStoredAt::LocalSection, b.Key, QString()};

@@ -1,4 +1,5 @@
 #include "CashUnit.h"
+#include "ParamsFramesCash.h"
 
 #include "AppIniFile.h"
 #include "CashDocSave.h"
@@ -650,6 +651,7 @@ void RegisterCashUnit()
     RegisterHttpJsonPath(QStringLiteral("/SAVECASHDOC"), &SaveCashDocService);
     RegisterCashPolicies();
     RegisterCashScripts();
+    RegisterCashParamsFrames();
     // The settings pages' "#" buttons: free a compiled script so that an edited file takes effect.
     RegisterActionHandler(QStringLiteral("FreeRosnScancodeReceiverEventScript"), [] { FreeRosnScancodeReceiverEventScript(); });
     RegisterActionHandler(QStringLiteral("FreeEgaisQRPrintScript"), [] { FreeEgaisQRPrintScript(); });

@@ -3,6 +3,8 @@
 #include "ColorBox.h"
 #include "DM.h"
 #include "DateEdit.h"
+#include "AppDataFolderUnit.h"
+#include "IniFile.h"
 #include "Exceptions.h"
 #include "MyParamsDatasetHelper.h"
 #include "Pictures.h"
@@ -15,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTimeEdit>
@@ -249,6 +252,18 @@ QPushButton *TParamsFrameBase::AddButton(const QString &Name, const QString &Cap
     return b;
 }
 
+QPlainTextEdit *TParamsFrameBase::AddMemo(const QString &Name, const QString &Caption)
+{
+    auto *m = new QPlainTextEdit(this);
+    m->setMaximumHeight(80);
+    captionRow(Name, Caption, m);
+    return m;
+}
+
+void TParamsFrameBase::AddWidget(QWidget *W) { FGrid->addWidget(W, FRow++, 0, 1, 2); }
+
+void TParamsFrameBase::SetCaption(QWidget *Control, QWidget *Caption) { FCaptions.insert(Control->objectName(), Caption); }
+
 void TParamsFrameBase::AddStretch() { FGrid->setRowStretch(FRow++, 1); }
 
 void TParamsFrameBase::SetHint(QWidget *Control, const QString &Hint)
@@ -341,15 +356,24 @@ void TParamsFrameBase::BindDate(DateEdit *C, const TParamsAccess<DateTime> &A)
         C, A.Storage, A.Key, [C, A] { C->SetDate(A.Get()); }, [C, A] { A.Set(C->Date()); });
 }
 
+QTime TParamsFrameBase::DayFractionToTime(double Value)
+{
+    const double frac = Value - std::floor(Value);
+    return QTime(0, 0).addSecs(int(std::llround(frac * 86400.0) % 86400));
+}
+
 void TParamsFrameBase::BindTime(QTimeEdit *C, const TParamsAccess<DateTime> &A)
 {
     Bind(
-        C, A.Storage, A.Key,
-        [C, A] {
-            const double frac = double(A.Get()) - std::floor(double(A.Get()));
-            C->setTime(QTime(0, 0).addMSecs(int(std::llround(frac * 86400000.0)) % 86400000));
-        },
-        [C, A] { A.Set(DateTime(QTime(0, 0).msecsTo(C->time()) / 86400000.0)); });
+        C, A.Storage, A.Key, [C, A] { C->setTime(DayFractionToTime(double(A.Get()))); },
+        [C, A] { A.Set(DateTime(QTime(0, 0).secsTo(C->time()) / 86400.0)); });
+}
+
+void TParamsFrameBase::BindMemo(QPlainTextEdit *C, const TParamsAccess<QString> &A)
+{
+    Bind(
+        C, A.Storage, A.Key, [C, A] { C->setPlainText(QString(A.Get()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))); },
+        [C, A] { A.Set(C->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"))); });
 }
 
 void TParamsFrameBase::BindColor(ColorBox *C, const TParamsAccess<quint32> &A, quint32 DefaultColor)
@@ -361,20 +385,47 @@ void TParamsFrameBase::BindColor(ColorBox *C, const TParamsAccess<quint32> &A, q
         [C, A] { A.Set(quint32(C->StoredColor())); });
 }
 
-void TParamsFrameBase::BindScriptVariants(TzvDBGrid *C, bool DatabaseWide, const QString &Section)
+namespace {
+void addVariantColumns(TzvDBGrid *C, const TParamsColumns &Columns)
+{
+    const TParamsColumns columns =
+        Columns.isEmpty() ? TParamsColumns{{QStringLiteral("name"), QStringLiteral("Имя варианта")},
+                                           {QStringLiteral("value"), QStringLiteral("Файл-скрипт")}}
+                          : Columns;
+    for (const auto &c : columns) {
+        TzvColumn *col = C->Columns().Add();
+        col->SetFieldName(c.first);
+        col->SetTitleCaption(c.second);
+        col->SetWidth(200);
+    }
+}
+} // namespace
+
+void TParamsFrameBase::BindScriptVariants(TzvDBGrid *C, bool DatabaseWide, const QString &Section,
+                                          const TParamsColumns &Columns)
 {
     auto store = [DatabaseWide]() -> CustomIniFile * {
         return DatabaseWide ? ParamsDBIniStore() : static_cast<CustomIniFile *>(&ParamsAppIni());
     };
-    const char *captions[][2] = {{"name", "Имя варианта"}, {"value", "Файл-скрипт"}};
-    for (const auto &c : captions) {
-        TzvColumn *col = C->Columns().Add();
-        col->SetFieldName(QLatin1String(c[0]));
-        col->SetTitleCaption(QString::fromUtf8(c[1]));
-        col->SetWidth(200);
-    }
+    addVariantColumns(C, Columns);
     BindSection(
         C, TParamsStorage::ScriptVariants, DatabaseWide, Section,
         [C, store, Section] { ReadParamsSectionToGrid(store(), Section, C); },
         [C, store, Section] { WriteParamsGridToSection(store(), Section, C); });
+}
+
+void TParamsFrameBase::BindScriptVariantsFile(TzvDBGrid *C, const QString &FileName, const QString &Section,
+                                              const TParamsColumns &Columns)
+{
+    addVariantColumns(C, Columns);
+    BindSection(
+        C, TParamsStorage::ScriptVariants, false, FileName,
+        [C, FileName, Section] {
+            IniFile ini(GetAppLocalDataFolder() + FileName);
+            ReadParamsSectionToGrid(&ini, Section, C);
+        },
+        [C, FileName, Section] {
+            IniFile ini(GetAppLocalDataFolder() + FileName);
+            WriteParamsGridToSection(&ini, Section, C);
+        });
 }

@@ -19,12 +19,16 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSpinBox>
+#include <QList>
+#include <QPair>
+#include <QTime>
 
 #include <functional>
 #include <vector>
 
 class QDoubleSpinBox;
 class QGridLayout;
+class QPlainTextEdit;
 class QLabel;
 class QPushButton;
 class QTimeEdit;
@@ -77,6 +81,24 @@ auto ParamsDB(const QString &Key, G Get, S Set)
     return TParamsAccess<T>{TParamsStorage::Database, Key, [Get] { return Get(ParamsDBIni()); },
                             [Set](const T &v) { Set(ParamsDBIni(), v); }};
 }
+// A keyed setting (its key built from arguments); Key is "section/key", naming it for the tests.
+template <class T>
+TParamsAccess<T> ParamsAppKeyed(const QString &Section, const QString &Key, std::function<T(TAppIniFile &)> Get,
+                                std::function<void(TAppIniFile &, const T &)> Set)
+{
+    return TParamsAccess<T>{TParamsStorage::Local, Section + QLatin1Char('/') + Key, [Get] { return Get(ParamsAppIni()); },
+                            [Set](const T &v) { Set(ParamsAppIni(), v); }};
+}
+template <class T>
+TParamsAccess<T> ParamsDBKeyed(const QString &Section, const QString &Key, std::function<T(TMyDBIniFile &)> Get,
+                               std::function<void(TMyDBIniFile &, const T &)> Set)
+{
+    return TParamsAccess<T>{TParamsStorage::Database, Section + QLatin1Char('/') + Key, [Get] { return Get(ParamsDBIni()); },
+                            [Set](const T &v) { Set(ParamsDBIni(), v); }};
+}
+// Columns of a script-variant grid: field name and title.
+using TParamsColumns = QList<QPair<QString, QString>>;
+
 #define PARAMS_APP(Prop)                                                                              \
     ParamsApp(QStringLiteral(#Prop), [](TAppIniFile &a) { return a.Prop(); },                          \
               [](TAppIniFile &a, const auto &v) { a.Set##Prop(v); })
@@ -129,6 +151,8 @@ public:
     QWidget *CaptionOf(const QString &ObjectName) const;
     // The binding of a control, or null.
     const TParamsBinding *BindingOf(const QString &ObjectName) const;
+    // A stored day fraction as a time of day, rounded to the nearest second.
+    static QTime DayFractionToTime(double Value);
 
 protected:
     // ---- layout: rows of a caption and a control, groups, grids, buttons
@@ -153,6 +177,12 @@ protected:
                                const QString &DefaultFilter = {});
     TzvDBGrid *AddGrid(const QString &Name, const QString &Caption);
     QPushButton *AddButton(const QString &Name, const QString &Caption);
+    // A multi-line text.
+    QPlainTextEdit *AddMemo(const QString &Name, const QString &Caption);
+    // A widget of the page's own layout, over the whole width.
+    void AddWidget(QWidget *W);
+    // The caption of a control placed by the page itself (before the control is bound).
+    void SetCaption(QWidget *Control, QWidget *Caption);
     void AddStretch();
     // Sets the hint of a control and of its caption.
     void SetHint(QWidget *Control, const QString &Hint);
@@ -179,7 +209,10 @@ protected:
     void BindSpin(QSpinBox *C, const TParamsAccess<T> &A);
     void BindFloat(QDoubleSpinBox *C, const TParamsAccess<double> &A);
     void BindDate(DateEdit *C, const TParamsAccess<DateTime> &A);
+    // A time of day stored as a fraction of a day, shown rounded to the nearest second.
     void BindTime(QTimeEdit *C, const TParamsAccess<DateTime> &A);
+    // The whole text; line breaks are stored as CR LF.
+    void BindMemo(QPlainTextEdit *C, const TParamsAccess<QString> &A);
     // Colour numbers: $1FFFFFFF none, "По умолчанию" stored as DefaultColor, system colours
     // $FF0000nn, a custom colour from the colour dialog.
     void BindColor(ColorBox *C, const TParamsAccess<quint32> &A, quint32 DefaultColor);
@@ -187,7 +220,11 @@ protected:
     template <class T>
     void BindRef(TParamsRefEdit *C, const TParamsAccess<T> &A);
     // A script-variant section of a store (ReadParamsSectionToGrid / WriteParamsGridToSection).
-    void BindScriptVariants(TzvDBGrid *C, bool DatabaseWide, const QString &Section);
+    // Columns: empty gives "Имя варианта" and "Файл-скрипт".
+    void BindScriptVariants(TzvDBGrid *C, bool DatabaseWide, const QString &Section, const TParamsColumns &Columns = {});
+    // The same over an ini file of the data folder, opened for the load and again for the save.
+    void BindScriptVariantsFile(TzvDBGrid *C, const QString &FileName, const QString &Section,
+                                const TParamsColumns &Columns = {});
 
     static int IntEditValue(QLineEdit *C);
 
