@@ -31,28 +31,23 @@ void writeKey(CustomIniFile &Ini, const QString &Section, const QString &Key, co
     else
         Ini.WriteString(Section, Key, Value);
 }
-template <class T, class Store>
-TParamsAccess<T> rawKey(TParamsStorage Storage, Store store, const QString &Section, const QString &Key, T Default)
-{
-    return TParamsAccess<T>{Storage, Section + QLatin1Char('/') + Key,
-                            [=] { return readKey<T>(store(), Section, Key, Default); },
-                            [=](const T &v) { writeKey<T>(store(), Section, Key, v); }};
-}
 } // namespace params_docs
 
 // A raw key of the local settings.
 template <class T>
 TParamsAccess<T> ParamsAppKey(const QString &Section, const QString &Key, T Default)
 {
-    return params_docs::rawKey<T>(TParamsStorage::Local, []() -> CustomIniFile & { return ParamsAppIni(); }, Section,
-                                  Key, Default);
+    return ParamsAppKeyed<T>(
+        Section, Key, [=](TAppIniFile &ini) { return params_docs::readKey<T>(ini, Section, Key, Default); },
+        [=](TAppIniFile &ini, const T &v) { params_docs::writeKey<T>(ini, Section, Key, v); });
 }
 // A raw key of the database-wide settings.
 template <class T>
 TParamsAccess<T> ParamsDBKey(const QString &Section, const QString &Key, T Default)
 {
-    return params_docs::rawKey<T>(TParamsStorage::Database, []() -> CustomIniFile & { return ParamsDBIni(); }, Section,
-                                  Key, Default);
+    return ParamsDBKeyed<T>(
+        Section, Key, [=](TMyDBIniFile &ini) { return params_docs::readKey<T>(ini, Section, Key, Default); },
+        [=](TMyDBIniFile &ini, const T &v) { params_docs::writeKey<T>(ini, Section, Key, v); });
 }
 
 class TParamsFrameDocsBase : public TParamsFrameBase
