@@ -74,4 +74,6 @@ void RegisterFsFuncUnitModules()
     list.AddOnce(ScriptModuleSlot::FuncMyDialogs, QStringLiteral("TcallmethodclassMyDialogs"), RegisterTcallmethodclassMyDialogs);
     list.AddOnce(ScriptModuleSlot::FuncObjects, QStringLiteral("TcallmethodclassObjects"), RegisterTcallmethodclassObjects);
     list.AddOnce(ScriptModuleSlot::AddToSTD, QStringLiteral("TCallMethodAddToSTD"), RegisterTCallMethodAddToSTD);
+    list.AddOnce(ScriptModuleSlot::JSon, QStringLiteral("TCallMethodJSon"), RegisterTCallMethodJSon);
+    list.AddOnce(ScriptModuleSlot::XML, QStringLiteral("TCallMethodXML"), RegisterTCallMethodXML);
 }
