@@ -7,7 +7,7 @@
 // Adds the modules to the process-wide module list (again adds nothing): the enumeration
 // ConversionTypes of the general module, then TcallmethodclassVariants,
 // TcallmethodclassStringUtils, TcallmethodclassMath, TcallmethodclassFileUtils, TcallmethodclassMyDialogs,
-// TcallmethodclassObjects, TCallMethodAddToSTD, TCallMethodJSon and TCallMethodXML in their slots.
+// TcallmethodclassObjects, TCallMethodAddToSTD, TCallMethodJSon, TCallMethodFlexCEL and TCallMethodXML in their slots.
 void RegisterFsFuncUnitModules();
 
 // The registrations of each module into a scope.
@@ -21,6 +21,7 @@ void RegisterTcallmethodclassMyDialogs(ScriptScope &scope);
 void RegisterTcallmethodclassObjects(ScriptScope &scope);
 void RegisterTCallMethodAddToSTD(ScriptScope &scope);
 void RegisterTCallMethodJSon(ScriptScope &scope);
+void RegisterTCallMethodFlexCEL(ScriptScope &scope);
 void RegisterTCallMethodXML(ScriptScope &scope);
 
 // The system error number the last failed file call of a script left on this thread.
