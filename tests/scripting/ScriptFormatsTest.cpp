@@ -3,8 +3,7 @@
 // program and of scripts, the simple XML classes (checked by xmllint --c14n) and the string
 // stream with its encodings.
 #include "Codepage.h"
-#include "MyFastScript.h"
-#include "ScriptRun.h"
+#include "FileScriptsFixture.h"
 #include "zvXMLUtils.h"
 
 #include <QFile>
@@ -14,27 +13,8 @@
 
 namespace {
 
-class scripting_Formats : public ScriptModulesFixture
+class scripting_Formats : public FileScriptsFixture
 {
-protected:
-    // Runs the text with string variables r and dir (a temporary folder) and gives r.
-    QString runFormats(const QString &text, const QString &src = QString())
-    {
-        TMyFastScript host;
-        host.SetVariable(QStringLiteral("src"), QStringLiteral("String"), Variant(src));
-        host.SetVariable(QStringLiteral("r"), QStringLiteral("String"), Variant(QString()));
-        host.SetVariable(QStringLiteral("dir"), QStringLiteral("String"), Variant(tmp.path()));
-        RunScriptText(host, text);
-        return host.GetVariable(QStringLiteral("r")).toString();
-    }
-    QString failFormats(const QString &text)
-    {
-        TMyFastScript host;
-        host.SetVariable(QStringLiteral("r"), QStringLiteral("String"), Variant(QString()));
-        host.SetVariable(QStringLiteral("dir"), QStringLiteral("String"), Variant(tmp.path()));
-        return ScriptFailure(host, text);
-    }
-    QTemporaryDir tmp;
 };
 
 // What a program prints for the input, or "<exit N>" with its errors.
@@ -58,7 +38,7 @@ QString canonicalXml(const QString &file) { return toolOutput(QStringLiteral("xm
 
 TEST_F(scripting_Formats, JsonObjectsArraysAndMissingItems)
 {
-    const QString r = runFormats(QStringLiteral(
+    const QString r = runScript(QStringLiteral(
         "var O, O2: TJSONObject; A: TJSONArray; P: TJSONPair; s: string;\n"
         "begin\n"
         "  O := TJSONObject.Create;\n"
@@ -119,7 +99,7 @@ TEST_F(scripting_Formats, JsonParsingAndNumbers)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
-        EXPECT_EQ(runFormats(QStringLiteral("var V: TJSONValue; O: TJSONObject; N: TJSONNumber;\nbegin\n") + QString::fromUtf8(c.script)
+        EXPECT_EQ(runScript(QStringLiteral("var V: TJSONValue; O: TJSONObject; N: TJSONNumber;\nbegin\n") + QString::fromUtf8(c.script)
                              + QStringLiteral("\nend.")),
                   QString::fromUtf8(c.expect));
     }
@@ -128,13 +108,13 @@ TEST_F(scripting_Formats, JsonParsingAndNumbers)
 TEST_F(scripting_Formats, JsonOwnershipAndErrors)
 {
     // a freed object takes its inner items along: their handles are refused, nothing crashes
-    EXPECT_EQ(failFormats(QStringLiteral(
+    EXPECT_EQ(failScript(QStringLiteral(
                   "var O: TJSONObject; P: TJSONPair; V: TJSONValue;\n"
                   "begin O := TJSONObject.Create; O.AddPair('a', '1'); P := O.Get(0); V := P.JSONValue;\n"
                   "  O.Free; r := V.Value; end.")),
               QStringLiteral("Exception: Неверная ссылка на объект"));
     // a pair taken out belongs to the script and outlives its object; one added elsewhere is a copy
-    EXPECT_EQ(runFormats(QStringLiteral(
+    EXPECT_EQ(runScript(QStringLiteral(
                   "var O, O2: TJSONObject; P: TJSONPair;\n"
                   "begin O := TJSONObject.Create; O.AddPair('a', '1'); P := O.Get(0);\n"
                   "  P := O.RemovePair('a'); O.Free; r := P.Value;\n"
@@ -143,7 +123,7 @@ TEST_F(scripting_Formats, JsonOwnershipAndErrors)
                   "  r := r + ' ' + O.Value + O2.Value; O.Free; O2.Free; end.")),
               QStringLiteral("\"a\":\"1\" {\"a\":\"2\"}{\"a\":\"1\"}"));
     // a number that is no integer does not pass as one
-    EXPECT_EQ(failFormats(QStringLiteral("var N: TJSONNumber; begin N := TJSONNumber.Create1(1.5); r := IntToStr(N.AsInt); end.")),
+    EXPECT_EQ(failScript(QStringLiteral("var N: TJSONNumber; begin N := TJSONNumber.Create1(1.5); r := IntToStr(N.AsInt); end.")),
               QStringLiteral("EConvertError: '1.5' не является правильным целым числом"));
 }
 
@@ -160,7 +140,7 @@ TEST_F(scripting_Formats, XmlSearchesOnProgramAndScriptDocuments)
     EXPECT_EQ(XMLFindPath(d.documentElement(), QStringLiteral("Result")).attribute(QStringLiteral("n")), QStringLiteral("1"));
 
     // the same searches from a script
-    const QString r = runFormats(QStringLiteral(
+    const QString r = runScript(QStringLiteral(
         "var X: TJclSimpleXML; E: TJclSimpleXMLElem; s: string;\n"
         "begin\n"
         "  X := TJclSimpleXML.Create;\n"
@@ -179,7 +159,7 @@ TEST_F(scripting_Formats, XmlSearchesOnProgramAndScriptDocuments)
 
 TEST_F(scripting_Formats, XmlClassesBuildCountAndLookUp)
 {
-    const QString r = runFormats(QStringLiteral(
+    const QString r = runScript(QStringLiteral(
         "var X: TJclSimpleXML; R, E: TJclSimpleXMLElem; s: string;\n"
         "begin\n"
         "  X := TJclSimpleXML.Create;\n"
@@ -223,7 +203,7 @@ TEST_F(scripting_Formats, XmlDataRoundTripsAndEncodings)
     writeFile("cp1251.xml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a>" + Codepage::toAnsi(QStringLiteral("Аптека №1")) + "</a>");
     writeFile("utf16.txt", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u"Жук"), 6));
 
-    const QString r = runFormats(QStringLiteral(
+    const QString r = runScript(QStringLiteral(
         "var X: TJclSimpleXML; F: TFileStream; S: TJclStringStream; c: string;\n"
         "begin\n"
         "  X := TJclSimpleXML.Create;\n"
@@ -261,12 +241,12 @@ TEST_F(scripting_Formats, XmlDataRoundTripsAndEncodings)
               QStringLiteral("Склад"));
 
     // refused: a resource of a program module, XML that is not well-formed, nesting too deep
-    EXPECT_EQ(failFormats(QStringLiteral("var X: TJclSimpleXML; begin X := TJclSimpleXML.Create; X.LoadFromResourceName(0, 'R'); end.")),
+    EXPECT_EQ(failScript(QStringLiteral("var X: TJclSimpleXML; begin X := TJclSimpleXML.Create; X.LoadFromResourceName(0, 'R'); end.")),
               QStringLiteral("EJclSimpleXMLError: Ресурсы DLL-модулей недоступны в этой системе"));
-    EXPECT_TRUE(failFormats(QStringLiteral("var X: TJclSimpleXML; begin X := TJclSimpleXML.Create; X.LoadFromString('<a><b></a>'); end."))
+    EXPECT_TRUE(failScript(QStringLiteral("var X: TJclSimpleXML; begin X := TJclSimpleXML.Create; X.LoadFromString('<a><b></a>'); end."))
                     .startsWith(QStringLiteral("EJclSimpleXMLError: Ошибка в тексте XML")));
     // handles of a freed document's items are refused
-    EXPECT_EQ(failFormats(QStringLiteral("var X: TJclSimpleXML; E: TJclSimpleXMLElem; begin X := TJclSimpleXML.Create;\n"
+    EXPECT_EQ(failScript(QStringLiteral("var X: TJclSimpleXML; E: TJclSimpleXMLElem; begin X := TJclSimpleXML.Create;\n"
                                          "X.LoadFromString('<a><b/></a>'); E := X.Root.Items[0]; X.Free; r := E.Name; end.")),
               QStringLiteral("Exception: Неверная ссылка на объект"));
 }
