@@ -194,9 +194,52 @@ void Workbook::Open(const QString &fileName)
         WbSheet &s = FSheets[size_t(i)];
         s.Name = file.SheetNames()[i];
         const SheetData data = file.ReadSheet(i);
-        for (const SheetData::Entry &e : data.Cells)
-            if (!e.Cell.Value.isNull())
-                s.Cells[{e.Row + 1, e.Col + 1}].Value = e.Cell.Value;
+        for (const SheetData::Entry &e : data.Cells) {
+            const int format = e.Cell.Format.isEmpty() ? 0 : AddFormat(e.Cell.Format);
+            if (e.Cell.Value.isNull() && e.Cell.Formula.isEmpty() && format == 0)
+                continue;
+            WbCell &c = s.Cells[{e.Row + 1, e.Col + 1}];
+            c.Value = e.Cell.Value.isNull() ? Variant() : e.Cell.Value;
+            c.Formula = e.Cell.Formula;
+            c.Format = format;
+        }
+        const SheetLayout &l = data.Layout;
+        for (const SheetLayout::Range &m : l.Merged)
+            s.Merged.push_back(WbRange{m.Top + 1, m.Left + 1, m.Bottom + 1, m.Right + 1});
+        // a stored width holds the cell padding the writer adds (5 pixels of 7)
+        for (const auto &[c, w] : l.ColWidth)
+            s.ColWidth[c + 1] = int(std::max(0.0, w - 5.0 / 7.0) * 256 + 0.5);
+        for (const auto &[r, h] : l.RowHeight) {
+            s.RowHeight[r + 1] = int(h * 20 + 0.5);
+            s.ManualRowHeight.insert(r + 1);
+        }
+        for (const auto &[c, v] : l.ColLevel)
+            s.ColLevel[c + 1] = v;
+        for (const auto &[r, v] : l.RowLevel)
+            s.RowLevel[r + 1] = v;
+        for (int c : l.HiddenCols)
+            s.HiddenCols.insert(c + 1);
+        for (int r : l.HiddenRows)
+            s.HiddenRows.insert(r + 1);
+        s.FreezeRow = l.FreezeRow;
+        s.FreezeCol = l.FreezeCol;
+        s.SplitX = l.SplitX;
+        s.SplitY = l.SplitY;
+        if (l.AutoFilter.Top >= 0)
+            s.AutoFilter = WbRange{l.AutoFilter.Top + 1, l.AutoFilter.Left + 1, l.AutoFilter.Top + 1, l.AutoFilter.Right + 1};
+        s.HBreaks = l.RowBreaks;
+        s.VBreaks = l.ColBreaks;
+        s.Header = l.Header;
+        s.Footer = l.Footer;
+        for (const auto &[k, t] : l.Comments)
+            s.Comments[{k.first + 1, k.second + 1}] = t;
+    }
+    for (const SheetDefinedName &n : file.DefinedNames()) {
+        const int sheet = int(file.SheetNames().indexOf(n.Sheet)) + 1;
+        if (sheet < 1)
+            continue;
+        FNames.push_back(WbName{n.Name, n.LocalSheet >= 0 ? n.LocalSheet + 1 : 0, sheet,
+                                WbRange{n.Range.Top + 1, n.Range.Left + 1, n.Range.Bottom + 1, n.Range.Right + 1}});
     }
     FActive = file.ActiveSheet() + 1;
     FFileName = fileName;
@@ -374,11 +417,11 @@ void Workbook::Save(const QString &fileName) const
             worksheet_set_zoom(ws, uint16_t(std::clamp(s.Zoom, 10, 400)));
     }
     for (const WbName &n : FNames) {
-        const int sheet = n.Sheet > 0 ? n.Sheet : 1;
-        if (sheet > int(FSheets.size()))
+        if (n.RangeSheet < 1 || n.RangeSheet > int(FSheets.size()) || n.Sheet > int(FSheets.size()))
             continue;
-        const QString quotedSheet = u'\'' + FSheets[size_t(sheet - 1)].Name + u'\'';
-        const QString name = n.Sheet > 0 ? quotedSheet + u'!' + n.Name : n.Name;
+        const auto quoted = [&](int sheet) { return u'\'' + QString(FSheets[size_t(sheet - 1)].Name).replace(u'\'', QStringLiteral("''")) + u'\''; };
+        const QString quotedSheet = quoted(n.RangeSheet);
+        const QString name = n.Sheet > 0 ? quoted(n.Sheet) + u'!' + n.Name : n.Name;
         check(workbook_define_name(wb, name.toUtf8().constData(), (u'=' + quotedSheet + u'!' + absRef(n.Range)).toUtf8().constData()), fileName);
     }
     guard.wb = nullptr;

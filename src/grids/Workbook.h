@@ -63,7 +63,8 @@ struct WbSheet
 struct WbName
 {
     QString Name;
-    int Sheet = 0; // 1-based; 0: the workbook
+    int Sheet = 0;      // the sheet the name belongs to (from 1); 0: the workbook
+    int RangeSheet = 1; // the sheet its range lies on (from 1)
     WbRange Range;
 };
 

@@ -422,7 +422,7 @@ void registerFlexCel(ScriptScope &s)
     };
     p("RangeCount", "Integer", [](Workbook &b) { return Variant(int(b.Names().size())); });
     ip("RangeName", "Index: integer", "string", [nameAt](Workbook &b, CallContext &x) { return Variant(nameAt(b, x.ArgInteger(0)).Name); });
-    ip("RangeSheet", "Index: integer", "string", [nameAt](Workbook &b, CallContext &x) { return Variant(nameAt(b, x.ArgInteger(0)).Sheet); });
+    ip("RangeSheet", "Index: integer", "string", [nameAt](Workbook &b, CallContext &x) { return Variant(nameAt(b, x.ArgInteger(0)).RangeSheet); });
     auto rangeBound = [ip, nameAt](const char *name, int WbRange::*field) {
         ip(name, "Index: integer", "string", [nameAt, field](Workbook &b, CallContext &x) { return Variant(nameAt(b, x.ArgInteger(0)).Range.*field); },
            [nameAt, field](Workbook &b, CallContext &x, const Variant &v) { nameAt(b, x.ArgInteger(0)).Range.*field = v.toInt(); });
