@@ -109,6 +109,16 @@ std::shared_ptr<IPrinterCatalogue> GetPrinterCatalogue()
     return gPrinters;
 }
 
+namespace {
+TAskXLSReportName &xlsNameAsker()
+{
+    static TAskXLSReportName asker;
+    return asker;
+}
+} // namespace
+
+void SetXLSReportNameAsker(TAskXLSReportName asker) { xlsNameAsker() = std::move(asker); }
+
 void RegisterQRFormClass(const QString &className, TQRFormBuilder builder)
 {
     std::lock_guard g(gLock);
@@ -412,9 +422,11 @@ TRepoExecuteResult TRepoManager::Execute(int mode)
                 CurrentReportType = node->Kind();
             }
             if (CurrentReportName.isEmpty() && (isCreateCode(code) || (code == rmEditor && state.Nodes.empty()))) {
-                // A new spreadsheet variant asks its name in its own back end's dialog (not built).
+                // a new spreadsheet variant asks its name; the other codes take the default
                 if (code != rmCreateXLS)
                     CurrentReportName = DefaultVariantName();
+                else if (xlsNameAsker())
+                    CurrentReportName = xlsNameAsker()();
             }
             QString warning;
             if (CurrentReportName.isEmpty())

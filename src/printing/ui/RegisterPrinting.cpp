@@ -1,5 +1,6 @@
 #include "RegisterPrinting.h"
 
+#include "GetXLSRepoNameDialogUnit.h"
 #include "PrintingServices.h"
 #include "RepoEditOutput.h"
 #include "VarConfirmUnit.h"
@@ -11,4 +12,5 @@ void RegisterPrinting()
     InstallPrintManagerWindows();
     InstallRepoEditUi();
     InstallVarConfirmDialog();
+    InstallXLSReportUi();
 }
