@@ -2,8 +2,14 @@
 // a 20 MB JSON text parsed by OrderedJson against QJsonDocument::fromJson (target: at most 2
 // times), and a 20 MB XML document loaded by a script's TJclSimpleXML.LoadFromFile against
 // QDomDocument::setContent of the file's bytes (target: at most 1.3 times). The best of three
-// runs counts. Exit status 1 when a target is missed.
+// runs counts; and a spreadsheet template with a master and a nested detail band filled with
+// 10,000 master and 30,000 detail records and saved, against a bare libxlsxwriter write of the
+// same cells (target: at most 2 times). Exit status 1 when a target is missed.
+#include "Field.h"
 #include "FormatSettings.h"
+#include "MemDataSet.h"
+#include "Workbook.h"
+#include "XLSDMUnit.h"
 #include "MyFastScript.h"
 #include "OrderedJson.h"
 #include "ScriptModules.h"
@@ -16,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <xlsxwriter.h>
 
 namespace {
 constexpr qsizetype Target = 20 * 1024 * 1024;
@@ -107,5 +114,58 @@ int main(int argc, char **argv)
         return 1;
     }
     missed += report("XML 20 MB TJclSimpleXML", script, dom, 1.3);
+
+    // the template: a title, the master band (rows 2-3) with the detail band (row 3) inside
+    MemDataSet master, detail;
+    master.GetFieldDefs().Add("ID", ftInteger);
+    master.GetFieldDefs().Add("NAME", ftString, 40);
+    master.CreateDataSet();
+    detail.GetFieldDefs().Add("ITEM", ftString, 20);
+    detail.GetFieldDefs().Add("QTY", ftFloat);
+    detail.CreateDataSet();
+    for (int i = 0; i < 10000; ++i) {
+        master.Append();
+        master.FieldByName("ID")->SetValue(Variant(i));
+        master.FieldByName("NAME")->SetValue(Variant(QStringLiteral("Товар %1").arg(i)));
+        master.Post();
+    }
+    // three detail records stand for each master record
+    for (int i = 0; i < 3; ++i) {
+        detail.Append();
+        detail.FieldByName("ITEM")->SetValue(Variant(QStringLiteral("серия %1").arg(i)));
+        detail.FieldByName("QTY")->SetValue(Variant(i + 0.5));
+        detail.Post();
+    }
+    const QString filled = dir.filePath(QStringLiteral("filled.xlsx")), bare = dir.filePath(QStringLiteral("bare.xlsx"));
+    const double fill = best([&] {
+        Workbook book;
+        book.NewFile(1);
+        book.SetValue(1, 1, Variant(QStringLiteral("Отчет")));
+        book.SetValue(2, 1, Variant(QStringLiteral("<#Dataset.ID>")));
+        book.SetValue(2, 2, Variant(QStringLiteral("<#Dataset.NAME>")));
+        book.SetValue(3, 2, Variant(QStringLiteral("<#SubDataset.ITEM>")));
+        book.SetValue(3, 3, Variant(QStringLiteral("<#SubDataset.QTY>")));
+        book.Names().push_back(WbName{QStringLiteral("__Dataset__"), 0, 1, WbRange{2, 1, 3, 3}});
+        book.Names().push_back(WbName{QStringLiteral("__SubDataset__"), 0, 1, WbRange{3, 1, 3, 3}});
+        FillXLSTemplate(book, &master, &detail, {}, 45000);
+        book.Save(filled);
+    });
+    const double raw = best([&] {
+        lxw_workbook *wb = workbook_new(QFile::encodeName(bare).constData());
+        lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+        worksheet_write_string(ws, 0, 0, "Отчет", nullptr);
+        lxw_row_t row = 1;
+        for (int i = 0; i < 10000; ++i) {
+            worksheet_write_number(ws, row, 0, i, nullptr);
+            worksheet_write_string(ws, row, 1, QStringLiteral("Товар %1").arg(i).toUtf8().constData(), nullptr);
+            ++row;
+            for (int k = 0; k < 3; ++k, ++row) {
+                worksheet_write_string(ws, row, 1, QStringLiteral("серия %1").arg(k).toUtf8().constData(), nullptr);
+                worksheet_write_number(ws, row, 2, k + 0.5, nullptr);
+            }
+        }
+        workbook_close(wb);
+    });
+    missed += report("template 10,000 x 3 rows", fill, raw, 2.0);
     return missed ? 1 : 0;
 }

@@ -99,11 +99,23 @@ std::unique_ptr<Node> asName(std::unique_ptr<Node> n)
     return n->kind == Kind::String ? std::move(n) : ojson::MakeString(ojson::ValueText(*n));
 }
 
-// Drops the handles of an inner node that leaves holder for good.
+// Whether n is root or lies inside it.
+bool within(const Node *root, const Node *n)
+{
+    if (root == n)
+        return true;
+    for (const auto &i : root->items)
+        if (within(i.get(), n))
+            return true;
+    return false;
+}
+
+// Drops the handles of an inner node (and of what lies inside it) that leaves holder for good.
 void dropInner(JsonItem *holder, Node *inner)
 {
-    for (QObject *c : holder->children())
-        if (auto *j = dynamic_cast<JsonItem *>(c); j && j->node == inner)
+    const QObjectList kids = holder->children();
+    for (QObject *c : kids)
+        if (auto *j = dynamic_cast<JsonItem *>(c); j && within(inner, j->node))
             delete j;
 }
 
@@ -242,14 +254,23 @@ void registerJson(ScriptScope &s)
         std::unique_ptr<Node> p = ojson::RemovePair(kindCheck(j, Kind::Object), AsString(c.Arg(0)));
         if (!p)
             return Variant(0);
-        // a handle the script has of the pair now owns it
+        // a handle the script has of the pair now owns it, and the handles of what lies inside
+        // the pair go with it
+        JsonItem *h = nullptr;
         for (QObject *ch : j->children())
-            if (auto *h = dynamic_cast<JsonItem *>(ch); h && h->node == p.get()) {
-                h->setParent(nullptr);
-                h->own = std::move(p);
-                return ScriptResult::Object(h, QStringLiteral("TJSONPair"));
-            }
-        return rootValue(std::move(p));
+            if (auto *c = dynamic_cast<JsonItem *>(ch); c && c->node == p.get())
+                h = c;
+        if (h) {
+            h->setParent(nullptr);
+            h->own = std::move(p);
+        } else {
+            h = new JsonItem(std::move(p));
+        }
+        const QObjectList kids = j->children();
+        for (QObject *ch : kids)
+            if (auto *c = dynamic_cast<JsonItem *>(ch); c && c != h && within(h->node, c->node))
+                c->setParent(h);
+        return ScriptResult::Object(h, QStringLiteral("TJSONPair"));
     });
     method(obj, "function AddPair(const Str: String; const Val: String): TJSONObject", [](JsonItem *j, CallContext &c) {
         return appendPair(j, ojson::MakePair(ojson::MakeString(AsString(c.Arg(0))), ojson::MakeString(AsString(c.Arg(1)))));

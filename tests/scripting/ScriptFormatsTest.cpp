@@ -113,6 +113,12 @@ TEST_F(scripting_Formats, JsonOwnershipAndErrors)
                   "begin O := TJSONObject.Create; O.AddPair('a', '1'); P := O.Get(0); V := P.JSONValue;\n"
                   "  O.Free; r := V.Value; end.")),
               QStringLiteral("Exception: Неверная ссылка на объект"));
+    // an item added with its handle, then taken out with its pair and freed: the handle goes too
+    EXPECT_EQ(failScript(QStringLiteral(
+                  "var O: TJSONObject; P: TJSONPair; V: TJSONString;\n"
+                  "begin O := TJSONObject.Create; V := TJSONString.Create1('x'); O.AddPair3('a', V);\n"
+                  "  P := O.RemovePair('a'); P.Free; r := V.Value; end.")),
+              QStringLiteral("Exception: Неверная ссылка на объект"));
     // a pair taken out belongs to the script and outlives its object; one added elsewhere is a copy
     EXPECT_EQ(runScript(QStringLiteral(
                   "var O, O2: TJSONObject; P: TJSONPair;\n"
