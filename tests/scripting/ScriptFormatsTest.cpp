@@ -171,7 +171,7 @@ TEST_F(scripting_Formats, XmlClassesBuildCountAndLookUp)
         "  X := TJclSimpleXML.Create;\n"
         "  R := X.Root; R.Name := 'doc';\n"
         "  R.Properties.Add('id', '7'); R.Properties.Add_bool('ok', True); R.Properties.Add_int('n', 12);\n"
-        "  R.Items.Add_Str('item', 'один'); R.Items.Add_Int('item', 2); R.Items.Add('other').Value := 'x';\n"
+        "  R.Items.Add_Str('item', 'один'); R.Items.Add_Int('item', 2); E := R.Items.Add('other'); E.Value := 'x';\n"
         "  R.Items.AddFirst('first'); R.Items.Insert('second', 1);\n"
         "  s := IntToStr(R.Items.Count) + IntToStr(R.Items.NamedElems['item'].Count) + IntToStr(R.Properties.Count);\n"
         "  s := s + IntToStr(R.ItemCount) + IntToStr(R.PropertyCount) + IntToStr(Ord(R.HasItems)) + IntToStr(Ord(R.HasProperties));\n"
@@ -243,7 +243,7 @@ TEST_F(scripting_Formats, XmlDataRoundTripsAndEncodings)
     const QByteArray bytes = ansi.readAll();
     EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"windows-1251\"?>")) << bytes.toStdString();
     EXPECT_TRUE(bytes.contains(Codepage::toAnsi(QStringLiteral("<a>Склад</a>"))));
-    EXPECT_EQ(toolOutput(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), QStringLiteral("string(/a)"), ansi.fileName()}, {}),
+    EXPECT_EQ(toolOutput(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), QStringLiteral("string(/a)"), ansi.fileName()}, {}).trimmed(),
               QStringLiteral("Склад"));
 
     // refused: a resource of a program module, XML that is not well-formed, nesting too deep
