@@ -1,4 +1,5 @@
 #include "RepoManager.h"
+#include "XLSDMUnit.h"
 
 #include "AppDataFolderUnit.h"
 #include "DataModule.h"

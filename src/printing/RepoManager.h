@@ -57,12 +57,6 @@ void RegisterPrinterCatalogue(std::shared_ptr<IPrinterCatalogue> catalogue);
 // The registered catalogue, or null (no printers known).
 std::shared_ptr<IPrinterCatalogue> GetPrinterCatalogue();
 
-// ---- The name of a new spreadsheet variant ----
-// Asks it (the dialog "Выбор имени отчета"); empty when cancelled. Until a window library sets
-// one, a new spreadsheet variant gets no name and is refused.
-using TAskXLSReportName = std::function<QString()>;
-void SetXLSReportNameAsker(TAskXLSReportName asker);
-
 // ---- Built-in layouts of the program, by form class name ----
 // A function that gives the built-in layout of a form class in the layout text format.
 using TQRFormBuilder = std::function<QByteArray()>;

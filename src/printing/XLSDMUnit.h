@@ -64,3 +64,9 @@ void FillXLSTemplate(Workbook &book, DataSet *master, DataSet *detail, const std
 
 // Registers TXLSDM as the back end of spreadsheet variants (again: nothing).
 void RegisterXLSDMBackend();
+
+// The name of a new spreadsheet variant, asked by the report manager (the dialog "Выбор имени
+// отчета"); empty when cancelled. Until a window library sets one, a new spreadsheet variant gets
+// no name and is refused.
+using TAskXLSReportName = std::function<QString()>;
+void SetXLSReportNameAsker(TAskXLSReportName asker);

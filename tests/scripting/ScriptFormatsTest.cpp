@@ -4,7 +4,6 @@
 // stream with its encodings.
 #include "Codepage.h"
 #include "FileScriptsFixture.h"
-#include "zvXMLUtils.h"
 
 #include <QFile>
 #include <QProcess>
@@ -138,14 +137,7 @@ TEST_F(scripting_Formats, XmlSearchesOnProgramAndScriptDocuments)
     const QString text = QStringLiteral(
         "<answer><other/><Result n=\"1\"/><result n=\"2\"><operation_result><code>OK</code></operation_result></result>"
         "<RESULT n=\"3\"/></answer>");
-    // the program's own document
-    QDomDocument d;
-    ASSERT_TRUE(XMLLoadText(d, text));
-    // the path goes through the first "result", which has no operation_result
-    EXPECT_TRUE(XMLFindPath(d.documentElement(), QStringLiteral("result;operation_result;code")).isNull());
-    EXPECT_EQ(XMLFindPath(d.documentElement(), QStringLiteral("Result")).attribute(QStringLiteral("n")), QStringLiteral("1"));
-
-    // the same searches from a script
+    // the searches of the program's own documents, from a script
     const QString r = runScript(QStringLiteral(
         "var X: TJclSimpleXML; E: TJclSimpleXMLElem; s: string;\n"
         "begin\n"
