@@ -1497,8 +1497,10 @@ void registerXml(ScriptScope &s)
                                 "sxoDoNotSaveBOM, sxoCaseSensitive"));
     registerStringStream(s);
     registerItems(s);
-    registerNamedElems(s);
+    // the element list before the named list: scripts' calls of the members both have (Add_Int,
+    // AddComment …) are checked against the first declaration of the name
     registerElems(s);
+    registerNamedElems(s);
     registerElem(s);
     registerProlog(s);
     registerDocument(s);

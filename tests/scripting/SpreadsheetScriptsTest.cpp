@@ -58,7 +58,8 @@ TEST_F(scripting_Spreadsheets, ScriptBookReadByOpenpyxl)
         "  r := s;\n"
         "end."));
     EXPECT_EQ(r, QStringLiteral("23 0100 101 56 31 52 от поставщика"));
-    // a target named .xls keeps its name and holds an xlsx workbook
+    // a target named .xls keeps its name and holds an xlsx workbook; a stored width holds the
+    // cell padding (20 characters are kept as 20.71)
     const QString out = openpyxl(tmp.filePath(QStringLiteral("book.xls")),
                                  "import shutil; shutil.copy(sys.argv[1], sys.argv[1] + 'x')\n"
                                  "wb = openpyxl.load_workbook(sys.argv[1] + 'x'); ws = wb.active\n"
@@ -67,9 +68,10 @@ TEST_F(scripting_Spreadsheets, ScriptBookReadByOpenpyxl)
                                  "print(ws['A2'].comment.text, ws.column_dimensions['C'].outline_level, ws.column_dimensions['A'].outline_level)\n"
                                  "print([b.id for b in ws.col_breaks.brk], [b.id for b in ws.row_breaks.brk])\n");
     EXPECT_EQ(out, QStringLiteral("Прайс Аспирин 12.5 7 =SUM(B2:B3)\n"
-                                  "['A5:C5'] 20 D3\n"
+                                  "['A5:C5'] 21 D3\n"
                                   "от поставщика 1 0\n"
-                                  "[3] [4]"));
+                                  "[3] [4]"))
+        << out.toStdString();
 }
 
 TEST_F(scripting_Spreadsheets, OpenSaveAtOnceAndTextDelimiters)
