@@ -50,6 +50,13 @@ enum Option {
 
 // ---------------------------------------------------------------- the script's objects
 
+// An element of the document; the DOM makes none without a name, so an unnamed one is "root"
+// until the script names it.
+QDomElement newElement(QDomDocument &doc, const QString &name)
+{
+    return doc.createElement(name.isEmpty() ? QStringLiteral("root") : name);
+}
+
 // A document: the DOM, the declaration's fields and the options.
 class XmlDoc : public QObject
 {
@@ -58,8 +65,7 @@ public:
     void Clear()
     {
         doc = QDomDocument();
-        // a fresh document has a root without a name, which the script names
-        doc.appendChild(doc.createElement(QString()));
+        doc.appendChild(newElement(doc, QString()));
     }
     QDomDocument doc;
     QString version = QStringLiteral("1.0");
@@ -591,7 +597,8 @@ struct ElemList
     QDomNode prepend(const QDomNode &n) const { return insert(n, 0); }
     QDomElement element(const QString &elemName, const std::optional<QString> &value = std::nullopt) const
     {
-        QDomElement e = ownerDoc(parent).createElement(elemName);
+        QDomDocument d = ownerDoc(parent);
+        QDomElement e = newElement(d, elemName);
         if (value)
             setValueOf(e, *value);
         return e;
@@ -969,7 +976,7 @@ void registerItems(ScriptScope &s)
     ClassEntry *data = s.AddClass(QStringLiteral("TJclSimpleData"), QStringLiteral("TJclSimpleItem"));
     ctor(data, "constructor Create(const AName :string = ''; const AValue :string = '')", [](CallContext &ctx) {
         auto *n = new XmlNode(QDomNode(), nullptr);
-        n->node = n->own.createElement(ctx.ArgString(0));
+        n->node = newElement(n->own, ctx.ArgString(0));
         n->own.appendChild(n->node);
         setValueOf(n->node, ctx.ArgString(1));
         return ScriptResult::Object(n, QStringLiteral("TJclSimpleData"));
@@ -1040,11 +1047,11 @@ void registerElem(ScriptScope &s)
         auto *d = ctx.ArgObjectAs<XmlDoc>(0);
         if (!d) {
             auto *n = new XmlNode(QDomNode(), nullptr);
-            n->node = n->own.createElement(QString());
+            n->node = newElement(n->own, QString());
             n->own.appendChild(n->node);
             return ScriptResult::Object(n, QStringLiteral("TJclSimpleXMLElemClassic"));
         }
-        return wrap(d->doc.createElement(QString()), d);
+        return wrap(newElement(d->doc, QString()), d);
     });
     method(e, "procedure Assign(Value: TJclSimpleXMLElem)", [](QObject *o, CallContext &ctx) {
         QDomElement me = elemOf(o);
