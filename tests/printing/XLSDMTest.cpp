@@ -42,7 +42,7 @@ const char *const TemplateScript =
     "    d = DefinedName(n, attr_text=ref)\n"
     "    try:\n"
     "        wb.defined_names[n] = d\n"
-    "    except TypeError:\n"
+    "    except (TypeError, AttributeError):\n"
     "        wb.defined_names.append(d)\n"
     "wb.save(sys.argv[1])\n";
 
