@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libgtest-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
-  libssl-dev openssl zlib1g-dev libxml2-dev
+  libssl-dev openssl zlib1g-dev libxml2-dev libxml2-utils
   libcurl4-openssl-dev libarchive-dev pxlib-dev libqrencode-dev libfreexl-dev libxlsxwriter-dev libcpp-httplib-dev libengine-gost-openssl
   python3 qt6-image-formats-plugins xvfb
   python3-openpyxl python3-xlwt

@@ -480,6 +480,41 @@ bool parseRef(QStringView ref, int &row, int &col)
     return true;
 }
 
+// "A1:C3" or "B2" → the range (from 0). False for a text of another shape.
+bool parseRange(const QString &ref, SheetLayout::Range &out)
+{
+    const QStringList ends = ref.split(u':');
+    if (ends.isEmpty() || ends.size() > 2 || !parseRef(ends[0], out.Top, out.Left))
+        return false;
+    out.Bottom = out.Top;
+    out.Right = out.Left;
+    return ends.size() == 1 || parseRef(ends[1], out.Bottom, out.Right);
+}
+
+// The cell comments of a sheet's comments part: reference → text.
+std::map<std::pair<int, int>, QString> readComments(const QByteArray &xml)
+{
+    std::map<std::pair<int, int>, QString> out;
+    QXmlStreamReader x(xml);
+    int row = -1, col = -1;
+    QString text;
+    while (!x.atEnd()) {
+        const auto t = x.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            if (x.name() == QLatin1String("comment")) {
+                text.clear();
+                if (!parseRef(x.attributes().value(QLatin1String("ref")), row, col))
+                    row = col = -1;
+            } else if (x.name() == QLatin1String("t")) {
+                text += x.readElementText();
+            }
+        } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("comment") && row >= 0) {
+            out[{row, col}] = text;
+        }
+    }
+    return out;
+}
+
 // The row number of <row r="…">, from 0; rows past the limits, below 1 or not numbers refuse the book.
 int parseRowNumber(QStringView text)
 {
@@ -754,6 +789,20 @@ void SpreadsheetFile::readStructure()
                 FSheetParts << rels.value(rid);
             } else if (w.name() == QLatin1String("workbookView")) {
                 FActive = w.attributes().value(QLatin1String("activeTab")).toInt();
+            } else if (w.name() == QLatin1String("definedName")) {
+                SheetDefinedName n;
+                n.Name = w.attributes().value(QLatin1String("name")).toString();
+                const QStringView local = w.attributes().value(QLatin1String("localSheetId"));
+                n.LocalSheet = local.isEmpty() ? -1 : local.toInt();
+                // "'Sheet'!$A$2:$C$3" or "Sheet!$A$2"; a name of anything else is left out
+                const QString ref = w.readElementText();
+                const int bang = int(ref.lastIndexOf(u'!'));
+                QString sheet = bang < 0 ? QString() : ref.left(bang);
+                if (sheet.size() >= 2 && sheet.startsWith(u'\'') && sheet.endsWith(u'\''))
+                    sheet = sheet.mid(1, sheet.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+                n.Sheet = sheet;
+                if (bang >= 0 && parseRange(QString(ref.mid(bang + 1)).remove(u'$'), n.Range))
+                    FNames.push_back(n);
             }
         }
         if (w.hasError())
@@ -820,7 +869,7 @@ SheetData SpreadsheetFile::readXlsSheet(int index, const FormatSettings &fs) con
                 FreeXL_CellValue v;
                 if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK)
                     continue;
-                SheetCell cell{Variant::null(), QString()};
+                SheetCell cell{Variant::null(), QString(), QString(), QString()};
                 switch (v.type) {
                 case FREEXL_CELL_INT:
                     cell.Value = Variant(double(v.value.int_value));
@@ -871,6 +920,58 @@ SheetData SpreadsheetFile::readXlsSheet(int index, const FormatSettings &fs) con
     }
 }
 
+namespace {
+// The sheet-wide elements of a worksheet part; false for an element that is none of them.
+bool readLayout(QXmlStreamReader &x, SheetLayout &l)
+{
+    const QStringView name = x.name();
+    const QXmlStreamAttributes a = x.attributes();
+    if (name == QLatin1String("col")) {
+        const int first = std::clamp(a.value(QLatin1String("min")).toInt(), 1, MaxSheetCols) - 1;
+        const int last = std::clamp(a.value(QLatin1String("max")).toInt(), first + 1, std::min(first + 256, MaxSheetCols)) - 1;
+        for (int c = first; c <= last; ++c) {
+            if (a.value(QLatin1String("customWidth")) == QLatin1String("1") || !a.value(QLatin1String("width")).isEmpty())
+                l.ColWidth[c] = a.value(QLatin1String("width")).toDouble();
+            if (a.value(QLatin1String("hidden")) == QLatin1String("1"))
+                l.HiddenCols.insert(c);
+            if (const int level = a.value(QLatin1String("outlineLevel")).toInt(); level > 0)
+                l.ColLevel[c] = level;
+        }
+    } else if (name == QLatin1String("mergeCell")) {
+        SheetLayout::Range r{};
+        if (parseRange(a.value(QLatin1String("ref")).toString(), r))
+            l.Merged.push_back(r);
+    } else if (name == QLatin1String("pane")) {
+        const int xs = int(a.value(QLatin1String("xSplit")).toDouble()), ys = int(a.value(QLatin1String("ySplit")).toDouble());
+        if (a.value(QLatin1String("state")).startsWith(QLatin1String("frozen"))) {
+            l.FreezeCol = std::clamp(xs, 0, MaxSheetCols);
+            l.FreezeRow = std::clamp(ys, 0, MaxSheetRows);
+        } else {
+            l.SplitX = std::max(0, xs);
+            l.SplitY = std::max(0, ys);
+        }
+    } else if (name == QLatin1String("autoFilter")) {
+        SheetLayout::Range r{};
+        if (parseRange(a.value(QLatin1String("ref")).toString(), r))
+            l.AutoFilter = r;
+    } else if (name == QLatin1String("rowBreaks") || name == QLatin1String("colBreaks")) {
+        const bool rows = name == QLatin1String("rowBreaks");
+        while (x.readNextStartElement()) {
+            if (x.name() == QLatin1String("brk"))
+                (rows ? l.RowBreaks : l.ColBreaks).insert(x.attributes().value(QLatin1String("id")).toInt());
+            x.skipCurrentElement();
+        }
+    } else if (name == QLatin1String("oddHeader")) {
+        l.Header = x.readElementText();
+    } else if (name == QLatin1String("oddFooter")) {
+        l.Footer = x.readElementText();
+    } else {
+        return false;
+    }
+    return true;
+}
+} // namespace
+
 SheetData SpreadsheetFile::readXlsxSheet(int index, const FormatSettings &fs) const
 {
     SheetData sheet;
@@ -893,20 +994,30 @@ SheetData SpreadsheetFile::readXlsxSheet(int index, const FormatSettings &fs) co
     }
 
     QXmlStreamReader x(parts.value(part));
+    SheetLayout layout;
     // A row or cell without its own number follows the one before it.
     int rowIndex = -1, nextCol = 0;
     while (!x.atEnd()) {
         if (x.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (x.name() == QLatin1String("row")) {
-            const QStringView r = x.attributes().value(QLatin1String("r"));
+            const QXmlStreamAttributes ra = x.attributes();
+            const QStringView r = ra.value(QLatin1String("r"));
             if (!r.isNull())
                 rowIndex = parseRowNumber(r);
             else if (++rowIndex >= MaxSheetRows)
                 pastSheetLimits(QStringLiteral("строка %1").arg(rowIndex + 1));
             nextCol = 0;
+            if (ra.value(QLatin1String("customHeight")) == QLatin1String("1") && !ra.value(QLatin1String("ht")).isEmpty())
+                layout.RowHeight[rowIndex] = ra.value(QLatin1String("ht")).toDouble();
+            if (ra.value(QLatin1String("hidden")) == QLatin1String("1"))
+                layout.HiddenRows.insert(rowIndex);
+            if (const int level = ra.value(QLatin1String("outlineLevel")).toInt(); level > 0)
+                layout.RowLevel[rowIndex] = level;
             continue;
         }
+        if (readLayout(x, layout))
+            continue;
         if (x.name() != QLatin1String("c"))
             continue;
         const QXmlStreamAttributes a = x.attributes();
@@ -920,10 +1031,13 @@ SheetData SpreadsheetFile::readXlsxSheet(int index, const FormatSettings &fs) co
         nextCol = col + 1;
         const QString type = a.value(QLatin1String("t")).toString();
         const int style = a.value(QLatin1String("s")).toInt();
-        QString v, inlineText;
+        QString v, inlineText, formula;
         bool hasV = false;
         while (x.readNextStartElement()) {
-            if (x.name() == QLatin1String("v")) {
+            if (x.name() == QLatin1String("f")) {
+                formula = x.readElementText();
+                hasV = true;
+            } else if (x.name() == QLatin1String("v")) {
                 v = x.readElementText();
                 hasV = true;
             } else if (x.name() == QLatin1String("is")) {
@@ -946,9 +1060,13 @@ SheetData SpreadsheetFile::readXlsxSheet(int index, const FormatSettings &fs) co
         }
         if (!hasV)
             continue;
-        SheetCell cell{Variant::null(), QString()};
+        SheetCell cell{Variant::null(), QString(), QString(), QString()};
         const QString fmt = style >= 0 && style < int(styles.xfFormats.size()) ? styles.xfFormats[style] : QString();
-        if (type == QLatin1String("s")) {
+        cell.Format = fmt;
+        cell.Formula = formula;
+        if (!formula.isEmpty() && v.isEmpty() && type != QLatin1String("inlineStr")) {
+            // a formula without a kept result
+        } else if (type == QLatin1String("s")) {
             cell.Value = Variant(shared.value(v.toInt()));
         } else if (type == QLatin1String("inlineStr")) {
             cell.Value = Variant(inlineText);
@@ -973,5 +1091,18 @@ SheetData SpreadsheetFile::readXlsxSheet(int index, const FormatSettings &fs) co
     }
     if (x.hasError())
         badBook(x.errorString());
+    // the comments part the sheet's relations name
+    const int slash = int(part.lastIndexOf(u'/'));
+    QXmlStreamReader rels(parts.value(part.left(slash) + QStringLiteral("/_rels/") + part.mid(slash + 1) + QStringLiteral(".rels")));
+    while (!rels.atEnd())
+        if (rels.readNext() == QXmlStreamReader::StartElement && rels.name() == QLatin1String("Relationship")
+            && rels.attributes().value(QLatin1String("Type")).endsWith(QLatin1String("/comments"))) {
+            QString target = rels.attributes().value(QLatin1String("Target")).toString();
+            target = target.startsWith(QLatin1String("../")) ? QStringLiteral("xl/") + target.mid(3)
+                     : target.startsWith(u'/')                 ? target.mid(1)
+                                                               : part.left(slash + 1) + target;
+            layout.Comments = readComments(parts.value(target));
+        }
+    sheet.Layout = std::move(layout);
     return sheet;
 }

@@ -1,4 +1,5 @@
 #include "RepoManager.h"
+#include "XLSDMUnit.h"
 
 #include "AppDataFolderUnit.h"
 #include "DataModule.h"
@@ -108,6 +109,16 @@ std::shared_ptr<IPrinterCatalogue> GetPrinterCatalogue()
     std::lock_guard g(gLock);
     return gPrinters;
 }
+
+namespace {
+TAskXLSReportName &xlsNameAsker()
+{
+    static TAskXLSReportName asker;
+    return asker;
+}
+} // namespace
+
+void SetXLSReportNameAsker(TAskXLSReportName asker) { xlsNameAsker() = std::move(asker); }
 
 void RegisterQRFormClass(const QString &className, TQRFormBuilder builder)
 {
@@ -412,9 +423,11 @@ TRepoExecuteResult TRepoManager::Execute(int mode)
                 CurrentReportType = node->Kind();
             }
             if (CurrentReportName.isEmpty() && (isCreateCode(code) || (code == rmEditor && state.Nodes.empty()))) {
-                // A new spreadsheet variant asks its name in its own back end's dialog (not built).
+                // a new spreadsheet variant asks its name; the other codes take the default
                 if (code != rmCreateXLS)
                     CurrentReportName = DefaultVariantName();
+                else if (xlsNameAsker())
+                    CurrentReportName = xlsNameAsker()();
             }
             QString warning;
             if (CurrentReportName.isEmpty())

@@ -75,4 +75,7 @@ void RegisterFsFuncUnitModules()
     list.AddOnce(ScriptModuleSlot::FuncMyDialogs, QStringLiteral("TcallmethodclassMyDialogs"), RegisterTcallmethodclassMyDialogs);
     list.AddOnce(ScriptModuleSlot::FuncObjects, QStringLiteral("TcallmethodclassObjects"), RegisterTcallmethodclassObjects);
     list.AddOnce(ScriptModuleSlot::AddToSTD, QStringLiteral("TCallMethodAddToSTD"), RegisterTCallMethodAddToSTD);
+    list.AddOnce(ScriptModuleSlot::JSon, QStringLiteral("TCallMethodJSon"), RegisterTCallMethodJSon);
+    list.AddOnce(ScriptModuleSlot::FlexCEL, QStringLiteral("TCallMethodFlexCEL"), RegisterTCallMethodFlexCEL);
+    list.AddOnce(ScriptModuleSlot::XML, QStringLiteral("TCallMethodXML"), RegisterTCallMethodXML);
 }

@@ -7,7 +7,7 @@
 // Adds the modules to the process-wide module list (again adds nothing): the enumeration
 // ConversionTypes of the general module, then TcallmethodclassVariants,
 // TcallmethodclassStringUtils, TcallmethodclassMath, TcallmethodclassFileUtils, TcallmethodclassMyDialogs,
-// TcallmethodclassObjects and TCallMethodAddToSTD in their slots.
+// TcallmethodclassObjects, TCallMethodAddToSTD, TCallMethodJSon, TCallMethodFlexCEL and TCallMethodXML in their slots.
 void RegisterFsFuncUnitModules();
 
 // The registrations of each module into a scope.
@@ -22,6 +22,9 @@ void RegisterTcallmethodclassObjects(ScriptScope &scope);
 void RegisterTCallMethodAddToSTD(ScriptScope &scope);
 // TcallmethodclassDB: table import and export (category "DB(Drontex)").
 void RegisterTcallmethodclassDB(ScriptScope &scope);
+void RegisterTCallMethodJSon(ScriptScope &scope);
+void RegisterTCallMethodFlexCEL(ScriptScope &scope);
+void RegisterTCallMethodXML(ScriptScope &scope);
 
 // The system error number the last failed file call of a script left on this thread.
 int &ScriptLastOsError();

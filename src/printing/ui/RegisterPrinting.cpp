@@ -1,5 +1,6 @@
 #include "RegisterPrinting.h"
 
+#include "GetXLSRepoNameDialogUnit.h"
 #include "PrintingServices.h"
 #include "QRDesignForm.h"
 #include "RepoEditOutput.h"
@@ -13,4 +14,5 @@ void RegisterPrinting()
     InstallRepoEditUi();
     InstallVarConfirmDialog();
     InstallLayoutDesigner();
+    InstallXLSReportUi();
 }

@@ -1,0 +1,116 @@
+// Finding elements by name and path on a QDomDocument, and the safe loader: encodings by mark
+// and declaration, deep nesting refused, external entities never read.
+#include "Codepage.h"
+#include "zvXMLUtils.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+QDomDocument xmlDoc(const QString &text)
+{
+    QDomDocument d;
+    QString err;
+    EXPECT_TRUE(XMLLoadText(d, text, &err)) << err.toStdString();
+    return d;
+}
+} // namespace
+
+TEST(foundation, XMLFindChildAndNextSibling)
+{
+    const QDomDocument d = xmlDoc(QStringLiteral(
+        "<answer><other/><Result n='1'/><x/><RESULT n='2'/><ns:result n='3'/><result n='4'><a/></result></answer>"));
+    const QDomElement root = d.documentElement();
+    QDomElement e = XMLFindChild(root, QStringLiteral("result"));
+    ASSERT_FALSE(e.isNull());
+    EXPECT_EQ(e.attribute("n"), QStringLiteral("1"));
+    // walks every child of that name (prefix or not, any case), then gives null
+    QStringList seen;
+    for (; !e.isNull(); e = XMLNextSibling(e))
+        seen << e.attribute("n");
+    EXPECT_EQ(seen, QStringList({"1", "2", "3", "4"}));
+    // a prefixed wanted name matches the whole tag name
+    EXPECT_EQ(XMLFindChild(root, QStringLiteral("NS:Result")).attribute("n"), QStringLiteral("3"));
+    EXPECT_TRUE(XMLNextSibling(root).isNull());
+    EXPECT_TRUE(XMLNextSibling(QDomElement()).isNull());
+    EXPECT_TRUE(XMLFindChild(QDomElement(), QStringLiteral("a")).isNull());
+    EXPECT_TRUE(XMLFindChild(root, QStringLiteral("missing")).isNull());
+}
+
+TEST(foundation, XMLFindPathFollowsNames)
+{
+    const QDomDocument d = xmlDoc(QStringLiteral(
+        "<r><result><x/><operation_result><Code>7</Code></operation_result></result><a><b><c>deep</c></b></a></r>"));
+    const QDomElement root = d.documentElement();
+    struct Case
+    {
+        const char *path, *seps, *expect;
+    } cases[] = {
+        {"result;operation_result;code", ";", "7"},
+        {"A|B,c", "|,", "deep"},
+        {"a;b;c", "", "deep"},   // empty separators mean ";"
+        {"", ";", nullptr},
+        {"a;missing;c", ";", nullptr},
+        {"a;b;c;d", ";", nullptr},
+        {" a;b", ";", nullptr},  // names are not trimmed
+        {"a;;b", ";", nullptr},  // an empty name finds nothing
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const QDomElement e = XMLFindPath(root, QString::fromLatin1(c.path), QString::fromLatin1(c.seps));
+        if (c.expect)
+            EXPECT_EQ(e.text(), QString::fromLatin1(c.expect));
+        else
+            EXPECT_TRUE(e.isNull());
+    }
+    EXPECT_TRUE(XMLFindPath(QDomElement(), QStringLiteral("a")).isNull());
+}
+
+TEST(foundation, XMLLoaderEncodingsDepthAndEntities)
+{
+    const QString cyr = QStringLiteral("Аптека №1");
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        XMLEncoding enc;
+    } cases[] = {
+        {"1251 declared", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a>" + Codepage::toAnsi(cyr) + "</a>", XMLEncoding::Auto},
+        {"utf-8 mark", "\xEF\xBB\xBF<a>" + cyr.toUtf8() + "</a>", XMLEncoding::Auto},
+        {"utf-8 plain", "<?xml version='1.0'?><a>" + cyr.toUtf8() + "</a>", XMLEncoding::Auto},
+        {"ansi asked", "<a>" + Codepage::toAnsi(cyr) + "</a>", XMLEncoding::Ansi},
+        {"utf-16 mark", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(QStringLiteral("<a>Аптека №1</a>").utf16()), 32),
+         XMLEncoding::Auto},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDomDocument d;
+        QString err;
+        ASSERT_TRUE(XMLLoadBytes(d, c.bytes, c.enc, &err)) << err.toStdString();
+        EXPECT_EQ(d.documentElement().text(), cyr);
+    }
+
+    // 1,000 levels load, 1,001 are refused before parsing; "/>" and comments do not count
+    auto nested = [](int n) { return QString("<a>").repeated(n) + QString("</a>").repeated(n); };
+    QDomDocument d;
+    QString err;
+    EXPECT_TRUE(XMLLoadText(d, nested(XMLMaxDepth), &err)) << err.toStdString();
+    EXPECT_FALSE(XMLLoadText(d, nested(XMLMaxDepth + 1), &err));
+    EXPECT_TRUE(err.contains(QStringLiteral("вложенность")));
+    EXPECT_EQ(XMLNestingDepth(QStringLiteral("<a x='>'><b/><!-- <c> --><![CDATA[<d>]]><e a=\"/\"></e></a>")), 2);
+    EXPECT_FALSE(XMLLoadText(d, QStringLiteral("<a><b></a>"), &err));
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Ошибка в тексте XML")));
+
+    // an external entity naming a file is not read
+    QTemporaryDir tmp;
+    QFile secret(tmp.filePath("secret.txt"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("TOPSECRET");
+    secret.close();
+    const QString xxe = QStringLiteral("<?xml version='1.0'?><!DOCTYPE a [<!ENTITY x SYSTEM 'file://%1'>]><a>&x;</a>")
+                            .arg(secret.fileName());
+    QDomDocument e;
+    XMLLoadText(e, xxe, &err);
+    EXPECT_FALSE(e.toString().contains(QStringLiteral("TOPSECRET")));
+}
