@@ -432,7 +432,7 @@ TRepoExecuteResult TRepoManager::Execute(int mode)
             QString warning;
             if (CurrentReportName.isEmpty())
                 warning = QStringLiteral("Не выбран вариант отчета");
-            else if (code != rmCreateFR && state.Nodes.empty())
+            else if (code != rmCreateFR && code != rmCreateQR && state.Nodes.empty())
                 warning = textNoVariants();
             if (!warning.isEmpty()) {
                 CreateHintW(warning);
