@@ -8,6 +8,7 @@
 #include "PrivateProgramFolder.h"
 #include "Rounding.h"
 #include "UibHelpers.h"
+#include "zvShowHintUnit.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,7 +113,7 @@ TEST_F(core_DMStartup, FailingFirstStepLeavesTheLaterStepsUndone)
     const double before = zvRoundTo(0.125, -2);
     dm->Set_DB_VARS(QStringLiteral("defaultroundparam"), before > 0.125 ? 0 : 1);
     uib::UIBExecSQL(QStringLiteral("delete from sid_date"), {}, db());
-    uib::UIBExecSQL(QStringLiteral("alter table sid_date add constraint sid_date_refused check (sid < 0)"), {}, db());
+    uib::UIBExecSQL(QStringLiteral("alter table sid_date add constraint sid_date_refused check (sdate is null)"), {}, db());
     FPort->Clear();
 
     dm->Connect(false);

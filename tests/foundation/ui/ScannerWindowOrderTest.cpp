@@ -40,6 +40,10 @@ struct ReceiverWindow
 TEST(foundation_ui_ScannerOrder, OnlyTheMostRecentlyActivatedWindowGetsTheCode)
 {
     InstallScannerWindowOrder();
+    struct Headless
+    {
+        ~Headless() { SetScannerReceiverOrder({}); }
+    } restore;
     ReceiverWindow a, b;
     a.add(QStringLiteral("a1"), true);
     b.add(QStringLiteral("b1"), true);

@@ -375,7 +375,7 @@ TEST_F(grids_TableExport, DialogRowsAndVariants)
     if (!shots.isEmpty()) {
         f->show();
         QApplication::processEvents();
-        EXPECT_TRUE(f->grab().save(QDir(shots).filePath(QStringLiteral("export_columns.png"))));
+        EXPECT_TRUE(f->grab().save(QDir(shots).filePath(QStringLiteral("export_columns_dialog.png"))));
     }
     ASSERT_TRUE(f->BtnOkClick());
     EXPECT_EQ(Codepage::toUnicode(readAll(csv)).split(QStringLiteral("\r\n")).value(0), u("Артикул;Наименование товара;Цена"));
