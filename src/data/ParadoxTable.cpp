@@ -14,7 +14,6 @@ extern "C" {
 #include <paradox.h>
 }
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -296,9 +295,6 @@ void ReadFile(const QString &fileName, MemDataSet &dest)
 
 void WriteFile(const QString &fileName, DataSet &source, const WriteOptions &options)
 {
-    static const int versions[] = {3, 4, 5, 7};
-    if (std::find(std::begin(versions), std::end(versions), options.Version) == std::end(versions))
-        throw Exception(QStringLiteral("Не удалось записать таблицу Paradox: неизвестная версия %1").arg(options.Version));
     const Codepage::Page page = options.CodePage == 866 ? Codepage::Cp866 : Codepage::Cp1251;
     auto failed = [&](const QString &what) {
         throw Exception(QStringLiteral("Не удалось записать таблицу Paradox ") + fileName + QStringLiteral(": ") + what);
@@ -353,8 +349,6 @@ void WriteFile(const QString &fileName, DataSet &source, const WriteOptions &opt
     if (PX_create_file(doc.get(), fields, n, path.constData(), pxfFileTypNonIndexDB) < 0)
         failed(sink.text.isEmpty() ? QStringLiteral("файл не создан") : sink.text);
     PX_set_value(doc.get(), "codepage", float(options.CodePage));
-    if (options.Version != 7)
-        PX_set_value(doc.get(), "fileversion", float(options.Version));
 
     OpenScope open(&source);
     QByteArray record(recordSize, '\0');

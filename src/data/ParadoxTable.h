@@ -10,8 +10,8 @@
 // raises Exception "Таблица Paradox повреждена: …" with what is wrong. A table protected by a
 // password is refused.
 //
-// WriteFile writes a table without a primary key through pxlib, file version 7 unless another
-// (3, 4, 5 or 7) is given, texts in the given code page (1251 or 866): text fields as alpha (at
+// WriteFile writes a table without a primary key through pxlib in file version 7 (the only one
+// pxlib writes), texts in the given code page (1251 or 866): text fields as alpha (at
 // most 255 characters, longer texts cut), 16-bit integers as short, 32-bit as long, 64-bit
 // integers and floats as number, currency as currency, dates as date, times as time, dates
 // with time as timestamp, Booleans as logical, anything else as 255-character alpha. Field
@@ -28,7 +28,6 @@ void ReadFile(const QString &fileName, MemDataSet &dest);
 
 struct WriteOptions
 {
-    int Version = 7;
     int CodePage = 1251;
 };
 void WriteFile(const QString &fileName, DataSet &source, const WriteOptions &options = {});

@@ -224,9 +224,8 @@ TExportResult WriteTableExport(const QString &fileName, std::vector<TExportRow> 
         fillTable(out, rows, data, writer, type, wf, result.Warnings);
         WriteFileReplacing(fileName, [&](const QString &temp) {
             if (type == TExportTableType::Paradox) {
-                ParadoxTable::WriteOptions px;
-                px.Version = version > 0 ? version : 7;
-                ParadoxTable::WriteFile(temp, out, px);
+                // pxlib writes file version 7 whatever version the dialog proposes
+                ParadoxTable::WriteFile(temp, out);
                 return;
             }
             DbfTable::WriteOptions o;

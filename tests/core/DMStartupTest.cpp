@@ -4,6 +4,8 @@
 
 #include "ActiveProcessUnit.h"
 #include "AppIniFile.h"
+#include "FBUserProgram.h"
+#include "GridLayoutList.h"
 #include "MemDataSet.h"
 #include "PrivateProgramFolder.h"
 #include "Rounding.h"
@@ -130,4 +132,25 @@ TEST_F(core_DMStartup, FailingFirstStepLeavesTheLaterStepsUndone)
     EXPECT_NE(zvRoundTo(0.125, -2), before);
     dm->Set_DB_VARS(QStringLiteral("defaultroundparam"), Variant::null());
     dm->Connect(false);
+}
+
+// Step 9 sets the grids' switches from the current user's rights after every connect.
+TEST_F(core_DMStartup, GridSwitchesFollowTheRightsAfterEveryConnect)
+{
+    uib::UIBExecSQL(QStringLiteral("insert into db_users_groups (id, name, admins) values (2, 'kassa', 0)"), {}, db());
+    uib::UIBExecSQL(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values "
+                                   "('УСТАНОВКИ:ТАБЛИЦЫ:ЭКСПОРТ', 2, 0)"),
+                    {}, db());
+    DropPolicyCaches();
+    UserProgram()->SetUserGroup(2);
+    TableExportAllowed = true;
+    GridEditorAllowed = false;
+    TDM *dm = Workstation();
+    EXPECT_FALSE(TableExportAllowed);
+    EXPECT_TRUE(GridEditorAllowed) << "allowed by default";
+    UserProgram()->SetUserGroup(0);
+    DropPolicyCaches();
+    dm->Connect(false);
+    EXPECT_TRUE(TableExportAllowed);
+    EXPECT_EQ(ErrorAlerts(), 0);
 }

@@ -99,12 +99,11 @@ bool TSeeTableForm::SetTable(const QString &TableName)
             QFile f(TableName);
             if (!f.open(QIODevice::ReadOnly))
                 return false;
-            // the version byte and, from version 4 on, the code page of the data header
+            // the code page of the data header (versions 4 and later)
             const QByteArray head = f.read(0x78);
             if (head.size() < 0x58)
                 return false;
             const int version = static_cast<unsigned char>(head.at(0x39));
-            FParadoxVersion = version <= 4 ? 3 : version <= 9 ? 4 : version <= 11 ? 5 : 7;
             const int codePage = head.size() >= 0x6C ? (static_cast<unsigned char>(head.at(0x6A)) | static_cast<unsigned char>(head.at(0x6B)) << 8) : 0;
             FParadoxCodePage = version >= 5 && codePage == 866 ? 866 : 1251;
             ParadoxTable::ReadFile(TableName, CDS);
@@ -149,7 +148,6 @@ void TSeeTableForm::writeBack()
             CDS.GotoBookmark(b);
     } else if (FKind == Paradox) {
         ParadoxTable::WriteOptions o;
-        o.Version = FParadoxVersion;
         o.CodePage = FParadoxCodePage;
         const Bookmark b = CDS.GetBookmark();
         WriteFileReplacing(FTableName, [&](const QString &temp) { ParadoxTable::WriteFile(temp, CDS, o); });

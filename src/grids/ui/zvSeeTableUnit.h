@@ -1,8 +1,8 @@
 #pragma once
 // "Просмотр таблицы": a table file (client-dataset packet, DBF, Paradox) in an editable grid,
 // with a navigator and the position label; edits posted are written back to the file through
-// the same writer (a DBF keeps its level and language byte, a Paradox table its version and
-// code page).
+// the same writer (a DBF keeps its level and language byte, a Paradox table its code page and
+// is written in file version 7).
 #include "MemDataSet.h"
 #include "DataSource.h"
 
@@ -39,7 +39,6 @@ private:
     int FDbfLevel = 7;
     bool FDbfFoxPro = false;
     int FDbfLanguage = 38;
-    int FParadoxVersion = 7;
     int FParadoxCodePage = 1251;
     void writeBack();
 };

@@ -39,6 +39,8 @@ void letEventsRun(int ms)
     }
 }
 
+} // namespace
+
 class channels_ui_KbScaner : public ::testing::Test
 {
 protected:
@@ -68,8 +70,6 @@ protected:
     QStringList codes;
     TzvBarCodeScaner scanner;
 };
-
-} // namespace
 
 TEST_F(channels_ui_KbScaner, TypedTextComesBackAndScansReachTheReceiver)
 {
