@@ -137,8 +137,8 @@ int main(int argc, char **argv)
     fib::FibExecSQLDB(QStringLiteral("execute block as declare i integer = 0; begin "
                                      "while (i < %1) do begin "
                                      "insert into notify_logs (notify_log_type, msg, sender, subject, regdt_create) "
-                                     "values (mod(i, 3), 'Сообщение ' || i, 'a@b.ru', 'Тема', "
-                                     "dateadd(i second to timestamp '2024-01-01 00:00:00')); i = i + 1; end end")
+                                     "values (mod(:i, 3), 'Сообщение ' || :i, 'a@b.ru', 'Тема', "
+                                     "dateadd(:i second to timestamp '2024-01-01 00:00:00')); i = i + 1; end end")
                           .arg(notifyCount),
                       {}, dm.GetFibDB());
     const QString newest = QStringLiteral("select first 1 id, msg, sender, subject, regdt_create, notify_log_type "
