@@ -146,6 +146,7 @@
     X(S, Bool, BarcodeScanerConvertRu2En, "common", "barcodescanerconvertru2en", false) \
     X(S, Bool, BarcodeScanerConvertCapsLock, "common", "barcodescanerconvertCapsLock", false) \
     X(S, Bool, BarcodeAddLeadedZeroIf12Symbols, "common", "BarcodeAddLeadedZeroIf12Symbols", false) \
+    X(L, Str, BarcodeScanerComDevice, "common", "barcodescanercomdevice", "") \
     X(SX, Str, CursorHourGlassFile, "common", "CursorHourGlass", "") \
     X(SW, Bool, IndicatorPosOnEdge, "common", "IndicatorPosOnEdge", true) \
     X(SW, Bool, HintsBottom, "common", "HintsBottom", false) \

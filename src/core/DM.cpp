@@ -6,6 +6,7 @@
 #include "AppIniFile.h"
 #include "AutoScanWatch.h"
 #include "Balances.h"
+#include "GridLayoutList.h"
 #include "HardDisconnect.h"
 #include "HttpJsonService.h"
 #include "LogFileUnit.h"
@@ -214,6 +215,13 @@ void TDM::AfterConnectInit()
     steps.emplace(6, [](TDM &dm) { dm.Ini()->CheckTaxSummaryParams(); });
     steps.emplace(7, [](TDM &dm) { dm.UpdateGNVLS(); });
     steps.emplace(8, [](TDM &dm) { setDefaultRoundMode(dm.ReadDefaultRoundParam()); });
+    // the grids' switches; the report layer adds its own to step 9
+    steps.emplace(9, [](TDM &) {
+        if (const auto user = ::GetUserProgramInterface()) {
+            GridEditorAllowed = user->CheckPolicy(QStringLiteral("УСТАНОВКИ:ТАБЛИЦЫ:РЕДАКТОР"));
+            TableExportAllowed = user->CheckPolicy(QStringLiteral("УСТАНОВКИ:ТАБЛИЦЫ:ЭКСПОРТ"));
+        }
+    });
     try {
         for (auto &[step, hook] : steps)
             hook(*this);

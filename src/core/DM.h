@@ -17,7 +17,7 @@
 #include "Rational.h"
 #include "PriceRegisters.h"
 #include "Discounts.h"
-#include "ScannerReceiver.h"
+#include "zvBarCodeScaner.h"
 
 #include <QPointer>
 #include <QTimer>

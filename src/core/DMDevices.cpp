@@ -3,7 +3,10 @@
 
 #include "ActiveProcessUnit.h"
 #include "AppIniFile.h"
+#include "Exceptions.h"
 #include "MemDataSet.h"
+#include "zvBarCodeScaner.h"
+#include "zvShowHintUnit.h"
 
 #include <QFileInfo>
 
@@ -17,9 +20,30 @@ void TDM::CheckTimerProperties()
 void TDM::Checkscanerparams()
 {
     TAppIniFile *ini = GetAppIniFile();
-    FBarCodeScaner->SetActive(false);
-    FBarCodeScaner->SetScanerType(int(ini->BarCodeScanerType()));
-    FBarCodeScaner->SetActive(true);
+    TzvBarCodeScaner *s = FBarCodeScaner;
+    try {
+        TBarcodeSettings &b = s->BarCodeSettings();
+        b.TrimThirteenthSymbol = false;
+        b.AddLeadedZeroIf12Symbols = ini->BarcodeAddLeadedZeroIf12Symbols();
+        TCharCodes *prefix[] = {&b.PrefixCode1, &b.PrefixCode2, &b.PrefixCode3};
+        TCharCodes *postfix[] = {&b.PostFixCode1, &b.PostFixCode2, &b.PostFixCode3};
+        for (int i = 0; i < 3; ++i) {
+            prefix[i]->SetValue(ini->BarCodeHeader(i + 1));
+            postfix[i]->SetValue(ini->BarCodeTrailer(i + 1));
+        }
+        // each setter switches the scanner off
+        s->SetScanerType(int(ini->BarCodeScanerType()));
+        s->SetKBConvertRu2En(ini->BarcodeScanerConvertRu2En());
+        s->SetKBConvertCapsLock(ini->BarcodeScanerConvertCapsLock());
+        s->SetComport(ini->BarcodeScanerComport());
+        s->SetComDevice(ini->BarcodeScanerComDevice());
+        s->SetComBaudRate(ini->BarcodeScanerComBAudrate());
+        s->SetTimeout(ini->BarcodeScanerTimeout());
+        s->SetActive(s->ScanerType() == TzvBarCodeScaner::stKeyboard || s->ScanerType() == TzvBarCodeScaner::stCom);
+    } catch (const Exception &e) {
+        s->SetActive(false);
+        CreateHintE(e.message(), QStringLiteral("Ошибка установки параметров сканера"));
+    }
 }
 
 QString TDM::AutoScanDirFileName()

@@ -5,14 +5,18 @@
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "MemDataSet.h"
+#include "zvDB.h"
 
 #include <QFile>
+#include <QSet>
 
 extern "C" {
 #include <paradox.h>
 }
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -166,7 +170,7 @@ void ReadFile(const QString &fileName, MemDataSet &dest)
         const pxfield_t &f = head->px_fields[i];
         Column c{offset, f.px_flen, f.px_ftype, true};
         offset += f.px_flen;
-        const QString name = QString::fromLatin1(f.px_fname ? f.px_fname : "").trimmed();
+        const QString name = Codepage::toUnicode(QByteArray(f.px_fname ? f.px_fname : ""), page).trimmed();
         ::DataType type = ftUnknown;
         switch (f.px_ftype) {
         case pxfAlpha: type = ftString; break;
@@ -287,6 +291,107 @@ void ReadFile(const QString &fileName, MemDataSet &dest)
     dest.ClearFields();
     dest.AssignData(defs, std::move(rows));
     dest.First();
+}
+
+void WriteFile(const QString &fileName, DataSet &source, const WriteOptions &options)
+{
+    const Codepage::Page page = options.CodePage == 866 ? Codepage::Cp866 : Codepage::Cp1251;
+    auto failed = [&](const QString &what) {
+        throw Exception(QStringLiteral("Не удалось записать таблицу Paradox ") + fileName + QStringLiteral(": ") + what);
+    };
+    const int n = source.FieldCount();
+    if (n == 0)
+        failed(QStringLiteral("в таблице нет полей"));
+    Boot();
+    ErrorSink sink;
+    std::unique_ptr<pxdoc_t, void (*)(pxdoc_t *)> doc(
+        PX_new3(OnError, nullptr, nullptr, nullptr, &sink), [](pxdoc_t *p) {
+            PX_close(p);
+            PX_delete(p);
+        });
+    if (!doc)
+        failed(QStringLiteral("не удалось создать объект таблицы"));
+    // pxlib takes the field array and its names over and frees them with the table
+    auto *fields = static_cast<pxfield_t *>(std::calloc(size_t(n), sizeof(pxfield_t)));
+    QSet<QByteArray> used;
+    std::vector<int> offsets;
+    int recordSize = 0;
+    for (int i = 0; i < n; ++i) {
+        const Field *f = source.Fields(i);
+        QByteArray base = Codepage::fromUnicode(f->FieldName().trimmed(), page);
+        if (base.isEmpty())
+            base = "FIELD";
+        QByteArray name = base.left(25);
+        for (int k = 1; used.contains(name.toUpper()); ++k) {
+            const QByteArray suffix = QByteArray::number(k);
+            name = base.left(25 - suffix.size()) + suffix;
+        }
+        used.insert(name.toUpper());
+        char type = pxfAlpha;
+        int length = 255;
+        switch (f->DataType()) {
+        case ftString: case ftWideString: length = qBound(1, f->Size() > 0 ? f->Size() : 255, 255); break;
+        case ftSmallint: type = pxfShort; length = 2; break;
+        case ftInteger: case ftAutoInc: type = pxfLong; length = 4; break;
+        case ftLargeint: case ftFloat: case ftBCD: case ftFMTBcd: type = pxfNumber; length = 8; break;
+        case ftCurrency: type = pxfCurrency; length = 8; break;
+        case ftDate: type = pxfDate; length = 4; break;
+        case ftTime: type = pxfTime; length = 4; break;
+        case ftDateTime: type = pxfTimestamp; length = 8; break;
+        case ftBoolean: type = pxfLogical; length = 1; break;
+        default: break;
+        }
+        fields[i] = {strdup(name.constData()), type, length, 0};
+        offsets.push_back(recordSize);
+        recordSize += length;
+    }
+    const QByteArray path = QFile::encodeName(fileName);
+    if (PX_create_file(doc.get(), fields, n, path.constData(), pxfFileTypNonIndexDB) < 0)
+        failed(sink.text.isEmpty() ? QStringLiteral("файл не создан") : sink.text);
+    PX_set_value(doc.get(), "codepage", float(options.CodePage));
+
+    OpenScope open(&source);
+    QByteArray record(recordSize, '\0');
+    for (source.First(); !source.Eof(); source.Next()) {
+        record.fill('\0');
+        for (int i = 0; i < n; ++i) {
+            const Field *f = source.Fields(i);
+            if (f->IsNull())
+                continue; // a zeroed value is Null
+            char *p = record.data() + offsets[size_t(i)];
+            const int len = fields[i].px_flen;
+            switch (fields[i].px_ftype) {
+            case pxfShort: PX_put_data_short(doc.get(), p, len, short(f->AsInteger())); break;
+            case pxfLong: PX_put_data_long(doc.get(), p, len, f->AsInteger()); break;
+            case pxfNumber:
+                PX_put_data_double(doc.get(), p, len, f->DataType() == ftLargeint ? double(f->AsLargeInt()) : f->AsFloat());
+                break;
+            case pxfCurrency: PX_put_data_double(doc.get(), p, len, f->AsCurrency().toDouble()); break;
+            case pxfDate:
+                PX_put_data_long(doc.get(), p, len, int(std::floor(f->AsDateTime()) + dt::JulianDayOfZero - ParadoxDayZero));
+                break;
+            case pxfTime: {
+                const double t = f->AsDateTime();
+                PX_put_data_long(doc.get(), p, len, int(qRound((t - std::floor(t)) * dt::MSecsPerDay)));
+                break;
+            }
+            case pxfTimestamp:
+                PX_put_data_double(doc.get(), p, len,
+                                   std::round((f->AsDateTime() - double(ParadoxDayZero - dt::JulianDayOfZero)) * dt::MSecsPerDay));
+                break;
+            case pxfLogical: *p = char(f->AsBoolean() ? 0x81 : 0x80); break; // the high bit: not Null
+            default: {
+                QByteArray text = Codepage::fromUnicode(f->AsString(), page).left(len);
+                if (!text.isEmpty())
+                    PX_put_data_alpha(doc.get(), p, len, text.data());
+            }
+            }
+        }
+        if (PX_put_record(doc.get(), record.data()) < 0)
+            failed(sink.text.isEmpty() ? QStringLiteral("запись не добавлена") : sink.text);
+    }
+    if (!sink.text.isEmpty())
+        failed(sink.text);
 }
 
 } // namespace ParadoxTable

@@ -9,12 +9,27 @@
 // them and may loop for ever); a table that fails the check, or that pxlib cannot open or read,
 // raises Exception "Таблица Paradox повреждена: …" with what is wrong. A table protected by a
 // password is refused.
+//
+// WriteFile writes a table without a primary key through pxlib in file version 7 (the only one
+// pxlib writes), texts in the given code page (1251 or 866): text fields as alpha (at
+// most 255 characters, longer texts cut), 16-bit integers as short, 32-bit as long, 64-bit
+// integers and floats as number, currency as currency, dates as date, times as time, dates
+// with time as timestamp, Booleans as logical, anything else as 255-character alpha. Field
+// names are cut to 25 characters and made unique. A field that cannot be written raises
+// Exception "Не удалось записать таблицу Paradox …".
 #include <QString>
 
+class DataSet;
 class MemDataSet;
 
 namespace ParadoxTable {
 
 void ReadFile(const QString &fileName, MemDataSet &dest);
+
+struct WriteOptions
+{
+    int CodePage = 1251;
+};
+void WriteFile(const QString &fileName, DataSet &source, const WriteOptions &options = {});
 
 } // namespace ParadoxTable

@@ -1,6 +1,5 @@
 #include "ScannerReceiver.h"
 
-#include <QList>
 #include <QPointer>
 
 namespace {
@@ -8,6 +7,27 @@ QList<ScannerReceiver *> &liveReceivers()
 {
     static QList<ScannerReceiver *> list;
     return list;
+}
+
+TScannerReceiverOrder &scannerReceiverOrder()
+{
+    static TScannerReceiverOrder order;
+    return order;
+}
+
+// The receivers to ask now, guarded: a handler may create or destroy receivers.
+QList<QPointer<ScannerReceiver>> scannerReceiversToAsk()
+{
+    QList<ScannerReceiver *> newestFirst;
+    for (auto *r : liveReceivers())
+        if (r->Enabled())
+            newestFirst.prepend(r);
+    if (scannerReceiverOrder())
+        newestFirst = scannerReceiverOrder()(newestFirst);
+    QList<QPointer<ScannerReceiver>> out;
+    for (auto *r : newestFirst)
+        out.append(r);
+    return out;
 }
 } // namespace
 
@@ -21,16 +41,14 @@ ScannerReceiver::~ScannerReceiver()
     liveReceivers().removeAll(this);
 }
 
+void SetScannerReceiverOrder(TScannerReceiverOrder order) { scannerReceiverOrder() = std::move(order); }
+
 bool InjectScannedCode(const QString &code)
 {
     QString c = code;
     if (c.isEmpty())
         return false;
-    // A handler may create or destroy receivers: walk a guarded copy.
-    QList<QPointer<ScannerReceiver>> list;
-    for (auto *r : liveReceivers())
-        list.prepend(r);
-    for (const auto &r : list) {
+    for (const auto &r : scannerReceiversToAsk()) {
         if (!r || !r->FEnabled)
             continue;
         emit r->scanned(c);
@@ -42,33 +60,7 @@ bool InjectScannedCode(const QString &code)
 
 void InjectScannedRawData(const QString &data)
 {
-    QList<QPointer<ScannerReceiver>> list;
-    for (auto *r : liveReceivers())
-        list.prepend(r);
-    for (const auto &r : list)
+    for (const auto &r : scannerReceiversToAsk())
         if (r && r->FEnabled)
             emit r->rawData(data);
-}
-
-bool TzvBarCodeScaner::Receive(const QString &rawData, const QString &code)
-{
-    if (!FActive)
-        return false;
-    if (FNeedSendRawData)
-        InjectScannedRawData(rawData);
-    return InjectScannedCode(code);
-}
-
-QString ScanerTypeName(int ScanerType)
-{
-    switch (ScanerType) {
-    case 0:
-        return QStringLiteral("Не выбрано");
-    case 1:
-        return QStringLiteral("Клавиатурный");
-    case 2:
-        return QStringLiteral("COM-порт");
-    default:
-        return QString();
-    }
 }

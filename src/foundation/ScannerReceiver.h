@@ -1,10 +1,18 @@
 #pragma once
-// The barcode scanner as windows see it: a receiver placed on a window gets every code the
-// scanner reads while it is alive. A handler that uses the code empties it, and receivers
-// created later get the code first. The scanner channel of the devices subsystem feeds
-// codes in through InjectScannedCode; tests call it directly.
+// The barcode scanner as windows see it: a receiver placed on a window gets the codes the
+// scanner reads while it is alive. A handler that uses the code empties it, and the next
+// receiver is asked only while the code is not empty. The scanner driver of the channels
+// (zvBarCodeScaner.h) feeds codes in through InjectScannedCode; tests call it directly.
+//
+// Which receivers are asked is the receiver order: without one every live receiver is asked,
+// newest first. The window library installs an order (InstallScannerWindowOrder) that asks only
+// the receivers of the most recently activated window that has any, newest first, so a code
+// never reaches a window behind the one the user works in.
+#include <QList>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class ScannerReceiver : public QObject
 {
@@ -28,39 +36,14 @@ private:
     bool FEnabled = true;
 };
 
-// Hands a read code to the live receivers, newest first, until one consumes it.
-// Returns true when it was consumed.
+// Hands a read code to the receivers of the receiver order until one consumes it.
+// Returns true when it was consumed. An empty code reaches nobody.
 bool InjectScannedCode(const QString &code);
 
-// Hands raw received data to every live receiver (sent only while the driver delivers raw data).
+// Hands raw received data to the receivers of the receiver order (every one of them).
 void InjectScannedRawData(const QString &data);
 
-// The text of a scanner kind (0 none, 1 keyboard, 2 COM port): "Не выбрано", "Клавиатурный",
-// "COM-порт"; empty for any other.
-QString ScanerTypeName(int ScanerType);
-
-// The barcode scanner driver, one instance owned by the data module. This holds the least the
-// settings pages need: the scanner kind, the active state (switched on only for a chosen kind)
-// and whether raw data is delivered too; the port thread and keyboard hook come with the
-// devices subsystem, which feeds InjectScannedCode / InjectScannedRawData.
-class TzvBarCodeScaner : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    // 0 none, 1 keyboard, 2 COM port.
-    int ScanerType() const { return FScanerType; }
-    void SetScanerType(int value) { FScanerType = value; }
-    bool Active() const { return FActive; }
-    // Switching on without a scanner kind leaves it off.
-    void SetActive(bool value) { FActive = value && FScanerType != 0; }
-    bool NeedSendRawData() const { return FNeedSendRawData; }
-    void SetNeedSendRawData(bool value) { FNeedSendRawData = value; }
-    // Delivers received data as the port would: raw data when asked for, then the code.
-    bool Receive(const QString &rawData, const QString &code);
-
-private:
-    int FScanerType = 0;
-    bool FActive = false;
-    bool FNeedSendRawData = false;
-};
+// The receivers to ask, in order, chosen from the enabled live receivers given newest first.
+using TScannerReceiverOrder = std::function<QList<ScannerReceiver *>(const QList<ScannerReceiver *> &newestFirst)>;
+// Installs the order; an empty function restores "every receiver, newest first".
+void SetScannerReceiverOrder(TScannerReceiverOrder order);

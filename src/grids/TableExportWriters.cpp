@@ -1,6 +1,7 @@
 #include "TableExportWriters.h"
 
 #include "DbfTable.h"
+#include "ParadoxTable.h"
 #include "Exceptions.h"
 #include "MemDataSet.h"
 #include "zvDB.h"
@@ -146,6 +147,8 @@ void fillTable(MemDataSet &out, std::vector<TExportRow> &rows, DataSet *data, TE
     const bool dbf = writer == TExportWriter::NativeDbf
                      || (writer == TExportWriter::BdeTable && type != TExportTableType::Paradox);
     const QStringList names = dbf ? dbfNames(titles) : xml ? xmlNames(titles) : titles;
+    // the desktop tables hold texts of at most 254 characters here
+    const bool narrow = dbf || (writer == TExportWriter::BdeTable && type == TExportTableType::Paradox);
     out.Close();
     out.GetFieldDefs().Clear();
     QSet<QString> seen;
@@ -155,12 +158,12 @@ void fillTable(MemDataSet &out, std::vector<TExportRow> &rows, DataSet *data, TE
         int size = DataTypeHasSize(t) ? src->Size() : 0;
         if ((t == ftFloat && src->DataType() != ftFloat) || (t == ftCurrency && writer != TExportWriter::ClientDataSet))
             size = 0;
-        // A memo becomes a 254-character text in a DBF file.
+        // A memo becomes a 254-character text in a DBF or Paradox file.
         ::DataType outType = t;
-        if (dbf && (t == ftMemo || t == ftWideMemo || t == ftBlob)) {
+        if (narrow && (t == ftMemo || t == ftWideMemo || t == ftBlob)) {
             outType = ftString;
             size = 254;
-        } else if (dbf && (t == ftString || t == ftWideString)) {
+        } else if (narrow && (t == ftString || t == ftWideString)) {
             outType = ftString;
             size = qBound(1, size, 254);
         }
@@ -221,7 +224,9 @@ TExportResult WriteTableExport(const QString &fileName, std::vector<TExportRow> 
         fillTable(out, rows, data, writer, type, wf, result.Warnings);
         WriteFileReplacing(fileName, [&](const QString &temp) {
             if (type == TExportTableType::Paradox) {
-                throw Exception(QStringLiteral("Запись таблиц Paradox недоступна в этой системе"));
+                // pxlib writes file version 7 whatever version the dialog proposes
+                ParadoxTable::WriteFile(temp, out);
+                return;
             }
             DbfTable::WriteOptions o;
             const QDate today = QDate::currentDate();

@@ -405,19 +405,28 @@ TEST_F(core_Login, BareFdbNameLivesInTheProgramFolder)
     EXPECT_EQ(stored, placed);
 }
 
-TEST_F(core_Login, GridEditorFollowsTheRightAfterEachLogin)
+TEST_F(core_Login, GridSwitchesFollowTheRightsAfterEachLogin)
 {
-    uib::UIBExecSQLDB(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values (?, 2, 0)"),
-                      {Variant(QStringLiteral("УСТАНОВКИ:ТАБЛИЦЫ:РЕДАКТОР"))}, db(), true);
+    for (const char *key : {"УСТАНОВКИ:ТАБЛИЦЫ:РЕДАКТОР", "УСТАНОВКИ:ТАБЛИЦЫ:ЭКСПОРТ"})
+        uib::UIBExecSQLDB(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values (?, 2, 0)"),
+                          {Variant(QString::fromUtf8(key))}, db(), true);
     TCustomDM dm;
     dm.DatabaseName = path();
     dm.Connect(false);
     dm.RegisterServices();
     GridEditorAllowed = true;
+    TableExportAllowed = true;
     ASSERT_TRUE(LoginUser(false, QStringLiteral("Иванов"), true, QString(), QString(), path(), QStringLiteral("Пароль1"), true));
     EXPECT_FALSE(GridEditorAllowed);
+    EXPECT_FALSE(TableExportAllowed);
     EXPECT_EQ(LayoutUserID, QString::number(ivanov));
     ASSERT_TRUE(LoginUser(false, QStringLiteral("admin7"), true, QString(), QString(), path(), QStringLiteral("a"), true));
     EXPECT_TRUE(GridEditorAllowed);
+    EXPECT_TRUE(TableExportAllowed) << "the second login sets the switch again";
     EXPECT_EQ(LayoutUserID, QString::number(admin7));
+    // and back for a third
+    ASSERT_TRUE(LoginUser(false, QStringLiteral("Иванов"), true, QString(), QString(), path(), QStringLiteral("Пароль1"), true));
+    EXPECT_FALSE(TableExportAllowed);
+    GridEditorAllowed = true;
+    TableExportAllowed = true;
 }

@@ -1,8 +1,10 @@
 #include "RegisterChannels.h"
 
 #include "CheckMailParamsUnit.h"
+#include "KbScanerFilter.h"
 
 void RegisterChannels()
 {
     InstallCheckMailParamsDialog();
+    InstallKbScanerFilter();
 }

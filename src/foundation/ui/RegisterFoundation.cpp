@@ -1,5 +1,10 @@
 #include "RegisterFoundation.h"
 
 #include "QtUiPort.h"
+#include "ScannerWindowOrder.h"
 
-void RegisterFoundation() { InstallQtUiPort(); }
+void RegisterFoundation()
+{
+    InstallQtUiPort();
+    InstallScannerWindowOrder();
+}

@@ -96,6 +96,16 @@ bool TSeeTableForm::SetTable(const QString &TableName)
             DbfTable::ReadFile(TableName, CDS);
             kind = Dbf;
         } else if (EXT == QLatin1String(".DB")) {
+            QFile f(TableName);
+            if (!f.open(QIODevice::ReadOnly))
+                return false;
+            // the code page of the data header (versions 4 and later)
+            const QByteArray head = f.read(0x78);
+            if (head.size() < 0x58)
+                return false;
+            const int version = static_cast<unsigned char>(head.at(0x39));
+            const int codePage = head.size() >= 0x6C ? (static_cast<unsigned char>(head.at(0x6A)) | static_cast<unsigned char>(head.at(0x6B)) << 8) : 0;
+            FParadoxCodePage = version >= 5 && codePage == 866 ? 866 : 1251;
             ParadoxTable::ReadFile(TableName, CDS);
             kind = Paradox;
         } else {
@@ -109,7 +119,6 @@ bool TSeeTableForm::SetTable(const QString &TableName)
     }
     FDataSource.SetDataSet(&CDS);
     Grid->SetDataSource(&FDataSource);
-    Grid->SetReadOnly(FKind == Paradox);
     PanelStatus->setText(TableName);
     UpdateLabel();
     show();
@@ -135,6 +144,13 @@ void TSeeTableForm::writeBack()
         o.Day = today.day();
         const Bookmark b = CDS.GetBookmark();
         WriteFileReplacing(FTableName, [&](const QString &temp) { DbfTable::WriteFile(temp, CDS, o); });
+        if (CDS.BookmarkValid(b))
+            CDS.GotoBookmark(b);
+    } else if (FKind == Paradox) {
+        ParadoxTable::WriteOptions o;
+        o.CodePage = FParadoxCodePage;
+        const Bookmark b = CDS.GetBookmark();
+        WriteFileReplacing(FTableName, [&](const QString &temp) { ParadoxTable::WriteFile(temp, CDS, o); });
         if (CDS.BookmarkValid(b))
             CDS.GotoBookmark(b);
     }

@@ -1,7 +1,8 @@
 #pragma once
 // "Просмотр таблицы": a table file (client-dataset packet, DBF, Paradox) in an editable grid,
-// with a navigator and the position label; edits posted to a DBF or packet file are written
-// back to it through the same writer (a DBF keeps its level and language byte).
+// with a navigator and the position label; edits posted are written back to the file through
+// the same writer (a DBF keeps its level and language byte, a Paradox table its code page and
+// is written in file version 7).
 #include "MemDataSet.h"
 #include "DataSource.h"
 
@@ -38,5 +39,6 @@ private:
     int FDbfLevel = 7;
     bool FDbfFoxPro = false;
     int FDbfLanguage = 38;
+    int FParadoxCodePage = 1251;
     void writeBack();
 };

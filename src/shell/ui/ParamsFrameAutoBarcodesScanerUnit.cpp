@@ -4,7 +4,7 @@
 #include "Encodings.h"
 #include "RightsGate.h"
 #include "ScanerTestUnit.h"
-#include "ScannerReceiver.h"
+#include "zvBarCodeScaner.h"
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
 

@@ -3,10 +3,14 @@
 // table saver's menu item.
 #include "Codepage.h"
 #include "DbfTable.h"
+#include "ParadoxTable.h"
 #include "FibHelpers.h"
 #include "FormatSettings.h"
 #include "GridTestUtil.h"
 #include "FbDataSet.h"
+#include "MemDataSet.h"
+#include "zvDB.h"
+#include "zvWaitUnit1.h"
 #include "PreparedSQL.h"
 #include "SaveTableGetColumnsUnit.h"
 #include "SaveTableWithDialog.h"
@@ -201,7 +205,7 @@ TEST_F(grids_TableExport, EveryFormatReadsBack)
 {
     struct Case { const char *file; int kind; };
     const Case cases[] = {{"t.txt", 6}, {"t.csv", 11}, {"t.xls", 8}, {"t.xml", 12}, {"t.cds", 13},
-                          {"t.dbf", 5}, {"t3.dbf", 3}, {"tf.dbf", 4}, {"report", 1}};
+                          {"t.dbf", 5}, {"t3.dbf", 3}, {"tf.dbf", 4}, {"report", 1}, {"t.db", 2}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         port->Clear();
@@ -244,6 +248,29 @@ TEST_F(grids_TableExport, EveryFormatReadsBack)
             EXPECT_TRUE(styles.contains("<b/>")) << styles.constData();
             for (const char *fmt : {"formatCode=\"@\"", "formatCode=\"dd/mm/yyyy\"", "formatCode=\"0\""})
                 EXPECT_TRUE(styles.contains(fmt)) << fmt;
+        } else if (ext == QLatin1String("db")) {
+            MemDataSet m;
+            ParadoxTable::ReadFile(file, m);
+            ASSERT_EQ(m.RecordCount(), 3);
+            QStringList names;
+            for (int i = 0; i < m.FieldCount(); ++i)
+                names << m.Fields(i)->FieldName();
+            EXPECT_EQ(names, QStringList({u("Код"), u("Наименование товара"), u("Кол-во"), u("Большое"), u("Цена"),
+                                          u("Дата"), u("Примечание")}));
+            m.First();
+            EXPECT_EQ(m.FieldByName(u("Код"))->AsString(), u("007"));
+            EXPECT_EQ(m.FieldByName(u("Наименование товара"))->AsString(), u("Аспирин; \"УПСА\""));
+            EXPECT_EQ(m.FieldByName(u("Кол-во"))->AsInteger(), 12);
+            EXPECT_DOUBLE_EQ(m.FieldByName(u("Большое"))->AsFloat(), 9000000000123.0);
+            EXPECT_DOUBLE_EQ(m.FieldByName(u("Цена"))->AsFloat(), 123.45);
+            EXPECT_EQ(m.FieldByName(u("Дата"))->AsDateTime(), DateTime(45000));
+            m.Next();
+            EXPECT_EQ(m.FieldByName(u("Кол-во"))->AsInteger(), -3);
+            EXPECT_EQ(m.FieldByName(u("Примечание"))->AsString().size(), 254);
+            m.Next();
+            EXPECT_EQ(m.FieldByName(u("Код"))->AsString(), QString());
+            EXPECT_EQ(m.FieldByName(u("Кол-во"))->AsInteger(), 0);
+            EXPECT_EQ(m.FieldByName(u("Большое"))->AsFloat(), -77);
         } else if (ext == QLatin1String("xml") || ext == QLatin1String("cds")) {
             EXPECT_EQ(readAll(file).startsWith("<?xml"), ext == QLatin1String("xml"));
             MemDataSet m;
@@ -348,7 +375,7 @@ TEST_F(grids_TableExport, DialogRowsAndVariants)
     if (!shots.isEmpty()) {
         f->show();
         QApplication::processEvents();
-        EXPECT_TRUE(f->grab().save(QDir(shots).filePath(QStringLiteral("export_columns.png"))));
+        EXPECT_TRUE(f->grab().save(QDir(shots).filePath(QStringLiteral("export_columns_dialog.png"))));
     }
     ASSERT_TRUE(f->BtnOkClick());
     EXPECT_EQ(Codepage::toUnicode(readAll(csv)).split(QStringLiteral("\r\n")).value(0), u("Артикул;Наименование товара;Цена"));
@@ -468,6 +495,46 @@ TEST_F(grids_TableExport, MemFilesMigrateOnce)
     EXPECT_EQ(readAll(folder + QStringLiteral("/x.ini")), QByteArray("x.mem"));
 }
 
+// A large workbook moves the wait window's bar from 0 to 100 without going back: the rows take
+// the first 30 steps, one by one, then the sheet's settings the rest.
+TEST_F(grids_TableExport, LargeWorkbookReportsProgress)
+{
+    MemDataSet big;
+    big.GetFieldDefs().Add(QStringLiteral("CODE"), ftString, 13);
+    big.GetFieldDefs().Add(QStringLiteral("QTY"), ftInteger, 0);
+    big.GetFieldDefs().Add(QStringLiteral("PRICE"), ftCurrency, 0);
+    big.CreateDataSet();
+    constexpr int rows = 50000;
+    for (int i = 0; i < rows; ++i) {
+        big.Append();
+        big.Fields(0)->SetAsString(QStringLiteral("%1").arg(i, 13, 10, QLatin1Char('0')));
+        big.Fields(1)->SetAsInteger(i);
+        big.Fields(2)->SetAsCurrency(Currency::fromRaw(qint64(i) * 100));
+        big.Post();
+    }
+    const QString file = dir.filePath(QStringLiteral("big.xlsx"));
+    {
+        TMyWait wf(u("Идет сохранение таблицы..."));
+        wf.SHOW();
+        SaveDatasetToExcel(file, &big, nullptr, &wf);
+    }
+    QList<int> steps;
+    for (const UiRecord &r : port->Records(UiRecord::Wait))
+        if (steps.isEmpty() || steps.last() != r.ProgressPos)
+            steps << r.ProgressPos;
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_EQ(steps.first(), 0);
+    EXPECT_EQ(steps.last(), 100);
+    for (int i = 1; i < steps.size(); ++i)
+        EXPECT_GT(steps[i], steps[i - 1]) << "step " << i;
+    for (int expected = 0; expected <= 30; ++expected)
+        EXPECT_TRUE(steps.contains(expected)) << expected;
+    EXPECT_TRUE(steps.contains(40) && steps.contains(60) && steps.contains(90));
+    const QByteArray sheet = zipPart(file, "xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(sheet.contains("<row r=\"50001\"")) << "every row written";
+    EXPECT_FALSE(sheet.contains("<row r=\"50002\""));
+}
+
 // The menu item follows the right to export.
 TEST_F(grids_TableExport, MenuItemFollowsTheRight)
 {
@@ -486,18 +553,20 @@ TEST_F(grids_TableExport, MenuItemFollowsTheRight)
                 if (a->text() == u("Сохранить в файле"))
                     item = a;
         EXPECT_EQ(item != nullptr, allowed);
-        if (item)
+        if (item) {
             EXPECT_EQ(item->property(HelpContextProperty).toInt(), 10200);
+        }
     }
     TableExportAllowed = true;
 }
 
 // The table viewer opens every written table through its reader; an insert shows "*:" in red;
-// an edit posted in a DBF is in the file, with its level and language byte kept.
+// an edit posted in a DBF or Paradox table is in the file, with its level and language byte
+// (the Paradox version) kept.
 TEST_F(grids_TableExport, TableViewerOpensAndWritesBack)
 {
     struct Case { const char *file; bool opens; };
-    const Case cases[] = {{"v.cds", true}, {"v.XML", true}, {"v.DBF", true}, {"w.dbf", true}, {"v.csv", false}};
+    const Case cases[] = {{"v.cds", true}, {"v.XML", true}, {"v.DBF", true}, {"w.dbf", true}, {"v.db", true}, {"v.csv", false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         const QString file = dir.filePath(QString::fromLatin1(c.file));
@@ -513,24 +582,30 @@ TEST_F(grids_TableExport, TableViewerOpensAndWritesBack)
         }
         EXPECT_EQ(view->windowTitle(), u("Просмотр таблицы"));
         const QString shots = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
-        if (!shots.isEmpty() && QByteArray(c.file) == "w.dbf")
+        if (!shots.isEmpty() && QByteArray(c.file) == "w.dbf") {
             EXPECT_TRUE(view->grab().save(QDir(shots).filePath(QStringLiteral("see_table.png"))));
+        }
         EXPECT_EQ(view->LabData->text(), QStringLiteral("1:3"));
         view->DBNavigator->findChild<QAction *>(QStringLiteral("nbInsert"))->trigger();
         EXPECT_EQ(view->LabData->text(), QStringLiteral("*:3"));
         EXPECT_EQ(view->LabData->palette().color(QPalette::WindowText), QColor(Qt::red));
         view->DBNavigator->findChild<QAction *>(QStringLiteral("nbCancel"))->trigger();
-        if (QFileInfo(file).suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0) {
+        const QString suffix = QFileInfo(file).suffix().toLower();
+        if (suffix == QLatin1String("dbf") || suffix == QLatin1String("db")) {
             const QByteArray before = readAll(file);
             view->CDS.First();
             view->CDS.Edit();
             view->CDS.Fields(0)->SetAsString(QStringLiteral("999"));
             view->CDS.Post();
             const QByteArray after = readAll(file);
-            EXPECT_EQ(after.at(0), before.at(0));
-            EXPECT_EQ(after.at(29), before.at(29));
+            // the DBF level and language byte, the Paradox version byte
+            for (int at : suffix == QLatin1String("db") ? std::vector<int>{0x39} : std::vector<int>{0, 29})
+                EXPECT_EQ(after.at(at), before.at(at)) << at;
             MemDataSet m;
-            DbfTable::ReadFile(file, m);
+            if (suffix == QLatin1String("db"))
+                ParadoxTable::ReadFile(file, m);
+            else
+                DbfTable::ReadFile(file, m);
             EXPECT_EQ(m.RecordCount(), 3);
             EXPECT_TRUE(m.Locate(m.Fields(0)->FieldName(), Variant(QStringLiteral("999"))));
         }

@@ -4,13 +4,23 @@
 #include "InInvoiceWindowFixture.h"
 
 #include "ActionCatalogue.h"
+#include "Codepage.h"
 #include "Formatting.h"
 #include "InInvoiceJournalWindowOps.h"
+#include "ModalSteps.h"
 #include "RightsGate.h"
+#include "SaveTableGetColumnsUnit.h"
+#include "zvDBGridControl.h"
+#include "zvdbTableSaver.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QThread>
 
 class incoming_JournalWindow : public InInvoiceWindowTest
@@ -208,4 +218,62 @@ TEST_F(incoming_JournalWindow, PictureOfTwentyInvoicesWithASelection)
     // The sums and the per-rate columns at the grid's right end.
     journal::ScrollRight(f);
     EXPECT_TRUE(FMain->grab().save(dir + QStringLiteral("/in_invoices_journal_rates.png")));
+}
+
+// "Сохранить в файле" on the journal's grid: the file dialog answered, the column dialog over
+// the journal (pictured for a person when VEX_SCREENSHOT_DIR is set), and the journal's visible
+// columns under their titles in the file.
+TEST_F(incoming_JournalWindow, ExportDialogOverTheJournal)
+{
+    for (int i = 1; i <= 12; ++i)
+        Invoice2(i, i % 2 ? S1 : S2, R01, 10.0 * i);
+    QWidget *f = journal::New();
+    FMain->resize(1200, 700);
+    qobject_cast<QMdiSubWindow *>(f->parentWidget())->resize(1180, 660);
+    journal::Open(f, true);
+    ASSERT_TRUE(journal::IsShown(f));
+    TzvDBGrid *grid = nullptr;
+    for (TzvDBGrid *g : f->findChildren<TzvDBGrid *>())
+        if (g->isVisible() && g->DataSource() && g->DataSource()->DataSet() && !grid)
+            grid = g;
+    ASSERT_NE(grid, nullptr);
+    QStringList titles;
+    for (int i = 0; i < grid->Columns().Count(); ++i)
+        if (grid->Columns()[i]->Visible())
+            titles << grid->Columns()[i]->Title().Caption;
+
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("journal.csv"));
+    FPort->PushAnswer(UiAnswer{1, 0, 0, csv, 11});
+    int rows = -1;
+    OnModal<TSaveTableGetColumnsForm>([&](TSaveTableGetColumnsForm *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Сохранить колонки:"));
+        rows = int(d->Rows().size());
+        d->CheckShowResult->setChecked(false);
+        const QString shots = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            // the dialog where it stands over the main window
+            QPixmap picture = FMain->grab();
+            QPainter painter(&picture);
+            QPoint at = d->geometry().topLeft() - FMain->geometry().topLeft();
+            if (!QRect(QPoint(), picture.size()).contains(QRect(at, d->size())))
+                at = QPoint((picture.width() - d->width()) / 2, (picture.height() - d->height()) / 2);
+            painter.drawPixmap(at, d->grab());
+            painter.end();
+            EXPECT_TRUE(picture.save(QDir(shots).filePath(QStringLiteral("export_columns.png"))));
+        }
+        d->findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+    });
+    QAction *item = grid->PopupMenu() ? grid->PopupMenu()->findChild<QAction *>(QStringLiteral("TableSaverItem")) : nullptr;
+    for (QAction *a : grid->TableSaver()->MenuItems())
+        if (!item && a->objectName() == QStringLiteral("TableSaverItem"))
+            item = a;
+    ASSERT_NE(item, nullptr) << "the grid's popup offers the export";
+    item->trigger();
+    EXPECT_EQ(rows, titles.size()) << "a row for each visible column";
+    QFile out(csv);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QStringList lines = Codepage::toUnicode(out.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.value(0).startsWith(titles.value(0) + QLatin1Char(';'))) << lines.value(0).toStdString();
+    EXPECT_EQ(lines.size(), 13) << "the header and twelve invoices";
 }
