@@ -46,7 +46,6 @@ TEST_F(core_ui_Upkeep, OthersAreAskedToLeaveUntilTheyHaveAndTheWindowClosesItsel
     listener->RegisterEvents({QString::fromLatin1(NeedShutdownEvent)}, [&](const QString &, int) { posts << clock.elapsed(); });
     bool sawTwo = false;
     OnModal<TConfirmExitDBForm>([&](TConfirmExitDBForm *f) {
-        clock.start();
         // Posted at once when shown, and again by the 3-second timer.
         EXPECT_TRUE(WaitFor([&] { return f->LabCNT->text() == QStringLiteral("2") && !posts.isEmpty(); }));
         sawTwo = f->LabCNT->text() == QStringLiteral("2");
@@ -55,12 +54,14 @@ TEST_F(core_ui_Upkeep, OthersAreAskedToLeaveUntilTheyHaveAndTheWindowClosesItsel
         EXPECT_TRUE(WaitUntil([&] { return posts.size() >= 2; }, 4500));
         CloseAll();
     });
-    QElapsedTimer total;
-    total.start();
+    clock.start();
     EXPECT_TRUE(ConfirmExclusiveAccess(*dm));
     EXPECT_TRUE(sawTwo);
-    EXPECT_LE(posts.value(0, 99999), 1500) << "the first broadcast comes with the window";
-    EXPECT_LT(total.elapsed(), 12000);
+    ASSERT_GE(posts.size(), 2);
+    EXPECT_LE(posts[0], 1500) << "the first broadcast comes with the window";
+    EXPECT_GE(posts[1] - posts[0], 2000) << "the next one with the 3-second timer";
+    EXPECT_LE(posts[1] - posts[0], 4000);
+    EXPECT_LT(clock.elapsed(), 12000) << "closed by itself once both had left";
 }
 
 TEST_F(core_ui_Upkeep, CancelGivesUpAndNobodyAttachedShowsNothing)
