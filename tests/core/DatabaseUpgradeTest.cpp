@@ -194,8 +194,8 @@ TEST_F(core_Upgrade, LeavesTheDatabaseAloneWhenItMustNotRun)
         {"version 0", QStringLiteral("0"), {}, 1, 0},
         {"version NULL", QStringLiteral("NULL"), {}, 1, 0},
         {"user declines", QStringLiteral("721"), {}, 2, 1},
-        {"SCRIPT1 on the command line", QStringLiteral("721"), {QStringLiteral("SCRIPT1=x.pas")}, 1, 0},
-        {"NOCHECKDBVERSION", QStringLiteral("721"), {QStringLiteral("NOCHECKDBVERSION")}, 1, 0},
+        {"SCRIPT1 on the command line", QStringLiteral("721"), {QStringLiteral("/SCRIPT1"), QStringLiteral("x.pas")}, 1, 0},
+        {"NOCHECKDBVERSION", QStringLiteral("721"), {QStringLiteral("/NOCHECKDBVERSION")}, 1, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
