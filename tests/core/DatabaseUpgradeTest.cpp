@@ -81,6 +81,8 @@ QString extractMetadata(const QString &path)
     return lines.join(QLatin1Char('\n'));
 }
 
+} // namespace
+
 class core_Upgrade : public DMFixture
 {
 protected:
@@ -136,7 +138,6 @@ protected:
     int FAccessAsked = 0;
 };
 
-} // namespace
 
 TEST_F(core_Upgrade, RunsTheMissingScriptsInOrderAndLogsEach)
 {
@@ -253,7 +254,12 @@ TEST_F(core_Upgrade, APhaseCommittedBeforeTheFailureStaysAndTheNextStartComplete
     check(Workstation());
     EXPECT_EQ(version().toInt(), 722);
     EXPECT_TRUE(relationExists(QStringLiteral("UPG_B")));
-    EXPECT_EQ(fib::FIBQueryValueDB(QStringLiteral("select count(*) from UPG_B"), {}, db()).toInt(), 0);
+    {
+        // Read on an attachment of its own: one that has used the table would hold it, and the
+        // rerun recreates it (the upgrade runs when nobody else is attached).
+        auto peek = testdb::Attach(path());
+        EXPECT_EQ(fib::FIBQueryValueDB(QStringLiteral("select count(*) from UPG_B"), {}, peek.get()).toInt(), 0);
+    }
     EXPECT_EQ(alerts(mtError).size(), 1);
 
     FDMs.clear();
@@ -263,7 +269,7 @@ TEST_F(core_Upgrade, APhaseCommittedBeforeTheFailureStaysAndTheNextStartComplete
     check(Workstation());
     EXPECT_EQ(version().toInt(), 724);
     EXPECT_TRUE(relationExists(QStringLiteral("UPG_V")));
-    EXPECT_TRUE(alerts(mtError).isEmpty());
+    EXPECT_TRUE(alerts(mtError).isEmpty()) << alerts(mtError).join(u'\n').toStdString();
 }
 
 TEST_F(core_Upgrade, ANewerDatabaseOpensWithoutAQuestion)

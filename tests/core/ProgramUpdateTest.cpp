@@ -35,6 +35,8 @@ void setDate(const QString &path, const QDateTime &when)
     ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
 }
 
+} // namespace
+
 class core_ProgramUpdate : public ::testing::Test
 {
 protected:
@@ -104,7 +106,6 @@ protected:
     std::shared_ptr<IUiPort> FPrev;
 };
 
-} // namespace
 
 TEST_F(core_ProgramUpdate, ANewerCatalogueCopyReplacesTheProgramAndTheOldOneIsSetAside)
 {

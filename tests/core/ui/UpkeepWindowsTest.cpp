@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-namespace {
 
 class core_ui_Upkeep : public DMFixture
 {
@@ -34,7 +33,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_F(core_ui_Upkeep, OthersAreAskedToLeaveUntilTheyHaveAndTheWindowClosesItself)
 {
