@@ -2,6 +2,7 @@
 // address into a file, and a message with a 20 MB attachment through TEmailSender against a bare
 // libcurl SMTP upload of a prebuilt message of the same size; best of three runs each, over the
 // tests' stand-ins on 127.0.0.1. Targets: at most 1.15 and 1.3 times the bare transfer.
+#include "BareTransfers.h"
 #include "HttpRequest.h"
 #include "HttpStandIn.h"
 #include "MailSendUnit.h"
@@ -16,11 +17,6 @@
 #include <curl/curl.h>
 
 namespace {
-size_t toFile(char *d, size_t s, size_t n, void *f)
-{
-    return fwrite(d, s, n, static_cast<FILE *>(f));
-}
-
 struct Upload
 {
     const QByteArray *data;
@@ -34,20 +30,6 @@ size_t fromMemory(char *d, size_t s, size_t n, void *p)
     memcpy(d, u->data->constData() + u->pos, size_t(len));
     u->pos += len;
     return size_t(len);
-}
-
-template <class F> qint64 best(F f)
-{
-    qint64 b = -1;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        const qint64 ms = t.elapsed();
-        if (b < 0 || ms < b)
-            b = ms;
-    }
-    return b;
 }
 
 void report(const char *what, qint64 ours, qint64 bare, double limit)
@@ -72,26 +54,17 @@ int main(int argc, char **argv)
     const QString url = http.Url(QStringLiteral("/big"));
     const QString ourFile = dir.filePath(QStringLiteral("ours.bin"));
     const QString bareFile = dir.filePath(QStringLiteral("bare.bin"));
-    const qint64 oursHttp = best([&] {
+    const qint64 oursHttp = BestOfThree([&] {
         TzvHTTPSend h;
         h.ShowWaitForm = false;
         h.ResultFileName = ourFile;
         if (!h.HTTPMethod(QStringLiteral("GET"), url))
             std::printf("download failed\n");
     });
-    const qint64 bareHttp = best([&] {
-        FILE *f = fopen(QFile::encodeName(bareFile).constData(), "wb");
-        CURL *c = curl_easy_init();
-        curl_easy_setopt(c, CURLOPT_URL, url.toUtf8().constData());
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &toFile);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, f);
-        curl_easy_perform(c);
-        curl_easy_cleanup(c);
-        fclose(f);
-    });
+    const qint64 bareHttp = BestOfThree([&] { BareCurlDownload(url, bareFile); });
     report("200 MB download", oursHttp, bareHttp, 1.15);
     if (qEnvironmentVariableIsSet("BENCH_DETAIL")) {
-        const qint64 req = best([&] {
+        const qint64 req = BestOfThree([&] {
             QFile out(ourFile);
             out.open(QIODevice::WriteOnly);
             THttpRequest r(QStringLiteral("GET"), url);
@@ -120,7 +93,7 @@ int main(int argc, char **argv)
             f.write(chunk);
     }
     QByteArray prebuilt;
-    const qint64 oursMail = best([&] {
+    const qint64 oursMail = BestOfThree([&] {
         TEmailSender s;
         s.SMTPHOST = QStringLiteral("127.0.0.1");
         s.SMTPPort = smtp.Port();
@@ -142,7 +115,7 @@ int main(int argc, char **argv)
         s.SendMail();
         prebuilt = s.MailMessage();
     }
-    const qint64 bareMail = best([&] {
+    const qint64 bareMail = BestOfThree([&] {
         CURL *c = curl_easy_init();
         const QByteArray u = "smtp://127.0.0.1:" + QByteArray::number(smtp.Port());
         curl_easy_setopt(c, CURLOPT_URL, u.constData());

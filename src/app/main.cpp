@@ -4,6 +4,7 @@
 #include "GlobalExceptReport.h"
 #include "GlobalExceptUnit.h"
 #include "MainVexlagerUnit.h"
+#include "P2LabelUnit.h"
 #include "RegisterChannels.h"
 #include "RegisterCharts.h"
 #include "RegisterCore.h"
@@ -28,6 +29,7 @@
 #include "Startup.h"
 
 #include <QApplication>
+#include <QPointer>
 
 int main(int argc, char **argv)
 {
@@ -63,6 +65,10 @@ int main(int argc, char **argv)
     auto dm = std::make_unique<TDM>();
     StartupServices s = ProgramStartupServices(dm.get(), args);
     s.InstallExceptionHandler = [] { InstallGlobalExceptionHandler(); };
+    s.ShowSplash = [] {
+        QPointer<TP2LabelForm> splash(new TP2LabelForm);
+        return std::function<void()>([splash] { delete splash.data(); });
+    };
     s.CreateMainWindow = [](bool autoMode) -> std::unique_ptr<IStartupMainWindow> {
         return std::make_unique<TMainWindowHandle>(new TMainVexlagerForm(autoMode));
     };

@@ -12,6 +12,7 @@
 #include "FibHelpers.h"
 #include "GlobalExceptReport.h"
 #include "LogFileUnit.h"
+#include "ProgramUpdate.h"
 #include "RepoEdit.h"
 #include "StopSignals.h"
 #include "zvShowHintUnit.h"
@@ -103,8 +104,10 @@ StartupServices ProgramStartupServices(TDM *dm, const QStringList &Arguments)
                 module->SaveExceptionData(sender, e);
         });
     };
-    // The program update is not built: nothing is ever replaced.
-    s.CheckProgramUpdate = [] { return false; };
+    // A newer program copy in the database's file catalogue or the shared folder replaces this one.
+    s.CheckProgramUpdate = [] {
+        return CheckProgramUpdate(GetDBFilesInterface().get(), ProgramUpdateDBFolder(), ProgramUpdateSharedFolder(), true, false);
+    };
     // The program's title names the program (message boxes without a caption of their own);
     // it is not Qt's display name, which would be appended to the title of every window.
     s.SetTitle = [](const QString &title) { qApp->setProperty("ApplicationTitle", title); };
@@ -232,6 +235,10 @@ int Startup::Run()
         SetUiPort(FPort);
     }
 
+    // The splash stays until the main window is up (or the start-up ends without one).
+    std::function<void()> closeSplash;
+    if (!FAuto && !FBatch && FS.ShowSplash)
+        closeSplash = FS.ShowSplash();
     if (FS.SetProgramKindAndSettings)
         FS.SetProgramKindAndSettings();
     if (FS.InstallExceptionHandler)
@@ -301,6 +308,8 @@ int Startup::Run()
                 }
             }
         }
+        if (closeSplash)
+            closeSplash();
         if ((FAuto || FBatch) && FS.ArmStopSignals)
             FS.ArmStopSignals();
         ExecMainScripts(FArgs, FS.RunScript, FS.StopSignal);

@@ -95,6 +95,8 @@ struct StartupServices {
     std::function<void()> InstallExceptionHandler;
     std::function<void()> SetProgramKindAndSettings; // program kind 1, settings stores
     std::function<void()> Sleep;                     // the SLEEP pause
+    // Shows the splash window (runs with a user only); answers what closes it.
+    std::function<std::function<void()>()> ShowSplash;
     std::function<bool(const LoginRequest &)> Login;
     std::function<void(bool Reconnect)> Connect;
     std::function<bool()> IsConnected;

@@ -1,6 +1,7 @@
 #include "RegisterCore.h"
 #include "NotifyPopups.h"
 
+#include "ConfirmExitDBForm.h"
 #include "DM.h"
 #include "FBGetUserLocForm.h"
 #include "SQLLogViewForm.h"
@@ -10,5 +11,6 @@ void RegisterCore()
     InstallLoginDialog();
     RegisterSQLLogViewForm();
     InstallNotifyPopups();
+    InstallConfirmExitDBForm();
     registerDataModulePolicies();
 }

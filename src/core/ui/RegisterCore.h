@@ -1,4 +1,4 @@
 #pragma once
-// The application core's one start-up line: the login dialog, the SQL log window and the data
-// module's rights keys.
+// The application core's one start-up line: the login dialog, the SQL log window, the window of
+// the request to disconnect all users and the data module's rights keys.
 void RegisterCore();

@@ -1,5 +1,6 @@
 #include "DataModule.h"
 
+#include "DatabaseVersions.h"
 #include "DbFilesStore.h"
 
 #include "FbDataSet.h"
@@ -115,6 +116,8 @@ void TCustomDM::Disconnect()
     FFibDB->Detach();
     FUIBDB->Detach();
 }
+
+qint64 TCustomDM::GET_DATABASE_VERSIONS_MAX() { return VexDatabaseVersionsMax; }
 
 void TCustomDM::DropOtherConnections(QObject *DB)
 {

@@ -233,7 +233,8 @@ public:
     fb::FbDataSet *CreateFibDataSet(QObject *AOwner, bool Write, bool Snapshot) override;
     fb::FbDataSet *CreateDataSet(QObject *AOwner, fb::Transaction *Transaction, fb::Transaction *UpdateTransaction) override;
     Variant GET_FIB_DB_VARS(const QString &VAR_NAME) override { return ReadDbVar(FFibDB, VAR_NAME); }
-    qint64 GET_DATABASE_VERSIONS_MAX() override { return 721; }
+    // The highest structure version this build knows (the upgrade scripts' highest number, else 721).
+    qint64 GET_DATABASE_VERSIONS_MAX() override;
     // Reconnect: both connections are closed and given the login parameters first. Then UIBDB
     // and FibDB are connected (when not yet), and AfterConnectInit runs.
     void Connect(bool Reconnect) override;

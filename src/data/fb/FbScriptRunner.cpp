@@ -103,40 +103,72 @@ std::vector<ScriptStatement> SplitScript(const QString &script)
     return out;
 }
 
-void ScriptRunner::Run(const QString &script, const QString &name)
+bool ScriptRunner::Run(const QString &script, const QString &name)
 {
     static const QRegularExpression commit(QStringLiteral("^COMMIT(\\s+WORK)?$"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression rollback(QStringLiteral("^ROLLBACK(\\s+WORK)?$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression reconnect(QStringLiteral("^RECONNECT$"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression isqlSet(QStringLiteral("^SET\\s+(AUTODDL|NAMES|SQL\\s+DIALECT|LIST|ECHO|BAIL|STATS|PLAN|COUNT|HEADING|WARNINGS)\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
     FDatabase->CheckConnected();
-    Transaction tr(nullptr, FDatabase);
-    tr.Params = {QStringLiteral("write"), QStringLiteral("wait"), QStringLiteral("concurrency")};
-    tr.DefaultAction = EndAction::Rollback;
-    for (const ScriptStatement &s : SplitScript(script)) {
+    std::unique_ptr<Transaction> own;
+    Transaction *tr = UserTransaction;
+    if (!tr) {
+        own = std::make_unique<Transaction>(nullptr, FDatabase);
+        own->Params = {QStringLiteral("write"), QStringLiteral("wait"), QStringLiteral("concurrency")};
+        own->DefaultAction = EndAction::Rollback;
+        tr = own.get();
+    }
+    const std::vector<ScriptStatement> statements = SplitScript(script);
+    for (size_t n = 0; n < statements.size(); ++n) {
+        const ScriptStatement &s = statements[n];
         try {
             if (commit.match(s.Text).hasMatch()) {
-                tr.Commit();
+                if (tr->Active())
+                    tr->Commit();
                 continue;
             }
             if (rollback.match(s.Text).hasMatch()) {
-                tr.Rollback();
+                if (tr->Active())
+                    tr->Rollback();
+                continue;
+            }
+            if (reconnect.match(s.Text).hasMatch()) {
+                if (tr->Active())
+                    tr->Commit();
+                if (OnReconnect) {
+                    OnReconnect();
+                } else {
+                    FDatabase->Detach();
+                    FDatabase->Attach();
+                }
                 continue;
             }
             if (isqlSet.match(s.Text).hasMatch())
                 continue;
-            Statement q(nullptr, &tr);
+            Statement q(nullptr, tr);
             q.SetSQL(s.Text);
             q.Execute();
             bool ddl = q.Type() == StatementType::DDL;
             q.Close();
             ++FExecuted;
-            if (ddl)
-                tr.Commit();
+            if (ddl && AutoDDL)
+                tr->Commit();
         } catch (const Exception &e) {
-            try {
-                tr.Rollback();
-            } catch (...) {
+            bool doRollBack = true, stop = true;
+            if (OnError)
+                OnError(ScriptError{int(n) + 1, s.Line, s.Text, e.message()}, doRollBack, stop);
+            if (doRollBack) {
+                try {
+                    if (tr->Active())
+                        tr->Rollback();
+                } catch (...) {
+                }
+            }
+            if (OnError) {
+                if (stop)
+                    return false;
+                continue;
             }
             QString head = s.Text.simplified();
             if (head.size() > 60)
@@ -147,8 +179,9 @@ void ScriptRunner::Run(const QString &script, const QString &name)
                                      .arg(head, e.message()));
         }
     }
-    if (tr.Active())
-        tr.Commit();
+    if (own && own->Active())
+        own->Commit();
+    return true;
 }
 
 } // namespace fb

@@ -1,16 +1,23 @@
 #include "RegisterShell.h"
 
+#include "AboutUnit.h"
+#include "CheckDatabaseVersionUnit.h"
+#include "DataModule.h"
 #include "EditSchedulerForm.h"
 #include "ImportTableUnit.h"
 #include "KnownForms.h"
 #include "MainVexlagerUnit.h"
 #include "ParamsFramesShell.h"
+#include "ProgramUpdate.h"
 #include "RightsGate.h"
+#include "Startup.h"
 #include "UserMenuUnit.h"
+#include "VexBuildSettings.h"
 #include "p2ParamProgUnit.h"
 #include "zvControls.h"
 #include "zvDBFilesInterfaceDialogUnit.h"
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -29,4 +36,14 @@ void RegisterShell()
         QMenu *anchor = main ? main->TopMenu(QStringLiteral("Администратор")) : nullptr;
         ShowUserMenuEditor(main ? main->menuBar() : nullptr, anchor ? anchor->menuAction() : nullptr, true);
     });
+    // The database upgrade after the start, the about box and, when the build names an update
+    // folder, the download of a new program copy (the program ends once it was replaced).
+    SetDatabaseVersionCheck([](QObject *sender) { ClassHelper::CheckDatabaseVersion(sender); });
+    RegisterActionHandler(QStringLiteral("ActionAbout"), [] { ShowAboutBox(); });
+    if (!QStringLiteral(VEX_UPDATE_URL).isEmpty())
+        RegisterActionHandler(QStringLiteral("ActionUpdate"), [] {
+            if (DownloadUpdateArchive(QStringLiteral(VEX_UPDATE_URL), GetDBFilesInterface().get(), ProgramUpdateDBFolder(),
+                                      ProgramUpdateSharedFolder()))
+                QCoreApplication::quit();
+        });
 }

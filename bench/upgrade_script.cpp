@@ -1,0 +1,81 @@
+// A 3,000-statement upgrade script (500 ALTER TABLE … ADD over five tables, 2,500 inserts)
+// through RunUpdateScript on the data module against isql-fb -i of the same script on a copy of
+// the same fresh database, in the same run. Target: at most 1.3 times isql's time.
+#include "CheckDatabaseVersionUnit.h"
+#include "DM.h"
+#include "FBUserProgram.h"
+#include "RecordingUiPort.h"
+#include "Schema.h"
+#include "UiPort.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+QString upgradeScript()
+{
+    QString s;
+    for (int t = 1; t <= 5; ++t)
+        s += QStringLiteral("create table BU_T%1 (ID integer not null primary key);\n").arg(t);
+    s += QStringLiteral("COMMIT;\n");
+    for (int t = 1; t <= 5; ++t)
+        for (int c = 1; c <= 100; ++c)
+            s += QStringLiteral("alter table BU_T%1 add C%2 varchar(20);\n").arg(t).arg(c);
+    s += QStringLiteral("COMMIT;\n");
+    for (int t = 1; t <= 5; ++t)
+        for (int r = 1; r <= 500; ++r)
+            s += QStringLiteral("insert into BU_T%1 (ID, C1, C50, C100) values (%2, 'a%2', 'b%2', 'c%2');\n").arg(t).arg(r);
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    const QString ours = dir.filePath(QStringLiteral("ours.fdb"));
+    const QString bare = dir.filePath(QStringLiteral("isql.fdb"));
+    schema::CreateDatabase(ours);
+    QFile::copy(ours, bare);
+    const QString script = upgradeScript();
+
+    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
+    UserProgram()->SetDatabaseName(ours);
+    qint64 oursMs = 0;
+    {
+        TDM dm;
+        dm.Connect(false);
+        QElapsedTimer t;
+        t.start();
+        RunUpdateScript(722, script, dm);
+        oursMs = t.elapsed();
+    }
+
+    const QString scriptFile = dir.filePath(QStringLiteral("script.sql"));
+    {
+        QFile f(scriptFile);
+        f.open(QIODevice::WriteOnly);
+        f.write((script + QStringLiteral("update db_vars set db_version = 722;\nCOMMIT;\n")).toUtf8());
+    }
+    QElapsedTimer t;
+    t.start();
+    QProcess isql;
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-u"), QStringLiteral("SYSDBA"), QStringLiteral("-ch"),
+                                           QStringLiteral("UTF8"), QStringLiteral("-i"), scriptFile, bare});
+    isql.waitForFinished(-1);
+    const qint64 bareMs = t.elapsed();
+    if (isql.exitCode() != 0)
+        std::printf("isql-fb failed: %s\n", isql.readAllStandardError().constData());
+    const double ratio = bareMs > 0 ? double(oursMs) / double(bareMs) : 0;
+    std::printf("%-34s ours %6lld ms  isql-fb %6lld ms  ratio %.2f (limit 1.30) %s\n", "3,000-statement upgrade script",
+                (long long)oursMs, (long long)bareMs, ratio, ratio <= 1.3 ? "ok" : "OVER");
+    return 0;
+}

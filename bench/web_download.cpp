@@ -1,0 +1,48 @@
+// 200 MB from a 127.0.0.1 server through TWebFileDownloader (HEAD requests, temporary file,
+// download record, move onto the target) against a bare libcurl transfer of the same address
+// into a file; best of three runs each. Target: at most 1.2 times the bare transfer.
+#include "BareTransfers.h"
+#include "HttpStandIn.h"
+#include "RecordingUiPort.h"
+#include "UiPort.h"
+#include "WebFileDownloader.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    curl_global_init(CURL_GLOBAL_ALL);
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    const qint64 size = 200LL * 1024 * 1024;
+    HttpStandIn http([&](const HttpStandInRequest &) {
+        HttpStandInAnswer a;
+        a.GeneratedSize = size;
+        a.Headers << qMakePair(QByteArray("Last-Modified"), QByteArray("Mon, 02 Mar 2026 10:00:00 GMT"));
+        return a;
+    });
+    const QString url = http.Url(QStringLiteral("/big.bin"));
+    const QString ourFile = dir.filePath(QStringLiteral("ours.bin"));
+    const QString bareFile = dir.filePath(QStringLiteral("bare.bin"));
+    const qint64 ours = BestOfThree([&] {
+        QFile::remove(ourFile);
+        TWebFileDownloader d(url, false, ourFile);
+        d.OnDownloadProgress = [](QObject *, qint64, qint64, bool &) {};
+        try {
+            if (!d.GetFile())
+                std::printf("download stopped\n");
+        } catch (const Exception &e) {
+            std::printf("download failed: %s\n", e.message().toUtf8().constData());
+        }
+    });
+    const qint64 bareMs = BestOfThree([&] { BareCurlDownload(url, bareFile); });
+    const double ratio = bareMs > 0 ? double(ours) / double(bareMs) : 0;
+    std::printf("%-28s ours %6lld ms  bare %6lld ms  ratio %.2f (limit 1.20) %s\n", "200 MB web download", (long long)ours,
+                (long long)bareMs, ratio, ratio <= 1.2 ? "ok" : "OVER");
+    return 0;
+}

@@ -1,0 +1,362 @@
+// The database upgrade against copies of the base schema set to a version, with test scripts
+// 722–724 given through the script source: which scripts run, what the version becomes, the logs,
+// the user's answers, a failing statement with and without an earlier COMMIT, a database newer
+// than the program, and the metadata an upgrade reaches against a fresh database with the
+// scripts folded into the base files.
+#include "CheckDatabaseVersionUnit.h"
+#include "Codepage.h"
+#include "DMFixture.h"
+#include "FbScriptRunner.h"
+#include "LogFileUnit.h"
+#include "PrivateProgramFolder.h"
+#include "Schema.h"
+#include "zvFibScripter.h"
+#include "zvVariants.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+
+const QString k722 = QStringLiteral(
+    "/* 722: a table and its first row */\n"
+    "recreate table UPG_A (ID integer not null primary key, NAME varchar(20));\n"
+    "grant all on UPG_A to PELORIA;\n"
+    "COMMIT;\n"
+    "update or insert into UPG_A (ID, NAME) values (1, 'one') matching (ID);\n");
+// Two statements, then a third; the failing variants change the third.
+const QString k723 = QStringLiteral(
+    "recreate table UPG_B (ID integer);\n"
+    "grant all on UPG_B to PELORIA;\n"
+    "create or alter view UPG_V as select ID, NAME from UPG_A;\n"
+    "grant all on UPG_V to PELORIA;\n");
+const QString k723Fails = QStringLiteral(
+    "recreate table UPG_B (ID integer);\n"
+    "create or alter view UPG_V as select ID, NAME from UPG_A;\n"
+    "insert into UPG_NO_SUCH (ID) values (1);\n");
+const QString k723CommitThenFails = QStringLiteral(
+    "recreate table UPG_B (ID integer);\n"
+    "grant all on UPG_B to PELORIA;\n"
+    "COMMIT;\n"
+    "insert into UPG_B (ID) values (1);\n"
+    "insert into UPG_NO_SUCH (ID) values (1);\n");
+const QString k724 = QStringLiteral(
+    "alter table UPG_A add X1 integer;\n"
+    "RECONNECT;\n"
+    "update UPG_A set X1 = 5;\n"
+    "SET TERM ^ ;\n"
+    "create or alter procedure UPG_P returns (R integer) as\n"
+    "begin\n"
+    "  select count(*) from UPG_A into :R; /* ; inside */\n"
+    "  suspend;\n"
+    "end^\n"
+    "SET TERM ; ^\n"
+    "grant execute on procedure UPG_P to PELORIA;\n");
+
+std::vector<TUpdateScript> scripts(const QString &s723 = k723) { return {{722, k722}, {723, s723}, {724, k724}}; }
+
+QStringList logFiles()
+{
+    QDir dir(GetLogFilesDir() + QStringLiteral("update_logs"));
+    return dir.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name);
+}
+
+QString logText(const QString &name)
+{
+    QFile f(GetLogFilesDir() + QStringLiteral("update_logs/") + name);
+    return f.open(QIODevice::ReadOnly) ? Codepage::toUnicode(f.readAll()) : QString();
+}
+
+// isql-fb -x: the database's metadata, without the lines that name the file.
+QString extractMetadata(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("isql-fb"), {QStringLiteral("-x"), QStringLiteral("-u"), QStringLiteral("SYSDBA"), path});
+    p.waitForFinished(120000);
+    QStringList lines;
+    for (const QString &l : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (!l.contains(path) && !l.startsWith(QStringLiteral("/* Creating database")))
+            lines << l;
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class core_Upgrade : public DMFixture
+{
+protected:
+    void SetUp() override
+    {
+        UsePrivateProgramFolder();
+        DMFixture::SetUp();
+        QDir(GetLogFilesDir() + QStringLiteral("update_logs")).removeRecursively();
+        DatabaseUpgradeSeams() = {};
+        DatabaseUpgradeSeams().ScriptSource = [this] { return FScripts; };
+        DatabaseUpgradeSeams().ExclusiveAccess = [this](IDMFibInterface &) {
+            ++FAccessAsked;
+            return true;
+        };
+        DatabaseUpgradeSeams().Arguments = [this] { return FArgs; };
+    }
+    void TearDown() override
+    {
+        DatabaseUpgradeSeams() = {};
+        DMFixture::TearDown();
+    }
+    void setVersion(const QString &value)
+    {
+        fib::FibExecSQLDB(QStringLiteral("update db_vars set db_version = ") + value, {}, db());
+    }
+    Variant version() { return fib::FIBQueryValueDB(QStringLiteral("select db_version from db_vars"), {}, db()); }
+    bool relationExists(const QString &name)
+    {
+        return fib::FIBQueryValueDB(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name = :n"), {name}, db()).toInt() > 0;
+    }
+    int confirms() const { return int(FPort->Records(UiRecord::Confirm).size()); }
+    // The alerts of a kind as "header | text".
+    QStringList alerts(TMsgDlgType kind) const
+    {
+        QStringList out;
+        for (const UiRecord &r : FPort->Records(UiRecord::PrepareHint))
+            if (r.HintType == kind)
+                out << r.Header + QStringLiteral(" | ") + r.Text;
+        return out;
+    }
+    QStringList alertTexts(TMsgDlgType kind) const
+    {
+        QStringList out;
+        for (const UiRecord &r : FPort->Records(UiRecord::PrepareHint))
+            if (r.HintType == kind)
+                out << r.Text;
+        return out;
+    }
+    void check(TDM *dm) { ClassHelper::CheckDatabaseVersion(dm); }
+
+    std::vector<TUpdateScript> FScripts = scripts();
+    QStringList FArgs = {QStringLiteral("vexlager")};
+    int FAccessAsked = 0;
+};
+
+
+TEST_F(core_Upgrade, RunsTheMissingScriptsInOrderAndLogsEach)
+{
+    struct Case
+    {
+        const char *start;
+        int answer;
+        int expected;
+        int logs;
+    };
+    for (const Case &c : {Case{"721", 1, 724, 3}, Case{"723", 1, 724, 1}}) {
+        SCOPED_TRACE(c.start);
+        QDir(GetLogFilesDir() + QStringLiteral("update_logs")).removeRecursively();
+        FPort->Clear();
+        if (QString::fromLatin1(c.start) == QStringLiteral("723")) {
+            // 722 and 723 as if run before.
+            fb::ScriptRunner r(db());
+            r.Run(k722 + k723);
+        }
+        setVersion(QString::fromLatin1(c.start));
+        FPort->PushAnswer(c.answer);
+        TDM *dm = Workstation();
+        check(dm);
+        EXPECT_EQ(version().toInt(), c.expected);
+        ASSERT_EQ(confirms(), 1);
+        EXPECT_TRUE(FPort->Records(UiRecord::Confirm)[0].Text.contains(QStringLiteral("Версия текущей базы данных (") + QString::fromLatin1(c.start)));
+        const QStringList logs = logFiles();
+        EXPECT_EQ(logs.size(), c.logs);
+        for (const QString &l : logs) {
+            EXPECT_TRUE(logText(l).contains(QStringLiteral("Стартуем...")));
+            EXPECT_TRUE(logText(l).contains(QStringLiteral("Обновление прошло успешно!"))) << l.toStdString();
+        }
+        EXPECT_EQ(alertTexts(mtInformation), QStringList{QStringLiteral("Обновление базы завершено")});
+        EXPECT_TRUE(alerts(mtError).isEmpty()) << alerts(mtError).join(QLatin1Char('\n')).toStdString();
+        // The RECONNECT of 724 made the new column usable by its update.
+        EXPECT_EQ(fib::FIBQueryValueDB(QStringLiteral("select X1 from UPG_A where ID = 1"), {}, db()).toInt(), 5);
+        FDMs.clear();
+        fb::ScriptRunner cleanup(db());
+        cleanup.Run(QStringLiteral("drop procedure UPG_P; drop view UPG_V; drop table UPG_B; drop table UPG_A;"));
+    }
+    EXPECT_EQ(FAccessAsked, 2);
+}
+
+TEST_F(core_Upgrade, LeavesTheDatabaseAloneWhenItMustNotRun)
+{
+    struct Case
+    {
+        const char *name;
+        QString start;
+        QStringList args;
+        int answer;
+        int questions;
+    };
+    const Case cases[] = {
+        {"version 0", QStringLiteral("0"), {}, 1, 0},
+        {"version NULL", QStringLiteral("NULL"), {}, 1, 0},
+        {"user declines", QStringLiteral("721"), {}, 2, 1},
+        {"SCRIPT1 on the command line", QStringLiteral("721"), {QStringLiteral("/SCRIPT1"), QStringLiteral("x.pas")}, 1, 0},
+        {"NOCHECKDBVERSION", QStringLiteral("721"), {QStringLiteral("/NOCHECKDBVERSION")}, 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FPort->Clear();
+        setVersion(c.start);
+        FArgs = QStringList{QStringLiteral("vexlager")} + c.args;
+        if (c.questions > 0)
+            FPort->PushAnswer(c.answer);
+        check(Workstation());
+        EXPECT_EQ(confirms(), c.questions);
+        EXPECT_EQ(AsString(version()), c.start == QStringLiteral("NULL") ? QString() : c.start);
+        EXPECT_FALSE(relationExists(QStringLiteral("UPG_A")));
+        EXPECT_TRUE(logFiles().isEmpty());
+        FDMs.clear();
+    }
+    EXPECT_EQ(FAccessAsked, 0);
+}
+
+TEST_F(core_Upgrade, AFailingStatementUndoesItsPhaseAndKeepsTheVersion)
+{
+    setVersion(QStringLiteral("721"));
+    FScripts = scripts(k723Fails);
+    FPort->PushAnswer(1);
+    check(Workstation());
+    EXPECT_EQ(version().toInt(), 722);
+    // The first two statements of 723 are undone, 724 never ran.
+    EXPECT_FALSE(relationExists(QStringLiteral("UPG_B")));
+    EXPECT_FALSE(relationExists(QStringLiteral("UPG_V")));
+    EXPECT_EQ(fib::FIBQueryValueDB(QStringLiteral("select count(*) from rdb$relation_fields where rdb$relation_name = 'UPG_A' and rdb$field_name = 'X1'"), {}, db()).toInt(), 0);
+    const QStringList logs = logFiles();
+    ASSERT_EQ(logs, (QStringList{QStringLiteral("update_database.722.log"), QStringLiteral("update_database.723.log")}));
+    const QString log = logText(logs[1]);
+    EXPECT_TRUE(log.contains(QStringLiteral("При выполнении данной команды скрипта insert into UPG_NO_SUCH (ID) values (1) произошла следующая ошибка")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Ошибка: Ошибка при исполнении скрипта")));
+    const QStringList errors = alerts(mtError);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Ошибка при проверке версии базы данных | Ошибка при исполнении скрипта, смотрите лог выполнения в файле ")));
+    EXPECT_TRUE(errors[0].endsWith(QStringLiteral("update_logs/update_database.723.log")));
+    EXPECT_TRUE(alertTexts(mtInformation).isEmpty());
+
+    // A second attempt logs under the next free name.
+    FDMs.clear();
+    FPort->Clear();
+    FPort->PushAnswer(1);
+    check(Workstation());
+    EXPECT_TRUE(logFiles().contains(QStringLiteral("update_database.723_1.log")));
+    EXPECT_EQ(version().toInt(), 722);
+}
+
+TEST_F(core_Upgrade, APhaseCommittedBeforeTheFailureStaysAndTheNextStartCompletes)
+{
+    setVersion(QStringLiteral("721"));
+    FScripts = scripts(k723CommitThenFails);
+    FPort->PushAnswer(1);
+    check(Workstation());
+    EXPECT_EQ(version().toInt(), 722);
+    EXPECT_TRUE(relationExists(QStringLiteral("UPG_B")));
+    {
+        // Read on an attachment of its own: one that has used the table would hold it, and the
+        // rerun recreates it (the upgrade runs when nobody else is attached).
+        auto peek = testdb::Attach(path());
+        EXPECT_EQ(fib::FIBQueryValueDB(QStringLiteral("select count(*) from UPG_B"), {}, peek.get()).toInt(), 0);
+    }
+    EXPECT_EQ(alerts(mtError).size(), 1);
+
+    FDMs.clear();
+    FPort->Clear();
+    FScripts = scripts();
+    FPort->PushAnswer(1);
+    check(Workstation());
+    EXPECT_EQ(version().toInt(), 724);
+    EXPECT_TRUE(relationExists(QStringLiteral("UPG_V")));
+    EXPECT_TRUE(alerts(mtError).isEmpty()) << alerts(mtError).join(u'\n').toStdString();
+}
+
+TEST_F(core_Upgrade, ANewerDatabaseOpensWithoutAQuestion)
+{
+    setVersion(QStringLiteral("725"));
+    check(Workstation());
+    EXPECT_EQ(confirms(), 0);
+    EXPECT_TRUE(logFiles().isEmpty());
+    FDMs.clear();
+    CloseAll();
+    const QString out = testdb::Isql(path(), QStringLiteral("set list on; select db_version from db_vars;"));
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("DB_VERSION\\s+725")))) << out.toStdString();
+}
+
+TEST_F(core_Upgrade, AnUpgradedDatabaseHasTheMetadataOfAFreshOne)
+{
+    setVersion(QStringLiteral("721"));
+    FPort->PushAnswer(1);
+    check(Workstation());
+    ASSERT_EQ(version().toInt(), 724);
+    FDMs.clear();
+    CloseAll();
+
+    // The scripts folded into the base files, before the grants and the version.
+    const QString fresh = QDir(testdb::Folder()).filePath(QStringLiteral("folded.fdb"));
+    QFile::remove(fresh);
+    {
+        fb::Database created;
+        created.DatabaseName = fresh;
+        created.ForcedWrites = 0;
+        created.Create(16384);
+        fb::ScriptRunner runner(&created);
+        bool folded = false;
+        for (const schema::Script &s : schema::BaseScripts()) {
+            if (!folded && s.Name >= QStringLiteral("990")) {
+                for (const TUpdateScript &u : scripts())
+                    runner.Run(u.Script, QString::number(u.Version));
+                folded = true;
+            }
+            runner.Run(s.Text, s.Name);
+        }
+        created.Detach();
+    }
+    const QString upgraded = extractMetadata(path());
+    ASSERT_TRUE(upgraded.contains(QStringLiteral("UPG_P")));
+    EXPECT_EQ(upgraded, extractMetadata(fresh));
+}
+
+TEST(core_Scripter, ScriptVersionIsTheDigitsOfAMarkedFirstLine)
+{
+    struct Case
+    {
+        QString script;
+        QString version;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/* Версия скрипта 7.2.15 */\ncreate table t (id integer);"), QStringLiteral("7215")},
+        {QStringLiteral("create table t (id integer);\n/* Версия скрипта 7.2.15 */"), QString()},
+        {QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        TzvFibScripter s;
+        s.Script = c.script;
+        EXPECT_EQ(s.ScriptVersion(), c.version) << c.script.toStdString();
+    }
+}
+
+class core_ScripterDb : public DbTest
+{
+};
+
+TEST_F(core_ScripterDb, StopsAtTheFirstFailureAndLeavesTheWorkToTheCaller)
+{
+    fb::Transaction tr(nullptr, db());
+    tr.Params = {QStringLiteral("write"), QStringLiteral("wait"), QStringLiteral("concurrency")};
+    TzvFibScripter s;
+    s.Database = db();
+    s.Transaction = &tr;
+    s.Script = QStringLiteral("create table SCR_A (ID integer);\n\ninsert into SCR_NONE values (1);\ncreate table SCR_B (ID integer);\n");
+    EXPECT_FALSE(s.ExecuteScript());
+    EXPECT_EQ(s.ErrorSQLTExt, QStringLiteral("insert into SCR_NONE values (1)"));
+    EXPECT_EQ(s.ErrorLineIndex, 3);
+    EXPECT_FALSE(s.ErrorStr.isEmpty());
+    EXPECT_EQ(s.ExecutedCount(), 1);
+    // AutoDDL off: the table exists only inside the caller's open transaction.
+    ASSERT_TRUE(tr.Active());
+    EXPECT_EQ(fib::FIBQueryValueDB(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name = 'SCR_A'"), {}, Other()).toInt(), 0);
+    tr.Rollback();
+    EXPECT_EQ(fib::FIBQueryValueDB(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name starting 'SCR_'"), {}, db()).toInt(), 0);
+}

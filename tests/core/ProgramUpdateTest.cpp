@@ -1,0 +1,404 @@
+// The program's self-update in the program folder of this test process: a newer or other copy in
+// the file catalogue or the shared folder replaces the program file atomically; a copy that
+// cannot be written leaves the old program; the download of "<program>.7z" from a 127.0.0.1
+// server (resumed, restarted, refused, stopped).
+#include "DateTime.h"
+#include "FakeDBFiles.h"
+#include "Formatting.h"
+#include "HttpStandIn.h"
+#include "PrivateProgramFolder.h"
+#include "ProgramUpdate.h"
+#include "RecordingUiPort.h"
+#include "WebFileDownloader.h"
+#include "zvZIPUnit.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kOldProgram = "old program, version one";
+const QByteArray kNewProgram = "new program, version two, a little longer";
+
+DateTime dateOf(const QString &path) { return dt::FromQDateTime(QFileInfo(path).lastModified()); }
+
+void setDate(const QString &path, const QDateTime &when)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+class core_ProgramUpdate : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FFolder = UsePrivateProgramFolder();
+        FProgram = GetProgramFilePath();
+        cleanFolder();
+        QFile f(FProgram);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(kOldProgram);
+        f.close();
+        QFile::setPermissions(FProgram, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+        FProgramDate = QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0));
+        setDate(FProgram, FProgramDate);
+        FPrev = SetUiPort(FPort);
+    }
+    void TearDown() override
+    {
+        SetUiPort(FPrev);
+        cleanFolder();
+    }
+    // Set-aside copies and leftovers of earlier cases.
+    void cleanFolder()
+    {
+        QDir dir(FFolder);
+        for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+            if (fi.fileName().startsWith(QStringLiteral("vexlager")) && fi.fileName() != QStringLiteral("vexlager.ini")) {
+                if (fi.isDir())
+                    QDir(fi.filePath()).removeRecursively();
+                else
+                    QFile::remove(fi.filePath());
+            }
+    }
+    // The catalogue copy "exe\vexlager" with the given bytes and date.
+    void storeCopy(const QByteArray &data, const QDateTime &when)
+    {
+        const QString name = FFiles.DBFileCheckName(QStringLiteral("exe\\vexlager"));
+        FFiles.Files[name.toUpper()] = FakeDBFiles::File{name, data, dt::FromQDateTime(when)};
+    }
+    QStringList setAside() const
+    {
+        QStringList out;
+        for (const QString &n : QDir(FFolder).entryList(QDir::Files))
+            if (n.startsWith(QStringLiteral("vexlager")) && n != QStringLiteral("vexlager") && n != QStringLiteral("vexlager.ini"))
+                out << n;
+        return out;
+    }
+    QByteArray program() const
+    {
+        QFile f(FProgram);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QStringList alerts(TMsgDlgType kind) const
+    {
+        QStringList out;
+        for (const UiRecord &r : FPort->Records(UiRecord::PrepareHint))
+            if (r.HintType == kind)
+                out << r.Header + QStringLiteral(" | ") + r.Text;
+        return out;
+    }
+
+    QString FFolder, FProgram;
+    QDateTime FProgramDate;
+    FakeDBFiles FFiles;
+    std::shared_ptr<TRecordingUiPort> FPort = std::make_shared<TRecordingUiPort>();
+    std::shared_ptr<IUiPort> FPrev;
+};
+
+
+TEST_F(core_ProgramUpdate, ANewerCatalogueCopyReplacesTheProgramAndTheOldOneIsSetAside)
+{
+    storeCopy(kNewProgram, FProgramDate.addDays(1));
+    FPort->PushAnswer(2); // declined: nothing changes
+    EXPECT_FALSE(CheckProgramUpdate(&FFiles, QStringLiteral("exe\\"), QString(), true, false));
+    EXPECT_EQ(program(), kOldProgram);
+    ASSERT_EQ(FPort->Records(UiRecord::Confirm).size(), 1);
+    EXPECT_TRUE(FPort->Records(UiRecord::Confirm)[0].Text.startsWith(
+        QStringLiteral("В файловом каталоге базы данных обнаружена версия программы с более свежей датой:\r")));
+
+    FPort->PushAnswer(1);
+    EXPECT_TRUE(CheckProgramUpdate(&FFiles, QStringLiteral("exe\\"), QString(), true, false));
+    EXPECT_EQ(program(), kNewProgram);
+    EXPECT_TRUE(QFileInfo(FProgram).permissions() & QFile::ExeOwner) << "the executable bit is kept";
+    const QStringList aside = setAside();
+    ASSERT_EQ(aside.size(), 1) << aside.join(u' ').toStdString();
+    QFile old(FFolder + QLatin1Char('/') + aside[0]);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), kOldProgram);
+    const QList<UiRecord> messages = FPort->Records(UiRecord::Message);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].Text, QStringLiteral("Файл программы обновлен, перезагрузите программу"));
+    EXPECT_EQ(messages[0].Caption, QStringLiteral("!"));
+    // The copy's date went with it: the next start sees nothing newer.
+    EXPECT_FALSE(CheckProgramUpdate(&FFiles, QStringLiteral("exe\\"), QString(), true, false));
+}
+
+TEST_F(core_ProgramUpdate, ACopyThatCannotBeWrittenLeavesTheOldProgram)
+{
+    storeCopy(kNewProgram, FProgramDate.addDays(1));
+    // The new file's place beside the program is taken by a folder that cannot be removed.
+    ASSERT_TRUE(QDir().mkpath(FProgram + QStringLiteral(".new/inside")));
+    EXPECT_FALSE(CheckProgramUpdate(&FFiles, QStringLiteral("exe\\"), QString(), false, false));
+    EXPECT_EQ(program(), kOldProgram);
+    EXPECT_TRUE(setAside().isEmpty());
+    const QStringList errors = alerts(mtError);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Не удалось обновить программу | "))) << errors[0].toStdString();
+}
+
+TEST_F(core_ProgramUpdate, TheCopyIsChosenByDateOrWithCompareSizeBySize)
+{
+    struct Case
+    {
+        const char *name;
+        bool inStore;        // else in the shared folder
+        int days;            // the copy's date against the program's
+        QByteArray data;
+        bool compareSize;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"store: older, another size, at start", true, -1, kNewProgram, false, false},
+        {"store: older, another size, after a download", true, -1, kNewProgram, true, true},
+        {"store: older, same size", true, -1, QByteArray(kOldProgram.size(), 'x'), true, false},
+        {"shared: newer", false, 1, kNewProgram, false, true},
+        {"shared: older, another size, at start", false, -1, kNewProgram, false, false},
+        {"shared: older, another size, after a download", false, -1, kNewProgram, true, true},
+    };
+    QTemporaryDir shared;
+    const QString sharedExe = shared.path() + QStringLiteral("/exe/");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        FFiles.Files.clear();
+        QDir(sharedExe).removeRecursively();
+        if (c.inStore) {
+            storeCopy(c.data, FProgramDate.addDays(c.days));
+        } else {
+            QDir().mkpath(sharedExe);
+            QFile f(sharedExe + QStringLiteral("vexlager"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.data);
+            f.close();
+            setDate(f.fileName(), FProgramDate.addDays(c.days));
+        }
+        EXPECT_EQ(CheckProgramUpdate(&FFiles, QStringLiteral("exe\\"), sharedExe, false, c.compareSize), c.replaced);
+        EXPECT_EQ(program(), c.replaced ? c.data : kOldProgram);
+        EXPECT_EQ(setAside().size(), c.replaced ? 1 : 0);
+    }
+}
+
+TEST_F(core_ProgramUpdate, TheSharedCopyIsIgnoredWhenTheCatalogueHasOneOrTheProgramRunsFromIt)
+{
+    QTemporaryDir shared;
+    const QString sharedExe = shared.path() + QStringLiteral("/exe/");
+    QDir().mkpath(sharedExe);
+    QFile f(sharedExe + QStringLiteral("vexlager"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kNewProgram);
+    f.close();
+    setDate(f.fileName(), FProgramDate.addDays(5));
+    storeCopy(kOldProgram, FProgramDate.addDays(-1));
+    EXPECT_FALSE(CheckProgramUpdate(&FFiles, QStringLiteral("exe\\"), sharedExe, false, false));
+    // The program's own folder as the shared one: the copy is the program itself.
+    EXPECT_FALSE(CheckProgramUpdate(nullptr, QStringLiteral("exe\\"), FFolder + QLatin1Char('/'), false, true));
+    EXPECT_EQ(program(), kOldProgram);
+    EXPECT_TRUE(FPort->Records(UiRecord::Confirm).isEmpty());
+}
+
+// ---- downloads
+
+namespace {
+
+// A file of the test's server: HEAD gives size and date, the range 1-1 tells whether ranges are
+// answered, GET sends the file or the asked range, the first GET may stall after some bytes.
+struct UpdateServer
+{
+    QByteArray Data;
+    QDateTime Modified;
+    bool Ranges = true;
+    std::atomic<qint64> StallFirstGetAfter{-1};
+    HttpStandIn Http{[this](const HttpStandInRequest &r) { return answer(r); }};
+
+    HttpStandInAnswer answer(const HttpStandInRequest &r)
+    {
+        HttpStandInAnswer a;
+        a.Headers << qMakePair(QByteArray("Last-Modified"),
+                               Modified.toUTC().toString(QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1());
+        const QByteArray range = r.Header("Range");
+        qint64 from = 0, to = Data.size() - 1;
+        if (Ranges && range.startsWith("bytes=")) {
+            const QList<QByteArray> ends = range.mid(6).split('-');
+            from = ends.value(0).toLongLong();
+            if (!ends.value(1).isEmpty())
+                to = ends.value(1).toLongLong();
+            a.Status = 206;
+            a.Reason = "Partial Content";
+        }
+        a.Body = Data.mid(from, to - from + 1);
+        if (r.Method == "GET") {
+            const qint64 stall = StallFirstGetAfter.exchange(-1);
+            if (stall >= 0)
+                a.StallAfter = stall;
+        }
+        return a;
+    }
+};
+
+QByteArray makeData(int size)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 7 + i / 256) & 0xff);
+    return b;
+}
+
+QString uniqueTarget(const QTemporaryDir &dir)
+{
+    return dir.path() + QStringLiteral("/dl_") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".bin");
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int getsWithRange(const HttpStandIn &http, const QByteArray &from)
+{
+    int n = 0;
+    for (const HttpStandInRequest &r : http.Requests())
+        n += r.Method == "GET" && r.Header("Range").startsWith("bytes=" + from) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST_F(core_ProgramUpdate, ADownloadCutAt40PercentResumesWithRangesAndRestartsWithout)
+{
+    QTemporaryDir dir;
+    for (const bool ranges : {true, false}) {
+        SCOPED_TRACE(ranges ? "ranges answered" : "no ranges");
+        UpdateServer server;
+        server.Data = makeData(100000);
+        server.Modified = QDateTime(QDate(2026, 3, 2), QTime(10, 0, 0));
+        server.Ranges = ranges;
+        server.StallFirstGetAfter = 40000;
+        const QString target = uniqueTarget(dir);
+        TWebFileDownloader d(server.Http.Url(QStringLiteral("/upd/file.bin")), false, target);
+        d.ReadTimeoutMs = 1000;
+        if (ranges) {
+            // The read time-out asks whether to go on; the rest comes as a range.
+            FPort->PushAnswer(1);
+            EXPECT_TRUE(d.GetFile());
+            EXPECT_EQ(getsWithRange(server.Http, "40000-"), 1);
+        } else {
+            try {
+                d.GetFile();
+                ADD_FAILURE() << "a cut transfer without ranges must fail";
+            } catch (const Exception &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Полученный файл отличается по размеру от оригинала (40000, оригинал: 100000). Копирование невозможно"));
+            }
+            EXPECT_TRUE(QFileInfo::exists(d.LocalSaveFile()));
+            EXPECT_FALSE(QFileInfo::exists(target));
+            // The next attempt starts anew.
+            EXPECT_TRUE(d.GetFile());
+            EXPECT_EQ(getsWithRange(server.Http, ""), 0);
+        }
+        EXPECT_EQ(readAll(target), server.Data);
+        EXPECT_FALSE(QFileInfo::exists(d.LocalSaveFile()));
+        EXPECT_NEAR(dateOf(target), dt::FromQDateTime(server.Modified), 1.0 / 86400) << "the remote date";
+    }
+}
+
+TEST_F(core_ProgramUpdate, AStoppedDownloadKeepsItsTemporaryFileForTheNextAttempt)
+{
+    QTemporaryDir dir;
+    UpdateServer server;
+    server.Data = makeData(300000);
+    server.Modified = QDateTime(QDate(2026, 3, 2), QTime(10, 0, 0));
+    server.StallFirstGetAfter = 100000;
+    const QString target = uniqueTarget(dir);
+    TWebFileDownloader d(server.Http.Url(QStringLiteral("/upd/file.bin")), false, target);
+    d.ReadTimeoutMs = 5000;
+    d.OnDownloadProgress = [](QObject *, qint64 toDo, qint64 done, bool &go) {
+        EXPECT_EQ(toDo, 300000);
+        go = done < 100000;
+    };
+    EXPECT_FALSE(d.GetFile());
+    EXPECT_TRUE(QFileInfo::exists(d.LocalSaveFile()));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    // Continued from where it stopped.
+    const qint64 kept = QFileInfo(d.LocalSaveFile()).size();
+    EXPECT_GT(kept, 0);
+    d.OnDownloadProgress = nullptr;
+    EXPECT_TRUE(d.GetFile());
+    EXPECT_EQ(getsWithRange(server.Http, QByteArray::number(kept) + "-"), 1);
+    EXPECT_EQ(readAll(target), server.Data);
+}
+
+TEST_F(core_ProgramUpdate, TheUpdateArchiveIsDownloadedUnpackedInMemoryAndTaken)
+{
+    QTemporaryDir dir;
+    // "<program>.7z" holding the new program file.
+    const QString packDir = dir.path() + QStringLiteral("/pack");
+    QDir().mkpath(packDir);
+    {
+        QFile f(packDir + QStringLiteral("/vexlager"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kNewProgram);
+    }
+    EXPECT_EQ(UpdateArchiveName(), QStringLiteral("vexlager.7z"));
+    const QString archive = dir.path() + QStringLiteral("/vexlager.7z");
+    SevenZipPack(archive, {packDir + QStringLiteral("/vexlager")}, packDir);
+    UpdateServer server;
+    server.Data = readAll(archive);
+    ASSERT_FALSE(server.Data.isEmpty());
+    const QString url = server.Http.Url(QStringLiteral("/upd/"));
+
+    // One minute newer than the catalogue copy: nothing to do.
+    storeCopy(kOldProgram, FProgramDate);
+    server.Modified = FProgramDate.addSecs(60);
+    EXPECT_FALSE(DownloadUpdateArchive(url, &FFiles, QStringLiteral("exe\\"), QString()));
+    EXPECT_EQ(alerts(mtInformation), QStringList{QStringLiteral(" | Обновление не требуется")});
+    EXPECT_TRUE(FPort->Records(UiRecord::Confirm).isEmpty());
+
+    // A day newer: asked, downloaded, stored in the catalogue and taken without a question.
+    FPort->Clear();
+    server.Modified = FProgramDate.addDays(1);
+    FPort->PushAnswer(1);
+    EXPECT_TRUE(DownloadUpdateArchive(url, &FFiles, QStringLiteral("exe\\"), QString()));
+    ASSERT_EQ(FPort->Records(UiRecord::Confirm).size(), 1);
+    const QString format = QStringLiteral("dd/mm/yyyy hh:nn:ss");
+    EXPECT_EQ(FPort->Records(UiRecord::Confirm)[0].Text,
+              QStringLiteral("Обнаружен архив с обновлением от ") + FormatDateTime(format, dt::FromQDateTime(FProgramDate.addDays(1)))
+                  + QStringLiteral("\rТекущая версия от ") + FormatDateTime(format, dt::FromQDateTime(FProgramDate))
+                  + QStringLiteral("\rСкачать и обновить?"));
+    EXPECT_EQ(program(), kNewProgram);
+    EXPECT_EQ(FFiles.Files.value(FFiles.DBFileCheckName(QStringLiteral("exe\\vexlager")).toUpper()).Data, kNewProgram);
+    EXPECT_TRUE(alerts(mtError).isEmpty()) << alerts(mtError).join(u'\n').toStdString();
+    for (const HttpStandInRequest &r : server.Http.Requests())
+        EXPECT_EQ(r.Target, QByteArray("/upd/vexlager.7z"));
+
+    // An archive without the program file: an error, nothing replaced.
+    FPort->Clear();
+    {
+        QFile f(packDir + QStringLiteral("/readme.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("no program here");
+    }
+    QFile::remove(archive);
+    SevenZipPack(archive, {packDir + QStringLiteral("/readme.txt")}, packDir);
+    server.Data = readAll(archive);
+    server.Modified = QDateTime::currentDateTime().addDays(3);
+    FPort->PushAnswer(1);
+    EXPECT_FALSE(DownloadUpdateArchive(url, &FFiles, QStringLiteral("exe\\"), QString()));
+    const QStringList errors = alerts(mtError);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("При попытке скачать обновление '") + url + QStringLiteral("vexlager' произошла ошибка!")))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].endsWith(QStringLiteral("Сообщение системы: Не найден распакованный из архива исполняемый модуль, обратитесь в техподдержку")));
+    EXPECT_EQ(program(), kNewProgram);
+}
