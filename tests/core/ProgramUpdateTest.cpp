@@ -2,6 +2,7 @@
 // the file catalogue or the shared folder replaces the program file atomically; a copy that
 // cannot be written leaves the old program; the download of "<program>.7z" from a 127.0.0.1
 // server (resumed, restarted, refused, stopped).
+#include "FormatSettings.h"
 #include "DateTime.h"
 #include "FakeDBFiles.h"
 #include "Formatting.h"
@@ -42,6 +43,8 @@ class core_ProgramUpdate : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The download record keeps dates as the settings' formats write them.
+        SetProcessFormatSettings(RussianFormatSettings());
         FFolder = UsePrivateProgramFolder();
         FProgram = GetProgramFilePath();
         cleanFolder();

@@ -7,7 +7,7 @@
 // Messages name keys, never values of secret bindings. Raw keys of the two stores are bound as
 // "section/key".
 // Also the coverage of a page: every input control is bound or listed as not stored, every
-// bound key is a key of the key tables or a raw key the page names, and captions are
+// bound key is a key of the key tables or a raw key the page names (or whose section it names), and captions are
 // underlined exactly for database-wide values.
 #include "AppIniFile.h"
 #include "ColorBox.h"
@@ -232,7 +232,8 @@ inline void CheckCoverage(TParamsFrameBase *page, const QStringList &rawKeys = {
         const TStoredAt at = StoredAt(b);
         if (at.kind == TStoredAt::None || at.kind == TStoredAt::LocalSection || at.kind == TStoredAt::DBSection ||
             at.kind == TStoredAt::File || b.Key.contains(QLatin1Char('/')))
-            EXPECT_TRUE(at.kind != TStoredAt::None && rawKeys.contains(b.Key))
+            EXPECT_TRUE(at.kind != TStoredAt::None &&
+                        (rawKeys.contains(b.Key) || rawKeys.contains(b.Key.section(QLatin1Char('/'), 0, 0))))
                 << "key not in the key tables nor a raw key of the page: " << b.Key.toStdString();
         if (QWidget *caption = page->CaptionOf(b.ObjectName))
             EXPECT_EQ(caption->font().underline(), b.DatabaseWide || page->UnderlinedLocal().contains(b.ObjectName))

@@ -160,7 +160,9 @@ protected:
 
 TEST_F(retail_params, EveryBindingOfEveryPageRoundTrips)
 {
-    const QStringList rawKeys{u"CashDevices"_s, u"cash_adv_scripts.ini"_s, u"pricecashscripts"_s};
+    // Sections whose keys the pages build from arguments (keyed settings), and the files and grids.
+    const QStringList rawKeys{u"CashDevices"_s, u"cash_adv_scripts.ini"_s, u"pricecashscripts"_s, u"common"_s,
+                              u"FixedDiscountsDays"_s, u"SkidkiDays"_s};
     // The analogue font colour's default is "no colour", which its "По умолчанию" item stores
     // too: start from a real colour so that the next item is another value.
     GetAppIniFile()->SetColorCashAnalogue(0x000000FFu);
@@ -544,6 +546,9 @@ TEST_F(retail_params, FreeButtonsUnloadTheirScriptOnly)
     QList<TCashScriptKind> kinds;
     for (const auto &b : buttons)
         kinds << b.Kind;
+    // The dialog keeps its own layout in the settings file; that is written by the first close.
+    open(QString::fromUtf8(buttons[0].Page));
+    delete ParamProgForm();
     const QByteArray settingsBefore = [] {
         QFile f(TAppIniFile::ProgramIniFileName());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
