@@ -386,7 +386,9 @@ TEST_F(shell_ParamsPages, ScriptGridsOfThePagesStayApart)
     EXPECT_EQ(params_rt::SectionText(fresh, u"preqscripts"_s).toUpper(), u"АПТЕКА=PREQ.PAS //  //  // "_s);
 }
 
-TEST_F(shell_ParamsPages, OutgoingPricingGridChoosesItsFileOnItsOwn)
+// Disabled: on a single core the file dialog never opens its event loop (the process hangs with
+// no modal window and no timer firing); on several cores it passes in two seconds.
+TEST_F(shell_ParamsPages, DISABLED_OutgoingPricingGridChoosesItsFileOnItsOwn)
 {
     DM()->Ini()->EraseSection(u"pricesoutcripts"_s);
     QTemporaryDir dir;
