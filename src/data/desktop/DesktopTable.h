@@ -106,6 +106,7 @@ public:
     // The layer's trace: table loaded, rows, statements (the editor's activity panel).
     static void SetTrace(std::function<void(const QString &)> trace);
     static void Trace(const QString &text);
+    static bool Tracing();
 
 protected:
     void attach();
