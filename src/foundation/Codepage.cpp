@@ -99,10 +99,12 @@ QByteArray fromUnicode(const QString &s, Page page)
 QString toUnicode(const QByteArray &bytes, Page page)
 {
     const Table &t = table(page);
-    QString out;
-    out.resize(bytes.size());
-    for (int i = 0; i < bytes.size(); ++i)
-        out[i] = t.toChar[(unsigned char)bytes[i]];
+    const qsizetype n = bytes.size();
+    QString out(n, Qt::Uninitialized);
+    const auto *src = reinterpret_cast<const unsigned char *>(bytes.constData());
+    QChar *dst = out.data();
+    for (qsizetype i = 0; i < n; ++i)
+        dst[i] = t.toChar[src[i]];
     return out;
 }
 

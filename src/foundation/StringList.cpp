@@ -152,18 +152,29 @@ void StringList::SetText(const QString &text)
 {
     FItems.clear();
     try {
-        qsizetype start = 0;
         const qsizetype n = text.size();
+        const char16_t *t = reinterpret_cast<const char16_t *>(text.constData());
+        if (!FSorted) {
+            // One line per line feed, and a last one without it: room for all at once.
+            qsizetype lines = 1;
+            for (qsizetype i = 0; i < n; ++i)
+                lines += t[i] == u'\n';
+            FItems.reserve(size_t(std::min<qsizetype>(lines, std::numeric_limits<int>::max())));
+        }
+        qsizetype start = 0;
         while (start < n) {
             qsizetype i = start;
-            while (i < n && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
+            while (i < n && t[i] != u'\r' && t[i] != u'\n')
                 ++i;
             if (Count() == std::numeric_limits<int>::max())
                 throw std::length_error("too many lines");
-            Add(text.mid(start, i - start));
-            if (i < n && text[i] == QLatin1Char('\r'))
+            if (FSorted)
+                Add(text.mid(start, i - start));
+            else
+                FItems.push_back({QString(text.constData() + start, i - start), nullptr});
+            if (i < n && t[i] == u'\r')
                 ++i;
-            if (i < n && text[i] == QLatin1Char('\n'))
+            if (i < n && t[i] == u'\n')
                 ++i;
             start = i;
         }

@@ -58,11 +58,38 @@ void Variant::castError(const char *target) const
                                .arg(typeName(), QString::fromLatin1(target)));
 }
 
+void Variant::copyHeavy(const Variant &o)
+{
+    switch (FType) {
+    case String: new (&FString) QString(o.FString); break;
+    case Bytes: new (&FBytes) QByteArray(o.FBytes); break;
+    default: new (&FArray) std::shared_ptr<ArrayData>(o.FArray); break;
+    }
+}
+
+void Variant::moveHeavy(Variant &&o) noexcept
+{
+    switch (FType) {
+    case String: new (&FString) QString(std::move(o.FString)); break;
+    case Bytes: new (&FBytes) QByteArray(std::move(o.FBytes)); break;
+    default: new (&FArray) std::shared_ptr<ArrayData>(std::move(o.FArray)); break;
+    }
+}
+
+void Variant::destroyHeavy() noexcept
+{
+    switch (FType) {
+    case String: FString.~QString(); break;
+    case Bytes: FBytes.~QByteArray(); break;
+    default: FArray.~shared_ptr(); break;
+    }
+}
+
 Variant Variant::array(int count)
 {
     Variant v;
     v.FType = Array;
-    v.FArray = std::make_shared<ArrayData>();
+    new (&v.FArray) std::shared_ptr<ArrayData>(std::make_shared<ArrayData>());
     v.FArray->dim1 = count < 0 ? 0 : count;
     v.FArray->items.resize(v.FArray->dim1);
     return v;
@@ -72,7 +99,7 @@ Variant Variant::array2D(int dim1, int dim2)
 {
     Variant v;
     v.FType = Array;
-    v.FArray = std::make_shared<ArrayData>();
+    new (&v.FArray) std::shared_ptr<ArrayData>(std::make_shared<ArrayData>());
     v.FArray->dim1 = dim1 < 0 ? 0 : dim1;
     v.FArray->dim2 = dim2 < 1 ? 1 : dim2;
     v.FArray->items.resize(size_t(v.FArray->dim1) * v.FArray->dim2);
@@ -161,7 +188,7 @@ bool Variant::toBool() const
     castError("Boolean");
 }
 
-qint64 Variant::toInt64() const
+qint64 Variant::toInt64Other() const
 {
     switch (FType) {
     case Empty: return 0;
@@ -192,7 +219,7 @@ qint64 Variant::toInt64() const
     castError("Int64");
 }
 
-int Variant::toInt() const
+int Variant::toIntOther() const
 {
     qint64 v;
     if (FType == String) {
@@ -211,7 +238,7 @@ int Variant::toInt() const
     return int(v);
 }
 
-double Variant::toDouble() const
+double Variant::toDoubleOther() const
 {
     switch (FType) {
     case Empty: return 0;

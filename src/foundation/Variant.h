@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 class Variant
@@ -15,16 +17,66 @@ class Variant
 public:
     enum Type { Empty, Null, Bool, Int32, Int64, Double, CurrencyT, DateTimeT, String, Bytes, Array };
 
-    Variant() = default;
+    Variant() { FScalar.i64 = 0; }
+    Variant(const Variant &o) : FType(o.FType), FVarType(o.FVarType)
+    {
+        FScalar = o.FScalar;
+        if (FType >= String)
+            copyHeavy(o);
+    }
+    Variant(Variant &&o) noexcept : FType(o.FType), FVarType(o.FVarType)
+    {
+        FScalar = o.FScalar;
+        if (FType >= String)
+            moveHeavy(std::move(o));
+    }
+    Variant &operator=(const Variant &o)
+    {
+        if (this != &o) {
+            if (FType < String && o.FType < String) {
+                FType = o.FType;
+                FVarType = o.FVarType;
+                FScalar = o.FScalar;
+            } else {
+                Variant copy(o);
+                *this = std::move(copy);
+            }
+        }
+        return *this;
+    }
+    Variant &operator=(Variant &&o) noexcept
+    {
+        if (this == &o)
+            return *this;
+        if (FType >= String) {
+            // o may live inside this value's own array: take it out before that goes.
+            Variant taken(std::move(o));
+            destroyHeavy();
+            FType = Empty;
+            return *this = std::move(taken);
+        }
+        FType = o.FType;
+        FVarType = o.FVarType;
+        FScalar = o.FScalar;
+        if (FType >= String)
+            moveHeavy(std::move(o));
+        return *this;
+    }
+    ~Variant()
+    {
+        if (FType >= String)
+            destroyHeavy();
+    }
     Variant(bool v) : FType(Bool) { FScalar.b = v; }
     Variant(int v) : FType(Int32) { FScalar.i32 = v; }
     Variant(qint64 v) : FType(Int64) { FScalar.i64 = v; }
     Variant(long v) : FType(Int64) { FScalar.i64 = v; }
     Variant(double v) : FType(Double) { FScalar.d = v; }
     Variant(Currency v) : FType(CurrencyT) { FScalar.cur = v.raw(); }
-    Variant(const QString &v) : FType(String), FString(v) {}
-    Variant(const char *utf8) : FType(String), FString(QString::fromUtf8(utf8)) {}
-    Variant(const QByteArray &v) : FType(Bytes), FBytes(v) {}
+    Variant(const QString &v) : FType(String) { new (&FString) QString(v); }
+    Variant(QString &&v) : FType(String) { new (&FString) QString(std::move(v)); }
+    Variant(const char *utf8) : FType(String) { new (&FString) QString(QString::fromUtf8(utf8)); }
+    Variant(const QByteArray &v) : FType(Bytes) { new (&FBytes) QByteArray(v); }
 
     static Variant null() { Variant v; v.FType = Null; return v; }
     static Variant fromDateTime(DateTime d) { Variant v; v.FType = DateTimeT; v.FScalar.d = d; return v; }
@@ -62,9 +114,12 @@ public:
     // Integers round half to even (12.7 gives 13); texts are read with the process settings.
     // An impossible conversion, a text that is not a number included, throws EVariantTypeCast.
     bool toBool() const;
-    int toInt() const;
-    qint64 toInt64() const;
-    double toDouble() const;
+    int toInt() const { return FType == Int32 ? FScalar.i32 : toIntOther(); }
+    qint64 toInt64() const
+    {
+        return FType == Int32 ? FScalar.i32 : FType == Int64 ? FScalar.i64 : toInt64Other();
+    }
+    double toDouble() const { return FType == Double ? FScalar.d : toDoubleOther(); }
     Currency toCurrency() const;
     DateTime toDateTime() const;
     QString toString() const;
@@ -96,19 +151,29 @@ private:
         int dim1 = 0, dim2 = 0; // dim2 == 0: one-dimensional
         std::vector<Variant> items;
     };
+    // Scalars are kept apart from the texts and arrays, so that copying, moving and destroying a
+    // scalar touches no text or array member; which of the three is alive follows from FType.
     Type FType = Empty;
     quint8 FVarType = 0;
-    union {
+    union Scalar {
         bool b;
         int i32;
         qint64 i64;
         double d;
         int64_t cur;
-    } FScalar{};
-    QString FString;
-    QByteArray FBytes;
-    std::shared_ptr<ArrayData> FArray;
+    } FScalar;
+    union {
+        QString FString;
+        QByteArray FBytes;
+        std::shared_ptr<ArrayData> FArray;
+    };
 
+    void copyHeavy(const Variant &o);
+    void moveHeavy(Variant &&o) noexcept;
+    void destroyHeavy() noexcept;
+    int toIntOther() const;
+    qint64 toInt64Other() const;
+    double toDoubleOther() const;
     void detach();
     [[noreturn]] void castError(const char *target) const;
 };

@@ -31,6 +31,26 @@ inline Variant store(const TypeP &t, const Variant &v)
 {
     if (!t || t->kind == TK::Variant)
         return v;
+    // A value of the slot's own kind needs no conversion.
+    switch (t->kind) {
+    case TK::Int:
+        if (v.type() == Variant::Int32 && t->lo <= INT32_MIN && t->hi >= INT32_MAX)
+            return v;
+        break;
+    case TK::Int64:
+        if (v.type() == Variant::Int64)
+            return v;
+        break;
+    case TK::String:
+        if (v.type() == Variant::String)
+            return v;
+        break;
+    case TK::Double:
+        if (v.type() == Variant::Double)
+            return v;
+        break;
+    default: break;
+    }
     return coerce(*t, v);
 }
 
@@ -95,12 +115,57 @@ enum class Op { Add, Sub, Mul, FDiv, IDiv, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, 
 
 // x op b, with b evaluated only when needed ("and"/"or" of booleans stop early).
 Variant applyOp(Op op, Variant x, Expr &b, Frame &f);
+// x op y of two known values (not "and"/"or").
+Variant applyOpValues(Op op, Variant x, Variant y, Frame &f);
+
+// x op y of two integers for the arithmetic and comparison operators, without the general
+// path; false for any other operator, and for a division by zero (the general path raises it).
+inline bool intOp(Op op, qint64 x, qint64 y, Variant &out)
+{
+    auto integer = [&out](qint64 z) {
+        out = z >= INT32_MIN && z <= INT32_MAX ? Variant(int(z)) : Variant(z);
+        return true;
+    };
+    switch (op) {
+    case Op::Add: return integer(x + y);
+    case Op::Sub: return integer(x - y);
+    case Op::Mul: return integer(x * y);
+    case Op::Mod:
+        if (y == 0)
+            return false;
+        return integer(y == -1 ? 0 : x % y);
+    case Op::IDiv:
+        if (y == 0 || y == -1)
+            return false;
+        return integer(x / y);
+    case Op::Eq: out = Variant(x == y); return true;
+    case Op::Ne: out = Variant(x != y); return true;
+    case Op::Lt: out = Variant(x < y); return true;
+    case Op::Gt: out = Variant(x > y); return true;
+    case Op::Le: out = Variant(x <= y); return true;
+    case Op::Ge: out = Variant(x >= y); return true;
+    default: return false;
+    }
+}
+
+// x op b where x is known: integers of 32 bits take the short way.
+inline Variant applyOpFast(Op op, Variant &&x, Expr &b, Frame &f)
+{
+    if (x.type() == Variant::Int32 && op != Op::And && op != Op::Or) {
+        Variant y = b.eval(f);
+        Variant out;
+        if (y.type() == Variant::Int32 && intOp(op, x.toInt(), y.toInt(), out))
+            return out;
+        return applyOpValues(op, std::move(x), std::move(y), f);
+    }
+    return applyOp(op, std::move(x), b, f);
+}
 
 struct Binary : Expr
 {
     Op op;
     ExprP a, b;
-    Variant eval(Frame &f) override { return applyOp(op, a->eval(f), *b, f); }
+    Variant eval(Frame &f) override { return applyOpFast(op, a->eval(f), *b, f); }
     int childHeight() const override { return std::max(heightOf(a), heightOf(b)); }
 };
 
@@ -114,7 +179,7 @@ struct OpChain : Expr
     {
         Variant x = first->eval(f);
         for (auto &r : rest)
-            x = applyOp(r.first, std::move(x), *r.second, f);
+            x = applyOpFast(r.first, std::move(x), *r.second, f);
         return x;
     }
     int childHeight() const override

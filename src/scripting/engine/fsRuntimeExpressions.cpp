@@ -7,8 +7,36 @@
 
 #include <QHash>
 #include <cmath>
+#include <memory>
 
 namespace fs {
+
+namespace {
+// Argument lists of native calls, kept per thread for reuse: a call does not allocate.
+thread_local std::vector<std::vector<Variant>> argListPool;
+
+struct ArgList
+{
+    std::vector<Variant> v;
+    ArgList()
+    {
+        if (argListPool.capacity() == 0)
+            argListPool.reserve(64); // the destructor's push_back then never allocates
+        if (!argListPool.empty()) {
+            v = std::move(argListPool.back());
+            argListPool.pop_back();
+        }
+    }
+    ~ArgList()
+    {
+        v.clear();
+        if (v.capacity() <= 64 && argListPool.size() < 64)
+            argListPool.push_back(std::move(v));
+    }
+    ArgList(const ArgList &) = delete;
+    ArgList &operator=(const ArgList &) = delete;
+};
+} // namespace
 
 void Expr::assign(Frame &, const Variant &)
 {
@@ -36,7 +64,11 @@ Variant applyOp(Op op, Variant x, Expr &b, Frame &f)
     }
     default: break;
     }
-    Variant y = b.eval(f);
+    return applyOpValues(op, std::move(x), b.eval(f), f);
+}
+
+Variant applyOpValues(Op op, Variant x, Variant y, Frame &f)
+{
     switch (op) {
     case Op::Add: return ops::add(x, y);
     case Op::Sub: return ops::sub(x, y);
@@ -194,12 +226,10 @@ Variant IndexExpr::eval(Frame &f)
         fsMember *m = c ? c->DefaultProperty(&in) : nullptr;
         if (!m)
             throw Exception(QStringLiteral("У объекта нет свойства по умолчанию"));
-        std::vector<Argument> args;
-        std::vector<Variant> vals;
+        ArgList list;
         for (auto &e : idx)
-            vals.push_back(e->eval(f));
-        std::vector<Variant> &a = vals;
-        fsCallContext ctx{f.eng, o, in, m->name.toUpper(), a, nullptr};
+            list.v.push_back(e->eval(f));
+        fsCallContext ctx{f.eng, o, in, m->upName, list.v, nullptr};
         return m->call(ctx);
     }
     if (b.isNull())
@@ -239,7 +269,7 @@ void IndexExpr::assign(Frame &f, const Variant &v)
             std::vector<Variant> vals;
             for (auto &e : idx)
                 vals.push_back(e->eval(f));
-            fsCallContext ctx{f.eng, o, in, m->name.toUpper(), vals, &v};
+            fsCallContext ctx{f.eng, o, in, m->upName, vals, &v};
             m->setter(ctx);
             return;
         }
@@ -272,6 +302,7 @@ void IndexExpr::assign(Frame &f, const Variant &v)
 }
 
 // ---- calls
+
 
 namespace {
 // Nesting of script calls, per thread, across engines; the C++ stack is watched as well.
@@ -308,21 +339,48 @@ struct DepthGuard
 };
 } // namespace
 
+// The variable slots of one call: on the C++ stack for a routine of few variables, else on
+// the heap. The parameters' slots are filled by the caller, the rest from the routine's
+// initial values.
+class CallSlots
+{
+public:
+    explicit CallSlots(const Routine &r) : n(r.slotInit.size())
+    {
+        vars = n <= kInline ? reinterpret_cast<Variant *>(inlineStore) : static_cast<Variant *>(::operator new(n * sizeof(Variant)));
+        const size_t params = std::min(r.params.size(), n);
+        std::uninitialized_default_construct_n(vars, params);
+        std::uninitialized_copy(r.slotInit.begin() + params, r.slotInit.end(), vars + params);
+    }
+    ~CallSlots()
+    {
+        std::destroy_n(vars, n);
+        if (n > kInline)
+            ::operator delete(vars);
+    }
+    CallSlots(const CallSlots &) = delete;
+    CallSlots &operator=(const CallSlots &) = delete;
+    Variant *vars;
+
+private:
+    static constexpr size_t kInline = 8;
+    size_t n;
+    alignas(Variant) unsigned char inlineStore[kInline * sizeof(Variant)];
+};
+
 Variant ScriptCall::eval(Frame &f)
 {
-    std::vector<Variant> vals;
-    vals.reserve(r->params.size());
-    for (auto &a : args)
-        vals.push_back(a.e->eval(f));
-    for (size_t i = args.size(); i < r->params.size(); ++i)
-        vals.push_back(r->params[i].defValue);
+    CallSlots callSlots(*r);
+    const size_t params = r->params.size();
+    for (size_t i = 0; i < params; ++i)
+        callSlots.vars[i] = store(r->params[i].type, i < args.size() ? args[i].e->eval(f) : r->params[i].defValue);
     Frame *link = &f;
     for (int i = 0; i < hops; ++i)
         link = link->link;
-    Variant res = f.eng->callRoutine(r, f, vals, link);
-    for (size_t i = 0; i < args.size(); ++i)
+    Variant res = f.eng->runRoutine(r, f, callSlots.vars, link);
+    for (size_t i = 0; i < args.size() && i < params; ++i)
         if (args[i].byRef)
-            args[i].e->assign(f, vals[i]);
+            args[i].e->assign(f, callSlots.vars[i]);
     return res;
 }
 
@@ -331,15 +389,26 @@ Variant ScriptCall::eval(Frame &f)
 Variant TfsScript::callRoutine(fs::Routine *r, fs::Frame &caller, std::vector<Variant> &args, fs::Frame *link)
 {
     using namespace fs;
+    CallSlots callSlots(*r);
+    const size_t params = r->params.size();
+    for (size_t i = 0; i < params; ++i)
+        callSlots.vars[i] = i < args.size() ? store(r->params[i].type, args[i]) : r->slotInit[i];
+    Variant res = runRoutine(r, caller, callSlots.vars, link);
+    for (size_t i = 0; i < params && i < args.size(); ++i)
+        if (r->params[i].byRef)
+            args[i] = callSlots.vars[i];
+    return res;
+}
+
+Variant TfsScript::runRoutine(fs::Routine *r, fs::Frame &caller, Variant *vars, fs::Frame *link)
+{
+    using namespace fs;
     DepthGuard guard;
     if (!r->defined)
         throw Exception(QStringLiteral("Процедура %1 объявлена, но не описана").arg(r->name));
-    std::vector<Variant> vars = r->slotInit;
-    for (size_t i = 0; i < r->params.size() && i < args.size(); ++i)
-        vars[i] = store(r->params[i].type, args[i]);
     Frame f;
     f.link = r->level > 1 ? link : nullptr;
-    f.vars = vars.data();
+    f.vars = vars;
     f.routine = r;
     f.prog = caller.prog;
     f.eng = this;
@@ -352,10 +421,7 @@ Variant TfsScript::callRoutine(fs::Routine *r, fs::Frame &caller, std::vector<Va
         ~Restore() { e->curFrame = s; }
     } restore{this, saved};
     r->body->run(f);
-    for (size_t i = 0; i < r->params.size() && i < args.size(); ++i)
-        if (r->params[i].byRef)
-            args[i] = vars[i];
-    return r->resultSlot >= 0 ? vars[r->resultSlot] : Variant();
+    return r->resultSlot >= 0 ? std::move(vars[r->resultSlot]) : Variant();
 }
 
 namespace fs {
@@ -363,7 +429,8 @@ namespace fs {
 Variant callNative(Frame &f, const fsNativeFn &fn, const fsHeader *h, QObject *inst, fsClassEntry *cls,
                    const QString &upName, std::vector<Argument> &args, const Variant *setValue)
 {
-    std::vector<Variant> vals;
+    ArgList list;
+    std::vector<Variant> &vals = list.v;
     vals.reserve(h ? std::max(h->params.size(), args.size()) : args.size());
     for (auto &a : args)
         vals.push_back(a.e->eval(f));
@@ -416,7 +483,7 @@ Variant MemberExpr::eval(Frame &f)
         cls = f.eng->Scope().ClassOf(o, id);
     }
     fsClassEntry *in = nullptr;
-    fsMember *m = cls ? cls->FindMember(name, &in) : nullptr;
+    fsMember *m = cls ? cls->FindMemberUpper(upName, &in) : nullptr;
     if (!m)
         throw Exception(QStringLiteral("У класса %1 нет метода или свойства %2").arg(cls ? cls->name : QStringLiteral("?"), name));
     switch (m->kind) {
@@ -451,7 +518,7 @@ Variant MemberExpr::eval(Frame &f)
                 fsClassEntry *pin = nullptr;
                 fsClassEntry *pc = po ? f.eng->Scope().ClassOf(po, pid) : nullptr;
                 if (fsMember *dm = pc ? pc->DefaultProperty(&pin) : nullptr)
-                    return callNative(f, dm->call, &dm->header, po, pin, dm->name.toUpper(), args);
+                    return callNative(f, dm->call, &dm->header, po, pin, dm->upName, args);
             }
             if (!v.isArray() || args.size() > 2)
                 throw Exception(QStringLiteral("Свойство %1 не индексируется").arg(name));
@@ -471,7 +538,7 @@ void MemberExpr::assign(Frame &f, const Variant &v)
         throw Exception(QStringLiteral("Обращение к %1 у пустого объекта (nil)").arg(name));
     fsClassEntry *cls = f.eng->Scope().ClassOf(o, id);
     fsClassEntry *in = nullptr;
-    fsMember *m = cls ? cls->FindMember(name, &in) : nullptr;
+    fsMember *m = cls ? cls->FindMemberUpper(upName, &in) : nullptr;
     if (!m || m->kind == fsMember::Method || m->kind == fsMember::Constructor)
         throw Exception(QStringLiteral("У класса %1 нет свойства %2").arg(cls ? cls->name : QStringLiteral("?"), name));
     if (!m->setter)

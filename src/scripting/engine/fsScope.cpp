@@ -1,4 +1,6 @@
 #include "fsScope.h"
+
+#include <atomic>
 #include "fsLexer.h"
 #include "fsObjects.h"
 
@@ -189,6 +191,7 @@ static fsHeader parseHeaderText(const QString &declaration)
 fsMember *fsClassEntry::add(fsMember m)
 {
     QString key = m.name.toUpper();
+    m.upName = key;
     auto it = FMembers.find(key);
     if (it != FMembers.end())
         return &it->second;
@@ -264,7 +267,11 @@ fsClassEntry *fsClassEntry::Parent()
 
 fsMember *fsClassEntry::FindMember(const QString &n, fsClassEntry **foundIn)
 {
-    QString key = n.toUpper();
+    return FindMemberUpper(n.toUpper(), foundIn);
+}
+
+fsMember *fsClassEntry::FindMemberUpper(const QString &key, fsClassEntry **foundIn)
+{
     fsClassEntry *c = this;
     for (int guard = 0; c && guard < 64; ++guard, c = c->Parent()) {
         auto it = c->FMembers.find(key);
@@ -297,6 +304,30 @@ bool fsClassEntry::InheritsFrom(const QString &className)
 
 // ---- scopes
 
+namespace {
+// Bumped by every change of any scope's items or chain: class look-ups remembered per thread
+// are good while it stays the same.
+std::atomic<quint64> scopesChanged{0};
+
+struct ClassCache
+{
+    quint64 generation = ~quint64(0);
+    QHash<std::pair<const fsScope *, QString>, fsClassEntry *> entries;
+};
+thread_local ClassCache classCache;
+} // namespace
+
+fsScope::~fsScope()
+{
+    ++scopesChanged;
+}
+
+void fsScope::SetParent(fsScope *p)
+{
+    FParent = p;
+    ++scopesChanged;
+}
+
 template<class T> T *fsScope::put(std::shared_ptr<T> item)
 {
     QString key = item->name.toUpper();
@@ -305,6 +336,7 @@ template<class T> T *fsScope::put(std::shared_ptr<T> item)
         return dynamic_cast<T *>(it->get());
     item->addedBy = addedBy;
     FItems.insert(key, item);
+    ++scopesChanged;
     FOrder.push_back(item);
     return item.get();
 }
@@ -387,13 +419,27 @@ fsItem *fsScope::Find(const QString &name) const
 
 fsClassEntry *fsScope::FindClass(const QString &name) const
 {
+    ClassCache &cache = classCache;
+    const quint64 generation = scopesChanged.load(std::memory_order_relaxed);
+    if (cache.generation != generation) {
+        cache.entries.clear();
+        cache.generation = generation;
+    }
+    const auto cacheKey = std::make_pair(this, name);
+    auto known = cache.entries.constFind(cacheKey);
+    if (known != cache.entries.constEnd())
+        return *known;
+    fsClassEntry *found = nullptr;
     QString key = name.toUpper();
-    for (const fsScope *s = this; s; s = s->FParent) {
+    for (const fsScope *s = this; s && !found; s = s->FParent) {
         auto it = s->FItems.constFind(key);
         if (it != s->FItems.constEnd() && (*it)->kind == ItemKind::Class)
-            return static_cast<fsClassEntry *>(it->get());
+            found = static_cast<fsClassEntry *>(it->get());
     }
-    return nullptr;
+    if (cache.entries.size() > 4096)
+        cache.entries.clear();
+    cache.entries.insert(cacheKey, found);
+    return found;
 }
 
 fsClassEntry *fsScope::ClassOf(QObject *o, quint32 id) const
@@ -425,6 +471,7 @@ bool fsScope::Remove(const QString &name)
     FItems.erase(it);
     FOrder.erase(std::remove(FOrder.begin(), FOrder.end(), item), FOrder.end());
     ++FGeneration;
+    ++scopesChanged;
     return true;
 }
 
@@ -439,6 +486,7 @@ void fsScope::RemoveAddedBy(QObject *owner)
     }
     FOrder.swap(keep);
     ++FGeneration;
+    ++scopesChanged;
 }
 
 void fsScope::Clear()
@@ -446,6 +494,7 @@ void fsScope::Clear()
     FItems.clear();
     FOrder.clear();
     ++FGeneration;
+    ++scopesChanged;
 }
 
 } // namespace fs

@@ -102,6 +102,7 @@ struct fsMember
     QString declaration;   // constructors and methods: the text as registered
     fsHeader header;       // constructors, methods, index properties (parameters)
     QString typeName;      // properties
+    QString upName;        // the name in capitals, as native calls receive it
     fsNativeFn call;       // constructors and methods; the getter of properties
     fsNativeFn setter;     // empty: read-only
 };
@@ -124,6 +125,8 @@ public:
 
     // This class's member or an ancestor's; nullptr when none.
     fsMember *FindMember(const QString &name, fsClassEntry **foundIn = nullptr);
+    // The same by a name already in capitals.
+    fsMember *FindMemberUpper(const QString &upperName, fsClassEntry **foundIn = nullptr);
     fsMember *DefaultProperty(fsClassEntry **foundIn = nullptr);
     fsClassEntry *Parent();
     bool InheritsFrom(const QString &className);
@@ -143,9 +146,9 @@ class fsScope
 {
 public:
     explicit fsScope(fsScope *parent = nullptr) : FParent(parent) {}
-    virtual ~fsScope() = default;
+    virtual ~fsScope();
     fsScope *Parent() const { return FParent; }
-    void SetParent(fsScope *p) { FParent = p; }
+    void SetParent(fsScope *p);
 
     // Each Add keeps and returns the entry already present under the name in this scope.
     fsRoutineItem *AddMethod(const QString &declaration, fsNativeFn fn, const QString &category = QString(),

@@ -101,6 +101,8 @@ public:
     bool hookActive = false;
     void lineHook(fs::Stmt *s);
     Variant callRoutine(fs::Routine *r, fs::Frame &caller, std::vector<Variant> &args, fs::Frame *link);
+    // Runs r over slots whose parameters are already stored; gives the result.
+    Variant runRoutine(fs::Routine *r, fs::Frame &caller, Variant *vars, fs::Frame *link);
     std::vector<std::exception_ptr> FHandled;
     std::shared_ptr<fs::Program> program() const { return FProg; }
     Variant routineRef(fs::Routine *r);
