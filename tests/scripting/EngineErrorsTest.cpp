@@ -1,0 +1,103 @@
+// Run-time errors of the script engine: the class, the text and the place of each, for the
+// errors scripts meet most (integer ranges, division by zero, string indexes, conversions),
+// at the top level and inside called routines.
+#include "FormatSettings.h"
+#include "fsScript.h"
+
+#include <gtest/gtest.h>
+
+TEST(scripting, RunTimeErrorsKeepTheirClassTextAndPlace)
+{
+    SetProcessFormatSettings(RussianFormatSettings());
+    struct Case
+    {
+        const char *script;
+        const char *cls;
+        const char *message;
+        const char *pos;
+    };
+    const Case cases[] = {
+        // Integer ranges: a sum beyond Integer stored into an Integer; Int64 beyond its range.
+        {"var i: Integer;\nbegin\n  i := 2147483647;\n  i := i + 1;\nend.", "ERangeError",
+         "Значение 2147483648 вне диапазона типа Integer", "4:3"},
+        {"var i: Integer;\nbegin\n  i := -2147483647;\n  i := i - 2;\nend.", "ERangeError",
+         "Значение -2147483649 вне диапазона типа Integer", "4:3"},
+        {"var a: Int64;\nbegin\n  a := 9223372036854775807;\n  a := a * 2;\nend.", "EVariantTypeCast",
+         "Could not convert variant of type (Double) into type (Int64)", "4:3"},
+        {"var b: Byte;\nbegin\n  b := 200;\n  b := b + 100;\nend.", "ERangeError",
+         "Значение 300 вне диапазона типа Byte", "4:3"},
+        // Division by zero, integer and float, inside an expression and a condition.
+        {"var i, z: Integer;\nbegin\n  z := 0;\n  i := 5 div z;\nend.", "EDivByZero", "Деление на ноль", "4:3"},
+        {"var i, z: Integer;\nbegin\n  z := 0;\n  if 7 mod z = 1 then i := 1;\nend.", "EDivByZero", "Деление на ноль",
+         "4:3"},
+        {"var d: Double; z: Integer;\nbegin\n  z := 0;\n  d := 1 / z;\nend.", "EDivByZero", "Деление на ноль", "4:3"},
+        // String indexes.
+        {"var s, c: string;\nbegin\n  s := 'abc';\n  c := s[4];\nend.", "ERangeError", "Индекс 4 вне границ строки",
+         "4:3"},
+        {"var s, c: string; i: Integer;\nbegin\n  s := 'abc';\n  i := 0;\n  c := s[i];\nend.", "ERangeError",
+         "Индекс 0 вне границ строки", "5:3"},
+        // Conversions of texts that are not numbers.
+        {"var v: Variant; i: Integer;\nbegin\n  v := 'abc';\n  i := v;\nend.", "EVariantTypeCast",
+         "Could not convert variant of type (UnicodeString) into type (Int64)", "4:3"},
+        {"var v: Variant; i: Integer;\nbegin\n  v := 'abc';\n  i := 1;\n  i := v + i;\nend.", "EVariantTypeCast",
+         "Could not convert variant of type (UnicodeString) into type (Double)", "5:3"},
+        // Inside a called function: the place is the function's statement.
+        {"function F(x: Integer): Integer;\nbegin\n  Result := 10 div x;\nend;\n\nvar i: Integer;\nbegin\n  i := F(0);\nend.",
+         "EDivByZero", "Деление на ноль", "3:3"},
+        {"function G(const s: string; i: Integer): string;\nbegin\n  Result := s[i];\nend;\n\nvar c: string;\nbegin\n  c := G('xy', 3);\nend.",
+         "ERangeError", "Индекс 3 вне границ строки", "3:3"},
+        // A parameter of a narrower type refuses the argument before the body runs.
+        {"procedure P(b: Byte);\nbegin\nend;\n\nbegin\n  P(256);\nend.", "ERangeError",
+         "Значение 256 вне диапазона типа Byte", "6:3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        TfsScript s;
+        s.SetText(QString::fromUtf8(c.script));
+        ASSERT_TRUE(s.Compile()) << s.ErrorMsg.toStdString() << " at " << s.ErrorPos.toStdString();
+        try {
+            s.Execute();
+            ADD_FAILURE() << "no error";
+        } catch (const Exception &x) {
+            EXPECT_STREQ(x.className(), c.cls);
+            EXPECT_EQ(x.message(), QString::fromUtf8(c.message));
+        }
+        EXPECT_EQ(s.ErrorMsg, QString::fromUtf8(c.message));
+        EXPECT_EQ(s.ErrorPos, QString::fromUtf8(c.pos));
+    }
+}
+
+// Values the short integer paths give must be those of the general ones at their edges.
+TEST(scripting, IntegerOperatorsAtTheirEdges)
+{
+    struct Case
+    {
+        const char *expr;
+        Variant expected;
+    };
+    const Case cases[] = {
+        {"2147483647 + 1", Variant(qint64(2147483648LL))},
+        {"-2147483647 - 2", Variant(qint64(-2147483649LL))},
+        {"65536 * 65536", Variant(qint64(4294967296LL))},
+        {"-2147483647 - 1", Variant(int(-2147483647 - 1))},
+        {"(-2147483647 - 1) div -1", Variant(qint64(2147483648LL))},
+        {"(-2147483647 - 1) mod -1", Variant(0)},
+        {"-7 mod 3", Variant(-1)},
+        {"7 mod -3", Variant(1)},
+        {"-7 div 2", Variant(-3)},
+        {"3 < 4", Variant(true)},
+        {"3 >= 4", Variant(false)},
+        {"5 = 5", Variant(true)},
+        {"5 <> 5", Variant(false)},
+        {"9223372036854775807 + 1", Variant(9223372036854775808.0)},
+        {"'7' + 1", Variant(8)},
+        {"1 + '7'", Variant(8)},
+        {"1 + 2.5", Variant(3.5)},
+    };
+    TfsScript s;
+    for (const Case &c : cases) {
+        const Variant v = s.Evaluate(QString::fromUtf8(c.expr));
+        EXPECT_TRUE(v.identical(c.expected)) << c.expr << ": " << v.toString().toStdString() << " ("
+                                             << v.typeName().toStdString() << ")";
+    }
+}
