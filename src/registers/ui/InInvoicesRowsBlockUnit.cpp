@@ -23,6 +23,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -140,7 +141,10 @@ TInInvoicesRowsBlockForm::TInInvoicesRowsBlockForm(QWidget *parent) : QWidget(pa
         AddGridColumn(Grid, QLatin1String(c[0]), QString::fromUtf8(c[1]), pos == 0 ? 250 : 90, pos);
         ++pos;
     }
-    Grid->PopupMenu()->addAction(ActionChange);
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("PopupMenu"));
+    menu->addAction(ActionChange);
+    Grid->SetPopupMenu(menu);
 
     RepoManager = new TRepoManager(this);
     RepoManager->setObjectName(QStringLiteral("RepoManager"));
