@@ -8,7 +8,7 @@
 #include "DateEdit.h"
 #include "Exceptions.h"
 #include "GridColumnHelpers.h"
-#include "MyWaitOpening.h"
+#include "RegisterQueryRun.h"
 #include "RepoManager.h"
 #include "SelectionRowsHelper.h"
 #include "p2RefElementGoodsUnit.h"
@@ -181,11 +181,7 @@ TBadSRepForm::TBadSRepForm(QWidget *parent) : QWidget(parent)
 
 TBadSRepForm::~TBadSRepForm()
 {
-    if (FThread) {
-        FThread->OnTerminate = nullptr;
-        FThread->SetReturnData(nullptr);
-        FThread->Terminate();
-    }
+    StopRegisterQuery(FThread);
     DS->SetDataSet(nullptr);
 }
 
@@ -204,33 +200,22 @@ void TBadSRepForm::Refresh()
 {
     if (FThread)
         return;
-    TDBThread *th = nullptr;
     try {
         if (Table.Active() && (Table.State() == dsEdit || Table.State() == dsInsert))
             Table.Post();
         Selection->Clear();
         DS->SetDataSet(nullptr);
         Table.Close();
-        th = new TDBThread(true, enUIB);
         const DateTime min = EditMinDate->Date(), max = EditMaxDate->Date();
-        th->AddSQL(BadSeriesReportListSQL(min != 0, max != 0));
+        TRegisterQuery q;
+        q.SQL = BadSeriesReportListSQL(min != 0, max != 0);
         if (min != 0)
-            th->SetParam(QStringLiteral("dt_min"), Variant::fromDateTime(min));
+            q.Params.push_back({QStringLiteral("dt_min"), Variant::fromDateTime(min)});
         if (max != 0)
-            th->SetParam(QStringLiteral("dt_max"), Variant::fromDateTime(max));
-        th->SetReturnData(&Table);
-        th->SetWaitForm(new TMyWaitOpening(QStringLiteral("Идет сбор данных"), this, this, true));
-        th->FreeWaitForm = true;
-        QPointer<TBadSRepForm> self(this);
-        th->OnTerminate = [self](TDBThread *t) {
-            if (self)
-                self->EndLoad(t);
-        };
-        FThread = th;
-        th->start();
+            q.Params.push_back({QStringLiteral("dt_max"), Variant::fromDateTime(max)});
+        q.WaitText = QStringLiteral("Идет сбор данных");
+        FThread = StartRegisterQuery(this, Table, q, [this](TDBThread *t) { EndLoad(t); });
     } catch (const Exception &e) {
-        delete th;
-        FThread = nullptr;
         CreateHintE(e.message(), QStringLiteral("Ошибка при генерации запроса по выявленному браку (ручной набор)"));
     }
 }

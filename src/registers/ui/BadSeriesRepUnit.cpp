@@ -11,6 +11,7 @@
 #include "Exceptions.h"
 #include "GridColumnHelpers.h"
 #include "MyWaitOpening.h"
+#include "RegisterQueryRun.h"
 #include "QueryBadSRepUnit.h"
 #include "RepoManager.h"
 #include "TreeViewHelperRef.h"
@@ -267,11 +268,7 @@ TBadSeriesRepForm::TBadSeriesRepForm(QWidget *parent) : QWidget(parent)
 
 TBadSeriesRepForm::~TBadSeriesRepForm()
 {
-    if (FThread) {
-        FThread->OnTerminate = nullptr;
-        FThread->SetReturnData(nullptr);
-        FThread->Terminate();
-    }
+    StopRegisterQuery(FThread);
     DS->SetDataSet(nullptr);
     try {
         WriteSettings();
@@ -341,33 +338,17 @@ void TBadSeriesRepForm::Refresh()
         CreateHintW(QStringLiteral("Необходимо указать хотя бы один из типов соответствий брака"));
         return;
     }
-    TDBThread *th = nullptr;
     try {
         TDM *dm = DM();
         const TBadSeriesRepStatement st = BuildBadSeriesRepStatement(
             f, [dm](const QString &t, const QString &a, const QString &s) { return dm->GetFieldsSQL(t, a, s, true); });
         DS->SetDataSet(nullptr);
         Table.Close();
-        th = new TDBThread(true, enUIB);
-        th->AddSQL(st.SQL);
-        for (const auto &p : st.Params)
-            th->SetParam(p.first, p.second);
-        th->IDArr().Add(&st.IDArr);
-        th->SetReturnData(&Table);
-        if (FlagFileExists(QStringLiteral("DEBUG")))
-            th->SaveSQLToFile(QLatin1String(RepSection));
-        th->SetWaitForm(new TMyWaitOpening(QStringLiteral("Идет сбор данных"), this, this, true));
-        th->FreeWaitForm = true;
-        QPointer<TBadSeriesRepForm> self(this);
-        th->OnTerminate = [self](TDBThread *t) {
-            if (self)
-                self->EndLoad(t);
-        };
-        FThread = th;
-        th->start();
+        TRegisterQuery q{st.SQL, st.Params, &st.IDArr, QStringLiteral("Идет сбор данных")};
+        FThread = StartRegisterQuery(this, Table, q, [this](TDBThread *t) { EndLoad(t); });
+        if (FThread && FlagFileExists(QStringLiteral("DEBUG")))
+            FThread->SaveSQLToFile(QLatin1String(RepSection));
     } catch (const Exception &e) {
-        delete th;
-        FThread = nullptr;
         CreateHintE(e.message(), QStringLiteral("Ошибка при генерации запроса по выявленному браку"));
     }
 }

@@ -9,7 +9,8 @@
 #include "Exceptions.h"
 #include "FBUserProgram.h"
 #include "GridColumnHelpers.h"
-#include "MyWaitOpening.h"
+#include "AppDataFolderUnit.h"
+#include "RegisterQueryRun.h"
 #include "RepoManager.h"
 #include "p2RefElementOrgsUnit.h"
 #include "zvComboEdit.h"
@@ -168,11 +169,7 @@ TInInvoicesRowsBlockForm::TInInvoicesRowsBlockForm(QWidget *parent) : QWidget(pa
 
 TInInvoicesRowsBlockForm::~TInInvoicesRowsBlockForm()
 {
-    if (FThread) {
-        FThread->OnTerminate = nullptr;
-        FThread->SetReturnData(nullptr);
-        FThread->Terminate();
-    }
+    StopRegisterQuery(FThread);
     DS->SetDataSet(nullptr);
     try {
         WriteSettings();
@@ -224,28 +221,15 @@ void TInInvoicesRowsBlockForm::Refresh()
     QString currID;
     if (Table.Active() && !Table.IsEmpty())
         currID = Table.FieldByName(QStringLiteral("ID"))->AsString();
-    TDBThread *th = nullptr;
     try {
         DS->SetDataSet(nullptr);
         Table.Close();
         const TInInvoicesRowsBlockStatement st = BuildInInvoicesRowsBlockStatement(Filter());
-        th = new TDBThread(true, enUIB);
-        th->AddSQL(st.SQL);
-        for (const auto &p : st.Params)
-            th->SetParam(p.first, p.second);
-        th->SetReturnData(&Table);
-        th->SetWaitForm(new TMyWaitOpening(QStringLiteral("Сбор данных.."), this, this, true));
-        th->FreeWaitForm = true;
-        QPointer<TInInvoicesRowsBlockForm> self(this);
-        th->OnTerminate = [self, currID](TDBThread *t) {
-            if (self)
-                self->EndLoad(t, currID);
-        };
-        FThread = th;
-        th->start();
+        TRegisterQuery q{st.SQL, st.Params, nullptr, QStringLiteral("Сбор данных..")};
+        FThread = StartRegisterQuery(this, Table, q, [this, currID](TDBThread *t) { EndLoad(t, currID); });
+        if (FThread && FlagFileExists(QStringLiteral("DEBUG")))
+            FThread->SaveSQLToFile(QStringLiteral("TInInvoicesRowsBlockForm"));
     } catch (const Exception &e) {
-        delete th;
-        FThread = nullptr;
         CreateHintE(e.message(), QStringLiteral("Ошибка при генерации запроса по заблокированным партиям"));
     }
 }
