@@ -23,7 +23,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -71,8 +73,10 @@ qint64 bareFetch(fb::Database *db, const QString &sql, const std::vector<std::pa
     q.Execute();
     qint64 n = 0;
     while (q.HasRow() && !q.Eof()) {
+        std::vector<Variant> row = q.Row();
         ++n;
-        q.Next();
+        if (!q.Next())
+            break;
     }
     q.Close();
     return n;
@@ -137,21 +141,37 @@ int main(int argc, char **argv)
     TBadSeriesRepFilter f;
     const TBadSeriesRepStatement st = BuildBadSeriesRepStatement(
         f, [&dm](const QString &tb, const QString &a, const QString &s) { return dm.GetFieldsSQL(tb, a, s, true); });
-    t.restart();
-    const qint64 bareReport = bareFetch(db, st.SQL, st.Params);
-    const double bareRep = seconds(t);
-    MemDataSet out;
-    t.restart();
-    auto *th = new TDBThread(true, enUIB);
-    th->SetReturnData(&out);
-    th->AddSQL(st.SQL);
-    for (const auto &p : st.Params)
-        th->SetParam(p.first, p.second);
-    runToEnd(th);
-    const double rep = seconds(t);
+    // Each side once to warm the caches, then the best of three.
+    qint64 bareReport = 0;
+    int memRows = 0;
+    auto bareRun = [&] { bareReport = bareFetch(db, st.SQL, st.Params); };
+    auto memRun = [&] {
+        MemDataSet out;
+        auto *th = new TDBThread(true, enUIB);
+        th->SetReturnData(&out);
+        th->AddSQL(st.SQL);
+        for (const auto &p : st.Params)
+            th->SetParam(p.first, p.second);
+        runToEnd(th);
+        memRows = out.RecordCount();
+    };
+    auto best = [](const std::function<void()> &f) {
+        double b = -1;
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer w;
+            w.start();
+            f();
+            b = b < 0 ? seconds(w) : std::min(b, seconds(w));
+        }
+        return b;
+    };
+    bareRun();
+    memRun();
+    const double bareRep = best(bareRun);
+    const double rep = best(memRun);
     std::printf("scan report, bare statement   %8.3f s  %lld rows\nscan report into memory       %8.3f s  %d rows\n"
                 "ratio %.2f x%s\n",
-                bareRep, static_cast<long long>(bareReport), rep, out.RecordCount(), rep / bareRep,
+                bareRep, static_cast<long long>(bareReport), rep, memRows, rep / bareRep,
                 rep / bareRep <= 1.3 ? "  within target" : "  ABOVE TARGET");
     return 0;
 }
