@@ -26,11 +26,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
 using namespace badseriesbench;
-constexpr int kLots = 100000;
+// VEX_BENCH_LOTS sets another number of lots (a quick profile).
+const int kLots = qEnvironmentVariableIsSet("VEX_BENCH_LOTS") ? qEnvironmentVariableIntValue("VEX_BENCH_LOTS") : 100000;
 
 // The register, then the lots, each received in one incoming row of one of the two storages
 // with a positive balance.
@@ -82,12 +84,18 @@ qint64 bareFetch(fb::Database *db, const QString &sql, const std::vector<std::pa
     return n;
 }
 
+// Runs the thread until its end handler has run (the caller's handler, if any, is kept).
 void runToEnd(TDBThread *t)
 {
-    QPointer<TDBThread> alive(t);
+    auto ended = std::make_shared<bool>(false);
+    auto handler = t->OnTerminate;
+    t->OnTerminate = [ended, handler](TDBThread *x) {
+        if (handler)
+            handler(x);
+        *ended = true;
+    };
     t->start();
-    while (!alive.isNull())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    WaitProcessingEvents([ended] { return !*ended; });
 }
 
 } // namespace

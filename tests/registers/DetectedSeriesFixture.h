@@ -17,6 +17,8 @@ protected:
     void SetUp() override
     {
         registers_BadSeries::SetUp();
+        // The data module's connection applies the workstation's date format: Russian again.
+        SetProcessFormatSettings(RussianFormatSettings());
         dm()->RegisterServices();
         FPort = std::make_shared<TRecordingUiPort>();
         FOldPort = SetUiPort(FPort);
