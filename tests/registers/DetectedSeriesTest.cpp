@@ -101,6 +101,21 @@ TEST_F(registers_Scan, CountsEachLotOnceAndSavesOnlyChanges)
                                     QStringLiteral("%1|%2|4").arg(l5).arg(bad)}));
 }
 
+TEST_F(registers_Scan, UnchangedLotsReportOnlyEveryThousandth)
+{
+    const qint64 in = InInvoice(Storage(QStringLiteral("Склад")));
+    const qint64 g = Goods(QStringLiteral("Бинт"));
+    Exec(QStringLiteral("execute block (inv bigint = :inv, g bigint = :g) as declare i integer = 0; declare c bigint; "
+                        "declare r bigint; begin while (i < 1001) do begin "
+                        "insert into cards (id_goods, seria) values (:g, 'S' || :i) returning id into :c; "
+                        "insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr) "
+                        "values (:inv, :g, :c, 1, 1) returning id into :r; "
+                        "insert into in_invoices_rows_reg (id_in_invoices_rows, id_goods, balance, balance_dnmr) "
+                        "values (:r, :g, 1, 1); i = i + 1; end end"),
+         {V(in), V(g)});
+    EXPECT_EQ(Scan(0, true), (QStringList{Counts(1000, 0, 0, 0, 0), Counts(1001, 0, 0, 0, 0)}));
+}
+
 TEST_F(registers_Scan, StopAfterTheFirstLineCommitsNothingAndAlertsTheLastLine)
 {
     const qint64 s1 = Storage(QStringLiteral("Склад 1"));
