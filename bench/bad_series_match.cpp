@@ -4,6 +4,7 @@
 // of lots FIND_IN_BAD_SERIES flags, joined per lot as the full stock scan does, against the
 // bare join of the same lots to the registrations and series by goods and normalised series,
 // in the same run. Target: within 15 x.
+#include "BadSeriesBenchData.h"
 #include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
@@ -18,37 +19,20 @@
 
 namespace {
 
-constexpr int kGoods = 20000, kLetters = 2000, kSeries = 50000, kLots = 100000, kGroups = 500;
+using namespace badseriesbench;
+constexpr int kLots = 100000;
 
 void fill(fb::Database *db)
 {
-    uib::UIBExecSQL(QStringLiteral(
-                        "execute block as declare i integer = 0; declare g bigint; declare l bigint; declare s bigint; "
-                        "declare first_goods bigint; declare first_letter bigint; begin "
-                        "while (i < %1) do begin "
-                        "insert into goods (name, id_group_bad_series) values ('Препарат ' || :i, "
-                        "iif(:i < %5 * 2, mod(:i, %5) + 1, null)) returning id into :g; "
-                        "if (first_goods is null) then first_goods = g; i = i + 1; end "
-                        "i = 0; while (i < %2) do begin "
-                        "insert into bad_s_letters (name, date_doc) values ('П-' || :i, dateadd(mod(:i, 700) day to date '2022-01-01')) "
-                        "returning id into :l; if (first_letter is null) then first_letter = l; i = i + 1; end "
-                        "i = 0; while (i < %3) do begin "
-                        "insert into bad_series (id_bad_s_letters, name, seria, barcode) values (:first_letter + mod(:i, %2), "
-                        "'Препарат ' || mod(:i, %1), iif(mod(:i, 50) = 7, 'все серии', 'R' || :i), "
-                        "iif(mod(:i, 10) = 3, '46' || lpad(:i, 11, '0'), null)) returning id into :s; "
-                        "if (mod(:i, 10) < 8) then insert into bad_series_reg (id_bad_series, id_goods) "
-                        "values (:s, :first_goods + mod(:i, %1)); "
-                        "i = i + 1; end "
-                        "i = 0; while (i < %4) do begin "
-                        "insert into cards (id_goods, seria) values (:first_goods + mod(:i, %1), "
-                        "iif(mod(:i, 100) = 0, 'R' || mod(:i, %1), 'L' || :i)); "
-                        "i = i + 1; end end")
-                        .arg(kGoods)
-                        .arg(kLetters)
-                        .arg(kSeries)
+    const qint64 firstGoods = FillRegister(db);
+    uib::UIBExecSQL(QStringLiteral("execute block (first_goods bigint = :first_goods) as declare i integer = 0; begin "
+                                   "while (i < %1) do begin "
+                                   "insert into cards (id_goods, seria) values (:first_goods + mod(:i, %2), "
+                                   "iif(mod(:i, 100) = 0, 'R' || mod(:i, %2), 'L' || :i)); "
+                                   "i = i + 1; end end")
                         .arg(kLots)
-                        .arg(kGroups),
-                    {}, db);
+                        .arg(kGoods),
+                    {Variant(firstGoods)}, db);
 }
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }

@@ -75,6 +75,11 @@ struct TBadSeriesPort
     std::function<void(QMenu *menu, int type, bool checked)> SetItemChecked;
     std::function<bool(TBadSeriesReportParams &params)> AskReportParams;
     std::function<void(const TBadSeriesReportRow &row)> AddToReport;
+    // The goods synonym window: opened (false when it could not be), and following the goods
+    // list's current goods while it is open. The goods list offers ActionSynonimsBrak only with
+    // both.
+    std::function<bool()> ShowSynonimsBrak;
+    std::function<void(qint64 ID)> FollowSynonimsBrak;
 };
 // Installs the port (replacing the previous one).
 void SetBadSeriesPort(TBadSeriesPort port);

@@ -1,5 +1,8 @@
 #include "BadSeriesUnit.h"
 
+#include "ScanBSThread.h"
+#include <cmath>
+
 #include "AppIniFile.h"
 #include "DM.h"
 #include "Exceptions.h"
@@ -67,6 +70,21 @@ QString GetBadSeriesTypeName(int BadSeriaType)
     return v.isNullOrEmpty() ? QString() : v.toString();
 }
 
+namespace {
+
+// The script's arguments, missing ones at their declared defaults; the storage, declared as a
+// double, is read as a whole 64-bit number.
+void ScanBadSeriesFromScript(const std::vector<Variant> &args)
+{
+    auto flag = [&args](size_t i, bool def) { return i < args.size() && !args[i].isNullOrEmpty() ? args[i].toBool() : def; };
+    qint64 storage = 0;
+    if (args.size() > 1 && !args[1].isNullOrEmpty())
+        storage = args[1].type() == Variant::Double ? qint64(std::llround(args[1].toDouble())) : args[1].toInt64();
+    ScanBadSeries_full(flag(0, true), storage, flag(2, true), flag(3, true), flag(4, false));
+}
+
+} // namespace
+
 void RegisterBadSeriesScriptModule()
 {
     ScriptModuleList::instance().AddOnce(
@@ -81,6 +99,8 @@ void RegisterBadSeriesScriptModule()
                     result = Variant(qint32(GetBadSeriesTypeCount()));
                 else if (method == QLatin1String("GETBADSERIESTYPENAME"))
                     result = GetBadSeriesTypeName(args.empty() ? 0 : args[0].toInt());
+                else if (method == QLatin1String("SCANBADSERIES_FULL"))
+                    ScanBadSeriesFromScript(args);
             };
             ScriptBinding &b = registry.AddBinding(QStringLiteral("TBadSeriesFunctions"), dispatch);
             const QString cat = QStringLiteral("Peloria");
@@ -88,6 +108,10 @@ void RegisterBadSeriesScriptModule()
                           QStringLiteral("Вернуть количество типов поиска в браке"));
             b.AddFunction(QStringLiteral("function GetBadSeriesTypeName(BadSeriaType :integer) :string"), cat,
                           QStringLiteral("Вернуть название типа поиска в браке для варианта = BadSeriaType"));
+            b.AddFunction(QStringLiteral("procedure ScanBadSeries_full(OnlyPositiveBalances :boolean = true; IDStorage "
+                                         ":double = 0; pShowWait :boolean = true; pShowResultHint :boolean = true; "
+                                         "pWaitForFinish :boolean = false)"),
+                          cat, QStringLiteral("Полное сканирование базы на брак с сохранением информации"));
             for (const ScriptBinding &bb : registry.Bindings())
                 scope.AddBinding(bb);
         },

@@ -34,6 +34,8 @@ protected:
         DbTest::TearDown();
     }
     TDM *dm() { return FDM.get(); }
+    // Detaches the data module (before reading the file with isql-fb).
+    void ResetDM() { FDM.reset(); }
 
     static Variant N() { return Variant::null(); }
     static Variant V(qint64 v) { return Variant(v); }

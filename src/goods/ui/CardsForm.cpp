@@ -47,6 +47,7 @@
 #include "zvConfirmUnit.h"
 #include "zvRefElementUnit.h"
 #include "DateTime.h"
+#include "Formatting.h"
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
 #include "p2RefElementDocReasonsUnit.h"
@@ -592,7 +593,8 @@ void TCardsForm::buildMenus()
             ApplyRecordFilter();
         });
     item(MenuBadSeries, ActionBadSeriesReport, "ActionBadSeriesReport",
-         QStringLiteral("Разместить в отчете по выявленным забракованным сериям (ручной набор)"), {}, nullptr);
+         QStringLiteral("Разместить в отчете по выявленным забракованным сериям (ручной набор)"), {},
+         &TCardsForm::ActionBadSeriesReportExecute);
     ActionBadSeriesReport->setVisible(bool(BadSeriesPort().AskReportParams) && bool(BadSeriesPort().AddToReport));
 }
 
@@ -1150,6 +1152,61 @@ bool TCardsForm::resultReady(const QString &warning)
 qint64 TCardsForm::currentID() const
 {
     return FResult->Active() && !FResult->IsEmpty() ? FResult->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+}
+
+void TCardsForm::ActionBadSeriesReportExecute()
+{
+    const TBadSeriesPort &port = BadSeriesPort();
+    if (!port.AskReportParams || !port.AddToReport || !IsOpened() || FResult->IsEmpty())
+        return;
+    TBadSeriesReportParams p{FReportDate, FReportComment, FReportScope};
+    if (!port.AskReportParams(p))
+        return;
+    FReportDate = p.Date;
+    FReportComment = p.Comment;
+    FReportScope = p.Scope;
+    auto value = [this](const char *name) {
+        Field *f = FResult->FindField(QLatin1String(name));
+        return f && !f->IsNull() ? f->Value() : Variant::null();
+    };
+    auto id = [&value](const char *name) {
+        const Variant v = value(name);
+        return v.isNullOrEmpty() ? qint64(0) : v.toInt64();
+    };
+    auto add = [&] {
+        TBadSeriesReportRow r;
+        const Variant letterDate = value("DATE_DOC_BSL");
+        r.LetterText = value("NAME_BSL").toString() + QStringLiteral(" от ")
+                       + (letterDate.isNullOrEmpty() ? QString() : DateToStr(letterDate.toDouble()));
+        r.Comment = p.Comment;
+        r.Seria = value("SERIA_CARDS").toString();
+        r.DateDoc = p.Date != 0 ? p.Date : dt::Date();
+        r.QuantityNum = id("QUANTITY");
+        r.QuantityDnmr = int(id("QUANTITY_DNMR"));
+        r.IDProducer = id("ID_PRODUCERS_CARDS");
+        r.IDSupplier = id("ID_ORGS_II");
+        r.IDStorage = id("ID_STORAGE_II");
+        r.IDGoods = id("ID_GOODS");
+        port.AddToReport(r);
+    };
+    FResult->DisableControls();
+    const int recNo = FResult->RecNo();
+    try {
+        if (p.Scope == 1) {
+            add();
+        } else {
+            for (FResult->First(); !FResult->Eof(); FResult->Next())
+                if (p.Scope == 3 || Selection->IsSelected(FResult->FieldByName(QStringLiteral("ID"))->AsString()))
+                    add();
+            FResult->SetRecNo(recNo);
+        }
+    } catch (const Exception &e) {
+        FResult->EnableControls();
+        CreateHintE(e.message());
+        return;
+    }
+    FResult->EnableControls();
+    CreateHintI(QStringLiteral("Операция завершена"));
 }
 
 void TCardsForm::ActionScanBadSeries()

@@ -92,6 +92,9 @@ public:
 
     // ---- actions (Part of the window's menus; public for the tests)
     void ActionScanBadSeries();
+    // "Разместить в отчете по выявленным забракованным сериям (ручной набор)": the current, the
+    // selected or every row into the register of detected rejected series.
+    void ActionBadSeriesReportExecute();
     void ActionCheckedExecute();
     void ActionBlockExecute();
     void SelectRow();
@@ -164,6 +167,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The date, comment and rows of the last placement into the register (kept between calls).
+    double FReportDate = 0;
+    QString FReportComment;
+    int FReportScope = 0;
     void buildToolbar();
     void buildPages();
     void buildGrid();

@@ -287,6 +287,15 @@ tP2RefGoodsForm::tP2RefGoodsForm(QObject *aOwner) : Tp2RefForm(aOwner)
     // The windows these open are not part of this build yet.
     for (QAction *a : {NInfo, ActionCurrCens, ActionFindInBadSEries, ActionSynonimsBrak, ActionToGroup})
         hideAction(a);
+    if (BadSeriesPort().ShowSynonimsBrak && BadSeriesPort().FollowSynonimsBrak) {
+        ActionSynonimsBrak->setVisible(true);
+        ActionSynonimsBrak->setEnabled(true);
+        Grid->PopupMenu()->addAction(ActionSynonimsBrak);
+        connect(ActionSynonimsBrak, &QAction::triggered, this, [this] {
+            if (BadSeriesPort().ShowSynonimsBrak && BadSeriesPort().ShowSynonimsBrak())
+                BadSeriesPort().FollowSynonimsBrak(currentGoodsID());
+        });
+    }
     if (!ShowGoodsInfoAvailable())
         hideAction(NInfo);
     else
@@ -538,6 +547,9 @@ void tP2RefGoodsForm::TableAfterScroll()
         return;
     // The rejected-series search window, when there is one, follows the list.
     SearchInBadSeries(false, false, QString(), 0, currentGoodsID());
+    // So does the synonym window.
+    if (BadSeriesPort().FollowSynonimsBrak)
+        BadSeriesPort().FollowSynonimsBrak(currentGoodsID());
     // The annotation window, when there is one, follows the list.
     FollowTovarInfo(currentGoodsID());
     const Field *info = Table->Active() ? Table->FindField(QStringLiteral("INFO")) : nullptr;

@@ -1,8 +1,17 @@
 #include "RegisterRegistersWindows.h"
 
+#include "BadSRepUnit.h"
 #include "BadSeriaMenu.h"
+#include "BadSeriesRepUnit.h"
+#include "BadSeriesReport.h"
 #include "BadSeriesUnit.h"
 #include "GoodsHooks.h"
+#include "InInvoicesRowsBlockUnit.h"
+#include "KnownForms.h"
+#include "QueryBadSRepUnit.h"
+#include "RightsGate.h"
+#include "ScanBSThread.h"
+#include "SynonimsBrakUnit.h"
 
 void RegisterRegistersWindows()
 {
@@ -24,6 +33,26 @@ void RegisterRegistersWindows()
     };
     port.IsItemChecked = [](QMenu *menu, int type) { return IsBadSeriaItemChecked(menu, type); };
     port.SetItemChecked = [](QMenu *menu, int type, bool checked) { SetBadSeriaItemChecked(menu, type, checked); };
-    // The report of detected rejected series is not built yet: its two members stay empty.
+    port.AskReportParams = [](TBadSeriesReportParams &p) {
+        DateTime date = p.Date;
+        int scope = p.Scope;
+        if (!AskBadSeriesReportParams(date, p.Comment, scope))
+            return false;
+        p.Date = date;
+        p.Scope = scope;
+        return true;
+    };
+    port.AddToReport = [](const TBadSeriesReportRow &r) {
+        AddToBadSeriesReport(r.QuantityDnmr, 0, r.LetterText, r.IDGoods, r.IDStorage, r.IDSupplier, r.IDProducer,
+                             r.QuantityNum, 0, r.DateDoc, r.Seria, r.Comment);
+    };
+    port.ShowSynonimsBrak = [] { return ShowSynonimsBrak(); };
+    port.FollowSynonimsBrak = [](qint64 id) { FollowSynonimsBrak(id); };
     SetBadSeriesPort(std::move(port));
+
+    RegisterKnownForm<TBadSRepForm>();
+    RegisterKnownForm<TBadSeriesRepForm>();
+    RegisterKnownForm<TInInvoicesRowsBlockForm>();
+    RegisterKnownForm<TSynonimsBrakForm>();
+    RegisterActionHandler(QStringLiteral("ActionScanBadSeriesFULL"), [] { ActionScanBadSeriesFULLExecute(); });
 }

@@ -400,4 +400,48 @@ TEST_F(goods_CardsForm, Screenshot)
     GetAppIniFile()->SetColorIsliveNeedbg(vitalBG);
 }
 
+// "Разместить в отчете…": shown with the register's two hooks; the rows the answer names (all,
+// then the current one) go into the register with the lot's goods, storage, supplier and
+// producer, the received quantity and the kept comment and date.
+TEST_F(goods_CardsForm, BadSeriesReportPlacementPassesTheChosenRows)
+{
+    const TBadSeriesPort saved = BadSeriesPort();
+    QList<TBadSeriesReportRow> placed;
+    int scope = 3;
+    TBadSeriesPort port;
+    port.AskReportParams = [&scope](TBadSeriesReportParams &p) {
+        p.Scope = scope;
+        p.Comment = QStringLiteral("Изъято");
+        p.Date = 45306;
+        return true;
+    };
+    port.AddToReport = [&placed](const TBadSeriesReportRow &r) { placed << r; };
+    SetBadSeriesPort(port);
+    {
+        TCardsForm f;
+        EXPECT_TRUE(f.ActionBadSeriesReport->isVisible());
+        f.EditFiltOstat->setCurrentIndex(0);
+        openAndWait(f);
+        MemDataSet *ds = f.MainDS();
+        ASSERT_GT(ds->RecordCount(), 2);
+        f.ActionBadSeriesReport->trigger();
+        ASSERT_EQ(placed.size(), ds->RecordCount());
+        ds->First();
+        EXPECT_EQ(placed[0].IDGoods, ds->FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
+        EXPECT_EQ(placed[0].IDStorage, ds->FieldByName(QStringLiteral("ID_STORAGE_II"))->AsLargeInt());
+        EXPECT_EQ(placed[0].QuantityNum, ds->FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt());
+        EXPECT_EQ(placed[0].Comment, QStringLiteral("Изъято"));
+        EXPECT_EQ(placed[0].DateDoc, 45306);
+
+        placed.clear();
+        scope = 1;
+        ds->SetRecNo(2);
+        const qint64 goods = ds->FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
+        f.ActionBadSeriesReport->trigger();
+        ASSERT_EQ(placed.size(), 1);
+        EXPECT_EQ(placed[0].IDGoods, goods);
+    }
+    SetBadSeriesPort(saved);
+}
+
 #include "CardsFormTest.moc"

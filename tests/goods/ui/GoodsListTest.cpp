@@ -560,3 +560,36 @@ TEST_F(goods_list, DisabledCodesAndPrescriptionGoodsHaveTheirColours)
         EXPECT_TRUE(f->grab().save(QDir(dir).filePath(QStringLiteral("goods_list.png")), "PNG"));
     }
 }
+
+// The synonym window's command shows only with the two hooks; it opens the window on the current
+// goods, and scrolling the list moves the window along.
+TEST_F(goods_list, SynonymWindowFollowsTheList)
+{
+    const qint64 s1 = Storage(QStringLiteral("Аптека №1"));
+    const qint64 a = Stocked(QStringLiteral("Аспирин табл. №10"), s1, 3, 1);
+    const qint64 b = Stocked(QStringLiteral("Бинт стерильный"), s1, 2, 1);
+    {
+        auto plain = NewForm();
+        EXPECT_FALSE(plain->ActionSynonimsBrak->isVisible());
+    }
+    const TBadSeriesPort saved = BadSeriesPort();
+    int shown = 0;
+    QList<qint64> followed;
+    TBadSeriesPort port = saved;
+    port.ShowSynonimsBrak = [&shown] { return ++shown > 0; };
+    port.FollowSynonimsBrak = [&followed](qint64 id) { followed << id; };
+    SetBadSeriesPort(port);
+    {
+        auto f = NewForm();
+        f->SetStorageID(s1);
+        ASSERT_TRUE(f->ActionSynonimsBrak->isVisible());
+        Locate(*f, a);
+        followed.clear();
+        f->ActionSynonimsBrak->trigger();
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(followed, QList<qint64>{a});
+        Locate(*f, b);
+        EXPECT_EQ(followed.last(), b);
+    }
+    SetBadSeriesPort(saved);
+}

@@ -3,14 +3,22 @@
    contracts, which the lot query of the sale rows reads. Every table follows the ID rule of the
    first file. */
 
-/* Quarantine block of an incoming row: ID is the row's ID; ISENABLED 1 blocked, 0 released. */
+/* Quarantine block of an incoming row: ID is the row's ID; ISENABLED 1 blocked, 0 released.
+   REGDT (the time of the last change) and the service columns are kept by
+   IN_INVOICES_ROWS_BLOCK_BIU, every change logged in IN_INVOICES_ROWS_BLOCK_LOGS
+   (655_bad_series_report.sql). */
 CREATE TABLE IN_INVOICES_ROWS_BLOCK (
   ID TID NOT NULL,
   ISENABLED SMALLINT,
   REGDT TIMESTAMP,
+  SID BIGINT,
+  STID BIGINT,
+  ID_DB_USERS TID,
+  ID_GLOBAL BIGINT,
   CONSTRAINT PK_IN_INVOICES_ROWS_BLOCK PRIMARY KEY (ID),
   CONSTRAINT FK_IN_INVOICES_ROWS_BLOCK_ROW FOREIGN KEY (ID) REFERENCES IN_INVOICES_ROWS (ID) ON DELETE CASCADE
 );
+CREATE UNIQUE INDEX IDX_IN_INV_ROWS_BLOCK_ID_GLOBAL ON IN_INVOICES_ROWS_BLOCK (ID_GLOBAL);
 
 /* Marks received with an incoming row: a code, an SGTIN, a box SSCC. */
 CREATE TABLE IN_INVOICES_MARKS (
