@@ -400,6 +400,8 @@ void fillSGTINSRow(DataSet &ds, const QJsonObject &o, qint64 idOrg, RegisterLook
 
 void MDLPDefineSGTINSDataSet(MemDataSet &DataSet) { define(DataSet, kSGTINSFields); }
 
+const QString &MDLPOurMarksSQL() { return kOurMarksSQL; }
+
 QString MDLPFinancingSourceText(const QString &Code)
 {
     static const char *const names[] = {"Собственные средства", "Средства федерального бюджета",

@@ -47,3 +47,5 @@ QString MDLPFinancingSourceText(const QString &Code);
 
 // The definitions the calls give their datasets, for the windows that show them.
 void MDLPDefineSGTINSDataSet(MemDataSet &DataSet);
+// The statement of our marks of one SGTIN (":SGTIN") at a place or organisation (":SYS_ID").
+const QString &MDLPOurMarksSQL();
