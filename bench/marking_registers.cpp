@@ -5,7 +5,6 @@
 // Second line: the reverse acceptance (416) of an incoming invoice of 5,000 marks against the
 // bare SQL of its selection, 5,000 history inserts and 5,000 mark updates in one transaction.
 // Target: at most 3 x.
-#include "AppIniFile.h"
 #include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
@@ -14,13 +13,10 @@
 #include "MDLPOutcome.h"
 #include "MDLPOutcomeAccept.h"
 #include "MDLPRegisters.h"
-#include "MDLPTokens.h"
-#include "MDLPUtilsUnit.h"
-#include "MdlpStandIn.h"
+#include "MarkingBench.h"
 #include "MemDataSet.h"
 #include "PrivateProgramFolder.h"
 #include "RecordingUiPort.h"
-#include "StringCipher.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
 
@@ -73,25 +69,10 @@ int main(int argc, char **argv)
     TDM &dm = base.Module();
     fb::Database *db = dm.GetFibDB();
 
-    const TestCertificates &certs = GetTestCertificates();
-    MdlpStandIn service;
-    TAppIniFile *ini = GetAppIniFile();
-    ini->SetMDLPHost(service.Host());
-    ini->SetMDLPCAFile(certs.CAFile);
-    ini->SetMDLPCertStore(certs.StoreFolder);
-    InitMarkingClient();
-
-    const qint64 org = uib::UIBExecSQL(QStringLiteral("insert into orgs (name, mdlp_sys_id, mdlp_client_id, mdlp_client_secret) "
-                                                      "values ('org', 'SYS-OUR', 'cid', :x) returning id"),
-                                       {Variant(EncryptString(QStringLiteral("secret"), ini->StoredSecretKey()))}, db)
-                           .toInt64();
-    ini->SetMDLPThumbprint(org, certs.RsaThumbprint);
-    auto place = [&](const char *p, const char *sys, qint64 parent) {
-        return uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage, mdlp_storage_id, mdlp_sys_id, id_parent_org) "
-                                              "values ('p', 1, :p, :s, :par) returning id"),
-                               {Variant(p), sys ? Variant(sys) : Variant::null(), parent ? Variant(parent) : Variant::null()}, db)
-            .toInt64();
-    };
+    MarkingBench marking(db);
+    MdlpStandIn &service = marking.Service;
+    const qint64 org = marking.Org;
+    auto place = [&](const char *p, const char *sys, qint64 parent) { return marking.Place(p, sys, parent); };
     const qint64 storage = place("P-OUR", nullptr, org);
     const qint64 supplier = place("P-SUP", "SYS-SUP", 0);
     const qint64 goods =
@@ -99,10 +80,7 @@ int main(int argc, char **argv)
     makeInvoice(db, storage, supplier, goods, 1, kCodes);
     const qint64 sent = makeInvoice(db, storage, supplier, goods, 2, kMarks);
     const qint64 bare = makeInvoice(db, storage, supplier, goods, 3, kMarks);
-    {
-        QString token;
-        MDLPCreateToken(nullptr, token, org);
-    }
+    marking.Token();
 
     // The pages of the register, the same for both sides.
     std::vector<QByteArray> pages;
@@ -119,16 +97,11 @@ int main(int argc, char **argv)
         service.Script(QStringLiteral("/api/v1/reestr/sgtin/filter"), a);
     }
 
-    QElapsedTimer t;
-    t.start();
-    MemDataSet rows;
-    int total = 0, kept = 0, loaded = 0;
-    MDLPGetSGTINS(QStringLiteral("\"status\":[]"), 0, true, nullptr, total, kept, loaded, nullptr, &rows, 0, org);
-    const double registerTime = seconds(t);
-
-    t.restart();
+    // The bare work: the answers parsed and the statement run per SGTIN. Run once untimed first,
+    // so that neither side reads the lots and marks from a cold cache.
     int found = 0;
-    {
+    auto bareRegister = [&] {
+        found = 0;
         fb::WorkScope scope(db, false);
         fb::Statement q(nullptr, scope.transaction());
         q.SetSQL(MDLPOurMarksSQL());
@@ -143,53 +116,44 @@ int main(int argc, char **argv)
                 q.closeCursor();
             }
         }
-    }
+    };
+    bareRegister();
+    QElapsedTimer t;
+    t.start();
+    MemDataSet rows;
+    int total = 0, kept = 0, loaded = 0;
+    MDLPGetSGTINS(QStringLiteral("\"status\":[]"), 0, true, nullptr, total, kept, loaded, nullptr, &rows, 0, org);
+    const double registerTime = seconds(t);
+    t.restart();
+    bareRegister();
     const double registerBare = seconds(t);
+    // The same call without our marks: the transport and the rows alone.
+    for (const QByteArray &p : pages) {
+        StandInAnswer a;
+        a.Body = p;
+        service.Script(QStringLiteral("/api/v1/reestr/sgtin/filter"), a);
+    }
+    MemDataSet plain;
+    t.restart();
+    MDLPGetSGTINS(QStringLiteral("\"status\":[]"), 0, false, nullptr, total, kept, loaded, nullptr, &plain, 0, org);
+    const double plainTime = seconds(t);
+
     std::printf("register: %d rows read (%d with our marks in the bare run)\n", rows.RecordCount(), found);
     std::printf("MDLPGetSGTINS: %.3f s\nbare:          %.3f s\nratio:         %.2f (target <= 1.5)\n", registerTime, registerBare,
                 registerTime / registerBare);
+    std::printf("without our marks: %.3f s (the transport and the rows)\nour marks in the call: %.3f s, ratio to bare: %.2f\n",
+                plainTime, registerTime - plainTime, (registerTime - plainTime) / registerBare);
 
     t.restart();
     const QString docId = MDLPOutcome416(sent, true, false, false, true);
     const double senderTime = seconds(t);
-    t.restart();
-    {
-        fb::WorkScope scope(db, true);
-        std::vector<qint64> marks;
-        fb::Statement sel(nullptr, scope.transaction());
-        sel.SetSQL(MDLPIncomeMarksSQL(true, false, QString(), true, true, false));
-        sel.SetParam(QStringLiteral("ID"), Variant(bare));
-        sel.Execute();
-        while (!sel.Eof() && sel.HasRow()) {
-            marks.push_back(sel.Value(0).toInt64());
-            if (!sel.Next())
-                break;
-        }
-        sel.closeCursor();
-        fb::Statement ins(nullptr, scope.transaction());
-        ins.SetSQL(QStringLiteral("insert into in_invoices_marks_io (id_in_invoices_marks, io_type, document_id, "
-                                  "document_dt, doc_type, oper_dt) values (:m, 1, :d, :dt, '416', :o)"));
-        fb::Statement upd(nullptr, scope.transaction());
-        upd.SetSQL(QStringLiteral("update in_invoices_marks set sent_type = 1 where id = :id"));
-        const Variant now = Variant::fromDateTime(dt::Now());
-        for (qint64 m : marks) {
-            ins.SetParam(0, Variant(m));
-            ins.SetParam(1, Variant(QStringLiteral("bare")));
-            ins.SetParam(2, now);
-            ins.SetParam(3, now);
-            ins.Execute();
-            upd.SetParam(0, Variant(m));
-            upd.Execute();
-        }
-        scope.Commit();
-    }
-    const double bareTime = seconds(t);
+    const double bareTime =
+        marking.BareNotes(MDLPIncomeMarksSQL(true, false, QString(), true, true, false), bare, false, QStringLiteral("416"), 1);
     const qint64 noted = uib::UIBQueryValueDB(QStringLiteral("select count(*) from in_invoices_marks_io where document_id = :d"),
                                               {Variant(docId)}, db)
                              .toInt64();
     std::printf("marks: %d, noted by the sender: %lld\n", kMarks, static_cast<long long>(noted));
     std::printf("MDLPOutcome416: %.3f s\nbare SQL:       %.3f s\nratio:          %.2f (target <= 3)\n", senderTime, bareTime,
                 senderTime / bareTime);
-    DoneMarkingClient();
     return 0;
 }

@@ -62,6 +62,13 @@ QString MDLPWithSenderPrefix(const QString &Prefix, const std::function<QString(
     }
 }
 
+QString MDLPWellFormedCodeSQL()
+{
+    return QStringLiteral(" and (m.sgtin is not null and char_length(m.sgtin)=") + QString::number(27)
+           + QStringLiteral("      or m.sgtin is null and m.boxnumber is not null and char_length(m.boxnumber)=")
+           + QString::number(18) + QStringLiteral(")");
+}
+
 QString MDLPOutcomeMarksSQL(bool IsInvoiceID, bool OnlyIsMarked, bool OnlyNew, bool OnlyGoodSGTIN)
 {
     QString sql = QStringLiteral(
@@ -75,9 +82,7 @@ QString MDLPOutcomeMarksSQL(bool IsInvoiceID, bool OnlyIsMarked, bool OnlyNew, b
     if (OnlyNew)
         sql += QStringLiteral(" and m.io_status is null");
     if (OnlyGoodSGTIN)
-        sql += QStringLiteral(" and (m.sgtin is not null and char_length(m.sgtin)=") + QString::number(27)
-               + QStringLiteral("      or m.sgtin is null and m.boxnumber is not null and char_length(m.boxnumber)=")
-               + QString::number(18) + QStringLiteral(")");
+        sql += MDLPWellFormedCodeSQL();
     if (IsInvoiceID)
         sql += QStringLiteral(" and ") + DM()->IDGOODSIsNotOtherMarksSQL(QStringLiteral("t.id_goods"), true);
     sql += kOutcomeCRLF + (IsInvoiceID ? QStringLiteral("and t.id_out_invoices = :ID") : QStringLiteral("and m.id = :ID"));
@@ -157,9 +162,7 @@ QString MDLPIncomeMarksSQL(bool IsInvoiceID, bool OnlyIsMarked, const QString &S
         sql += QStringLiteral(" and cards.ismarking=1");
     sql += StatusCondition;
     if (OnlyGoodSGTIN)
-        sql += QStringLiteral(" and (m.sgtin is not null and char_length(m.sgtin)=") + QString::number(27)
-               + QStringLiteral("      or m.sgtin is null and m.boxnumber is not null and char_length(m.boxnumber)=")
-               + QString::number(18) + QStringLiteral(")");
+        sql += MDLPWellFormedCodeSQL();
     if (IsInvoiceID)
         sql += QStringLiteral(" and ") + DM()->IDGOODSIsNotOtherMarksSQL(QStringLiteral("t.id_goods"), true);
     sql += kOutcomeCRLF + (IsInvoiceID ? QStringLiteral("and t.id_in_invoices = :ID") : QStringLiteral("and m.id = :ID"));
@@ -387,6 +390,22 @@ QString MDLPBareLines(const std::vector<TMDLPOutcomeMark> &Marks)
     return MDLPXmlOpen(2, QStringLiteral("order_details")) + lines + MDLPXmlClose(2, QStringLiteral("order_details"));
 }
 
+QString MDLPUnionLines(const std::vector<TMDLPOutcomeMark> &Marks,
+                       const std::function<QString(const TMDLPOutcomeMark &)> &Detail)
+{
+    QString unions;
+    for (const TMDLPOutcomeMark &m : Marks)
+        unions += MDLPUnion(m, Detail ? Detail(m) : QString());
+    return MDLPXmlOpen(2, QStringLiteral("order_details")) + unions + MDLPXmlClose(2, QStringLiteral("order_details"));
+}
+
+QString MDLPIncomeHead(const QString &SubjectID, const QString &ShipperID, const TMDLPRecord &Header)
+{
+    return MDLPXmlElement(2, QStringLiteral("subject_id"), SubjectID) + MDLPXmlElement(2, QStringLiteral("shipper_id"), ShipperID)
+           + MDLPOperDTLine() + MDLPXmlElement(2, QStringLiteral("doc_num"), MDLPIncomeDocNum(Header))
+           + MDLPXmlElement(2, QStringLiteral("doc_date"), MDLPIncomeDocDate(Header));
+}
+
 QString MDLPUnion(const TMDLPOutcomeMark &m, const QString &Detail)
 {
     if (m.SGTIN.isEmpty() && m.SSCC.isEmpty())
@@ -550,9 +569,6 @@ QString MDLPOutcome415(qint64 ID, bool IsInvoiceID, bool OnlyIsMarked, bool Only
         });
 
         MDLPCheckMarkGoods(marks, IsInvoiceID);
-        QString unions;
-        for (const TMDLPOutcomeMark &m : marks)
-            unions += MDLPUnion(m);
         const QString body =
             MDLPXmlElement(2, QStringLiteral("subject_id"), parties.SubjectID)
             + MDLPXmlElement(2, QStringLiteral("receiver_id"), parties.ReceiverID) + MDLPOperDTLine()
@@ -562,7 +578,7 @@ QString MDLPOutcome415(qint64 ID, bool IsInvoiceID, bool OnlyIsMarked, bool Only
             + MDLPXmlElement(2, QStringLiteral("source"), contract.SourceType)
             + MDLPXmlElement(2, QStringLiteral("contract_type"), contract.ContractType)
             + (contract.ContractNum.isEmpty() ? QString() : MDLPXmlElement(2, QStringLiteral("contract_num"), contract.ContractNum))
-            + MDLPXmlOpen(2, QStringLiteral("order_details")) + unions + MDLPXmlClose(2, QStringLiteral("order_details"));
+            + MDLPUnionLines(marks);
         const QString xml = MDLPOutcomeDocument(QStringLiteral("move_order"), QStringLiteral("415"), body);
         return MDLPOutcomeSendAndNote(xml, WF, operDT, parties.SendingOrg, marks, QStringLiteral("415"), 0);
     });

@@ -151,6 +151,15 @@ QString MDLPOutcomeDocument(const QString &Element, const QString &ActionID, con
 // them (Detail: the SSCC breakdown line of 416 inside sscc_detail, empty for none).
 QString MDLPBareLines(const std::vector<TMDLPOutcomeMark> &Marks);
 QString MDLPUnion(const TMDLPOutcomeMark &Mark, const QString &Detail = QString());
+// The order_details block of the marks' unions; Detail gives a box's breakdown line (none: empty).
+QString MDLPUnionLines(const std::vector<TMDLPOutcomeMark> &Marks,
+                       const std::function<QString(const TMDLPOutcomeMark &)> &Detail = {});
+// The head of an incoming member's body: subject_id, shipper_id, the operation date, the
+// supplier's number and date.
+QString MDLPIncomeHead(const QString &SubjectID, const QString &ShipperID, const TMDLPRecord &Header);
+// The selections' condition of a well-formed code: an SGTIN of 27 characters, or no SGTIN and an
+// SSCC of 18 (" and (…)").
+QString MDLPWellFormedCodeSQL();
 // The placeholder "{OPER_DT}" on its line at depth 2.
 QString MDLPOperDTLine();
 // Runs a sender's work, prefixing every error but the silent abort.

@@ -109,6 +109,19 @@ QString sscc416Detail(const TMDLPOutcomeMark &m)
            + inline_("cost", MDLPOutcomeCost(m)) + inline_("vat_value", MDLPOutcomeVAT(m)) + QStringLiteral("</detail>");
 }
 
+// The confirmation (701) of either side: the side's sent type is the scheme the marks travel
+// under (0 direct on the incoming side, 1 reverse on the outgoing one). No operation date: now.
+QString send701(const std::vector<TMDLPOutcomeMark> &marks, const TMDLPOurPlace &our, const TMDLPCounterparty &counterparty,
+                DateTime operDT, TMyWait *wf, bool isOut)
+{
+    const QString body = MDLPXmlElement(2, QStringLiteral("subject_id"), our.SubjectID)
+                         + MDLPXmlElement(2, QStringLiteral("counterparty_id"), counterparty.PlaceID) + MDLPOperDTLine()
+                         + MDLPBareLines(marks);
+    return MDLPOutcomeSendAndNote(MDLPOutcomeDocument(QStringLiteral("accept"), QStringLiteral("701"), body), wf,
+                                  operDT != 0 ? operDT : dt::Now(), our.SendingOrg, marks, QStringLiteral("701"), isOut ? 1 : 0,
+                                  isOut);
+}
+
 } // namespace
 
 QString MDLPOutcome417(qint64 ID, bool IsInvoiceID, bool OnlyIsMarked, bool OnlyNew, bool OnlyGoodSGTIN, DateTime OPER_DT,
@@ -165,18 +178,13 @@ QString MDLPOutcome416(qint64 ID, bool IsInvoiceID, bool OnlyIsMarked, bool Only
             texts.NoPlace = refusal + QStringLiteral("не найден ID адреса для нашего контрагента в системе МДЛП");
             shipper = MDLPCounterparty(tr, header, texts);
         });
-        QString unions;
-        for (const TMDLPOutcomeMark &m : marks)
-            unions += MDLPUnion(m, m.SGTIN.isEmpty() && shipper.SSCCBreakdown ? sscc416Detail(m) : QString());
-        const QString body = MDLPXmlElement(2, QStringLiteral("subject_id"), our.SubjectID)
-                             + MDLPXmlElement(2, QStringLiteral("shipper_id"), shipper.PlaceID) + MDLPOperDTLine()
-                             + MDLPXmlElement(2, QStringLiteral("doc_num"), MDLPIncomeDocNum(header))
-                             + MDLPXmlElement(2, QStringLiteral("doc_date"), MDLPIncomeDocDate(header))
+        const QString body = MDLPIncomeHead(our.SubjectID, shipper.PlaceID, header)
                              + MDLPXmlElement(2, QStringLiteral("receive_type"), QStringLiteral("1"))
                              + MDLPXmlElement(2, QStringLiteral("source"), QStringLiteral("1"))
                              + MDLPXmlElement(2, QStringLiteral("contract_type"), QStringLiteral("1"))
-                             + MDLPXmlOpen(2, QStringLiteral("order_details")) + unions
-                             + MDLPXmlClose(2, QStringLiteral("order_details"));
+                             + MDLPUnionLines(marks, [&](const TMDLPOutcomeMark &m) {
+                                   return m.SGTIN.isEmpty() && shipper.SSCCBreakdown ? sscc416Detail(m) : QString();
+                               });
         return MDLPOutcomeSendAndNote(MDLPOutcomeDocument(QStringLiteral("receive_order"), QStringLiteral("416"), body), WF,
                                       operDT, our.SendingOrg, marks, QStringLiteral("416"), 1, false);
     });
@@ -209,14 +217,8 @@ QString MDLPOutcome701In(qint64 ID, bool IsInvoiceID, bool OnlyIsMarked, bool On
                                            "нашего контрагента в системе МДЛП");
             counterparty = MDLPCounterparty(tr, header, texts);
         });
-        if (operDT == 0)
-            operDT = dt::Now();
         MDLPCheckMarkGoods(marks, IsInvoiceID);
-        const QString body = MDLPXmlElement(2, QStringLiteral("subject_id"), our.SubjectID)
-                             + MDLPXmlElement(2, QStringLiteral("counterparty_id"), counterparty.PlaceID) + MDLPOperDTLine()
-                             + MDLPBareLines(marks);
-        return MDLPOutcomeSendAndNote(MDLPOutcomeDocument(QStringLiteral("accept"), QStringLiteral("701"), body), WF, operDT,
-                                      our.SendingOrg, marks, QStringLiteral("701"), 0, false);
+        return send701(marks, our, counterparty, operDT, WF, false);
     });
 }
 
@@ -251,19 +253,13 @@ QString MDLPOutcome701Out(qint64 ID, bool IsInvoiceID, bool OnlyIsMarked, bool O
                                            "нашего контрагента в системе МДЛП");
             counterparty = MDLPCounterparty(tr, header, texts);
         });
-        if (operDT == 0)
-            operDT = dt::Now();
         MDLPCheckMarkGoods(marks, IsInvoiceID);
         if (CheckSGTINStatus) {
             const QStringList lines = statusCheckLines(marks, our.SubjectID, our.OurSysID, our.SendingOrg, WF);
             if (!lines.isEmpty())
                 throw EMDLP(QStringLiteral("Ошибки при проверке статусов SGTIN:\r\n") + lines.join(QStringLiteral("\r\n")));
         }
-        const QString body = MDLPXmlElement(2, QStringLiteral("subject_id"), our.SubjectID)
-                             + MDLPXmlElement(2, QStringLiteral("counterparty_id"), counterparty.PlaceID) + MDLPOperDTLine()
-                             + MDLPBareLines(marks);
-        return MDLPOutcomeSendAndNote(MDLPOutcomeDocument(QStringLiteral("accept"), QStringLiteral("701"), body), WF, operDT,
-                                      our.SendingOrg, marks, QStringLiteral("701"), 1, true);
+        return send701(marks, our, counterparty, operDT, WF, true);
     });
 }
 
@@ -292,8 +288,7 @@ QString MDLPOutcome702(qint64 ID, bool IsInvoiceID, bool OnlyIsMarked, bool Only
             if (OnlySent)
                 sql += QStringLiteral(" and m.io_status is not null");
             if (OnlyGoodSGTIN)
-                sql += QStringLiteral(" and (m.sgtin is not null and char_length(m.sgtin)=27      or m.sgtin is null and "
-                                      "m.boxnumber is not null and char_length(m.boxnumber)=18)");
+                sql += MDLPWellFormedCodeSQL();
             if (IsAuto) {
                 sql += QStringLiteral(" and m.io_status = 2 and (select first 1 io.doc_type from in_invoices_marks_io io where "
                                       "io.id_in_invoices_marks = m.id order by io.id desc) = '416'");
@@ -324,18 +319,10 @@ QString MDLPOutcome702(qint64 ID, bool IsInvoiceID, bool OnlyIsMarked, bool Only
             shipper = MDLPCounterparty(tr, header, texts);
         });
         MDLPCheckMarkGoods(marks, IsInvoiceID);
-        QString unions;
-        for (const TMDLPOutcomeMark &m : marks)
-            unions += MDLPUnion(m);
-        const QString body = MDLPXmlElement(2, QStringLiteral("subject_id"), our.SubjectID)
-                       + MDLPXmlElement(2, QStringLiteral("shipper_id"), shipper.PlaceID) + MDLPOperDTLine()
-                       + MDLPXmlElement(2, QStringLiteral("doc_num"), MDLPIncomeDocNum(header))
-                       + MDLPXmlElement(2, QStringLiteral("doc_date"), MDLPIncomeDocDate(header))
-                       + MDLPXmlElement(2, QStringLiteral("receive_type"), QString::number(ReceiveType > 0 ? ReceiveType : 1))
-                       + MDLPXmlElement(2, QStringLiteral("contract_type"), QStringLiteral("1"))
-                       + MDLPXmlElement(2, QStringLiteral("source"), QStringLiteral("1"))
-                       + MDLPXmlOpen(2, QStringLiteral("order_details")) + unions
-                       + MDLPXmlClose(2, QStringLiteral("order_details"));
+        const QString body = MDLPIncomeHead(our.SubjectID, shipper.PlaceID, header)
+                             + MDLPXmlElement(2, QStringLiteral("receive_type"), QString::number(ReceiveType > 0 ? ReceiveType : 1))
+                             + MDLPXmlElement(2, QStringLiteral("contract_type"), QStringLiteral("1"))
+                             + MDLPXmlElement(2, QStringLiteral("source"), QStringLiteral("1")) + MDLPUnionLines(marks);
         return MDLPOutcomeSendAndNote(MDLPOutcomeDocument(QStringLiteral("posting"), QStringLiteral("702"), body), WF, operDT,
                                       our.SendingOrg, marks, QStringLiteral("702"), -1, false);
     });

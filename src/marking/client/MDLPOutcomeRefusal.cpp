@@ -110,17 +110,13 @@ QString MDLPOutcome441(qint64 ID, bool IsInvoiceID, bool OnlyIsMarked, bool Only
             }
         });
         MDLPCheckMarkGoods(marks, IsInvoiceID);
-        QString unions;
-        for (const TMDLPOutcomeMark &m : marks)
-            unions += MDLPUnion(m);
         const QString body = MDLPXmlElement(2, QStringLiteral("subject_id"), subject) + MDLPOperDTLine()
                              + MDLPXmlOpen(2, QStringLiteral("receiver_info")) + QStringLiteral("\t\t\t") + info
                              + QStringLiteral("\r\n") + MDLPXmlClose(2, QStringLiteral("receiver_info"))
                              + MDLPXmlElement(2, QStringLiteral("contract_type"), contractType)
                              + MDLPXmlElement(2, QStringLiteral("doc_num"), header.Text("NUMBER_DOC"))
                              + MDLPXmlElement(2, QStringLiteral("doc_date"), MDLPOutcomeDate(header["DATE_DOC"]))
-                             + MDLPXmlOpen(2, QStringLiteral("order_details")) + unions
-                             + MDLPXmlClose(2, QStringLiteral("order_details"));
+                             + MDLPUnionLines(marks);
         return MDLPOutcomeSendAndNote(MDLPOutcomeDocument(QStringLiteral("move_unregistered_order"), QStringLiteral("441"), body),
                                       WF, operDT, sendingOrg, marks, QStringLiteral("441"), -1, true);
     });
@@ -150,10 +146,7 @@ QString MDLPOutcome442(qint64 ID, bool IsInvoiceID, bool OnlyIsMarked, bool Only
             shipper = MDLPCounterparty(tr, header, texts);
         });
         MDLPCheckMarkGoods(marks, IsInvoiceID);
-        const QString body = MDLPXmlElement(2, QStringLiteral("subject_id"), our.SubjectID)
-                             + MDLPXmlElement(2, QStringLiteral("shipper_id"), shipper.PlaceID) + MDLPOperDTLine()
-                             + MDLPXmlElement(2, QStringLiteral("doc_num"), MDLPIncomeDocNum(header))
-                             + MDLPXmlElement(2, QStringLiteral("doc_date"), MDLPIncomeDocDate(header)) + MDLPBareLines(marks);
+        const QString body = MDLPIncomeHead(our.SubjectID, shipper.PlaceID, header) + MDLPBareLines(marks);
         return MDLPOutcomeSendAndNote(MDLPOutcomeDocument(QStringLiteral("receive_unregistered_order"), QStringLiteral("442"), body),
                                       WF, operDT, our.SendingOrg, marks, QStringLiteral("442"), -1, false);
     });

@@ -262,9 +262,13 @@ class RegisterLookups
 public:
     RegisterLookups() : FScope(MDLPCallingThreadDatabase(), false) {}
 
-    // The names of the statement's rows joined by Separator; NULL when none.
+    // The names of the statement's rows joined by Separator; NULL when none. The rows of one
+    // call mostly name a few ids: each is asked once.
     Variant Names(const QString &sql, const QString &id, const QString &separator)
     {
+        auto known = FNames.find({sql, id});
+        if (known != FNames.end())
+            return known->second;
         fb::Statement &q = statement(sql);
         fb::SetParamValues(q, {Variant(id)});
         q.Execute();
@@ -275,7 +279,9 @@ public:
                 break;
         }
         q.closeCursor();
-        return names.isEmpty() ? Variant::null() : Variant(names.join(separator));
+        const Variant result = names.isEmpty() ? Variant::null() : Variant(names.join(separator));
+        FNames.emplace(std::pair{sql, id}, result);
+        return result;
     }
     Variant SysName(const QString &sysId) { return Names(kSysNameSQL, sysId, QStringLiteral("; ")); }
     // A non-zero integer is a place id, anything else an organisation id.
@@ -326,6 +332,7 @@ private:
     }
     fb::WorkScope FScope;
     std::map<QString, std::unique_ptr<fb::Statement>> FStatements;
+    std::map<std::pair<QString, QString>, Variant> FNames;
 };
 
 bool keepsOurStatus(const DataSet &ds, int status)
@@ -360,6 +367,16 @@ QString notFound(const QString &what, const QString &answer)
 QString wrongType(const QString &what, const QString &answer)
 {
     return QStringLiteral("Неожиданный ответ сервера (неожиданный тип ") + what + QStringLiteral("): ") + kRegCRLF + answer;
+}
+
+// The array under key of an answer, refused as missing or of another type under Name.
+QJsonArray requiredArray(const QJsonObject &o, const char *key, const QString &name, const QString &answer)
+{
+    if (!o.contains(QLatin1String(key)))
+        throw EMDLP(notFound(name, answer));
+    if (!o.value(QLatin1String(key)).isArray())
+        throw EMDLP(wrongType(name, answer));
+    return o.value(QLatin1String(key)).toArray();
 }
 
 // The SSCC checks of both hierarchy calls.
@@ -565,11 +582,7 @@ void MDLPGetSGTINSPublic(const QStringList &SGTINs, MemDataSet *DataSet, TMyWait
             if (Answer)
                 *Answer += (Answer->isEmpty() ? QString() : kRegCRLF) + answer;
             const QJsonObject root = answerObject(answer, QStringLiteral("Неожиданный ответ сервера:") + kRegCRLF);
-            if (!root.contains(QLatin1String("entries")))
-                throw EMDLP(QStringLiteral("Неожиданный ответ сервера (не найден ENTRIES): ") + kRegCRLF + answer);
-            if (!root.value(QLatin1String("entries")).isArray())
-                throw EMDLP(QStringLiteral("Неожиданный ответ сервера (неожиданный тип ENTRIES): ") + kRegCRLF + answer);
-            const QJsonArray entries = root.value(QLatin1String("entries")).toArray();
+            const QJsonArray entries = requiredArray(root, "entries", QStringLiteral("ENTRIES"), answer);
             for (int i = 0; i < entries.size(); ++i) {
                 if (!entries[i].isObject())
                     throw EMDLP(elementType(i, "ENTRIES", answer));
@@ -665,11 +678,7 @@ void MDLPGetSSCCDown(const QString &SSCC, MemDataSet *SSCCDataSet, MemDataSet *S
                 ds.Post();
             };
             if (UpDataSet) {
-                if (!root.contains(QLatin1String("up")))
-                    throw EMDLP(notFound(QStringLiteral("UP"), answer));
-                if (!root.value(QLatin1String("up")).isArray())
-                    throw EMDLP(wrongType(QStringLiteral("UP"), answer));
-                const QJsonArray up = root.value(QLatin1String("up")).toArray();
+                const QJsonArray up = requiredArray(root, "up", QStringLiteral("UP"), answer);
                 for (int i = int(up.size()) - 1; i >= 0; --i) {
                     if (!up[i].isObject())
                         throw EMDLP(elementType(i, "UP", answer));
@@ -679,11 +688,7 @@ void MDLPGetSSCCDown(const QString &SSCC, MemDataSet *SSCCDataSet, MemDataSet *S
                     boxRow(*UpDataSet, o, QStringLiteral("UP"));
                 }
             }
-            if (!root.contains(QLatin1String("down")))
-                throw EMDLP(notFound(QStringLiteral("down"), answer));
-            if (!root.value(QLatin1String("down")).isArray())
-                throw EMDLP(wrongType(QStringLiteral("down"), answer));
-            const QJsonArray down = root.value(QLatin1String("down")).toArray();
+            const QJsonArray down = requiredArray(root, "down", QStringLiteral("down"), answer);
             for (int i = 0; i < down.size(); ++i) {
                 if (!down[i].isObject())
                     throw EMDLP(elementType(i, "DOWN", answer));
@@ -709,11 +714,7 @@ void MDLPGetSSCCDown(const QString &SSCC, MemDataSet *SSCCDataSet, MemDataSet *S
                     total = int(page.value(QLatin1String("total")).toDouble());
                     first = false;
                 }
-                if (!page.contains(QLatin1String("entries")))
-                    throw EMDLP(notFound(QStringLiteral("entries"), answer));
-                if (!page.value(QLatin1String("entries")).isArray())
-                    throw EMDLP(wrongType(QStringLiteral("entries"), answer));
-                const QJsonArray entries = page.value(QLatin1String("entries")).toArray();
+                const QJsonArray entries = requiredArray(page, "entries", QStringLiteral("entries"), answer);
                 for (int i = 0; i < entries.size(); ++i) {
                     if (!entries[i].isObject())
                         throw EMDLP(elementType(i, "DOWN", answer));
