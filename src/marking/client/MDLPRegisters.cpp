@@ -126,7 +126,10 @@ const FieldSpec kPublicDownFields[] = {
     {"STATUS", ftString, 50},    {"STATUS_TEXT", ftString, 100}, {"GTIN", ftString, 100},
     {"SERIA", ftString, 100},    {"SHELF_LIFE", ftDateTime, 0}};
 
-// The statement of our marks of one SGTIN at the place or organisation SYS_ID.
+// The statement of our marks of one SGTIN at the place or organisation SYS_ID. A lot shipped by
+// several invoices joins the SGTIN's incoming mark once per outgoing row, with NULL for the rows
+// that did not carry it; "nulls last" puts the outgoing mark, when there is one, first (Firebird
+// sorts NULL first by default, which showed a shipped code as not shipped).
 const QString kOurMarksSQL = QStringLiteral(
     "select first 1   im.id as id_in_invoices_marks    ,oim.id as id_out_invoices_marks    ,case when im.id is null "
     "then null else '№ '||ii.number_doc||' от '||ii.date_doc||' Скл.: '||ii.id_storage||': '||orgs.name||' /Орг.: "
@@ -145,7 +148,7 @@ const QString kOurMarksSQL = QStringLiteral(
     "oim.id_out_invoices_rows = oir.id and oim.sgtin = :sgtin left join out_invoices oi on oi.id = "
     "oir.id_out_invoices left join doc_reasons odr on odr.id = oi.id_doc_reasons left join get_balances(iir.id) bal "
     "on 1=1 where (orgs.MDLP_STORAGE_ID = :SYS_ID or orgs.MDLP_SYS_ID = :SYS_ID)       and im.sgtin = :SGTIN order "
-    "by 1,2");
+    "by 1,2 nulls last");
 const QString kSysNameSQL =
     QStringLiteral("select name from orgs where MDLP_STORAGE_ID = :SYS_ID or MDLP_SYS_ID = :SYS_ID");
 const QString kNamesByStorageSQL = QStringLiteral("select name from orgs where mdlp_storage_id = :id");

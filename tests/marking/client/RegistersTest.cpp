@@ -181,26 +181,21 @@ TEST_F(marking_registers, ListsGoInChunksOfFiveHundredAsValidJson)
 
 TEST_F(marking_registers, OurMarksAndTheirStatusFilter)
 {
-    // A storage registered as "P-OUR", a lot of five packs per code, and four codes: received
-    // and kept, shipped by a cash reason, shipped by a withdrawal-registrar reason; one not ours.
-    // (One lot per code: the statement takes the first row ordered by the mark IDs, so on a lot
-    // shipped by several invoices a code's row without an outgoing mark would come first.)
+    // A storage registered as "P-OUR", one lot of five packs shipped by two invoices, and four
+    // codes: received and kept, shipped by a cash reason, shipped by a withdrawal-registrar
+    // reason; one not ours. Each shipped code must be found with its own outgoing mark, not with
+    // the other invoice's row that did not carry it.
     const qint64 storage = seed->Storage("P-OUR", QString(), org);
     const qint64 goods = seed->Goods("M1");
-    auto newLot = [&] {
-        const qint64 lot = seed->Lot(storage, goods);
-        seed->Exec("update in_invoices_rows set quantity = 5, quantity_dnmr = 1 where id = :id", {Variant(lot)});
-        return lot;
-    };
+    const qint64 lot = seed->Lot(storage, goods);
+    seed->Exec("update in_invoices_rows set quantity = 5, quantity_dnmr = 1 where id = :id", {Variant(lot)});
     const qint64 cash = seed->Id("insert into doc_reasons (code, name, is_out, is_cash_reason) values ('K', 'Чек', 1, 1) returning id");
     const qint64 rr = seed->Id("insert into doc_reasons (code, name, is_out, mdlp_rr) values ('R', 'РВ', 1, 1) returning id");
     const QString kept = regCode(1), byCash = regCode(2), byRR = regCode(3), foreign = regCode(4);
-    const qint64 lot = newLot(), cashLot = newLot(), rrLot = newLot();
-    seed->InMark(lot, 0, 0, kept);
-    seed->InMark(cashLot, 0, 0, byCash);
-    seed->InMark(rrLot, 0, 0, byRR);
-    seed->OutMark(seed->OutRow(seed->OutInvoice(storage, 0, cash), cashLot, goods), 0, byCash);
-    seed->OutMark(seed->OutRow(seed->OutInvoice(storage, 0, rr), rrLot, goods), 0, byRR);
+    for (const QString &c : {kept, byCash, byRR})
+        seed->InMark(lot, 0, 0, c);
+    seed->OutMark(seed->OutRow(seed->OutInvoice(storage, 0, cash), lot, goods), 0, byCash);
+    seed->OutMark(seed->OutRow(seed->OutInvoice(storage, 0, rr), lot, goods), 0, byRR);
     QJsonArray entries{regEntry(kept), regEntry(byCash), regEntry(byRR), regEntry(foreign)};
     const QByteArray page = QJsonDocument(QJsonObject{{"total", 4}, {"entries", entries}}).toJson();
 
@@ -224,7 +219,7 @@ TEST_F(marking_registers, OurMarksAndTheirStatusFilter)
     EXPECT_TRUE(rows.FieldByName("out_invoices_doc_reason_mdlp_rr")->IsNull());
     EXPECT_TRUE(rows.FieldByName("in_invoices_text")->AsString().startsWith(QStringLiteral("№ 1 от 2024-02-01 Скл.: ")));
     const QString balance =
-        seed->Value("select get_rational_norm_string(balance, balance_dnmr) from get_balances(:r)", {Variant(cashLot)}).toString();
+        seed->Value("select get_rational_norm_string(balance, balance_dnmr) from get_balances(:r)", {Variant(lot)}).toString();
     EXPECT_FALSE(balance.isEmpty());
     EXPECT_EQ(rows.FieldByName("balance_string")->AsString(), balance);
     EXPECT_EQ(rows.FieldByName("sys_name")->AsString(), QStringLiteral("place"));
