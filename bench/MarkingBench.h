@@ -4,6 +4,9 @@
 // for (its selection read whole, then a history insert and a mark update per mark through
 // prepared statements in one transaction).
 #include "AppIniFile.h"
+#include "FormatSettings.h"
+#include "PrivateProgramFolder.h"
+#include "RecordingUiPort.h"
 #include "FbStatement.h"
 #include "MDLPTokens.h"
 #include "MDLPUtilsUnit.h"
@@ -18,6 +21,15 @@
 class MarkingBench
 {
 public:
+    // The process of a marking benchmark: Russian formats, a recording user interface, a
+    // private program folder (before the database is made).
+    static void PrepareProcess()
+    {
+        SetProcessFormatSettings(RussianFormatSettings());
+        SetUiPort(std::make_shared<TRecordingUiPort>());
+        UsePrivateProgramFolder();
+    }
+
     MdlpStandIn Service;
     qint64 Org = 0;
 

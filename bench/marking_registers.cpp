@@ -9,14 +9,11 @@
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
-#include "FormatSettings.h"
 #include "MDLPOutcome.h"
 #include "MDLPOutcomeAccept.h"
 #include "MDLPRegisters.h"
 #include "MarkingBench.h"
 #include "MemDataSet.h"
-#include "PrivateProgramFolder.h"
-#include "RecordingUiPort.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
 
@@ -62,9 +59,7 @@ qint64 makeInvoice(fb::Database *db, qint64 storage, qint64 supplier, qint64 goo
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    SetProcessFormatSettings(RussianFormatSettings());
-    SetUiPort(std::make_shared<TRecordingUiPort>());
-    UsePrivateProgramFolder();
+    MarkingBench::PrepareProcess();
     BenchDatabase base(false);
     TDM &dm = base.Module();
     fb::Database *db = dm.GetFibDB();

@@ -5,11 +5,8 @@
 #include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
-#include "FormatSettings.h"
 #include "MDLPOutcome.h"
 #include "MarkingBench.h"
-#include "PrivateProgramFolder.h"
-#include "RecordingUiPort.h"
 #include "Schema.h"
 #include "UibHelpers.h"
 
@@ -51,9 +48,7 @@ qint64 makeInvoice(fb::Database *db, qint64 storage, qint64 buyer, qint64 goods,
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    SetProcessFormatSettings(RussianFormatSettings());
-    SetUiPort(std::make_shared<TRecordingUiPort>());
-    UsePrivateProgramFolder();
+    MarkingBench::PrepareProcess();
     BenchDatabase base(false);
     TDM &dm = base.Module();
     fb::Database *db = dm.GetFibDB();
