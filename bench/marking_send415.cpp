@@ -2,22 +2,13 @@
 // local stand-in of the marking service, against the bare SQL of the same database work in the
 // same run: the selection read whole, then 5,000 history inserts and 5,000 mark updates through
 // prepared statements in one transaction. Target: at most 3 x the bare work.
-#include "AppIniFile.h"
 #include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
-#include "FbStatement.h"
-#include "FormatSettings.h"
 #include "MDLPOutcome.h"
-#include "MDLPTokens.h"
-#include "MDLPUtilsUnit.h"
-#include "MdlpStandIn.h"
-#include "PrivateProgramFolder.h"
-#include "RecordingUiPort.h"
+#include "MarkingBench.h"
 #include "Schema.h"
-#include "StringCipher.h"
 #include "UibHelpers.h"
-#include "WorkScope.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -57,32 +48,14 @@ qint64 makeInvoice(fb::Database *db, qint64 storage, qint64 buyer, qint64 goods,
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    SetProcessFormatSettings(RussianFormatSettings());
-    SetUiPort(std::make_shared<TRecordingUiPort>());
-    UsePrivateProgramFolder();
+    MarkingBench::PrepareProcess();
     BenchDatabase base(false);
     TDM &dm = base.Module();
     fb::Database *db = dm.GetFibDB();
 
-    const TestCertificates &certs = GetTestCertificates();
-    MdlpStandIn service;
-    TAppIniFile *ini = GetAppIniFile();
-    ini->SetMDLPHost(service.Host());
-    ini->SetMDLPCAFile(certs.CAFile);
-    ini->SetMDLPCertStore(certs.StoreFolder);
-    InitMarkingClient();
-
-    const qint64 org = uib::UIBExecSQL(QStringLiteral("insert into orgs (name, mdlp_sys_id, mdlp_client_id, mdlp_client_secret) "
-                                                      "values ('org', 'SYS-OUR', 'cid', :x) returning id"),
-                                       {Variant(EncryptString(QStringLiteral("secret"), ini->StoredSecretKey()))}, db)
-                           .toInt64();
-    ini->SetMDLPThumbprint(org, certs.RsaThumbprint);
-    auto place = [&](const char *p, const char *sys, qint64 parent) {
-        return uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage, mdlp_storage_id, mdlp_sys_id, id_parent_org) "
-                                              "values ('p', 1, :p, :s, :par) returning id"),
-                               {Variant(p), sys ? Variant(sys) : Variant::null(), parent ? Variant(parent) : Variant::null()}, db)
-            .toInt64();
-    };
+    MarkingBench marking(db);
+    const qint64 org = marking.Org;
+    auto place = [&](const char *p, const char *sys, qint64 parent) { return marking.Place(p, sys, parent); };
     const qint64 storage = place("P-S", nullptr, org);
     const qint64 buyer = place("P-BUY", "SYS-BUY", 0);
     const qint64 goods =
@@ -102,48 +75,14 @@ int main(int argc, char **argv)
     const qint64 bare = makeInvoice(db, storage, buyer, goods, lot, 2);
 
     // A token first, so that neither side counts the authentication.
-    {
-        QString token;
-        MDLPCreateToken(nullptr, token, org);
-    }
+    marking.Token();
 
     QElapsedTimer t;
     t.start();
     const QString docId = MDLPOutcome415(sent, true, false, false, true);
     const double senderTime = seconds(t);
 
-    t.restart();
-    {
-        fb::WorkScope scope(db, true);
-        std::vector<qint64> marks;
-        fb::Statement sel(nullptr, scope.transaction());
-        sel.SetSQL(MDLPOutcomeMarksSQL(true, false, false, true));
-        sel.SetParam(QStringLiteral("ID"), Variant(bare));
-        sel.Execute();
-        while (!sel.Eof() && sel.HasRow()) {
-            marks.push_back(sel.Value(0).toInt64());
-            if (!sel.Next())
-                break;
-        }
-        sel.closeCursor();
-        fb::Statement ins(nullptr, scope.transaction());
-        ins.SetSQL(QStringLiteral("insert into out_invoices_marks_io (id_out_invoices_marks, io_type, document_id, "
-                                  "document_dt, doc_type, oper_dt) values (:m, 1, :d, :dt, '415', :o)"));
-        fb::Statement upd(nullptr, scope.transaction());
-        upd.SetSQL(QStringLiteral("update out_invoices_marks set sent_type = 0 where id = :id"));
-        const Variant now = Variant::fromDateTime(dt::Now());
-        for (qint64 m : marks) {
-            ins.SetParam(0, Variant(m));
-            ins.SetParam(1, Variant(QStringLiteral("bare")));
-            ins.SetParam(2, now);
-            ins.SetParam(3, now);
-            ins.Execute();
-            upd.SetParam(0, Variant(m));
-            upd.Execute();
-        }
-        scope.Commit();
-    }
-    const double bareTime = seconds(t);
+    const double bareTime = marking.BareNotes(MDLPOutcomeMarksSQL(true, false, false, true), bare, true, QStringLiteral("415"), 0);
 
     const qint64 noted = uib::UIBQueryValueDB(QStringLiteral("select count(*) from out_invoices_marks_io where document_id = :d"),
                                               {Variant(docId)}, db)
@@ -151,6 +90,5 @@ int main(int argc, char **argv)
     std::printf("marks: %d, noted by the sender: %lld\n", kRows * kMarksPerRow, static_cast<long long>(noted));
     std::printf("MDLPOutcome415: %.3f s\nbare SQL:       %.3f s\nratio:          %.2f (target <= 3)\n", senderTime, bareTime,
                 senderTime / bareTime);
-    DoneMarkingClient();
     return 0;
 }

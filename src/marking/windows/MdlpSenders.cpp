@@ -2,6 +2,8 @@
 
 #include "Exceptions.h"
 #include "MDLPOutcome.h"
+#include "MDLPOutcomeAccept.h"
+#include "MDLPOutcomeRefusal.h"
 #include "ServiceRegistry.h"
 
 QString MdlpRoutineCode(MdlpRoutine r)
@@ -11,13 +13,32 @@ QString MdlpRoutineCode(MdlpRoutine r)
     return QString::fromLatin1(codes[static_cast<int>(r)]);
 }
 
-bool MdlpSenders::Offers(MdlpRoutine r) const { return r == MdlpRoutine::Out415; }
+// 431 and 912 are not in the client yet.
+bool MdlpSenders::Offers(MdlpRoutine r) const { return r != MdlpRoutine::In431 && r != MdlpRoutine::In912; }
 
 QString MdlpSenders::Send(const MdlpSendCall &c, TMyWait *Wait)
 {
     switch (c.Routine) {
     case MdlpRoutine::Out415:
         return MDLPOutcome415(c.ID, c.ByDocument, false, false, false, c.OperDT, Wait);
+    case MdlpRoutine::Out417:
+        return MDLPOutcome417(c.ID, c.ByDocument, false, false, false, c.OperDT, Wait);
+    case MdlpRoutine::Out441:
+        return MDLPOutcome441(c.ID, c.ByDocument, false, false, false, c.OperDT, Wait);
+    case MdlpRoutine::Out701:
+        return MDLPOutcome701Out(c.ID, c.ByDocument, false, false, false, false, c.OperDT, Wait);
+    case MdlpRoutine::Out251:
+        return MDLPOutcome251(c.ID, c.RefusalText, c.OperDT, Wait);
+    case MdlpRoutine::In416:
+        return MDLPOutcome416(c.ID, c.ByDocument, false, false, false, c.OperDT, Wait);
+    case MdlpRoutine::In701:
+        return MDLPOutcome701In(c.ID, c.ByDocument, false, false, false, c.OperDT, Wait);
+    case MdlpRoutine::In702:
+        return MDLPOutcome702(c.ID, c.ByDocument, false, false, false, false, 0, c.ReceiveType, c.OperDT, Wait);
+    case MdlpRoutine::In391:
+        return MDLPOutcome391(c.ID, c.ByDocument, c.ReasonCode, false, false, false, c.OperDT, Wait);
+    case MdlpRoutine::In252:
+        return MDLPOutcome252(c.ID, c.RefusalText, c.OperDT, Wait);
     default:
         throw Exception(QStringLiteral("Функция недоступна в данном проекте."));
     }

@@ -41,7 +41,8 @@ public:
     virtual QString Send(const MdlpSendCall &Call, TMyWait *Wait) = 0;
 };
 
-// The marking client's routines, each with its filter and check switches clear.
+// The marking client's routines, each with its filter and check switches clear (702 takes every
+// mark, not only sent ones, and is not the automatic run; 701 outgoing checks no status).
 class MdlpSenders : public IMdlpSenders
 {
 public:

@@ -122,7 +122,7 @@ TEST_F(MarkSend, TheInvoiceAcceptanceSendsOneDocumentOrEndsWithoutReload)
     EXPECT_EQ(senders.Calls.size(), 1u);
     EXPECT_EQ(reloads, 1);
 
-    // An unregistered buyer's place goes to 441, which the default port does not offer yet.
+    // An unregistered buyer's place goes to 441.
     Exec(QStringLiteral("update orgs set mdlp_notregistered = 1, mdlp_storage_id = null where id = ") + QString::number(buyer));
     table.Close();
     log.clear();
@@ -131,8 +131,12 @@ TEST_F(MarkSend, TheInvoiceAcceptanceSendsOneDocumentOrEndsWithoutReload)
     EXPECT_EQ(senders.Calls[1].Routine, MdlpRoutine::Out441);
     EXPECT_EQ(Texts().first(),
               QStringLiteral("Отправка акцепта на незарегистрированное место деятельности в накладной: ") + QString::number(inv1));
-    EXPECT_FALSE(MdlpSenders().Offers(MdlpRoutine::Out441));
-    EXPECT_TRUE(MdlpSenders().Offers(MdlpRoutine::Out415));
+    // The default port offers every scheme of the client but the move (431) and the unpacking (912).
+    for (MdlpRoutine r : {MdlpRoutine::In416, MdlpRoutine::In701, MdlpRoutine::In702, MdlpRoutine::In391, MdlpRoutine::In252,
+                          MdlpRoutine::Out415, MdlpRoutine::Out441, MdlpRoutine::Out701, MdlpRoutine::Out251, MdlpRoutine::Out417})
+        EXPECT_TRUE(MdlpSenders().Offers(r)) << MdlpRoutineCode(r).toStdString();
+    EXPECT_FALSE(MdlpSenders().Offers(MdlpRoutine::In431));
+    EXPECT_FALSE(MdlpSenders().Offers(MdlpRoutine::In912));
 }
 
 TEST_F(MarkSend, AFailureInTheMiddleEndsTheRunWithoutReload)

@@ -15,6 +15,7 @@
 #include "ServiceRegistry.h"
 
 #include <QAction>
+#include <QDir>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -73,8 +74,8 @@ TEST_F(MarkSendWindow, ButtonsFollowThePortAndRunTheirDefaultItem)
         const char *action;
         bool enabled;
     } cases[] = {{"ActionAcceptInvoice", true},      {"ActionAcceptInvoiceDT", true},   {"ActionAccept", true},
-                 {"ActionAcceptDT", true},           {"ActionConfirmInvoice", false},   {"ActionConfirmSelectedDT", false},
-                 {"ActionRefusal", false},           {"ActionAccept417Invoice", false}, {"ActionAccept417SelectedDT", false}};
+                 {"ActionAcceptDT", true},           {"ActionConfirmInvoice", true},    {"ActionConfirmSelectedDT", true},
+                 {"ActionRefusal", true},            {"ActionAccept417Invoice", true},  {"ActionAccept417SelectedDT", true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.action);
         QAction *a = Act(w, c.action);
@@ -86,7 +87,7 @@ TEST_F(MarkSendWindow, ButtonsFollowThePortAndRunTheirDefaultItem)
     ASSERT_TRUE(accept && confirm);
     EXPECT_EQ(accept->text(), QStringLiteral("Акцепт док."));
     EXPECT_TRUE(accept->isEnabled());
-    EXPECT_FALSE(confirm->isEnabled());
+    EXPECT_TRUE(confirm->isEnabled());
     EXPECT_EQ(accept->menu()->actions().value(1), Act(w, "ActionAcceptInvoiceDT"));
     EXPECT_EQ(w.pmMain->actions().value(0), Act(w, "ActionAccept"));
     EXPECT_TRUE(w.BtnChangeAccept->isEnabled());
@@ -144,9 +145,10 @@ TEST_F(MarkSendWindow, TheDirectAcceptanceGoesToTheServiceAndTheListReloads)
     delete w;
 }
 
-TEST_F(MarkSendWindow, IncomingButtonsWaitForTheirRoutines)
+TEST_F(MarkSendWindow, IncomingButtonsFollowTheDefaultPort)
 {
     TCheckMarksInStoragesForm w;
+    // Every scheme the client sends is enabled; the unpacking (912) waits for its routine.
     const char *actions[] = {"ActionAccept", "ActionAcceptOperDT", "ActionAcceptInvoice", "ActionAcceptInvoiceOperDT",
                              "ActionConfirmInvoice", "ActionConfirmInvoiceDT", "ActionConfirmSelected", "ActionConfirmSelectedDT",
                              "Action702Invoice", "Action702InvoiceDT", "Action702InvoiceType", "Action702Selected",
@@ -156,7 +158,7 @@ TEST_F(MarkSendWindow, IncomingButtonsWaitForTheirRoutines)
     for (const char *a : actions) {
         SCOPED_TRACE(a);
         ASSERT_NE(Act(w, a), nullptr);
-        EXPECT_FALSE(Act(w, a)->isEnabled());
+        EXPECT_EQ(Act(w, a)->isEnabled(), !QByteArray(a).toUpper().contains("UNPACK"));
     }
     EXPECT_TRUE(w.BtnChangeAccept->isEnabled());
     // The tool bar's sending buttons in order, the scheme change before "Разобрать".
@@ -171,7 +173,7 @@ TEST_F(MarkSendWindow, IncomingButtonsWaitForTheirRoutines)
                                   "391(1)", "Смена типа", "Разобрать"}));
     auto *b702 = w.findChild<QToolButton *>(QStringLiteral("Btn702Invoice"));
     ASSERT_NE(b702, nullptr);
-    EXPECT_FALSE(b702->isEnabled());
+    EXPECT_TRUE(b702->isEnabled());
     QStringList items;
     for (QAction *a : b702->menu()->actions())
         items << a->objectName();
@@ -206,7 +208,7 @@ TEST_F(MarkSendWindow, IncomingRunsOfARegisteredPortAskTheWindowsDialogs)
     w.Clock = [] { return QDateTime(QDate(2024, 3, 1), QTime(10, 0, 5)); };
     w.resize(1400, 700);
     w.show();
-    ASSERT_FALSE(Act(w, "Action702SelectedType")->isEnabled());
+    ASSERT_FALSE(Act(w, "ActionUNPACKSSCCDT")->isEnabled());
     // The port registered later: the states follow at the next load.
     auto senders = std::make_shared<EveryRoutine>();
     RegisterService<IMdlpSenders>(senders);
@@ -262,4 +264,70 @@ TEST_F(MarkSendWindow, IncomingRunsOfARegisteredPortAskTheWindowsDialogs)
     EXPECT_EQ(senders->Calls[0].ReasonCode, QStringLiteral("4"));
     EXPECT_TRUE(w.MemoLog->toPlainText().contains(QStringLiteral("01/03/24 10:00:05: Отправка повторного ввода (391) в МДЛП на накладную: ")));
     EXPECT_TRUE(w.grab().save(vex::test::BinaryDir(u"/marks_incoming_391.png")));
+}
+
+TEST_F(MarkSendWindow, TheReverseAcceptanceOfAnIncomingInvoiceGoesToTheService)
+{
+    // An invoice of our storage (its organisation signs) from the supplier, two marks at 110.
+    const MarksSeed s = seed();
+    s.Exec(QStringLiteral("update orgs set mdlp_sys_id = 'SYS-OUR' where id = :id"), {Variant(org)});
+    const qint64 st = s.Storage(QStringLiteral("P-IN"), QString(), org);
+    const qint64 in = Invoice(st, SUP, reason, 42);
+    const qint64 row = Row(in, goods, 1);
+    s.Exec(QStringLiteral("update in_invoices_rows set price = 110 where id = :id"), {Variant(row)});
+    const qint64 m1 = Mark(row, QStringLiteral("046012345678930000000000011"), QString(), QString(), 0);
+    const qint64 m2 = Mark(row, QStringLiteral("046012345678930000000000012"), QString(), QString(), 0);
+
+    auto *w = new TCheckMarksInStoragesForm;
+    w->Clock = [] { return QDateTime(QDate(2024, 3, 1), QTime(10, 0, 5)); };
+    w->resize(1400, 700);
+    w->show();
+    w->EditID_INVOICE->setText(QString::number(in));
+    Refresh(*w);
+    ASSERT_EQ(w->Table.RecordCount(), 2);
+    ASSERT_TRUE(Act(*w, "ActionAcceptInvoice")->isEnabled());
+    Act(*w, "ActionAcceptInvoice")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !w->IsRunning(); }));
+    QApplication::processEvents();
+    const QStringList sent = Sent();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("<receive_order action_id=\"416\">")));
+    const QString id = s.Value(QStringLiteral("select max(document_id) from in_invoices_marks_io where id_in_invoices_marks = :m"),
+                               {Variant(m1)})
+                           .toString();
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from in_invoices_marks_io where doc_type = '416' and document_id = '") + id + "'"), 2);
+    const QString log = w->MemoLog->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Документ создан: ") + id)) << log.toStdString();
+    ASSERT_EQ(w->Table.RecordCount(), 2);
+    for (w->Table.First(); !w->Table.Eof(); w->Table.Next())
+        EXPECT_EQ(Cell(w->Table, "SENT_TYPE_NAME"), QStringLiteral("Обратный акцепт"));
+    Q_UNUSED(m2);
+    // A picture for a person to look at: VEX_SCREENSHOT_DIR names the folder.
+    const QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(QDir(dir).filePath(QStringLiteral("marks_incoming_416.png")), "PNG"));
+    }
+
+    // A transfer row in a 416 run (from another storage of the same organisation) goes to the
+    // move between our places, not offered yet.
+    const qint64 transfer = Reason(QStringLiteral("TR"), 1);
+    const qint64 s2 = s.Id(QStringLiteral("insert into orgs (name, is_storage, id_parent_org, mdlp_storage_id) values ('S2', 1, :h, "
+                                          "'S2-PLACE') returning id"),
+                           {Variant(H)});
+    s.Exec(QStringLiteral("update in_invoices set id_doc_reasons = :r, id_orgs = :o where id = :id"),
+           {Variant(transfer), Variant(s2), Variant(I1)});
+    w->EditID_INVOICE->setText(QString::number(I1));
+    Refresh(*w);
+    ASSERT_TRUE(Find(w->Table, Key(R1, M1)));
+    port->PushAnswer(mrConfirmOk);
+    port->PushAnswer(mrConfirmOk);
+    Act(*w, "ActionAcceptInvoice")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !w->IsRunning(); }));
+    EXPECT_TRUE(w->MemoLog->toPlainText().contains(QStringLiteral("Функция недоступна в данном проекте.")))
+        << w->MemoLog->toPlainText().toStdString();
+    EXPECT_EQ(Sent().size(), 1);
+    w->close();
+    delete w;
 }
