@@ -69,7 +69,7 @@ const std::vector<TPacketField> &ExportPacketFields()
     return fields;
 }
 
-QString ExportInvoiceRowsSQL(bool IsInputDoc, int Order, bool WithGtin)
+QString ExportInvoiceRowsSQL(bool IsInputDoc, int Order, bool ForScript)
 {
     QString columns = QString::fromLatin1(kRowColumns);
     columns.replace(QLatin1String("<QTY>"), QLatin1String(kQuantity));
@@ -83,26 +83,26 @@ QString ExportInvoiceRowsSQL(bool IsInputDoc, int Order, bool WithGtin)
               + joins;
     } else {
         // An outgoing row names the incoming row it was taken from, which carries the card.
-        columns.replace(QLatin1String("<IDPR>"), QLatin1String("r.id_in_invoices_rows"));
+        columns.replace(QLatin1String("<IDPR>"), ForScript ? QLatin1String("r.id") : QLatin1String("r.id_in_invoices_rows"));
         joins.replace(QLatin1String("<CARD>"), QLatin1String("ir.id_cards"));
         sql = QStringLiteral("select h.*, ") + columns
               + QStringLiteral(" from out_invoices h join out_invoices_rows r on r.id_out_invoices = h.id"
                                " left join in_invoices_rows ir on ir.id = r.id_in_invoices_rows")
               + joins;
     }
-    if (WithGtin)
+    if (ForScript)
         sql.replace(QLatin1String(", c.date_producer_out"), QLatin1String(", c.date_producer_out, c.gtin"));
     sql += QStringLiteral(" where h.id = :ID");
     sql += Order == 1 ? QStringLiteral(" order by g.name, r.id") : QStringLiteral(" order by r.id");
     return sql;
 }
 
-void ReadExportInvoiceRows(TDM *DM, MemDataSet &Rows, bool IsInputDoc, qint64 ID, bool WithGtin)
+void ReadExportInvoiceRows(TDM *DM, MemDataSet &Rows, bool IsInputDoc, qint64 ID, bool ForScript)
 {
     const int order = DM->Ini()->ExportInvoicesOrder();
     Rows.Close();
     Rows.SetLogChanges(false);
-    uib::UIBReadQueryDB(&Rows, ExportInvoiceRowsSQL(IsInputDoc, order, WithGtin), {ID}, DM->GetDB());
+    uib::UIBReadQueryDB(&Rows, ExportInvoiceRowsSQL(IsInputDoc, order, ForScript), {ID}, DM->GetDB());
     // Whole boxes and the units beyond them, where the row has a box capacity.
     Field *kol = Rows.FieldByName(QStringLiteral("kol"));
     Field *em = Rows.FieldByName(QStringLiteral("em"));

@@ -2,7 +2,7 @@
 // The rows of one invoice as the invoice exports read them: one record per invoice row, each
 // column named as the exchange packet's field it fills, followed by every column of the
 // invoice's header row, the lot's production release date (`date_producer_out`) and, on request,
-// the lot's GTIN (`gtin`). An incoming row is its own lot's row; an outgoing row reaches its lot
+// the lot's GTIN (`gtin`, see ExportInvoiceRowsSQL). An incoming row is its own lot's row; an outgoing row reaches its lot
 // through the incoming row it was taken from (`id_pr`).
 //
 // Quantities are in units (numerator / denominator, an empty denominator counts as 1). `upa` is
@@ -33,6 +33,7 @@ struct TPacketField
 const std::vector<TPacketField> &ExportPacketFields();
 
 // The statement of the rows data of one document kind (one :ID parameter).
-QString ExportInvoiceRowsSQL(bool IsInputDoc, int Order, bool WithGtin);
+// ForScript adds the lot's GTIN (`gtin`) and gives an outgoing row's own ID as `id_pr`.
+QString ExportInvoiceRowsSQL(bool IsInputDoc, int Order, bool ForScript);
 // Reads the rows of invoice ID into Rows (replaced; change log off; on its first record).
-void ReadExportInvoiceRows(TDM *DM, MemDataSet &Rows, bool IsInputDoc, qint64 ID, bool WithGtin = false);
+void ReadExportInvoiceRows(TDM *DM, MemDataSet &Rows, bool IsInputDoc, qint64 ID, bool ForScript = false);
