@@ -45,9 +45,11 @@ protected:
     // An incoming row with its card.
     qint64 Lot(qint64 invoice, qint64 goods, qint64 producer, const QString &seria, double priceFirst)
     {
-        const qint64 card = Id("insert into cards (id_goods, seria, barcode, price_first, id_producers) values "
-                               "(:g, nullif(:s, ''), '460' || :g, nullif(:pf, 0), nullif(:p, 0)) returning id",
-                               {goods, seria, goods, priceFirst, producer});
+        const qint64 card = Id("insert into cards (id_goods, seria, barcode, id_producers) values "
+                               "(:g, nullif(:s, ''), '460' || :g, nullif(:p, 0)) returning id",
+                               {goods, seria, producer});
+        if (priceFirst != 0)
+            Exec("update cards set price_first = :pf where id = :c", {priceFirst, card});
         const qint64 row = Id("insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, price, "
                               "price_out, nds, nds_out) values (:i, :g, :c, 100, 1, 10, 12, 10, 10) returning id",
                               {invoice, goods, card});
