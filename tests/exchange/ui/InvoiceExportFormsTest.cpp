@@ -1,0 +1,182 @@
+// The invoice export windows by object name: the export window's enabling and export, the
+// organisation's export and import settings dialogs, the sibling synchronisation dialog, the
+// hooks and actions the exchange windows install, and pictures for a person to look at.
+#include "../InvoiceExportFixture.h"
+
+#include "AppIniFile.h"
+#include "ExchangeHooks.h"
+#include "ExportNaklTo1CUnit.h"
+#include "ExportNaklToPelUnit.h"
+#include "ImportInvoiceUnit.h"
+#include "ParamsExportInvoices.h"
+#include "ParamsExportInvoicesUnit.h"
+#include "ParamsImportInvoices.h"
+#include "ParamsImportInvoicesUnit.h"
+#include "Peloria1SyncUnit.h"
+#include "RightsGate.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class T> T *Child(QWidget &w, const char *name)
+{
+    T *c = w.findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+void Snap(QWidget &w, const char *file)
+{
+    const QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    w.show();
+    w.grab().save(QDir(dir).filePath(QString::fromLatin1(file)));
+}
+
+} // namespace
+
+class InvoiceExportFormsTest : public InvoiceExportTest
+{
+};
+
+TEST_F(InvoiceExportFormsTest, exchange_ExportWindowEnablesByChannelAndFormatAndExports)
+{
+    auto form = std::make_unique<TExportNaklToPelForm>(FDM.get());
+    form->SetCurrentInvoice(false, Out);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Параметры экспорта файла накладной"));
+    EXPECT_EQ(Child<QLineEdit>(*form, "EditTheme")->text(),
+              QStringLiteral("Накладная 12  (А-7) от 05.03.2024 Грузополучатель: Аптека 3"));
+    auto *dir = Child<QLineEdit>(*form, "EditDir");
+    auto *address = Child<QLineEdit>(*form, "EditAddress");
+    auto *ld = Child<QComboBox>(*form, "EditLD");
+    Child<QRadioButton>(*form, "CHECKInMail")->click();
+    EXPECT_FALSE(dir->isEnabled());
+    EXPECT_TRUE(address->isEnabled());
+    Child<QRadioButton>(*form, "CheckInDIR")->click();
+    EXPECT_TRUE(dir->isEnabled());
+    EXPECT_FALSE(address->isEnabled());
+    Child<QComboBox>(*form, "EditFileType")->setCurrentIndex(3);
+    EXPECT_FALSE(ld->isEnabled());
+    Child<QComboBox>(*form, "EditFileType")->setCurrentIndex(1);
+    EXPECT_TRUE(ld->isEnabled());
+    EXPECT_EQ(ld->itemText(0), QStringLiteral(" По-умолчанию"));
+    dir->setText(Target);
+    Child<QCheckBox>(*form, "CheckUseZip")->setChecked(false);
+    Snap(*form, "export-invoice-packet.png");
+    form->DoExport();
+    EXPECT_EQ(Names(Target), (QStringList{QStringLiteral("header.txt"), QStringLiteral("naklad.dbf")}));
+    form.reset();
+    // What the user left is written for the organisation.
+    EXPECT_EQ(FDM->Ini()->ReadString(QStringLiteral("TExportNaklToPelForm"), QStringLiteral("filetype15"), QString()),
+              QStringLiteral("1"));
+
+    TExportNaklTo1CForm oneC(FDM.get());
+    EXPECT_EQ(oneC.objectName(), QStringLiteral("TExportNaklTo1CForm"));
+    EXPECT_TRUE(Child<QComboBox>(oneC, "EditFileType")->isHidden());
+    EXPECT_NE(oneC.findChild<QCheckBox *>(QStringLiteral("CheckUseNumberAsFilename")), nullptr);
+}
+
+TEST_F(InvoiceExportFormsTest, exchange_ExportSettingsDialogRulesAndStoredValues)
+{
+    struct Case { bool script, channels, address, text, fileType, language, numberChecked; } cases[] = {
+        {false, false, false, false, false, false, false}, // 0 "Вариант не указан"
+        {false, false, false, false, false, false, false}, // 1 Quelt
+        {false, true, true, true, false, true, true},      // 2 1C
+        {false, true, true, true, true, true, false},      // 3 packet
+        {true, false, true, false, false, false, false},   // 4 script
+    };
+    TFormParamsExportInvoices f(FDM.get(), B15);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Редактор параметров экспорта накладных"));
+    auto *variant = Child<QComboBox>(f, "EditVariant");
+    EXPECT_EQ(variant->currentText(), QStringLiteral("Вариант не указан"));
+    for (int i : {2, 3, 4, 0, 1}) {
+        SCOPED_TRACE(i);
+        const Case &c = cases[i];
+        variant->setCurrentIndex(i);
+        EXPECT_EQ(Child<QLineEdit>(f, "EditScript")->isEnabled(), c.script);
+        EXPECT_EQ(Child<QRadioButton>(f, "CheckInDir")->isEnabled(), c.channels);
+        EXPECT_EQ(Child<QLineEdit>(f, "EditDir")->isEnabled(), c.channels);
+        EXPECT_EQ(Child<QLineEdit>(f, "EditAddress")->isEnabled(), c.address);
+        EXPECT_EQ(Child<QLineEdit>(f, "EditTheme")->isEnabled(), c.text);
+        EXPECT_EQ(Child<QComboBox>(f, "EditFileType")->isEnabled(), c.fileType);
+        EXPECT_EQ(Child<QComboBox>(f, "EditLD")->isEnabled(), c.language);
+        EXPECT_EQ(Child<QCheckBox>(f, "CheckUseZip")->isEnabled(), c.language);
+        EXPECT_EQ(Child<QCheckBox>(f, "CheckAddHeader")->isEnabled(), c.language);
+        EXPECT_EQ(Child<QCheckBox>(f, "CheckUseNumberAsFilename")->isChecked(), c.numberChecked);
+    }
+    // "Отмена" writes nothing.
+    variant->setCurrentIndex(3);
+    Child<QPushButton>(f, "BtnCancel")->click();
+    EXPECT_EQ(FDM->GetOrgAdvVal(B15, QStringLiteral("ExportInvoicesVariant"), QStringLiteral("<none>")), QStringLiteral("<none>"));
+
+    TFormParamsExportInvoices g(FDM.get(), B15);
+    Child<QComboBox>(g, "EditVariant")->setCurrentIndex(2);
+    Child<QRadioButton>(g, "CheckInDir")->setChecked(true);
+    Child<QLineEdit>(g, "EditDir")->setText(QStringLiteral("/tmp/1c"));
+    Snap(g, "export-invoices-params.png");
+    Child<QPushButton>(g, "BtnOK")->click();
+    for (const auto &[name, value] : std::vector<std::pair<QString, QString>>{
+             {QStringLiteral("ExportInvoicesVariant"), QStringLiteral("1")},
+             {QStringLiteral("ExportInvoicesUseNumberAsFilename"), QStringLiteral("-1")},
+             {QStringLiteral("ExportInvoicesCheckInDir"), QStringLiteral("-1")},
+             {QStringLiteral("ExportInvoicesCheckInMail"), QStringLiteral("0")},
+             {QStringLiteral("ExportInvoicesAddHeader"), QStringLiteral("-1")},
+             {QStringLiteral("ExportInvoicesDir"), QStringLiteral("/tmp/1c")}})
+        EXPECT_EQ(FDM->GetOrgAdvVal(B15, name, QStringLiteral("<none>")), value) << name.toStdString();
+    // The stored value wins over the variant's default on load.
+    TFormParamsExportInvoices h(FDM.get(), B15);
+    EXPECT_EQ(Child<QComboBox>(h, "EditVariant")->currentIndex(), 2);
+    EXPECT_TRUE(Child<QCheckBox>(h, "CheckUseNumberAsFilename")->isChecked());
+
+    TFormParamsImportInvoices imp(FDM.get(), P1);
+    Child<QComboBox>(imp, "EditVariant")->setCurrentText(QStringLiteral("вариант.ini"));
+    Child<QCheckBox>(imp, "EditPeloriaPeloria")->setChecked(true);
+    Child<QPushButton>(imp, "BtnOK")->click();
+    EXPECT_EQ(DoGetOrgImportInvoicesMethod(FDM.get(), P1), QStringLiteral("вариант.ini"));
+    EXPECT_EQ(FDM->GetOrgAdvVal(P1, QStringLiteral("ImportInvoicesPeloriaPeloria"), QString()), QStringLiteral("True"));
+}
+
+TEST_F(InvoiceExportFormsTest, exchange_SyncDialogRefusesToCloseWhileRunning)
+{
+    TZentarSyncForm f;
+    f.show();
+    EXPECT_EQ(f.BtnDo->text(), QStringLiteral("Синхронизировать"));
+    f.BtnDo->setText(QStringLiteral("СТОП!")); // as during a run
+    f.close();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.BtnDo->text(), QStringLiteral("Синхронизировать")) << "the close request asked the run to stop";
+    EXPECT_FALSE(f.CheckNotStop());
+    f.close();
+    EXPECT_FALSE(f.isVisible());
+
+    // An empty alias takes the local setting; the run reports no error.
+    GetAppIniFile()->SetFullIntegrationPeloriaAlias(QStringLiteral("sibling_db"));
+    QString log;
+    TZentarSyncForm::OnRunFinished = [&log](TZentarSyncForm &d) { log = d.LogText(); };
+    EXPECT_EQ(DoPeloriaSync(QString(), true, true), QString());
+    TZentarSyncForm::OnRunFinished = nullptr;
+    GetAppIniFile()->SetFullIntegrationPeloriaAlias(QString());
+    EXPECT_TRUE(log.contains(QStringLiteral("sibling_db"))) << log.toStdString();
+}
+
+TEST_F(InvoiceExportFormsTest, exchange_ExchangeWindowsInstallHooksAndActions)
+{
+    RegisterExchangeWindows();
+    EXPECT_TRUE(EditExportInvoicesParamsAvailable());
+    EXPECT_TRUE(EditImportInvoicesParamsAvailable());
+    EXPECT_TRUE(AutoExportOutInvoicesAvailable());
+    EXPECT_TRUE(ExportOutInvoiceByScriptAvailable());
+    EXPECT_TRUE(IsActionHandlerRegistered(QStringLiteral("ActionSyncTrade1")));
+    EXPECT_TRUE(IsActionHandlerRegistered(QStringLiteral("ActionExportPacketToAll")));
+    EXPECT_EQ(AutoExportOutInvoices({}), QStringLiteral("Не указаны накладные, которые надо экспортировать"));
+    FindActionHandler(QStringLiteral("ActionExportPacketToAll"))();
+    EXPECT_EQ(Alerts(mtCustom).value(0).section(QLatin1Char('|'), 1), QStringLiteral("Новых данных нет. Все обновления уже были отправлены."));
+}
