@@ -2,7 +2,6 @@
 
 #include "Currency.h"
 #include "DM.h"
-#include "DbfTable.h"
 #include "Rounding.h"
 #include "zvDB.h"
 
@@ -172,15 +171,6 @@ QString TExportNaklTo1C::WriteRowsFile(const QString &Folder, TMyWait &)
 
     const QString name = UseNumberAsFilename ? QString::number(v.NaklNomer) + QStringLiteral(".dbf") : QStringLiteral("naklad.dbf");
     const QString file = QDir(Folder).filePath(name);
-    DbfTable::WriteOptions o;
-    o.FoxPro = true;
-    o.Level = 5;
-    o.LanguageDriver = DbfLanguageByte(LD);
-    int y = 0, m = 0, d = 0;
-    dt::DecodeDate(dt::Now(), y, m, d);
-    o.Year = y;
-    o.Month = m;
-    o.Day = d;
-    DbfTable::WriteFile(file, table, o);
+    WriteDbf(file, table, true, LD);
     return file;
 }

@@ -418,16 +418,7 @@ QString TExportNaklToPel::WriteRowsFile(const QString &Folder, TMyWait &)
         }
         dbf.CreateDataSet();
         TableAppendFields(&dbf, &work, true, &map, false, QString());
-        DbfTable::WriteOptions o;
-        o.FoxPro = type == 1;
-        o.Level = 5;
-        o.LanguageDriver = driver.DbfByte;
-        int y = 0, m = 0, d = 0;
-        dt::DecodeDate(dt::Now(), y, m, d);
-        o.Year = y;
-        o.Month = m;
-        o.Day = d;
-        DbfTable::WriteFile(rowsFile, dbf, o);
+        WriteDbf(rowsFile, dbf, type == 1, CheckEdits().Language ? LD : 0);
         break;
     }
     case 3:
@@ -438,6 +429,16 @@ QString TExportNaklToPel::WriteRowsFile(const QString &Folder, TMyWait &)
         work.SaveToFile(rowsFile, PacketFormat::Xml);
     }
     return rowsFile;
+}
+
+void TExportNaklToPel::WriteDbf(const QString &FileName, DataSet &Table, bool FoxPro, int LD)
+{
+    DbfTable::WriteOptions o;
+    o.FoxPro = FoxPro;
+    o.Level = 5;
+    o.LanguageDriver = DbfLanguageByte(LD);
+    dt::DecodeDate(dt::Now(), o.Year, o.Month, o.Day);
+    DbfTable::WriteFile(FileName, Table, o);
 }
 
 QString TExportNaklToPel::makeFilesInto(const QString &folder, TMyWait &wait)

@@ -29,6 +29,7 @@
 #include <QStringList>
 #include <functional>
 
+class DataSet;
 class TDM;
 class TMyWait;
 
@@ -130,6 +131,8 @@ protected:
     virtual QString WriteRowsFile(const QString &Folder, TMyWait &Wait);
     // The header lines of the packet (1C leaves the additional texts out).
     virtual QStringList HeaderLines() const;
+    // Writes Table as a dBase level 5 or FoxPro file with the language entry's driver byte.
+    static void WriteDbf(const QString &FileName, DataSet &Table, bool FoxPro, int LD);
     // The archive's file name (without folder).
     QString ArchiveName() const;
     void WriteHeaderFile(const QString &FileName) const;

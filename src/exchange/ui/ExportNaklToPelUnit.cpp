@@ -3,13 +3,13 @@
 #include "AppIniFile.h"
 #include "CheckMailParams.h"
 #include "DM.h"
+#include "ExchangeDialogs.h"
 #include "ExportNaklTo1C.h"
 #include "ExportNaklToPel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
@@ -112,17 +112,8 @@ void TExportNaklToPelForm::build(bool oneC)
     CheckAddHeader->setObjectName(QStringLiteral("CheckAddHeader"));
     grid->addWidget(CheckAddHeader, row++, 1, 1, 2);
 
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("BtnOK"));
-    QPushButton *cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(BtnMailParams, &QToolButton::clicked, this, [] { EditMailParams(GetAppIniFile(), cmpAll); });
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addWidget(buttons);
+    FinishExchangeDialog(this, grid, QStringLiteral("OK"));
     resize(520, sizeHint().height());
 }
 

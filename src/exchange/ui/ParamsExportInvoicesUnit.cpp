@@ -1,13 +1,13 @@
 #include "ParamsExportInvoicesUnit.h"
 
 #include "DM.h"
+#include "ExchangeDialogs.h"
 #include "ExportNaklToPel.h"
 #include "ParamsExportInvoices.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -82,19 +82,7 @@ TFormParamsExportInvoices::TFormParamsExportInvoices(TDM *DM, qint64 IDOrg, QWid
     grid->addWidget(named(CheckUseNumberAsFilename, "CheckUseNumberAsFilename"), row++, 1, 1, 2);
     grid->addWidget(named(CheckAddHeader, "CheckAddHeader"), row++, 1, 1, 2);
 
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QStringLiteral("Принять"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("BtnOK"));
-    QPushButton *cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        Save();
-        accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addWidget(buttons);
+    FinishExchangeDialog(this, grid, QStringLiteral("Принять"), [this] { Save(); });
     load();
     connect(EditVariant, &QComboBox::currentIndexChanged, this, [this] {
         ApplyVariant();

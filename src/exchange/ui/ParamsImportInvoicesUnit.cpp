@@ -1,11 +1,11 @@
 #include "ParamsImportInvoicesUnit.h"
 
 #include "DM.h"
+#include "ExchangeDialogs.h"
 #include "ParamsImportInvoices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -52,19 +52,7 @@ TFormParamsImportInvoices::TFormParamsImportInvoices(TDM *DM, qint64 IDOrg, QWid
     grid->addWidget(new QLabel(QStringLiteral("Шаблон имени файла накладных для распознавания:"), this), row++, 0, 1, 3);
     grid->addWidget(EditFilePattern, row++, 0, 1, 3);
 
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QStringLiteral("Принять"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("BtnOK"));
-    QPushButton *cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        Save();
-        accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addWidget(buttons);
+    FinishExchangeDialog(this, grid, QStringLiteral("Принять"), [this] { Save(); });
 
     const TImportInvoicesParams p = ReadImportInvoicesParams(FDM, FIDOrg);
     EditScript->setText(p.Script);
