@@ -5,6 +5,7 @@
 
 #include "AppIniFile.h"
 #include "ExchangeHooks.h"
+#include "ExportInvoiceScriptClasses.h"
 #include "ExportNaklTo1CUnit.h"
 #include "ExportNaklToPelUnit.h"
 #include "ImportInvoiceUnit.h"
@@ -141,7 +142,36 @@ TEST_F(InvoiceExportFormsTest, exchange_ExportSettingsDialogRulesAndStoredValues
     Child<QCheckBox>(imp, "EditPeloriaPeloria")->setChecked(true);
     Child<QPushButton>(imp, "BtnOK")->click();
     EXPECT_EQ(DoGetOrgImportInvoicesMethod(FDM.get(), P1), QStringLiteral("вариант.ini"));
-    EXPECT_EQ(FDM->GetOrgAdvVal(P1, QStringLiteral("ImportInvoicesPeloriaPeloria"), QString()), QStringLiteral("True"));
+
+    // What reached the database, read by isql-fb once the program has detached.
+    FDM.reset();
+    CloseAll();
+    const QString stored = testdb::Isql(path(), QStringLiteral("set heading off;\n"
+                                                               "select id_orgs, name, fvalue from orgs_adv where name in "
+                                                               "('EXPORTINVOICESVARIANT', 'EXPORTINVOICESCHECKINMAIL', "
+                                                               "'IMPORTINVOICESPELORIAPELORIA') order by id_orgs, name;\n"));
+    const QStringList words = stored.simplified().split(QLatin1Char(' '));
+    // Names are stored upper-cased.
+    EXPECT_EQ(words, (QStringList{QString::number(P1), QStringLiteral("IMPORTINVOICESPELORIAPELORIA"), QStringLiteral("True"),
+                                  QStringLiteral("15"), QStringLiteral("EXPORTINVOICESCHECKINMAIL"), QStringLiteral("0"),
+                                  QStringLiteral("15"), QStringLiteral("EXPORTINVOICESVARIANT"), QStringLiteral("1")}))
+        << stored.toStdString();
+}
+
+TEST_F(InvoiceExportFormsTest, exchange_ScriptWrapperRemovesItsFilesWhenFreed)
+{
+    QString files;
+    {
+        TExportInvoiceTo1C wrapper(FDM.get());
+        wrapper.Model().SetCurrentInvoice(false, Out);
+        wrapper.Model().UseZip = true;
+        files = wrapper.Model().MakeFiles();
+        EXPECT_TRUE(files.endsWith(QStringLiteral("12_05.03.2024.zip"))) << files.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(files));
+        EXPECT_EQ(QFileInfo(QFileInfo(files).path()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                  QFileDevice::Permissions());
+    }
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(files).path()));
 }
 
 TEST_F(InvoiceExportFormsTest, exchange_SyncDialogRefusesToCloseWhileRunning)
