@@ -4,22 +4,22 @@
 
 namespace {
 
-template <class Hook> Hook &hookOf()
+template <class Hook> Hook &exchangeHookOf()
 {
     static Hook hook;
     return hook;
 }
 
 // The edit hooks share a type: a tag keeps their two slots apart.
-struct ExportTag {};
-struct ImportTag {};
-template <class Tag> TEditInvoicesParamsHook &editHook()
+struct ExchangeExportTag {};
+struct ExchangeImportTag {};
+template <class Tag> TEditInvoicesParamsHook &exchangeEditHook()
 {
     static TEditInvoicesParamsHook hook;
     return hook;
 }
 
-template <class Hook> Hook swapHook(Hook &slot, Hook hook)
+template <class Hook> Hook swapExchangeHook(Hook &slot, Hook hook)
 {
     std::swap(slot, hook);
     return hook;
@@ -29,57 +29,57 @@ template <class Hook> Hook swapHook(Hook &slot, Hook hook)
 
 TGetOrgImportInvoicesMethodHook SetGetOrgImportInvoicesMethodHook(TGetOrgImportInvoicesMethodHook hook)
 {
-    return swapHook(hookOf<TGetOrgImportInvoicesMethodHook>(), std::move(hook));
+    return swapExchangeHook(exchangeHookOf<TGetOrgImportInvoicesMethodHook>(), std::move(hook));
 }
 TEditInvoicesParamsHook SetEditExportInvoicesParamsHook(TEditInvoicesParamsHook hook)
 {
-    return swapHook(editHook<ExportTag>(), std::move(hook));
+    return swapExchangeHook(exchangeEditHook<ExchangeExportTag>(), std::move(hook));
 }
 TEditInvoicesParamsHook SetEditImportInvoicesParamsHook(TEditInvoicesParamsHook hook)
 {
-    return swapHook(editHook<ImportTag>(), std::move(hook));
+    return swapExchangeHook(exchangeEditHook<ExchangeImportTag>(), std::move(hook));
 }
 TAutoExportOutInvoicesHook SetAutoExportOutInvoicesHook(TAutoExportOutInvoicesHook hook)
 {
-    return swapHook(hookOf<TAutoExportOutInvoicesHook>(), std::move(hook));
+    return swapExchangeHook(exchangeHookOf<TAutoExportOutInvoicesHook>(), std::move(hook));
 }
 TExportOutInvoiceByScriptHook SetExportOutInvoiceByScriptHook(TExportOutInvoiceByScriptHook hook)
 {
-    return swapHook(hookOf<TExportOutInvoiceByScriptHook>(), std::move(hook));
+    return swapExchangeHook(exchangeHookOf<TExportOutInvoiceByScriptHook>(), std::move(hook));
 }
 
-bool GetOrgImportInvoicesMethodAvailable() { return bool(hookOf<TGetOrgImportInvoicesMethodHook>()); }
-bool EditExportInvoicesParamsAvailable() { return bool(editHook<ExportTag>()); }
-bool EditImportInvoicesParamsAvailable() { return bool(editHook<ImportTag>()); }
-bool AutoExportOutInvoicesAvailable() { return bool(hookOf<TAutoExportOutInvoicesHook>()); }
-bool ExportOutInvoiceByScriptAvailable() { return bool(hookOf<TExportOutInvoiceByScriptHook>()); }
+bool GetOrgImportInvoicesMethodAvailable() { return bool(exchangeHookOf<TGetOrgImportInvoicesMethodHook>()); }
+bool EditExportInvoicesParamsAvailable() { return bool(exchangeEditHook<ExchangeExportTag>()); }
+bool EditImportInvoicesParamsAvailable() { return bool(exchangeEditHook<ExchangeImportTag>()); }
+bool AutoExportOutInvoicesAvailable() { return bool(exchangeHookOf<TAutoExportOutInvoicesHook>()); }
+bool ExportOutInvoiceByScriptAvailable() { return bool(exchangeHookOf<TExportOutInvoiceByScriptHook>()); }
 
 QString GetOrgImportInvoicesMethod(qint64 IDOrg)
 {
-    const TGetOrgImportInvoicesMethodHook hook = hookOf<TGetOrgImportInvoicesMethodHook>();
+    const TGetOrgImportInvoicesMethodHook hook = exchangeHookOf<TGetOrgImportInvoicesMethodHook>();
     return hook ? hook(IDOrg) : QString();
 }
 
 bool EditExportInvoicesParams(qint64 IDOrg)
 {
-    const TEditInvoicesParamsHook hook = editHook<ExportTag>();
+    const TEditInvoicesParamsHook hook = exchangeEditHook<ExchangeExportTag>();
     return hook && hook(IDOrg);
 }
 
 bool EditImportInvoicesParams(qint64 IDOrg)
 {
-    const TEditInvoicesParamsHook hook = editHook<ImportTag>();
+    const TEditInvoicesParamsHook hook = exchangeEditHook<ExchangeImportTag>();
     return hook && hook(IDOrg);
 }
 
 QString AutoExportOutInvoices(const QList<qint64> &IDs)
 {
-    const TAutoExportOutInvoicesHook hook = hookOf<TAutoExportOutInvoicesHook>();
+    const TAutoExportOutInvoicesHook hook = exchangeHookOf<TAutoExportOutInvoicesHook>();
     return hook ? hook(IDs) : QString();
 }
 
 QString ExportOutInvoiceByScript(const QString &ScriptFile, const QString &VariantName, DataSet *Rows, qint64 InvoiceID)
 {
-    const TExportOutInvoiceByScriptHook hook = hookOf<TExportOutInvoiceByScriptHook>();
+    const TExportOutInvoiceByScriptHook hook = exchangeHookOf<TExportOutInvoiceByScriptHook>();
     return hook ? hook(ScriptFile, VariantName, Rows, InvoiceID) : QString();
 }

@@ -35,7 +35,7 @@ double round3HalfEven(Currency c)
     return negative ? -v : v;
 }
 
-Currency money(const Field *f) { return f->IsNull() ? Currency() : Currency::fromDouble(f->AsFloat()); }
+Currency amountOf(const Field *f) { return f->IsNull() ? Currency() : Currency::fromDouble(f->AsFloat()); }
 
 } // namespace
 
@@ -121,9 +121,9 @@ QString TExportNaklTo1C::WriteRowsFile(const QString &Folder, TMyWait &)
         copy("code", "nn");
         copy("name", "name");
         const int rate = w("nds")->IsNull() ? 0 : w("nds")->AsInteger();
-        const Currency first = money(w("firstcena"));
-        const Currency price = money(w("itogcena"));
-        const Currency qty = money(w("kol"));
+        const Currency first = amountOf(w("firstcena"));
+        const Currency price = amountOf(w("itogcena"));
+        const Currency qty = amountOf(w("kol"));
         const Currency hundred = Currency::fromInt(100);
         t("prodcost")->SetAsFloat(round3HalfEven(first * Currency::fromInt(100 + rate) / hundred));
         t("wondcost")->SetAsFloat(zvRoundTo((price * hundred / Currency::fromInt(rate + 100)).toDouble(), -4));

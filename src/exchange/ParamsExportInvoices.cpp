@@ -32,14 +32,14 @@ const QString kInMailProcessor = QStringLiteral("ExportInvoicesCheckInMailProces
 
 const QString kNoInvoices = QStringLiteral("Не указаны накладные, которые надо экспортировать");
 
-int toInt(const QString &text, int def)
+int paramInt(const QString &text, int def)
 {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
     return ok ? v : def;
 }
 
-QString textOf(const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toString(); }
+QString paramText(const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toString(); }
 
 // One export of the batch: the model set up from the organisation's values.
 void exportByModel(TExportNaklToPel &m, const TExportInvoicesParams &p, qint64 ID, bool oneC)
@@ -85,14 +85,14 @@ TExportInvoicesParams ReadExportInvoicesParams(TDM *DM, qint64 IDOrg)
 {
     auto text = [&](const QString &name, const QString &def = QString()) { return DM->GetOrgAdvVal(IDOrg, name, def); };
     TExportInvoicesParams p;
-    p.Variant = toInt(text(kVariant, QStringLiteral("-1")), -1);
+    p.Variant = paramInt(text(kVariant, QStringLiteral("-1")), -1);
     p.Script = text(kScript);
     p.Dir = text(kDir);
     p.Address = text(kAddress);
     p.Theme = text(kTheme);
     p.Body = text(kBody);
-    p.FileType = toInt(text(kFileType, QStringLiteral("0")), 0);
-    p.EditLD = toInt(text(kEditLD, QStringLiteral("0")), 0);
+    p.FileType = paramInt(text(kFileType, QStringLiteral("0")), 0);
+    p.EditLD = paramInt(text(kEditLD, QStringLiteral("0")), 0);
     p.UseZip = OrgAdvBool(text(kUseZip), false);
     p.AddHeader = OrgAdvBool(text(kAddHeader), true);
     p.UseNumberAsFilename = OrgAdvBool(text(kNumberAsFilename), false);
@@ -167,7 +167,7 @@ QString DoAutoExportOutInvoices(TDM *DM, const QList<qint64> &IDs)
                 org = consignee;
             const TExportInvoicesParams p = ReadExportInvoicesParams(DM, org);
             if (p.Variant == -1) {
-                const QString name = textOf(DM->QueryValue(QStringLiteral("select name from orgs where id = :ID"), {org}));
+                const QString name = paramText(DM->QueryValue(QStringLiteral("select name from orgs where id = :ID"), {org}));
                 lines << QStringLiteral("Не прописано вариантов для организации ") + QString::number(org) + QStringLiteral(" (")
                              + name + QLatin1Char(')');
                 continue;
@@ -211,7 +211,7 @@ QString DoExportOutInvoiceByScript(TDM *DM, const QString &ScriptFile, const QSt
         VarArr r = DM->QueryValues(QString::fromLatin1(sql), {id});
         QStringList t;
         for (const Variant &v : r)
-            t << textOf(v);
+            t << paramText(v);
         while (t.size() < 2)
             t << QString();
         return t;
@@ -243,7 +243,7 @@ QString DoExportOutInvoiceByScript(TDM *DM, const QString &ScriptFile, const QSt
     script->SetVariable(QStringLiteral("exportNakladID"), i64, Variant(InvoiceID));
     script->SetVariable(QStringLiteral("exportNakladISChanged"), QStringLiteral("Boolean"), Variant(false));
     script->SetVariable(QStringLiteral("exportNakladNom"), QStringLiteral("Integer"), Variant(int(id64("number_doc"))));
-    script->SetVariable(QStringLiteral("ExportNakladID_DOC"), str, Variant(textOf(value("number_doc_ext"))));
+    script->SetVariable(QStringLiteral("ExportNakladID_DOC"), str, Variant(paramText(value("number_doc_ext"))));
     script->SetVariable(QStringLiteral("ExportNakladDATA"), dtm, date("date_doc"));
     script->SetVariable(QStringLiteral("ExportNakladOsn"), i64, Variant(reason));
     script->SetVariable(QStringLiteral("ExportNakladOsnov"), str, Variant(reasonText[0]));

@@ -23,7 +23,7 @@ void MakeReaderRows(MemDataSet &rows)
     rows.CreateDataSet();
 }
 
-QString Cell(MemDataSet &rows, const char *name)
+QString PacketCell(MemDataSet &rows, const char *name)
 {
     const Field *f = rows.FieldByName(QString::fromLatin1(name));
     return f->IsNull() ? QStringLiteral("<null>") : f->AsString();
@@ -41,28 +41,28 @@ TEST_F(InvoiceExportTest, exchange_RowsDataCarriesPacketFieldsBoxesAndLotPrices)
     int i = 0;
     for (rows.First(); !rows.Eof(); rows.Next(), ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(Cell(rows, "upa"), QString::fromLatin1(cases[i].upa));
-        EXPECT_EQ(Cell(rows, "rosn"), QString::fromLatin1(cases[i].rosn));
-        EXPECT_EQ(Cell(rows, "kol"), QString::fromLatin1(cases[i].kol));
-        EXPECT_EQ(Cell(rows, "em"), QString::fromLatin1(cases[i].em));
-        EXPECT_EQ(Cell(rows, "price_reg"), QStringLiteral("<null>")); // the register has no price
+        EXPECT_EQ(PacketCell(rows, "upa"), QString::fromLatin1(cases[i].upa));
+        EXPECT_EQ(PacketCell(rows, "rosn"), QString::fromLatin1(cases[i].rosn));
+        EXPECT_EQ(PacketCell(rows, "kol"), QString::fromLatin1(cases[i].kol));
+        EXPECT_EQ(PacketCell(rows, "em"), QString::fromLatin1(cases[i].em));
+        EXPECT_EQ(PacketCell(rows, "price_reg"), QStringLiteral("<null>")); // the register has no price
     }
     rows.First();
-    EXPECT_EQ(Cell(rows, "name"), QStringLiteral("Аспирин"));
-    EXPECT_EQ(Cell(rows, "producername"), QStringLiteral("Байер"));
-    EXPECT_EQ(Cell(rows, "producercountryname"), QStringLiteral("Германия"));
-    EXPECT_EQ(Cell(rows, "advprices"), QStringLiteral("12.5000;13.0000"));
+    EXPECT_EQ(PacketCell(rows, "name"), QStringLiteral("Аспирин"));
+    EXPECT_EQ(PacketCell(rows, "producername"), QStringLiteral("Байер"));
+    EXPECT_EQ(PacketCell(rows, "producercountryname"), QStringLiteral("Германия"));
+    EXPECT_EQ(PacketCell(rows, "advprices"), QStringLiteral("12.5000;13.0000"));
     EXPECT_EQ(rows.FieldByName(QStringLiteral("id_pr"))->Value().toInt64(), L1);
     EXPECT_EQ(rows.FieldByName(QStringLiteral("summa"))->AsFloat(), 2750.0);
-    EXPECT_EQ(Cell(rows, "ed"), QStringLiteral("уп"));
+    EXPECT_EQ(PacketCell(rows, "ed"), QStringLiteral("уп"));
     // The header row's columns ride along.
-    EXPECT_EQ(Cell(rows, "number_doc_ext"), QStringLiteral("А-7"));
+    EXPECT_EQ(PacketCell(rows, "number_doc_ext"), QStringLiteral("А-7"));
 
     // Ordered by goods name on request.
     FDM->Ini()->SetExportInvoicesOrder(1);
     ReadExportInvoiceRows(FDM.get(), rows, false, Out);
     rows.Last();
-    EXPECT_EQ(Cell(rows, "name"), QStringLiteral("Бинт"));
+    EXPECT_EQ(PacketCell(rows, "name"), QStringLiteral("Бинт"));
 }
 
 TEST_F(InvoiceExportTest, exchange_PacketRoundTripOverSixFormats)
@@ -89,8 +89,8 @@ TEST_F(InvoiceExportTest, exchange_PacketRoundTripOverSixFormats)
         ASSERT_EQ(rows.RecordCount(), 3);
         QStringList got;
         for (rows.First(); !rows.Eof(); rows.Next())
-            got << QStringList{Cell(rows, "name"), Cell(rows, "kol"), Cell(rows, "seria"), Cell(rows, "upa"), Cell(rows, "rosn"),
-                               Cell(rows, "itogcena")}
+            got << QStringList{PacketCell(rows, "name"), PacketCell(rows, "kol"), PacketCell(rows, "seria"), PacketCell(rows, "upa"), PacketCell(rows, "rosn"),
+                               PacketCell(rows, "itogcena")}
                        .join(QLatin1Char('|'));
         EXPECT_EQ(got, (QStringList{QStringLiteral("Аспирин|25|S-1|2|5|110"), QStringLiteral("Аспирин|2|S-1|<null>|<null>|110"),
                                     QStringLiteral("Бинт|3|<null>|<null>|<null>|50")}));

@@ -26,14 +26,14 @@
 
 namespace {
 
-template <class T> T *Child(QWidget &w, const char *name)
+template <class T> T *ExportChild(QWidget &w, const char *name)
 {
     T *c = w.findChild<T *>(QString::fromLatin1(name));
     EXPECT_NE(c, nullptr) << name;
     return c;
 }
 
-void Snap(QWidget &w, const char *file)
+void ExportSnap(QWidget &w, const char *file)
 {
     const QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
     if (dir.isEmpty())
@@ -53,25 +53,25 @@ TEST_F(InvoiceExportFormsTest, exchange_ExportWindowEnablesByChannelAndFormatAnd
     auto form = std::make_unique<TExportNaklToPelForm>(FDM.get());
     form->SetCurrentInvoice(false, Out);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Параметры экспорта файла накладной"));
-    EXPECT_EQ(Child<QLineEdit>(*form, "EditTheme")->text(),
+    EXPECT_EQ(ExportChild<QLineEdit>(*form, "EditTheme")->text(),
               QStringLiteral("Накладная 12  (А-7) от 05.03.2024 Грузополучатель: Аптека 3"));
-    auto *dir = Child<QLineEdit>(*form, "EditDir");
-    auto *address = Child<QLineEdit>(*form, "EditAddress");
-    auto *ld = Child<QComboBox>(*form, "EditLD");
-    Child<QRadioButton>(*form, "CHECKInMail")->click();
+    auto *dir = ExportChild<QLineEdit>(*form, "EditDir");
+    auto *address = ExportChild<QLineEdit>(*form, "EditAddress");
+    auto *ld = ExportChild<QComboBox>(*form, "EditLD");
+    ExportChild<QRadioButton>(*form, "CHECKInMail")->click();
     EXPECT_FALSE(dir->isEnabled());
     EXPECT_TRUE(address->isEnabled());
-    Child<QRadioButton>(*form, "CheckInDIR")->click();
+    ExportChild<QRadioButton>(*form, "CheckInDIR")->click();
     EXPECT_TRUE(dir->isEnabled());
     EXPECT_FALSE(address->isEnabled());
-    Child<QComboBox>(*form, "EditFileType")->setCurrentIndex(3);
+    ExportChild<QComboBox>(*form, "EditFileType")->setCurrentIndex(3);
     EXPECT_FALSE(ld->isEnabled());
-    Child<QComboBox>(*form, "EditFileType")->setCurrentIndex(1);
+    ExportChild<QComboBox>(*form, "EditFileType")->setCurrentIndex(1);
     EXPECT_TRUE(ld->isEnabled());
     EXPECT_EQ(ld->itemText(0), QStringLiteral(" По-умолчанию"));
     dir->setText(Target);
-    Child<QCheckBox>(*form, "CheckUseZip")->setChecked(false);
-    Snap(*form, "export-invoice-packet.png");
+    ExportChild<QCheckBox>(*form, "CheckUseZip")->setChecked(false);
+    ExportSnap(*form, "export-invoice-packet.png");
     form->DoExport();
     EXPECT_EQ(Names(Target), (QStringList{QStringLiteral("header.txt"), QStringLiteral("naklad.dbf")}));
     form.reset();
@@ -81,7 +81,7 @@ TEST_F(InvoiceExportFormsTest, exchange_ExportWindowEnablesByChannelAndFormatAnd
 
     TExportNaklTo1CForm oneC(FDM.get());
     EXPECT_EQ(oneC.objectName(), QStringLiteral("TExportNaklTo1CForm"));
-    EXPECT_TRUE(Child<QComboBox>(oneC, "EditFileType")->isHidden());
+    EXPECT_TRUE(ExportChild<QComboBox>(oneC, "EditFileType")->isHidden());
     EXPECT_NE(oneC.findChild<QCheckBox *>(QStringLiteral("CheckUseNumberAsFilename")), nullptr);
 }
 
@@ -96,34 +96,34 @@ TEST_F(InvoiceExportFormsTest, exchange_ExportSettingsDialogRulesAndStoredValues
     };
     TFormParamsExportInvoices f(FDM.get(), B15);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Редактор параметров экспорта накладных"));
-    auto *variant = Child<QComboBox>(f, "EditVariant");
+    auto *variant = ExportChild<QComboBox>(f, "EditVariant");
     EXPECT_EQ(variant->currentText(), QStringLiteral("Вариант не указан"));
     for (int i : {2, 3, 4, 0, 1}) {
         SCOPED_TRACE(i);
         const Case &c = cases[i];
         variant->setCurrentIndex(i);
-        EXPECT_EQ(Child<QLineEdit>(f, "EditScript")->isEnabled(), c.script);
-        EXPECT_EQ(Child<QRadioButton>(f, "CheckInDir")->isEnabled(), c.channels);
-        EXPECT_EQ(Child<QLineEdit>(f, "EditDir")->isEnabled(), c.channels);
-        EXPECT_EQ(Child<QLineEdit>(f, "EditAddress")->isEnabled(), c.address);
-        EXPECT_EQ(Child<QLineEdit>(f, "EditTheme")->isEnabled(), c.text);
-        EXPECT_EQ(Child<QComboBox>(f, "EditFileType")->isEnabled(), c.fileType);
-        EXPECT_EQ(Child<QComboBox>(f, "EditLD")->isEnabled(), c.language);
-        EXPECT_EQ(Child<QCheckBox>(f, "CheckUseZip")->isEnabled(), c.language);
-        EXPECT_EQ(Child<QCheckBox>(f, "CheckAddHeader")->isEnabled(), c.language);
-        EXPECT_EQ(Child<QCheckBox>(f, "CheckUseNumberAsFilename")->isChecked(), c.numberChecked);
+        EXPECT_EQ(ExportChild<QLineEdit>(f, "EditScript")->isEnabled(), c.script);
+        EXPECT_EQ(ExportChild<QRadioButton>(f, "CheckInDir")->isEnabled(), c.channels);
+        EXPECT_EQ(ExportChild<QLineEdit>(f, "EditDir")->isEnabled(), c.channels);
+        EXPECT_EQ(ExportChild<QLineEdit>(f, "EditAddress")->isEnabled(), c.address);
+        EXPECT_EQ(ExportChild<QLineEdit>(f, "EditTheme")->isEnabled(), c.text);
+        EXPECT_EQ(ExportChild<QComboBox>(f, "EditFileType")->isEnabled(), c.fileType);
+        EXPECT_EQ(ExportChild<QComboBox>(f, "EditLD")->isEnabled(), c.language);
+        EXPECT_EQ(ExportChild<QCheckBox>(f, "CheckUseZip")->isEnabled(), c.language);
+        EXPECT_EQ(ExportChild<QCheckBox>(f, "CheckAddHeader")->isEnabled(), c.language);
+        EXPECT_EQ(ExportChild<QCheckBox>(f, "CheckUseNumberAsFilename")->isChecked(), c.numberChecked);
     }
     // "Отмена" writes nothing.
     variant->setCurrentIndex(3);
-    Child<QPushButton>(f, "BtnCancel")->click();
+    ExportChild<QPushButton>(f, "BtnCancel")->click();
     EXPECT_EQ(FDM->GetOrgAdvVal(B15, QStringLiteral("ExportInvoicesVariant"), QStringLiteral("<none>")), QStringLiteral("<none>"));
 
     TFormParamsExportInvoices g(FDM.get(), B15);
-    Child<QComboBox>(g, "EditVariant")->setCurrentIndex(2);
-    Child<QRadioButton>(g, "CheckInDir")->setChecked(true);
-    Child<QLineEdit>(g, "EditDir")->setText(QStringLiteral("/tmp/1c"));
-    Snap(g, "export-invoices-params.png");
-    Child<QPushButton>(g, "BtnOK")->click();
+    ExportChild<QComboBox>(g, "EditVariant")->setCurrentIndex(2);
+    ExportChild<QRadioButton>(g, "CheckInDir")->setChecked(true);
+    ExportChild<QLineEdit>(g, "EditDir")->setText(QStringLiteral("/tmp/1c"));
+    ExportSnap(g, "export-invoices-params.png");
+    ExportChild<QPushButton>(g, "BtnOK")->click();
     for (const auto &[name, value] : std::vector<std::pair<QString, QString>>{
              {QStringLiteral("ExportInvoicesVariant"), QStringLiteral("1")},
              {QStringLiteral("ExportInvoicesUseNumberAsFilename"), QStringLiteral("-1")},
@@ -134,13 +134,13 @@ TEST_F(InvoiceExportFormsTest, exchange_ExportSettingsDialogRulesAndStoredValues
         EXPECT_EQ(FDM->GetOrgAdvVal(B15, name, QStringLiteral("<none>")), value) << name.toStdString();
     // The stored value wins over the variant's default on load.
     TFormParamsExportInvoices h(FDM.get(), B15);
-    EXPECT_EQ(Child<QComboBox>(h, "EditVariant")->currentIndex(), 2);
-    EXPECT_TRUE(Child<QCheckBox>(h, "CheckUseNumberAsFilename")->isChecked());
+    EXPECT_EQ(ExportChild<QComboBox>(h, "EditVariant")->currentIndex(), 2);
+    EXPECT_TRUE(ExportChild<QCheckBox>(h, "CheckUseNumberAsFilename")->isChecked());
 
     TFormParamsImportInvoices imp(FDM.get(), P1);
-    Child<QComboBox>(imp, "EditVariant")->setCurrentText(QStringLiteral("вариант.ini"));
-    Child<QCheckBox>(imp, "EditPeloriaPeloria")->setChecked(true);
-    Child<QPushButton>(imp, "BtnOK")->click();
+    ExportChild<QComboBox>(imp, "EditVariant")->setCurrentText(QStringLiteral("вариант.ini"));
+    ExportChild<QCheckBox>(imp, "EditPeloriaPeloria")->setChecked(true);
+    ExportChild<QPushButton>(imp, "BtnOK")->click();
     EXPECT_EQ(DoGetOrgImportInvoicesMethod(FDM.get(), P1), QStringLiteral("вариант.ini"));
 
     // What reached the database, read by isql-fb once the program has detached.
