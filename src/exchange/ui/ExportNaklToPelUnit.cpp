@@ -133,6 +133,7 @@ void TExportNaklToPelForm::Pull()
     EditDir->setText(m.Dir);
     EditAddress->setText(m.Address);
     EditTheme->setText(m.Theme);
+    EditTheme->setCursorPosition(0);
     EditBody->setPlainText(m.Body);
     EditFileType->setCurrentIndex(m.FileType);
     EditLD->setCurrentIndex(m.LD);
