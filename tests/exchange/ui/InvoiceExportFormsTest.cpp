@@ -9,6 +9,9 @@
 #include "ExportNaklTo1CUnit.h"
 #include "ExportNaklToPelUnit.h"
 #include "ImportInvoiceUnit.h"
+#include "MyFastScript.h"
+#include "ScriptModules.h"
+#include "ScriptRegistry.h"
 #include "ParamsExportInvoices.h"
 #include "ParamsExportInvoicesUnit.h"
 #include "ParamsImportInvoices.h"
@@ -209,4 +212,40 @@ TEST_F(InvoiceExportFormsTest, exchange_ExchangeWindowsInstallHooksAndActions)
     EXPECT_EQ(AutoExportOutInvoices({}), QStringLiteral("Не указаны накладные, которые надо экспортировать"));
     FindActionHandler(QStringLiteral("ActionExportPacketToAll"))();
     EXPECT_EQ(Alerts(mtCustom).value(0).section(QLatin1Char('|'), 1), QStringLiteral("Новых данных нет. Все обновления уже были отправлены."));
+}
+
+// The script class as a user script drives it: create, properties, the invoice, the export, free.
+TEST_F(InvoiceExportFormsTest, exchange_ScriptClassExportsIntoAFolder)
+{
+    ScriptModuleList::instance().ResetForTests();
+    RegisterScriptModules();
+    RegisterExportInvoiceScriptClasses();
+    {
+        TMyFastScript host;
+        host.SetVariable(QStringLiteral("OutID"), QStringLiteral("Int64"), Variant(Out));
+        host.SetVariable(QStringLiteral("Target"), QStringLiteral("String"), Variant(Target));
+        host.SetVariable(QStringLiteral("Seen"), QStringLiteral("String"), Variant(QString()));
+        host.SetText(QStringLiteral(
+            "var e: TExportInvoiceToPeloria;\n"
+            "begin\n"
+            "  e := TExportInvoiceToPeloria.Create;\n"
+            "  e.SetCurrentInvoice(OutID, False);\n"
+            "  e.OutputFileType := 4; e.UseZip := False; e.OutputToDirectory := Target;\n"
+            "  e.OutputVariant := 7; Seen := IntToStr(e.OutputVariant);\n"
+            "  e.OutputVariant := 0;\n"
+            "  e.OutputFileLanguageName := 'ancyrr'; Seen := Seen + ' ' + IntToStr(e.OutputFileLanguage);\n"
+            "  e.OutputFileLanguageName := 'нет такого'; Seen := Seen + ' ' + IntToStr(e.OutputFileLanguage);\n"
+            "  Seen := Seen + ' ' + e.OutputMailTheme;\n"
+            "  e.DoExport;\n"
+            "  e.Free;\n"
+            "end."));
+        ASSERT_TRUE(host.Compile()) << host.ErrorMsg.toStdString();
+        host.Execute();
+        EXPECT_EQ(host.ErrorMsg, QString());
+        EXPECT_EQ(host.GetVariable(QStringLiteral("Seen")).toString(),
+                  QStringLiteral("-1 %1 -1 Накладная 12  (А-7) от 05.03.2024 Грузополучатель: Аптека 3")
+                      .arg(TExportNaklToPel::LanguageNames().indexOf(QStringLiteral("Pdox ANSI Cyrillic (ancyrr)"))));
+    }
+    ScriptModuleList::instance().ResetForTests();
+    EXPECT_EQ(Names(Target), (QStringList{QStringLiteral("header.txt"), QStringLiteral("naklad.csv")}));
 }
