@@ -1,5 +1,7 @@
 #include "ParadoxTable.h"
 
+#include <algorithm>
+
 #include "Codepage.h"
 #include "Currency.h"
 #include "DateTime.h"
@@ -218,6 +220,12 @@ void ReadFile(const QString &fileName, MemDataSet &dest, Info *info)
                 continue;
             char *p = buffer.data() + c.offset;
             Variant v = Variant::null();
+            // A value of zero bytes is Null in every type (pxlib reads a zero short or long as
+            // its type's lowest number).
+            if (std::all_of(p, p + c.length, [](char b) { return b == 0; })) {
+                values.push_back(v);
+                continue;
+            }
             switch (c.type) {
             case pxfAlpha: {
                 char *s = nullptr;

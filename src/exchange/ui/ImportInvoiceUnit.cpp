@@ -1,4 +1,5 @@
 #include "ImportInvoiceUnit.h"
+#include "RegisterInvoiceExport.h"
 
 #include "AppIniFile.h"
 #include "DM.h"
@@ -231,6 +232,7 @@ void TImportInvoiceForm::SpButtonImportRegisterClick()
 
 void RegisterExchangeWindows()
 {
+    RegisterInvoiceExport();
     RegisterPolicy(QStringLiteral("IMPORTINVOICES"), QStringLiteral("Импортируемые приходные накладные"),
                    QStringLiteral("Доступ к работе с импортируемыми от поставщиков приходными накладными"), true, false, 1);
     if (FindKnownForm(QStringLiteral("TImportInvoiceForm")).isEmpty())
