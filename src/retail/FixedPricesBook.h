@@ -1,8 +1,9 @@
 #pragma once
 // Fixed retail prices (GOODS_FIXED_PRICES): a goods item or every goods item of a goods group
 // sold at one price in one storage or in all storages (storage Null). The book's editor keeps
-// exactly one of goods and group per row; the database does not (its key allows repeated
-// Nulls), so the duplicate test here is the guard against two rules of one key.
+// exactly one of goods and group per row; the database has no unique key over storage, goods and
+// group (scripts write several date windows of one key), so the duplicate test here is the
+// guard against two rules of one key.
 //
 // - LinkExists: a row of the same storage, goods and group (Null for 0, compared with "is not
 //   distinct from") other than ExceptID.

@@ -233,10 +233,10 @@ CREATE TABLE GOODS_FIXED_PRICES (
   SID BIGINT,
   STID BIGINT,
   ID_GLOBAL TID,
+  /* No unique key on (ID_STORAGE, ID_GOODS, ID_GOODS_GROUPS): Firebird counts two keys equal
+     in their non-Null parts as duplicates, which would refuse the date windows of one goods
+     item that scripts write. The book's editor tests for duplicates before it saves. */
   CONSTRAINT PK_GOODS_FIXED_PRICES PRIMARY KEY (ID),
-  /* Every row has a Null goods or group, and Null keys may repeat: the key refuses nothing by
-     itself, the editor's duplicate test is the guard. */
-  CONSTRAINT UNQ_GOODS_FIXED_PRICES UNIQUE (ID_STORAGE, ID_GOODS, ID_GOODS_GROUPS),
   CONSTRAINT FK_GOODS_FIXED_PRICES_GOODS FOREIGN KEY (ID_GOODS) REFERENCES GOODS (ID),
   CONSTRAINT FK_GOODS_FIXED_PRICES_GROUPS FOREIGN KEY (ID_GOODS_GROUPS) REFERENCES GOODS_GROUPS (ID),
   CONSTRAINT FK_GOODS_FIXED_PRICES_STORAGE FOREIGN KEY (ID_STORAGE) REFERENCES ORGS (ID)
