@@ -118,12 +118,11 @@ TFixedDiscountsForm::TFixedDiscountsForm(QWidget *parent)
     Grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Grid, &QWidget::customContextMenuRequested, menu, [this, menu](const QPoint &p) { menu->popup(Grid->mapToGlobal(p)); });
     Grid->OnDblClick = [this] { ActionSelect->trigger(); };
-    const TColor selected = GetAppIniFile()->ColorSelected(), selectedBG = GetAppIniFile()->ColorSelectedBG();
-    Grid->OnGetCellParams = [this, selected, selectedBG](QObject *, Field *field, CellFont &font, TColor &background, bool highlight) {
-        if (highlight || !field || CurrentID() == 0 || !Selection->IsSelected(QString::number(CurrentID())))
-            return;
-        font.Color = selected;
-        background = selectedBG;
+    Grid->SetShowColumnProperty(QStringLiteral("SELECTED"), QString(), GetAppIniFile()->ColorSelected(), GetAppIniFile()->ColorSelectedBG(),
+                                zvUnassigned);
+    Grid->OnGetCellParams = [this](QObject *, Field *field, CellFont &font, TColor &background, bool highlight) {
+        if (!highlight && field && CurrentID() != 0 && Selection->IsSelected(QString::number(CurrentID())))
+            Grid->GetShowColumnProperty(QStringLiteral("SELECTED"), field, font, background);
     };
 
     connect(ActionOpen, &QAction::triggered, this, [this] { Open(0); });

@@ -307,6 +307,7 @@ TEST_F(retail_books_window, PicturesOfTheFixedDiscounts)
     if (dir.isEmpty())
         GTEST_SKIP() << "VEX_SCREENSHOT_DIR not set";
     openMain(QStringLiteral("admin"));
+    GetAppIniFile()->SetColorSelectedBG(0x00B0F0FF); // a light yellow behind the selected rows
     const QList<qint64> ids = dozenRules();
     main->Action(QStringLiteral("ActionFixedDiscounts"))->trigger();
     QMdiSubWindow *sub = main->MdiArea()->activeSubWindow();
