@@ -68,14 +68,14 @@ TDiscountByBarcode LoadDiscountByBarcode(qint64 ID)
     TDiscountByBarcode v;
     auto f = [&](const char *name) { return row.FindField(QString::fromLatin1(name)); };
     v.Barcode = f("BARCODE")->AsString();
-    v.IDStorage = f("ID_STORAGE")->IsNull() ? 0 : f("ID_STORAGE")->AsLargeInt();
+    v.IDStorage = BookID(row, "ID_STORAGE");
     v.Percent = percentOf(f("PERCENT"));
     v.PercentIsLiveNeed = percentOf(f("PERCENT_ISLIVENEED"));
     v.PercentMg = percentOf(f("PERCENT_MG"));
     v.PercentMgIsLiveNeed = percentOf(f("PERCENT_MG_ISLIVENEED"));
-    v.DateFrom = f("DATE_FROM")->IsNull() ? 0 : std::floor(f("DATE_FROM")->Value().toDateTime());
-    v.DateTo = f("DATE_TO")->IsNull() ? 0 : std::floor(f("DATE_TO")->Value().toDateTime());
-    v.IsEnabled = !f("ISENABLED")->IsNull() && f("ISENABLED")->AsInteger() != 0;
+    v.DateFrom = BookDate(row, "DATE_FROM");
+    v.DateTo = BookDate(row, "DATE_TO");
+    v.IsEnabled = BookID(row, "ISENABLED") != 0;
     return v;
 }
 

@@ -46,6 +46,35 @@ Variant DateOrNull(double Date) { return Date == 0 ? Variant::null() : Variant::
 
 Variant MoneyOrNull(const Currency &Value) { return Value.isZero() ? Variant::null() : Variant(Value); }
 
+namespace {
+const Field *bookField(const DataSet &Row, const char *Name)
+{
+    const Field *f = Row.FindField(QString::fromLatin1(Name));
+    return f && !f->IsNull() ? f : nullptr;
+}
+} // namespace
+
+qint64 BookID(const DataSet &Row, const char *Name)
+{
+    const Field *f = bookField(Row, Name);
+    return f ? f->AsLargeInt() : 0;
+}
+double BookDate(const DataSet &Row, const char *Name)
+{
+    const Field *f = bookField(Row, Name);
+    return f ? std::floor(f->Value().toDateTime()) : 0;
+}
+double BookDouble(const DataSet &Row, const char *Name)
+{
+    const Field *f = bookField(Row, Name);
+    return f ? f->Value().toDouble() : 0;
+}
+Currency BookMoney(const DataSet &Row, const char *Name)
+{
+    const Field *f = bookField(Row, Name);
+    return f ? f->Value().toCurrency() : Currency();
+}
+
 QString IDListSQL(const QList<qint64> &IDs)
 {
     QStringList parts;

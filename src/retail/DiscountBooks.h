@@ -5,11 +5,13 @@
 //
 // Rights keys are registered byte for byte as the books' windows name them. The list of IDs
 // of a filter tree is written into SQL only from parsed 64-bit integers.
+#include "Currency.h"
 #include "Variant.h"
 
 #include <QList>
 #include <QString>
 
+class DataSet;
 class MemDataSet;
 
 namespace discount_books_rights {
@@ -31,7 +33,14 @@ void RegisterDiscountBookPolicies();
 // A date of 0 as Null, a date otherwise (the time part dropped).
 Variant DateOrNull(double Date);
 // A money value of 0 as Null.
-Variant MoneyOrNull(const class Currency &Value);
+Variant MoneyOrNull(const Currency &Value);
+// A column of the current row read as "not given" when Null (or missing): 0, an empty date,
+// 0, no money.
+qint64 BookID(const DataSet &Row, const char *Name);
+double BookDate(const DataSet &Row, const char *Name);
+double BookDouble(const DataSet &Row, const char *Name);
+Currency BookMoney(const DataSet &Row, const char *Name);
+
 // "1,2,3" of the IDs (0 left out); empty when none is left.
 QString IDListSQL(const QList<qint64> &IDs);
 

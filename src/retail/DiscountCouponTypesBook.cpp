@@ -46,7 +46,6 @@ void mustExist(qint64 ID)
         throw Exception(QStringLiteral("В базе не найдена запись с ID = ") + QString::number(ID));
 }
 
-DateTime couponDate(const Field *f) { return f && !f->IsNull() ? std::floor(f->Value().toDateTime()) : 0; }
 
 } // namespace
 
@@ -104,21 +103,19 @@ TDiscountCouponType LoadDiscountCouponType(qint64 ID)
     MemDataSet row;
     DM()->ReadQuery(&row, QString::fromLatin1(CouponLoad), {Variant(ID)});
     TDiscountCouponType t;
-    auto f = [&](const char *name) { return row.FindField(QString::fromLatin1(name)); };
-    auto money = [&](const char *name) { return f(name)->IsNull() ? Currency() : f(name)->Value().toCurrency(); };
-    t.IDStorage = f("ID_STORAGE")->IsNull() ? 0 : f("ID_STORAGE")->AsLargeInt();
-    t.DateStart = couponDate(f("DATE_START"));
-    t.DateEnd = couponDate(f("DATE_END"));
-    t.DocReasonList = f("DOC_REASON_LIST")->AsString();
-    t.DocReasonListExclude = f("DOC_REASON_LIST_EXCLUDE")->AsString();
-    t.ActiveDays = f("ACTIVE_DAYS")->IsNull() ? 0 : f("ACTIVE_DAYS")->AsInteger();
-    t.ActiveFirstDay = couponDate(f("ACTIVE_FIRST_DAY"));
-    t.MinSummary = money("MIN_SUMMARY");
-    t.MinSummaryUse = money("MIN_SUMMARY_USE");
-    t.DiscountPercent = f("DISCOUNT_PERCENT")->IsNull() ? 0 : f("DISCOUNT_PERCENT")->Value().toDouble();
-    t.DiscountSummary = money("DISCOUNT_SUMMARY");
-    t.Comments = f("COMMENTS")->AsString();
-    t.IsDisabled = !f("ISDISABLED")->IsNull() && f("ISDISABLED")->AsInteger() == 1;
+    t.IDStorage = BookID(row, "ID_STORAGE");
+    t.DateStart = BookDate(row, "DATE_START");
+    t.DateEnd = BookDate(row, "DATE_END");
+    t.DocReasonList = row.FieldByName(QStringLiteral("DOC_REASON_LIST"))->AsString();
+    t.DocReasonListExclude = row.FieldByName(QStringLiteral("DOC_REASON_LIST_EXCLUDE"))->AsString();
+    t.ActiveDays = int(BookID(row, "ACTIVE_DAYS"));
+    t.ActiveFirstDay = BookDate(row, "ACTIVE_FIRST_DAY");
+    t.MinSummary = BookMoney(row, "MIN_SUMMARY");
+    t.MinSummaryUse = BookMoney(row, "MIN_SUMMARY_USE");
+    t.DiscountPercent = BookDouble(row, "DISCOUNT_PERCENT");
+    t.DiscountSummary = BookMoney(row, "DISCOUNT_SUMMARY");
+    t.Comments = row.FieldByName(QStringLiteral("COMMENTS"))->AsString();
+    t.IsDisabled = BookID(row, "ISDISABLED") == 1;
     return t;
 }
 

@@ -50,22 +50,6 @@ Variant timeOrNull(bool On, DateTime Time)
     return On && std::lround(t * 86400.0) % 86400 != 0 ? Variant::fromDateTime(t) : Variant::null();
 }
 
-qint64 rowID(const MemDataSet &Row, const char *Name)
-{
-    const Field *f = Row.FindField(QString::fromLatin1(Name));
-    return f && !f->IsNull() ? f->AsLargeInt() : 0;
-}
-DateTime rowDate(const MemDataSet &Row, const char *Name)
-{
-    const Field *f = Row.FindField(QString::fromLatin1(Name));
-    return f && !f->IsNull() ? f->Value().toDateTime() : 0;
-}
-double rowDouble(const MemDataSet &Row, const char *Name)
-{
-    const Field *f = Row.FindField(QString::fromLatin1(Name));
-    return f && !f->IsNull() ? f->Value().toDouble() : 0;
-}
-
 } // namespace
 
 std::vector<Variant> TFixedDiscountRule::Params() const
@@ -96,32 +80,32 @@ std::vector<Variant> TFixedDiscountRule::Params() const
 TFixedDiscountRule FixedDiscountRuleFromRow(const MemDataSet &Row)
 {
     TFixedDiscountRule r;
-    r.IDGoods = rowID(Row, "ID_GOODS");
-    r.IDGoodsGroups = rowID(Row, "ID_GOODS_GROUPS");
-    r.IDStorage = rowID(Row, "ID_STORAGE");
+    r.IDGoods = BookID(Row, "ID_GOODS");
+    r.IDGoodsGroups = BookID(Row, "ID_GOODS_GROUPS");
+    r.IDStorage = BookID(Row, "ID_STORAGE");
     if (const Field *f = Row.FindField(QStringLiteral("BARCODE")))
         r.Barcode = f->AsString();
-    r.FirstDate = rowDate(Row, "FIRST_DATE");
-    r.LastDate = rowDate(Row, "LAST_DATE");
-    r.FirstShelfLife = rowDate(Row, "FIRST_SHELF_LIFE");
-    r.LastShelfLife = rowDate(Row, "LAST_SHELF_LIFE");
-    r.FirstDateIn = rowDate(Row, "FIRST_DATE_IN");
-    r.LastDateIn = rowDate(Row, "LAST_DATE_IN");
-    r.IDDocReasonsIn = rowID(Row, "ID_DOC_REASONS_IN");
-    r.IDDocReasonsOut = rowID(Row, "ID_DOC_REASONS_OUT");
+    r.FirstDate = BookDate(Row, "FIRST_DATE");
+    r.LastDate = BookDate(Row, "LAST_DATE");
+    r.FirstShelfLife = BookDate(Row, "FIRST_SHELF_LIFE");
+    r.LastShelfLife = BookDate(Row, "LAST_SHELF_LIFE");
+    r.FirstDateIn = BookDate(Row, "FIRST_DATE_IN");
+    r.LastDateIn = BookDate(Row, "LAST_DATE_IN");
+    r.IDDocReasonsIn = BookID(Row, "ID_DOC_REASONS_IN");
+    r.IDDocReasonsOut = BookID(Row, "ID_DOC_REASONS_OUT");
     const Field *ts = Row.FindField(QStringLiteral("TIME_START"));
     r.TimeStartOn = ts && !ts->IsNull();
     r.TimeStart = r.TimeStartOn ? ts->Value().toDateTime() : 0;
     const Field *te = Row.FindField(QStringLiteral("TIME_END"));
     r.TimeEndOn = te && !te->IsNull();
     r.TimeEnd = r.TimeEndOn ? te->Value().toDateTime() : 0;
-    r.DisabledInCashform = rowID(Row, "DISABLED_IN_CASHFORM") != 0;
-    r.DisabledWithMarks = rowID(Row, "DISABLED_WITH_MARKS") != 0;
-    r.Discount = rowDouble(Row, "DISCOUNT");
-    r.DiscountSummary = rowDouble(Row, "DISCOUNT_SUMMARY");
-    r.IDDocReasons = rowID(Row, "ID_DOC_REASONS");
-    r.Section = int(rowID(Row, "SECTION"));
-    r.DrDscOff = rowID(Row, "DR_DSC_OFF") != 0;
+    r.DisabledInCashform = BookID(Row, "DISABLED_IN_CASHFORM") != 0;
+    r.DisabledWithMarks = BookID(Row, "DISABLED_WITH_MARKS") != 0;
+    r.Discount = BookDouble(Row, "DISCOUNT");
+    r.DiscountSummary = BookDouble(Row, "DISCOUNT_SUMMARY");
+    r.IDDocReasons = BookID(Row, "ID_DOC_REASONS");
+    r.Section = int(BookID(Row, "SECTION"));
+    r.DrDscOff = BookID(Row, "DR_DSC_OFF") != 0;
     return r;
 }
 

@@ -106,22 +106,19 @@ TGoodsGift LoadGoodsGift(qint64 ID)
     if (row.IsEmpty())
         throw Exception(QStringLiteral("В базе не найдена запись с ID = ") + QString::number(ID));
     auto f = [&](const char *name) { return row.FindField(QString::fromLatin1(name)); };
-    auto id = [&](const char *name) { return f(name)->IsNull() ? qint64(0) : f(name)->AsLargeInt(); };
-    auto date = [&](const char *name) { return f(name)->IsNull() ? 0.0 : std::floor(f(name)->Value().toDateTime()); };
-    auto money = [&](const char *name) { return f(name)->IsNull() ? Currency() : f(name)->Value().toCurrency(); };
     TGoodsGift g;
-    g.IDGoods = id("ID_GOODS");
-    g.IDGoodsGift = id("ID_GOODS_GIFT");
-    g.IDStorage = id("ID_STORAGE");
+    g.IDGoods = BookID(row, "ID_GOODS");
+    g.IDGoodsGift = BookID(row, "ID_GOODS_GIFT");
+    g.IDStorage = BookID(row, "ID_STORAGE");
     g.Quantity = rationalOf(f("QUANTITY"), f("QUANTITY_DNMR"));
     g.QuantityGift = rationalOf(f("QUANTITY_GIFT"), f("QUANTITY_GIFT_DNMR"));
-    g.MultipleQnt = id("MULTIPLE_QNT") != 0;
-    g.Price = money("PRICE");
-    g.Percent = f("PERCENT")->IsNull() ? 0 : f("PERCENT")->Value().toDouble();
-    g.SummaryCompensation = money("SUMMARY_COMPENSATION");
-    g.DateStart = date("DATE_START");
-    g.DateEnd = date("DATE_END");
-    g.Enabled = id("ISDISABLED") != 1;
+    g.MultipleQnt = BookID(row, "MULTIPLE_QNT") != 0;
+    g.Price = BookMoney(row, "PRICE");
+    g.Percent = BookDouble(row, "PERCENT");
+    g.SummaryCompensation = BookMoney(row, "SUMMARY_COMPENSATION");
+    g.DateStart = BookDate(row, "DATE_START");
+    g.DateEnd = BookDate(row, "DATE_END");
+    g.Enabled = BookID(row, "ISDISABLED") != 1;
     return g;
 }
 

@@ -59,18 +59,11 @@ TCashDiscountsByBarcodesForm::TCashDiscountsByBarcodesForm(QWidget *parent)
     Root->addWidget(Grid, 1);
     SetRefListColumns(Grid, BarcodesColumns, {QStringLiteral("ISENABLED")});
     paintDisabled(QStringLiteral("ISENABLED"), 0);
-    Grid->OnDblClick = [this] {
-        if (ActionEdit->isEnabled())
-            ActionEdit->trigger();
-    };
     RepoManager = new TRepoManager(this);
     RepoManager->setObjectName(QStringLiteral("RepoManager"));
     RepoManager->GroupName = QStringLiteral("Общие скидки в чеках по штрихкодам");
 
-    connect(ActionOpen, &QAction::triggered, this, [this] { Open(0); });
-    connect(ActionInsert, &QAction::triggered, this, [this] { Edit(0); });
-    connect(ActionEdit, &QAction::triggered, this, [this] { Edit(CurrentID()); });
-    connect(ActionDelete, &QAction::triggered, this, &TCashDiscountsByBarcodesForm::ActionDeleteExecute);
+    connectBookActions([this](qint64 ID) { Edit(ID); }, [this] { ActionDeleteExecute(); });
     connect(ActionPrint, &QAction::triggered, this, [this] {
         RepoManager->SetDataSet(Table);
         RepoManager->Execute(0);
@@ -106,10 +99,5 @@ void TCashDiscountsByBarcodesForm::Edit(qint64 ID)
 
 void TCashDiscountsByBarcodesForm::ActionDeleteExecute()
 {
-    const qint64 id = CurrentID();
-    if (id == 0 || GetConfirm(QStringLiteral("Вы хотите удалить запись")) != 1)
-        return;
-    DeleteDiscountByBarcode(id);
-    Table->Delete();
-    updateStatus();
+    deleteCurrentRow(QStringLiteral("Вы хотите удалить запись"), DeleteDiscountByBarcode, QString());
 }

@@ -12,6 +12,7 @@
 #include "TreeViewHelper.h"
 #include "p2RefElementOrgsUnit.h"
 #include "zvComboEdit.h"
+#include "zvConfirmUnit.h"
 #include "zvCursorUnit.h"
 #include "zvDBGridControl.h"
 #include "zvFormSaver.h"
@@ -147,6 +148,34 @@ void TDiscountBookListForm::updateStatus()
     LabelStatus->setText(Table->Active() ? QString::number(Table->IsEmpty() ? 0 : Table->RecNo()) + QStringLiteral(" / ")
                                                + QString::number(Table->RecordCount())
                                          : QString());
+}
+
+void TDiscountBookListForm::connectBookActions(const std::function<void(qint64)> &Edit, const std::function<void()> &Delete)
+{
+    connect(ActionOpen, &QAction::triggered, this, [this] { Open(0); });
+    connect(ActionInsert, &QAction::triggered, this, [Edit] { Edit(0); });
+    connect(ActionEdit, &QAction::triggered, this, [this, Edit] { Edit(CurrentID()); });
+    connect(ActionDelete, &QAction::triggered, this, Delete);
+    Grid->OnDblClick = [this] {
+        if (ActionEdit->isEnabled())
+            ActionEdit->trigger();
+    };
+}
+
+void TDiscountBookListForm::deleteCurrentRow(const QString &Question, const std::function<void(qint64)> &Delete, const QString &Done)
+{
+    const qint64 id = CurrentID();
+    if (id == 0 || GetConfirm(Question) != 1)
+        return;
+    try {
+        Delete(id);
+        Table->Delete();
+        updateStatus();
+        if (!Done.isEmpty())
+            CreateHintI(Done);
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
 }
 
 void TDiscountBookListForm::reread(qint64 ID, const std::function<void()> &Read)

@@ -70,6 +70,12 @@ protected:
     void paintDisabled(const QString &Field, int FlagValue);
     // The status after a read.
     void updateStatus();
+    // Open → Open(0), add → Edit(0), edit (and a double click when it is enabled) → Edit of the
+    // current row (0 on an empty list), delete → Delete.
+    void connectBookActions(const std::function<void(qint64)> &Edit, const std::function<void()> &Delete);
+    // With a current row and Question confirmed: Delete(ID), the row leaves the list and, when
+    // Done is given, the information alert Done; an error is shown as an error alert.
+    void deleteCurrentRow(const QString &Question, const std::function<void(qint64)> &Delete, const QString &Done);
     // Reads through Read under a wait cursor with the grid detached, then moves to ID.
     void reread(qint64 ID, const std::function<void()> &Read);
 

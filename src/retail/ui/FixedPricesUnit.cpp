@@ -39,14 +39,7 @@ TFixedPricesForm::TFixedPricesForm(QWidget *parent)
     OrderIndexes = {QStringLiteral("NAME;NAME_STORAGE"), QStringLiteral("NAME_STORAGE;NAME")};
     SetRefListColumns(Grid, FixedPricesColumns);
     Root->addWidget(Grid, 1);
-    Grid->OnDblClick = [this] {
-        if (ActionEdit->isEnabled())
-            ActionEdit->trigger();
-    };
-    connect(ActionOpen, &QAction::triggered, this, [this] { Open(0); });
-    connect(ActionInsert, &QAction::triggered, this, [this] { Edit(0); });
-    connect(ActionEdit, &QAction::triggered, this, [this] { Edit(CurrentID()); });
-    connect(ActionDelete, &QAction::triggered, this, &TFixedPricesForm::ActionDeleteExecute);
+    connectBookActions([this](qint64 ID) { Edit(ID); }, [this] { ActionDeleteExecute(); });
     try {
         finishCreation();
         connect(EditOrder, &QComboBox::currentIndexChanged, this, [this] { Open(0); });
@@ -70,15 +63,11 @@ void TFixedPricesForm::Edit(qint64 ID)
     TEditFixedPricesForm dialog(this);
     TFixedPriceValues start;
     if (ID != 0 && Table->Locate(QStringLiteral("ID"), Variant(ID))) {
-        auto id = [this](const char *name) {
-            const Field *f = Table->FindField(QString::fromLatin1(name));
-            return f && !f->IsNull() ? f->AsLargeInt() : 0;
-        };
         start.ID = ID;
-        start.Storage = id("ID_STORAGE");
-        start.Goods = id("ID_GOODS");
-        start.Group = id("ID_GOODS_GROUPS");
-        start.Price = Table->FieldByName(QStringLiteral("FIXEDPRICE"))->Value().toCurrency();
+        start.Storage = BookID(*Table, "ID_STORAGE");
+        start.Goods = BookID(*Table, "ID_GOODS");
+        start.Group = BookID(*Table, "ID_GOODS_GROUPS");
+        start.Price = BookMoney(*Table, "FIXEDPRICE");
     }
     dialog.SetValues(start);
     while (dialog.exec() == QDialog::Accepted) {
@@ -106,15 +95,5 @@ void TFixedPricesForm::Edit(qint64 ID)
 
 void TFixedPricesForm::ActionDeleteExecute()
 {
-    const qint64 id = CurrentID();
-    if (id == 0 || GetConfirm(QStringLiteral("Удалить запись?")) != 1)
-        return;
-    try {
-        DeleteFixedPrice(id);
-        Table->Delete();
-        updateStatus();
-        CreateHintI(QStringLiteral("Строка удалена"));
-    } catch (const Exception &e) {
-        CreateHintE(e.message());
-    }
+    deleteCurrentRow(QStringLiteral("Удалить запись?"), DeleteFixedPrice, QStringLiteral("Строка удалена"));
 }

@@ -56,14 +56,7 @@ TGoodsGiftsForm::TGoodsGiftsForm(QWidget *parent)
     Root->addWidget(Grid, 1);
     SetRefListColumns(Grid, GiftsColumns, {QStringLiteral("ISDISABLED"), QStringLiteral("MULTIPLE_QNT")});
     paintDisabled(QStringLiteral("ISDISABLED"), 1);
-    Grid->OnDblClick = [this] {
-        if (ActionEdit->isEnabled())
-            ActionEdit->trigger();
-    };
-    connect(ActionOpen, &QAction::triggered, this, [this] { Open(0); });
-    connect(ActionInsert, &QAction::triggered, this, [this] { Edit(0); });
-    connect(ActionEdit, &QAction::triggered, this, [this] { Edit(CurrentID()); });
-    connect(ActionDelete, &QAction::triggered, this, &TGoodsGiftsForm::ActionDeleteExecute);
+    connectBookActions([this](qint64 ID) { Edit(ID); }, [this] { ActionDeleteExecute(); });
     try {
         CheckOnlyEnabled->setChecked(GetAppIniFile()->ReadBool(QString::fromLatin1(metaObject()->className()), QString::fromLatin1(KeyOnlyEnabled), false));
         finishCreation();
@@ -129,15 +122,5 @@ void TGoodsGiftsForm::Edit(qint64 ID)
 
 void TGoodsGiftsForm::ActionDeleteExecute()
 {
-    const qint64 id = CurrentID();
-    if (id == 0 || GetConfirm(QStringLiteral("Удалить запись?")) != 1)
-        return;
-    try {
-        DeleteGoodsGift(id);
-        Table->Delete();
-        updateStatus();
-        CreateHintI(QStringLiteral("Строка удалена"));
-    } catch (const Exception &e) {
-        CreateHintE(e.message());
-    }
+    deleteCurrentRow(QStringLiteral("Удалить запись?"), DeleteGoodsGift, QStringLiteral("Строка удалена"));
 }
