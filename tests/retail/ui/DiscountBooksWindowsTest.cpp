@@ -38,10 +38,26 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QPointer>
 #include <QTimeEdit>
+#include <QTimer>
 
 // Texts in failure messages as text.
 #include "QStringPrinter.h"
+
+namespace {
+// An editor still open a while after its last step was shown again (a failed save): closed, so
+// that the test fails instead of waiting for a person.
+void booksFailIfShownAgain(QDialog *d)
+{
+    QTimer::singleShot(3000, [p = QPointer<QDialog>(d)] {
+        if (p && p->isVisible()) {
+            ADD_FAILURE() << "the editor was shown again";
+            p->reject();
+        }
+    });
+}
+} // namespace
 
 class retail_books_window : public MainWindowTest
 {
@@ -224,6 +240,9 @@ TEST_F(retail_books_window, FixedDiscountEditorAddsOneRowPerStorageAndGroup)
         EXPECT_EQ(d->EditTimeStart->time(), QTime(0, 0));
         d->EditTimeEnd->setTime(QTime(6, 0));
         EXPECT_TRUE(d->CheckTimeEnd->isChecked()) << "a time other than 00:00 ticks its box";
+        // As a mouse click does: the focus leaves the fields (an empty reference field with the
+        // focus would open its selection instead).
+        d->BtnOk->setFocus();
         d->BtnOk->click(); // nothing linked
         EXPECT_TRUE(d->isVisible());
         EXPECT_TRUE(hints().last().startsWith(QStringLiteral("Необходимо указать, как минимум")));
@@ -233,6 +252,7 @@ TEST_F(retail_books_window, FixedDiscountEditorAddsOneRowPerStorageAndGroup)
         d->Groups->SetChecked(Gr[1], csCheckedNormal);
         d->EditDiscount->setValue(-7);
         ++step;
+        booksFailIfShownAgain(d);
         d->BtnOk->click();
     });
     w->ActionInsert->trigger();
@@ -289,6 +309,7 @@ TEST_F(retail_books_window, GiftEditorAsksAboutAZeroPrice)
         d->BtnOk->click();
         EXPECT_TRUE(d->isVisible()) << "Cancel keeps the editor";
         port->PushAnswer(1);
+        booksFailIfShownAgain(d);
         d->BtnOk->click();
     });
     w->ActionInsert->trigger();
