@@ -16,6 +16,9 @@ TEST_F(core_Discounts, FixedDiscountRules)
 {
     const qint64 s = Org(), s2 = Org();
     const qint64 g = Goods();
+    // The reasons the conditions below name (the rules refer to them by key).
+    for (int reason : {12, 55, 77})
+        Exec(QStringLiteral("insert into doc_reasons (id, code) values (:id, :id)"), {reason});
     const qint64 cat = Category();
     const qint64 parent = Group(QStringLiteral("0"), cat), g5 = Group(QStringLiteral("01"), cat), g6 = Group(QStringLiteral("02"), cat);
     Link(g, g5);
@@ -44,8 +47,8 @@ TEST_F(core_Discounts, FixedDiscountRules)
     const qint64 parentAll = rule(Variant::null(), parent, Variant::null(), 8);
     EXPECT_EQ(found(s2), 8) << "the parent group's rule for all storages";
     Exec(QStringLiteral("delete from goods_discounts where id = :id"), {parentAll});
-    rule(Variant::null(), Variant::null(), Variant::null(), 9);
-    EXPECT_EQ(found(0), 9) << "a general rule for all storages";
+    EXPECT_THROW(rule(Variant::null(), Variant::null(), Variant::null(), 9), Exception)
+        << "a rule without goods, group or storage is refused by the database";
     Exec(QStringLiteral("delete from goods_discounts"));
 
     // Conditions of one rule, one at a time.

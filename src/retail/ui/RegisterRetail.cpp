@@ -2,4 +2,8 @@
 
 #include "CashUnit.h"
 
-void RegisterRetail() { RegisterCashUnit(); }
+void RegisterRetail()
+{
+    RegisterCashUnit();
+    RegisterDiscountBooks();
+}

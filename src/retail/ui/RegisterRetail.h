@@ -2,3 +2,5 @@
 // The retail subsystem's start-up line: the cash desk window, its rights keys, script modules
 // and main-window action.
 void RegisterRetail();
+// The five rule books of the cash desk: their windows and their rights keys.
+void RegisterDiscountBooks();
