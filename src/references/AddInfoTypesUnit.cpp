@@ -104,7 +104,7 @@ fb::VarArr definitionParams(const TAdvInfoDefinition &d)
             AsVarNull_Integer(d.Color1Bg),
             AsVarNull_Integer(d.Color2),
             AsVarNull_Integer(d.Color2Bg),
-            AsVarNull_String(d.DocReasons, true)};
+            AsVarNull_String(d.DocReasons.trimmed())};
 }
 
 } // namespace
