@@ -7,12 +7,14 @@
 #include "PriceScripts.h"
 #include "RefListDataSet.h"
 #include "RepoManager.h"
+#include "ReportBackend.h"
 #include "zvCursorUnit.h"
 #include "zvShowHintUnit.h"
 
 namespace {
 
 const QString kScriptRunHeader = QStringLiteral("Ошибка при выполнении скрипта");
+const QString kNoFastReportText = QStringLiteral("Не поддерживается в этой версии: отчеты FastReport (.FR3)");
 const QString kNoAnketaText = QStringLiteral("Необходимо указать имя скрипта или печатной формы в настройках программы");
 
 QString checkedName(const QString &Setting)
@@ -37,9 +39,10 @@ bool RunOrgScript(const QString &Hint, const QString &ItemCaption, qint64 IDOrg)
         auto script = std::make_unique<TMyFastScript>(nullptr);
         script->LoadFromFile(OrgScriptFileName(Hint));
         script->ScriptVarName = ItemCaption;
+        // The variable is declared before compiling: the script's text refers to it.
+        script->SetVariable(QStringLiteral("ID"), QStringLiteral("int64"), Variant(IDOrg));
         if (!script->Compile())
             script->HintErrorStr();
-        script->SetVariable(QStringLiteral("ID"), QStringLiteral("int64"), Variant(IDOrg));
         script->Execute();
         return true;
     } catch (const EAbort &) {
@@ -71,6 +74,12 @@ void RunOrgsAnketa(TOrgsAnketaAction Action, qint64 IDOrg, QObject *Owner, const
     }
     const QString name = checkedName(setting);
     if (name.toUpper().endsWith(QStringLiteral(".FR3"))) {
+        // This build has no FastReport engine: the report manager's own refusal, without
+        // looking for the layout first.
+        if (!FindReportBackend(rtFR)) {
+            CreateHintW(kNoFastReportText);
+            return;
+        }
         TWaitCursor wait;
         auto *manager = Owner ? Owner->findChild<TRepoManager *>(QStringLiteral("RepoManagerAnketa"), Qt::FindDirectChildrenOnly) : nullptr;
         if (!manager) {
@@ -90,8 +99,8 @@ void RunOrgsAnketa(TOrgsAnketaAction Action, qint64 IDOrg, QObject *Owner, const
     TWaitCursor wait;
     auto script = std::make_unique<TMyFastScript>(nullptr);
     script->LoadFromFile(name);
+    script->SetVariable(QStringLiteral("ID"), QStringLiteral("int64"), Variant(IDOrg));
     if (!script->Compile())
         script->RaiseErrorStr();
-    script->SetVariable(QStringLiteral("ID"), QStringLiteral("int64"), Variant(IDOrg));
     script->Execute();
 }

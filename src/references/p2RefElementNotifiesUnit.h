@@ -31,9 +31,6 @@ public:
     void OnSetValues(QObject *) override {}
 };
 
-// The kinds of TNotifyLogTypes as the log stores them.
-enum TNotifyLogTypes { atInformation, atError, atALERT, atAnnouncement, atOutput };
-
 // The list select of the window over the element's select.
 QString NotifyListSelect(const tp2RefElementNotifies &Element);
 // The state selector's items and the condition of each (empty: the macro's default, no

@@ -136,7 +136,7 @@ void TPreqAddInfoTypesForm::ActionAddExecute()
     TEditPreqAddInfoTypeForm dialog(this);
     if (!ShowDialog(dialog))
         return;
-    load(InsertAdvInfoDefinition(EditTableType->currentIndex(), dialog.Definition()));
+    load(InsertAdvInfoDefinition(EditTableType->currentIndex(), dialog.Definition(), RefListMainDatabase()));
 }
 
 void TPreqAddInfoTypesForm::ActionEditExecute()
@@ -165,7 +165,7 @@ void TPreqAddInfoTypesForm::ActionEditExecute()
     if (!ShowDialog(dialog))
         return;
     const TAdvInfoDefinition changed = dialog.Definition();
-    UpdateAdvInfoDefinition(EditTableType->currentIndex(), changed);
+    UpdateAdvInfoDefinition(EditTableType->currentIndex(), changed, RefListMainDatabase());
     load(changed.ID);
 }
 
@@ -174,6 +174,6 @@ void TPreqAddInfoTypesForm::ActionDeleteExecute()
     const qint64 id = currentID();
     if (!id || GetConfirm(QStringLiteral("Удалить запись?")) != 1)
         return;
-    if (DeleteAdvInfoDefinition(EditTableType->currentIndex(), id))
+    if (DeleteAdvInfoDefinition(EditTableType->currentIndex(), id, RefListMainDatabase()))
         load();
 }

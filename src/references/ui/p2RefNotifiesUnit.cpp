@@ -1,6 +1,7 @@
 #include "p2RefNotifiesUnit.h"
 
 #include "AppIniFile.h"
+#include "DM.h"
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "Field.h"
@@ -216,10 +217,15 @@ void Tp2RefNotifiesForm::ReopenList()
     Table->Close();
     ApplyNotifyFilters(*Table, EditFilterStatus->currentIndex(), EditFilterType->currentIndex());
     Table->Open();
+    // The first step of rows at once; more as the grid scrolls or "Добрать все записи".
+    Table->FetchStep();
+    Table->First();
 }
 
 void Tp2RefNotifiesForm::afterOpen()
 {
+    if (Field *msg = Table->FindField(QStringLiteral("MSG")))
+        msg->OnGetText = [](const Field &x, bool) { return x.AsString(); };
     for (const QString &name : {kRead, kClose}) {
         if (Field *f = Table->FindField(name))
             f->OnGetText = [](const Field &x, bool Display) { return Display || x.IsNull() ? QString() : x.AsString(); };
