@@ -226,13 +226,20 @@ void Tp2RefNotifiesForm::afterOpen()
 {
     if (Field *msg = Table->FindField(QStringLiteral("MSG")))
         msg->OnGetText = [](const Field &x, bool) { return x.AsString(); };
-    for (const QString &name : {kRead, kClose}) {
+    // The mark columns draw check boxes, wherever the restored layout put them.
+    auto *marks = Grid->findChild<QStyledItemDelegate *>(QStringLiteral("MarkDelegate"), Qt::FindDirectChildrenOnly);
+    if (!marks) {
+        marks = new MarkDelegate(Grid);
+        marks->setObjectName(QStringLiteral("MarkDelegate"));
+    }
+    for (int i = 0; i < Grid->Columns().Count(); ++i) {
+        const QString column = Grid->Columns()[i]->FieldName();
+        const bool mark = column.compare(kRead, Qt::CaseInsensitive) == 0 || column.compare(kClose, Qt::CaseInsensitive) == 0;
+        Grid->setItemDelegateForColumn(i, mark ? marks : nullptr);
+    }
+    for (const QString &name : {kRead, kClose})
         if (Field *f = Table->FindField(name))
             f->OnGetText = [](const Field &x, bool Display) { return Display || x.IsNull() ? QString() : x.AsString(); };
-        for (int i = 0; i < Grid->Columns().Count(); ++i)
-            if (Grid->Columns()[i]->FieldName().compare(name, Qt::CaseInsensitive) == 0)
-                Grid->setItemDelegateForColumn(i, new MarkDelegate(Grid));
-    }
     updateStatus();
 }
 
