@@ -41,3 +41,39 @@ QString AdvInfoValueToStr(const Variant &Value);
 // Whether a definition's reason list ("," or ";" separated codes, blank for every reason)
 // admits the reason with that code. With no reason (ReasonID 0) every field is offered.
 bool AdvInfoReasonAdmits(const QString &DocReasons, qint64 ReasonID, const QString &ReasonCode);
+
+// ---- the administrator's definitions window
+
+// The four document kinds in the kind selector's order: the caption, the table stem (the
+// definitions table is stem + "_names", the values table stem + "_values", pointing at a
+// definition through "id_" + stem + "_names") and the document column of the values table.
+struct TAdvInfoKind
+{
+    const char *Caption;
+    const char *Stem;
+    const char *DocColumn;
+};
+const std::vector<TAdvInfoKind> &AdvInfoKinds();
+// The kind at that index; the first kind for an index out of range.
+const TAdvInfoKind &AdvInfoKind(int Index);
+
+// One definition as the edit dialog shows it.
+struct TAdvInfoDefinition
+{
+    qint64 ID = 0;
+    QString Name;
+    int TypeID = aitString;   // the type list's index
+    bool IsEnabled = true;
+    QString Format;
+    int Color1 = 0, Color1Bg = 0, Color2 = 0, Color2Bg = 0;
+    QString DocReasons;
+};
+
+// Writes a new definition of the kind; its ID. The name as typed, the format Null when empty,
+// each colour Null when 0 (black), the reason list trimmed and Null when empty.
+qint64 InsertAdvInfoDefinition(int Kind, const TAdvInfoDefinition &Def, fb::Database *db = nullptr);
+// Writes the definition Def.ID with the same conversions.
+void UpdateAdvInfoDefinition(int Kind, const TAdvInfoDefinition &Def, fb::Database *db = nullptr);
+// Deletes the definition unless documents hold values of it: then the warning alert
+// "Невозможно удалить этот параметр: на него есть ссылки в документах" and false.
+bool DeleteAdvInfoDefinition(int Kind, qint64 ID, fb::Database *db = nullptr);

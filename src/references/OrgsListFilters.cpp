@@ -6,40 +6,18 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-bool hasMacro(const QString &select, const QString &name)
-{
-    for (const sqltext::Macro &m : sqltext::FindMacros(select))
-        if (m.Name.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
-// The macro written once into the main WHERE clause, then set to the condition (or reset).
-void setWhereMacro(TRefListQuery &q, const QString &name, const QString &condition)
-{
-    if (!hasMacro(q.SelectText(), name)) {
-        if (condition.isEmpty())
-            return;
-        q.SetSelectText(sqltext::AddWhereCondition(q.SelectText(), QStringLiteral("(@@") + name + QStringLiteral("%1=1@)")));
-    }
-    if (condition.isEmpty())
-        q.ResetMacro(name);
-    else
-        q.SetMacro(name, condition);
-}
-
 // A chosen record or typed text of a reference filter field.
 void refFilter(TRefListQuery &q, const QString &macro, qint64 id, const QString &text, const QString &idCondition,
                const QString &textCondition, const QString &param)
 {
     if (id != 0) {
-        setWhereMacro(q, macro, idCondition + QString::number(id) + QLatin1Char(')'));
+        q.SetWhereMacro(macro, idCondition + QString::number(id) + QLatin1Char(')'));
         q.RemoveParam(param);
     } else if (!text.isEmpty()) {
-        setWhereMacro(q, macro, textCondition);
+        q.SetWhereMacro(macro, textCondition);
         q.SetParam(param, Variant(text));
     } else {
-        setWhereMacro(q, macro, QString());
+        q.SetWhereMacro(macro, QString());
         q.RemoveParam(param);
     }
 }
@@ -56,10 +34,10 @@ void ApplyOrgsListFilters(TRefListQuery &Query, const TOrgsListFilter &Filter)
               QStringLiteral("nm_org_group"));
     const QString inn = Filter.INN.trimmed();
     if (!inn.isEmpty()) {
-        setWhereMacro(Query, QStringLiteral("inn_filter"), QStringLiteral("a.inn containing :inn_f"));
+        Query.SetWhereMacro(QStringLiteral("inn_filter"), QStringLiteral("a.inn containing :inn_f"));
         Query.SetParam(QStringLiteral("INN_F"), Variant(inn));
     } else {
-        setWhereMacro(Query, QStringLiteral("inn_filter"), QString());
+        Query.SetWhereMacro(QStringLiteral("inn_filter"), QString());
         Query.RemoveParam(QStringLiteral("INN_F"));
     }
 }

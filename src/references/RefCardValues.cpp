@@ -86,6 +86,8 @@ Variant CardValueOf(const TCardField &Field, const Variant &v, QString *Error)
         return Variant::fromDateTime(v.isNullOrEmpty() ? DateTime(0) : DateTime(int(v.toDateTime())));
     case TCardKind::MDLPCode:
         return Variant(Field.Codes ? codePosition(*Field.Codes, v) : 0);
+    case TCardKind::Float:
+        return Variant(v.isNullOrEmpty() ? 0.0 : v.toDouble());
     }
     return Variant();
 }
@@ -126,6 +128,8 @@ Variant ColumnValueOf(const TCardField &Field, const Variant &c)
             return Variant::null();
         return AsVarNull_Integer(Field.Codes->Rows[pos - 1].Code);
     }
+    case TCardKind::Float:
+        return Variant(c.isNullOrEmpty() ? 0.0 : c.toDouble());
     }
     return Variant();
 }

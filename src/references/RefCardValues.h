@@ -10,7 +10,8 @@
 // - check boxes: Bool;
 // - item lists: Int32, the item position;
 // - bound reference fields: Int64, the chosen record's ID (0 for none);
-// - date edits: DateTime (0 for none).
+// - date edits: DateTime (0 for none);
+// - number spin boxes: Double.
 #include "Variant.h"
 
 #include <QMap>
@@ -33,7 +34,8 @@ enum class TCardKind {
     ListPlusOne, // item position = value + 1 (Null: first item); the first item writes Null
     Color,       // a colour value; Null reads as 0; written as an integer
     Date,        // a date; an empty date writes Null
-    MDLPCode     // an item list over an MDLP code table: first item empty (Null)
+    MDLPCode,    // an item list over an MDLP code table: first item empty (Null)
+    Float        // a floating-point number: Null reads as 0; written as a double
 };
 
 struct TCardField

@@ -245,3 +245,16 @@ QString TRefListQuery::KeyedSQL() const
     fib::CheckIdentifier(alias, QStringLiteral("псевдонима"));
     return sqltext::AddWhereCondition(ExpandedSQL(), alias + QStringLiteral(".ID = :ID"));
 }
+
+void TRefListQuery::SetWhereMacro(const QString &name, const QString &condition)
+{
+    if (!hasMacro(name)) {
+        if (condition.isEmpty())
+            return;
+        SetSelectText(sqltext::AddWhereCondition(FSelect, QStringLiteral("(@@") + name + QStringLiteral("%1=1@)")));
+    }
+    if (condition.isEmpty())
+        ResetMacro(name);
+    else
+        SetMacro(name, condition);
+}

@@ -102,6 +102,10 @@ public:
     // The in-memory search (UNION lists only).
     const TRefLocalSearch &LocalSearch() const { return FLocal; }
 
+    // A condition of the window's own on the main WHERE clause as the macro "(@@name%1=1@)",
+    // written once; set to Condition, or back to its default (no filter) when it is empty.
+    void SetWhereMacro(const QString &name, const QString &condition);
+
     sqltext::MacroValues &Macros() { return FMacros; }
     const sqltext::MacroValues &Macros() const { return FMacros; }
     void SetMacro(const QString &name, const QString &text) { FMacros.Set(name, text); }

@@ -7,6 +7,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -114,6 +115,8 @@ void TRefCardForm::ShowCard(const TRefCard &Card)
             co->setCurrentIndex(v.isNullOrEmpty() ? 0 : v.toInt());
         else if (auto *de = qobject_cast<DateEdit *>(w))
             de->SetDate(v.isNullOrEmpty() ? 0 : v.toDateTime());
+        else if (auto *sb = qobject_cast<QDoubleSpinBox *>(w))
+            sb->setValue(v.isNullOrEmpty() ? 0.0 : v.toDouble());
     }
     for (auto it = Card.MaxLength.begin(); it != Card.MaxLength.end(); ++it)
         if (auto *le = findChild<QLineEdit *>(it.key()))
@@ -146,6 +149,8 @@ TCardValues TRefCardForm::ReadCard(const TCardFields &Fields)
             v = Variant(co->currentIndex());
         else if (auto *de = qobject_cast<DateEdit *>(w))
             v = Variant::fromDateTime(de->Date());
+        else if (auto *sb = qobject_cast<QDoubleSpinBox *>(w))
+            v = Variant(sb->value());
         values.insert(f.Control, v);
     }
     return values;

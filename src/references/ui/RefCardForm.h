@@ -1,7 +1,7 @@
 #pragma once
 // The edit forms of the reference books: a dialog that shows a card (RefCardValues.h) in its
 // controls, found by object name, and reads it back. Line edits, memos, check boxes, item lists,
-// colour boxes, date edits and bound reference fields are understood; Enabled switches any
+// colour boxes, date edits, number spin boxes and bound reference fields are understood; Enabled switches any
 // child (or "BtnOk") on or off; MaxLength limits line edits. "Принять" (BtnOk) accepts through
 // AcceptCard, "Отмена" (BtnCancel) rejects.
 #include "RefCardValues.h"

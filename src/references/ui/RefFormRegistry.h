@@ -15,6 +15,12 @@ using TRefListFormFactory = std::function<QWidget *(TzvRefElement *Owner)>;
 
 void RegisterRefEditForm(const QString &ClassName, TRefEditFormFactory Factory);
 void RegisterRefListForm(const QString &ClassName, TRefListFormFactory Factory);
+// Registers the edit form class TForm (a widget made with its parent) under its class name.
+template <class TForm>
+void RegisterRefEditFormClass()
+{
+    RegisterRefEditForm(QString::fromLatin1(TForm::staticMetaObject.className()), [](QWidget *Parent) -> QWidget * { return new TForm(Parent); });
+}
 // Whether an edit form of that class is registered (a book without one is read-only).
 bool RefEditFormRegistered(const QString &ClassName);
 // The registered class names, sorted.

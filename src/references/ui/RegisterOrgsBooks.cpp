@@ -23,12 +23,6 @@
 
 namespace {
 
-template <class TForm>
-void editForm()
-{
-    RegisterRefEditForm(QString::fromLatin1(TForm::staticMetaObject.className()), [](QWidget *parent) -> QWidget * { return new TForm(parent); });
-}
-
 // The organisations picker of SelectOrg.
 bool selectOrg(const TSelectOrgRequest &Request, qint64 &ChosenID)
 {
@@ -49,15 +43,15 @@ bool selectOrg(const TSelectOrgRequest &Request, qint64 &ChosenID)
 
 void RegisterOrgsBooks()
 {
-    editForm<TEditOrgsForm>();
-    editForm<TEditOrg_ACCForm>();
-    editForm<TEditDocReasonsForm>();
-    editForm<TEditCountriesForm>();
-    editForm<TEditCitiesForm>();
-    editForm<TEditBanksForm>();
-    editForm<TEditOrgGroupsForm>();
-    editForm<TEditCuratorsForm>();
-    editForm<TEditProducersForm>();
+    RegisterRefEditFormClass<TEditOrgsForm>();
+    RegisterRefEditFormClass<TEditOrg_ACCForm>();
+    RegisterRefEditFormClass<TEditDocReasonsForm>();
+    RegisterRefEditFormClass<TEditCountriesForm>();
+    RegisterRefEditFormClass<TEditCitiesForm>();
+    RegisterRefEditFormClass<TEditBanksForm>();
+    RegisterRefEditFormClass<TEditOrgGroupsForm>();
+    RegisterRefEditFormClass<TEditCuratorsForm>();
+    RegisterRefEditFormClass<TEditProducersForm>();
 
     RegisterRefListFormClass<tP2RefOrgsForm>();
     RegisterRefListFormClass<TP2DocReasonsRefForm>();

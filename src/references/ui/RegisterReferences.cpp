@@ -3,6 +3,7 @@
 #include "FindCodeUnit.h"
 #include "ParamsRefEditsUnit.h"
 #include "RefFormRegistry.h"
+#include "RegisterAdminBooks.h"
 #include "RegisterOrgsBooks.h"
 #include "p2EditGoodsMissUnit.h"
 #include "p2EditLabLettersUnit.h"
@@ -13,19 +14,13 @@
 
 namespace {
 
-template <class TForm>
-void registerEditForm()
-{
-    RegisterRefEditForm(QString::fromLatin1(TForm::staticMetaObject.className()), [](QWidget *parent) -> QWidget * { return new TForm(parent); });
-}
-
 // The certifying bodies, the letters of rejected series, the excluded goods names and the
 // search dialog of the registrations of outside names.
 void RegisterRegistrationBooks()
 {
-    registerEditForm<TEditSertifForm>();
-    registerEditForm<TEditLabLettersForm>();
-    registerEditForm<TEditGoodsMissForm>();
+    RegisterRefEditFormClass<TEditSertifForm>();
+    RegisterRefEditFormClass<TEditLabLettersForm>();
+    RegisterRefEditFormClass<TEditGoodsMissForm>();
     RegisterRefListFormClass<tP2RefSertifForm>();
     RegisterRefListFormClass<tP2RefLabLettersForm>();
     RegisterFindCodeDialogPort();
@@ -40,6 +35,7 @@ void RegisterReferences()
     RegisterRegistrationBooks();
     RegisterParamsRefEdits();
     RegisterUserGroupsBook();
+    RegisterAdminBooks();
 }
 
 void RegisterRefDialogHost() { SetRefDialogHost(std::make_shared<TRefDialogHostQt>()); }

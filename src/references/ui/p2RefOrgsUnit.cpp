@@ -14,6 +14,18 @@
 #include "Exceptions.h"
 #include "p2RefElementOrgGroupsUnit.h"
 #include "zvShowHintUnit.h"
+#include "MyDBIniFile.h"
+#include "OrgsListScripts.h"
+#include "FastScriptEditorUnit.h"
+#include "editexportoutpreqorgparamsform.h"
+#include "zvControls.h"
+#if __has_include("ExchangeHooks.h")
+#include "ExchangeHooks.h"
+#define VEX_ORGS_EXCHANGE_HOOKS 1
+#endif
+
+#include <QToolBar>
+#include <QToolButton>
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -28,6 +40,8 @@ namespace {
 
 const char *const Caption = "Организации";
 const QString SplitterKey = QStringLiteral("splitter");
+const QString ScriptsSection = QStringLiteral("org_scripts");
+const QString DefaultScriptKey = QStringLiteral("defaultPMScriptsIndex");
 constexpr int MinAccountsHeight = 20;
 constexpr int DefaultAccountsHeight = 120;
 
@@ -206,6 +220,8 @@ tP2RefOrgsForm::tP2RefOrgsForm(QObject *aOwner) : Tp2RefForm(aOwner)
             restartSearch();
     });
 
+    buildToolButtons();
+
     // Rights.
     ActionUpdate->setEnabled(RefCheckPolicy(orgs_rights::Card) || RefCheckPolicy(orgs_rights::Edit));
     ActionAdd->setEnabled(RefCheckPolicy(orgs_rights::Edit));
@@ -228,6 +244,7 @@ void tP2RefOrgsForm::formCreateOrgs()
         Grid_ACC->Saver()->SetThVariant(QStringLiteral("org_account"));
         Grid_ACC->Saver()->SetEnabled(true);
         Grid_ACC->Loaded();
+        fillScripts();
     } catch (const Exception &e) {
         CreateHintE(e.message());
     }
@@ -239,6 +256,7 @@ void tP2RefOrgsForm::formDestroyOrgs()
         const QList<int> sizes = Splitter->sizes();
         if (sizes.size() == 2)
             GetAppIniFile()->WriteInteger(QString::fromLatin1(metaObject()->className()), SplitterKey, std::max(sizes[1], MinAccountsHeight));
+        GetAppIniFile()->WriteInteger(QString::fromLatin1(metaObject()->className()), DefaultScriptKey, GetDefaultMenuItemIndex(PMScripts, true));
     } catch (const Exception &) {
         // the window goes all the same
     }
@@ -413,4 +431,111 @@ void tP2RefOrgsForm::ActionSetDefaultACCExecute()
     e->SetIDInt(org);
     e->SetIDIntDetail(account);
     e->SetDefault_ACC();
+}
+
+// ---- scripts, questionnaire, automation
+
+void tP2RefOrgsForm::buildToolButtons()
+{
+    auto button = [this](const char *name, const QString &text, const QString &hint) {
+        auto *b = new QToolButton(ToolBar1);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setToolTip(hint);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        ToolBar1->addWidget(b);
+        return b;
+    };
+    BtnAuto = button("BtnAuto", QStringLiteral("Автомат."), QStringLiteral("Настройка параметров автоматизации  для данного контрагента"));
+    pmAuto = new QMenu(BtnAuto);
+    pmAuto->setObjectName(QStringLiteral("pmAuto"));
+    NImportInvoicesParams = menuAction(this, pmAuto, "NImportInvoicesParams", QStringLiteral("Настройка параметров импорта накладных от данного поставщика"));
+    NExportInvoicesParams = menuAction(this, pmAuto, "NExportInvoicesParams", QStringLiteral("Параметры экспорта накладных данному контрагенту"));
+    NExportOutPreqParams = menuAction(this, pmAuto, "NExportOutPreqParams", QStringLiteral("Параметры экспорта заявки данному поставщику"));
+    BtnAuto->setMenu(pmAuto);
+    BtnAuto->setPopupMode(QToolButton::InstantPopup);
+    // The exchange settings are the exchange subsystem's: offered only while it provides them.
+    NImportInvoicesParams->setVisible(false);
+    NExportInvoicesParams->setVisible(false);
+#ifdef VEX_ORGS_EXCHANGE_HOOKS
+    NImportInvoicesParams->setVisible(EditImportInvoicesParamsAvailable());
+    NExportInvoicesParams->setVisible(EditExportInvoicesParamsAvailable());
+    connect(NImportInvoicesParams, &QAction::triggered, this, [this] {
+        if (const qint64 org = currentOrgID())
+            EditImportInvoicesParams(org);
+    });
+    connect(NExportInvoicesParams, &QAction::triggered, this, [this] {
+        if (const qint64 org = currentOrgID())
+            EditExportInvoicesParams(org);
+    });
+#endif
+    connect(NExportOutPreqParams, &QAction::triggered, this, &tP2RefOrgsForm::NExportOutPreqParamsClick);
+
+    BtnScripts = button("BtnScripts", QStringLiteral("Скрипты"), QString());
+    PMScripts = new QMenu(BtnScripts);
+    PMScripts->setObjectName(QStringLiteral("PMScripts"));
+    BtnScripts->setMenu(PMScripts);
+    BtnScripts->setPopupMode(QToolButton::MenuButtonPopup);
+    BtnScripts->setEnabled(false);
+    connect(BtnScripts, &QToolButton::clicked, this, &tP2RefOrgsForm::BtnScriptsClick);
+
+    BtnAnketa = button("BtnAnketa", QStringLiteral("Анкета"), QStringLiteral("Анкета контрагента"));
+    NEditAnketa = new QAction(QStringLiteral("Редактировать"), BtnAnketa);
+    NEditAnketa->setObjectName(QStringLiteral("NEditAnketa"));
+    BtnAnketa->addAction(NEditAnketa);
+    BtnAnketa->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(BtnAnketa, &QToolButton::clicked, this, &tP2RefOrgsForm::BtnAnketaClick);
+    connect(NEditAnketa, &QAction::triggered, this, &tP2RefOrgsForm::NEditAnketaClick);
+}
+
+void tP2RefOrgsForm::fillScripts()
+{
+    PMScripts->clear();
+    AddIniMenuItems(*OrgsDBIni(FOwnDBIni), ScriptsSection, PMScripts, [this](QAction *item) { ScriptItemClick(item); }, this);
+    bool any = false;
+    for (QAction *a : PMScripts->actions())
+        any = any || !a->isSeparator();
+    BtnScripts->setEnabled(any);
+    const int index = GetAppIniFile()->ReadInteger(QString::fromLatin1(metaObject()->className()), DefaultScriptKey, -1);
+    if (index >= 0 && index < PMScripts->actions().size() && !PMScripts->actions().at(index)->isSeparator())
+        SetDefaultMenuItemIndex(PMScripts, index, false);
+}
+
+void tP2RefOrgsForm::ScriptItemClick(QAction *Item)
+{
+    if (!Item)
+        return;
+    PMScripts->setDefaultAction(Item);
+    RunOrgScript(Item->statusTip(), Item->text(), currentOrgID());
+}
+
+void tP2RefOrgsForm::BtnScriptsClick()
+{
+    if (QAction *d = PMScripts->defaultAction())
+        ScriptItemClick(d);
+    else
+        ClickDropdownBtn(BtnScripts);
+}
+
+void tP2RefOrgsForm::BtnAnketaClick() { RunOrgsAnketa(TOrgsAnketaAction::Show, currentOrgID(), this, {}); }
+
+void tP2RefOrgsForm::NEditAnketaClick()
+{
+    RunOrgsAnketa(TOrgsAnketaAction::Edit, currentOrgID(), this, [](const QString &name) {
+        auto *editor = new TFastScriptEditorForm(nullptr);
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        editor->OpenFile(name);
+        editor->show();
+    });
+}
+
+void tP2RefOrgsForm::NExportOutPreqParamsClick()
+{
+    const qint64 org = currentOrgID();
+    if (!org)
+        return;
+    tp2RefElementOrgs element;
+    element.SetIDInt(org);
+    Teditexportoutpreqorgparamsform dialog(&element, this);
+    dialog.exec();
 }

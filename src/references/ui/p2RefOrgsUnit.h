@@ -11,11 +11,23 @@
 // - Rights: "Изменить" with "REF:ORGS:CARD" or "REF:ORGS:EDIT", "Добавить" with
 //   "REF:ORGS:EDIT", "Удалить" with "REF:ORGS:DELETE".
 // - The accounts grid's height is kept in the settings ("splitter"), never below 20.
+// - "Скрипты" (BtnScripts) runs the organisation scripts of the database section
+//   "org_scripts" for the current organisation; the last one run is the default item, kept in
+//   the settings ("defaultPMScriptsIndex"); disabled without scripts.
+// - "Анкета" (BtnAnketa) shows the counterparty questionnaire; its "Редактировать"
+//   (NEditAnketa) opens the layout or the script.
+// - "Автомат." (pmAuto): the invoice import and export settings of the organisation, offered
+//   while the exchange subsystem provides them, and "Параметры экспорта заявки данному
+//   поставщику".
 #include "OrgsListFilters.h"
 #include "p2RefElementOrgsUnit.h"
 #include "p2RefUnit.h"
 
+#include <memory>
+
 class QSplitter;
+class QToolButton;
+class TMyDBIniFile;
 class TzvComboEdit;
 
 class tP2RefOrgsForm : public Tp2RefForm, public IzvRefControlInterfaceDetail
@@ -50,6 +62,13 @@ public:
     void UpdateExecute();
     void DeleteExecute();
     void ActionSetDefaultACCExecute();
+    // A script item: becomes the default and runs for the current organisation.
+    void ScriptItemClick(QAction *Item);
+    // The button itself: the default item, or the menu dropped down when none is default.
+    void BtnScriptsClick();
+    void BtnAnketaClick();
+    void NEditAnketaClick();
+    void NExportOutPreqParamsClick();
 
     TzvComboEdit *EditParentOrg = nullptr;
     TzvComboEdit *EditOrgGroups = nullptr;
@@ -58,6 +77,15 @@ public:
     QSplitter *Splitter = nullptr;
     QMenu *PopupACC = nullptr;
     QAction *ActionSetDefaultACC = nullptr;
+    QToolButton *BtnScripts = nullptr;
+    QMenu *PMScripts = nullptr;
+    QToolButton *BtnAnketa = nullptr;
+    QAction *NEditAnketa = nullptr;
+    QToolButton *BtnAuto = nullptr;
+    QMenu *pmAuto = nullptr;
+    QAction *NImportInvoicesParams = nullptr;
+    QAction *NExportInvoicesParams = nullptr;
+    QAction *NExportOutPreqParams = nullptr;
 
 private:
     bool FCreated = false;
@@ -67,4 +95,7 @@ private:
     qint64 currentAccountID() const;
     bool accountsFocused() const;
     void restartSearch();
+    void buildToolButtons();
+    void fillScripts();
+    std::unique_ptr<TMyDBIniFile> FOwnDBIni;
 };
