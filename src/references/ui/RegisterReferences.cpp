@@ -1,6 +1,7 @@
 #include "RegisterReferences.h"
 
 #include "FindCodeUnit.h"
+#include "OrgsSpecUnit.h"
 #include "ParamsRefEditsUnit.h"
 #include "RefFormRegistry.h"
 #include "RegisterOrgsBooks.h"
@@ -40,6 +41,7 @@ void RegisterReferences()
     RegisterRegistrationBooks();
     RegisterParamsRefEdits();
     RegisterUserGroupsBook();
+    RegisterOrgsSpecScriptModule();
 }
 
 void RegisterRefDialogHost() { SetRefDialogHost(std::make_shared<TRefDialogHostQt>()); }
