@@ -161,7 +161,8 @@ QString OrgsSpecListSQL(bool IsIn, int Order)
 {
     const QString side = sideName(IsIn);
     const char *order = Order >= 1 && Order <= 3 ? kSpecOrders[Order] : kSpecOrders[0];
-    return QStringLiteral("select a.*,(select result from  GET_RATIONAL_NORM_STRING(a.quantity,a.quantity_dnmr)) as "
+    // GET_RATIONAL_NORM_STRING is a scalar function in this schema.
+    return QStringLiteral("select a.*,GET_RATIONAL_NORM_STRING(a.quantity,a.quantity_dnmr) as "
                           "quantity_string ,b.name as name,c.name as name_producer from ")
            + side + QStringLiteral("_orgs_spec a \n") + QStringLiteral("left join goods b on a.id_goods = b.id\n")
            + QStringLiteral("left join producers c on a.id_producers = c.id\n") + QStringLiteral("where id_") + side

@@ -122,6 +122,7 @@ TInvoicePricing InInvoiceDocument::Pricing()
     host.AutoShowSumma = [this] { return FAutoShowSumma; };
     host.SetAutoShowSumma = [this](bool v) { SetAutoShowSumma(v); };
     host.ShowSummary = [this] { ShowSummary(); };
+    host.RecalcRow = [this] { SetRecordSummary(); };
     host.MarkChanged = [this] { SetDocIsChanged(true); };
     return TInvoicePricing(TInvoicePricingProfile::Incoming([this] { SetRecordF(false); }), std::move(host));
 }

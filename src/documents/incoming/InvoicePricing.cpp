@@ -192,6 +192,13 @@ void TInvoicePricing::setTarget(Currency P)
     F(FProfile.Target.toLatin1().constData())->SetAsCurrency(P);
     if (FProfile.Refill)
         FProfile.Refill();
+    recalcRow();
+}
+
+void TInvoicePricing::recalcRow()
+{
+    if (FHost.RecalcRow)
+        FHost.RecalcRow();
 }
 
 void TInvoicePricing::ApplyParams(const TNaklNacParams &p)
@@ -338,6 +345,7 @@ int TInvoicePricing::ZakupNac(double Percent, int Digits, bool Producer)
         }
         rows.Edit();
         F(Producer ? "PRICE_FIRST" : "PRICE")->SetAsCurrency(Currency::fromDouble(V));
+        recalcRow();
         rows.Post();
         ++priced;
     }
@@ -398,6 +406,7 @@ int TInvoicePricing::NacFromFDSC()
             F("PRICE")->SetAsCurrency(P);
             F("FixedDiscount")->SetAsFloat(D.DiscountValue);
             F("FixedDiscount_Summary")->SetAsFloat(D.DiscountSummaryValue);
+            recalcRow();
             rows.Post();
             ++changed;
         }
@@ -434,6 +443,7 @@ int TInvoicePricing::NacFromSpec()
             rows.Edit();
             F("ID_SPEC")->SetAsLargeInt(spec.ID);
             F("PRICE")->SetAsCurrency(spec.Price);
+            recalcRow();
             rows.Post();
             ++priced;
         }
@@ -487,9 +497,23 @@ bool TInvoicePricing::RunPriceScript(const QString &ConfiguredName, const QStrin
         ok = false;
         CreateHintE(QString::fromUtf8(e.what()), S(kScriptRunError));
     }
-    // A row the script left in edit keeps what it wrote.
-    if (FHost.Rows->State() == dsEdit || FHost.Rows->State() == dsInsert)
-        FHost.Rows->Post();
+    // A row the script left in edit keeps what it wrote; the sums follow the prices it wrote.
+    DataSet &rows = *FHost.Rows;
+    if (rows.State() == dsEdit || rows.State() == dsInsert)
+        rows.Post();
+    if (FHost.RecalcRow && rows.Active()) {
+        struct Controls
+        {
+            DataSet &D;
+            ~Controls() { D.EnableControls(); }
+        } controls{rows};
+        rows.DisableControls();
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            rows.Edit();
+            FHost.RecalcRow();
+            rows.Post();
+        }
+    }
     if (FHost.SetAutoShowSumma)
         FHost.SetAutoShowSumma(wasAuto);
     if (!wasAuto && FHost.ShowSummary)

@@ -86,6 +86,8 @@ struct TInvoicePricingHost
     std::function<void(bool)> SetAutoShowSumma;
     std::function<void()> ShowSummary;
     std::function<void()> MarkChanged;
+    // The current row's sums after one of its prices changed (SetRecordSummary).
+    std::function<void()> RecalcRow;
 };
 
 class TInvoicePricing
@@ -150,4 +152,5 @@ private:
     bool hasGroups(qint64 goods);
     bool maxDiscount(qint64 goods, double &L);
     void setTarget(Currency P);
+    void recalcRow();
 };

@@ -19,6 +19,7 @@ TInvoicePricing OutInvoiceDocument::Pricing()
     host.AutoShowSumma = [this] { return FAutoShowSumma; };
     host.SetAutoShowSumma = [this](bool v) { SetAutoShowSumma(v); };
     host.ShowSummary = [this] { ShowSummary(); };
+    host.RecalcRow = [this] { SetRecordSummary(); };
     host.MarkChanged = [this] { SetInvoiceChanged(); };
     return TInvoicePricing(TInvoicePricingProfile::Outgoing([this] { SetRecord(); }), std::move(host));
 }

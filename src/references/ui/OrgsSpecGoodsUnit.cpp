@@ -150,7 +150,7 @@ void TOrgsSpecGOODSForm::Open(qint64 IDDetail)
         // Everything but panels and tool bars waits for the list.
         FDisabled.clear();
         for (QWidget *w : findChildren<QWidget *>()) {
-            if (qobject_cast<QToolBar *>(w) || qobject_cast<QToolButton *>(w) || w->parentWidget() != this)
+            if (qobject_cast<QToolBar *>(w) || qobject_cast<QToolButton *>(w) || w->parentWidget() != this || !w->isEnabled())
                 continue;
             FDisabled.append({w, w->isEnabled()});
             w->setEnabled(false);
@@ -174,8 +174,7 @@ void TOrgsSpecGOODSForm::Open(qint64 IDDetail)
         FThread = th;
         th->start();
     } catch (const Exception &e) {
-        for (const auto &p : FDisabled)
-            p.first->setEnabled(p.second);
+        restoreControls();
         CreateHintE(e.message(), QStringLiteral("Ошибка при генерации спецификации"));
         FThread = nullptr;
         delete th;
@@ -186,9 +185,7 @@ void TOrgsSpecGOODSForm::Open(qint64 IDDetail)
 void TOrgsSpecGOODSForm::openTerminate(TDBThread *Sender, qint64 IDDetail)
 {
     FThread = nullptr;
-    for (const auto &p : FDisabled)
-        p.first->setEnabled(p.second);
-    FDisabled.clear();
+    restoreControls();
     try {
         if (!Sender->ExceptionMessage().isEmpty())
             throw Exception(Sender->ExceptionMessage());
@@ -202,6 +199,15 @@ void TOrgsSpecGOODSForm::openTerminate(TDBThread *Sender, qint64 IDDetail)
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при завершении запроса по картотеке"));
     }
+}
+
+void TOrgsSpecGOODSForm::restoreControls()
+{
+    // A wait window among the children may be gone by now.
+    for (const auto &p : FDisabled)
+        if (p.first)
+            p.first->setEnabled(p.second);
+    FDisabled.clear();
 }
 
 bool TOrgsSpecGOODSForm::FindRecord(const QString &FName, const QString &FValue)

@@ -59,8 +59,9 @@ private:
     qint64 FID = 0;
     DataSource *FSource = nullptr;
     QPointer<TDBThread> FThread;
-    QList<QPair<QWidget *, bool>> FDisabled;
+    QList<QPair<QPointer<QWidget>, bool>> FDisabled;
     void setCaption();
+    void restoreControls();
     void openTerminate(TDBThread *Sender, qint64 IDDetail);
     qint64 currentID() const;
 };

@@ -144,6 +144,7 @@ TEST_F(outgoing_Pricing, StandardMarkupLimitsDiscounts)
         p.RovnIsLiveneed = 0;
         EXPECT_EQ(Doc().Pricing().StdNac(p), 4);
         EXPECT_EQ(Price(1), Money(c.G3));
+        EXPECT_EQ(F("SUMMARY")->AsCurrency(), Money(c.G3));
         EXPECT_EQ(Price(2), Money(c.Live));
         EXPECT_EQ(Price(3), Money(c.G1));
         EXPECT_EQ(Price(4), Money(c.NoOut));
@@ -274,6 +275,7 @@ TEST_F(outgoing_Pricing, ContractSpecificationPrices)
         Doc().FID_CONTRACTS = byContract ? K12 : 0;
         EXPECT_EQ(Doc().Pricing().NacFromSpec(), 1);
         EXPECT_EQ(Price(1), Money(90));
+        EXPECT_EQ(F("SUMMARY")->AsCurrency(), Money(90));
         EXPECT_EQ(F("ID_SPEC")->AsLargeInt(), spec90);
         EXPECT_EQ(Price(2), Money(25));
     }
@@ -310,6 +312,7 @@ TEST_F(outgoing_Pricing, ScriptPricing)
     EXPECT_TRUE(Doc().Pricing().RunPriceScript(QStringLiteral("\"halve.pas\""), QStringLiteral("Половина")));
     EXPECT_EQ(Price(1), Money(6));
     EXPECT_EQ(Price(2), Money(12.50));
+    EXPECT_EQ(F("SUMMARY")->AsCurrency(), Money(12.50));
     EXPECT_FALSE(Doc().Pricing().RunPriceScript(QStringLiteral("broken.pas"), QString()));
     EXPECT_EQ(Price(1), Money(6));
     EXPECT_FALSE(Doc().Pricing().RunPriceScript(QStringLiteral("fails.pas"), QString()));

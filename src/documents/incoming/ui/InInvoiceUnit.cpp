@@ -183,6 +183,7 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     });
     buildRowSources(bar);
     Pricing = new TInvoicePricingMenu(this, bar, false, [this] { return FDoc->Pricing(); }, [this] { return FDoc->IsOpened(); });
+    Pricing->ShowTotals = [this] { ShowSummary(); };
     layout->addWidget(bar);
 
     auto *header = new QGridLayout;

@@ -104,6 +104,12 @@ void TInvoicePricingMenu::makeDefault(QAction *Item)
     SaveDefaultPMPrices();
 }
 
+void TInvoicePricingMenu::totals()
+{
+    if (ShowTotals)
+        ShowTotals();
+}
+
 void TInvoicePricingMenu::NacenkaButtonClick() { ClickDropdownBtn(NacenkaButton); }
 
 void TInvoicePricingMenu::NStdNacClick()
@@ -119,6 +125,7 @@ void TInvoicePricingMenu::NStdNacClick()
     if (!ExecDialog(dialog))
         return;
     engine.StdNac(dialog.GetParams());
+    totals();
 }
 
 void TInvoicePricingMenu::NNacAltGrClick(QAction *Item)
@@ -128,27 +135,34 @@ void TInvoicePricingMenu::NNacAltGrClick(QAction *Item)
     makeDefault(Item);
     TMyWait wait(QStringLiteral("Расценка накладной"));
     FEngine().NacAltGr(Item == NNacAltGr1 ? 1 : 0, &wait);
+    totals();
 }
 
 void TInvoicePricingMenu::NNacFromFDSCClick()
 {
     makeDefault(NNacFromFDSC);
-    if (FIsOpened())
+    if (FIsOpened()) {
         FEngine().NacFromFDSC();
+        totals();
+    }
 }
 
 void TInvoicePricingMenu::NNacFromSpecClick()
 {
     makeDefault(NNacFromSpec);
-    if (FIsOpened())
+    if (FIsOpened()) {
         FEngine().NacFromSpec();
+        totals();
+    }
 }
 
 void TInvoicePricingMenu::PMPricesItemClick(QAction *Item)
 {
     makeDefault(Item);
-    if (FIsOpened())
+    if (FIsOpened()) {
         FEngine().RunPriceScript(Item->toolTip(), Item->text());
+        totals();
+    }
 }
 
 void TInvoicePricingMenu::NacenkaZakupButtonClick()
@@ -159,6 +173,7 @@ void TInvoicePricingMenu::NacenkaZakupButtonClick()
     if (!ExecDialog(dialog))
         return;
     FEngine().ZakupNac(dialog.EditPercent->value(), dialog.EditRound->value(), dialog.EditCenaType->currentIndex() == 1);
+    totals();
 }
 
 void TInvoicePricingMenu::SpButtonSetReestrCensClick()
@@ -169,6 +184,7 @@ void TInvoicePricingMenu::SpButtonSetReestrCensClick()
     }
     try {
         FEngine().SetReestrCens();
+        totals();
     } catch (const Exception &e) {
         CreateHintE(QStringLiteral("Ошибка: ") + e.message());
     }

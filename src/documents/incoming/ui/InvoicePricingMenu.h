@@ -37,6 +37,8 @@ public:
 
     // Shows a dialog modally; true on OK. Tests replace it to fill the dialog and answer.
     std::function<bool(QDialog &)> ExecDialog;
+    // The window shows the document's totals under its grid (after every run).
+    std::function<void()> ShowTotals;
 
     void NacenkaButtonClick();
     void NStdNacClick();
@@ -58,4 +60,5 @@ private:
     std::function<TInvoicePricing()> FEngine;
     std::function<bool()> FIsOpened;
     void makeDefault(QAction *Item);
+    void totals();
 };

@@ -148,6 +148,7 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
             return FDoc->Pricing();
         },
         [this] { return FDoc->IsOpened(); });
+    Pricing->ShowTotals = [this] { ShowSummary(); };
     layout->addWidget(bar);
 
     auto *header = new QGridLayout;
