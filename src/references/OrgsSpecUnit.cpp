@@ -4,6 +4,7 @@
 #include "FbOneCall.h"
 #include "Exceptions.h"
 #include "FbStatement.h"
+#include "PreparedSQL.h"
 #include "ScriptRegistry.h"
 #include "UibHelpers.h"
 
@@ -61,6 +62,8 @@ fb::VarArr valuesByName(const QString &sql, const std::map<QString, Variant> &va
 } // namespace
 
 TOrgsSpecLookup::TOrgsSpecLookup(fb::Database *db) : Today([] { return dt::Date(); }), FDb(db) {}
+TOrgsSpecLookup::~TOrgsSpecLookup() = default;
+TOrgsSpecLookup::TOrgsSpecLookup(TOrgsSpecLookup &&) noexcept = default;
 
 TOrgsSpecPrice TOrgsSpecLookup::GetPriceFromSpecByContract(bool IsIn, qint64 IDContract, qint64 IDGoods,
                                                            qint64 IDProducer, const QString &Barcode)
@@ -78,21 +81,26 @@ TOrgsSpecPrice TOrgsSpecLookup::GetPriceFromSpecByContract(bool IsIn, qint64 IDC
         {QStringLiteral("ID_PRODUCERS"), producer ? Variant(IDProducer) : Variant::null()},
         {QStringLiteral("BARCODE"), barcode ? Variant(Barcode) : Variant::null()},
     };
-    bool found = false;
-    fb::RunOnDatabase(FDb, false, [&](fb::Transaction *tr) {
-        for (const TSpecAttempt &attempt : kSpecAttempts) {
-            if (found || !attempt.Runs(goods, producer, barcode))
-                continue;
-            const QString sql = head + QLatin1Char('\n') + QString::fromLatin1(attempt.Condition);
-            fb::RunOneCall(tr, sql, valuesByName(sql, values), [&](fb::Statement &q) {
-                if (!q.HasRow())
-                    return;
-                found = true;
-                result.ID = q.Value(0).isNullOrEmpty() ? 0 : q.Value(0).toInt64();
-                result.Price = q.Value(1).isNullOrEmpty() ? Currency() : q.Value(1).toCurrency();
-            });
+    if (!FDb)
+        throw EDatabaseError(QStringLiteral("Не указана база данных"));
+    if (!FPrepared)
+        FPrepared = std::make_unique<uib::TUIBPreparedQ>(nullptr, FDb);
+    for (const TSpecAttempt &attempt : kSpecAttempts) {
+        if (!attempt.Runs(goods, producer, barcode))
+            continue;
+        const QString sql = head + QLatin1Char('\n') + QString::fromLatin1(attempt.Condition);
+        fb::Statement *q = FPrepared->Get(sql);
+        uib::SetUIBParamValues(*q, valuesByName(sql, values));
+        q->Execute();
+        const bool found = !q->Eof() && q->HasRow();
+        if (found) {
+            result.ID = q->Value(0).isNullOrEmpty() ? 0 : q->Value(0).toInt64();
+            result.Price = q->Value(1).isNullOrEmpty() ? Currency() : q->Value(1).toCurrency();
         }
-    });
+        q->Close(fb::EndAction::StayIn);
+        if (found)
+            break;
+    }
     return result;
 }
 

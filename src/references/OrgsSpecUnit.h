@@ -19,9 +19,13 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace fb {
 class Database;
+}
+namespace uib {
+class TUIBPreparedQ;
 }
 
 // A contract goods list row and its price; both 0 when nothing is found.
@@ -36,6 +40,8 @@ class TOrgsSpecLookup
 public:
     // db: the attachment to read through (each lookup in a read transaction of its own).
     explicit TOrgsSpecLookup(fb::Database *db);
+    ~TOrgsSpecLookup();
+    TOrgsSpecLookup(TOrgsSpecLookup &&) noexcept;
 
     // IsIn: the supplier side (IN_ORGS_SPEC), else the client side (OUT_ORGS_SPEC). A goods or
     // producer ID of 0 and an empty barcode mean "not given".
@@ -49,6 +55,9 @@ public:
 
 private:
     fb::Database *FDb;
+    // The attempts stay prepared on one read-committed transaction while the object lives (a
+    // pricing run asks once per row).
+    std::unique_ptr<uib::TUIBPreparedQ> FPrepared;
 };
 
 // The lookups on the data module's second connection.

@@ -58,6 +58,10 @@ struct TInvoicePricing::Guard
         if (H.SetAutoShowSumma)
             H.SetAutoShowSumma(false);
         H.Rows->DisableControls();
+        // The balances of every row scrolled past are not needed; the maximum prices are
+        // computed for the rows that need them (calcRow).
+        if (H.CalcFieldsDisabled)
+            ++*H.CalcFieldsDisabled;
     }
     ~Guard()
     {
@@ -138,6 +142,7 @@ Currency TInvoicePricing::RowRounding(Currency P)
 
 Currency TInvoicePricing::capExact(Currency P)
 {
+    calcRow();
     const Currency maxOut = F("MAXPRICE_OUT")->AsCurrency();
     if (maxOut > Currency() && P > maxOut)
         P = maxOut;
@@ -193,6 +198,23 @@ void TInvoicePricing::setTarget(Currency P)
     if (FProfile.Refill)
         FProfile.Refill();
     recalcRow();
+}
+
+void TInvoicePricing::calcRow()
+{
+    int *disabled = FHost.CalcFieldsDisabled;
+    DataSet &rows = *FHost.Rows;
+    if (!disabled || *disabled != 1)
+        return;
+    // Another display record (computed while still suspended), then the current one anew.
+    rows.SetDisplayRecord(0);
+    --*disabled;
+    struct Back
+    {
+        int *D;
+        ~Back() { ++*D; }
+    } back{disabled};
+    rows.SetDisplayRecord(-1);
 }
 
 void TInvoicePricing::recalcRow()
@@ -254,6 +276,12 @@ int TInvoicePricing::StdNac(const TNaklNacParams &p)
             continue;
         if (groups && p.ForNotBlankAltGr == 1)
             continue;
+        Currency maxOut, maxReg;
+        if (p.CheckMaxCena || p.CheckMaxCenaIsLiveneed) {
+            calcRow();
+            maxOut = F("MAXPRICE_OUT")->AsCurrency();
+            maxReg = F("MAXPRICE_OUT_REG")->AsCurrency();
+        }
         rows.Edit();
         const Currency sup = F("PRICE_SUP")->AsCurrency();
         const Currency base = out ? sup : (sup.isZero() ? F("PRICE")->AsCurrency() : sup);
@@ -275,10 +303,8 @@ int TInvoicePricing::StdNac(const TNaklNacParams &p)
                                             qint16(F("ISNARCOTIC")->AsInteger()), FHost.IsWHSStorage,
                                             FHost.FirstNacenType, FHost.FirstPercentFormulaGNVLS);
         }
-        const Currency maxOut = F("MAXPRICE_OUT")->AsCurrency();
         if (p.CheckMaxCena && maxOut > Currency() && maxOut < P)
             P = getRounding(maxOut, true);
-        const Currency maxReg = F("MAXPRICE_OUT_REG")->AsCurrency();
         if (isLive() && p.CheckMaxCenaIsLiveneed && maxReg > Currency() && maxReg < P)
             P = getRounding(maxReg, true);
         if (FCheckDivnRound)
@@ -306,9 +332,9 @@ int TInvoicePricing::NacAltGr(int variant, TMyWait *wait)
                 wait->IncProgress();
             if (!passesSelection())
                 continue;
-            rows.Edit();
             // Capped at the maximum first, then rounded, without the rounding to hundredths.
             Currency P = getRounding(capExact(priceFromGroups(variant)), false);
+            rows.Edit();
             if (FCheckDivnRound)
                 P = RoundPriceForDivision(F("GOODS_DNMR")->AsInteger(), P);
             setTarget(P);

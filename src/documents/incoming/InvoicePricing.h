@@ -153,4 +153,5 @@ private:
     bool maxDiscount(qint64 goods, double &L);
     void setTarget(Currency P);
     void recalcRow();
+    void calcRow();
 };
