@@ -106,23 +106,9 @@ void InInvoiceDocument::SetRecordPriceRegistry(const QString &BarCode, const QSt
 
 TInvoicePricing InInvoiceDocument::Pricing()
 {
-    TInvoicePricingHost host;
-    host.DM = FDM;
-    host.Rows = &TaThis;
-    host.State = this;
-    host.SelectedRows = &SelectedRows;
-    host.Storage = IDStorage;
-    host.Org = IDOrg;
-    host.DocReason = IDDocReason;
-    host.Contract = FID_CONTRACTS;
-    host.IsWHSStorage = FIsWHSStorage;
+    TInvoicePricingHost host = InvoicePricingHostOf(*this);
     host.FirstNacenType = fFirstNacenType;
     host.FirstPercentFormulaGNVLS = fFirstPercentFormulaGNVLS;
-    host.CalcFieldsDisabled = &CalcFieldsDisabled;
-    host.AutoShowSumma = [this] { return FAutoShowSumma; };
-    host.SetAutoShowSumma = [this](bool v) { SetAutoShowSumma(v); };
-    host.ShowSummary = [this] { ShowSummary(); };
-    host.RecalcRow = [this] { SetRecordSummary(); };
     host.MarkChanged = [this] { SetDocIsChanged(true); };
     return TInvoicePricing(TInvoicePricingProfile::Incoming([this] { SetRecordF(false); }), std::move(host));
 }

@@ -83,22 +83,12 @@ struct TInvoicePricing::Guard
 
 TInvoicePricingProfile TInvoicePricingProfile::Incoming(std::function<void()> refill)
 {
-    TInvoicePricingProfile p;
-    p.IsOutput = false;
-    p.Target = QStringLiteral("PRICE_OUT");
-    p.HundredthsFirst = true;
-    p.Refill = std::move(refill);
-    return p;
+    return {false, QStringLiteral("PRICE_OUT"), true, std::move(refill)};
 }
 
 TInvoicePricingProfile TInvoicePricingProfile::Outgoing(std::function<void()> refill)
 {
-    TInvoicePricingProfile p;
-    p.IsOutput = true;
-    p.Target = QStringLiteral("PRICE");
-    p.HundredthsFirst = false;
-    p.Refill = std::move(refill);
-    return p;
+    return {true, QStringLiteral("PRICE"), false, std::move(refill)};
 }
 
 TInvoicePricing::TInvoicePricing(TInvoicePricingProfile profile, TInvoicePricingHost host)

@@ -90,6 +90,29 @@ struct TInvoicePricingHost
     std::function<void()> RecalcRow;
 };
 
+// The host over the members both invoice documents share; the document adds its own
+// first-markup fields, change mark and refill.
+template <class TDoc>
+TInvoicePricingHost InvoicePricingHostOf(TDoc &d)
+{
+    TInvoicePricingHost host;
+    host.DM = d.DM();
+    host.Rows = &d.TaThis;
+    host.State = &d;
+    host.SelectedRows = &d.SelectedRows;
+    host.Storage = d.IDStorage;
+    host.Org = d.IDOrg;
+    host.DocReason = d.IDDocReason;
+    host.Contract = d.FID_CONTRACTS;
+    host.IsWHSStorage = d.FIsWHSStorage;
+    host.CalcFieldsDisabled = &d.CalcFieldsDisabled;
+    host.AutoShowSumma = [&d] { return d.AutoShowSumma(); };
+    host.SetAutoShowSumma = [&d](bool v) { d.SetAutoShowSumma(v); };
+    host.ShowSummary = [&d] { d.ShowSummary(); };
+    host.RecalcRow = [&d] { d.SetRecordSummary(); };
+    return host;
+}
+
 class TInvoicePricing
 {
 public:

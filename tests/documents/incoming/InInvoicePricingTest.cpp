@@ -5,13 +5,9 @@
 
 #include "InInvoiceSaver.h"
 #include "InvoicePricing.h"
-#include "MyFastScript.h"
-#include "ScriptModules.h"
-#include "ScriptRegistry.h"
+#include "PriceScriptFolder.h"
 #include "TaxSummaryUnit.h"
 
-#include <QDir>
-#include <QFile>
 
 namespace {
 
@@ -183,25 +179,11 @@ TEST_F(incoming_Pricing, PurchaseAndProducerPricesFromTheSalePrice)
 
 TEST_F(incoming_Pricing, ScriptSeesTheIncomingSide)
 {
-    ScriptModuleList::instance().ResetForTests();
-    RegisterScriptModules();
-    struct Reset
-    {
-        ~Reset()
-        {
-            ScriptModuleList::instance().ResetForTests();
-            DoneScriptsPath();
-        }
-    } reset;
-    const QString folder = UsePrivateProgramFolder() + QStringLiteral("/scripts");
-    QDir().mkpath(folder);
-    InitScriptsPath();
-    QFile f(QDir(folder).filePath(QStringLiteral("double_in.pas")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("begin Dataset.First; while not Dataset.Eof do begin if not IsOutput then begin Dataset.Edit; "
-            "Dataset.FieldByName('PRICE_OUT').AsFloat := Dataset.FieldByName('PRICE_OUT').AsFloat * 2; Dataset.Post; end; "
-            "Dataset.Next; end; end.");
-    f.close();
+    TPriceScriptFolder scripts;
+    ASSERT_TRUE(scripts.Write("double_in.pas",
+                              "begin Dataset.First; while not Dataset.Eof do begin if not IsOutput then begin Dataset.Edit; "
+                              "Dataset.FieldByName('PRICE_OUT').AsFloat := Dataset.FieldByName('PRICE_OUT').AsFloat * 2; "
+                              "Dataset.Post; end; Dataset.Next; end; end."));
     Open({{G1, 10, 12.5, -1}});
     EXPECT_TRUE(Doc().Pricing().RunPriceScript(QStringLiteral("double_in.pas"), QStringLiteral("Удвоить")));
     EXPECT_EQ(Out(1), InMoney(25));

@@ -5,15 +5,11 @@
 
 #include "InInvoiceDocument.h"
 #include "InvoicePricing.h"
-#include "MyFastScript.h"
-#include "ScriptModules.h"
-#include "ScriptRegistry.h"
+#include "../incoming/PriceScriptFolder.h"
 #include "OutInvoiceSaver.h"
 #include "StringList.h"
 #include "TaxSummaryUnit.h"
 
-#include <QDir>
-#include <QFile>
 
 namespace {
 
@@ -283,25 +279,8 @@ TEST_F(outgoing_Pricing, ContractSpecificationPrices)
 
 TEST_F(outgoing_Pricing, ScriptPricing)
 {
-    ScriptModuleList::instance().ResetForTests();
-    RegisterScriptModules();
-    struct Reset
-    {
-        ~Reset()
-        {
-            ScriptModuleList::instance().ResetForTests();
-            DoneScriptsPath();
-        }
-    } reset;
-    // The scripts are found by name in the script folders only.
-    const QString folder = UsePrivateProgramFolder() + QStringLiteral("/scripts");
-    QDir().mkpath(folder);
-    InitScriptsPath();
-    auto script = [&](const char *name, const char *text) {
-        QFile f(QDir(folder).filePath(QLatin1String(name)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    };
+    TPriceScriptFolder scripts;
+    auto script = [&](const char *name, const char *text) { ASSERT_TRUE(scripts.Write(name, text)); };
     script("halve.pas", "begin Dataset.First; while not Dataset.Eof do begin if IsOutput then begin Dataset.Edit; "
                         "Dataset.FieldByName('PRICE').AsFloat := Dataset.FieldByName('PRICE').AsFloat / 2; Dataset.Post; end; "
                         "Dataset.Next; end; end.");
@@ -321,4 +300,72 @@ TEST_F(outgoing_Pricing, ScriptPricing)
     // A configured name may not leave the script folders.
     EXPECT_FALSE(Doc().Pricing().RunPriceScript(QStringLiteral("../x"), QString()));
     EXPECT_FALSE(Alerts(mtError).filter(QStringLiteral("Недопустимое имя скрипта: ../x")).isEmpty());
+}
+
+namespace {
+
+// The functions a script module declares, as the script engine would receive them.
+class TDeclarationsScope : public ScriptScope
+{
+public:
+    QStringList Declarations, Categories;
+    void AddMethod(const QString &declaration, ScriptHandler, const QString &category, const QString &) override
+    {
+        Declarations << declaration;
+        Categories << category;
+    }
+    void AddEnum(const QString &, const QString &) override {}
+    void AddEnumSet(const QString &, const QString &) override {}
+    void AddConst(const QString &, const QString &, const Variant &) override {}
+    void AddVariable(const QString &, const QString &, const Variant &) override {}
+    ClassEntry *AddClass(const QString &, const QString &, const QMetaObject *) override { return nullptr; }
+    ClassEntry *FindClass(const QString &) override { return nullptr; }
+    bool Find(const QString &) const override { return false; }
+    QObject *Host() const override { return nullptr; }
+};
+
+} // namespace
+
+TEST_F(outgoing_Pricing, SpecificationScriptFunctions)
+{
+    TPriceScriptFolder scripts;
+    RegisterOrgsSpecScriptModule();
+    TDeclarationsScope scope;
+    for (const ScriptModule &m : ScriptModuleList::instance().Modules())
+        if (m.name == QLatin1String("TOrgsSpecFunctions"))
+            m.factory(scope);
+    const QStringList expected = {
+        QStringLiteral("function GetOutPriceFromSpecByContract(ID_CONTRACT: int64; ID_GOODS :int64; ID_PRODUCERS :int64; BARCODE :string) :Currency"),
+        QStringLiteral("function GetInPriceFromSpecByContract(ID_CONTRACT: int64; ID_GOODS :int64; ID_PRODUCERS :int64; BARCODE :string) :Currency"),
+        QStringLiteral("function GetOutPriceIDFromSpecByContract(ID_CONTRACT: int64; ID_GOODS :int64; ID_PRODUCERS :int64; BARCODE :string) :int64"),
+        QStringLiteral("function GetInPriceIDFromSpecByContract(ID_CONTRACT: int64; ID_GOODS :int64; ID_PRODUCERS :int64; BARCODE :string) :int64"),
+        QStringLiteral("function GetOutPriceFromSpecByOrg(ID_ORGS :int64; ID_GOODS :int64; ID_PRODUCERS :int64; BARCODE :string) :currency"),
+        QStringLiteral("function GetInPriceFromSpecByOrg(ID_ORGS :int64; ID_GOODS :int64; ID_PRODUCERS :int64; BARCODE :string) :currency"),
+        QStringLiteral("function GetOutPriceIDFromSpecByOrg(ID_ORGS :int64; ID_GOODS :int64; ID_PRODUCERS :int64; BARCODE :string) :int64"),
+        QStringLiteral("function GetInPriceIDFromSpecByOrg(ID_ORGS :int64; ID_GOODS :int64; ID_PRODUCERS :int64; BARCODE :string) :int64"),
+    };
+    EXPECT_EQ(scope.Declarations, expected);
+    EXPECT_EQ(scope.Categories, QStringList(8, QStringLiteral("Peloria")));
+
+    // A supplier with a contract: the price and the ID found name the same row.
+    const qint64 sup = Id("insert into orgs (name) values ('Поставщик') returning id");
+    const qint64 k = Id("insert into in_orgs_contracts (id_orgs, date_doc) values (:o, '2024-01-01') returning id", {sup});
+    Exec("insert into in_orgs_spec (id_in_orgs_contracts, id_goods, price) values (:k, :g, 41)", {k, G2});
+    const qint64 row = Id("insert into in_orgs_spec (id_in_orgs_contracts, id_goods, price) values (:k, :g, 42.5) returning id", {k, G1});
+    Exec("insert into out_orgs_spec (id_out_orgs_contracts, id_goods, price) values (:k, :g, 77)", {K12, G1});
+    TMyFastScript host;
+    host.SetText(QStringLiteral("var P, I, C, N: Variant;\nbegin\n"
+                                "  P := GetInPriceFromSpecByOrg(%1, %2, 0, '');\n  I := GetInPriceIDFromSpecByOrg(%1, %2, 0, '');\n"
+                                "  C := getoutpricefromspecbycontract(%3, %2, 0, '');\n  N := GetInPriceIDFromSpecByContract(%4, 999999, 0, '');\n"
+                                "end.")
+                     .arg(sup)
+                     .arg(G1)
+                     .arg(K12)
+                     .arg(k));
+    ASSERT_TRUE(host.Compile()) << host.ErrorMsg.toStdString();
+    host.Execute();
+    EXPECT_EQ(host.GetVariable(QStringLiteral("I")).toInt64(), row);
+    EXPECT_EQ(host.GetVariable(QStringLiteral("P")).toCurrency(), Money(42.5));
+    EXPECT_EQ(host.GetVariable(QStringLiteral("C")).toCurrency(), Money(77));
+    EXPECT_EQ(host.GetVariable(QStringLiteral("N")).toInt64(), 0);
 }

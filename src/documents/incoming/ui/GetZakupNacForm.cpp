@@ -1,6 +1,7 @@
 #include "GetZakupNacForm.h"
 
 #include "AppIniFile.h"
+#include "DocFormTools.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -31,12 +32,7 @@ TGetZakupNacForm::TGetZakupNacForm(QWidget *parent) : QDialog(parent)
     EditCenaType->setObjectName(QStringLiteral("EditCenaType"));
     EditCenaType->addItems({QStringLiteral("Цену закупки"), QStringLiteral("Цену производителя")});
     form->addRow(QStringLiteral("-рассчитать от продажной цены"), EditCenaType);
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Принять"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("BtnOk"));
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("BtnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    form->addRow(buttons);
+    form->addRow(docform::AddAcceptButtons(this, QStringLiteral("Отмена")));
     EditRound->setValue(GetAppIniFile()->ReadInteger(kZakupSection, QStringLiteral("EditRound"), 2));
     EditCenaType->setCurrentIndex(GetAppIniFile()->ReadInteger(kZakupSection, QStringLiteral("EditCenaType"), 0));
 }

@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
+#include "DocFormTools.h"
 #include "Rounding.h"
 #include "StringList.h"
 #include "p2RefElementGoodsGroupsUnit.h"
@@ -81,12 +82,7 @@ TNaklNacForm::TNaklNacForm(QWidget *parent) : QDialog(parent)
     EditAltGr->addItems({QStringLiteral("  "), QStringLiteral("Пропустить"), QStringLiteral("Расценить по собств.правилам"),
                          QStringLiteral("Расценить по собств.правилам (Вар.2)")});
     form->addRow(QStringLiteral("Товары с группами:"), EditAltGr);
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Принять"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("BtnOk"));
-    buttons->addButton(QStringLiteral("Отменить"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("BtnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(docform::AddAcceptButtons(this, QStringLiteral("Отменить")));
     connect(EditNacen, &QDoubleSpinBox::valueChanged, this, [this](double v) {
         if (FOnlyMinus && v < 0)
             EditNacen->setValue(std::fabs(v));
