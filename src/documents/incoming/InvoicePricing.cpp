@@ -190,6 +190,32 @@ void TInvoicePricing::setTarget(Currency P)
     recalcRow();
 }
 
+int TInvoicePricing::walk(bool followSelection, const std::function<bool()> &priceRow, TMyWait *wait)
+{
+    int priced = 0;
+    Guard guard(FHost);
+    DataSet &rows = *FHost.Rows;
+    if (wait) {
+        wait->SetProgressBounds(0, rows.RecordCount());
+        wait->ShowProgress();
+    }
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        if (wait)
+            wait->IncProgress();
+        if (followSelection && !passesSelection())
+            continue;
+        if (priceRow())
+            ++priced;
+    }
+    return priced;
+}
+
+void TInvoicePricing::markChanged()
+{
+    if (FHost.MarkChanged)
+        FHost.MarkChanged();
+}
+
 void TInvoicePricing::calcRow()
 {
     int *disabled = FHost.CalcFieldsDisabled;
@@ -242,30 +268,21 @@ TNaklNacParams TInvoicePricing::ParamsFromState() const
 
 int TInvoicePricing::StdNac(const TNaklNacParams &p)
 {
-    if (FHost.MarkChanged)
-        FHost.MarkChanged();
+    markChanged();
     ApplyParams(p);
     const bool out = FProfile.IsOutput;
     const char *target = out ? "PRICE" : "PRICE_OUT";
-    int priced = 0;
-    Guard guard(FHost);
     DataSet &rows = *FHost.Rows;
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        if (!passesSelection())
-            continue;
+    return walk(true, [&] {
         const qint64 goods = F("ID_GOODS")->AsLargeInt();
         double L = 0;
         const bool limited = out && maxDiscount(goods, L);
         const bool inGroup = p.NacGroup == 0 || FHost.DM->IsGoodsInGroup(goods, p.NacGroup);
         const bool groups = hasGroups(goods);
-        if (p.ForNullCens && !F(target)->AsCurrency().isZero())
-            continue;
-        if (!inGroup)
-            continue;
-        if (out && FHost.State->activepartialdiscount && F("ISPARTIAL_DISCOUNT")->AsInteger() == 0)
-            continue;
-        if (groups && p.ForNotBlankAltGr == 1)
-            continue;
+        if ((p.ForNullCens && !F(target)->AsCurrency().isZero()) || !inGroup
+            || (out && FHost.State->activepartialdiscount && F("ISPARTIAL_DISCOUNT")->AsInteger() == 0)
+            || (groups && p.ForNotBlankAltGr == 1))
+            return false;
         Currency maxOut, maxReg;
         if (p.CheckMaxCena || p.CheckMaxCenaIsLiveneed) {
             calcRow();
@@ -301,27 +318,17 @@ int TInvoicePricing::StdNac(const TNaklNacParams &p)
             P = RoundPriceForDivision(F("GOODS_DNMR")->AsInteger(), P);
         setTarget(P);
         rows.Post();
-        ++priced;
-    }
-    return priced;
+        return true;
+    });
 }
 
 int TInvoicePricing::NacAltGr(int variant, TMyWait *wait)
 {
     FHost.State->NacAltGrChecked = true;
-    int priced = 0;
-    {
-        Guard guard(FHost);
-        DataSet &rows = *FHost.Rows;
-        if (wait) {
-            wait->SetProgressBounds(0, rows.RecordCount());
-            wait->ShowProgress();
-        }
-        for (rows.First(); !rows.Eof(); rows.Next()) {
-            if (wait)
-                wait->IncProgress();
-            if (!passesSelection())
-                continue;
+    DataSet &rows = *FHost.Rows;
+    const int priced = walk(
+        true,
+        [&] {
             // Capped at the maximum first, then rounded, without the rounding to hundredths.
             Currency P = getRounding(capExact(priceFromGroups(variant)), false);
             rows.Edit();
@@ -329,21 +336,18 @@ int TInvoicePricing::NacAltGr(int variant, TMyWait *wait)
                 P = RoundPriceForDivision(F("GOODS_DNMR")->AsInteger(), P);
             setTarget(P);
             rows.Post();
-            ++priced;
-        }
-    }
-    if (FHost.MarkChanged)
-        FHost.MarkChanged();
+            return true;
+        },
+        wait);
+    markChanged();
     return priced;
 }
 
 int TInvoicePricing::ZakupNac(double Percent, int Digits, bool Producer)
 {
-    int priced = 0;
-    Guard guard(FHost);
     DataSet &rows = *FHost.Rows;
     const qint16 nacenType = FHost.DM->GetFirstNacenTypeFromOrg(FHost.Storage);
-    for (rows.First(); !rows.Eof(); rows.Next()) {
+    return walk(false, [&] {
         const Currency out = F("PRICE_OUT")->AsCurrency();
         double V = 0;
         if (Percent != -100) {
@@ -363,25 +367,21 @@ int TInvoicePricing::ZakupNac(double Percent, int Digits, bool Producer)
         F(Producer ? "PRICE_FIRST" : "PRICE")->SetAsCurrency(Currency::fromDouble(V));
         recalcRow();
         rows.Post();
-        ++priced;
-    }
-    return priced;
+        return true;
+    });
 }
 
 int TInvoicePricing::SetReestrCens()
 {
-    int priced = 0;
     TWaitCursor cursor;
-    Guard guard(FHost);
     DataSet &rows = *FHost.Rows;
-    for (rows.First(); !rows.Eof(); rows.Next()) {
+    return walk(false, [&] {
         const long double v = FirstMoreThan({F("PRICE_REGISTRY")->AsCurrency().toDouble(), F("PRICE_RP")->AsCurrency().toDouble()}, 0);
         rows.Edit();
         F("PRICE_FIRST")->SetAsCurrency(Currency::fromDouble(double(v)));
         rows.Post();
-        ++priced;
-    }
-    return priced;
+        return true;
+    });
 }
 
 int TInvoicePricing::NacFromFDSC()
@@ -391,45 +391,40 @@ int TInvoicePricing::NacFromFDSC()
         CreateHintW(S(kNoFixedDiscounts));
         return -1;
     }
-    int changed = 0;
-    {
-        TWaitCursor cursor;
-        Guard guard(FHost);
-        DataSet &rows = *FHost.Rows;
-        const bool marksCount = dm->Ini()->MDLPIsMarkingIfHasMarks();
-        for (rows.First(); !rows.Eof(); rows.Next()) {
-            const bool marked = F("ISMARKING")->AsInteger() != 0
-                                || (marksCount && (F("MARKS_COUNT")->AsInteger() > 0
-                                                   || dm->HasMarks(F("ID_IN_INVOICES_ROWS")->AsLargeInt()) > 0));
-            const FixedDiscRec D = dm->GetFixedDiscounts(F("ID_GOODS")->AsLargeInt(), FHost.Storage, F("SHELF_LIFE")->AsDateTime(),
-                                                         F("DATE_DOC_IN")->AsDateTime(), F("ID_DOC_REASONS_IN")->AsLargeInt(),
-                                                         F("BarCode")->AsString(), false, FHost.DocReason, marked);
-            if (!D.IsDiscount)
-                continue;
-            Currency P = F("PRICE")->AsCurrency();
-            if (D.DiscountValue != 0)
-                P = roundHundredths(times(P, D.DiscountValue));
-            else if (D.DiscountSummaryValue != 0)
-                P = roundHundredths(P + Currency::fromDouble(D.DiscountSummaryValue));
-            P = capExact(P);
-            const TInvoicePricingState &s = *FHost.State;
-            const bool live = isLive();
-            P = GetRoundingMoney(P, live ? s.ActiveRoundingIsLiveneed : s.ActiveRounding,
-                                 live ? s.ActiveRoundingUpIsLiveneed : s.ActiveRoundingUp, false, 0);
-            if (FCheckDivnRound)
-                P = RoundPriceForDivision(F("QUANTITY_DNMR")->AsInteger(), P);
-            rows.Edit();
-            F("PRICE")->SetAsCurrency(P);
-            F("FixedDiscount")->SetAsFloat(D.DiscountValue);
-            F("FixedDiscount_Summary")->SetAsFloat(D.DiscountSummaryValue);
-            recalcRow();
-            rows.Post();
-            ++changed;
-        }
-    }
+    TWaitCursor cursor;
+    DataSet &rows = *FHost.Rows;
+    const bool marksCount = dm->Ini()->MDLPIsMarkingIfHasMarks();
+    const int changed = walk(false, [&] {
+        const bool marked = F("ISMARKING")->AsInteger() != 0
+                            || (marksCount && (F("MARKS_COUNT")->AsInteger() > 0
+                                               || dm->HasMarks(F("ID_IN_INVOICES_ROWS")->AsLargeInt()) > 0));
+        const FixedDiscRec D = dm->GetFixedDiscounts(F("ID_GOODS")->AsLargeInt(), FHost.Storage, F("SHELF_LIFE")->AsDateTime(),
+                                                     F("DATE_DOC_IN")->AsDateTime(), F("ID_DOC_REASONS_IN")->AsLargeInt(),
+                                                     F("BarCode")->AsString(), false, FHost.DocReason, marked);
+        if (!D.IsDiscount)
+            return false;
+        Currency P = F("PRICE")->AsCurrency();
+        if (D.DiscountValue != 0)
+            P = roundHundredths(times(P, D.DiscountValue));
+        else if (D.DiscountSummaryValue != 0)
+            P = roundHundredths(P + Currency::fromDouble(D.DiscountSummaryValue));
+        P = capExact(P);
+        const TInvoicePricingState &s = *FHost.State;
+        const bool live = isLive();
+        P = GetRoundingMoney(P, live ? s.ActiveRoundingIsLiveneed : s.ActiveRounding,
+                             live ? s.ActiveRoundingUpIsLiveneed : s.ActiveRoundingUp, false, 0);
+        if (FCheckDivnRound)
+            P = RoundPriceForDivision(F("QUANTITY_DNMR")->AsInteger(), P);
+        rows.Edit();
+        F("PRICE")->SetAsCurrency(P);
+        F("FixedDiscount")->SetAsFloat(D.DiscountValue);
+        F("FixedDiscount_Summary")->SetAsFloat(D.DiscountSummaryValue);
+        recalcRow();
+        rows.Post();
+        return true;
+    });
     FHost.State->NacFromFDSCChecked = true;
-    if (FHost.MarkChanged)
-        FHost.MarkChanged();
+    markChanged();
     CreateHintI(S(kFixedDiscountsDone) + QString::number(changed));
     return changed;
 }
@@ -440,39 +435,26 @@ int TInvoicePricing::NacFromSpec()
         CreateHintW(S(kNoOrgNoContract));
         return -1;
     }
-    int priced = 0;
-    {
-        TWaitCursor cursor;
-        Guard guard(FHost);
-        DataSet &rows = *FHost.Rows;
-        TOrgsSpecLookup lookup(FHost.DM->GetDB());
-        for (rows.First(); !rows.Eof(); rows.Next()) {
-            if (!passesSelection())
-                continue;
-            const qint64 goods = F("ID_GOODS")->AsLargeInt(), producer = F("ID_PRODUCERS")->AsLargeInt();
-            const QString barcode = F("BarCode")->AsString();
-            const TOrgsSpecPrice spec =
-                FHost.Contract ? lookup.GetPriceFromSpecByContract(false, FHost.Contract, goods, producer, barcode)
-                               : lookup.GetPriceFromSpecByOrg(false, FHost.Org, goods, producer, barcode);
-            if (spec.ID == 0)
-                continue;
-            rows.Edit();
-            F("ID_SPEC")->SetAsLargeInt(spec.ID);
-            F("PRICE")->SetAsCurrency(spec.Price);
-            recalcRow();
-            rows.Post();
-            ++priced;
-        }
-    }
-    if (FHost.MarkChanged)
-        FHost.MarkChanged();
+    TWaitCursor cursor;
+    DataSet &rows = *FHost.Rows;
+    TOrgsSpecLookup lookup(FHost.DM->GetDB());
+    const int priced = walk(true, [&] {
+        const qint64 goods = F("ID_GOODS")->AsLargeInt(), producer = F("ID_PRODUCERS")->AsLargeInt();
+        const QString barcode = F("BarCode")->AsString();
+        const TOrgsSpecPrice spec =
+            FHost.Contract ? lookup.GetPriceFromSpecByContract(false, FHost.Contract, goods, producer, barcode)
+                           : lookup.GetPriceFromSpecByOrg(false, FHost.Org, goods, producer, barcode);
+        if (spec.ID == 0)
+            return false;
+        rows.Edit();
+        F("ID_SPEC")->SetAsLargeInt(spec.ID);
+        F("PRICE")->SetAsCurrency(spec.Price);
+        recalcRow();
+        rows.Post();
+        return true;
+    });
+    markChanged();
     return priced;
-}
-
-QStringList TInvoicePricing::ScriptVariableNames()
-{
-    return {QStringLiteral("Dataset"), QStringLiteral("FirstPercentFormula"), QStringLiteral("FirstPercentType"),
-            QStringLiteral("FirstPercentFormulaGNVLS"), QStringLiteral("IsOutput"), QStringLiteral("Storage")};
 }
 
 bool TInvoicePricing::RunPriceScript(const QString &ConfiguredName, const QString &Caption)

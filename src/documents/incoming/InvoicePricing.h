@@ -153,9 +153,6 @@ public:
     // "Ошибка при выполнении скрипта"; rows it changed stay changed).
     bool RunPriceScript(const QString &ConfiguredName, const QString &Caption);
 
-    // Variables a pricing script sees besides "Dataset" (for tests and the script editor).
-    static QStringList ScriptVariableNames();
-
 private:
     struct Guard;
     TInvoicePricingProfile FProfile;
@@ -177,4 +174,8 @@ private:
     void setTarget(Currency P);
     void recalcRow();
     void calcRow();
+    void markChanged();
+    // Every row (or those of the selection) under the guard; priceRow edits and posts the
+    // current row and tells whether it priced it. The number priced.
+    int walk(bool followSelection, const std::function<bool()> &priceRow, TMyWait *wait = nullptr);
 };
