@@ -2,7 +2,13 @@
 
 #include "DM.h"
 #include "FbOneCall.h"
+#include "Exceptions.h"
 #include "FbStatement.h"
+#include "PreparedSQL.h"
+#include "ScriptRegistry.h"
+#include "UibHelpers.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 #include <map>
@@ -56,6 +62,8 @@ fb::VarArr valuesByName(const QString &sql, const std::map<QString, Variant> &va
 } // namespace
 
 TOrgsSpecLookup::TOrgsSpecLookup(fb::Database *db) : Today([] { return dt::Date(); }), FDb(db) {}
+TOrgsSpecLookup::~TOrgsSpecLookup() = default;
+TOrgsSpecLookup::TOrgsSpecLookup(TOrgsSpecLookup &&) noexcept = default;
 
 TOrgsSpecPrice TOrgsSpecLookup::GetPriceFromSpecByContract(bool IsIn, qint64 IDContract, qint64 IDGoods,
                                                            qint64 IDProducer, const QString &Barcode)
@@ -73,21 +81,26 @@ TOrgsSpecPrice TOrgsSpecLookup::GetPriceFromSpecByContract(bool IsIn, qint64 IDC
         {QStringLiteral("ID_PRODUCERS"), producer ? Variant(IDProducer) : Variant::null()},
         {QStringLiteral("BARCODE"), barcode ? Variant(Barcode) : Variant::null()},
     };
-    bool found = false;
-    fb::RunOnDatabase(FDb, false, [&](fb::Transaction *tr) {
-        for (const TSpecAttempt &attempt : kSpecAttempts) {
-            if (found || !attempt.Runs(goods, producer, barcode))
-                continue;
-            const QString sql = head + QLatin1Char('\n') + QString::fromLatin1(attempt.Condition);
-            fb::RunOneCall(tr, sql, valuesByName(sql, values), [&](fb::Statement &q) {
-                if (!q.HasRow())
-                    return;
-                found = true;
-                result.ID = q.Value(0).isNullOrEmpty() ? 0 : q.Value(0).toInt64();
-                result.Price = q.Value(1).isNullOrEmpty() ? Currency() : q.Value(1).toCurrency();
-            });
+    if (!FDb)
+        throw EDatabaseError(QStringLiteral("Не указана база данных"));
+    if (!FPrepared)
+        FPrepared = std::make_unique<uib::TUIBPreparedQ>(nullptr, FDb);
+    for (const TSpecAttempt &attempt : kSpecAttempts) {
+        if (!attempt.Runs(goods, producer, barcode))
+            continue;
+        const QString sql = head + QLatin1Char('\n') + QString::fromLatin1(attempt.Condition);
+        fb::Statement *q = FPrepared->Get(sql);
+        uib::SetUIBParamValues(*q, valuesByName(sql, values));
+        q->Execute();
+        const bool found = !q->Eof() && q->HasRow();
+        if (found) {
+            result.ID = q->Value(0).isNullOrEmpty() ? 0 : q->Value(0).toInt64();
+            result.Price = q->Value(1).isNullOrEmpty() ? Currency() : q->Value(1).toCurrency();
         }
-    });
+        q->Close(fb::EndAction::StayIn);
+        if (found)
+            break;
+    }
     return result;
 }
 
@@ -128,4 +141,184 @@ TOrgsSpecPrice GetPriceFromSpecByContract(bool IsIn, qint64 IDContract, qint64 I
 TOrgsSpecPrice GetPriceFromSpecByOrg(bool IsIn, qint64 IDOrg, qint64 IDGoods, qint64 IDProducer, const QString &Barcode)
 {
     return TOrgsSpecLookup(DM()->GetDB()).GetPriceFromSpecByOrg(IsIn, IDOrg, IDGoods, IDProducer, Barcode);
+}
+
+// ---------------------------------------------------------------- the specification window
+
+namespace {
+
+// The row order of EditOrder's items ("Порядок ввода" and the three sorts).
+const char *const kSpecOrders[] = {"a.id", "a.id_goods,a.id_producers", "b.name,c.name", "a.barcode"};
+
+const char *const kNoKeys = "Необходимо указывать хотя бы один из параметров (код товара, производитель, штрихкод)";
+const char *const kNoContract = "Не указан контракт, обратитесь в техподдержку";
+
+// A number ("5", "1,5"), a fraction ("1/2", "3:4") or a whole part and a fraction ("1 1/2", "2+1/4").
+const QRegularExpression &quantityPattern()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*-?\\s*(\\d+([.,]\\d+)?|(\\d+\\s*[ +,]\\s*)?\\d+\\s*[/:]\\s*\\d+)\\s*$"));
+    return re;
+}
+
+Variant idOrNull(qint64 id) { return id ? Variant(id) : Variant::null(); }
+
+} // namespace
+
+QString OrgsSpecListSQL(bool IsIn, int Order)
+{
+    const QString side = sideName(IsIn);
+    const char *order = Order >= 1 && Order <= 3 ? kSpecOrders[Order] : kSpecOrders[0];
+    // GET_RATIONAL_NORM_STRING is a scalar function in this schema.
+    return QStringLiteral("select a.*,GET_RATIONAL_NORM_STRING(a.quantity,a.quantity_dnmr) as "
+                          "quantity_string ,b.name as name,c.name as name_producer from ")
+           + side + QStringLiteral("_orgs_spec a \n") + QStringLiteral("left join goods b on a.id_goods = b.id\n")
+           + QStringLiteral("left join producers c on a.id_producers = c.id\n") + QStringLiteral("where id_") + side
+           + QStringLiteral("_orgs_contracts = :ID\n") + QStringLiteral("order by\n") + QString::fromLatin1(order);
+}
+
+QString OrgsSpecCaption(fb::Database *db, bool IsIn, qint64 IDContract)
+{
+    QString caption = QStringLiteral("Спецификация: ");
+    if (IDContract == 0)
+        return caption;
+    const QString side = sideName(IsIn);
+    const Variant org = uib::UIBQueryValueDB(QStringLiteral("select id_orgs from ") + side
+                                                 + QStringLiteral("_orgs_contracts  where ID = :id"),
+                                             {Variant(IDContract)}, db);
+    if (org.isNullOrEmpty())
+        return caption;
+    const Variant name = uib::UIBQueryValueDB(QStringLiteral("select name from orgs where id = :id"), {org}, db);
+    if (name.isNullOrEmpty())
+        return caption;
+    return caption + name.toString() + QStringLiteral(" (")
+           + (IsIn ? QStringLiteral("поставщик") : QStringLiteral("покупатель")) + QLatin1Char(')');
+}
+
+TOrgsSpecRowCheck CheckOrgsSpecRow(const TOrgsSpecRow &Row, qint64 IDContract)
+{
+    if (Row.IDGoods == 0 && Row.IDProducer == 0 && Row.Barcode.isEmpty())
+        return TOrgsSpecRowCheck::NoKeys;
+    if (IDContract == 0)
+        return TOrgsSpecRowCheck::NoContract;
+    return TOrgsSpecRowCheck::Ok;
+}
+
+QString OrgsSpecRowCheckText(TOrgsSpecRowCheck Check)
+{
+    switch (Check) {
+    case TOrgsSpecRowCheck::NoKeys: return QString::fromUtf8(kNoKeys);
+    case TOrgsSpecRowCheck::NoContract: return QString::fromUtf8(kNoContract);
+    default: return QString();
+    }
+}
+
+TRational OrgsSpecQuantity(const QString &Text)
+{
+    if (Text.trimmed().isEmpty())
+        return MakeRational(0, 1);
+    const TRational q = ParseStringToRational(Text);
+    if (!quantityPattern().match(Text).hasMatch() || q.Denominator == 0)
+        throw EConvertError(QStringLiteral("Неверно указано количество: ") + Text);
+    return q;
+}
+
+qint64 SaveOrgsSpecRow(fb::Database *db, bool IsIn, qint64 IDContract, const TOrgsSpecRow &Row)
+{
+    const TRational q = OrgsSpecQuantity(Row.Quantity);
+    const QString side = sideName(IsIn);
+    const QString sql = QStringLiteral("update or insert into ") + side + QStringLiteral("_orgs_spec")
+                        + QStringLiteral(" (id,id_") + side
+                        + QStringLiteral("_orgs_contracts,id_goods,id_producers,barcode, price,quantity,quantity_dnmr)")
+                        + QStringLiteral(" values (:id,:id_") + side
+                        + QStringLiteral("_orgs_contracts,:id_goods,:id_producers,:barcode, :price,:numerator,:denominator)")
+                        + QStringLiteral(" matching(id) returning(id)");
+    const Variant id = uib::UIBExecSQL(sql,
+                                       {idOrNull(Row.ID), Variant(IDContract), idOrNull(Row.IDGoods), idOrNull(Row.IDProducer),
+                                        Row.Barcode.isEmpty() ? Variant::null() : Variant(Row.Barcode), Variant(Row.Price),
+                                        RationalNumeratorToVar(q), RationalDenominatorToVar(q)},
+                                       db);
+    return id.isNullOrEmpty() ? 0 : id.toInt64();
+}
+
+void DeleteOrgsSpecRow(fb::Database *db, bool IsIn, qint64 ID)
+{
+    uib::UIBExecSQL(QStringLiteral("delete from ") + sideName(IsIn) + QStringLiteral("_orgs_spec where id = :id"), {Variant(ID)}, db);
+}
+
+// ---------------------------------------------------------------- script functions
+
+namespace {
+
+struct TSpecScriptFunction
+{
+    const char *Upper;         // the dispatch compares the called name upper-cased
+    const char *Declaration;
+    const char *Description;
+    bool ByContract, IsIn, ReturnsID;
+};
+
+const TSpecScriptFunction kSpecFunctions[] = {
+    {"GETOUTPRICEFROMSPECBYCONTRACT",
+     "function GetOutPriceFromSpecByContract(ID_CONTRACT: int64; ID_GOODS :int64; ID_PRODUCERS :int64; BARCODE :string) :Currency",
+     "Находим цену в спецификации с покупателями для контракта ID_CONTRACT", true, false, false},
+    {"GETINPRICEFROMSPECBYCONTRACT",
+     "function GetInPriceFromSpecByContract(ID_CONTRACT: int64; ID_GOODS :int64; ID_PRODUCERS :int64; BARCODE :string) :Currency",
+     "Находим цену в спецификации с поставщиками для контракта ID_CONTRACT", true, true, false},
+    {"GETOUTPRICEIDFROMSPECBYCONTRACT",
+     "function GetOutPriceIDFromSpecByContract(ID_CONTRACT: int64; ID_GOODS :int64; ID_PRODUCERS :int64; BARCODE :string) :int64",
+     "Находим ID строки спецификации с покупателями для контракта ID_CONTRACT", true, false, true},
+    {"GETINPRICEIDFROMSPECBYCONTRACT",
+     "function GetInPriceIDFromSpecByContract(ID_CONTRACT: int64; ID_GOODS :int64; ID_PRODUCERS :int64; BARCODE :string) :int64",
+     "Находим ID строки спецификации с поставщиками для контракта ID_CONTRACT", true, true, true},
+    {"GETOUTPRICEFROMSPECBYORG",
+     "function GetOutPriceFromSpecByOrg(ID_ORGS :int64; ID_GOODS :int64; ID_PRODUCERS :int64; BARCODE :string) :currency",
+     "Находим цену во всех активных договорах для покупателя ID_ORGS", false, false, false},
+    {"GETINPRICEFROMSPECBYORG",
+     "function GetInPriceFromSpecByOrg(ID_ORGS :int64; ID_GOODS :int64; ID_PRODUCERS :int64; BARCODE :string) :currency",
+     "Находим цену во всех активных договорах для поставщика ID_ORGS", false, true, false},
+    {"GETOUTPRICEIDFROMSPECBYORG",
+     "function GetOutPriceIDFromSpecByOrg(ID_ORGS :int64; ID_GOODS :int64; ID_PRODUCERS :int64; BARCODE :string) :int64",
+     "Находим ID строки спецификации во всех активных договорах для покупателя ID_ORGS", false, false, true},
+    {"GETINPRICEIDFROMSPECBYORG",
+     "function GetInPriceIDFromSpecByOrg(ID_ORGS :int64; ID_GOODS :int64; ID_PRODUCERS :int64; BARCODE :string) :int64",
+     "Находим ID строки спецификации во всех активных договорах для поставщика ID_ORGS", false, true, true},
+};
+
+qint64 argId(const std::vector<Variant> &args, size_t i)
+{
+    return i < args.size() && !args[i].isNullOrEmpty() ? args[i].toInt64() : 0;
+}
+
+} // namespace
+
+void RegisterOrgsSpecScriptModule()
+{
+    ScriptModuleList::instance().AddOnce(
+        ScriptModuleSlot::Product, QStringLiteral("TOrgsSpecFunctions"),
+        [](ScriptScope &scope) {
+            ScriptRegistry registry;
+            auto dispatch = [](ScriptInstance &, const QString &className, const QString &method, std::vector<Variant> &args,
+                               Variant &result) {
+                if (!className.isEmpty())
+                    return;
+                for (const TSpecScriptFunction &f : kSpecFunctions) {
+                    if (method != QLatin1String(f.Upper))
+                        continue;
+                    const QString barcode = args.size() > 3 && !args[3].isNullOrEmpty() ? args[3].toString() : QString();
+                    const TOrgsSpecPrice found =
+                        f.ByContract ? GetPriceFromSpecByContract(f.IsIn, argId(args, 0), argId(args, 1), argId(args, 2), barcode)
+                                     : GetPriceFromSpecByOrg(f.IsIn, argId(args, 0), argId(args, 1), argId(args, 2), barcode);
+                    result = f.ReturnsID ? Variant(found.ID) : Variant(found.Price);
+                    return;
+                }
+            };
+            ScriptBinding &b = registry.AddBinding(QStringLiteral("TOrgsSpecFunctions"), dispatch);
+            const QString cat = QStringLiteral("Peloria");
+            for (const TSpecScriptFunction &f : kSpecFunctions)
+                b.AddFunction(QString::fromUtf8(f.Declaration), cat, QString::fromUtf8(f.Description));
+            for (const ScriptBinding &bb : registry.Bindings())
+                scope.AddBinding(bb);
+        },
+        true);
 }

@@ -15,12 +15,17 @@
 // database errors pass to the caller.
 #include "Currency.h"
 #include "DateTime.h"
+#include "Rational.h"
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace fb {
 class Database;
+}
+namespace uib {
+class TUIBPreparedQ;
 }
 
 // A contract goods list row and its price; both 0 when nothing is found.
@@ -35,6 +40,8 @@ class TOrgsSpecLookup
 public:
     // db: the attachment to read through (each lookup in a read transaction of its own).
     explicit TOrgsSpecLookup(fb::Database *db);
+    ~TOrgsSpecLookup();
+    TOrgsSpecLookup(TOrgsSpecLookup &&) noexcept;
 
     // IsIn: the supplier side (IN_ORGS_SPEC), else the client side (OUT_ORGS_SPEC). A goods or
     // producer ID of 0 and an empty barcode mean "not given".
@@ -48,6 +55,9 @@ public:
 
 private:
     fb::Database *FDb;
+    // The attempts stay prepared on one read-committed transaction while the object lives (a
+    // pricing run asks once per row).
+    std::unique_ptr<uib::TUIBPreparedQ> FPrepared;
 };
 
 // The lookups on the data module's second connection.
@@ -55,3 +65,39 @@ TOrgsSpecPrice GetPriceFromSpecByContract(bool IsIn, qint64 IDContract, qint64 I
                                           const QString &Barcode);
 TOrgsSpecPrice GetPriceFromSpecByOrg(bool IsIn, qint64 IDOrg, qint64 IDGoods, qint64 IDProducer,
                                      const QString &Barcode);
+
+// ---- the specification window's statements (TOrgsSpecGOODSForm)
+//
+// The list of one contract's rows with the goods and producer names and the quantity as text,
+// ordered by EditOrder's index: 1 goods and producer codes, 2 their names, 3 barcode, any other
+// the order of entry. Parameters ID (the contract) and IDDetail (the row to show).
+QString OrgsSpecListSQL(bool IsIn, int Order);
+// "Спецификация: " and, for a contract whose counterparty is found, its name followed by
+// " (поставщик)" or " (покупатель)".
+QString OrgsSpecCaption(fb::Database *db, bool IsIn, qint64 IDContract);
+
+// A row as the row dialog gives it: 0 IDs and an empty barcode are "not used".
+struct TOrgsSpecRow
+{
+    qint64 ID = 0;   // 0 for a new row
+    qint64 IDGoods = 0, IDProducer = 0;
+    QString Barcode;
+    Currency Price;
+    QString Quantity;   // the text of a fraction; empty for none
+};
+
+// The checks of the dialog's "Принять" before anything is written.
+enum class TOrgsSpecRowCheck { Ok, NoKeys, NoContract };
+TOrgsSpecRowCheck CheckOrgsSpecRow(const TOrgsSpecRow &Row, qint64 IDContract);
+QString OrgsSpecRowCheckText(TOrgsSpecRowCheck Check);
+// The quantity text as a fraction: empty gives 0; a text that is not a number or a fraction
+// raises EConvertError.
+TRational OrgsSpecQuantity(const QString &Text);
+// Parses the quantity first (EConvertError leaves the table untouched), then writes the row
+// (update or insert matching ID) in a committed transaction of its own; returns its ID. The
+// numerator is stored Null when 0, the denominator Null when 0 or 1.
+qint64 SaveOrgsSpecRow(fb::Database *db, bool IsIn, qint64 IDContract, const TOrgsSpecRow &Row);
+void DeleteOrgsSpecRow(fb::Database *db, bool IsIn, qint64 ID);
+
+// The eight script functions of the category "Peloria" over the two lookups (once per process).
+void RegisterOrgsSpecScriptModule();

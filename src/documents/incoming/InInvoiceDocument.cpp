@@ -382,6 +382,7 @@ void InInvoiceDocument::OpenInvoice(qint64 ID, qint64 IDRow)
         ActiveRoundingIsLiveneed = ini->DefaultInvoiceRoundIsLiveneed();
         ActiveRoundingUpIsLiveneed = ini->DefaultInvoiceRoundUpIsLiveneed();
         NacAltGrChecked = false;
+        ActiveNacGroup = 0;
         CheckMode = false;
         LastProducer = LastSertif = LastAnalize = 0;
         AdvInfoValues.clear();

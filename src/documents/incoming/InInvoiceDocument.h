@@ -18,6 +18,7 @@
 // leaves the row unchanged; LockImportInvoice raises its two texts to the caller.
 #include "Currency.h"
 #include "DocModelTools.h"
+#include "InvoicePricing.h"
 #include "DateTime.h"
 #include "MemDataSet.h"
 #include "Rational.h"
@@ -60,7 +61,9 @@ struct InInvoiceCaptionState
     QString LabWaybillInfoNum = QStringLiteral("-"), LabWayBillInfoDT = QStringLiteral("-");
 };
 
-class InInvoiceDocument : public QObject
+// The pricing state (TInvoicePricingState) is a base so that its members read as the
+// document's own, with the same names in both invoices.
+class InInvoiceDocument : public QObject, public TInvoicePricingState
 {
     Q_OBJECT
 public:
@@ -103,10 +106,6 @@ public:
     bool CanEditInvoiceBody = true;
     QString FCashSerialNumber, FCashSession;
     int FCashNumberDoc = 0;
-    int ActiveRounding = -1, ActiveRoundingIsLiveneed = -1;
-    bool ActiveRoundingUp = false, ActiveRoundingUpIsLiveneed = false;
-    bool NacAltGrChecked = false, activepartialdiscount = false;
-    double ActiveInvoicePercent = 0;
     bool CheckMode = false;   // ActionCheckQNT checked
     qint16 FIsWHSStorage = 0, fFirstNacenType = 0, fFirstPercentFormulaGNVLS = 0;
     qint64 LastProducer = 0, LastSertif = 0, LastAnalize = 0;
@@ -208,6 +207,8 @@ public:
     void SetRecordSummary();
     void ShowSummary();
     void CheckCenaInPrihod(bool CheckRSCena);
+    // The pricing engine over the rows (InvoicePricing.h), for one run.
+    TInvoicePricing Pricing();
     bool CheckCard(qint64 IDPRIMARY, qint64 ID_CARDS);
     void DelRecord();
     void SetPriceOut(Currency value);

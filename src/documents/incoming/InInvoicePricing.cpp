@@ -103,3 +103,12 @@ void InInvoiceDocument::SetRecordPriceRegistry(const QString &BarCode, const QSt
     q->Close();
     fld(QStringLiteral("PRICE_RP"))->SetValue(price.isNullOrEmpty() ? Variant::null() : Variant(price.toCurrency()));
 }
+
+TInvoicePricing InInvoiceDocument::Pricing()
+{
+    TInvoicePricingHost host = InvoicePricingHostOf(*this);
+    host.FirstNacenType = fFirstNacenType;
+    host.FirstPercentFormulaGNVLS = fFirstPercentFormulaGNVLS;
+    host.MarkChanged = [this] { SetDocIsChanged(true); };
+    return TInvoicePricing(TInvoicePricingProfile::Incoming([this] { SetRecordF(false); }), std::move(host));
+}

@@ -16,6 +16,7 @@
 #include "Currency.h"
 #include "DocModelTools.h"
 #include "Exceptions.h"
+#include "InvoicePricing.h"
 #include "DateTime.h"
 #include "MemDataSet.h"
 #include "OrgsSpecUnit.h"
@@ -68,7 +69,8 @@ struct OutInvoiceCaptionState
     QString LabWaybillInfoNum = QStringLiteral("-"), LabWayBillInfoDT = QStringLiteral("-");
 };
 
-class OutInvoiceDocument : public QObject
+// The pricing state (TInvoicePricingState) is a base, as in the incoming invoice.
+class OutInvoiceDocument : public QObject, public TInvoicePricingState
 {
     Q_OBJECT
 public:
@@ -106,12 +108,6 @@ public:
     qint64 FActiveID_User = 0;
     QString FCashSerialNumber, FCashSession;
     int FCashNumberDoc = 0;
-    double ActiveInvoicePercent = 0;
-    int ActiveRounding = -1, ActiveRoundingIsLiveneed = -1;
-    bool ActiveRoundingUp = false, ActiveRoundingUpIsLiveneed = false;
-    bool activepartialdiscount = false;
-    int ActiveNacGroup = 0;
-    bool NacAltGrChecked = false, NacFromFDSCChecked = false;
     qint16 FIsWHSStorage = 0, FFirstNacenType = 0, FFirstPercentFormulaGNVLS = 0;
     bool CanEditInvoiceBody = true;
     bool NoDialog = false;
@@ -193,6 +189,8 @@ public:
     void SetRecord();
     void SetRecordSummary();
     void ShowSummary();
+    // The pricing engine over the rows (InvoicePricing.h), for one run.
+    TInvoicePricing Pricing();
     // Appends a row of the lot with the quantity and price (the window's row entry).
     void AddRow(qint64 lot, TRational quantity, Currency price = Currency(), bool usePriceOut = true);
     // The taken-quantity helpers (keys as FQuantities).

@@ -56,7 +56,7 @@ QString OutInvoiceSaver::Check(fb::Database *db)
     // 1
     if (!d.TaThis.Active())
         return QStringLiteral("Таблица в накладной не открыта");
-    // 2: pricing by fixed mark-ups is not built, so this window never did it.
+    // 2: the reason has fixed mark-ups that this new document has not applied (NNacFromFDSC).
     if (!d.ActiveID() && !d.NacFromFDSCChecked && d.IDDocReason && dm->FixedDiscountsDocReasonActive(d.IDDocReason))
         return QStringLiteral("Необходимо произвести расценку по фиксированным надбавкам/скидкам, сохранение невозможно!");
     // 3: the reasons listed for alternative-group pricing (items compared as written, case ignored).

@@ -1,6 +1,7 @@
 #include "RegisterReferences.h"
 
 #include "FindCodeUnit.h"
+#include "OrgsSpecUnit.h"
 #include "ParamsRefEditsUnit.h"
 #include "RefFormRegistry.h"
 #include "RegisterAdminBooks.h"
@@ -36,6 +37,7 @@ void RegisterReferences()
     RegisterParamsRefEdits();
     RegisterUserGroupsBook();
     RegisterAdminBooks();
+    RegisterOrgsSpecScriptModule();
 }
 
 void RegisterRefDialogHost() { SetRefDialogHost(std::make_shared<TRefDialogHostQt>()); }

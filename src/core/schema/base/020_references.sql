@@ -343,6 +343,9 @@ CREATE TABLE GOODS_GROUPS (
   -- VAT rate and maximum mark-up the goods of the group take; NULL when not set.
   NDS INTEGER,
   MAX_PERCENT NUMERIC(9,2),
+  -- The largest discount (percent, as its absolute value) an invoice may give the group's
+  -- goods; NULL: no limit.
+  MAXDISCOUNT INTEGER,
   ISDISABLED TBOOL DEFAULT 0 NOT NULL,
   CONSTRAINT PK_GOODS_GROUPS PRIMARY KEY (ID),
   CONSTRAINT FK_GOODS_GROUPS_CAT FOREIGN KEY (ID_GOODS_GROUPS_CAT) REFERENCES GOODS_GROUPS_CAT (ID)

@@ -4,6 +4,9 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -44,3 +47,13 @@ void ShowChangedColour(QLabel *label, bool opened, bool changed)
 }
 
 } // namespace docform
+
+QDialogButtonBox *docform::AddAcceptButtons(QDialog *dialog, const QString &cancelCaption)
+{
+    auto *buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(QStringLiteral("Принять"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("BtnOk"));
+    buttons->addButton(cancelCaption, QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("BtnCancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}

@@ -9,6 +9,8 @@
 
 class QAction;
 class QBoxLayout;
+class QDialog;
+class QDialogButtonBox;
 class QLabel;
 class QToolBar;
 class QWidget;
@@ -23,5 +25,8 @@ QWidget *AddAdvBar(QWidget *owner, QBoxLayout *layout, const QString &objectName
                    std::function<bool(qint64 id, const Variant &value)> &putAdvInfoValue);
 // No colour without an open document, red when it is changed, navy when not.
 void ShowChangedColour(QLabel *label, bool opened, bool changed);
+
+// "Принять" (BtnOk) and the cancel button (BtnCancel) with that caption, wired to the dialog.
+QDialogButtonBox *AddAcceptButtons(QDialog *dialog, const QString &cancelCaption);
 
 } // namespace docform

@@ -4,6 +4,8 @@
 #include "DocDialogs.h"
 
 #include "AdvInfoToolBar.h"
+#include "GetAdvPricesInForm.h"
+#include "InvoicePricingMenu.h"
 #include "ComboeditClassHelper.h"
 #include "p2RefElementDocReasonsUnit.h"
 #include "p2RefElementOrgsUnit.h"
@@ -180,6 +182,8 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
         }
     });
     buildRowSources(bar);
+    Pricing = new TInvoicePricingMenu(this, bar, false, [this] { return FDoc->Pricing(); }, [this] { return FDoc->IsOpened(); });
+    Pricing->ShowTotals = [this] { ShowSummary(); };
     layout->addWidget(bar);
 
     auto *header = new QGridLayout;
@@ -600,6 +604,9 @@ void TInInvoiceForm::SetCaption()
     FGrid->SetReadOnly(s.GridReadOnly);
     ActionNew->setEnabled(FCanOpen);
     ActionCheckQNT->setEnabled(open);
+    for (QWidget *w : {static_cast<QWidget *>(Pricing->NacenkaButton), static_cast<QWidget *>(Pricing->NacenkaZakupButton),
+                       static_cast<QWidget *>(Pricing->SpButtonSetReestrCens)})
+        w->setEnabled(open && s.BodyEnabled);
     ActionSave->setEnabled(open && s.SaveEnabled);
     LabWaybillInfoNum->setText(s.LabWaybillInfoNum);
     LabWayBillInfoDT->setText(s.LabWayBillInfoDT);
@@ -881,4 +888,18 @@ void RegisterInInvoiceUnit()
         const QString hint = QString::fromUtf8(p[2]);
         RegisterPolicy(QString::fromUtf8(p[0]), caption, hint.isEmpty() ? caption : hint, true, true, 0);
     }
+}
+
+void TInInvoiceForm::EditAdvPricesIn()
+{
+    if (!FDoc->IsOpened() || FDoc->TaThis.IsEmpty())
+        return;
+    Field *f = FDoc->TaThis.FieldByName(QStringLiteral("AdvPricesIn"));
+    TGetAdvPricesInForm dialog(this);
+    dialog.SetPrices(f->AsString());
+    if (!Pricing->ExecDialog(dialog))
+        return;
+    if (FDoc->TaThis.State() != dsEdit && FDoc->TaThis.State() != dsInsert)
+        FDoc->TaThis.Edit();
+    f->SetAsString(dialog.Prices());
 }

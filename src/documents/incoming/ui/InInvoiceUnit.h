@@ -28,6 +28,7 @@ class TzvDBGrid;
 class TzvComboEdit;
 class TzvRefElement;
 class DataSource;
+class TInvoicePricingMenu;
 
 class TInInvoiceForm : public QWidget,
                        public IInterfaceAutoShowSumma,
@@ -50,6 +51,11 @@ public:
     ~TInInvoiceForm() override;
 
     InInvoiceDocument &Document() { return *FDoc; }
+    // The "Расценка" drop-down and the purchase and register price buttons.
+    TInvoicePricingMenu *Pricing = nullptr;
+    // The additional supplier prices of the current row in "Список цен"; on OK they go back
+    // into the row's AdvPricesIn.
+    void EditAdvPricesIn();
 
     // Applies the document's caption and enabled states to the controls.
     void SetCaption();

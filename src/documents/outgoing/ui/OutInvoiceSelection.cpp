@@ -14,11 +14,16 @@ int TOutInvoiceForm::SelectedCount() const { return Selection->SelectionCount();
 
 void TOutInvoiceForm::ClearSelection() { Selection->Clear(); }
 
-void TOutInvoiceForm::DelRecord()
+void TOutInvoiceForm::syncSelection()
 {
     FDoc->SelectedRows.clear();
     for (const QString &key : Selection->GetSelectionIDArray())
         FDoc->SelectedRows.insert(key.toLongLong());
+}
+
+void TOutInvoiceForm::DelRecord()
+{
+    syncSelection();
     FDoc->DelRecord();
     // The marks go with the rows they marked; a declined question keeps them.
     if (FDoc->SelectedRows.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "AddInfoTypesUnit.h"
 #include "AdvInfoToolBar.h"
+#include "InvoicePricingMenu.h"
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
 #include "DM.h"
@@ -140,6 +141,14 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
     BtnAutoPeresOstat->setToolTip(QStringLiteral("Включить/выключить автоматический \r\nпересчет сумм в накладной."));
     connect(BtnAutoPeresOstat, &QToolButton::toggled, this, [this](bool on) { SetAutoShowSumma(on); });
     bar->addWidget(BtnAutoPeresOstat);
+    Pricing = new TInvoicePricingMenu(
+        this, bar, true,
+        [this] {
+            syncSelection();
+            return FDoc->Pricing();
+        },
+        [this] { return FDoc->IsOpened(); });
+    Pricing->ShowTotals = [this] { ShowSummary(); };
     layout->addWidget(bar);
 
     auto *header = new QGridLayout;
@@ -490,6 +499,7 @@ void TOutInvoiceForm::SetCaption()
     EditDocReasonAdv->setEnabled(open);
     ActionSave->setEnabled(s.SaveEnabled);
     SpButtonCancel->setEnabled(s.DocButtonsEnabled);
+    Pricing->NacenkaButton->setEnabled(s.BodyEnabled);
     BtnClose->setEnabled(s.DocButtonsEnabled);
     ActionNew->setEnabled(FCanOpen);
     SpButtonOpen->setEnabled(FCanOpen);

@@ -33,6 +33,7 @@ class TzvRefElement;
 class DataSource;
 class ScannerReceiver;
 class TSelectionRowsHelper;
+class TInvoicePricingMenu;
 
 class TOutInvoiceForm : public QWidget,
                         public IInterfaceAutoShowSumma,
@@ -55,6 +56,8 @@ public:
     ~TOutInvoiceForm() override;
 
     OutInvoiceDocument &Document() { return *FDoc; }
+    // The "Расценка" drop-down; its runs take the grid's marked rows.
+    TInvoicePricingMenu *Pricing = nullptr;
 
     // Applies the document's caption and enabled states to the controls.
     void SetCaption();
@@ -139,6 +142,8 @@ private:
     bool FCanOpen = true;
 
     void createSelection();
+    // The grid's marked rows into the document's SelectedRows.
+    void syncSelection();
     void newInvoice();
     void openDocument(qint64 ID, qint64 IDRow);
     void headerToControls();
