@@ -438,10 +438,12 @@ void BuildOutSummaryGoodsSQL(const TOutSummaryGoodsParams &P, TDBThread &T)
     T.AddSQL(OutSummaryGoodsOrder(P.Order));
 }
 
-QString OutContractText(fb::Database *db, qint64 ID)
+QString ReportContractText(fb::Database *db, const QString &Table, qint64 ID)
 {
+    // Table is one of the program's two contract tables, never outside text.
     MemDataSet ds;
-    fib::FIBReadQueryDB(&ds, QStringLiteral("select a.* from out_orgs_contracts a") + QStringLiteral(" where id = :id"), {Variant(ID)}, db);
+    fib::FIBReadQueryDB(&ds, QStringLiteral("select a.* from ") + Table + QStringLiteral(" a") + QStringLiteral(" where id = :id"),
+                        {Variant(ID)}, db);
     if (ds.IsEmpty())
         return QString();
     ds.First();
@@ -452,6 +454,8 @@ QString OutContractText(fb::Database *db, qint64 ID)
         text += QStringLiteral(" (") + comments + QStringLiteral(")");
     return text;
 }
+
+QString OutContractText(fb::Database *db, qint64 ID) { return ReportContractText(db, QStringLiteral("out_orgs_contracts"), ID); }
 
 TDBOutSummaryGoodsThread::TDBOutSummaryGoodsThread(bool CreateSuspended, TDBEngineType pEngineType)
     : TDBThread(CreateSuspended, pEngineType), FSummary(std::make_unique<TSummary>())
