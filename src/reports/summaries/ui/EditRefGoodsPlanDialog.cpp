@@ -80,7 +80,7 @@ TEditRefGoodsPlanForm::~TEditRefGoodsPlanForm()
     }
 }
 
-QString TEditRefGoodsPlanForm::section() const { return QString::fromLatin1(metaObject()->className()); }
+QString TEditRefGoodsPlanForm::section() const { return GoodsPlanEditorClass(FHeader->Kind()); }
 
 void TEditRefGoodsPlanForm::FormCreate()
 {
