@@ -14,6 +14,7 @@
 #include "InSummaryGoodsQuery.h"
 #include "MemDataSet.h"
 #include "RecordingUiPort.h"
+#include "ReportBench.h"
 #include "ReportsSeed.h"
 #include "Schema.h"
 #include "TaxSummary.h"
@@ -29,17 +30,8 @@
 
 namespace {
 
-double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
-DateTime day(int y, int m, int d) { return QDate(1899, 12, 30).daysTo(QDate(y, m, d)); }
-
-struct Statement
-{
-    QString sql;
-    QList<QPair<QString, Variant>> params;
-};
-
 // Runs the statement the builder writes through the thread; returns its row count.
-int viaThread(TDBThread *th, const std::function<void(TDBThread &)> &build, Statement &st)
+int viaThread(TDBThread *th, const std::function<void(TDBThread &)> &build, BenchStatement &st)
 {
     MemDataSet result;
     th->DisconnectAfterExecute = true;
@@ -55,31 +47,6 @@ int viaThread(TDBThread *th, const std::function<void(TDBThread &)> &build, Stat
     WaitProcessingEvents([&guard] { return !guard.isNull(); });
     return result.RecordCount();
 }
-int bare(const QString &path, const Statement &st)
-{
-    fb::Database db;
-    db.DatabaseName = path;
-    db.Attach();
-    int n = 0;
-    {
-        fb::WorkScope scope(&db, false);
-        fb::Statement q(nullptr, scope.transaction());
-        q.SetSQL(st.sql);
-        for (const auto &p : st.params)
-            q.SetParam(p.first, p.second);
-        std::vector<std::vector<Variant>> rows;
-        q.Execute();
-        while (!q.Eof()) {
-            rows.push_back(q.Row());
-            q.Next();
-        }
-        q.Close(fb::EndAction::StayIn);
-        n = int(rows.size());
-    }
-    db.Detach();
-    return n;
-}
-
 } // namespace
 
 // One sales plan a month of 2023 for the buyer, each with every goods item; made once.
@@ -112,7 +79,7 @@ int main(int argc, char **argv)
     QElapsedTimer t;
     t.start();
     if (OpenScaledReportsSeed(path, rows))
-        std::printf("history of %d document rows made in %.1f s\n", rows, seconds(t));
+        std::printf("history of %d document rows made in %.1f s\n", rows, BenchSeconds(t));
     else
         std::printf("history of %d document rows reused\n", rows);
 
@@ -123,22 +90,22 @@ int main(int argc, char **argv)
     addPlans(dm.GetDB());
 
     auto measure = [&](const char *name, const std::function<TDBThread *()> &make, const std::function<void(TDBThread &)> &build) {
-        Statement st;
+        BenchStatement st;
         viaThread(make(), build, st);   // warm-up
-        bare(path, st);
+        BenchBareFetch(path, st);
         t.restart();
         const int n = viaThread(make(), build, st);
-        const double took = seconds(t);
+        const double took = BenchSeconds(t);
         t.restart();
-        const int nb = bare(path, st);
-        const double b = seconds(t);
+        const int nb = BenchBareFetch(path, st);
+        const double b = BenchSeconds(t);
         std::printf("%-40s rows %6d (bare %6d) %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", name, n, nb, took, b, took / b,
                     took / b <= 1.3 ? "  within target" : "  ABOVE TARGET");
     };
     for (const bool full : {false, true}) {
         TInSummaryGoodsParams p;
-        p.MinDate = day(2023, 1, 1);
-        p.MaxDate = day(2023, 12, 31);
+        p.MinDate = BenchDay(2023, 1, 1);
+        p.MaxDate = BenchDay(2023, 12, 31);
         p.Order = 0;
         p.Detail.EachNakl = full;
         measure(full ? "receipts, one year, full detail" : "receipts, one year, no detail",
@@ -146,7 +113,7 @@ int main(int argc, char **argv)
                 [p](TDBThread &th) { BuildInSummaryGoodsSQL(p, th); });
     }
     TGoodsPlanReportParams plan;
-    plan.Start = day(2023, 1, 1);
+    plan.Start = BenchDay(2023, 1, 1);
     plan.Months = 12;
     measure("plan against fact, 2,000 goods, 12 months", [] { return new TDBThread(true, enUIB); },
             [plan](TDBThread &th) { BuildGoodsPlanReportSQL(plan, th); });

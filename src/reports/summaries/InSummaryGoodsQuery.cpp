@@ -362,24 +362,16 @@ void TDBInSummaryGoodsThread::DoGetRecord(DataSet *Sender, bool &CanAdd)
     TDBThread::DoGetRecord(Sender, CanAdd);
     TSummary &s = *FSummary;
     s.ClearTMP();
-    auto money = [&](const char *name) {
-        Field *f = Sender->FieldByName(QString::fromLatin1(name));
-        return f->IsNull() ? Currency() : Currency::fromRaw(qRound64(f->AsFloat() * 10000.0));
-    };
-    auto rate = [&](const char *name) {
-        Field *f = Sender->FieldByName(QString::fromLatin1(name));
-        return f->IsNull() ? TSummary::OtherRate : f->AsInteger();
-    };
     Field *q = Sender->FieldByName(QStringLiteral("QUANTITY_DBL"));
     s.CurrQuantity = RationalFromFloat(q->IsNull() ? 0.0 : q->AsFloat());
-    s.CurrSummaryOut = money("SUMMARY_OUT");
-    s.CurrSummarySup = money("SUMMARY_SUP");
-    s.CurrSummaryIn = money("SUMMARY");
-    s.CurrSummaryNDSOut = money("SUMMARY_NDS_OUT");
-    s.CurrSummaryNDSSup = money("SUMMARY_NDS_SUP");
-    s.CurrSummaryNDSIn = money("SUMMARY_NDS");
-    s.CurrNDSOut = rate("NDS_OUT");
-    s.CurrNDSSup = rate("NDS_SUP");
+    s.CurrSummaryOut = StatementMoney(Sender, "SUMMARY_OUT");
+    s.CurrSummarySup = StatementMoney(Sender, "SUMMARY_SUP");
+    s.CurrSummaryIn = StatementMoney(Sender, "SUMMARY");
+    s.CurrSummaryNDSOut = StatementMoney(Sender, "SUMMARY_NDS_OUT");
+    s.CurrSummaryNDSSup = StatementMoney(Sender, "SUMMARY_NDS_SUP");
+    s.CurrSummaryNDSIn = StatementMoney(Sender, "SUMMARY_NDS");
+    s.CurrNDSOut = StatementRate(Sender, "NDS_OUT");
+    s.CurrNDSSup = StatementRate(Sender, "NDS_SUP");
     s.Add();
     FCntIDGoods = Sender->FieldByName(QStringLiteral("CNT_ID_GOODS"))->AsInteger();
 }

@@ -457,6 +457,18 @@ QString ReportContractText(fb::Database *db, const QString &Table, qint64 ID)
 
 QString OutContractText(fb::Database *db, qint64 ID) { return ReportContractText(db, QStringLiteral("out_orgs_contracts"), ID); }
 
+Currency StatementMoney(DataSet *Row, const char *FieldName)
+{
+    Field *f = Row->FieldByName(QString::fromLatin1(FieldName));
+    return f->IsNull() ? Currency() : Currency::fromRaw(qRound64(f->AsFloat() * 10000.0));
+}
+
+int StatementRate(DataSet *Row, const char *FieldName)
+{
+    Field *f = Row->FieldByName(QString::fromLatin1(FieldName));
+    return f->IsNull() ? TSummary::OtherRate : f->AsInteger();
+}
+
 TDBOutSummaryGoodsThread::TDBOutSummaryGoodsThread(bool CreateSuspended, TDBEngineType pEngineType)
     : TDBThread(CreateSuspended, pEngineType), FSummary(std::make_unique<TSummary>())
 {
@@ -469,14 +481,8 @@ void TDBOutSummaryGoodsThread::DoGetRecord(DataSet *Sender, bool &CanAdd)
     TDBThread::DoGetRecord(Sender, CanAdd);
     TSummary &s = *FSummary;
     s.ClearTMP();
-    auto money = [&](const char *name) {
-        Field *f = Sender->FieldByName(QString::fromLatin1(name));
-        return f->IsNull() ? Currency() : Currency::fromRaw(qRound64(f->AsFloat() * 10000.0));
-    };
-    auto rate = [&](const char *name) {
-        Field *f = Sender->FieldByName(QString::fromLatin1(name));
-        return f->IsNull() ? TSummary::OtherRate : f->AsInteger();
-    };
+    auto money = [&](const char *name) { return StatementMoney(Sender, name); };
+    auto rate = [&](const char *name) { return StatementRate(Sender, name); };
     Field *q = Sender->FieldByName(QStringLiteral("QUANTITY_DBL"));
     s.CurrQuantity = ParseFloatToRational(q->IsNull() ? 0.0 : q->AsFloat(), -9);
     s.CurrSummaryNDSOut = money("SUMMARY_NDS");

@@ -19,17 +19,6 @@ namespace {
 
 DateTime inDay(int y, int m, int d) { return QDate(1899, 12, 30).daysTo(QDate(y, m, d)); }
 
-QString inText(Field *f)
-{
-    if (f->IsNull())
-        return QString();
-    if (f->IsDateTimeField())
-        return QDate(1899, 12, 30).addDays(qint64(std::floor(f->AsDateTime()))).toString(Qt::ISODate);
-    if (f->IsFloatField() || f->IsBCDField())
-        return QString::number(qRound64(f->AsFloat() * 10000) / 10000.0, 'f', 4).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-    return f->AsString();
-}
-
 struct ReceiptsRun
 {
     std::unique_ptr<MemDataSet> result = std::make_unique<MemDataSet>();
@@ -37,26 +26,8 @@ struct ReceiptsRun
     Currency summaryOut, summarySup, summaryIn;
     int cnt = 0;
 
-    QStringList rows(const QStringList &fields) const
-    {
-        QStringList out;
-        if (!result->Active())
-            return out;
-        for (result->First(); !result->Eof(); result->Next()) {
-            QStringList r;
-            for (const QString &f : fields)
-                r << inText(result->FieldByName(f));
-            out << r.join(QLatin1Char('|'));
-        }
-        return out;
-    }
-    double total(const QString &field) const
-    {
-        double s = 0;
-        for (result->First(); !result->Eof(); result->Next())
-            s += result->FieldByName(field)->AsFloat();
-        return qRound64(s * 10000) / 10000.0;
-    }
+    QStringList rows(const QStringList &fields) const { return ReportRowTexts(result.get(), fields); }
+    double total(const QString &field) const { return ReportColumnTotal(result.get(), field); }
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "RepoManager.h"
 #include "ReportFrameUnit.h"
 #include "ServiceRegistry.h"
+#include "SummaryStatementWidgets.h"
 #include "TreeViewHelperRef.h"
 #include "zvComboEdit.h"
 #include "zvDBGridControl.h"
@@ -128,7 +129,7 @@ void TGoodsPlanReportBase::ReadSettings()
 {
     try {
         FOrg = BindComboEditToElement(EditOrg, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsOutOrgs"),
-                                      [this](QObject *) { synced([this] { FOrg->SynchronizeTo(ListOrgs); }); });
+                                      [this](QObject *) { FSync.Run([this] { FOrg->SynchronizeTo(ListOrgs); }); });
         FDocReasons = new TTreeViewHelperDocReasons(ListDocReasons, true, true);
         FOrgs = new TTreeViewHelperClients(ListOrgs);
         for (TTreeViewHelper *t : {FDocReasons, FOrgs}) {
@@ -136,7 +137,7 @@ void TGoodsPlanReportBase::ReadSettings()
             t->RestoreCheckedList();
         }
         connect(FOrgs->Model(), &TCheckTreeModel::checkChanged, this,
-                [this](TTreeNode *) { synced([this] { FOrgs->SynchronizeTo(EditOrg); }); });
+                [this](TTreeNode *) { FSync.Run([this] { FOrgs->SynchronizeTo(EditOrg); }); });
     } catch (const Exception &e) {
         CreateHintE(e.message());
     }
@@ -238,18 +239,4 @@ void TGoodsPlanReportBase::RepoNeedData()
     RepoManager->SetVariable(QStringLiteral("VarMonths"), Variant(EditMonths->value()));
     RepoManager->SetVariable(QStringLiteral("VARREASONLIST"), Variant(FDocReasons ? FDocReasons->GetCheckedIDsAsString() : QString()));
     RepoManager->SetVariable(QStringLiteral("VARORGLIST"), Variant(FOrgs ? FOrgs->GetCheckedIDsAsString() : QString()));
-}
-
-void TGoodsPlanReportBase::synced(const std::function<void()> &step)
-{
-    if (FSyncing)
-        return;
-    FSyncing = true;
-    try {
-        step();
-    } catch (...) {
-        FSyncing = false;
-        throw;
-    }
-    FSyncing = false;
 }

@@ -15,6 +15,7 @@
 //   adds the missing month columns after the design columns.
 #include "GoodsPlanReportBlock.h"
 #include "ReportFormUnit.h"
+#include "SummaryStatementWidgets.h"
 
 #include <functional>
 
@@ -63,9 +64,8 @@ protected:
     qint64 CurrentGoodsID() const override;
 
 private:
-    void synced(const std::function<void()> &step);
     TGoodsPlanKind FKind;
     TzvRefElement *FOrg = nullptr;
     TTreeViewHelper *FOrgs = nullptr, *FDocReasons = nullptr;
-    bool FSyncing = false;
+    summary_ui::TSyncGuard FSync;
 };

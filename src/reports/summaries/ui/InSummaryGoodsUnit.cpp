@@ -269,12 +269,12 @@ TInSummaryGoodsForm::TInSummaryGoodsForm(QWidget *parent) : TReportForm(parent)
         FManager = BindComboEditToElement(EditManager, orgsClass, QStringLiteral("FilterIsAgent"));
         FFinance = BindComboEditToElement(EditFinance, orgsClass, QStringLiteral("FilterIsSourceFinance"));
         FStorage = BindComboEditToElement(EditStorage, orgsClass, QStringLiteral("FilterIsStorage"),
-                                          [this](QObject *) { synced([this] { FStorage->SynchronizeTo(ListStorages); }); });
+                                          [this](QObject *) { FSync.Run([this] { FStorage->SynchronizeTo(ListStorages); }); });
         FSupplier = BindComboEditToElement(EditSupplier, orgsClass, QStringLiteral("FilterIsInOrgsOrStorage"),
-                                           [this](QObject *) { synced([this] { FSupplier->SynchronizeTo(ListSuppliers); }); });
+                                           [this](QObject *) { FSync.Run([this] { FSupplier->SynchronizeTo(ListSuppliers); }); });
         FConsignor = BindComboEditToElement(EditSupplierConsignor, orgsClass, QStringLiteral("FilterIsInOrgsOrStorage"));
         FOrg = BindComboEditToElement(EditOrg, orgsClass, QStringLiteral("FilterIsInOrgsOrStorage"),
-                                      [this](QObject *) { synced([this] { FOrg->SynchronizeTo(ListOrgs); }); });
+                                      [this](QObject *) { FSync.Run([this] { FOrg->SynchronizeTo(ListOrgs); }); });
         FProducer = BindComboEditToElement(EditProducer, RefElementClass<tp2RefElementProducers>());
         FProducerParent = BindComboEditToElement(EditProducerParent, RefElementClass<tp2RefElementProducers>());
 
@@ -292,11 +292,11 @@ TInSummaryGoodsForm::TInSummaryGoodsForm(QWidget *parent) : TReportForm(parent)
                                    static_cast<TTreeViewHelper *>(FGoodsGroups)})
             t->GenerateList();
         connect(FStorages->Model(), &TCheckTreeModel::checkChanged, this,
-                [this](TTreeNode *) { synced([this] { FStorages->SynchronizeTo(EditStorage); }); });
+                [this](TTreeNode *) { FSync.Run([this] { FStorages->SynchronizeTo(EditStorage); }); });
         connect(FSuppliers->Model(), &TCheckTreeModel::checkChanged, this,
-                [this](TTreeNode *) { synced([this] { FSuppliers->SynchronizeTo(EditSupplier); }); });
+                [this](TTreeNode *) { FSync.Run([this] { FSuppliers->SynchronizeTo(EditSupplier); }); });
         connect(FOrgs->Model(), &TCheckTreeModel::checkChanged, this,
-                [this](TTreeNode *) { synced([this] { FOrgs->SynchronizeTo(EditOrg); }); });
+                [this](TTreeNode *) { FSync.Run([this] { FOrgs->SynchronizeTo(EditOrg); }); });
         AddGoodsGroupColumns();
     } catch (const Exception &e) {
         CreateHintE(e.message());
@@ -560,18 +560,4 @@ void TInSummaryGoodsForm::RepoNeedData()
     FPrintSummary = copy;
     RepoManager->SetVariable(QStringLiteral("VARSummary"), Variant(qint64(reinterpret_cast<quintptr>(copy))));
     setTree("VARParentOrgList", "VARParentORgNameList", FParentOrgs);
-}
-
-void TInSummaryGoodsForm::synced(const std::function<void()> &step)
-{
-    if (FSyncing)
-        return;
-    FSyncing = true;
-    try {
-        step();
-    } catch (...) {
-        FSyncing = false;
-        throw;
-    }
-    FSyncing = false;
 }

@@ -14,6 +14,7 @@
 //   through SetInContractChooser (without it the field's button does nothing).
 #include "InSummaryGoodsQuery.h"
 #include "ReportFormUnit.h"
+#include "SummaryStatementWidgets.h"
 
 #include <functional>
 
@@ -94,13 +95,12 @@ protected:
 
 private:
     QList<QPair<QString, QCheckBox *>> details() const;
-    void synced(const std::function<void()> &step);
     TTreeViewHelper *FStorages = nullptr, *FParentOrgs = nullptr, *FSuppliers = nullptr, *FOrgs = nullptr,
                     *FDocReasons = nullptr, *FDocReasonsFirst = nullptr, *FUsers = nullptr;
     TTreeViewHelperGoodsGroups *FGoodsGroups = nullptr;
     TzvRefElement *FManager = nullptr, *FFinance = nullptr, *FProducer = nullptr, *FProducerParent = nullptr,
                   *FStorage = nullptr, *FSupplier = nullptr, *FConsignor = nullptr, *FOrg = nullptr;
     qint64 FID_Contracts = 0;
-    bool FSyncing = false;
+    summary_ui::TSyncGuard FSync;
     QPointer<TSummary> FPrintSummary;
 };

@@ -17,6 +17,7 @@
 #include "KnownForms.h"
 #include "LogFileUnit.h"
 #include "MemDataSet.h"
+#include "ModalSteps.h"
 #include "OutSummaryGoodsUnit.h"
 #include "PrivateProgramFolder.h"
 #include "RegisterSummariesUnit.h"
@@ -38,32 +39,6 @@
 namespace {
 
 DateTime gpDay(int y, int m, int d) { return QDate(1899, 12, 30).daysTo(QDate(y, m, d)); }
-
-// Runs step on the next modal dialog of class T (rejects any other modal dialog).
-template <class T>
-void whenModal(const std::function<void(T *)> &step)
-{
-    auto *poll = new QTimer;
-    auto *waited = new QElapsedTimer;
-    waited->start();
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, waited, step] {
-        T *w = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!w && waited->elapsed() < 10000)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        delete waited;
-        if (!w) {
-            ADD_FAILURE() << "no modal " << T::staticMetaObject.className();
-            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-                d->reject();
-            return;
-        }
-        step(w);
-    });
-    poll->start();
-}
 
 QStringList gpRows(MemDataSet *ds, const QStringList &fields)
 {
@@ -134,7 +109,7 @@ TEST_F(summaries_ui_GoodsPlans, DialogsSaveCancelAndKeepTheirMonthsPerTwin)
             d->EditDateStart->SetDate(gpDay(2024, 3, 17));
             d->EditMonthsCount->setValue(t.months);
             d->setProperty("OrgID", QVariant::fromValue(id("SUP1")));
-            whenModal<TEditRefGoodsPlanForm>([](TEditRefGoodsPlanForm *m) { m->BtnOk->click(); });
+            OnModal<TEditRefGoodsPlanForm>([](TEditRefGoodsPlanForm *m) { m->BtnOk->click(); });
             ASSERT_EQ(d->exec(), QDialog::Accepted);
             saved = d->property("ID").toLongLong();
             EXPECT_NE(saved, 0);
@@ -148,7 +123,7 @@ TEST_F(summaries_ui_GoodsPlans, DialogsSaveCancelAndKeepTheirMonthsPerTwin)
         std::unique_ptr<QWidget> w(CreateKnownForm(QString::fromLatin1(t.cls)));
         auto *d = qobject_cast<TEditRefGoodsPlanForm *>(w.get());
         EXPECT_EQ(d->EditMonthsCount->value(), t.months);
-        whenModal<TEditRefGoodsPlanForm>([](TEditRefGoodsPlanForm *m) { m->BtnCancel->click(); });
+        OnModal<TEditRefGoodsPlanForm>([](TEditRefGoodsPlanForm *m) { m->BtnCancel->click(); });
         EXPECT_EQ(d->exec(), QDialog::Rejected);
         EXPECT_EQ(d->ID(), 0);
         EXPECT_EQ(value(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(t.table))).toInt64(), before);
@@ -217,7 +192,7 @@ TEST_F(summaries_ui_GoodsPlans, ReceiptsCopySelectedRowsIntoAPurchasePlan)
     for (const char *key : {"2", "4", "6"})
         f->Selection->SetSelected(QString::fromLatin1(key), true);
     FPort->PushAnswer(1);
-    whenModal<TEditRefGoodsInPlanForm>([this](TEditRefGoodsInPlanForm *d) {
+    OnModal<TEditRefGoodsInPlanForm>([this](TEditRefGoodsInPlanForm *d) {
         EXPECT_EQ(d->OrgID(), 0);
         d->SetOrgID(id("SUP2"));
         d->EditMonthsCount->setValue(2);
@@ -290,7 +265,7 @@ TEST_F(summaries_ui_GoodsPlans, SalesStatementABCAndCopyIntoASalesPlan)
     f.Selection->SetSelected(QStringLiteral("4"), true);
     FPort->Clear();
     FPort->PushAnswer(1);
-    whenModal<TEditRefGoodsOutPlanForm>([this](TEditRefGoodsOutPlanForm *d) {
+    OnModal<TEditRefGoodsOutPlanForm>([this](TEditRefGoodsOutPlanForm *d) {
         d->SetOrgID(id("BUY1"));
         d->BtnOk->click();
     });
