@@ -5,6 +5,7 @@
 #include "OutSummaryGoodsQuery.h"
 #include "Rational.h"
 #include "ReportQueryUnit.h"
+#include "SummaryStatementConditions.h"
 #include "TaxSummary.h"
 #include "TaxSummaryUnit.h"
 #include "TreeViewHelper.h"
@@ -23,11 +24,13 @@ QString inVatPart(const QString &sum, const QString &quantity, const QString &ra
 // "and  " + the tree's condition: any checked node, or (TestAll) some but not all.
 void inTree(TDBThread &T, TTreeViewHelper *h, const QString &field, bool TestAll)
 {
-    if (!h || h->CheckedCount() <= 0 || (TestAll && h->CheckedAll()))
-        return;
-    const QString sql = h->GenCheckedSQL(field, &T.IDArr());
-    if (!sql.isEmpty())
-        T.AddSQL(QStringLiteral("and  ") + sql);
+    if (TestAll) {
+        AddSummaryTreeFilter(T, h, field);
+    } else if (SummaryTreeOn(h, false)) {
+        const QString sql = h->GenCheckedSQL(field, &T.IDArr());
+        if (!sql.isEmpty())
+            T.AddSQL(QStringLiteral("and  ") + sql);
+    }
 }
 
 void inText(TDBThread &T, const QString &text, const QString &condition, const QString &param)
@@ -243,18 +246,8 @@ void BuildInSummaryGoodsSQL(const TInSummaryGoodsParams &P, TDBThread &T)
         inText(T, P.NDSIn, QStringLiteral("and cards.nds = :NDS_SUP"), QStringLiteral("NDS_SUP"));
     // 12. reasons of the receipt
     inTree(T, P.DocReasons, QStringLiteral("ii.id_doc_reasons"), false);
-    // 13. goods set
-    if (!goodsSet.Condition.isEmpty()) {
-        T.AddSQL(QStringLiteral("and ") + goodsSet.Condition);
-        for (const auto &p : goodsSet.Params)
-            T.SetParam(p.first, p.second);
-    }
-    // 14. goods groups
-    if (groupsChecked) {
-        const QString sql = P.GoodsGroups->GenCheckedSQL(QStringLiteral("goods.id"), QStringLiteral("goods.code"), &T.IDArr());
-        if (!sql.isEmpty())
-            T.AddSQL(QStringLiteral("and ") + sql);
-    }
+    // 13, 14. goods set and goods groups
+    AddSummaryGoodsFilters(T, P.GoodsGroups, goodsSet);
     // 15. storage
     if (P.StorageID != 0)
         T.AddSQL(QStringLiteral("and ii.id_storage = ") + inId(P.StorageID));
@@ -264,7 +257,7 @@ void BuildInSummaryGoodsSQL(const TInSummaryGoodsParams &P, TDBThread &T)
     else
         inTree(T, P.Storages, QStringLiteral("ii.id_storage"), true);
     // 16. parent organisations
-    if (P.ParentOrgs && P.ParentOrgs->CheckedCount() > 0) {
+    if (SummaryTreeOn(P.ParentOrgs, false)) {
         const QString sql = P.ParentOrgs->GenCheckedSQL(QStringLiteral("id_parent_org"), &T.IDArr());
         if (!sql.isEmpty())
             T.AddSQL(QStringLiteral("and ii.id_storage in (select id from orgs where ") + sql + QStringLiteral(")"));
@@ -293,22 +286,8 @@ void BuildInSummaryGoodsSQL(const TInSummaryGoodsParams &P, TDBThread &T)
                 QStringLiteral("name_org"));
     else
         inTree(T, P.Orgs, QStringLiteral("ii.id_orgs"), true);
-    // 20. producer
-    if (P.ProducerID != 0)
-        T.AddSQL(QStringLiteral("and cards.id_producers = ") + inId(P.ProducerID));
-    else if (inHas(P.ProducerText))
-        inText(T, P.ProducerText,
-                QStringLiteral("and exists(select id from producers where id = cards.id_producers and name containing :name_producer)"),
-                QStringLiteral("name_producer"));
-    // 21. parent producer
-    if (P.ProducerParentID != 0)
-        T.AddSQL(QStringLiteral("and exists(select id from producers where id=cards.id_producers and id_parent = ") + inId(P.ProducerParentID)
-                 + QStringLiteral(")"));
-    else if (inHas(P.ProducerParentText))
-        inText(T, P.ProducerParentText,
-                QStringLiteral("and exists(select a.id from producers a join producers b on a.id_parent = b.id where a.id = "
-                               "cards.id_producers and b.name containing :name_producer_parent)"),
-                QStringLiteral("name_producer_parent"));
+    // 20, 21. producer and its parent company
+    AddSummaryProducerFilters(T, P.ProducerID, P.ProducerText, P.ProducerParentID, P.ProducerParentText);
     // 22. reasons of the primary receipt
     inTree(T, P.DocReasonsFirst, QStringLiteral("cards.id_doc_reasons"), false);
     // 23. users

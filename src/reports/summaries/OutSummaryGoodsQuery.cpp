@@ -7,6 +7,7 @@
 #include "NNVariantsFilter.h"
 #include "Rational.h"
 #include "ReportQueryUnit.h"
+#include "SummaryStatementConditions.h"
 #include "TaxSummary.h"
 #include "TaxSummaryUnit.h"
 #include "TreeViewHelper.h"
@@ -375,22 +376,8 @@ void BuildOutSummaryGoodsSQL(const TOutSummaryGoodsParams &P, TDBThread &T)
             T.AddSQL(QStringLiteral("and exists(select id from orgs where id = oi.id_orgs and (") + g + QStringLiteral(" or ") + g1
                      + QStringLiteral("))"));
     }
-    // 22. producer
-    if (P.ProducerID != 0)
-        T.AddSQL(QStringLiteral("and cards.id_producers = ") + id(P.ProducerID));
-    else if (!P.ProducerText.trimmed().isEmpty())
-        textParam(T, P.ProducerText,
-                  QStringLiteral("and exists(select id from producers where id = cards.id_producers and name containing :name_producer)"),
-                  QStringLiteral("name_producer"));
-    // 23. parent producer
-    if (P.ProducerParentID != 0)
-        T.AddSQL(QStringLiteral("and exists(select id from producers where id=cards.id_producers and id_parent = ")
-                 + id(P.ProducerParentID) + QStringLiteral(")"));
-    else if (!P.ProducerParentText.trimmed().isEmpty())
-        textParam(T, P.ProducerParentText,
-                  QStringLiteral("and exists(select a.id from producers a join producers b on a.id_parent = b.id where a.id = "
-                                 "cards.id_producers and b.name containing :name_producer_parent)"),
-                  QStringLiteral("name_producer_parent"));
+    // 22, 23. producer and its parent company
+    AddSummaryProducerFilters(T, P.ProducerID, P.ProducerText, P.ProducerParentID, P.ProducerParentText);
     // 24. incoming reasons and users
     treeFilter(T, P.DocReasonsFirst, QStringLiteral("cards.id_doc_reasons"), false);
     treeFilter(T, P.DocReasonsLast, QStringLiteral("ii.id_doc_reasons"), true);
