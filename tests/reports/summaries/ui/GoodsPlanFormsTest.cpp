@@ -177,6 +177,19 @@ TEST_F(summaries_ui_GoodsPlans, ReceiptsStatementTotalsAlertContractAndDebugFile
     }
     f->setProperty("ID_Contracts", QVariant::fromValue(contract));
     EXPECT_EQ(f->EditInContract->text(), QStringLiteral("Дата: 01.02.2024, Номер: 12"));
+    // The field's button asks the contract choice with the chosen supplier and the current contract.
+    qint64 askedOrg = -1, askedContract = -1;
+    SetInContractChooser([&](qint64 org, qint64 current) {
+        askedOrg = org;
+        askedContract = current;
+        return qint64(0);
+    });
+    f->EditInContractButtonClick();
+    SetInContractChooser({});
+    EXPECT_EQ(askedOrg, 0);
+    EXPECT_EQ(askedContract, contract);
+    EXPECT_EQ(f->ID_Contracts(), 0);
+    EXPECT_EQ(f->EditInContract->text(), QString());
     f->NotSave = true;
 }
 
