@@ -12,6 +12,7 @@
 #include "MemDataSet.h"
 #include "OutSummaryGoodsQuery.h"
 #include "RecordingUiPort.h"
+#include "ReportBench.h"
 #include "ReportsSeed.h"
 #include "Schema.h"
 #include "TaxSummary.h"
@@ -26,17 +27,8 @@
 
 namespace {
 
-double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
-DateTime day(int y, int m, int d) { return QDate(1899, 12, 30).daysTo(QDate(y, m, d)); }
-
-struct Statement
-{
-    QString sql;
-    QList<QPair<QString, Variant>> params;
-};
-
 // Runs the statement through the thread; returns the statement it ran and its row count.
-int viaThread(const TOutSummaryGoodsParams &p, Statement &st, Currency &total)
+int viaThread(const TOutSummaryGoodsParams &p, BenchStatement &st, Currency &total)
 {
     MemDataSet result;
     auto *th = new TDBOutSummaryGoodsThread(true, enUIB);
@@ -54,31 +46,6 @@ int viaThread(const TOutSummaryGoodsParams &p, Statement &st, Currency &total)
     return result.RecordCount();
 }
 
-int bare(const QString &path, const Statement &st)
-{
-    fb::Database db;
-    db.DatabaseName = path;
-    db.Attach();
-    int n = 0;
-    {
-        fb::WorkScope scope(&db, false);
-        fb::Statement q(nullptr, scope.transaction());
-        q.SetSQL(st.sql);
-        for (const auto &p : st.params)
-            q.SetParam(p.first, p.second);
-        std::vector<std::vector<Variant>> rows;
-        q.Execute();
-        while (!q.Eof()) {
-            rows.push_back(q.Row());
-            q.Next();
-        }
-        q.Close(fb::EndAction::StayIn);
-        n = int(rows.size());
-    }
-    db.Detach();
-    return n;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -92,7 +59,7 @@ int main(int argc, char **argv)
     QElapsedTimer t;
     t.start();
     if (OpenScaledReportsSeed(path, rows))
-        std::printf("history of %d document rows made in %.1f s\n", rows, seconds(t));
+        std::printf("history of %d document rows made in %.1f s\n", rows, BenchSeconds(t));
     else
         std::printf("history of %d document rows reused\n", rows);
 
@@ -103,20 +70,20 @@ int main(int argc, char **argv)
 
     for (const bool full : {false, true}) {
         TOutSummaryGoodsParams p;
-        p.MinDate = day(2023, 1, 1);
-        p.MaxDate = day(2023, 12, 31);
+        p.MinDate = BenchDay(2023, 1, 1);
+        p.MaxDate = BenchDay(2023, 12, 31);
         p.Order = 0;
         p.Detail.EachNakl = full;
-        Statement st;
+        BenchStatement st;
         Currency total;
         viaThread(p, st, total);   // warm-up
-        bare(path, st);
+        BenchBareFetch(path, st);
         t.restart();
         const int n = viaThread(p, st, total);
-        const double took = seconds(t);
+        const double took = BenchSeconds(t);
         t.restart();
-        const int nb = bare(path, st);
-        const double b = seconds(t);
+        const int nb = BenchBareFetch(path, st);
+        const double b = BenchSeconds(t);
         std::printf("%s: rows %d (bare %d), sales %s\n", full ? "full detail" : "no detail", n, nb,
                     qPrintable(total.toPlainString()));
         std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", full ? "one year, full detail" : "one year, no detail",

@@ -1,7 +1,10 @@
 #include "RegisterReports.h"
 
+#include "DocDialogs.h"
+#include "InSummaryGoodsUnit.h"
 #include "RegisterBalancesGoodsUnit.h"
 #include "RegisterCrossDatesAndDocReasonsUnits.h"
+#include "RegisterGoodsPlanReportUnits.h"
 #include "RegisterOborotUnit.h"
 #include "RegisterSummariesUnit.h"
 #include "RegisterTurnoverStoragesUnit.h"
@@ -13,4 +16,7 @@ void RegisterReports()
     RegisterOborotUnit();
     RegisterBalancesGoodsUnit();
     RegisterCrossDatesAndDocReasonsUnits();
+    RegisterGoodsPlanReportUnits();
+    // The receipts statement chooses its supplier contract with the incoming documents' dialog.
+    SetInContractChooser([](qint64 OrgID, qint64 ContractID) { return GetContractIn(true, OrgID, ContractID); });
 }

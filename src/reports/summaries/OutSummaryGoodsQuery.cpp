@@ -7,6 +7,7 @@
 #include "NNVariantsFilter.h"
 #include "Rational.h"
 #include "ReportQueryUnit.h"
+#include "SummaryStatementConditions.h"
 #include "TaxSummary.h"
 #include "TaxSummaryUnit.h"
 #include "TreeViewHelper.h"
@@ -375,22 +376,8 @@ void BuildOutSummaryGoodsSQL(const TOutSummaryGoodsParams &P, TDBThread &T)
             T.AddSQL(QStringLiteral("and exists(select id from orgs where id = oi.id_orgs and (") + g + QStringLiteral(" or ") + g1
                      + QStringLiteral("))"));
     }
-    // 22. producer
-    if (P.ProducerID != 0)
-        T.AddSQL(QStringLiteral("and cards.id_producers = ") + id(P.ProducerID));
-    else if (!P.ProducerText.trimmed().isEmpty())
-        textParam(T, P.ProducerText,
-                  QStringLiteral("and exists(select id from producers where id = cards.id_producers and name containing :name_producer)"),
-                  QStringLiteral("name_producer"));
-    // 23. parent producer
-    if (P.ProducerParentID != 0)
-        T.AddSQL(QStringLiteral("and exists(select id from producers where id=cards.id_producers and id_parent = ")
-                 + id(P.ProducerParentID) + QStringLiteral(")"));
-    else if (!P.ProducerParentText.trimmed().isEmpty())
-        textParam(T, P.ProducerParentText,
-                  QStringLiteral("and exists(select a.id from producers a join producers b on a.id_parent = b.id where a.id = "
-                                 "cards.id_producers and b.name containing :name_producer_parent)"),
-                  QStringLiteral("name_producer_parent"));
+    // 22, 23. producer and its parent company
+    AddSummaryProducerFilters(T, P.ProducerID, P.ProducerText, P.ProducerParentID, P.ProducerParentText);
     // 24. incoming reasons and users
     treeFilter(T, P.DocReasonsFirst, QStringLiteral("cards.id_doc_reasons"), false);
     treeFilter(T, P.DocReasonsLast, QStringLiteral("ii.id_doc_reasons"), true);
@@ -438,10 +425,12 @@ void BuildOutSummaryGoodsSQL(const TOutSummaryGoodsParams &P, TDBThread &T)
     T.AddSQL(OutSummaryGoodsOrder(P.Order));
 }
 
-QString OutContractText(fb::Database *db, qint64 ID)
+QString ReportContractText(fb::Database *db, const QString &Table, qint64 ID)
 {
+    // Table is one of the program's two contract tables, never outside text.
     MemDataSet ds;
-    fib::FIBReadQueryDB(&ds, QStringLiteral("select a.* from out_orgs_contracts a") + QStringLiteral(" where id = :id"), {Variant(ID)}, db);
+    fib::FIBReadQueryDB(&ds, QStringLiteral("select a.* from ") + Table + QStringLiteral(" a") + QStringLiteral(" where id = :id"),
+                        {Variant(ID)}, db);
     if (ds.IsEmpty())
         return QString();
     ds.First();
@@ -451,6 +440,20 @@ QString OutContractText(fb::Database *db, qint64 ID)
     if (!comments.isEmpty())
         text += QStringLiteral(" (") + comments + QStringLiteral(")");
     return text;
+}
+
+QString OutContractText(fb::Database *db, qint64 ID) { return ReportContractText(db, QStringLiteral("out_orgs_contracts"), ID); }
+
+Currency StatementMoney(DataSet *Row, const char *FieldName)
+{
+    Field *f = Row->FieldByName(QString::fromLatin1(FieldName));
+    return f->IsNull() ? Currency() : Currency::fromRaw(qRound64(f->AsFloat() * 10000.0));
+}
+
+int StatementRate(DataSet *Row, const char *FieldName)
+{
+    Field *f = Row->FieldByName(QString::fromLatin1(FieldName));
+    return f->IsNull() ? TSummary::OtherRate : f->AsInteger();
 }
 
 TDBOutSummaryGoodsThread::TDBOutSummaryGoodsThread(bool CreateSuspended, TDBEngineType pEngineType)
@@ -465,14 +468,8 @@ void TDBOutSummaryGoodsThread::DoGetRecord(DataSet *Sender, bool &CanAdd)
     TDBThread::DoGetRecord(Sender, CanAdd);
     TSummary &s = *FSummary;
     s.ClearTMP();
-    auto money = [&](const char *name) {
-        Field *f = Sender->FieldByName(QString::fromLatin1(name));
-        return f->IsNull() ? Currency() : Currency::fromRaw(qRound64(f->AsFloat() * 10000.0));
-    };
-    auto rate = [&](const char *name) {
-        Field *f = Sender->FieldByName(QString::fromLatin1(name));
-        return f->IsNull() ? TSummary::OtherRate : f->AsInteger();
-    };
+    auto money = [&](const char *name) { return StatementMoney(Sender, name); };
+    auto rate = [&](const char *name) { return StatementRate(Sender, name); };
     Field *q = Sender->FieldByName(QStringLiteral("QUANTITY_DBL"));
     s.CurrQuantity = ParseFloatToRational(q->IsNull() ? 0.0 : q->AsFloat(), -9);
     s.CurrSummaryNDSOut = money("SUMMARY_NDS");

@@ -94,6 +94,13 @@ void BuildOutSummaryGoodsSQL(const TOutSummaryGoodsParams &P, TDBThread &Thread)
 // "Дата: <date>, Номер: <number>" and " (<comments>)" when not empty; empty when the contract
 // row is not there.
 QString OutContractText(fb::Database *db, qint64 ID);
+// The same over Table ("out_orgs_contracts" or "in_orgs_contracts").
+QString ReportContractText(fb::Database *db, const QString &Table, qint64 ID);
+
+// A statement row's amount with four decimals (Null: 0) and VAT rate (Null: TSummary::OtherRate).
+class Currency;
+Currency StatementMoney(DataSet *Row, const char *FieldName);
+int StatementRate(DataSet *Row, const char *FieldName);
 
 // The statement's job: the rows land in the result; every row is added to its own totals, and
 // the count of distinct goods is taken from the rows.

@@ -93,3 +93,22 @@ void AddSummaryStatusFilter(TDBThread &T, int Status)
     if (Status == 1 || Status == 2)
         T.AddSQL(QStringLiteral("and i.date_shipping is ") + (Status == 1 ? QStringLiteral("not null") : QStringLiteral(" null")));
 }
+
+void AddSummaryProducerFilters(TDBThread &T, qint64 ProducerID, const QString &ProducerText, qint64 ParentID,
+                               const QString &ParentText)
+{
+    if (ProducerID != 0) {
+        T.AddSQL(QStringLiteral("and cards.id_producers = ") + QString::number(ProducerID));
+    } else if (!ProducerText.trimmed().isEmpty()) {
+        T.AddSQL(QStringLiteral("and exists(select id from producers where id = cards.id_producers and name containing :name_producer)"));
+        T.SetParam(QStringLiteral("name_producer"), Variant(ProducerText.trimmed()));
+    }
+    if (ParentID != 0) {
+        T.AddSQL(QStringLiteral("and exists(select id from producers where id=cards.id_producers and id_parent = ") + QString::number(ParentID)
+                 + QStringLiteral(")"));
+    } else if (!ParentText.trimmed().isEmpty()) {
+        T.AddSQL(QStringLiteral("and exists(select a.id from producers a join producers b on a.id_parent = b.id where a.id = "
+                                "cards.id_producers and b.name containing :name_producer_parent)"));
+        T.SetParam(QStringLiteral("name_producer_parent"), Variant(ParentText.trimmed()));
+    }
+}

@@ -27,3 +27,7 @@ void AddSummaryGoodsFilters(TDBThread &T, TTreeViewHelperGoodsGroups *Groups, co
 void AddSummaryFinanceFilter(TDBThread &T, qint64 FinanceID, const QString &FinanceText, const QString &Document);
 // Shipped (1) or not shipped (2) documents.
 void AddSummaryStatusFilter(TDBThread &T, int Status);
+// The lot's producer: chosen, else a name containing the typed text; then its parent company the
+// same way (the goods statements).
+void AddSummaryProducerFilters(TDBThread &T, qint64 ProducerID, const QString &ProducerText, qint64 ParentID,
+                               const QString &ParentText);

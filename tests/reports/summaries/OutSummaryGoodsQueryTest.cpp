@@ -20,17 +20,6 @@ namespace {
 DateTime day(int y, int m, int d) { return QDate(1899, 12, 30).daysTo(QDate(y, m, d)); }
 DateTime at(int h, int m) { return (h * 60 + m) / 1440.0; }
 
-QString text(Field *f)
-{
-    if (f->IsNull())
-        return QString();
-    if (f->IsDateTimeField())
-        return QDate(1899, 12, 30).addDays(qint64(std::floor(f->AsDateTime()))).toString(Qt::ISODate);
-    if (f->IsFloatField() || f->IsBCDField())
-        return QString::number(qRound64(f->AsFloat() * 10000) / 10000.0, 'f', 4).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-    return f->AsString();
-}
-
 std::unique_ptr<MemDataSet> goodsSet(const QList<QPair<QString, QString>> &codeNames)
 {
     auto ds = std::make_unique<MemDataSet>();
@@ -58,27 +47,8 @@ struct StatementRun
     int cnt = 0;
     QString sql;
 
-    // One text per row: the given fields joined by "|".
-    QStringList rows(const QStringList &fields) const
-    {
-        QStringList out;
-        if (!result->Active())
-            return out;
-        for (result->First(); !result->Eof(); result->Next()) {
-            QStringList r;
-            for (const QString &f : fields)
-                r << text(result->FieldByName(f));
-            out << r.join(QLatin1Char('|'));
-        }
-        return out;
-    }
-    double total(const QString &field) const
-    {
-        double s = 0;
-        for (result->First(); !result->Eof(); result->Next())
-            s += result->FieldByName(field)->AsFloat();
-        return qRound64(s * 10000) / 10000.0;
-    }
+    QStringList rows(const QStringList &fields) const { return ReportRowTexts(result.get(), fields); }
+    double total(const QString &field) const { return ReportColumnTotal(result.get(), field); }
 };
 
 } // namespace
@@ -148,7 +118,7 @@ TEST_F(summaries_SalesStatement, OneRowPerGoodsWithoutDetail)
                         {}, db.get());
     QStringList expected;
     for (oracle.First(); !oracle.Eof(); oracle.Next())
-        expected << oracle.Fields(0)->AsString() + QLatin1Char('|') + text(oracle.Fields(1));
+        expected << oracle.Fields(0)->AsString() + QLatin1Char('|') + ReportFieldText(oracle.Fields(1));
     EXPECT_EQ(r.rows({"CODE_GOODS", "SUMMARY"}), expected);
     db->Detach();
 }

@@ -2,15 +2,54 @@
 // A database with the reports seed, made once per test binary; tests that change it work on a
 // copy of their own.
 #include "DataModule.h"
+#include "MemDataSet.h"
 #include "RecordingUiPort.h"
 #include "ReportsSeed.h"
 #include "TestDatabase.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QRegularExpression>
+#include <cmath>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <functional>
+
+// A field as the statement tests compare it: dates ISO, numbers to four decimals without trailing
+// zeros, Null empty.
+inline QString ReportFieldText(Field *f)
+{
+    if (f->IsNull())
+        return QString();
+    if (f->IsDateTimeField())
+        return QDate(1899, 12, 30).addDays(qint64(std::floor(f->AsDateTime()))).toString(Qt::ISODate);
+    if (f->IsFloatField() || f->IsBCDField())
+        return QString::number(qRound64(f->AsFloat() * 10000) / 10000.0, 'f', 4).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+    return f->AsString();
+}
+// One text per row of an open result: the fields joined by "|".
+inline QStringList ReportRowTexts(MemDataSet *ds, const QStringList &fields)
+{
+    QStringList out;
+    if (!ds->Active())
+        return out;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        QStringList r;
+        for (const QString &f : fields)
+            r << ReportFieldText(ds->FieldByName(f));
+        out << r.join(QLatin1Char('|'));
+    }
+    return out;
+}
+// The sum of a numeric column to four decimals.
+inline double ReportColumnTotal(MemDataSet *ds, const QString &field)
+{
+    double s = 0;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        s += ds->FieldByName(field)->AsFloat();
+    return qRound64(s * 10000) / 10000.0;
+}
 
 class ReportsTest : public ::testing::Test
 {

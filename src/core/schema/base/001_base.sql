@@ -24,6 +24,8 @@ CREATE DOMAIN TNDS AS INTEGER;
 -- Codes of outside systems, and optional names.
 CREATE DOMAIN TEXTERNALCODE AS VARCHAR(100);
 CREATE DOMAIN TNAME_NULL AS VARCHAR(250);
+-- Names that a result always holds (the plan reports' goods name).
+CREATE DOMAIN TNAME AS VARCHAR(250);
 -- A lot's series as the reports cast it.
 CREATE DOMAIN TSERIA AS VARCHAR(100);
 

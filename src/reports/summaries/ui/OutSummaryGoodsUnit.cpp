@@ -7,7 +7,11 @@
 #include "ServiceRegistry.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
+#include "GoodsPlanTransfer.h"
 #include "GridColumnHelpers.h"
+#include "SalesABCAnalysis.h"
+#include "zvConfirmUnit.h"
+#include "zvWaitUnit1.h"
 #include "MemDataSet.h"
 #include "NNVariantsUnit.h"
 #include "RepoManager.h"
@@ -327,6 +331,12 @@ TOutSummaryGoodsForm::TOutSummaryGoodsForm(QWidget *parent) : TReportForm(parent
     SpButtonPrint->setObjectName(QStringLiteral("SpButtonPrint"));
     NdvigNN = PMGrid->addAction(ActionDvigNN->text(), ActionDvigNN, &QAction::trigger);
     NdvigNN->setObjectName(QStringLiteral("NdvigNN"));
+    BtnDoABC = ToolBar->addAction(QStringLiteral("ABC"), this, [this] { BtnDoABCClick(); });
+    BtnDoABC->setObjectName(QStringLiteral("BtnDoABC"));
+    BtnDoABC->setToolTip(QStringLiteral("Запустить анализ ABC"));
+    ActionGoodsOutPlan = ToolBar->addAction(QStringLiteral("В план продаж"), this, [this] { ActionGoodsOutPlanExecute(); });
+    ActionGoodsOutPlan->setObjectName(QStringLiteral("ActionGoodsOutPlan"));
+    ActionGoodsOutPlan->setToolTip(QStringLiteral("Разместить данные из ведомости реализациив плане продаж пошучном"));
 
     // ---- creation: pickers, trees, settings
     try {
@@ -634,6 +644,57 @@ void TOutSummaryGoodsForm::RepoNeedData()
     set("VARPRODUCERNAME", Variant(EditProducer->text()));
     set("VARPARENTPRODUCERID", Variant(elementID(FProducerParent)));
     set("VARPEARENTPRODUCERNAME", Variant(EditProducerParent->text()));
+}
+
+void TOutSummaryGoodsForm::BtnDoABCClick()
+{
+    if (!IsShown()) {
+        CreateHintW(QStringLiteral("Не открыта таблица. Сделайте расчет данных, над которыми будут проводиться требуемые действия"));
+        return;
+    }
+    if (GetConfirm(QStringLiteral("Начать расчет ABC-групп по текущему списку?\r\rРезультаты смотреть в колонках ABC-рассчитанный,\r"
+                                  "Общий рассчитанный коэфф. и Нарастающий рассчитанный коэфф"))
+        != 1)
+        return;
+    MemDataSet *ds = ResultDataSet();
+    const Variant current = ds->FieldByName(RowKey())->Value();
+    try {
+        ControlsDisabler off(ds);
+        TMyWait wait(QStringLiteral("Идет анализ данных"), this, this, true, true);
+        wait.ShowProgress();
+        SalesABCAnalysis abc(ds, database());
+        abc.Run(&wait);
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+    ds->Locate(RowKey(), current);
+    Grid->viewport()->update();
+}
+
+void TOutSummaryGoodsForm::ActionGoodsOutPlanExecute()
+{
+    CopyStatementToNewPlan(TGoodsPlanKind::Out, IsShown() ? ResultDataSet() : nullptr, Selection, elementID(FOrg));
+}
+
+QList<QPair<QString, Variant>> TOutSummaryGoodsForm::ScriptVars() const
+{
+    auto tree = [](TTreeViewHelper *t, bool names) {
+        return Variant(t ? (names ? t->GetCheckedNamesAsString() : t->GetCheckedIDsAsString()) : QString());
+    };
+    return {{QStringLiteral("VarOrder"), Variant(EditOrder->currentText())},
+            {QStringLiteral("VarMinDate"), Variant::fromDateTime(EditMinData->Date())},
+            {QStringLiteral("VarMaxDate"), Variant::fromDateTime(EditMaxData->Date())},
+            {QStringLiteral("VarUserIDList"), tree(FUsers, false)},
+            {QStringLiteral("VarUserNameList"), tree(FUsers, true)},
+            {QStringLiteral("VarORG"), Variant(elementID(FOrg))},
+            {QStringLiteral("VarOrgName"), Variant(EditOrg->text())},
+            {QStringLiteral("VarConsignee"), Variant(QString::number(elementID(FConsignee)))},
+            {QStringLiteral("VarConsigneeName"), Variant(EditConsignee->text())},
+            {QStringLiteral("VARSTORAGELIST"), tree(FStorages, false)},
+            {QStringLiteral("VARPRODUCERID"), Variant(elementID(FProducer))},
+            {QStringLiteral("VARPRODUCERNAME"), Variant(EditProducer->text())},
+            {QStringLiteral("VARPARENTPRODUCERID"), Variant(elementID(FProducerParent))},
+            {QStringLiteral("VARPARENTPRODUCERNAME"), Variant(EditProducerParent->text())}};
 }
 
 void TOutSummaryGoodsForm::synced(const std::function<void()> &step)

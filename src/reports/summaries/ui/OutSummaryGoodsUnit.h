@@ -76,7 +76,14 @@ public:
     QLabel *LabCNTCodes = nullptr, *LabQNT = nullptr, *LabSummary = nullptr, *LabSummaryInLast = nullptr,
            *LabSummaryIn = nullptr, *LabNacenka = nullptr, *LabPercent = nullptr, *LabDiscountSumma = nullptr,
            *LabDiscountPercent = nullptr;
-    QAction *SpButtonRefresh = nullptr, *SpButtonPrint = nullptr, *NdvigNN = nullptr;
+    QAction *SpButtonRefresh = nullptr, *SpButtonPrint = nullptr, *NdvigNN = nullptr, *BtnDoABC = nullptr,
+            *ActionGoodsOutPlan = nullptr;
+
+    // The ABC analysis of the shown rows (SalesABCAnalysis) behind the wait window "Идет анализ
+    // данных"; the former row is current again afterwards.
+    void BtnDoABCClick();
+    // The shown rows (or the selected ones) into a new per-goods sales plan (GoodsPlanTransfer).
+    void ActionGoodsOutPlanExecute();
 
     // Synchronisation of the pickers with their trees.
     void EditOrgChange();
@@ -94,6 +101,7 @@ protected:
     void TakeResults(TDBThread *Thread) override;
     void AfterShow(TDBThread *Thread) override;
     QString ExportSection() const override { return QStringLiteral("export_prihprod_scripts"); }
+    QList<QPair<QString, Variant>> ScriptVars() const override;
     void RepoNeedData() override;
     void ReadSettings() override;
     void WriteSettings() override;

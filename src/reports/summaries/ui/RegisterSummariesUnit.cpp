@@ -1,6 +1,9 @@
 #include "RegisterSummariesUnit.h"
 
 #include "DvigNNUnit.h"
+#include "EditRefGoodsInPlanUnit.h"
+#include "EditRefGoodsOutPlanUnit.h"
+#include "InSummaryGoodsUnit.h"
 #include "FBUserProgram.h"
 #include "KnownForms.h"
 #include "InSummaryGoodsOrgsUnit.h"
@@ -55,6 +58,12 @@ void RegisterSummariesUnit()
     registerStatement<TOutSummaryGoodsInOrgsForm>("REPORTS:OUTSUMMARYGOODSINORGS",
                                                   QStringLiteral("Суммарная ведомость реализации товаров по поставщикам"));
     registerStatement<TOutSummaryGoodsDaysForm>("REPORTS:OUTSUMMARYGOODSDAYS", QStringLiteral("Суммарная ведомость реализации по дням"));
+    RegisterKnownForm<TInSummaryGoodsForm>();
+    RegisterPolicy(QStringLiteral("REPORTS:INSUMMARYGOODS"), QStringLiteral("Ведомость поступлений"),
+                   ReportRightDescription(QStringLiteral("Ведомость поступлений")), true, true, 0);
+    // The per-goods plan header dialogs, opened by class name by the statements and the plan books.
+    RegisterKnownForm<TEditRefGoodsOutPlanForm>();
+    RegisterKnownForm<TEditRefGoodsInPlanForm>();
     registerStatement<TInSummaryGoodsOrgsForm>("REPORTS:INSUMMARYGOODSORGS",
                                                QStringLiteral("Суммарная ведомость поступлений товаров по поставщикам"));
     registerStatement<TInSummaryGoodsStoragesForm>("REPORTS:INSUMMARYGOODSSTORAGES",

@@ -192,7 +192,7 @@ void TReportForm::releaseLock()
 
 void TReportForm::Open(bool WaitFor)
 {
-    if (FThread)
+    if (FThread || !CanOpen())
         return;
     TDBThread *th = nullptr;
     QPointer<TMyWait> wait;

@@ -100,6 +100,8 @@ protected:
     virtual QString BuildErrorHeader() const { return QStringLiteral("Ошибка при генерации запроса по ") + Subject(); }
     virtual QString DoneErrorHeader() const { return QStringLiteral("Ошибка при завершении запроса по ") + Subject(); }
     virtual TDBThread *CreateThread();
+    // Checks before a run (false: no run starts; the check has told the user).
+    virtual bool CanOpen() { return true; }
     // Writes the query into the thread (SQL, parameters, extra fields).
     virtual void BuildQuery(TDBThread *Thread) = 0;
     virtual QString RowKey() const { return QStringLiteral("ID"); }

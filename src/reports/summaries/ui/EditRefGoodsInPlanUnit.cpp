@@ -1,0 +1,7 @@
+#include "EditRefGoodsInPlanUnit.h"
+
+TEditRefGoodsInPlanForm::TEditRefGoodsInPlanForm(QWidget *parent) : TEditRefGoodsPlanForm(parent, TGoodsPlanKind::In)
+{
+    setObjectName(QStringLiteral("EditRefGoodsInPlanForm"));
+    FormCreate();
+}
