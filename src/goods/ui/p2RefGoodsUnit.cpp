@@ -24,6 +24,7 @@
 #include "ValidateEdit.h"
 #include "WorkScope.h"
 #include "TovarInfoUnit.h"
+#include "GetNNKartForm.h"
 #include "p2RefElementOrgsUnit.h"
 #include "zvCursorUnit.h"
 #include "zvDB.h"
@@ -242,6 +243,7 @@ tP2RefGoodsForm::tP2RefGoodsForm(QObject *aOwner) : Tp2RefForm(aOwner)
     NInfo = action(this, "NInfo", QStringLiteral("Аннотации (в окне)"), QKeySequence(Qt::CTRL | Qt::Key_F11));
     connect(NInfo, &QAction::triggered, this, [this] { ShowGoodsInfo(currentGoodsID()); });
     ActionCurrCens = action(this, "ActionCurrCens", QStringLiteral("Текущие карточки"), QKeySequence(Qt::Key_F12));
+    connect(ActionCurrCens, &QAction::triggered, this, [this] { ShowGoodsLots(true); });
     ActionDvigNN = action(this, "ActionDvigNN", QStringLiteral("Движение по коду"), QKeySequence(Qt::Key_F10));
     connect(ActionDvigNN, &QAction::triggered, this, &tP2RefGoodsForm::ActionDvigNNExecute);
     ActionKart = action(this, "ActionKart", QStringLiteral("Полная картотека по коду"));
@@ -285,8 +287,9 @@ tP2RefGoodsForm::tP2RefGoodsForm(QObject *aOwner) : Tp2RefForm(aOwner)
         Grid->PopupMenu()->addAction(a);
 
     // The windows these open are not part of this build yet.
-    for (QAction *a : {NInfo, ActionCurrCens, ActionFindInBadSEries, ActionSynonimsBrak, ActionToGroup})
+    for (QAction *a : {NInfo, ActionFindInBadSEries, ActionSynonimsBrak, ActionToGroup})
         hideAction(a);
+    Grid->PopupMenu()->addAction(ActionCurrCens);
     if (!ShowGoodsInfoAvailable())
         hideAction(NInfo);
     else
@@ -540,6 +543,9 @@ void tP2RefGoodsForm::TableAfterScroll()
     SearchInBadSeries(false, false, QString(), 0, currentGoodsID());
     // The annotation window, when there is one, follows the list.
     FollowTovarInfo(currentGoodsID());
+    // The lot list, when there is one, follows the list.
+    if (GetNNKartFormInstance())
+        ShowGoodsLots(false);
     const Field *info = Table->Active() ? Table->FindField(QStringLiteral("INFO")) : nullptr;
     MemoInfo->setPlainText(info && !Table->IsEmpty() ? info->AsString() : QString());
     if (PanelRight->width() > 0 && SplitterRight->sizes().value(1) > 0)
@@ -555,6 +561,25 @@ qint64 tP2RefGoodsForm::currentGoodsID() const
 }
 
 // ---------------------------------------------------------------- storage and filters
+
+void tP2RefGoodsForm::ShowGoodsLots(bool InFront)
+{
+    const bool existed = GetNNKartFormInstance() != nullptr;
+    TGetNNKartForm *f = ShowNNKartForm();
+    if (InFront || !existed) {
+        f->raise();
+        if (InFront)
+            f->activateWindow();
+    }
+    if (!InFront) {
+        raise();
+        activateWindow();
+    }
+    if (!existed)
+        UpdateAllForms();
+    f->thID_STORAGE = StorageID();
+    f->SetID_GOODS(currentGoodsID());
+}
 
 qint64 tP2RefGoodsForm::StorageID() const
 {

@@ -53,6 +53,9 @@ public:
 
     // The chosen storage (0: none); setting it runs StorageChanged.
     qint64 StorageID() const;
+    // The lot list of the current goods item and the list's storage, created when missing;
+    // InFront brings it forward, else this list stays in front.
+    void ShowGoodsLots(bool InFront);
     void SetStorageID(qint64 ID);
     void StorageChanged();
     // Recomputes the macros; reopens the list only on a change.
