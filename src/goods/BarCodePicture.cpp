@@ -76,7 +76,11 @@ QImage RenderBarCodePicture(const TBarCodePictureOptions &o, const QString &Draw
     img.setDotsPerMeterX(3780); // 96 per inch
     img.setDotsPerMeterY(3780);
     img.fill(Qt::white);
+    // The symbol fills four fifths of the width, with quiet zones on both sides.
+    const int modules = int(enc.ModuleString(qRound(qMax(2.0, p.BarToSpaceRatio))).size() + enc.AddOnModuleString().size()) + 10;
+    const QRectF rect(img.width() * 0.1, 0, img.width() * 0.8, img.height());
+    const double dpi = qMax(96.0, rect.width() * 1000.0 / (modules * qMax(1.0, p.BarWidth)));
     QPainter painter(&img);
-    PaintBarcode(painter, QRectF(QPointF(0, 0), QSizeF(img.size())), enc, p, Font, 96);
+    PaintBarcode(painter, rect, enc, p, Font, dpi);
     return img;
 }

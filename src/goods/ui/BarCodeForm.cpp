@@ -139,6 +139,12 @@ TBarCodeForm::TBarCodeForm(QWidget *parent) : TForm(parent, Qt::Window | Qt::Win
     main->addWidget(TrackBarWidth);
     main->addLayout(buttons);
 
+    // The print data: one row, filled when the layout asks for data.
+    PrintData.GetFieldDefs().Add(QStringLiteral("CODE"), ftString, 100);
+    PrintData.GetFieldDefs().Add(QStringLiteral("PICTURE"), ftBlob, 0);
+    PrintData.CreateDataSet();
+    PrintData.Append();
+    PrintData.Post();
     RepoManager = new TRepoManager(this);
     RepoManager->setObjectName(QStringLiteral("RepoManager"));
     RepoManager->GroupName = QStringLiteral("ГенераторШтрихкода");
@@ -333,17 +339,12 @@ bool TBarCodeForm::CopyToFile()
 
 void TBarCodeForm::FillPrintData()
 {
-    PrintData.Close();
-    PrintData.ClearFields();
-    PrintData.GetFieldDefs().Clear();
-    PrintData.GetFieldDefs().Add(QStringLiteral("CODE"), ftString, 100);
-    PrintData.GetFieldDefs().Add(QStringLiteral("PICTURE"), ftBlob, 0);
-    PrintData.CreateDataSet();
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     FPicture.save(&buffer, "PNG");
-    PrintData.Append();
+    PrintData.First();
+    PrintData.Edit();
     PrintData.FieldByName(QStringLiteral("CODE"))->SetAsString(FDrawn);
     PrintData.FieldByName(QStringLiteral("PICTURE"))->SetValue(Variant(png));
     PrintData.Post();
@@ -351,7 +352,6 @@ void TBarCodeForm::FillPrintData()
 
 void TBarCodeForm::Print()
 {
-    FillPrintData();
     const TRepoExecuteResult r = RepoManager->Execute(0);
     if (r.status == TRepoExecuteResult::Failed)
         CreateHintE(r.Text);

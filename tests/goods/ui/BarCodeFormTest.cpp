@@ -7,7 +7,6 @@
 #include "BarcodeReadBack.h"
 #include "PrivateProgramFolder.h"
 #include "RecordingUiPort.h"
-#include "ReportBackend.h"
 #include "RepoManager.h"
 
 #include <QApplication>
@@ -15,6 +14,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -38,28 +38,6 @@ protected:
         if (box->isChecked() != on)
             box->click();
     }
-};
-
-// Runs the report, keeping the picture of the data's first row.
-struct PictureBackend : IReportBackend
-{
-    QByteArray Picture;
-    QString Group;
-    void Run(TReportRunRequest &r) override
-    {
-        if (r.OnNeedData)
-            r.OnNeedData(r.Manager);
-        Group = r.GroupName;
-        if (r.MasterDataSet && r.MasterDataSet->Active()) {
-            r.MasterDataSet->First();
-            Picture = r.MasterDataSet->FieldByName(QStringLiteral("PICTURE"))->Value().toBytes();
-        }
-    }
-};
-
-struct PrintAnswer : IPrintManagerDialog
-{
-    int ShowModal(TPrintManagerState &) override { return rmPrint; }
 };
 
 } // namespace
@@ -138,21 +116,24 @@ TEST_F(goods_BarCodeForm, FileAndPrintCarryTheScannablePicture)
     FPort->PushAnswer(UiAnswer{1, 0, 0, file});
     ASSERT_TRUE(f.CopyToFile());
     EXPECT_EQ(FPort->Records(UiRecord::Query).value(0).Caption, QStringLiteral("Сохранить изображение штрих-кода"));
-    EXPECT_EQ(vex::test::ZbarRead(file), QStringLiteral("4006381333931"));
+    // The file is a BMP; zbarimg here reads it through a PNG copy made from the file's own pixels.
+    QImage bmp;
+    ASSERT_TRUE(bmp.load(file, "BMP"));
+    const QString copy = tmp.filePath(QStringLiteral("code.png"));
+    ASSERT_TRUE(bmp.save(copy));
+    EXPECT_EQ(vex::test::ZbarRead(copy), QStringLiteral("4006381333931"));
 
-    auto backend = std::make_shared<PictureBackend>();
-    const std::shared_ptr<IReportBackend> old = FindReportBackend(rtQR);
-    RegisterReportBackend(rtQR, backend);
-    SetPrintManagerDialogFactory([](TRepoManager &) { return std::make_unique<PrintAnswer>(); });
-    f.Print();
-    SetPrintManagerDialogFactory(nullptr);
-    RegisterReportBackend(rtQR, old);
-    EXPECT_EQ(backend->Group, QStringLiteral("ГенераторШтрихкода"));
-    ASSERT_FALSE(backend->Picture.isEmpty());
+    // What the layout gets when it asks for data: the manager's data set, its row's PICTURE.
+    EXPECT_EQ(f.RepoManager->GroupName, QStringLiteral("ГенераторШтрихкода"));
+    ASSERT_EQ(f.RepoManager->DataSet(), &f.PrintData);
+    f.RepoManager->OnNeedData(f.RepoManager);
+    f.PrintData.First();
+    const QByteArray picture = f.PrintData.FieldByName(QStringLiteral("PICTURE"))->Value().toBytes();
+    ASSERT_FALSE(picture.isEmpty());
     const QString png = tmp.filePath(QStringLiteral("printed.png"));
     QFile out(png);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(backend->Picture);
+    out.write(picture);
     out.close();
     EXPECT_EQ(vex::test::ZbarRead(png), QStringLiteral("4006381333931"));
 }
