@@ -136,3 +136,9 @@ IInterfaceRefGoodsDestination *FindRefGoodsDestination();
 void OpenRefGoods(qint64 IDStorage);
 // RefreshBalances of every open goods list; an error of one is alerted and the others go on.
 void RefreshAllRefGoodsBalances();
+
+// The main attachment of the goods list (raises when there is none).
+namespace fb {
+class Database;
+}
+fb::Database *RefGoodsDatabase();
