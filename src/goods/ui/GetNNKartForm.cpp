@@ -1,4 +1,5 @@
 #include "GetNNKartForm.h"
+#include "LotsThreadStart.h"
 
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
@@ -347,7 +348,6 @@ void TGetNNKartForm::Load()
     if (FThread)
         return;
     TGetNNKartFormThread *th = nullptr;
-    QPointer<TMyWait> wait;
     try {
         Selection->Clear();
         th = new TGetNNKartFormThread(true);
@@ -366,23 +366,13 @@ void TGetNNKartForm::Load()
         DBGrid->SetDataSource(nullptr);
         TaThis.Close();
         th->SetReturnData(&TaThis);
-        wait = new TMyWaitOpening(QStringLiteral("Сбор данных по карточкам товара"), this, this, true, false, wpDefault, true, true);
-        th->SetWaitForm(wait);
-        th->FreeWaitForm = true;
-        QPointer<TGetNNKartForm> self(this);
-        th->OnTerminate = [self](TDBThread *t) {
-            if (self)
-                self->loadDone(t);
-        };
-        if (FlagFileExists(QStringLiteral("DEBUG")))
-            th->SaveSQLToFile(NNKartSection);
         FThread = th;
-        th->start();
+        StartLotsThread(th, this, QStringLiteral("Сбор данных по карточкам товара"), NNKartSection,
+                        [this](TDBThread *t) { loadDone(t); });
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при генерации запроса по картотеке"));
         FThread = nullptr;
         delete th;
-        delete wait.data();
         EnableChildControls(PanelBottom, emRestore, true);
     }
 }
