@@ -98,6 +98,7 @@ TEST_F(core_BarcodeLookups, ScannedCodesFindTheirObjects)
 TEST_F(core_BarcodeLookups, ProducerBarcodes)
 {
     const qint64 goods = Goods(QStringLiteral("A"));
+    Id(QStringLiteral("insert into producers (id, name) values (55, 'P') returning id"));
     Id(QStringLiteral("insert into producers_barcodes (barcode, id_goods, id_producers, nds) values ('4601', :g, 55, 10)"),
        {Variant(goods)});
     qint64 g = -1, p = -1;

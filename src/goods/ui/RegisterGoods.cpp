@@ -1,5 +1,6 @@
 #include "RegisterGoods.h"
 
+#include "BarCodeForm.h"
 #include "CardsForm.h"
 #include "GetNNKolForm.h"
 #include "GoodsDivide.h"
@@ -13,12 +14,15 @@
 #include "p2RefGoodsGroupsUnit.h"
 #include "TovarInfoUnit.h"
 #include "p2RefGoodsUnit.h"
+#include "p2EditProducerBarcodesUnit.h"
+#include "p2RefProducerBarcodesUnit.h"
 
 void RegisterGoods()
 {
     RegisterGoodsBooks();
     RegisterLotPicker();
     RegisterCardsBrowser();
+    RegisterBarCodeForm();
 }
 
 void RegisterGoodsBooks()
@@ -32,6 +36,10 @@ void RegisterGoodsBooks()
     RegisterRefListFormClass<tP2RefGoodsGroupsForm>();
     RegisterRefEditForm(QStringLiteral("Tp2EditGoodsGroupsAttribForm"),
                         [](QWidget *parent) -> QWidget * { return new Tp2EditGoodsGroupsAttribForm(parent); });
+    RegisterRefElementClass<tp2RefElementProducerBarcodes>();
+    RegisterRefListFormClass<tp2RefProducerBarcodesForm>();
+    RegisterRefEditForm(QStringLiteral("TEditProducerBarcodesForm"),
+                        [](QWidget *parent) -> QWidget * { return new TEditProducerBarcodesForm(parent); });
     RegisterGoodsDividePolicies();
     RegisterKnownForm<TRefGoodsDivideForm>();
     SetRefreshRefGoodsBalancesHook(RefreshAllRefGoodsBalances);

@@ -24,6 +24,7 @@
 #include "ValidateEdit.h"
 #include "WorkScope.h"
 #include "TovarInfoUnit.h"
+#include "GetNNKartForm.h"
 #include "p2RefElementOrgsUnit.h"
 #include "zvCursorUnit.h"
 #include "zvDB.h"
@@ -68,7 +69,6 @@ const char *const KeyFiltOst = "filtost";
 const char *const KeyFilterBalances = "filterbalances";
 const char *const KeySplitter2 = "thsplitter2";
 const char *const KeySplitterRight = "SplitterRight1";
-const char *const NoPhotoText = "Нет фото";
 // The room a title's text leaves on both sides of it inside its column (cell margins and lines).
 const int TitleWordMargin = 10;
 
@@ -125,16 +125,6 @@ const char *const DefaultColumns[][2] = {
 const char *const FlagFields = "IsDisabled;IsWithoutBarcode;IsFloatBarcode;IsNarcotic;IsPartial_Discount;IsNeedRecept;"
                                "IsPrecursor;need_producer_in_preq";
 
-const char *const ImagesSelect = "select * from goods_images where id_goods = :id_goods order by is_main desc,id desc";
-
-fb::Database *mainDatabase()
-{
-    std::shared_ptr<IDMFibInterface> dm = GetService<IDMFibInterface>();
-    fb::Database *db = dm ? dm->GetFibDB() : nullptr;
-    if (!db)
-        throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"));
-    return db;
-}
 
 TMyDBIniFile *dbIni() { return DM() ? DM()->Ini() : nullptr; }
 
@@ -242,6 +232,7 @@ tP2RefGoodsForm::tP2RefGoodsForm(QObject *aOwner) : Tp2RefForm(aOwner)
     NInfo = action(this, "NInfo", QStringLiteral("Аннотации (в окне)"), QKeySequence(Qt::CTRL | Qt::Key_F11));
     connect(NInfo, &QAction::triggered, this, [this] { ShowGoodsInfo(currentGoodsID()); });
     ActionCurrCens = action(this, "ActionCurrCens", QStringLiteral("Текущие карточки"), QKeySequence(Qt::Key_F12));
+    connect(ActionCurrCens, &QAction::triggered, this, [this] { ShowGoodsLots(true); });
     ActionDvigNN = action(this, "ActionDvigNN", QStringLiteral("Движение по коду"), QKeySequence(Qt::Key_F10));
     connect(ActionDvigNN, &QAction::triggered, this, &tP2RefGoodsForm::ActionDvigNNExecute);
     ActionKart = action(this, "ActionKart", QStringLiteral("Полная картотека по коду"));
@@ -285,7 +276,7 @@ tP2RefGoodsForm::tP2RefGoodsForm(QObject *aOwner) : Tp2RefForm(aOwner)
         Grid->PopupMenu()->addAction(a);
 
     // The windows these open are not part of this build yet.
-    for (QAction *a : {NInfo, ActionCurrCens, ActionFindInBadSEries, ActionSynonimsBrak, ActionToGroup})
+    for (QAction *a : {NInfo, ActionFindInBadSEries, ActionSynonimsBrak, ActionToGroup})
         hideAction(a);
     if (BadSeriesPort().ShowSynonimsBrak && BadSeriesPort().FollowSynonimsBrak) {
         ActionSynonimsBrak->setVisible(true);
@@ -296,6 +287,7 @@ tP2RefGoodsForm::tP2RefGoodsForm(QObject *aOwner) : Tp2RefForm(aOwner)
                 BadSeriesPort().FollowSynonimsBrak(currentGoodsID());
         });
     }
+    Grid->PopupMenu()->addAction(ActionCurrCens);
     if (!ShowGoodsInfoAvailable())
         hideAction(NInfo);
     else
@@ -419,7 +411,7 @@ void tP2RefGoodsForm::addGroupColumns()
         return;
     const int width = cols.Items(at)->Width();
     const fb::VarArr rows = fib::FIBQueryValuesRowsDB(QStringLiteral("select id || '|' || coalesce(name, '') from goods_groups_cat order by id"),
-                                                      {}, mainDatabase());
+                                                      {}, RefGoodsDatabase());
     int insertAt = at + 1;
     for (const Variant &row : rows) {
         const QString text = row.toString();
@@ -552,6 +544,9 @@ void tP2RefGoodsForm::TableAfterScroll()
         BadSeriesPort().FollowSynonimsBrak(currentGoodsID());
     // The annotation window, when there is one, follows the list.
     FollowTovarInfo(currentGoodsID());
+    // The lot list, when there is one, follows the list.
+    if (GetNNKartFormInstance())
+        ShowGoodsLots(false);
     const Field *info = Table->Active() ? Table->FindField(QStringLiteral("INFO")) : nullptr;
     MemoInfo->setPlainText(info && !Table->IsEmpty() ? info->AsString() : QString());
     if (PanelRight->width() > 0 && SplitterRight->sizes().value(1) > 0)
@@ -567,6 +562,25 @@ qint64 tP2RefGoodsForm::currentGoodsID() const
 }
 
 // ---------------------------------------------------------------- storage and filters
+
+void tP2RefGoodsForm::ShowGoodsLots(bool InFront)
+{
+    const bool existed = GetNNKartFormInstance() != nullptr;
+    TGetNNKartForm *f = ShowNNKartForm();
+    if (InFront || !existed) {
+        f->raise();
+        if (InFront)
+            f->activateWindow();
+    }
+    if (!InFront) {
+        raise();
+        activateWindow();
+    }
+    if (!existed)
+        UpdateAllForms();
+    f->thID_STORAGE = StorageID();
+    f->SetID_GOODS(currentGoodsID());
+}
 
 qint64 tP2RefGoodsForm::StorageID() const
 {
@@ -779,7 +793,7 @@ void tP2RefGoodsForm::EditAttributeInPlace()
         break;
     }
     }
-    WriteGoodsAttribute(mainDatabase(), id, edit.Column.Storage ? storage : 0, edit.Column, value);
+    WriteGoodsAttribute(RefGoodsDatabase(), id, edit.Column.Storage ? storage : 0, edit.Column, value);
     Table->RefreshRow(id);
     if (edit.LastKey == VK_DOWN)
         Table->Next();
@@ -787,233 +801,13 @@ void tP2RefGoodsForm::EditAttributeInPlace()
         Table->Prior();
 }
 
-// ---------------------------------------------------------------- pictures
-
-QLabel *tP2RefGoodsForm::imageOf(QFrame *panel) const { return panel ? panel->findChild<QLabel *>() : nullptr; }
-
-QFrame *tP2RefGoodsForm::makeImagePanel(int tag)
+fb::Database *RefGoodsDatabase()
 {
-    auto *panel = new QFrame(PanelRight);
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Raised);
-    panel->setProperty("tag", tag);
-    auto *l = new QVBoxLayout(panel);
-    l->setContentsMargins(1, 1, 1, 1);
-    auto *image = new QLabel(panel);
-    image->setAlignment(Qt::AlignCenter);
-    image->setScaledContents(false);
-    image->setMinimumSize(1, 1);
-    image->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    image->setContextMenuPolicy(Qt::CustomContextMenu);
-    image->setProperty("tag", tag);
-    connect(image, &QLabel::customContextMenuRequested, this, [this, image](const QPoint &p) {
-        PopupImage = image;
-        PopupImages->popup(image->mapToGlobal(p));
-    });
-    l->addWidget(image);
-    panel->hide();
-    return panel;
-}
-
-QList<QFrame *> tP2RefGoodsForm::ImagePanels() const
-{
-    QList<QFrame *> out{PanelImage};
-    QList<QFrame *> extra;
-    for (QFrame *f : PanelRight->findChildren<QFrame *>(QString(), Qt::FindDirectChildrenOnly))
-        if (f != PanelImage && f->property("tag").toInt() > 0)
-            extra << f;
-    std::sort(extra.begin(), extra.end(), [](QFrame *a, QFrame *b) { return a->property("tag").toInt() < b->property("tag").toInt(); });
-    return out + extra;
-}
-
-void tP2RefGoodsForm::showPicture(QLabel *image, const QImage &picture, qint64 id, qint64 idGoods)
-{
-    image->setProperty("ID", id);
-    image->setProperty("ID_GOODS", idGoods);
-    image->setProperty("Picture", picture);
-    const QSize box = image->size().isValid() && image->width() > 1 ? image->size() : QSize(160, 160);
-    image->setPixmap(QPixmap::fromImage(picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    image->setToolTip(QString());
-}
-
-void tP2RefGoodsForm::showNoPicture(QLabel *image, const QString &text)
-{
-    image->setPixmap(QPixmap());
-    image->setProperty("Picture", QImage());
-    image->setText(text);
-    image->setToolTip(text);
-}
-
-void tP2RefGoodsForm::LoadGoodsImages(qint64 ID)
-{
-    if (ID == 0)
-        ID = currentGoodsID();
-    try {
-        struct Row
-        {
-            qint64 id, idGoods;
-            QByteArray image;
-            QString fileName;
-            int packed;
-        };
-        std::vector<Row> rows;
-        {
-            fb::WorkScope scope(mainDatabase(), false);
-            fb::Statement q(nullptr, scope.transaction());
-            q.SetSQL(QString::fromLatin1(ImagesSelect));
-            q.SetParam(QStringLiteral("id_goods"), Variant(ID));
-            q.Execute();
-            while (q.HasRow() && !q.Eof()) {
-                const Variant image = q.Value(QStringLiteral("IMAGE"));
-                const Variant packed = q.Value(QStringLiteral("PACKED_TYPE"));
-                rows.push_back({q.Value(QStringLiteral("ID")).toInt64(), q.Value(QStringLiteral("ID_GOODS")).toInt64(),
-                                image.isNullOrEmpty() ? QByteArray() : image.toBytes(),
-                                q.Value(QStringLiteral("FILENAME")).toString(), packed.isNullOrEmpty() ? 0 : packed.toInt()});
-                if (!q.Next())
-                    break;
-            }
-            q.Close(fb::EndAction::StayIn);
-        }
-        const bool viaFile = dbIni() && dbIni()->LoadPictureType() == 0;
-        // The first picture goes into PanelImage, the one of record number k > 1 into the
-        // panel tagged k.
-        QList<QFrame *> panels = ImagePanels();
-        auto panelFor = [&](int recNo) -> QFrame * {
-            if (recNo == 1)
-                return PanelImage;
-            for (QFrame *p : panels)
-                if (p->property("tag").toInt() == recNo)
-                    return p;
-            QFrame *p = makeImagePanel(recNo);
-            panels << p;
-            return p;
-        };
-        for (size_t n = 0; n < rows.size(); ++n) {
-            QLabel *image = imageOf(panelFor(int(n) + 1));
-            const Row &r = rows[n];
-            image->setProperty("ID", r.id);
-            image->setProperty("ID_GOODS", r.idGoods);
-            if (r.image.isEmpty()) {
-                showNoPicture(image, QString::fromUtf8(NoPhotoText));
-                continue;
-            }
-            try {
-                const QImage picture = LoadImageFromField(r.image, GoodsPictureExt(r.fileName), viaFile,
-                                                          r.packed == 0 ? ptNone : r.packed == 1 ? ptZip : ptZLib);
-                showPicture(image, picture, r.id, r.idGoods);
-            } catch (const Exception &e) {
-                showNoPicture(image, QStringLiteral("Фото не загружено! Ошибка: ") + e.message());
-            }
-        }
-        if (rows.empty()) {
-            showNoPicture(ImageGoods, QString::fromUtf8(NoPhotoText));
-            ImageGoods->setProperty("ID", QVariant());
-            ImageGoods->setProperty("ID_GOODS", QVariant());
-        }
-        for (QFrame *panel : panels)
-            if (panel != PanelImage && panel->property("tag").toInt() > int(rows.size()))
-                delete panel;
-        ArrangeGoodsImages();
-    } catch (const Exception &e) {
-        CreateHintE(e.message(), QStringLiteral("Ошибка при загрузке картинок"));
-    }
-}
-
-void tP2RefGoodsForm::ArrangeGoodsImages()
-{
-    if (PanelRight->width() == 0)
-        return;
-    ToolBarImages->setGeometry(0, 0, PanelRight->width(), ToolBarImages->sizeHint().height());
-    const int width = PanelRight->contentsRect().width() - 2;
-    const int top = ToolBarImages->geometry().bottom() + 2;
-    PanelImage->setGeometry(2, top, width, width);
-    PanelImage->show();
-    for (QFrame *panel : ImagePanels()) {
-        const int n = panel->property("tag").toInt();
-        if (n <= 1)
-            continue;
-        panel->setGeometry(2, top + (n - 1) * (width + 2), width, width);
-        panel->show();
-    }
-    for (QFrame *panel : ImagePanels()) {
-        QLabel *image = imageOf(panel);
-        const QImage picture = image->property("Picture").value<QImage>();
-        if (!picture.isNull())
-            image->setPixmap(QPixmap::fromImage(picture.scaled(image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    }
-}
-
-bool tP2RefGoodsForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == PanelRight && event->type() == QEvent::Resize)
-        ArrangeGoodsImages();
-    return Tp2RefForm::eventFilter(watched, event);
-}
-
-void tP2RefGoodsForm::ActionAddImageExecute()
-{
-    if (!Table || !Table->Active() || Table->IsEmpty()) {
-        CreateHintW(QStringLiteral("Таблица товаров не открыта или пуста"));
-        return;
-    }
-    const QString file = ChoosePictureFile ? ChoosePictureFile() : QString();
-    if (file.isEmpty())
-        return;
-    try {
-        QFile source(file);
-        if (!source.open(QIODevice::ReadOnly))
-            throw EInOutError(QStringLiteral("Не могу открыть файл ") + file);
-        QBuffer packed;
-        packed.open(QIODevice::WriteOnly);
-        PackStream(source, packed, -1);
-        fib::FibExecSQLDB(QStringLiteral("insert into goods_images(id_goods,image,filename,packed_type,is_main) "
-                                         "values (:id_goods,:image,:filename,:packed_type,:is_main)"),
-                          {Variant(currentGoodsID()), Variant(packed.data()), Variant(QFileInfo(file).fileName()), Variant(2), Variant(1)},
-                          mainDatabase());
-        LoadGoodsImages();
-    } catch (const Exception &e) {
-        CreateHintE(e.message(), QStringLiteral("Не могу загрузить картинку"));
-    }
-}
-
-void tP2RefGoodsForm::ActionDeleteImageExecute()
-{
-    if (!GetConfirm(QStringLiteral("Удалить картинку из базы данных?")))
-        return;
-    try {
-        QLabel *image = PopupImage;
-        if (!image)
-            throw Exception(QStringLiteral("Не найден компонент удаляемой картинки, обратитесь в техподдержку."));
-        const QVariant id = image->property("ID");
-        if (!id.isValid() || id.toLongLong() == 0)
-            throw Exception(QStringLiteral("Не указан ID записи, обратитесь в техподдержку"));
-        fib::FibExecSQLDB(QStringLiteral("delete from goods_images where id = :id"), {Variant(id.toLongLong())}, mainDatabase());
-        LoadGoodsImages();
-    } catch (const Exception &e) {
-        CreateHintE(e.message());
-    }
-}
-
-void tP2RefGoodsForm::ActionSetImageMainExecute()
-{
-    try {
-        QLabel *image = PopupImage;
-        if (!image)
-            throw Exception(QStringLiteral("Не найден компонент картинки"));
-        const QVariant id = image->property("ID");
-        if (!id.isValid() || id.toLongLong() == 0)
-            throw Exception(QStringLiteral("Не указан ID записи"));
-        fb::Database *db = mainDatabase();
-        fb::WorkScope scope(db, true);
-        fib::FibExecSQLTr(QStringLiteral("update goods_images set is_main = 1 where id = :id"), {Variant(id.toLongLong())},
-                          scope.transaction());
-        fib::FibExecSQLTr(QStringLiteral("update goods_images set is_main = 0 where id <> :id and id_goods = :id_goods"),
-                          {Variant(id.toLongLong()), Variant(image->property("ID_GOODS").toLongLong())}, scope.transaction());
-        scope.Commit();
-        LoadGoodsImages();
-    } catch (const Exception &e) {
-        CreateHintE(e.message());
-    }
+    std::shared_ptr<IDMFibInterface> dm = GetService<IDMFibInterface>();
+    fb::Database *db = dm ? dm->GetFibDB() : nullptr;
+    if (!db)
+        throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"));
+    return db;
 }
 
 // ---------------------------------------------------------------- opening and refreshing

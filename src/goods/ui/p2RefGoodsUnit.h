@@ -53,6 +53,9 @@ public:
 
     // The chosen storage (0: none); setting it runs StorageChanged.
     qint64 StorageID() const;
+    // The lot list of the current goods item and the list's storage, created when missing;
+    // InFront brings it forward, else this list stays in front.
+    void ShowGoodsLots(bool InFront);
     void SetStorageID(qint64 ID);
     void StorageChanged();
     // Recomputes the macros; reopens the list only on a change.
@@ -133,3 +136,9 @@ IInterfaceRefGoodsDestination *FindRefGoodsDestination();
 void OpenRefGoods(qint64 IDStorage);
 // RefreshBalances of every open goods list; an error of one is alerted and the others go on.
 void RefreshAllRefGoodsBalances();
+
+// The main attachment of the goods list (raises when there is none).
+namespace fb {
+class Database;
+}
+fb::Database *RefGoodsDatabase();

@@ -1,4 +1,5 @@
 #include "InInvoicePrintUnit.h"
+#include "CennikBufferFill.h"
 
 #include "AdvInfoToolBar.h"
 #include "AppIniFile.h"
@@ -8,6 +9,7 @@
 #include "InInvoicePrintData.h"
 #include "InInvoicePrintTools.h"
 #include "InInvoiceUnit.h"
+#include "Field.h"
 #include "MemDataSet.h"
 #include "MyFastScript.h"
 #include "RepoManager.h"
@@ -154,7 +156,13 @@ TInInvoicePrinting::TInInvoicePrinting(TInInvoiceForm *Form) : QObject(Form), CD
     SpButtonSetSertifName = new QAction(QStringLiteral("Серт.органы"), Form);
     SpButtonSetSertifName->setObjectName(QStringLiteral("SpButtonSetSertifName"));
     connect(SpButtonSetSertifName, &QAction::triggered, this, [this] { SetSertifNames(); });
-    for (QAction *a : {ActionPrintNaklad, NFactura, ActionPrintOther, SpButtonSetSertifName})
+    ActionPrintCennik = new QAction(QStringLiteral("Ценники, стеллажки, штрих-коды"), Form);
+    ActionPrintCennik->setObjectName(QStringLiteral("ActionPrintCennik"));
+    ActionPrintCennik->setToolTip(QStringLiteral("Печать ценников"));
+    ActionPrintCennik->setShortcut(QKeySequence(Qt::Key_F10));
+    ActionPrintCennik->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(ActionPrintCennik, &QAction::triggered, this, [this] { PrintCennik(); });
+    for (QAction *a : {ActionPrintNaklad, NFactura, ActionPrintOther, SpButtonSetSertifName, ActionPrintCennik})
         Form->addAction(a);
     // "Печать" on the window's tool bar drops down the print menu; "Серт.органы" beside it.
     if (auto *bar = Form->findChild<QToolBar *>(QStringLiteral("ToolBarMain"))) {
@@ -163,6 +171,7 @@ TInInvoicePrinting::TInInvoicePrinting(TInInvoiceForm *Form) : QObject(Form), CD
         menu->addAction(ActionPrintNaklad);
         menu->addAction(NFactura);
         menu->addAction(ActionPrintOther);
+        menu->addAction(ActionPrintCennik);
         auto *button = new QToolButton(bar);
         button->setObjectName(QStringLiteral("SpButtonPrint"));
         button->setText(QStringLiteral("Печать"));
@@ -191,6 +200,33 @@ TInInvoicePrinting::TInInvoicePrinting(TInInvoiceForm *Form) : QObject(Form), CD
         UpdateEnabled();
     };
     UpdateEnabled();
+}
+
+void TInInvoicePrinting::PrintCennik()
+{
+    if (!FForm)
+        return;
+    InInvoiceDocument &doc = FForm->Document();
+    const QString header = QStringLiteral("Внимание!");
+    if (!doc.TaThis.Active()) {
+        CreateHintW(QStringLiteral("Таблица не открыта"), header);
+        return;
+    }
+    if (doc.TaThis.IsEmpty()) {
+        CreateHintW(QStringLiteral("Таблица пуста"), header);
+        return;
+    }
+    if (doc.DocIsChanged()) {
+        CreateHintW(QStringLiteral("Необходимо сохранить накладную"), header);
+        return;
+    }
+    TCennikFillRows rows;
+    rows.Rows = &doc.TaThis;
+    rows.AnySelected = !doc.SelectedRows.isEmpty();
+    rows.IsSelected = [&doc](const DataSet &r) {
+        return doc.SelectedRows.contains(r.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt());
+    };
+    FillCennikBufferFromInvoice(rows, CennikState, true);
 }
 
 TInInvoicePrinting::~TInInvoicePrinting()

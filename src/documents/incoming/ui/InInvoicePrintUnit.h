@@ -6,6 +6,7 @@
 //
 // The other-forms dialog prints only ticked boxes that are enabled: a remembered tick on a box
 // disabled for lack of the right prints nothing.
+#include "CennikBufferFill.h"
 #include "ReportTypes.h"
 
 #include <QDialog>
@@ -56,6 +57,11 @@ public:
     int PacketPrinting = 0;
     QAction *ActionPrintNaklad = nullptr, *NFactura = nullptr, *ActionPrintOther = nullptr, *SpButtonSetSertifName = nullptr;
     QMenu *NDoTemplate = nullptr;
+    // "Печать ценников" (F10): the rows into the price-tag buffer, refused under "Внимание!" for
+    // no rows table, no rows or unsaved changes; CennikState keeps the choice of a failed run.
+    QAction *ActionPrintCennik = nullptr;
+    TCennikFillState CennikState;
+    void PrintCennik();
 
     void PrintNaklad(const QString &VarName, int RepoButton, const QString &CurrentReportName, TReportTypes CurrentReportType,
                      int Copies);
