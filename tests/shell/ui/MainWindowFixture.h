@@ -65,11 +65,13 @@ class tP2RefGoodsForm : public TDocumentDouble
 public:
     explicit tP2RefGoodsForm(QWidget *owner = nullptr) : TDocumentDouble(owner) {}
 };
-class Tp2RefUsersForm : public TDocumentDouble
+// Stands in for the users list (registered under its class name "Tp2RefUsersForm", which the
+// real list of the references library also defines).
+class UsersListDouble : public TDocumentDouble
 {
     Q_OBJECT
 public:
-    explicit Tp2RefUsersForm(QWidget *owner = nullptr) : TDocumentDouble(owner) {}
+    explicit UsersListDouble(QWidget *owner = nullptr) : TDocumentDouble(owner) {}
 };
 class TCardsForm : public TDocumentDouble
 {
@@ -141,7 +143,7 @@ protected:
         RegisterKnownForm<TInInvoiceForm>();
         RegisterKnownForm<TInInvoicesListForm>();
         RegisterKnownForm<tP2RefGoodsForm>();
-        RegisterKnownForm<Tp2RefUsersForm>();
+        RegisterKnownForm(QStringLiteral("Tp2RefUsersForm"), [](QWidget *owner) -> QWidget * { return new UsersListDouble(owner); });
         RegisterKnownForm<TCardsForm>();
     }
 
