@@ -17,7 +17,7 @@ class Variant
 public:
     enum Type { Empty, Null, Bool, Int32, Int64, Double, CurrencyT, DateTimeT, String, Bytes, Array };
 
-    Variant() { FScalar.i64 = 0; }
+    Variant() {}
     Variant(const Variant &o) : FType(o.FType), FVarType(o.FVarType)
     {
         FScalar = o.FScalar;
@@ -161,7 +161,7 @@ private:
         qint64 i64;
         double d;
         int64_t cur;
-    } FScalar;
+    } FScalar{};
     union {
         QString FString;
         QByteArray FBytes;

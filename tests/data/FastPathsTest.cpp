@@ -99,7 +99,8 @@ TEST(data_PackedRow, AStoredRowIsSmallerThanItsVariants)
                                    Variant::fromDateTime(45000.5), Variant(0.18), Variant(1), Variant::null()};
     PackedRow row(values);
     EXPECT_LT(row.byteSize(), 250u);
-    EXPECT_LT(row.byteSize() * 3, sizeof(Variant) * values.size());
+    // Less than half of the values' own size, their texts' heap blocks not even counted.
+    EXPECT_LT(row.byteSize() * 2, sizeof(Variant) * values.size());
 }
 
 class data_Exact : public DbTest

@@ -289,7 +289,7 @@ fsMember *fsClassEntry::DefaultProperty(fsClassEntry **foundIn)
     fsClassEntry *c = this;
     for (int guard = 0; c && guard < 64; ++guard, c = c->Parent())
         if (!c->FDefault.isEmpty())
-            return c->FindMember(c->FDefault, foundIn);
+            return c->FindMemberUpper(c->FDefault, foundIn); // kept in capitals
     return nullptr;
 }
 
