@@ -67,8 +67,10 @@ public:
         if (FType >= String)
             destroyHeavy();
     }
-    Variant(bool v) : FType(Bool) { FScalar.b = v; }
-    Variant(int v) : FType(Int32) { FScalar.i32 = v; }
+    // Narrow scalars are stored through the whole 8 bytes (the low bytes hold the value): a
+    // later copy of the scalar reads all 8 at once and would stall on a narrower store.
+    Variant(bool v) : FType(Bool) { FScalar.i64 = v ? 1 : 0; }
+    Variant(int v) : FType(Int32) { FScalar.i64 = v; }
     Variant(qint64 v) : FType(Int64) { FScalar.i64 = v; }
     Variant(long v) : FType(Int64) { FScalar.i64 = v; }
     Variant(double v) : FType(Double) { FScalar.d = v; }

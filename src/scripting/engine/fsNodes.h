@@ -118,26 +118,29 @@ Variant applyOp(Op op, Variant x, Expr &b, Frame &f);
 // x op y of two known values (not "and"/"or").
 Variant applyOpValues(Op op, Variant x, Variant y, Frame &f);
 
-// x op y of two integers for the arithmetic and comparison operators, without the general
-// path; false for any other operator, and for a division by zero (the general path raises it).
-inline bool intOp(Op op, qint64 x, qint64 y, Variant &out)
+// x op y of two 32-bit integers for the arithmetic and comparison operators, without the
+// general path; false for any other operator, and for a division by zero (the general path
+// raises it). Division stays in 32 bits: a 64-bit division costs several times as much.
+inline bool intOp(Op op, int x, int y, Variant &out)
 {
     auto integer = [&out](qint64 z) {
         out = z >= INT32_MIN && z <= INT32_MAX ? Variant(int(z)) : Variant(z);
         return true;
     };
     switch (op) {
-    case Op::Add: return integer(x + y);
-    case Op::Sub: return integer(x - y);
-    case Op::Mul: return integer(x * y);
+    case Op::Add: return integer(qint64(x) + y);
+    case Op::Sub: return integer(qint64(x) - y);
+    case Op::Mul: return integer(qint64(x) * y);
     case Op::Mod:
         if (y == 0)
             return false;
-        return integer(y == -1 ? 0 : x % y);
+        out = Variant(y == -1 ? 0 : x % y);
+        return true;
     case Op::IDiv:
         if (y == 0 || y == -1)
             return false;
-        return integer(x / y);
+        out = Variant(x / y);
+        return true;
     case Op::Eq: out = Variant(x == y); return true;
     case Op::Ne: out = Variant(x != y); return true;
     case Op::Lt: out = Variant(x < y); return true;
