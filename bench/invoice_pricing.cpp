@@ -3,10 +3,10 @@
 //  - the standard mark-up with goods of groups priced by their own rules (ForNotBlankAltGr 2),
 //  - the alternative-group pricing,
 //  each against the bare SQL of the same membership and fixed-price look-ups per row;
-//  - the specification pricing against the bare specification statements per row.
+//  - the pricing by the contract's goods list against its bare statements per row.
 // The bare statements are prepared once and run in one read transaction, in the same run.
-// Targets: the two group pricings within 1.5 x of their bare look-ups, the specification
-// pricing within 1.3 x.
+// Targets: the two group pricings within 1.5 x of their bare look-ups, the pricing by the
+// contract's goods list within 1.3 x.
 #include "BenchDatabase.h"
 #include "DM.h"
 #include "FbOneCall.h"
@@ -170,7 +170,7 @@ int main(int argc, char **argv)
     doc.Pricing().NacAltGr(0);
     const double alt = seconds(t);
 
-    // The bare specification statements: the first attempt on the goods alone (the lots have no
+    // The bare statements of the contract's goods list: the first attempt on the goods alone (the lots have no
     // producer and no barcode), as the contract look-up runs it.
     double bareSpec = 0;
     {
@@ -190,7 +190,7 @@ int main(int argc, char **argv)
                 std_, bareStd, std_ / bareStd);
     std::printf("alternative-group pricing, %d rows: %.3f s, bare look-ups %.3f s, ratio %.2f (target <= 1.5)\n", kRows, alt, bareAlt,
                 alt / bareAlt);
-    std::printf("specification pricing, %d rows (%d priced): %.3f s, bare statements %.3f s, ratio %.2f (target <= 1.3)\n", kRows,
+    std::printf("contract goods list pricing, %d rows (%d priced): %.3f s, bare statements %.3f s, ratio %.2f (target <= 1.3)\n", kRows,
                 specPriced, spec, bareSpec, spec / bareSpec);
     return 0;
 }

@@ -143,7 +143,7 @@ TOrgsSpecPrice GetPriceFromSpecByOrg(bool IsIn, qint64 IDOrg, qint64 IDGoods, qi
     return TOrgsSpecLookup(DM()->GetDB()).GetPriceFromSpecByOrg(IsIn, IDOrg, IDGoods, IDProducer, Barcode);
 }
 
-// ---------------------------------------------------------------- the specification window
+// ---------------------------------------------------------------- the goods list window
 
 namespace {
 

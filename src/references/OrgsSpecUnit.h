@@ -66,7 +66,7 @@ TOrgsSpecPrice GetPriceFromSpecByContract(bool IsIn, qint64 IDContract, qint64 I
 TOrgsSpecPrice GetPriceFromSpecByOrg(bool IsIn, qint64 IDOrg, qint64 IDGoods, qint64 IDProducer,
                                      const QString &Barcode);
 
-// ---- the specification window's statements (TOrgsSpecGOODSForm)
+// ---- the goods list window's statements (TOrgsSpecGOODSForm)
 //
 // The list of one contract's rows with the goods and producer names and the quantity as text,
 // ordered by EditOrder's index: 1 goods and producer codes, 2 their names, 3 barcode, any other

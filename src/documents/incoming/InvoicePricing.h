@@ -144,7 +144,7 @@ public:
     // Outgoing: the reason's fixed mark-ups and discounts; -1 when the reason has none (warning
     // shown), else the number of rows changed (information alert shown).
     int NacFromFDSC();
-    // Outgoing: the agreed price of the contract's (or counterparty's) specification; -1 when
+    // Outgoing: the agreed price of the contract's (or counterparty's) goods list; -1 when
     // the document has neither (warning shown), else the number of rows priced.
     int NacFromSpec();
 

@@ -1,6 +1,6 @@
 #pragma once
-// "Редактирование состава спецификации по товарам": one row of a contract's goods
-// specification: goods item, producer, barcode (also filled by the scanner, which replaces its
+// "Редактирование состава спецификации по товарам": one row of a contract's agreed
+// goods list: goods item, producer, barcode (also filled by the scanner, which replaces its
 // text), price with two decimals and the quantity as the text of a fraction. ID_GOODS and
 // ID_PRODUCERS read the chosen elements' IDs (0 for none) and set them when written.
 #include "OrgsSpecUnit.h"

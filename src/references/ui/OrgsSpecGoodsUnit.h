@@ -1,5 +1,5 @@
 #pragma once
-// "Товарная спецификация": the single window listing and editing the goods specification of
+// "Товарная спецификация": the single window listing and editing the agreed goods list of
 // one contract, a supplier's (IsIn) or a buyer's. The list loads in the background (TDBThread,
 // wait window "Просмотр спецификации") in the order chosen in EditOrder, which is kept in the
 // local settings. "Создать запись" and "Изменить запись" open TEditOrgsSpecForm until a save

@@ -1,7 +1,7 @@
 #pragma once
 // The "Расценка" drop-down of both invoice windows: the menu PMPrices on the tool button
 // NacenkaButton (the button runs the default item) with the standard dialog, the two
-// alternative-group variants, for the outgoing invoice the contract specification and the
+// alternative-group variants, for the outgoing invoice the contract's goods list and the
 // fixed mark-ups, and one item per line of the database-wide section "pricescripts". A chosen
 // item other than the standard dialog becomes the default and is remembered in the window's
 // local section ("defaultPMPricesIndex" incoming, "defaultPMPricesIndex1" outgoing). The

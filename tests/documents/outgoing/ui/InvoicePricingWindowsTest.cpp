@@ -1,6 +1,6 @@
 // The pricing windows: the mark-up dialog's texts and remembered base, the "Расценка" menu's
-// default item, the contract specification window with its row dialog, and a picture of an
-// outgoing invoice priced by the specification with the menu open.
+// default item, the contract's goods list window with its row dialog, and a picture of an
+// outgoing invoice priced by that goods list with the menu open.
 #include "../OutInvoiceFixture.h"
 #include "TestDirs.h"
 
