@@ -3,7 +3,6 @@
 #include <QFile>
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -146,10 +145,6 @@ void NetStandIn::acceptLoop()
         if (fd < 0)
             continue;
         ++FConnections;
-        // Answers go out as a head and a body: without this the body waits for the client's
-        // delayed acknowledgement of the head (tens of milliseconds per request).
-        const int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         std::lock_guard<std::mutex> g(FLock);
         FOpenFds.push_back(fd);
         FThreads.emplace_back([this, fd] {
