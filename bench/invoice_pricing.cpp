@@ -2,12 +2,15 @@
 // with a fixed price for the storage, and a buyer's contract specifying 1,500 of the goods:
 //  - the standard mark-up with goods of groups priced by their own rules (ForNotBlankAltGr 2),
 //  - the alternative-group pricing,
-//  each against the bare SQL of the same membership and fixed-price look-ups per row;
+//  each against the bare SQL of the same membership and fixed-price look-ups per row (the
+//  storage's price before the one for all storages, as the pricing looks them up);
 //  - the pricing by the contract's goods list against its bare statements per row.
 // The bare statements are prepared once and run in one read transaction, in the same run.
+// Times are processor time of the process (the database works inside it).
 // Targets: the two group pricings within 1.5 x of their bare look-ups, the pricing by the
 // contract's goods list within 1.3 x.
 #include "BenchDatabase.h"
+#include "CpuClock.h"
 #include "DM.h"
 #include "FbOneCall.h"
 #include "FbStatement.h"
@@ -18,14 +21,13 @@
 #include "WorkScope.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <cstdio>
 
 namespace {
 
 constexpr int kGoods = 20000, kGroups = 500, kRows = 3000;
 
-double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+double seconds(const CpuTimer &t) { return t.seconds(); }
 
 // Every statement prepared once in one read transaction; run per row with its values.
 class BareLookups
@@ -80,8 +82,7 @@ int main(int argc, char **argv)
     const qint64 inv = id("insert into in_invoices (number_doc, date_doc, id_storage, doc_status) values (1, current_date - 1, :s, 1) "
                           "returning id",
                           {s1});
-    QElapsedTimer t;
-    t.start();
+    CpuTimer t;
     uib::UIBExecSQL(QStringLiteral(
                         "execute block (inv bigint = :inv, s bigint = :s, k bigint = :k) as declare i integer = 0; "
                         "declare g bigint; declare gr bigint; declare c bigint; declare r bigint; begin "
@@ -103,7 +104,7 @@ int main(int argc, char **argv)
                         .arg(kGroups)
                         .arg(kRows),
                     {inv, s1, k1}, db);
-    std::printf("base of %d goods in %d groups and %d lots filled in %.1f s\n", kGoods, kGroups, kRows, seconds(t));
+    std::printf("base of %d goods in %d groups and %d lots filled in %.1f s of processor time\n", kGoods, kGroups, kRows, seconds(t));
     dm.SetGoodsBalances(inv, true);
 
     std::vector<qint64> lots, goods;
@@ -128,8 +129,10 @@ int main(int argc, char **argv)
     doc.SetAutoShowSumma(true);
     doc.ActiveRounding = 2;
 
-    // The bare look-ups of one row of the group pricings: membership, maximum discount, and the
-    // fixed price of the goods, then of its groups, for the storage.
+    // The bare look-ups of one row of the group pricings: membership and maximum discount (the
+    // standard mark-up only), then the fixed price of the goods, then of its groups, each for
+    // the storage and then for all storages, stopping at the first found; without one, the
+    // goods code that picks the code group.
     const char *const membership =
         "select first 1 ggr.id from goods_groups_ref ggr join goods_groups gg on ggr.id_goods_groups = gg.id where ggr.id_goods = :id";
     const char *const maxDiscount =
@@ -141,21 +144,27 @@ int main(int argc, char **argv)
     const char *const groupFixed = "select first 1 a.fixedprice from goods_fixed_prices a join goods_groups_ref b on "
                                    "a.id_goods_groups = b.id_goods_groups where b.id_goods = :g and a.id_storage is not distinct from :s "
                                    "and a.fixedprice is not null and a.fixedprice <> 0";
+    const char *const goodsCode = "select code from goods where id = :id";
     double bareStd = 0, bareAlt = 0;
     {
-        BareLookups bare(db, {membership, maxDiscount, goodsFixed, groupFixed});
+        BareLookups bare(db, {membership, maxDiscount, goodsFixed, groupFixed, goodsCode});
+        auto fixedOrCode = [&](qint64 g) {
+            for (size_t place : {2, 3})
+                for (const Variant &storage : {Variant(s1), Variant::null()})
+                    if (!bare.Value(place, {g, storage}).isNull())
+                        return;
+            bare.Value(4, {g});
+        };
         t.restart();
         for (qint64 g : goods) {
             bare.Value(0, {g});
             bare.Value(1, {g});
-            if (bare.Value(2, {g, s1}).isNull())
-                bare.Value(3, {g, s1});
+            fixedOrCode(g);
         }
         bareStd = seconds(t);
         t.restart();
         for (qint64 g : goods)
-            if (bare.Value(2, {g, s1}).isNull())
-                bare.Value(3, {g, s1});
+            fixedOrCode(g);
         bareAlt = seconds(t);
     }
     TNaklNacParams p;

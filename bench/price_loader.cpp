@@ -5,6 +5,7 @@
 // same run; the ratios are printed (targets: first load at most 25 x, unchanged reload at most
 // 10 x the bare parse).
 #include "Codepage.h"
+#include "CpuClock.h"
 #include "DM.h"
 #include "DataSetLoading.h"
 #include "FBUserProgram.h"
@@ -77,12 +78,6 @@ struct Took
 {
     double wall, cpu;
 };
-double cpuNow()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + t.tv_nsec / 1e9;
-}
 template <class F>
 Took timed(F fn)
 {

@@ -50,18 +50,18 @@ TRational TDM::GetBalances2(qint64 ID_GOODS, qint64 ID_STORAGE, DateTime DATE_RE
                                                SERIALIKE, BARCODELIKE);
 }
 
-qint16 TDM::GetFirstNacenTypeFromOrg(qint64 ID_ORG) { return TPrices(FUIBDB, FIni.get()).GetFirstNacenTypeFromOrg(ID_ORG); }
+qint16 TDM::GetFirstNacenTypeFromOrg(qint64 ID_ORG) { return TPrices(*this, FIni.get()).GetFirstNacenTypeFromOrg(ID_ORG); }
 
 qint16 TDM::GetFirstPercentFormulaGNVLSFromOrg(qint64 ID_ORG)
 {
-    return TPrices(FUIBDB, FIni.get()).GetFirstPercentFormulaGNVLSFromOrg(ID_ORG);
+    return TPrices(*this, FIni.get()).GetFirstPercentFormulaGNVLSFromOrg(ID_ORG);
 }
 
-bool TDM::IsWithoutNDS(qint64 ID_ORG, bool IsStorage) { return TPrices(FUIBDB, FIni.get()).IsWithoutNDS(ID_ORG, IsStorage); }
+bool TDM::IsWithoutNDS(qint64 ID_ORG, bool IsStorage) { return TPrices(*this, FIni.get()).IsWithoutNDS(ID_ORG, IsStorage); }
 
 Currency TDM::GetOutPricesFromGroupList(qint64 ID_GOODS, Currency CurrValue, Currency InPrice, qint64 Storage, int VarNum)
 {
-    return TPrices(FUIBDB, FIni.get()).GetOutPricesFromGroupList(ID_GOODS, CurrValue, InPrice, Storage, VarNum);
+    return TPrices(*this, FIni.get()).GetOutPricesFromGroupList(ID_GOODS, CurrValue, InPrice, Storage, VarNum);
 }
 
 void TDM::UpdateGNVLS()

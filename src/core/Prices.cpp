@@ -1,5 +1,6 @@
 #include "Prices.h"
 
+#include "DataModule.h"
 #include "DateTime.h"
 #include "MyDBIniFile.h"
 #include "Rounding.h"
@@ -18,10 +19,12 @@ const QString FixedPriceDates = QStringLiteral(
 
 } // namespace
 
+fb::VarArr TPrices::values(const QString &SQL, const fb::VarArr &Params) { return FDM.UIB().QueryValues(SQL, Params, nullptr); }
+
 TPrices::OrgValue TPrices::orgValue(const QString &SQL, qint64 ID)
 {
     OrgValue r;
-    const fb::VarArr row = uib::UIBQueryValuesDB(SQL, {ID}, FDB);
+    const fb::VarArr row = values(SQL, {ID});
     if (row.size() < 3)
         return r;
     r.found = true;
@@ -78,22 +81,32 @@ bool TPrices::IsWithoutNDS(qint64 ID_ORG, bool IsStorage)
     return byDefault;
 }
 
-Variant TPrices::fixedPrice(const QString &SQL, qint64 ID_GOODS, qint64 Storage)
+Variant TPrices::fixedPrice(qint64 ID_GOODS, qint64 Storage)
 {
-    const Variant today = Variant::fromDateTime(dt::Date());
-    std::vector<Variant> storages;
-    if (Storage != 0)
-        storages.push_back(Variant(Storage));
-    storages.push_back(Variant::null());
-    for (const Variant &storage : storages) {
-        const fb::VarArr row = uib::UIBQueryValuesDB(SQL + FixedPriceDates, {ID_GOODS, storage, today}, FDB);
-        if (row.size() >= 3 && !row[2].isNullOrEmpty())
-            return row[2];
+    // One statement for the places in their order: the goods item's own price, then its
+    // groups'; each for the storage before the one for all storages. Within one place any
+    // valid row serves; the first place with one decides.
+    const QString goods = QStringLiteral("(select first 1 a.fixedprice from goods_fixed_prices a where a.id_goods = :id_goods");
+    const QString groups = QStringLiteral("(select first 1 a.fixedprice from goods_fixed_prices a join goods_groups_ref b on "
+                                          "a.id_goods_groups = b.id_goods_groups where b.id_goods = :id_goods");
+    const QString valid = QStringLiteral(" and a.fixedprice is not null and a.fixedprice <> 0") + FixedPriceDates + QLatin1Char(')');
+    const QString forStorage = QStringLiteral(" and a.id_storage = :id_storage") + valid;
+    const QString forAll = QStringLiteral(" and a.id_storage is null") + valid;
+    QStringList places;
+    fb::VarArr params{ID_GOODS};
+    if (Storage != 0) {
+        places << goods + forStorage << goods + forAll << groups + forStorage << groups + forAll;
+        params.push_back(Variant(Storage));
+    } else {
+        places << goods + forAll << groups + forAll;
     }
-    return Variant();
+    params.push_back(Variant::fromDateTime(dt::Date()));
+    const QString sql = QStringLiteral("select coalesce(") + places.join(QStringLiteral(", ")) + QStringLiteral(") from rdb$database");
+    const fb::VarArr row = values(sql, params);
+    return row.empty() ? Variant() : row[0];
 }
 
-std::vector<qint64> TPrices::GroupCategoryOrder()
+std::vector<qint64> TPrices::categoryOrderSetting()
 {
     std::vector<qint64> order;
     static const QRegularExpression sep(QStringLiteral("[,;]"));
@@ -103,80 +116,107 @@ std::vector<qint64> TPrices::GroupCategoryOrder()
         if (ok)
             order.push_back(id);
     }
+    return order;
+}
+
+std::vector<qint64> TPrices::GroupCategoryOrder()
+{
+    std::vector<qint64> order = categoryOrderSetting();
     if (!order.empty())
         return order;
     order.push_back(0);
-    for (const Variant &id : uib::UIBQueryValuesRowsDB(QStringLiteral("select distinct id from goods_groups_cat order by ID"), {}, FDB))
+    for (const Variant &id : FDM.SideQueryValuesRows(true, QStringLiteral("select distinct id from goods_groups_cat order by ID"), {}, nullptr))
         order.push_back(id.toInt64());
     return order;
 }
 
-Variant TPrices::groupPercent(qint64 ID_GOODS, const QString &GoodsCode, qint64 Category, const QString &Suffix,
-                              Currency InPrice, qint64 Storage)
+qint64 TPrices::lastCategory()
+{
+    if (!FLastCategory) {
+        const std::vector<qint64> order = categoryOrderSetting();
+        FLastCategory = !order.empty() ? order.back()
+                                       : AsInt64(FDM.UIB().QueryValue(QStringLiteral("select max(id) from goods_groups_cat"), {}, nullptr), 0);
+    }
+    return *FLastCategory;
+}
+
+const TPrices::CodeGroup *TPrices::codeGroup(const QString &GoodsCode, const QString &Suffix)
+{
+    auto it = FCodeGroups.find(Suffix);
+    if (it == FCodeGroups.end()) {
+        std::vector<CodeGroup> groups;
+        const Variant rows = FDM.UIB().QueryValues2D(QStringLiteral("select id, code, price_percent") + Suffix
+                                                         + QStringLiteral(" from goods_groups where id_goods_groups_cat is null and code is not null"),
+                                                     {}, nullptr);
+        for (int r = 0; !rows.isNullOrEmpty() && r < rows.count(2); ++r)
+            groups.push_back({rows.at(1, r).toString(), rows.at(0, r).toInt64(), rows.at(2, r)});
+        it = FCodeGroups.emplace(Suffix, std::move(groups)).first;
+    }
+    // The longest group code that the goods code starts with (an empty one matches every code).
+    const CodeGroup *best = nullptr;
+    for (const CodeGroup &g : it->second)
+        if (GoodsCode.startsWith(g.Code) && (!best || g.Code.size() > best->Code.size()))
+            best = &g;
+    return best;
+}
+
+Variant TPrices::groupPercent(qint64 ID_GOODS, qint64 Category, const QString &Suffix, Currency InPrice, qint64 Storage)
 {
     // The goods' group of the category. Category 0 stands for the code groups: the longest
     // group code that is a leading part of the goods code.
-    const QString head = QStringLiteral("select first 1 b.id,b.price_percent") + Suffix + QStringLiteral(" as price_percent");
-    fb::VarArr group;
-    if (Category == 0)
-        group = uib::UIBQueryValuesDB(head + QStringLiteral(" from goods_groups b where b.id_goods_groups_cat is null and "
-                                                            ":CODE starting with b.CODE order by b.CODE DESC"),
-                                      {GoodsCode}, FDB);
-    else
-        group = uib::UIBQueryValuesDB(head + QStringLiteral(" from goods_groups_ref a join goods_groups b on a.id_goods_groups = b.id "
-                                                            "where a.id_goods = :id_goods and b.id_goods_groups_cat = :id_goods_groups_cat"),
-                                      {ID_GOODS, Category}, FDB);
-    if (group.size() < 2)
-        return Variant();
-    Variant percent = group[1];
-    const qint64 idGroup = AsInt64(group[0], 0);
-
-    // Refined by the group's attributes: for all storages, then for the storage; each step
-    // replaces the percent only with a value that is set.
-    const QString attribs = QStringLiteral("select first 1 a.id,a.price_percent") + Suffix
-                            + QStringLiteral(" as price_percent,a.price_percent_discount") + Suffix
-                            + QStringLiteral(" as price_percent_discount") + QStringLiteral(" from goods_groups_attribs a")
-                            + QStringLiteral(" where a.id_goods_groups = :id_goods_groups")
-                            + QStringLiteral(" and a.id_storage is not distinct from  :id_storage");
-    const QString statementA = attribs + QStringLiteral(" and a.max_price=0");
-    const QString statementB = attribs + QStringLiteral(" and a.max_price>=:max_price") + QStringLiteral(" order by a.max_price desc");
-    std::vector<Variant> storages{Variant::null()};
-    if (Storage != 0)
-        storages.push_back(Variant(Storage));
-    for (const Variant &storage : storages) {
-        const fb::VarArr a = uib::UIBQueryValuesDB(statementA, {idGroup, storage}, FDB);
-        if (a.size() >= 2 && !a[1].isNullOrEmpty())
-            percent = a[1];
-        const fb::VarArr b = uib::UIBQueryValuesDB(statementB, {idGroup, storage, InPrice}, FDB);
-        if (b.size() >= 2 && !b[1].isNullOrEmpty())
-            percent = b[1];
+    Variant percent;
+    qint64 idGroup = 0;
+    if (Category == 0) {
+        const QString code = AsString(FDM.UIB().QueryValue(QStringLiteral("select code from goods where id = :id"), {ID_GOODS}, nullptr));
+        const CodeGroup *group = code.isEmpty() ? nullptr : codeGroup(code, Suffix);
+        if (!group)
+            return Variant();
+        percent = group->Percent;
+        idGroup = group->ID;
+    } else {
+        const fb::VarArr group =
+            values(QStringLiteral("select first 1 b.id,b.price_percent") + Suffix
+                       + QStringLiteral(" from goods_groups_ref a join goods_groups b on a.id_goods_groups = b.id "
+                                        "where a.id_goods = :id_goods and b.id_goods_groups_cat = :id_goods_groups_cat"),
+                   {ID_GOODS, Category});
+        if (group.size() < 2)
+            return Variant();
+        percent = group[1];
+        idGroup = AsInt64(group[0], 0);
     }
+
+    // Refined by the group's attributes: for all storages, then for the storage; at each the
+    // row for any price, then the band at or above the purchase price. Each step replaces the
+    // percent only with a value that is set. All four are read in one statement.
+    const QString attrib = QStringLiteral("(select first 1 a.price_percent") + Suffix
+                           + QStringLiteral(" from goods_groups_attribs a where a.id_goods_groups = :id_goods_groups and a.id_storage ");
+    const QString anyPrice = QStringLiteral(" and a.max_price = 0)");
+    const QString band = QStringLiteral(" and a.max_price >= :max_price order by a.max_price desc)");
+    QString sql = QStringLiteral("select ") + attrib + QStringLiteral("is null") + anyPrice + QStringLiteral(", ") + attrib
+                  + QStringLiteral("is null") + band;
+    fb::VarArr params{idGroup, InPrice};
+    if (Storage != 0) {
+        sql += QStringLiteral(", ") + attrib + QStringLiteral("= :id_storage") + anyPrice + QStringLiteral(", ") + attrib
+               + QStringLiteral("= :id_storage") + band;
+        params.push_back(Variant(Storage));
+    }
+    for (const Variant &v : values(sql + QStringLiteral(" from rdb$database"), params))
+        if (!v.isNullOrEmpty())
+            percent = v;
     return percent;
 }
 
 Currency TPrices::GetOutPricesFromGroupList(qint64 ID_GOODS, Currency CurrValue, Currency InPrice, qint64 Storage, int VarNum)
 {
     // Fixed prices: of the goods item, then of one of its groups; each for the storage first.
-    const QString goodsFixed = QStringLiteral(
-        " select first 1 cast(1 as integer) as typerec,a.id,a.fixedprice from goods_fixed_prices a  where a.id_goods = :id_goods "
-        " and a.id_storage is not distinct from :id_storage       and a.fixedprice is not null and a.fixedprice <>0");
-    const QString groupFixed = QStringLiteral(
-        " select first 1 cast(3 as integer) as typerec,a.id,a.fixedprice from goods_fixed_prices a join goods_groups_ref b on "
-        "a.id_goods_groups = b.id_goods_groups  where b.id_goods = :id_goods  and a.id_storage is not distinct from :id_storage "
-        "      and a.fixedprice is not null and a.fixedprice <>0");
-    for (const QString &sql : {goodsFixed, groupFixed}) {
-        const Variant price = fixedPrice(sql, ID_GOODS, Storage);
-        if (!price.isNullOrEmpty())
-            return Currency::fromDouble(zvRoundTo(AsFloat(price, 0), -4));
-    }
+    const Variant price = fixedPrice(ID_GOODS, Storage);
+    if (!price.isNullOrEmpty())
+        return Currency::fromDouble(zvRoundTo(AsFloat(price, 0), -4));
 
     // The group percent: each category's lookup starts from no percent, so the last category
-    // of the order decides.
+    // of the order decides and only its lookup is made.
     const QString suffix = VarNum == 0 ? QString() : QString::number(VarNum);
-    const QString code = AsString(uib::UIBQueryValueDB(QStringLiteral("select code from goods where id = :id"), {ID_GOODS}, FDB));
-    Variant percent;
-    for (const qint64 category : GroupCategoryOrder())
-        percent = groupPercent(ID_GOODS, code, category, suffix, InPrice, Storage);
+    const Variant percent = groupPercent(ID_GOODS, lastCategory(), suffix, InPrice, Storage);
     const double p = AsFloat(percent, 0);
     if (p == 0)
         return CurrValue;

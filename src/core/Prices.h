@@ -5,16 +5,23 @@
 // data module offers these as its own methods.
 #include "Currency.h"
 #include "FbClient.h"
+#include "FbOneCall.h"
 
 #include <QString>
+#include <map>
+#include <optional>
+#include <vector>
 
+class TCustomDM;
 class TMyDBIniFile;
 
 class TPrices
 {
 public:
-    // Ini: the database-wide settings that give the defaults.
-    TPrices(fb::Database *DB, TMyDBIniFile *Ini) : FDB(DB), FIni(Ini) {}
+    // Reads go through the module's second connection and its cache of prepared reads (one
+    // long-lived read-committed transaction), so pricing a thousand rows prepares each
+    // statement once. Ini: the database-wide settings that give the defaults.
+    TPrices(TCustomDM &DM, TMyDBIniFile *Ini) : FDM(DM), FIni(Ini) {}
 
     qint16 GetFirstNacenTypeFromOrg(qint64 ID_ORG);
     qint16 GetFirstPercentFormulaGNVLSFromOrg(qint64 ID_ORG);
@@ -37,9 +44,26 @@ private:
         qint64 parent = 0;
     };
     OrgValue orgValue(const QString &SQL, qint64 ID);
-    Variant fixedPrice(const QString &SQL, qint64 ID_GOODS, qint64 Storage);
-    Variant groupPercent(qint64 ID_GOODS, const QString &GoodsCode, qint64 Category, const QString &Suffix,
-                         Currency InPrice, qint64 Storage);
-    fb::Database *FDB;
+    Variant fixedPrice(qint64 ID_GOODS, qint64 Storage);
+    Variant groupPercent(qint64 ID_GOODS, qint64 Category, const QString &Suffix, Currency InPrice, qint64 Storage);
+    // The IDs of the setting, in its order (empty when it is not set).
+    std::vector<qint64> categoryOrderSetting();
+    // The category whose lookup decides: the last of GroupCategoryOrder. Asked once per
+    // object, so one object serves one pricing pass over many rows.
+    qint64 lastCategory();
+    std::optional<qint64> FLastCategory;
+    // The code groups (no category) with the percent of one price variant, read once per
+    // object and variant: a goods code is matched against them here, since a code's leading
+    // parts cannot be looked up by an index.
+    struct CodeGroup
+    {
+        QString Code;
+        qint64 ID = 0;
+        Variant Percent;
+    };
+    const CodeGroup *codeGroup(const QString &GoodsCode, const QString &Suffix);
+    std::map<QString, std::vector<CodeGroup>> FCodeGroups;
+    fb::VarArr values(const QString &SQL, const fb::VarArr &Params);
+    TCustomDM &FDM;
     TMyDBIniFile *FIni;
 };

@@ -1,5 +1,6 @@
 #include "InvoicePricing.h"
 
+
 #include "AppIniFile.h"
 #include "DM.h"
 #include "DataSet.h"
@@ -10,6 +11,7 @@
 #include "PreparedSQL.h"
 #include "PriceDivision.h"
 #include "PriceScripts.h"
+#include "Prices.h"
 #include "Rounding.h"
 #include "ScriptDataSets.h"
 #include "TaxSummaryUnit.h"
@@ -145,17 +147,19 @@ Currency TInvoicePricing::capExact(Currency P)
 qint64 TInvoicePricing::groupStorage() const
 {
     // An outgoing transfer is priced by the receiving storage's fixed prices and groups.
-    if (FProfile.IsOutput && FHost.DocReason && FHost.DM->IsTransfer(FHost.DocReason))
-        return FHost.Org;
-    return FHost.Storage;
+    if (!FGroupStorage)
+        FGroupStorage = FProfile.IsOutput && FHost.DocReason && FHost.DM->IsTransfer(FHost.DocReason) ? FHost.Org : FHost.Storage;
+    return *FGroupStorage;
 }
 
 Currency TInvoicePricing::priceFromGroups(int variant)
 {
     const Currency sup = F("PRICE_SUP")->AsCurrency();
     const Currency base = FProfile.IsOutput ? sup : (sup.isZero() ? F("PRICE")->AsCurrency() : sup);
-    return FHost.DM->GetOutPricesFromGroupList(F("ID_GOODS")->AsLargeInt(), F(FProfile.Target.toLatin1().constData())->AsCurrency(),
-                                               base, groupStorage(), variant);
+    if (!FPrices)
+        FPrices = std::make_unique<TPrices>(*FHost.DM, FHost.DM->Ini());
+    return FPrices->GetOutPricesFromGroupList(F("ID_GOODS")->AsLargeInt(), F(FProfile.Target.toLatin1().constData())->AsCurrency(), base,
+                                              groupStorage(), variant);
 }
 
 bool TInvoicePricing::hasGroups(qint64 goods)

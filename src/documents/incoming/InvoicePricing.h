@@ -24,6 +24,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DataSet;
 class Field;
@@ -113,6 +114,8 @@ TInvoicePricingHost InvoicePricingHostOf(TDoc &d)
     return host;
 }
 
+class TPrices;
+
 class TInvoicePricing
 {
 public:
@@ -168,7 +171,11 @@ private:
     Currency getRounding(Currency P, bool trimValue);
     Currency capExact(Currency P);
     Currency priceFromGroups(int variant);
+    // Asked once per pricing object: the document's storage, reason and buyer are fixed for its life.
     qint64 groupStorage() const;
+    mutable std::optional<qint64> FGroupStorage;
+    // The group rules of this pass (made on first use).
+    std::unique_ptr<TPrices> FPrices;
     bool hasGroups(qint64 goods);
     bool maxDiscount(qint64 goods, double &L);
     void setTarget(Currency P);
