@@ -6,6 +6,7 @@
 // bare SQL of its selection, 5,000 history inserts and 5,000 mark updates in one transaction.
 // Target: at most 3 x.
 #include "BenchDatabase.h"
+#include "CpuClock.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
@@ -115,13 +116,16 @@ int main(int argc, char **argv)
     bareRegister();
     QElapsedTimer t;
     t.start();
+    CpuTimer cpu;
     MemDataSet rows;
     int total = 0, kept = 0, loaded = 0;
     MDLPGetSGTINS(QStringLiteral("\"status\":[]"), 0, true, nullptr, total, kept, loaded, nullptr, &rows, 0, org);
-    const double registerTime = seconds(t);
+    const double registerTime = seconds(t), registerCpu = cpu.seconds();
     t.restart();
+    cpu.restart();
     bareRegister();
-    const double registerBare = seconds(t);
+    const double registerBare = seconds(t), bareCpu = cpu.seconds();
+    std::printf("processor time: call %.3f s, bare %.3f s\n", registerCpu, bareCpu);
     // The same call without our marks: the transport and the rows alone.
     for (const QByteArray &p : pages) {
         StandInAnswer a;

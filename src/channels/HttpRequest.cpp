@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QIODevice>
 #include <QUrl>
+#include <mutex>
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
@@ -50,6 +51,28 @@ void globalInit()
         return true;
     }();
     (void)done;
+}
+
+// TLS sessions shared by every request of the process: the next connection to the same
+// server with the same security settings resumes the session instead of a full handshake.
+// Connections themselves are not shared; each request still opens and closes its own.
+std::mutex sharedLocks[CURL_LOCK_DATA_LAST];
+
+void lockShared(CURL *, curl_lock_data data, curl_lock_access, void *) { sharedLocks[data].lock(); }
+void unlockShared(CURL *, curl_lock_data data, void *) { sharedLocks[data].unlock(); }
+
+CURLSH *sharedSessions()
+{
+    static CURLSH *const share = [] {
+        CURLSH *sh = curl_share_init();
+        if (sh) {
+            curl_share_setopt(sh, CURLSHOPT_LOCKFUNC, &lockShared);
+            curl_share_setopt(sh, CURLSHOPT_UNLOCKFUNC, &unlockShared);
+            curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        }
+        return sh;
+    }();
+    return share;
 }
 } // namespace
 
@@ -160,6 +183,8 @@ void THttpRequest::Send()
     FEasy = curl_easy_init();
     CURL *e = easy(FEasy);
     curl_easy_setopt(e, CURLOPT_URL, FUrl.constData());
+    if (CURLSH *sh = sharedSessions())
+        curl_easy_setopt(e, CURLOPT_SHARE, sh);
     // Only the allowed schemes, and no redirect anywhere: a link never reaches a local file or
     // another protocol.
     const char *protocols = FSchemes == SchemeHttp ? "http" : FSchemes == SchemeHttps ? "https" : "http,https";

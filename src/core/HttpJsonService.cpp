@@ -419,6 +419,9 @@ void THttpJsonService::Start(int Port, const QString &CertFile, const QString &K
     } else {
         server = std::make_unique<httplib::Server>();
     }
+    // Answers go out at once: the headers and the body would otherwise wait for the client's
+    // delayed acknowledgement of the first segment.
+    server->set_tcp_nodelay(true);
     auto handler = [this](const httplib::Request &rq, httplib::Response &rs) { serveRequest(rq, rs, OnException); };
     server->Get(".*", handler);
     server->Post(".*", handler);

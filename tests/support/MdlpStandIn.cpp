@@ -85,6 +85,9 @@ MdlpStandIn::MdlpStandIn(PlainHttp) : FPlain(true)
 void MdlpStandIn::start()
 {
     FServer->set_payload_max_length(64 * 1024 * 1024);
+    // The answer goes out at once: its parts would otherwise wait for the client's delayed
+    // acknowledgement of the first.
+    FServer->set_tcp_nodelay(true);
     auto h = [this](const httplib::Request &req, httplib::Response &res) { handle(req, res); };
     FServer->Get(".*", h);
     FServer->Post(".*", h);
