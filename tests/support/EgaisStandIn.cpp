@@ -87,24 +87,10 @@ void EgaisStandIn::ClearRequests()
     FRequests.clear();
 }
 
-bool EgaisStandIn::FormFile(const QByteArray &body, QString &fileName, QByteArray &data, QString *contentType)
+std::vector<EgaisStandIn::FormPart> EgaisStandIn::Posted() const
 {
-    const int nameAt = body.indexOf("name=\"xml_file\"");
-    if (nameAt < 0 || !body.startsWith("--"))
-        return false;
-    const QByteArray boundary = body.left(body.indexOf("\r\n"));
-    const int fnAt = body.indexOf("filename=\"", nameAt);
-    const int headEnd = body.indexOf("\r\n\r\n", nameAt);
-    if (fnAt < 0 || headEnd < 0)
-        return false;
-    fileName = QString::fromUtf8(body.mid(fnAt + 10, body.indexOf('"', fnAt + 10) - fnAt - 10));
-    if (contentType) {
-        const int ct = body.toLower().indexOf("content-type:", nameAt);
-        *contentType = ct < 0 || ct > headEnd ? QString() : QString::fromLatin1(body.mid(ct + 13, body.indexOf("\r\n", ct) - ct - 13)).trimmed();
-    }
-    const int end = body.indexOf("\r\n" + boundary, headEnd);
-    data = body.mid(headEnd + 4, end - headEnd - 4);
-    return end > 0;
+    std::lock_guard<std::mutex> g(FLock);
+    return FPosted;
 }
 
 QByteArray EgaisStandIn::list() const
@@ -135,6 +121,10 @@ void EgaisStandIn::handle(const httplib::Request &req, httplib::Response &res)
     StandInAnswer a;
     {
         std::lock_guard<std::mutex> g(FLock);
+        for (const auto &[name, file] : req.files)
+            FPosted.push_back({rec.Path, rec.Header("Content-Type"), QString::fromStdString(file.name),
+                               QString::fromStdString(file.filename), QString::fromStdString(file.content_type),
+                               QByteArray::fromStdString(file.content)});
         auto s = FScript.find(rec.Path);
         if (s != FScript.end() && !s->second.empty()) {
             a = s->second.front();

@@ -44,8 +44,13 @@ public:
     std::vector<StandInRequest> Requests() const;
     std::vector<StandInRequest> Requests(const QString &method, const QString &path) const;
     void ClearRequests();
-    // The part of a multipart body named xml_file: its file name and its bytes.
-    static bool FormFile(const QByteArray &body, QString &fileName, QByteArray &data, QString *contentType = nullptr);
+    // The parts of the multipart forms posted, in order (the server parses the form).
+    struct FormPart
+    {
+        QString Path, RequestContentType, Field, FileName, ContentType;
+        QByteArray Data;
+    };
+    std::vector<FormPart> Posted() const;
 
 private:
     struct Item
@@ -65,6 +70,7 @@ private:
     mutable std::mutex FLock;
     std::vector<Item> FItems;
     std::vector<StandInRequest> FRequests;
+    std::vector<FormPart> FPosted;
     std::map<QString, std::deque<StandInAnswer>> FScript;
     int FCounter = 0;
 };
