@@ -90,17 +90,7 @@ protected:
     }
     QStringList ZipNames(qint64 id)
     {
-        QTemporaryDir dir;
-        QFile f(dir.filePath(QStringLiteral("a.zip")));
-        f.open(QIODevice::WriteOnly);
-        f.write(Value("select packdata from import_invoices where id = :id", {Variant(id)}).toBytes());
-        f.close();
-        QProcess p;
-        p.start(QStringLiteral("python3"), {QStringLiteral("-c"),
-                                            QStringLiteral("import sys,zipfile;print('\\n'.join(zipfile.ZipFile(sys.argv[1]).namelist()))"),
-                                            f.fileName()});
-        p.waitForFinished(20000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return egaisdocs::ZipNames(Value("select packdata from import_invoices where id = :id", {Variant(id)}).toBytes());
     }
 
     std::unique_ptr<EgaisStandIn> Module;

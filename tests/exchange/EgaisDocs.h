@@ -2,8 +2,11 @@
 // Small EGAIS documents for the tests: waybills, registration forms, tickets, rest and barcode
 // answers, built from their parts so a test shows only what differs.
 #include <QByteArray>
+#include <QFile>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace egaisdocs {
 
@@ -163,6 +166,22 @@ inline QByteArray barcodes(const QList<QStringList> &marks)
              QStringLiteral("</rbc:Rank><rbc:Number>") + m[2] + QStringLiteral("</rbc:Number><rbc:Barcode>") + m[3] +
              QStringLiteral("</rbc:Barcode></rbc:Mark>");
     return doc(s + QStringLiteral("</rbc:Marks></ns:ReplyBarcode>"));
+}
+
+// The names in an archive as python3's zipfile reads them (not our own reader).
+inline QStringList ZipNames(const QByteArray &zip)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("a.zip")));
+    f.open(QIODevice::WriteOnly);
+    f.write(zip);
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("python3"), {QStringLiteral("-c"),
+                                        QStringLiteral("import sys,zipfile;print('\\n'.join(zipfile.ZipFile(sys.argv[1]).namelist()))"),
+                                        f.fileName()});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace egaisdocs

@@ -53,21 +53,6 @@ protected:
         return Module->Address(path);
     }
     qint64 Count(const char *sql, const fb::VarArr &params = {}) { return Value(sql, params).toInt64(); }
-    // The names in an archive, read by python3's zipfile (not by our own reader).
-    static QStringList ZipNames(const QByteArray &zip)
-    {
-        QTemporaryDir dir;
-        QFile f(dir.filePath(QStringLiteral("a.zip")));
-        f.open(QIODevice::WriteOnly);
-        f.write(zip);
-        f.close();
-        QProcess p;
-        p.start(QStringLiteral("python3"), {QStringLiteral("-c"),
-                                            QStringLiteral("import sys,zipfile;print('\\n'.join(zipfile.ZipFile(sys.argv[1]).namelist()))"),
-                                            f.fileName()});
-        p.waitForFinished(20000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
     QByteArray Pack(const char *table, qint64 id)
     {
         return Value((QStringLiteral("select packdata from ") + QLatin1String(table) + QStringLiteral(" where id = :id")).toUtf8().constData(),
