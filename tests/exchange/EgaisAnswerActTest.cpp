@@ -4,9 +4,7 @@
 #include "EgaisAnswerAct.h"
 #include "EgaisDocs.h"
 #include "EgaisScripts.h"
-#include "EgaisStandIn.h"
-#include "EgaisTransport.h"
-#include "ExchangeFixture.h"
+#include "EgaisFixture.h"
 #include "ImportRegister.h"
 #include "MyFastScript.h"
 #include "ScriptModules.h"
@@ -24,21 +22,9 @@ struct ActRow
     QStringList RefusedMarks, OtherMarks;
 };
 
-class exchange_egais_act : public ExchangeTest
+class exchange_egais_act : public EgaisTest
 {
 protected:
-    void SetUp() override
-    {
-        ExchangeTest::SetUp();
-        Module = std::make_unique<EgaisStandIn>();
-        Transport = std::make_unique<TEgaisTransport>(Module->BaseUrl());
-    }
-    void TearDown() override
-    {
-        Transport.reset();
-        Module.reset();
-        ExchangeTest::TearDown();
-    }
     qint64 Entry(const QString &version, const QList<ActRow> &rows, const QString &consignee = QStringLiteral("030000000001"))
     {
         egaisdocs::Waybill w;
@@ -92,9 +78,6 @@ protected:
     {
         return egaisdocs::ZipNames(Value("select packdata from import_invoices where id = :id", {Variant(id)}).toBytes());
     }
-
-    std::unique_ptr<EgaisStandIn> Module;
-    std::unique_ptr<TEgaisTransport> Transport;
 };
 
 TEST_F(exchange_egais_act, AcceptanceIsSentAndRecorded)

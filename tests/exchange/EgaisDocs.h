@@ -119,6 +119,15 @@ inline QByteArray form(const QString &identity, const QString &date, const QStri
     return doc(s + QStringLiteral("</wbr:Content></ns:TTNInformF2Reg>"));
 }
 
+// A movement history of a registered waybill (an empty WBRegId: the element is left out).
+inline QByteArray history(const QString &wbRegId)
+{
+    QString s = QStringLiteral("<ns:TTNHistoryF2Reg><wbr:Header xmlns:wbr=\"http://x/wbr\">");
+    if (!wbRegId.isEmpty())
+        s += QStringLiteral("<wbr:WBRegId>") + wbRegId + QStringLiteral("</wbr:WBRegId>");
+    return doc(s + QStringLiteral("</wbr:Header></ns:TTNHistoryF2Reg>"));
+}
+
 // A ticket: the conclusion pair (Result) or the operation pair (OperationResult), each left out when empty.
 inline QByteArray ticket(const QString &docType, const QString &conclusion, const QString &operation = QString(),
                          const QString &date = QStringLiteral("2026-03-07T10:11:12"))

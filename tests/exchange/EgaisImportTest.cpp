@@ -4,9 +4,7 @@
 // deletion setting.
 #include "EgaisDocs.h"
 #include "EgaisImport.h"
-#include "EgaisStandIn.h"
-#include "EgaisTransport.h"
-#include "ExchangeFixture.h"
+#include "EgaisFixture.h"
 #include "FbOneCall.h"
 #include "zvZIPUnit.h"
 
@@ -21,21 +19,9 @@ namespace {
 const QString kEnd = QStringLiteral("Импорт данных из ЕГАИС завершен.");
 const QString kStart = QStringLiteral("Импорт данных из ЕГАИС:");
 
-class exchange_egais : public ExchangeTest
+class exchange_egais : public EgaisTest
 {
 protected:
-    void SetUp() override
-    {
-        ExchangeTest::SetUp();
-        Module = std::make_unique<EgaisStandIn>();
-        Transport = std::make_unique<TEgaisTransport>(Module->BaseUrl());
-    }
-    void TearDown() override
-    {
-        Transport.reset();
-        Module.reset();
-        ExchangeTest::TearDown();
-    }
     QStringList Import(const std::function<void(TEgaisImport &)> &setup = {})
     {
         TEgaisImport import(FDM.get(), Transport.get());
@@ -63,9 +49,6 @@ protected:
     {
         return Count("select id from import_invoices where id_extern = :e", {Variant(QString::fromUtf8(identity))});
     }
-
-    std::unique_ptr<EgaisStandIn> Module;
-    std::unique_ptr<TEgaisTransport> Transport;
 };
 
 TEST_F(exchange_egais, ListsGiveTheirProtocols)
@@ -212,6 +195,11 @@ TEST_F(exchange_egais, ListFailures)
     EXPECT_EQ(import.Run().split(QStringLiteral("\r\n")),
               (QStringList{kStart, QStringLiteral("Ошибка: Данные не получены, проверьте функциональность транспортного модуля по адресу: "
                                                   "http://127.0.0.1:1")}));
+    // A listed waybill the module does not answer for.
+    Module->PutAddressOnly(QStringLiteral("http://127.0.0.1:1/opt/out/WayBill_v4/9"));
+    EXPECT_EQ(Import(), (QStringList{kStart, QStringLiteral("Ошибка: Накладная не получена,  адрес: http://127.0.0.1:1/opt/out/WayBill_v4/9"),
+                                     QStringLiteral("Документов :1"),
+                                     QStringLiteral("Накладные : всего :1, принято: 0, пропущено: 1, удалено: 0"), kEnd}));
     Module->ListOverride = "<?xml version=\"1.0\"?><B><url>x</url></B>";
     EXPECT_EQ(Import(), (QStringList{kStart, QStringLiteral("Ошибка: Полученные данные имеют неверный формат (имя ROOT = B)")}));
     Module->ListOverride = "not xml";
@@ -263,6 +251,19 @@ TEST_F(exchange_egais, RegistrationForms)
     EXPECT_EQ(Import(), (QStringList{kStart, QStringLiteral("Документов :1"),
                                      QStringLiteral("Рег.карточки к накладным : всего :1, принято: 1, пропущено: 0, удалено: 1"), kEnd}));
     EXPECT_EQ(ZipNames(Pack("export_docs_egais", out)), QStringList{QStringLiteral("FORM2REGINFO_3.xml")});
+
+    // Movement histories join the registered entry; one without WBRegId, or of an unknown one, stays.
+    Put(QStringLiteral("/opt/out/TTNHISTORYF2REG/4"), history(QStringLiteral("TTN-1")));
+    const QString noId = Put(QStringLiteral("/opt/out/TTNHISTORYF2REG/5"), history(QString()));
+    const QString unknown = Put(QStringLiteral("/opt/out/TTNHISTORYF2REG/6"), history(QStringLiteral("TTN-9")));
+    EXPECT_EQ(Import(), (QStringList{kStart,
+                                     QStringLiteral("Ошибка: в файле истории к накладной ") + noId + QStringLiteral(" не найден параметр WBRegID"),
+                                     QStringLiteral("Ошибка: накладная с регистрационной информацией WBREGID=TTN-9 не найдена в базе, "
+                                                    "нельзя провести сохранение информации по рег.карточке ") + unknown,
+                                     QStringLiteral("Документов :3"),
+                                     QStringLiteral("История движения : всего :3, принято: 1, пропущено: 2, удалено: 1"), kEnd}));
+    EXPECT_EQ(ZipNames(Pack("import_invoices", entry)),
+              (QStringList{QStringLiteral("waybill_v4.xml"), QStringLiteral("formbreginfo.xml"), QStringLiteral("historyf2reg.xml")}));
 }
 
 TEST_F(exchange_egais, Tickets)

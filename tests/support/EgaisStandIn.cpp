@@ -1,7 +1,6 @@
 #include "EgaisStandIn.h"
 
 #include <algorithm>
-#include <chrono>
 #include <httplib.h>
 
 EgaisStandIn::EgaisStandIn()
@@ -12,10 +11,7 @@ EgaisStandIn::EgaisStandIn()
     FServer->Get(".*", h);
     FServer->Post(".*", h);
     FServer->Delete(".*", h);
-    FPort = FServer->bind_to_any_port("127.0.0.1");
-    FThread = std::thread([this] { FServer->listen_after_bind(); });
-    for (int i = 0; i < 500 && !FServer->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    FPort = StartLoopbackServer(*FServer, FThread);
 }
 
 EgaisStandIn::~EgaisStandIn()

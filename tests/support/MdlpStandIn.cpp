@@ -89,10 +89,16 @@ void MdlpStandIn::start()
     FServer->Get(".*", h);
     FServer->Post(".*", h);
     FServer->Put(".*", h);
-    FPort = FServer->bind_to_any_port("127.0.0.1");
-    FThread = std::thread([this] { FServer->listen_after_bind(); });
-    for (int i = 0; i < 500 && !FServer->is_running(); ++i)
+    FPort = StartLoopbackServer(*FServer, FThread);
+}
+
+int StartLoopbackServer(httplib::Server &server, std::thread &thread)
+{
+    const int port = server.bind_to_any_port("127.0.0.1");
+    thread = std::thread([&server] { server.listen_after_bind(); });
+    for (int i = 0; i < 500 && !server.is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return port;
 }
 
 MdlpStandIn::~MdlpStandIn()

@@ -22,6 +22,10 @@
 
 namespace httplib { class Server; struct Request; struct Response; }
 
+// Binds a stand-in's server to a free port of 127.0.0.1, runs it on the thread and waits until
+// it listens; the port.
+int StartLoopbackServer(httplib::Server &server, std::thread &thread);
+
 struct StandInRequest
 {
     QString Method, Path;       // path without the query

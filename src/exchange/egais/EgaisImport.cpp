@@ -87,6 +87,16 @@ DateRead readHeaderDate(const QDomElement &header, const QString &name)
 
 const QString kContentMissing = QStringLiteral("Неожиданный формат состава документа: не найдено поле ");
 
+// The text of an element a row cannot do without; raises the content line naming it as shown.
+QString required(const QDomElement &parent, const char *path, const char *shown)
+{
+    bool found = false;
+    const QString v = egais::Text(parent, QString::fromLatin1(path), &found);
+    if (!found)
+        throw Exception(kContentMissing + QString::fromUtf8(shown));
+    return v;
+}
+
 // One Position of a waybill into a register row with its stamps; raises with the row's error.
 ImportRegisterRow waybillRow(const QDomElement &pos, const QString &version, bool volumeAddToName)
 {
@@ -882,13 +892,6 @@ void TEgaisImport::rests(const QString &address, const QString &replyId, TMyWait
         ":ptype, :pclient, :pinn, :pkpp, :pfull, :pshort, :pcountry, :pregion, :pdescription)");
     for (const QDomElement &pos : positions) {
         try {
-            auto required = [&](const QDomElement &parent, const char *path, const char *name) {
-                bool has = false;
-                const QString v = egais::Text(parent, QString::fromLatin1(path), &has);
-                if (!has)
-                    throw Exception(kContentMissing + QString::fromLatin1(name));
-                return v;
-            };
             const QString quantity = required(pos, "Quantity", "Quantity");
             QString f1, f2;
             if (kind == 1) {
@@ -960,15 +963,8 @@ void TEgaisImport::barcodes(const QString &address, const QString &replyId, TMyW
     fb::WorkScope scope(FDM->GetFibDB(), true);
     try {
         for (const QDomElement &mark : marks) {
-            auto required = [&](const char *name, const char *shown) {
-                bool has = false;
-                const QString v = egais::Text(mark, QString::fromLatin1(name), &has);
-                if (!has)
-                    throw Exception(kContentMissing + QString::fromLatin1(shown));
-                return v;
-            };
-            const QString type = required("TYPE", "TYPE"), rank = required("RANK", "RANK"),
-                          numberText = required("NUMBER", "NUMBEr"), barcode = required("BARCODE", "BARCODE");
+            const QString type = required(mark, "TYPE", "TYPE"), rank = required(mark, "RANK", "RANK"),
+                          numberText = required(mark, "NUMBER", "NUMBEr"), barcode = required(mark, "BARCODE", "BARCODE");
             const Variant id = fb::QueryValue(
                 scope.transaction(),
                 QStringLiteral("select first 1 id from barcodes_egais where transportid = :t and product_type = :ty "
