@@ -78,7 +78,9 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // The bare work: the same requests, then the same inserts through statements prepared once.
+    // The bare work: the same requests, then the same inserts through statements prepared once
+    // per transaction: all documents in one transaction, and one transaction per document as the
+    // import must (a document leaves the module only once its entry is committed).
     t.restart();
     QByteArray answer;
     transport.Get(transport.Url(QStringLiteral("/opt/out")), answer);
@@ -87,21 +89,25 @@ int main(int argc, char **argv)
         transport.Get(a, answer);
         docs.push_back(answer);
     }
-    {
-        fb::WorkScope scope(dm.GetFibDB(), true);
+    const double gets = seconds(t);
+    auto bareInserts = [&](const QString &tag, bool perDocument) {
+        std::unique_ptr<fb::WorkScope> scope;
         fb::StatementSet statements;
         for (int n = 0; n < kWaybills; ++n) {
+            if (!scope)
+                scope = std::make_unique<fb::WorkScope>(dm.GetFibDB(), true);
+            fb::Transaction *tr = scope->transaction();
             const qint64 id = statements
-                                  .Value(scope.transaction(),
+                                  .Value(tr,
                                          QStringLiteral("insert into import_invoices (systag, id_extern, number_doc, date_doc, "
                                                         "id_org_extern, packdata) values (:s, :e, :n, :d, :o, :p) returning id"),
-                                         {Variant(QStringLiteral("B")), Variant(QStringLiteral("B-%1").arg(n)), Variant(QStringLiteral("N")),
+                                         {Variant(tag), Variant(QStringLiteral("B-%1").arg(n)), Variant(QStringLiteral("N")),
                                           Variant::fromDateTime(dt::EncodeDate(2026, 3, 5)), Variant(QStringLiteral("0200")),
                                           Variant(docs[size_t(n)])})
                                   .toInt64();
             for (int p = 0; p < kPositions; ++p) {
                 const qint64 row = statements
-                                       .Value(scope.transaction(),
+                                       .Value(tr,
                                               QStringLiteral("insert into import_invoices_rows (id_import_invoices, name, quantity, "
                                                              "price, code, egais_regid, egais_bregid) values (:i, :n, :q, :p, :c, :r, :b) "
                                                              "returning id"),
@@ -110,17 +116,28 @@ int main(int argc, char **argv)
                                                Variant(QStringLiteral("FA")), Variant(QStringLiteral("F2"))})
                                        .toInt64();
                 for (int s = 0; s < kStamps; ++s)
-                    statements.Value(scope.transaction(),
+                    statements.Value(tr,
                                      QStringLiteral("insert into import_invoices_marks (id_import_invoices_rows, barcode, boxnumber) "
                                                     "values (:r, :b, :x)"),
                                      {Variant(row), Variant(QStringLiteral("22N%1").arg(s, 66, 10, QLatin1Char('0'))),
                                       Variant(QStringLiteral("BOX%1").arg(p))});
             }
+            if (perDocument || n + 1 == kWaybills) {
+                statements.clear();
+                scope->Commit();
+                scope.reset();
+            }
         }
-        statements.clear();
-        scope.Commit();
-    }
-    const double bare = seconds(t);
-    std::printf("import %.3f s, bare GETs and inserts %.3f s, ratio %.2f (target <= 2)\n", took, bare, took / bare);
+    };
+    t.restart();
+    bareInserts(QStringLiteral("B1"), false);
+    const double oneTransaction = seconds(t);
+    t.restart();
+    bareInserts(QStringLiteral("B2"), true);
+    const double perDocument = seconds(t);
+    std::printf("import %.3f s; bare GETs %.3f s + inserts in one transaction %.3f s = %.3f s (ratio %.2f); "
+                "+ inserts committed per document %.3f s = %.3f s (ratio %.2f, target <= 2)\n",
+                took, gets, oneTransaction, gets + oneTransaction, took / (gets + oneTransaction), perDocument,
+                gets + perDocument, took / (gets + perDocument));
     return 0;
 }
