@@ -2,6 +2,7 @@
 // the protocol lines of whole lists, waybills into the register (rows, stamps, names, summary)
 // written whole or not at all, registration forms, tickets, rests and barcodes, and the
 // deletion setting.
+#include "AppDataFolderUnit.h"
 #include "EgaisDocs.h"
 #include "EgaisImport.h"
 #include "EgaisFixture.h"
@@ -322,18 +323,23 @@ TEST_F(exchange_egais, RestsAndBarcodes)
                                barcodes({{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                                           QStringLiteral("22NZZZZZZZZZZZZZZZZ1234")}}),
                                QStringLiteral("T-BC2"));
-    EXPECT_EQ(Import(), (QStringList{kStart,
-                                     QStringLiteral("Ошибка при сохранении состава остатков ") + warehouse +
-                                         QStringLiteral(": Неожиданный формат состава документа: не найдено поле InformF1RegId"),
-                                     QStringLiteral("Ошибка: в файле остатков ") + badDate +
-                                         QStringLiteral(" неожиданный формат даты : 2026-03-08Tab:cd:ef"),
-                                     QStringLiteral("Ошибка: не могу найти ID по документу к тикету ") + orphan +
-                                         QStringLiteral(", документ принят, но результат не сохранен в исходящих документах"),
-                                     QStringLiteral("Ошибка при сохранении состава штрихкодов ") + tooBig +
-                                         QStringLiteral(": Неожиданный формат состава документа: неверный штрихкод 22NZZZZZZZZZZZZZZZZ1234"),
-                                     QStringLiteral("Документов :6"),
-                                     QStringLiteral("Остатки : всего :4, принято: 2, пропущено: 2, удалено: 2"),
-                                     QStringLiteral("Штрихкоды : всего :2, принято: 1, пропущено: 1, удалено: 1"), kEnd}));
+    // With the XML logs on, every rest answer is kept under the user's data folder, named by the time.
+    EXPECT_EQ(Import([](TEgaisImport &i) { i.RTLLogs = true; }),
+              (QStringList{kStart,
+                           QStringLiteral("Ошибка при сохранении состава остатков ") + warehouse +
+                               QStringLiteral(": Неожиданный формат состава документа: не найдено поле InformF1RegId"),
+                           QStringLiteral("Ошибка: в файле остатков ") + badDate +
+                               QStringLiteral(" неожиданный формат даты : 2026-03-08Tab:cd:ef"),
+                           QStringLiteral("Ошибка: не могу найти ID по документу к тикету ") + orphan +
+                               QStringLiteral(", документ принят, но результат не сохранен в исходящих документах"),
+                           QStringLiteral("Ошибка при сохранении состава штрихкодов ") + tooBig +
+                               QStringLiteral(": Неожиданный формат состава документа: неверный штрихкод 22NZZZZZZZZZZZZZZZZ1234"),
+                           QStringLiteral("Документов :6"),
+                           QStringLiteral("Остатки : всего :4, принято: 2, пропущено: 2, удалено: 2"),
+                           QStringLiteral("Штрихкоды : всего :2, принято: 1, пропущено: 1, удалено: 1"), kEnd}));
+    const QString logs = GetAppLocalDataFolder() + QStringLiteral("Logs/EgaisRests/");
+    EXPECT_TRUE(QFile::exists(logs + QStringLiteral("RestsShop2026_03_10_120000.xml")));
+    EXPECT_TRUE(QFile::exists(logs + QStringLiteral("Rests2026_03_10_120000.xml")));
     EXPECT_EQ(Count("select count(*) from rests_egais where reg_id = 2 and informf1regid = ''"), 2);
     EXPECT_EQ(Value("select cast(egais_dt as varchar(30)) from rests_egais where reg_id = 2 rows 1").toString().left(24),
               QStringLiteral("2026-03-08 09:30:15.2500"));

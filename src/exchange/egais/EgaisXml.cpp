@@ -88,8 +88,8 @@ QString ReplyId(const QDomElement &listElement)
     const QDomNamedNodeMap attrs = listElement.attributes();
     if (attrs.isEmpty())
         return QString();
-    // Qt keeps attributes unordered; the first one written in the list is the one looked at.
-    // The module writes replyId as the only attribute, so the one named so is taken.
+    // The DOM keeps no order of attributes, so "the first attribute" cannot be told apart: the
+    // attribute named replyId is taken wherever it stands (the module writes it alone).
     for (int i = 0; i < attrs.count(); ++i) {
         const QDomNode a = attrs.item(i);
         if (a.nodeName().toUpper() == QLatin1String("REPLYID"))

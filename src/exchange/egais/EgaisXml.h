@@ -46,8 +46,8 @@ DateTime ReadDateTime(const QString &text);
 QString StoredFileName(const QString &address);
 // Keeps a file name inside an archive or folder: letters, digits, "_", "-" and "." only.
 QString SafeFileName(const QString &name);
-// The replyId of an element of the module's list: the value of its first attribute when that
-// attribute's name, upper-cased, is "REPLYID"; empty otherwise.
+// The replyId of an element of the module's list: the value of its attribute whose name,
+// upper-cased, is "REPLYID"; empty when it has none.
 QString ReplyId(const QDomElement &listElement);
 
 } // namespace egais
