@@ -177,6 +177,32 @@ TEST_F(exchange_egais_act, AnswersOtherThanUrlChangeNothing)
     EXPECT_EQ(result, QStringLiteral("Не могу отправить данные в транспортный модуль. Проверьте функциональность модуля"));
 }
 
+TEST(exchange_egais_answer, RootErrorUrlAndSign)
+{
+    struct Case
+    {
+        QByteArray bytes;
+        bool root;
+        QString error, url, sign;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><A><url>id-1</url><sign>AB12</sign><ver>2</ver></A>", true, {}, "id-1", "AB12"},
+        {QStringLiteral("<A><error>Документ не принят</error></A>").toUtf8(), true, QStringLiteral("Документ не принят"), {}, {}},
+        {"", false, {}, {}, {}},
+        {"<A><url>x</url>", false, {}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        const TEgaisAnswer a = TEgaisTransport::ReadAnswer(c.bytes);
+        EXPECT_EQ(a.HasRoot, c.root);
+        EXPECT_EQ(a.HasError, !c.error.isEmpty());
+        EXPECT_EQ(a.Error, c.error);
+        EXPECT_EQ(a.Url, c.url);
+        EXPECT_EQ(a.HasSign, !c.sign.isEmpty());
+        EXPECT_EQ(a.Sign, c.sign);
+    }
+}
+
 TEST_F(exchange_egais_act, ScriptFunctions)
 {
     ScriptModuleList::instance().ResetForTests();

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::Fail("the waybill reader raised:", fuzz::LastError());
 
     ok = fuzz::OnlyOwnExceptions([&] {
-        const TEgaisAnswer a = ReadEgaisAnswer(parts[2]);
+        const TEgaisAnswer a = TEgaisTransport::ReadAnswer(parts[2]);
         if (!a.HasRoot && (a.HasError || a.HasUrl || a.HasSign))
             fuzz::Fail("answer children without a root");
     });

@@ -182,7 +182,7 @@ bool ExportEGAISInvoiceConfirm(TDM *dm, TEgaisTransport &transport, qint64 ID, i
         return false;
     }
     try {
-        const TEgaisAnswer a = ReadEgaisAnswer(answerBytes);
+        const TEgaisAnswer a = TEgaisTransport::ReadAnswer(answerBytes);
         if (!a.HasRoot) {
             ResultString = QStringLiteral("Ошибка: ") + a.Text;
             return false;

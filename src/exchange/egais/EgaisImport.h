@@ -19,8 +19,10 @@
 #include <QString>
 #include <QStringList>
 
+class QDomElement;
 class TDM;
 class TEgaisTransport;
+class TMyWait;
 
 // A waybill read into an import-register entry. Error: the protocol line that skips the
 // document before anything is looked up; RowError: the line of a row that cannot be read
@@ -61,13 +63,13 @@ private:
     enum Kind { kNone, kWaybill, kForm, kHistory, kTicket, kRests, kBarcodes };
     static Kind KindOf(const QString &address);
 
-    void runPasses(const QList<class QDomElement> &list);
+    void runPasses(const QList<QDomElement> &list);
     void waybill(const QString &address);
     void form(const QString &address, const QString &replyId);
     void history(const QString &address);
     void ticket(const QString &address, const QString &replyId);
-    void rests(const QString &address, const QString &replyId, class TMyWait &wait);
-    void barcodes(const QString &address, const QString &replyId, class TMyWait &wait);
+    void rests(const QString &address, const QString &replyId, TMyWait &wait);
+    void barcodes(const QString &address, const QString &replyId, TMyWait &wait);
     void remove(const QString &address, Counter &c, const QString &warning);
     bool get(const QString &address, QByteArray &answer, const QString &failLine);
     void line(const QString &s) { FLines << s; }

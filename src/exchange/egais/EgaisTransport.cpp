@@ -72,7 +72,7 @@ bool TEgaisTransport::PostDocument(const QString &path, const QString &fileName,
     return send(QStringLiteral("POST"), Url(path), m.ContentType(), body, answer);
 }
 
-TEgaisAnswer ReadEgaisAnswer(const QByteArray &bytes)
+TEgaisAnswer TEgaisTransport::ReadAnswer(const QByteArray &bytes)
 {
     TEgaisAnswer a;
     a.Text = QString::fromUtf8(bytes);

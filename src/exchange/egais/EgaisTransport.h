@@ -10,6 +10,17 @@
 #include <QByteArray>
 #include <QString>
 
+// What the module answered to a POST: a root element is required; a child "error" means
+// refusal; "url" carries the transport ID the document was accepted under, "sign" the module's
+// signature. Texts are decoded from UTF-8.
+struct TEgaisAnswer
+{
+    bool HasRoot = false;
+    bool HasError = false, HasUrl = false, HasSign = false;
+    QString Error, Url, Sign;
+    QString Text; // the whole answer as text
+};
+
 class TEgaisTransport
 {
 public:
@@ -28,6 +39,9 @@ public:
     // the field "xml_file", the caller's file name, "Application/octet-string", the UTF-8 bytes.
     bool PostDocument(const QString &path, const QString &fileName, const QByteArray &xmlUtf8, QByteArray &answer);
 
+    // The module's answer to a POST read as UTF-8 XML (see TEgaisAnswer); never raises.
+    static TEgaisAnswer ReadAnswer(const QByteArray &bytes);
+
     // Time-outs of every call (milliseconds).
     int ConnectTimeout = 30000;
     int TotalTimeout = 60000;
@@ -37,15 +51,3 @@ private:
               QByteArray &answer);
     QString FBaseUrl;
 };
-
-// What the module answered to a POST: a root element is required; a child "error" means
-// refusal; "url" carries the transport ID the document was accepted under, "sign" the module's
-// signature. Texts are decoded from UTF-8.
-struct TEgaisAnswer
-{
-    bool HasRoot = false;
-    bool HasError = false, HasUrl = false, HasSign = false;
-    QString Error, Url, Sign;
-    QString Text; // the whole answer as text
-};
-TEgaisAnswer ReadEgaisAnswer(const QByteArray &bytes);
