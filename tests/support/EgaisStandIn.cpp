@@ -107,12 +107,7 @@ QByteArray EgaisStandIn::list() const
 
 void EgaisStandIn::handle(const httplib::Request &req, httplib::Response &res)
 {
-    StandInRequest rec;
-    rec.Method = QString::fromStdString(req.method);
-    rec.Path = QString::fromStdString(req.path);
-    for (const auto &h : req.headers)
-        rec.Headers.insert(QString::fromStdString(h.first).toLower(), QString::fromStdString(h.second));
-    rec.Body = QByteArray::fromStdString(req.body);
+    StandInRequest rec = RecordRequest(req);
 
     StandInAnswer a;
     {

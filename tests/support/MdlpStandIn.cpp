@@ -186,7 +186,7 @@ void MdlpStandIn::PutDocument(const QString &id, const QByteArray &xml)
     FDocs[id] = xml;
 }
 
-void MdlpStandIn::handle(const httplib::Request &req, httplib::Response &res)
+StandInRequest RecordRequest(const httplib::Request &req)
 {
     StandInRequest rec;
     rec.Method = QString::fromStdString(req.method);
@@ -194,6 +194,12 @@ void MdlpStandIn::handle(const httplib::Request &req, httplib::Response &res)
     for (const auto &h : req.headers)
         rec.Headers.insert(QString::fromStdString(h.first).toLower(), QString::fromStdString(h.second));
     rec.Body = QByteArray::fromStdString(req.body);
+    return rec;
+}
+
+void MdlpStandIn::handle(const httplib::Request &req, httplib::Response &res)
+{
+    StandInRequest rec = RecordRequest(req);
 
     StandInAnswer a;
     std::unique_lock<std::mutex> g(FLock);

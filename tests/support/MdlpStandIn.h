@@ -35,6 +35,9 @@ struct StandInRequest
     QString Header(const char *name) const { return Headers.value(QString::fromLatin1(name).toLower()); }
 };
 
+// The record of a request as it arrived (no note yet).
+StandInRequest RecordRequest(const httplib::Request &req);
+
 struct StandInAnswer
 {
     int Status = 200;

@@ -933,13 +933,7 @@ void TEgaisImport::rests(const QString &address, const QString &replyId, TMyWait
     }
     ++FRests.Accepted;
     remove(address, FRests, QStringLiteral("Предупреждение: не могу удалить документ с остатками из транспортного модуля: "));
-    const Variant done = writeValue(
-        FDM->GetFibDB(),
-        QStringLiteral("update export_docs_egais set answer_ticket1_dt = :d, answer_ticket1_text = :x "
-                       "where id = (select first 1 id from export_docs_egais where transportid = :t order by id) returning id"),
-        {Variant::fromDateTime(dt::Date()), Variant(QStringLiteral("Остатки приняты")), Variant(replyId)});
-    if (done.isNullOrEmpty())
-        line(QStringLiteral("Ошибка: не могу найти ID по документу к тикету ") + address + kNotSavedInExport);
+    noteRequest(address, replyId, false, QStringLiteral("Остатки приняты"));
 }
 
 void TEgaisImport::barcodes(const QString &address, const QString &replyId, TMyWait &wait)
@@ -985,12 +979,19 @@ void TEgaisImport::barcodes(const QString &address, const QString &replyId, TMyW
     }
     ++FBarcodes.Accepted;
     remove(address, FBarcodes, QStringLiteral("Предупреждение: не могу удалить документ с остатками из транспортного модуля: "));
+    noteRequest(address, replyId, true, QStringLiteral("Штрихкоды получены"));
+}
+
+void TEgaisImport::noteRequest(const QString &address, const QString &replyId, bool accepted, const QString &text)
+{
+    // The answered request: its first ticket today with the text; a barcode answer also marks
+    // both tickets accepted.
+    const QString types = accepted ? QStringLiteral(", answer_ticket1_type = 1, answer_ticket2_type = 1") : QString();
     const Variant done = writeValue(
         FDM->GetFibDB(),
-        QStringLiteral("update export_docs_egais set answer_ticket1_dt = :d, answer_ticket1_type = 1, answer_ticket1_text = :x, "
-                       "answer_ticket2_type = 1 where id = (select first 1 id from export_docs_egais where transportid = :t "
-                       "order by id) returning id"),
-        {Variant::fromDateTime(dt::Date()), Variant(QStringLiteral("Штрихкоды получены")), Variant(replyId)});
+        QStringLiteral("update export_docs_egais set answer_ticket1_dt = :d, answer_ticket1_text = :x") + types +
+            QStringLiteral(" where id = (select first 1 id from export_docs_egais where transportid = :t order by id) returning id"),
+        {Variant::fromDateTime(dt::Date()), Variant(text), Variant(replyId)});
     if (done.isNullOrEmpty())
         line(QStringLiteral("Ошибка: не могу найти ID по документу к тикету ") + address + kNotSavedInExport);
 }

@@ -71,6 +71,7 @@ private:
     void rests(const QString &address, const QString &replyId, TMyWait &wait);
     void barcodes(const QString &address, const QString &replyId, TMyWait &wait);
     void remove(const QString &address, Counter &c, const QString &warning);
+    void noteRequest(const QString &address, const QString &replyId, bool accepted, const QString &text);
     bool get(const QString &address, QByteArray &answer, const QString &failLine);
     void line(const QString &s) { FLines << s; }
 
