@@ -391,6 +391,12 @@ public:
     // The same from the column PackFieldName of row ID of TableName (both checked as names).
     QByteArray LoadFileFromPackData(const QString &TableName, const QString &PackFieldName,
                                     const QString &Filemask, qint64 ID);
+    // Adds Stream to the zip archive in column Column of row ID of Table as a file named like the
+    // file-name part of FileName (replacing one of that name) (DMPackData.cpp). Table and column
+    // are checked against the metadata. TR: the caller's transaction, left open; none: a
+    // transaction of its own on FibDB, committed.
+    void SaveFileToPackDAta(const QString &Table, QIODevice *Stream, const QString &Column, const QString &FileName,
+                            qint64 ID, fb::Transaction *TR = nullptr);
     // Marking codes of an incoming-invoice row; whether a stock lot is subject to marking.
     int HasMarks(qint64 ID_ROW);
     // Whether the incoming row (the lot) is under a quarantine block.

@@ -92,10 +92,16 @@ void MdlpStandIn::start()
     FServer->Get(".*", h);
     FServer->Post(".*", h);
     FServer->Put(".*", h);
-    FPort = FServer->bind_to_any_port("127.0.0.1");
-    FThread = std::thread([this] { FServer->listen_after_bind(); });
-    for (int i = 0; i < 500 && !FServer->is_running(); ++i)
+    FPort = StartLoopbackServer(*FServer, FThread);
+}
+
+int StartLoopbackServer(httplib::Server &server, std::thread &thread)
+{
+    const int port = server.bind_to_any_port("127.0.0.1");
+    thread = std::thread([&server] { server.listen_after_bind(); });
+    for (int i = 0; i < 500 && !server.is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return port;
 }
 
 MdlpStandIn::~MdlpStandIn()
@@ -183,7 +189,7 @@ void MdlpStandIn::PutDocument(const QString &id, const QByteArray &xml)
     FDocs[id] = xml;
 }
 
-void MdlpStandIn::handle(const httplib::Request &req, httplib::Response &res)
+StandInRequest RecordRequest(const httplib::Request &req)
 {
     StandInRequest rec;
     rec.Method = QString::fromStdString(req.method);
@@ -191,6 +197,12 @@ void MdlpStandIn::handle(const httplib::Request &req, httplib::Response &res)
     for (const auto &h : req.headers)
         rec.Headers.insert(QString::fromStdString(h.first).toLower(), QString::fromStdString(h.second));
     rec.Body = QByteArray::fromStdString(req.body);
+    return rec;
+}
+
+void MdlpStandIn::handle(const httplib::Request &req, httplib::Response &res)
+{
+    StandInRequest rec = RecordRequest(req);
 
     StandInAnswer a;
     std::unique_lock<std::mutex> g(FLock);

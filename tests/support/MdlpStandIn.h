@@ -22,6 +22,10 @@
 
 namespace httplib { class Server; struct Request; struct Response; }
 
+// Binds a stand-in's server to a free port of 127.0.0.1, runs it on the thread and waits until
+// it listens; the port.
+int StartLoopbackServer(httplib::Server &server, std::thread &thread);
+
 struct StandInRequest
 {
     QString Method, Path;       // path without the query
@@ -30,6 +34,9 @@ struct StandInRequest
     QString Note;               // what the stand-in checked ("verified", or why it refused)
     QString Header(const char *name) const { return Headers.value(QString::fromLatin1(name).toLower()); }
 };
+
+// The record of a request as it arrived (no note yet).
+StandInRequest RecordRequest(const httplib::Request &req);
 
 struct StandInAnswer
 {

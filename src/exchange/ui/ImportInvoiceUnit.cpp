@@ -1,4 +1,6 @@
 #include "ImportInvoiceUnit.h"
+
+#include "EgaisScripts.h"
 #include "RegisterInvoiceExport.h"
 
 #include "AppIniFile.h"
@@ -233,6 +235,7 @@ void TImportInvoiceForm::SpButtonImportRegisterClick()
 void RegisterExchangeWindows()
 {
     RegisterInvoiceExport();
+    RegisterEgaisScripts();
     RegisterPolicy(QStringLiteral("IMPORTINVOICES"), QStringLiteral("Импортируемые приходные накладные"),
                    QStringLiteral("Доступ к работе с импортируемыми от поставщиков приходными накладными"), true, false, 1);
     if (FindKnownForm(QStringLiteral("TImportInvoiceForm")).isEmpty())
