@@ -3,6 +3,7 @@
 #include "FibHelpers.h"
 #include "Formatting.h"
 #include "MoneyText.h"
+#include "RefListQuery.h"
 
 #include <QStringList>
 
@@ -137,4 +138,25 @@ std::vector<std::pair<QString, Variant>> TAdvFindClubMan::Params() const
     if (!Telephone.isEmpty())
         p.push_back({QStringLiteral("where_telephone"), Variant(StripTelephone(Telephone))});
     return p;
+}
+
+bool ApplyListMacros(TRefListQuery &Query, const std::vector<TListMacro> &Macros)
+{
+    bool changed = false;
+    for (const TListMacro &m : Macros) {
+        sqltext::MacroValues &values = Query.Macros();
+        const QString current = values.IsSet(m.Macro) ? values.Expand(QStringLiteral("@@") + m.Macro + QStringLiteral("@")) : QString();
+        if (m.Text.isEmpty()) {
+            if (values.IsSet(m.Macro)) {
+                Query.ResetMacro(m.Macro);
+                changed = true;
+            }
+        } else if (!values.IsSet(m.Macro) || current != m.Text) {
+            Query.SetMacro(m.Macro, m.Text);
+            changed = true;
+        }
+        if (!m.Param.isEmpty())
+            Query.SetParam(m.Param, m.Value);
+    }
+    return changed;
 }

@@ -34,6 +34,11 @@ struct TListMacro
     Variant Value;
 };
 
+class TRefListQuery;
+// Puts the macros into a list select (a macro changes only when its text differs) and binds or
+// drops their parameters; whether any macro changed.
+bool ApplyListMacros(TRefListQuery &Query, const std::vector<TListMacro> &Macros);
+
 struct TClubMansFilter
 {
     QString SearchText;

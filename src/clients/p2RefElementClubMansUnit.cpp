@@ -233,7 +233,8 @@ void tp2RefElementClubMans::OnSetValues(QObject *Form)
 void tp2RefElementClubMans::OnAfterUpdate()
 {
     fb::Transaction *tr = WriteTransaction();
-    const qint64 id = AsInt64(QStringLiteral("ID"));
+    // The ID just written: an Int64 after an insert, the card's text after an update.
+    const qint64 id = AsString(QStringLiteral("ID")).trimmed().toLongLong();
     for (const auto &r : CardRows())
         uib::UIBExecSQLTr(QStringLiteral("update or insert into orgs_adv(ID_ORGS,NAME,FVALUE) values (:ID_ORG,:NAME,:FVALUE) matching(id_orgs,name)"),
                           {Variant(id), Variant(r.first), GetValue(r.first)}, tr);
