@@ -49,6 +49,7 @@ public:
     QString GetEditFormClass() const override { return QStringLiteral("TEditServiceJobsForm"); }
     QString GetEditFormClassDetail() const override { return QStringLiteral("TEditServiceJobTmplForm"); }
     QString GetSelectFormClass() const override { return QStringLiteral("tP2RefServiceJobsForm"); }
+    QString GetSelectFormClassDetail() const override { return QStringLiteral("tP2RefServiceJobsForm"); }
     const TCardFields &CardFields() const override;
     void OnGetValues(QObject *Form) override;
     void OnSetValues(QObject *Form) override;
