@@ -57,9 +57,8 @@ void Fill(const QString &path, qint64 clients)
 
 // The select run bare: string parameters by position, every row's columns copied, blobs read
 // whole; the number of rows.
-qint64 FetchBare(const QString &path, const QString &sql, const std::vector<std::string> &params)
+qint64 FetchBare(Bare &b, const QString &sql, const std::vector<std::string> &params)
 {
-    Bare b(path);
     ITransaction *tra = b.Start(false);
     const QByteArray text = sql.toUtf8();
     IStatement *stmt = b.Prepare(tra, text.constData());
@@ -171,8 +170,10 @@ int main(int argc, char **argv)
     tp2RefElementClubMans element;
     const QString listSql = sqltext::ExpandMacros(element.SQLText());
 
-    // Warm the page cache once for both sides.
-    FetchBare(path, listSql, {});
+    // The bare side's attachment is made outside the timings, as the project's is; the page
+    // cache is warmed once for both sides.
+    Bare bare(path);
+    FetchBare(bare, listSql, {});
 
     Result listProject{"client list, reference list dataset (FetchAll)"};
     {
@@ -191,7 +192,7 @@ int main(int argc, char **argv)
     Result listBare{"client list, bare object API"};
     {
         Stopwatch w;
-        listBare.count = FetchBare(path, listSql, {});
+        listBare.count = FetchBare(bare, listSql, {});
         listBare.seconds = w.seconds();
     }
     Print(listProject);
@@ -213,7 +214,7 @@ int main(int argc, char **argv)
         std::vector<std::string> values;
         const QString sql = Positional(search.SQL(), search.Params(), values);
         Stopwatch w;
-        findBare.count = FetchBare(path, sql, values);
+        findBare.count = FetchBare(bare, sql, values);
         findBare.seconds = w.seconds();
     }
     Print(findProject);

@@ -180,8 +180,6 @@ TEST_F(clients_ui_Windows, ClientListFiltersFilterStringPhotoScannerAndPayment)
     f->ActionPay->trigger();
     EXPECT_EQ(payer, ivanov);
 
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(f->grab().save(QDir::temp().filePath(QStringLiteral("vex_clubmans_list.png"))));
 
     // Without "MONEYS:PAY" the standard warning and no dialog.
     Deny({QStringLiteral("MONEYS:PAY")});
@@ -301,6 +299,43 @@ TEST_F(clients_ui_Windows, ServicesTemplatesEditEmptyGridAddsAndThePickerReturns
     ASSERT_TRUE(e.SelectDialogDetail());
     EXPECT_EQ(e.IDInt(), pilates);
     EXPECT_EQ(e.IDIntDetail(), monday);
+}
+
+TEST_F(clients_ui_Windows, ClientListPicture)
+{
+    const qint64 man = Id(QStringLiteral("insert into orgs (name, is_agent) values ('Соколова Анна', 1) returning id"));
+    struct Row { const char *name, *card, *type, *mobile, *email; int sex; };
+    const Row rows[] = {
+        {"Иванов Иван Петрович", "1001", "Золотая", "+7 912 345-67-89", "ivanov@example.ru", 1},
+        {"Петрова Мария Сергеевна", "1002", "Серебряная", "+7 922 111-22-33", "petrova@example.ru", 2},
+        {"Смирнов Алексей", "", "Пробная", "+7 904 555-00-11", "", 1},
+        {"Кузнецова Ольга Викторовна", "1004", "Золотая", "+7 950 777-88-99", "olga.k@example.ru", 2},
+        {"Васильев Дмитрий", "1005", "Корпоративная", "", "d.vasiliev@example.ru", 1},
+    };
+    QTemporaryDir dir;
+    QFile portrait(PortraitFile(dir.path()));
+    ASSERT_TRUE(portrait.open(QIODevice::ReadOnly));
+    const QByteArray photo = portrait.readAll();
+    qint64 first = 0;
+    for (const Row &r : rows) {
+        const qint64 id = Id(QStringLiteral("insert into orgs (name, is_out_orgs, barcode, type_org_text, telephone_mobile, email, sex, id_manager)"
+                                            " values (:n, 1, :b, :t, :m, :e, :s, :man) returning id"),
+                             {QString::fromUtf8(r.name), *r.card ? Variant(QString::fromUtf8(r.card)) : Variant::null(), QString::fromUtf8(r.type),
+                              *r.mobile ? Variant(QString::fromUtf8(r.mobile)) : Variant::null(),
+                              *r.email ? Variant(QString::fromUtf8(r.email)) : Variant::null(), Variant(r.sex), man});
+        if (!first)
+            first = id;
+    }
+    Exec(QStringLiteral("insert into orgs_images (id_orgs, filename, image, is_main, packed_type) values (:o, 'portrait.png', :b, 1, 0)"),
+         {first, Variant(photo)});
+    std::unique_ptr<tP2RefClubMansForm> f(CreateRefForm<tP2RefClubMansForm>(nullptr));
+    f->show();
+    f->resize(1280, 560);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(f->Table->LocateID(first));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f->DBImage->pixmap().isNull());
+    ASSERT_TRUE(f->grab().save(QDir::temp().filePath(QStringLiteral("vex_clubmans_list.png"))));
 }
 
 class clients_ui_MainWindow : public MainWindowTest
