@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QImage>
 
+#include <algorithm>
+
 using namespace fbbench;
 
 namespace {
@@ -175,25 +177,30 @@ int main(int argc, char **argv)
     Bare bare(path);
     FetchBare(bare, listSql, {});
 
+    // Three rounds, the two sides alternating; the best time of each side counts (the machine
+    // is shared, so single runs vary).
     Result listProject{"client list, reference list dataset (FetchAll)"};
-    {
-        Stopwatch w;
-        TRefListDataSet t(nullptr, &db);
-        t.ListQuery().SetSelectText(element.SQLText());
-        t.Open();
-        t.FetchAll();
-        for (t.First(); !t.Eof(); t.Next())
-            if (Field *f = t.FindField(QStringLiteral("IMAGE")); f && !f->IsNull())
-                (void)f->AsBytes();
-        listProject.count = t.RecordCount();
-        listProject.seconds = w.seconds();
-        t.Close();
-    }
     Result listBare{"client list, bare object API"};
-    {
-        Stopwatch w;
-        listBare.count = FetchBare(bare, listSql, {});
-        listBare.seconds = w.seconds();
+    listProject.seconds = listBare.seconds = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        {
+            Stopwatch w;
+            TRefListDataSet t(nullptr, &db);
+            t.ListQuery().SetSelectText(element.SQLText());
+            t.Open();
+            t.FetchAll();
+            for (t.First(); !t.Eof(); t.Next())
+                if (Field *f = t.FindField(QStringLiteral("IMAGE")); f && !f->IsNull())
+                    (void)f->AsBytes();
+            listProject.count = t.RecordCount();
+            listProject.seconds = std::min(listProject.seconds, w.seconds());
+            t.Close();
+        }
+        {
+            Stopwatch w;
+            listBare.count = FetchBare(bare, listSql, {});
+            listBare.seconds = std::min(listBare.seconds, w.seconds());
+        }
     }
     Print(listProject);
     Print(listBare);
@@ -203,19 +210,22 @@ int main(int argc, char **argv)
     search.Table = QStringLiteral("ORGS");
     search.Telephone = QStringLiteral("+7 912");
     Result findProject{"telephone search, search window's query"};
-    {
-        TAdvFindQuery q(&db);
-        Stopwatch w;
-        findProject.count = q.SearchWith(search.Table, search.SQL(), search.Params());
-        findProject.seconds = w.seconds();
-    }
     Result findBare{"telephone search, bare object API"};
-    {
-        std::vector<std::string> values;
-        const QString sql = Positional(search.SQL(), search.Params(), values);
-        Stopwatch w;
-        findBare.count = FetchBare(bare, sql, values);
-        findBare.seconds = w.seconds();
+    findProject.seconds = findBare.seconds = 1e9;
+    std::vector<std::string> values;
+    const QString positional = Positional(search.SQL(), search.Params(), values);
+    for (int round = 0; round < 3; ++round) {
+        {
+            TAdvFindQuery q(&db);
+            Stopwatch w;
+            findProject.count = q.SearchWith(search.Table, search.SQL(), search.Params());
+            findProject.seconds = std::min(findProject.seconds, w.seconds());
+        }
+        {
+            Stopwatch w;
+            findBare.count = FetchBare(bare, positional, values);
+            findBare.seconds = std::min(findBare.seconds, w.seconds());
+        }
     }
     Print(findProject);
     Print(findBare);

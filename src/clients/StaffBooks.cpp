@@ -1,21 +1,12 @@
 #include "StaffBooks.h"
 
-namespace {
-
-TCardField SF(const char *column, const char *control, TCardKind kind, bool length = false)
-{
-    return TCardField{QString::fromLatin1(column), QString::fromLatin1(control), kind, 0, nullptr, length};
-}
-
-} // namespace
-
 const TCardFields &tp2RefElementRanks::CardFields() const
 {
     static const TCardFields fields{
-        SF("NAME", "EditName", TCardKind::TextTyped, true),
-        SF("ID", "EditID", TCardKind::Text),
-        SF("ISDISABLED", "CheckIsEnabled", TCardKind::FlagInverted),
-        SF("RANK_ORDER", "EditOrder", TCardKind::IntNullZero),
+        CardField("NAME", "EditName", TCardKind::TextTyped, true),
+        CardField("ID", "EditID", TCardKind::Text),
+        CardField("ISDISABLED", "CheckIsEnabled", TCardKind::FlagInverted),
+        CardField("RANK_ORDER", "EditOrder", TCardKind::IntNullZero),
     };
     return fields;
 }
@@ -29,12 +20,12 @@ QString tp2RefElementPerformers::SQLText() const
 const TCardFields &tp2RefElementPerformers::CardFields() const
 {
     static const TCardFields fields{
-        SF("NAME", "EditName", TCardKind::TextTyped, true),
-        SF("ID", "EditID", TCardKind::Text),
-        SF("ISDISABLED", "CheckIsEnabled", TCardKind::FlagInverted),
-        SF("ID_RANKS", "EditRank", TCardKind::Ref),
-        SF("IS_CURATOR", "CheckIsCurator", TCardKind::Flag),
-        SF("DATE_DISABLED", "EditDateDisabled", TCardKind::Date),
+        CardField("NAME", "EditName", TCardKind::TextTyped, true),
+        CardField("ID", "EditID", TCardKind::Text),
+        CardField("ISDISABLED", "CheckIsEnabled", TCardKind::FlagInverted),
+        CardField("ID_RANKS", "EditRank", TCardKind::Ref),
+        CardField("IS_CURATOR", "CheckIsCurator", TCardKind::Flag),
+        CardField("DATE_DISABLED", "EditDateDisabled", TCardKind::Date),
     };
     return fields;
 }
@@ -48,9 +39,9 @@ void tp2RefElementPerformers::OnSetValues(QObject *Form)
 const TCardFields &tp2RefElementServiceJobTypes::CardFields() const
 {
     static const TCardFields fields{
-        SF("NAME", "EditName", TCardKind::TextTyped, true),
-        SF("ID", "EditID", TCardKind::Text),
-        SF("ISDISABLED", "CheckIsEnabled", TCardKind::FlagInverted),
+        CardField("NAME", "EditName", TCardKind::TextTyped, true),
+        CardField("ID", "EditID", TCardKind::Text),
+        CardField("ISDISABLED", "CheckIsEnabled", TCardKind::FlagInverted),
     };
     return fields;
 }

@@ -14,11 +14,6 @@
 
 namespace {
 
-TCardField KF(const char *column, const char *control, TCardKind kind, bool length = false, int listCount = 0)
-{
-    return TCardField{QString::fromLatin1(column), QString::fromLatin1(control), kind, listCount, nullptr, length};
-}
-
 // Columns written "blank to Null": as typed, but Null when empty after trimming.
 const char *const kBlankToNull[] = {"ADDRESS", "EMAIL", "TELEPHONE", "TELEPHONE_MOBILE", "TELEPHONE_HOME", "SKYPE",
                                     "ICQ", "INN", "TYPE_ORG_TEXT", "COMMENTS"};
@@ -75,31 +70,31 @@ QString tp2RefElementClubMans::SQLText() const
 const TCardFields &tp2RefElementClubMans::CardFields() const
 {
     static const TCardFields fields{
-        KF("NAME", "EditName", TCardKind::TextTyped, true),
-        KF("ID", "EditID", TCardKind::Text),
-        KF("LASTNAME", "EditLastName", TCardKind::Text, true),
-        KF("FIRSTNAME", "EditFirstName", TCardKind::Text, true),
-        KF("MIDDLENAME", "EditMiddleName", TCardKind::Text, true),
-        KF("BARCODE", "EditBarcode", TCardKind::Text, true),
-        KF("SEX", "EditSex", TCardKind::ListValue, false, 3),
-        KF("BIRTHDAY", "EditBirthDay", TCardKind::Date),
-        KF("ADDRESS", "EditAddress", TCardKind::TextTyped, true),
-        KF("EMAIL", "EditEMail", TCardKind::TextTyped, true),
-        KF("TELEPHONE", "EditTelephone", TCardKind::TextTyped, true),
-        KF("TELEPHONE_MOBILE", "EditTelephoneMobile", TCardKind::TextTyped, true),
-        KF("TELEPHONE_HOME", "EditTelephoneHome", TCardKind::TextTyped, true),
-        KF("SKYPE", "EditSkype", TCardKind::TextTyped, true),
-        KF("ICQ", "EditICQ", TCardKind::TextTyped, true),
-        KF("INN", "EditINN", TCardKind::TextTyped, true),
-        KF("ID_ORGS_GROUPS", "EditGroup", TCardKind::Ref),
-        KF("ID_MANAGER", "EditManager", TCardKind::Ref),
-        KF("ID_CURATOR", "EditCurator", TCardKind::Ref),
-        KF("TYPE_ORG_TEXT", "EditTypeOrgText", TCardKind::TextTyped),
-        KF("COMMENTS", "EditComment", TCardKind::TextTyped),
-        KF("IS_POTENTIAL", "CheckIsPotential", TCardKind::Flag),
-        KF("ISDISABLED", "CheckIsEnabled", TCardKind::FlagInverted),
-        KF("DATE_DISABLED", "EditDateDisabled", TCardKind::Date),
-        KF("COMMON_DISCOUNT", "EditCommonDiscount", TCardKind::Float),
+        CardField("NAME", "EditName", TCardKind::TextTyped, true),
+        CardField("ID", "EditID", TCardKind::Text),
+        CardField("LASTNAME", "EditLastName", TCardKind::Text, true),
+        CardField("FIRSTNAME", "EditFirstName", TCardKind::Text, true),
+        CardField("MIDDLENAME", "EditMiddleName", TCardKind::Text, true),
+        CardField("BARCODE", "EditBarcode", TCardKind::Text, true),
+        CardField("SEX", "EditSex", TCardKind::ListValue, false, 3),
+        CardField("BIRTHDAY", "EditBirthDay", TCardKind::Date),
+        CardField("ADDRESS", "EditAddress", TCardKind::TextTyped, true),
+        CardField("EMAIL", "EditEMail", TCardKind::TextTyped, true),
+        CardField("TELEPHONE", "EditTelephone", TCardKind::TextTyped, true),
+        CardField("TELEPHONE_MOBILE", "EditTelephoneMobile", TCardKind::TextTyped, true),
+        CardField("TELEPHONE_HOME", "EditTelephoneHome", TCardKind::TextTyped, true),
+        CardField("SKYPE", "EditSkype", TCardKind::TextTyped, true),
+        CardField("ICQ", "EditICQ", TCardKind::TextTyped, true),
+        CardField("INN", "EditINN", TCardKind::TextTyped, true),
+        CardField("ID_ORGS_GROUPS", "EditGroup", TCardKind::Ref),
+        CardField("ID_MANAGER", "EditManager", TCardKind::Ref),
+        CardField("ID_CURATOR", "EditCurator", TCardKind::Ref),
+        CardField("TYPE_ORG_TEXT", "EditTypeOrgText", TCardKind::TextTyped),
+        CardField("COMMENTS", "EditComment", TCardKind::TextTyped),
+        CardField("IS_POTENTIAL", "CheckIsPotential", TCardKind::Flag),
+        CardField("ISDISABLED", "CheckIsEnabled", TCardKind::FlagInverted),
+        CardField("DATE_DISABLED", "EditDateDisabled", TCardKind::Date),
+        CardField("COMMON_DISCOUNT", "EditCommonDiscount", TCardKind::Float),
     };
     return fields;
 }
@@ -199,12 +194,9 @@ void tp2RefElementClubMans::OnSetValues(QObject *Form)
     IRefCardForm *f = RefCardForm(Form);
     if (!f)
         return TRefCardElement::OnSetValues(Form);
+    // The card, then the controls the element reads itself.
     TCardFields all = CardFields();
-    for (const auto &r : CardRows())
-        all.push_back(KF("", "", TCardKind::Text));
-    for (size_t i = 0; i < CardRows().size(); ++i)
-        all[CardFields().size() + i].Control = CardRows()[i].second;
-    for (const QString &c : {ImageData, ImageChanged, IdImage, FileNameImage}) {
+    for (const QString &c : {CardRows()[0].second, CardRows()[1].second, CardRows()[2].second, ImageData, ImageChanged, IdImage, FileNameImage}) {
         TCardField extra;
         extra.Control = c;
         all.push_back(extra);

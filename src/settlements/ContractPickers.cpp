@@ -7,11 +7,6 @@
 
 namespace {
 
-TCardField CF(const char *column, const char *control, TCardKind kind, bool length = false, int listCount = 0)
-{
-    return TCardField{QString::fromLatin1(column), QString::fromLatin1(control), kind, listCount, nullptr, length};
-}
-
 // The money edits of a service: column and control.
 const std::pair<const char *, const char *> kServiceMoney[] = {
     {"PRICE", "EditPrice"},
@@ -100,14 +95,14 @@ QString tp2RefElementServiceJobs::SQLTextDetail() const
 const TCardFields &tp2RefElementServiceJobs::CardFields() const
 {
     static const TCardFields fields{
-        CF("NAME", "EditName", TCardKind::TextTyped, true),
-        CF("ID", "EditID", TCardKind::Text),
-        CF("ID_SERVICE_JOB_TYPES", "EditServiceJobType", TCardKind::Ref),
-        CF("IS_PERSONAL", "CheckIsPersonal", TCardKind::Flag),
-        CF("ISDISABLED", "CheckIsEnabled", TCardKind::FlagInverted),
-        CF("DATE_CREATED", "EditDateCreated", TCardKind::Date),
-        CF("DATE_CLOSED", "EditDateClosed", TCardKind::Date),
-        CF("ID_PERFORMER", "EditID_PERFORMER", TCardKind::Ref),
+        CardField("NAME", "EditName", TCardKind::TextTyped, true),
+        CardField("ID", "EditID", TCardKind::Text),
+        CardField("ID_SERVICE_JOB_TYPES", "EditServiceJobType", TCardKind::Ref),
+        CardField("IS_PERSONAL", "CheckIsPersonal", TCardKind::Flag),
+        CardField("ISDISABLED", "CheckIsEnabled", TCardKind::FlagInverted),
+        CardField("DATE_CREATED", "EditDateCreated", TCardKind::Date),
+        CardField("DATE_CLOSED", "EditDateClosed", TCardKind::Date),
+        CardField("ID_PERFORMER", "EditID_PERFORMER", TCardKind::Ref),
     };
     return fields;
 }
@@ -115,11 +110,11 @@ const TCardFields &tp2RefElementServiceJobs::CardFields() const
 const TCardFields &tp2RefElementServiceJobs::TemplateCardFields()
 {
     static const TCardFields fields{
-        CF("WEEK_DAY", "EditWEEKDAY", TCardKind::ListValue, false, 8),
-        CF("DURATION", "EditDuration", TCardKind::IntNullZero),
-        CF("ID_PERFORMER", "EditID_PERFORMER", TCardKind::Ref),
-        CF("ID_ORGS", "EditID_ORG", TCardKind::Ref),
-        CF("AUTO_JOURNAL", "CheckAutoJournal", TCardKind::Flag),
+        CardField("WEEK_DAY", "EditWEEKDAY", TCardKind::ListValue, false, 8),
+        CardField("DURATION", "EditDuration", TCardKind::IntNullZero),
+        CardField("ID_PERFORMER", "EditID_PERFORMER", TCardKind::Ref),
+        CardField("ID_ORGS", "EditID_ORG", TCardKind::Ref),
+        CardField("AUTO_JOURNAL", "CheckAutoJournal", TCardKind::Flag),
     };
     return fields;
 }
@@ -162,8 +157,8 @@ void tp2RefElementServiceJobs::OnSetValues(QObject *Form)
         return TRefCardElement::OnSetValues(Form);
     TCardFields all = CardFields();
     for (const auto &m : kServiceMoney)
-        all.push_back(CF("", m.second, TCardKind::Text));
-    all.push_back(CF("", "EditMaxDiscount", TCardKind::Text));
+        all.push_back(CardField("", m.second, TCardKind::Text));
+    all.push_back(CardField("", "EditMaxDiscount", TCardKind::Text));
     const TCardValues v = f->ReadCard(all);
     StoreRefCard(CardFields(), v, *this);
     for (const auto &m : kServiceMoney)
@@ -189,7 +184,7 @@ void tp2RefElementServiceJobs::OnSetValuesDetail(QObject *Form)
         return TRefCardElement::OnSetValuesDetail(Form);
     TCardFields all = TemplateCardFields();
     for (const char *c : {"CheckStartTime", "EditStartTime", "CheckEndTime", "EditEndTime"})
-        all.push_back(CF("", c, TCardKind::Text));
+        all.push_back(CardField("", c, TCardKind::Text));
     const TCardValues v = f->ReadCard(all);
     StoreRefCard(TemplateCardFields(), v, *this, true);
     if (DetailAsInteger(QStringLiteral("WEEK_DAY")) <= 0)
