@@ -7,6 +7,7 @@
 #include "P2LabelUnit.h"
 #include "RegisterChannels.h"
 #include "RegisterCharts.h"
+#include "RegisterClientsUnit.h"
 #include "RegisterCore.h"
 #include "RegisterData.h"
 #include "RegisterDocuments.h"
@@ -58,6 +59,7 @@ int main(int argc, char **argv)
     RegisterStock();
     RegisterPurchasing();
     RegisterSettlements();
+    RegisterClients();
     RegisterExchange();
     RegisterMarking();
     RegisterRegisters();

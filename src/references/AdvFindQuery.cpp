@@ -87,12 +87,18 @@ bool TAdvFindQuery::HasNameNorm(const QString &Table) const
 int TAdvFindQuery::Search(const QString &Table, const QString &Text, bool Containing, TAdvFindBook Book)
 {
     Close();
-    const QString sql = AdvFindSQL(Table, Containing, Book, Containing || HasNameNorm(Table));
-    FQuery->SetSQL(sql);
+    return SearchWith(Table, AdvFindSQL(Table, Containing, Book, Containing || HasNameNorm(Table)), {{SearchParam, Variant(Text.toUpper())}});
+}
+
+int TAdvFindQuery::SearchWith(const QString &Table, const QString &SQL, const std::vector<std::pair<QString, Variant>> &Params)
+{
+    Close();
+    FQuery->SetSQL(SQL);
     if (!FRead->Active())
         FRead->StartTransaction();
     FQuery->Query().Prepare();
-    FQuery->Query().SetParam(SearchParam, Variant(Text.toUpper()));
+    for (const auto &p : Params)
+        FQuery->Query().SetParam(p.first, p.second);
     FQuery->Open();
     FTableName = Table;
     return FQuery->RecordCount();
@@ -115,7 +121,7 @@ QString TFindOptionsHistory::FileName() { return GetAppLocalDataFolder() + Histo
 void TFindOptionsHistory::Load()
 {
     Items.clear();
-    QFile f(FileName());
+    QFile f(GetAppLocalDataFolder() + BaseName);
     if (!f.exists() || !f.open(QIODevice::ReadOnly))
         return;
     const QString text = Codepage::decodeWithBom(f.readAll());
@@ -135,7 +141,7 @@ void TFindOptionsHistory::Save()
     for (const QString &line : Items)
         if (ansiHolds(line))
             out += Codepage::toAnsi(line) + "\r\n";
-    QFile f(FileName());
+    QFile f(GetAppLocalDataFolder() + BaseName);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(out);
 }

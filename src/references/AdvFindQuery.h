@@ -21,6 +21,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
+#include <vector>
+
+#include "Variant.h"
 
 namespace fb {
 class Database;
@@ -57,6 +61,8 @@ public:
     void Close();
     // Runs the search over the table and reads every row; the number of rows.
     int Search(const QString &Table, const QString &Text, bool Containing, TAdvFindBook Book);
+    // The same with a search statement of the caller's over Table (its parameters by name).
+    int SearchWith(const QString &Table, const QString &SQL, const std::vector<std::pair<QString, Variant>> &Params);
     // Moves the list to the current result's ID (list null: there is no list window).
     bool Find(const TAdvFindList *List) const;
     // Whether the table has a column NAME_NORM.
@@ -75,6 +81,8 @@ public:
     static QString FileName(); // GetAppLocalDataFolder() + "FindOptions.ini"
 
     QStringList Items; // newest first
+    // The file in the user's data folder (another search keeps another history).
+    QString BaseName = QStringLiteral("FindOptions.ini");
 
     // Loads the file when it exists; errors leave the history empty.
     void Load();

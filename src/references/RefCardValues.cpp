@@ -41,6 +41,11 @@ int codePosition(const TMDLPCodeTable &table, const Variant &code)
 
 IRefCardForm *RefCardForm(QObject *Form) { return dynamic_cast<IRefCardForm *>(Form); }
 
+TCardField CardField(const char *Column, const char *Control, TCardKind Kind, bool LengthFromColumn, int ListCount)
+{
+    return TCardField{QString::fromLatin1(Column), QString::fromLatin1(Control), Kind, ListCount, nullptr, LengthFromColumn};
+}
+
 Variant CardValueOf(const TCardField &Field, const Variant &v, QString *Error)
 {
     bool ok = false;

@@ -48,6 +48,8 @@ struct TCardField
     bool LengthFromColumn = false;           // the edit's maximum length is the column's
 };
 using TCardFields = std::vector<TCardField>;
+// A row of a card table written as literals.
+TCardField CardField(const char *Column, const char *Control, TCardKind Kind, bool LengthFromColumn = false, int ListCount = 0);
 
 using TCardValues = QMap<QString, Variant>; // by control name
 

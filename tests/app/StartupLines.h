@@ -3,6 +3,7 @@
 // program's registrations as main.cpp does (RegistrationTest holds the table to main.cpp).
 #include "RegisterChannels.h"
 #include "RegisterCharts.h"
+#include "RegisterClientsUnit.h"
 #include "RegisterCore.h"
 #include "RegisterData.h"
 #include "RegisterDocuments.h"
@@ -47,6 +48,7 @@ inline const StartupLine kStartup[] = {
     {"RegisterStock", RegisterStock},
     {"RegisterPurchasing", RegisterPurchasing},
     {"RegisterSettlements", RegisterSettlements},
+    {"RegisterClients", RegisterClients},
     {"RegisterExchange", RegisterExchange},
     {"RegisterMarking", RegisterMarking},
     {"RegisterRegisters", RegisterRegisters},

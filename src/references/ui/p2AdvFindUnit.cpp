@@ -200,6 +200,13 @@ void TAdvFindForm::FormCreate()
     EditText->setFocus();
 }
 
+bool TAdvFindForm::HasSearchText() const { return !EditText->currentText().trimmed().isEmpty(); }
+
+int TAdvFindForm::RunSearch(Tp2RefForm *List, const QString &Text)
+{
+    return FSearch->Search(List->Element()->TableName(), Text, BtnDoContaining->isChecked(), Book());
+}
+
 void TAdvFindForm::SetColumns() { SetRefListColumns(Grid, {{"NAME", "Наименование"}}); }
 
 Tp2RefForm *TAdvFindForm::TargetList() const { return Getp2RefForm(); }
@@ -239,7 +246,7 @@ void TAdvFindForm::BitBtnFindClick()
     QElapsedTimer elapsed;
     elapsed.start();
     const QString text = EditText->currentText();
-    if (text.trimmed().isEmpty()) {
+    if (!HasSearchText()) {
         CreateHintW(NoTextWarning, QString(), 5);
         return;
     }
@@ -251,14 +258,16 @@ void TAdvFindForm::BitBtnFindClick()
         Tp2RefForm *list = TargetList();
         if (!list || !list->Element())
             return;
-        found = FSearch->Search(list->Element()->TableName(), text, BtnDoContaining->isChecked(), Book());
+        found = RunSearch(list, text);
     }
     updateStatus();
     if (found > 0) {
         Grid->setFocus();
         FSearch->Query().First();
         Find();
-        addToHistory(text);
+        if (!text.trimmed().isEmpty())
+            addToHistory(text);
+        AfterFound();
     }
     LabFetched->setText(QString::number(double(elapsed.elapsed()) / 1000.0, 'f', 1) + QStringLiteral(" сек."));
     Timer1->start();

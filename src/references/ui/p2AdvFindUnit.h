@@ -74,6 +74,12 @@ public:
 protected:
     // The result columns (field, title) of the grid; called by FormCreate.
     virtual void SetColumns();
+    // What a search needs and does, for windows that search by more than the name: whether
+    // there is something to search for, the search over the list's table (the number of rows),
+    // and what follows a search that found rows.
+    virtual bool HasSearchText() const;
+    virtual int RunSearch(Tp2RefForm *List, const QString &Text);
+    virtual void AfterFound() {}
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "ContractPickersUnit.h"
 
 #include "RefListColumns.h"
+#include "RefListRights.h"
 
 tP2RefOutOrgsContractTypesForm::tP2RefOutOrgsContractTypesForm(QObject *aOwner) : Tp2RefForm(aOwner)
 {
@@ -26,6 +27,7 @@ tp2RefManagersForm::tp2RefManagersForm(QObject *aOwner) : Tp2RefForm(aOwner)
                                 {"ID", "ID"},
                                 {"date_disabled", "Дата активации/ дезактивации"},
                             });
+    KeepRecordActionsByPolicy(this, {ActionAdd, ActionUpdate, ActionDelete, ActionJoin}, "REF:MANAGERS:EDIT", true);
 }
 
 void RegisterContractPickers()

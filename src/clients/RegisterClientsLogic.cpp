@@ -1,0 +1,45 @@
+#include "RegisterClientsLogic.h"
+
+#include "ContractPickers.h"
+#include "FBUserProgram.h"
+#include "StaffBooks.h"
+#include "p2RefElementClubMansUnit.h"
+
+namespace {
+
+struct TKey
+{
+    const char *Name;
+    const char *Caption;
+    const char *Description;
+};
+
+// Index 0, allowed by default, checking on. "REF:CLUBMANS:DELETE" is checked by the client list
+// but registered by no book, so a group's rule of that name alone denies it.
+const TKey kKeys[] = {
+    {"REF:RANKS", "Разряды", "Справочник по разрядам"},
+    {"REF:RANKS:EDIT", "Редактирование", "Редактирование в справочнике разрядов"},
+    {"REF:PERFORMERS", "Исполнители", "Справочник по исполнителям"},
+    {"REF:PERFORMERS:EDIT", "Редактирование", "Редактирование в справочнике исполнителей"},
+    {"REF:MANAGERS", "Менеджеры", "Список менеджеров"},
+    {"REF:MANAGERS:EDIT", "Редактирование", "Редактирование в справочнике менеджеров"},
+    {"REF:CLUBMANS", "Справочник клиентов", "Доступ к справочнику клиентов"},
+    {"REF:CLUBMANS:EDIT", "Редактирование", "Доступ к редактированию справочника клиентов"},
+    {"REF:CLUBMANS:EDIT:MANAGER", "Редактирование менеджера", "Доступ к редактированию менеджера в справочниках клиентов"},
+    {"REF:SERVICEJOBS", "Услуги", "Доступ к справочнику услуг"},
+    {"REF:SERVICEJOBS:EDIT", "Редактирование", "Доступ к редактированию и удалению услуг"},
+};
+
+} // namespace
+
+void RegisterClientsLogic()
+{
+    for (const TKey &k : kKeys)
+        RegisterPolicy(QString::fromUtf8(k.Name), QString::fromUtf8(k.Caption), QString::fromUtf8(k.Description), true, true, 0);
+    RegisterRefElementClass<tp2RefElementRanks>();
+    RegisterRefElementClass<tp2RefElementPerformers>();
+    RegisterRefElementClass<tp2RefElementServiceJobTypes>();
+    RegisterRefElementClass<tp2RefElementClubMans>();
+    RegisterRefElementClass<tp2RefElementServiceJobs>();
+    RegisterRefElementClass<tp2RefElementManagers>();
+}

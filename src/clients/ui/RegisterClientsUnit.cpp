@@ -1,0 +1,14 @@
+#include "RegisterClientsUnit.h"
+
+#include "RegisterClientsLogic.h"
+#include "StaffBooksUnit.h"
+#include "p2RefClubMansUnit.h"
+#include "p2RefServiceJobsUnit.h"
+
+void RegisterClients()
+{
+    RegisterClientsLogic();
+    RegisterStaffBooks();
+    RegisterServiceJobsBook();
+    RegisterClubMansBook();
+}

@@ -1,0 +1,3 @@
+#pragma once
+// The club books at start-up: rights keys, element classes, list and edit forms.
+void RegisterClients();
