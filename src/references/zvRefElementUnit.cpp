@@ -85,6 +85,16 @@ int asInteger(const Variant &v)
 
 qint64 asInt64(const Variant &v)
 {
+    // Whole numbers, and a whole number as text (an ID kept as the card's text), exactly: a
+    // detour through a double would lose the digits of IDs above 2^53.
+    if (v.isOrdinal() && v.type() != Variant::Bool)
+        return v.toInt64();
+    if (v.type() == Variant::String) {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return n;
+    }
     const double r = roundEven(asDouble(v));
     if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0))
         throw ERangeError(QStringLiteral("Ошибка проверки диапазона: %1").arg(r, 0, 'g', 17));

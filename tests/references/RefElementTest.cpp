@@ -300,6 +300,15 @@ TEST_F(references, ValuesAndTheirConversions)
     EXPECT_EQ(e.AsDouble(QStringLiteral("NAME")), 0.0);
     EXPECT_THROW(e.AsInteger(QStringLiteral("AMOUNT")), ERangeError);
     EXPECT_EQ(e.AsInt64(QStringLiteral("AMOUNT")), 3000000000LL);
+    // Whole numbers and an ID held as text come back exactly, also above 2^53.
+    for (const Variant &v : {Variant(qint64(9007199254740993LL)), Variant(QStringLiteral(" 9007199254740993"))}) {
+        e.SetValue(QStringLiteral("x"), v);
+        EXPECT_EQ(e.AsInt64(QStringLiteral("X")), 9007199254740993LL);
+    }
+    e.SetValue(QStringLiteral("x"), QStringLiteral("abc"));
+    EXPECT_EQ(e.AsInt64(QStringLiteral("X")), 0);
+    e.SetValue(QStringLiteral("x"), 2.5);
+    EXPECT_EQ(e.AsInt64(QStringLiteral("X")), 2);
 
     struct Case
     {
