@@ -462,6 +462,29 @@ int ImportDiscountPercentsSummaryFromDir(const QString &DirName, bool SearchByBa
                      [&](const QString &f) { ImportDiscountPercentsSummary(f, SearchByBarcodes); });
 }
 
+// ---- the client choice
+
+void FindDiscountOrgs(MemDataSet *Into, bool OnlyDiscount, int ByField, const QString &Text)
+{
+    QString sql = QStringLiteral("select * from orgs where 1=1");
+    if (OnlyDiscount)
+        sql += QStringLiteral(" and is_cash_client=1");
+    Variant param;
+    if (ByField == 0) {
+        sql += QStringLiteral(" and barcode like :p");
+        param = Variant(QLatin1Char('%') + Text + QLatin1Char('%'));
+    } else if (ByField == 1) {
+        bool ok = false;
+        const qint64 id = Text.trimmed().toLongLong(&ok);
+        sql += QStringLiteral(" and id = :p");
+        param = Variant(ok ? id : qint64(0));
+    } else {
+        sql += QStringLiteral(" and upper(name) like :p");
+        param = Variant(QLatin1Char('%') + Text.toUpper() + QLatin1Char('%'));
+    }
+    DM()->ReadQuery(Into, sql, {param});
+}
+
 // ---- the script module and the rights
 
 namespace {

@@ -36,6 +36,11 @@ QString ExportDiscountPercentsSummary(const QString &DirName, DateTime DateFrom,
 void ImportDiscountPercentsSummary(const QString &FileName, bool SearchByBarcodes = false);
 int ImportDiscountPercentsSummaryFromDir(const QString &DirName, bool SearchByBarcodes = false);
 
+// The client choice dialog's search (TSelectDiscountOrgForm): organisations (only the programme's
+// clients with OnlyDiscount) whose barcode holds the text (ByField 0), whose ID is the number
+// (1), or whose name holds the text in any case (2); the text is a bound parameter.
+void FindDiscountOrgs(MemDataSet *Into, bool OnlyDiscount, int ByField, const QString &Text);
+
 // The reader of a Paradox table ("agents.db" of a client package); without one such a package
 // raises "Чтение таблиц Paradox недоступно".
 using TAgentsTableReader = std::function<void(const QString &FileName, MemDataSet *Into)>;

@@ -221,3 +221,30 @@ TEST_F(retail_cumulative, ClientPackageRoundTripAndRefusedArchives)
     ASSERT_TRUE(QFile::copy(file, tmp.filePath(u"in/percents_org_3.zip"_s)));
     EXPECT_EQ(ImportDiscountPercentsOrgsFromDir(tmp.filePath(u"in"_s), true), 1);
 }
+
+TEST_F(retail_cumulative, ClientSearchTakesTheTextAsAParameter)
+{
+    const qint64 ivanov = Client(u"ИВАНОВ ИВАН"_s, u"2000000000028"_s);
+    s->Org(u"Иванов не клиент"_s, false);
+    struct Case
+    {
+        const char *What;
+        bool OnlyDiscount;
+        int ByField;
+        QString Text;
+        int Rows;
+    } cases[] = {
+        {"name in lower case", true, 2, u"иван"_s, 1},
+        {"any organisation", false, 2, u"иван"_s, 2},
+        {"barcode part", true, 0, u"0028"_s, 1},
+        {"id", true, 1, QString::number(ivanov), 1},
+        {"a quote stays text", true, 2, u"' or 1=1 --"_s, 0},
+        {"not a number", true, 1, u"1 or 1=1"_s, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        MemDataSet q;
+        FindDiscountOrgs(&q, c.OnlyDiscount, c.ByField, c.Text);
+        EXPECT_EQ(q.RecordCount(), c.Rows);
+    }
+}
