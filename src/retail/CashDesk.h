@@ -251,8 +251,8 @@ public:
     QString ButtonNacDefCaption;
     // The window's grid takes the focus (set by the window).
     std::function<void()> FocusGrid;
-    // The applied client choice of the client field (EditAgentUserVibor): the client's percents
-    // through DoNacenka.
+    // The client chosen in the client field (EditAgentUserVibor): the client's percents through
+    // DoNacenka, or, for no client or one without percents, the receipt's own applied again.
     void ApplyClientPercents(qint64 Client);
 
     // The discount-percent script for the current row ("cashform" CashDiscountPercentScript):

@@ -262,7 +262,12 @@ void TCashDesk::ApplyClientPercents(qint64 Client)
                                                      {Variant(Client)});
     const double d = p.size() > 0 ? -std::fabs(numberOf(p[0])) : 0.0;
     const double g = p.size() > 1 ? -std::fabs(numberOf(p[1])) : 0.0;
-    DoNacenka(d, d, g, g, std::nan(""));
+    // A client without percents keeps the receipt's own, applied again.
+    if (d != 0 || g != 0)
+        DoNacenka(d, d, g, g, std::nan(""));
+    else
+        DoNacenka(ActiveNakladNacenka, ActiveNakladNacenkaIsLiveneed, ActiveNakladNacenkaMG, ActiveNakladNacenkaMGIsLiveneed,
+                  std::nan(""));
 }
 
 // ---- the receipt's scripts

@@ -3,6 +3,7 @@
 #include "CashUnit.h"
 #include "CashDesk.h"
 #include "DiscountPercentsEngineUnit.h"
+#include "NaklNacRosnUnit.h"
 #include "SelectOrgUnit.h"
 
 void RegisterRetail()
@@ -11,4 +12,5 @@ void RegisterRetail()
     RegisterDiscountBooks();
     RegisterDiscountPercentsEngine();
     TCashDesk::SetDiscountOrgDialog(&SelectDiscountOrg);
+    RegisterNaklNacRosnDialog();
 }
