@@ -3,6 +3,8 @@
 #include "CashUnit.h"
 #include "CashDesk.h"
 #include "DiscountPercentsEngineUnit.h"
+#include "DiscountPercentsUnit.h"
+#include "KnownForms.h"
 #include "NaklNacRosnUnit.h"
 #include "SelectOrgUnit.h"
 
@@ -13,4 +15,5 @@ void RegisterRetail()
     RegisterDiscountPercentsEngine();
     TCashDesk::SetDiscountOrgDialog(&SelectDiscountOrg);
     RegisterNaklNacRosnDialog();
+    RegisterKnownForm<TDiscountPercentsForm>();
 }
