@@ -3,6 +3,7 @@
 #include "CashScriptsFixture.h"
 
 #include "Discounts.h"
+#include "TestDatabase.h"
 #include "Field.h"
 
 #include <QRegularExpression>
@@ -466,4 +467,34 @@ TEST_F(retail_gifts, RuleWithAPercentPricesTheGiftFromItsListPrice)
     desk->CheckGifts();
     desk->TaThis.Last();
     EXPECT_EQ(desk->TaThis.FieldByName(u"PRICE"_s)->AsCurrency(), M(35));
+}
+
+TEST_F(retail_gifts, SavedGiftIsLinkedAndTheTotalIsTheSumOfTheRows)
+{
+    Exec(u"update or insert into doc_reasons (id, code, name, is_out, is_cash_reason) values (5, 'R5', 'Продажа', 1, 1) "
+         "matching (id)"_s);
+    dm()->Ini()->SetDefaultOsnov(u"Default"_s, QString(), 5);
+    GiftLot(3);
+    const qint64 rule = Rule(RationalInit(2), RationalInit(1), false, 7.5);
+    desk->CheckNotKassa = true;
+    AddRow(LP, 2);
+    ui().PushAnswer(1);
+    desk->CheckGifts();
+    ASSERT_EQ(Gifts(), 1);
+    desk->DoNacenka(-10, -10, kNone, kNone, kNone);
+    const Currency total = desk->ShowSumma(true);
+    EXPECT_EQ(total, M(2 * 90 + 7.5));
+    const qint64 last = Value(u"select coalesce(max(id), 0) from out_invoices"_s).toInt64();
+    ASSERT_TRUE(desk->SaveInvoice()) << Alerts().join(u'\n').toStdString();
+
+    const QString db = path();
+    desk.reset();
+    CloseDM();
+    const QString out = testdb::Isql(
+        db, u"set list on; select count(*) as links from out_invoices_rows_gifts g join out_invoices_rows r on "
+            "r.id = g.id_out_invoices_rows join out_invoices_rows p on p.id = g.id_out_invoices_rows_parent "
+            "where g.id_goods_gifts = %1 and r.id_out_invoices > %2 and p.id_out_invoices = r.id_out_invoices;"
+            "select sum(summary_price) as total from out_invoices where id > %2;"_s.arg(rule).arg(last));
+    EXPECT_TRUE(out.contains(QRegularExpression(u"LINKS\\s+1\\b"_s))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression(u"TOTAL\\s+187\\.5"_s))) << out.toStdString();
 }
