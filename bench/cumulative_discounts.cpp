@@ -134,6 +134,14 @@ void bareImport(fb::Database *db, MemDataSet &pkg)
     }
 }
 
+// A full read of the tables the runs write, so that the versions a rolled-back run left are
+// collected before the next run is timed (neither side pays the other's garbage).
+void collect(fb::Database *db)
+{
+    for (const char *t : {"orgs_cash_discounts", "discount_sum"})
+        uib::UIBQueryValueDB(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(t)), {}, db);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -149,9 +157,11 @@ int main(int argc, char **argv)
     std::printf("%d clients, %d receipts and %d stale sums filled in %.1f s\n", kClients, kReceipts, kStale, seconds(t));
 
     bareRebuild(db); // warm
+    collect(db);
     t.restart();
     const int changed = bareRebuild(db);
     const double bare = seconds(t);
+    collect(db);
     t.restart();
     RebuildDiscountPercents();
     const double ours = seconds(t);
@@ -167,9 +177,11 @@ int main(int argc, char **argv)
     f.close();
     MemDataSet pkg;
     pkg.LoadFromBytes(packet);
+    collect(db);
     t.restart();
     bareImport(db, pkg);
     const double bareIn = seconds(t);
+    collect(db);
     t.restart();
     ImportDiscountPercentsSummary(file);
     const double oursIn = seconds(t);
