@@ -2,7 +2,8 @@
 // receipts. The recalculation (RebuildDiscountPercents) against the bare client statement plus
 // the bare update-or-inserts of the changed clients, target 1.3 x; importing a sales package of
 // 100,000 rows (replacing 50,000 stale rows of the period) against the bare inserts and deletes,
-// target 1.5 x. Bare work runs in a transaction that is rolled back, so both sides write the same.
+// target 1.5 x. The bare recalculation is rolled back so that both sides write the same; the bare
+// import works on a twin storage and commits, as the import does.
 #include "BenchDatabase.h"
 #include "DM.h"
 #include "DiscountPercentsEngineUnit.h"
@@ -34,11 +35,11 @@ void report(const char *what, double took, double bare, double target)
                 took / bare <= target ? "  within target" : "  ABOVE TARGET");
 }
 
-// Storages 1 to 3, clients from 10, receipts of storage 1 (the package) in the last 30 days.
+// Storages 1 to 4, clients from 10, receipts of storage 1 (the package) in the last 30 days.
 void fill(fb::Database *db)
 {
     uib::UIBExecSQL(QStringLiteral("execute block as declare i integer = 1; begin "
-                                   "while (i <= 3) do begin insert into orgs (id, name, is_storage) values (:i, 'Аптека ' || :i, 1); "
+                                   "while (i <= 4) do begin insert into orgs (id, name, is_storage) values (:i, 'Аптека ' || :i, 1); "
                                    "i = i + 1; end "
                                    "i = 0; while (i < %1) do begin insert into orgs (id, name, is_cash_client, barcode) values "
                                    "(:i + 10, 'Клиент ' || :i, 1, '29' || lpad(:i, 11, '0')); i = i + 1; end end")
@@ -55,13 +56,16 @@ void fill(fb::Database *db)
     uib::UIBExecSQL(QStringLiteral("insert into orgs_discount_bound (maxground, percent, percent_mg) values (0, 1, 0)"), {}, db);
     uib::UIBExecSQL(QStringLiteral("insert into orgs_discount_bound (maxground, percent, percent_mg) values (1000, 3, 0)"), {}, db);
     uib::UIBExecSQL(QStringLiteral("insert into orgs_discount_bound (maxground, percent, percent_mg) values (2000, 5, 0)"), {}, db);
-    // Stale rows of the period as storage 3, which the package replaces.
-    uib::UIBExecSQL(QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
-                                   "insert into discount_sum (id_orgs, id_storage, summ, date_doc, number_doc) values "
-                                   "(mod(:i, %2) + 10, 3, 5, current_date - mod(:i, 30), 1000000 + :i); i = i + 1; end end")
-                        .arg(kStale)
-                        .arg(kClients),
-                    {}, db);
+    // Stale rows of the period as storage 3, which the package replaces, and the same as storage
+    // 4 for the bare run.
+    for (int storage : {3, 4})
+        uib::UIBExecSQL(QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                                       "insert into discount_sum (id_orgs, id_storage, summ, date_doc, number_doc) values "
+                                       "(mod(:i, %2) + 10, %3, 5, current_date - mod(:i, 30), 1000000 + :i); i = i + 1; end end")
+                            .arg(kStale)
+                            .arg(kClients)
+                            .arg(storage),
+                        {}, db);
 }
 
 // The bare recalculation: the client statement fetched, the ladder walked, the changed clients
@@ -104,14 +108,15 @@ int bareRebuild(fb::Database *db)
     return int(changed.size());
 }
 
-// The bare import: the package's rows inserted, the stale rows of the period deleted; rolled back.
+// The bare import as storage 4: the package's rows inserted, storage 4's stale rows of the period
+// deleted, committed (the same work the import does for storage 3).
 void bareImport(fb::Database *db, MemDataSet &pkg)
 {
     fb::WorkScope scope(db, true);
     std::vector<qint64> stale;
     {
         fb::Statement s(nullptr, scope.transaction());
-        s.SetSQL(QStringLiteral("select id from discount_sum where id_storage = 3"));
+        s.SetSQL(QStringLiteral("select id from discount_sum where id_storage = 4"));
         s.Execute();
         for (bool row = s.HasRow(); row; row = s.Next())
             stale.push_back(s.Value(QStringLiteral("ID")).toInt64());
@@ -123,7 +128,7 @@ void bareImport(fb::Database *db, MemDataSet &pkg)
     for (pkg.First(); !pkg.Eof(); pkg.Next()) {
         if (pkg.FieldByName(QStringLiteral("ID_ORG"))->IsNull())
             continue;
-        fb::SetParamValues(ins, {pkg.FieldByName(QStringLiteral("ID_ORG"))->Value(), Variant(qint64(3)),
+        fb::SetParamValues(ins, {pkg.FieldByName(QStringLiteral("ID_ORG"))->Value(), Variant(qint64(4)),
                                  pkg.FieldByName(QStringLiteral("SUMM"))->Value(), pkg.FieldByName(QStringLiteral("DATE_DOC"))->Value(),
                                  pkg.FieldByName(QStringLiteral("NUMBER_DOC"))->Value(), Variant::null()});
         ins.Execute();
@@ -132,6 +137,7 @@ void bareImport(fb::Database *db, MemDataSet &pkg)
         fb::SetParamValues(del, {Variant(id)});
         del.Execute();
     }
+    scope.Commit();
 }
 
 // A full read of the tables the runs write, so that the versions a rolled-back run left are
