@@ -1,5 +1,7 @@
 #include "AgentSumDetailEditUnit.h"
 
+#include "DialogParts.h"
+
 #include "DateEdit.h"
 #include "ComboeditClassHelper.h"
 #include "p2RefElementOrgsUnit.h"
@@ -37,16 +39,7 @@ TAgentSumDetailEditForm::TAgentSumDetailEditForm(QWidget *parent) : QDialog(pare
     form->addRow(QStringLiteral("- склад"), EditStorage);
     form->addRow(QStringLiteral("- комментарий"), EditComment);
     form->addRow(QStringLiteral("- сумма"), EditSumm);
-    auto *buttons = new QHBoxLayout;
-    BtnOk = new QPushButton(QStringLiteral("Принять"), this);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnOk->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addStretch();
-    buttons->addWidget(BtnOk);
-    buttons->addWidget(BtnCancel);
-    form->addRow(buttons);
+    form->addRow(dialogparts::AddAcceptCancelRow(this));
+    BtnOk = findChild<QPushButton *>(QStringLiteral("BtnOk"));
+    BtnCancel = findChild<QPushButton *>(QStringLiteral("BtnCancel"));
 }

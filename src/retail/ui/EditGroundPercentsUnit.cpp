@@ -1,5 +1,7 @@
 #include "EditGroundPercentsUnit.h"
 
+#include "DialogParts.h"
+
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -22,16 +24,7 @@ TEditGroundPercentsForm::TEditGroundPercentsForm(QWidget *parent) : QDialog(pare
     form->addRow(QStringLiteral("- сумма покупок"), EditMaxGround);
     form->addRow(QStringLiteral("- процент изменения (+/-)"), EditPercent);
     form->addRow(QStringLiteral("- процент изменения наценки(+/-)"), EditMGPercent);
-    auto *buttons = new QHBoxLayout;
-    BtnOk = new QPushButton(QStringLiteral("Принять"), this);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnOk->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addStretch();
-    buttons->addWidget(BtnOk);
-    buttons->addWidget(BtnCancel);
-    form->addRow(buttons);
+    form->addRow(dialogparts::AddAcceptCancelRow(this));
+    BtnOk = findChild<QPushButton *>(QStringLiteral("BtnOk"));
+    BtnCancel = findChild<QPushButton *>(QStringLiteral("BtnCancel"));
 }
