@@ -10,6 +10,7 @@
 #include "Field.h"
 #include "MemDataSet.h"
 #include "MyDBIniFile.h"
+#include "ParadoxTable.h"
 #include "ScriptDBObjects.h"
 #include "ScriptRegistry.h"
 #include "ScriptStrings.h"
@@ -67,9 +68,10 @@ const char *const kSummStored =
     "select a.*, cast(0 as smallint) as tag from discount_sum a  where id_storage = :p_storage and date_doc >= :p_mindate "
     "and date_doc <= :p_maxdate";
 
+// The data layer's Paradox reader unless another is installed.
 TAgentsTableReader &agentsReader()
 {
-    static TAgentsTableReader r;
+    static TAgentsTableReader r = [](const QString &file, MemDataSet *into) { ParadoxTable::ReadFile(file, *into); };
     return r;
 }
 

@@ -41,8 +41,9 @@ int ImportDiscountPercentsSummaryFromDir(const QString &DirName, bool SearchByBa
 // (1), or whose name holds the text in any case (2); the text is a bound parameter.
 void FindDiscountOrgs(MemDataSet *Into, bool OnlyDiscount, int ByField, const QString &Text);
 
-// The reader of a Paradox table ("agents.db" of a client package); without one such a package
-// raises "Чтение таблиц Paradox недоступно".
+// The reader of a Paradox table ("agents.db" of a client package): the data layer's Paradox
+// reader unless replaced; with none (an empty function) such a package raises "Чтение таблиц
+// Paradox недоступно".
 using TAgentsTableReader = std::function<void(const QString &FileName, MemDataSet *Into)>;
 void SetAgentsTableReader(TAgentsTableReader Reader);
 

@@ -3,6 +3,8 @@
 #include "RetailFixture.h"
 
 #include "DiscountPercentsEngineUnit.h"
+#include "Field.h"
+#include "ParadoxTable.h"
 #include "TestDatabase.h"
 #include "zvZIPUnit.h"
 
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -247,4 +250,56 @@ TEST_F(retail_cumulative, ClientSearchTakesTheTextAsAParameter)
         FindDiscountOrgs(&q, c.OnlyDiscount, c.ByField, c.Text);
         EXPECT_EQ(q.RecordCount(), c.Rows);
     }
+}
+
+TEST_F(retail_cumulative, ClientPackageOfAParadoxAgentsTable)
+{
+    const qint64 a = Client(u"Анна"_s, u"111"_s);
+    Client(u"Без пакета"_s, u"999"_s);
+    MemDataSet agents;
+    agents.GetFieldDefs().Add(u"ID"_s, ftInteger);
+    agents.GetFieldDefs().Add(u"NAME"_s, ftString, 60);
+    agents.GetFieldDefs().Add(u"BARCODE"_s, ftString, 20);
+    agents.GetFieldDefs().Add(u"CASH_SUMMARY"_s, ftFloat);
+    agents.GetFieldDefs().Add(u"DISCOUNT_CASH"_s, ftFloat);
+    agents.GetFieldDefs().Add(u"DISCOUNT_MG_CASH"_s, ftFloat);
+    agents.CreateDataSet();
+    // One row for Anna, one whose organisation is not here (skipped, nothing written for it).
+    for (const auto &[id, name, barcode] : {std::tuple{1, u"Анна"_s, u"111"_s}, std::tuple{2, u"Чужой"_s, u"555"_s}}) {
+        agents.Append();
+        agents.FieldByName(u"ID"_s)->SetAsInteger(id);
+        agents.FieldByName(u"NAME"_s)->SetAsString(name);
+        agents.FieldByName(u"BARCODE"_s)->SetAsString(barcode);
+        agents.FieldByName(u"CASH_SUMMARY"_s)->SetAsFloat(1500);
+        agents.FieldByName(u"DISCOUNT_CASH"_s)->SetAsFloat(4);
+        agents.FieldByName(u"DISCOUNT_MG_CASH"_s)->SetAsFloat(12);
+        agents.Post();
+    }
+    ParadoxTable::WriteFile(tmp.filePath(u"agents.db"_s), agents);
+    QFile table(tmp.filePath(u"agents.db"_s));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    QFile zip(tmp.filePath(u"percents_org.zip"_s));
+    ASSERT_TRUE(zip.open(QIODevice::WriteOnly));
+    zip.write(ZipBytesAsFile(table.readAll(), u"agents.db"_s));
+    zip.close();
+    const qint64 rows = Value(u"select count(*) from orgs_cash_discounts"_s).toInt64();
+    ImportDiscountPercentsOrgs(zip.fileName(), true);
+    EXPECT_EQ(Stored(a, "discount_percent").toDouble(), 4);
+    EXPECT_EQ(Stored(a, "mg_discount_percent").toDouble(), 12);
+    EXPECT_EQ(Stored(a, "cash_summary").toDouble(), 1500);
+    EXPECT_EQ(Value(u"select count(*) from orgs_cash_discounts"_s).toInt64(), rows + 1);
+
+    // Without a reader such a package is refused with the reason.
+    SetAgentsTableReader({});
+    EXPECT_THROW(
+        {
+            try {
+                ImportDiscountPercentsOrgs(zip.fileName(), true);
+            } catch (const Exception &e) {
+                EXPECT_EQ(e.message(), u"Чтение таблиц Paradox недоступно"_s);
+                throw;
+            }
+        },
+        Exception);
+    SetAgentsTableReader([](const QString &f, MemDataSet *into) { ParadoxTable::ReadFile(f, *into); });
 }
