@@ -562,6 +562,11 @@ void RegisterDiscountPercentsEngine()
 {
     ScriptModuleList::instance().AddOnce(ScriptModuleSlot::Product, QStringLiteral("TcallmethodclassDiscountPercentsEngine"),
                                          engineModule);
+    RegisterDiscountPercentsRights();
+}
+
+void RegisterDiscountPercentsRights()
+{
     RegisterPolicy(discountpercents::Right, QStringLiteral("Накопительные скидки в рознице"),
                    QStringLiteral("Доступ к форме анализа накопительных скидок для клиентов розницы"), true, true, 0);
     RegisterPolicy(discountpercents::RightEdit, QStringLiteral("Редактирование"),

@@ -50,6 +50,7 @@ void SetAgentsTableReader(TAgentsTableReader Reader);
 // The script module (Tcallmethodclass of this unit) and the rights "OPER:DISCOUNTPERCENTS" and
 // "OPER:DISCOUNTPERCENTS:EDIT".
 void RegisterDiscountPercentsEngine();
+void RegisterDiscountPercentsRights();
 namespace discountpercents {
 inline const QString Right = QStringLiteral("OPER:DISCOUNTPERCENTS");
 inline const QString RightEdit = QStringLiteral("OPER:DISCOUNTPERCENTS:EDIT");
