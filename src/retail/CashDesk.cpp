@@ -83,6 +83,8 @@ const Def kCalcFields[] = {
 TCashDesk::TCashDesk()
 {
     ChooseLots = [](TLotPicker &p) { return ShowLotPicker(p); };
+    AskNacenka = &TCashDesk::RunNacenkaDialog;
+    ChooseDiscountOrg = &TCashDesk::RunDiscountOrgDialog;
     Mode(QStringLiteral("ActionNal"))->Checked = true;
     defineTable();
 }
@@ -244,8 +246,10 @@ void TCashDesk::defineTable()
         FHaveOld = false;
         if (FRestoring)
             return;
-        if (!TaThis.ControlsDisabled())
+        if (!TaThis.ControlsDisabled()) {
             UpdateReceptPanel(true);
+            CheckAfterSelectEvent();
+        }
         SaveRecoveryFile();
     };
     TaThis.AfterDelete = [this](DataSet &) {

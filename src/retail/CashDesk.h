@@ -113,7 +113,7 @@ public:
     // The receipt notifications window in automatic mode for a storage; its result (0, 1 and 8
     // let "ЧЕК" go on). Unset: no notifications, 0.
     std::function<int(qint64)> ShowCashMessagesAuto;
-    int AdvSection = 0;
+    int AdvSection = 0, AdvSectionBN = 0, AdvSectionBN1 = 0, AdvSectionSert = 0;
     qint64 AdvOsnov = 0, AdvOsnovBN = 0, AdvOsnovBN1 = 0, AdvOsnovSert = 0;
     Currency ReceivedSum;              // CurrencySum: what the customer handed over
     bool PanelReceptVisible = false;
@@ -206,10 +206,81 @@ public:
     bool FOldCheckEgais = false;
     // The base percents of a new receipt: the hourly discount, else the permanent one.
     void ApplyBaseDiscount();
-    // Every row priced again with the receipt percents (generated rows keep their price).
+    // Every row priced again by the sale-mode rule (CashDiscounts.cpp): the receipt percents, or
+    // the row's active fixed discount, through the discount-percent script and the row's largest
+    // discount; a mark-up discount decides alone, else a sum per package (no supplier-price
+    // floor), else the percent; rounded by the database's default invoice rounding (none for a
+    // request receipt or a non-cash payment with DisableRoundForCashPay). Generated rows (gifts)
+    // keep their price. An error ends the loop; the rows before keep their new prices.
     void RepriceRows();
     // With DefaultSkRovn: the total rounded to tens of kopecks through the last row's price.
     void CheckSKRovn();
+
+    // ---- receipt percents, discount scripts and gifts (CashDiscounts.cpp, CashGifts.cpp)
+    // The values of the mark-up dialog (TNaklNacRosnForm).
+    struct TNacenParams
+    {
+        double Nacen = 0;
+        int Rovn = 0;
+        bool RovnUp = false;
+        int RovnIsLiveneed = 0;
+        bool RovnUpIsLiveneed = false;
+        bool CheckMaxCena = true, CheckMaxCenaIsLiveneed = true;
+    };
+    // The mark-up dialog shown modally over the values; false on "Отменить". The default shows
+    // the installed dialog (SetNacenkaDialog), none installed: cancelled.
+    std::function<bool(TNacenParams &)> AskNacenka;
+    static void SetNacenkaDialog(std::function<bool(TNacenParams &)> dialog);
+    static bool RunNacenkaDialog(TNacenParams &p);
+    // The client choice of the cumulative programme (SelectDiscountOrg): the chosen client, 0
+    // when none. The default calls the installed dialog (SetDiscountOrgDialog).
+    std::function<qint64()> ChooseDiscountOrg;
+    static void SetDiscountOrgDialog(std::function<qint64()> dialog);
+    static qint64 RunDiscountOrgDialog();
+    // The receipt percents (NaN = not given), or a discount sum spread over the rows in receipt
+    // order (negative; what the rows cannot take down to their supplier price is dropped), or,
+    // with Percent, PercentMG and DscSummary all NaN, the mark-up dialog's percent as a discount
+    // and its rounding; then every row is re-priced, the total rounded (CheckSKRovn) and shown.
+    void DoNacenka(double Percent, double PercentISLiveneed, double PercentMG, double PercentMGISLiveneed,
+                   double DscSummary);
+    void ActionNacenkaExecute(); // "СК. %" (F10)
+    void ActionNacDefExecute();  // "-%" (Alt+F10), the hard discount [DefaultSK]
+    // ActionNacDef enabled as ActionNacenka; ButtonNacDef's caption "<ProcentByKey[DefaultSK]>%".
+    void SetNacBtnCap();
+    bool ActionNacenkaEnabled = true, ActionNacDefEnabled = true;
+    QString ButtonNacDefCaption;
+    // The window's grid takes the focus (set by the window).
+    std::function<void()> FocusGrid;
+    // The client chosen in the client field (EditAgentUserVibor): the client's percents through
+    // DoNacenka, or, for no client or one without percents, the receipt's own applied again.
+    void ApplyClientPercents(qint64 Client);
+
+    // The discount-percent script for the current row ("cashform" CashDiscountPercentScript):
+    // may change the row's percent and sum per package; an error is shown, the values kept.
+    void CheckScriptDiscountPercent(double &PercValue, double &SummValue);
+    // The after-select-goods script ([Retail] AfterSelectGoodScript) on a posted row with a code
+    // and a quantity; errors are shown as warnings.
+    void CheckAfterSelectEvent();
+    // One price-script button of the database section "pricecashscripts".
+    struct TPriceScriptButton
+    {
+        QString Caption, FileName, Hint, ShortCut, Category;
+    };
+    static QList<TPriceScriptButton> ReadPriceScriptButtons();
+    QList<TPriceScriptButton> PriceScripts; // read by Create
+    // Runs the button's script on a fresh host: it may change the receipt percents, reasons,
+    // sections and switch sale modes on; changed percents re-price the receipt (DoNacenka).
+    void PriceScriptActionExecute(const TPriceScriptButton &Button);
+    // Runs every price script whose category is Code; true when one ran.
+    bool ExecutePriceScriptByCategory(const QString &Code);
+
+    // The gift earned by the current row (goods_gifts): offered, then added from the gift's lots
+    // as rows linked to it (IDPRIMARY_PARENT, ID_GOODS_GIFTS) at the rule's price.
+    void CheckGifts();
+    // The quantity of the ordinary rows (neither gift nor linked to one) of a goods.
+    TRational SumGoodsQuantity(qint64 IDGoods);
+    // The gift row into IDPRIMARY_GIFT of every ordinary row of a goods.
+    void LinkGiftRow(qint64 IDPrimary, qint64 IDGoods);
 
     // ---- the cashier's log ("cashuserlog"): edits and deletions of rows, cancelled receipts
     // and receipts left by closing the window; never raises.
@@ -325,6 +396,12 @@ private:
     void restoreSession();
     void calcFields();
     void addLot(qint64 lot, TRational quantity);
+    void addGiftRow(DataSet &lot, TRational take, qint64 parent, const struct TGoodsGiftRec &rule, qint64 boughtGoods);
+    void repriceRow(bool noRounding);
+    void setBarCodeRows(const QString &Value);
+    void setCodeGoodsRows(const QString &Value, bool DialogForOneVariant);
+    void setIDGoodsRows(qint64 Value, bool DialogForOneVariant);
+    int FRowsAdded = 0;
     void fromPicker(TLotPicker &picker);
     bool sellWithoutLot(const QString &barcode);
     TRational rowQuantity() const;

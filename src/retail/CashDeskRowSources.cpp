@@ -121,6 +121,7 @@ void TCashDesk::addLot(qint64 lot, TRational quantity)
         if (!FRowRefused)
             SetQuantity(quantity);
         TaThis.Post();
+        ++FRowsAdded;
     } catch (...) {
         if (TaThis.State() == dsInsert)
             TaThis.Cancel();
@@ -200,6 +201,7 @@ bool TCashDesk::sellWithoutLot(const QString &barcode)
         TaThis.FieldByName(QStringLiteral("PRICE"))
             ->SetAsCurrency(Currency::fromDouble(zvRoundTo(pc.isNull() ? 0.0 : pc.toDouble(), -4)));
         TaThis.Post();
+        ++FRowsAdded;
     } catch (...) {
         if (TaThis.State() == dsInsert)
             TaThis.Cancel();
@@ -208,7 +210,32 @@ bool TCashDesk::sellWithoutLot(const QString &barcode)
     return true;
 }
 
+// Goods added by a way of their own offer the gift they earn once, after the last row.
 void TCashDesk::SetBarCode(const QString &Value)
+{
+    const int before = FRowsAdded;
+    setBarCodeRows(Value);
+    if (FRowsAdded != before)
+        CheckGifts();
+}
+
+void TCashDesk::SetCodeGoods(const QString &Value, bool DialogForOneVariant)
+{
+    const int before = FRowsAdded;
+    setCodeGoodsRows(Value, DialogForOneVariant);
+    if (FRowsAdded != before)
+        CheckGifts();
+}
+
+void TCashDesk::SetIDGOODS(qint64 Value, bool DialogForOneVariant)
+{
+    const int before = FRowsAdded;
+    setIDGoodsRows(Value, DialogForOneVariant);
+    if (FRowsAdded != before)
+        CheckGifts();
+}
+
+void TCashDesk::setBarCodeRows(const QString &Value)
 {
     TMyDBIniFile *ini = Ini();
     QString code = Value;
@@ -280,6 +307,7 @@ void TCashDesk::SetBarCode(const QString &Value)
                 SetRecord();
                 SetQuantity(rowQuantity() + RationalInit(1));
                 TaThis.Post();
+                ++FRowsAdded;
                 return;
             }
         }
@@ -289,7 +317,7 @@ void TCashDesk::SetBarCode(const QString &Value)
     fromPicker(picker);
 }
 
-void TCashDesk::SetCodeGoods(const QString &Value, bool DialogForOneVariant)
+void TCashDesk::setCodeGoodsRows(const QString &Value, bool DialogForOneVariant)
 {
     if (Value.isEmpty())
         return;
@@ -313,7 +341,7 @@ void TCashDesk::SetCodeGoods(const QString &Value, bool DialogForOneVariant)
     CreateHintW(QStringLiteral("Нет в наличии товара с симв. кодами, похожими на : ") + Value, QString(), 5);
 }
 
-void TCashDesk::SetIDGOODS(qint64 Value, bool DialogForOneVariant)
+void TCashDesk::setIDGoodsRows(qint64 Value, bool DialogForOneVariant)
 {
     if (Value == 0)
         return;
@@ -348,6 +376,7 @@ void TCashDesk::SetIDGOODS(qint64 Value, bool DialogForOneVariant)
         SetRecord();
         SetQuantity(RationalInit(1));
         TaThis.Post();
+        ++FRowsAdded;
         return;
     }
     CreateHintW(QStringLiteral("Нет в наличии такого товара: ") + QString::number(Value) + QStringLiteral(" : ") + code,

@@ -332,6 +332,7 @@ void TCashDesk::SetRecordPrice(double CurrDSCSummary)
             price += perUnit;
         price = zvRoundTo(price, -digits);
     } else {
+        CheckScriptDiscountPercent(percent, perUnit);
         if (percent != 0 && !f("MAXDISCOUNT")->IsNull() && percent < f("MAXDISCOUNT")->AsFloat())
             percent = f("MAXDISCOUNT")->AsFloat();
         if (ActiveNakladNacenkaMG != 0) {

@@ -83,7 +83,8 @@ void TCashDesk::Create()
         }
         CheckModificators(true);
         AdvOsnov = AdvOsnovBN = AdvOsnovBN1 = AdvOsnovSert = 0;
-        AdvSection = 0;
+        AdvSection = AdvSectionBN = AdvSectionBN1 = AdvSectionSert = 0;
+        PriceScripts = ReadPriceScriptButtons();
         RefreshCashState();
         ShowSumma();
     } catch (const Exception &e) {
@@ -192,6 +193,7 @@ void TCashDesk::RefreshCashState()
     if (DM() && CurrStorage != 0)
         StorageName = DM()->QueryValue(QStringLiteral("select name from orgs where id =:id"), {Variant(CurrStorage)}).toString();
     Caption = text + QStringLiteral(", Склад: ") + StorageName;
+    SetNacBtnCap();
 }
 
 int TCashDesk::GetCurrentSection()
@@ -418,9 +420,12 @@ void TCashDesk::searchLots(const std::function<void(TLotPicker &)> &filter, cons
     TLotPicker picker;
     picker.ThSTORAGE = CurrStorage;
     filter(picker);
-    if (picker.HasRecords())
+    const int before = FRowsAdded;
+    if (picker.HasRecords()) {
         fromPicker(picker);
-    else
+        if (FRowsAdded != before)
+            CheckGifts();
+    } else
         CreateHintW(NotFound, QString(), 5);
     AutoShowSumma();
 }

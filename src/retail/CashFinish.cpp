@@ -178,7 +178,7 @@ void TCashDesk::FinishReceipt()
             if (!CanRefreshSumma)
                 FShowSumma = total;
             AdvOsnov = AdvOsnovBN = AdvOsnovBN1 = AdvOsnovSert = 0;
-            AdvSection = 0;
+            AdvSection = AdvSectionBN = AdvSectionBN1 = AdvSectionSert = 0;
         } else {
             finishLog(QStringLiteral("Не сохранено"));
         }

@@ -103,8 +103,13 @@ void TCashDesk::ActionDiskontExecute(const QString &action)
             sender->Checked = false;
         } else {
             uncheckOthers(DiscountModes, 6);
-            // The client choice of the cumulative programme comes later; without a client the
-            // mode stays off.
+            // Without a client the programme's client is asked for; none chosen, the mode stays off.
+            if (ClientID == 0 && ChooseDiscountOrg) {
+                ClientID = ChooseDiscountOrg();
+                if (ClientID != 0)
+                    EditAgentText = DM()->QueryValue(QStringLiteral("select name from orgs where id = :id"),
+                                                     {Variant(ClientID)}).toString();
+            }
             if (ClientID != 0)
                 sender->Checked = true;
         }
@@ -192,21 +197,6 @@ void TCashDesk::ActionDiskontExecute(const QString &action)
     RepriceRows();
     CheckSKRovn();
     ShowSumma();
-}
-
-void TCashDesk::RepriceRows()
-{
-    if (!TaThis.Active() || TaThis.IsEmpty())
-        return;
-    const Bookmark here = TaThis.GetBookmark();
-    for (TaThis.First(); !TaThis.Eof(); TaThis.Next()) {
-        if (TaThis.FieldByName(QStringLiteral("IDPRIMARY_PARENT"))->AsInteger() != 0)
-            continue;
-        TaThis.Edit();
-        SetRecordPrice(std::nan(""));
-        TaThis.Post();
-    }
-    TaThis.GotoBookmark(here);
 }
 
 bool TCashDesk::CheckModificators(bool ShowWarnings)
@@ -304,20 +294,18 @@ qint64 TCashDesk::GetOsnov()
     TMyDBIniFile *ini = Ini();
     if (!ini)
         return 0;
-    const QString pay = Checked(QStringLiteral("ActionKredit")) ? QStringLiteral("BN1")
-                        : Checked(QStringLiteral("ActionBeznal")) ? QStringLiteral("BN")
-                        : Checked(QStringLiteral("ActionSert"))   ? QStringLiteral("Sert")
-                                                                  : QString();
+    const QString pay = PaymentSuffix();
     for (const char *d : DiscountModes)
         if (Checked(QString::fromLatin1(d)))
             return ini->DefaultOsnov(ModeKey(QString::fromLatin1(d)), pay);
+    // Without a discount mode the price scripts' reason of the payment kind wins.
     if (Checked(QStringLiteral("ActionBeznal")))
-        return ini->DefaultOsnov(QStringLiteral("BN"), QString());
+        return AdvOsnovBN != 0 ? AdvOsnovBN : ini->DefaultOsnov(QStringLiteral("BN"), QString());
     if (Checked(QStringLiteral("ActionKredit")))
-        return ini->DefaultOsnov(QStringLiteral("BN1"), QString());
+        return AdvOsnovBN1 != 0 ? AdvOsnovBN1 : ini->DefaultOsnov(QStringLiteral("BN1"), QString());
     if (Checked(QStringLiteral("ActionSert")))
-        return ini->DefaultOsnov(QStringLiteral("Sert"), QString());
-    return ini->DefaultOsnov(QStringLiteral("Default"), QString());
+        return AdvOsnovSert != 0 ? AdvOsnovSert : ini->DefaultOsnov(QStringLiteral("Sert"), QString());
+    return AdvOsnov != 0 ? AdvOsnov : ini->DefaultOsnov(QStringLiteral("Default"), QString());
 }
 
 // The receipt total made a whole number of tens of kopecks under a receipt percent: the

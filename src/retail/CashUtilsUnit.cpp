@@ -54,8 +54,14 @@ QString CashScriptSetting(TCashScriptKind kind)
         return ini->CashDiscountCouponsPrintScript().trimmed();
     case TCashScriptKind::AfterSelectGoods:
         return ini->RTLAfterSelectGoodScript().trimmed();
-    case TCashScriptKind::CashDiscountPercent:
-        return DM() && DM()->Ini() ? DM()->Ini()->CashDiscountPercentScript().trimmed() : QString();
+    case TCashScriptKind::CashDiscountPercent: {
+        // The database setting is kept with a trailing path delimiter, as for a folder; the
+        // script is the file it names.
+        QString file = DM() && DM()->Ini() ? DM()->Ini()->CashDiscountPercentScript().trimmed() : QString();
+        while (file.endsWith(QLatin1Char('/')) || file.endsWith(QLatin1Char('\\')))
+            file.chop(1);
+        return file;
+    }
     case TCashScriptKind::RTLAfterSave:
         return ini->RTLAfterSaveScript().trimmed();
     case TCashScriptKind::EgaisQRPrint:

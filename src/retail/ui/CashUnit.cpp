@@ -126,7 +126,7 @@ TCashForm::TCashForm(QWidget *parent) : QWidget(parent), FDesk(std::make_unique<
     FAgent = BindComboEditToElement(EditAgent, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsOutOrgs"));
     FAgent->SetOnSetID([this](QObject *) {
         if (!FSyncing)
-            FDesk->ClientID = FAgent->IDInt();
+            run([this] { FDesk->ApplyClientPercents(FAgent->IDInt()); });
     });
     auto line = [&](QLineEdit *&e, const char *name, const char *caption, int row, int col) {
         e = new QLineEdit(this);
@@ -243,7 +243,9 @@ TCashForm::TCashForm(QWidget *parent) : QWidget(parent), FDesk(std::make_unique<
     TimerBalances->start();
 
     FDesk->TaThis.AfterScroll = [this](DataSet &) { showRow(); };
+    FDesk->FocusGrid = [this] { FGrid->setFocus(); };
     FDesk->Create();
+    buildPriceScripts(bar);
     RefreshView();
     AdjustFormStyleToInterface(this);
 }
@@ -296,6 +298,47 @@ void TCashForm::buildActions(QToolBar *bar)
             run([this] { FDesk->DelRecord(); });
     });
     add(ActionEditField, "ActionEditField", "Редактировать поле", QKeySequence(Qt::Key_F2), [this] { GridTypeIn(QString()); });
+    add(ActionNacenka, "ActionNacenka", "СК. %", QKeySequence(Qt::Key_F10), [this] {
+        syncFields();
+        run([this] { FDesk->ActionNacenkaExecute(); });
+    });
+    ActionNacDef = new QAction(QStringLiteral("-%"), this);
+    ActionNacDef->setObjectName(QStringLiteral("ActionNacDef"));
+    ActionNacDef->setToolTip(QStringLiteral("Жесткая скидка"));
+    ActionNacDef->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F10));
+    ActionNacDef->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(ActionNacDef, &QAction::triggered, this, [this] {
+        syncFields();
+        run([this] { FDesk->ActionNacDefExecute(); });
+    });
+    addAction(ActionNacDef);
+    ButtonNacDef = new QToolButton(this);
+    ButtonNacDef->setObjectName(QStringLiteral("ButtonNacDef"));
+    ButtonNacDef->setDefaultAction(ActionNacDef);
+    bar->addWidget(ButtonNacDef);
+}
+
+void TCashForm::buildPriceScripts(QToolBar *bar)
+{
+    for (const TCashDesk::TPriceScriptButton &b : FDesk->PriceScripts) {
+        auto *a = new QAction(b.Caption, this);
+        a->setToolTip(b.Hint);
+        a->setShortcut(QKeySequence(b.ShortCut));
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        a->setWhatsThis(b.FileName);
+        a->setProperty("Tag", 135);
+        a->setProperty("Category", b.Category);
+        connect(a, &QAction::triggered, this, [this, b] {
+            syncFields();
+            run([this, b] { FDesk->PriceScriptActionExecute(b); });
+        });
+        addAction(a);
+        auto *button = new QToolButton(this);
+        button->setDefaultAction(a);
+        button->setFocusPolicy(Qt::NoFocus);
+        bar->addWidget(button);
+        FPriceScriptActions << a;
+    }
 }
 
 void TCashForm::buildCashActions(QToolBar *bar)
@@ -445,8 +488,13 @@ void TCashForm::RefreshView()
     CashAdvButton->setEnabled(kassaUsed);
     NSysAdminCancelCheck->setEnabled(kassaUsed);
     NContinuePrint->setEnabled(kassaUsed);
-    if (FDesk->ClientID == 0 && FAgent->IDInt() != 0)
-        FAgent->SetIDInt(0);
+    if (FAgent->IDInt() != FDesk->ClientID)
+        FAgent->SetIDInt(FDesk->ClientID);
+    ActionNacenka->setEnabled(open);
+    FDesk->ActionNacenkaEnabled = open;
+    FDesk->SetNacBtnCap();
+    ActionNacDef->setEnabled(FDesk->ActionNacDefEnabled);
+    ButtonNacDef->setText(FDesk->ButtonNacDefCaption);
     if (EditInfoPreq->text() != FDesk->EditInfoPreq)
         EditInfoPreq->setText(FDesk->EditInfoPreq);
     if (EditAddInfo->text() != FDesk->EditAddInfo)

@@ -72,6 +72,12 @@ private:
     QAction *CheckNotKassa = nullptr, *CheckNotCards = nullptr;
     QAction *NSysAdminCancelCheck = nullptr, *NContinuePrint = nullptr;
     QToolButton *CashAdvButton = nullptr;
+    // "СК. %" (F10), the hard discount "-%" (Alt+F10) with its button, and the price-script
+    // buttons (actions with the tag 135 beside it).
+    QAction *ActionNacenka = nullptr, *ActionNacDef = nullptr;
+    QToolButton *ButtonNacDef = nullptr;
+    QList<QAction *> FPriceScriptActions;
+    void buildPriceScripts(QToolBar *bar);
     QMenu *CashAdvMenu = nullptr;
     TRepoManager *RepoManager = nullptr;
     TzvComboEdit *EditAgent = nullptr;

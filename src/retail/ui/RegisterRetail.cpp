@@ -1,9 +1,19 @@
 #include "RegisterRetail.h"
 
 #include "CashUnit.h"
+#include "CashDesk.h"
+#include "DiscountPercentsEngineUnit.h"
+#include "DiscountPercentsUnit.h"
+#include "KnownForms.h"
+#include "NaklNacRosnUnit.h"
+#include "SelectOrgUnit.h"
 
 void RegisterRetail()
 {
     RegisterCashUnit();
     RegisterDiscountBooks();
+    RegisterDiscountPercentsEngine();
+    TCashDesk::SetDiscountOrgDialog(&SelectDiscountOrg);
+    RegisterNaklNacRosnDialog();
+    RegisterKnownForm<TDiscountPercentsForm>();
 }
