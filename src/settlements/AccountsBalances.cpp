@@ -118,17 +118,18 @@ TLedgerQuery TAccountsBalancesQuery::Query() const
         return out + QStringLiteral("\r\n");
     };
 
-    // Synthetic lines: the sums of their subtree.
+    // Synthetic lines: the sums of their subtree. A synthetic account without an order sorts as
+    // order 0, as its analytic lines do, so that they follow it.
     s += QStringLiteral("select a1.id,a1.code,a1.name,a1.account_type\r\n") + kTypeName.arg(QStringLiteral("a1"))
         + QStringLiteral(",a1.id as id_accounts_groups\r\n"
-                         ",a1.code as code_accounts_groups,a1.show_index,a1.isdisabled\r\n"
+                         ",a1.code as code_accounts_groups,coalesce(a1.show_index,0) as show_index,a1.isdisabled\r\n"
                          ",cast(0 as smallint) as isAnalitAcc\r\n")
         + list(QStringLiteral("sum(acc_sum.%1) as %1"))
         + QStringLiteral("from acc_sum join accounts_groups a1 on  acc_sum.code_accounts_groups starting a1.code\r\n"
                          "group by a1.id,a1.code,a1.name,a1.account_type,a1.show_index,a1.isdisabled\r\n");
     // Synthetic accounts without analytic accounts.
     s += QStringLiteral("union\r\nselect a1.id,a1.code,a1.name,a1.account_type\r\n") + kTypeName.arg(QStringLiteral("a1"))
-        + QStringLiteral(",a1.id,a1.code,a1.show_index,a1.isdisabled,0") + list(QStringLiteral("0"))
+        + QStringLiteral(",a1.id,a1.code,coalesce(a1.show_index,0),a1.isdisabled,0") + list(QStringLiteral("0"))
         + QStringLiteral("from accounts_groups a1 where not exists (select id from accounts where code starting a1.code)\r\n");
     // The unassigned line.
     s += QStringLiteral("union\r\nselect null,null,cast('{Не указано}' as tname),0,null,null,null,0,0\r\n,0\r\n")

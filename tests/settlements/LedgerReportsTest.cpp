@@ -295,6 +295,12 @@ TEST_F(settlements_LedgerReports, BalancesLinesSubtreesAndTotals)
     ASSERT_TRUE(g60);
     EXPECT_EQ(g60->Sums[0], M("110.14") + M("0.07"));
     EXPECT_EQ(g60->Sums[1], M("28.43"));
+    // The analytic lines follow their synthetic account (no order set on it).
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].Analit == 0 && lines[i].Code == QStringLiteral("60")) {
+            EXPECT_EQ(lines[i + 1].Code, QStringLiteral("60.1"));
+            EXPECT_EQ(lines[i + 1].Analit, 1);
+        }
     // The zero subtree of 90 is gone under "Ненулевые остатки"; 41/411 hold 4115's 1.11.
     EXPECT_FALSE(FindLine(lines, QStringLiteral("90"), 0));
     ASSERT_TRUE(FindLine(lines, QStringLiteral("411"), 0));

@@ -219,7 +219,10 @@ TEST_F(settlements_ui_LedgerReports, FixedIDsAbove32BitsSurviveClosingAndReopeni
         EXPECT_TRUE(w.isNull());
         QWidget *again = make();
         EXPECT_EQ(BoundID(again->findChild<TzvComboEdit *>(QStringLiteral("EditAccountsCollects"))), big);
-        delete again;
+        // The next tests start without the fixed set.
+        again->findChild<QCheckBox *>(QStringLiteral("CheckFixAccountsCollects"))->setChecked(false);
+        again->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // An old 32-bit value still reads.
     GetAppIniFile()->WriteInteger(QStringLiteral("TAccountsBalancesForm"), QStringLiteral("AccountsCollects"), 0);
@@ -283,6 +286,7 @@ TEST_F(settlements_ui_LedgerReports, PictureOfTheTurnoverSheet)
     f->EditMaxDate->SetDate(dt::EncodeDate(2024, 3, 31));
     f->Open(true);
     ASSERT_TRUE(f->Table.Active());
+    ASSERT_GT(f->Table.RecordCount(), 10) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
     QCoreApplication::processEvents();
     const QString file = QDir::temp().filePath(QStringLiteral("vex_accounts_oborot.png"));
     ASSERT_TRUE(f->grab().save(file));
