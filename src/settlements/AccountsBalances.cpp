@@ -125,7 +125,10 @@ TLedgerQuery TAccountsBalancesQuery::Query() const
                          ",a1.code as code_accounts_groups,coalesce(a1.show_index,0) as show_index,a1.isdisabled\r\n"
                          ",cast(0 as smallint) as isAnalitAcc\r\n")
         + list(QStringLiteral("sum(acc_sum.%1) as %1"))
-        + QStringLiteral("from acc_sum join accounts_groups a1 on  acc_sum.code_accounts_groups starting a1.code\r\n"
+        // The accounts drive the join (ACC_SUM is computed once, not once per synthetic
+        // account); the condition on a1 makes it the inner join it stands for.
+        + QStringLiteral("from acc_sum left join accounts_groups a1 on  acc_sum.code_accounts_groups starting a1.code\r\n"
+                         "where a1.id is not null\r\n"
                          "group by a1.id,a1.code,a1.name,a1.account_type,a1.show_index,a1.isdisabled\r\n");
     // Synthetic accounts without analytic accounts.
     s += QStringLiteral("union\r\nselect a1.id,a1.code,a1.name,a1.account_type\r\n") + kTypeName.arg(QStringLiteral("a1"))
