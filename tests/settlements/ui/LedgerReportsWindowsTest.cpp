@@ -292,6 +292,31 @@ TEST_F(settlements_ui_LedgerReports, PictureOfTheTurnoverSheet)
     ASSERT_TRUE(f->grab().save(file));
 }
 
+TEST_F(settlements_ui_LedgerReports, OpeningBalancesListSumsItsSidesAndSetsShowTheirRows)
+{
+    // Fixture: 60.1 +100 (debit), 60.2 -30 (credit 30); 601 (type 0) -12,5 → credit 12,5.
+    Exec(QStringLiteral("insert into accounts_balances_init (date_doc, id_accounts, summary) values ('2023-12-31', :a, -12.5)"), {A6011});
+    std::unique_ptr<tp2RefAccountsBalancesInitForm> f(CreateRefForm<tp2RefAccountsBalancesInitForm>(nullptr));
+    f->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(f->Table->Active());
+    EXPECT_EQ(f->Debet, M("100"));
+    EXPECT_EQ(f->Kredit, M("42.5"));
+    EXPECT_EQ(f->LabBalance->text(), QStringLiteral("57,50"));
+    QAction *setDefault = f->findChild<QAction *>(QStringLiteral("ActionSetDefaultACC"));
+    ASSERT_NE(setDefault, nullptr);
+    EXPECT_FALSE(setDefault->isEnabled());
+
+    const qint64 set = Id(QStringLiteral("insert into accounts_collects (name) values ('Поставщики') returning id"));
+    Exec(QStringLiteral("insert into accounts_collects_rows (id_accounts_collects, code_accounts) values (:s, '60')"), {set});
+    std::unique_ptr<tP2RefAccountsCollectsForm> sets(CreateRefForm<tP2RefAccountsCollectsForm>(nullptr));
+    sets->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(sets->TableDetail->Active());
+    EXPECT_EQ(sets->TableDetail->RecordCount(), 1);
+    EXPECT_EQ(sets->TableDetail->FieldByName(QStringLiteral("CODE_ACCOUNTS"))->AsString(), QStringLiteral("60"));
+}
+
 class settlements_ui_LedgerReportsMainWindow : public MainWindowTest
 {
 protected:
