@@ -70,6 +70,7 @@ protected:
     {
         UsePrivateProgramFolder();
         LedgerTest::SetUp();
+        RegisterLedgerUnit();
         Exec(QStringLiteral("insert into accounts_balances_init (date_doc, id_accounts, summary) values ('2023-12-31', :a, 100)"), {A601});
         Exec(QStringLiteral("insert into accounts_balances_init (date_doc, id_accounts, summary) values ('2023-12-31', :a, -30)"), {A602});
         Op1 = Oper(2024, 1, 10, QStringLiteral("1"), {{A601, A50, M("20.15")}}, A);
@@ -315,6 +316,8 @@ TEST_F(settlements_ui_LedgerReports, OpeningBalancesListSumsItsSidesAndSetsShowT
     ASSERT_TRUE(sets->TableDetail->Active());
     EXPECT_EQ(sets->TableDetail->RecordCount(), 1);
     EXPECT_EQ(sets->TableDetail->FieldByName(QStringLiteral("CODE_ACCOUNTS"))->AsString(), QStringLiteral("60"));
+    EXPECT_TRUE(sets->ActionUpdate->isEnabled());
+    EXPECT_TRUE(f->ActionAdd->isEnabled());
 }
 
 class settlements_ui_LedgerReportsMainWindow : public MainWindowTest
