@@ -1,6 +1,8 @@
 #include "LedgerAccounts.h"
 
 #include "FbOneCall.h"
+#include "FbStatement.h"
+#include "MemDataSet.h"
 #include "Variant.h"
 
 namespace {
@@ -110,4 +112,50 @@ void TAccountsChart::ParseFilterString(const QString &filter, QString &search, Q
     search = lines.value(0);
     code = lines.value(1);
     groupId = lines.value(2).trimmed().toLongLong();
+}
+
+QString AccountsCollectsCondition(const QString &alias, const QString &param)
+{
+    const QString x = alias;
+    return QStringLiteral(" and exists(select id from  accounts_collects_rows ocr \r\n"
+                          "                   where ocr.id_accounts_collects=:%2\r\n"
+                          " and (ocr.id_accounts is not null and ocr.id_accounts=%1.id\r\n"
+                          " or ocr.code_accounts is not null and %1.code starting ocr.code_accounts\r\n"
+                          " or ocr.id_accounts_groups is not null and  exists(select id from accounts_groups ag4 where %1.code starting ag4.code"
+                          " and ag4.id=ocr.id_accounts_groups ) \r\n"
+                          "))\r\n")
+        .arg(x, param);
+}
+
+void TLedgerQuery::Set(const QString &name, const Variant &value)
+{
+    for (int i = 0; i < Names.size(); ++i)
+        if (Names[i].compare(name, Qt::CaseInsensitive) == 0) {
+            Values[size_t(i)] = value;
+            return;
+        }
+    Names << name;
+    Values.push_back(value);
+}
+
+Variant TLedgerQuery::Get(const QString &name) const
+{
+    for (int i = 0; i < Names.size(); ++i)
+        if (Names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return Values[size_t(i)];
+    return Variant();
+}
+
+void TLedgerQuery::Open(fb::Transaction *tr, MemDataSet *dest) const
+{
+    // The layer binds by position in the order of first use in the text.
+    fb::VarArr positional;
+    for (const QString &name : fb::ParseNamedParams(SQL).Distinct)
+        positional.push_back(Get(name));
+    fb::ReadQuery(dest, tr, SQL, positional);
+}
+
+void TLedgerQuery::Open(fb::Database *db, MemDataSet *dest) const
+{
+    fb::RunOnDatabase(db, false, [&](fb::Transaction *tr) { Open(tr, dest); });
 }

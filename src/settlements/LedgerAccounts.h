@@ -11,12 +11,17 @@
 // 2 (passive) always as a credit with the sign reversed; any other type shows on neither side.
 #include "Currency.h"
 
+#include "Variant.h"
+
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
+class MemDataSet;
 namespace fb {
 class Database;
+class Transaction;
 }
 
 // The debit and credit parts of one amount; a missing part is "none".
@@ -65,4 +70,27 @@ public:
     // The three-line filter string of the analytic accounts list (search text, code, group ID).
     static QString FilterString(const QString &search, const QString &code, qint64 groupId);
     static void ParseFilterString(const QString &filter, QString &search, QString &code, qint64 &groupId);
+};
+
+// The membership rule of an account set, as the condition every ledger report appends to its
+// where clause for its alias of the accounts table: an account X belongs to the set when a row
+// of the set names X itself, a template that X's code begins with (compared as a prefix, '%'
+// included as an ordinary character), or a synthetic account whose code X's code begins with.
+// The set's ID is bound as the parameter named param; a disabled set filters all the same and a
+// set without rows selects nothing.
+QString AccountsCollectsCondition(const QString &alias, const QString &param = QStringLiteral("id_accounts_collects"));
+
+// A report statement with its named parameters (names as written in the text, any case). A
+// name the text does not use is skipped, as the query thread does.
+struct TLedgerQuery
+{
+    QString SQL;
+    QStringList Names;
+    std::vector<Variant> Values;
+
+    void Set(const QString &name, const Variant &value);
+    Variant Get(const QString &name) const;
+    // Runs the statement in tr (or a read transaction of its own on db) into dest.
+    void Open(fb::Transaction *tr, MemDataSet *dest) const;
+    void Open(fb::Database *db, MemDataSet *dest) const;
 };

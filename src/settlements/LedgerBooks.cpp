@@ -43,6 +43,9 @@ void CheckRight(const char *key, const QString &denied)
 QString OperTypeEditorDeniedText() { return QStringLiteral("Нет доступа к редактору типовой операции"); }
 QString OperTypeRowEditorDeniedText() { return QStringLiteral("Нет доступа к редактору состава типовой операции"); }
 
+QString AccountsCollectsEditorDeniedText() { return QStringLiteral("Нет доступа к редактору набора счетов "); }
+QString AccountsCollectsRowEditorDeniedText() { return QStringLiteral("Нет доступа к редактору состава набора счетов "); }
+
 QString LedgerMoneyText(const Variant &Value)
 {
     if (Value.isNullOrEmpty())
@@ -234,4 +237,151 @@ void tp2RefElementOperTypes::OnSetValuesDetail(QObject *Form)
     const TRational q = ParseStringToRational(v.value(QStringLiteral("EditQuantity")).toString());
     SetValueDetail(QStringLiteral("QUANTITY"), q.Numerator == 0 ? Variant::null() : Variant(qint64(q.Numerator)));
     SetValueDetail(QStringLiteral("QUANTITY_DNMR"), (q.Denominator == 0 || q.Denominator == 1) ? Variant::null() : Variant(qint32(q.Denominator)));
+}
+
+// ---- opening balances
+
+QString tp2RefElementAccountsBalancesInit::SQLText() const
+{
+    // The side rule over SUMMARY and QUANTITY; "none" is Null.
+    return QStringLiteral(
+        "select a.*, b.code, b.name, b.account_type,") + kUserName + QStringLiteral(" as name_db_users,"
+        " (select name from orgs where id = a.id_storage) as name_storage,"
+        " case b.account_type when 1 then 'Активный' when 2 then 'Пассивный' else 'Активно-пассивный' end as account_type_name,"
+        " case when a.summary>0 and b.account_type in (0,1) or a.summary<0 and b.account_type=1 then a.summary end as summary_debet,"
+        " case when a.summary>0 and b.account_type=2 or a.summary<0 and b.account_type in (0,2) then -a.summary end as summary_kredit,"
+        " case when a.quantity>0 and b.account_type in (0,1) or a.quantity<0 and b.account_type=1 then a.quantity end as quantity_debet,"
+        " case when a.quantity>0 and b.account_type=2 or a.quantity<0 and b.account_type in (0,2) then -a.quantity end as quantity_kredit,"
+        " case when a.quantity>0 and b.account_type in (0,1) or a.quantity<0 and b.account_type=1"
+        "   then get_rational_norm_string(a.quantity, a.quantity_dnmr) end as quantity_debet_string,"
+        " case when a.quantity>0 and b.account_type=2 or a.quantity<0 and b.account_type in (0,2)"
+        "   then get_rational_norm_string(-a.quantity, a.quantity_dnmr) end as quantity_kredit_string"
+        " from accounts_balances_init a left join accounts b on a.id_accounts = b.id where 1=1");
+}
+
+const TCardFields &tp2RefElementAccountsBalancesInit::CardFields() const
+{
+    static const TCardFields fields{
+        F("DATE_DOC", "EditDateDoc", TCardKind::Date),
+        F("ID_ACCOUNTS", "EditAccount", TCardKind::Ref),
+        F("ID_STORAGE", "EditStorage", TCardKind::Ref),
+        F("COMMENTS", "EditComments", TCardKind::Text, true),
+    };
+    return fields;
+}
+
+void tp2RefElementAccountsBalancesInit::OnGetValues(QObject *Form)
+{
+    IRefCardForm *f = RefCardForm(Form);
+    if (!f)
+        return TRefCardElement::OnGetValues(Form);
+    TRefCard card = MakeRefCard(CardFields(), *this);
+    const Variant sum = GetValue(QStringLiteral("SUMMARY"));
+    const Currency c = sum.isNullOrEmpty() ? Currency() : sum.toCurrency();
+    const bool kredit = c < Currency();
+    card.Values.insert(QStringLiteral("EditSummary"), Variant(LedgerMoneyText(Variant(kredit ? -c : c))));
+    card.Values.insert(QStringLiteral("CheckIsDebet"), Variant(!kredit));
+    card.Values.insert(QStringLiteral("CheckIsKredit"), Variant(kredit));
+    const Variant num = GetValue(QStringLiteral("QUANTITY"));
+    const Variant den = GetValue(QStringLiteral("QUANTITY_DNMR"));
+    TRational q;
+    q.Numerator = num.isNullOrEmpty() ? 0 : qAbs(num.toInt64());
+    q.Denominator = den.isNullOrEmpty() || den.toInt() == 0 ? 1 : den.toInt();
+    card.Values.insert(QStringLiteral("EditQuantity"), Variant(RationalToStringOrBlank(q, false)));
+    f->ShowCard(card);
+}
+
+void tp2RefElementAccountsBalancesInit::OnSetValues(QObject *Form)
+{
+    IRefCardForm *f = RefCardForm(Form);
+    if (!f)
+        return TRefCardElement::OnSetValues(Form);
+    TCardFields read = WithTexts(CardFields(), {"EditSummary", "EditQuantity"});
+    read.push_back(F("", "CheckIsDebet", TCardKind::Flag));
+    read.push_back(F("", "CheckIsKredit", TCardKind::Flag));
+    const TCardValues v = f->ReadCard(read);
+    StoreRefCard(CardFields(), v, *this);
+    const bool kredit = v.value(QStringLiteral("CheckIsKredit")).toBool();
+    Currency sum;
+    TryStrToCurr(v.value(QStringLiteral("EditSummary")).toString().trimmed(), sum);
+    if (sum < Currency())
+        sum = -sum;
+    SetValue(QStringLiteral("SUMMARY"), Variant(kredit ? -sum : sum));
+    const TRational q = ParseStringToRational(v.value(QStringLiteral("EditQuantity")).toString());
+    const qint64 n = qAbs(qint64(q.Numerator));
+    SetValue(QStringLiteral("QUANTITY"), Variant(kredit ? -n : n));
+    SetValue(QStringLiteral("QUANTITY_DNMR"), (q.Denominator == 0 || q.Denominator == 1) ? Variant::null() : Variant(qint32(q.Denominator)));
+}
+
+QString tp2RefElementAccountsBalancesInit::CheckCard(const TCardValues &Values)
+{
+    if (Values.value(QStringLiteral("EditAccount")).isNullOrEmpty() || Values.value(QStringLiteral("EditAccount")).toInt64() == 0)
+        return QStringLiteral("Необходимо указать счет");
+    const Variant date = Values.value(QStringLiteral("EditDateDoc"));
+    if (date.isNullOrEmpty() || date.toDateTime() == 0)
+        return QStringLiteral("Необходимо указать дату");
+    Currency sum;
+    if (!TryStrToCurr(Values.value(QStringLiteral("EditSummary")).toString().trimmed(), sum) || !(sum > Currency()))
+        return QStringLiteral("Необходимо указать сумму");
+    return QString();
+}
+
+// ---- account sets
+
+QString tp2RefElementAccountsCollects::SQLText() const
+{
+    return QStringLiteral("select a.*  ,(select name  from db_users where id = a.id_db_users) as name_user from ") + TableName()
+        + QStringLiteral(" a ");
+}
+
+QString tp2RefElementAccountsCollects::SQLTextDetail() const
+{
+    return QStringLiteral(
+        "select a.*  ,(select name  from db_users where id = a.id_db_users) as name_user"
+        "  ,(select name  from accounts where id = a.id_accounts) as name_accounts"
+        "  ,(select name  from accounts_groups where id = a.id_accounts_groups) as name_accounts_groups"
+        " from accounts_collects_rows a where a.id_accounts_collects=@@id_master%0@");
+}
+
+const TCardFields &tp2RefElementAccountsCollects::CardFields() const
+{
+    static const TCardFields fields{
+        F("NAME", "EditName", TCardKind::TextTyped, true),
+        F("ID", "EditID", TCardKind::Text),
+        F("ISDISABLED", "EditEnabled", TCardKind::FlagInverted),
+    };
+    return fields;
+}
+
+const TCardFields &tp2RefElementAccountsCollects::RowCardFields()
+{
+    static const TCardFields fields{
+        F("ID_ACCOUNTS", "EditAccount", TCardKind::Ref),
+        F("ID_ACCOUNTS_GROUPS", "EditAccountGroup", TCardKind::Ref),
+        F("CODE_ACCOUNTS", "EditCodeAccount", TCardKind::Text, true),
+    };
+    return fields;
+}
+
+void tp2RefElementAccountsCollects::OnGetValues(QObject *Form)
+{
+    CheckRight("ACCOUNTS:ACCOUNTS_COLLECTS:EDIT", AccountsCollectsEditorDeniedText());
+    TRefCardElement::OnGetValues(Form);
+}
+
+void tp2RefElementAccountsCollects::OnGetValuesDetail(QObject *Form)
+{
+    CheckRight("ACCOUNTS:ACCOUNTS_COLLECTS:EDITROW", AccountsCollectsRowEditorDeniedText());
+    IRefCardForm *f = RefCardForm(Form);
+    if (!f)
+        return TRefCardElement::OnGetValuesDetail(Form);
+    f->ShowCard(MakeRefCard(RowCardFields(), *this, true));
+}
+
+void tp2RefElementAccountsCollects::OnSetValuesDetail(QObject *Form)
+{
+    IRefCardForm *f = RefCardForm(Form);
+    if (!f)
+        return TRefCardElement::OnSetValuesDetail(Form);
+    StoreRefCard(RowCardFields(), f->ReadCard(RowCardFields()), *this, true);
 }

@@ -7,6 +7,7 @@
 #include "Exceptions.h"
 #include "RefListQuery.h"
 
+#include <QRegularExpression>
 #include <deque>
 
 namespace {
@@ -314,4 +315,132 @@ TEST_F(settlements_LedgerBooks, DeletingAnAccountUsedByPostingsOrTemplatesIsRefu
     tp2RefElementOperTypes t;
     t.Delete(QString::number(type));
     EXPECT_EQ(Count(QStringLiteral("select count(*) from oper_types_rows where id_oper_types = :t"), {type}), 0);
+}
+
+TEST_F(settlements_LedgerBooks, OpeningBalanceCardWritesSignsAndListsBySideRule)
+{
+    // "Кредит" stores minus the sum and the numerator; the denominator is Null for 0 or 1.
+    struct Case { qint64 account; bool kredit; const char *sum, *quantity; QString wantSum, wantQ, wantDnmr; };
+    const Case cases[] = {
+        {A6011, true, "100", "5", QStringLiteral("-100"), QStringLiteral("-5"), QStringLiteral("<null>")},
+        {A602, true, "100", "7/2", QStringLiteral("-100"), QStringLiteral("-7"), QStringLiteral("2")},
+        {A601, true, "100", "", QStringLiteral("-100"), QStringLiteral("0"), QStringLiteral("<null>")},
+        {A50, false, "12,34", "3", QStringLiteral("12,34"), QStringLiteral("3"), QStringLiteral("<null>")},
+    };
+    std::vector<qint64> ids;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.quantity);
+        tp2RefElementAccountsBalancesInit e;
+        const qint64 id = insertCard(e, [&](TCardValues &v) {
+            v[QStringLiteral("EditDateDoc")] = Variant::fromDateTime(dt::EncodeDate(2024, 1, 1));
+            v[QStringLiteral("EditAccount")] = Variant(c.account);
+            v[QStringLiteral("EditSummary")] = Variant(QString::fromLatin1(c.sum));
+            v[QStringLiteral("CheckIsDebet")] = Variant(!c.kredit);
+            v[QStringLiteral("CheckIsKredit")] = Variant(c.kredit);
+            v[QStringLiteral("EditQuantity")] = Variant(QString::fromLatin1(c.quantity));
+        });
+        ASSERT_NE(id, 0);
+        ids.push_back(id);
+        EXPECT_EQ(column(QStringLiteral("accounts_balances_init"), QStringLiteral("summary"), id), c.wantSum);
+        EXPECT_EQ(column(QStringLiteral("accounts_balances_init"), QStringLiteral("quantity"), id), c.wantQ);
+        EXPECT_EQ(column(QStringLiteral("accounts_balances_init"), QStringLiteral("quantity_dnmr"), id), c.wantDnmr);
+    }
+    // Shown again: the absolute values with "Кредит" chosen.
+    tp2RefElementAccountsBalancesInit shown;
+    shown.SetIDInt(ids[1]);
+    host->Answers = {false};
+    host->Type = nullptr;
+    EXPECT_FALSE(shown.UpdateDialog());
+    EXPECT_EQ(host->LastShown.Values.value(QStringLiteral("EditSummary")).toString(), QStringLiteral("100,00"));
+    EXPECT_TRUE(host->LastShown.Values.value(QStringLiteral("CheckIsKredit")).toBool());
+    EXPECT_FALSE(host->LastShown.Values.value(QStringLiteral("CheckIsDebet")).toBool());
+    EXPECT_EQ(host->LastShown.Values.value(QStringLiteral("EditQuantity")).toString(), QStringLiteral("3 (1/2)"));
+
+    // The list: -100 is a credit of 100 on types 0 and 2 and a debit of -100 on type 1.
+    const QString list = QStringLiteral("select summary_debet, summary_kredit, quantity_debet_string, quantity_kredit_string from (")
+        + tp2RefElementAccountsBalancesInit().SQLText() + QStringLiteral(") where id = :id");
+    struct Side { size_t at; QString debet, kredit, qDebet, qKredit; };
+    const Side sides[] = {
+        {0, QStringLiteral("<null>"), QStringLiteral("100"), QStringLiteral("<null>"), QStringLiteral("5")},
+        {1, QStringLiteral("<null>"), QStringLiteral("100"), QStringLiteral("<null>"), QStringLiteral("3 (1/2)")},
+        {2, QStringLiteral("-100"), QStringLiteral("<null>"), QStringLiteral("<null>"), QStringLiteral("<null>")},
+        {3, QStringLiteral("12,34"), QStringLiteral("<null>"), QStringLiteral("3"), QStringLiteral("<null>")},
+    };
+    for (const Side &s : sides) {
+        SCOPED_TRACE(s.at);
+        const fb::VarArr row = uib::UIBQueryValuesDB(list, {ids[s.at]}, db());
+        ASSERT_EQ(row.size(), 4u);
+        EXPECT_EQ(text(row[0]), s.debet);
+        EXPECT_EQ(text(row[1]), s.kredit);
+        EXPECT_EQ(text(row[2]).trimmed(), s.qDebet);
+        EXPECT_EQ(text(row[3]).trimmed(), s.qKredit);
+    }
+    // The sign survives on disk, read by another program after the test lets go.
+    const QString id0 = QString::number(ids[0]);
+    CloseDM();
+    const QString out = testdb::Isql(path(), QStringLiteral("set list on;\nselect summary, quantity from accounts_balances_init where id = ")
+                                                + id0 + QStringLiteral(";\n"));
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("SUMMARY\\s+-100.0000")))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("QUANTITY\\s+-5")))) << out.toStdString();
+}
+
+TEST_F(settlements_LedgerBooks, OpeningBalanceChecksComeInOrder)
+{
+    const DateTime day = dt::EncodeDate(2024, 1, 1);
+    struct Case { Variant account, date; const char *sum; QString want; };
+    const Case cases[] = {
+        {Variant(qint64(0)), Variant::fromDateTime(0), "", QStringLiteral("Необходимо указать счет")},
+        {Variant(A50), Variant::fromDateTime(0), "", QStringLiteral("Необходимо указать дату")},
+        {Variant(A50), Variant::fromDateTime(day), "0", QStringLiteral("Необходимо указать сумму")},
+        {Variant(A50), Variant::fromDateTime(day), "-5", QStringLiteral("Необходимо указать сумму")},
+        {Variant(A50), Variant::fromDateTime(day), "0,01", QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sum);
+        TCardValues v;
+        v[QStringLiteral("EditAccount")] = c.account;
+        v[QStringLiteral("EditDateDoc")] = c.date;
+        v[QStringLiteral("EditSummary")] = Variant(QString::fromLatin1(c.sum));
+        EXPECT_EQ(tp2RefElementAccountsBalancesInit::CheckCard(v), c.want);
+    }
+}
+
+TEST_F(settlements_LedgerBooks, AccountSetEditorsNeedTheirRightsBeforeAnyDialog)
+{
+    tp2RefElementAccountsCollects e;
+    const qint64 set = insertCard(e, [](TCardValues &v) {
+        v[QStringLiteral("EditName")] = Variant(QStringLiteral("Поставщики"));
+        v[QStringLiteral("EditEnabled")] = Variant(false);
+    });
+    ASSERT_NE(set, 0);
+    EXPECT_EQ(column(QStringLiteral("accounts_collects"), QStringLiteral("isdisabled"), set), QStringLiteral("1"));
+    e.SetIDInt(set);
+    e.ClearValuesDetail();
+    host->Answers = {true};
+    host->Type = [&](TCardValues &v) {
+        v[QStringLiteral("EditAccount")] = Variant(qint64(0));
+        v[QStringLiteral("EditAccountGroup")] = Variant(G60);
+        v[QStringLiteral("EditCodeAccount")] = Variant(QString());
+    };
+    ASSERT_TRUE(e.InsertDialogdetail());
+    EXPECT_EQ(host->Created.last(), QStringLiteral("TEditAccountsCollectsRowForm"));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from accounts_collects_rows where id_accounts_collects = :s and id_accounts_groups = :g"
+                                   " and id_accounts is null and code_accounts is null"),
+                    {set, G60}),
+              1);
+    // A synthetic account named by a set row cannot be deleted.
+    EXPECT_THROW(Exec(QStringLiteral("delete from accounts_groups where id = :g"), {G60}), Exception);
+
+    denyRights({QStringLiteral("ACCOUNTS:ACCOUNTS_COLLECTS:EDIT"), QStringLiteral("ACCOUNTS:ACCOUNTS_COLLECTS:EDITROW")});
+    const int shownBefore = host->Shown;
+    host->Answers = {true, true};
+    host->Type = [](TCardValues &v) { v[QStringLiteral("EditName")] = Variant(QStringLiteral("Изменено")); };
+    tp2RefElementAccountsCollects denied;
+    denied.SetIDInt(set);
+    EXPECT_EQ(messageOf([&] { denied.UpdateDialog(); }), QStringLiteral("Нет доступа к редактору набора счетов "));
+    denied.ClearValuesDetail();
+    EXPECT_EQ(messageOf([&] { denied.InsertDialogdetail(); }), QStringLiteral("Нет доступа к редактору состава набора счетов "));
+    EXPECT_EQ(host->Shown, shownBefore);
+    EXPECT_EQ(column(QStringLiteral("accounts_collects"), QStringLiteral("name"), set), QStringLiteral("Поставщики"));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from accounts_collects_rows where id_accounts_collects = :s"), {set}), 1);
 }

@@ -19,6 +19,7 @@
 #include "zvCursorUnit.h"
 #include "zvDB.h"
 #include "zvDBGridControl.h"
+#include "GridTypeAhead.h"
 #include "zvMessageUnit.h"
 #include "zvShowHintUnit.h"
 #include "zvStringUtils.h"
@@ -37,32 +38,10 @@ const QString ListIDField = QStringLiteral("ID");
 const QString SortIndexKey = QStringLiteral("Index");
 const QString SortUnresolvedText = QStringLiteral("Не удалась сортировка по данному полю");
 const QString SortErrorHeader = QStringLiteral("Ошибка при сортировке");
-const QString TypeAheadErrorText = QStringLiteral("Невозможно произвести поиск по данному полю такого текста");
-const QString TypeAheadErrorHeader = QStringLiteral("Ошибка поиска");
 const QString EmptyTableText = QStringLiteral("Таблица пуста");
 const QString ClearCodesHeader = QStringLiteral("Очистка внешних кодов");
 const QString JoinNoCodeText = QStringLiteral("Не указан код, с которым нужно будет объединять");
 const QString JoinUnknownCodeText = QStringLiteral("Указанный код не существует");
-
-// The characters that extend the type-ahead buffer besides letters and digits.
-const QString TypeAheadMarks = QStringLiteral(" \"+,-=`");
-
-// A released Qt key as the virtual-key code IsTextChar knows: the punctuation keys it counts
-// as text have other codes there; letters, digits and the space are the same. A key Qt does
-// not know (a letter of another layout) goes by its text.
-int virtualKeyOf(int qtKey, const QString &text)
-{
-    switch (qtKey) {
-    case Qt::Key_Semicolon: return 186;
-    case Qt::Key_Comma: return 188;
-    case Qt::Key_Period: return 190;
-    case Qt::Key_BracketLeft: return 219;
-    case Qt::Key_BracketRight: return 221;
-    case Qt::Key_Apostrophe: return 222;
-    case Qt::Key_unknown: return text.isEmpty() ? qtKey : int(text.at(0).toUpper().unicode());
-    default: return qtKey;
-    }
-}
 
 // A colour setting that changes something (neither "none" nor 0).
 bool colourSet(TColor c) { return c != clNone && c != 0; }
@@ -191,44 +170,12 @@ void Tp2RefForm::EditIndexFieldNameChange()
     }
 }
 
-bool Tp2RefForm::GridKeyPress(QChar Key)
-{
-    if (Key == QLatin1Char('\r') || Key == QLatin1Char('\n'))
-        return false;
-    // A grid that edits its cells takes the typed characters itself.
-    if (!Table || !Table->Active() || !Grid->ReadOnly())
-        return false;
-    Field *field = Grid->SelectedField();
-    const bool text = Key.isLetterOrNumber() || TypeAheadMarks.contains(Key);
-    if (!text) {
-        SetThSearchBuffer(QString());
-        return false;
-    }
-    // The typed character is the grid's no longer: a read-only list has nothing else to do
-    // with it.
-    if (!field || field->Kind() == fkCalculated)
-        return true;
-    const bool isText = field->DataType() == ftString || field->DataType() == ftWideString;
-    if (isText && field->Size() > 0 && FSearchBuffer.size() >= field->Size())
-        return true;
-    SetThSearchBuffer(FSearchBuffer + Key);
-    ClearSearchTimer->start();
-    const QString current = field->IsNull() ? QString() : field->AsString();
-    if (current.toUpper().startsWith(FSearchBuffer.toUpper()))
-        return true;
-    try {
-        TWaitCursor wait;
-        Table->LocateStarting(field->FieldName(), FSearchBuffer);
-    } catch (const Exception &e) {
-        CreateHintW(TypeAheadErrorText + QLatin1Char('\r') + e.message(), TypeAheadErrorHeader, 10);
-    }
-    return true;
-}
+bool Tp2RefForm::GridKeyPress(QChar Key) { return FTypeAhead && FTypeAhead->KeyPress(Key); }
 
 void Tp2RefForm::GridKeyUp(int QtKey, const QString &Text)
 {
-    if (!IsTextChar(virtualKeyOf(QtKey, Text)))
-        SetThSearchBuffer(QString());
+    if (FTypeAhead)
+        FTypeAhead->KeyUp(QtKey, Text);
 }
 
 void Tp2RefForm::GridGetCellParams(QObject *, Field *, CellFont &AFont, TColor &, bool)

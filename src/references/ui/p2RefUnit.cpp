@@ -24,6 +24,7 @@
 #include "zvCursorUnit.h"
 #include "zvDB.h"
 #include "zvDBGridControl.h"
+#include "GridTypeAhead.h"
 #include "zvFormSaver.h"
 #include "zvShowHintUnit.h"
 #include "zvdbGridSaver.h"
@@ -365,6 +366,12 @@ void Tp2RefForm::buildControls()
     PanelBottom = newPanel(this, "PanelBottom");
     BufferText = new QLabel(PanelBottom);
     BufferText->setObjectName(QStringLiteral("BufferText"));
+    // Search as you type: the list's own keys reach it through GridKeyPress and GridKeyUp; the
+    // list's data set locates on the server.
+    FTypeAhead = new TGridTypeAhead(Grid, [this]() -> DataSet * { return Table; }, this, false);
+    FTypeAhead->OnBufferChanged = [this](const QString &text) { BufferText->setText(text); };
+    FTypeAhead->OnAppended = [this] { ClearSearchTimer->start(); };
+    FTypeAhead->Locate = [this](Field *f, const QString &text) { Table->LocateStarting(f->FieldName(), text); };
     PanelSelect = newPanel(PanelBottom, "PanelSelect");
     Button2 = newActionButton(PanelSelect, "Button2", ActionSelect);
     btnNoVibor = newActionButton(PanelSelect, "btnNoVibor", ActionNOVibor);
@@ -694,12 +701,12 @@ void Tp2RefForm::NotVisibleActionChangeSearchOptExecute()
     SearchTimer->start();
 }
 
-QString Tp2RefForm::ThSearchBuffer() const { return FSearchBuffer; }
+QString Tp2RefForm::ThSearchBuffer() const { return FTypeAhead ? FTypeAhead->ThSearchBuffer() : QString(); }
 
 void Tp2RefForm::SetThSearchBuffer(const QString &Value)
 {
-    FSearchBuffer = Value;
-    BufferText->setText(Value);
+    if (FTypeAhead)
+        FTypeAhead->SetThSearchBuffer(Value);
 }
 
 // ---- record actions

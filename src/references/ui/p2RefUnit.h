@@ -38,6 +38,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTimer;
+class TGridTypeAhead;
 class QToolBar;
 class QToolButton;
 class DataSource;
@@ -191,7 +192,7 @@ private:
     bool FConstructed = false;
     bool FDestroying = false;
     int FModalResult = 0;
-    QString FSearchBuffer;
+    TGridTypeAhead *FTypeAhead = nullptr;
     QString FSection;
     int FGlossaryType = -1;
 

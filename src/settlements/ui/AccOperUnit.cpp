@@ -317,9 +317,11 @@ bool TAccOperForm::askSave()
     return answer == 2;
 }
 
-void TAccOperForm::SetID(qint64 Value)
+void TAccOperForm::SetID(qint64 Value) { OpenDoc(Value, 0); }
+
+void TAccOperForm::OpenDoc(qint64 ID, qint64 ID_ROW)
 {
-    Doc.OpenDoc(Value);
+    Doc.OpenDoc(ID, ID_ROW);
     modelToControls();
 }
 

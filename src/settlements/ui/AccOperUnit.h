@@ -32,6 +32,8 @@ public:
 
     // IInterfaceID: the shown operation.
     void SetID(qint64 Value) override;
+    // Shows the operation with the cursor on its posting ID_ROW (0: the first).
+    void OpenDoc(qint64 ID, qint64 ID_ROW);
     qint64 GetID() override { return Doc.ID; }
 
     void ActionCreateDocExecute();

@@ -15,8 +15,12 @@
 #include "zvdbGridSaver.h"
 #include "zvShowHintUnit.h"
 #include "DM.h"
+#include "Formatting.h"
+#include "p2RefOrgsUnit.h"
 
 #include <QAction>
+#include <QButtonGroup>
+#include <QMenu>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -153,6 +157,18 @@ public:
 
 QString sectionOf(const QObject *o) { return QString::fromLatin1(o->metaObject()->className()); }
 
+// The pop-up entry of the three account lists: what it would do is not defined, so it stays off.
+void addSetDefaultAcc(Tp2RefForm *f)
+{
+    auto *a = new QAction(QStringLiteral("Сделать счет используемым по-умолчанию"), f);
+    a->setObjectName(QStringLiteral("ActionSetDefaultACC"));
+    a->setEnabled(false);
+    if (f->MainPopup)
+        f->MainPopup->addAction(a);
+    else
+        f->addAction(a);
+}
+
 } // namespace
 
 // ---- edit forms
@@ -259,6 +275,7 @@ tp2RefAccountsGroupsForm::tp2RefAccountsGroupsForm(QObject *aOwner) : Tp2RefForm
                                 {"NAME_DB_USERS", "Пользователь"},
                             });
     rightsOfList(this, "ACCOUNTS:ACCOUNTS_GROUPS:EDIT", "ACCOUNTS:ACCOUNTS_GROUPS:DELETE");
+    addSetDefaultAcc(this);
 }
 
 void tp2RefAccountsGroupsForm::TableAfterOpen()
@@ -322,6 +339,7 @@ tp2RefAccountsForm::tp2RefAccountsForm(QObject *aOwner) : Tp2RefForm(aOwner)
     connect(TreeViewCodes, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) { treeNodeFocused(item); });
     connect(EditAccountGroupCode, &QLineEdit::textEdited, this, [this] { codeEdited(); });
     connect(EditAccountGroupCode, &QLineEdit::returnPressed, this, [this] { ActionRefreshExecute(); });
+    addSetDefaultAcc(this);
 }
 
 tp2RefAccountsForm::~tp2RefAccountsForm() { saveSplitter(SplitterLeft, sectionOf(this), kSplitterLeft, 0); }
@@ -443,7 +461,138 @@ void tp2RefOperTypesGroupsForm::TableAfterOpen()
 
 // ---- operation types
 
-tP2RefOperTypesForm::tP2RefOperTypesForm(QObject *aOwner) : Tp2RefForm(aOwner)
+// ---- books with rows
+
+TLedgerRowsRefForm::TLedgerRowsRefForm(QObject *aOwner, const QString &EditKey) : Tp2RefForm(aOwner), FEditKey(EditKey) {}
+
+TLedgerRowsRefForm::~TLedgerRowsRefForm() { saveSplitter(SplitterRows, sectionOf(this), kSplitter, 1); }
+
+QWidget *TLedgerRowsRefForm::BuildRows(std::initializer_list<RowColumn> Columns)
+{
+    SplitterRows = new QSplitter(Qt::Vertical, this);
+    SplitterRows->setObjectName(kSplitter);
+    auto *top = new QWidget(SplitterRows);
+    auto *v = new QVBoxLayout(top);
+    v->setContentsMargins(0, 0, 0, 0);
+    PanelGridRows = new QWidget(SplitterRows);
+    PanelGridRows->setObjectName(QStringLiteral("PanelGridRows"));
+    auto *rv = new QVBoxLayout(PanelGridRows);
+    rv->setContentsMargins(0, 0, 0, 0);
+    GridRows = new TzvDBGrid(PanelGridRows);
+    GridRows->setObjectName(QStringLiteral("GridRows"));
+    GridRows->SetReadOnly(true);
+    GridRows->SetDataSource(dsDetail);
+    TRefListColumns columns;
+    for (const RowColumn &c : Columns)
+        columns.emplace_back(c.field, c.title);
+    SetRefListColumns(GridRows, columns);
+    rv->addWidget(GridRows);
+    SplitterRows->addWidget(top);
+    SplitterRows->addWidget(PanelGridRows);
+    SplitterRows->setStretchFactor(0, 1);
+    return top;
+}
+
+void TLedgerRowsRefForm::FinishRows()
+{
+    restoreSplitter(SplitterRows, sectionOf(this), kSplitter, 1);
+    setRecordActions();
+    GridRows->Saver()->SetThVariant(QStringLiteral("grid_rows"));
+    GridRows->Saver()->SetEnabled(true);
+    GridRows->Loaded();
+    for (QAction *a : {ActionAdd, ActionUpdate, ActionDelete})
+        disconnect(a, &QAction::triggered, this, nullptr);
+    connect(ActionAdd, &QAction::triggered, this, [this] { AddClick(); });
+    connect(ActionUpdate, &QAction::triggered, this, [this] { UpdateClick(); });
+    connect(ActionDelete, &QAction::triggered, this, [this] { DeleteClick(); });
+    GridRows->OnDblClick = [this] { UpdateClick(); };
+}
+
+void TLedgerRowsRefForm::setRecordActions()
+{
+    const bool edit = UserProgram()->CheckPolicy(FEditKey);
+    for (QAction *a : {ActionUpdate, ActionAdd, ActionDelete})
+        a->setEnabled(edit);
+}
+
+void TLedgerRowsRefForm::TableAfterOpen()
+{
+    Tp2RefForm::TableAfterOpen();
+    setRecordActions();
+    // The rows follow the current record from the first open on.
+    if (!TableDetail->Active() && !TableDetail->ListQuery().SelectText().isEmpty()) {
+        const Field *id = Table->FindField(QStringLiteral("ID"));
+        TableDetail->ListQuery().SetMacro(QStringLiteral("id_master"), QString::number(id && !id->IsNull() ? id->AsLargeInt() : 0));
+        TableDetail->Open();
+    }
+}
+
+bool TLedgerRowsRefForm::rowsFocused() const { return GridRows->hasFocus() || GridRows->isAncestorOf(QApplication::focusWidget()); }
+
+void TLedgerRowsRefForm::AddClick()
+{
+    if (!ActionAdd->isEnabled())
+        return;
+    if (!rowsFocused())
+        return ActionAddExecute();
+    if (!Table->Active() || Table->IsEmpty())
+        return;
+    Element()->SetID(Table->FieldByName(QStringLiteral("ID"))->AsString());
+    Element()->ClearValuesDetail();
+    Element()->InsertDialogdetail();
+}
+
+void TLedgerRowsRefForm::UpdateClick()
+{
+    if (!ActionUpdate->isEnabled())
+        return;
+    if (!rowsFocused())
+        return ActionUpdateExecute();
+    if (!Table->Active() || Table->IsEmpty())
+        return;
+    if (!TableDetail->Active() || TableDetail->IsEmpty()) {
+        Element()->SetID(Table->FieldByName(QStringLiteral("ID"))->AsString());
+        Element()->ClearValuesDetail();
+        Element()->InsertDialogdetail();
+        return;
+    }
+    Element()->SetID(Table->FieldByName(QStringLiteral("ID"))->AsString());
+    Element()->SetIDDetail(TableDetail->FieldByName(QStringLiteral("ID"))->AsString());
+    Element()->UpdateDialogDetail();
+}
+
+void TLedgerRowsRefForm::DeleteClick()
+{
+    if (!ActionDelete->isEnabled())
+        return;
+    if (!rowsFocused())
+        return ActionDeleteExecute();
+    if (!Table->Active() || Table->IsEmpty() || !TableDetail->Active() || TableDetail->IsEmpty())
+        return;
+    Element()->SetID(Table->FieldByName(QStringLiteral("ID"))->AsString());
+    Element()->DeleteDetail(TableDetail->FieldByName(QStringLiteral("ID"))->AsString());
+    TableAfterScroll();
+}
+
+QString TLedgerRowsRefForm::GetIDdetail()
+{
+    return TableDetail->Active() && !TableDetail->IsEmpty() ? TableDetail->FieldByName(QStringLiteral("ID"))->AsString() : QString();
+}
+
+void TLedgerRowsRefForm::SetIDdetail(const QString &Value) { FindRecdetail(Value); }
+
+qint64 TLedgerRowsRefForm::GetIDIntDetail() { return GetIDdetail().toLongLong(); }
+
+void TLedgerRowsRefForm::SetIDIntDetail(qint64 Value) { FindRecdetail(QString::number(Value)); }
+
+bool TLedgerRowsRefForm::FindRecdetail(const QString &ID)
+{
+    return TableDetail->Active() && TableDetail->LocateID(ID.toLongLong());
+}
+
+// ---- operation types
+
+tP2RefOperTypesForm::tP2RefOperTypesForm(QObject *aOwner) : TLedgerRowsRefForm(aOwner, QStringLiteral("ACCOUNTS:OPER_TYPES:EDIT"))
 {
     setWindowTitle(QStringLiteral("Типовые операции"));
     SearchFieldIndexed = QStringLiteral("NAME");
@@ -467,37 +616,20 @@ tP2RefOperTypesForm::tP2RefOperTypesForm(QObject *aOwner) : Tp2RefForm(aOwner)
     h->addWidget(EditOperTypesGroups, 1);
     h->addWidget(new QLabel(QStringLiteral("-группа операций"), panel));
 
-    SplitterRows = new QSplitter(Qt::Vertical, this);
-    SplitterRows->setObjectName(kSplitter);
-    auto *top = new QWidget(SplitterRows);
-    auto *v = new QVBoxLayout(top);
-    v->setContentsMargins(0, 0, 0, 0);
-    PanelGridRows = new QWidget(SplitterRows);
-    PanelGridRows->setObjectName(QStringLiteral("PanelGridRows"));
-    auto *rv = new QVBoxLayout(PanelGridRows);
-    rv->setContentsMargins(0, 0, 0, 0);
-    GridRows = new TzvDBGrid(PanelGridRows);
-    GridRows->setObjectName(QStringLiteral("GridRows"));
-    GridRows->SetReadOnly(true);
-    GridRows->SetDataSource(dsDetail);
-    SetRefListColumns(GridRows, {
-                                    {"NAME_ACCOUNTS_DEBET", "Счет дебета"},
-                                    {"CODE_ACCOUNTS_DEBET", "Шаблон кода счета дебета"},
-                                    {"NAME_ACCOUNTS_KREDIT", "Счет кредита"},
-                                    {"CODE_ACCOUNTS_KREDIT", "Шаблон кода счета кредита"},
-                                    {"SUMMARY", "Сумма"},
-                                    {"PRICE", "Цена"},
-                                    {"QUANTITY_STRING", "Количество"},
-                                    {"NAME_USER", "Пользователь"},
-                                    {"SHOW_INDEX", "Сортировка"},
-                                });
-    rv->addWidget(GridRows);
+    QWidget *top = BuildRows({
+        {"NAME_ACCOUNTS_DEBET", "Счет дебета"},
+        {"CODE_ACCOUNTS_DEBET", "Шаблон кода счета дебета"},
+        {"NAME_ACCOUNTS_KREDIT", "Счет кредита"},
+        {"CODE_ACCOUNTS_KREDIT", "Шаблон кода счета кредита"},
+        {"SUMMARY", "Сумма"},
+        {"PRICE", "Цена"},
+        {"QUANTITY_STRING", "Количество"},
+        {"NAME_USER", "Пользователь"},
+        {"SHOW_INDEX", "Сортировка"},
+    });
     SplitterLeft = treeBesideGrid(this, SplitterRows, TreeViewCodes, QStringLiteral("Список групп типовых операций пуст"));
-    v->addWidget(panel);
-    v->addWidget(Grid, 1);
-    SplitterRows->addWidget(top);
-    SplitterRows->addWidget(PanelGridRows);
-    SplitterRows->setStretchFactor(0, 1);
+    top->layout()->addWidget(panel);
+    top->layout()->addWidget(Grid);
     TableDetail->AfterOpen = [](DataSet &ds) {
         for (const char *name : {"SUMMARY", "PRICE"})
             if (Field *f = ds.FindField(QString::fromLatin1(name)))
@@ -505,14 +637,10 @@ tP2RefOperTypesForm::tP2RefOperTypesForm(QObject *aOwner) : Tp2RefForm(aOwner)
     };
 
     try {
-        restoreSplitter(SplitterRows, sectionOf(this), kSplitter, 1);
         restoreSplitter(SplitterLeft, sectionOf(this), kSplitterLeft, 0);
-        setRecordActions();
+        FinishRows();
         LoadTree();
         BindComboEditToElement(EditOperTypesGroups, RefElementClass<tp2RefElementOperTypesGroups>(), QString(), [this](QObject *) { groupChanged(); });
-        GridRows->Saver()->SetThVariant(QStringLiteral("grid_rows"));
-        GridRows->Saver()->SetEnabled(true);
-        GridRows->Loaded();
     } catch (const std::exception &e) {
         CreateHintE(QString::fromUtf8(e.what()));
     }
@@ -520,39 +648,15 @@ tP2RefOperTypesForm::tP2RefOperTypesForm(QObject *aOwner) : Tp2RefForm(aOwner)
         if (item)
             SetBoundID(EditOperTypesGroups, item->data(0, kNodeID).toLongLong());
     });
-    for (QAction *a : {ActionAdd, ActionUpdate, ActionDelete})
-        disconnect(a, &QAction::triggered, this, nullptr);
-    connect(ActionAdd, &QAction::triggered, this, [this] { AddClick(); });
-    connect(ActionUpdate, &QAction::triggered, this, [this] { UpdateClick(); });
-    connect(ActionDelete, &QAction::triggered, this, [this] { DeleteClick(); });
-    GridRows->OnDblClick = [this] { UpdateClick(); };
 }
 
-tP2RefOperTypesForm::~tP2RefOperTypesForm()
-{
-    saveSplitter(SplitterRows, sectionOf(this), kSplitter, 1);
-    saveSplitter(SplitterLeft, sectionOf(this), kSplitterLeft, 0);
-}
-
-void tP2RefOperTypesForm::setRecordActions()
-{
-    const bool edit = UserProgram()->CheckPolicy(QStringLiteral("ACCOUNTS:OPER_TYPES:EDIT"));
-    for (QAction *a : {ActionUpdate, ActionAdd, ActionDelete})
-        a->setEnabled(edit);
-}
+tP2RefOperTypesForm::~tP2RefOperTypesForm() { saveSplitter(SplitterLeft, sectionOf(this), kSplitterLeft, 0); }
 
 void tP2RefOperTypesForm::TableAfterOpen()
 {
-    Tp2RefForm::TableAfterOpen();
+    TLedgerRowsRefForm::TableAfterOpen();
     showActiveAsV(Table);
     ShowTrimmed(Table, {QStringLiteral("NAME_SUMMARY_TYPE")});
-    setRecordActions();
-    // The rows follow the current type from the first open on.
-    if (!TableDetail->Active() && !TableDetail->ListQuery().SelectText().isEmpty()) {
-        const Field *id = Table->FindField(QStringLiteral("ID"));
-        TableDetail->ListQuery().SetMacro(QStringLiteral("id_master"), QString::number(id && !id->IsNull() ? id->AsLargeInt() : 0));
-        TableDetail->Open();
-    }
 }
 
 void tP2RefOperTypesForm::LoadTree()
@@ -584,67 +688,202 @@ void tP2RefOperTypesForm::groupChanged()
         ActionRefreshExecute();
 }
 
-bool tP2RefOperTypesForm::rowsFocused() const { return GridRows->hasFocus() || GridRows->isAncestorOf(QApplication::focusWidget()); }
+// ---- account sets
 
-void tP2RefOperTypesForm::AddClick()
+tP2RefAccountsCollectsForm::tP2RefAccountsCollectsForm(QObject *aOwner)
+    : TLedgerRowsRefForm(aOwner, QStringLiteral("ACCOUNTS:ACCOUNTS_COLLECTS:EDIT"))
 {
-    if (!ActionAdd->isEnabled())
-        return;
-    if (!rowsFocused())
-        return ActionAddExecute();
-    if (!Table->Active() || Table->IsEmpty())
-        return;
-    Element()->SetID(Table->FieldByName(QStringLiteral("ID"))->AsString());
-    Element()->ClearValuesDetail();
-    Element()->InsertDialogdetail();
-}
-
-void tP2RefOperTypesForm::UpdateClick()
-{
-    if (!ActionUpdate->isEnabled())
-        return;
-    if (!rowsFocused())
-        return ActionUpdateExecute();
-    if (!Table->Active() || Table->IsEmpty())
-        return;
-    if (!TableDetail->Active() || TableDetail->IsEmpty()) {
-        Element()->SetID(Table->FieldByName(QStringLiteral("ID"))->AsString());
-        Element()->ClearValuesDetail();
-        Element()->InsertDialogdetail();
-        return;
+    setWindowTitle(QStringLiteral("Наборы счетов"));
+    SearchFieldIndexed = QStringLiteral("NAME");
+    SetRefListColumns(Grid, {
+                                {"NAME", "Наименование"},
+                                {"ISDISABLED", "Активен"},
+                                {"ID", "ID"},
+                                {"NAME_USER", "Пользователь"},
+                            });
+    auto *root = qobject_cast<QBoxLayout *>(layout());
+    const int at = root->indexOf(Grid);
+    QWidget *top = BuildRows({
+        {"NAME_ACCOUNTS", "Аналитический счет"},
+        {"NAME_ACCOUNTS_GROUPS", "Синтетический счет"},
+        {"CODE_ACCOUNTS", "Шаблон символьных кодов"},
+        {"NAME_USER", "Пользователь"},
+    });
+    top->layout()->addWidget(Grid);
+    auto *hint = new QLabel(QStringLiteral("Для выделения группы счетов в шаблоне символьных кодов используется символ '%'"), PanelGridRows);
+    hint->setObjectName(QStringLiteral("LabelHint"));
+    qobject_cast<QBoxLayout *>(PanelGridRows->layout())->insertWidget(0, hint);
+    root->insertWidget(at, SplitterRows, 1);
+    try {
+        FinishRows();
+    } catch (const std::exception &e) {
+        CreateHintE(QString::fromUtf8(e.what()));
     }
-    Element()->SetID(Table->FieldByName(QStringLiteral("ID"))->AsString());
-    Element()->SetIDDetail(TableDetail->FieldByName(QStringLiteral("ID"))->AsString());
-    Element()->UpdateDialogDetail();
 }
 
-void tP2RefOperTypesForm::DeleteClick()
+void tP2RefAccountsCollectsForm::TableAfterOpen()
 {
-    if (!ActionDelete->isEnabled())
+    TLedgerRowsRefForm::TableAfterOpen();
+    showActiveAsV(Table);
+}
+
+// ---- opening balances
+
+tp2RefAccountsBalancesInitForm::tp2RefAccountsBalancesInitForm(QObject *aOwner) : Tp2RefForm(aOwner)
+{
+    setWindowTitle(QStringLiteral("Счета - исходные остатки"));
+    SearchFieldIndexed = QStringLiteral("NAME");
+    SetRefListColumns(Grid, {
+                                {"CODE", "Код счета символьный"},
+                                {"NAME", "Наименование"},
+                                {"DATE_DOC", "Дата"},
+                                {"SUMMARY_DEBET", "Остаток|Дебет|Сумма"},
+                                {"QUANTITY_DEBET_STRING", "Остаток|Дебет|Количество"},
+                                {"SUMMARY_KREDIT", "Остаток|Кредит|Сумма"},
+                                {"QUANTITY_KREDIT_STRING", "Остаток|Кредит|Количество"},
+                                {"NAME_STORAGE", "Внутр.предприятие /склад"},
+                            });
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("PanelTotals"));
+    auto *h = new QHBoxLayout(panel);
+    auto label = [&](const char *caption, const char *name) {
+        h->addWidget(new QLabel(QString::fromUtf8(caption), panel));
+        auto *l = new QLabel(QStringLiteral("0,00"), panel);
+        l->setObjectName(QLatin1String(name));
+        l->setMinimumWidth(100);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        h->addWidget(l);
+        return l;
+    };
+    LabDebet = label("Дебет:", "LabDebet");
+    LabKredit = label("Кредит:", "LabKredit");
+    LabBalance = label("+/-:", "LabBalance");
+    h->addStretch(1);
+    auto *root = qobject_cast<QBoxLayout *>(layout());
+    root->insertWidget(root->indexOf(Grid) + 1, panel);
+    TAppIniFile *ini = GetAppIniFile();
+    Grid->SetShowColumnProperty(QStringLiteral("NEGATIVE_SUMMARY"), QString(), TColor(ini->ColorMinusOstat()), TColor(ini->ColorMinusOstatBG()), false);
+    rightsOfList(this, "ACCOUNTS:BALANCES_INIT:EDIT", "ACCOUNTS:BALANCES_INIT:DELETE");
+    addSetDefaultAcc(this);
+}
+
+void tp2RefAccountsBalancesInitForm::TableAfterOpen()
+{
+    Tp2RefForm::TableAfterOpen();
+    rightsOfList(this, "ACCOUNTS:BALANCES_INIT:EDIT", "ACCOUNTS:BALANCES_INIT:DELETE");
+    ShowTrimmed(Table, {QStringLiteral("QUANTITY_DEBET_STRING"), QStringLiteral("QUANTITY_KREDIT_STRING")});
+    CalcTotals();
+}
+
+void tp2RefAccountsBalancesInitForm::CalcTotals()
+{
+    try {
+        for (const char *name : {"SUMMARY_DEBET", "SUMMARY_KREDIT"})
+            if (Field *f = Table->FindField(QString::fromLatin1(name)))
+                f->DisplayFormat = QStringLiteral(",0.00####;; ;");
+        Debet = Currency();
+        Kredit = Currency();
+        const Field *idField = Table->FindField(QStringLiteral("ID"));
+        const qint64 current = idField && !idField->IsNull() ? idField->AsLargeInt() : 0;
+        {
+            ControlsDisabler off(Table);
+            Field *d = Table->FieldByName(QStringLiteral("SUMMARY_DEBET"));
+            Field *k = Table->FieldByName(QStringLiteral("SUMMARY_KREDIT"));
+            for (Table->First(); !Table->Eof(); Table->Next()) {
+                if (!d->IsNull())
+                    Debet += d->AsCurrency();
+                if (!k->IsNull())
+                    Kredit += k->AsCurrency();
+            }
+            if (current != 0)
+                Table->LocateID(current);
+        }
+        LabDebet->setText(FormatCurr(QStringLiteral(",0.00"), Debet));
+        LabKredit->setText(FormatCurr(QStringLiteral(",0.00"), Kredit));
+        LabBalance->setText(FormatCurr(QStringLiteral(",0.00"), Debet - Kredit));
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Ошибка при пересчете сумм"));
+    }
+}
+
+void tp2RefAccountsBalancesInitForm::GridGetCellParams(QObject *Sender, Field *AField, CellFont &AFont, TColor &Background, bool Highlight)
+{
+    Tp2RefForm::GridGetCellParams(Sender, AField, AFont, Background, Highlight);
+    if (!AField || AField->IsNull() || !AField->IsNumericField())
         return;
-    if (!rowsFocused())
-        return ActionDeleteExecute();
-    if (!Table->Active() || Table->IsEmpty() || !TableDetail->Active() || TableDetail->IsEmpty())
-        return;
-    Element()->SetID(Table->FieldByName(QStringLiteral("ID"))->AsString());
-    Element()->DeleteDetail(TableDetail->FieldByName(QStringLiteral("ID"))->AsString());
-    TableAfterScroll();
+    const QString name = AField->FieldName().toUpper();
+    if ((name.startsWith(QLatin1String("SUMMARY")) || name.startsWith(QLatin1String("QUANTITY"))) && AField->AsFloat() < 0)
+        Grid->GetShowColumnProperty(QStringLiteral("NEGATIVE_SUMMARY"), AField, AFont, Background);
 }
 
-QString tP2RefOperTypesForm::GetIDdetail()
+// ---- the edit forms of the opening balances and the sets
+
+TEditAccountsBalancesInitForm::TEditAccountsBalancesInitForm(QWidget *parent) : TRefCardForm(parent)
 {
-    return TableDetail->Active() && !TableDetail->IsEmpty() ? TableDetail->FieldByName(QStringLiteral("ID"))->AsString() : QString();
+    setWindowTitle(QStringLiteral("Исходный остаток на счете"));
+    auto *main = new QVBoxLayout(this);
+    auto *f = new QFormLayout;
+    main->addLayout(f);
+    AddDate(f, "EditDateDoc", QStringLiteral("Дата:"));
+    AddRef(f, "EditAccount", QStringLiteral("Счет:"), RefElementClass<tp2RefElementAccounts>());
+    AddEdit(f, "EditSummary", QStringLiteral("Сумма:"))->setAlignment(Qt::AlignRight);
+    auto *sides = new QHBoxLayout;
+    auto *debet = new QCheckBox(QStringLiteral("Дебет"), this);
+    debet->setObjectName(QStringLiteral("CheckIsDebet"));
+    debet->setChecked(true);
+    auto *kredit = new QCheckBox(QStringLiteral("Кредит"), this);
+    kredit->setObjectName(QStringLiteral("CheckIsKredit"));
+    auto *group = new QButtonGroup(this);
+    group->setExclusive(true);
+    group->addButton(debet);
+    group->addButton(kredit);
+    sides->addWidget(debet);
+    sides->addWidget(kredit);
+    sides->addStretch(1);
+    f->addRow(QString(), sides);
+    AddEdit(f, "EditQuantity", QStringLiteral("Количество:"))->setAlignment(Qt::AlignRight);
+    auto *storage = new TzvComboEdit(this);
+    storage->setObjectName(QStringLiteral("EditStorage"));
+    BindComboEditToElement(storage, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsStorage"));
+    f->addRow(QStringLiteral("Внутр.предприятие /склад:"), storage);
+    AddEdit(f, "EditComments", QStringLiteral("Комментарий:"));
+    AddButtons(main);
 }
 
-void tP2RefOperTypesForm::SetIDdetail(const QString &Value) { FindRecdetail(Value); }
-
-qint64 tP2RefOperTypesForm::GetIDIntDetail() { return GetIDdetail().toLongLong(); }
-
-void tP2RefOperTypesForm::SetIDIntDetail(qint64 Value) { FindRecdetail(QString::number(Value)); }
-
-bool tP2RefOperTypesForm::FindRecdetail(const QString &ID)
+bool TEditAccountsBalancesInitForm::AcceptCard()
 {
-    return TableDetail->Active() && TableDetail->LocateID(ID.toLongLong());
+    TCardFields fields{{QStringLiteral("ID_ACCOUNTS"), QStringLiteral("EditAccount"), TCardKind::Ref},
+                       {QStringLiteral("DATE_DOC"), QStringLiteral("EditDateDoc"), TCardKind::Date},
+                       {QString(), QStringLiteral("EditSummary"), TCardKind::Text}};
+    const QString refused = tp2RefElementAccountsBalancesInit::CheckCard(ReadCard(fields));
+    if (refused.isEmpty())
+        return true;
+    CreateHintW(refused);
+    return false;
+}
+
+TEditAccountsCollectsForm::TEditAccountsCollectsForm(QWidget *parent) : TRefCardForm(parent)
+{
+    setWindowTitle(QStringLiteral("Набор счетов"));
+    auto *main = new QVBoxLayout(this);
+    auto *f = new QFormLayout;
+    main->addLayout(f);
+    AddEdit(f, "EditName", QStringLiteral("Наименование:"));
+    AddEdit(f, "EditID", QStringLiteral("ID:"), true);
+    AddCheck(main, "EditEnabled", QStringLiteral("Активен"));
+    AddButtons(main);
+}
+
+TEditAccountsCollectsRowForm::TEditAccountsCollectsRowForm(QWidget *parent) : TRefCardForm(parent)
+{
+    setWindowTitle(QStringLiteral("Элемент коллекции счетов"));
+    auto *main = new QVBoxLayout(this);
+    auto *f = new QFormLayout;
+    main->addLayout(f);
+    AddRef(f, "EditAccount", QStringLiteral("- аналитический счет"), RefElementClass<tp2RefElementAccounts>());
+    AddRef(f, "EditAccountGroup", QStringLiteral("- синтетический счет"), RefElementClass<tp2RefElementAccountsGroups>());
+    AddEdit(f, "EditCodeAccount", QStringLiteral("- симв.код счета"));
+    AddButtons(main);
 }
 
 void RegisterLedgerBooks()
@@ -658,4 +897,9 @@ void RegisterLedgerBooks()
     RegisterRefListFormClass<tp2RefAccountsForm>();
     RegisterRefListFormClass<tp2RefOperTypesGroupsForm>();
     RegisterRefListFormClass<tP2RefOperTypesForm>();
+    editForm<TEditAccountsBalancesInitForm>();
+    editForm<TEditAccountsCollectsForm>();
+    editForm<TEditAccountsCollectsRowForm>();
+    RegisterRefListFormClass<tP2RefAccountsCollectsForm>();
+    RegisterRefListFormClass<tp2RefAccountsBalancesInitForm>();
 }

@@ -1,6 +1,10 @@
 #include "RegisterLedgerUnit.h"
 
+#include "AccMovementUnit.h"
 #include "AccOperJournalUnit.h"
+#include "AccSummMovementUnit.h"
+#include "AccountsBalancesUnit.h"
+#include "AccountsOborotUnit.h"
 #include "AccOperUnit.h"
 #include "FBUserProgram.h"
 #include "KnownForms.h"
@@ -31,6 +35,17 @@ const Policy kPolicies[] = {
     {"ACCOUNTS:ACCOPER", "Операция со счетами", "Доступ к операциям со счетами"},
     {"ACCOUNTS:ACCOPER:EDIT", "Редактирование", "Доступ к редактированию операций со счетами"},
     {"ACCOUNTS:ACCOPERJOURNAL", "Журнал операций со счетами", "Доступ к журналу операций со счетами"},
+    {"ACCOUNTS:BALANCES_INIT", "Исходные остатки на счетах", "Доступ к исходным остаткам на аналитических счетах"},
+    {"ACCOUNTS:BALANCES_INIT:EDIT", "Редактирование", "Доступ к редактированию исходных остатков аналитических счетов"},
+    {"ACCOUNTS:BALANCES_INIT:DELETE", "Удаление", "Доступ к удалению в исходных остатках аналитических счетов"},
+    {"ACCOUNTS:ACCOUNTS_COLLECTS", "Справочник \"набор счетов\"", "Доступ к наборам счетов"},
+    {"ACCOUNTS:ACCOUNTS_COLLECTS:EDIT", "Редактирование", "Доступ к редактированию набора счетов"},
+    {"ACCOUNTS:ACCOUNTS_COLLECTS:EDITROW", "Редактирование состава", "Доступ к редактированию состава набора счетов"},
+    {"ACCOUNTS:ACCMOVEMENT", "Движение по счету (карточка счета)", "Отчет по движению по счету"},
+    {"ACCOUNTS:BALANCES", "Остатки на счетах", "Отчет по остаткам на счетах"},
+    {"ACCOUNTS:OBOROT", "Оборотная ведомость на счетах", "Оборотная ведомость на счетах"},
+    // The caption is kept as the rights list has always shown it.
+    {"ACCOUNTS:SUMMARY_MOVEMENT", "Совдное движение по счетам", "Сводное движение по счетам"},
 };
 
 } // namespace
@@ -42,6 +57,14 @@ void RegisterLedgerUnit()
     RegisterLedgerBooks();
     if (FindKnownForm(QStringLiteral("TAccOperForm")).isEmpty())
         RegisterKnownForm<TAccOperForm>();
+    if (FindKnownForm(QStringLiteral("TAccMovementForm")).isEmpty())
+        RegisterKnownForm<TAccMovementForm>();
+    if (FindKnownForm(QStringLiteral("TAccountsBalancesForm")).isEmpty())
+        RegisterKnownForm<TAccountsBalancesForm>();
+    if (FindKnownForm(QStringLiteral("TAccountsOborotForm")).isEmpty())
+        RegisterKnownForm<TAccountsOborotForm>();
+    if (FindKnownForm(QStringLiteral("TAccSummMovementForm")).isEmpty())
+        RegisterKnownForm<TAccSummMovementForm>();
     RegisterActionHandler(QStringLiteral("ActionAccOperJournal"), [] {
         QWidget *w = CreateFormWithWaitCursor([](QWidget *) { return new TAccOperJournalForm; });
         if (auto *j = qobject_cast<TAccOperJournalForm *>(w))

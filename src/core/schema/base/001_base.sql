@@ -28,6 +28,8 @@ CREATE DOMAIN TNAME_NULL AS VARCHAR(250);
 CREATE DOMAIN TNAME AS VARCHAR(250);
 -- A lot's series as the reports cast it.
 CREATE DOMAIN TSERIA AS VARCHAR(100);
+-- A row's change time where a result may leave it empty (the ledger card's block).
+CREATE DOMAIN TREGDT_NULL AS TIMESTAMP;
 
 /* Database-wide settings: one row per key, section and key names stored upper-cased.
    The unique key over two VARCHAR(300) in UTF8 needs the 16384-byte page. */

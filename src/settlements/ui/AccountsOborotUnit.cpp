@@ -1,0 +1,7 @@
+#include "AccountsOborotUnit.h"
+
+TAccountsOborotForm::TAccountsOborotForm(QWidget *parent) : TAccountsReportForm(TAccountsReportMode::Oborot, parent)
+{
+    setWindowTitle(QStringLiteral("Оборотно-сальдовая ведомость"));
+    Init();
+}
