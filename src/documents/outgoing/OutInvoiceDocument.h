@@ -115,7 +115,9 @@ public:
     bool DisablePriceWarnings = false;
     bool DisableP2p = false;
     int CalcFieldsDisabled = 0;
-    int SortedIndex = 0;
+    // The row order, as in the incoming invoice (InvoiceRowCommands.h).
+    int SortedIndex() const { return FSortedIndex; }
+    void SetSortedIndex(int value);
     qint64 LastProducer = 0, LastSertif = 0, LastAnalize = 0;
     // Quantity added since opening: "ID_GOODS : <goods>" and "ID : <lot>" (stored rows only).
     std::map<QString, TRational> FQuantities;
@@ -268,6 +270,7 @@ public:
 private:
     TDM *FDM;
     bool FAutoShowSumma = true;
+    int FSortedIndex = 0;
     std::unique_ptr<uib::TUIBPreparedQ> FPrepared;
     QList<qint64> FGoodsGroupCategories;
     mutable doctools::FieldCache FFieldCache;
