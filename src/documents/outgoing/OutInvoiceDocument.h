@@ -251,6 +251,9 @@ public:
     void TaThisISMARKINGSetText(const QString &Text);
     // Rows of the lots whose goods names contain the text, chosen in the picker.
     void SetNameLike(const QString &Value);
+    // A lot typed by its number (the cell of ID_CARDS): one unit more of it, or the lots chosen
+    // in the picker when it has several, is sold in parts or its request label is refused.
+    void AddRowByLotNumber(const QString &Text);
     // A scanned or typed code: goods barcodes, weight barcodes and marking codes.
     void SetBarcode(const QString &Code);
     QString GetBarcode() const;
@@ -327,7 +330,7 @@ private:
         bool Was;
     };
     void recalcCurrentRow();
-    void walkOneUnit(TLotPicker &picker);
+    bool walkOneUnit(TLotPicker &picker, bool ByLotNumber = false);
     void weightWalk(TLotPicker &picker, TRational weight);
     bool markCodes(const QString &s);
     TRational lotInDocument(qint64 lot, qint64 *firstKey = nullptr);
