@@ -133,6 +133,19 @@ bool PassesSelection(const DataSet &rows, const DataRow &row, const QSet<qint64>
     return selected.contains(rows.RowValue(row, QStringLiteral("IDPRIMARY")).toInt64());
 }
 
+void SetSelectionFilter(MemDataSet &rows, const QSet<qint64> *selected, bool on)
+{
+    if (on)
+        rows.OnFilterRecord = [selected](const DataSet &d, const DataRow &r) { return PassesSelection(d, r, *selected); };
+    else
+        rows.OnFilterRecord = nullptr;
+    if (!rows.Active())
+        return;
+    postPending(rows);
+    rows.SetFiltered(on);
+    rows.RefreshFilter();
+}
+
 bool DuplicateRow(TInvoiceProfile profile, MemDataSet &rows)
 {
     if (!rows.Active() || rows.IsEmpty())
