@@ -1,4 +1,5 @@
 #include "InInvoiceUnit.h"
+#include "InvoiceGridCommands.h"
 #include "InInvoicePrintUnit.h"
 
 #include "DocDialogs.h"
@@ -613,6 +614,7 @@ void TInInvoiceForm::SetCaption()
     if (FCanOpen)
         ActionNew->setEnabled(true);
     checkColumn();
+    FCommands->RowsOpened();
     ShowSummary();
 }
 
