@@ -79,7 +79,7 @@ const char *const kOutColumns[][2] = {
     {"QUANTITY_STRING", "Кол-во"}, {"PRICE", "Цена"}, {"NDS", "НДС"}, {"SUMMARY", "Сумма"},
     {"SUMMARY_NDS", "Сумма НДС"}, {"PRICE_SUP", "Цена закуп."}, {"PRICE_OUT", "Цена прайса"}, {"PERCENT", "Наценка, %"},
     {"MAXPRICE_OUT", "Макс. цена"}, {"BALANCE_STRING", "Остаток"}, {"BALANCE_FUTURE_STRING", "Остаток после"},
-    {"MARKS_COUNT", "Марок"}, {"SHELF_LIFE", "Годен до"}, {"GOODS_GROUPS_CODE", "Группы"},
+    {"MARKS_COUNT", "Марок"}, {"SHELF_LIFE", "Годен до"}, {"GOODS_GROUPS_CODE", "Группы"}, {"ID_CARDS", "Карточка"},
 };
 
 const char *const kTotalLabels[][2] = {
