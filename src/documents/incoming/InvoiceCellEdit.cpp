@@ -135,9 +135,13 @@ TCellPlan PlanCellEdit(TInvoiceProfile profile, const QString &column, QChar key
     return plan;
 }
 
-TCellEditSettings TCellEditSettings::FromDatabase(TMyDBIniFile &ini)
+TCellEditSettings TCellEditSettings::FromDatabase(TMyDBIniFile &ini, qint16 isWHSStorage, qint16 firstNacenType,
+                                                  qint16 firstPercentFormulaGNVLS)
 {
     TCellEditSettings s;
+    s.IsWHSStorage = isWHSStorage;
+    s.FirstNacenType = firstNacenType;
+    s.FirstPercentFormulaGNVLS = firstPercentFormulaGNVLS;
     s.CheckDivnRound = ini.CheckDivnRound();
     s.FirstPercentFormula = ini.FirstPercentFormula();
     s.IsNDSOut = ini.IsNDSOut();

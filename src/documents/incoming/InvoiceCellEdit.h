@@ -46,7 +46,9 @@ struct TCellEditSettings
     int FirstPercentFormula = 0;
     bool IsNDSOut = false;
     qint16 IsWHSStorage = 0, FirstNacenType = 0, FirstPercentFormulaGNVLS = 0;
-    static TCellEditSettings FromDatabase(TMyDBIniFile &ini);
+    // The database settings and the storage's pricing state.
+    static TCellEditSettings FromDatabase(TMyDBIniFile &ini, qint16 isWHSStorage = 0, qint16 firstNacenType = 0,
+                                          qint16 firstPercentFormulaGNVLS = 0);
 };
 
 // ---- pure conversions (money in ten-thousandths)

@@ -32,7 +32,8 @@ struct RuleDef
 #define MARK_CELLS "ISMARKING;MARKS_COUNT;QUANTITY_STRING"
 #define DIV_CELLS "CODE_GOODS;ID_GOODS;NAME_GOODS;NAME"
 
-const RuleDef kIncoming[] = {
+// The rules both grids register alike.
+const RuleDef kShared[] = {
     {"ACTION_LAB", "", &TAppIniFile::ColorAction_Lab, &TAppIniFile::ColorAction_LabBg, BoldKind::Unchanged},
     {"MAXPERCENT", "", &TAppIniFile::ColorMaxPercent, nullptr, BoldKind::Bold},
     {"MAXPERCENTREGISTRY", "", &TAppIniFile::ColorMaxPercentRegistry, nullptr, BoldKind::Bold},
@@ -48,75 +49,65 @@ const RuleDef kIncoming[] = {
     {"ISLIVENEED", GOODS_CELLS, &TAppIniFile::ColorIsliveNeed, &TAppIniFile::ColorIsliveNeedbg, BoldKind::Unchanged},
     {"DIFFPRICESREG", "PRICE_REGISTRY;PRICE_RP", &TAppIniFile::ColorDiffPricesReg, &TAppIniFile::ColorDiffPricesRegBG,
      BoldKind::DiffPricesReg},
+    {"HASDIVNUM", DIV_CELLS, &TAppIniFile::ColorHasDivNum, nullptr, BoldKind::Unchanged},
+    {"BLANKSTR", "", &TAppIniFile::ColorBlankStr, nullptr, BoldKind::Unchanged},
+    {"MINUSBALANCE", "", &TAppIniFile::ColorMinusOstat, &TAppIniFile::ColorMinusOstatBG, BoldKind::Unchanged},
+    {"NULLCENA", "", &TAppIniFile::ColorNullcena, nullptr, BoldKind::Unchanged},
+    {"FLOATBARCODE", "", &TAppIniFile::ColorFloatBarcode, nullptr, BoldKind::Unchanged},
+    {"CENAPRODUCERTOCENAREESTR", "", &TAppIniFile::ColorCenaProducerToCenaReestr, nullptr, BoldKind::Unchanged},
+    {"SHELFLIFE", "SHELF_LIFE", &TAppIniFile::ColorShelfLife, nullptr, BoldKind::Unchanged},
+    {"SHELFLIFEDAYS", "SHELF_LIFE", &TAppIniFile::ColorShelfLifeDAys, nullptr, BoldKind::Unchanged},
+    {"MINUSNACEN", "", &TAppIniFile::ColorMinusNacen, nullptr, BoldKind::Unchanged},
+    {"NULLPRICEREG", PRICE_CELLS, &TAppIniFile::ColorNullPriceReg, &TAppIniFile::ColorNullPriceRegBg, BoldKind::Unchanged},
+    {"NULLPRICEREGALL", PRICE_CELLS, &TAppIniFile::ColorNullPriceRegAll, &TAppIniFile::ColorNullPriceRegAllBg,
+     BoldKind::Unchanged},
+    {"NOPRODUCERBARCODE", BARCODE_CELLS, &TAppIniFile::ColorNoProducerBarcode, &TAppIniFile::ColorNoProducerBarcodeBG,
+     BoldKind::Unchanged},
+    {"ISMARKING", MARK_CELLS, nullptr, nullptr, BoldKind::Unchanged},
+};
+
+// The incoming grid: the price limits on the sale price, and the compare mode.
+const RuleDef kIncomingOwn[] = {
     {"CHECKQNT", "", &TAppIniFile::ColorInvoiceCheckQNT, &TAppIniFile::ColorInvoiceCheckQNTBg, BoldKind::Unchanged},
     {"CHECKBARCODE", "BARCODE;BARCODECHECK", &TAppIniFile::ColorInvoiceCheckQNT, &TAppIniFile::ColorInvoiceCheckQNTBg,
      BoldKind::Bold},
     {"MAXCENA", "PRICE_OUT", &TAppIniFile::ColorMaxCena, nullptr, BoldKind::Unchanged},
     {"MINCENA", "PRICE_OUT", &TAppIniFile::ColorMincena, nullptr, BoldKind::Unchanged},
-    {"HASDIVNUM", DIV_CELLS, &TAppIniFile::ColorHasDivNum, nullptr, BoldKind::Unchanged},
-    {"BLANKSTR", "", &TAppIniFile::ColorBlankStr, nullptr, BoldKind::Unchanged},
-    {"MINUSBALANCE", "", &TAppIniFile::ColorMinusOstat, &TAppIniFile::ColorMinusOstatBG, BoldKind::Unchanged},
-    {"NULLCENA", "", &TAppIniFile::ColorNullcena, nullptr, BoldKind::Unchanged},
-    {"FLOATBARCODE", "", &TAppIniFile::ColorFloatBarcode, nullptr, BoldKind::Unchanged},
-    {"CENAPRODUCERTOCENAREESTR", "", &TAppIniFile::ColorCenaProducerToCenaReestr, nullptr, BoldKind::Unchanged},
-    {"SHELFLIFE", "SHELF_LIFE", &TAppIniFile::ColorShelfLife, nullptr, BoldKind::Unchanged},
-    {"SHELFLIFEDAYS", "SHELF_LIFE", &TAppIniFile::ColorShelfLifeDAys, nullptr, BoldKind::Unchanged},
-    {"MINUSNACEN", "", &TAppIniFile::ColorMinusNacen, nullptr, BoldKind::Unchanged},
-    {"NULLPRICEREG", PRICE_CELLS, &TAppIniFile::ColorNullPriceReg, &TAppIniFile::ColorNullPriceRegBg, BoldKind::Unchanged},
-    {"NULLPRICEREGALL", PRICE_CELLS, &TAppIniFile::ColorNullPriceRegAll, &TAppIniFile::ColorNullPriceRegAllBg,
-     BoldKind::Unchanged},
-    {"NOPRODUCERBARCODE", BARCODE_CELLS, &TAppIniFile::ColorNoProducerBarcode, &TAppIniFile::ColorNoProducerBarcodeBG,
-     BoldKind::Unchanged},
-    {"ISMARKING", MARK_CELLS, nullptr, nullptr, BoldKind::Unchanged},
 };
 
-const RuleDef kOutgoing[] = {
-    {"ACTION_LAB", "", &TAppIniFile::ColorAction_Lab, &TAppIniFile::ColorAction_LabBg, BoldKind::Unchanged},
-    {"MAXPERCENT", "", &TAppIniFile::ColorMaxPercent, nullptr, BoldKind::Bold},
+// The outgoing grid: the price limits on the row's price, lots and reasons.
+const RuleDef kOutgoingOwn[] = {
     {"MAXPERCENT_REG", "", &TAppIniFile::ColorMaxPercentRegistry, nullptr, BoldKind::Bold},
-    {"DIFF_NDS", "", &TAppIniFile::ColorNDSDiffer, &TAppIniFile::ColorNDSDifferBG, BoldKind::Unchanged},
-    {"SELECTED", "", &TAppIniFile::ColorSelected, &TAppIniFile::ColorSelectedBG, BoldKind::Unchanged},
-    {"ANALIZE_CLEAN", GOODS_CELLS, &TAppIniFile::ColorNotAnalize, &TAppIniFile::ColorNotAnalizeBG, BoldKind::Unchanged},
-    {"CERTIFICATE_CLEAN", GOODS_CELLS, &TAppIniFile::ColorNotSertif, &TAppIniFile::ColorNotSertifBG, BoldKind::Unchanged},
-    {"CERTIFICATE_OR_ANALIZE_CLEAN", GOODS_CELLS, &TAppIniFile::ColorNotSertifOrAnalize,
-     &TAppIniFile::ColorNotSertifOrAnalizeBG, BoldKind::Unchanged},
-    {"REG_NUMBER_CLEAN", GOODS_CELLS, &TAppIniFile::ColorNotrEgN, &TAppIniFile::ColorNotrEgNBG, BoldKind::Unchanged},
-    {"RECEPTED", GOODS_CELLS, &TAppIniFile::ColorRecepted, &TAppIniFile::ColorReceptedBG, BoldKind::Unchanged},
-    {"ISLIVENEED", GOODS_CELLS, &TAppIniFile::ColorIsliveNeed, &TAppIniFile::ColorIsliveNeedbg, BoldKind::Unchanged},
-    {"DIFFPRICESREG", "PRICE_REGISTRY;PRICE_RP", &TAppIniFile::ColorDiffPricesReg, &TAppIniFile::ColorDiffPricesRegBG,
-     BoldKind::DiffPricesReg},
     {"DOCREASONISDISABLED", "", &TAppIniFile::ColorDisabledPrOsnov, &TAppIniFile::ColorDisabledPrOsnovBg,
      BoldKind::Unchanged},
     {"MAXCENA", "PRICE", &TAppIniFile::ColorMaxCena, nullptr, BoldKind::Unchanged},
     {"MINCENA", "PRICE", &TAppIniFile::ColorMincena, nullptr, BoldKind::Unchanged},
-    {"HASDIVNUM", DIV_CELLS, &TAppIniFile::ColorHasDivNum, nullptr, BoldKind::Unchanged},
-    {"BLANKSTR", "", &TAppIniFile::ColorBlankStr, nullptr, BoldKind::Unchanged},
-    {"MINUSBALANCE", "", &TAppIniFile::ColorMinusOstat, &TAppIniFile::ColorMinusOstatBG, BoldKind::Unchanged},
     {"MINUSFREEBALANCE", "", &TAppIniFile::ColorFreeMinusOstat, &TAppIniFile::ColorFreeMinusOstatBG, BoldKind::Unchanged},
     {"NOTCARD", "PRICE;PRICE_OUT", &TAppIniFile::ColorNotKart, nullptr, BoldKind::Unchanged},
-    {"NULLCENA", "", &TAppIniFile::ColorNullcena, nullptr, BoldKind::Unchanged},
-    {"FLOATBARCODE", "", &TAppIniFile::ColorFloatBarcode, nullptr, BoldKind::Unchanged},
-    {"MAXPERCENTREGISTRY", "", &TAppIniFile::ColorMaxPercentRegistry, nullptr, BoldKind::Bold},
-    {"MAXPERCENTOPT", "", &TAppIniFile::colorMaxPercentOpt, nullptr, BoldKind::Bold},
-    {"CENAPRODUCERTOCENAREESTR", "", &TAppIniFile::ColorCenaProducerToCenaReestr, nullptr, BoldKind::Unchanged},
-    {"SHELFLIFE", "SHELF_LIFE", &TAppIniFile::ColorShelfLife, nullptr, BoldKind::Unchanged},
-    {"SHELFLIFEDAYS", "SHELF_LIFE", &TAppIniFile::ColorShelfLifeDAys, nullptr, BoldKind::Unchanged},
-    {"MINUSNACEN", "", &TAppIniFile::ColorMinusNacen, nullptr, BoldKind::Unchanged},
-    {"NULLPRICEREG", PRICE_CELLS, &TAppIniFile::ColorNullPriceReg, &TAppIniFile::ColorNullPriceRegBg, BoldKind::Unchanged},
-    {"NULLPRICEREGALL", PRICE_CELLS, &TAppIniFile::ColorNullPriceRegAll, &TAppIniFile::ColorNullPriceRegAllBg,
-     BoldKind::Unchanged},
-    {"NOPRODUCERBARCODE", BARCODE_CELLS, &TAppIniFile::ColorNoProducerBarcode, &TAppIniFile::ColorNoProducerBarcodeBG,
-     BoldKind::Unchanged},
-    {"ISMARKING", MARK_CELLS, nullptr, nullptr, BoldKind::Unchanged},
 };
+
+// The rules of a profile: the shared ones, then its own.
+std::vector<const RuleDef *> ruleDefs(TInvoiceProfile p)
+{
+    std::vector<const RuleDef *> r;
+    for (const RuleDef &d : kShared)
+        r.push_back(&d);
+    if (p == TInvoiceProfile::Incoming)
+        for (const RuleDef &d : kIncomingOwn)
+            r.push_back(&d);
+    else
+        for (const RuleDef &d : kOutgoingOwn)
+            r.push_back(&d);
+    return r;
+}
 
 // Field lists of the rules, split once, by name.
 struct FieldLists
 {
     QHash<QString, QSet<QString>> ByName;   // empty set: every field
-    explicit FieldLists(const RuleDef *begin, const RuleDef *end)
+    explicit FieldLists(TInvoiceProfile p)
     {
-        for (const RuleDef *r = begin; r != end; ++r) {
+        for (const RuleDef *r : ruleDefs(p)) {
             QSet<QString> s;
             for (const QString &f : QString::fromLatin1(r->Fields).split(QLatin1Char(';'), Qt::SkipEmptyParts))
                 s.insert(f);
@@ -132,8 +123,8 @@ struct FieldLists
 
 const FieldLists &Lists(TInvoiceProfile p)
 {
-    static const FieldLists in(std::begin(kIncoming), std::end(kIncoming));
-    static const FieldLists out(std::begin(kOutgoing), std::end(kOutgoing));
+    static const FieldLists in(TInvoiceProfile::Incoming);
+    static const FieldLists out(TInvoiceProfile::Outgoing);
     return p == TInvoiceProfile::Incoming ? in : out;
 }
 
@@ -152,10 +143,8 @@ bool colourSet(qint64 c) { return c != 0 && c != clNone; }
 
 std::vector<TInvoiceColourRule> InvoiceColourRules(TInvoiceProfile profile, TAppIniFile &ini)
 {
-    const RuleDef *b = profile == TInvoiceProfile::Incoming ? std::begin(kIncoming) : std::begin(kOutgoing);
-    const RuleDef *e = profile == TInvoiceProfile::Incoming ? std::end(kIncoming) : std::end(kOutgoing);
     std::vector<TInvoiceColourRule> r;
-    for (const RuleDef *d = b; d != e; ++d) {
+    for (const RuleDef *d : ruleDefs(profile)) {
         TInvoiceColourRule x;
         x.Name = QString::fromLatin1(d->Name);
         x.Fields = QString::fromLatin1(d->Fields);

@@ -110,14 +110,7 @@ void TInInvoiceForm::buildGridCommands()
         return pickReferenceDialog(this, kind, filter);
     };
     TInvoiceGridHost h;
-    h.Profile = TInvoiceProfile::Incoming;
-    h.Form = this;
-    h.Grid = FGrid;
-    h.Menu = PopupMenuNaklForm;
-    h.Rows = &FDoc->TaThis;
-    h.Selected = &FDoc->SelectedRows;
-    h.SortedIndex = [this] { return FDoc->SortedIndex(); };
-    h.SetSortedIndex = [this](int v) { FDoc->SetSortedIndex(v); };
+    BindInvoiceDocument(h, TInvoiceProfile::Incoming, this, FGrid, PopupMenuNaklForm, *FDoc);
     h.DelRecord = [this] {
         FDoc->DelRecord();
         FCommands->RowsOpened();
@@ -127,7 +120,6 @@ void TInInvoiceForm::buildGridCommands()
         FDoc->ShowSummary();
         ShowSummary();
     };
-    h.AutoShowSumma = [this] { return FDoc->AutoShowSumma(); };
     h.TotalLabels = [this] {
         std::vector<QLabel *> r;
         for (const char *n : {"LabSumma", "LabSummaOut", "LabSummaTov", "LabSummaTovOut", "LabSummaNDS", "LabSummaKol",
@@ -136,7 +128,6 @@ void TInInvoiceForm::buildGridCommands()
                 r.push_back(l);
         return r;
     };
-    h.DateDoc = [this] { return FDoc->DateDoc; };
     h.CheckMode = [this] { return ActionCheckQNT && ActionCheckQNT->isChecked(); };
     h.LastBodies = [this](qint64 &p, qint64 &s, qint64 &a) {
         p = FDoc->LastProducer;
@@ -145,7 +136,7 @@ void TInInvoiceForm::buildGridCommands()
     };
     h.EditField = [this] {
         QChar key;
-        FCellEditor->EditGridField(key);
+        return FCellEditor->EditGridField(key);
     };
     // The edit buttons by column; a double click opens the pickers and dates the same way.
     auto dateCell = [this](const char *field) {
@@ -188,17 +179,10 @@ void TInInvoiceForm::buildGridCommands()
     FCommands = new TInvoiceGridCommands(h, this);
     NAutoFields = FCommands->NAutoFields;
 
-    TInvoiceCellEditorHost e;
-    e.Profile = TInvoiceProfile::Incoming;
-    e.Form = this;
-    e.Grid = FGrid;
-    e.Rows = &FDoc->TaThis;
+    TInvoiceCellEditorHost e = CellEditorHost(TInvoiceProfile::Incoming, this, FGrid, FDoc->TaThis);
     e.Settings = [this] {
-        celledit::TCellEditSettings s = celledit::TCellEditSettings::FromDatabase(*FDoc->DM()->Ini());
-        s.IsWHSStorage = FDoc->FIsWHSStorage;
-        s.FirstNacenType = FDoc->fFirstNacenType;
-        s.FirstPercentFormulaGNVLS = FDoc->fFirstPercentFormulaGNVLS;
-        return s;
+        return celledit::TCellEditSettings::FromDatabase(*FDoc->DM()->Ini(), FDoc->FIsWHSStorage, FDoc->fFirstNacenType,
+                                                         FDoc->fFirstPercentFormulaGNVLS);
     };
     e.SetCODEGoods = [this](const QString &code) { SetCODEGoods(code); };
     e.SetIDGoods = [this](qint64 id) { SetIDGoods(id); };

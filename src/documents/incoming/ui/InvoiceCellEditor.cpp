@@ -55,27 +55,25 @@ bool TInvoiceCellEditor::eventFilter(QObject *watched, QEvent *event)
     QChar key = text.at(0);
     if (!key.isPrint() && key.unicode() != 13 && key.unicode() != 8)
         return false;
-    const QChar before = key;
-    EditGridField(key);
     // A key the editor used (or swallowed) does not reach the grid.
-    return key != before || key.isNull();
+    return EditGridField(key);
 }
 
-void TInvoiceCellEditor::EditGridField(QChar &Key)
+bool TInvoiceCellEditor::EditGridField(QChar &Key)
 {
     if (IsInKeyPress > 0) {
         Key = QChar();
-        return;
+        return true;
     }
     if (H.Grid->ReadOnly() || !H.Grid->isEnabled() || !H.Rows->Active())
-        return;
+        return false;
     Field *current = H.Grid->SelectedField();
     if (!current)
-        return;
+        return false;
     Field *q = H.Rows->FindField(QStringLiteral("QUANTITY"));
     const TCellPlan plan = PlanCellEdit(H.Profile, current->FieldName(), Key, q && q->AsLargeInt() != 0);
     if (plan.Kind == TPromptKind::None)
-        return;
+        return false;
     if (plan.ConsumeKey)
         Key = QChar();
     Key = QChar();
@@ -83,7 +81,7 @@ void TInvoiceCellEditor::EditGridField(QChar &Key)
         if (plan.Kind == TPromptKind::Picker) {
             if (H.Pick)
                 Guarded([&] { H.Pick(plan.Column, plan.Initial); });
-            return;
+            return true;
         }
         TCellPromptResult r;
         TAppIniFile *ini = GetAppIniFile();
@@ -95,7 +93,7 @@ void TInvoiceCellEditor::EditGridField(QChar &Key)
         bool ok = false;
         Guarded([&] { ok = Prompt(plan, r); });
         if (!ok)
-            return;
+            return true;
         if (plan.Kind == TPromptKind::Percent) {
             ini->WriteInteger(section(), QStringLiteral("GetValEditRovn") + current->FieldName(), r.Variant);
             ini->WriteBool(section(), QStringLiteral("GetValEditRovnUp") + current->FieldName(), r.Up);
@@ -117,6 +115,7 @@ void TInvoiceCellEditor::EditGridField(QChar &Key)
     } catch (const Exception &e) {
         CreateHintE(e.message());
     }
+    return true;
 }
 
 void TInvoiceCellEditor::apply(const TCellPlan &plan, const TCellPromptResult &r)

@@ -42,6 +42,17 @@ struct TInvoiceCellEditorHost
     std::function<void()> AfterChange;   // the totals
 };
 
+// The host's first pieces for a window over its document's rows.
+inline TInvoiceCellEditorHost CellEditorHost(TInvoiceProfile profile, QWidget *form, TzvDBGrid *grid, MemDataSet &rows)
+{
+    TInvoiceCellEditorHost e;
+    e.Profile = profile;
+    e.Form = form;
+    e.Grid = grid;
+    e.Rows = &rows;
+    return e;
+}
+
 class TInvoiceCellEditor : public QObject
 {
     Q_OBJECT
@@ -51,8 +62,9 @@ public:
     int IsInKeyPress = 0;
     // The prompt (default: the in-place dialogs over the current cell); false when cancelled.
     std::function<bool(const celledit::TCellPlan &plan, TCellPromptResult &result)> Prompt;
-    // The key handling of the grid; may clear Key.
-    void EditGridField(QChar &Key);
+    // The key handling of the grid; may clear Key. True when a branch of the column took the
+    // key (or the gate swallowed it).
+    bool EditGridField(QChar &Key);
     // Raises IsInKeyPress around a picker, lowered however it ends.
     void Guarded(const std::function<void()> &run);
 

@@ -90,8 +90,10 @@ TInvoiceGridCommands::TInvoiceGridCommands(const TInvoiceGridHost &host, QObject
     }
     NEditField = item(m, g, "NEditField", "Редактировать поле", QKeySequence(Qt::Key_F2));
     connect(NEditField, &QAction::triggered, this, [this] {
-        if (H.EditField)
-            H.EditField();
+        if (H.EditField && H.EditField())
+            return;
+        int key = Qt::Key_F2;
+        H.Grid->KeyDown(key, Qt::NoModifier);
     });
     NDoubleStr = item(m, g, "NDoubleStr", "Продублировать строку", QKeySequence(Qt::CTRL | Qt::Key_Insert));
     connect(NDoubleStr, &QAction::triggered, this, [this] { DuplicateRow(); });

@@ -45,9 +45,27 @@ struct TInvoiceGridHost
     // runs the same on DoubleClickEdits, nothing on DoubleClickNothing, and else toggles the mark.
     std::map<QString, std::function<void()>> EditButtons;
     QSet<QString> DoubleClickEdits, DoubleClickNothing;
-    // Key presses reaching the grid (the cell editor).
-    std::function<void()> EditField;
+    // "Редактировать поле" (the cell editor with no key): false when the column has no prompt,
+    // and the grid's own editor opens then.
+    std::function<bool()> EditField;
 };
+
+// The host's pieces both invoice documents offer under the same names.
+template <class Document>
+void BindInvoiceDocument(TInvoiceGridHost &h, TInvoiceProfile profile, QWidget *form, TzvDBGrid *grid, QMenu *menu,
+                         Document &doc)
+{
+    h.Profile = profile;
+    h.Form = form;
+    h.Grid = grid;
+    h.Menu = menu;
+    h.Rows = &doc.TaThis;
+    h.Selected = &doc.SelectedRows;
+    h.SortedIndex = [&doc] { return doc.SortedIndex(); };
+    h.SetSortedIndex = [&doc](int v) { doc.SetSortedIndex(v); };
+    h.AutoShowSumma = [&doc] { return doc.AutoShowSumma(); };
+    h.DateDoc = [&doc] { return doc.DateDoc; };
+}
 
 class TInvoiceGridCommands : public QObject
 {

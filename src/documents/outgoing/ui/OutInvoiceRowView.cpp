@@ -21,20 +21,12 @@ void TOutInvoiceForm::buildGridCommands()
     FGrid->SetPopupMenu(PopupMenuNaklForm);
 
     TInvoiceGridHost h;
-    h.Profile = TInvoiceProfile::Outgoing;
-    h.Form = this;
-    h.Grid = FGrid;
-    h.Menu = PopupMenuNaklForm;
-    h.Rows = &FDoc->TaThis;
-    h.Selected = &FDoc->SelectedRows;
-    h.SortedIndex = [this] { return FDoc->SortedIndex(); };
-    h.SetSortedIndex = [this](int v) { FDoc->SetSortedIndex(v); };
+    BindInvoiceDocument(h, TInvoiceProfile::Outgoing, this, FGrid, PopupMenuNaklForm, *FDoc);
     h.DelRecord = [this] { DelRecord(); };
     h.ShowSummary = [this] {
         FDoc->ShowSummary();
         ShowSummary();
     };
-    h.AutoShowSumma = [this] { return FDoc->AutoShowSumma(); };
     h.TotalLabels = [this] {
         std::vector<QLabel *> r;
         for (const char *n : {"LabSumma", "LabSummaIn", "LabSummaTov", "LabSummaTovIn", "LabSummaNDS", "LabSummaKol",
@@ -43,10 +35,9 @@ void TOutInvoiceForm::buildGridCommands()
                 r.push_back(l);
         return r;
     };
-    h.DateDoc = [this] { return FDoc->DateDoc; };
     h.EditField = [this] {
         QChar key;
-        FCellEditor->EditGridField(key);
+        return FCellEditor->EditGridField(key);
     };
     h.EditButtons = {
         {QStringLiteral("NAME"), [this] { ActionSpTovar->trigger(); }},
@@ -69,17 +60,10 @@ void TOutInvoiceForm::buildGridCommands()
     ActionDelete = FCommands->ActionDelete;
     NDelRecord = FCommands->NDelRecord;
 
-    TInvoiceCellEditorHost e;
-    e.Profile = TInvoiceProfile::Outgoing;
-    e.Form = this;
-    e.Grid = FGrid;
-    e.Rows = &FDoc->TaThis;
+    TInvoiceCellEditorHost e = CellEditorHost(TInvoiceProfile::Outgoing, this, FGrid, FDoc->TaThis);
     e.Settings = [this] {
-        celledit::TCellEditSettings s = celledit::TCellEditSettings::FromDatabase(*FDoc->DM()->Ini());
-        s.IsWHSStorage = FDoc->FIsWHSStorage;
-        s.FirstNacenType = FDoc->FFirstNacenType;
-        s.FirstPercentFormulaGNVLS = FDoc->FFirstPercentFormulaGNVLS;
-        return s;
+        return celledit::TCellEditSettings::FromDatabase(*FDoc->DM()->Ini(), FDoc->FIsWHSStorage, FDoc->FFirstNacenType,
+                                                         FDoc->FFirstPercentFormulaGNVLS);
     };
     auto guarded = [this](const std::function<void()> &run) {
         try {
