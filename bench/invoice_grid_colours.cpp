@@ -1,14 +1,22 @@
 // The invoice grids' colour rules: evaluating every cell of 5,000 rows × 40 columns of each
 // profile against a bare walk that reads the same fields of the same cells.
-// Target: rule evaluation at most 3 times the bare walk.
+// Then an offscreen repaint of a 60-row viewport of the grid with the rules against the same
+// grid without them. Targets: rule evaluation at most 3 times the bare walk, the repaint at most
+// 1.5 times the plain grid.
 #include "DateTime.h"
 #include "Field.h"
 #include "InvoiceGridRules.h"
 #include "MemDataSet.h"
+#include "AppIniFile.h"
 
-#include <QCoreApplication>
+#include "DataSource.h"
+#include "zvDBGridColumns.h"
+#include "zvDBGridControl.h"
+
+#include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -62,7 +70,8 @@ void fill(MemDataSet &ds, int rows)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
     MemDataSet ds;
     fill(ds, 5000);
     QSet<qint64> selected = {5, 50, 500};
@@ -105,6 +114,40 @@ int main(int argc, char **argv)
                     ratio <= 3.0 ? "ok" : "OVER", (long long)(sink % 10));
         worst = std::max(worst, ratio <= 3.0 ? 0 : 1);
     }
-    std::printf("The repaint comparison (60-row viewport with and without rules) is not part of this program.\n");
-    return worst;
+    // The repaint: the same grid over the first 60 rows, painted with and without the rules.
+    MemDataSet small;
+    fill(small, 60);
+    auto paintMs = [&](bool rules) {
+        TzvDBGrid grid;
+        DataSource source(&grid, &small);
+        for (const char *c : kColumns)
+            grid.Columns().Add()->SetFieldName(QLatin1String(c));
+        grid.SetDataSource(&source);
+        grid.resize(2400, 60 * 22 + 40);
+        if (rules) {
+            for (const TInvoiceColourRule &r : InvoiceColourRules(TInvoiceProfile::Incoming, *GetAppIniFile()))
+                grid.SetShowColumnProperty(r.Name, r.Fields, r.Font, r.Background, r.Bold);
+            auto rowView = std::make_shared<TInvoiceRowView>(small);
+            grid.OnGetCellParams = [&grid, &ctx, rowView](QObject *, Field *f, CellFont &font, TColor &bg, bool) {
+                if (f)
+                    ApplyCellSteps(CellRules(TInvoiceProfile::Incoming, *rowView, f->FieldName(), ctx),
+                                   *grid.ShowColumnProperties(), f, font, bg);
+            };
+        }
+        grid.grab();
+        double best = 1e9;
+        for (int round = 0; round < 5; ++round) {
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < 10; ++i)
+                grid.grab();
+            best = std::min(best, double(t.nsecsElapsed()) / 1e6 / 10);
+        }
+        return best;
+    };
+    const double plain = paintMs(false), coloured = paintMs(true);
+    const double ratio = coloured / plain;
+    std::printf("repaint of 60 rows x 40 columns: plain %.1f ms, with the rules %.1f ms, ratio %.2f (target <= 1.50) %s\n",
+                plain, coloured, ratio, ratio <= 1.5 ? "ok" : "OVER");
+    return worst || ratio > 1.5;
 }
