@@ -169,6 +169,20 @@ TInvoiceGridCommands::TInvoiceGridCommands(const TInvoiceGridHost &host, QObject
         AfterScroll();
     };
     installColours();
+
+    // The toolbars' menu: every enabled toolbar but the buttons and the header bands.
+    PopupMenuToolBars = new QMenu(H.Form);
+    PopupMenuToolBars->setObjectName(QStringLiteral("PopupMenuToolBars"));
+    connect(PopupMenuToolBars, &QMenu::aboutToShow, this, [this] {
+        FillToolBarsMenu(PopupMenuToolBars, H.Form,
+                         {QStringLiteral("ToolBarButtons"), QStringLiteral("ToolBarNOMER"), QStringLiteral("ToolBarDATA"),
+                          QStringLiteral("ToolBarKto"), QStringLiteral("ToolBarKomu")});
+    });
+    for (QToolBar *bar : H.Form->findChildren<QToolBar *>()) {
+        bar->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(bar, &QWidget::customContextMenuRequested, this,
+                [this, bar](const QPoint &p) { PopupMenuToolBars->popup(bar->mapToGlobal(p)); });
+    }
 }
 
 QString TInvoiceGridCommands::column() const

@@ -108,7 +108,7 @@ public:
             *NFilterSelected = nullptr, *NSelectAllFloatBarcodes = nullptr, *NEditField = nullptr,
             *NDoubleStr = nullptr, *NRepeat = nullptr, *NAutoFields = nullptr, *ActionDelete = nullptr,
             *NDelRecord = nullptr, *NReplacePrices = nullptr;
-    QMenu *NSort = nullptr, *NVatControl = nullptr;
+    QMenu *NSort = nullptr, *NVatControl = nullptr, *PopupMenuToolBars = nullptr;
     std::vector<QAction *> SortItems, VatItems;
 
 private:

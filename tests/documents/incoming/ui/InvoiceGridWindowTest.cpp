@@ -13,6 +13,8 @@
 #include "QtColors.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QToolBar>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -100,6 +102,38 @@ TEST_F(incoming_GridWindow, SelectionItemsFilterAndTotals)
     d.TaThis.Locate(QStringLiteral("QUANTITY"), Variant(4));
     g->OnDblClick();
     EXPECT_EQ(c->SelectedCount(), 4);
+}
+
+TEST_F(incoming_GridWindow, ShippingBoxAndToolbarsMenu)
+{
+    TInInvoiceForm *f = Open(1);
+    InInvoiceDocument &d = f->Document();
+    auto *box = f->findChild<QCheckBox *>(QStringLiteral("CheckShipping"));
+    d.SetInvoiceDateShipping(0);
+    box->setChecked(false);
+    box->click();
+    EXPECT_EQ(d.DateShipping, d.DateDoc);
+    box->click();
+    EXPECT_EQ(d.DateShipping, 0);
+
+    // One check item per enabled toolbar but the buttons and header bands; a click hides it.
+    auto *extra = new QToolBar(f);
+    extra->setObjectName(QStringLiteral("ToolBarExtra"));
+    auto *buttons = new QToolBar(f);
+    buttons->setObjectName(QStringLiteral("ToolBarButtons"));
+    extra->show();
+    QMenu *menu = f->GridCommands()->PopupMenuToolBars;
+    TInvoiceGridCommands::FillToolBarsMenu(menu, f, {QStringLiteral("ToolBarButtons")});
+    QAction *item = nullptr;
+    for (QAction *a : menu->actions()) {
+        EXPECT_NE(a->text(), QStringLiteral("[ToolBarButtons]"));
+        if (a->text() == QStringLiteral("[ToolBarExtra]"))
+            item = a;
+    }
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isChecked());
+    item->trigger();
+    EXPECT_FALSE(extra->isVisible());
 }
 
 TEST_F(incoming_GridWindow, PaintedCellsTakeTheRulesColours)
