@@ -4,6 +4,7 @@
 // (InInvoiceRowSources.cpp), barcodes and marks (InInvoiceBarcodes.cpp) and the save
 // (InInvoiceSaveHandOff.cpp).
 #include "InInvoiceDocument.h"
+#include "InvoiceRowCommands.h"
 
 #include "AppIniFile.h"
 #include "DM.h"
@@ -474,7 +475,7 @@ void InInvoiceDocument::OpenInvoice(qint64 ID, qint64 IDRow)
         StorageChanged();
         loadRows(ID);
         FAutoShowSumma = true;
-        SetSortedIndex(FSortedIndex);
+        invoicerows::AfterOpenRows(TaThis, SelectedRows, FSortedIndex);
         ShowSummary();
         TaThis.First();
         FDocIsChanged = false;

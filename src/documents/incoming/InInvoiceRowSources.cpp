@@ -2,6 +2,7 @@
 // goods read back (SetRecord and its look-ups), a sold row taken back, and the same series in
 // other receipts.
 #include "InInvoiceDocument.h"
+#include "InvoiceCellEdit.h"
 
 #include "DM.h"
 #include "Exceptions.h"
@@ -173,13 +174,7 @@ void InInvoiceDocument::SetRecord()
     SetRecordIDCertif(F("ID_CERTIFIERS")->AsLargeInt());
     SetRecordIDAnalize(F("ID_CERTIFIERS_ANALIZE")->AsLargeInt());
     SetRecordAdvPricesList(F("ID_CARDS")->AsLargeInt());
-    DateTime dt = F("date_producer_out")->AsDateTime();
-    if (dt == 0)
-        dt = F("DATE_DOC_SUP")->AsDateTime();
-    if (dt == 0)
-        dt = DateDoc;
-    SetRecordPriceRegistry(F("BarCode")->AsString(), F("GTIN")->AsString(), F("ISLIVENEED")->AsInteger() != 0, dt,
-                           F("ID_PRODUCERS")->AsLargeInt(), goods);
+    celledit::LookupRegisteredPrice(*this);
     if (FDM->Ini()->AutoScanBadSeries()) {
         fb::Statement *q = FPrepared->Get(QStringLiteral(
             "select * from find_in_bad_series(:id_goods,:id_producer,:seria,:name,:barcode,:gtin)"));

@@ -1,6 +1,7 @@
 // The rows of the incoming invoice: the rows dataset and its fields, the handlers that keep a row
 // consistent (quantity, packages and loose units; prices; lots), the row commands and the order.
 #include "InInvoiceDocument.h"
+#include "InvoiceRowCommands.h"
 
 #include "DM.h"
 #include "DocModelTools.h"
@@ -522,45 +523,19 @@ bool InInvoiceDocument::CheckCard(qint64 IDPRIMARY, qint64 ID_CARDS)
 
 void InInvoiceDocument::DelRecord()
 {
-    if (!TaThis.Active() || TaThis.IsEmpty() || !policy(QLatin1String(kRightBody)))
-        return;
-    if (TaThis.State() == dsEdit || TaThis.State() == dsInsert)
-        TaThis.Post();
-    TaThis.DisableControls();
-    ++CalcFieldsDisabled;
-    try {
-        const bool selected = !SelectedRows.isEmpty();
+    invoicerows::TDelRecordHost h;
+    h.Rows = &TaThis;
+    h.Marks = &CDSMarks;
+    h.Selected = &SelectedRows;
+    h.CalcFieldsDisabled = &CalcFieldsDisabled;
+    h.Allowed = [this] { return policy(QLatin1String(kRightBody)); };
+    h.Confirm = [this](const QString &q) {
         int answer = 0;
-        if (ask(QStringLiteral("Удалить запис") + (selected ? QStringLiteral("и") : QStringLiteral("ь")) + QStringLiteral("?"),
-                QString(), answer)) {
-            auto dropMarks = [&](qint64 key) {
-                while (CDSMarks.Locate(QStringLiteral("IDPRIMARY"), Variant(key)))
-                    CDSMarks.Delete();
-            };
-            if (selected) {
-                TaThis.First();
-                while (!TaThis.Eof()) {
-                    const qint64 key = fld(QStringLiteral("IDPRIMARY"))->AsLargeInt();
-                    if (SelectedRows.contains(key)) {
-                        dropMarks(key);
-                        TaThis.Delete();
-                    } else {
-                        TaThis.Next();
-                    }
-                }
-                SelectedRows.clear();
-            } else {
-                dropMarks(fld(QStringLiteral("IDPRIMARY"))->AsLargeInt());
-                TaThis.Delete();
-            }
-            SetDocIsChanged(true);
-        }
-    } catch (const Exception &e) {
-        CreateHintE(e.message(), QStringLiteral("Не могу удалить строку!"));
-    }
-    --CalcFieldsDisabled;
-    ShowSummary();
-    TaThis.EnableControls();
+        return ask(q, QString(), answer);
+    };
+    h.Changed = [this] { SetDocIsChanged(true); };
+    h.ShowSummary = [this] { ShowSummary(); };
+    invoicerows::DelRecord(h);
 }
 
 void InInvoiceDocument::SetPriceOut(Currency value)
@@ -589,20 +564,5 @@ bool InInvoiceDocument::DeleteRecord(const QString &FName, const QString &FValue
 void InInvoiceDocument::SetSortedIndex(int value)
 {
     FSortedIndex = value;
-    if (!TaThis.Active() || value < 0 || value > 5)
-        return;
-    if (value == 0) {
-        TaThis.SetIndexName(QString());
-        return;
-    }
-    static const char *const kIndexes[][2] = {
-        {"CODE_GOODS", "CODE_GOODS"}, {"ID_CARDS", "ID_CARDS"}, {"NAME", "NAME"}, {"NDS", "NDS"}, {"BOX_NAME", "BOX;NAME"}};
-    const QString name = QLatin1String(kIndexes[value - 1][0]);
-    if (TaThis.IndexName().compare(name, Qt::CaseInsensitive) == 0)
-        return;
-    if (!TaThis.FindIndexDef(name)) {
-        TaThis.SetIndexName(QString());
-        TaThis.AddIndex(name, QLatin1String(kIndexes[value - 1][1]));
-    }
-    TaThis.SetIndexName(name);
+    invoicerows::SetSortedIndex(TaThis, value);
 }

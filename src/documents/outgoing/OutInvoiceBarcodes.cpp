@@ -47,8 +47,10 @@ bool OutInvoiceDocument::locateRow(const QString &field, const Variant &value)
 }
 
 // One unit more without the picker: the first lot with stock not yet in the document gets a row
-// of 1, or the first row of a lot with a unit left is raised by one whole unit.
-void OutInvoiceDocument::walkOneUnit(TLotPicker &picker)
+// of 1, or the first row of a lot with a unit left is raised by one whole unit. A lot typed by
+// its number (ByLotNumber: its request label checked before) adds a new row each time for
+// alcohol under EgaisRTL and is silent when nothing took the unit; false then.
+bool OutInvoiceDocument::walkOneUnit(TLotPicker &picker, bool ByLotNumber)
 {
     DataSet &l = picker.TaThis;
     if (TaThis.State() == dsEdit || TaThis.State() == dsInsert)
@@ -60,13 +62,15 @@ void OutInvoiceDocument::walkOneUnit(TLotPicker &picker)
         const qint64 lot = l.FieldByName(QStringLiteral("ID"))->AsLargeInt();
         qint64 key = 0;
         const TRational used = lotInDocument(lot, &key);
-        if (!key) {
-            if (!CheckInfoPreq(lineLabel(l), lineText(l, "NAME_GOODS"), true)) {
+        const bool alcoholRow = ByLotNumber && key && FDM->Ini()->EgaisRTL()
+                                && FDM->IDGOODSInFilterEGAIS(l.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
+        if (!key || alcoholRow) {
+            if (!ByLotNumber && !CheckInfoPreq(lineLabel(l), lineText(l, "NAME_GOODS"), true)) {
                 playSound("InvoiceMarkError");
-                return;
+                return false;
             }
             appendFromLine(picker, true);
-            return;
+            return true;
         }
         if (used <= balance - RationalInit(1)) {
             locateRow(QStringLiteral("IDPRIMARY"), Variant(key));
@@ -74,11 +78,14 @@ void OutInvoiceDocument::walkOneUnit(TLotPicker &picker)
             // One whole unit, whatever the row's denominator.
             setQuantity(fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR")) + RationalInit(1));
             TaThis.Post();
-            return;
+            return true;
         }
     }
+    if (ByLotNumber)
+        return false;
     playSound("InvoiceMarkError");
     CreateHintW(kAllTaken, QString(), 10);
+    return false;
 }
 
 // A weight over the lots in the picker's order by their free stock: each lot a row of its own

@@ -2,6 +2,7 @@
 // (header, additional fields, rows, marks), new, cancel, find and close, the caption state, and
 // the header rules the window calls when a reference field changes.
 #include "OutInvoiceDocument.h"
+#include "InvoiceRowCommands.h"
 
 #include "AppIniFile.h"
 #include "DM.h"
@@ -354,6 +355,7 @@ void OutInvoiceDocument::OpenInvoice(qint64 ID, qint64 IDRow)
         CheckContracts();
         CheckShetAccounts();
         loadRows(ID);
+        invoicerows::AfterOpenRows(TaThis, SelectedRows, FSortedIndex);
         ReloadMarks();
         FAutoShowSumma = true;
         ShowSummary();

@@ -115,7 +115,9 @@ public:
     bool DisablePriceWarnings = false;
     bool DisableP2p = false;
     int CalcFieldsDisabled = 0;
-    int SortedIndex = 0;
+    // The row order, as in the incoming invoice (InvoiceRowCommands.h).
+    int SortedIndex() const { return FSortedIndex; }
+    void SetSortedIndex(int value);
     qint64 LastProducer = 0, LastSertif = 0, LastAnalize = 0;
     // Quantity added since opening: "ID_GOODS : <goods>" and "ID : <lot>" (stored rows only).
     std::map<QString, TRational> FQuantities;
@@ -249,6 +251,9 @@ public:
     void TaThisISMARKINGSetText(const QString &Text);
     // Rows of the lots whose goods names contain the text, chosen in the picker.
     void SetNameLike(const QString &Value);
+    // A lot typed by its number (the cell of ID_CARDS): one unit more of it, or the lots chosen
+    // in the picker when it has several, is sold in parts or its request label is refused.
+    void AddRowByLotNumber(const QString &Text);
     // A scanned or typed code: goods barcodes, weight barcodes and marking codes.
     void SetBarcode(const QString &Code);
     QString GetBarcode() const;
@@ -268,6 +273,7 @@ public:
 private:
     TDM *FDM;
     bool FAutoShowSumma = true;
+    int FSortedIndex = 0;
     std::unique_ptr<uib::TUIBPreparedQ> FPrepared;
     QList<qint64> FGoodsGroupCategories;
     mutable doctools::FieldCache FFieldCache;
@@ -324,7 +330,7 @@ private:
         bool Was;
     };
     void recalcCurrentRow();
-    void walkOneUnit(TLotPicker &picker);
+    bool walkOneUnit(TLotPicker &picker, bool ByLotNumber = false);
     void weightWalk(TLotPicker &picker, TRational weight);
     bool markCodes(const QString &s);
     TRational lotInDocument(qint64 lot, qint64 *firstKey = nullptr);

@@ -341,6 +341,36 @@ bool OutInvoiceDocument::CheckCard(bool ShowHint, qint64 IDPRIMARY, qint64 ID_IN
 }
 
 // ---------------------------------------------------------------------------------------------
+// Lot numbers
+
+void OutInvoiceDocument::AddRowByLotNumber(const QString &Text)
+{
+    AutoShowHold hold(*this);
+    TLotPicker picker;
+    picker.ThSTORAGE = IDStorage;
+    if (TaThis.State() == dsEdit || TaThis.State() == dsInsert)
+        TaThis.Cancel();
+    bool ok = false;
+    const qint64 lot = Text.trimmed().toLongLong(&ok);
+    picker.SetID_Cards(ok ? lot : 0);
+    if (!picker.HasRecords()) {
+        CreateHintW(QStringLiteral("Нет в наличии товаров с данной карточкой"), QString(), 5);
+        return;
+    }
+    DataSet &l = picker.TaThis;
+    if (!picker.HasMultiRecords() && !picker.HasDivNum()
+        && CheckInfoPreq(lineLabel(l), lineText(l, "NAME_GOODS"), false)) {
+        if (!walkOneUnit(picker, true))
+            CreateHintW(QStringLiteral("Нет в наличии такого товара или Вы уже выбрали все, что оставалось, в чек!"),
+                        QString(), 5);
+        return;
+    }
+    if (!chooseLots(picker))
+        return;
+    appendChosenLines(picker);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Name fragments
 
 void OutInvoiceDocument::SetNameLike(const QString &Value)

@@ -5,6 +5,7 @@
 // text, places and loose units in step and refuses quantities, the lot cleared, the flags
 // typed as text and the deletion of rows.
 #include "OutInvoiceDocument.h"
+#include "InvoiceRowCommands.h"
 
 #include "AppIniFile.h"
 #include "DM.h"
@@ -506,38 +507,22 @@ void OutInvoiceDocument::setRowSalePrice(Currency price)
 
 void OutInvoiceDocument::DelRecord()
 {
-    if (!TaThis.Active() || TaThis.IsEmpty() || !policy(QLatin1String(kRightBody)))
-        return;
-    if (TaThis.State() == dsEdit || TaThis.State() == dsInsert)
-        TaThis.Post();
-    TaThis.DisableControls();
-    ++CalcFieldsDisabled;
-    try {
-        const bool selected = !SelectedRows.isEmpty();
-        const QString question =
-            QStringLiteral("Удалить запис") + (selected ? QStringLiteral("и") : QStringLiteral("ь")) + QStringLiteral("?");
-        if (GetConfirm(question) == 1) {
-            // The row's marks go first (TaThisBeforeDelete), then the row.
-            if (selected) {
-                TaThis.First();
-                while (!TaThis.Eof()) {
-                    if (SelectedRows.contains(fld(QStringLiteral("IDPRIMARY"))->AsLargeInt()))
-                        TaThis.Delete();
-                    else
-                        TaThis.Next();
-                }
-                SelectedRows.clear();
-            } else {
-                TaThis.Delete();
-            }
-            SetDocIsChanged(true);
-        }
-    } catch (const Exception &e) {
-        CreateHintE(e.message(), QStringLiteral("Не могу удалить строку!"));
-    }
-    --CalcFieldsDisabled;
-    ShowSummary();
-    TaThis.EnableControls();
+    // The row's marks go in TaThisBeforeDelete.
+    invoicerows::TDelRecordHost h;
+    h.Rows = &TaThis;
+    h.Selected = &SelectedRows;
+    h.CalcFieldsDisabled = &CalcFieldsDisabled;
+    h.Allowed = [this] { return policy(QLatin1String(kRightBody)); };
+    h.Confirm = [](const QString &q) { return GetConfirm(q) == 1; };
+    h.Changed = [this] { SetDocIsChanged(true); };
+    h.ShowSummary = [this] { ShowSummary(); };
+    invoicerows::DelRecord(h);
+}
+
+void OutInvoiceDocument::SetSortedIndex(int value)
+{
+    FSortedIndex = value;
+    invoicerows::SetSortedIndex(TaThis, value);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,13 +1,13 @@
 #pragma once
 // Marks on the rows of a data grid, kept by key apart from the grid's own selection: windows
 // paint marked rows by asking IsSelected, toggle them from menus and keys, and act on the keys.
+#include "SelectionType.h"
+
 #include <QObject>
 #include <QStringList>
 #include <set>
 
 class TzvDBGrid;
-
-enum class TSelectionType { stAll, stNone, stInvert };
 
 class TSelectionRowsHelper : public QObject
 {

@@ -474,3 +474,56 @@ bool InsertProducerBarcode(const QString &Barcode, qint64 &ID_GOODS, qint64 &ID_
     ID_PRODUCERS = form.IDProducers;
     return true;
 }
+
+// ---------------------------------------------------------------------------------------------
+// "Выбор количества"
+
+TGetQuantityRationalForm::TGetQuantityRationalForm(TRational Initial, TRational Max, bool CanZeroValue, QWidget *parent)
+    : QDialog(parent), FMax(Max), FCanZero(CanZeroValue)
+{
+    setObjectName(QStringLiteral("GetQuantityRationalForm"));
+    setWindowTitle(QStringLiteral("Выбор количества"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Выбрать:"), this));
+    EditQNT = new QLineEdit(RationalAsString(Initial), this);
+    EditQNT->setObjectName(QStringLiteral("EditQNT"));
+    layout->addWidget(EditQNT);
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *ok = buttons->addButton(QStringLiteral("Принять"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("BtnOK"));
+    QPushButton *cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    connect(ok, &QPushButton::clicked, this, [this] {
+        try {
+            Accept();
+        } catch (const Exception &e) {
+            CreateHintE(e.message());
+        }
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+TRational TGetQuantityRationalForm::Quantity() const { return ParseStringToRational(EditQNT->text()); }
+
+void TGetQuantityRationalForm::Accept()
+{
+    TRational q = Quantity();
+    if (!FCanZero && !(q > RationalInit(0))) {
+        CreateHintW(QStringLiteral("Необходимо выбрать положительное значение"));
+        return;
+    }
+    if (FMax > RationalInit(0) && q > FMax) {
+        CreateHintW(QStringLiteral("Максимально возможное количество для выбора здесь: ") + RationalAsString(FMax));
+        return;
+    }
+    accept();
+}
+
+TRational GetQuantityRational(TRational Initial, TRational Max, bool CanZeroValue, QWidget *parent)
+{
+    TGetQuantityRationalForm f(Initial, Max, CanZeroValue, parent);
+    if (f.exec() != QDialog::Accepted)
+        return RationalInit(0);
+    return f.Quantity();
+}

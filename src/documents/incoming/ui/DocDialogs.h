@@ -9,6 +9,7 @@
 //     договоров пуста".
 #include "DateTime.h"
 #include "DocNumbering.h"
+#include "Rational.h"
 
 #include <QDialog>
 #include <QString>
@@ -91,6 +92,26 @@ private:
 };
 // Compare mode's picker over the document's rows: the IDPRIMARY chosen, 0 when cancelled.
 qint64 SelectInvoiceRow(InInvoiceDocument *Doc, QWidget *parent);
+
+// "Выбор количества": the quantity under "Выбрать:" in EditQNT. "Принять" refuses 0 or less
+// unless zero is allowed ("Необходимо выбрать положительное значение") and more than a
+// maximum above 0 ("Максимально возможное количество для выбора здесь: " + the maximum); a
+// text that is no quantity raises the parser's error.
+class TGetQuantityRationalForm : public QDialog
+{
+    Q_OBJECT
+public:
+    TGetQuantityRationalForm(TRational Initial, TRational Max, bool CanZeroValue, QWidget *parent = nullptr);
+    QLineEdit *EditQNT = nullptr;
+    TRational Quantity() const;
+    void Accept();
+
+private:
+    TRational FMax;
+    bool FCanZero;
+};
+// The quantity chosen, 0 when cancelled.
+TRational GetQuantityRational(TRational Initial, TRational Max, bool CanZeroValue, QWidget *parent = nullptr);
 
 // "Штрихкод производителя": a new row of the producer-barcode book for a barcode typed into a
 // row when no book knows it. The goods are given by code, the producer chosen from its list;

@@ -1,4 +1,5 @@
 #include "InInvoiceUnit.h"
+#include "InvoiceGridCommands.h"
 #include "InInvoicePrintUnit.h"
 
 #include "DocDialogs.h"
@@ -297,6 +298,13 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     CheckShipping = new QCheckBox(QStringLiteral("Отгрузка: "), this);
     CheckShipping->setObjectName(QStringLiteral("CheckShipping"));
     header->addWidget(CheckShipping, 2, 2);
+    // "Статус отгрузки": cleared, no shipping date; ticked, the document date when none is set
+    // (the future balances follow it).
+    connect(CheckShipping, &QCheckBox::clicked, this, [this](bool on) {
+        FDoc->SetInvoiceDateShipping(on ? (FDoc->DateShipping != 0 ? FDoc->DateShipping : FDoc->DateDoc) : 0);
+        headerToControls();
+        afterRowsChanged();
+    });
     LabContracts = new QLabel(this);
     LabContracts->setObjectName(QStringLiteral("EditContracts"));
     header->addWidget(new QLabel(QStringLiteral("Договор:"), this), 3, 0);
@@ -613,6 +621,7 @@ void TInInvoiceForm::SetCaption()
     if (FCanOpen)
         ActionNew->setEnabled(true);
     checkColumn();
+    FCommands->RowsOpened();
     ShowSummary();
 }
 

@@ -68,6 +68,19 @@ public:
     // Selects the leftmost column of the current row whose field must be filled and is empty;
     // nothing while the rows' controls are disabled.
     void NextField();
+    // The grid's row menu, selection, order and colours, and its cell editor.
+    class TInvoiceGridCommands *GridCommands() const { return FCommands; }
+    class TInvoiceCellEditor *CellEditor() const { return FCellEditor; }
+    // The pickers of the current row's producer, certifying and analysing body (the search text
+    // goes into the list's filter; a producer list limited to a country), and of a country
+    // (its ID, empty when cancelled; the row is left alone).
+    void PickRowProducer(const QString &SearchText, const QString &CountryID);
+    void PickRowCertifier(const QString &SearchText);
+    void PickRowCertifierAnalize(const QString &SearchText);
+    QString PickCountry(const QString &SearchText);
+    // The reference elements the pickers open (replaceable): the chosen ID text, empty when
+    // cancelled. Kind: "producers", "certifiers", "countries"; filter lines by number.
+    std::function<QString(const QString &kind, const std::map<int, QString> &filter)> PickReference;
 
     // capability interfaces
     void SetAutoShowSumma(bool Value) override;
@@ -143,8 +156,12 @@ private:
     class QMenu *PopupMenuNaklForm = nullptr;
     QAction *NInsProducer = nullptr, *NInsSertif = nullptr, *NInsAnalize = nullptr, *NDefaultStopPR = nullptr,
             *NAutoFields = nullptr;
-    std::vector<QAction *> FSortItems;
+    class TInvoiceGridCommands *FCommands = nullptr;
+    class TInvoiceCellEditor *FCellEditor = nullptr;
     void buildRowMenu();
+    void buildGridCommands();
+    void pickRow(const QString &kind, const QString &search, const QString &country,
+                 const std::function<void(qint64)> &apply);
     void setSortedIndex(int value);
     void newInvoice();
     // ActionSave (F3): refused in check mode; a saved document is reopened, a deleted one

@@ -1,6 +1,14 @@
 // The incoming invoice window's rows: the row menu and order, moving between fields, the row
 // sources' toolbar, the scanner and the series found in other receipts.
 #include "InInvoiceUnit.h"
+#include "InvoiceCellEditor.h"
+#include "InvoiceGridCommands.h"
+#include "DataSetLoading.h"
+#include "QueryDialogs.h"
+#include "p2RefElementCountriesUnit.h"
+#include "p2RefElementProducersUnit.h"
+#include "p2RefElementSertifUnit.h"
+#include "p2RefElementGoodsUnit.h"
 #include "InInvoicePrintUnit.h"
 
 #include "DocDialogs.h"
@@ -42,6 +50,23 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+// The reference books the pickers open: the chosen ID, empty when cancelled.
+static QString pickReferenceDialog(QObject *owner, const QString &kind, const std::map<int, QString> &filter)
+{
+    std::unique_ptr<TzvRefElement> el;
+    if (kind == QLatin1String("producers"))
+        el = std::make_unique<tp2RefElementProducers>(owner);
+    else if (kind == QLatin1String("countries"))
+        el = std::make_unique<Tp2RefElementCountries>(owner);
+    else if (kind == QLatin1String("goods"))
+        el = std::make_unique<Tp2RefElementGoods>(owner);
+    else
+        el = std::make_unique<Tp2RefElementSertif>(owner);
+    for (const auto &[line, text] : filter)
+        el->SetFilterStringLine(line, text);
+    return el->SelectDialog() ? el->ID() : QString();
+}
+
 void TInInvoiceForm::buildRowMenu()
 {
     PopupMenuNaklForm = new QMenu(this);
@@ -59,19 +84,6 @@ void TInInvoiceForm::buildRowMenu()
     connect(NInsSertif, &QAction::toggled, this, [this](bool on) { FDoc->NInsSertif = on; });
     connect(NInsAnalize, &QAction::toggled, this, [this](bool on) { FDoc->NInsAnalize = on; });
 
-    QMenu *sort = PopupMenuNaklForm->addMenu(QStringLiteral("Сортировка.."));
-    sort->setObjectName(QStringLiteral("NSort"));
-    auto *group = new QActionGroup(sort);
-    const char *const sortCaptions[] = {"Без сортировки", "По коду", "По карточке", "По наименованию", "По НДС", "№ ящика"};
-    for (int i = 0; i < 6; ++i) {
-        QAction *a = sort->addAction(QString::fromUtf8(sortCaptions[i]));
-        a->setCheckable(true);
-        group->addAction(a);
-        connect(a, &QAction::triggered, this, [this, i] { setSortedIndex(i); });
-        FSortItems.push_back(a);
-    }
-    FSortItems[0]->setChecked(true);
-
     auto *n11 = PopupMenuNaklForm->addAction(QStringLiteral("Поднять штрихкоды(ы) из справочника"));
     n11->setObjectName(QStringLiteral("N11"));
     connect(n11, &QAction::triggered, this, [this] {
@@ -83,47 +95,179 @@ void TInInvoiceForm::buildRowMenu()
         }
         afterRowsChanged();
     });
-    check(PopupMenuNaklForm, NAutoFields, "NAutoFields", "Автопоиск пропущенных полей");
-    NAutoFields->setToolTip(QStringLiteral("будет произведен переход на самое левое поле, которое должно быть заполнено, но пропущено"));
     check(PopupMenuNaklForm, NDefaultStopPR, "NDefaultStopPR", "Накладная по-умолчанию помечается как не отгруженная");
     connect(NDefaultStopPR, &QAction::toggled, this, [this](bool on) { FDoc->NDefaultStopPR = on; });
     FGrid->SetPopupMenu(PopupMenuNaklForm);
 
-    // A new row starts at the first column; with the search for skipped fields on, every row
-    // change selects the leftmost one left empty.
+    // A new row starts at the first column.
     FDoc->TaThis.BeforeInsert = [this](DataSet &) { FGrid->SetSelectedIndex(0); };
-    FDoc->TaThis.AfterScroll = [this](DataSet &ds) {
-        if (!ds.ControlsDisabled() && isVisible() && NAutoFields->isChecked())
-            NextField();
+    buildGridCommands();
+}
+
+void TInInvoiceForm::buildGridCommands()
+{
+    PickReference = [this](const QString &kind, const std::map<int, QString> &filter) {
+        return pickReferenceDialog(this, kind, filter);
     };
+    TInvoiceGridHost h;
+    BindInvoiceDocument(h, TInvoiceProfile::Incoming, this, FGrid, PopupMenuNaklForm, *FDoc);
+    h.DelRecord = [this] {
+        FDoc->DelRecord();
+        FCommands->RowsOpened();
+        ShowSummary();
+    };
+    h.ShowSummary = [this] {
+        FDoc->ShowSummary();
+        ShowSummary();
+    };
+    h.TotalLabels = [this] {
+        std::vector<QLabel *> r;
+        for (const char *n : {"LabSumma", "LabSummaOut", "LabSummaTov", "LabSummaTovOut", "LabSummaNDS", "LabSummaKol",
+                              "LabSummaUpa", "LabSummaNacen", "LabSummaNacenPerc"})
+            if (QLabel *l = FTotals[QLatin1String(n)])
+                r.push_back(l);
+        return r;
+    };
+    h.CheckMode = [this] { return ActionCheckQNT && ActionCheckQNT->isChecked(); };
+    h.LastBodies = [this](qint64 &p, qint64 &s, qint64 &a) {
+        p = FDoc->LastProducer;
+        s = FDoc->LastSertif;
+        a = FDoc->LastAnalize;
+    };
+    h.EditField = [this] {
+        QChar key;
+        return FCellEditor->EditGridField(key);
+    };
+    // The edit buttons by column; a double click opens the pickers and dates the same way.
+    auto dateCell = [this](const char *field) {
+        return [this, field] {
+            ::Field *f = FDoc->TaThis.FieldByName(QLatin1String(field));
+            DateTime d = f->IsNull() ? dt::Date() : f->AsDateTime();
+            if (!ExecuteCalendar(d))
+                return;
+            if (FDoc->TaThis.State() != dsEdit && FDoc->TaThis.State() != dsInsert)
+                FDoc->TaThis.Edit();
+            if (d != 0)
+                f->SetAsDateTime(d);
+            else
+                f->Clear();
+        };
+    };
+    h.EditButtons = {
+        {QStringLiteral("NAME_PRODUCERS"), [this] { FCellEditor->Guarded([this] { PickRowProducer(QString(), QString()); }); }},
+        {QStringLiteral("NAME_CERTIFIERS"), [this] { FCellEditor->Guarded([this] { PickRowCertifier(QString()); }); }},
+        {QStringLiteral("NAME_CERTIFIERS_ANALIZE"), [this] { FCellEditor->Guarded([this] { PickRowCertifierAnalize(QString()); }); }},
+        {QStringLiteral("NAME"), [this] { OpenRefGoods(FDoc->IDStorage); }},
+        {QStringLiteral("ADVPRICESIN"), [this] { EditAdvPricesIn(); }},
+    };
+    for (const char *d : {"SHELF_LIFE", "SHELF_LIFE_CERTIFICATE", "DATE_CERTIFICATE", "DATE_ANALIZE", "DATE_PASSPORT",
+                          "date_producer_out"}) {
+        h.EditButtons[QString::fromLatin1(d).toUpper()] = dateCell(d);
+        h.DoubleClickEdits.insert(QString::fromLatin1(d).toUpper());
+    }
+    for (const char *c : {"NAME_PRODUCERS", "NAME_CERTIFIERS", "NAME_CERTIFIERS_ANALIZE"})
+        h.DoubleClickEdits.insert(QLatin1String(c));
+    for (const char *c : {"PRICE", "PRICE_OUT", "PRICE_FIRST", "PRICE_REGISTRY"})
+        h.DoubleClickNothing.insert(QLatin1String(c));
+    // The marks ([D10]) when the window offers them.
+    if (QAction *marks = findChild<QAction *>(QStringLiteral("ActionMarks")))
+        for (const char *c : {"MARKS_COUNT", "ISMARKING"})
+            h.EditButtons[QLatin1String(c)] = [marks] {
+                if (marks->isEnabled())
+                    marks->trigger();
+            };
+    FCommands = new TInvoiceGridCommands(h, this);
+    NAutoFields = FCommands->NAutoFields;
+
+    TInvoiceCellEditorHost e = CellEditorHost(TInvoiceProfile::Incoming, this, FGrid, FDoc->TaThis);
+    e.Settings = [this] {
+        return celledit::TCellEditSettings::FromDatabase(*FDoc->DM()->Ini(), FDoc->FIsWHSStorage, FDoc->fFirstNacenType,
+                                                         FDoc->fFirstPercentFormulaGNVLS);
+    };
+    e.SetCODEGoods = [this](const QString &code) { SetCODEGoods(code); };
+    e.SetIDGoods = [this](qint64 id) { SetIDGoods(id); };
+    e.LookupRegisteredPrice = [this] { celledit::LookupRegisteredPrice(*FDoc); };
+    e.Pick = [this](const QString &column, const QString &search) {
+        if (column == QLatin1String("NAME_PRODUCERS")) {
+            PickRowProducer(search, QString());
+        } else if (column == QLatin1String("NAME_COUNTRIES")) {
+            const QString country = PickCountry(search);
+            if (!country.isEmpty())
+                PickRowProducer(QString(), country);
+        } else if (column == QLatin1String("NAME_CERTIFIERS")) {
+            PickRowCertifier(search);
+        } else {
+            PickRowCertifierAnalize(search);
+        }
+    };
+    e.GoodsButton = [this](QString &text) {
+        const QString id = PickReference ? PickReference(QStringLiteral("goods"), {}) : QString();
+        if (!id.isEmpty())
+            text = id;
+    };
+    e.NextField = [this] { NextField(); };
+    e.AfterChange = [this] { afterRowsChanged(); };
+    FCellEditor = new TInvoiceCellEditor(e, this);
 }
 
 void TInInvoiceForm::setSortedIndex(int value)
 {
     FDoc->SetSortedIndex(value);
-    const int item = value >= 0 && value < int(FSortItems.size()) ? value : 0;
-    FSortItems[item]->setChecked(true);
+    FCommands->ShowSortedIndex();
 }
 
-void TInInvoiceForm::NextField()
+void TInInvoiceForm::NextField() { FCommands->NextField(); }
+
+// ---------------------------------------------------------------------------------------------
+// Pickers
+
+void TInInvoiceForm::pickRow(const QString &kind, const QString &search, const QString &country,
+                             const std::function<void(qint64)> &apply)
 {
-    if (FDoc->TaThis.ControlsDisabled() || !FDoc->TaThis.Active())
+    if (!FDoc->TaThis.Active() || FDoc->TaThis.IsEmpty())
         return;
-    static const QSet<QString> kRequired = {
-        QStringLiteral("ID_GOODS"), QStringLiteral("CODE_GOODS"), QStringLiteral("ID_CARDS"), QStringLiteral("PRICE"),
-        QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"), QStringLiteral("PRICE_OUT"), QStringLiteral("PRICE_FIRST"),
-        QStringLiteral("PRICE_REGISTRY"), QStringLiteral("SHELF_LIFE"), QStringLiteral("SERIA"),
-        QStringLiteral("CUSTOMS_DECLARATION"), QStringLiteral("BARCODE"), QStringLiteral("GTIN"), QStringLiteral("CERTIFICATE"),
-        QStringLiteral("ANALIZE"), QStringLiteral("PASSPORT"), QStringLiteral("GOST"), QStringLiteral("GRADE"),
-        QStringLiteral("ARTICLE_CARD"), QStringLiteral("REG_NUMBER")};
-    TzvDBGridColumns &cols = FGrid->Columns();
-    for (int i = 0; i < cols.Count(); ++i) {
-        ::Field *f = cols[i]->Field();
-        if (f && f->AsString().isEmpty() && kRequired.contains(f->FieldName().toUpper())) {
-            FGrid->SetSelectedIndex(i);
-            return;
-        }
-    }
+    QString text = search;
+    text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QLatin1Char('\t'));
+    std::map<int, QString> filter{{1, text}};
+    if (!country.isEmpty())
+        filter[4] = country;
+    const QString id = PickReference(kind, filter);
+    if (id.isEmpty())
+        return;
+    if (FDoc->TaThis.State() != dsEdit && FDoc->TaThis.State() != dsInsert)
+        FDoc->TaThis.Edit();
+    apply(celledit::GoodsIdFromText(id));
+}
+
+void TInInvoiceForm::PickRowProducer(const QString &SearchText, const QString &CountryID)
+{
+    pickRow(QStringLiteral("producers"), SearchText, CountryID, [this](qint64 id) {
+        celledit::ApplyProducerChoice(*FDoc, id);
+    });
+    afterRowsChanged();
+}
+
+void TInInvoiceForm::PickRowCertifier(const QString &SearchText)
+{
+    pickRow(QStringLiteral("certifiers"), SearchText, QString(), [this](qint64 id) {
+        FDoc->SetRecordIDCertif(id);
+        RefreshCurrentRecord(&FDoc->TaThis);
+    });
+}
+
+void TInInvoiceForm::PickRowCertifierAnalize(const QString &SearchText)
+{
+    pickRow(QStringLiteral("certifiers"), SearchText, QString(), [this](qint64 id) {
+        FDoc->SetRecordIDAnalize(id);
+        RefreshCurrentRecord(&FDoc->TaThis);
+    });
+}
+
+QString TInInvoiceForm::PickCountry(const QString &SearchText)
+{
+    QString text = SearchText;
+    text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QLatin1Char('\t'));
+    return PickReference(QStringLiteral("countries"), {{1, text}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -166,6 +310,14 @@ void TInInvoiceForm::buildRowSources(QToolBar *bar)
     }
     BtnCloneCards->setMenu(FSeriesMenu);
     bar->addWidget(BtnCloneCards)->setVisible(UserProgram()->CheckPolicy(QStringLiteral("OPER:IN_INVOICES:CLONECARDS")));
+
+    // Rows from a specification are not offered yet.
+    auto *spec = new QToolButton(bar);
+    spec->setObjectName(QStringLiteral("SpButtonDoRSFromSpec"));
+    spec->setText(QStringLiteral("По специф."));
+    connect(spec, &QToolButton::clicked, this,
+            [] { CreateHintW(QStringLiteral("Функция пока не работает. Обратитесь в техподдержку")); });
+    bar->addWidget(spec);
 
     FScanner = new ScannerReceiver(this);
     connect(FScanner, &ScannerReceiver::scanned, this, [this](QString &code) { ScannerEvent(code); });

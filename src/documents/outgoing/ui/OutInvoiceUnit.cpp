@@ -79,7 +79,7 @@ const char *const kOutColumns[][2] = {
     {"QUANTITY_STRING", "Кол-во"}, {"PRICE", "Цена"}, {"NDS", "НДС"}, {"SUMMARY", "Сумма"},
     {"SUMMARY_NDS", "Сумма НДС"}, {"PRICE_SUP", "Цена закуп."}, {"PRICE_OUT", "Цена прайса"}, {"PERCENT", "Наценка, %"},
     {"MAXPRICE_OUT", "Макс. цена"}, {"BALANCE_STRING", "Остаток"}, {"BALANCE_FUTURE_STRING", "Остаток после"},
-    {"MARKS_COUNT", "Марок"}, {"SHELF_LIFE", "Годен до"}, {"GOODS_GROUPS_CODE", "Группы"},
+    {"MARKS_COUNT", "Марок"}, {"SHELF_LIFE", "Годен до"}, {"GOODS_GROUPS_CODE", "Группы"}, {"ID_CARDS", "Карточка"},
 };
 
 const char *const kTotalLabels[][2] = {
@@ -143,10 +143,7 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
     bar->addWidget(BtnAutoPeresOstat);
     Pricing = new TInvoicePricingMenu(
         this, bar, true,
-        [this] {
-            syncSelection();
-            return FDoc->Pricing();
-        },
+        [this] { return FDoc->Pricing(); },
         [this] { return FDoc->IsOpened(); });
     Pricing->ShowTotals = [this] { ShowSummary(); };
     layout->addWidget(bar);
@@ -292,32 +289,15 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
         if (OpenGoodsBook)
             OpenGoodsBook(FDoc->IDStorage);
     });
-    // The rows marked in the grid, by IDPRIMARY; Del deletes them when there are any.
-    createSelection();
     FDoc->SelectFirstColumn = [this] { FGrid->SetSelectedIndex(0); };
-    FDoc->RowsOpened = [this] { ClearSelection(); };
-    ActionDelete = new QAction(QStringLiteral("Удалить"), this);
-    ActionDelete->setObjectName(QStringLiteral("ActionDelete"));
-    ActionDelete->setShortcut(QKeySequence(Qt::Key_Delete));
-    ActionDelete->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    // Del acts only on the grid with rows at rest; the menu item deletes directly.
-    connect(ActionDelete, &QAction::triggered, this, [this] {
-        const bool editing = FDoc->TaThis.State() == dsEdit || FDoc->TaThis.State() == dsInsert;
-        if (FGrid->hasFocus() && FDoc->TaThis.Active() && !editing && !FGrid->ReadOnly())
-            DelRecord();
-    });
-    NDelRecord = new QAction(QStringLiteral("Удалить"), this);
-    NDelRecord->setObjectName(QStringLiteral("NDelRecord"));
-    connect(NDelRecord, &QAction::triggered, this, [this] { DelRecord(); });
-    NScan = new QAction(QStringLiteral("Ввести марку или штрихкод вручную"), this);
+    // The row menu, the marks on the rows (by IDPRIMARY, kept by the document), Del, the
+    // colours and the cell editor.
+    buildGridCommands();
+    FDoc->RowsOpened = [this] { FCommands->RowsOpened(); };
+    NScan = PopupMenuNaklForm->addAction(QStringLiteral("Ввести марку или штрихкод вручную"));
     NScan->setObjectName(QStringLiteral("NScan"));
     connect(NScan, &QAction::triggered, this, [this] { NScanClick(); });
     bar->addAction(ActionSpTovar);
-    // The shortcut lives on the window; the grid's popup menu holds the items.
-    addAction(ActionDelete);
-    FGrid->addAction(NDelRecord);
-    FGrid->addAction(NScan);
-    FGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
     FScanner = new ScannerReceiver(this);
     connect(FScanner, &ScannerReceiver::scanned, this, [this](QString &code) { ScannerEvent(code); });
 

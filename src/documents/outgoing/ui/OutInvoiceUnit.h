@@ -108,13 +108,17 @@ public:
     // Opens the goods book for the storage (F6); replaceable.
     std::function<void(qint64 IDStorage)> OpenGoodsBook;
     QAction *ActionSpTovar = nullptr, *ActionDelete = nullptr, *NDelRecord = nullptr, *NScan = nullptr;
-    // The grid's marked rows, keyed by IDPRIMARY as text (OutInvoiceSelection.cpp).
-    TSelectionRowsHelper *Selection = nullptr;
+    // The marks on the rows live in the document (SelectedRows); the grid's helper mirrors them.
+    TSelectionRowsHelper *Selection() const;
     void SetRowSelected(qint64 IDPRIMARY, bool Value);
     int SelectedCount() const;
     void ClearSelection();
     // Deletes the marked rows, or the current one, through the document.
     void DelRecord();
+    // The grid's row menu, selection, order and colours, and its cell editor.
+    class TInvoiceGridCommands *GridCommands() const { return FCommands; }
+    class TInvoiceCellEditor *CellEditor() const { return FCellEditor; }
+    class QMenu *PopupMenuNaklForm = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -141,9 +145,11 @@ private:
     bool FSyncing = false;
     bool FCanOpen = true;
 
-    void createSelection();
-    // The grid's marked rows into the document's SelectedRows.
-    void syncSelection();
+    class TInvoiceGridCommands *FCommands = nullptr;
+    class TInvoiceCellEditor *FCellEditor = nullptr;
+    void buildGridCommands();
+    // The barcode editor on a text (the row's BarCode when called from the grid).
+    void editBarcode(QString *text);
     void newInvoice();
     void openDocument(qint64 ID, qint64 IDRow);
     void headerToControls();

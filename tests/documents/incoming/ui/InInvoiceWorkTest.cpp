@@ -5,6 +5,7 @@
 // column editor are shown, also after reopening.
 #include "InInvoiceWindowFixture.h"
 #include "GridTyping.h"
+#include "InvoiceCellEditor.h"
 #include "ModalSteps.h"
 #include "TestDirs.h"
 
@@ -114,12 +115,23 @@ TEST_F(incoming_Work, LotColumnsAreTypedInTheGridAndReachTheSavedLot)
         {G2, "XY-77", "15.12.2026", "3", "120,5", dt::EncodeDate(2026, 12, 15)},
         {G1, "АБ1235", "01.01.2028", "2", "80", dt::EncodeDate(2028, 1, 1)},
     };
+    // The quantity is typed into the cell editor's prompt, which opens over the cell.
+    QString quantity;
+    form->CellEditor()->Prompt = [&quantity](const celledit::TCellPlan &plan, TCellPromptResult &res) {
+        EXPECT_EQ(plan.Column, QStringLiteral("QUANTITY_STRING"));
+        res.Text = quantity;
+        res.LastKey = 13;
+        return true;
+    };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.Seria);
         form->AddFromRefGoods(r.Goods);
         TypeIntoCell(g, QStringLiteral("SERIA"), QString::fromUtf8(r.Seria));
         TypeIntoCell(g, QStringLiteral("SHELF_LIFE"), QString::fromUtf8(r.Expiry));
-        TypeIntoCell(g, QStringLiteral("QUANTITY_STRING"), QString::fromUtf8(r.Quantity));
+        quantity = QString::fromUtf8(r.Quantity);
+        g->SetSelectedIndex(ColumnOf(g, QStringLiteral("QUANTITY_STRING")));
+        SendKey(g, quantity.at(0).unicode(), quantity.left(1));
+        EXPECT_EQ(doc.TaThis.FieldByName(QStringLiteral("QUANTITY_STRING"))->AsString(), quantity);
         TypeIntoCell(g, QStringLiteral("PRICE"), QString::fromUtf8(r.Price));
         EXPECT_EQ(doc.TaThis.FieldByName(QStringLiteral("SERIA"))->AsString(), QString::fromUtf8(r.Seria));
         EXPECT_EQ(doc.TaThis.FieldByName(QStringLiteral("SHELF_LIFE"))->DisplayText(), QString::fromUtf8(r.Expiry));

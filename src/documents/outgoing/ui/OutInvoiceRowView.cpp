@@ -1,0 +1,126 @@
+// The outgoing invoice window's rows grid: the shared row menu, marks, order and colours
+// (InvoiceGridCommands), the cell editor and the barcode editor.
+#include "OutInvoiceUnit.h"
+
+#include "InvoiceCellEditor.h"
+#include "InvoiceGridCommands.h"
+#include "KnownForms.h"
+#include "SelectionRowsHelper.h"
+#include "zvDBGridControl.h"
+#include "zvShowHintUnit.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+
+void TOutInvoiceForm::buildGridCommands()
+{
+    PopupMenuNaklForm = new QMenu(this);
+    PopupMenuNaklForm->setObjectName(QStringLiteral("PopupMenuNaklForm"));
+    FGrid->SetPopupMenu(PopupMenuNaklForm);
+
+    TInvoiceGridHost h;
+    BindInvoiceDocument(h, TInvoiceProfile::Outgoing, this, FGrid, PopupMenuNaklForm, *FDoc);
+    h.DelRecord = [this] { DelRecord(); };
+    h.ShowSummary = [this] {
+        FDoc->ShowSummary();
+        ShowSummary();
+    };
+    h.TotalLabels = [this] {
+        std::vector<QLabel *> r;
+        for (const char *n : {"LabSumma", "LabSummaIn", "LabSummaTov", "LabSummaTovIn", "LabSummaNDS", "LabSummaKol",
+                              "LabSummaUpa", "LabSummaNacen", "LabSummaNacenPerc"})
+            if (QLabel *l = findChild<QLabel *>(QLatin1String(n)))
+                r.push_back(l);
+        return r;
+    };
+    h.EditField = [this] {
+        QChar key;
+        return FCellEditor->EditGridField(key);
+    };
+    h.EditButtons = {
+        {QStringLiteral("NAME"), [this] { ActionSpTovar->trigger(); }},
+    };
+    // The barcode editor ([K6]) when the program has it.
+    if (!FindKnownForm(QStringLiteral("TBarCodeDialogForm")).isEmpty()) {
+        h.EditButtons[QStringLiteral("BARCODE")] = [this] { editBarcode(nullptr); };
+        h.DoubleClickEdits.insert(QStringLiteral("BARCODE"));
+    }
+    for (const auto &[action, columns] :
+         {std::pair<const char *, QStringList>{"ActionMarks", {QStringLiteral("MARKS_COUNT"), QStringLiteral("ISMARKING")}},
+          std::pair<const char *, QStringList>{"NGetBadSeries", {QStringLiteral("SERIA")}}})
+        if (QAction *a = findChild<QAction *>(QLatin1String(action)))
+            for (const QString &c : columns)
+                h.EditButtons[c] = [a] {
+                    if (a->isEnabled())
+                        a->trigger();
+                };
+    FCommands = new TInvoiceGridCommands(h, this);
+    ActionDelete = FCommands->ActionDelete;
+    NDelRecord = FCommands->NDelRecord;
+
+    TInvoiceCellEditorHost e = CellEditorHost(TInvoiceProfile::Outgoing, this, FGrid, FDoc->TaThis);
+    e.Settings = [this] {
+        return celledit::TCellEditSettings::FromDatabase(*FDoc->DM()->Ini(), FDoc->FIsWHSStorage, FDoc->FFirstNacenType,
+                                                         FDoc->FFirstPercentFormulaGNVLS);
+    };
+    auto guarded = [this](const std::function<void()> &run) {
+        try {
+            run();
+        } catch (const ExceptionWarning &ex) {
+            CreateHintW(ex.message());
+        }
+        ShowSummary();
+    };
+    e.SetCODEGoods = [this, guarded](const QString &code) { guarded([&] { FDoc->SetCODEGoods(code); }); };
+    e.SetIDGoods = [this, guarded](qint64 id) { guarded([&] { FDoc->SetIDGoods(id); }); };
+    e.SetNameLike = [this, guarded](const QString &text) { guarded([&] { FDoc->SetNameLike(text); }); };
+    e.AddRowByLotNumber = [this, guarded](const QString &text) { guarded([&] { FDoc->AddRowByLotNumber(text); }); };
+    if (!FindKnownForm(QStringLiteral("TBarCodeDialogForm")).isEmpty())
+        e.BarcodeButton = [this](QString &text) { editBarcode(&text); };
+    e.NextField = [this] { FCommands->NextField(); };
+    e.AfterChange = [this] { ShowSummary(); };
+    FCellEditor = new TInvoiceCellEditor(e, this);
+}
+
+void TOutInvoiceForm::editBarcode(QString *text)
+{
+    QWidget *w = CreateKnownForm(QStringLiteral("TBarCodeDialogForm"), this);
+    auto *dialog = qobject_cast<QDialog *>(w);
+    if (!dialog)
+        return;
+    QLineEdit *edit = dialog->findChild<QLineEdit *>(QStringLiteral("EditBAR"));
+    MemDataSet &rows = FDoc->TaThis;
+    const QString before = text ? *text : rows.FieldByName(QStringLiteral("BarCode"))->AsString();
+    if (edit)
+        edit->setText(before);
+    // On OK the edited barcode goes back into the calling edit or the row, as in the incoming
+    // window.
+    if (dialog->exec() == QDialog::Accepted && edit) {
+        if (text) {
+            *text = edit->text();
+        } else if (rows.Active() && !rows.IsEmpty()) {
+            if (rows.State() != dsEdit && rows.State() != dsInsert)
+                rows.Edit();
+            rows.FieldByName(QStringLiteral("BarCode"))->SetAsString(edit->text());
+        }
+    }
+    delete dialog;
+}
+
+TSelectionRowsHelper *TOutInvoiceForm::Selection() const { return FCommands->Selection(); }
+
+void TOutInvoiceForm::SetRowSelected(qint64 IDPRIMARY, bool Value) { FCommands->SetRowSelected(IDPRIMARY, Value); }
+
+int TOutInvoiceForm::SelectedCount() const { return FCommands->SelectedCount(); }
+
+void TOutInvoiceForm::ClearSelection() { FCommands->ClearSelection(); }
+
+void TOutInvoiceForm::DelRecord()
+{
+    FDoc->DelRecord();
+    // The marks go with the rows they marked; a declined question keeps them.
+    FCommands->RowsOpened();
+    ShowSummary();
+}
