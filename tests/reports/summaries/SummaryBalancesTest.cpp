@@ -20,11 +20,11 @@ DateTime sbDay(int y, int m, int d) { return QDate(1899, 12, 30).daysTo(QDate(y,
 // The lots' balance value per key (an SQL expression over i = the incoming invoice, c = the
 // card) at a date, in supplier prices: received minus issued up to the date.
 const char *const SbBalanceOracle =
-    "select %1 as K, sum((cast(r.quantity as double precision)/coalesce(r.quantity_dnmr,1) - coalesce((select "
+    "select K, sum(S) from (select %1 as K, (cast(r.quantity as double precision)/coalesce(r.quantity_dnmr,1) - coalesce((select "
     "sum(cast(x.quantity as double precision)/coalesce(x.quantity_dnmr,1)) from out_invoices_rows x join out_invoices h "
-    "on h.id = x.id_out_invoices where x.id_in_invoices_rows = r.id and h.date_doc <= cast(? as date)),0)) * c.price) as S "
+    "on h.id = x.id_out_invoices where x.id_in_invoices_rows = r.id and h.date_doc <= cast(? as date)),0)) * c.price as S "
     "from in_invoices_rows r join in_invoices i on i.id = r.id_in_invoices join cards c on c.id = r.id_cards "
-    "%2 where i.date_doc <= cast(? as date) group by 1";
+    "%2 where i.date_doc <= cast(? as date)) group by 1";
 
 } // namespace
 
@@ -183,18 +183,10 @@ TEST_F(summaries_Balances, RegisterBalancesAndRatesOutsideTheList)
     balances(current, [](TSummaryBalancesParams &p) { p.MaxDate = 0; });
     EXPECT_DOUBLE_EQ(current.summary.GetSummarySup().toDouble(), 1380);
     // The enumeration emptied: every rate is outside the list and still in the totals.
-    const QString copy = seededPath(true);
-    {
-        auto db = testdb::Attach(copy);
-        fb::RunOnDatabase(db.get(), true, [](fb::Transaction *tr) {
-            tr->StartTransaction();
-            fb::QueryValue(tr, "update enums set fvalues = '' where name = 'nds' returning id", {});
-            tr->Commit();
-        });
-        db->Detach();
-    }
+    SetEnumArrValues(QStringLiteral("nds"), {});
     Run empty;
-    balances(empty, {}, copy);
+    balances(empty, {});
+    SetEnumArrValues(QStringLiteral("nds"), {QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("20")});
     EXPECT_DOUBLE_EQ(empty.summary.GetSummarySup().toDouble(), 1270);
     EXPECT_GT(empty.summary.GetSummaryNDSOUT().toDouble(), 0);
     EXPECT_FALSE(empty.sql.contains(QStringLiteral("SUMMARY_NDS10_OUT")));
