@@ -1,5 +1,6 @@
 #include "SummaryBalancesQuery.h"
 
+#include "InSummaryGoodsOrgsQuery.h"
 #include "NNVariantsFilter.h"
 #include "SummaryStatementConditions.h"
 #include "TaxSummary.h"
@@ -184,23 +185,10 @@ void BuildSummaryBalancesSQL(const TSummaryBalancesParams &P, TDBThread &T)
 
 void BookSummaryBalancesRecord(TSummary &Summary, DataSet &Row, const std::vector<int> &NDSArr)
 {
-    auto money = [&Row](const QString &name) {
-        Field *f = Row.FieldByName(name);
-        return Currency::fromDouble(f->IsNull() ? 0.0 : f->AsFloat());
-    };
-    auto book = [&](int rate, const QString &r) {
-        Summary.CurrNDSOut = rate;
-        Summary.CurrSummaryOut = money(QStringLiteral("SUMMARY_GOODS_NDS%1_OUT").arg(r));
-        Summary.CurrSummaryNDSOut = money(QStringLiteral("SUMMARY_NDS%1_OUT").arg(r));
-        Summary.CurrSummarySup = money(QStringLiteral("SUMMARY_GOODS_NDS%1_SUP").arg(r));
-        Summary.CurrSummaryNDSSup = money(QStringLiteral("SUMMARY_NDS%1_SUP").arg(r));
-        Summary.Add();
-    };
-    for (int r : NDSArr)
-        book(r, QString::number(r));
-    book(TSummary::OtherRate, QStringLiteral("X"));
+    BookInSummaryRecord(Summary, Row, NDSArr, false);
+    Field *in = Row.FieldByName(QStringLiteral("SUMMARY_IN"));
     Summary.CurrNDSOut = -1;
-    Summary.CurrSummaryIn = money(QStringLiteral("SUMMARY_IN"));
+    Summary.CurrSummaryIn = Currency::fromDouble(in->IsNull() ? 0.0 : in->AsFloat());
     Summary.Add();
 }
 
