@@ -219,8 +219,10 @@ TEST_F(summaries_ui_Balances, GroupsCategoryGuardsAndLabels)
     f.SetLabelValue(f.LabInInvSummaryIn, 120);
     EXPECT_EQ(sbfNumber(f.LabInInvMarginSummary), QStringLiteral("30,00"));
     EXPECT_EQ(sbfNumber(f.LabInInvMarginPercent), QStringLiteral("25"));
+    // No supplier amount: the percent is 0, which the label's ",#.#" shows as blank.
     f.SetLabelValue(f.LabInInvSummaryIn, 0);
-    EXPECT_EQ(sbfNumber(f.LabInInvMarginPercent), QStringLiteral("0"));
+    EXPECT_EQ(sbfNumber(f.LabInInvMarginPercent), QString());
+    EXPECT_EQ(sbfNumber(f.LabInInvMarginSummary), QStringLiteral("150,00"));
     // The storage column follows the detail switch.
     TzvColumn *storage = FindGridColumn(f.Grid, QStringLiteral("name_storage"));
     ASSERT_NE(storage, nullptr);

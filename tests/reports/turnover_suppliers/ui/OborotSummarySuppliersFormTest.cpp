@@ -131,7 +131,7 @@ TEST_F(turnover_suppliers_ui_SummaryTurnover, AdditionalIssuesFollowTheCheckedRe
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.all)
-            f.DocReasons->SetCheckedAll(csCheckedNormal);
+            f.DocReasons->SetCheckedAll(mctCheck);
         else
             ossCheck(reasons, c.ids);
         run(f);
@@ -173,6 +173,7 @@ TEST_F(turnover_suppliers_ui_SummaryTurnover, ScreenshotOverAYearOfAScaledHistor
     const QString path = testdb::Folder() + QStringLiteral("/scaled_turnover_suppliers.fdb");
     OpenScaledReportsSeed(path, 20000);
     FTDM.reset();
+    UserProgram()->SetDatabaseName(path);
     FTDM = MakeProgramDataModule(path);
     TOborotSummarySuppliersForm f;
     f.resize(1400, 700);
