@@ -174,7 +174,7 @@ void BuildInSummaryGoodsOrgsSQL(const TInSummaryParams &P, TDBThread &T)
     T.AddSQL(QStringLiteral(") a"));
 }
 
-void BookInSummaryRecord(TSummary &Summary, DataSet &Row, const std::vector<int> &NDSArr)
+void BookInSummaryRecord(TSummary &Summary, DataSet &Row, const std::vector<int> &NDSArr, bool WithIn)
 {
     auto money = [&Row](const QString &name) {
         Field *f = Row.FieldByName(name);
@@ -186,8 +186,10 @@ void BookInSummaryRecord(TSummary &Summary, DataSet &Row, const std::vector<int>
         Summary.CurrSummaryNDSOut = money(QStringLiteral("SUMMARY_NDS%1_OUT").arg(r));
         Summary.CurrSummarySup = money(QStringLiteral("SUMMARY_GOODS_NDS%1_SUP").arg(r));
         Summary.CurrSummaryNDSSup = money(QStringLiteral("SUMMARY_NDS%1_SUP").arg(r));
-        Summary.CurrSummaryIn = money(QStringLiteral("SUMMARY_GOODS_NDS%1_IN").arg(r));
-        Summary.CurrSummaryNDSIn = money(QStringLiteral("SUMMARY_NDS%1_IN").arg(r));
+        if (WithIn) {
+            Summary.CurrSummaryIn = money(QStringLiteral("SUMMARY_GOODS_NDS%1_IN").arg(r));
+            Summary.CurrSummaryNDSIn = money(QStringLiteral("SUMMARY_NDS%1_IN").arg(r));
+        }
         Summary.Add();
     };
     for (int r : NDSArr)

@@ -47,9 +47,9 @@ struct TInSummaryParams
 };
 
 void BuildInSummaryGoodsOrgsSQL(const TInSummaryParams &P, TDBThread &T);
-// For every rate the row's sale, supplier and accounting amounts of that rate, then the bucket
-// 2147483647 with the X columns. Null reads as 0.
-void BookInSummaryRecord(TSummary &Summary, DataSet &Row, const std::vector<int> &NDSArr);
+// For every rate the row's sale, supplier and (WithIn) accounting amounts of that rate, then the
+// bucket 2147483647 with the X columns. Null reads as 0.
+void BookInSummaryRecord(TSummary &Summary, DataSet &Row, const std::vector<int> &NDSArr, bool WithIn = true);
 // The sort step: 0 "ID", 1 "name", 2 SUMMARY_SUP, 3 SUMMARY_MARGIN, 4 MARGIN_PERCENT (each
 // descending by a named index added once).
 class MemDataSet;

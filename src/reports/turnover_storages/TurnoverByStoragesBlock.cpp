@@ -73,7 +73,8 @@ QStringList FamilyColumns(const std::vector<int> &rates, bool issue)
 class StoragesWriter
 {
 public:
-    StoragesWriter(TDBThread &t, const TTurnoverByStoragesParams &p) : T(t), P(p)
+    StoragesWriter(TDBThread &t, const TTurnoverByStoragesParams &p, TTurnoverLoopKey key, TTreeViewHelper *orgGroups)
+        : T(t), P(p), BySupplier(key == TTurnoverLoopKey::Supplier), OrgGroups(orgGroups)
     {
         for (int r : P.NDSArr)
             FRateList << QString::number(r);
@@ -83,6 +84,9 @@ public:
 private:
     TDBThread &T;
     const TTurnoverByStoragesParams &P;
+    // The loop key: the lot's supplier rather than the storage of the receipt.
+    const bool BySupplier;
+    TTreeViewHelper *OrgGroups;
     QStringList FRateList;
     TNNSQLFilter FGoodsSet;
 
@@ -110,6 +114,36 @@ private:
         }
     }
     static bool someChecked(TTreeViewHelper *t) { return t && t->CheckedCount() > 0 && !t->CheckedAll(); }
+    bool financeSet() const { return P.FinanceID != 0 || !P.FinanceText.trimmed().isEmpty(); }
+    // The supplier key: the card always, its first receipt (alias row + "_f") for the finance filter.
+    void supplierCardJoins(const QString &row, const QString &first)
+    {
+        add(QStringLiteral("join cards on ") + row + QStringLiteral(".id_cards = cards.id"));
+        if (financeSet()) {
+            add(QStringLiteral("join in_invoices_rows ") + first + QStringLiteral(" on cards.id_in_invoices_rows = ") + first +
+                QStringLiteral(".id"));
+            add(QStringLiteral("join in_invoices ii_f on ") + first + QStringLiteral(".id_in_invoices = ii_f.id"));
+        }
+    }
+    // The storage of a document (field): chosen, else typed name, else some of the tree checked.
+    void storageFilter(const QString &field)
+    {
+        if (P.StorageID != 0)
+            add(QStringLiteral("and ") + field + QStringLiteral(" = ") + QString::number(P.StorageID));
+        else if (!P.StorageText.trimmed().isEmpty())
+            add(QStringLiteral("and exists(select id from orgs where id = ") + field + QStringLiteral(" and name containing :p_nm_st)"));
+        else if (someChecked(P.Storages))
+            add(QStringLiteral("and  ") + P.Storages->GenCheckedSQL(field, &T.IDArr()));
+    }
+    // The supplier key's organisation groups, on the lot's supplier.
+    void orgGroupsFilter()
+    {
+        if (!BySupplier || !OrgGroups || OrgGroups->CheckedCount() == 0)
+            return;
+        add(QStringLiteral("and exists(select id from orgs where id = cards.id_orgs and (") +
+            OrgGroups->GenCheckedSQL(QStringLiteral("id_orgs_groups"), &T.IDArr()) + QStringLiteral(" or ") +
+            OrgGroups->GenCheckedSQL(QStringLiteral("id_orgs_groups1"), &T.IDArr()) + QStringLiteral("))"));
+    }
 
     // Select columns of a section: sums, VAT totals, per-rate, X; returns the column names.
     QStringList selectColumns(const QString &t, Block b, const QString &qty, bool qtyFirst, bool firstWithComma);
@@ -237,17 +271,27 @@ void StoragesWriter::receipts()
         add(QStringLiteral("join in_invoices ii on ir.id_in_invoices = ii.id"));
         add(t == QLatin1String("IN") ? QStringLiteral("left join doc_reasons dr on dr.id = ii.id_doc_reasons")
                                      : QStringLiteral("join doc_reasons dr on dr.id = ii.id_doc_reasons"));
-        lotCardJoins(QStringLiteral("ir"));
+        if (BySupplier)
+            supplierCardJoins(QStringLiteral("ir"), QStringLiteral("ir_f"));
+        else
+            lotCardJoins(QStringLiteral("ir"));
         if (goodsJoin())
             add(QStringLiteral("join goods on ir.id_goods = goods.id"));
         add(t == QLatin1String("IN") ? QStringLiteral("where coalesce(dr.invoice_type,0) = 0")
             : t == QLatin1String("IN_TR") ? QStringLiteral("where dr.invoice_type = 1")
                                           : QStringLiteral("where dr.invoice_type = 2"));
-        add(QStringLiteral("and ii.id_storage = :ID"));
-        if (P.DetailSuppliers)
-            add(QStringLiteral("and cards.id_orgs = :ID_SUPPLIER"));
-        vatFilters(QStringLiteral("ir.nds"), QStringLiteral("ir.nds_out"), QStringLiteral("cards.nds"));
-        supplierFilter();
+        if (BySupplier) {
+            add(QStringLiteral("and cards.id_orgs = :ID"));
+            vatFilters(QStringLiteral("ir.nds"), QStringLiteral("ir.nds_out"), QStringLiteral("cards.nds"));
+            storageFilter(QStringLiteral("ii.id_storage"));
+            orgGroupsFilter();
+        } else {
+            add(QStringLiteral("and ii.id_storage = :ID"));
+            if (P.DetailSuppliers)
+                add(QStringLiteral("and cards.id_orgs = :ID_SUPPLIER"));
+            vatFilters(QStringLiteral("ir.nds"), QStringLiteral("ir.nds_out"), QStringLiteral("cards.nds"));
+            supplierFilter();
+        }
         goodsFilters();
         financeFilter();
         if (P.MinDate != 0)
@@ -268,7 +312,7 @@ void StoragesWriter::receipts()
 
 void StoragesWriter::issues()
 {
-    const bool cards = cardJoins();
+    const bool cards = BySupplier || cardJoins();
     for (const QString &t : {QStringLiteral("OUT"), QStringLiteral("OUT_TR"), QStringLiteral("OUT_RET"), QStringLiteral("OUT_ADV")}) {
         if (t == QLatin1String("OUT_ADV")) {
             const QStringList parts = {QStringLiteral("OUT"), QStringLiteral("OUT_TR"), QStringLiteral("OUT_RET")};
@@ -295,9 +339,13 @@ void StoragesWriter::issues()
         if (cards) {
             add(QStringLiteral("join in_invoices_rows iir on ir.id_in_invoices_rows = iir.id"));
             add(QStringLiteral("join in_invoices ii on iir.id_in_invoices = ii.id"));
-            add(QStringLiteral("join cards on iir.id_cards = cards.id"));
-            add(QStringLiteral("join in_invoices_rows iir_f on cards.id_in_invoices_rows = iir_f.id"));
-            add(QStringLiteral("join in_invoices ii_f on iir_f.id_in_invoices = ii_f.id"));
+            if (BySupplier) {
+                supplierCardJoins(QStringLiteral("iir"), QStringLiteral("iir_f"));
+            } else {
+                add(QStringLiteral("join cards on iir.id_cards = cards.id"));
+                add(QStringLiteral("join in_invoices_rows iir_f on cards.id_in_invoices_rows = iir_f.id"));
+                add(QStringLiteral("join in_invoices ii_f on iir_f.id_in_invoices = ii_f.id"));
+            }
         } else {
             add(QStringLiteral("left join in_invoices_rows iir on ir.id_in_invoices_rows = iir.id"));
             add(QStringLiteral("left join in_invoices ii on iir.id_in_invoices = ii.id"));
@@ -307,18 +355,22 @@ void StoragesWriter::issues()
             : t == QLatin1String("OUT_TR") ? QStringLiteral("where dr.invoice_type = 1")
             : t == QLatin1String("OUT_RET") ? QStringLiteral("where dr.invoice_type = 2")
                                             : QStringLiteral("where 1=1"));
-        add(QStringLiteral("and i.id_storage = :ID"));
-        if (P.DetailSuppliers)
+        add(BySupplier ? QStringLiteral("and cards.id_orgs = :ID") : QStringLiteral("and i.id_storage = :ID"));
+        if (P.DetailSuppliers && !BySupplier)
             add(QStringLiteral("and cards.id_orgs = :ID_SUPPLIER"));
         vatFilters(t == QLatin1String("OUT") ? QStringLiteral("iir.nds") : QStringLiteral("ir.nds"), QStringLiteral("iir.nds_out"),
                    QStringLiteral("cards.nds"));
-        supplierFilter();
+        if (BySupplier)
+            storageFilter(QStringLiteral("i.id_storage"));
+        else
+            supplierFilter();
         if (t == QLatin1String("OUT_ADV")) {
             if (someChecked(P.AdvReasons))
                 add(QStringLiteral("and  ") + P.AdvReasons->GenCheckedSQL(QStringLiteral("i.id_doc_reasons"), &T.IDArr()));
             else
                 add(QStringLiteral("and false"));
         }
+        orgGroupsFilter();
         goodsFilters();
         financeFilter();
         if (P.MinDate != 0)
@@ -353,9 +405,12 @@ void StoragesWriter::build()
     add(QStringLiteral(")"));
     add(QStringLiteral("returns ("));
     add(QStringLiteral("ID TID"));
-    add(QStringLiteral(",ID_SUPPLIER TID"));
+    const bool detail = P.DetailSuppliers && !BySupplier;
+    if (!BySupplier)
+        add(QStringLiteral(",ID_SUPPLIER TID"));
     add(QStringLiteral(",NAME TNAME_NULL"));
-    add(QStringLiteral(",NAME_SUPPLIER TNAME_NULL"));
+    if (!BySupplier)
+        add(QStringLiteral(",NAME_SUPPLIER TNAME_NULL"));
     for (const QString t : {"BAL1", "BAL2", "IN", "IN_TR", "IN_RET", "IN_ALL", "OUT", "OUT_TR", "OUT_RET", "OUT_ALL", "OUT_ADV"}) {
         const bool issue = IsIssue(t);
         auto money = [&](const QString &c) { add(QLatin1Char(',') + t + QLatin1Char('_') + c + QStringLiteral(" TMONEY_NULL")); };
@@ -363,7 +418,7 @@ void StoragesWriter::build()
             money(QStringLiteral("SUMMARY") + s);
         money(QStringLiteral("SUMMARY_MARGIN"));
         add(QLatin1Char(',') + t + QStringLiteral("_PERCENT_MARGIN TDBL"));
-        if (t == QLatin1String("IN")) {
+        if (t == QLatin1String("IN") && !BySupplier) {
             money(QStringLiteral("SUMMARY_NDS_SUP"));
             money(QStringLiteral("SUMMARY_NDS_OUT"));
             money(QStringLiteral("SUMMARY_NDS_IN"));
@@ -381,29 +436,28 @@ void StoragesWriter::build()
     add(QStringLiteral(")"));
     add(QStringLiteral("as"));
     add(QStringLiteral("begin"));
-    add(QStringLiteral("NAME_SUPPLIER = NULL;"));
+    if (!BySupplier)
+        add(QStringLiteral("NAME_SUPPLIER = NULL;"));
 
-    // 2.-5. The balance loop over the lots of every storage.
-    add(QStringLiteral("for select ii.id_storage as ID"));
-    if (P.DetailSuppliers)
+    // 2.-5. The balance loop over the lots of every storage (or of every supplier).
+    add(BySupplier ? QStringLiteral("for select cards.id_orgs as ID") : QStringLiteral("for select ii.id_storage as ID"));
+    if (detail)
         add(QStringLiteral(",cards.id_orgs as ID_SUPPLIER"));
     QStringList vars = selectColumns(QStringLiteral("BAL1"), Block::Balances, Bal1Qty, true, true);
     vars << selectColumns(QStringLiteral("BAL2"), Block::Balances, Bal2Qty, true, true);
     add(QStringLiteral("from in_invoices_rows iir"));
     add(QStringLiteral("join in_invoices ii on iir.id_in_invoices = ii.id"));
-    lotCardJoins(QStringLiteral("iir"));
+    if (BySupplier)
+        supplierCardJoins(QStringLiteral("iir"), QStringLiteral("iir_f"));
+    else
+        lotCardJoins(QStringLiteral("iir"));
     if (goodsJoin())
         add(QStringLiteral("join goods on iir.id_goods = goods.id"));
     add(QStringLiteral("left join get_balances(iir.id, dateadd(-1 day to :p_min_date)) bal1 on 1=1"));
     add(QStringLiteral("left join get_balances(iir.id, :p_max_date) bal2 on 1=1"));
     add(QStringLiteral("where 1=1"));
     vatFilters(QStringLiteral("iir.nds"), QStringLiteral("iir.nds_out"), QStringLiteral("cards.nds"));
-    if (P.StorageID != 0)
-        add(QStringLiteral("and ii.id_storage = ") + QString::number(P.StorageID));
-    else if (!P.StorageText.trimmed().isEmpty())
-        add(QStringLiteral("and exists(select id from orgs where id = ii.id_storage and name containing :p_nm_st)"));
-    else if (someChecked(P.Storages))
-        add(QStringLiteral("and  ") + P.Storages->GenCheckedSQL(QStringLiteral("ii.id_storage"), &T.IDArr()));
+    storageFilter(QStringLiteral("ii.id_storage"));
     if (P.ParentOrgs && P.ParentOrgs->CheckedCount() > 0)
         add(QStringLiteral("and ii.id_storage in (select id from orgs where ") +
             P.ParentOrgs->GenCheckedSQL(QStringLiteral("id_parent_org"), &T.IDArr()) + QStringLiteral(")"));
@@ -412,22 +466,23 @@ void StoragesWriter::build()
             P.StorageGroups->GenCheckedSQL(QStringLiteral("id_orgs_groups"), &T.IDArr()) + QStringLiteral(" or ") +
             P.StorageGroups->GenCheckedSQL(QStringLiteral("id_orgs_groups1"), &T.IDArr()) + QStringLiteral(")"));
     supplierFilter();
+    orgGroupsFilter();
     goodsFilters();
     financeFilter();
     if (P.ShippingStatus == 1)
         add(QStringLiteral("and ii.date_shipping is not null"));
     else if (P.ShippingStatus == 2)
         add(QStringLiteral("and ii.date_shipping is  null"));
-    add(P.DetailSuppliers ? QStringLiteral("group by 1,2") : QStringLiteral("group by 1"));
+    add(detail ? QStringLiteral("group by 1,2") : QStringLiteral("group by 1"));
     add(QStringLiteral("into"));
-    add(P.DetailSuppliers ? QStringLiteral(":ID,:ID_SUPPLIER") : QStringLiteral(":ID"));
+    add(detail ? QStringLiteral(":ID,:ID_SUPPLIER") : QStringLiteral(":ID"));
     for (const QString &v : vars)
         add(QStringLiteral(",:") + v);
     add(QStringLiteral("do begin"));
 
     // 6. Names, balance margins.
     add(QStringLiteral("select name from orgs where id = :id into :NAME;"));
-    if (P.DetailSuppliers) {
+    if (detail) {
         add(QStringLiteral("select name from orgs where id = :id_supplier into :NAME_SUPPLIER;"));
         add(QStringLiteral("if(row_count=0) then :NAME_SUPPLIER = null;"));
     }
@@ -476,8 +531,13 @@ int TurnoverNDSParam(const QString &Text)
     return ok ? v : 0;
 }
 
-void BuildTurnoverByStoragesBlock(TDBThread &Thread, const TTurnoverByStoragesParams &P)
+void BuildTurnoverBlock(TDBThread &Thread, const TTurnoverByStoragesParams &P, TTurnoverLoopKey Key, TTreeViewHelper *OrgGroups)
 {
     Thread.SQLText.clear();
-    StoragesWriter(Thread, P).build();
+    StoragesWriter(Thread, P, Key, OrgGroups).build();
+}
+
+void BuildTurnoverByStoragesBlock(TDBThread &Thread, const TTurnoverByStoragesParams &P)
+{
+    BuildTurnoverBlock(Thread, P, TTurnoverLoopKey::Storage, nullptr);
 }

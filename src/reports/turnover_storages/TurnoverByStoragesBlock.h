@@ -46,6 +46,14 @@ struct TTurnoverByStoragesParams
 // Writes the statement and its parameters into the thread (its SQL is replaced).
 void BuildTurnoverByStoragesBlock(TDBThread &Thread, const TTurnoverByStoragesParams &P);
 
+// What the block loops over: the storage of the lots' receipts, or the lot's supplier
+// (cards.id_orgs), whose receipts and issues are then every document of its lots in the period;
+// the storage filters then restrict those documents' storage, and OrgGroups (the supplier key
+// only) the supplier's groups. The supplier key declares ID and NAME alone (no supplier detail).
+enum class TTurnoverLoopKey { Storage, Supplier };
+void BuildTurnoverBlock(TDBThread &Thread, const TTurnoverByStoragesParams &P, TTurnoverLoopKey Key,
+                        TTreeViewHelper *OrgGroups);
+
 // A VAT filter text as the block takes it: the trimmed text as an integer, 0 when empty or not
 // a number.
 int TurnoverNDSParam(const QString &Text);

@@ -15,11 +15,23 @@
 #include "OutSummaryGoodsUnit.h"
 #include "ReportFrameUnit.h"
 #include "RightsGate.h"
+#include "BalancesGroupUnit.h"
+#include "BalancesStoragesUnit.h"
+#include "SummaryOrgsBalancesUnit.h"
+#include "SummaryStoragesBalancesUnit.h"
 #include "zvControls.h"
 
 #include <QComboBox>
 
 namespace {
+
+// A report window and its right ("Доступ к отчету").
+template <class TForm>
+void registerReport(const char *key, const QString &caption)
+{
+    RegisterKnownForm<TForm>();
+    RegisterPolicy(QString::fromLatin1(key), caption, QStringLiteral("Доступ к отчету \"") + caption + QLatin1Char('"'), true, true, 0);
+}
 
 // A summary statement window and its right ("Доступ к отчетной форме").
 template <class TForm>
@@ -79,4 +91,8 @@ void RegisterSummariesUnit()
         f->show();
         f->CheckOplat->setCurrentIndex(1);
     });
+    registerReport<TSummaryStoragesBalancesForm>("REPORTS:SUMMARYSTORAGESBALANCES", QStringLiteral("Суммарные остатки на складах"));
+    registerReport<TSummaryOrgsBalancesForm>("REPORTS:SUMMARYORGSBALANCES", QStringLiteral("Суммарные остатки по поставщикам"));
+    registerReport<TBalancesGroupForm>("REPORTS:GROUPS:BALANCESGROUP", QStringLiteral("Товарные остатки и движение по группам"));
+    registerReport<TBalancesStoragesForm>("REPORTS:STORAGES:BALANCESSTORAGES", QStringLiteral("Товарные остатки и движение по складам"));
 }

@@ -4,6 +4,7 @@
 #include "CheckTreeView.h"
 #include "ComboeditClassHelper.h"
 #include "DateEdit.h"
+#include "DM.h"
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "GridColumnHelpers.h"
@@ -38,7 +39,6 @@
 
 namespace {
 
-const QString kSummaryStoragesSection = QStringLiteral("TOborotSummaryStoragesForm");
 template <class T>
 T *named(T *w, const char *name, const QString &hint = QString())
 {
@@ -49,10 +49,22 @@ T *named(T *w, const char *name, const QString &hint = QString())
 
 } // namespace
 
-TOborotSummaryStoragesForm::TOborotSummaryStoragesForm(QWidget *parent) : TReportForm(parent)
+TOborotSummaryStoragesForm::TOborotSummaryStoragesForm(QWidget *parent) : TOborotSummaryStoragesForm(parent, false) {}
+
+TOborotSummaryStoragesForm::TOborotSummaryStoragesForm(QWidget *parent, bool BySuppliers) : TReportForm(parent), FBySuppliers(BySuppliers)
 {
-    setObjectName(QStringLiteral("OborotSummaryStoragesForm"));
-    setWindowTitle(QStringLiteral("Суммарная оборотная ведомость товаров по складам"));
+    build();
+}
+
+void TOborotSummaryStoragesForm::build()
+{
+    const bool bySup = FBySuppliers;
+    const QString kSummaryStoragesSection = SettingsSection();
+    if (bySup)
+        FDesignedSummaryHeight = 272;
+    setObjectName(bySup ? QStringLiteral("OborotSummarySuppliersForm") : QStringLiteral("OborotSummaryStoragesForm"));
+    setWindowTitle(bySup ? QStringLiteral("Суммарная оборотная ведомость товаров по поставщикам")
+                         : QStringLiteral("Суммарная оборотная ведомость товаров по складам"));
     setMinimumSize(600, 400);
     RepoManager->GroupName = QStringLiteral("СуммарнаяОборотнаяВедомостьТоваровПоСкладам");
     PanelTop->hide();
@@ -87,13 +99,19 @@ TOborotSummaryStoragesForm::TOborotSummaryStoragesForm(QWidget *parent) : TRepor
     EditMaxDate = named(new DateEdit(common), "EditMaxDate");
     line(EditMinDate, QStringLiteral("- диапазон дат"), EditMaxDate);
     EditOrder = named(new QComboBox(common), "EditOrder", QStringLiteral("Способ сортировки"));
-    EditOrder->addItems({QStringLiteral("Номер"), QStringLiteral("Наименование склада"), QStringLiteral("Остаток начальный (-)"),
+    EditOrder->addItems({QStringLiteral("Номер"), bySup ? QStringLiteral("Наименование поставщика") : QStringLiteral("Наименование склада"),
+                         QStringLiteral("Остаток начальный (-)"),
                          QStringLiteral("Остаток конечный(-)"), QStringLiteral("Приход (-)"), QStringLiteral("Расходы (-)")});
     line(EditOrder, QStringLiteral("- сортировка"));
     CheckDetail = named(new QComboBox(common), "CheckDetail");
     CheckDetail->addItems({QStringLiteral("Склады"), QStringLiteral("Склады и поставщики")});
-    line(CheckDetail, QStringLiteral("- детализация"));
-    CheckNotSuspendCleanData = named(new QCheckBox(QStringLiteral("Не отображать склады с пустыми данными"), common),
+    if (bySup)
+        CheckDetail->hide();
+    else
+        line(CheckDetail, QStringLiteral("- детализация"));
+    CheckNotSuspendCleanData = named(new QCheckBox(bySup ? QStringLiteral("Не отображать поставщиков с пустыми данными")
+                                                         : QStringLiteral("Не отображать склады с пустыми данными"),
+                                                   common),
                                      "CheckNotSuspendCleanData");
     g->addWidget(CheckNotSuspendCleanData, row++, 0, 1, 3);
     EditFinance = named(new TzvComboEdit(common), "EditFinance");
@@ -134,11 +152,35 @@ TOborotSummaryStoragesForm::TOborotSummaryStoragesForm(QWidget *parent) : TRepor
                     {"OUT_ALL", "Расходы итого"},  {"OUT", "Расходы внешние"},   {"OUT_TR", "Расходы-перебросы"},
                     {"OUT_RET", "Расходы-возвраты"}, {"OUT_ADV", "Расходы (дополнительно)"}};
     int pos = 0;
-    AddGridColumn(Grid, QStringLiteral("ID"), QStringLiteral("№ склада"), 60, pos++);
-    AddGridColumn(Grid, QStringLiteral("NAME"), QStringLiteral("Наименование склада"), 200, pos++);
-    AddGridColumn(Grid, QStringLiteral("NAME_SUPPLIER"), QStringLiteral("Поставщик"), 150, pos++);
+    if (bySup) {
+        AddGridColumn(Grid, QStringLiteral("ID"), QStringLiteral("№"), 60, pos++)->SetAlignment(taCenter);
+        AddGridColumn(Grid, QStringLiteral("NAME"), QStringLiteral("Наименование поставщика"), 200, pos++);
+    } else {
+        AddGridColumn(Grid, QStringLiteral("ID"), QStringLiteral("№ склада"), 60, pos++);
+        AddGridColumn(Grid, QStringLiteral("NAME"), QStringLiteral("Наименование склада"), 200, pos++);
+        AddGridColumn(Grid, QStringLiteral("NAME_SUPPLIER"), QStringLiteral("Поставщик"), 150, pos++);
+    }
+    // By suppliers every column of a section; the issue sections add the surcharge.
+    static const std::pair<const char *, const char *> fullColumns[] = {
+        {"_SUMMARY_OUT", "|В ценах продажи"},      {"_SUMMARY_SUP", "|В ценах закупки"},   {"_SUMMARY_MARGIN", "|Наценка|Сумма"},
+        {"_PERCENT_MARGIN", "|Наценка|%"},         {"_SUMMARY_IN", "|В учетных ценах"},    {"_SUMMARY_NDS_OUT", "|НДС|В ценах продажи"},
+        {"_SUMMARY_NDS_SUP", "|НДС|В ценах закупки"}, {"_SUMMARY_NDS_IN", "|НДС|В учетных ценах"}};
     for (const auto &s : sections) {
         const QString t = QString::fromUtf8(s.title), f = QString::fromLatin1(s.field);
+        if (bySup) {
+            for (const auto &[suffix, title] : fullColumns) {
+                TzvColumn *c = AddGridColumn(Grid, f + QLatin1String(suffix), t + QString::fromUtf8(title), 100, pos++);
+                c->SetAlignment(QByteArray(suffix).startsWith("_PERCENT") ? taCenter : taRightJustify);
+            }
+            if (f.startsWith(QLatin1String("OUT"))) {
+                const bool dash = f == QLatin1String("OUT_RET") || f == QLatin1String("OUT_ADV");
+                const QString band = t + (dash ? QStringLiteral("|Надбавка-скидка") : QStringLiteral("|Надбавка/скидка"));
+                AddGridColumn(Grid, f + QStringLiteral("_SUMMARY_SURCHARGE"), band + QStringLiteral("|Сумма"), 100, pos++)
+                    ->SetAlignment(taRightJustify);
+                AddGridColumn(Grid, f + QStringLiteral("_PERCENT_SURCHARGE"), band + QStringLiteral("|%"), 100, pos++)->SetAlignment(taCenter);
+            }
+            continue;
+        }
         for (const auto &[suffix, title] : {std::pair{"_SUMMARY_OUT", "|В ценах продажи"}, std::pair{"_SUMMARY_SUP", "|В ценах закупки"},
                                             std::pair{"_SUMMARY_IN", "|В учетных ценах"}})
             AddGridColumn(Grid, f + QLatin1String(suffix), t + QString::fromUtf8(title), 100, pos++)->SetAlignment(taRightJustify);
@@ -156,9 +198,12 @@ TOborotSummaryStoragesForm::TOborotSummaryStoragesForm(QWidget *parent) : TRepor
                   {"SUMMARY_NDS_SUP", "НДС|В ценах закупки"},
                   {"SUMMARY_NDS_IN", "НДС|В учетных ценах"},
                   {"OUT_SUMMARY_SURCHARGE", "Надбавка/скидка в расходах|Сумма"},
-                  {"OUT_PERCENT_SURCHARGE", "Надбавка/скидка в расходах|%"}};
+                  {"OUT_PERCENT_SURCHARGE", "Надбавка/скидка в расходах|%"},
+                  {"SUMMARY_OUT1", "Надбавка/скидка в расходах|Сумма без скидки"}};
     pos = 0;
     for (const auto &t : totals) {
+        if (!bySup && QLatin1String(t.field) == QLatin1String("SUMMARY_OUT1"))
+            continue;
         TzvColumn *c = AddGridColumn(GridSummary, QString::fromLatin1(t.field), QString::fromUtf8(t.title), pos == 0 ? 200 : 100, pos);
         if (pos++ > 0)
             c->SetAlignment(taRightJustify);
@@ -222,8 +267,12 @@ TOborotSummaryStoragesForm::TOborotSummaryStoragesForm(QWidget *parent) : TRepor
         EditOrder->setCurrentIndex(ini.ReadInteger(kSummaryStoragesSection, QStringLiteral("EditOrder"), 1));
         EditStatus->setCurrentIndex(ini.ReadInteger(kSummaryStoragesSection, QStringLiteral("Status"), 0));
         ReadComponent(ini, CheckNotSuspendCleanData);
-        ReadComponent(ini, CheckDetail);
-        CheckDetailChange();
+        if (bySup) {
+            FNDSArr = DM() ? DM()->GetEnumNDSArr() : std::vector<int>{};
+        } else {
+            ReadComponent(ini, CheckDetail);
+            CheckDetailChange();
+        }
     } catch (const Exception &e) {
         CreateHintE(e.message());
     }
@@ -260,7 +309,9 @@ TDBThread *TOborotSummaryStoragesForm::CreateThread()
     return t;
 }
 
-void TOborotSummaryStoragesForm::BuildQuery(TDBThread *Thread)
+void TOborotSummaryStoragesForm::BuildQuery(TDBThread *Thread) { BuildTurnoverByStoragesBlock(*Thread, TurnoverParams()); }
+
+TTurnoverByStoragesParams TOborotSummaryStoragesForm::TurnoverParams() const
 {
     TTurnoverByStoragesParams p;
     p.MinDate = EditMinDate->Date();
@@ -277,15 +328,15 @@ void TOborotSummaryStoragesForm::BuildQuery(TDBThread *Thread)
     p.SupplierText = EditSupplier->text();
     p.Suppliers = Suppliers;
     p.GoodsGroups = GoodsGroups;
-    p.GoodsSets = NNVariants ? GetNNVarsDataset(this) : nullptr;
+    p.GoodsSets = NNVariants ? GetNNVarsDataset(const_cast<TOborotSummaryStoragesForm *>(this)) : nullptr;
     p.FinanceID = TurnoverPickedID(EditFinance);
     p.FinanceText = EditFinance->text();
     p.ShippingStatus = EditStatus->currentIndex();
-    p.DetailSuppliers = CheckDetail->currentIndex() == 1;
+    p.DetailSuppliers = !FBySuppliers && CheckDetail->currentIndex() == 1;
     p.HideEmpty = CheckNotSuspendCleanData->isChecked();
     p.AdvReasons = DocReasons;
     p.NDSArr = FNDSArr;
-    BuildTurnoverByStoragesBlock(*Thread, p);
+    return p;
 }
 
 void TOborotSummaryStoragesForm::AfterShow(TDBThread *)
@@ -310,7 +361,7 @@ void TOborotSummaryStoragesForm::ApplyOrder()
     static const char *const descending[] = {"BAL1_SUMMARY", "BAL2_SUMMARY", "IN_ALL_SUMMARY", "OUT_ALL_SUMMARY"};
     const int item = EditOrder->currentIndex();
     if (item == 1) {
-        ds->SetIndexFieldNames(QStringLiteral("NAME;NAME_SUPPLIER"));
+        ds->SetIndexFieldNames(FBySuppliers ? QStringLiteral("name") : QStringLiteral("NAME;NAME_SUPPLIER"));
     } else if (item >= 2 && item <= 5) {
         const QString base = QString::fromLatin1(descending[item - 2]);
         const QString name = base + QStringLiteral("_DESC");
@@ -346,11 +397,13 @@ void TOborotSummaryStoragesForm::RepoNeedData()
 void TOborotSummaryStoragesForm::WriteSettings()
 {
     TAppIniFile &ini = *GetAppIniFile();
+    const QString kSummaryStoragesSection = SettingsSection();
     ini.WriteInteger(kSummaryStoragesSection, QStringLiteral("SUMMARY_HEIGHT"), GridSummary->height());
     ini.WriteInteger(kSummaryStoragesSection, QStringLiteral("EditOrder"), EditOrder->currentIndex());
     ini.WriteInteger(kSummaryStoragesSection, QStringLiteral("Status"), EditStatus->currentIndex());
     WriteComponent(ini, CheckNotSuspendCleanData);
-    WriteComponent(ini, CheckDetail);
+    if (!FBySuppliers)
+        WriteComponent(ini, CheckDetail);
     DocReasons->SaveCheckedList();
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 // The summary turnover by storages window: per storage (or storage and supplier) the balances,
 // receipts and issues of a period in three prices, and under it the eleven totals rows. The
-// window's rate list stays empty, so neither grid has per-rate columns.
+// window's rate list stays empty, so neither grid has per-rate columns. The summary turnover by
+// suppliers is this window looped over the lot's supplier (its protected constructor): every
+// column of each section in the grid, the rate list of the "nds" enumeration, the supplier groups
+// acting, no detail switch.
 #include "ReportFormUnit.h"
+#include "TurnoverByStoragesBlock.h"
 
 #include <memory>
 #include <vector>
@@ -42,10 +46,14 @@ public:
     QAction *ActionPrint = nullptr;
 
 protected:
+    TOborotSummaryStoragesForm(QWidget *parent, bool BySuppliers);
     QString Subject() const override
     {
         return QStringLiteral("суммарной оборотной ведомости товаров по складам");
     }
+    // The statement's filters as the window holds them (the rate list included).
+    TTurnoverByStoragesParams TurnoverParams() const;
+    const bool FBySuppliers = false;
     TDBThread *CreateThread() override;
     void BuildQuery(TDBThread *Thread) override;
     bool HasSelection() const override { return false; }
@@ -57,6 +65,7 @@ protected:
 private:
     DataSource *DSSummary = nullptr;
     std::unique_ptr<MemDataSet> CDS_SUMMARY, CDSRepo;
-    std::vector<int> FNDSArr;   // never filled: the statement gets no per-rate columns
+    std::vector<int> FNDSArr;   // by storages never filled: the statement gets no per-rate columns
     int FDesignedSummaryHeight = 150;
+    void build();
 };

@@ -1,5 +1,5 @@
-// The turnover sheet in the main window: "Оборотная ведомость по товарам" shows for a group
-// holding "REPORTS:OBOROTGOODS" and opens the window; a group without the right does not see it.
+// The turnover sheet and the summary turnover by suppliers in the main window: each action shows
+// for a group holding its right and opens its window; a group without the right does not see it.
 #include "MainVexlagerUnit.h"
 #include "MainWindowFixture.h"
 #include "RegisterOborotUnit.h"
@@ -20,30 +20,44 @@ protected:
         AddProgramUser(db(), QStringLiteral("keeper"), AdminPassword, 12);
         exec(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values ('REPORTS:OBOROTGOODS', 12, 0)"));
     }
+    // The admin sees the action and it opens Form; the keeper, denied its right, does not see it.
+    void actionFollowsTheRight(const QString &Action, const QString &Text, const QString &Form)
+    {
+        for (const char *user : {"admin", "keeper"}) {
+            SCOPED_TRACE(user);
+            const bool allowed = QLatin1String(user) == QLatin1String("admin");
+            dm.reset();
+            UserProgram()->Clear();
+            DropPolicyCaches();
+            connectAs(QString::fromLatin1(user), AdminPassword);
+            TMainVexlagerForm form;
+            form.show();
+            QAction *a = form.Action(Action);
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->text(), Text);
+            EXPECT_EQ(a->isVisible(), allowed);
+            if (!allowed)
+                continue;
+            a->trigger();
+            const QList<QMdiSubWindow *> children = form.MdiArea()->subWindowList();
+            ASSERT_EQ(children.size(), 1);
+            EXPECT_EQ(QString::fromLatin1(children.first()->widget()->metaObject()->className()), Form);
+            children.first()->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
 };
 
 TEST_F(turnover_suppliers_ui_MainWindow, ActionFollowsTheRight)
 {
-    for (const char *user : {"admin", "keeper"}) {
-        SCOPED_TRACE(user);
-        const bool allowed = QLatin1String(user) == QLatin1String("admin");
-        dm.reset();
-        UserProgram()->Clear();
-        DropPolicyCaches();
-        connectAs(QString::fromLatin1(user), AdminPassword);
-        TMainVexlagerForm form;
-        form.show();
-        QAction *a = form.Action(QStringLiteral("ActionOborot"));
-        ASSERT_NE(a, nullptr);
-        EXPECT_EQ(a->text(), QStringLiteral("Оборотная ведомость по товарам"));
-        EXPECT_EQ(a->isVisible(), allowed);
-        if (!allowed)
-            continue;
-        a->trigger();
-        const QList<QMdiSubWindow *> children = form.MdiArea()->subWindowList();
-        ASSERT_EQ(children.size(), 1);
-        EXPECT_EQ(QString::fromLatin1(children.first()->widget()->metaObject()->className()), QStringLiteral("TOborotForm"));
-        children.first()->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    actionFollowsTheRight(QStringLiteral("ActionOborot"), QStringLiteral("Оборотная ведомость по товарам"), QStringLiteral("TOborotForm"));
+}
+
+// The summary turnover by suppliers follows "REPORTS:OBOROTSUMMARYSUPPLIERS".
+TEST_F(turnover_suppliers_ui_MainWindow, SummaryTurnoverBySuppliersFollowsItsRight)
+{
+    exec(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values ('REPORTS:OBOROTSUMMARYSUPPLIERS', 12, 0)"));
+    actionFollowsTheRight(QStringLiteral("ActionOborotSummarySuppliers"),
+                          QStringLiteral("Суммарная оборотная ведомость товаров по поставщикам"),
+                          QStringLiteral("TOborotSummarySuppliersForm"));
 }

@@ -1,0 +1,6 @@
+#include "TurnoverBySuppliersBlock.h"
+
+void BuildTurnoverBySuppliersBlock(TDBThread &Thread, const TTurnoverBySuppliersParams &P)
+{
+    BuildTurnoverBlock(Thread, P, TTurnoverLoopKey::Supplier, P.OrgGroups);
+}
