@@ -26,8 +26,8 @@ void PrepareMarksListThread(TDBThread &Thread, const MarksQuery &Query, MemDataS
     auto count = std::make_shared<int>(0);
     Thread.OnPostRecord = [count](TDBThread *, DataSet *ds) {
         ++*count;
-        Field *code = ds->FieldByName(QStringLiteral("IO_LAST_DOC_TYPE"));
-        if (!code->IsNull() && !code->AsString().isEmpty()) {
+        Field *code = ds->FindField(QStringLiteral("IO_LAST_DOC_TYPE"));
+        if (code && !code->IsNull() && !code->AsString().isEmpty()) {
             const QString name = MarksLastDocTypeName(code->AsString());
             if (!name.isEmpty())
                 ds->FieldByName(QStringLiteral("IO_LAST_DOC_TYPE_NAME"))->SetValue(Variant(name));
