@@ -84,6 +84,7 @@ QString countColumns(const QString &marks, const QString &rowColumn)
 MarksQuery BuildCheckCountMarksQuery(const CheckCountMarksFilter &F)
 {
     MarksQuery q;
+    q.LastDocNames = false;
     QStringList where;
     auto param = [&q](const char *name, const Variant &v) { q.Params.emplace_back(QString::fromLatin1(name), v); };
     if (F.MinDate != 0) {
