@@ -1,0 +1,66 @@
+#pragma once
+// The MDLP register of participants and our trusted partners, free of widgets: the search
+// filter, the page loop over "reestr_partners/filter" into the lists of organisations and
+// their places, the bindings of a found organisation or place to our organisations book
+// (ORGS.MDLP_SYS_ID, ORGS.MDLP_STORAGE_ID) and the bodies of the trusted partners' requests.
+//
+// Every filter value is JSON-escaped, so a quote in a typed name cannot change the request.
+// Every statement binds its values; each update runs in a transaction of its own. Errors are
+// raised with the texts of the service's answers appended; the rows read before stay.
+#include "MemDataSet.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TMyWait;
+
+// The items of "-тип организации"; an item sends the code it begins with, "0 – не указано" none.
+extern const char *const MdlpRegEntityTypeItems[5];
+
+struct MdlpPartnersFilter
+{
+    QString SysID, INN, OrgName, KPP, OGRN, FederalSubjectCode, Country;
+    int RegEntityType = 0; // index of MdlpRegEntityTypeItems
+};
+
+// A JSON string literal of the text (quotes included).
+QString MdlpJsonString(const QString &Text);
+// The filter members joined with ","; TextMembers tells whether a text field gave one.
+QString MdlpPartnersFilterMembers(const MdlpPartnersFilter &F, bool *TextMembers = nullptr);
+// "Вы запрашиваете полный список контрагентов в МДЛП!…" (no text filter given).
+extern const char *const MdlpFullListQuestion;
+
+// The search of the participants' register.
+class MdlpPartnersSearch
+{
+public:
+    qint64 OrgID = 0;        // our organisation whose account asks
+    TMyWait *Wait = nullptr; // its Stop ends the loop through the client
+    MemDataSet Orgs;         // SYSTEM_SUBJ_ID … NAME_ORGS
+    MemDataSet Places;       // ID, houseguid, address, status, system_subj_id, code, id_orgs, name_orgs
+    int Received = 0, Count = 0;
+
+    MdlpPartnersSearch();
+    // Empties both lists and reads every page of the members' filter (10 per page). A page
+    // without elements below the count ends the loop with what was read.
+    void Run(const QString &Members);
+    // "Выведено позиций: <received> из <count>".
+    QString ShownText() const;
+};
+
+// The binding checks of a counterparty picked for a found organisation (row's SYSTEM_SUBJ_ID
+// and INN) or a place (the place's organisation sys_id): the questions to ask, in order; any
+// refusal means pick again.
+QStringList MdlpOrgJoinQuestions(qint64 PickedID, const QString &RowSysID, const QString &RowINN);
+QStringList MdlpPlaceJoinQuestions(qint64 PickedID, const QString &PlaceSysID);
+// "Данная организация уже связана с нашей:…" for a row already bound to NameOrgs.
+QString MdlpAlreadyBoundQuestion(const QString &NameOrgs);
+// The updates, each committed on its own; the organisation's name.
+QString MdlpJoinOrg(qint64 ID, const QString &SysID);
+QString MdlpJoinPlace(qint64 ID, const QString &PlaceID);
+void MdlpCancelJoinOrg(qint64 ID);
+void MdlpCancelJoinPlace(qint64 ID);
+
+// The bodies of "reestr/trusted_partners/add" and "…/delete": {"trusted_partners":["<number>"]}.
+QString MdlpTrustedPartnersBody(const QString &SysID);
