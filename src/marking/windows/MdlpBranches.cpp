@@ -5,6 +5,7 @@
 #include "MDLPUtilsUnit.h"
 #include "MdlpPartners.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -105,6 +106,14 @@ void MdlpBranches::LoadPlaces(bool OnlyActive)
     Received = 0;
     Total = 0;
     const QString head = QString::fromUtf8("Неожиданынй ответ сервера МДЛП при запросе списка мест деятельности");
+    // Our storages by their place, read once (the lowest ID of a place wins).
+    QHash<QString, qint64> ours;
+    {
+        MemDataSet bound;
+        DM()->ReadQuery(&bound, QStringLiteral("select mdlp_storage_id, id from orgs where mdlp_storage_id is not null order by id desc"));
+        for (bound.First(); !bound.Eof(); bound.Next())
+            ours.insert(bound.Fields(0)->AsString(), bound.Fields(1)->AsLargeInt());
+    }
     do {
         QString answer;
         MDLPQueryString(QStringLiteral("POST"), QStringLiteral("reestr/branches/filter"),
@@ -133,10 +142,7 @@ void MdlpBranches::LoadPlaces(bool OnlyActive)
             const QJsonObject address = addressOf(e, answer);
             const QString house = branchText(required(address, "houseguid", "houseguid", answer));
             const QString description = branchText(required(address, "address_description", "address_description", answer));
-            const Variant ours = id.isEmpty() ? Variant::null()
-                                              : DM()->QueryValue(QStringLiteral("select first 1 id from orgs where mdlp_storage_id = :id "
-                                                                                "order by id"),
-                                                                 {Variant(id)});
+            const qint64 storage = ours.value(id, 0);
             Places.Append();
             put(Places, "ID", id);
             put(Places, "federal_subject_code", code);
@@ -145,7 +151,7 @@ void MdlpBranches::LoadPlaces(bool OnlyActive)
             put(Places, "address_houseguid", house);
             put(Places, "address_description", description);
             put(Places, "status", status == QLatin1String("1") ? QStringLiteral("Активен") : QStringLiteral("Закрыт"));
-            Places.FieldByName(QStringLiteral("id_org"))->SetValue(ours.isNullOrEmpty() ? Variant::null() : Variant(ours.toInt64()));
+            Places.FieldByName(QStringLiteral("id_org"))->SetValue(storage ? Variant(storage) : Variant::null());
             Places.Post();
             ++Received;
         }
