@@ -31,6 +31,8 @@ const PartnerField OrgFields[] = {{"SYSTEM_SUBJ_ID", ftString, 50}, {"INN", ftSt
                                   {"FIRST_NAME", ftString, 100},    {"MIDDLE_NAME", ftString, 100}, {"ENTITY_TYPE", ftString, 20},
                                   {"OP_EXEC_DATE", ftString, 20},   {"COUNTRY_CODE", ftString, 30}, {"FEDERAL_SUBJECT_CODE", ftString, 50},
                                   {"ID_ORGS", ftLargeint, 0},       {"NAME_ORGS", ftString, 200}, {"OP_DATE", ftString, 50}};
+const PartnerField TrustedFields[] = {{"SYS_ID", ftString, 50},  {"INN", ftString, 30},      {"KPP", ftString, 20},
+                                      {"ORG_NAME", ftString, 300}, {"ID_ORGS", ftLargeint, 0}, {"NAME_ORGS", ftString, 200}};
 const PartnerField PlaceFields[] = {{"ID", ftString, 30},       {"houseguid", ftString, 50},      {"address", ftString, 300},
                                     {"status", ftString, 20},   {"system_subj_id", ftString, 50}, {"code", ftString, 30},
                                     {"id_orgs", ftLargeint, 0}, {"name_orgs", ftString, 300}};
@@ -84,6 +86,42 @@ void setBound(DataSet &ds, const char *idField, const char *nameField, const std
 }
 
 QString fail(const QString &what, const QString &answer) { return QString::fromUtf8(SearchError) + what + answer; }
+
+// The "branches" of a participant entry as rows of the place list.
+void addPlaces(MemDataSet &Places, const QString &sys, const QJsonObject &e, const QString &answer)
+{
+    if (e.contains(QLatin1String("branches"))) {
+        const QJsonValue b = e.value(QLatin1String("branches"));
+        if (!b.isArray())
+            throw EMDLP(fail(QStringLiteral(" (\"branches\" не является массивом):\r\n"),
+                             QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("branches"), b}}).toJson(QJsonDocument::Compact))));
+        const QJsonArray branches = b.toArray();
+        for (int k = 0; k < branches.size(); ++k) {
+            if (!branches.at(k).isObject())
+                throw EMDLP(QStringLiteral("Неожиданный тип элемента ") + QString::number(k) +
+                            QStringLiteral(" в массиве \"branches\": \r\n") + answer);
+            const QJsonObject p = branches.at(k).toObject();
+            const QString id = memberText(p, "id");
+            QString status = memberText(p, "status");
+            if (status == QLatin1String("1"))
+                status += QStringLiteral("- Активен");
+            Places.Append();
+            setText(Places, "system_subj_id", sys);
+            setText(Places, "ID", id);
+            setText(Places, "status", status);
+            if (p.value(QLatin1String("address_resolved")).isObject()) {
+                const QJsonObject a = p.value(QLatin1String("address_resolved")).toObject();
+                setText(Places, "address", memberText(a, "address"));
+                setText(Places, "code", memberText(a, "code"));
+            }
+            if (p.value(QLatin1String("address_fias")).isObject())
+                setText(Places, "houseguid", memberText(p.value(QLatin1String("address_fias")).toObject(), "houseguid"));
+            setBound(Places, "id_orgs", "name_orgs", id.isEmpty() ? std::pair<qint64, QString>{} : boundOrg("mdlp_storage_id", id));
+            Places.Post();
+        }
+    }
+}
+
 
 } // namespace
 
@@ -199,36 +237,7 @@ void MdlpPartnersSearch::Run(const QString &Members)
             setText(Orgs, "COUNTRY_CODE", memberText(e, "country_code"));
             setText(Orgs, "FEDERAL_SUBJECT_CODE", memberText(e, "federal_subject_code"));
             Orgs.Post();
-            if (e.contains(QLatin1String("branches"))) {
-                const QJsonValue b = e.value(QLatin1String("branches"));
-                if (!b.isArray())
-                    throw EMDLP(fail(QStringLiteral(" (\"branches\" не является массивом):\r\n"),
-                                     QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("branches"), b}}).toJson(QJsonDocument::Compact))));
-                const QJsonArray branches = b.toArray();
-                for (int k = 0; k < branches.size(); ++k) {
-                    if (!branches.at(k).isObject())
-                        throw EMDLP(QStringLiteral("Неожиданный тип элемента ") + QString::number(k) +
-                                    QStringLiteral(" в массиве \"branches\": \r\n") + answer);
-                    const QJsonObject p = branches.at(k).toObject();
-                    const QString id = memberText(p, "id");
-                    QString status = memberText(p, "status");
-                    if (status == QLatin1String("1"))
-                        status += QStringLiteral("- Активен");
-                    Places.Append();
-                    setText(Places, "system_subj_id", sys);
-                    setText(Places, "ID", id);
-                    setText(Places, "status", status);
-                    if (p.value(QLatin1String("address_resolved")).isObject()) {
-                        const QJsonObject a = p.value(QLatin1String("address_resolved")).toObject();
-                        setText(Places, "address", memberText(a, "address"));
-                        setText(Places, "code", memberText(a, "code"));
-                    }
-                    if (p.value(QLatin1String("address_fias")).isObject())
-                        setText(Places, "houseguid", memberText(p.value(QLatin1String("address_fias")).toObject(), "houseguid"));
-                    setBound(Places, "id_orgs", "name_orgs", id.isEmpty() ? std::pair<qint64, QString>{} : boundOrg("mdlp_storage_id", id));
-                    Places.Post();
-                }
-            }
+            addPlaces(Places, sys, e, answer);
             ++Received;
         }
         if (Wait) {
@@ -329,4 +338,130 @@ void MdlpCancelJoinPlace(qint64 ID)
 QString MdlpTrustedPartnersBody(const QString &SysID)
 {
     return QStringLiteral("{\"trusted_partners\":[") + MdlpJsonString(SysID) + QStringLiteral("]}");
+}
+
+MdlpTrustedPartners::MdlpTrustedPartners()
+{
+    definePartnerList(Partners, TrustedFields);
+    definePartnerList(Places, PlaceFields);
+}
+
+void MdlpTrustedPartners::Load(const QString &GoTo)
+{
+    definePartnerList(Partners, TrustedFields);
+    Received = 0;
+    Total = 0;
+    const QString head = QStringLiteral("Неожиданный ответ сервера МДЛП при открытии справочника доверенных организаций");
+    do {
+        QString answer;
+        MDLPQueryString(QStringLiteral("POST"), QStringLiteral("reestr/trusted_partners/filter"),
+                        QStringLiteral("{\"filter\":{},\"start_from\":") + QString::number(Received) + QStringLiteral(",\"count\":50}"),
+                        answer, false, false, 0, Wait, QStringLiteral("TRUSTED_ORGS.OPENDETAIL"), {}, OrgID);
+        const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8());
+        if (!doc.isObject())
+            throw EMDLP(fail(QStringLiteral(":\r\n"), answer));
+        const QJsonObject root = doc.object();
+        if (!root.contains(QLatin1String("total")))
+            throw EMDLP(head + QStringLiteral(" (JSONPair): \r\n") + answer);
+        Total = root.value(QLatin1String("total")).toInt(0);
+        if (!root.contains(QLatin1String("entries")))
+            throw EMDLP(head + QStringLiteral(" (не найден \"entries\"):\r\n") + answer);
+        if (!root.value(QLatin1String("entries")).isArray())
+            throw EMDLP(QStringLiteral("Неожиданный ответ сервера МДЛП при открытии спрвочника доверенных организаций (\"entries\" не является "
+                                       "массивом):\r\n") +
+                        answer);
+        const QJsonArray entries = root.value(QLatin1String("entries")).toArray();
+        for (int i = 0; i < entries.size(); ++i) {
+            if (!entries.at(i).isObject())
+                throw EMDLP(QStringLiteral("Неожиданный тип элемента ") + QString::number(i) + QStringLiteral(" в массиве \"entries\": \r\n") +
+                            answer);
+            const QJsonObject e = entries.at(i).toObject();
+            const QString sys = memberText(e, "sys_id");
+            Partners.Append();
+            setText(Partners, "SYS_ID", sys);
+            setBound(Partners, "ID_ORGS", "NAME_ORGS", sys.isEmpty() ? std::pair<qint64, QString>{} : boundOrg("mdlp_sys_id", sys));
+            setText(Partners, "INN", memberText(e, "inn"));
+            setText(Partners, "KPP", memberText(e, "kpp"));
+            setText(Partners, "ORG_NAME", memberText(e, "org_name"));
+            Partners.Post();
+            ++Received;
+        }
+        if (Wait) {
+            Wait->SetProgressBounds(0, Total);
+            Wait->SetProgressBarPos(Received);
+        }
+        if (entries.isEmpty())
+            break;
+    } while (Received < Total);
+    if (GoTo.isEmpty() || !Partners.Locate(QStringLiteral("SYS_ID"), Variant(GoTo), 0))
+        Partners.First();
+}
+
+void MdlpTrustedPartners::LoadPlaces(const QString &SysID)
+{
+    definePartnerList(Places, PlaceFields);
+    if (SysID.trimmed().isEmpty())
+        return;
+    QString answer;
+    MDLPQueryString(QStringLiteral("POST"), QStringLiteral("reestr_partners/filter"),
+                    QStringLiteral("{\"filter\":{\"system_subj_id\":") + MdlpJsonString(SysID.trimmed()) +
+                        QStringLiteral(",\"reg_entity_type\":1},\"start_from\":0,\"count\":100}"),
+                    answer, false, false, 0, nullptr, QStringLiteral("TRUSTED_ORGS.OPEN"), {}, OrgID);
+    const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8());
+    if (!doc.isObject())
+        throw EMDLP(fail(QStringLiteral(":\r\n"), answer));
+    const QJsonObject root = doc.object();
+    if (!root.contains(QLatin1String("filtered_records_count")))
+        throw EMDLP(fail(QStringLiteral(" (JSONPair): \r\n"), answer));
+    if (root.value(QLatin1String("filtered_records_count")).toInt(0) == 0)
+        throw EMDLP(QStringLiteral("Не найдена запись ") + fail(QStringLiteral(" (Неверное кол-во запи): \r\n"), answer));
+    if (!root.value(QLatin1String("filtered_records")).isArray())
+        throw EMDLP(fail(QStringLiteral(" (\"filtered_records\" не является массивом):\r\n"), answer));
+    const QJsonArray records = root.value(QLatin1String("filtered_records")).toArray();
+    if (records.isEmpty())
+        throw EMDLP(QStringLiteral("Не найден элемент под номером 0 в массиве \"filtered_records\": \r\n") + answer);
+    if (!records.at(0).isObject())
+        throw EMDLP(QStringLiteral("Неожиданный тип элемента 0 в массиве \"filtered_records\": \r\n") + answer);
+    addPlaces(Places, SysID.trimmed(), records.at(0).toObject(), answer);
+    Places.First();
+}
+
+QStringList MdlpTrustedPartners::AddQuestions(const QString &RegNumber, const QString &Name, qint64 SenderOrgID)
+{
+    QStringList q;
+    if (SenderOrgID != OrgID)
+        q << QStringLiteral("Наши организации, по которым выполняются действия, не совпадают здесь и в форме, откуда передаются данные.\r\n"
+                            "Вы уверены, что хотите передать организацию ") +
+                 Name + QStringLiteral(" в список доверенных?");
+    q << QStringLiteral("Вы хотите добавить организацию: ") + Name + QStringLiteral(" (") + RegNumber + QStringLiteral(")") +
+             QStringLiteral("\r\n") + QStringLiteral("в список доверенных?");
+    if (Partners.Active() && !Partners.IsEmpty()) {
+        const int current = Partners.RecNo();
+        bool listed = false;
+        for (int k = 1; k <= Partners.RecordCount() && !listed; ++k) {
+            Partners.SetRecNo(k);
+            listed = Partners.FieldByName(QStringLiteral("SYS_ID"))->AsString() == RegNumber;
+        }
+        Partners.SetRecNo(current);
+        if (listed)
+            q << QStringLiteral("Организация уже имеется в списке доверенных.\r\nПродолжить?");
+    }
+    return q;
+}
+
+void MdlpTrustedPartners::Add(const QString &RegNumber)
+{
+    QString answer;
+    MDLPQueryString(QStringLiteral("POST"), QStringLiteral("reestr/trusted_partners/add"), MdlpTrustedPartnersBody(RegNumber), answer,
+                    false, false, 0, nullptr, QString(), {}, OrgID);
+    Load(RegNumber);
+}
+
+void MdlpTrustedPartners::DeleteCurrent()
+{
+    const QString sys = Partners.FieldByName(QStringLiteral("SYS_ID"))->AsString();
+    QString answer;
+    MDLPQueryString(QStringLiteral("POST"), QStringLiteral("reestr/trusted_partners/delete"), MdlpTrustedPartnersBody(sys), answer,
+                    false, false, 0, nullptr, QString(), {}, OrgID);
+    Partners.Delete();
 }

@@ -62,5 +62,30 @@ QString MdlpJoinPlace(qint64 ID, const QString &PlaceID);
 void MdlpCancelJoinOrg(qint64 ID);
 void MdlpCancelJoinPlace(qint64 ID);
 
+// The trusted partners of our organisation and the places of the current one.
+class MdlpTrustedPartners
+{
+public:
+    qint64 OrgID = 0;
+    TMyWait *Wait = nullptr;
+    MemDataSet Partners; // SYS_ID, INN, KPP, ORG_NAME, ID_ORGS, NAME_ORGS
+    MemDataSet Places;   // as MdlpPartnersSearch::Places
+    int Received = 0, Total = 0;
+
+    MdlpTrustedPartners();
+    // Every page (50 a page); a page without entries below "total" ends the loop with what was
+    // read. Positions on GoTo when listed, else the first row.
+    void Load(const QString &GoTo = QString());
+    // The places of one partner from the participants' register (filter by its sys_id, type
+    // 1, 100 places); the list is emptied first and stays empty on an error.
+    void LoadPlaces(const QString &SysID);
+    // The questions before adding a partner handed over (name, number, the sender's organisation).
+    QStringList AddQuestions(const QString &RegNumber, const QString &Name, qint64 SenderOrgID);
+    // POST "reestr/trusted_partners/add", then the list reloaded on that partner.
+    void Add(const QString &RegNumber);
+    // POST "reestr/trusted_partners/delete"; the current row removed without a reload.
+    void DeleteCurrent();
+};
+
 // The bodies of "reestr/trusted_partners/add" and "…/delete": {"trusted_partners":["<number>"]}.
 QString MdlpTrustedPartnersBody(const QString &SysID);

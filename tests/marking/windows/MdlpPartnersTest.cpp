@@ -220,3 +220,64 @@ TEST_F(MdlpPartnersRegister, BindingQuestionsAndUpdates)
 
     EXPECT_EQ(MdlpTrustedPartnersBody(QStringLiteral("SYS-\"1\"")), QStringLiteral("{\"trusted_partners\":[\"SYS-\\\"1\\\"\"]}"));
 }
+
+TEST_F(MdlpPartnersRegister, TrustedPartnersListAddAndRemove)
+{
+    Authenticate();
+    const QString filter = QStringLiteral("/api/v1/reestr/trusted_partners/filter");
+    auto trusted = [](int total, int from, int n) {
+        QJsonArray a;
+        for (int k = from; k < from + n; ++k)
+            a.append(QJsonObject{{QStringLiteral("sys_id"), QStringLiteral("T-%1").arg(k)},
+                                 {QStringLiteral("inn"), QStringLiteral("%1").arg(k)},
+                                 {QStringLiteral("org_name"), QStringLiteral("Партнёр %1").arg(k)}});
+        return Answer(200, QJsonDocument(QJsonObject{{QStringLiteral("total"), total}, {QStringLiteral("entries"), a}}).toJson(QJsonDocument::Compact));
+    };
+    for (int from : {0, 50, 100})
+        service->Script(filter, trusted(120, from, qMin(50, 120 - from)));
+    MdlpTrustedPartners t;
+    t.OrgID = org;
+    t.Load();
+    std::vector<int> starts;
+    for (const StandInRequest &r : service->Requests(filter))
+        starts.push_back(QJsonDocument::fromJson(r.Body).object().value(QStringLiteral("start_from")).toInt(-1));
+    EXPECT_EQ(starts, (std::vector<int>{0, 50, 100}));
+    EXPECT_EQ(t.Partners.RecordCount(), 120);
+
+    // A partner the register does not find: the error, an empty place list.
+    service->Script(path, Page(0, {}));
+    const auto [cls, msg] = Raised([&] { t.LoadPlaces(QStringLiteral("T-5")); });
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("Не найдена запись Неожиданный ответ сервера МДЛП при поиске организации (Неверное кол-во запи): \r\n")))
+        << msg.toStdString();
+    EXPECT_EQ(t.Places.RecordCount(), 0);
+    EXPECT_EQ(QJsonDocument::fromJson(service->Requests(path).back().Body).object().value(QStringLiteral("filter")).toObject(),
+              (QJsonObject{{QStringLiteral("system_subj_id"), QStringLiteral("T-5")}, {QStringLiteral("reg_entity_type"), 1}}));
+
+    // Handing over a listed partner from a window of another organisation: three questions.
+    const QStringList q = t.AddQuestions(QStringLiteral("T-7"), QStringLiteral("Партнёр 7"), org + 1);
+    ASSERT_EQ(q.size(), 3);
+    EXPECT_TRUE(q[0].startsWith(QStringLiteral("Наши организации, по которым выполняются действия, не совпадают")));
+    EXPECT_EQ(q[1], QStringLiteral("Вы хотите добавить организацию: Партнёр 7 (T-7)\r\nв список доверенных?"));
+    EXPECT_EQ(q[2], QStringLiteral("Организация уже имеется в списке доверенных.\r\nПродолжить?"));
+    EXPECT_EQ(t.AddQuestions(QStringLiteral("NEW"), QStringLiteral("Новый"), org).size(), 1);
+
+    // Adding posts the one number and reloads on it.
+    service->ClearRequests();
+    service->Script(filter, trusted(121, 0, 121));
+    service->Script(QStringLiteral("/api/v1/reestr/trusted_partners/add"), Answer(200, "{}"));
+    t.Add(QStringLiteral("T-120"));
+    const auto add = service->Requests(QStringLiteral("/api/v1/reestr/trusted_partners/add"));
+    ASSERT_EQ(add.size(), 1u);
+    EXPECT_EQ(add[0].Body, QByteArray("{\"trusted_partners\":[\"T-120\"]}"));
+    EXPECT_EQ(t.Partners.FieldByName(QStringLiteral("SYS_ID"))->AsString(), QStringLiteral("T-120"));
+
+    // Removing deletes the row at once, without a reload.
+    service->ClearRequests();
+    service->Script(QStringLiteral("/api/v1/reestr/trusted_partners/delete"), Answer(200, "{}"));
+    t.DeleteCurrent();
+    ASSERT_EQ(service->Requests(QStringLiteral("/api/v1/reestr/trusted_partners/delete")).size(), 1u);
+    EXPECT_EQ(service->Requests(QStringLiteral("/api/v1/reestr/trusted_partners/delete"))[0].Body, QByteArray("{\"trusted_partners\":[\"T-120\"]}"));
+    EXPECT_TRUE(service->Requests(filter).empty());
+    EXPECT_EQ(t.Partners.RecordCount(), 120);
+    EXPECT_FALSE(t.Partners.Locate(QStringLiteral("SYS_ID"), Variant(QStringLiteral("T-120")), 0));
+}
