@@ -6,6 +6,7 @@
 #include "FileExecute.h"
 #include "Formatting.h"
 #include "MDLPOurOrgsEditHelper.h"
+#include "MarksListForm.h"
 #include "ToolbarHelperUnit.h"
 #include "zvCursorUnit.h"
 #include "zvShowHintUnit.h"
@@ -28,14 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QAction *testAction(QToolBar *bar, const char *name, const QString &caption, const QString &hint)
-{
-    QAction *a = bar->addAction(caption);
-    a->setObjectName(QLatin1String(name));
-    a->setToolTip(hint);
-    return a;
-}
-
 QPlainTextEdit *titledMemo(QWidget *parent, QVBoxLayout *layout, const char *name, const QString &title)
 {
     layout->addWidget(new QLabel(title, parent));
@@ -48,20 +41,12 @@ QPlainTextEdit *titledMemo(QWidget *parent, QVBoxLayout *layout, const char *nam
 
 TMDLPTestForm::TMDLPTestForm(QWidget *parent) : QWidget(parent)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("МДЛП API тест"));
-    resize(900, 650);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    layout->addWidget(ToolBar1);
-    BtnCreateConnect = testAction(ToolBar1, "BtnCreateConnect", QStringLiteral("Подключение"),
+    QVBoxLayout *layout = MarkingWindowFrame(this, QStringLiteral("МДЛП API тест"), 900, 650, ToolBar1);
+    BtnCreateConnect = MarkingToolAction(ToolBar1, "BtnCreateConnect", QStringLiteral("Подключение"),
                                   QStringLiteral("Подключиться к МДЛП, создать токен. Если токен уже есть, то будет создан новый принудительно."));
-    BtnTestConnect = testAction(ToolBar1, "BtnTestConnect", QStringLiteral("Проверить"),
+    BtnTestConnect = MarkingToolAction(ToolBar1, "BtnTestConnect", QStringLiteral("Проверить"),
                                 QStringLiteral("Проверить подключение, проверить текущий токен"));
-    BtnCloseConnect = testAction(ToolBar1, "BtnCloseConnect", QStringLiteral("Отключиться"),
+    BtnCloseConnect = MarkingToolAction(ToolBar1, "BtnCloseConnect", QStringLiteral("Отключиться"),
                                  QStringLiteral("Отключиться от MDLP, закрыть токен"));
 
     SplitterMain = new QSplitter(Qt::Vertical, this);
@@ -75,9 +60,9 @@ TMDLPTestForm::TMDLPTestForm(QWidget *parent) : QWidget(parent)
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
     ToolBar2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     ql->addWidget(ToolBar2);
-    ToolButton3 = testAction(ToolBar2, "ToolButton3", QStringLiteral("Выполнить"), QStringLiteral("Выполнить запрос/отправить данные"));
-    ToolButton1 = testAction(ToolBar2, "ToolButton1", QStringLiteral("Документ"), QStringLiteral("Отправить документ"));
-    BtnOpenLog = testAction(ToolBar2, "BtnOpenLog", QStringLiteral("..."), QStringLiteral("Открыть каталог логов"));
+    ToolButton3 = MarkingToolAction(ToolBar2, "ToolButton3", QStringLiteral("Выполнить"), QStringLiteral("Выполнить запрос/отправить данные"));
+    ToolButton1 = MarkingToolAction(ToolBar2, "ToolButton1", QStringLiteral("Документ"), QStringLiteral("Отправить документ"));
+    BtnOpenLog = MarkingToolAction(ToolBar2, "BtnOpenLog", QStringLiteral("..."), QStringLiteral("Открыть каталог логов"));
     auto *grid = new QGridLayout;
     ql->addLayout(grid);
     auto row = [this, grid](QWidget *w, const QString &label) {

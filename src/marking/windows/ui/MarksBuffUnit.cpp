@@ -38,21 +38,9 @@ const char *const BuffColumns[][2] = {{"BARCODE", "Штрихкод/марка"}
 
 TMarksBuffForm::TMarksBuffForm(QWidget *parent) : QWidget(parent)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Буфер марок, принятых со сканера"));
-    resize(900, 500);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    ToolBar = new QToolBar(this);
-    ToolBar->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    layout->addWidget(ToolBar);
-    ActionOpen = ToolBar->addAction(QStringLiteral("Открыть"));
-    ActionOpen->setObjectName(QStringLiteral("ActionOpen"));
-    ActionOpen->setToolTip(QStringLiteral("Открыть/Обновить"));
-    ActionDel = ToolBar->addAction(QStringLiteral("Удалить"));
-    ActionDel->setObjectName(QStringLiteral("ActionDel"));
-    ActionDel->setToolTip(QStringLiteral("Пометить как удаленный"));
+    QVBoxLayout *layout = MarkingWindowFrame(this, QStringLiteral("Буфер марок, принятых со сканера"), 900, 500, ToolBar);
+    ActionOpen = MarkingToolAction(ToolBar, "ActionOpen", QStringLiteral("Открыть"), QStringLiteral("Открыть/Обновить"));
+    ActionDel = MarkingToolAction(ToolBar, "ActionDel", QStringLiteral("Удалить"), QStringLiteral("Пометить как удаленный"));
     ActionDel->setShortcut(QKeySequence(Qt::Key_Delete));
     addAction(ActionDel);
 

@@ -77,22 +77,33 @@ qint64 MarksComboID(TzvComboEdit *edit)
     return e ? StrToInt64Def(e->ID().trimmed(), 0) : 0;
 }
 
+QVBoxLayout *MarkingWindowFrame(QWidget *Form, const QString &Caption, int Width, int Height, QToolBar *&Bar)
+{
+    Form->setAttribute(Qt::WA_DeleteOnClose);
+    Form->setWindowTitle(Caption);
+    Form->resize(Width, Height);
+    auto *layout = new QVBoxLayout(Form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Bar = new QToolBar(Form);
+    Bar->setObjectName(QStringLiteral("ToolBar1"));
+    Bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    layout->addWidget(Bar);
+    return layout;
+}
+
+QAction *MarkingToolAction(QToolBar *Bar, const char *Name, const QString &Caption, const QString &Hint)
+{
+    QAction *a = Bar->addAction(Caption);
+    a->setObjectName(QLatin1String(Name));
+    a->setToolTip(Hint.isEmpty() ? Caption : Hint);
+    return a;
+}
+
 TMarksListForm::TMarksListForm(QWidget *parent, const QString &caption) : QWidget(parent)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(caption);
-    resize(1100, 620);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    ToolBar = new QToolBar(this);
-    ToolBar->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    layout->addWidget(ToolBar);
+    QVBoxLayout *layout = MarkingWindowFrame(this, caption, 1100, 620, ToolBar);
     auto action = [this](const QString &caption, const QString &hint, const char *name) {
-        QAction *a = ToolBar->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        a->setToolTip(hint.isEmpty() ? caption : hint);
-        return a;
+        return MarkingToolAction(ToolBar, name, caption, hint);
     };
     ActionRefresh = action(QStringLiteral("Открыть"), QStringLiteral("Открыть или обновить данные"), "ActionRefresh");
     ActionPrint = action(QStringLiteral("Печать"), QString(), "ActionPrint");

@@ -26,6 +26,7 @@ class QPlainTextEdit;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
+class QVBoxLayout;
 class QGridLayout;
 class ScannerReceiver;
 class TDBThread;
@@ -156,6 +157,12 @@ private:
 QPointer<TDBThread> StartMarksListLoad(QWidget *Form, QToolBar *Bar, DataSource *DS, MemDataSet &Table, const QString &WaitText,
                                        const QString &ErrorHeader, const std::function<void(TDBThread &, const QString &)> &Prepare,
                                        const std::function<void(TDBThread *, const QString &)> &End);
+
+// The frame of a marking window: freed on close, its caption and size, a vertical layout
+// without margins and the tool bar "ToolBar1" (captions beside the icons) at its top.
+QVBoxLayout *MarkingWindowFrame(QWidget *Form, const QString &Caption, int Width, int Height, QToolBar *&Bar);
+// A command of a tool bar by object name, with its hint (the caption when empty).
+QAction *MarkingToolAction(QToolBar *Bar, const char *Name, const QString &Caption, const QString &Hint);
 
 // The checks and cell reading the windows' commands share: an open table ("Таблица не
 // открыта") and, when asked, one not empty ("Таблица пуста"), as warnings.

@@ -6,6 +6,7 @@
 #include "CheckMarksOutExternalUnit.h"
 #include "FBUserProgram.h"
 #include "KnownForms.h"
+#include "MDLPOrgsUnit.h"
 #include "MDLPOurOrgsUnit.h"
 #include "MDLPTestUnit.h"
 #include "MainVexlagerUnit.h"
@@ -30,6 +31,12 @@ void RegisterMarkingWindows()
     knownForm<TCheckCountMarksInForm>();
     knownForm<TCheckCountMarksOutForm>();
     knownForm<TMDLPTestForm>();
+    knownForm<TMDLPOrgsForm>();
+
+    RegisterPolicy(QStringLiteral("MDLP:ORGS"), QStringLiteral("Организации в МДЛП"), QStringLiteral("Доступ к списку наших организаций в МДЛП"),
+                   true, true, 0);
+    RegisterPolicy(QStringLiteral("MDLP:ORGS:JOIN"), QStringLiteral("Слияние организаций"), QStringLiteral("Слияние организаций МДЛП"), true,
+                   true, 0);
 
     RegisterPolicy(QStringLiteral("JOURNAL:MARKSBUFF"), QStringLiteral("Буфер набора марок со сканеров"),
                    QStringLiteral("Доступ к буферу марок и других штрихкодов, набранных со сканеров"), true, true, 0);

@@ -1,0 +1,171 @@
+// "Организации в МДЛП" against the stand-in: the full-list question, a search with places, the
+// binding through the test's organisation pick, the hand-over to a waiting window, a picture.
+#include "InterfaceMDLPSelectOrgDestinationUnit.h"
+#include "MDLPOrgsUnit.h"
+#include "MDLPOurOrgsEditHelper.h"
+#include "MarkingFixture.h"
+#include "MarksSeed.h"
+#include "OrgLookups.h"
+#include "zvDBGridControl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+
+namespace {
+// A window waiting for an organisation.
+class TrustedStandIn : public QWidget, public IInterfaceMDLPSelectOrgDestination
+{
+public:
+    bool Open = true;
+    QString Got;
+    qint64 GotOrg = 0;
+    bool IsOpened() override { return Open; }
+    void MDLPSelectORG(const QString &RegNumber, const QString &Name, qint64 IdOrg) override
+    {
+        Got = RegNumber + QLatin1Char('|') + Name;
+        GotOrg = IdOrg;
+    }
+};
+} // namespace
+
+class MdlpOrgsWindow : public marking_client
+{
+protected:
+    const QString path = QStringLiteral("/api/v1/reestr_partners/filter");
+    TSelectOrgDialog previous;
+    std::vector<qint64> picks;
+    int pickCalls = 0;
+    void SetUp() override
+    {
+        marking_client::SetUp();
+        MarksSeed{db()}.Storage(QStringLiteral("ORG-PLACE"), QString(), org);
+        previous = SetSelectOrgDialog([this](const TSelectOrgRequest &, qint64 &id) {
+            ++pickCalls;
+            if (picks.empty())
+                return false;
+            id = picks.front();
+            picks.erase(picks.begin());
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        SetSelectOrgDialog(previous);
+        marking_client::TearDown();
+    }
+    QByteArray answer() const
+    {
+        QJsonArray records;
+        for (int k = 0; k < 6; ++k) {
+            QJsonObject e{{QStringLiteral("system_subj_id"), QStringLiteral("00000000-0000-4000-8000-0000000000%1").arg(k, 2, 10, QLatin1Char('0'))},
+                          {QStringLiteral("inn"), QStringLiteral("77010000%1").arg(k, 2, 10, QLatin1Char('0'))},
+                          {QStringLiteral("kpp"), QStringLiteral("770101001")},
+                          {QStringLiteral("org_name"), QStringLiteral("ООО \"Фарма-%1\"").arg(k)},
+                          {QStringLiteral("ogrn"), QStringLiteral("10277000000%1").arg(k)},
+                          {QStringLiteral("entity_type"), 1},
+                          {QStringLiteral("federal_subject_code"), QStringLiteral("77")},
+                          {QStringLiteral("country_code"), QStringLiteral("643")}};
+            QJsonArray branches;
+            for (int p = 0; p < 3; ++p)
+                branches.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("000000000%1%2").arg(k).arg(p)},
+                                            {QStringLiteral("status"), p == 2 ? 2 : 1},
+                                            {QStringLiteral("address_resolved"), QJsonObject{{QStringLiteral("address"), QStringLiteral("г. Москва, ул. Складская, д. %1, стр. %2").arg(k).arg(p)},
+                                                                                             {QStringLiteral("code"), QStringLiteral("77")}}},
+                                            {QStringLiteral("address_fias"), QJsonObject{{QStringLiteral("houseguid"), QStringLiteral("HG-%1-%2").arg(k).arg(p)}}}});
+            e.insert(QStringLiteral("branches"), branches);
+            records.append(e);
+        }
+        return QJsonDocument(QJsonObject{{QStringLiteral("filtered_records_count"), 6}, {QStringLiteral("filtered_records"), records}})
+            .toJson(QJsonDocument::Compact);
+    }
+    QString lastHint() const
+    {
+        const auto r = port->Records(UiRecord::ShowHint);
+        return r.isEmpty() ? QString() : r.last().Text;
+    }
+};
+
+TEST_F(MdlpOrgsWindow, SearchBindAndHandOver)
+{
+    Authenticate();
+    const MarksSeed s{db()};
+    const qint64 bound = s.Id(QStringLiteral("insert into orgs (name, mdlp_sys_id) values ('Фарма-1 у нас', "
+                                             "'00000000-0000-4000-8000-000000000001') returning id"));
+    const qint64 place = s.Id(QStringLiteral("insert into orgs (name, mdlp_storage_id) values ('Склад Фарма-1', '00000000010') returning id"));
+    const qint64 other = s.Id(QStringLiteral("insert into orgs (name, mdlp_sys_id) values ('Другая', 'SYS-OTHER') returning id"));
+    const qint64 plain = s.Id(QStringLiteral("insert into orgs (name) values ('Наш контрагент') returning id"));
+
+    auto *w = new TMDLPOrgsForm;
+    w->resize(1500, 700);
+    w->show();
+    TMDLPOurOrgsEditHelper::GetHelper(w->EditMainOrg, true)->SetID(org);
+    EXPECT_FALSE(w->ActionEnterStorage->isVisible());
+    EXPECT_TRUE(w->ActionJoin->isEnabled());
+
+    // Every text filter empty: the long-list question; Cancel sends nothing.
+    port->PushAnswer(mrCancel);
+    w->ActionOpen->trigger();
+    EXPECT_TRUE(port->Records(UiRecord::Confirm).last().Text.startsWith(QStringLiteral("Вы запрашиваете полный список контрагентов в МДЛП!")));
+    EXPECT_TRUE(service->Requests(path).empty());
+
+    service->Script(path, Answer(200, answer()));
+    w->EditINN->setText(QStringLiteral("7701"));
+    w->ActionOpen->trigger();
+    ASSERT_EQ(service->Requests(path).size(), 1u);
+    EXPECT_EQ(w->Search.Orgs.RecordCount(), 6);
+    ASSERT_TRUE(w->Search.Orgs.Locate(QStringLiteral("SYSTEM_SUBJ_ID"), Variant(QStringLiteral("00000000-0000-4000-8000-000000000001")), 0));
+    EXPECT_EQ(w->Search.Orgs.FieldByName(QStringLiteral("ID_ORGS"))->AsLargeInt(), bound);
+    // The places of the current organisation only, the bound one named.
+    EXPECT_EQ(w->Search.Places.RecordCount(), 3);
+    ASSERT_TRUE(w->Search.Places.Locate(QStringLiteral("ID"), Variant(QStringLiteral("00000000010")), 0));
+    EXPECT_EQ(w->Search.Places.FieldByName(QStringLiteral("id_orgs"))->AsLargeInt(), place);
+    EXPECT_EQ(w->Search.Places.FieldByName(QStringLiteral("status"))->AsString(), QStringLiteral("1- Активен"));
+    QApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(QStringLiteral("/tmp/x12_shots/mdlp_orgs.png")));
+
+    // Binding an already bound participant: asked first; another MDLP_SYS_ID refused: picked again.
+    port->Clear();
+    picks = {other, plain};
+    port->PushAnswer(mrOk);     // already bound: go on
+    port->PushAnswer(mrCancel); // "другой SYS_ID": pick again
+    w->Join(false);
+    const auto confirms = port->Records(UiRecord::Confirm);
+    ASSERT_EQ(confirms.size(), 2);
+    EXPECT_TRUE(confirms[0].Text.startsWith(QStringLiteral("Данная организация уже связана с нашей:Фарма-1 у нас")));
+    EXPECT_TRUE(confirms[1].Text.startsWith(QStringLiteral("Выбранная организация уже имеет сопоставление с SYS_ID из MDLP: SYS-OTHER")));
+    EXPECT_EQ(pickCalls, 2);
+    EXPECT_EQ(s.Value(QStringLiteral("select mdlp_sys_id from orgs where id = :id"), {Variant(plain)}).toString(),
+              QStringLiteral("00000000-0000-4000-8000-000000000001"));
+    EXPECT_EQ(lastHint(), QStringLiteral("Контрагенты: ООО \"Фарма-1\" связан c Наш контрагент"));
+    // "Развязать" clears it again.
+    port->PushAnswer(mrOk);
+    w->CancelJoin(false);
+    EXPECT_TRUE(s.Value(QStringLiteral("select mdlp_sys_id from orgs where id = :id"), {Variant(plain)}).isNullOrEmpty());
+    EXPECT_EQ(lastHint(), QStringLiteral("Контрагенты развязаны: ООО \"Фарма-1\" и Наш контрагент"));
+
+    // A place: MDLP_STORAGE_ID written.
+    ASSERT_TRUE(w->Search.Places.Locate(QStringLiteral("ID"), Variant(QStringLiteral("00000000011")), 0));
+    picks = {plain};
+    w->Join(true);
+    EXPECT_EQ(s.Value(QStringLiteral("select mdlp_storage_id from orgs where id = :id"), {Variant(plain)}).toString(), QStringLiteral("00000000011"));
+
+    // "Выбрать" only while a waiting window is open; the organisation handed over with our ID.
+    w->UpdateEnter();
+    EXPECT_FALSE(w->ActionEnter->isVisible());
+    TrustedStandIn dest;
+    dest.show();
+    w->UpdateEnter();
+    EXPECT_TRUE(w->ActionEnter->isVisible());
+    w->ActionEnter->trigger();
+    EXPECT_EQ(dest.Got, QStringLiteral("00000000-0000-4000-8000-000000000001|ООО \"Фарма-1\""));
+    EXPECT_EQ(dest.GotOrg, org);
+    dest.Open = false;
+    w->UpdateEnter();
+    EXPECT_FALSE(w->ActionEnter->isVisible());
+    w->close();
+}
