@@ -9,6 +9,7 @@
 #include "MDLPOrgsUnit.h"
 #include "MDLPOurOrgsUnit.h"
 #include "MDLPTestUnit.h"
+#include "MDLPTrustedOrgsUnit.h"
 #include "MainVexlagerUnit.h"
 #include "MarksBuffUnit.h"
 #include "RightsGate.h"
@@ -32,6 +33,7 @@ void RegisterMarkingWindows()
     knownForm<TCheckCountMarksOutForm>();
     knownForm<TMDLPTestForm>();
     knownForm<TMDLPOrgsForm>();
+    knownForm<TMDLPTrustedOrgsForm>();
 
     RegisterPolicy(QStringLiteral("MDLP:ORGS"), QStringLiteral("Организации в МДЛП"), QStringLiteral("Доступ к списку наших организаций в МДЛП"),
                    true, true, 0);

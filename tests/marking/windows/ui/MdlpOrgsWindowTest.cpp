@@ -3,6 +3,8 @@
 #include "InterfaceMDLPSelectOrgDestinationUnit.h"
 #include "MDLPOrgsUnit.h"
 #include "MDLPOurOrgsEditHelper.h"
+#include "MDLPTrustedOrgsUnit.h"
+#include "MarksListForm.h"
 #include "MarkingFixture.h"
 #include "MarksSeed.h"
 #include "OrgLookups.h"
@@ -82,6 +84,10 @@ protected:
         }
         return QJsonDocument(QJsonObject{{QStringLiteral("filtered_records_count"), 6}, {QStringLiteral("filtered_records"), records}})
             .toJson(QJsonDocument::Compact);
+    }
+    static StandInAnswer Page0()
+    {
+        return Answer(200, "{\"filtered_records_count\":0,\"filtered_records\":[]}");
     }
     QString lastHint() const
     {
@@ -167,5 +173,55 @@ TEST_F(MdlpOrgsWindow, SearchBindAndHandOver)
     dest.Open = false;
     w->UpdateEnter();
     EXPECT_FALSE(w->ActionEnter->isVisible());
+    w->close();
+}
+
+TEST_F(MdlpOrgsWindow, TrustedPartnersTakeAHandedOverPartner)
+{
+    Authenticate();
+    const QString filter = QStringLiteral("/api/v1/reestr/trusted_partners/filter");
+    auto list = [](int n) {
+        QJsonArray a;
+        for (int k = 0; k < n; ++k)
+            a.append(QJsonObject{{QStringLiteral("sys_id"), QStringLiteral("T-%1").arg(k)}, {QStringLiteral("org_name"), QStringLiteral("Партнёр %1").arg(k)}});
+        return Answer(200, QJsonDocument(QJsonObject{{QStringLiteral("total"), n}, {QStringLiteral("entries"), a}}).toJson(QJsonDocument::Compact));
+    };
+    auto *w = new TMDLPTrustedOrgsForm;
+    w->show();
+    TMDLPOurOrgsEditHelper::GetHelper(w->EditMainOrg, true)->SetID(org);
+    EXPECT_FALSE(w->IsOpened());
+    service->Script(filter, list(2));
+    service->Script(path, Answer(200, answer())); // the places of the first partner
+    w->ActionOpen->trigger();
+    EXPECT_TRUE(w->IsOpened());
+    EXPECT_EQ(w->Trusted.Partners.RecordCount(), 2);
+    EXPECT_EQ(w->Trusted.Places.RecordCount(), 3);
+    EXPECT_EQ(TMDLPOrgsForm().ActionEnter->isVisible(), true);
+
+    // A listed partner from a window of another organisation: three questions, then the POST.
+    port->Clear();
+    for (int k = 0; k < 3; ++k)
+        port->PushAnswer(mrOk);
+    service->Script(QStringLiteral("/api/v1/reestr/trusted_partners/add"), Answer(200, "{}"));
+    service->Script(filter, list(2));
+    service->Script(path, Page0());
+    w->MDLPSelectORG(QStringLiteral("T-1"), QStringLiteral("Партнёр 1"), org + 1);
+    EXPECT_EQ(port->Records(UiRecord::Confirm).size(), 3);
+    ASSERT_EQ(service->Requests(QStringLiteral("/api/v1/reestr/trusted_partners/add")).size(), 1u);
+    EXPECT_EQ(MarksCell(w->Trusted.Partners, QStringLiteral("SYS_ID")), QStringLiteral("T-1"));
+    // The register finds no such participant: the error, no places.
+    bool notFound = false;
+    for (const UiRecord &r : port->Records(UiRecord::ShowHint))
+        notFound = notFound || r.Text.startsWith(QStringLiteral("Не найдена запись "));
+    EXPECT_TRUE(notFound);
+    EXPECT_EQ(w->Trusted.Places.RecordCount(), 0);
+
+    // Removing: the row goes at once.
+    port->PushAnswer(mrOk);
+    service->Script(QStringLiteral("/api/v1/reestr/trusted_partners/delete"), Answer(200, "{}"));
+    service->ClearRequests();
+    w->ActionDelete->trigger();
+    EXPECT_EQ(w->Trusted.Partners.RecordCount(), 1);
+    EXPECT_TRUE(service->Requests(filter).empty());
     w->close();
 }
