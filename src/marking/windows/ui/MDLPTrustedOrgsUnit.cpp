@@ -40,11 +40,7 @@ TMDLPTrustedOrgsForm::TMDLPTrustedOrgsForm(QWidget *parent) : QWidget(parent)
     ActionAdd = MarkingToolAction(ToolBar, "ActionAdd", QStringLiteral("Добавить"), QStringLiteral("Добавить организацию в доверенные"));
     ActionDelete = MarkingToolAction(ToolBar, "ActionDelete", QStringLiteral("Удалить"), QStringLiteral("Удалить организацию из доверенных"));
     auto *top = new QWidget(this);
-    auto *tl = new QHBoxLayout(top);
-    EditMainOrg = new QComboBox(top);
-    EditMainOrg->setObjectName(QStringLiteral("EditMainOrg"));
-    tl->addWidget(EditMainOrg);
-    tl->addWidget(new QLabel(QStringLiteral("- наша организация"), top));
+    QHBoxLayout *tl = MarkingMainOrgRow(top, EditMainOrg);
     tl->addStretch(1);
     layout->addWidget(top);
     auto *splitter = new QSplitter(Qt::Vertical, this);

@@ -91,6 +91,16 @@ QVBoxLayout *MarkingWindowFrame(QWidget *Form, const QString &Caption, int Width
     return layout;
 }
 
+QHBoxLayout *MarkingMainOrgRow(QWidget *Top, QComboBox *&MainOrg)
+{
+    auto *row = new QHBoxLayout(Top);
+    MainOrg = new QComboBox(Top);
+    MainOrg->setObjectName(QStringLiteral("EditMainOrg"));
+    row->addWidget(MainOrg);
+    row->addWidget(new QLabel(QStringLiteral("- наша организация"), Top));
+    return row;
+}
+
 QAction *MarkingToolAction(QToolBar *Bar, const char *Name, const QString &Caption, const QString &Hint)
 {
     QAction *a = Bar->addAction(Caption);

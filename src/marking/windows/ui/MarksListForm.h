@@ -27,6 +27,7 @@ class QSplitter;
 class QTabWidget;
 class QToolBar;
 class QVBoxLayout;
+class QHBoxLayout;
 class QGridLayout;
 class ScannerReceiver;
 class TDBThread;
@@ -161,6 +162,8 @@ QPointer<TDBThread> StartMarksListLoad(QWidget *Form, QToolBar *Bar, DataSource 
 // The frame of a marking window: freed on close, its caption and size, a vertical layout
 // without margins and the tool bar "ToolBar1" (captions beside the icons) at its top.
 QVBoxLayout *MarkingWindowFrame(QWidget *Form, const QString &Caption, int Width, int Height, QToolBar *&Bar);
+// A row on Top: the chooser of our organisation "EditMainOrg" and its label "- наша организация".
+QHBoxLayout *MarkingMainOrgRow(QWidget *Top, QComboBox *&MainOrg);
 // A command of a tool bar by object name, with its hint (the caption when empty).
 QAction *MarkingToolAction(QToolBar *Bar, const char *Name, const QString &Caption, const QString &Hint);
 

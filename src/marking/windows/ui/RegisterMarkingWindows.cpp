@@ -8,6 +8,7 @@
 #include "KnownForms.h"
 #include "MDLPOrgsUnit.h"
 #include "MDLPOurOrgsUnit.h"
+#include "MDLPOurStoragesUnit.h"
 #include "MDLPTestUnit.h"
 #include "MDLPTrustedOrgsUnit.h"
 #include "MainVexlagerUnit.h"
@@ -34,6 +35,7 @@ void RegisterMarkingWindows()
     knownForm<TMDLPTestForm>();
     knownForm<TMDLPOrgsForm>();
     knownForm<TMDLPTrustedOrgsForm>();
+    knownForm<TMDLPOurStoragesForm>();
 
     RegisterPolicy(QStringLiteral("MDLP:ORGS"), QStringLiteral("Организации в МДЛП"), QStringLiteral("Доступ к списку наших организаций в МДЛП"),
                    true, true, 0);

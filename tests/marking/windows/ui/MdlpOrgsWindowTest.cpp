@@ -3,6 +3,7 @@
 #include "InterfaceMDLPSelectOrgDestinationUnit.h"
 #include "MDLPOrgsUnit.h"
 #include "MDLPOurOrgsEditHelper.h"
+#include "MDLPOurStoragesUnit.h"
 #include "MDLPTrustedOrgsUnit.h"
 #include "MarksListForm.h"
 #include "MarkingFixture.h"
@@ -223,5 +224,57 @@ TEST_F(MdlpOrgsWindow, TrustedPartnersTakeAHandedOverPartner)
     w->ActionDelete->trigger();
     EXPECT_EQ(w->Trusted.Partners.RecordCount(), 1);
     EXPECT_TRUE(service->Requests(filter).empty());
+    w->close();
+}
+
+TEST_F(MdlpOrgsWindow, OurAddressesBindAndRegister)
+{
+    Authenticate();
+    const QString places = QStringLiteral("/api/v1/reestr/branches/filter"), avail = QStringLiteral("/api/v1/reestr/branches/available_branches_addresses");
+    const QByteArray placeAnswer = "{\"total\":1,\"entries\":[{\"id\":\"00000000000077\",\"federal_subject_code\":\"77\",\"federal_subject_name\":"
+                                   "\"Москва\",\"org_name\":\"org\",\"status\":\"1\",\"address\":{\"houseguid\":\"HG-77\",\"address_description\":"
+                                   "\"Москва, 77\"}}]}";
+    const QByteArray availAnswer = "{\"entries\":[{\"address_id\":\"A-77\",\"resolved_address\":\"Москва, 77\",\"license_type\":\"1\","
+                                   "\"inn\":\"7700\",\"address\":{\"houseguid\":\"HG-77\"}}]}";
+    const qint64 store = MarksSeed{db()}.Storage(QStringLiteral("00000000000077"), QString(), org);
+    auto *w = new TMDLPOurStoragesForm;
+    w->show();
+    TMDLPOurOrgsEditHelper::GetHelper(w->EditMainOrg, true)->SetID(org);
+    w->EditStoragesFilter->setCurrentIndex(1);
+    service->Script(places, Answer(200, placeAnswer));
+    service->Script(avail, Answer(200, availAnswer));
+    w->ActionOpen->trigger();
+    ASSERT_TRUE(w->Branches.Storages.Locate(QStringLiteral("ID"), Variant(store), 0));
+    EXPECT_EQ(w->Branches.Places.FieldByName(QStringLiteral("id_org"))->AsLargeInt(), store);
+    EXPECT_EQ(MarksCell(w->Branches.Available, QStringLiteral("ourstatus")), QStringLiteral("Присутствует в нашем списке мест деятельности"));
+
+    // Bound to the same place: asked to remove; refused: asked to bind.
+    port->Clear();
+    port->PushAnswer(mrCancel);
+    port->PushAnswer(mrCancel);
+    w->ActionJoin->trigger();
+    const auto asked = port->Records(UiRecord::Confirm);
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0].Text, QStringLiteral("Точки сопоставлены друг с другом!\r\nУбрать привязку?"));
+    EXPECT_TRUE(asked[1].Text.startsWith(QStringLiteral("Согласовать:\r\n")));
+
+    // An address already among our places: asked twice, then the one POST; the window reloads.
+    port->Clear();
+    port->PushAnswer(mrOk);
+    port->PushAnswer(mrOk);
+    w->TabSetMDLP->setCurrentIndex(1);
+    service->Script(QStringLiteral("/api/v1/reestr/branches/register"), Answer(200, "{\"branch_id\":\"00000000000078\"}"));
+    service->Script(places, Answer(200, placeAnswer));
+    service->Script(avail, Answer(200, availAnswer));
+    w->ActionAddStorage->trigger();
+    EXPECT_EQ(port->Records(UiRecord::Confirm).size(), 2);
+    const auto reg = service->Requests(QStringLiteral("/api/v1/reestr/branches/register"));
+    ASSERT_EQ(reg.size(), 1u);
+    EXPECT_EQ(reg[0].Body, QByteArray("{\"branch_address\":{\"aoguid\":\"00000000-0000-0000-0000-000000000000\",\"houseguid\":\"HG-77\"}}"));
+    bool created = false;
+    for (const UiRecord &r : port->Records(UiRecord::ShowHint))
+        created = created || r.Text == QStringLiteral("Создано место деятельности, ID=00000000000078");
+    EXPECT_TRUE(created);
+    EXPECT_EQ(service->Requests(places).size(), 2u);
     w->close();
 }
