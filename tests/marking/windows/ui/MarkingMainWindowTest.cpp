@@ -10,7 +10,10 @@
 #include "CheckCountMarksOutUnit.h"
 #include "CheckMarksOutExternalUnit.h"
 #include "MDLPOurOrgsUnit.h"
+#include "MDLPOrgsUnit.h"
+#include "MDLPOurStoragesUnit.h"
 #include "MDLPTestUnit.h"
+#include "MDLPTrustedOrgsUnit.h"
 #include "MarksBuffUnit.h"
 #include "RegisterMarkingWindows.h"
 
@@ -50,6 +53,9 @@ TEST_F(marking_main, MarkingItemsOpenNewWindows)
         {"ActionCheckCountMarksOut", "Проверка количества марок в расходных накладных",
          [](QWidget *w) { return qobject_cast<TCheckCountMarksOutForm *>(w) != nullptr; }},
         {"ActionMDLPTest", "МДЛП - тестовая утилита", [](QWidget *w) { return qobject_cast<TMDLPTestForm *>(w) != nullptr; }},
+        {"ActionMDLPOrgs", "Организации в МДЛП", [](QWidget *w) { return qobject_cast<TMDLPOrgsForm *>(w) != nullptr; }},
+        {"ActionMDLPTrustedORGS", "Доверенные контрагенты", [](QWidget *w) { return qobject_cast<TMDLPTrustedOrgsForm *>(w) != nullptr; }},
+        {"ActionMDLPOurAddresses", "Наши адреса в МДЛП", [](QWidget *w) { return qobject_cast<TMDLPOurStoragesForm *>(w) != nullptr; }},
     };
     int expected = 0;
     for (const Case &c : cases) {
