@@ -5,6 +5,7 @@
 // the same run. Target: within 2 x.
 #include "DBThread.h"
 #include "BenchDatabase.h"
+#include "MarksListBench.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
@@ -78,32 +79,9 @@ int main(int argc, char **argv)
                 seconds(t));
 
     const MarksQuery q = BuildIncomingMarksQuery({});
-    auto bare = [&] {
-        fb::WorkScope scope(db, false);
-        fb::Statement s(nullptr, scope.transaction());
-        s.SetSQL(q.SQL);
-        s.Execute();
-        int n = 0;
-        while (s.HasRow() && !s.Eof()) {
-            std::vector<Variant> row = s.Row();
-            ++n;
-            if (!s.Next())
-                break;
-        }
-        s.Close(fb::EndAction::StayIn);
-        return n;
-    };
+    auto bare = [&] { return BareMarksListFetch(db, q.SQL); };
     MemDataSet table;
-    auto load = [&] {
-        auto *th = new TDBThread(true, enUIB);
-        PrepareMarksListThread(*th, q, table, QString(), QStringLiteral("TCheckMarksInStoragesForm"));
-        QPointer<TDBThread> p(th);
-        th->start();
-        while (p)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        MarksListGoToCurrent(table, QString());
-        return table.RecordCount();
-    };
+    auto load = [&] { return LoadMarksListTable(q, table, QStringLiteral("TCheckMarksInStoragesForm")); };
     // Warm both (metadata, page cache), then time them in turn.
     const int bareRows = bare();
     load();

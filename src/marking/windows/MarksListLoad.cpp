@@ -23,20 +23,28 @@ void PrepareMarksListThread(TDBThread &Thread, const MarksQuery &Query, MemDataS
     if (!CurrID.isEmpty())
         Thread.SetParam(QStringLiteral("CurrID"), Variant(CurrID));
     Thread.SetReturnData(&Table);
-    auto count = std::make_shared<int>(0);
-    Thread.OnPostRecord = [count](TDBThread *, DataSet *ds) {
-        ++*count;
-        Field *code = ds->FieldByName(QStringLiteral("IO_LAST_DOC_TYPE"));
-        if (!code->IsNull() && !code->AsString().isEmpty()) {
-            const QString name = MarksLastDocTypeName(code->AsString());
-            if (!name.isEmpty())
-                ds->FieldByName(QStringLiteral("IO_LAST_DOC_TYPE_NAME"))->SetValue(Variant(name));
-        }
-    };
-    Thread.OnSetProgressTextAdvancedFunc = [count](TDBThread *, DataSet *ds) {
-        Field *d = ds->FindField(QStringLiteral("DATE_DOC"));
-        return MarksListProgressText(*count, d ? d->AsString() : QString());
-    };
+    if (!Query.LastDocNames) {
+        // Rows go straight into the table; the progress counts the source's records.
+        Thread.OnSetProgressTextAdvancedFunc = [](TDBThread *, DataSet *ds) {
+            Field *d = ds->FindField(QStringLiteral("DATE_DOC"));
+            return MarksListProgressText(ds->RecNo(), d ? d->AsString() : QString());
+        };
+    } else {
+        auto count = std::make_shared<int>(0);
+        Thread.OnPostRecord = [count](TDBThread *, DataSet *ds) {
+            ++*count;
+            Field *code = ds->FieldByName(QStringLiteral("IO_LAST_DOC_TYPE"));
+            if (!code->IsNull() && !code->AsString().isEmpty()) {
+                const QString name = MarksLastDocTypeName(code->AsString());
+                if (!name.isEmpty())
+                    ds->FieldByName(QStringLiteral("IO_LAST_DOC_TYPE_NAME"))->SetValue(Variant(name));
+            }
+        };
+        Thread.OnSetProgressTextAdvancedFunc = [count](TDBThread *, DataSet *ds) {
+            Field *d = ds->FindField(QStringLiteral("DATE_DOC"));
+            return MarksListProgressText(*count, d ? d->AsString() : QString());
+        };
+    }
     if (FlagFileExists(QStringLiteral("DEBUG")))
         Thread.SaveSQLToFile(WindowClass);
 }

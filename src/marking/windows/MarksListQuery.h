@@ -18,6 +18,8 @@ struct MarksQuery
 {
     QString SQL;
     std::vector<std::pair<QString, Variant>> Params; // declared block inputs, in order
+    // The rows carry the last document's scheme (IO_LAST_DOC_TYPE), named on the way in.
+    bool LastDocNames = true;
     Variant Param(const QString &name) const;
 };
 

@@ -122,10 +122,7 @@ TCheckMarksInStoragesForm::TCheckMarksInStoragesForm(QWidget *parent)
         OpenInvoiceWindow(QStringLiteral("TInInvoiceForm"), MarksCell(Table, QStringLiteral("ID_IN_INVOICES")).toLongLong(),
                       MarksCell(Table, QStringLiteral("ID_IN_INVOICES_ROWS")).toLongLong());
     });
-    EditColorReturnReason = AddColourBox("EditColorReturnReason", clNone, 1, 1, QStringLiteral("-карточки, поступившие по возврату от покупателя"));
-    EditColorReturnReason_BG = AddColourBox("EditColorReturnReason_BG", clSilver, 1, 2);
-    EditColorTransferReason = AddColourBox("EditColorTransferReason", clNone, 2, 1, QStringLiteral("-карточки, поступившие по перебросу"));
-    EditColorTransferReason_BG = AddColourBox("EditColorTransferReason_BG", clSilver, 2, 2);
+    AddReasonColourBoxes(EditColorReturnReason, EditColorReturnReason_BG, EditColorTransferReason, EditColorTransferReason_BG);
     ConnectMarkingEntries(this, true);
     AddChangeAccept(QStringLiteral("Смена типа"),
                     QStringLiteral("Сменить тип акцепта вручную \r\n(применяется в случае ошибок при установке типа акцепта)"));
@@ -201,12 +198,7 @@ void TCheckMarksInStoragesForm::UpdateActions() { UpdateMarkSendStates(SendButto
 
 void TCheckMarksInStoragesForm::Recolour()
 {
-    // Both reason rules from the boxes' current colours.
-    Grid5->SetShowColumnProperty(QStringLiteral("ReturnReasons"), QString(), EditColorReturnReason->Selected(),
-                                 EditColorReturnReason_BG->Selected(), zvNobold);
-    Grid5->SetShowColumnProperty(QStringLiteral("TransferReasons"), QString(), EditColorTransferReason->Selected(),
-                                 EditColorTransferReason_BG->Selected(), zvNobold);
-    Grid5->viewport()->update();
+    SetReasonColours(EditColorReturnReason, EditColorReturnReason_BG, EditColorTransferReason, EditColorTransferReason_BG);
 }
 
 void TCheckMarksInStoragesForm::linkBoxesChanged()

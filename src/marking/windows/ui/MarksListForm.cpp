@@ -77,22 +77,43 @@ qint64 MarksComboID(TzvComboEdit *edit)
     return e ? StrToInt64Def(e->ID().trimmed(), 0) : 0;
 }
 
+QVBoxLayout *MarkingWindowFrame(QWidget *Form, const QString &Caption, int Width, int Height, QToolBar *&Bar)
+{
+    Form->setAttribute(Qt::WA_DeleteOnClose);
+    Form->setWindowTitle(Caption);
+    Form->resize(Width, Height);
+    auto *layout = new QVBoxLayout(Form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Bar = new QToolBar(Form);
+    Bar->setObjectName(QStringLiteral("ToolBar1"));
+    Bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    layout->addWidget(Bar);
+    return layout;
+}
+
+QHBoxLayout *MarkingMainOrgRow(QWidget *Top, QComboBox *&MainOrg)
+{
+    auto *row = new QHBoxLayout(Top);
+    MainOrg = new QComboBox(Top);
+    MainOrg->setObjectName(QStringLiteral("EditMainOrg"));
+    row->addWidget(MainOrg);
+    row->addWidget(new QLabel(QStringLiteral("- наша организация"), Top));
+    return row;
+}
+
+QAction *MarkingToolAction(QToolBar *Bar, const char *Name, const QString &Caption, const QString &Hint)
+{
+    QAction *a = Bar->addAction(Caption);
+    a->setObjectName(QLatin1String(Name));
+    a->setToolTip(Hint.isEmpty() ? Caption : Hint);
+    return a;
+}
+
 TMarksListForm::TMarksListForm(QWidget *parent, const QString &caption) : QWidget(parent)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(caption);
-    resize(1100, 620);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    ToolBar = new QToolBar(this);
-    ToolBar->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    layout->addWidget(ToolBar);
+    QVBoxLayout *layout = MarkingWindowFrame(this, caption, 1100, 620, ToolBar);
     auto action = [this](const QString &caption, const QString &hint, const char *name) {
-        QAction *a = ToolBar->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        a->setToolTip(hint.isEmpty() ? caption : hint);
-        return a;
+        return MarkingToolAction(ToolBar, name, caption, hint);
     };
     ActionRefresh = action(QStringLiteral("Открыть"), QStringLiteral("Открыть или обновить данные"), "ActionRefresh");
     ActionPrint = action(QStringLiteral("Печать"), QString(), "ActionPrint");
@@ -355,7 +376,7 @@ void TMarksListForm::LinkMainOrgToStorages(TzvComboEdit *storagePicker)
 
 QString TMarksListForm::CurrentKey() const { return MarksCell(const_cast<MemDataSet &>(Table), QStringLiteral("ID")); }
 
-bool TMarksListForm::CheckTable(bool NotEmpty)
+bool MarksCheckTable(DataSet &Table, bool NotEmpty)
 {
     if (!Table.Active()) {
         CreateHintW(QStringLiteral("Таблица не открыта"));
@@ -366,6 +387,23 @@ bool TMarksListForm::CheckTable(bool NotEmpty)
         return false;
     }
     return true;
+}
+
+bool TMarksListForm::CheckTable(bool NotEmpty) { return MarksCheckTable(Table, NotEmpty); }
+
+void TMarksListForm::AddReasonColourBoxes(ColorBox *&ret, ColorBox *&retBG, ColorBox *&transfer, ColorBox *&transferBG)
+{
+    ret = AddColourBox("EditColorReturnReason", clNone, 1, 1, QStringLiteral("-карточки, поступившие по возврату от покупателя"));
+    retBG = AddColourBox("EditColorReturnReason_BG", clSilver, 1, 2);
+    transfer = AddColourBox("EditColorTransferReason", clNone, 2, 1, QStringLiteral("-карточки, поступившие по перебросу"));
+    transferBG = AddColourBox("EditColorTransferReason_BG", clSilver, 2, 2);
+}
+
+void TMarksListForm::SetReasonColours(ColorBox *ret, ColorBox *retBG, ColorBox *transfer, ColorBox *transferBG)
+{
+    Grid5->SetShowColumnProperty(QStringLiteral("ReturnReasons"), QString(), ret->Selected(), retBG->Selected(), zvNobold);
+    Grid5->SetShowColumnProperty(QStringLiteral("TransferReasons"), QString(), transfer->Selected(), transferBG->Selected(), zvNobold);
+    Grid5->viewport()->update();
 }
 
 void TMarksListForm::AddLog(const QString &Text, bool Warning, bool Error)
@@ -403,46 +441,57 @@ void TMarksListForm::SetDisplayFormats()
             f->DisplayFormat = QStringLiteral("V;; ;");
 }
 
-void TMarksListForm::ActionRefreshExecute()
+QPointer<TDBThread> StartMarksListLoad(QWidget *Form, QToolBar *Bar, DataSource *DS, MemDataSet &Table, const QString &WaitText,
+                                       const QString &ErrorHeader, const std::function<void(TDBThread &, const QString &)> &Prepare,
+                                       const std::function<void(TDBThread *, const QString &)> &End)
 {
-    if (FThread)
-        return;
     TDBThread *th = nullptr;
     QPointer<TMyWait> wait;
     QString currID;
     try {
-        EnableChildControls(this, emRememberDisable, true);
-        ToolBar->setEnabled(true);
+        EnableChildControls(Form, emRememberDisable, true);
+        Bar->setEnabled(true);
         DS->SetDataSet(nullptr);
         if (Table.Active() && !Table.IsEmpty())
-            currID = CurrentKey();
-        if (Selection)
-            Selection->Clear();
-        if (BeforeStart)
-            BeforeStart();
-        const MarksQuery q = BuildQuery();
+            currID = MarksCell(Table, QStringLiteral("ID"));
         th = new TDBThread(true, enUIB);
         th->DisconnectAfterExecute = true;
-        PrepareMarksListThread(*th, q, Table, currID, IniSection());
-        wait = new TMyWaitOpening(WaitText(), this, this, true, false, wpDefault, true, true);
+        Prepare(*th, currID);
+        wait = new TMyWaitOpening(WaitText, Form, Form, true, false, wpDefault, true, true);
         th->SetWaitForm(wait);
         th->FreeWaitForm = true;
-        QPointer<TMarksListForm> self(this);
-        th->OnTerminate = [self, currID](TDBThread *t) {
+        QPointer<QWidget> self(Form);
+        th->OnTerminate = [self, currID, End](TDBThread *t) {
             if (self)
-                self->endLoad(t, currID);
+                End(t, currID);
         };
-        FThread = th;
         th->start();
+        return th;
     } catch (const Exception &e) {
         delete th;
         delete wait.data();
-        FThread = nullptr;
         // The controls and the grid come back on this path too.
-        EnableChildControls(this, emRestore, true);
+        EnableChildControls(Form, emRestore, true);
         DS->SetDataSet(Table.Active() ? &Table : nullptr);
-        CreateHintE(e.message(), OpenErrorHeader());
+        CreateHintE(e.message(), ErrorHeader);
+        return nullptr;
     }
+}
+
+void TMarksListForm::ActionRefreshExecute()
+{
+    if (FThread)
+        return;
+    FThread = StartMarksListLoad(
+        this, ToolBar, DS, Table, WaitText(), OpenErrorHeader(),
+        [this](TDBThread &th, const QString &currID) {
+            if (Selection)
+                Selection->Clear();
+            if (BeforeStart)
+                BeforeStart();
+            PrepareMarksListThread(th, BuildQuery(), Table, currID, IniSection());
+        },
+        [this](TDBThread *t, const QString &currID) { endLoad(t, currID); });
 }
 
 void TMarksListForm::endLoad(TDBThread *t, const QString &currID)

@@ -26,6 +26,8 @@ class QPlainTextEdit;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
+class QVBoxLayout;
+class QHBoxLayout;
 class QGridLayout;
 class ScannerReceiver;
 class TDBThread;
@@ -125,6 +127,10 @@ protected:
     // a change redefines the rules through Recolour.
     ColorBox *AddColourBox(const char *name, TColor def, int row, int column, const QString &text = QString());
     virtual void Recolour() {}
+    // The four colour boxes of the reason rules ("ReturnReasons", "TransferReasons") on the page
+    // "Цвета", and the rules defined from them.
+    void AddReasonColourBoxes(ColorBox *&ret, ColorBox *&retBG, ColorBox *&transfer, ColorBox *&transferBG);
+    void SetReasonColours(ColorBox *ret, ColorBox *retBG, ColorBox *transfer, ColorBox *transferBG);
     // After every load: the commands' states.
     virtual void UpdateActions() {}
     QList<ColorBox *> ColourBoxes;
@@ -144,7 +150,26 @@ private:
     int FFilterRow = 0;
 };
 
-// The checks and cell reading the windows' commands share.
+// The start of a list's background load: the window's controls disabled except its tool bar,
+// the grid detached, the current ID remembered; Prepare sets the thread up (an exception there
+// restores the window and shows an error alert under ErrorHeader); a wait window with Stop
+// shows while it runs; End gets the thread and the remembered ID on the main thread while the
+// window lives. The running thread, null when it did not start.
+QPointer<TDBThread> StartMarksListLoad(QWidget *Form, QToolBar *Bar, DataSource *DS, MemDataSet &Table, const QString &WaitText,
+                                       const QString &ErrorHeader, const std::function<void(TDBThread &, const QString &)> &Prepare,
+                                       const std::function<void(TDBThread *, const QString &)> &End);
+
+// The frame of a marking window: freed on close, its caption and size, a vertical layout
+// without margins and the tool bar "ToolBar1" (captions beside the icons) at its top.
+QVBoxLayout *MarkingWindowFrame(QWidget *Form, const QString &Caption, int Width, int Height, QToolBar *&Bar);
+// A row on Top: the chooser of our organisation "EditMainOrg" and its label "- наша организация".
+QHBoxLayout *MarkingMainOrgRow(QWidget *Top, QComboBox *&MainOrg);
+// A command of a tool bar by object name, with its hint (the caption when empty).
+QAction *MarkingToolAction(QToolBar *Bar, const char *Name, const QString &Caption, const QString &Hint);
+
+// The checks and cell reading the windows' commands share: an open table ("Таблица не
+// открыта") and, when asked, one not empty ("Таблица пуста"), as warnings.
+bool MarksCheckTable(DataSet &Table, bool NotEmpty = true);
 QString MarksCell(DataSet &Table, const QString &Column);
 // The filter controls of the lists: a combo box over its items, a text field, a remember box.
 QComboBox *MarksCombo(const char *name, const char *const *items, int count);

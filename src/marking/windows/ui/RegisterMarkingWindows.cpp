@@ -1,16 +1,52 @@
 #include "RegisterMarkingWindows.h"
 
+#include "CheckCountMarksInUnit.h"
+#include "CheckCountMarksOutUnit.h"
 #include "CheckMarksInStoragesUnit.h"
 #include "CheckMarksOutExternalUnit.h"
+#include "FBUserProgram.h"
 #include "KnownForms.h"
+#include "MDLPOrgsUnit.h"
 #include "MDLPOurOrgsUnit.h"
+#include "MDLPOurStoragesUnit.h"
+#include "MDLPTestUnit.h"
+#include "MDLPTrustedOrgsUnit.h"
+#include "MainVexlagerUnit.h"
+#include "MarksBuffUnit.h"
+#include "RightsGate.h"
+
+namespace {
+template <class TForm>
+void knownForm()
+{
+    if (FindKnownForm(QString::fromLatin1(TForm::staticMetaObject.className())).isEmpty())
+        RegisterKnownForm<TForm>();
+}
+} // namespace
 
 void RegisterMarkingWindows()
 {
-    if (FindKnownForm(QStringLiteral("TCheckMarksInStoragesForm")).isEmpty())
-        RegisterKnownForm<TCheckMarksInStoragesForm>();
-    if (FindKnownForm(QStringLiteral("TCheckMarksOutExternalForm")).isEmpty())
-        RegisterKnownForm<TCheckMarksOutExternalForm>();
-    if (FindKnownForm(QStringLiteral("TMDLPOurOrgsForm")).isEmpty())
-        RegisterKnownForm<TMDLPOurOrgsForm>();
+    knownForm<TCheckMarksInStoragesForm>();
+    knownForm<TCheckMarksOutExternalForm>();
+    knownForm<TMDLPOurOrgsForm>();
+    knownForm<TMarksBuffForm>();
+    knownForm<TCheckCountMarksInForm>();
+    knownForm<TCheckCountMarksOutForm>();
+    knownForm<TMDLPTestForm>();
+    knownForm<TMDLPOrgsForm>();
+    knownForm<TMDLPTrustedOrgsForm>();
+    knownForm<TMDLPOurStoragesForm>();
+
+    RegisterPolicy(QStringLiteral("MDLP:ORGS"), QStringLiteral("Организации в МДЛП"), QStringLiteral("Доступ к списку наших организаций в МДЛП"),
+                   true, true, 0);
+    RegisterPolicy(QStringLiteral("MDLP:ORGS:JOIN"), QStringLiteral("Слияние организаций"), QStringLiteral("Слияние организаций МДЛП"), true,
+                   true, 0);
+
+    RegisterPolicy(QStringLiteral("JOURNAL:MARKSBUFF"), QStringLiteral("Буфер набора марок со сканеров"),
+                   QStringLiteral("Доступ к буферу марок и других штрихкодов, набранных со сканеров"), true, true, 0);
+    // The buffer opens with its list loaded.
+    RegisterActionHandler(QStringLiteral("ActionMarksBuff"), [] {
+        if (auto *w = qobject_cast<TMarksBuffForm *>(OpenKnownFormInMainWindow(QStringLiteral("TMarksBuffForm"))))
+            w->ActionOpenExecute();
+    });
 }

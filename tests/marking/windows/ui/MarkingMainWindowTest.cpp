@@ -3,10 +3,18 @@
 // built, stays hidden.
 #include "MainVexlagerUnit.h"
 #include "MainWindowFixture.h"
+#include "EventLoopWait.h"
 
 #include "CheckMarksInStoragesUnit.h"
+#include "CheckCountMarksInUnit.h"
+#include "CheckCountMarksOutUnit.h"
 #include "CheckMarksOutExternalUnit.h"
 #include "MDLPOurOrgsUnit.h"
+#include "MDLPOrgsUnit.h"
+#include "MDLPOurStoragesUnit.h"
+#include "MDLPTestUnit.h"
+#include "MDLPTrustedOrgsUnit.h"
+#include "MarksBuffUnit.h"
 #include "RegisterMarkingWindows.h"
 
 #include <QAction>
@@ -39,6 +47,15 @@ TEST_F(marking_main, MarkingItemsOpenNewWindows)
         {"ActionCheckMarksOutExternal", "Марки в расходных накладных (оптовые документы)",
          [](QWidget *w) { return qobject_cast<TCheckMarksOutExternalForm *>(w) != nullptr; }},
         {"ActionMDLPOurOrgs", "Наши организации в МДЛП", [](QWidget *w) { return qobject_cast<TMDLPOurOrgsForm *>(w) != nullptr; }},
+        {"ActionMarksBuff", "Буфер набора марок со сканеров", [](QWidget *w) { return qobject_cast<TMarksBuffForm *>(w) != nullptr; }},
+        {"ActionCheckCountMarksIn", "Проверка количества марок в приходных накладных",
+         [](QWidget *w) { return qobject_cast<TCheckCountMarksInForm *>(w) != nullptr; }},
+        {"ActionCheckCountMarksOut", "Проверка количества марок в расходных накладных",
+         [](QWidget *w) { return qobject_cast<TCheckCountMarksOutForm *>(w) != nullptr; }},
+        {"ActionMDLPTest", "МДЛП - тестовая утилита", [](QWidget *w) { return qobject_cast<TMDLPTestForm *>(w) != nullptr; }},
+        {"ActionMDLPOrgs", "Организации в МДЛП", [](QWidget *w) { return qobject_cast<TMDLPOrgsForm *>(w) != nullptr; }},
+        {"ActionMDLPTrustedORGS", "Доверенные контрагенты", [](QWidget *w) { return qobject_cast<TMDLPTrustedOrgsForm *>(w) != nullptr; }},
+        {"ActionMDLPOurAddresses", "Наши адреса в МДЛП", [](QWidget *w) { return qobject_cast<TMDLPOurStoragesForm *>(w) != nullptr; }},
     };
     int expected = 0;
     for (const Case &c : cases) {
@@ -54,6 +71,12 @@ TEST_F(marking_main, MarkingItemsOpenNewWindows)
             EXPECT_TRUE(c.isWindow(children.last()->widget()));
         }
     }
+    // The buffer opens with its list loaded.
+    for (QMdiSubWindow *sub : form.MdiArea()->subWindowList())
+        if (auto *buffer = qobject_cast<TMarksBuffForm *>(sub->widget())) {
+            EXPECT_TRUE(WaitUntil([&] { return !buffer->IsRunning(); }));
+            EXPECT_TRUE(buffer->Table.Active());
+        }
     QAction *transfers = form.Action(QStringLiteral("ActionCheckMarksOutInternal"));
     ASSERT_NE(transfers, nullptr);
     EXPECT_FALSE(transfers->isVisible());
