@@ -7,14 +7,6 @@
 
 namespace {
 constexpr int kCustom = 0x7FFFFFFE; // the item data of "Другой..."
-
-// The swatch colour of a value: the system colours in both spellings.
-QColor swatchColor(TColor color)
-{
-    if ((quint32(color) & 0xFF000000u) == ColorBox::SystemColorBase)
-        return ColorToQColor(TColor(quint32(clSystemColor) | (quint32(color) & 0xFFu)));
-    return ColorToQColor(color);
-}
 } // namespace
 
 std::function<QColor(const QColor &, QWidget *)> ColorBox::AskColor = [](const QColor &initial, QWidget *parent) {
@@ -43,7 +35,7 @@ ColorBox::ColorBox(QWidget *parent) : QComboBox(parent)
 void ColorBox::addColor(TColor color, const QString &name)
 {
     QPixmap swatch(16, 16);
-    QColor q = swatchColor(color);
+    QColor q = ColorToQColor(color);
     swatch.fill(q.isValid() ? q : QColor(Qt::transparent));
     addItem(QIcon(swatch), name, int(color));
 }
@@ -80,7 +72,7 @@ void ColorBox::SetSelected(TColor color)
 {
     int i = findData(int(color));
     if (i < 0) {
-        QColor q = swatchColor(color);
+        QColor q = ColorToQColor(color);
         const QString name = q.isValid() ? q.name().toUpper() : QString::number(color);
         const int custom = findData(kCustom);
         if (custom >= 0) {
@@ -99,7 +91,7 @@ void ColorBox::SetSelected(TColor color)
 
 void ColorBox::chooseCustom()
 {
-    const QColor chosen = AskColor ? AskColor(swatchColor(Selected()), this) : QColor();
+    const QColor chosen = AskColor ? AskColor(ColorToQColor(Selected()), this) : QColor();
     if (!chosen.isValid()) {
         setCurrentIndex(FLastIndex);
         return;

@@ -34,6 +34,10 @@ QColor ColorToQColor(TColor color)
         return QColor();
     if (IsSystemColor(color))
         return systemColor(SystemColorIndex(color));
+    // The later spelling of a system colour (the high byte all ones), as stored defaults and
+    // settings written by newer versions of the program have it.
+    if ((quint32(color) & 0xFFFFFF00u) == 0xFF000000u)
+        return systemColor(int(quint32(color) & 0xFFu));
     return QColor(ColorRed(color), ColorGreen(color), ColorBlue(color));
 }
 

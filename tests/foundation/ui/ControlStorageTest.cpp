@@ -237,6 +237,9 @@ TEST(foundation_ui, StoredColoursAsQColors)
     EXPECT_EQ(QColorToColor(QColor()), clNone);
     EXPECT_EQ(ColorToQColor(clWindow), QApplication::palette().color(QPalette::Base));
     EXPECT_EQ(clWindow, TColor(0x80000005u));
+    // The later spelling of the system colours: the default selection and group-line colours.
+    EXPECT_EQ(ColorToQColor(TColor(0xFF00001Au)), ColorToQColor(TColor(0x8000001Au)));
+    EXPECT_EQ(ColorToQColor(TColor(0xFF00000Fu)), QApplication::palette().color(QPalette::Button));
 }
 
 #include "ControlStorageTest.moc"
