@@ -23,6 +23,7 @@
 #include "Formatting.h"
 #include "GlobalExceptReport.h"
 #include "InInvoiceUnit.h"
+#include "InvoiceCellEditor.h"
 #include "KnownForms.h"
 #include "MainVexlagerUnit.h"
 #include "OutInvoiceUnit.h"
@@ -479,6 +480,15 @@ void app_WorkingDay::walk(TMainVexlagerForm *main)
     pickByKey(child(in, "EditDocReason"), u"Поступление от поставщика"_s);
     auto *inGrid = child<TzvDBGrid>(in, "Grid");
     DataSet &inRows = in->Document().TaThis;
+    // A digit typed into the quantity cell opens the quantity prompt over the cell; the
+    // pharmacist finishes the number there and confirms it.
+    QString quantity;
+    in->CellEditor()->Prompt = [&quantity](const celledit::TCellPlan &plan, TCellPromptResult &res) {
+        EXPECT_EQ(plan.Column, u"QUANTITY_STRING"_s);
+        res.Text = quantity;
+        res.LastKey = 13;
+        return true;
+    };
     for (const auto &r : kRows) {
         SCOPED_TRACE(r.Seria);
         // F6: the goods book comes forward; "Выбрать" hands the goods to the invoice.
@@ -504,7 +514,10 @@ void app_WorkingDay::walk(TMainVexlagerForm *main)
         ASSERT_EQ(inRows.FieldByName(u"ID_GOODS"_s)->AsLargeInt(), goodsId[r.Goods]);
         TypeIntoCell(inGrid, u"SERIA"_s, QString::fromUtf8(r.Seria));
         TypeIntoCell(inGrid, u"SHELF_LIFE"_s, QString::fromUtf8(r.Expiry));
-        TypeIntoCell(inGrid, u"QUANTITY_STRING"_s, QString::fromUtf8(r.Quantity));
+        quantity = QString::fromUtf8(r.Quantity);
+        inGrid->SetSelectedIndex(ColumnOf(inGrid, u"QUANTITY_STRING"_s));
+        SendKey(inGrid, quantity.at(0).unicode(), quantity.left(1));
+        EXPECT_EQ(inRows.FieldByName(u"QUANTITY_STRING"_s)->AsString(), quantity);
         TypeIntoCell(inGrid, u"PRICE"_s, QString::fromUtf8(r.Price));
         TypeIntoCell(inGrid, u"PRICE_OUT"_s, QString::fromUtf8(r.PriceOut));
     }
