@@ -646,7 +646,7 @@ void TInInvoicesListForm::ShowSummary(bool DoCalc, bool DoShowResult)
             MemDataSet *ds = ResultDataSet();
             const Variant current = ds->IsEmpty() ? Variant() : ds->FieldByName(QStringLiteral("ID"))->AsVariant();
             const bool onlySelected = Selection && Selection->SelectionCount() > 0;
-            InInvoicesListTotals totals(ds, FNDSArr);
+            InvoicesListTotals totals(ds, FNDSArr);
             Field *id = ds->FieldByName(QStringLiteral("ID"));
             for (ds->First(); !ds->Eof(); ds->Next()) {
                 if (onlySelected && !Selection->IsSelected(id->AsString()))
