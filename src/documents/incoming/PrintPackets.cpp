@@ -193,10 +193,10 @@ qint64 TPrintPackets::DefaultForOrg(int InvType, qint64 OrgID) const
 {
     if (OrgID == 0)
         return 0;
-    return uib::UIBQueryValueDB(QStringLiteral("select first 1 id_invoices_print_pack from invoices_print_pack_orgs where "
-                                               "invoice_type = :inv_type and id_orgs = :id"),
-                                {InvType, OrgID}, FDB)
-        .toInt64();
+    const Variant v = uib::UIBQueryValueDB(QStringLiteral("select first 1 id_invoices_print_pack from invoices_print_pack_orgs where "
+                                                          "invoice_type = :inv_type and id_orgs = :id"),
+                                           {InvType, OrgID}, FDB);
+    return v.isNullOrEmpty() ? 0 : v.toInt64();
 }
 
 void TPrintPackets::Bind(qint64 PacketID, qint64 OrgID, int InvType)
