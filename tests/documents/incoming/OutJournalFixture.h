@@ -7,19 +7,27 @@
 // user 8 when k % 5 = 0 else 7, not shipped when k % 4 = 0, an invoice-factura when k % 6 = 0,
 // time 08:00 + k minutes; rows: G1 (k % 3 + 1) × 11.00 at 10 %, for even k one G2 × 24.00 at
 // 20 %, for k % 5 = 0 two G3 × 6.00 at 0 %.
+// Base is the incoming test fixture or one derived from it (the window fixture).
 #include "InInvoiceFixture.h"
 
-class OutJournalTest : public InInvoiceTest
+template <class Base>
+class OutJournalData : public Base
 {
 public:
-    using InInvoiceTest::G1;
-    using InInvoiceTest::G2;
-    using InInvoiceTest::S1;
+    using Base::G1;
+    using Base::G2;
+    using Base::S1;
+    using Base::Exec;
+    using Base::Id;
+    using Base::Value;
+    using Base::Invoice;
+    using Base::FDM;
+    using Base::db;
 
 protected:
     void SetUp() override
     {
-        InInvoiceTest::SetUp();
+        Base::SetUp();
         Exec("insert into enums (name, fvalues) values ('nds', '10;20')");
         S2 = Id("insert into orgs (name, is_storage) values ('Склад 2', 1) returning id");
         B1 = Id("insert into orgs (name, inn) values ('Покупатель 1', '7701000001') returning id");
@@ -98,3 +106,5 @@ public:
     qint64 S2 = 0, B1 = 0, B2 = 0, U8 = 0, G3 = 0, RS = 0, L10 = 0, L20 = 0, L0 = 0, WB = 0, Pay = 0;
     std::vector<qint64> Out;
 };
+
+using OutJournalTest = OutJournalData<InInvoiceTest>;

@@ -210,7 +210,7 @@ void TInvoiceJournalActions::NDelClick()
         CreateHintE(e.message(), JournalDeleteErrorHeader(FKind));
         return;
     }
-    CreateHintC(JournalDeleteDoneText());
+    CreateHint(JournalDeleteDoneText(), {}, -1, mtCustom);
 }
 
 void TInvoiceJournalActions::NAddToWayBillsClick()
@@ -270,7 +270,7 @@ void TInvoiceJournalActions::NKartClick()
 void TInvoiceJournalActions::NFinanceClick()
 {
     if (!F->IsShown() || F->ResultDataSet()->IsEmpty()) {
-        CreateHintC(QStringLiteral("Таблица пуста"));
+        CreateHint(QStringLiteral("Таблица пуста"), {}, -1, mtCustom);
         return;
     }
     MemDataSet *ds = F->ResultDataSet();
@@ -357,7 +357,7 @@ bool TInvoiceJournalActions::Scanned(const QString &Code)
     const TidTypeRec r = DM()->GetIDByBarcode(Code, FKind == TInvoiceKind::Incoming ? idtInInvoices : idtOutInvoices);
     MemDataSet *ds = F->ResultDataSet();
     if (r.ID != 0 && ds->Locate(QStringLiteral("ID"), Variant(r.ID))) {
-        CreateHintC(QStringLiteral("Найден документ с данным штрихкодом: ") + Code);
+        CreateHint(QStringLiteral("Найден документ с данным штрихкодом: ") + Code, {}, -1, mtCustom);
         return true;
     }
     CreateHintW(QStringLiteral("Нет документов с подходящим штрихкодом: ") + Code);

@@ -104,6 +104,8 @@ QLabel *TInvoicesListForm::TotalLabel(const char *name, const QString &caption, 
     f.setBold(true);
     l->setFont(f);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Room for the widest total, so that a right-aligned value is never cut to its last digits.
+    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("(999,99%)  9 999 999 999,99")));
     TotalsGrid->addWidget(l, row, col + 1);
     return l;
 }
