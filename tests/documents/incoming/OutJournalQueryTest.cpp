@@ -3,6 +3,7 @@
 // sums, TEMP_IDS for long tree lists, the goods-group sums and the thread's totals.
 #include "OutInvoicesListQuery.h"
 #include "OutJournalFixture.h"
+#include "JournalRun.h"
 #include "MemDataSet.h"
 #include "TaxSummary.h"
 
@@ -11,35 +12,6 @@
 #include <QSet>
 #include <QThread>
 #include <gtest/gtest.h>
-
-namespace {
-
-struct OutJournalRun
-{
-    std::unique_ptr<MemDataSet> result = std::make_unique<MemDataSet>();
-    QString sql, error;
-    int docs = 0;
-    Currency out, out1, sup;
-
-    std::map<int, double> col(const char *name) const
-    {
-        std::map<int, double> m;
-        for (result->First(); !result->Eof(); result->Next()) {
-            Field *f = result->FieldByName(QString::fromLatin1(name));
-            m[result->FieldByName(QStringLiteral("NUMBER_DOC"))->AsInteger()] = f->IsNull() ? 0.0 : f->AsFloat();
-        }
-        return m;
-    }
-    QList<int> numbers() const
-    {
-        QList<int> l;
-        for (const auto &[n, v] : col("ROW_CNT"))
-            l << n;
-        return l;
-    }
-};
-
-} // namespace
 
 class incoming_OutJournal : public OutJournalTest
 {
@@ -57,35 +29,7 @@ protected:
         return f;
     }
 
-    OutJournalRun Run(const JournalFilter &f)
-    {
-        OutJournalRun r;
-        auto *t = new TDBOutInvoicesListThread(true, enUIB);
-        t->DisconnectAfterExecute = true;
-        t->ndsarr = f.NDSArr;
-        t->SetReturnData(r.result.get());
-        BuildOutInvoicesListSQL(f, *t);
-        r.sql = t->SQLText;
-        bool done = false;
-        t->OnTerminate = [&](TDBThread *) {
-            r.error = t->ExceptionMessage();
-            r.docs = t->QNTDocs;
-            r.out = t->thSummary()->GetSummaryOut(-1, -1);
-            r.out1 = t->thSummary()->GetSummaryOut1(-1, -1);
-            r.sup = t->thSummary()->GetSummarySup(-1, -1);
-            done = true;
-        };
-        t->start();
-        QElapsedTimer timer;
-        timer.start();
-        while (!done && timer.elapsed() < 60000) {
-            QCoreApplication::processEvents();
-            QThread::msleep(2);
-        }
-        EXPECT_TRUE(done);
-        EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString() << "\n" << r.sql.toStdString();
-        return r;
-    }
+    JournalRun Run(const JournalFilter &f) { return RunJournal(TInvoiceKind::Outgoing, f, BuildOutInvoicesListSQL); }
 };
 
 TEST_F(incoming_OutJournal, FiltersSelectWhatHandWrittenStatementsSelect)
@@ -146,7 +90,7 @@ TEST_F(incoming_OutJournal, FiltersSelectWhatHandWrittenStatementsSelect)
         SCOPED_TRACE(c.what);
         JournalFilter f = Filter();
         c.set(f, *this);
-        const OutJournalRun r = Run(f);
+        const JournalRun r = Run(f);
         EXPECT_EQ(r.numbers(), Numbers(QString::fromUtf8(c.where)));
         EXPECT_EQ(r.docs, r.numbers().size());
     }
@@ -154,7 +98,7 @@ TEST_F(incoming_OutJournal, FiltersSelectWhatHandWrittenStatementsSelect)
 
 TEST_F(incoming_OutJournal, SumsByRateAndTotalsMatchTheRows)
 {
-    const OutJournalRun r = Run(Filter());
+    const JournalRun r = Run(Filter());
     ASSERT_EQ(r.numbers().size(), 40);
     // Invoice 10: G1 2 × 11, G2 1 × 24, G3 2 × 6.
     EXPECT_EQ(r.col("ROW_CNT")[10], 3);
@@ -190,7 +134,7 @@ TEST_F(incoming_OutJournal, SumsByRateAndTotalsMatchTheRows)
     // No rates listed: no per-rate columns, X holds everything.
     JournalFilter f = Filter();
     f.NDSArr.clear();
-    const OutJournalRun x = Run(f);
+    const JournalRun x = Run(f);
     EXPECT_EQ(x.result->FindField(QStringLiteral("SUMMARY_GOODS_NDS10")), nullptr);
     EXPECT_NEAR(x.col("SUMMARY_GOODS_NDSX")[10], 58, 1e-6);
     EXPECT_EQ(x.out, r.out);
@@ -200,7 +144,7 @@ TEST_F(incoming_OutJournal, GoodsFilterSumsMatchingRowsOnlyAndNamesEachColumnOnc
 {
     JournalFilter f = Filter();
     f.Goods.ID = G2;
-    const OutJournalRun r = Run(f);
+    const JournalRun r = Run(f);
     EXPECT_EQ(r.numbers(), Numbers(QStringLiteral("mod(i.number_doc, 2) = 0")));
     EXPECT_NEAR(r.col("SUMMARY_PRICE")[10], 24, 1e-6);
     EXPECT_NEAR(r.col("SUMMARY_NDS")[10], 4, 1e-6);
@@ -221,7 +165,7 @@ TEST_F(incoming_OutJournal, LongTreeListsGoThroughTempIdsAndGroupSumsFilter)
     f.Storages.Checked = {S2};
     for (int i = 0; i < 150; ++i)
         f.Storages.Checked << 700000 + i;
-    const OutJournalRun many = Run(f);
+    const JournalRun many = Run(f);
     EXPECT_TRUE(many.sql.contains(QStringLiteral("temp_ids"), Qt::CaseInsensitive));
     EXPECT_EQ(many.numbers(), Numbers(QStringLiteral("mod(i.number_doc, 2) = 0")));
 

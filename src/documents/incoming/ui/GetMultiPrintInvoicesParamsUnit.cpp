@@ -27,8 +27,9 @@ QString windowClass(TInvoiceKind Kind)
     return Kind == TInvoiceKind::Incoming ? QStringLiteral("TInInvoiceForm") : QStringLiteral("TOutInvoiceForm");
 }
 
-// The window's printing capability: the window itself or one of its objects.
-IInterfaceInvoicePrinting *printing(QObject *w)
+} // namespace
+
+IInterfaceInvoicePrinting *InvoicePrintingOf(QObject *w)
 {
     if (!w)
         return nullptr;
@@ -39,8 +40,6 @@ IInterfaceInvoicePrinting *printing(QObject *w)
             return i;
     return nullptr;
 }
-
-} // namespace
 
 TGetMultiPrintInvoicesParamsForm::TGetMultiPrintInvoicesParamsForm(QWidget *parent) : QDialog(parent)
 {
@@ -155,7 +154,7 @@ void PrintInvoicePackets(TInvoiceKind Kind, const QList<qint64> &IDs, const TMul
                 if (P.OpenDoc) {
                     if (QWidget *w = CreateKnownForm(windowClass(Kind))) {
                         w->showNormal();
-                        if (IInterfaceInvoicePrinting *i = printing(w))
+                        if (IInterfaceInvoicePrinting *i = InvoicePrintingOf(w))
                             i->SetActiveID(id);
                     }
                 }
@@ -164,7 +163,7 @@ void PrintInvoicePackets(TInvoiceKind Kind, const QList<qint64> &IDs, const TMul
             } else {
                 if (!reused)
                     reused = CreateKnownForm(windowClass(Kind), nullptr, true, true);
-                IInterfaceInvoicePrinting *i = printing(reused);
+                IInterfaceInvoicePrinting *i = InvoicePrintingOf(reused);
                 if (!i)
                     throw Exception(QStringLiteral("Функция недоступна в данном проекте."));
                 try {

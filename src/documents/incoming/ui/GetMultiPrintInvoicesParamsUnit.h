@@ -13,8 +13,13 @@
 #include <QDialog>
 #include <QList>
 
+class IInterfaceInvoicePrinting;
 class QCheckBox;
 class QComboBox;
+
+// An invoice window's printing capability: the window itself or one of its objects; null when
+// it has none.
+IInterfaceInvoicePrinting *InvoicePrintingOf(QObject *Window);
 
 struct TMultiPrintParams
 {

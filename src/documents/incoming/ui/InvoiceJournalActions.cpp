@@ -43,19 +43,6 @@ QAction *menuAction(QMenu *menu, QObject *owner, const char *name, const QString
     return a;
 }
 
-// The invoice window's printing capability: the window itself or one of its objects.
-IInterfaceInvoicePrinting *windowPrinting(QObject *w)
-{
-    if (!w)
-        return nullptr;
-    if (auto *i = dynamic_cast<IInterfaceInvoicePrinting *>(w))
-        return i;
-    for (QObject *c : w->findChildren<QObject *>())
-        if (auto *i = dynamic_cast<IInterfaceInvoicePrinting *>(c))
-            return i;
-    return nullptr;
-}
-
 } // namespace
 
 TInvoiceJournalActions::TInvoiceJournalActions(TInvoicesListForm *Form) : QObject(Form), F(Form), FKind(Form->Kind)
@@ -292,7 +279,7 @@ void TInvoiceJournalActions::NPrintCashClick()
         return;
     const QList<qint64> ids = TargetIDs();
     QWidget *w = CreateKnownForm(QStringLiteral("TOutInvoiceForm"));
-    IInterfaceInvoicePrinting *p = windowPrinting(w);
+    IInterfaceInvoicePrinting *p = InvoicePrintingOf(w);
     if (!p) {
         delete w;
         if (w)
