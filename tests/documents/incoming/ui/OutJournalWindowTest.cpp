@@ -12,6 +12,9 @@
 #include "RightsGate.h"
 #include "ScannerReceiver.h"
 #include "BarcodeLookups.h"
+#include "GetMultiPrintInvoicesParamsUnit.h"
+#include "InterfaceInvoicePrintingUnit.h"
+#include "PrintPackets.h"
 
 #include <QAction>
 #include <QDir>
@@ -235,4 +238,82 @@ TEST_F(incoming_OutJournalWindow, PictureOf40Invoices)
     EXPECT_TRUE(FMain->grab().save(dir + QStringLiteral("/out_invoices_journal.png")));
     journal::ScrollRight(f);
     EXPECT_TRUE(FMain->grab().save(dir + QStringLiteral("/out_invoices_journal_rates.png")));
+}
+
+namespace {
+
+// An outgoing invoice window as the journals drive it: records what it is asked; the invoice
+// FailID fails to print, the invoice NoCashID has its receipt command disabled.
+struct PrintLog
+{
+    QStringList Calls;
+    qint64 FailID = 0, NoCashID = 0;
+    int Windows = 0;
+};
+PrintLog *Log = nullptr;
+
+class InvoiceWindowStandIn : public QWidget, public IInterfaceInvoicePrinting
+{
+public:
+    InvoiceWindowStandIn() { ++Log->Windows; }
+    void SetActiveID(qint64 ID) override
+    {
+        FID = ID;
+        Log->Calls << QStringLiteral("open %1").arg(ID);
+    }
+    void PrintPacket(qint64 PacketID, const QString &, bool) override
+    {
+        if (FID == Log->FailID)
+            throw Exception(QStringLiteral("принтер не отвечает"));
+        Log->Calls << QStringLiteral("print %1 packet %2").arg(FID).arg(PacketID);
+    }
+    void CloseInvoice(bool) override { Log->Calls << QStringLiteral("close %1").arg(FID); }
+    bool CanPrintCash() override { return FID != Log->NoCashID; }
+    void PrintCash(bool ShowDialog) override { Log->Calls << QStringLiteral("cash %1 %2").arg(FID).arg(ShowDialog); }
+    qint64 FID = 0;
+};
+
+} // namespace
+
+TEST_F(incoming_OutJournalWindow, PacketsForManyInvoicesAndReceiptsThroughTheInvoiceWindow)
+{
+    PrintLog log;
+    Log = &log;
+    RegisterKnownForm(QStringLiteral("TOutInvoiceForm"), [](QWidget *) -> QWidget * { return new InvoiceWindowStandIn; });
+    TPrintPackets packets(db());
+    const qint64 bound = packets.Save(0, 1, QStringLiteral("Покупателю 1"), {{0, 1, QStringLiteral("QR: Основная"), 1}});
+    packets.Bind(bound, B1, 1);
+    // Invoices 1 (B1), 2 (B1, fails), 3 (B2: no packet) in that order.
+    log.FailID = Out[1];
+    TMultiPrintParams p;
+    p.UseFixedOrgs = true;
+    p.OpenDoc = true;
+    PrintInvoicePackets(TInvoiceKind::Outgoing, {Out[0], Out[1], Out[2]}, p, QStringLiteral("TOutInvoicesListForm"));
+    EXPECT_EQ(log.Calls, (QStringList{QStringLiteral("open %1").arg(Out[0]), QStringLiteral("print %1 packet %2").arg(Out[0]).arg(bound),
+                                      QStringLiteral("close %1").arg(Out[0]), QStringLiteral("open %1").arg(Out[1]),
+                                      QStringLiteral("open %1").arg(Out[2])}));
+    // One window for the printed ones, the failed one left open, a new one for the invoice without a packet.
+    EXPECT_EQ(log.Windows, 2);
+    EXPECT_TRUE(Shown(mtError, QStringLiteral("принтер не отвечает")));
+    EXPECT_TRUE(Shown(mtWarning, QStringLiteral("Не найден параметр пакетной печати для контрагента: \rПокупатель 2")));
+    EXPECT_TRUE(Shown(mtInformation, QStringLiteral("Печать пакетов завершена")));
+    EXPECT_EQ(ReadMultiPrintParams(QStringLiteral("TOutInvoicesListForm")).PacketID, 0);
+
+    // Receipts from the journal: every selected invoice, the disabled one warned.
+    log.Calls.clear();
+    UserProgram()->SetUserLevel(0);
+    QWidget *f = Opened();
+    journal::First(f);
+    journal::SelectCurrent(f);
+    journal::Next(f);
+    journal::SelectCurrent(f);
+    const QList<int> numbers = journal::Numbers(f);
+    log.NoCashID = Value("select id from out_invoices where number_doc = :n", {numbers[1]}).toInt64();
+    journal::Action(f, "NPrintCash")->trigger();
+    EXPECT_TRUE(Shown(mtWarning, QStringLiteral("Печать чека для этой накладной недоступна")));
+    EXPECT_TRUE(Shown(mtInformation, QStringLiteral("Операция печати чеков завершена.")));
+    const qint64 first = Value("select id from out_invoices where number_doc = :n", {numbers[0]}).toInt64();
+    EXPECT_TRUE(log.Calls.contains(QStringLiteral("cash %1 0").arg(first)));
+    EXPECT_FALSE(log.Calls.contains(QStringLiteral("cash %1 0").arg(log.NoCashID)));
+    Log = nullptr;
 }
