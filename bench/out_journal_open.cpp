@@ -2,7 +2,8 @@
 // four VAT rates (0, 10, 18, 20): the journal's query job from the filter to its completion
 // handler (statement built, own attachment, result copied into memory, totals by rate and the
 // document count) against the same SQL text executed and fetched by a plain statement that
-// adds up the same per-rate sums, in the same run. Target 1.3 x.
+// adds up the same per-rate sums, in the same run. Target 1.3 x. The first argument, when given,
+// is the number of invoices (the base then holds 20 times as many rows).
 #include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
@@ -30,13 +31,14 @@ int main(int argc, char **argv)
     SetProcessFormatSettings(RussianFormatSettings());
     fb::Database *db = dm.GetDB();
 
+    const int invoices = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 50000;
     QElapsedTimer t;
     t.start();
     uib::UIBExecSQL(QStringLiteral("insert into enums (name, fvalues) values ('nds', '0;10;18;20')"), {}, db);
     // Four lots, one per rate; every invoice takes five rows from each.
     uib::UIBExecSQL(
         QStringLiteral(
-            "execute block as declare i integer = 0; declare k integer; declare s1 bigint; declare s2 bigint; declare b bigint; "
+            "execute block as declare n integer = %1; declare i integer = 0; declare k integer; declare s1 bigint; declare s2 bigint; declare b bigint; "
             "declare r bigint; declare ri bigint; declare inv bigint; declare hin bigint; declare row_id bigint; declare lot bigint; "
             "declare g bigint; declare l0 bigint; declare l10 bigint; declare l18 bigint; declare l20 bigint; declare nds integer; "
             "begin "
@@ -56,7 +58,7 @@ int main(int argc, char **argv)
             "update cards set id_in_invoices_rows = :row_id where id = :lot; "
             "if (k = 0) then l0 = row_id; else if (k = 1) then l10 = row_id; else if (k = 2) then l18 = row_id; else l20 = row_id; "
             "k = k + 1; end "
-            "while (i < 50000) do begin "
+            "while (i < :n) do begin "
             "insert into out_invoices (number_doc, date_doc, time_doc, id_storage, id_orgs, id_doc_reasons, date_shipping, id_db_users, "
             "doc_status) values (:i + 1, dateadd(mod(:i, 365) day to date '2023-01-01'), '10:00', iif(mod(:i, 2) = 0, :s1, :s2), :b, "
             ":r, dateadd(mod(:i, 365) day to date '2023-01-01'), 1, 0) returning id into :inv; "
@@ -67,7 +69,8 @@ int main(int argc, char **argv)
             "values (:inv, :lot, 1, 1, 13, :nds); "
             "k = k + 1; end "
             "update out_invoices set doc_status = 1 where id = :inv; "
-            "i = i + 1; end end"),
+            "i = i + 1; end end")
+            .arg(invoices),
         {}, db);
     std::printf("base: %s invoices, %s rows, filled in %.1f s\n",
                 qPrintable(uib::UIBQueryValueDB(QStringLiteral("select count(*) from out_invoices"), {}, db).toString()),
