@@ -14,9 +14,13 @@
 #include "BarcodeLookups.h"
 #include "GetMultiPrintInvoicesParamsUnit.h"
 #include "InterfaceInvoicePrintingUnit.h"
+#include "InterfaceCashJournalPresetUnit.h"
 #include "PrintPackets.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDir>
 
 namespace {
@@ -50,6 +54,18 @@ protected:
         return f;
     }
     QString Lab(QWidget *f, const char *name) { return journal::Label(f, name); }
+    static bool WaitUntil(const std::function<bool()> &cond)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!cond()) {
+            if (t.elapsed() > 30000)
+                return false;
+            QCoreApplication::processEvents();
+            QThread::msleep(2);
+        }
+        return true;
+    }
     // Whether an alert of the kind showed the text, whatever its header.
     bool Shown(TMsgDlgType type, const QString &text) const
     {
@@ -316,4 +332,20 @@ TEST_F(incoming_OutJournalWindow, PacketsForManyInvoicesAndReceiptsThroughTheInv
     EXPECT_TRUE(log.Calls.contains(QStringLiteral("cash %1 0").arg(first)));
     EXPECT_FALSE(log.Calls.contains(QStringLiteral("cash %1 0").arg(log.NoCashID)));
     Log = nullptr;
+}
+
+TEST_F(incoming_OutJournalWindow, TheCashDesksPresetThroughItsInterface)
+{
+    const qint64 cash = Id("insert into doc_reasons (code, name, invoice_type, is_out, is_cash_reason) values ('09', 'Розница', 0, 1, 1) "
+                           "returning id");
+    Exec("update out_invoices set id_doc_reasons = :r where number_doc in (2, 12)", {cash});
+    QWidget *f = journal::NewOut();
+    auto *preset = dynamic_cast<IInterfaceCashJournalPreset *>(f);
+    ASSERT_NE(preset, nullptr);
+    preset->SetDatePeriod(dt::EncodeDate(2024, 3, 1), dt::EncodeDate(2024, 3, 10));
+    preset->SelectCashReasons();
+    preset->OpenJournal();
+    ASSERT_TRUE(WaitUntil([&] { return !journal::IsRunning(f); }));
+    ASSERT_TRUE(journal::IsShown(f));
+    EXPECT_EQ(journal::Numbers(f), (QList<int>{2, 12}));
 }
