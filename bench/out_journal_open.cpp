@@ -1,5 +1,5 @@
-// The outgoing journal over 50,000 invoices of 20 rows each (1,000,000 rows) drawn from lots at
-// four VAT rates (0, 10, 18, 20): the journal's query job from the filter to its completion
+// The outgoing journal over 50,000 invoices of 20 rows each (1,000,000 rows) drawn from 4,000 lots
+// at four VAT rates (0, 10, 18, 20): the journal's query job from the filter to its completion
 // handler (statement built, own attachment, result copied into memory, totals by rate and the
 // document count) against the same SQL text executed and fetched by a plain statement that
 // adds up the same per-rate sums, in the same run. Target 1.3 x. The first argument, when given,
@@ -35,12 +35,12 @@ int main(int argc, char **argv)
     QElapsedTimer t;
     t.start();
     uib::UIBExecSQL(QStringLiteral("insert into enums (name, fvalues) values ('nds', '0;10;18;20')"), {}, db);
-    // Four lots, one per rate; every invoice takes five rows from each.
+    // Lots at the four rates; every invoice takes five rows from one lot of each rate.
     uib::UIBExecSQL(
         QStringLiteral(
             "execute block as declare n integer = %1; declare i integer = 0; declare k integer; declare s1 bigint; declare s2 bigint; declare b bigint; "
             "declare r bigint; declare ri bigint; declare inv bigint; declare hin bigint; declare row_id bigint; declare lot bigint; "
-            "declare g bigint; declare l0 bigint; declare l10 bigint; declare l18 bigint; declare l20 bigint; declare nds integer; "
+            "declare g bigint; declare g0 bigint; declare g10 bigint; declare g18 bigint; declare g20 bigint; declare l0 bigint; declare l10 bigint; declare l18 bigint; declare l20 bigint; declare nds integer; "
             "begin "
             "insert into orgs (name, is_storage) values ('Склад 1', 1) returning id into :s1; "
             "insert into orgs (name, is_storage) values ('Склад 2', 1) returning id into :s2; "
@@ -52,13 +52,18 @@ int main(int argc, char **argv)
             "k = 0; while (k < 4) do begin "
             "nds = decode(k, 0, 0, 1, 10, 2, 18, 20); "
             "insert into goods (code, name, nds) values ('G' || :k, 'Товар ' || :k, :nds) returning id into :g; "
-            "insert into cards (id_goods) values (:g) returning id into :lot; "
-            "insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, price, price_out, nds, nds_out) "
-            "values (:hin, :g, :lot, 100000000, 1, 10, 12.5, :nds, :nds) returning id into :row_id; "
-            "update cards set id_in_invoices_rows = :row_id where id = :lot; "
-            "if (k = 0) then l0 = row_id; else if (k = 1) then l10 = row_id; else if (k = 2) then l18 = row_id; else l20 = row_id; "
+            "if (k = 0) then g0 = g; else if (k = 1) then g10 = g; else if (k = 2) then g18 = g; else g20 = g; "
             "k = k + 1; end "
             "while (i < :n) do begin "
+            // Four new lots every 50 invoices, so that no lot carries more than 250 sales.
+            "if (mod(:i, 50) = 0) then begin k = 0; while (k < 4) do begin "
+            "nds = decode(k, 0, 0, 1, 10, 2, 18, 20); g = decode(k, 0, :g0, 1, :g10, 2, :g18, :g20); "
+            "insert into cards (id_goods) values (:g) returning id into :lot; "
+            "insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, price, price_out, nds, nds_out) "
+            "values (:hin, :g, :lot, 100000, 1, 10, 12.5, :nds, :nds) returning id into :row_id; "
+            "update cards set id_in_invoices_rows = :row_id where id = :lot; "
+            "if (k = 0) then l0 = row_id; else if (k = 1) then l10 = row_id; else if (k = 2) then l18 = row_id; else l20 = row_id; "
+            "k = k + 1; end end "
             "insert into out_invoices (number_doc, date_doc, time_doc, id_storage, id_orgs, id_doc_reasons, date_shipping, id_db_users, "
             "doc_status) values (:i + 1, dateadd(mod(:i, 365) day to date '2023-01-01'), '10:00', iif(mod(:i, 2) = 0, :s1, :s2), :b, "
             ":r, dateadd(mod(:i, 365) day to date '2023-01-01'), 1, 0) returning id into :inv; "
