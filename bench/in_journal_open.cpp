@@ -9,6 +9,7 @@
 #include "FbStatement.h"
 #include "FormatSettings.h"
 #include "InInvoicesListQuery.h"
+#include "JournalBench.h"
 #include "MemDataSet.h"
 #include "RecordingUiPort.h"
 #include "Schema.h"
@@ -26,19 +27,6 @@
 namespace {
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
-
-QStringList bucketColumns(const std::vector<int> &rates)
-{
-    QStringList names, buckets;
-    for (int r : rates)
-        buckets << QString::number(r);
-    buckets << QStringLiteral("X");
-    for (const QString &b : buckets)
-        for (const char *f : {"SUMMARY_GOODS_NDS%1_OUT", "SUMMARY_NDS%1_OUT", "SUMMARY_GOODS_NDS%1_SUP", "SUMMARY_NDS%1_SUP",
-                              "SUMMARY_GOODS_NDS%1", "SUMMARY_NDS%1"})
-            names << QString::fromLatin1(f).arg(b);
-    return names;
-}
 
 } // namespace
 
@@ -99,61 +87,18 @@ int main(int argc, char **argv)
     const JournalContext ctx = JournalPrepare(f.MinDate, true);
     f.NDSArr = ctx.NDSArr;
     f.HeaderColumns = ctx.HeaderColumns;
-    const QStringList sums = bucketColumns(f.NDSArr);
+    const QStringList sums = JournalBenchSums(f.NDSArr);
 
-    // The journal's job: built, run on its own attachment, copied and totalled.
+    // The journal's job: built, run on its own attachment, copied and totalled; the same
+    // statement bare.
     MemDataSet result;
     auto journal = [&](int &docs, Currency &out) {
-        auto *th = new TDBInInvoicesListThread(true, enUIB);
-        th->DisconnectAfterExecute = true;
-        th->ndsarr = f.NDSArr;
-        th->SetReturnData(&result);
-        BuildInInvoicesListSQL(f, *th);
-        bool done = false;
-        th->OnTerminate = [&](TDBThread *s) {
-            auto *j = static_cast<TDBInInvoicesListThread *>(s);
-            if (!j->ExceptionMessage().isEmpty())
-                std::printf("error: %s\n", qPrintable(j->ExceptionMessage()));
-            docs = j->QNTDocs;
-            out = j->thSummary()->GetSummaryOut(-1, -1);
-            done = true;
-        };
-        th->start();
-        while (!done) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::usleep(200);
-        }
+        JournalBenchRun(TInvoiceKind::Incoming, BuildInInvoicesListSQL, f, result, docs, out);
     };
-    // The same statement bare: every row fetched and its per-rate sums added up.
     TDBInInvoicesListThread probe(true, enUIB);
     BuildInInvoicesListSQL(f, probe);
-    const QString sql = probe.SQLText;
     auto bare = [&](int &rows, double &out) {
-        fb::WorkScope scope(db, false);
-        fb::Statement q(nullptr, scope.transaction());
-        q.SetSQL(sql);
-        q.SetParam(QStringLiteral("p_min_date"), probe.GetParam(QStringLiteral("p_min_date")));
-        q.SetParam(QStringLiteral("p_max_date"), probe.GetParam(QStringLiteral("p_max_date")));
-        q.Execute();
-        std::vector<size_t> at;
-        for (const QString &n : sums)
-            at.push_back(size_t(q.FieldIndex(n)));
-        const size_t outAt = size_t(q.FieldIndex(QStringLiteral("SUMMARY_GOODS_NDS10_OUT")));
-        rows = 0;
-        out = 0;
-        double all = 0;
-        while (!q.Eof()) {
-            const std::vector<Variant> row = q.Row();
-            for (size_t i : at)
-                if (!row.at(i).isNullOrEmpty())
-                    all += row.at(i).toDouble();
-            if (!row.at(outAt).isNullOrEmpty())
-                out += row.at(outAt).toDouble();
-            ++rows;
-            q.Next();
-        }
-        q.Close(fb::EndAction::StayIn);
-        return all;
+        return JournalBenchBare(db, probe, sums, QStringLiteral("SUMMARY_GOODS_NDS10_OUT"), rows, out);
     };
 
     int docs = 0, rows = 0;

@@ -3,10 +3,12 @@
 #include "InInvoiceUnit.h"
 #include "OutInvoiceUnit.h"
 #include "RegisterInInvoicesListUnit.h"
+#include "RegisterOutInvoicesListUnit.h"
 
 void RegisterDocuments()
 {
     RegisterInInvoiceUnit();
     RegisterInInvoicesListUnit();
     RegisterOutInvoiceUnit();
+    RegisterOutInvoicesListUnit();
 }

@@ -1,4 +1,6 @@
 #include "CashUtilsUnit.h"
+#include "CashScriptPort.h"
+#include "ServiceRegistry.h"
 
 #include "AppIniFile.h"
 #include "DM.h"
@@ -285,3 +287,25 @@ void RegisterCashScripts()
 {
     ScriptModuleList::instance().AddOnce(ScriptModuleSlot::Product, QStringLiteral("TcallmethodclassCashUtils"), cashUtilsModule);
 }
+
+namespace {
+
+// The register script behind the documents' port, held for each call.
+class TMainCashScriptPort : public ICashScriptPort
+{
+public:
+    bool HasScript() override { return !CashScriptSetting(TCashScriptKind::Register).isEmpty(); }
+    bool HasFunction(const QString &Name) override { return GetMainCashScript()->FindLocal(Name); }
+    Variant Device() override { return GetMainCashDevice(); }
+    void SetVariable(const QString &Name, const QString &Typ, const Variant &Value) override
+    {
+        SetCashVariable(*GetMainCashScript(), Name, Typ, Value);
+    }
+    void SetDataSet(const QString &Name, DataSet *Data) override { SetCashDataSet(*GetMainCashScript(), Name, Data); }
+    void Evaluate(const QString &Function) override { GetMainCashScript()->Evaluate(Function); }
+    QString VariableText(const QString &Name) override { return CashVariableText(*GetMainCashScript(), Name); }
+};
+
+} // namespace
+
+void RegisterCashScriptPort() { ServiceRegistry::instance().Register<ICashScriptPort>(std::make_shared<TMainCashScriptPort>()); }

@@ -94,3 +94,6 @@ int CashVariableInt(TMyFastScript &s, const QString &Name);
 // The script module of the register functions (category "Peloria") and the class TDevicePort;
 // called at start-up before the first script host is made.
 void RegisterCashScripts();
+
+// Registers the register script as the documents' ICashScriptPort (RegisterCashUnit).
+void RegisterCashScriptPort();

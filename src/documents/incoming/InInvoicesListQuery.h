@@ -10,6 +10,7 @@
 #include "DBThread.h"
 #include "DateTime.h"
 #include "IDArray.h"
+#include "InvoicesListSQL.h"
 
 #include <QString>
 #include <QStringList>
@@ -66,8 +67,18 @@ struct JournalFilter
     QString CashSerial, CashSession;     // taken as they stand
     int Factura = 0;                     // 0 all, 1 with an invoice-factura, 2 without
     int InfoPreq = 0;                    // 0 all, 1 filled, 2 empty
+    // The outgoing journal's customer and consignee travel as Supplier and Consignor.
     JournalRef Finance, Goods, Storage, Supplier, Consignor, Reason;
     JournalTree ParentOrgs, Storages, Suppliers, Consignors, Reasons;
+    // The outgoing journal only: the header's fixed surcharge (EditFilterNacen 0..4), its
+    // percent (0: none), legal or private buyers (EditUR 0..2), and the goods groups of
+    // "Доп.выборка по группам" (the sets of TTreeViewHelperGoodsGroups.GenCheckedArrays) with
+    // the range of their sum (0: no bound).
+    int Surcharge = 0;
+    int SurchargePercent = 0;
+    int Legal = 0;
+    TIDArray GoodsGroups;
+    double MinGoodsGroupSum = 0, MaxGoodsGroupSum = 0;
     std::vector<JournalAdvChoice> Adv;
     qint64 CurrentUser = 0;
     bool OtherUsers = false;             // holds "УСТАНОВКИ:ПОЛЬЗОВАТЕЛИ:OTHERUSERS"
@@ -79,7 +90,8 @@ struct JournalFilter
 const QStringList &InInvoicesListOrderCaptions();
 QString InInvoicesListOrder(int Index);
 
-// The columns of in_invoices in their stored order, read from the system tables.
+// The columns of in_invoices (out_invoices) in their stored order, read from the system tables.
+QStringList InvoiceHeaderColumns(fb::Database *db, TInvoiceKind Kind);
 QStringList InInvoiceHeaderColumns(fb::Database *db);
 
 // What the journal takes from the data module before a query: the start date clamped to the
@@ -91,7 +103,7 @@ struct JournalContext
     std::vector<int> NDSArr;
     QStringList HeaderColumns;
 };
-JournalContext JournalPrepare(DateTime MinDate, bool ReadColumns);
+JournalContext JournalPrepare(DateTime MinDate, bool ReadColumns, TInvoiceKind Kind = TInvoiceKind::Incoming);
 // The data module's main connection (nullptr without one).
 fb::Database *JournalDatabase();
 
@@ -99,42 +111,31 @@ fb::Database *JournalDatabase();
 // with the edit's prefix for a checked time edit that holds no valid time.
 void BuildInInvoicesListSQL(const JournalFilter &F, TDBThread &Thread);
 
-// Adds journal rows into a TSummary by the per-rate columns: per row one Add for every rate of
-// the list and one for the rates outside it (2147483647), the money rounded to 1/10000.
-class InInvoicesListTotals
-{
-public:
-    InInvoicesListTotals(DataSet *ds, const std::vector<int> &NDSArr);
-    // Adds the current row; returns whether it starts a new document (its ID differs from the
-    // previous row's, the first compared against 0).
-    bool Add(TSummary &S);
-
-private:
-    struct Bucket
-    {
-        int Rate;
-        Field *Out, *NDSOut, *Sup, *NDSSup, *In, *NDSIn;
-    };
-    std::vector<Bucket> FBuckets;
-    Field *FID = nullptr;
-    qint64 FLastID = 0;
-};
-
-// The journal's query job: the rows land in the result, then "Пересчет сумм" adds them into
+// The journals' query job: the rows land in the result, then "Пересчет сумм" adds them into
 // the thread's own totals, which the window copies when the thread has ended.
-class TDBInInvoicesListThread : public TDBThread
+class TDBInvoicesListThread : public TDBThread
 {
 public:
-    explicit TDBInInvoicesListThread(bool CreateSuspended = true, TDBEngineType pEngineType = enUIB);
-    ~TDBInInvoicesListThread() override;
+    TDBInvoicesListThread(TInvoiceKind Kind, bool CreateSuspended, TDBEngineType pEngineType);
+    ~TDBInvoicesListThread() override;
 
     TSummary *thSummary() const { return FSummary.get(); }
     int QNTDocs = 0;
     std::vector<int> ndsarr;
+    const TInvoiceKind Kind;
 
 protected:
     void Execute() override;
 
 private:
     std::unique_ptr<TSummary> FSummary;
+};
+
+class TDBInInvoicesListThread : public TDBInvoicesListThread
+{
+public:
+    explicit TDBInInvoicesListThread(bool CreateSuspended = true, TDBEngineType pEngineType = enUIB)
+        : TDBInvoicesListThread(TInvoiceKind::Incoming, CreateSuspended, pEngineType)
+    {
+    }
 };

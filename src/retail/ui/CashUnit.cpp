@@ -699,6 +699,7 @@ void RegisterCashUnit()
     RegisterHttpJsonPath(QStringLiteral("/SAVECASHDOC"), &SaveCashDocService);
     RegisterCashPolicies();
     RegisterCashScripts();
+    RegisterCashScriptPort();
     RegisterCashParamsFrames();
     // The settings pages' "#" buttons: free a compiled script so that an edited file takes effect.
     RegisterActionHandler(QStringLiteral("FreeRosnScancodeReceiverEventScript"), [] { FreeRosnScancodeReceiverEventScript(); });

@@ -2,6 +2,7 @@
 // filter, the trees through TEMP_IDS, the date kind, typed names and the user guard.
 #include "InInvoiceFixture.h"
 #include "InInvoicesListQuery.h"
+#include "JournalRun.h"
 #include "MemDataSet.h"
 #include "TaxSummary.h"
 
@@ -12,37 +13,6 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-namespace {
-
-struct JournalRun
-{
-    std::unique_ptr<MemDataSet> result = std::make_unique<MemDataSet>();
-    QString sql, error;
-    int docs = 0;
-    Currency out, sup, in;
-
-    // Column values by invoice number.
-    std::map<int, double> col(const char *name) const
-    {
-        std::map<int, double> m;
-        result->First();
-        while (!result->Eof()) {
-            Field *f = result->FieldByName(QString::fromLatin1(name));
-            m[result->FieldByName(QStringLiteral("NUMBER_DOC"))->AsInteger()] = f->IsNull() ? 0.0 : f->AsFloat();
-            result->Next();
-        }
-        return m;
-    }
-    QList<int> numbers() const
-    {
-        QList<int> l;
-        for (const auto &[n, v] : col("ROW_CNT"))
-            l << n;
-        return l;
-    }
-};
-
-} // namespace
 
 class incoming_Journal : public InInvoiceTest
 {
@@ -103,35 +73,7 @@ protected:
         return f;
     }
 
-    JournalRun Run(const JournalFilter &f)
-    {
-        JournalRun r;
-        auto *t = new TDBInInvoicesListThread(true, enUIB);
-        t->DisconnectAfterExecute = true;
-        t->ndsarr = f.NDSArr;
-        t->SetReturnData(r.result.get());
-        BuildInInvoicesListSQL(f, *t);
-        r.sql = t->SQLText;
-        bool done = false;
-        t->OnTerminate = [&](TDBThread *) {
-            r.error = t->ExceptionMessage();
-            r.docs = t->QNTDocs;
-            r.out = t->thSummary()->GetSummaryOut(-1, -1);
-            r.sup = t->thSummary()->GetSummarySup(-1, -1);
-            r.in = t->thSummary()->GetSummaryIn(-1, -1);
-            done = true;
-        };
-        t->start();
-        QElapsedTimer timer;
-        timer.start();
-        while (!done && timer.elapsed() < 60000) {
-            QCoreApplication::processEvents();
-            QThread::msleep(2);
-        }
-        EXPECT_TRUE(done);
-        EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString() << "\n" << r.sql.toStdString();
-        return r;
-    }
+    JournalRun Run(const JournalFilter &f) { return RunJournal(TInvoiceKind::Incoming, f, BuildInInvoicesListSQL); }
 
     qint64 S2 = 0, OBrien = 0, U8 = 0, A = 0, B = 0, C = 0, D = 0, a10 = 0, a20 = 0, a0 = 0;
 };

@@ -4,6 +4,8 @@
 #include "InInvoicesListUnit.h"
 #include "MemDataSet.h"
 #include "RegisterInInvoicesListUnit.h"
+#include "OutInvoicesListUnit.h"
+#include "RegisterOutInvoicesListUnit.h"
 #include "zvDBGridControl.h"
 #include "zvWaitUnit1.h"
 
@@ -20,10 +22,40 @@
 
 namespace journal {
 namespace {
-TInInvoicesListForm *J(QWidget *f) { return qobject_cast<TInInvoicesListForm *>(f); }
+TInvoicesListForm *J(QWidget *f) { return qobject_cast<TInvoicesListForm *>(f); }
 } // namespace
 
 void Register() { RegisterInInvoicesListUnit(); }
+void RegisterOut() { RegisterOutInvoicesListUnit(); }
+QWidget *NewOut()
+{
+    auto *f = new TOutInvoicesListForm;
+    f->show();
+    return f;
+}
+QAction *Action(QWidget *f, const char *Name) { return f->findChild<QAction *>(QString::fromLatin1(Name)); }
+QPair<bool, QPair<int, int>> CellLook(QWidget *f, const char *FieldName)
+{
+    CellFont font;
+    TColor background = clWindow;
+    J(f)->Grid->OnGetCellParams(J(f)->Grid, J(f)->ResultDataSet()->FieldByName(QString::fromLatin1(FieldName)), font, background,
+                                false);
+    return {font.Font.italic(), {int(font.Color), int(background)}};
+}
+bool LocateNumber(QWidget *f, int Number) { return J(f)->ResultDataSet()->Locate(QStringLiteral("NUMBER_DOC"), Variant(Number)); }
+QStringList FieldNames(QWidget *f)
+{
+    QStringList l;
+    for (int i = 0; i < J(f)->ResultDataSet()->FieldCount(); ++i)
+        l << J(f)->ResultDataSet()->Fields(i)->FieldName().toUpper();
+    return l;
+}
+void SetUR(QWidget *f, int Item) { qobject_cast<TOutInvoicesListForm *>(f)->EditUR->setCurrentIndex(Item); }
+void ResizeToShow(QWidget *f)
+{
+    if (auto *sub = qobject_cast<QWidget *>(f->parentWidget()))
+        sub->resize(1180, 660);
+}
 QWidget *New()
 {
     auto *f = new TInInvoicesListForm;
@@ -72,7 +104,7 @@ QPair<int, int> RowColours(QWidget *f)
 void First(QWidget *f) { J(f)->ResultDataSet()->First(); }
 void Next(QWidget *f) { J(f)->ResultDataSet()->Next(); }
 void OpenCurrent(QWidget *f) { J(f)->NChange->trigger(); }
-void SetDblClickFunc(QWidget *f, int Item) { J(f)->EditDBLClickFunc->setCurrentIndex(Item); }
+void SetDblClickFunc(QWidget *f, int Item) { qobject_cast<TInInvoicesListForm *>(f)->EditDBLClickFunc->setCurrentIndex(Item); }
 void DblClick(QWidget *f) { J(f)->GridDblClick(); }
 void SetAutoRecount(QWidget *f, bool Down) { J(f)->BtnAutoPeresOstat->setChecked(Down); }
 void Recount(QWidget *f) { J(f)->BitBtnRefresh->trigger(); }

@@ -6,13 +6,25 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
+class QAction;
 class QWidget;
 
 namespace journal {
 
 void Register();
 QWidget *New();
+// The outgoing journal: its registration and a new shown window.
+void RegisterOut();
+QWidget *NewOut();
+QAction *Action(QWidget *f, const char *Name);
+// Italic, then the font and background colours the journal gives the current row's cell.
+QPair<bool, QPair<int, int>> CellLook(QWidget *f, const char *FieldName);
+bool LocateNumber(QWidget *f, int Number);
+QStringList FieldNames(QWidget *f);
+void SetUR(QWidget *f, int Item); // "-юр.лица"
+void ResizeToShow(QWidget *f);
 void Open(QWidget *f, bool WaitFor);
 bool IsShown(QWidget *f);
 bool IsRunning(QWidget *f);
