@@ -2,6 +2,7 @@
 #include "RegisterOutInvoicesListUnit.h"
 
 #include "AppIniFile.h"
+#include "FBUserProgram.h"
 #include "CheckTreeView.h"
 #include "Formatting.h"
 #include "KnownForms.h"
@@ -10,6 +11,7 @@
 #include "TaxSummaryForm.h"
 #include "TreeViewHelperRef.h"
 #include "zvControls.h"
+#include "zvShowHintUnit.h"
 
 #include <QComboBox>
 #include <QDoubleValidator>
