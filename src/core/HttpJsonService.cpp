@@ -31,6 +31,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QThread>
+#include <csignal>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -397,6 +398,9 @@ THttpJsonService::~THttpJsonService() { Stop(); }
 void THttpJsonService::Start(int Port, const QString &CertFile, const QString &KeyFile)
 {
     Stop();
+    // A remote desk that hangs up while an answer is being written over TLS would otherwise end
+    // the whole program with SIGPIPE; the write fails with EPIPE and the request ends instead.
+    std::signal(SIGPIPE, SIG_IGN);
 #ifdef __GLIBC__
     // A request is served on a thread of the server's pool, whose memory comes from an arena of
     // its own. An answer of a few thousand lots takes a hundred megabytes for a moment, and

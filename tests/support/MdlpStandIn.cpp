@@ -1,5 +1,7 @@
 #include "MdlpStandIn.h"
 
+#include <csignal>
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonDocument>
@@ -97,6 +99,8 @@ void MdlpStandIn::start()
 
 int StartLoopbackServer(httplib::Server &server, std::thread &thread)
 {
+    // A client that hangs up during a TLS write must not end the test program.
+    std::signal(SIGPIPE, SIG_IGN);
     const int port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([&server] { server.listen_after_bind(); });
     for (int i = 0; i < 500 && !server.is_running(); ++i)

@@ -6,6 +6,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <csignal>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -76,6 +77,9 @@ bool StandInConnection::Write(const QByteArray &data)
 
 NetStandIn::NetStandIn(const QString &certFile, const QString &keyFile)
 {
+    // A client that hangs up while the answer (or a TLS record) is being written must not end
+    // the test program: writes then fail with EPIPE instead.
+    std::signal(SIGPIPE, SIG_IGN);
     if (!certFile.isEmpty()) {
         FCtx = SSL_CTX_new(TLS_server_method());
         if (!FCtx || SSL_CTX_use_certificate_chain_file(FCtx, QFile::encodeName(certFile).constData()) != 1
