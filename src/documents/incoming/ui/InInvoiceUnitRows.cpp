@@ -311,7 +311,7 @@ void TInInvoiceForm::buildRowSources(QToolBar *bar)
     BtnCloneCards->setMenu(FSeriesMenu);
     bar->addWidget(BtnCloneCards)->setVisible(UserProgram()->CheckPolicy(QStringLiteral("OPER:IN_INVOICES:CLONECARDS")));
 
-    // Rows from a specification are not offered yet.
+    // Rows from the contract's goods list are not offered yet.
     auto *spec = new QToolButton(bar);
     spec->setObjectName(QStringLiteral("SpButtonDoRSFromSpec"));
     spec->setText(QStringLiteral("По специф."));
