@@ -168,7 +168,7 @@ TAccSummMovementForm::TAccSummMovementForm(QWidget *parent) : QWidget(parent)
     TypeAhead->OnBufferChanged = [this](const QString &t) { LabelSearch->setText(t); };
 
     TAppIniFile *ini = GetAppIniFile();
-    Grid->SetShowColumnProperty(QStringLiteral("GROUPS"), QString(), LedgerIniColor(TColor(ini->ColorAccGroup())), LedgerIniColor(TColor(ini->ColorAccGroupBG())),
+    Grid->SetShowColumnProperty(QStringLiteral("GROUPS"), QString(), TColor(ini->ColorAccGroup()), TColor(ini->ColorAccGroupBG()),
                                 ini->ColorAccGroupBold());
     Grid->OnGetCellParams = [this](QObject *, Field *f, CellFont &font, TColor &bg, bool) {
         if (!f || !Table.Active() || Table.IsEmpty() || IsLoading())

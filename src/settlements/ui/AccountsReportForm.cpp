@@ -230,12 +230,12 @@ void TAccountsReportForm::build()
 
     // The colouring rules.
     TAppIniFile *ini = GetAppIniFile();
-    Grid->SetShowColumnProperty(QStringLiteral("GROUPS"), QString(), LedgerIniColor(TColor(ini->ColorAccGroup())), LedgerIniColor(TColor(ini->ColorAccGroupBG())),
+    Grid->SetShowColumnProperty(QStringLiteral("GROUPS"), QString(), TColor(ini->ColorAccGroup()), TColor(ini->ColorAccGroupBG()),
                                 ini->ColorAccGroupBold());
-    Grid->SetShowColumnProperty(QStringLiteral("NEGATIVE_SUMMARY"), QString(), LedgerIniColor(TColor(ini->ColorMinusOstat())), LedgerIniColor(TColor(ini->ColorMinusOstatBG())),
+    Grid->SetShowColumnProperty(QStringLiteral("NEGATIVE_SUMMARY"), QString(), TColor(ini->ColorMinusOstat()), TColor(ini->ColorMinusOstatBG()),
                                 zvUnassigned);
-    Grid->SetShowColumnProperty(QStringLiteral("DISABLED"), QStringLiteral("CODE;NAME;ACCOUNT_TYPE_NAME"), LedgerIniColor(TColor(ini->ColorDisabledCode())),
-                                LedgerIniColor(TColor(ini->ColorDisabledCodeBG())), zvUnassigned);
+    Grid->SetShowColumnProperty(QStringLiteral("DISABLED"), QStringLiteral("CODE;NAME;ACCOUNT_TYPE_NAME"), TColor(ini->ColorDisabledCode()),
+                                TColor(ini->ColorDisabledCodeBG()), zvUnassigned);
     Grid->OnGetCellParams = [this](QObject *, Field *f, CellFont &font, TColor &bg, bool) {
         if (!f || !Table.Active() || Table.IsEmpty() || IsLoading())
             return;

@@ -50,13 +50,6 @@ QLabel *LedgerMoneyLabel(QWidget *Parent, const char *Name)
 
 void SetLedgerMoney(QLabel *Label, Currency Value) { Label->setText(FormatCurr(QStringLiteral(",0.00"), Value)); }
 
-TColor LedgerIniColor(TColor Value)
-{
-    if ((quint32(Value) & 0xFFFFFF00u) == 0xFF000000u)
-        return TColor(quint32(clSystemColor) | (quint32(Value) & 0xFFu));
-    return Value;
-}
-
 QString AccountsGroupCode(qint64 ID)
 {
     if (ID == 0)

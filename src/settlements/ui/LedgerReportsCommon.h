@@ -25,10 +25,6 @@ bool LedgerCheck(const QString &Key);
 QLabel *LedgerMoneyLabel(QWidget *Parent, const char *Name);
 void SetLedgerMoney(QLabel *Label, Currency Value);
 
-// A colour of the local settings as the grid paints it: a system colour written in the old
-// form 0xFF0000nn (the settings' default of the group lines' background) is the system colour nn.
-TColor LedgerIniColor(TColor Value);
-
 // The code of a synthetic account (empty for none).
 QString AccountsGroupCode(qint64 ID);
 
