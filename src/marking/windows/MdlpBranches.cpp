@@ -76,6 +76,20 @@ QJsonObject addressOf(const QJsonObject &e, const QString &answer)
     return a.toObject();
 }
 
+// Sorts a list by its order once the rows are read, also when a request ends at an error.
+struct SortWhenRead
+{
+    MemDataSet &List;
+    const char *Order;
+    ~SortWhenRead()
+    {
+        try {
+            List.SetIndexFieldNames(QLatin1String(Order));
+        } catch (...) {
+        }
+    }
+};
+
 void put(DataSet &ds, const char *field, const QString &v)
 {
     ds.FieldByName(QLatin1String(field))->SetValue(v.isEmpty() ? Variant::null() : Variant(v));
@@ -103,6 +117,7 @@ void MdlpBranches::LoadStorages(int FilterIndex) { DM()->ReadQuery(&Storages, Md
 void MdlpBranches::LoadPlaces(bool OnlyActive)
 {
     defineBranchList(Places, PlaceColumns);
+    const SortWhenRead sorted{Places, "org_name"};
     Received = 0;
     Total = 0;
     const QString head = QString::fromUtf8("Неожиданынй ответ сервера МДЛП при запросе списка мест деятельности");
@@ -164,6 +179,7 @@ void MdlpBranches::LoadPlaces(bool OnlyActive)
 void MdlpBranches::LoadAvailable()
 {
     defineBranchList(Available, AvailableColumns);
+    const SortWhenRead sorted{Available, "INN;RESOLVED_ADDRESS"};
     QString answer;
     MDLPQueryString(QStringLiteral("GET"), QStringLiteral("reestr/branches/available_branches_addresses"), QString(), answer, false,
                     false, 0, nullptr, QString(), {}, OrgID);

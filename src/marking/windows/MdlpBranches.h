@@ -26,10 +26,12 @@ public:
 
     MdlpBranches();
     void LoadStorages(int FilterIndex);
-    // The places, 1000 a page ("\"status\":1" when OnlyActive); a page without entries below
-    // "total" ends the loop with what was read. id_org from our storages' MDLP_STORAGE_ID.
+    // The places, 1000 a page ("\"status\":1" when OnlyActive), sorted by org_name; a page
+    // without entries below "total" ends the loop with what was read. id_org from our storages'
+    // MDLP_STORAGE_ID.
     void LoadPlaces(bool OnlyActive);
-    // "reestr/branches/available_branches_addresses"; ourstatus from the places read.
+    // "reestr/branches/available_branches_addresses", sorted by INN, then the address; ourstatus
+    // from the places read.
     void LoadAvailable();
     // Registers a place on the address's houseguid; the new place's ID.
     QString Register(const QString &HouseGuid);

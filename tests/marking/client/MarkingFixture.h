@@ -16,6 +16,7 @@
 #include "RecordingUiPort.h"
 #include "StringCipher.h"
 #include "TestDatabase.h"
+#include "TestDirs.h"
 #include "TickStamp.h"
 #include "UibHelpers.h"
 
@@ -32,6 +33,17 @@
 
 // Readable texts in failure messages.
 #include "QStringPrinter.h"
+
+// The folder the marking windows' pictures go to: VEX_SCREENSHOT_DIR, else the build folder's
+// "screenshots"; with its trailing slash.
+inline QString MarkingShotDir()
+{
+    QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = vex::test::BinaryDir(u"/screenshots");
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/');
+}
 
 inline void SetTimeZone(const char *tz)
 {

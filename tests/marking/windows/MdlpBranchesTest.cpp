@@ -20,7 +20,7 @@ protected:
         return QJsonObject{{QStringLiteral("id"), QStringLiteral("%1").arg(k, 14, 10, QLatin1Char('0'))},
                            {QStringLiteral("federal_subject_code"), QStringLiteral("77")},
                            {QStringLiteral("federal_subject_name"), QStringLiteral("Москва")},
-                           {QStringLiteral("org_name"), QStringLiteral("ООО Аптека")},
+                           {QStringLiteral("org_name"), QStringLiteral("Аптека %1").arg(9999 - k)},
                            {QStringLiteral("status"), status},
                            {QStringLiteral("address"), QJsonObject{{QStringLiteral("houseguid"), QStringLiteral("HG-%1").arg(k)},
                                                                    {QStringLiteral("address_description"), QStringLiteral("Адрес %1").arg(k)}}}};
@@ -96,6 +96,9 @@ TEST_F(MdlpOurPlaces, PlacesPagesFilterAndBoundStorage)
     EXPECT_EQ(QString::fromUtf8(service->Requests(places)[0].Body), QStringLiteral("{\"filter\":{},\"start_from\":0,\"count\":1000}"));
     EXPECT_EQ(b.Places.RecordCount(), 2);
     EXPECT_EQ(b.Places.FieldByName(QStringLiteral("status"))->AsString(), QStringLiteral("Закрыт"));
+    // Sorted by the organisation's name, not as the pages came.
+    b.Places.First();
+    EXPECT_EQ(b.Places.FieldByName(QStringLiteral("ID"))->AsString(), QStringLiteral("00000000000001"));
 
     // An answer without "total", as written.
     service->Script(places, Answer(200, "{\"entries\":[]}"));
@@ -117,10 +120,11 @@ TEST_F(MdlpOurPlaces, AvailableAddressesAndRegistration)
                            {QStringLiteral("inn"), QStringLiteral("7700000000")},
                            {QStringLiteral("address"), QJsonObject{{QStringLiteral("houseguid"), QLatin1String(house)}}}};
     };
-    service->Script(available, Answer(200, QJsonDocument(QJsonObject{{QStringLiteral("entries"), QJsonArray{addr("A1", "HG-7"), addr("A2", "HG-NEW")}}})
+    service->Script(available, Answer(200, QJsonDocument(QJsonObject{{QStringLiteral("entries"), QJsonArray{addr("A2", "HG-NEW"), addr("A1", "HG-7")}}})
                                                .toJson(QJsonDocument::Compact)));
     b.LoadAvailable();
     ASSERT_EQ(b.Available.RecordCount(), 2);
+    EXPECT_EQ(b.Available.FieldByName(QStringLiteral("ID"))->AsString(), QStringLiteral("A1")); // INN, then the address
     ASSERT_TRUE(b.Available.Locate(QStringLiteral("ID"), Variant(QStringLiteral("A1")), 0));
     EXPECT_EQ(b.Available.FieldByName(QStringLiteral("ourstatus"))->AsString(), QStringLiteral("Присутствует в нашем списке мест деятельности"));
     ASSERT_TRUE(b.Available.Locate(QStringLiteral("ID"), Variant(QStringLiteral("A2")), 0));

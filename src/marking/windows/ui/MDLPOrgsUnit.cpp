@@ -7,6 +7,7 @@
 #include "Exceptions.h"
 #include "GridColumnHelpers.h"
 #include "InterfaceMDLPSelectOrgDestinationUnit.h"
+#include "MDLPBindingUnit.h"
 #include "MDLPOurOrgsEditHelper.h"
 #include "MDLPUtilsUnit.h"
 #include "MarksListForm.h"
@@ -26,7 +27,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -55,12 +55,6 @@ const char *const PlaceColumns[][2] = {{"ID", "ID"},
                                        {"id_orgs", "Наш справочник|ID"},
                                        {"name_orgs", "Наш справочник|Наименование"},
                                        {"system_subj_id", "ID организации"}};
-
-qint64 cellID(DataSet &ds, const char *f)
-{
-    Field *x = ds.FieldByName(QLatin1String(f));
-    return x->IsNull() ? 0 : x->AsLargeInt();
-}
 } // namespace
 
 TMDLPOrgsForm::TMDLPOrgsForm(QWidget *parent) : QWidget(parent)
@@ -129,27 +123,8 @@ TMDLPOrgsForm::TMDLPOrgsForm(QWidget *parent) : QWidget(parent)
     Splitter1->addWidget(GridStorages);
     layout->addWidget(Splitter1, 1);
 
-    // The binding commands of each grid's popup menu work on that grid's list.
-    for (bool places : {false, true}) {
-        auto *menu = new QMenu(this);
-        QAction *join = menu->addAction(QStringLiteral("Связать"));
-        join->setObjectName(places ? QStringLiteral("NJoinStorages") : QStringLiteral("NJoin"));
-        QAction *cancel = menu->addAction(QStringLiteral("Развязать"));
-        cancel->setObjectName(places ? QStringLiteral("NCancelJoinStorages") : QStringLiteral("NCancelJoin"));
-        connect(join, &QAction::triggered, this, [this, places] { Join(places); });
-        connect(cancel, &QAction::triggered, this, [this, places] { CancelJoin(places); });
-        connect(ActionJoin, &QAction::changed, join, [join, this] { join->setEnabled(ActionJoin->isEnabled()); });
-        (places ? GridStorages : Grid)->SetPopupMenu(menu);
-    }
     connect(ActionOpen, &QAction::triggered, this, &TMDLPOrgsForm::ActionOpenExecute);
-    connect(ActionJoin, &QAction::triggered, this, [this] {
-        if (Grid->hasFocus() || GridStorages->hasFocus())
-            Join(focusedPlaces());
-    });
-    connect(ActionCancelJoin, &QAction::triggered, this, [this] {
-        if (Grid->hasFocus() || GridStorages->hasFocus())
-            CancelJoin(focusedPlaces());
-    });
+    MDLPAttachBindingCommands(this, Grid, GridStorages, ActionJoin, ActionCancelJoin, bindingLists());
     connect(ActionEnter, &QAction::triggered, this, &TMDLPOrgsForm::ActionEnterExecute);
     connect(qApp, &QApplication::focusChanged, this, [this] { UpdateEnter(); });
     Search.Orgs.AfterScroll = [this](DataSet &) { showPlaces(); };
@@ -160,8 +135,7 @@ TMDLPOrgsForm::TMDLPOrgsForm(QWidget *parent) : QWidget(parent)
         const bool join = RefCheckPolicy(QStringLiteral("MDLP:ORGS:JOIN"));
         ActionJoin->setEnabled(join);
         ActionCancelJoin->setEnabled(join);
-        const int h = GetAppIniFile()->ReadInteger(QString::fromLatin1(metaObject()->className()), QStringLiteral("splitter1"), 200);
-        Splitter1->setSizes({qMax(100, height() - qMax(50, h)), qMax(50, h)});
+        MarkingRestoreSplitter(this, Splitter1, 200);
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при открытии формы \"Организации в МДЛП\""));
     }
@@ -177,12 +151,7 @@ TMDLPOrgsForm::~TMDLPOrgsForm()
 
 void TMDLPOrgsForm::closeEvent(QCloseEvent *event)
 {
-    try {
-        GetAppIniFile()->WriteInteger(QString::fromLatin1(metaObject()->className()), QStringLiteral("splitter1"),
-                                      qMax(50, Splitter1->sizes().value(1)));
-    } catch (const Exception &e) {
-        CreateHintE(e.message());
-    }
+    MarkingStoreSplitter(this, Splitter1);
     QWidget::closeEvent(event);
 }
 
@@ -199,8 +168,6 @@ MdlpPartnersFilter TMDLPOrgsForm::Filter() const
     f.RegEntityType = qMax(0, EditRegEntityType->currentIndex());
     return f;
 }
-
-bool TMDLPOrgsForm::focusedPlaces() const { return GridStorages->hasFocus(); }
 
 void TMDLPOrgsForm::showPlaces()
 {
@@ -243,78 +210,18 @@ void TMDLPOrgsForm::ActionOpenExecute()
     showPlaces();
 }
 
-MemDataSet *TMDLPOrgsForm::openList(bool Places)
+TMDLPBindingLists TMDLPOrgsForm::bindingLists()
 {
-    MemDataSet &list = Places ? Search.Places : Search.Orgs;
-    if (list.Active() && !list.IsEmpty())
-        return &list;
-    CreateHintW(Places ? QStringLiteral("Таблица адресов в МДЛП не открыта или пуста!")
-                       : QStringLiteral("Таблица организаций в МДЛП не открыта или пуста!"));
-    return nullptr;
+    TMDLPBindingLists L;
+    L.Orgs = &Search.Orgs;
+    L.Places = &Search.Places;
+    L.OrgSysField = QStringLiteral("SYSTEM_SUBJ_ID");
+    return L;
 }
 
-void TMDLPOrgsForm::Join(bool Places)
-{
-    MemDataSet *rows = openList(Places);
-    if (!rows)
-        return;
-    MemDataSet &list = *rows;
-    const qint64 bound = cellID(list, Places ? "id_orgs" : "ID_ORGS");
-    if (bound != 0 && GetConfirm(MdlpAlreadyBoundQuestion(MarksCell(list, QLatin1String(Places ? "name_orgs" : "NAME_ORGS")))) != mrOk)
-        return;
-    const QString inn = MarksCell(Search.Orgs, QStringLiteral("INN"));
-    for (;;) {
-        const qint64 picked = DM()->SelectOrg(atAllAgents, inn, bound, inn, QString());
-        if (picked == 0)
-            return;
-        const QStringList questions = Places ? MdlpPlaceJoinQuestions(picked, MarksCell(list, QStringLiteral("system_subj_id")))
-                                             : MdlpOrgJoinQuestions(picked, MarksCell(list, QStringLiteral("SYSTEM_SUBJ_ID")), inn);
-        bool agreed = true;
-        for (const QString &q : questions)
-            if (agreed && GetConfirm(q) != mrOk)
-                agreed = false;
-        if (!agreed)
-            continue;
-        const QString name = Places ? MdlpJoinPlace(picked, MarksCell(list, QStringLiteral("ID"))) : MdlpJoinOrg(picked, MarksCell(list, QStringLiteral("SYSTEM_SUBJ_ID")));
-        list.Edit();
-        list.FieldByName(QLatin1String(Places ? "id_orgs" : "ID_ORGS"))->SetValue(Variant(picked));
-        list.FieldByName(QLatin1String(Places ? "name_orgs" : "NAME_ORGS"))->SetValue(Variant(name));
-        list.Post();
-        CreateHint(Places ? QStringLiteral("Адрес: ") + MarksCell(list, QStringLiteral("address")) + QStringLiteral(" связан c ") + name
-                          : QStringLiteral("Контрагенты: ") + MarksCell(list, QStringLiteral("ORG_NAME")) + QStringLiteral(" связан c ") + name);
-        return;
-    }
-}
+void TMDLPOrgsForm::Join(bool Places) { MDLPJoin(bindingLists(), Places); }
 
-void TMDLPOrgsForm::CancelJoin(bool Places)
-{
-    MemDataSet *rows = openList(Places);
-    if (!rows)
-        return;
-    MemDataSet &list = *rows;
-    const qint64 bound = cellID(list, Places ? "id_orgs" : "ID_ORGS");
-    const QString former = MarksCell(list, QLatin1String(Places ? "name_orgs" : "NAME_ORGS"));
-    const QString what = MarksCell(list, QLatin1String(Places ? "address" : "ORG_NAME"));
-    if (bound == 0) {
-        CreateHintW(QStringLiteral("Данная организация не связана с нашим справочником, разрывать нечего"));
-        return;
-    }
-    if (GetConfirm(QStringLiteral("Развязать ") + what + QStringLiteral(" и ") + former + QStringLiteral(" ?")) != mrOk)
-        return;
-    {
-        TWaitCursor wc;
-        if (Places)
-            MdlpCancelJoinPlace(bound);
-        else
-            MdlpCancelJoinOrg(bound);
-    }
-    list.Edit();
-    list.FieldByName(QLatin1String(Places ? "id_orgs" : "ID_ORGS"))->SetValue(Variant::null());
-    list.FieldByName(QLatin1String(Places ? "name_orgs" : "NAME_ORGS"))->SetValue(Variant::null());
-    list.Post();
-    CreateHint(Places ? QStringLiteral("Адрес: ") + what + QStringLiteral(" отвязан от ") + former
-                      : QStringLiteral("Контрагенты развязаны: ") + what + QStringLiteral(" и ") + former);
-}
+void TMDLPOrgsForm::CancelJoin(bool Places) { MDLPCancelJoin(bindingLists(), Places); }
 
 void TMDLPOrgsForm::UpdateEnter()
 {

@@ -2,6 +2,7 @@
 // "Организации в МДЛП": searches the MDLP register of participants (MdlpPartnersSearch) and
 // shows each found organisation with its places; binds an organisation or a place to our
 // organisations book and hands an organisation to a waiting window.
+#include "MDLPBindingUnit.h"
 #include "MdlpPartners.h"
 
 #include <QWidget>
@@ -46,8 +47,6 @@ protected:
 
 private:
     void showPlaces();
-    bool focusedPlaces() const;
-    // The list of a binding command when open and not empty, else null after the warning.
-    MemDataSet *openList(bool Places);
+    TMDLPBindingLists bindingLists();
     DataSource *FDS = nullptr, *FDSStorages = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "zvDBGridControl.h"
 #include "zvIniComponents.h"
 #include "zvShowHintUnit.h"
+#include "zvWaitUnit1.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -109,6 +110,15 @@ TMDLPOurStoragesForm::TMDLPOurStoragesForm(QWidget *parent) : QWidget(parent)
     splitter->addWidget(bottom);
     layout->addWidget(splitter, 1);
     connect(TabSetMDLP, &QTabBar::currentChanged, Pages, &QStackedWidget::setCurrentIndex);
+    // A place bound to none of our storages, and an address not yet among our places, in navy.
+    GridMDLP->OnGetCellParams = [this](QObject *, Field *, CellFont &font, TColor &, bool) {
+        if (Branches.Places.Active() && !Branches.Places.IsEmpty() && Branches.Places.FieldByName(QStringLiteral("id_org"))->IsNull())
+            font.Color = clNavy;
+    };
+    GridMDLPAvailable->OnGetCellParams = [this](QObject *, Field *, CellFont &font, TColor &, bool) {
+        if (Branches.Available.Active() && !Branches.Available.IsEmpty() && MarksCell(Branches.Available, QStringLiteral("ourstatus")).isEmpty())
+            font.Color = clNavy;
+    };
 
     connect(ActionOpen, &QAction::triggered, this, &TMDLPOurStoragesForm::ActionOpenExecute);
     connect(ActionJoin, &QAction::triggered, this, &TMDLPOurStoragesForm::ActionJoinExecute);
@@ -143,8 +153,7 @@ TMDLPOurStoragesForm::TMDLPOurStoragesForm(QWidget *parent) : QWidget(parent)
         TAppIniFile &ini = *GetAppIniFile();
         ReadComponent(ini, EditStoragesFilter);
         ReadComponent(ini, CheckOnlyActiveMDLPAddresses);
-        const int h = ini.ReadInteger(QString::fromLatin1(metaObject()->className()), QStringLiteral("splitterbottom"), 250);
-        splitter->setSizes({qMax(100, height() - qMax(50, h)), qMax(50, h)});
+        MarkingRestoreSplitter(this, splitter, 250);
         ActionJoin->setEnabled(RefCheckPolicy(QStringLiteral("MDLP:ORGS:JOIN")));
         ActionSetParent->setEnabled(RefCheckPolicy(QStringLiteral("REF:ORGS:EDIT")));
         ActionAddStorage->setEnabled(RefCheckPolicy(QStringLiteral("REF:ORGS:EDIT")));
@@ -173,11 +182,11 @@ void TMDLPOurStoragesForm::closeEvent(QCloseEvent *event)
         TAppIniFile &ini = *GetAppIniFile();
         WriteComponent(ini, EditStoragesFilter);
         WriteComponent(ini, CheckOnlyActiveMDLPAddresses);
-        if (auto *s = findChild<QSplitter *>(QStringLiteral("splitterbottom")))
-            ini.WriteInteger(QString::fromLatin1(metaObject()->className()), QStringLiteral("splitterbottom"), qMax(50, s->sizes().value(1)));
     } catch (const Exception &e) {
         CreateHintE(e.message());
     }
+    if (auto *s = findChild<QSplitter *>(QStringLiteral("splitterbottom")))
+        MarkingStoreSplitter(this, s);
     QWidget::closeEvent(event);
 }
 
@@ -189,7 +198,10 @@ qint64 TMDLPOurStoragesForm::orgID() const
 
 void TMDLPOurStoragesForm::ActionOpenExecute()
 {
-    TWaitCursor wc;
+    // No Stop: the requests end by themselves. The window is disabled while it shows and is
+    // its parent only once visible.
+    TMyWait wait(QStringLiteral("Идет сбор данных по торговым точкам"), this, isVisible() ? this : nullptr, false, true);
+    wait.SHOW();
     const QString storage = Branches.Storages.Active() && !Branches.Storages.IsEmpty() ? MarksCell(Branches.Storages, QStringLiteral("ID")) : QString();
     const QString place = Branches.Places.Active() && !Branches.Places.IsEmpty() ? MarksCell(Branches.Places, QStringLiteral("ID")) : QString();
     const QString address = Branches.Available.Active() && !Branches.Available.IsEmpty() ? MarksCell(Branches.Available, QStringLiteral("ID")) : QString();

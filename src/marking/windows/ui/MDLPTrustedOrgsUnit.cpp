@@ -1,15 +1,18 @@
 #include "MDLPTrustedOrgsUnit.h"
 
+#include "AppIniFile.h"
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "GridColumnHelpers.h"
 #include "KnownForms.h"
 #include "MDLPOrgsUnit.h"
+#include "MDLPBindingUnit.h"
 #include "MDLPOurOrgsEditHelper.h"
 #include "MainVexlagerUnit.h"
 #include "MarksListForm.h"
 #include "ToolbarHelperUnit.h"
 #include "UiPort.h"
+#include "p2RefElementOrgsUnit.h"
 #include "zvConfirmUnit.h"
 #include "zvCursorUnit.h"
 #include "zvDBGridControl.h"
@@ -17,6 +20,7 @@
 #include "zvWaitUnit1.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,11 +43,16 @@ TMDLPTrustedOrgsForm::TMDLPTrustedOrgsForm(QWidget *parent) : QWidget(parent)
     ActionOpen = MarkingToolAction(ToolBar, "ActionOpen", QStringLiteral("Открыть"), QStringLiteral("Произвести поиск в МДЛП"));
     ActionAdd = MarkingToolAction(ToolBar, "ActionAdd", QStringLiteral("Добавить"), QStringLiteral("Добавить организацию в доверенные"));
     ActionDelete = MarkingToolAction(ToolBar, "ActionDelete", QStringLiteral("Удалить"), QStringLiteral("Удалить организацию из доверенных"));
+    ActionJoin = MarkingToolAction(ToolBar, "ActionJoin", QStringLiteral("Связать"), QStringLiteral("Связать контрагента или адрес с нашим справочником"));
+    ActionCancelJoin = MarkingToolAction(ToolBar, "ActionCancelJoin", QStringLiteral("Развязать"),
+                                         QStringLiteral("Убрать связь контрагента с нашим справочником"));
+    ActionOpen->setShortcut(QKeySequence(Qt::Key_F3));
+    addAction(ActionOpen);
     auto *top = new QWidget(this);
     QHBoxLayout *tl = MarkingMainOrgRow(top, EditMainOrg);
     tl->addStretch(1);
     layout->addWidget(top);
-    auto *splitter = new QSplitter(Qt::Vertical, this);
+    auto *splitter = Splitter1 = new QSplitter(Qt::Vertical, this);
     splitter->setObjectName(QStringLiteral("splitter1"));
     Grid = new TzvDBGrid(splitter);
     Grid->setObjectName(QStringLiteral("Grid"));
@@ -65,6 +74,12 @@ TMDLPTrustedOrgsForm::TMDLPTrustedOrgsForm(QWidget *parent) : QWidget(parent)
     connect(ActionOpen, &QAction::triggered, this, [this] { ActionOpenExecute(); });
     connect(ActionAdd, &QAction::triggered, this, &TMDLPTrustedOrgsForm::ActionAddExecute);
     connect(ActionDelete, &QAction::triggered, this, &TMDLPTrustedOrgsForm::ActionDeleteExecute);
+    TMDLPBindingLists binding;
+    binding.Orgs = &Trusted.Partners;
+    binding.Places = &Trusted.Places;
+    binding.OrgSysField = QStringLiteral("SYS_ID");
+    binding.PlaceUnbound = QStringLiteral(" отсвязан от ");
+    MDLPAttachBindingCommands(this, Grid, GridStorages, ActionJoin, ActionCancelJoin, binding);
     Trusted.Partners.AfterScroll = [this](DataSet &) {
         if (!FLoading)
             showPlaces();
@@ -72,9 +87,17 @@ TMDLPTrustedOrgsForm::TMDLPTrustedOrgsForm(QWidget *parent) : QWidget(parent)
     try {
         new TToolbarHelper(ToolBar, true);
         new TMDLPOurOrgsEditHelper(EditMainOrg, false);
+        ActionJoin->setEnabled(RefCheckPolicy(QStringLiteral("MDLP:ORGS:JOIN")));
+        MarkingRestoreSplitter(this, Splitter1, 200);
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при открытии формы \"Доверенные организации в МДЛП\""));
     }
+}
+
+void TMDLPTrustedOrgsForm::closeEvent(QCloseEvent *event)
+{
+    MarkingStoreSplitter(this, Splitter1);
+    QWidget::closeEvent(event);
 }
 
 TMDLPTrustedOrgsForm::~TMDLPTrustedOrgsForm()

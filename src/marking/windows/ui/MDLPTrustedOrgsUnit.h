@@ -10,6 +10,7 @@
 class DataSource;
 class QAction;
 class QComboBox;
+class QSplitter;
 class QToolBar;
 class TzvDBGrid;
 
@@ -30,12 +31,18 @@ public:
     void ActionDeleteExecute();
 
     QToolBar *ToolBar = nullptr;
-    QAction *ActionOpen = nullptr, *ActionAdd = nullptr, *ActionDelete = nullptr;
+    QAction *ActionOpen = nullptr, *ActionAdd = nullptr, *ActionDelete = nullptr, *ActionJoin = nullptr, *ActionCancelJoin = nullptr;
     QComboBox *EditMainOrg = nullptr;
     TzvDBGrid *Grid = nullptr, *GridStorages = nullptr;
+    QSplitter *Splitter1 = nullptr;
+
+    // The places of the current partner read again.
+    void showPlaces();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
-    void showPlaces();
     qint64 orgID() const;
     DataSource *FDS = nullptr, *FDSStorages = nullptr;
     bool FLoaded = false, FLoading = false;

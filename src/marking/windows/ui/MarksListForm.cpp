@@ -101,6 +101,22 @@ QHBoxLayout *MarkingMainOrgRow(QWidget *Top, QComboBox *&MainOrg)
     return row;
 }
 
+void MarkingRestoreSplitter(QWidget *Form, QSplitter *Splitter, int Default)
+{
+    const int h = GetAppIniFile()->ReadInteger(QString::fromLatin1(Form->metaObject()->className()), Splitter->objectName(), Default);
+    Splitter->setSizes({qMax(100, Form->height() - qMax(50, h)), qMax(50, h)});
+}
+
+void MarkingStoreSplitter(QWidget *Form, QSplitter *Splitter)
+{
+    try {
+        GetAppIniFile()->WriteInteger(QString::fromLatin1(Form->metaObject()->className()), Splitter->objectName(),
+                                      qMax(50, Splitter->sizes().value(1)));
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+}
+
 QAction *MarkingToolAction(QToolBar *Bar, const char *Name, const QString &Caption, const QString &Hint)
 {
     QAction *a = Bar->addAction(Caption);

@@ -164,6 +164,10 @@ QPointer<TDBThread> StartMarksListLoad(QWidget *Form, QToolBar *Bar, DataSource 
 QVBoxLayout *MarkingWindowFrame(QWidget *Form, const QString &Caption, int Width, int Height, QToolBar *&Bar);
 // A row on Top: the chooser of our organisation "EditMainOrg" and its label "- наша организация".
 QHBoxLayout *MarkingMainOrgRow(QWidget *Top, QComboBox *&MainOrg);
+// The height of a splitter's lower pane, kept under the splitter's object name in the section
+// named after the window's class (at least 50); Store shows an error alert of a failed write.
+void MarkingRestoreSplitter(QWidget *Form, QSplitter *Splitter, int Default);
+void MarkingStoreSplitter(QWidget *Form, QSplitter *Splitter);
 // A command of a tool bar by object name, with its hint (the caption when empty).
 QAction *MarkingToolAction(QToolBar *Bar, const char *Name, const QString &Caption, const QString &Hint);
 

@@ -38,11 +38,7 @@ protected:
         for (const char *s : {"TMarksBuffForm", "TCheckCountMarksInForm", "TMDLPTestForm"})
             ini()->EraseSection(QLatin1String(s));
     }
-    static QString ShotDir()
-    {
-        QDir().mkpath(QStringLiteral("/tmp/x12_shots"));
-        return QStringLiteral("/tmp/x12_shots/");
-    }
+    static QString ShotDir() { return MarkingShotDir(); }
     QList<UiRecord> alerts(const QString &header) const
     {
         QList<UiRecord> out;

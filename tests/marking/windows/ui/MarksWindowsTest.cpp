@@ -239,7 +239,7 @@ TEST_F(MarksWindows, Screenshot)
     w.Grid5->horizontalScrollBar()->setValue(w.Grid5->horizontalScrollBar()->maximum() / 2);
     QApplication::processEvents();
     EXPECT_GE(w.Table.RecordCount(), 40);
-    EXPECT_TRUE(w.grab().save(QStringLiteral("/tmp/marks_incoming.png")));
+    EXPECT_TRUE(w.grab().save(MarkingShotDir() + QStringLiteral("marks_incoming.png")));
 }
 
 TEST_F(MarksWindows, OutgoingListFindsAWideInvoiceID)

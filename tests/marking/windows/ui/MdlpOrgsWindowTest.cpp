@@ -133,7 +133,7 @@ TEST_F(MdlpOrgsWindow, SearchBindAndHandOver)
     EXPECT_EQ(w->Search.Places.FieldByName(QStringLiteral("id_orgs"))->AsLargeInt(), place);
     EXPECT_EQ(w->Search.Places.FieldByName(QStringLiteral("status"))->AsString(), QStringLiteral("1- Активен"));
     QApplication::processEvents();
-    EXPECT_TRUE(w->grab().save(QStringLiteral("/tmp/x12_shots/mdlp_orgs.png")));
+    EXPECT_TRUE(w->grab().save(MarkingShotDir() + QStringLiteral("mdlp_orgs.png")));
 
     // Binding an already bound participant: asked first; another MDLP_SYS_ID refused: picked again.
     port->Clear();
@@ -198,6 +198,25 @@ TEST_F(MdlpOrgsWindow, TrustedPartnersTakeAHandedOverPartner)
     EXPECT_EQ(w->Trusted.Partners.RecordCount(), 2);
     EXPECT_EQ(w->Trusted.Places.RecordCount(), 3);
     EXPECT_EQ(TMDLPOrgsForm().ActionEnter->isVisible(), true);
+
+    // Binding the current partner from its grid's menu, and a place's binding removed.
+    const MarksSeed s{db()};
+    const qint64 ours = s.Id(QStringLiteral("insert into orgs (name) values ('Партнёр у нас') returning id"));
+    const qint64 shop = s.Id(QStringLiteral("insert into orgs (name, mdlp_storage_id) values ('Аптека партнёра', '00000000001') returning id"));
+    picks = {ours};
+    w->findChild<QAction *>(QStringLiteral("NJoin"))->trigger();
+    EXPECT_EQ(s.Value(QStringLiteral("select mdlp_sys_id from orgs where id = :id"), {Variant(ours)}).toString(), QStringLiteral("T-0"));
+    EXPECT_EQ(lastHint(), QStringLiteral("Контрагенты: Партнёр 0 связан c Партнёр у нас"));
+    EXPECT_EQ(w->Trusted.Partners.FieldByName(QStringLiteral("ID_ORGS"))->AsLargeInt(), ours);
+    service->Script(path, Answer(200, answer())); // the places again, now with our storage bound
+    w->showPlaces();
+    ASSERT_TRUE(w->Trusted.Places.Locate(QStringLiteral("ID"), Variant(QStringLiteral("00000000001")), 0));
+    EXPECT_EQ(w->Trusted.Places.FieldByName(QStringLiteral("id_orgs"))->AsLargeInt(), shop);
+    port->PushAnswer(mrOk);
+    w->findChild<QAction *>(QStringLiteral("NCancelJoinStorages"))->trigger();
+    EXPECT_TRUE(s.Value(QStringLiteral("select mdlp_storage_id from orgs where id = :id"), {Variant(shop)}).isNullOrEmpty());
+    EXPECT_EQ(lastHint(), QStringLiteral("Адрес: г. Москва, ул. Складская, д. 0, стр. 1 отсвязан от Аптека партнёра"));
+    EXPECT_TRUE(w->Trusted.Places.FieldByName(QStringLiteral("id_orgs"))->IsNull());
 
     // A listed partner from a window of another organisation: three questions, then the POST.
     port->Clear();
@@ -264,7 +283,12 @@ TEST_F(MdlpOrgsWindow, OurAddressesBindAndRegister)
     port->PushAnswer(mrOk);
     w->TabSetMDLP->setCurrentIndex(1);
     service->Script(QStringLiteral("/api/v1/reestr/branches/register"), Answer(200, "{\"branch_id\":\"00000000000078\"}"));
-    service->Script(places, Answer(200, placeAnswer));
+    QByteArray withNew = placeAnswer;
+    withNew.replace("\"total\":1", "\"total\":2");
+    withNew.replace("}}]}", "}},{\"id\":\"00000000000078\",\"federal_subject_code\":\"77\",\"federal_subject_name\":\"Москва\","
+                            "\"org_name\":\"abc\",\"status\":\"1\",\"address\":{\"houseguid\":\"HG-78\",\"address_description\":"
+                            "\"Москва, 78\"}}]}");
+    service->Script(places, Answer(200, withNew));
     service->Script(avail, Answer(200, availAnswer));
     w->ActionAddStorage->trigger();
     EXPECT_EQ(port->Records(UiRecord::Confirm).size(), 2);
@@ -276,5 +300,21 @@ TEST_F(MdlpOrgsWindow, OurAddressesBindAndRegister)
         created = created || r.Text == QStringLiteral("Создано место деятельности, ID=00000000000078");
     EXPECT_TRUE(created);
     EXPECT_EQ(service->Requests(places).size(), 2u);
+    // Sorted by the organisation's name; the new place, bound to none of our storages, in navy.
+    ASSERT_EQ(w->Branches.Places.RecordCount(), 2);
+    w->Branches.Places.First();
+    EXPECT_EQ(MarksCell(w->Branches.Places, QStringLiteral("ID")), QStringLiteral("00000000000078"));
+    CellFont font;
+    TColor bg = clWindow;
+    w->GridMDLP->OnGetCellParams(w->GridMDLP, nullptr, font, bg, false);
+    EXPECT_EQ(font.Color, clNavy);
+    w->Branches.Places.Next();
+    font.Color = clBlack;
+    w->GridMDLP->OnGetCellParams(w->GridMDLP, nullptr, font, bg, false);
+    EXPECT_EQ(font.Color, clBlack);
+    w->TabSetMDLP->setCurrentIndex(0);
+    w->resize(1300, 650);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(MarkingShotDir() + QStringLiteral("mdlp_our_places.png")));
     w->close();
 }
