@@ -116,6 +116,13 @@ void DataSet::Post()
             FView.insert(FView.begin() + pos, r);
             FViewVersion = FStore->Version;
             FCur = pos;
+        } else if (inSync && storePos == int(FStore->Rows.size()) - 1 && !FIndexSlots.empty() &&
+                   !(FFiltered && (!FFilter.empty() || OnFilterRecord))) {
+            // A row added at the end of a sorted, unfiltered view goes after every row whose keys
+            // are not greater: where sorting the whole view again would put it.
+            FCur = sortedInsertPos(*r);
+            FView.insert(FView.begin() + FCur, r);
+            FViewVersion = FStore->Version;
         } else {
             rebuildView(false);
             FCur = -1;

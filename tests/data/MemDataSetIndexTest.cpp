@@ -1,17 +1,21 @@
 #include "Exceptions.h"
 #include "MemDataSet.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
 
 // Four storages: ID, NAME, SUM (two of them share the largest sum, two names differ by case only).
-void MakeRows(MemDataSet &ds)
+// BeforeRows runs on the empty open set (an index set there sorts every appended row).
+void MakeRows(MemDataSet &ds, const std::function<void(MemDataSet &)> &BeforeRows = {})
 {
     ds.GetFieldDefs().Add("ID", ftInteger);
     ds.GetFieldDefs().Add("NAME", ftString, 20);
     ds.GetFieldDefs().Add("SUM", ftFloat);
     ds.CreateDataSet();
+    if (BeforeRows)
+        BeforeRows(ds);
     struct Row { int id; const char *name; double sum; };
     for (const Row &r : {Row{1, "beta", 10}, Row{2, "Alpha", 30}, Row{3, "alpha", 20}, Row{4, "Gamma", 30}}) {
         ds.Append();
@@ -19,6 +23,7 @@ void MakeRows(MemDataSet &ds)
         ds.FieldByName("NAME")->SetAsString(QString::fromUtf8(r.name));
         ds.FieldByName("SUM")->SetAsFloat(r.sum);
         ds.Post();
+        EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), r.id); // the added row stays current
     }
 }
 
@@ -63,6 +68,13 @@ TEST(data, NamedIndexesSortByTheirDefinition)
         ds.AddIndex("IDX", c.fields, c.options, c.descFields, c.caseInsFields);
         ds.SetIndexName("IDX");
         EXPECT_EQ(ids(ds), c.order);
+        // Rows added to a set already sorted land where sorting them all would put them.
+        MemDataSet sorted;
+        MakeRows(sorted, [&](MemDataSet &d) {
+            d.AddIndex("IDX", c.fields, c.options, c.descFields, c.caseInsFields);
+            d.SetIndexName("IDX");
+        });
+        EXPECT_EQ(ids(sorted), c.order);
     }
 }
 

@@ -35,6 +35,7 @@ template <size_t N>
 void defineBranchList(MemDataSet &ds, const BranchField (&fields)[N])
 {
     ds.Close();
+    ds.SetIndexFieldNames(QString()); // rows are read in the natural order and sorted once at the end
     ds.GetFieldDefs().Clear();
     for (const BranchField &f : fields)
         ds.GetFieldDefs().Add(QString::fromLatin1(f.Name), f.Type, f.Size);
