@@ -214,26 +214,6 @@ bool DataSet::rowVisible(const DataRow &row) const
     return !OnFilterRecord || OnFilterRecord(*this, row);
 }
 
-int DataSet::sortedInsertPos(const DataRow &row) const
-{
-    const size_t k = FIndexSlots.size();
-    std::vector<Variant> key, other(k);
-    key.reserve(k);
-    for (int s : FIndexSlots)
-        key.push_back(row.Values[s]);
-    int lo = 0, hi = int(FView.size());
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        for (size_t i = 0; i < k; ++i)
-            other[i] = FView[mid]->Values[FIndexSlots[i]];
-        if (keysLess(key.data(), other.data(), FIndexFlags.data(), k))
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return lo;
-}
-
 bool DataSet::keysLess(const Variant *a, const Variant *b, const quint8 *flags, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {

@@ -383,8 +383,6 @@ private:
     bool fetchOne();
     bool rowVisible(const DataRow &row) const;
     static bool keysLess(const Variant *a, const Variant *b, const quint8 *flags, size_t count);
-    // The view position after the last row whose index keys are not greater than the row's.
-    int sortedInsertPos(const DataRow &row) const;
     void applyIndex(const IndexDef &keys, const QString &fieldNames, bool keepCurrent);
     int viewInsertPosition(const DataRow &row) const;
     // The values a field reads: the edit buffer or a stored row.

@@ -120,7 +120,22 @@ void DataSet::Post()
                    !(FFiltered && (!FFilter.empty() || OnFilterRecord))) {
             // A row added at the end of a sorted, unfiltered view goes after every row whose keys
             // are not greater: where sorting the whole view again would put it.
-            FCur = sortedInsertPos(*r);
+            const size_t k = FIndexSlots.size();
+            std::vector<Variant> key, other(k);
+            key.reserve(k);
+            for (int slot : FIndexSlots)
+                key.push_back(r->Values[slot]);
+            int lo = 0, hi = int(FView.size());
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                for (size_t i = 0; i < k; ++i)
+                    other[i] = FView[mid]->Values[FIndexSlots[i]];
+                if (keysLess(key.data(), other.data(), FIndexFlags.data(), k))
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            FCur = lo;
             FView.insert(FView.begin() + FCur, r);
             FViewVersion = FStore->Version;
         } else {

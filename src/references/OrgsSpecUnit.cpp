@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <map>
 
 namespace {
 
@@ -50,20 +49,34 @@ const TSpecAttempt kSpecAttempts[] = {
      "       and id_goods is null and id_producers is null and barcode = :barcode"},
 };
 
-// The values in the order of the statement's parameter names (each name once).
-fb::VarArr valuesByName(const QString &sql, const std::map<QString, Variant> &values)
-{
-    fb::VarArr out;
-    for (const QString &name : fb::ParseNamedParams(sql).Distinct)
-        out.push_back(values.at(name));
-    return out;
-}
+// The four key values of a lookup in their order; a statement's parameters are places in it.
+const char *const kSpecKeys[] = {"ID_CONTRACT", "ID_GOODS", "ID_PRODUCERS", "BARCODE"};
 
 } // namespace
 
 TOrgsSpecLookup::TOrgsSpecLookup(fb::Database *db) : Today([] { return dt::Date(); }), FDb(db) {}
 TOrgsSpecLookup::~TOrgsSpecLookup() = default;
 TOrgsSpecLookup::TOrgsSpecLookup(TOrgsSpecLookup &&) noexcept = default;
+
+const std::vector<TOrgsSpecLookup::TAttemptText> &TOrgsSpecLookup::attempts(bool IsIn)
+{
+    std::vector<TAttemptText> &out = FAttempts[IsIn ? 1 : 0];
+    if (!out.empty())
+        return out;
+    const QString side = sideName(IsIn);
+    const QString head = QStringLiteral("select first 1 id,price from ") + side + QStringLiteral("_orgs_spec")
+                         + QStringLiteral(" where id_") + side + QStringLiteral("_orgs_contracts = :id_contract");
+    for (const TSpecAttempt &attempt : kSpecAttempts) {
+        TAttemptText a;
+        a.SQL = head + QLatin1Char('\n') + QString::fromLatin1(attempt.Condition);
+        for (const QString &name : fb::ParseNamedParams(a.SQL).Distinct)
+            for (int k = 0; k < int(std::size(kSpecKeys)); ++k)
+                if (name == QLatin1String(kSpecKeys[k]))
+                    a.Params.push_back(k);
+        out.push_back(std::move(a));
+    }
+    return out;
+}
 
 TOrgsSpecPrice TOrgsSpecLookup::GetPriceFromSpecByContract(bool IsIn, qint64 IDContract, qint64 IDGoods,
                                                            qint64 IDProducer, const QString &Barcode)
@@ -72,25 +85,22 @@ TOrgsSpecPrice TOrgsSpecLookup::GetPriceFromSpecByContract(bool IsIn, qint64 IDC
     const bool goods = IDGoods != 0, producer = IDProducer != 0, barcode = !Barcode.isEmpty();
     if (IDContract == 0 || (!goods && !producer && !barcode))
         return result;
-    const QString side = sideName(IsIn);
-    const QString head = QStringLiteral("select first 1 id,price from ") + side + QStringLiteral("_orgs_spec")
-                         + QStringLiteral(" where id_") + side + QStringLiteral("_orgs_contracts = :id_contract");
-    const std::map<QString, Variant> values = {
-        {QStringLiteral("ID_CONTRACT"), Variant(IDContract)},
-        {QStringLiteral("ID_GOODS"), goods ? Variant(IDGoods) : Variant::null()},
-        {QStringLiteral("ID_PRODUCERS"), producer ? Variant(IDProducer) : Variant::null()},
-        {QStringLiteral("BARCODE"), barcode ? Variant(Barcode) : Variant::null()},
-    };
+    const Variant keys[] = {Variant(IDContract), goods ? Variant(IDGoods) : Variant::null(),
+                            producer ? Variant(IDProducer) : Variant::null(), barcode ? Variant(Barcode) : Variant::null()};
     if (!FDb)
         throw EDatabaseError(QStringLiteral("Не указана база данных"));
     if (!FPrepared)
         FPrepared = std::make_unique<uib::TUIBPreparedQ>(nullptr, FDb);
-    for (const TSpecAttempt &attempt : kSpecAttempts) {
-        if (!attempt.Runs(goods, producer, barcode))
+    const std::vector<TAttemptText> &texts = attempts(IsIn);
+    for (size_t k = 0; k < std::size(kSpecAttempts); ++k) {
+        if (!kSpecAttempts[k].Runs(goods, producer, barcode))
             continue;
-        const QString sql = head + QLatin1Char('\n') + QString::fromLatin1(attempt.Condition);
-        fb::Statement *q = FPrepared->Get(sql);
-        uib::SetUIBParamValues(*q, valuesByName(sql, values));
+        fb::Statement *q = FPrepared->Get(texts[k].SQL);
+        fb::VarArr values;
+        values.reserve(texts[k].Params.size());
+        for (int place : texts[k].Params)
+            values.push_back(keys[place]);
+        uib::SetUIBParamValues(*q, values);
         q->Execute();
         const bool found = !q->Eof() && q->HasRow();
         if (found) {

@@ -20,6 +20,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace fb {
 class Database;
@@ -58,6 +59,15 @@ private:
     // The attempts stay prepared on one read-committed transaction while the object lives (a
     // pricing run asks once per row).
     std::unique_ptr<uib::TUIBPreparedQ> FPrepared;
+    // Each attempt's text per side, with its parameters as places in the four key values
+    // (contract, goods, producer, barcode), built on first use.
+    struct TAttemptText
+    {
+        QString SQL;
+        std::vector<int> Params;
+    };
+    std::vector<TAttemptText> FAttempts[2];
+    const std::vector<TAttemptText> &attempts(bool IsIn);
 };
 
 // The lookups on the data module's second connection.

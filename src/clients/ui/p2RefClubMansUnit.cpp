@@ -23,6 +23,7 @@
 #include "RefCardForm.h"
 #include "RefFormRegistry.h"
 #include "RefListColumns.h"
+#include "RepoManagerService.h"
 #include "ScannerReceiver.h"
 #include "p2AdvFindClubManUnit.h"
 #include "p2EditClubmansUnit.h"
@@ -445,4 +446,10 @@ void RegisterClubMansBook()
 {
     RegisterRefEditFormClass<TEditClubmansForm>();
     RegisterRefListFormClass<tP2RefClubMansForm>();
+}
+
+void tP2RefClubMansForm::SetPrintVariables(IRepoManager &Manager)
+{
+    Manager.SetVariable(QStringLiteral("VarManagerName"), Variant(EditManager->text()));
+    Manager.SetVariable(QStringLiteral("VarFilterBarcode"), Variant(EditFilterBarcode->currentText()));
 }

@@ -33,6 +33,8 @@ public:
     QString GetFilterString() override;
     void SetFilterString(const QString &Value) override;
     void ActionAdvSearchExecute() override;
+    // VarManagerName (the manager filter's text) and VarFilterBarcode (the card filter's text).
+    void SetPrintVariables(IRepoManager &Manager) override;
 
     // The filter as the bar shows it.
     TClubMansFilter Filter() const;

@@ -259,6 +259,7 @@ void Tp2RefForm::ActionPrintExecute()
     m->SetVariable(QStringLiteral("VarOrderName"), Variant(EditIndexFieldName->currentText()));
     m->SetVariable(QStringLiteral("VarMainFilterCheked"), Variant(ActionFilterButton->isChecked()));
     m->SetVariable(QStringLiteral("VarMainFilter"), Variant(Table->ListQuery().FilterConditionApplied()));
+    SetPrintVariables(*m);
     m->Execute(0);
 }
 

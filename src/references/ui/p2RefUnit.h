@@ -40,6 +40,7 @@ class QPushButton;
 class QTimer;
 class TGridTypeAhead;
 class QToolBar;
+class IRepoManager;
 class QToolButton;
 class DataSource;
 class TzvDBGrid;
@@ -127,6 +128,8 @@ public:
     void ActionSelectALLExecute();
     void ActionClearExternalCodesExecute();
     void ActionPrintExecute();
+    // A list's own print variables, set after the common ones (VarFilters, VarOrder, ...).
+    virtual void SetPrintVariables(IRepoManager &Manager) { (void)Manager; }
     // A book whose table has a companion table of outside codes offers their clearing; shown
     // only while that table exists in the database.
     void EnableClearExternalCodes();

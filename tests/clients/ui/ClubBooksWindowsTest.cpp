@@ -16,6 +16,7 @@
 #include "DateEdit.h"
 #include "p2AdvFindClubManUnit.h"
 #include "p2EditClubmansUnit.h"
+#include "RepoManagerService.h"
 #include "p2RefClubMansUnit.h"
 #include "p2RefServiceJobsUnit.h"
 #include "zvComboEdit.h"
@@ -141,6 +142,19 @@ TEST_F(clients_ui_Windows, ClientListFiltersFilterStringPhotoScannerAndPayment)
     SetBoundID(f->EditManager, man);
     f->ActionRefreshExecute();
     EXPECT_EQ(Ids(*f), QList<qint64>{ivanov});
+
+    // Printing hands the manager filter's text and the card filter's text to the report.
+    {
+        auto factory = RegisterRecordingRepoManagerFactory();
+        f->EditFilterBarcode->setCurrentIndex(1);
+        f->ActionPrint->trigger();
+        ASSERT_EQ(factory->Records().size(), 1u);
+        const RepoManagerRecord &r = *factory->Records()[0];
+        EXPECT_EQ(r.Variable(QStringLiteral("VarManagerName")).toString(), QStringLiteral("Соколова Анна"));
+        EXPECT_EQ(r.Variable(QStringLiteral("VarFilterBarcode")).toString(), QStringLiteral("Есть карта"));
+        EXPECT_EQ(r.MainDataSet, f->Table);
+        f->EditFilterBarcode->setCurrentIndex(0);
+    }
 
     // The six-line filter string round-trips; a bad card item warns with the current index.
     const QString s = f->GetFilterString();
