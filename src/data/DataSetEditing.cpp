@@ -4,6 +4,7 @@
 
 #include "Exceptions.h"
 
+#include <QSet>
 #include <algorithm>
 
 // ---- editing ----
@@ -99,6 +100,53 @@ void DataSet::Post()
     std::vector<Variant> values = FEditBuffer;
     InternalPost(values, inserting);
     bool inSync = FViewVersion == FStore->Version;
+    // A sorted view without a filter takes a posted row in its place instead of being sorted
+    // whole again: after the rows of smaller keys and, among equal keys, in the store's order
+    // (where the stable sort of the whole view puts it). The row is not in the view.
+    const bool sortedUnfiltered = !FIndexSlots.empty() && !(FFiltered && (!FFilter.empty() || OnFilterRecord));
+    auto sortedPos = [this](const DataRowPtr &r, bool lastInStore) {
+        const size_t k = FIndexSlots.size();
+        std::vector<Variant> key(k), other(k);
+        for (size_t i = 0; i < k; ++i)
+            key[i] = r->Values[FIndexSlots[i]];
+        auto load = [&](int at) {
+            for (size_t i = 0; i < k; ++i)
+                other[i] = FView[at]->Values[FIndexSlots[i]];
+        };
+        int lo = 0, hi = int(FView.size());
+        while (lo < hi) { // the first row whose keys are not smaller
+            const int mid = lo + (hi - lo) / 2;
+            load(mid);
+            if (keysLess(other.data(), key.data(), FIndexFlags.data(), k))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        const int first = lo;
+        hi = int(FView.size());
+        while (lo < hi) { // the first row whose keys are greater
+            const int mid = lo + (hi - lo) / 2;
+            load(mid);
+            if (keysLess(key.data(), other.data(), FIndexFlags.data(), k))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        const int last = lo;
+        if (first == last || lastInStore)
+            return last;
+        // Equal keys stand in the store's order: count those before the row in the store.
+        QSet<quint64> equal;
+        for (int i = first; i < last; ++i)
+            equal.insert(FView[i]->Id);
+        int before = 0;
+        for (const DataRowPtr &x : FStore->Rows) {
+            if (x->Id == r->Id)
+                break;
+            before += equal.contains(x->Id);
+        }
+        return first + before;
+    };
     if (inserting) {
         DataRowPtr r = FStore->NewRow(std::move(values));
         if (LogsChanges())
@@ -116,26 +164,8 @@ void DataSet::Post()
             FView.insert(FView.begin() + pos, r);
             FViewVersion = FStore->Version;
             FCur = pos;
-        } else if (inSync && storePos == int(FStore->Rows.size()) - 1 && !FIndexSlots.empty() &&
-                   !(FFiltered && (!FFilter.empty() || OnFilterRecord))) {
-            // A row added at the end of a sorted, unfiltered view goes after every row whose keys
-            // are not greater: where sorting the whole view again would put it.
-            const size_t k = FIndexSlots.size();
-            std::vector<Variant> key, other(k);
-            key.reserve(k);
-            for (int slot : FIndexSlots)
-                key.push_back(r->Values[slot]);
-            int lo = 0, hi = int(FView.size());
-            while (lo < hi) {
-                const int mid = lo + (hi - lo) / 2;
-                for (size_t i = 0; i < k; ++i)
-                    other[i] = FView[mid]->Values[FIndexSlots[i]];
-                if (keysLess(key.data(), other.data(), FIndexFlags.data(), k))
-                    hi = mid;
-                else
-                    lo = mid + 1;
-            }
-            FCur = lo;
+        } else if (inSync && sortedUnfiltered) {
+            FCur = sortedPos(r, storePos == int(FStore->Rows.size()) - 1);
             FView.insert(FView.begin() + FCur, r);
             FViewVersion = FStore->Version;
         } else {
@@ -153,10 +183,16 @@ void DataSet::Post()
         if (LogsChanges() && r->Status == UpdateStatus::Unmodified)
             r->Status = UpdateStatus::Modified;
         FStore->Version++;
-        if (inSync && !needsAllRows())
+        if (inSync && !needsAllRows()) {
             FViewVersion = FStore->Version;
-        else
+        } else if (inSync && sortedUnfiltered) {
+            FView.erase(FView.begin() + FCur);
+            FCur = sortedPos(r, false);
+            FView.insert(FView.begin() + FCur, r);
+            FViewVersion = FStore->Version;
+        } else {
             rebuildView(true);
+        }
     }
     FEditBuffer.clear();
     FModified = false;

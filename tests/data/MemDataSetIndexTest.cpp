@@ -151,3 +151,65 @@ TEST(data, BadIndexDefinitionsAreRefused)
         EXPECT_EQ(ids(ds), std::vector<int>({2, 4, 3, 1}));
     }
 }
+
+TEST(data, PostedRowsTakeThePlaceAFullSortGives)
+{
+    // Many equal keys: their order is the store's, also for an edited row and one inserted in
+    // the middle of the store.
+    MemDataSet ds;
+    ds.GetFieldDefs().Add("ID", ftInteger);
+    ds.GetFieldDefs().Add("GRP", ftInteger);
+    ds.CreateDataSet();
+    ds.AddIndex("IDX", "GRP;ID", 0, "ID");
+    ds.AddIndex("G", "GRP");
+    ds.SetIndexName("G");
+    auto append = [&](int id, int grp) {
+        ds.Append();
+        ds.FieldByName("ID")->SetAsInteger(id);
+        ds.FieldByName("GRP")->SetAsInteger(grp);
+        ds.Post();
+    };
+    for (int i = 1; i <= 40; ++i)
+        append(i, (i * 7) % 5);
+    auto resorted = [&](const char *name) {
+        MemDataSet copy;
+        copy.GetFieldDefs().Add("ID", ftInteger);
+        copy.GetFieldDefs().Add("GRP", ftInteger);
+        copy.CreateDataSet();
+        ds.SetIndexName("");
+        for (ds.First(); !ds.Eof(); ds.Next()) { // the store's order
+            copy.Append();
+            copy.FieldByName("ID")->SetAsInteger(ds.FieldByName("ID")->AsInteger());
+            copy.FieldByName("GRP")->SetAsInteger(ds.FieldByName("GRP")->AsInteger());
+            copy.Post();
+        }
+        ds.SetIndexName(name);
+        copy.AddIndex("X", name == QLatin1String("G") ? "GRP" : "GRP;ID", 0, name == QLatin1String("G") ? "" : "ID");
+        copy.SetIndexName("X");
+        return ids(copy);
+    };
+    for (const char *name : {"G", "IDX"}) {
+        SCOPED_TRACE(name);
+        ds.SetIndexName(name);
+        EXPECT_EQ(ids(ds), resorted(name));
+        // Edits into, out of and within a run of equal keys.
+        for (auto [id, grp] : {std::pair{3, 0}, {10, 4}, {40, 2}, {1, 2}, {25, 9}}) {
+            ASSERT_TRUE(ds.Locate("ID", Variant(id)));
+            ds.Edit();
+            ds.FieldByName("GRP")->SetAsInteger(grp);
+            ds.Post();
+            EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), id); // the edited row stays current
+            const std::vector<int> shown = ids(ds);
+            EXPECT_EQ(shown, resorted(name)) << "edit of " << id;
+        }
+        // A row inserted before the current one (mid-store) and one appended.
+        ASSERT_TRUE(ds.Locate("ID", Variant(20)));
+        ds.Insert();
+        ds.FieldByName("ID")->SetAsInteger(100 + ds.RecordCount());
+        ds.FieldByName("GRP")->SetAsInteger(2);
+        ds.Post();
+        EXPECT_EQ(ids(ds), resorted(name));
+        append(200 + ds.RecordCount(), 2);
+        EXPECT_EQ(ids(ds), resorted(name));
+    }
+}

@@ -65,6 +65,10 @@ void CopyRowToFields(fb::Statement &q, DataSet &ds);
 // One stored mark (ID, row ID, BARCODE, BOXNUMBER, SGTIN, SENT_TYPE as read) appended to the
 // marks dataset under the row's IDPRIMARY.
 void AppendMark(DataSet &marks, qint64 idPrimary, const std::vector<Variant> &mark);
+// The value of a document's CalcFieldsDisabled while only a row's prices and limits are wanted
+// (the pricing runs read MAXPRICE_OUT and MAXPRICE_OUT_REG): the balances' statement is skipped
+// and the balance fields stay empty.
+constexpr int kCalcPricesOnly = -1;
 // The statement of a row's balances: the goods overall (BALANCE), the goods in the storage
 // (BALANCE1) and the lot (BALANCE2), each with its _DNMR; parameters :id_goods, :id_storage, :id.
 const QString &RowBalancesSQL();

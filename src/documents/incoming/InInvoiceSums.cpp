@@ -59,33 +59,35 @@ void InInvoiceDocument::TaThisCalcFields(DataSet &ds)
     auto F = [&](const char *n) { return fld(QLatin1String(n)); };
     F("RecNom")->SetAsInteger(ds.RecNo());
     // balances
-    fb::Statement *q = FPrepared->Get(doctools::RowBalancesSQL());
-    q->SetParam(QStringLiteral("id_goods"), F("ID_GOODS")->AsLargeInt());
-    q->SetParam(QStringLiteral("id_storage"), IDStorage);
-    q->SetParam(QStringLiteral("id"), F("ID")->AsLargeInt());
-    q->Execute();
-    const doctools::RowBalances balances = doctools::ReadRowBalances(*q);
-    const TRational bal = balances.Goods, balS = balances.Storage, balC = balances.Lot;
-    q->Close();
-    auto put = [&](const char *stem, TRational v) {
-        F(stem)->SetAsLargeInt(v.Numerator);
-        fld(QLatin1String(stem) + QStringLiteral("_DNMR"))->SetAsInteger(v.Denominator);
-    };
-    put("BALANCE", bal);
-    put("BALANCE_STORAGE", balS);
-    put("BALANCE_CARDS", balC);
-    F("BALANCE_STRING")->SetAsString(doctools::BalancesText(bal, balS, balC));
-    TRational old = MakeRational(0, 1), delta = MakeRational(0, 1), qty = MakeRational(0, 1);
-    if (DateShipping != 0) {
-        old = fieldRational(QStringLiteral("QUANTITY_OLD"), QStringLiteral("QUANTITY_OLD_DNMR"));
-        delta = GetQuantityDeltaByGoods(F("ID_GOODS")->AsLargeInt());
-        qty = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
+    if (CalcFieldsDisabled != doctools::kCalcPricesOnly) {
+        fb::Statement *q = FPrepared->Get(doctools::RowBalancesSQL());
+        q->SetParam(QStringLiteral("id_goods"), F("ID_GOODS")->AsLargeInt());
+        q->SetParam(QStringLiteral("id_storage"), IDStorage);
+        q->SetParam(QStringLiteral("id"), F("ID")->AsLargeInt());
+        q->Execute();
+        const doctools::RowBalances balances = doctools::ReadRowBalances(*q);
+        const TRational bal = balances.Goods, balS = balances.Storage, balC = balances.Lot;
+        q->Close();
+        auto put = [&](const char *stem, TRational v) {
+            F(stem)->SetAsLargeInt(v.Numerator);
+            fld(QLatin1String(stem) + QStringLiteral("_DNMR"))->SetAsInteger(v.Denominator);
+        };
+        put("BALANCE", bal);
+        put("BALANCE_STORAGE", balS);
+        put("BALANCE_CARDS", balC);
+        F("BALANCE_STRING")->SetAsString(doctools::BalancesText(bal, balS, balC));
+        TRational old = MakeRational(0, 1), delta = MakeRational(0, 1), qty = MakeRational(0, 1);
+        if (DateShipping != 0) {
+            old = fieldRational(QStringLiteral("QUANTITY_OLD"), QStringLiteral("QUANTITY_OLD_DNMR"));
+            delta = GetQuantityDeltaByGoods(F("ID_GOODS")->AsLargeInt());
+            qty = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
+        }
+        TRational fut = bal + delta - old, futS = balS + delta - old, futC = balC + qty - old;
+        put("BALANCE_FUTURE", fut);
+        put("BALANCE_FUTURE_STORAGE", futS);
+        put("BALANCE_FUTURE_CARDS", futC);
+        F("BALANCE_FUTURE_STRING")->SetAsString(doctools::BalancesText(fut, futS, futC));
     }
-    TRational fut = bal + delta - old, futS = balS + delta - old, futC = balC + qty - old;
-    put("BALANCE_FUTURE", fut);
-    put("BALANCE_FUTURE_STORAGE", futS);
-    put("BALANCE_FUTURE_CARDS", futC);
-    F("BALANCE_FUTURE_STRING")->SetAsString(doctools::BalancesText(fut, futS, futC));
     // prices and markups
     const Currency price = F("PRICE")->AsCurrency(), priceOut = F("PRICE_OUT")->AsCurrency(),
                    first = F("PRICE_FIRST")->AsCurrency(), sup = F("PRICE_SUP")->AsCurrency(),

@@ -226,13 +226,14 @@ void TInvoicePricing::calcRow()
     DataSet &rows = *FHost.Rows;
     if (!disabled || *disabled != 1)
         return;
-    // Another display record (computed while still suspended), then the current one anew.
+    // Another display record (computed while still suspended), then the current one anew with
+    // its prices and limits only.
     rows.SetDisplayRecord(0);
-    --*disabled;
+    *disabled = doctools::kCalcPricesOnly;
     struct Back
     {
         int *D;
-        ~Back() { ++*D; }
+        ~Back() { *D = 1; }
     } back{disabled};
     rows.SetDisplayRecord(-1);
 }

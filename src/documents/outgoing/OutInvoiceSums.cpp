@@ -42,34 +42,36 @@ void OutInvoiceDocument::TaThisCalcFields(DataSet &ds)
         return;
     auto F = [&](const char *n) { return fld(QLatin1String(n)); };
     F("RecNom")->SetAsInteger(ds.RecNo());
-    fb::Statement *q = FPrepared->Get(doctools::RowBalancesSQL());
-    const qint64 goods = F("ID_GOODS")->AsLargeInt(), lot = F("ID_IN_INVOICES_ROWS")->AsLargeInt();
-    q->SetParam(QStringLiteral("id_goods"), goods ? Variant(goods) : Variant::null());
-    q->SetParam(QStringLiteral("id_storage"), IDStorage ? Variant(IDStorage) : Variant::null());
-    q->SetParam(QStringLiteral("id"), lot ? Variant(lot) : Variant::null());
-    q->Execute();
-    const doctools::RowBalances balances = doctools::ReadRowBalances(*q);
-    const TRational bal = balances.Goods, balS = balances.Storage, balC = balances.Lot;
-    q->Close(fb::EndAction::StayIn);
-    auto put = [&](const char *stem, TRational v) {
-        F(stem)->SetAsLargeInt(v.Numerator);
-        fld(QLatin1String(stem) + QStringLiteral("_DNMR"))->SetAsInteger(v.Denominator);
-    };
-    put("BALANCE", bal);
-    put("BALANCE_STORAGE", balS);
-    put("BALANCE_CARDS", balC);
-    F("BALANCE_STRING")->SetAsString(doctools::BalancesText(bal, balS, balC));
-    TRational qOld = MakeRational(0, 1), dG = MakeRational(0, 1), dL = MakeRational(0, 1);
-    if (DateShipping != 0) {
-        qOld = fieldRational(QStringLiteral("QUANTITY_OLD"), QStringLiteral("QUANTITY_OLD_DNMR"));
-        dG = GetQuantityDeltaByGoods(goods);
-        dL = GetQuantityDeltaByCard(lot);
+    if (CalcFieldsDisabled != doctools::kCalcPricesOnly) {
+        fb::Statement *q = FPrepared->Get(doctools::RowBalancesSQL());
+        const qint64 goods = F("ID_GOODS")->AsLargeInt(), lot = F("ID_IN_INVOICES_ROWS")->AsLargeInt();
+        q->SetParam(QStringLiteral("id_goods"), goods ? Variant(goods) : Variant::null());
+        q->SetParam(QStringLiteral("id_storage"), IDStorage ? Variant(IDStorage) : Variant::null());
+        q->SetParam(QStringLiteral("id"), lot ? Variant(lot) : Variant::null());
+        q->Execute();
+        const doctools::RowBalances balances = doctools::ReadRowBalances(*q);
+        const TRational bal = balances.Goods, balS = balances.Storage, balC = balances.Lot;
+        q->Close(fb::EndAction::StayIn);
+        auto put = [&](const char *stem, TRational v) {
+            F(stem)->SetAsLargeInt(v.Numerator);
+            fld(QLatin1String(stem) + QStringLiteral("_DNMR"))->SetAsInteger(v.Denominator);
+        };
+        put("BALANCE", bal);
+        put("BALANCE_STORAGE", balS);
+        put("BALANCE_CARDS", balC);
+        F("BALANCE_STRING")->SetAsString(doctools::BalancesText(bal, balS, balC));
+        TRational qOld = MakeRational(0, 1), dG = MakeRational(0, 1), dL = MakeRational(0, 1);
+        if (DateShipping != 0) {
+            qOld = fieldRational(QStringLiteral("QUANTITY_OLD"), QStringLiteral("QUANTITY_OLD_DNMR"));
+            dG = GetQuantityDeltaByGoods(goods);
+            dL = GetQuantityDeltaByCard(lot);
+        }
+        const TRational fut = bal - dG + qOld, futS = balS + dG - qOld, futC = balC + dL - qOld;
+        put("BALANCE_FUTURE", fut);
+        put("BALANCE_FUTURE_STORAGE", futS);
+        put("BALANCE_FUTURE_CARDS", futC);
+        F("BALANCE_FUTURE_STRING")->SetAsString(doctools::BalancesText(fut, futS, futC));
     }
-    const TRational fut = bal - dG + qOld, futS = balS + dG - qOld, futC = balC + dL - qOld;
-    put("BALANCE_FUTURE", fut);
-    put("BALANCE_FUTURE_STORAGE", futS);
-    put("BALANCE_FUTURE_CARDS", futC);
-    F("BALANCE_FUTURE_STRING")->SetAsString(doctools::BalancesText(fut, futS, futC));
 
     const Currency price = F("PRICE")->AsCurrency(), priceOut = F("PRICE_OUT")->AsCurrency(),
                    first = F("PRICE_FIRST")->AsCurrency(), sup = F("PRICE_SUP")->AsCurrency(),
