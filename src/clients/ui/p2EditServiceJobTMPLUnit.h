@@ -2,6 +2,7 @@
 // The weekly template card "Редактор шаблона расписания". Nothing is validated: a template
 // without a day or a start time can be saved. A time other than 00:00 typed into a time edit
 // ticks its check box; a time whose box is unticked is written as Null.
+#include "CardTimeEdits.h"
 #include "RefCardForm.h"
 
 class QCheckBox;
@@ -17,4 +18,7 @@ public:
 
     QCheckBox *CheckStartTime = nullptr, *CheckEndTime = nullptr;
     QTimeEdit *EditStartTime = nullptr, *EditEndTime = nullptr;
+
+private:
+    TCardTimeEdits FStart, FEnd;
 };

@@ -11,6 +11,7 @@
 
 class QRadioButton;
 class QSplitter;
+class TRefDetailRows;
 class TzvComboEdit;
 
 class tP2RefServiceJobsForm : public Tp2RefForm, public IzvRefControlInterfaceDetail
@@ -18,7 +19,6 @@ class tP2RefServiceJobsForm : public Tp2RefForm, public IzvRefControlInterfaceDe
     Q_OBJECT
 public:
     Q_INVOKABLE explicit tP2RefServiceJobsForm(QObject *aOwner = nullptr);
-    ~tP2RefServiceJobsForm() override;
     TzvRefElementClass GetElementClass() const override { return RefElementClass<tp2RefElementServiceJobs>(); }
     void ApplyFilters() override;
     void TableAfterOpen() override;
@@ -43,13 +43,13 @@ public:
 
     TzvComboEdit *EditServiceJobTypes = nullptr;
     QRadioButton *RBAll = nullptr, *RBIsPersonalNot = nullptr, *RBIsPersonal = nullptr;
+    TRefDetailRows *Rows = nullptr;
     QSplitter *splitter1 = nullptr;
     TzvDBGrid *GridDetail = nullptr;
     QMenu *PopupDetail = nullptr;
     QAction *ActionAddDetail = nullptr, *ActionUpdateDetail = nullptr, *ActionDeleteDetail = nullptr, *ActionSelectDetail = nullptr;
 
 private:
-    bool detailFocused() const;
     int personal() const;
 };
 

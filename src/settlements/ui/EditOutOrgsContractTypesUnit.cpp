@@ -1,0 +1,75 @@
+#include "EditOutOrgsContractTypesUnit.h"
+
+#include "ContractPickers.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace {
+
+// The name and ID rows both cards begin with.
+QFormLayout *TypesCardHead(TRefCardForm *f, QVBoxLayout *&main, const QString &title)
+{
+    f->setWindowTitle(title);
+    main = new QVBoxLayout(f);
+    auto *form = new QFormLayout;
+    main->addLayout(form);
+    auto *name = new QLineEdit(f);
+    name->setObjectName(QStringLiteral("EditName"));
+    form->addRow(QStringLiteral("Наименование"), name);
+    auto *id = new QLineEdit(f);
+    id->setObjectName(QStringLiteral("EditID"));
+    id->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), id));
+    form->addRow(QStringLiteral("Код"), id);
+    return form;
+}
+
+} // namespace
+
+TEditOutOrgsContractTypesForm::TEditOutOrgsContractTypesForm(QWidget *parent) : TRefCardForm(parent)
+{
+    QVBoxLayout *main = nullptr;
+    QFormLayout *f = TypesCardHead(this, main, QStringLiteral("Типовой договор"));
+    AddRef(f, "EditGroup", QStringLiteral("- группа"), RefElementClass<Tp2RefElementOutOrgsContractTypeGroups>());
+    AddEdit(f, "EditDaysEnd", QStringLiteral("- срок действия в днях"), true);
+    AddEdit(f, "EditSummary", QStringLiteral("- сумма договора"));
+    AddEdit(f, "EditVisitorsCount", QStringLiteral("- макс. количество визитов"), true);
+    AddEdit(f, "EditMaxSleepDays", QStringLiteral("- макс. количество дней заморозки"), true);
+    f->addRow(new QLabel(QStringLiteral("- почасовая активность"), this));
+    StartTime = AddCardTimeEdits(this, f, "CheckStartTime", "EditStartTime", QStringLiteral("с"), &Showing);
+    EndTime = AddCardTimeEdits(this, f, "CheckEndTime", "EditEndTime", QStringLiteral("по"), &Showing);
+    AddCheck(main, "EditIsCommon", QStringLiteral("Договора общего типа"));
+    AddCheck(main, "EditEnabled", QStringLiteral("Активен"));
+    AddButtons(main);
+    BtnOk->setObjectName(QStringLiteral("BitBtn1"));
+    BtnCancel->setObjectName(QStringLiteral("BitBtn2"));
+}
+
+void TEditOutOrgsContractTypesForm::ShowCard(const TRefCard &Card)
+{
+    TRefCardForm::ShowCard(Card);
+    Showing = true;
+    ShowCardTime(StartTime, Card.Values.value(QStringLiteral("EditStartTime")));
+    ShowCardTime(EndTime, Card.Values.value(QStringLiteral("EditEndTime")));
+    Showing = false;
+}
+
+TCardValues TEditOutOrgsContractTypesForm::ReadCard(const TCardFields &Fields)
+{
+    TCardValues v = TRefCardForm::ReadCard(Fields);
+    v.insert(QStringLiteral("EditStartTime"), CardTimeValue(StartTime));
+    v.insert(QStringLiteral("EditEndTime"), CardTimeValue(EndTime));
+    return v;
+}
+
+TEditOutOrgsContractTypeGroupsForm::TEditOutOrgsContractTypeGroupsForm(QWidget *parent) : TRefCardForm(parent)
+{
+    QVBoxLayout *main = nullptr;
+    TypesCardHead(this, main, QStringLiteral("Группа типовых договоров"));
+    AddCheck(main, "EditEnabled", QStringLiteral("Активен"));
+    AddButtons(main);
+}
