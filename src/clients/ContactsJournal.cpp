@@ -117,7 +117,10 @@ QString TContactsJournal::BuildSQL(bool single, fb::VarArr &params, qint64 id, Q
 {
     params.clear();
     QStringList n;
+    // Values bind to the distinct names in the order they first appear.
     auto param = [&](const char *name, const Variant &v) {
+        if (n.contains(QString::fromLatin1(name)))
+            return;
         params.push_back(v);
         n << QString::fromLatin1(name);
     };

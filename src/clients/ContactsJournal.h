@@ -71,7 +71,8 @@ public:
     // The program's date for the day counts of the contract.
     std::function<DateTime()> Today;
 
-    // The statement and its parameters in the order they appear (names alongside when asked);
+    // The statement and its parameters, one per distinct name in the order of first appearance
+    // (names alongside when asked);
     // single adds " and c.id = :id".
     QString BuildSQL(bool single, fb::VarArr &params, qint64 id = 0, QStringList *names = nullptr) const;
     // A full load on tr (e.g. a query thread's) or on the data module, then AfterLoad.

@@ -9,6 +9,7 @@
 #include "RefListDataSet.h"
 #include "RefListRights.h"
 #include "zvDBGridControl.h"
+#include "zvdbGridSaver.h"
 #include "zvShowHintUnit.h"
 
 namespace {

@@ -1,0 +1,200 @@
+// The contacts journal offscreen: the menu items, the client list's "Контакты", the colour
+// page, the editors, and a picture of a month of contacts.
+#include "ClubBooksFixture.h"
+
+#include "AppIniFile.h"
+#include "ContactsUnit.h"
+#include "CustomIniFile.h"
+#include "EditContactUnit.h"
+#include "MainVexlagerUnit.h"
+#include "MainWindowFixture.h"
+#include "ModalSteps.h"
+#include "PaymentFormsCommon.h"
+#include "PrivateProgramFolder.h"
+#include "RefCardForm.h"
+#include "RefFormRegistry.h"
+#include "RegisterClientsUnit.h"
+#include "RegisterSettlementsUnit.h"
+#include "p2RefClubMansUnit.h"
+#include "zvComboEdit.h"
+#include "zvDBGridControl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+void WaitLoaded(TContactsForm *f)
+{
+    WaitPaymentQuery([f] { return f->IsRunning(); });
+}
+
+TContactsForm *OpenJournal()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<TContactsForm *>(w))
+            return f;
+    return nullptr;
+}
+
+} // namespace
+
+class clients_ui_Contacts : public ClubBooksTest
+{
+protected:
+    qint64 Manager = 0;
+    void SetUp() override
+    {
+        UsePrivateProgramFolder();
+        ClubBooksTest::SetUp();
+        RegisterSettlementsWindows();
+        RegisterClients();
+        SetRefDialogHost(std::make_shared<TRefDialogHostQt>());
+        Manager = Id(QStringLiteral("insert into orgs (name, is_agent) values ('Соколова Анна', 1) returning id"));
+    }
+    qint64 Client(const QString &name)
+    {
+        return Id(QStringLiteral("insert into orgs (name, is_out_orgs, id_manager, telephone_mobile) values (:n, 1, :m, '+7 912 000-00-01') returning id"),
+                  {name, Manager});
+    }
+    qint64 Contact(qint64 org, int day, const QString &info, double hour = 0)
+    {
+        return Id(QStringLiteral("insert into contacts (date_doc, time_doc, id_orgs, id_manager, info) values (:d, :t, :o, :m, :i) returning id"),
+                  {Variant::fromDateTime(dt::EncodeDate(2024, 3, day)), hour ? Variant::fromDateTime(hour / 24) : Variant::null(), org, Manager, info});
+    }
+};
+
+TEST_F(clients_ui_Contacts, ClientListOpensTheJournalOnItsClient)
+{
+    const qint64 ivanov = Client(QStringLiteral("Иванов Иван"));
+    const qint64 petrov = Client(QStringLiteral("Петров Пётр"));
+    const qint64 a = Contact(ivanov, 1, QStringLiteral("звонок"));
+    Contact(petrov, 2, QStringLiteral("встреча"));
+    Exec(QStringLiteral("insert into contacts_check (id, info_result) values (:id, 'ок')"), {a});
+    std::unique_ptr<tP2RefClubMansForm> list(CreateRefForm<tP2RefClubMansForm>(nullptr));
+    list->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(list->ActionContacts->isVisible());
+    ASSERT_TRUE(list->Table->LocateID(ivanov));
+    list->ActionContacts->trigger();
+    TContactsForm *f = OpenJournal();
+    ASSERT_NE(f, nullptr);
+    WaitLoaded(f);
+    EXPECT_EQ(f->GetIDORG(), ivanov);
+    EXPECT_EQ(f->EditStatus->currentText(), QStringLiteral("Все"));
+    EXPECT_EQ(f->EditMindate->Date(), 0.0);
+    ASSERT_TRUE(f->Journal.TaThis.Active());
+    EXPECT_EQ(f->Journal.TaThis.RecordCount(), 1);
+    EXPECT_EQ(f->Journal.CurrentID(), a);
+    EXPECT_TRUE(f->Journal.IsDone());
+
+    // The colour page's "Принять" writes the section and repaints with the new rule.
+    f->EditNotActiveColor->setText(QString::number(0x0000FF));
+    f->CheckNotActiveBold->setChecked(true);
+    f->findChild<QPushButton *>(QStringLiteral("ButtonApplyColors"))->click();
+    EXPECT_EQ(GetAppIniFile()->ReadInteger(QStringLiteral("contact_colors"), QStringLiteral("notactivecolor"), 0), 0x0000FF);
+    EXPECT_TRUE(GetAppIniFile()->ReadBool(QStringLiteral("contact_colors"), QStringLiteral("notactivebold"), false));
+    CellFont font;
+    TColor bg = 0;
+    f->Grid->OnGetCellParams(f->Grid, f->Journal.TaThis.FieldByName(QStringLiteral("INFO")), font, bg, false);
+    EXPECT_EQ(font.Color, TColor(0x0000FF));
+    EXPECT_TRUE(font.Font.bold());
+    delete f;
+}
+
+TEST_F(clients_ui_Contacts, EditorTakesTheClientsManagerAndTelephones)
+{
+    const qint64 ivanov = Client(QStringLiteral("Иванов Иван"));
+    TEditContactForm dlg(nullptr, true);
+    EXPECT_TRUE(dlg.CheckCloseOld->isVisibleTo(&dlg));
+    EXPECT_FALSE(dlg.CheckTimeDoc->isChecked());
+    SetBoundID(dlg.EditOrg, ivanov);
+    if (BoundID(dlg.EditManager) == 0) // the bound field reports the choice asynchronously on some styles
+        QCoreApplication::processEvents();
+    EXPECT_EQ(BoundID(dlg.EditManager), Manager);
+    EXPECT_TRUE(dlg.MemoPhones->toPlainText().contains(QStringLiteral("+7 912 000-00-01")));
+    dlg.EditTimeDoc->setTime(QTime(10, 30));
+    EXPECT_TRUE(dlg.CheckTimeDoc->isChecked());
+    TEditContactForm plain;
+    EXPECT_FALSE(plain.CheckCloseOld->isVisibleTo(&plain));
+}
+
+TEST_F(clients_ui_Contacts, MonthOfContactsPicture)
+{
+    const char *names[] = {"Иванов Иван", "Петрова Мария", "Смирнов Алексей", "Кузнецова Ольга", "Васильев Дмитрий", "Морозова Елена"};
+    const char *texts[] = {"звонок: продление абонемента", "напомнить о заморозке", "пригласить на пробное занятие",
+                           "уточнить расписание", "поздравить с днём рождения", "обсудить персональные тренировки"};
+    QList<qint64> clients;
+    for (const char *n : names)
+        clients << Client(QString::fromUtf8(n));
+    for (int day = 1; day <= 28; day += 2) {
+        const qint64 id = Contact(clients[day % 6], day, QString::fromUtf8(texts[day % 6]), 9 + day % 8);
+        if (day < 12)
+            Exec(QStringLiteral("insert into contacts_check (id, info_result) values (:id, 'выполнено')"), {id});
+    }
+    GetAppIniFile()->WriteInteger(QStringLiteral("contact_colors"), QStringLiteral("notactivecolor"), 0x808080);
+    GetAppIniFile()->WriteInteger(QStringLiteral("contact_colors"), QStringLiteral("activecolorbg"), 0xE0FFE0);
+    auto *f = new TContactsForm;
+    f->resize(1280, 560);
+    f->show();
+    f->EditStatus->setCurrentIndex(0);
+    f->EditMindate->SetDate(dt::EncodeDate(2024, 3, 1));
+    f->EditMaxDate->SetDate(dt::EncodeDate(2024, 3, 31));
+    f->ActionOpen->trigger();
+    WaitLoaded(f);
+    EXPECT_EQ(f->Journal.TaThis.RecordCount(), 14);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(f->grab().save(QDir::temp().filePath(QStringLiteral("vex_contacts_journal.png"))));
+    delete f;
+}
+
+class clients_ui_ContactsMenu : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        RegisterSettlementsWindows();
+        RegisterClients();
+    }
+};
+
+TEST_F(clients_ui_ContactsMenu, ContactsAndContactTypesOpenFromTheMenu)
+{
+    connectAs(QStringLiteral("admin"), AdminPassword);
+    auto form = std::make_unique<TMainVexlagerForm>();
+    form->show();
+    QAction *types = form->Action(QStringLiteral("ActionContactTypes"));
+    ASSERT_NE(types, nullptr);
+    EXPECT_TRUE(types->isEnabled());
+    types->trigger();
+    bool typesShown = false;
+    for (QMdiSubWindow *s : form->MdiArea()->subWindowList())
+        if (s->widget() && s->widget()->windowTitle() == QStringLiteral("Типы контактов"))
+            typesShown = true;
+    EXPECT_TRUE(typesShown);
+    QAction *contacts = form->Action(QStringLiteral("ActionContacts"));
+    ASSERT_NE(contacts, nullptr);
+    EXPECT_TRUE(contacts->isEnabled());
+    contacts->trigger();
+    TContactsForm *journal = nullptr;
+    for (QMdiSubWindow *s : form->MdiArea()->subWindowList())
+        if (auto *j = qobject_cast<TContactsForm *>(s->widget()))
+            journal = j;
+    if (!journal)
+        journal = OpenJournal();
+    ASSERT_NE(journal, nullptr);
+    EXPECT_EQ(journal->windowTitle(), QStringLiteral("Контакты"));
+    WaitLoaded(journal);
+    EXPECT_TRUE(journal->Journal.TaThis.Active());
+    form.reset();
+}
