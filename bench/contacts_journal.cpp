@@ -5,47 +5,19 @@
 //   - the journal's full load of one year and of all dates through TContactsJournal (statement,
 //     MemDataSet, display handlers, order) against the bare fetch; target 1.3 x;
 //   - the single-row refresh of 200 contacts, against the bare single-row statement.
+#include "BareFetch.h"
 #include "BenchDatabase.h"
 #include "ContactsJournal.h"
 #include "CpuClock.h"
 #include "DM.h"
-#include "FbStatement.h"
 #include "FormatSettings.h"
 #include "RecordingUiPort.h"
 #include "UibHelpers.h"
-#include "WorkScope.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-int FetchContactsBare(fb::Database *db, const QString &sql, const QStringList &names, const std::vector<Variant> &params)
-{
-    fb::WorkScope scope(db, false);
-    fb::Statement q(nullptr, scope.transaction());
-    q.SetSQL(sql);
-    for (int i = 0; i < names.size(); ++i)
-        q.SetParam(names[i], params[size_t(i)]);
-    q.Execute();
-    int n = 0;
-    while (!q.Eof()) {
-        const std::vector<Variant> row = q.Row();
-        n += row.empty() ? 0 : 1;
-        q.Next();
-    }
-    q.Close(fb::EndAction::StayIn);
-    return n;
-}
-
-void ReportContacts(const char *what, double took, double bare, double target)
-{
-    std::printf("%-36s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", what, took, bare, took / bare,
-                took / bare <= target ? "  within target" : "  ABOVE TARGET");
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -101,20 +73,20 @@ int main(int argc, char **argv)
         std::vector<Variant> params;
         QStringList names;
         const QString sql = journal.BuildSQL(false, params, 0, &names);
-        FetchContactsBare(db, sql, names, params);
+        FetchBare(db, sql, names, params);
         journal.Load();
         double bare = 1e9, took = 1e9;
         int rowsBare = 0;
         for (int run = 0; run < 3; ++run) {
             CpuTimer t;
-            rowsBare = FetchContactsBare(db, sql, names, params);
+            rowsBare = FetchBare(db, sql, names, params).first;
             bare = std::min(bare, t.seconds());
             t.restart();
             journal.Load();
             took = std::min(took, t.seconds());
         }
         std::printf("%s: rows %d (bare %d)\n", p.what, journal.TaThis.RecordCount(), rowsBare);
-        ReportContacts(p.what, took, bare, 1.3);
+        ReportBareRatio(p.what, took, bare, 1.3);
     }
 
     // Single-row refresh of 200 contacts in a loaded year.
@@ -132,7 +104,7 @@ int main(int argc, char **argv)
             std::vector<Variant> params;
             QStringList names;
             const QString sql = journal.BuildSQL(true, params, id, &names);
-            FetchContactsBare(db, sql, names, params);
+            FetchBare(db, sql, names, params);
         }
         bare = std::min(bare, t.seconds());
         t.restart();
@@ -140,7 +112,7 @@ int main(int argc, char **argv)
             journal.RefreshOne(id);
         took = std::min(took, t.seconds());
     }
-    ReportContacts("single-row refresh, 200 contacts", took, bare, 1.3);
+    ReportBareRatio("single-row refresh, 200 contacts", took, bare, 1.3);
     dt::SetNowForTests(0);
     return 0;
 }

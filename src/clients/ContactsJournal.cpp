@@ -3,6 +3,7 @@
 #include "DM.h"
 #include "Exceptions.h"
 #include "FbOneCall.h"
+#include "JournalRows.h"
 #include "WorkScope.h"
 
 #include <cmath>
@@ -213,17 +214,7 @@ void TContactsJournal::Load(fb::Transaction *tr, qint64 KeepID)
 {
     fb::VarArr params;
     const QString sql = BuildSQL(false, params);
-    TaThis.DisableControls();
-    try {
-        TaThis.Close();
-        TaThis.ClearFields();
-        fb::ReadQuery(&TaThis, tr, sql, params);
-        AfterLoad(KeepID);
-    } catch (...) {
-        TaThis.EnableControls();
-        throw;
-    }
-    TaThis.EnableControls();
+    ReloadJournal(TaThis, tr, sql, params, [&] { AfterLoad(KeepID); });
 }
 
 void TContactsJournal::Load(qint64 KeepID)
@@ -265,29 +256,7 @@ void TContactsJournal::Open(bool RefreshFULL, qint64 ID)
         RefreshOne(ID);
 }
 
-void TContactsJournal::ApplyOrder()
-{
-    if (!TaThis.Active())
-        return;
-    const QString name = Order == 1 ? QStringLiteral("ORDER1") : QStringLiteral("ORDER0");
-    const QString fields = QStringLiteral("DATE_DOC;TIME_DOC;ID");
-    if (!TaThis.FindIndexDef(name)) {
-        if (Order == 1)
-            TaThis.AddIndex(name, fields, 0, fields);
-        else
-            TaThis.AddIndex(name, fields);
-    }
-    TaThis.SetIndexName(name);
-}
-
-void TContactsJournal::copyRow(DataSet &from)
-{
-    for (int i = 0; i < from.FieldCount(); ++i) {
-        Field *src = from.Fields(i);
-        if (Field *dst = TaThis.FindField(src->FieldName()); dst && dst->Kind() == fkData)
-            dst->SetValue(src->Value());
-    }
-}
+void TContactsJournal::ApplyOrder() { ApplyJournalOrder(TaThis, Order == 1, QStringLiteral("DATE_DOC;TIME_DOC;ID")); }
 
 void TContactsJournal::RefreshOne(qint64 ID)
 {
@@ -302,26 +271,7 @@ void TContactsJournal::RefreshOne(qint64 ID)
         fb::WorkScope scope(DM()->GetDB(), false);
         fb::ReadQuery(&one, scope.transaction(), sql, params);
     }
-    TaThis.DisableControls();
-    try {
-        const bool listed = TaThis.Locate(QStringLiteral("ID"), Variant(ID));
-        one.First();
-        if (one.IsEmpty()) {
-            if (listed)
-                TaThis.Delete();
-        } else {
-            if (listed)
-                TaThis.Edit();
-            else
-                TaThis.Append();
-            copyRow(one);
-            TaThis.Post();
-        }
-    } catch (...) {
-        TaThis.EnableControls();
-        throw;
-    }
-    TaThis.EnableControls();
+    RefreshJournalRow(TaThis, one, ID);
 }
 
 qint64 TContactsJournal::CurrentID() const

@@ -116,7 +116,4 @@ public:
     static QString TextParent(const Variant &Date, const Variant &Time, const Variant &Info, const FormatSettings &Fs = GetFormatSettings());
     // "hh:nn - " for a start time, then " - " (without a start) and "hh:nn" for an end time.
     static QString TimeContract(const Variant &Start, const Variant &End);
-
-private:
-    void copyRow(DataSet &from);
 };

@@ -3,6 +3,7 @@
 #include "DM.h"
 #include "Exceptions.h"
 #include "FbOneCall.h"
+#include "JournalRows.h"
 #include "WorkScope.h"
 
 namespace {
@@ -40,21 +41,13 @@ QString TOrgsSpecSJ::ListSQL() const
 
 void TOrgsSpecSJ::Load(fb::Transaction *tr, qint64 ContractID, qint64 IDRow)
 {
-    List.DisableControls();
-    try {
-        List.Close();
-        List.ClearFields();
-        fb::ReadQuery(&List, tr, ListSQL(), {Variant(ContractID != 0 ? ContractID : ID)});
+    ReloadJournal(List, tr, ListSQL(), {Variant(ContractID != 0 ? ContractID : ID)}, [&] {
         if (Field *f = List.FindField(QStringLiteral("PRICE")))
             f->DisplayFormat = QStringLiteral(",0.00##;; ;");
         List.First();
         if (IDRow != 0)
             List.Locate(QStringLiteral("ID"), Variant(IDRow));
-    } catch (...) {
-        List.EnableControls();
-        throw;
-    }
-    List.EnableControls();
+    });
 }
 
 void TOrgsSpecSJ::Load(qint64 ContractID, qint64 IDRow)

@@ -55,3 +55,21 @@ public:
     void ProcessMessages() override {}
 };
 
+
+// A dialog host that records the edit forms asked for and cancels them.
+class TRecordingRefHost : public IRefDialogHost
+{
+public:
+    QStringList Created;
+    QObject *CreateEditForm(const QString &ClassName, QObject *) override
+    {
+        Created << ClassName;
+        return new QObject;
+    }
+    TRefListForm CreateListForm(const QString &, TzvRefElement *) override { return {}; }
+    void SetCaption(QObject *, const QString &) override {}
+    bool ShowModal(QObject *) override { return false; }
+    void FreeForm(QObject *Form) override { delete Form; }
+    void UpdateAllForms() override {}
+    void ProcessMessages() override {}
+};

@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
@@ -166,18 +167,7 @@ TContactsForm::TContactsForm(QWidget *owner) : QDialog(owner)
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
     layout->addWidget(PageControl, 1);
-    auto *data = new QWidget(PageControl);
-    data->setObjectName(QStringLiteral("TabData"));
-    auto *dl = new QVBoxLayout(data);
-    dl->setContentsMargins(0, 0, 0, 0);
-    Grid = new TzvDBGrid(data);
-    Grid->setObjectName(QStringLiteral("Grid"));
-    Grid->SetReadOnly(true);
-    DS = new DataSource(this, &Journal.TaThis);
-    Grid->SetDataSource(DS);
-    AddLedgerColumns(Grid, kContactColumns);
-    dl->addWidget(Grid, 1);
-    PageControl->addTab(data, QStringLiteral("Данные"));
+    Grid = AddJournalDataPage(PageControl, this, &Journal.TaThis, DS, kContactColumns);
 
     auto *settings = new QWidget(PageControl);
     settings->setObjectName(QStringLiteral("TabSettings"));
@@ -279,9 +269,9 @@ TContactsForm::TContactsForm(QWidget *owner) : QDialog(owner)
     setDefaultFilterItem(DefaultOrg);
     restorePeriod();
     readColors();
-    const bool edit = UserProgram()->CheckPolicy(QStringLiteral("OPER:CONTACTS:EDIT"));
+    const bool editable = UserProgram()->CheckPolicy(QStringLiteral("OPER:CONTACTS:EDIT"));
     for (QAction *a : {ActionAdd, ActionEdit, ActionDelete, ActionCheck, ActionCopy})
-        a->setEnabled(edit);
+        a->setEnabled(editable);
     PageControl->setCurrentIndex(0);
 }
 
@@ -303,27 +293,12 @@ TContactsForm::~TContactsForm()
 
 void TContactsForm::savePeriod()
 {
-    CustomIniFile *ini = GetAppIniFile();
-    const QString section = ContactsSection(this);
-    ini->WriteBool(section, QStringLiteral("CheckFixMindate"), CheckFixMindate->isChecked());
-    ini->WriteBool(section, QStringLiteral("CheckFixMaxDate"), CheckFixMaxDate->isChecked());
-    ini->WriteDate(section, QStringLiteral("EditMindate"), EditMindate->Date());
-    ini->WriteDate(section, QStringLiteral("EditMaxDate"), EditMaxDate->Date());
+    SaveJournalPeriod(ContactsSection(this), CheckFixMindate, EditMindate, CheckFixMaxDate, EditMaxDate);
 }
 
 void TContactsForm::restorePeriod()
 {
-    CustomIniFile *ini = GetAppIniFile();
-    const QString section = ContactsSection(this);
-    CheckFixMindate->setChecked(ini->ReadBool(section, QStringLiteral("CheckFixMindate"), false));
-    CheckFixMaxDate->setChecked(ini->ReadBool(section, QStringLiteral("CheckFixMaxDate"), false));
-    const DateTime today = dt::DateOf(dt::Date());
-    const DateTime minDate = CheckFixMindate->isChecked() ? ini->ReadDate(section, QStringLiteral("EditMindate"), today) : today;
-    EditMindate->SetDate(minDate);
-    DateTime maxDate = CheckFixMaxDate->isChecked() ? ini->ReadDate(section, QStringLiteral("EditMaxDate"), 0) : 0;
-    if (maxDate != 0 && maxDate < minDate)
-        maxDate = minDate;
-    EditMaxDate->SetDate(maxDate);
+    RestoreJournalPeriod(ContactsSection(this), CheckFixMindate, EditMindate, CheckFixMaxDate, EditMaxDate);
 }
 
 void TContactsForm::readColors()

@@ -169,10 +169,6 @@ void tP2RefServiceJobsForm::SetFilterString(const QString &Value)
     (f.Personal == 1 ? RBIsPersonal : f.Personal == 0 ? RBIsPersonalNot : RBAll)->setChecked(true);
 }
 
-QString tP2RefServiceJobsForm::GetIDdetail() { return Rows->CurrentID(); }
-
-bool tP2RefServiceJobsForm::FindRecdetail(const QString &ID) { return Rows->Find(ID); }
-
 void tP2RefServiceJobsForm::AddDetailClick() { Rows->Add(); }
 
 void tP2RefServiceJobsForm::UpdateDetailClick() { Rows->Update(); }

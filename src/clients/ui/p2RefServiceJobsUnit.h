@@ -7,14 +7,14 @@
 // work on templates ("Изменить" on an empty template grid adds one); "Выбрать" returns the
 // service and the template when the list is a picker. "Обновить" needs "REF:SERVICEJOBS".
 #include "ContractPickers.h"
+#include "RefDetailRows.h"
 #include "p2RefUnit.h"
 
 class QRadioButton;
 class QSplitter;
-class TRefDetailRows;
 class TzvComboEdit;
 
-class tP2RefServiceJobsForm : public Tp2RefForm, public IzvRefControlInterfaceDetail
+class tP2RefServiceJobsForm : public Tp2RefForm, public TRefDetailRowsControl
 {
     Q_OBJECT
 public:
@@ -25,14 +25,6 @@ public:
     QString GetFilterString() override;
     void SetFilterString(const QString &Value) override;
 
-    // ---- IzvRefControlInterfaceDetail
-    QString GetIDdetail() override;
-    void SetIDdetail(const QString &Value) override { FindRecdetail(Value); }
-    qint64 GetIDIntDetail() override { return GetIDdetail().toLongLong(); }
-    void SetIDIntDetail(qint64 Value) override { FindRecdetail(QString::number(Value)); }
-    void OpenDetail() override { ActionRefreshExecute(); }
-    bool FindRecdetail(const QString &ID) override;
-    void CheckSetIDEventDetail() override {}
     QString GetElementClassName() override { return Tp2RefForm::GetElementClassName(); }
 
     // The template actions.
@@ -43,7 +35,6 @@ public:
 
     TzvComboEdit *EditServiceJobTypes = nullptr;
     QRadioButton *RBAll = nullptr, *RBIsPersonalNot = nullptr, *RBIsPersonal = nullptr;
-    TRefDetailRows *Rows = nullptr;
     QSplitter *splitter1 = nullptr;
     TzvDBGrid *GridDetail = nullptr;
     QMenu *PopupDetail = nullptr;

@@ -47,3 +47,26 @@ Variant CardTimeValue(const TCardTimeEdits &Edits)
 {
     return Variant::fromDateTime(Edits.Edit->time().msecsSinceStartOfDay() / kCardMsPerDay);
 }
+
+void TCardTimesForm::AddTimes(QFormLayout *Form, const QString &StartCaption, const QString &EndCaption)
+{
+    StartTime = AddCardTimeEdits(this, Form, "CheckStartTime", "EditStartTime", StartCaption, &Showing);
+    EndTime = AddCardTimeEdits(this, Form, "CheckEndTime", "EditEndTime", EndCaption, &Showing);
+}
+
+void TCardTimesForm::ShowCard(const TRefCard &Card)
+{
+    TRefCardForm::ShowCard(Card);
+    Showing = true;
+    ShowCardTime(StartTime, Card.Values.value(QStringLiteral("EditStartTime")));
+    ShowCardTime(EndTime, Card.Values.value(QStringLiteral("EditEndTime")));
+    Showing = false;
+}
+
+TCardValues TCardTimesForm::ReadCard(const TCardFields &Fields)
+{
+    TCardValues v = TRefCardForm::ReadCard(Fields);
+    v.insert(QStringLiteral("EditStartTime"), CardTimeValue(StartTime));
+    v.insert(QStringLiteral("EditEndTime"), CardTimeValue(EndTime));
+    return v;
+}

@@ -60,10 +60,6 @@ void tP2RefOutOrgsContractTypesForm::TableAfterOpen()
     Rows->OpenRows();
 }
 
-QString tP2RefOutOrgsContractTypesForm::GetIDdetail() { return Rows->CurrentID(); }
-
-bool tP2RefOutOrgsContractTypesForm::FindRecdetail(const QString &ID) { return Rows->Find(ID); }
-
 tP2RefOutOrgsContractTypeGroupsForm::tP2RefOutOrgsContractTypeGroupsForm(QObject *aOwner) : Tp2RefForm(aOwner)
 {
     setWindowTitle(QStringLiteral("Справочник групп типовых договоров с покупателями"));

@@ -30,7 +30,7 @@ QFormLayout *TypesCardHead(TRefCardForm *f, QVBoxLayout *&main, const QString &t
 
 } // namespace
 
-TEditOutOrgsContractTypesForm::TEditOutOrgsContractTypesForm(QWidget *parent) : TRefCardForm(parent)
+TEditOutOrgsContractTypesForm::TEditOutOrgsContractTypesForm(QWidget *parent) : TCardTimesForm(parent)
 {
     QVBoxLayout *main = nullptr;
     QFormLayout *f = TypesCardHead(this, main, QStringLiteral("Типовой договор"));
@@ -40,30 +40,12 @@ TEditOutOrgsContractTypesForm::TEditOutOrgsContractTypesForm(QWidget *parent) : 
     AddEdit(f, "EditVisitorsCount", QStringLiteral("- макс. количество визитов"), true);
     AddEdit(f, "EditMaxSleepDays", QStringLiteral("- макс. количество дней заморозки"), true);
     f->addRow(new QLabel(QStringLiteral("- почасовая активность"), this));
-    StartTime = AddCardTimeEdits(this, f, "CheckStartTime", "EditStartTime", QStringLiteral("с"), &Showing);
-    EndTime = AddCardTimeEdits(this, f, "CheckEndTime", "EditEndTime", QStringLiteral("по"), &Showing);
+    AddTimes(f, QStringLiteral("с"), QStringLiteral("по"));
     AddCheck(main, "EditIsCommon", QStringLiteral("Договора общего типа"));
     AddCheck(main, "EditEnabled", QStringLiteral("Активен"));
     AddButtons(main);
     BtnOk->setObjectName(QStringLiteral("BitBtn1"));
     BtnCancel->setObjectName(QStringLiteral("BitBtn2"));
-}
-
-void TEditOutOrgsContractTypesForm::ShowCard(const TRefCard &Card)
-{
-    TRefCardForm::ShowCard(Card);
-    Showing = true;
-    ShowCardTime(StartTime, Card.Values.value(QStringLiteral("EditStartTime")));
-    ShowCardTime(EndTime, Card.Values.value(QStringLiteral("EditEndTime")));
-    Showing = false;
-}
-
-TCardValues TEditOutOrgsContractTypesForm::ReadCard(const TCardFields &Fields)
-{
-    TCardValues v = TRefCardForm::ReadCard(Fields);
-    v.insert(QStringLiteral("EditStartTime"), CardTimeValue(StartTime));
-    v.insert(QStringLiteral("EditEndTime"), CardTimeValue(EndTime));
-    return v;
 }
 
 TEditOutOrgsContractTypeGroupsForm::TEditOutOrgsContractTypeGroupsForm(QWidget *parent) : TRefCardForm(parent)

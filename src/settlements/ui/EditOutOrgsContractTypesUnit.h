@@ -5,15 +5,11 @@
 #include "CardTimeEdits.h"
 #include "RefCardForm.h"
 
-class TEditOutOrgsContractTypesForm : public TRefCardForm
+class TEditOutOrgsContractTypesForm : public TCardTimesForm
 {
     Q_OBJECT
 public:
     explicit TEditOutOrgsContractTypesForm(QWidget *parent = nullptr);
-    void ShowCard(const TRefCard &Card) override;
-    TCardValues ReadCard(const TCardFields &Fields) override;
-
-    TCardTimeEdits StartTime, EndTime;
 };
 
 class TEditOutOrgsContractTypeGroupsForm : public TRefCardForm

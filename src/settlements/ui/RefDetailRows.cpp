@@ -132,3 +132,5 @@ void TRefDetailRows::Delete()
     e->DeleteDetail(CurrentID());
     FForm->ActionRefreshExecute();
 }
+
+void TRefDetailRows::Refresh() { FForm->ActionRefreshExecute(); }

@@ -11,6 +11,8 @@
 //   list is refreshed.
 // The height of the lower part is kept in the local settings (section = the form's class, the
 // given key), never below 20; it is restored on creation and written on destruction.
+#include "zvRefElementUnit.h"
+
 #include <QObject>
 #include <QString>
 
@@ -37,6 +39,8 @@ public:
     void Add();
     void Update();
     void Delete();
+    // The whole list again.
+    void Refresh();
 
     QSplitter *Splitter = nullptr;
     QWidget *PanelDetail = nullptr;
@@ -48,4 +52,20 @@ private:
     QString FKey;
     bool hasRecord() const;
     void reloadRows(const QString &ID);
+};
+
+// The rows side of such a list as its element sees it (IzvRefControlInterfaceDetail). The form
+// still names its element class itself (GetElementClassName of both of its interfaces).
+class TRefDetailRowsControl : public IzvRefControlInterfaceDetail
+{
+public:
+    QString GetIDdetail() override { return Rows->CurrentID(); }
+    void SetIDdetail(const QString &Value) override { Rows->Find(Value); }
+    qint64 GetIDIntDetail() override { return Rows->CurrentID().toLongLong(); }
+    void SetIDIntDetail(qint64 Value) override { Rows->Find(QString::number(Value)); }
+    void OpenDetail() override { Rows->Refresh(); }
+    bool FindRecdetail(const QString &ID) override { return Rows->Find(ID); }
+    void CheckSetIDEventDetail() override {}
+
+    TRefDetailRows *Rows = nullptr;
 };

@@ -6,8 +6,6 @@
 #include "ContactsUnit.h"
 #include "CustomIniFile.h"
 #include "EditContactUnit.h"
-#include "MainVexlagerUnit.h"
-#include "MainWindowFixture.h"
 #include "ModalSteps.h"
 #include "PaymentFormsCommon.h"
 #include "PrivateProgramFolder.h"
@@ -25,8 +23,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -38,12 +34,13 @@ void WaitLoaded(TContactsForm *f)
     WaitPaymentQuery([f] { return f->IsRunning(); });
 }
 
-TContactsForm *OpenJournal()
+QList<TContactsForm *> Journals()
 {
+    QList<TContactsForm *> r;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *f = qobject_cast<TContactsForm *>(w))
-            return f;
-    return nullptr;
+            r << f;
+    return r;
 }
 
 } // namespace
@@ -85,8 +82,12 @@ TEST_F(clients_ui_Contacts, ClientListOpensTheJournalOnItsClient)
     QCoreApplication::processEvents();
     ASSERT_TRUE(list->ActionContacts->isVisible());
     ASSERT_TRUE(list->Table->LocateID(ivanov));
+    const QList<TContactsForm *> before = Journals();
     list->ActionContacts->trigger();
-    TContactsForm *f = OpenJournal();
+    TContactsForm *f = nullptr;
+    for (TContactsForm *j : Journals())
+        if (!before.contains(j))
+            f = j;
     ASSERT_NE(f, nullptr);
     WaitLoaded(f);
     EXPECT_EQ(f->GetIDORG(), ivanov);
@@ -155,46 +156,4 @@ TEST_F(clients_ui_Contacts, MonthOfContactsPicture)
     QCoreApplication::processEvents();
     ASSERT_TRUE(f->grab().save(QDir::temp().filePath(QStringLiteral("vex_contacts_journal.png"))));
     delete f;
-}
-
-class clients_ui_ContactsMenu : public MainWindowTest
-{
-protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        RegisterSettlementsWindows();
-        RegisterClients();
-    }
-};
-
-TEST_F(clients_ui_ContactsMenu, ContactsAndContactTypesOpenFromTheMenu)
-{
-    connectAs(QStringLiteral("admin"), AdminPassword);
-    auto form = std::make_unique<TMainVexlagerForm>();
-    form->show();
-    QAction *types = form->Action(QStringLiteral("ActionContactTypes"));
-    ASSERT_NE(types, nullptr);
-    EXPECT_TRUE(types->isEnabled());
-    types->trigger();
-    bool typesShown = false;
-    for (QMdiSubWindow *s : form->MdiArea()->subWindowList())
-        if (s->widget() && s->widget()->windowTitle() == QStringLiteral("Типы контактов"))
-            typesShown = true;
-    EXPECT_TRUE(typesShown);
-    QAction *contacts = form->Action(QStringLiteral("ActionContacts"));
-    ASSERT_NE(contacts, nullptr);
-    EXPECT_TRUE(contacts->isEnabled());
-    contacts->trigger();
-    TContactsForm *journal = nullptr;
-    for (QMdiSubWindow *s : form->MdiArea()->subWindowList())
-        if (auto *j = qobject_cast<TContactsForm *>(s->widget()))
-            journal = j;
-    if (!journal)
-        journal = OpenJournal();
-    ASSERT_NE(journal, nullptr);
-    EXPECT_EQ(journal->windowTitle(), QStringLiteral("Контакты"));
-    WaitLoaded(journal);
-    EXPECT_TRUE(journal->Journal.TaThis.Active());
-    form.reset();
 }

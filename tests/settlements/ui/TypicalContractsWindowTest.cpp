@@ -4,6 +4,7 @@
 #include "EditOrgsSpecSJUnit.h"
 #include "EditOutOrgsContractTypesUnit.h"
 #include "ModalSteps.h"
+#include "RefCardHost.h"
 #include "OrgsSpecSJUnit.h"
 #include "PaymentFormsCommon.h"
 #include "PrivateProgramFolder.h"
@@ -22,28 +23,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
-
-namespace {
-
-// Records the edit forms asked for and saves nothing.
-class TypesRecordingHost : public IRefDialogHost
-{
-public:
-    QStringList Created;
-    QObject *CreateEditForm(const QString &ClassName, QObject *) override
-    {
-        Created << ClassName;
-        return new QObject;
-    }
-    TRefListForm CreateListForm(const QString &, TzvRefElement *) override { return {}; }
-    void SetCaption(QObject *, const QString &) override {}
-    bool ShowModal(QObject *) override { return false; }
-    void FreeForm(QObject *Form) override { delete Form; }
-    void UpdateAllForms() override {}
-    void ProcessMessages() override {}
-};
-
-} // namespace
 
 class settlements_ui_TypicalContracts : public SettlementsTest
 {
@@ -92,7 +71,7 @@ TEST_F(settlements_ui_TypicalContracts, ListShowsRowsAndTheCardKeepsItsRules)
 
     // With the rows focused: "Изменить" on a type without rows asks for a new row; deleting
     // asks nothing.
-    auto host = std::make_shared<TypesRecordingHost>();
+    auto host = std::make_shared<TRecordingRefHost>();
     auto previous = SetRefDialogHost(host);
     ASSERT_TRUE(f->Table->LocateID(empty));
     f->TableAfterScroll();
