@@ -238,6 +238,10 @@ void TContactsJournal::AfterLoad(qint64 KeepID)
             return TimeContract(TaThis.FieldByName(QStringLiteral("TIME_START_contract"))->Value(),
                                 TaThis.FieldByName(QStringLiteral("TIME_END_contract"))->Value());
         };
+    if (Field *f = TaThis.FindField(QStringLiteral("TIME_DOC")))
+        f->DisplayFormat = QStringLiteral("hh:nn");
+    if (Field *f = TaThis.FindField(QStringLiteral("REGDT_RESULT")))
+        f->DisplayFormat = QStringLiteral("dd/mm/yyyy hh:nn");
     if (Field *f = TaThis.FindField(QStringLiteral("ISCOMMON_contract_type")))
         f->DisplayFormat = QStringLiteral("V;; ;");
     if (Field *f = TaThis.FindField(QStringLiteral("SUMMARY_contract")))

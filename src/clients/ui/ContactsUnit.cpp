@@ -52,15 +52,15 @@ const QString kTableEmpty = QStringLiteral("Таблица пуста");
 const QString kTableClosed = QStringLiteral("Необходимо сначала открыть таблицу");
 
 const TLedgerGridColumn kContactColumns[] = {
-    {"date_doc", "Дата", 75},
+    {"date_doc", "Дата", 82},
     {"Time_Doc", "Время", 45},
     {"name_org", "Клиент", 160},
     {"name_contact_type", "Тип контакта", 100},
-    {"INFO", "Информация", 200},
+    {"INFO", "Информация", 230},
     {"NAME_MANAGER", "Менеджер|В контакте", 110},
     {"name_manager_org", "Менеджер|У клиента", 110},
     {"name_curator", "Куратор", 100},
-    {"regdt_result", "Выполнено|дата/время", 110},
+    {"regdt_result", "Выполнено|дата/время", 120},
     {"info_result", "Выполнено|результат", 150},
     {"TEXT_PARENT", "Создано из контакта", 160},
     {"date_doc_contract", "Договор|Дата", 75},
@@ -109,6 +109,11 @@ TContactsForm::TContactsForm(QWidget *owner) : QDialog(owner)
     ActionFilter->setCheckable(true);
     ActionFilter1 = action("ActionFilter1", QStringLiteral("Фильтр1"), QStringLiteral("Фильтр организации в отдельном окне"),
                            QKeySequence(Qt::Key_F6));
+
+    ToolBar->addSeparator();
+    LabRecordCount = new QLabel(ToolBar);
+    LabRecordCount->setObjectName(QStringLiteral("LabRecordCount"));
+    ToolBar->addWidget(LabRecordCount);
 
     // The filter panel.
     auto *filters = new QWidget(this);
@@ -370,6 +375,7 @@ void TContactsForm::Open(bool RefreshFULL, qint64 ID)
         FiltersToModel();
         if (!RefreshFULL && ID != 0 && Journal.TaThis.Active()) {
             Journal.RefreshOne(ID);
+            showRecordCount();
             return;
         }
         fb::VarArr params;
@@ -397,10 +403,16 @@ void TContactsForm::openTerminate(TDBThread *Sender, qint64 ID)
         Journal.AfterLoad(ID);
         DS->SetDataSet(&Journal.TaThis);
         PageControl->setCurrentIndex(0);
+        showRecordCount();
     } catch (const Exception &e) {
         DS->SetDataSet(&Journal.TaThis);
         CreateHintE(e.message(), QStringLiteral("Ошибка при завершении запроса по контактам"));
     }
+}
+
+void TContactsForm::showRecordCount()
+{
+    LabRecordCount->setText(Journal.TaThis.Active() ? QStringLiteral("Записей: ") + QString::number(Journal.TaThis.RecordCount()) : QString());
 }
 
 void TContactsForm::SetIDORG(qint64 Value)

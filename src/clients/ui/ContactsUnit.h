@@ -17,6 +17,7 @@ class DateEdit;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QTabWidget;
 class QToolBar;
@@ -63,6 +64,7 @@ public:
     void FiltersToModel();
 
     QToolBar *ToolBar = nullptr;
+    QLabel *LabRecordCount = nullptr; // the record counter on the tool bar
     QAction *ActionOpen = nullptr, *ActionPrint = nullptr, *ActionAdd = nullptr, *ActionEdit = nullptr, *ActionDelete = nullptr,
             *ActionCheck = nullptr, *ActionCopy = nullptr, *ActionFilter = nullptr, *ActionFilter1 = nullptr;
     TzvComboEdit *EditManager = nullptr, *EditCurator = nullptr, *EditContactType = nullptr, *EditOrg = nullptr;
@@ -82,6 +84,7 @@ private:
     QPointer<TDBThread> FThread;
     bool FClientFilterOn = false;
     void openTerminate(TDBThread *Sender, qint64 ID);
+    void showRecordCount();
     bool needRow();
     bool canEdit();
     void readColors();

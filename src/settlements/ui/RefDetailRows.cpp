@@ -17,7 +17,7 @@
 #include <algorithm>
 
 TRefDetailRows::TRefDetailRows(Tp2RefForm *Form, const QString &SplitterKey, const QString &Caption, int DefaultHeight, QWidget *Above)
-    : QObject(Form), FForm(Form), FKey(SplitterKey)
+    : QObject(Form), FForm(Form), FSection(QString::fromLatin1(Form->metaObject()->className())), FKey(SplitterKey)
 {
     auto *root = qobject_cast<QBoxLayout *>(Form->layout());
     const int at = root->indexOf(Form->Grid);
@@ -59,14 +59,14 @@ TRefDetailRows::TRefDetailRows(Tp2RefForm *Form, const QString &SplitterKey, con
     connect(Form->ActionUpdate, &QAction::triggered, Form, [this] { Focused() ? Update() : FForm->ActionUpdateExecute(); });
     connect(Form->ActionDelete, &QAction::triggered, Form, [this] { Focused() ? Delete() : FForm->ActionDeleteExecute(); });
 
-    const int h = GetAppIniFile()->ReadInteger(QString::fromLatin1(Form->metaObject()->className()), FKey, DefaultHeight);
+    const int h = GetAppIniFile()->ReadInteger(FSection, FKey, DefaultHeight);
     Splitter->setSizes({400, std::max(20, h)});
 }
 
 TRefDetailRows::~TRefDetailRows()
 {
     if (Splitter && Splitter->sizes().value(1) > 0)
-        GetAppIniFile()->WriteInteger(QString::fromLatin1(FForm->metaObject()->className()), FKey, Splitter->sizes().value(1));
+        GetAppIniFile()->WriteInteger(FSection, FKey, Splitter->sizes().value(1));
 }
 
 void TRefDetailRows::OpenRows()

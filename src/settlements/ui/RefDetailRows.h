@@ -49,6 +49,7 @@ public:
 
 private:
     Tp2RefForm *FForm;
+    QString FSection; // the form's class, taken while the form is whole
     QString FKey;
     bool hasRecord() const;
     void reloadRows(const QString &ID);

@@ -1,6 +1,8 @@
 // The typical contracts' windows and the contract's service specification window offscreen,
 // with pictures of the card "Типовой договор" and of the list with its service rows.
+#include "AppIniFile.h"
 #include "ContractPickersUnit.h"
+#include "CustomIniFile.h"
 #include "EditOrgsSpecSJUnit.h"
 #include "EditOutOrgsContractTypesUnit.h"
 #include "ModalSteps.h"
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTimeEdit>
 
 class settlements_ui_TypicalContracts : public SettlementsTest
@@ -57,8 +60,8 @@ TEST_F(settlements_ui_TypicalContracts, ListShowsRowsAndTheCardKeepsItsRules)
     Exec(QStringLiteral("insert into out_orgs_ctypes_spec_sj (id_out_orgs_contract_types, id_service_jobs, price, quantity) values (:t, :s, 150, null)"),
          {month, Gym});
     std::unique_ptr<tP2RefOutOrgsContractTypesForm> f(CreateRefForm<tP2RefOutOrgsContractTypesForm>(nullptr));
-    f->resize(1100, 520);
     f->show();
+    f->resize(1100, 520);
     QCoreApplication::processEvents();
     ASSERT_NE(f->Rows->PanelDetail, nullptr);
     EXPECT_EQ(f->Rows->LabelDetail->text(), QStringLiteral("Типовая спецификация по услугам:"));
@@ -84,6 +87,11 @@ TEST_F(settlements_ui_TypicalContracts, ListShowsRowsAndTheCardKeepsItsRules)
     f->Rows->Delete();
     EXPECT_TRUE(port().Records(UiRecord::Confirm).isEmpty());
     EXPECT_EQ(Value(QStringLiteral("select count(*) from out_orgs_ctypes_spec_sj where id_out_orgs_contract_types = :t"), {month}).toInt64(), 1);
+
+    // The rows' height is kept under the list's class.
+    f->Rows->Splitter->setSizes({300, 130});
+    f.reset();
+    EXPECT_GE(GetAppIniFile()->ReadInteger(QStringLiteral("tP2RefOutOrgsContractTypesForm"), QStringLiteral("splitter"), 0), 20);
 
     // The card: an unticked start shows 00:00; typing a time ticks the box.
     TEditOutOrgsContractTypesForm card;
