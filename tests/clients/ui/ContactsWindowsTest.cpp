@@ -7,6 +7,7 @@
 #include "CustomIniFile.h"
 #include "EditContactUnit.h"
 #include "ModalSteps.h"
+#include "MyDBIniFile.h"
 #include "PaymentFormsCommon.h"
 #include "PrivateProgramFolder.h"
 #include "RefCardForm.h"
@@ -155,5 +156,47 @@ TEST_F(clients_ui_Contacts, MonthOfContactsPicture)
     EXPECT_EQ(f->Journal.TaThis.RecordCount(), 14);
     QCoreApplication::processEvents();
     ASSERT_TRUE(f->grab().save(QDir::temp().filePath(QStringLiteral("vex_contacts_journal.png"))));
+    delete f;
+}
+
+TEST_F(clients_ui_Contacts, ForbiddenDateBlocksEditingAndDeletingAndTheClientFilterToggles)
+{
+    dm()->Ini()->SetMinDateDocsEdit(dt::EncodeDate(2024, 3, 5));
+    const qint64 ivanov = Client(QStringLiteral("Иванов Иван"));
+    const qint64 old = Contact(ivanov, 1, QStringLiteral("звонок"));
+    Contact(Client(QStringLiteral("Петров Пётр")), 8, QStringLiteral("встреча"));
+    auto *f = new TContactsForm;
+    f->show();
+    f->EditMindate->SetDate(0);
+    f->ActionOpen->trigger();
+    WaitLoaded(f);
+    ASSERT_EQ(f->Journal.TaThis.RecordCount(), 2);
+    ASSERT_TRUE(f->Journal.TaThis.Locate(QStringLiteral("ID"), Variant(old)));
+    f->ActionDelete->trigger();
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from contacts where id = :id"), {old}), 1);
+    bool okEnabled = true;
+    OnModal<TEditContactForm>([&](TEditContactForm *d) {
+        okEnabled = d->ButtonOk->isEnabled();
+        d->reject();
+    });
+    f->ActionEdit->trigger();
+    EXPECT_FALSE(okEnabled);
+    TEditContactForm editor;
+    editor.SetValues(f->Journal.CurrentValues());
+    editor.accept();
+    EXPECT_NE(editor.result(), int(QDialog::Accepted));
+
+    // "Фильтр": on, the row's client with every status; off, open contacts again.
+    f->ActionFilter->trigger();
+    WaitLoaded(f);
+    EXPECT_TRUE(f->ActionFilter->isChecked());
+    EXPECT_EQ(f->GetIDORG(), ivanov);
+    EXPECT_EQ(f->EditStatus->currentIndex(), 0);
+    EXPECT_EQ(f->Journal.TaThis.RecordCount(), 1);
+    f->ActionFilter->trigger();
+    WaitLoaded(f);
+    EXPECT_FALSE(f->ActionFilter->isChecked());
+    EXPECT_EQ(f->GetIDORG(), 0);
+    EXPECT_EQ(f->EditStatus->currentIndex(), 1);
     delete f;
 }
