@@ -162,6 +162,7 @@ TEST_F(clients_ui_Contacts, MonthOfContactsPicture)
 TEST_F(clients_ui_Contacts, ForbiddenDateBlocksEditingAndDeletingAndTheClientFilterToggles)
 {
     dm()->Ini()->SetMinDateDocsEdit(dt::EncodeDate(2024, 3, 5));
+    UserProgram()->SetUserLevel(5); // not an administrator
     const qint64 ivanov = Client(QStringLiteral("Иванов Иван"));
     const qint64 old = Contact(ivanov, 1, QStringLiteral("звонок"));
     Contact(Client(QStringLiteral("Петров Пётр")), 8, QStringLiteral("встреча"));
@@ -172,8 +173,10 @@ TEST_F(clients_ui_Contacts, ForbiddenDateBlocksEditingAndDeletingAndTheClientFil
     WaitLoaded(f);
     ASSERT_EQ(f->Journal.TaThis.RecordCount(), 2);
     ASSERT_TRUE(f->Journal.TaThis.Locate(QStringLiteral("ID"), Variant(old)));
+    port().Clear();
     f->ActionDelete->trigger();
     EXPECT_EQ(Count(QStringLiteral("select count(*) from contacts where id = :id"), {old}), 1);
+    EXPECT_TRUE(port().Records(UiRecord::Confirm).isEmpty()) << "the date check comes before the question";
     bool okEnabled = true;
     OnModal<TEditContactForm>([&](TEditContactForm *d) {
         okEnabled = d->ButtonOk->isEnabled();
@@ -199,4 +202,5 @@ TEST_F(clients_ui_Contacts, ForbiddenDateBlocksEditingAndDeletingAndTheClientFil
     EXPECT_EQ(f->GetIDORG(), 0);
     EXPECT_EQ(f->EditStatus->currentIndex(), 1);
     delete f;
+    UserProgram()->SetUserLevel(0);
 }
