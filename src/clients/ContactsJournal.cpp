@@ -270,12 +270,7 @@ void TContactsJournal::RefreshOne(qint64 ID)
     }
     fb::VarArr params;
     const QString sql = BuildSQL(true, params, ID);
-    MemDataSet one;
-    {
-        fb::WorkScope scope(DM()->GetDB(), false);
-        fb::ReadQuery(&one, scope.transaction(), sql, params);
-    }
-    RefreshJournalRow(TaThis, one, ID);
+    RefreshJournalRow(TaThis, [] { return DM()->CreateFibTransaction(false, false); }, sql, params, ID);
 }
 
 qint64 TContactsJournal::CurrentID() const

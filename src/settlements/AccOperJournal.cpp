@@ -125,12 +125,7 @@ void TAccOperJournal::RefreshOne(qint64 ID)
     }
     fb::VarArr params;
     const QString sql = BuildSQL(true, params, ID);
-    MemDataSet one;
-    {
-        std::unique_ptr<fb::Transaction> tr(DM()->CreateFibTransaction(false, false));
-        fb::ReadQuery(&one, tr.get(), sql, params);
-    }
-    RefreshJournalRow(TaThis, one, ID);
+    RefreshJournalRow(TaThis, [] { return DM()->CreateFibTransaction(false, false); }, sql, params, ID);
 }
 
 Currency TAccOperJournal::Total() const

@@ -1,5 +1,7 @@
 #include "JournalRows.h"
 
+#include <memory>
+
 namespace {
 
 // Runs work with the list's notifications suspended, restoring them on the way out.
@@ -63,4 +65,15 @@ void ApplyJournalOrder(MemDataSet &List, bool Descending, const QString &Fields)
             List.AddIndex(name, Fields);
     }
     List.SetIndexName(name);
+}
+
+void RefreshJournalRow(MemDataSet &List, const std::function<fb::Transaction *()> &MakeRead, const QString &sql, const fb::VarArr &params,
+                       qint64 ID)
+{
+    MemDataSet one;
+    {
+        std::unique_ptr<fb::Transaction> tr(MakeRead());
+        fb::ReadQuery(&one, tr.get(), sql, params);
+    }
+    RefreshJournalRow(List, one, ID);
 }

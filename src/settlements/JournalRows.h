@@ -12,6 +12,10 @@
 
 void ReloadJournal(MemDataSet &List, fb::Transaction *tr, const QString &sql, const fb::VarArr &params, const std::function<void()> &After);
 void RefreshJournalRow(MemDataSet &List, MemDataSet &One, qint64 ID);
+// The same with One read by the statement (values by position) in a read transaction of its
+// own, made by MakeRead.
+void RefreshJournalRow(MemDataSet &List, const std::function<fb::Transaction *()> &MakeRead, const QString &sql, const fb::VarArr &params,
+                       qint64 ID);
 // The sort order of an open list: the index ORDER0 on Fields ascending, or ORDER1 on the same
 // fields descending, made when first needed.
 void ApplyJournalOrder(MemDataSet &List, bool Descending, const QString &Fields);
