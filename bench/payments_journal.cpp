@@ -7,6 +7,7 @@
 //   - SummaryJoin of one payment of a counterparty with 2,000 open contracts against its
 //     statements run bare (the payment, its bound sum, the open documents and the inserts);
 //     target 1.5 x. Both are rolled back after each run.
+#include "BareFetch.h"
 #include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
@@ -28,36 +29,6 @@
 namespace {
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
-
-// Fetches every row of the statement bare and sums its SUMMARY column.
-std::pair<int, Currency> FetchBare(fb::Database *db, const QString &sql, const QStringList &names, const std::vector<Variant> &params)
-{
-    fb::WorkScope scope(db, false);
-    fb::Statement q(nullptr, scope.transaction());
-    q.SetSQL(sql);
-    for (int i = 0; i < names.size(); ++i)
-        q.SetParam(names[i], params[size_t(i)]);
-    q.Execute();
-    const size_t sumAt = size_t(q.FieldIndex(QStringLiteral("SUMMARY")));
-    int n = 0;
-    Currency total;
-    while (!q.Eof()) {
-        const std::vector<Variant> row = q.Row();
-        const Variant &s = row.at(sumAt);
-        if (!s.isNullOrEmpty())
-            total += s.toCurrency();
-        ++n;
-        q.Next();
-    }
-    q.Close(fb::EndAction::StayIn);
-    return {n, total};
-}
-
-void Report(const char *what, double took, double bare, double target)
-{
-    std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", what, took, bare, took / bare,
-                took / bare <= target ? "  within target" : "  ABOVE TARGET");
-}
 
 } // namespace
 
@@ -121,13 +92,13 @@ int main(int argc, char **argv)
         std::vector<Variant> params;
         QStringList names;
         const QString sql = journal.BuildSQL(0, params, &names);
-        FetchBare(db, sql, names, params);
+        FetchBare(db, sql, names, params, QStringLiteral("SUMMARY"));
         journal.Open(true, 0);
         double bare = 1e9, took = 1e9;
         std::pair<int, Currency> result;
         for (int run = 0; run < 3; ++run) {
             t.restart();
-            result = FetchBare(db, sql, names, params);
+            result = FetchBare(db, sql, names, params, QStringLiteral("SUMMARY"));
             bare = std::min(bare, seconds(t));
             t.restart();
             journal.Open(true, 0);
@@ -136,7 +107,7 @@ int main(int argc, char **argv)
         std::printf("%s: rows %d (bare %d), total %s (bare %s), bad %s\n", p.what, journal.CDS.RecordCount(), result.first,
                     qPrintable(journal.Summary.toPlainString()), qPrintable(result.second.toPlainString()),
                     qPrintable(journal.SummaryBad.toPlainString()));
-        Report(p.what, took, bare, 1.3);
+        ReportBareRatio(p.what, took, bare, 1.3);
     }
 
     // SummaryJoin: one payment of a counterparty with 2,000 open contracts of 100 each; the
@@ -219,6 +190,6 @@ int main(int argc, char **argv)
         took = std::min(took, seconds(t));
     }
     std::printf("SummaryJoin: %d bindings (bare %d) of 2,000 open contracts\n", n, nBare);
-    Report("SummaryJoin, 2,000 open documents", took, bare, 1.5);
+    ReportBareRatio("SummaryJoin, 2,000 open documents", took, bare, 1.5);
     return 0;
 }

@@ -28,6 +28,10 @@ const TKey kKeys[] = {
     {"REF:CLUBMANS:EDIT:MANAGER", "Редактирование менеджера", "Доступ к редактированию менеджера в справочниках клиентов"},
     {"REF:SERVICEJOBS", "Услуги", "Доступ к справочнику услуг"},
     {"REF:SERVICEJOBS:EDIT", "Редактирование", "Доступ к редактированию и удалению услуг"},
+    {"OPER:CONTACTS", "Контакты", "Операционная форма \"Контакты\""},
+    {"OPER:CONTACTS:EDIT", "Редактирование", "Редактирование контактов"},
+    {"REF:CONTACTTYPES", "Типы контактов", "Справочник по типам контактов"},
+    {"REF:CONTACTTYPES:EDIT", "Редактирование", "Редактирование в справочнике по типам контактов"},
 };
 
 } // namespace
@@ -42,4 +46,5 @@ void RegisterClientsLogic()
     RegisterRefElementClass<tp2RefElementClubMans>();
     RegisterRefElementClass<tp2RefElementServiceJobs>();
     RegisterRefElementClass<tp2RefElementManagers>();
+    RegisterRefElementClass<tp2RefElementContactTypes>();
 }

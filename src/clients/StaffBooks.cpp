@@ -45,3 +45,5 @@ const TCardFields &tp2RefElementServiceJobTypes::CardFields() const
     };
     return fields;
 }
+
+const TCardFields &tp2RefElementContactTypes::CardFields() const { return tp2RefElementServiceJobTypes().CardFields(); }

@@ -45,3 +45,15 @@ public:
     QString GetSelectFormClass() const override { return QStringLiteral("tp2RefServiceJobTypesForm"); }
     const TCardFields &CardFields() const override;
 };
+
+// Contact types (CONTACT_TYPES): the name, the ID and "Активен", as the service job types.
+class tp2RefElementContactTypes : public TRefCardElement
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit tp2RefElementContactTypes(QObject *AOwner = nullptr) : TRefCardElement(AOwner) {}
+    QString TableName() const override { return QStringLiteral("CONTACT_TYPES"); }
+    QString GetEditFormClass() const override { return QStringLiteral("TEditContactTypesForm"); }
+    QString GetSelectFormClass() const override { return QStringLiteral("tp2RefContactTypesForm"); }
+    const TCardFields &CardFields() const override;
+};

@@ -3,6 +3,7 @@
 #include "DM.h"
 #include "FbOneCall.h"
 #include "Formatting.h"
+#include "JournalRows.h"
 #include "Variant.h"
 
 #include <memory>
@@ -85,17 +86,7 @@ void TAccOperJournal::Load(fb::Transaction *tr, qint64 KeepID)
 {
     fb::VarArr params;
     const QString sql = BuildSQL(false, params);
-    TaThis.DisableControls();
-    try {
-        TaThis.Close();
-        TaThis.ClearFields();
-        fb::ReadQuery(&TaThis, tr, sql, params);
-        AfterLoad(KeepID);
-    } catch (...) {
-        TaThis.EnableControls();
-        throw;
-    }
-    TaThis.EnableControls();
+    ReloadJournal(TaThis, tr, sql, params, [&] { AfterLoad(KeepID); });
 }
 
 void TAccOperJournal::AfterLoad(qint64 KeepID)
@@ -124,28 +115,7 @@ void TAccOperJournal::Open(bool RefreshFULL, qint64 ID)
         RefreshOne(ID);
 }
 
-void TAccOperJournal::ApplyOrder()
-{
-    if (!TaThis.Active())
-        return;
-    const QString name = Order == 1 ? QStringLiteral("ORDER1") : QStringLiteral("ORDER0");
-    if (!TaThis.FindIndexDef(name)) {
-        if (Order == 1)
-            TaThis.AddIndex(name, QStringLiteral("DATE_DOC;ID"), 0, QStringLiteral("DATE_DOC;ID"));
-        else
-            TaThis.AddIndex(name, QStringLiteral("DATE_DOC;ID"));
-    }
-    TaThis.SetIndexName(name);
-}
-
-void TAccOperJournal::copyRow(DataSet &from)
-{
-    for (int i = 0; i < from.FieldCount(); ++i) {
-        Field *src = from.Fields(i);
-        if (Field *dst = TaThis.FindField(src->FieldName()); dst && dst->Kind() == fkData)
-            dst->SetValue(src->Value());
-    }
-}
+void TAccOperJournal::ApplyOrder() { ApplyJournalOrder(TaThis, Order == 1, QStringLiteral("DATE_DOC;ID")); }
 
 void TAccOperJournal::RefreshOne(qint64 ID)
 {
@@ -155,31 +125,7 @@ void TAccOperJournal::RefreshOne(qint64 ID)
     }
     fb::VarArr params;
     const QString sql = BuildSQL(true, params, ID);
-    MemDataSet one;
-    {
-        std::unique_ptr<fb::Transaction> tr(DM()->CreateFibTransaction(false, false));
-        fb::ReadQuery(&one, tr.get(), sql, params);
-    }
-    TaThis.DisableControls();
-    try {
-        const bool listed = TaThis.Locate(QStringLiteral("ID"), Variant(ID));
-        one.First();
-        if (one.IsEmpty()) {
-            if (listed)
-                TaThis.Delete();
-        } else {
-            if (listed)
-                TaThis.Edit();
-            else
-                TaThis.Append();
-            copyRow(one);
-            TaThis.Post();
-        }
-    } catch (...) {
-        TaThis.EnableControls();
-        throw;
-    }
-    TaThis.EnableControls();
+    RefreshJournalRow(TaThis, [] { return DM()->CreateFibTransaction(false, false); }, sql, params, ID);
 }
 
 Currency TAccOperJournal::Total() const

@@ -59,7 +59,4 @@ public:
     // Deletes the current operation and refreshes it (which removes its row).
     void DeleteCurrent();
     qint64 CurrentID() const;
-
-private:
-    void copyRow(DataSet &from);
 };

@@ -42,11 +42,110 @@ QString Tp2RefElementOutOrgsContractTypes::SQLText() const
            + TableName() + QStringLiteral(" a");
 }
 
+QString Tp2RefElementOutOrgsContractTypes::SQLTextDetail() const
+{
+    return QStringLiteral("select a.*,b.name as name from ") + TableNameDetail()
+           + QStringLiteral(" a left join service_jobs b on  a.id_service_jobs = b.id  where a.id_out_orgs_contract_types=@@id_master%0@");
+}
+
 const TCardFields &Tp2RefElementOutOrgsContractTypes::CardFields() const
 {
     static const TCardFields fields{
-        TCardField{QStringLiteral("NAME"), QStringLiteral("EditName"), TCardKind::TextTyped, 0, nullptr, true},
-        TCardField{QStringLiteral("ID"), QStringLiteral("EditID"), TCardKind::Text, 0, nullptr, false},
+        CardField("NAME", "EditName", TCardKind::TextTyped, true),
+        CardField("ID", "EditID", TCardKind::Text),
+        CardField("ID_OUT_ORGS_CONTRACT_TYPES_GR", "EditGroup", TCardKind::Ref),
+        CardField("DAYS", "EditDaysEnd", TCardKind::IntNullZero),
+        CardField("VISITORS_COUNT", "EditVisitorsCount", TCardKind::IntNullZero),
+        CardField("ISCOMMON", "EditIsCommon", TCardKind::Flag),
+        CardField("ISDISABLED", "EditEnabled", TCardKind::FlagInverted),
+    };
+    return fields;
+}
+
+const TCardFields &Tp2RefElementOutOrgsContractTypes::SpecRowCardFields()
+{
+    static const TCardFields fields{
+        CardField("ID_SERVICE_JOBS", "EditServiceJob", TCardKind::Ref),
+        CardField("QUANTITY", "EditQuantity", TCardKind::IntNullZero),
+    };
+    return fields;
+}
+
+Variant Tp2RefElementOutOrgsContractTypes::MaxSleepDaysValue(const QString &Text)
+{
+    bool ok = false;
+    const int n = Text.trimmed().toInt(&ok);
+    return ok ? Variant(n) : Variant::null();
+}
+
+Variant Tp2RefElementOutOrgsContractTypes::SpecPriceValue(const QString &Text)
+{
+    Currency c;
+    if (!Text.trimmed().isEmpty() && TryStrToCurr(Text.trimmed(), c))
+        return Variant(c);
+    return Variant(Currency());
+}
+
+void Tp2RefElementOutOrgsContractTypes::OnGetValues(QObject *Form)
+{
+    IRefCardForm *f = RefCardForm(Form);
+    if (!f)
+        return TRefCardElement::OnGetValues(Form);
+    TRefCard card = MakeRefCard(CardFields(), *this);
+    card.Values.insert(QStringLiteral("EditSummary"), Variant(LedgerMoneyText(GetValue(QStringLiteral("SUMMARY")))));
+    const Variant sleep = GetValue(QStringLiteral("MAX_SLEEP_DAYS"));
+    card.Values.insert(QStringLiteral("EditMaxSleepDays"), Variant(sleep.isNullOrEmpty() ? QString() : QString::number(sleep.toInt64())));
+    ShowTime(card, GetValue(QStringLiteral("TIME_START")), "CheckStartTime", "EditStartTime");
+    ShowTime(card, GetValue(QStringLiteral("TIME_END")), "CheckEndTime", "EditEndTime");
+    f->ShowCard(card);
+}
+
+void Tp2RefElementOutOrgsContractTypes::OnSetValues(QObject *Form)
+{
+    IRefCardForm *f = RefCardForm(Form);
+    if (!f)
+        return TRefCardElement::OnSetValues(Form);
+    TCardFields all = CardFields();
+    for (const char *c : {"EditSummary", "EditMaxSleepDays", "CheckStartTime", "EditStartTime", "CheckEndTime", "EditEndTime"})
+        all.push_back(CardField("", c, TCardKind::Text));
+    const TCardValues v = f->ReadCard(all);
+    StoreRefCard(CardFields(), v, *this);
+    SetValue(QStringLiteral("SUMMARY"), LedgerMoneyValue(v.value(QStringLiteral("EditSummary")).toString()));
+    SetValue(QStringLiteral("MAX_SLEEP_DAYS"), MaxSleepDaysValue(v.value(QStringLiteral("EditMaxSleepDays")).toString()));
+    SetValue(QStringLiteral("TIME_START"), TimeOf(v, "CheckStartTime", "EditStartTime"));
+    SetValue(QStringLiteral("TIME_END"), TimeOf(v, "CheckEndTime", "EditEndTime"));
+}
+
+void Tp2RefElementOutOrgsContractTypes::OnGetValuesDetail(QObject *Form)
+{
+    IRefCardForm *f = RefCardForm(Form);
+    if (!f)
+        return TRefCardElement::OnGetValuesDetail(Form);
+    TRefCard card = MakeRefCard(SpecRowCardFields(), *this, true);
+    const Variant price = GetValueDetail(QStringLiteral("PRICE"));
+    card.Values.insert(QStringLiteral("EditPrice"),
+                       Variant(price.isNullOrEmpty() ? QString() : FormatCurr(QStringLiteral("0.00"), price.toCurrency())));
+    f->ShowCard(card);
+}
+
+void Tp2RefElementOutOrgsContractTypes::OnSetValuesDetail(QObject *Form)
+{
+    IRefCardForm *f = RefCardForm(Form);
+    if (!f)
+        return TRefCardElement::OnSetValuesDetail(Form);
+    TCardFields all = SpecRowCardFields();
+    all.push_back(CardField("", "EditPrice", TCardKind::Text));
+    const TCardValues v = f->ReadCard(all);
+    StoreRefCard(SpecRowCardFields(), v, *this, true);
+    SetValueDetail(QStringLiteral("PRICE"), SpecPriceValue(v.value(QStringLiteral("EditPrice")).toString()));
+}
+
+const TCardFields &Tp2RefElementOutOrgsContractTypeGroups::CardFields() const
+{
+    static const TCardFields fields{
+        CardField("NAME", "EditName", TCardKind::TextTyped, true),
+        CardField("ID", "EditID", TCardKind::Text),
+        CardField("ISDISABLED", "EditEnabled", TCardKind::FlagInverted),
     };
     return fields;
 }

@@ -1,5 +1,6 @@
 #include "RegisterSettlements.h"
 
+#include "ContractPickers.h"
 #include "FBUserProgram.h"
 #include "FbClient.h"
 #include "ScriptDBObjects.h"
@@ -46,6 +47,12 @@ void RegisterSettlementsLogic()
                    true, true, 0);
     RegisterPolicy(QStringLiteral("MONEYS:OUTPAYMENTJOURNAL"), QStringLiteral("Реестр расходных платежных документов"),
                    QString(), true, true, 0);
+    RegisterPolicy(QStringLiteral("REF:CONTRACTSOUTTYPEGROUPS"), QStringLiteral("Группы типовых договоров с покупателями"),
+                   QStringLiteral("Группы типовых договоров с покупателями"), true, true, 0);
+    RegisterPolicy(QStringLiteral("REF:CONTRACTSOUTTYPES"), QStringLiteral("Типовые договоры с покупателями"),
+                   QStringLiteral("Типовые договоры с покупателями"), true, true, 0);
+    RegisterRefElementClass<Tp2RefElementOutOrgsContractTypes>();
+    RegisterRefElementClass<Tp2RefElementOutOrgsContractTypeGroups>();
     ScriptModuleList::instance().AddOnce(ScriptModuleSlot::Product, QStringLiteral("Tcallmethodclass"),
                                          RegisterSummaryJoinScripts, true);
 }

@@ -1,60 +1,8 @@
 #pragma once
 // The club books on a fresh database: the settlements fixture (organisations, payments) with a
 // dialog host whose edit form is a card that the test "types" into, and readers of columns.
+#include "RefCardHost.h"
 #include "SettlementsFixture.h"
-
-#include "RefCardValues.h"
-
-#include <deque>
-#include <functional>
-
-// An edit form that shows a card and hands back what Typing made of it.
-class ClubCardForm : public QObject, public IRefCardForm
-{
-public:
-    std::function<void(TCardValues &)> Typing;
-    TRefCard Card;
-    void ShowCard(const TRefCard &c) override { Card = c; }
-    TCardValues ReadCard(const TCardFields &) override
-    {
-        TCardValues v = Card.Values;
-        if (Typing)
-            Typing(v);
-        return v;
-    }
-};
-
-class ClubCardHost : public IRefDialogHost
-{
-public:
-    std::function<void(TCardValues &)> Typing;
-    std::deque<bool> Answers{true};
-    TRefCard Shown;
-    QObject *CreateEditForm(const QString &, QObject *) override
-    {
-        auto *f = new ClubCardForm;
-        f->Typing = Typing;
-        return f;
-    }
-    TRefListForm CreateListForm(const QString &, TzvRefElement *) override { return {}; }
-    void SetCaption(QObject *, const QString &) override {}
-    bool ShowModal(QObject *) override
-    {
-        if (Answers.empty())
-            return false;
-        const bool a = Answers.front();
-        Answers.pop_front();
-        return a;
-    }
-    void FreeForm(QObject *Form) override
-    {
-        if (auto *f = dynamic_cast<ClubCardForm *>(Form))
-            Shown = f->Card;
-        delete Form;
-    }
-    void UpdateAllForms() override {}
-    void ProcessMessages() override {}
-};
 
 class ClubBooksTest : public SettlementsTest
 {

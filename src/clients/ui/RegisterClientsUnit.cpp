@@ -1,5 +1,6 @@
 #include "RegisterClientsUnit.h"
 
+#include "ContactsUnit.h"
 #include "RegisterClientsLogic.h"
 #include "StaffBooksUnit.h"
 #include "p2RefClubMansUnit.h"
@@ -11,4 +12,5 @@ void RegisterClients()
     RegisterStaffBooks();
     RegisterServiceJobsBook();
     RegisterClubMansBook();
+    RegisterContacts();
 }

@@ -118,8 +118,25 @@ tp2RefServiceJobTypesForm::tp2RefServiceJobTypesForm(QObject *aOwner) : Tp2RefFo
     SetRefListColumns(Grid, {{"name", "Наименование"}, {"ID", "ID"}});
 }
 
+TEditContactTypesForm::TEditContactTypesForm(QWidget *parent) : TRefCardForm(parent)
+{
+    QVBoxLayout *main = nullptr;
+    QFormLayout *f = StaffCard(this, main, QStringLiteral("Тип контактов"), QStringLiteral("Название:"));
+    StaffCardEnd(this, main, f);
+    AddButtons(main);
+}
+
+tp2RefContactTypesForm::tp2RefContactTypesForm(QObject *aOwner) : Tp2RefForm(aOwner)
+{
+    setWindowTitle(QStringLiteral("Типы контактов"));
+    SetRefListColumns(Grid, {{"name", "Наименование"}, {"ID", "ID"}});
+    KeepRecordActionsByPolicy(this, {ActionAdd, ActionUpdate, ActionDelete, ActionJoin}, "REF:CONTACTTYPES:EDIT", true);
+}
+
 void RegisterStaffBooks()
 {
+    EditForm<TEditContactTypesForm>();
+    RegisterRefListFormClass<tp2RefContactTypesForm>();
     EditForm<TEditRanksForm>();
     EditForm<TEditPerformersForm>();
     EditForm<TEditManagersForm>();

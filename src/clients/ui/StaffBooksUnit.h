@@ -35,6 +35,22 @@ public:
     explicit TEditServiceJobTypesForm(QWidget *parent = nullptr);
 };
 
+class TEditContactTypesForm : public TRefCardForm
+{
+    Q_OBJECT
+public:
+    explicit TEditContactTypesForm(QWidget *parent = nullptr);
+};
+
+// "Типы контактов": the record actions need "REF:CONTACTTYPES:EDIT".
+class tp2RefContactTypesForm : public Tp2RefForm
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit tp2RefContactTypesForm(QObject *aOwner = nullptr);
+    TzvRefElementClass GetElementClass() const override { return RefElementClass<tp2RefElementContactTypes>(); }
+};
+
 class tp2RefRanksForm : public Tp2RefForm
 {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "p2RefServiceJobsUnit.h"
 
+#include "RefDetailRows.h"
+
 #include "AppIniFile.h"
 #include "ClubBooksFilters.h"
 #include "ComboeditClassHelper.h"
@@ -77,19 +79,9 @@ tP2RefServiceJobsForm::tP2RefServiceJobsForm(QObject *aOwner) : Tp2RefForm(aOwne
     connect(radios, &QButtonGroup::buttonClicked, this, [this] { SearchTimer->start(); });
 
     // The templates below the services.
-    auto *root = qobject_cast<QBoxLayout *>(layout());
-    const int at = root->indexOf(Grid);
-    splitter1 = new QSplitter(Qt::Vertical, this);
-    splitter1->setObjectName(kSplitterKey);
-    auto *top = new QWidget(splitter1);
-    auto *v = new QVBoxLayout(top);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(bar);
-    v->addWidget(Grid, 1);
-    GridDetail = new TzvDBGrid(splitter1);
-    GridDetail->setObjectName(QStringLiteral("GridDetail"));
-    GridDetail->SetReadOnly(true);
-    GridDetail->SetDataSource(dsDetail);
+    Rows = new TRefDetailRows(this, kSplitterKey, QString(), 150, bar);
+    splitter1 = Rows->Splitter;
+    GridDetail = Rows->GridDetail;
     SetRefListColumns(GridDetail, {
                                       {"WEEK_DAY_NAME", "День недели"},
                                       {"TIME_START", "Начало"},
@@ -99,10 +91,6 @@ tP2RefServiceJobsForm::tP2RefServiceJobsForm(QObject *aOwner) : Tp2RefForm(aOwne
                                       {"NAME_ORG", "Клиент"},
                                       {"AUTO_JOURNAL", "Авто"},
                                   });
-    splitter1->addWidget(top);
-    splitter1->addWidget(GridDetail);
-    splitter1->setStretchFactor(0, 1);
-    root->insertWidget(at, splitter1, 1);
     TableDetail->AfterOpen = [](DataSet &ds) {
         SetFormat(&ds, "TIME_START", "hh:nn");
         SetFormat(&ds, "TIME_END", "hh:nn");
@@ -127,29 +115,15 @@ tP2RefServiceJobsForm::tP2RefServiceJobsForm(QObject *aOwner) : Tp2RefForm(aOwne
     PopupDetail->setDefaultAction(IsDialog() ? ActionSelectDetail : ActionUpdateDetail);
     GridDetail->OnDblClick = [this] { (IsDialog() ? ActionSelectDetail : ActionUpdateDetail)->trigger(); };
 
-    // With the templates focused the record actions work on them.
-    for (QAction *a : {ActionAdd, ActionUpdate, ActionDelete})
-        disconnect(a, &QAction::triggered, this, nullptr);
-    connect(ActionAdd, &QAction::triggered, this, [this] { detailFocused() ? AddDetailClick() : ActionAddExecute(); });
-    connect(ActionUpdate, &QAction::triggered, this, [this] { detailFocused() ? UpdateDetailClick() : ActionUpdateExecute(); });
-    connect(ActionDelete, &QAction::triggered, this, [this] { detailFocused() ? DeleteDetailClick() : ActionDeleteExecute(); });
     ActionRefresh->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("REF:SERVICEJOBS")));
 
     try {
-        const int h1 = GetAppIniFile()->ReadInteger(QString::fromLatin1(metaObject()->className()), kSplitterKey, 150);
-        splitter1->setSizes({400, std::max(20, h1)});
         BindComboEditToElement(EditServiceJobTypes, RefElementClass<tp2RefElementServiceJobTypes>(), QString(),
                                [this](QObject *) { SearchTimer->start(); });
         connect(EditServiceJobTypes, &TzvComboEdit::textEdited, this, [this] { SearchTimer->start(); });
     } catch (const std::exception &e) {
         CreateHintE(QString::fromUtf8(e.what()));
     }
-}
-
-tP2RefServiceJobsForm::~tP2RefServiceJobsForm()
-{
-    if (splitter1 && splitter1->sizes().value(1) > 0)
-        GetAppIniFile()->WriteInteger(QString::fromLatin1(metaObject()->className()), kSplitterKey, splitter1->sizes().value(1));
 }
 
 int tP2RefServiceJobsForm::personal() const { return RBIsPersonal->isChecked() ? 1 : RBIsPersonalNot->isChecked() ? 0 : 2; }
@@ -172,11 +146,7 @@ void tP2RefServiceJobsForm::TableAfterOpen()
     for (const char *m : {"PRICE", "PRICE_MIN", "PERFORMER_PRICE", "PERFORMER_SUMMARY"})
         SetFormat(Table, m, ",0.00;; ;");
     ActionRefresh->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("REF:SERVICEJOBS")));
-    if (!TableDetail->Active() && !TableDetail->ListQuery().SelectText().isEmpty()) {
-        const Field *id = Table->FindField(QStringLiteral("ID"));
-        TableDetail->ListQuery().SetMacro(QStringLiteral("id_master"), QString::number(id && !id->IsNull() ? id->AsLargeInt() : 0));
-        TableDetail->Open();
-    }
+    Rows->OpenRows();
 }
 
 QString tP2RefServiceJobsForm::GetFilterString()
@@ -199,55 +169,11 @@ void tP2RefServiceJobsForm::SetFilterString(const QString &Value)
     (f.Personal == 1 ? RBIsPersonal : f.Personal == 0 ? RBIsPersonalNot : RBAll)->setChecked(true);
 }
 
-bool tP2RefServiceJobsForm::detailFocused() const
-{
-    return GridDetail->hasFocus() || GridDetail->isAncestorOf(QApplication::focusWidget());
-}
+void tP2RefServiceJobsForm::AddDetailClick() { Rows->Add(); }
 
-QString tP2RefServiceJobsForm::GetIDdetail()
-{
-    return TableDetail->Active() && !TableDetail->IsEmpty() ? TableDetail->FieldByName(QStringLiteral("ID"))->AsString() : QString();
-}
+void tP2RefServiceJobsForm::UpdateDetailClick() { Rows->Update(); }
 
-bool tP2RefServiceJobsForm::FindRecdetail(const QString &ID) { return TableDetail->Active() && TableDetail->LocateID(ID.toLongLong()); }
-
-void tP2RefServiceJobsForm::AddDetailClick()
-{
-    if (!Table->Active() || Table->IsEmpty())
-        return;
-    Element()->SetID(Table->FieldByName(QStringLiteral("ID"))->AsString());
-    Element()->SetIDDetail(QString());
-    Element()->ClearValuesDetail();
-    if (Element()->InsertDialogdetail()) {
-        const QString id = Element()->IDDetail();
-        TableAfterScroll();
-        FindRecdetail(id);
-    }
-}
-
-void tP2RefServiceJobsForm::UpdateDetailClick()
-{
-    if (!Table->Active() || Table->IsEmpty())
-        return;
-    if (!TableDetail->Active() || TableDetail->IsEmpty())
-        return AddDetailClick();
-    Element()->SetID(Table->FieldByName(QStringLiteral("ID"))->AsString());
-    const QString id = GetIDdetail();
-    Element()->SetIDDetail(id);
-    if (Element()->UpdateDialogDetail()) {
-        TableAfterScroll();
-        FindRecdetail(id);
-    }
-}
-
-void tP2RefServiceJobsForm::DeleteDetailClick()
-{
-    if (!Table->Active() || Table->IsEmpty() || !TableDetail->Active() || TableDetail->IsEmpty())
-        return;
-    Element()->SetID(Table->FieldByName(QStringLiteral("ID"))->AsString());
-    Element()->DeleteDetail(GetIDdetail());
-    ActionRefreshExecute();
-}
+void tP2RefServiceJobsForm::DeleteDetailClick() { Rows->Delete(); }
 
 void tP2RefServiceJobsForm::ActionSelectDetailExecute()
 {

@@ -7,32 +7,24 @@
 // work on templates ("Изменить" on an empty template grid adds one); "Выбрать" returns the
 // service and the template when the list is a picker. "Обновить" needs "REF:SERVICEJOBS".
 #include "ContractPickers.h"
+#include "RefDetailRows.h"
 #include "p2RefUnit.h"
 
 class QRadioButton;
 class QSplitter;
 class TzvComboEdit;
 
-class tP2RefServiceJobsForm : public Tp2RefForm, public IzvRefControlInterfaceDetail
+class tP2RefServiceJobsForm : public Tp2RefForm, public TRefDetailRowsControl
 {
     Q_OBJECT
 public:
     Q_INVOKABLE explicit tP2RefServiceJobsForm(QObject *aOwner = nullptr);
-    ~tP2RefServiceJobsForm() override;
     TzvRefElementClass GetElementClass() const override { return RefElementClass<tp2RefElementServiceJobs>(); }
     void ApplyFilters() override;
     void TableAfterOpen() override;
     QString GetFilterString() override;
     void SetFilterString(const QString &Value) override;
 
-    // ---- IzvRefControlInterfaceDetail
-    QString GetIDdetail() override;
-    void SetIDdetail(const QString &Value) override { FindRecdetail(Value); }
-    qint64 GetIDIntDetail() override { return GetIDdetail().toLongLong(); }
-    void SetIDIntDetail(qint64 Value) override { FindRecdetail(QString::number(Value)); }
-    void OpenDetail() override { ActionRefreshExecute(); }
-    bool FindRecdetail(const QString &ID) override;
-    void CheckSetIDEventDetail() override {}
     QString GetElementClassName() override { return Tp2RefForm::GetElementClassName(); }
 
     // The template actions.
@@ -49,7 +41,6 @@ public:
     QAction *ActionAddDetail = nullptr, *ActionUpdateDetail = nullptr, *ActionDeleteDetail = nullptr, *ActionSelectDetail = nullptr;
 
 private:
-    bool detailFocused() const;
     int personal() const;
 };
 

@@ -112,17 +112,9 @@ TAccOperJournalForm::TAccOperJournalForm(QWidget *owner, bool IsDialog) : QDialo
     form->addRow(QStringLiteral("-сортировка"), EditOrder);
     pages->addTab(general, QStringLiteral("Общие"));
 
-    auto *data = new QWidget(pages);
-    data->setObjectName(QStringLiteral("TabData"));
-    auto *dl = new QVBoxLayout(data);
-    dl->setContentsMargins(0, 0, 0, 0);
-    Grid = new TzvDBGrid(data);
-    Grid->setObjectName(QStringLiteral("Grid"));
-    Grid->SetReadOnly(true);
-    DS = new DataSource(this, &Journal.TaThis);
-    Grid->SetDataSource(DS);
-    AddLedgerColumns(Grid, kColumns);
-    dl->addWidget(Grid, 1);
+    Grid = AddJournalDataPage(pages, this, &Journal.TaThis, DS, kColumns);
+    auto *data = Grid->parentWidget();
+    auto *dl = qobject_cast<QVBoxLayout *>(data->layout());
     auto *totals = new QHBoxLayout;
     totals->addWidget(new QLabel(QStringLiteral("Итого:"), data));
     LabSummary = new QLabel(data);
@@ -130,7 +122,6 @@ TAccOperJournalForm::TAccOperJournalForm(QWidget *owner, bool IsDialog) : QDialo
     totals->addWidget(LabSummary);
     totals->addStretch(1);
     dl->addLayout(totals);
-    pages->addTab(data, QStringLiteral("Данные"));
 
     PanelDialog = new QWidget(this);
     PanelDialog->setObjectName(QStringLiteral("PanelDialog"));
@@ -178,15 +169,7 @@ TAccOperJournalForm::TAccOperJournalForm(QWidget *owner, bool IsDialog) : QDialo
     CustomIniFile *ini = GetAppIniFile();
     const QString section = QString::fromLatin1(metaObject()->className());
     EditOrder->setCurrentIndex(std::clamp(ini->ReadInteger(section, QStringLiteral("EditOrder"), 0), 0, 1));
-    CheckFixMindate->setChecked(ini->ReadBool(section, QStringLiteral("CheckFixMindate"), false));
-    CheckFixMaxDate->setChecked(ini->ReadBool(section, QStringLiteral("CheckFixMaxDate"), false));
-    const DateTime today = dt::Date();
-    const DateTime minDate = CheckFixMindate->isChecked() ? ini->ReadDate(section, QStringLiteral("EditMindate"), today) : today;
-    EditMindate->SetDate(minDate);
-    DateTime maxDate = CheckFixMaxDate->isChecked() ? ini->ReadDate(section, QStringLiteral("EditMaxDate"), 0) : 0;
-    if (maxDate != 0 && maxDate < minDate)
-        maxDate = minDate;
-    EditMaxDate->SetDate(maxDate);
+    RestoreJournalPeriod(section, CheckFixMindate, EditMindate, CheckFixMaxDate, EditMaxDate);
     ActionOpenAccDoc->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("ACCOUNTS:ACCOPER")));
     ActionDeleteAccDoc->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("ACCOUNTS:ACCOPER:EDIT")));
     pages->setCurrentIndex(0);
@@ -198,10 +181,7 @@ TAccOperJournalForm::~TAccOperJournalForm()
     CustomIniFile *ini = GetAppIniFile();
     const QString section = QString::fromLatin1(metaObject()->className());
     ini->WriteInteger(section, QStringLiteral("EditOrder"), EditOrder->currentIndex());
-    ini->WriteBool(section, QStringLiteral("CheckFixMindate"), CheckFixMindate->isChecked());
-    ini->WriteBool(section, QStringLiteral("CheckFixMaxDate"), CheckFixMaxDate->isChecked());
-    ini->WriteDate(section, QStringLiteral("EditMindate"), EditMindate->Date());
-    ini->WriteDate(section, QStringLiteral("EditMaxDate"), EditMaxDate->Date());
+    SaveJournalPeriod(section, CheckFixMindate, EditMindate, CheckFixMaxDate, EditMaxDate);
 }
 
 void TAccOperJournalForm::filtersToModel()

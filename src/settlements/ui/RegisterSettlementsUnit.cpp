@@ -4,6 +4,7 @@
 #include "ContractPickersUnit.h"
 #include "KnownForms.h"
 #include "MoneyOrgCardUnit.h"
+#include "OrgsSpecSJUnit.h"
 #include "OutPaymentJournalUnit.h"
 #include "RegisterLedgerUnit.h"
 #include "RegisterSettlements.h"
@@ -23,4 +24,5 @@ void RegisterSettlementsWindows()
         RegisterKnownForm<TOutPaymentJournalForm>();
     RegisterMoneyOrgCard();
     RegisterContractPickers();
+    RegisterOrgsSpecSJ();
 }

@@ -3,11 +3,14 @@
 // with a picture, the client search window, and the services list with its templates.
 #include "ClubBooksFixture.h"
 
+#include "ContactsUnit.h"
 #include "EditInPayUnit.h"
 #include "KnownForms.h"
 #include "MainVexlagerUnit.h"
 #include "MainWindowFixture.h"
 #include "ModalSteps.h"
+#include "PaymentFormsCommon.h"
+#include "RefCardHost.h"
 #include "PrivateProgramFolder.h"
 #include "RefFormRegistry.h"
 #include "RegisterClientsUnit.h"
@@ -72,24 +75,6 @@ QStringList HintTexts(TRecordingUiPort &port)
         r << u.Text;
     return r;
 }
-
-// Records the edit forms asked for and cancels them.
-class RecordingHost : public IRefDialogHost
-{
-public:
-    QStringList Created;
-    QObject *CreateEditForm(const QString &ClassName, QObject *) override
-    {
-        Created << ClassName;
-        return new QObject;
-    }
-    TRefListForm CreateListForm(const QString &, TzvRefElement *) override { return {}; }
-    void SetCaption(QObject *, const QString &) override {}
-    bool ShowModal(QObject *) override { return false; }
-    void FreeForm(QObject *Form) override { delete Form; }
-    void UpdateAllForms() override {}
-    void ProcessMessages() override {}
-};
 
 } // namespace
 
@@ -289,7 +274,7 @@ TEST_F(clients_ui_Windows, ServicesTemplatesEditEmptyGridAddsAndThePickerReturns
         EXPECT_EQ(Ids(*f).size(), 2);
         EXPECT_FALSE(f->ActionSelectDetail->isEnabled());
 
-        auto host = std::make_shared<RecordingHost>();
+        auto host = std::make_shared<TRecordingRefHost>();
         auto previous = SetRefDialogHost(host);
         ASSERT_TRUE(f->Table->LocateID(yoga));
         f->ActionUpdateDetail->trigger();
@@ -414,4 +399,39 @@ TEST_F(clients_ui_MainWindow, ListsHideTheirRecordActionsWithoutTheEditRight)
         EXPECT_FALSE(f->ActionUpdate->isEnabled());
     }
     DropPolicyCaches();
+}
+
+TEST_F(clients_ui_MainWindow, ContactsAndContactTypesOpenFromTheMenu)
+{
+    connectAs(QStringLiteral("admin"), AdminPassword);
+    auto form = std::make_unique<TMainVexlagerForm>();
+    form->show();
+    QAction *types = form->Action(QStringLiteral("ActionContactTypes"));
+    ASSERT_NE(types, nullptr);
+    EXPECT_TRUE(types->isEnabled());
+    types->trigger();
+    bool typesShown = false;
+    for (QMdiSubWindow *s : form->MdiArea()->subWindowList())
+        if (s->widget() && s->widget()->windowTitle() == QStringLiteral("Типы контактов"))
+            typesShown = true;
+    EXPECT_TRUE(typesShown);
+    QAction *contacts = form->Action(QStringLiteral("ActionContacts"));
+    ASSERT_NE(contacts, nullptr);
+    EXPECT_TRUE(contacts->isEnabled());
+    contacts->trigger();
+    TContactsForm *journal = nullptr;
+    for (QMdiSubWindow *s : form->MdiArea()->subWindowList())
+        if (auto *j = qobject_cast<TContactsForm *>(s->widget()))
+            journal = j;
+    if (!journal)
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *j = qobject_cast<TContactsForm *>(w))
+                journal = j;
+    ASSERT_NE(journal, nullptr);
+    EXPECT_EQ(journal->windowTitle(), QStringLiteral("Контакты"));
+    WaitPaymentQuery([journal] { return journal->IsRunning(); });
+    EXPECT_TRUE(journal->Journal.TaThis.Active());
+    journal->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    form.reset();
 }

@@ -12,6 +12,8 @@
 #include "zvComboEdit.h"
 #include "zvDBGridControl.h"
 
+#include "RefCardHost.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -36,24 +38,6 @@ QTreeWidgetItem *NodeOf(QTreeWidget *tree, const QString &prefix)
     const auto found = tree->findItems(prefix, Qt::MatchStartsWith | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.first();
 }
-
-// A dialog host that records the edit forms asked for and cancels them.
-class AnsweringHost : public IRefDialogHost
-{
-public:
-    QStringList Created;
-    QObject *CreateEditForm(const QString &ClassName, QObject *) override
-    {
-        Created << ClassName;
-        return new QObject;
-    }
-    TRefListForm CreateListForm(const QString &, TzvRefElement *) override { return {}; }
-    void SetCaption(QObject *, const QString &) override {}
-    bool ShowModal(QObject *) override { return false; }
-    void FreeForm(QObject *Form) override { delete Form; }
-    void UpdateAllForms() override {}
-    void ProcessMessages() override {}
-};
 
 } // namespace
 
@@ -156,7 +140,7 @@ TEST_F(settlements_ui_LedgerBooks, OperationTypesShowTheirRowsAndTheRowsGridDele
     EXPECT_EQ(ListedIDs(*f).size(), 2);
 
     // "Изменить" on the rows of a type without rows opens the new-row dialog.
-    auto host = std::make_shared<AnsweringHost>();
+    auto host = std::make_shared<TRecordingRefHost>();
     auto previous = SetRefDialogHost(host);
     ASSERT_TRUE(f->Table->LocateID(grouped));
     f->GridRows->setFocus();

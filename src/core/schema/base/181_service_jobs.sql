@@ -1,6 +1,8 @@
 /* Service jobs held (SERVICE_JOB_JOURNAL: the service, its day, the enterprise; CANCELLED_DT set
    when it was cancelled) and their participants (SERVICE_JOB_JOURNAL_CL: the client, the client
-   contract the participant was served under, the sum to pay and its term). Incoming payments
+   contract the participant was served under, the row of that contract's service specification
+   it is counted against (its key is declared in 185_contracts.sql after that table), the sum
+   to pay and its term). Incoming payments
    bind participants that no contract covers. */
 CREATE TABLE SERVICE_JOB_JOURNAL (
   ID TID NOT NULL,
@@ -31,6 +33,7 @@ CREATE TABLE SERVICE_JOB_JOURNAL_CL (
   ID_OUT_ORGS_CONTRACTS TID,
   SUMMARY TMONEY,
   PAY_DEADLINE DATE,
+  ID_OUT_ORGS_SPEC_SJ TID,
   CONSTRAINT PK_SERVICE_JOB_JOURNAL_CL PRIMARY KEY (ID),
   CONSTRAINT FK_SERVICE_JOB_JOURNAL_CL_JOB FOREIGN KEY (ID_SERVICE_JOB_JOURNAL) REFERENCES SERVICE_JOB_JOURNAL (ID) ON DELETE CASCADE,
   CONSTRAINT FK_SERVICE_JOB_JOURNAL_CL_ORGS FOREIGN KEY (ID_ORGS) REFERENCES ORGS (ID),

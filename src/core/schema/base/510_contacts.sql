@@ -1,0 +1,19 @@
+/* The mark that a contact is done: one row per done contact, keyed by the contact's own ID.
+   Deleting the row opens the contact again; the mark goes with its contact. REGDT is the time
+   of the mark, set by the database on every write. */
+CREATE TABLE CONTACTS_CHECK (
+  ID TID NOT NULL,
+  INFO_RESULT VARCHAR(1000),
+  TYPE_RESULT SMALLINT,
+  REGDT TIMESTAMP,
+  CONSTRAINT PK_CONTACTS_CHECK PRIMARY KEY (ID),
+  CONSTRAINT FK_CONTACTS_CHECK_CONTACTS FOREIGN KEY (ID) REFERENCES CONTACTS (ID) ON DELETE CASCADE
+);
+
+SET TERM ^ ;
+CREATE TRIGGER CONTACTS_CHECK_BIU FOR CONTACTS_CHECK ACTIVE BEFORE INSERT OR UPDATE POSITION 0
+AS
+BEGIN
+  NEW.REGDT = CURRENT_TIMESTAMP;
+END^
+SET TERM ; ^
