@@ -11,7 +11,9 @@
 #include "InInvoiceUnit.h"
 #include "Field.h"
 #include "MemDataSet.h"
-#include "MyFastScript.h"
+#include "PrintNakladPacketUnit.h"
+#include "PrintPacketRun.h"
+#include "InvoiceScriptRun.h"
 #include "RepoManager.h"
 #include "StringList.h"
 #include "zvShowHintUnit.h"
@@ -32,14 +34,16 @@ namespace {
 const QString DialogSection = QStringLiteral("TGetNaklRepoForm");
 const char ScriptHeader[] = "Ошибка при выполнении скрипта после печати накладных";
 
-// The boxes of the other-forms dialog: right (empty: always enabled, "-": never), key, group.
+// The boxes of the other-forms dialog in print order: right (empty: always enabled, "-": never;
+// rights joined by "&" all needed), key, group, suffix, how it runs.
 struct BoxDef
 {
     const char *name, *caption, *right, *key, *group, *suffix;
+    TGetNaklRepoForm::TFormRun run = TGetNaklRepoForm::frGroup;
 };
-const BoxDef Boxes[] = {
-    {"CheckNakl", "Общая форма (накладные)", "OPER:IN_INVOICES:PRINT:INVOICE", "nakl", "Приходная накладная", ""},
-    {"CheckNakl2", "Вторая форма накладной", "OPER:IN_INVOICES:PRINT:INVOICE", "nakl2", "Приходная накладная", "Var2"},
+const BoxDef InBoxes[] = {
+    {"CheckNakl", "Общая форма (накладные)", "OPER:IN_INVOICES:PRINT:INVOICE", "nakl", "Приходная накладная", "", TGetNaklRepoForm::frNaklad},
+    {"CheckNakl2", "Вторая форма накладной", "OPER:IN_INVOICES:PRINT:INVOICE", "nakl2", "Приходная накладная", "Var2", TGetNaklRepoForm::frNaklad},
     {"CheckFactura", "Счет-фактура", "OPER:IN_INVOICES:PRINT:FACTURA", "factura", "Счет-фактура", ""},
     {"CheckProtocol", "Протокол согласования цен", "OPER:IN_INVOICES:PRINT:PROTOCOL", "protocol", "Протокол согласования цен", ""},
     {"CheckPrintONlyIsLiveneed", "Печатать только жизненно важные", "", "onlyisliveneed", nullptr, nullptr},
@@ -52,25 +56,67 @@ const BoxDef Boxes[] = {
     {"CheckNaklFinance", "Общая форма, разбитая по источникам финансирования", "", "naklFinance", nullptr, nullptr},
     {"CheckToPrinter", "Выводить сразу на принтер", "", "InPrinter", nullptr, nullptr},
 };
+const BoxDef OutBoxes[] = {
+    {"CheckNakl", "Общая форма (накладные)", "OPER:OUT_INVOICES:PRINT:INVOICE", "nakl", "Расходная накладная", "", TGetNaklRepoForm::frNaklad},
+    {"CheckNakl2", "Вторая форма накладной", "OPER:OUT_INVOICES:PRINT:INVOICE", "nakl2", "Расходная накладная", "Var2", TGetNaklRepoForm::frNaklad},
+    {"CheckFactura", "Счет-фактура", "OPER:OUT_INVOICES:PRINT:FACTURA", "factura", "Счет-фактура", ""},
+    {"CheckProtocol", "Протокол согласования цен", "OPER:OUT_INVOICES:PRINT:PROTOCOL", "protocol", "Протокол согласования цен", ""},
+    {"CheckPrintONlyIsLiveneed", "Печатать только жизненно важные", "", "onlyisliveneed", nullptr, nullptr},
+    {"CheckReestr", "Реестр", "OPER:OUT_INVOICES:PRINT:REGISTRY", "reestr", "Реестр цен", ""},
+    {"CheckRegister", "Лист регистрации товаров", "OPER:OUT_INVOICES:PRINT:REGISTRY1", "register", "Лист регистрации", ""},
+    {"CheckShet", "Cчет на оплату", "OPER:OUT_INVOICES:PRINT:SHET", "shet", "Счет", "", TGetNaklRepoForm::frPlain},
+    {"CheckPril", "Приложение к накладной", "OPER:OUT_INVOICES:PRINT:PRIL", "pril", "Приложение", ""},
+    {"CheckPrihOrd", "Приходный ордер", "MONEYS:PAY&OPER:OUT_INVOICES:PRINT", "prihord", "Приходный ордер", "", TGetNaklRepoForm::frPrihOrd},
+    {"CheckNaklCheck", "Товарный чек", "OPER:OUT_INVOICES:PRINT:PAY_CHECK", "naklcheck", "Товарный чек", "", TGetNaklRepoForm::frPlain},
+    {"CheckNaklFinance", "Общая форма, разбитая по источникам финансирования", "OPER:OUT_INVOICES:PRINT:INVOICE", "naklFinance",
+     "Расходная накладная", "", TGetNaklRepoForm::frPlain},
+    {"CheckToPrinter", "Выводить сразу на принтер", "", "InPrinter", nullptr, nullptr},
+};
+
+struct BoxList
+{
+    const BoxDef *b, *e;
+    const BoxDef *begin() const { return b; }
+    const BoxDef *end() const { return e; }
+};
+BoxList boxesOf(TInvoiceKind k)
+{
+    if (k == TInvoiceKind::Incoming)
+        return {std::begin(InBoxes), std::end(InBoxes)};
+    return {std::begin(OutBoxes), std::end(OutBoxes)};
+}
 
 bool policy(const QString &key) { return UserProgram()->CheckPolicy(key); }
+
+// Every right of an "&" list.
+bool allowed(const QString &rights)
+{
+    if (rights.isEmpty())
+        return true;
+    if (rights == QLatin1String("-"))
+        return false;
+    for (const QString &r : rights.split(QLatin1Char('&')))
+        if (!policy(r))
+            return false;
+    return true;
+}
 
 } // namespace
 
 // ---- the other-forms dialog ---------------------------------------------------------
 
-TGetNaklRepoForm::TGetNaklRepoForm(QWidget *parent) : QDialog(parent)
+TGetNaklRepoForm::TGetNaklRepoForm(QWidget *parent, TInvoiceKind Kind) : QDialog(parent), FKind(Kind)
 {
     setObjectName(QStringLiteral("GetNaklRepoForm"));
     setWindowTitle(QStringLiteral("Печать"));
     auto *l = new QVBoxLayout(this);
     l->addWidget(new QLabel(QStringLiteral("  Укажите тип документа:"), this));
     TAppIniFile &ini = *GetAppIniFile();
-    for (const BoxDef &b : Boxes) {
+    for (const BoxDef &b : boxesOf(FKind)) {
         auto *c = new QCheckBox(QString::fromUtf8(b.caption), this);
         c->setObjectName(QString::fromLatin1(b.name));
         const QString right = QString::fromLatin1(b.right);
-        c->setEnabled(right.isEmpty() || (right != QLatin1String("-") && policy(right)));
+        c->setEnabled(allowed(right));
         c->setChecked(right != QLatin1String("-")
                       && ini.ReadBool(DialogSection, QString::fromLatin1(b.key) + QLatin1Char('1'), false));
         l->addWidget(c);
@@ -94,7 +140,7 @@ QCheckBox *TGetNaklRepoForm::Box(const char *Name) const { return findChild<QChe
 
 void TGetNaklRepoForm::SetAll(bool Checked)
 {
-    for (const BoxDef &b : Boxes)
+    for (const BoxDef &b : boxesOf(FKind))
         if (QByteArray(b.name) != "CheckToPrinter")
             Box(b.name)->setChecked(Checked);
 }
@@ -102,10 +148,10 @@ void TGetNaklRepoForm::SetAll(bool Checked)
 QList<TGetNaklRepoForm::Form> TGetNaklRepoForm::Forms() const
 {
     QList<Form> out;
-    for (const BoxDef &b : Boxes) {
+    for (const BoxDef &b : boxesOf(FKind)) {
         const QCheckBox *c = Box(b.name);
         if (b.group && c->isEnabled() && c->isChecked())
-            out << Form{QString::fromUtf8(b.group), QString::fromLatin1(b.suffix), QByteArray(b.name) == "CheckProtocol"};
+            out << Form{QString::fromUtf8(b.group), QString::fromLatin1(b.suffix), QByteArray(b.name) == "CheckProtocol", b.run};
     }
     return out;
 }
@@ -121,7 +167,7 @@ bool TGetNaklRepoForm::OnlyIsLiveNeed() const { return Box("CheckPrintONlyIsLive
 void TGetNaklRepoForm::Store() const
 {
     TAppIniFile &ini = *GetAppIniFile();
-    for (const BoxDef &b : Boxes)
+    for (const BoxDef &b : boxesOf(FKind))
         ini.WriteBool(DialogSection, QString::fromLatin1(b.key) + QLatin1Char('1'), Box(b.name)->isChecked());
 }
 
@@ -162,7 +208,10 @@ TInInvoicePrinting::TInInvoicePrinting(TInInvoiceForm *Form) : QObject(Form), CD
     ActionPrintCennik->setShortcut(QKeySequence(Qt::Key_F10));
     ActionPrintCennik->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(ActionPrintCennik, &QAction::triggered, this, [this] { PrintCennik(); });
-    for (QAction *a : {ActionPrintNaklad, NFactura, ActionPrintOther, SpButtonSetSertifName, ActionPrintCennik})
+    ActionPrintPacket = new QAction(QStringLiteral("Печать пакета документов"), Form);
+    ActionPrintPacket->setObjectName(QStringLiteral("ActionPrintPacket"));
+    connect(ActionPrintPacket, &QAction::triggered, this, [this] { PrintPacketClick(); });
+    for (QAction *a : {ActionPrintNaklad, NFactura, ActionPrintOther, SpButtonSetSertifName, ActionPrintCennik, ActionPrintPacket})
         Form->addAction(a);
     // "Печать" on the window's tool bar drops down the print menu; "Серт.органы" beside it.
     if (auto *bar = Form->findChild<QToolBar *>(QStringLiteral("ToolBarMain"))) {
@@ -171,6 +220,7 @@ TInInvoicePrinting::TInInvoicePrinting(TInInvoiceForm *Form) : QObject(Form), CD
         menu->addAction(ActionPrintNaklad);
         menu->addAction(NFactura);
         menu->addAction(ActionPrintOther);
+        menu->addAction(ActionPrintPacket);
         menu->addAction(ActionPrintCennik);
         auto *button = new QToolButton(bar);
         button->setObjectName(QStringLiteral("SpButtonPrint"));
@@ -303,7 +353,7 @@ void TInInvoicePrinting::PrintOtherAccepted(const TGetNaklRepoForm &Dialog)
     const int button = Dialog.ToPrinter() ? 1 : 0;
     AfterPrintNeedSave = false;
     for (const TGetNaklRepoForm::Form &f : Dialog.Forms()) {
-        if (f.Group == QLatin1String("Приходная накладная")) {
+        if (f.Run == TGetNaklRepoForm::frNaklad) {
             PrintNaklad(f.Suffix, button, QString(), rtNone, 0);
             continue;
         }
@@ -339,40 +389,29 @@ void TInInvoicePrinting::RepoManagerAfterPrint()
         return;
     InInvoiceDocument &doc = FForm->Document();
     try {
-        TMyFastScript script;
-        script.LoadFromFile(name);
-        const QString v = QStringLiteral("Variant");
-        script.SetVariable(QStringLiteral("VARInvoiceType"), QStringLiteral("integer"), Variant(0));
-        script.SetVariable(QStringLiteral("VARIsInInvoice"), QStringLiteral("boolean"), Variant(true));
-        script.SetVariable(QStringLiteral("VARIsOutInvoice"), QStringLiteral("boolean"), Variant(false));
-        script.SetVariable(QStringLiteral("VARPacketPrinting"), QStringLiteral("integer"), Variant(PacketPrinting));
-        script.SetVariable(QStringLiteral("VARDATE_DOC"), QStringLiteral("tdatetime"), Variant::fromDateTime(doc.DateDoc));
-        script.SetVariable(QStringLiteral("VARTIME_DOC"), QStringLiteral("tdatetime"), Variant::fromDateTime(doc.FActiveTimeDoc));
-        script.SetVariable(QStringLiteral("VARNUMBER_DOC"), QStringLiteral("string"), Variant(doc.NumberDoc));
-        script.SetVariable(QStringLiteral("VARID_STORAGE"), QStringLiteral("int64"), Variant(doc.IDStorage));
-        script.SetVariable(QStringLiteral("VARID"), QStringLiteral("int64"), Variant(doc.ActiveID()));
+        const QList<TInvoiceScriptVar> vars = {
+            {QStringLiteral("VARInvoiceType"), QStringLiteral("integer"), Variant(0)},
+            {QStringLiteral("VARIsInInvoice"), QStringLiteral("boolean"), Variant(true)},
+            {QStringLiteral("VARIsOutInvoice"), QStringLiteral("boolean"), Variant(false)},
+            {QStringLiteral("VARPacketPrinting"), QStringLiteral("integer"), Variant(PacketPrinting)},
+            {QStringLiteral("VARDATE_DOC"), QStringLiteral("tdatetime"), Variant::fromDateTime(doc.DateDoc)},
+            {QStringLiteral("VARTIME_DOC"), QStringLiteral("tdatetime"), Variant::fromDateTime(doc.FActiveTimeDoc)},
+            {QStringLiteral("VARNUMBER_DOC"), QStringLiteral("string"), Variant(doc.NumberDoc)},
+            {QStringLiteral("VARID_STORAGE"), QStringLiteral("int64"), Variant(doc.IDStorage)},
+            {QStringLiteral("VARID"), QStringLiteral("int64"), Variant(doc.ActiveID())},
+            {QStringLiteral("VARNeedSave"), QStringLiteral("boolean"), Variant(AfterPrintNeedSave)},
+        };
         ArrAdvInfoTypes fields;
         GetAdvInfoTypes(QStringLiteral("in_invoices_adv_names"), true, fields, DM()->GetDB());
-        for (const TAdvInfoTypes &t : fields) {
-            const auto it = doc.AdvInfoValues.find(t.ID);
-            script.SetVariable(QStringLiteral("VARAdvInfo_") + QString::number(t.ID), v,
-                               it == doc.AdvInfoValues.end() ? Variant() : it->second);
-        }
-        script.SetVariable(QStringLiteral("VARNeedSave"), QStringLiteral("boolean"), Variant(AfterPrintNeedSave));
-        script.SetVariable(QStringLiteral("VARNeedChangeParams"), QStringLiteral("boolean"), Variant(false));
-        // The variables are declared before the compile so that the script may name them.
-        if (!script.Compile()) {
-            script.HintErrorStr();
+        const TInvoiceScriptResult r = RunInvoiceScript(name, vars, fields, doc.AdvInfoValues, {QStringLiteral("VARNeedSave")});
+        if (!r.Ran)
             return;
-        }
-        script.Execute();
-        AfterPrintNeedSave = script.GetVariable(QStringLiteral("VARNeedSave")).toBool();
-        if (script.GetVariable(QStringLiteral("VARNeedChangeParams")).toBool()) {
-            for (const TAdvInfoTypes &t : fields) {
-                const Variant value = script.GetVariable(QStringLiteral("VARAdvInfo_") + QString::number(t.ID));
-                doc.AdvInfoValues[t.ID] = value;
+        AfterPrintNeedSave = r.Values.at(QStringLiteral("VARNeedSave")).toBool();
+        if (r.NeedChangeParams) {
+            for (const auto &[id, value] : r.AdvInfo) {
+                doc.AdvInfoValues[id] = value;
                 if (QWidget *bar = FForm->AdvBar())
-                    SetAdvInfoValue(bar, t.ID, value);
+                    SetAdvInfoValue(bar, id, value);
             }
             doc.SetDocIsChanged(true);
         }
@@ -381,23 +420,28 @@ void TInInvoicePrinting::RepoManagerAfterPrint()
     }
 }
 
-void TInInvoicePrinting::rebuildTemplates()
+void RebuildTemplateMenu(QMenu *Menu, const QString &Section, QObject *Context, const std::function<void(const QString &)> &Apply)
 {
-    NDoTemplate->clear();
+    Menu->clear();
     StringList keys;
     if (DM())
-        DM()->Ini()->ReadSection(QString::fromLatin1(InInvoiceTemplatesSection), keys);
+        DM()->Ini()->ReadSection(Section, keys);
     for (int i = 0; i < keys.Count(); ++i) {
         const QString name = keys[i];
-        NDoTemplate->addAction(name, this, [this, name] {
+        Menu->addAction(name, Context, [Apply, name] {
             try {
-                DoTemplate(name);
+                Apply(name);
             } catch (const Exception &e) {
                 CreateHintE(e.message(), QStringLiteral("Ошибка при исполнении шаблона"));
             }
         });
     }
-    NDoTemplate->setEnabled(keys.Count() > 0);
+    Menu->setEnabled(keys.Count() > 0);
+}
+
+void TInInvoicePrinting::rebuildTemplates()
+{
+    RebuildTemplateMenu(NDoTemplate, QString::fromLatin1(InInvoiceTemplatesSection), this, [this](const QString &name) { DoTemplate(name); });
 }
 
 void TInInvoicePrinting::DoTemplate(const QString &NameTemplate)
@@ -457,6 +501,60 @@ void TInInvoicePrinting::SetSertifNames()
             rows.Locate(QStringLiteral("IDPRIMARY"), current);
     } catch (const Exception &) {
     }
+}
+
+void TInInvoicePrinting::PrintPacketClick()
+{
+    if (!FForm)
+        return;
+    InInvoiceDocument &doc = FForm->Document();
+    TPacketCommand c;
+    c.Kind = TInvoiceKind::Incoming;
+    c.Window = FForm;
+    c.WindowClass = QString::fromLatin1(FForm->metaObject()->className());
+    auto *consignor = FForm->findChild<QWidget *>(QStringLiteral("EditConsignor"));
+    c.SecondOrg = consignor && consignor->isEnabled() ? doc.IDConsignor : 0;
+    c.Org = doc.IDOrg;
+    c.Print = [this](qint64 id, const QList<TPacketRow> &rows, const QString &printer, bool preview) {
+        PrintPacket(id, &rows, printer, preview);
+    };
+    PrintPacketCommand(c);
+}
+
+void TInInvoicePrinting::PrintPacket(qint64 PacketID, const QList<TPacketRow> *Rows, const QString &PrinterName, bool Preview)
+{
+    if (!FForm)
+        return;
+    ++PacketPrinting;
+    struct Lower
+    {
+        int &n;
+        ~Lower() { --n; }
+    } lower{PacketPrinting};
+    AfterPrintNeedSave = false;
+    const QList<TPacketRow> rows = Rows ? *Rows : TPrintPackets(DM()->GetDB()).Rows(PacketID);
+    if (!FForm->Document().AutoShowSumma())
+        FForm->ShowSummary();
+    TPacketPrintTarget t;
+    t.Kind = TInvoiceKind::Incoming;
+    t.Manager = RepoManager;
+    t.PrintNaklad = [this](const QString &var, int button, const QString &name, TReportTypes type, int copies) {
+        PrintNaklad(var, button, name, type, copies);
+    };
+    PrintPacketRows(rows, PrinterName, Preview, t);
+    saveIfNeeded();
+}
+
+void TInInvoicePrinting::SetActiveID(qint64 ID)
+{
+    if (FForm)
+        FForm->SetID(ID);
+}
+
+void TInInvoicePrinting::CloseInvoice(bool WithoutSave)
+{
+    if (FForm && FForm->Document().CloseInvoice(WithoutSave))
+        FForm->SetCaption();
 }
 
 TInInvoicePrinting *InstallInInvoicePrinting(TInInvoiceForm *Form)

@@ -77,7 +77,7 @@ TEST_F(incoming_PrintCommands, OtherFormsPrintOnlyEnabledTicks)
     using F = TGetNaklRepoForm::Form;
     {
         TGetNaklRepoForm d;
-        EXPECT_EQ(d.Forms(), (QList<F>{{QStringLiteral("Приходная накладная"), QString(), false},
+        EXPECT_EQ(d.Forms(), (QList<F>{{QStringLiteral("Приходная накладная"), QString(), false, TGetNaklRepoForm::frNaklad},
                                        {QStringLiteral("Счет-фактура"), QString(), false}}));
         EXPECT_FALSE(d.Box("CheckShet")->isChecked()) << "a box that never prints starts unchecked";
     }
