@@ -11,9 +11,6 @@
 #include "InInvoiceUnit.h"
 #include "Field.h"
 #include "MemDataSet.h"
-#include "PrintNakladPacketUnit.h"
-#include "PrintPacketRun.h"
-#include "InvoiceScriptRun.h"
 #include "RepoManager.h"
 #include "StringList.h"
 #include "zvShowHintUnit.h"
@@ -32,7 +29,6 @@
 namespace {
 
 const QString DialogSection = QStringLiteral("TGetNaklRepoForm");
-const char ScriptHeader[] = "Ошибка при выполнении скрипта после печати накладных";
 
 // The boxes of the other-forms dialog in print order: right (empty: always enabled, "-": never;
 // rights joined by "&" all needed), key, group, suffix, how it runs.
@@ -173,32 +169,9 @@ void TGetNaklRepoForm::Store() const
 
 // ---- the window's printing ----------------------------------------------------------
 
-TInInvoicePrinting::TInInvoicePrinting(TInInvoiceForm *Form) : QObject(Form), CDSPrint(std::make_unique<MemDataSet>()), FForm(Form)
+TInInvoicePrinting::TInInvoicePrinting(TInInvoiceForm *Form) : TInvoicePrintingBase(Form, TInvoiceKind::Incoming), FForm(Form)
 {
     setObjectName(QStringLiteral("InInvoicePrinting"));
-    RepoManager = new TRepoManager(this);
-    RepoManager->setObjectName(QStringLiteral("RepoManager"));
-    RepoManager->SetDataSet(CDSPrint.get());
-    RepoManager->OnNeedData = [this](QObject *) { NeedRepoData(); };
-    RepoManager->AfterPrint = [this](QObject *) { RepoManagerAfterPrint(); };
-
-    ActionPrintNaklad = new QAction(QStringLiteral("Накладная"), Form);
-    ActionPrintNaklad->setObjectName(QStringLiteral("ActionPrintNaklad"));
-    ActionPrintNaklad->setShortcut(QKeySequence(Qt::Key_F5));
-    ActionPrintNaklad->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(ActionPrintNaklad, &QAction::triggered, this, [this] {
-        AfterPrintNeedSave = false;
-        PrintNaklad(QString(), 0, QString(), rtNone, 0);
-        saveIfNeeded();
-    });
-    NFactura = new QAction(QStringLiteral("Счет-фактура"), Form);
-    NFactura->setObjectName(QStringLiteral("NFactura"));
-    connect(NFactura, &QAction::triggered, this, [this] { PrintFactura(); });
-    ActionPrintOther = new QAction(QStringLiteral("Другие формы..."), Form);
-    ActionPrintOther->setObjectName(QStringLiteral("ActionPrintOther"));
-    ActionPrintOther->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
-    ActionPrintOther->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(ActionPrintOther, &QAction::triggered, this, [this] { PrintOther(); });
     SpButtonSetSertifName = new QAction(QStringLiteral("Серт.органы"), Form);
     SpButtonSetSertifName->setObjectName(QStringLiteral("SpButtonSetSertifName"));
     connect(SpButtonSetSertifName, &QAction::triggered, this, [this] { SetSertifNames(); });
@@ -208,38 +181,15 @@ TInInvoicePrinting::TInInvoicePrinting(TInInvoiceForm *Form) : QObject(Form), CD
     ActionPrintCennik->setShortcut(QKeySequence(Qt::Key_F10));
     ActionPrintCennik->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(ActionPrintCennik, &QAction::triggered, this, [this] { PrintCennik(); });
-    ActionPrintPacket = new QAction(QStringLiteral("Печать пакета документов"), Form);
-    ActionPrintPacket->setObjectName(QStringLiteral("ActionPrintPacket"));
-    connect(ActionPrintPacket, &QAction::triggered, this, [this] { PrintPacketClick(); });
-    for (QAction *a : {ActionPrintNaklad, NFactura, ActionPrintOther, SpButtonSetSertifName, ActionPrintCennik, ActionPrintPacket})
-        Form->addAction(a);
-    // "Печать" on the window's tool bar drops down the print menu; "Серт.органы" beside it.
+    Form->addAction(SpButtonSetSertifName);
+    Form->addAction(ActionPrintCennik);
+    // "Печать" on the window's tool bar drops down the print menu after "Новая", "Сохранить" and
+    // "Сверка", where the window's width keeps it in sight; "Серт.органы" beside it.
     if (auto *bar = Form->findChild<QToolBar *>(QStringLiteral("ToolBarMain"))) {
-        auto *menu = new QMenu(Form);
-        menu->setObjectName(QStringLiteral("PopupMenuPrint"));
-        menu->addAction(ActionPrintNaklad);
-        menu->addAction(NFactura);
-        menu->addAction(ActionPrintOther);
-        menu->addAction(ActionPrintPacket);
-        menu->addAction(ActionPrintCennik);
-        auto *button = new QToolButton(bar);
-        button->setObjectName(QStringLiteral("SpButtonPrint"));
-        button->setText(QStringLiteral("Печать"));
-        button->setMenu(menu);
-        button->setPopupMode(QToolButton::InstantPopup);
-        // After "Новая", "Сохранить" and "Сверка", where the window's width keeps it in sight.
-        QAction *before = bar->actions().value(3);
-        bar->insertWidget(before, button);
+        AddPrintButton(bar, 3, {ActionPrintCennik});
         bar->addAction(SpButtonSetSertifName);
     }
-
-    NDoTemplate = new QMenu(QStringLiteral("Применить шаблон автоматизации"), Form);
-    NDoTemplate->setObjectName(QStringLiteral("NDoTemplate"));
-    if (auto *rows = Form->findChild<QMenu *>(QStringLiteral("PopupMenuNaklForm"))) {
-        rows->addMenu(NDoTemplate);
-        connect(rows, &QMenu::aboutToShow, this, [this] { rebuildTemplates(); });
-    }
-    rebuildTemplates();
+    AddTemplateMenu(Form->findChild<QMenu *>(QStringLiteral("PopupMenuNaklForm")));
 
     // The print items follow the changed flag of the document.
     InInvoiceDocument &doc = Form->Document();
@@ -279,97 +229,6 @@ void TInInvoicePrinting::PrintCennik()
     FillCennikBufferFromInvoice(rows, CennikState, true);
 }
 
-TInInvoicePrinting::~TInInvoicePrinting()
-{
-    RepoManager->SetDataSet(nullptr);
-}
-
-void TInInvoicePrinting::UpdateEnabled()
-{
-    if (!FForm)
-        return;
-    const bool clean = !FForm->Document().DocIsChanged();
-    for (QAction *a : {ActionPrintNaklad, NFactura, ActionPrintOther})
-        a->setEnabled(clean);
-}
-
-void TInInvoicePrinting::saveIfNeeded()
-{
-    if (!AfterPrintNeedSave || !FForm)
-        return;
-    if (auto *save = FForm->findChild<QAction *>(QStringLiteral("ActionSave")); save && save->isEnabled())
-        save->trigger();
-}
-
-void TInInvoicePrinting::PrintNaklad(const QString &VarName, int RepoButton, const QString &CurrentReportName,
-                                     TReportTypes CurrentReportType, int Copies)
-{
-    if (!FForm)
-        return;
-    if (!FForm->Document().AutoShowSumma())
-        FForm->ShowSummary();
-    RepoManager->CurrentReportName = CurrentReportName;
-    RepoManager->CurrentReportType = CurrentReportType;
-    RepoManager->GroupName = QStringLiteral("Приходная накладная");
-    RepoManager->AdvancedName = VarName;
-    RepoManager->Copies = Copies;
-    RepoManager->Execute(RepoButton);
-}
-
-void TInInvoicePrinting::PrintFactura()
-{
-    if (!FForm)
-        return;
-    if (!FForm->Document().AutoShowSumma())
-        FForm->ShowSummary();
-    AfterPrintNeedSave = false;
-    RepoManager->CurrentReportName.clear();
-    RepoManager->AdvancedName.clear();
-    RepoManager->GroupName = QStringLiteral("Счет-фактура");
-    RepoManager->SetVariable(QStringLiteral("IsInInvoice"), Variant(true));
-    RepoManager->SetVariable(QStringLiteral("IsOutInvoice"), Variant(false));
-    RepoManager->Execute(0);
-    saveIfNeeded();
-}
-
-int TInInvoicePrinting::PrintOther()
-{
-    if (!FForm || !FForm->Document().TaThis.Active()) {
-        CreateHintW(QStringLiteral("Не открыта таблица!"));
-        return 2;
-    }
-    TGetNaklRepoForm dialog(FForm);
-    if (dialog.exec() != QDialog::Accepted)
-        return 2;
-    PrintOtherAccepted(dialog);
-    return 1;
-}
-
-void TInInvoicePrinting::PrintOtherAccepted(const TGetNaklRepoForm &Dialog)
-{
-    Dialog.Store();
-    if (!FForm->Document().AutoShowSumma())
-        FForm->ShowSummary();
-    const int button = Dialog.ToPrinter() ? 1 : 0;
-    AfterPrintNeedSave = false;
-    for (const TGetNaklRepoForm::Form &f : Dialog.Forms()) {
-        if (f.Run == TGetNaklRepoForm::frNaklad) {
-            PrintNaklad(f.Suffix, button, QString(), rtNone, 0);
-            continue;
-        }
-        RepoManager->CurrentReportName.clear();
-        RepoManager->AdvancedName.clear();
-        RepoManager->GroupName = f.Group;
-        RepoManager->SetVariable(QStringLiteral("IsInInvoice"), Variant(true));
-        RepoManager->SetVariable(QStringLiteral("IsOutInvoice"), Variant(false));
-        if (f.Protocol)
-            RepoManager->SetVariable(QStringLiteral("VARPRINTONLYISLIVENEED"),
-                                     Variant(Dialog.OnlyIsLiveNeed() ? QStringLiteral("1") : QStringLiteral("0")));
-        RepoManager->Execute(button);
-    }
-    saveIfNeeded();
-}
-
 void TInInvoicePrinting::NeedRepoData()
 {
     if (!FForm)
@@ -380,84 +239,57 @@ void TInInvoicePrinting::NeedRepoData()
         RepoManager->SetVariable(name, value);
 }
 
-void TInInvoicePrinting::RepoManagerAfterPrint()
+bool TInInvoicePrinting::RowsActive() { return FForm && FForm->Document().TaThis.Active(); }
+bool TInInvoicePrinting::DocIsChanged() { return FForm && FForm->Document().DocIsChanged(); }
+
+void TInInvoicePrinting::RecalcTotals()
 {
-    if (!FForm || !DM())
-        return;
-    const QString name = DM()->Ini()->ScriptInvoiceAfterPrint();
-    if (name.trimmed().isEmpty())
-        return;
+    if (FForm && !FForm->Document().AutoShowSumma())
+        FForm->ShowSummary();
+}
+
+void TInInvoicePrinting::OpenDocument(qint64 ID)
+{
+    if (FForm)
+        FForm->SetID(ID);
+}
+
+void TInInvoicePrinting::CloseDocument(bool WithoutSave)
+{
+    if (FForm && FForm->Document().CloseInvoice(WithoutSave))
+        FForm->SetCaption();
+}
+
+qint64 TInInvoicePrinting::PacketSecondOrg()
+{
+    auto *consignor = FForm->findChild<QWidget *>(QStringLiteral("EditConsignor"));
+    return consignor && consignor->isEnabled() ? FForm->Document().IDConsignor : 0;
+}
+
+qint64 TInInvoicePrinting::PacketOrg() { return FForm->Document().IDOrg; }
+
+QList<TInvoiceScriptVar> TInInvoicePrinting::DocumentScriptVars()
+{
     InInvoiceDocument &doc = FForm->Document();
-    try {
-        const QList<TInvoiceScriptVar> vars = {
-            {QStringLiteral("VARInvoiceType"), QStringLiteral("integer"), Variant(0)},
-            {QStringLiteral("VARIsInInvoice"), QStringLiteral("boolean"), Variant(true)},
-            {QStringLiteral("VARIsOutInvoice"), QStringLiteral("boolean"), Variant(false)},
-            {QStringLiteral("VARPacketPrinting"), QStringLiteral("integer"), Variant(PacketPrinting)},
-            {QStringLiteral("VARDATE_DOC"), QStringLiteral("tdatetime"), Variant::fromDateTime(doc.DateDoc)},
-            {QStringLiteral("VARTIME_DOC"), QStringLiteral("tdatetime"), Variant::fromDateTime(doc.FActiveTimeDoc)},
-            {QStringLiteral("VARNUMBER_DOC"), QStringLiteral("string"), Variant(doc.NumberDoc)},
-            {QStringLiteral("VARID_STORAGE"), QStringLiteral("int64"), Variant(doc.IDStorage)},
-            {QStringLiteral("VARID"), QStringLiteral("int64"), Variant(doc.ActiveID())},
-            {QStringLiteral("VARNeedSave"), QStringLiteral("boolean"), Variant(AfterPrintNeedSave)},
-        };
-        ArrAdvInfoTypes fields;
-        GetAdvInfoTypes(QStringLiteral("in_invoices_adv_names"), true, fields, DM()->GetDB());
-        const TInvoiceScriptResult r = RunInvoiceScript(name, vars, fields, doc.AdvInfoValues, {QStringLiteral("VARNeedSave")});
-        if (!r.Ran)
-            return;
-        AfterPrintNeedSave = r.Values.at(QStringLiteral("VARNeedSave")).toBool();
-        if (r.NeedChangeParams) {
-            for (const auto &[id, value] : r.AdvInfo) {
-                doc.AdvInfoValues[id] = value;
-                if (QWidget *bar = FForm->AdvBar())
-                    SetAdvInfoValue(bar, id, value);
-            }
-            doc.SetDocIsChanged(true);
-        }
-    } catch (const Exception &e) {
-        CreateHintE(e.message(), QString::fromUtf8(ScriptHeader));
-    }
+    return {
+        {QStringLiteral("VARDATE_DOC"), QStringLiteral("tdatetime"), Variant::fromDateTime(doc.DateDoc)},
+        {QStringLiteral("VARTIME_DOC"), QStringLiteral("tdatetime"), Variant::fromDateTime(doc.FActiveTimeDoc)},
+        {QStringLiteral("VARNUMBER_DOC"), QStringLiteral("string"), Variant(doc.NumberDoc)},
+        {QStringLiteral("VARID_STORAGE"), QStringLiteral("int64"), Variant(doc.IDStorage)},
+        {QStringLiteral("VARID"), QStringLiteral("int64"), Variant(doc.ActiveID())},
+    };
 }
 
-void RebuildTemplateMenu(QMenu *Menu, const QString &Section, QObject *Context, const std::function<void(const QString &)> &Apply)
+const std::map<qint64, Variant> &TInInvoicePrinting::AdvValues() { return FForm->Document().AdvInfoValues; }
+
+void TInInvoicePrinting::PutAdvInfo(qint64 ID, const Variant &Value)
 {
-    Menu->clear();
-    StringList keys;
-    if (DM())
-        DM()->Ini()->ReadSection(Section, keys);
-    for (int i = 0; i < keys.Count(); ++i) {
-        const QString name = keys[i];
-        Menu->addAction(name, Context, [Apply, name] {
-            try {
-                Apply(name);
-            } catch (const Exception &e) {
-                CreateHintE(e.message(), QStringLiteral("Ошибка при исполнении шаблона"));
-            }
-        });
-    }
-    Menu->setEnabled(keys.Count() > 0);
+    FForm->Document().AdvInfoValues[ID] = Value;
+    if (QWidget *bar = FForm->AdvBar())
+        SetAdvInfoValue(bar, ID, Value);
 }
 
-void TInInvoicePrinting::rebuildTemplates()
-{
-    RebuildTemplateMenu(NDoTemplate, QString::fromLatin1(InInvoiceTemplatesSection), this, [this](const QString &name) { DoTemplate(name); });
-}
-
-void TInInvoicePrinting::DoTemplate(const QString &NameTemplate)
-{
-    if (!FForm || !DM())
-        return;
-    ArrAdvInfoTypes fields;
-    GetAdvInfoTypes(QStringLiteral("in_invoices_adv_names"), true, fields, DM()->GetDB());
-    InInvoiceDocument &doc = FForm->Document();
-    DoInvoiceTemplate(NameTemplate, *DM()->Ini(), fields, [&](qint64 id, const QString &value) {
-        doc.AdvInfoValues[id] = Variant(value);
-        if (QWidget *bar = FForm->AdvBar())
-            SetAdvInfoValue(bar, id, Variant(value));
-        doc.SetDocIsChanged(true);
-    });
-}
+void TInInvoicePrinting::MarkChanged() { FForm->Document().SetDocIsChanged(true); }
 
 void TInInvoicePrinting::SetSertifNames()
 {
@@ -501,60 +333,6 @@ void TInInvoicePrinting::SetSertifNames()
             rows.Locate(QStringLiteral("IDPRIMARY"), current);
     } catch (const Exception &) {
     }
-}
-
-void TInInvoicePrinting::PrintPacketClick()
-{
-    if (!FForm)
-        return;
-    InInvoiceDocument &doc = FForm->Document();
-    TPacketCommand c;
-    c.Kind = TInvoiceKind::Incoming;
-    c.Window = FForm;
-    c.WindowClass = QString::fromLatin1(FForm->metaObject()->className());
-    auto *consignor = FForm->findChild<QWidget *>(QStringLiteral("EditConsignor"));
-    c.SecondOrg = consignor && consignor->isEnabled() ? doc.IDConsignor : 0;
-    c.Org = doc.IDOrg;
-    c.Print = [this](qint64 id, const QList<TPacketRow> &rows, const QString &printer, bool preview) {
-        PrintPacket(id, &rows, printer, preview);
-    };
-    PrintPacketCommand(c);
-}
-
-void TInInvoicePrinting::PrintPacket(qint64 PacketID, const QList<TPacketRow> *Rows, const QString &PrinterName, bool Preview)
-{
-    if (!FForm)
-        return;
-    ++PacketPrinting;
-    struct Lower
-    {
-        int &n;
-        ~Lower() { --n; }
-    } lower{PacketPrinting};
-    AfterPrintNeedSave = false;
-    const QList<TPacketRow> rows = Rows ? *Rows : TPrintPackets(DM()->GetDB()).Rows(PacketID);
-    if (!FForm->Document().AutoShowSumma())
-        FForm->ShowSummary();
-    TPacketPrintTarget t;
-    t.Kind = TInvoiceKind::Incoming;
-    t.Manager = RepoManager;
-    t.PrintNaklad = [this](const QString &var, int button, const QString &name, TReportTypes type, int copies) {
-        PrintNaklad(var, button, name, type, copies);
-    };
-    PrintPacketRows(rows, PrinterName, Preview, t);
-    saveIfNeeded();
-}
-
-void TInInvoicePrinting::SetActiveID(qint64 ID)
-{
-    if (FForm)
-        FForm->SetID(ID);
-}
-
-void TInInvoicePrinting::CloseInvoice(bool WithoutSave)
-{
-    if (FForm && FForm->Document().CloseInvoice(WithoutSave))
-        FForm->SetCaption();
 }
 
 TInInvoicePrinting *InstallInInvoicePrinting(TInInvoiceForm *Form)

@@ -7,10 +7,8 @@
 // The other-forms dialog prints only ticked boxes that are enabled: a remembered tick on a box
 // disabled for lack of the right prints nothing.
 #include "CennikBufferFill.h"
-#include "InterfaceInvoicePrintingUnit.h"
+#include "InvoicePrintingBase.h"
 #include "InvoicesListSQL.h"
-#include "PrintPackets.h"
-#include "ReportTypes.h"
 
 #include <QDialog>
 #include <QObject>
@@ -60,63 +58,43 @@ private:
     TInvoiceKind FKind;
 };
 
-// The window's printing is also its face to the journals and route sheets
-// (IInterfaceInvoicePrinting); an incoming invoice rings up no receipt.
-class TInInvoicePrinting : public QObject, public IInterfaceInvoicePrinting
+// The incoming window's printing (InvoicePrintingBase.h); an incoming invoice rings up no
+// receipt and its packets print no receipt order.
+class TInInvoicePrinting : public TInvoicePrintingBase
 {
     Q_OBJECT
 public:
     explicit TInInvoicePrinting(TInInvoiceForm *Form);
-    ~TInInvoicePrinting() override;
 
-    TRepoManager *RepoManager = nullptr;
-    std::unique_ptr<MemDataSet> CDSPrint;
-    bool AfterPrintNeedSave = false;
-    int PacketPrinting = 0;
-    QAction *ActionPrintNaklad = nullptr, *NFactura = nullptr, *ActionPrintOther = nullptr, *SpButtonSetSertifName = nullptr,
-            *ActionPrintPacket = nullptr;
-    QMenu *NDoTemplate = nullptr;
+    QAction *SpButtonSetSertifName = nullptr;
     // "Печать ценников" (F10): the rows into the price-tag buffer, refused under "Внимание!" for
     // no rows table, no rows or unsaved changes; CennikState keeps the choice of a failed run.
     QAction *ActionPrintCennik = nullptr;
     TCennikFillState CennikState;
     void PrintCennik();
 
-    void PrintNaklad(const QString &VarName, int RepoButton, const QString &CurrentReportName, TReportTypes CurrentReportType,
-                     int Copies);
-    // 1 accepted, 2 cancelled (or no rows table).
-    int PrintOther();
-    void PrintOtherAccepted(const TGetNaklRepoForm &Dialog);
-    void PrintFactura();
-    // Raises the template's error.
-    void DoTemplate(const QString &NameTemplate);
-    void NeedRepoData();
-    void RepoManagerAfterPrint();
+    void NeedRepoData() override;
     void SetSertifNames();
-    // F5, the factura and the other forms follow the document's changed flag.
-    void UpdateEnabled();
 
-    // "Печать пакета документов": the packet dialog, then PrintPacket.
-    void PrintPacketClick();
-    // Prints the packet's rows (Rows, or read by PacketID when null) for the open invoice.
-    void PrintPacket(qint64 PacketID, const QList<TPacketRow> *Rows, const QString &PrinterName, bool Preview);
-
-    // IInterfaceInvoicePrinting
-    void SetActiveID(qint64 ID) override;
-    void PrintPacket(qint64 PacketID, const QString &PrinterName, bool Preview) override { PrintPacket(PacketID, nullptr, PrinterName, Preview); }
-    void CloseInvoice(bool WithoutSave) override;
     bool CanPrintCash() override { return false; }
     void PrintCash(bool) override {}
 
+protected:
+    bool RowsActive() override;
+    bool DocIsChanged() override;
+    void RecalcTotals() override;
+    void OpenDocument(qint64 ID) override;
+    void CloseDocument(bool WithoutSave) override;
+    qint64 PacketSecondOrg() override;
+    qint64 PacketOrg() override;
+    QList<TInvoiceScriptVar> DocumentScriptVars() override;
+    const std::map<qint64, Variant> &AdvValues() override;
+    void PutAdvInfo(qint64 ID, const Variant &Value) override;
+    void MarkChanged() override;
+
 private:
-    void saveIfNeeded();
-    void rebuildTemplates();
     QPointer<TInInvoiceForm> FForm;
 };
-
-// Refills the template menu from the database-wide section: one item per template, Apply runs
-// with its name; its error is shown under "Ошибка при исполнении шаблона". Disabled when empty.
-void RebuildTemplateMenu(QMenu *Menu, const QString &Section, QObject *Context, const std::function<void(const QString &)> &Apply);
 
 // Creates the printing of the window (once; later calls return the same object).
 TInInvoicePrinting *InstallInInvoicePrinting(TInInvoiceForm *Form);

@@ -27,60 +27,23 @@
 
 namespace {
 
-const char OutScriptHeader[] = "Ошибка при выполнении скрипта после печати накладных";
 const char OutCashScriptHeader[] = "Ошибка при выполнении скрипта после печати чека из накладной";
 
 bool outPolicy(const char *key) { return UserProgram()->CheckPolicy(QString::fromLatin1(key)); }
 
 } // namespace
 
-TOutInvoicePrinting::TOutInvoicePrinting(TOutInvoiceForm *Form) : QObject(Form), CDSPrint(std::make_unique<MemDataSet>()), FForm(Form)
+TOutInvoicePrinting::TOutInvoicePrinting(TOutInvoiceForm *Form) : TInvoicePrintingBase(Form, TInvoiceKind::Outgoing), FForm(Form)
 {
     setObjectName(QStringLiteral("OutInvoicePrinting"));
-    RepoManager = new TRepoManager(this);
-    RepoManager->setObjectName(QStringLiteral("RepoManager"));
-    RepoManager->SetDataSet(CDSPrint.get());
-    RepoManager->OnNeedData = [this](QObject *) { NeedRepoData(); };
-    RepoManager->AfterPrint = [this](QObject *) { RepoManagerAfterPrint(); };
     RepoManager1 = new TRepoManager(this);
     RepoManager1->setObjectName(QStringLiteral("RepoManager1"));
     RepoManager1->GroupName = QStringLiteral("Приходный ордер");
     RepoManager1->SetDataSet(&Form->Document().TaThis);
     RepoManager1->OnNeedData = [this](QObject *) { NeedRepoPrihData(); };
 
-    auto action = [&](QAction *&a, const char *name, const QString &text, QKeySequence key = {}) {
-        a = new QAction(text, Form);
-        a->setObjectName(QString::fromLatin1(name));
-        if (!key.isEmpty()) {
-            a->setShortcut(key);
-            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        }
-        Form->addAction(a);
-    };
-    action(ActionPrintNaklad, "ActionPrintNaklad", QStringLiteral("Накладная"), QKeySequence(Qt::Key_F5));
-    connect(ActionPrintNaklad, &QAction::triggered, this, [this] {
-        AfterPrintNeedSave = false;
-        PrintNaklad(QString(), 0, QString(), rtNone, 0);
-        saveIfNeeded();
-    });
-    action(NFactura, "NFactura", QStringLiteral("Счет-фактура"));
-    connect(NFactura, &QAction::triggered, this, [this] { PrintFactura(); });
-    action(ActionPrintOther, "ActionPrintOther", QStringLiteral("Другие формы..."), QKeySequence(Qt::CTRL | Qt::Key_F5));
-    connect(ActionPrintOther, &QAction::triggered, this, [this] { PrintOther(); });
-    action(ActionPrintPacket, "ActionPrintPacket", QStringLiteral("Печать пакета документов"));
-    connect(ActionPrintPacket, &QAction::triggered, this, [this] { PrintPacketClick(); });
-
     if (auto *bar = Form->findChild<QToolBar *>(QStringLiteral("ToolBarButtons"))) {
-        auto *menu = new QMenu(Form);
-        menu->setObjectName(QStringLiteral("PopupMenuPrint"));
-        for (QAction *a : {ActionPrintNaklad, NFactura, ActionPrintOther, ActionPrintPacket})
-            menu->addAction(a);
-        auto *button = new QToolButton(bar);
-        button->setObjectName(QStringLiteral("SpButtonPrint"));
-        button->setText(QStringLiteral("Печать"));
-        button->setMenu(menu);
-        button->setPopupMode(QToolButton::InstantPopup);
-        bar->insertWidget(bar->actions().value(3), button);
+        AddPrintButton(bar, 3, {});
         NPrintCash = new QToolButton(bar);
         NPrintCash->setObjectName(QStringLiteral("NPrintCash"));
         NPrintCash->setText(QStringLiteral("Чек"));
@@ -88,17 +51,7 @@ TOutInvoicePrinting::TOutInvoicePrinting(TOutInvoiceForm *Form) : QObject(Form),
         connect(NPrintCash, &QToolButton::clicked, this, [this] { PrintCash(true); });
         bar->addWidget(NPrintCash);
     }
-
-    NDoTemplate = new QMenu(QStringLiteral("Применить шаблон автоматизации"), Form);
-    NDoTemplate->setObjectName(QStringLiteral("NDoTemplate"));
-    auto rebuild = [this] {
-        RebuildTemplateMenu(NDoTemplate, QString::fromLatin1(OutInvoiceTemplatesSection), this, [this](const QString &n) { DoTemplate(n); });
-    };
-    if (Form->PopupMenuNaklForm) {
-        Form->PopupMenuNaklForm->addMenu(NDoTemplate);
-        connect(Form->PopupMenuNaklForm, &QMenu::aboutToShow, this, rebuild);
-    }
-    rebuild();
+    AddTemplateMenu(Form->PopupMenuNaklForm);
 
     OutInvoiceDocument &doc = Form->Document();
     auto previous = doc.OnChanged;
@@ -110,13 +63,7 @@ TOutInvoicePrinting::TOutInvoicePrinting(TOutInvoiceForm *Form) : QObject(Form),
     UpdateEnabled();
 }
 
-TOutInvoicePrinting::~TOutInvoicePrinting()
-{
-    RepoManager->SetDataSet(nullptr);
-    RepoManager1->SetDataSet(nullptr);
-}
-
-int TOutInvoicePrinting::exec(QDialog &d) { return ExecDialog ? ExecDialog(d) : d.exec(); }
+TOutInvoicePrinting::~TOutInvoicePrinting() { RepoManager1->SetDataSet(nullptr); }
 
 bool TOutInvoicePrinting::CanPrintCash()
 {
@@ -126,100 +73,21 @@ bool TOutInvoicePrinting::CanPrintCash()
 
 void TOutInvoicePrinting::UpdateEnabled()
 {
-    if (!FForm)
-        return;
-    const bool clean = !FForm->Document().DocIsChanged();
-    for (QAction *a : {ActionPrintNaklad, NFactura, ActionPrintOther})
-        a->setEnabled(clean);
+    TInvoicePrintingBase::UpdateEnabled();
     if (NPrintCash)
         NPrintCash->setEnabled(CanPrintCash());
 }
 
-void TOutInvoicePrinting::recalc()
+bool TOutInvoicePrinting::RowsActive() { return FForm && FForm->Document().TaThis.Active(); }
+bool TOutInvoicePrinting::DocIsChanged() { return FForm && FForm->Document().DocIsChanged(); }
+
+void TOutInvoicePrinting::RecalcTotals()
 {
-    if (!FForm->Document().AutoShowSumma())
+    if (FForm && !FForm->Document().AutoShowSumma())
         FForm->ShowSummary();
 }
 
-void TOutInvoicePrinting::saveIfNeeded()
-{
-    if (!AfterPrintNeedSave || !FForm)
-        return;
-    if (auto *save = FForm->findChild<QAction *>(QStringLiteral("ActionSave")); save && save->isEnabled())
-        save->trigger();
-}
-
-void TOutInvoicePrinting::PrintNaklad(const QString &VarName, int RepoButton, const QString &CurrentReportName,
-                                      TReportTypes CurrentReportType, int Copies)
-{
-    if (!FForm)
-        return;
-    recalc();
-    RepoManager->CurrentReportName = CurrentReportName;
-    RepoManager->CurrentReportType = CurrentReportType;
-    RepoManager->GroupName = QStringLiteral("Расходная накладная");
-    RepoManager->AdvancedName = VarName;
-    RepoManager->Copies = Copies;
-    RepoManager->Execute(RepoButton);
-}
-
-void TOutInvoicePrinting::PrintFactura()
-{
-    if (!FForm)
-        return;
-    recalc();
-    AfterPrintNeedSave = false;
-    DrawFacturaIfBlank(FForm->Document());
-    RepoManager->CurrentReportName.clear();
-    RepoManager->AdvancedName.clear();
-    RepoManager->GroupName = QStringLiteral("Счет-фактура");
-    RepoManager->SetVariable(QStringLiteral("IsInInvoice"), Variant(false));
-    RepoManager->SetVariable(QStringLiteral("IsOutInvoice"), Variant(true));
-    RepoManager->Execute(0);
-    saveIfNeeded();
-}
-
-int TOutInvoicePrinting::PrintOther()
-{
-    if (!FForm || !FForm->Document().TaThis.Active()) {
-        CreateHintW(QStringLiteral("Не открыта таблица!"));
-        return 2;
-    }
-    TGetNaklRepoForm dialog(FForm, TInvoiceKind::Outgoing);
-    if (exec(dialog) != QDialog::Accepted)
-        return 2;
-    PrintOtherAccepted(dialog);
-    return 1;
-}
-
-void TOutInvoicePrinting::PrintOtherAccepted(const TGetNaklRepoForm &Dialog)
-{
-    Dialog.Store();
-    recalc();
-    const int button = Dialog.ToPrinter() ? 1 : 0;
-    AfterPrintNeedSave = false;
-    for (const TGetNaklRepoForm::Form &f : Dialog.Forms()) {
-        switch (f.Run) {
-        case TGetNaklRepoForm::frNaklad: PrintNaklad(f.Suffix, button, QString(), rtNone, 0); continue;
-        case TGetNaklRepoForm::frPrihOrd: PrintPrihOrd(button); continue;
-        default: break;
-        }
-        if (f.Group == QLatin1String("Счет-фактура"))
-            DrawFacturaIfBlank(FForm->Document());
-        RepoManager->CurrentReportName.clear();
-        RepoManager->AdvancedName.clear();
-        RepoManager->GroupName = f.Group;
-        if (f.Run == TGetNaklRepoForm::frGroup) {
-            RepoManager->SetVariable(QStringLiteral("IsInInvoice"), Variant(false));
-            RepoManager->SetVariable(QStringLiteral("IsOutInvoice"), Variant(true));
-        }
-        if (f.Protocol)
-            RepoManager->SetVariable(QStringLiteral("VARPRINTONLYISLIVENEED"),
-                                     Variant(Dialog.OnlyIsLiveNeed() ? QStringLiteral("1") : QStringLiteral("0")));
-        RepoManager->Execute(button);
-    }
-    saveIfNeeded();
-}
+void TOutInvoicePrinting::BeforeFactura() { DrawFacturaIfBlank(FForm->Document()); }
 
 void TOutInvoicePrinting::PrintPrihOrd(int RepoButton) { RepoManager1->Execute(RepoButton); }
 
@@ -251,9 +119,9 @@ void TOutInvoicePrinting::NeedRepoPrihData()
             dialog.SetDate(doc.DateDoc);
             dialog.EditNomer->setText(DM()->GetNewDocNumber(nullptr, dtInPayment, doc.IDStorage, doc.DateDoc, doc.IDDocReason, QString(), true));
         }
-        if (exec(dialog) != QDialog::Accepted)
+        if (RunDialog(dialog) != QDialog::Accepted)
             throw EAbort(QString());
-        recalc();
+        RecalcTotals();
         order = store.Write(OutInvoicePrihOrdData(doc), found.ID, dialog.EditNomer->text().trimmed());
     } catch (const EAbort &) {
         throw;
@@ -266,49 +134,28 @@ void TOutInvoicePrinting::NeedRepoPrihData()
     RepoManager1->SetVariable(QStringLiteral("ID"), Variant(order));
 }
 
-void TOutInvoicePrinting::putAdvInfo(qint64 ID, const Variant &Value)
+void TOutInvoicePrinting::PutAdvInfo(qint64 ID, const Variant &Value)
 {
     FForm->Document().AdvInfoValues[ID] = Value;
     if (QWidget *bar = FForm->AdvBar())
         SetAdvInfoValue(bar, ID, Value);
 }
 
-void TOutInvoicePrinting::RepoManagerAfterPrint()
+QList<TInvoiceScriptVar> TOutInvoicePrinting::DocumentScriptVars()
 {
-    if (!FForm || !DM())
-        return;
-    const QString name = DM()->Ini()->ScriptInvoiceAfterPrint();
-    if (name.trimmed().isEmpty())
-        return;
     OutInvoiceDocument &doc = FForm->Document();
-    try {
-        const QList<TInvoiceScriptVar> vars = {
-            {QStringLiteral("VARInvoiceType"), QStringLiteral("integer"), Variant(1)},
-            {QStringLiteral("VARIsInInvoice"), QStringLiteral("boolean"), Variant(false)},
-            {QStringLiteral("VARIsOutInvoice"), QStringLiteral("boolean"), Variant(true)},
-            {QStringLiteral("VARPacketPrinting"), QStringLiteral("integer"), Variant(PacketPrinting)},
-            {QStringLiteral("VARDATE_DOC"), QStringLiteral("tdatetime"), Variant::fromDateTime(doc.DateDoc)},
-            {QStringLiteral("VARTIME_DOC"), QStringLiteral("tdatetime"), Variant::fromDateTime(doc.FActiveTimeDoc)},
-            {QStringLiteral("VARNUMBER_DOC"), QStringLiteral("integer"), Variant(StrToInt(doc.NumberDoc))},
-            {QStringLiteral("VARID_STORAGE"), QStringLiteral("int64"), Variant(doc.IDStorage)},
-            {QStringLiteral("VARID"), QStringLiteral("int64"), Variant(doc.ActiveID())},
-            {QStringLiteral("VARNeedSave"), QStringLiteral("boolean"), Variant(AfterPrintNeedSave)},
-        };
-        ArrAdvInfoTypes fields;
-        GetAdvInfoTypes(QString::fromLatin1(OutInvoiceAdvNamesTable), true, fields, DM()->GetDB());
-        const TInvoiceScriptResult r = RunInvoiceScript(name, vars, fields, doc.AdvInfoValues, {QStringLiteral("VARNeedSave")});
-        if (!r.Ran)
-            return;
-        AfterPrintNeedSave = r.Values.at(QStringLiteral("VARNeedSave")).toBool();
-        if (r.NeedChangeParams) {
-            for (const auto &[id, value] : r.AdvInfo)
-                putAdvInfo(id, value);
-            doc.SetInvoiceChanged();
-        }
-    } catch (const Exception &e) {
-        CreateHintE(e.message(), QString::fromUtf8(OutScriptHeader));
-    }
+    return {
+        {QStringLiteral("VARDATE_DOC"), QStringLiteral("tdatetime"), Variant::fromDateTime(doc.DateDoc)},
+        {QStringLiteral("VARTIME_DOC"), QStringLiteral("tdatetime"), Variant::fromDateTime(doc.FActiveTimeDoc)},
+        {QStringLiteral("VARNUMBER_DOC"), QStringLiteral("integer"), Variant(StrToInt(doc.NumberDoc))},
+        {QStringLiteral("VARID_STORAGE"), QStringLiteral("int64"), Variant(doc.IDStorage)},
+        {QStringLiteral("VARID"), QStringLiteral("int64"), Variant(doc.ActiveID())},
+    };
 }
+
+const std::map<qint64, Variant> &TOutInvoicePrinting::AdvValues() { return FForm->Document().AdvInfoValues; }
+
+void TOutInvoicePrinting::MarkChanged() { FForm->Document().SetInvoiceChanged(); }
 
 void TOutInvoicePrinting::CashAfterPrint(QObject *Sender)
 {
@@ -319,22 +166,16 @@ void TOutInvoicePrinting::CashAfterPrint(QObject *Sender)
         return;
     OutInvoiceDocument &doc = FForm->Document();
     try {
-        const QList<TInvoiceScriptVar> vars = {
-            {QStringLiteral("VARDATE_DOC"), QStringLiteral("tdatetime"), Variant::fromDateTime(doc.DateDoc)},
-            {QStringLiteral("VARTIME_DOC"), QStringLiteral("tdatetime"), Variant::fromDateTime(doc.FActiveTimeDoc)},
-            {QStringLiteral("VARNUMBER_DOC"), QStringLiteral("integer"), Variant(StrToInt(doc.NumberDoc))},
-            {QStringLiteral("VARID_STORAGE"), QStringLiteral("int64"), Variant(doc.IDStorage)},
-            {QStringLiteral("VARID"), QStringLiteral("int64"), Variant(doc.ActiveID())},
-            {QStringLiteral("VARForm"), QStringLiteral("TForm"), Variant(), FForm.data()},
-            {QStringLiteral("VARSender"), QStringLiteral("TObject"), Variant(), Sender},
-        };
+        QList<TInvoiceScriptVar> vars = DocumentScriptVars();
+        vars << TInvoiceScriptVar{QStringLiteral("VARForm"), QStringLiteral("TForm"), Variant(), FForm.data()}
+             << TInvoiceScriptVar{QStringLiteral("VARSender"), QStringLiteral("TObject"), Variant(), Sender};
         ArrAdvInfoTypes fields;
-        GetAdvInfoTypes(QString::fromLatin1(OutInvoiceAdvNamesTable), true, fields, DM()->GetDB());
+        GetAdvInfoTypes(AdvNamesTable(), true, fields, DM()->GetDB());
         const TInvoiceScriptResult r = RunInvoiceScript(name, vars, fields, doc.AdvInfoValues);
         if (r.Ran && r.NeedChangeParams) {
             for (const auto &[id, value] : r.AdvInfo)
-                putAdvInfo(id, value);
-            doc.SetInvoiceChanged();
+                PutAdvInfo(id, value);
+            MarkChanged();
         }
     } catch (const Exception &e) {
         CreateHintE(e.message(), QString::fromUtf8(OutCashScriptHeader));
@@ -357,56 +198,9 @@ void TOutInvoicePrinting::PrintCash(bool withDialog)
     CashAfterPrint(nullptr);
 }
 
-void TOutInvoicePrinting::DoTemplate(const QString &NameTemplate)
+void TOutInvoicePrinting::CompletePacketTarget(TPacketPrintTarget &t)
 {
-    if (!FForm || !DM())
-        return;
-    ArrAdvInfoTypes fields;
-    GetAdvInfoTypes(QString::fromLatin1(OutInvoiceAdvNamesTable), true, fields, DM()->GetDB());
-    DoInvoiceTemplate(NameTemplate, *DM()->Ini(), fields, [this](qint64 id, const QString &value) {
-        putAdvInfo(id, Variant(value));
-        FForm->Document().SetInvoiceChanged();
-    });
-}
-
-void TOutInvoicePrinting::PrintPacketClick()
-{
-    if (!FForm)
-        return;
-    OutInvoiceDocument &doc = FForm->Document();
-    TPacketCommand c;
-    c.Kind = TInvoiceKind::Outgoing;
-    c.Window = FForm;
-    c.WindowClass = QString::fromLatin1(FForm->metaObject()->className());
-    auto *consignee = FForm->findChild<QWidget *>(QStringLiteral("EditConsignee"));
-    c.SecondOrg = consignee && consignee->isEnabled() ? doc.IDConsignee : 0;
-    c.Org = doc.IDOrg;
-    c.Print = [this](qint64 id, const QList<TPacketRow> &rows, const QString &printer, bool preview) {
-        PrintPacket(id, &rows, printer, preview);
-    };
-    PrintPacketCommand(c, [this](TPrintNakladPacketForm &d) { return exec(d); });
-}
-
-void TOutInvoicePrinting::PrintPacket(qint64 PacketID, const QList<TPacketRow> *Rows, const QString &PrinterName, bool Preview)
-{
-    if (!FForm)
-        return;
-    ++PacketPrinting;
-    struct Lower
-    {
-        int &n;
-        ~Lower() { --n; }
-    } lower{PacketPrinting};
-    AfterPrintNeedSave = false;
-    const QList<TPacketRow> rows = Rows ? *Rows : TPrintPackets(DM()->GetDB()).Rows(PacketID);
-    recalc();
-    TPacketPrintTarget t;
-    t.Kind = TInvoiceKind::Outgoing;
-    t.Manager = RepoManager;
-    t.PrintNaklad = [this](const QString &var, int button, const QString &name, TReportTypes type, int copies) {
-        PrintNaklad(var, button, name, type, copies);
-    };
-    t.BeforeFactura = [this] { DrawFacturaIfBlank(FForm->Document()); };
+    t.BeforeFactura = [this] { BeforeFactura(); };
     t.PrintPrihOrd = [this](int button, const QString &name, TReportTypes type, int copies, const QString &printer) {
         RepoManager1->CurrentReportName = name;
         RepoManager1->CurrentReportType = type;
@@ -417,21 +211,27 @@ void TOutInvoicePrinting::PrintPacket(qint64 PacketID, const QList<TPacketRow> *
         if (r.status == TRepoExecuteResult::Failed || r.status == TRepoExecuteResult::Refused)
             throw Exception(r.Text);
     };
-    PrintPacketRows(rows, PrinterName, Preview, t);
-    saveIfNeeded();
 }
 
-void TOutInvoicePrinting::SetActiveID(qint64 ID)
+void TOutInvoicePrinting::OpenDocument(qint64 ID)
 {
     if (FForm)
         FForm->SetID(ID);
 }
 
-void TOutInvoicePrinting::CloseInvoice(bool WithoutSave)
+void TOutInvoicePrinting::CloseDocument(bool WithoutSave)
 {
     if (FForm && FForm->Document().CloseInvoice(WithoutSave))
         FForm->SetCaption();
 }
+
+qint64 TOutInvoicePrinting::PacketSecondOrg()
+{
+    auto *consignee = FForm->findChild<QWidget *>(QStringLiteral("EditConsignee"));
+    return consignee && consignee->isEnabled() ? FForm->Document().IDConsignee : 0;
+}
+
+qint64 TOutInvoicePrinting::PacketOrg() { return FForm->Document().IDOrg; }
 
 TOutInvoicePrinting *InstallOutInvoicePrinting(TOutInvoiceForm *Form)
 {
