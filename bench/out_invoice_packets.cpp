@@ -9,6 +9,9 @@
 #include "DM.h"
 #include "FormatSettings.h"
 #include "GetMultiPrintInvoicesParamsUnit.h"
+#include "InterfaceInvoicePrintingUnit.h"
+#include "KnownForms.h"
+#include "IniFile.h"
 #include "LayoutFormat.h"
 #include "MemDataSet.h"
 #include "OutInvoiceDocument.h"
@@ -18,6 +21,7 @@
 #include "RecordingUiPort.h"
 #include "RepoEdit.h"
 #include "RepoEditOutput.h"
+#include "ReportTypes.h"
 #include "SettingsLinks.h"
 #include "StringList.h"
 #include "TestDirs.h"
@@ -122,7 +126,12 @@ int main(int argc, char **argv)
     SetMainForm(&main);
     RegisterOutInvoiceUnit();
 
+    // Transactions started so far (each commit of the embedded database writes its inventory).
+    auto transactions = [db] {
+        return uib::UIBQueryValueDB(QStringLiteral("select current_transaction from rdb$database"), {}, db).toInt64();
+    };
     // The direct rendering: the same forms of the same invoices.
+    qint64 tr0 = transactions();
     CpuTimer direct;
     for (qint64 inv : invoices) {
         OutInvoiceDocument doc(&dm);
@@ -147,6 +156,23 @@ int main(int argc, char **argv)
     }
     const double directS = direct.seconds();
     const int directFiles = files;
+    const qint64 directTr = transactions() - tr0;
+
+    // The window alone: each invoice opened and closed in one reused window, nothing printed.
+    tr0 = transactions();
+    CpuTimer windowOnly;
+    {
+        QWidget *w = CreateKnownForm(QStringLiteral("TOutInvoiceForm"), nullptr, true, true);
+        IInterfaceInvoicePrinting *p = InvoicePrintingOf(w);
+        for (qint64 inv : invoices) {
+            p->SetActiveID(inv);
+            p->CloseInvoice(false);
+        }
+        delete w;
+    }
+    const double windowS = windowOnly.seconds();
+    const qint64 windowTr = transactions() - tr0;
+    tr0 = transactions();
 
     TMultiPrintParams params;
     params.OpenDoc = false;
@@ -155,10 +181,12 @@ int main(int argc, char **argv)
     PrintInvoicePackets(TInvoiceKind::Outgoing, invoices, params, QString());
     const double packetS = run.seconds();
     const int packetFiles = files - directFiles;
+    const qint64 packetTr = transactions() - tr0;
 
     std::printf("outgoing packets, %d invoices x %d rows, two forms each (processor seconds)\n", kInvoices, kRows);
-    std::printf("  direct rendering   %8.3f s  %d PDFs\n", directS, directFiles);
-    std::printf("  packet run         %8.3f s  %d PDFs\n", packetS, packetFiles);
+    std::printf("  direct rendering   %8.3f s  %d PDFs  %lld transactions\n", directS, directFiles, directTr);
+    std::printf("  window open/close  %8.3f s  (no printing)  %lld transactions\n", windowS, windowTr);
+    std::printf("  packet run         %8.3f s  %d PDFs  %lld transactions\n", packetS, packetFiles, packetTr);
     std::printf("  ratio              %8.2f x  (target <= 1.2)\n", packetS / directS);
     SetMainForm(nullptr);
     UnregisterReportPrinter(QStringLiteral("BenchPDF"));
