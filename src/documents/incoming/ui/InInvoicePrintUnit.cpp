@@ -169,7 +169,7 @@ void TGetNaklRepoForm::Store() const
 
 // ---- the window's printing ----------------------------------------------------------
 
-TInInvoicePrinting::TInInvoicePrinting(TInInvoiceForm *Form) : TInvoicePrintingBase(Form, TInvoiceKind::Incoming), FForm(Form)
+TInInvoicePrinting::TInInvoicePrinting(TInInvoiceForm *Form) : TInvoicePrintingOf(Form, TInvoiceKind::Incoming)
 {
     setObjectName(QStringLiteral("InInvoicePrinting"));
     SpButtonSetSertifName = new QAction(QStringLiteral("Серт.органы"), Form);
@@ -191,15 +191,7 @@ TInInvoicePrinting::TInInvoicePrinting(TInInvoiceForm *Form) : TInvoicePrintingB
     }
     AddTemplateMenu(Form->findChild<QMenu *>(QStringLiteral("PopupMenuNaklForm")));
 
-    // The print items follow the changed flag of the document.
-    InInvoiceDocument &doc = Form->Document();
-    auto previous = doc.OnChanged;
-    doc.OnChanged = [this, previous] {
-        if (previous)
-            previous();
-        UpdateEnabled();
-    };
-    UpdateEnabled();
+    FollowChanges();
 }
 
 void TInInvoicePrinting::PrintCennik()
@@ -239,34 +231,11 @@ void TInInvoicePrinting::NeedRepoData()
         RepoManager->SetVariable(name, value);
 }
 
-bool TInInvoicePrinting::RowsActive() { return FForm && FForm->Document().TaThis.Active(); }
-bool TInInvoicePrinting::DocIsChanged() { return FForm && FForm->Document().DocIsChanged(); }
-
-void TInInvoicePrinting::RecalcTotals()
-{
-    if (FForm && !FForm->Document().AutoShowSumma())
-        FForm->ShowSummary();
-}
-
-void TInInvoicePrinting::OpenDocument(qint64 ID)
-{
-    if (FForm)
-        FForm->SetID(ID);
-}
-
-void TInInvoicePrinting::CloseDocument(bool WithoutSave)
-{
-    if (FForm && FForm->Document().CloseInvoice(WithoutSave))
-        FForm->SetCaption();
-}
-
 qint64 TInInvoicePrinting::PacketSecondOrg()
 {
     auto *consignor = FForm->findChild<QWidget *>(QStringLiteral("EditConsignor"));
     return consignor && consignor->isEnabled() ? FForm->Document().IDConsignor : 0;
 }
-
-qint64 TInInvoicePrinting::PacketOrg() { return FForm->Document().IDOrg; }
 
 QList<TInvoiceScriptVar> TInInvoicePrinting::DocumentScriptVars()
 {
@@ -278,15 +247,6 @@ QList<TInvoiceScriptVar> TInInvoicePrinting::DocumentScriptVars()
         {QStringLiteral("VARID_STORAGE"), QStringLiteral("int64"), Variant(doc.IDStorage)},
         {QStringLiteral("VARID"), QStringLiteral("int64"), Variant(doc.ActiveID())},
     };
-}
-
-const std::map<qint64, Variant> &TInInvoicePrinting::AdvValues() { return FForm->Document().AdvInfoValues; }
-
-void TInInvoicePrinting::PutAdvInfo(qint64 ID, const Variant &Value)
-{
-    FForm->Document().AdvInfoValues[ID] = Value;
-    if (QWidget *bar = FForm->AdvBar())
-        SetAdvInfoValue(bar, ID, Value);
 }
 
 void TInInvoicePrinting::MarkChanged() { FForm->Document().SetDocIsChanged(true); }

@@ -60,7 +60,7 @@ private:
 
 // The incoming window's printing (InvoicePrintingBase.h); an incoming invoice rings up no
 // receipt and its packets print no receipt order.
-class TInInvoicePrinting : public TInvoicePrintingBase
+class TInInvoicePrinting : public TInvoicePrintingOf<TInInvoiceForm>
 {
     Q_OBJECT
 public:
@@ -80,20 +80,9 @@ public:
     void PrintCash(bool) override {}
 
 protected:
-    bool RowsActive() override;
-    bool DocIsChanged() override;
-    void RecalcTotals() override;
-    void OpenDocument(qint64 ID) override;
-    void CloseDocument(bool WithoutSave) override;
     qint64 PacketSecondOrg() override;
-    qint64 PacketOrg() override;
     QList<TInvoiceScriptVar> DocumentScriptVars() override;
-    const std::map<qint64, Variant> &AdvValues() override;
-    void PutAdvInfo(qint64 ID, const Variant &Value) override;
     void MarkChanged() override;
-
-private:
-    QPointer<TInInvoiceForm> FForm;
 };
 
 // Creates the printing of the window (once; later calls return the same object).

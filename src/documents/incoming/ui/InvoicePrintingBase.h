@@ -5,6 +5,7 @@
 // window's face to the journals and route sheets (IInterfaceInvoicePrinting). Each window's
 // printing derives from it and gives its document's data, its kind's names and what only it
 // prints (the outgoing receipt order, the invoice-factura number it draws).
+#include "AdvInfoToolBar.h"
 #include "InterfaceInvoicePrintingUnit.h"
 #include "InvoiceScriptRun.h"
 #include "InvoicesListSQL.h"
@@ -104,6 +105,55 @@ protected:
 private:
     QPointer<QWidget> FWindow;
     TInvoiceKind FKind;
+};
+
+// The part of a window's printing that reads the same on both invoice windows (TForm:
+// TInInvoiceForm or TOutInvoiceForm, whose documents share these members).
+template <class TForm>
+class TInvoicePrintingOf : public TInvoicePrintingBase
+{
+public:
+    TInvoicePrintingOf(TForm *Form, TInvoiceKind Kind) : TInvoicePrintingBase(Form, Kind), FForm(Form) {}
+
+protected:
+    bool RowsActive() override { return FForm && FForm->Document().TaThis.Active(); }
+    bool DocIsChanged() override { return FForm && FForm->Document().DocIsChanged(); }
+    void RecalcTotals() override
+    {
+        if (FForm && !FForm->Document().AutoShowSumma())
+            FForm->ShowSummary();
+    }
+    void OpenDocument(qint64 ID) override
+    {
+        if (FForm)
+            FForm->SetID(ID);
+    }
+    void CloseDocument(bool WithoutSave) override
+    {
+        if (FForm && FForm->Document().CloseInvoice(WithoutSave))
+            FForm->SetCaption();
+    }
+    qint64 PacketOrg() override { return FForm->Document().IDOrg; }
+    const std::map<qint64, Variant> &AdvValues() override { return FForm->Document().AdvInfoValues; }
+    void PutAdvInfo(qint64 ID, const Variant &Value) override
+    {
+        FForm->Document().AdvInfoValues[ID] = Value;
+        if (QWidget *bar = FForm->AdvBar())
+            SetAdvInfoValue(bar, ID, Value);
+    }
+    // The print items follow the document's changed flag from now on.
+    void FollowChanges()
+    {
+        auto &doc = FForm->Document();
+        auto previous = doc.OnChanged;
+        doc.OnChanged = [this, previous] {
+            if (previous)
+                previous();
+            UpdateEnabled();
+        };
+        UpdateEnabled();
+    }
+    QPointer<TForm> FForm;
 };
 
 // Refills the template menu from the database-wide section: one item per template, Apply runs

@@ -33,7 +33,7 @@ bool outPolicy(const char *key) { return UserProgram()->CheckPolicy(QString::fro
 
 } // namespace
 
-TOutInvoicePrinting::TOutInvoicePrinting(TOutInvoiceForm *Form) : TInvoicePrintingBase(Form, TInvoiceKind::Outgoing), FForm(Form)
+TOutInvoicePrinting::TOutInvoicePrinting(TOutInvoiceForm *Form) : TInvoicePrintingOf(Form, TInvoiceKind::Outgoing)
 {
     setObjectName(QStringLiteral("OutInvoicePrinting"));
     RepoManager1 = new TRepoManager(this);
@@ -53,14 +53,7 @@ TOutInvoicePrinting::TOutInvoicePrinting(TOutInvoiceForm *Form) : TInvoicePrinti
     }
     AddTemplateMenu(Form->PopupMenuNaklForm);
 
-    OutInvoiceDocument &doc = Form->Document();
-    auto previous = doc.OnChanged;
-    doc.OnChanged = [this, previous] {
-        if (previous)
-            previous();
-        UpdateEnabled();
-    };
-    UpdateEnabled();
+    FollowChanges();
 }
 
 TOutInvoicePrinting::~TOutInvoicePrinting() { RepoManager1->SetDataSet(nullptr); }
@@ -76,15 +69,6 @@ void TOutInvoicePrinting::UpdateEnabled()
     TInvoicePrintingBase::UpdateEnabled();
     if (NPrintCash)
         NPrintCash->setEnabled(CanPrintCash());
-}
-
-bool TOutInvoicePrinting::RowsActive() { return FForm && FForm->Document().TaThis.Active(); }
-bool TOutInvoicePrinting::DocIsChanged() { return FForm && FForm->Document().DocIsChanged(); }
-
-void TOutInvoicePrinting::RecalcTotals()
-{
-    if (FForm && !FForm->Document().AutoShowSumma())
-        FForm->ShowSummary();
 }
 
 void TOutInvoicePrinting::BeforeFactura() { DrawFacturaIfBlank(FForm->Document()); }
@@ -134,13 +118,6 @@ void TOutInvoicePrinting::NeedRepoPrihData()
     RepoManager1->SetVariable(QStringLiteral("ID"), Variant(order));
 }
 
-void TOutInvoicePrinting::PutAdvInfo(qint64 ID, const Variant &Value)
-{
-    FForm->Document().AdvInfoValues[ID] = Value;
-    if (QWidget *bar = FForm->AdvBar())
-        SetAdvInfoValue(bar, ID, Value);
-}
-
 QList<TInvoiceScriptVar> TOutInvoicePrinting::DocumentScriptVars()
 {
     OutInvoiceDocument &doc = FForm->Document();
@@ -152,8 +129,6 @@ QList<TInvoiceScriptVar> TOutInvoicePrinting::DocumentScriptVars()
         {QStringLiteral("VARID"), QStringLiteral("int64"), Variant(doc.ActiveID())},
     };
 }
-
-const std::map<qint64, Variant> &TOutInvoicePrinting::AdvValues() { return FForm->Document().AdvInfoValues; }
 
 void TOutInvoicePrinting::MarkChanged() { FForm->Document().SetInvoiceChanged(); }
 
@@ -213,25 +188,11 @@ void TOutInvoicePrinting::CompletePacketTarget(TPacketPrintTarget &t)
     };
 }
 
-void TOutInvoicePrinting::OpenDocument(qint64 ID)
-{
-    if (FForm)
-        FForm->SetID(ID);
-}
-
-void TOutInvoicePrinting::CloseDocument(bool WithoutSave)
-{
-    if (FForm && FForm->Document().CloseInvoice(WithoutSave))
-        FForm->SetCaption();
-}
-
 qint64 TOutInvoicePrinting::PacketSecondOrg()
 {
     auto *consignee = FForm->findChild<QWidget *>(QStringLiteral("EditConsignee"));
     return consignee && consignee->isEnabled() ? FForm->Document().IDConsignee : 0;
 }
-
-qint64 TOutInvoicePrinting::PacketOrg() { return FForm->Document().IDOrg; }
 
 TOutInvoicePrinting *InstallOutInvoicePrinting(TOutInvoiceForm *Form)
 {

@@ -12,7 +12,7 @@
 class QToolButton;
 class TOutInvoiceForm;
 
-class TOutInvoicePrinting : public TInvoicePrintingBase
+class TOutInvoicePrinting : public TInvoicePrintingOf<TOutInvoiceForm>
 {
     Q_OBJECT
 public:
@@ -35,22 +35,11 @@ public:
     void PrintCash(bool withDialog) override;
 
 protected:
-    bool RowsActive() override;
-    bool DocIsChanged() override;
-    void RecalcTotals() override;
-    void OpenDocument(qint64 ID) override;
-    void CloseDocument(bool WithoutSave) override;
     qint64 PacketSecondOrg() override;
-    qint64 PacketOrg() override;
     QList<TInvoiceScriptVar> DocumentScriptVars() override;
-    const std::map<qint64, Variant> &AdvValues() override;
-    void PutAdvInfo(qint64 ID, const Variant &Value) override;
     void MarkChanged() override;
     void BeforeFactura() override;
     void CompletePacketTarget(TPacketPrintTarget &Target) override;
-
-private:
-    QPointer<TOutInvoiceForm> FForm;
 };
 
 // Creates the printing of the window (once; later calls return the same object).
