@@ -4,8 +4,8 @@
 // script's integer number, the fiscal receipt's numbers reaching the header, and packets printed
 // by ID, from the dialog and for many invoices. Pictures of the print preview and the packet
 // editor are left in the build folder.
-#include "../OutInvoiceFixture.h"
 #include "OutInvoicePrintSetup.h"
+#include "OutInvoiceWindowFixture.h"
 
 #include "CashScriptPort.h"
 #include "GetMultiPrintInvoicesParamsUnit.h"
@@ -94,18 +94,13 @@ public:
 
 } // namespace
 
-class outgoing_Printing : public OutInvoiceTest
+class outgoing_Printing : public OutInvoiceWindowTest
 {
 protected:
     void SetUp() override
     {
-        OutInvoiceTest::SetUp();
-        FMain = new QMainWindow;
-        FArea = new QMdiArea(FMain);
-        FMain->setCentralWidget(FArea);
-        FMain->resize(1000, 700);
-        FMain->show();
-        SetMainForm(FMain);
+        MainSize = QSize(1000, 700);
+        OutInvoiceWindowTest::SetUp();
         Pdf = std::make_unique<OutInvoicePdfPrinting>();
         ASSERT_TRUE(Pdf->Ready);
         Text = Id("insert into out_invoices_adv_names (name, typeid, isenabled) values ('Доверенность', 0, 1) returning id");
@@ -113,15 +108,9 @@ protected:
     }
     void TearDown() override
     {
-        for (QMdiSubWindow *s : FArea->subWindowList())
-            if (auto *f = qobject_cast<TOutInvoiceForm *>(s->widget()))
-                f->Document().NoDialog = true;
         ServiceRegistry::instance().Unregister<ICashScriptPort>();
-        SetMainForm(nullptr);
-        delete FMain;
+        OutInvoiceWindowTest::TearDown();
         Pdf.reset();
-        ClearKnownForms();
-        OutInvoiceTest::TearDown();
     }
     // A saved invoice of two rows for the buyer, consignee C1, with the text field filled.
     qint64 Saved(int number, qint64 buyer)
@@ -160,8 +149,6 @@ protected:
     }
     int Orders() { return Value("select count(*) from in_payments").toInt(); }
 
-    QMainWindow *FMain = nullptr;
-    QMdiArea *FArea = nullptr;
     std::unique_ptr<OutInvoicePdfPrinting> Pdf;
     qint64 Text = 0, Inv = 0;
 };
