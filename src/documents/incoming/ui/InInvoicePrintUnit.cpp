@@ -11,7 +11,6 @@
 #include "InInvoiceUnit.h"
 #include "Field.h"
 #include "MemDataSet.h"
-#include "MyFastScript.h"
 #include "RepoManager.h"
 #include "StringList.h"
 #include "zvShowHintUnit.h"
@@ -30,16 +29,17 @@
 namespace {
 
 const QString DialogSection = QStringLiteral("TGetNaklRepoForm");
-const char ScriptHeader[] = "Ошибка при выполнении скрипта после печати накладных";
 
-// The boxes of the other-forms dialog: right (empty: always enabled, "-": never), key, group.
+// The boxes of the other-forms dialog in print order: right (empty: always enabled, "-": never;
+// rights joined by "&" all needed), key, group, suffix, how it runs.
 struct BoxDef
 {
     const char *name, *caption, *right, *key, *group, *suffix;
+    TGetNaklRepoForm::TFormRun run = TGetNaklRepoForm::frGroup;
 };
-const BoxDef Boxes[] = {
-    {"CheckNakl", "Общая форма (накладные)", "OPER:IN_INVOICES:PRINT:INVOICE", "nakl", "Приходная накладная", ""},
-    {"CheckNakl2", "Вторая форма накладной", "OPER:IN_INVOICES:PRINT:INVOICE", "nakl2", "Приходная накладная", "Var2"},
+const BoxDef InBoxes[] = {
+    {"CheckNakl", "Общая форма (накладные)", "OPER:IN_INVOICES:PRINT:INVOICE", "nakl", "Приходная накладная", "", TGetNaklRepoForm::frNaklad},
+    {"CheckNakl2", "Вторая форма накладной", "OPER:IN_INVOICES:PRINT:INVOICE", "nakl2", "Приходная накладная", "Var2", TGetNaklRepoForm::frNaklad},
     {"CheckFactura", "Счет-фактура", "OPER:IN_INVOICES:PRINT:FACTURA", "factura", "Счет-фактура", ""},
     {"CheckProtocol", "Протокол согласования цен", "OPER:IN_INVOICES:PRINT:PROTOCOL", "protocol", "Протокол согласования цен", ""},
     {"CheckPrintONlyIsLiveneed", "Печатать только жизненно важные", "", "onlyisliveneed", nullptr, nullptr},
@@ -52,25 +52,67 @@ const BoxDef Boxes[] = {
     {"CheckNaklFinance", "Общая форма, разбитая по источникам финансирования", "", "naklFinance", nullptr, nullptr},
     {"CheckToPrinter", "Выводить сразу на принтер", "", "InPrinter", nullptr, nullptr},
 };
+const BoxDef OutBoxes[] = {
+    {"CheckNakl", "Общая форма (накладные)", "OPER:OUT_INVOICES:PRINT:INVOICE", "nakl", "Расходная накладная", "", TGetNaklRepoForm::frNaklad},
+    {"CheckNakl2", "Вторая форма накладной", "OPER:OUT_INVOICES:PRINT:INVOICE", "nakl2", "Расходная накладная", "Var2", TGetNaklRepoForm::frNaklad},
+    {"CheckFactura", "Счет-фактура", "OPER:OUT_INVOICES:PRINT:FACTURA", "factura", "Счет-фактура", ""},
+    {"CheckProtocol", "Протокол согласования цен", "OPER:OUT_INVOICES:PRINT:PROTOCOL", "protocol", "Протокол согласования цен", ""},
+    {"CheckPrintONlyIsLiveneed", "Печатать только жизненно важные", "", "onlyisliveneed", nullptr, nullptr},
+    {"CheckReestr", "Реестр", "OPER:OUT_INVOICES:PRINT:REGISTRY", "reestr", "Реестр цен", ""},
+    {"CheckRegister", "Лист регистрации товаров", "OPER:OUT_INVOICES:PRINT:REGISTRY1", "register", "Лист регистрации", ""},
+    {"CheckShet", "Cчет на оплату", "OPER:OUT_INVOICES:PRINT:SHET", "shet", "Счет", "", TGetNaklRepoForm::frPlain},
+    {"CheckPril", "Приложение к накладной", "OPER:OUT_INVOICES:PRINT:PRIL", "pril", "Приложение", ""},
+    {"CheckPrihOrd", "Приходный ордер", "MONEYS:PAY&OPER:OUT_INVOICES:PRINT", "prihord", "Приходный ордер", "", TGetNaklRepoForm::frPrihOrd},
+    {"CheckNaklCheck", "Товарный чек", "OPER:OUT_INVOICES:PRINT:PAY_CHECK", "naklcheck", "Товарный чек", "", TGetNaklRepoForm::frPlain},
+    {"CheckNaklFinance", "Общая форма, разбитая по источникам финансирования", "OPER:OUT_INVOICES:PRINT:INVOICE", "naklFinance",
+     "Расходная накладная", "", TGetNaklRepoForm::frPlain},
+    {"CheckToPrinter", "Выводить сразу на принтер", "", "InPrinter", nullptr, nullptr},
+};
+
+struct BoxList
+{
+    const BoxDef *b, *e;
+    const BoxDef *begin() const { return b; }
+    const BoxDef *end() const { return e; }
+};
+BoxList boxesOf(TInvoiceKind k)
+{
+    if (k == TInvoiceKind::Incoming)
+        return {std::begin(InBoxes), std::end(InBoxes)};
+    return {std::begin(OutBoxes), std::end(OutBoxes)};
+}
 
 bool policy(const QString &key) { return UserProgram()->CheckPolicy(key); }
+
+// Every right of an "&" list.
+bool allowed(const QString &rights)
+{
+    if (rights.isEmpty())
+        return true;
+    if (rights == QLatin1String("-"))
+        return false;
+    for (const QString &r : rights.split(QLatin1Char('&')))
+        if (!policy(r))
+            return false;
+    return true;
+}
 
 } // namespace
 
 // ---- the other-forms dialog ---------------------------------------------------------
 
-TGetNaklRepoForm::TGetNaklRepoForm(QWidget *parent) : QDialog(parent)
+TGetNaklRepoForm::TGetNaklRepoForm(QWidget *parent, TInvoiceKind Kind) : QDialog(parent), FKind(Kind)
 {
     setObjectName(QStringLiteral("GetNaklRepoForm"));
     setWindowTitle(QStringLiteral("Печать"));
     auto *l = new QVBoxLayout(this);
     l->addWidget(new QLabel(QStringLiteral("  Укажите тип документа:"), this));
     TAppIniFile &ini = *GetAppIniFile();
-    for (const BoxDef &b : Boxes) {
+    for (const BoxDef &b : boxesOf(FKind)) {
         auto *c = new QCheckBox(QString::fromUtf8(b.caption), this);
         c->setObjectName(QString::fromLatin1(b.name));
         const QString right = QString::fromLatin1(b.right);
-        c->setEnabled(right.isEmpty() || (right != QLatin1String("-") && policy(right)));
+        c->setEnabled(allowed(right));
         c->setChecked(right != QLatin1String("-")
                       && ini.ReadBool(DialogSection, QString::fromLatin1(b.key) + QLatin1Char('1'), false));
         l->addWidget(c);
@@ -94,7 +136,7 @@ QCheckBox *TGetNaklRepoForm::Box(const char *Name) const { return findChild<QChe
 
 void TGetNaklRepoForm::SetAll(bool Checked)
 {
-    for (const BoxDef &b : Boxes)
+    for (const BoxDef &b : boxesOf(FKind))
         if (QByteArray(b.name) != "CheckToPrinter")
             Box(b.name)->setChecked(Checked);
 }
@@ -102,10 +144,10 @@ void TGetNaklRepoForm::SetAll(bool Checked)
 QList<TGetNaklRepoForm::Form> TGetNaklRepoForm::Forms() const
 {
     QList<Form> out;
-    for (const BoxDef &b : Boxes) {
+    for (const BoxDef &b : boxesOf(FKind)) {
         const QCheckBox *c = Box(b.name);
         if (b.group && c->isEnabled() && c->isChecked())
-            out << Form{QString::fromUtf8(b.group), QString::fromLatin1(b.suffix), QByteArray(b.name) == "CheckProtocol"};
+            out << Form{QString::fromUtf8(b.group), QString::fromLatin1(b.suffix), QByteArray(b.name) == "CheckProtocol", b.run};
     }
     return out;
 }
@@ -121,38 +163,15 @@ bool TGetNaklRepoForm::OnlyIsLiveNeed() const { return Box("CheckPrintONlyIsLive
 void TGetNaklRepoForm::Store() const
 {
     TAppIniFile &ini = *GetAppIniFile();
-    for (const BoxDef &b : Boxes)
+    for (const BoxDef &b : boxesOf(FKind))
         ini.WriteBool(DialogSection, QString::fromLatin1(b.key) + QLatin1Char('1'), Box(b.name)->isChecked());
 }
 
 // ---- the window's printing ----------------------------------------------------------
 
-TInInvoicePrinting::TInInvoicePrinting(TInInvoiceForm *Form) : QObject(Form), CDSPrint(std::make_unique<MemDataSet>()), FForm(Form)
+TInInvoicePrinting::TInInvoicePrinting(TInInvoiceForm *Form) : TInvoicePrintingOf(Form, TInvoiceKind::Incoming)
 {
     setObjectName(QStringLiteral("InInvoicePrinting"));
-    RepoManager = new TRepoManager(this);
-    RepoManager->setObjectName(QStringLiteral("RepoManager"));
-    RepoManager->SetDataSet(CDSPrint.get());
-    RepoManager->OnNeedData = [this](QObject *) { NeedRepoData(); };
-    RepoManager->AfterPrint = [this](QObject *) { RepoManagerAfterPrint(); };
-
-    ActionPrintNaklad = new QAction(QStringLiteral("Накладная"), Form);
-    ActionPrintNaklad->setObjectName(QStringLiteral("ActionPrintNaklad"));
-    ActionPrintNaklad->setShortcut(QKeySequence(Qt::Key_F5));
-    ActionPrintNaklad->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(ActionPrintNaklad, &QAction::triggered, this, [this] {
-        AfterPrintNeedSave = false;
-        PrintNaklad(QString(), 0, QString(), rtNone, 0);
-        saveIfNeeded();
-    });
-    NFactura = new QAction(QStringLiteral("Счет-фактура"), Form);
-    NFactura->setObjectName(QStringLiteral("NFactura"));
-    connect(NFactura, &QAction::triggered, this, [this] { PrintFactura(); });
-    ActionPrintOther = new QAction(QStringLiteral("Другие формы..."), Form);
-    ActionPrintOther->setObjectName(QStringLiteral("ActionPrintOther"));
-    ActionPrintOther->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
-    ActionPrintOther->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(ActionPrintOther, &QAction::triggered, this, [this] { PrintOther(); });
     SpButtonSetSertifName = new QAction(QStringLiteral("Серт.органы"), Form);
     SpButtonSetSertifName->setObjectName(QStringLiteral("SpButtonSetSertifName"));
     connect(SpButtonSetSertifName, &QAction::triggered, this, [this] { SetSertifNames(); });
@@ -162,44 +181,17 @@ TInInvoicePrinting::TInInvoicePrinting(TInInvoiceForm *Form) : QObject(Form), CD
     ActionPrintCennik->setShortcut(QKeySequence(Qt::Key_F10));
     ActionPrintCennik->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(ActionPrintCennik, &QAction::triggered, this, [this] { PrintCennik(); });
-    for (QAction *a : {ActionPrintNaklad, NFactura, ActionPrintOther, SpButtonSetSertifName, ActionPrintCennik})
-        Form->addAction(a);
-    // "Печать" on the window's tool bar drops down the print menu; "Серт.органы" beside it.
+    Form->addAction(SpButtonSetSertifName);
+    Form->addAction(ActionPrintCennik);
+    // "Печать" on the window's tool bar drops down the print menu after "Новая", "Сохранить" and
+    // "Сверка", where the window's width keeps it in sight; "Серт.органы" beside it.
     if (auto *bar = Form->findChild<QToolBar *>(QStringLiteral("ToolBarMain"))) {
-        auto *menu = new QMenu(Form);
-        menu->setObjectName(QStringLiteral("PopupMenuPrint"));
-        menu->addAction(ActionPrintNaklad);
-        menu->addAction(NFactura);
-        menu->addAction(ActionPrintOther);
-        menu->addAction(ActionPrintCennik);
-        auto *button = new QToolButton(bar);
-        button->setObjectName(QStringLiteral("SpButtonPrint"));
-        button->setText(QStringLiteral("Печать"));
-        button->setMenu(menu);
-        button->setPopupMode(QToolButton::InstantPopup);
-        // After "Новая", "Сохранить" and "Сверка", where the window's width keeps it in sight.
-        QAction *before = bar->actions().value(3);
-        bar->insertWidget(before, button);
+        AddPrintButton(bar, 3, {ActionPrintCennik});
         bar->addAction(SpButtonSetSertifName);
     }
+    AddTemplateMenu(Form->findChild<QMenu *>(QStringLiteral("PopupMenuNaklForm")));
 
-    NDoTemplate = new QMenu(QStringLiteral("Применить шаблон автоматизации"), Form);
-    NDoTemplate->setObjectName(QStringLiteral("NDoTemplate"));
-    if (auto *rows = Form->findChild<QMenu *>(QStringLiteral("PopupMenuNaklForm"))) {
-        rows->addMenu(NDoTemplate);
-        connect(rows, &QMenu::aboutToShow, this, [this] { rebuildTemplates(); });
-    }
-    rebuildTemplates();
-
-    // The print items follow the changed flag of the document.
-    InInvoiceDocument &doc = Form->Document();
-    auto previous = doc.OnChanged;
-    doc.OnChanged = [this, previous] {
-        if (previous)
-            previous();
-        UpdateEnabled();
-    };
-    UpdateEnabled();
+    FollowChanges();
 }
 
 void TInInvoicePrinting::PrintCennik()
@@ -229,97 +221,6 @@ void TInInvoicePrinting::PrintCennik()
     FillCennikBufferFromInvoice(rows, CennikState, true);
 }
 
-TInInvoicePrinting::~TInInvoicePrinting()
-{
-    RepoManager->SetDataSet(nullptr);
-}
-
-void TInInvoicePrinting::UpdateEnabled()
-{
-    if (!FForm)
-        return;
-    const bool clean = !FForm->Document().DocIsChanged();
-    for (QAction *a : {ActionPrintNaklad, NFactura, ActionPrintOther})
-        a->setEnabled(clean);
-}
-
-void TInInvoicePrinting::saveIfNeeded()
-{
-    if (!AfterPrintNeedSave || !FForm)
-        return;
-    if (auto *save = FForm->findChild<QAction *>(QStringLiteral("ActionSave")); save && save->isEnabled())
-        save->trigger();
-}
-
-void TInInvoicePrinting::PrintNaklad(const QString &VarName, int RepoButton, const QString &CurrentReportName,
-                                     TReportTypes CurrentReportType, int Copies)
-{
-    if (!FForm)
-        return;
-    if (!FForm->Document().AutoShowSumma())
-        FForm->ShowSummary();
-    RepoManager->CurrentReportName = CurrentReportName;
-    RepoManager->CurrentReportType = CurrentReportType;
-    RepoManager->GroupName = QStringLiteral("Приходная накладная");
-    RepoManager->AdvancedName = VarName;
-    RepoManager->Copies = Copies;
-    RepoManager->Execute(RepoButton);
-}
-
-void TInInvoicePrinting::PrintFactura()
-{
-    if (!FForm)
-        return;
-    if (!FForm->Document().AutoShowSumma())
-        FForm->ShowSummary();
-    AfterPrintNeedSave = false;
-    RepoManager->CurrentReportName.clear();
-    RepoManager->AdvancedName.clear();
-    RepoManager->GroupName = QStringLiteral("Счет-фактура");
-    RepoManager->SetVariable(QStringLiteral("IsInInvoice"), Variant(true));
-    RepoManager->SetVariable(QStringLiteral("IsOutInvoice"), Variant(false));
-    RepoManager->Execute(0);
-    saveIfNeeded();
-}
-
-int TInInvoicePrinting::PrintOther()
-{
-    if (!FForm || !FForm->Document().TaThis.Active()) {
-        CreateHintW(QStringLiteral("Не открыта таблица!"));
-        return 2;
-    }
-    TGetNaklRepoForm dialog(FForm);
-    if (dialog.exec() != QDialog::Accepted)
-        return 2;
-    PrintOtherAccepted(dialog);
-    return 1;
-}
-
-void TInInvoicePrinting::PrintOtherAccepted(const TGetNaklRepoForm &Dialog)
-{
-    Dialog.Store();
-    if (!FForm->Document().AutoShowSumma())
-        FForm->ShowSummary();
-    const int button = Dialog.ToPrinter() ? 1 : 0;
-    AfterPrintNeedSave = false;
-    for (const TGetNaklRepoForm::Form &f : Dialog.Forms()) {
-        if (f.Group == QLatin1String("Приходная накладная")) {
-            PrintNaklad(f.Suffix, button, QString(), rtNone, 0);
-            continue;
-        }
-        RepoManager->CurrentReportName.clear();
-        RepoManager->AdvancedName.clear();
-        RepoManager->GroupName = f.Group;
-        RepoManager->SetVariable(QStringLiteral("IsInInvoice"), Variant(true));
-        RepoManager->SetVariable(QStringLiteral("IsOutInvoice"), Variant(false));
-        if (f.Protocol)
-            RepoManager->SetVariable(QStringLiteral("VARPRINTONLYISLIVENEED"),
-                                     Variant(Dialog.OnlyIsLiveNeed() ? QStringLiteral("1") : QStringLiteral("0")));
-        RepoManager->Execute(button);
-    }
-    saveIfNeeded();
-}
-
 void TInInvoicePrinting::NeedRepoData()
 {
     if (!FForm)
@@ -330,90 +231,25 @@ void TInInvoicePrinting::NeedRepoData()
         RepoManager->SetVariable(name, value);
 }
 
-void TInInvoicePrinting::RepoManagerAfterPrint()
+qint64 TInInvoicePrinting::PacketSecondOrg()
 {
-    if (!FForm || !DM())
-        return;
-    const QString name = DM()->Ini()->ScriptInvoiceAfterPrint();
-    if (name.trimmed().isEmpty())
-        return;
-    InInvoiceDocument &doc = FForm->Document();
-    try {
-        TMyFastScript script;
-        script.LoadFromFile(name);
-        const QString v = QStringLiteral("Variant");
-        script.SetVariable(QStringLiteral("VARInvoiceType"), QStringLiteral("integer"), Variant(0));
-        script.SetVariable(QStringLiteral("VARIsInInvoice"), QStringLiteral("boolean"), Variant(true));
-        script.SetVariable(QStringLiteral("VARIsOutInvoice"), QStringLiteral("boolean"), Variant(false));
-        script.SetVariable(QStringLiteral("VARPacketPrinting"), QStringLiteral("integer"), Variant(PacketPrinting));
-        script.SetVariable(QStringLiteral("VARDATE_DOC"), QStringLiteral("tdatetime"), Variant::fromDateTime(doc.DateDoc));
-        script.SetVariable(QStringLiteral("VARTIME_DOC"), QStringLiteral("tdatetime"), Variant::fromDateTime(doc.FActiveTimeDoc));
-        script.SetVariable(QStringLiteral("VARNUMBER_DOC"), QStringLiteral("string"), Variant(doc.NumberDoc));
-        script.SetVariable(QStringLiteral("VARID_STORAGE"), QStringLiteral("int64"), Variant(doc.IDStorage));
-        script.SetVariable(QStringLiteral("VARID"), QStringLiteral("int64"), Variant(doc.ActiveID()));
-        ArrAdvInfoTypes fields;
-        GetAdvInfoTypes(QStringLiteral("in_invoices_adv_names"), true, fields, DM()->GetDB());
-        for (const TAdvInfoTypes &t : fields) {
-            const auto it = doc.AdvInfoValues.find(t.ID);
-            script.SetVariable(QStringLiteral("VARAdvInfo_") + QString::number(t.ID), v,
-                               it == doc.AdvInfoValues.end() ? Variant() : it->second);
-        }
-        script.SetVariable(QStringLiteral("VARNeedSave"), QStringLiteral("boolean"), Variant(AfterPrintNeedSave));
-        script.SetVariable(QStringLiteral("VARNeedChangeParams"), QStringLiteral("boolean"), Variant(false));
-        // The variables are declared before the compile so that the script may name them.
-        if (!script.Compile()) {
-            script.HintErrorStr();
-            return;
-        }
-        script.Execute();
-        AfterPrintNeedSave = script.GetVariable(QStringLiteral("VARNeedSave")).toBool();
-        if (script.GetVariable(QStringLiteral("VARNeedChangeParams")).toBool()) {
-            for (const TAdvInfoTypes &t : fields) {
-                const Variant value = script.GetVariable(QStringLiteral("VARAdvInfo_") + QString::number(t.ID));
-                doc.AdvInfoValues[t.ID] = value;
-                if (QWidget *bar = FForm->AdvBar())
-                    SetAdvInfoValue(bar, t.ID, value);
-            }
-            doc.SetDocIsChanged(true);
-        }
-    } catch (const Exception &e) {
-        CreateHintE(e.message(), QString::fromUtf8(ScriptHeader));
-    }
+    auto *consignor = FForm->findChild<QWidget *>(QStringLiteral("EditConsignor"));
+    return consignor && consignor->isEnabled() ? FForm->Document().IDConsignor : 0;
 }
 
-void TInInvoicePrinting::rebuildTemplates()
+QList<TInvoiceScriptVar> TInInvoicePrinting::DocumentScriptVars()
 {
-    NDoTemplate->clear();
-    StringList keys;
-    if (DM())
-        DM()->Ini()->ReadSection(QString::fromLatin1(InInvoiceTemplatesSection), keys);
-    for (int i = 0; i < keys.Count(); ++i) {
-        const QString name = keys[i];
-        NDoTemplate->addAction(name, this, [this, name] {
-            try {
-                DoTemplate(name);
-            } catch (const Exception &e) {
-                CreateHintE(e.message(), QStringLiteral("Ошибка при исполнении шаблона"));
-            }
-        });
-    }
-    NDoTemplate->setEnabled(keys.Count() > 0);
+    InInvoiceDocument &doc = FForm->Document();
+    return {
+        {QStringLiteral("VARDATE_DOC"), QStringLiteral("tdatetime"), Variant::fromDateTime(doc.DateDoc)},
+        {QStringLiteral("VARTIME_DOC"), QStringLiteral("tdatetime"), Variant::fromDateTime(doc.FActiveTimeDoc)},
+        {QStringLiteral("VARNUMBER_DOC"), QStringLiteral("string"), Variant(doc.NumberDoc)},
+        {QStringLiteral("VARID_STORAGE"), QStringLiteral("int64"), Variant(doc.IDStorage)},
+        {QStringLiteral("VARID"), QStringLiteral("int64"), Variant(doc.ActiveID())},
+    };
 }
 
-void TInInvoicePrinting::DoTemplate(const QString &NameTemplate)
-{
-    if (!FForm || !DM())
-        return;
-    ArrAdvInfoTypes fields;
-    GetAdvInfoTypes(QStringLiteral("in_invoices_adv_names"), true, fields, DM()->GetDB());
-    InInvoiceDocument &doc = FForm->Document();
-    DoInvoiceTemplate(NameTemplate, *DM()->Ini(), fields, [&](qint64 id, const QString &value) {
-        doc.AdvInfoValues[id] = Variant(value);
-        if (QWidget *bar = FForm->AdvBar())
-            SetAdvInfoValue(bar, id, Variant(value));
-        doc.SetDocIsChanged(true);
-    });
-}
+void TInInvoicePrinting::MarkChanged() { FForm->Document().SetDocIsChanged(true); }
 
 void TInInvoicePrinting::SetSertifNames()
 {

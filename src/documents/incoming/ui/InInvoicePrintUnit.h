@@ -7,11 +7,13 @@
 // The other-forms dialog prints only ticked boxes that are enabled: a remembered tick on a box
 // disabled for lack of the right prints nothing.
 #include "CennikBufferFill.h"
-#include "ReportTypes.h"
+#include "InvoicePrintingBase.h"
+#include "InvoicesListSQL.h"
 
 #include <QDialog>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class MemDataSet;
@@ -22,18 +24,27 @@ class TInInvoiceForm;
 class TRepoManager;
 
 // "  Укажите тип документа:": the forms to print, kept per workstation under section
-// "TGetNaklRepoForm".
+// "TGetNaklRepoForm" (the same keys for both invoices); the boxes' rights and the print order
+// follow the invoice kind.
 class TGetNaklRepoForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TGetNaklRepoForm(QWidget *parent = nullptr);
-    // One form to print: the group, the suffix ("Var2") and whether it is the protocol.
+    explicit TGetNaklRepoForm(QWidget *parent = nullptr, TInvoiceKind Kind = TInvoiceKind::Incoming);
+    // How a form prints: its group with the kind variables IsInInvoice / IsOutInvoice, the
+    // window's invoice form (PrintNaklad with the suffix), the receipt order, or its group
+    // leaving those variables as they are.
+    enum TFormRun { frGroup, frNaklad, frPrihOrd, frPlain };
+    // One form to print: the group, the suffix ("Var2"), whether it is the protocol, how it runs.
     struct Form
     {
         QString Group, Suffix;
         bool Protocol = false;
-        bool operator==(const Form &o) const { return Group == o.Group && Suffix == o.Suffix && Protocol == o.Protocol; }
+        TFormRun Run = frGroup;
+        bool operator==(const Form &o) const
+        {
+            return Group == o.Group && Suffix == o.Suffix && Protocol == o.Protocol && Run == o.Run;
+        }
     };
     // The ticked and enabled forms in print order.
     QList<Form> Forms() const;
@@ -42,45 +53,36 @@ public:
     void Store() const;
     void SetAll(bool Checked);
     QCheckBox *Box(const char *Name) const;
+
+private:
+    TInvoiceKind FKind;
 };
 
-class TInInvoicePrinting : public QObject
+// The incoming window's printing (InvoicePrintingBase.h); an incoming invoice rings up no
+// receipt and its packets print no receipt order.
+class TInInvoicePrinting : public TInvoicePrintingOf<TInInvoiceForm>
 {
     Q_OBJECT
 public:
     explicit TInInvoicePrinting(TInInvoiceForm *Form);
-    ~TInInvoicePrinting() override;
 
-    TRepoManager *RepoManager = nullptr;
-    std::unique_ptr<MemDataSet> CDSPrint;
-    bool AfterPrintNeedSave = false;
-    int PacketPrinting = 0;
-    QAction *ActionPrintNaklad = nullptr, *NFactura = nullptr, *ActionPrintOther = nullptr, *SpButtonSetSertifName = nullptr;
-    QMenu *NDoTemplate = nullptr;
+    QAction *SpButtonSetSertifName = nullptr;
     // "Печать ценников" (F10): the rows into the price-tag buffer, refused under "Внимание!" for
     // no rows table, no rows or unsaved changes; CennikState keeps the choice of a failed run.
     QAction *ActionPrintCennik = nullptr;
     TCennikFillState CennikState;
     void PrintCennik();
 
-    void PrintNaklad(const QString &VarName, int RepoButton, const QString &CurrentReportName, TReportTypes CurrentReportType,
-                     int Copies);
-    // 1 accepted, 2 cancelled (or no rows table).
-    int PrintOther();
-    void PrintOtherAccepted(const TGetNaklRepoForm &Dialog);
-    void PrintFactura();
-    // Raises the template's error.
-    void DoTemplate(const QString &NameTemplate);
-    void NeedRepoData();
-    void RepoManagerAfterPrint();
+    void NeedRepoData() override;
     void SetSertifNames();
-    // F5, the factura and the other forms follow the document's changed flag.
-    void UpdateEnabled();
 
-private:
-    void saveIfNeeded();
-    void rebuildTemplates();
-    QPointer<TInInvoiceForm> FForm;
+    bool CanPrintCash() override { return false; }
+    void PrintCash(bool) override {}
+
+protected:
+    qint64 PacketSecondOrg() override;
+    QList<TInvoiceScriptVar> DocumentScriptVars() override;
+    void MarkChanged() override;
 };
 
 // Creates the printing of the window (once; later calls return the same object).

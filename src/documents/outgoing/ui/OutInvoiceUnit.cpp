@@ -12,6 +12,7 @@
 #include "Formatting.h"
 #include "KnownForms.h"
 #include "OrgPickersUnit.h"
+#include "OutInvoicePrintUnit.h"
 #include "OutInvoiceSaver.h"
 #include "QueryDialogs.h"
 #include "ScannerReceiver.h"
@@ -334,6 +335,8 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
     layout->addLayout(totals);
 
     FDoc->OnChanged = [this] { docform::ShowChangedColour(LabUserName, FDoc->IsOpened(), FDoc->DocIsChanged()); };
+    // The print commands, the receipt order and the cash receipt.
+    InstallOutInvoicePrinting(this);
     if (!UserProgram()->CheckPolicy(QStringLiteral("OPER:OUT_INVOICES"))) {
         FCanOpen = false;
         CreateHintW(QStringLiteral("Запрещена операция для данной группы пользователей"));

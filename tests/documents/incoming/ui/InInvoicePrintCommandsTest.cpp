@@ -4,7 +4,9 @@
 #include "InInvoiceWindowFixture.h"
 
 #include "InInvoicePrintSetup.h"
+#include "GetMultiPrintInvoicesParamsUnit.h"
 #include "InInvoicePrintUnit.h"
+#include "PrintPackets.h"
 #include "MoneyText.h"
 #include "RepoManager.h"
 
@@ -77,7 +79,7 @@ TEST_F(incoming_PrintCommands, OtherFormsPrintOnlyEnabledTicks)
     using F = TGetNaklRepoForm::Form;
     {
         TGetNaklRepoForm d;
-        EXPECT_EQ(d.Forms(), (QList<F>{{QStringLiteral("Приходная накладная"), QString(), false},
+        EXPECT_EQ(d.Forms(), (QList<F>{{QStringLiteral("Приходная накладная"), QString(), false, TGetNaklRepoForm::frNaklad},
                                        {QStringLiteral("Счет-фактура"), QString(), false}}));
         EXPECT_FALSE(d.Box("CheckShet")->isChecked()) << "a box that never prints starts unchecked";
     }
@@ -118,4 +120,26 @@ TEST_F(incoming_PrintCommands, AfterPrintScriptSavesWritesBackAndReportsErrors)
     const QStringList errors = Alerts(mtError);
     ASSERT_FALSE(errors.isEmpty());
     EXPECT_TRUE(errors.last().startsWith(QStringLiteral("Ошибка при выполнении скрипта после печати накладных|"))) << errors.last().toStdString();
+}
+
+TEST_F(incoming_PrintCommands, PacketsPrintThroughTheWindowsInterface)
+{
+    TInInvoiceForm *form = nullptr;
+    TInInvoicePrinting *p = Shown(form);
+    IInterfaceInvoicePrinting *i = InvoicePrintingOf(form);
+    ASSERT_EQ(i, p) << "the journals and route sheets reach the incoming window too";
+    EXPECT_FALSE(i->CanPrintCash());
+    ASSERT_NE(form->findChild<QAction *>(QStringLiteral("ActionPrintPacket")), nullptr);
+    // Kind 1 prints the invoice, kind 7 (the receipt order) nothing here, kind 12 the invoice group.
+    const qint64 packet = TPrintPackets(db()).Save(0, 0, QStringLiteral("Приход"),
+                                                   {{0, 1, QStringLiteral("QR: Основной"), 1},
+                                                    {0, 7, QStringLiteral("QR: Основной"), 1},
+                                                    {0, 12, QStringLiteral("QR: Основной"), 1}});
+    i->PrintPacket(packet, QStringLiteral("TestPDF"), false);
+    EXPECT_EQ(p->PacketPrinting, 0);
+    EXPECT_TRUE(p->RepoManager->Printername.isEmpty());
+    EXPECT_EQ(p->RepoManager->GroupName, QStringLiteral("Приходная накладная"));
+    EXPECT_TRUE(FPrinting->Text().contains(QStringLiteral("Приходная накладная № 4711")));
+    i->CloseInvoice(true);
+    EXPECT_FALSE(form->Document().IsOpened());
 }

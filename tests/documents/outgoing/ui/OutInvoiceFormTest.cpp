@@ -1,6 +1,6 @@
 // The outgoing invoice window: reached from the main window's catalogue, kept empty without
 // the right, saving by its action, and a picture of a saved invoice for a person to look at.
-#include "../OutInvoiceFixture.h"
+#include "OutInvoiceWindowFixture.h"
 #include "TestDirs.h"
 
 #include "ActionCatalogue.h"
@@ -22,30 +22,9 @@
 #include <QMdiSubWindow>
 #include <QToolButton>
 
-class outgoing_Window : public OutInvoiceTest
+class outgoing_Window : public OutInvoiceWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        OutInvoiceTest::SetUp();
-        FMain = new QMainWindow;
-        FArea = new QMdiArea(FMain);
-        FMain->setCentralWidget(FArea);
-        FMain->resize(900, 600);
-        FMain->show();
-        SetMainForm(FMain);
-    }
-    void TearDown() override
-    {
-        for (QMdiSubWindow *s : FArea->subWindowList())
-            if (auto *f = qobject_cast<TOutInvoiceForm *>(s->widget()))
-                f->Document().NoDialog = true;
-        SetMainForm(nullptr);
-        delete FMain;
-        ClearKnownForms();
-        DropPolicyCaches();
-        OutInvoiceTest::TearDown();
-    }
     void Deny(const char *key)
     {
         Exec("insert into db_users_groups (id, name, admins, isdisabled) values (12, 'a', 0, 0)");
@@ -54,8 +33,6 @@ protected:
         UserProgram()->SetUserLevel(5);
         DropPolicyCaches();
     }
-    QMainWindow *FMain = nullptr;
-    QMdiArea *FArea = nullptr;
 };
 
 TEST_F(outgoing_Window, TheMainWindowActionOpensAnEmptyInvoice)

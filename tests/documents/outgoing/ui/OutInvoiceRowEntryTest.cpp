@@ -1,6 +1,6 @@
 // Row entry in the outgoing invoice window: scanned and typed codes, deleting rows, the goods
 // book key, and a picture after goods, weight and drug-mark scans for a person to look at.
-#include "../OutInvoiceFixture.h"
+#include "OutInvoiceWindowFixture.h"
 #include "TestDirs.h"
 
 #include "LotPicker.h"
@@ -20,18 +20,13 @@
 
 namespace {
 
-class outgoing_RowEntryWindow : public OutInvoiceTest
+class outgoing_RowEntryWindow : public OutInvoiceWindowTest
 {
 protected:
     void SetUp() override
     {
-        OutInvoiceTest::SetUp();
-        FMain = new QMainWindow;
-        FArea = new QMdiArea(FMain);
-        FMain->setCentralWidget(FArea);
-        FMain->resize(1500, 760);
-        FMain->show();
-        SetMainForm(FMain);
+        MainSize = QSize(1500, 760);
+        OutInvoiceWindowTest::SetUp();
         In = Id("insert into in_invoices (number_doc, date_doc, id_storage, id_doc_reasons, doc_status) "
                 "values (2, '2024-03-02', :s, :r, 1) returning id",
                 {S1, R01});
@@ -53,9 +48,7 @@ protected:
     void TearDown() override
     {
         Form->Document().NoDialog = true;
-        SetMainForm(nullptr);
-        delete FMain;
-        OutInvoiceTest::TearDown();
+        OutInvoiceWindowTest::TearDown();
     }
     qint64 Card(qint64 goods, qint64 qty, double price, double priceOut, const char *barcode)
     {
@@ -80,8 +73,6 @@ protected:
             QCoreApplication::processEvents();
         return Grid()->hasFocus();
     }
-    QMainWindow *FMain = nullptr;
-    QMdiArea *FArea = nullptr;
     TOutInvoiceForm *Form = nullptr;
     qint64 In = 0, G7 = 0, L7 = 0;
 };

@@ -1,0 +1,41 @@
+#pragma once
+// The outgoing window tests' main window: an MDI area the invoice windows open in, shown before
+// each test; afterwards every open invoice window is closed without questions, and the known
+// forms and rights caches are emptied.
+#include "../OutInvoiceFixture.h"
+#include "KnownForms.h"
+#include "OutInvoiceUnit.h"
+#include "zvControls.h"
+
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+class OutInvoiceWindowTest : public OutInvoiceTest
+{
+protected:
+    void SetUp() override
+    {
+        OutInvoiceTest::SetUp();
+        FMain = new QMainWindow;
+        FArea = new QMdiArea(FMain);
+        FMain->setCentralWidget(FArea);
+        FMain->resize(MainSize);
+        FMain->show();
+        SetMainForm(FMain);
+    }
+    void TearDown() override
+    {
+        for (QMdiSubWindow *s : FArea->subWindowList())
+            if (auto *f = qobject_cast<TOutInvoiceForm *>(s->widget()))
+                f->Document().NoDialog = true;
+        SetMainForm(nullptr);
+        delete FMain;
+        ClearKnownForms();
+        DropPolicyCaches();
+        OutInvoiceTest::TearDown();
+    }
+    QSize MainSize{900, 600};
+    QMainWindow *FMain = nullptr;
+    QMdiArea *FArea = nullptr;
+};
