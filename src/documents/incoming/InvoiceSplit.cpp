@@ -19,35 +19,47 @@ const char kNoSelection[] = "Не выделено ни одной позици�
 const char kTooMuch[] = "Количество для разделения больше количества в позиции: ";
 const char kFailHeader[] = "Ошибка в процедуре деления накладной";
 
-const char kInHeaderInsert[] =
-    "insert into in_invoices( NUMBER_DOC,NUMBER_DOC_ORGS ,DATE_DOC,DATE_DOC_ORGS,DATE_FACT_ORGS ,NUMBER_FACT_ORGS ,"
-    "ID_STORAGE,ID_DOC_REASONS,PAY_DEADLINE,ID_ORGS,ID_ORGS_CONSIGNOR ,ID_ORGS_AGENT ,DATE_SHIPPING,INFO_ORG,"
-    "INFO_STORAGE,INFO_REASON ,TIME_DOC ,DOC_STATUS ,ID_IN_ORGS_CONTRACTS,CASH_SERIAL_NUM,CASH_SESSION,CASH_NUMBER_DOC,"
-    "ID_IMPORT_INVOICES,INFO_PREQ,ID_ORGS_SOURCE_OF_FINANCE) values ( :NUMBER_DOC,:NUMBER_DOC_ORGS ,:DATE_DOC,"
-    ":DATE_DOC_ORGS,:DATE_FACT_ORGS ,:NUMBER_FACT_ORGS ,:ID_STORAGE,:ID_DOC_REASONS,:PAY_DEADLINE,:ID_ORGS,"
-    ":ID_ORGS_CONSIGNOR ,:ID_ORGS_AGENT ,:DATE_SHIPPING ,:INFO_ORG,:INFO_STORAGE,:INFO_REASON ,"
-    "cast(current_timestamp as time) ,0 ,:ID_IN_ORGS_CONTRACTS,:CASH_SERIAL_NUM,:CASH_SESSION,:CASH_NUMBER_DOC,"
-    ":ID_IMPORT_INVOICES,:INFO_PREQ,:ID_ORGS_SOURCE_OF_FINANCE) returning (ID)";
-const char kInRowInsert[] =
-    "insert into in_invoices_rows(id_in_invoices,id_cards,id_goods,quantity,quantity_dnmr,place_cap,place_cap1,price,"
-    "price_out,nds,nds_out,summary_price,summary_nds,summary_price_out,summary_nds_out,summary_price_manual,"
-    "summary_nds_manual,id_import_invoices_rows,comments,cash_section) values(:id_in_invoices,:id_cards,:id_goods,"
-    ":quantity,:quantity_dnmr,:place_cap,:place_cap1,:price,:price_out,:nds,:nds_out,:summary_price,:summary_nds,"
-    ":summary_price_out,:summary_nds_out,:summary_price_manual,:summary_nds_manual,:id_import_invoices_rows,:comments,"
-    ":cash_section) returning(id)";
-const char kOutHeaderInsert[] =
-    "insert into out_invoices( NUMBER_DOC,NUMBER_DOC_EXT,DATE_DOC,NUMBER_FACT ,ID_STORAGE,ID_DOC_REASONS,"
-    "DISCOUNT_PERCENT,PAY_DEADLINE,ID_ORGS,ID_ORGS_CONSIGNEE ,ID_ORGS_AGENT,DATE_SHIPPING,INFO_ORG,INFO_STORAGE,"
-    "INFO_REASON,TIME_DOC,DOC_STATUS ,CAN_EXPORT ,NAME_ORG ,ID_OUT_ORGS_CONTRACTS,ID_ORGS_ACCOUNTS,CASH_SERIAL_NUM,"
-    "CASH_SESSION,CASH_NUMBER_DOC,INFO_PREQ) values ( :NUMBER_DOC,:NUMBER_DOC_EXT,:DATE_DOC,:NUMBER_FACT ,:ID_STORAGE,"
-    ":ID_DOC_REASONS,:DISCOUNT_PERCENT,:PAY_DEADLINE,:ID_ORGS,:ID_ORGS_CONSIGNEE ,:ID_ORGS_AGENT,:DATE_SHIPPING,"
-    ":INFO_ORG,:INFO_STORAGE,:INFO_REASON,cast(current_timestamp as time),:DOC_STATUS ,:CAN_EXPORT ,:NAME_ORG ,"
-    ":ID_OUT_ORGS_CONTRACTS,:ID_ORGS_ACCOUNTS,:CASH_SERIAL_NUM,:CASH_SESSION,:CASH_NUMBER_DOC,:INFO_PREQ) returning (ID)";
-const char kOutRowInsert[] =
-    "insert into out_invoices_rows(id_out_invoices,id_in_invoices_rows,id_goods,quantity,quantity_dnmr,place_cap,"
-    "place_cap1,price,nds,summary_price,summary_nds,summary_price_manual,summary_nds_manual,comments,cash_section) "
-    "values(:id_out_invoices,:id_in_invoices_rows,:id_goods,:quantity,:quantity_dnmr,:place_cap,:place_cap1,:price,:nds,"
-    ":summary_price,:summary_nds,:summary_price_manual,:summary_nds_manual,:comments,:cash_section) returning(id)";
+// The columns of the two inserts; a column the table lacks is left out when the statement is
+// made (composeInsert). TIME_DOC takes the time of the write and DOC_STATUS 0.
+const char kInHeaderColumns[] =
+    "NUMBER_DOC,NUMBER_DOC_ORGS,DATE_DOC,DATE_DOC_ORGS,DATE_FACT_ORGS,NUMBER_FACT_ORGS,ID_STORAGE,ID_DOC_REASONS,"
+    "PAY_DEADLINE,ID_ORGS,ID_ORGS_CONSIGNOR,ID_ORGS_AGENT,DATE_SHIPPING,INFO_ORG,INFO_STORAGE,INFO_REASON,TIME_DOC,"
+    "DOC_STATUS,ID_IN_ORGS_CONTRACTS,CASH_SERIAL_NUM,CASH_SESSION,CASH_NUMBER_DOC,ID_IMPORT_INVOICES,INFO_PREQ,"
+    "ID_ORGS_SOURCE_OF_FINANCE";
+const char kInRowColumns[] =
+    "id_in_invoices,id_cards,id_goods,quantity,quantity_dnmr,place_cap,place_cap1,price,price_out,nds,nds_out,"
+    "summary_price,summary_nds,summary_price_out,summary_nds_out,summary_price_manual,summary_nds_manual,"
+    "id_import_invoices_rows,comments,cash_section";
+const char kOutHeaderColumns[] =
+    "NUMBER_DOC,NUMBER_DOC_EXT,DATE_DOC,NUMBER_FACT,ID_STORAGE,ID_DOC_REASONS,DISCOUNT_PERCENT,PAY_DEADLINE,ID_ORGS,"
+    "ID_ORGS_CONSIGNEE,ID_ORGS_AGENT,DATE_SHIPPING,INFO_ORG,INFO_STORAGE,INFO_REASON,TIME_DOC,DOC_STATUS,CAN_EXPORT,"
+    "NAME_ORG,ID_OUT_ORGS_CONTRACTS,ID_ORGS_ACCOUNTS,CASH_SERIAL_NUM,CASH_SESSION,CASH_NUMBER_DOC,INFO_PREQ";
+const char kOutRowColumns[] =
+    "id_out_invoices,id_in_invoices_rows,id_goods,quantity,quantity_dnmr,place_cap,place_cap1,price,nds,summary_price,"
+    "summary_nds,summary_price_manual,summary_nds_manual,comments,cash_section";
+
+// "insert into <table>(<columns>) values (<params>) returning (ID)" over the listed columns the
+// table has (the names are the constants above, checked against the table's metadata).
+QString composeInsert(fb::Transaction *tr, const QString &table, const char *columns)
+{
+    QSet<QString> present;
+    for (const Variant &v : fb::QueryValuesRows(tr, QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields "
+                                                                    "where rdb$relation_name = :t"),
+                                                 {table.toUpper()}))
+        present.insert(v.toString().toUpper());
+    QStringList cols, vals;
+    for (const QString &c : QString::fromLatin1(columns).split(QLatin1Char(','))) {
+        const QString u = c.trimmed().toUpper();
+        if (!present.contains(u))
+            continue;
+        cols << u;
+        vals << (u == QLatin1String("TIME_DOC")     ? QStringLiteral("cast(current_timestamp as time)")
+                 : u == QLatin1String("DOC_STATUS") ? QStringLiteral("0")
+                                                    : QLatin1Char(':') + u);
+    }
+    return QStringLiteral("insert into ") + table + QLatin1Char('(') + cols.join(QLatin1Char(',')) +
+           QStringLiteral(") values (") + vals.join(QLatin1Char(',')) + QStringLiteral(") returning (ID)");
+}
 
 // What hangs on a row ID and follows a row moved whole (old ID :old, new ID :new).
 const char *const kInCarry[] = {
@@ -98,7 +110,7 @@ using namespace invsplit;
 const TSplitProfile &InSplitProfile()
 {
     static const TSplitProfile p{TSplitKind::Incoming, "in_invoices", "in_invoices_rows", "id_in_invoices",
-                                 kInHeaderInsert, kInRowInsert, dtInInvoice, "NUMBER_DOC_ORGS", "IsMarking",
+                                 kInHeaderColumns, kInRowColumns, dtInInvoice, "NUMBER_DOC_ORGS", "IsMarking",
                                  "MARKS_COUNT"};
     return p;
 }
@@ -106,7 +118,7 @@ const TSplitProfile &InSplitProfile()
 const TSplitProfile &OutSplitProfile()
 {
     static const TSplitProfile p{TSplitKind::Outgoing, "out_invoices", "out_invoices_rows", "id_out_invoices",
-                                 kOutHeaderInsert, kOutRowInsert, dtOutInvoice, "NUMBER_FACT", "ISMARKING",
+                                 kOutHeaderColumns, kOutRowColumns, dtOutInvoice, "NUMBER_FACT", "ISMARKING",
                                  "MARKS_COUNT_IN"};
     return p;
 }
@@ -213,7 +225,7 @@ qint64 TInvoiceSplit::pass(const TSplitRequest &r, qint64 passReason)
 
     // The new header: the source's columns, new numbers.
     fb::Statement ins(nullptr, tr);
-    ins.SetSQL(QString::fromLatin1(P.HeaderInsertSQL));
+    ins.SetSQL(composeInsert(tr, header, P.HeaderColumns));
     ins.Prepare();
     for (int i = 0; i < ins.ParamCount(); ++i) {
         const int c = src.FieldIndex(ins.ParamName(i));
@@ -224,8 +236,6 @@ qint64 TInvoiceSplit::pass(const TSplitRequest &r, qint64 passReason)
     const qint64 reason = src.Value(QStringLiteral("ID_DOC_REASONS")).toInt64();
     const DateTime date = src.Value(QStringLiteral("DATE_DOC")).toDateTime();
     src.Close();
-    if (P.Kind == TSplitKind::Outgoing)
-        ins.SetParam(QStringLiteral("DOC_STATUS"), 0);
     const QString number = TDocNumbering(FDB, FDM->Ini()).DrawDocNumber(tr, P.NumberKind, storage, date, reason);
     const QString facture =
         FParallelFactura ? number : FDM->GetNewDocNumber(nullptr, dtOutInvoiceFactura, storage, date, reason);
@@ -237,7 +247,7 @@ qint64 TInvoiceSplit::pass(const TSplitRequest &r, qint64 passReason)
 
     // The row statements.
     fb::Statement rowIns(nullptr, tr);
-    rowIns.SetSQL(QString::fromLatin1(P.RowInsertSQL));
+    rowIns.SetSQL(composeInsert(tr, rowsTable, P.RowColumns));
     rowIns.Prepare();
     fb::Statement rowSel(nullptr, tr);
     rowSel.SetSQL(QStringLiteral("select * from ") + rowsTable + QStringLiteral(" where id = :id"));

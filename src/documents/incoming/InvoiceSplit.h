@@ -44,8 +44,8 @@ struct TSplitProfile
     const char *HeaderTable;     // in_invoices
     const char *RowsTable;       // in_invoices_rows
     const char *RowsLink;        // id_in_invoices
-    const char *HeaderInsertSQL;
-    const char *RowInsertSQL;
+    const char *HeaderColumns;   // the new header's columns, copied from the source's
+    const char *RowColumns;      // a moved row's columns
     TDocumentType NumberKind;    // dtInInvoice
     const char *FactureParam;    // NUMBER_DOC_ORGS
     const char *MarkingField;    // IsMarking
