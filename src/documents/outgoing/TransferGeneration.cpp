@@ -41,6 +41,8 @@ bool differs(Field *f, const Variant &v)
            && !(!f->IsNull() && !v.isNullOrEmpty() && f->Value().toString() == v.toString());
 }
 
+qint64 orZero(const Variant &v) { return v.isNullOrEmpty() ? 0 : v.toInt64(); }
+
 } // namespace transfergen
 
 using namespace transfergen;
@@ -51,7 +53,7 @@ qint64 TTransferGeneration::FindEarlier() const
 {
     if (!FOut.ActiveID())
         return 0;
-    return uib::UIBQueryValueDB(QString::fromLatin1(kEarlierSQL), {FOut.ActiveID()}, FOut.DB()).toInt64();
+    return orZero(uib::UIBQueryValueDB(QString::fromLatin1(kEarlierSQL), {FOut.ActiveID()}, FOut.DB()));
 }
 
 bool TTransferGeneration::Run(bool ConfirmQuery)
@@ -77,9 +79,8 @@ bool TTransferGeneration::Run(bool ConfirmQuery)
     const qint64 earlier = FindEarlier();
     qint64 earlierStorage = 0;
     if (earlier)
-        earlierStorage = uib::UIBQueryValueDB(QStringLiteral("select id_storage from in_invoices where id = :id"), {earlier},
-                                              FOut.DB())
-                             .toInt64();
+        earlierStorage = orZero(uib::UIBQueryValueDB(QStringLiteral("select id_storage from in_invoices where id = :id"),
+                                                     {earlier}, FOut.DB()));
     TAppIniFile *app = GetAppIniFile();
     const QString section = QStringLiteral("TOutInvoiceForm"), suffix = transfer ? QStringLiteral(":Transfer") : QString();
     bool save = app->ReadBool(section, QStringLiteral("GenerateInInvoiceSave") + suffix, false);
@@ -172,9 +173,8 @@ bool TTransferGeneration::Run(bool ConfirmQuery)
             return nds;
         const QString barcode = O("BarCode")->AsString();
         if (!barcode.isEmpty()) {
-            const int own = uib::UIBQueryValueDB(QStringLiteral("select nds from goods where id = :id"),
-                                                 {O("ID_GOODS")->AsLargeInt()}, FOut.DB())
-                                .toInt64();
+            const int own = int(orZero(uib::UIBQueryValueDB(QStringLiteral("select nds from goods where id = :id"),
+                                                            {O("ID_GOODS")->AsLargeInt()}, FOut.DB())));
             return dm->GetNDSFromProducerBarcodes(barcode, own);
         }
         return nds;
