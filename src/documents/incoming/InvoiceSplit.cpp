@@ -148,7 +148,10 @@ std::vector<TSplitRow> SplitRowsOf(DataSet &rows, const TSplitProfile &p)
         r.Narcotic = num("ISNARCOTIC") != 0;
         r.Precursor = num("ISPRECURSOR") != 0;
         r.MarksCount = int(num(p.MarksCountField));
+        // The reason the row's lot was received under (the outgoing rows read it as _IN).
         r.ReasonSup = num("ID_DOC_REASONS_SUP");
+        if (!r.ReasonSup)
+            r.ReasonSup = num("ID_DOC_REASONS_IN");
         out.push_back(r);
     }
     rows.GotoBookmark(bm);

@@ -1,5 +1,6 @@
 // The incoming window's commands that make documents from its document: the split, the row
 // reshaping tools and "->Расход" into an outgoing invoice or a retail receipt.
+#include "CompHelpersUi.h"
 #include "DivNaklDialog.h"
 #include "DocDialogs.h"
 #include "Exceptions.h"
@@ -152,8 +153,9 @@ void TInInvoiceForm::CheckPerebros()
 {
     // 1. The open outgoing invoice of this storage dated on or after this one.
     QWidget *open = nullptr;
-    for (QWidget *w = FindFormByClassName(QStringLiteral("TOutInvoiceForm"), nullptr, true); w && !open;
-         w = FindFormByClassName(QStringLiteral("TOutInvoiceForm"), w, true)) {
+    for (QWidget *w : OpenFormsFrontToBack()) {
+        if (open || QLatin1String(w->metaObject()->className()) != QLatin1String("TOutInvoiceForm"))
+            continue;
         auto *date = dynamic_cast<IInterfaceDateDoc *>(w);
         auto *storage = dynamic_cast<IInterfaceIDStorage *>(w);
         auto *opened = dynamic_cast<IInterfaceOpen *>(w);

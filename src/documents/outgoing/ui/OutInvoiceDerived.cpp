@@ -2,6 +2,7 @@
 // generated incoming invoice of a transfer ("->Приход"), the lot redistribution of a row, and
 // the rows passed on from an incoming invoice (IInterfacePerebrosTarget).
 #include "AppIniFile.h"
+#include "CompHelpersUi.h"
 #include "ConfirmCheckPerebrosUnit.h"
 #include "DM.h"
 #include "DivNaklDialog.h"
@@ -29,9 +30,13 @@ std::function<bool(TGetJoinKartForm &)> JoinKartRunner;
 
 namespace outderived {
 
-// The open incoming window showing that document (visible or not).
+// The open incoming window showing that document: the forms of the MDI area and the top-level
+// windows, then the hidden top-level ones.
 TInInvoiceForm *FindInInvoiceForm(qint64 ID)
 {
+    for (QWidget *w : OpenFormsFrontToBack())
+        if (auto *f = qobject_cast<TInInvoiceForm *>(w); f && f->GetID() == ID)
+            return f;
     for (QWidget *w = FindFormByClassName(QStringLiteral("TInInvoiceForm")); w;
          w = FindFormByClassName(QStringLiteral("TInInvoiceForm"), w))
         if (auto *f = qobject_cast<TInInvoiceForm *>(w); f && f->GetID() == ID)
@@ -73,15 +78,8 @@ void TOutInvoiceForm::buildDerivedMenu()
 void TOutInvoiceForm::SpButtonDivNaklClick()
 {
     QSet<qint64> reasons;
-    if (FDoc->IsOpened()) {
-        MemDataSet &t = FDoc->TaThis;
-        const auto bm = t.GetBookmark();
-        t.DisableControls();
-        for (t.First(); !t.Eof(); t.Next())
-            reasons.insert(t.FieldByName(QStringLiteral("ID_DOC_REASONS_SUP"))->AsLargeInt());
-        t.GotoBookmark(bm);
-        t.EnableControls();
-    }
+    for (const TSplitRow &row : SplitRowsOf(FDoc->TaThis, OutSplitProfile()))
+        reasons.insert(row.ReasonSup);
     TDivNaklChoice choice;
     if (!AskDivNakl(this, QStringLiteral("TOutInvoiceForm"), FDoc->IsOpened(), FDoc->DocIsChanged(), FDoc->ActiveID(),
                     int(FDoc->SelectedRows.size()), &reasons, choice))
