@@ -3,6 +3,7 @@
 // in the same run: the header, per row the row, its lot card kept by the transfer and the link
 // to the outgoing row, then the totals and the status. Opening the transfer is not timed.
 // Processor time of the process (the embedded database included). Target: within 2 x.
+#include "AppIniFile.h"
 #include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "FbOneCall.h"
@@ -111,6 +112,8 @@ int main(int argc, char **argv)
         return inv;
     };
 
+    // The workstation's choice: save the generated invoice.
+    GetAppIniFile()->WriteBool(QStringLiteral("TOutInvoiceForm"), QStringLiteral("GenerateInInvoiceSave:Transfer"), true);
     double bareTook = 1e9, took = 1e9;
     for (int round = 0; round < 3; ++round) {
         const qint64 made = bare();
@@ -129,13 +132,20 @@ int main(int argc, char **argv)
             target->NoDialog = true;
             return target.get();
         };
-        gen.SaveTarget = [](InInvoiceDocument &d) { return d.SaveInvoice(); };
+        double saveTook = 0;
+        gen.SaveTarget = [&saveTook](InInvoiceDocument &d) {
+            CpuTimer s;
+            const bool ok = d.SaveInvoice();
+            saveTook = s.seconds();
+            return ok;
+        };
         t.restart();
         if (!gen.Run(false) || !target || target->ActiveID() == 0) {
             std::printf("generation failed: %s\n", target ? qPrintable(target->MSGResult) : "no target");
             return 1;
         }
         took = std::min(took, t.seconds());
+        std::printf("  round %d: all %.3f s, of it the incoming save %.3f s\n", round, t.seconds(), saveTook);
         exec(QStringLiteral("delete from in_invoices where id_storage = :s"), {s2});
     }
     std::printf("%-36s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "generate and save a transfer's receipt", took, bareTook,
