@@ -3,6 +3,7 @@
 // the same run: the header read, its status, the new header, per moved row its read, insert,
 // the four carry-overs of what hangs on its ID and its delete, then both totals and statuses.
 // Processor time of the process (the embedded database included). Target: within 2 x.
+#include "BareStatements.h"
 #include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "FbOneCall.h"
@@ -84,18 +85,8 @@ int main(int argc, char **argv)
     auto bare = [&](const TSplitRequest &r) {
         fb::WorkScope scope(db, true);
         fb::Transaction *tr = scope.transaction();
-        auto st = [tr](const char *sql) {
-            auto s = std::make_unique<fb::Statement>(nullptr, tr);
-            s->SetSQL(QString::fromUtf8(sql));
-            return s;
-        };
-        auto run = [](fb::Statement &q, const fb::VarArr &p) {
-            fb::SetParamValues(q, p);
-            q.Execute();
-            const Variant v = fb::RowValue(q, false);
-            q.closeCursor();
-            return v;
-        };
+        auto st = [tr](const char *sql) { return bareStatement(tr, sql); };
+        auto run = bareRun;
         auto head = st("select * from in_invoices where id = :id");
         auto status = st("update in_invoices set doc_status = :s where id = :id");
         auto newHead = st("insert into in_invoices (number_doc, date_doc, id_storage, id_doc_reasons, time_doc, doc_status) "

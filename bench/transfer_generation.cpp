@@ -4,6 +4,7 @@
 // to the outgoing row, then the totals and the status. Opening the transfer is not timed.
 // Processor time of the process (the embedded database included). Target: within 2 x.
 #include "AppIniFile.h"
+#include "BareStatements.h"
 #include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "FbOneCall.h"
@@ -74,18 +75,8 @@ int main(int argc, char **argv)
     auto bare = [&] {
         fb::WorkScope scope(db, true);
         fb::Transaction *tr = scope.transaction();
-        auto st = [tr](const char *sql) {
-            auto s = std::make_unique<fb::Statement>(nullptr, tr);
-            s->SetSQL(QString::fromUtf8(sql));
-            return s;
-        };
-        auto run = [](fb::Statement &q, const fb::VarArr &p) {
-            fb::SetParamValues(q, p);
-            q.Execute();
-            const Variant v = fb::RowValue(q, false);
-            q.closeCursor();
-            return v;
-        };
+        auto st = [tr](const char *sql) { return bareStatement(tr, sql); };
+        auto run = bareRun;
         auto header = st("insert into in_invoices(number_doc,number_doc_orgs,date_doc,id_storage,id_doc_reasons,id_orgs,"
                          "time_doc,doc_status) values (1,'5','2024-03-10',:s,:r,:o,current_time,0) returning id");
         auto row = st("update or insert into in_invoices_rows(id,id_in_invoices,id_cards,id_goods,quantity,quantity_dnmr,price,"

@@ -2,6 +2,10 @@
 
 #include "AppIniFile.h"
 #include "CheckTreeView.h"
+#include "InterfaceIDUnit.h"
+#include "InvoiceGridCommands.h"
+#include "KnownForms.h"
+#include "zvWaitUnit1.h"
 #include "TreeViewHelperRef.h"
 #include "zvShowHintUnit.h"
 
@@ -182,4 +186,38 @@ bool AskDivNakl(QWidget *parent, const QString &FormClass, bool Opened, bool Cha
     Choice.ManyNakl = dialog.ManyNakl();
     ini->WriteInteger(FormClass, QStringLiteral("DivNaklItemIndex"), Choice.Mode);
     return true;
+}
+
+std::vector<qint64> DivNaklOfDocument(TDM *dm, fb::Database *db, const TSplitProfile &profile, bool Opened, bool Changed,
+                                      TSplitRequest Request, bool &Split)
+{
+    Split = false;
+    if (!Opened) {
+        CreateHintW(QStringLiteral("Накладная не открыта!"));
+        return {};
+    }
+    if (Changed) {
+        CreateHintW(QStringLiteral("Сначала накладную необходимо сохранить"));
+        return {};
+    }
+    if (Request.DocID <= 0) {
+        CreateHintE(QStringLiteral("Не найдена данная накладная в реестре накладных!"));
+        return {};
+    }
+    Split = true;
+    TMyWait wait(QStringLiteral("Идет разделение накладных"));
+    return DivNaklRun(dm, profile, Request, db);
+}
+
+void OpenSplitDocuments(QWidget *form, const QString &className, const std::vector<qint64> &ids)
+{
+    for (qint64 id : ids) {
+        QWidget *w = CreateKnownForm(className);
+        if (!w)
+            continue;
+        TInvoiceGridCommands::IncPos(w, form->x(), form->y());
+        if (auto *i = dynamic_cast<IInterfaceID *>(w))
+            i->SetID(id);
+        w->show();
+    }
 }

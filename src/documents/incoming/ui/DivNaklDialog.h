@@ -10,6 +10,10 @@
 #include <QSet>
 #include <functional>
 
+#include "InvoiceSplit.h"
+
+#include <vector>
+
 class QCheckBox;
 class QRadioButton;
 class CheckTreeView;
@@ -63,3 +67,12 @@ struct TDivNaklChoice
 bool AskDivNakl(QWidget *parent, const QString &FormClass, bool Opened, bool Changed, qint64 ID, int SelectedCount,
                 const QSet<qint64> *RowReasons, TDivNaklChoice &Choice);
 extern std::function<bool(TDivNaklDialog &)> DivNaklDialogRunner;
+
+// The split of a window's open document as both windows run it (their DivNakl): the refusals
+// ("Накладная не открыта!", "Сначала накладную необходимо сохранить", "Не найдена данная накладная
+// в реестре накладных!" for an ID not above 0), the wait window "Идет разделение накладных" and
+// the passes (DivNaklRun). Returns the new documents' IDs; Split tells whether it ran.
+std::vector<qint64> DivNaklOfDocument(TDM *dm, fb::Database *db, const TSplitProfile &profile, bool Opened, bool Changed,
+                                      TSplitRequest Request, bool &Split);
+// Each new document in a new window of the class, placed next to the form.
+void OpenSplitDocuments(QWidget *form, const QString &className, const std::vector<qint64> &ids);

@@ -22,22 +22,6 @@
 #include <QMenu>
 #include <QToolBar>
 
-namespace inderived {
-
-// A new window of the class placed next to the form, showing the document.
-void openInNewWindow(QWidget *form, const char *className, qint64 id)
-{
-    QWidget *w = CreateKnownForm(QLatin1String(className));
-    if (!w)
-        return;
-    TInvoiceGridCommands::IncPos(w, form->x(), form->y());
-    if (auto *i = dynamic_cast<IInterfaceID *>(w))
-        i->SetID(id);
-    w->show();
-}
-
-} // namespace inderived
-
 void TInInvoiceForm::buildDerivedDocs(QToolBar *bar)
 {
     auto *div = bar->addAction(QStringLiteral("Раздробить"));
@@ -75,35 +59,20 @@ void TInInvoiceForm::SpButtonDivNaklClick()
 
 void TInInvoiceForm::DivNakl(int Mode, bool ManyNakl)
 {
-    if (!FDoc->IsOpened()) {
-        CreateHintW(QStringLiteral("Накладная не открыта!"));
-        return;
-    }
-    if (FDoc->DocIsChanged()) {
-        CreateHintW(QStringLiteral("Сначала накладную необходимо сохранить"));
-        return;
-    }
-    const qint64 id = FDoc->ActiveID();
-    if (id == 0) {
-        CreateHintE(QStringLiteral("Не найдена данная накладная в реестре накладных!"));
-        return;
-    }
     TSplitRequest r;
-    r.DocID = id;
+    r.DocID = FDoc->ActiveID();
     r.Mode = Mode;
     r.ManyNakl = ManyNakl;
     r.Selected = FDoc->SelectedRows;
     r.Rows = SplitRowsOf(FDoc->TaThis, InSplitProfile());
-    std::vector<qint64> made;
-    {
-        TMyWait wait(QStringLiteral("Идет разделение накладных"));
-        made = DivNaklRun(FDoc->DM(), InSplitProfile(), r, FDoc->DB());
-    }
+    bool split = false;
+    const auto made = DivNaklOfDocument(FDoc->DM(), FDoc->DB(), InSplitProfile(), FDoc->IsOpened(), FDoc->DocIsChanged(), r, split);
+    if (!split)
+        return;
     FDoc->SetAutoShowSumma(true);
     FDoc->SelectedRows.clear();
-    openDocument(id, 0);
-    for (qint64 n : made)
-        inderived::openInNewWindow(this, "TInInvoiceForm", n);
+    openDocument(r.DocID, 0);
+    OpenSplitDocuments(this, QStringLiteral("TInInvoiceForm"), made);
 }
 
 void TInInvoiceForm::NDivideAmountClick()

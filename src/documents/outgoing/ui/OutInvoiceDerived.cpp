@@ -89,43 +89,21 @@ void TOutInvoiceForm::SpButtonDivNaklClick()
 
 void TOutInvoiceForm::DivNakl(int Mode, const QList<qint64> &Reasons, bool ManyNakl)
 {
-    if (!FDoc->IsOpened()) {
-        CreateHintW(QStringLiteral("Накладная не открыта!"));
-        return;
-    }
-    if (FDoc->DocIsChanged()) {
-        CreateHintW(QStringLiteral("Сначала накладную необходимо сохранить"));
-        return;
-    }
-    const qint64 id = FDoc->ActiveID();
-    if (id <= 0) {
-        CreateHintE(QStringLiteral("Не найдена данная накладная в реестре накладных!"));
-        return;
-    }
     TSplitRequest r;
-    r.DocID = id;
+    r.DocID = FDoc->ActiveID();
     r.Mode = Mode;
     r.Reasons = Reasons;
     r.ManyNakl = ManyNakl;
     r.Selected = FDoc->SelectedRows;
     r.Rows = SplitRowsOf(FDoc->TaThis, OutSplitProfile());
-    std::vector<qint64> made;
-    {
-        TMyWait wait(QStringLiteral("Идет разделение накладных"));
-        made = DivNaklRun(FDoc->DM(), OutSplitProfile(), r, FDoc->DB());
-    }
+    bool split = false;
+    const auto made = DivNaklOfDocument(FDoc->DM(), FDoc->DB(), OutSplitProfile(), FDoc->IsOpened(), FDoc->DocIsChanged(), r, split);
+    if (!split)
+        return;
     FDoc->SetAutoShowSumma(true);
     ClearSelection();
-    openDocument(id, 0);
-    for (qint64 n : made) {
-        QWidget *w = CreateKnownForm(QStringLiteral("TOutInvoiceForm"));
-        if (!w)
-            continue;
-        TInvoiceGridCommands::IncPos(w, x(), y());
-        if (auto *f = qobject_cast<TOutInvoiceForm *>(w))
-            f->SetID(n);
-        w->show();
-    }
+    openDocument(r.DocID, 0);
+    OpenSplitDocuments(this, QStringLiteral("TOutInvoiceForm"), made);
 }
 
 // ---- the generated incoming invoice
