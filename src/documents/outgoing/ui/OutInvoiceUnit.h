@@ -177,5 +177,8 @@ private:
     void textEdited(QLineEdit *edit, const QString &text);
 };
 
+// The lot picker's modal run in "Перераспределение карточек" when set (tests), else exec().
+extern std::function<bool(class TGetJoinKartForm &)> JoinKartRunner;
+
 // Registers the window class and the rights keys of the outgoing invoice.
 void RegisterOutInvoiceUnit();

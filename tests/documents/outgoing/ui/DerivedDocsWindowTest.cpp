@@ -9,6 +9,7 @@
 #include "ConfirmCheckPerebrosUnit.h"
 #include "DivNaklDialog.h"
 #include "DocDialogs.h"
+#include "GetJOinKartUnit.h"
 #include "GetPostAgentUnit.h"
 #include "InInvoiceUnit.h"
 #include "KnownForms.h"
@@ -49,6 +50,7 @@ protected:
         DivNaklDialogRunner = nullptr;
         ConfirmCheckPerebrosRunner = nullptr;
         ConfirmOstatRunner = nullptr;
+        JoinKartRunner = nullptr;
         for (QMdiSubWindow *s : FArea->subWindowList()) {
             if (auto *f = qobject_cast<TOutInvoiceForm *>(s->widget()))
                 f->Document().NoDialog = true;
@@ -204,6 +206,46 @@ TEST_F(outgoing_DerivedWindows, IncomingGoodsGoIntoANewOutgoingInvoice)
     };
     w->findChild<QAction *>(QStringLiteral("SpButtonDoPeres"))->trigger();
     EXPECT_TRUE(existEnabled);
+}
+
+TEST_F(outgoing_DerivedWindows, LotRedistributionRefusalsAndBinding)
+{
+    const qint64 out = SavedOut(R01, B1);
+    const qint64 in = Id("select id_in_invoices from in_invoices_rows where id = :r", {L1});
+    const qint64 l3 = Lot(in, G1, 7, 9, 11, 10);
+    FDM->SetGoodsBalances(in, true);
+    auto *f = qobject_cast<TOutInvoiceForm *>(CreateKnownForm(QStringLiteral("TOutInvoiceForm")));
+    f->show();
+    f->SetID(out);
+    ASSERT_TRUE(f->FindRecord(QStringLiteral("ID_IN_INVOICES_ROWS"), QString::number(L1)));
+    qint64 pick = L1;
+    JoinKartRunner = [&](TGetJoinKartForm &d) { return d.List().TaThis.Locate(QStringLiteral("ID"), pick); };
+    struct Case
+    {
+        const char *Text;
+        std::function<void()> Prepare;
+    } cases[] = {{"Уже связано с данной карточкой", [&] { pick = L1; }},
+                 {"Нельзя привязать к карточке, поступившей с этого же расхода", [&] {
+                      pick = l3;
+                      Exec("insert into in_invoices_rows_join (id_in_invoices_rows, id_out_invoices_rows) "
+                           "values (:l, (select first 1 id from out_invoices_rows where id_in_invoices_rows = :c))",
+                           {l3, L1});
+                  }}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Text);
+        c.Prepare();
+        FPort->Clear();
+        f->findChild<QAction *>(QStringLiteral("NJoinOther"))->trigger();
+        EXPECT_TRUE(Shown(mtWarning, QString::fromUtf8(c.Text)));
+        EXPECT_EQ(f->Document().TaThis.FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt(), L1);
+    }
+    // Without the link the row moves to the chosen lot with its quantity.
+    Exec("delete from in_invoices_rows_join where id_in_invoices_rows = :l", {l3});
+    f->findChild<QAction *>(QStringLiteral("NJoinOther"))->trigger();
+    OutInvoiceDocument &o = f->Document();
+    EXPECT_EQ(o.TaThis.FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt(), l3);
+    EXPECT_EQ(o.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt(), 2);
+    EXPECT_TRUE(o.DocIsChanged());
 }
 
 TEST_F(outgoing_DerivedWindows, CounterpartyDialogReasonChecks)
