@@ -1,4 +1,5 @@
-// Generating and saving the incoming invoice of a saved 1,000-row transfer through the
+// Generating and saving the incoming invoice of a saved 1,000-row transfer (a goods item per
+// row, each on its own lot) through the
 // generation and the incoming save, against the bare SQL of the same inserts in one transaction
 // in the same run: the header, per row the row, its lot card kept by the transfer and the link
 // to the outgoing row, then the totals and the status. Opening the transfer is not timed.
@@ -59,6 +60,8 @@ int main(int argc, char **argv)
                            .toInt64();
     exec(QStringLiteral("execute block (inv bigint = :inv, outv bigint = :outv, g bigint = :g, n integer = :n) as "
                         "declare i integer = 0; declare c bigint; declare r bigint; begin while (i < n) do begin "
+                        "if (i > 0) then insert into goods (code, name, nds) values ('G' || :i, 'Товар ' || :i, 10) "
+                        "returning id into :g; "
                         "insert into cards (id_goods, seria) values (:g, 'S' || :i) returning id into :c; "
                         "insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, price, price_out, nds, "
                         "nds_out) values (:inv, :g, :c, 10, 10, 13, 10, 10) returning id into :r; "
