@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "CheckTreeView.h"
+#include "DocFormTools.h"
 #include "InterfaceIDUnit.h"
 #include "InvoiceGridCommands.h"
 #include "KnownForms.h"
@@ -63,14 +64,7 @@ TDivNaklDialog::TDivNaklDialog(QWidget *parent) : QDialog(parent)
     CheckManyNakl->setObjectName(QStringLiteral("CheckManyNakl"));
     panel->addWidget(CheckManyNakl);
     layout->addWidget(PanelOsnov);
-    auto *buttons = new QDialogButtonBox(this);
-    auto *ok = buttons->addButton(QStringLiteral("Принять"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("BtnOk"));
-    auto *cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(docform::AddAcceptButtons(this, QStringLiteral("Отмена")));
 
     Reasons = new TTreeViewHelperDocReasons(ListDocReasons, true, true);
     Reasons->UseNull = true;

@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "DocFormTools.h"
 #include "DocPickerQueries.h"
 #include "InInvoiceDocument.h"
 #include "ComboeditClassHelper.h"
@@ -612,12 +613,7 @@ TConfirmOstatForm::TConfirmOstatForm(QWidget *parent) : QDialog(parent)
     osn->addWidget(EditOsn, 1);
     layout->addLayout(osn);
     FOsn = BindComboEditToElement(EditOsn, RefElementClass<tp2RefElementDocReasons>(), QStringLiteral("FilterIsOutDocReason"));
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Принять"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("BtnOk"));
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("BtnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(docform::AddAcceptButtons(this, QStringLiteral("Отмена")));
 
     TAppIniFile *ini = GetAppIniFile();
     const QString s = QStringLiteral("TConfirmOstatForm");

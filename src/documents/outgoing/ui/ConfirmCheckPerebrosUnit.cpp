@@ -1,5 +1,7 @@
 #include "ConfirmCheckPerebrosUnit.h"
 
+#include "DocFormTools.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -22,12 +24,7 @@ TConfirmCheckPerebrosForm::TConfirmCheckPerebrosForm(QWidget *parent) : QDialog(
     CheckCloseInvoice = new QCheckBox(QStringLiteral("Закрыть накладную после генерации и сохранения"), this);
     CheckCloseInvoice->setObjectName(QStringLiteral("CheckCloseInvoice"));
     layout->addWidget(CheckCloseInvoice);
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Принять"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("BtnOk"));
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("BtnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(docform::AddAcceptButtons(this, QStringLiteral("Отмена")));
     connect(CheckSaveInvoice, &QCheckBox::clicked, this, [this] { CheckEnabled(); });
     CheckEnabled();
 }

@@ -3,6 +3,7 @@
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
 #include "DM.h"
+#include "DocFormTools.h"
 #include "p2RefElementDocReasonsUnit.h"
 #include "p2RefElementOrgsUnit.h"
 #include "zvComboEdit.h"
@@ -50,12 +51,7 @@ TGetPostAgentForm::TGetPostAgentForm(QWidget *parent) : QDialog(parent)
     CheckFixDocReason->setObjectName(QStringLiteral("CheckFixDocReason"));
     CheckFixDocReason->setToolTip(QStringLiteral("Зафиксировать основание для следующих сеансов"));
     form->addRow(CheckFixDocReason);
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Принять"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("BtnOk"));
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("BtnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    form->addRow(buttons);
+    form->addRow(docform::AddAcceptButtons(this, QStringLiteral("Отмена")));
     TAppIniFile *ini = GetAppIniFile();
     CheckFixDocReason->setChecked(
         ini->ReadBool(QLatin1String(postagent::kSection), QStringLiteral("CheckFixDocReason"), false));
