@@ -20,6 +20,7 @@
 #include "DocModelTools.h"
 #include "InvoicePricing.h"
 #include "DateTime.h"
+#include "GoodsDivide.h"
 #include "MemDataSet.h"
 #include "Rational.h"
 #include "TaxSummary.h"
@@ -275,6 +276,22 @@ public:
     // A new document starts unshipped (the menu choice "Накладная по-умолчанию помечается как
     // не отгруженная").
     bool NDefaultStopPR = false;
+
+    // ---- row reshaping (InInvoiceReshape.cpp)
+    // "Делитель товара в накладной": the current row's quantity multiplied (Divide false) or
+    // divided by N as a fraction, each of its non-zero prices (PRICE, PRICE_OUT, PRICE_FIRST,
+    // PRICE_REGISTRY) the other way, rounded to four decimals; a Goods other than 0 and the
+    // row's own replaces it. False with the warning "Накладная не открыта" or "Накладная пуста";
+    // raises "Множитель/делитель должен быть больше нуля" for N below 1 before any change.
+    bool DivideAmount(bool Divide, int N, qint64 Goods);
+    // "Делитель тов.": every row with a goods-divide rule (for the supplier, the row's producer
+    // and goods) takes the rule's goods, its quantity times the rule's multiple and its non-zero
+    // prices divided by it (four decimals); a row whose sale price was and stays 0 is priced
+    // again (CheckCenaInPrihod). Returns the count of rows changed (-1 with the warning when no
+    // document or no rows); the alert "Автоматический делитель товаров: заменено позиций: " +
+    // count follows. Rule: the lookup (default GetGoodsDivide).
+    using TGoodsDivideRuleLookup = std::function<TGoodsDivide(qint64 goods, qint64 producer, qint64 org)>;
+    int GoodsDivide(const TGoodsDivideRuleLookup &Rule = {});
 
     // ---- row order
     // 0 none, 1 by code, 2 by lot, 3 by name, 4 by VAT rate, 5 by box and name. Writing stores

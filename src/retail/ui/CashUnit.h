@@ -4,6 +4,7 @@
 // the window routes keys and commands to it and shows what it leaves.
 #include "CashDesk.h"
 #include "InterfaceIDGoodsUnit.h"
+#include "InterfacePerebrosTargetUnit.h"
 #include "InterfaceRefGoodsDestinationUnit.h"
 #include "InterfaceSetMNNUnit.h"
 
@@ -26,7 +27,11 @@ class QToolButton;
 class TRepoManager;
 class ScannerReceiver;
 
-class TCashForm : public QWidget, public IInterfaceSetMNN, public IInterfaceRefGoodsDestination, public IInterfaceIDGoods
+class TCashForm : public QWidget,
+                  public IInterfaceSetMNN,
+                  public IInterfaceRefGoodsDestination,
+                  public IInterfaceIDGoods,
+                  public IInterfacePerebrosTarget
 {
     Q_OBJECT
 public:
@@ -55,6 +60,11 @@ public:
     qint64 AddFromRefGoods(qint64 ID) override;
     void SetIDGoods(qint64 Value) override;
     qint64 GetIDGoods() override { return FDesk->GetIDGoods(); }
+    // Goods passed on from an incoming invoice (CashPerebrosTarget.cpp): a new receipt, one row
+    // per lot (per free mark for marked goods), the totals.
+    bool PerebrosStart(bool NewDocument, const TPerebrosHeader &Header) override;
+    void PerebrosAppendRow(const TPerebrosRow &Row) override;
+    void PerebrosFinish() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -2,11 +2,16 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "DocFormTools.h"
 #include "DocPickerQueries.h"
 #include "InInvoiceDocument.h"
 #include "ComboeditClassHelper.h"
 #include "p2RefElementOrgsUnit.h"
 #include "p2RefElementProducersUnit.h"
+#include "p2RefElementDocReasonsUnit.h"
+#include "p2RefElementGoodsUnit.h"
+#include "zvComboEdit.h"
+#include "zvRefElementUnit.h"
 #include "zvConfirmUnit.h"
 #include "Formatting.h"
 #include "zvControls.h"
@@ -16,6 +21,8 @@
 #include "zvCursorUnit.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QFormLayout>
@@ -527,3 +534,117 @@ TRational GetQuantityRational(TRational Initial, TRational Max, bool CanZeroValu
         return RationalInit(0);
     return f.Quantity();
 }
+
+// ---------------------------------------------------------------------------------------------
+// TDivAmountForm
+
+TDivAmountForm::TDivAmountForm(qint64 Goods, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("DivAmountForm"));
+    setWindowTitle(QStringLiteral("Деление/умножение количества"));
+    auto *form = new QFormLayout(this);
+    EditAction = new QComboBox(this);
+    EditAction->setObjectName(QStringLiteral("EditAction"));
+    EditAction->addItems({QStringLiteral("Умножить количество"), QStringLiteral("Поделить количество")});
+    form->addRow(QStringLiteral("-действие"), EditAction);
+    EditMultiple = new QLineEdit(QStringLiteral("1"), this);
+    EditMultiple->setObjectName(QStringLiteral("EditMultiple"));
+    form->addRow(QStringLiteral("-множитель/делитель"), EditMultiple);
+    EditNN = new TzvComboEdit(this);
+    EditNN->setObjectName(QStringLiteral("EditNN"));
+    form->addRow(QStringLiteral("-товар для замены"), EditNN);
+    FNN = BindComboEditToElement(EditNN, RefElementClass<Tp2RefElementGoods>());
+    if (Goods)
+        FNN->SetIDInt(Goods);
+    auto *buttons = new QDialogButtonBox(this);
+    auto *ok = buttons->addButton(QStringLiteral("Принять"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("BtnOk"));
+    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("BtnCancel"));
+    connect(ok, &QPushButton::clicked, this, [this] { Accept(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(buttons);
+    EditMultiple->setFocus();
+    EditMultiple->selectAll();
+}
+
+void TDivAmountForm::Accept()
+{
+    if (Multiple() < 1) {
+        CreateHintW(QStringLiteral("Множитель/делитель должен быть больше нуля"));
+        return;
+    }
+    done(QDialog::Accepted);
+}
+
+bool TDivAmountForm::Divide() const { return EditAction->currentIndex() == 1; }
+int TDivAmountForm::Multiple() const { return StrToIntDef(EditMultiple->text().trimmed(), 0); }
+qint64 TDivAmountForm::Goods() const { return FNN->IDInt(); }
+
+// ---------------------------------------------------------------------------------------------
+// TConfirmOstatForm
+
+TConfirmOstatForm::TConfirmOstatForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ConfirmOstatForm"));
+    setWindowTitle(QStringLiteral("Подтвердите:"));
+    auto *layout = new QVBoxLayout(this);
+    auto radio = [this](QRadioButton *&b, const char *name, const QString &caption, QLayout *into) {
+        b = new QRadioButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        into->addWidget(b);
+    };
+    auto *filter = new QGroupBox(QStringLiteral("Фильтровать товары в накладной:"), this);
+    auto *fl = new QVBoxLayout(filter);
+    radio(CheckNotNull, "CheckNotNull", QStringLiteral("Товар с ненулевым остатком"), fl);
+    radio(CheckKOL_RS, "CheckKOL_RS", QStringLiteral("По колонке \"Отписать в расход\""), fl);
+    radio(CheckALL, "CheckALL", QStringLiteral("Весь товар"), fl);
+    layout->addWidget(filter);
+    auto *dest = new QGroupBox(QStringLiteral("Выбор накладной:"), this);
+    auto *dl = new QVBoxLayout(dest);
+    radio(CheckNewNakl, "CheckNewNakl", QStringLiteral("В новую накладную"), dl);
+    radio(CheckExistNakl, "CheckExistNakl", QStringLiteral("В открытую расх. накладную"), dl);
+    dl->addWidget(new QLabel(QStringLiteral("Накладная должна быть\r\nоткрыта в данный момент"), dest));
+    radio(CheckNewCash, "CheckNewCash", QStringLiteral("В новый чек розницы"), dl);
+    layout->addWidget(dest);
+    auto *osn = new QHBoxLayout;
+    osn->addWidget(new QLabel(QStringLiteral("основание:"), this));
+    EditOsn = new TzvComboEdit(this);
+    EditOsn->setObjectName(QStringLiteral("EditOsn"));
+    osn->addWidget(EditOsn, 1);
+    layout->addLayout(osn);
+    FOsn = BindComboEditToElement(EditOsn, RefElementClass<tp2RefElementDocReasons>(), QStringLiteral("FilterIsOutDocReason"));
+    layout->addWidget(docform::AddAcceptButtons(this, QStringLiteral("Отмена")));
+
+    TAppIniFile *ini = GetAppIniFile();
+    const QString s = QStringLiteral("TConfirmOstatForm");
+    const qint64 reason = ini->ReadString(s, QStringLiteral("doc_reason"), QStringLiteral("0")).toLongLong();
+    if (reason)
+        FOsn->SetIDInt(reason);
+    const int f = ini->ReadInteger(s, QStringLiteral("filter"), 2);
+    (f == 0 ? CheckNotNull : f == 1 ? CheckKOL_RS : CheckALL)->setChecked(true);
+    CheckNewCash->setChecked(true);
+    const int d = ini->ReadInteger(s, QStringLiteral("destination"), 0);
+    if (d == 0)
+        CheckNewNakl->setChecked(true);
+    else if (d == 1)
+        CheckExistNakl->setChecked(true);
+}
+
+TConfirmOstatForm::~TConfirmOstatForm()
+{
+    TAppIniFile *ini = GetAppIniFile();
+    const QString s = QStringLiteral("TConfirmOstatForm");
+    ini->WriteInteger(s, QStringLiteral("filter"), Filter());
+    ini->WriteInteger(s, QStringLiteral("destination"), Destination());
+    ini->WriteString(s, QStringLiteral("doc_reason"), QString::number(Reason()));
+}
+
+int TConfirmOstatForm::Filter() const { return CheckNotNull->isChecked() ? 0 : CheckKOL_RS->isChecked() ? 1 : 2; }
+int TConfirmOstatForm::Destination() const
+{
+    return CheckNewNakl->isChecked() ? 0 : CheckExistNakl->isChecked() && CheckExistNakl->isEnabled() ? 1 : 2;
+}
+qint64 TConfirmOstatForm::Reason() const { return FOsn->IDInt(); }
+
+std::function<bool(TDivAmountForm &)> DivAmountRunner;
+std::function<bool(TConfirmOstatForm &)> ConfirmOstatRunner;

@@ -13,6 +13,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 class QTableWidget;
 class QRadioButton;
@@ -131,3 +132,47 @@ public:
 };
 // The dialog above: true with the goods and producer (0: none) of the stored row.
 bool InsertProducerBarcode(const QString &Barcode, qint64 &ID_GOODS, qint64 &ID_PRODUCERS, QWidget *parent);
+
+// "Деление/умножение количества": the action (EditAction "Умножить количество" 0, "Поделить
+// количество" 1), the whole multiplier or divisor (EditMultiple, default 1, focused) and the
+// goods to put in the row (EditNN). "Принять" refuses a number below 1 with
+// "Множитель/делитель должен быть больше нуля" and stays open.
+class TDivAmountForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TDivAmountForm(qint64 Goods, QWidget *parent = nullptr);
+    void Accept();
+    class QComboBox *EditAction = nullptr;
+    QLineEdit *EditMultiple = nullptr;
+    TzvComboEdit *EditNN = nullptr;
+    TzvRefElement *FNN = nullptr;
+    bool Divide() const;
+    int Multiple() const;
+    qint64 Goods() const;
+};
+
+// "Подтвердите:": what goes from an incoming invoice and where. Local settings, section
+// "TConfirmOstatForm": "filter" (0 CheckNotNull, 1 CheckKOL_RS, any other CheckALL; default 2),
+// "destination" (0 CheckNewNakl, 1 CheckExistNakl, 2 CheckNewCash; default 0; any other value
+// leaves CheckNewCash) and "doc_reason" (EditOsn, outgoing reasons only), read at creation and
+// written when the dialog goes.
+class TConfirmOstatForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TConfirmOstatForm(QWidget *parent = nullptr);
+    ~TConfirmOstatForm() override;
+    // 0 CheckNotNull, 1 CheckKOL_RS, 2 CheckALL.
+    int Filter() const;
+    // 0 new invoice, 1 the open invoice, 2 a new receipt.
+    int Destination() const;
+    qint64 Reason() const;
+    QRadioButton *CheckNotNull = nullptr, *CheckKOL_RS = nullptr, *CheckALL = nullptr;
+    QRadioButton *CheckNewNakl = nullptr, *CheckExistNakl = nullptr, *CheckNewCash = nullptr;
+    TzvComboEdit *EditOsn = nullptr;
+    TzvRefElement *FOsn = nullptr;
+};
+// The modal runs of the two dialogs above when set (tests), else exec().
+extern std::function<bool(TDivAmountForm &)> DivAmountRunner;
+extern std::function<bool(TConfirmOstatForm &)> ConfirmOstatRunner;

@@ -183,6 +183,7 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
         }
     });
     buildRowSources(bar);
+    buildDerivedDocs(bar);
     Pricing = new TInvoicePricingMenu(this, bar, false, [this] { return FDoc->Pricing(); }, [this] { return FDoc->IsOpened(); });
     Pricing->ShowTotals = [this] { ShowSummary(); };
     layout->addWidget(bar);
@@ -351,6 +352,7 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     FGrid->SetDataSource(FSource);
     layout->addWidget(FGrid, 1);
     buildRowMenu();
+    buildDerivedMenu();
 
     auto *totals = new QHBoxLayout;
     for (const auto &group : kTotalGroups) {

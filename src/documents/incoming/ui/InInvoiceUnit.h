@@ -115,6 +115,19 @@ public:
     void ScannerEvent(QString &Code);
     QMenu *SeriesMenu() const { return FSeriesMenu; }
 
+    // ---- documents made from this one (InInvoiceDerived.cpp)
+    // "Раздробить": the split of the saved document; the new ones open in windows of their own.
+    void SpButtonDivNaklClick();
+    void DivNakl(int Mode, bool ManyNakl);
+    // "Делитель товара в накладной" and "Делитель тов.".
+    void NDivideAmountClick();
+    void BtnGoodsDivideClick();
+    // "->Расход": the goods into an outgoing invoice or a new receipt.
+    void SpButtonDoPeresClick();
+    void CheckPerebros();
+    // The save action (F3) as the toolbar runs it.
+    void RunSaveAction() { actionSave(); }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -186,6 +199,8 @@ private:
     void SpButtonRSJournalClick();
     void afterRowsChanged();
     void headerToControls();
+    void buildDerivedDocs(class QToolBar *bar);
+    void buildDerivedMenu();
 };
 
 // Registers the window class and the rights keys of the incoming invoice.

@@ -147,6 +147,7 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
         [this] { return FDoc->Pricing(); },
         [this] { return FDoc->IsOpened(); });
     Pricing->ShowTotals = [this] { ShowSummary(); };
+    buildDerivedDocs(bar);
     layout->addWidget(bar);
 
     auto *header = new QGridLayout;
@@ -294,6 +295,7 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
     // The row menu, the marks on the rows (by IDPRIMARY, kept by the document), Del, the
     // colours and the cell editor.
     buildGridCommands();
+    buildDerivedMenu();
     FDoc->RowsOpened = [this] { FCommands->RowsOpened(); };
     NScan = PopupMenuNaklForm->addAction(QStringLiteral("Ввести марку или штрихкод вручную"));
     NScan->setObjectName(QStringLiteral("NScan"));
@@ -524,6 +526,7 @@ bool TOutInvoiceForm::SaveInvoice()
     if (FDoc->ActiveID()) {
         openDocument(FDoc->ActiveID(), 0);
         CreateHint(QStringLiteral("Накладная сохранена"), QStringLiteral("Расходная накладная"), 5, mtInformation);
+        AfterSaveGenerate();
     } else {
         SetCaption();
     }

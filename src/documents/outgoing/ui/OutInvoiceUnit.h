@@ -16,6 +16,7 @@
 #include "InterfaceIDUnit.h"
 #include "InterfaceNumberDocUnit.h"
 #include "InterfaceOpenUnit.h"
+#include "InterfacePerebrosTargetUnit.h"
 #include "OutInvoiceDocument.h"
 
 #include <QWidget>
@@ -48,7 +49,8 @@ class TOutInvoiceForm : public QWidget,
                         public IInterfaceCODEGoods,
                         public IInterfaceBarcode,
                         public IInterfaceIDInInvoicesRows,
-                        public IInterfaceRefGoodsDestination
+                        public IInterfaceRefGoodsDestination,
+                        public IInterfacePerebrosTarget
 {
     Q_OBJECT
 public:
@@ -120,10 +122,28 @@ public:
     class TInvoiceCellEditor *CellEditor() const { return FCellEditor; }
     class QMenu *PopupMenuNaklForm = nullptr;
 
+    // ---- documents made from this one (OutInvoiceDerived.cpp)
+    // "Раздробить": the split of the saved document; the new ones open in windows of their own.
+    void SpButtonDivNaklClick();
+    void DivNakl(int Mode, const QList<qint64> &Reasons, bool ManyNakl);
+    // "->Приход" and the generated incoming invoice (TransferGeneration.h).
+    void SpButtonDoPeresClick();
+    void CheckPerebros(bool pConfirmQuery);
+    // After a successful save: the generation as P2PType and the reason ask.
+    void AfterSaveGenerate();
+    // "Перераспределение карточек" (Alt+F12).
+    void NJoinOtherClick();
+    // Goods passed on from an incoming invoice.
+    bool PerebrosStart(bool NewDocument, const TPerebrosHeader &Header) override;
+    void PerebrosAppendRow(const TPerebrosRow &Row) override;
+    void PerebrosFinish() override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void buildDerivedDocs(class QToolBar *bar);
+    void buildDerivedMenu();
     std::unique_ptr<OutInvoiceDocument> FDoc;
     DataSource *FSource = nullptr;
     TzvDBGrid *FGrid = nullptr;
@@ -156,6 +176,9 @@ private:
     void refreshAdvInfo();
     void textEdited(QLineEdit *edit, const QString &text);
 };
+
+// The lot picker's modal run in "Перераспределение карточек" when set (tests), else exec().
+extern std::function<bool(class TGetJoinKartForm &)> JoinKartRunner;
 
 // Registers the window class and the rights keys of the outgoing invoice.
 void RegisterOutInvoiceUnit();

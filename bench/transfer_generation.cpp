@@ -1,0 +1,148 @@
+// Generating and saving the incoming invoice of a saved 1,000-row transfer (a goods item per
+// row, each on its own lot) through the
+// generation and the incoming save, against the bare SQL of the same inserts in one transaction
+// in the same run: the header, per row the row, its lot card kept by the transfer and the link
+// to the outgoing row, then the totals and the status. Opening the transfer is not timed.
+// Processor time of the process (the embedded database included). Target: within 2 x.
+#include "AppIniFile.h"
+#include "BareStatements.h"
+#include "BenchDatabase.h"
+#include "CpuClock.h"
+#include "FbOneCall.h"
+#include "FbStatement.h"
+#include "FormatSettings.h"
+#include "InInvoiceDocument.h"
+#include "OutInvoiceDocument.h"
+#include "RecordingUiPort.h"
+#include "TransferGeneration.h"
+#include "UibHelpers.h"
+#include "WorkScope.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+int kRows = 1000;
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1)
+        kRows = std::max(1, std::atoi(argv[1]));
+    SetProcessFormatSettings(RussianFormatSettings());
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    BenchDatabase base;
+    TDM &dm = base.Module();
+    fb::Database *db = dm.GetDB();
+    auto exec = [db](const QString &sql, const fb::VarArr &p = {}) { return uib::UIBExecSQL(sql, p, db); };
+    const qint64 s1 = exec(QStringLiteral("insert into orgs (name, is_storage) values ('S1', 1) returning id")).toInt64();
+    const qint64 s2 = exec(QStringLiteral("insert into orgs (name, is_storage) values ('S2', 1) returning id")).toInt64();
+    const qint64 r01 = exec(QStringLiteral("insert into doc_reasons (code, name, invoice_type) values ('01', 'Закупка', 0) "
+                                           "returning id"))
+                           .toInt64();
+    const qint64 r03 = exec(QStringLiteral("insert into doc_reasons (code, name, invoice_type, is_out) values ('03', "
+                                           "'Перемещение', 1, 1) returning id"))
+                           .toInt64();
+    const qint64 g = exec(QStringLiteral("insert into goods (code, name, nds) values ('G', 'Товар', 10) returning id")).toInt64();
+    const qint64 in = exec(QStringLiteral("insert into in_invoices (number_doc, date_doc, id_storage, id_orgs, id_doc_reasons, "
+                                          "doc_status) values (1, '2024-03-01', :s, :s, :r, 1) returning id"),
+                           {s1, r01})
+                          .toInt64();
+    const qint64 out = exec(QStringLiteral("insert into out_invoices (number_doc, date_doc, id_storage, id_orgs, id_doc_reasons, "
+                                           "doc_status) values (5, '2024-03-10', :s, :o, :r, 1) returning id"),
+                            {s1, s2, r03})
+                           .toInt64();
+    exec(QStringLiteral("execute block (inv bigint = :inv, outv bigint = :outv, g bigint = :g, n integer = :n) as "
+                        "declare i integer = 0; declare c bigint; declare r bigint; begin while (i < n) do begin "
+                        "if (i > 0) then insert into goods (code, name, nds) values ('G' || :i, 'Товар ' || :i, 10) "
+                        "returning id into :g; "
+                        "insert into cards (id_goods, seria) values (:g, 'S' || :i) returning id into :c; "
+                        "insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, price, price_out, nds, "
+                        "nds_out) values (:inv, :g, :c, 10, 10, 13, 10, 10) returning id into :r; "
+                        "update cards set id_in_invoices_rows = :r where id = :c; "
+                        "insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, price, nds) "
+                        "values (:outv, :r, :g, 3, 12.5, 10); i = i + 1; end end"),
+         {in, out, g, kRows});
+    dm.SetGoodsBalances(in, false);
+    const Variant outRows = uib::UIBQueryValues2DDB(
+        QStringLiteral("select r.id, r.id_goods, c.id_cards from out_invoices_rows r join in_invoices_rows c on "
+                       "c.id = r.id_in_invoices_rows where r.id_out_invoices = :o order by r.id"),
+        {out}, db);
+
+    auto bare = [&] {
+        fb::WorkScope scope(db, true);
+        fb::Transaction *tr = scope.transaction();
+        auto st = [tr](const char *sql) { return bareStatement(tr, sql); };
+        auto run = bareRun;
+        auto header = st("insert into in_invoices(number_doc,number_doc_orgs,date_doc,id_storage,id_doc_reasons,id_orgs,"
+                         "time_doc,doc_status) values (1,'5','2024-03-10',:s,:r,:o,current_time,0) returning id");
+        auto row = st("update or insert into in_invoices_rows(id,id_in_invoices,id_cards,id_goods,quantity,quantity_dnmr,price,"
+                      "price_out,nds,nds_out,summary_price,summary_nds,summary_price_out,summary_nds_out,summary_price_manual,"
+                      "summary_nds_manual) values(null,:inv,:c,:g,3,1,12.5,12.5,10,10,37.5,3.41,37.5,3.41,1,1) matching(id) "
+                      "returning(id)");
+        auto lot = st("update or insert into cards(id,id_in_invoices_rows,id_goods,ismarking,individual_order) values "
+                      "(:id,coalesce((select c.id_in_invoices_rows from cards c where c.id = :o),cast(:r as bigint)),:g,0,0) "
+                      "matching(id) returning(id)");
+        auto link = st("update or insert into in_invoices_rows_join (id_in_invoices_rows,id_out_invoices_rows,id_spec_rows) "
+                       "values (:r,:o,null) matching (id_in_invoices_rows)");
+        const qint64 inv = run(*header, {s2, r03, s1}).toInt64();
+        for (int i = 0; i < outRows.count(2); ++i) {
+            const Variant card = outRows.at(2, i), goods = outRows.at(1, i);
+            const qint64 r = run(*row, {inv, card, goods}).toInt64();
+            run(*lot, {card, card, r, goods});
+            run(*link, {r, outRows.at(0, i)});
+        }
+        uib::UIBExecSQLTr(QStringLiteral("update in_invoices a set summary_price = (select coalesce(sum(summary_price), 0) from "
+                                         "in_invoices_rows where id_in_invoices = a.id) where id = :id"),
+                          {inv}, tr);
+        uib::UIBExecSQLTr(QStringLiteral("update in_invoices set doc_status = 1 where id = :id"), {inv}, tr);
+        scope.Commit();
+        return inv;
+    };
+
+    // The workstation's choice: save the generated invoice.
+    GetAppIniFile()->WriteBool(QStringLiteral("TOutInvoiceForm"), QStringLiteral("GenerateInInvoiceSave:Transfer"), true);
+    double bareTook = 1e9, took = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const qint64 made = bare();
+        CpuTimer t;
+        exec(QStringLiteral("delete from in_invoices where id = :id"), {made});
+        t.restart();
+        bare();
+        bareTook = std::min(bareTook, t.seconds());
+        exec(QStringLiteral("delete from in_invoices where id_storage = :s"), {s2});
+        OutInvoiceDocument o(&dm);
+        o.OpenInvoice(out, 0);
+        std::unique_ptr<InInvoiceDocument> target;
+        TTransferGeneration gen(o);
+        gen.CreateTarget = [&] {
+            target = std::make_unique<InInvoiceDocument>(&dm);
+            target->NoDialog = true;
+            return target.get();
+        };
+        double saveTook = 0;
+        gen.SaveTarget = [&saveTook](InInvoiceDocument &d) {
+            CpuTimer s;
+            const bool ok = d.SaveInvoice();
+            saveTook = s.seconds();
+            return ok;
+        };
+        t.restart();
+        if (!gen.Run(false) || !target || target->ActiveID() == 0) {
+            std::printf("generation failed: %s\n", target ? qPrintable(target->MSGResult) : "no target");
+            return 1;
+        }
+        took = std::min(took, t.seconds());
+        std::printf("  round %d: all %.3f s, of it the incoming save %.3f s\n", round, t.seconds(), saveTook);
+        exec(QStringLiteral("delete from in_invoices where id_storage = :s"), {s2});
+    }
+    std::printf("%-36s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "generate and save a transfer's receipt", took, bareTook,
+                took / bareTook, took / bareTook <= 2.0 ? "  within target" : "  ABOVE TARGET");
+    return 0;
+}

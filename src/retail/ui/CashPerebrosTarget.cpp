@@ -1,0 +1,60 @@
+// The receipt window as the target of goods passed on from an incoming invoice.
+#include "CashUnit.h"
+
+#include "Exceptions.h"
+
+#include <QLineEdit>
+
+bool TCashForm::PerebrosStart(bool, const TPerebrosHeader &Header)
+{
+    TCashDesk &d = *FDesk;
+    d.StopRestoreCashSession = true;
+    d.NewOpen();
+    if (!Header.DocReasonAdv.isEmpty()) {
+        d.EditAddInfo = Header.DocReasonAdv;
+        EditAddInfo->setText(Header.DocReasonAdv);
+    }
+    if (!Header.InfoPreq.isEmpty()) {
+        d.EditInfoPreq = Header.InfoPreq;
+        EditInfoPreq->setText(Header.InfoPreq);
+    }
+    if (!d.ReceiptOpen())
+        return false;
+    d.DisableAutoShowSummary();
+    return true;
+}
+
+void TCashForm::PerebrosAppendRow(const TPerebrosRow &Row)
+{
+    MemDataSet &t = FDesk->TaThis;
+    auto F = [&t](const char *n) { return t.FieldByName(QLatin1String(n)); };
+    auto append = [&](TRational quantity, const TPerebrosMark *mark) {
+        t.Append();
+        F("ID")->SetAsLargeInt(Row.ID);
+        F("ID_CARDS")->SetAsLargeInt(Row.ID_CARDS);
+        F("ID_GOODS")->SetAsLargeInt(Row.ID_GOODS);
+        FDesk->SetRecord();
+        F("PRICE")->SetAsCurrency(Row.Price);
+        FDesk->SetQuantity(quantity);
+        F("NDS")->SetAsInteger(Row.NDS);
+        if (mark) {
+            F("MARKS_BARCODES")->SetAsString(mark->BARCODE);
+            F("MARKS_SGTIN")->SetAsString(mark->SGTIN);
+        }
+        t.Post();
+    };
+    if (!Row.Marked) {
+        append(Row.Quantity, nullptr);
+        return;
+    }
+    for (const TPerebrosMark &mark : Row.Marks)
+        append(MakeRational(1, 1), &mark);
+}
+
+void TCashForm::PerebrosFinish()
+{
+    FDesk->EnableAutoShowSummary();
+    FDesk->ShowSumma();
+    RefreshView();
+    show();
+}

@@ -1,0 +1,166 @@
+// The incoming invoice generated from a saved transfer on the test database: a new generation,
+// its save and links, a reconciliation after changes, the storage refusal and the close rule.
+#include "AppIniFile.h"
+#include "InInvoiceDocument.h"
+#include "OutInvoiceFixture.h"
+#include "TransferGeneration.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class outgoing_Transfer : public OutInvoiceTest
+{
+protected:
+    void SetUp() override
+    {
+        OutInvoiceTest::SetUp();
+        S2 = Id("insert into orgs (name, is_storage, main_nds_type) values ('Склад 2', 1, 2) returning id");
+        const qint64 in = Id("select id_in_invoices from in_invoices_rows where id = :r", {L1});
+        L3 = Lot(in, G1, 4, 7.5, 9.99, 10);
+        FDM->SetGoodsBalances(in, true);
+        Out = Id("insert into out_invoices (number_doc, date_doc, id_storage, id_orgs, id_doc_reasons, doc_status, info_preq) "
+                 "values (12, '2024-03-10', :s, :o, :r, 1, 'заявка') returning id",
+                 {S1, S2, R03});
+        X1 = OutRow(L1, G1, 2, 12.346);
+        X2 = OutRow(L2, G2, 1, 25.0);
+        X3 = OutRow(L3, G1, 3, 9.99);
+        GetAppIniFile()->EraseSection(QStringLiteral("TOutInvoiceForm"));
+    }
+    void TearDown() override
+    {
+        Targets.clear();
+        OutInvoiceTest::TearDown();
+    }
+    qint64 OutRow(qint64 lot, qint64 goods, qint64 q, double price)
+    {
+        return Id("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, price, nds) "
+                  "values (:o, :l, :g, :q, :p, 10) returning id",
+                  {Out, lot, goods, q, price});
+    }
+    // A generation over the outgoing invoice as stored, with incoming documents of the test.
+    TTransferGeneration &Gen()
+    {
+        doc.reset();
+        Doc().OpenInvoice(Out, 0);
+        gen = std::make_unique<TTransferGeneration>(Doc());
+        gen->CreateTarget = [this] {
+            Targets.push_back(std::make_unique<InInvoiceDocument>(FDM.get()));
+            Targets.back()->NoDialog = true;
+            return Targets.back().get();
+        };
+        gen->SaveTarget = [](InInvoiceDocument &d) { return d.SaveInvoice(); };
+        gen->CloseTarget = [this](InInvoiceDocument &) { ++Closed; };
+        gen->ShowTarget = [this](InInvoiceDocument &) { ++Showed; };
+        return *gen;
+    }
+    void Keys(bool save, bool close)
+    {
+        GetAppIniFile()->WriteBool(QStringLiteral("TOutInvoiceForm"), QStringLiteral("GenerateInInvoiceSave:Transfer"), save);
+        GetAppIniFile()->WriteBool(QStringLiteral("TOutInvoiceForm"), QStringLiteral("GenerateInInvoiceClose:Transfer"), close);
+    }
+    qint64 Incoming() { return Value("select count(*) from in_invoices where id_storage = :s", {S2}).toInt64(); }
+
+    qint64 S2 = 0, L3 = 0, Out = 0, X1 = 0, X2 = 0, X3 = 0;
+    int Closed = 0, Showed = 0;
+    std::unique_ptr<TTransferGeneration> gen;
+    std::vector<std::unique_ptr<InInvoiceDocument>> Targets;
+};
+
+TEST_F(outgoing_Transfer, NewGenerationFillsHeaderAndRowsAndTheSaveLinksThem)
+{
+    for (bool postCens : {false, true}) {
+        SCOPED_TRACE(postCens);
+        Setting("PerebrosPostCens", postCens ? QStringLiteral("1") : QStringLiteral("0"));
+        Targets.clear();
+        ASSERT_TRUE(Gen().Run(false));
+        InInvoiceDocument &t = *gen->Target();
+        EXPECT_EQ(t.IDStorage, S2);
+        EXPECT_EQ(t.IDOrg, S1);
+        EXPECT_EQ(t.IDDocReason, R03);
+        EXPECT_EQ(t.NumberDocOrgs, QStringLiteral("12"));
+        EXPECT_EQ(t.InfoPreq, QStringLiteral("заявка"));
+        EXPECT_TRUE(t.DocIsChanged());
+        ASSERT_EQ(t.TaThis.RecordCount(), 3);
+        for (t.TaThis.First(); !t.TaThis.Eof(); t.TaThis.Next()) {
+            auto f = [&](const char *n) { return t.TaThis.FieldByName(QLatin1String(n)); };
+            EXPECT_EQ(f("NDS_OUT")->AsInteger(), 0);   // S2 works without VAT
+            if (f("ID_OUT_INVOICES_ROWS")->AsLargeInt() == X1) {
+                EXPECT_EQ(f("PRICE")->AsCurrency(), Currency::fromDouble(postCens ? 10.0 : 12.346));
+                EXPECT_EQ(f("PRICE_OUT")->AsCurrency(), Currency::fromDouble(12.35));
+                EXPECT_EQ(f("QUANTITY")->AsLargeInt(), 2);
+            }
+        }
+    }
+    // The save writes the links of every row.
+    ASSERT_TRUE(gen->Target()->SaveInvoice()) << gen->Target()->MSGResult.toStdString();
+    EXPECT_EQ(Value("select count(*) from in_invoices_rows_join j join out_invoices_rows o on o.id = j.id_out_invoices_rows "
+                    "where o.id_out_invoices = :o",
+                    {Out})
+                  .toInt64(),
+              3);
+    const qint64 saved = gen->Target()->ActiveID();
+    EXPECT_NE(saved, 0);
+    EXPECT_EQ(Gen().FindEarlier(), saved);
+}
+
+TEST_F(outgoing_Transfer, ReconcilingFollowsTheTransferAndNeverGeneratesTwice)
+{
+    Keys(true, false);
+    ASSERT_TRUE(Gen().Run(false));
+    const qint64 g = gen->Target()->ActiveID();
+    ASSERT_NE(g, 0) << gen->Target()->MSGResult.toStdString();
+    EXPECT_EQ(Incoming(), 1);
+    // The transfer changes: a quantity becomes 5/2, a row goes; a row is added by hand to the receipt.
+    Exec("update out_invoices_rows set quantity = 5, quantity_dnmr = 2 where id = :r", {X1});
+    Exec("delete from out_invoices_rows where id = :r", {X2});
+    const qint64 lot = Id("select id_cards from in_invoices_rows where id = :r", {L1});
+    Exec("insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, price) values (:i, :g, :c, 1, 1)",
+         {g, G1, lot});
+    ASSERT_TRUE(Gen().Run(false));   // no window shows it: opened by its ID
+    EXPECT_EQ(gen->Target()->ActiveID(), g);
+    EXPECT_EQ(Incoming(), 1);
+    EXPECT_EQ(Value("select count(*) from in_invoices_rows where id_in_invoices = :i", {g}).toInt64(), 2);
+    const Variant q = Value("select r.quantity, r.quantity_dnmr from in_invoices_rows r join in_invoices_rows_join j "
+                            "on j.id_in_invoices_rows = r.id where j.id_out_invoices_rows = :o",
+                            {X1});
+    EXPECT_EQ(q.at(0).toInt64(), 5);
+    EXPECT_EQ(q.at(1).toInt64(), 2);
+    // Nothing changed since: with Close (and no Save) the window closes; a changed one stays.
+    Keys(false, true);
+    Closed = Showed = 0;
+    ASSERT_TRUE(Gen().Run(false));
+    EXPECT_EQ(Closed, 1);
+    Exec("update out_invoices_rows set quantity = 1, quantity_dnmr = null where id = :r", {X3});
+    Closed = Showed = 0;
+    ASSERT_TRUE(Gen().Run(false));
+    EXPECT_EQ(Closed, 0);
+    EXPECT_EQ(Showed, 1);
+    // A receipt moved to another storage is not reconciled.
+    Exec("update in_invoices set id_storage = :s where id = :i", {S1, g});
+    FPort->Clear();
+    EXPECT_FALSE(Gen().Run(false));
+    EXPECT_TRUE(Shown(mtWarning, QStringLiteral("В сгенерированном ранее приходе указан другой склад, согласование невозможно. "
+                                                "Удалите приходную накладную и сгенерируйте заново.")));
+}
+
+TEST_F(outgoing_Transfer, ConfirmationAndDisabledGeneration)
+{
+    // A cancelled confirmation generates nothing; the choices are asked with IsNew.
+    bool askedNew = false;
+    auto &g = Gen();
+    g.Confirm = [&](bool isNew, bool &, bool &) {
+        askedNew = isNew;
+        return false;
+    };
+    EXPECT_FALSE(g.Run(true));
+    EXPECT_TRUE(askedNew);
+    EXPECT_TRUE(Targets.empty());
+    // DisableP2p: a transfer generates nothing.
+    auto &h = Gen();
+    Doc().DisableP2p = true;
+    EXPECT_FALSE(h.Run(false));
+    EXPECT_TRUE(Targets.empty());
+}
+
+} // namespace
