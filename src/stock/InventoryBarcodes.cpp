@@ -107,12 +107,12 @@ std::vector<UnidentifiedBarcode> TInventoryBarcodes::ApplyReadBarcodes(ReadBarco
     for (auto &[barcode, read] : list) {
         qint64 goods = 0;
         const Variant rows = uib::UIBQueryValues2D(kBarcodeRows, {Variant(sheet), Variant(barcode)}, tr);
-        const int n = rows.isArray() ? rows.count(1) : 0;
+        const int n = rows.isArray() ? rows.count(2) : 0;  // columns by rows
         for (int i = 0; i < n && read.Inserted < read.Amount; ++i) {
             if (i == 0)
-                goods = rows.at(i, 1).isNullOrEmpty() ? 0 : rows.at(i, 1).toInt64();
-            const TRational book = listFraction(rows.at(i, 2), rows.at(i, 3));
-            const TRational counted = listFraction(rows.at(i, 4), rows.at(i, 5));
+                goods = rows.at(1, i).isNullOrEmpty() ? 0 : rows.at(1, i).toInt64();
+            const TRational book = listFraction(rows.at(2, i), rows.at(3, i));
+            const TRational counted = listFraction(rows.at(4, i), rows.at(5, i));
             const TRational remaining = read.Amount - read.Inserted;
             const TRational room = book - counted;
             TRational placed = RationalInit(0), value;
@@ -126,7 +126,7 @@ std::vector<UnidentifiedBarcode> TInventoryBarcodes::ApplyReadBarcodes(ReadBarco
                 continue;
             if (BeforeRowWrite)
                 BeforeRowWrite();
-            uib::UIBExecSQLTr(kSetCount, {InventoryNumerator(value), InventoryDenominator(value), rows.at(i, 0)}, tr);
+            uib::UIBExecSQLTr(kSetCount, {InventoryNumerator(value), InventoryDenominator(value), rows.at(0, i)}, tr);
             read.Inserted = read.Inserted + placed;
         }
         if (read.Amount > read.Inserted) {

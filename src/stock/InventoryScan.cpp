@@ -101,9 +101,9 @@ const QString kAltByBarcode = QStringLiteral("\n  and r.barcode = :barcode");
 const QString kAltByBox = QStringLiteral("\n  and m.boxnumber = :sscc and m.sgtin is null");
 const QString kAltBySgtin = QStringLiteral("\n  and m.sgtin = :sgtin");
 const QString kAltByMark = QStringLiteral(
-    "\n  and m.barcode_hash = hash(cast(upper(:mark) as varchar(1000))) and m.barcode = :mark2");
+    "\n  and m.barcode_hash = hash(upper(cast(:mark as varchar(1000)))) and m.barcode = :mark2");
 const QString kAltBySgtinOrMark = QStringLiteral(
-    "\n  and (m.sgtin = :sgtin or (m.barcode_hash = hash(cast(upper(:mark) as varchar(1000))) and m.barcode = :mark2))");
+    "\n  and (m.sgtin = :sgtin or (m.barcode_hash = hash(upper(cast(:mark as varchar(1000)))) and m.barcode = :mark2))");
 const QString kAltOrder = QStringLiteral("\norder by r.id, m.id");
 
 // The marks of the sheet for a scanned code: box rows by SSCC, else by code (hash and exact
@@ -113,7 +113,7 @@ const QString kMarksByBox = QStringLiteral(
     "where r.id_inventories = :sheet and m.boxnumber = :sscc and m.sgtin is null order by m.id");
 const QString kMarksByCode = QStringLiteral(
     "select m.id, m.id_inventories_rows from inventories_marks m join inventories_rows r on r.id = m.id_inventories_rows\n"
-    "where r.id_inventories = :sheet and ((m.barcode_hash = hash(cast(upper(:code) as varchar(1000))) and m.barcode = :code2)\n"
+    "where r.id_inventories = :sheet and ((m.barcode_hash = hash(upper(cast(:code as varchar(1000)))) and m.barcode = :code2)\n"
     "  or m.sgtin = :sgtin) order by m.id");
 
 TRational scanFraction(const Variant &n, const Variant &d)
