@@ -793,31 +793,32 @@ void TInventarForm::ExportBarcodes()
     ExecDialog()(&d);
 }
 
-void TInventarForm::ShowMarks()
+// The current row for "Марки" and "Пользователи"; 0 after the warning of a closed or empty table.
+qint64 TInventarForm::currentRowForMarks()
 {
     if (!FSheet->Table.Active()) {
         CreateHintW(QStringLiteral("Таблица не открыта"));
-        return;
+        return 0;
     }
     if (FSheet->Table.IsEmpty()) {
         CreateHintW(QStringLiteral("Таблица пуста"));
-        return;
+        return 0;
     }
-    ShowInventoryRowMarks(this, FSheet->Table.FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    return FSheet->Table.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+}
+
+void TInventarForm::ShowMarks()
+{
+    if (const qint64 row = currentRowForMarks())
+        ShowInventoryRowMarks(this, row);
 }
 
 void TInventarForm::ShowUsers()
 {
-    if (!FSheet->Table.Active()) {
-        CreateHintW(QStringLiteral("Таблица не открыта"));
-        return;
+    if (const qint64 row = currentRowForMarks()) {
+        auto *users = new TGetInventarUsersForm(this);
+        users->Open(::DM(), row);
     }
-    if (FSheet->Table.IsEmpty()) {
-        CreateHintW(QStringLiteral("Таблица пуста"));
-        return;
-    }
-    auto *users = new TGetInventarUsersForm(this);
-    users->Open(::DM(), FSheet->Table.FieldByName(QStringLiteral("ID"))->AsLargeInt());
 }
 
 void TInventarForm::Print()

@@ -122,4 +122,5 @@ private:
     void enableMenus();
     void changed();
     bool incrementalSearch(const QString &text);
+    qint64 currentRowForMarks();
 };
