@@ -59,7 +59,8 @@ const QString kSounds = QStringLiteral("Sounds");
 const QString kCountField = QStringLiteral("BALANCE_REAL_STRING");
 const QString kCountAdvField = QStringLiteral("BALANCE_REAL_ADV_STRING");
 
-// The grid's columns in order: field (empty: a column that shows nothing), caption, width.
+// The grid's columns in order: field, caption, width. RASHOD_SUMMARY_OUT, DOP_RASHOD_SUMMARY_OUT and
+// ID_EXTERNAL are no fields of the rows: their columns show nothing.
 struct GridColumn { const char *field; const char *caption; int width; };
 const GridColumn kColumns[] = {
     {"NAME", "Наименование", 260},
@@ -83,10 +84,10 @@ const GridColumn kColumns[] = {
     {"PRICE_SUP", "Цена закупки", 70},
     {"QUANTTIY_ADV_STRING", "Расход доп-но", 70},
     {"QUANTITY_IN_SUMMARY_OUT", "Приход на сумму", 80},
-    {"", "Расход на сумму", 80},
+    {"RASHOD_SUMMARY_OUT", "Расход на сумму", 80},
     {"BALANCE_SUMMARY_OUT", "Остаток на сумму", 80},
     {"BALANCE_REAL_SUMMARY_OUT", "Остаток по факту на сумму", 80},
-    {"", "Доп-Расход на сумму", 80},
+    {"DOP_RASHOD_SUMMARY_OUT", "Доп-Расход на сумму", 80},
     {"PLACE_CAP", "Емк.", 40},
     {"NDS_OUT", "НДС %", 40},
     {"NDS_SUP", "НДС Закуп.", 40},
@@ -104,7 +105,7 @@ const GridColumn kColumns[] = {
     {"NAME_PRODUCER", "Производитель", 160},
     {"NAME_COUNTRY", "Страна", 90},
     {"UNITS", "Ед.изм.", 50},
-    {"", "ID внешний", 60},
+    {"ID_EXTERNAL", "ID внешний", 60},
 };
 
 // Accepted characters of the incremental search besides letters and digits.
@@ -844,8 +845,8 @@ void TInventarForm::RunExportScript(QAction *item)
     TMyFastScript script;
     try {
         script.LoadFromFile(file);
-        script.AddObject(QStringLiteral("Dataset"), new ScriptDataSet(&FSheet->Table, true, QString(), &script));
-        script.AddObject(QStringLiteral("DatasetMarks"), new ScriptDataSet(&FSheet->TableMarks, true, QString(), &script));
+        script.SetVariable(QStringLiteral("Dataset"), QStringLiteral("TDataSet"), ScriptDataSetValue(&script, &FSheet->Table));
+        script.SetVariable(QStringLiteral("DatasetMarks"), QStringLiteral("TDataSet"), ScriptDataSetValue(&script, &FSheet->TableMarks));
         script.SetVariable(QStringLiteral("VariantName"), QStringLiteral("Variant"), Variant(item->text()));
         script.SetVariable(QStringLiteral("VariantFile"), QStringLiteral("Variant"), Variant(file));
         script.SetVariable(QStringLiteral("id_org"), QStringLiteral("Int64"), Variant(FSheet->ID_Storage()));

@@ -5,6 +5,7 @@
 // VEX_SCREENSHOT_DIR).
 #include "../CountingFixture.h"
 
+#include "Codepage.h"
 #include "GetBadBCUnit.h"
 #include "GetInventarQuantityUnit.h"
 #include "GetParamSaveBarCodeUnit.h"
@@ -13,6 +14,8 @@
 #include "InventarUnit.h"
 #include "InventoryMarks.h"
 #include "ScannerReceiver.h"
+#include "ScriptModules.h"
+#include "ScriptRegistry.h"
 #include "SelectInventoryUnit.h"
 #include "../StockSeed.h"
 #include "zvControls.h"
@@ -135,14 +138,14 @@ TEST_F(stock_CountingWindow, ACountedPharmacySheetWithItsTotals)
 TEST_F(stock_CountingWindow, FiltersTypedCountsAndScans)
 {
     const qint64 uncounted = row(3, 1, -1, 1, 10, QStringLiteral("4600000000017"));
-    const qint64 counted = row(5, 1, 5, 1, 10, QStringLiteral("4600000000024"));
+    const qint64 full = row(5, 1, 5, 1, 10, QStringLiteral("4600000000024"));
     auto f = openWindow();
     f->CheckNonZeroReal->click();
     EXPECT_EQ(f->Sheet().Table.RecordCount(), 1);
     f->CheckNonZeroReal->click();
     f->CheckExpense->click();
     EXPECT_TRUE(f->Sheet().LocateRow(uncounted));
-    EXPECT_FALSE(f->Sheet().LocateRow(counted));
+    EXPECT_FALSE(f->Sheet().LocateRow(full));
     f->CheckExpense->click();
     EXPECT_EQ(f->Sheet().Table.RecordCount(), 2);
 
@@ -176,9 +179,9 @@ TEST_F(stock_CountingWindow, FiltersTypedCountsAndScans)
     EXPECT_FALSE(f->NEditParam->isEnabled());
     // Deleting the row after the question.
     port->PushAnswer(mrConfirmOk);
-    ASSERT_TRUE(f->Sheet().LocateRow(counted));
+    ASSERT_TRUE(f->Sheet().LocateRow(full));
     f->ActionDelRow->trigger();
-    EXPECT_EQ(counted(counted), QStringLiteral("gone"));
+    EXPECT_EQ(counted(full), QStringLiteral("gone"));
 }
 
 TEST_F(stock_CountingWindow, TheMarksWindowOfARow)
@@ -216,16 +219,18 @@ TEST_F(stock_CountingWindow, TheMarksWindowOfARow)
 
 TEST_F(stock_CountingWindow, ExportScriptsSeeTheSheet)
 {
+    ScriptModuleList::instance().ResetForTests();
+    InitScripting();
     row(3, 1, 1, 1, 10, QStringLiteral("4600000000017"));
     QTemporaryDir dir;
     const QString script = dir.filePath(QStringLiteral("export.pas"));
     const QString out = dir.filePath(QStringLiteral("out.txt"));
     QFile s(script);
     ASSERT_TRUE(s.open(QIODevice::WriteOnly));
-    s.write(QStringLiteral("var sl: TStringList;\nbegin\n  sl := TStringList.Create;\n"
-                           "  sl.Add(VariantName + '|' + ExtractFileName(VariantFile) + '|' + IntToStr(Dataset.RecordCount) + '|' + "
+    s.write(QStringLiteral("begin\n"
+                           "  StringToFile('%1', VariantName + '|' + ExtractFileName(VariantFile) + '|' + IntToStr(Dataset.RecordCount) + '|' + "
                            "IntToStr(DatasetMarks.RecordCount) + '|' + IntToStr(id_org));\n"
-                           "  sl.SaveToFile('%1');\n  sl.Free;\nend.\n").arg(out).toUtf8());
+                           "end.\n").arg(out).toUtf8());
     s.close();
     const QString bad = dir.filePath(QStringLiteral("bad.pas"));
     QFile b(bad);
@@ -246,13 +251,16 @@ TEST_F(stock_CountingWindow, ExportScriptsSeeTheSheet)
     ASSERT_NE(failing, nullptr);
     item->trigger();
     QFile result(out);
-    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(result.readAll()).trimmed(), item->text() + QStringLiteral("|export.pas|1|0|") + QString::number(S));
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly)) << alerts().join(QStringLiteral(" | ")).toStdString();
+    // The script writes its text in the ANSI code page.
+    EXPECT_EQ(Codepage::toUnicode(result.readAll()).trimmed(), item->text() + QStringLiteral("|export.pas|1|0|") + QString::number(S));
     failing->trigger();
     bool reported = false;
     for (const UiRecord &r : port->Records(UiRecord::PrepareHint))
         reported = reported || r.Header == QStringLiteral("Ошибка при выполнении скрипта");
     EXPECT_TRUE(reported);
+    // The modules go, so that later tests register theirs again.
+    ScriptModuleList::instance().ResetForTests();
 }
 
 TEST_F(stock_CountingWindow, TheBarcodeListImport)
