@@ -97,13 +97,16 @@ int main(int argc, char **argv)
 
     // The barcodes of rows without marks, for the scans and the list.
     const Variant codes = uib::UIBQueryValues2DDB(
-        QStringLiteral("select first %1 r.barcode from inventories_rows r where r.id_inventories = :id\n"
+        QStringLiteral("select first %1 r.barcode, r.id from inventories_rows r where r.id_inventories = :id\n"
                        "  and not exists(select 1 from inventories_marks m where m.id_inventories_rows = r.id) order by r.id desc")
             .arg(kListLines),
         {Variant(id)}, db);
     QStringList barcodes;
-    for (int i = 0; i < codes.count(2); ++i)
+    std::vector<qint64> rowIds;
+    for (int i = 0; i < codes.count(2); ++i) {
         barcodes << codes.at(0, i).toString();
+        rowIds.push_back(codes.at(1, i).toInt64());
+    }
     const auto reset = [&] {
         uib::UIBExecSQLDB(QStringLiteral("update inventories_rows set balance_real = null, balance_real_dnmr = null where id_inventories = :id"),
                           {Variant(id)}, db, true);
@@ -121,7 +124,8 @@ int main(int argc, char **argv)
     }, [&] {
         for (int i = 0; i < kScans; ++i) {
             const Variant code(barcodes[i]);
-            const qint64 row = uib::UIBQueryValueDB(rowsByBarcode, {Variant(id), code}, db).toInt64();
+            const qint64 row = rowIds[size_t(i)];
+            runAll(db, rowsByBarcode, {Variant(id), code});
             runAll(db, rowsByBarcode, {Variant(id), code});
             runAll(db, QStringLiteral("select count(*) from inventories_marks m where m.id_inventories_rows = :id"), {Variant(row)});
             runAll(db, QStringLiteral("update inventories_rows r set\n"
