@@ -1,6 +1,7 @@
 #include "GetParamSaveBarCodeUnit.h"
 
 #include "AppIniFile.h"
+#include "Codepage.h"
 #include "Exceptions.h"
 #include "zvShowHintUnit.h"
 
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringDecoder>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -112,7 +114,11 @@ bool TGetParamSaveBarCodeForm::LoadFile()
         CreateHintE(f.errorString(), QStringLiteral("Ошибка при чтении файла"));
         return false;
     }
-    MemoBuffer->setPlainText(QString::fromUtf8(f.readAll()));
+    // A collector writes UTF-8 or, like the export, the ANSI code page.
+    const QByteArray bytes = f.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    MemoBuffer->setPlainText(utf8.hasError() ? Codepage::toUnicode(bytes) : text);
     return true;
 }
 

@@ -287,4 +287,18 @@ TEST_F(stock_CountingWindow, TheBarcodeListImport)
     EXPECT_EQ(value(QStringLiteral("select balance_real from inventories_rows where barcode = '4699999999999'")).toInt64(), 1);
     EXPECT_TRUE(dialogs.contains(QStringLiteral("TGetBadBCForm")));
     EXPECT_TRUE(alerts().contains(QStringLiteral("Изменение остатка закончено")));
+
+    // A collector's file in the ANSI code page loads as text; a missing one loads nothing.
+    QTemporaryDir dir;
+    const QString ansi = dir.filePath(QStringLiteral("list.txt"));
+    QFile file(ansi);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Codepage::fromUnicode(QStringLiteral("4600000000017;Анальгин;2\r\n")));
+    file.close();
+    TGetParamSaveBarCodeForm params(f.get());
+    params.EditFile->setText(QLatin1Char('"') + ansi + QLatin1Char('"'));
+    ASSERT_TRUE(params.LoadFile());
+    EXPECT_EQ(params.MemoBuffer->toPlainText().trimmed(), QStringLiteral("4600000000017;Анальгин;2"));
+    params.EditFile->setText(dir.filePath(QStringLiteral("none.txt")));
+    EXPECT_FALSE(params.LoadFile());
 }
