@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kInvoices = 500, kRows = 100, kGoods = 2000, kMarks = 20000, kScans = 2000, kListLines = 30000;
+constexpr int kRows = 100, kGoods = 2000, kMarks = 20000, kScans = 2000, kListLines = 30000;
 
 // Runs a statement to its end in a transaction of its own (or the one given); the row count.
 int runAll(fb::Database *db, const QString &sql, const std::vector<Variant> &params, fb::Transaction *tr = nullptr, bool write = false)
@@ -74,6 +74,7 @@ void compare(const char *what, double target, const std::function<void()> &prepa
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
     BenchDatabase base(false);
@@ -81,16 +82,21 @@ int main(int argc, char **argv)
     fb::Database *db = dm.GetDB();
     const qint64 storage =
         uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values ('Аптека', 1) returning id"), {}, db).toInt64();
-    MakePharmacyStock(db, storage, kInvoices, kRows, kGoods);
+    // VEX_BENCH_INVOICES: invoices of 100 lots each (default 500, a sheet of about 50,000 rows).
+    const int invoices = qEnvironmentVariableIsSet("VEX_BENCH_INVOICES") ? qEnvironmentVariableIntValue("VEX_BENCH_INVOICES") : 500;
+    MakePharmacyStock(db, storage, invoices, kRows, kGoods);
     TInventorySheet sheet(&dm);
     InventoryParams p;
     p.IDStorage = storage;
     const qint64 id = sheet.Create(p);
-    // One mark on each of the first rows.
+    // One mark on each of the first rows (on two in five of a smaller sheet).
+    const int rowsMade = uib::UIBQueryValueDB(QStringLiteral("select count(*) from inventories_rows where id_inventories = :id"),
+                                              {Variant(id)}, db).toInt();
+    const int marks = std::min(kMarks, rowsMade * 2 / 5);
     uib::UIBExecSQLDB(QStringLiteral("insert into inventories_marks (id_inventories_rows, sgtin, barcode, balance_part)\n"
                                      "select first %1 r.id, '046000000000' || lpad(r.id, 15, '0'), '01046000000000' || lpad(r.id, 15, '0'), 1\n"
                                      "from inventories_rows r where r.id_inventories = :id order by r.id")
-                          .arg(kMarks),
+                          .arg(marks),
                       {Variant(id)}, db, true);
     sheet.Load(id);
     std::printf("sheet: %d rows, %d marks\n", sheet.Table.RecordCount(), sheet.TableMarks.RecordCount());
