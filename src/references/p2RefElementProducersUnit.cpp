@@ -19,3 +19,18 @@ const TCardFields &tp2RefElementProducers::CardFields() const
     };
     return fields;
 }
+
+bool SelectProducer(qint64 &ID)
+{
+    tp2RefElementProducers element;
+    if (ID != 0)
+        element.SetIDInt(ID);
+    if (!element.SelectDialog())
+        return false;
+    bool ok = false;
+    const qint64 chosen = element.ID().toLongLong(&ok);
+    if (!ok || chosen == 0)
+        return false;
+    ID = chosen;
+    return true;
+}

@@ -14,3 +14,7 @@ public:
     QString GetSelectFormClass() const override { return QStringLiteral("tP2RefProducersForm"); }
     const TCardFields &CardFields() const override;
 };
+
+// The producer selection: the producers book as a chooser, starting at ID (0: none); true with
+// the chosen producer in ID.
+bool SelectProducer(qint64 &ID);

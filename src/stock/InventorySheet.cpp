@@ -9,6 +9,7 @@
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -44,7 +45,7 @@ const QString kInsertHeader = QStringLiteral(
 // (GET_RATIONAL_NORM_STRING; whole numbers, the common case, are cast in the statement, which
 // gives the same text at a fraction of the cost) and the counts of the row's marks (each an
 // index look-up by row: a grouped pass over the marks would read the marks of every sheet).
-// The counted marks and the marking flag are left empty.
+// The counted marks are left empty; the marking flag is 1 when the row's lot came with marks.
 const QString kRowsSelectHead = QStringLiteral(
     "select r.id, r.id_in_invoices_rows, r.id_goods, r.id_cards, r.id_producers, r.id_countries,\n"
     "  r.code_goods, r.name, r.units, r.seria, r.barcode, r.number_doc, r.date_doc,\n"
@@ -65,14 +66,16 @@ const QString kRowsSelectTail = QStringLiteral(
     "     as marksinbalancecount,\n"
     "  (select count(*) from inventories_marks m where m.id_inventories_rows = r.id and m.balance_real_part > 0)\n"
     "     as realmarksinbalancecount,\n"
-    "  cast(null as integer) as realmarkscount, cast(null as smallint) as ismarking\n"
+    "  cast(null as integer) as realmarkscount,\n"
+    "  iif(exists(select 1 from in_invoices_marks im where im.id_in_invoices_rows = r.id_in_invoices_rows), 1, null)\n"
+    "     as ismarking\n"
     "from inventories_rows r\n"
     "  join inventories h on h.id = r.id_inventories\n"
     "  left join goods g on g.id = r.id_goods\n"
     "  left join goods_attributes gs on gs.id_goods = r.id_goods and gs.id_storage = h.id_storage\n"
-    "  left join goods_attributes ga on ga.id_goods = r.id_goods and ga.id_storage is null\n"
-    "where r.id_inventories = :id\n"
-    "order by r.id");
+    "  left join goods_attributes ga on ga.id_goods = r.id_goods and ga.id_storage is null\n");
+const QString kRowsOfSheet = QStringLiteral("where r.id_inventories = :id\norder by r.id");
+const QString kRowById = QStringLiteral("where r.id = :id");
 
 const QString kMarksSelect = QStringLiteral(
     "select m.id, m.id_inventories_rows as id_parent, m.barcode, m.boxnumber, m.sgtin, m.id_global, m.barcode_hash,\n"
@@ -82,6 +85,70 @@ const QString kMarksSelect = QStringLiteral(
     "  join inventories_rows r on r.id = m.id_inventories_rows\n"
     "where r.id_inventories = :id\n"
     "order by m.id");
+const QString kMarksOfRow = QStringLiteral(
+    "select m.id, m.id_inventories_rows as id_parent, m.barcode, m.boxnumber, m.sgtin, m.id_global, m.barcode_hash,\n"
+    "  m.balance_part, m.balance_part_dnmr, m.balance_real_part as real_balance_part,\n"
+    "  m.balance_real_part_dnmr as real_balance_part_dnmr, m.id_in_invoices_rows, m.id_db_users\n"
+    "from inventories_marks m\n"
+    "where m.id_inventories_rows = :id\n"
+    "order by m.id");
+
+// Eight sums in one pass; quantities as numerator / denominator in double precision. An
+// uncounted row adds to the book value only; a row without a price adds nothing to its sums.
+const QString kTotals = QStringLiteral(
+    "select sum(q.b * q.p), sum(q.b * q.pi), sum(q.r * q.p), sum(q.r * q.pi),\n"
+    "  sum(iif(q.r is not null and q.b > q.r, (q.b - q.r) * q.p, null)),\n"
+    "  sum(iif(q.r is not null and q.b > q.r, (q.b - q.r) * q.pi, null)),\n"
+    "  sum(iif(q.r is not null and q.r > q.b, (q.r - q.b) * q.p, null)),\n"
+    "  sum(iif(q.r is not null and q.r > q.b, (q.r - q.b) * q.pi, null))\n"
+    "from (select cast(coalesce(r.balance, 0) as double precision) / coalesce(nullif(r.balance_dnmr, 0), 1) as b,\n"
+    "        cast(r.balance_real as double precision) / coalesce(nullif(r.balance_real_dnmr, 0), 1) as r,\n"
+    "        cast(r.price as double precision) as p, cast(r.price_in as double precision) as pi\n"
+    "      from inventories_rows r where r.id_inventories = :id) q");
+
+// The sort box: caption and index fields.
+const char *const kSorts[][2] = {
+    {"По умолчанию", "ID"},
+    {"Код", "CODE_GOODS;ID_CARDS"},
+    {"Наименование", "NAME;ID_CARDS"},
+    {"Артикул", "ARTICLE;NAME"},
+    {"Ящик", "BOX;NAME"},
+    {"Штрих-код", "BARCODE"},
+    {"Группа, наименование", "GOODS_GROUPS_CODE;NAME"},
+};
+
+// The calculated fields the rows table carries: name, type, size.
+struct CalcField { const char *name; DataType type; int size; };
+const CalcField kCalcFields[] = {
+    {"RECNOM", ftInteger, 0},
+    {"QUANTITY_IN_STRING", ftString, 50},
+    {"QUANTITY_OUT_STRING", ftString, 50},
+    {"QUANTTIY_ADV_STRING", ftString, 50},
+    {"QUANTITY_IN_SUMMARY_OUT", ftCurrency, 0},
+    {"QUANTITY_IN_SUMMARY_SUP", ftCurrency, 0},
+    {"BALANCE_SUMMARY_OUT", ftCurrency, 0},
+    {"BALANCE_SUMMARY_SUP", ftCurrency, 0},
+    {"BALANCE_REAL_SUMMARY_OUT", ftCurrency, 0},
+    {"BALANCE_REAL_SUMMARY_SUP", ftCurrency, 0},
+    {"PRICE_OUT_DNMR", ftFloat, 0},
+    {"BOX_TYPE_NAME", ftString, 20},
+};
+
+TRational fraction(const DataSet &t, const char *num, const char *den)
+{
+    const Field *n = t.FieldByName(QLatin1String(num));
+    const Field *d = t.FieldByName(QLatin1String(den));
+    return MakeRational(n->IsNull() ? 0 : n->AsLargeInt(), d->IsNull() ? 1 : int32_t(d->AsInteger()));
+}
+
+QString text(TRational r) { return RationalToString(r, true); }
+
+Currency times(const TRational &q, const Variant &price)
+{
+    if (price.isNullOrEmpty())
+        return Currency();
+    return Currency::fromDouble(RationalToDouble(q) * price.toDouble());
+}
 
 Variant nullIfEmpty(const QString &text)
 {
@@ -194,15 +261,54 @@ bool TInventorySheet::Load(qint64 id)
 QString TInventorySheet::RowsSQL() const
 {
     return kRowsSelectHead + FDM->GetGoodsCodeGroupsNMListSQL(QStringLiteral("g.code"), QStringLiteral("goods_groups_code")) +
-           QStringLiteral(",\n") + kRowsSelectTail;
+           QStringLiteral(",\n") + kRowsSelectTail + kRowsOfSheet;
+}
+
+QString TInventorySheet::RowSQL() const
+{
+    return kRowsSelectHead + FDM->GetGoodsCodeGroupsNMListSQL(QStringLiteral("g.code"), QStringLiteral("goods_groups_code")) +
+           QStringLiteral(",\n") + kRowsSelectTail + kRowById;
 }
 
 void TInventorySheet::loadRows(qint64 id)
 {
+    MemDataSet read;
+    uib::UIBReadQueryDB(&read, RowsSQL(), {Variant(id)}, DB());
+    installRows(read);
+}
+
+// The rows table over the rows read, with the calculated fields beside the stored ones.
+void TInventorySheet::installRows(MemDataSet &read)
+{
     Table.Close();
-    uib::UIBReadQueryDB(&Table, RowsSQL(), {Variant(id)}, DB());
+    Table.ClearFields();
+    Table.OnFilterRecord = nullptr;
+    for (const CalcField &c : kCalcFields) {
+        Field *f = Table.CreateField(QString::fromLatin1(c.name), c.type, c.size, fkCalculated);
+        if (c.type == ftCurrency) {
+            f->Currency = true;
+            f->DisplayFormat = QStringLiteral(",0.00##;; ;");
+        }
+    }
+    Table.OnCalcFields = [](DataSet &t) {
+        const InventoryRowCalc c = CalcRowFields(InventoryRowValuesOf(t));
+        t.FieldByName(QStringLiteral("RECNOM"))->SetValue(Variant(t.RecNo()));
+        t.FieldByName(QStringLiteral("QUANTITY_IN_STRING"))->SetValue(Variant(c.QuantityInString));
+        t.FieldByName(QStringLiteral("QUANTITY_OUT_STRING"))->SetValue(Variant(c.QuantityOutString));
+        t.FieldByName(QStringLiteral("QUANTTIY_ADV_STRING"))->SetValue(Variant(c.AdvString));
+        t.FieldByName(QStringLiteral("QUANTITY_IN_SUMMARY_OUT"))->SetValue(Variant(c.QuantityInSummaryOut));
+        t.FieldByName(QStringLiteral("QUANTITY_IN_SUMMARY_SUP"))->SetValue(Variant(c.QuantityInSummarySup));
+        t.FieldByName(QStringLiteral("BALANCE_SUMMARY_OUT"))->SetValue(Variant(c.BalanceSummaryOut));
+        t.FieldByName(QStringLiteral("BALANCE_SUMMARY_SUP"))->SetValue(Variant(c.BalanceSummarySup));
+        t.FieldByName(QStringLiteral("BALANCE_REAL_SUMMARY_OUT"))->SetValue(Variant(c.BalanceRealSummaryOut));
+        t.FieldByName(QStringLiteral("BALANCE_REAL_SUMMARY_SUP"))->SetValue(Variant(c.BalanceRealSummarySup));
+        t.FieldByName(QStringLiteral("PRICE_OUT_DNMR"))->SetValue(Variant(c.PriceOutDnmr));
+        t.FieldByName(QStringLiteral("BOX_TYPE_NAME"))->SetValue(Variant(c.BoxTypeName));
+    };
+    Table.CloneCursor(read);
     for (const char *money : {"PRICE_OUT", "PRICE_SUP"})
         Table.FieldByName(QString::fromLatin1(money))->DisplayFormat = QStringLiteral(",0.00##;; ;");
+    applyView();
 }
 
 void TInventorySheet::loadMarks(qint64 id)
@@ -301,4 +407,203 @@ qint64 TInventorySheet::ID_Storage()
         return 0;
     const Variant v = uib::UIBQueryValueDB(QStringLiteral("select id_storage from inventories where id = :id"), {Variant(FID)}, DB());
     return v.isNullOrEmpty() ? 0 : v.toInt64();
+}
+
+// ---- calculated fields, filters, sort, totals and one row re-read
+
+bool ReadInventoryQuantity(const QString &text, TRational &out)
+{
+    static const QRegularExpression allowed(QStringLiteral("^[-+]?[0-9]+([.,][0-9]+)?( [0-9]+/[0-9]+)?$|^[-+]?[0-9]+/[0-9]+$"));
+    const QString t = text.trimmed();
+    if (t.isEmpty() || !allowed.match(t).hasMatch())
+        return false;
+    out = ParseStringToRational(t);
+    return out.Denominator != 0;
+}
+
+Variant InventoryNumerator(const TRational &q) { return RationalNumeratorToVar(q); }
+Variant InventoryDenominator(const TRational &q) { return RationalDenominatorToVar(q); }
+
+InventoryRowValues InventoryRowValuesOf(const DataSet &t)
+{
+    InventoryRowValues v;
+    v.QuantityIn = fraction(t, "QUANTITY_IN", "QUANTITY_IN_DNMR");
+    v.Balance = fraction(t, "BALANCE", "BALANCE_DNMR");
+    v.Counted = !t.FieldByName(QStringLiteral("BALANCE_REAL"))->IsNull();
+    v.BalanceReal = fraction(t, "BALANCE_REAL", "BALANCE_REAL_DNMR");
+    v.PriceOut = t.FieldByName(QStringLiteral("PRICE_OUT"))->Value();
+    v.PriceSup = t.FieldByName(QStringLiteral("PRICE_SUP"))->Value();
+    const Field *dnmr = t.FieldByName(QStringLiteral("DNMR"));
+    v.Dnmr = dnmr->IsNull() ? 0 : dnmr->AsInteger();
+    const Field *box = t.FieldByName(QStringLiteral("BOX_TYPE"));
+    v.BoxType = box->IsNull() ? 0 : box->AsInteger();
+    return v;
+}
+
+InventoryRowCalc CalcRowFields(const InventoryRowValues &row)
+{
+    InventoryRowCalc c;
+    c.QuantityInString = text(row.QuantityIn);
+    c.QuantityOutString = text(row.QuantityIn - row.Balance);
+    const TRational adv = row.Balance - row.BalanceReal;
+    c.AdvString = adv < RationalInit(0) ? QStringLiteral("Изл.") + text(-adv) : text(adv);
+    c.QuantityInSummaryOut = times(row.QuantityIn, row.PriceOut);
+    c.QuantityInSummarySup = times(row.QuantityIn, row.PriceSup);
+    c.BalanceSummaryOut = times(row.Balance, row.PriceOut);
+    c.BalanceSummarySup = times(row.Balance, row.PriceSup);
+    c.BalanceRealSummaryOut = times(row.BalanceReal, row.PriceOut);
+    c.BalanceRealSummarySup = times(row.BalanceReal, row.PriceSup);
+    c.PriceOutDnmr = (row.PriceOut.isNullOrEmpty() ? 0.0 : row.PriceOut.toDouble()) / (row.Dnmr == 0 ? 1 : row.Dnmr);
+    c.BoxTypeName = row.BoxType == 1 ? QStringLiteral("Открытая") : row.BoxType == 2 ? QStringLiteral("Закрытая") : QString();
+    return c;
+}
+
+bool RowHidden(const InventoryFilters &f, const TRational &book, const TRational &counted)
+{
+    if (f.Surplus && !f.Expense && book >= counted)
+        return true;
+    if (f.Expense && !f.Surplus && book <= counted)
+        return true;
+    if (f.Surplus && f.Expense && book == counted)
+        return true;
+    return f.NonZeroReal && counted == RationalInit(0);
+}
+
+const QStringList &TInventorySheet::SortItems()
+{
+    static const QStringList items = [] {
+        QStringList l;
+        for (const auto &s : kSorts)
+            l << QString::fromUtf8(s[0]);
+        return l;
+    }();
+    return items;
+}
+
+QString TInventorySheet::SortIndexFields(int sortIndex)
+{
+    if (sortIndex < 0 || sortIndex >= int(std::size(kSorts)))
+        sortIndex = 0;
+    return QString::fromLatin1(kSorts[sortIndex][1]);
+}
+
+void TInventorySheet::SetSort(int sortIndex)
+{
+    FSortIndex = (sortIndex < 0 || sortIndex >= int(std::size(kSorts))) ? 0 : sortIndex;
+    applyView();
+}
+
+void TInventorySheet::SetFilters(const InventoryFilters &filters)
+{
+    FFilters = filters;
+    applyView();
+}
+
+// The index and the record filter of the rows table, the current row kept.
+void TInventorySheet::applyView()
+{
+    if (!Table.Active())
+        return;
+    const Variant current = Table.IsEmpty() ? Variant::null() : Table.FieldByName(QStringLiteral("ID"))->Value();
+    Table.SetIndexFieldNames(SortIndexFields(FSortIndex));
+    if (FFilters.Any()) {
+        const InventoryFilters f = FFilters;
+        Table.OnFilterRecord = [f](const DataSet &ds, const DataRow &row) {
+            auto frac = [&](const char *num, const char *den) {
+                const Variant n = ds.RowValue(row, QLatin1String(num));
+                const Variant d = ds.RowValue(row, QLatin1String(den));
+                return MakeRational(n.isNullOrEmpty() ? 0 : n.toInt64(), d.isNullOrEmpty() ? 1 : int32_t(d.toInt64()));
+            };
+            return !RowHidden(f, frac("BALANCE", "BALANCE_DNMR"), frac("BALANCE_REAL", "BALANCE_REAL_DNMR"));
+        };
+        Table.SetFiltered(true);
+        Table.RefreshFilter();
+    } else {
+        Table.SetFiltered(false);
+        Table.OnFilterRecord = nullptr;
+    }
+    if (!current.isNullOrEmpty())
+        Table.Locate(QStringLiteral("ID"), current);
+    else
+        Table.First();
+}
+
+QString TInventorySheet::TotalsSQL() { return kTotals; }
+
+InventoryTotals TInventorySheet::Totals()
+{
+    InventoryTotals t;
+    if (FID == 0 || !Table.Active())
+        return t;
+    const fb::VarArr v = uib::UIBQueryValuesDB(kTotals, {Variant(FID)}, DB());
+    auto at = [&](size_t i) { return i < v.size() && !v[i].isNullOrEmpty() ? v[i].toDouble() : 0.0; };
+    t.Valid = true;
+    t.BookOut = at(0);
+    t.BookSup = at(1);
+    t.RealOut = at(2);
+    t.RealSup = at(3);
+    t.MinusOut = at(4);
+    t.MinusSup = at(5);
+    t.PlusOut = at(6);
+    t.PlusSup = at(7);
+    return t;
+}
+
+bool TInventorySheet::LocateRow(qint64 id)
+{
+    return Table.Active() && id != 0 && Table.Locate(QStringLiteral("ID"), Variant(id));
+}
+
+void TInventorySheet::RefreshRow(qint64 id)
+{
+    if (!Table.Active())
+        return;
+    const Variant current = Table.IsEmpty() ? Variant::null() : Table.FieldByName(QStringLiteral("ID"))->Value();
+    if (id == 0) {
+        if (current.isNullOrEmpty())
+            return;
+        id = current.toInt64();
+    }
+    MemDataSet read;
+    uib::UIBReadQueryDB(&read, RowSQL(), {Variant(id)}, DB());
+    // A filter would hide a row being written; it is attached again afterwards.
+    const bool filtered = Table.Filtered();
+    if (filtered)
+        Table.SetFiltered(false);
+    const bool there = Table.Locate(QStringLiteral("ID"), Variant(id));
+    if (read.IsEmpty()) {
+        if (there)
+            Table.Delete();
+    } else {
+        there ? Table.Edit() : Table.Append();
+        for (int i = 0; i < read.FieldCount(); ++i) {
+            const Field *src = read.Fields(i);
+            if (Field *dst = Table.FindField(src->FieldName()); dst && dst->Kind() == fkData)
+                dst->SetValue(src->Value());
+        }
+        Table.Post();
+    }
+    // The row's marks: the stored ones in place of those the table held.
+    if (TableMarks.Active()) {
+        while (TableMarks.Locate(QStringLiteral("ID_PARENT"), Variant(id)))
+            TableMarks.Delete();
+        if (!read.IsEmpty()) {
+            MemDataSet marks;
+            uib::UIBReadQueryDB(&marks, kMarksOfRow, {Variant(id)}, DB());
+            for (marks.First(); !marks.Eof(); marks.Next()) {
+                TableMarks.Append();
+                for (int i = 0; i < marks.FieldCount(); ++i)
+                    TableMarks.FieldByName(marks.Fields(i)->FieldName())->SetValue(marks.Fields(i)->Value());
+                TableMarks.Post();
+            }
+        }
+    }
+    if (filtered) {
+        Table.SetFiltered(true);
+        Table.RefreshFilter();
+    }
+    if (!current.isNullOrEmpty() && current.toInt64() != id && Table.Locate(QStringLiteral("ID"), current))
+        return;
+    if (!read.IsEmpty())
+        Table.Locate(QStringLiteral("ID"), Variant(id));
 }

@@ -13,8 +13,10 @@
 // unit of work: a failing generation leaves no header. Every ID and the storage filter reach
 // SQL as parameters. Messages go through the user-interface port with the header
 // "Инвентарная ведомость"; database errors reach the caller.
+#include "Currency.h"
 #include "DateTime.h"
 #include "MemDataSet.h"
+#include "Rational.h"
 #include "Variant.h"
 
 #include <QObject>
@@ -34,6 +36,55 @@ struct InventoryParams
     qint64 IDSourceOfFinance = 0;
     bool CreateEmpty = false;
     DateTime DateBalances = 0;   // 0: the current balances
+};
+
+// A quantity typed or read from a file: whole numbers, decimals ("." or ","), "n/d" and
+// "whole n/d". False for anything else (empty text included).
+bool ReadInventoryQuantity(const QString &text, TRational &out);
+// Numerator and denominator ready for a nullable pair of columns: numerator Null when 0,
+// denominator Null when 0 or 1.
+Variant InventoryNumerator(const TRational &q);
+Variant InventoryDenominator(const TRational &q);
+
+// A row's values as the calculated fields read them; an uncounted row has Counted false.
+struct InventoryRowValues
+{
+    TRational QuantityIn, Balance, BalanceReal;
+    bool Counted = false;
+    Variant PriceOut, PriceSup;   // money or Null
+    int Dnmr = 0;                 // parts per package; 0 counts as 1
+    int BoxType = 0;
+};
+// The calculated fields of a row (never a stored one). Texts are RationalToString's with
+// decimal denominators as decimals; a surplus reads "Изл." and the excess.
+struct InventoryRowCalc
+{
+    QString QuantityInString, QuantityOutString, AdvString, BoxTypeName;
+    Currency QuantityInSummaryOut, QuantityInSummarySup, BalanceSummaryOut, BalanceSummarySup;
+    Currency BalanceRealSummaryOut, BalanceRealSummarySup;
+    double PriceOutDnmr = 0;
+};
+InventoryRowCalc CalcRowFields(const InventoryRowValues &row);
+// Reads the row values from the current record of the rows table.
+InventoryRowValues InventoryRowValuesOf(const DataSet &table);
+
+// The three filter boxes; a row is hidden by RowHidden (an uncounted row counts as 0).
+struct InventoryFilters
+{
+    bool Surplus = false;     // "Отфильтровать излишки"
+    bool Expense = false;     // "Отфильтровать только с расходом"
+    bool NonZeroReal = false; // "Отфильтровать с ненулевым реальным остатком"
+    bool Any() const { return Surplus || Expense || NonZeroReal; }
+};
+bool RowHidden(const InventoryFilters &filters, const TRational &book, const TRational &counted);
+
+// The totals panel: sale and purchase values of the book, counted, shortage and surplus
+// quantities. Valid is false without a sheet (the panel shows "-").
+struct InventoryTotals
+{
+    bool Valid = false;
+    double BookOut = 0, BookSup = 0, RealOut = 0, RealSup = 0;
+    double MinusOut = 0, MinusSup = 0, PlusOut = 0, PlusSup = 0;
 };
 
 class TInventorySheet : public QObject
@@ -100,10 +151,38 @@ public:
     // The storage of the current sheet, read each time (0 without a sheet).
     qint64 ID_Storage();
 
+    // ---- the window's view of the rows
+    // The sort box items and the index fields of each.
+    static const QStringList &SortItems();
+    static QString SortIndexFields(int sortIndex);
+    int SortIndex() const { return FSortIndex; }
+    // Sets the rows table's index (when open); the current row stays current.
+    void SetSort(int sortIndex);
+    InventoryFilters Filters() const { return FFilters; }
+    // Attaches the record filter while a box is ticked, detaches it otherwise.
+    void SetFilters(const InventoryFilters &filters);
+
+    // The statement of the totals (parameter ID) and the totals of the current sheet, all
+    // rows regardless of the filters.
+    static QString TotalsSQL();
+    InventoryTotals Totals();
+
+    // Re-reads one row (0: the current one) and all its marks into the two tables: a row gone
+    // from the database leaves them, a new one is appended. The current row stays current.
+    void RefreshRow(qint64 id);
+    // Moves the rows table to the row of that ID; false when it is not there.
+    bool LocateRow(qint64 id);
+    // The statement that reads one row (parameter ID).
+    QString RowSQL() const;
+
 private:
     TDM *FDM = nullptr;
     qint64 FID = 0;
     Variant FDocStatus;
+    int FSortIndex = 0;
+    InventoryFilters FFilters;
+    void installRows(MemDataSet &read);
+    void applyView();
     void setStatus(int status);
     void loadRows(qint64 id);
     void loadMarks(qint64 id);

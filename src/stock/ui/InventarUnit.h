@@ -1,14 +1,20 @@
 #pragma once
 // The inventory sheet window "Инвентарная ведомость": an MDI child over a TInventorySheet,
 // freed when closed. The toolbar's "Открыть" (right "OPER:INVENTAR") chooses or creates a
-// sheet; page "Общие" (shown first) holds the status box, page "Данные" the read-only grid of
-// the sheet's rows. The window opens the sheet it showed when a window of this class was
-// last closed (local settings, section "TInventarForm", key "ID") and writes it back when it
-// goes.
+// sheet; page "Общие" (shown first) holds the status box, the sort box and the three filters,
+// page "Данные" the read-only grid of the sheet's rows with the totals panel below it.
 //
-// LoadInventory(ID) opens a sheet: 0 runs the selection, a choice of "Создать новую" the
-// creation dialog (right "OPER:INVENTAR:NEW"); loading runs under the wait window
-// "Открытие инвентарной ведомости" with the grid detached.
+// Counting arrives through the scanner receiver `Scaner` (or "Штрихкод"), typed digits in
+// "Остаток по факту" / "Остаток по факту доп-но", "Редактировать параметр" (F2), the marks
+// window (F11), the barcode-list import and the goods book's "Выбрать" (the window is a goods
+// destination). Every change is written at once; the totals follow while AutoShowSumma is on.
+//
+// The window opens the sheet it showed when a window of this class was last closed (local
+// section "TInventarForm", key "ID") and writes back the sheet, the sort ("ORDER"), the sound
+// settings (section "Sounds") and the default import and export items when it goes.
+#include "InterfaceRefGoodsDestinationUnit.h"
+#include "InventoryEdit.h"
+#include "InventoryScan.h"
 #include "InventorySheet.h"
 
 #include <QWidget>
@@ -17,12 +23,17 @@
 
 class DataSource;
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QDialog;
+class QLabel;
+class QMenu;
 class QTabWidget;
+class QToolButton;
+class ScannerReceiver;
 class TzvDBGrid;
 
-class TInventarForm : public QWidget
+class TInventarForm : public QWidget, public IInterfaceRefGoodsDestination
 {
     Q_OBJECT
 public:
@@ -34,6 +45,8 @@ public:
     static std::function<int(QDialog *)> &ExecDialog();
 
     TInventorySheet &Sheet() { return *FSheet; }
+    TInventoryScanner &Scanner() { return *FScanner; }
+    TInventoryEditor &Editor() { return *FEditor; }
     qint64 ID() const { return FSheet->ID(); }
     qint64 ID_Storage() { return FSheet->ID_Storage(); }
     bool CheckStatus(bool ShowWarning) { return FSheet->CheckStatus(ShowWarning); }
@@ -44,17 +57,70 @@ public:
     // The status box's choice (by the user or a test).
     void StatusBoxChosen(int item);
 
-    QAction *ActionOpen = nullptr;
+    // ---- totals, filters, rows
+    void ShowSumma();
+    bool AutoShowSumma() const { return FAutoShowSumma; }
+    void SetAutoShowSumma(bool on);
+    void CheckFilterFunc();
+    void CheckEditors();
+    void RefreshRow(qint64 id);
+
+    // ---- counting and editing
+    void ScanerScannerEvent(QString &ScanCode);
+    // A digit typed into a count column of the grid (ThGridKeyPress).
+    void ThGridKeyPress(const QString &digit);
+    void NEditParamClick();
+    void SpButtonNULLRealOstatClick();
+    void BtnCheckBalancesClick();
+    void DeleteCurrentRow();
+    void ActionIMportBarcodesExecute();
+    void ExportBarcodes();
+    void ShowMarks();
+    void ShowUsers();
+    void Print();
+    // Runs the export script an item of the "Экспорт" menu names in its hint.
+    void RunExportScript(QAction *item);
+
+    // ---- IInterfaceRefGoodsDestination
+    bool IsOpened() override;
+    void ShowForm() override;
+    qint64 AddFromRefGoods(qint64 ID) override;
+
+    QAction *ActionOpen = nullptr, *ActionRecount = nullptr, *ActionClear = nullptr, *ActionPrint = nullptr,
+            *ActionGoods = nullptr, *ActionMarks = nullptr, *ActionUsers = nullptr, *ActionBarcode = nullptr,
+            *ActionDoNaklad = nullptr, *ActionDelRow = nullptr, *NEditParam = nullptr, *NMarks = nullptr;
+    QAction *ActionImportFull = nullptr, *ActionImportBalances = nullptr, *ActionIMportBarcodes = nullptr;
+    QAction *ActionExportStandard = nullptr, *ActionExportBarcodes = nullptr;
+    QToolButton *ButtonImport = nullptr, *ButtonExport = nullptr, *ButtonAutoSumma = nullptr, *ButtonRefreshSumma = nullptr;
+    QMenu *PMImport = nullptr, *PMExport = nullptr;
     QTabWidget *PageControl = nullptr;
-    QWidget *TabGeneral = nullptr, *TabData = nullptr;
-    QComboBox *ComboStatus = nullptr;
+    QWidget *TabGeneral = nullptr, *TabData = nullptr, *PanelTotals = nullptr;
+    QComboBox *ComboStatus = nullptr, *ComboOrder = nullptr;
+    QCheckBox *CheckSurplus = nullptr, *CheckExpense = nullptr, *CheckNonZeroReal = nullptr;
+    QLabel *LabelBook = nullptr, *LabelReal = nullptr, *LabelMinus = nullptr, *LabelPlus = nullptr, *LabelSearch = nullptr,
+           *LabelRecNo = nullptr;
     TzvDBGrid *Grid = nullptr;
+    ScannerReceiver *Scaner = nullptr;
+    QString ThSearchBuffer;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     std::unique_ptr<TInventorySheet> FSheet;
+    std::unique_ptr<TInventoryScanner> FScanner;
+    std::unique_ptr<TInventoryEditor> FEditor;
     DataSource *FDS = nullptr;
     QString FDefaultCaption;
+    bool FAutoShowSumma = true;
     bool createSheet(qint64 &ID);
     void load(qint64 ID);
     void showStatus(int item);
+    void buildToolbar(class QVBoxLayout *layout);
+    void buildGrid(QWidget *page);
+    void buildGeneral(QWidget *page);
+    void enableMenus();
+    void changed();
+    bool incrementalSearch(const QString &text);
+    qint64 currentRowForMarks();
 };

@@ -1,0 +1,183 @@
+// Counting on a large inventory sheet (about 50,000 rows, 20,000 marks) through the sheet's
+// model against the bare statements in the same run, processor time (CpuClock.h), best of
+// three: 2,000 barcode scans against the statements a scan issues (target within 2 x); a
+// 30,000-line barcode list spread against its bare selects and updates in one transaction
+// (within 1.5 x); the totals against the bare sum (within 1.3 x).
+#include "../tests/stock/StockSeed.h"
+#include "BenchDatabase.h"
+#include "CpuClock.h"
+#include "DM.h"
+#include "FBUserProgram.h"
+#include "FbStatement.h"
+#include "FormatSettings.h"
+#include "InventoryBarcodes.h"
+#include "InventoryScan.h"
+#include "InventorySheet.h"
+#include "RecordingUiPort.h"
+#include "UibHelpers.h"
+#include "WorkScope.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kRows = 100, kGoods = 2000, kMarks = 20000, kScans = 2000, kListLines = 30000;
+
+// Runs a statement to its end in a transaction of its own (or the one given); the row count.
+int runAll(fb::Database *db, const QString &sql, const std::vector<Variant> &params, fb::Transaction *tr = nullptr, bool write = false)
+{
+    std::unique_ptr<fb::WorkScope> own;
+    if (!tr) {
+        own = std::make_unique<fb::WorkScope>(db, write);
+        tr = own->transaction();
+    }
+    fb::Statement q(nullptr, tr);
+    q.SetSQL(sql);
+    for (int i = 0; i < int(params.size()); ++i)
+        q.SetParam(i, params[size_t(i)]);
+    q.Execute();
+    int n = 0;
+    while (!q.Eof()) {
+        std::vector<Variant> row = q.Row();
+        ++n;
+        q.Next();
+    }
+    q.Close(fb::EndAction::StayIn);
+    if (own)
+        own->Commit();
+    return n;
+}
+
+void compare(const char *what, double target, const std::function<void()> &prepare, const std::function<void()> &model,
+             const std::function<void()> &bare)
+{
+    double took = 1e9, bareTook = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        prepare();
+        CpuTimer t;
+        bare();
+        bareTook = std::min(bareTook, t.seconds());
+        prepare();
+        t.restart();
+        model();
+        took = std::min(took, t.seconds());
+    }
+    std::printf("%-40s %8.3f s  bare %8.3f s  ratio %5.2f x  (target %.1f x)%s\n", what, took, bareTook, took / bareTook, target,
+                took / bareTook <= target ? "  within target" : "  ABOVE TARGET");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    SetProcessFormatSettings(RussianFormatSettings());
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    BenchDatabase base(false);
+    TDM &dm = base.Module();
+    fb::Database *db = dm.GetDB();
+    const qint64 storage =
+        uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values ('Аптека', 1) returning id"), {}, db).toInt64();
+    // VEX_BENCH_INVOICES: invoices of 100 lots each (default 500, a sheet of about 50,000 rows).
+    const int invoices = qEnvironmentVariableIsSet("VEX_BENCH_INVOICES") ? qEnvironmentVariableIntValue("VEX_BENCH_INVOICES") : 500;
+    MakePharmacyStock(db, storage, invoices, kRows, kGoods);
+    TInventorySheet sheet(&dm);
+    InventoryParams p;
+    p.IDStorage = storage;
+    const qint64 id = sheet.Create(p);
+    // One mark on each of the first rows (on two in five of a smaller sheet).
+    const int rowsMade = uib::UIBQueryValueDB(QStringLiteral("select count(*) from inventories_rows where id_inventories = :id"),
+                                              {Variant(id)}, db).toInt();
+    const int marks = std::min(kMarks, rowsMade * 2 / 5);
+    uib::UIBExecSQLDB(QStringLiteral("insert into inventories_marks (id_inventories_rows, sgtin, barcode, balance_part)\n"
+                                     "select first %1 r.id, '046000000000' || lpad(r.id, 15, '0'), '01046000000000' || lpad(r.id, 15, '0'), 1\n"
+                                     "from inventories_rows r where r.id_inventories = :id order by r.id")
+                          .arg(marks),
+                      {Variant(id)}, db, true);
+    sheet.Load(id);
+    std::printf("sheet: %d rows, %d marks\n", sheet.Table.RecordCount(), sheet.TableMarks.RecordCount());
+
+    // The barcodes of rows without marks, for the scans and the list.
+    const Variant codes = uib::UIBQueryValues2DDB(
+        QStringLiteral("select first %1 r.barcode, r.id from inventories_rows r where r.id_inventories = :id\n"
+                       "  and not exists(select 1 from inventories_marks m where m.id_inventories_rows = r.id) order by r.id desc")
+            .arg(kListLines),
+        {Variant(id)}, db);
+    QStringList barcodes;
+    std::vector<qint64> rowIds;
+    for (int i = 0; i < codes.count(2); ++i) {
+        barcodes << codes.at(0, i).toString();
+        rowIds.push_back(codes.at(1, i).toInt64());
+    }
+    const auto reset = [&] {
+        uib::UIBExecSQLDB(QStringLiteral("update inventories_rows set balance_real = null, balance_real_dnmr = null where id_inventories = :id"),
+                          {Variant(id)}, db, true);
+        sheet.Load(id);
+    };
+
+    TInventoryScanner scanner(&dm, &sheet);
+    const QString rowsByBarcode = QStringLiteral(
+        "select r.id, r.id_cards from inventories_rows r where r.id_inventories = :sheet and r.barcode = :barcode order by r.id");
+    compare("2,000 scans", 2.0, reset, [&] {
+        for (int i = 0; i < kScans; ++i) {
+            QString c = barcodes[i];
+            scanner.ScanBarcode(c);
+        }
+    }, [&] {
+        for (int i = 0; i < kScans; ++i) {
+            const Variant code(barcodes[i]);
+            const qint64 row = rowIds[size_t(i)];
+            runAll(db, rowsByBarcode, {Variant(id), code});
+            runAll(db, rowsByBarcode, {Variant(id), code});
+            runAll(db, QStringLiteral("select count(*) from inventories_marks m where m.id_inventories_rows = :id"), {Variant(row)});
+            runAll(db, QStringLiteral("update inventories_rows r set\n"
+                                      "  r.balance_real = (select d.result from get_rational_diff(r.balance_real, r.balance_real_dnmr, 1, 1) d),\n"
+                                      "  r.balance_real_dnmr = (select nullif(d.result_dnmr, 1) from get_rational_diff(r.balance_real, "
+                                      "r.balance_real_dnmr, 1, 1) d)\nwhere r.id = :id"),
+                   {Variant(row)}, nullptr, true);
+            runAll(db, sheet.RowSQL(), {Variant(row)});
+            runAll(db, QStringLiteral("select m.* from inventories_marks m where m.id_inventories_rows = :id order by m.id"), {Variant(row)});
+        }
+    });
+
+    TInventoryBarcodes lists(&dm, &sheet);
+    QString buffer;
+    for (const QString &b : barcodes)
+        buffer += b + QStringLiteral(";1\n");
+    compare("30,000-line list spread", 1.5, reset, [&] {
+        ReadBarcodeList list = ReadBarcodeBuffer(buffer, BarcodeListFormat(), QStringLiteral("list.txt"));
+        lists.ApplyReadBarcodes(list, false);
+    }, [&] {
+        fb::WorkScope scope(db, true);
+        for (const QString &b : barcodes) {
+            const Variant row = uib::UIBQueryValues2D(
+                QStringLiteral("select r.id, r.id_goods, r.balance, r.balance_dnmr, r.balance_real, r.balance_real_dnmr from inventories_rows r\n"
+                               "where r.id_inventories = :sheet and r.barcode = :barcode order by r.id"),
+                {Variant(id), Variant(b)}, scope.transaction());
+            uib::UIBExecSQLTr(QStringLiteral("update inventories_rows set balance_real = :n, balance_real_dnmr = :d where id = :id"),
+                              {Variant(1), Variant::null(), row.at(0, 0)}, scope.transaction());
+        }
+        scope.Commit();
+    });
+
+    compare("totals", 1.3, [] {}, [&] {
+        for (int i = 0; i < 5; ++i)
+            sheet.Totals();
+    }, [&] {
+        for (int i = 0; i < 5; ++i)
+            runAll(db, QStringLiteral("select sum(balance * price), sum(balance * price_in), sum(balance_real * price),\n"
+                                      "  sum(balance_real * price_in),\n"
+                                      "  sum(iif(balance > balance_real, (balance - balance_real) * price, null)),\n"
+                                      "  sum(iif(balance > balance_real, (balance - balance_real) * price_in, null)),\n"
+                                      "  sum(iif(balance_real > balance, (balance_real - balance) * price, null)),\n"
+                                      "  sum(iif(balance_real > balance, (balance_real - balance) * price_in, null))\n"
+                                      "from inventories_rows where id_inventories = :id"),
+                   {Variant(id)});
+    });
+    dm.Disconnect();
+    return 0;
+}
