@@ -33,7 +33,10 @@ const QString kPlanAddHeader = QStringLiteral("Ошибка добавления
 QString planSql(TGoodsPlanKind Kind, const char *Text)
 {
     const TGoodsPlanTexts &t = GoodsPlanTexts(Kind);
-    return QString::fromLatin1(Text).arg(t.HeadersTable, t.RowsTable, t.HeaderColumn);
+    return QString::fromLatin1(Text)
+        .replace(QStringLiteral("%1"), t.HeadersTable)
+        .replace(QStringLiteral("%2"), t.RowsTable)
+        .replace(QStringLiteral("%3"), t.HeaderColumn);
 }
 
 const char *const SqlPlanList =
@@ -46,7 +49,7 @@ const char *const SqlPlanRows = "select a.*,b.name,b.mnn,cast(0 as float) as QUA
 const char *const SqlPlanMonths = "select months_count from %1 where id = :id";
 const char *const SqlPlanOrgName = "select b.name from %1 a join orgs b on a.id_orgs=b.id where a.id = :ID";
 const char *const SqlPlanAdd = "insert into %2 (id_goods,%3,price) values (:id_goods,:%3 ,"
-                           "(select first 1 price_current from goods_registries where id = :id_goods and id_storage is null)) returning(id)";
+                           "(select first 1 price_current from goods_registries where id_goods = :id_goods and id_storage is null)) returning(id)";
 const char *const SqlPlanDeleteRow = "delete from %2 where id = :id";
 const char *const SqlPlanDeletePlan = "delete from %1 where id = :id";
 const char *const SqlPlanPrice = "update %2 set price = :price where id = :id";
