@@ -1,0 +1,23 @@
+#pragma once
+// Parts shared by the plan books' windows: a tool-bar action with its object name and
+// shortcuts (active while the window or a child has the focus), the grid columns of a list,
+// and the status label "record / count" of a dataset, kept current as the dataset moves.
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+#include <initializer_list>
+#include <utility>
+
+class DataSet;
+class QAction;
+class QLabel;
+class QToolBar;
+class QWidget;
+class TzvDBGrid;
+
+QAction *AddBookAction(QWidget *Form, QToolBar *Bar, const char *Name, const QString &Caption, const QList<QKeySequence> &Keys);
+// Columns by field name and title ("Группа|Подзаголовок" gives two title levels).
+void SetBookColumns(TzvDBGrid *Grid, std::initializer_list<std::pair<const char *, const char *>> Columns);
+// "N / M" of the dataset (empty when closed), refreshed by UpdateRecordLabel.
+QString RecordLabelText(const DataSet &Data);
+void UpdateRecordLabel(QLabel *Label, const DataSet &Data);
