@@ -3,6 +3,7 @@
 #include "Rounding.h"
 #include "ValidateEdit.h"
 #include "p2RefElementGoodsUnit.h"
+#include "ComboeditClassHelper.h"
 #include "zvComboEdit.h"
 
 #include <QDialogButtonBox>

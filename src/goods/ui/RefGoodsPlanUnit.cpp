@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {

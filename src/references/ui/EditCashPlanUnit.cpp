@@ -4,6 +4,7 @@
 #include "Rounding.h"
 #include "ValidateEdit.h"
 #include "p2RefElementOrgsUnit.h"
+#include "ComboeditClassHelper.h"
 #include "zvComboEdit.h"
 
 #include <QDialogButtonBox>
