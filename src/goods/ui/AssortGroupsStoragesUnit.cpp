@@ -57,15 +57,17 @@ TAssortGroupsStoragesForm::TAssortGroupsStoragesForm(QWidget *parent) : QWidget(
     ActionInsertGroup = AddBookAction(this, bar, "ActionInsertGroup", QStringLiteral("Добавить группу"),
                                       {QKeySequence(Qt::CTRL | Qt::Key_Insert), QKeySequence(Qt::Key_F7)});
     ActionDelete = AddBookAction(this, bar, "ActionDelete", QStringLiteral("Удалить элемент из выделенной таблицы"), {QKeySequence(Qt::Key_Delete)});
-    top->addWidget(bar);
+    top->addWidget(bar, 1);
+    layout->addLayout(top);
+    auto *buttons = new QHBoxLayout;
     BtnCopy = new QPushButton(QStringLiteral("Скопировать данные из выбранного склада"), this);
     BtnCopy->setObjectName(QStringLiteral("BtnCopy"));
-    top->addWidget(BtnCopy);
+    buttons->addWidget(BtnCopy);
     BtnClear = new QPushButton(QStringLiteral("Очистить данные по складу"), this);
     BtnClear->setObjectName(QStringLiteral("BtnClear"));
-    top->addWidget(BtnClear);
-    top->addStretch(1);
-    layout->addLayout(top);
+    buttons->addWidget(BtnClear);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
     Splitter = new QSplitter(this);
     Splitter->setObjectName(QStringLiteral("Splitter"));
     FStoragesSource = new DataSource(this, &Storages);
