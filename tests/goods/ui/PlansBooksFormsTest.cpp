@@ -12,6 +12,7 @@
 #include "GetVal1Form.h"
 #include "GetValStringForm.h"
 #include "GoodsPlanScriptsMenu.h"
+#include "KnownForms.h"
 #include "MyDBIniFile.h"
 #include "PrivateProgramFolder.h"
 #include "RefGoodsPlanDetailUnit.h"
@@ -26,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -183,6 +185,7 @@ TEST_F(goods_plans_forms, ScriptAskingForReloadAndListNotOpen)
 TEST_F(goods_plans_forms, SpecificationsFollowTheFocusedGrid)
 {
     TSpecForm f;
+    f.show();
     int dialogs = 0;
     QString seen;
     f.ExecDialog = [&](QDialog &d) {
@@ -262,4 +265,34 @@ TEST_F(goods_plans_forms, PictureOfASalesPlanDetail)
     ASSERT_NE(d, nullptr);
     d->resize(900, 260);
     screenshot(d, "sales_plan_detail.png");
+}
+
+TEST_F(goods_plans_forms, HeaderDialogIsReachedByClassNameOnly)
+{
+    {
+        TRefGoodsOutPlanForm without;
+        EXPECT_FALSE(without.ActionAddPlan->isEnabled());
+        EXPECT_FALSE(without.ActionEditPlan->isEnabled());
+        EXPECT_TRUE(without.ActionDelPlan->isEnabled());
+    }
+    // A stand-in for the reports' dialog: it saves a header and keeps its ID.
+    RegisterKnownForm(QStringLiteral("TEditRefGoodsOutPlanForm"), [](QWidget *owner) -> QWidget * { return new QDialog(owner); });
+    TRefGoodsOutPlanForm f;
+    f.Open(0);
+    ASSERT_TRUE(f.ActionAddPlan->isEnabled());
+    qint64 given = -1;
+    f.ExecDialog = [&](QDialog &d) {
+        given = d.property("ID").toLongLong();
+        d.setProperty("ID", QVariant::fromValue<qint64>(
+                                Id(QStringLiteral("insert into goods_out_plan_headers (date_start, months_count, id_orgs) values ('2025-01-01', 1, :o) returning id"),
+                                   {Buyer})));
+        return true;
+    };
+    f.ActionEditPlan->trigger();
+    EXPECT_EQ(given, Plan);
+    const qint64 added = BookCurrentID(f.Data);
+    EXPECT_NE(added, Plan);
+    EXPECT_EQ(f.Data.RecordCount(), 2);
+    f.ActionAddPlan->trigger();
+    EXPECT_EQ(given, 0);
 }
