@@ -46,9 +46,11 @@ TRefGoodsPlanForm::TRefGoodsPlanForm(QWidget *parent, TGoodsPlanKind Kind) : QWi
     setWindowTitle(t.ListCaption);
     ExecDialog = [](QDialog &d) { return d.exec() == QDialog::Accepted; };
     auto *layout = new QVBoxLayout(this);
-    auto *top = new QHBoxLayout;
-    auto *bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("ToolBar"));
+    const TBookTopPanel top = AddBookTopPanel(this, layout, QStringLiteral("-сортировка"),
+                                              {QStringLiteral("Дата начала, внутр.предприятие"), QStringLiteral("Внутр.предприятие, дата начала")});
+    QToolBar *bar = top.Bar;
+    EditOrder = top.EditOrder;
+    LabelCount = top.LabelCount;
     ActionOpen = AddBookAction(this, bar, "ActionOpen", QStringLiteral("Открыть"), {});
     ActionAddPlan = AddBookAction(this, bar, "ActionAddPlan", QStringLiteral("Доб.план"), {QKeySequence(Qt::Key_Insert)});
     ActionEditPlan = AddBookAction(this, bar, "ActionEditPlan", QStringLiteral("Ред.план"), {QKeySequence(Qt::Key_F2)});
@@ -56,17 +58,6 @@ TRefGoodsPlanForm::TRefGoodsPlanForm(QWidget *parent, TGoodsPlanKind Kind) : QWi
     ActionEdit = AddBookAction(this, bar, "ActionEdit", QStringLiteral("Ред.состав"), {QKeySequence(Qt::Key_F3)});
     Scripts = new TGoodsPlanScriptsMenu(this, t.ScriptsSection, [this](QAction *item) { runScript(item); });
     bar->addWidget(Scripts->BtnScripts);
-    top->addWidget(bar);
-    top->addWidget(new QLabel(QStringLiteral("-сортировка"), this));
-    EditOrder = new QComboBox(this);
-    EditOrder->setObjectName(QStringLiteral("EditOrder"));
-    EditOrder->addItems({QStringLiteral("Дата начала, внутр.предприятие"), QStringLiteral("Внутр.предприятие, дата начала")});
-    top->addWidget(EditOrder);
-    top->addStretch(1);
-    LabelCount = new QLabel(this);
-    LabelCount->setObjectName(QStringLiteral("LabelCount"));
-    top->addWidget(LabelCount);
-    layout->addLayout(top);
     FSource = new DataSource(this, &Data);
     GridHeader = new TzvDBGrid(this);
     GridHeader->setObjectName(QStringLiteral("GridHeader"));

@@ -5,6 +5,9 @@
 #include "zvDBGridControl.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <QHBoxLayout>
+#include <QComboBox>
 #include <QLabel>
 #include <QToolBar>
 #include <QWidget>
@@ -36,3 +39,23 @@ QString RecordLabelText(const DataSet &Data)
 }
 
 void UpdateRecordLabel(QLabel *Label, const DataSet &Data) { Label->setText(RecordLabelText(Data)); }
+
+TBookTopPanel AddBookTopPanel(QWidget *Form, QBoxLayout *Layout, const QString &OrderCaption, const QStringList &Orders)
+{
+    TBookTopPanel p;
+    auto *top = new QHBoxLayout;
+    p.Bar = new QToolBar(Form);
+    p.Bar->setObjectName(QStringLiteral("ToolBar"));
+    top->addWidget(p.Bar);
+    top->addWidget(new QLabel(OrderCaption, Form));
+    p.EditOrder = new QComboBox(Form);
+    p.EditOrder->setObjectName(QStringLiteral("EditOrder"));
+    p.EditOrder->addItems(Orders);
+    top->addWidget(p.EditOrder);
+    top->addStretch(1);
+    p.LabelCount = new QLabel(Form);
+    p.LabelCount->setObjectName(QStringLiteral("LabelCount"));
+    top->addWidget(p.LabelCount);
+    Layout->addLayout(top);
+    return p;
+}

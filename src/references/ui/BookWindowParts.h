@@ -5,16 +5,29 @@
 #include <QKeySequence>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <initializer_list>
 #include <utility>
 
 class DataSet;
 class QAction;
+class QBoxLayout;
+class QComboBox;
 class QLabel;
 class QToolBar;
 class QWidget;
 class TzvDBGrid;
 
+// The top panel of a list window added to Layout: a tool bar "ToolBar" (actions are added to it
+// afterwards), the sort selector "EditOrder" after its caption, and at the right the status
+// label "LabelCount".
+struct TBookTopPanel
+{
+    QToolBar *Bar = nullptr;
+    QComboBox *EditOrder = nullptr;
+    QLabel *LabelCount = nullptr;
+};
+TBookTopPanel AddBookTopPanel(QWidget *Form, QBoxLayout *Layout, const QString &OrderCaption, const QStringList &Orders);
 QAction *AddBookAction(QWidget *Form, QToolBar *Bar, const char *Name, const QString &Caption, const QList<QKeySequence> &Keys);
 // Columns by field name and title ("Группа|Подзаголовок" gives two title levels).
 void SetBookColumns(TzvDBGrid *Grid, std::initializer_list<std::pair<const char *, const char *>> Columns);
