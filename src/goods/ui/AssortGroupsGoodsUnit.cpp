@@ -113,9 +113,7 @@ void TAssortGroupsGoodsForm::Open(qint64 ID)
 
 void TAssortGroupsGoodsForm::ShowForm()
 {
-    show();
-    raise();
-    activateWindow();
+    ShowBookWindow(this);
 }
 
 qint64 TAssortGroupsGoodsForm::AddFromRefGoods(qint64 ID)

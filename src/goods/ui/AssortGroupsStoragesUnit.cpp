@@ -142,9 +142,7 @@ void TAssortGroupsStoragesForm::OpenRequirements(qint64 ID)
 
 void TAssortGroupsStoragesForm::ShowForm()
 {
-    show();
-    raise();
-    activateWindow();
+    ShowBookWindow(this);
 }
 
 qint64 TAssortGroupsStoragesForm::AddFromRefGoods(qint64 ID)

@@ -130,9 +130,7 @@ void TRefGoodsPlanDetailForm::Open(qint64 RowID)
 
 void TRefGoodsPlanDetailForm::ShowForm()
 {
-    show();
-    raise();
-    activateWindow();
+    ShowBookWindow(this);
 }
 
 qint64 TRefGoodsPlanDetailForm::AddFromRefGoods(qint64 ID)

@@ -59,3 +59,10 @@ TBookTopPanel AddBookTopPanel(QWidget *Form, QBoxLayout *Layout, const QString &
     Layout->addLayout(top);
     return p;
 }
+
+void ShowBookWindow(QWidget *Form)
+{
+    Form->show();
+    Form->raise();
+    Form->activateWindow();
+}

@@ -31,6 +31,8 @@ TBookTopPanel AddBookTopPanel(QWidget *Form, QBoxLayout *Layout, const QString &
 QAction *AddBookAction(QWidget *Form, QToolBar *Bar, const char *Name, const QString &Caption, const QList<QKeySequence> &Keys);
 // Columns by field name and title ("Группа|Подзаголовок" gives two title levels).
 void SetBookColumns(TzvDBGrid *Grid, std::initializer_list<std::pair<const char *, const char *>> Columns);
+// Shows the window in front (a goods destination's ShowForm).
+void ShowBookWindow(QWidget *Form);
 // "N / M" of the dataset (empty when closed), refreshed by UpdateRecordLabel.
 QString RecordLabelText(const DataSet &Data);
 void UpdateRecordLabel(QLabel *Label, const DataSet &Data);
