@@ -43,18 +43,12 @@ TAssortGroupsGoodsForm::TAssortGroupsGoodsForm(QWidget *parent) : QWidget(parent
     EditGroup->setMinimumWidth(260);
     FGroup = BindComboEditToElement(EditGroup, RefElementClass<Tp2RefElementAssortGroups>());
     top->addWidget(EditGroup);
-    top->addWidget(new QLabel(QStringLiteral("Сорт.:"), this));
-    EditOrder = new QComboBox(this);
-    EditOrder->setObjectName(QStringLiteral("EditOrder"));
-    EditOrder->addItems({QStringLiteral("Код"), QStringLiteral("Наименование")});
-    top->addWidget(EditOrder);
-    auto *bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("ToolBar"));
+    const TBookSortAndBar sort = AddBookSortAndBar(this, top, QStringLiteral("Сорт.:"), {QStringLiteral("Код"), QStringLiteral("Наименование")});
+    EditOrder = sort.EditOrder;
+    QToolBar *bar = sort.Bar;
     ActionInsert = AddBookAction(this, bar, "ActionInsert", QStringLiteral("Добавить элемент в выделенной таблице"),
                                  {QKeySequence(Qt::Key_Insert), QKeySequence(Qt::Key_F6)});
     ActionDelete = AddBookAction(this, bar, "ActionDelete", QStringLiteral("Удалить элемент из выделенной таблицы"), {QKeySequence(Qt::Key_Delete)});
-    top->addWidget(bar);
-    top->addStretch(1);
     layout->addLayout(top);
     FSource = new DataSource(this, &Data);
     Grid = new TzvDBGrid(this);

@@ -45,19 +45,14 @@ TAssortGroupsStoragesForm::TAssortGroupsStoragesForm(QWidget *parent) : QWidget(
     ExecPicker = [](TGetAssortGroupsStoragesForm &d) { return d.exec() == QDialog::Accepted; };
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Сорт.:"), this));
-    EditOrder = new QComboBox(this);
-    EditOrder->setObjectName(QStringLiteral("EditOrder"));
-    EditOrder->addItems({QStringLiteral("Код"), QStringLiteral("Наименование")});
-    top->addWidget(EditOrder);
-    auto *bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("ToolBar"));
+    const TBookSortAndBar sort = AddBookSortAndBar(this, top, QStringLiteral("Сорт.:"), {QStringLiteral("Код"), QStringLiteral("Наименование")});
+    EditOrder = sort.EditOrder;
+    QToolBar *bar = sort.Bar;
     ActionInsert = AddBookAction(this, bar, "ActionInsert", QStringLiteral("Добавить товарный код"),
                                  {QKeySequence(Qt::Key_Insert), QKeySequence(Qt::Key_F6)});
     ActionInsertGroup = AddBookAction(this, bar, "ActionInsertGroup", QStringLiteral("Добавить группу"),
                                       {QKeySequence(Qt::CTRL | Qt::Key_Insert), QKeySequence(Qt::Key_F7)});
     ActionDelete = AddBookAction(this, bar, "ActionDelete", QStringLiteral("Удалить элемент из выделенной таблицы"), {QKeySequence(Qt::Key_Delete)});
-    top->addWidget(bar, 1);
     layout->addLayout(top);
     auto *buttons = new QHBoxLayout;
     BtnCopy = new QPushButton(QStringLiteral("Скопировать данные из выбранного склада"), this);

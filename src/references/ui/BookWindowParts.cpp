@@ -66,3 +66,17 @@ void ShowBookWindow(QWidget *Form)
     Form->raise();
     Form->activateWindow();
 }
+
+TBookSortAndBar AddBookSortAndBar(QWidget *Form, QBoxLayout *Row, const QString &OrderCaption, const QStringList &Orders)
+{
+    TBookSortAndBar p;
+    Row->addWidget(new QLabel(OrderCaption, Form));
+    p.EditOrder = new QComboBox(Form);
+    p.EditOrder->setObjectName(QStringLiteral("EditOrder"));
+    p.EditOrder->addItems(Orders);
+    Row->addWidget(p.EditOrder);
+    p.Bar = new QToolBar(Form);
+    p.Bar->setObjectName(QStringLiteral("ToolBar"));
+    Row->addWidget(p.Bar, 1);
+    return p;
+}

@@ -28,6 +28,13 @@ struct TBookTopPanel
     QLabel *LabelCount = nullptr;
 };
 TBookTopPanel AddBookTopPanel(QWidget *Form, QBoxLayout *Layout, const QString &OrderCaption, const QStringList &Orders);
+// The sort selector "EditOrder" after its caption, then a tool bar "ToolBar", added to Row.
+struct TBookSortAndBar
+{
+    QComboBox *EditOrder = nullptr;
+    QToolBar *Bar = nullptr;
+};
+TBookSortAndBar AddBookSortAndBar(QWidget *Form, QBoxLayout *Row, const QString &OrderCaption, const QStringList &Orders);
 QAction *AddBookAction(QWidget *Form, QToolBar *Bar, const char *Name, const QString &Caption, const QList<QKeySequence> &Keys);
 // Columns by field name and title ("Группа|Подзаголовок" gives two title levels).
 void SetBookColumns(TzvDBGrid *Grid, std::initializer_list<std::pair<const char *, const char *>> Columns);
