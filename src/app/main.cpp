@@ -14,6 +14,7 @@
 #include "RegisterExchange.h"
 #include "RegisterFoundation.h"
 #include "RegisterGoods.h"
+#include "RegisterPlansBooks.h"
 #include "RegisterGrids.h"
 #include "RegisterMarking.h"
 #include "RegisterPrinting.h"
@@ -54,6 +55,7 @@ int main(int argc, char **argv)
     RegisterShell();
     RegisterReferences();
     RegisterGoods();
+    RegisterPlansBooks();
     RegisterDocuments();
     RegisterRetail();
     RegisterStock();

@@ -10,6 +10,7 @@
 #include "RegisterExchange.h"
 #include "RegisterFoundation.h"
 #include "RegisterGoods.h"
+#include "RegisterPlansBooks.h"
 #include "RegisterGrids.h"
 #include "RegisterMarking.h"
 #include "RegisterPrinting.h"
@@ -43,6 +44,7 @@ inline const StartupLine kStartup[] = {
     {"RegisterShell", RegisterShell},
     {"RegisterReferences", RegisterReferences},
     {"RegisterGoods", RegisterGoods},
+    {"RegisterPlansBooks", RegisterPlansBooks},
     {"RegisterDocuments", RegisterDocuments},
     {"RegisterRetail", RegisterRetail},
     {"RegisterStock", RegisterStock},

@@ -55,6 +55,8 @@ const QStringList GoodsMergeColumns = {
     QStringLiteral("PRICES_ROWS_DEL.ID_GOODS"),
     QStringLiteral("PRICES_ROWS_LOGS.ID_GOODS"),
     QStringLiteral("PRODUCERS_BARCODES.ID_GOODS"),
+    QStringLiteral("SPEC.ID_GOODS"),
+    QStringLiteral("SPEC_ROWS.ID_GOODS"),
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 // fraction exact to six decimals; all rows go in under one unit of work committed after the last
 // one, so a failing insert leaves no row of the copy (the header stays) and propagates.
 #include "DateTime.h"
+#include "GoodsPlanKind.h"
 
 #include <QSet>
 #include <QString>
@@ -27,8 +28,6 @@
 class DataSet;
 class TMyWait;
 namespace fb { class Database; }
-
-enum class TGoodsPlanKind { Out, In };
 
 // The twins' names.
 QString GoodsPlanHeadersTable(TGoodsPlanKind Kind);
