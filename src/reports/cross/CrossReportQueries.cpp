@@ -72,6 +72,13 @@ void growth(DataSet *R, double avg, const QString &LastName, const QString &Prio
 
 } // namespace
 
+QStringList CrossPriceItems()
+{
+    return {QStringLiteral("Закупочная стоимость"), QStringLiteral("Стоимость продажи"), QStringLiteral("Учетные цены")};
+}
+
+QStringList CrossPeriodItems() { return {QStringLiteral("День"), QStringLiteral("Месяц"), QStringLiteral("Квартал"), QStringLiteral("Год")}; }
+
 // ---- storages and document reasons
 
 TCrossStoragesDocReasonsDBThread::TCrossStoragesDocReasonsDBThread(bool CreateSuspended, TDBEngineType pEngineType)

@@ -24,6 +24,10 @@
 
 class MemDataSet;
 
+// The items of the price choice (EditPrices) and of the period detail (EditDetail).
+QStringList CrossPriceItems();
+QStringList CrossPeriodItems();
+
 // ---- storages and document reasons
 struct TCrossStoragesReasonsQuery
 {
