@@ -16,6 +16,7 @@
 #include "zvShowHintUnit.h"
 
 #include <QCheckBox>
+#include <QScrollBar>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTabWidget>
@@ -35,6 +36,7 @@ TCrossGroupBalancesForm::TCrossGroupBalancesForm(QWidget *parent)
           o.OpenName = "SpButtonRefresh";
           o.PrintName = "BtnPrint";
           o.OpenHint = "Открыть/обновить";
+          o.SummaryHeight = 130;   // three title rows above the totals
           return o;
       }())
 {
@@ -205,6 +207,9 @@ void TCrossGroupBalancesForm::CreateGridColumns()
 {
     for (TzvDBGrid *g : {GridMain, GridSum}) {
         g->StartLayout();
+        // A grid still showing every field keeps only the columns added here.
+        if (g->Columns().GetState() == TzvDBGridColumns::csDefault)
+            g->Columns().Clear();
         for (int i = g->Columns().Count() - 1; i >= 0; --i)
             if (!g->Columns()[i]->Field())
                 g->Columns().Delete(i);
@@ -232,6 +237,9 @@ void TCrossGroupBalancesForm::CreateGridColumns()
     }
     GridMain->StopLayout();
     GridSum->StopLayout();
+    // The rebuilt columns start at the left edge, the group's name in view.
+    for (TzvDBGrid *g : {GridMain, GridSum})
+        g->horizontalScrollBar()->setValue(0);
 }
 
 void TCrossGroupBalancesForm::SetPrintVariables()

@@ -223,7 +223,7 @@ void TCrossReportForm::ReadSettings()
     TAppIniFile &ini = *GetAppIniFile();
     const QString section = SettingsSection();
     if (Splitter1) {
-        const int h = ini.ReadSplitter(section, QStringLiteral("Splitter"), 90, 30, 0);
+        const int h = ini.ReadSplitter(section, QStringLiteral("Splitter"), FOptions.SummaryHeight, 30, 0);
         Splitter1->setSizes({400, h});
     }
     for (const KeptControl &k : FKept) {
@@ -476,11 +476,20 @@ void TCrossReportForm::ApplyFormats()
 
 void TCrossReportForm::AfterShow(TDBThread *)
 {
-    if (FOptions.Summary && CDSSummary->Active())
-        DSSum->SetDataSet(CDSSummary);
-    ApplyFormats();
-    ApplySort();
-    CDS->First();
+    try {
+        if (FOptions.Summary && CDSSummary->Active())
+            DSSum->SetDataSet(CDSSummary);
+        ApplyFormats();
+        ApplySort();
+        CDS->First();
+    } catch (...) {
+        // A result that cannot be shown as the window asks is not shown half-way.
+        DS->SetDataSet(nullptr);
+        DSSum->SetDataSet(nullptr);
+        CDS->Close();
+        CDSSummary->Close();
+        throw;
+    }
 }
 
 void TCrossReportForm::DropResults(TDBThread *)

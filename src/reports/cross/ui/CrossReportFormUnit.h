@@ -36,6 +36,7 @@ class TzvRefElement;
 struct TCrossFormOptions
 {
     bool Summary = true;          // CDSSummary and GridSum under the splitter
+    int SummaryHeight = 90;       // PanelBottom's designed height
     bool FiveTrees = true;        // the pages of the five trees and "Фильтры по кодам"
     bool StorageEdit = false;     // EditStorage bound to the storages' element
     bool Dates = true;            // EditMinDate / EditMaxDate
