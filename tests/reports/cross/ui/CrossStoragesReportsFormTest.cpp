@@ -12,6 +12,7 @@
 #include "CrossOutOrgsAndDatesUnit.h"
 #include "CrossOutStoragesAndDatesUnit.h"
 #include "CrossOutStoragesAndDocReasonsUnit.h"
+#include "DataSource.h"
 #include "DateEdit.h"
 #include "FBUserProgram.h"
 #include "FibHelpers.h"
@@ -450,4 +451,36 @@ TEST_F(cross_windows_ui, ScreenshotsOverTheScaledSeed)
                            QStringLiteral("BAL_SUMMARY_OUT_01032023=01.03.2023|Остаток|В ценах продажи")}));
     shot(g.get(), QStringLiteral("CrossGroupBalancesForm"));
     g->hide();
+}
+
+TEST_F(cross_windows_ui, AStoppedRunShowsItsRowsOnlyInThePricesWindow)
+{
+    // What the thread leaves when the user stops it after some rows: an open result.
+    auto fill = [](MemDataSet *cds) {
+        cds->Close();
+        cds->ClearFields();
+        cds->GetFieldDefs().Clear();
+        cds->GetFieldDefs().Add(QStringLiteral("NAME_GOODS"), ftString, 50);
+        cds->GetFieldDefs().Add(QStringLiteral("PRICE_AVG"), ftFloat);
+        cds->CreateDataSet();
+        cds->Append();
+        cds->FieldByName(QStringLiteral("NAME_GOODS"))->SetAsString(QStringLiteral("Товар 10"));
+        cds->Post();
+    };
+    TDBThread stopped(true, enUIB);
+    stopped.Terminate();
+
+    auto prices = window<TCrossInOrgsAndDatesPricesForm>();
+    fill(prices->CDS);
+    prices->OpenTerminate(&stopped);
+    ASSERT_TRUE(prices->CDS->Active());
+    EXPECT_EQ(prices->DS->DataSet(), prices->CDS);
+    EXPECT_EQ(prices->CDS->RecordCount(), 1);
+    EXPECT_EQ(prices->Pager->currentIndex(), 0);
+
+    auto storages = window<TCrossOutStoragesAndDatesForm>();
+    fill(storages->CDS);
+    storages->OpenTerminate(&stopped);
+    EXPECT_FALSE(storages->CDS->Active());
+    EXPECT_FALSE(storages->CDSSummary->Active());
 }
