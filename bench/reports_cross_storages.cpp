@@ -11,13 +11,12 @@
 #include "CrossReportQueries.h"
 #include "DataModule.h"
 #include "FbOneCall.h"
-#include "FbStatement.h"
 #include "FormatSettings.h"
 #include "MemDataSet.h"
 #include "RecordingUiPort.h"
+#include "ReportBench.h"
 #include "ReportsSeed.h"
 #include "TestDirs.h"
-#include "WorkScope.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -36,30 +35,14 @@ void runThread(TDBThread *t)
     WaitProcessingEvents([&p] { return !p.isNull(); });
 }
 
-// The statement fetched row by row into plain values, nothing else.
-int bareRun(const QString &path, const TDBThread &built)
+// The statement as the thread would run it: its text and the parameters it names.
+BenchStatement statementOf(const TDBThread &built)
 {
-    fb::Database db;
-    db.DatabaseName = path;
-    db.Attach();
-    int n = 0;
-    {
-        fb::WorkScope scope(&db, false);
-        fb::Statement q(nullptr, scope.transaction());
-        q.SetSQL(built.SQLText);
-        for (int i = 0; i < q.ParamCount(); ++i)
-            q.SetParam(i, built.GetParam(q.ParamName(i)));
-        std::vector<std::vector<Variant>> rows;
-        q.Execute();
-        while (!q.Eof()) {
-            rows.push_back(q.Row());
-            q.Next();
-        }
-        q.Close(fb::EndAction::StayIn);
-        n = int(rows.size());
-    }
-    db.Detach();
-    return n;
+    BenchStatement st{built.SQLText, {}};
+    for (const char *p : {"p_min_date", "p_max_date"})
+        if (built.SQLText.contains(QLatin1Char(':') + QString::fromLatin1(p)))
+            st.params.append({QString::fromLatin1(p), built.GetParam(QString::fromLatin1(p))});
+    return st;
 }
 
 int Runs = 3;
@@ -81,7 +64,7 @@ void measure(const char *what, const QString &path, const Builder &build)
     MemDataSet twinSum;
     build(twin, &twinSum);
     once();
-    bareRun(path, twin);
+    BenchBareFetch(path, statementOf(twin));
     double took = 1e9, bare = 1e9;
     int n = 0;
     for (int i = 0; i < Runs; ++i) {
@@ -89,7 +72,7 @@ void measure(const char *what, const QString &path, const Builder &build)
         once();
         took = std::min(took, t.seconds());
         t.restart();
-        n = bareRun(path, twin);
+        n = BenchBareFetch(path, statementOf(twin));
         bare = std::min(bare, t.seconds());
     }
     double total = 0;

@@ -206,47 +206,46 @@ void BuildCrossGroupBalancesBlock(const TCrossGroupBalancesQuery &Q, TCrossDBThr
     T.AddSQL(QStringLiteral("    into ") + into + QLatin1Char(';'));
     tail();
 
-    head(QStringLiteral("IN1"));
-    T.AddSQL(QStringLiteral("select"));
-    T.AddSQL(sums(rowQty, QStringLiteral("ir.price_out")));
-    T.AddSQL(QStringLiteral("   from in_invoices i join in_invoices_rows ir on ir.id_in_invoices = i.id"));
-    if (Q.NeedPurchase())
-        T.AddSQL(QStringLiteral("    left join cards on cards.id = ir.id_cards"));
-    T.AddSQL(QStringLiteral("   join goods_groups_ref ggr on ggr.id_goods = ir.id_goods"));
-    T.AddSQL(QStringLiteral(" where i.date_doc = :DT and ggr.id_goods_groups = :id"));
-    if (detail)
-        T.AddSQL(QStringLiteral("   and i.id_storage = :ID_STORAGE"));
-    else if (!storageCond.isEmpty())
-        T.AddSQL(storageCond);
-    const QString inReasons = tree(Q.InReasons, QStringLiteral("i.id_doc_reasons"), T.IDArr());
-    if (!inReasons.isEmpty())
-        T.AddSQL(inReasons);
-    T.AddSQL(QStringLiteral("    into"));
-    T.AddSQL(into);
-    T.AddSQL(QStringLiteral("     ;"));
-    tail();
-
-    head(QStringLiteral("OUT1"));
-    T.AddSQL(QStringLiteral("select"));
-    T.AddSQL(sums(rowQty, QStringLiteral("ir.price")));
-    T.AddSQL(QStringLiteral("   from out_invoices i join out_invoices_rows ir on ir.id_out_invoices = i.id"));
-    if (Q.NeedPurchase()) {
-        T.AddSQL(QStringLiteral("    left join in_invoices_rows iir on iir.id = ir.id_in_invoices_rows"));
-        T.AddSQL(QStringLiteral("    left join cards on cards.id = iir.id_cards"));
+    // The movements of a day: the receipts (IN1) and the issues (OUT1).
+    struct Movement
+    {
+        const char *name, *salePrice;
+        QStringList from;
+        const char *where;
+        const TCrossTreeFilter &reasons;
+    };
+    const Movement movements[] = {
+        {"IN1", "ir.price_out",
+         QStringList{QStringLiteral("   from in_invoices i join in_invoices_rows ir on ir.id_in_invoices = i.id")}
+             + (Q.NeedPurchase() ? QStringList{QStringLiteral("    left join cards on cards.id = ir.id_cards")} : QStringList{}),
+         " where i.date_doc = :DT and ggr.id_goods_groups = :id", Q.InReasons},
+        {"OUT1", "ir.price",
+         QStringList{QStringLiteral("   from out_invoices i join out_invoices_rows ir on ir.id_out_invoices = i.id")}
+             + (Q.NeedPurchase() ? QStringList{QStringLiteral("    left join in_invoices_rows iir on iir.id = ir.id_in_invoices_rows"),
+                                               QStringLiteral("    left join cards on cards.id = iir.id_cards")}
+                                 : QStringList{}),
+         " where i.date_doc = :DT  and ggr.id_goods_groups = :id", Q.OutReasons},
+    };
+    for (const Movement &m : movements) {
+        head(QString::fromLatin1(m.name));
+        T.AddSQL(QStringLiteral("select"));
+        T.AddSQL(sums(rowQty, QString::fromLatin1(m.salePrice)));
+        for (const QString &l : m.from)
+            T.AddSQL(l);
+        T.AddSQL(QStringLiteral("   join goods_groups_ref ggr on ggr.id_goods = ir.id_goods"));
+        T.AddSQL(QString::fromLatin1(m.where));
+        if (detail)
+            T.AddSQL(QStringLiteral("   and i.id_storage = :ID_STORAGE"));
+        else if (!storageCond.isEmpty())
+            T.AddSQL(storageCond);
+        const QString reasons = tree(m.reasons, QStringLiteral("i.id_doc_reasons"), T.IDArr());
+        if (!reasons.isEmpty())
+            T.AddSQL(reasons);
+        T.AddSQL(QStringLiteral("    into"));
+        T.AddSQL(into);
+        T.AddSQL(QStringLiteral("     ;"));
+        tail();
     }
-    T.AddSQL(QStringLiteral("   join goods_groups_ref ggr on ggr.id_goods = ir.id_goods"));
-    T.AddSQL(QStringLiteral(" where i.date_doc = :DT  and ggr.id_goods_groups = :id"));
-    if (detail)
-        T.AddSQL(QStringLiteral("   and i.id_storage = :ID_STORAGE"));
-    else if (!storageCond.isEmpty())
-        T.AddSQL(storageCond);
-    const QString outReasons = tree(Q.OutReasons, QStringLiteral("i.id_doc_reasons"), T.IDArr());
-    if (!outReasons.isEmpty())
-        T.AddSQL(outReasons);
-    T.AddSQL(QStringLiteral("    into"));
-    T.AddSQL(into);
-    T.AddSQL(QStringLiteral("     ;"));
-    tail();
 
     T.AddSQL(QStringLiteral("declare variable SUMALL TDBL = 0;"));
     T.AddSQL(QStringLiteral("begin"));
@@ -312,12 +311,7 @@ void CrossGroupBalancesRowStep(DataSet *Row, MemDataSet *S)
         S->CreateDataSet();
         S->SetLogChanges(false);
     }
-    if (S->IsEmpty())
-        S->Append();
-    else {
-        S->First();
-        S->Edit();
-    }
+    CrossEditSummary(S);
     for (int i = 0; i < S->FieldCount(); ++i) {
         Field *t = S->Fields(i);
         Field *f = Row->FindField(t->FieldName());

@@ -254,16 +254,21 @@ void CrossRowTotalPeriods(DataSet *Row)
         all->SetAsCurrency(sum);
 }
 
-void CrossAddToSummary(DataSet *Row, MemDataSet *S)
+void CrossEditSummary(MemDataSet *S)
 {
-    if (!S || !S->Active())
-        return;
     if (S->IsEmpty())
         S->Append();
     else {
         S->First();
         S->Edit();
     }
+}
+
+void CrossAddToSummary(DataSet *Row, MemDataSet *S)
+{
+    if (!S || !S->Active())
+        return;
+    CrossEditSummary(S);
     for (int i = 0; i < S->FieldCount(); ++i) {
         Field *t = S->Fields(i);
         Field *f = Row->FindField(t->FieldName());

@@ -108,6 +108,8 @@ void CreateCrossSummary(MemDataSet *Summary, const std::vector<TCrossColumn> &Co
 void CrossRowTotalReasons(DataSet *Row, const TInt64DynArray &ReasonIDs, int RowsBefore);
 // Period reports: SUMMARYALL := the sum of every other "SUMMARY" column.
 void CrossRowTotalPeriods(DataSet *Row);
+// Puts the one-row totals data set into edit mode (the first call appends its record).
+void CrossEditSummary(MemDataSet *Summary);
 // Adds each column the row shares with the totals row into it (a null counts as 0).
 void CrossAddToSummary(DataSet *Row, MemDataSet *Summary);
 

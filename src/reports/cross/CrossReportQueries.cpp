@@ -276,12 +276,7 @@ void CrossOrgsRowStep(DataSet *R, MemDataSet *S, int Count, const QString &LastN
 
     if (!S || !S->Active())
         return;
-    if (S->IsEmpty())
-        S->Append();
-    else {
-        S->First();
-        S->Edit();
-    }
+    CrossEditSummary(S);
     // The period columns and the row total add up; the average and the percentages of the totals
     // are their own.
     for (int i = 0; i < S->FieldCount(); ++i) {
