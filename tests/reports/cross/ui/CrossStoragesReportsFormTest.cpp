@@ -397,6 +397,16 @@ TEST_F(cross_windows_ui, GroupBalancesChecksColumnsAndMarginOnly)
     EXPECT_EQ(gridColumns(f->GridSum).size(), 9);
     EXPECT_NE(f->CDSSummary->FindField(QStringLiteral("OUT_SUMMARY_OUT_10032024")), nullptr);
     EXPECT_NE(f->CDSSummary->FindField(QStringLiteral("OUT_SUMMARY_SUP_10032024")), nullptr);
+
+    // Ninety days: the server's refusal becomes the report's warning, and no result.
+    f->EditDateFrom->SetDate(onDay(2024, 1, 1));
+    f->EditDateTo->SetDate(onDay(2024, 3, 30));
+    FPort->Clear();
+    f->Open(true);
+    EXPECT_TRUE(Alerts(mtWarning).join(QLatin1Char('\n')).contains(QStringLiteral("Вы запросили слишком большой диапазон дат, уменьшите его.")));
+    EXPECT_FALSE(f->CDS->Active());
+    EXPECT_FALSE(f->CDSSummary->Active());
+    EXPECT_TRUE(f->SpButtonOpen->isEnabled());
 }
 
 TEST_F(cross_windows_ui, ScreenshotsOverTheScaledSeed)
