@@ -39,14 +39,18 @@ Currency money(Field *f, bool &has)
 
 } // namespace
 
+QString CrossPadded(int v, int Width) { return QStringLiteral("%1").arg(v, Width, 10, QLatin1Char('0')); }
+
 void AddCrossFilterBlock(TDBThread &T, const TCrossFilter &F)
 {
-    if (F.MinDate != 0)
-        T.AddSQL(QStringLiteral("and i.date_doc>=:p_min_date"));
-    T.SetParam(QStringLiteral("p_min_date"), Variant::fromDateTime(F.MinDate));
-    if (F.MaxDate != 0)
-        T.AddSQL(QStringLiteral("and i.date_doc<=:p_max_date"));
-    T.SetParam(QStringLiteral("p_max_date"), Variant::fromDateTime(F.MaxDate));
+    if (F.DateConditions) {
+        if (F.MinDate != 0)
+            T.AddSQL(QStringLiteral("and i.date_doc>=:p_min_date"));
+        T.SetParam(QStringLiteral("p_min_date"), Variant::fromDateTime(F.MinDate));
+        if (F.MaxDate != 0)
+            T.AddSQL(QStringLiteral("and i.date_doc<=:p_max_date"));
+        T.SetParam(QStringLiteral("p_max_date"), Variant::fromDateTime(F.MaxDate));
+    }
     bool storageDone = false;
     if (F.HasStorageEdit) {
         if (F.StorageID != 0) {
@@ -62,7 +66,7 @@ void AddCrossFilterBlock(TDBThread &T, const TCrossFilter &F)
         addTree(T, F.Storages, QStringLiteral("i.id_storage"), QStringLiteral("and  "));
     addTree(T, F.ParentOrgs, QStringLiteral("id_parent_org"), QStringLiteral("and i.id_storage in (select id from orgs where "),
             QStringLiteral(")"));
-    addTree(T, F.DocReasons, QStringLiteral("i.id_doc_reasons"), QStringLiteral("and  "));
+    addTree(T, F.DocReasons, F.ReasonsField, QStringLiteral("and  "));
     addTree(T, F.Users, QStringLiteral("i.id_db_users"), QStringLiteral("and  "));
     addTree(T, F.GoodsGroups, QStringLiteral("goods.id"), QStringLiteral("and "));
     if (!F.GoodsSetCondition.trimmed().isEmpty()) {
@@ -113,7 +117,8 @@ QString CrossDatesReasonsValue(bool GoodsFilter)
 
 // ---- generated columns
 
-std::vector<TCrossColumn> CrossPeriodColumns(int Detail, DateTime S, DateTime E, const QString &Value)
+std::vector<TCrossColumn> CrossPeriodColumns(int Detail, DateTime S, DateTime E, const QString &Value, const QString &Aggregate,
+                                             const QString &Prefix)
 {
     std::vector<TCrossColumn> r;
     S = dt::DateOf(S);
@@ -121,7 +126,8 @@ std::vector<TCrossColumn> CrossPeriodColumns(int Detail, DateTime S, DateTime E,
     if (S > E)
         return r;
     auto line = [&](const QString &cond, const QString &key) {
-        QString s = QStringLiteral(",sum(case when ") + cond + QStringLiteral(" then %FIELDS% end) as SUMMARY") + key;
+        QString s = QLatin1Char(',') + Aggregate + QStringLiteral("(case when ") + cond + QStringLiteral(" then %FIELDS% end) as ")
+                    + Prefix + key;
         return s.replace(QStringLiteral("%FIELDS%"), Value);
     };
     int ys, ms, ds, ye, me, de;
@@ -174,6 +180,8 @@ std::vector<TCrossColumn> CrossPeriodColumns(int Detail, DateTime S, DateTime E,
     default:
         break;
     }
+    for (TCrossColumn &c : r)
+        c.Prefix = Prefix;
     return r;
 }
 
@@ -246,16 +254,21 @@ void CrossRowTotalPeriods(DataSet *Row)
         all->SetAsCurrency(sum);
 }
 
-void CrossAddToSummary(DataSet *Row, MemDataSet *S)
+void CrossEditSummary(MemDataSet *S)
 {
-    if (!S || !S->Active())
-        return;
     if (S->IsEmpty())
         S->Append();
     else {
         S->First();
         S->Edit();
     }
+}
+
+void CrossAddToSummary(DataSet *Row, MemDataSet *S)
+{
+    if (!S || !S->Active())
+        return;
+    CrossEditSummary(S);
     for (int i = 0; i < S->FieldCount(); ++i) {
         Field *t = S->Fields(i);
         Field *f = Row->FindField(t->FieldName());

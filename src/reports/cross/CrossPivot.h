@@ -21,9 +21,10 @@
 #include <functional>
 #include <vector>
 
+#include "DBThread.h"
+
 class DataSet;
 class MemDataSet;
-class TDBThread;
 
 enum class TCrossDirection { In, Out };
 
@@ -40,7 +41,9 @@ struct TCrossFilter
     QString StorageText;             // the edit's text
     TCrossTreeFilter Storages;       // on "i.id_storage"
     TCrossTreeFilter ParentOrgs;     // on "id_parent_org"
-    TCrossTreeFilter DocReasons;     // on "i.id_doc_reasons"
+    TCrossTreeFilter DocReasons;     // on ReasonsField
+    QString ReasonsField = QStringLiteral("i.id_doc_reasons");
+    bool DateConditions = true;      // false: no document-date lines (the dates only choose columns)
     TCrossTreeFilter Users;          // on "i.id_db_users"
     TCrossTreeFilter GoodsGroups;    // on "goods.id" (the callback adds the code column)
     QString GoodsSetCondition;       // the goods set's condition, computed once per run
@@ -53,6 +56,9 @@ struct TCrossFilter
 // Writes the lines after "where 1=1" and the parameters p_min_date, p_max_date (always) and
 // p_nm_st (typed storage text) into the thread.
 void AddCrossFilterBlock(TDBThread &Thread, const TCrossFilter &F);
+
+// v in decimal, padded on the left with "0" to Width digits.
+QString CrossPadded(int v, int Width);
 
 // ---- values
 // The value the cells sum for a report with a price choice (Item 0 purchase cost, 1 sale
@@ -71,12 +77,16 @@ struct TCrossColumn
     QString Key;     // "SUMMARY" + Key is the field
     QString Caption;
     QString SQL;     // the select line
-    QString FieldName() const { return QStringLiteral("SUMMARY") + Key; }
+    QString Prefix = QStringLiteral("SUMMARY");
+    QString FieldName() const { return Prefix + Key; }
 };
 
 // The period columns of detail 0 day, 1 month, 2 quarter, 3 year from the period holding S to
-// the one holding E (none when S is after E), "%FIELDS%" replaced by Value.
-std::vector<TCrossColumn> CrossPeriodColumns(int Detail, DateTime S, DateTime E, const QString &Value);
+// the one holding E (none when S is after E), "%FIELDS%" replaced by Value: "," + Aggregate +
+// "(case when <period> then <value> end) as " + Prefix + key.
+std::vector<TCrossColumn> CrossPeriodColumns(int Detail, DateTime S, DateTime E, const QString &Value,
+                                             const QString &Aggregate = QStringLiteral("sum"),
+                                             const QString &Prefix = QStringLiteral("SUMMARY"));
 // Runs the period generation and totals creation step; any failure becomes "Слишком много
 // полей, уменьшите диапазон", a line break and the cause.
 void CrossGuardFields(const std::function<void()> &Step);
@@ -98,8 +108,29 @@ void CreateCrossSummary(MemDataSet *Summary, const std::vector<TCrossColumn> &Co
 void CrossRowTotalReasons(DataSet *Row, const TInt64DynArray &ReasonIDs, int RowsBefore);
 // Period reports: SUMMARYALL := the sum of every other "SUMMARY" column.
 void CrossRowTotalPeriods(DataSet *Row);
+// Puts the one-row totals data set into edit mode (the first call appends its record).
+void CrossEditSummary(MemDataSet *Summary);
 // Adds each column the row shares with the totals row into it (a null counts as 0).
 void CrossAddToSummary(DataSet *Row, MemDataSet *Summary);
+
+// A cross report's query thread: the one-row totals data set ("CDSSUMMARY") handed over as a
+// pointer, and the report's per-record step, which the window's hook runs in the thread.
+class TCrossDBThread : public TDBThread
+{
+public:
+    explicit TCrossDBThread(bool CreateSuspended = true, TDBEngineType pEngineType = enUIB) : TDBThread(CreateSuspended, pEngineType)
+    {
+        OnPostRecord = [this](TDBThread *, DataSet *Row) { PostRecordStep(Row); };
+    }
+    MemDataSet *CDSSummary = nullptr;
+    std::function<void(DataSet *Row)> RowStep;
+    // Runs RowStep (nothing when unset).
+    void PostRecordStep(DataSet *Row)
+    {
+        if (RowStep)
+            RowStep(Row);
+    }
+};
 
 // ---- detail of the dates-and-reasons report (0 hour … 4 year)
 QString CrossDetailKeySQL(int Detail);

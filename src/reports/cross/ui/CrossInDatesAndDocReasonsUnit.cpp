@@ -8,4 +8,4 @@ TCrossInDatesAndDocReasonsForm::TCrossInDatesAndDocReasonsForm(QWidget *parent) 
     FormCreate();
 }
 
-TCrossDocReasonDatesDBThread *TCrossInDatesAndDocReasonsForm::CreateThread() const { return new TCrossInDocReasonDatesDBThread(true, enUIB); }
+TCrossDocReasonDatesDBThread *TCrossInDatesAndDocReasonsForm::CreateReasonThread() const { return new TCrossInDocReasonDatesDBThread(true, enUIB); }

@@ -11,5 +11,5 @@ public:
 
 protected:
     TCrossDirection Direction() const override { return TCrossDirection::In; }
-    TCrossDocReasonDatesDBThread *CreateThread() const override;
+    TCrossDocReasonDatesDBThread *CreateReasonThread() const override;
 };

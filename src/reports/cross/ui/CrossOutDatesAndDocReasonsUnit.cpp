@@ -8,4 +8,4 @@ TCrossOutDatesAndDocReasonsForm::TCrossOutDatesAndDocReasonsForm(QWidget *parent
     FormCreate();
 }
 
-TCrossDocReasonDatesDBThread *TCrossOutDatesAndDocReasonsForm::CreateThread() const { return new TCrossOutDocReasonDatesDBThread(true, enUIB); }
+TCrossDocReasonDatesDBThread *TCrossOutDatesAndDocReasonsForm::CreateReasonThread() const { return new TCrossOutDocReasonDatesDBThread(true, enUIB); }

@@ -173,7 +173,7 @@ QString ReportRightDescription(const QString &Title)
 
 bool RunReportExportScript(const TReportScriptRun &Run)
 {
-    if (!Run.Data || !Run.Data->Active()) {
+    if (!Run.WithoutData && (!Run.Data || !Run.Data->Active())) {
         CreateHintE(QStringLiteral("Таблица не открыта, исполнение скрипта невозможно"));
         return false;
     }
@@ -182,8 +182,8 @@ bool RunReportExportScript(const TReportScriptRun &Run)
         script->LoadFromFile(Run.VariantFile);
         script->SetVariable(QStringLiteral("VariantName"), QStringLiteral("string"), Variant(Run.VariantName));
         script->SetVariable(QStringLiteral("VariantFile"), QStringLiteral("string"), Variant(Run.VariantFile));
-        script->SetVariable(QStringLiteral("Dataset"), QStringLiteral("TDataSet"),
-                            ScriptDataSetValue(script.get(), Run.Data));
+        for (const QString &name : QStringList{QStringLiteral("Dataset")} + Run.DataAliases)
+            script->SetVariable(name, QStringLiteral("TDataSet"), ScriptDataSetValue(script.get(), Run.Data));
         for (const auto &v : Run.Vars)
             script->SetVariable(v.first, QStringLiteral("Variant"), v.second);
         if (!script->Compile()) {

@@ -68,6 +68,8 @@ struct TReportScriptRun
     QString VariantFile;        // its hint: the script file
     DataSet *Data = nullptr;    // the shown result (nullptr: not shown)
     QList<QPair<QString, Variant>> Vars; // the window's "Var..." variables
+    QStringList DataAliases;    // further script names of Data
+    bool WithoutData = false;   // the script runs whether or not a result is shown
 };
 // The export-script step of a report window; false when nothing ran to its end.
 bool RunReportExportScript(const TReportScriptRun &Run);

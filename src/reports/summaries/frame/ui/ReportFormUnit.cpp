@@ -241,8 +241,10 @@ void TReportForm::OpenTerminate(TDBThread *Sender)
     try {
         releaseLock();
         FThread = nullptr;
-        if (Sender->Terminated() || !Sender->ExceptionMessage().isEmpty() || !FResult->Active()) {
+        const bool keepStopped = Sender->Terminated() && ShowsStoppedResult();
+        if ((Sender->Terminated() && !keepStopped) || !Sender->ExceptionMessage().isEmpty() || !FResult->Active()) {
             FResult->Close();
+            DropResults(Sender);
             updateStatus();
             return;
         }

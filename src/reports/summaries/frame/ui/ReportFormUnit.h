@@ -112,6 +112,10 @@ protected:
     // Completion: totals and labels from the thread, formats of the shown result.
     virtual void TakeResults(TDBThread *Thread) {}
     virtual void AfterShow(TDBThread *Thread) {}
+    // A run that was stopped or failed: what the window keeps beside the result goes too.
+    virtual void DropResults(TDBThread *Thread) {}
+    // Whether a stopped run that left its result open shows the rows read so far.
+    virtual bool ShowsStoppedResult() const { return false; }
     // The export-script section of the database-wide settings (empty: none) and the variables.
     virtual QString ExportSection() const { return QString(); }
     virtual QList<QPair<QString, Variant>> ScriptVars() const { return {}; }

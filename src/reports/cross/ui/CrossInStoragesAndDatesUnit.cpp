@@ -1,0 +1,8 @@
+#include "CrossInStoragesAndDatesUnit.h"
+
+TCrossInStoragesAndDatesForm::TCrossInStoragesAndDatesForm(QWidget *parent)
+    : TCrossStoragesAndDatesBase(parent, Caption(), TCrossDirection::In, QStringLiteral("КроссОтчетСкладыИДатыВПриходныхДокументах"))
+{
+    setObjectName(QStringLiteral("CrossInStoragesAndDatesForm"));
+    FormCreate();
+}

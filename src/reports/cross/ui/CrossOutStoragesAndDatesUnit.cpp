@@ -1,0 +1,8 @@
+#include "CrossOutStoragesAndDatesUnit.h"
+
+TCrossOutStoragesAndDatesForm::TCrossOutStoragesAndDatesForm(QWidget *parent)
+    : TCrossStoragesAndDatesBase(parent, Caption(), TCrossDirection::Out, QStringLiteral("КроссОтчетСкладыИДатыВРасходныхДокументах"))
+{
+    setObjectName(QStringLiteral("CrossOutStoragesAndDatesForm"));
+    FormCreate();
+}
