@@ -812,14 +812,10 @@ bool FindScanCandidateLots(fb::Transaction *Tr, const QString &Code, qint64 Barc
         far << QStringLiteral("select iir.id from ") + from + QStringLiteral(" where char_length(") + col
                    + QStringLiteral(") >= :l and ") + col + QStringLiteral(" like :p");
     }
-    for (int i = 0; i < 3; ++i) {
-        nearParams.push_back(code);
-        nearParams.push_back(code);
-        nearParams.push_back(reversed);
-        countParams.push_back(longer);
-        farParams.push_back(longer);
-        farParams.push_back(pattern);
-    }
+    // One value per parameter name, in the order the names first appear.
+    nearParams = {code, reversed};
+    countParams = {longer};
+    farParams = {longer, pattern};
     QString nearSql = QStringLiteral("select first ") + limit + QStringLiteral(" id from (") + near.join(QStringLiteral(" union "));
     if (BarcodeGoods != 0) {
         nearSql += QStringLiteral(" union select id from in_invoices_rows where id_goods = :g");
