@@ -678,13 +678,18 @@ QString BuildCardsQuerySQL(const TCardsQueryArgs &Args, const TCardsQuerySetting
 {
     const int kind = Args.FilterType;
     KindSQL k = KindOf(kind, BarcodeGoods);
+    // The candidate lots of a scanned code: the main loop reads one lot row at a time by its
+    // key (an equality the optimizer always leads with), the lots by ascending ID.
+    QString candidateLoop;
     if (kind == ctBarcode && Lots && !Lots->empty()) {
         // The IDs are numbers found by the look-up, never text of the caller's.
         QStringList ids;
         ids.reserve(int(Lots->size()));
         for (qint64 id : *Lots)
             ids << QString::number(id);
-        k.Condition = QStringLiteral(" and iir.id in (") + ids.join(QLatin1Char(',')) + QLatin1Char(')') + k.Condition;
+        candidateLoop = QStringLiteral("for select id from in_invoices_rows where id in (") + ids.join(QLatin1Char(','))
+                        + QStringLiteral(") order by id into :FAST_ID do begin\n");
+        k.Condition = QStringLiteral(" and iir.id = :FAST_ID") + k.Condition;
     }
     // Which lot lists an analogue first depends on the walk: a barcode search walks by lot ID.
     const QString mainOrder = kind == ctBarcode ? QStringLiteral("\norder by iir.id") : QString();
@@ -697,14 +702,17 @@ QString BuildCardsQuerySQL(const TCardsQueryArgs &Args, const TCardsQuerySetting
 
     QString sql = QStringLiteral("execute block(P_ID_STORAGE TID = :P_ID_STORAGE") + k.Param + QStringLiteral(")\n");
     sql += QStringLiteral("returns (\n") + ReturnsList() + QStringLiteral(")\n");
-    sql += QStringLiteral("as\n DECLARE VARIABLE ID_PARENT TID;\n DECLARE VARIABLE ID_GOODS_GROUPS TID;\nbegin\n");
+    sql += QStringLiteral("as\n DECLARE VARIABLE ID_PARENT TID;\n DECLARE VARIABLE ID_GOODS_GROUPS TID;\n");
+    if (!candidateLoop.isEmpty())
+        sql += QStringLiteral(" DECLARE VARIABLE FAST_ID TID;\n");
+    sql += QStringLiteral("begin\n");
     sql += QStringLiteral("THQUANTITY = null;\nTHQUANTITY_DNMR = null;\nTHQUANTITY_STRING = null;\nTHQUANTITY_PACK = null;\n"
                           "ID_PARENT = NULL;\n");
     if (analogues)
         sql += QStringLiteral("delete from temp_ids where TagValue = 'GETCARDSQUERY';\n");
 
     // The main loop.
-    sql += QStringLiteral("for ") + mainSelect + QLatin1Char('\n') + storageCond;
+    sql += candidateLoop + QStringLiteral("for ") + mainSelect + QLatin1Char('\n') + storageCond;
     if (Args.BalancesType == 0)
         sql += QStringLiteral("   and bal.balance_isnot0=1\n");
     sql += k.Condition + mainOrder + QStringLiteral("\nfor update\n") + into + QLatin1Char('\n');
@@ -730,6 +738,8 @@ QString BuildCardsQuerySQL(const TCardsQueryArgs &Args, const TCardsQuerySetting
         sql += QStringLiteral("end\n");
     }
     sql += QStringLiteral("end\n");
+    if (!candidateLoop.isEmpty())
+        sql += QStringLiteral("end\n");
 
     // The analogues of one goods item.
     if (kind == ctID_GOODS && category != 0) {
@@ -773,12 +783,14 @@ constexpr int kCandidateLimit = 1400;
 struct ScanColumn
 {
     const char *Column; // as written in the contains condition
-    const char *From;   // the table and the join to the lot rows
+    // The table and the join to the lot rows; "+ 0" keeps the optimizer from walking every
+    // lot row first: the code's index leads, the lots follow by their own index.
+    const char *From;
 };
 const ScanColumn ScanColumns[] = {
-    {"c.barcode", "cards c join in_invoices_rows iir on iir.id_cards = c.id"},
-    {"c.gtin", "cards c join in_invoices_rows iir on iir.id_cards = c.id"},
-    {"g.barcode", "goods g join in_invoices_rows iir on iir.id_goods = g.id"},
+    {"c.barcode", "cards c join in_invoices_rows iir on iir.id_cards = c.id + 0"},
+    {"c.gtin", "cards c join in_invoices_rows iir on iir.id_cards = c.id + 0"},
+    {"g.barcode", "goods g join in_invoices_rows iir on iir.id_goods = g.id + 0"},
 };
 
 QString Reversed(const QString &s)
