@@ -1,0 +1,17 @@
+#pragma once
+// A modal text dialog (TEditTextForm): a caption, a memo (Memo) and "Принять" / "Отмена".
+#include <QDialog>
+#include <QStringList>
+
+class QPlainTextEdit;
+
+class TEditTextForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TEditTextForm(QWidget *parent = nullptr);
+    QPlainTextEdit *Memo = nullptr;
+
+    // The lines shown; on "Принять" Lines gets the memo's lines and true is returned.
+    static bool EditLines(const QString &Caption, QStringList &Lines, QWidget *parent = nullptr);
+};
