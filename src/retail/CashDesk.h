@@ -24,6 +24,7 @@
 
 class TLotPicker;
 class TDM;
+class TMyFastScript;
 struct TMarkStatus;
 struct TReserveJournalLine;
 
@@ -483,6 +484,9 @@ private:
     bool AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDMark);
     int countRowsOf(bool (TDM::*InFilter)(qint64));
     void dispatchScan(bool FromScanner, QString &code);
+    void SetScriptDocValues(TMyFastScript &s);
+    void GetScriptDocValues(TMyFastScript &s);
+    void sumWithoutGoods(bool Return);
     bool applyCoupon(const QString &code);
     bool saleModeBarcode(const QString &code);
     double FLastBarcodePercent = 0;

@@ -57,23 +57,24 @@ QString FormatMessage(MarkKind k)
     }
 }
 
+// The kinds with a goods-group filter, in the order they are tried; the rest are medicines.
+struct KindFilter
+{
+    MarkKind Kind;
+    bool (TDM::*InFilter)(qint64);
+};
+const KindFilter kKindFilters[] = {
+    {mkAlcohol, &TDM::IDGOODSInFilterEGAIS}, {mkAlcohol, &TDM::IDGOODSInFilterEGAISBEER},
+    {mkTobacco, &TDM::IDGOODSInFilterTOBACCO}, {mkMilk, &TDM::IDGOODSInFilterMilk},
+    {mkWater, &TDM::IDGOODSInFilterWater},    {mkBad, &TDM::IDGOODSInFilterBAD},
+    {mkMizd, &TDM::IDGOODSInFilterMIZD},      {mkAsept, &TDM::IDGOODSInFilterASEPT},
+};
+
 MarkKind KindOf(qint64 goods)
 {
-    TDM *dm = DM();
-    if (dm->IDGOODSInFilterEGAIS(goods) || dm->IDGOODSInFilterEGAISBEER(goods))
-        return mkAlcohol;
-    if (dm->IDGOODSInFilterTOBACCO(goods))
-        return mkTobacco;
-    if (dm->IDGOODSInFilterMilk(goods))
-        return mkMilk;
-    if (dm->IDGOODSInFilterWater(goods))
-        return mkWater;
-    if (dm->IDGOODSInFilterBAD(goods))
-        return mkBad;
-    if (dm->IDGOODSInFilterMIZD(goods))
-        return mkMizd;
-    if (dm->IDGOODSInFilterASEPT(goods))
-        return mkAsept;
+    for (const KindFilter &k : kKindFilters)
+        if ((DM()->*k.InFilter)(goods))
+            return k.Kind;
     return mkMed;
 }
 

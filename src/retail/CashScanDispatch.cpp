@@ -82,50 +82,13 @@ void TCashDesk::zvBarCodeScanerReceiverScannerEvent(bool FromScanner, QString &S
     if (app && !app->RosnScancodeReceiverEvent().trimmed().isEmpty()) {
         try {
             TCashScriptHold s = HoldCashScript(TCashScriptKind::RosnScancodeReceiverEvent);
-            auto set = [&](const char *n, const char *t, const Variant &v) {
-                SetCashVariable(*s, QString::fromLatin1(n), QString::fromLatin1(t), v);
-            };
-            TMyDBIniFile *ini = Ini();
-            set("SCANCODE", "string", Variant(ScanCode));
-            SetCashDataSet(*s, QStringLiteral("Dataset"), &TaThis);
-            set("FirstPercentFormula", "integer", Variant(ini ? ini->FirstPercentFormula() : 0));
-            set("FirstPercentType", "integer", Variant(ini ? ini->FirstNacenType() : 0));
-            set("FirstPercentFormulaGNVLS", "integer", Variant(ini ? ini->FirstPercentFormulaGNVLS() : 0));
-            set("IsOutput", "boolean", Variant(true));
-            set("CurrentDocPercent", "double", Variant(ActiveNakladNacenka));
-            set("CurrentDocPercentWithSummary", "double", Variant(ActiveNakladNacenkaWithSummary));
-            set("CurrentDocPercentIsLiveNeed", "double", Variant(ActiveNakladNacenkaIsLiveneed));
-            set("CurrentOsnov", "int64", Variant(AdvOsnov));
-            set("CurrentOsnovBN", "int64", Variant(AdvOsnovBN));
-            set("CurrentOsnovBN1", "int64", Variant(AdvOsnovBN1));
-            set("CurrentOsnovSert", "int64", Variant(AdvOsnovSert));
-            set("CurrentSection", "integer", Variant(AdvSection));
-            set("CurrentSectionBN", "integer", Variant(AdvSectionBN));
-            set("CurrentSectionBN1", "integer", Variant(AdvSectionBN1));
-            set("CurrentSectionSert", "integer", Variant(AdvSectionSert));
+            SetCashVariable(*s, QStringLiteral("SCANCODE"), QStringLiteral("string"), Variant(ScanCode));
+            SetScriptDocValues(*s);
             s->Execute();
             const QString code = CashVariableText(*s, QStringLiteral("SCANCODE"));
             if (code != ScanCode)
                 ScanCode = code;
-            auto number = [&](const char *n) {
-                const Variant v = s->GetVariable(QString::fromLatin1(n));
-                return v.isNullOrEmpty() ? 0.0 : v.toDouble();
-            };
-            auto id = [&](const char *n) {
-                const Variant v = s->GetVariable(QString::fromLatin1(n));
-                return v.isNullOrEmpty() ? qint64(0) : v.toInt64();
-            };
-            ActiveNakladNacenka = number("CurrentDocPercent");
-            ActiveNakladNacenkaWithSummary = number("CurrentDocPercentWithSummary");
-            ActiveNakladNacenkaIsLiveneed = number("CurrentDocPercentIsLiveNeed");
-            AdvOsnov = id("CurrentOsnov");
-            AdvOsnovBN = id("CurrentOsnovBN");
-            AdvOsnovBN1 = id("CurrentOsnovBN1");
-            AdvOsnovSert = id("CurrentOsnovSert");
-            AdvSection = int(id("CurrentSection"));
-            AdvSectionBN = int(id("CurrentSectionBN"));
-            AdvSectionBN1 = int(id("CurrentSectionBN1"));
-            AdvSectionSert = int(id("CurrentSectionSert"));
+            GetScriptDocValues(*s);
         } catch (const EAbort &) {
             throw;
         } catch (const Exception &e) {

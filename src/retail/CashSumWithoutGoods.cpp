@@ -36,18 +36,11 @@ bool AskEntry(const std::function<bool(TCashDesk::TSumWithoutGoods &)> &ask, TCa
 
 } // namespace
 
-void TCashDesk::ActionSummaWithoutTovarExecute()
-{
-    TSumWithoutGoods e;
-    if (PartlyPrinted()) {
-        CreateHintW(QStringLiteral("Чек уже частично напечатан на кассе. Сохраните или отмените его."));
-        return;
-    }
-    if (AskEntry(AskSumWithoutGoods, e))
-        PrintSumWithoutGoods(e, false);
-}
+void TCashDesk::ActionSummaWithoutTovarExecute() { sumWithoutGoods(false); }
 
-void TCashDesk::ActionVozvratWithoutTovarExecute()
+void TCashDesk::ActionVozvratWithoutTovarExecute() { sumWithoutGoods(true); }
+
+void TCashDesk::sumWithoutGoods(bool Return)
 {
     TSumWithoutGoods e;
     if (PartlyPrinted()) {
@@ -55,7 +48,7 @@ void TCashDesk::ActionVozvratWithoutTovarExecute()
         return;
     }
     if (AskEntry(AskSumWithoutGoods, e))
-        PrintSumWithoutGoods(e, true);
+        PrintSumWithoutGoods(e, Return);
 }
 
 void TCashDesk::PrintSumWithoutGoods(const TSumWithoutGoods &Entry, bool Return)

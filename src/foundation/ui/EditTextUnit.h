@@ -3,7 +3,11 @@
 #include <QDialog>
 #include <QStringList>
 
+class QDialogButtonBox;
 class QPlainTextEdit;
+
+// "Принять" (ButtonOK) and "Отмена" (ButtonCancel) wired to the dialog's accept and reject.
+QDialogButtonBox *AcceptCancelButtons(QDialog *Dialog);
 
 class TEditTextForm : public QDialog
 {

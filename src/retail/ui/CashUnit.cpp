@@ -515,6 +515,9 @@ void TCashForm::RefreshView()
     CashAdvButton->setEnabled(kassaUsed);
     NSysAdminCancelCheck->setEnabled(kassaUsed);
     NContinuePrint->setEnabled(kassaUsed);
+    const bool withoutGoods = Holds(QStringLiteral("OPER:CASH_INVOICES:CASH_WITHOUT_GOODS"));
+    ActionSummaWithoutTovar->setEnabled(withoutGoods);
+    ActionVozvratWithoutTovar->setEnabled(withoutGoods);
     if (FAgent->IDInt() != FDesk->ClientID)
         FAgent->SetIDInt(FDesk->ClientID);
     ActionNacenka->setEnabled(open);

@@ -66,13 +66,7 @@ TGetSumCashWithoutGoodsForm::TGetSumCashWithoutGoodsForm(QWidget *parent) : QDia
     name->addWidget(ButtonEditList);
     form->addRow(QStringLiteral("-наименование товара"), name);
     form->addRow(QStringLiteral("-покупатель"), EditAgent);
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QStringLiteral("Принять"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("ButtonOK"));
-    QPushButton *cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("ButtonCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox *buttons = AcceptCancelButtons(this);
     auto *main = new QVBoxLayout(this);
     main->addWidget(LabAdvText);
     main->addLayout(form);

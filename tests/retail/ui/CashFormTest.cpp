@@ -299,7 +299,8 @@ TEST_F(retail_window, RegisterConnectedWithItsMenuSwitchAndPrintout)
     QStringList captions;
     for (QAction *a : menu->actions())
         captions << a->text();
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("Отмена зависшего чека"), QStringLiteral("Продолжить печать после зависания")}));
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Отмена зависшего чека"), QStringLiteral("Продолжить печать после зависания"),
+                                     QStringLiteral("Пробить чек на сумму"), QStringLiteral("Пробить Возврат на сумму")}));
     port->Clear();
     f->findChild<QAction *>(QStringLiteral("NSysAdminCancelCheck"))->trigger();
     EXPECT_EQ(dev->Writes().last(), QStringLiteral("cancel"));
