@@ -1,9 +1,18 @@
-// Goods into a receipt by barcode: 100,000 goods with one barcode and one lot each, 200 scans of
-// distinct barcodes through the receipt model (lot search, row filling, quantity checks and
-// counts, balances), against the bare SQL of the same look-ups on prepared statements in the
-// same run: the lot of the barcode with its balance, the lot's row and goods, the goods' and
-// the lot's balances. Target: within 3 x.
+// Goods into a receipt by barcode: 100,000 goods with two lots each (200,000 lots) and codes of
+// mixed forms (the EAN-13 on the first lot's card, its GTIN-14 alone on the second's, every
+// tenth goods known by its goods barcode only, a few hundred 20-character codes holding an
+// EAN), 200 scans of distinct codes through the receipt model (the indexed look-up of the lots,
+// row filling, quantity checks and counts, balances), each scan timed, against the bare SQL of
+// the same look-ups on prepared statements in the same run: the lots of the code with their
+// balances, the lot's row and goods, the goods' and the lot's balances. Targets: the median
+// scan at most 20 ms, all scans within 3 x the bare look-ups. Scans of unknown codes (the
+// contains-search over every lot) are timed apart, without a target.
 #include "CashDesk.h"
+#include "LoginParams.h"
+#include "LotPicker.h"
+#include "CardsQuery.h"
+#include "MemDataSet.h"
+#include "CpuClock.h"
 #include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
@@ -24,6 +33,19 @@
 #include <cstdlib>
 
 namespace {
+
+// The cashier takes one package of the first lot the picker lists (a code finds two lots).
+void TakeFirstLot(TCashDesk &desk)
+{
+    desk.ChooseLots = [](TLotPicker &p) {
+        p.TaThis.First();
+        p.TaThis.Edit();
+        p.TaThis.FieldByName(QStringLiteral("THQUANTITY"))->SetAsLargeInt(1);
+        p.TaThis.FieldByName(QStringLiteral("THQUANTITY_DNMR"))->SetAsInteger(1);
+        p.TaThis.Post();
+        return true;
+    };
+}
 
 // The sizes; the first two arguments may give others (goods, scans) for a quick look.
 int kGoods = 100000, kScans = 200;
@@ -55,13 +77,22 @@ int main(int argc, char **argv)
                            .toInt64();
     QElapsedTimer t;
     t.start();
+    // Lot 1: the EAN on its card (every tenth goods: only on the goods); lot 2: the GTIN-14
+    // alone; every 300th goods also a 20-character code holding its EAN on lot 2's card.
     uib::UIBExecSQL(QStringLiteral("execute block (inv bigint = :inv) as declare i integer = 0; declare g bigint; "
                                    "declare c bigint; declare r bigint; declare b varchar(20); begin "
                                    "while (i < %1) do begin "
                                    "b = '46' || lpad(:i, 11, '0'); "
-                                   "insert into goods (code, name, barcode, nds) values ('G' || :i, 'Товар ' || :i, :b, 10) "
-                                   "returning id into :g; "
-                                   "insert into cards (id_goods, seria, barcode) values (:g, 'S' || :i, :b) returning id into :c; "
+                                   "insert into goods (code, name, barcode, nds) values ('G' || :i, 'Товар ' || :i, "
+                                   "iif(mod(:i, 10) = 0, :b, null), 10) returning id into :g; "
+                                   "insert into cards (id_goods, seria, barcode) values (:g, 'S' || :i, "
+                                   "iif(mod(:i, 10) = 0, null, :b)) returning id into :c; "
+                                   "insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, "
+                                   "price, price_out, nds, nds_out) values (:inv, :g, :c, 5, 1, 80, 100, 10, 10) "
+                                   "returning id into :r; "
+                                   "update cards set id_in_invoices_rows = :r where id = :c; "
+                                   "insert into cards (id_goods, seria, gtin, barcode) values (:g, 'T' || :i, '0' || :b, "
+                                   "iif(mod(:i, 300) = 7, 'XY' || :b || 'ABCDE', null)) returning id into :c; "
                                    "insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, "
                                    "price, price_out, nds, nds_out) values (:inv, :g, :c, 5, 1, 80, 100, 10, 10) "
                                    "returning id into :r; "
@@ -70,12 +101,52 @@ int main(int argc, char **argv)
                         .arg(kGoods),
                     {inv}, db);
     dm.SetGoodsBalances(0, false);
-    std::printf("%d goods with a lot each filled in %.1f s\n", kGoods, seconds(t));
-    // One scan alone, to show where the time goes before the timed runs.
+    std::printf("%d goods with two lots each filled in %.1f s\n", kGoods, seconds(t));
+    // One code through its parts, to show where the time goes before the timed runs.
+    {
+        const QString code = Barcode(kGoods / 3);
+        CpuTimer c;
+        {
+            fb::WorkScope scope(db, false);
+            std::vector<qint64> lots;
+            const bool sure = FindScanCandidateLots(scope.transaction(), code, 0, lots);
+            std::printf("indexed look-up: %.2f ms, %zu lots%s\n", c.seconds() * 1000, lots.size(), sure ? "" : " (gave up)");
+        }
+        {
+            fb::Database other;
+            SetLoginParams(&other);
+            c.restart();
+            other.Attach();
+            SetContextParams(&other);
+            std::printf("attachment: %.2f ms\n", c.seconds() * 1000);
+            other.Detach();
+            MemDataSet ds;
+            TCardsQueryArgs a;
+            a.FilterCode = QStringLiteral("1");
+            a.FilterType = ctID_GOODS;
+            a.CurrStorage = st;
+            c.restart();
+            GetCardsQuery(&ds, a, TCardsQuerySettings::Read(), TCardsQueryWait());
+            std::printf("lot query of one goods ID: %.2f ms, %d rows\n", c.seconds() * 1000, ds.RecordCount());
+        }
+        for (bool containsOnly : {false, true}) {
+            MemDataSet ds;
+            TCardsQueryArgs a;
+            a.FilterCode = code;
+            a.FilterType = ctBarcode;
+            a.CurrStorage = st;
+            a.ContainsSearchOnly = containsOnly;
+            c.restart();
+            GetCardsQuery(&ds, a, TCardsQuerySettings::Read(), TCardsQueryWait());
+            std::printf("lot query %s: %.2f ms, %d rows\n", containsOnly ? "contains-search" : "indexed", c.seconds() * 1000,
+                        ds.RecordCount());
+        }
+    }
     {
         TCashDesk desk;
         desk.CurrStorage = st;
         desk.StopRestoreCashSession = true;
+        TakeFirstLot(desk);
         desk.OpenNaklad();
         t.restart();
         desk.SetBarCode(Barcode(kGoods / 2));
@@ -87,23 +158,39 @@ int main(int argc, char **argv)
     for (int i = 0; i < kScans; ++i)
         codes << Barcode(int((qint64(i) * 7919 * 13) % kGoods));
 
+    // Each scan timed (processor time: the embedded database works in this process).
+    std::vector<double> perScan;
     auto model = [&] {
         TCashDesk desk;
         desk.CurrStorage = st;
         desk.StopRestoreCashSession = true;
+        TakeFirstLot(desk);
         desk.OpenNaklad();
-        for (const QString &c : codes)
+        perScan.clear();
+        for (const QString &c : codes) {
+            CpuTimer one;
             desk.SetBarCode(c);
+            perScan.push_back(one.seconds());
+        }
         return desk.TaThis.RecordCount();
     };
     auto bare = [&] {
         fb::WorkScope scope(db, false);
         fb::Statement lots(nullptr, scope.transaction()), row(nullptr, scope.transaction()),
             goods(nullptr, scope.transaction()), bal1(nullptr, scope.transaction()), bal(nullptr, scope.transaction());
+        // The lots of the code by each of its three indexed columns.
         lots.SetSQL(QStringLiteral("select r.id, r.id_goods, b.balance, b.balance_dnmr from cards c "
-                                   "join in_invoices_rows r on r.id_cards = c.id "
+                                   "join in_invoices_rows r on r.id_cards = c.id + 0 "
                                    "join in_invoices h on h.id = r.id_in_invoices and h.id_storage = :s "
-                                   "left join get_balances(r.id) b on 1=1 where c.barcode = :b"));
+                                   "left join get_balances(r.id) b on 1=1 where c.barcode = :b "
+                                   "union all select r.id, r.id_goods, b.balance, b.balance_dnmr from cards c "
+                                   "join in_invoices_rows r on r.id_cards = c.id + 0 "
+                                   "join in_invoices h on h.id = r.id_in_invoices and h.id_storage = :s "
+                                   "left join get_balances(r.id) b on 1=1 where c.gtin = :g "
+                                   "union all select r.id, r.id_goods, b.balance, b.balance_dnmr from goods g "
+                                   "join in_invoices_rows r on r.id_goods = g.id + 0 "
+                                   "join in_invoices h on h.id = r.id_in_invoices and h.id_storage = :s "
+                                   "left join get_balances(r.id) b on 1=1 where g.barcode = :b"));
         row.SetSQL(QStringLiteral("select r.*, c.seria, c.shelf_life, c.ismarking from in_invoices_rows r "
                                   "join cards c on c.id = r.id_cards where r.id = :id"));
         goods.SetSQL(QStringLiteral("select * from goods where id = :id"));
@@ -113,6 +200,7 @@ int main(int argc, char **argv)
         for (const QString &c : codes) {
             lots.SetParam(QStringLiteral("s"), st);
             lots.SetParam(QStringLiteral("b"), c);
+            lots.SetParam(QStringLiteral("g"), QStringLiteral("0") + c);
             lots.Execute();
             if (lots.Eof()) {
                 lots.Close(fb::EndAction::StayIn);
@@ -144,17 +232,45 @@ int main(int argc, char **argv)
     bare();
     model();
     double bareTook = 1e9, took = 1e9;
+    std::vector<double> best;
     int rows = 0, bareRows = 0;
     for (int run = 0; run < 3; ++run) {
-        t.restart();
+        CpuTimer c;
         bareRows = bare();
-        bareTook = std::min(bareTook, seconds(t));
-        t.restart();
+        bareTook = std::min(bareTook, c.seconds());
+        c.restart();
         rows = model();
-        took = std::min(took, seconds(t));
+        const double took1 = c.seconds();
+        if (took1 < took) {
+            took = took1;
+            best = perScan;
+        }
     }
+    std::sort(best.begin(), best.end());
+    const double median = best.empty() ? 0 : best[best.size() / 2] * 1000;
+    const double worst = best.empty() ? 0 : best.back() * 1000;
     std::printf("receipt rows %d (bare look-ups found %d)\n", rows, bareRows);
-    std::printf("%-28s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", qPrintable(QStringLiteral("%1 scans, %2 goods").arg(kScans).arg(kGoods)), took, bareTook,
-                took / bareTook, took / bareTook <= 3.0 ? "  within target" : "  ABOVE TARGET");
+    std::printf("per scan: median %.2f ms, slowest %.2f ms%s\n", median, worst,
+                median <= 20.0 ? "  within target" : "  ABOVE TARGET");
+    std::printf("%-28s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n",
+                qPrintable(QStringLiteral("%1 scans, %2 goods").arg(kScans).arg(kGoods)), took, bareTook, took / bareTook,
+                took / bareTook <= 3.0 ? "  within target" : "  ABOVE TARGET");
+    // Unknown codes: the look-up finds nothing and the contains-search reads every lot.
+    {
+        TCashDesk desk;
+        desk.CurrStorage = st;
+        desk.StopRestoreCashSession = true;
+        TakeFirstLot(desk);
+        desk.OpenNaklad();
+        std::vector<double> unknown;
+        for (int i = 0; i < 5; ++i) {
+            CpuTimer one;
+            desk.SetBarCode(QStringLiteral("99%1").arg(i, 11, 10, QLatin1Char('0')));
+            unknown.push_back(one.seconds() * 1000);
+        }
+        std::sort(unknown.begin(), unknown.end());
+        std::printf("unknown codes (contains-search, no target): median %.1f ms over %zu scans\n", unknown[unknown.size() / 2],
+                    unknown.size());
+    }
     return 0;
 }

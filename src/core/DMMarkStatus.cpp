@@ -151,7 +151,8 @@ TMarkStatus TDM::MarkFind(qint64 ID_Storage, const QString &MARK_BARCODE, bool O
         if (!((!forms.sgtin.isEmpty() && sgtin == forms.sgtin) || NormalizedMarkCode(barcode) == forms.bc))
             continue;
         const qint64 lot = row[1].toInt64();
-        const TMarkStatus s = MarkStatus(lot, MARK_BARCODE, mtMark, false);
+        // The state by the same kind the mark was found by (a 27-character SGTIN stays one).
+        const TMarkStatus s = MarkStatus(lot, MARK_BARCODE, MarkType, false);
         if (!OnlyReady) {
             if (s.Status == mrsReady || s.Status == mrsReadyPartial || s.Status == mrsIsOut)
                 return s;
@@ -166,15 +167,21 @@ bool TDM::MarkFindInOutInvoices(qint64 ID_Storage, const QString &Mark_Barcode)
 {
     if (Mark_Barcode.isEmpty())
         return false;
+    // By the hash its trigger keeps (the code without group separators, upper-cased), or by the
+    // SGTIN of a drug code (a 27-character code is one already).
     const QString bc = NormalizedMarkCode(Mark_Barcode);
+    const QString sgtin = Mark_Barcode.length() == 27 ? Mark_Barcode : MarkCodeForms(Mark_Barcode, mtMark, true).sgtin;
     const Variant rows = QueryValues2D(
         QStringLiteral("select a.id,b.id_out_invoices,a.barcode,a.sgtin from out_invoices_marks a join out_invoices_rows b "
                        "on a.id_out_invoices_rows=b.id join out_invoices c on b.id_out_invoices=c.id where "
-                       "c.id_storage=:id_storage and (a.barcode_hash = hash(cast(:bc as varchar(1000))))"),
-        {Variant(ID_Storage), Variant(bc)});
-    for (const fb::VarArr &row : rowsOf(rows))
+                       "c.id_storage=:id_storage and (a.barcode_hash = hash(cast(:bc as varchar(1000))) or a.sgtin = :sgtin)"),
+        {Variant(ID_Storage), Variant(bc), sgtin.isEmpty() ? Variant::null() : Variant(sgtin)});
+    for (const fb::VarArr &row : rowsOf(rows)) {
         if (!row[2].isNullOrEmpty() && NormalizedMarkCode(row[2].toString()) == bc)
             return true;
+        if (!sgtin.isEmpty() && !row[3].isNullOrEmpty() && row[3].toString() == sgtin)
+            return true;
+    }
     return false;
 }
 

@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -672,10 +673,26 @@ qint64 BarcodeGoodsID(const QString &Value, const QString &Prefix)
 
 // ---- the statement ------------------------------------------------------------------------
 
-QString BuildCardsQuerySQL(const TCardsQueryArgs &Args, const TCardsQuerySettings &Settings, qint64 BarcodeGoods)
+QString BuildCardsQuerySQL(const TCardsQueryArgs &Args, const TCardsQuerySettings &Settings, qint64 BarcodeGoods,
+                           const std::vector<qint64> *Lots)
 {
     const int kind = Args.FilterType;
-    const KindSQL k = KindOf(kind, BarcodeGoods);
+    KindSQL k = KindOf(kind, BarcodeGoods);
+    // The candidate lots of a scanned code: the main loop reads one lot row at a time by its
+    // key (an equality the optimizer always leads with), the lots by ascending ID.
+    QString candidateLoop;
+    if (kind == ctBarcode && Lots && !Lots->empty()) {
+        // The IDs are numbers found by the look-up, never text of the caller's.
+        QStringList ids;
+        ids.reserve(int(Lots->size()));
+        for (qint64 id : *Lots)
+            ids << QString::number(id);
+        candidateLoop = QStringLiteral("for select id from in_invoices_rows where id in (") + ids.join(QLatin1Char(','))
+                        + QStringLiteral(") order by id into :FAST_ID do begin\n");
+        k.Condition = QStringLiteral(" and iir.id = :FAST_ID") + k.Condition;
+    }
+    // Which lot lists an analogue first depends on the walk: a barcode search walks by lot ID.
+    const QString mainOrder = kind == ctBarcode ? QStringLiteral("\norder by iir.id") : QString();
     const qint64 category = Settings.AnalogueGroupCategory;
     const bool analogues = category != 0 && ListsAnalogues(kind);
     const QString contract = Settings.UseContracts ? QString::fromLatin1(ContractSQL) : QString();
@@ -685,17 +702,20 @@ QString BuildCardsQuerySQL(const TCardsQueryArgs &Args, const TCardsQuerySetting
 
     QString sql = QStringLiteral("execute block(P_ID_STORAGE TID = :P_ID_STORAGE") + k.Param + QStringLiteral(")\n");
     sql += QStringLiteral("returns (\n") + ReturnsList() + QStringLiteral(")\n");
-    sql += QStringLiteral("as\n DECLARE VARIABLE ID_PARENT TID;\n DECLARE VARIABLE ID_GOODS_GROUPS TID;\nbegin\n");
+    sql += QStringLiteral("as\n DECLARE VARIABLE ID_PARENT TID;\n DECLARE VARIABLE ID_GOODS_GROUPS TID;\n");
+    if (!candidateLoop.isEmpty())
+        sql += QStringLiteral(" DECLARE VARIABLE FAST_ID TID;\n");
+    sql += QStringLiteral("begin\n");
     sql += QStringLiteral("THQUANTITY = null;\nTHQUANTITY_DNMR = null;\nTHQUANTITY_STRING = null;\nTHQUANTITY_PACK = null;\n"
                           "ID_PARENT = NULL;\n");
     if (analogues)
         sql += QStringLiteral("delete from temp_ids where TagValue = 'GETCARDSQUERY';\n");
 
     // The main loop.
-    sql += QStringLiteral("for ") + mainSelect + QLatin1Char('\n') + storageCond;
+    sql += candidateLoop + QStringLiteral("for ") + mainSelect + QLatin1Char('\n') + storageCond;
     if (Args.BalancesType == 0)
         sql += QStringLiteral("   and bal.balance_isnot0=1\n");
-    sql += k.Condition + QStringLiteral("\nfor update\n") + into + QLatin1Char('\n');
+    sql += k.Condition + mainOrder + QStringLiteral("\nfor update\n") + into + QLatin1Char('\n');
     sql += QStringLiteral("do begin\n");
     // A lot row already listed as an analogue of an earlier row is not listed again.
     if (analogues)
@@ -718,6 +738,8 @@ QString BuildCardsQuerySQL(const TCardsQueryArgs &Args, const TCardsQuerySetting
         sql += QStringLiteral("end\n");
     }
     sql += QStringLiteral("end\n");
+    if (!candidateLoop.isEmpty())
+        sql += QStringLiteral("end\n");
 
     // The analogues of one goods item.
     if (kind == ctID_GOODS && category != 0) {
@@ -745,6 +767,94 @@ QString BuildCardsQuerySQL(const TCardsQueryArgs &Args, const TCardsQuerySetting
     }
     sql += QStringLiteral("end");
     return sql;
+}
+
+// ---- the fast look-up of a scanned code ---------------------------------------------------
+
+namespace {
+
+// More codes two or more characters longer than the scanned one: a typed fragment, left to the
+// contains-search.
+constexpr int kLongerCodesLimit = 1000;
+// Firebird 3 takes at most 1,500 values in an IN list.
+constexpr int kCandidateLimit = 1400;
+
+// The three columns a barcode search compares, each with the lots it leads to.
+struct ScanColumn
+{
+    const char *Column; // as written in the contains condition
+    // The table and the join to the lot rows; "+ 0" keeps the optimizer from walking every
+    // lot row first: the code's index leads, the lots follow by their own index.
+    const char *From;
+};
+const ScanColumn ScanColumns[] = {
+    {"c.barcode", "cards c join in_invoices_rows iir on iir.id_cards = c.id + 0"},
+    {"c.gtin", "cards c join in_invoices_rows iir on iir.id_cards = c.id + 0"},
+    {"g.barcode", "goods g join in_invoices_rows iir on iir.id_goods = g.id + 0"},
+};
+
+QString Reversed(const QString &s)
+{
+    QString r(s);
+    std::reverse(r.begin(), r.end());
+    return r;
+}
+
+} // namespace
+
+bool FindScanCandidateLots(fb::Transaction *Tr, const QString &Code, qint64 BarcodeGoods, std::vector<qint64> &Lots)
+{
+    Lots.clear();
+    if (Code.isEmpty() || Code.contains(QLatin1Char('%')) || Code.contains(QLatin1Char('_')))
+        return false;
+    const Variant code(Code), reversed(Reversed(Code)), longer(qint64(Code.length() + 2));
+    const Variant pattern(QLatin1Char('%') + Code + QLatin1Char('%'));
+    const QString limit = QString::number(kCandidateLimit + 1);
+    // Equal, starting with the code, ending with it (the reversed index): every value of the
+    // code's length or one more that holds it, and some longer ones besides.
+    QStringList near, count, far;
+    fb::VarArr nearParams, farParams, countParams;
+    for (const ScanColumn &c : ScanColumns) {
+        const QString col = QString::fromLatin1(c.Column), from = QString::fromLatin1(c.From);
+        near << QStringLiteral("select iir.id from ") + from + QStringLiteral(" where ") + col + QStringLiteral(" = :c or ")
+                    + col + QStringLiteral(" starting with :c or reverse(") + col + QStringLiteral(") starting with :r");
+        const QString table = from.section(QLatin1Char(' '), 0, 1);
+        count << QStringLiteral("select first ") + QString::number(kLongerCodesLimit + 1) + QStringLiteral(" 1 x from ")
+                     + table + QStringLiteral(" where char_length(") + col + QStringLiteral(") >= :l");
+        far << QStringLiteral("select iir.id from ") + from + QStringLiteral(" where char_length(") + col
+                   + QStringLiteral(") >= :l and ") + col + QStringLiteral(" like :p");
+    }
+    // One value per parameter name, in the order the names first appear.
+    nearParams = {code, reversed};
+    countParams = {longer};
+    farParams = {longer, pattern};
+    QString nearSql = QStringLiteral("select first ") + limit + QStringLiteral(" id from (") + near.join(QStringLiteral(" union "));
+    if (BarcodeGoods != 0) {
+        nearSql += QStringLiteral(" union select id from in_invoices_rows where id_goods = :g");
+        nearParams.push_back(Variant(BarcodeGoods));
+    }
+    nearSql += QLatin1Char(')');
+    // Longer codes: counted through the length indexes first; past the limit the code is a
+    // fragment and only the contains-search is sure to find all it holds.
+    const Variant longerCodes = uib::UIBQueryValue(
+        QStringLiteral("select count(*) from (") + count.join(QStringLiteral(" union all ")) + QLatin1Char(')'), countParams,
+        Tr);
+    if (longerCodes.toInt64() > kLongerCodesLimit)
+        return false;
+    std::vector<qint64> found;
+    for (const Variant &v : uib::UIBQueryValuesRows(nearSql, nearParams, Tr))
+        found.push_back(v.toInt64());
+    if (longerCodes.toInt64() > 0)
+        for (const Variant &v : uib::UIBQueryValuesRows(QStringLiteral("select first ") + limit + QStringLiteral(" id from (")
+                                                            + far.join(QStringLiteral(" union ")) + QLatin1Char(')'),
+                                                        farParams, Tr))
+            found.push_back(v.toInt64());
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    if (int(found.size()) > kCandidateLimit)
+        return false;
+    Lots = std::move(found);
+    return true;
 }
 
 // ---- the call -----------------------------------------------------------------------------
@@ -788,7 +898,13 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
             TMyDBIniFile ini(db.get(), TMyDBIniFileBase::Pack::Uib);
             barcodeGoods = BarcodeGoodsID(Args.FilterCode, ini.PrefixBarCodeGoods());
         }
-        const QString sql = BuildCardsQuerySQL(Args, Settings, barcodeGoods);
+        tr->StartTransaction();
+        // A scanned code: the lots the indexes find, else (none found, or no promise that all
+        // were) the contains-search over every lot.
+        std::vector<qint64> lots;
+        const bool fast = Args.FilterType == ctBarcode && !Args.ContainsSearchOnly
+                          && FindScanCandidateLots(tr.get(), Args.FilterCode, barcodeGoods, lots) && !lots.empty();
+        const QString sql = BuildCardsQuerySQL(Args, Settings, barcodeGoods, fast ? &lots : nullptr);
         if (FlagFileExists(QStringLiteral("DEBUG"))) {
             QFile f(GetSQLLogFileName(QStringLiteral("CardsQuery_opensql1")));
             if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -803,7 +919,6 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
         } enable{DataSet};
         DataSet->Close();
 
-        tr->StartTransaction();
         ds->SetSQL(sql);
         fb::Statement &q = ds->Query();
         if (Args.CurrStorage != 0)

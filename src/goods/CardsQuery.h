@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class MemDataSet;
 class THttpJsonRequest;
@@ -49,6 +50,9 @@ struct TCardsQueryArgs
     bool CanFreeChoise = false; // ctID_GOODS: one row without a lot as well
     int BalancesType = 0;       // 0: only lots with a balance; else all
     qint64 CurrStorage = 0;     // 0: every storage
+    // ctBarcode: skip the indexed look-up and run the contains-search alone (the yardstick the
+    // look-up is compared with).
+    bool ContainsSearchOnly = false;
 };
 
 // The database-wide settings of the query, read on the main thread before a worker starts.
@@ -77,8 +81,23 @@ struct TCardsQueryWait
 // longer one the rest after Prefix when Prefix is not empty and starts it; else 0.
 qint64 BarcodeGoodsID(const QString &Value, const QString &Prefix);
 
-// The EXECUTE BLOCK text of the call (without the DEBUG copy).
-QString BuildCardsQuerySQL(const TCardsQueryArgs &Args, const TCardsQuerySettings &Settings, qint64 BarcodeGoods);
+// The EXECUTE BLOCK text of the call (without the DEBUG copy). With Lots (ctBarcode only) the
+// main loop reads just those lot rows, still under the contains condition, so it keeps exactly
+// the rows the contains-search keeps when Lots holds every lot that search can find. A barcode
+// search walks the lots by ascending ID either way.
+QString BuildCardsQuerySQL(const TCardsQueryArgs &Args, const TCardsQuerySettings &Settings, qint64 BarcodeGoods,
+                           const std::vector<qint64> *Lots = nullptr);
+
+// The fast look-up of a scanned code (ctBarcode) on the caller's transaction: the lot rows whose
+// card barcode, card GTIN or goods barcode equals the code, starts or ends with it, or (among
+// codes two or more characters longer, found through the length indexes) contains it, plus the
+// lots of the goods the code names by ID (BarcodeGoods). False when the look-up cannot promise
+// every lot the contains-search finds: the code holds a LIKE wildcard, more than 1,000 longer
+// codes exist, or too many candidates came up; the contains-search must run then.
+namespace fb {
+class Transaction;
+}
+bool FindScanCandidateLots(fb::Transaction *Tr, const QString &Code, qint64 BarcodeGoods, std::vector<qint64> &Lots);
 
 // The call of a worker: fills DataSet (replaced completely).
 void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCardsQuerySettings &Settings,

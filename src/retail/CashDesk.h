@@ -23,6 +23,9 @@
 #include <memory>
 
 class TLotPicker;
+class TDM;
+class TMyFastScript;
+struct TMarkStatus;
 struct TReserveJournalLine;
 
 enum TUserLogSaveType { sulsEdit, sulsDelete, sulsCancel, sulsClose };
@@ -371,6 +374,60 @@ public:
     // Rows whose goods is in the alcohol filter (with WithBeer also the beer filter); 0 with no
     // receipt open. The current row stays.
     int GoodsEgaisCnt(bool WithBeer);
+    // ---- marking codes (CashMarks.cpp)
+    // A code of 20 characters or more: a new row for the unit it names (ToCurrentRecord false)
+    // or attached to the current row after the checks of the row's marked kind; true when a row
+    // was added or the code attached. Refusals are warnings and change nothing.
+    bool SetMark(const QString &Value, bool ToCurrentRecord);
+    // The code is in a row of the receipt already (each line of both mark fields; the SGTIN of
+    // the code too), the current row skipped when asked. The current row stays.
+    bool MARK_BARCODEISInTable(const QString &Barcode, bool SkipCurrentRecord);
+    // Rows of each marked kind (0 with no receipt open); the current row stays.
+    int GoodsTobaccoCNT();
+    int GoodsMilkCNT();
+    int GoodsWaterCNT();
+    int GoodsBadCNT();
+    int GoodsMIZDCnt();
+    int GoodsASEPTCnt();
+    // The window selects a grid column ("QUANTITY_STRING" after a row got its code).
+    std::function<void(const QString &)> SelectColumn;
+
+    // ---- the scan dispatch (CashScanDispatch.cpp)
+    // Every scanned or typed code: the scan script, a discount barcode, a client card, a
+    // sale-mode barcode, a script button, a coupon, a goods barcode or a marking code, in this
+    // order; the first that applies consumes the code (ScanCode emptied). Nothing while the
+    // receipt is saved or printed. Errors are shown under "Ввод штрихкода", never raised.
+    void zvBarCodeScanerReceiverScannerEvent(bool FromScanner, QString &ScanCode);
+    // Presses of buttons the dispatch makes that the model does not own: ButtonNacDef (the hard
+    // discount) by default runs ActionNacDefExecute.
+    std::function<void()> PressButtonNacDef;
+    // The client field got an organisation (the window shows its name); unset: nothing.
+    std::function<void(qint64)> ClientChosen;
+
+    // ---- goods by stock-card number (the "№ Карточки" column)
+    void SetCard(const QString &Value);
+
+    // ---- a certificate smaller than the receipt: rows worth Summary stay under the certificate,
+    // the rest moves to the cash reason DivideID_DOC_REASONS, rows split where the sums demand.
+    void DivideCashWithSummary(Currency Summary, const QString &DivideID_DOC_REASONS);
+
+    // ---- a receipt or return for a sum without goods
+    struct TSumWithoutGoods
+    {
+        Currency Sum;
+        int Section = 1;
+        int CheckType = 0; // 0 cash, 1 cashless, 2 bank card, 3 certificate
+        int TaxTypeNum = 0; // 0 default, 1 main, 2 additional
+        QString GoodsName;
+        qint64 Agent = 0;
+    };
+    // The dialog: false when cancelled; the model repeats it after a refused entry.
+    std::function<bool(TSumWithoutGoods &)> AskSumWithoutGoods;
+    void ActionSummaWithoutTovarExecute();
+    void ActionVozvratWithoutTovarExecute();
+    // The one-row receipt printed for the entry (no dialog); Return prints it as a return.
+    void PrintSumWithoutGoods(const TSumWithoutGoods &Entry, bool Return);
+
     // "ЧЕК" on an open receipt: the checks, the reserve journal, printing (when the register is
     // used) and saving; saved, a new receipt opens; otherwise the receipt stays open.
     void FinishReceipt();
@@ -420,6 +477,19 @@ private:
     void registerPriceAndSection();
     void needMark();
     void refusePartlyPrinted();
+    bool markCurrentRow(const QString &code);
+    bool markNewRow(const QString &code);
+    void writeMarkOnly(const QString &code);
+    bool acceptMark(const TMarkStatus &st, const QString &code, bool medicine, const QString &sgtin, bool moveToLot);
+    bool AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDMark);
+    int countRowsOf(bool (TDM::*InFilter)(qint64));
+    void dispatchScan(bool FromScanner, QString &code);
+    void SetScriptDocValues(TMyFastScript &s);
+    void GetScriptDocValues(TMyFastScript &s);
+    void sumWithoutGoods(bool Return);
+    bool applyCoupon(const QString &code);
+    bool saleModeBarcode(const QString &code);
+    double FLastBarcodePercent = 0;
     void openNewReceipt();
     void printCoupon();
     void commonEnd();

@@ -365,7 +365,11 @@ bool TCashDesk::GridTypeIn(const QString &Column, const QString &Text)
             CreateHintW(QStringLiteral("Для данного рабочего места запрещен ручной ввод марки через штрихкоды"), QString(), 5);
             return true;
         }
-        SetBarCode(Text.trimmed());
+        // A typed code takes the scanner's way (without the new row a scan appends).
+        QString code = Text.trimmed();
+        zvBarCodeScanerReceiverScannerEvent(false, code);
+    } else if (col == QStringLiteral("ID_CARDS")) {
+        SetCard(Text.trimmed());
     } else if (col == QStringLiteral("CODE")) {
         SetCodeGoods(Text.trimmed(), true);
     } else if (col == QStringLiteral("ID_GOODS")) {

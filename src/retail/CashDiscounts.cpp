@@ -356,11 +356,52 @@ QList<TCashDesk::TPriceScriptButton> TCashDesk::ReadPriceScriptButtons()
     return result;
 }
 
+// The receipt's values a price or scan script reads and may change: the first-percent
+// settings, the receipt percents, the four reasons and the four sections.
+void TCashDesk::SetScriptDocValues(TMyFastScript &s)
+{
+    TMyDBIniFile *ini = Ini();
+    auto set = [&](const char *n, const char *t, const Variant &v) {
+        SetCashVariable(s, QString::fromLatin1(n), QString::fromLatin1(t), v);
+    };
+    SetCashDataSet(s, QStringLiteral("Dataset"), &TaThis);
+    set("FirstPercentFormula", "integer", Variant(ini ? ini->FirstPercentFormula() : 0));
+    set("FirstPercentType", "integer", Variant(ini ? ini->FirstNacenType() : 0));
+    set("FirstPercentFormulaGNVLS", "integer", Variant(ini ? ini->FirstPercentFormulaGNVLS() : 0));
+    set("IsOutput", "boolean", Variant(true));
+    set("CurrentDocPercent", "double", Variant(ActiveNakladNacenka));
+    set("CurrentDocPercentWithSummary", "double", Variant(ActiveNakladNacenkaWithSummary));
+    set("CurrentDocPercentIsLiveneed", "double", Variant(ActiveNakladNacenkaIsLiveneed));
+    set("CurrentOsnov", "int64", Variant(AdvOsnov));
+    set("CurrentOsnovBN", "int64", Variant(AdvOsnovBN));
+    set("CurrentOsnovBN1", "int64", Variant(AdvOsnovBN1));
+    set("CurrentOsnovSert", "int64", Variant(AdvOsnovSert));
+    set("CurrentSection", "integer", Variant(AdvSection));
+    set("CurrentSectionBN", "integer", Variant(AdvSectionBN));
+    set("CurrentSectionBN1", "integer", Variant(AdvSectionBN1));
+    set("CurrentSectionSert", "integer", Variant(AdvSectionSert));
+}
+
+void TCashDesk::GetScriptDocValues(TMyFastScript &s)
+{
+    auto num = [&s](const char *n) { return numberOf(s.GetVariable(QString::fromLatin1(n))); };
+    ActiveNakladNacenka = num("CurrentDocPercent");
+    ActiveNakladNacenkaWithSummary = num("CurrentDocPercentWithSummary");
+    ActiveNakladNacenkaIsLiveneed = num("CurrentDocPercentIsLiveneed");
+    AdvOsnov = qint64(num("CurrentOsnov"));
+    AdvOsnovBN = qint64(num("CurrentOsnovBN"));
+    AdvOsnovBN1 = qint64(num("CurrentOsnovBN1"));
+    AdvOsnovSert = qint64(num("CurrentOsnovSert"));
+    AdvSection = int(num("CurrentSection"));
+    AdvSectionBN = int(num("CurrentSectionBN"));
+    AdvSectionBN1 = int(num("CurrentSectionBN1"));
+    AdvSectionSert = int(num("CurrentSectionSert"));
+}
+
 void TCashDesk::PriceScriptActionExecute(const TPriceScriptButton &Button)
 {
     const double oldPercent = ActiveNakladNacenka, oldLive = ActiveNakladNacenkaIsLiveneed,
                  oldSum = ActiveNakladNacenkaWithSummary;
-    TMyDBIniFile *ini = Ini();
     {
         TMyFastScript s;
         try {
@@ -370,38 +411,12 @@ void TCashDesk::PriceScriptActionExecute(const TPriceScriptButton &Button)
             auto set = [&](const char *n, const char *t, const Variant &v) {
                 SetCashVariable(s, QString::fromLatin1(n), QString::fromLatin1(t), v);
             };
-            SetCashDataSet(s, QStringLiteral("Dataset"), &TaThis);
-            set("FirstPercentFormula", "integer", Variant(ini ? ini->FirstPercentFormula() : 0));
-            set("FirstPercentType", "integer", Variant(ini ? ini->FirstNacenType() : 0));
-            set("FirstPercentFormulaGNVLS", "integer", Variant(ini ? ini->FirstPercentFormulaGNVLS() : 0));
-            set("IsOutput", "boolean", Variant(true));
             set("Storage", "int64", Variant(CurrStorage));
-            set("CurrentDocPercent", "double", Variant(ActiveNakladNacenka));
-            set("CurrentDocPercentWithSummary", "double", Variant(ActiveNakladNacenkaWithSummary));
-            set("CurrentDocPercentIsLiveneed", "double", Variant(ActiveNakladNacenkaIsLiveneed));
-            set("CurrentOsnov", "int64", Variant(AdvOsnov));
-            set("CurrentOsnovBN", "int64", Variant(AdvOsnovBN));
-            set("CurrentOsnovBN1", "int64", Variant(AdvOsnovBN1));
-            set("CurrentOsnovSert", "int64", Variant(AdvOsnovSert));
-            set("CurrentSection", "integer", Variant(AdvSection));
-            set("CurrentSectionBN", "integer", Variant(AdvSectionBN));
-            set("CurrentSectionBN1", "integer", Variant(AdvSectionBN1));
-            set("CurrentSectionSert", "integer", Variant(AdvSectionSert));
+            SetScriptDocValues(s);
             for (const ScriptMode &m : kPriceScriptModes)
                 set(m.Var, "boolean", Variant(Checked(QString::fromLatin1(m.Action))));
             s.Execute();
-            auto num = [&s](const char *n) { return numberOf(s.GetVariable(QString::fromLatin1(n))); };
-            ActiveNakladNacenka = num("CurrentDocPercent");
-            ActiveNakladNacenkaWithSummary = num("CurrentDocPercentWithSummary");
-            ActiveNakladNacenkaIsLiveneed = num("CurrentDocPercentIsLiveneed");
-            AdvOsnov = qint64(num("CurrentOsnov"));
-            AdvOsnovBN = qint64(num("CurrentOsnovBN"));
-            AdvOsnovBN1 = qint64(num("CurrentOsnovBN1"));
-            AdvOsnovSert = qint64(num("CurrentOsnovSert"));
-            AdvSection = int(num("CurrentSection"));
-            AdvSectionBN = int(num("CurrentSectionBN"));
-            AdvSectionBN1 = int(num("CurrentSectionBN1"));
-            AdvSectionSert = int(num("CurrentSectionSert"));
+            GetScriptDocValues(s);
             for (const ScriptMode &m : kPriceScriptModes) {
                 const Variant v = s.GetVariable(QString::fromLatin1(m.Var));
                 TSaleMode *mode = Mode(QString::fromLatin1(m.Action));

@@ -9,6 +9,7 @@
 #include "MyDBIniFile.h"
 #include "MyFastScript.h"
 #include "UiPort.h"
+#include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
 
 #include <QUuid>
@@ -104,10 +105,22 @@ void TCashDesk::FinishReceipt()
             CreateHintE(QStringLiteral("Сумма \"получено\" не указана, операция остановлена"), QString(), 10);
             finishLog(QStringLiteral("Сумма \"получено\" не указано"));
             outcome = 2;
+        } else if (ReceivedSum > Currency() && ReceivedSum < total && sert) {
+            // Part of the goods under the certificate, the rest paid in cash.
+            if (GetConfirm(QStringLiteral("Сумма сертификата меньше суммы чека. Выделить часть товаров в оплату "
+                                          "сертификатом,\rа остальное пробить за наличный расчет?"))
+                == 1) {
+                finishLog(QStringLiteral("Деление чека"));
+                TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
+                DivideCashWithSummary(ReceivedSum,
+                                      QString::number(ini ? ini->DefaultOsnov(QStringLiteral("Default"), QString()) : 0));
+            } else {
+                finishLog(QStringLiteral("Сумма сертификата меньше суммы чека"));
+                outcome = 2;
+            }
         } else if (ReceivedSum > Currency() && ReceivedSum < total) {
-            // Splitting a certificate receipt is not offered: the sum is refused.
             CreateHintE(QStringLiteral("Сумма \"получено\" меньше суммы чека, операция остановлена"), QString(), 10);
-            finishLog(sert ? QStringLiteral("Сумма сертификата меньше суммы чека") : QStringLiteral("Сумма \"получено\" меньше суммы чека"));
+            finishLog(QStringLiteral("Сумма \"получено\" меньше суммы чека"));
             outcome = 2;
         }
     }

@@ -83,7 +83,8 @@ void TCashDesk::ApplyBaseDiscount()
 void TCashDesk::ActionDiskontExecute(const QString &action)
 {
     TMyDBIniFile *ini = Ini();
-    TSaleMode *sender = Mode(action);
+    // Without a sender (a sale-mode barcode of the "Default" kind) no mode is switched.
+    TSaleMode *sender = action.isEmpty() ? nullptr : Mode(action);
     auto uncheckOthers = [this, sender](const char *const *list, int n) {
         for (int i = 0; i < n; ++i)
             if (Mode(QString::fromLatin1(list[i])) != sender)
@@ -91,7 +92,8 @@ void TCashDesk::ActionDiskontExecute(const QString &action)
     };
     const bool isPayment = std::any_of(std::begin(kPayments), std::end(kPayments),
                                        [&](const char *p) { return action == QLatin1String(p); });
-    if (isPayment) {
+    if (!sender) {
+    } else if (isPayment) {
         if (action != QLatin1String("ActionNal") && !sender->Checked && !CheckDiscountAllowed(true, true, 0))
             return;
         sender->Checked = true;

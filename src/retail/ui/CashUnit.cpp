@@ -11,6 +11,7 @@
 #include "MyDBIniFile.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
+#include "GetSumCashWithoutGoodsUnit.h"
 #include "HttpJsonService.h"
 #include "Field.h"
 #include "KnownForms.h"
@@ -244,6 +245,20 @@ TCashForm::TCashForm(QWidget *parent) : QWidget(parent), FDesk(std::make_unique<
 
     FDesk->TaThis.AfterScroll = [this](DataSet &) { showRow(); };
     FDesk->FocusGrid = [this] { FGrid->setFocus(); };
+    // The dispatch sets the client from a card and selects the quantity after a code.
+    FDesk->ClientChosen = [this](qint64) {
+        FSyncing = true;
+        FAgent->SetIDInt(FDesk->ClientID);
+        FSyncing = false;
+        EditAddInfo->setText(FDesk->EditAddInfo);
+        EditAddInfo->setCursorPosition(EditAddInfo->text().size());
+        EditAddInfo->setFocus();
+    };
+    FDesk->SelectColumn = [this](const QString &column) {
+        for (int i = 0; i < FGrid->Columns().Count(); ++i)
+            if (FGrid->Columns()[i]->FieldName().compare(column, Qt::CaseInsensitive) == 0)
+                FGrid->SetSelectedIndex(i);
+    };
     FDesk->Create();
     buildPriceScripts(bar);
     RefreshView();
@@ -376,6 +391,18 @@ void TCashForm::buildCashActions(QToolBar *bar)
     connect(NContinuePrint, &QAction::triggered, this, [this] { run([this] { FDesk->ContinuePrint(); }); });
     CashAdvMenu->addAction(NSysAdminCancelCheck);
     CashAdvMenu->addAction(NContinuePrint);
+    make(ActionSummaWithoutTovar, "ActionSummaWithoutTovar", "Пробить чек на сумму");
+    make(ActionVozvratWithoutTovar, "ActionVozvratWithoutTovar", "Пробить Возврат на сумму");
+    connect(ActionSummaWithoutTovar, &QAction::triggered, this,
+            [this] { run([this] { FDesk->ActionSummaWithoutTovarExecute(); }); });
+    connect(ActionVozvratWithoutTovar, &QAction::triggered, this,
+            [this] { run([this] { FDesk->ActionVozvratWithoutTovarExecute(); }); });
+    CashAdvMenu->addAction(ActionSummaWithoutTovar);
+    CashAdvMenu->addAction(ActionVozvratWithoutTovar);
+    FDesk->AskSumWithoutGoods = [this](TCashDesk::TSumWithoutGoods &e) {
+        QApplication::processEvents();
+        return TGetSumCashWithoutGoodsForm::Ask(e, this);
+    };
     CashAdvButton = new QToolButton(this);
     CashAdvButton->setObjectName(QStringLiteral("CashAdvButton"));
     CashAdvButton->setText(QStringLiteral("Касса-доп."));
@@ -488,6 +515,9 @@ void TCashForm::RefreshView()
     CashAdvButton->setEnabled(kassaUsed);
     NSysAdminCancelCheck->setEnabled(kassaUsed);
     NContinuePrint->setEnabled(kassaUsed);
+    const bool withoutGoods = Holds(QStringLiteral("OPER:CASH_INVOICES:CASH_WITHOUT_GOODS"));
+    ActionSummaWithoutTovar->setEnabled(withoutGoods);
+    ActionVozvratWithoutTovar->setEnabled(withoutGoods);
     if (FAgent->IDInt() != FDesk->ClientID)
         FAgent->SetIDInt(FDesk->ClientID);
     ActionNacenka->setEnabled(open);
@@ -564,27 +594,19 @@ void TCashForm::GridTypeIn(const QString &Text)
 }
 
 // The scanner's codes while this window shows an open receipt (and no other window of the main
-// window is the active one): a goods barcode adds its goods as a typed one does; then, with
-// RosnEnterAfterScaner, an empty row waits for the next code. Marking codes are not taken here.
+// window is the active one) go through the receipt's dispatcher.
 void TCashForm::scannerEvent(QString &ScanCode)
 {
-    const QString code = ScanCode.trimmed();
-    if (code.isEmpty() || code.size() >= 20 || !isVisible() || !FDesk->ReceiptOpen())
+    if (ScanCode.trimmed().isEmpty() || !isVisible() || !FDesk->ReceiptOpen())
         return;
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
         if (QMdiArea *area = sub->mdiArea(); area && area->activeSubWindow() && area->activeSubWindow() != sub)
             return;
-    ScanCode.clear();
     closeCellEdit();
-    try {
-        FDesk->SetBarCode(code);
-        if (GetAppIniFile()->RosnEnterAfterScaner())
-            FDesk->ActionGetBarCodeExecute();
-    } catch (const EAbort &) {
-        CreateHintW(QStringLiteral("Операция остановлена пользователем"), QStringLiteral("Ввод штрихкода"));
-    } catch (const Exception &e) {
-        CreateHintE(e.message(), QStringLiteral("Ввод штрихкода"));
-    }
+    syncFields();
+    QString code = ScanCode.trimmed();
+    FDesk->zvBarCodeScanerReceiverScannerEvent(true, code);
+    ScanCode.clear();
     RefreshView();
 }
 

@@ -81,6 +81,7 @@ private:
     QAction *ActionPrint = nullptr, *SpButtonDoCash = nullptr, *SpButtonDoCards = nullptr;
     QAction *CheckNotKassa = nullptr, *CheckNotCards = nullptr;
     QAction *NSysAdminCancelCheck = nullptr, *NContinuePrint = nullptr;
+    QAction *ActionSummaWithoutTovar = nullptr, *ActionVozvratWithoutTovar = nullptr;
     QToolButton *CashAdvButton = nullptr;
     // "СК. %" (F10), the hard discount "-%" (Alt+F10) with its button, and the price-script
     // buttons (actions with the tag 135 beside it).

@@ -4,7 +4,11 @@
 #include "TestDirs.h"
 #include "MainWindowFixture.h"
 
+#include "BarCodeDialogUnit.h"
 #include "CashUnit.h"
+#include "GetSumCashWithoutGoodsUnit.h"
+#include "MDLPMarkCodes.h"
+#include "MarkStatus.h"
 #include "CashUtilsUnit.h"
 #include "DevicePort.h"
 #include "RepoManager.h"
@@ -24,6 +28,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -290,7 +299,8 @@ TEST_F(retail_window, RegisterConnectedWithItsMenuSwitchAndPrintout)
     QStringList captions;
     for (QAction *a : menu->actions())
         captions << a->text();
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("Отмена зависшего чека"), QStringLiteral("Продолжить печать после зависания")}));
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Отмена зависшего чека"), QStringLiteral("Продолжить печать после зависания"),
+                                     QStringLiteral("Пробить чек на сумму"), QStringLiteral("Пробить Возврат на сумму")}));
     port->Clear();
     f->findChild<QAction *>(QStringLiteral("NSysAdminCancelCheck"))->trigger();
     EXPECT_EQ(dev->Writes().last(), QStringLiteral("cancel"));
@@ -437,4 +447,102 @@ TEST_F(retail_window, FirstBarcodeOfAnEmptyReceiptAddsTheGoods)
         }
     }
     EXPECT_EQ(cashForms().size(), 3);
+}
+
+// Scans reach the open receipt through the window's scanner receiver: a medicine that needs a
+// code, its code, a tobacco code and a coupon; the window after them is what a person sees.
+TEST_F(retail_window, ScansOfMarksAndACoupon)
+{
+    SetMarkSGTINDecoder(&MDLPMarkToSGTIN);
+    const QString gtin = QStringLiteral("04600000000017");
+    const QString medCode = QStringLiteral("01") + gtin + QStringLiteral("21SER0000000001");
+    exec(QStringLiteral("update in_invoices set date_shipping = date_doc"));
+    exec(QStringLiteral("update cards set ismarking = 1, gtin = '%1' where id = (select id_cards from in_invoices_rows where id = %2)")
+             .arg(gtin)
+             .arg(L));
+    exec(QStringLiteral("insert into in_invoices_marks (id_in_invoices_rows, barcode, sgtin, io_status) values (%1, '%2', '%3', 7)")
+             .arg(L)
+             .arg(medCode, gtin + QStringLiteral("SER0000000001")));
+    LotsSeed s(db());
+    const qint64 tob = s.Goods(QStringLiteral("Сигареты \"Ява\""));
+    exec(QStringLiteral("update goods set code = 'TOB1' where id = %1").arg(tob));
+    const qint64 inv = s.Invoice(St, std::floor(dt::Now()) - 2);
+    exec(QStringLiteral("update in_invoices set date_shipping = date_doc where id = %1").arg(inv));
+    s.NewLot(inv, tob, 10, 1, 180, QStringLiteral("T1"), QStringLiteral("4606203090030"), 150);
+    exec(QStringLiteral("insert into discount_coupon_types (id, name, discount_percent, active_days) values (77, 'Купон', 10, 30)"));
+    const QString guid = QStringLiteral("11111111-2222-3333-4444-777777777777");
+    exec(QStringLiteral("insert into discount_coupons (guid, id_discount_coupon_types) values ('%1', 77)").arg(guid));
+    openMain(QStringLiteral("admin"));
+    dm->Ini()->SetFilterNNTobacco(QStringLiteral("TOB*"));
+    GetAppIniFile()->SetRosnEnterAfterScaner(true);
+    main->Action(QStringLiteral("ActionRosnOper"))->trigger();
+    TCashForm *f = cashForms().first();
+    ASSERT_TRUE(f->Desk().ReceiptOpen());
+    EXPECT_NE(f->findChild<ScannerReceiver *>(QStringLiteral("zvBarCodeScanerReceiver")), nullptr);
+
+    EXPECT_TRUE(InjectScannedCode(QStringLiteral("4600000000017")));
+    MemDataSet &t = f->Desk().TaThis;
+    ASSERT_EQ(t.RecordCount(), 1);
+    EXPECT_TRUE(t.FieldByName(QStringLiteral("NeedMark"))->AsBoolean());
+    EXPECT_TRUE(InjectScannedCode(medCode));
+    EXPECT_TRUE(InjectScannedCode(QStringLiteral("04606203090030Ab1-cdEF8005123456")));
+    EXPECT_TRUE(InjectScannedCode(guid));
+    f->RefreshView();
+    QStringList codes;
+    MemDataSet c;
+    c.CloneCursor(t);
+    for (c.First(); !c.Eof(); c.Next())
+        codes << c.FieldByName(QStringLiteral("MARKS_BARCODES"))->AsString();
+    EXPECT_EQ(codes, (QStringList{medCode, QStringLiteral("04606203090030Ab1-cdEF8005123456")}));
+    EXPECT_EQ(f->Desk().ActiveNakladNacenka, -10);
+    EXPECT_NE(f->Desk().FDSC_CP_ID_USED, 0);
+    f->parentWidget()->resize(1150, 560);
+    EXPECT_TRUE(f->grab().save(QStringLiteral("/tmp/k6_cash_marks.png")));
+    dm->Ini()->SetFilterNNTobacco(QString());
+
+    // "Касса-доп." offers the sums without goods.
+    QAction *sum = f->findChild<QAction *>(QStringLiteral("ActionSummaWithoutTovar"));
+    ASSERT_NE(sum, nullptr);
+    ASSERT_NE(f->findChild<QAction *>(QStringLiteral("ActionVozvratWithoutTovar")), nullptr);
+    EXPECT_TRUE(f->findChild<QMenu *>(QStringLiteral("CashAdvMenu"))->actions().contains(sum));
+}
+
+TEST_F(retail_window, SumWithoutGoodsDialogAndBarcodeEditor)
+{
+    openMain(QStringLiteral("admin"));
+    GetAppIniFile()->WriteString(QStringLiteral("TGetSumCashWithoutGoodsForm"), QStringLiteral("memolist"),
+                                 QStringLiteral("Услуга<ENTERSEPARATOR>Пакет"));
+    {
+        TGetSumCashWithoutGoodsForm d;
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Пробить чек на сумму..."));
+        EXPECT_EQ(d.findChild<QComboBox *>(QStringLiteral("EditGoodsName"))->count(), 2);
+        EXPECT_EQ(d.findChild<QSpinBox *>(QStringLiteral("EditSection"))->value(), 1);
+        d.findChild<QDoubleSpinBox *>(QStringLiteral("EditSum"))->setValue(150);
+        d.findChild<QSpinBox *>(QStringLiteral("EditSection"))->setValue(2);
+        d.findChild<QComboBox *>(QStringLiteral("EditCheckType"))->setCurrentIndex(1);
+        d.findChild<QComboBox *>(QStringLiteral("EditTaxTypeNum"))->setCurrentIndex(1);
+        d.findChild<QComboBox *>(QStringLiteral("EditGoodsName"))->setEditText(QStringLiteral("Пакет"));
+        const TCashDesk::TSumWithoutGoods v = d.Values();
+        EXPECT_EQ(v.Sum, Currency::fromDouble(150));
+        EXPECT_EQ(v.Section, 2);
+        EXPECT_EQ(v.CheckType, 1);
+        EXPECT_EQ(v.TaxTypeNum, 1);
+        EXPECT_EQ(v.GoodsName, QStringLiteral("Пакет"));
+        d.show();
+        EXPECT_TRUE(d.grab().save(QStringLiteral("/tmp/k6_sum_dialog.png")));
+    }
+    // The last name is offered again next time.
+    {
+        TGetSumCashWithoutGoodsForm d;
+        EXPECT_EQ(d.findChild<QComboBox *>(QStringLiteral("EditGoodsName"))->currentText(), QStringLiteral("Пакет"));
+    }
+    // The barcode editor: "Выбрать" closes it with OK, "Выход" with Cancel; the barcode stays readable.
+    for (const char *button : {"SpButtonDo", "BtnExit"}) {
+        TBarCodeDialogForm b;
+        b.EditBAR->setText(QStringLiteral("4600000000017"));
+        QTimer::singleShot(0, &b, [&b, button] { b.findChild<QPushButton *>(QString::fromLatin1(button))->click(); });
+        EXPECT_EQ(b.Execute(), qstrcmp(button, "SpButtonDo") == 0) << button;
+        EXPECT_FALSE(b.isVisible());
+        EXPECT_TRUE(b.EditBAR->text().startsWith(QStringLiteral("460000000001")));
+    }
 }

@@ -1,0 +1,360 @@
+// The one way every scanned or typed code takes into the receipt: the scan script may rewrite
+// it, then it is tried as a receipt discount barcode, a client's card, a sale-mode barcode, the
+// category of price-script buttons and a discount coupon; what is left is a goods barcode
+// (shorter than 20 characters) or a marking code. The first interpretation that applies
+// consumes the code. Errors never reach the scanner: they are shown under "Ввод штрихкода".
+//
+// Also the goods of a stock card typed into the "№ Карточки" column.
+#include "CashDesk.h"
+
+#include "AppIniFile.h"
+#include "BarcodeLookups.h"
+#include "CashDeskPrivate.h"
+#include "CashUtilsUnit.h"
+#include "DM.h"
+#include "Field.h"
+#include "Formatting.h"
+#include "LotPicker.h"
+#include "MDLPMarkCodes.h"
+#include "MyDBIniFile.h"
+#include "MyFastScript.h"
+#include "zvShowHintUnit.h"
+
+#include <cmath>
+
+using namespace cashdesk;
+
+namespace {
+
+const QString kScanHeader = QStringLiteral("Ввод штрихкода");
+
+// The sale-mode barcodes ("cash" + mode + "barcode" + payment) in the order they are compared,
+// with the actions a match runs. "Default" re-prices without a mode; "DefaultSK" presses the
+// hard-discount button.
+struct SaleModeBarcode
+{
+    const char *Mode;
+    const char *Payment;
+    const char *Actions[2];
+};
+const SaleModeBarcode kSaleModeBarcodes[] = {
+    {"Default", "", {nullptr, nullptr}},
+    {"DefaultSK", "", {nullptr, nullptr}},
+    {"Diskont", "", {"ActionDiskont", "ActionNal"}},
+    {"Diskont", "BN", {"ActionDiskont", "ActionBeznal"}},
+    {"Diskont", "BN1", {"ActionDiskont", "ActionKredit"}},
+    {"Diskont", "Sert", {"ActionDiskont", "ActionSert"}},
+    {"", "BN", {"ActionBeznal", nullptr}},
+    {"", "BN1", {"ActionKredit", nullptr}},
+    {"", "Sert", {"ActionSert", nullptr}},
+    {"Pension", "", {"ActionPension", "ActionNal"}},
+    {"Pension", "BN", {"ActionPension", "ActionBeznal"}},
+    {"Pension", "BN1", {"ActionPension", "ActionKredit"}},
+    {"Pension", "Sert", {"ActionPension", "ActionSert"}},
+    {"VIP", "", {"ActionVip", "ActionNal"}},
+    {"VIP", "BN", {"ActionVip", "ActionBeznal"}},
+    {"VIP", "BN1", {"ActionVip", "ActionKredit"}},
+    {"VIP", "Sert", {"ActionVip", "ActionSert"}},
+    {"Insurance", "", {"ActionInsurance", "ActionNal"}},
+    {"Preq", "", {"ActionPreq", "ActionNal"}},
+    {"Insurance", "BN", {"ActionInsurance", "ActionBeznal"}},
+    {"Preq", "BN", {"ActionPreq", "ActionBeznal"}},
+    {"Insurance", "BN1", {"ActionInsurance", "ActionKredit"}},
+    {"Preq", "BN1", {"ActionPreq", "ActionKredit"}},
+    {"Insurance", "Sert", {"ActionInsurance", "ActionSert"}},
+    {"Preq", "Sert", {"ActionPreq", "ActionSert"}},
+};
+
+// Codes longer than this may be a coupon's GUID (up to the column's width).
+constexpr int kCouponMinLength = 31;
+
+QString Text(const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toString(); }
+
+} // namespace
+
+void TCashDesk::zvBarCodeScanerReceiverScannerEvent(bool FromScanner, QString &ScanCode)
+{
+    if (ScanCode.isEmpty() || FInvoiceSaving > 0 || FCashPrinting > 0)
+        return;
+    // The scan script: may rewrite or consume the code and change the percents, reasons and
+    // sections; its error is shown and the code goes on unchanged.
+    TAppIniFile *app = GetAppIniFile();
+    if (app && !app->RosnScancodeReceiverEvent().trimmed().isEmpty()) {
+        try {
+            TCashScriptHold s = HoldCashScript(TCashScriptKind::RosnScancodeReceiverEvent);
+            SetCashVariable(*s, QStringLiteral("SCANCODE"), QStringLiteral("string"), Variant(ScanCode));
+            SetScriptDocValues(*s);
+            s->Execute();
+            const QString code = CashVariableText(*s, QStringLiteral("SCANCODE"));
+            if (code != ScanCode)
+                ScanCode = code;
+            GetScriptDocValues(*s);
+        } catch (const EAbort &) {
+            throw;
+        } catch (const Exception &e) {
+            CreateHintE(e.message(), QStringLiteral("Ошибка при выполнении скрипта"), 10);
+        }
+        if (ScanCode.isEmpty())
+            return;
+    }
+    try {
+        dispatchScan(FromScanner, ScanCode);
+    } catch (const EAbort &) {
+        CreateHintW(QStringLiteral("Операция остановлена пользователем"), kScanHeader);
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), kScanHeader);
+    } catch (const std::exception &e) {
+        CreateHintE(QString::fromLocal8Bit(e.what()), kScanHeader);
+    }
+    ScanCode.clear();
+}
+
+void TCashDesk::dispatchScan(bool FromScanner, QString &code)
+{
+    TDM *dm = DM();
+    // A receipt discount by barcode.
+    const double percent = dm->GetRosnPercentByBarcode(code, CurrStorage);
+    if (percent != 0) {
+        ActiveNakladNacenkaWithSummary = 0;
+        const double previous = ActiveNakladNacenka;
+        ActiveNakladNacenka = percent;
+        if (percent != previous) {
+            DoNacenka(percent, ActiveNakladNacenkaIsLiveneed, ActiveNakladNacenkaMG, ActiveNakladNacenkaMGIsLiveneed,
+                      std::nan(""));
+            CreateHintI(QStringLiteral("Применена скидка ") + QString::number(percent) + QStringLiteral(" по штрихкоду"),
+                        QString(), 5);
+        } else {
+            AutoShowSumma();
+        }
+        return;
+    }
+    // A client's card.
+    const TidTypeRec org = dm->GetIDByBarcode(code, idtOrg);
+    if (org.ID != 0) {
+        if (!CheckDiscountAllowed(true, true, 0))
+            return;
+        ClientID = org.ID;
+        EditAgentText = Text(dm->QueryValue(QStringLiteral("select name from orgs where id = :id"), {Variant(org.ID)}));
+        EditAddInfo = code;
+        if (ClientChosen)
+            ClientChosen(org.ID);
+        const Variant cash = dm->QueryValue(QStringLiteral("select is_cash_client from orgs where id =:id"), {Variant(org.ID)});
+        ActionDiskontExecute(!cash.isNullOrEmpty() && cash.toInt() != 0 ? QStringLiteral("ActionDiskont1")
+                                                                         : QStringLiteral("ActionDiskont"));
+        return;
+    }
+    if (saleModeBarcode(code))
+        return;
+    if (ExecutePriceScriptByCategory(code))
+        return;
+    if (code.size() >= kCouponMinLength && applyCoupon(code))
+        return;
+    if (code.size() < 20) {
+        SetBarCode(code);
+    } else {
+        // The code goes to the current row when that row waits for a code of its goods.
+        bool toCurrent = false;
+        if (TaThis.Active() && !TaThis.IsEmpty()) {
+            auto f = [this](const char *n) { return TaThis.FieldByName(QString::fromLatin1(n)); };
+            if (f("MARKS_BARCODES")->AsString().isEmpty() && f("MARKS_SGTIN")->AsString().isEmpty()) {
+                if (f("NeedMark")->AsBoolean()) {
+                    toCurrent = true;
+                } else {
+                    TMyDBIniFile *ini = Ini();
+                    const qint64 goods = f("ID_GOODS")->AsLargeInt();
+                    const bool optional = ini && goods != 0
+                                          && ((ini->FilterNNBadNeedIsMarking() && dm->IDGOODSInFilterBAD(goods))
+                                              || (ini->FilterNNMIZDNeedIsMarking() && dm->IDGOODSInFilterMIZD(goods))
+                                              || (ini->FilterNNASEPTNeedIsMarking() && dm->IDGOODSInFilterASEPT(goods)));
+                    const QString barcode = MDLPMarkToBarcode(code), gtin = MDLPMarkToGTIN(code);
+                    toCurrent = optional && ((!barcode.isEmpty() && f("BARCODE")->AsString() == barcode)
+                                             || (!gtin.isEmpty() && f("GTIN")->AsString() == gtin));
+                }
+            }
+        }
+        SetMark(code, toCurrent);
+    }
+    // After a scanned code a new empty row waits, unless the current row still waits for its code.
+    TAppIniFile *app = GetAppIniFile();
+    if (FromScanner && app && app->RosnEnterAfterScaner() && TaThis.Active()) {
+        const bool waits = !TaThis.IsEmpty() && TaThis.FieldByName(QStringLiteral("NeedMark"))->AsBoolean()
+                           && TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->AsString().isEmpty()
+                           && TaThis.FieldByName(QStringLiteral("MARKS_SGTIN"))->AsString().isEmpty();
+        if (!waits)
+            ActionGetBarCodeExecute();
+    }
+}
+
+bool TCashDesk::saleModeBarcode(const QString &code)
+{
+    TMyDBIniFile *ini = Ini();
+    if (!ini)
+        return false;
+    for (const SaleModeBarcode &m : kSaleModeBarcodes) {
+        const QString setting = ini->CashBarcode(QString::fromLatin1(m.Mode), QString::fromLatin1(m.Payment));
+        if (setting.isEmpty() || setting != code)
+            continue;
+        if (qstrcmp(m.Mode, "Default") == 0) {
+            ActionDiskontExecute(QString());
+        } else if (qstrcmp(m.Mode, "DefaultSK") == 0) {
+            if (PressButtonNacDef)
+                PressButtonNacDef();
+            else
+                ActionNacDefExecute();
+        } else {
+            for (const char *a : m.Actions)
+                if (a)
+                    ActionDiskontExecute(QString::fromLatin1(a));
+        }
+        return true;
+    }
+    return false;
+}
+
+// A discount coupon by its GUID; false when no coupon has the code (it goes on as a mark).
+bool TCashDesk::applyCoupon(const QString &code)
+{
+    TDM *dm = DM();
+    const Variant width = dm->QueryValue(
+        QStringLiteral("select f.rdb$character_length from rdb$relation_fields r join rdb$fields f on r.rdb$field_source = "
+                       "f.rdb$field_name where r.rdb$relation_name = 'DISCOUNT_COUPONS' and r.rdb$field_name = 'GUID'"),
+        {});
+    if (width.isNullOrEmpty() || code.size() > width.toInt())
+        return false;
+    MemDataSet coupon;
+    dm->ReadQuery(&coupon, QStringLiteral("select * from discount_coupons where GUID = :GUID"), {Variant(code)});
+    if (coupon.IsEmpty())
+        return false;
+    auto c = [&coupon](const char *n) { return coupon.FieldByName(QString::fromLatin1(n))->Value(); };
+    const qint64 id = c("ID").toInt64();
+    auto warn = [](const QString &text) { CreateHintW(text, QString(), 60); };
+    const QString support = QStringLiteral("\rОбратитесь в техподдержку");
+    if (!CheckDiscountAllowed(true, true, id))
+        return true;
+    if (!c("ISDISABLED").isNullOrEmpty() && c("ISDISABLED").toInt() == 1) {
+        warn(QStringLiteral("Указанный дисконтный купон отключен (") + code + QLatin1Char(')'));
+        return true;
+    }
+    if (!c("ID_OUT_INVOICES_USED").isNullOrEmpty()) {
+        warn(QStringLiteral("Указанный дисконтный купон уже использовался ранее (") + code + QLatin1Char(')'));
+        return true;
+    }
+    const qint64 type = c("ID_DISCOUNT_COUPON_TYPES").isNullOrEmpty() ? 0 : c("ID_DISCOUNT_COUPON_TYPES").toInt64();
+    if (type == 0) {
+        warn(QStringLiteral("К указанному дисконтному купону не указан типовой купон (") + code + QLatin1Char(')') + support);
+        return true;
+    }
+    if (!EditInfoPreq.trimmed().isEmpty()) {
+        warn(QStringLiteral("Нельзя использовать купон на скидку для заявок"));
+        return true;
+    }
+    MemDataSet kind;
+    dm->ReadQuery(&kind, QStringLiteral("select * from discount_coupon_types where id = :id"), {Variant(type)});
+    if (kind.IsEmpty()) {
+        warn(QStringLiteral("К указанному дисконтному купону не найден типовой купон (") + code + QLatin1Char(')') + support);
+        return true;
+    }
+    auto k = [&kind](const char *n) { return kind.FieldByName(QString::fromLatin1(n))->Value(); };
+    const Variant created = c("REGDT_CREATED"), firstSet = k("ACTIVE_FIRST_DAY");
+    const DateTime issued = created.isNullOrEmpty() ? 0 : std::floor(created.toDateTime());
+    const DateTime first = firstSet.isNullOrEmpty() ? issued : std::floor(firstSet.toDateTime());
+    const DateTime today = std::floor(dt::Now());
+    if (today < first) {
+        warn(QStringLiteral("Для указанного дисконтного купона не наступила дата начала реализации: ") + DateToStr(first));
+        return true;
+    }
+    const Variant days = k("ACTIVE_DAYS");
+    if (!days.isNullOrEmpty() && today - first > days.toDouble()) {
+        QString text = QStringLiteral("Указанный дисконтный купон просрочен: Дата выпуска: ") + DateToStr(issued)
+                       + QStringLiteral("\r\n");
+        if (!firstSet.isNullOrEmpty())
+            text += QStringLiteral("Дата начала реализации: ") + DateToStr(first) + QStringLiteral("\r\n");
+        warn(text + QStringLiteral("Ограничение в днях: ") + QString::number(days.toInt64()));
+        return true;
+    }
+    const double none = std::nan("");
+    const Variant p = k("DISCOUNT_PERCENT"), s = k("DISCOUNT_SUMMARY");
+    const double pv = p.isNullOrEmpty() ? 0 : -std::fabs(p.toDouble());
+    const double sv = s.isNullOrEmpty() ? 0 : -std::fabs(s.toDouble());
+    DoNacenka(pv == 0 ? none : pv, none, none, none, sv == 0 ? none : sv);
+    FDSC_CP_ID_USED = id;
+    CreateHintI(QStringLiteral("Применена скидка ") + QString::number(pv) + QStringLiteral("%\r по скидочному купону (") + code
+                    + QLatin1Char(')'),
+                QString(), 10);
+    return true;
+}
+
+// ---- goods by stock-card number
+
+void TCashDesk::SetCard(const QString &Value)
+{
+    bool ok = false;
+    const qint64 card = Value.trimmed().toLongLong(&ok);
+    TLotPicker picker;
+    picker.ThSTORAGE = CurrStorage;
+    if (TaThis.State() == dsEdit || TaThis.State() == dsInsert)
+        TaThis.Cancel();
+    picker.SetID_Cards(ok ? card : 0);
+    DataSet &l = picker.TaThis;
+    if (!picker.HasRecords()) {
+        CreateHintW(QStringLiteral("Нет в наличии товаров с данной карточкой"), QString(), 5);
+        return;
+    }
+    auto label = [&l] { return l.FieldByName(QStringLiteral("INFO_PREQ_II"))->AsString(); };
+    auto name = [&l] { return l.FieldByName(QStringLiteral("NAME_GOODS"))->AsString(); };
+    TMyDBIniFile *ini = Ini();
+    if (!picker.HasMultiRecords() && !picker.HasDivNum() && CheckInfoPreq(label(), name(), false)) {
+        bool added = false;
+        for (l.First(); !l.Eof() && !added; l.Next()) {
+            const TRational balance =
+                RationalOf(l.FieldByName(QStringLiteral("BALANCE"))->Value(), l.FieldByName(QStringLiteral("BALANCE_DNMR"))->Value());
+            if (!(balance > RationalInit(0)))
+                continue;
+            const qint64 lot = l.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+            const qint64 goods = l.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
+            const bool ownRow = ini && ini->EgaisRTL() && DM()->IDGOODSInFilterEGAIS(goods);
+            if (!IDISInTable(lot) || ownRow) {
+                addLot(lot, RationalInit(1));
+                added = true;
+            } else if (!(lotInReceipt(lot) > balance - RationalInit(1))) {
+                MemDataSet c;
+                c.CloneCursor(TaThis);
+                c.Locate(QStringLiteral("ID"), Variant(lot));
+                const Variant primary = c.FieldByName(QStringLiteral("IDPRIMARY"))->Value();
+                TaThis.Locate(QStringLiteral("IDPRIMARY"), primary);
+                TaThis.Edit();
+                SetRecord();
+                SetQuantity(RationalOf(TaThis.FieldByName(QStringLiteral("QUANTITY"))->Value(),
+                                       TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->Value())
+                            + RationalInit(1));
+                TaThis.Post();
+                added = true;
+            }
+        }
+        if (!added)
+            CreateHintW(QStringLiteral("Нет в наличии такого товара или Вы уже выбрали все, что оставалось, в чек!"), QString(), 5);
+        else
+            CheckGifts();
+        if (added && SelectColumn)
+            SelectColumn(QStringLiteral("QUANTITY_STRING"));
+        AutoShowSumma();
+        return;
+    }
+    if (!ChooseLots || !ChooseLots(picker))
+        return;
+    for (l.First(); !l.Eof(); l.Next()) {
+        const TRational q = RationalOf(l.FieldByName(QStringLiteral("THQUANTITY"))->Value(),
+                                       l.FieldByName(QStringLiteral("THQUANTITY_DNMR"))->Value());
+        if (q == RationalInit(0))
+            continue;
+        const qint64 lot = l.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        if (!CheckDoubleCard(true, l.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(), lot)
+            || !CheckInfoPreq(label(), name(), true))
+            continue;
+        addLot(lot, q);
+        if (SelectColumn)
+            SelectColumn(QStringLiteral("QUANTITY_STRING"));
+    }
+    CheckGifts();
+    AutoShowSumma();
+}
