@@ -126,6 +126,13 @@ TGetBadSeriesFileForm::~TGetBadSeriesFileForm()
     ini->WriteBool(FileSection, QStringLiteral("checkdatefromseria"), CheckDateFromSeria->isChecked());
 }
 
+void TGetBadSeriesFileForm::closeEvent(QCloseEvent *e)
+{
+    if (FileFormInstance() == this)
+        FileFormInstance() = nullptr;
+    QWidget::closeEvent(e);
+}
+
 TGetBadSeriesFileForm *TGetBadSeriesFileForm::Create()
 {
     if (!FileFormInstance())
@@ -208,9 +215,9 @@ void TGetBadSeriesFileForm::SpButtonImportRegisterClick()
         DS->SetDataSet(&Table);
     }
     if (errors == 0) {
-        CreateHintC(QStringLiteral("Операция прошла успешно.\rДобавлено строк: ") + QString::number(added) +
+        CreateHint(QStringLiteral("Операция прошла успешно.\rДобавлено строк: ") + QString::number(added) +
                         QStringLiteral("\rУдалено строк: ") + QString::number(deleted),
-                    QStringLiteral("Импорт забракованных серий"), 300);
+                    QStringLiteral("Импорт забракованных серий"), 300, mtCustom);
         ReloadBadSeriesWindows();
         close();
         return;
@@ -242,7 +249,7 @@ void TGetBadSeriesFileForm::SpButtonImportRegisterClick()
                     try {
                         dialog.SendMail(files.ZipFile);
                         wait.HIDE();
-                        CreateHintC(QStringLiteral("Письмо отправлено."));
+                        CreateHint(QStringLiteral("Письмо отправлено."), QString(), -1, mtCustom);
                         break;
                     } catch (const Exception &e) {
                         if (GetConfirm(QStringLiteral("Ошибка почты: ") + e.message(), QString(),

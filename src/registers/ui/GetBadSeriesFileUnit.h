@@ -36,6 +36,10 @@ public:
     QAction *SpButtonReadFile, *SpButtonImportRegister;
     QComboBox *EditInputMethod;
     QCheckBox *CheckDateFromSeria;
+
+protected:
+    // A closed window is on its way out: the next Create makes a new one.
+    void closeEvent(QCloseEvent *e) override;
 };
 
 // The file reader: the table wizard reads a file, the user maps its columns onto the

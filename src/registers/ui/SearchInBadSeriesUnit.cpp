@@ -3,6 +3,8 @@
 #include "AppIniFile.h"
 #include "DM.h"
 #include "DataSource.h"
+#include "DateEdit.h"
+#include "p2RefElementLabLettersUnit.h"
 #include "Exceptions.h"
 #include "GridColumnHelpers.h"
 #include "zvDBGridControl.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -81,6 +84,30 @@ TSearchInBadSeriesForm::TSearchInBadSeriesForm(QWidget *parent) : QWidget(parent
     form->addRow(QStringLiteral("производитель"), prodRow);
     form->addRow(QStringLiteral("упаковщик"), EditPacker);
     form->addRow(QStringLiteral("основание"), EditParam);
+    auto date = [this](const char *name) {
+        auto *d = new DateEdit(this);
+        d->setObjectName(QString::fromLatin1(name));
+        d->setSpecialValueText(QStringLiteral(" "));
+        d->SetDate(0);
+        return d;
+    };
+    EditDateFrom = date("EditDateFrom");
+    EditDateTo = date("EditDateTo");
+    auto *dates = new QHBoxLayout;
+    dates->addWidget(EditDateFrom);
+    dates->addWidget(EditDateTo);
+    dates->addStretch(1);
+    form->addRow(QStringLiteral("период забраковки"), dates);
+    EditLetter = edit("EditLetter");
+    EditLetterRepeal = edit("EditLetterRepeal");
+    // Letters come from the letters book only: a double click picks one, the text is not typed.
+    for (QLineEdit *e : {EditLetter, EditLetterRepeal}) {
+        e->setReadOnly(true);
+        e->setToolTip(QStringLiteral("Двойной щелчок - выбор письма, Delete - очистить"));
+        e->installEventFilter(this);
+    }
+    form->addRow(QStringLiteral("письмо"), EditLetter);
+    form->addRow(QStringLiteral("отменено"), EditLetterRepeal);
     Grid = new TzvDBGrid(this);
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->SetReadOnly(true);
@@ -117,6 +144,13 @@ TSearchInBadSeriesForm::~TSearchInBadSeriesForm()
     GetAppIniFile()->WriteBool(SearchSection, QStringLiteral("CheckSeriaEqual"), CheckSeriaEqual->isChecked());
 }
 
+void TSearchInBadSeriesForm::closeEvent(QCloseEvent *e)
+{
+    if (SearchInstance() == this)
+        SearchInstance() = nullptr;
+    QWidget::closeEvent(e);
+}
+
 TSearchInBadSeriesForm *TSearchInBadSeriesForm::Instance() { return SearchInstance(); }
 
 TSearchInBadSeriesForm *TSearchInBadSeriesForm::GetSearchInBadSeriesForm(QObject *Owner)
@@ -150,6 +184,37 @@ void TSearchInBadSeriesForm::SetProducerThis(qint64 v)
     EditCountry->setText(r.size() > 1 && !r[1].isNullOrEmpty() ? r[1].toString() : QString());
 }
 
+void TSearchInBadSeriesForm::SetLetter(qint64 ID)
+{
+    FLetter = ID;
+    EditLetter->setText(ID && DM() ? DM()->QueryValue(QStringLiteral("select name from bad_s_letters where id = :id"), {Variant(ID)}).toString()
+                                   : QString());
+}
+
+void TSearchInBadSeriesForm::SetLetterRepeal(qint64 ID)
+{
+    FLetterRepeal = ID;
+    EditLetterRepeal->setText(
+        ID && DM() ? DM()->QueryValue(QStringLiteral("select name from bad_s_letters where id = :id"), {Variant(ID)}).toString()
+                   : QString());
+}
+
+bool TSearchInBadSeriesForm::eventFilter(QObject *o, QEvent *e)
+{
+    const bool letter = o == EditLetter, repeal = o == EditLetterRepeal;
+    if ((letter || repeal) && e->type() == QEvent::MouseButtonDblClick) {
+        tp2RefElementLabLetters l;
+        if (l.SelectDialog())
+            letter ? SetLetter(l.IDInt()) : SetLetterRepeal(l.IDInt());
+        return true;
+    }
+    if ((letter || repeal) && e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Delete) {
+        letter ? SetLetter(0) : SetLetterRepeal(0);
+        return true;
+    }
+    return QWidget::eventFilter(o, e);
+}
+
 TSearchInBadSeriesCriteria TSearchInBadSeriesForm::Criteria() const
 {
     TSearchInBadSeriesCriteria c;
@@ -161,6 +226,10 @@ TSearchInBadSeriesCriteria TSearchInBadSeriesForm::Criteria() const
     c.ProducerText = FProducer ? QString() : EditProducer->text();
     c.Packer = EditPacker->text();
     c.Reason = EditParam->text();
+    c.DateFrom = EditDateFrom->Date();
+    c.DateTo = EditDateTo->Date();
+    c.IDLetter = FLetter;
+    c.IDLetterRepeal = FLetterRepeal;
     return c;
 }
 

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class DataSource;
+class DateEdit;
 class QAction;
 class QCheckBox;
 class QLineEdit;
@@ -45,12 +46,22 @@ public:
     DataSource *DS = nullptr;
     QLineEdit *EditSeria, *EditGoods, *EditProducer, *EditCountry, *EditPacker, *EditParam;
     QCheckBox *CheckSeriaEqual;
+    DateEdit *EditDateFrom, *EditDateTo;
+    QLineEdit *EditLetter, *EditLetterRepeal; // chosen from the letters book, no typing
+    // The chosen letters (0: none).
+    void SetLetter(qint64 ID);
+    void SetLetterRepeal(qint64 ID);
     QAction *ActionFind, *ActionReturn, *ActionClose;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+    // A closed window is on its way out: the module forgets it at once.
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     TSearchInBadSeriesCriteria Criteria() const;
     QPointer<QObject> FProxyOwner;
-    qint64 FGoods = 0, FProducer = 0;
+    qint64 FGoods = 0, FProducer = 0, FLetter = 0, FLetterRepeal = 0;
 };
 
 // The goods list's hook: (CreateIfNone, Overwrite, Series, IDProducer, IDGoods).

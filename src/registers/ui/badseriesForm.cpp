@@ -14,7 +14,9 @@
 #include "SearchInBadSeriesUnit.h"
 #include "UiPort.h"
 #include "p2ProdGlossaryUnit.h"
+#include "p2RefElementGoodsUnit.h"
 #include "p2RefElementLabLettersUnit.h"
+#include "p2RefElementProducersUnit.h"
 #include "zvConfirmUnit.h"
 #include "zvDBGridControl.h"
 #include "zvShowHintUnit.h"
@@ -26,6 +28,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -196,6 +199,11 @@ TbadseriesForm::TbadseriesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     form->addRow(QStringLiteral("-серия"), row(EditSeria, CheckSeriaLike));
     form->addRow(QStringLiteral("-штрихкод"), row(EditBarcode, CheckBarcodeLike));
     Pages->addTab(filters, QStringLiteral("Общие"));
+    // A double click picks from the book; typed text filters by name.
+    for (QLineEdit *e : {EditLetter, EditLetterRepeal, EditGoods, EditProducer}) {
+        e->setToolTip(QStringLiteral("Двойной щелчок - выбор из справочника"));
+        e->installEventFilter(this);
+    }
     connect(EditLetter, &QLineEdit::textEdited, this, [this] { FLetter = 0; });
     connect(EditLetterRepeal, &QLineEdit::textEdited, this, [this] { FLetterRepeal = 0; });
     connect(EditGoods, &QLineEdit::textEdited, this, [this] { FGoods = 0; });
@@ -328,6 +336,36 @@ void TbadseriesForm::SetLetterRepeal(qint64 ID)
     EditLetterRepeal->setText(
         ID && DM() ? DM()->QueryValue(QStringLiteral("select name from bad_s_letters where id = :id"), {Variant(ID)}).toString()
                    : QString());
+}
+
+bool TbadseriesForm::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() != QEvent::MouseButtonDblClick)
+        return QWidget::eventFilter(o, e);
+    auto pick = [](TzvRefElement &el) { return el.SelectDialog() ? el.IDInt() : qint64(0); };
+    if (o == EditLetter || o == EditLetterRepeal) {
+        tp2RefElementLabLetters l;
+        if (const qint64 id = pick(l))
+            o == EditLetter ? SetLetter(id) : SetLetterRepeal(id);
+        return true;
+    }
+    if (o == EditGoods) {
+        Tp2RefElementGoods g;
+        if (const qint64 id = pick(g)) {
+            FGoods = id;
+            EditGoods->setText(g.AsString(QStringLiteral("NAME")));
+        }
+        return true;
+    }
+    if (o == EditProducer) {
+        tp2RefElementProducers p;
+        if (const qint64 id = pick(p)) {
+            FProducer = id;
+            EditProducer->setText(p.AsString(QStringLiteral("NAME")));
+        }
+        return true;
+    }
+    return QWidget::eventFilter(o, e);
 }
 
 QString TbadseriesForm::CurrentID() const { return RowText(Table, "ID"); }

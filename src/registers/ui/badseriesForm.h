@@ -74,6 +74,9 @@ public:
     QLabel *LabTotal, *LabUnreg, *LabPercent, *LabNoGoods, *LabNoProducers;
     TRepoManager *RepoManager = nullptr;
 
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
 private:
     void EndLoad(TDBThread *t);
     void ShowCounters();
