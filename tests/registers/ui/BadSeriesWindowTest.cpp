@@ -76,11 +76,11 @@ protected:
         L2 = Letter(QStringLiteral("2024-03-10"), QStringLiteral("02И-200"));
         Repeal = Letter(QStringLiteral("2024-05-01"), QStringLiteral("Отмена-1"));
         Prod = Producer(QStringLiteral("Фарм"));
-        Iod = Goods(QStringLiteral("Йод"), N(), V(Prod));
+        Iod = Goods(QStringLiteral("Йодинол"), N(), V(Prod));
         Aspirin = Goods(QStringLiteral("Аспирин"), N(), V(Prod));
         // 40 series: registered, unregistered, repealed.
         for (int i = 0; i < 40; ++i) {
-            const qint64 s = Series(i % 2 ? L1 : L2, i % 3 ? QStringLiteral("Йод") : QStringLiteral("Аспирин"),
+            const qint64 s = Series(i % 2 ? L1 : L2, i % 3 ? QStringLiteral("Йодинол") : QStringLiteral("Аспирин"),
                                     QStringLiteral("S%1").arg(100 + i, 3));
             Ids << s;
             if (i % 4 == 0)
@@ -89,6 +89,7 @@ protected:
                 Exec(QStringLiteral("update bad_series set id_bad_s_letters_repeal = :r where id = :id"), {V(Repeal), V(s)});
         }
         Reg(Ids[0], Iod, V(Prod)); // one series with two registrations
+        Exec(QStringLiteral("update bad_series set name_producers = 'Фарм'"));
     }
     void TearDown() override
     {
@@ -172,12 +173,14 @@ TEST_F(registers_BadSeriesWindow, RegistrationAddsMissingAndReRegistrationRebuil
                 return r.Text;
         return QString();
     };
+    auto total = [](const QString &text) { return text.section(QStringLiteral("Зарегистрировано позиций: "), 1).toInt(); };
     const QString first = runReg(f->ActionAutoReg);
-    EXPECT_TRUE(first.contains(QStringLiteral("Зарегистрировано позиций: "))) << first.toStdString();
+    EXPECT_TRUE(first.startsWith(QStringLiteral("Операция перерегистрации по открытому списку завершена за "))) << first.toStdString();
     const int afterPlain = Value(QStringLiteral("select count(*) from bad_series_reg")).toInt();
-    EXPECT_GE(afterPlain, before);
+    EXPECT_GT(total(first), 0);
+    EXPECT_EQ(afterPlain - before, total(first)) << "the alert counts the registrations written";
     port().Clear();
-    runReg(f->ActionAutoReg);
+    EXPECT_EQ(total(runReg(f->ActionAutoReg)), 0);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from bad_series_reg")).toInt(), afterPlain) << "nothing missing any more";
     port().Clear();
     runReg(f->ActionReReg);
