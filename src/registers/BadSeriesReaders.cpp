@@ -338,7 +338,7 @@ bool AppendRZNDSheet(MemDataSet *Sheet, MemDataSet *Table, TMyWait *WF)
             if (letter.Date != 0)
                 Table->FieldByName(QStringLiteral("DATELETTER"))->SetValue(Variant::fromDateTime(letter.Date));
             SetText(Table, "PARAMNAME", param, 100);
-            SetText(Table, "SERIA", CleanRZNDSeria(item), 100);
+            SetText(Table, "SERIA", CleanRZNDSeria(item).left(100).trimmed(), 100);
             SetText(Table, "SERIA_ORIGINAL", cell, 100);
             if (items.size() > 1)
                 Table->FieldByName(QStringLiteral("DUBLICATE"))->SetValue(Variant(1));
