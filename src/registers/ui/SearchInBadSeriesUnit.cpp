@@ -235,22 +235,31 @@ TSearchInBadSeriesCriteria TSearchInBadSeriesForm::Criteria() const
 
 void TSearchInBadSeriesForm::Find()
 {
+    if (FFinding || FHandingBack)
+        return;
+    FFinding = true;
     try {
         Table.Close();
         RunSearchInBadSeries(DM(), Criteria(), &Table);
         Table.First();
         if (!Table.IsEmpty())
             Grid->setFocus();
-        HandBack();
     } catch (const Exception &e) {
         CreateHintE(e.message());
     }
+    FFinding = false;
 }
 
 void TSearchInBadSeriesForm::HandBack()
 {
-    if (!Table.Active() || Table.IsEmpty())
+    if (FFinding || FHandingBack || !Table.Active() || Table.IsEmpty())
         return;
+    FHandingBack = true;
+    struct Done
+    {
+        bool &Flag;
+        ~Done() { Flag = false; }
+    } done{FHandingBack};
     IzvRefControlInterface *ctl = ControlOf(FProxyOwner);
     if (!ctl)
         return;
@@ -280,7 +289,7 @@ void SearchInBadSeriesWindow(bool CreateIfNone, bool Overwrite, const QString &S
         f = TSearchInBadSeriesForm::GetSearchInBadSeriesForm(nullptr);
         f->show();
     }
-    if (!f)
+    if (!f || f->HandingBack())
         return;
     // The asking window is the one with the focus that lists a book.
     for (QObject *o = QApplication::focusWidget(); o; o = o->parent())

@@ -36,8 +36,11 @@ public:
     void SetProducerThis(qint64 v);
 
     void Find();
-    // The current row handed to the ProxyOwner.
+    // The current row handed to the ProxyOwner (on every move of the user in the result; not
+    // while the result is being filled). While the owner takes it, the owner's own following
+    // of its current row does not search again.
     void HandBack();
+    bool HandingBack() const { return FHandingBack; }
     // Shows the ProxyOwner again.
     void Return();
 
@@ -62,6 +65,7 @@ private:
     TSearchInBadSeriesCriteria Criteria() const;
     QPointer<QObject> FProxyOwner;
     qint64 FGoods = 0, FProducer = 0, FLetter = 0, FLetterRepeal = 0;
+    bool FFinding = false, FHandingBack = false;
 };
 
 // The goods list's hook: (CreateIfNone, Overwrite, Series, IDProducer, IDGoods).

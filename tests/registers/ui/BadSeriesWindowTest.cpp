@@ -9,6 +9,8 @@
 #include "RegisterBadSeriesWindows.h"
 #include "SearchInBadSeriesUnit.h"
 #include "badseriesForm.h"
+#include "p2RefGoodsUnit.h"
+#include "p2RefUnit.h"
 #include "zvDBGridControl.h"
 
 #include <QAction>
@@ -245,8 +247,9 @@ TEST_F(registers_BadSeriesWindow, SearchFollowsTheGoodsListAndHandsRowsBack)
     s->SetProxyOwner(&goodsList);
     s->Find();
     const int forIod = s->Table.RecordCount();
-    EXPECT_GT(forIod, 0);
-    s->Table.First();
+    EXPECT_GT(forIod, 1);
+    EXPECT_EQ(goodsList.ID, 0) << "filling the result hands nothing back";
+    s->Table.Next();
     EXPECT_EQ(goodsList.ID, Iod) << "the goods list gets the registered goods";
 
     // Scrolling the goods list re-runs a goods-only search; the empty series stays empty.
@@ -263,11 +266,38 @@ TEST_F(registers_BadSeriesWindow, SearchFollowsTheGoodsListAndHandsRowsBack)
     s->CheckSeriaEqual->setChecked(true);
     s->Find();
     ASSERT_EQ(s->Table.RecordCount(), 1);
+    s->HandBack();
     EXPECT_EQ(owner.GetIDInt(), Ids[5]);
     s->CheckSeriaEqual->setChecked(false);
     s->EditSeria->setText(QStringLiteral("S10"));
     s->Find();
     Picture(s, "registers_bad_series_search.png");
     s->close();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(registers_BadSeriesWindow, GoodsListOffersTheSearchWhileItIsInstalled)
+{
+    tP2RefGoodsForm *g = CreateRefForm<tP2RefGoodsForm>(nullptr);
+    g->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(g->ActionFindInBadSEries->isVisible());
+    EXPECT_TRUE(g->ActionFindInBadSEries->isEnabled());
+    g->ActionFindInBadSEries->trigger();
+    TSearchInBadSeriesForm *s = TSearchInBadSeriesForm::Instance();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->isVisible());
+    // Choosing a row moves the goods list, which follows with its own search request: that
+    // request must not search again while the row is handed back.
+    s->SetProxyOwner(g);
+    s->SetID_GoodsThis(0);
+    s->EditGoods->clear();
+    s->Find();
+    ASSERT_GT(s->Table.RecordCount(), 1);
+    const int rows = s->Table.RecordCount();
+    s->Table.Last();
+    EXPECT_EQ(s->Table.RecordCount(), rows);
+    s->close();
+    g->close();
     QCoreApplication::processEvents();
 }
