@@ -76,14 +76,6 @@ void ProcessMessages()
         QCoreApplication::processEvents();
 }
 
-// Table's controls off for the run, on again at every end.
-struct ControlsOff
-{
-    MemDataSet *T;
-    explicit ControlsOff(MemDataSet *t) : T(t) { T->DisableControls(); }
-    ~ControlsOff() { T->EnableControls(); }
-};
-
 // The series statements' values of one preliminary row (all but the letter and the series).
 struct RowValues
 {
@@ -275,7 +267,7 @@ void ImportBadSeries(MemDataSet *Table, bool DelOld, bool CheckDateFromSeria, in
     ErrCNT = 0;
     if (!Table || !Table->Active())
         throw Exception(QStringLiteral("Таблица не открыта"));
-    ControlsOff off(Table);
+    ControlsDisabler off(Table); // on again at every end
     const DateTime today = Today ? Today() : dt::Date();
 
     std::unordered_set<qint64> kept;

@@ -130,12 +130,7 @@ void LoadOutside(MemDataSet *Table, TMyWait *WF, TAppIniFile *Ini, const Outside
     const std::vector<OutsideRow> rows = ReadOutside(db, sql);
     db.Detach();
 
-    Table->DisableControls();
-    struct On
-    {
-        MemDataSet *T;
-        ~On() { T->EnableControls(); }
-    } on{Table};
+    ControlsDisabler off(Table);
     PrepareBadSeriesImportTable(Table);
     if (WF) {
         WF->SetAdvancedText(QStringLiteral("Добавление и изменение записей"));
@@ -375,12 +370,7 @@ void LoadBadSeriesFileFromRZND(MemDataSet *Table, const TRZNDParams &Params, TMy
         throw Exception(QStringLiteral("Файл ") + file + QStringLiteral(" не найден!"));
     MemDataSet sheet;
     const bool read = ReadXLS(&sheet, file, false, true, 0, false, QString(), QString(), WF != nullptr, WF, true);
-    Table->DisableControls();
-    struct On
-    {
-        MemDataSet *T;
-        ~On() { T->EnableControls(); }
-    } on{Table};
+    ControlsDisabler off(Table);
     PrepareBadSeriesImportTable(Table);
     if (read && !AppendRZNDSheet(&sheet, Table, WF) && WF)
         WF->CheckStopHint();

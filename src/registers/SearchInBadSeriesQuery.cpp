@@ -2,7 +2,7 @@
 
 #include "DM.h"
 #include "MemDataSet.h"
-#include "p2RefElementLabLettersUnit.h"
+#include "p2RefElementBadSeriesUnit.h"
 
 namespace {
 
@@ -15,13 +15,8 @@ TSearchInBadSeriesStatement BuildSearchInBadSeriesSQL(const TSearchInBadSeriesCr
     TSearchInBadSeriesStatement st;
     QString &s = st.SQL;
     auto bind = [&st](const Variant &v) { st.Params.push_back(v); };
-    s = QStringLiteral("select a.*,b.name as letter_name,b.date_doc as letter_date_doc,b.descr as letter_descr,"
-                       "b.organ_type as letter_organ_type,") +
-        GetLabLetterOrganTypeSQL(QStringLiteral("b.organ_type")) +
-        QStringLiteral(" as letter_organ_type_name,c.name as letter_repeal_name,c.date_doc as letter_repeal_date_doc,") +
-        GetLabLetterOrganTypeSQL(QStringLiteral("c.organ_type")) +
-        QStringLiteral(" as letter_repeal_organ_type_name"
-                       ",d.name as curr_name_GOODS"
+    s = QStringLiteral("select a.*,") + BadSeriesLetterColumns(QStringLiteral("b"), QStringLiteral("c")) +
+        QStringLiteral(",d.name as curr_name_GOODS"
                        ",d.id as curr_GOODS_id"
                        ",e.name as curr_name_producers"
                        ",(select cn.name from countries cn where cn.id = e.id_countries ) as curr_name_countries"

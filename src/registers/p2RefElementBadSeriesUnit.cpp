@@ -108,16 +108,19 @@ QMap<QString, int> BadSeriesColumnWidths(TDM *dm)
     return widths;
 }
 
+QString BadSeriesLetterColumns(const QString &L, const QString &R)
+{
+    return L + QStringLiteral(".name as letter_name,") + L + QStringLiteral(".date_doc as letter_date_doc,") + L +
+           QStringLiteral(".descr as letter_descr,") + L + QStringLiteral(".organ_type as letter_organ_type,") +
+           GetLabLetterOrganTypeSQL(L + QStringLiteral(".organ_type")) + QStringLiteral(" as letter_organ_type_name,") + R +
+           QStringLiteral(".name as letter_repeal_name,") + R + QStringLiteral(".date_doc as letter_repeal_date_doc,") +
+           GetLabLetterOrganTypeSQL(R + QStringLiteral(".organ_type")) + QStringLiteral(" as letter_repeal_organ_type_name");
+}
+
 QString Tp2RefElementBadSeries::SQLText() const
 {
-    return QStringLiteral("select a.*,b.name as letter_name,b.date_doc as letter_date_doc,b.descr as letter_descr,"
-                          "b.organ_type as letter_organ_type,") +
-           GetLabLetterOrganTypeSQL(QStringLiteral("b.organ_type")) +
-           QStringLiteral(" as letter_organ_type_name,c.name as letter_repeal_name,c.date_doc as "
-                          "letter_repeal_date_doc,") +
-           GetLabLetterOrganTypeSQL(QStringLiteral("c.organ_type")) +
-           QStringLiteral(" as letter_repeal_organ_type_name"
-                          " from bad_series a join BAD_S_LETTERS b on a.id_BAD_S_LETTERS=b.id"
+    return QStringLiteral("select a.*,") + BadSeriesLetterColumns(QStringLiteral("b"), QStringLiteral("c")) +
+           QStringLiteral(" from bad_series a join BAD_S_LETTERS b on a.id_BAD_S_LETTERS=b.id"
                           " left join BAD_S_LETTERS c on a.id_BAD_S_LETTERS_repeal = c.id "
                           " where 1=1");
 }

@@ -50,6 +50,11 @@ void BadSeriesStateToValues(const TBadSeriesEditState &State, TzvRefElement &Ele
 QStringList ReadBadSeriesActions(CustomIniFile *Ini);
 void WriteBadSeriesActions(CustomIniFile *Ini, const QStringList &Items);
 
+// The select list's letter columns of a series row: the letter (alias L) as letter_name,
+// letter_date_doc, letter_descr, letter_organ_type, letter_organ_type_name, and the repeal
+// letter (alias R) as letter_repeal_name, letter_repeal_date_doc, letter_repeal_organ_type_name.
+QString BadSeriesLetterColumns(const QString &L, const QString &R);
+
 // The declared character widths of the edited text columns of BAD_SERIES (upper-case names).
 QMap<QString, int> BadSeriesColumnWidths(TDM *dm);
 

@@ -1,5 +1,6 @@
 #include "ConfirmBadImportBrakReportUnit.h"
 
+#include "BadSeriesWidgets.h"
 #include "AppIniFile.h"
 #include "BadSeriesImport.h"
 #include "CheckMailParams.h"
@@ -56,12 +57,7 @@ TConfirmBadIMportBrakReportForm::TConfirmBadIMportBrakReportForm(QWidget *parent
     l->addWidget(CheckSendMail);
     l->addLayout(addr);
     l->addWidget(CheckShowErrors);
-    auto *b = new QDialogButtonBox(this);
-    b->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    b->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    l->addWidget(b);
-    connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    l->addWidget(MakeDialogButtons(this, QStringLiteral("OK"), QStringLiteral("Отмена")));
     connect(mailBtn, &QPushButton::clicked, this, [] { EditMailParams(GetAppIniFile(), cmpAll); });
     CustomIniFile *ini = GetAppIniFile();
     CheckShowErrors->setChecked(ini->ReadBool(ConfirmSection, QStringLiteral("showerror"), true));

@@ -1,5 +1,6 @@
 #include "EditBadSeriesUnit.h"
 
+#include "BadSeriesWidgets.h"
 #include "DM.h"
 #include "zvShowHintUnit.h"
 
@@ -12,14 +13,6 @@
 #include <QPushButton>
 
 namespace {
-
-QLineEdit *MakeEdit(QWidget *parent, const char *name, bool readOnly = false)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setReadOnly(readOnly);
-    return e;
-}
 
 QString LetterDate(qint64 id)
 {
@@ -43,20 +36,20 @@ TEditBadSeriesForm::TEditBadSeriesForm(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("EditBadSeriesForm"));
     setWindowTitle(QStringLiteral("Забракованная серия - редактирование"));
     auto *form = new QFormLayout(this);
-    EditPacker = MakeEdit(this, "EditPacker");
-    EditGoods = MakeEdit(this, "EditGoods");
-    EditForm = MakeEdit(this, "EditForm");
-    EditPost = MakeEdit(this, "EditPost");
-    EditProducer = MakeEdit(this, "EditProducer");
-    EditCountry = MakeEdit(this, "EditCountry");
-    EditParam = MakeEdit(this, "EditParam");
-    EditSeria = MakeEdit(this, "EditSeria");
-    EditLetter = MakeEdit(this, "EditLetter", true);
-    EditLetterDate = MakeEdit(this, "EditLetterDate", true);
-    EditCode = MakeEdit(this, "EditCode");
-    EditLetterRepeal = MakeEdit(this, "EditLetterRepeal", true);
-    EditLetterRepealDate = MakeEdit(this, "EditLetterRepealDate", true);
-    EditDateInput = MakeEdit(this, "EditDateInput", true);
+    EditPacker = MakeNamedEdit(this, "EditPacker");
+    EditGoods = MakeNamedEdit(this, "EditGoods");
+    EditForm = MakeNamedEdit(this, "EditForm");
+    EditPost = MakeNamedEdit(this, "EditPost");
+    EditProducer = MakeNamedEdit(this, "EditProducer");
+    EditCountry = MakeNamedEdit(this, "EditCountry");
+    EditParam = MakeNamedEdit(this, "EditParam");
+    EditSeria = MakeNamedEdit(this, "EditSeria");
+    EditLetter = MakeNamedEdit(this, "EditLetter", true);
+    EditLetterDate = MakeNamedEdit(this, "EditLetterDate", true);
+    EditCode = MakeNamedEdit(this, "EditCode");
+    EditLetterRepeal = MakeNamedEdit(this, "EditLetterRepeal", true);
+    EditLetterRepealDate = MakeNamedEdit(this, "EditLetterRepealDate", true);
+    EditDateInput = MakeNamedEdit(this, "EditDateInput", true);
     EditAction = new QComboBox(this);
     EditAction->setObjectName(QStringLiteral("EditAction"));
     EditAction->setEditable(true);
@@ -85,12 +78,7 @@ TEditBadSeriesForm::TEditBadSeriesForm(QWidget *parent) : QDialog(parent)
     form->addRow(QStringLiteral("Код (внешний)"), EditCode);
     form->addRow(QStringLiteral("Отменено"), pair(EditLetterRepeal, QString(), EditLetterRepealDate));
     form->addRow(QStringLiteral("Дата ввода в базу"), EditDateInput);
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Принять"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    form->addRow(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(MakeDialogButtons(this, QStringLiteral("Принять"), QStringLiteral("Отмена")));
     // Typing over a chosen record's text makes it free text again.
     connect(EditGoods, &QLineEdit::textEdited, this, [this] { FState.IDGoods = 0; });
     connect(EditProducer, &QLineEdit::textEdited, this, [this] { FState.IDProducer = 0; });
@@ -105,13 +93,8 @@ TEditBadSeriesForm::TEditBadSeriesForm(QWidget *parent) : QDialog(parent)
         for (int i = 0; i < EditAction->count(); ++i)
             items << EditAction->itemText(i);
         memo->setPlainText(items.join(QLatin1Char('\n')));
-        auto *b = new QDialogButtonBox(&d);
-        b->addButton(QStringLiteral("Принять"), QDialogButtonBox::AcceptRole);
-        b->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
         l->addWidget(memo);
-        l->addWidget(b);
-        connect(b, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-        connect(b, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+        l->addWidget(MakeDialogButtons(&d, QStringLiteral("Принять"), QStringLiteral("Отмена")));
         if (d.exec() == QDialog::Accepted)
             EditActions(memo->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts));
     });

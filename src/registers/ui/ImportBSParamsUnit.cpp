@@ -1,5 +1,6 @@
 #include "ImportBSParamsUnit.h"
 
+#include "BadSeriesWidgets.h"
 #include "DateEdit.h"
 
 #include <QDialogButtonBox>
@@ -11,18 +12,8 @@ TImportBSParamsForm::TImportBSParamsForm(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("ImportBSParamsForm"));
     setWindowTitle(QStringLiteral("Введите параметры поиска:"));
     auto *f = new QFormLayout(this);
-    auto edit = [this](const char *name) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(name));
-        return e;
-    };
-    auto date = [this](const char *name) {
-        auto *d = new DateEdit(this);
-        d->setObjectName(QString::fromLatin1(name));
-        d->setSpecialValueText(QStringLiteral(" "));
-        d->SetDate(0);
-        return d;
-    };
+    auto edit = [this](const char *name) { return MakeNamedEdit(this, name); };
+    auto date = [this](const char *name) { return MakeEmptyDate(this, name); };
     EditLetter = edit("EditLetter");
     EditDAteFrom = date("EditDAteFrom");
     EditDateTo = date("EditDateTo");
@@ -37,12 +28,7 @@ TImportBSParamsForm::TImportBSParamsForm(QWidget *parent) : QDialog(parent)
     f->addRow(QStringLiteral("Серия:"), EditSeria);
     f->addRow(QStringLiteral("Производитель:"), EditProducer);
     f->addRow(QStringLiteral("Страна:"), EditCountry);
-    auto *b = new QDialogButtonBox(this);
-    b->addButton(QStringLiteral("Принять"), QDialogButtonBox::AcceptRole);
-    b->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    f->addRow(b);
-    connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    f->addRow(MakeDialogButtons(this, QStringLiteral("Принять"), QStringLiteral("Отмена")));
 }
 
 void TImportBSParamsForm::SetParams(const TRZNDParams &p)

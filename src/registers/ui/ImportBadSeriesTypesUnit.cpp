@@ -1,5 +1,6 @@
 #include "ImportBadSeriesTypesUnit.h"
 
+#include "BadSeriesWidgets.h"
 #include "AppIniFile.h"
 
 #include <QButtonGroup>
@@ -31,12 +32,7 @@ TImportBadSeriesTypesForm::TImportBadSeriesTypesForm(QWidget *parent) : QDialog(
     CheckFromRoszdravnadzor = radio("CheckFromRoszdravnadzor",
                                     QStringLiteral("Импорт с сайта www.roszdravnadzor.gov.ru. Подразумевается "
                                                    "самостоятельная синхронизация справочников."));
-    auto *b = new QDialogButtonBox(this);
-    b->addButton(QStringLiteral("Принять"), QDialogButtonBox::AcceptRole);
-    b->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    l->addWidget(b);
-    connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    l->addWidget(MakeDialogButtons(this, QStringLiteral("Принять"), QStringLiteral("Отмена")));
     const int stored = GetAppIniFile()->ReadInteger(QStringLiteral("TImportBadSeriesTypesForm"), QStringLiteral("STDTYPE1"), 0);
     const QList<QRadioButton *> all{CheckOther, CheckFromFarmNet, CheckFromMedZakaz, CheckFromRoszdravnadzor};
     if (stored >= 0 && stored < all.size() && all[stored]->isEnabled())

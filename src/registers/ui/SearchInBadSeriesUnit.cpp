@@ -1,5 +1,6 @@
 #include "SearchInBadSeriesUnit.h"
 
+#include "BadSeriesWidgets.h"
 #include "AppIniFile.h"
 #include "DM.h"
 #include "DataSource.h"
@@ -58,11 +59,7 @@ TSearchInBadSeriesForm::TSearchInBadSeriesForm(QWidget *parent) : QWidget(parent
     addActions({ActionFind, ActionReturn, ActionClose});
     auto *form = new QFormLayout;
     layout->addLayout(form);
-    auto edit = [this](const char *name) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(name));
-        return e;
-    };
+    auto edit = [this](const char *name) { return MakeNamedEdit(this, name); };
     EditSeria = edit("EditSeria");
     EditGoods = edit("EditGoods");
     EditProducer = edit("EditProducer");
@@ -84,13 +81,7 @@ TSearchInBadSeriesForm::TSearchInBadSeriesForm(QWidget *parent) : QWidget(parent
     form->addRow(QStringLiteral("производитель"), prodRow);
     form->addRow(QStringLiteral("упаковщик"), EditPacker);
     form->addRow(QStringLiteral("основание"), EditParam);
-    auto date = [this](const char *name) {
-        auto *d = new DateEdit(this);
-        d->setObjectName(QString::fromLatin1(name));
-        d->setSpecialValueText(QStringLiteral(" "));
-        d->SetDate(0);
-        return d;
-    };
+    auto date = [this](const char *name) { return MakeEmptyDate(this, name); };
     EditDateFrom = date("EditDateFrom");
     EditDateTo = date("EditDateTo");
     auto *dates = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "badseriesForm.h"
 
+#include "BadSeriesWidgets.h"
 #include "AppIniFile.h"
 #include "DBThread.h"
 #include "DM.h"
@@ -150,18 +151,8 @@ TbadseriesForm::TbadseriesForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *filters = new QWidget(Pages);
     filters->setObjectName(QStringLiteral("TabFilters"));
     auto *form = new QFormLayout(filters);
-    auto edit = [filters](const char *name) {
-        auto *e = new QLineEdit(filters);
-        e->setObjectName(QString::fromLatin1(name));
-        return e;
-    };
-    auto date = [filters](const char *name) {
-        auto *d = new DateEdit(filters);
-        d->setObjectName(QString::fromLatin1(name));
-        d->setSpecialValueText(QStringLiteral(" "));
-        d->SetDate(0);
-        return d;
-    };
+    auto edit = [filters](const char *name) { return MakeNamedEdit(filters, name); };
+    auto date = [filters](const char *name) { return MakeEmptyDate(filters, name); };
     ComboSort = new QComboBox(filters);
     ComboSort->setObjectName(QStringLiteral("ComboSort"));
     ComboSort->addItems(BadSeriesSortNames());
