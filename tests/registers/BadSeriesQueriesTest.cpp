@@ -32,26 +32,27 @@ protected:
         Reg(S3, Aspirin);
         Exec(QStringLiteral("update bad_series set id_bad_s_letters_repeal = :r, form = 'таб' where id = :id"), {V(Repeal), V(S2)});
     }
-    QList<qint64> Search(const TSearchInBadSeriesCriteria &c)
+    // The series IDs of the rows, sorted.
+    static QList<qint64> SortedIds(MemDataSet &ds)
     {
-        MemDataSet ds;
-        RunSearchInBadSeries(dm(), c, &ds);
         QList<qint64> ids;
         for (ds.First(); !ds.Eof(); ds.Next())
             ids << ds.FieldByName(QStringLiteral("ID"))->Value().toInt64();
         std::sort(ids.begin(), ids.end());
         return ids;
     }
+    QList<qint64> Search(const TSearchInBadSeriesCriteria &c)
+    {
+        MemDataSet ds;
+        RunSearchInBadSeries(dm(), c, &ds);
+        return SortedIds(ds);
+    }
     QList<qint64> List(const TBadSeriesListFilter &f)
     {
         const TBadSeriesListStatement st = BuildBadSeriesListSQL(f);
         MemDataSet ds;
         dm()->ReadQuery(&ds, st.SQL, st.Params);
-        QList<qint64> ids;
-        for (ds.First(); !ds.Eof(); ds.Next())
-            ids << ds.FieldByName(QStringLiteral("ID"))->Value().toInt64();
-        std::sort(ids.begin(), ids.end());
-        return ids;
+        return SortedIds(ds);
     }
 };
 
