@@ -391,6 +391,7 @@ void TbadseriesForm::EndLoad(TDBThread *t)
         }
         DS->SetDataSet(&Table);
         ShowCounters();
+        Table.First();
         if (!FRememberedID.isEmpty())
             FindRec(FRememberedID);
         Pages->setCurrentIndex(0);

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTabWidget>
 
 namespace {
@@ -115,6 +116,11 @@ TEST_F(registers_BadSeriesWindow, ListCountersFiltersRepealAndLetterDeletion)
     EXPECT_EQ(f->LabPercent->text(), QStringLiteral("75.0%"));
     EXPECT_TRUE(f->LabUnreg->styleSheet().contains(QStringLiteral("red")));
     EXPECT_TRUE(f->ActionEdit->isEnabled());
+    // The picture shows the repeal columns at the grid's right end beside the series.
+    f->resize(1400, 620);
+    f->show();
+    QCoreApplication::processEvents();
+    f->Grid->horizontalScrollBar()->setValue(f->Grid->horizontalScrollBar()->maximum());
     Picture(f, "registers_bad_series_window.png");
 
     // The series filter, whole and similar.
