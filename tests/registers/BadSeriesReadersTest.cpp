@@ -8,6 +8,11 @@
 #include "Exceptions.h"
 #include "FbStatement.h"
 #include "HttpStandIn.h"
+#include "FsFuncUnit.h"
+#include "MyFastScript.h"
+#include "ScriptRegistry.h"
+#include "BadSeriesUnit.h"
+#include "zvWaitUnit1.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,8 +48,12 @@ QStringList PrelimRows(MemDataSet &t, const QStringList &fields)
     QStringList out;
     for (t.First(); !t.Eof(); t.Next()) {
         QStringList cols;
-        for (const QString &f : fields)
-            cols << t.FieldByName(f)->AsString();
+        for (const QString &f : fields) {
+            Field *x = t.FieldByName(f);
+            // Dates as ISO text: the connection's format settings do not matter.
+            cols << (x->IsDateTimeField() && !x->IsNull() ? dt::ToQDate(x->Value().toDateTime()).toString(Qt::ISODate)
+                                                          : x->AsString());
+        }
         out << cols.join(QLatin1Char('|'));
     }
     return out;
@@ -59,6 +68,28 @@ protected:
     {
         registers_BadSeries::SetUp();
         Ini = std::make_unique<TAppIniFile>(Dir.filePath(QStringLiteral("local.ini")));
+    }
+    // Two regulator sheets written by openpyxl: with the column "ТН" and with "Торговое
+    // наименование"; empty on failure.
+    std::pair<QByteArray, QByteArray> RegulatorSheets()
+    {
+        const QString xlsx = Dir.filePath(QStringLiteral("sheet.xlsx"));
+        const QString xlsxTn = Dir.filePath(QStringLiteral("sheet_tn.xlsx"));
+        const QString py = QStringLiteral(
+            "import openpyxl,sys\n"
+            "def mk(path, name_title):\n"
+            "  wb=openpyxl.Workbook(); ws=wb.active\n"
+            "  ws.append(['Серия', name_title, 'Упаковка', 'Производитель', 'Страна', 'Информационное письмо', 'Тип', 'Статус ЛС'])\n"
+            "  ws.append(['12, 13,14', 'Аспирин', 'таб', 'Фарм', 'Россия', '№ 123 от 01.02.2024', 'Брак', 'Изъят'])\n"
+            "  ws.append(['АН.123 ОТ 01.01.20', 'Йод', '', '', '', 'Л-5', 'Фальсификат', ''])\n"
+            "  wb.save(path)\n"
+            "mk(sys.argv[1], 'ТН'); mk(sys.argv[2], 'Торговое наименование')\n");
+        if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), py, xlsx, xlsxTn}) != 0)
+            return {};
+        QFile f1(xlsx), f2(xlsxTn);
+        if (!f1.open(QIODevice::ReadOnly) || !f2.open(QIODevice::ReadOnly))
+            return {};
+        return {f1.readAll(), f2.readAll()};
     }
 };
 
@@ -98,14 +129,14 @@ TEST_F(registers_BadSeriesReaders, FarmnetBothSchemasAndMedZakazGiveMappedRows)
     Ini->WriteString(QStringLiteral("Farmnet"), QStringLiteral("Alias"), fnNew);
     LoadBadSeriesFileFromFN(&t, nullptr, Ini.get());
     EXPECT_EQ(PrelimRows(t, fields),
-              (QStringList{"FN10|Аспирин|таб.|Фарм|Россия/Москва|A1|Л-1|ОКК / брак / нет|01.02.2024|03.02.2024",
+              (QStringList{"FN10|Аспирин|таб.|Фарм|Россия/Москва|A1|Л-1|ОКК / брак / нет|2024-02-01|2024-02-03",
                            "FN11|Бинт|таб.|Завод||B2|Л-2|a / s / c||"}));
     Ini->WriteString(QStringLiteral("Farmnet"), QStringLiteral("Alias"), fnOld);
     LoadBadSeriesFileFromFN(&t, nullptr, Ini.get());
-    EXPECT_EQ(PrelimRows(t, fields), QStringList{"FN20|Аспирин|таб.|Фарм||C3|Л-3|ОКК / брак / нет|05.01.2023|"});
+    EXPECT_EQ(PrelimRows(t, fields), QStringList{"FN20|Аспирин|таб.|Фарм||C3|Л-3|ОКК / брак / нет|2023-01-05|"});
     Ini->WriteString(QStringLiteral("MedZakaz"), QStringLiteral("Alias"), mz);
     LoadBadSeriesFileFromMZ(&t, nullptr, Ini.get());
-    EXPECT_EQ(PrelimRows(t, fields), QStringList{"MZ5|Йод||Завод|Беларусь|Z9|М-1|ОКК / изъять|08.07.2022|"});
+    EXPECT_EQ(PrelimRows(t, fields), QStringList{"MZ5|Йод||Завод|Беларусь|Z9|М-1|ОКК / изъять|2022-07-08|"});
     // The password is a setting with the outside system's stock default.
     EXPECT_EQ(ReadOutsideDBSettings(QStringLiteral("Farmnet"), Ini.get()).Password, OutsideDBDefaultPassword);
 }
@@ -168,21 +199,8 @@ TEST(registers_RZND, RequestCarriesEncodedValues)
 
 TEST_F(registers_BadSeriesReaders, RegulatorSheetFromStandIn)
 {
-    const QString xlsx = Dir.filePath(QStringLiteral("sheet.xlsx"));
-    const QString xlsxTn = Dir.filePath(QStringLiteral("sheet_tn.xlsx"));
-    const QString py = QStringLiteral(
-        "import openpyxl,sys\n"
-        "def mk(path, name_title):\n"
-        "  wb=openpyxl.Workbook(); ws=wb.active\n"
-        "  ws.append(['Серия', name_title, 'Упаковка', 'Производитель', 'Страна', 'Информационное письмо', 'Тип', 'Статус ЛС'])\n"
-        "  ws.append(['12, 13,14', 'Аспирин', 'таб', 'Фарм', 'Россия', '№ 123 от 01.02.2024', 'Брак', 'Изъят'])\n"
-        "  ws.append(['АН.123 ОТ 01.01.20', 'Йод', '', '', '', 'Л-5', 'Фальсификат', ''])\n"
-        "  wb.save(path)\n"
-        "mk(sys.argv[1], 'ТН'); mk(sys.argv[2], 'Торговое наименование')\n");
-    ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), py, xlsx, xlsxTn}), 0);
-    QFile f1(xlsx), f2(xlsxTn);
-    ASSERT_TRUE(f1.open(QIODevice::ReadOnly) && f2.open(QIODevice::ReadOnly));
-    const QByteArray body1 = f1.readAll(), body2 = f2.readAll();
+    const auto [body1, body2] = RegulatorSheets();
+    ASSERT_FALSE(body1.isEmpty());
     int served = 0;
     HttpStandIn http([&](const HttpStandInRequest &) {
         HttpStandInAnswer a;
@@ -195,9 +213,9 @@ TEST_F(registers_BadSeriesReaders, RegulatorSheetFromStandIn)
     p.Name = QStringLiteral("Аспирин");
     LoadBadSeriesFileFromRZND(&t, p, nullptr);
     const QStringList fields = {"NAME", "FORM", "SERIA", "SERIA_ORIGINAL", "DUBLICATE", "MESS", "DATELETTER", "PARAMNAME"};
-    const QStringList expected = {"Аспирин|таб|12|12, 13,14|1|123|01.02.2024|Брак / Изъят",
-                                  "Аспирин|таб|13|12, 13,14|1|123|01.02.2024|Брак / Изъят",
-                                  "Аспирин|таб|14|12, 13,14|1|123|01.02.2024|Брак / Изъят",
+    const QStringList expected = {"Аспирин|таб|12|12, 13,14|1|123|2024-02-01|Брак / Изъят",
+                                  "Аспирин|таб|13|12, 13,14|1|123|2024-02-01|Брак / Изъят",
+                                  "Аспирин|таб|14|12, 13,14|1|123|2024-02-01|Брак / Изъят",
                                   "Йод||123|АН.123 ОТ 01.01.20||Л-5||Фальсификат"};
     EXPECT_EQ(PrelimRows(t, fields), expected);
     const auto reqs = http.Requests();
@@ -215,4 +233,71 @@ TEST_F(registers_BadSeriesReaders, RegulatorSheetFromStandIn)
     sheet.CreateDataSet();
     PrepareBadSeriesImportTable(&t);
     EXPECT_THROW(AppendRZNDSheet(&sheet, &t), Exception);
+}
+
+TEST_F(registers_BadSeriesReaders, ScriptsReadTheRegulatorAndImport)
+{
+    const auto [sheet, unused] = RegulatorSheets();
+    ASSERT_FALSE(sheet.isEmpty());
+    HttpStandIn http([&sheet = sheet](const HttpStandInRequest &) {
+        HttpStandInAnswer a;
+        a.Body = sheet;
+        return a;
+    });
+    SetRZNDSearchAddress(http.Url(QStringLiteral("/services/lssearch?")));
+    ScriptModuleList::instance().ResetForTests();
+    RegisterFsFuncUnitModules();
+    RegisterBadSeriesScriptModule();
+    {
+        TMyFastScript host;
+        host.SetText(QStringLiteral("var T: TClientDataSet; A, D, E: Integer;\nbegin\n"
+                                    "  T := TClientDataSet.Create(nil);\n"
+                                    "  LoadBadSeriesFileFromRZND(T, false);\n"
+                                    "  ImportBadSeries(T, false, true, A, D, E);\n"
+                                    "end."));
+        ASSERT_TRUE(host.Compile()) << host.ErrorMsg.toStdString();
+        host.Execute();
+        EXPECT_EQ(host.GetVariable(QStringLiteral("A")).toInt(), 4);
+        EXPECT_EQ(host.GetVariable(QStringLiteral("E")).toInt(), 0);
+    }
+    ScriptModuleList::instance().ResetForTests();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from bad_series")).toInt(), 4);
+    ASSERT_EQ(http.Requests().size(), 1u);
+    EXPECT_TRUE(http.Requests()[0].Target.contains("&let_to=")) << "no argument asks up to today";
+}
+
+TEST_F(registers_BadSeriesReaders, StopEndsOutsideReadsAfterTheCurrentRow)
+{
+    const QString mz = Dir.filePath(QStringLiteral("mz_stop.fdb"));
+    MakeOutsideDB(mz, {"create table tbl_brak (id integer, trade_name varchar(100), fabr_name varchar(100), series "
+                       "varchar(50), begin_doc_name varchar(50), begin_doc_date date, foundation varchar(50), "
+                       "drug_action varchar(50))",
+                       "insert into tbl_brak values (1, 'Йод', 'З', 'A', 'М-1', null, '', '')",
+                       "insert into tbl_brak values (2, 'Бинт', 'З', 'B', 'М-1', null, '', '')"});
+    Ini->WriteString(QStringLiteral("MedZakaz"), QStringLiteral("Alias"), mz);
+    TMyWait wait(QStringLiteral("Идет загрузка данных из системы МедЗаказ"), nullptr, nullptr, true);
+    wait.SetStopped(true);
+    MemDataSet t;
+    try {
+        LoadBadSeriesFileFromMZ(&t, &wait, Ini.get());
+        ADD_FAILURE();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Операция остановлена пользователем"));
+    }
+    EXPECT_EQ(t.RecordCount(), 1) << "the row read before Stop stays";
+
+    // The regulator's sheet: Stop ends quietly after the current sheet row.
+    MemDataSet sheet;
+    sheet.GetFieldDefs().Add(QStringLiteral("Серия"), ftString, 20);
+    sheet.GetFieldDefs().Add(QStringLiteral("ТН"), ftString, 20);
+    sheet.CreateDataSet();
+    for (const char *s : {"A1, A2", "B1"}) {
+        sheet.Append();
+        sheet.Fields(0)->SetAsString(QString::fromUtf8(s));
+        sheet.Fields(1)->SetAsString(QStringLiteral("Йод"));
+        sheet.Post();
+    }
+    PrepareBadSeriesImportTable(&t);
+    EXPECT_FALSE(AppendRZNDSheet(&sheet, &t, &wait));
+    EXPECT_EQ(t.RecordCount(), 2);
 }
