@@ -158,7 +158,13 @@ TEST_F(registers_BadSeriesWindow, ListCountersFiltersRepealAndLetterDeletion)
     f->ActionDelLetter->trigger();
     EXPECT_EQ(f->Table.RecordCount(), 19);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from bad_series where id_bad_s_letters = :l"), {V(L1)}).toInt(), 0);
-    f->close();
+
+    // The sort choice outlives the window.
+    f->ComboSort->setCurrentIndex(2);
+    WaitWindowLoaded(f);
+    delete f;
+    TbadseriesForm again;
+    EXPECT_EQ(again.ComboSort->currentIndex(), 2);
 }
 
 TEST_F(registers_BadSeriesWindow, RegistrationAddsMissingAndReRegistrationRebuilds)
