@@ -54,24 +54,40 @@ protected:
         dm()->ReadQuery(&ds, st.SQL, st.Params);
         return SortedIds(ds);
     }
+    // One row of a table of cases: criteria of type T and the IDs they list.
+    template <class T>
+    struct Case
+    {
+        const char *What;
+        T Criteria;
+        QList<qint64> Ids;
+    };
+    template <class T, class Fill>
+    static T Make(Fill fill)
+    {
+        T c;
+        fill(c);
+        return c;
+    }
+    template <class T, class Run>
+    static void ExpectCases(const std::vector<Case<T>> &cases, Run run)
+    {
+        for (const Case<T> &c : cases) {
+            SCOPED_TRACE(c.What);
+            QList<qint64> expected = c.Ids;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(run(c.Criteria), expected);
+        }
+    }
 };
 
 } // namespace
 
 TEST_F(registers_BadSeriesQueries, SearchCriteria)
 {
-    struct Case
-    {
-        const char *What;
-        TSearchInBadSeriesCriteria C;
-        QList<qint64> Ids;
-    };
-    auto crit = [](auto fill) {
-        TSearchInBadSeriesCriteria c;
-        fill(c);
-        return c;
-    };
-    const std::vector<Case> cases = {
+    using Crit = TSearchInBadSeriesCriteria;
+    auto crit = [](auto fill) { return Make<Crit>(fill); };
+    const std::vector<Case<Crit>> cases = {
         {"exact series", crit([](auto &c) { c.Seria = QStringLiteral("ab 12"); c.SeriaEqual = true; }), {S1}},
         {"contained series", crit([](auto &c) { c.Seria = QStringLiteral("AB12"); }), {S1, S3, S3}},
         {"underscore stays a wildcard", crit([](auto &c) { c.Seria = QStringLiteral("X_1"); c.SeriaEqual = true; }), {S2}},
@@ -87,28 +103,14 @@ TEST_F(registers_BadSeriesQueries, SearchCriteria)
         {"reason", crit([](auto &c) { c.Reason = QStringLiteral("соотв"); }), {S1, S2, S3, S3, S4}},
         {"unregistered only without goods", crit([](auto &c) { c.Seria = QStringLiteral("Q7"); }), {S4}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.What);
-        QList<qint64> expected = c.Ids;
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(Search(c.C), expected);
-    }
+    ExpectCases(cases, [this](const Crit &c) { return Search(c); });
 }
 
 TEST_F(registers_BadSeriesQueries, ListFiltersSortsAndCounters)
 {
-    struct Case
-    {
-        const char *What;
-        TBadSeriesListFilter F;
-        QList<qint64> Ids;
-    };
-    auto flt = [](auto fill) {
-        TBadSeriesListFilter f;
-        fill(f);
-        return f;
-    };
-    const std::vector<Case> cases = {
+    using Flt = TBadSeriesListFilter;
+    auto flt = [](auto fill) { return Make<Flt>(fill); };
+    const std::vector<Case<Flt>> cases = {
         {"all, one row per registration", {}, {S1, S2, S3, S3, S4}},
         {"registered", flt([](auto &f) { f.RegStatus = 1; }), {S1, S3, S3}},
         {"unregistered", flt([](auto &f) { f.RegStatus = 2; }), {S2, S4}},
@@ -121,12 +123,7 @@ TEST_F(registers_BadSeriesQueries, ListFiltersSortsAndCounters)
         {"entry dates today", flt([](auto &f) { f.EntryFrom = dt::Date(); f.EntryTo = dt::Date(); }), {S1, S2, S3, S3, S4}},
         {"entry dates past", flt([](auto &f) { f.EntryTo = dt::EncodeDate(2000, 1, 1); }), {}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.What);
-        QList<qint64> expected = c.Ids;
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(List(c.F), expected);
-    }
+    ExpectCases(cases, [this](const Flt &f) { return List(f); });
     for (int sort = 0; sort < BadSeriesSortNames().size(); ++sort) {
         TBadSeriesListFilter f;
         f.Sort = sort;
