@@ -53,7 +53,14 @@ protected:
                 out << r.Text;
         return out;
     }
-    QStringList TempFiles() { return QDir::temp().entryList({QStringLiteral("*bad_series*")}, QDir::AllEntries); }
+    // Report files in the temporary folder or one folder below it.
+    QStringList TempFiles()
+    {
+        QStringList out = QDir::temp().entryList({QStringLiteral("report_bad_series*")}, QDir::Files);
+        for (const QFileInfo &d : QDir::temp().entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+            out += QDir(d.filePath()).entryList({QStringLiteral("report_bad_series*")}, QDir::Files);
+        return out;
+    }
 };
 
 } // namespace
@@ -107,6 +114,7 @@ TEST_F(registers_BadSeriesImportWindow, FailedRowsAreReportedMailedAndRetried)
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(f->Table.RecordCount(), 2) << "filtered to the failed rows";
     EXPECT_EQ(TempFiles(), tempBefore) << "no report left in the temporary folder";
+    EXPECT_TRUE(tempBefore.isEmpty());
     f->close();
 }
 
