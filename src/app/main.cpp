@@ -21,6 +21,7 @@
 #include "RegisterPurchasing.h"
 #include "RegisterReferences.h"
 #include "RegisterRegisters.h"
+#include "RegisterBadSeriesWindows.h"
 #include "RegisterRegistersWindows.h"
 #include "RegisterReports.h"
 #include "RegisterRetail.h"
@@ -66,6 +67,7 @@ int main(int argc, char **argv)
     RegisterMarking();
     RegisterRegisters();
     RegisterRegistersWindows();
+    RegisterBadSeriesWindows();
     RegisterReports();
 
     auto dm = std::make_unique<TDM>();

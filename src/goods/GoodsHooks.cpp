@@ -63,6 +63,8 @@ TSearchInBadSeriesHook SetSearchInBadSeriesHook(TSearchInBadSeriesHook hook)
     return hook;
 }
 
+bool SearchInBadSeriesAvailable() { return bool(badSeriesHook()); }
+
 void SearchInBadSeries(bool CreateIfMissing, bool Overwrite, const QString &Series, qint64 IDProducer, qint64 IDGoods)
 {
     if (const TSearchInBadSeriesHook hook = badSeriesHook())

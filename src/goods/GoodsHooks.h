@@ -31,6 +31,8 @@ using TSearchInBadSeriesHook =
     std::function<void(bool CreateIfMissing, bool Overwrite, const QString &Series, qint64 IDProducer, qint64 IDGoods)>;
 TSearchInBadSeriesHook SetSearchInBadSeriesHook(TSearchInBadSeriesHook hook);
 void SearchInBadSeries(bool CreateIfMissing, bool Overwrite, const QString &Series, qint64 IDProducer, qint64 IDGoods);
+// Whether the search window is installed (the goods list then offers ActionFindInBadSEries).
+bool SearchInBadSeriesAvailable();
 
 // ---- the rejected-series services, installed by the rejected-series library at start-up.
 // Each member may be empty: the goods windows then hide what needs it (the report placement

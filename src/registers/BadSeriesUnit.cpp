@@ -1,5 +1,6 @@
 #include "BadSeriesUnit.h"
 
+#include "BadSeriesReaders.h"
 #include "ScanBSThread.h"
 #include <cmath>
 
@@ -114,6 +115,7 @@ void RegisterBadSeriesScriptModule()
                           cat, QStringLiteral("Полное сканирование базы на брак с сохранением информации"));
             for (const ScriptBinding &bb : registry.Bindings())
                 scope.AddBinding(bb);
+            AddBadSeriesImportScripts(scope);
         },
         true);
 }

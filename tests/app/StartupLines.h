@@ -17,6 +17,7 @@
 #include "RegisterPurchasing.h"
 #include "RegisterReferences.h"
 #include "RegisterRegisters.h"
+#include "RegisterBadSeriesWindows.h"
 #include "RegisterRegistersWindows.h"
 #include "RegisterReports.h"
 #include "RegisterRetail.h"
@@ -55,6 +56,7 @@ inline const StartupLine kStartup[] = {
     {"RegisterMarking", RegisterMarking},
     {"RegisterRegisters", RegisterRegisters},
     {"RegisterRegistersWindows", RegisterRegistersWindows},
+    {"RegisterBadSeriesWindows", RegisterBadSeriesWindows},
     {"RegisterReports", RegisterReports},
 };
 

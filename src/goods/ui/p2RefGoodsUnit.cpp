@@ -278,6 +278,13 @@ tP2RefGoodsForm::tP2RefGoodsForm(QObject *aOwner) : Tp2RefForm(aOwner)
     // The windows these open are not part of this build yet.
     for (QAction *a : {NInfo, ActionFindInBadSEries, ActionSynonimsBrak, ActionToGroup})
         hideAction(a);
+    if (SearchInBadSeriesAvailable()) {
+        ActionFindInBadSEries->setVisible(true);
+        ActionFindInBadSEries->setEnabled(true);
+        Grid->PopupMenu()->addAction(ActionFindInBadSEries);
+        connect(ActionFindInBadSEries, &QAction::triggered, this,
+                [this] { SearchInBadSeries(true, true, QString(), 0, currentGoodsID()); });
+    }
     if (BadSeriesPort().ShowSynonimsBrak && BadSeriesPort().FollowSynonimsBrak) {
         ActionSynonimsBrak->setVisible(true);
         ActionSynonimsBrak->setEnabled(true);

@@ -1,0 +1,80 @@
+#include "RegistryThread.h"
+
+#include "Exceptions.h"
+#include "FbClient.h"
+#include "FbStatement.h"
+
+#include <QElapsedTimer>
+
+TMyRegistryThread::TMyRegistryThread(const QList<qint64> &IDs, const QString &DeleteSQL, const QString &RegisterSQL,
+                                     bool ReReg)
+    : TDBThread(true, enFibPlus), FIDs(IDs), FDeleteSQL(DeleteSQL), FRegisterSQL(RegisterSQL), FReReg(ReReg)
+{
+    SetIsUpdate(true);
+    IsQuery = false;
+    ShowReturnStringOnTerminate = true;
+    ShowReturnStringWaitSec = 120;
+    ReturnCaptionOnTerminate = QStringLiteral("Автоматическая регистрации реестра");
+}
+
+QString TMyRegistryThread::BadSeriesDeleteSQL()
+{
+    return QStringLiteral("delete from bad_series_reg where id_bad_series = :id");
+}
+
+QString TMyRegistryThread::BadSeriesRegisterSQL(bool ReReg)
+{
+    return QStringLiteral("select result_count from register_bad_series(:id,") + (ReReg ? QLatin1Char('0') : QLatin1Char('1')) +
+           QLatin1Char(')');
+}
+
+void TMyRegistryThread::Execute()
+{
+    QElapsedTimer timer;
+    timer.start();
+    FTotal = 0;
+    ConnectDB();
+    fb::Transaction *tr = Transaction();
+    fb::Statement del(nullptr, tr);
+    fb::Statement reg(nullptr, tr);
+    del.SetSQL(FDeleteSQL);
+    reg.SetSQL(FRegisterSQL);
+    SetProgressMax(int(FIDs.size()));
+    SetProgressText(QStringLiteral("Регистрация"));
+    bool stopped = false;
+    auto finish = [&] {
+        if (tr->Active())
+            tr->Commit();
+        const qint64 secs = ElapsedSeconds ? ElapsedSeconds() : timer.elapsed() / 1000;
+        const QString head = stopped ? QStringLiteral("Операция остановлена")
+                                     : QStringLiteral("Операция перерегистрации по открытому списку завершена за ") +
+                                           QString::number(secs) + QStringLiteral("с.");
+        ReturnStringValue = head + QStringLiteral("\r\nЗарегистрировано позиций: ") + QString::number(FTotal);
+    };
+    try {
+        StartTransaction();
+        int n = 0;
+        for (qint64 id : FIDs) {
+            if (FReReg) {
+                del.SetParam(QStringLiteral("id"), Variant(id));
+                del.Execute();
+            }
+            reg.SetParam(QStringLiteral("id"), Variant(id));
+            reg.Execute();
+            const qint64 count = reg.Eof() ? 0 : reg.Value(0).toInt64();
+            reg.Close();
+            FTotal += count;
+            SetProgressPosition(++n);
+            if (count > 0)
+                SetProgressText(QStringLiteral("Зарегистрировано: ") + QString::number(FTotal));
+            if (CheckProgressStopping()) {
+                stopped = true;
+                break;
+            }
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}

@@ -1,0 +1,31 @@
+#include "RegisterBadSeriesWindows.h"
+
+#include "BadSeriesReaders.h"
+#include "EditBadSeriesUnit.h"
+#include "GetBadSeriesFileUnit.h"
+#include "GoodsHooks.h"
+#include "ImportBSParamsUnit.h"
+#include "KnownForms.h"
+#include "RefFormRegistry.h"
+#include "RightsGate.h"
+#include "SearchInBadSeriesUnit.h"
+#include "badseriesForm.h"
+
+#include <QApplication>
+
+void RegisterBadSeriesWindows()
+{
+    RegisterKnownForm<TbadseriesForm>();
+    RegisterRefElementClass<Tp2RefElementBadSeries>();
+    RegisterRefEditFormClass<TEditBadSeriesForm>();
+    RegisterActionHandler(QStringLiteral("ActionFindBadSeria"), [] {
+        TSearchInBadSeriesForm *f = TSearchInBadSeriesForm::GetSearchInBadSeriesForm(nullptr);
+        f->show();
+        f->raise();
+    });
+    SetSearchInBadSeriesHook([](bool CreateIfMissing, bool Overwrite, const QString &Series, qint64 IDProducer, qint64 IDGoods) {
+        SearchInBadSeriesWindow(CreateIfMissing, Overwrite, Series, IDProducer, IDGoods);
+    });
+    InstallImportBSParamsDialog();
+    SetLoadBadSeriesFile([](MemDataSet *Table) { LoadBadSeriesFileWizard(Table); });
+}
