@@ -459,6 +459,9 @@ void InInvoiceSaver::writeRows(qint64 id)
     const QString oldIndex = t.IndexFieldNames();
     t.SetIndexFieldNames(QStringLiteral("IDPRIMARY"));
     auto f = [&t](const char *name) { return t.FieldByName(QString::fromLatin1(name)); };
+    // The rows' new IDs change no total: the totals are not shown again after every row.
+    const bool oldAuto = d.AutoShowSumma();
+    d.SetAutoShowSumma(false);
     d.DisableCalcFields();
     try {
         for (t.First(); !t.Eof(); t.Next()) {
@@ -501,10 +504,12 @@ void InInvoiceSaver::writeRows(qint64 id)
     } catch (...) {
         d.EnableCalcFields();
         t.SetIndexFieldNames(oldIndex);
+        d.SetAutoShowSumma(oldAuto);
         throw;
     }
     d.EnableCalcFields();
     t.SetIndexFieldNames(oldIndex);
+    d.SetAutoShowSumma(oldAuto);
 }
 
 void InInvoiceSaver::writeLotPrices(qint64 lot, const QString &list)

@@ -165,13 +165,23 @@ std::vector<TInvoiceColourRule> InvoiceColourRules(TInvoiceProfile profile, TApp
 
 Field *TInvoiceRowView::f(Id id) const
 {
-    const Field *first = FDs.FieldCount() ? FDs.Fields(0) : nullptr;
-    if (FFieldCount != FDs.FieldCount() || FFirst != first) {
-        for (int i = 0; i < Count; ++i)
-            FFields[i] = FDs.FindField(QLatin1String(kFieldNames[i]));
-        FFieldCount = FDs.FieldCount();
-        FFirst = first;
+    const int n = FDs.FieldCount();
+    if (FFieldCount == n) {
+        Field *x = FFields[id];
+        const int at = FPlaces[id];
+        if (!x || (at >= 0 && at < n && FDs.Fields(at) == x && x->FieldName().compare(QLatin1String(kFieldNames[id]), Qt::CaseInsensitive) == 0))
+            return x;
     }
+    for (int i = 0; i < Count; ++i) {
+        FFields[i] = FDs.FindField(QLatin1String(kFieldNames[i]));
+        FPlaces[i] = -1;
+        for (int k = 0; FFields[i] && k < n; ++k)
+            if (FDs.Fields(k) == FFields[i]) {
+                FPlaces[i] = k;
+                break;
+            }
+    }
+    FFieldCount = n;
     return FFields[id];
 }
 

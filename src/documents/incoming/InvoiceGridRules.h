@@ -61,9 +61,12 @@ public:
 
 private:
     const DataSet &FDs;
+    // The fields found by name and their places; a reopened dataset makes new fields (possibly
+    // at the addresses of the old ones), so a cached field is used only while it still is the
+    // dataset's field of that name at that place.
     mutable std::array<Field *, Count> FFields{};
+    mutable std::array<int, Count> FPlaces{};
     mutable int FFieldCount = -1;
-    mutable const Field *FFirst = nullptr;
     Field *f(Id id) const;
 };
 

@@ -27,6 +27,7 @@
 #include <ostream>
 
 #include <QAction>
+#include <QDir>
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -221,6 +222,16 @@ TEST_F(retail_window, MenuEntryHiddenWithoutTheRight)
     deny("OPER:CASH_INVOICES");
     openMain(QStringLiteral("kassir"));
     EXPECT_FALSE(main->Action(QStringLiteral("ActionRosnOper"))->isVisible());
+}
+
+// The pictures of the cash window: VEX_SCREENSHOT_DIR, else the build folder's "screenshots".
+static QString CashShot(const QString &name)
+{
+    QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = vex::test::BinaryDir(u"/screenshots");
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name;
 }
 
 namespace {
@@ -497,7 +508,7 @@ TEST_F(retail_window, ScansOfMarksAndACoupon)
     EXPECT_EQ(f->Desk().ActiveNakladNacenka, -10);
     EXPECT_NE(f->Desk().FDSC_CP_ID_USED, 0);
     f->parentWidget()->resize(1150, 560);
-    EXPECT_TRUE(f->grab().save(QStringLiteral("/tmp/k6_cash_marks.png")));
+    EXPECT_TRUE(f->grab().save(CashShot(QStringLiteral("cash_marks.png"))));
     dm->Ini()->SetFilterNNTobacco(QString());
 
     // "Касса-доп." offers the sums without goods.
@@ -529,7 +540,7 @@ TEST_F(retail_window, SumWithoutGoodsDialogAndBarcodeEditor)
         EXPECT_EQ(v.TaxTypeNum, 1);
         EXPECT_EQ(v.GoodsName, QStringLiteral("Пакет"));
         d.show();
-        EXPECT_TRUE(d.grab().save(QStringLiteral("/tmp/k6_sum_dialog.png")));
+        EXPECT_TRUE(d.grab().save(CashShot(QStringLiteral("sum_without_goods.png"))));
     }
     // The last name is offered again next time.
     {
