@@ -107,11 +107,18 @@ void DataSet::bindFields()
         FFields = std::move(created);
     }
     int calc = 0;
+    int defNo = 0;
     FHasCalc = false;
     for (auto &f : FFields) {
         if (f->FKind == fkCalculated) {
             f->FSlot = calc++;
             FHasCalc = true;
+            continue;
+        }
+        // A default field is its own definition's column, so a repeated name (two "CAST"
+        // columns of a query) still reads its own values; a persistent one goes by name.
+        if (f->FDefault) {
+            f->FSlot = defNo++;
             continue;
         }
         int i = FFieldDefs.IndexOf(f->FName);

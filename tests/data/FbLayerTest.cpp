@@ -1,7 +1,9 @@
 // The Firebird layer against embedded databases made by the fixture.
 #include "FbClient.h"
 #include "FbScriptRunner.h"
+#include "FbOneCall.h"
 #include "FbStatement.h"
+#include "MemDataSet.h"
 #include "TestDatabase.h"
 
 #include <QCoreApplication>
@@ -205,6 +207,44 @@ TEST_F(data_Fb, StringsAreConvertedByTheServerAndTooLongOnesFail)
     } catch (const EDatabaseError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("32765"))) << e.message().toStdString();
     }
+    tr.Rollback();
+}
+
+// Two dates of one statement, each given as a date or as text, are stored in their own columns,
+// and columns of one name ("CAST" twice) read back each its own value.
+TEST_F(data_Fb, TwoDateParametersOfAnyKindKeepTheirColumns)
+{
+    execSql(db(), QStringLiteral("create table t_dates (id integer, d1 date, d2 date)"));
+    const Variant doc = Variant::fromDateTime(dt::EncodeDate(2024, 1, 2));
+    const Variant reg = Variant::fromDateTime(dt::EncodeDate(2026, 3, 4));
+    struct Case
+    {
+        Variant D1, D2;
+    };
+    const Case cases[] = {
+        {doc, reg},
+        {Variant(QStringLiteral("2024-01-02")), reg},
+        {doc, Variant(QStringLiteral("2026-03-04"))},
+    };
+    Transaction tr(nullptr, db());
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        one(db(), QStringLiteral("insert into t_dates (id, d1, d2) values (:id, :d1, :d2)"),
+            {Variant(i), cases[i].D1, cases[i].D2}, &tr);
+    MemDataSet ds;
+    ReadQuery(&ds, &tr, QStringLiteral("select id, cast(d1 as varchar(10)), cast(d2 as varchar(10)), d1, d2 from t_dates order by id"), {});
+    ASSERT_EQ(ds.FieldCount(), 5);
+    EXPECT_EQ(ds.Fields(1)->FieldName(), ds.Fields(2)->FieldName());
+    int rows = 0;
+    for (ds.First(); !ds.Eof(); ds.Next(), ++rows) {
+        SCOPED_TRACE(rows);
+        EXPECT_EQ(ds.Fields(1)->AsString(), QStringLiteral("2024-01-02"));
+        EXPECT_EQ(ds.Fields(2)->AsString(), QStringLiteral("2026-03-04"));
+        EXPECT_EQ(ds.Fields(3)->Value().toDateTime(), doc.toDateTime());
+        EXPECT_EQ(ds.Fields(4)->Value().toDateTime(), reg.toDateTime());
+        // A name asked for finds its first column.
+        EXPECT_EQ(ds.FieldByName(ds.Fields(2)->FieldName())->AsString(), QStringLiteral("2024-01-02"));
+    }
+    EXPECT_EQ(rows, int(std::size(cases)));
     tr.Rollback();
 }
 

@@ -113,11 +113,8 @@ TEST_F(registers_BadSeriesImport, SecondRunAddsNothingAndLettersAreReused)
     // The existing letter keeps its dates; the new one has the row's date and today.
     EXPECT_EQ(Rows(QStringLiteral("select id, cast(date_doc as varchar(10)), cast(date_reg as varchar(10)) from bad_s_letters where name = 'П-7'")),
               QStringList{QStringLiteral("%1|2020-05-06|2020-05-06").arg(old)});
-    // The new letter has the row's date and a registration date (seen as the injected today when
-    // other tests ran before in the process; alone in a process the data layer stored the letter
-    // date there, which is left to the data layer's owners).
-    EXPECT_EQ(Rows(QStringLiteral("select cast(date_doc as varchar(10)), iif(date_reg is not null, 1, 0) from bad_s_letters where name = 'П-8'")),
-              QStringList{"2024-01-02|1"});
+    EXPECT_EQ(Rows(QStringLiteral("select cast(date_doc as varchar(10)), cast(date_reg as varchar(10)) from bad_s_letters where name = 'П-8'")),
+              QStringList{"2024-01-02|2026-03-04"});
 }
 
 TEST_F(registers_BadSeriesImport, MissingValuesMarkRowsAndRunGoesOn)
