@@ -1,5 +1,5 @@
 #pragma once
-// The service specification of one client contract (OUT_ORGS_SPEC_SJ): which services the
+// The list of services of one client contract (OUT_ORGS_SPEC_SJ): which services the
 // client bought under the contract, each with a price and a number of units.
 //
 // The list is the contract's rows with the service's name, ordered by entry (a.id) or by the
@@ -9,8 +9,8 @@
 // указать услугу", a contract 0 with "Не указан контракт, обратитесь в техподдержку"
 // (CheckRow names which). A delete runs "delete … where id = :id" in a transaction of its own;
 // a row that participants of service jobs use is refused by the database's key, the error
-// propagates and the list keeps the row. Only client contracts have a service
-// specification, so the table names always begin with "out".
+// propagates and the list keeps the row. Only client contracts have a list of
+// services, so the table names always begin with "out".
 #include "Currency.h"
 #include "MemDataSet.h"
 

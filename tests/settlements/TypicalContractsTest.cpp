@@ -1,4 +1,4 @@
-// Typical client contracts with their service rows, and the service specification of a client
+// Typical client contracts with their service rows, and the list of services of a client
 // contract, on a fresh database.
 #include "ContractEditors.h"
 #include "ContractPickers.h"

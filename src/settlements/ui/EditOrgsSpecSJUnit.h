@@ -1,8 +1,8 @@
 #pragma once
-// The row dialog "Редактирование состава спецификации по услугам" of a service specification:
+// The row dialog "Редактирование состава спецификации по услугам" of a contract's list of services:
 // the service (bound to the services book, property ID_SERVICE_JOBS), its price (two
 // decimals) and the number of units (whole, 0 shows empty); the minutes edit is hidden and
-// disabled. It serves the contract's specification window and, as a card, the typical
+// disabled. It serves the contract's services window and, as a card, the typical
 // contracts' rows (Tp2RefElementOutOrgsContractTypes).
 #include "Currency.h"
 #include "RefCardForm.h"

@@ -62,7 +62,7 @@ private:
     void openTerminate(TDBThread *Sender, qint64 IDRow);
 };
 
-// Makes the one specification window when there is none (under a wait cursor), points it at
+// Makes the one services window when there is none (under a wait cursor), points it at
 // the client contract ContractID and loads it.
 TOrgsSpecSJForm *ShowOrgsSpecSJ(qint64 ContractID);
 void RegisterOrgsSpecSJ();

@@ -1,4 +1,4 @@
-// The typical contracts' windows and the contract's service specification window offscreen,
+// The typical contracts' windows and the contract's services window offscreen,
 // with pictures of the card "Типовой договор" and of the list with its service rows.
 #include "AppIniFile.h"
 #include "ContractPickersUnit.h"

@@ -1,6 +1,6 @@
 /* Service jobs held (SERVICE_JOB_JOURNAL: the service, its day, the enterprise; CANCELLED_DT set
    when it was cancelled) and their participants (SERVICE_JOB_JOURNAL_CL: the client, the client
-   contract the participant was served under, the row of that contract's service specification
+   contract the participant was served under, the row of that contract's list of services
    it is counted against (its key is declared in 185_contracts.sql after that table), the sum
    to pay and its term). Incoming payments
    bind participants that no contract covers. */

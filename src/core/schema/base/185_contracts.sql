@@ -140,7 +140,7 @@ BEGIN
 END^
 SET TERM ; ^
 
-/* A participant counted against a row of a contract's service specification keeps that row
+/* A participant counted against a row of a contract's list of services keeps that row
    from being deleted. */
 ALTER TABLE SERVICE_JOB_JOURNAL_CL ADD CONSTRAINT FK_SERVICE_JOB_JOURNAL_CL_SPEC
   FOREIGN KEY (ID_OUT_ORGS_SPEC_SJ) REFERENCES OUT_ORGS_SPEC_SJ (ID);
