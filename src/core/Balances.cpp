@@ -1,4 +1,5 @@
 #include "Balances.h"
+#include "KeptReads.h"
 
 #include "DocNumbering.h"
 #include "FbOneCall.h"
@@ -108,7 +109,8 @@ void TGoodsBalances::SetGoodsBalancesVisual()
 
 TRational TGoodsBalances::readBalance(const QString &SQL, const std::vector<Variant> &Params)
 {
-    const fb::VarArr row = uib::UIBQueryValuesDB(SQL, Params, FDB);
+    fb::VarArr row;
+    fb::ReadKept(FDB, SQL, Params, [&](fb::Statement &q) { row = fb::FirstRow(q); });
     if (row.size() < 2)
         return RationalInit(0);
     const qint64 n = AsInt64(row[0], 0);

@@ -1,4 +1,5 @@
 #include "Discounts.h"
+#include "KeptReads.h"
 
 #include "FbOneCall.h"
 #include "Formatting.h"
@@ -261,14 +262,13 @@ qint64 TDiscounts::GetDiscountCouponType(qint64 ID_STORAGE, qint64 Doc_Reason, C
 TGoodsGiftRec TDiscounts::GetGoodsGifts(qint64 ID_GOODS, qint64 ID_Storage)
 {
     TGoodsGiftRec r;
-    fb::RunOnDatabase(FDB, false, [&](fb::Transaction *tr) {
-        fb::Statement q(nullptr, tr);
-        q.SetSQL(QStringLiteral("select first 1 * from goods_gifts where id_goods = :id_goods and (id_storage = :id_storage or "
+    fb::ReadKept(FDB,
+                 QStringLiteral("select first 1 * from goods_gifts where id_goods = :id_goods and (id_storage = :id_storage or "
                                 "id_storage is null)       and isdisabled = 0"
                                 " and (date_start is null or date_start <= :curr_date) and (date_end is null or date_end >= :curr_date)"
-                                " order by id_storage nulls last,id"));
-        fb::SetParamValues(q, {ID_GOODS, ID_Storage == 0 ? Variant::null() : Variant(ID_Storage), Variant::fromDateTime(dt::Date())});
-        q.Execute();
+                                " order by id_storage nulls last,id"),
+                 {ID_GOODS, ID_Storage == 0 ? Variant::null() : Variant(ID_Storage), Variant::fromDateTime(dt::Date())},
+                 [&](fb::Statement &q) {
         if (!q.Eof() && q.HasRow()) {
             auto i64 = [&](const char *name) { return AsInt64(q.Value(QString::fromLatin1(name)), 0); };
             r.ID = i64("ID");
@@ -281,7 +281,6 @@ TGoodsGiftRec TDiscounts::GetGoodsGifts(qint64 ID_GOODS, qint64 ID_Storage)
             r.PRICE = AsCurrency(q.Value(QStringLiteral("PRICE")), Currency());
             r.PERCENT = AsFloat(q.Value(QStringLiteral("PERCENT")), 0);
         }
-        q.closeCursor();
     });
     return r;
 }

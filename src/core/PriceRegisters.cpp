@@ -1,4 +1,5 @@
 #include "PriceRegisters.h"
+#include "KeptReads.h"
 
 #include "FbOneCall.h"
 #include "Formatting.h"
@@ -27,16 +28,12 @@ RegistryPriceREC TPriceRegisters::GetRegistryPrice(qint64 ID_GOODS, qint64 ID_PR
                                                    const QString &GTIN, DateTime CURR_DATE, qint16 isliveneed)
 {
     RegistryPriceREC r;
-    fb::RunOnDatabase(FDB, false, [&](fb::Transaction *tr) {
-        fb::Statement q(nullptr, tr);
-        q.SetSQL(QStringLiteral("select  * from get_registry_price(:id_goods,:id_producers,:barcode,:gtin,:curr_date,:isliveneed)"));
-        fb::SetParamValues(q, {nullIfZero(ID_GOODS), nullIfZero(ID_PRODUCERS), nullIfEmpty(BARCODE.trimmed()),
-                               nullIfEmpty(GTIN.trimmed()), Variant::fromDateTime(CURR_DATE), Variant(int(isliveneed))});
-        q.Execute();
-        if (q.Eof() || !q.HasRow()) {
-            q.closeCursor();
+    fb::ReadKept(FDB, QStringLiteral("select  * from get_registry_price(:id_goods,:id_producers,:barcode,:gtin,:curr_date,:isliveneed)"),
+                 {nullIfZero(ID_GOODS), nullIfZero(ID_PRODUCERS), nullIfEmpty(BARCODE.trimmed()), nullIfEmpty(GTIN.trimmed()),
+                  Variant::fromDateTime(CURR_DATE), Variant(int(isliveneed))},
+                 [&](fb::Statement &q) {
+        if (q.Eof() || !q.HasRow())
             return;
-        }
         auto s = [&](const char *name) { return AsString(q.Value(QString::fromLatin1(name))); };
         r.Price = Currency::fromDouble(zvRoundTo(AsFloat(q.Value(QStringLiteral("PRICE")), 0), -4));
         r.Name = s("NAME");
@@ -60,7 +57,6 @@ RegistryPriceREC TPriceRegisters::GetRegistryPrice(qint64 ID_GOODS, qint64 ID_PR
         r.INPUT_DATE = AsDateTime(q.Value(QStringLiteral("INPUT_DATE")), 0);
         r.ISPRIMARY_PACK = AsInteger(q.Value(QStringLiteral("ISPRIMARY_PACK")), 0) != 0;
         r.id_quelt = AsInt64(q.Value(QStringLiteral("ID_QUELT")), 0);
-        q.closeCursor();
     });
     return r;
 }

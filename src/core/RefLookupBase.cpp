@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "FibHelpers.h"
+#include "KeptReads.h"
 
 TRefLookupBase::TRefLookupBase(fb::Database *db, TMyDBIniFile *ini) : FDb(db), FIni(ini) {}
 
@@ -18,31 +19,31 @@ TMyDBIniFile &TRefLookupBase::Ini()
 
 Variant TRefLookupBase::value(const QString &sql, const fb::VarArr &params)
 {
-    return fb::QueryValueDB(FDb, sql, params);
+    Variant out = Variant::null();
+    fb::ReadKept(FDb, sql, params, [&](fb::Statement &q) { out = fb::RowValue(q, false); });
+    return out;
 }
 
 fb::VarArr TRefLookupBase::firstRow(const QString &sql, const fb::VarArr &params)
 {
     fb::VarArr out;
-    fb::RunOnDatabase(FDb, false, [&](fb::Transaction *tr) { out = fb::QueryValues(tr, sql, params); });
+    fb::ReadKept(FDb, sql, params, [&](fb::Statement &q) { out = fb::FirstRow(q); });
     return out;
 }
 
 fb::VarArr TRefLookupBase::column(const QString &sql, const fb::VarArr &params)
 {
     fb::VarArr out;
-    fb::RunOnDatabase(FDb, false, [&](fb::Transaction *tr) { out = fb::QueryValuesRows(tr, sql, params); });
+    fb::ReadKept(FDb, sql, params, [&](fb::Statement &q) { out = fb::FirstColumn(q); });
     return out;
 }
 
 std::vector<fb::VarArr> TRefLookupBase::rows(const QString &sql, const fb::VarArr &params)
 {
     std::vector<fb::VarArr> out;
-    fb::RunOnDatabase(FDb, false, [&](fb::Transaction *tr) {
-        fb::RunOneCall(tr, sql, params, [&](fb::Statement &q) {
-            for (bool row = q.HasRow(); row; row = q.Next())
-                out.push_back(q.Row());
-        });
+    fb::ReadKept(FDb, sql, params, [&](fb::Statement &q) {
+        for (bool row = q.HasRow(); row; row = q.Next())
+            out.push_back(q.Row());
     });
     return out;
 }

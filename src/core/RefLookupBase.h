@@ -2,8 +2,9 @@
 // The common ground of the data module's reference lookups: one database attachment (the
 // module's main connection, or any other, e.g. a server thread's own) and the database-wide
 // settings the lookups read (the module's object, or an instance of its own over the
-// attachment). Every lookup is one statement with named parameters in a read transaction of
-// its own; writes run in a write transaction of their own.
+// attachment). Every lookup is one statement with named parameters, kept prepared for the
+// attachment and read as a new read transaction would (fb::ReadKept); writes run in a write
+// transaction of their own.
 #include "FbOneCall.h"
 #include "MyDBIniFile.h"
 

@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "FbClient.h"
 #include "FbDataSet.h"
+#include "KeptAttachments.h"
 #include "HttpJsonService.h"
 #include "LogFileUnit.h"
 #include "LoginParams.h"
@@ -416,10 +417,14 @@ KindSQL KindOf(int kind, qint64 barcodeGoods)
     case ctBarcode: {
         QString cond = QStringLiteral(
             " and (cards.barcode like :P_BARCODE or cards.GTIN like :P_BARCODE or goods.barcode like :P_BARCODE");
-        if (barcodeGoods != 0)
-            cond += QStringLiteral(" or iir.id_goods=") + QString::number(barcodeGoods);
+        QString param = QStringLiteral(",P_BARCODE type of column cards.barcode = :P_BARCODE");
+        // Bound, so that the text stays the same for every code (kept prepared).
+        if (barcodeGoods != 0) {
+            cond += QStringLiteral(" or iir.id_goods=:P_BARCODE_GOODS");
+            param += QStringLiteral(",P_BARCODE_GOODS TID = :P_BARCODE_GOODS");
+        }
         cond += QLatin1Char(')');
-        return {QStringLiteral(",P_BARCODE type of column cards.barcode = :P_BARCODE"), cond};
+        return {param, cond};
     }
     case ctPrice:
         return {QStringLiteral(",P_PRICE TMONEY_NULL = :P_PRICE"), QStringLiteral(" and iir.price_out=:P_PRICE")};
@@ -663,26 +668,24 @@ qint64 BarcodeGoodsID(const QString &Value, const QString &Prefix)
 
 // ---- the statement ------------------------------------------------------------------------
 
+const char ScanCandidatesTag[] = "CARDSSCAN";
+
 QString BuildCardsQuerySQL(const TCardsQueryArgs &Args, const TCardsQuerySettings &Settings, qint64 BarcodeGoods,
-                           const std::vector<qint64> *Lots)
+                           bool ScanCandidates)
 {
     const int kind = Args.FilterType;
     KindSQL k = KindOf(kind, BarcodeGoods);
     // The candidate lots of a scanned code: the main loop reads one lot row at a time by its
     // key (an equality the optimizer always leads with), the lots by ascending ID.
     QString candidateLoop;
-    if (kind == ctBarcode && Lots && !Lots->empty()) {
-        // The IDs are numbers found by the look-up, never text of the caller's.
-        QStringList ids;
-        ids.reserve(int(Lots->size()));
-        for (qint64 id : *Lots)
-            ids << QString::number(id);
-        candidateLoop = QStringLiteral("for select id from in_invoices_rows where id in (") + ids.join(QLatin1Char(','))
-                        + QStringLiteral(") order by id into :FAST_ID do begin\n");
+    if (kind == ctBarcode && ScanCandidates) {
+        candidateLoop = QStringLiteral("for select id from temp_ids where TagValue = '") + QLatin1String(ScanCandidatesTag)
+                        + QStringLiteral("' order by TagValue, id into :FAST_ID do begin\n");
         k.Condition = QStringLiteral(" and iir.id = :FAST_ID") + k.Condition;
     }
-    // Which lot lists an analogue first depends on the walk: a barcode search walks by lot ID.
-    const QString mainOrder = kind == ctBarcode ? QStringLiteral("\norder by iir.id") : QString();
+    // Which lot lists an analogue first depends on the walk: a barcode search walks by lot ID
+    // (the candidates are read in that order, one lot row per pass, the tag's index leading).
+    const QString mainOrder = kind == ctBarcode && candidateLoop.isEmpty() ? QStringLiteral("\norder by iir.id") : QString();
     const qint64 category = Settings.AnalogueGroupCategory;
     const bool analogues = category != 0 && ListsAnalogues(kind);
     const QString contract = Settings.UseContracts ? QString::fromLatin1(ContractSQL) : QString();
@@ -768,28 +771,15 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
         return;
     CheckKind(Args.FilterType);
 
-    auto db = std::make_unique<fb::Database>();
-    SetLoginParams(db.get());
-    auto tr = std::make_unique<fb::Transaction>(nullptr, db.get());
-    // Writes only its own temporary rows; nothing of it is kept.
-    uib::SetUIBTransactionParams(tr.get(), true, false);
-    auto ds = std::make_unique<fb::FbDataSet>(nullptr, tr.get());
-    auto release = [&] {
-        ds.reset();
-        if (tr->Active())
-            tr->Abandon();
-        tr.reset();
-        if (db->Connected()) {
-            try {
-                db->Detach();
-            } catch (...) {
-            }
-        }
-        db.reset();
-    };
+    // A kept attachment of these calls (the first call opens it with the current login and
+    // context); the statements stay prepared on it between calls.
+    fb::KeptAttachmentLease lease(TempTag, [](fb::Database *d) { SetLoginParams(d); },
+                                  [](fb::Database *d) { SetContextParams(d); });
+    fb::Database *db = lease.DB();
+    fb::Transaction *tr = lease.TR();
     try {
-        db->Attach();
-        SetContextParams(db.get());
+        // Writes only its own temporary rows; nothing of it is kept.
+        uib::SetUIBTransactionParams(tr, true, false);
         if (Wait.Link) {
             const qint64 id = db->AttachmentID();
             Wait.Link->Perform(WM_WAIT_ATTACHMENT, qint64(quint64(id) >> 32), qint64(quint64(id) & 0xFFFFFFFFu));
@@ -797,7 +787,7 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
 
         qint64 barcodeGoods = 0;
         if (Args.FilterType == ctBarcode) {
-            TMyDBIniFile ini(db.get(), TMyDBIniFileBase::Pack::Uib);
+            TMyDBIniFile ini(db, TMyDBIniFileBase::Pack::Uib);
             barcodeGoods = BarcodeGoodsID(Args.FilterCode, ini.PrefixBarCodeGoods());
         }
         tr->StartTransaction();
@@ -805,8 +795,18 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
         // were) the contains-search over every lot.
         std::vector<qint64> lots;
         const bool fast = Args.FilterType == ctBarcode && !Args.ContainsSearchOnly
-                          && FindScanCandidateLots(tr.get(), Args.FilterCode, barcodeGoods, lots) && !lots.empty();
-        const QString sql = BuildCardsQuerySQL(Args, Settings, barcodeGoods, fast ? &lots : nullptr);
+                          && FindScanCandidateLots(tr, Args.FilterCode, barcodeGoods, lots,
+                                                   [&lease](const QString &sql) { return lease.Query(sql); })
+                          && !lots.empty();
+        if (fast) {
+            fb::Statement *put = lease.Query(QStringLiteral("insert into temp_ids (id, TagValue) values (?, '")
+                                             + QLatin1String(ScanCandidatesTag) + QStringLiteral("')"));
+            for (qint64 id : lots) {
+                put->SetParam(0, Variant(id));
+                put->Execute();
+            }
+        }
+        const QString sql = BuildCardsQuerySQL(Args, Settings, barcodeGoods, fast);
         if (FlagFileExists(QStringLiteral("DEBUG"))) {
             QFile f(GetSQLLogFileName(QStringLiteral("CardsQuery_opensql1")));
             if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -821,17 +821,18 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
         } enable{DataSet};
         DataSet->Close();
 
-        ds->SetSQL(sql);
+        fb::FbDataSet *ds = lease.DataSet(sql);
         fb::Statement &q = ds->Query();
         if (Args.CurrStorage != 0)
             q.SetParam(QStringLiteral("P_ID_STORAGE"), Variant(Args.CurrStorage));
         q.SetParam(KindParamName(Args.FilterType), KindValue(Args.FilterType, Args.FilterCode));
-        ds->OnClose = fb::EndAction::StayIn;
+        if (barcodeGoods != 0)
+            q.SetParam(QStringLiteral("P_BARCODE_GOODS"), Variant(barcodeGoods));
         ds->Open();
 
         DataSet->ClearFields();
         DataSet->GetFieldDefs().Clear();
-        SyncDataSetFields(DataSet, ds.get(), 0, 1 | 8 | 16 | 32);
+        SyncDataSetFields(DataSet, ds, 0, 1 | 8 | 16 | 32);
         DataSet->Close();
         for (const CalcCol &c : CalculatedCols)
             if (!DataSet->FindField(QString::fromLatin1(c.Name)))
@@ -883,8 +884,11 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
             else
                 copyByField();
             ++rows;
-            if (StopRequested(Wait))
+            // A stopped search drops its attachment rather than keeping it.
+            if (StopRequested(Wait)) {
+                lease.Fail();
                 break;
+            }
             const qint64 now = GetTickCount64();
             if (Wait.Link && now - lastText > 1000) {
                 lastText = now;
@@ -896,13 +900,13 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
             ds->ForgetPassedRows();
         }
         ds->Close();
+        tr->Abandon();
         StampOrder(DataSet, Args, Settings);
         DataSet->First();
     } catch (...) {
-        release();
+        lease.Fail();
         throw;
     }
-    release();
 }
 
 void GetCardsQuery(MemDataSet *DataSet, const QString &FilterCode, int FilterType, TMyWait *Wait, int Order,

@@ -4,11 +4,12 @@
 // attributes, producer, registry price, rejected-series match, block flag, a contract flag and,
 // on request, the lots of analogue goods. The rows are chosen by a filter kind and a value.
 //
-// GetCardsQuery opens an attachment of its own for the call (current login and context), so it
-// may run in a worker thread: it touches no window and nothing of the main thread. The
-// database-wide settings it needs besides the barcode prefix are read beforehand by the caller
-// (TCardsQuerySettings::Read on the main thread); the prefix is read on the call's attachment.
-// The attachment is released on every path; errors are raised to the caller. An empty filter
+// GetCardsQuery works on an attachment of its own (current login and context), so it may run
+// in a worker thread: it touches no window and nothing of the main thread. The attachment and
+// its prepared statements are kept for the next call (fb::KeptAttachmentLease) when the call
+// ends well; a stopped or failed call drops it. The database-wide settings it needs besides the
+// barcode prefix are read beforehand by the caller (TCardsQuerySettings::Read on the main
+// thread); the prefix is read on the call's attachment. Errors are raised to the caller. An empty filter
 // value does nothing at all (no attachment); an unknown kind raises
 // "Неизвестный тип FilterType (<n>)".
 //
@@ -81,12 +82,15 @@ struct TCardsQueryWait
 // longer one the rest after Prefix when Prefix is not empty and starts it; else 0.
 qint64 BarcodeGoodsID(const QString &Value, const QString &Prefix);
 
-// The EXECUTE BLOCK text of the call (without the DEBUG copy). With Lots (ctBarcode only) the
-// main loop reads just those lot rows, still under the contains condition, so it keeps exactly
-// the rows the contains-search keeps when Lots holds every lot that search can find. A barcode
-// search walks the lots by ascending ID either way.
+// The EXECUTE BLOCK text of the call (without the DEBUG copy). With ScanCandidates (ctBarcode
+// only) the main loop reads just the lot rows whose IDs the call's transaction put into TEMP_IDS
+// under ScanCandidatesTag, still under the contains condition, so it keeps exactly the rows the
+// contains-search keeps when those are every lot that search can find. A barcode search walks
+// the lots by ascending ID either way. The text does not depend on the code or the lots, so a
+// kept attachment prepares it once.
+extern const char ScanCandidatesTag[];
 QString BuildCardsQuerySQL(const TCardsQueryArgs &Args, const TCardsQuerySettings &Settings, qint64 BarcodeGoods,
-                           const std::vector<qint64> *Lots = nullptr);
+                           bool ScanCandidates = false);
 
 // The fast look-up of a scanned code (ctBarcode) on the caller's transaction: the lot rows whose
 // card barcode, card GTIN or goods barcode equals the code, starts or ends with it, or (among
@@ -94,10 +98,14 @@ QString BuildCardsQuerySQL(const TCardsQueryArgs &Args, const TCardsQuerySetting
 // lots of the goods the code names by ID (BarcodeGoods). False when the look-up cannot promise
 // every lot the contains-search finds: the code holds a LIKE wildcard, more than 1,000 longer
 // codes exist, or too many candidates came up; the contains-search must run then.
+// Prepared, when given, lends a statement of the text kept prepared on Tr's attachment.
 namespace fb {
+class Statement;
 class Transaction;
 }
-bool FindScanCandidateLots(fb::Transaction *Tr, const QString &Code, qint64 BarcodeGoods, std::vector<qint64> &Lots);
+using TPreparedStatements = std::function<fb::Statement *(const QString &SQL)>;
+bool FindScanCandidateLots(fb::Transaction *Tr, const QString &Code, qint64 BarcodeGoods, std::vector<qint64> &Lots,
+                           const TPreparedStatements &Prepared = nullptr);
 
 // The call of a worker: fills DataSet (replaced completely).
 void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCardsQuerySettings &Settings,

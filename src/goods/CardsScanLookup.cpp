@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "FbClient.h"
 #include "FbDataSet.h"
+#include "FbStatement.h"
 #include "HttpJsonService.h"
 #include "LogFileUnit.h"
 #include "LoginParams.h"
@@ -33,7 +34,7 @@ namespace {
 // More codes two or more characters longer than the scanned one: a typed fragment, left to the
 // contains-search.
 constexpr int kLongerCodesLimit = 1000;
-// Firebird 3 takes at most 1,500 values in an IN list.
+// More candidate lots: the code is too common for the look-up to pay; the contains-search runs.
 constexpr int kCandidateLimit = 1400;
 
 // The three columns a barcode search compares, each with the lots it leads to.
@@ -59,7 +60,8 @@ QString Reversed(const QString &s)
 
 } // namespace
 
-bool FindScanCandidateLots(fb::Transaction *Tr, const QString &Code, qint64 BarcodeGoods, std::vector<qint64> &Lots)
+bool FindScanCandidateLots(fb::Transaction *Tr, const QString &Code, qint64 BarcodeGoods, std::vector<qint64> &Lots,
+                           const TPreparedStatements &Prepared)
 {
     Lots.clear();
     if (Code.isEmpty() || Code.contains(QLatin1Char('%')) || Code.contains(QLatin1Char('_')))
@@ -93,19 +95,32 @@ bool FindScanCandidateLots(fb::Transaction *Tr, const QString &Code, qint64 Barc
     nearSql += QLatin1Char(')');
     // Longer codes: counted through the length indexes first; past the limit the code is a
     // fragment and only the contains-search is sure to find all it holds.
-    const Variant longerCodes = uib::UIBQueryValue(
-        QStringLiteral("select count(*) from (") + count.join(QStringLiteral(" union all ")) + QLatin1Char(')'), countParams,
-        Tr);
-    if (longerCodes.toInt64() > kLongerCodesLimit)
-        return false;
     std::vector<qint64> found;
-    for (const Variant &v : uib::UIBQueryValuesRows(nearSql, nearParams, Tr))
-        found.push_back(v.toInt64());
-    if (longerCodes.toInt64() > 0)
-        for (const Variant &v : uib::UIBQueryValuesRows(QStringLiteral("select first ") + limit + QStringLiteral(" id from (")
-                                                            + far.join(QStringLiteral(" union ")) + QLatin1Char(')'),
-                                                        farParams, Tr))
-            found.push_back(v.toInt64());
+    // The first column of every row, added to found.
+    auto read = [&](const QString &sql, const fb::VarArr &params) {
+        if (!Prepared) {
+            for (const Variant &v : uib::UIBQueryValuesRows(sql, params, Tr))
+                found.push_back(v.toInt64());
+            return;
+        }
+        fb::Statement *q = Prepared(sql);
+        for (size_t i = 0; i < params.size(); ++i)
+            q->SetParam(int(i), params[i]);
+        q->Execute();
+        for (; !q->Eof(); q->Next())
+            found.push_back(q->Value(0).toInt64());
+        q->Close(fb::EndAction::StayIn);
+    };
+    read(QStringLiteral("select count(*) from (") + count.join(QStringLiteral(" union all ")) + QLatin1Char(')'), countParams);
+    const qint64 longerCodes = found.empty() ? 0 : found.front();
+    found.clear();
+    if (longerCodes > kLongerCodesLimit)
+        return false;
+    read(nearSql, nearParams);
+    if (longerCodes > 0)
+        read(QStringLiteral("select first ") + limit + QStringLiteral(" id from (") + far.join(QStringLiteral(" union "))
+                 + QLatin1Char(')'),
+             farParams);
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     if (int(found.size()) > kCandidateLimit)

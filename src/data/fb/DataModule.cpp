@@ -1,4 +1,6 @@
 #include "DataModule.h"
+#include "KeptAttachments.h"
+#include "KeptReads.h"
 
 #include "DatabaseVersions.h"
 #include "DbFilesStore.h"
@@ -67,10 +69,15 @@ TCustomDM::TCustomDM(QObject *parent) : QObject(parent), FFibDB(new fb::Database
     setObjectName(QStringLiteral("DM"));
     FFibDB->setObjectName(QStringLiteral("FibDB"));
     FUIBDB->setObjectName(QStringLiteral("UIBDB"));
+    // Attachments kept by worker calls go with the program's own: the login may change, the
+    // database may be replaced, restored or dropped next.
+    for (fb::Database *db : {FFibDB, FUIBDB})
+        connect(db, &fb::Database::detaching, this, [] { fb::ClearKeptAttachments(); }, Qt::DirectConnection);
 }
 
 TCustomDM::~TCustomDM()
 {
+    fb::ClearKeptAttachments();
     if (FRegistered) {
         if (FindDMInterface().get() == static_cast<IDMInterface *>(this))
             ServiceRegistry::instance().Unregister<IDMInterface>();
@@ -239,37 +246,13 @@ uib::TUIBPreparedQ &TCustomDM::readCache(fb::Database *db)
     return *cache;
 }
 
-// Runs a read through the connection's cache. A statement that fails is dropped; when it had
-// been prepared before (its tables may have changed since), the read is tried once more with
-// a freshly prepared one. A lost connection empties the cache.
+// Runs a read through the connection's cache (see fb::ReadThroughCache).
 template <class F>
 auto TCustomDM::cachedRead(fb::Database *db, const QString &SQL, const fb::VarArr &Params, F &&build)
 {
-    uib::TUIBPreparedQ &cache = readCache(db);
-    for (int attempt = 0;; ++attempt) {
-        fb::Statement *q = cache.Get(SQL);
-        const bool reused = q->Prepared();
-        try {
-            q->ClearParams();
-            fb::SetParamValues(*q, Params);
-            q->Execute();
-            auto out = build(*q);
-            q->closeCursor();
-            return out;
-        } catch (const EFbError &e) {
-            q->closeCursor();
-            const bool lost = fb::IsConnectionLost(e);
-            if (lost)
-                cache.Clear();
-            else
-                cache.Remove(SQL);
-            if (lost || !reused || attempt > 0)
-                throw;
-        } catch (...) {
-            q->closeCursor();
-            throw;
-        }
-    }
+    decltype(build(std::declval<fb::Statement &>())) out{};
+    fb::ReadThroughCache(readCache(db), SQL, Params, [&](fb::Statement &q) { out = build(q); });
+    return out;
 }
 
 Variant TCustomDM::SideQueryValue(bool onUIB, const QString &SQL, const fb::VarArr &Params, fb::Transaction *Transaction)
