@@ -53,8 +53,8 @@ const QString kWayBillNextDayKey = QStringLiteral("CheckNextDay");
 // The grid: field, caption, width, whether the user may type into the cell.
 struct WayBillColumn { const char *field; const char *caption; int width; bool typing; };
 const WayBillColumn kWayBillColumns[] = {
-    {"INVOICE_TYPE_NAME", "Тип документа", 110, true},
-    {"DATE_DOC", "Дата", 70, false},
+    {"INVOICE_TYPE_NAME", "Тип документа", 130, true},
+    {"DATE_DOC", "Дата", 80, false},
     {"NUMBER_DOC", "Номер", 55, false},
     {"INFO_REASON", "Основание - доп.", 110, false},
     {"CODE_DOC", "Код докум.", 80, true},
@@ -133,7 +133,7 @@ TWayBillForm::TWayBillForm(QWidget *parent) : QWidget(parent)
     ButtonExport = new QToolButton(this);
     ButtonExport->setObjectName(QStringLiteral("ButtonExport"));
     ButtonExport->setDefaultAction(ActionExport);
-    bar->addWidget(ButtonExport);
+    QAction *exportItem = bar->addWidget(ButtonExport);
     layout->addWidget(bar);
     buildHeader(layout);
     buildGrid(layout);
@@ -153,7 +153,8 @@ TWayBillForm::TWayBillForm(QWidget *parent) : QWidget(parent)
     // Export waits for the exchange subsystem.
     const bool exportable = AutoExportOutInvoicesAvailable();
     ActionAutoExport->setVisible(exportable);
-    ButtonExport->setVisible(exportable);
+    ActionExport->setVisible(exportable);
+    exportItem->setVisible(exportable);
 
     FDoc->OnSummary = [this] { showTotals(); };
     FDoc->OnStateChanged = [this] { refreshState(); };
