@@ -19,6 +19,9 @@
 #include "zvComboEdit.h"
 #include "zvDBGridControl.h"
 #include "zvVariants.h"
+#include "PrintPackets.h"
+#include "InterfaceInvoicePrintingUnit.h"
+#include <QTimer>
 #include "ExceptionWarning.h"
 
 #include <QAction>
@@ -372,4 +375,65 @@ TEST_F(stock_WayBillWindow, ScreenshotOfASheetOfEveryKind)
     const QImage shot = f->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.save(QDir(pictureDir()).filePath(QStringLiteral("stock_waybill_sheet.png"))));
+}
+
+namespace {
+
+// An invoice window of either kind that records what packet printing asks of it.
+struct WayBillPacketLog
+{
+    QStringList Calls;
+    int Windows = 0;
+};
+WayBillPacketLog *PacketLog = nullptr;
+
+class WayBillInvoiceStandIn : public QWidget, public IInterfaceInvoicePrinting
+{
+public:
+    explicit WayBillInvoiceStandIn(const QString &kind) : Kind(kind) { ++PacketLog->Windows; }
+    void SetActiveID(qint64 ID) override
+    {
+        FID = ID;
+        PacketLog->Calls << QStringLiteral("%1 open %2").arg(Kind).arg(ID);
+    }
+    void PrintPacket(qint64 PacketID, const QString &, bool) override
+    {
+        PacketLog->Calls << QStringLiteral("%1 print %2 packet %3").arg(Kind).arg(FID).arg(PacketID);
+    }
+    void CloseInvoice(bool) override { PacketLog->Calls << QStringLiteral("%1 close %2").arg(Kind).arg(FID); }
+    bool CanPrintCash() override { return false; }
+    void PrintCash(bool) override {}
+    QString Kind;
+    qint64 FID = 0;
+};
+
+} // namespace
+
+TEST_F(stock_WayBillWindow, PacketsOfTheSheetPrintThroughWindowsOfTheirKind)
+{
+    WayBillPacketLog log;
+    PacketLog = &log;
+    RegisterKnownForm(QStringLiteral("TOutInvoiceForm"), [](QWidget *) -> QWidget * { return new WayBillInvoiceStandIn(QStringLiteral("out")); });
+    RegisterKnownForm(QStringLiteral("TInInvoiceForm"), [](QWidget *) -> QWidget * { return new WayBillInvoiceStandIn(QStringLiteral("in")); });
+    TPrintPackets packets(db());
+    const qint64 bound = packets.Save(0, 1, QStringLiteral("Покупателю"), {{0, 1, QStringLiteral("QR: Основная"), 1}});
+    packets.Bind(bound, C1, 1);
+    auto f = form();
+    for (qint64 o : {O1, O3})
+        f->Doc().AddRow(TWayBill::kindOut, false, o);
+    f->Doc().AddRow(TWayBill::kindIn, false, I1);
+    f->Doc().AddRow(TWayBill::kindJob, false, J1);   // no document: passed over
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->accept();
+    });
+    f->ActionPrintPackets->trigger();
+    EXPECT_EQ(log.Calls, (QStringList{QStringLiteral("out open %1").arg(O1), QStringLiteral("out print %1 packet %2").arg(O1).arg(bound),
+                                      QStringLiteral("out close %1").arg(O1), QStringLiteral("out open %1").arg(O3),
+                                      QStringLiteral("out print %1 packet %2").arg(O3).arg(bound), QStringLiteral("out close %1").arg(O3),
+                                      QStringLiteral("in open %1").arg(I1)}));
+    EXPECT_EQ(log.Windows, 2);   // one reused for the printed pair, one left open
+    EXPECT_EQ(alerts(mtWarning), QStringList{QStringLiteral("Не найден параметр пакетной печати для контрагента: \rЗАО Протек")});
+    EXPECT_TRUE(alerts(mtInformation).contains(QStringLiteral("Печать пакетов завершена")));
+    PacketLog = nullptr;
 }
