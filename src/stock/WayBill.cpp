@@ -167,15 +167,6 @@ int textInt(const Variant &v)
 }
 qint64 count(const Variant &v) { return v.isNullOrEmpty() ? 0 : qint64(std::llround(v.toDouble())); }
 
-// The values of the first row, empty when there is none.
-fb::VarArr firstRow(const QString &sql, const fb::VarArr &params, fb::Transaction *tr)
-{
-    fb::VarArr row = uib::UIBQueryValues(sql, params, tr);
-    if (!row.empty() && row[0].isNullOrEmpty())
-        row.clear();
-    return row;
-}
-
 // One row's values the ordering walks compare.
 struct OrderRow
 {
@@ -199,6 +190,23 @@ TWayBill::TWayBill(TDM *dm, QObject *parent) : QObject(parent), FDM(dm)
 TWayBill::~TWayBill() = default;
 
 fb::Database *TWayBill::DB() const { return FDM->GetDB(); }
+
+// The first row of a look-up (empty when none) in the read transaction of the call.
+fb::VarArr TWayBill::query(const QString &sql, const fb::VarArr &params)
+{
+    fb::Statement *&st = FStatements[sql];
+    if (!st) {
+        st = new fb::Statement(this, FReadTr);
+        st->SetDatabase(DB());
+        st->SetSQL(sql);
+    }
+    st->SetTransaction(FReadTr);
+    uib::SetUIBParamValues(*st, params);
+    st->Execute();
+    fb::VarArr row = st->HasRow() ? st->Row() : fb::VarArr();
+    st->closeCursor();
+    return row;
+}
 
 void TWayBill::SetDocIsChanged(bool value)
 {
@@ -279,6 +287,9 @@ void TWayBill::loadRows(qint64 ID)
 {
     MemDataSet read;
     uib::UIBReadQueryDB(&read, kRowsSelect, {Variant(ID)}, DB());
+    fb::WorkScope scope(DB(), false);
+    FReadTr = scope.transaction();
+    struct Reset { fb::Transaction *&tr; ~Reset() { tr = nullptr; } } reset{FReadTr};
     Table.DisableControls();
     try {
         for (read.First(); !read.Eof(); read.Next()) {
@@ -462,9 +473,12 @@ void TWayBill::AddRow(int InvoiceType, bool WithoutShowSummary, qint64 ID)
     if (!IsOpened())
         return;
     fb::WorkScope scope(DB(), false);
-    fb::Transaction *tr = scope.transaction();
+    FReadTr = scope.transaction();
+    struct Reset { fb::Transaction *&tr; ~Reset() { tr = nullptr; } } reset{FReadTr};
     const QString &select = InvoiceType == kindJob ? kJobSelect : InvoiceType == kindOut ? kOutSelect : kInSelect;
-    const fb::VarArr doc = firstRow(select, {Variant(ID)}, tr);
+    fb::VarArr doc = query(select, {Variant(ID)});
+    if (!doc.empty() && doc[0].isNullOrEmpty())
+        doc.clear();
     if (!doc.empty()) {
         Table.DisableControls();
         try {
@@ -486,7 +500,7 @@ void TWayBill::AddRow(int InvoiceType, bool WithoutShowSummary, qint64 ID)
             } else {
                 fillDocument(InvoiceType, ID, QList<Variant>(doc.begin(), doc.end()));
             }
-            FillRowInfo();
+            fillRowInfo();
             Table.Post();
         } catch (...) {
             if (Table.State() == dsInsert)
@@ -517,7 +531,7 @@ void TWayBill::fillDocument(int InvoiceType, qint64 ID, const QList<Variant> &he
     if (v != 0) {
         put(Table, "CNT_FULL_BOXES", Variant(v));
     } else if (ini->WayBillsUseCnt(0)) {
-        const fb::VarArr r = uib::UIBQueryValuesDB(rowsQuery(x, false), {Variant(ID)}, DB());
+        const fb::VarArr r = query(rowsQuery(x, false), {Variant(ID)});
         put(Table, "CNT_FULL_BOXES", r.size() > 1 ? shown(Variant(count(r[1]))) : Variant::null());
     }
     for (int n = 1; n <= 3; ++n) {
@@ -526,9 +540,7 @@ void TWayBill::fillDocument(int InvoiceType, qint64 ID, const QList<Variant> &he
         if (!gr.isEmpty()) {
             bool isId = false;
             const qint64 grId = gr.toLongLong(&isId);
-            const fb::VarArr r = uib::UIBQueryValuesDB(rowsQuery(x, true),
-                                                       {Variant(ID), Variant(gr + QLatin1Char('%')), isId ? Variant(grId) : Variant::null()},
-                                                       DB());
+            const fb::VarArr r = query(rowsQuery(x, true), {Variant(ID), Variant(gr + QLatin1Char('%')), isId ? Variant(grId) : Variant::null()});
             const Currency summ = r.empty() || r[0].isNullOrEmpty() ? Currency() : Currency::fromDouble(r[0].toDouble());
             put(Table, QStringLiteral("SUMM%1").arg(n).toLatin1().constData(), Variant(summ));
             c = r.size() > 1 ? count(r[1]) : 0;
@@ -546,18 +558,28 @@ int TWayBill::placesFromField(const QString &x, qint64 ID, const QString &fieldN
 {
     if (fieldName.isEmpty())
         return 0;
-    const fb::VarArr r = uib::UIBQueryValuesDB(fieldQuery(x), {Variant(ID), Variant(fieldName)}, DB());
+    const fb::VarArr r = query(fieldQuery(x), {Variant(ID), Variant(fieldName)});
     return r.empty() ? 0 : textInt(r[0]);
 }
 
 void TWayBill::FillRowInfo()
 {
+    if (FReadTr) {
+        fillRowInfo();
+        return;
+    }
     fb::WorkScope scope(DB(), false);
-    fb::Transaction *tr = scope.transaction();
+    FReadTr = scope.transaction();
+    struct Reset { fb::Transaction *&tr; ~Reset() { tr = nullptr; } } reset{FReadTr};
+    fillRowInfo();
+}
+
+void TWayBill::fillRowInfo()
+{
     auto orgName = [&](qint64 id) {
         if (!id)
             return Variant::null();
-        const fb::VarArr r = uib::UIBQueryValues(QStringLiteral("select name from orgs where id = :id"), {Variant(id)}, tr);
+        const fb::VarArr r = query(QStringLiteral("select name from orgs where id = :id"), {Variant(id)});
         return r.empty() ? Variant::null() : shown(r[0]);
     };
     put(Table, "NAME_STORAGE", orgName(idOf(Table, "ID_STORAGE")));
@@ -570,11 +592,11 @@ void TWayBill::FillRowInfo()
     };
     if (out != 0) {
         put(Table, "BARCODE", Variant(FDM->GetBarcode(out, idtOutInvoices)));
-        const fb::VarArr r = firstRow(
+        const fb::VarArr r = query(
             QStringLiteral("select a.id, a.id_doc_reasons, (select code from doc_reasons where id = a.id_doc_reasons) as code_doc_reason, "
                            "a.number_doc_ext, a.info_reason, a.id_orgs_consignee, "
                            "(select name from orgs where id = a.id_orgs_consignee) as name_consignee from out_invoices a where a.id = :id"),
-            {Variant(out)}, tr);
+            {Variant(out)});
         if (r.empty()) {
             clearInvoice();
         } else {
@@ -587,10 +609,10 @@ void TWayBill::FillRowInfo()
         }
     } else if (in != 0) {
         put(Table, "BARCODE", Variant(FDM->GetBarcode(in, idtInInvoices)));
-        const fb::VarArr r = firstRow(
+        const fb::VarArr r = query(
             QStringLiteral("select a.id, a.id_doc_reasons, (select code from doc_reasons where id = a.id_doc_reasons) as code_doc_reason, "
                            "a.number_doc_orgs, a.info_reason from in_invoices a where a.id = :id"),
-            {Variant(in)}, tr);
+            {Variant(in)});
         if (r.empty()) {
             clearInvoice();
         } else {

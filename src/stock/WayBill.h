@@ -20,13 +20,14 @@
 #include "MemDataSet.h"
 #include "Variant.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
 
 class TDM;
-namespace fb { class Database; }
+namespace fb { class Database; class Statement; class Transaction; }
 
 // The totals under the grid: all rows and the three groups.
 struct WayBillTotals
@@ -137,12 +138,17 @@ private:
     // A second cursor over the rows for look-ups that must not disturb the current row or
     // post a row being appended.
     mutable MemDataSet FScan;
+    // The look-ups of adding rows, prepared once and run in the read transaction of the call.
+    QHash<QString, fb::Statement *> FStatements;
+    fb::Transaction *FReadTr = nullptr;
+    std::vector<Variant> query(const QString &sql, const std::vector<Variant> &params);
 
     void createTable();
     void clearHeader();
     void loadRows(qint64 ID);
     void fillDocument(int InvoiceType, qint64 ID, const QList<Variant> &head);
     int placesFromField(const QString &x, qint64 ID, const QString &fieldName);
+    void fillRowInfo();
     void autoOrder(bool blank);
     void stateChanged();
 };

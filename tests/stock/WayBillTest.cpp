@@ -95,6 +95,8 @@ TEST_F(stock_WayBill, SaveAndOpenKeepEveryValueAndStoreZerosAsNull)
     EXPECT_EQ(again->Totals().Summ, Currency::fromDouble(900));
     EXPECT_EQ(again->Totals().Cnt, 2 + 2 + 4);   // O2 12 by 6, I1 20 by 10, the job's 4
 
+    w.reset();
+    again.reset();
     dm.reset();
     CloseAll();
     const QString out = testdb::Isql(path(), QStringLiteral(
