@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -436,4 +437,51 @@ TEST_F(stock_WayBillWindow, PacketsOfTheSheetPrintThroughWindowsOfTheirKind)
     EXPECT_EQ(alerts(mtWarning), QStringList{QStringLiteral("Не найден параметр пакетной печати для контрагента: \rЗАО Протек")});
     EXPECT_TRUE(alerts(mtInformation).contains(QStringLiteral("Печать пакетов завершена")));
     PacketLog = nullptr;
+}
+
+TEST_F(stock_WayBillWindow, NextDayBoxCancelAndTheRegistersPrintVariables)
+{
+    // "+1" moves only a new sheet's date between today and tomorrow, and is remembered.
+    {
+        auto f = form();
+        const DateTime today = dt::EncodeDate(2024, 3, 10);
+        struct Case { bool check; DateTime want; } cases[] = {{true, today + 1}, {false, today}};
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.check);
+            f->CheckNextDay->click();
+            EXPECT_EQ(f->CheckNextDay->isChecked(), c.check);
+            EXPECT_EQ(f->EditDateDoc->Date(), c.want);
+        }
+        f->CheckNextDay->click();
+        // "Отмена" asks and, when confirmed, reopens the stored state.
+        f->Doc().AddRow(TWayBill::kindOut, false, O1);
+        port->PushAnswer(mrConfirmNo);
+        f->ActionCancel->trigger();
+        EXPECT_EQ(f->Doc().Table.RecordCount(), 1);
+        port->PushAnswer(mrConfirmOk);
+        f->ActionCancel->trigger();
+        EXPECT_EQ(f->Doc().Table.RecordCount(), 0);
+        EXPECT_FALSE(f->DocIsChanged());
+    }
+    {
+        auto f = form();
+        EXPECT_TRUE(f->CheckNextDay->isChecked());
+        EXPECT_EQ(f->EditDateDoc->Date(), dt::EncodeDate(2024, 3, 11));
+    }
+
+    WayBillSeenPrint seen;
+    SetPrintManagerDialogFactory([&seen](TRepoManager &m) { return std::make_unique<WayBillPrintDialog>(m, seen); });
+    TSpWayBillsForm r;
+    r.setAttribute(Qt::WA_DeleteOnClose, false);
+    r.ActionPrintExecute();
+    EXPECT_TRUE(alerts(mtWarning).contains(QStringLiteral("Таблица не открыта")));
+    r.ActionRefresh->trigger();
+    waitRegister(r);
+    ASSERT_TRUE(r.IsLoaded());
+    r.ActionPrint->trigger();
+    ASSERT_EQ(seen.Shown, 1);
+    EXPECT_EQ(seen.Group, QStringLiteral("Реестр путевых листов"));
+    EXPECT_EQ(seen.Vars.value(QStringLiteral("varMinDate")).toString(), QStringLiteral("'07/03/2024'"));
+    EXPECT_EQ(seen.Vars.value(QStringLiteral("varMaxDate")).toString(), QStringLiteral("'10/03/2024'"));
+    EXPECT_EQ(seen.Vars.value(QStringLiteral("varForwardAgent")).toString(), QStringLiteral("0"));
 }
