@@ -13,6 +13,7 @@
 //
 // Faults: OpenInvoice reports every error as the alert "Возникла ошибка при открытии
 // накладной!" and leaves no document (ActiveID 0).
+#include "ExceptionWarning.h"
 #include "Currency.h"
 #include "DocModelTools.h"
 #include "Exceptions.h"
@@ -337,5 +338,3 @@ private:
     bool locateRow(const QString &field, const Variant &value);
 };
 
-// A refusal the windows show as a warning alert, not an error.
-VEX_DECLARE_EXCEPTION(ExceptionWarning, Exception)

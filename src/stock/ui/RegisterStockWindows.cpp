@@ -4,6 +4,7 @@
 #include "InventarUnit.h"
 #include "KnownForms.h"
 #include "ScriptRegistry.h"
+#include "WayBillUnit.h"
 #include "zvControls.h"
 
 namespace {
@@ -58,4 +59,5 @@ void RegisterStockWindows()
     ScriptModuleList::instance().AddOnce(ScriptModuleSlot::Product, QStringLiteral("TcallmethodclassInventar"), registerScripts, true);
     for (const auto &p : kPolicies)
         RegisterPolicy(QString::fromUtf8(p[0]), QString::fromUtf8(p[1]), QString::fromUtf8(p[2]), true, true, 0);
+    RegisterWayBillWindows();
 }

@@ -140,15 +140,25 @@ bool AskMultiPrintParams(TInvoiceKind Kind, const QString &Section, TMultiPrintP
 
 void PrintInvoicePackets(TInvoiceKind Kind, const QList<qint64> &IDs, const TMultiPrintParams &P, const QString &Section)
 {
+    QList<QPair<TInvoiceKind, qint64>> docs;
+    for (qint64 id : IDs)
+        docs.append({Kind, id});
+    PrintInvoicePackets(docs, P, Section);
+}
+
+void PrintInvoicePackets(const QList<QPair<TInvoiceKind, qint64>> &Docs, const TMultiPrintParams &P, const QString &Section)
+{
     try {
         TDM *dm = DM();
         if (!dm)
             throw Exception(QStringLiteral("Нет соединения с базой данных"));
         TPrintPackets packets(dm->GetDB());
         TMyWait wait(QStringLiteral("Идет пакетная печать"));
-        wait.SetProgressBounds(0, int(IDs.size()));
-        QPointer<QWidget> reused;
-        for (qint64 id : IDs) {
+        wait.SetProgressBounds(0, int(Docs.size()));
+        // One minimised window per kind, reused from invoice to invoice of that kind.
+        QPointer<QWidget> reused[2];
+        for (const auto &[Kind, id] : Docs) {
+            QPointer<QWidget> &window = reused[Kind == TInvoiceKind::Incoming ? 0 : 1];
             const qint64 packet = packets.PacketForInvoice(Kind, id, P.PacketID, P.UseFixedOrgs);
             if (packet == 0) {
                 if (P.OpenDoc) {
@@ -161,9 +171,9 @@ void PrintInvoicePackets(TInvoiceKind Kind, const QList<qint64> &IDs, const TMul
                 CreateHintW(QStringLiteral("Не найден параметр пакетной печати для контрагента: \r") + packets.InvoiceOrgName(Kind, id),
                             QStringLiteral("Пакетная печать"));
             } else {
-                if (!reused)
-                    reused = CreateKnownForm(windowClass(Kind), nullptr, true, true);
-                IInterfaceInvoicePrinting *i = InvoicePrintingOf(reused);
+                if (!window)
+                    window = CreateKnownForm(windowClass(Kind), nullptr, true, true);
+                IInterfaceInvoicePrinting *i = InvoicePrintingOf(window);
                 if (!i)
                     throw Exception(QStringLiteral("Функция недоступна в данном проекте."));
                 try {
@@ -172,14 +182,15 @@ void PrintInvoicePackets(TInvoiceKind Kind, const QList<qint64> &IDs, const TMul
                     i->CloseInvoice(false);
                 } catch (const Exception &e) {
                     CreateHintE(e.message());
-                    reused->showNormal();
-                    reused = nullptr; // left open for the user; the next invoice gets a new window
+                    window->showNormal();
+                    window = nullptr; // left open for the user; the next invoice gets a new window
                 }
             }
             wait.IncProgress();
         }
-        if (reused)
-            delete reused.data();
+        for (QPointer<QWidget> &window : reused)
+            if (window)
+                delete window.data();
         if (!Section.isEmpty())
             WriteMultiPrintParams(Section, P);
         CreateHintI(QStringLiteral("Печать пакетов завершена"));

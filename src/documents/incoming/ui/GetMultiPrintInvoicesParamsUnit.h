@@ -61,3 +61,5 @@ bool AskMultiPrintParams(TInvoiceKind Kind, const QString &Section, TMultiPrintP
 // The run over the invoices (see above); the settings are written back under Section when it
 // is not empty. Errors outside the loop are shown under "Печать пакетов документов".
 void PrintInvoicePackets(TInvoiceKind Kind, const QList<qint64> &IDs, const TMultiPrintParams &P, const QString &Section);
+// The same run over invoices of both kinds in the given order (a window of each kind reused).
+void PrintInvoicePackets(const QList<QPair<TInvoiceKind, qint64>> &Docs, const TMultiPrintParams &P, const QString &Section);
