@@ -57,13 +57,14 @@ protected:
         static const QStringList standard{"МНН", "Торговое наименование лекарственного препарата",
                                           "Лекарственная форма, дозировка, упаковка (полная)",
                                           "Владелец РУ/производитель/упаковщик/Выпускающий контроль",
-                                          "Коли-чество в потреб. упаков-ке", "Предельная цена руб. без НДС", "№ РУ",
-                                          "Дата регистрации цены (№ решения)", "Штрих-код (EAN13)", "Код АТХ",
+                                          "Коли-\nчество в потреб. упаков-\nке", "Предельная цена руб. без НДС", "№ РУ",
+                                          "Дата регистрации цены\n(№ решения)", "Штрих-код (EAN13)", "Код АТХ",
                                           "Цена указана для первич. упаковки", "Дата вступления в силу"};
         QString py = QStringLiteral("import openpyxl,sys\nwb=openpyxl.Workbook(); wb.remove(wb.active)\n");
         auto lit = [](const QString &s) {
             QString t = s;
             t.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+            t.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
             return QLatin1Char('\'') + t + QLatin1Char('\'');
         };
         auto list = [&](const QStringList &v) {

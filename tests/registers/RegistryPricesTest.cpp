@@ -11,6 +11,8 @@
 
 #include <QUrl>
 
+#include "QStringPrinter.h"
+
 namespace {
 
 const QString rpPriceSql = QStringLiteral(
@@ -172,13 +174,14 @@ TEST_F(registers_RegistryPrices, ImportFromSiteMakesTableEqualToFile)
     ASSERT_EQ(infos.size(), 1);
     EXPECT_EQ(infos[0], QStringLiteral("Файл: lp2019.xlsx\rДобавлено: 3 строк\rУдалено строк: 1"));
     const QString host = QUrl(site.Url(QString())).authority();
-    EXPECT_EQ(Rows(QStringLiteral("select name, barcode, price, reg_date, order_number, date_start, name_owner, "
-                                  "name_producer, name_source from registry_prices order by barcode")),
-              (QStringList{QStringLiteral("Аспирин|4601|10.5000|15.03.2019|123/20-19|01.04.2019|Альфа АО|Альфа АО|") +
+    EXPECT_EQ(Rows(QStringLiteral("select name, barcode, cast(price as varchar(20)), cast(reg_date as varchar(10)), order_number, "
+                                  "cast(date_start as varchar(10)), name_owner, name_producer, name_source from "
+                                  "registry_prices order by barcode")),
+              (QStringList{QStringLiteral("Аспирин|4601|10.5000|2019-03-15|123/20-19|2019-04-01|Альфа АО|Альфа АО|") +
                                host + QStringLiteral("/PriceLims.aspx"),
-                           QStringLiteral("Бинт|4602|7.2500|16.03.2019|?-|null|Альфа АО|Альфа АО|") + host +
+                           QStringLiteral("Бинт|4602|7.2500|2019-03-16|?-|null|Альфа АО|Альфа АО|") + host +
                                QStringLiteral("/PriceLims.aspx"),
-                           QStringLiteral("Йод|4609|3.0000|01.01.2018|1|02.01.2018|Альфа АО|Альфа АО|") + host +
+                           QStringLiteral("Йод|4609|3.0000|2018-01-01|1|2018-01-02|Альфа АО|Альфа АО|") + host +
                                QStringLiteral("/PriceLims.aspx")}));
     EXPECT_EQ(Value(QStringLiteral("select count(*) from registry_prices where id = :id"), {V(stale)}).toInt(), 0);
 
@@ -196,7 +199,7 @@ TEST_F(registers_RegistryPrices, ImportFromSiteMakesTableEqualToFile)
     Ui->Clear();
     ASSERT_TRUE(LoadRegistryFromRosminzdrav(false, nullptr));
     EXPECT_EQ(AlertTexts(mtInformation), QStringList{QStringLiteral("Файл: lp2020.xlsx\rДобавлено: 1 строк\rУдалено строк: 1")});
-    EXPECT_EQ(Value(QStringLiteral("select price from registry_prices where barcode = '4602'")).toString(), QStringLiteral("8.0000"));
+    EXPECT_EQ(Value(QStringLiteral("select cast(price as varchar(20)) from registry_prices where barcode = '4602'")).toString(), QStringLiteral("8.0000"));
     Ui->Clear();
     EXPECT_FALSE(LoadRegistryFromRosminzdrav(false, nullptr));
     ASSERT_EQ(AlertTexts(mtCustom).size(), 1);
@@ -226,8 +229,8 @@ TEST_F(registers_RegistryPrices, ImportRefusalsAreAlerts)
     const QList<RegistrySheetRow> rows{{QStringLiteral("Лек"), QStringLiteral("1"), QStringLiteral("2"),
                                         QStringLiteral("01.01.2020"), QStringLiteral("01.01.2020")}};
     QStringList noRu{"МНН", "Торговое наименование лекарственного препарата", "Лекарственная форма, дозировка, упаковка (полная)",
-                     "Владелец РУ/производитель/упаковщик/Выпускающий контроль", "Коли-чество в потреб. упаков-ке",
-                     "Предельная цена руб. без НДС", "Номер", "Дата регистрации цены (№ решения)", "Штрих-код (EAN13)",
+                     "Владелец РУ/производитель/упаковщик/Выпускающий контроль", "Коли-\nчество в потреб. упаков-\nке",
+                     "Предельная цена руб. без НДС", "Номер", "Дата регистрации цены\n(№ решения)", "Штрих-код (EAN13)",
                      "Код АТХ", "Цена указана для первич. упаковки", "Дата вступления в силу"};
     const QByteArray good = FileBytes(Workbook(QStringLiteral("g.xlsx"), {{QStringLiteral("Действующие"), rows},
                                                                           {QStringLiteral("Архив"), {}}}));

@@ -292,12 +292,14 @@ void tP2RefProducerReestrForm::AutoRegister(bool ReReg)
     }
     Table->FetchAll();
     QList<qint64> ids;
-    const auto mark = Table->GetBookmark();
-    Table->DisableControls();
-    for (Table->First(); !Table->Eof(); Table->Next())
-        ids << Table->FieldByName(QStringLiteral("ID"))->AsLargeInt();
-    Table->GotoBookmark(mark);
-    Table->EnableControls();
+    if (!Table->IsEmpty()) {
+        const auto mark = Table->GetBookmark();
+        Table->DisableControls();
+        for (Table->First(); !Table->Eof(); Table->Next())
+            ids << Table->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        Table->GotoBookmark(mark);
+        Table->EnableControls();
+    }
     auto *th = new TMyRegistryThread(ids, TMyRegistryThread::ProducerReestrDeleteSQL(),
                                      TMyRegistryThread::ProducerReestrRegisterSQL(ReReg), ReReg);
     auto *wait = new TMyWait(QStringLiteral("Идет авторегистрация"), this, this, true, true);

@@ -47,6 +47,8 @@ QString ReestrShotFolder()
     return env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots") : env;
 }
 
+} // namespace
+
 class registers_ProducerReestrWindow : public registers_RegistryPrices
 {
 protected:
@@ -63,8 +65,6 @@ protected:
         registers_RegistryPrices::TearDown();
     }
 };
-
-} // namespace
 
 TEST_F(registers_ProducerReestrWindow, FiltersExactSimilarAndLatest)
 {
@@ -171,7 +171,7 @@ TEST_F(registers_ProducerReestrWindow, EditRefusals)
     s.Texts.insert(QStringLiteral("MNN"), QStringLiteral("мнн"));
     EXPECT_EQ(message(s), QString());
     e.Update();
-    EXPECT_EQ(Rows(QStringLiteral("select name, mnn, price, place_cap, barcode from registry_prices where id = :id"), {V(id)}),
+    EXPECT_EQ(Rows(QStringLiteral("select name, mnn, cast(price as varchar(20)), place_cap, barcode from registry_prices where id = :id"), {V(id)}),
               QStringList{QStringLiteral("Лек|мнн|5.0000|null|null")});
     // The dialog's text lengths follow the columns.
     EXPECT_EQ(ProducerReestrColumnLengths(dm()).value(QStringLiteral("NAME_PRODUCER_FULL")), 2000);
