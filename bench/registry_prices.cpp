@@ -34,7 +34,7 @@ bool WriteWorkbook(const QString &path)
     const QString py = QStringLiteral(
         "import openpyxl,sys\n"
         "wb=openpyxl.Workbook(write_only=True)\n"
-        "for title,n in (('Действующие',%1),('Архив',0)):\n"
+        "for title,n in (('Действующие',KROWS),('Архив',0)):\n"
         "  ws=wb.create_sheet(title); ws.append(['Реестр']); ws.append([])\n"
         "  ws.append(['МНН','Торговое наименование лекарственного препарата','Лекарственная форма, дозировка, упаковка',"
         "'Владелец РУ/производитель/упаковщик','Коли-\\nчество в потреб. упаков-\\nке','Предельная цена руб. без НДС','№ РУ',"
@@ -43,7 +43,7 @@ bool WriteWorkbook(const QString &path)
         "  for i in range(n):\n"
         "    ws.append(['мнн %d'%(i%500),'Препарат %d'%i,'таб. %d мг'%(i%9),'ВЛ.-Фирма %d АО, Россия; ПР.-Завод %d, Индия'%(i%300,i%70),"
         "'10','%d,50'%(i%1000+1),'ЛП-%06d'%i,'%02d.03.2019 (%d/20-19)'%(i%28+1,i),'46%011d'%i,'N02','Нет','01.04.2019'])\n"
-        "wb.save(sys.argv[1])\n").arg(kRows);
+        "wb.save(sys.argv[1])\n").replace(QStringLiteral("KROWS"), QString::number(kRows));
     return QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), py, path}) == 0;
 }
 

@@ -1,6 +1,7 @@
 #include "GRLSFindUnit.h"
 
 #include "AppIniFile.h"
+#include "BadSeriesWidgets.h"
 #include "CompHelpersUi.h"
 #include "DataSource.h"
 #include "FileExecute.h"
@@ -117,13 +118,7 @@ TGRLSFindForm::TGRLSFindForm(QWidget *parent) : QWidget(parent, Qt::Window)
     root->addWidget(top);
 
     auto act = [this](const char *name, const QString &caption, const QString &hint, int key = 0) {
-        auto *a = new QAction(caption, this);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setToolTip(hint);
-        if (key)
-            a->setShortcut(QKeySequence(key));
-        addAction(a);
-        return a;
+        return MakeNamedAction(this, name, caption, hint, key ? QKeySequence(key) : QKeySequence());
     };
     ActionOpen = act("ActionOpen", QStringLiteral("Открыть"), QStringLiteral("Произвести поиск на сайте с указанными параметрами"), Qt::Key_F3);
     ActionOpenDetail = act("ActionOpenDetail", QStringLiteral("Откр.дет."), QStringLiteral("Открыть детализацию по выбранной позиции"), Qt::Key_F4);

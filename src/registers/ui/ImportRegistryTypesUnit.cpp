@@ -20,25 +20,13 @@ TImportRegistryTypesForm::TImportRegistryTypesForm(QWidget *parent) : QDialog(pa
     setObjectName(QStringLiteral("ImportRegistryTypesForm"));
     setWindowTitle(QStringLiteral("Выбор типа загрузки реестра"));
     auto *l = new QVBoxLayout(this);
-    auto radio = [this, l](const char *name, const QString &text) {
-        auto *r = new QRadioButton(text, this);
-        r->setObjectName(QString::fromLatin1(name));
-        l->addWidget(r);
-        return r;
-    };
+    auto radio = [this, l](const char *name, const QString &text) { return AddNamedRadio(this, l, name, text); };
     CheckScript = radio("CheckScript", QStringLiteral("Импорт с помощью скрипта:"));
     EditScript = MakeNamedEdit(this, "EditScript");
     l->addWidget(EditScript);
-    CheckOther = radio("CheckOther", QStringLiteral("Импорт из внешнего файла (требуется стыковка наименований полей и "
-                                                    "расстановка кодов товаров, производителей и поставщиков собственными "
-                                                    "силами)"));
-    CheckFromFarmNet = radio("CheckFromFarmNet",
-                             QStringLiteral("Импорт из системы Фармнет (www.farmnet.ru)\nТребуется установленная система "
-                                            "фармнет, \nнастройки подключения к ней см.  в параметрах работы программы.\n"
-                                            "Синхронизация справочников предполагается самостоятельная."));
-    CheckFromMedZakaz = radio("CheckFromMedZakaz",
-                              QStringLiteral("Импорт из системы МедЗаказ (www.medzakaz.ru)\nТребуется установленная система "
-                                             "МедЗаказ, \nСинхронизация справочников предполагается самостоятельная."));
+    CheckOther = radio("CheckOther", OutsideFileImportCaption());
+    CheckFromFarmNet = radio("CheckFromFarmNet", FarmnetImportCaption());
+    CheckFromMedZakaz = radio("CheckFromMedZakaz", MedZakazImportCaption());
     CheckFromSite = radio("CheckFromSite", QStringLiteral("Импорт с ") + QUrl(RegistrySiteBase()).host());
     l->addWidget(MakeDialogButtons(this, QStringLiteral("Принять"), QStringLiteral("Отмена")));
     CustomIniFile *ini = GetAppIniFile();

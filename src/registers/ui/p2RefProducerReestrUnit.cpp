@@ -1,6 +1,7 @@
 #include "p2RefProducerReestrUnit.h"
 
 #include "AppIniFile.h"
+#include "BadSeriesWidgets.h"
 #include "CompHelpersUi.h"
 #include "DataSource.h"
 #include "GRLSFindUnit.h"
@@ -84,12 +85,8 @@ tP2RefProducerReestrForm::tP2RefProducerReestrForm(QObject *aOwner) : Tp2RefForm
                 SearchTimer->start();
         });
 
-    auto act = [this](const char *name, const QString &caption, const QString &hint) {
-        auto *a = new QAction(caption, this);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setToolTip(hint);
-        addAction(a);
-        return a;
+    auto act = [this](const char *name, const QString &caption, const QString &hint, int key = 0) {
+        return MakeNamedAction(this, name, caption, hint, key ? QKeySequence(key) : QKeySequence());
     };
     ActionImport = act("ActionImport", QStringLiteral("Импорт"), QStringLiteral("Принять новый реестр цен"));
     ActionAutoReg = act("ActionAutoReg", QStringLiteral("Автокоды по всем справочникам"), QString());

@@ -187,8 +187,9 @@ TEST_F(registers_ProducerReestrWindow, Screenshot)
     (void)a;
     Row(QStringLiteral("4607000000011"), QStringLiteral("2024-02-01"), QStringLiteral("12.75"), S("2024-02-01"));
     std::unique_ptr<tP2RefProducerReestrForm> f(CreateRefForm<tP2RefProducerReestrForm>(nullptr));
-    f->resize(1200, 500);
     f->show();
+    f->resize(1400, 480);
+    f->CheckOnlyLastBarcodes->setChecked(false);
     f->ActionRefreshExecute();
     QCoreApplication::processEvents();
     const QString dir = ReestrShotFolder();

@@ -66,4 +66,5 @@ TEST(registers_WebBrowser, CaptionAddressAndHistory)
     ASSERT_TRUE(WaitFor([&] { return f->windowTitle() == QStringLiteral("Local"); }));
     EXPECT_EQ(f->EditAddress->text(), QUrl::fromLocalFile(file).toString());
     f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
