@@ -305,3 +305,36 @@ TEST_F(registers_RegistryPrices, StopKeepsOldRows)
     EXPECT_EQ(m.Deleted, 1);
     EXPECT_EQ(m.EmptyDates, 3);
 }
+
+TEST_F(registers_RegistryPrices, ImportChoicesOfTheDialog)
+{
+    const QString off = QStringLiteral("Данная процедура на текущий момент отключена. Обратитесь в техподдержку, если интересует ");
+    struct Case
+    {
+        int Choice;
+        QString Path, PathAfter;
+        TMsgDlgType Type;
+        QString Text;   // the whole alert, or empty when only its start (Prefix) is known
+        QString Prefix;
+    };
+    const Case cases[] = {
+        {1, {}, {}, mtInformation, off + QStringLiteral("ручной импорт"), {}},
+        {2, {}, {}, mtInformation, off + QStringLiteral("импорт из базы Фармнета"), {}},
+        {3, {}, {}, mtInformation, off + QStringLiteral("импорт из базы Медзаказа"), {}},
+        {0, QStringLiteral("  "), {}, mtWarning, QStringLiteral("Не указан скрипт импорта"), {}},
+        {0, QStringLiteral("\"нет_такого.pas\""), QStringLiteral("нет_такого.pas"), mtError, {}, QStringLiteral("Скрипт ")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Choice);
+        Ui->Clear();
+        QString path = c.Path;
+        EXPECT_FALSE(RunLoadRegistryChoice(c.Choice, path));
+        EXPECT_EQ(path, c.PathAfter);
+        const QStringList shown = AlertTexts(c.Type);
+        ASSERT_EQ(shown.size(), 1);
+        if (c.Text.isEmpty())
+            EXPECT_TRUE(shown[0].startsWith(c.Prefix)) << shown[0].toStdString();
+        else
+            EXPECT_EQ(shown[0], c.Text);
+    }
+}
