@@ -4,6 +4,7 @@
 #include "BadSeriesWidgets.h"
 #include "CompHelpersUi.h"
 #include "DataSource.h"
+#include "FBUserProgram.h"
 #include "GRLSFindUnit.h"
 #include "ImportRegistryTypesUnit.h"
 #include "InterfaceProducerReestrRowDestinationUnit.h"
@@ -177,6 +178,11 @@ tP2RefProducerReestrForm::tP2RefProducerReestrForm(QObject *aOwner) : Tp2RefForm
     CustomIniFile *ini = GetAppIniFile();
     for (QCheckBox *c : checks())
         c->setChecked(ini->ReadBool(ReestrSection, c->objectName(), false));
+    // The import and the registration follow the register's own rights keys.
+    ActionImport->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("REF:PRODUCERREESTR:Импорт")));
+    const bool registration = UserProgram()->CheckPolicy(QStringLiteral("REF:PRODUCERREESTR:Регистрация"));
+    ActionAutoReg->setEnabled(registration);
+    ActionReReg->setEnabled(registration);
     UpdateDestination();
 }
 
@@ -317,7 +323,14 @@ void tP2RefProducerReestrForm::OpenGRLS()
         f->SearchByRegNumber(reg);
 }
 
-bool tP2RefProducerReestrForm::LoadRegistry(QWidget *Owner) { return RunImportRegistryTypes(Owner); }
+bool tP2RefProducerReestrForm::LoadRegistry(QWidget *Owner)
+{
+    if (!UserProgram()->CheckPolicy(QStringLiteral("REF:PRODUCERREESTR:Импорт"))) {
+        UserProgram()->ShowWarning();
+        return false;
+    }
+    return RunImportRegistryTypes(Owner);
+}
 
 bool tP2RefProducerReestrForm::eventFilter(QObject *watched, QEvent *event)
 {
