@@ -51,6 +51,12 @@ QString GRLSLogFolder()
 TMyThread::TMyThread() : HTTP(std::make_unique<THTTPSend>()) {}
 TMyThread::~TMyThread() = default;
 
+void TMyThread::Stop()
+{
+    IsStopped = true;
+    HTTP->Abort();
+}
+
 bool TMyThread::Stopped()
 {
     if (WF && WF->StopAnswer() == 1)

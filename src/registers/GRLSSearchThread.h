@@ -47,6 +47,8 @@ public:
     QString ErrorResultHeader, WarningResultHeader, InfoResultHeader, StrREsultHeader;
     bool UnknownResult = false;
     QString RaisedError;            // an error that ended the thread
+    // Ends the thread soon (any thread): the running request is aborted.
+    void Stop();
 
 protected:
     void run() override;

@@ -213,16 +213,7 @@ TGRLSFindForm::TGRLSFindForm(QWidget *parent) : QWidget(parent, Qt::Window)
             Search();
     });
     connect(qApp, &QApplication::focusChanged, this, [this] { UpdateDestination(); });
-    CDS.AfterScroll = [this](DataSet &) {
-        if (!FControlsEnabled)
-            return;
-        if (ActionAutoOpenDetail->isChecked())
-            OpenDetail();
-        else {
-            PrepareForms(Forms);
-            PrepareSites(Sites);
-        }
-    };
+    CDS.AfterScroll = [this](DataSet &) { ListScrolled(); };
     UpdateDestination();
 }
 
@@ -230,7 +221,7 @@ TGRLSFindForm::~TGRLSFindForm()
 {
     CDS.AfterScroll = nullptr;
     if (FThread) {
-        FThread->IsStopped = true;
+        FThread->Stop();
         FThread->wait();
     }
     CustomIniFile *ini = GetAppIniFile();
@@ -255,6 +246,18 @@ IInterfaceGRLSRowDestination *TGRLSFindForm::FindDestination()
             if (d->IsOpened())
                 return d;
     return nullptr;
+}
+
+void TGRLSFindForm::ListScrolled()
+{
+    if (!FControlsEnabled)
+        return;
+    if (ActionAutoOpenDetail->isChecked()) {
+        OpenDetail();
+    } else {
+        PrepareForms(Forms);
+        PrepareSites(Sites);
+    }
 }
 
 void TGRLSFindForm::UpdateDestination()
@@ -335,6 +338,8 @@ void TGRLSFindForm::Search()
     try {
         FControlsEnabled = false;
         DS->SetDataSet(nullptr);
+        // The thread fills the list: nothing of the window may follow its moves.
+        CDS.AfterScroll = nullptr;
         w = new TMyWait(QStringLiteral("Идет поиск данных на сайте"), this, this, true, true);
         t->WF = w->Link();
         t->URL = url;
@@ -348,6 +353,7 @@ void TGRLSFindForm::Search()
         delete t;
         delete w;
         FControlsEnabled = true;
+        CDS.AfterScroll = [this](DataSet &) { ListScrolled(); };
         DS->SetDataSet(&CDS);
     }
 }
@@ -355,6 +361,7 @@ void TGRLSFindForm::Search()
 void TGRLSFindForm::EndSearch(TMyThread *t, TMyWait *w)
 {
     FControlsEnabled = true;
+    CDS.AfterScroll = [this](DataSet &) { ListScrolled(); };
     if (!CDS.Active())
         PrepareGRLSResultTable(&CDS);
     DS->SetDataSet(&CDS);

@@ -65,6 +65,7 @@ protected:
 
 private:
     void EndSearch(TMyThread *t, TMyWait *w);
+    void ListScrolled();
     void ShowUnknown(const QByteArray &page);
     void Browse(const QString &url, bool embedded);
     QPointer<TMyThread> FThread;
