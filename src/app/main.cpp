@@ -22,6 +22,7 @@
 #include "RegisterReferences.h"
 #include "RegisterRegisters.h"
 #include "RegisterBadSeriesWindows.h"
+#include "MyWebBrowserUnit.h"
 #include "RegisterRegistersWindows.h"
 #include "RegisterReports.h"
 #include "RegisterRetail.h"
@@ -68,6 +69,7 @@ int main(int argc, char **argv)
     RegisterRegisters();
     RegisterRegistersWindows();
     RegisterBadSeriesWindows();
+    RegisterWebBrowser();
     RegisterReports();
 
     auto dm = std::make_unique<TDM>();

@@ -7,6 +7,7 @@
 #include "AppIniFile.h"
 #include "DM.h"
 #include "Exceptions.h"
+#include "RegistryImport.h"
 #include "ScriptRegistry.h"
 
 namespace {
@@ -116,6 +117,7 @@ void RegisterBadSeriesScriptModule()
             for (const ScriptBinding &bb : registry.Bindings())
                 scope.AddBinding(bb);
             AddBadSeriesImportScripts(scope);
+            AddRegistryImportScripts(scope);
         },
         true);
 }

@@ -14,6 +14,17 @@ const char *const kPolicies[][3] = {
     {"REPORTS:ININVOICESROWSBLOCK:EDIT", "Редактирование", "Доступ к переключению блокировок продаж для приходов"},
 };
 
+// The producer price register's keys: the first is the register's own (index -1).
+const char *const kReestrPolicies[][3] = {
+    {"REF:PRODUCERREESTR", "Реестр цен производителей", "Работа с реестром цен производителей"},
+    {"REF:PRODUCERREESTR:Импорт", "Импорт реестра цен", "Доступ к функциям импорта реестра цен"},
+    {"REF:PRODUCERREESTR:Регистрация", "Регистрации товаров и производителей в реестрах цен",
+     "Доступ к функциям регистрации в реестре цен"},
+    {"REF:PRODUCERREESTR:Глоссарии", "Глоссарии в реестре цен", "Доступ к глоссариям в реестре цен"},
+    {"REF:PRODUCERREESTR:Редактирование реестров цен", "Редактирование реестров цен",
+     "Доступ к функциям редактирования реестров цен"},
+};
+
 } // namespace
 
 void RegisterRegisters()
@@ -21,4 +32,9 @@ void RegisterRegisters()
     RegisterBadSeriesScriptModule();
     for (const auto &p : kPolicies)
         RegisterPolicy(QString::fromUtf8(p[0]), QString::fromUtf8(p[1]), QString::fromUtf8(p[2]), true, true, 0);
+    bool first = true;
+    for (const auto &p : kReestrPolicies) {
+        RegisterPolicy(QString::fromUtf8(p[0]), QString::fromUtf8(p[1]), QString::fromUtf8(p[2]), true, true, first ? -1 : 0);
+        first = false;
+    }
 }

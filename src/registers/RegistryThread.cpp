@@ -28,6 +28,17 @@ QString TMyRegistryThread::BadSeriesRegisterSQL(bool ReReg)
            QLatin1Char(')');
 }
 
+QString TMyRegistryThread::ProducerReestrDeleteSQL()
+{
+    return QStringLiteral("delete from registry_prices_reg where id_registry_prices = :id");
+}
+
+QString TMyRegistryThread::ProducerReestrRegisterSQL(bool ReReg)
+{
+    return QStringLiteral("select result_count from register_registry_prices(:id,") + (ReReg ? QLatin1Char('0') : QLatin1Char('1')) +
+           QLatin1Char(')');
+}
+
 void TMyRegistryThread::Execute()
 {
     QElapsedTimer timer;

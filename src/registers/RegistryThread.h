@@ -23,6 +23,9 @@ public:
     // The rejected-series register's two statements.
     static QString BadSeriesDeleteSQL();
     static QString BadSeriesRegisterSQL(bool ReReg);
+    // The producer price register's two statements.
+    static QString ProducerReestrDeleteSQL();
+    static QString ProducerReestrRegisterSQL(bool ReReg);
 
     qint64 TotalRegistered() const { return FTotal; }
     // Replaceable clock of the elapsed seconds (tests).

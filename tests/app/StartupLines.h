@@ -18,6 +18,7 @@
 #include "RegisterReferences.h"
 #include "RegisterRegisters.h"
 #include "RegisterBadSeriesWindows.h"
+#include "MyWebBrowserUnit.h"
 #include "RegisterRegistersWindows.h"
 #include "RegisterReports.h"
 #include "RegisterRetail.h"
@@ -57,6 +58,7 @@ inline const StartupLine kStartup[] = {
     {"RegisterRegisters", RegisterRegisters},
     {"RegisterRegistersWindows", RegisterRegistersWindows},
     {"RegisterBadSeriesWindows", RegisterBadSeriesWindows},
+    {"RegisterWebBrowser", RegisterWebBrowser},
     {"RegisterReports", RegisterReports},
 };
 

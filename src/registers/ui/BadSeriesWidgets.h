@@ -1,7 +1,13 @@
 #pragma once
-// Small makers the rejected-series windows share: named edit fields, date fields that may stay
-// empty (0 = no bound), and the two-button row of their dialogs.
+// Small makers the register windows share: named edit fields, date fields that may stay empty
+// (0 = no bound), the two-button row of their dialogs, named actions and radio buttons, and the
+// captions of the outside sources the import dialogs offer.
+#include <QKeySequence>
+
 class DateEdit;
+class QAction;
+class QBoxLayout;
+class QRadioButton;
 class QDialog;
 class QDialogButtonBox;
 class QLineEdit;
@@ -12,3 +18,12 @@ QLineEdit *MakeNamedEdit(QWidget *Parent, const char *Name, bool ReadOnly = fals
 DateEdit *MakeEmptyDate(QWidget *Parent, const char *Name);
 // OK (default) and Cancel with the given captions, wired to the dialog's accept and reject.
 QDialogButtonBox *MakeDialogButtons(QDialog *Dialog, const QString &Ok, const QString &Cancel);
+// An action of the window, named and with its hint (and shortcut).
+QAction *MakeNamedAction(QWidget *Owner, const char *Name, const QString &Caption, const QString &Hint,
+                         const QKeySequence &Key = {});
+// A radio button added to the layout.
+QRadioButton *AddNamedRadio(QWidget *Parent, QBoxLayout *Layout, const char *Name, const QString &Text);
+// The captions of the import dialogs' outside file, Farmnet and MedZakaz choices.
+QString OutsideFileImportCaption();
+QString FarmnetImportCaption();
+QString MedZakazImportCaption();

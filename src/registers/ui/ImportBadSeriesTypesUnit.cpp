@@ -13,22 +13,10 @@ TImportBadSeriesTypesForm::TImportBadSeriesTypesForm(QWidget *parent) : QDialog(
     setObjectName(QStringLiteral("ImportBadSeriesTypesForm"));
     setWindowTitle(QStringLiteral("Выбор типа загрузки реестра"));
     auto *l = new QVBoxLayout(this);
-    auto radio = [this, l](const char *name, const QString &text) {
-        auto *r = new QRadioButton(text, this);
-        r->setObjectName(QString::fromLatin1(name));
-        l->addWidget(r);
-        return r;
-    };
-    CheckOther = radio("CheckOther", QStringLiteral("Импорт из внешнего файла (требуется стыковка наименований полей и "
-                                                    "расстановка кодов товаров, производителей и поставщиков собственными "
-                                                    "силами)"));
-    CheckFromFarmNet = radio("CheckFromFarmNet",
-                             QStringLiteral("Импорт из системы Фармнет (www.farmnet.ru)\nТребуется установленная система "
-                                            "фармнет, \nнастройки подключения к ней см.  в параметрах работы программы.\n"
-                                            "Синхронизация справочников предполагается самостоятельная."));
-    CheckFromMedZakaz = radio("CheckFromMedZakaz",
-                              QStringLiteral("Импорт из системы МедЗаказ (www.medzakaz.ru)\nТребуется установленная система "
-                                             "МедЗаказ, \nСинхронизация справочников предполагается самостоятельная."));
+    auto radio = [this, l](const char *name, const QString &text) { return AddNamedRadio(this, l, name, text); };
+    CheckOther = radio("CheckOther", OutsideFileImportCaption());
+    CheckFromFarmNet = radio("CheckFromFarmNet", FarmnetImportCaption());
+    CheckFromMedZakaz = radio("CheckFromMedZakaz", MedZakazImportCaption());
     CheckFromRoszdravnadzor = radio("CheckFromRoszdravnadzor",
                                     QStringLiteral("Импорт с сайта www.roszdravnadzor.gov.ru. Подразумевается "
                                                    "самостоятельная синхронизация справочников."));

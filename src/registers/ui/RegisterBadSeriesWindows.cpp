@@ -2,6 +2,8 @@
 
 #include "BadSeriesReaders.h"
 #include "EditBadSeriesUnit.h"
+#include "EditReestrCensUnit.h"
+#include "GRLSFindUnit.h"
 #include "GetBadSeriesFileUnit.h"
 #include "GoodsHooks.h"
 #include "ImportBSParamsUnit.h"
@@ -10,6 +12,7 @@
 #include "RightsGate.h"
 #include "SearchInBadSeriesUnit.h"
 #include "badseriesForm.h"
+#include "p2RefProducerReestrUnit.h"
 
 #include <QApplication>
 
@@ -28,4 +31,10 @@ void RegisterBadSeriesWindows()
     });
     InstallImportBSParamsDialog();
     SetLoadBadSeriesFile([](MemDataSet *Table) { LoadBadSeriesFileWizard(Table); });
+    // The producer price register, its import and the drug register search.
+    RegisterRefListFormClass<tP2RefProducerReestrForm>();
+    RegisterRefElementClass<tp2RefElementProducerReestr>();
+    RegisterRefEditFormClass<TEditReestrCensForm>();
+    RegisterKnownForm<TGRLSFindForm>();
+    RegisterActionHandler(QStringLiteral("ActionLoadRegistry"), [] { tP2RefProducerReestrForm::LoadRegistry(); });
 }

@@ -986,8 +986,8 @@ BEGIN
     SUSPEND;
 END^
 
-/* The state register's price of a drug. The register subsystem gives this procedure its
-   body; until then it finds nothing. */
+/* The state register's price of a drug. Its body is given in 660_registry_prices.sql, after
+   the register's tables; here it only declares the signature its callers compile against. */
 CREATE PROCEDURE GET_REGISTRY_PRICE (ID_GOODS BIGINT, ID_PRODUCERS BIGINT, BARCODE VARCHAR(50),
   GTIN VARCHAR(50), CURR_DATE TIMESTAMP, ISLIVENEED SMALLINT)
 RETURNS (PRICE NUMERIC(18,4), NAME VARCHAR(500), FORM VARCHAR(500), NAME_PRODUCER VARCHAR(500),

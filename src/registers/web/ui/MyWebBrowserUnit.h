@@ -1,0 +1,47 @@
+#pragma once
+// The window "Встроенный веб-браузер": a web page or a local HTML file inside the program, with
+// the address line, "Открыть", "Стоп", "Назад" and "Вперед", a memo of the browser's events and
+// a status bar (load percent, status text, progress bar; the security-zone panels stay empty:
+// this platform has no zones). The caption follows the page title. Each Navigate call of
+// another window makes a new window, which frees itself when closed.
+#include "InterfaceNavigateUnit.h"
+
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QSplitter;
+class QStatusBar;
+class QWebEngineView;
+
+class TMyWebBrowserForm : public QWidget, public IInterfaceNavigate
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TMyWebBrowserForm(QWidget *parent = nullptr);
+    ~TMyWebBrowserForm() override;
+
+    void Navigate(const QString &Address) override;
+    // The progress event: percent of Progress over ProgressMax (0 when the maximum is 0).
+    void ProgressChange(qint64 Progress, qint64 ProgressMax);
+    static QString ProgressText(qint64 Progress, qint64 ProgressMax);
+
+    bool FDocCompleted = false, FNavBack = false, FNavForward = false;
+    QLineEdit *EditAddress;
+    QAction *ActionOpen, *ActionStop, *ActionBack, *ActionForward;
+    QWebEngineView *WebBrowser1;
+    QPlainTextEdit *Memo1;
+    QStatusBar *StatusBar1;
+    QLabel *Panel0, *Panel1, *Panel3, *Panel4;
+    QProgressBar *ProgressBar1;
+    QSplitter *Splitter1;
+
+private:
+    void updateHistory();
+};
+
+// Registers the window as a known form (the main window's action and the search's browser).
+void RegisterWebBrowser();

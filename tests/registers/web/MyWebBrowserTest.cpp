@@ -1,0 +1,70 @@
+// The embedded browser on pages served from 127.0.0.1 and a local file. It needs a display
+// (run under Xvfb with QTWEBENGINE_DISABLE_SANDBOX=1); offscreen it is skipped.
+#include "HttpStandIn.h"
+#include "MyWebBrowserUnit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool WaitFor(const std::function<bool()> &done, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+} // namespace
+
+TEST(registers_WebBrowser, ProgressTextOfZeroMaximum)
+{
+    EXPECT_EQ(TMyWebBrowserForm::ProgressText(5, 0), QStringLiteral("0% загружено.."));
+    EXPECT_EQ(TMyWebBrowserForm::ProgressText(30, 120), QStringLiteral("25% загружено.."));
+}
+
+TEST(registers_WebBrowser, CaptionAddressAndHistory)
+{
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        GTEST_SKIP() << "the browser needs a display (Xvfb)";
+    HttpStandIn site([](const HttpStandInRequest &r) {
+        HttpStandInAnswer a;
+        a.Headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        a.Body = QStringLiteral("<html><head><title>Страница %1</title></head><body>текст</body></html>")
+                     .arg(QString::fromLatin1(r.Target))
+                     .toUtf8();
+        return a;
+    });
+    auto *f = new TMyWebBrowserForm;
+    f->show();
+    EXPECT_FALSE(f->ActionBack->isEnabled());
+    EXPECT_FALSE(f->ActionStop->isEnabled());
+    f->Navigate(site.Url(QStringLiteral("/a")));
+    ASSERT_TRUE(WaitFor([&] { return f->windowTitle() == QStringLiteral("Страница /a"); })) << f->windowTitle().toStdString();
+    EXPECT_EQ(f->EditAddress->text(), site.Url(QStringLiteral("/a")));
+    EXPECT_FALSE(f->ActionBack->isEnabled());
+    f->Navigate(site.Url(QStringLiteral("/b")));
+    ASSERT_TRUE(WaitFor([&] { return f->ActionBack->isEnabled(); }));
+    EXPECT_TRUE(f->Memo1->toPlainText().contains(QStringLiteral("NavigateComplete2: ") + site.Url(QStringLiteral("/b"))));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("local.html"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("<html><head><title>Local</title></head><body>ok</body></html>");
+    out.close();
+    f->Navigate(QUrl::fromLocalFile(file).toString());
+    ASSERT_TRUE(WaitFor([&] { return f->windowTitle() == QStringLiteral("Local"); }));
+    EXPECT_EQ(f->EditAddress->text(), QUrl::fromLocalFile(file).toString());
+    f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
