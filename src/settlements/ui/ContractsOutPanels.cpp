@@ -15,6 +15,8 @@
 #include "zvShowHintUnit.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QSplitter>
 #include <QLabel>
 #include <QMenu>
 #include <QHBoxLayout>

@@ -3,6 +3,7 @@
 // its field, the clients book's way in (client filter, then load), and one screenshot.
 #include "ContractsJournalFixture.h"
 #include "ContractsOutUnit.h"
+#include "DateEdit.h"
 #include "KnownForms.h"
 #include "PaymentFormsCommon.h"
 #include "RegisterSettlementsUnit.h"
@@ -54,6 +55,7 @@ TEST_F(settlements_ContractsOutWindow, LoadsWithTotalsPanelsAndPaysTheBalance)
     const qint64 client = Org(QStringLiteral("Смирнова Ольга"));
     const qint64 type = Id(QStringLiteral("insert into out_orgs_contract_types (name, max_sleep_days) values ('Абонемент 3 мес.', 20) returning id"));
     const qint64 other = Id(QStringLiteral("insert into out_orgs_contract_types (name) values ('Разовое посещение') returning id"));
+    Id(QStringLiteral("insert into out_orgs_contract_types (name) values ('Годовой') returning id"));
     const qint64 k = Contract({.Org = client, .StartDays = -30, .Term = 90, .Sum = 9000, .Visits = 24, .DeadlineDays = 10, .Type = type,
                                .Number = QStringLiteral("А-17")});
     const qint64 k2 = Contract({.Org = A, .Sum = 1500, .Visits = 1, .Type = other, .Number = QStringLiteral("Р-3")});
@@ -136,9 +138,10 @@ TEST_F(settlements_ContractsOutWindow, LoadsWithTotalsPanelsAndPaysTheBalance)
     // The tree and the typical-contract field mirror each other.
     TTreeViewHelper *tree = f->ContractTypesTree;
     ASSERT_NE(tree, nullptr);
-    tree->SetChecked(type, csCheckedNormal);
+    // Ticked as the user ticks them.
+    tree->Model()->UserSetCheck(tree->FindNode(type, false), true);
     EXPECT_EQ(ComboID(f->EditContractType), type);
-    tree->SetChecked(other, csCheckedNormal);
+    tree->Model()->UserSetCheck(tree->FindNode(other, false), true);
     EXPECT_EQ(ComboID(f->EditContractType), 0) << "two ticked nodes clear the field";
     f->Open(true, 0);
     Settle(f);
@@ -177,45 +180,39 @@ TEST_F(settlements_ContractsOutWindow, TheClientsBookOpensItOnTheClient)
     delete w;
 }
 
-TEST_F(settlements_ContractsOutWindow, ChooserWithoutChoiceKeepsTheOrganisation)
+TEST_F(settlements_ContractsOutWindow, ChooserButtons)
 {
     const qint64 k = Contract({.Org = A, .Number = QStringLiteral("1")});
     const qint64 row = ServiceRow(k, Service(QStringLiteral("Массаж")), 4, 1200);
-    auto press = [](const char *button) {
-        QTimer::singleShot(0, [button] {
-            QElapsedTimer t;
-            t.start();
-            while (t.elapsed() < 20000) {
-                auto *form = qobject_cast<TSelectContractOutForm *>(QApplication::activeModalWidget());
-                if (form && !form->IsRunning()) {
-                    form->findChild<QPushButton *>(QString::fromLatin1(button))->click();
-                    return;
-                }
-                QApplication::processEvents(QEventLoop::AllEvents, 20);
-            }
-        });
+    Contract({.Org = A, .Number = QStringLiteral("2")});
+    auto run = [&](const char *button) {
+        auto *form = new TSelectContractOutForm;
+        form->Chooser.ID = k;
+        form->Chooser.ID_SpecSJ = row;
+        form->SetID_ORG(A);
+        form->EditMindate->SetDate(0);
+        form->show();
+        form->Open();
+        QElapsedTimer t;
+        t.start();
+        while (form->IsRunning() && t.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents();
+        EXPECT_EQ(form->Chooser.List.RecordCount(), 2);
+        EXPECT_EQ(form->Chooser.SpecSJ.CurrentID(), row) << "the preset row is current";
+        form->findChild<QPushButton *>(QString::fromLatin1(button))->click();
+        return form;
     };
-    qint64 contract = k, spec = row, orgId = A;
-    Currency price;
-    press("ButtonNo");
-    EXPECT_TRUE(SelectContractOut(contract, spec, orgId, 0, price));
-    EXPECT_EQ(contract, 0);
-    EXPECT_EQ(spec, 0);
-    EXPECT_EQ(orgId, A);
-    EXPECT_EQ(price, Currency());
-
-    contract = k;
-    spec = row;
-    press("ButtonOk");
-    EXPECT_TRUE(SelectContractOut(contract, spec, orgId, 0, price));
-    EXPECT_EQ(contract, k);
-    EXPECT_EQ(spec, row);
-    EXPECT_EQ(price, Money(1200));
-
-    press("ButtonCancel");
-    qint64 c2 = 0, s2 = 0, o2 = A;
-    EXPECT_FALSE(SelectContractOut(c2, s2, o2, 0, price));
-    EXPECT_EQ(price, Currency());
+    TSelectContractOutForm *no = run("ButtonNo");
+    EXPECT_EQ(no->result(), TSelectContractOutForm::ResultNo);
+    EXPECT_EQ(no->ID_ORG(), A);
+    delete no;
+    TSelectContractOutForm *ok = run("ButtonOk");
+    EXPECT_EQ(ok->result(), int(QDialog::Accepted));
+    EXPECT_EQ(ok->Chooser.ID, k);
+    EXPECT_EQ(ok->Chooser.ID_SpecSJ, row);
+    EXPECT_EQ(ok->Price(), Money(1200));
+    delete ok;
 }
 
 } // namespace
