@@ -279,17 +279,10 @@ void TContractChooser::AfterLoad(qint64 KeepID)
 void TContractChooser::Load()
 {
     SpecSJ.List.Close();
-    List.Close();
-    List.ClearFields();
     const TContractsOutStatement st = Statement();
-    TContractsOutDBThread *t = MakeContractsThread(List, st, st.SQL, Today());
     const qint64 keep = ID;
-    RunContractsThread<TContractsOutDBThread>(t, [this, keep](TContractsOutDBThread *th) {
-        if (th->ExceptionMessage().isEmpty() && !th->Terminated())
-            AfterLoad(keep);
-        else
-            List.Close();
-    });
+    fb::WorkScope scope(DM()->GetDB(), false);
+    ReloadJournal(List, scope.transaction(), st.SQL, st.Params, [&] { AfterLoad(keep); });
     AfterScroll();
 }
 

@@ -91,6 +91,8 @@ public:
 
     TContractsOutStatement Statement() const;
     void AfterLoad(qint64 KeepID);
+    // The list read at once on the data module's attachment (the window reads it on a query
+    // thread), then AfterScroll.
     void Load();
     // The service rows of the current contract, ID_SpecSJ current when listed.
     void AfterScroll(bool SpecVisible = true);
