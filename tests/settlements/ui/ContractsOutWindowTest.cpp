@@ -4,6 +4,7 @@
 #include "ContractsJournalFixture.h"
 #include "ContractsOutUnit.h"
 #include "DateEdit.h"
+#include "EditOutOrgsSleepUnit.h"
 #include "KnownForms.h"
 #include "PaymentFormsCommon.h"
 #include "RegisterSettlementsUnit.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -213,6 +215,24 @@ TEST_F(settlements_ContractsOutWindow, ChooserButtons)
     EXPECT_EQ(ok->Chooser.ID_SpecSJ, row);
     EXPECT_EQ(ok->Price(), Money(1200));
     delete ok;
+}
+
+TEST_F(settlements_ContractsOutWindow, FreezeDialogCouplesDaysAndEndDateWithinItsMaximum)
+{
+    TEditOutOrgsSleepForm dlg;
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Заморозка договора:"));
+    EXPECT_EQ(dlg.Date(), Today);
+    EXPECT_EQ(dlg.Days(), 1);
+    dlg.SetDays(10);
+    EXPECT_EQ(dlg.EditMaxDate->Date(), Today + 9);
+    dlg.EditMaxDate->SetDate(Today + 4);
+    EXPECT_EQ(dlg.Days(), 5);
+    dlg.EditMaxDate->SetDate(Today - 1);
+    EXPECT_EQ(dlg.Days(), 0) << "an end before the start gives no days";
+    dlg.SetMaxDays(5);
+    dlg.EditDays->setValue(9);
+    EXPECT_EQ(dlg.Days(), 5) << "input above the limit left is refused";
+    EXPECT_EQ(dlg.EditMaxDate->Date(), Today + 4);
 }
 
 } // namespace
