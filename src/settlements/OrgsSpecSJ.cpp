@@ -16,6 +16,15 @@ const char *const kSpecSelect[] = {
     "where id_out_orgs_contracts = :ID",
     "order by",
 };
+// The same list with the units the service-job journal used (QUANTITY_JOURNAL) and those left
+// (BALANCE), as the contracts journal and the contract chooser show it.
+const char *const kSpecSelectBalance[] = {
+    "select a.*,b.name as name ,(select count(*) from service_job_journal_cl where id_out_orgs_spec_sj = a.id) as QUANTITY_JOURNAL "
+    ",a.QUANTITY-(select count(*) from service_job_journal_cl where id_out_orgs_spec_sj = a.id) as BALANCE  from out_orgs_spec_sj a ",
+    " left join service_jobs b on a.id_service_jobs = b.id",
+    " where id_out_orgs_contracts = :ID",
+    " order by",
+};
 const QString kSpecOrderEntry = QStringLiteral("a.id");
 const QString kSpecOrderName = QStringLiteral("b.name,a.id");
 
@@ -33,8 +42,12 @@ QStringList TOrgsSpecSJ::OrderNames() { return {QStringLiteral("Порядок �
 QString TOrgsSpecSJ::ListSQL() const
 {
     QStringList lines;
-    for (const char *piece : kSpecSelect)
-        lines << QString::fromUtf8(piece);
+    if (WithBalance)
+        for (const char *piece : kSpecSelectBalance)
+            lines << QString::fromUtf8(piece);
+    else
+        for (const char *piece : kSpecSelect)
+            lines << QString::fromUtf8(piece);
     lines << (EditOrder == 1 ? kSpecOrderName : kSpecOrderEntry);
     return lines.join(kSpecCRLF);
 }

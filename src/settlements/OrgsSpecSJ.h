@@ -29,6 +29,9 @@ public:
     // 0 "Порядок ввода", 1 "Наименование услуги".
     int EditOrder = 0;
     static QStringList OrderNames();
+    // The list also counts the units used by participants of service jobs (QUANTITY_JOURNAL) and
+    // those left (BALANCE: QUANTITY minus the used ones, empty without QUANTITY).
+    bool WithBalance = false;
 
     MemDataSet List;
 

@@ -77,12 +77,14 @@ QColor IniColor(const QString &key, quint32 def)
 }
 
 TDBThread *StartPaymentQuery(QWidget *owner, MemDataSet *target, const QString &waitText, const QString &sql, const QStringList &names,
-                             const std::vector<Variant> &params, const QString &errorHeader, std::function<void(TDBThread *)> onEnd)
+                             const std::vector<Variant> &params, const QString &errorHeader, std::function<void(TDBThread *)> onEnd,
+                             TDBThread *prepared)
 {
-    TDBThread *th = nullptr;
+    TDBThread *th = prepared;
     QPointer<TMyWait> wait;
     try {
-        th = new TDBThread(true, enUIB);
+        if (!th)
+            th = new TDBThread(true, enUIB);
         th->DisconnectAfterExecute = true;
         EnableChildControls(owner, emRememberDisable, true);
         target->Close();

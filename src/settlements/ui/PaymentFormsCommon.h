@@ -31,9 +31,11 @@ quint32 IniColorValue(const QString &key, quint32 def);
 // Runs the statement with its named parameters on a query thread that fills target, behind a
 // wait window with Stop over owner; owner's controls stay disabled until the end, when onEnd
 // runs on the main thread (not after owner is gone). An error while starting is shown under
-// errorHeader, the controls come back and null is returned.
+// errorHeader, the controls come back and null is returned. A thread of the caller's kind
+// (not started) may be given in prepared; it is taken over either way.
 TDBThread *StartPaymentQuery(QWidget *owner, MemDataSet *target, const QString &waitText, const QString &sql, const QStringList &names,
-                             const std::vector<Variant> &params, const QString &errorHeader, std::function<void(TDBThread *)> onEnd);
+                             const std::vector<Variant> &params, const QString &errorHeader, std::function<void(TDBThread *)> onEnd,
+                             TDBThread *prepared = nullptr);
 // Whether the thread ended with rows in target (not stopped, no error).
 bool PaymentQueryShown(TDBThread *thread, MemDataSet *target);
 // Stops a running query thread and waits for it, so that its target can go.

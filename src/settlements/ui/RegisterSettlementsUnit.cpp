@@ -2,6 +2,7 @@
 
 #include "InPaymentJournalUnit.h"
 #include "ContractPickersUnit.h"
+#include "ContractsOutUnit.h"
 #include "KnownForms.h"
 #include "MoneyOrgCardUnit.h"
 #include "OrgsSpecSJUnit.h"
@@ -25,4 +26,5 @@ void RegisterSettlementsWindows()
     RegisterMoneyOrgCard();
     RegisterContractPickers();
     RegisterOrgsSpecSJ();
+    RegisterContractsOut();
 }
