@@ -79,10 +79,10 @@ protected:
         l.Post();
     }
     // The list's lines in its order: the named fields joined by "|" (Null as "null").
-    QStringList Lines(const QStringList &fields)
+    QStringList Lines(const QStringList &fields, TShortageList *of = nullptr)
     {
         QStringList out;
-        MemDataSet &l = List->CDSExtDefect;
+        MemDataSet &l = (of ? of : List.get())->CDSExtDefect;
         for (l.First(); !l.Eof(); l.Next()) {
             QStringList cols;
             for (const QString &f : fields)
