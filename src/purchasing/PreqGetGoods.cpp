@@ -91,6 +91,11 @@ void TPreqGetGoods::OpenData()
         main.EnableControls();
         CDS.Close();
         CDS.AssignData(main.GetFieldDefs(), std::move(rows));
+        for (int i = 0; i < CDS.FieldCount(); ++i)
+            if (Field *f = main.FindField(CDS.Fields(i)->FieldName())) {
+                CDS.Fields(i)->DisplayFormat = f->DisplayFormat;
+                CDS.Fields(i)->Currency = f->Currency;
+            }
     } else {
         CDS.Close();
         CDS.AssignData(FieldDefs(), {});

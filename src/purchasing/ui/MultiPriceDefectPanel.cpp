@@ -11,6 +11,8 @@
 #include "PreqGetGoodsUnit.h"
 #include "RepoManagerService.h"
 #include "ShortageList.h"
+#include "ShortageRegistration.h"
+#include "p2RegisterUnit.h"
 #include "UiPort.h"
 #include "WinColors.h"
 #include "zvDBGridControl.h"
@@ -18,7 +20,9 @@
 #include "zvShowHintUnit.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
@@ -132,6 +136,36 @@ void TMultiPriceUIForm::BuildDefectPanel(QToolBar *bar, QVBoxLayout *dataLayout)
     ToolButton7->setText(QStringLiteral("Настройки"));
     connect(ToolButton7, &QToolButton::clicked, this, [this] { ShowExtDefectParams(); });
     tools->addWidget(ToolButton7);
+    auto *regButton = new QToolButton(tools);
+    regButton->setObjectName(QStringLiteral("ToolButtonReg"));
+    regButton->setText(QStringLiteral("Регистрация"));
+    regButton->setPopupMode(QToolButton::InstantPopup);
+    pmPMReg = new QMenu(regButton);
+    pmPMReg->setObjectName(QStringLiteral("pmPMReg"));
+    const struct
+    {
+        const char *name;
+        const char *caption;
+        int item;
+    } regItems[] = {
+        {"NRegOnlyGoods", "Регистрация товаров", 0},
+        {"NRegOnlyProducers", "Регистрация производителей", 1},
+        {"NRegGoodsAndProducers", "Регистрация пары товар/производитель", 2},
+        {"MenuItem2", "Перерегистрация всех кодов", -1},
+        {"N31", "Анализ незарегистированных строк с похожими наименованиями", 3},
+        {"NRegPrices", "Регистрация строк прайс-листов с похожими наименованиями товаров", 4},
+        {"NRegPricesWithProducers",
+         "Регистрация строк прайс-листов с похожими наименованиями товаров (пара товар-производитель)", 5},
+    };
+    for (const auto &r : regItems) {
+        QAction *a = pmPMReg->addAction(QString::fromUtf8(r.caption));
+        a->setObjectName(QLatin1String(r.name));
+        a->setEnabled(r.item >= 0);
+        const int item = r.item;
+        connect(a, &QAction::triggered, this, [this, item] { RunRegistration(item); });
+    }
+    regButton->setMenu(pmPMReg);
+    tools->addWidget(regButton);
     panel->addWidget(tools);
 
     GridExtDefect = new TzvDBGrid(PanelExtDefectura);
@@ -324,4 +358,40 @@ bool TMultiPriceUIForm::AutoPreq()
         ActionExtDefectura->setChecked(true);
     SetDefectSums();
     return ran;
+}
+
+void TMultiPriceUIForm::RunRegistration(int item)
+{
+    if (FRegistration || !FShortage->Active())
+        return;
+    TxpRegister registrar(this);
+    TShortageRegistration help(*FShortage, FModel->Database(), registrar);
+    help.NotRegCountCaption = FShortage->CDSExtDefect.FieldByName(QStringLiteral("NOT_REG_COUNT"))->DisplayLabel();
+    help.OnStep = [] { QApplication::processEvents(); };
+    FRegistration = &help;
+    FDefectDS->SetDataSet(nullptr);
+    try {
+        switch (item) {
+        case 0: help.RegisterLines(TShortageRegistration::riGoods); break;
+        case 1: help.RegisterLines(TShortageRegistration::riProducers); break;
+        case 2: help.RegisterLines(TShortageRegistration::riGoodsAndProducers); break;
+        case 3: help.AnalyzeSimilar(); break;
+        case 4: help.RegisterPriceRows(false); break;
+        default: help.RegisterPriceRows(true); break;
+        }
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Регистрация"));
+    }
+    FRegistration = nullptr;
+    FDefectDS->SetDataSet(FShortage->Active() ? &FShortage->CDSExtDefect : nullptr);
+    SetDefectSums();
+}
+
+void TMultiPriceUIForm::closeEvent(QCloseEvent *e)
+{
+    if (FRegistration && !FRegistration->RequestClose()) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
 }

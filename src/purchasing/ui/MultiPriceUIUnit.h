@@ -184,6 +184,10 @@ public:
     QAction *N32 = nullptr;
     QAction *N33 = nullptr;
     QToolButton *ToolButton7 = nullptr;
+    // "Регистрация": the registration helpers of the shortage list.
+    QMenu *pmPMReg = nullptr;
+    // The registration helper running (null when none); closing is refused once while it runs.
+    class TShortageRegistration *FRegistration = nullptr;
     // The rules of the automatic ordering ("dayscount", "preqfordemand…").
     TAutoPreqSettings AutoPreqSettings;
     // "Открыть": the list opened again, its sums shown.
@@ -199,6 +203,9 @@ public:
     // The pick dialog of the automatic ordering (one window per run).
     int ShowShortagePickDialog(const TShortagePickRequest &request);
 
+protected:
+    void closeEvent(QCloseEvent *e) override;
+
 private slots:
     // The price-list header window opened by "Скидки" is gone; a header changed there collects
     // the list again.
@@ -212,6 +219,7 @@ private:
     class TPreqGetGoodsForm *FRunPickForm = nullptr;
     void BuildDefectPanel(QToolBar *bar, QVBoxLayout *dataLayout);
     void WriteDefectSettings();
+    void RunRegistration(int item);
     int FPreqWidth = 50;
     int FLastPage = 0;
     void Rebind();

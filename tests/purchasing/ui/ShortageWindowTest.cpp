@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -111,6 +112,12 @@ TEST_F(purchasing_ShortageWindow, PanelReadsAListOrdersItAutomaticallyAndPicksPe
     EXPECT_EQ(form->PickForCurrentLine(false), int(mrCancel));
     EXPECT_EQ(m->OrderQuantity(r1, 0), 5);
     EXPECT_EQ(list->CDSExtDefect.FieldByName(QStringLiteral("PREQ"))->AsInteger(), 5);
+
+    // The registration menu: the analysis reports under its header; re-registration stays off.
+    EXPECT_FALSE(form->pmPMReg->findChild<QAction *>(QStringLiteral("MenuItem2"))->isEnabled());
+    form->pmPMReg->findChild<QAction *>(QStringLiteral("N31"))->trigger();
+    EXPECT_EQ(FPort->Records(UiRecord::PrepareHint).back().Header, QStringLiteral("Анализ незарегистрированных похожих товаров"));
+    EXPECT_TRUE(list->Active());
 
     form->ActionExtDefectura->trigger();
     EXPECT_FALSE(list->Active());
