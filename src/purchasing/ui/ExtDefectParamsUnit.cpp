@@ -1,5 +1,7 @@
 #include "ExtDefectParamsUnit.h"
 
+#include "GetBranchUnit.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -74,12 +76,7 @@ TExtDefectParamsForm::TExtDefectParamsForm(QWidget *parent) : QDialog(parent)
     enterLayout->addWidget(BtnCheckEnter2);
     layout->addWidget(enter);
 
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("BtnOk"));
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("BtnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    AddOkCancelButtons(this, layout, QStringLiteral("Ok"));
     SetParams(TAutoPreqSettings());
 }
 

@@ -17,12 +17,7 @@ TGetBranchForm::TGetBranchForm(QWidget *parent) : QDialog(parent)
     EditBranch = new QComboBox(this);
     EditBranch->setObjectName(QStringLiteral("EditBranch"));
     layout->addWidget(EditBranch);
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("BtnOk"));
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("BtnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    AddOkCancelButtons(this, layout, QStringLiteral("Ok"));
 }
 
 void TGetBranchForm::AddBranches(const std::vector<qint64> &branches)
@@ -43,4 +38,14 @@ int ChooseAutoPreqBranch(const std::vector<qint64> &branches, QWidget *parent)
     if (f.exec() != QDialog::Accepted)
         return -1;
     return f.EditBranch->currentIndex();
+}
+
+void AddOkCancelButtons(QDialog *dialog, QBoxLayout *layout, const QString &okCaption)
+{
+    auto *buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(okCaption, QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("BtnOk"));
+    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("BtnCancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <vector>
 
+class QBoxLayout;
 class QComboBox;
 
 class TGetBranchForm : public QDialog
@@ -18,3 +19,7 @@ public:
 
 // The chosen position among the branches, -1 for "Отмена".
 int ChooseAutoPreqBranch(const std::vector<qint64> &branches, QWidget *parent);
+
+// The OK and Cancel buttons of the shortage dialogs ("BtnOk" with okCaption, "BtnCancel"
+// "Отмена"), added under the layout's contents.
+void AddOkCancelButtons(QDialog *dialog, QBoxLayout *layout, const QString &okCaption);

@@ -1,6 +1,7 @@
 #include "SelectGoodsGroupsUnit.h"
 
 #include "CheckTreeView.h"
+#include "GetBranchUnit.h"
 #include "Exceptions.h"
 #include "PreqGetGoods.h"
 #include "TreeViewHelperRef.h"
@@ -30,14 +31,9 @@ TSelectGoodsGroupsForm::TSelectGoodsGroupsForm(QWidget *parent) : QDialog(parent
     TreeGroups = new CheckTreeView(this);
     TreeGroups->setObjectName(QStringLiteral("TreeGroups"));
     layout->addWidget(TreeGroups, 1);
-    auto *buttons = new QDialogButtonBox(this);
-    BtnOk = buttons->addButton(QStringLiteral("Принять"), QDialogButtonBox::AcceptRole);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnCancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    AddOkCancelButtons(this, layout, QStringLiteral("Принять"));
+    BtnOk = findChild<QPushButton *>(QStringLiteral("BtnOk"));
+    BtnCancel = findChild<QPushButton *>(QStringLiteral("BtnCancel"));
     resize(420, 480);
     try {
         TreeGroupsHelper = new TTreeViewHelperGoodsGroups(TreeGroups);
