@@ -12,7 +12,7 @@ const QString kOrderPrefix = QStringLiteral("PREQ_FLD");
 
 } // namespace
 
-std::vector<qint64> ParseGoodsGroupIDs(const QString &text)
+std::vector<qint64> SplitGoodsGroupsText(const QString &text)
 {
     static const QRegularExpression separators(QStringLiteral("[,;]"));
     std::vector<qint64> out;
@@ -25,7 +25,7 @@ std::vector<qint64> ParseGoodsGroupIDs(const QString &text)
     return out;
 }
 
-QString JoinGoodsGroupIDs(const std::vector<qint64> &ids)
+QString JoinGoodsGroupsText(const std::vector<qint64> &ids)
 {
     QStringList parts;
     for (qint64 id : ids)

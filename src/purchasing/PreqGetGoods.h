@@ -16,8 +16,8 @@ class TMultiPrice;
 class TShortageList;
 
 // The goods groups of a text: IDs separated by "," or ";" (items that are no number left out).
-std::vector<qint64> ParseGoodsGroupIDs(const QString &text);
-QString JoinGoodsGroupIDs(const std::vector<qint64> &ids);
+std::vector<qint64> SplitGoodsGroupsText(const QString &text);
+QString JoinGoodsGroupsText(const std::vector<qint64> &ids);
 
 class TPreqGetGoods
 {

@@ -140,10 +140,10 @@ TEST_F(purchasing_PreqGetGoods, EnterOrdersTheNeedOnceAndKeysFollowTheSettings)
     EXPECT_EQ(LinePreq(), 8);
 }
 
-TEST(purchasing_GoodsGroupIDs, TextsSplitOnCommasAndSemicolonsAndJoinWithCommas)
+TEST(purchasing_GoodsGroupsText, TextsSplitOnCommasAndSemicolonsAndJoinWithCommas)
 {
-    EXPECT_EQ(ParseGoodsGroupIDs(QStringLiteral("3;5,7")), (std::vector<qint64>{3, 5, 7}));
-    EXPECT_EQ(ParseGoodsGroupIDs(QStringLiteral(" 12 ;;x, 9000000000")), (std::vector<qint64>{12, 9000000000LL}));
-    EXPECT_EQ(JoinGoodsGroupIDs({3, 7}), QStringLiteral("3,7"));
-    EXPECT_EQ(JoinGoodsGroupIDs({}), QString());
+    EXPECT_EQ(SplitGoodsGroupsText(QStringLiteral("3;5,7")), (std::vector<qint64>{3, 5, 7}));
+    EXPECT_EQ(SplitGoodsGroupsText(QStringLiteral(" 12 ;;x, 9000000000")), (std::vector<qint64>{12, 9000000000LL}));
+    EXPECT_EQ(JoinGoodsGroupsText({3, 7}), QStringLiteral("3,7"));
+    EXPECT_EQ(JoinGoodsGroupsText({}), QString());
 }

@@ -1,5 +1,6 @@
 #include "ShortageFixture.h"
 
+#include "p2RefElementDefectUnit.h"
 #include "zvZIPUnit.h"
 
 #include <QFileInfo>
@@ -241,4 +242,43 @@ TEST_F(purchasing_Shortage, FilterKeepsLinesWhoseOrderDiffersAndTheOfferIsFoundB
     l.Post();
     ASSERT_TRUE(List->LocateOffer(main));
     EXPECT_EQ(main.FieldByName(QStringLiteral("ID"))->AsLargeInt(), 1);
+}
+
+TEST_F(purchasing_Shortage, ReferenceCardWritesTheTypedNameOrTheGoodsAndDatesOnlyNewRecords)
+{
+    tp2RefElementDefect e;
+    e.Today = [] { return Now(); };
+    EXPECT_EQ(e.TableName(), QStringLiteral("defect"));
+    struct Case
+    {
+        const char *what;
+        const char *id;
+        qint64 goods;
+        const char *typed;
+        const char *goodsText;
+        Variant name;
+        bool dated;
+    };
+    const Case cases[] = {
+        {"new, typed name", "", 5, " Вата ", "Вата 100г", Variant(QStringLiteral("Вата")), true},
+        {"new, goods name", "", 5, "", "Вата 100г", Variant(QStringLiteral("Вата 100г")), true},
+        {"existing, nothing named", "12", 0, "", "", Variant::null(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        e.ClearValues();
+        e.SetID(QString::fromLatin1(c.id));
+        TCardValues v;
+        v.insert(QStringLiteral("EditTovar"), Variant(c.goods));
+        v.insert(QStringLiteral("EditName"), Variant(QString::fromUtf8(c.typed)));
+        v.insert(QStringLiteral("EditQuantity"), Variant(2.5));
+        v.insert(QStringLiteral("EditPrice"), Variant(11.0));
+        e.StoreDefectCard(v, QString::fromUtf8(c.goodsText));
+        EXPECT_EQ(e.GetValue(QStringLiteral("NAME")).isNull(), c.name.isNull());
+        if (!c.name.isNull())
+            EXPECT_EQ(e.GetValue(QStringLiteral("NAME")).toString(), c.name.toString());
+        EXPECT_EQ(e.GetValue(QStringLiteral("ID_GOODS")).isNull(), c.goods == 0);
+        EXPECT_EQ(e.ValueExists(QStringLiteral("DATE_DOC")), c.dated);
+        EXPECT_DOUBLE_EQ(e.GetValue(QStringLiteral("QUANTITY")).toDouble(), 2.5);
+    }
 }

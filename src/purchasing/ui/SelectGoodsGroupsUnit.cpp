@@ -64,9 +64,9 @@ bool TSelectGoodsGroupsForm::SelectGoodsGroups(std::vector<qint64> &ids, const Q
 
 bool TSelectGoodsGroupsForm::SelectGoodsGroups(QString &ids)
 {
-    std::vector<qint64> list = ParseGoodsGroupIDs(ids);
+    std::vector<qint64> list = SplitGoodsGroupsText(ids);
     if (!SelectGoodsGroups(list, QString()))
         return false;
-    ids = JoinGoodsGroupIDs(list);
+    ids = JoinGoodsGroupsText(list);
     return true;
 }
