@@ -8,6 +8,7 @@
 // normalised names is timed against bare prepared calls of the three name normalisers per line
 // (target at most 1.5 x).
 #include "AutoPreq.h"
+#include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "DM.h"
 #include "FBUserProgram.h"
@@ -23,7 +24,7 @@
 #include "UibHelpers.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
+#include <QFileInfo>
 #include <cstdio>
 
 namespace {
@@ -45,14 +46,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
-    QTemporaryDir dir;
-    const QString db = dir.path() + QStringLiteral("/bench.fdb");
-    schema::CreateDatabase(db);
-    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
-    UserProgram()->SetDatabaseName(db);
-    TDM dm;
-    dm.Connect(false);
-    fb::Database *fdb = dm.GetDB();
+    BenchDatabase bench(false);
+    const QString folder = QFileInfo(bench.Path()).absolutePath();
+    fb::Database *fdb = bench.Module().GetDB();
 
     // Rows as the registration would leave them, with the registration trigger off.
     uib::UIBExecSQL(QStringLiteral("execute block as declare g integer = 0; begin while (g < %1) do begin "
@@ -88,14 +84,14 @@ int main(int argc, char **argv)
                     {}, fdb);
 
     TMultiPrice m(fdb, 1);
-    m.DataFolder = dir.path();
+    m.DataFolder = folder;
     m.Settings.DefaultSort = 2;
     m.SetBranchesList(QStringLiteral("0"));
     m.OpenMultiPrice(false, false);
     m.WaitCollected();
     std::printf("merged list: %d rows\n", m.MainDS.RecordCount());
     TShortageList list(fdb);
-    list.DataFolder = dir.path();
+    list.DataFolder = folder;
     list.Open();
     {
         MemDataSet lines;
@@ -167,7 +163,7 @@ int main(int argc, char **argv)
     }
     MemDataSet file;
     file.AssignData(defs, std::move(rows));
-    const QString fileName = dir.path() + QStringLiteral("/SIBLING.CDS");
+    const QString fileName = folder + QStringLiteral("/SIBLING.CDS");
     file.SaveToFile(fileName, PacketFormat::Binary);
     double load = 1e9, bare = 1e9;
     for (int round = 0; round < 2; ++round) {
