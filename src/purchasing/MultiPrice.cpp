@@ -263,7 +263,10 @@ int TMultiPrice::AddPReqToCDS(bool add, qint64 rowId, int qty, qint64 idBranch)
     } else {
         if (qty == 0)
             return 0;
-        if (!MainDS.Active() || !MainDS.Locate(QStringLiteral("ID"), Variant(rowId)))
+        // The caller usually stands on the row already: no search through the merged list then.
+        const bool onRow = MainDS.Active() && !MainDS.IsEmpty() && !MainDS.Eof()
+                           && MainDS.FieldByName(QStringLiteral("ID"))->AsLargeInt() == rowId;
+        if (!onRow && (!MainDS.Active() || !MainDS.Locate(QStringLiteral("ID"), Variant(rowId))))
             throw Exception(QStringLiteral("Строка прайс-листа %1 не найдена в сводном прайс-листе").arg(rowId));
         cdsMultiPricePreq.Append();
         CopyRowToBuffer();
@@ -271,7 +274,7 @@ int TMultiPrice::AddPReqToCDS(bool add, qint64 rowId, int qty, qint64 idBranch)
     cdsMultiPricePreq.FieldByName(fieldName)->SetAsInteger(add ? before + qty : qty);
     cdsMultiPricePreq.Post();
     SaveOrderBuffer();
-    FillOrderColumns();
+    FillRowOrderColumns(rowId);
     return before;
 }
 
@@ -481,6 +484,41 @@ void TMultiPrice::ApplyNameFilter(const QString &text)
         return;
     }
     ApplyClientFilter();
+}
+
+void TMultiPrice::FillRowOrderColumns(qint64 rowId)
+{
+    if (!MainDS.Active())
+        return;
+    const bool onRow = !MainDS.IsEmpty() && !MainDS.Eof() && MainDS.FieldByName(QStringLiteral("ID"))->AsLargeInt() == rowId;
+    const Bookmark bm = MainDS.GetBookmark();
+    if (!onRow && !MainDS.Locate(QStringLiteral("ID"), Variant(rowId)))
+        return;
+    const bool inBuffer = cdsMultiPricePreq.Locate(QStringLiteral("ID"), Variant(rowId));
+    MainDS.Edit();
+    qint64 total = 0;
+    for (qint64 b : BranchesList) {
+        Field *buf = inBuffer ? cdsMultiPricePreq.FindField(GetPreqFieldName(b)) : nullptr;
+        const int q = buf ? buf->AsInteger() : 0;
+        Field *f = MainDS.FieldByName(GetPreqFieldName(b));
+        if (q != 0)
+            f->SetAsInteger(q);
+        else
+            f->Clear();
+        total += q;
+    }
+    Field *fSumm = MainDS.FieldByName(QStringLiteral("SUMM"));
+    Field *fSummDisc = MainDS.FieldByName(QStringLiteral("SUMM_DISCOUNT"));
+    if (total != 0) {
+        fSumm->SetAsCurrency(MainDS.FieldByName(QStringLiteral("PRICE"))->AsCurrency() * total);
+        fSummDisc->SetAsCurrency(MainDS.FieldByName(QStringLiteral("PRICE_DISCOUNT"))->AsCurrency() * total);
+    } else {
+        fSumm->Clear();
+        fSummDisc->Clear();
+    }
+    MainDS.Post();
+    if (!onRow && MainDS.BookmarkValid(bm))
+        MainDS.GotoBookmark(bm);
 }
 
 void TMultiPrice::FillOrderColumns()

@@ -252,6 +252,8 @@ private:
     void EnsureBufferFields();
     void RebuildBuffer(const std::vector<qint64> &branches);
     void FillOrderColumns();
+    // The order columns and sums of one merged row from the buffer.
+    void FillRowOrderColumns(qint64 rowId);
     // The display formats of the merged list's fields by their names.
     void ApplyDisplayFormats();
 };

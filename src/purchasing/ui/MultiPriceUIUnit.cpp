@@ -1,5 +1,7 @@
 #include "MultiPriceUIUnit.h"
 
+#include "ShortageList.h"
+
 #include "AppIniFile.h"
 #include "DM.h"
 #include "DataSource.h"
@@ -209,6 +211,7 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     bottom->addStretch(1);
     bottom->addWidget(LabMNN);
     dataLayout->addLayout(bottom);
+    BuildDefectPanel(bar, dataLayout);
     FModel->MainDS.AfterScroll = [this](DataSet &ds) {
         LabMNN->setText(ds.Active() && !ds.IsEmpty() ? TMultiPrice::MNNLabel(ds) : QString());
     };
@@ -321,7 +324,10 @@ TMultiPriceUIForm::~TMultiPriceUIForm()
     FModel->OnCollected = nullptr;
     FModel->MainDS.AfterScroll = nullptr;
     FDS->SetDataSet(nullptr);
+    if (FDefectDS)
+        FDefectDS->SetDataSet(nullptr);
     try {
+        WriteDefectSettings();
         WriteSettings();
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Закрытие формы ") + windowTitle());

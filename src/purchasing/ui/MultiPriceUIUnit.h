@@ -15,6 +15,7 @@
 // The controls are read from section "TMultiPriceUIForm" of the local settings at creation and
 // written there at destruction (an empty bound removes its key; sum bounds are kept with two
 // decimals and a point).
+#include "AutoPreq.h"
 #include "MultiPrice.h"
 
 #include <QWidget>
@@ -37,6 +38,12 @@ class TzvComboEdit;
 class TzvRefElement;
 class ValidateEdit;
 class TTreeViewHelperGoodsGroups;
+class TShortageList;
+class QMenu;
+class QSplitter;
+class QToolBar;
+class QToolButton;
+class QVBoxLayout;
 
 class TMultiPriceUIForm : public QWidget
 {
@@ -155,6 +162,50 @@ public:
     // The current row's MNN values (what the MNN filter reads).
     QLabel *LabMNN = nullptr;
 
+    // The shortage list under the merged list ("Дефектура").
+    TShortageList *Shortage() const { return FShortage.get(); }
+    QSplitter *SplitterGrid = nullptr;
+    QWidget *PanelExtDefectura = nullptr;
+    TzvDBGrid *GridExtDefect = nullptr;
+    QLabel *LabSummaNeed = nullptr;
+    QLabel *LabSummaWithoutPreq = nullptr;
+    QLabel *LabCNTWithoutPreq = nullptr;
+    QLabel *LabSummaPreq = nullptr;
+    QLabel *LabCNT = nullptr;
+    QAction *ActionExtDefectura = nullptr;
+    QAction *ActionRefreshExtDefectura = nullptr;
+    QAction *ActionClearDefect = nullptr;
+    QAction *ActionClearPreqField = nullptr;
+    QAction *ActionSendToDefect = nullptr;
+    QAction *ActionNoAutoPreqFilter = nullptr;
+    QAction *ActionPrintExtDefectura = nullptr;
+    QAction *ActionAutoPreq = nullptr;
+    QAction *NCheckNoAutoPreq = nullptr;
+    QAction *N32 = nullptr;
+    QAction *N33 = nullptr;
+    QToolButton *ToolButton7 = nullptr;
+    // "Регистрация": the registration helpers of the shortage list.
+    QMenu *pmPMReg = nullptr;
+    // The registration helper running (null when none); closing is refused once while it runs.
+    class TShortageRegistration *FRegistration = nullptr;
+    // The rules of the automatic ordering ("dayscount", "preqfordemand…").
+    TAutoPreqSettings AutoPreqSettings;
+    // "Открыть": the list opened again, its sums shown.
+    void RefreshExtDefectura();
+    void SetDefectSums();
+    // "АвтоЗаявка"; true when a run took place.
+    bool AutoPreq();
+    // "Настройки": the rules through "Настройки просмотра дефектуры и автозаявки:".
+    bool ShowExtDefectParams();
+    // The pick dialog for the current shortage line (similar: first word, unregistered only,
+    // modes not saved).
+    int PickForCurrentLine(bool similar);
+    // The pick dialog of the automatic ordering (one window per run).
+    int ShowShortagePickDialog(const TShortagePickRequest &request);
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+
 private slots:
     // The price-list header window opened by "Скидки" is gone; a header changed there collects
     // the list again.
@@ -162,7 +213,13 @@ private slots:
 
 private:
     std::unique_ptr<TMultiPrice> FModel;
+    std::unique_ptr<TShortageList> FShortage;
     DataSource *FDS = nullptr;
+    DataSource *FDefectDS = nullptr;
+    class TPreqGetGoodsForm *FRunPickForm = nullptr;
+    void BuildDefectPanel(QToolBar *bar, QVBoxLayout *dataLayout);
+    void WriteDefectSettings();
+    void RunRegistration(int item);
     int FPreqWidth = 50;
     int FLastPage = 0;
     void Rebind();

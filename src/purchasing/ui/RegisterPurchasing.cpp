@@ -7,6 +7,7 @@
 #include "PricesHeadersForm.h"
 #include "RefFormRegistry.h"
 #include "RightsGate.h"
+#include "p2EditDefectUnit.h"
 
 void RegisterPurchasing() { RegisterPurchasingWindows(); }
 
@@ -15,6 +16,7 @@ void RegisterPurchasingWindows()
     RegisterRefEditForm(QString::fromLatin1(TEditPricesHeadersForm::staticMetaObject.className()),
                         [](QWidget *parent) -> QWidget * { return new TEditPricesHeadersForm(parent); });
     RegisterRefListFormClass<TPricesHeadersForm>();
+    RegisterRefEditFormClass<TEditDefectForm>();
     RegisterAnalizeGlossariesForm();
 
     // The summary price list: its rights and the main window's action.
