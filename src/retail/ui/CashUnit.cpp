@@ -212,6 +212,7 @@ TCashForm::TCashForm(QWidget *parent) : QWidget(parent), FDesk(std::make_unique<
     label(LabSummaAdv, "LabSummaAdv");
     totals->addWidget(LabSummaAdv);
     label(LabSummaNacen, "LabSummaNacen");
+    totals->addWidget(LabSummaNacen);
     label(LabCashSummary, "LabCashSummary");
     label(LabKassa, "LabKassa");
     label(LabCards, "LabCards");
@@ -505,7 +506,15 @@ bool TCashForm::NewOpen()
 void TCashForm::RefreshView()
 {
     FSyncing = true;
-    FDesk->RefreshCashState();
+    // The state's refresh goes to the first row: the row the cashier is on stays current, and a
+    // row being typed is left alone.
+    DataSet &rows = FDesk->TaThis;
+    if (rows.State() != dsInsert && rows.State() != dsEdit) {
+        const int rec = rows.Active() && !rows.IsEmpty() ? rows.RecNo() : 0;
+        FDesk->RefreshCashState();
+        if (rec > 0 && rows.RecNo() != rec)
+            rows.SetRecNo(rec);
+    }
     setWindowTitle(FDesk->Caption);
     for (const TCashDesk::TSaleMode &m : FDesk->Modes) {
         QAction *a = FModes.value(QLatin1String(m.Name));
@@ -517,7 +526,8 @@ void TCashForm::RefreshView()
     FGrid->setEnabled(open);
     ActionCancel->setEnabled(open);
     // A finished receipt's totals stay until the received sum is cleared.
-    if (open && (FDesk->CanRefreshSumma || !FDesk->TaThis.IsEmpty())) {
+    // A new row being typed stays new: the totals (which post the row being edited) wait for it.
+    if (open && FDesk->TaThis.State() != dsInsert && (FDesk->CanRefreshSumma || !FDesk->TaThis.IsEmpty())) {
         Currency nacen;
         FDesk->ShowSummaWithNalog(false, QString(), nacen);
         FDesk->FNacenSumma = nacen;

@@ -167,7 +167,7 @@ void TCashForm::buildActionTable()
         make(name)->setVisible(false);
 
     // The register functions.
-    auto guarded = [this](const char *name, std::function<void()> f) {
+    auto guarded = [this, &make](const char *name, std::function<void()> f) {
         connect(make(name), &QAction::triggered, this, [this, f] {
             if (CashAdvButton->isEnabled())
                 run(f);
@@ -242,11 +242,17 @@ void TCashForm::buildBars(QVBoxLayout *layout)
 {
     auto tool = [](QWidget *parent, QAction *a, const QString &text = QString()) {
         auto *b = new QToolButton(parent);
-        b->setDefaultAction(a);
         b->setFocusPolicy(Qt::NoFocus);
         b->setObjectName(QStringLiteral("Btn") + a->objectName());
-        if (!text.isEmpty())
-            b->setText(text);
+        if (text.isEmpty()) {
+            b->setDefaultAction(a);
+            return b;
+        }
+        // a caption of its own: the button follows the action's state only
+        b->setText(text);
+        b->setToolTip(a->toolTip());
+        connect(b, &QToolButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
         return b;
     };
     // The sale-mode bar in its order, the discount panel to its right.

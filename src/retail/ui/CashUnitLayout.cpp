@@ -24,20 +24,20 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("TCashForm");
+const QString kCashSection = QStringLiteral("TCashForm");
 
-TColor clr(quint32 v) { return TColor(v); }
+TColor cashColour(quint32 v) { return TColor(v); }
 
-void setPointSize(QWidget *w, int size)
+void setCashPointSize(QWidget *w, int size)
 {
     QFont f = w->font();
     f.setPointSize(std::max(1, size));
     w->setFont(f);
 }
 
-QColor textColour(QWidget *w) { return w->palette().color(QPalette::WindowText); }
+QColor cashTextColour(QWidget *w) { return w->palette().color(QPalette::WindowText); }
 
-void setTextColour(QWidget *w, const QColor &c)
+void setCashTextColour(QWidget *w, const QColor &c)
 {
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, c);
@@ -53,23 +53,23 @@ void TCashForm::defineColourRules()
     if (!a)
         return;
     const QString names = QStringLiteral("CODE;ID_COODE;NAME;ID_CARDS");
-    FGrid->SetShowColumnProperty(QStringLiteral("BALANCE_NEGATIVE"), QString(), clr(a->ColorNegativeBalance()),
-                                 clr(a->ColorNegativeBalanceBG()), zvBold);
-    FGrid->SetShowColumnProperty(QStringLiteral("QUANTITY_BAD"), QString(), clr(0xFF0000), clr(0x1FFFFFFF), zvUnassigned);
-    FGrid->SetShowColumnProperty(QStringLiteral("SHELF_LIFE"), QStringLiteral("SHELF_LIFE"), clr(a->ColorShelfLife()),
-                                 clr(a->ColorShelfLifeBG()), zvBold);
-    FGrid->SetShowColumnProperty(QStringLiteral("SHELF_LIFE_DAYS"), QStringLiteral("SHELF_LIFE"), clr(a->ColorShelfLifeDAys()),
-                                 clr(a->ColorShelfLifeDaysBG()), zvBold);
-    FGrid->SetShowColumnProperty(QStringLiteral("RECEPTED"), names, clr(a->ColorRecepted()), clr(a->ColorReceptedBG()), zvUnassigned);
+    FGrid->SetShowColumnProperty(QStringLiteral("BALANCE_NEGATIVE"), QString(), cashColour(a->ColorNegativeBalance()),
+                                 cashColour(a->ColorNegativeBalanceBG()), zvBold);
+    FGrid->SetShowColumnProperty(QStringLiteral("QUANTITY_BAD"), QString(), cashColour(0xFF0000), cashColour(0x1FFFFFFF), zvUnassigned);
+    FGrid->SetShowColumnProperty(QStringLiteral("SHELF_LIFE"), QStringLiteral("SHELF_LIFE"), cashColour(a->ColorShelfLife()),
+                                 cashColour(a->ColorShelfLifeBG()), zvBold);
+    FGrid->SetShowColumnProperty(QStringLiteral("SHELF_LIFE_DAYS"), QStringLiteral("SHELF_LIFE"), cashColour(a->ColorShelfLifeDAys()),
+                                 cashColour(a->ColorShelfLifeDaysBG()), zvBold);
+    FGrid->SetShowColumnProperty(QStringLiteral("RECEPTED"), names, cashColour(a->ColorRecepted()), cashColour(a->ColorReceptedBG()), zvUnassigned);
     FGrid->SetShowColumnProperty(QStringLiteral("FIXEDDISCOUNTS"), names + QStringLiteral(";ISPARTIALDISCOUNT;DISCOUNTPERCENT;PERCENT"),
-                                 clr(a->ColorFixedDiscounts()), clr(a->ColorFixedDiscountsBG()), zvUnassigned);
-    FGrid->SetShowColumnProperty(QStringLiteral("MAXPERCENT"), QString(), clr(a->ColorMaxPercent()), clr(0x1FFFFFFF), zvBold);
-    FGrid->SetShowColumnProperty(QStringLiteral("MAXPERCENT_REG"), QString(), clr(a->ColorMaxPercentRegistry()), clr(0x1FFFFFFF), zvBold);
-    FGrid->SetShowColumnProperty(QStringLiteral("DISABLED_DOC_REASONS_IN"), QString(), clr(a->ColorDisabledPrOsnov()),
-                                 clr(a->ColorDisabledPrOsnovBg()), zvUnassigned);
-    FGrid->SetShowColumnProperty(QStringLiteral("ACTION_LAB"), QString(), clr(a->ColorAction_Lab()), clr(a->ColorAction_LabBg()),
+                                 cashColour(a->ColorFixedDiscounts()), cashColour(a->ColorFixedDiscountsBG()), zvUnassigned);
+    FGrid->SetShowColumnProperty(QStringLiteral("MAXPERCENT"), QString(), cashColour(a->ColorMaxPercent()), cashColour(0x1FFFFFFF), zvBold);
+    FGrid->SetShowColumnProperty(QStringLiteral("MAXPERCENT_REG"), QString(), cashColour(a->ColorMaxPercentRegistry()), cashColour(0x1FFFFFFF), zvBold);
+    FGrid->SetShowColumnProperty(QStringLiteral("DISABLED_DOC_REASONS_IN"), QString(), cashColour(a->ColorDisabledPrOsnov()),
+                                 cashColour(a->ColorDisabledPrOsnovBg()), zvUnassigned);
+    FGrid->SetShowColumnProperty(QStringLiteral("ACTION_LAB"), QString(), cashColour(a->ColorAction_Lab()), cashColour(a->ColorAction_LabBg()),
                                  zvUnassigned);
-    FGrid->SetShowColumnProperty(QStringLiteral("NEEDMARK"), QString(), clr(a->ColorNeedMark()), clr(a->ColorNeedMarkBG()), zvUnassigned);
+    FGrid->SetShowColumnProperty(QStringLiteral("NEEDMARK"), QString(), cashColour(a->ColorNeedMark()), cashColour(a->ColorNeedMarkBG()), zvUnassigned);
 
     FGrid->OnGetCellParams = [this](QObject *, Field *f, CellFont &font, TColor &bg, bool) {
         DataSet &t = FDesk->TaThis;
@@ -116,26 +116,26 @@ void TCashForm::readWindowState()
     const QPair<QWidget *, const char *> colours[] = {{CurrencySum, "CurrencySumColor"}, {LabItogNal, "LabItogNalColor"},
                                                       {LabSumma, "LabSummaColor"}, {LabSummaAdv, "LabSummaAdvColor"}};
     for (const auto &[w, key] : colours) {
-        const int c = a->ReadInteger(kSection, QLatin1String(key), -1);
+        const int c = a->ReadInteger(kCashSection, QLatin1String(key), -1);
         if (c >= 0)
-            setTextColour(w, QColor::fromRgb(QRgb(c)));
+            setCashTextColour(w, QColor::fromRgb(QRgb(c)));
     }
-    CheckSpeak->setChecked(a->ReadBool(kSection, QStringLiteral("CheckSpeak"), false));
+    CheckSpeak->setChecked(a->ReadBool(kCashSection, QStringLiteral("CheckSpeak"), false));
     FIncPanelSummarySizes = 0;
-    SetIncPanelSummarySizes(a->ReadInteger(kSection, QStringLiteral("incpanelsummarysizes1"), 2));
-    ApplyToolbarFontSize(a->ReadInteger(kSection, QStringLiteral("toolbarbtnsize"), StdToolBtnFontSize));
-    const int bottom = a->ReadInteger(kSection, QStringLiteral("thsplitter2"), 0);
+    SetIncPanelSummarySizes(a->ReadInteger(kCashSection, QStringLiteral("incpanelsummarysizes1"), 2));
+    ApplyToolbarFontSize(a->ReadInteger(kCashSection, QStringLiteral("toolbarbtnsize"), StdToolBtnFontSize));
+    const int bottom = a->ReadInteger(kCashSection, QStringLiteral("thsplitter2"), 0);
     if (bottom > 0)
         SplitterBottom->setSizes({400, bottom});
-    const int memo = a->ReadInteger(kSection, QStringLiteral("splitter_gjc"), 0);
+    const int memo = a->ReadInteger(kCashSection, QStringLiteral("splitter_gjc"), 0);
     if (memo > 0)
         SplitterMemo->setSizes({memo, 300});
     const QPair<QWidget *, const char *> fonts[] = {{DBStatusLabel, "DBStatusLabelSize"}, {MemoInfo, "MemoInfoFontSize"},
                                                     {MemoGoodsJoinCodes, "MemoGoodsJoinCodesFontSize"}};
     for (const auto &[w, key] : fonts) {
-        const int size = a->ReadInteger(kSection, QLatin1String(key), 0);
+        const int size = a->ReadInteger(kCashSection, QLatin1String(key), 0);
         if (size > 0)
-            setPointSize(w, size);
+            setCashPointSize(w, size);
     }
 }
 
@@ -144,25 +144,25 @@ void TCashForm::writeWindowState()
     TAppIniFile *a = GetAppIniFile();
     if (!a)
         return;
-    a->WriteBool(kSection, QStringLiteral("CheckSpeak"), CheckSpeak->isChecked());
-    a->WriteInteger(kSection, QStringLiteral("incpanelsummarysizes1"), FIncPanelSummarySizes);
-    a->WriteInteger(kSection, QStringLiteral("toolbarbtnsize"), FToolbarFontSize);
-    a->WriteInteger(kSection, QStringLiteral("CurrencySumColor"), int(textColour(CurrencySum).rgb() & 0xFFFFFF));
-    a->WriteInteger(kSection, QStringLiteral("LabItogNalColor"), int(textColour(LabItogNal).rgb() & 0xFFFFFF));
-    a->WriteInteger(kSection, QStringLiteral("LabSummaColor"), int(textColour(LabSumma).rgb() & 0xFFFFFF));
-    a->WriteInteger(kSection, QStringLiteral("LabSummaAdvColor"), int(textColour(LabSummaAdv).rgb() & 0xFFFFFF));
-    a->WriteInteger(kSection, QStringLiteral("thsplitter2"), SplitterBottom->sizes().value(1));
-    a->WriteInteger(kSection, QStringLiteral("splitter_gjc"), SplitterMemo->sizes().value(0));
-    a->WriteInteger(kSection, QStringLiteral("DBStatusLabelSize"), DBStatusLabel->font().pointSize());
-    a->WriteInteger(kSection, QStringLiteral("MemoInfoFontSize"), MemoInfo->font().pointSize());
-    a->WriteInteger(kSection, QStringLiteral("MemoGoodsJoinCodesFontSize"), MemoGoodsJoinCodes->font().pointSize());
+    a->WriteBool(kCashSection, QStringLiteral("CheckSpeak"), CheckSpeak->isChecked());
+    a->WriteInteger(kCashSection, QStringLiteral("incpanelsummarysizes1"), FIncPanelSummarySizes);
+    a->WriteInteger(kCashSection, QStringLiteral("toolbarbtnsize"), FToolbarFontSize);
+    a->WriteInteger(kCashSection, QStringLiteral("CurrencySumColor"), int(cashTextColour(CurrencySum).rgb() & 0xFFFFFF));
+    a->WriteInteger(kCashSection, QStringLiteral("LabItogNalColor"), int(cashTextColour(LabItogNal).rgb() & 0xFFFFFF));
+    a->WriteInteger(kCashSection, QStringLiteral("LabSummaColor"), int(cashTextColour(LabSumma).rgb() & 0xFFFFFF));
+    a->WriteInteger(kCashSection, QStringLiteral("LabSummaAdvColor"), int(cashTextColour(LabSummaAdv).rgb() & 0xFFFFFF));
+    a->WriteInteger(kCashSection, QStringLiteral("thsplitter2"), SplitterBottom->sizes().value(1));
+    a->WriteInteger(kCashSection, QStringLiteral("splitter_gjc"), SplitterMemo->sizes().value(0));
+    a->WriteInteger(kCashSection, QStringLiteral("DBStatusLabelSize"), DBStatusLabel->font().pointSize());
+    a->WriteInteger(kCashSection, QStringLiteral("MemoInfoFontSize"), MemoInfo->font().pointSize());
+    a->WriteInteger(kCashSection, QStringLiteral("MemoGoodsJoinCodesFontSize"), MemoGoodsJoinCodes->font().pointSize());
 }
 
 void TCashForm::fontStep(QWidget *w, int delta)
 {
     if (!w)
         return;
-    setPointSize(w, std::max(8, w->font().pointSize() + delta));
+    setCashPointSize(w, std::max(8, w->font().pointSize() + delta));
 }
 
 void TCashForm::chooseFontColour()
@@ -170,9 +170,9 @@ void TCashForm::chooseFontColour()
     QWidget *w = FSizesMenuTarget ? FSizesMenuTarget.data() : LabSumma;
     if (w == PanelSummary)
         w = LabSumma;
-    const QColor c = QColorDialog::getColor(textColour(w), this, QStringLiteral("Цвет шрифта"));
+    const QColor c = QColorDialog::getColor(cashTextColour(w), this, QStringLiteral("Цвет шрифта"));
     if (c.isValid())
-        setTextColour(w, c);
+        setCashTextColour(w, c);
 }
 
 void TCashForm::ApplyToolbarFontSize(int Value)
@@ -182,20 +182,20 @@ void TCashForm::ApplyToolbarFontSize(int Value)
     const int d = Value - FToolbarFontSize;
     FToolbarFontSize = Value;
     // 1. the sale-mode and client bars; the client field's font and the fields' widths follow
-    setPointSize(FModesBar, Value);
-    setPointSize(ToolBarBtn1, Value);
-    setPointSize(EditAgent, EditAgent->font().pointSize() + d);
+    setCashPointSize(FModesBar, Value);
+    setCashPointSize(ToolBarBtn1, Value);
+    setCashPointSize(EditAgent, EditAgent->font().pointSize() + d);
     for (QLineEdit *e : {static_cast<QLineEdit *>(EditAgent), EditAddInfo, EditEMail, EditInfoPreq})
         e->setMinimumWidth(std::max(40, e->minimumWidth() + 7 * d));
     // 2. the prescription row
-    setPointSize(PanelRecept, Value);
+    setCashPointSize(PanelRecept, Value);
     for (QLineEdit *e : {EditReceptSeria, EditReceptNumber, EditReceptDate})
         e->setMinimumWidth(std::max(40, e->minimumWidth() + 7 * d));
     // 3. the discount panel: buttons as high as the bar's, as wide as their captions + 20
-    setPointSize(PanelDiscount, Value);
+    setCashPointSize(PanelDiscount, Value);
     const int h = FModesBar->sizeHint().height();
     for (QToolButton *b : PanelDiscount->findChildren<QToolButton *>()) {
-        setPointSize(b, Value);
+        setCashPointSize(b, Value);
         b->setFixedHeight(h);
         b->setFixedWidth(QFontMetrics(b->font()).horizontalAdvance(b->text()) + 20);
     }
@@ -214,10 +214,10 @@ void TCashForm::SetIncPanelSummarySizes(int Value)
     PanelSummary->setMinimumHeight(std::max(0, PanelSummary->minimumHeight() + d));
     CurrencySum->setMinimumWidth(std::max(60, CurrencySum->minimumWidth() + 4 * d));
     for (QLabel *l : {LabItogNal, LabSumma, LabSummaAdv}) {
-        setPointSize(l, l->font().pointSize() + d);
+        setCashPointSize(l, l->font().pointSize() + d);
         l->setMinimumWidth(std::max(0, l->minimumWidth() + 7 * d));
     }
-    setPointSize(CurrencySum, LabItogNal->font().pointSize());
+    setCashPointSize(CurrencySum, LabItogNal->font().pointSize());
     CurrencySum->setMinimumHeight(LabItogNal->sizeHint().height());
 }
 

@@ -8,7 +8,7 @@
 #include <QComboBox>
 
 namespace {
-bool holds(const char *right)
+bool usersHolds(const char *right)
 {
     TFBUserProgram *u = UserProgram();
     return u && u->CheckPolicy(QString::fromUtf8(right));
@@ -22,7 +22,7 @@ void FillCashUsersChoice(QComboBox *Box, const QString &ErrorPrefix, int ErrorSe
     const qint64 me = u ? u->ID() : 0;
     Box->addItem(QStringLiteral("Все пользователи"), QVariant(qint64(0)));
     Box->addItem(QStringLiteral("Данный пользователь"), QVariant(me));
-    const bool others = holds("УСТАНОВКИ:ПОЛЬЗОВАТЕЛИ:OTHERUSERS");
+    const bool others = usersHolds("УСТАНОВКИ:ПОЛЬЗОВАТЕЛИ:OTHERUSERS");
     if (others && DM()) {
         try {
             const Variant rows = DM()->QueryValues2D(QStringLiteral("select ID,Name from db_users order by Name"));
@@ -33,7 +33,7 @@ void FillCashUsersChoice(QComboBox *Box, const QString &ErrorPrefix, int ErrorSe
             CreateHintE(ErrorPrefix + e.message(), QString(), ErrorSeconds);
         }
     }
-    Box->setCurrentIndex(others && holds("УСТАНОВКИ:ПОЛЬЗОВАТЕЛИ:ALLUSERSDEFAULT") ? 0 : 1);
+    Box->setCurrentIndex(others && usersHolds("УСТАНОВКИ:ПОЛЬЗОВАТЕЛИ:ALLUSERSDEFAULT") ? 0 : 1);
 }
 
 qint64 CashUsersChoiceID(const QComboBox *Box) { return Box->currentData().toLongLong(); }

@@ -25,15 +25,15 @@
 
 namespace {
 
-QPointer<TCashUtilsForm> &Instance()
+QPointer<TCashUtilsForm> &UtilsInstance()
 {
     static QPointer<TCashUtilsForm> form;
     return form;
 }
 
-const QString kSection = QStringLiteral("TCashUtilsForm");
+const QString kUtilsSection = QStringLiteral("TCashUtilsForm");
 
-QPushButton *button(QWidget *parent, QLayout *layout, const char *name, const char *caption, std::function<void()> onClick)
+QPushButton *utilsButton(QWidget *parent, QLayout *layout, const char *name, const char *caption, std::function<void()> onClick)
 {
     auto *b = new QPushButton(QString::fromUtf8(caption), parent);
     b->setObjectName(QLatin1String(name));
@@ -45,7 +45,7 @@ QPushButton *button(QWidget *parent, QLayout *layout, const char *name, const ch
     return b;
 }
 
-std::function<void()> warn(const char *text)
+std::function<void()> utilsWarn(const char *text)
 {
     return [text] { CreateHintW(QString::fromUtf8(text)); };
 }
@@ -57,7 +57,7 @@ TCashUtilsForm::TCashUtilsForm(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("CashUtilsForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Функции ККМ"));
-    Instance() = this;
+    UtilsInstance() = this;
     auto *layout = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -67,11 +67,11 @@ TCashUtilsForm::TCashUtilsForm(QWidget *parent) : QWidget(parent)
     auto *cashier = new QWidget(PageControl);
     cashier->setObjectName(QStringLiteral("TabCashier"));
     auto *cl = new QVBoxLayout(cashier);
-    button(cashier, cl, "BtnCashInCome", "Внесение суммы", [] { CashDoSummary(true); });
-    button(cashier, cl, "BtnCashOutCome", "Изъятие суммы", [] { CashDoSummary(false); });
-    button(cashier, cl, "BitBtn1", "X-Отчет", [] { CashXReport(); });
-    button(cashier, cl, "BtnCashZ", "Z-Отчет", [] { CashZReport(); });
-    button(cashier, cl, "BitBtn2", "Открыть ящик", [] { CashOpenDrawer(); });
+    utilsButton(cashier, cl, "BtnCashInCome", "Внесение суммы", [] { CashDoSummary(true); });
+    utilsButton(cashier, cl, "BtnCashOutCome", "Изъятие суммы", [] { CashDoSummary(false); });
+    utilsButton(cashier, cl, "BitBtn1", "X-Отчет", [] { CashXReport(); });
+    utilsButton(cashier, cl, "BtnCashZ", "Z-Отчет", [] { CashZReport(); });
+    utilsButton(cashier, cl, "BitBtn2", "Открыть ящик", [] { CashOpenDrawer(); });
     cl->addStretch();
     PageControl->addTab(cashier, QStringLiteral("Функции кассира"));
 
@@ -129,24 +129,24 @@ TCashUtilsForm::TCashUtilsForm(QWidget *parent) : QWidget(parent)
     auto *col1 = new QVBoxLayout, *col2 = new QVBoxLayout;
     vl->addLayout(col1, 0, 0);
     vl->addLayout(col2, 0, 1);
-    button(service, col1, "RepeatCheckButton", "Повторить чек", [] { CashRepeatCheck(); });
-    button(service, col1, "Button1", "Параметры устройства", [] { CashShowProperties(); });
-    button(service, col1, "BtnConnect", "Connect", warn("Функция пока не реализована, обратитесь в техподдержку"));
-    button(service, col1, "GetKKMNumButton", "Заводской номер ККМ", warn("Функция пока не реализована, обратитесь в техподдержку"));
-    button(service, col1, "GetKKMVersButton", "Версия ПО ККМ", warn("Функция пока не реализована, обратитесь в техподдержку"));
-    button(service, col2, "FeedButton", "Прогон строк", warn("Функция не реализована, обратитесь в техподдержку"));
-    button(service, col2, "PrintBarCodeButton", "Печать штрихкода",
-           warn("Данный режим поддерживается, но пока не реализован.\rВ случае необходимости обратитесь к разработкчикам."));
+    utilsButton(service, col1, "RepeatCheckButton", "Повторить чек", [] { CashRepeatCheck(); });
+    utilsButton(service, col1, "Button1", "Параметры устройства", [] { CashShowProperties(); });
+    utilsButton(service, col1, "BtnConnect", "Connect", utilsWarn("Функция пока не реализована, обратитесь в техподдержку"));
+    utilsButton(service, col1, "GetKKMNumButton", "Заводской номер ККМ", utilsWarn("Функция пока не реализована, обратитесь в техподдержку"));
+    utilsButton(service, col1, "GetKKMVersButton", "Версия ПО ККМ", utilsWarn("Функция пока не реализована, обратитесь в техподдержку"));
+    utilsButton(service, col2, "FeedButton", "Прогон строк", utilsWarn("Функция не реализована, обратитесь в техподдержку"));
+    utilsButton(service, col2, "PrintBarCodeButton", "Печать штрихкода",
+           utilsWarn("Данный режим поддерживается, но пока не реализован.\rВ случае необходимости обратитесь к разработкчикам."));
     // Buttons without an effect on this register.
-    button(service, col2, "ClearDisplayButton", "Очистить индикатор", {});
-    button(service, col2, "LockKeyboardButton", "Блокировка клавиатуры", {});
-    button(service, col2, "UnlockKeyboardButton", "Снять блокировку", {});
-    button(service, col2, "GetKLNumButton", "№ текущей КЛ", {});
-    button(service, col2, "XReportToFileButton", "Считать X-отчет -  в файл", {});
+    utilsButton(service, col2, "ClearDisplayButton", "Очистить индикатор", {});
+    utilsButton(service, col2, "LockKeyboardButton", "Блокировка клавиатуры", {});
+    utilsButton(service, col2, "UnlockKeyboardButton", "Снять блокировку", {});
+    utilsButton(service, col2, "GetKLNumButton", "№ текущей КЛ", {});
+    utilsButton(service, col2, "XReportToFileButton", "Считать X-отчет -  в файл", {});
     auto *refresh = new QToolButton(service);
     refresh->setObjectName(QStringLiteral("SpButtonRefresh"));
     refresh->setToolTip(QStringLiteral("Снять список продаж\r\nв базе данных"));
-    connect(refresh, &QToolButton::clicked, this, warn("Функция пока в разработке. Обратитесь в техподдержку"));
+    connect(refresh, &QToolButton::clicked, this, utilsWarn("Функция пока в разработке. Обратитесь в техподдержку"));
     col2->addWidget(refresh);
     col1->addStretch();
     col2->addStretch();
@@ -179,24 +179,24 @@ TCashUtilsForm::TCashUtilsForm(QWidget *parent) : QWidget(parent)
     PageControl->setCurrentIndex(0);
     PageStatistic->setCurrentIndex(0);
     if (TAppIniFile *app = GetAppIniFile()) {
-        const int w = app->ReadInteger(kSection, QStringLiteral("jrnspl"), 0);
+        const int w = app->ReadInteger(kUtilsSection, QStringLiteral("jrnspl"), 0);
         if (w > 0)
             JournalSplitter->setSizes({w, 1000});
     }
     FillCashUsersChoice(EditUser, QStringLiteral("Не могу обратиться к таблице \rc идентификаторами пользователей!\r\rСообщение: "), 30);
-    CheckRealCena->setChecked(DM() && DM()->Ini() ? DM()->Ini()->ReadBool(kSection, QStringLiteral("checkrealcena"), true) : true);
+    CheckRealCena->setChecked(DM() && DM()->Ini() ? DM()->Ini()->ReadBool(kUtilsSection, QStringLiteral("checkrealcena"), true) : true);
     resize(720, 460);
 }
 
 TCashUtilsForm::~TCashUtilsForm()
 {
-    if (Instance() == this)
-        Instance() = nullptr;
+    if (UtilsInstance() == this)
+        UtilsInstance() = nullptr;
     if (TAppIniFile *app = GetAppIniFile())
-        app->WriteInteger(kSection, QStringLiteral("jrnspl"), JournalSplitter->sizes().value(0));
+        app->WriteInteger(kUtilsSection, QStringLiteral("jrnspl"), JournalSplitter->sizes().value(0));
     try {
         if (DM() && DM()->Ini())
-            DM()->Ini()->WriteBool(kSection, QStringLiteral("checkrealcena"), CheckRealCena->isChecked());
+            DM()->Ini()->WriteBool(kUtilsSection, QStringLiteral("checkrealcena"), CheckRealCena->isChecked());
     } catch (...) {
         // the database may be gone at shut-down
     }
@@ -219,9 +219,9 @@ void TCashUtilsForm::ActionReportExecute()
 
 TCashUtilsForm *CreateCashUtilsForm()
 {
-    if (!Instance())
+    if (!UtilsInstance())
         new TCashUtilsForm;
-    TCashUtilsForm *f = Instance();
+    TCashUtilsForm *f = UtilsInstance();
     f->show();
     f->raise();
     f->activateWindow();

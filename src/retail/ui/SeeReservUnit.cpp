@@ -21,13 +21,13 @@
 
 namespace {
 
-QPointer<TSeeReservForm> &Instance()
+QPointer<TSeeReservForm> &ReservInstance()
 {
     static QPointer<TSeeReservForm> form;
     return form;
 }
 
-const QString kSection = QStringLiteral("TSeeReservForm");
+const QString kReservSection = QStringLiteral("TSeeReservForm");
 
 // Columns: title and the text of a row.
 struct ReserveColumn
@@ -36,36 +36,36 @@ struct ReserveColumn
     std::function<QString(const TReserveAnalysisRow &)> Text;
 };
 
-template <class T> QString opt(const std::optional<T> &v) { return v ? QString::number(*v) : QString(); }
-QString money(const std::optional<Currency> &v) { return v ? QString::number(v->toDouble(), 'f', 2) : QString(); }
+template <class T> QString reservOpt(const std::optional<T> &v) { return v ? QString::number(*v) : QString(); }
+QString reservMoney(const std::optional<Currency> &v) { return v ? QString::number(v->toDouble(), 'f', 2) : QString(); }
 
-const std::vector<ReserveColumn> &Columns()
+const std::vector<ReserveColumn> &ReservColumns()
 {
     static const std::vector<ReserveColumn> c = {
         {"regdt", "Время", [](const TReserveAnalysisRow &r) { return r.RegDt; }},
         {"invoice_type", "+/-", [](const TReserveAnalysisRow &r) { return r.InvoiceType; }},
-        {"id_invoice", "Документ", [](const TReserveAnalysisRow &r) { return opt(r.IdInvoice); }},
-        {"id", "Строка", [](const TReserveAnalysisRow &r) { return opt(r.Id); }},
+        {"id_invoice", "Документ", [](const TReserveAnalysisRow &r) { return reservOpt(r.IdInvoice); }},
+        {"id", "Строка", [](const TReserveAnalysisRow &r) { return reservOpt(r.Id); }},
         {"code", "Код", [](const TReserveAnalysisRow &r) { return r.Code; }},
         {"name", "Наименование", [](const TReserveAnalysisRow &r) { return r.Name; }},
-        {"amount", "Кол-во", [](const TReserveAnalysisRow &r) { return opt(r.Amount); }},
-        {"amount_dnmr", "Делитель", [](const TReserveAnalysisRow &r) { return opt(r.AmountDnmr); }},
+        {"amount", "Кол-во", [](const TReserveAnalysisRow &r) { return reservOpt(r.Amount); }},
+        {"amount_dnmr", "Делитель", [](const TReserveAnalysisRow &r) { return reservOpt(r.AmountDnmr); }},
         {"amount_string", "Кол-во (журнал)", [](const TReserveAnalysisRow &r) { return r.AmountString(); }},
-        {"price", "Цена (журнал)", [](const TReserveAnalysisRow &r) { return money(r.Price); }},
-        {"amount1", "Кол-во БД", [](const TReserveAnalysisRow &r) { return opt(r.Amount1); }},
-        {"amount1_dnmr", "Делитель БД", [](const TReserveAnalysisRow &r) { return opt(r.Amount1Dnmr); }},
+        {"price", "Цена (журнал)", [](const TReserveAnalysisRow &r) { return reservMoney(r.Price); }},
+        {"amount1", "Кол-во БД", [](const TReserveAnalysisRow &r) { return reservOpt(r.Amount1); }},
+        {"amount1_dnmr", "Делитель БД", [](const TReserveAnalysisRow &r) { return reservOpt(r.Amount1Dnmr); }},
         {"amount1_string", "Кол-во (база)", [](const TReserveAnalysisRow &r) { return r.Amount1String(); }},
-        {"price1", "Цена (база)", [](const TReserveAnalysisRow &r) { return money(r.Price1); }},
+        {"price1", "Цена (база)", [](const TReserveAnalysisRow &r) { return reservMoney(r.Price1); }},
         {"discount_perc", "% скидки", [](const TReserveAnalysisRow &r) { return r.DiscountPerc ? zvFloatToStr(*r.DiscountPerc) : QString(); }},
-        {"card", "Карточка", [](const TReserveAnalysisRow &r) { return opt(r.Card); }},
+        {"card", "Карточка", [](const TReserveAnalysisRow &r) { return reservOpt(r.Card); }},
         {"seria", "Серия", [](const TReserveAnalysisRow &r) { return r.Seria; }},
-        {"id_inout_rows", "Партия", [](const TReserveAnalysisRow &r) { return opt(r.IdInoutRows); }},
+        {"id_inout_rows", "Партия", [](const TReserveAnalysisRow &r) { return reservOpt(r.IdInoutRows); }},
         {"MARK", "Маркировка", [](const TReserveAnalysisRow &r) { return r.Mark; }},
     };
     return c;
 }
 
-bool redField(const char *f)
+bool reservRedField(const char *f)
 {
     for (const char *n : {"price", "price1", "amount", "amount_dnmr", "amount1", "amount1_dnmr"})
         if (qstrcmp(n, f) == 0)
@@ -80,7 +80,7 @@ TSeeReservForm::TSeeReservForm(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("SeeReservForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Просмотр резервного журнала"));
-    Instance() = this;
+    ReservInstance() = this;
     auto *layout = new QVBoxLayout(this);
     auto *filter = new QHBoxLayout;
     CheckJoinWithJournal = new QCheckBox(QStringLiteral("Сравнить с журналом продаж"), this);
@@ -101,9 +101,9 @@ TSeeReservForm::TSeeReservForm(QWidget *parent) : QWidget(parent)
     Grid = new QTableWidget(Splitter);
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Grid->setColumnCount(int(Columns().size()));
+    Grid->setColumnCount(int(ReservColumns().size()));
     QStringList titles;
-    for (const ReserveColumn &c : Columns())
+    for (const ReserveColumn &c : ReservColumns())
         titles << QString::fromUtf8(c.Title);
     Grid->setHorizontalHeaderLabels(titles);
     Grid->verticalHeader()->setDefaultSectionSize(20);
@@ -125,8 +125,8 @@ TSeeReservForm::TSeeReservForm(QWidget *parent) : QWidget(parent)
     layout->addLayout(totals);
 
     TAppIniFile *app = GetAppIniFile();
-    CheckJoinWithJournal->setChecked(app && app->ReadBool(kSection, QStringLiteral("checkjoinwithjournal"), false));
-    const int h = app ? app->ReadInteger(kSection, ListFiles->objectName(), 0) : 0;
+    CheckJoinWithJournal->setChecked(app && app->ReadBool(kReservSection, QStringLiteral("checkjoinwithjournal"), false));
+    const int h = app ? app->ReadInteger(kReservSection, ListFiles->objectName(), 0) : 0;
     Splitter->setSizes({h > 0 ? h : 90, 400});
     FillCashUsersChoice(EditUser, QString(), -1);
     try {
@@ -145,11 +145,11 @@ TSeeReservForm::TSeeReservForm(QWidget *parent) : QWidget(parent)
 
 TSeeReservForm::~TSeeReservForm()
 {
-    if (Instance() == this)
-        Instance() = nullptr;
+    if (ReservInstance() == this)
+        ReservInstance() = nullptr;
     if (TAppIniFile *app = GetAppIniFile()) {
-        app->WriteBool(kSection, QStringLiteral("checkjoinwithjournal"), CheckJoinWithJournal->isChecked());
-        app->WriteInteger(kSection, ListFiles->objectName(), Splitter->sizes().value(0));
+        app->WriteBool(kReservSection, QStringLiteral("checkjoinwithjournal"), CheckJoinWithJournal->isChecked());
+        app->WriteInteger(kReservSection, ListFiles->objectName(), Splitter->sizes().value(0));
     }
 }
 
@@ -181,7 +181,7 @@ void TSeeReservForm::LoadDay()
 void TSeeReservForm::showRows()
 {
     Grid->setRowCount(int(FAnalysis.Rows.size()));
-    const auto &cols = Columns();
+    const auto &cols = ReservColumns();
     for (int i = 0; i < int(FAnalysis.Rows.size()); ++i) {
         const TReserveAnalysisRow &r = FAnalysis.Rows[size_t(i)];
         const bool differs = FAnalysis.Compared && r.Differs();
@@ -189,7 +189,7 @@ void TSeeReservForm::showRows()
             auto *cell = new QTableWidgetItem(cols[size_t(c)].Text(r));
             if (differs) {
                 cell->setBackground(QColor(0xC0, 0xC0, 0xC0));
-                if (redField(cols[size_t(c)].Field))
+                if (reservRedField(cols[size_t(c)].Field))
                     cell->setForeground(QColor(0xFF, 0, 0));
             }
             Grid->setItem(i, c, cell);
@@ -202,9 +202,9 @@ void TSeeReservForm::showRows()
 
 TSeeReservForm *ShowSeeReservForm()
 {
-    if (!Instance())
+    if (!ReservInstance())
         new TSeeReservForm;
-    TSeeReservForm *f = Instance();
+    TSeeReservForm *f = ReservInstance();
     f->show();
     f->raise();
     f->activateWindow();

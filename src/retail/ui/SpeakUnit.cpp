@@ -25,11 +25,11 @@
 
 namespace {
 
-const char *const kTabs[][2] = {{"PageSave", "Сохранение чека"}, {"PageNew", "Новый чек"}, {"PagePeriod", "Периодика"}};
+const char *const kSpeakTabs[][2] = {{"PageSave", "Сохранение чека"}, {"PageNew", "Новый чек"}, {"PagePeriod", "Периодика"}};
 
-QString timeText(Field *f) { return f->IsNull() ? QString() : dt::ToQDateTime(f->AsDateTime()).time().toString(QStringLiteral("hh:mm")); }
+QString speakTimeText(Field *f) { return f->IsNull() ? QString() : dt::ToQDateTime(f->AsDateTime()).time().toString(QStringLiteral("hh:mm")); }
 
-Variant timeValue(const QString &text)
+Variant speakTimeValue(const QString &text)
 {
     const QTime t = QTime::fromString(text.trimmed(), QStringLiteral("h:mm"));
     if (!t.isValid())
@@ -49,12 +49,12 @@ TSpeakForm::TSpeakForm(QWidget *parent) : QDialog(parent)
     QCheckBox **checks[] = {&CheckSaveSpeak, &CheckNewSpeak, &CheckPeriodSpeak};
     for (int i = 0; i < 3; ++i) {
         auto *page = new QWidget(PageControl);
-        page->setObjectName(QLatin1String(kTabs[i][0]));
+        page->setObjectName(QLatin1String(kSpeakTabs[i][0]));
         auto *pl = new QVBoxLayout(page);
         *checks[i] = new QCheckBox(QStringLiteral("Активизировано"), page);
         pl->addWidget(*checks[i]);
         auto *grid = new QTableWidget(0, 3, page);
-        grid->setObjectName(QStringLiteral("Grid") + QLatin1String(kTabs[i][0]));
+        grid->setObjectName(QStringLiteral("Grid") + QLatin1String(kSpeakTabs[i][0]));
         grid->setHorizontalHeaderLabels({QStringLiteral("Файл"), QStringLiteral("С"), QStringLiteral("По")});
         grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
         pl->addWidget(grid);
@@ -80,7 +80,7 @@ TSpeakForm::TSpeakForm(QWidget *parent) : QDialog(parent)
             row->addStretch();
             pl->addLayout(row);
         }
-        PageControl->addTab(page, QString::fromUtf8(kTabs[i][1]));
+        PageControl->addTab(page, QString::fromUtf8(kSpeakTabs[i][1]));
         connect(grid, &QTableWidget::cellDoubleClicked, this, [this, grid](int r, int c) {
             if (c != 0)
                 return;
@@ -111,7 +111,7 @@ TSpeakForm::TSpeakForm(QWidget *parent) : QDialog(parent)
     auto *del = new QPushButton(QStringLiteral("Удалить"), this);
     del->setObjectName(QStringLiteral("BtnDelete"));
     connect(del, &QPushButton::clicked, this, [this] {
-        QTableWidget *g = Grid(QLatin1String(kTabs[PageControl->currentIndex()][0]));
+        QTableWidget *g = Grid(QLatin1String(kSpeakTabs[PageControl->currentIndex()][0]));
         if (g->currentRow() >= 0)
             g->removeRow(g->currentRow());
     });
@@ -143,8 +143,8 @@ TSpeakForm::TSpeakForm(QWidget *parent) : QDialog(parent)
             const int r = g->rowCount();
             g->insertRow(r);
             g->setItem(r, 0, new QTableWidgetItem(t.FieldByName(QStringLiteral("FileName"))->AsString()));
-            g->setItem(r, 1, new QTableWidgetItem(timeText(t.FieldByName(QStringLiteral("MinTime")))));
-            g->setItem(r, 2, new QTableWidgetItem(timeText(t.FieldByName(QStringLiteral("MaxTime")))));
+            g->setItem(r, 1, new QTableWidgetItem(speakTimeText(t.FieldByName(QStringLiteral("MinTime")))));
+            g->setItem(r, 2, new QTableWidgetItem(speakTimeText(t.FieldByName(QStringLiteral("MaxTime")))));
         }
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при открытии окна настроек озвучки"));
@@ -160,7 +160,7 @@ TSpeakForm::~TSpeakForm()
 
 QTableWidget *TSpeakForm::Grid(const QString &Type) const
 {
-    for (const auto &t : kTabs)
+    for (const auto &t : kSpeakTabs)
         if (Type.compare(QLatin1String(t[0]), Qt::CaseInsensitive) == 0)
             return findChild<QTableWidget *>(QStringLiteral("Grid") + QLatin1String(t[0]));
     return nullptr;
@@ -178,7 +178,7 @@ void TSpeakForm::AddPhrase(const QString &File)
         CreateHintE(QStringLiteral("Не найден данный файл!"));
         return;
     }
-    QTableWidget *g = Grid(QLatin1String(kTabs[PageControl->currentIndex()][0]));
+    QTableWidget *g = Grid(QLatin1String(kSpeakTabs[PageControl->currentIndex()][0]));
     const int r = g->rowCount();
     g->insertRow(r);
     g->setItem(r, 0, new QTableWidgetItem(f));
@@ -200,7 +200,7 @@ void TSpeakForm::Save()
     try {
         MemDataSet t;
         CreateAudioFilesTable(t);
-        for (const auto &tab : kTabs) {
+        for (const auto &tab : kSpeakTabs) {
             QTableWidget *g = Grid(QLatin1String(tab[0]));
             for (int r = 0; r < g->rowCount(); ++r) {
                 auto text = [&](int c) { return g->item(r, c) ? g->item(r, c)->text() : QString(); };
@@ -209,8 +209,8 @@ void TSpeakForm::Save()
                 t.Append();
                 t.FieldByName(QStringLiteral("Type"))->SetAsString(QLatin1String(tab[0]));
                 t.FieldByName(QStringLiteral("FileName"))->SetAsString(text(0));
-                t.FieldByName(QStringLiteral("MinTime"))->SetValue(timeValue(text(1)));
-                t.FieldByName(QStringLiteral("MaxTime"))->SetValue(timeValue(text(2)));
+                t.FieldByName(QStringLiteral("MinTime"))->SetValue(speakTimeValue(text(1)));
+                t.FieldByName(QStringLiteral("MaxTime"))->SetValue(speakTimeValue(text(2)));
                 t.Post();
             }
         }

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QPointer<TzvPlayerForm> &Instance()
+QPointer<TzvPlayerForm> &PlayerInstance()
 {
     static QPointer<TzvPlayerForm> form;
     return form;
@@ -27,7 +27,7 @@ TzvPlayerForm::TzvPlayerForm(QWidget *parent) : QWidget(parent, Qt::Tool)
     setObjectName(QStringLiteral("zvPlayerForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("WAV-Player"));
-    Instance() = this;
+    PlayerInstance() = this;
     auto *layout = new QVBoxLayout(this);
     LabFileName = new QLabel(this);
     LabFileName->setObjectName(QStringLiteral("LabFileName"));
@@ -54,8 +54,8 @@ TzvPlayerForm::TzvPlayerForm(QWidget *parent) : QWidget(parent, Qt::Tool)
 
 TzvPlayerForm::~TzvPlayerForm()
 {
-    if (Instance() == this)
-        Instance() = nullptr;
+    if (PlayerInstance() == this)
+        PlayerInstance() = nullptr;
 }
 
 void TzvPlayerForm::Play(const QString &FileName, bool Show, bool Wait)
@@ -105,9 +105,9 @@ void TzvPlayerForm::Play(const QString &FileName, bool Show, bool Wait)
 
 void PlayWavFileInPlayer(const QString &FileName, bool Show, bool Wait, bool ShowErrors)
 {
-    if (!Instance())
+    if (!PlayerInstance())
         new TzvPlayerForm;
-    QPointer<TzvPlayerForm> f = Instance();
+    QPointer<TzvPlayerForm> f = PlayerInstance();
     try {
         f->Play(FileName, Show, Wait);
     } catch (const Exception &e) {
