@@ -147,7 +147,7 @@ int main(int argc, char **argv)
         plain = std::min(plain, t.seconds());
     }
     std::printf("analysis: %.3f s CPU, difference %s\n", ours, qPrintable(diff.toPlainString()));
-    std::printf("bare parse and statements: %.3f s CPU, difference %s\n", plain, qPrintable(bareDiff.toPlainString()));
+    std::printf("bare parse and statements: %.3f s CPU, checksum %s\n", plain, qPrintable(bareDiff.toPlainString()));
     std::printf("ratio %.2f (target <= 1.30)\n", ours / plain);
     QDir(ReserveJournalFolder()).removeRecursively();
     return ours / plain <= 1.3 ? 0 : 1;

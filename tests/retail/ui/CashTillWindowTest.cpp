@@ -286,6 +286,7 @@ TEST_F(retail_till, ActionListCaptionsHintsAndKeys)
     ASSERT_TRUE(gTillJournal);
     const QString today = QString::number(std::floor(dt::Now()));
     EXPECT_EQ(gTillJournal->Calls, (QStringList{u"period "_s + today + u".."_s + today, u"return"_s, u"open"_s}));
+    delete gTillJournal;
 
     // The register functions by key while "Касса-доп." is enabled, and never while it is not.
     dev->Records.clear();
