@@ -7,6 +7,8 @@
 #include "TestDirs.h"
 
 #include "AppIniFile.h"
+#include "BandEngine.h"
+#include "QRModel.h"
 #include "CashUnit.h"
 #include "CashUtilsForm.h"
 #include "CashUtilsUnit.h"
@@ -32,6 +34,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -476,4 +479,30 @@ TEST_F(retail_till, MediaPortKnowsTheLengthOfAWave)
         std::cout << "[ note ] no audio output on this machine: only the loading is checked\n";
     ASSERT_TRUE(p.Load(wav, 5000)) << p.ErrorString().toStdString();
     EXPECT_NEAR(double(p.Duration()), 1000.0, 50.0);
+}
+
+// The desk's report constants reach every report through the band engine; a report's own
+// constant of the same name wins.
+TEST_F(retail_till, ReportConstantsOfTheDesk)
+{
+    TQuickRep r;
+    auto *title = r.Add<TQRBand>(u"Title"_s);
+    title->BandType = rbTitle;
+    title->Height = 24;
+    title->Width = 700;
+    const char *const names[] = {"CONSTDOPPARAMAGENT", "CONSTDOPPARAMDOPSTR", "CONSTDOPPARAMID_DOC", "CONSTDOPPARAMKTO",
+                                 "CONSTDOPPARAMKOMU"};
+    for (int i = 0; i < 5; ++i) {
+        auto *e = r.Add<TQRExpr>(u"E"_s + QString::number(i), title);
+        e->Expression = QLatin1String(names[i]);
+        e->Left = i * 130;
+        e->Width = 125;
+        e->Height = 20;
+    }
+    BandEngineInput in;
+    in.Report = &r;
+    QStringList words = PrepareReport(in).PageText(0).split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+    EXPECT_EQ(words, (QStringList{u"Контрагент"_s, u"Доп.Строка"_s, u"Код"_s, u"документа"_s, u"Доп.Кто"_s, u"Доп.Кому"_s}));
+    in.Constants.SetConstant(u"CONSTDOPPARAMKTO"_s, u"'Иванов'"_s);
+    EXPECT_TRUE(PrepareReport(in).PageText(0).contains(u"Иванов"_s));
 }
