@@ -6,6 +6,7 @@ set -u
 PACKAGES=(
   g++ make cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev qt6-webengine-dev libqt6opengl6-dev libgl-dev
+  qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libgtest-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libssl-dev openssl zlib1g-dev libxml2-dev libxml2-utils

@@ -9,6 +9,7 @@
 #include "RegisterCharts.h"
 #include "RegisterClientsUnit.h"
 #include "RegisterCore.h"
+#include "MediaSoundPort.h"
 #include "RegisterData.h"
 #include "RegisterDocuments.h"
 #include "RegisterExchange.h"
@@ -51,6 +52,8 @@ int main(int argc, char **argv)
     RegisterGrids();
     RegisterChannels();
     RegisterCore();
+    // One player for the event sounds and the cash desk's voice phrases.
+    const auto soundPort = InstallMediaSoundPort();
     RegisterScripting();
     RegisterPrinting();
     RegisterCharts();

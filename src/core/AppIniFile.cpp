@@ -129,6 +129,12 @@ std::shared_ptr<ISoundPort> SetSoundPort(std::shared_ptr<ISoundPort> port)
     return port;
 }
 
+std::shared_ptr<ISoundPort> GetSoundPort()
+{
+    std::lock_guard l(gHooksLock);
+    return gSoundPort;
+}
+
 void SetCursorHourGlassHook(CursorHourGlassHook hook)
 {
     std::lock_guard l(gHooksLock);

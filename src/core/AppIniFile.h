@@ -52,6 +52,8 @@ public:
 };
 // Installs a port (null: none, PlaySound then plays nothing) and returns the previous one.
 std::shared_ptr<ISoundPort> SetSoundPort(std::shared_ptr<ISoundPort> port);
+// The installed port (null when none).
+std::shared_ptr<ISoundPort> GetSoundPort();
 
 // Replaces the busy cursor with the one of a file; an empty name puts back the standard busy
 // cursor. Returns false when the file could not be loaded (the previous cursor stays).

@@ -135,6 +135,9 @@ public:
     void ActionCancelExecute();
     bool ReceiptOpen() const { return TaThis.Active(); }
     void RefreshCashState();
+    // Another storage for the window (the receipt empty): its wholesale flag and first mark-up
+    // rules read again, the caption refreshed.
+    void SwitchStorage(qint64 Storage);
     // The payment button of a new receipt: 1 bank card, 2 cashless, else cash.
     void ApplyDefaultPayMode();
     // Register section of the active sale modes, never 0.
@@ -495,5 +498,6 @@ private:
     void commonEnd();
     bool FFinishing = false;
     void runAfterSaveScript();
+    void readStorageFlags();
     int FKassaApplied = -1; // the register state RefreshCashState last applied
 };

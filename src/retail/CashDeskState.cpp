@@ -74,13 +74,7 @@ void TCashDesk::Create()
         CurrStorage = app ? app->CurrentStorage() : 0;
         if (CurrStorage == 0)
             CreateHintW(NoStorageText(), QString(), 10);
-        if (DM() && CurrStorage != 0) {
-            const Variant w = DM()->QueryValue(QStringLiteral("select is_wholesale from orgs where id = :id"),
-                                               {Variant(CurrStorage)});
-            iswhsstorage = !w.isNullOrEmpty() && w.toInt() != 0;
-            pFirstNacenType = DM()->GetFirstNacenTypeFromOrg(CurrStorage);
-            pFirstPercentFormulaGNVLS = DM()->GetFirstPercentFormulaGNVLSFromOrg(CurrStorage);
-        }
+        readStorageFlags();
         CheckModificators(true);
         AdvOsnov = AdvOsnovBN = AdvOsnovBN1 = AdvOsnovSert = 0;
         AdvSection = AdvSectionBN = AdvSectionBN1 = AdvSectionSert = 0;
@@ -90,6 +84,24 @@ void TCashDesk::Create()
     } catch (const Exception &e) {
         CreateHintE(QStringLiteral("Ошибка: ") + e.message(), QString(), 10);
     }
+}
+
+void TCashDesk::readStorageFlags()
+{
+    if (DM() && CurrStorage != 0) {
+        const Variant w = DM()->QueryValue(QStringLiteral("select is_wholesale from orgs where id = :id"),
+                                           {Variant(CurrStorage)});
+        iswhsstorage = !w.isNullOrEmpty() && w.toInt() != 0;
+        pFirstNacenType = DM()->GetFirstNacenTypeFromOrg(CurrStorage);
+        pFirstPercentFormulaGNVLS = DM()->GetFirstPercentFormulaGNVLSFromOrg(CurrStorage);
+    }
+}
+
+void TCashDesk::SwitchStorage(qint64 Storage)
+{
+    CurrStorage = Storage;
+    readStorageFlags();
+    RefreshCashState();
 }
 
 bool TCashDesk::NewOpen()

@@ -7,7 +7,11 @@
 // while a call into it runs (for example the register script calling FreeMainCashScript from
 // its own CASH_Execute) lives on until the outermost call returns: every caller holds the
 // instance it calls for the length of the call.
+#include "Currency.h"
 #include "Variant.h"
+
+#include <QList>
+#include <QPair>
 
 #include <QString>
 #include <functional>
@@ -77,6 +81,37 @@ inline void FreeRosnScancodeReceiverEventScript() { FreeCashScript(TCashScriptKi
 // The terminal report after the register's X (Z false) or Z report: a fresh instance of the
 // card-terminal script; errors shown under "Ошибка исполнения скрипта работы с картой - X-Отчет".
 void CashCardTerminalReport(bool Z);
+
+// ---- register service functions (the receipt window's "Касса-доп." and the service window)
+// Each runs one function of the register script through CallCashService.
+void CashOpenDrawer();
+void CashSectionReport();
+void CashUsersReport();
+void CashCancelCheck();
+void CashRepeatCheck();
+void CashShowProperties();
+// The money dialog of deposits and withdrawals: caption in, the amount out; false when cancelled.
+// The window library installs the dialog; without one nothing is asked and nothing is done.
+using TGetMoneyDialog = std::function<bool(const QString &Caption, Currency &Value)>;
+void SetGetMoneyDialog(TGetMoneyDialog dialog);
+// Deposit (In) or withdrawal: the amount asked, then Cash_DoSummaryIn / Cash_DoSummaryOut with
+// Summary; a cancelled dialog or 0 does nothing.
+void CashDoSummary(bool In);
+// CASH_XReport, then the terminal's X report.
+void CashXReport();
+// Confirmed: CASH_ZReport, then the terminal's Z report.
+void CashZReport();
+// The register counters (Cash_RegistersReport): name and value rows, as many as the shorter of
+// the two lists; errors are shown and give no rows.
+QList<QPair<QString, QString>> CashRegistersReport();
+
+// The user scripts of the F11 menu: "cash_adv_scripts.ini" in the user data folder.
+QString CashAdvScriptsFileName();
+inline constexpr char CashAdvScriptsSection[] = "cash_adv_scripts";
+// Runs one item's script on a fresh host: DATASET (the receipt) before compiling, then VarDevice,
+// USER_NAME and USER_ID, then the main block. The file name resolves like price scripts (no
+// absolute path, no ".."); a compile or run failure raises.
+void RunCashAdvScript(const QString &FileName, const QString &Caption, DataSet *Receipt);
 
 // ---- variables of the contract
 // Sets a variable by the contract's type names ("variant", "currency", "double", "string",

@@ -127,6 +127,11 @@ public:
         BandW = PageW - MarginL - MarginR;
         CurBandW = BandW;
         Env = In.Constants;
+        // The process-wide constants, unless the report defines its own of the same name.
+        const QHash<QString, TQREvResult> shared = RegisteredReportConstants();
+        for (auto it = shared.cbegin(); it != shared.cend(); ++it)
+            if (!Env.Constants.contains(it.key()))
+                Env.Constants.insert(it.key(), it.value());
         Env.FieldValue = [this](const QString &name) -> std::optional<Variant> {
             for (DataSet *ds : {ActiveData, In.Data}) {
                 if (!ds || !ds->Active())

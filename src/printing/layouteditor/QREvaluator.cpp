@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <mutex>
 #include <limits>
 
 // ---------------------------------------------------------------- results
@@ -73,6 +74,27 @@ QString ResultToText(const TQREvResult &r, const QString &mask, const FormatSett
         return r.strResult;
     }
     return QString();
+}
+
+namespace {
+std::mutex gConstantsLock;
+QHash<QString, TQREvResult> &registeredConstants()
+{
+    static QHash<QString, TQREvResult> constants;
+    return constants;
+}
+} // namespace
+
+void RegisterReportConstant(const QString &name, const QString &valueText)
+{
+    std::lock_guard l(gConstantsLock);
+    registeredConstants().insert(name.toUpper(), ConstantValue(valueText));
+}
+
+QHash<QString, TQREvResult> RegisteredReportConstants()
+{
+    std::lock_guard l(gConstantsLock);
+    return registeredConstants();
 }
 
 TQREvResult ConstantValue(const QString &text)

@@ -62,6 +62,11 @@ QString ResultToText(const TQREvResult &r, const QString &mask = QString(),
 // separator) a number, anything else the text itself.
 TQREvResult ConstantValue(const QString &text);
 
+// Constants every report sees (registered at start-up by the subsystems that define them; a
+// report's own constant of the same name wins). Thread-safe.
+void RegisterReportConstant(const QString &name, const QString &valueText);
+QHash<QString, TQREvResult> RegisteredReportConstants();
+
 // What an expression sees.
 struct TQREvEnvironment
 {

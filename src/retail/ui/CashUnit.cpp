@@ -1,4 +1,9 @@
 #include "CashUnit.h"
+#include "CashUtilsForm.h"
+#include "GetMoneyUnit.h"
+#include "QREvaluator.h"
+#include "SeeReservUnit.h"
+#include "zvPlayer.h"
 #include "ParamsFramesCash.h"
 
 #include "AppIniFile.h"
@@ -23,6 +28,8 @@
 #include "zvControls.h"
 #include "zvDBGridControl.h"
 #include "zvShowHintUnit.h"
+#include "MoneyText.h"
+#include "VoicePrompts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,6 +41,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QSplitter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
@@ -98,6 +106,19 @@ bool Holds(const QString &key)
 
 } // namespace
 
+// The status label follows the receipt table's row, rows and insert state.
+struct TCashForm::TStatusObserver : DataSetObserver
+{
+    explicit TStatusObserver(TCashForm *f) : Form(f) {}
+    void DataSetEvent(DataSet &, DataEvent e, const Field *) override
+    {
+        if (e == DataEvent::StateChange || e == DataEvent::DataSetChange || e == DataEvent::DataSetScroll
+            || e == DataEvent::ActiveChange)
+            Form->updateStatusLabel();
+    }
+    TCashForm *Form;
+};
+
 TCashForm::TCashForm(QWidget *parent) : QWidget(parent), FDesk(std::make_unique<TCashDesk>())
 {
     setObjectName(FreeFormName());
@@ -108,61 +129,95 @@ TCashForm::TCashForm(QWidget *parent) : QWidget(parent), FDesk(std::make_unique<
         FirstCashForm() = this;
 
     auto *layout = new QVBoxLayout(this);
-    auto *bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("ToolBarCommands"));
-    buildActions(bar);
-    buildCashActions(bar);
-    layout->addWidget(bar);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    buildActions();
+    buildCashActions();
     FModesBar = new QToolBar(this);
-    FModesBar->setObjectName(QStringLiteral("ToolBarModes"));
+    FModesBar->setObjectName(QStringLiteral("ToolBarBtn"));
     buildModes();
-    layout->addWidget(FModesBar);
 
-    // The client, additional information, e-mail and order fields.
-    auto *header = new QGridLayout;
+    // The client, additional information, e-mail and order fields (on the client bar).
     EditAgent = new TzvComboEdit(this);
     EditAgent->setObjectName(QStringLiteral("EditAgent"));
-    header->addWidget(new QLabel(QStringLiteral("Клиент:"), this), 0, 0);
-    header->addWidget(EditAgent, 0, 1);
     FAgent = BindComboEditToElement(EditAgent, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsOutOrgs"));
     FAgent->SetOnSetID([this](QObject *) {
         if (!FSyncing)
             run([this] { FDesk->ApplyClientPercents(FAgent->IDInt()); });
     });
-    auto line = [&](QLineEdit *&e, const char *name, const char *caption, int row, int col) {
+    auto line = [&](QLineEdit *&e, const char *name) {
         e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
-        header->addWidget(new QLabel(QString::fromUtf8(caption), this), row, col * 2);
-        header->addWidget(e, row, col * 2 + 1);
     };
-    line(EditAddInfo, "EditAddInfo", "Доп. информация:", 0, 1);
-    line(EditEMail, "EditEMail", "E-mail/телефон:", 1, 0);
-    line(EditInfoPreq, "EditInfoPreq", "Заявка:", 1, 1);
+    line(EditAddInfo, "EditAddInfo");
+    line(EditEMail, "EditEMail");
+    line(EditInfoPreq, "EditInfoPreq");
     connect(EditAddInfo, &QLineEdit::textEdited, this, [this](const QString &t) { FDesk->EditAddInfo = t; });
     connect(EditInfoPreq, &QLineEdit::textEdited, this, [this](const QString &t) { FDesk->EditInfoPreq = t; });
     connect(EditEMail, &QLineEdit::textEdited, this, [this](const QString &t) { FDesk->EditEMail = t; });
-    for (QLineEdit *e : {EditAddInfo, EditEMail, EditInfoPreq})
-        connect(e, &QLineEdit::returnPressed, this, [this] {
-            FGrid->setFocus();
-            appendRow();
-        });
-    layout->addLayout(header);
 
     PanelRecept = new QWidget(this);
     PanelRecept->setObjectName(QStringLiteral("PanelRecept"));
     auto *recept = new QHBoxLayout(PanelRecept);
     recept->setContentsMargins(0, 0, 0, 0);
+    recept->addWidget(new QLabel(QStringLiteral("Рецепт:"), PanelRecept));
     auto receptEdit = [&](QLineEdit *&e, const char *name, const char *caption) {
         e = new QLineEdit(PanelRecept);
         e->setObjectName(QLatin1String(name));
-        recept->addWidget(new QLabel(QString::fromUtf8(caption), PanelRecept));
         recept->addWidget(e);
+        recept->addWidget(new QLabel(QString::fromUtf8(caption), PanelRecept));
     };
-    receptEdit(EditReceptSeria, "EditReceptSeria", "Рецепт: серия");
-    receptEdit(EditReceptNumber, "EditReceptNumber", "номер");
-    receptEdit(EditReceptDate, "EditReceptDate", "дата");
+    receptEdit(EditReceptSeria, "EditReceptSeria", "-серия");
+    receptEdit(EditReceptNumber, "EditReceptNumber", "-номер");
+    receptEdit(EditReceptDate, "EditReceptDate", "-дата");
+    recept->addStretch();
     PanelRecept->setVisible(false);
-    layout->addWidget(PanelRecept);
+
+    // The totals panel: received sum, change, total, total plus percent; the status label left.
+    PanelSummary = new QWidget(this);
+    PanelSummary->setObjectName(QStringLiteral("PanelSummary"));
+    auto *totals = new QHBoxLayout(PanelSummary);
+    totals->setContentsMargins(2, 0, 2, 0);
+    auto label = [&](QLabel *&l, const char *name) {
+        l = new QLabel(PanelSummary);
+        l->setObjectName(QLatin1String(name));
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    };
+    label(DBStatusLabel, "DBStatusLabel");
+    totals->addWidget(DBStatusLabel);
+    totals->addStretch();
+    totals->addWidget(new QLabel(QStringLiteral("наличные:"), PanelSummary));
+    CurrencySum = new QLineEdit(PanelSummary);
+    CurrencySum->setObjectName(QStringLiteral("CurrencySum"));
+    CurrencySum->setAlignment(Qt::AlignRight);
+    totals->addWidget(CurrencySum);
+    connect(CurrencySum, &QLineEdit::textChanged, this, [this](const QString &t) {
+        bool ok = false;
+        const double v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        FDesk->ReceivedSum = ok ? Currency::fromDouble(v) : Currency();
+        RefreshView();
+    });
+    totals->addWidget(new QLabel(QStringLiteral("сдача:"), PanelSummary));
+    label(LabItogNal, "LabItogNal");
+    totals->addWidget(LabItogNal);
+    LabSummaCaption = new QLabel(QStringLiteral("сумма:"), PanelSummary);
+    totals->addWidget(LabSummaCaption);
+    label(LabSumma, "LabSumma");
+    totals->addWidget(LabSumma);
+    LabSummaAdvCaption = new QLabel(QStringLiteral("сумма 1:"), PanelSummary);
+    LabSummaAdvCaption->setObjectName(QStringLiteral("LabSummaAdvCaption"));
+    totals->addWidget(LabSummaAdvCaption);
+    label(LabSummaAdv, "LabSummaAdv");
+    totals->addWidget(LabSummaAdv);
+    label(LabSummaNacen, "LabSummaNacen");
+    totals->addWidget(LabSummaNacen);
+    label(LabCashSummary, "LabCashSummary");
+    label(LabKassa, "LabKassa");
+    label(LabCards, "LabCards");
+    for (QLabel *l : {LabKassa, LabCards})
+        l->setVisible(false);
 
     FSource = new DataSource(this, &FDesk->TaThis);
     FGrid = new TzvDBGrid(this);
@@ -180,48 +235,15 @@ TCashForm::TCashForm(QWidget *parent) : QWidget(parent), FDesk(std::make_unique<
     zvBarCodeScanerReceiver = new ScannerReceiver(this);
     zvBarCodeScanerReceiver->setObjectName(QStringLiteral("zvBarCodeScanerReceiver"));
     connect(zvBarCodeScanerReceiver, &ScannerReceiver::scanned, this, &TCashForm::scannerEvent);
-    layout->addWidget(FGrid, 1);
 
-    auto *bottom = new QHBoxLayout;
     MemoInfo = new QPlainTextEdit(this);
     MemoInfo->setObjectName(QStringLiteral("MemoInfo"));
     MemoInfo->setReadOnly(true);
-    MemoInfo->setMaximumHeight(80);
-    bottom->addWidget(MemoInfo, 1);
-    auto *totals = new QGridLayout;
-    auto label = [&](QLabel *&l, const char *name, int row, int col, int pointSize) {
-        l = new QLabel(this);
-        l->setObjectName(QLatin1String(name));
-        if (pointSize) {
-            QFont f = l->font();
-            f.setPointSize(pointSize);
-            f.setBold(true);
-            l->setFont(f);
-        }
-        totals->addWidget(l, row, col);
-    };
-    totals->addWidget(new QLabel(QStringLiteral("Получено:"), this), 0, 0);
-    CurrencySum = new QLineEdit(this);
-    CurrencySum->setObjectName(QStringLiteral("CurrencySum"));
-    totals->addWidget(CurrencySum, 0, 1);
-    connect(CurrencySum, &QLineEdit::textChanged, this, [this](const QString &t) {
-        bool ok = false;
-        const double v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        FDesk->ReceivedSum = ok ? Currency::fromDouble(v) : Currency();
-        RefreshView();
-    });
-    totals->addWidget(new QLabel(QStringLiteral("Сдача:"), this), 1, 0);
-    label(LabItogNal, "LabItogNal", 1, 1, 14);
-    totals->addWidget(new QLabel(QStringLiteral("Итого:"), this), 0, 2);
-    label(LabSumma, "LabSumma", 0, 3, 18);
-    label(LabSummaAdv, "LabSummaAdv", 1, 3, 0);
-    label(LabSummaNacen, "LabSummaNacen", 2, 3, 0);
-    label(LabCashSummary, "LabCashSummary", 2, 1, 0);
-    label(DBStatusLabel, "DBStatusLabel", 2, 0, 0);
-    label(LabKassa, "LabKassa", 3, 0, 0);
-    label(LabCards, "LabCards", 3, 1, 0);
-    bottom->addLayout(totals);
-    layout->addLayout(bottom);
+    MemoGoodsJoinCodes = new QPlainTextEdit(this);
+    MemoGoodsJoinCodes->setObjectName(QStringLiteral("MemoGoodsJoinCodes"));
+    MemoGoodsJoinCodes->setReadOnly(true);
+    buildActionTable();
+    buildBars(layout);
 
     TimerClearSumma = new QTimer(this);
     TimerClearSumma->setObjectName(QStringLiteral("TimerClearSumma"));
@@ -244,6 +266,8 @@ TCashForm::TCashForm(QWidget *parent) : QWidget(parent), FDesk(std::make_unique<
     TimerBalances->start();
 
     FDesk->TaThis.AfterScroll = [this](DataSet &) { showRow(); };
+    FStatusObserver = std::make_unique<TStatusObserver>(this);
+    FDesk->TaThis.AddObserver(FStatusObserver.get());
     FDesk->FocusGrid = [this] { FGrid->setFocus(); };
     // The dispatch sets the client from a card and selects the quantity after a code.
     FDesk->ClientChosen = [this](qint64) {
@@ -260,7 +284,11 @@ TCashForm::TCashForm(QWidget *parent) : QWidget(parent), FDesk(std::make_unique<
                 FGrid->SetSelectedIndex(i);
     };
     FDesk->Create();
-    buildPriceScripts(bar);
+    buildPriceScripts(nullptr);
+    buildMenus();
+    resolveShortcuts();
+    defineColourRules();
+    readWindowState();
     RefreshView();
     AdjustFormStyleToInterface(this);
 }
@@ -269,13 +297,16 @@ TCashForm::~TCashForm()
 {
     if (TAppIniFile *app = GetAppIniFile())
         app->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), FDesk->CheckNotKassa);
+    writeWindowState();
     if (FirstCashForm() == this)
         FirstCashForm() = nullptr;
     FDesk->TaThis.AfterScroll = nullptr;
+    if (FStatusObserver)
+        FDesk->TaThis.RemoveObserver(FStatusObserver.get());
     FGrid->SetDataSource(nullptr);
 }
 
-void TCashForm::buildActions(QToolBar *bar)
+void TCashForm::buildActions()
 {
     auto add = [&](QAction *&a, const char *name, const char *caption, const QKeySequence &key, auto slot) {
         a = new QAction(QString::fromUtf8(caption), this);
@@ -284,7 +315,6 @@ void TCashForm::buildActions(QToolBar *bar)
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         connect(a, &QAction::triggered, this, slot);
         addAction(a);
-        bar->addAction(a);
     };
     add(ActionNew, "ActionNew", "ЧЕК", QKeySequence(Qt::Key_F3), [this] {
         // The grid and "ЧЕК" stay disabled while the receipt is finished.
@@ -292,21 +322,29 @@ void TCashForm::buildActions(QToolBar *bar)
         ActionNew->setEnabled(false);
         FGrid->setEnabled(false);
         FGrid->clearFocus();
+        const bool hadRows = FDesk->ReceiptOpen() && !FDesk->TaThis.IsEmpty();
+        const Currency sum = FDesk->FShowSumma;
         run([this] { FDesk->ActionNewExecute(); });
         ActionNew->setEnabled(true);
         FGrid->setFocus();
+        // A receipt finished and a new one opened: the save phrase, and the new receipt's first key.
+        if (hadRows && FDesk->ReceiptOpen() && FDesk->TaThis.IsEmpty()) {
+            IsFirstKeyUp = true;
+            if (SaveSpeakApplies(CheckSpeak->isChecked(), sum))
+                speak(SpeakPageSave);
+        }
     });
     add(ActionCancel, "ActionCancel", "Отмена чека", QKeySequence(Qt::ALT | Qt::Key_F3),
         [this] { run([this] { FDesk->ActionCancelExecute(); }); });
-    add(ActionGetBarCode, "ActionGetBarCode", "Штрихкод", QKeySequence(Qt::CTRL | Qt::Key_B), [this] {
+    add(ActionGetBarCode, "ActionGetBarCode", "", QKeySequence(Qt::CTRL | Qt::Key_B), [this] {
         run([this] { FDesk->ActionGetBarCodeExecute(); });
         if (barcodeColumn() >= 0)
             FGrid->SetSelectedIndex(barcodeColumn());
         FGrid->setFocus();
     });
-    add(ActionIncKol, "ActionIncKol", "+1", QKeySequence(Qt::SHIFT | Qt::Key_Insert),
+    add(ActionIncKol, "ActionIncKol", "Увеличить кол-во в строке", QKeySequence(Qt::SHIFT | Qt::Key_Insert),
         [this] { run([this] { FDesk->ActionIncKolExecute(); }); });
-    add(ActionDecKol, "ActionDecKol", "-1", QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+    add(ActionDecKol, "ActionDecKol", "Уменьшить кол-во в строке", QKeySequence(Qt::SHIFT | Qt::Key_Delete),
         [this] { run([this] { FDesk->ActionDecKolExecute(); }); });
     add(ActionDelRow, "ActionDelRow", "Удалить строку", QKeySequence(Qt::Key_Delete), [this] {
         if (FGrid->hasFocus() || !isActiveWindow())
@@ -330,10 +368,9 @@ void TCashForm::buildActions(QToolBar *bar)
     ButtonNacDef = new QToolButton(this);
     ButtonNacDef->setObjectName(QStringLiteral("ButtonNacDef"));
     ButtonNacDef->setDefaultAction(ActionNacDef);
-    bar->addWidget(ButtonNacDef);
 }
 
-void TCashForm::buildPriceScripts(QToolBar *bar)
+void TCashForm::buildPriceScripts(QToolBar *)
 {
     for (const TCashDesk::TPriceScriptButton &b : FDesk->PriceScripts) {
         auto *a = new QAction(b.Caption, this);
@@ -348,15 +385,17 @@ void TCashForm::buildPriceScripts(QToolBar *bar)
             run([this, b] { FDesk->PriceScriptActionExecute(b); });
         });
         addAction(a);
-        auto *button = new QToolButton(this);
+        auto *button = new QToolButton(PanelDiscount);
         button->setDefaultAction(a);
         button->setFocusPolicy(Qt::NoFocus);
-        bar->addWidget(button);
+        // after the "-%" button, before the discount label
+        auto *box = static_cast<QBoxLayout *>(PanelDiscount->layout());
+        box->insertWidget(box->indexOf(LabDiscount), button);
         FPriceScriptActions << a;
     }
 }
 
-void TCashForm::buildCashActions(QToolBar *bar)
+void TCashForm::buildCashActions()
 {
     auto make = [&](QAction *&a, const char *name, const char *caption) {
         a = new QAction(QString::fromUtf8(caption), this);
@@ -368,7 +407,6 @@ void TCashForm::buildCashActions(QToolBar *bar)
     ActionPrint->setShortcut(QKeySequence(Qt::Key_F4));
     ActionPrint->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
-    bar->addAction(ActionPrint);
 
     make(SpButtonDoCash, "SpButtonDoCash", "Касса");
     make(SpButtonDoCards, "SpButtonDoCards", "Карты");
@@ -380,8 +418,8 @@ void TCashForm::buildCashActions(QToolBar *bar)
         connect(a, &QAction::triggered, this, [this] { run([this] { FDesk->SwitchKassa(); }); });
     for (QAction *a : {SpButtonDoCards, CheckNotCards})
         connect(a, &QAction::triggered, this, [this] { run([this] { FDesk->SwitchCards(); }); });
-    bar->addAction(SpButtonDoCash);
-    bar->addAction(SpButtonDoCards);
+    SpButtonDoCash->setToolTip(QStringLiteral("Статус кассы"));
+    SpButtonDoCards->setToolTip(QStringLiteral("Статус терминала оплаты картами"));
 
     CashAdvMenu = new QMenu(this);
     CashAdvMenu->setObjectName(QStringLiteral("CashAdvMenu"));
@@ -389,16 +427,12 @@ void TCashForm::buildCashActions(QToolBar *bar)
     make(NContinuePrint, "NContinuePrint", "Продолжить печать после зависания");
     connect(NSysAdminCancelCheck, &QAction::triggered, this, [this] { run([this] { FDesk->SysAdminCancelCheck(); }); });
     connect(NContinuePrint, &QAction::triggered, this, [this] { run([this] { FDesk->ContinuePrint(); }); });
-    CashAdvMenu->addAction(NSysAdminCancelCheck);
-    CashAdvMenu->addAction(NContinuePrint);
     make(ActionSummaWithoutTovar, "ActionSummaWithoutTovar", "Пробить чек на сумму");
     make(ActionVozvratWithoutTovar, "ActionVozvratWithoutTovar", "Пробить Возврат на сумму");
     connect(ActionSummaWithoutTovar, &QAction::triggered, this,
             [this] { run([this] { FDesk->ActionSummaWithoutTovarExecute(); }); });
     connect(ActionVozvratWithoutTovar, &QAction::triggered, this,
             [this] { run([this] { FDesk->ActionVozvratWithoutTovarExecute(); }); });
-    CashAdvMenu->addAction(ActionSummaWithoutTovar);
-    CashAdvMenu->addAction(ActionVozvratWithoutTovar);
     FDesk->AskSumWithoutGoods = [this](TCashDesk::TSumWithoutGoods &e) {
         QApplication::processEvents();
         return TGetSumCashWithoutGoodsForm::Ask(e, this);
@@ -406,9 +440,9 @@ void TCashForm::buildCashActions(QToolBar *bar)
     CashAdvButton = new QToolButton(this);
     CashAdvButton->setObjectName(QStringLiteral("CashAdvButton"));
     CashAdvButton->setText(QStringLiteral("Касса-доп."));
+    CashAdvButton->setToolTip(QStringLiteral("Дополнительные функции с кассой"));
     CashAdvButton->setMenu(CashAdvMenu);
     CashAdvButton->setPopupMode(QToolButton::InstantPopup);
-    bar->addWidget(CashAdvButton);
 
     RepoManager = new TRepoManager(this);
     RepoManager->setObjectName(QStringLiteral("RepoManager"));
@@ -442,7 +476,7 @@ void TCashForm::ActionPrintExecute()
 void TCashForm::buildModes()
 {
     for (const TCashDesk::TSaleMode &m : FDesk->Modes) {
-        auto *a = FModesBar->addAction(QString::fromUtf8(m.Caption));
+        auto *a = new QAction(QString::fromUtf8(m.Caption), this);
         a->setObjectName(QLatin1String(m.Name));
         a->setCheckable(true);
         const QString name = QLatin1String(m.Name);
@@ -472,7 +506,15 @@ bool TCashForm::NewOpen()
 void TCashForm::RefreshView()
 {
     FSyncing = true;
-    FDesk->RefreshCashState();
+    // The state's refresh goes to the first row: the row the cashier is on stays current, and a
+    // row being typed is left alone.
+    DataSet &rows = FDesk->TaThis;
+    if (rows.State() != dsInsert && rows.State() != dsEdit) {
+        const int rec = rows.Active() && !rows.IsEmpty() ? rows.RecNo() : 0;
+        FDesk->RefreshCashState();
+        if (rec > 0 && rows.RecNo() != rec)
+            rows.SetRecNo(rec);
+    }
     setWindowTitle(FDesk->Caption);
     for (const TCashDesk::TSaleMode &m : FDesk->Modes) {
         QAction *a = FModes.value(QLatin1String(m.Name));
@@ -484,14 +526,20 @@ void TCashForm::RefreshView()
     FGrid->setEnabled(open);
     ActionCancel->setEnabled(open);
     // A finished receipt's totals stay until the received sum is cleared.
-    if (open && (FDesk->CanRefreshSumma || !FDesk->TaThis.IsEmpty())) {
+    // A new row being typed stays new: the totals (which post the row being edited) wait for it.
+    if (open && FDesk->TaThis.State() != dsInsert && (FDesk->CanRefreshSumma || !FDesk->TaThis.IsEmpty())) {
         Currency nacen;
         FDesk->ShowSummaWithNalog(false, QString(), nacen);
         FDesk->FNacenSumma = nacen;
     }
     LabSumma->setText(FDesk->SummaText());
     TMyDBIniFile *ini = ::DM() ? ::DM()->Ini() : nullptr;
-    LabSummaAdv->setVisible(ini && ini->RosnAdvSumPerc() != 0);
+    const double advPerc = ini ? ini->RosnAdvSumPerc() : 0;
+    LabSummaAdv->setVisible(advPerc != 0);
+    LabSummaAdvCaption->setVisible(advPerc != 0);
+    // "cумма +5%:" (the first letter Latin, as the designed label has it)
+    LabSummaAdvCaption->setText(QStringLiteral("cумма ") + (advPerc > 0 ? QStringLiteral("+") : QString())
+                                + zvFloatToStr(advPerc) + QStringLiteral("%:"));
     LabSummaAdv->setText(FDesk->SummaAdvText());
     LabSummaNacen->setText(FDesk->NacenText());
     LabItogNal->setText(FDesk->ChangeText());
@@ -532,6 +580,8 @@ void TCashForm::RefreshView()
     if (EditEMail->text() != FDesk->EditEMail)
         EditEMail->setText(FDesk->EditEMail);
     PanelRecept->setVisible(FDesk->PanelReceptVisible);
+    LabDiscount->setText(FDesk->DiscountLabel);
+    refreshActions();
     showRow();
     FGrid->viewport()->update();
     FSyncing = false;
@@ -540,12 +590,11 @@ void TCashForm::RefreshView()
 void TCashForm::showRow()
 {
     DataSet &t = FDesk->TaThis;
+    updateStatusLabel();
     if (!t.Active() || t.IsEmpty()) {
-        DBStatusLabel->setText(QStringLiteral("0:0"));
         MemoInfo->clear();
         return;
     }
-    DBStatusLabel->setText(QString::number(t.RecNo()) + QLatin1Char(':') + QString::number(t.RecordCount()));
     MemoInfo->setPlainText(t.FieldByName(QStringLiteral("INFO"))->AsString());
 }
 
@@ -644,6 +693,8 @@ void TCashForm::closeCellEdit()
 
 bool TCashForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyRelease && (watched == FGrid || watched == FCellEdit || watched == CurrencySum))
+        firstKeyUp();
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto *k = static_cast<QKeyEvent *>(event);
@@ -662,14 +713,30 @@ bool TCashForm::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (watched == FGrid) {
-        // The keypad "*" finishes the receipt like F3 when the workstation asks for it.
-        if (k->key() == Qt::Key_Asterisk && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
-            && (k->modifiers() & Qt::KeypadModifier) && GetAppIniFile()->F3Alternative()) {
+    const bool field = watched == EditAgent || watched == EditAddInfo || watched == EditEMail || watched == EditInfoPreq
+        || watched == CurrencySum;
+    if (field || watched == FGrid)
+        if (k->key() == Qt::Key_Asterisk && (k->modifiers() & Qt::KeypadModifier)
+            && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && GetAppIniFile()->F3Alternative()) {
+            // The keypad "*" finishes the receipt like F3 when the workstation asks for it.
             if (ActionNew->isEnabled())
                 ActionNew->trigger();
             return true;
         }
+    if (field && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+        // Enter in a field: to the grid and a new row (unless one is being edited); never typed.
+        if (isVisible() && FGrid->isEnabled() && FGrid->isVisible()) {
+            FGrid->setFocus();
+            if (FDesk->TaThis.State() != dsInsert && FDesk->TaThis.State() != dsEdit) {
+                try {
+                    appendRow();
+                } catch (...) {
+                }
+            }
+        }
+        return true;
+    }
+    if (watched == FGrid) {
         FDesk->ResetReceivedSum();
         DataSet &t = FDesk->TaThis;
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && t.Active()) {
@@ -717,6 +784,16 @@ void TCashForm::SetIDGoods(qint64 Value) { run([&] { FDesk->SetIDGOODS(Value); }
 void RegisterCashUnit()
 {
     RegisterKnownForm<TCashForm>();
+    RegisterKnownForm<TCashUtilsForm>();
+    RegisterKnownForm<TSeeReservForm>();
+    SetGetMoneyDialog(&TGetMoneyForm::Ask);
+    RegisterVoicePlayer();
+    // Names report layouts may use for the additional parameters of a document.
+    const char *const constants[][2] = {{"CONSTDOPPARAMAGENT", "Контрагент"}, {"CONSTDOPPARAMDOPSTR", "Доп.Строка"},
+                                        {"CONSTDOPPARAMID_DOC", "Код документа"}, {"CONSTDOPPARAMKTO", "Доп.Кто"},
+                                        {"CONSTDOPPARAMKOMU", "Доп.Кому"}};
+    for (const auto &c : constants)
+        RegisterReportConstant(QLatin1String(c[0]), QString::fromUtf8(c[1]));
     // Remote cash desks save their receipts through this workstation's HTTP JSON service.
     RegisterHttpJsonPath(QStringLiteral("/SAVECASHDOC"), &SaveCashDocService);
     RegisterCashPolicies();

@@ -9,6 +9,7 @@
 #include "InterfaceSetMNNUnit.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -23,7 +24,9 @@ class TzvDBGrid;
 class TzvComboEdit;
 class TzvRefElement;
 class QMenu;
+class QSplitter;
 class QToolButton;
+class QTimer;
 class TRepoManager;
 class ScannerReceiver;
 
@@ -52,6 +55,23 @@ public:
     // "Печать": the non-fiscal printout through the report manager.
     void ActionPrintExecute();
 
+    // The window's action by object name (nullptr when none).
+    QAction *Action(const QString &Name) const;
+    // The actions in the window's order: a short cut shared by two actions belongs to the first.
+    const QList<QAction *> &ActionList() const { return FActionList; }
+    // "Склад": another storage of the workstation for an empty receipt.
+    void ActionAltStorageExecute();
+    // "Аннотация (в окне)": the description window on the current row's goods.
+    void ShowGoodsInfo();
+    // Font size of the sale-mode and client bars (0: keep) and the layout that follows it.
+    void ApplyToolbarFontSize(int Value);
+    int ToolbarFontSize() const { return FToolbarFontSize; }
+    // Size step of the totals panel.
+    int IncPanelSummarySizes() const { return FIncPanelSummarySizes; }
+    void SetIncPanelSummarySizes(int Value);
+    // The text of the status label (row ":" rows).
+    QString StatusText() const;
+
     // capability interfaces
     void SetMNN(const QString &Value) override;
     void SetMNNLike(const QString &Value) override;
@@ -68,12 +88,16 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     std::unique_ptr<TCashDesk> FDesk;
     DataSource *FSource = nullptr;
     TzvDBGrid *FGrid = nullptr;
-    QToolBar *FModesBar = nullptr;
+    QToolBar *FModesBar = nullptr; // ToolBarBtn
     QHash<QString, QAction *> FModes;
     QAction *ActionNew = nullptr, *ActionCancel = nullptr, *ActionGetBarCode = nullptr;
     QAction *ActionIncKol = nullptr, *ActionDecKol = nullptr, *ActionDelRow = nullptr, *ActionEditField = nullptr;
@@ -106,9 +130,41 @@ private:
     int FCellIndex = 0;
     bool FSyncing = false;
 
-    void buildActions(QToolBar *bar);
+    void buildActions();
     void buildModes();
-    void buildCashActions(QToolBar *bar);
+    void buildCashActions();
+    // CashUnitActions.cpp: the rest of the action list, the bars, menus and the short-cut order.
+    void buildActionTable();
+    void buildBars(class QVBoxLayout *layout);
+    void buildMenus();
+    void resolveShortcuts();
+    void openJournal(const QString &ClassName, bool Cash, bool CurrentUser);
+    void refreshActions();
+    // CashUnitLayout.cpp: sizes, colours, the status label, voice prompts.
+    void defineColourRules();
+    void readWindowState();
+    void writeWindowState();
+    void fontStep(QWidget *w, int delta);
+    // "Цвет шрифта" of the totals control the menu was opened on.
+    void chooseFontColour();
+    void updateStatusLabel();
+    void speak(const char *Type);
+    void firstKeyUp();
+    QList<QAction *> FActionList;
+    QToolBar *ToolBarBtn1 = nullptr, *ToolBarButtons = nullptr;
+    QWidget *PanelTop = nullptr, *PanelDiscount = nullptr, *PanelSummary = nullptr;
+    QLabel *LabDiscount = nullptr, *LabSummaCaption = nullptr, *LabSummaAdvCaption = nullptr;
+    QPlainTextEdit *MemoGoodsJoinCodes = nullptr;
+    QSplitter *SplitterBottom = nullptr, *SplitterMemo = nullptr;
+    QMenu *PopupMenuNakl = nullptr, *PopupMenuSizes = nullptr, *PopupMenusizesBtn = nullptr;
+    QMenu *PopupMenuStatus = nullptr, *PopupMenuMemo = nullptr;
+    QAction *CheckSpeak = nullptr;
+    QTimer *TimerPeriodSpeak = nullptr;
+    bool IsFirstKeyUp = true;
+    int FToolbarFontSize = 0, StdToolBtnFontSize = 0, FIncPanelSummarySizes = 2;
+    QPointer<QWidget> FSizesMenuTarget;
+    struct TStatusObserver;
+    std::unique_ptr<TStatusObserver> FStatusObserver;
     // The edit fields' texts into the model (before printing).
     void syncFields();
     void showRow();

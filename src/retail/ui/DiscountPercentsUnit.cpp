@@ -36,7 +36,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("TDiscountPercentsForm");
+const QString kDiscountPercentsSection = QStringLiteral("TDiscountPercentsForm");
 const QString kEnter = QStringLiteral("<ENTERSEPARATOR>");
 
 const char *const kSalesSQL =
@@ -181,8 +181,8 @@ TDiscountPercentsForm::TDiscountPercentsForm(QWidget *parent) : QWidget(parent)
     try {
         TAppIniFile *app = GetAppIniFile();
         if (app) {
-            EditAdvFields->setPlainText(app->ReadString(kSection, QStringLiteral("advfields"), QString()).replace(kEnter, QStringLiteral("\n")));
-            const int h = app->ReadInteger(kSection, QStringLiteral("splitter"), 0);
+            EditAdvFields->setPlainText(app->ReadString(kDiscountPercentsSection, QStringLiteral("advfields"), QString()).replace(kEnter, QStringLiteral("\n")));
+            const int h = app->ReadInteger(kDiscountPercentsSection, QStringLiteral("splitter"), 0);
             if (h > 0)
                 Splitter->setSizes({std::max(1, 400 - h), h});
         }
@@ -212,8 +212,8 @@ TDiscountPercentsForm::TDiscountPercentsForm(QWidget *parent) : QWidget(parent)
 TDiscountPercentsForm::~TDiscountPercentsForm()
 {
     if (TAppIniFile *app = GetAppIniFile()) {
-        app->WriteString(kSection, QStringLiteral("advfields"), EditAdvFields->toPlainText().replace(QLatin1Char('\n'), kEnter));
-        app->WriteInteger(kSection, QStringLiteral("splitter"), Splitter->sizes().value(1));
+        app->WriteString(kDiscountPercentsSection, QStringLiteral("advfields"), EditAdvFields->toPlainText().replace(QLatin1Char('\n'), kEnter));
+        app->WriteInteger(kDiscountPercentsSection, QStringLiteral("splitter"), Splitter->sizes().value(1));
     }
     FModel1->SetDataSet(nullptr);
     FModel2->SetDataSet(nullptr);

@@ -16,7 +16,7 @@
 #include <cmath>
 
 namespace {
-const QString kSection = QStringLiteral("TNaklNacRosnForm");
+const QString kNaklNacSection = QStringLiteral("TNaklNacRosnForm");
 }
 
 TNaklNacRosnForm::TNaklNacRosnForm(QWidget *parent) : QDialog(parent)
@@ -76,10 +76,10 @@ TNaklNacRosnForm::TNaklNacRosnForm(QWidget *parent) : QDialog(parent)
     // receipt's values (SetParams) decide.
     TAppIniFile *app = GetAppIniFile();
     if (app) {
-        EditRovnUp->setChecked(app->ReadBool(kSection, QStringLiteral("rovnup"), false));
-        EditRovnUpIsLIveneed->setChecked(app->ReadBool(kSection, QStringLiteral("rovnupisliveneed"), false));
-        CheckmaxCena->setChecked(app->ReadBool(kSection, QStringLiteral("MaxCena"), false));
-        CheckMaxCenaIsLiveneed->setChecked(app->ReadBool(kSection, QStringLiteral("MaxCenaIsLiveneed"), false));
+        EditRovnUp->setChecked(app->ReadBool(kNaklNacSection, QStringLiteral("rovnup"), false));
+        EditRovnUpIsLIveneed->setChecked(app->ReadBool(kNaklNacSection, QStringLiteral("rovnupisliveneed"), false));
+        CheckmaxCena->setChecked(app->ReadBool(kNaklNacSection, QStringLiteral("MaxCena"), false));
+        CheckMaxCenaIsLiveneed->setChecked(app->ReadBool(kNaklNacSection, QStringLiteral("MaxCenaIsLiveneed"), false));
     }
     StringList variants;
     GetRoundingMoneyVariants(variants);
@@ -96,12 +96,12 @@ TNaklNacRosnForm::~TNaklNacRosnForm()
     TAppIniFile *app = GetAppIniFile();
     if (!app)
         return;
-    app->WriteInteger(kSection, QStringLiteral("rovn"), EditRovn->currentIndex());
-    app->WriteInteger(kSection, QStringLiteral("rovnisliveneed"), EditRovnIsLiveneed->currentIndex());
-    app->WriteBool(kSection, QStringLiteral("rovnup"), EditRovnUp->isChecked());
-    app->WriteBool(kSection, QStringLiteral("rovnupisliveneed"), EditRovnUpIsLIveneed->isChecked());
-    app->WriteBool(kSection, QStringLiteral("MaxCena"), CheckmaxCena->isChecked());
-    app->WriteBool(kSection, QStringLiteral("MaxCenaIsLiveneed"), CheckMaxCenaIsLiveneed->isChecked());
+    app->WriteInteger(kNaklNacSection, QStringLiteral("rovn"), EditRovn->currentIndex());
+    app->WriteInteger(kNaklNacSection, QStringLiteral("rovnisliveneed"), EditRovnIsLiveneed->currentIndex());
+    app->WriteBool(kNaklNacSection, QStringLiteral("rovnup"), EditRovnUp->isChecked());
+    app->WriteBool(kNaklNacSection, QStringLiteral("rovnupisliveneed"), EditRovnUpIsLIveneed->isChecked());
+    app->WriteBool(kNaklNacSection, QStringLiteral("MaxCena"), CheckmaxCena->isChecked());
+    app->WriteBool(kNaklNacSection, QStringLiteral("MaxCenaIsLiveneed"), CheckMaxCenaIsLiveneed->isChecked());
 }
 
 void TNaklNacRosnForm::SetParams(double Nacen, int Rovn, bool RovnUp, int RovnIsLIveneed, bool RovnUpIsLIveneed,

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kSection = QStringLiteral("TSelectDiscountOrgForm");
+const QString kSelectOrgSection = QStringLiteral("TSelectDiscountOrgForm");
 }
 
 TSelectDiscountOrgForm::TSelectDiscountOrgForm(QWidget *parent) : QDialog(parent)
@@ -52,14 +52,14 @@ TSelectDiscountOrgForm::TSelectDiscountOrgForm(QWidget *parent) : QDialog(parent
     addAction(ActionENTER);
     addAction(ActionESC);
     TAppIniFile *app = GetAppIniFile();
-    const int last = app ? app->ReadInteger(kSection, QStringLiteral("LastControl"), 0) : 0;
+    const int last = app ? app->ReadInteger(kSelectOrgSection, QStringLiteral("LastControl"), 0) : 0;
     (last == 0 ? EditBarcode : last == 1 ? EditCode : EditName)->setFocus();
 }
 
 TSelectDiscountOrgForm::~TSelectDiscountOrgForm()
 {
     if (TAppIniFile *app = GetAppIniFile())
-        app->WriteInteger(kSection, QStringLiteral("LastControl"),
+        app->WriteInteger(kSelectOrgSection, QStringLiteral("LastControl"),
                           !EditName->text().isEmpty() ? 2 : !EditCode->text().isEmpty() ? 1 : 0);
 }
 

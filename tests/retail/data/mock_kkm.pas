@@ -11,6 +11,7 @@ var
   FreeInside: Boolean;
   Probe: Integer;
   Port: TDevicePort;
+  ResultRegisterListNames, ResultRegisterListValues: TStrings;
 
 procedure ProbeDataset;
 var
@@ -47,6 +48,36 @@ end;
 procedure CASH_CancelCheck;
 begin
   Port.Write('cancel');
+end;
+
+procedure Cash_DoSummaryIn;
+begin
+  Port.Write('in;' + CurrToStr(Summary));
+end;
+
+procedure Cash_DoSummaryOut;
+begin
+  Port.Write('out;' + CurrToStr(Summary));
+end;
+
+procedure CASH_XReport;
+begin
+  Port.Write('X');
+end;
+
+procedure CASH_ZReport;
+begin
+  Port.Write('Z');
+end;
+
+procedure Cash_RegistersReport;
+begin
+  ResultRegisterListNames.Add('Наличные');
+  ResultRegisterListNames.Add('Карты');
+  ResultRegisterListNames.Add('Возвраты');
+  ResultRegisterListValues.Add('1500.00');
+  ResultRegisterListValues.Add('320.50');
+  Port.Write('registers');
 end;
 
 begin

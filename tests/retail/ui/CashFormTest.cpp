@@ -310,8 +310,14 @@ TEST_F(retail_window, RegisterConnectedWithItsMenuSwitchAndPrintout)
     QStringList captions;
     for (QAction *a : menu->actions())
         captions << a->text();
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("Отмена зависшего чека"), QStringLiteral("Продолжить печать после зависания"),
-                                     QStringLiteral("Пробить чек на сумму"), QStringLiteral("Пробить Возврат на сумму")}));
+    // The menu in its order, separators as empty captions.
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Полный список операций с кассой"), QStringLiteral("Пробить чек на сумму"),
+                                     QStringLiteral("Пробить Возврат на сумму"), QStringLiteral("Отмена зависшего чека"),
+                                     QStringLiteral("Продолжить печать после зависания"), QString(),
+                                     QStringLiteral("Полный отчет по кассе и регистры"), QString(), QStringLiteral("Открыть ящик"),
+                                     QStringLiteral("Ввести сумму"), QStringLiteral("Изъять сумму"), QString(),
+                                     QStringLiteral("Отчет по кассирам"), QStringLiteral("Отчет по секциям"),
+                                     QStringLiteral("X-отчет"), QStringLiteral("Z-отчет")}));
     port->Clear();
     f->findChild<QAction *>(QStringLiteral("NSysAdminCancelCheck"))->trigger();
     EXPECT_EQ(dev->Writes().last(), QStringLiteral("cancel"));

@@ -6,7 +6,7 @@
 
 #include "CashDesk.h"
 #include "CashUnit.h"
-#include "CashUtilsFormDouble.h"
+#include "CashUtilsForm.h"
 #include "AppDataFolderUnit.h"
 #include "CashUtilsUnit.h"
 #include "Exceptions.h"
@@ -579,6 +579,7 @@ TEST_F(retail_params, FreeButtonsUnloadTheirScriptOnly)
 TEST_F(retail_params, ServiceButtonOpensTheRegisterWindowOnce)
 {
     const QString page = u"Документы: Накладные: Чеки ТЗ: Периферия"_s;
+    ClearKnownForms();
     EXPECT_TRUE(control<QPushButton>(open(page), u"Button3"_s)->isHidden());
     delete ParamProgForm();
     RegisterKnownForm<TCashUtilsForm>();
