@@ -1,6 +1,7 @@
 #include "InvoiceRegisterActions.h"
 
 #include "AppIniFile.h"
+#include "Balances.h"
 #include "DM.h"
 #include "DocModelTools.h"
 #include "Exceptions.h"
@@ -404,6 +405,100 @@ bool TInvoiceRegisterActions::LeaveCheckMode()
            || GetConfirm(text, QString(), QStringLiteral("Выйти из сверки"), QStringLiteral("СТОП"),
                          QStringLiteral("Режим сверки накладной"))
                   == 1;
+}
+
+void TInvoiceRegisterActions::ToggleBlock()
+{
+    if (!FRows.Active()) {
+        CreateHint(QStringLiteral("Таблица не открыта"), QString(), -1, mtCustom);
+        return;
+    }
+    if (FRows.IsEmpty()) {
+        CreateHint(QStringLiteral("Таблица пуста"), QString(), -1, mtCustom);
+        return;
+    }
+    Field *block = FRows.FieldByName(QStringLiteral("BlockIsEnabled"));
+    const bool blocked = block->AsInteger() == 1;
+    if (GetConfirm(blocked ? QStringLiteral("Снять с блокировки?") : QStringLiteral("Установить блокировку для указанного товара?"))
+        != 1)
+        return;
+    try {
+        const int value = blocked ? 0 : 1;
+        FRows.Edit();
+        block->SetAsInteger(value);
+        FRows.Post();
+        const Field *id = FRows.FieldByName(QStringLiteral("ID"));
+        if (id->IsNull() || id->AsLargeInt() == 0) {
+            if (value == 1)
+                CreateHintI(QStringLiteral("Блокировка будет установлена после оприходования накладной"));
+            return;
+        }
+        fb::WorkScope scope(FDM->GetDB(), true);
+        ChangeInInvoicesRowsBlock(scope.transaction(), id->AsLargeInt(), value);
+        scope.Commit();
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+}
+
+int TInvoiceRegisterActions::CopyCertificates()
+{
+    if (!Org()) {
+        CreateHintE(QStringLiteral("Необходимо сначала указать поставщика в накладной"));
+        return 0;
+    }
+    if (!FRows.Active() || FRows.IsEmpty())
+        return 0;
+    if (FRows.State() != dsBrowse)
+        FRows.Post();
+    const QSet<qint64> selected = SelectedRows ? SelectedRows() : QSet<qint64>();
+    const Bookmark keep = FRows.GetBookmark();
+    auto f = [this](const char *n) { return FRows.FieldByName(QString::fromLatin1(n)); };
+    int examined = 0, found = 0;
+    const auto copyOne = [&] {
+        ++examined;
+        // The supplier's lots of the goods with a certificate, from invoices other than this one.
+        QString sql = QStringLiteral(
+            " select first 1 a.date_doc,a.number_doc, c.certificate,c.id_certifiers,c.date_certificate,"
+            "c.shelf_life_certificate,c.date_producer_out  from cards c "
+            "join in_invoices_rows r on r.id = c.id_in_invoices_rows join in_invoices a on a.id = r.id_in_invoices "
+            "where a.id_orgs = :id_org and r.id_goods = :id_goods and c.certificate is not null");
+        fb::VarArr params{Org(), f("ID_GOODS")->Value()};
+        if (!f("SERIA")->AsString().isEmpty()) {
+            sql += QStringLiteral(" and c.seria = :seria");
+            params.push_back(f("SERIA")->AsString());
+        }
+        if (InvoiceID()) {
+            sql += QStringLiteral(" and a.id<>:id");
+            params.push_back(InvoiceID());
+        }
+        const auto lots = doctools::NamedRows(FDM->GetDB(), sql, params);
+        if (lots.empty())
+            return;
+        const auto &lot = lots.front();
+        FRows.Edit();
+        for (const char *n : {"CERTIFICATE", "SHELF_LIFE_CERTIFICATE", "DATE_CERTIFICATE", "DATE_PRODUCER_OUT", "ID_CERTIFIERS"}) {
+            Field *t = f(n);
+            const Variant v = lot.value(QString::fromLatin1(n));
+            t->SetValue(v.isNullOrEmpty() ? Variant::null() : t->Coerce(v));
+        }
+        FRows.Post();
+        ++found;
+    };
+    if (selected.isEmpty()) {
+        copyOne();
+    } else {
+        for (FRows.First(); !FRows.Eof(); FRows.Next())
+            if (selected.contains(f("IDPRIMARY")->AsLargeInt()))
+                copyOne();
+    }
+    if (FRows.BookmarkValid(keep))
+        FRows.GotoBookmark(keep);
+    if (InvoiceChanged)
+        InvoiceChanged();
+    CreateHintI(QStringLiteral("Найдено ") + QString::number(found) + QStringLiteral(" позиций из ") + QString::number(examined)
+                + QStringLiteral(" проверенных "));
+    return found;
 }
 
 QString TInvoiceRegisterActions::BadSeriesFilterText(const QList<int> &Ticked)

@@ -41,6 +41,7 @@ public:
     std::function<qint64()> InvoiceID, DocReason, Org, Consignee;
     std::function<bool()> DocIsChanged;
     std::function<void()> InvoiceChanged;   // DocIsChanged := True and the totals shown
+    std::function<QSet<qint64>()> SelectedRows;   // IDPRIMARY of the rows selected in the grid
     // ---- seams
     std::function<DateTime()> Today;
     std::function<std::shared_ptr<IMdlpSenders>()> Senders;
@@ -59,6 +60,13 @@ public:
     bool EnterCheckMode();
     // Switching it off: true when the mode may end (no differences or "Выйти из сверки").
     bool LeaveCheckMode();
+    // "Заблокировать/снять блок (Карантин)" on the current row: a stored row's block is written
+    // at once, a new row's only in memory (set when the invoice is saved).
+    void ToggleBlock();
+    // "Скопировать данные о сертификате из предыдущих накладных" for the selected rows (the
+    // current one without a selection): the certificate of the supplier's latest lot of the goods
+    // (and series) from another invoice. The number of rows found.
+    int CopyCertificates();
     // The rows filter of the ticked rejected-series types (" [IsBadSeria]=n" joined by " or ").
     static QString BadSeriesFilterText(const QList<int> &Ticked);
 

@@ -341,3 +341,49 @@ TEST_F(incoming_MdlpChoice, TheIncomingInvoiceSendsOnlyReturns)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(incoming_RegisterActions, QuarantineAndCertificatesOfTheRows)
+{
+    // A lot of the supplier with a certificate in an earlier invoice, and one of another series.
+    const qint64 old = Invoice(3);
+    for (const char *seria : {"A1", "B2"}) {
+        const qint64 lot = Id("insert into cards (id_goods, seria, certificate, date_certificate, id_certifiers) values "
+                              "(:g, :s, :c, '2024-01-15', null) returning id",
+                              {G1, QString::fromLatin1(seria), QStringLiteral("РОСС-") + QLatin1String(seria)});
+        const qint64 r = Row(old, G1, 1, 10, 10, lot);
+        Exec("update cards set id_in_invoices_rows = :r where id = :c", {r, lot});
+    }
+    const qint64 a = MarkRow("1", kBarcodeA);
+    Doc().TaThis.Edit();
+    F("SERIA")->SetAsString(QStringLiteral("B2"));
+    Doc().TaThis.Post();
+    const qint64 b = MarkRow("1", QStringLiteral("4600000000017"));
+    Doc().TaThis.Edit();
+    F("SERIA")->SetAsString(QStringLiteral("Z9"));
+    Doc().TaThis.Post();
+    Actions->Org = [this] { return P1; };
+    Actions->SelectedRows = [a, b] { return QSet<qint64>{a, b}; };
+    EXPECT_EQ(Actions->CopyCertificates(), 1);
+    EXPECT_EQ(Last(mtInformation), QStringLiteral("|Найдено 1 позиций из 2 проверенных "));
+    ASSERT_TRUE(Doc().TaThis.Locate(QStringLiteral("IDPRIMARY"), Variant(a)));
+    EXPECT_EQ(F("CERTIFICATE")->AsString(), QStringLiteral("РОСС-B2"));
+    EXPECT_EQ(F("DATE_CERTIFICATE")->AsDateTime(), dt::EncodeDate(2024, 1, 15));
+
+    // The block of a new row stays in memory; of a stored row it is written at once.
+    FPort->PushAnswer(1);
+    Actions->ToggleBlock();
+    EXPECT_EQ(F("BlockIsEnabled")->AsInteger(), 1);
+    EXPECT_EQ(Last(mtInformation), QStringLiteral("|Блокировка будет установлена после оприходования накладной"));
+    ASSERT_TRUE(Doc().SaveInvoice()) << Doc().MSGResult.toStdString();
+    ASSERT_TRUE(Doc().TaThis.Locate(QStringLiteral("CERTIFICATE"), Variant(QStringLiteral("РОСС-B2"))));
+    const qint64 stored = F("ID")->AsLargeInt();
+    EXPECT_EQ(Value("select isenabled from in_invoices_rows_block where id = :id", {stored}).toInt64(), 1);
+    FPort->PushAnswer(1);
+    Actions->ToggleBlock();
+    EXPECT_EQ(FPort->Records(UiRecord::Confirm).last().Text, QStringLiteral("Снять с блокировки?"));
+    EXPECT_EQ(Value("select isenabled from in_invoices_rows_block where id = :id", {stored}).toInt64(), 0);
+}
+
+} // namespace

@@ -195,6 +195,7 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     Pricing->ShowTotals = [this] { ShowSummary(); };
     TInvoiceRegisterHost reg = InvoiceRegisterHostOf(TInvoiceProfile::Incoming, FDoc.get(), [this] { ShowSummary(); });
     reg.CheckMode = [this] { return ActionCheckQNT->isChecked(); };
+    reg.SelectedRows = [this] { return FDoc->SelectedRows; };
     Register = new TInvoiceRegisterMenus(this, bar, reg);
     layout->addWidget(bar);
 

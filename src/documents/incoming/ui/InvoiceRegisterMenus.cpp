@@ -20,6 +20,7 @@ TInvoiceRegisterMenus::TInvoiceRegisterMenus(QWidget *Form, QToolBar *Bar, const
     a.DocIsChanged = Host.DocIsChanged;
     a.InvoiceChanged = Host.InvoiceChanged;
     a.SendToRR = Host.SendToRR;
+    a.SelectedRows = Host.SelectedRows;
 
     const auto add = [&](const char *name, const QString &text, const QString &hint) {
         QAction *act = Bar->addAction(text);
@@ -32,6 +33,18 @@ TInvoiceRegisterMenus::TInvoiceRegisterMenus(QWidget *Form, QToolBar *Bar, const
     if (Host.Profile == TInvoiceProfile::Incoming) {
         ActionMarksFromBuf = add("ActionMarksFromBuf", QStringLiteral("Из буфера"), QStringLiteral("Набрать марки из буфера"));
         connect(ActionMarksFromBuf, &QAction::triggered, this, [this] { ActionMarksFromBufExecute(); });
+        ActionInInvoicesRowsBlock = add("ActionInInvoicesRowsBlock", QStringLiteral("Заблокировать/снять блок (Карантин)"),
+                                        QStringLiteral("Заблокировать/снять блок (Карантин)"));
+        connect(ActionInInvoicesRowsBlock, &QAction::triggered, this, [this] { FActions->ToggleBlock(); });
+        NCheckSertif = add("NCheckSertif", QStringLiteral("Скопировать данные о сертификате из предыдущих накладных"),
+                           QStringLiteral("Скопировать данные о сертификате из предыдущих накладных"));
+        connect(NCheckSertif, &QAction::triggered, this, [this] {
+            try {
+                FActions->CopyCertificates();
+            } catch (const Exception &e) {
+                CreateHintE(e.message());
+            }
+        });
     }
     ActionMDLP = add("ActionMDLP", QStringLiteral("МДЛП обмен"), QStringLiteral("Обмен данными с МДЛП"));
     connect(ActionMDLP, &QAction::triggered, this, [this] { ActionMDLPExecute(); });

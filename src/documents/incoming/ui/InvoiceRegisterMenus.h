@@ -20,6 +20,7 @@ struct TInvoiceRegisterHost
     std::function<qint64()> InvoiceID, DocReason, Org, Consignee;
     std::function<bool()> DocIsChanged, CheckMode;
     std::function<void()> InvoiceChanged;
+    std::function<QSet<qint64>()> SelectedRows;
     std::function<void(const QList<qint64> &IDs, TMyWait *Wait)> SendToRR;
 };
 
@@ -54,6 +55,7 @@ public:
 
     TInvoiceRegisterActions &Actions() { return *FActions; }
     QAction *ActionMarks = nullptr, *ActionMarksFromBuf = nullptr, *ActionMDLP = nullptr;
+    QAction *ActionInInvoicesRowsBlock = nullptr, *NCheckSertif = nullptr;   // incoming only
 
     void ActionMarksExecute();
     void ActionMarksFromBufExecute();
