@@ -155,7 +155,6 @@ int main(int argc, char **argv)
                                    "i = i + 1; end end")
                         .arg(kRRMarks),
                     {row}, db);
-    const Variant ids = uib::UIBQueryValuesRowsDB(QStringLiteral("select id from out_invoices_marks order by id"), {}, db);
     QList<qint64> markIds;
     for (const Variant &v : uib::UIBQueryValuesRowsDB(QStringLiteral("select id from out_invoices_marks order by id"), {}, db))
         markIds << v.toInt64();
@@ -201,6 +200,5 @@ int main(int argc, char **argv)
     const double bareSend = t.seconds();
     report("SendMarksToRR 2000", send, bareSend, 1.3);
     ini->SetMDLPRRActive(false);
-    (void)ids;
     return 0;
 }

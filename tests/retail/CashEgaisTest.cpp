@@ -5,6 +5,7 @@
 #include "CashScriptsFixture.h"
 
 #include "CashEgais.h"
+#include "CashScriptPort.h"
 #include "EgaisHooks.h"
 #include "ServiceRegistry.h"
 

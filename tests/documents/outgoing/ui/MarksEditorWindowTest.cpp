@@ -38,8 +38,11 @@ protected:
                      "values (21, '2024-03-10', :s, :r, :o, 1) returning id",
                      {S1, R01, B1});
         Row1 = Id("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, quantity_dnmr, "
-                  "price, nds, summary_price, ismarking) values (:i, :l, :g, 4, 1, 12, 10, 48, 1) returning id",
+                  "price, nds, summary_price) values (:i, :l, :g, 4, 1, 12, 10, 48) returning id",
                   {Invoice, L1, G1});
+        Exec("update cards set ismarking = 1, barcode = '4601234567890' where id = (select id_cards from in_invoices_rows "
+             "where id = :l)",
+             {L1});
         Row2 = Id("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, quantity_dnmr, "
                   "price, nds, summary_price) values (:i, :l, :g, 1, 1, 25, 20, 25) returning id",
                   {Invoice, L2, G2});
