@@ -223,10 +223,14 @@ void SendMarksToRR(const QList<qint64> &IDs, TMyWait *Wait)
         const QString readMark = QStringLiteral(
             "select id, id_out_invoices_rows, barcode, sgtin, io_status, quantity, quantity_dnmr from out_invoices_marks "
             "where id = :id");
+        // Both passes read in one read transaction with the statements prepared once.
+        fb::WorkScope reading(db(), false);
+        fb::StatementSet reads;
         const auto read = [&](qint64 id, Mark &m, int *ioStatus) {
-            const fb::VarArr r = DM()->QueryValues(readMark, {id});
-            if (r.empty() || r[0].isNullOrEmpty())
+            const auto rows = reads.Rows(reading.transaction(), readMark, {id});
+            if (rows.empty() || rows.front().empty() || rows.front()[0].isNullOrEmpty())
                 return false;
+            const fb::VarArr &r = rows.front();
             m.Id = r[0].toInt64();
             m.Row = r[1].isNullOrEmpty() ? 0 : r[1].toInt64();
             m.Barcode = r[2].isNullOrEmpty() ? QString() : r[2].toString();
@@ -251,9 +255,10 @@ void SendMarksToRR(const QList<qint64> &IDs, TMyWait *Wait)
             sent += io == 3 || io == 4;
             answered += io == 5 || io == 6;
             if (number.isEmpty() && m.Row)
-                number = DM()->QueryValue(QStringLiteral("select a.number_doc from out_invoices a join out_invoices_rows b "
-                                                         "on a.id = b.id_out_invoices where b.id =:id"),
-                                          {m.Row})
+                number = reads.Value(reading.transaction(),
+                                     QStringLiteral("select a.number_doc from out_invoices a join out_invoices_rows b "
+                                                    "on a.id = b.id_out_invoices where b.id =:id"),
+                                     {m.Row})
                              .toString();
         }
         if (number.isEmpty())
@@ -293,6 +298,8 @@ void SendMarksToRR(const QList<qint64> &IDs, TMyWait *Wait)
                                : QString());
             entries << entry;
         }
+        reads.clear();
+        reading.Rollback();
         const QString requestId = seams.NewRequestId();
         const DateTime sentAt = seams.Now();
         QString request = kRequestTemplate;
