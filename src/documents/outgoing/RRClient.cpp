@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -243,6 +244,8 @@ void SendMarksToRR(const QList<qint64> &IDs, TMyWait *Wait)
         };
         int notFound = 0, noBarcode = 0, noSgtin = 0, sent = 0, answered = 0;
         QString number;
+        // The marks as read, for building the request in the same read transaction.
+        QHash<qint64, Mark> found;
         for (qint64 id : IDs) {
             Mark m;
             int io = 0;
@@ -250,6 +253,7 @@ void SendMarksToRR(const QList<qint64> &IDs, TMyWait *Wait)
                 ++notFound;
                 continue;
             }
+            found.insert(id, m);
             noBarcode += m.Barcode.isEmpty();
             noSgtin += m.SGTIN.isEmpty();
             sent += io == 3 || io == 4;
@@ -285,9 +289,10 @@ void SendMarksToRR(const QList<qint64> &IDs, TMyWait *Wait)
         QStringList entries;
         int k = 0;
         for (qint64 id : IDs) {
-            Mark m;
-            if (!read(id, m, nullptr))
+            const auto it = found.constFind(id);
+            if (it == found.constEnd())
                 throw Exception(QStringLiteral("Не могу найти запись в rs_tovar_marks c ID:") + QString::number(id));
+            const Mark &m = it.value();
             QString entry = kMarkTemplate;
             entry.replace(QStringLiteral("{NUM_REC}"), QString::number(++k));
             entry.replace(QStringLiteral("{MARK}"), jsonEscaped(EncodeString(m.Barcode)));
