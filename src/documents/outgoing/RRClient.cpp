@@ -50,11 +50,22 @@ const QString kMarkTemplate = QStringLiteral("\"{NUM_REC}\":{ \"mark\":\"{MARK}\
 const QString kSetResult = QStringLiteral("update out_invoices_marks_io set oper_result = :oper_result,oper_result_text = "
                                           ":oper_result_text,oper_result_dt =:oper_result_dt where request_id = :request_id");
 
-// The text inside a JSON string's quotes.
+// The text inside a JSON string's quotes: quote and backslash escaped, control characters as \uXXXX.
 QString jsonEscaped(const QString &s)
 {
-    const QByteArray a = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(a.mid(2, a.size() - 4));
+    QString r;
+    r.reserve(s.size());
+    for (const QChar c : s) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+            r += QLatin1Char('\\');
+            r += c;
+        } else if (c.unicode() < 0x20) {
+            r += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            r += c;
+        }
+    }
+    return r;
 }
 
 qint64 defaultTick()
