@@ -5,6 +5,7 @@
 #include "../OutInvoiceFixture.h"
 
 #include "EditMarksListUnit.h"
+#include "TestDirs.h"
 #include "MDLPMarkCodes.h"
 #include "MyDBIniFile.h"
 #include "OutInvoiceUnit.h"
@@ -118,7 +119,7 @@ TEST_F(outgoing_MarksEditorWindow, MarksOfTheRowAreEditedAndSavedIntoTheInvoice)
     e->findChild<QAction *>(QStringLiteral("NSelNonePos"))->trigger();
     EXPECT_TRUE(e->SelectedKeys().isEmpty());
 
-    const QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR", QDir::currentPath() + QStringLiteral("/screenshots"));
+    const QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR", vex::test::BinaryDir(u"/screenshots"));
     QDir().mkpath(dir);
     cds.First();
     e->findChild<QAction *>(QStringLiteral("NSelOnepos"))->trigger();
