@@ -344,6 +344,10 @@ public:
     // The register's numbers of the last printed fiscal receipt.
     QString CashSerialNumber, CashSession;
     int CashNumberDoc = 0;
+    // The EGAIS cheque of the receipt being finished (signature, URL, time, register numbers, text).
+    QString FEgaisSign, FEgaisURL, FEgaisCashSErialNumber, FEgaisCashSession, FEgaisChequeDAta;
+    DateTime FEgaisDT = 0;
+    int FEgaisCashNumberDoc = 0;
     // A fiscal receipt printed for one reason and tax type (-1: none) of this receipt; kept until
     // the receipt is saved, cancelled or closed, so that printing again skips it.
     struct TPrintedPass

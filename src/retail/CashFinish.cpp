@@ -2,7 +2,10 @@
 #include "CashDesk.h"
 
 #include "AppIniFile.h"
+#include "CashEgais.h"
 #include "CashUtilsUnit.h"
+#include "EgaisHooks.h"
+#include "FBUserProgram.h"
 #include "DM.h"
 #include "Exceptions.h"
 #include "Field.h"
@@ -157,18 +160,60 @@ void TCashDesk::FinishReceipt()
         finishLog(QStringLiteral("Резервный журнал (5)"));
         WriteReserveJournalRows(5);
     }
-    // The alcohol register: no exchange module is connected here, so a receipt selling alcohol
-    // other than beer cannot be registered and is not printed.
+    // The alcohol register: the receipt's alcohol (beer aside) is registered as an EGAIS cheque
+    // before the fiscal receipt; without the exchange module it cannot be and is not printed.
+    FEgaisSign.clear();
+    FEgaisURL.clear();
+    FEgaisChequeDAta.clear();
     if (outcome == 1 && ini && ini->EgaisRTL() && GoodsEgaisCnt(false) > 0) {
-        const QString msg = QStringLiteral("Обмен с ЕГАИС не подключен");
-        CreateHintE(msg, QStringLiteral("Ошибка при работе с модулем ЕГАИС (сохранение чека)"), 10);
-        finishLog(QStringLiteral("Ошибка при работе с модулем ЕГАИС (сохранение чека): ") + msg);
-        outcome = 2;
+        const QString saveHeader = QStringLiteral("Ошибка при работе с модулем ЕГАИС (сохранение чека)");
+        if (!EgaisAvailable()) {
+            const QString msg = QStringLiteral("Обмен с ЕГАИС не подключен");
+            CreateHintE(msg, saveHeader, 10);
+            finishLog(saveHeader + QStringLiteral(": ") + msg);
+            outcome = 2;
+        } else if (!GetCashSerialNumberAndSessionForEgais(CheckNotKassa, FEgaisCashSErialNumber, FEgaisCashSession,
+                                                          FEgaisCashNumberDoc)) {
+            // The register's own message was shown by the routine.
+            CreateHintE(QStringLiteral("Ошибка при работе с модулем ЕГАИС (номер сессии)"), QString(), 10);
+            finishLog(QStringLiteral("Ошибка при работе с модулем ЕГАИС (номер сессии)"));
+            outcome = 2;
+        } else {
+            TEgaisChequeRequest rq;
+            rq.Rows = &TaThis;
+            rq.Kassa = FEgaisCashSErialNumber;
+            rq.Shift = FEgaisCashSession;
+            rq.Number = FEgaisCashNumberDoc;
+            rq.Time = FEgaisDT = dt::Now();
+            rq.StorageID = CurrStorage;
+            rq.UserID = UserProgram() ? UserProgram()->ID() : 0;
+            TEgaisChequeAnswer answer;
+            if (!SendEgaisCheque(rq, answer)) {
+                CreateHintE(answer.ResultText, saveHeader, 10);
+                finishLog(saveHeader + QStringLiteral(": ") + answer.ResultText);
+                outcome = 2;
+            } else {
+                FEgaisSign = answer.Sign;
+                FEgaisURL = answer.Url;
+                FEgaisChequeDAta = answer.ChequeXML;
+            }
+        }
     }
     if (outcome == 1) {
         finishLog(QStringLiteral("Печать чека"));
         if (PrintCash()) {
             finishLog(QStringLiteral("Печать чека завершена успешно."));
+            if (ini && ini->EgaisRTL() && !FEgaisURL.isEmpty() && !GetAppIniFile()->EgaisQRPrintScript().trimmed().isEmpty()) {
+                finishLog(QStringLiteral("Печать слипа"));
+                try {
+                    TEgaisSlip slip{FEgaisSign, FEgaisURL, FEgaisChequeDAta, FEgaisCashSErialNumber, FEgaisCashSession,
+                                    FEgaisDT, FEgaisCashNumberDoc, CurrStorage, &TaThis};
+                    EgaisPrintBarcode(CheckNotKassa, slip);
+                } catch (const Exception &e) {
+                    CreateHintW(e.message(), QStringLiteral("Ошибка при печати QR-чека"), 10);
+                    finishLog(QStringLiteral("Ошибка:") + e.message());
+                }
+            }
             if (!FDSC_CP_GUID_GENERATED.isEmpty())
                 printCoupon();
         } else {

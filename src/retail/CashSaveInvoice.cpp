@@ -95,6 +95,9 @@ QList<TCashDocInput> TCashDesk::CashDocInputs()
         in.JournalMode = app->CheckRosnJournal();
         in.CannotMinusOstat = ini && ini->CannotMinusOstat();
         in.EgaisRTL = ini && ini->EgaisRTL();
+        in.EgaisSign = FEgaisSign;
+        in.EgaisURL = FEgaisURL;
+        in.EgaisChequeData = FEgaisChequeDAta;
         // The coupons go with the first document only.
         if (!inputs.isEmpty()) {
             in.DscCpGuidGenerated.clear();

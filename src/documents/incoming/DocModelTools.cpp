@@ -8,6 +8,7 @@
 #include "UibHelpers.h"
 
 #include <QStringList>
+#include <memory>
 
 namespace {
 
@@ -127,6 +128,24 @@ void DefineDeletedMarks(MemDataSet &marks, MemDataSet &deleted)
             deleted.Post();
         }
     };
+}
+
+std::vector<QHash<QString, Variant>> NamedRows(fb::Database *db, const QString &sql, const std::vector<Variant> &params)
+{
+    std::unique_ptr<fb::Statement> q(uib::NewUIBQueryDB(nullptr, db));
+    q->SetSQL(sql);
+    uib::SetUIBParamValues(*q, params);
+    q->Execute();
+    std::vector<QHash<QString, Variant>> rows;
+    while (!q->Eof()) {
+        QHash<QString, Variant> r;
+        for (int i = 0; i < q->FieldCount(); ++i)
+            r.insert(q->Field(i).Alias.toUpper(), q->Value(i));
+        rows.push_back(std::move(r));
+        q->Next();
+    }
+    q->Close(fb::EndAction::Rollback);
+    return rows;
 }
 
 void CopyRowToFields(fb::Statement &q, DataSet &ds)

@@ -18,7 +18,7 @@ class DataSet;
 class MemDataSet;
 class TDM;
 class TMyDBIniFile;
-namespace fb { class Statement; }
+namespace fb { class Statement; class Database; }
 namespace uib { class TUIBPreparedQ; }
 
 namespace doctools {
@@ -40,6 +40,9 @@ void CreateRowFields(DataSet &rows, const RowField *fields, size_t count, const 
 QString RowCaption(const QString &FieldName);
 // The deleted rows, the marks (indexed by IDPRIMARY) and the deleted marks created anew, empty.
 void RecreateSideDataSets(MemDataSet &deletedRows, MemDataSet &marks, MemDataSet &deletedMarks);
+
+// Every row of a select on db (a read transaction of its own), each by upper-case column name.
+std::vector<QHash<QString, Variant>> NamedRows(fb::Database *db, const QString &sql, const std::vector<Variant> &params);
 
 // Every row of the statement (prepared once and kept open on its transaction).
 std::vector<std::vector<Variant>> PreparedRows(uib::TUIBPreparedQ &prepared, const QString &sql,

@@ -112,6 +112,7 @@ public:
     qint64 LastProducer = 0, LastSertif = 0, LastAnalize = 0;
     int CalcFieldsDisabled = 0;
     int FDisableQuantityOnChange = 0;
+    int FDisableQuantityCheckOnChange = 0;
     std::map<QString, TRational> FQuantities;
     // Values of the additional header fields by definition ID (Null: none).
     std::map<qint64, Variant> AdvInfoValues;
@@ -348,6 +349,8 @@ private:
     void createRowsDataSet();
     void bindHandlers();
     void TaThisQUANTITYChange(Field &Sender);
+    // The counted quantity's text and its two numbers kept in step ("Сверка").
+    void TaThisQUANTITY_CHECKChange(Field &Sender);
     void TaThisPRICEChange(Field &Sender);
     void TaThisPRICE_FIRSTChange(Field &Sender);
     void TaThisNDSChange(Field &Sender);

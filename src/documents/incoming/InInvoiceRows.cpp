@@ -148,6 +148,8 @@ void InInvoiceDocument::bindHandlers()
         std::function<void(Field &)> handler;
         if (kQuantityFields.contains(name, Qt::CaseInsensitive))
             handler = [this](Field &s) { TaThisQUANTITYChange(s); };
+        else if (name.startsWith(QLatin1String("QUANTITY_CHECK"), Qt::CaseInsensitive))
+            handler = [this](Field &s) { TaThisQUANTITY_CHECKChange(s); };
         else if (name == QLatin1String("PRICE") || name == QLatin1String("PRICE_OUT"))
             handler = [this](Field &s) { TaThisPRICEChange(s); };
         else if (name == QLatin1String("PRICE_FIRST"))
@@ -221,6 +223,40 @@ void InInvoiceDocument::ensureEdit()
 {
     if (TaThis.State() != dsEdit && TaThis.State() != dsInsert)
         TaThis.Edit();
+}
+
+void InInvoiceDocument::TaThisQUANTITY_CHECKChange(Field &Sender)
+{
+    if (FDisableQuantityCheckOnChange > 0)
+        return;
+    {
+        ++FDisableQuantityCheckOnChange;
+        struct Release
+        {
+            int &c;
+            ~Release() { --c; }
+        } release{FDisableQuantityCheckOnChange};
+        if (Sender.FieldName().compare(QLatin1String("QUANTITY_CHECK_STRING"), Qt::CaseInsensitive) == 0) {
+            const QString text = Sender.AsString();
+            if (text.trimmed().isEmpty()) {
+                fld(QStringLiteral("QUANTITY_CHECK"))->Clear();
+                fld(QStringLiteral("QUANTITY_CHECK_DNMR"))->Clear();
+            } else {
+                const TRational q = ParseStringToRational(text);
+                if (q.Denominator == 0)
+                    throw EConvertError(QStringLiteral("'") + text + QStringLiteral("' is not a valid quantity"));
+                fld(QStringLiteral("QUANTITY_CHECK"))->SetAsLargeInt(q.Numerator);
+                fld(QStringLiteral("QUANTITY_CHECK_DNMR"))->SetAsInteger(q.Denominator);
+            }
+        } else if (fld(QStringLiteral("QUANTITY_CHECK"))->IsNull()) {
+            fld(QStringLiteral("QUANTITY_CHECK_STRING"))->Clear();
+        } else {
+            TRational q = fieldRational(QStringLiteral("QUANTITY_CHECK"), QStringLiteral("QUANTITY_CHECK_DNMR"));
+            fld(QStringLiteral("QUANTITY_CHECK_STRING"))->SetAsString(RationalToString(q, true));
+        }
+    }
+    if (CheckMode && !TaThis.ControlsDisabled() && FAutoShowSumma)
+        ShowSummary();
 }
 
 void InInvoiceDocument::TaThisQUANTITYChange(Field &Sender)

@@ -559,6 +559,10 @@ void InInvoiceSaver::writeMarks(qint64 idPrimary, qint64 rowId)
                 {nz(f("ID")->Value()), rowId, nz(f("BARCODE")->Value()), nz(f("SGTIN")->Value()),
                  nz(f("BOXNUMBER")->Value()), nz(f("SENT_TYPE")->Value())})
                 .toInt64();
+        // A mark taken from the scanner buffer: its buffer row now points to the stored mark.
+        if (!f("ID_MARKS_BUFFER")->IsNull())
+            run(QStringLiteral("update marks_buffer set id_in_invoices_marks = :id_mark where id = :id"),
+                {markId, f("ID_MARKS_BUFFER")->Value()});
         if (f("ID")->AsLargeInt() != markId || f("ID_INVOICES_ROWS")->AsLargeInt() != rowId) {
             m.Edit();
             f("ID")->SetAsLargeInt(markId);

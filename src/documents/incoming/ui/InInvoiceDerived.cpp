@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QRadioButton>
 #include <QToolBar>
 
 void TInInvoiceForm::buildDerivedDocs(QToolBar *bar)

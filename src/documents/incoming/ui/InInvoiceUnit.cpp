@@ -7,6 +7,7 @@
 #include "AdvInfoToolBar.h"
 #include "GetAdvPricesInForm.h"
 #include "InvoicePricingMenu.h"
+#include "InvoiceRegisterMenus.h"
 #include "ComboeditClassHelper.h"
 #include "p2RefElementDocReasonsUnit.h"
 #include "p2RefElementOrgsUnit.h"
@@ -32,6 +33,7 @@
 #include <QMdiSubWindow>
 
 #include <QAction>
+#include <QSignalBlocker>
 #include <QActionGroup>
 #include <QMenu>
 #include <QSet>
@@ -140,6 +142,11 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     ActionCheckQNT->setObjectName(QStringLiteral("ActionCheckQNT"));
     ActionCheckQNT->setCheckable(true);
     connect(ActionCheckQNT, &QAction::toggled, this, [this](bool on) {
+        if (Register && !Register->CheckQNTToggled(on)) {
+            const QSignalBlocker block(ActionCheckQNT);
+            ActionCheckQNT->setChecked(!on);
+            return;
+        }
         FDoc->CheckMode = on;
         SetCaption();
     });
@@ -186,6 +193,10 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     buildDerivedDocs(bar);
     Pricing = new TInvoicePricingMenu(this, bar, false, [this] { return FDoc->Pricing(); }, [this] { return FDoc->IsOpened(); });
     Pricing->ShowTotals = [this] { ShowSummary(); };
+    TInvoiceRegisterHost reg = InvoiceRegisterHostOf(TInvoiceProfile::Incoming, FDoc.get(), [this] { ShowSummary(); });
+    reg.CheckMode = [this] { return ActionCheckQNT->isChecked(); };
+    reg.SelectedRows = [this] { return FDoc->SelectedRows; };
+    Register = new TInvoiceRegisterMenus(this, bar, reg);
     layout->addWidget(bar);
 
     auto *header = new QGridLayout;

@@ -29,6 +29,7 @@ class TzvComboEdit;
 class TzvRefElement;
 class DataSource;
 class TInvoicePricingMenu;
+class TInvoiceRegisterMenus;
 
 class TInInvoiceForm : public QWidget,
                        public IInterfaceAutoShowSumma,
@@ -53,6 +54,7 @@ public:
     InInvoiceDocument &Document() { return *FDoc; }
     // The "Расценка" drop-down and the purchase and register price buttons.
     TInvoicePricingMenu *Pricing = nullptr;
+    TInvoiceRegisterMenus *Register = nullptr;
     // The additional supplier prices of the current row in "Список цен"; on OK they go back
     // into the row's AdvPricesIn.
     void EditAdvPricesIn();

@@ -3,6 +3,8 @@
 #include "AddInfoTypesUnit.h"
 #include "AdvInfoToolBar.h"
 #include "InvoicePricingMenu.h"
+#include "InvoiceRegisterMenus.h"
+#include "RRClient.h"
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
 #include "DM.h"
@@ -147,6 +149,11 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
         [this] { return FDoc->Pricing(); },
         [this] { return FDoc->IsOpened(); });
     Pricing->ShowTotals = [this] { ShowSummary(); };
+    TInvoiceRegisterHost reg = InvoiceRegisterHostOf(TInvoiceProfile::Outgoing, FDoc.get(), [this] { ShowSummary(); });
+    reg.Consignee = [this] { return FDoc->IDConsignee; };
+    reg.CheckMode = [] { return false; };
+    reg.SendToRR = [](const QList<qint64> &ids, TMyWait *wait) { SendMarksToRR(ids, wait); };
+    Register = new TInvoiceRegisterMenus(this, bar, reg);
     buildDerivedDocs(bar);
     layout->addWidget(bar);
 

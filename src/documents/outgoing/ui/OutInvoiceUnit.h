@@ -35,6 +35,7 @@ class DataSource;
 class ScannerReceiver;
 class TSelectionRowsHelper;
 class TInvoicePricingMenu;
+class TInvoiceRegisterMenus;
 
 class TOutInvoiceForm : public QWidget,
                         public IInterfaceAutoShowSumma,
@@ -60,6 +61,7 @@ public:
     OutInvoiceDocument &Document() { return *FDoc; }
     // The "Расценка" drop-down; its runs take the grid's marked rows.
     TInvoicePricingMenu *Pricing = nullptr;
+    TInvoiceRegisterMenus *Register = nullptr;
 
     // Applies the document's caption and enabled states to the controls.
     void SetCaption();

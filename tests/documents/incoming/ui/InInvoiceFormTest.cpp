@@ -75,7 +75,11 @@ TEST_F(incoming_Form, OpenedByClassNameAndInterfaces)
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(Alerts(mtError).last().endsWith(
         QStringLiteral("|Вы находитесь в режиме сверки количества и штрихкодов. Выйдите из режима сверки и закройте окно накладной")));
+    // Rows not counted make leaving the mode ask; "Выйти из сверки" leaves it.
+    FPort->PushAnswer(1);
     form->findChild<QAction *>(QStringLiteral("ActionCheckQNT"))->setChecked(false);
+    ASSERT_FALSE(FPort->Records(UiRecord::Confirm).isEmpty());
+    EXPECT_TRUE(FPort->Records(UiRecord::Confirm).last().Text.startsWith(QStringLiteral("Пропущено строк: ")));
     EXPECT_FALSE(cols[quantity + 1]->Visible());
     EXPECT_TRUE(form->close());
     ClearKnownForms();

@@ -268,7 +268,10 @@ TEST_F(incoming_Window, SaveActionStoresTheAdditionalValuesAndReopens)
     save->trigger();
     EXPECT_EQ(Alerts(mtError).value(0), QStringLiteral("Сохранение невозможно|Вы находитесь в режиме сверки количества и "
                                                        "штрихкодов, сохранение невозможно. Необходимо выйти из режима сверки"));
+    // The row was not counted: leaving the mode asks, "Выйти из сверки" leaves it.
+    FPort->PushAnswer(1);
     f->findChild<QAction *>(QStringLiteral("ActionCheckQNT"))->setChecked(false);
+    EXPECT_FALSE(f->findChild<QAction *>(QStringLiteral("ActionCheckQNT"))->isChecked());
 
     f->Document().TaThis.Edit();
     f->Document().TaThis.FieldByName(QStringLiteral("QUANTITY_STRING"))->SetAsString(QStringLiteral("8"));

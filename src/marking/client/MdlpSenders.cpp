@@ -9,12 +9,24 @@
 QString MdlpRoutineCode(MdlpRoutine r)
 {
     static const char *const codes[] = {"416", "431", "701", "702", "391", "252", "912",
-                                        "415", "441", "701", "251", "417"};
+                                        "415", "441", "701", "251", "417", "552", "512", "541"};
     return QString::fromLatin1(codes[static_cast<int>(r)]);
 }
 
-// 431 and 912 are not in the client yet.
-bool MdlpSenders::Offers(MdlpRoutine r) const { return r != MdlpRoutine::In431 && r != MdlpRoutine::In912; }
+// 431, 912, 552, 512 and 541 are not in the client yet.
+bool MdlpSenders::Offers(MdlpRoutine r) const
+{
+    switch (r) {
+    case MdlpRoutine::In431:
+    case MdlpRoutine::In912:
+    case MdlpRoutine::Out552:
+    case MdlpRoutine::Out512:
+    case MdlpRoutine::Out541:
+        return false;
+    default:
+        return true;
+    }
+}
 
 QString MdlpSenders::Send(const MdlpSendCall &c, TMyWait *Wait)
 {

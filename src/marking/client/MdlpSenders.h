@@ -1,7 +1,7 @@
 #pragma once
-// The port through which the marks windows send their documents to the drug-marking service:
-// one call record per sent document, the routines the port offers, and the default port over
-// the marking client. A routine the client does not have yet is not offered; sending through
+// The port through which the marks windows and the invoice windows send their documents to the
+// drug-marking service: one call record per sent document, the routines the port offers, and the
+// default port over the marking client. A routine the client does not have yet is not offered; sending through
 // it raises "Функция недоступна в данном проекте.".
 #include "DateTime.h"
 
@@ -12,7 +12,8 @@ class TMyWait;
 
 enum class MdlpRoutine {
     In416, In431, In701, In702, In391, In252, In912, // the incoming marks
-    Out415, Out441, Out701, Out251, Out417           // the outgoing marks
+    Out415, Out441, Out701, Out251, Out417,          // the outgoing marks
+    Out552, Out512, Out541                           // withdrawal, sale without a register, destruction
 };
 
 // The scheme number of a routine ("415").

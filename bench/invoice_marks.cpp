@@ -1,0 +1,204 @@
+// The incoming invoice's "Из буфера" and the disposal registrar's sending, each against the bare
+// work in the same run (processor time of the process, which includes the embedded database):
+// - marks from the buffer for a 1,000-row invoice over 200,000 buffer rows, against the same two
+//   buffer statements per row run and fetched bare. Target: within 1.3 x.
+// - SendMarksToRR of 2,000 marks to a registrar stand-in on 127.0.0.1, against a bare POST of
+//   the same body plus the bare history inserts. The stand-in answers the status poll with a
+//   whole-request error, so the poll costs one update. Target: within 1.3 x.
+#include "AppIniFile.h"
+#include "BenchDatabase.h"
+#include "CpuClock.h"
+#include "FbOneCall.h"
+#include "FbStatement.h"
+#include "FormatSettings.h"
+#include "HttpRequest.h"
+#include "HttpStandIn.h"
+#include "InvoiceRegisterActions.h"
+#include "MemDataSet.h"
+#include "RRClient.h"
+#include "RecordingUiPort.h"
+#include "UibHelpers.h"
+#include "WorkScope.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+constexpr int kBufferRows = 200000, kInvoiceRows = 1000, kRRMarks = 2000;
+
+// 200 goods GTINs, 1,000 buffer rows each: unit marks of the last days.
+void fillBuffer(fb::Database *db)
+{
+    uib::UIBExecSQL(QStringLiteral("execute block as declare i integer = 0; begin "
+                                   "while (i < %1) do begin "
+                                   "  insert into marks_buffer (barcode, sgtin, regdt_created) values ("
+                                   "    '0104600000' || lpad(mod(:i, 200), 4, '0') || '21' || lpad(:i, 13, '0'), "
+                                   "    '0460000000' || lpad(mod(:i, 200), 4, '0') || lpad(:i, 13, '0'), "
+                                   "    dateadd(-mod(:i, 20) day to current_timestamp)); "
+                                   "  i = i + 1; end end")
+                        .arg(kBufferRows),
+                    {}, db);
+}
+
+void invoiceRows(MemDataSet &rows, MemDataSet &marks, MemDataSet &del)
+{
+    rows.Close();
+    marks.Close();
+    del.Close();
+    rows.GetFieldDefs().Clear();
+    marks.GetFieldDefs().Clear();
+    del.GetFieldDefs().Clear();
+    for (const char *n : {"ID", "IDPRIMARY"})
+        rows.GetFieldDefs().Add(QLatin1String(n), ftLargeint);
+    for (const char *n : {"QUANTITY", "QUANTITY_DNMR", "MARKS_COUNT", "IsMarking"})
+        rows.GetFieldDefs().Add(QLatin1String(n), ftInteger);
+    rows.GetFieldDefs().Add(QStringLiteral("BarCode"), ftString, 50);
+    rows.GetFieldDefs().Add(QStringLiteral("GTIN"), ftString, 50);
+    rows.CreateDataSet();
+    for (int i = 0; i < kInvoiceRows; ++i) {
+        rows.Append();
+        rows.FieldByName(QStringLiteral("IDPRIMARY"))->SetAsLargeInt(i + 1);
+        rows.FieldByName(QStringLiteral("QUANTITY"))->SetAsInteger(3);
+        rows.FieldByName(QStringLiteral("QUANTITY_DNMR"))->SetAsInteger(1);
+        rows.FieldByName(QStringLiteral("MARKS_COUNT"))->SetAsInteger(0);
+        rows.FieldByName(QStringLiteral("IsMarking"))->SetAsInteger(1);
+        const QString gtin = QStringLiteral("0460000000%1").arg(i % 200, 4, 10, QLatin1Char('0'));
+        rows.FieldByName(QStringLiteral("BarCode"))->SetAsString(gtin.mid(1));
+        rows.FieldByName(QStringLiteral("GTIN"))->SetAsString(gtin);
+        rows.Post();
+    }
+    for (const char *n : {"IDPRIMARY", "ID", "ID_INVOICES_ROWS", "ID_MARKS_BUFFER"})
+        marks.GetFieldDefs().Add(QLatin1String(n), ftLargeint);
+    for (const char *n : {"BARCODE", "BOXNUMBER", "SGTIN"})
+        marks.GetFieldDefs().Add(QLatin1String(n), ftString, 200);
+    marks.GetFieldDefs().Add(QStringLiteral("SENT_TYPE"), ftSmallint);
+    marks.CreateDataSet();
+    del.GetFieldDefs().Add(QStringLiteral("ID"), ftLargeint);
+    del.CreateDataSet();
+}
+
+// The two buffer statements per row, run and fetched bare.
+int bareBuffer(fb::Database *db, MemDataSet &rows)
+{
+    fb::WorkScope scope(db, false);
+    fb::Statement bySgtin(nullptr, scope.transaction()), byBarcode(nullptr, scope.transaction());
+    bySgtin.SetSQL(QStringLiteral("select *\r\nfrom marks_buffer a\r\nwhere sgtin is not null and sgtin>''\r\n"
+                                  "and (sgtin like :BC or sgtin like :BC1)\r\nand id_in_invoices_marks is null\r\n"
+                                  "and regdt_deleted is null\r\nand regdt_created>=:dt\r\norder by a.id"));
+    byBarcode.SetSQL(QStringLiteral("select *\r\nfrom marks_buffer a\r\nwhere sgtin is null\r\nand (barcode = :BC)\r\n"
+                                    "and id_in_invoices_marks is null\r\nand regdt_deleted is null\r\n"
+                                    "and regdt_created>=:dt\r\norder by a.id"));
+    const Variant since = Variant::fromDateTime(std::floor(dt::Now()) - 30);
+    int n = 0;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        const QString bc = rows.FieldByName(QStringLiteral("BarCode"))->AsString();
+        bySgtin.SetParam(QStringLiteral("BC"), QLatin1Char('%') + bc + QLatin1Char('%'));
+        bySgtin.SetParam(QStringLiteral("BC1"), QLatin1Char('%') + rows.FieldByName(QStringLiteral("GTIN"))->AsString() + QLatin1Char('%'));
+        bySgtin.SetParam(QStringLiteral("dt"), since);
+        // The action stops at the row's three marks; so does the bare fetch.
+        int k = 0;
+        for (bySgtin.Execute(); !bySgtin.Eof() && k < 3; bySgtin.Next(), ++k)
+            n += bySgtin.Row().size() > 0;
+        bySgtin.closeCursor();
+        byBarcode.SetParam(QStringLiteral("BC"), bc);
+        byBarcode.SetParam(QStringLiteral("dt"), since);
+        for (byBarcode.Execute(); !byBarcode.Eof(); byBarcode.Next())
+            ++n;
+        byBarcode.closeCursor();
+    }
+    return n;
+}
+
+void report(const char *what, double work, double bare, double target)
+{
+    std::printf("%s: %.3f s against bare %.3f s = %.2f x (target %.1f x) %s\n", what, work, bare, work / bare, target,
+                work / bare <= target ? "OK" : "OVER");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    SetProcessFormatSettings(RussianFormatSettings());
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    BenchDatabase base(true, true);
+    TDM &dm = base.Module();
+    fb::Database *db = dm.GetDB();
+    fillBuffer(db);
+
+    MemDataSet rows, marks, del;
+    invoiceRows(rows, marks, del);
+    CpuTimer t;
+    const int bare = bareBuffer(db, rows);
+    const double bareBuf = t.seconds();
+    TInvoiceRegisterActions actions(&dm, TInvoiceProfile::Incoming, rows, marks, del);
+    t.restart();
+    const int placed = actions.MarksFromBuffer();
+    const double work = t.seconds();
+    std::printf("buffer: %d rows read bare, %d marks placed\n", bare, placed);
+    report("Из буфера", work, bareBuf, 1.3);
+
+    // The registrar: 2,000 marks of one outgoing invoice.
+    const qint64 row = uib::UIBExecSQL(
+        QStringLiteral("execute block returns (r bigint) as declare i bigint; declare s bigint; declare g bigint; begin "
+                       "insert into orgs (name, is_storage) values ('S', 1) returning id into :s; "
+                       "insert into goods (code, name) values ('G', 'G') returning id into :g; "
+                       "insert into out_invoices (number_doc, date_doc, id_storage) values (1, current_date, :s) returning id into :i; "
+                       "insert into out_invoices_rows (id_out_invoices, id_goods, quantity, quantity_dnmr) values (:i, :g, 1, 1) "
+                       "returning id into :r; suspend; end"),
+        {}, db).toInt64();
+    uib::UIBExecSQL(QStringLiteral("execute block (r bigint = :r) as declare i integer = 0; begin while (i < %1) do begin "
+                                   "insert into out_invoices_marks (id_out_invoices_rows, barcode, sgtin, quantity, quantity_dnmr) "
+                                   "values (:r, '010460000000000121' || lpad(:i, 13, '0'), '04600000000001' || lpad(:i, 13, '0'), 1, 1); "
+                                   "i = i + 1; end end")
+                        .arg(kRRMarks),
+                    {row}, db);
+    QList<qint64> markIds;
+    for (const Variant &v : uib::UIBQueryValuesRowsDB(QStringLiteral("select id from out_invoices_marks order by id"), {}, db))
+        markIds << v.toInt64();
+    QByteArray posted;
+    HttpStandIn peer([&posted](const HttpStandInRequest &r) {
+        HttpStandInAnswer a;
+        if (r.Method == "POST") {
+            posted = r.Body;
+            a.Status = 201;
+        } else {
+            a.Body = R"({"results":{"status":"error","error":{"code":1,"description":"bench"}}})";
+        }
+        return a;
+    });
+    TAppIniFile *ini = GetAppIniFile();
+    ini->SetMDLPRRActive(true);
+    ini->SetMDLPRRAddress(peer.Url(QStringLiteral("/")));
+    RRClientSeams().Pause = [](int) {};
+    RRClientSeams().SliceMs = 2;
+    t.restart();
+    SendMarksToRR(markIds, nullptr);
+    const double send = t.seconds();
+
+    t.restart();
+    {
+        THttpRequest rq(QStringLiteral("POST"), peer.Url(QStringLiteral("/v1/requests")));
+        rq.SetBody(posted);
+        rq.Send();
+        while (rq.Wait(2) == THttpRequest::Pending) {
+        }
+        fb::WorkScope scope(db, true);
+        fb::StatementSet st;
+        int k = 0;
+        for (qint64 id : markIds)
+            st.Value(scope.transaction(),
+                     QStringLiteral("insert into out_invoices_marks_io (id_out_invoices_marks, io_type, request_id, document_dt, "
+                                    "oper_dt, doc_type, doc_adv) values (:id, 1, 'bare', current_timestamp, current_timestamp, "
+                                    "'РВ', :n)"),
+                     {id, QString::number(++k)});
+        st.clear();
+        scope.Commit();
+    }
+    const double bareSend = t.seconds();
+    report("SendMarksToRR 2000", send, bareSend, 1.3);
+    ini->SetMDLPRRActive(false);
+    return 0;
+}

@@ -1,0 +1,99 @@
+#include "InvoiceRegisterMenus.h"
+
+#include "Exceptions.h"
+#include "MemDataSet.h"
+#include "zvShowHintUnit.h"
+
+#include <QAction>
+#include <QToolBar>
+
+TInvoiceRegisterMenus::TInvoiceRegisterMenus(QWidget *Form, QToolBar *Bar, const TInvoiceRegisterHost &Host)
+    : QObject(Form), FForm(Form), FHost(Host)
+{
+    setObjectName(QStringLiteral("InvoiceRegisterMenus"));
+    FActions = std::make_unique<TInvoiceRegisterActions>(Host.DM, Host.Profile, *Host.Rows, *Host.Marks, *Host.MarksDel);
+    TInvoiceRegisterActions &a = *FActions;
+    a.InvoiceID = Host.InvoiceID;
+    a.DocReason = Host.DocReason;
+    a.Org = Host.Org;
+    a.Consignee = Host.Consignee ? Host.Consignee : [] { return qint64(0); };
+    a.DocIsChanged = Host.DocIsChanged;
+    a.InvoiceChanged = Host.InvoiceChanged;
+    a.SendToRR = Host.SendToRR;
+    a.SelectedRows = Host.SelectedRows;
+
+    const auto add = [&](const char *name, const QString &text, const QString &hint) {
+        QAction *act = Bar->addAction(text);
+        act->setObjectName(QLatin1String(name));
+        act->setToolTip(hint);
+        return act;
+    };
+    ActionMarks = add("ActionMarks", QStringLiteral("Марки"), QStringLiteral("Работа с марками в выбранной позиции"));
+    connect(ActionMarks, &QAction::triggered, this, [this] { ActionMarksExecute(); });
+    if (Host.Profile == TInvoiceProfile::Incoming) {
+        ActionMarksFromBuf = add("ActionMarksFromBuf", QStringLiteral("Из буфера"), QStringLiteral("Набрать марки из буфера"));
+        connect(ActionMarksFromBuf, &QAction::triggered, this, [this] { ActionMarksFromBufExecute(); });
+        ActionInInvoicesRowsBlock = add("ActionInInvoicesRowsBlock", QStringLiteral("Заблокировать/снять блок (Карантин)"),
+                                        QStringLiteral("Заблокировать/снять блок (Карантин)"));
+        connect(ActionInInvoicesRowsBlock, &QAction::triggered, this, [this] { FActions->ToggleBlock(); });
+        NCheckSertif = add("NCheckSertif", QStringLiteral("Скопировать данные о сертификате из предыдущих накладных"),
+                           QStringLiteral("Скопировать данные о сертификате из предыдущих накладных"));
+        connect(NCheckSertif, &QAction::triggered, this, [this] {
+            try {
+                FActions->CopyCertificates();
+            } catch (const Exception &e) {
+                CreateHintE(e.message());
+            }
+        });
+    }
+    ActionMDLP = add("ActionMDLP", QStringLiteral("МДЛП обмен"), QStringLiteral("Обмен данными с МДЛП"));
+    connect(ActionMDLP, &QAction::triggered, this, [this] { ActionMDLPExecute(); });
+}
+
+void TInvoiceRegisterMenus::ActionMarksExecute()
+{
+    MemDataSet &rows = *FHost.Rows;
+    if (!rows.Active() || rows.IsEmpty()) {
+        CreateHintW(QStringLiteral("Таблица пуста!\r\nРедактирование марок невозможно."));
+        return;
+    }
+    if (rows.State() != dsBrowse)
+        rows.Post();
+    TMarksEditorRow row;
+    row.IsMarking = rows.FieldByName(QStringLiteral("ISMARKING"))->AsInteger() != 0;
+    const int d = rows.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger();
+    row.Quantity = {rows.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt(), d > 0 ? d : 1};
+    row.IDPrimary = rows.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt();
+    row.ID_GOODS = rows.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
+    row.Barcode = rows.FieldByName(QStringLiteral("BARCODE"))->AsString();
+    row.GTIN = rows.FieldByName(QStringLiteral("GTIN"))->AsString();
+    TMarksEditorHost host;
+    host.Profile = FHost.Profile;
+    host.DM = FHost.DM;
+    host.Rows = FHost.Rows;
+    host.Marks = FHost.Marks;
+    host.DocReason = FHost.DocReason;
+    host.CheckMode = FHost.CheckMode;
+    host.InvoiceChanged = FHost.InvoiceChanged;
+    try {
+        ShowMarksForInvoice(FForm, host, row);
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+}
+
+void TInvoiceRegisterMenus::ActionMarksFromBufExecute()
+{
+    try {
+        FActions->MarksFromBuffer();
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+}
+
+void TInvoiceRegisterMenus::ActionMDLPExecute() { FActions->MDLPExchange(); }
+
+bool TInvoiceRegisterMenus::CheckQNTToggled(bool On)
+{
+    return On ? FActions->EnterCheckMode() : FActions->LeaveCheckMode();
+}
