@@ -2,6 +2,8 @@
 
 #include "AppDataFolderUnit.h"
 #include "CustomIniFile.h"
+#include "DM.h"
+#include "ScriptRegistry.h"
 #include "Exceptions.h"
 #include "FbStatement.h"
 #include "Field.h"
@@ -519,4 +521,69 @@ bool SaveSpeedInfo(fb::Database *DB, CustomIniFile &DBIni, const TSpeedSaveInput
     t.SaveToFile(file);
     CreateHintI(kSaved);
     return true;
+}
+
+namespace {
+
+// A storage given as a script integer or a double, as a whole 64-bit number.
+qint64 scriptStorage(const std::vector<Variant> &args)
+{
+    if (args.empty() || args[0].isNullOrEmpty())
+        return 0;
+    return args[0].type() == Variant::Double ? qint64(std::llround(args[0].toDouble())) : args[0].toInt64();
+}
+
+void saveFromScript(const std::vector<Variant> &args)
+{
+    TDM *dm = DM();
+    if (!dm)
+        throw Exception(QStringLiteral("Не найден главный модуль TDM в приложении"));
+    auto arg = [&args](size_t i) { return i < args.size() ? args[i] : Variant(); };
+    TSpeedSaveInput in;
+    in.Storage = scriptStorage(args);
+    in.NeedConfirm = !arg(1).isNullOrEmpty() && arg(1).toBool();
+    in.FileName = arg(4).isNullOrEmpty() ? QString() : arg(4).toString();
+    std::unique_ptr<TMyWait> wait;
+    if (!arg(2).isNullOrEmpty() && arg(2).toBool())
+        wait = std::make_unique<TMyWait>(QStringLiteral("Идет изменение данных"), nullptr, nullptr);
+    in.Wait = wait.get();
+    SaveSpeedInfo(dm->GetDB(), *dm->Ini(), in, dt::Now());
+}
+
+} // namespace
+
+void RegisterSpeedTovarScriptModule()
+{
+    ScriptModuleList::instance().AddOnce(
+        ScriptModuleSlot::Product, QStringLiteral("Tcallmethodclass"),
+        [](ScriptScope &scope) {
+            ScriptRegistry registry;
+            auto dispatch = [](ScriptInstance &, const QString &className, const QString &method, std::vector<Variant> &args,
+                               Variant &result) {
+                if (!className.isEmpty())
+                    return;
+                if (method == QLatin1String("GETSPEEDTABLENAME"))
+                    result = Variant(GetSpeedTableName(scriptStorage(args)));
+                else if (method == QLatin1String("SAVESPEEDINFO"))
+                    saveFromScript(args);
+                // CHECKSPEEDINFO: the calculation is not part of the program
+            };
+            ScriptBinding &b = registry.AddBinding(QStringLiteral("Tcallmethodclass"), dispatch);
+            const QString cat = QStringLiteral("Peloria");
+            b.AddFunction(QStringLiteral("function GetSpeedTableName(Storage :integer) :string"), cat,
+                          QStringLiteral("Возвращает имя стандартного файла с результатами расчетов скорости продаж для указанного склада"));
+            b.AddFunction(QStringLiteral("procedure CheckSpeedInfo(Storage :integer;ShowWaitForm :boolean = true;ParentForWaitForm "
+                                         ":TWinControl = nil; SpeedTAblename :string = ''; PeriodDays :integer = -1; "
+                                         "MaxDateInterval :integer = -1; MinOstat :double = -1; MinDAys :integer = -1; "
+                                         "MinRetailCount :integer = -1; SpeedFormula :integer= -1; CheckPost :integer =-1; "
+                                         "REasons :string ='?')"),
+                          cat, QStringLiteral("Производит расчет скорости продаж согласно указанным параметрам. Если параметры "
+                                              "опущены, то берет стандартные настройки"));
+            b.AddFunction(QStringLiteral("procedure SaveSpeedInfo(Storage :integer; NeedConfirm :boolean = false; ShowWaitForm "
+                                         ":boolean; ParentForWaitForm :TWinControl; SpeedTableName : string = '')"),
+                          cat, QStringLiteral("Сохраняет результаты расчетов скорости продаж в базе данных"));
+            for (const ScriptBinding &bb : registry.Bindings())
+                scope.AddBinding(bb);
+        },
+        true);
 }

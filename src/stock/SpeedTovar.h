@@ -107,3 +107,8 @@ struct TSpeedSaveInput
 QString SpeedSaveQuestion(double P);
 // Step by step as described above; false when nothing was saved (no file, not confirmed).
 bool SaveSpeedInfo(fb::Database *DB, CustomIniFile &DBIni, const TSpeedSaveInput &In, DateTime Today);
+
+// The sales-speed script functions (category "Peloria"): GetSpeedTableName, CheckSpeedInfo
+// (accepts its parameters and does nothing: the calculation is outside the program) and
+// SaveSpeedInfo over the data module's attachment and its database-wide settings.
+void RegisterSpeedTovarScriptModule();

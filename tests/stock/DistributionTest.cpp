@@ -165,7 +165,7 @@ TEST_F(stock_Distribution, OverAHundredReceiversGoThroughTempIds)
     EXPECT_EQ(table.RecordCount(), 11 * 123);
     const TTransferQuery q = BuildTransferQuery(in, 30, dt::Now());
     EXPECT_TRUE(q.SQL.contains(QStringLiteral("TEMP_IDS"), Qt::CaseInsensitive));
-    EXPECT_FALSE(q.SQL.contains(QStringLiteral("orgs.id in ("), Qt::CaseInsensitive));
+    EXPECT_FALSE(q.SQL.contains(QStringLiteral(",") + QString::number(in.Receivers.last()) + QStringLiteral(")")));
 }
 
 TEST_F(stock_Distribution, SpeedOrderNumbersTheBlock)

@@ -2,6 +2,8 @@
 // settings of both sections and the save of speeds and classes into the goods register.
 #include "DistributionFixture.h"
 #include "Field.h"
+#include "MyFastScript.h"
+#include "ScriptRegistry.h"
 #include "SpeedTovar.h"
 #include "zvIniUnit.h"
 
@@ -319,4 +321,39 @@ TEST_F(stock_Speed, RefusedOrFailedSaveChangesNothing)
     const QByteArray after = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
     EXPECT_EQ(before, after);
     EXPECT_FALSE(alerts().contains(QStringLiteral("Операция сохранения коэффициентов продаж завершена")));
+}
+
+TEST_F(stock_Speed, ScriptFunctions)
+{
+    registry(G[2], Variant(S1), 2, QStringLiteral("B"));
+    dm->Ini()->WriteString(QStringLiteral("SPEEDINFO"), QStringLiteral("maxpercentchange"), QStringLiteral("10"));
+    addRow(G[0], 1.0, QStringLiteral("A"));
+    addRow(G[2], 3.0, QStringLiteral("A"));
+    const QString name = GetSpeedTableName(S1);
+    QFile::remove(name);
+    table.SaveToFile(name);
+    const QByteArray before = [&] { QFile f(name); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    ScriptModuleList::instance().ResetForTests();
+    RegisterSpeedTovarScriptModule();
+    {
+        TMyFastScript host;
+        host.SetVariable(QStringLiteral("R"), QStringLiteral("string"), Variant(QString()));
+        host.SetText(QStringLiteral("begin\n  R := GetSpeedTableName(%1);\n  CheckSpeedInfo(%1, false);\nend.").arg(S1));
+        ASSERT_TRUE(host.Compile()) << host.ErrorMsg.toStdString();
+        host.Execute();
+        EXPECT_EQ(host.GetVariable(QStringLiteral("R")).toString(), name);
+    }
+    const QByteArray between = [&] { QFile f(name); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    EXPECT_EQ(before, between);
+    {
+        TMyFastScript host;
+        host.SetText(QStringLiteral("begin\n  SaveSpeedInfo(%1, false, false, nil);\nend.").arg(S1));
+        ASSERT_TRUE(host.Compile()) << host.ErrorMsg.toStdString();
+        host.Execute();
+    }
+    ScriptModuleList::instance().ResetForTests();
+    EXPECT_NEAR(reg(G[0], Variant(S1), "speed").toDouble(), 0.275, 1e-9);
+    EXPECT_NEAR(reg(G[2], Variant(S1), "speed").toDouble(), 2.2, 1e-9);
+    EXPECT_EQ(reg(G[2], Variant(S1), "abc").toString(), QStringLiteral("A"));
+    QFile::remove(name);
 }
