@@ -274,7 +274,9 @@ int ClearTransferQuantities(MemDataSet &Table)
         if (dbl(Table, "QUANTITY") == 0)
             continue;
         Table.Edit();
+        // the denominator goes too: left behind, it would divide a quantity written later
         fld(Table, "QUANTITY")->Clear();
+        fld(Table, "QUANTITY_DNMR")->Clear();
         fld(Table, "QUANTITY_STRING")->Clear();
         Table.Post();
         ++n;

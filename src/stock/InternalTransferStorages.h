@@ -76,7 +76,8 @@ struct TTransferFilter1
 // table on "tag_filter>0" while Kind is not None.
 void ApplyTransferFilter(MemDataSet &Table, TTransferFilter Kind, const TTransferFilter1 &F1 = {});
 
-// Clears QUANTITY and QUANTITY_STRING of every row with a quantity; the number of rows cleared.
+// Clears QUANTITY, QUANTITY_DNMR and QUANTITY_STRING of every row with a quantity; the number
+// of rows cleared.
 int ClearTransferQuantities(MemDataSet &Table);
 
 // The chosen quantities at the current prices, overall and per receiving storage.

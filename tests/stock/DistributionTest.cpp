@@ -212,6 +212,9 @@ TEST_F(stock_Distribution, TypedQuantitiesAddToTheTotals)
 
     EXPECT_EQ(ClearTransferQuantities(table), 3);
     EXPECT_EQ(TransferTotals(table).Total, Currency());
+    // a quantity written afterwards is whole: no denominator is left behind
+    ASSERT_TRUE(locate(G[0], S1));
+    EXPECT_TRUE(f("QUANTITY_DNMR").isNull());
 }
 
 TEST_F(stock_Distribution, RowFilters)

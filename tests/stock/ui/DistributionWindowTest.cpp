@@ -14,6 +14,7 @@
 #include "RSNaklAssignSkladUnit.h"
 #include "RegisterStockWindows.h"
 #include "RightsGate.h"
+#include "ScriptModules.h"
 #include "ScriptRegistry.h"
 #include "SpeedTovarUnit.h"
 #include "TreeViewHelperRef.h"
@@ -178,7 +179,11 @@ TEST_F(stock_DistributionWindow, ChecksTypedQuantitiesClearingAndScripts)
     file.close();
     QAction item(QStringLiteral("По два"));
     item.setToolTip(script);
+    ScriptModuleList::instance().ResetForTests();
+    RegisterScriptModules();
     f.RunScript(&item);
+    ScriptModuleList::instance().ResetForTests();
+    EXPECT_EQ(alerts().size(), 3) << alerts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(f.LabSummary->text(), QStringLiteral("60,00")); // G0 only has a price: 3 rows × 2 × 10
     EXPECT_EQ(f.StorageSummaryLabel(S3)->text(), QStringLiteral("20,00"));
     ASSERT_TRUE(locate(f.Table, G[5], S2));
