@@ -555,7 +555,7 @@ void saveFromScript(const std::vector<Variant> &args)
 void RegisterSpeedTovarScriptModule()
 {
     ScriptModuleList::instance().AddOnce(
-        ScriptModuleSlot::Product, QStringLiteral("Tcallmethodclass"),
+        ScriptModuleSlot::Product, QStringLiteral("SpeedTovarUnit.Tcallmethodclass"),
         [](ScriptScope &scope) {
             ScriptRegistry registry;
             auto dispatch = [](ScriptInstance &, const QString &className, const QString &method, std::vector<Variant> &args,
@@ -568,7 +568,7 @@ void RegisterSpeedTovarScriptModule()
                     saveFromScript(args);
                 // CHECKSPEEDINFO: the calculation is not part of the program
             };
-            ScriptBinding &b = registry.AddBinding(QStringLiteral("Tcallmethodclass"), dispatch);
+            ScriptBinding &b = registry.AddBinding(QStringLiteral("SpeedTovarUnit.Tcallmethodclass"), dispatch);
             const QString cat = QStringLiteral("Peloria");
             b.AddFunction(QStringLiteral("function GetSpeedTableName(Storage :integer) :string"), cat,
                           QStringLiteral("Возвращает имя стандартного файла с результатами расчетов скорости продаж для указанного склада"));

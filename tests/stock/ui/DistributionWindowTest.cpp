@@ -129,7 +129,7 @@ TEST_F(stock_DistributionWindow, KeysAndMenuItems)
         }
         EXPECT_TRUE(found);
     }
-    EXPECT_TRUE(ScriptModuleList::instance().Contains(QStringLiteral("Tcallmethodclass")));
+    EXPECT_TRUE(ScriptModuleList::instance().Contains(QStringLiteral("SpeedTovarUnit.Tcallmethodclass")));
     ScriptModuleList::instance().ResetForTests();
 }
 
