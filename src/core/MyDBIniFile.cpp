@@ -278,7 +278,7 @@ void TMyDBIniFile::SetDisableFixOsn(const QString &A, const QString &B, bool val
 {
     WriteBool(kCommon, QStringLiteral("DisableFixOsnFor") + A + QStringLiteral("Osnov") + B, value);
 }
-void TMyDBIniFile::SetLastSpeedDate(int N, DateTime value) { WriteDate(kCommon, QStringLiteral("LastSpeedDate%1").arg(N), value); }
+void TMyDBIniFile::SetLastSpeedDate(qint64 N, DateTime value) { WriteDate(kCommon, QStringLiteral("LastSpeedDate%1").arg(N), value); }
 
 qint8 TMyDBIniFile::DefaultRoundParam()
 {

@@ -89,7 +89,7 @@ public:
     void SetDiscountTimeMax(const QString &S, DateTime value);
     bool DisableFixOsn(const QString &A, const QString &B);
     void SetDisableFixOsn(const QString &A, const QString &B, bool value);
-    void SetLastSpeedDate(int N, DateTime value);
+    void SetLastSpeedDate(qint64 N, DateTime value);
     // The default rounding mode: the setter also writes the database variable
     // DB_VARS.DEFAULTROUNDPARAM, which the program's rounding and ZVROUNDTO read.
     qint8 DefaultRoundParam();

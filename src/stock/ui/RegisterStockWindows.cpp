@@ -1,7 +1,12 @@
 #include "RegisterStockWindows.h"
 
 #include "FBUserProgram.h"
+#include "InternalTransferStoragesUnit.h"
 #include "InventarUnit.h"
+#include "PrNaklAssignSkladUnit.h"
+#include "RSNaklAssignSkladUnit.h"
+#include "SpeedTovar.h"
+#include "SpeedTovarUnit.h"
 #include "KnownForms.h"
 #include "ScriptRegistry.h"
 #include "WayBillUnit.h"
@@ -21,6 +26,15 @@ const char *const kPolicies[][3] = {
     {"OPER:INVENTAR:DELROWS", "Удаление строк", "Доступ к удалению строк в инвентарных ведомостях"},
     {"OPER:INVENTAR:PRINT", "Печать инвентарной ведомости", "Доступ к печатным формам в инвентарных ведомостях"},
     {"OPER:INVENTAR:INVOICE", "Генерация накладных", "Доступ к генератору накладных в инвентарных ведомостях"},
+    {"OPER:INTERNALTRANSFERSTORAGES", "Распределение товара между складами",
+     "Доступ к форме распределения товара между несколькими складами"},
+    {"PREQ:SPEEDTOVAR", "Расчет скорости продаж", "Доступ к форме настроек расчета скорости продаж"},
+    {"REPORTS:PRNAKLASSIGNSKLAD", "Распределение товаров накладных по складам (торговым точкам)",
+     "Доступ к отчету \"Распределение товаров накладных по складам (торговым точкам)\""},
+    {"REPORTS:RSNAKLASSIGNSKLAD",
+     "Распределение товаров расходных накладных по сгенерированным приходным (возвраты, перебросы, генерация первичных приходов)",
+     "Доступ к отчету \"Распределение товаров расходных накладных по сгенерированным приходным (возвраты, перебросы, генерация "
+     "первичных приходов)\""},
 };
 
 void registerScripts(ScriptScope &scope)
@@ -56,8 +70,13 @@ void RegisterStock() { RegisterStockWindows(); }
 void RegisterStockWindows()
 {
     RegisterKnownForm<TInventarForm>();
+    RegisterKnownForm<TInternalTransferStoragesForm>();
+    RegisterKnownForm<TSpeedTovarForm>();
+    RegisterKnownForm<TPrNaklAssignSkladForm>();
+    RegisterKnownForm<TRsNaklAssignSkladForm>();
     ScriptModuleList::instance().AddOnce(ScriptModuleSlot::Product, QStringLiteral("TcallmethodclassInventar"), registerScripts, true);
     for (const auto &p : kPolicies)
         RegisterPolicy(QString::fromUtf8(p[0]), QString::fromUtf8(p[1]), QString::fromUtf8(p[2]), true, true, 0);
     RegisterWayBillWindows();
+    RegisterSpeedTovarScriptModule();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The stock operations' start-up: the inventory sheet window as a known form, its script
-// module (OpenInventory) and the rights keys of inventory sheets.
+// module (OpenInventory) and the rights keys of inventory sheets; the distribution, sales-speed
+// and invoice distribution windows with their keys and the sales-speed script module.
 #include <QtGlobal>
 
 class TInventarForm;
