@@ -71,7 +71,8 @@ void rebuild(MemDataSet &ds, ListKind kind)
             ds.GetFieldDefs().Add(QLatin1String(f.Name), f.Type, f.Size, false);
     ds.SetLogChanges(false);
     ds.CreateDataSet();
-    ds.AddIndex(QStringLiteral("DT_DESC"), QStringLiteral("date"), ixDescending);
+    if (!ds.FindIndexDef(QStringLiteral("DT_DESC")))
+        ds.AddIndex(QStringLiteral("DT_DESC"), QStringLiteral("date"), ixDescending);
     ds.SetIndexName(QStringLiteral("DT_DESC"));
 }
 
