@@ -6,6 +6,10 @@
 #include "CheckMarksOutExternalUnit.h"
 #include "FBUserProgram.h"
 #include "KnownForms.h"
+#include "LoadJournalDialogUnit.h"
+#include "MDLPIncomeUnit.h"
+#include "MDLPOutcomeUnit.h"
+#include "MarkingWindowEntries.h"
 #include "MDLPOrgsUnit.h"
 #include "MDLPOurOrgsUnit.h"
 #include "MDLPOurStoragesUnit.h"
@@ -36,6 +40,20 @@ void RegisterMarkingWindows()
     knownForm<TMDLPOrgsForm>();
     knownForm<TMDLPTrustedOrgsForm>();
     knownForm<TMDLPOurStoragesForm>();
+    knownForm<TMDLPIncomeForm>();
+    knownForm<TMDLPOutcomeForm>();
+
+    // The journals' commands of the main window.
+    RegisterActionHandler(QStringLiteral("ActionMDLPLoadIncomeJournal"), [] { MDLPLoadIncomeJournal(); });
+    RegisterActionHandler(QStringLiteral("ActionMDLPLoadOutcomeJournal"), [] { MDLPLoadOutcomeJournal(odtAllExceptCash); });
+    RegisterActionHandler(QStringLiteral("ActionMDLPLoadOutcomeJournal10511"), [] { MDLPLoadOutcomeJournal(odtCash); });
+    RegisterActionHandler(QStringLiteral("ActionMDLPReloadIncomeJournal"), [] { CheckIncomeJournalDialog(); });
+    RegisterActionHandler(QStringLiteral("ActionMDLPReloadOutcomeJournalExceptTZ"),
+                          [] { CheckOutcomeJournalDialog(odtAllExceptCash); });
+    RegisterActionHandler(QStringLiteral("ActionMDLPReloadOutcomeJournalTZ"), [] { CheckOutcomeJournalDialog(odtCash); });
+    MarkingWindowEntries &e = MarkingEntries();
+    e.ShowMDLPIncomeForm = [](qint64, const QString &DocumentID) { ShowMDLPIncomeForm(0, false, DocumentID); };
+    e.ShowMDLPOutcomeForm = [](qint64, const QString &DocumentID) { ShowMDLPOutcomeForm(0, false, DocumentID); };
 
     RegisterPolicy(QStringLiteral("MDLP:ORGS"), QStringLiteral("Организации в МДЛП"), QStringLiteral("Доступ к списку наших организаций в МДЛП"),
                    true, true, 0);

@@ -1,0 +1,40 @@
+#pragma once
+// "Просмотр XML": a read-only view of one XML text with highlighting and word wrap, saving to a
+// file (UTF-8 without a byte-order mark) and a search that remembers its options while the
+// window is open. Lives on its own and frees itself when closed.
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QWidget>
+
+class QAction;
+class QToolBar;
+
+// The search options of one viewer.
+struct TViewXMLSearch
+{
+    QString Text;
+    QStringList History;
+    bool Backwards = false, CaseSensitive = false, FromCaret = false, SelectionOnly = false, WholeWords = false,
+         RegExp = false;
+};
+
+class TViewXMLForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TViewXMLForm(QWidget *parent = nullptr);
+    // A new viewer with the text, shown.
+    static TViewXMLForm *ShowXML(const QString &Text);
+
+    QPlainTextEdit *Editor = nullptr;
+    QToolBar *ToolBar = nullptr;
+    QAction *ActionSave = nullptr, *ActionFind = nullptr, *ActionFindNext = nullptr, *ActionClose = nullptr;
+    TViewXMLSearch Search;
+
+    void SaveExecute();
+    void FindExecute();
+    void FindNextExecute();
+    // One search with the remembered options; false (with the beep and the warning) when
+    // nothing was found.
+    bool DoSearch();
+};
