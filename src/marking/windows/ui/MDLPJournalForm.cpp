@@ -88,27 +88,7 @@ const char *const kOrderItems[] = {"Хронология попадания в �
 
 QString texts(bool out, const char *in, const char *outText) { return QString::fromUtf8(out ? outText : in); }
 
-// Writes the text into a new file of the folder (the temporary folder when empty), UTF-8
-// without a byte-order mark; the file's name.
-QString writeUnique(const QString &folder, const QString &prefix, const QString &text)
-{
-    QString dir = folder.trimmed();
-    if (dir.isEmpty())
-        dir = GetTempDir();
-    QDir().mkpath(dir);
-    const QString name = GetUniqueFileName1(dir, prefix, QStringLiteral(".xml"), ntNumber);
-    QFile f(name);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(text.toUtf8()) < 0)
-        throw Exception(QStringLiteral("Не удалось записать файл ") + name);
-    f.close();
-    return name;
-}
-
 } // namespace
-
-std::function<void(const QString &)> TMDLPJournalForm::OpenSavedFile = [](const QString &file) {
-    FileExecute(file, QString(), QFileInfo(file).absolutePath());
-};
 
 void TMDLPJournalThread::Execute()
 {
@@ -616,13 +596,8 @@ void TMDLPJournalForm::ActionSaveExecute(bool Ticket)
             CreateHintW(QStringLiteral("Документ пуст! Необходимо скачать документ из МДЛП заново."));
             return;
         }
-        const bool view = Ticket ? NTicketViewXML->isChecked() : NSaveViewXML->isChecked();
-        if (view) {
-            TViewXMLForm::ShowXML(text);
-            return;
-        }
-        const QString file = writeUnique(EditSaveDir->text(), QStringLiteral("incomedoc"), text);
-        OpenSavedFile(file);
+        MDLPShowOrSaveXML(text, Ticket ? NTicketViewXML->isChecked() : NSaveViewXML->isChecked(), EditSaveDir->text(),
+                          QStringLiteral("incomedoc"));
     } catch (const Exception &e) {
         CreateHintE(e.message());
     }

@@ -43,9 +43,6 @@ class TMDLPJournalForm : public QWidget
 {
     Q_OBJECT
 public:
-    // How saved documents are opened (the file's associated program); tests replace it.
-    static std::function<void(const QString &File)> OpenSavedFile;
-
     bool Out() const { return FOut; }
     MemDataSet Table;
     TzvDBGrid *Grid = nullptr;

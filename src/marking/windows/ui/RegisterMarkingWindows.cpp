@@ -7,7 +7,10 @@
 #include "FBUserProgram.h"
 #include "KnownForms.h"
 #include "LoadJournalDialogUnit.h"
+#include "MDLPDocListForSGTINUnit.h"
+#include "MDLPIncomeOriginalUnit.h"
 #include "MDLPIncomeUnit.h"
+#include "MDLPOutcomeOriginalUnit.h"
 #include "MDLPOutcomeUnit.h"
 #include "MarkingWindowEntries.h"
 #include "MDLPOrgsUnit.h"
@@ -42,6 +45,9 @@ void RegisterMarkingWindows()
     knownForm<TMDLPOurStoragesForm>();
     knownForm<TMDLPIncomeForm>();
     knownForm<TMDLPOutcomeForm>();
+    knownForm<TMDLPIncomeOriginalForm>();
+    knownForm<TMDLPOutcomeOriginalForm>();
+    knownForm<TMDLPDOCListForSGTINForm>();
 
     // The journals' commands of the main window.
     RegisterActionHandler(QStringLiteral("ActionMDLPLoadIncomeJournal"), [] { MDLPLoadIncomeJournal(); });
@@ -54,6 +60,12 @@ void RegisterMarkingWindows()
     MarkingWindowEntries &e = MarkingEntries();
     e.ShowMDLPIncomeForm = [](qint64, const QString &DocumentID) { ShowMDLPIncomeForm(0, false, DocumentID); };
     e.ShowMDLPOutcomeForm = [](qint64, const QString &DocumentID) { ShowMDLPOutcomeForm(0, false, DocumentID); };
+    e.ShowMDLPIncomeOriginalForm = [](qint64 IdOrg, const QString &DocumentID) {
+        ShowMDLPIncomeOriginalForm(IdOrg, false, DocumentID);
+    };
+    e.ShowMDLPOutcomeOriginalForm = [](qint64 IdOrg, const QString &DocumentID) {
+        ShowMDLPOutcomeOriginalForm(IdOrg, false, DocumentID);
+    };
 
     RegisterPolicy(QStringLiteral("MDLP:ORGS"), QStringLiteral("Организации в МДЛП"), QStringLiteral("Доступ к списку наших организаций в МДЛП"),
                    true, true, 0);

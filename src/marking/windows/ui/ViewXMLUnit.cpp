@@ -1,6 +1,9 @@
 #include "ViewXMLUnit.h"
 
+#include "Exceptions.h"
+#include "FileExecute.h"
 #include "UiPort.h"
+#include "zvFiles.h"
 #include "zvShowHintUnit.h"
 
 #include <QAction>
@@ -9,6 +12,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QMenu>
 #include <QRegularExpression>
@@ -249,4 +254,26 @@ bool TViewXMLForm::DoSearch()
     }
     Editor->setTextCursor(found);
     return true;
+}
+
+std::function<void(const QString &)> MDLPOpenSavedFile = [](const QString &file) {
+    FileExecute(file, QString(), QFileInfo(file).absolutePath());
+};
+
+void MDLPShowOrSaveXML(const QString &Text, bool View, const QString &Folder, const QString &Prefix)
+{
+    if (View) {
+        TViewXMLForm::ShowXML(Text);
+        return;
+    }
+    QString dir = Folder.trimmed();
+    if (dir.isEmpty())
+        dir = GetTempDir();
+    QDir().mkpath(dir);
+    const QString name = GetUniqueFileName1(dir, Prefix, QStringLiteral(".xml"), ntNumber);
+    QFile f(name);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(Text.toUtf8()) < 0)
+        throw Exception(QStringLiteral("Не удалось записать файл ") + name);
+    f.close();
+    MDLPOpenSavedFile(name);
 }

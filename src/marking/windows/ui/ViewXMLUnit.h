@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class QAction;
 class QToolBar;
@@ -38,3 +39,10 @@ public:
     // nothing was found.
     bool DoSearch();
 };
+
+// A fetched or stored XML text as the user chose: a new viewer (View), or a new file of the
+// folder (the temporary folder when blank) named Prefix + a number + ".xml", UTF-8 without a
+// byte-order mark, opened with its associated program.
+void MDLPShowOrSaveXML(const QString &Text, bool View, const QString &Folder, const QString &Prefix);
+// How a saved file is opened (FileExecute, started in the file's folder); tests replace it.
+extern std::function<void(const QString &File)> MDLPOpenSavedFile;

@@ -134,10 +134,10 @@ TEST_F(JournalWindows, EntryCommandsMarkSaveAndRefuse)
     QTemporaryDir dir;
     w.EditSaveDir->setText(dir.path());
     QString opened;
-    auto previous = TMDLPJournalForm::OpenSavedFile;
-    TMDLPJournalForm::OpenSavedFile = [&](const QString &f) { opened = f; };
+    auto previous = MDLPOpenSavedFile;
+    MDLPOpenSavedFile = [&](const QString &f) { opened = f; };
     w.NSaveFile->trigger();
-    TMDLPJournalForm::OpenSavedFile = previous;
+    MDLPOpenSavedFile = previous;
     ASSERT_FALSE(opened.isEmpty());
     const QFileInfo info(opened);
     EXPECT_EQ(info.absolutePath(), QDir(dir.path()).absolutePath());
