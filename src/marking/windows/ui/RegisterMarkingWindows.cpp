@@ -21,6 +21,7 @@
 #include "MainVexlagerUnit.h"
 #include "MarksBuffUnit.h"
 #include "RightsGate.h"
+#include "ShowIOSTATUSUnit.h"
 
 namespace {
 template <class TForm>
@@ -48,6 +49,7 @@ void RegisterMarkingWindows()
     knownForm<TMDLPIncomeOriginalForm>();
     knownForm<TMDLPOutcomeOriginalForm>();
     knownForm<TMDLPDOCListForSGTINForm>();
+    knownForm<TShowIOStatusForm>();
 
     // The journals' commands of the main window.
     RegisterActionHandler(QStringLiteral("ActionMDLPLoadIncomeJournal"), [] { MDLPLoadIncomeJournal(); });
@@ -58,6 +60,7 @@ void RegisterMarkingWindows()
                           [] { CheckOutcomeJournalDialog(odtAllExceptCash); });
     RegisterActionHandler(QStringLiteral("ActionMDLPReloadOutcomeJournalTZ"), [] { CheckOutcomeJournalDialog(odtCash); });
     MarkingWindowEntries &e = MarkingEntries();
+    e.ShowIOStatusForm = [](qint64 IdMark, bool Incoming) { ShowIOStatusForm(!Incoming, false, IdMark); };
     e.ShowMDLPIncomeForm = [](qint64, const QString &DocumentID) { ShowMDLPIncomeForm(0, false, DocumentID); };
     e.ShowMDLPOutcomeForm = [](qint64, const QString &DocumentID) { ShowMDLPOutcomeForm(0, false, DocumentID); };
     e.ShowMDLPIncomeOriginalForm = [](qint64 IdOrg, const QString &DocumentID) {
