@@ -135,8 +135,11 @@ void TShowIOStatusForm::Open()
             auto &t = static_cast<TIOStatusThread &>(th);
             t.IsOut = out;
             t.ID = id;
-            t.SQLText = QStringLiteral("select a.*\n,iif(io_type = 1,'Исходящий','Входящий') as io_type_name\n"
-                                       ",case oper_result when 1 then 'Принято' when 2 then 'Отказано' else null end as "
+            // The texts are typed VARCHAR: literals of two lengths would come back as CHAR, the
+            // shorter one padded with a blank.
+            t.SQLText = QStringLiteral("select a.*\n,iif(io_type = 1,cast('Исходящий' as varchar(20)),cast('Входящий' as "
+                                       "varchar(20))) as io_type_name\n,case oper_result when 1 then cast('Принято' as "
+                                       "varchar(20)) when 2 then cast('Отказано' as varchar(20)) else null end as "
                                        "oper_result_name\nfrom ")
                         + side(out) + QStringLiteral("_invoices_marks_io a\nwhere a.id_") + side(out)
                         + QStringLiteral("_invoices_marks=") + QString::number(id) + QStringLiteral("\norder by a.id");

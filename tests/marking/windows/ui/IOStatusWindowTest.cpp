@@ -54,7 +54,7 @@ TEST_F(IOStatusWindow, HistoryNamesTypesAndTheMark)
         w.Table.Next();
     }
     EXPECT_EQ(w.LabelMark->text(), QStringLiteral("SGTIN: 04601234567890SGTIN00001"));
-    EXPECT_TRUE(w.LabelInvoice->text().startsWith(QStringLiteral("Приходная № 1 от 01.02.2024, склад: place")))
+    EXPECT_TRUE(w.LabelInvoice->text().startsWith(QStringLiteral("Приходная № 1 от 01.02.24, склад: place")))
         << w.LabelInvoice->text().toStdString();
 
     // Marks of an outgoing invoice: SSCC only, and both codes.
@@ -63,13 +63,13 @@ TEST_F(IOStatusWindow, HistoryNamesTypesAndTheMark)
     const qint64 both = seed().OutMark(row, 1, QStringLiteral("SG1"), QStringLiteral("046012345678901235"));
     Load(w, true, box);
     EXPECT_EQ(w.LabelMark->text(), QStringLiteral("SSCC: 046012345678901234"));
-    EXPECT_TRUE(w.LabelInvoice->text().startsWith(QStringLiteral("Расходная № 7 от 01.03.2024")));
+    EXPECT_TRUE(w.LabelInvoice->text().startsWith(QStringLiteral("Расходная № 7 от 01.03.24")));
     Load(w, true, both);
     EXPECT_EQ(w.LabelMark->text(), QStringLiteral("SGTIN: SG1, SSCC: 046012345678901235"));
     // A mark that no longer exists.
     Load(w, false, 987654321);
     EXPECT_EQ(w.LabelMark->text(), QString());
-    EXPECT_EQ(w.LabelInvoice->text(), QStringLiteral("Приходная № 0 от 30.12.1899, склад: , контрагент: "));
+    EXPECT_EQ(w.LabelInvoice->text(), QStringLiteral("Приходная № 0 от 30.12.99, склад: , контрагент: "));
     EXPECT_EQ(w.Table.RecordCount(), 0);
 }
 
