@@ -109,25 +109,11 @@ TMDLPJournalForm::TMDLPJournalForm(bool Out, QWidget *parent) : QWidget(parent),
     addAction(ActionOpen);
     BtnLoadNewDocs = action("BtnLoadNewDocs", QStringLiteral("Новые"),
                             texts(Out, "Обновить журнал входящих документов из МДЛП", "Обновить журнал исходящих документов из МДЛП"));
-    auto viewMenu = [this](QAction *owner, QAction *&view, QAction *&file, const char *viewName, const char *fileName) {
-        auto *menu = new QMenu(this);
-        auto *group = new QActionGroup(menu);
-        view = menu->addAction(QStringLiteral("Показать в окне просмотра XML"));
-        view->setObjectName(QLatin1String(viewName));
-        file = menu->addAction(QStringLiteral("Выгрузить во внешний файл"));
-        file->setObjectName(QLatin1String(fileName));
-        for (QAction *a : {view, file}) {
-            a->setCheckable(true);
-            group->addAction(a);
-        }
-        view->setChecked(true);
-        owner->setMenu(menu);
-    };
     ActionSave = action("ActionSave", QStringLiteral("Документ"), QStringLiteral("Открыть(сохранить) документ"));
-    viewMenu(ActionSave, NSaveViewXML, NSaveFile, "NSaveViewXML", "NSaveFile");
+    MDLPViewChoiceMenu(this, ActionSave, NSaveViewXML, NSaveFile, "NSaveViewXML", "NSaveFile");
     if (Out) {
         ActionTicket = action("ActionTicket", QStringLiteral("Тикет"), QStringLiteral("Скачать тикет документа"));
-        viewMenu(ActionTicket, NTicketViewXML, NTicketFile, "NTicketViewXML", "NTicketFile");
+        MDLPViewChoiceMenu(this, ActionTicket, NTicketViewXML, NTicketFile, "NTicketViewXML", "NTicketFile");
     }
     BtnReloadDoc = action("BtnReloadDoc", QStringLiteral("из МДЛП"),
                           texts(Out, "Обновить входящий документ из МДЛП", "Обновить исходящий документ из МДЛП"));

@@ -52,25 +52,11 @@ TMDLPServerListForm::TMDLPServerListForm(TMDLPServerListKind Kind, QWidget *pare
     ActionOpen = MarkingToolAction(ToolBar, "ActionOpen", QStringLiteral("Открыть"), QStringLiteral("Произвести поиск в МДЛП"));
     ActionOpen->setShortcut(QKeySequence(Qt::Key_F3));
     addAction(ActionOpen);
-    auto viewMenu = [this](QAction *owner, QAction *&view, QAction *&file, const char *viewName, const char *fileName) {
-        auto *menu = new QMenu(this);
-        auto *group = new QActionGroup(menu);
-        view = menu->addAction(QStringLiteral("Показать в окне просмотра XML"));
-        view->setObjectName(QLatin1String(viewName));
-        file = menu->addAction(QStringLiteral("Выгрузить во внешний файл"));
-        file->setObjectName(QLatin1String(fileName));
-        for (QAction *a : {view, file}) {
-            a->setCheckable(true);
-            group->addAction(a);
-        }
-        view->setChecked(true);
-        owner->setMenu(menu);
-    };
     ActionLoad = MarkingToolAction(ToolBar, "ActionLoad", QStringLiteral("Скачать"), QStringLiteral("Скачать и открыть файл"));
-    viewMenu(ActionLoad, NLoadViewXML, NLoadFile, "NLoadViewXML", "NLoadFile");
+    MDLPViewChoiceMenu(this, ActionLoad, NLoadViewXML, NLoadFile, "NLoadViewXML", "NLoadFile");
     if (Kind != TMDLPServerListKind::Income) {
         ActionTicket = MarkingToolAction(ToolBar, "ActionTicket", QStringLiteral("Тикет"), QStringLiteral("Скачать тикет документа"));
-        viewMenu(ActionTicket, NTicketViewXML, NTicketFile, "NTicketViewXML", "NTicketFile");
+        MDLPViewChoiceMenu(this, ActionTicket, NTicketViewXML, NTicketFile, "NTicketViewXML", "NTicketFile");
     }
 
     auto *top = new QWidget(this);

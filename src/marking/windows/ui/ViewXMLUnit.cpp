@@ -7,6 +7,7 @@
 #include "zvShowHintUnit.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -276,4 +277,21 @@ void MDLPShowOrSaveXML(const QString &Text, bool View, const QString &Folder, co
         throw Exception(QStringLiteral("Не удалось записать файл ") + name);
     f.close();
     MDLPOpenSavedFile(name);
+}
+
+void MDLPViewChoiceMenu(QWidget *Owner, QAction *Command, QAction *&View, QAction *&File, const char *ViewName,
+                        const char *FileName)
+{
+    auto *menu = new QMenu(Owner);
+    auto *group = new QActionGroup(menu);
+    View = menu->addAction(QStringLiteral("Показать в окне просмотра XML"));
+    View->setObjectName(QLatin1String(ViewName));
+    File = menu->addAction(QStringLiteral("Выгрузить во внешний файл"));
+    File->setObjectName(QLatin1String(FileName));
+    for (QAction *a : {View, File}) {
+        a->setCheckable(true);
+        group->addAction(a);
+    }
+    View->setChecked(true);
+    Command->setMenu(menu);
 }

@@ -46,3 +46,7 @@ public:
 void MDLPShowOrSaveXML(const QString &Text, bool View, const QString &Folder, const QString &Prefix);
 // How a saved file is opened (FileExecute, started in the file's folder); tests replace it.
 extern std::function<void(const QString &File)> MDLPOpenSavedFile;
+// The drop-down of a fetch command: the radio items "Показать в окне просмотра XML" (View,
+// ticked at start) and "Выгрузить во внешний файл" (File), named as given.
+void MDLPViewChoiceMenu(QWidget *Owner, QAction *Command, QAction *&View, QAction *&File, const char *ViewName,
+                        const char *FileName);
