@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUuid>
@@ -193,11 +194,56 @@ void MdlpStandIn::PutDocument(const QString &id, const QByteArray &xml)
     FDocs[id] = xml;
 }
 
+void MdlpStandIn::PutTicket(const QString &id, const QByteArray &xml)
+{
+    std::lock_guard<std::mutex> g(FLock);
+    FTickets[id] = xml;
+}
+
+void MdlpStandIn::AddJournalEntry(const QString &clientId, bool outgoing, const QJsonObject &entry)
+{
+    std::lock_guard<std::mutex> g(FLock);
+    FJournals[{clientId, outgoing}].push_back(entry);
+}
+
+int MdlpStandIn::JournalSize(const QString &clientId, bool outgoing) const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    auto it = FJournals.find({clientId, outgoing});
+    return it == FJournals.end() ? 0 : int(it->second.size());
+}
+
+// One page of a journal, newest first (under the lock).
+void MdlpStandIn::serveJournal(const QString &client, bool outgoing, const QJsonObject &body, StandInAnswer &a)
+{
+    const QJsonObject filter = body.value(QStringLiteral("filter")).toObject();
+    std::set<QString> ids;
+    if (filter.contains(QStringLiteral("document_id")))
+        ids.insert(filter.value(QStringLiteral("document_id")).toString());
+    for (const QJsonValue &v : filter.value(QStringLiteral("document_ids")).toArray())
+        ids.insert(v.toString());
+    const bool byId = filter.contains(QStringLiteral("document_id")) || filter.contains(QStringLiteral("document_ids"));
+    const std::vector<QJsonObject> &all = FJournals[{client, outgoing}];
+    QJsonArray chosen;
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (!byId || ids.count(it->value(QStringLiteral("document_id")).toString()))
+            chosen.append(*it);
+    const int from = body.value(QStringLiteral("start_from")).toInt();
+    const int count = body.value(QStringLiteral("count")).toInt(100);
+    QJsonArray page;
+    for (int k = from; k < chosen.size() && k < from + count; ++k)
+        page.append(chosen[k]);
+    a = ok(json(QJsonObject{{QStringLiteral("total"), chosen.size()}, {QStringLiteral("documents"), page}}));
+}
+
 StandInRequest RecordRequest(const httplib::Request &req)
 {
     StandInRequest rec;
     rec.Method = QString::fromStdString(req.method);
     rec.Path = QString::fromStdString(req.path);
+    const std::string::size_type q = req.target.find('?');
+    if (q != std::string::npos)
+        rec.Query = QString::fromStdString(req.target.substr(q + 1));
     for (const auto &h : req.headers)
         rec.Headers.insert(QString::fromStdString(h.first).toLower(), QString::fromStdString(h.second));
     rec.Body = QByteArray::fromStdString(req.body);
@@ -252,9 +298,11 @@ void MdlpStandIn::serve(const QString &path, StandInRequest &rec, StandInAnswer 
     QString why;
 
     if (path == api + QStringLiteral("auth") && rec.Method == QLatin1String("POST")) {
-        if (body.value(QStringLiteral("client_id")).toString() != ClientId)
+        const QString client = body.value(QStringLiteral("client_id")).toString();
+        if (client != ClientId && !SysIds.count(client))
             return done(refuse(400, QStringLiteral("unknown client")), QStringLiteral("unknown client"));
         FCode = uuid();
+        FCodeClients[FCode] = client;
         return done(ok(json(QJsonObject{{QStringLiteral("code"), FCode}})), QStringLiteral("code issued"));
     }
     if (path == api + QStringLiteral("token") && rec.Method == QLatin1String("POST")) {
@@ -266,6 +314,7 @@ void MdlpStandIn::serve(const QString &path, StandInRequest &rec, StandInAnswer 
             return done(refuse(400, why), why);
         FToken = uuid();
         FTokens.insert(FToken);
+        FTokenClients[FToken] = FCodeClients[code];
         QByteArray answer = "{\"token\":\"" + FToken.toLatin1() + "\"";
         if (!LifeTime.isEmpty())
             answer += ",\"life_time\":" + LifeTime;
@@ -292,6 +341,15 @@ void MdlpStandIn::serve(const QString &path, StandInRequest &rec, StandInAnswer 
             return done(refuse(400, QStringLiteral("no request_id")), QStringLiteral("no request_id"));
         const QString id = QStringLiteral("doc-") + QString::number(++FCounter);
         FDocs[id] = doc;
+        static const QRegularExpression action(QStringLiteral("action_id=\"([^\"]*)\""));
+        const QString client = FTokenClients[presented];
+        FJournals[{client, true}].push_back(QJsonObject{
+            {QStringLiteral("document_id"), id},
+            {QStringLiteral("request_id"), body.value(QStringLiteral("request_id")).toString()},
+            {QStringLiteral("date"), Now},
+            {QStringLiteral("sys_id"), SysIds[client]},
+            {QStringLiteral("doc_type"), action.match(text).captured(1)},
+            {QStringLiteral("doc_status"), QStringLiteral("PROCESSED_DOCUMENT")}});
         return done(ok(json(QJsonObject{{QStringLiteral("document_id"), id}})), QStringLiteral("verified"));
     }
     if (path == api + QStringLiteral("documents/send_large") && rec.Method == QLatin1String("POST")) {
@@ -320,6 +378,12 @@ void MdlpStandIn::serve(const QString &path, StandInRequest &rec, StandInAnswer 
             return done(refuse(400, QStringLiteral("not uploaded")), QStringLiteral("not uploaded"));
         return done(ok(json(QJsonObject{{QStringLiteral("request_id"), uuid()}})), QStringLiteral("finished"));
     }
+    if ((path == api + QStringLiteral("documents/income") || path == api + QStringLiteral("documents/outcome"))
+        && rec.Method == QLatin1String("POST")) {
+        serveJournal(FTokenClients[presented], path.endsWith(QLatin1String("outcome")), body, a);
+        rec.Note = QStringLiteral("journal");
+        return;
+    }
     static const QRegularExpression download(QStringLiteral("^/api/v1/documents/download/([^/]+)$"));
     static const QRegularExpression ticket(QStringLiteral("^/api/v1/documents/([^/]+)/ticket$"));
     if (auto m = download.match(path); m.hasMatch() && FDocs.count(m.captured(1)))
@@ -331,7 +395,7 @@ void MdlpStandIn::serve(const QString &path, StandInRequest &rec, StandInAnswer 
     if (path.startsWith(QStringLiteral("/files/doc/")) && FDocs.count(path.mid(11)))
         return done(ok(FDocs[path.mid(11)]), QStringLiteral("document"));
     if (path.startsWith(QStringLiteral("/files/ticket/")) && FDocs.count(path.mid(14)))
-        return done(ok(Ticket), QStringLiteral("ticket"));
+        return done(ok(FTickets.count(path.mid(14)) ? FTickets[path.mid(14)] : Ticket), QStringLiteral("ticket"));
     done(refuse(404, QStringLiteral("not found")), QStringLiteral("not found"));
 }
 

@@ -8,6 +8,7 @@
 #include "TestCertificates.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QMap>
 #include <QString>
 #include <atomic>
@@ -29,6 +30,7 @@ int StartLoopbackServer(httplib::Server &server, std::thread &thread);
 struct StandInRequest
 {
     QString Method, Path;       // path without the query
+    QString Query;              // the query string as sent (still URL-encoded), without "?"
     QMap<QString, QString> Headers; // names in lower case
     QByteArray Body;
     QString Note;               // what the stand-in checked ("verified", or why it refused)
@@ -81,6 +83,17 @@ public:
     // Documents received (decoded, as sent) by their IDs.
     QByteArray Document(const QString &id) const;
     void PutDocument(const QString &id, const QByteArray &xml);
+    // The ticket of one document (else Ticket).
+    void PutTicket(const QString &id, const QByteArray &xml);
+    // The document journals: entries added per account (client id) and direction, newest last;
+    // "documents/income" and "documents/outcome" serve them newest first by pages
+    // ("start_from", "count") or by the "document_id" / "document_ids" filter, with "total".
+    // Documents received through "documents/send" join the account's outgoing journal with
+    // their action_id as doc_type, the account's SysIds entry as sys_id and Now as date.
+    void AddJournalEntry(const QString &clientId, bool outgoing, const QJsonObject &entry);
+    int JournalSize(const QString &clientId, bool outgoing) const;
+    std::map<QString, QString> SysIds;      // client id -> the account's sys_id (each also a known client)
+    QString Now = QStringLiteral("2024-03-01 10:00:00");
     // What the ticket link gives for a document.
     QByteArray Ticket = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><documents><result>OK</result></documents>";
     // The answer of "token" carries this "life_time" (JSON text; empty: none).
@@ -110,6 +123,10 @@ private:
     QString FCode, FToken;
     std::set<QString> FTokens;
     std::map<QString, QByteArray> FDocs;
+    std::map<QString, QByteArray> FTickets;
+    std::map<QString, QString> FTokenClients, FCodeClients; // token / code -> client id
+    std::map<std::pair<QString, bool>, std::vector<QJsonObject>> FJournals;
+    void serveJournal(const QString &client, bool outgoing, const QJsonObject &body, StandInAnswer &a);
     struct Pending { QByteArray Sign; QString Hash; };
     std::map<QString, Pending> FLarge;
     int FCounter = 0;

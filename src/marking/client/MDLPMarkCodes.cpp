@@ -391,3 +391,61 @@ QString MDLPLastDocTypeName(const QString &Code)
             return QString::fromUtf8(row.Name);
     return QString();
 }
+
+const TMDLPStatusText MDLPDocStatusNames[8] = {
+    {"UPLOADING_DOCUMENT", "Загрузка документа", "Документ загружается"},
+    {"IN_BULK", "Документ включен в пачку", "Документ включен в пачку и ожидает начала обработки на трансформаторе"},
+    {"PROCESSING_DOCUMENT", "Первичная обработка", "Документ принят и обрабатывается трансформатором"},
+    {"CORE_PROCESSING_DOCUMENT", "Обработка документа системой",
+     "Документ обработан трансформатором и принят на обработку системой"},
+    {"CORE_PROCESSED_DOCUMENT", "Подготовка ответа", "Документ обработан системой и трансформатор подготавливает ответ"},
+    {"PROCESSED_DOCUMENT", "Документ обработан, ответ подготовлен", "Документ обработан трансформатором и готов для загрузки"},
+    {"FAILED", "Ошибка обработки", "Произошла ошибка во время обработки документа"},
+    {"FAILED_RESULT_READY", "Ошибка обработки, ответ подготовлен",
+     "Произошла ошибка во время обработки документа. Квитанция для документа с информацией о причине сбоя "
+     "сформирована и может быть получена по request_id"},
+};
+
+const TMDLPStatusText MDLPProcessingStatusNames[5] = {
+    {"PROCESSING", "В процессе обработки", "Документ в процессе обработки"},
+    {"ACCEPTED", "Обработан", "Документ принят"},
+    {"PARTIAL", "Обработан частично", "Документ принят частично"},
+    {"REJECTED", "Отклонен", "Документ отклонен"},
+    {"TECH_ERROR", "Техническая ошибка", "Техническая ошибка"},
+};
+
+const char *const MDLPUploadTypeNames[5] = {"УСО", "Личный кабинет", "API", "ОФД", "СКЗКМ/ИС МП"};
+
+namespace {
+template <typename Row, size_t N>
+QString nameOrCode(const Row (&table)[N], const QString &Code)
+{
+    const QByteArray code = Code.toUtf8();
+    for (const Row &row : table)
+        if (code == row.Code)
+            return QString::fromUtf8(row.Name);
+    return Code;
+}
+} // namespace
+
+QString MDLPNoticeTypeText(const QString &Code) { return nameOrCode(MDLPNoticeTypeNames, Code); }
+QString MDLPDocTypeText(const QString &Code) { return nameOrCode(MDLPDocTypeNames, Code); }
+QString MDLPDocStatusText(const QString &Code) { return nameOrCode(MDLPDocStatusNames, Code); }
+QString MDLPProcessingStatusText(const QString &Code) { return nameOrCode(MDLPProcessingStatusNames, Code); }
+
+int MDLPUploadTypeIndex(const QString &Value)
+{
+    bool ok = false;
+    const int n = Value.toInt(&ok);
+    return ok && n >= 0 && n <= 4 ? n : -1;
+}
+QString MDLPUploadTypeText(const QString &Value)
+{
+    const int n = MDLPUploadTypeIndex(Value);
+    return n < 0 ? Value : QString::fromUtf8(MDLPUploadTypeNames[n]);
+}
+QString MDLPUploadTypeCodeText(const QString &Value)
+{
+    const int n = MDLPUploadTypeIndex(Value);
+    return n < 0 ? Value : Value + QStringLiteral(" - ") + QString::fromUtf8(MDLPUploadTypeNames[n]);
+}

@@ -52,3 +52,24 @@ extern const TMDLPStatusName MDLPDocTypeNames[75];    // document types, "210" t
 // The name of a document's scheme: the notice types first, then the document types (exact
 // code); empty for an empty or unknown code.
 QString MDLPLastDocTypeName(const QString &Code);
+
+// The journals' code tables: the service's document states and processing states (code, short
+// name, description) and the names of the upload kinds 0 to 4.
+struct TMDLPStatusText
+{
+    const char *Code;
+    const char *Name;        // the short name, UTF-8
+    const char *Description; // UTF-8
+};
+extern const TMDLPStatusText MDLPDocStatusNames[8];
+extern const TMDLPStatusText MDLPProcessingStatusNames[5];
+extern const char *const MDLPUploadTypeNames[5];
+// The name of an exact code in its table; a code missing from the table as itself.
+QString MDLPNoticeTypeText(const QString &Code);
+QString MDLPDocTypeText(const QString &Code);
+QString MDLPDocStatusText(const QString &Code);
+QString MDLPProcessingStatusText(const QString &Code);
+// An upload kind that reads as 0 to 4: its name (CodeText: the value, " - " and the name); any
+// other value (5, letters, empty) as it came.
+QString MDLPUploadTypeText(const QString &Value);
+QString MDLPUploadTypeCodeText(const QString &Value);

@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "Encodings.h"
 #include "FbOneCall.h"
+#include "MDLPJournals.h"
 #include "MDLPMarkCodes.h"
 #include "MDLPOrgData.h"
 #include "MDLPUtilsUnit.h"
@@ -174,20 +175,7 @@ void defineWhenClosed(MemDataSet *ds, const FieldSpec (&specs)[N])
 
 // A JSON value as the text the service meant: strings as they are, whole numbers without a
 // fraction, anything else (absent, null, arrays) empty.
-QString jsonText(const QJsonValue &v)
-{
-    switch (v.type()) {
-    case QJsonValue::String: return v.toString();
-    case QJsonValue::Double: {
-        const double d = v.toDouble();
-        if (std::floor(d) == d && std::fabs(d) < 9e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 15);
-    }
-    case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    default: return QString();
-    }
-}
+QString jsonText(const QJsonValue &v) { return MDLPJsonText(v); }
 QString text(const QJsonObject &o, const char *key) { return jsonText(o.value(QLatin1String(key))); }
 
 // A text into a field, cut at the field's size as the client dataset does; empty leaves NULL.

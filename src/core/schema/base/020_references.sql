@@ -902,6 +902,9 @@ SET TERM ; ^
 
 /* The normalised names of organisations and document reasons, for searching by name. */
 CREATE INDEX IDX_ORGS_NAME_NORM ON ORGS (NAME_NORM);
+-- The marking journals look organisations up by their service ids.
+CREATE INDEX IDX_ORGS_MDLP_STORAGE_ID ON ORGS (MDLP_STORAGE_ID);
+CREATE INDEX IDX_ORGS_MDLP_SYS_ID ON ORGS (MDLP_SYS_ID);
 CREATE INDEX IDX_DOC_REASONS_NAME_NORM ON DOC_REASONS (NAME_NORM);
 
 SET TERM ^ ;

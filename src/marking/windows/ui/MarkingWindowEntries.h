@@ -18,6 +18,9 @@ struct MarkingWindowEntries
         ShowMDLPQuerySSCCPublicForm;
     // The register of our marks on an SGTIN.
     std::function<void(qint64 IdOrg, const QString &SGTIN)> ShowOurMarksRegister;
+    // Processing of a stored incoming document / an outgoing document's ticket by the journal
+    // row's ID: 1 success, 0 or less not processed, 2 and above processed with errors.
+    std::function<int(qint64 ID)> ParseIncomeDoc, ParseOutcomeTicket;
 };
 
 MarkingWindowEntries &MarkingEntries();

@@ -459,7 +459,8 @@ void TMarksListForm::SetDisplayFormats()
 
 QPointer<TDBThread> StartMarksListLoad(QWidget *Form, QToolBar *Bar, DataSource *DS, MemDataSet &Table, const QString &WaitText,
                                        const QString &ErrorHeader, const std::function<void(TDBThread &, const QString &)> &Prepare,
-                                       const std::function<void(TDBThread *, const QString &)> &End)
+                                       const std::function<void(TDBThread *, const QString &)> &End,
+                                       const std::function<TDBThread *()> &Make)
 {
     TDBThread *th = nullptr;
     QPointer<TMyWait> wait;
@@ -470,7 +471,7 @@ QPointer<TDBThread> StartMarksListLoad(QWidget *Form, QToolBar *Bar, DataSource 
         DS->SetDataSet(nullptr);
         if (Table.Active() && !Table.IsEmpty())
             currID = MarksCell(Table, QStringLiteral("ID"));
-        th = new TDBThread(true, enUIB);
+        th = Make ? Make() : new TDBThread(true, enUIB);
         th->DisconnectAfterExecute = true;
         Prepare(*th, currID);
         wait = new TMyWaitOpening(WaitText, Form, Form, true, false, wpDefault, true, true);

@@ -154,10 +154,12 @@ private:
 // the grid detached, the current ID remembered; Prepare sets the thread up (an exception there
 // restores the window and shows an error alert under ErrorHeader); a wait window with Stop
 // shows while it runs; End gets the thread and the remembered ID on the main thread while the
-// window lives. The running thread, null when it did not start.
+// window lives; Make gives the window's own thread class (a plain TDBThread when empty). The
+// running thread, null when it did not start.
 QPointer<TDBThread> StartMarksListLoad(QWidget *Form, QToolBar *Bar, DataSource *DS, MemDataSet &Table, const QString &WaitText,
                                        const QString &ErrorHeader, const std::function<void(TDBThread &, const QString &)> &Prepare,
-                                       const std::function<void(TDBThread *, const QString &)> &End);
+                                       const std::function<void(TDBThread *, const QString &)> &End,
+                                       const std::function<TDBThread *()> &Make = {});
 
 // The frame of a marking window: freed on close, its caption and size, a vertical layout
 // without margins and the tool bar "ToolBar1" (captions beside the icons) at its top.

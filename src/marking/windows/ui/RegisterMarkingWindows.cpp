@@ -6,6 +6,13 @@
 #include "CheckMarksOutExternalUnit.h"
 #include "FBUserProgram.h"
 #include "KnownForms.h"
+#include "LoadJournalDialogUnit.h"
+#include "MDLPDocListForSGTINUnit.h"
+#include "MDLPIncomeOriginalUnit.h"
+#include "MDLPIncomeUnit.h"
+#include "MDLPOutcomeOriginalUnit.h"
+#include "MDLPOutcomeUnit.h"
+#include "MarkingWindowEntries.h"
 #include "MDLPOrgsUnit.h"
 #include "MDLPOurOrgsUnit.h"
 #include "MDLPOurStoragesUnit.h"
@@ -14,6 +21,7 @@
 #include "MainVexlagerUnit.h"
 #include "MarksBuffUnit.h"
 #include "RightsGate.h"
+#include "ShowIOSTATUSUnit.h"
 
 namespace {
 template <class TForm>
@@ -36,6 +44,31 @@ void RegisterMarkingWindows()
     knownForm<TMDLPOrgsForm>();
     knownForm<TMDLPTrustedOrgsForm>();
     knownForm<TMDLPOurStoragesForm>();
+    knownForm<TMDLPIncomeForm>();
+    knownForm<TMDLPOutcomeForm>();
+    knownForm<TMDLPIncomeOriginalForm>();
+    knownForm<TMDLPOutcomeOriginalForm>();
+    knownForm<TMDLPDOCListForSGTINForm>();
+    knownForm<TShowIOStatusForm>();
+
+    // The journals' commands of the main window.
+    RegisterActionHandler(QStringLiteral("ActionMDLPLoadIncomeJournal"), [] { MDLPLoadIncomeJournal(); });
+    RegisterActionHandler(QStringLiteral("ActionMDLPLoadOutcomeJournal"), [] { MDLPLoadOutcomeJournal(odtAllExceptCash); });
+    RegisterActionHandler(QStringLiteral("ActionMDLPLoadOutcomeJournal10511"), [] { MDLPLoadOutcomeJournal(odtCash); });
+    RegisterActionHandler(QStringLiteral("ActionMDLPReloadIncomeJournal"), [] { CheckIncomeJournalDialog(); });
+    RegisterActionHandler(QStringLiteral("ActionMDLPReloadOutcomeJournalExceptTZ"),
+                          [] { CheckOutcomeJournalDialog(odtAllExceptCash); });
+    RegisterActionHandler(QStringLiteral("ActionMDLPReloadOutcomeJournalTZ"), [] { CheckOutcomeJournalDialog(odtCash); });
+    MarkingWindowEntries &e = MarkingEntries();
+    e.ShowIOStatusForm = [](qint64 IdMark, bool Incoming) { ShowIOStatusForm(!Incoming, false, IdMark); };
+    e.ShowMDLPIncomeForm = [](qint64, const QString &DocumentID) { ShowMDLPIncomeForm(0, false, DocumentID); };
+    e.ShowMDLPOutcomeForm = [](qint64, const QString &DocumentID) { ShowMDLPOutcomeForm(0, false, DocumentID); };
+    e.ShowMDLPIncomeOriginalForm = [](qint64 IdOrg, const QString &DocumentID) {
+        ShowMDLPIncomeOriginalForm(IdOrg, false, DocumentID);
+    };
+    e.ShowMDLPOutcomeOriginalForm = [](qint64 IdOrg, const QString &DocumentID) {
+        ShowMDLPOutcomeOriginalForm(IdOrg, false, DocumentID);
+    };
 
     RegisterPolicy(QStringLiteral("MDLP:ORGS"), QStringLiteral("Организации в МДЛП"), QStringLiteral("Доступ к списку наших организаций в МДЛП"),
                    true, true, 0);

@@ -15,6 +15,11 @@
 #include "MDLPTestUnit.h"
 #include "MDLPTrustedOrgsUnit.h"
 #include "MarksBuffUnit.h"
+#include "MDLPDocListForSGTINUnit.h"
+#include "MDLPIncomeOriginalUnit.h"
+#include "MDLPIncomeUnit.h"
+#include "MDLPOutcomeOriginalUnit.h"
+#include "MDLPOutcomeUnit.h"
 #include "RegisterMarkingWindows.h"
 
 #include <QAction>
@@ -56,6 +61,14 @@ TEST_F(marking_main, MarkingItemsOpenNewWindows)
         {"ActionMDLPOrgs", "Организации в МДЛП", [](QWidget *w) { return qobject_cast<TMDLPOrgsForm *>(w) != nullptr; }},
         {"ActionMDLPTrustedORGS", "Доверенные контрагенты", [](QWidget *w) { return qobject_cast<TMDLPTrustedOrgsForm *>(w) != nullptr; }},
         {"ActionMDLPOurAddresses", "Наши адреса в МДЛП", [](QWidget *w) { return qobject_cast<TMDLPOurStoragesForm *>(w) != nullptr; }},
+        {"ActionMDLPIncomeList", "Входящие документы в МДЛП", [](QWidget *w) { return qobject_cast<TMDLPIncomeForm *>(w) != nullptr; }},
+        {"ActionMDLPOutcomeList", "Исходящие документы в МДЛП", [](QWidget *w) { return qobject_cast<TMDLPOutcomeForm *>(w) != nullptr; }},
+        {"ActionMDLPIncomeOriginal", "Входящие документы (напрямую из МДЛП)",
+         [](QWidget *w) { return qobject_cast<TMDLPIncomeOriginalForm *>(w) != nullptr; }},
+        {"ActionMDLPOutcomeOriginal", "Исходящие документы (напрямую из МДЛП)",
+         [](QWidget *w) { return qobject_cast<TMDLPOutcomeOriginalForm *>(w) != nullptr; }},
+        {"ActionMDLPDOCListForSGTIN", "Запрос в МДЛП списка документов для SGTIN",
+         [](QWidget *w) { return qobject_cast<TMDLPDOCListForSGTINForm *>(w) != nullptr; }},
     };
     int expected = 0;
     for (const Case &c : cases) {
@@ -77,6 +90,24 @@ TEST_F(marking_main, MarkingItemsOpenNewWindows)
             EXPECT_TRUE(WaitUntil([&] { return !buffer->IsRunning(); }));
             EXPECT_TRUE(buffer->Table.Active());
         }
+    // The journal commands run (no organisation is registered: each reports its empty counts).
+    const char *const journalCommands[] = {"ActionMDLPLoadIncomeJournal", "ActionMDLPLoadOutcomeJournal",
+                                           "ActionMDLPLoadOutcomeJournal10511", "ActionMDLPReloadIncomeJournal",
+                                           "ActionMDLPReloadOutcomeJournalExceptTZ", "ActionMDLPReloadOutcomeJournalTZ"};
+    for (const char *name : journalCommands) {
+        SCOPED_TRACE(name);
+        QAction *a = form.Action(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->isVisible());
+        EXPECT_TRUE(a->isEnabled());
+    }
+    form.Action(QStringLiteral("ActionMDLPLoadIncomeJournal"))->trigger();
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const HintSpec &h : port->OpenHints())
+            if (h.Msg == QStringLiteral("Прочитано: 0, Добавлено: 0, Исправлено: 0"))
+                return true;
+        return false;
+    }));
     QAction *transfers = form.Action(QStringLiteral("ActionCheckMarksOutInternal"));
     ASSERT_NE(transfers, nullptr);
     EXPECT_FALSE(transfers->isVisible());

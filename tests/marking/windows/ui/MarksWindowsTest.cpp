@@ -8,6 +8,7 @@
 #include "ModalSteps.h"
 #include "MDLPOurOrgsEditHelper.h"
 #include "MDLPOurOrgsUnit.h"
+#include "MarkingWindowEntries.h"
 #include "MarksListsFixture.h"
 #include "RepoManager.h"
 #include "ScannerReceiver.h"
@@ -279,6 +280,14 @@ TEST_F(MarksWindows, OutgoingListFindsAWideInvoiceID)
 
 TEST_F(MarksWindows, NavigationChecksBeforeTheEntries)
 {
+    // The entries as before any window filled them (other tests of this program register them).
+    const MarkingWindowEntries filled = MarkingEntries();
+    MarkingEntries() = MarkingWindowEntries{};
+    struct Restore
+    {
+        MarkingWindowEntries e;
+        ~Restore() { MarkingEntries() = e; }
+    } restore{filled};
     TCheckMarksInStoragesForm w;
     auto lastWarning = [&] {
         const QStringList w = hints(mtWarning);
