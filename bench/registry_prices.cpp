@@ -4,10 +4,14 @@
 //     sheet read plus the bare prepared finds and inserts of the same values. Target: 1.5 x.
 //  2. the register list's statement over 60,000 rows read into memory against the bare
 //     statement fetched row by row. Target: 1.3 x.
-//  3. a lot query over 100,000 lots calling GET_REGISTRY_PRICE for each lot against the same
-//     query over a procedure with the look-up's signature that finds nothing. Target: 1.3 x.
-// Processor time of the process (the embedded database included).
+//  3. the program's lot query (a name part listing 100,000 lots of 1,000 goods in stock, every
+//     tenth lot's barcode in the register) with GET_REGISTRY_PRICE for each lot against the same
+//     statement over a procedure of the look-up's parameters and returns that finds nothing, both
+//     prepared, every row fetched, the best of three runs each. Target: 1.3 x.
+// Processor time of the process (the embedded database included). The first argument may give
+// another lot count for a quick look.
 #include "BenchDatabase.h"
+#include "CardsQuery.h"
 #include "CpuClock.h"
 #include "DM.h"
 #include "FbClient.h"
@@ -18,16 +22,21 @@
 #include "RegistryImport.h"
 #include "SpreadsheetLoading.h"
 #include "UibHelpers.h"
+#include "WorkScope.h"
 #include "p2RefElementProducerReestrUnit.h"
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 constexpr int kRows = 60000;
-constexpr int kLots = 100000;
+// The size; the first argument may give another.
+int kLots = 100000;
+constexpr int kLotsPerGoods = 100;
 
 bool WriteWorkbook(const QString &path)
 {
@@ -111,6 +120,20 @@ double Fetch(fb::Database *db, const QString &sql)
     return t.seconds();
 }
 
+// Every row of a prepared statement, its parameters bound beforehand.
+double FetchPrepared(fb::Statement &q)
+{
+    CpuTimer t;
+    q.Execute();
+    while (q.HasRow() && !q.Eof()) {
+        std::vector<Variant> row = q.Row();
+        if (!q.Next())
+            break;
+    }
+    q.Close(fb::EndAction::StayIn);
+    return t.seconds();
+}
+
 void Report(const char *what, double ours, double bare, double target)
 {
     std::printf("%s: %8.3f s, bare %8.3f s, ratio %.2f x%s\n", what, ours, bare, ours / bare,
@@ -122,6 +145,9 @@ void Report(const char *what, double ours, double bare, double target)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1)
+        kLots = std::max(kLotsPerGoods, atoi(argv[1]));
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
     BenchDatabase base(false, true);
@@ -149,23 +175,85 @@ int main(int argc, char **argv)
     dm.ReadQuery(&mem, list);
     Report("register list of 60,000 rows", t.seconds(), bareList, 1.3);
 
-    // 100,000 lots of 1,000 goods, every tenth barcode in the register.
+    // 100,000 lots of 1,000 goods ("Препарат <n>") on one incoming invoice of one storage, every
+    // tenth lot's barcode in the register; the balances then computed as the program does.
     uib::UIBExecSQL(QStringLiteral("update db_vars set registrypricesalgorithm = 4, checkreestronlyforliveneed = 0"), {}, db);
+    const qint64 st = uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values ('S', 1) returning id"), {}, db).toInt64();
+    const qint64 inv = uib::UIBExecSQL(QStringLiteral("insert into in_invoices (number_doc, date_doc, id_storage) "
+                                                      "values (1, current_date - 3, :s) returning id"),
+                                       {st}, db)
+                           .toInt64();
     uib::UIBExecSQL(QStringLiteral(
-                        "execute block as declare i integer = 0; begin while (i < %1) do begin "
-                        "insert into cards (id_goods, barcode) values (null, iif(mod(:i, 10) = 0, '46' || lpad(:i / 10, 11, '0'), 'X' || :i)); "
+                        "execute block (inv bigint = :inv) as declare i integer = 0; declare g bigint; "
+                        "declare c bigint; declare r bigint; begin "
+                        "while (i < %1) do begin "
+                        "if (mod(:i, %2) = 0) then "
+                        "insert into goods (code, name, nds) values ('G' || :i, 'Препарат ' || (:i / %2), 10) returning id into :g; "
+                        "insert into cards (id_goods, seria, barcode) values (:g, 'S' || :i, "
+                        "iif(mod(:i, 10) = 0, '46' || lpad(:i / 10, 11, '0'), 'X' || :i)) returning id into :c; "
+                        "insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, "
+                        "price, price_out, nds, nds_out) values (:inv, :g, :c, 5, 1, 80, 100, 10, 10) returning id into :r; "
+                        "update cards set id_in_invoices_rows = :r where id = :c; "
                         "i = i + 1; end end")
-                        .arg(kLots),
-                    {}, db);
+                        .arg(kLots)
+                        .arg(kLotsPerGoods),
+                    {inv}, db);
+    dm.SetGoodsBalances(0, false);
+
+    // A procedure of the look-up's parameters and returns that finds nothing: the row the
+    // look-up gives when the register has no price for the lot.
     uib::UIBExecSQL(QStringLiteral(
-                        "create procedure rp_bench_stub (id_goods bigint, id_producers bigint, barcode varchar(50), gtin "
-                        "varchar(50), curr_date timestamp, isliveneed smallint) returns (price numeric(18,4), "
-                        "order_number varchar(100)) as begin price = 0; order_number = '0'; suspend; end"),
+                        "create procedure rp_bench_stub (id_goods bigint, id_producers bigint, barcode varchar(50), "
+                        "gtin varchar(50), curr_date timestamp, isliveneed smallint) "
+                        "returns (price numeric(18,4), name varchar(500), form varchar(500), name_producer varchar(500), "
+                        "name_producer_country varchar(250), name_owner varchar(500), name_owner_country varchar(250), "
+                        "name_packer varchar(500), name_packer_country varchar(250), name_issuing_control varchar(500), "
+                        "name_issuing_control_country varchar(250), mnn varchar(500), id bigint, code varchar(100), "
+                        "place_cap integer, reg_date timestamp, reg_number varchar(100), order_number varchar(100), "
+                        "name_source varchar(250), input_date timestamp, isprimary_pack smallint, id_quelt bigint, "
+                        "date_start date, date_end date) "
+                        "as begin price = 0; order_number = '0'; suspend; end"),
                     {}, db);
-    const QString lots = QStringLiteral("select c.id, c.barcode, rp.price, rp.order_number from cards c left join %1("
-                                        "c.id_goods, c.id_producers, c.barcode, c.gtin, current_timestamp, 1) rp on 1=1");
-    const double stub = Fetch(db, lots.arg(QStringLiteral("rp_bench_stub")));
-    const double real = Fetch(db, lots.arg(QStringLiteral("get_registry_price")));
+
+    // The lot query of a name part every goods item holds, on the storage, lots with a balance.
+    TCardsQueryArgs args;
+    args.FilterType = ctNameLike;
+    args.FilterCode = QStringLiteral("Препарат");
+    args.CurrStorage = st;
+    const QString ours = BuildCardsQuerySQL(args, TCardsQuerySettings(), 0);
+    QString stubbed = ours;
+    stubbed.replace(QStringLiteral("Get_Registry_price("), QStringLiteral("rp_bench_stub("), Qt::CaseInsensitive);
+    if (stubbed == ours) {
+        std::printf("the lot query calls no GET_REGISTRY_PRICE\n");
+        return 1;
+    }
+    double real = 1e300, stub = 1e300;
+    int listed = 0;
+    {
+        fb::WorkScope scope(db, true);
+        fb::Statement qReal(nullptr, scope.transaction()), qStub(nullptr, scope.transaction());
+        for (auto [q, sql] : {std::pair<fb::Statement *, const QString *>{&qReal, &ours},
+                                std::pair<fb::Statement *, const QString *>{&qStub, &stubbed}}) {
+            q->SetSQL(*sql);
+            q->Prepare();
+            q->SetParam(QStringLiteral("P_ID_STORAGE"), Variant(st));
+            q->SetParam(QStringLiteral("P_NM_LIKE"), Variant(args.FilterCode));
+        }
+        // The rows listed, and a first run of each to warm the cache.
+        qReal.Execute();
+        while (qReal.HasRow() && !qReal.Eof()) {
+            ++listed;
+            if (!qReal.Next())
+                break;
+        }
+        qReal.Close(fb::EndAction::StayIn);
+        FetchPrepared(qStub);
+        for (int run = 0; run < 3; ++run) {
+            stub = std::min(stub, FetchPrepared(qStub));
+            real = std::min(real, FetchPrepared(qReal));
+        }
+    }
+    std::printf("lot query: %d rows\n", listed);
     Report("lot query of 100,000 lots with the register price", real, stub, 1.3);
     return 0;
 }
