@@ -1,4 +1,5 @@
 #include "InventoryScan.h"
+#include "KeptReads.h"
 
 #include "AppIniFile.h"
 #include "CardsQuery.h"
@@ -132,17 +133,10 @@ TRational scanFieldFraction(const DataSet &t, const QString &num, const QString 
 std::vector<fb::VarArr> scanRows(fb::Database *db, const QString &sql, const fb::VarArr &params)
 {
     std::vector<fb::VarArr> rows;
-    fb::WorkScope scope(db, false);
-    fb::Statement q(nullptr, scope.transaction());
-    q.SetSQL(sql);
-    for (int i = 0; i < int(params.size()); ++i)
-        q.SetParam(i, params[size_t(i)]);
-    q.Execute();
-    while (!q.Eof()) {
-        rows.push_back(q.Row());
-        q.Next();
-    }
-    q.Close(fb::EndAction::StayIn);
+    fb::ReadKept(db, sql, params, [&](fb::Statement &q) {
+        for (; !q.Eof(); q.Next())
+            rows.push_back(q.Row());
+    });
     return rows;
 }
 
@@ -270,7 +264,7 @@ void TInventoryScanner::ScanBarcode(const QString &code)
                 ApplyAlternatives(alt);
             return;
         }
-        if (uib::UIBQueryValueDB(kMarksCount, {Variant(foundId)}, db).toInt64() >= 1) {
+        if (scanRows(db, kMarksCount, {Variant(foundId)}).front()[0].toInt64() >= 1) {
             UiPort().Message(TMessageKind::Warning, kMarksForbidden, QStringLiteral("!"));
             return;
         }

@@ -1,4 +1,5 @@
 #include "InventorySheet.h"
+#include "KeptReads.h"
 
 #include "DM.h"
 #include "Exceptions.h"
@@ -565,7 +566,7 @@ void TInventorySheet::RefreshRow(qint64 id)
         id = current.toInt64();
     }
     MemDataSet read;
-    uib::UIBReadQueryDB(&read, RowSQL(), {Variant(id)}, DB());
+    fb::ReadKept(DB(), RowSQL(), {Variant(id)}, [&](fb::Statement &q) { fb::CopyQueryToMemDataSet(&read, &q); });
     // A filter would hide a row being written; it is attached again afterwards.
     const bool filtered = Table.Filtered();
     if (filtered)
@@ -589,7 +590,7 @@ void TInventorySheet::RefreshRow(qint64 id)
             TableMarks.Delete();
         if (!read.IsEmpty()) {
             MemDataSet marks;
-            uib::UIBReadQueryDB(&marks, kMarksOfRow, {Variant(id)}, DB());
+            fb::ReadKept(DB(), kMarksOfRow, {Variant(id)}, [&](fb::Statement &q) { fb::CopyQueryToMemDataSet(&marks, &q); });
             for (marks.First(); !marks.Eof(); marks.Next()) {
                 TableMarks.Append();
                 for (int i = 0; i < marks.FieldCount(); ++i)
