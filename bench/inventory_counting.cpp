@@ -164,19 +164,15 @@ int main(int argc, char **argv)
         scope.Commit();
     });
 
+    // The bare sum reads the quantities as the sheet keeps them, as fractions (numerator over
+    // denominator, a counted quantity of Null not yet counted); a sum of the numerators alone
+    // would give other figures.
     compare("totals", 1.3, [] {}, [&] {
         for (int i = 0; i < 5; ++i)
             sheet.Totals();
     }, [&] {
         for (int i = 0; i < 5; ++i)
-            runAll(db, QStringLiteral("select sum(balance * price), sum(balance * price_in), sum(balance_real * price),\n"
-                                      "  sum(balance_real * price_in),\n"
-                                      "  sum(iif(balance > balance_real, (balance - balance_real) * price, null)),\n"
-                                      "  sum(iif(balance > balance_real, (balance - balance_real) * price_in, null)),\n"
-                                      "  sum(iif(balance_real > balance, (balance_real - balance) * price, null)),\n"
-                                      "  sum(iif(balance_real > balance, (balance_real - balance) * price_in, null))\n"
-                                      "from inventories_rows where id_inventories = :id"),
-                   {Variant(id)});
+            runAll(db, sheet.TotalsSQL(), {Variant(id)});
     });
     dm.Disconnect();
     return 0;

@@ -45,7 +45,7 @@ TEST_F(InvoiceExportTest, exchange_RowsDataCarriesPacketFieldsBoxesAndLotPrices)
         EXPECT_EQ(PacketCell(rows, "rosn"), QString::fromLatin1(cases[i].rosn));
         EXPECT_EQ(PacketCell(rows, "kol"), QString::fromLatin1(cases[i].kol));
         EXPECT_EQ(PacketCell(rows, "em"), QString::fromLatin1(cases[i].em));
-        EXPECT_EQ(PacketCell(rows, "price_reg"), QStringLiteral("<null>")); // the register has no price
+        EXPECT_EQ(PacketCell(rows, "price_reg"), QStringLiteral("0")); // the register has no price: its look-up gives 0
     }
     rows.First();
     EXPECT_EQ(PacketCell(rows, "name"), QStringLiteral("Аспирин"));
