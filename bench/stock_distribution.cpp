@@ -59,18 +59,23 @@ void bestOfThree(const std::function<void()> &prepare, const std::function<void(
 {
     prepare();
     bare();
+    std::printf("  warm bare run done\n");
     prepare();
     model();
+    std::printf("  warm run done\n");
     bareBest = modelBest = 1e9;
     for (int run = 0; run < 3; ++run) {
         prepare();
         CpuTimer c;
         bare();
-        bareBest = std::min(bareBest, c.seconds());
+        const double b = c.seconds();
+        bareBest = std::min(bareBest, b);
         prepare();
         c.restart();
         model();
-        modelBest = std::min(modelBest, c.seconds());
+        const double m = c.seconds();
+        modelBest = std::min(modelBest, m);
+        std::printf("  run %d: %.3f s, bare %.3f s\n", run + 1, m, b);
     }
 }
 
