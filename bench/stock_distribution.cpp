@@ -1,0 +1,499 @@
+// The stock windows' heavy paths, each against its bare SQL in the same run:
+//  - the distribution between storages over 20,000 goods at the donor, 10 receiving storages and
+//    1,000,000 sales rows: the window's load (its query thread into the in-memory table), sort and
+//    totals against the same execute block fetched bare on a prepared statement (target 1.3 x);
+//  - the sales-speed save of 50,000 records (half updates, half inserts into the goods register)
+//    against the same selects, updates and inserts on prepared statements in one transaction
+//    (target 1.5 x);
+//  - both invoice distribution reports over 10,000 incoming invoices and 100,000 transfer rows
+//    through their threads (with the sums they make) against their blocks fetched bare (1.3 x).
+// Processor time of the whole process (the embedded database and the threads work in it), best
+// of three runs of each side after one warm run.
+// Usage: bench_stock_distribution [donor goods] [sales rows] [speed records] [incoming invoices]
+//        [transfer rows] — smaller numbers for a quick look.
+#include "BenchDatabase.h"
+#include "CpuClock.h"
+#include "DBThread.h"
+#include "DM.h"
+#include "DateTime.h"
+#include "FbStatement.h"
+#include "Field.h"
+#include "FormatSettings.h"
+#include "InternalTransferStorages.h"
+#include "MemDataSet.h"
+#include "MyDBIniFile.h"
+#include "NaklAssignSklad.h"
+#include "RecordingUiPort.h"
+#include "SpeedTovar.h"
+#include "UibHelpers.h"
+#include "WorkScope.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+int kGoods = 20000, kSales = 1000000, kSpeedRows = 50000, kInvoices = 10000, kTransfers = 100000;
+constexpr int kReceivers = 10;
+constexpr int kLotsPerInvoice = 5;
+constexpr int kRowsPerTransfer = 10;
+
+double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+
+void report(const char *what, double took, double bare, double target)
+{
+    std::printf("%-40s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", what, took, bare, took / bare,
+                took / bare <= target ? "  within target" : "  ABOVE TARGET");
+}
+
+// Warm both sides once, then the best of three of each, alternating, so that a busy machine
+// weighs on both alike. Before runs each side's preparation (not timed).
+void bestOfThree(const std::function<void()> &prepare, const std::function<void()> &bare, const std::function<void()> &model,
+                 double &bareBest, double &modelBest)
+{
+    prepare();
+    bare();
+    std::printf("  warm bare run done\n");
+    prepare();
+    model();
+    std::printf("  warm run done\n");
+    bareBest = modelBest = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        prepare();
+        CpuTimer c;
+        bare();
+        const double b = c.seconds();
+        bareBest = std::min(bareBest, b);
+        prepare();
+        c.restart();
+        model();
+        const double m = c.seconds();
+        modelBest = std::min(modelBest, m);
+        std::printf("  run %d: %.3f s, bare %.3f s\n", run + 1, m, b);
+    }
+}
+
+void runThread(TDBThread *t)
+{
+    QPointer<TDBThread> p(t);
+    t->start();
+    WaitProcessingEvents([&p] { return !p.isNull(); });
+}
+
+// A statement with its parameters fetched bare on an attachment of its own, every row kept.
+template <class Params>
+int bareFetch(const QString &path, const QString &sql, const Params &params)
+{
+    fb::Database db;
+    db.DatabaseName = path;
+    db.Attach();
+    std::vector<std::vector<Variant>> rows;
+    {
+        fb::WorkScope scope(&db, false);
+        fb::Statement q(nullptr, scope.transaction());
+        q.SetSQL(sql);
+        for (const auto &p : params)
+            q.SetParam(p.first, p.second);
+        q.Execute();
+        while (!q.Eof()) {
+            rows.push_back(q.Row());
+            q.Next();
+        }
+        q.Close(fb::EndAction::StayIn);
+    }
+    db.Detach();
+    return int(rows.size());
+}
+
+qint64 insertId(const QString &sql, const fb::VarArr &params, fb::Database *db) { return uib::UIBExecSQL(sql, params, db).toInt64(); }
+
+qint64 org(fb::Database *db, const QString &name, int isStorage)
+{
+    return insertId(QStringLiteral("insert into orgs (name, is_storage) values (:n, :s) returning id"), {Variant(name), Variant(isStorage)},
+                    db);
+}
+
+qint64 reason(fb::Database *db, const QString &name, int isIn, int isOut, const Variant &invoiceType)
+{
+    return insertId(QStringLiteral("insert into doc_reasons (name, is_in, is_out, invoice_type) values (:n, :i, :o, :t) returning id"),
+                    {Variant(name), Variant(isIn), Variant(isOut), invoiceType}, db);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int *sizes[] = {&kGoods, &kSales, &kSpeedRows, &kInvoices, &kTransfers};
+    for (int i = 1; i < argc && i <= 5; ++i)
+        *sizes[i - 1] = std::max(10, atoi(argv[i]));
+    kTransfers = std::max(kRowsPerTransfer, kTransfers / kRowsPerTransfer * kRowsPerTransfer);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    SetProcessFormatSettings(RussianFormatSettings());
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    BenchDatabase base(true, true);
+    TDM &dm = base.Module();
+    fb::Database *db = dm.GetDB();
+    const int goodsBook = std::max(kGoods, kSpeedRows);
+
+    // ---- the books
+    QElapsedTimer t;
+    t.start();
+    const qint64 donor = org(db, QStringLiteral("Центральный склад"), 1);
+    QList<qint64> receivers;
+    for (int i = 0; i < kReceivers; ++i)
+        receivers << org(db, QStringLiteral("Аптека %1").arg(i + 1), 1);
+    const qint64 supplier = org(db, QStringLiteral("Поставщик"), 0);
+    const qint64 speedStorage = org(db, QStringLiteral("Склад скоростей"), 1);
+    const qint64 warehouse = org(db, QStringLiteral("Оптовый склад"), 1);
+    QList<qint64> branches;
+    for (int i = 0; i < kReceivers; ++i)
+        branches << org(db, QStringLiteral("Филиал %1").arg(i + 1), 1);
+    const qint64 sale = reason(db, QStringLiteral("Продажа"), 0, 1, Variant::null());
+    const qint64 receipt = reason(db, QStringLiteral("Приход"), 1, 0, Variant::null());
+    const qint64 transfer = reason(db, QStringLiteral("Перемещение"), 0, 1, Variant(1));
+    const qint64 g0 = insertId(QStringLiteral("execute block returns (first_id bigint) as declare i integer = 0; declare g bigint; begin "
+                                              "while (i < %1) do begin "
+                                              "insert into goods (code, name, units) values ('G' || lpad(:i, 6, '0'), "
+                                              "'Товар ' || lpad(:i, 6, '0'), 'уп') returning id into :g; "
+                                              "if (i = 0) then first_id = g; i = i + 1; end suspend; end")
+                                   .arg(goodsBook),
+                               {}, db);
+    std::printf("%d goods in %.1f s\n", goodsBook, seconds(t));
+
+    // ---- the distribution's stock: a lot of 1000 of every goods at the donor (200 goods to an
+    // invoice), a lot of 500 of every even goods at each receiving storage; IDs are consecutive
+    // in a fresh database, which the check below confirms.
+    t.restart();
+    const qint64 donorLot0 = insertId(QStringLiteral("execute block (d bigint = :d, o bigint = :o, r bigint = :r, g0 bigint = :g0) "
+                                                     "returns (first_id bigint) as declare i integer = 0; declare inv bigint; "
+                                                     "declare l bigint; begin "
+                                                     "while (i < %1) do begin "
+                                                     "if (mod(i, 200) = 0) then insert into in_invoices (number_doc, date_doc, id_storage, "
+                                                     "id_orgs, id_doc_reasons) values (:i, current_date - 90, :d, :o, :r) returning id into :inv; "
+                                                     "insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price, "
+                                                     "price_out, nds, nds_out) values (:inv, :g0 + :i, 1000, 1, 80, 100, 10, 10) returning id into :l; "
+                                                     "if (i = 0) then first_id = l; i = i + 1; end suspend; end")
+                                          .arg(kGoods),
+                                      {donor, supplier, receipt, g0}, db);
+    const int half = (kGoods + 1) / 2;
+    qint64 receiverLot0 = 0;
+    for (int r = 0; r < kReceivers; ++r) {
+        const qint64 first = insertId(QStringLiteral("execute block (d bigint = :d, o bigint = :o, r bigint = :r, g0 bigint = :g0) "
+                                                     "returns (first_id bigint) as declare i integer = 0; declare inv bigint; "
+                                                     "declare l bigint; begin "
+                                                     "while (i < %1) do begin "
+                                                     "if (mod(i, 200) = 0) then insert into in_invoices (number_doc, date_doc, id_storage, "
+                                                     "id_orgs, id_doc_reasons) values (:i, current_date - 90, :d, :o, :r) returning id into :inv; "
+                                                     "insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price, "
+                                                     "price_out, nds, nds_out) values (:inv, :g0 + 2 * :i, 500, 1, 80, 100, 10, 10) "
+                                                     "returning id into :l; "
+                                                     "if (i = 0) then first_id = l; i = i + 1; end suspend; end")
+                                          .arg(half),
+                                      {receivers[r], supplier, receipt, g0}, db);
+        if (r == 0)
+            receiverLot0 = first;
+    }
+    const qint64 consecutive = uib::UIBQueryValueDB(QStringLiteral("select count(*) from in_invoices_rows r join in_invoices h on h.id = r.id_in_invoices "
+                                                                   "where (h.id_storage = :d and r.id = :dl + r.id_goods - :g0) "
+                                                                   "or (h.id_storage <> :d2 and r.id = :rl + (h.id_storage - :r0) * :h + "
+                                                                   "(r.id_goods - :g1) / 2)"),
+                                                    {donor, donorLot0, g0, donor, receiverLot0, receivers[0], half, g0}, db)
+                                .toInt64();
+    if (consecutive != kGoods + qint64(half) * kReceivers || receivers.last() - receivers.first() != kReceivers - 1) {
+        std::printf("lot IDs are not consecutive (%lld of %lld)\n", consecutive, kGoods + qint64(half) * kReceivers);
+        return 1;
+    }
+    // Sales: invoices of 10 rows, one storage each (the donor and the receivers in turn), over the
+    // last 60 days; the donor sells any goods, a receiver the even ones, one package a row.
+    const int salesInvoices = std::max(1, kSales / 10);
+    uib::UIBExecSQL(QStringLiteral("execute block (d bigint = :d, r0 bigint = :r0, rs bigint = :rs, dl bigint = :dl, rl bigint = :rl, "
+                                   "g0 bigint = :g0, h integer = :h) as "
+                                   "declare k integer = 0; declare j integer; declare s integer; declare st bigint; declare o bigint; "
+                                   "declare x integer; begin "
+                                   "while (k < %1) do begin "
+                                   "s = mod(k, %2); st = iif(s = 0, :d, :r0 + s - 1); "
+                                   "insert into out_invoices (number_doc, date_doc, id_storage, id_doc_reasons, doc_status) "
+                                   "values (:k, current_date - mod(:k, 60), :st, :rs, 0) returning id into :o; "
+                                   "j = 0; while (j < 10) do begin "
+                                   "x = mod(k * 7919 + j * 104729, iif(s = 0, %3, :h)); "
+                                   "insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, quantity_dnmr, price, nds) "
+                                   "values (:o, iif(:s = 0, :dl + :x, :rl + (:s - 1) * :h + :x), :g0 + iif(:s = 0, :x, 2 * :x), 1, 1, 100, 10); "
+                                   "j = j + 1; end "
+                                   "k = k + 1; end end")
+                        .arg(salesInvoices)
+                        .arg(kReceivers + 1)
+                        .arg(kGoods),
+                    {donor, receivers[0], sale, donorLot0, receiverLot0, g0, half}, db);
+    std::printf("distribution: %d goods, %d lots, %d sales rows in %.1f s\n", kGoods, kGoods + half * kReceivers, salesInvoices * 10,
+                seconds(t));
+
+    // ---- the invoice distribution: incoming invoices of 5 lots at the warehouse, transfers of 10
+    // rows to its branches (every lot goes out twice, 3 packages each time), each transfer with
+    // the branch's incoming invoice generated from it.
+    t.restart();
+    const qint64 invLot0 = insertId(QStringLiteral("execute block (w bigint = :w, o bigint = :o, r bigint = :r, g0 bigint = :g0) "
+                                                   "returns (first_id bigint) as declare k integer = 0; declare j integer; "
+                                                   "declare inv bigint; declare l bigint; begin "
+                                                   "while (k < %1) do begin "
+                                                   "insert into in_invoices (number_doc, date_doc, id_storage, id_orgs, id_doc_reasons, "
+                                                   "summary_price, summary_nds) values (:k, current_date - 300 + mod(:k, 250), :w, :o, :r, "
+                                                   "%2 * 800, %2 * 72.73) returning id into :inv; "
+                                                   "j = 0; while (j < %2) do begin "
+                                                   "insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price, "
+                                                   "price_out, nds, nds_out) values (:inv, :g0 + mod(:k * %2 + :j, %3), 10, 1, 80, 100, 10, 10) "
+                                                   "returning id into :l; "
+                                                   "if (k = 0 and j = 0) then first_id = l; j = j + 1; end "
+                                                   "k = k + 1; end suspend; end")
+                                        .arg(kInvoices)
+                                        .arg(kLotsPerInvoice)
+                                        .arg(goodsBook),
+                                    {warehouse, supplier, receipt, g0}, db);
+    const int invLots = kInvoices * kLotsPerInvoice;
+    uib::UIBExecSQL(QStringLiteral("execute block (w bigint = :w, b0 bigint = :b0, tr bigint = :tr, rc bigint = :rc, l0 bigint = :l0) as "
+                                   "declare t integer = 0; declare j integer; declare b bigint; declare o bigint; declare ii bigint; "
+                                   "declare lot bigint; declare g bigint; declare orow bigint; declare irow bigint; begin "
+                                   "while (t < %1) do begin "
+                                   "b = :b0 + mod(t, %2); "
+                                   "insert into out_invoices (number_doc, date_doc, id_storage, id_orgs, id_doc_reasons, doc_status) "
+                                   "values (:t, current_date - 200 + mod(:t, 190), :w, :b, :tr, 0) returning id into :o; "
+                                   "insert into in_invoices (number_doc, date_doc, id_storage, id_orgs, id_doc_reasons) "
+                                   "values (:t, current_date - 200 + mod(:t, 190), :b, :w, :rc) returning id into :ii; "
+                                   "j = 0; while (j < %3) do begin "
+                                   "lot = :l0 + mod(:t * %3 + :j, %4); "
+                                   "select id_goods from in_invoices_rows where id = :lot into :g; "
+                                   "insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, quantity_dnmr, price, nds) "
+                                   "values (:o, :lot, :g, 3, 1, 90, 10) returning id into :orow; "
+                                   "insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price, price_out, nds, nds_out) "
+                                   "values (:ii, :g, 3, 1, 90, 110, 10, 10) returning id into :irow; "
+                                   "insert into in_invoices_rows_join (id_in_invoices_rows, id_out_invoices_rows) values (:irow, :orow); "
+                                   "j = j + 1; end "
+                                   "update out_invoices set doc_status = 1 where id = :o; "
+                                   "t = t + 1; end end")
+                        .arg(kTransfers / kRowsPerTransfer)
+                        .arg(kReceivers)
+                        .arg(kRowsPerTransfer)
+                        .arg(invLots),
+                    {warehouse, branches[0], transfer, receipt, invLot0}, db);
+    std::printf("invoices: %d incoming invoices, %d transfer rows in %.1f s\n", kInvoices, kTransfers, seconds(t));
+
+    // ---- the balance registers straight from the documents (the queue is not worked through)
+    t.restart();
+    uib::UIBExecSQL(QStringLiteral("delete from goods_balances_queue"), {}, db);
+    uib::UIBExecSQL(QStringLiteral("insert into in_invoices_rows_reg (id_in_invoices_rows, id_goods, id_storage, balance, balance_dnmr, "
+                                   "balance_isnot0) select id, id_goods, id_storage, n, 1, iif(n <> 0, 1, 0) from ("
+                                   "select r.id, r.id_goods, h.id_storage, r.quantity - coalesce((select sum(o.quantity) "
+                                   "from out_invoices_rows o where o.id_in_invoices_rows = r.id), 0) as n "
+                                   "from in_invoices_rows r join in_invoices h on h.id = r.id_in_invoices)"),
+                    {}, db);
+    // the donor's prices, speeds and classes in the goods register
+    uib::UIBExecSQL(QStringLiteral("update goods_registries set price_current = 100 + mod(id_goods, 50), speed = mod(id_goods, 9) / 4.0, "
+                                   "abc = substring('ABC' from mod(id_goods, 3) + 1 for 1) where id_storage = :d"),
+                    {donor}, db);
+    std::printf("balance registers in %.1f s\n", seconds(t));
+
+    // ==== the distribution
+    {
+        TTransferInput in;
+        in.Donor = donor;
+        in.Receivers = receivers;
+        in.Days = 30;
+        in.SpeedFormula = 1;
+        const TTransferCheck check = CheckTransferInput(in);
+        if (!check.Warning.isEmpty()) {
+            std::printf("%s\n", qPrintable(check.Warning));
+            return 1;
+        }
+        TTransferQuery q = BuildTransferQuery(in, check.N, dt::Now());
+        int rows = 0, bareRows = 0;
+        Currency total;
+        // as the window: the query thread into its table, then the order of EditOrder's default
+        // item, no filter, and the totals
+        auto model = [&] {
+            MemDataSet table;
+            auto *th = new TDBThread(true, enUIB);
+            th->AddSQL(q.SQL);
+            for (const auto &p : q.Params)
+                th->SetParam(p.first, p.second);
+            th->IDArr().Add(&q.IDArr);
+            th->SetReturnData(&table);
+            runThread(th);
+            ApplyTransferOrder(table, 1);
+            ApplyTransferFilter(table, TTransferFilter::None);
+            total = TransferTotals(table).Total;
+            rows = table.RecordCount();
+        };
+        auto bare = [&] { bareRows = bareFetch(base.Path(), q.SQL, q.Params); };
+        double took = 0, bareTook = 0;
+        bestOfThree([] {}, bare, model, bareTook, took);
+        std::printf("distribution rows %d (bare %d), total %s\n", rows, bareRows, qPrintable(total.toPlainString()));
+        report(qPrintable(QStringLiteral("distribution, %1 goods x %2").arg(kGoods).arg(kReceivers)), took, bareTook, 1.3);
+    }
+
+    // ==== the sales-speed save: the register holds a row at the storage for every even record;
+    // every run saves speeds of its own so that each record is written
+    {
+        uib::UIBExecSQL(QStringLiteral("execute block (s bigint = :s, g0 bigint = :g0) as declare i integer = 0; begin "
+                                       "while (i < %1) do begin "
+                                       "insert into goods_registries (id_goods, id_storage, speed, abc, price_current) "
+                                       "values (:g0 + :i, :s, 1, 'B', 1); i = i + 2; end end")
+                            .arg(kSpeedRows),
+                        {speedStorage, g0}, db);
+        const QString file = base.FilePath(QStringLiteral("speed.cds"));
+        struct Rec
+        {
+            qint64 goods;
+            double speed;
+            QString abc;
+        };
+        std::vector<Rec> recs(kSpeedRows);
+        int round = 0;
+        auto params = std::make_shared<TSpeedCalcParams>();
+        auto prepare = [&] {
+            // the rows inserted by the previous run go
+            uib::UIBExecSQL(QStringLiteral("delete from goods_registries where id_storage = :s and price_current is null"), {speedStorage}, db);
+            ++round;
+            MemDataSet tab;
+            DefineSpeedFields(tab, params);
+            OpenSpeedTable(tab, QString());
+            Field *fId = tab.FieldByName(QStringLiteral("ID")), *fCode = tab.FieldByName(QStringLiteral("CODE")),
+                  *fName = tab.FieldByName(QStringLiteral("Name")), *fSpeed = tab.FieldByName(QStringLiteral("Speed")),
+                  *fAbc = tab.FieldByName(QStringLiteral("ABC")), *fOld = tab.FieldByName(QStringLiteral("SPEED_OLD")),
+                  *fAbcOld = tab.FieldByName(QStringLiteral("ABC_OLD")), *fDays = tab.FieldByName(QStringLiteral("Days"));
+            for (int i = 0; i < kSpeedRows; ++i) {
+                Rec &r = recs[i];
+                r.goods = g0 + i;
+                r.speed = 0.5 + (i % 7) * 0.25 + round * 0.001;
+                r.abc = QString(QChar(u'A' + (i + round) % 3));
+                tab.Append();
+                fId->SetValue(Variant(r.goods));
+                fCode->SetValue(Variant(QStringLiteral("G%1").arg(i, 6, 10, QLatin1Char('0'))));
+                fName->SetValue(Variant(QStringLiteral("Товар %1").arg(i, 6, 10, QLatin1Char('0'))));
+                fDays->SetValue(Variant(90.0));
+                fSpeed->SetValue(Variant(r.speed));
+                fAbc->SetValue(Variant(r.abc));
+                fOld->SetValue(Variant(1.0));
+                fAbcOld->SetValue(Variant(QStringLiteral("B")));
+                tab.Post();
+            }
+            tab.SaveToFile(file);
+        };
+        auto model = [&] {
+            TSpeedSaveInput in;
+            in.Storage = speedStorage;
+            in.FileName = file;
+            if (!SaveSpeedInfo(db, *dm.Ini(), in, dt::Now()))
+                std::printf("the speed save saved nothing\n");
+        };
+        auto bare = [&] {
+            fb::WorkScope scope(db, true);
+            fb::Statement sel(nullptr, scope.transaction()), ins(nullptr, scope.transaction()), upd(nullptr, scope.transaction());
+            sel.SetSQL(QStringLiteral("select * from goods_registries where id_goods = :id_goods and id_storage is not distinct from :id_storage"));
+            ins.SetSQL(QStringLiteral("insert into goods_registries(ID_GOODS,ID_STORAGE,SPEED,ABC) values (:ID_GOODS,:ID_STORAGE,:SPEED,:ABC)"));
+            upd.SetSQL(QStringLiteral("update goods_registries set SPEED = :SPEED, ABC = :ABC where ID = :ID"));
+            const Variant storage(speedStorage);
+            for (const Rec &r : recs) {
+                sel.SetParam(QStringLiteral("id_goods"), Variant(r.goods));
+                sel.SetParam(QStringLiteral("id_storage"), storage);
+                sel.Execute();
+                const bool found = !sel.Eof();
+                const qint64 rowId = found ? sel.Value(QStringLiteral("ID")).toInt64() : 0;
+                const Variant speed = found ? sel.Value(QStringLiteral("SPEED")) : Variant::null();
+                const Variant abc = found ? sel.Value(QStringLiteral("ABC")) : Variant::null();
+                sel.Close(fb::EndAction::StayIn);
+                if (found && !speed.isNullOrEmpty() && speed.toDouble() == r.speed && abc.toString() == r.abc)
+                    continue;
+                fb::Statement &q = found ? upd : ins;
+                q.SetParam(QStringLiteral("SPEED"), Variant(r.speed));
+                q.SetParam(QStringLiteral("ABC"), Variant(r.abc));
+                if (found) {
+                    q.SetParam(QStringLiteral("ID"), Variant(rowId));
+                } else {
+                    q.SetParam(QStringLiteral("ID_GOODS"), Variant(r.goods));
+                    q.SetParam(QStringLiteral("ID_STORAGE"), storage);
+                }
+                q.Execute();
+                q.Close(fb::EndAction::StayIn);
+            }
+            scope.Commit();
+        };
+        double took = 0, bareTook = 0;
+        bestOfThree(prepare, bare, model, bareTook, took);
+        const qint64 stored = uib::UIBQueryValueDB(QStringLiteral("select count(*) from goods_registries where id_storage = :s and abs(speed - :v) < 1e-9"),
+                                                   {speedStorage, Variant(0.5 + round * 0.001)}, db)
+                                  .toInt64();
+        std::printf("speed rows %d, of the last run's first speed %lld stored\n", kSpeedRows, stored);
+        report(qPrintable(QStringLiteral("sales-speed save, %1 records").arg(kSpeedRows)), took, bareTook, 1.5);
+    }
+
+    // ==== the invoice distribution reports: the warehouse's invoices over the last year
+    const DateTime today = dt::DateOf(dt::Now());
+    {
+        TPrAssignInput in;
+        in.PrDateFrom = today - 400;
+        in.PrDateTo = today;
+        in.RsDateFrom = today - 400;
+        in.RsDateTo = today;
+        in.Storages = {warehouse};
+        TAssignQuery q = BuildPrAssignQuery(in);
+        int rows = 0, recipients = 0, bareRows = 0;
+        TAssignTotals totals;
+        auto model = [&] {
+            MemDataSet result;
+            auto *th = new TPRNaklAssignSkladDBThread(true);
+            th->AddSQL(q.SQL);
+            for (const auto &p : q.Params)
+                th->SetParam(p.first, p.second);
+            th->IDArr().Add(&q.IDArr);
+            th->SetReturnData(&result);
+            th->OnTerminate = [&](TDBThread *x) {
+                auto *pr = static_cast<TPRNaklAssignSkladDBThread *>(x);
+                totals = pr->Totals;
+                recipients = pr->CDSSummary.RecordCount();
+            };
+            runThread(th);
+            rows = result.RecordCount();
+        };
+        auto bare = [&] { bareRows = bareFetch(base.Path(), q.SQL, q.Params); };
+        double took = 0, bareTook = 0;
+        bestOfThree([] {}, bare, model, bareTook, took);
+        std::printf("incoming report rows %d (bare %d), %d recipients, total %s\n", rows, bareRows, recipients,
+                    qPrintable(totals.Summary.toPlainString()));
+        report(qPrintable(QStringLiteral("incoming invoices report, %1").arg(kInvoices)), took, bareTook, 1.3);
+    }
+    {
+        TRsAssignInput in;
+        in.DateFrom = today - 400;
+        in.DateTo = today;
+        in.OnlyInternalDocs = true;
+        in.Storages = {warehouse};
+        TAssignQuery q = BuildRsAssignQuery(in);
+        int rows = 0, bareRows = 0;
+        TAssignTotals totals;
+        auto model = [&] {
+            MemDataSet result;
+            auto *th = new TRSNaklAssignSkladDBThread(true);
+            th->AddSQL(q.SQL);
+            for (const auto &p : q.Params)
+                th->SetParam(p.first, p.second);
+            th->IDArr().Add(&q.IDArr);
+            th->SetReturnData(&result);
+            th->OnTerminate = [&](TDBThread *x) { totals = static_cast<TRSNaklAssignSkladDBThread *>(x)->Totals; };
+            runThread(th);
+            rows = result.RecordCount();
+        };
+        auto bare = [&] { bareRows = bareFetch(base.Path(), q.SQL, q.Params); };
+        double took = 0, bareTook = 0;
+        bestOfThree([] {}, bare, model, bareTook, took);
+        std::printf("outgoing report rows %d (bare %d), total %s, balance %s\n", rows, bareRows, qPrintable(totals.Summary.toPlainString()),
+                    qPrintable(totals.Balance.toPlainString()));
+        report(qPrintable(QStringLiteral("transfers report, %1 rows").arg(kTransfers)), took, bareTook, 1.3);
+    }
+    return 0;
+}
