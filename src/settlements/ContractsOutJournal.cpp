@@ -186,7 +186,7 @@ bool TContractsOutJournal::Delete(qint64 ID)
     return true;
 }
 
-// ---------------------------------------------------------------- specifications
+// ---------------------------------------------------------------- goods and service lists
 
 QStringList TContractsOutJournal::OrderSpecGoodsNames()
 {

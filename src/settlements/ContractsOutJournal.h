@@ -1,7 +1,7 @@
 #pragma once
 // The client contracts journal without widgets: the list of contracts with its totals, the
 // single-row refresh, the colour rule of a row, the delete with its refusals, and the two
-// specification lists of the current contract; and the contract chooser's lists and checks.
+// goods and service lists of the current contract; and the contract chooser's lists and checks.
 //
 // A full load runs on TContractsOutDBThread (the totals are summed per fetched row); the
 // single-row refresh removes, replaces or appends the row of one contract and leaves the totals
@@ -47,13 +47,13 @@ public:
     static bool VisitsRule(const Variant &VisitorsBalance);
 
     // "Удалить": confirms "Удалить договор?", deletes and refreshes the row. A refusal of the
-    // database is shown under "Ошибка" (the specification messages for their keys); false when
+    // database is shown under "Ошибка" (the goods- and service-list messages for their keys); false when
     // nothing was deleted.
     bool Delete(qint64 ID);
     // The message for a failed contract delete.
     static QString DeleteErrorText(const QString &DatabaseText);
 
-    // ---- specifications of the current contract
+    // ---- goods and service lists of the current contract
     TOrgsSpecSJ SpecSJ;
     MemDataSet SpecGoods;
     int OrderSpecGoods = 0; // 0 entry, 1 codes, 2 names, 3 barcode

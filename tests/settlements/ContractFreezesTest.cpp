@@ -1,4 +1,4 @@
-// Freezes, specification rows and the contract chooser on a real database.
+// Freezes, the rows of the goods and service lists and the contract chooser on a real database.
 #include "ContractFreezes.h"
 #include "ContractsJournalFixture.h"
 #include "ContractsOutJournal.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Client contracts on a fresh database, dated from the server's CURRENT_DATE (the journal's
 // statements compare with it): contracts with their terms, freezes, visits, payments and
-// specification rows. The program's date is set to the server's.
+// rows of the goods and service lists. The program's date is set to the server's.
 #include "SettlementsFixture.h"
 
 #include <cmath>

@@ -216,7 +216,7 @@ TEST_F(settlements_ContractsJournal, FiltersAndTheSingleRowRefresh)
     (void)c1;
 }
 
-TEST_F(settlements_ContractsJournal, DeleteRefusesContractsWithSpecificationsAndTakesFreezesAndReminders)
+TEST_F(settlements_ContractsJournal, DeleteRefusesContractsWithGoodsOrServiceRowsAndTakesFreezesAndReminders)
 {
     const qint64 withGoods = Contract({.Org = A, .Number = QStringLiteral("g")});
     const qint64 withServices = Contract({.Org = A, .Number = QStringLiteral("s")});

@@ -1,5 +1,5 @@
 // The two panels of the contracts journal beside and below the list: the freezes of the
-// current contract and its service and goods specifications.
+// current contract and its service and goods lists.
 #include "ContractsOutUnit.h"
 
 #include "DM.h"
@@ -258,7 +258,7 @@ void TContractsOutForm::ActionDelSleepExecute()
         Open(false, Journal.CurrentID());
 }
 
-// ---------------------------------------------------------------- specifications
+// ---------------------------------------------------------------- goods and service lists
 
 bool TContractsOutForm::checkSpecTarget()
 {

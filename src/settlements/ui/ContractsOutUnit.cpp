@@ -148,7 +148,7 @@ TContractsOutForm::TContractsOutForm(QWidget *owner) : QDialog(owner)
     buildColors(colors);
     PageControl->addTab(colors, QStringLiteral("Цвета"));
 
-    // "Данные": the list with its totals and the freeze panel, the specifications below.
+    // "Данные": the list with its totals and the freeze panel, the goods and service lists below.
     auto *data = new QWidget(PageControl);
     data->setObjectName(QStringLiteral("TabData"));
     auto *dl = new QVBoxLayout(data);

@@ -1,7 +1,7 @@
 #pragma once
 // "Договоры с клиентами ": the journal of client contracts over TContractsOutJournal, with the
 // freezes of the current contract on the right (TContractFreezes) and its service and goods
-// specifications below. A full load runs on a query thread behind "Просмотр списка договоров";
+// goods and service lists below. A full load runs on a query thread behind "Просмотр списка договоров";
 // after a change only the contract's row is re-read. The window takes a client filter
 // (IInterfaceIDOrg) and loads on IInterfaceOpen.
 //
@@ -51,7 +51,7 @@ public:
     bool IsRunning() const { return !FThread.isNull(); }
     // The filter controls as the journal's filter (the minimum date corrected first).
     void FiltersToModel();
-    // The freeze and specification panels of the current contract.
+    // The freeze panel and the goods and service lists of the current contract.
     void CDSAfterScroll();
     void GetColors();
     void SaveColors();

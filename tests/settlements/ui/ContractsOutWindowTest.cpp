@@ -1,4 +1,4 @@
-// The client contracts journal as a window: the list, totals, freezes and specifications of a
+// The client contracts journal as a window: the list, totals, freezes and goods and service lists of a
 // loaded journal, "Оплата" through the payment routine, the typical-contract tree mirrored with
 // its field, the clients book's way in (client filter, then load), and one screenshot.
 #include "ContractsJournalFixture.h"
