@@ -3,11 +3,13 @@
 // read back as another program would: the header and one line, CR LF ended, each of exactly 18
 // TAB-separated fields; the numbers come back as written, and each text comes back as written
 // with TAB, CR and LF as blanks (texts the code page can hold; others only keep their field).
+// The raw input is also read as a day's file by the journal's analysis.
 #include "AppDataFolderUnit.h"
 #include "Codepage.h"
 #include "DateTime.h"
 #include "FuzzSupport.h"
 #include "ReserveJournal.h"
+#include "ReserveJournalAnalysis.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return true;
     }();
     (void)clock;
+    // The whole input also as a day's file read back by the journal's analysis: a bad line
+    // leaves its cells empty or refuses the file with the program's own error, nothing else.
+    {
+        TReserveJournalAnalysis analysis;
+        const QString day = fuzz::WriteScratch(fuzz::Bytes(data, size), ".txt");
+        fuzz::OnlyOwnExceptions([&] { analysis.ReadFile(day); });
+    }
     QList<QByteArray> parts = fuzz::SplitParts(fuzz::Bytes(data, size));
     while (parts.size() < 4)
         parts << QByteArray();
