@@ -11,6 +11,9 @@
 #include "RecordingUiPort.h"
 #include "TestDatabase.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 class core_Kept : public DbTest
@@ -164,4 +167,37 @@ TEST_F(core_Kept, KeptReadsPrepareOnceSeeCommitsAndGoWithTheirDatabase)
     EXPECT_EQ(names(mine.get()).size(), 2);
     mine.reset();
     EXPECT_EQ(fb::KeptReadDatabases(), before);
+}
+
+// Threads reading through one connection at once (workstation calls running beside the window's
+// reads) each get whole, right answers: a kept statement serves one read at a time.
+TEST_F(core_Kept, ThreadsSharingAConnectionReadThroughItOneAtATime)
+{
+    fib::FibExecSQLDB(QStringLiteral("insert into lockers (name) values ('a')"), {}, Other());
+    fib::FibExecSQLDB(QStringLiteral("insert into lockers (name) values ('b')"), {}, Other());
+    std::unique_ptr<fb::Database> shared = testdb::Attach(path());
+    std::atomic<int> wrong{0}, failed{0};
+    auto work = [&](int id) {
+        for (int i = 0; i < 300; ++i) {
+            try {
+                QStringList names;
+                fb::ReadKept(shared.get(), QStringLiteral("select name from lockers where id > :id order by id"), {-id},
+                             [&](fb::Statement &q) {
+                                 for (; !q.Eof(); q.Next())
+                                     names << q.Value(0).toString();
+                             });
+                if (names != QStringList{QStringLiteral("a"), QStringLiteral("b")})
+                    ++wrong;
+            } catch (const std::exception &) {
+                ++failed;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t <= 4; ++t)
+        threads.emplace_back(work, t);
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(failed.load(), 0);
 }

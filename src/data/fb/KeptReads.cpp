@@ -57,6 +57,8 @@ uib::TUIBPreparedQ &CacheOf(Database *db)
 void ReadThroughCache(uib::TUIBPreparedQ &Cache, const QString &SQL, const VarArr &Params,
                       const std::function<void(Statement &)> &Read)
 {
+    // One statement serves one read at a time: threads reading through one connection wait.
+    std::lock_guard<std::recursive_mutex> g(Cache.Lock());
     for (int attempt = 0;; ++attempt) {
         Statement *q = Cache.Get(SQL);
         const bool reused = q->Prepared();

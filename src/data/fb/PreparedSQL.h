@@ -3,13 +3,15 @@
 // on one long-lived read-only transaction of the cache. Statements are closed with stay-in,
 // so they stay prepared while the cache lives; destroying the cache destroys them all. With a
 // maximum count the least recently used entry goes first; the entries go when the database
-// detaches (a reconnection prepares anew).
+// detaches (a reconnection prepares anew). A read that runs one of its statements holds the
+// cache's lock for the whole read, so threads sharing a connection never share a statement.
 #include "FbDataSet.h"
 #include "UibHelpers.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
 #include <map>
+#include <mutex>
 
 namespace uib {
 
@@ -36,6 +38,7 @@ public:
 
     T *Get(const QString &sql)
     {
+        std::lock_guard<std::recursive_mutex> g(FLock);
         ensureTR();
         auto it = FItems.find(sql);
         if (it != FItems.end()) {
@@ -56,6 +59,7 @@ public:
     // Frees the entry of the text (a statement that failed, or whose tables changed).
     void Remove(const QString &sql)
     {
+        std::lock_guard<std::recursive_mutex> g(FLock);
         auto it = FItems.find(sql);
         if (it == FItems.end())
             return;
@@ -63,9 +67,14 @@ public:
         FItems.erase(it);
         delete item;
     }
-    void Clear() { clear(); }
+    void Clear()
+    {
+        std::lock_guard<std::recursive_mutex> g(FLock);
+        clear();
+    }
     Transaction *TR()
     {
+        std::lock_guard<std::recursive_mutex> g(FLock);
         ensureTR();
         return FTR;
     }
@@ -91,6 +100,7 @@ public:
     {
         if (FPreparedLiveInterval <= 0)
             return;
+        std::lock_guard<std::recursive_mutex> g(FLock);
         const qint64 now = TickCount();
         std::vector<QString> old;
         for (const auto &[sql, e] : FItems)
@@ -102,6 +112,9 @@ public:
             FItems.erase(it);
         }
     }
+
+    // Held by a read for as long as it uses a statement of the cache.
+    std::recursive_mutex &Lock() { return FLock; }
 
     // The clock; tests replace it.
     std::function<qint64()> TickCount = &TickCount64;
@@ -135,6 +148,7 @@ private:
     }
     QTimer *FTimer = nullptr;
     qint64 FPreparedLiveInterval = 0;
+    std::recursive_mutex FLock;
 
     void ensureTR()
     {
