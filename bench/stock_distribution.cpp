@@ -297,6 +297,10 @@ int main(int argc, char **argv)
                                    "abc = substring('ABC' from mod(id_goods, 3) + 1 for 1) where id_storage = :d"),
                     {donor}, db);
     std::printf("balance registers in %.1f s\n", seconds(t));
+    // index statistics as the maintenance command leaves them on a working database
+    t.restart();
+    dm.CheckIndexStatistics({});
+    std::printf("index statistics in %.1f s\n", seconds(t));
 
     // ==== the distribution
     {

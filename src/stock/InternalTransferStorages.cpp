@@ -33,6 +33,9 @@ const char *const kReturns =
     ",TAG_FILTER INTEGER,TAG_ORDER INTEGER)";
 
 // Sales of one side over the period; suffix "" for the donor, "1" for a receiving storage.
+// The rows are found through the goods (a goods' whole history is short), the header by its
+// key: "+ 0" keeps the engine from walking the period's invoices of the storage for every goods,
+// which grows with goods times invoices.
 QStringList salesLines(const QString &suffix, const QString &storageParam, const QString &reasons, const QString &indent)
 {
     return {indent + QStringLiteral("select sum(get_rational_dbl(ir.quantity,ir.quantity_dnmr,-6)) as quantity_out") + suffix,
@@ -40,8 +43,8 @@ QStringList salesLines(const QString &suffix, const QString &storageParam, const
             indent + QStringLiteral("       ,datediff(day from max(i.date_doc) to current_date) as days_without_out") + suffix,
             indent + QStringLiteral("from out_invoices i join out_invoices_rows ir on i.id=ir.id_out_invoices"),
             indent + QStringLiteral("where ir.id_goods = :id_goods"),
-            QStringLiteral("        and i.date_doc between :date_out1 and :date_out2"),
-            QStringLiteral("        and i.id_storage = :") + storageParam,
+            QStringLiteral("        and i.date_doc + 0 between :date_out1 and :date_out2"),
+            QStringLiteral("        and i.id_storage + 0 = :") + storageParam,
             reasons.isEmpty() ? QString() : QStringLiteral("             and  ") + reasons,
             indent + QStringLiteral("into :QUANTITY_OUT") + suffix + QStringLiteral(",:MAX_DATE_OUT") + suffix +
                 QStringLiteral(",:DAYS_WITHOUT_OUT") + suffix + QLatin1Char(';')};
@@ -118,7 +121,7 @@ TTransferQuery BuildTransferQuery(const TTransferInput &In, int N, DateTime Toda
     TTransferQuery q;
     const QString n = QString::number(N);
     const bool division = In.SpeedFormula == 1;
-    const QString reasons = In.Reasons.isEmpty() ? QString() : GenIDsInSQL(QStringLiteral("i.id_doc_reasons"), In.Reasons, In.ReasonsTag);
+    const QString reasons = In.Reasons.isEmpty() ? QString() : GenIDsInSQL(QStringLiteral("i.id_doc_reasons + 0"), In.Reasons, In.ReasonsTag);
     if (!reasons.isEmpty())
         q.IDArr.Add(0, In.ReasonsTag, In.Reasons);
     const QString receivers = GenIDsInSQL(QStringLiteral("orgs.id"), In.Receivers, In.ReceiversTag);
