@@ -77,7 +77,7 @@ TBadSeriesScanResult TBadSeriesScan::Run(DataSet &Rows)
     for (Rows.First(); !Rows.Eof(); Rows.Next()) {
         ++rowNo;
         const qint64 card = fCards->AsLargeInt();
-        if (card != 0 && !done.contains(card)) {
+        if (EveryRow || (card != 0 && !done.contains(card))) {
             done.insert(card);
             ++r.Lots;
             fb::SetParamValues(find, {orNull(inputs[0]), orNull(inputs[1]), orNull(inputs[2]), orNull(inputs[3]),
@@ -90,7 +90,7 @@ TBadSeriesScanResult TBadSeriesScan::Run(DataSet &Rows)
             find.closeCursor();
             if (type > 0)
                 ++r.PerType[type];
-            if ((shown->IsNull() ? 0 : shown->AsLargeInt()) != found) {
+            if (card != 0 && (shown->IsNull() ? 0 : shown->AsLargeInt()) != found) {
                 if (!write->Active())
                     write->StartTransaction();
                 fb::SetParamValues(save, {card, found != 0 ? Variant(found) : Variant::null(), type,
@@ -106,17 +106,21 @@ TBadSeriesScanResult TBadSeriesScan::Run(DataSet &Rows)
                     ++r.Changed;
                 else if (saved == -1)
                     ++r.Deleted;
-                fb::SetParamValues(reread, {card});
-                reread.Execute();
-                if (!reread.Eof()) {
-                    Rows.Edit();
-                    for (int i = 0; i < reread.FieldCount(); ++i)
-                        if (Field *to = Rows.FindField(reread.Field(i).Alias);
-                            to && to != fCards && reread.Field(i).Alias.compare(QStringLiteral("ID"), Qt::CaseInsensitive) != 0)
-                            to->SetValue(reread.Value(i));
-                    Rows.Post();
+                if (Reload) {
+                    Reload();
+                } else {
+                    fb::SetParamValues(reread, {card});
+                    reread.Execute();
+                    if (!reread.Eof()) {
+                        Rows.Edit();
+                        for (int i = 0; i < reread.FieldCount(); ++i)
+                            if (Field *to = Rows.FindField(reread.Field(i).Alias);
+                                to && to != fCards && reread.Field(i).Alias.compare(QStringLiteral("ID"), Qt::CaseInsensitive) != 0)
+                                to->SetValue(reread.Value(i));
+                        Rows.Post();
+                    }
+                    reread.closeCursor();
                 }
-                reread.closeCursor();
             }
         }
         if (Progress)

@@ -8,6 +8,10 @@
 // the scan; the row then gets the lot's finding columns re-read from the database (every
 // returned column copied into the row's column of that name, and posted).
 //
+// A document's rows (EveryRow) are searched one by one, rows without a lot too (their matches
+// count; nothing is saved for them), and a row whose finding was saved is reloaded by Reload
+// when given (the document fills it from its lot again).
+//
 // A stop (Stopped answering true after a row) ends the scan with what was saved kept; a
 // database error ends it the same way and is raised to the caller.
 #include <QMap>
@@ -50,6 +54,9 @@ public:
     explicit TBadSeriesScan(fb::Database *db) : FDb(db) {}
 
     TBadSeriesScanColumns Columns;
+    bool EveryRow = false;
+    // After a saved finding, on the row; unset: the finding columns are read again.
+    std::function<void()> Reload;
     // After each row: true ends the scan.
     std::function<bool()> Stopped;
     // After each row: the row number from 1 and the result so far.

@@ -62,6 +62,9 @@ struct TBadSeriesReportRow
     double DateDoc = 0;
     qint64 QuantityNum = 0;
     int QuantityDnmr = 1;
+    // The quantity that went out (a document's second quantity); none with a denominator of 0.
+    qint64 QuantityOutNum = 0;
+    int QuantityOutDnmr = 0;
     qint64 IDProducer = 0, IDSupplier = 0, IDStorage = 0, IDGoods = 0;
 };
 

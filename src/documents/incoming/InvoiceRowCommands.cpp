@@ -1,4 +1,5 @@
 #include "InvoiceRowCommands.h"
+#include "InvoiceBadSeries.h"
 
 #include "DataSet.h"
 #include "Exceptions.h"
@@ -133,16 +134,19 @@ bool PassesSelection(const DataSet &rows, const DataRow &row, const QSet<qint64>
     return selected.contains(rows.RowValue(row, QStringLiteral("IDPRIMARY")).toInt64());
 }
 
-void SetSelectionFilter(MemDataSet &rows, const QSet<qint64> *selected, bool on)
+void SetSelectionFilter(MemDataSet &rows, const QSet<qint64> *selected, bool on, const QSet<int> &badSeriesTypes)
 {
-    if (on)
-        rows.OnFilterRecord = [selected](const DataSet &d, const DataRow &r) { return PassesSelection(d, r, *selected); };
+    const bool types = !badSeriesTypes.isEmpty();
+    if (on || types)
+        rows.OnFilterRecord = [selected, on, badSeriesTypes](const DataSet &d, const DataRow &r) {
+            return PassesBadSeriesTypes(d, r, badSeriesTypes) && (!on || PassesSelection(d, r, *selected));
+        };
     else
         rows.OnFilterRecord = nullptr;
     if (!rows.Active())
         return;
     postPending(rows);
-    rows.SetFiltered(on);
+    rows.SetFiltered(on || types);
     rows.RefreshFilter();
 }
 

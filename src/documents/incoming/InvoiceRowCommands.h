@@ -39,8 +39,9 @@ void ToggleSelected(MemDataSet &rows, QSet<qint64> &selected);
 // The record filter of "Фильтровать таблицу": a row passes when its IDPRIMARY is selected.
 bool PassesSelection(const DataSet &rows, const DataRow &row, const QSet<qint64> &selected);
 // "Фильтровать таблицу" on or off: while on, only the rows selected at each refresh show
-// (the set is read live; RefreshFilter after it changes).
-void SetSelectionFilter(MemDataSet &rows, const QSet<qint64> *selected, bool on);
+// (the set is read live; RefreshFilter after it changes). With rejected-series types ticked,
+// only rows of those types show as well.
+void SetSelectionFilter(MemDataSet &rows, const QSet<qint64> *selected, bool on, const QSet<int> &badSeriesTypes = {});
 
 // "Продублировать строку": a new row with the values of the current one (its field handlers
 // silent), posted under its own IDPRIMARY. Incoming clears ID, BarCode, GTIN and ID_CARDS (the

@@ -43,8 +43,8 @@ void RegisterRegistersWindows()
         return true;
     };
     port.AddToReport = [](const TBadSeriesReportRow &r) {
-        AddToBadSeriesReport(r.QuantityDnmr, 0, r.LetterText, r.IDGoods, r.IDStorage, r.IDSupplier, r.IDProducer,
-                             r.QuantityNum, 0, r.DateDoc, r.Seria, r.Comment);
+        AddToBadSeriesReport(r.QuantityDnmr, r.QuantityOutDnmr, r.LetterText, r.IDGoods, r.IDStorage, r.IDSupplier,
+                             r.IDProducer, r.QuantityNum, r.QuantityOutNum, r.DateDoc, r.Seria, r.Comment);
     };
     port.ShowSynonimsBrak = [] { return ShowSynonimsBrak(); };
     port.FollowSynonimsBrak = [](qint64 id) { FollowSynonimsBrak(id); };

@@ -3,6 +3,7 @@
 // "Повторить" and the cascade of a new window.
 #include "InInvoiceFixture.h"
 #include "InInvoiceSaver.h"
+#include "InvoiceBadSeries.h"
 #include "InvoiceRowCommands.h"
 
 #include <gtest/gtest.h>
@@ -151,4 +152,78 @@ TEST_F(incoming_RowCommands, NextFieldRepeatAndCascade)
     EXPECT_EQ(invoicerows::IncPos(QRect(0, 0, 600, 400), screen, 100, 50), QRect(140, 90, 560, 360));
     // Cut to the screen on the right and at the bottom.
     EXPECT_EQ(invoicerows::IncPos(QRect(0, 0, 900, 680), screen, 100, 50), QRect(140, 90, 860, 610));
+}
+
+// The rejected-series types ticked filter the rows together with "Фильтровать таблицу"; a row
+// placed into the register of detected series takes the document's quantities the right way
+// round for its kind, the typed comment or the invoice's own, and the letter.
+TEST_F(incoming_RowCommands, RejectedSeriesTypesAndTheReportRow)
+{
+    OpenFour();
+    MemDataSet &rows = Doc().TaThis;
+    for (const auto &[q, type] : {std::pair<int, int>{1, 2}, {2, 2}, {4, 7}}) {
+        KeyOfQuantity(q);
+        rows.Edit();
+        F("TYPE_BS")->SetAsInteger(type);
+        rows.Post();
+    }
+    QSet<qint64> &sel = Doc().SelectedRows;
+    sel = {KeyOfQuantity(2), KeyOfQuantity(4)};
+    const struct
+    {
+        bool selectedOnly;
+        QSet<int> types;
+        QList<qint64> shown;
+    } filters[] = {
+        {false, {2}, {1, 2}},
+        {false, {2, 7}, {1, 2, 4}},
+        {true, {2}, {2}},
+        {true, {}, {2, 4}},
+        {false, {}, {1, 2, 3, 4}},
+    };
+    for (const auto &c : filters) {
+        invoicerows::SetSelectionFilter(rows, &sel, c.selectedOnly, c.types);
+        EXPECT_EQ(Shown(), c.shown) << c.selectedOnly << " " << c.types.size();
+    }
+
+    KeyOfQuantity(3);
+    rows.Edit();
+    F("QUANTITY_SUP")->SetAsLargeInt(5);
+    F("QUANTITY_SUP_DNMR")->SetAsInteger(2);
+    F("ID_ORGS_SUP")->SetAsLargeInt(P1);
+    F("SERIA")->SetAsString(QStringLiteral("A7"));
+    F("DESCR_BS")->SetAsString(QStringLiteral("Письмо 12"));
+    F("DATE_DOC_BSL")->SetValue(Variant::fromDateTime(dt::EncodeDate(2024, 2, 1)));
+    rows.Post();
+    const TInvoiceBadSeriesHeader header{S1, QStringLiteral("15"), QStringLiteral("Закупка"), Today()};
+    const struct
+    {
+        TInvoiceProfile profile;
+        QString comment;
+        DateTime date;
+        qint64 in, out;
+        int inD, outD;
+        QString expectComment;
+        DateTime expectDate;
+    } cases[] = {
+        {TInvoiceProfile::Incoming, {}, 0, 3, 5, 1, 2, QStringLiteral("Накладная № 15 от 10.03.2024, осн: Закупка"), Today()},
+        {TInvoiceProfile::Outgoing, QStringLiteral("Возврат поставщику"), dt::EncodeDate(2024, 3, 1), 5, 3, 2, 1,
+         QStringLiteral("Возврат поставщику"), dt::EncodeDate(2024, 3, 1)},
+    };
+    for (const auto &c : cases) {
+        TBadSeriesReportParams p;
+        p.Comment = c.comment;
+        p.Date = c.date;
+        const TBadSeriesReportRow r = InvoiceBadSeriesReportRow(c.profile, rows, header, p);
+        EXPECT_EQ(r.QuantityNum, c.in);
+        EXPECT_EQ(r.QuantityDnmr, c.inD);
+        EXPECT_EQ(r.QuantityOutNum, c.out);
+        EXPECT_EQ(r.QuantityOutDnmr, c.outD);
+        EXPECT_EQ(r.Comment, c.expectComment);
+        EXPECT_EQ(r.DateDoc, c.expectDate);
+        EXPECT_EQ(r.LetterText, QStringLiteral("Письмо 12 от 01.02.2024"));
+        EXPECT_EQ(r.IDSupplier, P1);
+        EXPECT_EQ(r.IDStorage, S1);
+        EXPECT_EQ(r.Seria, QStringLiteral("A7"));
+    }
 }

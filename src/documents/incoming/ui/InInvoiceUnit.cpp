@@ -1,4 +1,5 @@
 #include "InInvoiceUnit.h"
+#include "InvoiceBadSeriesMenu.h"
 #include "InvoiceGridCommands.h"
 #include "InInvoicePrintUnit.h"
 
@@ -364,6 +365,19 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     layout->addWidget(FGrid, 1);
     buildRowMenu();
     buildDerivedMenu();
+    {
+        TInvoiceBadSeriesHost bs =
+            InvoiceBadSeriesHostOf(TInvoiceProfile::Incoming, FDoc.get(), [this] { return EditDocReason->text(); });
+        bs.TypesChanged = [this](const QSet<int> &types) {
+            FCommands->BadSeriesTypes = types;
+            FCommands->ApplyRowsFilter();
+        };
+        bs.Scanned = [this](const QString &code) {
+            QString c = code;
+            ScannerEvent(c);
+        };
+        BadSeries = new TInvoiceBadSeriesMenu(this, bar, PopupMenuNaklForm, bs);
+    }
 
     auto *totals = new QHBoxLayout;
     for (const auto &group : kTotalGroups) {

@@ -55,6 +55,7 @@ public:
     // The "Расценка" drop-down and the purchase and register price buttons.
     TInvoicePricingMenu *Pricing = nullptr;
     TInvoiceRegisterMenus *Register = nullptr;
+    class TInvoiceBadSeriesMenu *BadSeries = nullptr;
     // The additional supplier prices of the current row in "Список цен"; on OK they go back
     // into the row's AdvPricesIn.
     void EditAdvPricesIn();

@@ -25,18 +25,23 @@
 
 #include <memory>
 
-namespace {
-
-QAction *item(QMenu *menu, QWidget *grid, const char *name, const char *caption, const QKeySequence &key = {})
+QAction *InvoiceMenuItem(QMenu *menu, QWidget *owner, const char *name, const QString &caption, const QKeySequence &key)
 {
-    QAction *a = menu->addAction(QString::fromUtf8(caption));
+    QAction *a = menu->addAction(caption);
     a->setObjectName(QLatin1String(name));
     if (!key.isEmpty()) {
         a->setShortcut(key);
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        grid->addAction(a);
+        owner->addAction(a);
     }
     return a;
+}
+
+namespace {
+
+QAction *item(QMenu *menu, QWidget *grid, const char *name, const char *caption, const QKeySequence &key = {})
+{
+    return InvoiceMenuItem(menu, grid, name, QString::fromUtf8(caption), key);
 }
 
 } // namespace
@@ -263,7 +268,12 @@ void TInvoiceGridCommands::FilterSelected()
         for (QLabel *l : labels)
             l->setStyleSheet(QStringLiteral("color: %1").arg(c.name()));
     }
-    invoicerows::SetSelectionFilter(*H.Rows, H.Selected, FilterOn());
+    ApplyRowsFilter();
+}
+
+void TInvoiceGridCommands::ApplyRowsFilter()
+{
+    invoicerows::SetSelectionFilter(*H.Rows, H.Selected, FilterOn(), BadSeriesTypes);
     if (H.AutoShowSumma && H.AutoShowSumma() && H.ShowSummary)
         H.ShowSummary();
 }
@@ -272,7 +282,7 @@ void TInvoiceGridCommands::RowsOpened()
 {
     mirror();
     if (H.Rows->Active())
-        invoicerows::SetSelectionFilter(*H.Rows, H.Selected, FilterOn());
+        invoicerows::SetSelectionFilter(*H.Rows, H.Selected, FilterOn(), BadSeriesTypes);
     Context.ClearCaches();
 }
 

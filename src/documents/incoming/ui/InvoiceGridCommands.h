@@ -8,6 +8,7 @@
 #include "SelectionType.h"
 
 #include <QObject>
+#include <QKeySequence>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -21,6 +22,9 @@ class QWidget;
 class MemDataSet;
 class TzvDBGrid;
 class TSelectionRowsHelper;
+
+// An item of an invoice window's menu; with a key, the shortcut works anywhere in owner.
+QAction *InvoiceMenuItem(QMenu *menu, QWidget *owner, const char *name, const QString &caption, const QKeySequence &key = {});
 
 struct TInvoiceGridHost
 {
@@ -86,6 +90,10 @@ public:
     // "Фильтровать таблицу": toggles the filter to the selection.
     void FilterSelected();
     bool FilterOn() const;
+    // The rejected-series types ticked in the window's menu: only their rows show while any is.
+    QSet<int> BadSeriesTypes;
+    // The rows filter again (selection and types), then the totals.
+    void ApplyRowsFilter();
     // rows
     void NextField();
     void DuplicateRow();

@@ -1,4 +1,5 @@
 #include "OutInvoiceUnit.h"
+#include "InvoiceBadSeriesMenu.h"
 
 #include "AddInfoTypesUnit.h"
 #include "AdvInfoToolBar.h"
@@ -304,6 +305,15 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
     buildGridCommands();
     buildDerivedMenu();
     FDoc->RowsOpened = [this] { FCommands->RowsOpened(); };
+    {
+        TInvoiceBadSeriesHost bs =
+            InvoiceBadSeriesHostOf(TInvoiceProfile::Outgoing, FDoc.get(), [this] { return EditDocReason->text(); });
+        bs.TypesChanged = [this](const QSet<int> &types) {
+            FCommands->BadSeriesTypes = types;
+            FCommands->ApplyRowsFilter();
+        };
+        BadSeries = new TInvoiceBadSeriesMenu(this, bar, PopupMenuNaklForm, bs);
+    }
     NScan = PopupMenuNaklForm->addAction(QStringLiteral("Ввести марку или штрихкод вручную"));
     NScan->setObjectName(QStringLiteral("NScan"));
     connect(NScan, &QAction::triggered, this, [this] { NScanClick(); });

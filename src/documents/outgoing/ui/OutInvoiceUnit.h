@@ -62,6 +62,7 @@ public:
     // The "Расценка" drop-down; its runs take the grid's marked rows.
     TInvoicePricingMenu *Pricing = nullptr;
     TInvoiceRegisterMenus *Register = nullptr;
+    class TInvoiceBadSeriesMenu *BadSeries = nullptr;
 
     // Applies the document's caption and enabled states to the controls.
     void SetCaption();
