@@ -25,6 +25,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
+#include <iterator>
 
 namespace {
 
@@ -59,23 +60,9 @@ TMoneyOrgBalancesForm::TMoneyOrgBalancesForm(QWidget *parent) : TMoneyOrgListFor
     EditDate = new DateEdit(TabSheetFirst);
     EditDate->setObjectName(QStringLiteral("EditDate"));
     EditDate->SetDate(0);
-    EditSort->addItems(TMoneyOrgBalances::SortNames());
-    EditOstatFilter->addItems(TMoneyOrgBalances::OstatFilterNames());
     Settings->addRow(QStringLiteral("расчетная дата"), EditDate);
-    Settings->addRow(QStringLiteral("-сортировка результата"), EditSort);
-    Settings->addRow(QStringLiteral("-фильтр остатков"), EditOstatFilter);
-    Settings->addRow(QStringLiteral("-фильтр типа контрагентов"), EditOrgType);
-    Settings->addRow(QStringLiteral("-внутр.предприятие /склад"), EditStorage);
-    Settings->addRow(QString(), CheckDetailStorages);
-    Settings->addRow(QString(), CheckOtgruska);
-
-    int pos = 0;
-    for (const auto &c : kBalanceColumns)
-        AddGridColumn(Grid, QLatin1String(c[0]), QString::fromUtf8(c[1]), pos == 0 ? 260 : 110, pos), ++pos;
-
-    Panel->addWidget(new QLabel(QStringLiteral("Дебет:"), TabSheetData), 0, 1, Qt::AlignRight);
-    Panel->addWidget(new QLabel(QStringLiteral("Кредит:"), TabSheetData), 0, 2, Qt::AlignRight);
-    Panel->addWidget(new QLabel(QStringLiteral("+/-"), TabSheetData), 0, 3, Qt::AlignRight);
+    AddSettingsRows(TMoneyOrgBalances::SortNames(), TMoneyOrgBalances::OstatFilterNames());
+    AddColumnsAndHeads(kBalanceColumns, int(std::size(kBalanceColumns)), 260, 110, QStringLiteral("Дебет:"), QStringLiteral("Кредит:"));
     PanelRow(1, QStringLiteral("Итого сальдо:"));
     LabDebet = PanelLabel("LabDebet", 1, 1);
     LabKredit = PanelLabel("LabKredit", 1, 2);

@@ -7,6 +7,7 @@
 #include "DateEdit.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
+#include "GridColumnHelpers.h"
 #include "GridTypeAhead.h"
 #include "KnownForms.h"
 #include "LedgerAccounts.h"
@@ -162,6 +163,28 @@ QLabel *TMoneyOrgListForm::PanelLabel(const char *name, int row, int column)
     l->setMinimumWidth(110);
     Panel->addWidget(l, row, column);
     return l;
+}
+
+void TMoneyOrgListForm::AddSettingsRows(const QStringList &Sorts, const QStringList &Filters)
+{
+    EditSort->addItems(Sorts);
+    EditOstatFilter->addItems(Filters);
+    Settings->addRow(QStringLiteral("-сортировка результата"), EditSort);
+    Settings->addRow(QStringLiteral("-фильтр остатков"), EditOstatFilter);
+    Settings->addRow(QStringLiteral("-фильтр типа контрагентов"), EditOrgType);
+    Settings->addRow(QStringLiteral("-внутр.предприятие /склад"), EditStorage);
+    Settings->addRow(QString(), CheckDetailStorages);
+    Settings->addRow(QString(), CheckOtgruska);
+}
+
+void TMoneyOrgListForm::AddColumnsAndHeads(const char *const (*Columns)[2], int Count, int FirstWidth, int Width, const QString &DebitHead,
+                                           const QString &CreditHead)
+{
+    for (int i = 0; i < Count; ++i)
+        AddGridColumn(Grid, QLatin1String(Columns[i][0]), QString::fromUtf8(Columns[i][1]), i == 0 ? FirstWidth : Width, i);
+    Panel->addWidget(new QLabel(DebitHead, TabSheetData), 0, 1, Qt::AlignRight);
+    Panel->addWidget(new QLabel(CreditHead, TabSheetData), 0, 2, Qt::AlignRight);
+    Panel->addWidget(new QLabel(QStringLiteral("+/-"), TabSheetData), 0, 3, Qt::AlignRight);
 }
 
 void TMoneyOrgListForm::PanelRow(int row, const QString &title) { Panel->addWidget(new QLabel(title, TabSheetData), row, 0); }

@@ -73,6 +73,11 @@ protected:
     QGridLayout *Panel = nullptr;
     // A money label of the panel at row/column (0: head row).
     QLabel *PanelLabel(const char *name, int row, int column);
+    // The settings rows after the window's own first row, with the lists' items.
+    void AddSettingsRows(const QStringList &Sorts, const QStringList &Filters);
+    // The grid's columns (field, title; the first one wider) and the panel's column heads.
+    void AddColumnsAndHeads(const char *const (*Columns)[2], int Count, int FirstWidth, int Width, const QString &DebitHead,
+                            const QString &CreditHead);
     void PanelRow(int row, const QString &title);
     // The storage text check; true when the load may go on.
     bool CheckStorageText();

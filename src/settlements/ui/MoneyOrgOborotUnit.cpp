@@ -21,6 +21,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <iterator>
 
 namespace {
 
@@ -58,23 +59,9 @@ TMoneyOrgOborotForm::TMoneyOrgOborotForm(QWidget *parent)
     period->addWidget(CheckFixMindate);
     period->addWidget(EditMaxDate);
     period->addStretch(1);
-    EditSort->addItems(TMoneyOrgOborot::SortNames());
-    EditOstatFilter->addItems(TMoneyOrgOborot::OstatFilterNames());
     Settings->addRow(QStringLiteral("-период"), period);
-    Settings->addRow(QStringLiteral("-сортировка результата"), EditSort);
-    Settings->addRow(QStringLiteral("-фильтр остатков"), EditOstatFilter);
-    Settings->addRow(QStringLiteral("-фильтр типа контрагентов"), EditOrgType);
-    Settings->addRow(QStringLiteral("-внутр.предприятие /склад"), EditStorage);
-    Settings->addRow(QString(), CheckDetailStorages);
-    Settings->addRow(QString(), CheckOtgruska);
-
-    int pos = 0;
-    for (const auto &c : kOborotColumns)
-        AddGridColumn(Grid, QLatin1String(c[0]), QString::fromUtf8(c[1]), pos == 0 ? 240 : 100, pos), ++pos;
-
-    Panel->addWidget(new QLabel(QStringLiteral("Дебет"), TabSheetData), 0, 1, Qt::AlignRight);
-    Panel->addWidget(new QLabel(QStringLiteral("Кредит"), TabSheetData), 0, 2, Qt::AlignRight);
-    Panel->addWidget(new QLabel(QStringLiteral("+/-"), TabSheetData), 0, 3, Qt::AlignRight);
+    AddSettingsRows(TMoneyOrgOborot::SortNames(), TMoneyOrgOborot::OstatFilterNames());
+    AddColumnsAndHeads(kOborotColumns, int(std::size(kOborotColumns)), 240, 100, QStringLiteral("Дебет"), QStringLiteral("Кредит"));
     const struct
     {
         const char *title;
