@@ -229,6 +229,15 @@ TEST_F(settlements_Oborot, ClosingIsOpeningPlusTurnoverOnEveryRowAndInThePanel)
     ASSERT_TRUE(Go(A));
     EXPECT_EQ(M("BALANCE1"), Money(600 + 200 - 250));
     EXPECT_EQ(M("DEBET_CONTRACTS"), Money(700));
+
+    // "Остаток (-)" orders by the closing balance, largest first.
+    TMoneyOrgOborot::SetOrder(Rows, 2);
+    Rows.First();
+    Currency previous = M("BALANCE2");
+    for (Rows.Next(); !Rows.Eof(); Rows.Next()) {
+        EXPECT_LE(M("BALANCE2"), previous);
+        previous = M("BALANCE2");
+    }
 }
 
 TEST_F(settlements_Oborot, InvoiceRuleAndServices)
