@@ -133,11 +133,11 @@ TEST_F(settlements_ui_Balances, LoadsThePanelAndPaysOffBalancesRecomputingOnlyTh
     ASSERT_TRUE(GoTo(f.CDS, QStringLiteral("A")));
     EXPECT_EQ(f.CDS.FieldByName(QStringLiteral("BALANCE"))->AsCurrency(), Money(1500));
 
-    // A credit balance proposes an outgoing one to that supplier (the outgoing editor takes
-    // no preset sum for a plain payment).
+    // A credit balance proposes an outgoing one to that supplier.
     ASSERT_TRUE(GoTo(f.CDS, QStringLiteral("АО \"Фармкомплект\"")));
     OnModal<TEditOutPayForm>([](TEditOutPayForm *e) {
         EXPECT_FALSE(e->EditOrg->isEnabled());
+        EXPECT_EQ(e->EditSumma->text(), MoneyText(Money(150000)));
         e->BtnCancel->click();
     });
     f.SpButtonAdd->trigger();
