@@ -49,9 +49,13 @@ void TPaymentEditor::Load(int TYPE_DOC, qint64 ID_ORG, qint64 ID, qint64 ID_DOC,
         IdOrg = ID_ORG;
         OrgEnabled = false;
     }
-    // An outgoing payment keeps only the preset of a supplier contract.
-    if (!IsPayIn && TYPE_DOC != jdContract)
+    // An outgoing payment keeps of the documents only a supplier contract, and the preset sum
+    // (the balances pay a credit balance off with it).
+    if (!IsPayIn && TYPE_DOC != jdContract) {
+        if (!SUMMARY.isZero())
+            Summa = SUMMARY;
         return;
+    }
     if (TYPE_DOC != 0)
         ThisTypeDOc = TYPE_DOC;
     if (ID_DOC != 0)

@@ -1,6 +1,7 @@
 #include "MoneyOrgCardUnit.h"
 
 #include "AppIniFile.h"
+#include "CheckPayTovarUnit.h"
 #include "ComboeditClassHelper.h"
 #include "DBThread.h"
 #include "DM.h"
@@ -260,6 +261,7 @@ TMoneyOrgCardForm::TMoneyOrgCardForm(QWidget *parent) : QWidget(parent)
     connect(SpButtonDel, &QAction::triggered, this, &TMoneyOrgCardForm::SpButtonDelClick);
     connect(SpButtonPrint, &QAction::triggered, this, &TMoneyOrgCardForm::SpButtonPrintClick);
     connect(SpeedButtonPayInvoice, &QAction::triggered, this, &TMoneyOrgCardForm::SpeedButtonPayInvoiceClick);
+    connect(SpButtonCheckPayTovar, &QAction::triggered, this, [this] { OpenCheckPayTovar(this, OrgID(), [this] { UpdateProc(); }); });
     connect(SpButtonSeeOplatNaklads, &QAction::triggered, this, &TMoneyOrgCardForm::SpButtonSeeOplatNakladsClick);
     connect(SpButtonSeeOplatForNakl, &QAction::triggered, this, &TMoneyOrgCardForm::SpButtonSeeOplatForNaklClick);
     Grid->OnDblClick = [this] { SpButtonDo->trigger(); };

@@ -1,10 +1,14 @@
 #include "RegisterSettlementsUnit.h"
 
+#include "CheckPayTovarUnit.h"
+#include "ContractsInUnit.h"
 #include "InPaymentJournalUnit.h"
 #include "ContractPickersUnit.h"
 #include "ContractsOutUnit.h"
 #include "KnownForms.h"
+#include "MoneyOrgBalancesUnit.h"
 #include "MoneyOrgCardUnit.h"
+#include "MoneyOrgOborotUnit.h"
 #include "OrgsSpecSJUnit.h"
 #include "OutPaymentJournalUnit.h"
 #include "RegisterLedgerUnit.h"
@@ -27,4 +31,8 @@ void RegisterSettlementsWindows()
     RegisterContractPickers();
     RegisterOrgsSpecSJ();
     RegisterContractsOut();
+    RegisterCheckPayTovar();
+    RegisterContractsIn();
+    RegisterMoneyOrgBalances();
+    RegisterMoneyOrgOborot();
 }
