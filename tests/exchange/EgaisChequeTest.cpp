@@ -5,6 +5,7 @@
 #include "EgaisCheque.h"
 #include "EgaisHooks.h"
 #include "EgaisOutFixture.h"
+#include "EgaisOutRows.h"
 #include "EgaisScripts.h"
 #include "MemDataSet.h"
 
@@ -15,15 +16,6 @@
 using namespace egaisout;
 
 namespace {
-
-struct Bottle
-{
-    qint64 Goods;
-    double Price = 250;
-    QString Marks = QStringLiteral("22N0000123"), Barcode = QStringLiteral("460123456789");
-    double Litres = 0.5;
-    QString Name = QStringLiteral("Водка");
-};
 
 class exchange_egais_cheque : public EgaisOutTest
 {
@@ -42,29 +34,6 @@ protected:
         FDM->Ini()->SetFilterNNEgais(QString());
         FDM->Ini()->SetEgaisRTLLogs(false);
         EgaisOutTest::TearDown();
-    }
-    // The cash desk's receipt rows (PRICE as the cash desk names it).
-    std::unique_ptr<MemDataSet> Receipt(const QList<Bottle> &rows)
-    {
-        auto t = std::make_unique<MemDataSet>();
-        t->GetFieldDefs().Add(QStringLiteral("ID_GOODS"), ftLargeint);
-        t->GetFieldDefs().Add(QStringLiteral("NAME"), ftString, 100);
-        t->GetFieldDefs().Add(QStringLiteral("PRICE"), ftCurrency);
-        t->GetFieldDefs().Add(QStringLiteral("BARCODE"), ftString, 50);
-        t->GetFieldDefs().Add(QStringLiteral("MARKS_BARCODES"), ftMemo);
-        t->GetFieldDefs().Add(QStringLiteral("LITRES"), ftFloat);
-        t->CreateDataSet();
-        for (const Bottle &b : rows) {
-            t->Append();
-            t->FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(b.Goods);
-            t->FieldByName(QStringLiteral("NAME"))->SetAsString(b.Name);
-            t->FieldByName(QStringLiteral("PRICE"))->SetAsFloat(b.Price);
-            t->FieldByName(QStringLiteral("BARCODE"))->SetAsString(b.Barcode);
-            t->FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(b.Marks);
-            t->FieldByName(QStringLiteral("LITRES"))->SetAsFloat(b.Litres);
-            t->Post();
-        }
-        return t;
     }
     struct Result
     {
@@ -109,7 +78,7 @@ TEST_F(exchange_egais_cheque, ChecksInTheirOrder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        const auto rows = Receipt(c.Rows);
+        const auto rows = ReceiptRows(c.Rows);
         const Result r = Send(rows.get(), false, c.Storage);
         EXPECT_FALSE(r.Ok);
         EXPECT_EQ(r.ResultText, c.Text);
@@ -120,7 +89,7 @@ TEST_F(exchange_egais_cheque, ChecksInTheirOrder)
 TEST_F(exchange_egais_cheque, SaleAndReturnAreSentWithTheAnswerAndLogs)
 {
     FDM->Ini()->SetEgaisRTLLogs(true);
-    const auto rows = Receipt({{Vodka}, {G1, 0, QString(), QString()}, {Vodka, 99.5, QStringLiteral("22N-2"), QStringLiteral("4601234567890"), 0.75}});
+    const auto rows = ReceiptRows({{Vodka}, {G1, 0, QString(), QString()}, {Vodka, 99.5, QStringLiteral("22N-2"), QStringLiteral("4601234567890"), 0.75}});
     const Result sale = Send(rows.get());
     ASSERT_TRUE(sale.Ok) << sale.ResultText.toStdString();
     const QString expected = QStringLiteral(
@@ -154,7 +123,7 @@ TEST_F(exchange_egais_cheque, SaleAndReturnAreSentWithTheAnswerAndLogs)
 
 TEST_F(exchange_egais_cheque, AnswersAndFailuresNeverRaise)
 {
-    const auto rows = Receipt({{Vodka}});
+    const auto rows = ReceiptRows({{Vodka}});
     struct Case
     {
         const char *Name;
@@ -186,7 +155,7 @@ TEST_F(exchange_egais_cheque, HooksReachTheModuleOnlyOnceInstalled)
 {
     const TSendEgaisChequeHook savedCheque = SetSendEgaisChequeHook({});
     const TEgaisDocumentHooks savedDocs = SetEgaisDocumentHooks({});
-    const auto rows = Receipt({{Vodka}});
+    const auto rows = ReceiptRows({{Vodka}});
     TEgaisChequeRequest rq;
     rq.Rows = rows.get();
     rq.Time = Time;

@@ -4,6 +4,7 @@
 // success.
 #include "EgaisDocs.h"
 #include "EgaisOutFixture.h"
+#include "EgaisOutRows.h"
 #include "EgaisWriteOff.h"
 #include "Exceptions.h"
 #include "MemDataSet.h"
@@ -13,36 +14,9 @@
 #include <QFile>
 #include <memory>
 
+using namespace egaisout;
+
 namespace {
-
-struct WriteOffRow
-{
-    double Quantity;
-    QString BRegId, Code;
-    double Summary = -1; // below 0: no value
-};
-
-// The caller's dataset: QUANTITY, BREGID, CODE and, withSummary, SUMMARY.
-std::unique_ptr<MemDataSet> WriteOffRows(const QList<WriteOffRow> &rows, bool withSummary)
-{
-    auto t = std::make_unique<MemDataSet>();
-    t->GetFieldDefs().Add(QStringLiteral("QUANTITY"), ftFloat);
-    t->GetFieldDefs().Add(QStringLiteral("BREGID"), ftString, 50);
-    t->GetFieldDefs().Add(QStringLiteral("CODE"), ftString, 50);
-    if (withSummary)
-        t->GetFieldDefs().Add(QStringLiteral("SUMMARY"), ftCurrency);
-    t->CreateDataSet();
-    for (const WriteOffRow &r : rows) {
-        t->Append();
-        t->FieldByName(QStringLiteral("QUANTITY"))->SetAsFloat(r.Quantity);
-        t->FieldByName(QStringLiteral("BREGID"))->SetAsString(r.BRegId);
-        t->FieldByName(QStringLiteral("CODE"))->SetAsString(r.Code);
-        if (withSummary && r.Summary >= 0)
-            t->FieldByName(QStringLiteral("SUMMARY"))->SetAsFloat(r.Summary);
-        t->Post();
-    }
-    return t;
-}
 
 class exchange_egais_writeoff : public EgaisOutTest
 {

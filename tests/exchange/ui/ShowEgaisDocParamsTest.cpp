@@ -106,7 +106,7 @@ TEST_F(exchange_egais_params, WhatTheWindowOffers)
     f.ButtonBrowser->click();
     f.ButtonBrowserInner->click();
     EXPECT_EQ(Opened.size(), 1);
-    EXPECT_EQ(Alerts(mtWarning), QStringList(2, QStringLiteral("|Недопустимая ссылка: file:///etc/passwd")));
+    EXPECT_EQ(Alerts(mtWarning), QStringList(2, QStringLiteral("Внимание|Недопустимая ссылка: file:///etc/passwd")));
 }
 
 TEST_F(exchange_egais_params, SourcePacketAndInnerBrowser)
@@ -141,7 +141,7 @@ TEST_F(exchange_egais_params, SourcePacketAndInnerBrowser)
     f->InvoiceType = 0;
     f->ButtonShowData->click();
     EXPECT_EQ(Opened.size(), 2);
-    EXPECT_EQ(Alerts(mtWarning), QStringList{QStringLiteral("|Исходных данных нет")});
+    EXPECT_EQ(Alerts(mtWarning), QStringList{QStringLiteral("Внимание|Исходных данных нет")});
 
     f->findChild<QPushButton *>(QStringLiteral("ButtonBrowserInner"))->click();
     EXPECT_EQ(TMyWebBrowserForm::Visited, QStringList{QStringLiteral("http://check.egais.ru/?id=42&dt=0903261412")});
@@ -158,6 +158,7 @@ TEST_F(exchange_egais_params, SourcePacketAndInnerBrowser)
     for (const QString &o : Opened)
         QFile::remove(o.section(QLatin1Char('|'), 0, 0));
     f->close(); // frees itself
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(exchange_egais_params, TheExchangeOpensItForAnInvoice)
@@ -170,10 +171,9 @@ TEST_F(exchange_egais_params, TheExchangeOpensItForAnInvoice)
     ShowEgaisDocParams(id, 1);
     TShowEgaisDocParamsForm *shown = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *f = qobject_cast<TShowEgaisDocParamsForm *>(w))
+        if (auto *f = qobject_cast<TShowEgaisDocParamsForm *>(w); f && f->isVisible())
             shown = f;
     ASSERT_NE(shown, nullptr);
-    EXPECT_TRUE(shown->isVisible());
     EXPECT_EQ(shown->ID_INVOICE(), id);
     EXPECT_EQ(shown->InvoiceType, 1);
     delete shown;
