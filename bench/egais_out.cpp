@@ -18,11 +18,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-constexpr int kBottles = 200, kCheques = 50, kWriteOffRows = 5000, kActs = 5;
+constexpr int kBottles = 200, kCheques = 20, kWriteOffRows = 5000, kRounds = 7;
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 
@@ -72,44 +73,60 @@ int main(int argc, char **argv)
     });
 
     // The cheque.
+    // Each side runs in rounds taken in turn, and each keeps its best round: the machine is shared,
+    // and a round another process slowed down says nothing about the code.
     const auto receipt = Receipt(goods);
     QString sent, url, sign, cheque, result;
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < kCheques; ++i)
-        if (!SendEgaisCheque(&dm, transport, receipt.get(), false, QStringLiteral("0009999"), sent, url, sign, cheque, result,
-                             dt::Now(), i, QStringLiteral("1"), 0, shop)) {
-            std::printf("cheque failed: %s\n", result.toUtf8().constData());
-            return 1;
-        }
-    const double cheques = seconds(t);
-    const QByteArray bytes = cheque.toUtf8();
     QByteArray answer;
-    t.restart();
-    for (int i = 0; i < kCheques; ++i)
-        transport.PostDocument(QStringLiteral("/xml"), QStringLiteral("@Cheque.xml"), bytes, answer);
-    const double barePosts = seconds(t);
-    std::printf("%d cheques of %d bottles (%lld bytes): %.3f s; bare POSTs %.3f s; ratio %.2f (target <= 1.5)\n", kCheques, kBottles,
-                (long long)bytes.size(), cheques, barePosts, cheques / barePosts);
+    const TEgaisShop shopValues{QStringLiteral("7700000009"), QStringLiteral("770901001"), QStringLiteral("Москва"),
+                                QStringLiteral("Магазин")};
+    double cheques = 1e9, chequeText = 1e9, barePosts = 1e9;
+    QElapsedTimer t;
+    for (int round = 0; round < kRounds; ++round) {
+        t.start();
+        for (int i = 0; i < kCheques; ++i)
+            if (!SendEgaisCheque(&dm, transport, receipt.get(), false, QStringLiteral("0009999"), sent, url, sign, cheque, result,
+                                 dt::Now(), i, QStringLiteral("1"), 0, shop)) {
+                std::printf("cheque failed: %s\n", result.toUtf8().constData());
+                return 1;
+            }
+        cheques = std::min(cheques, seconds(t));
+        t.restart();
+        for (int i = 0; i < kCheques; ++i)
+            BuildEgaisCheque(&dm, receipt.get(), false, QStringLiteral("0009999"), shopValues, dt::Now(), i, QStringLiteral("1"));
+        chequeText = std::min(chequeText, seconds(t));
+        const QByteArray bytes = cheque.toUtf8();
+        t.restart();
+        for (int i = 0; i < kCheques; ++i)
+            transport.PostDocument(QStringLiteral("/xml"), QStringLiteral("@Cheque.xml"), bytes, answer);
+        barePosts = std::min(barePosts, seconds(t));
+    }
+    std::printf("%d cheques of %d bottles (%lld bytes), best of %d rounds: %.3f s (of which building the text %.3f s); "
+                "bare POSTs %.3f s; ratio %.2f (target <= 1.5)\n",
+                kCheques, kBottles, (long long)cheque.toUtf8().size(), kRounds, cheques, chequeText, barePosts, cheques / barePosts);
 
-    // The write-off act.
     const auto rows = WriteOff();
-    t.restart();
-    for (int i = 0; i < kActs; ++i)
-        SendEgaisWriteOffAct(&dm, transport, rows.get(), QStringLiteral("Пересортица"), QStringLiteral("Бой"), 0, QString(), 0);
-    const double acts = seconds(t);
     const QByteArray act = BuildEgaisWriteOffAct(rows.get(), QStringLiteral("030000000001"), 1, QStringLiteral("Пересортица"),
                                                  QStringLiteral("Бой"), 0, QString())
                                .Text.toUtf8();
-    t.restart();
-    for (int i = 0; i < kActs; ++i) {
+    double acts = 1e9, bare = 1e9, building = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        t.restart();
+        SendEgaisWriteOffAct(&dm, transport, rows.get(), QStringLiteral("Пересортица"), QStringLiteral("Бой"), 0, QString(), 0);
+        acts = std::min(acts, seconds(t));
+        t.restart();
+        BuildEgaisWriteOffAct(rows.get(), QStringLiteral("030000000001"), 1, QStringLiteral("Пересортица"), QStringLiteral("Бой"), 0,
+                              QString());
+        building = std::min(building, seconds(t));
+        // The bare work: the same POST, archive, header and rows through statements prepared once.
+        t.restart();
         transport.PostDocument(QStringLiteral("/opt/in/ActWriteOff_v3"), QStringLiteral("@QueryParameters.xml"), act, answer);
         QByteArray pack;
         ZipReplaceEntry(pack, QStringLiteral("ActWriteOff.xml"), act);
         ZipReplaceEntry(pack, QStringLiteral("ActWriteOffAnswer.xml"), answer);
         fb::WorkScope scope(dm.GetFibDB(), true);
         fb::StatementSet statements;
-        const qint64 id = 1000000 + i;
+        const qint64 id = 1000000 + round;
         statements.Value(scope.transaction(),
                          QStringLiteral("insert into export_docs_egais (id, doc_type, number_doc, transportid, packdata) "
                                         "values (:id, 'B', :n, 't', :p)"),
@@ -123,9 +140,10 @@ int main(int argc, char **argv)
                               Variant(rows->FieldByName(QStringLiteral("BREGID"))->AsString())});
         statements.clear();
         scope.Commit();
+        bare = std::min(bare, seconds(t));
     }
-    const double bare = seconds(t);
-    std::printf("%d write-off acts of %d rows (%lld bytes): %.3f s; bare POST + inserts %.3f s; ratio %.2f (target <= 1.3)\n", kActs,
-                kWriteOffRows, (long long)act.size(), acts, bare, acts / bare);
+    std::printf("a write-off act of %d rows (%lld bytes), best of %d rounds: %.3f s (of which building the text %.3f s); "
+                "bare POST + inserts %.3f s; ratio %.2f (target <= 1.3)\n",
+                kWriteOffRows, (long long)act.size(), kRounds, acts, building, bare, acts / bare);
     return 0;
 }

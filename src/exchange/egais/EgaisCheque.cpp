@@ -5,60 +5,77 @@
 
 #include "DM.h"
 #include "DataSet.h"
-#include "Encodings.h"
+#include "Formatting.h"
+#include "FormatSettings.h"
 #include "Exceptions.h"
 #include "FbOneCall.h"
 #include "Identifiers.h"
 #include "MoneyText.h"
 
+#include <QHash>
+
 namespace {
 
 const QString kNoAlcohol = QStringLiteral("Ошибка: в чеке не обнаружено товаров для отчета в ЕГАИС");
 
-QString text(DataSet *rows, const char *name)
+// The receipt's rows as the cheque reads them: the fields found once, each goods item's place in
+// the EGAIS filter asked of the database once.
+class ReceiptRows
 {
-    const Field *f = rows->FindField(QString::fromLatin1(name));
-    return f ? f->AsString() : QString();
-}
+public:
+    ReceiptRows(TDM *dm, DataSet *rows)
+        : FDM(dm), FRows(rows), FGoods(find("ID_GOODS")), FName(find("NAME")),
+          // CENA, or PRICE in a dataset that names it so (the cash desk's receipt).
+          FPrice(find("CENA") ? find("CENA") : find("PRICE")), FMarks(find("MARKS_BARCODES")), FBarcode(find("BARCODE")),
+          // The bottle's excise code: MARK_BARCODE, else the scanned 2D code.
+          FBottle(find("MARK_BARCODE") ? find("MARK_BARCODE") : FMarks), FLitres(find("LITRES"))
+    {
+    }
+    bool IsAlcohol()
+    {
+        if (!FGoods || FGoods->IsNull())
+            return false;
+        const qint64 goods = FGoods->AsLargeInt();
+        const auto it = FKnown.constFind(goods);
+        return it != FKnown.constEnd() ? *it : *FKnown.insert(goods, FDM->IDGOODSInFilterEGAIS(goods));
+    }
+    QString Goods() const { return text(FGoods); }
+    QString Name() const { return text(FName); }
+    double Price() const { return number(FPrice); }
+    QString Marks() const { return text(FMarks); }
+    QString Barcode() const { return text(FBarcode); }
+    QString Bottle() const { return text(FBottle); }
+    double Litres() const { return number(FLitres); }
 
-double number(DataSet *rows, const char *name)
-{
-    const Field *f = rows->FindField(QString::fromLatin1(name));
-    return f && !f->IsNull() ? f->AsFloat() : 0;
-}
-
-// The row's price: CENA, or PRICE in a dataset that names it so (the cash desk's receipt).
-double price(DataSet *rows)
-{
-    return number(rows, rows->FindField(QStringLiteral("CENA")) ? "CENA" : "PRICE");
-}
-
-bool isAlcohol(TDM *dm, DataSet *rows)
-{
-    const Field *f = rows->FindField(QStringLiteral("ID_GOODS"));
-    return f && !f->IsNull() && dm->IDGOODSInFilterEGAIS(f->AsLargeInt());
-}
+private:
+    const Field *find(const char *name) const { return FRows->FindField(QString::fromLatin1(name)); }
+    static QString text(const Field *f) { return f ? f->AsString() : QString(); }
+    static double number(const Field *f) { return f && !f->IsNull() ? f->AsFloat() : 0; }
+    TDM *FDM;
+    DataSet *FRows;
+    const Field *FGoods, *FName, *FPrice, *FMarks, *FBarcode, *FBottle, *FLitres;
+    QHash<qint64, bool> FKnown;
+};
 
 QString attr(const char *name, const QString &value)
 {
-    return QLatin1Char(' ') + QString::fromLatin1(name) + QStringLiteral("=\"") + EncodeXHTML(value) + QLatin1Char('"');
+    return QLatin1Char(' ') + QString::fromLatin1(name) + QStringLiteral("=\"") + egais::Escaped(value) + QLatin1Char('"');
 }
 
 // The first failing row's text, or the missing alcohol text; empty when the rows will do.
-QString rowsProblem(TDM *dm, DataSet *rows)
+QString rowsProblem(ReceiptRows &r, DataSet *rows)
 {
     bool any = false;
     for (rows->First(); !rows->Eof(); rows->Next()) {
-        if (!isAlcohol(dm, rows))
+        if (!r.IsAlcohol())
             continue;
         any = true;
-        const QString start = QStringLiteral("Ошибка: товар ") + text(rows, "ID_GOODS") + QStringLiteral(": ") + text(rows, "NAME");
-        if (!(price(rows) > 0))
-            return start + QStringLiteral(" имеет некорректную цену");
-        if (text(rows, "MARKS_BARCODES").trimmed().isEmpty())
-            return start + QStringLiteral(" имеет пустой 2D-код");
-        if (text(rows, "BARCODE").trimmed().isEmpty())
-            return start + QStringLiteral(" имеет пустой штрихкод");
+        const char *fault = !(r.Price() > 0)                 ? " имеет некорректную цену"
+                            : r.Marks().trimmed().isEmpty()   ? " имеет пустой 2D-код"
+                            : r.Barcode().trimmed().isEmpty() ? " имеет пустой штрихкод"
+                                                              : nullptr;
+        if (fault)
+            return QStringLiteral("Ошибка: товар ") + r.Goods() + QStringLiteral(": ") + r.Name() + QString::fromUtf8(fault);
     }
     return any ? QString() : kNoAlcohol;
 }
@@ -85,27 +102,35 @@ QString readShop(TDM *dm, qint64 storageID, TEgaisShop &shop)
     return QString();
 }
 
-} // namespace
-
-QString BuildEgaisCheque(TDM *dm, DataSet *Rows, bool IsReturn, const QString &Kassa, const TEgaisShop &Shop,
-                         DateTime Time, int Number, const QString &Shift)
+QString buildCheque(ReceiptRows &r, DataSet *Rows, bool IsReturn, const QString &Kassa, const TEgaisShop &Shop,
+                    DateTime Time, int Number, const QString &Shift)
 {
     const QDateTime t = dt::ToQDateTime(Time);
     QString s = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Cheque") + attr("inn", Shop.Inn) +
                 attr("datetime", t.toString(QStringLiteral("ddMMyyHHmm"))) + attr("kpp", Shop.Kpp) + attr("kassa", Kassa) +
                 attr("address", Shop.Address) + attr("name", Shop.Name) + attr("number", QString::number(Number)) +
                 attr("shift", Shift) + QStringLiteral(" >");
-    const bool hasMarkBarcode = Rows->FindField(QStringLiteral("MARK_BARCODE")) != nullptr;
+    FormatSettings dot = GetFormatSettings();
+    dot.DecimalSeparator = QLatin1Char('.');
+    const QString money = QStringLiteral("0.00"), litres = QStringLiteral("0.0000");
     for (Rows->First(); !Rows->Eof(); Rows->Next()) {
-        if (!isAlcohol(dm, Rows))
+        if (!r.IsAlcohol())
             continue;
-        const double cena = price(Rows);
-        s += QStringLiteral("\r\n<Bottle") + attr("barcode", text(Rows, hasMarkBarcode ? "MARK_BARCODE" : "MARKS_BARCODES").trimmed()) +
-             attr("ean", BarcodeAdd13(text(Rows, "BARCODE").trimmed())) +
-             attr("price", zvFormatFloat(QStringLiteral("0.00"), IsReturn ? -cena : cena)) +
-             attr("volume", zvFormatFloat(QStringLiteral("0.0000"), number(Rows, "LITRES"))) + QStringLiteral("/>");
+        const double cena = r.Price();
+        s += QStringLiteral("\r\n<Bottle") + attr("barcode", r.Bottle().trimmed()) + attr("ean", BarcodeAdd13(r.Barcode().trimmed())) +
+             attr("price", FormatFloat(money, IsReturn ? -cena : cena, dot)) + attr("volume", FormatFloat(litres, r.Litres(), dot)) +
+             QStringLiteral("/>");
     }
     return s + QStringLiteral("\r\n</Cheque>");
+}
+
+} // namespace
+
+QString BuildEgaisCheque(TDM *dm, DataSet *Rows, bool IsReturn, const QString &Kassa, const TEgaisShop &Shop,
+                         DateTime Time, int Number, const QString &Shift)
+{
+    ReceiptRows r(dm, Rows);
+    return buildCheque(r, Rows, IsReturn, Kassa, Shop, Time, Number, Shift);
 }
 
 bool SendEgaisCheque(TDM *dm, TEgaisTransport &transport, DataSet *Rows, bool IsReturn, const QString &Kassa,
@@ -122,13 +147,14 @@ bool SendEgaisCheque(TDM *dm, TEgaisTransport &transport, DataSet *Rows, bool Is
             ResultText = kNoAlcohol;
             return false;
         }
-        ResultText = rowsProblem(dm, Rows);
+        ReceiptRows r(dm, Rows);
+        ResultText = rowsProblem(r, Rows);
         TEgaisShop shop;
         if (ResultText.isEmpty())
             ResultText = readShop(dm, StorageID, shop);
         if (!ResultText.isEmpty())
             return false;
-        ChequeXML = BuildEgaisCheque(dm, Rows, IsReturn, Kassa, shop, Time, Number, Shift);
+        ChequeXML = buildCheque(r, Rows, IsReturn, Kassa, shop, Time, Number, Shift);
         const QByteArray sent = ChequeXML.toUtf8();
         const bool logs = dm->Ini()->EgaisRTLLogs();
         const QDateTime t = dt::ToQDateTime(Time);

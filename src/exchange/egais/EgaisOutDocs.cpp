@@ -1,6 +1,7 @@
 #include "EgaisOutDocs.h"
 
 #include "AppDataFolderUnit.h"
+#include "Encodings.h"
 #include "Exceptions.h"
 #include "FbOneCall.h"
 
@@ -31,6 +32,14 @@ QString FillTemplate(const QString &tmpl, const QMap<QString, QString> &values)
         i = close + 1;
     }
     return out;
+}
+
+QString Escaped(const QString &value)
+{
+    for (const QChar c : value)
+        if (c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'')
+            return EncodeXHTML(value);
+    return value;
 }
 
 void WriteLog(const QString &relativePath, const QByteArray &bytes)

@@ -21,6 +21,9 @@ inline const QString kNamespaceHost = QStringLiteral("http://fsrar.ru");
 // never searched again, an unknown placeholder stays as it is.
 QString FillTemplate(const QString &tmpl, const QMap<QString, QString> &values);
 
+// EncodeXHTML of a value, skipped for the plain values most are.
+QString Escaped(const QString &value);
+
 // Writes bytes to the user's data folder + "Logs/" + relativePath (folders created). Only
 // names this program makes are passed in: the path never comes from a document.
 void WriteLog(const QString &relativePath, const QByteArray &bytes);

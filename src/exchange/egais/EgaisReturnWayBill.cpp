@@ -48,13 +48,42 @@ const QString kHead = QStringLiteral(
     "  </ns:Document>\r\n"
     "</ns:Documents>\r\n");
 
-QString line(int indent, const QString &element, const QString &value)
+// Elements one per line, indented by two blanks a level, lines ended by CR LF; values escaped.
+class Lines
 {
-    return QString(indent, QLatin1Char(' ')) + QLatin1Char('<') + element + QLatin1Char('>') + EncodeXHTML(value) +
-           QStringLiteral("</") + element + QStringLiteral(">\r\n");
-}
-QString open(int indent, const QString &element) { return QString(indent, QLatin1Char(' ')) + QLatin1Char('<') + element + QStringLiteral(">\r\n"); }
-QString close(int indent, const QString &element) { return QString(indent, QLatin1Char(' ')) + QStringLiteral("</") + element + QStringLiteral(">\r\n"); }
+public:
+    explicit Lines(int indent) : FIndent(indent) {}
+    Lines &Open(const QString &element)
+    {
+        pad() += QLatin1Char('<') + element + QStringLiteral(">\r\n");
+        FIndent += 2;
+        return *this;
+    }
+    Lines &Close(const QString &element)
+    {
+        FIndent -= 2;
+        pad() += QStringLiteral("</") + element + QStringLiteral(">\r\n");
+        return *this;
+    }
+    Lines &Add(const QString &element, const QString &value)
+    {
+        pad() += QLatin1Char('<') + element + QLatin1Char('>') + EncodeXHTML(value) + QStringLiteral("</") + element +
+                 QStringLiteral(">\r\n");
+        return *this;
+    }
+    Lines &Raw(const QString &text)
+    {
+        FText += text;
+        return *this;
+    }
+    int Indent() const { return FIndent; }
+    const QString &Text() const { return FText; }
+
+private:
+    QString &pad() { return FText += QString(FIndent, QLatin1Char(' ')); }
+    int FIndent;
+    QString FText;
+};
 
 QString num(const Variant &v) { return v.isNullOrEmpty() ? QString() : zvFloatToStr(v.toDouble()); }
 QString str(const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toString(); }
@@ -69,7 +98,8 @@ struct OrgValues
 {
     QString Type, ClientRegId, Inn, Kpp;
 };
-QString orgBlock(int indent, const OrgValues &o, const QDomElement &source, const std::function<QString(const QString &)> &missing)
+QString orgBlock(int indent, const OrgValues &o, const QDomElement &source,
+                 const std::function<QString(const QString &)> &missing)
 {
     auto need = [&](const char *path) {
         bool found = false;
@@ -79,15 +109,23 @@ QString orgBlock(int indent, const OrgValues &o, const QDomElement &source, cons
         return v;
     };
     const QString full = need("FullName"), shortName = need("ShortName");
-    const QString country = need("address/Country"), region = need("address/RegionCode"), description = need("address/description");
+    const QString country = need("address/Country"), region = need("address/RegionCode");
+    const QString description = need("address/description");
     const QString t = QStringLiteral("oref:") + o.Type;
-    return open(indent, t) + line(indent + 2, QStringLiteral("oref:ClientRegId"), o.ClientRegId) +
-           line(indent + 2, QStringLiteral("oref:INN"), o.Inn) + line(indent + 2, QStringLiteral("oref:KPP"), o.Kpp) +
-           line(indent + 2, QStringLiteral("oref:FullName"), full) + line(indent + 2, QStringLiteral("oref:ShortName"), shortName) +
-           open(indent + 2, QStringLiteral("oref:address")) + line(indent + 4, QStringLiteral("oref:Country"), country) +
-           line(indent + 4, QStringLiteral("oref:RegionCode"), region) +
-           line(indent + 4, QStringLiteral("oref:description"), description) + close(indent + 2, QStringLiteral("oref:address")) +
-           close(indent, t);
+    return Lines(indent)
+        .Open(t)
+        .Add(QStringLiteral("oref:ClientRegId"), o.ClientRegId)
+        .Add(QStringLiteral("oref:INN"), o.Inn)
+        .Add(QStringLiteral("oref:KPP"), o.Kpp)
+        .Add(QStringLiteral("oref:FullName"), full)
+        .Add(QStringLiteral("oref:ShortName"), shortName)
+        .Open(QStringLiteral("oref:address"))
+        .Add(QStringLiteral("oref:Country"), country)
+        .Add(QStringLiteral("oref:RegionCode"), region)
+        .Add(QStringLiteral("oref:description"), description)
+        .Close(QStringLiteral("oref:address"))
+        .Close(t)
+        .Text();
 }
 
 // One register entry with its supplier waybill, loaded once.
@@ -145,7 +183,11 @@ public:
         const Entry &e = entry(first);
 
         const QDateTime date = dt::ToQDateTime(head[2].toDateTime());
-        const QDateTime shipping = head[3].isNullOrEmpty() || head[3].toDateTime() == 0 ? date : dt::ToQDateTime(head[3].toDateTime());
+        const bool noShipping = head[3].isNullOrEmpty() || head[3].toDateTime() == 0;
+        const QDateTime shipping = noShipping ? date : dt::ToQDateTime(head[3].toDateTime());
+        // The header's parties first, then the rows.
+        const QString shipper = party(e, QStringLiteral("Consignee"), {str(e.Head[0]), str(e.Head[1]), str(e.Head[2])});
+        const QString consignee = party(e, QStringLiteral("Shipper"), {str(e.Head[3]), str(e.Head[4]), str(e.Head[5])});
         QString content;
         int n = 0;
         for (const fb::VarArr &r : rows)
@@ -158,8 +200,8 @@ public:
                     {QStringLiteral("DATE"), date.toString(QStringLiteral("yyyy-MM-dd"))},
                     {QStringLiteral("SHIPPINGDATE"), shipping.toString(QStringLiteral("yyyy-MM-dd"))},
                     {QStringLiteral("TYPE"), isReturn ? QStringLiteral("WBReturnFromMe") : QStringLiteral("WBInvoiceFromMe")},
-                    {QStringLiteral("SHIPPER"), party(e, QStringLiteral("Consignee"), {str(e.Head[0]), str(e.Head[1]), str(e.Head[2])})},
-                    {QStringLiteral("CONSIGNEE"), party(e, QStringLiteral("Shipper"), {str(e.Head[3]), str(e.Head[4]), str(e.Head[5])})},
+                    {QStringLiteral("SHIPPER"), shipper},
+                    {QStringLiteral("CONSIGNEE"), consignee},
                     {QStringLiteral("CONTENT"), content}});
     }
 
@@ -258,28 +300,38 @@ private:
             if (!found)
                 throw Exception(producerMissing(QString::fromLatin1(name)));
         }
-        const QString producerBlock = orgBlock(14, po, producer, producerMissing);
 
-        QString marks;
+        Lines l(8);
+        l.Open(QStringLiteral("wb:Position"))
+            .Add(QStringLiteral("wb:Identity"), ordinal)
+            .Open(QStringLiteral("wb:Product"))
+            .Add(QStringLiteral("pref:Type"), str(r[8]))
+            .Add(QStringLiteral("pref:FullName"), fullName)
+            .Add(QStringLiteral("pref:ShortName"), shortName)
+            .Add(QStringLiteral("pref:AlcCode"), str(r[9]))
+            .Add(QStringLiteral("pref:Capacity"), num(r[10]))
+            .Add(QStringLiteral("pref:AlcVolume"), num(r[11]))
+            .Add(QStringLiteral("pref:ProductVCode"), str(r[12]))
+            .Add(QStringLiteral("pref:UnitType"), unitType)
+            .Open(QStringLiteral("pref:Producer"));
+        l.Raw(orgBlock(l.Indent(), po, producer, producerMissing))
+            .Close(QStringLiteral("pref:Producer"))
+            .Close(QStringLiteral("wb:Product"))
+            .Add(QStringLiteral("wb:Quantity"), num(r[2]))
+            .Add(QStringLiteral("wb:Price"), num(r[3]))
+            .Add(QStringLiteral("wb:FARegId"), faRegId)
+            .Open(QStringLiteral("wb:InformF2"))
+            .Add(QStringLiteral("ce:F2RegId"), str(r[14]));
+        // The stamp block only for a row with marks, in their ID order.
         const std::vector<fb::VarArr> amcs = FSet.Rows(
             FTr, QStringLiteral("select barcode from out_invoices_marks where id_out_invoices_rows = :id order by id"), {r[0]});
         if (!amcs.empty()) {
-            marks = open(12, QStringLiteral("ce:MarkInfo")) + open(14, QStringLiteral("ce:boxpos")) + open(16, QStringLiteral("ce:amclist"));
+            l.Open(QStringLiteral("ce:MarkInfo")).Open(QStringLiteral("ce:boxpos")).Open(QStringLiteral("ce:amclist"));
             for (const fb::VarArr &m : amcs)
-                marks += line(18, QStringLiteral("ce:amc"), str(m[0]));
-            marks += close(16, QStringLiteral("ce:amclist")) + close(14, QStringLiteral("ce:boxpos")) + close(12, QStringLiteral("ce:MarkInfo"));
+                l.Add(QStringLiteral("ce:amc"), str(m[0]));
+            l.Close(QStringLiteral("ce:amclist")).Close(QStringLiteral("ce:boxpos")).Close(QStringLiteral("ce:MarkInfo"));
         }
-        return open(8, QStringLiteral("wb:Position")) + line(10, QStringLiteral("wb:Identity"), ordinal) +
-               open(10, QStringLiteral("wb:Product")) + line(12, QStringLiteral("pref:Type"), str(r[8])) +
-               line(12, QStringLiteral("pref:FullName"), fullName) + line(12, QStringLiteral("pref:ShortName"), shortName) +
-               line(12, QStringLiteral("pref:AlcCode"), str(r[9])) + line(12, QStringLiteral("pref:Capacity"), num(r[10])) +
-               line(12, QStringLiteral("pref:AlcVolume"), num(r[11])) + line(12, QStringLiteral("pref:ProductVCode"), str(r[12])) +
-               line(12, QStringLiteral("pref:UnitType"), unitType) + open(12, QStringLiteral("pref:Producer")) + producerBlock +
-               close(12, QStringLiteral("pref:Producer")) + close(10, QStringLiteral("wb:Product")) +
-               line(10, QStringLiteral("wb:Quantity"), num(r[2])) + line(10, QStringLiteral("wb:Price"), num(r[3])) +
-               line(10, QStringLiteral("wb:FARegId"), faRegId) + open(10, QStringLiteral("wb:InformF2")) +
-               line(12, QStringLiteral("ce:F2RegId"), str(r[14])) + marks + close(10, QStringLiteral("wb:InformF2")) +
-               close(8, QStringLiteral("wb:Position"));
+        return l.Close(QStringLiteral("wb:InformF2")).Close(QStringLiteral("wb:Position")).Text();
     }
 
     TDM *FDM;

@@ -4,7 +4,6 @@
 
 #include "DM.h"
 #include "DataSet.h"
-#include "Encodings.h"
 #include "Exceptions.h"
 #include "FbOneCall.h"
 #include "Formatting.h"
@@ -24,10 +23,15 @@ const QString kActTemplate = QStringLiteral(
     "<awr:TypeWriteOff>{TYPEWRITEOFF}</awr:TypeWriteOff><awr:Note>{NOTE}</awr:Note></awr:Header>"
     "<awr:Content>{CONTENT}</awr:Content></ns:ActWriteOff_v3></ns:Document></ns:Documents>");
 
-const QString kPositionTemplate = QStringLiteral(
-    "<awr:Position> <awr:Identity>{IDENTITY}</awr:Identity><awr:Quantity>{QUANTITY}</awr:Quantity>{SUMMARY_TAG}"
-    "<awr:InformF1F2> <awr:InformF2> <pref:F2RegId>{F2REGID}</pref:F2RegId> </awr:InformF2> </awr:InformF1F2> "
-    "</awr:Position>");
+// A position, written piece by piece (acts run to thousands of rows): "<awr:Position> <awr:Identity>"
+// {IDENTITY} "</awr:Identity><awr:Quantity>" {QUANTITY} "</awr:Quantity>" {SUMMARY_TAG}
+// "<awr:InformF1F2> <awr:InformF2> <pref:F2RegId>" {F2REGID} "</pref:F2RegId> </awr:InformF2>
+// </awr:InformF1F2> </awr:Position>".
+const QString kPositionOpen = QStringLiteral("<awr:Position> <awr:Identity>");
+const QString kPositionQuantity = QStringLiteral("</awr:Identity><awr:Quantity>");
+const QString kPositionQuantityClose = QStringLiteral("</awr:Quantity>");
+const QString kPositionInformOpen = QStringLiteral("<awr:InformF1F2> <awr:InformF2> <pref:F2RegId>");
+const QString kPositionClose = QStringLiteral("</pref:F2RegId> </awr:InformF2> </awr:InformF1F2> </awr:Position>");
 
 const QString kNoTable = QStringLiteral("Не указана таблица");
 const QString kEmptyTable = QStringLiteral("Таблица не открыта или пуста");
@@ -43,12 +47,6 @@ QString numberText(const Field *f)
     default:
         return f->AsString();
     }
-}
-
-QString fieldText(DataSet *rows, const char *name)
-{
-    const Field *f = rows->FindField(QString::fromLatin1(name));
-    return f ? f->AsString() : QString();
 }
 
 void checkRows(DataSet *Rows)
@@ -67,29 +65,27 @@ TEgaisWriteOffAct BuildEgaisWriteOffAct(DataSet *Rows, const QString &FSRAR_ID, 
     checkRows(Rows);
     const Field *quantity = Rows->FieldByName(QStringLiteral("QUANTITY"));
     const Field *summary = Rows->FindField(QStringLiteral("SUMMARY"));
+    const Field *bregid = Rows->FindField(QStringLiteral("BREGID"));
     QString content;
     int n = 0;
     for (Rows->First(); !Rows->Eof(); Rows->Next()) {
-        QString sumTag;
+        content += kPositionOpen + QString::number(++n) + kPositionQuantity + egais::Escaped(numberText(quantity)) + kPositionQuantityClose;
         if (summary && !summary->IsNull() && summary->AsFloat() > 0)
-            sumTag = QStringLiteral("<awr:SumSale>") + zvFormatFloat(QStringLiteral("0.00"), summary->AsFloat()) +
-                     QStringLiteral("</awr:SumSale>");
-        content += egais::FillTemplate(kPositionTemplate, {{QStringLiteral("IDENTITY"), QString::number(++n)},
-                                                           {QStringLiteral("QUANTITY"), EncodeXHTML(numberText(quantity))},
-                                                           {QStringLiteral("SUMMARY_TAG"), sumTag},
-                                                           {QStringLiteral("F2REGID"), EncodeXHTML(fieldText(Rows, "BREGID"))}});
+            content += QStringLiteral("<awr:SumSale>") + zvFormatFloat(QStringLiteral("0.00"), summary->AsFloat()) +
+                       QStringLiteral("</awr:SumSale>");
+        content += kPositionInformOpen + egais::Escaped(bregid ? bregid->AsString() : QString()) + kPositionClose;
     }
     const DateTime date = ActDate == 0 ? dt::Date() : ActDate;
     TEgaisWriteOffAct act;
     act.ID = ID;
     act.Text = egais::FillTemplate(
         kActTemplate, {{QStringLiteral("HOST"), egais::kNamespaceHost},
-                       {QStringLiteral("FSRAR_ID"), EncodeXHTML(FSRAR_ID)},
+                       {QStringLiteral("FSRAR_ID"), egais::Escaped(FSRAR_ID)},
                        {QStringLiteral("IDENTITY"), QString::number(ID)},
-                       {QStringLiteral("ACTNUMBER"), EncodeXHTML(ActNumber.isEmpty() ? QString::number(ID) : ActNumber)},
+                       {QStringLiteral("ACTNUMBER"), egais::Escaped(ActNumber.isEmpty() ? QString::number(ID) : ActNumber)},
                        {QStringLiteral("ACTDATE"), dt::ToQDateTime(date).toString(QStringLiteral("yyyy-MM-dd"))},
-                       {QStringLiteral("TYPEWRITEOFF"), EncodeXHTML(TypeWriteOff)},
-                       {QStringLiteral("NOTE"), EncodeXHTML(Note)},
+                       {QStringLiteral("TYPEWRITEOFF"), egais::Escaped(TypeWriteOff)},
+                       {QStringLiteral("NOTE"), egais::Escaped(Note)},
                        {QStringLiteral("CONTENT"), content}});
     return act;
 }
@@ -127,14 +123,16 @@ qint64 SendEgaisWriteOffAct(TDM *dm, TEgaisTransport &transport, DataSet *Rows, 
     const QString rowSql = QStringLiteral("insert into export_docs_egais_rows (id_export_docs_egais, quantity, code, bregid) "
                                           "values (:id, :quantity, :code, :bregid)");
     const Field *quantity = Rows->FieldByName(QStringLiteral("QUANTITY"));
-    auto textOrNull = [&](const char *name) {
-        const QString t = fieldText(Rows, name);
+    const Field *code = Rows->FindField(QStringLiteral("CODE"));
+    const Field *bregid = Rows->FindField(QStringLiteral("BREGID"));
+    auto textOrNull = [](const Field *f) {
+        const QString t = f ? f->AsString() : QString();
         return t.isEmpty() ? Variant::null() : Variant(t);
     };
     for (Rows->First(); !Rows->Eof(); Rows->Next()) {
         const double q = quantity->IsNull() ? 0 : quantity->AsFloat();
         statements.Value(scope.transaction(), rowSql,
-                         {Variant(id), q == 0 ? Variant::null() : Variant(q), textOrNull("CODE"), textOrNull("BREGID")});
+                         {Variant(id), q == 0 ? Variant::null() : Variant(q), textOrNull(code), textOrNull(bregid)});
     }
     statements.clear();
     scope.Commit();
