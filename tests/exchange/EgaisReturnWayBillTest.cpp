@@ -2,12 +2,15 @@
 // row to the supplier's imported waybill, each row's supplier position from its own waybill,
 // the header's parties, the two waybill types, marks, escaping, the texts of every broken link
 // (raised before anything reaches the stand-in) and the outgoing document kept on success.
+#include "AppDataFolderUnit.h"
 #include "EgaisDocs.h"
 #include "EgaisOutFixture.h"
 #include "EgaisReturnWayBill.h"
 #include "EgaisXml.h"
 #include "Exceptions.h"
 #include "zvZIPUnit.h"
+
+#include <QFile>
 
 using namespace egaisout;
 
@@ -99,9 +102,14 @@ TEST_F(exchange_egais_waybill, RowsFromTwoWaybillsAreSentWithTheirOwnPositions)
     EXPECT_EQ(egaisdocs::ZipNames(Value("select packdata from export_docs_egais where id = :id", {Variant(id)}).toBytes()),
               (QStringList{QStringLiteral("WayBill.xml"), QStringLiteral("WayBillAnswer.xml")}));
 
-    // A shipment with a shipping date of its own.
+    // A shipment with a shipping date of its own, kept in the logs.
+    FDM->Ini()->SetEgaisRTLLogs(true);
     const qint64 shipped = Ship({{inA[0], 1, 10}}, "2026-03-11");
     SendEgaisReturnWayBill(FDM.get(), *Transport, false, shipped);
+    FDM->Ini()->SetEgaisRTLLogs(false);
+    QFile log(GetAppLocalDataFolder() + QStringLiteral("Logs/EgaisWayBills/WayBill2026_03_10_120000.xml"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()), Sent());
     EXPECT_TRUE(Sent().contains(QStringLiteral("<wb:ShippingDate>2026-03-11</wb:ShippingDate>\r\n        <wb:Type>WBInvoiceFromMe</wb:Type>")));
     EXPECT_EQ(Count("select count(*) from export_docs_egais"), 2);
 }

@@ -2,6 +2,7 @@
 // sums and numbers, the rows kept with their Nulls, the module's refusals (after which the
 // database, read by isql-fb once detached, holds no outgoing document) and what is kept on
 // success.
+#include "AppDataFolderUnit.h"
 #include "EgaisDocs.h"
 #include "EgaisOutFixture.h"
 #include "EgaisOutRows.h"
@@ -70,7 +71,8 @@ TEST_F(exchange_egais_writeoff, TheActIsSentAsWrittenAndKeptWithItsRows)
 TEST_F(exchange_egais_writeoff, SumsNumbersAndEmptyValues)
 {
     // SUMMARY above 0 gives the sale sum, 0 none; an empty number is the new ID; an act date of 0
-    // is today; QUANTITY 0, an empty CODE and BREGID are stored as Null.
+    // is today; QUANTITY 0, an empty CODE and BREGID are stored as Null; the logs keep the act.
+    FDM->Ini()->SetEgaisRTLLogs(true);
     const auto rows = WriteOffRows({{1, QStringLiteral("FB-1"), QStringLiteral("ALC-1"), 12.5},
                                     {0, QString(), QString(), 0}},
                                    true);
@@ -87,6 +89,10 @@ TEST_F(exchange_egais_writeoff, SumsNumbersAndEmptyValues)
                     "and code is null and bregid is null").toInt64(),
               1);
     EXPECT_TRUE(Value("select id_out_invoices from export_docs_egais where id = 5").isNull());
+    QFile log(GetAppLocalDataFolder() + QStringLiteral("Logs/EgaisWriteOff/WriteOff2026_03_10_120000.xml"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()), act);
+    FDM->Ini()->SetEgaisRTLLogs(false);
 
     // A Null site number and count read as 0 and 1: the next act is the generator's value itself.
     Exec("update db_vars set stid = null, cnt_storages = null");
