@@ -1,6 +1,7 @@
 #include "EgaisAnswerAct.h"
 
 #include "DM.h"
+#include "EgaisOutDocs.h"
 #include "EgaisTransport.h"
 #include "EgaisXml.h"
 #include "Encodings.h"
@@ -58,27 +59,6 @@ const char *const kRepealTemplate =
     "</ns:Documents>";
 
 #undef EGAIS_NS
-
-// Replaces the placeholders of the template in one pass: text coming from a value is never
-// searched again.
-QString fill(const QString &tmpl, const QMap<QString, QString> &values)
-{
-    QString out;
-    qsizetype i = 0;
-    while (i < tmpl.size()) {
-        const qsizetype open = tmpl.indexOf(QLatin1Char('{'), i);
-        const qsizetype close = open < 0 ? -1 : tmpl.indexOf(QLatin1Char('}'), open);
-        if (open < 0 || close < 0) {
-            out += tmpl.mid(i);
-            break;
-        }
-        const QString name = tmpl.mid(open + 1, close - open - 1);
-        out += tmpl.mid(i, open - i);
-        out += values.contains(name) ? values.value(name) : tmpl.mid(open, close - open + 1);
-        i = close + 1;
-    }
-    return out;
-}
 
 // The stored waybill's version: "4", "3", "2" by its document element, else empty.
 QString storedVersion(const QByteArray &packdata)
@@ -159,7 +139,7 @@ TEgaisAct BuildEgaisAnswerAct(TDM *dm, qint64 ID, int AnswerType, const QString 
         {QStringLiteral("NUMVER"), act.Version},   {QStringLiteral("ANSWER"), EncodeXHTML(answer)},
         {QStringLiteral("CONTENT"), content},      {QStringLiteral("NOTE"), EncodeXHTML(Comment)},
     };
-    act.Text = fill(QString::fromUtf8(AnswerType == 4 ? kRepealTemplate : kActTemplate), values);
+    act.Text = egais::FillTemplate(QString::fromUtf8(AnswerType == 4 ? kRepealTemplate : kActTemplate), values);
     act.DocumentName = AnswerType == 4 ? QStringLiteral("RequestRepealWB") : QStringLiteral("WayBillAct_v") + act.Version;
     return act;
 }

@@ -1,5 +1,7 @@
 #include "EgaisImport.h"
 
+#include "EgaisOutDocs.h"
+
 #include "EgaisDocValues.h"
 
 #include "AppDataFolderUnit.h"
@@ -583,12 +585,9 @@ void TEgaisImport::rests(const QString &address, const QString &replyId, TMyWait
         return;
     if (RTLLogs) {
         // Kept under the user's data folder only; the name is made of the time, never of the document.
-        const QString folder = GetAppLocalDataFolder() + QStringLiteral("Logs/EgaisRests/");
-        QDir().mkpath(folder);
-        QFile f(folder + QStringLiteral("Rests") + (kind == 2 ? QStringLiteral("Shop") : QString()) +
-                dt::ToQDateTime(dt::Now()).toString(QStringLiteral("yyyy_MM_dd_HHmmss")) + QStringLiteral(".xml"));
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(xml);
+        egais::WriteLog(QStringLiteral("EgaisRests/Rests") + (kind == 2 ? QStringLiteral("Shop") : QString()) +
+                            dt::ToQDateTime(dt::Now()).toString(QStringLiteral("yyyy_MM_dd_HHmmss")) + QStringLiteral(".xml"),
+                        xml);
     }
     if (replyId.isEmpty())
         return line(QStringLiteral("Ошибка: в тикете ") + address + kNoReplyId);

@@ -1,7 +1,13 @@
 #include "EgaisScripts.h"
 
 #include "EgaisAnswerAct.h"
+#include "EgaisCheque.h"
+#include "EgaisHooks.h"
+#include "EgaisReturnWayBill.h"
+#include "EgaisTransport.h"
+#include "EgaisWriteOff.h"
 #include "EgaisImport.h"
+#include "DM.h"
 #include "ScriptRegistry.h"
 
 namespace {
@@ -43,4 +49,25 @@ void RegisterEgaisScripts()
 {
     ScriptModuleList::instance().AddOnce(ScriptModuleSlot::Product, QStringLiteral("EgaisUtils.Tcallmethodclass"),
                                          RegisterModule, true);
+}
+
+void InstallEgaisHooks()
+{
+    SetSendEgaisChequeHook([](const TEgaisChequeRequest &r, TEgaisChequeAnswer &a) {
+        TEgaisTransport transport;
+        return SendEgaisCheque(DM(), transport, r.Rows, r.IsReturn, r.Kassa, a.SentXML, a.Url, a.Sign, a.ChequeXML, a.ResultText,
+                               r.Time, r.Number, r.Shift, r.UserID, r.StorageID);
+    });
+    TEgaisDocumentHooks hooks = SetEgaisDocumentHooks({});
+    hooks.SendWriteOffAct = [](DataSet *Rows, const QString &TypeWriteOff, const QString &Note, DateTime ActDate,
+                               const QString &ActNumber, qint64 OutInvoiceID) {
+        TEgaisTransport transport;
+        return SendEgaisWriteOffAct(DM(), transport, Rows, TypeWriteOff, Note, ActDate, ActNumber, OutInvoiceID);
+    };
+    hooks.SendReturnWayBill = [](bool IsReturn, qint64 OutInvoiceID) {
+        TEgaisTransport transport;
+        return SendEgaisReturnWayBill(DM(), transport, IsReturn, OutInvoiceID);
+    };
+    hooks.SendBarcodeFixAct = [](qint64) {};
+    SetEgaisDocumentHooks(std::move(hooks));
 }

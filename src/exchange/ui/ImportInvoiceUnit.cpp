@@ -1,6 +1,8 @@
 #include "ImportInvoiceUnit.h"
 
 #include "EgaisScripts.h"
+#include "EgaisHooks.h"
+#include "ShowEgaisDocParamsUnit.h"
 #include "RegisterInvoiceExport.h"
 
 #include "AppIniFile.h"
@@ -236,6 +238,12 @@ void RegisterExchangeWindows()
 {
     RegisterInvoiceExport();
     RegisterEgaisScripts();
+    InstallEgaisHooks();
+    {
+        TEgaisDocumentHooks hooks = SetEgaisDocumentHooks({});
+        hooks.ShowDocParams = ShowEgaisDocParamsWindow;
+        SetEgaisDocumentHooks(std::move(hooks));
+    }
     RegisterPolicy(QStringLiteral("IMPORTINVOICES"), QStringLiteral("Импортируемые приходные накладные"),
                    QStringLiteral("Доступ к работе с импортируемыми от поставщиков приходными накладными"), true, false, 1);
     if (FindKnownForm(QStringLiteral("TImportInvoiceForm")).isEmpty())

@@ -3,6 +3,7 @@
 #include "BarcodeLookups.h"
 #include "DM.h"
 #include "DocInterfaces.h"
+#include "EgaisHooks.h"
 #include "ExchangeHooks.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
@@ -60,6 +61,10 @@ TInvoiceJournalActions::TInvoiceJournalActions(TInvoicesListForm *Form) : QObjec
     F->addAction(NAddToWayBills);
     connect(NAddToWayBills, &QAction::triggered, this, [this] { NAddToWayBillsClick(); });
     NShowEgaisData = menuAction(m, F, "NShowEgaisData", QStringLiteral("Показать данные в ЕГАИС"));
+    connect(NShowEgaisData, &QAction::triggered, this, [this] {
+        if (const qint64 id = currentID())
+            ShowEgaisDocParams(id, FKind == TInvoiceKind::Incoming ? 0 : 1);
+    });
     NJoin = menuAction(m, F, "NJoin", QStringLiteral("Слияние накладных"));
     if (in) {
         NKart = menuAction(m, F, "NKart", QStringLiteral("Остатки товара по накладной"));
@@ -111,8 +116,8 @@ void TInvoiceJournalActions::Setup()
 {
     const bool in = FKind == TInvoiceKind::Incoming;
     NDel->setEnabled(policy(in ? QStringLiteral("OPER:IN_INVOICES:EDIT") : QStringLiteral("OPER:OUT_INVOICES:EDIT")));
-    // The EGAIS window is not part of this program: the item stays hidden.
-    NShowEgaisData->setVisible(false);
+    // The EGAIS parameters window, once the exchange installed it.
+    NShowEgaisData->setVisible(EgaisAvailable());
     NJoin->setEnabled(false);
     Nprintcennik->setEnabled(false);
     if (in) {

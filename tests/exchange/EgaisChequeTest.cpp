@@ -1,0 +1,191 @@
+// Retail cheques posted to the transport module's stand-in: the checks in their order, the
+// cheque's text (attributes, prices of a sale and a return, volume, EAN check digit, time,
+// escaped names), the logs, the module's answers, and the hooks the cash desk calls.
+#include "AppDataFolderUnit.h"
+#include "EgaisCheque.h"
+#include "EgaisHooks.h"
+#include "EgaisOutFixture.h"
+#include "EgaisOutRows.h"
+#include "EgaisScripts.h"
+#include "MemDataSet.h"
+
+#include <QDir>
+#include <QFile>
+#include <memory>
+
+using namespace egaisout;
+
+namespace {
+
+class exchange_egais_cheque : public EgaisOutTest
+{
+protected:
+    void SetUp() override
+    {
+        EgaisOutTest::SetUp();
+        FDM->Ini()->SetFilterNNEgais(QStringLiteral("ALC*"));
+        Vodka = Id("insert into goods (code, name, nds) values ('ALC1', 'Водка', 20) returning id");
+        Shop = Id("insert into orgs (name, is_storage, inn, kpp, address) values ('ООО \"Ромашка\"', 1, '7700000009', "
+                  "'770901001', 'Москва & область') returning id");
+        Time = dt::EncodeDate(2024, 3, 5) + dt::EncodeTime(14, 7, 31, 0);
+    }
+    void TearDown() override
+    {
+        FDM->Ini()->SetFilterNNEgais(QString());
+        FDM->Ini()->SetEgaisRTLLogs(false);
+        EgaisOutTest::TearDown();
+    }
+    struct Result
+    {
+        bool Ok = false;
+        QString SentXML, Url, Sign, ChequeXML, ResultText;
+    };
+    Result Send(DataSet *rows, bool isReturn = false, qint64 storage = -1)
+    {
+        Result r;
+        r.Ok = SendEgaisCheque(FDM.get(), *Transport, rows, isReturn, QStringLiteral("0009999"), r.SentXML, r.Url, r.Sign, r.ChequeXML,
+                               r.ResultText, Time, 7, QStringLiteral("31"), 0, storage < 0 ? Shop : storage);
+        return r;
+    }
+    qint64 Vodka = 0, Shop = 0;
+    DateTime Time = 0;
+};
+
+TEST_F(exchange_egais_cheque, ChecksInTheirOrder)
+{
+    const QString start = QStringLiteral("Ошибка: товар %1: Водка").arg(Vodka);
+    const qint64 bare = Id("insert into orgs (name, is_storage) values ('Голый склад', 1) returning id");
+    const qint64 noKpp = Id("insert into orgs (name, is_storage, inn) values ('Склад', 1, '77') returning id");
+    const qint64 noAddress = Id("insert into orgs (name, is_storage, inn, kpp) values ('Склад', 1, '77', '1') returning id");
+    const qint64 noName = Id("insert into orgs (name, is_storage, inn, kpp, address) values ('', 1, '77', '1', 'А') returning id");
+    struct Case
+    {
+        const char *Name;
+        QList<Bottle> Rows;
+        qint64 Storage;
+        QString Text;
+    } cases[] = {
+        {"no storage", {{Vodka}}, 0, QStringLiteral("Ошибка: не указан склад")},
+        {"price 0", {{Vodka, 0}}, -1, start + QStringLiteral(" имеет некорректную цену")},
+        {"empty 2D code", {{Vodka, 250, QStringLiteral("  ")}}, -1, start + QStringLiteral(" имеет пустой 2D-код")},
+        {"empty barcode", {{Vodka, 250, QStringLiteral("M"), QString()}}, -1, start + QStringLiteral(" имеет пустой штрихкод")},
+        {"no alcohol row", {{G1, 0, QString(), QString()}}, -1, QStringLiteral("Ошибка: в чеке не обнаружено товаров для отчета в ЕГАИС")},
+        {"unknown storage", {{Vodka}}, 999999, QStringLiteral("Ошибка: склад с ID=999999 не найден")},
+        {"no INN", {{Vodka}}, bare, QStringLiteral("Ошибка: ИНН нашей организации не указан")},
+        {"no KPP", {{Vodka}}, noKpp, QStringLiteral("Ошибка: КПП нашей организации не указан")},
+        {"no address", {{Vodka}}, noAddress, QStringLiteral("Ошибка: Адрес нашей организации не указан")},
+        {"no name", {{Vodka}}, noName, QStringLiteral("Ошибка: Наименование нашей организации не указано")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto rows = ReceiptRows(c.Rows);
+        const Result r = Send(rows.get(), false, c.Storage);
+        EXPECT_FALSE(r.Ok);
+        EXPECT_EQ(r.ResultText, c.Text);
+    }
+    EXPECT_TRUE(Module->Requests(QStringLiteral("POST"), QString()).empty());
+}
+
+TEST_F(exchange_egais_cheque, SaleAndReturnAreSentWithTheAnswerAndLogs)
+{
+    FDM->Ini()->SetEgaisRTLLogs(true);
+    const auto rows = ReceiptRows({{Vodka}, {G1, 0, QString(), QString()}, {Vodka, 99.5, QStringLiteral("22N-2"), QStringLiteral("4601234567890"), 0.75}});
+    const Result sale = Send(rows.get());
+    ASSERT_TRUE(sale.Ok) << sale.ResultText.toStdString();
+    const QString expected = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Cheque inn=\"7700000009\" datetime=\"0503241407\" kpp=\"770901001\" "
+        "kassa=\"0009999\" address=\"Москва &amp; область\" name=\"ООО &quot;Ромашка&quot;\" number=\"7\" shift=\"31\" >\r\n"
+        "<Bottle barcode=\"22N0000123\" ean=\"4601234567893\" price=\"250.00\" volume=\"0.5000\"/>\r\n"
+        "<Bottle barcode=\"22N-2\" ean=\"4601234567890\" price=\"99.50\" volume=\"0.7500\"/>\r\n</Cheque>");
+    EXPECT_EQ(sale.ChequeXML, expected);
+    EXPECT_EQ(sale.SentXML, expected);
+    EXPECT_TRUE(ParsesWithPython(sale.ChequeXML.toUtf8()));
+    EXPECT_EQ(sale.Url, QStringLiteral("t1"));
+    EXPECT_EQ(sale.Sign, QStringLiteral("SIGN1"));
+    EXPECT_TRUE(sale.ResultText.contains(QStringLiteral("<url>t1</url>")));
+    const auto posted = Module->Posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].Path, QStringLiteral("/xml"));
+    EXPECT_EQ(posted[0].FileName, QStringLiteral("@Cheque.xml"));
+    EXPECT_EQ(QString::fromUtf8(posted[0].Data), expected);
+
+    const Result back = Send(rows.get(), true);
+    ASSERT_TRUE(back.Ok);
+    EXPECT_TRUE(back.ChequeXML.contains(QStringLiteral("price=\"-250.00\" volume=\"0.5000\"")));
+    const QDir logs(GetAppLocalDataFolder() + QStringLiteral("Logs/EgaisCheque/2024_03_05"));
+    EXPECT_EQ(logs.entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("Cheque140731.xml"), QStringLiteral("ChequeAnswer140731.xml"),
+                           QStringLiteral("ChequeReturn140731.xml"), QStringLiteral("ChequeReturnAnswer140731.xml")}));
+    QFile f(logs.filePath(QStringLiteral("Cheque140731.xml")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), expected);
+}
+
+TEST_F(exchange_egais_cheque, AnswersAndFailuresNeverRaise)
+{
+    const auto rows = ReceiptRows({{Vodka}});
+    struct Case
+    {
+        const char *Name;
+        QByteArray Answer;
+        QString Text;
+    } cases[] = {
+        {"error", "<A><error>Касса не зарегистрирована</error></A>", QStringLiteral("Транспортный модуль вернул ошибку: Касса не зарегистрирована")},
+        {"no root", "", QStringLiteral("Ошибка: ")},
+        {"url without sign", "<A><url>u</url></A>", QStringLiteral("Неожиданный ответ от транспортного модуля: <A><url>u</url></A>")},
+        {"no url", "<A><ver>2</ver></A>", QStringLiteral("Неожиданный ответ от транспортного модуля: <A><ver>2</ver></A>")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Module->Script(QStringLiteral("/xml"), Answer(c.Answer));
+        const Result r = Send(rows.get());
+        EXPECT_FALSE(r.Ok);
+        EXPECT_EQ(r.ResultText, c.Text);
+        EXPECT_TRUE(r.Url.isEmpty());
+    }
+    TEgaisTransport gone(QStringLiteral("http://127.0.0.1:1"));
+    gone.ConnectTimeout = 2000;
+    Result r;
+    EXPECT_FALSE(SendEgaisCheque(FDM.get(), gone, rows.get(), false, QString(), r.SentXML, r.Url, r.Sign, r.ChequeXML, r.ResultText, Time, 1,
+                                 QString(), 0, Shop));
+    EXPECT_EQ(r.ResultText, QStringLiteral("Ошибка: Не могу отправить данные в транспортный модуль. Проверьте функциональность модуля"));
+}
+
+TEST_F(exchange_egais_cheque, HooksReachTheModuleOnlyOnceInstalled)
+{
+    const TSendEgaisChequeHook savedCheque = SetSendEgaisChequeHook({});
+    const TEgaisDocumentHooks savedDocs = SetEgaisDocumentHooks({});
+    const auto rows = ReceiptRows({{Vodka}});
+    TEgaisChequeRequest rq;
+    rq.Rows = rows.get();
+    rq.Time = Time;
+    rq.StorageID = Shop;
+    TEgaisChequeAnswer a;
+    EXPECT_FALSE(EgaisAvailable());
+    EXPECT_FALSE(SendEgaisCheque(rq, a));
+    EXPECT_EQ(a.ResultText, QStringLiteral("Обмен с ЕГАИС не подключен"));
+    for (const auto &call : std::vector<std::function<void()>>{
+             [] { SendEgaisReturnWayBill(true, 1); }, [] { SendEgaisBarcodeFixAct(1); }, [] { ShowEgaisDocParams(1, 1); },
+             [&] { SendEgaisWriteOffAct(rows.get(), QString(), QString(), 0, QString(), 0); }}) {
+        try {
+            call();
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Функция недоступна в данном проекте."));
+        }
+    }
+
+    // Installed: the cheque goes to the module of the local settings.
+    GetAppIniFile()->SetEgaisUrl(Module->BaseUrl());
+    InstallEgaisHooks();
+    EXPECT_TRUE(EgaisAvailable());
+    ASSERT_TRUE(SendEgaisCheque(rq, a)) << a.ResultText.toStdString();
+    EXPECT_EQ(a.Sign, QStringLiteral("SIGN1"));
+    EXPECT_EQ(Module->Requests(QStringLiteral("POST"), QStringLiteral("/xml")).size(), 1u);
+    SendEgaisBarcodeFixAct(1);
+    EXPECT_EQ(Module->Requests().size(), 1u);
+    SetSendEgaisChequeHook(savedCheque);
+    SetEgaisDocumentHooks(savedDocs);
+}
+
+} // namespace
