@@ -5,12 +5,12 @@
 #include "Field.h"
 #include "GoodsJoinCash.h"
 #include "MemDataSet.h"
-#include "RefListColumns.h"
+#include "BookWindowParts.h"
+#include "TwoListBookParts.h"
 #include "p2RefGoodsUnit.h"
 #include "zvConfirmUnit.h"
 #include "zvCursorUnit.h"
 #include "zvDBGridControl.h"
-#include "zvFormSaver.h"
 #include "zvShowHintUnit.h"
 
 #include <QAction>
@@ -62,30 +62,12 @@ void replaceRows(MemDataSet *to, MemDataSet &from)
 
 TGoodsJoinCardsForm::TGoodsJoinCardsForm(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("GoodsJoinCardsForm"));
-    setWindowFlag(Qt::Window, true);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Сопутствующие товары (допродажи)"));
-    auto *saver = new TzvFormSaver(this);
-    saver->setObjectName(QStringLiteral("FormSaver"));
-    saver->CheckMDI = true;
-
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    ToolBar = new QToolBar(this);
-    ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    root->addWidget(ToolBar);
-    auto action = [this](QAction *&a, const char *name, const char *caption, QList<QKeySequence> keys) {
-        a = new QAction(QString::fromUtf8(caption), this);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setShortcuts(keys);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(a);
-        ToolBar->addAction(a);
-    };
-    action(ActionOpen, "ActionOpen", "Открыть/обновить", {QKeySequence(Qt::CTRL | Qt::Key_R)});
-    action(ActionInsert, "ActionInsert", "Добавить товар", {QKeySequence(Qt::Key_Insert), QKeySequence(Qt::Key_F6)});
-    action(ActionDelete, "ActionDelete", "Удалить товар", {QKeySequence(Qt::Key_Delete)});
+    QVBoxLayout *root = nullptr;
+    ToolBar = AddTwoListBookFrame(this, "GoodsJoinCardsForm", QStringLiteral("Сопутствующие товары (допродажи)"), &root);
+    ActionOpen = AddBookAction(this, ToolBar, "ActionOpen", QStringLiteral("Открыть/обновить"), {QKeySequence(Qt::CTRL | Qt::Key_R)});
+    ActionInsert = AddBookAction(this, ToolBar, "ActionInsert", QStringLiteral("Добавить товар"),
+                                 {QKeySequence(Qt::Key_Insert), QKeySequence(Qt::Key_F6)});
+    ActionDelete = AddBookAction(this, ToolBar, "ActionDelete", QStringLiteral("Удалить товар"), {QKeySequence(Qt::Key_Delete)});
 
     FGoods = std::make_unique<MemDataSet>();
     FJoin = std::make_unique<MemDataSet>();
@@ -98,32 +80,17 @@ TGoodsJoinCardsForm::TGoodsJoinCardsForm(QWidget *parent) : QWidget(parent)
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(2);
     root->addLayout(body, 1);
-    GridGoods = new TzvDBGrid(this);
-    GridGoods->setObjectName(QStringLiteral("GridGoods"));
-    GridGoods->SetReadOnly(true);
-    GridGoods->SetDataSource(FGoodsDS);
-    SetRefListColumns(GridGoods, GoodsColumns);
+    GridGoods = AddTwoListBookGrid(this, "GridGoods", FGoodsDS, GoodsColumns, this, {ActionInsert, ActionDelete});
     body->addWidget(GridGoods, 1);
     PanelRight = new QWidget(this);
     PanelRight->setObjectName(QStringLiteral("PanelRight"));
     auto *right = new QVBoxLayout(PanelRight);
     right->setContentsMargins(0, 0, 0, 0);
     right->addWidget(new QLabel(QStringLiteral("Сопутствующие товары:"), PanelRight));
-    GridJoin = new TzvDBGrid(PanelRight);
-    GridJoin->setObjectName(QStringLiteral("GridJoin"));
-    GridJoin->SetReadOnly(true);
-    GridJoin->SetDataSource(FJoinDS);
-    SetRefListColumns(GridJoin, JoinColumns);
+    GridJoin = AddTwoListBookGrid(PanelRight, "GridJoin", FJoinDS, JoinColumns, this, {ActionInsert, ActionDelete});
     right->addWidget(GridJoin, 1);
     body->addWidget(PanelRight);
 
-    for (TzvDBGrid *g : {GridGoods, GridJoin}) {
-        g->installEventFilter(this);
-        for (QWidget *w : g->findChildren<QWidget *>())
-            w->installEventFilter(this);
-        g->setContextMenuPolicy(Qt::ActionsContextMenu);
-        g->addActions({ActionInsert, ActionDelete});
-    }
     connect(ActionOpen, &QAction::triggered, this, [this] { Open(0); });
     connect(ActionInsert, &QAction::triggered, this, [] { OpenRefGoods(0); });
     connect(ActionDelete, &QAction::triggered, this, [this] { Delete(); });
@@ -151,16 +118,7 @@ void TGoodsJoinCardsForm::resizeEvent(QResizeEvent *e)
 bool TGoodsJoinCardsForm::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::FocusIn)
-        for (QObject *p = o; p; p = p->parent()) {
-            if (p == GridJoin) {
-                FOnJoin = true;
-                break;
-            }
-            if (p == GridGoods) {
-                FOnJoin = false;
-                break;
-            }
-        }
+        FOnJoin = FocusOnSecondGrid(o, GridGoods, GridJoin, FOnJoin);
     return QWidget::eventFilter(o, e);
 }
 
@@ -224,12 +182,7 @@ void TGoodsJoinCardsForm::OpenDetail(qint64 ID)
 
 bool TGoodsJoinCardsForm::IsOpened() { return Goods->Active(); }
 
-void TGoodsJoinCardsForm::ShowForm()
-{
-    show();
-    raise();
-    activateWindow();
-}
+void TGoodsJoinCardsForm::ShowForm() { ShowBookWindow(this); }
 
 qint64 TGoodsJoinCardsForm::AddFromRefGoods(qint64 ID)
 {

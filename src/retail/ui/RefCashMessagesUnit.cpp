@@ -8,12 +8,12 @@
 #include "Exceptions.h"
 #include "Field.h"
 #include "MemDataSet.h"
-#include "RefListColumns.h"
+#include "BookWindowParts.h"
+#include "TwoListBookParts.h"
 #include "p2RefElementOrgsUnit.h"
 #include "zvConfirmUnit.h"
 #include "zvCursorUnit.h"
 #include "zvDBGridControl.h"
-#include "zvFormSaver.h"
 #include "zvShowHintUnit.h"
 
 #include <QAction>
@@ -53,31 +53,13 @@ qint64 idOf(const MemDataSet *t)
 
 TRefCashMessagesForm::TRefCashMessagesForm(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("RefCashMessagesForm"));
-    setWindowFlag(Qt::Window, true);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Уведомления в чеках розницы"));
-    auto *saver = new TzvFormSaver(this);
-    saver->setObjectName(QStringLiteral("FormSaver"));
-    saver->CheckMDI = true;
-
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    ToolBar = new QToolBar(this);
-    ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    root->addWidget(ToolBar);
-    auto action = [this](QAction *&a, const char *name, const char *caption, QList<QKeySequence> keys) {
-        a = new QAction(QString::fromUtf8(caption), this);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setShortcuts(keys);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(a);
-        ToolBar->addAction(a);
-    };
-    action(ActionOpen, "ActionOpen", "Открыть/обновить", {QKeySequence(Qt::CTRL | Qt::Key_R)});
-    action(ActionInsert, "ActionInsert", "Добавить", {QKeySequence(Qt::Key_Insert), QKeySequence(Qt::Key_F6)});
-    action(ActionEdit, "ActionEdit", "Редактировать", {QKeySequence(Qt::Key_F2)});
-    action(ActionDelete, "ActionDelete", "Удалить", {QKeySequence(Qt::Key_Delete)});
+    QVBoxLayout *root = nullptr;
+    ToolBar = AddTwoListBookFrame(this, "RefCashMessagesForm", QStringLiteral("Уведомления в чеках розницы"), &root);
+    ActionOpen = AddBookAction(this, ToolBar, "ActionOpen", QStringLiteral("Открыть/обновить"), {QKeySequence(Qt::CTRL | Qt::Key_R)});
+    ActionInsert = AddBookAction(this, ToolBar, "ActionInsert", QStringLiteral("Добавить"),
+                                 {QKeySequence(Qt::Key_Insert), QKeySequence(Qt::Key_F6)});
+    ActionEdit = AddBookAction(this, ToolBar, "ActionEdit", QStringLiteral("Редактировать"), {QKeySequence(Qt::Key_F2)});
+    ActionDelete = AddBookAction(this, ToolBar, "ActionDelete", QStringLiteral("Удалить"), {QKeySequence(Qt::Key_Delete)});
 
     FMessages = std::make_unique<MemDataSet>();
     FLinks = std::make_unique<MemDataSet>();
@@ -89,35 +71,21 @@ TRefCashMessagesForm::TRefCashMessagesForm(QWidget *parent) : QWidget(parent)
     Splitter = new QSplitter(Qt::Horizontal, this);
     Splitter->setObjectName(QStringLiteral("Splitter"));
     root->addWidget(Splitter, 1);
-    GridMessages = new TzvDBGrid(Splitter);
-    GridMessages->setObjectName(QStringLiteral("GridMessages"));
-    GridMessages->SetReadOnly(true);
-    GridMessages->SetDataSource(FMessagesDS);
-    SetRefListColumns(GridMessages, MessageColumns);
+    GridMessages = AddTwoListBookGrid(Splitter, "GridMessages", FMessagesDS, MessageColumns, this, {ActionInsert, ActionDelete});
     PanelRight = new QWidget(Splitter);
     PanelRight->setObjectName(QStringLiteral("PanelRight"));
     auto *right = new QVBoxLayout(PanelRight);
     right->setContentsMargins(0, 0, 0, 0);
     right->addWidget(new QLabel(QStringLiteral("Условия активации:"), PanelRight));
-    GridLinks = new TzvDBGrid(PanelRight);
-    GridLinks->setObjectName(QStringLiteral("GridLinks"));
-    GridLinks->SetReadOnly(true);
-    GridLinks->SetDataSource(FLinksDS);
-    SetRefListColumns(GridLinks, LinkColumns);
+    GridLinks = AddTwoListBookGrid(PanelRight, "GridLinks", FLinksDS, LinkColumns, this, {ActionInsert, ActionDelete});
     right->addWidget(GridLinks, 1);
     Splitter->setStretchFactor(0, 1);
 
-    for (TzvDBGrid *g : {GridMessages, GridLinks}) {
-        g->installEventFilter(this);
-        for (QWidget *w : g->findChildren<QWidget *>())
-            w->installEventFilter(this);
-        g->setContextMenuPolicy(Qt::ActionsContextMenu);
-        g->addActions({ActionInsert, ActionDelete});
+    for (TzvDBGrid *g : {GridMessages, GridLinks})
         g->OnDblClick = [this] {
             if (ActionEdit->isEnabled())
                 ActionEdit->trigger();
         };
-    }
     // Errors of reads and saves are shown as error alerts.
     auto guarded = [this](QAction *a, void (TRefCashMessagesForm::*f)()) {
         connect(a, &QAction::triggered, this, [this, f] {
@@ -166,18 +134,8 @@ TRefCashMessagesForm::~TRefCashMessagesForm()
 
 bool TRefCashMessagesForm::eventFilter(QObject *o, QEvent *e)
 {
-    if (e->type() == QEvent::FocusIn) {
-        for (QObject *p = o; p; p = p->parent()) {
-            if (p == GridLinks) {
-                FOnLinks = true;
-                break;
-            }
-            if (p == GridMessages) {
-                FOnLinks = false;
-                break;
-            }
-        }
-    }
+    if (e->type() == QEvent::FocusIn)
+        FOnLinks = FocusOnSecondGrid(o, GridMessages, GridLinks, FOnLinks);
     return QWidget::eventFilter(o, e);
 }
 
