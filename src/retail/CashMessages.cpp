@@ -70,9 +70,9 @@ public:
     void Row(const TCashMessagesRow &r)
     {
         if (r.IDGoods != 0)
-            byLink(cmlGoodsID, QString::number(r.IDGoods));
+            AddCashMessagesByLink(cmlGoodsID, QString::number(r.IDGoods));
         if (!r.Code.isEmpty())
-            byLink(cmlGoodsCode, r.Code);
+            AddCashMessagesByLink(cmlGoodsCode, r.Code);
         if (r.IDGoods != 0) {
             QList<qint64> groups;
             FGroups.SetParam(0, Variant(r.IDGoods));
@@ -81,7 +81,7 @@ public:
                     groups << v.toInt64();
             FGroups.closeCursor();
             for (qint64 g : groups)
-                byLink(cmlGoodsGroup, QString::number(g));
+                AddCashMessagesByLink(cmlGoodsGroup, QString::number(g));
         }
         if (!r.Code.isEmpty()) {
             FByPrefix.SetParam(0, Variant(r.Code.toUpper()));
@@ -100,7 +100,7 @@ private:
     const QString FStorage;
     const Variant FToday;
 
-    void byLink(int type, const QString &code)
+    void AddCashMessagesByLink(int type, const QString &code)
     {
         FByCode.SetParam(0, Variant(type));
         FByCode.SetParam(1, Variant(code));
