@@ -201,6 +201,41 @@ TEST_F(retail_messages_window, PromptStacksLabelsAndWidensForALongLine)
     EXPECT_EQ(wide.width(), wide.Label1->x() * 2 + wide.Label1->width());
 }
 
+TEST_F(retail_messages_window, PromptFontComesFromAndGoesToItsSection)
+{
+    TAppIniFile *ini = GetAppIniFile();
+    const QString section = u"TGetCashMessagesForm"_s;
+    ini->WriteString(section, u"FontName"_s, u"DejaVu Serif"_s);
+    ini->WriteInteger(section, u"FontSize"_s, 15);
+    ini->WriteString(section, u"FontColor"_s, u"255"_s);
+    ini->WriteBool(section, u"FontStyleItalic"_s, true);
+    {
+        TGetCashMessagesForm f;
+        f.SetMessages({messageEntry(1, u"Первое"_s), messageEntry(2, u"Второе"_s)});
+        for (QLabel *l : f.Labels) {
+            EXPECT_EQ(l->font().family(), u"DejaVu Serif"_s);
+            EXPECT_EQ(l->font().pointSize(), 15);
+            EXPECT_TRUE(l->font().italic());
+            EXPECT_FALSE(l->font().bold());
+            EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        }
+        QFont bigger = f.Label1->font();
+        bigger.setPointSize(20);
+        bigger.setBold(true);
+        bigger.setItalic(false);
+        const int before = f.height();
+        f.ApplyFont(bigger);
+        EXPECT_EQ(f.Labels[1]->font().pointSize(), 20);
+        EXPECT_GT(f.height(), before) << "laid out again for the larger font";
+    }
+    EXPECT_EQ(ini->ReadInteger(section, u"FontSize"_s, 0), 20);
+    EXPECT_TRUE(ini->ReadBool(section, u"FontStyleBold"_s, false));
+    EXPECT_FALSE(ini->ReadBool(section, u"FontStyleItalic"_s, true));
+    EXPECT_FALSE(ini->ReadBool(section, u"FontStyleUnderline"_s, true));
+    EXPECT_FALSE(ini->ReadBool(section, u"FontStyleStrikeOut"_s, true));
+    EXPECT_EQ(ini->ReadString(section, u"FontColor"_s, QString()), u"255"_s);
+}
+
 TEST_F(retail_messages_window, AutomaticPromptOverTheCashWindow)
 {
     const struct
