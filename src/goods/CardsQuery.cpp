@@ -29,6 +29,8 @@
 namespace {
 
 const QString TempTag = QStringLiteral("GETCARDSQUERY");
+// TEMP_IDS tag of the goods whose related goods a ctGoodsJoinCash call lists.
+const char GoodsJoinTag[] = "GOODSJOINCASH";
 
 // One output column of the select list: name, type in the returns list, expression.
 struct Col
@@ -370,6 +372,17 @@ qint64 ParseID(const QString &text)
     return ok ? v : 0;
 }
 
+// The goods IDs of a related-goods request: whole numbers separated by ","; anything else in
+// the list is skipped, so only parsed 64-bit IDs reach the query.
+std::vector<qint64> ParseIDList(const QString &text)
+{
+    std::vector<qint64> ids;
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (const qint64 id = ParseID(part); id != 0)
+            ids.push_back(id);
+    return ids;
+}
+
 QString SelectList()
 {
     QStringList parts;
@@ -437,8 +450,12 @@ KindSQL KindOf(int kind, qint64 barcodeGoods)
     case ctNameLike:
         return {QStringLiteral(",P_NM_LIKE varchar(300) = :P_NM_LIKE"), QStringLiteral(" and goods.name containing :P_NM_LIKE")};
     case ctGoodsJoinCash:
+        // The goods whose related goods are listed wait in TEMP_IDS (GoodsJoinTag); the first
+        // of them is bound as well.
         return {QStringLiteral(",P_ID_GOODS_JOIN TID = :P_ID_GOODS_JOIN"),
-                QStringLiteral("and iir.id_goods in (select id_goods_join from goods_join_cash where id_goods = :P_ID_GOODS_JOIN)")};
+                QStringLiteral("and iir.id_goods in (select j.id_goods_join from goods_join_cash j where j.id_goods in "
+                               "(select t.id from temp_ids t where t.TagValue = '")
+                    + QLatin1String(GoodsJoinTag) + QStringLiteral("'))")};
     case ctMNN:
         return {QStringLiteral(",P_MNN type of column goods.mnn = :P_MNN"), QStringLiteral(" and upper(goods.mnn) = :P_MNN")};
     case ctMNNLike:
@@ -462,8 +479,11 @@ Variant KindValue(int kind, const QString &code)
 {
     switch (kind) {
     case ctID_GOODS:
-    case ctGoodsJoinCash:
         return Variant(ParseID(code));
+    case ctGoodsJoinCash: {
+        const std::vector<qint64> ids = ParseIDList(code);
+        return Variant(ids.empty() ? qint64(0) : ids.front());
+    }
     case ctBarcode:
         return Variant(QLatin1Char('%') + code + QLatin1Char('%'));
     case ctPrice:
@@ -802,6 +822,14 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
             fb::Statement *put = lease.Query(QStringLiteral("insert into temp_ids (id, TagValue) values (?, '")
                                              + QLatin1String(ScanCandidatesTag) + QStringLiteral("')"));
             for (qint64 id : lots) {
+                put->SetParam(0, Variant(id));
+                put->Execute();
+            }
+        }
+        if (Args.FilterType == ctGoodsJoinCash) {
+            fb::Statement *put = lease.Query(QStringLiteral("insert into temp_ids (id, TagValue) values (?, '")
+                                             + QLatin1String(GoodsJoinTag) + QStringLiteral("')"));
+            for (qint64 id : ParseIDList(Args.FilterCode)) {
                 put->SetParam(0, Variant(id));
                 put->Execute();
             }

@@ -36,7 +36,7 @@ enum TCodeTypeEnum : int {
     ctPricePartial = 4,
     ctSeria = 5,
     ctNameLike = 6,
-    ctGoodsJoinCash = 7,
+    ctGoodsJoinCash = 7, // the related goods of the goods IDs of FilterCode, joined by ","
     ctMNN = 8,
     ctMNNLike = 9,
     ctID_CARDS = 10,

@@ -5,6 +5,7 @@
 
 #include "AppIniFile.h"
 #include "CashDeskPrivate.h"
+#include "CashMessages.h"
 #include "DM.h"
 #include "DateTime.h"
 #include "Exceptions.h"
@@ -85,6 +86,7 @@ TCashDesk::TCashDesk()
     ChooseLots = [](TLotPicker &p) { return ShowLotPicker(p); };
     AskNacenka = &TCashDesk::RunNacenkaDialog;
     ChooseDiscountOrg = &TCashDesk::RunDiscountOrgDialog;
+    ShowCashMessagesAuto = [this](qint64 Storage) { return ShowCashMessages(TaThis, true, Storage); };
     Mode(QStringLiteral("ActionNal"))->Checked = true;
     defineTable();
 }
@@ -124,6 +126,7 @@ void TCashDesk::OpenNaklad()
     FPrintedPasses.clear();
     TaThis.Close();
     FQuantities.clear();
+    ClearGoodsJoinInfo();
     if (!StopRestoreCashSession)
         restoreSession();
     if (!TaThis.Active())
@@ -203,6 +206,8 @@ void TCashDesk::restoreSession()
             TaThis.Post();
         }
         FRestoring = false;
+        for (TaThis.First(); !TaThis.Eof(); TaThis.Next())
+            CheckGoodsJoinCashInfo();
         TaThis.First();
         ShowSumma();
     } catch (const Exception &e) {
@@ -249,6 +254,7 @@ void TCashDesk::defineTable()
         if (!TaThis.ControlsDisabled()) {
             UpdateReceptPanel(true);
             CheckAfterSelectEvent();
+            CheckGoodsJoinCashInfo();
         }
         SaveRecoveryFile();
     };

@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QString>
 #include <QList>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -116,6 +117,20 @@ public:
     // The receipt notifications window in automatic mode for a storage; its result (0, 1 and 8
     // let "ЧЕК" go on). Unset: no notifications, 0.
     std::function<int(qint64)> ShowCashMessagesAuto;
+    // "Уведомл.": the notifications of the receipt on demand. True when the cashier chose to
+    // close the receipt (FCAshMessagesAutoChecked is then set and the caller runs "ЧЕК").
+    bool CashMessagesOnDemand();
+    void ActionCashMessagesExecute();
+    // The names of the related goods of the receipt's rows, each once, in the order found (the
+    // memo under the grid); emptied when a receipt opens. GoodsJoinInfoChanged follows each change.
+    QStringList GoodsJoinInfo;
+    std::function<void()> GoodsJoinInfoChanged;
+    void ClearGoodsJoinInfo();
+    // The current row's related goods into GoodsJoinInfo.
+    void CheckGoodsJoinCashInfo();
+    // "Допродажи": the lots of the goods related to the receipt's goods offered through the lot
+    // picker; the chosen ones added as rows (the double-lot and request-label checks first).
+    void CheckGoodsJoinCash();
     int AdvSection = 0, AdvSectionBN = 0, AdvSectionBN1 = 0, AdvSectionSert = 0;
     qint64 AdvOsnov = 0, AdvOsnovBN = 0, AdvOsnovBN1 = 0, AdvOsnovSert = 0;
     Currency ReceivedSum;              // CurrencySum: what the customer handed over

@@ -283,6 +283,7 @@ TCashForm::TCashForm(QWidget *parent) : QWidget(parent), FDesk(std::make_unique<
             if (FGrid->Columns()[i]->FieldName().compare(column, Qt::CaseInsensitive) == 0)
                 FGrid->SetSelectedIndex(i);
     };
+    FDesk->GoodsJoinInfoChanged = [this] { MemoGoodsJoinCodes->setPlainText(FDesk->GoodsJoinInfo.join(QLatin1Char('\n'))); };
     FDesk->Create();
     buildPriceScripts(nullptr);
     buildMenus();

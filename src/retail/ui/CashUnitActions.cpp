@@ -97,8 +97,7 @@ const char *const kRegisterActions[] = {"ActionF11",     "ActionReportKassa", "A
                                         "ActionZReport", "ActionSectionsReport", "ActionUsersReport"};
 
 // The actions whose windows belong to other parts of the desk: shown once they are connected.
-const char *const kNotYetConnected[] = {"ActionCashMessages", "ActionGoodsJoinCash", "Actionvoz", "ActionCashSummary",
-                                        "ActionLoadFromInInvoice"};
+const char *const kNotYetConnected[] = {"Actionvoz", "ActionCashSummary", "ActionLoadFromInInvoice"};
 
 struct TJournalAction
 {
@@ -163,6 +162,14 @@ void TCashForm::buildActionTable()
         const bool cash = j.Cash, user = j.CurrentUser;
         connect(a, &QAction::triggered, this, [this, window, cash, user] { openJournal(window, cash, user); });
     }
+    // The notifications on demand; the cashier's "Пробить чек" runs "ЧЕК".
+    connect(make("ActionCashMessages"), &QAction::triggered, this, [this] {
+        bool close = false;
+        run([this, &close] { close = FDesk->CashMessagesOnDemand(); });
+        if (close)
+            ActionNew->trigger();
+    });
+    connect(make("ActionGoodsJoinCash"), &QAction::triggered, this, [this] { run([this] { FDesk->CheckGoodsJoinCash(); }); });
     for (const char *name : kNotYetConnected)
         make(name)->setVisible(false);
 

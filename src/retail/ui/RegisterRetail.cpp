@@ -12,6 +12,7 @@ void RegisterRetail()
 {
     RegisterCashUnit();
     RegisterDiscountBooks();
+    RegisterCashMessages();
     RegisterDiscountPercentsEngine();
     TCashDesk::SetDiscountOrgDialog(&SelectDiscountOrg);
     RegisterNaklNacRosnDialog();

@@ -4,3 +4,5 @@
 void RegisterRetail();
 // The five rule books of the cash desk: their windows and their rights keys.
 void RegisterDiscountBooks();
+// The notification book with its prompt, and the related-goods book.
+void RegisterCashMessages();

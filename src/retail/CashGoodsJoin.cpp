@@ -1,0 +1,80 @@
+// The receipt's notifications on demand and its related goods: the memo of their names and the
+// offer of their lots ("Допродажи").
+#include "CashDesk.h"
+#include "CashMessages.h"
+#include "Field.h"
+#include "GoodsJoinCash.h"
+#include "LotPicker.h"
+#include "zvShowHintUnit.h"
+
+namespace {
+const char *const JoinHeader = "Допродажи";
+}
+
+bool TCashDesk::CashMessagesOnDemand()
+{
+    if (ShowCashMessages(TaThis, false, CurrStorage) != 8)
+        return false;
+    FCAshMessagesAutoChecked = true;
+    return true;
+}
+
+void TCashDesk::ActionCashMessagesExecute()
+{
+    if (CashMessagesOnDemand())
+        ActionNewExecute();
+}
+
+void TCashDesk::ClearGoodsJoinInfo()
+{
+    GoodsJoinInfo.clear();
+    if (GoodsJoinInfoChanged)
+        GoodsJoinInfoChanged();
+}
+
+void TCashDesk::CheckGoodsJoinCashInfo()
+{
+    if (!TaThis.Active() || TaThis.IsEmpty())
+        return;
+    Field *goods = TaThis.FieldByName(QStringLiteral("ID_GOODS"));
+    if (goods->IsNull() || goods->AsLargeInt() == 0)
+        return;
+    bool changed = false;
+    for (const QString &name : GoodsJoinNames(goods->AsLargeInt()))
+        if (!GoodsJoinInfo.contains(name)) {
+            GoodsJoinInfo << name;
+            changed = true;
+        }
+    if (changed && GoodsJoinInfoChanged)
+        GoodsJoinInfoChanged();
+}
+
+void TCashDesk::CheckGoodsJoinCash()
+{
+    if (!TaThis.Active() || TaThis.IsEmpty()) {
+        CreateHintW(QStringLiteral("Нет товаров в чеке"), QString::fromUtf8(JoinHeader), 5);
+        return;
+    }
+    // The goods of every row in row order; only IDs read as numbers go into the list.
+    QStringList ids;
+    {
+        MemDataSet c;
+        c.CloneCursor(TaThis);
+        Field *goods = c.FieldByName(QStringLiteral("ID_GOODS"));
+        for (c.First(); !c.Eof(); c.Next())
+            if (!goods->IsNull() && goods->AsLargeInt() != 0)
+                ids << QString::number(goods->AsLargeInt());
+    }
+    TLotPicker picker;
+    picker.ThSTORAGE = CurrStorage;
+    picker.SetGoodsJoinCash(ids.join(QLatin1Char(',')));
+    if (!picker.HasRecords()) {
+        CreateHint(QStringLiteral("Не найдено сопутствующих товаров по указанному списку!"), QString::fromUtf8(JoinHeader), 5);
+        return;
+    }
+    const int before = FRowsAdded;
+    fromPicker(picker);
+    if (FRowsAdded != before && SelectColumn)
+        SelectColumn(QStringLiteral("QUANTITY_STRING"));
+    ShowSumma();
+}
