@@ -255,7 +255,8 @@ void TFillWaybillFromStdForm::BuildAdvFilters()
     auto build = [&](bool out, QGridLayout *grid, QLabel *caption) {
         ArrAdvInfoTypes arr;
         if (out ? FillWaybillHasOut(types) : FillWaybillHasIn(types))
-            GetAdvInfoTypes(out ? QStringLiteral("out_invoices_adv_names") : QStringLiteral("in_invoices_adv_names"), true, arr);
+            GetAdvInfoTypes(out ? QStringLiteral("out_invoices_adv_names") : QStringLiteral("in_invoices_adv_names"), true, arr,
+                            ::DM()->GetDB());
         const QString stem = out ? QStringLiteral("_AdvInfo_OUT_") : QStringLiteral("_AdvInfo_IN_");
         int row = 0;
         for (const TAdvInfoTypes &t : arr) {
