@@ -1,7 +1,7 @@
 #include "FillWaybillFromStdUnit.h"
 
-#include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
+#include "BackgroundListLoad.h"
 #include "DBThread.h"
 #include "DM.h"
 #include "DataSource.h"
@@ -10,7 +10,6 @@
 #include "Formatting.h"
 #include "GridColumnHelpers.h"
 #include "MyDBIniFile.h"
-#include "MyWaitOpening.h"
 #include "SelectStdWaybillUnit.h"
 #include "StdWaybills.h"
 #include "WayBill.h"
@@ -199,12 +198,7 @@ TFillWaybillFromStdForm::TFillWaybillFromStdForm(QWidget *parent) : QDialog(pare
 
 TFillWaybillFromStdForm::~TFillWaybillFromStdForm()
 {
-    if (TDBThread *t = FThread.data()) {
-        t->Terminate();
-        t->wait();
-        t->SetReturnData(nullptr);
-        t->OnTerminate = nullptr;
-    }
+    StopListLoad(FThread);
     Candidates.List.AfterScroll = nullptr;
     try {
         storeSettings();
@@ -322,36 +316,19 @@ void TFillWaybillFromStdForm::Open()
 {
     if (IsRunning())
         return;
-    TDBThread *th = nullptr;
-    QPointer<TMyWait> wait;
     try {
         const Field *f = Candidates.List.Active() && !Candidates.List.IsEmpty() ? Candidates.List.FindField(QStringLiteral("ID")) : nullptr;
         FLocateID = f && !f->IsNull() ? f->AsLargeInt() : 0;
-        th = new TDBThread(true, enUIB);
-        th->DisconnectAfterExecute = true;
         FDS->SetDataSet(nullptr);
-        Candidates.List.Close();
-        th->SetReturnData(&Candidates.List);
-        wait = new TMyWaitOpening(QStringLiteral("Сбор данных по реестру документов"), this, this, true, false, wpDefault, true, true);
-        th->SetWaitForm(wait);
-        th->FreeWaitForm = true;
-        Candidates.SetupThread(*th, Filter());
-        th->SetParam(QStringLiteral("ID"), Variant(FLocateID));
-        QPointer<TFillWaybillFromStdForm> self(this);
-        th->OnTerminate = [self](TDBThread *t) {
-            if (self)
-                self->OpenDone(t);
-        };
-        if (FlagFileExists(QStringLiteral("DEBUG")))
-            th->SaveSQLToFile(QString::fromLatin1(metaObject()->className()));
         setControlsEnabled(false);
-        FThread = th;
-        th->start();
+        const FillWaybillFilter filter = Filter();
+        FThread = StartListLoad(this, Candidates.List, QStringLiteral("Сбор данных по реестру документов"), [&](TDBThread &th) {
+            Candidates.SetupThread(th, filter);
+            th.SetParam(QStringLiteral("ID"), Variant(FLocateID));
+        }, [this](TDBThread *t) { OpenDone(t); });
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при генерации запроса по расходным накладным"));
         FThread = nullptr;
-        delete th;
-        delete wait.data();
         setControlsEnabled(true);
     }
 }

@@ -1,7 +1,7 @@
 #include "WayBillJobJournalUnit.h"
 
-#include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
+#include "BackgroundListLoad.h"
 #include "ComboeditClassHelper.h"
 #include "DBThread.h"
 #include "DM.h"
@@ -10,7 +10,6 @@
 #include "EditWayBillJobUnit.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
-#include "MyWaitOpening.h"
 #include "WayBillJobs.h"
 #include "p2RefElementOrgsUnit.h"
 #include "zvComboEdit.h"
@@ -103,12 +102,7 @@ TWayBillJobJournalForm::TWayBillJobJournalForm(QWidget *parent) : QWidget(parent
 
 TWayBillJobJournalForm::~TWayBillJobJournalForm()
 {
-    if (TDBThread *t = FThread.data()) {
-        t->Terminate();
-        t->wait();
-        t->SetReturnData(nullptr);
-        t->OnTerminate = nullptr;
-    }
+    StopListLoad(FThread);
     try {
         Writecomponents(*GetAppIniFile(), {CheckEmptyIDWayBills, MinDateEdit});
     } catch (const Exception &) {
@@ -156,36 +150,19 @@ void TWayBillJobJournalForm::Open(bool full, qint64 ID)
     }
     if (IsRunning())
         return;
-    TDBThread *th = nullptr;
-    QPointer<TMyWait> wait;
     try {
         FLocateID = ID ? ID : currentID();
-        th = new TDBThread(true, enUIB);
-        th->DisconnectAfterExecute = true;
         FDS->SetDataSet(nullptr);
-        MainCDS.Close();
-        th->SetReturnData(&MainCDS);
-        wait = new TMyWaitOpening(QStringLiteral("Сбор данных"), this, this, true, false, wpDefault, true, true);
-        th->SetWaitForm(wait);
-        th->FreeWaitForm = true;
-        SetupWayBillJobsThread(*th, Filter());
-        if (FLocateID)
-            th->SetParam(QStringLiteral("ID"), Variant(FLocateID));
-        QPointer<TWayBillJobJournalForm> self(this);
-        th->OnTerminate = [self](TDBThread *t) {
-            if (self)
-                self->OpenDone(t);
-        };
-        if (FlagFileExists(QStringLiteral("DEBUG")))
-            th->SaveSQLToFile(QString::fromLatin1(metaObject()->className()));
         setControlsEnabled(false);
-        FThread = th;
-        th->start();
+        const WayBillJobFilter filter = Filter();
+        FThread = StartListLoad(this, MainCDS, QStringLiteral("Сбор данных"), [&](TDBThread &th) {
+            SetupWayBillJobsThread(th, filter);
+            if (FLocateID)
+                th.SetParam(QStringLiteral("ID"), Variant(FLocateID));
+        }, [this](TDBThread *t) { OpenDone(t); });
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при генерации запроса: ") + windowTitle());
         FThread = nullptr;
-        delete th;
-        delete wait.data();
         setControlsEnabled(true);
     }
 }

@@ -88,22 +88,7 @@ protected:
 TEST_F(stock_StdRoutesWindow, KeysAndCommands)
 {
     RegisterStockWindows();
-    QMap<QString, QString> keys;
-    for (const TPolicyRecord &p : PolicyRegistry())
-        if (p.name.startsWith(QLatin1String("REF:STD_WAYBILLS")) || p.name.startsWith(QLatin1String("OPER:WAYBILLJOB"))) {
-            keys.insert(p.name, p.MSG + QLatin1Char('/') + p.HINT);
-            EXPECT_EQ(p.DefaultValue, 1);
-            EXPECT_EQ(p.checking, 1);
-            EXPECT_EQ(p.indexvalue, 0);
-        }
-    EXPECT_EQ(keys.value(QStringLiteral("REF:STD_WAYBILLS")),
-              QStringLiteral("Стандартные маршруты (наборы путевых листов)/Настройки стандартных маршрутов (наборов путевых листов)"));
-    EXPECT_EQ(keys.value(QStringLiteral("REF:STD_WAYBILLS:EDIT")),
-              QStringLiteral("Редактирование стандартных маршрутов/Редактирование стандартных маршрутов"));
-    EXPECT_EQ(keys.value(QStringLiteral("OPER:WAYBILLJOB")),
-              QStringLiteral("Журнал доп.заданий для путевых листов/Доступ к реестру доп.заданий для путевых листов"));
-    EXPECT_EQ(keys.value(QStringLiteral("OPER:WAYBILLJOB:EDIT")), QStringLiteral("Редактирование/Доступ к редактору"));
-
+    // The keys' captions are checked with the route sheet's keys (WayBillWindowTest).
     struct Case { const char *action; const char *key; } cases[] = {
         {"ActionSTDWayBills", "REF:STD_WAYBILLS"},
         {"ActionWaybillJobJournal", "OPER:WAYBILLJOB"},

@@ -140,7 +140,11 @@ TEST_F(stock_WayBillWindow, TheKeysAndTheMenuItems)
         }
     EXPECT_EQ(keys, (QStringList{QStringLiteral("JOURNAL:WAYBILLS=Реестр путевых листов/Доступ к реестру путевых листов"),
                                  QStringLiteral("OPER:WAYBILL=Путевой лист/Доступ к путевым листам"),
-                                 QStringLiteral("OPER:WAYBILL:EDIT=Редактирование/Доступ к редактированию путевых листов")}));
+                                 QStringLiteral("OPER:WAYBILL:EDIT=Редактирование/Доступ к редактированию путевых листов"),
+                                 QStringLiteral("OPER:WAYBILLJOB=Журнал доп.заданий для путевых листов/Доступ к реестру доп.заданий для путевых листов"),
+                                 QStringLiteral("OPER:WAYBILLJOB:EDIT=Редактирование/Доступ к редактору"),
+                                 QStringLiteral("REF:STD_WAYBILLS=Стандартные маршруты (наборы путевых листов)/Настройки стандартных маршрутов (наборов путевых листов)"),
+                                 QStringLiteral("REF:STD_WAYBILLS:EDIT=Редактирование стандартных маршрутов/Редактирование стандартных маршрутов")}));
     struct Case { const char *action; const char *key; const char *cls; } cases[] = {
         {"ActionWayBill", "OPER:WAYBILL", "TWayBillForm"},
         {"ActionSpWayBills", "JOURNAL:WAYBILLS", "TSpWayBillsForm"},
