@@ -4,7 +4,7 @@
 // (the list read into memory with its running totals), target 1.3 x; the jobs journal over
 // 20,000 jobs of which every fourth sits in a route sheet, target 1.3 x.
 #include "BareFetch.h"
-#include "CpuClock.h"
+#include "BestOfThree.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FillWaybillFromStd.h"
@@ -24,23 +24,6 @@
 namespace {
 
 constexpr int kPoints = 200, kSubPoints = 20, kOrgs = 2000, kOutInvoices = 50000, kInInvoices = 5000, kJobs = 2000, kJournalJobs = 20000;
-
-// The best of three runs of each, taken in turn.
-void fillCompare(const char *what, double target, const std::function<int()> &model, const std::function<int()> &bare)
-{
-    double took = 1e9, bareTook = 1e9;
-    int n = 0, bareN = 0;
-    for (int run = 0; run < 3; ++run) {
-        CpuTimer t;
-        bareN = bare();
-        bareTook = std::min(bareTook, t.seconds());
-        t.restart();
-        n = model();
-        took = std::min(took, t.seconds());
-    }
-    ReportBareRatio(what, took, bareTook, target);
-    std::printf("%36s rows %d, bare %d\n", "", n, bareN);
-}
 
 std::pair<QStringList, std::vector<Variant>> split(const std::vector<std::pair<QString, Variant>> &named)
 {
@@ -124,7 +107,7 @@ int main(int argc, char **argv)
     f.InvoicesTypes = 2;
     f.Presence = wpNotSent;
     const auto [names, values] = split(FillWaybillParams(f));
-    fillCompare("candidates of a 220-point route", 1.3, [&] {
+    BestOfThree("candidates of a 220-point route", 1.3, [&] {
         TFillWaybillCandidates c;
         c.Read(f, db);
         return c.List.RecordCount();
@@ -143,7 +126,7 @@ int main(int argc, char **argv)
         "    end\n"
         "  end end"), {Variant(kJournalJobs - kJobs)}, db);
     const WayBillJobFilter all;
-    fillCompare("jobs journal of 20,000 jobs", 1.3, [&] {
+    BestOfThree("jobs journal of 20,000 jobs", 1.3, [&] {
         MemDataSet list;
         ReadWayBillJobs(list, all, db);
         return list.RecordCount();

@@ -31,18 +31,8 @@ TStdWaybillEditDialog::TStdWaybillEditDialog(const QString &caption, QWidget *pa
 
 void TStdWaybillEditDialog::addButtons(QVBoxLayout *layout)
 {
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    BtnOk = new QPushButton(QStringLiteral("Принять"), this);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnOk->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addWidget(BtnOk);
-    buttons->addWidget(BtnCancel);
     layout->addStretch(1);
-    layout->addLayout(buttons);
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    AddAcceptCancelButtons(this, layout, BtnOk, BtnCancel);
     connect(BtnOk, &QPushButton::clicked, this, [this] {
         try {
             FSavedID = save();

@@ -58,19 +58,11 @@ TEditWayBillJobForm::TEditWayBillJobForm(qint64 ID, qint64 IDStorage, QWidget *p
     line(EditDateDoc, QStringLiteral("- дата"));
     grid->setColumnStretch(0, 1);
     layout->addLayout(grid, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    BtnOk = new QPushButton(QStringLiteral("Принять"), this);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addWidget(BtnOk);
-    buttons->addWidget(BtnCancel);
-    layout->addLayout(buttons);
+    AddAcceptCancelButtons(this, layout, BtnOk, BtnCancel);
+    BtnOk->setDefault(false);   // Enter starts a new line of the text; Ctrl+Enter accepts
     for (auto key : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
         connect(new QShortcut(key, this), &QShortcut::activated, BtnOk, &QPushButton::click);
     connect(BtnOk, &QPushButton::clicked, this, &TEditWayBillJobForm::save);
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     FStorage = BindComboEditToElement(EditStorage, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsStorage"));
 
     WayBillJob job;

@@ -19,6 +19,21 @@ std::function<int(QDialog *)> &StdRoutesExecDialog()
     return exec;
 }
 
+void AddAcceptCancelButtons(QDialog *dialog, QBoxLayout *layout, QPushButton *&ok, QPushButton *&cancel)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    ok = new QPushButton(QStringLiteral("Принять"), dialog);
+    ok->setObjectName(QStringLiteral("BtnOk"));
+    ok->setDefault(true);
+    cancel = new QPushButton(QStringLiteral("Отмена"), dialog);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+}
+
 TSelectStdWaybillForm::TSelectStdWaybillForm(qint64 ID, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SelectStdWaybillForm"));
@@ -33,21 +48,11 @@ TSelectStdWaybillForm::TSelectStdWaybillForm(qint64 ID, QWidget *parent) : QDial
     AddGridColumn(Grid, QStringLiteral("NAME"), QStringLiteral("Наименование"), 240, 0);
     AddGridColumn(Grid, QStringLiteral("COMMENTS"), QStringLiteral("Комментарий"), 220, 1);
     layout->addWidget(Grid, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    BtnOk = new QPushButton(QStringLiteral("Принять"), this);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnOk->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addWidget(BtnOk);
-    buttons->addWidget(BtnCancel);
-    layout->addLayout(buttons);
+    AddAcceptCancelButtons(this, layout, BtnOk, BtnCancel);
     connect(BtnOk, &QPushButton::clicked, this, [this] {
         if (Choose())
             accept();
     });
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     Grid->OnDblClick = [this] { BtnOk->click(); };
     Grid->OnKeyDown = [this](int &key, Qt::KeyboardModifiers) {
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -11,8 +11,12 @@ class DataSource;
 class QPushButton;
 class TzvDBGrid;
 
-// How the dialogs of the standard routes are run (tests answer them in place).
+// How the dialogs of the standard routes and jobs are run (tests answer them in place).
 std::function<int(QDialog *)> &StdRoutesExecDialog();
+// The row of "Принять" (BtnOk, the default button) and "Отмена" (BtnCancel, rejects) under a
+// dialog's fields.
+class QBoxLayout;
+void AddAcceptCancelButtons(QDialog *dialog, QBoxLayout *layout, QPushButton *&ok, QPushButton *&cancel);
 
 class TSelectStdWaybillForm : public QDialog
 {

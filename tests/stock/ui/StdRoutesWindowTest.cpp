@@ -4,7 +4,7 @@
 // the jobs journal's refresh of one row and delete, and a picture of the filling dialog.
 #include "../StdRoutesFixture.h"
 
-#include "ActionCatalogue.h"
+#include "ActionGateCheck.h"
 #include "DateEdit.h"
 #include "EditStdWaybillUnit.h"
 #include "EditWayBillJobUnit.h"
@@ -97,18 +97,7 @@ TEST_F(stock_StdRoutesWindow, KeysAndCommands)
     for (const Case &c : cases)
         for (const bool holds : {false, true}) {
             SCOPED_TRACE(std::string(c.action) + (holds ? " held" : " refused"));
-            const CatalogueRow *row = FindCatalogueAction(QLatin1String(c.action));
-            ASSERT_NE(row, nullptr);
-            UserRights user;
-            user.IsAdmin = [] { return false; };
-            user.UserLevel = [] { return 5; };
-            const QString key = QLatin1String(c.key);
-            user.CheckPolicy = [holds, key](const QString &k) { return k != key || holds; };
-            GateInput in;
-            in.User = &user;
-            in.IsClassRegistered = [](const QString &cls) { return !FindKnownForm(cls).isEmpty(); };
-            in.IsHandlerRegistered = [](const QString &a) { return IsActionHandlerRegistered(a); };
-            EXPECT_EQ(GateAction(*row, in).Visible, holds);
+            EXPECT_EQ(CommandVisibleWithKey(QLatin1String(c.action), QLatin1String(c.key), holds), holds);
         }
 
     // The journal command opens the journal loaded.

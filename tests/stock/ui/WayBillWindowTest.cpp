@@ -4,6 +4,7 @@
 #include "../WayBillFixture.h"
 
 #include "ActionCatalogue.h"
+#include "ActionGateCheck.h"
 #include "DBThread.h"
 #include "DateEdit.h"
 #include "ExchangeHooks.h"
@@ -152,19 +153,8 @@ TEST_F(stock_WayBillWindow, TheKeysAndTheMenuItems)
     for (const Case &c : cases)
         for (const bool holds : {false, true}) {
             SCOPED_TRACE(std::string(c.action) + (holds ? " held" : " refused"));
-            const CatalogueRow *row = FindCatalogueAction(QLatin1String(c.action));
-            ASSERT_NE(row, nullptr);
-            UserRights user;
-            user.IsAdmin = [] { return false; };
-            user.UserLevel = [] { return 5; };
-            const QString key = QLatin1String(c.key);
-            user.CheckPolicy = [holds, key](const QString &k) { return k != key || holds; };
-            GateInput in;
-            in.User = &user;
-            in.IsClassRegistered = [](const QString &cls) { return !FindKnownForm(cls).isEmpty(); };
-            in.IsHandlerRegistered = [](const QString &) { return false; };
-            EXPECT_EQ(GateAction(*row, in).Visible, holds);
-            EXPECT_EQ(row->TargetClass, QLatin1String(c.cls));
+            EXPECT_EQ(CommandVisibleWithKey(QLatin1String(c.action), QLatin1String(c.key), holds), holds);
+            EXPECT_EQ(FindCatalogueAction(QLatin1String(c.action))->TargetClass, QLatin1String(c.cls));
         }
 }
 
