@@ -4,22 +4,17 @@
 // (the list read into memory with its running totals), target 1.3 x; the jobs journal over
 // 20,000 jobs of which every fourth sits in a route sheet, target 1.3 x.
 #include "BareFetch.h"
+#include "BenchDatabase.h"
 #include "BestOfThree.h"
-#include "DM.h"
-#include "FBUserProgram.h"
 #include "FillWaybillFromStd.h"
 #include "FormatSettings.h"
 #include "MemDataSet.h"
 #include "MyDBIniFile.h"
 #include "RecordingUiPort.h"
-#include "Schema.h"
 #include "UibHelpers.h"
 #include "WayBillJobs.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
-#include <algorithm>
-#include <functional>
 
 namespace {
 
@@ -41,13 +36,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    schema::CreateDatabase(path);
-    UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
-    UserProgram()->SetDatabaseName(path);
-    TDM dm;
-    dm.Connect(false);
+    BenchDatabase base;
+    TDM &dm = base.Module();
     fb::Database *db = dm.GetDB();
     dm.Ini()->SetWayBillsInvoicesTypes(2);
     // Organisations 1..kOrgs (every tenth a storage); the route takes the first kPoints, its
