@@ -239,6 +239,26 @@ TEST_F(stock_StdRoutesWindow, TheRouteFieldFillsTheSheet)
     EXPECT_EQ(sheet.Doc().Table.RecordCount(), 3);
     EXPECT_TRUE(alerts().contains(QStringLiteral("Добавлено 3 документов\r\nПропущено (уже присутствует в списке): 1"))) << alerts().join('|').toStdString();
 
+    // A route chosen and the filling cancelled: the sheet keeps the route and is not changed.
+    TWayBillForm other;
+    other.setAttribute(Qt::WA_DeleteOnClose, false);
+    other.Doc().CurrentUser = [] { return qint64(0); };
+    other.show();
+    ASSERT_FALSE(other.DocIsChanged());
+    StdRoutesExecDialog() = [&](QDialog *d) {
+        if (auto *s = qobject_cast<TSelectStdWaybillForm *>(d)) {
+            s->List.Locate(QStringLiteral("ID"), Variant(R2));
+            s->BtnOk->click();
+            return s->result();
+        }
+        waitFor([&] { return static_cast<TFillWaybillFromStdForm *>(d)->IsRunning(); });
+        return int(QDialog::Rejected);
+    };
+    emit other.EditStdWaybill->DoubleClick();
+    EXPECT_EQ(other.ID_StdWaybill(), R2);
+    EXPECT_FALSE(other.DocIsChanged());
+    EXPECT_EQ(other.Doc().Table.RecordCount(), 0);
+
     // The selection commands on no list.
     TFillWaybillFromStdForm empty;
     port->Clear();
@@ -342,4 +362,45 @@ TEST_F(stock_StdRoutesWindow, PictureOfTheFillingDialog)
     const QImage shot = fill.grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.save(QDir(pictureDir()).filePath(QStringLiteral("stock_fill_waybill_from_std.png"))));
+}
+
+TEST_F(stock_StdRoutesWindow, TheFillingDialogKeepsItsFilters)
+{
+    const DateTime weekAgo = day(3, 3);   // the fixture's today is 10.03.2024
+    struct Step { bool fix; DateTime typed; DateTime expectedNext; };
+    const Step steps[] = {
+        {false, day(2, 1), weekAgo},     // without the fix box the first date is not kept
+        {true, day(2, 1), day(2, 1)},    // with it the typed date comes back
+        {false, day(1, 15), weekAgo},
+    };
+    {
+        TFillWaybillFromStdForm first;
+        EXPECT_EQ(first.EditMinDate->Date(), weekAgo);
+        EXPECT_EQ(first.EditMaxDate->Date(), 0);
+        EXPECT_EQ(first.ComboPresence->currentText(), QStringLiteral("Еще не отправлена"));
+        EXPECT_TRUE(first.CheckShowBlank->isChecked());
+        EXPECT_FALSE(first.CheckUseOr->isChecked());
+    }
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.fix);
+        {
+            TFillWaybillFromStdForm f;
+            f.CheckFixDate->setChecked(s.fix);
+            f.EditMinDate->SetDate(s.typed);
+            f.ComboPresence->setCurrentIndex(wpAll);
+            f.CheckUseOr->setChecked(true);
+            f.findChild<QComboBox *>(QStringLiteral("ComboBox_AdvInfo_OUT_%1").arg(Urgent))->setCurrentIndex(2);
+        }
+        TFillWaybillFromStdForm next;
+        EXPECT_EQ(next.EditMinDate->Date(), s.expectedNext);
+        EXPECT_EQ(next.ComboPresence->currentIndex(), int(wpAll));
+        EXPECT_TRUE(next.CheckUseOr->isChecked());
+        const FillWaybillFilter f = next.Filter();
+        ASSERT_EQ(f.OutFilters.size(), 3u);   // "Мест", "Срочно", "Примечание"
+        const auto urgent = std::find_if(f.OutFilters.begin(), f.OutFilters.end(), [&](const FillWaybillAdvFilter &x) { return x.ID == Urgent; });
+        ASSERT_NE(urgent, f.OutFilters.end());
+        EXPECT_TRUE(urgent->IsBool);
+        EXPECT_EQ(urgent->ItemIndex, 2);
+        EXPECT_TRUE(f.InFilters.empty()) << "incoming fields only when the setting offers incoming invoices";
+    }
 }
