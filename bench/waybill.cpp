@@ -4,7 +4,7 @@
 // and the field query F per invoice, target 1.3 x; saving the 500-row sheet against the bare
 // header insert and row writes in one transaction, target 2 x; the register over 20,000
 // sheets against a bare fetch of its statement, target 1.3 x.
-#include "CpuClock.h"
+#include "BestOfThree.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
@@ -27,27 +27,6 @@
 namespace {
 
 constexpr int kInvoices = 500, kRows = 20, kSheets = 20000;
-
-// The best of three runs of each, taken in turn.
-// prepare runs untimed before each model run.
-void compare(const char *what, double target, const std::function<int()> &model, const std::function<int()> &bare,
-             const std::function<void()> &prepare = {})
-{
-    double took = 1e9, bareTook = 1e9;
-    int n = 0, bareN = 0;
-    for (int run = 0; run < 3; ++run) {
-        CpuTimer t;
-        bareN = bare();
-        bareTook = std::min(bareTook, t.seconds());
-        if (prepare)
-            prepare();
-        t.restart();
-        n = model();
-        took = std::min(took, t.seconds());
-    }
-    std::printf("%-36s %8.3f s  bare %8.3f s  ratio %5.2f x  (rows %d, bare %d)%s\n", what, took, bareTook, took / bareTook, n, bareN,
-                took / bareTook <= target ? "  within target" : "  ABOVE TARGET");
-}
 
 int fetchAll(fb::Database *db, const QString &sql, const std::vector<Variant> &params)
 {
@@ -117,7 +96,7 @@ int main(int argc, char **argv)
                                      "where a.id_out_invoices = :ID and b.name = :NAME");
     TWayBill sheet(&dm);
     sheet.CurrentUser = [] { return qint64(0); };
-    compare("add 500 invoices of 20 rows", 1.3, [&] {
+    BestOfThree("add 500 invoices of 20 rows", 1.3, [&] {
         sheet.OpenDoc(0);
         for (const Variant &id : ids)
             sheet.AddRow(TWayBill::kindOut, true, id.toInt64());
@@ -152,7 +131,7 @@ int main(int argc, char **argv)
 
     // Saving: the model writes a new sheet each run; the bare path the same rows.
     // Saving: the model writes a new sheet of the 500 rows each run; the bare path the same rows.
-    compare("save the 500-row sheet", 2.0, [&] {
+    BestOfThree("save the 500-row sheet", 2.0, [&] {
         sheet.SaveDoc();
         return sheet.Table.RecordCount();
     }, [&] {
@@ -187,7 +166,7 @@ int main(int argc, char **argv)
         "    insert into waybill_rows (id_waybills, row_order, summ, cnt_full_boxes) values (:w, 2, 50, 1);\n"
         "  end end"), {Variant(kSheets)}, db);
     SpWayBillsFilter all;
-    compare("register of 20,000 sheets", 1.3, [&] {
+    BestOfThree("register of 20,000 sheets", 1.3, [&] {
         MemDataSet list;
         SpWayBillsTotals totals;
         ReadSpWayBills(list, all, db, totals);

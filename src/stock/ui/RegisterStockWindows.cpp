@@ -5,10 +5,14 @@
 #include "InventarUnit.h"
 #include "PrNaklAssignSkladUnit.h"
 #include "RSNaklAssignSkladUnit.h"
+#include "RightsGate.h"
 #include "SpeedTovar.h"
 #include "SpeedTovarUnit.h"
+#include "StdWaybillUnit.h"
 #include "KnownForms.h"
 #include "ScriptRegistry.h"
+#include "EditWayBillJobUnit.h"
+#include "WayBillJobJournalUnit.h"
 #include "WayBillUnit.h"
 #include "zvControls.h"
 
@@ -35,6 +39,10 @@ const char *const kPolicies[][3] = {
      "Распределение товаров расходных накладных по сгенерированным приходным (возвраты, перебросы, генерация первичных приходов)",
      "Доступ к отчету \"Распределение товаров расходных накладных по сгенерированным приходным (возвраты, перебросы, генерация "
      "первичных приходов)\""},
+    {"REF:STD_WAYBILLS", "Стандартные маршруты (наборы путевых листов)", "Настройки стандартных маршрутов (наборов путевых листов)"},
+    {"REF:STD_WAYBILLS:EDIT", "Редактирование стандартных маршрутов", "Редактирование стандартных маршрутов"},
+    {"OPER:WAYBILLJOB", "Журнал доп.заданий для путевых листов", "Доступ к реестру доп.заданий для путевых листов"},
+    {"OPER:WAYBILLJOB:EDIT", "Редактирование", "Доступ к редактору"},
 };
 
 void registerScripts(ScriptScope &scope)
@@ -74,6 +82,17 @@ void RegisterStockWindows()
     RegisterKnownForm<TSpeedTovarForm>();
     RegisterKnownForm<TPrNaklAssignSkladForm>();
     RegisterKnownForm<TRsNaklAssignSkladForm>();
+    RegisterKnownForm<TStdWaybillForm>();
+    RegisterKnownForm<TWayBillJobJournalForm>();
+    RegisterActionHandler(QStringLiteral("ActionWaybillJobJournal"), [] {
+        QWidget *w = CreateFormWithWaitCursor([](QWidget *owner) { return new TWayBillJobJournalForm(owner); }, nullptr, false);
+        if (auto *journal = qobject_cast<TWayBillJobJournalForm *>(w)) {
+            AdjustFormStyleToInterface(journal);
+            journal->show();
+            journal->Open(true, 0);
+        }
+    });
+    RegisterActionHandler(QStringLiteral("ActionNewWaybillJob"), [] { EditWayBillJob(0, 0); });
     ScriptModuleList::instance().AddOnce(ScriptModuleSlot::Product, QStringLiteral("TcallmethodclassInventar"), registerScripts, true);
     for (const auto &p : kPolicies)
         RegisterPolicy(QString::fromUtf8(p[0]), QString::fromUtf8(p[1]), QString::fromUtf8(p[2]), true, true, 0);

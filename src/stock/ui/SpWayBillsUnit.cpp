@@ -1,6 +1,6 @@
 #include "SpWayBillsUnit.h"
 
-#include "AppDataFolderUnit.h"
+#include "BackgroundListLoad.h"
 #include "BarcodeLookups.h"
 #include "ComboeditClassHelper.h"
 #include "DBThread.h"
@@ -10,7 +10,6 @@
 #include "Exceptions.h"
 #include "Formatting.h"
 #include "GridColumnHelpers.h"
-#include "MyWaitOpening.h"
 #include "RepoManager.h"
 #include "ScannerReceiver.h"
 #include "SpWayBillsQuery.h"
@@ -171,12 +170,7 @@ TSpWayBillsForm::TSpWayBillsForm(QWidget *parent) : QWidget(parent)
 
 TSpWayBillsForm::~TSpWayBillsForm()
 {
-    if (TDBThread *t = FThread.data()) {
-        t->Terminate();
-        t->wait();
-        t->SetReturnData(nullptr);
-        t->OnTerminate = nullptr;
-    }
+    StopListLoad(FThread);
     FDS->SetDataSet(nullptr);
 }
 
@@ -210,8 +204,6 @@ void TSpWayBillsForm::RefreshList()
         return;
     if (const qint64 id = currentID())
         FLocateID = id;
-    TDBThread *th = nullptr;
-    QPointer<TMyWait> wait;
     try {
         SpWayBillsFilter f;
         if (EditMinDate->Date() != 0) {
@@ -220,30 +212,13 @@ void TSpWayBillsForm::RefreshList()
         }
         f.MaxDate = EditMaxDate->Date();
         f.IDForwardAgent = FAgent ? FAgent->IDInt() : 0;
-        th = new TDBThread(true, enUIB);
-        th->DisconnectAfterExecute = true;
         FDS->SetDataSet(nullptr);
-        List.Close();
-        th->SetReturnData(&List);
-        wait = new TMyWaitOpening(QStringLiteral("Сбор данных по реестру путевых листов"), this, this, true, false, wpDefault, true, true);
-        th->SetWaitForm(wait);
-        th->FreeWaitForm = true;
-        SetupSpWayBillsThread(*th, f, nullptr);
-        QPointer<TSpWayBillsForm> self(this);
-        th->OnTerminate = [self](TDBThread *t) {
-            if (self)
-                self->RefreshDone(t);
-        };
-        if (FlagFileExists(QStringLiteral("DEBUG")))
-            th->SaveSQLToFile(QString::fromLatin1(metaObject()->className()));
         setControlsEnabled(false);
-        FThread = th;
-        th->start();
+        FThread = StartListLoad(this, List, QStringLiteral("Сбор данных по реестру путевых листов"),
+                                [&](TDBThread &th) { SetupSpWayBillsThread(th, f, nullptr); }, [this](TDBThread *t) { RefreshDone(t); });
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при генерации запроса по расходным накладным"));
         FThread = nullptr;
-        delete th;
-        delete wait.data();
         setControlsEnabled(true);
     }
 }

@@ -1,4 +1,5 @@
 #include "WayBillUnit.h"
+#include "FillWaybillFromStdUnit.h"
 
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
@@ -248,9 +249,9 @@ void TWayBillForm::buildHeader(QVBoxLayout *layout)
     header->addWidget(EditStdWaybill, 1, 6);
     header->setColumnStretch(6, 1);
     layout->addLayout(header);
-    // Filling from a standard route comes with the standard routes.
-    LabStdWaybill->setVisible(false);
-    EditStdWaybill->setVisible(false);
+    // The route field starts the filling from a standard route.
+    connect(EditStdWaybill, &TzvComboEdit::ButtonClick, this, [this] { FillWayBillFromStd(this); });
+    connect(EditStdWaybill, &TzvComboEdit::DoubleClick, this, [this] { FillWayBillFromStd(this); });
     FAgent = BindComboEditToElement(EditForwardAgent, RefElementClass<Tp2RefElementForwardAgents>(), QString(), [this](QObject *) { changed(); });
     connect(EditDateDoc, &QDateEdit::dateChanged, this, [this] { changed(); });
     connect(EditNumberDoc, &QLineEdit::textEdited, this, [this] { changed(); });

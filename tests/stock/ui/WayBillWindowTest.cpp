@@ -4,6 +4,7 @@
 #include "../WayBillFixture.h"
 
 #include "ActionCatalogue.h"
+#include "ActionGateCheck.h"
 #include "DBThread.h"
 #include "DateEdit.h"
 #include "ExchangeHooks.h"
@@ -140,7 +141,11 @@ TEST_F(stock_WayBillWindow, TheKeysAndTheMenuItems)
         }
     EXPECT_EQ(keys, (QStringList{QStringLiteral("JOURNAL:WAYBILLS=Реестр путевых листов/Доступ к реестру путевых листов"),
                                  QStringLiteral("OPER:WAYBILL=Путевой лист/Доступ к путевым листам"),
-                                 QStringLiteral("OPER:WAYBILL:EDIT=Редактирование/Доступ к редактированию путевых листов")}));
+                                 QStringLiteral("OPER:WAYBILL:EDIT=Редактирование/Доступ к редактированию путевых листов"),
+                                 QStringLiteral("OPER:WAYBILLJOB=Журнал доп.заданий для путевых листов/Доступ к реестру доп.заданий для путевых листов"),
+                                 QStringLiteral("OPER:WAYBILLJOB:EDIT=Редактирование/Доступ к редактору"),
+                                 QStringLiteral("REF:STD_WAYBILLS=Стандартные маршруты (наборы путевых листов)/Настройки стандартных маршрутов (наборов путевых листов)"),
+                                 QStringLiteral("REF:STD_WAYBILLS:EDIT=Редактирование стандартных маршрутов/Редактирование стандартных маршрутов")}));
     struct Case { const char *action; const char *key; const char *cls; } cases[] = {
         {"ActionWayBill", "OPER:WAYBILL", "TWayBillForm"},
         {"ActionSpWayBills", "JOURNAL:WAYBILLS", "TSpWayBillsForm"},
@@ -148,19 +153,8 @@ TEST_F(stock_WayBillWindow, TheKeysAndTheMenuItems)
     for (const Case &c : cases)
         for (const bool holds : {false, true}) {
             SCOPED_TRACE(std::string(c.action) + (holds ? " held" : " refused"));
-            const CatalogueRow *row = FindCatalogueAction(QLatin1String(c.action));
-            ASSERT_NE(row, nullptr);
-            UserRights user;
-            user.IsAdmin = [] { return false; };
-            user.UserLevel = [] { return 5; };
-            const QString key = QLatin1String(c.key);
-            user.CheckPolicy = [holds, key](const QString &k) { return k != key || holds; };
-            GateInput in;
-            in.User = &user;
-            in.IsClassRegistered = [](const QString &cls) { return !FindKnownForm(cls).isEmpty(); };
-            in.IsHandlerRegistered = [](const QString &) { return false; };
-            EXPECT_EQ(GateAction(*row, in).Visible, holds);
-            EXPECT_EQ(row->TargetClass, QLatin1String(c.cls));
+            EXPECT_EQ(CommandVisibleWithKey(QLatin1String(c.action), QLatin1String(c.key), holds), holds);
+            EXPECT_EQ(FindCatalogueAction(QLatin1String(c.action))->TargetClass, QLatin1String(c.cls));
         }
 }
 
