@@ -19,12 +19,12 @@ const char *const MOLSExportFileName = "GNVLS_Report.csv";
 
 namespace {
 
-double Num(const DataSet &ds, const char *f)
+double MolsNum(const DataSet &ds, const char *f)
 {
     const Field *x = ds.FieldByName(QString::fromLatin1(f));
     return x->IsNull() ? 0.0 : x->AsFloat();
 }
-bool Empty(const DataSet &ds, const char *f)
+bool MolsEmpty(const DataSet &ds, const char *f)
 {
     const Field *x = ds.FieldByName(QString::fromLatin1(f));
     return x->IsNull() || x->AsLargeInt() == 0;
@@ -46,21 +46,21 @@ QString MOLSFormat2(double v, bool LeadingZero)
 
 bool MOLSRowExported(const DataSet &report)
 {
-    return !Empty(report, "ID_STAT_EXT_BOOK") && !Empty(report, "ID_ORG_STAT") && !Empty(report, "ISSELECTED");
+    return !MolsEmpty(report, "ID_STAT_EXT_BOOK") && !MolsEmpty(report, "ID_ORG_STAT") && !MolsEmpty(report, "ISSELECTED");
 }
 
 QString MOLSExportLine(const DataSet &report, int NDSMode, DateTime ReportDate)
 {
     int y = 0, m = 0, d = 0;
-    DecodeDate(ReportDate, y, m, d);
+    dt::DecodeDate(ReportDate, y, m, d);
     auto f = [&report](const char *name) { return report.FieldByName(QString::fromLatin1(name)); };
     const double dnmr = f("FIRST_BALANCE_DNMR")->IsNull() || f("FIRST_BALANCE_DNMR")->AsInteger() <= 0
                             ? 1.0
                             : double(f("FIRST_BALANCE_DNMR")->AsInteger());
-    const double qty = Num(report, "FIRST_BALANCE") / dnmr;
-    const double mnf = Num(report, NDSMode == 0 ? "PRICE_FIRST_W_NDS" : "PRICE_FIRST");
-    const double prc = Num(report, NDSMode == 1 || NDSMode == 2 ? "PRICE_WO_NDS" : "PRICE");
-    const double rtl = Num(report, NDSMode == 1 ? "PRICE_OUT_WO_NDS" : "PRICE_OUT");
+    const double qty = MolsNum(report, "FIRST_BALANCE") / dnmr;
+    const double mnf = MolsNum(report, NDSMode == 0 ? "PRICE_FIRST_W_NDS" : "PRICE_FIRST");
+    const double prc = MolsNum(report, NDSMode == 1 || NDSMode == 2 ? "PRICE_WO_NDS" : "PRICE");
+    const double rtl = MolsNum(report, NDSMode == 1 ? "PRICE_OUT_WO_NDS" : "PRICE_OUT");
     const qint64 src = f("ID_STAT_STORAGE_STAT")->IsNull() ? 0 : f("ID_STAT_STORAGE_STAT")->AsLargeInt();
     QStringList fields{QString::number(f("ID_STAT_EXT_BOOK")->AsLargeInt()),
                        QStringLiteral("1"),

@@ -18,11 +18,11 @@ const char *const MOLSPolicyKey = "INTEGRATION:MOLS_ROSZDRAVNADZOR";
 
 namespace {
 
-const QChar CR = QLatin1Char('\r');
+const QChar MolsCR = QLatin1Char('\r');
 
 // The selection of the gathering: one row per incoming row with its lot (which may be missing),
 // the register price and the balance on :MAX_DATE. Texts are cut to STAT_CURR's widths.
-const char *const SelectSQLText =
+const char *const MolsSelectSQLText =
     "select ir.ID as ID_IN_INVOICES_ROWS, ir.ID_GOODS, c.ID_PRODUCERS, ir.QUANTITY, ir.QUANTITY_DNMR,\n"
     "  c.PRICE_FIRST, c.PRICE_REGISTRY, rp.PRICE as PRICE_RP, c.PRICE, ir.PRICE_OUT,\n"
     "  b.BALANCE as FIRST_BALANCE, b.BALANCE_DNMR as FIRST_BALANCE_DNMR,\n"
@@ -49,15 +49,15 @@ const char *const SelectSQLText =
     "    or exists (select 1 from stat_storages ss where ss.ISCHECKED = 1 and ss.ID_ORGS = i.ID_STORAGE))";
 
 // The columns written per row, in the order of the insert's parameters.
-const char *const InsertColumns[] = {
+const char *const MolsInsertColumns[] = {
     "ID_IN_INVOICES_ROWS", "ID_GOODS", "ID_PRODUCERS", "QUANTITY", "QUANTITY_DNMR", "PRICE_FIRST", "PRICE_REGISTRY",
     "PRICE_RP", "PRICE", "PRICE_OUT", "FIRST_BALANCE", "FIRST_BALANCE_DNMR", "NAME", "UNITS", "NDS_OUT", "NDS_SUP",
     "BARCODE", "SERIES", "REG_NUMBER", "ID_STORAGE", "ID_ORGS", "DATE_DOC", "ID_DOC_REASONS",
     // computed per row
     "PERCENT_FIRST", "MAX_PERCENT", "MAX_PRICE_OUT", "MAX_PRICE_OUT_REGISTRY"};
-constexpr int CopiedColumns = 23;
+constexpr int MolsCopiedColumns = 23;
 
-const char *const ReportSQLText =
+const char *const MolsReportSQLText =
     "select sc.*, g.CODE as CODE_GOODS,\n"
     "  get_rational_norm_string(sc.QUANTITY, sc.QUANTITY_DNMR) as QUANTITY_STRING,\n"
     "  get_rational_norm_string(sc.FIRST_BALANCE, sc.FIRST_BALANCE_DNMR) as FIRST_BALANCE_STRING,\n"
@@ -84,7 +84,7 @@ const char *const ReportSQLText =
     "  left join doc_reasons dr on dr.ID = sc.ID_DOC_REASONS\n"
     "order by upper(sc.NAME)";
 
-const char *const CountsSQL =
+const char *const MolsCountsSQL =
     "select count(*),\n"
     "  sum(iif(sc.ID_STAT_EXT_BOOK is not null and sc.ID_ORGS is not null, 1, 0)),\n"
     "  sum(iif(sc.ID_STAT_EXT_BOOK is not null and sc.ID_ORGS is not null\n"
@@ -92,16 +92,16 @@ const char *const CountsSQL =
     "from stat_curr sc where sc.ISSELECTED = 1";
 
 // The filter line of each pair: first item, second item.
-const char *const FilterParts[4][2] = {
+const char *const MolsFilterParts[4][2] = {
     {"(id_stat_ext_book = null)", "(id_stat_ext_book <> null)"},
     {" isselected =1", " (isselected =0 or isselected = null)"},
     {"(max_price_out_flag = 1 or max_price_out_registry_flag = 1)",
      " ((max_price_out_flag = 0) and (max_price_out_registry_flag = 0))"},
     {"(price_first_to_price_reg_flag = 1)", " (price_first_to_price_reg_flag = 0)"}};
 
-int IntOf(const Variant &v) { return v.isNullOrEmpty() ? 0 : int(v.toInt64()); }
-Variant At(const VarArr &r, size_t i) { return i < r.size() ? r[i] : Variant::null(); }
-Currency CurOf(const Variant &v) { return v.isNullOrEmpty() ? Currency() : v.toCurrency(); }
+int MolsIntOf(const Variant &v) { return v.isNullOrEmpty() ? 0 : int(v.toInt64()); }
+Variant MolsAt(const VarArr &r, size_t i) { return i < r.size() ? r[i] : Variant::null(); }
+Currency MolsCurOf(const Variant &v) { return v.isNullOrEmpty() ? Currency() : v.toCurrency(); }
 
 } // namespace
 
@@ -140,12 +140,12 @@ TMOLSPrices CalcMOLSPrices(const TMOLSPriceInput &in, int DefaultNacenType, int 
     return out;
 }
 
-QString MOLSSelectSQL() { return QString::fromUtf8(SelectSQLText); }
+QString MOLSSelectSQL() { return QString::fromUtf8(MolsSelectSQLText); }
 
 QString MOLSInsertSQL()
 {
     QStringList cols, params;
-    for (const char *c : InsertColumns) {
+    for (const char *c : MolsInsertColumns) {
         cols << QString::fromLatin1(c);
         params << QLatin1Char(':') + QString::fromLatin1(c);
     }
@@ -192,34 +192,34 @@ void TDBThreadMOLS::Execute()
         return;
     SetProgressText(QStringLiteral("Сохранение данных"));
     ins.Prepare();
-    std::vector<int> src(CopiedColumns);
-    for (int i = 0; i < CopiedColumns; ++i)
-        src[i] = sel.FieldIndex(QString::fromLatin1(InsertColumns[i]));
+    std::vector<int> src(MolsCopiedColumns);
+    for (int i = 0; i < MolsCopiedColumns; ++i)
+        src[i] = sel.FieldIndex(QString::fromLatin1(MolsInsertColumns[i]));
     auto at = [&sel](const char *name) { return sel.Value(QString::fromLatin1(name)); };
     QElapsedTimer tick;
     tick.start();
     for (; !sel.Eof(); sel.Next()) {
-        for (int i = 0; i < CopiedColumns; ++i)
+        for (int i = 0; i < MolsCopiedColumns; ++i)
             ins.SetParam(i, sel.Value(src[i]));
         TMOLSPriceInput in;
-        in.NdsOut = IntOf(at("NDS_OUT"));
-        in.NdsSup = IntOf(at("NDS_SUP"));
-        in.LiveNeed = IntOf(at("ISLIVENEED")) != 0;
-        in.Narcotic = IntOf(at("ISNARCOTIC")) != 0;
-        in.Wholesale = IntOf(at("IS_WHOLESALE")) != 0;
-        in.NacenType = IntOf(at("FIRST_NACEN_TYPE"));
-        in.Formula = IntOf(at("FIRST_PERC_FORMULA_GNVLS"));
+        in.NdsOut = MolsIntOf(at("NDS_OUT"));
+        in.NdsSup = MolsIntOf(at("NDS_SUP"));
+        in.LiveNeed = MolsIntOf(at("ISLIVENEED")) != 0;
+        in.Narcotic = MolsIntOf(at("ISNARCOTIC")) != 0;
+        in.Wholesale = MolsIntOf(at("IS_WHOLESALE")) != 0;
+        in.NacenType = MolsIntOf(at("FIRST_NACEN_TYPE"));
+        in.Formula = MolsIntOf(at("FIRST_PERC_FORMULA_GNVLS"));
         in.GoodsMaxPercent = at("MAXPERCENT").isNullOrEmpty() ? 0 : at("MAXPERCENT").toDouble();
-        in.PriceRegistry = CurOf(at("PRICE_REGISTRY"));
-        in.PriceRP = CurOf(at("PRICE_RP"));
-        in.PriceFirst = CurOf(at("PRICE_FIRST"));
-        in.Price = CurOf(at("PRICE"));
-        in.PriceOut = CurOf(at("PRICE_OUT"));
+        in.PriceRegistry = MolsCurOf(at("PRICE_REGISTRY"));
+        in.PriceRP = MolsCurOf(at("PRICE_RP"));
+        in.PriceFirst = MolsCurOf(at("PRICE_FIRST"));
+        in.Price = MolsCurOf(at("PRICE"));
+        in.PriceOut = MolsCurOf(at("PRICE_OUT"));
         const TMOLSPrices p = CalcMOLSPrices(in, FDefaultNacenType, FDefaultFormula);
-        ins.SetParam(CopiedColumns + 0, Variant(p.PercentFirst));
-        ins.SetParam(CopiedColumns + 1, Variant(int(p.MaxPercent)));
-        ins.SetParam(CopiedColumns + 2, Variant(p.MaxPriceOut));
-        ins.SetParam(CopiedColumns + 3, Variant(p.MaxPriceOutRegistry));
+        ins.SetParam(MolsCopiedColumns + 0, Variant(p.PercentFirst));
+        ins.SetParam(MolsCopiedColumns + 1, Variant(int(p.MaxPercent)));
+        ins.SetParam(MolsCopiedColumns + 2, Variant(p.MaxPriceOut));
+        ins.SetParam(MolsCopiedColumns + 3, Variant(p.MaxPriceOutRegistry));
         ins.Execute();
         ++FRowsWritten;
         if (tick.elapsed() >= 1000) {
@@ -239,27 +239,27 @@ bool MOLSCheckStorageList(TDM *dm)
     const VarArr r = dm->QueryValues(QStringLiteral(
         "select count(*), sum(iif(ISCHECKED = 1, 1, 0)), sum(iif(ISCHECKED = 1 and ID_ORGS is null, 1, 0)) "
         "from stat_storages"));
-    const int all = IntOf(At(r, 0)), checked = IntOf(At(r, 1)), unlinked = IntOf(At(r, 2));
+    const int all = MolsIntOf(MolsAt(r, 0)), checked = MolsIntOf(MolsAt(r, 1)), unlinked = MolsIntOf(MolsAt(r, 2));
     if (all > 0) {
         if (checked == 0) {
-            CreateHintW(QStringLiteral("В списке складов не выбрано ни одного пункта.") + CR +
-                        QStringLiteral("Укажите склад или склады, по которым необходимо сформировать отчет") + CR +
+            CreateHintW(QStringLiteral("В списке складов не выбрано ни одного пункта.") + MolsCR +
+                        QStringLiteral("Укажите склад или склады, по которым необходимо сформировать отчет") + MolsCR +
                         QStringLiteral("Процедура остановлена."));
             return false;
         }
         if (unlinked > 0) {
-            CreateHintW(QStringLiteral("Некоторые склады в справочнике складов не сопоставлены с нашей организацией.") + CR +
-                        QStringLiteral("Согласуйте все необходимые данные") + CR + QStringLiteral("Процедура остановлена."));
+            CreateHintW(QStringLiteral("Некоторые склады в справочнике складов не сопоставлены с нашей организацией.") + MolsCR +
+                        QStringLiteral("Согласуйте все необходимые данные") + MolsCR + QStringLiteral("Процедура остановлена."));
             return false;
         }
         return true;
     }
-    return GetConfirm(QStringLiteral("Список складов пуст. Расчет будет произведен по всей организации,") + CR +
-                      QStringLiteral("и код организации не будет указан в отчетном файле.") + CR + CR +
+    return GetConfirm(QStringLiteral("Список складов пуст. Расчет будет произведен по всей организации,") + MolsCR +
+                      QStringLiteral("и код организации не будет указан в отчетном файле.") + MolsCR + MolsCR +
                       QStringLiteral("Продолжить?")) == 1;
 }
 
-QString MOLSReportSQL() { return QString::fromUtf8(ReportSQLText); }
+QString MOLSReportSQL() { return QString::fromUtf8(MolsReportSQLText); }
 
 QString MOLSFilterText(const TMOLSFilterItems &items)
 {
@@ -267,16 +267,17 @@ QString MOLSFilterText(const TMOLSFilterItems &items)
     QStringList parts;
     for (int i = 0; i < 4; ++i)
         if (pairs[i] != TMOLSFilterItems::Off)
-            parts << QString::fromLatin1(FilterParts[i][pairs[i] == TMOLSFilterItems::First ? 0 : 1]);
+            parts << QString::fromLatin1(MolsFilterParts[i][pairs[i] == TMOLSFilterItems::First ? 0 : 1]);
     return parts.join(QStringLiteral(" and "));
 }
 
-bool MOLSFilterAccepts(const TMOLSFilterItems &items, const DataSet &ds)
+bool MOLSFilterAccepts(const TMOLSFilterItems &items, const std::function<Variant(const QString &)> &Value)
 {
-    auto isNull = [&ds](const char *f) { return ds.FieldByName(QString::fromLatin1(f))->IsNull(); };
-    auto flag = [&ds](const char *f) {
-        const Field *x = ds.FieldByName(QString::fromLatin1(f));
-        return x->IsNull() ? -1 : x->AsInteger();
+    auto isNull = [&Value](const char *f) { return Value(QString::fromLatin1(f)).isNullOrEmpty(); };
+    // A flag: -1 when empty.
+    auto flag = [&Value](const char *f) {
+        const Variant v = Value(QString::fromLatin1(f));
+        return v.isNullOrEmpty() ? -1 : int(v.toInt64());
     };
     using P = TMOLSFilterItems;
     if (items.Registered != P::Off && isNull("ID_STAT_EXT_BOOK") != (items.Registered == P::First))
@@ -296,6 +297,15 @@ bool MOLSFilterAccepts(const TMOLSFilterItems &items, const DataSet &ds)
     if (items.ProducerPrice == P::Second && pr != 0)
         return false;
     return true;
+}
+
+void MOLSApplyFilter(DataSet &report, const TMOLSFilterItems &items, bool on)
+{
+    report.OnFilterRecord = [items](const DataSet &ds, const DataRow &row) {
+        return MOLSFilterAccepts(items, [&ds, &row](const QString &name) { return ds.RowValue(row, name); });
+    };
+    report.SetFiltered(on);
+    report.RefreshFilter();
 }
 
 QString MOLSTotalsSQL(bool FilterDown, const TMOLSFilterItems &items)
@@ -322,15 +332,15 @@ TMOLSTotals MOLSTotals(TDM *dm, bool FilterDown, const TMOLSFilterItems &items)
 {
     const VarArr r = dm->QueryValues(MOLSTotalsSQL(FilterDown, items));
     TMOLSTotals t;
-    t.Summary = At(r, 0).isNullOrEmpty() ? 0 : At(r, 0).toDouble();
-    t.SummaryOut = At(r, 1).isNullOrEmpty() ? 0 : At(r, 1).toDouble();
+    t.Summary = MolsAt(r, 0).isNullOrEmpty() ? 0 : MolsAt(r, 0).toDouble();
+    t.SummaryOut = MolsAt(r, 1).isNullOrEmpty() ? 0 : MolsAt(r, 1).toDouble();
     return t;
 }
 
 TMOLSCheckCounts CheckStatOrgs(TDM *dm)
 {
-    const VarArr r = dm->QueryValues(QString::fromUtf8(CountsSQL));
-    return TMOLSCheckCounts{IntOf(At(r, 0)), IntOf(At(r, 1)), IntOf(At(r, 2))};
+    const VarArr r = dm->QueryValues(QString::fromUtf8(MolsCountsSQL));
+    return TMOLSCheckCounts{MolsIntOf(MolsAt(r, 0)), MolsIntOf(MolsAt(r, 1)), MolsIntOf(MolsAt(r, 2))};
 }
 
 void MOLSMarkAll(TDM *dm, TMOLSMark mode)

@@ -23,6 +23,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class DataSet;
 class TDM;
@@ -101,8 +102,10 @@ struct TMOLSFilterItems
 };
 // The filter of the report, as the grid's filter line shows it ("" = no filter).
 QString MOLSFilterText(const TMOLSFilterItems &items);
-// Whether a row of the report passes the same filter.
-bool MOLSFilterAccepts(const TMOLSFilterItems &items, const DataSet &ds);
+// Whether a row of the report (its values by column name) passes the same filter.
+bool MOLSFilterAccepts(const TMOLSFilterItems &items, const std::function<Variant(const QString &)> &Value);
+// Sets the report's filter to the items (on: filtered, else every row shows).
+void MOLSApplyFilter(DataSet &report, const TMOLSFilterItems &items, bool on);
 // The totals statement; the price pairs do not restrict it.
 QString MOLSTotalsSQL(bool FilterDown, const TMOLSFilterItems &items);
 struct TMOLSTotals

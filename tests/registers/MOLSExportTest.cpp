@@ -28,14 +28,12 @@ protected:
                   {V(BookId), V(Supplier), V(Storage), S(series), V(balance), V(dnmr), Variant(priceFirst), Variant(price),
                    Variant(priceOut), ndsSup, ndsOut});
     }
-    QStringList Lines(int nds, const std::function<bool(const DataSet &)> &filter = {})
+    QStringList Lines(int nds, const TMOLSFilterItems *filter = nullptr)
     {
         MemDataSet report;
         dm()->ReadQuery(&report, MOLSReportSQL());
-        if (filter) {
-            report.OnFilterRecord = [filter](const DataSet &ds, const DataRow &) { return filter(ds); };
-            report.SetFiltered(true);
-        }
+        if (filter)
+            MOLSApplyFilter(report, *filter, true);
         QStringList lines;
         EXPECT_TRUE(MOLSExportLines(report, nds, dt::EncodeDate(2024, 3, 31), lines));
         return lines;
@@ -137,10 +135,13 @@ TEST_F(registers_MOLSExport, UnregisteredRowsAskTwiceAndAreLeftOut)
 TEST_F(registers_MOLSExport, FilteredRowsAreNotWrittenAndStopWritesNoFile)
 {
     Lot(QStringLiteral("SHOWN"), 1, 1, 1, 1, 1);
-    Lot(QStringLiteral("HIDDEN"), 1, 1, 1, 1, 1);
-    const QStringList lines = Lines(3, [](const DataSet &ds) {
-        return ds.FieldByName(QStringLiteral("SERIES"))->AsString() != QLatin1String("HIDDEN");
-    });
+    const qint64 hidden = Lot(QStringLiteral("HIDDEN"), 1, 1, 1, 1, 1);
+    Exec(QStringLiteral("update stat_curr set max_price_out = 0.5 where id = :id"), {V(hidden)});
+    TMOLSFilterItems withoutExcess;
+    withoutExcess.Registered = TMOLSFilterItems::Off;
+    withoutExcess.Selected = TMOLSFilterItems::Off;
+    withoutExcess.MaxPrice = TMOLSFilterItems::Second;
+    const QStringList lines = Lines(3, &withoutExcess);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].contains(QStringLiteral("SHOWN")));
     MemDataSet report;

@@ -6,6 +6,7 @@
 #include "../goods/LotsSeed.h"
 #include "DateTime.h"
 #include "MOLSReport.h"
+#include "zvWaitUnit1.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

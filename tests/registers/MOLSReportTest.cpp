@@ -2,6 +2,7 @@
 #include "MOLSFixture.h"
 
 #include "Field.h"
+#include "LotPriceFields.h"
 
 namespace {
 
@@ -52,8 +53,9 @@ protected:
         L.Excluded = lot(inW, L.ExcludedGoods, QStringLiteral("E1"), QString(), 5, 7);
         L.Sold = lot(inA, plain, QStringLiteral("Z1"), QString(), 5, 7);
         s.Sell(L.Retail, dt::EncodeDate(2024, 3, 2), L.Sold, 10, 1);
-        L.NoCard = s.Receipt(inA, plain, 0, 2, 1, 20, 12);
-        Exec(QStringLiteral("update in_invoices_rows set id_cards = null where id = :id"), {V(L.NoCard)});
+        L.NoCard = Id(QStringLiteral("insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price, "
+                                     "price_out) values (:i, :g, 2, 1, 12, 20) returning id"),
+                      {V(inA), V(plain)});
         Exec(QStringLiteral("insert into stat_exclude (id_goods) values (:g)"), {V(L.ExcludedGoods)});
         Row(QStringLiteral("4601234567890"), QStringLiteral("2024-01-01"), QStringLiteral("37.5"));
         SetDbVar(QStringLiteral("checkreestronlyforliveneed"), V(0));
@@ -78,7 +80,7 @@ TEST_F(registers_MOLSGather, GathersPositiveBalancesOfIncludedGoodsAndStorages)
     ASSERT_TRUE(Gather(dt::EncodeDate(2024, 3, 31)));
     EXPECT_TRUE(Completed) << Error.toStdString();
     EXPECT_EQ(GatheredRows(), (QList<qint64>{L.Vital, L.Plain, L.Narcotic, L.NoCard}));
-    EXPECT_EQ(Rows(QStringLiteral("select series, isselected, id_producers is null, first_balance from stat_curr "
+    EXPECT_EQ(Rows(QStringLiteral("select series, isselected, iif(id_producers is null, 1, 0), first_balance from stat_curr "
                                   "where id_in_invoices_rows = :r"),
                    {V(L.NoCard)}),
               QStringList{QStringLiteral("-|1|1|2")});
@@ -104,6 +106,10 @@ TEST_F(registers_MOLSGather, PricesEqualTheLotPickerColumns)
         GetCardsQuery(&lots, QString::number(goods), ctID_GOODS, nullptr, 0, false, 0, 0);
         int compared = 0;
         for (lots.First(); !lots.Eof(); lots.Next()) {
+            // The picker's own computation of its columns.
+            lots.Edit();
+            CalcLotPriceFields(lots, TLotPriceDefaults::Read());
+            lots.Post();
             const qint64 row = lots.FieldByName(QStringLiteral("ID"))->AsLargeInt();
             const QStringList got = Rows(QStringLiteral("select percent_first, max_percent, max_price_out, max_price_out_registry "
                                                         "from stat_curr where id_in_invoices_rows = :r"),
@@ -231,10 +237,10 @@ TEST_F(registers_MOLS, FiltersRestrictRowsAndTotalsFollowTheirPairs)
         items.Selected = c.Sel;
         items.MaxPrice = c.Max;
         EXPECT_EQ(MOLSFilterText(items), QString::fromUtf8(c.Text));
+        MOLSApplyFilter(report, items, true);
         QStringList names;
         for (report.First(); !report.Eof(); report.Next())
-            if (MOLSFilterAccepts(items, report))
-                names << report.FieldByName(QStringLiteral("NAME"))->AsString();
+            names << report.FieldByName(QStringLiteral("NAME"))->AsString();
         EXPECT_EQ(names, c.Names);
         EXPECT_DOUBLE_EQ(MOLSTotals(dm(), true, items).Summary, c.Summary);
     }

@@ -7,7 +7,14 @@
 #include "Exceptions.h"
 #include "Field.h"
 #include "GridColumnHelpers.h"
+#include "CheckREGLiveneedParamsUnit.h"
+#include "FindCodeInBrakUnit.h"
+#include "GetLiveneedFilterUnit.h"
+#include "LiveNeedCheckOrgsUnit.h"
 #include "MOLSExport.h"
+#include "MOLSLists.h"
+#include "MOLSRegistration.h"
+#include "OrgLookups.h"
 #include "MyDBIniFile.h"
 #include "RepoManager.h"
 #include "UiPort.h"
@@ -28,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -35,10 +43,10 @@
 
 namespace {
 
-const char *const Section = "TMOLS_RoszdravnadzorForm";
-QPointer<TMOLS_RoszdravnadzorForm> TheForm;
+const char *const MolsSection = "TMOLS_RoszdravnadzorForm";
+QPointer<TMOLS_RoszdravnadzorForm> MolsTheForm;
 
-const char *const ReportColumns[][2] = {
+const char *const MolsReportColumns[][2] = {
     {"ID_GOODS", "Товар|Код"},
     {"CODE_GOODS", "Товар|Симв.код"},
     {"NAME", "Товар|Наименование"},
@@ -77,14 +85,14 @@ const char *const ReportColumns[][2] = {
 };
 
 // The tabs of the reference lists: caption, statement, columns.
-struct BookTab
+struct MolsBookTab
 {
     const char *Name;
     const char *Caption;
     const char *SQL;
     std::vector<std::pair<const char *, const char *>> Columns;
 };
-const BookTab BookTabs[5] = {
+const MolsBookTab MolsBookTabs[5] = {
     {"TabStorages", "Склады",
      "select s.*, o.name as NAME_ORGS from stat_storages s left join orgs o on o.id = s.id_orgs order by s.name",
      {{"ISCHECKED", "Включить в расчет"}, {"ID", "ID"}, {"NAME", "Наименование"}, {"ADDRESS", "Адрес"}, {"INN", "ИНН"},
@@ -112,12 +120,12 @@ const BookTab BookTabs[5] = {
      {{"ID_GOODS", "Код"}, {"CODE_GOODS", "Код симв."}, {"NAME_GOODS", "Наименование"}}},
 };
 
-bool FlagSet(const DataSet &ds, const char *name)
+bool MolsFlagSet(const DataSet &ds, const char *name)
 {
     const Field *f = ds.FindField(QString::fromLatin1(name));
     return f && !f->IsNull() && f->AsInteger() == 1;
 }
-bool FieldEmpty(const DataSet &ds, const char *name)
+bool MolsFieldEmpty(const DataSet &ds, const char *name)
 {
     const Field *f = ds.FindField(QString::fromLatin1(name));
     return !f || f->IsNull() || f->AsLargeInt() == 0;
@@ -125,23 +133,23 @@ bool FieldEmpty(const DataSet &ds, const char *name)
 
 } // namespace
 
-TMOLS_RoszdravnadzorForm *TMOLS_RoszdravnadzorForm::Instance() { return TheForm.data(); }
+TMOLS_RoszdravnadzorForm *TMOLS_RoszdravnadzorForm::Instance() { return MolsTheForm.data(); }
 
 TMOLS_RoszdravnadzorForm *TMOLS_RoszdravnadzorForm::ShowInstance()
 {
-    if (!TheForm) {
+    if (!MolsTheForm) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         try {
-            TheForm = new TMOLS_RoszdravnadzorForm(nullptr);
+            MolsTheForm = new TMOLS_RoszdravnadzorForm(nullptr);
         } catch (...) {
             QApplication::restoreOverrideCursor();
             throw;
         }
         QApplication::restoreOverrideCursor();
     }
-    TheForm->show();
-    TheForm->raise();
-    return TheForm.data();
+    MolsTheForm->show();
+    MolsTheForm->raise();
+    return MolsTheForm.data();
 }
 
 TMOLS_RoszdravnadzorForm::TMOLS_RoszdravnadzorForm(QWidget *parent) : QWidget(parent)
@@ -250,7 +258,7 @@ TMOLS_RoszdravnadzorForm::TMOLS_RoszdravnadzorForm(QWidget *parent) : QWidget(pa
     DS = new DataSource(this);
     StatGrid->SetDataSource(DS);
     int pos = 0;
-    for (const auto &c : ReportColumns) {
+    for (const auto &c : MolsReportColumns) {
         AddGridColumn(StatGrid, QLatin1String(c[0]), QString::fromUtf8(c[1]), pos == 2 ? 260 : 90, pos);
         ++pos;
     }
@@ -283,6 +291,20 @@ TMOLS_RoszdravnadzorForm::TMOLS_RoszdravnadzorForm(QWidget *parent) : QWidget(pa
 
     // ---- the reference lists
     auto *bl = new QVBoxLayout(TabBooks);
+    auto *bbar = new QToolBar(TabBooks);
+    bbar->setObjectName(QStringLiteral("BooksToolBar"));
+    bl->addWidget(bbar);
+    auto bact = [this, bbar](const QString &text, const QString &hint, const char *name) {
+        QAction *a = bbar->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        a->setToolTip(hint);
+        return a;
+    };
+    ActionBookRefresh = bact(QStringLiteral("Открыть / Обновить"), QStringLiteral("Открыть / Обновить"), "ActionBookRefresh");
+    ActionBookLoad = bact(QStringLiteral("Обновить данные в буфере"), QStringLiteral("Обновить данные в буфере"), "ActionBookLoad");
+    ActionBookLink = bact(QStringLiteral("Связать данную организацию с нашей"), QStringLiteral("Связать данную организацию с нашей"),
+                          "ActionBookLink");
+    ActionBookAdd = bact(QStringLiteral("Добавить вручную"), QStringLiteral("Добавить элемент справочника вручную"), "ActionBookAdd");
     BooksControl = new QTabWidget(TabBooks);
     BooksControl->setObjectName(QStringLiteral("BooksControl"));
     bl->addWidget(BooksControl);
@@ -291,16 +313,54 @@ TMOLS_RoszdravnadzorForm::TMOLS_RoszdravnadzorForm(QWidget *parent) : QWidget(pa
         g->setObjectName(QStringLiteral("BookGrid%1").arg(i));
         g->SetReadOnly(true);
         int p = 0;
-        for (const auto &c : BookTabs[i].Columns)
+        for (const auto &c : MolsBookTabs[i].Columns)
             AddGridColumn(g, QLatin1String(c.first), QString::fromUtf8(c.second), 120, p++);
         auto *src = new DataSource(g);
         g->SetDataSource(src);
         BookGrids[i] = g;
-        const QString caption = BookTabs[i].Caption ? QString::fromUtf8(BookTabs[i].Caption)
+        const QString caption = MolsBookTabs[i].Caption ? QString::fromUtf8(MolsBookTabs[i].Caption)
                                                     : QStringLiteral("Справочник товаров ") + QString::fromLatin1(MOLSHostName);
         BooksControl->addTab(g, caption);
     }
-    connect(BooksControl, &QTabWidget::currentChanged, this, [this](int i) { OpenBook(i); });
+    connect(BooksControl, &QTabWidget::currentChanged, this, [this](int i) {
+        OpenBook(i);
+        // Load, link, add per tab; the exclusions leave load and link as they were.
+        if (i != 4) {
+            ActionBookLoad->setEnabled(i != 2);
+            ActionBookLink->setEnabled(i == 0);
+        }
+        ActionBookAdd->setEnabled(i == 0 || i == 4);
+    });
+    connect(ActionBookRefresh, &QAction::triggered, this, [this] { OpenBook(BooksControl->currentIndex()); });
+    connect(ActionBookLoad, &QAction::triggered, this, [this] { LoadBook(BooksControl->currentIndex(), QString()); });
+    connect(ActionBookLink, &QAction::triggered, this, [this] {
+        MemDataSet &t = Books[0];
+        if (BooksControl->currentIndex() != 0 || !t.Active() || t.IsEmpty())
+            return;
+        const qint64 org = DM()->SelectOrg(atStorage, t.FieldByName(QStringLiteral("ID_ORGS"))->AsString(),
+                                           t.FieldByName(QStringLiteral("ID_ORGS"))->AsLargeInt(), QString(), QString());
+        if (org != 0)
+            LinkStatStorage(DM(), t.FieldByName(QStringLiteral("ID"))->AsLargeInt(), org);
+        OpenBook(0);
+    });
+    connect(ActionBookAdd, &QAction::triggered, this, [this] {
+        if (BooksControl->currentIndex() != 0)
+            return;
+        const qint64 org = DM()->SelectOrg(atStorage, QString(), 0, QString(), QString());
+        if (org == 0)
+            return;
+        AddStatStorage(DM(), org);
+        OpenBook(0);
+        Books[0].Locate(QStringLiteral("ID_ORGS"), Variant(org));
+    });
+    BookGrids[0]->OnDblClick = [this] {
+        if (!Books[0].Active() || Books[0].IsEmpty())
+            return;
+        const qint64 id = Books[0].FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        ToggleStatStorage(DM(), id);
+        OpenBook(0);
+        Books[0].Locate(QStringLiteral("ID"), Variant(id));
+    };
 
     // ---- the settings page
     auto *sl = new QFormLayout(TabSettings);
@@ -347,6 +407,10 @@ TMOLS_RoszdravnadzorForm::TMOLS_RoszdravnadzorForm(QWidget *parent) : QWidget(pa
         OpenReport();
     });
     StatGrid->OnDblClick = [this] { ToggleMark(); };
+    connect(ActionRegBarcodes, &QAction::triggered, this, &TMOLS_RoszdravnadzorForm::RegisterBarcodes);
+    connect(ActionCheck, &QAction::triggered, this, &TMOLS_RoszdravnadzorForm::RegisterCodes);
+    connect(ActionCheckOrgs, &QAction::triggered, this, [] { OpenLiveNeedCheckOrgs(); });
+    connect(N2, &QAction::triggered, this, &TMOLS_RoszdravnadzorForm::MarkByCondition);
     try {
         ReadSettings();
         SetGridColorRules();
@@ -373,7 +437,7 @@ TMOLS_RoszdravnadzorForm::~TMOLS_RoszdravnadzorForm()
 void TMOLS_RoszdravnadzorForm::ReadSettings()
 {
     TAppIniFile *ini = GetAppIniFile();
-    const QString s = QLatin1String(Section);
+    const QString s = QLatin1String(MolsSection);
     FColorFont = quint32(ini->ReadInteger(s, QStringLiteral("colorfont"), clGray));
     FColorBack = quint32(ini->ReadInteger(s, QStringLiteral("colorbackground"), clNone));
     FColorNotSel = quint32(ini->ReadInteger(s, QStringLiteral("colornotsel"), clDefault));
@@ -390,7 +454,7 @@ void TMOLS_RoszdravnadzorForm::ReadSettings()
 void TMOLS_RoszdravnadzorForm::WriteSettings()
 {
     TAppIniFile *ini = GetAppIniFile();
-    const QString s = QLatin1String(Section);
+    const QString s = QLatin1String(MolsSection);
     ini->WriteInteger(s, QStringLiteral("colorfont"), int(FColorFont));
     ini->WriteInteger(s, QStringLiteral("colorbackground"), int(FColorBack));
     ini->WriteInteger(s, QStringLiteral("colornotsel"), int(FColorNotSel));
@@ -419,14 +483,14 @@ void TMOLS_RoszdravnadzorForm::SetGridColorRules()
             if (TColor(bc) != clNone && TColor(bc) != clDefault)
                 bg = TColor(bc);
         };
-        if (FieldEmpty(Report, "ISSELECTED"))
+        if (MolsFieldEmpty(Report, "ISSELECTED"))
             apply(FColorNotSel, FColorNotSelBk); // ISNOTSELECTED
-        if (FieldEmpty(Report, "ID_STAT_EXT_BOOK") || FieldEmpty(Report, "ID_ORG_STAT"))
+        if (MolsFieldEmpty(Report, "ID_STAT_EXT_BOOK") || MolsFieldEmpty(Report, "ID_ORG_STAT"))
             apply(FColorFont, FColorBack); // ISNOTREGISTERED
         if (!f || !f->FieldName().toUpper().contains(QLatin1String("PRICE")))
             return;
-        const bool over = FlagSet(Report, "MAX_PRICE_OUT_FLAG"), overReg = FlagSet(Report, "MAX_PRICE_OUT_REGISTRY_FLAG"),
-                   first = FlagSet(Report, "PRICE_FIRST_TO_PRICE_REG_FLAG");
+        const bool over = MolsFlagSet(Report, "MAX_PRICE_OUT_FLAG"), overReg = MolsFlagSet(Report, "MAX_PRICE_OUT_REGISTRY_FLAG"),
+                   first = MolsFlagSet(Report, "PRICE_FIRST_TO_PRICE_REG_FLAG");
         if (over || overReg || first) {
             font.Font.setBold(true);
             font.Color = over ? maxColor : overReg ? maxRegColor : firstColor;
@@ -453,9 +517,7 @@ void TMOLS_RoszdravnadzorForm::ApplyFilter()
     const TMOLSFilterItems items = FilterItems();
     const bool on = ActionHide->isChecked() && !MOLSFilterText(items).isEmpty();
     if (Report.Active()) {
-        Report.OnFilterRecord = [items](const DataSet &ds, const DataRow &) { return MOLSFilterAccepts(items, ds); };
-        Report.SetFiltered(on);
-        Report.RefreshFilter();
+        MOLSApplyFilter(Report, items, on);
         LabCount->setText(QString::number(Report.RecordCount()));
     }
     ActionHide->setChecked(on);
@@ -588,7 +650,7 @@ void TMOLS_RoszdravnadzorForm::Export(const QString &FileName)
         QString file = FileName;
         if (file.isEmpty()) {
             // The file dialog through the user-interface port.
-            const QString folder = GetAppIniFile()->ReadString(QLatin1String(Section), QStringLiteral("reportdialog"), QString());
+            const QString folder = GetAppIniFile()->ReadString(QLatin1String(MolsSection), QStringLiteral("reportdialog"), QString());
             QuerySpec spec;
             spec.Kind = TQueryKind::SaveFile;
             spec.Caption = QStringLiteral("Укажите файл для сохранения");
@@ -601,7 +663,7 @@ void TMOLS_RoszdravnadzorForm::Export(const QString &FileName)
             file = spec.Text;
         }
         if (MOLSExport(DM(), &Report, ComboNDS->currentIndex(), EditDate->Date(), file))
-            GetAppIniFile()->WriteString(QLatin1String(Section), QStringLiteral("reportdialog"), QFileInfo(file).absolutePath());
+            GetAppIniFile()->WriteString(QLatin1String(MolsSection), QStringLiteral("reportdialog"), QFileInfo(file).absolutePath());
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при сохранении данных"));
     }
@@ -614,7 +676,7 @@ void TMOLS_RoszdravnadzorForm::OpenBook(int tab)
     TzvDBGrid *g = BookGrids[tab];
     g->DataSource()->SetDataSet(nullptr);
     Books[tab].Close();
-    DM()->ReadQuery(&Books[tab], QString::fromUtf8(BookTabs[tab].SQL));
+    DM()->ReadQuery(&Books[tab], QString::fromUtf8(MolsBookTabs[tab].SQL));
     if (Field *f = Books[tab].FindField(QStringLiteral("ISCHECKED")))
         f->DisplayFormat = QStringLiteral("V; ; ;");
     g->DataSource()->SetDataSet(&Books[tab]);
@@ -640,4 +702,113 @@ void TMOLS_RoszdravnadzorForm::SearchKey(QChar c)
         if (Report.FieldByName(QStringLiteral("NAME"))->AsString().toUpper().startsWith(up))
             return;
     Report.First();
+}
+
+void TMOLS_RoszdravnadzorForm::RegisterCodes()
+{
+    if (!Report.Active()) {
+        CreateHintW(QStringLiteral("Таблица не открыта"));
+        return;
+    }
+    if (Report.IsEmpty()) {
+        CreateHintW(QStringLiteral("Таблица пуста"));
+        return;
+    }
+    TMOLSRegisterParams p;
+    {
+        TCheckREGLiveneedParamsForm params(this);
+        if (params.Run() != QDialog::Accepted)
+            return;
+        p.FromFirst = params.BtnFirst->isChecked();
+        p.NoDialog = params.CheckNODialog->isChecked();
+    }
+    p.OnlyWithProducers = CheckOnlyWithProducers->isChecked();
+    const qint64 current = Report.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    Report.SetFiltered(false);
+    TMyWait wait(QStringLiteral("Идет регистрация кодов"), nullptr, nullptr, true);
+    wait.SetProgressBounds(0, Report.RecordCount());
+    TFindCodeInBrakForm dialog(this);
+    try {
+        dialog.SetStatTableName(QStringLiteral("stat_ext_book"));
+        int n = 0;
+        MOLSRegisterCodes(
+            DM(), Report, p,
+            [&dialog](const TMOLSFindCodeRequest &r) {
+                dialog.SetTovName(r.TovName);
+                dialog.SetProducerName(r.ProducerName);
+                dialog.SetCountryname(r.Countryname);
+                dialog.SetTovarCena(r.TovarCena);
+                const int result = dialog.Run();
+                return TMOLSFindCodeAnswer{result == 1 || result == 5 ? result : 2, dialog.FBrakCODE};
+            },
+            [&wait, &n] {
+                wait.SetProgressBarPos(++n);
+                return wait.CheckStop();
+            });
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Ошибка регистрации строк в отчете"));
+    }
+    ApplyFilter();
+    if (!Report.Locate(QStringLiteral("ID"), Variant(current)))
+        Report.First();
+}
+
+void TMOLS_RoszdravnadzorForm::RegisterBarcodes()
+{
+    if (!Report.Active()) {
+        CreateHintW(QStringLiteral("Таблица не открыта!"));
+        return;
+    }
+    TMyWait wait(QStringLiteral("Идет поиск соответствий по штрихкодам"), nullptr, nullptr, false);
+    Report.SetFiltered(false);
+    try {
+        MOLSRegisterBarcodes(DM(), Report);
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Ошибка регистрации строк в отчете"));
+    }
+    OpenReport();
+}
+
+void TMOLS_RoszdravnadzorForm::MarkByCondition()
+{
+    if (!Report.Active() || Report.IsEmpty())
+        return;
+    TGetLiveneedFilterForm f(this);
+    if (f.Run() != QDialog::Accepted)
+        return;
+    TMyWait wait(QStringLiteral("Идет изменение данных"), nullptr, nullptr, false);
+    MOLSMarkByCondition(DM(), f.EditDateFrom->Date(), f.EditDateTo->Date(), f.CheckedReasons());
+    OpenReport();
+}
+
+void TMOLS_RoszdravnadzorForm::LoadBook(int tab, const QString &FileName)
+{
+    if (tab != 0 && tab != 1 && tab != 3)
+        return;
+    QString file = FileName;
+    if (file.isEmpty()) {
+        QuerySpec spec;
+        spec.Kind = TQueryKind::OpenFile;
+        spec.Caption = QStringLiteral("Укажите файл справочника, скачанный с сайта");
+        spec.Filters = {QStringLiteral("Файл со справочником с сайта (*.csv *.xls *.txt)")};
+        if (!UiPort().Query(spec) || spec.Text.isEmpty())
+            return;
+        file = spec.Text;
+    }
+    const QString text = tab == 1 ? QStringLiteral("Идет обновление справочников наименований и производителей")
+                         : tab == 3 ? QStringLiteral("Идет обновление справочника организаций в нашей базе данных")
+                                    : QStringLiteral("Идет обновление справочника складов в нашей базе данных");
+    TMyWait wait(text, nullptr, nullptr, true);
+    TMOLSLoadCounts c;
+    try {
+        const bool done = tab == 1   ? RefreshSprBuffer(DM(), file, &wait, c)
+                          : tab == 3 ? RefreshOrgsBuffer(DM(), file, &wait, c)
+                                     : RefreshStoragesBuffer(DM(), file, &wait, c);
+        if (done) {
+            OpenBook(tab);
+            CreateHintI(QStringLiteral("Процедура импорта завершена"));
+        }
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
 }

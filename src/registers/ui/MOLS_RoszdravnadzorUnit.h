@@ -43,6 +43,7 @@ public:
             *ActionExport = nullptr, *ActionPrint = nullptr, *ActionDelete = nullptr;
     QAction *NFilterNotReg = nullptr, *NFilterReg = nullptr, *NFilterSel = nullptr, *NFilterNotSel = nullptr,
             *NFilterMax = nullptr, *NFilterNotMax = nullptr, *NFilterFirst = nullptr, *NFilterNotFirst = nullptr;
+    QAction *ActionBookRefresh = nullptr, *ActionBookLoad = nullptr, *ActionBookLink = nullptr, *ActionBookAdd = nullptr;
     QAction *NSelAll = nullptr, *NSelNone = nullptr, *NSelInvert = nullptr, *N2 = nullptr;
     QMenu *FilterMenu = nullptr;
     QCheckBox *CheckOnlyLiveNeed = nullptr, *CheckOnlyWithProducers = nullptr;
@@ -63,6 +64,12 @@ public:
     void ShowSumma();
     void Export(const QString &FileName);
     void OpenBook(int tab);
+    // The code registration with its dialogs, the barcode pass, the mark by condition.
+    void RegisterCodes();
+    void RegisterBarcodes();
+    void MarkByCondition();
+    // Loads the list of a tab (0 points, 1 goods, 3 suppliers) from a file (empty: asked).
+    void LoadBook(int tab, const QString &FileName);
     // The incremental search by a typed character in the NAME column.
     void SearchKey(QChar c);
 
