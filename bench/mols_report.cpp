@@ -8,6 +8,7 @@
 #include "BenchDatabase.h"
 #include "DBThread.h"
 #include "DM.h"
+#include "Field.h"
 #include "FbStatement.h"
 #include "FormatSettings.h"
 #include "MOLSExport.h"
@@ -142,23 +143,35 @@ int main(int argc, char **argv)
     const double open = seconds(t);
     report("opening the report", bareOpen, open, 1.3);
 
-    // The export against a bare write of the same lines.
-    QStringList lines;
-    MOLSExportLines(rep, 3, date, lines);
+    // The export against a bare write of the same values: the report walked, its columns read
+    // as text and written joined by ";".
     t.restart();
     {
         QFile f(base.FilePath(QStringLiteral("bare.csv")));
         f.open(QIODevice::WriteOnly);
-        for (const QString &l : lines)
-            f.write(l.toLocal8Bit() + "\r\n");
+        const char *cols[] = {"ID_STAT_EXT_BOOK", "SERIES", "FIRST_BALANCE", "FIRST_BALANCE_DNMR", "PRICE_FIRST", "PRICE",
+                              "PRICE_OUT", "ID_STAT_ORG_STAT", "ID_STAT_STORAGE_STAT", "ISSELECTED"};
+        std::vector<Field *> fs;
+        for (const char *c : cols)
+            fs.push_back(rep.FieldByName(QLatin1String(c)));
+        QStringList bare;
+        for (rep.First(); !rep.Eof(); rep.Next()) {
+            QStringList v;
+            for (Field *x : fs)
+                v << x->AsString();
+            bare << v.join(QLatin1Char(';'));
+        }
+        f.write(bare.join(QStringLiteral("\r\n")).toLocal8Bit());
     }
     const double bareWrite = seconds(t);
     t.restart();
     QStringList ours;
     MOLSExportLines(rep, 3, date, ours);
+    const double walk = seconds(t);
     MOLSWriteFile(base.FilePath(QStringLiteral("GNVLS_Report.csv")), ours);
     const double exp = seconds(t);
-    std::printf("exported %lld lines\n", static_cast<long long>(ours.size()));
+    std::printf("exported %lld lines (walk and format %.3f s, write %.3f s)\n", static_cast<long long>(ours.size()), walk,
+                exp - walk);
     report("export", bareWrite, exp, 2.0);
     return 0;
 }

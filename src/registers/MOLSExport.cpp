@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 #include <cstdlib>
 
 const char *const MOLSExportHeader = "DrugID;Segment;Year;Month;Series;TotDrugQN;MnfPrice;PrcPrice;RtlPrice;Funds;VendorID;Remark;SrcOrg;";
@@ -19,15 +20,57 @@ const char *const MOLSExportFileName = "GNVLS_Report.csv";
 
 namespace {
 
-double MolsNum(const DataSet &ds, const char *f)
+// The columns a line reads, looked up once per walk.
+struct MolsExportColumns
 {
-    const Field *x = ds.FieldByName(QString::fromLatin1(f));
-    return x->IsNull() ? 0.0 : x->AsFloat();
+    const Field *Book, *Org, *Selected, *Series, *Balance, *BalanceDnmr, *Mnf, *Prc, *Rtl, *Point;
+    MolsExportColumns(const DataSet &ds, int NDSMode)
+    {
+        auto f = [&ds](const char *name) { return ds.FieldByName(QString::fromLatin1(name)); };
+        Book = f("ID_STAT_EXT_BOOK");
+        Org = f("ID_STAT_ORG_STAT");
+        Selected = f("ISSELECTED");
+        Series = f("SERIES");
+        Balance = f("FIRST_BALANCE");
+        BalanceDnmr = f("FIRST_BALANCE_DNMR");
+        Mnf = f(NDSMode == 0 ? "PRICE_FIRST_W_NDS" : "PRICE_FIRST");
+        Prc = f(NDSMode == 1 || NDSMode == 2 ? "PRICE_WO_NDS" : "PRICE");
+        Rtl = f(NDSMode == 1 ? "PRICE_OUT_WO_NDS" : "PRICE_OUT");
+        Point = f("ID_STAT_STORAGE_STAT");
+    }
+};
+
+double MolsNum(const Field *x) { return x->IsNull() ? 0.0 : x->AsFloat(); }
+bool MolsEmpty(const Field *x) { return x->IsNull() || x->AsLargeInt() == 0; }
+
+bool MolsWritten(const MolsExportColumns &c)
+{
+    // A row needs its goods code, its supplier's service row and its mark.
+    return !MolsEmpty(c.Book) && !MolsEmpty(c.Org) && !MolsEmpty(c.Selected);
 }
-bool MolsEmpty(const DataSet &ds, const char *f)
+
+QString MolsLine(const MolsExportColumns &c, const QString &year, const QString &month)
 {
-    const Field *x = ds.FieldByName(QString::fromLatin1(f));
-    return x->IsNull() || x->AsLargeInt() == 0;
+    const double dnmr = c.BalanceDnmr->IsNull() || c.BalanceDnmr->AsInteger() <= 0 ? 1.0 : double(c.BalanceDnmr->AsInteger());
+    const qint64 point = c.Point->IsNull() ? 0 : c.Point->AsLargeInt();
+    const QChar sep = QLatin1Char(';');
+    QString line;
+    line.reserve(96);
+    line += QString::number(c.Book->AsLargeInt()) + sep + QLatin1Char('1') + sep + year + sep + month + sep;
+    line += QLatin1Char('"') + c.Series->AsString() + QLatin1Char('"') + sep;
+    line += MOLSFormat2(MolsNum(c.Balance) / dnmr, false) + sep + MOLSFormat2(MolsNum(c.Mnf), true) + sep +
+            MOLSFormat2(MolsNum(c.Prc), true) + sep + MOLSFormat2(MolsNum(c.Rtl), true) + sep;
+    line += QStringLiteral("0.00;") + (c.Org->IsNull() ? QString() : QString::number(c.Org->AsLargeInt())) + sep + sep +
+            QString::number(qint32(point));
+    return line;
+}
+
+void MolsYearMonth(DateTime ReportDate, QString &year, QString &month)
+{
+    int y = 0, m = 0, d = 0;
+    dt::DecodeDate(ReportDate, y, m, d);
+    year = QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0'));
+    month = QString::number(m);
 }
 
 } // namespace
@@ -36,68 +79,46 @@ QString MOLSFormat2(double v, bool LeadingZero)
 {
     // Through four exact decimals first, so that 2.675 stays 2.675 and rounds up.
     const int64_t raw = Currency::fromDouble(v).raw();
-    const int64_t mag = std::llabs(raw);
-    const int64_t cents = (mag + 50) / 100;
-    QString s = QString::number(cents / 100) + QLatin1Char('.') + QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
+    const int64_t cents = (std::llabs(raw) + 50) / 100;
+    char buf[32];
+    const int n = std::snprintf(buf, sizeof buf, "%s%lld.%02lld", raw < 0 && cents != 0 ? "-" : "",
+                                static_cast<long long>(cents / 100), static_cast<long long>(cents % 100));
+    QString s = QString::fromLatin1(buf, n);
     if (!LeadingZero && cents < 100)
-        s.remove(0, 1);
-    return (raw < 0 && cents != 0 ? QStringLiteral("-") : QString()) + s;
+        s.remove(raw < 0 ? 1 : 0, 1);
+    return s;
 }
 
-bool MOLSRowExported(const DataSet &report)
-{
-    return !MolsEmpty(report, "ID_STAT_EXT_BOOK") && !MolsEmpty(report, "ID_ORG_STAT") && !MolsEmpty(report, "ISSELECTED");
-}
+bool MOLSRowExported(const DataSet &report) { return MolsWritten(MolsExportColumns(report, 3)); }
 
 QString MOLSExportLine(const DataSet &report, int NDSMode, DateTime ReportDate)
 {
-    int y = 0, m = 0, d = 0;
-    dt::DecodeDate(ReportDate, y, m, d);
-    auto f = [&report](const char *name) { return report.FieldByName(QString::fromLatin1(name)); };
-    const double dnmr = f("FIRST_BALANCE_DNMR")->IsNull() || f("FIRST_BALANCE_DNMR")->AsInteger() <= 0
-                            ? 1.0
-                            : double(f("FIRST_BALANCE_DNMR")->AsInteger());
-    const double qty = MolsNum(report, "FIRST_BALANCE") / dnmr;
-    const double mnf = MolsNum(report, NDSMode == 0 ? "PRICE_FIRST_W_NDS" : "PRICE_FIRST");
-    const double prc = MolsNum(report, NDSMode == 1 || NDSMode == 2 ? "PRICE_WO_NDS" : "PRICE");
-    const double rtl = MolsNum(report, NDSMode == 1 ? "PRICE_OUT_WO_NDS" : "PRICE_OUT");
-    const qint64 src = f("ID_STAT_STORAGE_STAT")->IsNull() ? 0 : f("ID_STAT_STORAGE_STAT")->AsLargeInt();
-    QStringList fields{QString::number(f("ID_STAT_EXT_BOOK")->AsLargeInt()),
-                       QStringLiteral("1"),
-                       QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0')),
-                       QString::number(m),
-                       QLatin1Char('"') + f("SERIES")->AsString() + QLatin1Char('"'),
-                       MOLSFormat2(qty, false),
-                       MOLSFormat2(mnf, true),
-                       MOLSFormat2(prc, true),
-                       MOLSFormat2(rtl, true),
-                       QStringLiteral("0.00"),
-                       f("ID_STAT_ORG_STAT")->IsNull() ? QString() : QString::number(f("ID_STAT_ORG_STAT")->AsLargeInt()),
-                       QString(),
-                       QString::number(qint32(src))};
-    return fields.join(QLatin1Char(';'));
+    QString year, month;
+    MolsYearMonth(ReportDate, year, month);
+    return MolsLine(MolsExportColumns(report, NDSMode), year, month);
 }
 
 bool MOLSExportLines(DataSet &report, int NDSMode, DateTime ReportDate, QStringList &Lines,
                      const std::function<bool()> &Stopped)
 {
     Lines = {QString::fromLatin1(MOLSExportHeader)};
+    const MolsExportColumns cols(report, NDSMode);
+    QString year, month;
+    MolsYearMonth(ReportDate, year, month);
     for (report.First(); !report.Eof(); report.Next()) {
         if (Stopped && Stopped()) {
             Lines.clear();
             return false;
         }
-        if (MOLSRowExported(report))
-            Lines << MOLSExportLine(report, NDSMode, ReportDate);
+        if (MolsWritten(cols))
+            Lines << MolsLine(cols, year, month);
     }
     return true;
 }
 
 void MOLSWriteFile(const QString &FileName, const QStringList &Lines)
 {
-    QByteArray bytes;
-    for (const QString &l : Lines)
-        bytes += Codepage::fromUnicode(l, Codepage::Cp1251) + "\r\n";
+    const QByteArray bytes = Codepage::fromUnicode(Lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), Codepage::Cp1251);
     QFile f(FileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         throw Exception(QStringLiteral("Не удалось записать файл ") + FileName + QStringLiteral(": ") + f.errorString());
@@ -137,7 +158,10 @@ bool MOLSExport(TDM *dm, DataSet *report, int NDSMode, DateTime ReportDate, cons
     report->DisableControls();
     bool walked = false;
     try {
-        walked = MOLSExportLines(*report, NDSMode, ReportDate, lines, [&wait] { return wait.CheckStop(); });
+        // The wait window's events run every few hundred rows; its Stop is seen there.
+        int n = 0;
+        walked = MOLSExportLines(*report, NDSMode, ReportDate, lines,
+                                 [&wait, &n] { return (++n % 256 == 0 || n == 1) && wait.CheckStop(); });
     } catch (...) {
         report->EnableControls();
         throw;

@@ -6,6 +6,7 @@
 #include "Field.h"
 #include "GridColumnHelpers.h"
 #include "MOLSRegistration.h"
+#include "MOLSWidgets.h"
 #include "zvDBGridControl.h"
 #include "zvStringUtils.h"
 
@@ -22,7 +23,7 @@ std::function<int(TFindCodeInBrakForm *)> TFindCodeInBrakForm::ExecHook;
 
 namespace {
 
-const char *const MolsFindColumns[][2] = {
+const TMolsColumns MolsFindColumns = {
     {"NAME", "Наименование"}, {"FORM", "Форма выпуска"}, {"DOSAGE", "Дозировка"}, {"PLACE_CAP", "Упаковка"},
     {"PACK", "Полная упаковка"}, {"MNN", "МНН"}, {"NAME_PRODUCER", "Производитель"}, {"NAME_COUNTRY", "Страна-производитель"},
     {"PRICE", "Зарег.цена"}, {"NAME_CURRENCY", "Валюта"}, {"ID", "Код"}};
@@ -65,27 +66,16 @@ TFindCodeInBrakForm::TFindCodeInBrakForm(QWidget *parent) : QDialog(parent)
     SpeedButtonFind->setToolTip(QStringLiteral("Искать все, что подходит\n(можно нажать также ENTER)"));
     SpeedButtonFind->setAutoDefault(false);
     row->addWidget(SpeedButtonFind);
-    Grid = new TzvDBGrid(this);
-    Grid->setObjectName(QStringLiteral("Grid"));
-    Grid->SetReadOnly(true);
-    FDS = new DataSource(this);
-    Grid->SetDataSource(FDS);
-    int pos = 0;
-    for (const auto &c : MolsFindColumns)
-        AddGridColumn(Grid, QLatin1String(c[0]), QString::fromUtf8(c[1]), pos++ == 0 ? 250 : 80, pos);
+    Grid = MolsGrid(this, MolsFindColumns, 250, 80, &FDS);
     l->addWidget(Grid, 1);
     auto *buttons = new QHBoxLayout();
     l->addLayout(buttons);
-    BtnOk = new QPushButton(QStringLiteral("Ok (Enter)"), this);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnStop = new QPushButton(QStringLiteral("СТОП"), this);
-    BtnStop->setObjectName(QStringLiteral("BtnStop"));
-    BtnSkip = new QPushButton(QStringLiteral("Пропуск (ESC)"), this);
-    BtnSkip->setObjectName(QStringLiteral("BtnSkip"));
-    for (QPushButton *b : {BtnOk, BtnStop, BtnSkip}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
+    const QList<QPushButton *> b = MolsButtonRow(
+        this, buttons,
+        {{"BtnOk", QStringLiteral("Ok (Enter)")}, {"BtnStop", QStringLiteral("СТОП")}, {"BtnSkip", QStringLiteral("Пропуск (ESC)")}});
+    BtnOk = b[0];
+    BtnStop = b[1];
+    BtnSkip = b[2];
     connect(SpeedButtonFind, &QPushButton::clicked, this, &TFindCodeInBrakForm::Find);
     connect(EditName, &QLineEdit::returnPressed, this, &TFindCodeInBrakForm::Accept);
     connect(BtnOk, &QPushButton::clicked, this, &TFindCodeInBrakForm::Accept);
@@ -130,18 +120,12 @@ void TFindCodeInBrakForm::SetStatTableName(const QString &v)
 
 void TFindCodeInBrakForm::Find()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     FDS->SetDataSet(nullptr);
     Query.Close();
     if (FSQL.isEmpty())
         FSQL = QStringLiteral("select * from ") + FStatTableName + QStringLiteral(" where upper(name) like :name");
     FParam = (QLatin1Char('%') + EditName->text() + QLatin1Char('%')).toUpper();
-    try {
-        DM()->ReadQuery(&Query, FSQL + QStringLiteral(" order by name"), {Variant(FParam)});
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
-    }
+    MolsWithWaitCursor([this] { DM()->ReadQuery(&Query, FSQL + QStringLiteral(" order by name"), {Variant(FParam)}); });
     FDS->SetDataSet(&Query);
     PositionRecord pr;
     GetWord(FProducerName, pr, QStringLiteral(" \t\r\n"));
@@ -153,7 +137,6 @@ void TFindCodeInBrakForm::Find()
                 break;
     if (Query.Eof())
         Query.First();
-    QApplication::restoreOverrideCursor();
 }
 
 void TFindCodeInBrakForm::Accept()

@@ -6,6 +6,7 @@
 #include "GridColumnHelpers.h"
 #include "MOLSRegistration.h"
 #include "MOLSReport.h"
+#include "MOLSWidgets.h"
 #include "zvDBGridControl.h"
 
 #include <QApplication>
@@ -38,28 +39,15 @@ TFindStatOrgForm::TFindStatOrgForm(QWidget *parent) : QDialog(parent)
     pair(QStringLiteral("-наименование"), "LabOrgName", "EditOrgName", LabOrgName, EditOrgName);
     pair(QStringLiteral("-адрес"), "LabOrgAddress", "EditOrgAddress", LabOrgAddress, EditOrgAddress);
     pair(QStringLiteral("-ИНН"), "LabOrgINN", "EditOrgINN", LabOrgINN, EditOrgINN);
-    Grid = new TzvDBGrid(this);
-    Grid->setObjectName(QStringLiteral("Grid"));
-    Grid->SetReadOnly(true);
-    FDS = new DataSource(this);
-    Grid->SetDataSource(FDS);
-    int pos = 0;
-    for (const auto &c : {std::pair{"ID", "ID"}, std::pair{"NAME", "Наименование"}, std::pair{"ADDRESS", "Адрес"},
-                          std::pair{"INN", "ИНН"}})
-        AddGridColumn(Grid, QLatin1String(c.first), QString::fromUtf8(c.second), 150, pos++);
+    Grid = MolsGrid(this, {{"ID", "ID"}, {"NAME", "Наименование"}, {"ADDRESS", "Адрес"}, {"INN", "ИНН"}}, 150, 150, &FDS);
     l->addWidget(Grid, 1);
     auto *buttons = new QHBoxLayout();
     l->addLayout(buttons);
-    BtnOk = new QPushButton(QStringLiteral("Связать"), this);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnStop = new QPushButton(QStringLiteral("СТОП"), this);
-    BtnStop->setObjectName(QStringLiteral("BtnStop"));
-    BtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    for (QPushButton *b : {BtnOk, BtnStop, BtnCancel}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
+    const QList<QPushButton *> b = MolsButtonRow(
+        this, buttons, {{"BtnOk", QStringLiteral("Связать")}, {"BtnStop", QStringLiteral("СТОП")}, {"BtnCancel", QStringLiteral("Отмена")}});
+    BtnOk = b[0];
+    BtnStop = b[1];
+    BtnCancel = b[2];
     connect(BtnOk, &QPushButton::clicked, this, &TFindStatOrgForm::BtnOkClick);
     connect(BtnStop, &QPushButton::clicked, this, [this] { done(Abort); });
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -72,16 +60,9 @@ TFindStatOrgForm::~TFindStatOrgForm() { FDS->SetDataSet(nullptr); }
 
 void TFindStatOrgForm::Open()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     FDS->SetDataSet(nullptr);
-    try {
-        FindStatOrgs(DM(), &Table, EditOrgName->text(), EditOrgAddress->text(), EditOrgINN->text());
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
-    }
+    MolsWithWaitCursor([this] { FindStatOrgs(DM(), &Table, EditOrgName->text(), EditOrgAddress->text(), EditOrgINN->text()); });
     FDS->SetDataSet(&Table);
-    QApplication::restoreOverrideCursor();
     UpdateCaption();
     Grid->setFocus();
 }

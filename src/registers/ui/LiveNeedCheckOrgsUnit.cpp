@@ -8,6 +8,7 @@
 #include "GridColumnHelpers.h"
 #include "MOLSRegistration.h"
 #include "MOLSReport.h"
+#include "MOLSWidgets.h"
 #include "WinColors.h"
 #include "zvDBGridControl.h"
 #include "zvShowHintUnit.h"
@@ -37,16 +38,10 @@ TLiveNeedCheckOrgsForm::TLiveNeedCheckOrgsForm(QWidget *parent) : QWidget(parent
     ActionCorrect = act(QStringLiteral("Согласование, поиск пар, исправление ИНН"), "ActionCorrect");
     ActionCorrect->setShortcut(QKeySequence(Qt::Key_F2));
     ActionCorrectAll = act(QStringLiteral("Согласование по списку последовательно"), "ActionCorrectAll");
-    Grid = new TzvDBGrid(this);
-    Grid->setObjectName(QStringLiteral("Grid"));
-    Grid->SetReadOnly(true);
-    FDS = new DataSource(this);
-    Grid->SetDataSource(FDS);
-    int pos = 0;
-    for (const auto &c : {std::pair{"ID", "ID"}, std::pair{"NAME", "Наименование"}, std::pair{"INN", "ИНН"},
-                          std::pair{"ADDRESS", "Адрес"}, std::pair{"NAME_STAT_ORGS", "Наименование в стат. справочнике"},
-                          std::pair{"ADDRESS_STAT_ORGS", "Адрес в стат.справочнике"}})
-        AddGridColumn(Grid, QLatin1String(c.first), QString::fromUtf8(c.second), 160, pos++);
+    Grid = MolsGrid(this,
+                    {{"ID", "ID"}, {"NAME", "Наименование"}, {"INN", "ИНН"}, {"ADDRESS", "Адрес"},
+                     {"NAME_STAT_ORGS", "Наименование в стат. справочнике"}, {"ADDRESS_STAT_ORGS", "Адрес в стат.справочнике"}},
+                    160, 160, &FDS);
     l->addWidget(Grid, 1);
     Grid->OnGetCellParams = [this](QObject *, Field *, CellFont &font, TColor &, bool highlight) {
         if (!highlight && Table.Active() && !Table.IsEmpty() && Table.FieldByName(QStringLiteral("ID_STAT_ORGS"))->IsNull())
@@ -67,17 +62,10 @@ TLiveNeedCheckOrgsForm::~TLiveNeedCheckOrgsForm() { FDS->SetDataSet(nullptr); }
 
 void TLiveNeedCheckOrgsForm::Refresh()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     FDS->SetDataSet(nullptr);
-    try {
-        DM()->ReadQuery(&Table, MOLSSuppliersSQL() + QStringLiteral(" order by o.name"));
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
-    }
+    MolsWithWaitCursor([this] { DM()->ReadQuery(&Table, MOLSSuppliersSQL() + QStringLiteral(" order by o.name")); });
     FDS->SetDataSet(&Table);
     Table.First();
-    QApplication::restoreOverrideCursor();
 }
 
 void TLiveNeedCheckOrgsForm::Correct()
