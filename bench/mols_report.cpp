@@ -5,6 +5,7 @@
 // - opening the report (its statement into memory) against the bare fetch of the statement:
 //   target 1.3 x;
 // - the export walk and write against a bare write of the same lines: target 2 x.
+#include "BareFetch.h"
 #include "BenchDatabase.h"
 #include "DBThread.h"
 #include "DM.h"
@@ -63,12 +64,6 @@ void fill(fb::Database *db)
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 
-void report(const char *what, double bare, double ours, double target)
-{
-    std::printf("%-32s bare %8.3f s  ours %8.3f s  ratio %.2f x (target %.1f x)%s\n", what, bare, ours, ours / bare, target,
-                ours / bare <= target ? "" : "  ABOVE TARGET");
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -122,26 +117,19 @@ int main(int argc, char **argv)
     WaitProcessingEvents([ended] { return !*ended; });
     const double gather = seconds(t);
     std::printf("gathered %d rows (bare %d)\n", written, rows);
-    report("gathering", bareGather, gather, 1.5);
+    ReportBareRatio("gathering", gather, bareGather, 1.5);
 
     uib::UIBExecSQL(QStringLiteral("update stat_curr set id_stat_ext_book = 1001, id_orgs = (select id from orgs where inn = '7701')"),
                     {}, db);
     // Opening the report.
     t.restart();
-    {
-        fb::WorkScope scope(db, false);
-        fb::Statement q(nullptr, scope.transaction());
-        q.SetSQL(MOLSReportSQL());
-        q.Execute();
-        for (; !q.Eof(); q.Next())
-            (void)q.Row();
-    }
+    FetchBare(db, MOLSReportSQL(), {}, {});
     const double bareOpen = seconds(t);
     MemDataSet rep;
     t.restart();
     dm.ReadQuery(&rep, MOLSReportSQL());
     const double open = seconds(t);
-    report("opening the report", bareOpen, open, 1.3);
+    ReportBareRatio("opening the report", open, bareOpen, 1.3);
 
     // The export against a bare write of the same values: the report walked, its columns read
     // as text and written joined by ";".
@@ -172,6 +160,6 @@ int main(int argc, char **argv)
     const double exp = seconds(t);
     std::printf("exported %lld lines (walk and format %.3f s, write %.3f s)\n", static_cast<long long>(ours.size()), walk,
                 exp - walk);
-    report("export", bareWrite, exp, 2.0);
+    ReportBareRatio("export", exp, bareWrite, 2.0);
     return 0;
 }

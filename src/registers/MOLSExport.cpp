@@ -118,7 +118,19 @@ bool MOLSExportLines(DataSet &report, int NDSMode, DateTime ReportDate, QStringL
 
 void MOLSWriteFile(const QString &FileName, const QStringList &Lines)
 {
-    const QByteArray bytes = Codepage::fromUnicode(Lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), Codepage::Cp1251);
+    // Most lines are plain ASCII, which Windows-1251 keeps byte for byte.
+    QByteArray bytes;
+    bytes.reserve(Lines.size() * 80);
+    for (const QString &l : Lines) {
+        bool ascii = true;
+        for (const QChar c : l)
+            if (c.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+        bytes += ascii ? l.toLatin1() : Codepage::fromUnicode(l, Codepage::Cp1251);
+        bytes += "\r\n";
+    }
     QFile f(FileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         throw Exception(QStringLiteral("Не удалось записать файл ") + FileName + QStringLiteral(": ") + f.errorString());

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QLabel>
 
+#include "DateEdit.h"
+
 class registers_MOLSWindow : public registers_MOLS
 {
 protected:
@@ -73,6 +75,12 @@ TEST_F(registers_MOLSWindow, OpensFiltersMarksAndShowsColouredRows)
     Exec(QStringLiteral("update stat_curr set isselected = 0 where name starting 'Валидол'"));
     Act(f, "SpButtonRefresh")->trigger();
 
+    // Typing in the name column moves to the first name starting with the typed text.
+    f->SearchKey(QChar(0x0413)); // "Г"
+    EXPECT_TRUE(f->Report.FieldByName(QStringLiteral("NAME"))->AsString().startsWith(QStringLiteral("Глицин")));
+    f->SearchKey(QLatin1Char('#'));
+    EXPECT_TRUE(f->ThSearchBuffer->text().isEmpty());
+    f->EditDate->SetDate(dt::EncodeDate(2024, 3, 31));
     f->resize(1250, 420);
     f->show();
     QApplication::processEvents();
