@@ -15,6 +15,7 @@
 #include "MOLSLists.h"
 #include "MOLSRegistration.h"
 #include "OrgLookups.h"
+#include "p2RefElementGoodsUnit.h"
 #include "MyDBIniFile.h"
 #include "RepoManager.h"
 #include "UiPort.h"
@@ -30,6 +31,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QHash>
+#include <QKeyEvent>
 #include <QFormLayout>
 #include <QLocale>
 #include <QHBoxLayout>
@@ -344,6 +347,14 @@ TMOLS_RoszdravnadzorForm::TMOLS_RoszdravnadzorForm(QWidget *parent) : QWidget(pa
         OpenBook(0);
     });
     connect(ActionBookAdd, &QAction::triggered, this, [this] {
+        if (BooksControl->currentIndex() == 4) {
+            // An exclusion: the goods picker, then the list reopened in any case.
+            Tp2RefElementGoods e;
+            if (e.SelectDialog() && e.IDInt() != 0)
+                AddExclude(DM(), e.IDInt());
+            OpenBook(4);
+            return;
+        }
         if (BooksControl->currentIndex() != 0)
             return;
         const qint64 org = DM()->SelectOrg(atStorage, QString(), 0, QString(), QString());
@@ -399,6 +410,19 @@ TMOLS_RoszdravnadzorForm::TMOLS_RoszdravnadzorForm(QWidget *parent) : QWidget(pa
     connect(NSelNone, &QAction::triggered, this, [this] { MarkAll(TMOLSMark::None); });
     connect(NSelInvert, &QAction::triggered, this, [this] { MarkAll(TMOLSMark::Invert); });
     connect(ActionDelete, &QAction::triggered, this, [this] {
+        if (PageControl->currentWidget() == TabBooks) {
+            // The supplier, point and link lists; the goods list and the exclusions have no delete.
+            static const QHash<int, QString> tables{{0, QStringLiteral("stat_storages")}, {2, QStringLiteral("stat_glossary")},
+                                                    {3, QStringLiteral("stat_orgs")}};
+            const int tab = BooksControl->currentIndex();
+            if (!tables.contains(tab) || !Books[tab].Active() || Books[tab].IsEmpty() ||
+                GetConfirm(QStringLiteral("Удалить запись?")) != 1)
+                return;
+            DM()->ExecSQL(QStringLiteral("delete from %1 where id = :id").arg(tables.value(tab)),
+                          {Books[tab].FieldByName(QStringLiteral("ID"))->AsVariant()});
+            OpenBook(tab);
+            return;
+        }
         if (!Report.Active() || Report.IsEmpty() || PageControl->currentWidget() != TabData)
             return;
         if (GetConfirm(QStringLiteral("Удалить запись?")) != 1)
@@ -407,6 +431,7 @@ TMOLS_RoszdravnadzorForm::TMOLS_RoszdravnadzorForm(QWidget *parent) : QWidget(pa
         OpenReport();
     });
     StatGrid->OnDblClick = [this] { ToggleMark(); };
+    StatGrid->installEventFilter(this);
     connect(ActionRegBarcodes, &QAction::triggered, this, &TMOLS_RoszdravnadzorForm::RegisterBarcodes);
     connect(ActionCheck, &QAction::triggered, this, &TMOLS_RoszdravnadzorForm::RegisterCodes);
     connect(ActionCheckOrgs, &QAction::triggered, this, [] { OpenLiveNeedCheckOrgs(); });
@@ -811,4 +836,18 @@ void TMOLS_RoszdravnadzorForm::LoadBook(int tab, const QString &FileName)
     } catch (const Exception &e) {
         CreateHintE(e.message());
     }
+}
+
+bool TMOLS_RoszdravnadzorForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == StatGrid && event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        const Field *col = StatGrid->SelectedField();
+        if (col && col->FieldName().compare(QLatin1String("NAME"), Qt::CaseInsensitive) == 0 && !k->text().isEmpty() &&
+            k->text().front().isPrint()) {
+            SearchKey(k->text().front());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

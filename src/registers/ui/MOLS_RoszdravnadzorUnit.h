@@ -73,6 +73,10 @@ public:
     // The incremental search by a typed character in the NAME column.
     void SearchKey(QChar c);
 
+protected:
+    // Typing in the name column of the report searches by the start of the name.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void SetGridColorRules();
     void MarkAll(TMOLSMark mode);
