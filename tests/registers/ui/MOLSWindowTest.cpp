@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 
 #include "DateEdit.h"
@@ -87,4 +89,52 @@ TEST_F(registers_MOLSWindow, OpensFiltersMarksAndShowsColouredRows)
     EXPECT_TRUE(f->grab().save(QStringLiteral("/tmp/registers_mols_report.png")));
     f->close();
     QApplication::processEvents();
+}
+
+TEST_F(registers_MOLSWindow, NewReportAsksForTheDateThenGathersAndReopens)
+{
+    Seed();
+    TMOLS_RoszdravnadzorForm f;
+    f.EditDate->SetDate(0);
+    // An empty date and Cancel: nothing changes.
+    Ui->PushAnswer(2);
+    Act(&f, "BtnNew")->trigger();
+    EXPECT_FALSE(f.Gathering());
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from stat_curr")).toInt64(), 6);
+    // OK to today, OK to every storage: the old rows give way to the gathered ones (none here).
+    Ui->PushAnswer(1);
+    Ui->PushAnswer(1);
+    Act(&f, "BtnNew")->trigger();
+    EXPECT_EQ(f.EditDate->Date(), dt::Date());
+    QElapsedTimer w;
+    w.start();
+    while (f.Gathering() && w.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(f.Gathering());
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from stat_curr")).toInt64(), 0);
+    EXPECT_TRUE(f.Report.Active());
+    EXPECT_EQ(f.Report.RecordCount(), 0);
+}
+
+TEST_F(registers_MOLSWindow, PointsTabLoadsTogglesAndDeletes)
+{
+    QFile file(Work.filePath(QStringLiteral("points.csv")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("org_id;orgnm;orgaddress;orginn\r\n77;Аптека;Адрес;7701\r\n78;Киоск;Адрес 2;7702\r\n");
+    file.close();
+    TMOLS_RoszdravnadzorForm f;
+    f.PageControl->setCurrentWidget(f.TabBooks);
+    f.BooksControl->setCurrentIndex(0);
+    f.LoadBook(0, file.fileName());
+    EXPECT_EQ(f.Books[0].RecordCount(), 2);
+    EXPECT_EQ(AlertTexts(mtInformation).last(), QStringLiteral("Процедура импорта завершена"));
+    ASSERT_TRUE(f.Books[0].Locate(QStringLiteral("ID_STAT"), V(77)));
+    f.BookGrids[0]->OnDblClick();
+    EXPECT_EQ(Value(QStringLiteral("select ischecked from stat_storages where id_stat = 77")).toInt64(), 1);
+    f.BookGrids[0]->OnDblClick();
+    EXPECT_EQ(Value(QStringLiteral("select ischecked from stat_storages where id_stat = 77")).toInt64(), 0);
+    Ui->PushAnswer(1);
+    Act(&f, "ActionDelete")->trigger();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from stat_storages where id_stat = 77")).toInt64(), 0);
+    EXPECT_EQ(f.Books[0].RecordCount(), 1);
 }
