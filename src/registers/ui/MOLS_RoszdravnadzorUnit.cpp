@@ -18,6 +18,7 @@
 #include "p2RefElementGoodsUnit.h"
 #include "MyDBIniFile.h"
 #include "RepoManager.h"
+#include "QtColors.h"
 #include "UiPort.h"
 #include "WinColors.h"
 #include "zvConfirmUnit.h"
@@ -29,7 +30,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QHash>
 #include <QKeyEvent>
@@ -390,6 +393,25 @@ TMOLS_RoszdravnadzorForm::TMOLS_RoszdravnadzorForm(QWidget *parent) : QWidget(pa
                         QStringLiteral("НДС продажи - в т.ч., остальные - выделить"),
                         QStringLiteral("Стандарт - (НДС произв - выделен, остальные - в т.ч.)")});
     sl->addRow(QStringLiteral("Расчет НДС:"), ComboNDS);
+    // The colour boxes: a change applies the colour rules at once.
+    auto colourBox = [this, sl](const QString &caption, const char *name, quint32 *colour) {
+        auto *b = new QPushButton(TabSettings);
+        b->setObjectName(QLatin1String(name));
+        b->setFixedWidth(80);
+        sl->addRow(caption, b);
+        connect(b, &QPushButton::clicked, this, [this, b, colour] {
+            const QColor c = QColorDialog::getColor(ColorToQColor(TColor(*colour)), this);
+            if (!c.isValid())
+                return;
+            *colour = quint32(QColorToColor(c));
+            b->setStyleSheet(QStringLiteral("background-color: %1").arg(c.name()));
+            SetGridColorRules();
+        });
+    };
+    colourBox(QStringLiteral("Цвет шрифта для несопоставленных \nс внешним справочником  товаров"), "ColorFont", &FColorFont);
+    colourBox(QStringLiteral("Цвет фона"), "ColorBackground", &FColorBack);
+    colourBox(QStringLiteral("Цвет для отключенных строк\n (снято выделение):"), "ColorNotSel", &FColorNotSel);
+    colourBox(QStringLiteral("Цвет фона"), "ColorNotSelBk", &FColorNotSelBk);
 
     RepoManager = new TRepoManager(this);
     RepoManager->setObjectName(QStringLiteral("RepoManager"));
