@@ -369,11 +369,36 @@ void MOLSMarkByCondition(TDM *dm, DateTime DateFrom, DateTime DateTo, const QLis
         sql += QStringLiteral(" and date_doc<=:date_to");
         params.push_back(Variant::fromDateTime(DateTo));
     }
-    if (!ReasonIDs.isEmpty()) {
+    // Up to a hundred reasons as a literal list of numbers; more through TEMP_IDS in the same
+    // transaction.
+    const bool manyReasons = ReasonIDs.size() > 100;
+    if (!ReasonIDs.isEmpty() && !manyReasons) {
         QStringList ids;
         for (qint64 id : ReasonIDs)
             ids << QString::number(id);
         sql += QStringLiteral(" and ID_DOC_REASONS in (") + ids.join(QLatin1Char(',')) + QLatin1Char(')');
+    } else if (manyReasons) {
+        sql += QStringLiteral(" and ID_DOC_REASONS in (select ID from TEMP_IDS where TAGVALUE = 'MOLS_REASONS')");
     }
-    dm->ExecSQL(sql, params);
+    QObject owner;
+    fb::Transaction *tr = dm->CreateTransaction(&owner, true, false);
+    fb::Statement *q = dm->CreateQuery(&owner, tr);
+    tr->StartTransaction();
+    try {
+        if (manyReasons) {
+            q->SetSQL(QStringLiteral("insert into TEMP_IDS (ID, TAGVALUE) values (:ID, 'MOLS_REASONS')"));
+            for (qint64 id : ReasonIDs) {
+                q->SetParam(0, Variant(id));
+                q->Execute();
+            }
+        }
+        q->SetSQL(sql);
+        for (size_t i = 0; i < params.size(); ++i)
+            q->SetParam(int(i), params[i]);
+        q->Execute();
+    } catch (...) {
+        tr->Rollback();
+        throw;
+    }
+    tr->Commit();
 }

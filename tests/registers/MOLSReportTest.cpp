@@ -272,4 +272,11 @@ TEST_F(registers_MOLS, MarksCoverTheWholeTableAndConditionsOnlyAdd)
     EXPECT_EQ(marks(), QStringLiteral("110"));
     MOLSMarkByCondition(dm(), dt::EncodeDate(2024, 3, 6), 0, {});
     EXPECT_EQ(marks(), QStringLiteral("111"));
+    // A long reason list goes through TEMP_IDS.
+    MOLSMarkAll(dm(), TMOLSMark::None);
+    QList<qint64> many{reason};
+    for (qint64 i = 1; i <= 150; ++i)
+        many << 900000 + i;
+    MOLSMarkByCondition(dm(), 0, 0, many);
+    EXPECT_EQ(marks(), QStringLiteral("010"));
 }
