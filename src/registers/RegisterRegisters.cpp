@@ -2,6 +2,7 @@
 
 #include "BadSeriesUnit.h"
 #include "FBUserProgram.h"
+#include "MOLSReport.h"
 
 namespace {
 
@@ -37,4 +38,5 @@ void RegisterRegisters()
         RegisterPolicy(QString::fromUtf8(p[0]), QString::fromUtf8(p[1]), QString::fromUtf8(p[2]), true, true, first ? -1 : 0);
         first = false;
     }
+    RegisterMOLSPolicy();
 }

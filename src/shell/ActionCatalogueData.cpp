@@ -429,7 +429,7 @@ const std::vector<CatalogueRow> &CatalogueRows()
          {RightsKind::None, u""_s}, u""_s, u"ActionScanBadSeriesFULL"_s, -1, -1, false, u""_s, false, false, false},
         {u"ActionGRLSFindForm"_s, u"Поиск на сайте реестра лек.средств"_s, u"Интеграции"_s, {}, u"Реестры"_s,
          {RightsKind::None, u""_s}, u"TGRLSFindForm"_s, u""_s, -1, -1, false, u""_s, false, false, false},
-        {u"ActionMOLS_Roszdravnadzor"_s, u"Отчет в мониторинг ассортимента и цен на ЖНВЛП в Росздравнадзор\" followed by the host name of the state monitoring service in brackets"_s, u"Интеграции"_s, {}, u"Интеграции"_s,
+        {u"ActionMOLS_Roszdravnadzor"_s, u"Отчет в мониторинг ассортимента и цен на ЖНВЛП в Росздравнадзор (mols.roszdravnadzor.ru)"_s, u"Интеграции"_s, {}, u"Интеграции"_s,
          {RightsKind::Policy, u"INTEGRATION:MOLS_ROSZDRAVNADZOR"_s}, u""_s, u"ActionMOLS_Roszdravnadzor"_s, -1, -1, false, u""_s, false, false, false},
         {u"ActionMCLS_Roszdravnadzor"_s, u"Еженедельный мониторинг лекарственных средств в\", a blank, the host name of the state weekly monitoring service and \" (остатки)"_s, u"Интеграции"_s, {}, u"Интеграции"_s,
          {RightsKind::Policy, u"INTEGRATION:MCLS_ROSZDRAVNADZOR"_s}, u""_s, u"ActionMCLS_Roszdravnadzor"_s, -1, -1, false, u""_s, false, false, false},

@@ -8,6 +8,7 @@
 #include "GoodsHooks.h"
 #include "ImportBSParamsUnit.h"
 #include "KnownForms.h"
+#include "MOLS_RoszdravnadzorUnit.h"
 #include "RefFormRegistry.h"
 #include "RightsGate.h"
 #include "SearchInBadSeriesUnit.h"
@@ -37,4 +38,6 @@ void RegisterBadSeriesWindows()
     RegisterRefEditFormClass<TEditReestrCensForm>();
     RegisterKnownForm<TGRLSFindForm>();
     RegisterActionHandler(QStringLiteral("ActionLoadRegistry"), [] { tP2RefProducerReestrForm::LoadRegistry(); });
+    // The vital-drug price monitoring report.
+    RegisterActionHandler(QStringLiteral("ActionMOLS_Roszdravnadzor"), [] { TMOLS_RoszdravnadzorForm::ShowInstance(); });
 }
