@@ -554,6 +554,9 @@ CREATE TABLE DOC_REASONS (
   MDLP_WITHDRAWAL_REASON SMALLINT,
   MDLP_DESTRUCTION_TYPE SMALLINT,
   MDLP_DESTRUCTION_REASON SMALLINT,
+  -- The EGAIS write-off type ("Пересортировка", "Недостача" …) an outgoing invoice of this reason
+  -- is sent as a write-off act under; empty: not a write-off.
+  EGAIS_WRITEOFF_TYPE VARCHAR(50),
   ID_DB_USERS TID,
   REGDT TIMESTAMP,
   CONSTRAINT PK_DOC_REASONS PRIMARY KEY (ID)

@@ -196,6 +196,7 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     Pricing->ShowTotals = [this] { ShowSummary(); };
     TInvoiceRegisterHost reg = InvoiceRegisterHostOf(TInvoiceProfile::Incoming, FDoc.get(), [this] { ShowSummary(); });
     reg.CheckMode = [this] { return ActionCheckQNT->isChecked(); };
+    reg.ReasonText = [this] { return EditDocReason ? EditDocReason->text() : QString(); };
     reg.SelectedRows = [this] { return FDoc->SelectedRows; };
     Register = new TInvoiceRegisterMenus(this, bar, reg);
     layout->addWidget(bar);

@@ -1,5 +1,7 @@
 #include "InvoiceRegisterMenus.h"
 
+#include "EgaisHooks.h"
+
 #include "Exceptions.h"
 #include "MemDataSet.h"
 #include "zvShowHintUnit.h"
@@ -48,6 +50,16 @@ TInvoiceRegisterMenus::TInvoiceRegisterMenus(QWidget *Form, QToolBar *Bar, const
     }
     ActionMDLP = add("ActionMDLP", QStringLiteral("МДЛП обмен"), QStringLiteral("Обмен данными с МДЛП"));
     connect(ActionMDLP, &QAction::triggered, this, [this] { ActionMDLPExecute(); });
+    if (EgaisAvailable() && Host.EgaisDoc) {
+        auto doc = [this] { return FHost.EgaisDoc(FHost.ReasonText ? FHost.ReasonText() : QString()); };
+        ActionEGAIS = add("ActionEGAIS", QStringLiteral("Отправить данные в ЕГАИС"), QStringLiteral("Отправить данные в ЕГАИС"));
+        connect(ActionEGAIS, &QAction::triggered, this, [this, doc] { SendInvoiceToEgais(FHost.DM, FHost.Profile, doc()); });
+        if (Host.Profile == TInvoiceProfile::Outgoing) {
+            ActionEGAISShowDataFromCheque =
+                add("ActionEGAISShowDataFromCheque", QStringLiteral("Чек в ЕГАИС"), QStringLiteral("Показать данные чека в ЕГАИС"));
+            connect(ActionEGAISShowDataFromCheque, &QAction::triggered, this, [doc] { ShowInvoiceEgaisParams(doc()); });
+        }
+    }
 }
 
 void TInvoiceRegisterMenus::ActionMarksExecute()

@@ -4,6 +4,7 @@
 // "Сверка" mode. The rules are TInvoiceRegisterActions'; the window gives its document's
 // datasets and header through the host.
 #include "EditMarksListUnit.h"
+#include "InvoiceEgaisActions.h"
 #include "InvoiceRegisterActions.h"
 
 #include <QObject>
@@ -22,6 +23,9 @@ struct TInvoiceRegisterHost
     std::function<void()> InvoiceChanged;
     std::function<QSet<qint64>()> SelectedRows;
     std::function<void(const QList<qint64> &IDs, TMyWait *Wait)> SendToRR;
+    // The invoice as the EGAIS commands read it, with the reason's text the window shows.
+    std::function<TInvoiceEgaisDoc(const QString &ReasonText)> EgaisDoc;
+    std::function<QString()> ReasonText;
 };
 
 // The host over an invoice document (either kind): its datasets, header and change mark;
@@ -39,6 +43,19 @@ TInvoiceRegisterHost InvoiceRegisterHostOf(TInvoiceProfile Profile, TDoc *Doc, s
     h.DocReason = [Doc] { return Doc->IDDocReason; };
     h.Org = [Doc] { return Doc->IDOrg; };
     h.DocIsChanged = [Doc] { return Doc->DocIsChanged(); };
+    h.EgaisDoc = [Doc](const QString &reasonText) {
+        TInvoiceEgaisDoc d;
+        d.ID = Doc->ActiveID();
+        d.Changed = Doc->DocIsChanged();
+        d.Opened = Doc->IsOpened();
+        d.IDDocReason = Doc->IDDocReason;
+        d.ReasonText = reasonText;
+        d.InfoReason = Doc->InfoReason;
+        d.NumberDoc = Doc->NumberDoc;
+        d.DateDoc = Doc->DateDoc;
+        d.Rows = &Doc->TaThis;
+        return d;
+    };
     h.InvoiceChanged = [Doc, ShowSummary] {
         Doc->SetDocIsChanged(true);
         if (Doc->AutoShowSumma())
@@ -56,6 +73,8 @@ public:
     TInvoiceRegisterActions &Actions() { return *FActions; }
     QAction *ActionMarks = nullptr, *ActionMarksFromBuf = nullptr, *ActionMDLP = nullptr;
     QAction *ActionInInvoicesRowsBlock = nullptr, *NCheckSertif = nullptr;   // incoming only
+    // While the EGAIS exchange is installed; "Чек в ЕГАИС" outgoing only.
+    QAction *ActionEGAIS = nullptr, *ActionEGAISShowDataFromCheque = nullptr;
 
     void ActionMarksExecute();
     void ActionMarksFromBufExecute();

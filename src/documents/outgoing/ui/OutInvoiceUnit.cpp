@@ -154,6 +154,7 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
     reg.Consignee = [this] { return FDoc->IDConsignee; };
     reg.CheckMode = [] { return false; };
     reg.SendToRR = [](const QList<qint64> &ids, TMyWait *wait) { SendMarksToRR(ids, wait); };
+    reg.ReasonText = [this] { return EditDocReason ? EditDocReason->text() : QString(); };
     Register = new TInvoiceRegisterMenus(this, bar, reg);
     buildDerivedDocs(bar);
     layout->addWidget(bar);
