@@ -109,24 +109,33 @@ void runScript(TDM *dm, const tp2RefElementPReq &e, const Target &t, const QStri
     auto script = std::make_unique<TMyFastScript>(nullptr);
     auto lines = std::make_unique<MemDataSet>();
     script->LoadFromFile(scriptName);
-    if (!script->Compile())
-        script->RaiseErrorStr();
     script->SetVariable(QStringLiteral("VarExportEMail"), QStringLiteral("String"), Variant(t.EMail));
     script->SetVariable(QStringLiteral("VarExportOutPreqOriginalPrices"), QStringLiteral("Boolean"),
                         Variant(dm->Ini()->ExportOutPreqOriginalPrices()));
-    for (int i = 0; i < e.GetValueCount(); ++i) {
-        const Variant v = e.GetValue(i);
-        if (!v.isNull())
-            script->SetVariable(QStringLiteral("VAR") + e.GetValueName(i), QStringLiteral("Variant"), v);
-    }
+    for (const auto &[name, value] : PReqScriptHeaderVariables(e))
+        script->SetVariable(name, QStringLiteral("Variant"), value);
     dm->ReadQuery(lines.get(), e.SQLTextDetail(), {Variant(e.IDInt())});
     script->SetVariable(QStringLiteral("Dataset"), QStringLiteral("TDataSet"), ScriptDataSetValue(script.get(), lines.get()));
     const QString pdf = t.Report.isEmpty() ? QString() : writePdf(e, t.Report, *lines);
     script->SetVariable(QStringLiteral("VarExportReport"), QStringLiteral("String"), Variant(pdf));
+    // The variables are the host's before the compile, so a script uses them undeclared.
+    if (!script->Compile())
+        script->RaiseErrorStr();
     script->Execute();
 }
 
 } // namespace
+
+std::vector<std::pair<QString, Variant>> PReqScriptHeaderVariables(const tp2RefElementPReq &Element)
+{
+    std::vector<std::pair<QString, Variant>> out;
+    for (int i = 0; i < Element.GetValueCount(); ++i) {
+        const Variant v = Element.GetValue(i);
+        if (!v.isNull())
+            out.emplace_back(QStringLiteral("VAR") + Element.GetValueName(i), v);
+    }
+    return out;
+}
 
 QString PReqPdfFolder()
 {

@@ -27,12 +27,19 @@
 // (its own, its supplier's or the setting's), in ID order, one lock per request; the first
 // failure ends the run (those sent stay sent). It shows "Отправлено N заявок" with the count
 // found and returns that count.
+#include "Variant.h"
+
 #include <QString>
+#include <utility>
+#include <vector>
 
 class tp2RefElementPReq;
 
 void ExportOnePreq(tp2RefElementPReq &Element);
 int ExportAllNotSentOutPreqs(bool ShowWait = true);
+
+// The "VAR" + column variables of the current header: its values that are not Null.
+std::vector<std::pair<QString, Variant>> PReqScriptHeaderVariables(const tp2RefElementPReq &Element);
 
 // The owner-only folder the PDFs go to (created on first use, with a trailing "/"). Raises when
 // the name is taken by something that is not this user's private folder.

@@ -21,7 +21,7 @@ struct Closing
 // The list of requests: the header with its names, line count and sums.
 const char *const kHeadersSQL =
     "select z.*,\n"
-    "  iif(z.can_use = 1, 'Готова', 'Не готова') can_use_text,\n"
+    "  iif(z.can_use = 1, cast('Готова' as varchar(10)), cast('Не готова' as varchar(10))) can_use_text,\n"
     "  u.name name_user, o.name name_org, s.name name_storage,\n"
     "  (select count(*) from out_preq_rows r where r.id_out_preq = z.id) rows_count,\n"
     "  (select sum(cast(r.quantity as tdbl) * r.price) from out_preq_rows r where r.id_out_preq = z.id) preq_sum,\n"
