@@ -125,10 +125,10 @@ TPReqRowColours PReqRowColours(const Variant &CanUse, quint32 FontSetting, quint
     TPReqRowColours c;
     if (!CanUse.isNullOrEmpty() && CanUse.toInt() == 1)
         return c;
-    if (!IsColorUnset(FontSetting, true, false))
-        c.Font = ColorFromValue(FontSetting);
-    if (!IsColorUnset(BackgroundSetting, true, false))
-        c.Background = ColorFromValue(BackgroundSetting);
+    c.HasFont = !IsColorUnset(FontSetting, true, false);
+    c.Font = FontSetting;
+    c.HasBackground = !IsColorUnset(BackgroundSetting, true, false);
+    c.Background = BackgroundSetting;
     return c;
 }
 

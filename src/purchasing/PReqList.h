@@ -14,7 +14,6 @@
 #include "StringList.h"
 #include "Variant.h"
 
-#include <QColor>
 #include <QStringList>
 #include <utility>
 #include <vector>
@@ -56,7 +55,8 @@ double PReqListTotal(DataSet &Headers);
 // setting is clNone or 0, and for a ready request.
 struct TPReqRowColours
 {
-    QColor Font, Background;
+    bool HasFont = false, HasBackground = false;
+    quint32 Font = 0, Background = 0;
 };
 TPReqRowColours PReqRowColours(const Variant &CanUse, quint32 FontSetting, quint32 BackgroundSetting);
 

@@ -1,5 +1,6 @@
 #include "p2RefElementPReqUnit.h"
 
+#include "DM.h"
 #include "Exceptions.h"
 #include "FbStatement.h"
 #include "PReqExport.h"
@@ -85,7 +86,11 @@ TPReqHeaderDialog tp2RefElementPReq::HeaderToDialog() const
 {
     TPReqHeaderDialog d;
     d.NUMBER_DOC = AsString(QStringLiteral("NUMBER_DOC"));
-    d.DATE_DOC = IsNull(QStringLiteral("DATE_DOC")) ? 0 : AsDateTime(QStringLiteral("DATE_DOC"));
+    // A new request is dated today.
+    if (!ValueExists(QStringLiteral("DATE_DOC")))
+        d.DATE_DOC = dt::Date();
+    else if (!IsNull(QStringLiteral("DATE_DOC")))
+        d.DATE_DOC = AsDateTime(QStringLiteral("DATE_DOC"));
     d.INFO = AsString(QStringLiteral("INFO"));
     d.ID_ORGS = IsNull(QStringLiteral("ID_ORGS")) ? 0 : AsInt64(QStringLiteral("ID_ORGS"));
     d.ID_STORAGE = IsNull(QStringLiteral("ID_STORAGE")) ? 0 : AsInt64(QStringLiteral("ID_STORAGE"));
@@ -140,6 +145,44 @@ void tp2RefElementPReq::DialogToLine(const TPReqLineDialog &Dialog)
     SetValueDetail(QStringLiteral("NAME"), Variant(Dialog.GoodsText));
     SetValueDetail(QStringLiteral("NAME_PRODUCER"), Variant(Dialog.ProducerText));
     SetValueDetail(QStringLiteral("NAME_COUNTRY"), preqTextOrNull(Dialog.Country));
+}
+
+void tp2RefElementPReq::OnGetValues(QObject *Form)
+{
+    if (auto *f = dynamic_cast<IPReqHeaderForm *>(Form))
+        f->ShowHeader(HeaderToDialog());
+}
+
+void tp2RefElementPReq::OnSetValues(QObject *Form)
+{
+    if (auto *f = dynamic_cast<IPReqHeaderForm *>(Form))
+        DialogToHeader(f->ReadHeader());
+}
+
+void tp2RefElementPReq::OnGetValuesDetail(QObject *Form)
+{
+    if (auto *f = dynamic_cast<IPReqLineForm *>(Form))
+        f->ShowLine(LineToDialog());
+}
+
+void tp2RefElementPReq::OnSetValuesDetail(QObject *Form)
+{
+    if (auto *f = dynamic_cast<IPReqLineForm *>(Form))
+        DialogToLine(f->ReadLine());
+}
+
+bool tp2RefElementPReq::SupplierDisabled(qint64 IdOrgs)
+{
+    const Variant v = DM()->QueryValue(QStringLiteral("select isdisabled from orgs where id = :id"), {Variant(IdOrgs)});
+    return !v.isNullOrEmpty() && v.toInt() != 0;
+}
+
+QString tp2RefElementPReq::ProducerCountry(qint64 IdProducers)
+{
+    const Variant v = DM()->QueryValue(QStringLiteral("select c.name from producers p join countries c on c.id = p.id_countries "
+                                                      "where p.id = :id"),
+                                       {Variant(IdProducers)});
+    return v.isNullOrEmpty() ? QString() : v.toString();
 }
 
 void tp2RefElementPReq::ExportOnePreq() { ::ExportOnePreq(*this); }

@@ -97,6 +97,22 @@ struct TPReqLineValues
     DateTime SHELF_LIFE = 0;
 };
 
+// The two edit dialogs as the element sees them.
+class IPReqHeaderForm
+{
+public:
+    virtual ~IPReqHeaderForm() = default;
+    virtual void ShowHeader(const TPReqHeaderDialog &Values) = 0;
+    virtual TPReqHeaderDialog ReadHeader() = 0;
+};
+class IPReqLineForm
+{
+public:
+    virtual ~IPReqLineForm() = default;
+    virtual void ShowLine(const TPReqLineDialog &Values) = 0;
+    virtual TPReqLineDialog ReadLine() = 0;
+};
+
 class tp2RefElementPReq : public TzvRefElement
 {
     Q_OBJECT
@@ -116,6 +132,15 @@ public:
     void DialogToHeader(const TPReqHeaderDialog &Dialog);
     TPReqLineDialog LineToDialog() const;
     void DialogToLine(const TPReqLineDialog &Dialog);
+    void OnGetValues(QObject *Form) override;
+    void OnSetValues(QObject *Form) override;
+    void OnGetValuesDetail(QObject *Form) override;
+    void OnSetValuesDetail(QObject *Form) override;
+
+    // The supplier is switched off in the outside price-list service (ORGS.ISDISABLED).
+    static bool SupplierDisabled(qint64 IdOrgs);
+    // The country name of a producer; empty when none.
+    static QString ProducerCountry(qint64 IdProducers);
 
     // Sends the current request (PReqExport.h).
     void ExportOnePreq();
