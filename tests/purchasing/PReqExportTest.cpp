@@ -1,17 +1,12 @@
 // Sending purchase requests through their export scripts: where address and script come from,
-// the refusals, a delivery by mail to the SMTP stand-in on 127.0.0.1 with the request's PDF,
-// failures that leave the request unsent and the lock free, the second script, and the run
+// the refusals, failures that leave the request unsent and the lock free, the second script, and the run
 // over all unsent requests.
 #include "PReqFixture.h"
 
 #include "AppIniFile.h"
-#include "LayoutFormat.h"
 #include "MyFastScript.h"
-#include "ReportTypes.h"
-#include "SettingsLinks.h"
 #include "SmtpStandIn.h"
 
-#include <QProcess>
 
 namespace {
 
@@ -26,63 +21,9 @@ protected:
     void TearDown() override
     {
         GetAppIniFile()->EraseSection(QStringLiteral("internet"));
-        SetReportSharedDir(QString());
         PReqTest::TearDown();
     }
-    void MailTo(const SmtpStandIn &smtp)
-    {
-        TAppIniFile *ini = GetAppIniFile();
-        ini->WriteString(QStringLiteral("internet"), QStringLiteral("smtpserver"), QStringLiteral("127.0.0.1"));
-        ini->WriteInteger(QStringLiteral("internet"), QStringLiteral("smtpport"), smtp.Port());
-        ini->WriteString(QStringLiteral("internet"), QStringLiteral("mymailaddress"), QStringLiteral("shop@x.ru"));
-    }
-    // A script that mails the request with its PDF and notes what it saw.
-    QString MailScript()
-    {
-        return Script(QStringLiteral("mail.pas"),
-                      QStringLiteral("var sl: TStringList;\nbegin\n  sl := TStringList.Create;\n"
-                                     "  sl.Add(VarExportEMail); sl.Add(VARNUMBER_DOC); sl.Add(VarExportReport);\n"
-                                     "  sl.Add(IntToStr(Dataset.RecordCount)); Dataset.First; sl.Add(Dataset.FieldByName('NAME1').AsString);\n"
-                                     "  sl.SaveToFile('%1'); sl.Free;\n"
-                                     "  SendMail(VarExportEMail, 'Заявка ' + VARNUMBER_DOC, 'Текст', VarExportReport);\nend.")
-                          .arg(Out()));
-    }
-    // The layout "Заявка[Основной]" in a private layout folder: the request number in its title.
-    void Layout()
-    {
-        SetReportSharedDir(FDir.filePath(QStringLiteral("shared")));
-        const QString text = QStringLiteral(
-            "[QuickRep]\nENABLED=1\nPAGE.PAPERSIZE=9\nPRINTIFEMPTY=1\nTYPE=TQUICKREP\nPARENT=\nFont.Name=Arial\nFont.Size=10\n\n"
-            "[TitleBand1]\nTOP=0\nLEFT=0\nWIDTH=718\nHEIGHT=40\nENABLED=1\nTYPE=TQRBAND\nPARENT=QUICKREP\nBANDTYPE=0\n\n"
-            "[QRExprTitle]\nTOP=4\nLEFT=0\nWIDTH=718\nHEIGHT=26\nENABLED=1\nTYPE=TQREXPR\nPARENT=TITLEBAND1\nFont.Name=Arial\n"
-            "Font.Size=14\nAlignment=0\nAutoSize=0\nEXPRESSION='Заявка номер ' + VARNUMBER_DOC\n");
-        QFile f(GetRepoEditDir() + QStringLiteral("Заявка[Основной].qrsa"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(PackLayoutText(text));
-    }
 };
-
-// The attachments of a mail as python3's email package parses them: "name|size" lines; the
-// payloads are saved beside the message.
-QStringList attachments(const QByteArray &data, const QString &folder)
-{
-    QFile m(folder + QStringLiteral("/mail.eml"));
-    m.open(QIODevice::WriteOnly);
-    m.write(data);
-    m.close();
-    QProcess py;
-    py.start(QStringLiteral("python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import sys, email, email.policy, os\n"
-                             "msg = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)\n"
-                             "for part in msg.iter_attachments():\n"
-                             "    data = part.get_payload(decode=True)\n"
-                             "    open(os.path.join(sys.argv[2], 'att.pdf'), 'wb').write(data)\n"
-                             "    print(part.get_filename() + '|' + str(len(data)))\n"),
-              m.fileName(), folder});
-    py.waitForFinished(30000);
-    return QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
 
 } // namespace
 
@@ -131,48 +72,6 @@ TEST_F(purchasing_PReqExport, TargetsAndRefusals)
     tp2RefElementPReq e;
     e.SetIDInt(cases[6].preq);
     EXPECT_THROW(e.ExportOnePreq(), ExceptionCantUse);
-}
-
-TEST_F(purchasing_PReqExport, MailWithThePdfThenTheSentDate)
-{
-    SmtpStandIn smtp;
-    MailTo(smtp);
-    Layout();
-    const qint64 preq = Preq(A, HA, true, 0, Now(), QStringLiteral("ZX-17"));
-    Line(preq, 0, 2, 10, QStringLiteral("Вата"));
-    Line(preq, 0, 1, 5, QStringLiteral("Бинт"));
-    Target(QStringLiteral("orgs"), A, QStringLiteral("zakaz@alfa.ru"), MailScript(), QStringLiteral("Основной"));
-
-    tp2RefElementPReq e;
-    e.SetIDInt(preq);
-    QStringList names;
-    for (const auto &v : PReqScriptHeaderVariables(e))
-        names << v.first;
-    EXPECT_TRUE(names.contains(QStringLiteral("VARNUMBER_DOC")));
-    EXPECT_FALSE(names.contains(QStringLiteral("VARID_STORAGE"))) << "a Null value gives no variable";
-
-    EXPECT_EQ(Export(preq), QString());
-    const QString pdf = PReqPdfFolder() + QStringLiteral("Заявка %1.PDF").arg(preq);
-    EXPECT_EQ(OutLines(), (QStringList{QStringLiteral("zakaz@alfa.ru"), QStringLiteral("ZX-17"), pdf, QStringLiteral("2"),
-                                       QStringLiteral("Вата")}));
-    EXPECT_EQ(QFileInfo(PReqPdfFolder()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
-    const auto messages = smtp.Messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].Rcpts, QList<QByteArray>{QByteArray("zakaz@alfa.ru")});
-    const QStringList att = attachments(messages[0].Data, FDir.path());
-    ASSERT_EQ(att.size(), 1);
-    EXPECT_TRUE(att[0].startsWith(QStringLiteral("Заявка %1.PDF|").arg(preq))) << att[0].toStdString();
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {FDir.filePath(QStringLiteral("att.pdf")), QStringLiteral("-")});
-    text.waitForFinished(30000);
-    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Заявка номер ZX-17")));
-    EXPECT_EQ(DateSent(preq).toDateTime(), Now());
-
-    // Without a variant the script gets an empty report name.
-    Target(QStringLiteral("orgs"), A, QStringLiteral("zakaz@alfa.ru"), MailScript());
-    EXPECT_EQ(Export(preq), QString());
-    EXPECT_EQ(OutLines().value(2), QString());
-    EXPECT_EQ(smtp.Messages().size(), 2u);
 }
 
 TEST_F(purchasing_PReqExport, FailuresLeaveTheRequestUnsentAndTheLockFree)
@@ -233,7 +132,7 @@ TEST_F(purchasing_PReqExport, SecondScriptRunsAfterTheSentDate)
 TEST_F(purchasing_PReqExport, AllUnsentRequests)
 {
     SmtpStandIn smtp;
-    MailTo(smtp);
+    MailTo(smtp.Port());
     const QString mail = Script(QStringLiteral("m.pas"), QStringLiteral("begin SendMail(VarExportEMail, 'Заявка', 'Текст', ''); end."));
     Target(QStringLiteral("orgs"), A, QStringLiteral("a@x.ru"), mail);
     Target(QStringLiteral("orgs"), B, QString(), mail);

@@ -6,6 +6,7 @@
 // procedure.
 #include "PriceFixture.h"
 
+#include "AppIniFile.h"
 #include "MyDBIniFile.h"
 #include "PReqExport.h"
 #include "ScriptModules.h"
@@ -98,7 +99,8 @@ protected:
         QFile f(Out());
         if (!f.open(QIODevice::ReadOnly))
             return {};
-        QStringList lines = QString::fromUtf8(f.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")));
+        // The script engine writes its lists in the ANSI code page.
+        QStringList lines = Codepage::fromAnsi(f.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")));
         while (!lines.isEmpty() && lines.last().isEmpty())
             lines.removeLast();
         return lines;
@@ -110,6 +112,14 @@ protected:
         if (preq != 0)
             e.SetIDInt(preq);
         return Refusal([&] { e.ExportOnePreq(); });
+    }
+    // Mail of the program to the SMTP stand-in (its port) from "shop@x.ru".
+    static void MailTo(int port)
+    {
+        TAppIniFile *ini = GetAppIniFile();
+        ini->WriteString(QStringLiteral("internet"), QStringLiteral("smtpserver"), QStringLiteral("127.0.0.1"));
+        ini->WriteInteger(QStringLiteral("internet"), QStringLiteral("smtpport"), port);
+        ini->WriteString(QStringLiteral("internet"), QStringLiteral("mymailaddress"), QStringLiteral("shop@x.ru"));
     }
     Variant DateSent(qint64 preq) { return Value(QStringLiteral("select date_sent from out_preq where id = :id"), {preq}); }
 

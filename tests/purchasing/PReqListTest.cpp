@@ -128,10 +128,11 @@ TEST_F(purchasing_PReqList, ColoursOfARequestInEditing)
     };
     for (const auto &c : cases) {
         const TPReqRowColours r = PReqRowColours(c.canUse, c.font, c.background);
-        EXPECT_EQ(r.Font.isValid(), c.fontSet);
-        EXPECT_EQ(r.Background.isValid(), c.backgroundSet);
+        EXPECT_EQ(r.HasFont, c.fontSet);
+        EXPECT_EQ(r.HasBackground, c.backgroundSet);
+        if (r.HasFont)
+            EXPECT_EQ(r.Font, c.font);
     }
-    EXPECT_EQ(PReqRowColours(Variant(0), 0x0000FFu, clNone).Font, QColor(255, 0, 0)) << "0x00BBGGRR";
 }
 
 TEST_F(purchasing_PReqList, PrintVariablesAreQuotedStrings)

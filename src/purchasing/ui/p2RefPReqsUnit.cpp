@@ -196,8 +196,8 @@ void Tp2RefPReqsForm::buildActions()
     // The tool bar's own short captions.
     auto button = [this](QAction *a, const QString &caption) {
         auto *b = new QToolButton(ToolBar1);
+        a->setIconText(caption);
         b->setDefaultAction(a);
-        b->setText(caption);
         b->setObjectName(QStringLiteral("Btn") + a->objectName().mid(6));
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         ToolBar1->addWidget(b);
@@ -223,7 +223,7 @@ void Tp2RefPReqsForm::buildActions()
     printMenu->addAction(ActionPrintOnePreq);
     print->setMenu(printMenu);
     print->setPopupMode(QToolButton::MenuButtonPopup);
-    new TToolbarHelper(ToolBar1);
+    new TToolbarHelper(ToolBar1, true);
 
     connect(ActionOpen, &QAction::triggered, this, &Tp2RefPReqsForm::OpenDoc);
     connect(ActionAddPreq, &QAction::triggered, this, &Tp2RefPReqsForm::AddPreq);
@@ -422,6 +422,7 @@ void Tp2RefPReqsForm::OpenDoc()
 
 void Tp2RefPReqsForm::threadEnded(TDBThread *thread)
 {
+    FThread = nullptr;
     try {
         if (thread->ExceptionMessage().isEmpty() && QueryPreqHeaders->Active()) {
             setFormats(QueryPreqHeaders, {QStringLiteral("PREQ_SUM"), QStringLiteral("PREQ_SUM_PR")}, QStringLiteral(",0.00##"));
@@ -440,7 +441,6 @@ void Tp2RefPReqsForm::threadEnded(TDBThread *thread)
     DataSource2->SetDataSet(QueryPReqRows);
     QueryPreqHeaders->AfterScroll = [this](DataSet &) { headerScrolled(); };
     setEnabled(true);
-    FThread = nullptr;
     CheckButtons();
     emit loaded();
 }
