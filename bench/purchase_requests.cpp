@@ -115,7 +115,7 @@ int main(int argc, char **argv)
     const auto bareList = FetchBare(fdb, q.SQL, {}, {}, QStringLiteral("PREQ_SUM"));
     const double listBare = t.seconds();
     std::printf("list: %d rows, total %.2f (bare %d rows, %s)\n", headers.RecordCount(), total, bareList.first,
-                qPrintable(bareList.second.toString()));
+                qPrintable(bareList.second.toPlainString()));
     ReportBareRatio("request list", listTook, listBare, 1.3);
 
     // The lines of the big request.

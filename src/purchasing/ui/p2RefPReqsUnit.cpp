@@ -28,6 +28,7 @@
 #include "zvMessageUnit.h"
 #include "zvShowHintUnit.h"
 #include "zvStringUtils.h"
+#include "zvWaitUnit1.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -170,6 +171,14 @@ Tp2RefPReqsForm::~Tp2RefPReqsForm()
     RepoManagerOnePreq->SetDataSet(nullptr);
     delete QueryPreqHeaders;
     delete QueryPReqRows;
+}
+
+void Tp2RefPReqsForm::closeEvent(QCloseEvent *event)
+{
+    if (!StopWaitsOnForm(this) || Loading())
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 void Tp2RefPReqsForm::buildActions()

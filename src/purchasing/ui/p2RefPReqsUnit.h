@@ -92,6 +92,10 @@ signals:
     // A reload ended (in the main thread).
     void loaded();
 
+protected:
+    // Refused while the list loads: the query is asked to stop instead.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     tp2RefElementPReq *FElement = nullptr;
     DataSource *DataSource1 = nullptr, *DataSource2 = nullptr;

@@ -224,6 +224,9 @@ TEST_F(purchasing_PReqWindow, ListFiltersTotalReloadAndPicture)
     QApplication::processEvents();
     EXPECT_EQ(f->QueryPReqRows->RecordCount(), 1) << "the lines of the current request";
     EXPECT_TRUE(f->grab().save(QStringLiteral("/tmp/purchasing_preq_list.png")));
+    f->ActionOpen->trigger();
+    EXPECT_FALSE(f->close()) << "refused while the list loads";
+    Await(f);
     delete f;
 }
 
