@@ -10,6 +10,7 @@
 #include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "DM.h"
+#include "DateTime.h"
 #include "FormatSettings.h"
 #include "MemDataSet.h"
 #include "MyDBIniFile.h"
@@ -153,6 +154,34 @@ int main(int argc, char **argv)
         host.Execute();
     }
     const double sendBare = t.seconds();
+    // Where the sending time goes: the parts of one export, each over the same 300 requests.
+    t.restart();
+    for (qint64 id : ids) {
+        (void)id;
+        dm.LockParam(QStringLiteral("ExportOnePreq"));
+        dm.UnLockparam(QStringLiteral("ExportOnePreq"), false);
+    }
+    std::printf("  named lock taken and released   %8.3f s\n", t.seconds());
+    t.restart();
+    for (qint64 id : ids) {
+        element.SetIDInt(id);
+        element.GetFieldValues();
+    }
+    std::printf("  request checked and read        %8.3f s\n", t.seconds());
+    t.restart();
+    for (qint64 id : ids)
+        for (const char *c : {"export_out_preq_email", "export_out_preq_filename", "export_out_preq_reportname"})
+            dm.QueryValue(QStringLiteral("select coalesce(c.%1,b.%1) from out_preq a join orgs b on a.id_orgs = b.id "
+                                         "left join prices_headers c on a.id_prices_headers = c.id where a.id = :id")
+                              .arg(QLatin1String(c)),
+                          {Variant(id)});
+    std::printf("  targets read                    %8.3f s\n", t.seconds());
+    t.restart();
+    for (qint64 id : ids) {
+        element.SetIDInt(id);
+        element.SetDateSent(dt::Now());
+    }
+    std::printf("  sent date written               %8.3f s\n", t.seconds());
     const int sent = dm.QueryValue(QStringLiteral("select count(*) from out_preq where date_sent is not null")).toInt();
     std::printf("sent: %d\n", sent);
     ReportBareRatio("sending 300 requests", sendTook, sendBare, 1.3);

@@ -164,9 +164,10 @@ void ExportOnePreq(tp2RefElementPReq &Element)
 
     if (Element.ID().isEmpty())
         throw Exception(QStringLiteral("Заявка не указана"));
-    if (!Element.IsValidID())
-        throw Exception(QStringLiteral("Заявка с кодом ") + Element.ID() + QStringLiteral("не найдена"));
+    // The values as they stand in the database now; none when the request does not exist.
     Element.GetFieldValues();
+    if (!Element.ValueExists(QStringLiteral("ID")))
+        throw Exception(QStringLiteral("Заявка с кодом ") + Element.ID() + QStringLiteral("не найдена"));
     if (Element.IsNull(QStringLiteral("CAN_USE")) || !Element.AsBool(QStringLiteral("CAN_USE")))
         throw ExceptionCantUse(QStringLiteral("Заявка ") + Element.ID() + QStringLiteral(" отмечена как неоформленная"));
 
