@@ -186,3 +186,16 @@ TEST_F(purchasing_PReqExport, ScriptProcedure)
     EXPECT_FALSE(DateSent(preq).isNull());
     EXPECT_FALSE(FPort->Records(UiRecord::Wait).isEmpty()) << "the default shows the wait window";
 }
+
+TEST_F(purchasing_PReqExport, PdfFolderIsTheUsersOwn)
+{
+    const QString folder = PReqPdfFolder();
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup), 0);
+    // A folder others may enter is not used.
+    ASSERT_TRUE(QFile::setPermissions(folder, ownerOnly | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    EXPECT_TRUE(Refusal([] { PReqPdfFolder(); }).contains(QStringLiteral("не принадлежит текущему пользователю")));
+    ASSERT_TRUE(QFile::setPermissions(folder, ownerOnly));
+    EXPECT_EQ(PReqPdfFolder(), folder);
+}
