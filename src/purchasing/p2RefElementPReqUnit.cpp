@@ -1,7 +1,9 @@
 #include "p2RefElementPReqUnit.h"
 
+#include "DM.h"
 #include "Exceptions.h"
 #include "FbStatement.h"
+#include "PReqExport.h"
 #include "WorkScope.h"
 
 namespace {
@@ -17,7 +19,173 @@ struct Closing
     ~Closing() { q->Close(fb::EndAction::StayIn); }
 };
 
+// The list of requests: the header with its names, line count and sums.
+const char *const kHeadersSQL =
+    "select z.*,\n"
+    "  iif(z.can_use = 1, cast('Готова' as varchar(10)), cast('Не готова' as varchar(10))) can_use_text,\n"
+    "  u.name name_user, o.name name_org, s.name name_storage,\n"
+    "  (select count(*) from out_preq_rows r where r.id_out_preq = z.id) rows_count,\n"
+    "  (select sum(cast(r.quantity as tdbl) * r.price) from out_preq_rows r where r.id_out_preq = z.id) preq_sum,\n"
+    "  (select sum(cast(r.quantity as tdbl) * r.price_original) from out_preq_rows r where r.id_out_preq = z.id) preq_sum_pr,\n"
+    "  ph.code code_prices_headers\n"
+    "from out_preq z\n"
+    "  left join db_users u on u.id = z.id_db_users\n"
+    "  left join orgs o on o.id = z.id_orgs\n"
+    "  left join orgs s on s.id = z.id_storage\n"
+    "  left join prices_headers ph on ph.id = z.id_prices_headers\n";
+
+// The lines of one request: every value of the price row from PRICES_ROWS (pr), else from its
+// archive PRICES_ROWS_DEL (pr_old), each of the six books joined once for either.
+const char *const kLinesSQL =
+    "select zr.*,\n"
+    "  coalesce(nullif(zr.name, ''), g.name, g_old.name) name1,\n"
+    "  coalesce(nullif(zr.name_producer, ''), p.name, p_old.name) name_producer1,\n"
+    "  coalesce(nullif(zr.name_country, ''), c.name, c_old.name) name_country1,\n"
+    "  coalesce(pr.name_original, pr_old.name_original) name_goods_pr,\n"
+    "  coalesce(pr.name_producer_original, pr_old.name_producer_original) name_producers_pr,\n"
+    "  coalesce(pr.name_country_original, pr_old.name_country_original) name_countries_pr,\n"
+    "  coalesce(gq.name, gq_old.name) name_goods_qt,\n"
+    "  coalesce(pq.name, pq_old.name) name_producers_qt,\n"
+    "  coalesce(cq.name, cq_old.name) name_countries_qt,\n"
+    "  coalesce(g.isliveneed, g_old.isliveneed) isliveneed, coalesce(g.nds, g_old.nds) nds,\n"
+    "  coalesce(pr.isliveneed, pr_old.isliveneed) isliveneed_pr, coalesce(pr.nds, pr_old.nds) nds_pr,\n"
+    "  coalesce(pr.price, pr_old.price) price_pr,\n"
+    "  coalesce(gq.isliveneed, gq_old.isliveneed) isliveneed_qt, coalesce(gq.nds, gq_old.nds) nds_qt,\n"
+    "  cast(zr.quantity as tdbl) * zr.price row_sum,\n"
+    "  cast(zr.quantity as tdbl) * coalesce(pr.price, pr_old.price) row_sum_pr,\n"
+    "  coalesce(pr.price_first, pr_old.price_first) price_first_pr,\n"
+    "  iif(pr.id is null, 0, 1) actual,\n"
+    "  coalesce(pr.code, pr_old.code) price_code, coalesce(pr.code_goods, pr_old.code_goods) price_code_goods,\n"
+    "  coalesce(pr.code_producer, pr_old.code_producer) price_code_producer,\n"
+    "  coalesce(pr.code_country, pr_old.code_country) price_code_country,\n"
+    "  coalesce(pr.barcode, pr_old.barcode) price_barcode, coalesce(pr.seria, pr_old.seria) price_seria\n"
+    "from out_preq_rows zr\n"
+    "  join out_preq z on zr.id_out_preq = z.id\n"
+    "  left join prices_rows pr on pr.id = zr.id_prices_rows\n"
+    "  left join goods g on g.id = pr.id_goods\n"
+    "  left join producers p on p.id = pr.id_producers\n"
+    "  left join countries c on c.id = p.id_countries\n"
+    "  left join goods_qt gq on gq.id = pr.id_goods_qt\n"
+    "  left join producers_qt pq on pq.id = pr.id_producers_qt\n"
+    "  left join countries_qt cq on cq.id = pr.id_countries_qt\n"
+    "  left join prices_rows_del pr_old on pr_old.id = zr.id_prices_rows\n"
+    "  left join goods g_old on g_old.id = pr_old.id_goods\n"
+    "  left join producers p_old on p_old.id = pr_old.id_producers\n"
+    "  left join countries c_old on c_old.id = p_old.id_countries\n"
+    "  left join goods_qt gq_old on gq_old.id = pr_old.id_goods_qt\n"
+    "  left join producers_qt pq_old on pq_old.id = pr_old.id_producers_qt\n"
+    "  left join countries_qt cq_old on cq_old.id = pr_old.id_countries_qt\n"
+    " where z.id = :id ";
+
 } // namespace
+
+QString tp2RefElementPReq::SQLText() const { return QString::fromUtf8(kHeadersSQL); }
+QString tp2RefElementPReq::SQLTextDetail() const { return QString::fromUtf8(kLinesSQL); }
+
+TPReqHeaderDialog tp2RefElementPReq::HeaderToDialog() const
+{
+    TPReqHeaderDialog d;
+    d.NUMBER_DOC = AsString(QStringLiteral("NUMBER_DOC"));
+    // A new request is dated today.
+    if (!ValueExists(QStringLiteral("DATE_DOC")))
+        d.DATE_DOC = dt::Date();
+    else if (!IsNull(QStringLiteral("DATE_DOC")))
+        d.DATE_DOC = AsDateTime(QStringLiteral("DATE_DOC"));
+    d.INFO = AsString(QStringLiteral("INFO"));
+    d.ID_ORGS = IsNull(QStringLiteral("ID_ORGS")) ? 0 : AsInt64(QStringLiteral("ID_ORGS"));
+    d.ID_STORAGE = IsNull(QStringLiteral("ID_STORAGE")) ? 0 : AsInt64(QStringLiteral("ID_STORAGE"));
+    d.CAN_USE = !IsNull(QStringLiteral("CAN_USE")) && AsBool(QStringLiteral("CAN_USE"));
+    return d;
+}
+
+void tp2RefElementPReq::DialogToHeader(const TPReqHeaderDialog &Dialog)
+{
+    if (Dialog.ID_ORGS == 0)
+        throw Exception(QStringLiteral("Необходимо указать поставщика"));
+    SetValue(QStringLiteral("NUMBER_DOC"), preqTextOrNull(Dialog.NUMBER_DOC));
+    SetValue(QStringLiteral("DATE_DOC"), dateOrNull(Dialog.DATE_DOC));
+    SetValue(QStringLiteral("INFO"), preqTextOrNull(Dialog.INFO));
+    SetValue(QStringLiteral("ID_ORGS"), Variant(Dialog.ID_ORGS));
+    SetValue(QStringLiteral("ID_STORAGE"), idOrNull(Dialog.ID_STORAGE));
+    SetValue(QStringLiteral("CAN_USE"), Variant(Dialog.CAN_USE ? 1 : 0));
+}
+
+TPReqLineDialog tp2RefElementPReq::LineToDialog() const
+{
+    auto id = [this](const char *name) {
+        const QString n = QString::fromLatin1(name);
+        return DetailIsNull(n) ? qint64(0) : DetailAsInt64(n);
+    };
+    TPReqLineDialog d;
+    d.ID_PRICES_ROWS = id("ID_PRICES_ROWS");
+    d.ID_GOODS = id("ID_GOODS");
+    if (d.ID_GOODS == 0)
+        d.GoodsText = DetailAsString(QStringLiteral("NAME"));
+    d.ID_PRODUCERS = id("ID_PRODUCERS");
+    if (d.ID_PRODUCERS == 0)
+        d.ProducerText = DetailAsString(QStringLiteral("NAME_PRODUCER"));
+    d.Country = DetailAsString(QStringLiteral("NAME_COUNTRY"));
+    d.PRICE = DetailIsNull(QStringLiteral("PRICE")) ? Currency() : DetailAsCurrency(QStringLiteral("PRICE"));
+    d.QUANTITY = DetailIsNull(QStringLiteral("QUANTITY")) ? 0 : DetailAsInteger(QStringLiteral("QUANTITY"));
+    d.COMMENTS = DetailAsString(QStringLiteral("COMMENTS"));
+    d.SHELF_LIFE = DetailIsNull(QStringLiteral("SHELF_LIFE")) ? 0 : DetailAsDateTime(QStringLiteral("SHELF_LIFE"));
+    return d;
+}
+
+void tp2RefElementPReq::DialogToLine(const TPReqLineDialog &Dialog)
+{
+    SetValueDetail(QStringLiteral("QUANTITY"), Variant(Dialog.QUANTITY));
+    SetValueDetail(QStringLiteral("COMMENTS"), preqTextOrNull(Dialog.COMMENTS));
+    SetValueDetail(QStringLiteral("PRICE"), Variant(Dialog.PRICE));
+    SetValueDetail(QStringLiteral("SHELF_LIFE"), dateOrNull(Dialog.SHELF_LIFE));
+    if (Dialog.ID_PRICES_ROWS != 0)
+        return;
+    SetValueDetail(QStringLiteral("ID_GOODS"), idOrNull(Dialog.ID_GOODS));
+    SetValueDetail(QStringLiteral("ID_PRODUCERS"), idOrNull(Dialog.ID_PRODUCERS));
+    SetValueDetail(QStringLiteral("NAME"), Variant(Dialog.GoodsText));
+    SetValueDetail(QStringLiteral("NAME_PRODUCER"), Variant(Dialog.ProducerText));
+    SetValueDetail(QStringLiteral("NAME_COUNTRY"), preqTextOrNull(Dialog.Country));
+}
+
+void tp2RefElementPReq::OnGetValues(QObject *Form)
+{
+    if (auto *f = dynamic_cast<IPReqHeaderForm *>(Form))
+        f->ShowHeader(HeaderToDialog());
+}
+
+void tp2RefElementPReq::OnSetValues(QObject *Form)
+{
+    if (auto *f = dynamic_cast<IPReqHeaderForm *>(Form))
+        DialogToHeader(f->ReadHeader());
+}
+
+void tp2RefElementPReq::OnGetValuesDetail(QObject *Form)
+{
+    if (auto *f = dynamic_cast<IPReqLineForm *>(Form))
+        f->ShowLine(LineToDialog());
+}
+
+void tp2RefElementPReq::OnSetValuesDetail(QObject *Form)
+{
+    if (auto *f = dynamic_cast<IPReqLineForm *>(Form))
+        DialogToLine(f->ReadLine());
+}
+
+bool tp2RefElementPReq::SupplierDisabled(qint64 IdOrgs)
+{
+    const Variant v = DM()->QueryValue(QStringLiteral("select isdisabled from orgs where id = :id"), {Variant(IdOrgs)});
+    return !v.isNullOrEmpty() && v.toInt() != 0;
+}
+
+QString tp2RefElementPReq::ProducerCountry(qint64 IdProducers)
+{
+    const Variant v = DM()->QueryValue(QStringLiteral("select c.name from producers p join countries c on c.id = p.id_countries "
+                                                      "where p.id = :id"),
+                                       {Variant(IdProducers)});
+    return v.isNullOrEmpty() ? QString() : v.toString();
+}
+
+void tp2RefElementPReq::ExportOnePreq() { ::ExportOnePreq(*this); }
 
 tp2RefElementPReq::tp2RefElementPReq(QObject *AOwner) : TzvRefElement(AOwner) {}
 

@@ -133,6 +133,13 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     ActionShowPreqs = bar->addAction(QStringLiteral("Заявки"));
     ActionShowPreqs->setObjectName(QStringLiteral("ActionShowPreqs"));
     ActionShowPreqs->setVisible(!FindKnownForm(QStringLiteral("Tp2RefPReqsForm")).isEmpty());
+    ActionShowPreqs->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("REPORTS:PREQLIST")));
+    connect(ActionShowPreqs, &QAction::triggered, this, [] {
+        if (QWidget *list = CreateKnownForm(QStringLiteral("Tp2RefPReqsForm"))) {
+            AdjustFormStyleToInterface(list);
+            list->show();
+        }
+    });
     ActionDispatchMail = bar->addAction(QStringLiteral("Отправить"));
     ActionDispatchMail->setObjectName(QStringLiteral("ActionDispatchMail"));
     ActionDispatchMail->setVisible(false);

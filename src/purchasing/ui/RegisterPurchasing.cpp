@@ -8,6 +8,7 @@
 #include "RefFormRegistry.h"
 #include "RightsGate.h"
 #include "p2EditDefectUnit.h"
+#include "p2RefPReqsUnit.h"
 
 void RegisterPurchasing() { RegisterPurchasingWindows(); }
 
@@ -18,6 +19,7 @@ void RegisterPurchasingWindows()
     RegisterRefListFormClass<TPricesHeadersForm>();
     RegisterRefEditFormClass<TEditDefectForm>();
     RegisterAnalizeGlossariesForm();
+    RegisterPReqWindows();
 
     // The summary price list: its rights and the main window's action.
     RegisterPolicy(QStringLiteral("PRICESIN:MULTIPRICE"), QStringLiteral("Сводный прайс-лист"),

@@ -1,0 +1,189 @@
+// Purchase requests at volume: 20,000 requests of 50 suppliers with 400,000 lines (20 each, from
+// price rows of one list), and one request of 2,000 lines whose price rows are half archived.
+// Timed in processor time against bare yardsticks in the same process:
+// - the request list (the list query with no filter, read into memory, totalled and sorted)
+//   against its bare statement fetched row by row (target at most 1.3 x);
+// - the lines of the 2,000-line request against the bare line statement (target 1.3 x);
+// - sending 300 requests (lock, checks, targets, script with its variables and lines, sent date)
+//   against 300 bare runs of the same script over the same line datasets (target 1.3 x).
+#include "BareFetch.h"
+#include "BenchDatabase.h"
+#include "CpuClock.h"
+#include "DM.h"
+#include "DateTime.h"
+#include "FormatSettings.h"
+#include "MemDataSet.h"
+#include "MyDBIniFile.h"
+#include "MyFastScript.h"
+#include "PReqExport.h"
+#include "PReqList.h"
+#include "RecordingUiPort.h"
+#include "ScriptDataSets.h"
+#include "ScriptModules.h"
+#include "ScriptRegistry.h"
+#include "UibHelpers.h"
+#include "p2RefElementPReqUnit.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+
+namespace {
+
+constexpr int kSuppliers = 50, kRequests = 20000, kLinesEach = 20, kBigLines = 2000, kSent = 300;
+
+const char *const kScript = "var s: Double;\nbegin\n  s := 0;\n  Dataset.First;\n  while not Dataset.Eof do begin\n"
+                            "    s := s + Dataset.FieldByName('ROW_SUM').AsFloat;\n    Dataset.Next;\n  end;\n"
+                            "  if VarExportEMail = '' then s := 0;\nend.";
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    SetProcessFormatSettings(RussianFormatSettings());
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    ScriptModuleList::instance().ResetForTests();
+    RegisterScriptModules();
+    RegisterPReqExportScripts();
+    BenchDatabase bench;
+    TDM &dm = bench.Module();
+    fb::Database *fdb = dm.GetDB();
+    const QString script = bench.FilePath(QStringLiteral("send.pas"));
+    {
+        QFile f(script);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(kScript));
+    }
+
+    // Suppliers with an address and the script, one price list of 2,000 rows.
+    uib::UIBExecSQL(QStringLiteral("alter trigger prices_rows_register inactive"), {}, fdb);
+    uib::UIBExecSQL(QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                                   "insert into orgs (id, name, export_out_preq_email, export_out_preq_filename) "
+                                   "values (2000000 + :i, 'Поставщик ' || :i, 'z' || :i || '@x.ru', '%2'); i = i + 1; end end")
+                        .arg(kSuppliers)
+                        .arg(script),
+                    {}, fdb);
+    const qint64 list = uib::UIBExecSQL(QStringLiteral("insert into prices_headers (id_orgs, code, can_use) values (2000000, 'П', 1) "
+                                                       "returning id"),
+                                        {}, fdb)
+                            .toInt64();
+    uib::UIBExecSQL(QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                                   "insert into prices_rows (id, id_prices_headers, name_original, name_producer_original, price, "
+                                   "price_first, code) values (3000000 + :i, %2, 'Препарат ' || :i, 'Завод', 10 + mod(:i, 97), "
+                                   "9 + mod(:i, 97), 'К' || :i); i = i + 1; end end")
+                        .arg(kBigLines)
+                        .arg(list),
+                    {}, fdb);
+    uib::UIBExecSQL(QStringLiteral("execute block as declare r integer = 0; declare l integer; declare id bigint; begin "
+                                   "while (r < %1) do begin "
+                                   "insert into out_preq (number_doc, date_doc, id_orgs, id_prices_headers, can_use) "
+                                   "values ('Н' || :r, dateadd(mod(:r, 365) day to date '2024-01-01'), 2000000 + mod(:r, %2), "
+                                   "iif(mod(:r, %2) = 0, %3, null), 1) returning id into :id; l = 0; "
+                                   "while (l < %4) do begin insert into out_preq_rows (id_out_preq, id_prices_rows, name, quantity, "
+                                   "price, price_original) values (:id, 3000000 + mod(:r * 7 + :l, %5), 'Препарат ' || :l, 1 + mod(:l, 5), "
+                                   "10 + mod(:r + :l, 97), 9 + mod(:r + :l, 97)); l = l + 1; end r = r + 1; end end")
+                        .arg(kRequests)
+                        .arg(kSuppliers)
+                        .arg(list)
+                        .arg(kLinesEach)
+                        .arg(kBigLines),
+                    {}, fdb);
+    const qint64 big = uib::UIBExecSQL(QStringLiteral("insert into out_preq (number_doc, date_doc, id_orgs, id_prices_headers, can_use) "
+                                                      "values ('Большая', '2024-03-10', 2000000, :l, 1) returning id"),
+                                       {list}, fdb)
+                           .toInt64();
+    uib::UIBExecSQL(QStringLiteral("execute block as declare l integer = 0; begin while (l < %1) do begin "
+                                   "insert into out_preq_rows (id_out_preq, id_prices_rows, quantity, price) values (%2, 3000000 + :l, 2, 11); "
+                                   "l = l + 1; end end")
+                        .arg(kBigLines)
+                        .arg(big),
+                    {}, fdb);
+    // Half of the price rows move into the archive.
+    uib::UIBExecSQL(QStringLiteral("delete from prices_rows where id >= 3000000 and mod(id, 2) = 1"), {}, fdb);
+    std::printf("data: %d requests, %d lines, one of %d lines (half archived)\n", kRequests + 1, kRequests * kLinesEach + kBigLines, kBigLines);
+
+    tp2RefElementPReq element;
+    // The list.
+    const TPReqListQuery q = PReqListQuery(element.SQLText(), TPReqListFilter{});
+    CpuTimer t;
+    MemDataSet headers;
+    dm.ReadQuery(&headers, q.SQL, q.ParamValues());
+    const double total = PReqListTotal(headers);
+    SortPReqHeaders(headers, 0);
+    const double listTook = t.seconds();
+    t.restart();
+    const auto bareList = FetchBare(fdb, q.SQL, {}, {}, QStringLiteral("PREQ_SUM"));
+    const double listBare = t.seconds();
+    std::printf("list: %d rows, total %.2f (bare %d rows, %s)\n", headers.RecordCount(), total, bareList.first,
+                qPrintable(bareList.second.toPlainString()));
+    ReportBareRatio("request list", listTook, listBare, 1.3);
+
+    // The lines of the big request.
+    t.restart();
+    MemDataSet lines;
+    dm.ReadQuery(&lines, element.SQLTextDetail(), {Variant(big)});
+    SortPReqLines(lines, 1);
+    const double linesTook = t.seconds();
+    t.restart();
+    const auto bareLines = FetchBare(fdb, element.SQLTextDetail(), {QStringLiteral("id")}, {Variant(big)});
+    const double linesBare = t.seconds();
+    std::printf("lines: %d (bare %d)\n", lines.RecordCount(), bareLines.first);
+    ReportBareRatio("lines of 2,000 (half archived)", linesTook, linesBare, 1.3);
+
+    // Sending 300 requests against the same script run bare over the same lines.
+    QList<qint64> ids;
+    for (int i = 1; i <= kSent; ++i)
+        ids << i;
+    t.restart();
+    for (qint64 id : ids) {
+        element.SetIDInt(id);
+        element.ExportOnePreq();
+    }
+    const double sendTook = t.seconds();
+    t.restart();
+    for (qint64 id : ids) {
+        TMyFastScript host;
+        MemDataSet ds;
+        host.LoadFromFile(script);
+        host.SetVariable(QStringLiteral("VarExportEMail"), QStringLiteral("String"), Variant(QStringLiteral("z@x.ru")));
+        dm.ReadQuery(&ds, element.SQLTextDetail(), {Variant(id)});
+        host.SetVariable(QStringLiteral("Dataset"), QStringLiteral("TDataSet"), ScriptDataSetValue(&host, &ds));
+        if (!host.Compile())
+            host.RaiseErrorStr();
+        host.Execute();
+    }
+    const double sendBare = t.seconds();
+    // Where the sending time goes: the parts of one export, each over the same 300 requests.
+    t.restart();
+    for (qint64 id : ids) {
+        (void)id;
+        dm.LockParam(QStringLiteral("ExportOnePreq"));
+        dm.UnLockparam(QStringLiteral("ExportOnePreq"), false);
+    }
+    std::printf("  named lock taken and released   %8.3f s\n", t.seconds());
+    t.restart();
+    for (qint64 id : ids) {
+        element.SetIDInt(id);
+        element.GetFieldValues();
+    }
+    std::printf("  request checked and read        %8.3f s\n", t.seconds());
+    t.restart();
+    for (qint64 id : ids)
+        for (const char *c : {"export_out_preq_email", "export_out_preq_filename", "export_out_preq_reportname"})
+            dm.QueryValue(QStringLiteral("select coalesce(c.%1,b.%1) from out_preq a join orgs b on a.id_orgs = b.id "
+                                         "left join prices_headers c on a.id_prices_headers = c.id where a.id = :id")
+                              .arg(QLatin1String(c)),
+                          {Variant(id)});
+    std::printf("  targets read                    %8.3f s\n", t.seconds());
+    t.restart();
+    for (qint64 id : ids) {
+        element.SetIDInt(id);
+        element.SetDateSent(dt::Now());
+    }
+    std::printf("  sent date written               %8.3f s\n", t.seconds());
+    const int sent = dm.QueryValue(QStringLiteral("select count(*) from out_preq where date_sent is not null")).toInt();
+    std::printf("sent: %d\n", sent);
+    ReportBareRatio("sending 300 requests", sendTook, sendBare, 1.3);
+    return 0;
+}
