@@ -463,6 +463,8 @@ public:
     QList<QPair<QString, Variant>> PrintReportVariables();
 
 private:
+    // A cheque registered before a print that failed goes back to the alcohol register.
+    void cancelEgaisCheque();
     bool FOstatAsked = false;
     void searchLots(const std::function<void(TLotPicker &)> &filter, const QString &NotFound);
     bool FHaveOld = false;

@@ -219,6 +219,8 @@ void TCashDesk::FinishReceipt()
         } else {
             finishLog(QStringLiteral("Печать чека завершилась ошибкой"));
             outcome = 2;
+            if (ini && ini->EgaisRTL() && GoodsEgaisCnt(false) > 0)
+                cancelEgaisCheque();
         }
     }
     if (outcome == 1 || outcome == 5) {
@@ -284,6 +286,25 @@ int TCashDesk::GoodsEgaisCnt(bool WithBeer)
             ++n;
     }
     return n;
+}
+
+// The cheque registered before a print that failed is taken back at the alcohol register.
+void TCashDesk::cancelEgaisCheque()
+{
+    TEgaisChequeRequest rq;
+    rq.Rows = &TaThis;
+    rq.IsReturn = true;
+    rq.Kassa = FEgaisCashSErialNumber;
+    rq.Shift = FEgaisCashSession;
+    rq.Number = FEgaisCashNumberDoc;
+    rq.Time = FEgaisDT;
+    rq.StorageID = CurrStorage;
+    rq.UserID = UserProgram() ? UserProgram()->ID() : 0;
+    TEgaisChequeAnswer answer;
+    if (!SendEgaisCheque(rq, answer)) {
+        CreateHintE(answer.ResultText, QStringLiteral("Ошибка при работе с модулем ЕГАИС"), 10);
+        finishLog(QStringLiteral("Ошибка при работе с модулем ЕГАИС (отмена чека(1)): ") + answer.ResultText);
+    }
 }
 
 void TCashDesk::CheckEgaisSaleTime()

@@ -40,7 +40,11 @@ protected:
             "';' + VARCashSession + ';' + IntToStr(VARNumberDoc));\nend.")));
         FPrevHook = SetSendEgaisChequeHook([this](const TEgaisChequeRequest &r, TEgaisChequeAnswer &a) {
             Sent << r.Kassa + QLatin1Char(';') + r.Shift + QLatin1Char(';') + QString::number(r.Number) + QLatin1Char(';')
-                        + QString::number(r.Rows ? r.Rows->RecordCount() : -1);
+                        + QString::number(r.Rows ? r.Rows->RecordCount() : -1) + (r.IsReturn ? QStringLiteral(";отмена") : QString());
+            if (r.IsReturn && FailCancel) {
+                a.ResultText = QStringLiteral("Нет связи с модулем");
+                return false;
+            }
             a.Sign = QStringLiteral("SIGN-1");
             a.Url = QStringLiteral("https://check.egais.ru?id=1");
             a.ChequeXML = QStringLiteral("<Cheque/>");
@@ -59,9 +63,12 @@ protected:
         retail_cash::TearDown();
     }
     // The register script with CASH_GetNumbers added before its main block.
-    void RegisterWithNumbers()
+    void RegisterWithNumbers(bool paperOut = false)
     {
         QString text = Text("kkm.pas");
+        if (paperOut)
+            text.replace(QStringLiteral("function CASH_Execute: Boolean;\nbegin\n"),
+                         QStringLiteral("function CASH_Execute: Boolean;\nbegin\n  raise Exception.Create('paper out');\n"));
         const int main = text.lastIndexOf(QStringLiteral("\nbegin"));
         text.insert(main, QStringLiteral("\nfunction CASH_GetNumbers: Boolean;\nbegin\n  ResultSerialNumber := '0009999';\n"
                                          "  ResultSessionNumber := '31';\n  ResultDocumentNumber := 7;\n  Port.Write('numbers');\n"
@@ -80,6 +87,7 @@ protected:
     TMyDBIniFile *ini = nullptr;
     qint64 vodka = 0, lotV = 0;
     QStringList Sent;
+    bool FailCancel = false;
     TSendEgaisChequeHook FPrevHook;
 };
 
@@ -118,6 +126,28 @@ TEST_F(retail_egais, WithoutCashGetNumbersNothingIsSentOrPrinted)
     EXPECT_TRUE(Alerts().join(u'\n').contains(QStringLiteral(
         "Функция запроса рег.номера кассы, номера сессии и документа CASH_GetNumbers не прописана в скрипте, работающем с кассой|10")));
     EXPECT_TRUE(CashLog().contains(QStringLiteral("Ошибка при работе с модулем ЕГАИС (номер сессии)")));
+}
+
+// A receipt whose fiscal print fails takes its registered cheque back; a failing take-back is
+// shown and logged, and the receipt stays unsaved either way.
+TEST_F(retail_egais, ACheckThatDoesNotPrintIsTakenBackAtTheRegister)
+{
+    RegisterWithNumbers(true);
+    const qint64 before = Value(QStringLiteral("select coalesce(max(id), 0) from out_invoices")).toInt64();
+    VodkaRow();
+    desk->ActionNewExecute();
+    EXPECT_EQ(Sent, (QStringList{QStringLiteral("0009999;31;7;1"), QStringLiteral("0009999;31;7;1;отмена")}))
+        << Alerts().join(u'\n').toStdString();
+    EXPECT_TRUE(CashLog().contains(QStringLiteral("Печать чека завершилась ошибкой")));
+    EXPECT_FALSE(CashLog().contains(QStringLiteral("отмена чека(1)")));
+
+    FailCancel = true;
+    Sent.clear();
+    desk->ActionNewExecute();
+    EXPECT_EQ(Sent.value(1), QStringLiteral("0009999;31;7;1;отмена"));
+    EXPECT_TRUE(Alerts().join(u'\n').contains(QStringLiteral("Ошибка при работе с модулем ЕГАИС|Нет связи с модулем")));
+    EXPECT_TRUE(CashLog().contains(QStringLiteral("Ошибка при работе с модулем ЕГАИС (отмена чека(1)): Нет связи с модулем")));
+    EXPECT_EQ(Value(QStringLiteral("select coalesce(max(id), 0) from out_invoices")).toInt64(), before);
 }
 
 } // namespace
