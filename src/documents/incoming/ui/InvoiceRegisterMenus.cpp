@@ -1,13 +1,18 @@
 #include "InvoiceRegisterMenus.h"
 
+#include "DM.h"
 #include "EgaisHooks.h"
+#include "ExchangeHooks.h"
+#include "zvControls.h"
 
 #include "Exceptions.h"
 #include "MemDataSet.h"
 #include "zvShowHintUnit.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
 
 TInvoiceRegisterMenus::TInvoiceRegisterMenus(QWidget *Form, QToolBar *Bar, const TInvoiceRegisterHost &Host)
     : QObject(Form), FForm(Form), FHost(Host)
@@ -50,6 +55,8 @@ TInvoiceRegisterMenus::TInvoiceRegisterMenus(QWidget *Form, QToolBar *Bar, const
     }
     ActionMDLP = add("ActionMDLP", QStringLiteral("МДЛП обмен"), QStringLiteral("Обмен данными с МДЛП"));
     connect(ActionMDLP, &QAction::triggered, this, [this] { ActionMDLPExecute(); });
+    if (Host.Profile == TInvoiceProfile::Outgoing && (AutoExportOutInvoicesAvailable() || ExportOutInvoiceByScriptAvailable()))
+        buildExports(Bar);
     if (EgaisAvailable() && Host.EgaisDoc) {
         auto doc = [this] { return FHost.EgaisDoc(FHost.ReasonText ? FHost.ReasonText() : QString()); };
         ActionEGAIS = add("ActionEGAIS", QStringLiteral("Отправить данные в ЕГАИС"), QStringLiteral("Отправить данные в ЕГАИС"));
@@ -108,4 +115,50 @@ void TInvoiceRegisterMenus::ActionMDLPExecute() { FActions->MDLPExchange(); }
 bool TInvoiceRegisterMenus::CheckQNTToggled(bool On)
 {
     return On ? FActions->EnterCheckMode() : FActions->LeaveCheckMode();
+}
+
+bool TInvoiceRegisterMenus::exportSaved() const
+{
+    if (FHost.InvoiceID() == 0 || FHost.DocIsChanged()) {
+        CreateHintW(QStringLiteral("Накладная должна быть предварительно сохранена\rСохраните накладную и повторите операцию."));
+        return false;
+    }
+    return true;
+}
+
+void TInvoiceRegisterMenus::buildExports(QToolBar *Bar)
+{
+    ExportPopup = new QMenu(FForm);
+    ExportPopup->setObjectName(QStringLiteral("ExportPopup"));
+    auto *button = new QToolButton(Bar);
+    button->setObjectName(QStringLiteral("BtnExport"));
+    button->setText(QStringLiteral("Экспорт"));
+    button->setMenu(ExportPopup);
+    button->setPopupMode(QToolButton::InstantPopup);
+    Bar->addWidget(button);
+    if (AutoExportOutInvoicesAvailable()) {
+        NExportAuto = ExportPopup->addAction(QStringLiteral("Автоэкспорт накладной"));
+        NExportAuto->setObjectName(QStringLiteral("NExportAuto"));
+        connect(NExportAuto, &QAction::triggered, this, [this] {
+            SetDefaultMenuItem(NExportAuto);
+            if (!exportSaved())
+                return;
+            const QString error = AutoExportOutInvoices({FHost.InvoiceID()});
+            if (!error.isEmpty())
+                CreateHintW(error);
+            else
+                CreateHintI(QStringLiteral("Накладная сохранена"));
+        });
+    }
+    // The export scripts of the database settings: the item's hint names the script, its caption
+    // the variant; they need no saved invoice.
+    if (ExportOutInvoiceByScriptAvailable() && FHost.DM)
+        AddIniMenuItems(*FHost.DM->Ini(), QStringLiteral("export_invoice_scripts"), ExportPopup,
+                        [this](QAction *a) {
+                            SetDefaultMenuItem(a);
+                            const QString error = ExportOutInvoiceByScript(a->toolTip(), a->text(), FHost.Rows, FHost.InvoiceID());
+                            if (!error.isEmpty())
+                                CreateHintE(error, QStringLiteral("Ошибка при выполнении скрипта"));
+                        },
+                        FForm);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QAction;
+class QMenu;
 class QToolBar;
 
 struct TInvoiceRegisterHost
@@ -75,6 +76,9 @@ public:
     QAction *ActionInInvoicesRowsBlock = nullptr, *NCheckSertif = nullptr;   // incoming only
     // While the EGAIS exchange is installed; "Чек в ЕГАИС" outgoing only.
     QAction *ActionEGAIS = nullptr, *ActionEGAISShowDataFromCheque = nullptr;
+    // Outgoing, while the exchange offers them: "Автоэкспорт накладной" and the export scripts.
+    QMenu *ExportPopup = nullptr;
+    QAction *NExportAuto = nullptr;
 
     void ActionMarksExecute();
     void ActionMarksFromBufExecute();
@@ -84,6 +88,9 @@ public:
     bool CheckQNTToggled(bool On);
 
 private:
+    void buildExports(QToolBar *Bar);
+    bool exportSaved() const;
+
     QWidget *FForm;
     TInvoiceRegisterHost FHost;
     std::unique_ptr<TInvoiceRegisterActions> FActions;

@@ -6,6 +6,7 @@
 #include "ActionCatalogue.h"
 #include "AdvInfoToolBar.h"
 #include "DocInterfaces.h"
+#include "ExchangeHooks.h"
 #include "KnownForms.h"
 #include "OutInvoiceSaver.h"
 #include "OutInvoiceUnit.h"
@@ -165,4 +166,56 @@ TEST_F(outgoing_Window, APrivateBuyersTypedNameIsSaved)
     ASSERT_NE(f->GetID(), 0) << f->Document().MSGResult.toStdString();
     EXPECT_EQ(Value("select name_org from out_invoices where id = :id", {f->GetID()}).toString(), QStringLiteral("Петров П.П."));
     EXPECT_EQ(org->text(), QStringLiteral("Петров П.П.")) << "the reopened document shows the stored name";
+}
+
+// The export menu appears with the exchange: "Автоэкспорт накладной" needs the saved invoice and
+// shows the exchange's error lines as a warning; a script item of the database settings hands
+// the window's rows and invoice to the exchange and shows its error under the script's header.
+TEST_F(outgoing_Window, ExportsOfTheInvoiceThroughTheExchange)
+{
+    QList<qint64> autoIDs;
+    QStringList scripts;
+    auto prevAuto = SetAutoExportOutInvoicesHook([&](const QList<qint64> &ids) {
+        autoIDs << ids;
+        return autoIDs.size() > 1 ? QStringLiteral("Нет адреса у контрагента") : QString();
+    });
+    auto prevScript = SetExportOutInvoiceByScriptHook([&](const QString &file, const QString &variant, DataSet *rows, qint64 id) {
+        scripts << file + QLatin1Char('|') + variant + QLatin1Char('|') + QString::number(rows ? rows->RecordCount() : -1) +
+                       QLatin1Char('|') + QString::number(id);
+        return QStringLiteral("Ошибка в строке 3");
+    });
+    FDM->Ini()->WriteString(QStringLiteral("export_invoice_scripts"), QStringLiteral("В аптеку"), QStringLiteral("apt.pas"));
+    const qint64 id = Id("insert into out_invoices (number_doc, date_doc, id_storage, id_doc_reasons, id_orgs, doc_status) "
+                         "values (7, '2024-03-10', :s, :r, :o, 1) returning id",
+                         {S1, R01, B1});
+    auto *f = new TOutInvoiceForm;
+    f->show();
+    f->SetID(id);
+    ASSERT_TRUE(f->IsOpened());
+    f->Document().NoDialog = true;
+    QAction *autoExport = f->findChild<QAction *>(QStringLiteral("NExportAuto"));
+    ASSERT_NE(autoExport, nullptr);
+    autoExport->trigger();
+    EXPECT_EQ(autoIDs, QList<qint64>{id});
+    EXPECT_TRUE(Shown(mtInformation, QStringLiteral("Накладная сохранена")));
+    autoExport->trigger();
+    EXPECT_TRUE(Shown(mtWarning, QStringLiteral("Нет адреса у контрагента")));
+    // Unsaved changes: refused before the exchange is asked.
+    f->Document().AddRow(L1, RationalInit(2), Currency::fromDouble(12), false);
+    autoExport->trigger();
+    EXPECT_EQ(autoIDs.size(), 2);
+    EXPECT_TRUE(Shown(mtWarning, QStringLiteral("Накладная должна быть предварительно сохранена\rСохраните накладную и повторите операцию.")));
+    // The script item works on the unsaved rows too.
+    QMenu *menu = f->findChild<QMenu *>(QStringLiteral("ExportPopup"));
+    ASSERT_NE(menu, nullptr);
+    QAction *script = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->toolTip() == QStringLiteral("apt.pas"))
+            script = a;
+    ASSERT_NE(script, nullptr);
+    script->trigger();
+    EXPECT_EQ(scripts, QStringList{QStringLiteral("apt.pas|%1|1|%2").arg(script->text()).arg(id)});
+    EXPECT_TRUE(Shown(mtError, QStringLiteral("Ошибка в строке 3")));
+    SetAutoExportOutInvoicesHook(prevAuto);
+    SetExportOutInvoiceByScriptHook(prevScript);
 }
