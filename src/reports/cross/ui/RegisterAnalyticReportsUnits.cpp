@@ -1,0 +1,33 @@
+#include "RegisterAnalyticReportsUnits.h"
+
+#include "AccGroupsInStorages1Unit.h"
+#include "AccGroupsInStorages2Unit.h"
+#include "AccGroupsInStoragesUnit.h"
+#include "FBUserProgram.h"
+#include "KnownForms.h"
+#include "PaySummUnit.h"
+
+namespace {
+
+// The right's caption is the menu entry's; the description quotes it.
+template <class T>
+void registerAnalyticReport(const char *key, const QString &caption)
+{
+    RegisterKnownForm<T>();
+    RegisterPolicy(QString::fromLatin1(key), caption, QStringLiteral("Доступ к отчету \"") + caption + QStringLiteral("\""), true, true, 0);
+}
+
+} // namespace
+
+void RegisterAnalyticReportsUnits()
+{
+    registerAnalyticReport<TAccGroupsInStoragesForm>("REPORTS:ACCJOINTOVINSTORAGES",
+                                                     QStringLiteral("Кросс-отчет по асс.планам: товары/склады"));
+    registerAnalyticReport<TAccGroupsInStorages1Form>("REPORTS:ACCJOINTOVINSTORAGES1",
+                                                      QStringLiteral("Кросс-отчет по асс.планам: склады/группы"));
+    registerAnalyticReport<TAccGroupsInStorages2Form>("REPORTS:ACCJOINTOVINSTORAGES2",
+                                                      QStringLiteral("Кросс-отчет по асс.планам: товары/асс.планы"));
+    RegisterKnownForm<TPaySummForm>();
+    RegisterPolicy(QStringLiteral("MONEYS:PAYSUMM"), QStringLiteral("Входящие и исходящие выплаты"),
+                   QStringLiteral("Отчет по выплатам (входящим и исходящим) от контрагентов(контрагентам)"), true, true, 0);
+}
