@@ -3,6 +3,7 @@
 #include "AppIniFile.h"
 #include "CheckTreeView.h"
 #include "DataModule.h"
+#include "zvdbGridSaver.h"
 #include "Exceptions.h"
 #include "GridColumnHelpers.h"
 #include "MemDataSet.h"
