@@ -1,6 +1,9 @@
 #include "MoneysBalancesOutQuery.h"
 
 #include "DBThread.h"
+#include "MemDataSet.h"
+#include "Rational.h"
+#include "TaxSummary.h"
 
 namespace {
 
@@ -174,4 +177,40 @@ void BuildMoneysBalancesOutSQL(const TMoneysBalancesOutQuery &Q, TDBThread &T)
     add(Q.Order == 0   ? QStringLiteral("order by a.code_goods")
         : Q.Order == 2 ? QStringLiteral("order by balance_summary desc")
                        : QStringLiteral("order by a.name"));
+}
+
+TMoneysBalancesTotals WalkMoneysBalancesOut(MemDataSet &Result, TSummary &Summary)
+{
+    TMoneysBalancesTotals t;
+    Summary.Clear();
+    struct OrderBack
+    {
+        MemDataSet &ds;
+        ~OrderBack() { ds.SetIndexFieldNames(QString()); }
+    } back{Result};
+    Result.SetIndexFieldNames(QStringLiteral("ID_GOODS"));
+    Field *goods = Result.FieldByName(QStringLiteral("ID_GOODS"));
+    Field *nds = Result.FieldByName(QStringLiteral("NDS"));
+    Field *ndsSup = Result.FieldByName(QStringLiteral("NDS_SUP"));
+    Field *quantity = Result.FieldByName(QStringLiteral("BALANCE_QUANTITY_DBL"));
+    Field *price = Result.FieldByName(QStringLiteral("PRICE"));
+    Field *priceSup = Result.FieldByName(QStringLiteral("PRICE_SUP"));
+    Field *expired = Result.FieldByName(QStringLiteral("EXPIRED_BALANCE_SUMMARY"));
+    qint64 lastGoods = 0;
+    bool first = true;
+    for (Result.First(); !Result.Eof(); Result.Next()) {
+        Summary.CurrNDSOut = nds->AsInteger();
+        Summary.CurrNDSIn = Summary.CurrNDSSup = ndsSup->AsInteger();
+        Summary.CurrQuantity = RationalFromFloat(quantity->AsFloat());
+        Summary.CurrPriceOut = Currency::fromDouble(price->AsFloat());
+        Summary.CurrPriceSup = Currency::fromDouble(priceSup->AsFloat());
+        Summary.Add();
+        t.Expired += Currency::fromDouble(expired->AsFloat());
+        const qint64 g = goods->AsLargeInt();
+        if (first || g != lastGoods)
+            ++t.GoodsCount;
+        first = false;
+        lastGoods = g;
+    }
+    return t;
 }

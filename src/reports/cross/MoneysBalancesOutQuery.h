@@ -13,6 +13,7 @@
 // - The incoming-document dates filter the lot's primary receipt date (cards.date_doc).
 // - Dates and typed names are bound parameters; chosen IDs are written from 64-bit integers;
 //   tree conditions go through the thread's ID list.
+#include "Currency.h"
 #include "DateTime.h"
 #include "Variant.h"
 
@@ -45,3 +46,16 @@ struct TMoneysBalancesOutQuery
 
 // Writes the statement into the thread and sets its parameters.
 void BuildMoneysBalancesOutSQL(const TMoneysBalancesOutQuery &Q, TDBThread &T);
+
+class MemDataSet;
+class TSummary;
+
+// The completion's totals: the rows walked in goods order into the VAT totals (sale rate NDS,
+// purchase and accounting rate NDS_SUP, the remainder at the sale and lot prices), the number of
+// distinct goods and the overdue sum. The result's order is restored however the walk ends.
+struct TMoneysBalancesTotals
+{
+    int GoodsCount = 0;
+    Currency Expired;
+};
+TMoneysBalancesTotals WalkMoneysBalancesOut(MemDataSet &Result, TSummary &Summary);

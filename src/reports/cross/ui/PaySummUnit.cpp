@@ -53,14 +53,14 @@ fb::Database *paySummDB()
     return dm ? dm->GetDB() : nullptr;
 }
 
-// Calls back on every move of a data set's current row.
+// Calls back on every move of a data set's current row (a new filter moves it too).
 class ScrollObserver : public DataSetObserver
 {
 public:
     explicit ScrollObserver(std::function<void()> f) : FOnScroll(std::move(f)) {}
     void DataSetEvent(DataSet &ds, DataEvent event, const Field *) override
     {
-        if (event == DataEvent::DataSetScroll && !ds.ControlsDisabled())
+        if ((event == DataEvent::DataSetScroll || event == DataEvent::DataSetChange) && !ds.ControlsDisabled() && ds.Active())
             FOnScroll();
     }
 
@@ -116,10 +116,6 @@ TPaySummForm::TPaySummForm(QWidget *parent) : TReportForm(parent), Today([] { re
         (*b.button)->setCheckable(true);
         group->addButton(*b.button);
         days->addWidget(*b.button);
-        connect(*b.button, &QToolButton::toggled, this, [this](bool on) {
-            if (on)
-                CheckDSDetail();
-        });
     }
     SpButtonThis->setChecked(true);
     days->addStretch(1);
@@ -247,6 +243,11 @@ TPaySummForm::TPaySummForm(QWidget *parent) : TReportForm(parent), Today([] { re
     FDayObserver = std::make_unique<ScrollObserver>([this] { CheckDSDetail(); });
     FPaymentObserver = std::make_unique<ScrollObserver>([this] { DoSeeNaklad(); });
     FResult->AddObserver(FPaymentObserver.get());
+    for (QToolButton *b : {SpButtonThis, SpButtonAll})
+        connect(b, &QToolButton::toggled, this, [this](bool on) {
+            if (on)
+                CheckDSDetail();
+        });
     connect(EditPO, &QComboBox::currentIndexChanged, this, [this] { EditPOChange(); });
     InitFrame();
 }

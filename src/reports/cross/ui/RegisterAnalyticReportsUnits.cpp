@@ -5,6 +5,7 @@
 #include "AccGroupsInStoragesUnit.h"
 #include "FBUserProgram.h"
 #include "KnownForms.h"
+#include "MoneysBalancesOutUnit.h"
 #include "PaySummUnit.h"
 
 namespace {
@@ -30,4 +31,7 @@ void RegisterAnalyticReportsUnits()
     RegisterKnownForm<TPaySummForm>();
     RegisterPolicy(QStringLiteral("MONEYS:PAYSUMM"), QStringLiteral("Входящие и исходящие выплаты"),
                    QStringLiteral("Отчет по выплатам (входящим и исходящим) от контрагентов(контрагентам)"), true, true, 0);
+    RegisterKnownForm<TMoneysBalancesOutForm>();
+    RegisterPolicy(QStringLiteral("MONEYS:BALANCESOUT"), QStringLiteral("Товары на реализации"),
+                   QStringLiteral("Отчет по товарам, находящимся на реализации у покупателей (не оплачено)"), true, true, 0);
 }
