@@ -406,6 +406,8 @@ void TPaySummForm::CheckDSDetail()
 
 void TPaySummForm::Grid1GetCellParams(Field *F, CellFont &Font, TColor &)
 {
+    if (F && F->FieldName().compare(QLatin1String("CNT"), Qt::CaseInsensitive) == 0)
+        Font.Color = clNavy;
     if (!F || !FDays || F->FieldName().compare(QLatin1String("DATE_DAY_NAME"), Qt::CaseInsensitive) != 0)
         return;
     const int dow = dt::DayOfWeek(FDays->FieldByName(QStringLiteral("DATE_DOC"))->AsDateTime());   // 1 = Sunday

@@ -40,7 +40,7 @@ public:
     void SpButtonNaklClick();
     void DoSeeNaklad();
     void SpButtonPrintClick();
-    // The day grid's colours (DATE_DAY_NAME only).
+    // The day grid's colours: CNT navy, a Sunday's name red, a Monday's bold.
     void Grid1GetCellParams(Field *F, CellFont &Font, TColor &Background);
     // The days of the last run (nullptr before one).
     MemDataSet *Days() const { return FDays.get(); }

@@ -6,7 +6,9 @@
 #include "FBUserProgram.h"
 #include "KnownForms.h"
 #include "MoneysBalancesOutUnit.h"
+#include "OutSummaryGiftsUnit.h"
 #include "PaySummUnit.h"
+#include "ReportFrameUnit.h"
 
 namespace {
 
@@ -34,4 +36,7 @@ void RegisterAnalyticReportsUnits()
     RegisterKnownForm<TMoneysBalancesOutForm>();
     RegisterPolicy(QStringLiteral("MONEYS:BALANCESOUT"), QStringLiteral("Товары на реализации"),
                    QStringLiteral("Отчет по товарам, находящимся на реализации у покупателей (не оплачено)"), true, true, 0);
+    RegisterKnownForm<TOutSummaryGiftsForm>();
+    RegisterPolicy(QStringLiteral("REPORTS:OUTSUMMARYGIFTS"), QStringLiteral("Отчет по подаркам в рознице"),
+                   ReportRightDescription(QStringLiteral("Отчет по подаркам в рознице")), true, true, 0);
 }

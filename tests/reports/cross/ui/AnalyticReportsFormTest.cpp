@@ -3,6 +3,7 @@
 // without rights, the consignment report's totals, user restriction and charts, and the
 // screenshots of the payments over a quarter.
 #include "../../summaries/ReportsFixture.h"
+#include "../GiftReceiptSeed.h"
 #include "TestDirs.h"
 
 #include "AccGroupsInStorages1Unit.h"
@@ -20,6 +21,7 @@
 #include "MemDataSet.h"
 #include "MoneyOrgCardUnit.h"
 #include "MoneysBalancesOutUnit.h"
+#include "OutSummaryGiftsUnit.h"
 #include "OutSummaryGoodsUnit.h"
 #include "PaySummUnit.h"
 #include "PaymentFormsCommon.h"
@@ -34,6 +36,7 @@
 #include "zvDBGridControl.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -95,6 +98,7 @@ protected:
                            {Variant(id("G10")), Variant(id("S1"))});
             FPlan = p1;
             fb::QueryValue(tr, QStringLiteral("update doc_reasons set is_money_client = iif(id = :id, 1, 0)"), {Variant(id("R_SALE"))});
+            AddGiftReceipt(tr, FSeed2);
         });
         db->Detach();
         connect(FPath);
@@ -320,6 +324,33 @@ TEST_F(cross_analytic_ui, ConsignmentTotalsUserRestrictionAndCharts)
     ASSERT_TRUE(f.IsShown());
     EXPECT_EQ(f.ResultDataSet()->RecordCount(), 0) << "the sale was written by U1";
     f.NotSave = true;
+}
+
+TEST_F(cross_analytic_ui, GiftsTotalsFullDetailAndKeptSplits)
+{
+    TOutSummaryGiftsForm::Today = [] { return anDay(2024, 3, 25); };
+    {
+        TOutSummaryGiftsForm f;
+        EXPECT_EQ(f.EditMinData->Date(), anDay(2024, 3, 1));
+        EXPECT_EQ(f.EditMaxData->Date(), anDay(2024, 3, 25));
+        f.EditDetailFull->setChecked(true);
+        EXPECT_FALSE(f.EditDetailCena->isEnabled());
+        f.Open(true);
+        ASSERT_TRUE(f.IsShown());
+        EXPECT_EQ(ReportRowTexts(f.ResultDataSet(), {"CODE_GIFT", "NAME_STORAGE", "SUMMARY_FULL"}), QStringList{"C1|Орг S1|12"});
+        const QString money = QStringLiteral(",0.00");
+        EXPECT_EQ(f.LabSummaryOut->text(), FormatCurr(money, Currency::fromInt(2)));
+        EXPECT_EQ(f.LabSummarySup->text(), FormatCurr(money, Currency::fromInt(40)));
+        EXPECT_EQ(f.LabCompensation->text(), FormatCurr(money, Currency::fromInt(10)));
+        EXPECT_EQ(f.LabMarginFull->text(), FormatCurr(money, Currency::fromInt(-28)) + QStringLiteral(" (-70%)"));
+        EXPECT_TRUE(f.NdvigNN->isEnabled());
+        f.close();
+    }
+    TOutSummaryGiftsForm again;
+    EXPECT_TRUE(again.EditDetailFull->isChecked());
+    EXPECT_FALSE(again.EditDetailUsers->isEnabled());
+    again.NotSave = true;
+    TOutSummaryGiftsForm::Today = [] { return dt::Date(); };
 }
 
 TEST_F(cross_analytic_ui, ScreenshotOfPaymentsOverAQuarter)
