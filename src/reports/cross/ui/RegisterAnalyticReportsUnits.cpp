@@ -6,6 +6,7 @@
 #include "FBUserProgram.h"
 #include "KnownForms.h"
 #include "MoneysBalancesOutUnit.h"
+#include "OutSummariesAndUsersUnit.h"
 #include "OutSummaryGiftsUnit.h"
 #include "PaySummUnit.h"
 #include "ReportFrameUnit.h"
@@ -39,4 +40,9 @@ void RegisterAnalyticReportsUnits()
     RegisterKnownForm<TOutSummaryGiftsForm>();
     RegisterPolicy(QStringLiteral("REPORTS:OUTSUMMARYGIFTS"), QStringLiteral("Отчет по подаркам в рознице"),
                    ReportRightDescription(QStringLiteral("Отчет по подаркам в рознице")), true, true, 0);
+    RegisterKnownForm<TOutSummariesAndUsersForm>();
+    RegisterPolicy(QStringLiteral("REPORTS:OUTSUMMARIESANDUSERS"), QStringLiteral("Отчет по выручкам и кассирам"),
+                   ReportRightDescription(QStringLiteral("Отчет по выручкам и кассирам")), true, true, 0);
+    RegisterPolicy(QStringLiteral("REPORTS:OUTSUMMARIESANDUSERS:PRINT"), QStringLiteral("Отчет по выручкам и кассирам: печать"),
+                   QStringLiteral("Доступ к печати из формы \"Отчет по выручкам и кассирам\""), true, true, 0);
 }

@@ -21,6 +21,8 @@
 #include "MemDataSet.h"
 #include "MoneyOrgCardUnit.h"
 #include "MoneysBalancesOutUnit.h"
+#include "EditPercUnit.h"
+#include "OutSummariesAndUsersUnit.h"
 #include "OutSummaryGiftsUnit.h"
 #include "OutSummaryGoodsUnit.h"
 #include "PaySummUnit.h"
@@ -38,6 +40,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QLabel>
 #include <QToolButton>
@@ -389,4 +392,68 @@ TEST_F(cross_analytic_ui, ScreenshotOfPaymentsOverAQuarter)
     EXPECT_TRUE(f.grab().save(anScreenshotDir() + QStringLiteral("/PaySummForm.png")));
     f.NotSave = true;
     f.hide();
+}
+
+TEST_F(cross_analytic_ui, RevenueWithAllSubtotalsRatesDialogAndScreenshot)
+{
+    qint64 ga = 0, gb = 0;
+    {
+        FDM.reset();
+        auto db = testdb::Attach(FPath);
+        fb::RunOnDatabase(db.get(), true, [&](fb::Transaction *tr) {
+            const qint64 c1 = fb::QueryValue(tr, QStringLiteral("insert into goods_groups_cat (name) values ('C1') returning id"), {}).toInt64();
+            auto group = [&](const char *name, const char *goods) {
+                const qint64 g = fb::QueryValue(tr, QStringLiteral("insert into goods_groups (name, id_goods_groups_cat) values (:n, :c) returning id"),
+                                                {Variant(QString::fromLatin1(name)), Variant(c1)})
+                                     .toInt64();
+                fb::QueryValue(tr, QStringLiteral("insert into goods_groups_ref (id_goods_groups, id_goods) values (:g, :x)"),
+                               {Variant(g), Variant(id(goods))});
+                return g;
+            };
+            ga = group("GA", "G10");
+            gb = group("GB", "G20");
+        });
+        db->Detach();
+        connect(FPath);
+    }
+    {
+        TOutSummariesAndUsersForm f;
+        // The rates through the dialog: a negative percent is kept positive, a second entry edits.
+        const struct
+        {
+            qint64 group;
+            double percent;
+        } entries[] = {{ga, 10}, {gb, -5}, {0, 1}, {ga, 10}};
+        for (const auto &e : entries) {
+            TOutSummariesAndUsersForm::ExecDialog = [&e](TEditPercForm &d) {
+                d.SetGroupID(e.group);
+                d.EditPercent->setValue(e.percent);
+                return true;
+            };
+            f.BtnIncPercentClick(false);
+        }
+        EXPECT_EQ(ReportRowTexts(&f.Rates()->Data(), {"NAME_GR", "PERCENT"}), QStringList({"<ОБЩИЙ>|1", "GA|10", "GB|5"}));
+        f.resize(1400, 600);
+        f.show();
+        f.Open(true);
+        ASSERT_TRUE(f.IsShown());
+        MemDataSet *r = f.ResultDataSet();
+        EXPECT_EQ(ReportRowTexts(r, {"TAG1", "SUMMARY", "SUMMARY_PAYMENT", "AVG_PERCENT_PAYMENT"}).first(), QStringLiteral("1|1067|99.02|9.28")) << "the seed with the gift receipt of 142";
+        EXPECT_EQ(TOutSummariesAndUsersForm::LevelRule(1, 1, 1, 1), QStringLiteral("SumTotal"));
+        EXPECT_EQ(TOutSummariesAndUsersForm::LevelRule(2, 2, 2, 1), QStringLiteral("SumUser"));
+        EXPECT_EQ(TOutSummariesAndUsersForm::LevelRule(2, 2, 2, 3), QString());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(f.grab().save(anScreenshotDir() + QStringLiteral("/OutSummariesAndUsersForm.png")));
+        // Printing needs its own right.
+        restrictTo({QStringLiteral("REPORTS:OUTSUMMARIESANDUSERS:PRINT")});
+        FPort->Clear();
+        f.SpButtonPrintClick();
+        EXPECT_EQ(Alerts(mtWarning), QStringList{"Внимание|Запрещена операция для данной группы пользователей"});
+        f.close();
+    }
+    // The list survives reopening.
+    TOutSummariesAndUsersForm again;
+    EXPECT_EQ(ReportRowTexts(&again.Rates()->Data(), {"NAME_GR", "PERCENT"}), QStringList({"<ОБЩИЙ>|1", "GA|10", "GB|5"}));
+    again.NotSave = true;
+    TOutSummariesAndUsersForm::ExecDialog = [](TEditPercForm &d) { return d.exec() == QDialog::Accepted; };
 }
