@@ -1,10 +1,10 @@
 // The analytic reports on a scaled history, each run through its query thread into its result
 // against the bare fetch of the very same statement in the same run (target 1.3 x): the gifts
 // with full detail, the goods on consignment with full detail, the incoming payments over a year
-// with their day rows, and the goods by 20 storages of the assortment-plan cross. The bench adds
-// payments (one per sale, paying its first row) and gifts (every tenth sale's second row given
-// for its first) over the same history once. Processor time of the process (the embedded server
-// included).
+// with their day rows, the goods by 20 storages of the assortment-plan cross, and the revenue by
+// users with ten rates and all subtotals. The bench adds payments (one per sale, paying its first
+// row) and gifts (every tenth sale's second row given for its first) over the same history once.
+// Processor time of the process (the embedded server included).
 // Usage: bench_reports_analytics [document rows, default 1000000] [timed runs, default 3]
 // [cases: a text each measured case's title contains]. The database is kept in the build folder
 // as bench_analytics_<rows>.fdb and reused while its row count matches.
@@ -15,6 +15,7 @@
 #include "FormatSettings.h"
 #include "MemDataSet.h"
 #include "MoneysBalancesOutQuery.h"
+#include "OutSummariesAndUsersBlock.h"
 #include "OutSummaryGiftsQuery.h"
 #include "PaySummThread.h"
 #include "RecordingUiPort.h"
@@ -107,6 +108,32 @@ void addPaymentsAndGifts(fb::Database *db)
     scope.Commit();
 }
 
+// Ten goods groups of one category, the goods split by ID; made once. Returns their IDs.
+std::vector<qint64> tenGroups(fb::Database *db)
+{
+    const QString cat = QStringLiteral("select id from goods_groups where id_goods_groups_cat = "
+                                       "(select id from goods_groups_cat where name = 'BENCH10') order by id");
+    fb::VarArr ids;
+    fb::RunOnDatabase(db, false, [&](fb::Transaction *tr) { ids = fb::QueryValuesRows(tr, cat, {}); });
+    if (ids.empty()) {
+        fb::WorkScope scope(db, true);
+        fb::QueryValue(scope.transaction(),
+                       QStringLiteral("execute block as declare c bigint; declare g bigint; declare i integer = 0; begin "
+                                      "insert into goods_groups_cat (name) values ('BENCH10') returning id into :c; "
+                                      "while (i < 10) do begin "
+                                      "insert into goods_groups (name, id_goods_groups_cat) values ('Ставка ' || :i, :c) returning id into :g; "
+                                      "insert into goods_groups_ref (id_goods, id_goods_groups) select id, :g from goods where mod(id, 10) = :i; "
+                                      "i = i + 1; end end"),
+                       {});
+        scope.Commit();
+        fb::RunOnDatabase(db, false, [&](fb::Transaction *tr) { ids = fb::QueryValuesRows(tr, cat, {}); });
+    }
+    std::vector<qint64> out;
+    for (const Variant &v : ids)
+        out.push_back(v.toInt64());
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -126,7 +153,7 @@ int main(int argc, char **argv)
         std::printf("history of %d document rows made in %.1f s\n", rows, t.seconds());
     else
         std::printf("history of %d document rows reused\n", rows);
-    std::vector<qint64> storages;
+    std::vector<qint64> storages, groups;
     {
         fb::Database db;
         db.DatabaseName = path;
@@ -134,6 +161,7 @@ int main(int argc, char **argv)
         t.restart();
         addPaymentsAndGifts(&db);
         std::printf("payments and gifts ready in %.1f s\n", t.seconds());
+        groups = tenGroups(&db);
         fb::RunOnDatabase(&db, false, [&](fb::Transaction *tr) {
             for (const Variant &v : fb::QueryValuesRows(tr, QStringLiteral("select id from orgs where code starting 'ST' order by id"), {}))
                 storages.push_back(v.toInt64());
@@ -183,6 +211,14 @@ int main(int argc, char **argv)
             TAccGroupsQuery q;
             q.Storages = storages;
             BuildAccGroupsSQL(q, th);
+        });
+    });
+    measure("revenue by users, ten rates, all subtotals", path, [&](MemDataSet *r) {
+        return plain(r, [&](TDBThread &th) {
+            TOutSummariesAndUsersQuery q;
+            for (size_t i = 0; i < groups.size(); ++i)
+                q.Rates.push_back({groups[i], double(i + 1), QStringLiteral("Ставка %1").arg(i), QString()});
+            BuildOutSummariesAndUsersBlock(q, th);
         });
     });
     return 0;
