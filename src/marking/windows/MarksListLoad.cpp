@@ -2,6 +2,7 @@
 
 #include "AppDataFolderUnit.h"
 #include "DBThread.h"
+#include "MDLPCodeTexts.h"
 #include "MarksListRules.h"
 #include "MemDataSet.h"
 
@@ -33,6 +34,12 @@ void PrepareMarksListThread(TDBThread &Thread, const MarksQuery &Query, MemDataS
         auto count = std::make_shared<int>(0);
         Thread.OnPostRecord = [count](TDBThread *, DataSet *ds) {
             ++*count;
+            // The write-off list names each row's withdrawal type on the way.
+            if (Field *typeName = ds->FindField(QStringLiteral("MDLP_WITHDRAWAL_TYPENAME"))) {
+                Field *type = ds->FieldByName(QStringLiteral("MDLP_WITHDRAWAL_TYPE"));
+                if (!type->IsNull())
+                    typeName->SetValue(Variant(MDLPWithdrawalTypeText(type->AsString(), false)));
+            }
             Field *code = ds->FieldByName(QStringLiteral("IO_LAST_DOC_TYPE"));
             if (!code->IsNull() && !code->AsString().isEmpty()) {
                 const QString name = MarksLastDocTypeName(code->AsString());

@@ -3,7 +3,11 @@
 #include "CheckCountMarksInUnit.h"
 #include "CheckCountMarksOutUnit.h"
 #include "CheckMarksInStoragesUnit.h"
+#include "CheckMarksOutDestructionUnit.h"
 #include "CheckMarksOutExternalUnit.h"
+#include "CheckMarksOutInternalUnit.h"
+#include "CheckMarksOutWithdrawalUnit.h"
+#include "CheckMarksOutWithdrawalWOKKTUnit.h"
 #include "FBUserProgram.h"
 #include "KnownForms.h"
 #include "LoadJournalDialogUnit.h"
@@ -36,6 +40,10 @@ void RegisterMarkingWindows()
 {
     knownForm<TCheckMarksInStoragesForm>();
     knownForm<TCheckMarksOutExternalForm>();
+    knownForm<TCheckMarksOutInternalForm>();
+    knownForm<TCheckMarksOutDestructionForm>();
+    knownForm<TCheckMarksOutWithdrawalForm>();
+    knownForm<TCheckMarksOutWithdrawalWOKKTForm>();
     knownForm<TMDLPOurOrgsForm>();
     knownForm<TMarksBuffForm>();
     knownForm<TCheckCountMarksInForm>();
