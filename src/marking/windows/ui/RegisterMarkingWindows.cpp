@@ -16,6 +16,7 @@
 #include "MDLPIncomeUnit.h"
 #include "MDLPOutcomeOriginalUnit.h"
 #include "MDLPOutcomeUnit.h"
+#include "MDLPRRStatusUnit.h"
 #include "MarkingWindowEntries.h"
 #include "MDLPOrgsUnit.h"
 #include "MDLPOurOrgsUnit.h"
@@ -63,6 +64,7 @@ void RegisterMarkingWindows()
     RegisterActionHandler(QStringLiteral("ActionMDLPLoadIncomeJournal"), [] { MDLPLoadIncomeJournal(); });
     RegisterActionHandler(QStringLiteral("ActionMDLPLoadOutcomeJournal"), [] { MDLPLoadOutcomeJournal(odtAllExceptCash); });
     RegisterActionHandler(QStringLiteral("ActionMDLPLoadOutcomeJournal10511"), [] { MDLPLoadOutcomeJournal(odtCash); });
+    RegisterActionHandler(QStringLiteral("ActionRRShowStatus"), [] { ShowMDLPRRStatusForm(); });
     RegisterActionHandler(QStringLiteral("ActionMDLPReloadIncomeJournal"), [] { CheckIncomeJournalDialog(); });
     RegisterActionHandler(QStringLiteral("ActionMDLPReloadOutcomeJournalExceptTZ"),
                           [] { CheckOutcomeJournalDialog(odtAllExceptCash); });
