@@ -178,9 +178,11 @@ TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent, const QS
     };
     SendButtons = spec ? AddMarkSendButtons(this, *spec->Buttons, *spec->Runs) : AddMarkSendButtons(this, sending, OutgoingMarkActions());
     // The row acceptance heads the popup menu.
-    QAction *first = pmMain->actions().value(0);
-    pmMain->insertAction(first, findChild<QAction *>(QStringLiteral("ActionAccept")));
-    pmMain->insertSeparator(first);
+    if (QAction *accept = findChild<QAction *>(QStringLiteral("ActionAccept"))) {
+        QAction *first = pmMain->actions().value(0);
+        pmMain->insertAction(first, accept);
+        pmMain->insertSeparator(first);
+    }
     try {
         BindComboEditToElement(EditStorage, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsStorage"));
         BindComboEditToElement(EditOrg, RefElementClass<tp2RefElementOrgs>(),

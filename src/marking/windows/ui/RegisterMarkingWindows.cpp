@@ -6,6 +6,7 @@
 #include "CheckMarksOutDestructionUnit.h"
 #include "CheckMarksOutExternalUnit.h"
 #include "CheckMarksOutInternalUnit.h"
+#include "CheckMarksOutRRUnit.h"
 #include "CheckMarksOutWithdrawalUnit.h"
 #include "CheckMarksOutWithdrawalWOKKTUnit.h"
 #include "FBUserProgram.h"
@@ -45,6 +46,7 @@ void RegisterMarkingWindows()
     knownForm<TCheckMarksOutDestructionForm>();
     knownForm<TCheckMarksOutWithdrawalForm>();
     knownForm<TCheckMarksOutWithdrawalWOKKTForm>();
+    knownForm<TCheckMarksOutRRForm>();
     knownForm<TMDLPOurOrgsForm>();
     knownForm<TMarksBuffForm>();
     knownForm<TCheckCountMarksInForm>();
