@@ -5,6 +5,7 @@
 
 #include "MDLPOutcomeMoves.h"
 #include "MarksSeed.h"
+#include "SentDocuments.h"
 #include "MyDBIniFile.h"
 
 #include <QJsonArray>
@@ -22,27 +23,6 @@ const QString kMvS2 = QStringLiteral("046012345678930000000000002");
 const QString kMvBox = QStringLiteral("046012345678901234");
 const QString kMvNested = QStringLiteral("046012345678900001");
 const QString kMvOpDT = QStringLiteral("\t\t<operation_date>%1</operation_date>\r\n");
-
-QString mvDoc(const QString &token, const QString &element, const QString &action, const QString &body)
-{
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                          "<documents session_ui=\"%1\" version=\"1.38\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n"
-                          "\t<%2 action_id=\"%3\">\r\n")
-               .arg(token, element, action)
-           + body + QStringLiteral("\t</%1>\r\n</documents>\r\n").arg(element);
-}
-QString mvEl(const char *name, const QString &value, int depth = 2)
-{
-    return QString(depth, QLatin1Char('\t')) + QStringLiteral("<%1>%2</%1>\r\n").arg(QLatin1String(name), value);
-}
-QString mvDetails(const QString &inner) { return QStringLiteral("\t\t<order_details>\r\n") + inner + QStringLiteral("\t\t</order_details>\r\n"); }
-QString mvBare(const QStringList &codes)
-{
-    QString out;
-    for (const QString &c : codes)
-        out += mvEl(c.length() == 18 ? "sscc" : "sgtin", c, 3);
-    return mvDetails(out);
-}
 
 } // namespace
 
@@ -98,7 +78,7 @@ protected:
     }
     QString Doc(const QString &element, const QString &action, const QString &body) const
     {
-        return mvDoc(service->IssuedToken(), element, action, body);
+        return sentDoc(service->IssuedToken(), element, action, body);
     }
     // History rows of a document type on a side.
     int History(bool isOut, const QString &type) const
@@ -155,29 +135,29 @@ TEST_F(marking_moves, MovesAndWithdrawalsAsTheServiceReceivedThem)
     // 431 of the outgoing transfer: our place A sends to place B, our number and date.
     QString id = MDLPOutcome431(outInv, false, true, false, false, false);
     EXPECT_EQ(Last(), Doc("move_place", "431",
-                          mvEl("subject_id", "P-A") + mvEl("receiver_id", "P-B") + at1001 + mvEl("doc_num", "7")
-                              + mvEl("doc_date", "01.03.2024") + mvBare({kMvS1, kMvS2, kMvBox})));
+                          el("subject_id", "P-A") + el("receiver_id", "P-B") + at1001 + el("doc_num", "7")
+                              + el("doc_date", "01.03.2024") + bare({kMvS1, kMvS2, kMvBox})));
     EXPECT_EQ(seed->Value("select count(*) from out_invoices_marks_io where doc_type = '431' and document_id = :d", {Variant(id)})
                   .toInt(),
               3);
     // 431 of the incoming side: place A is the sender, the sender's number and date.
     id = MDLPOutcome431(inInv, true, true, false, false, false);
     EXPECT_EQ(Last(), Doc("move_place", "431",
-                          mvEl("subject_id", "P-A") + mvEl("receiver_id", "P-B") + at1001 + mvEl("doc_num", "N-77")
-                              + mvEl("doc_date", "31.01.2024") + mvBare({kMvS1, kMvS2})));
+                          el("subject_id", "P-A") + el("receiver_id", "P-B") + at1001 + el("doc_num", "N-77")
+                              + el("doc_date", "31.01.2024") + bare({kMvS1, kMvS2})));
     EXPECT_EQ(History(false, "431"), 2);
 
     // 512: the third of a package gets sold_part, the whole one none.
     const qint64 plain = Invoice(Reason(QString(), QString()), placeB);
     MDLPOutcome512(plain, true, false, false, false);
     auto detail512 = [](const QString &tag, const QString &code, const QString &part) {
-        return QStringLiteral("\t\t\t\t<detail>\r\n") + mvEl(tag.toLatin1().constData(), code, 5) + mvEl("cost", "110.00", 5)
-               + mvEl("vat_value", "10.00", 5) + (part.isEmpty() ? QString() : mvEl("sold_part", part, 5))
+        return QStringLiteral("\t\t\t\t<detail>\r\n") + el(tag.toLatin1().constData(), code, 5) + el("cost", "110.00", 5)
+               + el("vat_value", "10.00", 5) + (part.isEmpty() ? QString() : el("sold_part", part, 5))
                + QStringLiteral("\t\t\t\t</detail>\r\n");
     };
     EXPECT_EQ(Last(), Doc("withdrawal_without_kkt", "512",
-                          mvEl("subject_id", "P-A") + at1001 + QStringLiteral("\t\t<sales>\r\n\t\t\t<union>\r\n")
-                              + mvEl("doc_number", "7", 4) + mvEl("doc_date", "01.03.2024", 4) + detail512("sgtin", kMvS1, "1/3")
+                          el("subject_id", "P-A") + at1001 + QStringLiteral("\t\t<sales>\r\n\t\t\t<union>\r\n")
+                              + el("doc_number", "7", 4) + el("doc_date", "01.03.2024", 4) + detail512("sgtin", kMvS1, "1/3")
                               + detail512("sgtin", kMvS2, QString()) + detail512("sscc", kMvBox, QString())
                               + QStringLiteral("\t\t\t</union>\r\n\t\t</sales>\r\n")));
     EXPECT_EQ(History(true, "512"), 3);
@@ -185,15 +165,15 @@ TEST_F(marking_moves, MovesAndWithdrawalsAsTheServiceReceivedThem)
     // 531: SGTINs only, each union on one line, the operation date now.
     MDLPOutcome531(Invoice(Reason(", mdlp_rr", ", 1"), placeB), true, false, false, false);
     EXPECT_EQ(Last(), Doc("health_care", "531",
-                          mvEl("subject_id", "P-A") + kMvOpDT.arg("2024-03-01T10:00:00+03:00") + mvEl("doc_date", "01.03.2024")
-                              + mvEl("doc_num", "7")
-                              + mvDetails("\t\t\t<union><sgtin>" + kMvS1 + "</sgtin><sold_part>1/3</sold_part></union>\r\n"
+                          el("subject_id", "P-A") + kMvOpDT.arg("2024-03-01T10:00:00+03:00") + el("doc_date", "01.03.2024")
+                              + el("doc_num", "7")
+                              + unions("\t\t\t<union><sgtin>" + kMvS1 + "</sgtin><sold_part>1/3</sold_part></union>\r\n"
                                           "\t\t\t<union><sgtin>" + kMvS2 + "</sgtin></union>\r\n")));
 
     // 541 to a person (12-digit INN) and to a company (INN and KPP); escaped texts.
     auto detail541 = [](const char *tag, const QString &code) {
-        return QStringLiteral("\t\t\t<detail>\r\n") + mvEl(tag, code, 4) + mvEl("destruction_type", "1", 4)
-               + mvEl("destruction_reason", "2", 4) + QStringLiteral("\t\t\t</detail>\r\n");
+        return QStringLiteral("\t\t\t<detail>\r\n") + el(tag, code, 4) + el("destruction_type", "1", 4)
+               + el("destruction_reason", "2", 4) + QStringLiteral("\t\t\t</detail>\r\n");
     };
     const struct
     {
@@ -204,27 +184,27 @@ TEST_F(marking_moves, MovesAndWithdrawalsAsTheServiceReceivedThem)
         SCOPED_TRACE(p.inn.toStdString());
         MDLPOutcome541(Destruction(Org(p.inn, p.kpp, "F&1"), "20.02.2024"), true, false, false, false);
         EXPECT_EQ(Last(), Doc("move_destruction", "541",
-                              mvEl("subject_id", "P-A") + at1001 + "\t\t<destruction_org><fias_addr>F&amp;1</fias_addr>" + p.who
-                                  + "</destruction_org>\r\n" + mvEl("doc_num", "15") + mvEl("doc_date", "10.02.2024")
-                                  + mvEl("act_number", "A&lt;5&gt;") + mvEl("act_date", "20.02.2024")
-                                  + mvDetails(detail541("sgtin", kMvS1) + detail541("sgtin", kMvS2) + detail541("sscc", kMvBox))));
+                              el("subject_id", "P-A") + at1001 + "\t\t<destruction_org><fias_addr>F&amp;1</fias_addr>" + p.who
+                                  + "</destruction_org>\r\n" + el("doc_num", "15") + el("doc_date", "10.02.2024")
+                                  + el("act_number", "A&lt;5&gt;") + el("act_date", "20.02.2024")
+                                  + unions(detail541("sgtin", kMvS1) + detail541("sgtin", kMvS2) + detail541("sscc", kMvBox))));
     }
 
     // 552 from a document: SGTINs, then SSCCs, through the list sender; notes on the outgoing marks.
     MDLPOutcome552(Invoice(Reason(", mdlp_withdrawal_type", ", 23"), placeB), true, false, false, false);
     EXPECT_EQ(Last(), Doc("withdrawal", "552",
-                          mvEl("subject_id", "P-A") + at1001 + mvEl("doc_num", "7") + mvEl("doc_date", "01.03.2024")
-                              + mvEl("withdrawal_type", "23") + mvBare({kMvS1, kMvS2, kMvBox})));
+                          el("subject_id", "P-A") + at1001 + el("doc_num", "7") + el("doc_date", "01.03.2024")
+                              + el("withdrawal_type", "23") + bare({kMvS1, kMvS2, kMvBox})));
     EXPECT_EQ(History(true, "552"), 3);
 
     // 552 by list with one SSCC and no SGTIN; 705 on the incoming marks given.
     const qint64 inMark = seed->Value("select min(id) from in_invoices_marks").toInt64();
     MDLPOutcome552BySGTINList(org, {}, {kMvBox}, {}, true, dt::EncodeDate(2024, 3, 5), "N<1>", "10", "P-A");
     EXPECT_EQ(Last(), Doc("withdrawal", "552",
-                          mvEl("subject_id", "P-A") + kMvOpDT.arg("2024-03-01T10:00:00+03:00") + mvEl("doc_num", "N&lt;1&gt;")
-                              + mvEl("doc_date", "05.03.2024") + mvEl("withdrawal_type", "10") + mvBare({kMvBox})));
+                          el("subject_id", "P-A") + kMvOpDT.arg("2024-03-01T10:00:00+03:00") + el("doc_num", "N&lt;1&gt;")
+                              + el("doc_date", "05.03.2024") + el("withdrawal_type", "10") + bare({kMvBox})));
     MDLPOutcome705(org, {kMvS1}, {inMark}, false, "P-A");
-    EXPECT_EQ(Last(), Doc("not_on_balance", "705", mvEl("subject_id", "P-A") + kMvOpDT.arg("2024-03-01T10:00:00+03:00") + mvBare({kMvS1})));
+    EXPECT_EQ(Last(), Doc("not_on_balance", "705", el("subject_id", "P-A") + kMvOpDT.arg("2024-03-01T10:00:00+03:00") + bare({kMvS1})));
     EXPECT_EQ(History(false, "705"), 1);
 }
 
@@ -322,43 +302,34 @@ protected:
             QJsonObject{{"sgtin", kMvS2}, {"status", "in_circulation"}, {"sys_id", "SUBJ-2"}, {"last_tracing_op_date", "2024-02-20T08:00:00Z"}}};
         service->Script(path + "/sgtins", Answer(200, QJsonDocument(QJsonObject{{"total", 2}, {"entries", entries}}).toJson()));
     }
+    // The first column of every row of a statement.
+    QStringList Column(const QString &sql, const std::vector<std::pair<const char *, qint64>> &params = {})
+    {
+        QStringList out;
+        fb::RunOnDatabase(db(), false, [&](fb::Transaction *tr) {
+            fb::Statement q(nullptr, tr);
+            q.SetSQL(sql);
+            for (const auto &[name, value] : params)
+                q.SetParam(QLatin1String(name), Variant(value));
+            q.Execute();
+            while (!q.Eof() && q.HasRow()) {
+                out << q.Value(0).toString();
+                if (!q.Next())
+                    break;
+            }
+            q.closeCursor();
+        });
+        return out;
+    }
     // Per mark of the row: its code, box, gtin, seria, price, and whether it hangs under the package.
     QStringList Marks()
     {
-        QStringList out;
-        fb::RunOnDatabase(db(), false, [&](fb::Transaction *tr) {
-            fb::Statement q(nullptr, tr);
-            q.SetSQL("select coalesce(sgtin, '-') || ' ' || coalesce(boxnumber, '-') || ' ' || coalesce(gtin, '-') || ' ' || "
-                     "coalesce(seria, '-') || ' ' || coalesce(cast(cast(price as integer) as varchar(20)), '-') || ' ' || iif(id_parent = :p, "
-                     "'child', '-') from in_invoices_marks where id_in_invoices_rows = :r and id <> :p order by id");
-            q.SetParam("p", Variant(package));
-            q.SetParam("r", Variant(inRow));
-            q.Execute();
-            while (!q.Eof() && q.HasRow()) {
-                out << q.Value(0).toString();
-                if (!q.Next())
-                    break;
-            }
-            q.closeCursor();
-        });
-        return out;
+        return Column("select coalesce(sgtin, '-') || ' ' || coalesce(boxnumber, '-') || ' ' || coalesce(gtin, '-') || ' ' || "
+                      "coalesce(seria, '-') || ' ' || coalesce(cast(cast(price as integer) as varchar(20)), '-') || ' ' || "
+                      "iif(id_parent = :p, 'child', '-') from in_invoices_marks where id_in_invoices_rows = :r and id <> :p order by id",
+                      {{"p", package}, {"r", inRow}});
     }
-    QStringList RegDTs()
-    {
-        QStringList out;
-        fb::RunOnDatabase(db(), false, [&](fb::Transaction *tr) {
-            fb::Statement q(nullptr, tr);
-            q.SetSQL("select cast(regdt as varchar(40)) from in_invoices_marks order by id");
-            q.Execute();
-            while (!q.Eof() && q.HasRow()) {
-                out << q.Value(0).toString();
-                if (!q.Next())
-                    break;
-            }
-            q.closeCursor();
-        });
-        return out;
-    }
+    QStringList RegDTs() { return Column("select cast(regdt as varchar(40)) from in_invoices_marks order by id"); }
 };
 
 TEST_F(marking_unpack, UnpackingWritesTheContentOnceAndSendsEachTime)
@@ -367,7 +338,7 @@ TEST_F(marking_unpack, UnpackingWritesTheContentOnceAndSendsEachTime)
     QString id = MDLPUnpack912(org, kMvBox, false);
     // The operation date is the newest tracing date plus a minute; the subject the first SGTIN's.
     EXPECT_EQ(Last(), Doc("unit_unpack", "912",
-                          mvEl("subject_id", "SUBJ-1") + kMvOpDT.arg("2024-02-21T12:31:00+03:00") + mvEl("sscc", kMvBox)));
+                          el("subject_id", "SUBJ-1") + kMvOpDT.arg("2024-02-21T12:31:00+03:00") + el("sscc", kMvBox)));
     const QStringList content{kMvS1 + " " + kMvBox + " 04601234567893 S-1 110 child",
                               kMvS2 + " " + kMvBox + " 04601234567893 S-1 110 child",
                               "- " + kMvNested + " - - - child"};

@@ -12,19 +12,7 @@ const OutgoingListSpec &destructionSpec()
          "Послать переброс по выбранной позиции в МДЛП (541)", "ActionAcceptDT",
          "Послать переброс по выбранной позиции в МДЛП с указанием даты операции (541)", "ActionAccept", true},
     };
-    static const OutgoingListSpec spec = [] {
-        OutgoingListSpec s;
-        s.Buttons = &buttons;
-        s.Runs = &DestructionMarkActions();
-        s.HiddenColumns = {"NAME_CONSIGNEE", "SENT_TYPE_NAME", "RECEIVER_MDLP_NOTREG"};
-        s.OrgFilter = QStringLiteral("FilterIsOutOrgs");
-        s.Hyphen = QStringLiteral("- ");
-        s.BadOrgsText = QStringLiteral("-неверные типы (или атрибуты) контрагентов");
-        s.PrintGroup = QStringLiteral("МаркиРасходыПеребросы");
-        s.PrintFilters = {"VarFilterIsMarking"};
-        s.Query = OutgoingKindPieces(OutgoingMarksKind::Destruction);
-        return s;
-    }();
+    static const OutgoingListSpec spec = OutgoingKindSpec(OutgoingMarksKind::Destruction, buttons, DestructionMarkActions());
     return spec;
 }
 

@@ -27,6 +27,38 @@
 #include <iterator>
 #include <QMenu>
 
+OutgoingListSpec OutgoingKindSpec(OutgoingMarksKind Kind, const std::vector<MarkSendButtonSpec> &Buttons,
+                                  const std::vector<MarkSendAction> &Runs)
+{
+    OutgoingListSpec s;
+    s.Buttons = &Buttons;
+    s.Runs = &Runs;
+    s.Query = OutgoingKindPieces(Kind);
+    s.HiddenColumns = {"NAME_CONSIGNEE", "SENT_TYPE_NAME", "RECEIVER_MDLP_NOTREG"};
+    const bool moves = Kind == OutgoingMarksKind::Internal || Kind == OutgoingMarksKind::Destruction;
+    s.PrintGroup = moves ? QStringLiteral("МаркиРасходыПеребросы") : QStringLiteral("МаркиРасходыСписания");
+    if (Kind == OutgoingMarksKind::Internal) {
+        s.BadOrgsText = QStringLiteral("- неверные типы (или атрибуты) контрагентов");
+        s.PrintFilters = {"VarFilterIsMarking", "FilterMarksGroups"};
+    } else if (Kind == OutgoingMarksKind::Destruction) {
+        s.OrgFilter = QStringLiteral("FilterIsOutOrgs");
+        s.PrintFilters = {"VarFilterIsMarking"};
+    } else {
+        // Write-offs and withdrawals outside the cash register: no receiver columns, their own labels.
+        s.HiddenColumns << QStringLiteral("RECEIVER_STORAGE_ID") << QStringLiteral("RECEIVER_ID");
+        s.Hyphen = QStringLiteral("-");
+        s.PrintFilters = {"VarFilterIOStatus", "VarFilterIsMarking"};
+        s.Titles = {{"IO_LAST_DOCUMENT_ID", "Последний документ|ID Документа"},
+                    {"IO_LAST_DOCUMENT_DT", "Последний документ|Дата/вр. Документа"}};
+    }
+    if (Kind == OutgoingMarksKind::Withdrawal) {
+        s.ExtraColumns = {{"MDLP_WITHDRAWAL_TYPE", "МДЛП - тип списания|Код"}, {"MDLP_WITHDRAWAL_TYPENAME", "МДЛП - тип списания|Наименование"}};
+        s.InitialIsMarking = 1;
+    }
+    s.SSCCDisabled = Kind == OutgoingMarksKind::WithdrawalWOKKT;
+    return s;
+}
+
 TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent)
     : TCheckMarksOutExternalForm(parent, QStringLiteral("Марки в расходных документах (внешние)"), nullptr)
 {

@@ -33,6 +33,10 @@ struct OutgoingListSpec
     bool SSCCDisabled = false; // the SSCC filter takes scanned codes only
 };
 
+// The spec of the list of one document kind with its sending buttons and runs.
+OutgoingListSpec OutgoingKindSpec(OutgoingMarksKind Kind, const std::vector<MarkSendButtonSpec> &Buttons,
+                                  const std::vector<MarkSendAction> &Runs);
+
 class TCheckMarksOutExternalForm : public TMarksListForm
 {
     Q_OBJECT

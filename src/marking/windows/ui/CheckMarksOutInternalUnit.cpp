@@ -12,19 +12,7 @@ const OutgoingListSpec &internalSpec()
          "Послать переброс по выбранной позиции в МДЛП (431)", "ActionAcceptDT",
          "Послать переброс по выбранной позиции в МДЛП с указанием даты операции (431)", "ActionAccept", true},
     };
-    static const OutgoingListSpec spec = [] {
-        OutgoingListSpec s;
-        s.Buttons = &buttons;
-        s.Runs = &InternalMarkActions();
-        s.HiddenColumns = {"NAME_CONSIGNEE", "SENT_TYPE_NAME", "RECEIVER_MDLP_NOTREG"};
-        s.OrgFilter = QStringLiteral("FilterIsInOrgs");
-        s.Hyphen = QStringLiteral("- ");
-        s.BadOrgsText = QStringLiteral("- неверные типы (или атрибуты) контрагентов");
-        s.PrintGroup = QStringLiteral("МаркиРасходыПеребросы");
-        s.PrintFilters = {"VarFilterIsMarking", "FilterMarksGroups"};
-        s.Query = OutgoingKindPieces(OutgoingMarksKind::Internal);
-        return s;
-    }();
+    static const OutgoingListSpec spec = OutgoingKindSpec(OutgoingMarksKind::Internal, buttons, InternalMarkActions());
     return spec;
 }
 

@@ -38,6 +38,22 @@ const OutgoingListSpec &rrSpec()
 const QString kRRStopped = QStringLiteral("Операция остановлена пользователем");
 const QString kRRDone = QStringLiteral("Операция завершена успешно");
 
+// A sending step of the commands: a stop is logged for a whole invoice and warned for chosen
+// rows; another error is logged.
+void rrSending(TMarksListForm *form, bool wholeInvoice, const std::function<void()> &send)
+{
+    try {
+        send();
+    } catch (const EAbort &) {
+        if (wholeInvoice)
+            form->AddLog(QStringLiteral("Остановлено пользователем"), true);
+        else
+            CreateHintW(kRRStopped);
+    } catch (const Exception &e) {
+        form->AddLog(QStringLiteral("Ошибка: ") + e.message(), true);
+    }
+}
+
 } // namespace
 
 TCheckMarksOutRRForm::TCheckMarksOutRRForm(QWidget *parent)
@@ -136,17 +152,10 @@ void TCheckMarksOutRRForm::SendRR(bool WholeInvoice)
     {
         TMyWait wait(QStringLiteral("Идет отправка данных в РВ"), this, this, true);
         wait.SHOW();
-        try {
+        rrSending(this, WholeInvoice, [&] {
             SendToRR(ids, &wait);
             CreateHint(kRRDone, QStringLiteral("Отправка данных в РВ"), 5);
-        } catch (const EAbort &) {
-            if (WholeInvoice)
-                AddLog(QStringLiteral("Остановлено пользователем"), true);
-            else
-                CreateHintW(kRRStopped);
-        } catch (const Exception &e) {
-            AddLog(QStringLiteral("Ошибка: ") + e.message(), true);
-        }
+        });
     }
     ActionRefreshExecute();
 }
@@ -165,7 +174,7 @@ void TCheckMarksOutRRForm::Send531(bool WholeInvoice)
     {
         TMyWait wait(QStringLiteral("Идет отправка данных в МДЛП"), this, this, true);
         wait.SHOW();
-        try {
+        rrSending(this, WholeInvoice, [&] {
             const auto port = MarkSenders();
             MdlpSendCall call;
             call.Routine = MdlpRoutine::Out531;
@@ -180,14 +189,7 @@ void TCheckMarksOutRRForm::Send531(bool WholeInvoice)
                 }
             }
             CreateHint(kRRDone, WholeInvoice ? QStringLiteral("Отправка данных в МДЛП (531)") : QStringLiteral("Отправка данных в МДЛП"), 5);
-        } catch (const EAbort &) {
-            if (WholeInvoice)
-                AddLog(QStringLiteral("Остановлено пользователем"), true);
-            else
-                CreateHintW(kRRStopped);
-        } catch (const Exception &e) {
-            AddLog(QStringLiteral("Ошибка: ") + e.message(), true);
-        }
+        });
     }
     ActionRefreshExecute();
 }

@@ -12,21 +12,7 @@ const OutgoingListSpec &woKKTSpec()
          "Послать данные по выбранной позиции в МДЛП (512)", "ActionAcceptDT",
          "Послать данные по выбранной позиции в МДЛП с указанием даты операции (512)", "ActionAccept", true},
     };
-    static const OutgoingListSpec spec = [] {
-        OutgoingListSpec s;
-        s.Buttons = &buttons;
-        s.Runs = &WithdrawalWOKKTMarkActions();
-        s.HiddenColumns = {"NAME_CONSIGNEE", "SENT_TYPE_NAME", "RECEIVER_MDLP_NOTREG", "RECEIVER_STORAGE_ID", "RECEIVER_ID"};
-        s.OrgFilter = QStringLiteral("FilterIsInOrgs");
-        s.Hyphen = QStringLiteral("-");
-        s.BadOrgsText = QStringLiteral("-неверные типы (или атрибуты) контрагентов");
-        s.PrintGroup = QStringLiteral("МаркиРасходыСписания");
-        s.PrintFilters = {"VarFilterIOStatus", "VarFilterIsMarking"};
-        s.Query = OutgoingKindPieces(OutgoingMarksKind::WithdrawalWOKKT);
-        s.SSCCDisabled = true;
-        s.Titles = {{"IO_LAST_DOCUMENT_ID", "Последний документ|ID Документа"}, {"IO_LAST_DOCUMENT_DT", "Последний документ|Дата/вр. Документа"}};
-        return s;
-    }();
+    static const OutgoingListSpec spec = OutgoingKindSpec(OutgoingMarksKind::WithdrawalWOKKT, buttons, WithdrawalWOKKTMarkActions());
     return spec;
 }
 
