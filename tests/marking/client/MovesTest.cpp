@@ -67,15 +67,7 @@ protected:
         seed.reset();
         marking_client::TearDown();
     }
-    QString Last() const
-    {
-        const auto sends = service->Requests(kMvSend);
-        if (sends.empty())
-            return QString();
-        EXPECT_EQ(sends.back().Note, QStringLiteral("verified"));
-        const QJsonObject body = QJsonDocument::fromJson(sends.back().Body).object();
-        return QString::fromUtf8(QByteArray::fromBase64(body.value(QStringLiteral("document")).toString().toLatin1()));
-    }
+    QString Last() const { return lastSentDocument(*service); }
     QString Doc(const QString &element, const QString &action, const QString &body) const
     {
         return sentDoc(service->IssuedToken(), element, action, body);

@@ -85,15 +85,7 @@ protected:
         const auto sends = service->Requests(kSendPath);
         return sends.size() > n ? QJsonDocument::fromJson(sends[n].Body).object() : QJsonObject();
     }
-    QString Last() const
-    {
-        const auto sends = service->Requests(kSendPath);
-        if (sends.empty())
-            return QString();
-        EXPECT_EQ(sends.back().Note, QStringLiteral("verified"));
-        const QJsonObject body = QJsonDocument::fromJson(sends.back().Body).object();
-        return QString::fromUtf8(QByteArray::fromBase64(body.value(QStringLiteral("document")).toString().toLatin1()));
-    }
+    QString Last() const { return lastSentDocument(*service); }
     QString Doc(const QString &element, const QString &action, const QString &body) const
     {
         return sentDoc(service->IssuedToken(), element, action, body);

@@ -1,7 +1,12 @@
 #pragma once
 // The lines of a document as the stand-in of the marking service received it: the declaration
 // and the scheme element around a body, one element on a line, the order_details of bare codes.
+#include "MdlpStandIn.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
+#include <gtest/gtest.h>
 #include <QStringList>
 
 inline QString sentDoc(const QString &token, const QString &element, const QString &action, const QString &body)
@@ -28,4 +33,15 @@ inline QString bare(const QStringList &codes)
     for (const QString &c : codes)
         out += el(c.length() == 18 ? "sscc" : "sgtin", c, 3);
     return unions(out);
+}
+
+// The last document sent to the stand-in (its signature checked there), empty when none.
+inline QString lastSentDocument(const MdlpStandIn &service)
+{
+    const auto sends = service.Requests(QStringLiteral("/api/v1/documents/send"));
+    if (sends.empty())
+        return QString();
+    EXPECT_EQ(sends.back().Note, QStringLiteral("verified"));
+    const QJsonObject body = QJsonDocument::fromJson(sends.back().Body).object();
+    return QString::fromUtf8(QByteArray::fromBase64(body.value(QStringLiteral("document")).toString().toLatin1()));
 }
