@@ -1,5 +1,5 @@
 // The withdrawal registrar's status window against a registrar peer on 127.0.0.1: the registrar
-// switched off, an answered and a silent request with the run going on, the styled log.
+// switched off, an answered and a failed request with the run going on, the styled log.
 #include "MDLPRRStatusUnit.h"
 #include "MarkingFixture.h"
 #include "HttpStandIn.h"
@@ -45,13 +45,16 @@ TEST_F(RRStatusWindow, SwitchedOffAsksNothing)
     delete w;
 }
 
-TEST_F(RRStatusWindow, ASilentRequestShowsTheTransportsTextAndTheRunGoesOn)
+TEST_F(RRStatusWindow, AFailedRequestShowsItsStatusAndTheRunGoesOn)
 {
     HttpStandIn peer([](const HttpStandInRequest &r) {
         HttpStandInAnswer a;
         a.Body = "{\"answer\":\"" + r.Target.mid(4) + "\"}";
-        if (r.Target.endsWith("/state"))
-            a.StallAfter = 0; // never answers
+        if (r.Target.endsWith("/state")) {
+            a.Status = 503;
+            a.Reason = "Service Unavailable";
+            a.Body = "busy";
+        }
         return a;
     });
     ini()->SetMDLPRRActive(true);
@@ -68,8 +71,7 @@ TEST_F(RRStatusWindow, ASilentRequestShowsTheTransportsTextAndTheRunGoesOn)
                                       "Команда: settings" + black, "", "Статус ответа: 200" + black,
                                       "{\"answer\":\"settings\"}|#000000", "",
                                       "(2/3) Состояние РВ (RequestStatusRv)|#008000|b", "", "Команда: state" + black, "",
-                                      "Статус ответа: -5" + black,
-                                      "Не могу дождаться ответа по указанному адресу: " + peer.Url("/v1/state") + "|#000000", "",
+                                      "Статус ответа: 503" + black, "busy|#000000", "",
                                       "(3/3) Информация об устройстве (GetInformationRv)|#008000|b", "",
                                       "Команда: deviceInfo" + black, "", "Статус ответа: 200" + black,
                                       "{\"answer\":\"deviceInfo\"}|#000000", ""}));
