@@ -24,10 +24,13 @@ protected:
     {
         QStringList out;
         for (QTextBlock b = w.EditLog->document()->begin(); b.isValid(); b = b.next()) {
+            if (b.text().isEmpty()) { // an empty block has no fragment to read
+                out << QString();
+                continue;
+            }
             const QTextCharFormat f = b.begin().fragment().charFormat();
-            out << (b.text().isEmpty() ? QString()
-                                       : b.text() + QLatin1Char('|') + f.foreground().color().name()
-                                             + (f.fontWeight() >= QFont::Bold ? QStringLiteral("|b") : QString()));
+            out << b.text() + QLatin1Char('|') + f.foreground().color().name()
+                       + (f.fontWeight() >= QFont::Bold ? QStringLiteral("|b") : QString());
         }
         return out;
     }
