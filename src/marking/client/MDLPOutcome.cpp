@@ -69,20 +69,21 @@ QString MDLPWellFormedCodeSQL()
            + QString::number(18) + QStringLiteral(")");
 }
 
-QString MDLPOutcomeMarksSQL(bool IsInvoiceID, bool OnlyIsMarked, bool OnlyNew, bool OnlyGoodSGTIN)
+QString MDLPOutcomeMarksSQL(bool IsInvoiceID, bool OnlyIsMarked, bool OnlyNew, bool OnlyGoodSGTIN, bool OnlySGTIN)
 {
     QString sql = QStringLiteral(
         "select m.id,m.sent_type,m.id_out_invoices_rows,m.sgtin,m.boxnumber,m.io_status,t.id_goods,t.nds,t.price,"
         "t.id_out_invoices,n.id_storage,cards.ismarking from out_invoices_marks m join out_invoices_rows t on "
         "m.id_out_invoices_rows = t.id join out_invoices n on t.id_out_invoices = n.id"
-        " left join in_invoices_rows iir on iir.id = t.id_in_invoices_rows left join cards on iir.id_cards = cards.id"
-        " where (m.sgtin is not null or m.boxnumber is not null and m.sgtin is null)");
+        " left join in_invoices_rows iir on iir.id = t.id_in_invoices_rows left join cards on iir.id_cards = cards.id");
+    sql += OnlySGTIN ? QStringLiteral(" where (m.sgtin is not null)")
+                     : QStringLiteral(" where (m.sgtin is not null or m.boxnumber is not null and m.sgtin is null)");
     if (OnlyIsMarked)
         sql += QStringLiteral(" and cards.ismarking =1 ");
     if (OnlyNew)
         sql += QStringLiteral(" and m.io_status is null");
     if (OnlyGoodSGTIN)
-        sql += MDLPWellFormedCodeSQL();
+        sql += OnlySGTIN ? QStringLiteral(" and char_length(m.sgtin)=") + QString::number(27) : MDLPWellFormedCodeSQL();
     if (IsInvoiceID)
         sql += QStringLiteral(" and ") + DM()->IDGOODSIsNotOtherMarksSQL(QStringLiteral("t.id_goods"), true);
     sql += kOutcomeCRLF + (IsInvoiceID ? QStringLiteral("and t.id_out_invoices = :ID") : QStringLiteral("and m.id = :ID"));
@@ -263,12 +264,13 @@ std::vector<TMDLPOutcomeMark> MDLPIncomeWorkingSet(fb::Transaction *tr, qint64 I
     return set;
 }
 
-TMDLPOurPlace MDLPOurPlace(fb::Transaction *tr, const TMDLPRecord &Header, const QString &NoPlace, const QString &NoOrg)
+TMDLPOurPlace MDLPOurPlace(fb::Transaction *tr, const TMDLPRecord &Header, const QString &NoPlace, const QString &NoOrg,
+                           const QString &NoRow)
 {
     TMDLPOurPlace p;
     TMDLPRecord storage;
     if (!MDLPReadRecord(tr, kOrgSQL, {Variant(Header.ID("ID_STORAGE"))}, storage))
-        throw EMDLP(QStringLiteral("Не найден склад в накладной"));
+        throw EMDLP(NoRow);
     p.SubjectID = storage.Text("MDLP_STORAGE_ID").trimmed();
     p.OurSysID = sysIdOrParents(tr, storage);
     p.SendingOrg = storage.ID("ID_PARENT_ORG") != 0 ? storage.ID("ID_PARENT_ORG") : storage.ID("ID");

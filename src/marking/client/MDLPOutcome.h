@@ -33,7 +33,8 @@ struct TMDLPOutcomeMark
 
 // The selection of an outgoing invoice's marks, ":ID" the document (IsInvoiceID) or one mark.
 // The drug-goods condition (whole documents only) comes from the database-wide filters.
-QString MDLPOutcomeMarksSQL(bool IsInvoiceID, bool OnlyIsMarked, bool OnlyNew, bool OnlyGoodSGTIN);
+// OnlySGTIN: marks with an SGTIN only (well formed: 27 characters).
+QString MDLPOutcomeMarksSQL(bool IsInvoiceID, bool OnlyIsMarked, bool OnlyNew, bool OnlyGoodSGTIN, bool OnlySGTIN = false);
 // The selected marks in the order of the selection; none raises EMDLP.
 std::vector<TMDLPOutcomeMark> MDLPSelectOutcomeMarks(fb::Transaction *tr, qint64 ID, bool IsInvoiceID,
                                                       bool OnlyIsMarked, bool OnlyNew, bool OnlyGoodSGTIN);
@@ -112,7 +113,9 @@ struct TMDLPOurPlace
     QString SubjectID; // our place
     QString OurSysID;  // our organisation
 };
-TMDLPOurPlace MDLPOurPlace(fb::Transaction *tr, const TMDLPRecord &Header, const QString &NoPlace, const QString &NoOrg);
+// NoRow: the text when the place's row is missing.
+TMDLPOurPlace MDLPOurPlace(fb::Transaction *tr, const TMDLPRecord &Header, const QString &NoPlace, const QString &NoOrg,
+                           const QString &NoRow = QStringLiteral("Не найден склад в накладной"));
 
 // The counterparty of a member: the main organisation (a supplier or buyer, Main the header's
 // column) and the second one (a consignor or consignee). SecondFirst: the second, when named,

@@ -66,19 +66,25 @@ QString receiverInfo(fb::Transaction *tr, const TMDLPRecord &header)
 
     if (!sysId.isEmpty())
         return MDLPXmlElement(0, QStringLiteral("receiver_id"), sysId).chopped(2);
-    if (inn.isEmpty() || !allDigits(inn))
-        throw EMDLP(QStringLiteral("Некорректный ИНН: ") + inn);
-    if (!kpp.isEmpty() && !allDigits(kpp))
-        throw EMDLP(QStringLiteral("Некорректный КПП: ") + kpp);
-    if (inn.length() == 10 && kpp.isEmpty())
-        throw EMDLP(QStringLiteral("Не указан КПП для юр.лица с ИНН: ") + inn);
-    auto line = [](const char *name, const QString &value) { return MDLPXmlElement(0, QLatin1String(name), value).chopped(2); };
-    const QString who = inn.length() == 12 ? QStringLiteral("<fl>") + line("inn", inn) + QStringLiteral("</fl>")
-                                           : QStringLiteral("<ul>") + line("inn", inn) + line("kpp", kpp) + QStringLiteral("</ul>");
-    return QStringLiteral("<receiver_inn>") + who + QStringLiteral("</receiver_inn>");
+    return QStringLiteral("<receiver_inn>") + MDLPInnKppXml(inn, kpp, true) + QStringLiteral("</receiver_inn>");
 }
 
 } // namespace
+
+QString MDLPInnKppXml(const QString &Inn, const QString &Kpp, bool Check)
+{
+    if (Check) {
+        if (Inn.isEmpty() || !allDigits(Inn))
+            throw EMDLP(QStringLiteral("Некорректный ИНН: ") + Inn);
+        if (!Kpp.isEmpty() && !allDigits(Kpp))
+            throw EMDLP(QStringLiteral("Некорректный КПП: ") + Kpp);
+        if (Inn.length() == 10 && Kpp.isEmpty())
+            throw EMDLP(QStringLiteral("Не указан КПП для юр.лица с ИНН: ") + Inn);
+    }
+    auto line = [](const char *name, const QString &value) { return MDLPXmlElement(0, QLatin1String(name), value).chopped(2); };
+    return Inn.length() == 12 ? QStringLiteral("<fl>") + line("inn", Inn) + QStringLiteral("</fl>")
+                              : QStringLiteral("<ul>") + line("inn", Inn) + line("kpp", Kpp) + QStringLiteral("</ul>");
+}
 
 QString MDLPOutcome441(qint64 ID, bool IsInvoiceID, bool OnlyIsMarked, bool OnlyNew, bool OnlyGoodSGTIN, DateTime OPER_DT,
                        TMyWait *WF)

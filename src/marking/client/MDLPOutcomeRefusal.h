@@ -9,6 +9,11 @@
 
 class TMyWait;
 
+// The identity of a party without an MDLP id: "<fl><inn>…</inn></fl>" for a 12-digit INN, else
+// "<ul><inn>…</inn><kpp>…</kpp></ul>", escaped. Check: refuse an INN that is empty or not all
+// digits, a KPP not all digits, a 10-digit INN without KPP.
+QString MDLPInnKppXml(const QString &Inn, const QString &Kpp, bool Check);
+
 QString MDLPOutcome441(qint64 ID, bool IsInvoiceID, bool OnlyIsMarked, bool OnlyNew, bool OnlyGoodSGTIN,
                        DateTime OPER_DT = 0, TMyWait *WF = nullptr);
 // ID: an incoming invoice or an incoming mark; history and notes on the incoming side.

@@ -3,30 +3,18 @@
 #include "Exceptions.h"
 #include "MDLPOutcome.h"
 #include "MDLPOutcomeAccept.h"
+#include "MDLPOutcomeMoves.h"
 #include "MDLPOutcomeRefusal.h"
 #include "ServiceRegistry.h"
 
 QString MdlpRoutineCode(MdlpRoutine r)
 {
     static const char *const codes[] = {"416", "431", "701", "702", "391", "252", "912",
-                                        "415", "441", "701", "251", "417", "552", "512", "541"};
+                                        "415", "441", "701", "251", "417", "552", "512", "541", "431", "531"};
     return QString::fromLatin1(codes[static_cast<int>(r)]);
 }
 
-// 431, 912, 552, 512 and 541 are not in the client yet.
-bool MdlpSenders::Offers(MdlpRoutine r) const
-{
-    switch (r) {
-    case MdlpRoutine::In431:
-    case MdlpRoutine::In912:
-    case MdlpRoutine::Out552:
-    case MdlpRoutine::Out512:
-    case MdlpRoutine::Out541:
-        return false;
-    default:
-        return true;
-    }
-}
+bool MdlpSenders::Offers(MdlpRoutine) const { return true; }
 
 QString MdlpSenders::Send(const MdlpSendCall &c, TMyWait *Wait)
 {
@@ -51,6 +39,20 @@ QString MdlpSenders::Send(const MdlpSendCall &c, TMyWait *Wait)
         return MDLPOutcome391(c.ID, c.ByDocument, c.ReasonCode, false, false, false, c.OperDT, Wait);
     case MdlpRoutine::In252:
         return MDLPOutcome252(c.ID, c.RefusalText, c.OperDT, Wait);
+    case MdlpRoutine::In431:
+        return MDLPOutcome431(c.ID, true, c.ByDocument, false, false, false, c.OperDT, Wait);
+    case MdlpRoutine::Out431:
+        return MDLPOutcome431(c.ID, false, c.ByDocument, false, false, false, c.OperDT, Wait);
+    case MdlpRoutine::In912:
+        return MDLPUnpack912(c.IdOrg, c.SSCC, false, c.OperDT, Wait);
+    case MdlpRoutine::Out512:
+        return MDLPOutcome512(c.ID, c.ByDocument, false, false, false, c.OperDT, Wait);
+    case MdlpRoutine::Out531:
+        return MDLPOutcome531(c.ID, c.ByDocument, false, false, false, c.OperDT, Wait);
+    case MdlpRoutine::Out541:
+        return MDLPOutcome541(c.ID, c.ByDocument, c.ByDocument, false, false, c.OperDT, Wait);
+    case MdlpRoutine::Out552:
+        return MDLPOutcome552(c.ID, c.ByDocument, false, false, false, c.OperDT, Wait);
     default:
         throw Exception(QStringLiteral("Функция недоступна в данном проекте."));
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The port through which the marks windows and the invoice windows send their documents to the
 // drug-marking service: one call record per sent document, the routines the port offers, and the
-// default port over the marking client. A routine the client does not have yet is not offered; sending through
+// default port over the marking client. A routine the client does not have is not offered; sending through
 // it raises "Функция недоступна в данном проекте.".
 #include "DateTime.h"
 
@@ -13,7 +13,8 @@ class TMyWait;
 enum class MdlpRoutine {
     In416, In431, In701, In702, In391, In252, In912, // the incoming marks
     Out415, Out441, Out701, Out251, Out417,          // the outgoing marks
-    Out552, Out512, Out541                           // withdrawal, sale without a register, destruction
+    Out552, Out512, Out541,                          // withdrawal, sale without a register, destruction
+    Out431, Out531                                   // move between our places, registrar dispensing
 };
 
 // The scheme number of a routine ("415").
@@ -43,7 +44,8 @@ public:
 };
 
 // The marking client's routines, each with its filter and check switches clear (702 takes every
-// mark, not only sent ones, and is not the automatic run; 701 outgoing checks no status).
+// mark, not only sent ones, and is not the automatic run; 701 outgoing checks no status; 541 of
+// a whole invoice takes only marked lots; 912 needs the stored package).
 class MdlpSenders : public IMdlpSenders
 {
 public:

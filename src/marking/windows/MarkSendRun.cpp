@@ -688,3 +688,155 @@ const std::vector<MarkSendAction> &IncomingMarkActions()
     static const std::vector<MarkSendAction> v = incoming();
     return v;
 }
+
+namespace {
+
+// The texts of one list of moves, destruction or withdrawals.
+struct MovesTexts
+{
+    MdlpRoutine Routine;
+    const char *RowWait, *RowLine, *InvoiceWait, *InvoiceLine;
+    bool StopOnDateCancel; // else the next row
+    bool Q1AnyStatus;      // the whole invoice's Q1: status above 0, else 1 or 2
+};
+
+bool reasonValue(const MarkRowView &r, const char *sql)
+{
+    const Variant v = DM()->QueryValue(QString::fromLatin1(sql), {Variant(r.N("ID_DOC_REASONS"))});
+    return !v.isNullOrEmpty() && v.toInt64() != 0;
+}
+bool noSenderPlace(const MarkRowView &r) { return r.Empty("SENDER_STORAGE_ID"); }
+bool noSender(const MarkRowView &r) { return r.Empty("SENDER_ID"); }
+bool noMarkCode(const MarkRowView &r) { return r.Empty("SGTIN") && r.Empty("BOXNUMBER"); }
+
+std::vector<MarkSendAction> movesActions(const MovesTexts &t, std::vector<MarkCheck> rowChecks, std::vector<MarkCheck> invoiceChecks)
+{
+    MarkSendAction a;
+    a.Name = QStringLiteral("ActionAccept");
+    a.WaitText = QString::fromUtf8(t.RowWait);
+    a.Checks = std::move(rowChecks);
+    a.Questions = {{[](const MarkRowView &r, int n) { return n == 1 && r.IOStatus() > 0; }, Q1},
+                   {[](const MarkRowView &r, int n) { return n == 1 && othersOpen(r); }, Q4}};
+    a.Date = MarkDateRule::EveryRowPrefilled;
+    a.DateCancelOutcome = t.StopOnDateCancel ? MarkFail::Stop : MarkFail::Skip;
+    const MdlpRoutine routine = t.Routine;
+    const QString rowLine = QString::fromUtf8(t.RowLine);
+    a.Branch = [routine, rowLine](const MarkRowView &) { return MarkBranch{routine, {}, rowLine, "ID"}; };
+    a.Routines = {routine};
+
+    MarkSendAction b;
+    b.Name = QStringLiteral("ActionAcceptInvoice");
+    b.Scope = MarkScope::Invoice;
+    b.Checks = std::move(invoiceChecks);
+    if (t.Q1AnyStatus)
+        b.Questions = {{[](const MarkRowView &r, int) { return r.IOStatus() > 0; }, Q1}};
+    else
+        b.Questions = {{requested, Q1}};
+    const QString invoiceWait = QString::fromUtf8(t.InvoiceWait), invoiceLine = QString::fromUtf8(t.InvoiceLine);
+    b.Branch = [routine, invoiceWait, invoiceLine](const MarkRowView &) {
+        return MarkBranch{routine, invoiceWait, invoiceLine, "ID_OUT_INVOICES"};
+    };
+    b.Routines = {routine};
+    return {a, b};
+}
+
+std::vector<MarkSendAction> internalActions()
+{
+    const char *pre = "Невозможно послать запрос на переброс, поскольку ";
+    auto c = [pre](const char *rest, std::function<bool(const MarkRowView &)> f) {
+        return MarkCheck{std::move(f), QString::fromUtf8(pre) + QString::fromUtf8(rest)};
+    };
+    const std::vector<MarkCheck> v = {
+        c("это товар не из накладной переброса", [](const MarkRowView &r) { return !DM()->IsTransfer(r.N("ID_DOC_REASONS")); }),
+        c("не найден ID адреса для отправляющего склада в системе МДЛП", noSenderPlace),
+        c("не найден ID отправляющей организации в системе МДЛП", noSender),
+        c("не найден ID адреса для получающего склада в системе МДЛП", [](const MarkRowView &r) { return r.Empty("RECEIVER_STORAGE_ID"); }),
+        c("не найден ID получающей организации", [](const MarkRowView &r) { return r.Empty("RECEIVER_ID"); }),
+        check("Невозможно послать запрос на переброс, ID организации разные в МДЛП, а переросы возможны только внутри одного предприятия",
+              [](const MarkRowView &r) { return r.S("RECEIVER_ID") != r.S("SENDER_ID"); }),
+        c("не указан SGTIN товара или SSCC", noMarkCode),
+    };
+    const MarkCheck samePlace = c("оба склада имеют одинаковый ID в системе МДЛП",
+                                  [](const MarkRowView &r) { return r.S("SENDER_STORAGE_ID") == r.S("RECEIVER_STORAGE_ID"); });
+    return movesActions({MdlpRoutine::Out431, "Идет отправка запроса на переброс в МДЛП", "Отправка переброса на строку: ",
+                         "Идет отправка запроса на переброс по выбранной накладной в МДЛП",
+                         "Отправка запроса на переброс в накладной: ", true, false},
+                        v, {v[0], v[1], v[2], v[3], samePlace, v[4], v[5], v[6]});
+}
+
+std::vector<MarkCheck> destructionChecks()
+{
+    return {
+        check("Невозможно отправить на уничтожение, поскольку основание имеет не подходящий тип",
+              [](const MarkRowView &r) { return !reasonValue(r, "select mdlp_destruction_type from doc_reasons where id = :id"); }),
+        check("Невозможно отправить на уничтожение, поскольку не найден ID адреса для отправляющего склада в системе МДЛП", noSenderPlace),
+        check("Невозможно отправить на уничтожение, поскольку не найден ID отправляющей организации в системе МДЛП", noSender),
+        check("Невозможно отправить на уничтожение, поскольку не указан SGTIN товара или SSCC", noMarkCode),
+    };
+}
+
+std::vector<MarkCheck> withdrawalChecks(const char *pre, const char *first, std::function<bool(const MarkRowView &)> firstFails)
+{
+    auto c = [pre](const char *rest, std::function<bool(const MarkRowView &)> f) {
+        return MarkCheck{std::move(f), QString::fromUtf8(pre) + QString::fromUtf8(rest)};
+    };
+    return {c(first, std::move(firstFails)), c("не найден ID адреса для отправляющего склада в системе МДЛП", noSenderPlace),
+            c("не найден ID отправляющей организации в системе МДЛП", noSender), c("не указан SGTIN товара или SSCC", noMarkCode)};
+}
+
+} // namespace
+
+const std::vector<MarkSendAction> &InternalMarkActions()
+{
+    static const std::vector<MarkSendAction> v = internalActions();
+    return v;
+}
+
+const std::vector<MarkSendAction> &DestructionMarkActions()
+{
+    static const std::vector<MarkSendAction> v = [] {
+        std::vector<MarkCheck> invoice = destructionChecks();
+        // The whole invoice first needs its reason to exist.
+        invoice.insert(invoice.begin(), check("Невозможно отправить на уничтожение, поскольку основание имеет не подходящий тип",
+                                              [](const MarkRowView &r) {
+                                                  return DM()->QueryValue(QStringLiteral("select id from doc_reasons where id = :id"),
+                                                                          {Variant(r.N("ID_DOC_REASONS"))})
+                                                      .isNullOrEmpty();
+                                              }));
+        return movesActions({MdlpRoutine::Out541, "Идет отправка на уничтожение в МДЛП", "Отправка на уничтожение на строку: ",
+                             "Идет отправка на уничтожение по выбранной накладной в МДЛП", "Отправка на уничтожение в накладной: ",
+                             true, false},
+                            destructionChecks(), invoice);
+    }();
+    return v;
+}
+
+const std::vector<MarkSendAction> &WithdrawalMarkActions()
+{
+    static const std::vector<MarkSendAction> v = [] {
+        const auto checks = withdrawalChecks("Невозможно послать запрос на списание, поскольку ",
+                                             "не указан тип списания в системе МДЛП",
+                                             [](const MarkRowView &r) { return r.N("MDLP_WITHDRAWAL_TYPE") == 0; });
+        return movesActions({MdlpRoutine::Out552, "Идет отправка списания в МДЛП", "Отправка списания на строку: ",
+                             "Идет отправка запроса на списание по выбранной накладной в МДЛП",
+                             "Отправка запроса на списание в накладной: ", false, true},
+                            checks, checks);
+    }();
+    return v;
+}
+
+const std::vector<MarkSendAction> &WithdrawalWOKKTMarkActions()
+{
+    static const std::vector<MarkSendAction> v = [] {
+        const auto notWOKKT = [](const MarkRowView &r) {
+            return !reasonValue(r, "select mdlp_withdrawal_wo_kkt from doc_reasons where id = :id");
+        };
+        return movesActions({MdlpRoutine::Out512, "Идет отправка расходного документа в МДЛП", "Отправка запроса на строку: ",
+                             "Идет отправка запроса по выбранной накладной в МДЛП", "Отправка запроса по накладной: ", false, true},
+                            withdrawalChecks("Невозможно послать запрос отправки документа, поскольку ",
+                                             "основание не помечено как \"продажи мимо ККТ\"", notWOKKT),
+                            withdrawalChecks("Невозможно послать запрос на отпуск по документу, поскольку ",
+                                             "основание не помечено как документ, отличный от кассового чека", notWOKKT));
+    }();
+    return v;
+}

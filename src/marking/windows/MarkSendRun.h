@@ -140,4 +140,10 @@ MarkSendSummary RunMarkSend(const MarkSendAction &Action, MarkSendContext &Conte
 const std::vector<MarkSendAction> &IncomingMarkActions();
 // The sending actions of the outgoing marks list.
 const std::vector<MarkSendAction> &OutgoingMarkActions();
+// The sending actions of the lists of moves (431), destruction (541), write-offs (552) and
+// withdrawals outside the cash register (512): per row and for the whole invoice.
+const std::vector<MarkSendAction> &InternalMarkActions();
+const std::vector<MarkSendAction> &DestructionMarkActions();
+const std::vector<MarkSendAction> &WithdrawalMarkActions();
+const std::vector<MarkSendAction> &WithdrawalWOKKTMarkActions();
 const MarkSendAction *FindMarkAction(const std::vector<MarkSendAction> &Actions, const QString &Name);

@@ -2,6 +2,7 @@
 
 #include "AppDataFolderUnit.h"
 #include "DBThread.h"
+#include "MDLPCodeTexts.h"
 #include "MarksListRules.h"
 #include "MemDataSet.h"
 
@@ -31,13 +32,33 @@ void PrepareMarksListThread(TDBThread &Thread, const MarksQuery &Query, MemDataS
         };
     } else {
         auto count = std::make_shared<int>(0);
-        Thread.OnPostRecord = [count](TDBThread *, DataSet *ds) {
+        // The fields are looked up once per table: the hook runs for every record.
+        struct HookFields
+        {
+            DataSet *Table = nullptr;
+            Field *Code = nullptr, *Name = nullptr, *Type = nullptr, *TypeName = nullptr;
+        };
+        auto fields = std::make_shared<HookFields>();
+        Thread.OnPostRecord = [count, fields](TDBThread *, DataSet *ds) {
             ++*count;
-            Field *code = ds->FieldByName(QStringLiteral("IO_LAST_DOC_TYPE"));
-            if (!code->IsNull() && !code->AsString().isEmpty()) {
-                const QString name = MarksLastDocTypeName(code->AsString());
-                if (!name.isEmpty())
-                    ds->FieldByName(QStringLiteral("IO_LAST_DOC_TYPE_NAME"))->SetValue(Variant(name));
+            HookFields &f = *fields;
+            if (f.Table != ds) {
+                f.Table = ds;
+                f.Code = ds->FieldByName(QStringLiteral("IO_LAST_DOC_TYPE"));
+                f.Name = ds->FieldByName(QStringLiteral("IO_LAST_DOC_TYPE_NAME"));
+                // The write-off list names each row's withdrawal type on the way.
+                f.TypeName = ds->FindField(QStringLiteral("MDLP_WITHDRAWAL_TYPENAME"));
+                f.Type = f.TypeName ? ds->FieldByName(QStringLiteral("MDLP_WITHDRAWAL_TYPE")) : nullptr;
+            }
+            if (f.TypeName && !f.Type->IsNull())
+                f.TypeName->SetValue(Variant(MDLPWithdrawalTypeText(f.Type->AsString(), false)));
+            if (!f.Code->IsNull()) {
+                const QString code = f.Code->AsString();
+                if (!code.isEmpty()) {
+                    const QString name = MarksLastDocTypeName(code);
+                    if (!name.isEmpty())
+                        f.Name->SetValue(Variant(name));
+                }
             }
         };
         Thread.OnSetProgressTextAdvancedFunc = [count](TDBThread *, DataSet *ds) {

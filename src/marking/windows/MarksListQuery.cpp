@@ -370,6 +370,23 @@ QString OutgoingExternalDocumentCondition(bool showAllTypes)
                           "coalesce(dr.mdlp_destruction_type,0)=0");
 }
 
+OutgoingMarksPieces OutgoingKindPieces(OutgoingMarksKind Kind)
+{
+    static const char *const conditions[] = {"and dr.invoice_type = 1 and i.id_orgs is not null", "and dr.mdlp_destruction_type is not null",
+                                             "and dr.mdlp_withdrawal_type >0", "and dr.mdlp_withdrawal_wo_kkt>0"};
+    OutgoingMarksPieces p;
+    const QString condition = QString::fromLatin1(conditions[static_cast<int>(Kind)]);
+    p.DocumentCondition = [condition](bool) { return condition; };
+    if (Kind == OutgoingMarksKind::Destruction) {
+        p.MarksAlwaysOuter = true;
+        p.MarkedItemPrefix = QStringLiteral("and cards.ismarking = 1");
+    }
+    if (Kind == OutgoingMarksKind::Withdrawal)
+        p.ExtraColumns = {QStringLiteral("dr.MDLP_WITHDRAWAL_TYPE as MDLP_WITHDRAWAL_TYPE"),
+                          QStringLiteral("cast(null as varchar(100)) as MDLP_WITHDRAWAL_TYPENAME")};
+    return p;
+}
+
 MarksQuery BuildOutgoingMarksQuery(const OutgoingMarksFilter &F, const MarksGroupsSQLFunc &MarksGroupsSQL,
                                    const OutgoingMarksPieces &Pieces)
 {
@@ -418,6 +435,8 @@ MarksQuery BuildOutgoingMarksQuery(const OutgoingMarksFilter &F, const MarksGrou
                                                "and im.id is not null and cards.ismarking = 1",
                                                "and im.id is null and cards.ismarking = 1"};
     const int marking = F.IsMarking >= 0 && F.IsMarking < 6 ? F.IsMarking : 0;
+    if (marking == 1 && !Pieces.MarkedItemPrefix.isEmpty())
+        where << Pieces.MarkedItemPrefix;
     where << QString::fromLatin1(markingConds[marking]);
     if (!F.IdGoods.trimmed().isEmpty())
         where << QStringLiteral("and ir.id_goods = ") + QString::number(StrToInt64Def(F.IdGoods.trimmed(), 0));
@@ -449,9 +468,10 @@ MarksQuery BuildOutgoingMarksQuery(const OutgoingMarksFilter &F, const MarksGrou
     if (F.SentType > 0 && F.SentType < 4)
         where << QString::fromLatin1(sentConds[F.SentType]);
     addMarksGroups(where, F.MarksGroups, MarksGroupsSQL);
-    const bool marksOuter = (marking == 0 || marking == 2 || marking == 5) && F.SentType == 0 && F.IOStatus == 0
-                            && sgtin.isEmpty() && sscc.isEmpty();
-    const bool goodsOuter = F.IdGoods.trimmed().isEmpty() && F.CodeGoods.trimmed().isEmpty() && F.NameGoods.trimmed().isEmpty();
+    const bool marksOuter = Pieces.MarksAlwaysOuter || ((marking == 0 || marking == 2 || marking == 5) && F.SentType == 0 && F.IOStatus == 0
+                                                        && sgtin.isEmpty() && sscc.isEmpty());
+    const bool goodsOuter =
+        Pieces.GoodsAlwaysOuter || (F.IdGoods.trimmed().isEmpty() && F.CodeGoods.trimmed().isEmpty() && F.NameGoods.trimmed().isEmpty());
 
     QStringList inner = {
         QStringLiteral("im.id as ID"), QStringLiteral("i.id as ID_OUT_INVOICES"), QStringLiteral("ir.id as ID_OUT_INVOICES_ROWS"),

@@ -86,7 +86,17 @@ struct OutgoingMarksPieces
 {
     std::function<QString(bool showAllTypes)> DocumentCondition; // empty function: the external documents' rule
     QStringList ExtraColumns;                                    // "expression as NAME"
+    // The marks and the goods are joined outer always, else as the filters decide.
+    bool MarksAlwaysOuter = false, GoodsAlwaysOuter = false;
+    // Put before the marking filter's condition of the item "Марка".
+    QString MarkedItemPrefix;
 };
+// The pieces of the lists of one document kind: moves between our storages, hand-overs for
+// destruction (every row, marked or not; "Марка" only of lots declared marked), write-offs (with
+// the reason's withdrawal type and a column for its name) and withdrawals outside the cash
+// register.
+enum class OutgoingMarksKind { Internal, Destruction, Withdrawal, WithdrawalWOKKT };
+OutgoingMarksPieces OutgoingKindPieces(OutgoingMarksKind Kind);
 // The condition of the external documents (sales and returns to suppliers) when the box is clear.
 QString OutgoingExternalDocumentCondition(bool showAllTypes);
 

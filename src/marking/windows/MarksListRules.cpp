@@ -37,6 +37,13 @@ bool MarksBadOrgs(const MarksRowValue &row)
     return text(row, "SENDER_STORAGE_ID") == text(row, "RECEIVER_STORAGE_ID");
 }
 
+bool MarksTransferBadOrgs(const MarksRowValue &row)
+{
+    if (text(row, "SENDER_ID") != text(row, "RECEIVER_ID"))
+        return true;
+    return text(row, "SENDER_STORAGE_ID") == text(row, "RECEIVER_STORAGE_ID");
+}
+
 MarksCellAnswer MarksCellRules(MarksListKind kind, const MarksRowValue &row, const QString &column, bool selected,
                                const std::function<bool(const MarksRowValue &)> &badOrgs)
 {

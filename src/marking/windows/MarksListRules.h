@@ -29,6 +29,9 @@ MarksCellAnswer MarksCellRules(MarksListKind kind, const MarksRowValue &row, con
 // The default test of "COLORBADORGS": equal SENDER_ID and RECEIVER_ID (both empty included),
 // else equal SENDER_STORAGE_ID and RECEIVER_STORAGE_ID.
 bool MarksBadOrgs(const MarksRowValue &row);
+// The test of a move between our places: SENDER_ID differs from RECEIVER_ID, or else the two
+// storage IDs are equal (a move stays inside one organisation and goes to another place).
+bool MarksTransferBadOrgs(const MarksRowValue &row);
 extern const char *const MarksIdentifierColumns[4]; // SENDER_STORAGE_ID, SENDER_ID, RECEIVER_STORAGE_ID, RECEIVER_ID
 
 // A scanned code on a page of the list.

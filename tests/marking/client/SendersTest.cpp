@@ -5,6 +5,7 @@
 #include "MDLPOutcomeAccept.h"
 #include "MDLPOutcomeRefusal.h"
 #include "MarksSeed.h"
+#include "SentDocuments.h"
 #include "MyDBIniFile.h"
 
 #include <QJsonArray>
@@ -21,23 +22,6 @@ const QString kS2 = QStringLiteral("046012345678930000000000002");
 const QString kBox = QStringLiteral("046012345678901234");
 const QString kOpDT = QStringLiteral("\t\t<operation_date>%1</operation_date>\r\n");
 
-// The lines of a sent document around its body.
-QString sentDoc(const QString &token, const QString &element, const QString &action, const QString &body)
-{
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                          "<documents session_ui=\"%1\" version=\"1.38\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n"
-                          "\t<%2 action_id=\"%3\">\r\n")
-               .arg(token, element, action)
-           + body + QStringLiteral("\t</%1>\r\n</documents>\r\n").arg(element);
-}
-QString el(const char *name, const QString &value) { return QStringLiteral("\t\t<%1>%2</%1>\r\n").arg(QLatin1String(name), value); }
-QString bare(const QStringList &codes)
-{
-    QString out = QStringLiteral("\t\t<order_details>\r\n");
-    for (const QString &c : codes)
-        out += QStringLiteral("\t\t\t<%1>%2</%1>\r\n").arg(c.length() == 18 ? QStringLiteral("sscc") : QStringLiteral("sgtin"), c);
-    return out + QStringLiteral("\t\t</order_details>\r\n");
-}
 QString sgtinUnion(const QString &code)
 {
     return QStringLiteral("\t\t\t<union>\r\n\t\t\t\t<sgtin>%1</sgtin>\r\n\t\t\t\t<cost>110.00</cost>\r\n"
@@ -51,7 +35,6 @@ QString boxUnion(const QString &code, const QString &detail = QString())
            + QStringLiteral("\t\t\t\t</sscc_detail>\r\n\t\t\t\t<cost>110.00</cost>\r\n\t\t\t\t<vat_value>10.00</vat_value>\r\n"
                             "\t\t\t</union>\r\n");
 }
-QString unions(const QString &inner) { return QStringLiteral("\t\t<order_details>\r\n") + inner + QStringLiteral("\t\t</order_details>\r\n"); }
 
 } // namespace
 
@@ -102,15 +85,7 @@ protected:
         const auto sends = service->Requests(kSendPath);
         return sends.size() > n ? QJsonDocument::fromJson(sends[n].Body).object() : QJsonObject();
     }
-    QString Last() const
-    {
-        const auto sends = service->Requests(kSendPath);
-        if (sends.empty())
-            return QString();
-        EXPECT_EQ(sends.back().Note, QStringLiteral("verified"));
-        const QJsonObject body = QJsonDocument::fromJson(sends.back().Body).object();
-        return QString::fromUtf8(QByteArray::fromBase64(body.value(QStringLiteral("document")).toString().toLatin1()));
-    }
+    QString Last() const { return lastSentDocument(*service); }
     QString Doc(const QString &element, const QString &action, const QString &body) const
     {
         return sentDoc(service->IssuedToken(), element, action, body);

@@ -131,12 +131,12 @@ TEST_F(MarkSend, TheInvoiceAcceptanceSendsOneDocumentOrEndsWithoutReload)
     EXPECT_EQ(senders.Calls[1].Routine, MdlpRoutine::Out441);
     EXPECT_EQ(Texts().first(),
               QStringLiteral("Отправка акцепта на незарегистрированное место деятельности в накладной: ") + QString::number(inv1));
-    // The default port offers every scheme of the client but the move (431) and the unpacking (912).
+    // The default port offers every scheme of the client.
     for (MdlpRoutine r : {MdlpRoutine::In416, MdlpRoutine::In701, MdlpRoutine::In702, MdlpRoutine::In391, MdlpRoutine::In252,
-                          MdlpRoutine::Out415, MdlpRoutine::Out441, MdlpRoutine::Out701, MdlpRoutine::Out251, MdlpRoutine::Out417})
+                          MdlpRoutine::In431, MdlpRoutine::In912, MdlpRoutine::Out415, MdlpRoutine::Out441, MdlpRoutine::Out701,
+                          MdlpRoutine::Out251, MdlpRoutine::Out417, MdlpRoutine::Out431, MdlpRoutine::Out512,
+                          MdlpRoutine::Out531, MdlpRoutine::Out541, MdlpRoutine::Out552})
         EXPECT_TRUE(MdlpSenders().Offers(r)) << MdlpRoutineCode(r).toStdString();
-    EXPECT_FALSE(MdlpSenders().Offers(MdlpRoutine::In431));
-    EXPECT_FALSE(MdlpSenders().Offers(MdlpRoutine::In912));
 }
 
 TEST_F(MarkSend, AFailureInTheMiddleEndsTheRunWithoutReload)

@@ -27,13 +27,47 @@
 #include <iterator>
 #include <QMenu>
 
+OutgoingListSpec OutgoingKindSpec(OutgoingMarksKind Kind, const std::vector<MarkSendButtonSpec> &Buttons,
+                                  const std::vector<MarkSendAction> &Runs)
+{
+    OutgoingListSpec s;
+    s.Buttons = &Buttons;
+    s.Runs = &Runs;
+    s.Query = OutgoingKindPieces(Kind);
+    s.HiddenColumns = {"NAME_CONSIGNEE", "SENT_TYPE_NAME", "RECEIVER_MDLP_NOTREG"};
+    const bool moves = Kind == OutgoingMarksKind::Internal || Kind == OutgoingMarksKind::Destruction;
+    s.PrintGroup = moves ? QStringLiteral("МаркиРасходыПеребросы") : QStringLiteral("МаркиРасходыСписания");
+    if (Kind == OutgoingMarksKind::Internal) {
+        s.BadOrgsText = QStringLiteral("- неверные типы (или атрибуты) контрагентов");
+        s.PrintFilters = {"VarFilterIsMarking", "FilterMarksGroups"};
+    } else if (Kind == OutgoingMarksKind::Destruction) {
+        s.OrgFilter = QStringLiteral("FilterIsOutOrgs");
+        s.PrintFilters = {"VarFilterIsMarking"};
+    } else {
+        // Write-offs and withdrawals outside the cash register: no receiver columns, their own labels.
+        s.HiddenColumns << QStringLiteral("RECEIVER_STORAGE_ID") << QStringLiteral("RECEIVER_ID");
+        s.Hyphen = QStringLiteral("-");
+        s.PrintFilters = {"VarFilterIOStatus", "VarFilterIsMarking"};
+        s.Titles = {{"IO_LAST_DOCUMENT_ID", "Последний документ|ID Документа"},
+                    {"IO_LAST_DOCUMENT_DT", "Последний документ|Дата/вр. Документа"}};
+    }
+    if (Kind == OutgoingMarksKind::Withdrawal) {
+        s.ExtraColumns = {{"MDLP_WITHDRAWAL_TYPE", "МДЛП - тип списания|Код"}, {"MDLP_WITHDRAWAL_TYPENAME", "МДЛП - тип списания|Наименование"}};
+        s.InitialIsMarking = 1;
+    }
+    s.SSCCDisabled = Kind == OutgoingMarksKind::WithdrawalWOKKT;
+    return s;
+}
+
 TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent)
-    : TCheckMarksOutExternalForm(parent, QStringLiteral("Марки в расходных документах (внешние)"))
+    : TCheckMarksOutExternalForm(parent, QStringLiteral("Марки в расходных документах (внешние)"), nullptr)
 {
 }
 
-TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent, const QString &caption) : TMarksListForm(parent, caption)
+TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent, const QString &caption, const OutgoingListSpec *spec)
+    : TMarksListForm(parent, caption), Spec(spec)
 {
+    const QString h = spec ? spec->Hyphen : QStringLiteral("- ");
     // The outgoing list: no goods movement, no SSCC selection; its own names for two commands.
     BtnDvig->setVisible(false);
     NSelSSCC->setVisible(false);
@@ -43,20 +77,23 @@ TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent, const QS
     CheckShowAllTypes = new QCheckBox(QStringLiteral("Показать все типы расходных документов"));
     CheckShowAllTypes->setObjectName(QStringLiteral("CheckShowAllTypes"));
     CheckShowAllTypes->setToolTip(QStringLiteral("Убрать фильтры по типам расходных документов, \r\nа также по наличию контрагента"));
-    AddFilter(QString(), CheckShowAllTypes);
-    AddPeriod(QStringLiteral("- период"), EditMinDate, EditMaxDate, CheckFixMinDate = MarksFix("CheckFixMinDate"));
+    if (!spec)
+        AddFilter(QString(), CheckShowAllTypes);
+    else
+        CheckShowAllTypes->setVisible(false);
+    AddPeriod(h + QStringLiteral("период"), EditMinDate, EditMaxDate, CheckFixMinDate = MarksFix("CheckFixMinDate"));
     EditStorage = new TzvComboEdit;
     EditStorage->setObjectName(QStringLiteral("EditStorage"));
     EditStorage->setToolTip(QStringLiteral("Контрагентов можно выбирать из списка!"));
-    AddFilter(QStringLiteral("- склад"), EditStorage);
+    AddFilter(h + QStringLiteral("склад"), EditStorage);
     EditOrg = new TzvComboEdit;
     EditOrg->setObjectName(QStringLiteral("EditOrg"));
     EditOrg->setToolTip(QStringLiteral("Контрагентов можно выбирать из списка!"));
-    AddFilter(QStringLiteral("- контрагент"), EditOrg);
+    AddFilter(h + QStringLiteral("контрагент"), EditOrg);
     AddFilter(QStringLiteral("- № накладной"), EditNumDoc = MarksEdit("EditNumDoc"));
     AddFilter(QStringLiteral("- ID накладной"), EditID_INVOICE = MarksEdit("EditID_INVOICE"));
     AddFilter(QStringLiteral("- наша организация \r\n(головное предприятие)"), EditMainOrg);
-    AddFilter(QStringLiteral("- фильтр по маркировке"), EditIsMarking = MarksCombo("EditIsMarking", IncomingIsMarkingItems, 6),
+    AddFilter(h + QStringLiteral("фильтр по маркировке"), EditIsMarking = MarksCombo("EditIsMarking", IncomingIsMarkingItems, 6),
               CheckFixIsMarking = MarksFix("CheckFixIsMarking"));
     AddFilter(QStringLiteral("- фильтр по товарному коду (ID)"), EditID_GOODS = MarksEdit("EditID_GOODS"));
     AddFilter(QStringLiteral("- фильтр по товарному коду (симв.)"), EditCODE_GOODS = MarksEdit("EditCODE_GOODS"));
@@ -67,8 +104,14 @@ TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent, const QS
               EditSSCC = MarksEdit("EditSSCC"));
     AddFilter(QStringLiteral("- текущий статус"), EditIOStatus = MarksCombo("EditIOStatus", OutgoingIOStatusItems, 5),
               CheckFixIOSTATUS = MarksFix("CheckFixIOSTATUS"));
-    AddFilter(QStringLiteral("- тип отправки"), EditSent_type = MarksCombo("EditSent_type", IncomingSentTypeItems, 4),
-              CheckFixSend_Type = MarksFix("CheckFixSend_Type"));
+    EditSent_type = MarksCombo("EditSent_type", IncomingSentTypeItems, 4);
+    CheckFixSend_Type = MarksFix("CheckFixSend_Type");
+    if (!spec) {
+        AddFilter(QStringLiteral("- тип отправки"), EditSent_type, CheckFixSend_Type);
+    } else {
+        EditSent_type->setVisible(false);
+        CheckFixSend_Type->setVisible(false);
+    }
     AddFilter(QStringLiteral("- фильтр МДЛП-марок"), EditMarksGroups = MarksCombo("EditMarksGroups", MarksGroupsItems, 3),
               CheckFixMarksGroups = MarksFix("CheckFixMarksGroups"));
 
@@ -105,7 +148,25 @@ TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent, const QS
                    {"RECEIVER_STORAGE_ID", "Покупатель в МДЛП|ID адреса"},
                    {"RECEIVER_ID", "Покупатель в МДЛП|ID"},
                    {"RECEIVER_MDLP_NOTREG", "Покупатель в МДЛП|Адрес не зарегистрирован"}};
-    AddColumns(columns, int(std::size(columns)));
+    if (!spec) {
+        AddColumns(columns, int(std::size(columns)));
+    } else {
+        // The derived list's columns: its own titles, some left out, its extra ones after the mark's change time.
+        std::vector<const char *> list; // field, title, field, title …
+        for (const auto &c : columns) {
+            if (spec->HiddenColumns.contains(QLatin1String(c[0])))
+                continue;
+            const char *title = c[1];
+            for (const auto &[field, own] : spec->Titles)
+                if (qstrcmp(field, c[0]) == 0)
+                    title = own;
+            list.insert(list.end(), {c[0], title});
+            if (qstrcmp(c[0], "REGDT_MARKS") == 0)
+                for (const auto &[field, t] : spec->ExtraColumns)
+                    list.insert(list.end(), {field, t});
+        }
+        AddColumns(reinterpret_cast<const char *const(*)[2]>(list.data()), int(list.size() / 2));
+    }
 
     connect(ActionInvoice, &QAction::triggered, this, [this] {
         if (!CheckTable())
@@ -113,11 +174,13 @@ TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent, const QS
         OpenInvoiceWindow(QStringLiteral("TOutInvoiceForm"), MarksCell(Table, QStringLiteral("ID_OUT_INVOICES")).toLongLong(),
                           MarksCell(Table, QStringLiteral("ID_OUT_INVOICES_ROWS")).toLongLong());
     });
-    EditColorBadOrgs = AddColourBox("EditColorBadOrgs", clRed, 1, 1, QStringLiteral("-неверные типы (или атрибуты) контрагентов"));
+    EditColorBadOrgs = AddColourBox("EditColorBadOrgs", clRed, 1, 1,
+                                    spec ? spec->BadOrgsText : QStringLiteral("-неверные типы (или атрибуты) контрагентов"));
     EditColorBadOrgsBG = AddColourBox("EditColorBadOrgsBG", clNone, 1, 2);
     ConnectMarkingEntries(this, false);
-    AddChangeAccept(QStringLiteral("Смена акцепта"),
-                    QStringLiteral("Сменить тип акцепта вручную \r\n(применяется в случае ошибок при установке типа акцепта)"));
+    if (!spec)
+        AddChangeAccept(QStringLiteral("Смена акцепта"),
+                        QStringLiteral("Сменить тип акцепта вручную \r\n(применяется в случае ошибок при установке типа акцепта)"));
     static const std::vector<MarkSendButtonSpec> sending = {
         {"BtnAcceptInvoice", "Акцепт док.", "", "ActionAcceptInvoice",
          "Послать запрос прямого акцепта по всему документу в МДЛП (415), или акцепта на незарегистрированное место деятельности (441)",
@@ -145,22 +208,32 @@ TCheckMarksOutExternalForm::TCheckMarksOutExternalForm(QWidget *parent, const QS
          "Послать запрос возврата приостановленных лек.препаратов по выбранным позициям в МДЛП (417) с указанием даты и времени",
          "ActionAccept417Selected", true},
     };
-    SendButtons = AddMarkSendButtons(this, sending, OutgoingMarkActions());
+    SendButtons = spec ? AddMarkSendButtons(this, *spec->Buttons, *spec->Runs) : AddMarkSendButtons(this, sending, OutgoingMarkActions());
     // The row acceptance heads the popup menu.
-    QAction *first = pmMain->actions().value(0);
-    pmMain->insertAction(first, findChild<QAction *>(QStringLiteral("ActionAccept")));
-    pmMain->insertSeparator(first);
+    if (QAction *accept = findChild<QAction *>(QStringLiteral("ActionAccept"))) {
+        QAction *first = pmMain->actions().value(0);
+        pmMain->insertAction(first, accept);
+        pmMain->insertSeparator(first);
+    }
     try {
         BindComboEditToElement(EditStorage, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsStorage"));
-        BindComboEditToElement(EditOrg, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsInOrgs"));
+        BindComboEditToElement(EditOrg, RefElementClass<tp2RefElementOrgs>(),
+                               spec ? spec->OrgFilter : QStringLiteral("FilterIsInOrgs"));
     } catch (const Exception &e) {
         CreateHintE(e.message());
     }
+    if (spec && spec->InitialIsMarking >= 0)
+        EditIsMarking->setCurrentIndex(spec->InitialIsMarking);
+    if (spec && spec->SSCCDisabled)
+        EditSSCC->setEnabled(false);
     FinishCreate();
     LinkMainOrgToStorages(EditStorage);
 }
 
-void TCheckMarksOutExternalForm::UpdateActions() { UpdateMarkSendStates(SendButtons, OutgoingMarkActions()); }
+void TCheckMarksOutExternalForm::UpdateActions()
+{
+    UpdateMarkSendStates(SendButtons, Spec ? *Spec->Runs : OutgoingMarkActions());
+}
 
 void TCheckMarksOutExternalForm::Recolour()
 {
@@ -210,8 +283,17 @@ void TCheckMarksOutExternalForm::SetDisplayFormats()
 
 void TCheckMarksOutExternalForm::SetPrintVariables()
 {
-    RepoManager->GroupName = QStringLiteral("МаркиРасходыОпт");
+    RepoManager->GroupName = Spec ? Spec->PrintGroup : QStringLiteral("МаркиРасходыОпт");
     SetPlacePrintVariables(EditMinDate, EditMaxDate, EditStorage, EditOrg);
+    if (Spec) {
+        for (const QString &name : Spec->PrintFilters) {
+            const QComboBox *box = name == QLatin1String("VarFilterIOStatus")   ? EditIOStatus
+                                   : name == QLatin1String("FilterMarksGroups") ? EditMarksGroups
+                                                                                : EditIsMarking;
+            RepoManager->SetVariable(name, Variant(box->currentText()));
+        }
+        return;
+    }
     RepoManager->SetVariable(QStringLiteral("VarFilterSentType"), Variant(EditSent_type->currentText()));
     RepoManager->SetVariable(QStringLiteral("VarFilterIsMarking"), Variant(EditIsMarking->currentText()));
     RepoManager->SetVariable(QStringLiteral("FilterMarksGroups"), Variant(EditMarksGroups->currentText()));

@@ -4,10 +4,38 @@
 // The document condition and the identifier rule are the pieces the other outgoing lists
 // replace.
 #include "MarkSendButtons.h"
+#include "MarkSendRun.h"
+#include "MarksListRules.h"
 #include "MarksListForm.h"
 
 class DateEdit;
 class TzvComboEdit;
+
+// What a derived outgoing list changes in the window: its sending buttons and runs, the columns
+// it leaves out or adds (after "REGDT_MARKS"), the counterparty picker's filter, the labels'
+// hyphen, the colour text and the print group. The derived lists have neither the box of all
+// document types nor the sent-type filter nor the scheme change.
+struct OutgoingListSpec
+{
+    const std::vector<MarkSendButtonSpec> *Buttons = nullptr;
+    const std::vector<MarkSendAction> *Runs = nullptr;
+    QStringList HiddenColumns;
+    std::vector<std::pair<const char *, const char *>> ExtraColumns;
+    std::vector<std::pair<const char *, const char *>> Titles; // a column's own title
+    QString OrgFilter = QStringLiteral("FilterIsInOrgs");
+    QString Hyphen = QStringLiteral("- ");
+    QString BadOrgsText = QStringLiteral("-неверные типы (или атрибуты) контрагентов");
+    QString PrintGroup;
+    QStringList PrintFilters; // "VarFilterIsMarking", "VarFilterIOStatus", "FilterMarksGroups" in their order
+    QString WaitText;
+    OutgoingMarksPieces Query;
+    int InitialIsMarking = -1; // the marking filter's item before the remembered one is restored
+    bool SSCCDisabled = false; // the SSCC filter takes scanned codes only
+};
+
+// The spec of the list of one document kind with its sending buttons and runs.
+OutgoingListSpec OutgoingKindSpec(OutgoingMarksKind Kind, const std::vector<MarkSendButtonSpec> &Buttons,
+                                  const std::vector<MarkSendAction> &Runs);
 
 class TCheckMarksOutExternalForm : public TMarksListForm
 {
@@ -29,11 +57,15 @@ public:
               *CheckFixMarksGroups = nullptr;
 
 protected:
-    TCheckMarksOutExternalForm(QWidget *parent, const QString &caption);
+    TCheckMarksOutExternalForm(QWidget *parent, const QString &caption, const OutgoingListSpec *spec);
+    const OutgoingListSpec *Spec = nullptr; // null: the external list itself
     MarksQuery BuildQuery() override;
-    virtual OutgoingMarksPieces Pieces() const { return {}; }
+    virtual OutgoingMarksPieces Pieces() const { return Spec ? Spec->Query : OutgoingMarksPieces{}; }
     MarksListKind Kind() const override { return MarksListKind::Outgoing; }
-    QString WaitText() const override { return QStringLiteral("Идет сбор данных по маркам в перебросах"); }
+    QString WaitText() const override
+    {
+        return Spec && !Spec->WaitText.isEmpty() ? Spec->WaitText : QStringLiteral("Идет сбор данных по маркам в перебросах");
+    }
     QString OpenErrorHeader() const override { return QStringLiteral("Ошибка при открытии реестра исходящих документов МДЛП"); }
     QString EndErrorHeader() const override { return QStringLiteral("Ошибка вывода марок в исходящих документах"); }
     void SetPrintVariables() override;
@@ -43,4 +75,5 @@ protected:
     void SetDisplayFormats() override;
     void Recolour() override;
     void UpdateActions() override;
+    bool BadOrgs(const MarksRowValue &row) const override { return Spec ? MarksTransferBadOrgs(row) : MarksBadOrgs(row); }
 };

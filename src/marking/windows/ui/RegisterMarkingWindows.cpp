@@ -3,7 +3,12 @@
 #include "CheckCountMarksInUnit.h"
 #include "CheckCountMarksOutUnit.h"
 #include "CheckMarksInStoragesUnit.h"
+#include "CheckMarksOutDestructionUnit.h"
 #include "CheckMarksOutExternalUnit.h"
+#include "CheckMarksOutInternalUnit.h"
+#include "CheckMarksOutRRUnit.h"
+#include "CheckMarksOutWithdrawalUnit.h"
+#include "CheckMarksOutWithdrawalWOKKTUnit.h"
 #include "FBUserProgram.h"
 #include "KnownForms.h"
 #include "LoadJournalDialogUnit.h"
@@ -12,6 +17,7 @@
 #include "MDLPIncomeUnit.h"
 #include "MDLPOutcomeOriginalUnit.h"
 #include "MDLPOutcomeUnit.h"
+#include "MDLPRRStatusUnit.h"
 #include "MarkingWindowEntries.h"
 #include "MDLPOrgsUnit.h"
 #include "MDLPOurOrgsUnit.h"
@@ -36,6 +42,11 @@ void RegisterMarkingWindows()
 {
     knownForm<TCheckMarksInStoragesForm>();
     knownForm<TCheckMarksOutExternalForm>();
+    knownForm<TCheckMarksOutInternalForm>();
+    knownForm<TCheckMarksOutDestructionForm>();
+    knownForm<TCheckMarksOutWithdrawalForm>();
+    knownForm<TCheckMarksOutWithdrawalWOKKTForm>();
+    knownForm<TCheckMarksOutRRForm>();
     knownForm<TMDLPOurOrgsForm>();
     knownForm<TMarksBuffForm>();
     knownForm<TCheckCountMarksInForm>();
@@ -55,6 +66,7 @@ void RegisterMarkingWindows()
     RegisterActionHandler(QStringLiteral("ActionMDLPLoadIncomeJournal"), [] { MDLPLoadIncomeJournal(); });
     RegisterActionHandler(QStringLiteral("ActionMDLPLoadOutcomeJournal"), [] { MDLPLoadOutcomeJournal(odtAllExceptCash); });
     RegisterActionHandler(QStringLiteral("ActionMDLPLoadOutcomeJournal10511"), [] { MDLPLoadOutcomeJournal(odtCash); });
+    RegisterActionHandler(QStringLiteral("ActionRRShowStatus"), [] { ShowMDLPRRStatusForm(); });
     RegisterActionHandler(QStringLiteral("ActionMDLPReloadIncomeJournal"), [] { CheckIncomeJournalDialog(); });
     RegisterActionHandler(QStringLiteral("ActionMDLPReloadOutcomeJournalExceptTZ"),
                           [] { CheckOutcomeJournalDialog(odtAllExceptCash); });

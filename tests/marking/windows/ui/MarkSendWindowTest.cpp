@@ -148,7 +148,7 @@ TEST_F(MarkSendWindow, TheDirectAcceptanceGoesToTheServiceAndTheListReloads)
 TEST_F(MarkSendWindow, IncomingButtonsFollowTheDefaultPort)
 {
     TCheckMarksInStoragesForm w;
-    // Every scheme the client sends is enabled; the unpacking (912) waits for its routine.
+    // Every scheme the client sends is enabled, the unpacking (912) too.
     const char *actions[] = {"ActionAccept", "ActionAcceptOperDT", "ActionAcceptInvoice", "ActionAcceptInvoiceOperDT",
                              "ActionConfirmInvoice", "ActionConfirmInvoiceDT", "ActionConfirmSelected", "ActionConfirmSelectedDT",
                              "Action702Invoice", "Action702InvoiceDT", "Action702InvoiceType", "Action702Selected",
@@ -158,7 +158,7 @@ TEST_F(MarkSendWindow, IncomingButtonsFollowTheDefaultPort)
     for (const char *a : actions) {
         SCOPED_TRACE(a);
         ASSERT_NE(Act(w, a), nullptr);
-        EXPECT_EQ(Act(w, a)->isEnabled(), !QByteArray(a).toUpper().contains("UNPACK"));
+        EXPECT_TRUE(Act(w, a)->isEnabled());
     }
     EXPECT_TRUE(w.BtnChangeAccept->isEnabled());
     // The tool bar's sending buttons in order, the scheme change before "Разобрать".
@@ -208,7 +208,6 @@ TEST_F(MarkSendWindow, IncomingRunsOfARegisteredPortAskTheWindowsDialogs)
     w.Clock = [] { return QDateTime(QDate(2024, 3, 1), QTime(10, 0, 5)); };
     w.resize(1400, 700);
     w.show();
-    ASSERT_FALSE(Act(w, "ActionUNPACKSSCCDT")->isEnabled());
     // The port registered later: the states follow at the next load.
     auto senders = std::make_shared<EveryRoutine>();
     RegisterService<IMdlpSenders>(senders);
@@ -311,7 +310,7 @@ TEST_F(MarkSendWindow, TheReverseAcceptanceOfAnIncomingInvoiceGoesToTheService)
     }
 
     // A transfer row in a 416 run (from another storage of the same organisation) goes to the
-    // move between our places, not offered yet.
+    // move between our places; that organisation has no credentials, so nothing is sent.
     const qint64 transfer = Reason(QStringLiteral("TR"), 1);
     const qint64 s2 = s.Id(QStringLiteral("insert into orgs (name, is_storage, id_parent_org, mdlp_storage_id) values ('S2', 1, :h, "
                                           "'S2-PLACE') returning id"),
@@ -325,7 +324,7 @@ TEST_F(MarkSendWindow, TheReverseAcceptanceOfAnIncomingInvoiceGoesToTheService)
     port->PushAnswer(mrConfirmOk);
     Act(*w, "ActionAcceptInvoice")->trigger();
     ASSERT_TRUE(WaitUntil([&] { return !w->IsRunning(); }));
-    EXPECT_TRUE(w->MemoLog->toPlainText().contains(QStringLiteral("Функция недоступна в данном проекте.")))
+    EXPECT_TRUE(w->MemoLog->toPlainText().contains(QStringLiteral("Ошибка (MDLPOutCome431): ")))
         << w->MemoLog->toPlainText().toStdString();
     EXPECT_EQ(Sent().size(), 1);
     w->close();

@@ -108,7 +108,12 @@ TEST_F(marking_main, MarkingItemsOpenNewWindows)
                 return true;
         return false;
     }));
-    QAction *transfers = form.Action(QStringLiteral("ActionCheckMarksOutInternal"));
-    ASSERT_NE(transfers, nullptr);
-    EXPECT_FALSE(transfers->isVisible());
+    // The lists of moves, destruction, write-offs and the registrar, and the registrar's state.
+    for (const char *name : {"ActionCheckMarksOutInternal", "ActionMDLPOutMarksDestruction", "ActionCheckMarksOutWithdrawal",
+                             "ActionCheckMarksOutWithdrawalWOKKT", "ActionCheckMarksOutRR", "ActionRRShowStatus"}) {
+        SCOPED_TRACE(name);
+        QAction *a = form.Action(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->isVisible());
+    }
 }
