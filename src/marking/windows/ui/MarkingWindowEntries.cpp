@@ -77,6 +77,15 @@ void ConnectMarkingEntries(TMarksListForm *F, bool Incoming)
         call(MarkingEntries().ShowIOStatusForm,
              num(F, Incoming ? "ID_IN_INVOICES_MARKS" : "ID"), Incoming);
     });
+    // A visible history window follows the list's current row (not while the list is filled).
+    F->Table.AfterScroll = [F, Incoming, before = F->Table.AfterScroll](DataSet &d) {
+        if (before)
+            before(d);
+        const MarkingWindowEntries &e = MarkingEntries();
+        if (d.ControlsDisabled() || d.IsEmpty() || !e.IOStatusShown || !e.ShowIOStatusForm || !e.IOStatusShown())
+            return;
+        e.ShowIOStatusForm(num(F, Incoming ? "ID_IN_INVOICES_MARKS" : "ID"), Incoming);
+    };
     auto lastDoc = [F](bool original) {
         if (!F->CheckTable())
             return;

@@ -10,6 +10,8 @@ struct MarkingWindowEntries
 {
     // The exchange history of a mark (incoming or outgoing).
     std::function<void(qint64 IdMark, bool Incoming)> ShowIOStatusForm;
+    // Whether a history window is visible: the lists then show each new current row's mark in it.
+    std::function<bool()> IOStatusShown;
     // A document of the incoming / outgoing journal, and the same read from the service.
     std::function<void(qint64 IdOrg, const QString &DocumentID)> ShowMDLPIncomeForm, ShowMDLPOutcomeForm,
         ShowMDLPIncomeOriginalForm, ShowMDLPOutcomeOriginalForm;

@@ -28,6 +28,7 @@
 #include "MarksBuffUnit.h"
 #include "RightsGate.h"
 #include "ShowIOSTATUSUnit.h"
+#include "zvControls.h"
 
 namespace {
 template <class TForm>
@@ -73,6 +74,7 @@ void RegisterMarkingWindows()
     RegisterActionHandler(QStringLiteral("ActionMDLPReloadOutcomeJournalTZ"), [] { CheckOutcomeJournalDialog(odtCash); });
     MarkingWindowEntries &e = MarkingEntries();
     e.ShowIOStatusForm = [](qint64 IdMark, bool Incoming) { ShowIOStatusForm(!Incoming, false, IdMark); };
+    e.IOStatusShown = [] { return FindFormByClass(&TShowIOStatusForm::staticMetaObject, nullptr, true) != nullptr; };
     e.ShowMDLPIncomeForm = [](qint64, const QString &DocumentID) { ShowMDLPIncomeForm(0, false, DocumentID); };
     e.ShowMDLPOutcomeForm = [](qint64, const QString &DocumentID) { ShowMDLPOutcomeForm(0, false, DocumentID); };
     e.ShowMDLPIncomeOriginalForm = [](qint64 IdOrg, const QString &DocumentID) {

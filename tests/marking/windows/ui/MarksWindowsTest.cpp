@@ -10,6 +10,9 @@
 #include "MDLPOurOrgsUnit.h"
 #include "MarkingWindowEntries.h"
 #include "MarksListsFixture.h"
+#include "RegisterMarkingWindows.h"
+#include "ShowIOSTATUSUnit.h"
+#include "zvControls.h"
 #include "RepoManager.h"
 #include "ScannerReceiver.h"
 #include "zvDBGridControl.h"
@@ -370,4 +373,34 @@ TEST_F(MarksWindows, LogLinesAndTheirAlerts)
     EXPECT_EQ(shown[0].HintType, mtWarning);
     EXPECT_EQ(shown[1].Header, QStringLiteral("Ошибка"));
     EXPECT_EQ(shown[1].HintType, mtError);
+}
+
+// A visible history window follows the list's current row; a hidden one does not come back.
+TEST_F(MarksWindows, AVisibleHistoryWindowFollowsTheCurrentRow)
+{
+    const MarkingWindowEntries saved = MarkingEntries();
+    RegisterMarkingWindows();
+    auto *w = new TCheckMarksInStoragesForm;
+    w->show();
+    Refresh(*w);
+    auto markOf = [&](const QString &key) {
+        EXPECT_TRUE(Find(w->Table, key));
+        return w->Table.FieldByName(QStringLiteral("ID_IN_INVOICES_MARKS"))->AsLargeInt();
+    };
+    const qint64 m1 = markOf(Key(R1, M1));
+    w->ToolButton15->trigger();
+    auto *h = qobject_cast<TShowIOStatusForm *>(FindFormByClass(&TShowIOStatusForm::staticMetaObject, nullptr, true));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->ID_MARK, m1);
+    EXPECT_FALSE(h->IsOut);
+    const qint64 m2 = markOf(Key(R1, M2));
+    EXPECT_EQ(h->ID_MARK, m2);
+    ASSERT_TRUE(WaitUntil([&] { return !h->Loading(); }));
+    h->hide();
+    markOf(Key(R1, M3));
+    EXPECT_EQ(h->ID_MARK, m2);
+    EXPECT_FALSE(h->isVisible());
+    delete h;
+    delete w;
+    MarkingEntries() = saved;
 }
