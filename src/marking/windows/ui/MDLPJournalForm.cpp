@@ -1,4 +1,5 @@
 #include "MDLPJournalForm.h"
+#include "MdlpPlacePicker.h"
 
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
@@ -334,6 +335,8 @@ void TMDLPJournalForm::buildFilters()
     line(EditSenderID, QStringLiteral("-отправитель"));
     EditReceiverID = MarksEdit("EditReceiverID");
     line(EditReceiverID, QStringLiteral("-получатель"));
+    AddMdlpPlacePicker(EditSenderID);
+    AddMdlpPlacePicker(EditReceiverID);
     EditOrder = MarksCombo("EditOrder", kOrderItems, 3);
     line(EditOrder, QStringLiteral("-сортировка"));
     g->setColumnStretch(3, 1);

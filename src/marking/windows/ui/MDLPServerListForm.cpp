@@ -1,4 +1,5 @@
 #include "MDLPServerListForm.h"
+#include "MdlpPlacePicker.h"
 
 #include "AppIniFile.h"
 #include "DM.h"
@@ -205,6 +206,8 @@ void TMDLPServerListForm::buildFilters()
     line(EditSenderID, QStringLiteral("-отправитель"));
     EditReceiverID = MarksEdit("EditReceiverID");
     line(EditReceiverID, QStringLiteral("-получатель"));
+    AddMdlpPlacePicker(EditSenderID);
+    AddMdlpPlacePicker(EditReceiverID);
     EditDocumentID = MarksEdit("EditDocumentID");
     line(EditDocumentID, QStringLiteral("-ID документа (если несколько, то указать через запятые или пробелы)"));
     g->setColumnStretch(3, 1);

@@ -7,6 +7,7 @@
 #include "MDLPOutcomeUnit.h"
 #include "MarkingFixture.h"
 #include "MarksSeed.h"
+#include "MdlpPlacePicker.h"
 #include "RegisterMarkingWindows.h"
 #include "ViewXMLUnit.h"
 #include "zvDBGridControl.h"
@@ -233,4 +234,33 @@ TEST_F(JournalWindows, XmlViewerFindsForwardBackwardAndByPattern)
         }
     }
     v->close();
+}
+
+// The sender's and receiver's "...": an organisation is picked again until one has an address
+// ID; giving up changes nothing. Both journal filters carry the button.
+TEST_F(JournalWindows, SenderAndReceiverArePickedByTheirAddressID)
+{
+    const qint64 without = seed().Id(QStringLiteral("insert into orgs (name) values ('Без адреса') returning id"), {});
+    const qint64 with = seed().Id(QStringLiteral("insert into orgs (name, mdlp_storage_id) values ('С адресом', "
+                                                 "'00000000099999') returning id"),
+                                  {});
+    std::vector<qint64> answers{999999999, without, with};
+    size_t asked = 0;
+    auto pick = [&] { return asked < answers.size() ? answers[asked++] : qint64(0); };
+    port->Clear();
+    EXPECT_EQ(PickMdlpPlaceID(dm.get(), pick), QStringLiteral("00000000099999"));
+    EXPECT_EQ(asked, 3u);
+    QStringList warnings;
+    for (const auto &h : port->OpenHints())
+        warnings << h.Msg;
+    EXPECT_EQ(warnings, (QStringList{QStringLiteral("Не найден контрагент: 999999999"),
+                                     QStringLiteral("ID адреса не указан в выбранной организации")}));
+    answers = {without, 0};
+    asked = 0;
+    EXPECT_TRUE(PickMdlpPlaceID(dm.get(), pick).isEmpty());
+    EXPECT_EQ(asked, 2u);
+
+    TMDLPIncomeForm w;
+    for (const char *name : {"EditSenderIDPick", "EditReceiverIDPick"})
+        EXPECT_NE(w.findChild<QAction *>(QLatin1String(name)), nullptr) << name;
 }
