@@ -3,6 +3,7 @@
 #include "ContactsUnit.h"
 #include "RegisterClientsLogic.h"
 #include "StaffBooksUnit.h"
+#include "VisitorsCurrentUnit.h"
 #include "p2RefClubMansUnit.h"
 #include "p2RefServiceJobsUnit.h"
 
@@ -13,4 +14,5 @@ void RegisterClients()
     RegisterServiceJobsBook();
     RegisterClubMansBook();
     RegisterContacts();
+    RegisterVisitors();
 }
