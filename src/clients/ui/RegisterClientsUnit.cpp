@@ -2,6 +2,7 @@
 
 #include "ContactsUnit.h"
 #include "RegisterClientsLogic.h"
+#include "ServiceJobJournalUnit.h"
 #include "StaffBooksUnit.h"
 #include "VisitorsCurrentUnit.h"
 #include "p2RefClubMansUnit.h"
@@ -15,4 +16,5 @@ void RegisterClients()
     RegisterClubMansBook();
     RegisterContacts();
     RegisterVisitors();
+    RegisterServiceJobJournal();
 }
