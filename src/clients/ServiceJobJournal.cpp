@@ -124,17 +124,12 @@ QString TServiceJobJournal::BuildSQL(bool single, fb::VarArr &params, qint64 id,
     return sql;
 }
 
-void TServiceJobJournal::Load(fb::Transaction *tr, qint64 KeepID)
+void TServiceJobJournal::Load(qint64 KeepID)
 {
     fb::VarArr params;
     const QString sql = BuildSQL(false, params);
-    ReloadJournal(TaThis, tr, sql, params, [&] { AfterLoad(KeepID); });
-}
-
-void TServiceJobJournal::Load(qint64 KeepID)
-{
     fb::WorkScope scope(DM()->GetDB(), false);
-    Load(scope.transaction(), KeepID);
+    ReloadJournal(TaThis, scope.transaction(), sql, params, [&] { AfterLoad(KeepID); });
 }
 
 void TServiceJobJournal::AfterLoad(qint64 KeepID)

@@ -65,7 +65,6 @@ public:
     // The statement and its parameters in the order of their first appearance (names alongside
     // when asked); single adds " and sjj.id = :id".
     QString BuildSQL(bool single, fb::VarArr &params, qint64 id = 0, QStringList *names = nullptr) const;
-    void Load(fb::Transaction *tr, qint64 KeepID = 0);
     void Load(qint64 KeepID = 0);
     // After a full load: formats, totals, order, then the row of KeepID, else the latest job.
     void AfterLoad(qint64 KeepID);
