@@ -14,7 +14,7 @@ struct TKey
     const char *Description;
 };
 
-// Index 0, allowed by default, checking on. "REF:CLUBMANS:DELETE" is checked by the client list
+// Index 0, allowed by default (but removing a visitor without a visit), checking on. "REF:CLUBMANS:DELETE" is checked by the client list
 // but registered by no book, so a group's rule of that name alone denies it.
 const TKey kKeys[] = {
     {"REF:RANKS", "Разряды", "Справочник по разрядам"},
@@ -32,6 +32,11 @@ const TKey kKeys[] = {
     {"OPER:CONTACTS:EDIT", "Редактирование", "Редактирование контактов"},
     {"REF:CONTACTTYPES", "Типы контактов", "Справочник по типам контактов"},
     {"REF:CONTACTTYPES:EDIT", "Редактирование", "Редактирование в справочнике по типам контактов"},
+    {"JOURNAL:SERVICEJOBJOURNAL", "Журнал услуг", "Доступ к журналу услуг"},
+    {"OPER:VISITORSCURRENT", "Текущие посетители", "Список посетителей, отмеченных как пришедшие"},
+    {"OPER:VISITORSCURRENT:INSERT", "Добавить посетителя", "Добавление посетителя в список"},
+    {"OPER:VISITORSCURRENT:OUT", "Закрыть посещение", "Закрыть посещение"},
+    {"OPER:VISITORSCURRENT:DELETE", "Удалить посетителя", "Удаление посетителя из списка без логгирования"},
 };
 
 } // namespace
@@ -39,7 +44,8 @@ const TKey kKeys[] = {
 void RegisterClientsLogic()
 {
     for (const TKey &k : kKeys)
-        RegisterPolicy(QString::fromUtf8(k.Name), QString::fromUtf8(k.Caption), QString::fromUtf8(k.Description), true, true, 0);
+        RegisterPolicy(QString::fromUtf8(k.Name), QString::fromUtf8(k.Caption), QString::fromUtf8(k.Description),
+                       qstrcmp(k.Name, "OPER:VISITORSCURRENT:DELETE") != 0, true, 0);
     RegisterRefElementClass<tp2RefElementRanks>();
     RegisterRefElementClass<tp2RefElementPerformers>();
     RegisterRefElementClass<tp2RefElementServiceJobTypes>();

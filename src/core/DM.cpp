@@ -75,7 +75,7 @@ const QStringList &TDM::EventNames()
     static const QStringList names = {
         QStringLiteral("ini updated"),   QStringLiteral("Need shutdown"), QStringLiteral("New Message"),
         QStringLiteral("Message Sent"),  QStringLiteral("Outgoing Mail"), QStringLiteral("Incoming Mail"),
-        QStringLiteral("NOTIFY_LOGS_INSERT"), QStringLiteral("TEST_EVENT")};
+        QStringLiteral("NOTIFY_LOGS_INSERT"), QStringLiteral("TEST_EVENT"), QStringLiteral("VISITORS_CURRENT")};
     return names;
 }
 

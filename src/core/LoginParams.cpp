@@ -1,5 +1,6 @@
 #include "LoginParams.h"
 
+#include "AppIniFile.h"
 #include "FBUserProgram.h"
 #include "FbDataSet.h"
 #include "FibHelpers.h"
@@ -37,4 +38,5 @@ void SetContextParams(QObject *Component)
                         + QString::fromLatin1(Component->metaObject()->className())
                         + QStringLiteral(" в процедуре SetContextParams"));
     uib::SetContextVariable(Component, uib::csSession, QStringLiteral("ID_DB_USERS"), QString::number(CurrentUserID()));
+    if (const qint64 storage = GetAppIniFile() ? GetAppIniFile()->CurrentStorage() : 0) uib::SetContextVariable(Component, uib::csSession, QStringLiteral("ID_STORAGE"), QString::number(storage));
 }

@@ -2,7 +2,9 @@
 
 #include "ContactsUnit.h"
 #include "RegisterClientsLogic.h"
+#include "ServiceJobJournalUnit.h"
 #include "StaffBooksUnit.h"
+#include "VisitorsCurrentUnit.h"
 #include "p2RefClubMansUnit.h"
 #include "p2RefServiceJobsUnit.h"
 
@@ -13,4 +15,6 @@ void RegisterClients()
     RegisterServiceJobsBook();
     RegisterClubMansBook();
     RegisterContacts();
+    RegisterVisitors();
+    RegisterServiceJobJournal();
 }

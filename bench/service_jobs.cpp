@@ -1,0 +1,140 @@
+// Service jobs and visits on a large base: 30,000 jobs over 2023-2024 with 120,000 participants,
+// 300 weekly templates of 50 services, 200,000 finished visits of 20,000 clients. Timed in one
+// run against the same statements fetched bare through the data layer (target 1.3 x):
+//   - the service-job journal's full load of a month and of a year (TServiceJobJournal);
+//   - the visit journal's load of a year (TVisitJournal);
+//   - the generator over three months against the same existence queries and inserts run bare
+//     over another three months.
+#include "BareFetch.h"
+#include "BenchDatabase.h"
+#include "CpuClock.h"
+#include "DM.h"
+#include "FormatSettings.h"
+#include "RecordingUiPort.h"
+#include "ServiceJobGenerator.h"
+#include "ServiceJobJournal.h"
+#include "UibHelpers.h"
+#include "Visitors.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    SetProcessFormatSettings(RussianFormatSettings());
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    BenchDatabase base;
+    TDM &dm = base.Module();
+    SetProcessFormatSettings(RussianFormatSettings());
+    fb::Database *db = dm.GetDB();
+
+    CpuTimer fill;
+    uib::UIBExecSQL(QStringLiteral(
+                        "execute block as declare i integer = 0; declare o0 bigint; declare s0 bigint; declare j bigint; begin "
+                        "while (i < 20000) do begin insert into orgs (name) values ('Клиент ' || :i) returning id into :o0; i = i + 1; end "
+                        "o0 = o0 - 19999; i = 0; "
+                        "while (i < 50) do begin insert into service_jobs (name, price, isdisabled) values ('Услуга ' || :i, 500, 0) "
+                        "returning id into :s0; i = i + 1; end s0 = s0 - 49; i = 0; "
+                        "while (i < 300) do begin insert into service_job_tmpl (id_service_jobs, week_day, time_start, duration, auto_journal) "
+                        "values (:s0 + mod(:i, 50), mod(:i, 7) + 1, '10:00', 60, 1); i = i + 1; end i = 0; "
+                        "while (i < 30000) do begin insert into service_job_journal (id_service_jobs, date_doc, time_start, time_end) values "
+                        "(:s0 + mod(:i, 50), dateadd(mod(:i, 730) day to date '2023-01-01'), '10:00', '11:00') returning id into :j; "
+                        "insert into service_job_journal_cl (id_service_job_journal, id_orgs, summary) values (:j, :o0 + mod(:i * 4, 20000), 500); "
+                        "insert into service_job_journal_cl (id_service_job_journal, id_orgs, summary) values (:j, :o0 + mod(:i * 4 + 1, 20000), 500); "
+                        "insert into service_job_journal_cl (id_service_job_journal, id_orgs, summary) values (:j, :o0 + mod(:i * 4 + 2, 20000), 500); "
+                        "insert into service_job_journal_cl (id_service_job_journal, id_orgs, summary) values (:j, :o0 + mod(:i * 4 + 3, 20000), 500); "
+                        "i = i + 1; end i = 0; "
+                        "while (i < 200000) do begin insert into visitors (id_orgs, dt_start, dt_end) values (:o0 + mod(:i, 20000), "
+                        "dateadd(mod(:i, 730) day to timestamp '2023-01-01 09:00'), dateadd(mod(:i, 730) day to timestamp '2023-01-01 11:00')); "
+                        "i = i + 1; end end"),
+                    {}, db);
+    std::printf("base: %s jobs, %s participants, %s visits, filled in %.1f s of processor time\n",
+                qPrintable(uib::UIBQueryValueDB(QStringLiteral("select count(*) from service_job_journal"), {}, db).toString()),
+                qPrintable(uib::UIBQueryValueDB(QStringLiteral("select count(*) from service_job_journal_cl"), {}, db).toString()),
+                qPrintable(uib::UIBQueryValueDB(QStringLiteral("select count(*) from visitors"), {}, db).toString()), fill.seconds());
+
+    struct Period
+    {
+        const char *what;
+        DateTime min, max;
+    };
+    const Period periods[] = {{"journal, one month", dt::EncodeDate(2024, 3, 1), dt::EncodeDate(2024, 3, 31)},
+                              {"journal, one year", dt::EncodeDate(2024, 1, 1), dt::EncodeDate(2024, 12, 31)}};
+    for (const Period &p : periods) {
+        TServiceJobJournal journal;
+        journal.Filter.Status = 0;
+        journal.Filter.MinDate = p.min;
+        journal.Filter.MaxDate = p.max;
+        std::vector<Variant> params;
+        QStringList names;
+        const QString sql = journal.BuildSQL(false, params, 0, &names);
+        FetchBare(db, sql, names, params);
+        journal.Load();
+        double bare = 1e9, took = 1e9;
+        int rowsBare = 0;
+        for (int run = 0; run < 3; ++run) {
+            CpuTimer t;
+            rowsBare = FetchBare(db, sql, names, params).first;
+            bare = std::min(bare, t.seconds());
+            t.restart();
+            journal.Load();
+            took = std::min(took, t.seconds());
+        }
+        std::printf("%s: rows %d (bare %d)\n", p.what, journal.TaThis.RecordCount(), rowsBare);
+        ReportBareRatio(p.what, took, bare, 1.3);
+    }
+
+    {
+        TVisitJournal vj;
+        vj.Filter.MinDate = dt::EncodeDate(2024, 1, 1);
+        vj.Filter.MaxDate = dt::EncodeDate(2024, 12, 31);
+        std::vector<Variant> params;
+        const QString sql = vj.BuildSQL(params);
+        const QStringList names{QStringLiteral("min_date_doc"), QStringLiteral("max_date_doc")};
+        FetchBare(db, sql, names, params);
+        double bare = 1e9, took = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            CpuTimer t;
+            FetchBare(db, sql, names, params);
+            bare = std::min(bare, t.seconds());
+            t.restart();
+            vj.Load();
+            took = std::min(took, t.seconds());
+        }
+        std::printf("visit journal, one year: rows %d\n", vj.CDS.RecordCount());
+        ReportBareRatio("visit journal, one year", took, bare, 1.3);
+    }
+
+    // The generator over three months, and the same statements bare over three other months.
+    CpuTimer t;
+    const int added = RunServiceJobGeneration(dt::EncodeDate(2025, 1, 6), dt::EncodeDate(2025, 4, 6)).Added;
+    const double took = t.seconds();
+    t.restart();
+    MemDataSet tmpl;
+    dm.ReadQuery(&tmpl, QStringLiteral("select b.id, b.id_service_jobs, b.week_day, b.time_start from service_job_tmpl b"));
+    int bareAdded = 0;
+    for (DateTime d = dt::EncodeDate(2025, 6, 2); d <= dt::EncodeDate(2025, 9, 1); d += 1) {
+        const int w = (dt::DayOfWeek(d) + 5) % 7 + 1;
+        for (tmpl.First(); !tmpl.Eof(); tmpl.Next()) {
+            if (tmpl.FieldByName(QStringLiteral("WEEK_DAY"))->AsInteger() != w)
+                continue;
+            const Variant tid = tmpl.FieldByName(QStringLiteral("ID"))->Value();
+            if (!uib::UIBQueryValueDB(QStringLiteral("select ID from SERVICE_JOB_JOURNAL where DATE_DOC=:d and ID_SERVICE_JOB_TMPL = :t"),
+                                      {Variant::fromDateTime(d), tid}, db)
+                     .isNullOrEmpty())
+                continue;
+            uib::UIBExecSQL(QStringLiteral("insert into service_job_journal (ID_SERVICE_JOBS,ID_SERVICE_JOB_TMPL,DATE_DOC,TIME_START,TIME_END,INFO)"
+                                           " values (:s,:t,:d,:ts,:te,'+') returning (ID)"),
+                            {tmpl.FieldByName(QStringLiteral("ID_SERVICE_JOBS"))->Value(), tid, Variant::fromDateTime(d),
+                             tmpl.FieldByName(QStringLiteral("TIME_START"))->Value(), tmpl.FieldByName(QStringLiteral("TIME_START"))->Value()},
+                            db);
+            ++bareAdded;
+        }
+    }
+    const double bare = t.seconds();
+    std::printf("generator, three months: %d jobs (bare %d)\n", added, bareAdded);
+    ReportBareRatio("generator, three months", took, bare, 1.3);
+    return 0;
+}
