@@ -197,6 +197,7 @@ void TCommercialOfferForm::buildActions()
     connect(ActionGRLS, &QAction::triggered, this, [] { showOfferNeighbour(QStringLiteral("TGRLSFindForm")); });
     connect(ActionReestr, &QAction::triggered, this, [] { showOfferNeighbour(QStringLiteral("tP2RefProducerReestrForm")); });
     auto marks = [this](const std::function<void()> &act) {
+        FOffer->Current = currentLine();
         act();
         fillTable();
         ShowSummary();
@@ -297,7 +298,9 @@ void TCommercialOfferForm::modelToHeader()
 void TCommercialOfferForm::fillTable()
 {
     FFilling = true;
-    const qint64 current = currentLine() >= 0 ? FOffer->Lines[size_t(currentLine())].IDPRIMARY : 0;
+    // The model's current line (which its operations move) becomes the grid's.
+    const int at = FOffer->Current;
+    const qint64 current = at >= 0 && at < int(FOffer->Lines.size()) ? FOffer->Lines[size_t(at)].IDPRIMARY : 0;
     FTaThis->Close();
     FTaThis->GetFieldDefs().Clear();
     for (const OfferField &f : kOfferFields)

@@ -67,8 +67,11 @@ TEST_F(purchasing_OfferWindows, OfferFilledSavedAndPictured)
         l.PRICE = Variant(Currency::fromDouble(10.5 * (n + 1)));
         ++n;
     }
-    form->SetRowFromProducerReestr(false, QStringLiteral("4601")); // the last line gets the register's price
+    form->SetRowFromProducerReestr(false, QStringLiteral("4601")); // the current (last) line gets the register's price
     EXPECT_EQ(form->TaThis()->RecordCount(), 15);
+    EXPECT_EQ(form->TaThis()->FieldByName(QStringLiteral("BARCODE"))->AsString(), QStringLiteral("4601"));
+    EXPECT_EQ(form->TaThis()->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Йод"));
+    EXPECT_EQ(form->TaThis()->FieldByName(QStringLiteral("PRICE_FIRST"))->AsString(), QStringLiteral("123,45"));
     form->ActionSave->trigger();
     EXPECT_NE(form->GetID(), 0);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from commercial_offers_rows")).toInt(), 15);
