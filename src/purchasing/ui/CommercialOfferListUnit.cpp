@@ -158,34 +158,14 @@ void TCommercialOfferListForm::load()
 {
     if (Loading())
         return;
-    FSource->SetDataSet(nullptr);
-    FCDS->Close();
-    auto *thread = new TDBThread(true, enUIB);
-    auto *wait = new TMyWaitOpening(QStringLiteral("Сбор данных.."), this, this, true, true);
-    try {
-        SetupCommercialOfferListThread(*thread, Filter());
-        thread->SetReturnData(FCDS.get());
-        thread->SetWaitForm(wait);
-        thread->FreeWaitForm = true;
-        thread->OnTerminate = [this](TDBThread *t) { loadEnded(t); };
-        FThread = thread;
-        setEnabled(false);
-        thread->start();
-    } catch (const Exception &e) {
-        FThread = nullptr;
-        delete thread;
-        delete wait;
-        setEnabled(true);
-        FSource->SetDataSet(FCDS.get());
-        CreateHintE(e.message(), QStringLiteral("Ошибка при генерации запроса по движению товара"));
-    }
+    FThread = OfferStartListLoad(
+        this, FCDS.get(), FSource, QStringLiteral("Сбор данных.."), QStringLiteral("Ошибка при генерации запроса по движению товара"),
+        [this](TDBThread &t) { SetupCommercialOfferListThread(t, Filter()); }, [this](TDBThread *t) { loadEnded(t); });
 }
 
 void TCommercialOfferListForm::loadEnded(TDBThread *thread)
 {
     FThread = nullptr;
-    setEnabled(true);
-    FSource->SetDataSet(FCDS.get());
     try {
         if (thread->ExceptionMessage().isEmpty() && FCDS->Active()) {
             Currency total;

@@ -1,6 +1,12 @@
 #include "CommercialOfferWidgets.h"
 
 #include "ComboeditClassHelper.h"
+#include "DBThread.h"
+#include "DataSource.h"
+#include "Exceptions.h"
+#include "MemDataSet.h"
+#include "MyWaitOpening.h"
+#include "zvShowHintUnit.h"
 #include "GridColumnHelpers.h"
 #include "RefFormRegistry.h"
 #include "p2RefElementOrgsUnit.h"
@@ -57,4 +63,35 @@ TzvDBGrid *OfferGrid(QWidget *parent, const char *name, DataSource *source, cons
         AddGridColumn(g, parts[0], parts.value(1), 100, i);
     }
     return g;
+}
+
+TDBThread *OfferStartListLoad(QWidget *owner, MemDataSet *dest, DataSource *source, const QString &waitText,
+                              const QString &errorHeader, const std::function<void(TDBThread &)> &setup,
+                              const std::function<void(TDBThread *)> &done)
+{
+    source->SetDataSet(nullptr);
+    dest->Close();
+    auto *thread = new TDBThread(true, enUIB);
+    auto *wait = new TMyWaitOpening(waitText, owner, owner, true, true);
+    try {
+        setup(*thread);
+        thread->SetReturnData(dest);
+        thread->SetWaitForm(wait);
+        thread->FreeWaitForm = true;
+        thread->OnTerminate = [owner, source, dest, done](TDBThread *t) {
+            owner->setEnabled(true);
+            source->SetDataSet(dest);
+            done(t);
+        };
+        owner->setEnabled(false);
+        thread->start();
+        return thread;
+    } catch (const Exception &e) {
+        delete thread;
+        delete wait;
+        owner->setEnabled(true);
+        source->SetDataSet(dest);
+        CreateHintE(e.message(), errorHeader);
+        return nullptr;
+    }
 }

@@ -3,8 +3,11 @@
 // bound to the organisations element with an element filter, and grids over a data source.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class DataSource;
+class MemDataSet;
+class TDBThread;
 class QAction;
 class QComboBox;
 class QToolBar;
@@ -19,3 +22,11 @@ QComboBox *OfferCombo(QWidget *parent, const char *name, const QStringList &item
 TzvComboEdit *OfferOrgEdit(QWidget *parent, const char *name, const QString &filterAction);
 // A read-only grid with the columns "FIELD=Title" in order.
 TzvDBGrid *OfferGrid(QWidget *parent, const char *name, DataSource *source, const QStringList &columns);
+
+// Starts a window's list read in a background query (UIB) into dest under a wait window: the
+// window is disabled and its grid detached meanwhile; done runs on the main thread at the end,
+// after the window is enabled again. A failure to start is shown under errorHeader and gives
+// nullptr.
+TDBThread *OfferStartListLoad(QWidget *owner, MemDataSet *dest, DataSource *source, const QString &waitText,
+                              const QString &errorHeader, const std::function<void(TDBThread &)> &setup,
+                              const std::function<void(TDBThread *)> &done);

@@ -206,39 +206,20 @@ void TSpShetaForm::load()
     if (Loading())
         return;
     FLastID = FQuery->Active() && FQuery->RecordCount() > 0 ? FQuery->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
-    FSource->SetDataSet(nullptr);
-    FQuery->Close();
     FTotals = TBillsTotals();
-    auto *thread = new TDBThread(true, enUIB);
-    auto *wait = new TMyWaitOpening(QStringLiteral("Сбор данных по реестру счетов на оплату"), this, this, true, true);
-    try {
-        SetupBillsThread(*thread, Filter(), &FTotals, Today());
-        thread->SetReturnData(FQuery.get());
-        thread->SetWaitForm(wait);
-        thread->FreeWaitForm = true;
-        thread->OnTerminate = [this](TDBThread *t) { loadEnded(t); };
-        FThread = thread;
-        setEnabled(false);
-        thread->start();
-    } catch (const Exception &e) {
-        FThread = nullptr;
-        delete thread;
-        delete wait;
-        setEnabled(true);
-        FSource->SetDataSet(FQuery.get());
-        CreateHintE(e.message(), QStringLiteral("Ошибка при генерации запроса по счетам на оплату"));
-    }
+    FThread = OfferStartListLoad(
+        this, FQuery.get(), FSource, QStringLiteral("Сбор данных по реестру счетов на оплату"),
+        QStringLiteral("Ошибка при генерации запроса по счетам на оплату"),
+        [this](TDBThread &t) { SetupBillsThread(t, Filter(), &FTotals, Today()); }, [this](TDBThread *t) { loadEnded(t); });
 }
 
 void TSpShetaForm::loadEnded(TDBThread *thread)
 {
     FThread = nullptr;
-    setEnabled(true);
     try {
         if (!thread->ExceptionMessage().isEmpty()) {
             FQuery->Close();
         } else if (FQuery->Active()) {
-            FSource->SetDataSet(FQuery.get());
             for (const char *f : {"SUMMARY", "SUMMARY_NDS"})
                 FQuery->FieldByName(QLatin1String(f))->DisplayFormat = QStringLiteral(",0.00##");
             if (FLastID == 0 || !FQuery->Locate(QStringLiteral("ID"), Variant(FLastID)))
