@@ -1,6 +1,7 @@
 #include "RegisterPurchasing.h"
 
 #include "AnalizeGlossariesUnit.h"
+#include "CommercialOfferListUnit.h"
 #include "EditPricesHeadersForm.h"
 #include "FBUserProgram.h"
 #include "MultiPriceUIUnit.h"
@@ -20,6 +21,7 @@ void RegisterPurchasingWindows()
     RegisterRefEditFormClass<TEditDefectForm>();
     RegisterAnalizeGlossariesForm();
     RegisterPReqWindows();
+    RegisterCommercialOfferWindows();
 
     // The summary price list: its rights and the main window's action.
     RegisterPolicy(QStringLiteral("PRICESIN:MULTIPRICE"), QStringLiteral("Сводный прайс-лист"),
