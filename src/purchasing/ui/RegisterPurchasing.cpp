@@ -4,6 +4,7 @@
 #include "EditPricesHeadersForm.h"
 #include "FBUserProgram.h"
 #include "MultiPriceUIUnit.h"
+#include "PreqIncomeListUnit.h"
 #include "PricesHeadersForm.h"
 #include "RefFormRegistry.h"
 #include "RightsGate.h"
@@ -20,6 +21,7 @@ void RegisterPurchasingWindows()
     RegisterRefEditFormClass<TEditDefectForm>();
     RegisterAnalizeGlossariesForm();
     RegisterPReqWindows();
+    RegisterPreqIncomeWindows();
 
     // The summary price list: its rights and the main window's action.
     RegisterPolicy(QStringLiteral("PRICESIN:MULTIPRICE"), QStringLiteral("Сводный прайс-лист"),
