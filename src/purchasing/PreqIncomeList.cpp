@@ -193,7 +193,7 @@ void CouplePreqIncomeDates(DateTime &NowDate, DateTime &MaxDate, bool NowDateCha
 TPreqIncomeTotals PreqIncomeTotals(DataSet &List, DateTime Today, const std::function<bool(qint64)> &Accept)
 {
     TPreqIncomeTotals t;
-    if (!List.Active())
+    if (!List.Active() || List.IsEmpty())
         return t;
     const Bookmark mark = List.GetBookmark();
     ControlsDisabler freeze(&List);
@@ -232,7 +232,7 @@ void PreqIncomeSetDateClose(fb::Database *db, const std::vector<qint64> &Ids, Da
 std::vector<qint64> PreqIncomeCloseAll(fb::Database *db, DataSet &List, const std::function<bool(qint64)> &Accept)
 {
     std::vector<qint64> ids;
-    if (!List.Active())
+    if (!List.Active() || List.IsEmpty())
         return ids;
     const Bookmark mark = List.GetBookmark();
     {

@@ -449,8 +449,8 @@ bool TPreqIncomeListForm::IsMarked(qint64 id) const { return Selection->IsSelect
 void TPreqIncomeListForm::applyMarksFilter()
 {
     if (NFilterSelected->isChecked() && Table.Active()) {
-        Table.OnFilterRecord = [this](const DataSet &ds, const DataRow &) {
-            return IsMarked(ds.FieldByName(QStringLiteral("ID"))->Value().toInt64());
+        Table.OnFilterRecord = [this](const DataSet &ds, const DataRow &row) {
+            return Selection->IsSelected(ds.RowValue(row, QStringLiteral("ID")).toString());
         };
         Table.SetFiltered(true);
     } else {
