@@ -3,6 +3,7 @@
 #include "AnalizeGlossariesUnit.h"
 #include "EditPricesHeadersForm.h"
 #include "FBUserProgram.h"
+#include "InvoicesAutoGenUnit.h"
 #include "MultiPriceUIUnit.h"
 #include "PreqIncomeListUnit.h"
 #include "PricesHeadersForm.h"
@@ -22,6 +23,7 @@ void RegisterPurchasingWindows()
     RegisterAnalizeGlossariesForm();
     RegisterPReqWindows();
     RegisterPreqIncomeWindows();
+    RegisterInvoicesAutoGenWindows();
 
     // The summary price list: its rights and the main window's action.
     RegisterPolicy(QStringLiteral("PRICESIN:MULTIPRICE"), QStringLiteral("Сводный прайс-лист"),
