@@ -2,6 +2,7 @@
 
 #include "ComboeditClassHelper.h"
 #include "Exceptions.h"
+#include "PreqIncomeListUnit.h"
 #include "p2RefElementOrgsUnit.h"
 #include "zvComboEdit.h"
 #include "zvShowHintUnit.h"
@@ -17,14 +18,6 @@
 namespace {
 
 TzvRefElement *AutoGenElement(TzvComboEdit *edit) { return qobject_cast<TzvRefElement *>(GetRefElementBase(edit, false)); }
-
-qint64 AutoGenComboID(TzvComboEdit *edit)
-{
-    TzvRefElement *e = AutoGenElement(edit);
-    bool ok = false;
-    const qint64 id = e ? e->ID().trimmed().toLongLong(&ok) : 0;
-    return ok ? id : 0;
-}
 
 void AutoGenSetComboID(TzvComboEdit *edit, qint64 id)
 {
@@ -92,8 +85,8 @@ TInvAutoGenRule TEditInvoicesAutoGenForm::Rule() const
 {
     TInvAutoGenRule r;
     r.Id = FId;
-    r.IdOrg = AutoGenComboID(EditOrg);
-    r.IdStorage = AutoGenComboID(EditStorage);
+    r.IdOrg = PurchasingComboID(EditOrg);
+    r.IdStorage = PurchasingComboID(EditStorage);
     for (size_t d = 0; d < 7; ++d)
         r.Days[d] = CheckDay[d]->isChecked();
     r.NameTemplate = EditNameTemplate->currentText();

@@ -12,6 +12,7 @@
 #include "GridColumnHelpers.h"
 #include "InvoicesAutoGen.h"
 #include "KnownForms.h"
+#include "PreqIncomeListUnit.h"
 #include "RightsGate.h"
 #include "p2RefElementOrgsUnit.h"
 #include "zvComboEdit.h"
@@ -31,14 +32,6 @@ namespace {
 
 const QString kAutoGenSection = QStringLiteral("TInvoicesAutoGenForm");
 const QString kPlusFormat = QStringLiteral("+; ; ;");
-
-qint64 AutoGenListID(TzvComboEdit *edit)
-{
-    auto *e = qobject_cast<TzvRefElement *>(GetRefElementBase(edit, false));
-    bool ok = false;
-    const qint64 id = e ? e->ID().trimmed().toLongLong(&ok) : 0;
-    return ok ? id : 0;
-}
 
 qint64 AutoGenCurrent(const MemDataSet &ds)
 {
@@ -177,9 +170,9 @@ void TInvoicesAutoGenForm::OpenData(qint64 LocateRule, qint64 LocateTransfer)
         LocateTransfer = AutoGenCurrent(Transfers);
     try {
         TInvAutoGenFilter f;
-        f.IdOrg = AutoGenListID(EditOrg);
+        f.IdOrg = PurchasingComboID(EditOrg);
         f.OrgText = f.IdOrg ? QString() : EditOrg->text();
-        f.IdStorage = AutoGenListID(EditStorage);
+        f.IdStorage = PurchasingComboID(EditStorage);
         f.StorageText = f.IdStorage ? QString() : EditStorage->text();
         f.Order = EditOrder->currentIndex();
         LoadInvAutoGenRules(DM()->GetDB(), Rules, f);

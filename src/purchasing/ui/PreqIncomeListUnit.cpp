@@ -65,14 +65,6 @@ const struct
     {"DELIVERY_TYPE_NAME", "Способ доставки", 110}, {"PAYMENT_TYPE_NAME", "Способ оплаты", 90},
 };
 
-qint64 PreqComboID(TzvComboEdit *edit)
-{
-    auto *e = qobject_cast<TzvRefElement *>(GetRefElementBase(edit, false));
-    bool ok = false;
-    const qint64 id = e ? e->ID().trimmed().toLongLong(&ok) : 0;
-    return ok ? id : 0;
-}
-
 QString PreqMoneyText(Currency v) { return FormatCurr(QStringLiteral(",0.00"), v); }
 
 } // namespace
@@ -344,11 +336,11 @@ TPreqIncomeFilter TPreqIncomeListForm::FilterFromControls()
 {
     TPreqIncomeFilter f;
     f.AdvInfo = EditAdvInfo->text();
-    f.IdOrg = PreqComboID(EditOrg);
+    f.IdOrg = PurchasingComboID(EditOrg);
     f.OrgText = f.IdOrg ? QString() : EditOrg->text();
-    f.IdStorage = PreqComboID(EditStorage);
+    f.IdStorage = PurchasingComboID(EditStorage);
     f.StorageText = f.IdStorage ? QString() : EditStorage->text();
-    f.IdUser = PreqComboID(EditUser);
+    f.IdUser = PurchasingComboID(EditUser);
     f.UserText = f.IdUser ? QString() : EditUser->text();
     f.DateClose = qMax(0, DateCloseEdit->currentIndex());
     f.NowDate = EditNowDate->Date();
@@ -642,6 +634,14 @@ void TPreqIncomeListForm::FilterSelectedExecute()
         NFilterSelected->setChecked(false);
     applyMarksFilter();
     ShowSumma();
+}
+
+qint64 PurchasingComboID(TzvComboEdit *edit)
+{
+    auto *e = qobject_cast<TzvRefElement *>(GetRefElementBase(edit, false));
+    bool ok = false;
+    const qint64 id = e ? e->ID().trimmed().toLongLong(&ok) : 0;
+    return ok ? id : 0;
 }
 
 void RegisterPreqIncomeWindows()

@@ -87,3 +87,6 @@ private:
 };
 
 void RegisterPreqIncomeWindows();
+
+// The ID held by a reference field's element; 0 without one.
+qint64 PurchasingComboID(TzvComboEdit *edit);
