@@ -151,13 +151,18 @@ bool TOrgLookups::InvAutoGenIsActive(qint64 ID_ORG, qint64 ID_STORAGE, DateTime 
     if (ID_ORG == 0 || ID_STORAGE == 0)
         return false;
     const DateTime day = dt::DateOf(DT == 0 ? (Today ? Today() : dt::Date()) : DT);
+    // A transfer without DATE_FROM copies no rules: only the day's own rules may apply,
+    // and with ISREPLACE not even those.
     DateTime source = day;
+    bool hasSource = true;
     bool replace = false;
     const fb::VarArr adv = firstRow(QStringLiteral("select date_from, isreplace from in_invoices_auto_gen_adv "
                                                    "where date_to = :dt order by id"),
                                     {Variant::fromDateTime(day)});
     if (!adv.empty()) {
-        if (!adv[0].isNull())
+        if (adv[0].isNull())
+            hasSource = false;
+        else
             source = dt::DateOf(adv[0].toDateTime());
         replace = !adv[1].isNull() && adv[1].toInt64() != 0;
     }
@@ -190,9 +195,9 @@ bool TOrgLookups::InvAutoGenIsActive(qint64 ID_ORG, qint64 ID_STORAGE, DateTime 
             }
         return false;
     };
-    if (firstFor(source, NameTemplate))
+    if (hasSource && firstFor(source, NameTemplate))
         return true;
-    if (!replace && source != day && firstFor(day, NameTemplate))
+    if (!replace && (!hasSource || source != day) && firstFor(day, NameTemplate))
         return true;
     NameTemplate.clear();
     return false;

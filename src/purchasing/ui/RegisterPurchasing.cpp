@@ -4,7 +4,9 @@
 #include "CommercialOfferListUnit.h"
 #include "EditPricesHeadersForm.h"
 #include "FBUserProgram.h"
+#include "InvoicesAutoGenUnit.h"
 #include "MultiPriceUIUnit.h"
+#include "PreqIncomeListUnit.h"
 #include "PricesHeadersForm.h"
 #include "RefFormRegistry.h"
 #include "RightsGate.h"
@@ -22,6 +24,8 @@ void RegisterPurchasingWindows()
     RegisterAnalizeGlossariesForm();
     RegisterPReqWindows();
     RegisterCommercialOfferWindows();
+    RegisterPreqIncomeWindows();
+    RegisterInvoicesAutoGenWindows();
 
     // The summary price list: its rights and the main window's action.
     RegisterPolicy(QStringLiteral("PRICESIN:MULTIPRICE"), QStringLiteral("Сводный прайс-лист"),

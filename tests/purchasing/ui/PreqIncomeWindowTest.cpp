@@ -1,0 +1,156 @@
+// The customer request windows offscreen: the register opened by its known class, loaded in its
+// background query, its commands by object name, the request window it opens, the export from
+// its menu, and a picture of thirty requests.
+#include "../PreqIncomeFixture.h"
+
+#include "DBThread.h"
+#include "DateEdit.h"
+#include "KnownForms.h"
+#include "PreqIncomeListUnit.h"
+#include "PreqIncomeUnit.h"
+#include "RegisterPurchasing.h"
+#include "zvDBGridControl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSpinBox>
+
+class purchasing_PreqIncomeWindow : public PreqIncomeTest
+{
+protected:
+    void SetUp() override
+    {
+        PreqIncomeTest::SetUp();
+        RegisterPurchasingWindows();
+    }
+    void TearDown() override
+    {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TPreqIncomeForm *>(w) || qobject_cast<TPreqIncomeListForm *>(w))
+                windows << w;
+        for (const QPointer<QWidget> &w : windows)
+            delete w.data();
+        ClearKnownForms();
+        PreqIncomeTest::TearDown();
+    }
+    TPreqIncomeListForm *Register()
+    {
+        auto *f = qobject_cast<TPreqIncomeListForm *>(CreateKnownForm(QStringLiteral("TPreqIncomeListForm")));
+        EXPECT_NE(f, nullptr);
+        f->Today = [] { return Now(); };
+        f->EditMinDate->SetDate(0);
+        f->EditOrder->setCurrentIndex(3);
+        Load(f);
+        return f;
+    }
+    static void Load(TPreqIncomeListForm *f)
+    {
+        f->findChild<QAction *>(QStringLiteral("SpButtonRefresh"))->trigger();
+        WaitProcessingEvents([f] { return f->Loading(); });
+    }
+    static qint64 Ids(TPreqIncomeListForm *f) { return f->Table.RecordCount(); }
+};
+
+TEST_F(purchasing_PreqIncomeWindow, LoadsMarksClosesAndToggles)
+{
+    TPreqIncomeListForm *f = Register();
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Реестр входящих заявок "));
+    ASSERT_EQ(Ids(f), 2);
+    EXPECT_EQ(f->Pager->currentWidget(), f->TabData);
+    EXPECT_EQ(f->LabSumma->text(), QStringLiteral("255,00"));
+    EXPECT_FALSE(f->SpButtonSetNaklad->isEnabled());
+
+    // Filtering to the marks with none marked: empty list, zero totals.
+    f->NFilterSelected->trigger();
+    EXPECT_EQ(f->Table.RecordCount(), 0);
+    EXPECT_EQ(f->LabSumma->text(), QStringLiteral("0,00"));
+    f->NFilterSelected->trigger();
+    EXPECT_EQ(f->Table.RecordCount(), 2);
+
+    // "Закрыть" on the current (P1) without marks: today.
+    f->Table.Locate(QStringLiteral("ID"), Variant(P1));
+    f->SpButtondateClose->trigger();
+    EXPECT_EQ(Value(QStringLiteral("select date_close from in_preq where id = :id"), {P1}).toDateTime(), D(2024, 3, 10));
+    // The sending mark on both marked requests, twice: empty again.
+    f->NSelectAll->trigger();
+    f->N4->trigger();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from in_preq where date_export is not null")).toInt64(), 2);
+    f->N4->trigger();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from in_preq where date_export is not null")).toInt64(), 0);
+    bool alerted = false;
+    for (const UiRecord &r : FPort->Records(UiRecord::PrepareHint))
+        alerted |= r.Text == QStringLiteral("Cтатус отправки по выделенным позициям сменен");
+    EXPECT_TRUE(alerted);
+
+    // The typed customer: every name containing it.
+    f->EditOrg->setText(QStringLiteral("Плюс"));
+    Load(f);
+    EXPECT_EQ(Ids(f), 1);
+}
+
+TEST_F(purchasing_PreqIncomeWindow, RequestWindowShowsTheRequestReadOnly)
+{
+    TPreqIncomeListForm *f = Register();
+    f->Table.Locate(QStringLiteral("ID"), Variant(P1));
+    f->SpButtonDvig->trigger();
+    TPreqIncomeForm *doc = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<TPreqIncomeForm *>(w))
+            doc = d;
+    ASSERT_NE(doc, nullptr);
+    const auto messages = FPort->Records(UiRecord::Message);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.first().Text, QStringLiteral("В разработке!\r\nОбратитесь в техподдержку"));
+    EXPECT_EQ(doc->ActiveID, P1);
+    EXPECT_EQ(doc->KomuEdit->text(), QStringLiteral("ООО Ромашка"));
+    EXPECT_EQ(doc->EditPHONE->text(), QStringLiteral("+7-900"));
+    EXPECT_EQ(doc->StatusNaklad->currentText(), QStringLiteral("Просмотр"));
+    ASSERT_EQ(doc->TaThis.RecordCount(), 2);
+    doc->TaThis.First();
+    EXPECT_EQ(doc->TaThis.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Аспирин"));
+    EXPECT_EQ(doc->TaThis.FieldByName(QStringLiteral("KOL_INVOICES"))->AsFloat(), 2.0);
+    EXPECT_FALSE(doc->TaThis.CanModify());
+    for (QAction *a : {doc->SpButtonSave, doc->ButtonNew, doc->SpButtonSetNaklad, doc->spButtonSetCash, doc->BtnKart,
+                       doc->SpButtonSpTovar, doc->EditContracts})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+
+    // The term and its days follow each other; a future date becomes today.
+    EXPECT_EQ(doc->SrokEditDays->value(), 4);
+    doc->SrokEditDays->setValue(10);
+    EXPECT_EQ(doc->SROKEdit->Date(), D(2024, 3, 11));
+    doc->SROKEdit->SetDate(D(2024, 3, 3));
+    EXPECT_EQ(doc->SrokEditDays->value(), 2);
+    doc->Today = [] { return Now(); };
+    doc->findChild<DateEdit *>(QStringLiteral("DateEdit"))->SetDate(D(2024, 4, 1));
+    EXPECT_EQ(doc->findChild<DateEdit *>(QStringLiteral("DateEdit"))->Date(), D(2024, 3, 10));
+}
+
+TEST_F(purchasing_PreqIncomeWindow, ExportFromTheMenuAndPicture)
+{
+    for (int i = 0; i < 28; ++i) {
+        const qint64 p = Request(i % 2 ? C1 : C2, D(2024, 3, 1 + i % 9), QStringLiteral("+7-9%1").arg(i, 2, 10, QLatin1Char('0')));
+        Row(p, 1 + i % 4, 1, 10.5 * (i + 1), i % 3 ? 0 : 700 + i);
+        if (i % 5 == 0)
+            Exec(QStringLiteral("update in_preq set date_export = '2024-03-09' where id = :id"), {p});
+    }
+    GetAppIniFile()->SetExportPreqPath(FilePath(QStringLiteral("out")));
+    TPreqIncomeListForm *f = Register();
+    EXPECT_EQ(Ids(f), 30);
+    f->EditAdvInfo->setText(QStringLiteral("900"));
+    f->show();
+    f->resize(1400, 700);
+    QApplication::processEvents();
+    const QString shot = QStringLiteral("/tmp/purchasing_preq_income_list.png");
+    EXPECT_TRUE(f->grab().save(shot));
+
+    FPort->PushAnswer(mrOk);
+    f->NExportPreqToPeloria->trigger();
+    EXPECT_EQ(QDir(FilePath(QStringLiteral("out"))).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from in_preq where date_export is null")).toInt64(), 0);
+    GetAppIniFile()->SetExportPreqPath(QString());
+}
