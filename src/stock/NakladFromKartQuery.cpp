@@ -208,7 +208,8 @@ TNakladFromKartQuery BuildNakladFromKartQuery(const TNakladFromKartFilter &F, fb
         q.Params.emplace_back(QStringLiteral("max_price"), Variant(F.MaxPrice));
     }
     if (F.FilterReestr == 1)
-        s << QStringLiteral(" and (price_registry is null and rp.price is null)");
+        // the register procedure answers 0, not Null, for a price it does not find
+        s << QStringLiteral(" and (coalesce(price_registry,0) = 0 and coalesce(rp.price,0) = 0)");
     else if (F.FilterReestr == 2)
         s << QStringLiteral(" and (price_registry > 0 or rp.price >0)");
     q.SQL = s.join(QLatin1Char('\n'));
