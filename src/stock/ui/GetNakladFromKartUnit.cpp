@@ -130,6 +130,7 @@ TGetNakladFromKartForm::TGetNakladFromKartForm(QWidget *parent) : QWidget(parent
     auto date = [common](const char *name) {
         auto *d = kartNamed(new DateEdit(common), name);
         d->setSpecialValueText(QStringLiteral(" "));
+        d->SetDate(0);
         return d;
     };
     EditMinDate = date("EditMinDate");
