@@ -6,6 +6,7 @@
 #include "Field.h"
 #include "GetNakladFromKartUnit.h"
 #include "GetParamsToGenInvoicesFromPreqUnit.h"
+#include "InInvoiceDocument.h"
 #include "NakladFromKart.h"
 #include "NakladFromKartGeneration.h"
 #include "OutInvoiceDocument.h"
@@ -90,6 +91,50 @@ TEST_F(stock_NakladFromKartWindow, TheRowLimitSplitsAStoragesInvoicesAndEveryChe
         ASSERT_FALSE(port->Records(UiRecord::PrepareHint).isEmpty());
         EXPECT_EQ(port->Records(UiRecord::PrepareHint).last().Text, QStringLiteral("Накладная создана"));
     }
+}
+
+TEST_F(stock_NakladFromKartWindow, GatheringSavesTheTransferAndItsReceiptAndSellsFromTheGatheringStorage)
+{
+    const qint64 sale = saleReason();
+    const qint64 inReason = id(QStringLiteral("insert into doc_reasons (code, name, invoice_type, is_in) values ('10', 'Приход', 0, 1) returning id"));
+    const qint64 supplier = id(QStringLiteral("insert into orgs (name) values ('Поставщик') returning id"));
+    TNakladFromKartFilter F;
+    F.Storages = {S, T};
+    MemDataSet table;
+    ASSERT_TRUE(load(F, table));
+    choose(table, LT, 2);
+    TNakladGenParams P;
+    P.Variant1 = false;
+    P.Reason = sale;
+    P.PrimaryStorage = S;
+    P.ReasonOut = sale;
+    P.ReasonIn = inReason;
+    P.Supplier = supplier;
+    P.Percent = 10;
+    TNakladFromKartGeneration g(dm.get(), table, P);
+    ASSERT_TRUE(g.Run(NakladGenStorageOrder(P, {S, T})));
+    ASSERT_EQ(g.Transfers.size(), 1);
+    ASSERT_EQ(g.Incomings.size(), 1);
+    EXPECT_NE(g.Transfers[0]->ActiveID(), 0);
+    EXPECT_EQ(value(QStringLiteral("select price from out_invoices_rows where id_out_invoices = :id"), {Variant(g.Transfers[0]->ActiveID())})
+                  .toCurrency(),
+              Currency::fromDouble(110.55));
+    const qint64 in = g.Incomings[0]->ActiveID();
+    EXPECT_NE(in, 0);
+    EXPECT_EQ(value(QStringLiteral("select id_storage from in_invoices where id = :id"), {Variant(in)}).toInt64(), S);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from in_invoices_rows_join j join in_invoices_rows r on r.id = j.id_in_invoices_rows "
+                                   "where r.id_in_invoices = :id"),
+                    {Variant(in)}).toInt64(),
+              1);
+    ASSERT_EQ(g.Sales.size(), 1);   // the sale from the gathering storage, shown last and unsaved
+    OutInvoiceDocument &main = *g.Sales[0];
+    EXPECT_EQ(main.IDStorage, S);
+    EXPECT_EQ(main.ActiveID(), 0);
+    ASSERT_EQ(main.TaThis.RecordCount(), 1);
+    main.TaThis.First();
+    EXPECT_EQ(main.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt(), 2);
+    EXPECT_EQ(main.TaThis.FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt(),
+              value(QStringLiteral("select id from in_invoices_rows where id_in_invoices = :id"), {Variant(in)}).toInt64());
 }
 
 TEST_F(stock_NakladFromKartWindow, TheGatheringVariantsStorageOrderAndRefusals)
