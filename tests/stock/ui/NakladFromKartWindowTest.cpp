@@ -137,6 +137,33 @@ TEST_F(stock_NakladFromKartWindow, GatheringSavesTheTransferAndItsReceiptAndSell
               value(QStringLiteral("select id from in_invoices_rows where id_in_invoices = :id"), {Variant(in)}).toInt64());
 }
 
+TEST_F(stock_NakladFromKartWindow, ARefusedTransferAddsNothingAtTheGatheringStorage)
+{
+    const qint64 sale = saleReason();
+    // the lot at T was received after today: the transfer's save refuses it
+    exec(QStringLiteral("update in_invoices set date_doc = '2024-03-20' where id = (select id_in_invoices from in_invoices_rows where id = :l)"),
+         {Variant(LT)});
+    TNakladFromKartFilter F;
+    F.Storages = {S, T};
+    MemDataSet table;
+    ASSERT_TRUE(load(F, table));
+    choose(table, LT, 2);
+    const qint64 incomingBefore = value(QStringLiteral("select count(*) from in_invoices")).toInt64();
+    TNakladGenParams P;
+    P.Variant1 = false;
+    P.Reason = sale;
+    P.PrimaryStorage = S;
+    P.ReasonOut = sale;
+    TNakladFromKartGeneration g(dm.get(), table, P);
+    ASSERT_TRUE(g.Run(NakladGenStorageOrder(P, {S, T})));
+    ASSERT_EQ(g.Transfers.size(), 1);
+    EXPECT_EQ(g.Transfers[0]->ActiveID(), 0);
+    EXPECT_TRUE(g.Incomings.isEmpty());
+    EXPECT_EQ(value(QStringLiteral("select count(*) from in_invoices")).toInt64(), incomingBefore);
+    ASSERT_EQ(g.Sales.size(), 1);
+    EXPECT_EQ(g.Sales[0]->TaThis.RecordCount(), 0);
+}
+
 TEST_F(stock_NakladFromKartWindow, TheGatheringVariantsStorageOrderAndRefusals)
 {
     TNakladGenParams P;
