@@ -80,8 +80,9 @@ void setTag(MemDataSet &t, const char *name, int value)
     t.Post();
 }
 
-// n/d × price, exact until the final rounding to the currency's 4 decimals (half away from 0).
-Currency fractionTimesPrice(qint64 n, qint64 d, Currency price)
+} // namespace
+
+Currency FractionTimesPrice(qint64 n, qint64 d, Currency price)
 {
     if (d <= 0)
         d = 1;
@@ -92,8 +93,6 @@ Currency fractionTimesPrice(qint64 n, qint64 d, Currency price)
         q += p < 0 ? -1 : 1;
     return Currency::fromRaw(qint64(q));
 }
-
-} // namespace
 
 const char *const TransferOrderItems[4] = {"Скорость (по убыванию)", "Дней осталось;Скорость", "Остаток",
                                            "Дней без продаж"};
@@ -301,7 +300,7 @@ Currency TransferRowAmount(MemDataSet &Table)
     Field *q = fld(Table, "QUANTITY"), *d = fld(Table, "QUANTITY_DNMR"), *p = fld(Table, "PRICE");
     if (q->IsNull() || p->IsNull())
         return Currency();
-    return fractionTimesPrice(q->AsLargeInt(), d->IsNull() ? 1 : d->AsLargeInt(), p->Value().toCurrency());
+    return FractionTimesPrice(q->AsLargeInt(), d->IsNull() ? 1 : d->AsLargeInt(), p->Value().toCurrency());
 }
 
 TTransferTotals TransferTotals(MemDataSet &Table)

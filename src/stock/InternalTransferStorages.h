@@ -87,6 +87,9 @@ struct TTransferTotals
     QMap<qint64, Currency> PerStorage;
     void Add(qint64 Storage, Currency Amount);
 };
+// Numerator/Denominator (0 read as 1) times the price, rounded half away from zero to the
+// currency's 4 decimals.
+Currency FractionTimesPrice(qint64 n, qint64 d, Currency price);
 // Amount of one row: the exact fraction QUANTITY/QUANTITY_DNMR times PRICE, rounded to the
 // currency's 4 decimals; 0 without a quantity or a price.
 Currency TransferRowAmount(MemDataSet &Table);

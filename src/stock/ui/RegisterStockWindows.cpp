@@ -1,6 +1,7 @@
 #include "RegisterStockWindows.h"
 
 #include "FBUserProgram.h"
+#include "GetNakladFromKartUnit.h"
 #include "InternalTransferStoragesUnit.h"
 #include "InventarUnit.h"
 #include "PrNaklAssignSkladUnit.h"
@@ -43,6 +44,8 @@ const char *const kPolicies[][3] = {
     {"REF:STD_WAYBILLS:EDIT", "Редактирование стандартных маршрутов", "Редактирование стандартных маршрутов"},
     {"OPER:WAYBILLJOB", "Журнал доп.заданий для путевых листов", "Доступ к реестру доп.заданий для путевых листов"},
     {"OPER:WAYBILLJOB:EDIT", "Редактирование", "Доступ к редактору"},
+    {"OPER:OUT_INVOICE_FROM_CARD", "Набор накладных с помощью картотеки",
+     "Доступ к форме набора накладной по сформированной картотеке товаров на складе/складах"},
 };
 
 void registerScripts(ScriptScope &scope)
@@ -93,6 +96,14 @@ void RegisterStockWindows()
         }
     });
     RegisterActionHandler(QStringLiteral("ActionNewWaybillJob"), [] { EditWayBillJob(0, 0); });
+    RegisterKnownForm<TGetNakladFromKartForm>();
+    RegisterActionHandler(QStringLiteral("ActionNakladFromKart"), [] {
+        QWidget *w = CreateFormWithWaitCursor([](QWidget *owner) { return new TGetNakladFromKartForm(owner); }, nullptr, false);
+        if (w) {
+            AdjustFormStyleToInterface(w);
+            w->show();
+        }
+    });
     ScriptModuleList::instance().AddOnce(ScriptModuleSlot::Product, QStringLiteral("TcallmethodclassInventar"), registerScripts, true);
     for (const auto &p : kPolicies)
         RegisterPolicy(QString::fromUtf8(p[0]), QString::fromUtf8(p[1]), QString::fromUtf8(p[2]), true, true, 0);

@@ -19,6 +19,7 @@
 #include "InterfacePerebrosTargetUnit.h"
 #include "OutInvoiceDocument.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -73,6 +74,8 @@ public:
     // GetContractOut with the recipient fixed, and GetOrgAccount.
     std::function<qint64(qint64, qint64)> PickContract, PickAccount;
     QWidget *AdvBar() const { return FAdvBar; }
+    // The stock-card window that built this invoice (set only; gone when that window closes).
+    QPointer<QWidget> ParentPreq;
 
     // capability interfaces
     void SetAutoShowSumma(bool Value) override;

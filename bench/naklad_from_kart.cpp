@@ -1,0 +1,132 @@
+// The stock-card list over 200,000 lots in 10 storages: the list as the window reads it (its
+// query thread into the in-memory table, with the per-record pass of mark-ups and maximum
+// prices) against the same statement fetched bare into an in-memory table in the same run
+// (target 1.5 x); the pass on its own line. Processor time of the process, best of three after
+// a warm run. Usage: bench_naklad_from_kart [lots] — a smaller number for a quick look.
+#include "BenchDatabase.h"
+#include "CpuClock.h"
+#include "DBThread.h"
+#include "DM.h"
+#include "FormatSettings.h"
+#include "MemDataSet.h"
+#include "NakladFromKartQuery.h"
+#include "RecordingUiPort.h"
+#include "UibHelpers.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kStorages = 10;
+
+void seedLots(fb::Database *db, int lots)
+{
+    static const char *const kSql = R"SQL(
+execute block (lots integer = ?, storages integer = ?)
+as
+  declare i integer = 0;
+  declare s integer = 0;
+  declare st bigint;
+  declare g bigint;
+  declare inv bigint;
+  declare c bigint;
+  declare r bigint;
+begin
+  while (s < storages) do
+  begin
+    insert into orgs (name, is_storage) values ('Аптека ' || :s, 1);
+    s = s + 1;
+  end
+  while (i < 2000) do
+  begin
+    insert into goods (code, name, units, isliveneed) values ('B' || :i, 'Товар ' || :i, 'уп', mod(:i, 5) / 4);
+    i = i + 1;
+  end
+  i = 0;
+  while (i < lots) do
+  begin
+    if (mod(i, 50) = 0) then
+    begin
+      select first 1 skip (mod(:i / 50, :storages)) id from orgs where is_storage = 1 order by id into :st;
+      insert into in_invoices (number_doc, date_doc, id_storage, date_shipping) values (:i, '2024-03-01', :st, '2024-03-01')
+        returning id into :inv;
+    end
+    select id from goods where code = 'B' || mod(:i, 2000) into :g;
+    insert into cards (id_goods, seria, price_first) values (:g, 'S', 40 + mod(:i, 100)) returning id into :c;
+    insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, price, price_out, nds, nds_out)
+      values (:inv, :g, :c, 1 + mod(:i, 20), 1, 50 + mod(:i, 300), 70 + mod(:i, 300) * 1.3, 10, 10) returning id into :r;
+    update cards set id_in_invoices_rows = :r where id = :c;
+    i = i + 1;
+  end
+end)SQL";
+    uib::UIBExecSQLDB(QString::fromUtf8(kSql), {Variant(lots), Variant(kStorages)}, db, true);
+    uib::UIBExecSQLDB(QStringLiteral("select count(*) from set_goods_balances(null)"), {}, db, true);
+}
+
+bool runThread(TDBThread *t, MemDataSet &out, qint64 *passMs = nullptr)
+{
+    t->SetReturnData(&out);
+    bool ended = false;
+    QString error;
+    t->OnTerminate = [&ended, &error, passMs](TDBThread *th) {
+        if (passMs)
+            *passMs = static_cast<TGetNakladFromKartThread *>(th)->PassMs;
+        ended = true;
+        error = th->ExceptionMessage();
+    };
+    t->start();
+    WaitProcessingEvents([&ended] { return !ended; });
+    if (!error.isEmpty())
+        std::printf("error: %s\n", error.toUtf8().constData());
+    return error.isEmpty();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int lots = argc > 1 ? std::atoi(argv[1]) : 200000;
+    SetProcessFormatSettings(RussianFormatSettings());
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    BenchDatabase base(true, true);
+    TDM &dm = base.Module();
+    std::printf("seeding %d lots in %d storages...\n", lots, kStorages);
+    seedLots(dm.GetDB(), lots);
+    TNakladFromKartFilter F;
+    F.AllStorages = true;
+    F.Storages = {1};
+    const TNakladFromKartQuery q = BuildNakladFromKartQuery(F, dm.GetDB());
+    double bareBest = 1e9, bestAll = 1e9, passBest = 1e9;
+    int rows = 0;
+    for (int run = 0; run < 4; ++run) {
+        MemDataSet bare;
+        CpuTimer c;
+        auto *b = new TDBThread(true, enUIB);
+        b->AddSQL(q.SQL);
+        runThread(b, bare);
+        const double tb = c.seconds();
+        MemDataSet list;
+        c.restart();
+        auto *t = new TGetNakladFromKartThread();
+        t->AddSQL(q.SQL);
+        t->Rates = CurrentNakladFromKartRates();
+        qint64 passMs = 0;
+        runThread(t, list, &passMs);
+        const double tm = c.seconds();
+        rows = list.RecordCount();
+        std::printf("  run %d: list %.3f s, bare %.3f s (%d rows)\n", run, tm, tb, rows);
+        if (run == 0)
+            continue;   // warm
+        bareBest = std::min(bareBest, tb);
+        bestAll = std::min(bestAll, tm);
+        passBest = std::min(passBest, passMs / 1000.0);
+    }
+    std::printf("%-40s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "stock-card list (query + pass)", bestAll, bareBest,
+                bestAll / bareBest, bestAll / bareBest <= 1.5 ? "  within target" : "  ABOVE TARGET");
+    std::printf("%-40s %8.3f s (wall, in the thread)\n", "  of which the per-record pass", passBest);
+    return 0;
+}

@@ -1,0 +1,307 @@
+#include "NakladFromKartQuery.h"
+
+#include "DM.h"
+#include "DataSet.h"
+#include "ExceptionWarning.h"
+#include "Field.h"
+#include "MyDBIniFile.h"
+#include "ServiceRegistry.h"
+#include "TaxSummaryUnit.h"
+#include "TreeViewHelperRef.h"
+#include "UibHelpers.h"
+#include "zvShowHintUnit.h"
+#include "Rounding.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+
+namespace {
+
+const char kNoStorage[] = "Вы не выбрали ни одного склада.";
+const char kStopped[] = "Операция остановлена";
+
+// The select list before the register-price columns.
+const char *const kSelectHead[] = {
+    "select i.id,i.date_doc,i.time_doc,i.number_doc,i.number_doc_orgs,i.id_storage,i.id_doc_reasons",
+    ",i.id_orgs,i.date_shipping",
+    ",coalesce(cards.id_orgs,i_f.id_orgs) as id_orgs_f",
+    ",(select name from orgs where id = i.id_orgs) as name_orgs",
+    ",(select name from orgs where id = coalesce(cards.id_orgs,i_f.id_orgs)) as name_orgs_f",
+    ",ir.id as id_in_invoices_rows",
+    ",ir_f.id as id_in_invoices_rows_f",
+    ",i_f.id as id_in_invoices_f",
+    ",ir.id_cards",
+    ",coalesce(cards.price,ir_f.price,ir.price) as price,coalesce(cards.nds,ir_f.nds,ir.nds) as nds",
+    ",coalesce(cards.date_doc,i_f.date_doc) as date_doc_f",
+    ",ir.price_out,ir.nds_out",
+    ",ir.price_out as price_out_old",
+    ",ir.place_cap,ir.place_cap1",
+    ",cards.seria,cards.price_first,cards.shelf_life,cards.certificate,cards.analize",
+    ",cards.id_producers,cards.shelf_life_certificate",
+    ",cards.id_certifiers,cards.id_certifiers_analize",
+    ",cards.date_certificate,cards.date_analize,cards.date_passport",
+    ",cards.barcode,cards.passport,cards.reg_number,cards.customs_declaration,cards.price_registry",
+    ",cards.gtin",
+    ",ir.id_goods,g.code as code_goods,g.name as name,g.isliveneed,g.isnarcotic,g.units",
+    ",g.maxpercent",
+    ",cast(null as tdbl) as maxpercentopt",
+};
+
+// The select list after the goods-group expressions.
+const char *const kSelectTail[] = {
+    ",ir.quantity,ir.quantity_dnmr",
+    ",get_rational_norm_string(ir.quantity,ir.quantity_dnmr) as quantity_string",
+    ",cast(null as tquantity) as th_quantity,cast(null as tdnmr) as th_quantity_dnmr",
+    ",cast(null as varchar(50)) as th_quantity_string",
+    ",bal.balance,bal.balance_dnmr",
+    ",get_rational_norm_string(bal.balance,bal.balance_dnmr) as balance_string",
+    ",(select count(*) from in_invoices_marks where id_in_invoices_rows = ir.id) as marks_count",
+};
+
+const char *const kSelectStorage[] = {
+    ",st.name as name_storage,st.is_wholesale as is_wholesale_storage",
+    ",p.name as name_producer,p.id_countries,c.name as name_country",
+    ",cast(null as TMONEY_NULL) as max_price_out",
+    ",cast(null as TMONEY_NULL) as max_price_out_reg",
+    ",cast(null as TDBL) as percent_first",
+    ",cast(null as TDBL) as percent",
+    ",coalesce(st.first_nacen_type,(select first_nacen_type from orgs where id = st.id_parent_org)) as FIRST_NACEN_TYPE",
+    ",coalesce(st.first_perc_formula_gnvls,(select first_perc_formula_gnvls from orgs where id = st.id_parent_org)) as FIRST_PERC_FORMULA_GNVLS",
+    ",dr.code as code_doc_reasons,dr.name as name_doc_reasons",
+};
+
+const char *const kSources[] = {
+    "from in_invoices i",
+    "join in_invoices_rows ir on ir.id_in_invoices = i.id",
+    "join goods g on ir.id_goods = g.id",
+    "join orgs st on st.id = i.id_storage",
+    "left join doc_reasons dr on dr.id = i.id_doc_reasons",
+    "left join cards on cards.id = ir.id_cards",
+    "left join in_invoices_rows ir_f on cards.id_in_invoices_rows = ir_f.id",
+    "left join in_invoices i_f on ir_f.id_in_invoices = i_f.id",
+    "left join in_invoices_rows_reg bal on ir.id=bal.id_in_invoices_rows",
+    "left join producers p on cards.id_producers = p.id",
+    "left join countries c on p.id_countries = c.id",
+    "left join goods_attributes ga_all on ir.id_goods = ga_all.id_goods and ga_all.id_storage is null",
+    "left join goods_attributes ga on ir.id_goods = ga.id_goods and i.id_storage = ga.id_storage",
+    "left join Get_Registry_price(ir.id_goods,cards.id_producers,cards.barcode,cards.gtin",
+    "          ,coalesce(cards.date_producer_out,cards.date_doc,i.date_doc),coalesce(g.isliveneed,0)) rp on 1=1",
+};
+
+const QStringList kAttributeColumns = {QStringLiteral("ID_GOODS"),  QStringLiteral("ID_STORAGE"), QStringLiteral("BOX"),
+                                       QStringLiteral("MIN_QUANTITY"), QStringLiteral("MIN_PRICE"), QStringLiteral("MAX_PRICE"),
+                                       QStringLiteral("ISREQUIRED"), QStringLiteral("MIN_LOT"), QStringLiteral("MIN_LOT_START")};
+
+void appendAll(QStringList &s, const char *const *lines, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        s << QString::fromUtf8(lines[i]);
+}
+
+qint16 asShort(const DataSet &ds, const char *name)
+{
+    Field *f = ds.FindField(QLatin1String(name));
+    return f && !f->IsNull() ? qint16(f->AsInteger()) : qint16(0);
+}
+bool fieldNull(const DataSet &ds, const char *name)
+{
+    Field *f = ds.FindField(QLatin1String(name));
+    return !f || f->IsNull();
+}
+Currency money(const DataSet &ds, const char *name)
+{
+    Field *f = ds.FindField(QLatin1String(name));
+    return f && !f->IsNull() ? f->AsCurrency() : Currency();
+}
+double dbl(const DataSet &ds, const char *name)
+{
+    Field *f = ds.FindField(QLatin1String(name));
+    return f && !f->IsNull() ? f->AsFloat() : 0.0;
+}
+
+} // namespace
+
+TNakladFromKartQuery BuildNakladFromKartQuery(const TNakladFromKartFilter &F, fb::Database *db)
+{
+    if (F.Storages.isEmpty())
+        throw ExceptionWarning(QString::fromUtf8(kNoStorage));
+    TNakladFromKartQuery q;
+    QStringList s;
+    appendAll(s, kSelectHead, std::size(kSelectHead));
+    s << QStringLiteral(",") + uib::GetFieldsSQL(db, QStringLiteral("GET_REGISTRY_PRICE"),
+                                                 {QStringLiteral("PRICE"), QStringLiteral("ID"), QStringLiteral("REG_DATE"),
+                                                  QStringLiteral("INPUT_DATE")},
+                                                 {}, QStringLiteral("rp"), QStringLiteral("rp"), true);
+    TDM *dm = DM();
+    if (dm) {
+        s << dm->GetGoodsCodeGroupsNMListSQL(QStringLiteral("g.code"), QStringLiteral("goods_groups_code"));
+        s << dm->GetGoodsGroupsNMListAllSQL(QStringLiteral("g.id"), QStringLiteral("goods_groups"));
+    }
+    appendAll(s, kSelectTail, std::size(kSelectTail));
+    s << QStringLiteral(",") + uib::GetFieldsSQL(db, QStringLiteral("GOODS_ATTRIBUTES"), kAttributeColumns, {}, QStringLiteral("ga"),
+                                                 QStringLiteral("ga"), true);
+    s << QStringLiteral(",") + uib::GetFieldsSQL(db, QStringLiteral("GOODS_ATTRIBUTES"), kAttributeColumns, {},
+                                                 QStringLiteral("ga_all"), QStringLiteral("ga_all"), true);
+    appendAll(s, kSelectStorage, std::size(kSelectStorage));
+    appendAll(s, kSources, std::size(kSources));
+    s << QStringLiteral("where i.date_shipping is not null");
+
+    auto nameOrId = [&](qint64 id, const QString &name, const char *byName, const char *byId, const char *nameParam,
+                        const char *idParam) {
+        if (id != 0) {
+            s << QString::fromUtf8(byId);
+            q.Params.emplace_back(QString::fromUtf8(idParam), Variant(id));
+        } else if (!name.trimmed().isEmpty()) {
+            s << QString::fromUtf8(byName);
+            q.Params.emplace_back(QString::fromUtf8(nameParam), Variant(name.trimmed()));
+        }
+    };
+    nameOrId(F.IDOrg, F.NameOrg, "and i.id_orgs in (select id from orgs where name containing :name_org)", "and i.id_orgs = :id_org",
+             "name_org", "id_org");
+    nameOrId(F.IDSupplier, F.NameSupplier, "and i_f.id_orgs in (select id from orgs where name containing :name_supplier)",
+             "and i_f.id_orgs = :id_supplier", "name_supplier", "id_supplier");
+    nameOrId(F.IDGoods, F.NameGoods, "and ir.id_goods in (select id from goods where name containing :name_goods)",
+             "and ir.id_goods = :id_goods", "name_goods", "id_goods");
+    auto dateBound = [&](DateTime d, const char *line, const char *param) {
+        if (d != 0) {
+            s << QString::fromUtf8(line);
+            q.Params.emplace_back(QString::fromUtf8(param), Variant::fromDateTime(d));
+        }
+    };
+    dateBound(F.MinDate, "and i.date_doc>=:MIN_DATE_DOC", "MIN_DATE_DOC");
+    dateBound(F.MaxDate, "and i.date_doc<=:MAX_DATE_DOC", "MAX_DATE_DOC");
+    dateBound(F.MinSrok, "and cards.shelf_life>=:MIN_SHELF_LIFE", "MIN_SHELF_LIFE");
+    dateBound(F.MaxSrok, "and cards.shelf_life<=:MAX_SHELF_LIFE", "MAX_SHELF_LIFE");
+    if (F.NDSItem > 0) {
+        s << QStringLiteral("and ir.nds_out = :nds_out");
+        q.Params.emplace_back(QStringLiteral("nds_out"), Variant(F.NDSValue));
+    }
+    s << QStringLiteral("and bal.balance_isnot0 = 1");
+    if (!F.AllStorages) {
+        s << QStringLiteral("and  ") + GenIDsInSQL(QStringLiteral("i.id_storage"), F.Storages, F.StoragesTag);
+        q.IDArr.Add(0, F.StoragesTag, F.Storages);
+    }
+    if (!F.AllReasons && !F.Reasons.isEmpty()) {
+        s << QStringLiteral("and  ") + GenIDsInSQL(QStringLiteral("i.id_doc_reasons"), F.Reasons, F.ReasonsTag);
+        q.IDArr.Add(0, F.ReasonsTag, F.Reasons);
+    }
+    if (F.IsLiveNeed == 1)
+        s << QStringLiteral("and g.isliveneed = 1");
+    else if (F.IsLiveNeed == 2)
+        s << QStringLiteral("and g.isliveneed = 0");
+    if (F.GoodsGroups.Count() > 0) {
+        TIDArray groups;
+        groups.Add(&F.GoodsGroups);
+        const QString groupSql =
+            TTreeViewHelperGoodsGroups::GenCheckedSQLFromArrays(QStringLiteral("g.id"), QStringLiteral("g.code"), &groups);
+        if (!groupSql.isEmpty()) {
+            s << QStringLiteral("and ") + groupSql;
+            q.IDArr.Add(&F.GoodsGroups);
+        }
+    }
+    if (F.MinPrice > Currency()) {
+        s << QStringLiteral(" and (ir.price_out >= :min_price) ");
+        q.Params.emplace_back(QStringLiteral("min_price"), Variant(F.MinPrice));
+    }
+    if (F.MaxPrice > Currency()) {
+        s << QStringLiteral(" and (ir.price_out <= :max_price) ");
+        q.Params.emplace_back(QStringLiteral("max_price"), Variant(F.MaxPrice));
+    }
+    if (F.FilterReestr == 1)
+        // the register procedure answers 0, not Null, for a price it does not find
+        s << QStringLiteral(" and (coalesce(price_registry,0) = 0 and coalesce(rp.price,0) = 0)");
+    else if (F.FilterReestr == 2)
+        s << QStringLiteral(" and (price_registry > 0 or rp.price >0)");
+    q.SQL = s.join(QLatin1Char('\n'));
+    return q;
+}
+
+bool NakladFromKartCanStart(const TNakladFromKartFilter &F)
+{
+    if (!F.Storages.isEmpty())
+        return true;
+    CreateHintW(QString::fromUtf8(kNoStorage), QString::fromUtf8(kStopped));
+    return false;
+}
+
+TNakladFromKartRates CurrentNakladFromKartRates()
+{
+    TNakladFromKartRates r;
+    if (TDM *dm = DM(); dm && dm->Ini()) {
+        r.FirstNacenType = qint16(dm->Ini()->FirstNacenType());
+        r.FirstPercentFormulaGNVLS = qint16(dm->Ini()->FirstPercentFormulaGNVLS());
+    }
+    return r;
+}
+
+void NakladFromKartCalcRecord(DataSet &ds, const TNakladFromKartRates &R)
+{
+    const int ndsOut = asShort(ds, "NDS_OUT"), nds = asShort(ds, "NDS");
+    const qint16 live = asShort(ds, "ISLIVENEED"), narcotic = asShort(ds, "ISNARCOTIC"), whs = asShort(ds, "IS_WHOLESALE_STORAGE");
+    const qint16 type = asShort(ds, "FIRST_NACEN_TYPE"), formula = asShort(ds, "FIRST_PERC_FORMULA_GNVLS");
+    // a 0 or Null falls back on the setting for the mark-up, only a Null for the maximum prices
+    const qint16 typeMarkup = type != 0 ? type : R.FirstNacenType;
+    const qint16 formulaMarkup = formula != 0 ? formula : R.FirstPercentFormulaGNVLS;
+    const qint16 typeMax = fieldNull(ds, "FIRST_NACEN_TYPE") ? R.FirstNacenType : type;
+    const qint16 formulaMax = fieldNull(ds, "FIRST_PERC_FORMULA_GNVLS") ? R.FirstPercentFormulaGNVLS : formula;
+    const Currency price = money(ds, "PRICE"), priceOut = money(ds, "PRICE_OUT"), priceFirst = money(ds, "PRICE_FIRST");
+    const Currency priceReg = money(ds, "PRICE_REGISTRY"), priceRp = money(ds, "PRICE_RP");
+
+    const double percentFirst =
+        GetFirstPercent(priceOut, price, priceFirst, priceRp, priceReg, qint16(ndsOut), qint16(nds), live, whs, typeMarkup, formulaMarkup);
+    ds.FieldByName(QStringLiteral("PERCENT_FIRST"))->SetAsFloat(zvRoundTo(percentFirst, -2));
+    ds.FieldByName(QStringLiteral("PERCENT"))->SetAsFloat(CalcMarkupPercentByNacenType(ndsOut, nds, priceOut, price));
+    const double maxPercent = CheckMaxPercent(dbl(ds, "MAXPERCENT"), priceFirst, live != 0, narcotic != 0, whs != 0);
+    const double maxPercentOpt = GetGNVLSMaxPercentOpt(live != 0, narcotic != 0, priceFirst);
+    ds.FieldByName(QStringLiteral("MAXPERCENT"))->SetAsFloat(maxPercent);
+    ds.FieldByName(QStringLiteral("MAXPERCENTOPT"))->SetAsFloat(maxPercentOpt);
+    ds.FieldByName(QStringLiteral("MAX_PRICE_OUT"))
+        ->SetAsCurrency(GetOutPriceFromFirstPercent(maxPercent, price, priceFirst, priceRp, priceReg, ndsOut, nds, live, narcotic, whs,
+                                                    typeMax, formulaMax));
+    ds.FieldByName(QStringLiteral("MAX_PRICE_OUT_REG"))
+        ->SetAsCurrency(CalcSalePrice(ndsOut, nds, live, maxPercent, maxPercentOpt, priceRp, priceReg, narcotic, typeMax));
+}
+
+void NakladFromKartRecordPass(DataSet &ds, const TNakladFromKartRates &R)
+{
+    if (!ds.Active())
+        return;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        ds.Edit();
+        NakladFromKartCalcRecord(ds, R);
+        ds.Post();
+    }
+    ds.First();
+}
+
+void NakladFromKartKeepAboveMax(DataSet &ds, bool WithReg)
+{
+    if (!ds.Active())
+        return;
+    ds.First();
+    while (!ds.Eof()) {
+        const Currency out = money(ds, "PRICE_OUT"), max = money(ds, "MAX_PRICE_OUT"), maxReg = money(ds, "MAX_PRICE_OUT_REG");
+        const bool keep = (max > Currency() && out > max) || (WithReg && maxReg > Currency() && out > maxReg);
+        if (keep)
+            ds.Next();
+        else
+            ds.Delete();
+    }
+    ds.First();
+}
+
+TGetNakladFromKartThread::TGetNakladFromKartThread() : TDBThread(true, enUIB) {}
+
+void TGetNakladFromKartThread::Execute()
+{
+    TDBThread::Execute();
+    DataSet *ds = ReturnData();
+    if (!ds || !ds->Active() || Terminated())
+        return;
+    QElapsedTimer t;
+    t.start();
+    NakladFromKartRecordPass(*ds, Rates);
+    if (CheckOnlyMoreThanMaxPrice)
+        NakladFromKartKeepAboveMax(*ds, CheckOnlyMoreThanMaxPriceReg);
+    PassMs = t.elapsed();
+}

@@ -1,0 +1,277 @@
+// The stock-card list: the lots each filter lists on the real database, the keeping of records
+// above the maximum prices, the quantity entry with its checks, choosing every balance, the
+// per-storage totals and a mark-up typed over the price.
+#include "Field.h"
+#include "TaxSummaryUnit.h"
+#include "UiPort.h"
+#include "MyDBIniFile.h"
+#include "NakladFromKart.h"
+#include "NakladKartFixture.h"
+
+#include <functional>
+
+namespace {
+
+class stock_NakladFromKart : public NakladKartTest
+{
+protected:
+    QStringList hints() const
+    {
+        QStringList r;
+        for (const UiRecord &h : port->Records(UiRecord::PrepareHint))
+            r << h.Text;
+        return r;
+    }
+};
+
+TEST_F(stock_NakladFromKart, EachFilterListsItsLotsAndNeverASoldOutOne)
+{
+    const qint64 live = addLot(S, 4, 200, 1);
+    const qint64 cheap = addLot(U, 3, 20);
+    struct Case
+    {
+        const char *name;
+        std::function<void(TNakladFromKartFilter &)> set;
+        QList<qint64> expected;
+    };
+    const Case cases[] = {
+        {"every storage checked: no storage line", [&](TNakladFromKartFilter &F) { F.AllStorages = true; },
+         {L1, L3, LT, live, cheap}},
+        {"one of the storages", [&](TNakladFromKartFilter &F) { F.Storages = {S}; }, {L1, L3, live}},
+        {"two of the storages", [&](TNakladFromKartFilter &F) { F.Storages = {T, U}; }, {LT, cheap}},
+        {"only vital drugs", [&](TNakladFromKartFilter &F) { F.AllStorages = true; F.IsLiveNeed = 1; }, {live}},
+        {"all but vital drugs", [&](TNakladFromKartFilter &F) { F.AllStorages = true; F.IsLiveNeed = 2; }, {L1, L3, LT, cheap}},
+        {"price from 150", [&](TNakladFromKartFilter &F) { F.AllStorages = true; F.MinPrice = Currency::fromInt(150); }, {live}},
+        {"price up to 50", [&](TNakladFromKartFilter &F) { F.AllStorages = true; F.MaxPrice = Currency::fromInt(50); }, {cheap}},
+        {"not in the register", [&](TNakladFromKartFilter &F) { F.AllStorages = true; F.FilterReestr = 1; },
+         {L1, L3, LT, live, cheap}},
+        {"with a register price", [&](TNakladFromKartFilter &F) { F.AllStorages = true; F.FilterReestr = 2; }, {}},
+        {"goods by name", [&](TNakladFromKartFilter &F) { F.AllStorages = true; F.NameGoods = QStringLiteral(" Анальгин "); },
+         {L1, L3, LT}},
+        {"goods by ID", [&](TNakladFromKartFilter &F) { F.AllStorages = true; F.IDGoods = G1; }, {L1, L3, LT}},
+        {"a name with a quote stays a value", [&](TNakladFromKartFilter &F) { F.AllStorages = true; F.NameGoods = QStringLiteral("' or 1=1 --"); },
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TNakladFromKartFilter F;
+        F.Storages = {S, T, U};
+        c.set(F);
+        MemDataSet out;
+        ASSERT_TRUE(load(F, out));
+        QList<qint64> expected = c.expected;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(lots(out), expected);
+        const QString sql = BuildNakladFromKartQuery(F, db()).SQL;
+        EXPECT_EQ(sql.contains(QLatin1String("i.id_storage in")) || sql.contains(QLatin1String("TEMP_IDS"), Qt::CaseInsensitive),
+                  !F.AllStorages);
+    }
+}
+
+TEST_F(stock_NakladFromKart, WithoutAStorageNothingStarts)
+{
+    TNakladFromKartFilter F;
+    EXPECT_FALSE(NakladFromKartCanStart(F));
+    ASSERT_EQ(port->Records(UiRecord::PrepareHint).size(), 1);
+    EXPECT_EQ(port->Records(UiRecord::PrepareHint).first().Text, QStringLiteral("Вы не выбрали ни одного склада."));
+    EXPECT_EQ(port->Records(UiRecord::PrepareHint).first().Header, QStringLiteral("Операция остановлена"));
+}
+
+TEST_F(stock_NakladFromKart, ThePassFillsTheMarkupsAndMaximaOfEveryRecord)
+{
+    exec(QStringLiteral("update orgs set first_nacen_type = 0 where id = :s"), {Variant(S)});
+    dm->Ini()->SetFirstNacenType(1);
+    TNakladFromKartFilter F;
+    F.Storages = {S};
+    MemDataSet out;
+    ASSERT_TRUE(load(F, out));
+    gotoLot(out, L1);
+    // price 80, sale 100.50 with VAT 20 over a purchase with VAT 10
+    const double percent = out.FieldByName(QStringLiteral("PERCENT"))->AsFloat();
+    EXPECT_NEAR(percent, CalcMarkupPercentByNacenType(20, 10, Currency::fromDouble(100.5), Currency::fromInt(80)), 1e-9);
+    EXPECT_FALSE(out.FieldByName(QStringLiteral("PERCENT_FIRST"))->IsNull());
+    // type 0 at the storage: the setting for the mark-up, 0 for the maximum price
+    TNakladFromKartRates r;
+    r.FirstNacenType = 1;
+    EXPECT_EQ(out.FieldByName(QStringLiteral("MAX_PRICE_OUT"))->AsCurrency(),
+              GetOutPriceFromFirstPercent(out.FieldByName(QStringLiteral("MAXPERCENT"))->AsFloat(), Currency::fromInt(80), Currency(),
+                                          Currency(), Currency(), 20, 10, 0, 0, 0, 0, 0));
+}
+
+TEST_F(stock_NakladFromKart, AboveTheMaximumKeepsTheRegisterMaximumOnlyWhenAsked)
+{
+    MemDataSet ds;
+    for (const char *n : {"PRICE_OUT", "MAX_PRICE_OUT", "MAX_PRICE_OUT_REG"})
+        ds.GetFieldDefs().Add(QLatin1String(n), ftCurrency);
+    ds.CreateDataSet();
+    struct Row
+    {
+        double out, max, maxReg;
+    };
+    const Row rows[] = {{100, 90, 0}, {100, 0, 95}, {100, 110, 0}, {100, 0, 0}};
+    for (const Row &r : rows) {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("PRICE_OUT"))->SetAsCurrency(Currency::fromDouble(r.out));
+        ds.FieldByName(QStringLiteral("MAX_PRICE_OUT"))->SetAsCurrency(Currency::fromDouble(r.max));
+        ds.FieldByName(QStringLiteral("MAX_PRICE_OUT_REG"))->SetAsCurrency(Currency::fromDouble(r.maxReg));
+        ds.Post();
+    }
+    MemDataSet with;
+    with.CloneCursor(ds);
+    with.Open();
+    NakladFromKartKeepAboveMax(ds, false);
+    EXPECT_EQ(ds.RecordCount(), 1);   // only the record above its own maximum
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("MAX_PRICE_OUT"))->AsCurrency(), Currency::fromInt(90));
+}
+
+TEST_F(stock_NakladFromKart, AboveTheMaximumWithTheRegisterOption)
+{
+    MemDataSet ds;
+    for (const char *n : {"PRICE_OUT", "MAX_PRICE_OUT", "MAX_PRICE_OUT_REG"})
+        ds.GetFieldDefs().Add(QLatin1String(n), ftCurrency);
+    ds.CreateDataSet();
+    for (double maxReg : {95.0, 0.0}) {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("PRICE_OUT"))->SetAsCurrency(Currency::fromInt(100));
+        ds.FieldByName(QStringLiteral("MAX_PRICE_OUT"))->SetAsCurrency(Currency());
+        ds.FieldByName(QStringLiteral("MAX_PRICE_OUT_REG"))->SetAsCurrency(Currency::fromDouble(maxReg));
+        ds.Post();
+    }
+    NakladFromKartKeepAboveMax(ds, true);
+    ASSERT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("MAX_PRICE_OUT_REG"))->AsCurrency(), Currency::fromInt(95));
+}
+
+TEST_F(stock_NakladFromKart, TypedQuantitiesPassTheirChecksInOrder)
+{
+    const qint64 three = addLot(S, 10, 100);
+    sell(S, dt::EncodeDate(2024, 3, 5), three, 7, 1);
+    const qint64 one = addLot(S, 1, 100);
+    updateRegister();
+    TNakladFromKartFilter F;
+    F.Storages = {S};
+    MemDataSet out;
+    ASSERT_TRUE(load(F, out));
+    struct Case
+    {
+        const char *name;
+        qint64 lot;
+        QString typed;
+        bool cannotMinus;
+        int confirmAnswer;     // -1: no question expected
+        bool accepted;
+        QString warning;
+        QString kept;          // TH_QUANTITY_STRING afterwards
+    };
+    const Case cases[] = {
+        {"a fraction of a balance of 1", one, QStringLiteral("1/2"), true, -1, true, QString(), QStringLiteral("1/2")},
+        {"above the balance, not allowed", three, QStringLiteral("5"), true, -1, false,
+         QStringLiteral("Нельзя указать больше, чем есть в остатке!"), QStringLiteral("5")},
+        {"above the balance, asked and kept", three, QStringLiteral("5"), false, mrOk, true, QString(), QStringLiteral("5")},
+        {"above the balance, refused", three, QStringLiteral("5"), false, mrCancel, false, QString(), QStringLiteral("5")},
+        {"above the incoming quantity", three, QStringLiteral("11"), false, -1, false, QStringLiteral("Нельзя указать больше, чем приход!"),
+         QStringLiteral("11")},
+        {"negative", three, QStringLiteral("-1"), false, -1, false, QStringLiteral("Нельзя указать отрицательное количество!"),
+         QStringLiteral("-1")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        port->Clear();
+        gotoLot(out, c.lot);
+        if (c.confirmAnswer >= 0)
+            port->PushAnswer(c.confirmAnswer);
+        int rounds = 0;
+        const bool accepted = NakladQuantityEntry(
+            out, QStringLiteral("TH_QUANTITY_STRING"), c.typed,
+            [&rounds](QString &) { return ++rounds == 1 ? TNakladEntryKey::Ok : TNakladEntryKey::Cancel; }, c.cannotMinus);
+        EXPECT_EQ(accepted, c.accepted);
+        EXPECT_EQ(hints().value(0), c.warning);
+        EXPECT_EQ(port->Records(UiRecord::Confirm).size(), c.confirmAnswer >= 0 ? 1 : 0);
+        if (out.State() != dsBrowse)
+            out.Post();
+        gotoLot(out, c.lot);
+        EXPECT_EQ(out.FieldByName(QStringLiteral("TH_QUANTITY_STRING"))->AsString(), c.kept);
+        EXPECT_EQ(rounds, accepted ? 1 : 2);   // a refusal opens the dialog again
+    }
+    gotoLot(out, one);
+    EXPECT_EQ(out.FieldByName(QStringLiteral("TH_QUANTITY"))->AsLargeInt(), 1);
+    EXPECT_EQ(out.FieldByName(QStringLiteral("TH_QUANTITY_DNMR"))->AsInteger(), 2);
+    // Down moves the cursor after an accepted entry
+    gotoLot(out, one);
+    const int at = out.RecNo();
+    ASSERT_TRUE(NakladQuantityEntry(out, QStringLiteral("TH_QUANTITY"), QStringLiteral("1"),
+                                    [](QString &) { return TNakladEntryKey::Down; }, true));
+    EXPECT_EQ(out.RecNo(), at + 1 <= out.RecordCount() ? at + 1 : at);
+}
+
+TEST_F(stock_NakladFromKart, ChoosingAllTakesTheLesserOfBalanceAndIncoming)
+{
+    const qint64 seven = addLot(S, 5, 100);   // incoming 5, balance raised to 7 below
+    const qint64 minus = addLot(S, 2, 100);
+    updateRegister();
+    TNakladFromKartFilter F;
+    F.Storages = {S};
+    MemDataSet out;
+    ASSERT_TRUE(load(F, out));
+    auto setBalance = [&](qint64 lot, qint64 b) {
+        gotoLot(out, lot);
+        out.Edit();
+        out.FieldByName(QStringLiteral("BALANCE"))->SetAsLargeInt(b);
+        out.Post();
+    };
+    setBalance(seven, 7);
+    setBalance(minus, -3);
+    port->PushAnswer(mrOk);
+    ASSERT_TRUE(NakladChooseAll(out));
+    const std::pair<qint64, QString> expected[] = {{seven, QStringLiteral("5")}, {minus, QStringLiteral("0")}, {L1, QStringLiteral("2")},
+                                                   {L3, QStringLiteral("3.5")}};
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.first);
+        gotoLot(out, e.first);
+        EXPECT_EQ(out.FieldByName(QStringLiteral("TH_QUANTITY_STRING"))->AsString(), e.second);
+    }
+    EXPECT_EQ(hints().last(), QStringLiteral("Все остатки перенесены в поле \"выбрать\""));
+}
+
+TEST_F(stock_NakladFromKart, TotalsPerStorageLeaveOutZeroSumsAndShowTheLoadedPrice)
+{
+    const qint64 atU = addLot(U, 3, 20);
+    TNakladFromKartFilter F;
+    F.AllStorages = true;
+    F.Storages = {S, T, U};
+    MemDataSet out;
+    ASSERT_TRUE(load(F, out));
+    auto choose = [&](qint64 lot, const QString &q) {
+        gotoLot(out, lot);
+        out.Edit();
+        SetNakladChosen(out, ParseStringToRational(q));
+        out.Post();
+    };
+    const auto fmt = [](Currency c) { return QString::number(c.toDouble(), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')); };
+    choose(L1, QStringLiteral("1/2"));   // 100.50 / 2 = 50.25
+    choose(atU, QStringLiteral("2"));    // 40.00
+    EXPECT_EQ(NakladTotalsText(out, fmt), QStringLiteral("Скл:%1: 50,25, Скл:%2: 40,00").arg(S).arg(U));
+    // a changed price adds the sum at the loaded price
+    gotoLot(out, atU);
+    SetNakladPriceOut(out, Currency::fromInt(25), TNakladFromKartRates());
+    EXPECT_EQ(NakladTotalsText(out, fmt), QStringLiteral("Скл:%1: 50,25, Скл:%2: 50,00/40,00").arg(S).arg(U));
+    choose(L1, QStringLiteral("0"));
+    EXPECT_EQ(NakladTotalsText(out, fmt), QStringLiteral("Скл:%1: 50,00/40,00").arg(U));
+}
+
+TEST_F(stock_NakladFromKart, AMarkupOverThePurchasePriceIsRoundedAndRecomputed)
+{
+    TNakladFromKartFilter F;
+    F.Storages = {S};
+    MemDataSet out;
+    ASSERT_TRUE(load(F, out));
+    gotoLot(out, L1);
+    TNakladRounding r;   // the first variant: kopecks
+    SetNakladPercent(out, QStringLiteral("PERCENT"), 10, r, TNakladFromKartRates());
+    EXPECT_EQ(out.FieldByName(QStringLiteral("PRICE_OUT"))->AsCurrency(), Currency::fromInt(88));
+    EXPECT_NEAR(out.FieldByName(QStringLiteral("PERCENT"))->AsFloat(),
+                CalcMarkupPercentByNacenType(20, 10, Currency::fromInt(88), Currency::fromInt(80)), 1e-9);
+    EXPECT_EQ(out.State(), dsBrowse);
+}
+
+} // namespace

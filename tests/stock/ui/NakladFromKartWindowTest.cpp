@@ -1,0 +1,264 @@
+// Invoices built from the stock-card list: the first variant's row limit and empty invoices,
+// the parameters dialog's enabling rule, the command's right, and the window with chosen
+// quantities and totals for a person to look at.
+#include "../NakladKartFixture.h"
+#include "ActionGateCheck.h"
+#include "Field.h"
+#include "GetNakladFromKartUnit.h"
+#include "GetParamsToGenInvoicesFromPreqUnit.h"
+#include "InInvoiceDocument.h"
+#include "NakladFromKart.h"
+#include "NakladFromKartGeneration.h"
+#include "OutInvoiceDocument.h"
+#include "RegisterStockWindows.h"
+#include "TreeViewHelperRef.h"
+#include "zvComboEdit.h"
+#include "zvRefElementUnit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QRadioButton>
+
+namespace {
+
+class stock_NakladFromKartWindow : public NakladKartTest
+{
+protected:
+    void choose(MemDataSet &ds, qint64 lot, qint64 q)
+    {
+        gotoLot(ds, lot);
+        ds.Edit();
+        SetNakladChosen(ds, RationalInit(q));
+        ds.Post();
+    }
+    qint64 saleReason()
+    {
+        return id(QStringLiteral("insert into doc_reasons (code, name, invoice_type, is_out) values ('01', 'Продажа', 0, 1) returning id"));
+    }
+};
+
+TEST_F(stock_NakladFromKartWindow, TheRowLimitSplitsAStoragesInvoicesAndEveryCheckedStorageGetsOne)
+{
+    struct Case
+    {
+        const char *name;
+        int chosen, limit, lotsAfter;   // lotsAfter: unchosen lots of S after the chosen ones
+        QList<int> rows;                // rows of the sale invoices of S, then T
+    };
+    const Case cases[] = {
+        {"7 rows by 3", 7, 3, 1, {3, 3, 1, 0}},
+        {"6 rows that are the last records", 6, 3, 0, {3, 3, 0}},
+        {"no limit", 4, 0, 0, {4, 0}},
+    };
+    const qint64 reason = saleReason();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        port->Clear();
+        exec(QStringLiteral("delete from in_invoices_rows_reg"));
+        QList<qint64> chosen;
+        const qint64 s = id(QStringLiteral("insert into orgs (name, is_storage) values ('Склад', 1) returning id"));
+        for (int i = 0; i < c.chosen; ++i)
+            chosen << addLot(s, 5, 100);
+        for (int i = 0; i < c.lotsAfter; ++i)
+            addLot(s, 5, 100);
+        TNakladFromKartFilter F;
+        F.Storages = {s};
+        MemDataSet table;
+        ASSERT_TRUE(load(F, table));
+        table.SetIndexFieldNames(QStringLiteral("ID_IN_INVOICES_ROWS"));
+        for (qint64 l : chosen)
+            choose(table, l, 2);
+        TNakladGenParams P;
+        P.Reason = reason;
+        TNakladFromKartGeneration g(dm.get(), table, P);
+        g.RowLimit = c.limit;
+        const bool emptyStorage = c.rows.size() > (c.limit ? (c.chosen + c.limit - 1) / c.limit : 1);
+        ASSERT_TRUE(g.Run(emptyStorage ? QList<qint64>{s, T} : QList<qint64>{s}));
+        QList<int> rows;
+        for (OutInvoiceDocument *d : g.Sales) {
+            rows << d->TaThis.RecordCount();
+            EXPECT_EQ(d->ActiveID(), 0);   // shown unsaved
+            EXPECT_EQ(d->IDDocReason, reason);
+        }
+        EXPECT_EQ(rows, c.rows);
+        for (table.First(); !table.Eof(); table.Next())
+            EXPECT_EQ(table.FieldByName(QStringLiteral("TH_QUANTITY"))->AsLargeInt(), 0);
+        ASSERT_FALSE(port->Records(UiRecord::PrepareHint).isEmpty());
+        EXPECT_EQ(port->Records(UiRecord::PrepareHint).last().Text, QStringLiteral("Накладная создана"));
+    }
+}
+
+TEST_F(stock_NakladFromKartWindow, GatheringSavesTheTransferAndItsReceiptAndSellsFromTheGatheringStorage)
+{
+    const qint64 sale = saleReason();
+    const qint64 inReason = id(QStringLiteral("insert into doc_reasons (code, name, invoice_type, is_in) values ('10', 'Приход', 0, 1) returning id"));
+    const qint64 supplier = id(QStringLiteral("insert into orgs (name) values ('Поставщик') returning id"));
+    TNakladFromKartFilter F;
+    F.Storages = {S, T};
+    MemDataSet table;
+    ASSERT_TRUE(load(F, table));
+    choose(table, LT, 2);
+    TNakladGenParams P;
+    P.Variant1 = false;
+    P.Reason = sale;
+    P.PrimaryStorage = S;
+    P.ReasonOut = sale;
+    P.ReasonIn = inReason;
+    P.Supplier = supplier;
+    P.Percent = 10;
+    TNakladFromKartGeneration g(dm.get(), table, P);
+    ASSERT_TRUE(g.Run(NakladGenStorageOrder(P, {S, T})));
+    ASSERT_EQ(g.Transfers.size(), 1);
+    ASSERT_EQ(g.Incomings.size(), 1);
+    EXPECT_NE(g.Transfers[0]->ActiveID(), 0);
+    EXPECT_EQ(value(QStringLiteral("select price from out_invoices_rows where id_out_invoices = :id"), {Variant(g.Transfers[0]->ActiveID())})
+                  .toCurrency(),
+              Currency::fromDouble(110.55));
+    const qint64 in = g.Incomings[0]->ActiveID();
+    EXPECT_NE(in, 0);
+    EXPECT_EQ(value(QStringLiteral("select id_storage from in_invoices where id = :id"), {Variant(in)}).toInt64(), S);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from in_invoices_rows_join j join in_invoices_rows r on r.id = j.id_in_invoices_rows "
+                                   "where r.id_in_invoices = :id"),
+                    {Variant(in)}).toInt64(),
+              1);
+    ASSERT_EQ(g.Sales.size(), 1);   // the sale from the gathering storage, shown last and unsaved
+    OutInvoiceDocument &main = *g.Sales[0];
+    EXPECT_EQ(main.IDStorage, S);
+    EXPECT_EQ(main.ActiveID(), 0);
+    ASSERT_EQ(main.TaThis.RecordCount(), 1);
+    main.TaThis.First();
+    EXPECT_EQ(main.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt(), 2);
+    EXPECT_EQ(main.TaThis.FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt(),
+              value(QStringLiteral("select id from in_invoices_rows where id_in_invoices = :id"), {Variant(in)}).toInt64());
+}
+
+TEST_F(stock_NakladFromKartWindow, ARefusedTransferAddsNothingAtTheGatheringStorage)
+{
+    const qint64 sale = saleReason();
+    // the lot at T was received after today: the transfer's save refuses it
+    exec(QStringLiteral("update in_invoices set date_doc = '2024-03-20' where id = (select id_in_invoices from in_invoices_rows where id = :l)"),
+         {Variant(LT)});
+    TNakladFromKartFilter F;
+    F.Storages = {S, T};
+    MemDataSet table;
+    ASSERT_TRUE(load(F, table));
+    choose(table, LT, 2);
+    const qint64 incomingBefore = value(QStringLiteral("select count(*) from in_invoices")).toInt64();
+    TNakladGenParams P;
+    P.Variant1 = false;
+    P.Reason = sale;
+    P.PrimaryStorage = S;
+    P.ReasonOut = sale;
+    TNakladFromKartGeneration g(dm.get(), table, P);
+    ASSERT_TRUE(g.Run(NakladGenStorageOrder(P, {S, T})));
+    ASSERT_EQ(g.Transfers.size(), 1);
+    EXPECT_EQ(g.Transfers[0]->ActiveID(), 0);
+    EXPECT_TRUE(g.Incomings.isEmpty());
+    EXPECT_EQ(value(QStringLiteral("select count(*) from in_invoices")).toInt64(), incomingBefore);
+    ASSERT_EQ(g.Sales.size(), 1);
+    EXPECT_EQ(g.Sales[0]->TaThis.RecordCount(), 0);
+}
+
+TEST_F(stock_NakladFromKartWindow, TheGatheringVariantsStorageOrderAndRefusals)
+{
+    TNakladGenParams P;
+    EXPECT_EQ(NakladGenStorageOrder(P, {S, T, U}), (QList<qint64>{S, T, U}));
+    P.Variant1 = false;
+    EXPECT_EQ(CheckNakladGenParams(P), QStringLiteral("Необходимо указать основной склад (\"Сбор на складе\")"));
+    P.PrimaryStorage = T;
+    EXPECT_EQ(CheckNakladGenParams(P), QStringLiteral("Необходимо указать основание для расхода"));
+    P.ReasonOut = 1;
+    EXPECT_EQ(CheckNakladGenParams(P), QString());
+    // the gathering storage first and never again
+    EXPECT_EQ(NakladGenStorageOrder(P, {S, T, U}), (QList<qint64>{T, S, U}));
+    // the parameters survive in their file
+    P.Percent = 10;
+    P.CloseInvoices = false;
+    SaveNakladGenParams(P);
+    const TNakladGenParams back = LoadNakladGenParams();
+    EXPECT_EQ(back.PrimaryStorage, T);
+    EXPECT_DOUBLE_EQ(back.Percent, 10);
+    EXPECT_FALSE(back.CloseInvoices);
+    EXPECT_FALSE(back.Variant1);
+}
+
+TEST_F(stock_NakladFromKartWindow, TheDialogEnablesTheGatheringBlockByVariantAndReason)
+{
+    const qint64 sale = saleReason();
+    const qint64 transfer = id(QStringLiteral("insert into doc_reasons (code, name, invoice_type, is_out) values ('05', 'Перемещение', 1, 1) "
+                                              "returning id"));
+    struct Case
+    {
+        const char *name;
+        bool variant2;
+        qint64 reasonOut;
+        bool gathering, incoming;
+    };
+    const Case cases[] = {
+        {"variant 1", false, sale, false, false},
+        {"variant 2 without a reason", true, 0, true, false},
+        {"variant 2, transfer", true, transfer, true, false},
+        {"variant 2, sale", true, sale, true, true},
+    };
+    TGetParamsForGenInvoicesFromPreqForm dlg;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        (c.variant2 ? dlg.RadioBVar2 : dlg.RadioBVar1)->setChecked(true);
+        dlg.ReasonOut()->SetIDInt(c.reasonOut);
+        dlg.CheckControls();
+        EXPECT_EQ(dlg.EditPrimaryStorage->isEnabled(), c.gathering);
+        EXPECT_EQ(dlg.EditReasonOut->isEnabled(), c.gathering);
+        EXPECT_EQ(dlg.CheckCloseInvoices->isEnabled(), c.gathering);
+        EXPECT_EQ(dlg.EditREasonIn->isEnabled(), c.incoming);
+        EXPECT_EQ(dlg.EditSupplier->isEnabled(), c.incoming);
+        EXPECT_EQ(dlg.EditPercent->isEnabled(), c.incoming);
+    }
+}
+
+TEST_F(stock_NakladFromKartWindow, TheCommandNeedsItsKey)
+{
+    RegisterStockWindows();
+    for (bool holds : {true, false}) {
+        SCOPED_TRACE(holds);
+        EXPECT_EQ(CommandVisibleWithKey(QStringLiteral("ActionNakladFromKart"), QStringLiteral("OPER:OUT_INVOICE_FROM_CARD"), holds), holds);
+    }
+}
+
+TEST_F(stock_NakladFromKartWindow, TheWindowListsChosenLotsWithTheirTotals)
+{
+    const char *const names[] = {"Анальгин таб. 500мг №10", "Парацетамол таб. 500мг №20", "Нурофен таб. п/о 200мг №10",
+                                 "Но-шпа таб. 40мг №24", "Цитрамон П таб. №10", "Аспирин Кардио таб. 100мг №28",
+                                 "Лоратадин таб. 10мг №10", "Амоксициллин капс. 500мг №16"};
+    QList<qint64> made;
+    const qint64 storages[] = {S, T, U};
+    for (int i = 0; i < 37; ++i)
+        made << addLot(storages[i % 3], 5 + i % 7, 50 + i * 3.5, i % 5 == 0, 40 + i * 2.5, QString::fromUtf8(names[i % 8]));
+    TGetNakladFromKartForm f;
+    f.Storages->SetCheckedAll(mctCheck);
+    f.resize(1300, 700);
+    f.show();
+    f.SpButtonRefreshClick();
+    WaitProcessingEvents([&f] { return f.Loading(); });
+    ASSERT_TRUE(f.Table.Active());
+    EXPECT_EQ(f.Table.RecordCount(), 40);
+    for (int i = 0; i < 6; ++i)
+        choose(f.Table, made[i], 1 + i % 3);
+    f.ShowSumma();
+    const QString label = f.LabSumma->text();
+    EXPECT_TRUE(label.contains(QStringLiteral("Скл:%1: ").arg(S))) << label.toStdString();
+    EXPECT_TRUE(label.contains(QStringLiteral("Скл:%1: ").arg(U))) << label.toStdString();
+    f.Table.First();
+    QApplication::processEvents();
+    QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(f.grab().toImage().save(QDir(dir).filePath(QStringLiteral("stock_naklad_from_kart.png"))));
+}
+
+} // namespace
