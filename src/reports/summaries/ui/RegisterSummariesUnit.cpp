@@ -21,6 +21,7 @@
 #include "SummaryStoragesBalancesUnit.h"
 #include "SummaryStoragesBalancesDinamicUnit.h"
 #include "RealizDiapazonSumUnit.h"
+#include "BalancesPricesDinamicUnit.h"
 #include "zvControls.h"
 
 #include <QComboBox>
@@ -111,4 +112,5 @@ void RegisterSummariesUnit()
     registerReport<TRealizDiapazonForm>("REPORTS:REALIZDIAPAZON", QStringLiteral("Сводная ведомость реализации товаров по ценовым диапазонам"));
     registerReport<TRealizDiapazonSumForm>("REPORTS:REALIZDIAPAZONSUM",
                                            QStringLiteral("Сводная ведомость реализации товаров по диапазонам сумм документов"));
+    registerAnalytic<TBalancesPricesDinamicForm>("REPORTS:BALANCESPRICESDINAMIC", QStringLiteral("Динамика цен за период (остатки)"));
 }

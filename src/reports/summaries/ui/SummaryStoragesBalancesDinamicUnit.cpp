@@ -1,7 +1,8 @@
 #include "SummaryStoragesBalancesDinamicUnit.h"
 
+#include "StorageSupplierFilters.h"
+
 #include "AppIniFile.h"
-#include "ComboeditClassHelper.h"
 #include "DM.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -12,7 +13,6 @@
 #include "TaxSummary.h"
 #include "TreeViewHelperRef.h"
 #include "WinColors.h"
-#include "p2RefElementOrgsUnit.h"
 #include "zvComboEdit.h"
 #include "zvDBGridControl.h"
 #include "zvIniComponents.h"
@@ -138,34 +138,19 @@ void TSummaryStoragesBalancesDinamicForm::build()
     SpButtonPrint->setObjectName(QStringLiteral("SpButtonPrint"));
 
     try {
-        const auto orgsClass = RefElementClass<tp2RefElementOrgs>();
-        FStorage = BindComboEditToElement(EditStorage, orgsClass, QStringLiteral("FilterIsStorage"),
-                                          [this](QObject *) { FSync.Run([this] { FStorage->SynchronizeTo(ListStorages); }); });
-        FStorages = new TTreeViewHelperStorages(ListStorages);
-        FStorages->GenerateList();
-        FParentOrgs = new TTreeViewHelperParentOrgs(ListParentOrgs);
-        FParentOrgs->UseNull = true;
-        FParentOrgs->GenerateList();
-        if (GetAppIniFile()->UseOnlyCurrentStorage()) {
-            FStorages->SetSingleCheck(GetAppIniFile()->CurrentStorage());
-            EditStorage->setEnabled(false);
-            ListStorages->setEnabled(false);
-        }
-        FSupplier = BindComboEditToElement(EditSupplier, orgsClass, QStringLiteral("FilterIsInOrgsOrStorage"),
-                                           [this](QObject *) { FSync.Run([this] { FSupplier->SynchronizeTo(ListSuppliers); }); });
-        FSuppliers = new TTreeViewHelperSuppliers(ListSuppliers);
-        FSuppliers->UseNull = true;
-        FSuppliers->GenerateList();
+        const TStorageSupplierFilters filters =
+            BindStorageSupplierFilters(this, EditStorage, ListStorages, ListParentOrgs, EditSupplier, ListSuppliers, FSync);
+        FStorage = filters.Storage;
+        FSupplier = filters.Supplier;
+        FStorages = filters.Storages;
+        FParentOrgs = filters.ParentOrgs;
+        FSuppliers = filters.Suppliers;
         FOutDocReasons = new TTreeViewHelperDocReasons(ListOutDocReasons, true, true);
         FOutDocReasons->GenerateList();
         FOutDocReasons->RestoreCheckedList();
         NNVariants = EmbedNNVariantsForm(TabSheetNNVariants);
         FGoodsGroups = new TTreeViewHelperGoodsGroups(ListGoodsGroups);
         FGoodsGroups->GenerateList();
-        connect(FStorages->Model(), &TCheckTreeModel::checkChanged, this,
-                [this](TTreeNode *) { FSync.Run([this] { FStorages->SynchronizeTo(EditStorage); }); });
-        connect(FSuppliers->Model(), &TCheckTreeModel::checkChanged, this,
-                [this](TTreeNode *) { FSync.Run([this] { FSuppliers->SynchronizeTo(EditSupplier); }); });
     } catch (const Exception &e) {
         CreateHintE(e.message());
     }

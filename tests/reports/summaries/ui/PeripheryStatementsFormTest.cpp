@@ -6,6 +6,7 @@
 #include "TestDirs.h"
 
 #include "AppIniFile.h"
+#include "BalancesPricesDinamicUnit.h"
 #include "DateEdit.h"
 #include "FormatSettings.h"
 #include "MemDataSet.h"
@@ -189,4 +190,36 @@ TEST_F(summaries_ui_Periphery, ScreenshotsOnTheScaledHistory)
     QApplication::processEvents();
     EXPECT_TRUE(f.grab().save(psShots() + QStringLiteral("/sales_by_price_ranges.png")));
     f.NotSave = true;
+}
+
+TEST_F(summaries_ui_Periphery, PriceDynamicsWindowBoundsAndFormats)
+{
+    GetAppIniFile()->WriteString(QStringLiteral("TBalancesPricesDinamicForm"), QStringLiteral("PRICES"), QStringLiteral("500;100,00"));
+    auto *w = new TBalancesPricesDinamicForm;
+    TBalancesPricesDinamicForm &f = *w;
+    EXPECT_EQ(f.Prices(), (std::vector<double>{100, 500}));
+    // "Добавить" a bound, "Удалить" it again.
+    f.N1->trigger();
+    f.CDSPrices->FieldByName(QStringLiteral("MAX_PRICE"))->SetAsCurrency(Currency::fromInt(50));
+    EXPECT_EQ(f.Prices(), (std::vector<double>{50, 100, 500}));
+    f.N2->trigger();
+    EXPECT_EQ(f.Prices(), (std::vector<double>{100, 500}));
+    f.EditMinData->SetDate(psDay(2024, 3, 1));
+    f.EditMaxData->SetDate(psDay(2024, 3, 31));
+    f.findChild<QAction *>(QStringLiteral("SpButtonRefresh"))->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !f.IsRunning(); }));
+    ASSERT_TRUE(f.IsShown()) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ReportRowTexts(f.ResultDataSet(), {"MAX_PRICE", "SUMMARY1", "SUMMARY2"}),
+              (QStringList{QStringLiteral("100|350|319"), QStringLiteral("500|1300|1340")}));
+    const struct
+    {
+        const char *field, *format;
+    } formats[] = {{"PERCENT_SUMMARY", ",0.00;; ;"}, {"PERCENT_PRICE_OUT_AVG", ",0.00;; ;"}, {"PERCENT_MARGIN1", ",0.#;; ;"},
+                   {"PERCENT_PERCENT_MARGIN", ",0.#;; ;"}, {"SUMMARY_MARGIN1", ",0.00;; ;"}};
+    for (const auto &c : formats)
+        EXPECT_EQ(f.ResultDataSet()->FieldByName(QLatin1String(c.field))->DisplayFormat, QLatin1String(c.format)) << c.field;
+    f.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(GetAppIniFile()->ReadString(QStringLiteral("TBalancesPricesDinamicForm"), QStringLiteral("PRICES"), QString()),
+              QStringLiteral("100;500"));
 }
