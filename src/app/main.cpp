@@ -26,6 +26,7 @@
 #include "MyWebBrowserUnit.h"
 #include "RegisterRegistersWindows.h"
 #include "RegisterReports.h"
+#include "NacAdvGrUnit.h"
 #include "RegisterRetail.h"
 #include "RegisterScripting.h"
 #include "RegisterShell.h"
@@ -74,6 +75,7 @@ int main(int argc, char **argv)
     RegisterBadSeriesWindows();
     RegisterWebBrowser();
     RegisterReports();
+    RegisterNacAdvGrUnit();
 
     auto dm = std::make_unique<TDM>();
     StartupServices s = ProgramStartupServices(dm.get(), args);
