@@ -27,44 +27,15 @@
 
 namespace {
 
-void runPeripheryJob(TDBThread *t)
-{
-    QPointer<TDBThread> p(t);
-    t->start();
-    WaitProcessingEvents([&p] { return !p.isNull(); });
-}
-
-BenchStatement peripheryStatement(const TDBThread &job)
-{
-    BenchStatement st{job.SQLText, {}};
-    static const char *const names[] = {"DT",          "DT_START",    "DT_PRIOR",   "DT_PRIOR_START", "DT_PRIOR_END", "DT_PY_START",
-                                        "DT_PY_END",   "MONTH_DAYS",  "dt1",        "dt2",            "p_min_date",   "p_max_date"};
-    for (const char *n : names)
-        if (job.ParamExists(QString::fromLatin1(n)))
-            st.params << qMakePair(QString::fromLatin1(n), job.GetParam(QString::fromLatin1(n)));
-    return st;
-}
+// The parameters the statements name.
+const QStringList PeripheryParams = {QStringLiteral("DT"),         QStringLiteral("DT_START"),     QStringLiteral("DT_PRIOR"),
+                                     QStringLiteral("DT_PRIOR_START"), QStringLiteral("DT_PRIOR_END"), QStringLiteral("DT_PY_START"),
+                                     QStringLiteral("DT_PY_END"),  QStringLiteral("MONTH_DAYS"),   QStringLiteral("dt1"),
+                                     QStringLiteral("dt2"),        QStringLiteral("p_min_date"),   QStringLiteral("p_max_date")};
 
 void measurePeriphery(const char *what, const QString &path, const std::function<TDBThread *(MemDataSet &)> &make)
 {
-    {
-        MemDataSet warm;
-        runPeripheryJob(make(warm));
-    }
-    MemDataSet result;
-    QElapsedTimer t;
-    t.start();
-    runPeripheryJob(make(result));
-    const double took = BenchSeconds(t);
-    MemDataSet unused;
-    std::unique_ptr<TDBThread> twin(make(unused));
-    const BenchStatement st = peripheryStatement(*twin);
-    t.restart();
-    const int n = BenchBareFetch(path, st);
-    const double bare = BenchSeconds(t);
-    std::printf("%-52s rows %6d (bare %6d) %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", what, result.RecordCount(), n, took, bare,
-                took / bare, took / bare <= 1.3 ? "  within target" : "  ABOVE TARGET");
-    std::fflush(stdout);
+    BenchMeasureReportJob(what, path, PeripheryParams, make);
 }
 
 } // namespace
