@@ -21,6 +21,7 @@
 #include "MyWebBrowserUnit.h"
 #include "RegisterRegistersWindows.h"
 #include "RegisterReports.h"
+#include "NacAdvGrUnit.h"
 #include "RegisterRetail.h"
 #include "RegisterScripting.h"
 #include "RegisterSettlementsUnit.h"
@@ -60,5 +61,6 @@ inline const StartupLine kStartup[] = {
     {"RegisterBadSeriesWindows", RegisterBadSeriesWindows},
     {"RegisterWebBrowser", RegisterWebBrowser},
     {"RegisterReports", RegisterReports},
+    {"RegisterNacAdvGrUnit", RegisterNacAdvGrUnit},
 };
 
