@@ -46,3 +46,45 @@ inline int BenchBareFetch(const QString &path, const BenchStatement &st)
     return n;
 }
 
+
+#include "DBThread.h"
+#include "MemDataSet.h"
+
+#include <QPointer>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+// One report job measured against its statement fetched bare: a warm-up run, the measured run
+// (statement, run, copy into the in-memory result, the job's own work), then the bare fetch of the
+// same statement with the parameters of Names that the job sets. Prints one line (target 1.3 x).
+inline void BenchMeasureReportJob(const char *what, const QString &path, const QStringList &Names,
+                                  const std::function<TDBThread *(MemDataSet &)> &make)
+{
+    auto run = [](TDBThread *t) {
+        QPointer<TDBThread> p(t);
+        t->start();
+        WaitProcessingEvents([&p] { return !p.isNull(); });
+    };
+    {
+        MemDataSet warm;
+        run(make(warm));
+    }
+    MemDataSet result;
+    QElapsedTimer t;
+    t.start();
+    run(make(result));
+    const double took = BenchSeconds(t);
+    MemDataSet unused;
+    std::unique_ptr<TDBThread> twin(make(unused));
+    BenchStatement st{twin->SQLText, {}};
+    for (const QString &n : Names)
+        if (twin->ParamExists(n))
+            st.params << qMakePair(n, twin->GetParam(n));
+    t.restart();
+    const int n = BenchBareFetch(path, st);
+    const double bare = BenchSeconds(t);
+    std::printf("%-52s rows %6d (bare %6d) %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", what, result.RecordCount(), n, took, bare,
+                took / bare, took / bare <= 1.3 ? "  within target" : "  ABOVE TARGET");
+    std::fflush(stdout);
+}

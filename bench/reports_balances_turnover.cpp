@@ -29,46 +29,16 @@
 
 namespace {
 
-void runJob(TDBThread *t)
-{
-    QPointer<TDBThread> p(t);
-    t->start();
-    WaitProcessingEvents([&p] { return !p.isNull(); });
-}
-
-// The job's statement with the parameters it names.
-BenchStatement statementOf(const TDBThread &job)
-{
-    BenchStatement st{job.SQLText, {}};
-    static const char *const names[] = {"DT", "date_start", "date_end", "PTMP", "p_min_date", "p_max_date", "NDS_IN", "NDS_OUT",
-                                        "NDS_SUP", "p_nm_st", "p_nm_org", "name_finance"};
-    for (const char *n : names)
-        if (job.ParamExists(QString::fromLatin1(n)))
-            st.params << qMakePair(QString::fromLatin1(n), job.GetParam(QString::fromLatin1(n)));
-    return st;
-}
+// The parameters the statements name.
+const QStringList BalancesTurnoverParams = {
+    QStringLiteral("DT"),      QStringLiteral("date_start"), QStringLiteral("date_end"), QStringLiteral("PTMP"),
+    QStringLiteral("p_min_date"), QStringLiteral("p_max_date"), QStringLiteral("NDS_IN"),   QStringLiteral("NDS_OUT"),
+    QStringLiteral("NDS_SUP"), QStringLiteral("p_nm_st"),    QStringLiteral("p_nm_org"), QStringLiteral("name_finance")};
 
 // One report: a warm-up run, the measured run of the job, then the same statement bare.
 void measure(const char *what, const QString &path, const std::function<TDBThread *(MemDataSet &)> &make)
 {
-    {
-        MemDataSet warm;
-        runJob(make(warm));
-    }
-    MemDataSet result;
-    QElapsedTimer t;
-    t.start();
-    runJob(make(result));
-    const double took = BenchSeconds(t);
-    MemDataSet unused;
-    std::unique_ptr<TDBThread> twin(make(unused));
-    const BenchStatement st = statementOf(*twin);
-    t.restart();
-    const int n = BenchBareFetch(path, st);
-    const double bare = BenchSeconds(t);
-    std::printf("%-52s rows %6d (bare %6d) %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", what, result.RecordCount(), n, took, bare,
-                took / bare, took / bare <= 1.3 ? "  within target" : "  ABOVE TARGET");
-    std::fflush(stdout);
+    BenchMeasureReportJob(what, path, BalancesTurnoverParams, make);
 }
 
 } // namespace

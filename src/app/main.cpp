@@ -27,6 +27,7 @@
 #include "RegisterRegistersWindows.h"
 #include "RegisterReports.h"
 #include "RegisterAnalyticReportsUnits.h"
+#include "NacAdvGrUnit.h"
 #include "RegisterRetail.h"
 #include "RegisterScripting.h"
 #include "RegisterShell.h"
@@ -76,6 +77,7 @@ int main(int argc, char **argv)
     RegisterWebBrowser();
     RegisterReports();
     RegisterAnalyticReportsUnits();
+    RegisterNacAdvGrUnit();
 
     auto dm = std::make_unique<TDM>();
     StartupServices s = ProgramStartupServices(dm.get(), args);

@@ -262,7 +262,7 @@ const std::vector<CatalogueRow> &CatalogueRows()
         {u"ActionOutSummariesAndUsers"_s, u"Отчет по выручкам и пользователям"_s, u"Отчеты"_s, {u"Аналитика"_s}, u"Отчеты"_s,
          {RightsKind::Policy, u"REPORTS:OUTSUMMARIESANDUSERS"_s}, u"TOutSummariesAndUsersForm"_s, u""_s, -1, -1, false, u""_s, false, false, false},
         {u"ActionBalancesPricesDinamic"_s, u"Динамика цен и сумм за период (остатки)"_s, u"Отчеты"_s, {u"Аналитика"_s}, u"Отчеты"_s,
-         {RightsKind::None, u""_s}, u"TBalancesPricesDinamicForm"_s, u""_s, -1, -1, false, u""_s, false, false, false},
+         {RightsKind::Policy, u"REPORTS:BALANCESPRICESDINAMIC"_s}, u"TBalancesPricesDinamicForm"_s, u""_s, -1, -1, false, u""_s, false, false, false},
         {u"ActionSummaryStoragesBalancesDinamic"_s, u"Динамика остатков и выручек на складах"_s, u"Отчеты"_s, {u"Аналитика"_s}, u"Отчеты"_s,
          {RightsKind::Policy, u"REPORTS:SUMMARYSTORAGESBALANCESDINAMIC"_s}, u"TSummaryStoragesBalancesDinamicForm"_s, u""_s, -1, -1, false, u""_s, false, false, false},
         {u"ActionPRNaklAssignSklad"_s, u"Распределение товаров накладных по складам (торговым точкам)"_s, u"Отчеты"_s, {u"Аналитика"_s}, u"Отчеты"_s,

@@ -22,6 +22,7 @@
 #include "RegisterRegistersWindows.h"
 #include "RegisterReports.h"
 #include "RegisterAnalyticReportsUnits.h"
+#include "NacAdvGrUnit.h"
 #include "RegisterRetail.h"
 #include "RegisterScripting.h"
 #include "RegisterSettlementsUnit.h"
@@ -62,5 +63,6 @@ inline const StartupLine kStartup[] = {
     {"RegisterWebBrowser", RegisterWebBrowser},
     {"RegisterReports", RegisterReports},
     {"RegisterAnalyticReportsUnits", RegisterAnalyticReportsUnits},
+    {"RegisterNacAdvGrUnit", RegisterNacAdvGrUnit},
 };
 

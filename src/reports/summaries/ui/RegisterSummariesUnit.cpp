@@ -19,6 +19,9 @@
 #include "BalancesStoragesUnit.h"
 #include "SummaryOrgsBalancesUnit.h"
 #include "SummaryStoragesBalancesUnit.h"
+#include "SummaryStoragesBalancesDinamicUnit.h"
+#include "RealizDiapazonSumUnit.h"
+#include "BalancesPricesDinamicUnit.h"
 #include "zvControls.h"
 
 #include <QComboBox>
@@ -39,6 +42,15 @@ void registerStatement(const char *key, const QString &caption)
 {
     RegisterKnownForm<TForm>();
     RegisterPolicy(QString::fromLatin1(key), caption, QStringLiteral("Доступ к отчетной форме \"") + caption + QLatin1Char('"'), true,
+                   true, 0);
+}
+
+// An analytic window and its right ("Доступ к аналитической форме").
+template <class TForm>
+void registerAnalytic(const char *key, const QString &caption)
+{
+    RegisterKnownForm<TForm>();
+    RegisterPolicy(QString::fromLatin1(key), caption, QStringLiteral("Доступ к аналитической форме \"") + caption + QLatin1Char('"'), true,
                    true, 0);
 }
 
@@ -95,4 +107,10 @@ void RegisterSummariesUnit()
     registerReport<TSummaryOrgsBalancesForm>("REPORTS:SUMMARYORGSBALANCES", QStringLiteral("Суммарные остатки по поставщикам"));
     registerReport<TBalancesGroupForm>("REPORTS:GROUPS:BALANCESGROUP", QStringLiteral("Товарные остатки и движение по группам"));
     registerReport<TBalancesStoragesForm>("REPORTS:STORAGES:BALANCESSTORAGES", QStringLiteral("Товарные остатки и движение по складам"));
+    registerAnalytic<TSummaryStoragesBalancesDinamicForm>("REPORTS:SUMMARYSTORAGESBALANCESDINAMIC",
+                                                           QStringLiteral("Динамика остатков и выручек на складах"));
+    registerReport<TRealizDiapazonForm>("REPORTS:REALIZDIAPAZON", QStringLiteral("Сводная ведомость реализации товаров по ценовым диапазонам"));
+    registerReport<TRealizDiapazonSumForm>("REPORTS:REALIZDIAPAZONSUM",
+                                           QStringLiteral("Сводная ведомость реализации товаров по диапазонам сумм документов"));
+    registerAnalytic<TBalancesPricesDinamicForm>("REPORTS:BALANCESPRICESDINAMIC", QStringLiteral("Динамика цен за период (остатки)"));
 }
