@@ -27,9 +27,9 @@ TEST(shell, CatalogueHoldsEveryActionWithItsRules)
     }
     EXPECT_EQ(admin, 4);
     EXPECT_EQ(level, 13);
-    EXPECT_EQ(keyed, 129);
-    EXPECT_EQ(admin + level + keyed, 146);
-    EXPECT_EQ(keyUse.size(), 125);
+    EXPECT_EQ(keyed, 130);
+    EXPECT_EQ(admin + level + keyed, 147);
+    EXPECT_EQ(keyUse.size(), 126);
     QStringList shared;
     for (auto it = keyUse.cbegin(); it != keyUse.cend(); ++it)
         if (it.value() == 2)

@@ -335,9 +335,9 @@ TEST_F(incoming_MdlpChoice, TheIncomingInvoiceSendsOnlyReturns)
     Actions->MDLPExchange();
     EXPECT_EQ(Last(mtWarning), QStringLiteral("Внимание|Перед проведением операции необходимо сохранить накладную"));
     EXPECT_EQ(Port->Calls.size(), 1u);
-    // The default port does not offer the schemes that are not in the client.
+    // The default port offers the withdrawal, write-off and destruction schemes of the client.
     for (MdlpRoutine r : {MdlpRoutine::Out552, MdlpRoutine::Out512, MdlpRoutine::Out541})
-        EXPECT_FALSE(MdlpSenders().Offers(r));
+        EXPECT_TRUE(MdlpSenders().Offers(r));
 }
 
 } // namespace
