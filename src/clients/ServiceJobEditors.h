@@ -87,7 +87,7 @@ public:
     void Load(qint64 AID);
     // A new participant: Price as its sum, Date plus the default days as its deadline.
     void New(qint64 AJobID, qint64 ClientID, Currency Price, DateTime Date);
-    void ClientChosen(qint64 OrgID); // clears contract and specification row
+    void ClientChosen(qint64 OrgID); // clears the contract and its service-list row
 
     // Empty when the participant may be saved, else the warning; ClientName is the client edit's
     // text for "Данный участник … уже присутствует в списке!".

@@ -1,6 +1,6 @@
 #pragma once
 // "Договоры с поставщиками": the supplier contracts list over TContractsInQuery, with new, edit
-// and delete through the contract editor and the goods specification of a contract.
+// and delete through the contract editor and the contract's list of goods.
 #include "ContractsInQuery.h"
 
 #include <QPointer>
