@@ -1,14 +1,22 @@
 // The stock-card list over 200,000 lots in 10 storages: the list as the window reads it (its
 // query thread into the in-memory table, with the per-record pass of mark-ups and maximum
 // prices) against the same statement fetched bare into an in-memory table in the same run
-// (target 1.5 x); the pass on its own line. Processor time of the process, best of three after
-// a warm run. Usage: bench_naklad_from_kart [lots] — a smaller number for a quick look.
+// (target 1.5 x); the pass on its own line. Then the generation: 2,000 lots of one storage
+// chosen, a row limit of 1,000, so the run makes two sale invoices of 1,000 rows each, against
+// the bare inserts of the same two headers and 2,000 rows in one transaction (target 2 x).
+// Processor time of the process, best of three after a warm run.
+// Usage: bench_naklad_from_kart [lots] — a smaller number for a quick look.
 #include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "DBThread.h"
 #include "DM.h"
 #include "FormatSettings.h"
 #include "MemDataSet.h"
+#include "BareStatements.h"
+#include "FbClient.h"
+#include "NakladFromKart.h"
+#include "NakladFromKartGeneration.h"
+#include "OutInvoiceDocument.h"
 #include "NakladFromKartQuery.h"
 #include "RecordingUiPort.h"
 #include "UibHelpers.h"
@@ -128,5 +136,72 @@ int main(int argc, char **argv)
     std::printf("%-40s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "stock-card list (query + pass)", bestAll, bareBest,
                 bestAll / bareBest, bestAll / bareBest <= 1.5 ? "  within target" : "  ABOVE TARGET");
     std::printf("%-40s %8.3f s (wall, in the thread)\n", "  of which the per-record pass", passBest);
+
+    // The generation over the first 2,000 lots of the first storage.
+    const qint64 storage = uib::UIBQueryValueDB(QStringLiteral("select min(id) from orgs where is_storage = 1"), {}, dm.GetDB()).toInt64();
+    const qint64 reason = uib::UIBExecSQLDB(QStringLiteral("insert into doc_reasons (code, name, invoice_type, is_out) "
+                                                          "values ('01', 'Продажа', 0, 1) returning id"), {}, dm.GetDB()).toInt64();
+    TNakladFromKartFilter SF;
+    SF.Storages = {storage};
+    const TNakladFromKartQuery sq = BuildNakladFromKartQuery(SF, dm.GetDB());
+    double genBest = 1e9, insBest = 1e9;
+    for (int run = 0; run < 4; ++run) {
+        MemDataSet list;
+        auto *t = new TGetNakladFromKartThread();
+        t->AddSQL(sq.SQL);
+        for (const auto &p : sq.Params)
+            t->SetParam(p.first, p.second);
+        t->Rates = CurrentNakladFromKartRates();
+        runThread(t, list);
+        QList<std::pair<qint64, qint64>> chosen;   // lot, goods
+        int n = 0;
+        for (list.First(); !list.Eof() && n < 2000; list.Next(), ++n) {
+            list.Edit();
+            SetNakladChosen(list, RationalInit(1));
+            list.Post();
+            chosen.append({list.FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt(),
+                           list.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt()});
+        }
+        TNakladGenParams P;
+        P.Reason = reason;
+        CpuTimer c;
+        int made = 0, madeRows = 0;
+        {
+            TNakladFromKartGeneration g(&dm, list, P);
+            g.RowLimit = 1000;
+            g.Run({storage});
+            made = g.Sales.size();
+            for (OutInvoiceDocument *d : g.Sales)
+                madeRows += d->TaThis.RecordCount();
+        }
+        const double tg = c.seconds();
+        // The bare side: the two headers and the same rows written in one transaction, then
+        // taken back so every run starts from the same tables.
+        c.restart();
+        {
+            fb::Transaction tr(nullptr, dm.GetDB());
+            tr.StartTransaction();
+            auto head = bareStatement(&tr, "insert into out_invoices (number_doc, date_doc, id_storage, id_doc_reasons) "
+                                           "values (?, current_date, ?, ?) returning id");
+            auto row = bareStatement(&tr, "insert into out_invoices_rows (id_out_invoices, id_goods, id_in_invoices_rows, quantity, "
+                                          "quantity_dnmr, price, nds) select ?, ?, r.id, 1, 1, r.price_out, r.nds_out "
+                                          "from in_invoices_rows r where r.id = ?");
+            qint64 inv = 0;
+            for (int i = 0; i < chosen.size(); ++i) {
+                if (i % 1000 == 0)
+                    inv = bareRun(*head, {Variant(i / 1000 + 1), Variant(storage), Variant(reason)}).toInt64();
+                bareRun(*row, {Variant(inv), Variant(chosen[i].second), Variant(chosen[i].first)});
+            }
+            tr.Rollback();
+        }
+        const double tb = c.seconds();
+        std::printf("  run %d: generation %.3f s (%d invoices, %d rows), bare inserts %.3f s\n", run, tg, made, madeRows, tb);
+        if (run == 0)
+            continue;
+        genBest = std::min(genBest, tg);
+        insBest = std::min(insBest, tb);
+    }
+    std::printf("%-40s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "two invoices of 1,000 rows", genBest, insBest,
+                genBest / insBest, genBest / insBest <= 2.0 ? "  within target" : "  ABOVE TARGET");
     return 0;
 }

@@ -3,10 +3,12 @@
 // preparation, execution and fetch of the same statement with the same parameters in the same
 // run (target 1.3 x each): the price dynamics of the stock between two dates a year apart, the
 // dynamics of balances and revenue by storages at one date, and the sales by 20 stepped price
-// ranges and by 20 stepped document-sum ranges over a year.
+// ranges and by 20 stepped document-sum ranges over a year, and the check of maximum sale prices
+// over every lot with a balance (the row test run on each, only the rows above their maximum kept).
 // Usage: bench_reports_periphery [document rows, default 1000000]. The database is kept in the
 // build folder as bench_periphery_<rows>.fdb and reused while its row count matches.
 #include "BalancesPricesDinamicQuery.h"
+#include "CheckBadFirstCenaQuery.h"
 #include "DBThread.h"
 #include "DataModule.h"
 #include "FbStatement.h"
@@ -101,5 +103,11 @@ int main(int argc, char **argv)
                              return th;
                          });
     }
+    measurePeriphery("check of maximum sale prices, every lot with a balance", path, [&](MemDataSet &result) -> TDBThread * {
+        auto *th = new TDBThread(true, enUIB);
+        PrepareCheckBadFirstCenaThread(TCheckBadFirstCenaParams{}, *th, dm.GetDB());
+        th->SetReturnData(&result);
+        return th;
+    });
     return 0;
 }

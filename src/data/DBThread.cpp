@@ -519,7 +519,7 @@ void TDBThread::Execute()
             }
         }
         // Same fields in the same order and of the same types: each stored row is copied whole.
-        bool wholeRows = direct && int(copies.size()) == targetCount && targetCount == ds->FieldCount();
+        bool wholeRows = direct && !OnRowValues && int(copies.size()) == targetCount && targetCount == ds->FieldCount();
         for (size_t k = 0; wholeRows && k < copies.size(); ++k)
             wholeRows = copies[k].target == int(k) && copies[k].source->DataType() == copies[k].field->DataType()
                         && ds->GetFieldDefs().IndexOf(copies[k].source->FieldName()) == int(k);
@@ -538,6 +538,8 @@ void TDBThread::Execute()
                     Variant v = sl.source->Value();
                     values[size_t(sl.target)] = sl.sameType || v.isNullOrEmpty() ? std::move(v) : sl.field->Coerce(v);
                 }
+                if (OnRowValues)
+                    OnRowValues(this, *mem, values);
                 mem->AppendPackedRow(PackedRow(values));
             } else if (canAdd && mem) {
                 mem->Append();

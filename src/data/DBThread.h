@@ -14,6 +14,7 @@
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <vector>
 #include <memory>
 
 class TMyWait;
@@ -45,6 +46,9 @@ public:
     using TOnGetRecordProc = std::function<void(TDBThread *Sender, DataSet *ds, bool &CanAdd)>;
     using TOnPostRecordProc = std::function<void(TDBThread *Sender, DataSet *ds)>;
     using TOnSetProgressTextAdvancedFunc = std::function<QString(TDBThread *Sender, DataSet *ds)>;
+    // Completes a new row of the in-memory result by field position before it is stored; the
+    // values already hold the record's copied columns (Null for the added fields).
+    using TOnRowValuesProc = std::function<void(TDBThread *Sender, const DataSet &Result, std::vector<Variant> &Values)>;
     using TNotifyEvent = std::function<void(TDBThread *Sender)>;
 
     // Raises "Не найден главный модуль TDM в приложении" without the data-module service.
@@ -101,6 +105,8 @@ public:
     TOnGetRecordProc OnGetRecord;
     TOnPostRecordProc OnPostRecord;
     TOnSetProgressTextAdvancedFunc OnSetProgressTextAdvancedFunc;
+    // Without OnPostRecord: rows still go straight into the result's store, through this hook.
+    TOnRowValuesProc OnRowValues;
     // The caller's completion handler (main thread).
     TNotifyEvent OnTerminate;
 

@@ -558,3 +558,22 @@ int GetGNVLSMaxDiscount(Currency Price)
     const GNVLSREC *band = findBand(*bands, Price);
     return band ? band->MAXDISCOUNT : 2147483647;
 }
+
+TMaxSalePrices GetMaxSalePrices(const TMaxSalePriceInput &In)
+{
+    TMaxSalePrices m;
+    m.MaxPercent = CheckMaxPercent(In.GoodsMaxPercent, In.PriceFirst, In.IsLiveNeed != 0, In.IsNarcotic != 0, In.IsWHSStorage != 0);
+    m.MaxPercentOpt = GetGNVLSMaxPercentOpt(In.IsLiveNeed != 0, In.IsNarcotic != 0, In.PriceFirst);
+    m.MaxPriceOut = GetOutPriceFromFirstPercent(m.MaxPercent, In.PriceIn, In.PriceFirst, In.PriceRegistry, In.PriceRegistryInvoice,
+                                                In.NdsOut, In.NdsIn, In.IsLiveNeed, In.IsNarcotic, In.IsWHSStorage, In.FirstNacenType,
+                                                In.FirstPercentFormulaGNVLS);
+    m.MaxPriceOutReg = CalcSalePrice(In.NdsOut, In.NdsIn, In.IsLiveNeed, m.MaxPercent, m.MaxPercentOpt, In.PriceRegistry,
+                                     In.PriceRegistryInvoice, In.IsNarcotic, In.FirstNacenType);
+    return m;
+}
+
+bool IsAboveMaxSalePrice(Currency PriceOut, const TMaxSalePrices &Max, bool WithRegistry)
+{
+    return (Max.MaxPriceOut > Currency() && PriceOut > Max.MaxPriceOut)
+           || (WithRegistry && Max.MaxPriceOutReg > Currency() && PriceOut > Max.MaxPriceOutReg);
+}

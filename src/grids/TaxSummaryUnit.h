@@ -135,6 +135,27 @@ double CalcMarkupPercentByNacenType(int NDS, int NDS_SUP, Currency PriceOut, Cur
 // (MaxValue / MinValue - 1) * 100, 100 when MinValue is 0; rounded to RoundN unless it is -100.
 double GetPercent(double MaxValue, double MinValue, int RoundN = -100);
 
+// The allowed maximum of one lot's sale price: the general mark-up limit (the vital-drug band
+// or the goods' own limit), the wholesale limit, the maximum by the mark-up formula of the
+// settings and the maximum derived from the register price (0 when there is none).
+struct TMaxSalePriceInput
+{
+    double GoodsMaxPercent = 0;
+    Currency PriceIn, PriceFirst, PriceRegistry, PriceRegistryInvoice;
+    int NdsOut = 0, NdsIn = 0;
+    int16_t IsLiveNeed = 0, IsNarcotic = 0, IsWHSStorage = 0;
+    int16_t FirstNacenType = 0, FirstPercentFormulaGNVLS = 0;
+};
+struct TMaxSalePrices
+{
+    double MaxPercent = 0, MaxPercentOpt = 0;
+    Currency MaxPriceOut, MaxPriceOutReg;
+};
+TMaxSalePrices GetMaxSalePrices(const TMaxSalePriceInput &In);
+// A sale price above the maximum (a maximum of 0 allows anything); with WithRegistry also above
+// the maximum from the register price.
+bool IsAboveMaxSalePrice(Currency PriceOut, const TMaxSalePrices &Max, bool WithRegistry);
+
 // --- Vital-drug limits --------------------------------------------------------------
 
 double CheckMaxPercent(double CurrMaxPercent, Currency FirstPrice, bool IsLiveNeed, bool IsNarcotic,

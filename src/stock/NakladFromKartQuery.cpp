@@ -251,15 +251,24 @@ void NakladFromKartCalcRecord(DataSet &ds, const TNakladFromKartRates &R)
         GetFirstPercent(priceOut, price, priceFirst, priceRp, priceReg, qint16(ndsOut), qint16(nds), live, whs, typeMarkup, formulaMarkup);
     ds.FieldByName(QStringLiteral("PERCENT_FIRST"))->SetAsFloat(zvRoundTo(percentFirst, -2));
     ds.FieldByName(QStringLiteral("PERCENT"))->SetAsFloat(CalcMarkupPercentByNacenType(ndsOut, nds, priceOut, price));
-    const double maxPercent = CheckMaxPercent(dbl(ds, "MAXPERCENT"), priceFirst, live != 0, narcotic != 0, whs != 0);
-    const double maxPercentOpt = GetGNVLSMaxPercentOpt(live != 0, narcotic != 0, priceFirst);
-    ds.FieldByName(QStringLiteral("MAXPERCENT"))->SetAsFloat(maxPercent);
-    ds.FieldByName(QStringLiteral("MAXPERCENTOPT"))->SetAsFloat(maxPercentOpt);
-    ds.FieldByName(QStringLiteral("MAX_PRICE_OUT"))
-        ->SetAsCurrency(GetOutPriceFromFirstPercent(maxPercent, price, priceFirst, priceRp, priceReg, ndsOut, nds, live, narcotic, whs,
-                                                    typeMax, formulaMax));
-    ds.FieldByName(QStringLiteral("MAX_PRICE_OUT_REG"))
-        ->SetAsCurrency(CalcSalePrice(ndsOut, nds, live, maxPercent, maxPercentOpt, priceRp, priceReg, narcotic, typeMax));
+    TMaxSalePriceInput in;
+    in.GoodsMaxPercent = dbl(ds, "MAXPERCENT");
+    in.PriceIn = price;
+    in.PriceFirst = priceFirst;
+    in.PriceRegistry = priceRp;
+    in.PriceRegistryInvoice = priceReg;
+    in.NdsOut = ndsOut;
+    in.NdsIn = nds;
+    in.IsLiveNeed = live;
+    in.IsNarcotic = narcotic;
+    in.IsWHSStorage = whs;
+    in.FirstNacenType = typeMax;
+    in.FirstPercentFormulaGNVLS = formulaMax;
+    const TMaxSalePrices max = GetMaxSalePrices(in);
+    ds.FieldByName(QStringLiteral("MAXPERCENT"))->SetAsFloat(max.MaxPercent);
+    ds.FieldByName(QStringLiteral("MAXPERCENTOPT"))->SetAsFloat(max.MaxPercentOpt);
+    ds.FieldByName(QStringLiteral("MAX_PRICE_OUT"))->SetAsCurrency(max.MaxPriceOut);
+    ds.FieldByName(QStringLiteral("MAX_PRICE_OUT_REG"))->SetAsCurrency(max.MaxPriceOutReg);
 }
 
 void NakladFromKartRecordPass(DataSet &ds, const TNakladFromKartRates &R)
@@ -280,9 +289,10 @@ void NakladFromKartKeepAboveMax(DataSet &ds, bool WithReg)
         return;
     ds.First();
     while (!ds.Eof()) {
-        const Currency out = money(ds, "PRICE_OUT"), max = money(ds, "MAX_PRICE_OUT"), maxReg = money(ds, "MAX_PRICE_OUT_REG");
-        const bool keep = (max > Currency() && out > max) || (WithReg && maxReg > Currency() && out > maxReg);
-        if (keep)
+        TMaxSalePrices max;
+        max.MaxPriceOut = money(ds, "MAX_PRICE_OUT");
+        max.MaxPriceOutReg = money(ds, "MAX_PRICE_OUT_REG");
+        if (IsAboveMaxSalePrice(money(ds, "PRICE_OUT"), max, WithReg))
             ds.Next();
         else
             ds.Delete();

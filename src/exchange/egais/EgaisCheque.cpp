@@ -9,6 +9,7 @@
 #include "FormatSettings.h"
 #include "Exceptions.h"
 #include "FbOneCall.h"
+#include "KeptReads.h"
 #include "Identifiers.h"
 #include "MoneyText.h"
 
@@ -83,10 +84,10 @@ QString rowsProblem(ReceiptRows &r, DataSet *rows)
 // The shop's details, or the first missing one's text.
 QString readShop(TDM *dm, qint64 storageID, TEgaisShop &shop)
 {
+    // A cheque goes out with every sale: the statement stays prepared between them.
     fb::VarArr r;
-    fb::RunOnDatabase(dm->GetFibDB(), false, [&](fb::Transaction *tr) {
-        r = fb::QueryValues(tr, QStringLiteral("select inn, kpp, address, name from orgs where id = :id"), {Variant(storageID)});
-    });
+    fb::ReadKept(dm->GetFibDB(), QStringLiteral("select inn, kpp, address, name from orgs where id = :id"), {Variant(storageID)},
+                 [&](fb::Statement &q) { r = fb::FirstRow(q); });
     if (r.empty())
         return QStringLiteral("Ошибка: склад с ID=") + QString::number(storageID) + QStringLiteral(" не найден");
     auto s = [&](int i) { return r[i].isNullOrEmpty() ? QString() : r[i].toString(); };

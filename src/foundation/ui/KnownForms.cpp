@@ -1,5 +1,7 @@
 #include "KnownForms.h"
 
+#include "DocInterfaces.h"
+
 #include "zvControls.h"
 #include "zvShowHintUnit.h"
 
@@ -64,4 +66,16 @@ QStringList KnownFormNames()
 void ClearKnownForms()
 {
     knownForms().clear();
+}
+
+QWidget *OpenKnownDocumentForm(const QString &ClassName, qint64 ID, qint64 IDRow)
+{
+    QWidget *w = CreateKnownForm(ClassName);
+    if (!w)
+        return nullptr;
+    AdjustFormStyleToInterface(w);
+    w->show();
+    if (IInterfaceOpen *o = GetIInterfaceOpen(w))
+        o->Open(ID, IDRow);
+    return w;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Form classes that can be created by class name (menus, scripts and settings name them).
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 #include <functional>
 
@@ -23,6 +24,9 @@ QString FindKnownForm(const QString &ClassName);
 // "Функция недоступна в данном проекте." when WarnIfMissing.
 QWidget *CreateKnownForm(const QString &ClassName, QWidget *Owner = nullptr, bool WarnIfMissing = true,
                          bool Minimized = false);
+// A document window of the class made, styled, shown and opened on the document ID at its row
+// IDRow (through the window's IInterfaceOpen); nullptr when the class is unknown.
+QWidget *OpenKnownDocumentForm(const QString &ClassName, qint64 ID, qint64 IDRow);
 // The registered class names in the order they were registered, duplicates included.
 QStringList KnownFormNames();
 // Empties the list (program end; tests).

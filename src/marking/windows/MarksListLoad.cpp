@@ -32,32 +32,33 @@ void PrepareMarksListThread(TDBThread &Thread, const MarksQuery &Query, MemDataS
         };
     } else {
         auto count = std::make_shared<int>(0);
-        // The fields are looked up once per table: the hook runs for every record.
+        // The positions are looked up once per table: the hook runs for every record, on the
+        // row's values before they are stored.
         struct HookFields
         {
-            DataSet *Table = nullptr;
-            Field *Code = nullptr, *Name = nullptr, *Type = nullptr, *TypeName = nullptr;
+            const DataSet *Table = nullptr;
+            int Code = -1, Name = -1, Type = -1, TypeName = -1;
         };
         auto fields = std::make_shared<HookFields>();
-        Thread.OnPostRecord = [count, fields](TDBThread *, DataSet *ds) {
+        Thread.OnRowValues = [count, fields](TDBThread *, const DataSet &t, std::vector<Variant> &v) {
             ++*count;
             HookFields &f = *fields;
-            if (f.Table != ds) {
-                f.Table = ds;
-                f.Code = ds->FieldByName(QStringLiteral("IO_LAST_DOC_TYPE"));
-                f.Name = ds->FieldByName(QStringLiteral("IO_LAST_DOC_TYPE_NAME"));
+            if (f.Table != &t) {
+                f.Table = &t;
+                f.Code = t.GetFieldDefs().IndexOf(QStringLiteral("IO_LAST_DOC_TYPE"));
+                f.Name = t.GetFieldDefs().IndexOf(QStringLiteral("IO_LAST_DOC_TYPE_NAME"));
                 // The write-off list names each row's withdrawal type on the way.
-                f.TypeName = ds->FindField(QStringLiteral("MDLP_WITHDRAWAL_TYPENAME"));
-                f.Type = f.TypeName ? ds->FieldByName(QStringLiteral("MDLP_WITHDRAWAL_TYPE")) : nullptr;
+                f.TypeName = t.GetFieldDefs().IndexOf(QStringLiteral("MDLP_WITHDRAWAL_TYPENAME"));
+                f.Type = f.TypeName >= 0 ? t.GetFieldDefs().IndexOf(QStringLiteral("MDLP_WITHDRAWAL_TYPE")) : -1;
             }
-            if (f.TypeName && !f.Type->IsNull())
-                f.TypeName->SetValue(Variant(MDLPWithdrawalTypeText(f.Type->AsString(), false)));
-            if (!f.Code->IsNull()) {
-                const QString code = f.Code->AsString();
+            if (f.TypeName >= 0 && f.Type >= 0 && !v[size_t(f.Type)].isNull())
+                v[size_t(f.TypeName)] = Variant(MDLPWithdrawalTypeText(v[size_t(f.Type)].toString(), false));
+            if (f.Code >= 0 && f.Name >= 0 && !v[size_t(f.Code)].isNull()) {
+                const QString code = v[size_t(f.Code)].toString();
                 if (!code.isEmpty()) {
                     const QString name = MarksLastDocTypeName(code);
                     if (!name.isEmpty())
-                        f.Name->SetValue(Variant(name));
+                        v[size_t(f.Name)] = Variant(name);
                 }
             }
         };

@@ -1,5 +1,9 @@
 #include "NacAdvGrQuery.h"
 
+#include "DM.h"
+#include "MemDataSet.h"
+#include "MyDBIniFile.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -54,4 +58,23 @@ QString NacAdvGrQuery(const QList<qint64> &Categories, const QStringList &Order,
                   << QStringLiteral("and price_percent is not null");
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+QString ReadNacAdvGrDetail(TDM &DM, qint64 Storage, bool AllStorages, bool AllGroups, MemDataSet &Detail)
+{
+    Detail.Close();
+    Detail.SetIndexFieldNames(QString());
+    if (Storage == 0)
+        return QString();
+    const QString sql =
+        NacAdvGrQuery(DM.GetGoodsGroupsCATArr(), NacAdvGrOrderList(DM.Ini()->RSCensFromAdvGrOrderList()), AllStorages, AllGroups);
+    if (sql.isEmpty())
+        return sql;
+    // The storage is bound once per place that names it.
+    const QString marker = QStringLiteral(":ID_STORAGE");
+    const fb::VarArr params(size_t(sql.count(marker)), Variant(Storage));
+    DM.ReadQuery(&Detail, QString(sql).replace(marker, QStringLiteral("?")), params);
+    Detail.SetIndexFieldNames(QStringLiteral("order_fld;name;max_price"));
+    Detail.First();
+    return sql;
 }

@@ -280,6 +280,12 @@ void TNakladFromKartGeneration::addMarks(OutInvoiceDocument &d, DataSet &rec)
         rf(t, "QUANTITY_DNMR")->Clear();
         t.Post();
     }
+    // A mark stands for a whole package: a row never carries more marks than the packages it
+    // takes (the row's own scan refuses that too), so a part of a package takes one mark.
+    const qint64 den = q.Denominator > 0 ? q.Denominator : 1;
+    const qsizetype wanted = q.Numerator / den + (q.Numerator % den ? 1 : 0);
+    if (free.size() > wanted)
+        free.resize(wanted);
     const qint64 primary = rf(t, "IDPRIMARY")->AsLargeInt();
     MemDataSet &cm = d.CDSMarks;
     for (const fb::VarArr &m : free) {

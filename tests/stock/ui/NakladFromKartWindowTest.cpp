@@ -93,6 +93,78 @@ TEST_F(stock_NakladFromKartWindow, TheRowLimitSplitsAStoragesInvoicesAndEveryChe
     }
 }
 
+TEST_F(stock_NakladFromKartWindow, MarkedLotsCarryTheirFreeMarksAndNoMoreThanThePackagesTaken)
+{
+    const qint64 reason = saleReason();
+    // Two lots of five marked packages with three marks each; two marks of the first already
+    // went out in an earlier sale of that lot.
+    auto markedLot = [&](const QString &prefix) {
+        const qint64 lot = addLot(S, 5, 100, 0, 80, QStringLiteral("Марк ") + prefix);
+        for (int i = 1; i <= 3; ++i)
+            exec(QStringLiteral("insert into in_invoices_marks (id_in_invoices_rows, barcode, sgtin) values (:r, :b, :s)"),
+                 {Variant(lot), Variant(prefix + QString::number(i)), Variant(QStringLiteral("SG") + prefix + QString::number(i))});
+        return lot;
+    };
+    const qint64 partlyOut = markedLot(QStringLiteral("MA"));
+    const qint64 allFree = markedLot(QStringLiteral("MB"));
+    sell(S, dt::EncodeDate(2024, 3, 5), partlyOut, 2, 1);
+    const qint64 outRow = value(QStringLiteral("select id from out_invoices_rows where id_in_invoices_rows = :l"), {Variant(partlyOut)}).toInt64();
+    for (const char *code : {"MA1", "MA2"})
+        exec(QStringLiteral("insert into out_invoices_marks (id_out_invoices_rows, barcode) values (:r, :b)"),
+             {Variant(outRow), Variant(QString::fromLatin1(code))});
+    updateRegister();
+
+    struct Case
+    {
+        const char *name;
+        qint64 lot;
+        qint64 num;
+        int den;
+        qint64 quantity;         // the row's quantity after the run
+        QStringList marks;       // the marks the row carries
+        bool warned;
+    };
+    const Case cases[] = {
+        {"wants 2, one mark free", partlyOut, 2, 1, 1, {QStringLiteral("MA3")}, true},
+        {"wants 2 of three free marks", allFree, 2, 1, 2, {QStringLiteral("MB1"), QStringLiteral("MB2")}, false},
+        {"wants half a package", allFree, 1, 2, 1, {QStringLiteral("MB1")}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        port->Clear();
+        TNakladFromKartFilter F;
+        F.Storages = {S};
+        MemDataSet table;
+        ASSERT_TRUE(load(F, table));
+        gotoLot(table, c.lot);
+        table.Edit();
+        SetNakladChosen(table, MakeRational(c.num, c.den));
+        table.Post();
+        TNakladGenParams P;
+        P.Reason = reason;
+        P.IncludeMarks = true;
+        TNakladFromKartGeneration g(dm.get(), table, P);
+        ASSERT_TRUE(g.Run({S}));
+        ASSERT_EQ(g.Sales.size(), 1);
+        OutInvoiceDocument &d = *g.Sales[0];
+        ASSERT_EQ(d.TaThis.RecordCount(), 1);
+        d.TaThis.First();
+        EXPECT_EQ(d.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt(), c.quantity);
+        EXPECT_EQ(d.TaThis.FieldByName(QStringLiteral("MARKS_COUNT"))->AsInteger(), c.marks.size());
+        QStringList marks;
+        for (d.CDSMarks.First(); !d.CDSMarks.Eof(); d.CDSMarks.Next()) {
+            EXPECT_EQ(d.CDSMarks.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt(),
+                      d.TaThis.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt());
+            marks << d.CDSMarks.FieldByName(QStringLiteral("BARCODE"))->AsString();
+        }
+        EXPECT_EQ(marks, c.marks);
+        bool warned = false;
+        for (const UiRecord &r : port->Records(UiRecord::PrepareHint))
+            warned = warned || r.Text.contains(QStringLiteral("отгружен не в полном объеме"));
+        EXPECT_EQ(warned, c.warned);
+    }
+}
+
 TEST_F(stock_NakladFromKartWindow, GatheringSavesTheTransferAndItsReceiptAndSellsFromTheGatheringStorage)
 {
     const qint64 sale = saleReason();

@@ -458,11 +458,5 @@ void TInInvoiceForm::openFoundSeries()
     qint64 id = 0, row = 0;
     if (!FDoc->FoundSeria(id, row))
         return;
-    QWidget *w = CreateKnownForm(QStringLiteral("TInInvoiceForm"));
-    if (!w)
-        return;
-    AdjustFormStyleToInterface(w);
-    w->show();
-    if (IInterfaceOpen *o = GetIInterfaceOpen(w))
-        o->Open(id, row);
+    OpenKnownDocumentForm(QStringLiteral("TInInvoiceForm"), id, row);
 }

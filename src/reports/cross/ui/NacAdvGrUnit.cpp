@@ -192,25 +192,14 @@ void TNacAdvGrForm::TaAgentsAfterScroll()
     if (FHeld)
         return;
     TWaitCursor wait;
-    CDSDetail->Close();
-    CDSDetail->SetIndexFieldNames(QString());
-    const QStringList order = NacAdvGrOrderList(DM()->Ini()->RSCensFromAdvGrOrderList());
     const qint64 storage = TaAgents->Active() && !TaAgents->IsEmpty() ? TaAgents->FieldByName(QStringLiteral("id"))->AsLargeInt() : 0;
-    if (storage != 0) {
-        const QString sql = NacAdvGrQuery(DM()->GetGoodsGroupsCATArr(), order, CheckFilterAllStorages->isChecked(),
-                                          CheckFilterAllGroups->isChecked());
-        if (!sql.isEmpty()) {
-            if (FlagFileExists(QStringLiteral("DEBUG")))
-                saveDebugSQL(QString::fromLatin1(metaObject()->className()), sql);
-            // The storage is bound once per place that names it.
-            const QString marker = QStringLiteral(":ID_STORAGE");
-            const fb::VarArr params(size_t(sql.count(marker)), Variant(storage));
-            DM()->ReadQuery(CDSDetail.get(), QString(sql).replace(marker, QStringLiteral("?")), params);
-            SetFieldsDisplayFormat(CDSDetail.get(), QStringLiteral(",0.00;; ;"), QStringLiteral("%SUMMA%;%PRICE%"), true);
-            SetFieldsDisplayFormat(CDSDetail.get(), QStringLiteral(",0.#;; ;"), QStringLiteral("%PERCENT%"), true);
-            CDSDetail->SetIndexFieldNames(QStringLiteral("order_fld;name;max_price"));
-            CDSDetail->First();
-        }
+    const QString sql =
+        ReadNacAdvGrDetail(*DM(), storage, CheckFilterAllStorages->isChecked(), CheckFilterAllGroups->isChecked(), *CDSDetail);
+    if (!sql.isEmpty()) {
+        if (FlagFileExists(QStringLiteral("DEBUG")))
+            saveDebugSQL(QString::fromLatin1(metaObject()->className()), sql);
+        SetFieldsDisplayFormat(CDSDetail.get(), QStringLiteral(",0.00;; ;"), QStringLiteral("%SUMMA%;%PRICE%"), true);
+        SetFieldsDisplayFormat(CDSDetail.get(), QStringLiteral(",0.#;; ;"), QStringLiteral("%PERCENT%"), true);
     }
     updateStatus();
 }

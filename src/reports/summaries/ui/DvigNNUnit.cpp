@@ -433,13 +433,7 @@ void TDvigNNForm::NNakladClick()
     const bool issue = ds->FieldByName(QStringLiteral("PO"))->AsInteger() == 1;
     const qint64 doc = ds->FieldByName(QStringLiteral("ID_INVOICES"))->AsLargeInt();
     const qint64 row = ds->FieldByName(QStringLiteral("ID"))->AsLargeInt();
-    QWidget *w = CreateKnownForm(issue ? QStringLiteral("TOutInvoiceForm") : QStringLiteral("TInInvoiceForm"));
-    if (!w)
-        return;
-    AdjustFormStyleToInterface(w);
-    w->show();
-    if (IInterfaceOpen *o = GetIInterfaceOpen(w))
-        o->Open(doc, row);
+    OpenKnownDocumentForm(issue ? QStringLiteral("TOutInvoiceForm") : QStringLiteral("TInInvoiceForm"), doc, row);
 }
 
 void TDvigNNForm::N1Click()

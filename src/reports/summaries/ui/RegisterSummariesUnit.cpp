@@ -22,6 +22,7 @@
 #include "SummaryStoragesBalancesDinamicUnit.h"
 #include "RealizDiapazonSumUnit.h"
 #include "BalancesPricesDinamicUnit.h"
+#include "CheckBadFirstCenaUnit.h"
 #include "zvControls.h"
 
 #include <QComboBox>
@@ -113,4 +114,5 @@ void RegisterSummariesUnit()
     registerReport<TRealizDiapazonSumForm>("REPORTS:REALIZDIAPAZONSUM",
                                            QStringLiteral("Сводная ведомость реализации товаров по диапазонам сумм документов"));
     registerAnalytic<TBalancesPricesDinamicForm>("REPORTS:BALANCESPRICESDINAMIC", QStringLiteral("Динамика цен за период (остатки)"));
+    registerReport<TCheckBadFirstCenaForm>("REPORTS:CHECKFIXPRICES", QStringLiteral("Проверка максимальных цен продажи"));
 }
