@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -90,6 +91,7 @@ TPreqIncomeForm::TPreqIncomeForm(QWidget *parent) : QWidget(parent)
     spButtonSetCash = action("spButtonSetCash", QStringLiteral("Оформить розничный чек"), false);
     EditContracts = action("EditContracts", QStringLiteral("Выбрать договор с контрагентов"), false);
     NPrintNaklad = action("NPrintNaklad", QStringLiteral("Печатать  (F5)"), true);
+    NPrintNaklad->setShortcut(Qt::Key_F5);
 
     auto line = [&](const char *name, const QString &hint) {
         auto *e = new QLineEdit(this);
@@ -122,7 +124,22 @@ TPreqIncomeForm::TPreqIncomeForm(QWidget *parent) : QWidget(parent)
     StatusNaklad = new QComboBox(this);
     StatusNaklad->setObjectName(QStringLiteral("StatusNaklad"));
     StatusNaklad->addItems({QStringLiteral("Закрыта"), QStringLiteral("Просмотр"), QStringLiteral("Изменение")});
+    // Nothing of a request can be changed here: "Изменение" is not offered.
+    if (auto *states = qobject_cast<QStandardItemModel *>(StatusNaklad->model()))
+        states->item(2)->setEnabled(false);
     band("ToolBarStatus", QStringLiteral("Статус накладной"), QString(), {StatusNaklad});
+    // A chosen state: "Закрыта" closes the request, "Просмотр" with none open opens it.
+    connect(StatusNaklad, &QComboBox::activated, this, [this](int i) {
+        try {
+            if (i == 0 && TaThis.Active())
+                CloseDocument();
+            else if (i != 0 && !TaThis.Active())
+                OpenDocument();
+        } catch (const Exception &e) {
+            CreateHintE(e.message());
+        }
+        showState();
+    });
     DateCloseEdit = date("DateCloseEdit", QStringLiteral("Дата закрытия заявки (оформления накладных)"));
     band("ToolBarDateClose", QStringLiteral("Срок действия накладной"), QStringLiteral("Исполнено:"), {DateCloseEdit});
     KomuEdit = line("KomuEdit", QStringLiteral("Контрагент"));

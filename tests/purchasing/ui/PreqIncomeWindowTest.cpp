@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSpinBox>
+#include <QStandardItemModel>
 
 class purchasing_PreqIncomeWindow : public PreqIncomeTest
 {
@@ -215,6 +216,18 @@ TEST_F(purchasing_PreqIncomeWindow, RequestWindowMarksOrdersColoursAndBands)
     doc->NSelect->trigger();
     EXPECT_EQ(paint(R1, "KOL", bg), clBlack);
     EXPECT_EQ(bg, TColor(0x0080FFFFu));
+
+    // The state list: "Закрыта" closes the request, "Просмотр" opens it again; "Изменение" is not offered.
+    auto *states = qobject_cast<QStandardItemModel *>(doc->StatusNaklad->model());
+    ASSERT_NE(states, nullptr);
+    EXPECT_FALSE(states->item(2)->isEnabled());
+    emit doc->StatusNaklad->activated(0);
+    EXPECT_FALSE(doc->IsOpened());
+    EXPECT_EQ(doc->StatusNaklad->currentText(), QStringLiteral("Закрыта"));
+    emit doc->StatusNaklad->activated(1);
+    ASSERT_TRUE(doc->IsOpened());
+    EXPECT_EQ(doc->TaThis.RecordCount(), 3);
+    EXPECT_EQ(doc->StatusNaklad->currentText(), QStringLiteral("Просмотр"));
 
     // The control bar's menu lists the bands but the button bar and shows or hides them.
     auto *menu = doc->ControlBar->findChild<QMenu *>(QStringLiteral("PopupMenuBands"));
