@@ -3,6 +3,8 @@
 #include "AppIniFile.h"
 #include "CommercialOfferWidgets.h"
 #include "DM.h"
+#include "RefCardForm.h"
+#include "zvComboEdit.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -15,6 +17,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -111,6 +114,19 @@ TPreqIncomeForm::TPreqIncomeForm(QWidget *parent) : QWidget(parent)
     auto band = [this](const char *name, const QString &caption, const QString &label, std::initializer_list<QWidget *> controls) {
         OfferBandControls(OfferBand(ControlBar, name, caption, 3), label, controls);
     };
+    CheckWithKart = new QCheckBox(QStringLiteral("Выбирать из карточек"), this);
+    CheckWithKart->setObjectName(QStringLiteral("CheckWithKart"));
+    CheckWithKart->setToolTip(QStringLiteral("Если флаг установлен, то товар выбирается из карточек (остатков), иначе из списка товаров"));
+    CheckWithKart->setEnabled(false); // it serves the goods list, which has no operation here
+    EditStorageCards = OfferOrgEdit(this, "EditStorageCards", QStringLiteral("FilterIsStorage"));
+    EditStorageCards->setToolTip(QStringLiteral("Выбор склада, с которого набирается товар"));
+    // The workstation's own storage, fixed, when the settings say so.
+    if (GetAppIniFile()->PreqUseDefaultStorage()) {
+        SetBoundID(EditStorageCards, GetAppIniFile()->CurrentStorage());
+        EditStorageCards->setEnabled(false);
+    }
+    band("ToolBarCards", QStringLiteral("Выбор из карточек"), QString(),
+         {CheckWithKart, new QLabel(QStringLiteral("со склада:"), this), EditStorageCards});
     SROKEdit = date("SROKEdit", QStringLiteral("Срок оплаты счета"));
     SrokEditDays = new QSpinBox(this);
     SrokEditDays->setObjectName(QStringLiteral("SrokEditDays"));

@@ -16,10 +16,12 @@
 class DataSource;
 class DateEdit;
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QMenu;
 class QSpinBox;
+class TzvComboEdit;
 class TzvDBGrid;
 
 class TPreqIncomeForm : public QWidget
@@ -51,6 +53,8 @@ public:
     QLineEdit *NomEdit = nullptr, *KomuEdit = nullptr, *EditInfo = nullptr, *EditPHONE = nullptr, *EditCODE = nullptr,
               *EditStorage = nullptr, *EditNameStorageExt = nullptr;
     QComboBox *StatusNaklad = nullptr;
+    QCheckBox *CheckWithKart = nullptr;
+    TzvComboEdit *EditStorageCards = nullptr;
     QWidget *ControlBar = nullptr;
     QMenu *MenuSort = nullptr;
     QAction *NDelete = nullptr, *NCopyRow = nullptr, *NSelectAll = nullptr, *NSelectRevert = nullptr, *NSelect = nullptr,

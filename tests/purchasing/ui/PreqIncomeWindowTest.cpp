@@ -10,6 +10,7 @@
 #include "KnownForms.h"
 #include "PreqIncomeListUnit.h"
 #include "PreqIncomeUnit.h"
+#include "RefCardForm.h"
 #include "RegisterPurchasing.h"
 #include "zvDBGridControl.h"
 
@@ -236,16 +237,27 @@ TEST_F(purchasing_PreqIncomeWindow, RequestWindowMarksOrdersColoursAndBands)
     QStringList captions;
     for (QAction *a : menu->actions())
         captions << a->text();
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("Срок действия накладной"), QStringLiteral("Номер накладной"),
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Выбор из карточек"), QStringLiteral("Срок действия накладной"), QStringLiteral("Номер накладной"),
                                      QStringLiteral("Дата накладной"), QStringLiteral("Статус накладной"),
                                      QStringLiteral("Срок действия накладной"), QStringLiteral("Кому"), QStringLiteral("Кому")}));
-    EXPECT_TRUE(menu->actions().at(1)->isChecked());
-    menu->actions().at(1)->trigger();
+    EXPECT_TRUE(menu->actions().at(2)->isChecked());
+    menu->actions().at(2)->trigger();
     EXPECT_TRUE(doc->NomEdit->parentWidget()->isHidden());
     emit menu->aboutToShow();
-    EXPECT_FALSE(menu->actions().at(1)->isChecked());
-    menu->actions().at(1)->trigger();
+    EXPECT_FALSE(menu->actions().at(2)->isChecked());
+    menu->actions().at(2)->trigger();
     doc->resize(1200, 420);
     EXPECT_TRUE(doc->grab().save(OfferScreenshotPath(QStringLiteral("purchasing_preq_income.png"))));
     delete doc.data();
+
+    // With the setting on, the storage the goods come from is the workstation's, fixed.
+    const qint64 storage = Id(QStringLiteral("insert into orgs (name, is_storage) values ('Склад Северный', 1) returning id"));
+    GetAppIniFile()->SetPreqUseDefaultStorage(true);
+    GetAppIniFile()->SetCurrentStorage(storage);
+    QPointer<TPreqIncomeForm> fixed = new TPreqIncomeForm;
+    GetAppIniFile()->SetPreqUseDefaultStorage(false);
+    GetAppIniFile()->SetCurrentStorage(0);
+    EXPECT_EQ(BoundID(fixed->EditStorageCards), storage);
+    EXPECT_FALSE(fixed->EditStorageCards->isEnabled());
+    delete fixed.data();
 }
