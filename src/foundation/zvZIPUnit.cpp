@@ -955,7 +955,7 @@ bool UnzipStreamToStream(const QByteArray &source, QByteArray &dest, const QStri
 }
 
 QString UnzipStreamNames(const QString &archiveName, QIODevice *archiveStream, TZipStreams &list, TMyWait *WaitForm,
-                         const TZipEvents &events, TArchiveType type)
+                         const TZipEvents &events, TArchiveType type, qint64 maxUnpacked)
 {
     list.clear();
     const Source s = !archiveName.isEmpty() ? fileSource(archiveName, type)
@@ -964,7 +964,9 @@ QString UnzipStreamNames(const QString &archiveName, QIODevice *archiveStream, T
     if (!openSource(r, s))
         throw EZipDamaged(r.ErrorString());
     Progress p(WaitForm, events);
+    TZipStreams read;
     QStringList names;
+    qint64 unpacked = 0;
     int rc;
     while ((rc = r.Next()) == 1) {
         if (!r.IsFile()) {
@@ -976,16 +978,21 @@ QString UnzipStreamNames(const QString &archiveName, QIODevice *archiveStream, T
         p.ItemStart(zs->FileName);
         char buf[kChunk];
         qint64 n;
-        while ((n = r.Read(buf, sizeof buf)) > 0)
+        while ((n = r.Read(buf, sizeof buf)) > 0) {
+            unpacked += n;
+            if (maxUnpacked > 0 && unpacked > maxUnpacked)
+                throw EZipTooLarge(kTooLarge.arg(maxUnpacked));
             zs->Data.append(buf, n);
+        }
         if (n < 0)
             throw EZipDamaged(r.ErrorString());
         p.ItemDone();
-        list << zs;
+        read << zs;
         names << zs->FileName;
     }
     if (rc < 0)
         throw EZipDamaged(r.ErrorString());
+    list.swap(read);
     return names.join(QLatin1Char(';'));
 }
 

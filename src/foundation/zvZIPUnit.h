@@ -140,9 +140,12 @@ bool UnzipStreamToStream(QIODevice *archiveStream, QIODevice *output, const QStr
 // matches or the archive is unreadable.
 bool UnzipStreamToStream(const QByteArray &source, QByteArray &dest, const QString &masks = QString());
 // Every item into the list (cleared first); the ";"-joined names in archive order.
+// maxUnpacked > 0 limits the unpacked bytes of all items together: the bytes are counted as they
+// are read, so an archive that unpacks to more is refused (EZipTooLarge) before more than the
+// limit is held, whatever sizes it declares; the list is then left empty.
 QString UnzipStreamNames(const QString &archiveName, QIODevice *archiveStream, TZipStreams &list,
                          TMyWait *WaitForm = nullptr, const TZipEvents &events = {},
-                         TArchiveType type = atUnknown);
+                         TArchiveType type = atUnknown, qint64 maxUnpacked = 0);
 // The first stream named name, letter case ignored; nullptr when none.
 std::shared_ptr<TZipStream> FindZipStream(const TZipStreams &list, const QString &name);
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 const QStringList kCommercialOfferRowColumns = {
     QStringLiteral("mnn"),           QStringLiteral("reg_number"),       QStringLiteral("name"),
@@ -544,4 +545,19 @@ void TCommercialOffer::SetRowFromProducerReestr(bool NewRow, const QString &pBar
     Store(Current);
     CreateHintI(added ? QStringLiteral("Товар из реестра цен добавлен в коммерческое предложение")
                       : QStringLiteral("Данные из реестра цен добавлены в выбранную строку в коммерческом предложении"));
+}
+
+std::vector<std::pair<int, QString>> ReestrSearchLines(const TOfferLine &Line, const TReestrSearchItems &Items)
+{
+    const std::tuple<bool, int, const QString *> items[] = {
+        {Items.ByName, 1, &Line.NAME},
+        {Items.ByMNN, 3, &Line.MNN},
+        {Items.ByProducer, 4, &Line.NAME_PRODUCER},
+        {Items.ByRegNumber, 5, &Line.REG_NUMBER},
+    };
+    std::vector<std::pair<int, QString>> lines;
+    for (const auto &[ticked, n, text] : items)
+        if (ticked && !text->trimmed().isEmpty())
+            lines.emplace_back(n, *text);
+    return lines;
 }

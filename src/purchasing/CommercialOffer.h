@@ -27,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace fb { class Database; }
@@ -68,6 +69,16 @@ struct TOfferHeader
 };
 
 enum TRepriceScope { rsAll = 0, rsMarked = 1, rsCurrent = 2 };
+
+// The ticked search items of "Реестр" (the producer price register's search lines).
+struct TReestrSearchItems
+{
+    bool ByName = true, ByMNN = false, ByProducer = false, ByRegNumber = false;
+};
+// The register window's search lines the line fills, as (line number from 1, text): 1 the name,
+// 3 the non-proprietary name, 4 the producer, 5 the registration number, each only when ticked
+// and not empty (an empty value leaves its line alone).
+std::vector<std::pair<int, QString>> ReestrSearchLines(const TOfferLine &Line, const TReestrSearchItems &Items);
 
 class TCommercialOffer
 {

@@ -109,7 +109,7 @@ QString ExportPreqs()
     return ExportPreqs(DM()->GetDB(), GetAppIniFile()->ExportPreqPath());
 }
 
-int ImportPreqs(const QString &FileName)
+int ImportPreqs(const QString &FileName, qint64 MaxUnpacked)
 {
     if (!QFileInfo::exists(FileName))
         throw Exception(QStringLiteral("Файл ") + FileName + QStringLiteral(" не найден."));
@@ -121,16 +121,11 @@ int ImportPreqs(const QString &FileName)
         QBuffer buf;
         buf.setData(f.readAll());
         buf.open(QIODevice::ReadOnly);
-        qint64 unpacked = 0;
-        TZipEvents events;
-        UnzipStreamNames(QString(), &buf, streams, nullptr, events, atZip);
-        for (const auto &s : streams) {
+        // The limit is checked while unpacking: a package never occupies more than it in memory.
+        UnzipStreamNames(QString(), &buf, streams, nullptr, {}, atZip, MaxUnpacked);
+        for (const auto &s : streams)
             if (!SafeZipEntryName(s->FileName))
                 throw EZipEntryName(s->FileName);
-            unpacked += s->Data.size();
-        }
-        if (unpacked > PreqPackageMaxUnpacked)
-            throw EZipTooLarge(QStringLiteral("Архив ") + FileName + QStringLiteral(" распаковывается в слишком большой объем"));
     }
     std::array<MemDataSet, 3> sets;
     for (size_t i = 0; i < PreqEntries.size(); ++i) {

@@ -35,7 +35,8 @@ extern const qint64 PreqPackageMaxUnpacked;
 QString ExportPreqs(fb::Database *db, const QString &Folder, const std::function<QDateTime()> &Now = {});
 QString ExportPreqs();
 
-int ImportPreqs(const QString &FileName);
+// MaxUnpacked: the bytes the package may unpack to (PreqPackageMaxUnpacked unless told).
+int ImportPreqs(const QString &FileName, qint64 MaxUnpacked = PreqPackageMaxUnpacked);
 
 // The script module with "procedure ImportPreqs(const FileName :string);".
 void RegisterPreqPackageScripts();

@@ -254,6 +254,30 @@ TEST_F(foundation_zip, SizeLimitAndDamage)
     EXPECT_TRUE(filesBelow(path("lim")).isEmpty());
     EXPECT_EQ(UnzipFiles(QString(), &b, path("lim"), "*.*", {}, atZip, nullptr, {}, 4 << 20), "zeros.bin");
 
+    // in memory the limit counts the bytes of all items as they are read
+    QByteArray two = ZipBytesAsFile(QByteArray(600 << 10, 'a'), "a.bin");
+    ZipReplaceEntry(two, "b.bin", QByteArray(600 << 10, 'b'));
+    struct Case
+    {
+        QByteArray *archive;
+        qint64 limit;
+        bool refused;
+    } cases[] = {{&zip, 1 << 20, true}, {&zip, 3 << 20, false}, {&two, 1 << 20, true}, {&two, 1200 << 10, false}, {&two, 0, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.limit);
+        QBuffer in(c.archive);
+        in.open(QIODevice::ReadOnly);
+        TZipStreams list;
+        list << std::make_shared<TZipStream>();
+        if (c.refused) {
+            EXPECT_THROW(UnzipStreamNames(QString(), &in, list, nullptr, {}, atZip, c.limit), EZipTooLarge);
+            EXPECT_TRUE(list.isEmpty());
+        } else {
+            EXPECT_FALSE(UnzipStreamNames(QString(), &in, list, nullptr, {}, atZip, c.limit).isEmpty());
+            EXPECT_EQ(list.size(), c.archive == &zip ? 1 : 2);
+        }
+    }
+
     ASSERT_TRUE(vex::test::WriteTestFile(path("text.zip"), "это не архив"));
     try {
         UnzipFiles(path("text.zip"), nullptr, path("t"));

@@ -241,3 +241,28 @@ TEST_F(purchasing_Offer, CopyAndHandOver)
         }
     }
 }
+
+TEST(purchasing_OfferReestr, SearchLinesFollowTheTickedItems)
+{
+    TOfferLine l;
+    l.NAME = QStringLiteral("Аспирин");
+    l.MNN = QStringLiteral("Ацетилсалициловая кислота");
+    l.NAME_PRODUCER = QStringLiteral("  ");
+    l.REG_NUMBER = QStringLiteral("П N0001");
+    using Lines = std::vector<std::pair<int, QString>>;
+    struct Case
+    {
+        const char *name;
+        TReestrSearchItems items;
+        Lines lines;
+    } cases[] = {
+        {"by default the name alone", {}, {{1, l.NAME}}},
+        {"every item; a blank producer leaves its line", {true, true, true, true}, {{1, l.NAME}, {3, l.MNN}, {5, l.REG_NUMBER}}},
+        {"none ticked", {false, false, false, false}, {}},
+        {"the non-proprietary name and the number", {false, true, false, true}, {{3, l.MNN}, {5, l.REG_NUMBER}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReestrSearchLines(l, c.items), c.lines);
+    }
+}

@@ -2,6 +2,7 @@
 // their filters, activity, sums and running totals.
 #include "OfferFixture.h"
 
+#include "BillSaveMessages.h"
 #include "BillsList.h"
 #include "CommercialOfferList.h"
 
@@ -197,4 +198,35 @@ TEST_F(purchasing_OfferLists, BillsFiltersAndRunningTotals)
     MemDataSet rows;
     ReadBillRows(rows, db(), Value(QStringLiteral("select id from out_reserve where number_doc = 3")).toInt64());
     EXPECT_EQ(listedColumn(rows, "SUMMA"), QStringLiteral("86,38,0,505"));
+}
+
+TEST(purchasing_BillSave, EveryResultHasItsMessageAndOutcome)
+{
+    struct Case
+    {
+        TSaveType result;
+        const char *text;
+        bool error, done;
+    } cases[] = {
+        {stOk, "", false, true},
+        {stMinusOstat, "В списке товара появились отрицательные количества на счетах!\rСделайте пересчет остатков!", false, true},
+        {stNomKeyViol, "Есть уже счет с данными датой,номером!\rСначала ее нужно удалить!", true, false},
+        {stNotAccessUser,
+         "Вы не можете внести изменения в данный счет!\rДанный счет исправляется только администратором баз данных\r"
+         "или тем пользователем, который его вводил!",
+         true, false},
+        {stOldDatanotAccessUser, "Вы не можете внести изменения в счет из-за ограничений по дате!", true, false},
+        {stNullDATAOrNomer, "Нельзя создать счет, в котором не указана дата, номер, или контрагент!", true, false},
+        {stBad, "", false, false},
+        {stPartialOstat, "", false, false},
+        {stCantLock, "", false, false},
+        {stEmpty, "", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.result));
+        const TBillSaveMessage m = BillSaveMessage(c.result);
+        EXPECT_EQ(m.Text, QString::fromUtf8(c.text));
+        EXPECT_EQ(m.Error, c.error);
+        EXPECT_EQ(m.Done, c.done);
+    }
 }

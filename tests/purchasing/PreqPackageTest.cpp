@@ -165,5 +165,9 @@ TEST_F(PreqPackageTest, ImportChecks)
     const QString capitals = write(QStringLiteral("e.zip"), {{QStringLiteral("PREQ.CDS"), h}, {QStringLiteral("PreqRows.cds"), r},
                                                             {QStringLiteral("preqai.CDS"), a}});
     EXPECT_EQ(ImportPreqs(capitals), 3) << "P1, P2, P3";
+    // A package that unpacks to more than the limit is refused while it is unpacked.
+    const qint64 whole = h.size() + r.size() + a.size();
+    EXPECT_THROW(ImportPreqs(capitals, whole - 1), EZipTooLarge);
+    EXPECT_EQ(ImportPreqs(capitals, whole), 3);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from in_preq")).toInt64(), before) << "the import stores nothing";
 }

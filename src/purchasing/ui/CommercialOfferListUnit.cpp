@@ -16,6 +16,7 @@
 #include "ToolbarHelperUnit.h"
 #include "zvComboEdit.h"
 #include "zvDBGridControl.h"
+#include "zvFormSaver.h"
 #include "zvShowHintUnit.h"
 #include "KnownForms.h"
 #include "NewShetUnit.h"
@@ -47,6 +48,8 @@ TCommercialOfferListForm::TCommercialOfferListForm(QWidget *parent) : QWidget(pa
     setObjectName(QStringLiteral("CommercialOfferListForm"));
     setWindowTitle(QStringLiteral("Реестр коммерческих предложений"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // The window's bounds are kept between sessions.
+    FormSaver = new TzvFormSaver(this);
     auto *root = new QVBoxLayout(this);
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBar"));

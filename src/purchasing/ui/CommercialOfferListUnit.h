@@ -18,6 +18,7 @@ class QLabel;
 class QTabWidget;
 class TDBThread;
 class TRepoManager;
+class TzvFormSaver;
 class TzvComboEdit;
 class TzvDBGrid;
 
@@ -42,6 +43,7 @@ public:
     QAction *ActionOpen = nullptr, *ActionNew = nullptr, *ActionDoc = nullptr, *ActionDelete = nullptr,
             *ActionPrint = nullptr;
     TRepoManager *RepoManager = nullptr;
+    TzvFormSaver *FormSaver = nullptr;
 
 signals:
     void loaded();

@@ -13,7 +13,9 @@
 #include "RepoManager.h"
 #include "SelectPricePercentUnit.h"
 #include "ToolbarHelperUnit.h"
+#include "p2RefUnit.h"
 #include "zvComboEdit.h"
+#include "zvControls.h"
 #include "zvDBGridControl.h"
 #include "zvShowHintUnit.h"
 
@@ -69,17 +71,19 @@ const std::pair<const char *, QString TOfferLine::*> kOfferTexts[] = {
     {"REG_NUMBER", &TOfferLine::REG_NUMBER}, {"GTIN", &TOfferLine::GTIN},
 };
 
-// An open window of the class, else a new one; shown.
-void showOfferNeighbour(const QString &className)
+// An open window of the class, else a new one; shown (null when the class is unknown).
+QWidget *showOfferNeighbour(const QString &className)
 {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (QString::fromLatin1(w->metaObject()->className()).compare(className, Qt::CaseInsensitive) == 0) {
             w->show();
             w->raise();
-            return;
+            return w;
         }
-    if (QWidget *w = CreateKnownForm(className))
+    QWidget *w = CreateKnownForm(className);
+    if (w)
         w->show();
+    return w;
 }
 
 } // namespace
@@ -91,9 +95,15 @@ TCommercialOfferForm::TCommercialOfferForm(QWidget *parent)
     setWindowTitle(QStringLiteral("Коммерческое предложение"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto *root = new QVBoxLayout(this);
-    ToolBar = new QToolBar(this);
+    // The control bar: its bands' layout is kept per window class.
+    ControlBar = new QWidget(this);
+    ControlBar->setObjectName(QStringLiteral("ControlBar1"));
+    auto *bands = new QHBoxLayout(ControlBar);
+    bands->setContentsMargins(0, 0, 0, 0);
+    ToolBar = new QToolBar(ControlBar);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    root->addWidget(ToolBar);
+    bands->addWidget(ToolBar, 1);
+    root->addWidget(ControlBar);
     buildActions();
     buildHeader(root);
     FSource = new DataSource(this, FTaThis.get());
@@ -113,6 +123,7 @@ TCommercialOfferForm::TCommercialOfferForm(QWidget *parent)
     RepoManager->SetDataSet(FTaThis.get());
 
     FTaThis->AfterPost = [this](DataSet &ds) { linePosted(ds); };
+    RestoreControlBar(ControlBar, true);
     Open(0, 0);
 }
 
@@ -120,6 +131,11 @@ TCommercialOfferForm::~TCommercialOfferForm()
 {
     for (QAction *a : {SearchByName, SearchByMNN, SearchByProducer, SearchByRegNumber})
         GetAppIniFile()->WriteBool(kOfferSection, a->objectName().toLower(), a->isChecked());
+    try {
+        SaveControlBar(ControlBar);
+    } catch (const Exception &) {
+        // the layout is not worth an error while the window goes
+    }
     FTaThis->AfterPost = nullptr;
 }
 
@@ -195,7 +211,7 @@ void TCommercialOfferForm::buildActions()
     connect(ActionReprice, &QAction::triggered, this, [this] { reprice(); });
     connect(ActionCopy, &QAction::triggered, this, [this] { copy(); });
     connect(ActionGRLS, &QAction::triggered, this, [] { showOfferNeighbour(QStringLiteral("TGRLSFindForm")); });
-    connect(ActionReestr, &QAction::triggered, this, [] { showOfferNeighbour(QStringLiteral("tP2RefProducerReestrForm")); });
+    connect(ActionReestr, &QAction::triggered, this, [this] { ShowReestr(); });
     auto marks = [this](const std::function<void()> &act) {
         FOffer->Current = currentLine();
         act();
@@ -520,4 +536,25 @@ void TCommercialOfferForm::closeEvent(QCloseEvent *e)
         e->ignore();
     else
         e->accept();
+}
+
+QWidget *TCommercialOfferForm::ShowReestr()
+{
+    QWidget *w = showOfferNeighbour(QStringLiteral("tP2RefProducerReestrForm"));
+    FillReestrSearch(qobject_cast<Tp2RefForm *>(w));
+    return w;
+}
+
+void TCommercialOfferForm::FillReestrSearch(Tp2RefForm *Reestr)
+{
+    const int at = currentLine();
+    if (!Reestr || !FOffer->IsOpened() || at < 0)
+        return;
+    TReestrSearchItems items;
+    items.ByName = SearchByName->isChecked();
+    items.ByMNN = SearchByMNN->isChecked();
+    items.ByProducer = SearchByProducer->isChecked();
+    items.ByRegNumber = SearchByRegNumber->isChecked();
+    for (const auto &[n, text] : ReestrSearchLines(FOffer->Lines[size_t(at)], items))
+        Reestr->SetFilterStringLine(n, text);
 }

@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QToolBar;
 class TRepoManager;
+class Tp2RefForm;
 class TzvComboEdit;
 class TzvDBGrid;
 
@@ -53,6 +54,11 @@ public:
                         const QString &pRegNumber) override;
     void SetRowFromProducerReestr(bool NewRow, const QString &pBarcode) override;
 
+    // "Реестр": the producer price register window (an open one, else a new one), its search
+    // lines filled from the current line by the ticked search items; null when not registered.
+    QWidget *ShowReestr();
+    void FillReestrSearch(Tp2RefForm *Reestr);
+
     bool SaveDoc();
     bool CloseDoc(bool WithoutSave);
     void ShowSummary();
@@ -65,6 +71,7 @@ public:
     TzvComboEdit *EditStorage = nullptr, *EditORG = nullptr, *EditManager = nullptr;
     QLabel *LabelSummary = nullptr;
     TzvDBGrid *Grid = nullptr;
+    QWidget *ControlBar = nullptr; // the control bar; ToolBar is its band
     QToolBar *ToolBar = nullptr;
     QAction *ActionSave = nullptr, *ActionCancel = nullptr, *ActionNew = nullptr, *ActionOpen = nullptr,
             *ActionClose = nullptr, *ActionPrint = nullptr, *ActionReprice = nullptr, *ActionExport = nullptr,

@@ -3,6 +3,7 @@
 #include "AppIniFile.h"
 #include "CommercialOfferWidgets.h"
 #include "DBThread.h"
+#include "DM.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -205,6 +206,9 @@ void TSpShetaForm::load()
 {
     if (Loading())
         return;
+    // The first date never reaches before what the user may see.
+    if (DM())
+        EditMinDate->SetDate(DM()->CorrectMinDateSeeDoc(EditMinDate->Date()));
     FLastID = FQuery->Active() && FQuery->RecordCount() > 0 ? FQuery->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
     FTotals = TBillsTotals();
     FThread = OfferStartListLoad(

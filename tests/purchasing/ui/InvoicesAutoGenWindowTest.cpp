@@ -7,6 +7,7 @@
 #include "EditInvoicesAutoGenUnit.h"
 #include "InvoicesAutoGenUnit.h"
 #include "KnownForms.h"
+#include "OfferScreenshots.h"
 #include "RegisterPurchasing.h"
 
 #include <QAction>
@@ -76,6 +77,6 @@ TEST_F(purchasing_InvoicesAutoGenWindow, AddsRulesAndTransfers)
     f->show();
     f->resize(1200, 360);
     QApplication::processEvents();
-    EXPECT_TRUE(f->grab().save(QStringLiteral("/tmp/purchasing_invoices_auto_gen.png")));
+    EXPECT_TRUE(f->grab().save(OfferScreenshotPath(QStringLiteral("purchasing_invoices_auto_gen.png"))));
     delete f.data();
 }

@@ -3,11 +3,14 @@
 // its menu, and a picture of thirty requests.
 #include "../PreqIncomeFixture.h"
 
+#include "AppIniFile.h"
 #include "DBThread.h"
+#include "OfferScreenshots.h"
 #include "DateEdit.h"
 #include "KnownForms.h"
 #include "PreqIncomeListUnit.h"
 #include "PreqIncomeUnit.h"
+#include "RefCardForm.h"
 #include "RegisterPurchasing.h"
 #include "zvDBGridControl.h"
 
@@ -16,8 +19,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QSpinBox>
+#include <QStandardItemModel>
 
 class purchasing_PreqIncomeWindow : public PreqIncomeTest
 {
@@ -145,7 +150,7 @@ TEST_F(purchasing_PreqIncomeWindow, ExportFromTheMenuAndPicture)
     f->show();
     f->resize(1400, 700);
     QApplication::processEvents();
-    const QString shot = QStringLiteral("/tmp/purchasing_preq_income_list.png");
+    const QString shot = OfferScreenshotPath(QStringLiteral("purchasing_preq_income_list.png"));
     EXPECT_TRUE(f->grab().save(shot));
 
     FPort->PushAnswer(mrOk);
@@ -153,4 +158,106 @@ TEST_F(purchasing_PreqIncomeWindow, ExportFromTheMenuAndPicture)
     EXPECT_EQ(QDir(FilePath(QStringLiteral("out"))).entryList(QDir::Files).size(), 1);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from in_preq where date_export is null")).toInt64(), 0);
     GetAppIniFile()->SetExportPreqPath(QString());
+}
+
+TEST_F(purchasing_PreqIncomeWindow, RequestWindowMarksOrdersColoursAndBands)
+{
+    const qint64 other = Id(QStringLiteral("insert into goods (name, code) values ('Анальгин', 'Z-9') returning id"));
+    Exec(QStringLiteral("insert into in_preq_rows (id_in_preq, id_goods, quantity, quantity_dnmr, price) values (:p, :g, 1, 1, 5)"),
+         {P1, other});
+    QPointer<TPreqIncomeForm> doc = new TPreqIncomeForm;
+    doc->ActiveID = P1;
+    doc->SpButtonOpen->trigger();
+    ASSERT_EQ(doc->TaThis.RecordCount(), 3);
+    for (QAction *a : {doc->NDelete, doc->NCopyRow, doc->NClearKart, doc->NSelectWeight})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_FALSE(doc->NSelectWeight->isVisible());
+
+    // Marks: all, inverted, one, none; the filter shows the marked rows; the rows stay read-only.
+    struct Step
+    {
+        QAction *act;
+        int shown;
+    } steps[] = {{doc->NSelectAll, 3}, {doc->NSelectRevert, 0}, {doc->NSelect, 1}, {doc->NUnselectAll, 0}};
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.act->objectName().toStdString());
+        doc->TaThis.First();
+        s.act->trigger();
+        doc->NFilterSelected->trigger();
+        EXPECT_EQ(doc->TaThis.RecordCount(), s.shown);
+        doc->NFilterSelected->trigger();
+        EXPECT_EQ(doc->TaThis.RecordCount(), 3);
+    }
+    EXPECT_FALSE(doc->TaThis.CanModify());
+
+    // "Сортировка..": by name, then as read (by row).
+    doc->MenuSort->actions().at(2)->trigger();
+    doc->TaThis.First();
+    EXPECT_EQ(doc->TaThis.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Анальгин"));
+    doc->MenuSort->actions().at(0)->trigger();
+    doc->TaThis.First();
+    EXPECT_EQ(doc->TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt(), R1);
+
+    // Colours: a marked row on ColorSelected; the code and name of a row fixed to no lot in ColorNotKart.
+    GetAppIniFile()->SetColorSelected(0x0080FFFFu);
+    GetAppIniFile()->SetColorNotKart(0x00800000u);
+    auto paint = [&](qint64 row, const char *field, TColor &bg) {
+        doc->TaThis.Locate(QStringLiteral("ID"), Variant(row));
+        CellFont font;
+        bg = clWhite;
+        doc->CellColors(doc->TaThis.FieldByName(QLatin1String(field)), font, bg);
+        return font.Color;
+    };
+    TColor bg;
+    EXPECT_EQ(paint(R1, "NAME", bg), clBlack) << "fixed to a lot";
+    EXPECT_EQ(bg, clWhite);
+    EXPECT_EQ(paint(R2, "NAME", bg), TColor(0x00800000u)) << "fixed to no lot";
+    EXPECT_EQ(paint(R2, "KOL", bg), clBlack);
+    doc->TaThis.Locate(QStringLiteral("ID"), Variant(R1));
+    doc->NSelect->trigger();
+    EXPECT_EQ(paint(R1, "KOL", bg), clBlack);
+    EXPECT_EQ(bg, TColor(0x0080FFFFu));
+
+    // The state list: "Закрыта" closes the request, "Просмотр" opens it again; "Изменение" is not offered.
+    auto *states = qobject_cast<QStandardItemModel *>(doc->StatusNaklad->model());
+    ASSERT_NE(states, nullptr);
+    EXPECT_FALSE(states->item(2)->isEnabled());
+    emit doc->StatusNaklad->activated(0);
+    EXPECT_FALSE(doc->IsOpened());
+    EXPECT_EQ(doc->StatusNaklad->currentText(), QStringLiteral("Закрыта"));
+    emit doc->StatusNaklad->activated(1);
+    ASSERT_TRUE(doc->IsOpened());
+    EXPECT_EQ(doc->TaThis.RecordCount(), 3);
+    EXPECT_EQ(doc->StatusNaklad->currentText(), QStringLiteral("Просмотр"));
+
+    // The control bar's menu lists the bands but the button bar and shows or hides them.
+    auto *menu = doc->ControlBar->findChild<QMenu *>(QStringLiteral("PopupMenuBands"));
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QStringList captions;
+    for (QAction *a : menu->actions())
+        captions << a->text();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Выбор из карточек"), QStringLiteral("Срок действия накладной"), QStringLiteral("Номер накладной"),
+                                     QStringLiteral("Дата накладной"), QStringLiteral("Статус накладной"),
+                                     QStringLiteral("Срок действия накладной"), QStringLiteral("Кому"), QStringLiteral("Кому")}));
+    EXPECT_TRUE(menu->actions().at(2)->isChecked());
+    menu->actions().at(2)->trigger();
+    EXPECT_TRUE(doc->NomEdit->parentWidget()->isHidden());
+    emit menu->aboutToShow();
+    EXPECT_FALSE(menu->actions().at(2)->isChecked());
+    menu->actions().at(2)->trigger();
+    doc->resize(1200, 420);
+    EXPECT_TRUE(doc->grab().save(OfferScreenshotPath(QStringLiteral("purchasing_preq_income.png"))));
+    delete doc.data();
+
+    // With the setting on, the storage the goods come from is the workstation's, fixed.
+    const qint64 storage = Id(QStringLiteral("insert into orgs (name, is_storage) values ('Склад Северный', 1) returning id"));
+    GetAppIniFile()->SetPreqUseDefaultStorage(true);
+    GetAppIniFile()->SetCurrentStorage(storage);
+    QPointer<TPreqIncomeForm> fixed = new TPreqIncomeForm;
+    GetAppIniFile()->SetPreqUseDefaultStorage(false);
+    GetAppIniFile()->SetCurrentStorage(0);
+    EXPECT_EQ(BoundID(fixed->EditStorageCards), storage);
+    EXPECT_FALSE(fixed->EditStorageCards->isEnabled());
+    delete fixed.data();
 }
