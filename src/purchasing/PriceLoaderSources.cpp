@@ -237,10 +237,11 @@ void TPriceLoader::LoadFromScript(const QString &ScriptName, const QString &Sour
     {
         TMyFastScript host;
         host.LoadFromFile(script);
-        if (!host.Compile())
-            host.RaiseErrorStr();
+        // The script's variables are known to the compiler before it compiles.
         host.SetVariable(QStringLiteral("SelfLoader"), QStringLiteral("TPriceLoader"), fs::objectToVariant(this, QStringLiteral("TPriceLoader")));
         host.SetVariable(QStringLiteral("Filename"), QStringLiteral("string"), Variant(SourceFileName));
+        if (!host.Compile())
+            host.RaiseErrorStr();
         host.Execute();
     }
     if (ImportCDS() && ImportCDS()->Active())

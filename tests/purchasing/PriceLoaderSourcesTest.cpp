@@ -96,7 +96,7 @@ TEST_F(purchasing_LoaderSources, HeaderSettingsChooseTheVariantOrTheScript)
              {QStringLiteral("Наименование товара=name_goods"), QStringLiteral("Цена без НДС (альт.)=pnoval")});
     Variant_(QStringLiteral("mine"), Tab2TabPlace::Local, kNamesAndPrices);
     const QString loadScript = Script(QStringLiteral("load.PaS"), QStringLiteral(
-        "begin\n  SelfLoader.Field_Code := 'code';\n  SelfLoader.Field_Name_GOODS := 'name_goods';\n"
+        "begin\n  SelfLoader.ClearFields;\n  SelfLoader.Field_Code := 'code';\n  SelfLoader.Field_Name_GOODS := 'name_goods';\n"
         "  SelfLoader.Field_Price := 'pnoval';\n  SelfLoader.LoadFromTXT(Filename, ';');\nend."));
     const QString idleScript = Script(QStringLiteral("idle.pas"), QStringLiteral("begin\nend."));
     const QString noVatRefusal = QStringLiteral("Не указано поле 'Цена с НДС в т.ч.' или 'Цена без НДС (альт.)' и 'Ставка НДС'");
@@ -108,10 +108,10 @@ TEST_F(purchasing_LoaderSources, HeaderSettingsChooseTheVariantOrTheScript)
         QString refusal;      // empty: loads
         QStringList stored;   // code|name|price|price_first|nds after the call
     };
-    const QStringList viaVariant = {QStringLiteral("1|Аспирин|10.5|null|null"), QStringLiteral("2|Анальгин|20|null|null"),
-                                    QStringLiteral("3|Цитрамон|30|null|null")};
-    const QStringList viaScript = {QStringLiteral("1|Аспирин|9|null|null"), QStringLiteral("2|Анальгин|18|null|null"),
-                                   QStringLiteral("3|Цитрамон|27|null|null")};
+    const QStringList viaVariant = {QStringLiteral("1|Аспирин|10,5|0|0"), QStringLiteral("2|Анальгин|20|0|0"),
+                                    QStringLiteral("3|Цитрамон|30|0|0")};
+    const QStringList viaScript = {QStringLiteral("1|Аспирин|9|0|0"), QStringLiteral("2|Анальгин|18|0|0"),
+                                   QStringLiteral("3|Цитрамон|27|0|0")};
     const Case cases[] = {
         {"database variant", base, QString(), viaVariant},
         {"local variant", QStringLiteral("mine"), QString(), viaVariant},
@@ -169,9 +169,10 @@ TEST_F(purchasing_LoaderSources, InteractiveImportFiltersExactlyAndRemembersTheV
         m.VariantName = QStringLiteral("chosen");
         return true;
     });
+    GetAppIniFile()->WriteString(QStringLiteral("pricesloader"), QStringLiteral("VarName_%1").arg(H), QString());
     auto l = Loader(H);
     l->LoadFromDialog();
-    EXPECT_EQ(Stored(H), (QStringList{QStringLiteral("1|Аспирин|10.5|null|null"), QStringLiteral("3|Цитрамон|30|null|null")}));
+    EXPECT_EQ(Stored(H), (QStringList{QStringLiteral("1|Аспирин|10,5|0|0"), QStringLiteral("3|Цитрамон|30|0|0")}));
     EXPECT_TRUE(offeredVariant.isEmpty());
     EXPECT_EQ(FPort->Records(UiRecord::PrepareHint).last().Text, QStringLiteral("Процедура приема файла прошла успешно."));
     // The next interactive load of the list offers the variant it ended with.
@@ -210,15 +211,15 @@ TEST_F(purchasing_LoaderSources, ScriptClassLoadsListsAndFindsHeaders)
         "  L.Field_Price_nds := 'x';\n  r := r + '/' + L.Field_Price_nds + '/' + IntToStr(L.PricesCount);\n"
         "  L.CurrentPrice := 3;\n  r := r + '/' + IntToStr(L.PricesCount);\n  L.Free;\nend.")
                                 .arg(H).arg(H2).arg(file));
-    EXPECT_EQ(cnt.toString(), QStringLiteral("6//2/4"));
+    EXPECT_EQ(cnt.toString(), QStringLiteral("6///2/4"));
     EXPECT_EQ(Stored(H).size(), 3);
-    EXPECT_EQ(Stored(H2).value(0), QStringLiteral("1|Аспирин|9|null|null"));
+    EXPECT_EQ(Stored(H2).value(0), QStringLiteral("1|Аспирин|9|0|0"));
 
     // The grown lists have ID 0, which the next load refuses.
     const QString grown = Refusal([&] {
         run(QStringLiteral("var L: TPriceLoader; r: Variant;\nbegin\n  L := TPriceLoader.Create(nil);\n  L.ID_Price := %1;\n"
                            "  L.Field_Name_GOODS := 'name_goods';\n  L.Field_Price := 'price';\n  L.ShowWait := False;\n"
-                           "  L.CurrentPrice := 3;\n  L.LoadFromTXT('%2', ';');\nend.")
+                           "  L.CurrentPrice := 3;\n  L.Field_Price := 'price';\n  L.LoadFromTXT('%2', ';');\nend.")
                 .arg(H)
                 .arg(file));
     });

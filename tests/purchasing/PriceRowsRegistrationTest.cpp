@@ -89,7 +89,8 @@ TEST_F(purchasing_PriceRows, AgainAfterAGlossaryEntryAndWithoutOutsideRegistrati
     const qint64 row = AlphaRows[1];
     ASSERT_TRUE(Goods(row).isNull());
     const qint64 goods = Id(QStringLiteral("insert into goods (name) values ('Другое имя') returning id"));
-    Exec(QStringLiteral("insert into goods_glossary (name, id_goods) values (:n, :g)"), {Name(2).toUpper(), goods});
+    Exec(QStringLiteral("insert into goods_glossary (name, id_goods) values ((select result from get_normalize_name_goods(:n)), :g)"),
+         {Name(2), goods});
     Help->ReRegisterRow(row);
     EXPECT_EQ(Goods(row).toInt64(), goods);
 

@@ -17,7 +17,9 @@ qint64 rowsOf(TDM *dm, const TPricesRowsQuery &q)
 
 } // namespace
 
-TEST_F(purchasing, PricesRowsAndCountersEqualPlainCountsForEveryFilter)
+using purchasing_Prices = PricesTest;
+
+TEST_F(purchasing_Prices, PricesRowsAndCountersEqualPlainCountsForEveryFilter)
 {
     // The registration conditions written out plainly, per filter index (empty: no condition).
     const QStringList plain = {
@@ -70,7 +72,7 @@ TEST_F(purchasing, PricesRowsAndCountersEqualPlainCountsForEveryFilter)
     EXPECT_EQ(counted, ours);
 }
 
-TEST_F(purchasing, PricesCountersShowSharesAndBlankWithoutRows)
+TEST_F(purchasing_Prices, PricesCountersShowSharesAndBlankWithoutRows)
 {
     const TPricesCounters c = TPricesCounters::Read(db(), Alpha);
     EXPECT_EQ(c.Percent(c.GoodsReg()), QStringLiteral("=50%"));
@@ -80,7 +82,7 @@ TEST_F(purchasing, PricesCountersShowSharesAndBlankWithoutRows)
     EXPECT_EQ(empty.Percent(0), QString());
 }
 
-TEST_F(purchasing, PricesButtonsFollowTheState)
+TEST_F(purchasing_Prices, PricesButtonsFollowTheState)
 {
     struct Case
     {
@@ -123,7 +125,7 @@ TEST_F(purchasing, PricesButtonsFollowTheState)
     }
 }
 
-TEST_F(purchasing, PricesHeaderClearAndDeleteCopyRowsAndStayWholeOnFailure)
+TEST_F(purchasing_Prices, PricesHeaderClearAndDeleteCopyRowsAndStayWholeOnFailure)
 {
     const qint64 betaRows = Count(QStringLiteral("select count(*) from prices_rows where id_prices_headers = :h"), {Beta});
     EXPECT_EQ(ClearPriceHeader(db(), Beta), betaRows);
@@ -145,7 +147,7 @@ TEST_F(purchasing, PricesHeaderClearAndDeleteCopyRowsAndStayWholeOnFailure)
     EXPECT_EQ(Count(QStringLiteral("select count(*) from prices_rows_del where id_prices_headers = :h"), {Alpha}), 120);
 }
 
-TEST_F(purchasing, PricesFormPosReadsSnapsAndWrites)
+TEST_F(purchasing_Prices, PricesFormPosReadsSnapsAndWrites)
 {
     // Every character 10 pixels wide.
     const formpos::WidthFn w = [](int n) { return n * 10; };
