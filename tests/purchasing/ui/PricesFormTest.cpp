@@ -7,6 +7,9 @@
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbDataSet.h"
+#include "GetVarListUnit.h"
+#include "IniFile.h"
+#include "Tab2TabVariants.h"
 #include "Field.h"
 #include "KnownForms.h"
 #include "PricesCrossUnit.h"
@@ -21,7 +24,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -186,4 +191,33 @@ TEST_F(purchasing_PricesForm, FiveSuppliersForAPerson)
     QApplication::processEvents();
     EXPECT_TRUE(c->grab().save(ScreenshotFile(QStringLiteral("purchasing_prices_cross.png"))));
     delete c;
+}
+
+TEST_F(purchasing_PricesForm, VariantChooserPreselectsTheHeadersVariant)
+{
+    MemIniFile ini;
+    ini.WriteString(QStringLiteral("FIELDS"), QStringLiteral("Наименование товара"), QStringLiteral("name"));
+    SaveTab2TabVariant(QStringLiteral("chooser test"), Tab2TabPlace::Local, ini);
+    struct Case
+    {
+        QString current;
+        bool accept;
+        QString want;
+    };
+    const Case cases[] = {
+        {QStringLiteral("chooser test"), true, QStringLiteral("chooser test")}, // listed, no extension: preselected
+        {QStringLiteral("load.pas"), true, QString()},                          // a script: nothing selected
+        {QStringLiteral("load.pas"), false, QStringLiteral("load.pas")},        // Cancel keeps the field
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.current.toStdString());
+        QTimer::singleShot(0, [&c] {
+            auto *d = qobject_cast<TGetVarListForm *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Выбор варианта:"));
+            (c.accept ? d->BtnOk : d->BtnCancel)->click();
+        });
+        EXPECT_EQ(ChooseImportVariant(nullptr, c.current), c.want);
+    }
+    DeleteTab2TabVariant(QStringLiteral("chooser test"));
 }
