@@ -3,9 +3,13 @@
 #include "PricesFixture.h"
 
 #include "DBThread.h"
+#include "MyFastScript.h"
 #include "PriceRowsRegistration.h"
+#include "ScriptModules.h"
+#include "ScriptRegistry.h"
 #include "p2RegisterUnit.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <deque>
 
@@ -180,4 +184,26 @@ TEST_F(purchasing_PriceRows, BackgroundRegistrationOfOpenRowsListsAndHeaders)
     EXPECT_EQ(touched, 120);
     EXPECT_EQ(Sid(betaRow), betaSid);
     EXPECT_EQ(LastAlert(), QStringLiteral("Регистрация завершена: обработано 120, зарегистрировано 90"));
+}
+
+TEST_F(purchasing_PriceRows, ScriptProcedureStartsTheBackgroundRegistration)
+{
+    ScriptModuleList::instance().ResetForTests();
+    RegisterScriptModules();
+    RegisterPriceRowsScripts();
+    for (int i = 2; i <= 120; i += 2)
+        GoodsOf(i);
+    {
+        TMyFastScript host;
+        host.SetText(QStringLiteral("begin\n  StartAutoRegisterPriceRows(%1, 0, 1);\nend.").arg(Alpha));
+        ASSERT_TRUE(host.Compile()) << host.ErrorMsg.toStdString();
+        host.Execute();
+    }
+    // The script returns at once; the thread reports its last line when it ends.
+    QElapsedTimer clock;
+    clock.start();
+    WaitProcessingEvents([&] { return !LastAlert().startsWith(QStringLiteral("Регистрация завершена")) && clock.elapsed() < 60000; });
+    EXPECT_EQ(LastAlert(), QStringLiteral("Регистрация завершена: обработано 120, зарегистрировано 90"));
+    EXPECT_EQ(FPort->Records(UiRecord::PrepareHint).last().Header, QStringLiteral("Регистрация строк в прайс-листах"));
+    ScriptModuleList::instance().ResetForTests();
 }
