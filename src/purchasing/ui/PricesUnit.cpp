@@ -297,7 +297,7 @@ void TPricesForm::openRows()
     QueryPRices->First();
     FCounters = TPricesCounters::Read(DM()->GetDB(), q.AllLists ? 0 : q.HeaderID);
     showCounters();
-    if (GetAppIniFile()->ReadBool(QStringLiteral("common"), QStringLiteral("AutoFetch"), false))
+    if (GetAppIniFile()->AutoFetch())
         FAutoFetchTimer->start();
     CheckButtons();
 }
