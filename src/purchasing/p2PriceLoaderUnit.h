@@ -49,6 +49,15 @@ private:
     int FRecordNo;
 };
 
+// The header whose columns hold the values (one statement, values bound); 0 when none or with no
+// names. Every name must be a column of PRICES_HEADERS ("Неизвестное поле прайс-листа: ").
+qint64 FindPriceHeader(const QStringList &FieldNames, const std::vector<Variant> &FieldValues);
+// The script class TPriceLoader (module "p2PriceLoaderUnit.Tcallmethodclass").
+void RegisterPriceLoaderScripts();
+
+// The 32 lines "key=caption" of the field-mapping dialog, in order.
+QStringList PriceLoaderTargetLines();
+
 class TPriceLoader : public QObject
 {
     Q_OBJECT
@@ -140,10 +149,28 @@ public:
                      int Missrows = 0, bool UseOldMethodForOle = false, const QString &MissRowsToString = QString());
     void LoadFromXML(const QString &SourceFileName);
 
+    // ---- sources (PriceLoaderSources.cpp)
+    // The open-file dialog "Укажите файл прайс-листа", starting in this list's last folder; empty
+    // on Cancel.
+    QString QuerySourceFileName();
+    // The interactive import: the file wizard, then the field-mapping dialog.
+    void LoadFromDialog();
+    // A file (empty: the wizard asks) under a stored variant (empty: the mapping dialog asks).
+    // ID 0 only warns "Необходимо указать ID прайс-листа". Cancelling any dialog ends quietly.
+    void LoadFromMapFile(const QString &Filename, const QString &MappingsFile);
+    // The header's import name: a script ("*.pas", any case) or a stored variant; no name stops
+    // before any dialog; an empty file name asks for one.
+    void LoadFromPriceSettings(const QString &SourceFileName = QString());
+    // Runs a loading script with SelfLoader and Filename set; a script that leaves ImportCDS
+    // open has it loaded afterwards.
+    void LoadFromScript(const QString &ScriptName = QString(), const QString &SourceFileName = QString());
+
     // The clock of the header stamp (tests fix it).
     std::function<DateTime()> NowFunc = [] { return dt::Now(); };
 
 private:
+    // The header's import name; "Не найден прайс под кодом 0" without a list.
+    QString headerImportName();
     struct ListSlot
     {
         qint64 ID = 0;

@@ -1,5 +1,7 @@
 #include "EditPricesHeadersForm.h"
 
+#include "GetVarListUnit.h"
+
 #include "p2RefElementOrgsUnit.h"
 #include "zvComboEdit.h"
 #include "zvMessageUnit.h"
@@ -38,7 +40,8 @@ TEditPricesHeadersForm::TEditPricesHeadersForm(QWidget *parent) : TRefCardForm(p
     EditImportFilename->setObjectName(QStringLiteral("EditImportFilename"));
     BtnIni = new QPushButton(QStringLiteral(".ini"), this);
     BtnIni->setObjectName(QStringLiteral("BtnIni"));
-    BtnIni->setVisible(false);
+    connect(BtnIni, &QPushButton::clicked, this,
+            [this] { EditImportFilename->setText(ChooseImportVariant(this, EditImportFilename->text())); });
     auto *importRow = new QHBoxLayout;
     importRow->addWidget(EditImportFilename);
     importRow->addWidget(BtnIni);

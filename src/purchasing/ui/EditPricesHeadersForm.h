@@ -29,7 +29,7 @@ public:
     QLineEdit *EditCode = nullptr;
     QPlainTextEdit *EditComments = nullptr;
     QLineEdit *EditImportFilename = nullptr;
-    // The choice of a stored import variant; hidden until that chooser exists.
+    // The choice of a stored import variant (GetVarListUnit.h).
     QPushButton *BtnIni = nullptr;
     QLineEdit *EditImportFilePattern = nullptr;
     QLineEdit *EditExport_Out_Preq_email = nullptr;

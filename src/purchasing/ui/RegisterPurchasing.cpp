@@ -2,12 +2,17 @@
 
 #include "AnalizeGlossariesUnit.h"
 #include "CommercialOfferListUnit.h"
+#include "EditPriceForm.h"
 #include "EditPricesHeadersForm.h"
+#include "GetVarListUnit.h"
 #include "FBUserProgram.h"
 #include "InvoicesAutoGenUnit.h"
+#include "KnownForms.h"
 #include "MultiPriceUIUnit.h"
 #include "PreqIncomeListUnit.h"
+#include "PricesCrossUnit.h"
 #include "PricesHeadersForm.h"
+#include "PricesUnit.h"
 #include "RefFormRegistry.h"
 #include "RightsGate.h"
 #include "p2EditDefectUnit.h"
@@ -20,6 +25,11 @@ void RegisterPurchasingWindows()
     RegisterRefEditForm(QString::fromLatin1(TEditPricesHeadersForm::staticMetaObject.className()),
                         [](QWidget *parent) -> QWidget * { return new TEditPricesHeadersForm(parent); });
     RegisterRefListFormClass<TPricesHeadersForm>();
+    RegisterRefEditForm(QString::fromLatin1(TEditPriceForm::staticMetaObject.className()),
+                        [](QWidget *parent) -> QWidget * { return new TEditPriceForm(parent); });
+    RegisterKnownForm<TGetVarListForm>();
+    RegisterPricesWindows();
+    RegisterPricesCrossWindow();
     RegisterRefEditFormClass<TEditDefectForm>();
     RegisterAnalizeGlossariesForm();
     RegisterPReqWindows();

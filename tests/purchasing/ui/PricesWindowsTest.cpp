@@ -80,7 +80,7 @@ TEST_F(purchasing, HeaderDialogWantsASupplierAndMakesAReadyList)
     TEditPricesHeadersForm dialog;
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Атрибуты прайс-листа"));
-    EXPECT_FALSE(dialog.BtnIni->isVisible());
+    EXPECT_TRUE(dialog.BtnIni->isVisible());
     dialog.EditCode->setText(QStringLiteral("ОСН"));
     dialog.EditCanUse->setChecked(true);
     dialog.EditImportFilePattern->setText(QStringLiteral("farm*.csv"));

@@ -1274,3 +1274,52 @@ BEGIN
   SUSPEND;
 END^
 SET TERM ; ^
+
+/* Automatic registration of price rows: every chosen row is written again, so that the row
+   trigger registers it from the current reference books, glossaries and outside links. The
+   rows of one header (ID_HEADER), of one supplier's headers (ID_ORG) and, with IDLISTNAME,
+   only those whose IDs TEMP_IDS holds under that tag; REGISTER_TOTAL 1 takes every such row,
+   0 only those without goods or with a producer name but no producer. A progress row follows
+   every STEP rows, the last row sums up. */
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE AUTO_REGISTER_CODES_IN_PRICES1 (
+  ID_HEADER BIGINT,
+  ID_ORG BIGINT,
+  REGISTER_TOTAL SMALLINT,
+  IDLISTNAME VARCHAR(100),
+  STEP INTEGER)
+RETURNS (RESULT VARCHAR(250))
+AS
+DECLARE VARIABLE RID BIGINT;
+DECLARE VARIABLE G BIGINT;
+DECLARE VARIABLE P BIGINT;
+DECLARE VARIABLE NP VARCHAR(1000);
+DECLARE VARIABLE N INTEGER = 0;
+DECLARE VARIABLE K INTEGER = 0;
+BEGIN
+  IF (STEP IS NULL OR STEP <= 0) THEN STEP = 50;
+  FOR SELECT R.ID FROM PRICES_ROWS R
+      JOIN PRICES_HEADERS PH ON PH.ID = R.ID_PRICES_HEADERS
+      WHERE (:ID_HEADER IS NULL OR R.ID_PRICES_HEADERS = :ID_HEADER)
+        AND (:ID_ORG IS NULL OR PH.ID_ORGS = :ID_ORG)
+        AND (:IDLISTNAME IS NULL
+             OR EXISTS (SELECT 1 FROM TEMP_IDS T WHERE T.TAGVALUE = :IDLISTNAME AND T.ID = R.ID))
+        AND (COALESCE(:REGISTER_TOTAL, 0) = 1 OR R.ID_GOODS IS NULL
+             OR (R.NAME_PRODUCER_ORIGINAL IS NOT NULL AND R.ID_PRODUCERS IS NULL))
+      INTO :RID
+  DO
+  BEGIN
+    UPDATE PRICES_ROWS SET ID = ID WHERE ID = :RID
+      RETURNING ID_GOODS, ID_PRODUCERS, NAME_PRODUCER_ORIGINAL INTO :G, :P, :NP;
+    N = N + 1;
+    IF (G IS NOT NULL AND (NP IS NULL OR P IS NOT NULL)) THEN K = K + 1;
+    IF (MOD(N, STEP) = 0) THEN
+    BEGIN
+      RESULT = 'Обработано строк: ' || N || ', зарегистрировано: ' || K;
+      SUSPEND;
+    END
+  END
+  RESULT = 'Регистрация завершена: обработано ' || N || ', зарегистрировано ' || K;
+  SUSPEND;
+END^
+SET TERM ; ^
