@@ -18,6 +18,10 @@
 #include "MDLPOutcomeOriginalUnit.h"
 #include "MDLPOutcomeUnit.h"
 #include "MDLPRRStatusUnit.h"
+#include "MDLPOnHoldUnit.h"
+#include "MDLPSGTINSAwaitingWithdrawalKKMUnit.h"
+#include "MDLPSGTINSAwaitingWithdrawalRRUnit.h"
+#include "MDLPSGTINSUnit.h"
 #include "MarkingWindowEntries.h"
 #include "MDLPOrgsUnit.h"
 #include "MDLPOurOrgsUnit.h"
@@ -62,6 +66,11 @@ void RegisterMarkingWindows()
     knownForm<TMDLPOutcomeOriginalForm>();
     knownForm<TMDLPDOCListForSGTINForm>();
     knownForm<TShowIOStatusForm>();
+    // The registers read live from the service.
+    knownForm<TMDLPSGTINSForm>();
+    knownForm<TMDLPOnHoldForm>();
+    knownForm<TMDLPSGTINSAwaitingWithdrawalKKMForm>();
+    knownForm<TMDLPSGTINSAwaitingWithdrawalRRForm>();
 
     // The journals' commands of the main window.
     RegisterActionHandler(QStringLiteral("ActionMDLPLoadIncomeJournal"), [] { MDLPLoadIncomeJournal(); });
@@ -83,6 +92,8 @@ void RegisterMarkingWindows()
     e.ShowMDLPOutcomeOriginalForm = [](qint64 IdOrg, const QString &DocumentID) {
         ShowMDLPOutcomeOriginalForm(IdOrg, false, DocumentID);
     };
+
+    e.ShowOurMarksRegister = [](qint64 IdOrg, const QString &SGTIN) { ShowOurMarksRegister(IdOrg, SGTIN); };
 
     RegisterPolicy(QStringLiteral("MDLP:ORGS"), QStringLiteral("Организации в МДЛП"), QStringLiteral("Доступ к списку наших организаций в МДЛП"),
                    true, true, 0);
