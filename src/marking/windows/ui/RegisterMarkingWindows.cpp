@@ -22,6 +22,10 @@
 #include "MDLPSGTINSAwaitingWithdrawalKKMUnit.h"
 #include "MDLPSGTINSAwaitingWithdrawalRRUnit.h"
 #include "MDLPSGTINSUnit.h"
+#include "MDLPQuery210SGTINUnit.h"
+#include "MDLPQuerySGTINPublicUnit.h"
+#include "MDLPQuerySSCCPublicUnit.h"
+#include "MDLPQuerySSCCUnit.h"
 #include "MarkingWindowEntries.h"
 #include "MDLPOrgsUnit.h"
 #include "MDLPOurOrgsUnit.h"
@@ -71,6 +75,10 @@ void RegisterMarkingWindows()
     knownForm<TMDLPOnHoldForm>();
     knownForm<TMDLPSGTINSAwaitingWithdrawalKKMForm>();
     knownForm<TMDLPSGTINSAwaitingWithdrawalRRForm>();
+    knownForm<TMDLPQuerySGTINPublicForm>();
+    knownForm<TMDLPQuerySSCCPublicForm>();
+    knownForm<TMDLPQuerySSCCForm>();
+    knownForm<TMDLPQuery210SGTINForm>();
 
     // The journals' commands of the main window.
     RegisterActionHandler(QStringLiteral("ActionMDLPLoadIncomeJournal"), [] { MDLPLoadIncomeJournal(); });
@@ -94,6 +102,9 @@ void RegisterMarkingWindows()
     };
 
     e.ShowOurMarksRegister = [](qint64 IdOrg, const QString &SGTIN) { ShowOurMarksRegister(IdOrg, SGTIN); };
+    e.ShowMDLPQuerySGTINPublicForm = [](qint64 IdOrg, const QString &Code) { ShowMDLPQuerySGTINPublicForm(Code, IdOrg); };
+    e.ShowMDLPQuerySSCCForm = [](qint64 IdOrg, const QString &Code) { ShowMDLPQuerySSCCForm(Code, IdOrg); };
+    e.ShowMDLPQuerySSCCPublicForm = [](qint64 IdOrg, const QString &Code) { ShowMDLPQuerySSCCPublicForm(Code, IdOrg); };
 
     RegisterPolicy(QStringLiteral("MDLP:ORGS"), QStringLiteral("Организации в МДЛП"), QStringLiteral("Доступ к списку наших организаций в МДЛП"),
                    true, true, 0);
