@@ -18,6 +18,14 @@
 #include "MDLPOutcomeOriginalUnit.h"
 #include "MDLPOutcomeUnit.h"
 #include "MDLPRRStatusUnit.h"
+#include "MDLPOnHoldUnit.h"
+#include "MDLPSGTINSAwaitingWithdrawalKKMUnit.h"
+#include "MDLPSGTINSAwaitingWithdrawalRRUnit.h"
+#include "MDLPSGTINSUnit.h"
+#include "MDLPQuery210SGTINUnit.h"
+#include "MDLPQuerySGTINPublicUnit.h"
+#include "MDLPQuerySSCCPublicUnit.h"
+#include "MDLPQuerySSCCUnit.h"
 #include "MarkingWindowEntries.h"
 #include "MDLPOrgsUnit.h"
 #include "MDLPOurOrgsUnit.h"
@@ -62,6 +70,15 @@ void RegisterMarkingWindows()
     knownForm<TMDLPOutcomeOriginalForm>();
     knownForm<TMDLPDOCListForSGTINForm>();
     knownForm<TShowIOStatusForm>();
+    // The registers read live from the service.
+    knownForm<TMDLPSGTINSForm>();
+    knownForm<TMDLPOnHoldForm>();
+    knownForm<TMDLPSGTINSAwaitingWithdrawalKKMForm>();
+    knownForm<TMDLPSGTINSAwaitingWithdrawalRRForm>();
+    knownForm<TMDLPQuerySGTINPublicForm>();
+    knownForm<TMDLPQuerySSCCPublicForm>();
+    knownForm<TMDLPQuerySSCCForm>();
+    knownForm<TMDLPQuery210SGTINForm>();
 
     // The journals' commands of the main window.
     RegisterActionHandler(QStringLiteral("ActionMDLPLoadIncomeJournal"), [] { MDLPLoadIncomeJournal(); });
@@ -83,6 +100,11 @@ void RegisterMarkingWindows()
     e.ShowMDLPOutcomeOriginalForm = [](qint64 IdOrg, const QString &DocumentID) {
         ShowMDLPOutcomeOriginalForm(IdOrg, false, DocumentID);
     };
+
+    e.ShowOurMarksRegister = [](qint64 IdOrg, const QString &SGTIN) { ShowOurMarksRegister(IdOrg, SGTIN); };
+    e.ShowMDLPQuerySGTINPublicForm = [](qint64 IdOrg, const QString &Code) { ShowMDLPQuerySGTINPublicForm(Code, IdOrg); };
+    e.ShowMDLPQuerySSCCForm = [](qint64 IdOrg, const QString &Code) { ShowMDLPQuerySSCCForm(Code, IdOrg); };
+    e.ShowMDLPQuerySSCCPublicForm = [](qint64 IdOrg, const QString &Code) { ShowMDLPQuerySSCCPublicForm(Code, IdOrg); };
 
     RegisterPolicy(QStringLiteral("MDLP:ORGS"), QStringLiteral("Организации в МДЛП"), QStringLiteral("Доступ к списку наших организаций в МДЛП"),
                    true, true, 0);

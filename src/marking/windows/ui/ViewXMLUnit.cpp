@@ -120,6 +120,8 @@ bool askSearch(QWidget *owner, TViewXMLSearch &s)
 
 } // namespace
 
+void MDLPHighlightXML(QTextDocument *Document) { new XmlHighlighter(Document); }
+
 TViewXMLForm::TViewXMLForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("ViewXMLForm"));

@@ -8,7 +8,11 @@
 #include <functional>
 
 class QAction;
+class QTextDocument;
 class QToolBar;
+
+// The viewer's XML highlighting on another text (owned by the document).
+void MDLPHighlightXML(QTextDocument *Document);
 
 // The search options of one viewer.
 struct TViewXMLSearch
