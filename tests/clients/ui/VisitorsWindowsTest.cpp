@@ -11,6 +11,7 @@
 #include "RegisterSettlementsUnit.h"
 #include "RightsGate.h"
 #include "ScannerReceiver.h"
+#include "TestDirs.h"
 #include "VisitorsCurrentUnit.h"
 #include "zvDBGridControl.h"
 
@@ -168,5 +169,9 @@ TEST_F(clients_ui_Visitors, VisitorWindowPicture)
     EXPECT_EQ(w->Visitor.CDS.RecordCount(), 1);
     EXPECT_EQ(w->Visitor.CDSall.RecordCount(), 2);
     EXPECT_EQ(w->EditBoxNumber->text(), QStringLiteral("14"));
-    ASSERT_TRUE(w->grab().save(QDir::temp().filePath(QStringLiteral("vex_visitor_window.png"))));
+    QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = vex::test::BinaryDir(u"/screenshots");
+    QDir().mkpath(dir);
+    ASSERT_TRUE(w->grab().save(dir + QStringLiteral("/clients_visitor_window.png")));
 }
