@@ -18,6 +18,7 @@
 #include "p2RefElementClubMansUnit.h"
 #include "RefCardForm.h"
 #include "ScannerReceiver.h"
+#include "SelectOrgUnit.h"
 #include "Visitors.h"
 #include "VisitorsCurrentUnit.h"
 #include "zvComboEdit.h"
@@ -27,6 +28,7 @@
 
 #include <QAction>
 #include <QToolBar>
+#include <QToolButton>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -160,11 +162,18 @@ TEditCurrVisitorForm::TEditCurrVisitorForm(QWidget *owner) : QDialog(owner), Now
     ActionClose = new QAction(this);
     ActionClose->setObjectName(QStringLiteral("ActionClose"));
     ActionClose->setShortcut(QKeySequence(Qt::Key_F3));
-    // Searching by card, number or name needs the cash desk's client choice, not built yet.
-    ActionSearch = new QAction(this);
+    // Searching by card, number or name: the cash desk's choice of a discount-programme client.
+    ActionSearch = new QAction(QStringLiteral("..."), this);
     ActionSearch->setObjectName(QStringLiteral("ActionSearch"));
     ActionSearch->setToolTip(QStringLiteral("Поиск по карте, номеру или наименованию"));
-    ActionSearch->setVisible(false);
+    auto *search = new QToolButton(this);
+    search->setObjectName(QStringLiteral("BtnSearch"));
+    search->setDefaultAction(ActionSearch);
+    g->addWidget(search, 0, 3);
+    connect(ActionSearch, &QAction::triggered, this, [this] {
+        if (const qint64 id = SelectDiscountOrg())
+            SetClientID(id);
+    });
     for (QAction *a : {ActionRefresh, ActionClose, ActionSearch}) {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);

@@ -163,6 +163,14 @@ TVisitorsCurrentForm::TVisitorsCurrentForm(QWidget *owner) : QDialog(owner)
     ActionInsert->setEnabled(open && up->CheckPolicy(QStringLiteral("OPER:VISITORSCURRENT:INSERT")));
     ActionOut->setEnabled(open && up->CheckPolicy(QStringLiteral("OPER:VISITORSCURRENT:OUT")));
     ActionDelete->setEnabled(open && up->CheckPolicy(QStringLiteral("OPER:VISITORSCURRENT:DELETE")));
+    auto allowed = [up](const char *key) { return up->CheckPolicy(QString::fromLatin1(key)); };
+    BtnCard->setEnabled((open && allowed("REF:ORGS:CARD")) || allowed("REF:ORGS:EDIT"));
+    BtnContacts->setEnabled(open && allowed("OPER:CONTACTS"));
+    BtnContracts->setEnabled(open && allowed("OPER:CONTRACTSOUT"));
+    BtnServiceJobs->setEnabled(open && allowed("OPER:SERVICEJOBS"));
+    BtnMoneys->setEnabled(open && allowed("MONEYS:CARD"));
+    BtnMoneysPay->setEnabled(open && allowed("MONEYS:PAY"));
+    BtnVisitJournal->setEnabled(open && allowed("OPER:VISITJOURNAL"));
 
     TimerClock = new QTimer(this);
     TimerClock->setObjectName(QStringLiteral("TimerClock"));
