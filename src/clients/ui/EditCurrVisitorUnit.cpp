@@ -169,6 +169,7 @@ TEditCurrVisitorForm::TEditCurrVisitorForm(QWidget *owner) : QDialog(owner), Now
     auto *search = new QToolButton(this);
     search->setObjectName(QStringLiteral("BtnSearch"));
     search->setDefaultAction(ActionSearch);
+    search->setToolButtonStyle(Qt::ToolButtonTextOnly);
     g->addWidget(search, 0, 3);
     connect(ActionSearch, &QAction::triggered, this, [this] {
         if (const qint64 id = SelectDiscountOrg())

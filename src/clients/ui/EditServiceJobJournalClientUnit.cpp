@@ -62,6 +62,17 @@ void TSjTimeEdit::Set(bool has, DateTime time)
     Check->setChecked(has);
 }
 
+void AddSjTimesRow(QFormLayout *Form, QWidget *Owner, const QString &Caption, TSjTimeEdit *&Start, TSjTimeEdit *&End)
+{
+    auto *times = new QHBoxLayout;
+    Start = new TSjTimeEdit(Owner, "CheckStartTime", "EditStartTime");
+    End = new TSjTimeEdit(Owner, "CheckEndTime", "EditEndTime");
+    times->addWidget(Start);
+    times->addWidget(new QLabel(QStringLiteral("..."), Owner));
+    times->addWidget(End);
+    Form->addRow(Caption, times);
+}
+
 TEditServiceJobJournalClientForm::TEditServiceJobJournalClientForm(QWidget *owner) : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("Участник:"));
@@ -69,13 +80,7 @@ TEditServiceJobJournalClientForm::TEditServiceJobJournalClientForm(QWidget *owne
     EditOrg = new TzvComboEdit(this);
     EditOrg->setObjectName(QStringLiteral("EditOrg"));
     f->addRow(QStringLiteral("Наименование (ФИО):"), EditOrg);
-    auto *times = new QHBoxLayout;
-    StartTime = new TSjTimeEdit(this, "CheckStartTime", "EditStartTime");
-    EndTime = new TSjTimeEdit(this, "CheckEndTime", "EditEndTime");
-    times->addWidget(StartTime);
-    times->addWidget(new QLabel(QStringLiteral("..."), this));
-    times->addWidget(EndTime);
-    f->addRow(QStringLiteral("прибытие/убытие"), times);
+    AddSjTimesRow(f, this, QStringLiteral("прибытие/убытие"), StartTime, EndTime);
     EditSummary = new QLineEdit(this);
     EditSummary->setObjectName(QStringLiteral("EditSummary"));
     f->addRow(QStringLiteral("стоимость"), EditSummary);

@@ -33,6 +33,10 @@ signals:
     void TimeChanged();
 };
 
+class QFormLayout;
+// A row of the form with the start and end times ("..." between them).
+void AddSjTimesRow(QFormLayout *Form, QWidget *Owner, const QString &Caption, TSjTimeEdit *&Start, TSjTimeEdit *&End);
+
 class TEditServiceJobJournalClientForm : public QDialog
 {
     Q_OBJECT

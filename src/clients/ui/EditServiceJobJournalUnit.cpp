@@ -52,13 +52,7 @@ TEditServiceJobJournalForm::TEditServiceJobJournalForm(QWidget *owner) : QDialog
     EditDate_Doc = new DateEdit(this);
     EditDate_Doc->setObjectName(QStringLiteral("EditDate_Doc"));
     f->addRow(QStringLiteral("дата"), EditDate_Doc);
-    auto *times = new QHBoxLayout;
-    StartTime = new TSjTimeEdit(this, "CheckStartTime", "EditStartTime");
-    EndTime = new TSjTimeEdit(this, "CheckEndTime", "EditEndTime");
-    times->addWidget(StartTime);
-    times->addWidget(new QLabel(QStringLiteral("..."), this));
-    times->addWidget(EndTime);
-    f->addRow(QStringLiteral("время"), times);
+    AddSjTimesRow(f, this, QStringLiteral("время"), StartTime, EndTime);
     EditDuration = new QSpinBox(this);
     EditDuration->setObjectName(QStringLiteral("EditDuration"));
     EditDuration->setRange(0, 1440);
