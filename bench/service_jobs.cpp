@@ -1,5 +1,6 @@
 // Service jobs and visits on a large base: 30,000 jobs over 2023-2024 with 120,000 participants,
-// 300 weekly templates of 50 services, 200,000 finished visits of 20,000 clients. Timed in one
+// 300 weekly templates of 50 services, 200,000 finished visits and 40,000 contracts of 20,000
+// clients ("--no-generator" leaves the generator out). Timed in one
 // run against the same statements fetched bare through the data layer (target 1.3 x):
 //   - the service-job journal's full load of a month and of a year (TServiceJobJournal);
 //   - the visit journal's load of a year (TVisitJournal);
@@ -51,7 +52,9 @@ int main(int argc, char **argv)
                         "i = i + 1; end i = 0; "
                         "while (i < 200000) do begin insert into visitors (id_orgs, dt_start, dt_end) values (:o0 + mod(:i, 20000), "
                         "dateadd(mod(:i, 730) day to timestamp '2023-01-01 09:00'), dateadd(mod(:i, 730) day to timestamp '2023-01-01 11:00')); "
-                        "i = i + 1; end end"),
+                        "i = i + 1; end i = 0; "
+                        "while (i < 40000) do begin insert into out_orgs_contracts (id_orgs, date_doc, summary) values (:o0 + mod(:i, 20000), "
+                        "dateadd(mod(:i, 730) day to date '2023-01-01'), 3000); i = i + 1; end end"),
                     {}, db);
     std::printf("base: %s jobs, %s participants, %s visits, filled in %.1f s of processor time\n",
                 qPrintable(uib::UIBQueryValueDB(QStringLiteral("select count(*) from service_job_journal"), {}, db).toString()),
@@ -144,6 +147,8 @@ int main(int argc, char **argv)
         }
     }
 
+    if (argc > 1 && QByteArray(argv[1]) == "--no-generator")
+        return 0;
     // The generator and the bare statements, alternating over fresh three-month periods.
     MemDataSet tmpl;
     dm.ReadQuery(&tmpl, QStringLiteral("select b.id, b.id_service_jobs, b.week_day, b.time_start from service_job_tmpl b"));
