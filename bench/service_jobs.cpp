@@ -1,15 +1,19 @@
 // Service jobs and visits on a large base: 30,000 jobs over 2023-2024 with 120,000 participants,
-// 300 weekly templates of 50 services, 200,000 finished visits of 20,000 clients. Timed in one
+// 300 weekly templates of 50 services, 200,000 finished visits and 40,000 contracts of 20,000
+// clients ("--no-generator" leaves the generator out). Timed in one
 // run against the same statements fetched bare through the data layer (target 1.3 x):
 //   - the service-job journal's full load of a month and of a year (TServiceJobJournal);
 //   - the visit journal's load of a year (TVisitJournal);
+//   - both sales statements for a year by service and client (their threads into a MemDataSet);
 //   - the generator over three months against the same existence queries and inserts run bare
-//     over another three months.
+//     over other three months; the two alternate three times over fresh periods and the best
+//     of each counts, so that neither pays alone for the engine's work left over from the fill.
 #include "BareFetch.h"
 #include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "DM.h"
 #include "FormatSettings.h"
+#include "OutSummaryServiceJobsDBThread.h"
 #include "RecordingUiPort.h"
 #include "ServiceJobGenerator.h"
 #include "ServiceJobJournal.h"
@@ -48,7 +52,9 @@ int main(int argc, char **argv)
                         "i = i + 1; end i = 0; "
                         "while (i < 200000) do begin insert into visitors (id_orgs, dt_start, dt_end) values (:o0 + mod(:i, 20000), "
                         "dateadd(mod(:i, 730) day to timestamp '2023-01-01 09:00'), dateadd(mod(:i, 730) day to timestamp '2023-01-01 11:00')); "
-                        "i = i + 1; end end"),
+                        "i = i + 1; end i = 0; "
+                        "while (i < 40000) do begin insert into out_orgs_contracts (id_orgs, date_doc, summary) values (:o0 + mod(:i, 20000), "
+                        "dateadd(mod(:i, 730) day to date '2023-01-01'), 3000); i = i + 1; end end"),
                     {}, db);
     std::printf("base: %s jobs, %s participants, %s visits, filled in %.1f s of processor time\n",
                 qPrintable(uib::UIBQueryValueDB(QStringLiteral("select count(*) from service_job_journal"), {}, db).toString()),
@@ -107,33 +113,78 @@ int main(int argc, char **argv)
         ReportBareRatio("visit journal, one year", took, bare, 1.3);
     }
 
-    // The generator over three months, and the same statements bare over three other months.
-    CpuTimer t;
-    const int added = RunServiceJobGeneration(dt::EncodeDate(2025, 1, 6), dt::EncodeDate(2025, 4, 6)).Added;
-    const double took = t.seconds();
-    t.restart();
-    MemDataSet tmpl;
-    dm.ReadQuery(&tmpl, QStringLiteral("select b.id, b.id_service_jobs, b.week_day, b.time_start from service_job_tmpl b"));
-    int bareAdded = 0;
-    for (DateTime d = dt::EncodeDate(2025, 6, 2); d <= dt::EncodeDate(2025, 9, 1); d += 1) {
-        const int w = (dt::DayOfWeek(d) + 5) % 7 + 1;
-        for (tmpl.First(); !tmpl.Eof(); tmpl.Next()) {
-            if (tmpl.FieldByName(QStringLiteral("WEEK_DAY"))->AsInteger() != w)
-                continue;
-            const Variant tid = tmpl.FieldByName(QStringLiteral("ID"))->Value();
-            if (!uib::UIBQueryValueDB(QStringLiteral("select ID from SERVICE_JOB_JOURNAL where DATE_DOC=:d and ID_SERVICE_JOB_TMPL = :t"),
-                                      {Variant::fromDateTime(d), tid}, db)
-                     .isNullOrEmpty())
-                continue;
-            uib::UIBExecSQL(QStringLiteral("insert into service_job_journal (ID_SERVICE_JOBS,ID_SERVICE_JOB_TMPL,DATE_DOC,TIME_START,TIME_END,INFO)"
-                                           " values (:s,:t,:d,:ts,:te,'+') returning (ID)"),
-                            {tmpl.FieldByName(QStringLiteral("ID_SERVICE_JOBS"))->Value(), tid, Variant::fromDateTime(d),
-                             tmpl.FieldByName(QStringLiteral("TIME_START"))->Value(), tmpl.FieldByName(QStringLiteral("TIME_START"))->Value()},
-                            db);
-            ++bareAdded;
+    {
+        // Both statements for a year, by service and by client.
+        for (const TOutSummaryClubKind kind : {TOutSummaryClubKind::ServiceJobs, TOutSummaryClubKind::OutOrgsContracts}) {
+            const char *what = kind == TOutSummaryClubKind::ServiceJobs ? "services statement, one year" : "contracts statement, one year";
+            TOutSummaryClubQuery q;
+            q.Kind = kind;
+            q.MinDate = dt::EncodeDate(2024, 1, 1);
+            q.MaxDate = dt::EncodeDate(2024, 12, 31);
+            q.Details = {true, false, false, true, false, false};
+            MemDataSet result;
+            double bare = 1e9, took = 1e9, total = 0;
+            int rowsBare = 0;
+            for (int run = 0; run < 3; ++run) {
+                auto *t = kind == TOutSummaryClubKind::ServiceJobs ? new TOutSummaryServiceJobsDBThread : new TOutSummaryOutOrgsContractTypesDBThread;
+                BuildOutSummaryClubSQL(q, *t);
+                const QString sql = t->SQLText;
+                const QStringList names{QStringLiteral("p_mindate"), QStringLiteral("p_maxdate")};
+                const std::vector<Variant> params{t->GetParam(names[0]), t->GetParam(names[1])};
+                CpuTimer c;
+                rowsBare = FetchBare(db, sql, names, params).first;
+                bare = std::min(bare, c.seconds());
+                t->SetReturnData(&result);
+                c.restart();
+                t->start();
+                t->wait();
+                took = std::min(took, c.seconds());
+                total = t->ReturnDblValue;
+                QCoreApplication::processEvents(); // the thread's end and its deletion
+            }
+            std::printf("%s: rows %d (bare %d), total %.0f\n", what, result.RecordCount(), rowsBare, total);
+            ReportBareRatio(what, took, bare, 1.3);
         }
     }
-    const double bare = t.seconds();
+
+    if (argc > 1 && QByteArray(argv[1]) == "--no-generator")
+        return 0;
+    // The generator and the bare statements, alternating over fresh three-month periods.
+    MemDataSet tmpl;
+    dm.ReadQuery(&tmpl, QStringLiteral("select b.id, b.id_service_jobs, b.week_day, b.time_start from service_job_tmpl b"));
+    auto bareRun = [&](DateTime from, DateTime to) {
+        int bareAdded = 0;
+        for (DateTime d = from; d <= to; d += 1) {
+            const int w = (dt::DayOfWeek(d) + 5) % 7 + 1;
+            for (tmpl.First(); !tmpl.Eof(); tmpl.Next()) {
+                if (tmpl.FieldByName(QStringLiteral("WEEK_DAY"))->AsInteger() != w)
+                    continue;
+                const Variant tid = tmpl.FieldByName(QStringLiteral("ID"))->Value();
+                if (!uib::UIBQueryValueDB(QStringLiteral("select ID from SERVICE_JOB_JOURNAL where DATE_DOC=:d and ID_SERVICE_JOB_TMPL = :t"),
+                                          {Variant::fromDateTime(d), tid}, db)
+                         .isNullOrEmpty())
+                    continue;
+                uib::UIBExecSQL(QStringLiteral("insert into service_job_journal (ID_SERVICE_JOBS,ID_SERVICE_JOB_TMPL,DATE_DOC,TIME_START,TIME_END,INFO)"
+                                               " values (:s,:t,:d,:ts,:te,'+') returning (ID)"),
+                                {tmpl.FieldByName(QStringLiteral("ID_SERVICE_JOBS"))->Value(), tid, Variant::fromDateTime(d),
+                                 tmpl.FieldByName(QStringLiteral("TIME_START"))->Value(), tmpl.FieldByName(QStringLiteral("TIME_START"))->Value()},
+                                db);
+                ++bareAdded;
+            }
+        }
+        return bareAdded;
+    };
+    double took = 1e9, bare = 1e9;
+    int added = 0, bareAdded = 0;
+    for (int run = 0; run < 3; ++run) {
+        const DateTime ours = dt::EncodeDate(2025 + run, 1, 5), theirs = dt::EncodeDate(2025 + run, 6, 1);
+        CpuTimer t;
+        added = RunServiceJobGeneration(ours, ours + 90).Added;
+        took = std::min(took, t.seconds());
+        t.restart();
+        bareAdded = bareRun(theirs, theirs + 90);
+        bare = std::min(bare, t.seconds());
+    }
     std::printf("generator, three months: %d jobs (bare %d)\n", added, bareAdded);
     ReportBareRatio("generator, three months", took, bare, 1.3);
     return 0;

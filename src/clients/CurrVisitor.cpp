@@ -3,6 +3,9 @@
 #include "DM.h"
 #include "Formatting.h"
 #include "Visitors.h"
+#include "WorkScope.h"
+#include "FbOneCall.h"
+#include "zvConfirmUnit.h"
 
 #include <cmath>
 
@@ -223,4 +226,56 @@ std::vector<TCurrVisitor::TWarning> TCurrVisitor::ClientWarnings(const QString &
                 QStringLiteral(" не имеет активных договоров общего типа"));
     }
     return out;
+}
+
+TCurrVisitor::TPayRoute TCurrVisitor::PayRoute(int Grid) const
+{
+    TPayRoute r;
+    auto balance = [](const MemDataSet &ds) {
+        const Field *f = ds.FindField(QStringLiteral("SUMMARY_BALANCE"));
+        return f && !f->IsNull() ? f->Value().toCurrency() : Currency();
+    };
+    if (Grid == 0) {
+        if (!CDS.Active())
+            r.Refusal = QStringLiteral("Необходимо открыть данные");
+        else if (CDS.IsEmpty())
+            r.Refusal = QStringLiteral("Нет в наличии договоров для оплаты");
+        else if (!(balance(CDS) > Currency()))
+            r.Refusal = QStringLiteral("Нет задолженности по выбранному договору");
+        else
+            r = {2, CDS.FieldByName(QStringLiteral("ID"))->AsLargeInt(), balance(CDS), QString()};
+    } else if (Grid == 1) {
+        const Field *sjjc = CDSall.Active() ? CDSall.FindField(QStringLiteral("ID_SJJC")) : nullptr;
+        if (!CDSall.Active())
+            r.Refusal = QStringLiteral("Необходимо открыть данные");
+        else if (CDSall.IsEmpty())
+            r.Refusal = QStringLiteral("Нет в наличии услуг для оплаты");
+        else if (!sjjc || sjjc->IsNull())
+            r.Refusal = QStringLiteral("Клиент не участвует в данной услуге");
+        else if (!(balance(CDSall) > Currency()))
+            r.Refusal = QStringLiteral("Нет задолженности по выбранной услуге");
+        else
+            r = {3, sjjc->AsLargeInt(), balance(CDSall), QString()};
+    } else {
+        r.Refusal = QStringLiteral("Выберите договор в списке договоров, либо услугу в списке доступных услуг");
+    }
+    return r;
+}
+
+bool TCurrVisitor::ToggleParticipation()
+{
+    if (!CDSall.Active() || CDSall.IsEmpty() || OrgID == 0)
+        return false;
+    const Field *sjjc = CDSall.FieldByName(QStringLiteral("ID_SJJC"));
+    fb::WorkScope scope(DM()->GetDB(), true);
+    if (sjjc->IsNull()) {
+        fb::QueryValue(scope.transaction(), QStringLiteral("insert into service_job_journal_cl (id_service_job_journal,id_orgs) values  (:id1,:id2)"),
+                       {Variant(CDSall.FieldByName(QStringLiteral("ID"))->AsLargeInt()), Variant(OrgID)});
+    } else {
+        if (GetConfirm(QStringLiteral("Отцепить участника от этой услуги?")) != 1)
+            return false;
+        fb::QueryValue(scope.transaction(), QStringLiteral("delete from service_job_journal_cl where id=:id"), {Variant(sjjc->AsLargeInt())});
+    }
+    scope.Commit();
+    return true;
 }

@@ -10,6 +10,7 @@
 // Each warning runs when its own setting (alert or dialog) is on. A contract is an active general
 // one when it is general, not past its last day, not frozen, within its hours now and its visit
 // limit (when set) not used up.
+#include "Currency.h"
 #include "DateTime.h"
 #include "MemDataSet.h"
 
@@ -42,4 +43,19 @@ public:
     // frozen) and the minus colour of the visit balance.
     static bool ContractGreyed(const MemDataSet &Row, DateTime Today);
     static bool ActiveGeneral(const MemDataSet &Row, DateTime Now);
+
+    // Where a payment goes from the grid that has the focus (0 contracts, 1 today's jobs, other:
+    // none): kind 2 with the contract, kind 3 with the participation, and the open balance as
+    // the sum; Kind 0 with the refusal's text when there is nothing to pay.
+    struct TPayRoute
+    {
+        int Kind = 0;
+        qint64 DocID = 0;
+        Currency Sum;
+        QString Refusal;
+    };
+    TPayRoute PayRoute(int Grid) const;
+    // Marks the client in the current job, or unmarks him after "Отцепить участника от этой
+    // услуги?"; true when the list changed.
+    bool ToggleParticipation();
 };

@@ -69,8 +69,10 @@ QString TServiceJobJournal::BuildSQL(bool single, fb::VarArr &params, qint64 id,
         params.push_back(v);
         n << QString::fromLatin1(name);
     };
-    QString sql = QStringLiteral("select sjj.*") + kSjjCRLF + QLatin1Char(',')
-                  + DM()->GetFieldsSQL(QStringLiteral("SERVICE_JOBS"), QStringLiteral("sj"), QStringLiteral("sj"), true) + kSjjCRLF;
+    // The service's columns come from the metadata once per journal, not on every load.
+    if (FServiceColumns.isEmpty())
+        FServiceColumns = DM()->GetFieldsSQL(QStringLiteral("SERVICE_JOBS"), QStringLiteral("sj"), QStringLiteral("sj"), true);
+    QString sql = QStringLiteral("select sjj.*") + kSjjCRLF + QLatin1Char(',') + FServiceColumns + kSjjCRLF;
     for (const char *piece : kSjjColumns)
         sql += QString::fromUtf8(piece) + kSjjCRLF;
 
@@ -188,12 +190,16 @@ void TServiceJobJournal::ShowSummary()
         return;
     const Bookmark keep = TaThis.GetBookmark();
     TaThis.DisableControls();
+    const Field *summary = TaThis.FindField(QStringLiteral("REAL_SUMMARY"));
+    const Field *price = TaThis.FindField(QStringLiteral("PRICE_SJ"));
+    const Field *count = TaThis.FindField(QStringLiteral("CLIENTS_COUNT"));
+    const Field *fixed = TaThis.FindField(QStringLiteral("FIXED_CLIENTS_COUNT"));
+    const Field *real = TaThis.FindField(QStringLiteral("REAL_CLIENTS_COUNT"));
     for (TaThis.First(); !TaThis.Eof(); TaThis.Next()) {
-        Totals.Summary += FieldMoney(TaThis.FindField(QStringLiteral("REAL_SUMMARY")));
-        Totals.Price += FieldMoney(TaThis.FindField(QStringLiteral("PRICE_SJ")));
-        Totals.Count += FieldMoney(TaThis.FindField(QStringLiteral("CLIENTS_COUNT")));
-        const Field *fixed = TaThis.FindField(QStringLiteral("FIXED_CLIENTS_COUNT"));
-        Totals.CountReal += fixed && !fixed->IsNull() ? FieldMoney(fixed) : FieldMoney(TaThis.FindField(QStringLiteral("REAL_CLIENTS_COUNT")));
+        Totals.Summary += FieldMoney(summary);
+        Totals.Price += FieldMoney(price);
+        Totals.Count += FieldMoney(count);
+        Totals.CountReal += fixed && !fixed->IsNull() ? FieldMoney(fixed) : FieldMoney(real);
     }
     try {
         TaThis.GotoBookmark(keep);

@@ -87,4 +87,7 @@ public:
     static void DeleteClient(qint64 ID);
     // "Дата: ..., Номер: ... (comments)" of a client contract; empty when not found.
     static QString ContractText(qint64 ContractID);
+
+private:
+    mutable QString FServiceColumns;
 };

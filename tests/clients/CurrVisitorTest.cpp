@@ -95,3 +95,38 @@ TEST_F(ServiceJobsTest, ActiveGeneralContractAndVisitLimit)
     ASSERT_TRUE(v.CDS.Locate(QStringLiteral("ID"), Variant(c)));
     EXPECT_EQ(v.CDS.FieldByName(QStringLiteral("VISITORS_COUNT_BALANCE"))->AsInteger(), 1);
 }
+
+TEST_F(ServiceJobsTest, VisitorMarksInJobsAndRoutesPayments)
+{
+    const DateTime today = dt::EncodeDate(2024, 3, 10);
+    const qint64 job = Job(Service(QStringLiteral("Йога")), today);
+    TCurrVisitor v;
+    v.OrgID = B;
+    v.Open(today);
+    ASSERT_EQ(v.CDSall.RecordCount(), 1);
+    EXPECT_EQ(v.PayRoute(1).Refusal, QStringLiteral("Клиент не участвует в данной услуге"));
+    EXPECT_EQ(v.PayRoute(0).Refusal, QStringLiteral("Нет в наличии договоров для оплаты"));
+    EXPECT_EQ(v.PayRoute(-1).Refusal, QStringLiteral("Выберите договор в списке договоров, либо услугу в списке доступных услуг"));
+
+    // Marking asks nothing.
+    port().Clear();
+    EXPECT_TRUE(v.ToggleParticipation());
+    EXPECT_TRUE(port().Records(UiRecord::Confirm).isEmpty());
+    const qint64 cl = Count(QStringLiteral("select id from service_job_journal_cl where id_service_job_journal = :j and id_orgs = :o"), {job, B});
+    ASSERT_NE(cl, 0);
+    Exec(QStringLiteral("update service_job_journal_cl set summary = 450 where id = :id"), {cl});
+    v.Open(today);
+    const TCurrVisitor::TPayRoute route = v.PayRoute(1);
+    EXPECT_EQ(route.Kind, 3);
+    EXPECT_EQ(route.DocID, cl);
+    EXPECT_EQ(route.Sum, Money(450));
+
+    // Unmarking asks; "no" keeps the participation.
+    port().PushAnswer(0);
+    EXPECT_FALSE(v.ToggleParticipation());
+    ASSERT_EQ(port().Records(UiRecord::Confirm).size(), 1);
+    EXPECT_EQ(port().Records(UiRecord::Confirm).front().Text, QStringLiteral("Отцепить участника от этой услуги?"));
+    port().PushAnswer(1);
+    EXPECT_TRUE(v.ToggleParticipation());
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from service_job_journal_cl where id_service_job_journal = :j"), {job}), 0);
+}

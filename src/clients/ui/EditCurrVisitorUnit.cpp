@@ -3,25 +3,32 @@
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
 #include "CustomIniFile.h"
-#include "DM.h"
 #include "DataSetLoading.h"
 #include "DataSource.h"
+#include "DM.h"
+#include "EditInPayUnit.h"
+#include "EditServiceJobJournalClientUnit.h"
+#include "EditServiceJobJournalUnit.h"
 #include "Exceptions.h"
 #include "FbOneCall.h"
+#include "FBUserProgram.h"
 #include "Formatting.h"
 #include "LedgerUiCommon.h"
 #include "MyDBIniFile.h"
+#include "p2RefElementClubMansUnit.h"
 #include "RefCardForm.h"
 #include "ScannerReceiver.h"
+#include "SelectOrgUnit.h"
 #include "Visitors.h"
 #include "VisitorsCurrentUnit.h"
-#include "p2RefElementClubMansUnit.h"
 #include "zvComboEdit.h"
 #include "zvConfirmUnit.h"
 #include "zvDBGridControl.h"
 #include "zvShowHintUnit.h"
 
 #include <QAction>
+#include <QToolBar>
+#include <QToolButton>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -128,6 +135,9 @@ TEditCurrVisitorForm::TEditCurrVisitorForm(QWidget *owner) : QDialog(owner), Now
     g->addWidget(LabClock, 5, 0, 1, 3);
     top->addLayout(g, 1);
     layout->addLayout(top);
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("ToolBar"));
+    layout->addWidget(bar);
 
     auto *split = new QSplitter(Qt::Vertical, this);
     split->setObjectName(QStringLiteral("Splitter"));
@@ -152,15 +162,53 @@ TEditCurrVisitorForm::TEditCurrVisitorForm(QWidget *owner) : QDialog(owner), Now
     ActionClose = new QAction(this);
     ActionClose->setObjectName(QStringLiteral("ActionClose"));
     ActionClose->setShortcut(QKeySequence(Qt::Key_F3));
-    // Searching by card, number or name needs the cash desk's client choice, not built yet.
-    ActionSearch = new QAction(this);
+    // Searching by card, number or name: the cash desk's choice of a discount-programme client.
+    ActionSearch = new QAction(QStringLiteral("..."), this);
     ActionSearch->setObjectName(QStringLiteral("ActionSearch"));
     ActionSearch->setToolTip(QStringLiteral("Поиск по карте, номеру или наименованию"));
-    ActionSearch->setVisible(false);
+    auto *search = new QToolButton(this);
+    search->setObjectName(QStringLiteral("BtnSearch"));
+    search->setDefaultAction(ActionSearch);
+    search->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    g->addWidget(search, 0, 3);
+    connect(ActionSearch, &QAction::triggered, this, [this] {
+        if (const qint64 id = SelectDiscountOrg())
+            SetClientID(id);
+    });
     for (QAction *a : {ActionRefresh, ActionClose, ActionSearch}) {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
+    bar->addAction(ActionRefresh);
+    bar->widgetForAction(ActionRefresh)->setObjectName(QStringLiteral("BtnOpen1"));
+    auto action = [&](QAction *&a, const char *name, const QString &caption, const QString &hint, void (TEditCurrVisitorForm::*run)()) {
+        a = bar->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(hint);
+        connect(a, &QAction::triggered, this, [this, run] { (this->*run)(); });
+    };
+    action(BtnCard, "BtnCard", QStringLiteral("Карточка"), QStringLiteral("Карточка клиента"), &TEditCurrVisitorForm::BtnCardClick);
+    action(ActionPayDoc, "ActionPayDoc", QStringLiteral("Оплата"), QStringLiteral("Внести оплату по документу"),
+           &TEditCurrVisitorForm::ActionPayDocExecute);
+    action(ActionAddServiceJobForContract, "ActionAddServiceJobForContract", QStringLiteral("Созд. по дог."),
+           QStringLiteral("Создать новую услугу по спецификации договора"), &TEditCurrVisitorForm::ActionAddServiceJobForContractExecute);
+    action(ActionAddServiceJob, "ActionAddServiceJob", QStringLiteral("Создать"), QStringLiteral("Создать новую запись в журнале услуг"),
+           &TEditCurrVisitorForm::ActionAddServiceJobExecute);
+    action(ActionEditServiceJob, "ActionEditServiceJob", QStringLiteral("Изменить"), QStringLiteral("Изменить параметры услуги"),
+           &TEditCurrVisitorForm::ActionEditServiceJobExecute);
+    action(ActionFastAddClientToServiceJob, "ActionFastAddClientToServiceJob", QStringLiteral("Отметить"),
+           QStringLiteral("Быстрое включение/исключение в состав участников услуги"), &TEditCurrVisitorForm::ActionFastAddClientToServiceJobExecute);
+    action(ActionAddClientToServiceJob, "ActionAddClientToServiceJob", QStringLiteral("Участие"),
+           QStringLiteral("Отметить вручную или отредактировать участие в выбранной услуге"),
+           &TEditCurrVisitorForm::ActionAddClientToServiceJobExecute);
+    BtnCard->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("MONEYS:CARD")));
+    ActionPayDoc->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("MONEYS:PAY")));
+    for (QAction *a : {ActionPayDoc, ActionAddServiceJobForContract})
+        GridMaster->addAction(a);
+    for (QAction *a : {ActionPayDoc, ActionFastAddClientToServiceJob, ActionAddServiceJob})
+        GridAll1->addAction(a);
+    GridMaster->setContextMenuPolicy(Qt::ActionsContextMenu);
+    GridAll1->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(ActionRefresh, &QAction::triggered, this, [this] { Open(); });
     connect(ActionClose, &QAction::triggered, this, [this] {
         if (ButtonClose->isEnabled())
@@ -364,4 +412,133 @@ bool TEditCurrVisitorForm::eventFilter(QObject *o, QEvent *e)
         }
     }
     return QDialog::eventFilter(o, e);
+}
+
+bool TEditCurrVisitorForm::clientChosen(const QString &Text)
+{
+    if (ClientID() != 0)
+        return true;
+    CreateHintW(Text);
+    return false;
+}
+
+void TEditCurrVisitorForm::locateJob(qint64 ID)
+{
+    Open();
+    if (ID != 0 && Visitor.CDSall.Active())
+        Visitor.CDSall.Locate(QStringLiteral("ID"), Variant(ID));
+}
+
+void TEditCurrVisitorForm::ActionAddServiceJobExecute()
+{
+    if (!clientChosen(QStringLiteral("Необходимо выбрать клиента")))
+        return;
+    try {
+        locateJob(EditServiceJobJournal(0, 0, ClientID(), 0, 0, 0));
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+}
+
+void TEditCurrVisitorForm::ActionAddServiceJobForContractExecute()
+{
+    if (!clientChosen(QStringLiteral("Необходимо выбрать клиента")))
+        return;
+    if (!Visitor.CDS.Active() || Visitor.CDS.IsEmpty()) {
+        CreateHintW(QStringLiteral("Не выбран договор"));
+        return;
+    }
+    auto id = [this](const char *f) {
+        const Field *x = Visitor.CDS.FindField(QString::fromLatin1(f));
+        return x && !x->IsNull() ? x->AsLargeInt() : qint64(0);
+    };
+    try {
+        locateJob(EditServiceJobJournal(0, id("ID_SERVICE_JOBS_SPEC"), ClientID(), id("ID"), id("ID_SPEC"), 0));
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+}
+
+void TEditCurrVisitorForm::ActionEditServiceJobExecute()
+{
+    if (!clientChosen(QStringLiteral("Необходимо выбрать клиента")))
+        return;
+    if (!Visitor.CDSall.Active() || Visitor.CDSall.IsEmpty()) {
+        ActionAddServiceJobExecute();
+        return;
+    }
+    try {
+        locateJob(EditServiceJobJournal(Visitor.CDSall.FieldByName(QStringLiteral("ID"))->AsLargeInt(), 0, ClientID(), 0, 0, 0));
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+}
+
+void TEditCurrVisitorForm::ActionFastAddClientToServiceJobExecute()
+{
+    if (!clientChosen(QStringLiteral("Выберите сначала контрагента")))
+        return;
+    if (!Visitor.CDSall.Active() || Visitor.CDSall.IsEmpty()) {
+        ActionAddServiceJobExecute();
+        return;
+    }
+    const qint64 job = Visitor.CDSall.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    try {
+        if (Visitor.ToggleParticipation())
+            locateJob(job);
+    } catch (const std::exception &e) {
+        CreateHintE(QString::fromUtf8(e.what()));
+    }
+}
+
+void TEditCurrVisitorForm::ActionAddClientToServiceJobExecute()
+{
+    if (!clientChosen(QStringLiteral("Выберите сначала контрагента")))
+        return;
+    if (!Visitor.CDSall.Active() || Visitor.CDSall.IsEmpty()) {
+        ActionAddServiceJobExecute();
+        return;
+    }
+    const Field *sjjc = Visitor.CDSall.FieldByName(QStringLiteral("ID_SJJC"));
+    if (sjjc->IsNull()) {
+        ActionFastAddClientToServiceJobExecute();
+        return;
+    }
+    const qint64 job = Visitor.CDSall.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    try {
+        if (EditServiceJobJournalClient(sjjc->AsLargeInt(), job, ClientID(), Currency(), 0) != 0)
+            locateJob(job);
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+}
+
+void TEditCurrVisitorForm::ActionPayDocExecute()
+{
+    if (!UserProgram()->CheckPolicy(QStringLiteral("MONEYS:PAY"))) {
+        UserProgram()->ShowWarning();
+        return;
+    }
+    const int grid = GridMaster->hasFocus() ? 0 : GridAll1->hasFocus() ? 1 : -1;
+    const TCurrVisitor::TPayRoute r = Visitor.PayRoute(grid);
+    if (r.Kind == 0) {
+        CreateHintW(r.Refusal);
+        return;
+    }
+    if (EditInPayment(r.Kind, ClientID(), 0, r.DocID, r.Sum) != 0)
+        Open();
+}
+
+void TEditCurrVisitorForm::BtnCardClick()
+{
+    if (!UserProgram()->CheckPolicy(QStringLiteral("MONEYS:CARD"))) {
+        CreateHintW(QStringLiteral("Запрещена операция для данной группы пользователей"));
+        return;
+    }
+    if (!clientChosen(QStringLiteral("Выберите сначала контрагента")))
+        return;
+    tp2RefElementClubMans element;
+    element.SetIDInt(ClientID());
+    if (element.UpdateDialog())
+        Open();
 }

@@ -37,12 +37,23 @@ public:
     void ButtonEditClick();
     void ButtonCloseClick();
     void ShowClientWarnings();
+    // The actions on jobs, contracts and payments.
+    void ActionAddServiceJobExecute();
+    void ActionAddServiceJobForContractExecute();
+    void ActionEditServiceJobExecute();
+    void ActionFastAddClientToServiceJobExecute();
+    void ActionAddClientToServiceJobExecute();
+    void ActionPayDocExecute();
+    void BtnCardClick();
 
     TzvComboEdit *EditOrg = nullptr;
     QLineEdit *EditBoxNumber = nullptr;
     QLabel *LabPhoto = nullptr, *LabBirthday = nullptr, *LabStatus = nullptr, *LabComments = nullptr, *LabClock = nullptr;
     QPushButton *ButtonEdit = nullptr, *ButtonClose = nullptr, *ButtonCancel = nullptr;
     QAction *ActionRefresh = nullptr, *ActionClose = nullptr, *ActionSearch = nullptr;
+    QAction *ActionPayDoc = nullptr, *ActionAddServiceJobForContract = nullptr, *ActionAddServiceJob = nullptr,
+            *ActionEditServiceJob = nullptr, *ActionFastAddClientToServiceJob = nullptr, *ActionAddClientToServiceJob = nullptr,
+            *BtnCard = nullptr;
     TzvDBGrid *GridMaster = nullptr, *GridAll1 = nullptr;
 
 protected:
@@ -55,4 +66,6 @@ private:
     void showNoPhoto();
     void loadPhoto(qint64 ID);
     TVisitorsCurrentForm *list() const;
+    bool clientChosen(const QString &Text);
+    void locateJob(qint64 ID);
 };

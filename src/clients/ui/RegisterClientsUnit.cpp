@@ -1,9 +1,11 @@
 #include "RegisterClientsUnit.h"
 
 #include "ContactsUnit.h"
+#include "OutSummaryOutOrgsContractsUnit.h"
 #include "RegisterClientsLogic.h"
 #include "ServiceJobJournalUnit.h"
 #include "StaffBooksUnit.h"
+#include "VisitJournalUnit.h"
 #include "VisitorsCurrentUnit.h"
 #include "p2RefClubMansUnit.h"
 #include "p2RefServiceJobsUnit.h"
@@ -17,4 +19,6 @@ void RegisterClients()
     RegisterContacts();
     RegisterVisitors();
     RegisterServiceJobJournal();
+    RegisterVisitJournal();
+    RegisterOutSummaryClubForms();
 }

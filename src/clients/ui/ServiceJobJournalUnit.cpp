@@ -2,8 +2,15 @@
 
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
+#include "ContractPickers.h"
 #include "CustomIniFile.h"
+#include "DM.h"
 #include "DataSource.h"
+#include "EditServiceJobJournalClientUnit.h"
+#include "EditServiceJobJournalUnit.h"
+#include "RepoManagerService.h"
+#include "VisitJournalUnit.h"
+#include "zvControls.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
@@ -30,6 +37,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -78,6 +86,10 @@ TServiceJobJournalForm::TServiceJobJournalForm(QWidget *owner) : QDialog(owner)
     bar->setObjectName(QStringLiteral("ToolBar"));
     layout->addWidget(bar);
     ActionRefresh = AddLedgerAction(bar, QStringLiteral("Открыть"), QStringLiteral("Открыть"), "ActionRefresh");
+    ActionVisitorsJournal = AddLedgerAction(bar, QStringLiteral("Посещения"), QStringLiteral("Список посещений в этот день"), "ActionVisitorsJournal");
+    ActionPrint = AddLedgerAction(bar, QStringLiteral("Печать"), QStringLiteral("Печать"), "ActionPrint");
+    ActionInsert = AddLedgerAction(bar, QStringLiteral("Добавить"), QStringLiteral("Добавить"), "ActionInsert", QKeySequence(Qt::Key_Insert));
+    ActionEdit = AddLedgerAction(bar, QStringLiteral("Изменить"), QStringLiteral("Изменить"), "ActionEdit", QKeySequence(Qt::Key_F2));
     ActionDelete = AddLedgerAction(bar, QStringLiteral("Удалить"), QStringLiteral("Удалить"), "ActionDelete", QKeySequence(Qt::Key_Delete));
     ActionDisable = AddLedgerAction(bar, QStringLiteral("Отменено"), QStringLiteral("Отменено"), "ActionDisable");
     ActionAutoCreate = AddLedgerAction(bar, QStringLiteral("Автогенератор"), QStringLiteral("Автоматическое создание по шаблонам"), "ActionAutoCreate");
@@ -149,6 +161,19 @@ TServiceJobJournalForm::TServiceJobJournalForm(QWidget *owner) : QDialog(owner)
     auto *right = new QWidget(split);
     auto *rl = new QVBoxLayout(right);
     rl->setContentsMargins(0, 0, 0, 0);
+    auto *detailBar = new QToolBar(right);
+    detailBar->setObjectName(QStringLiteral("ToolBarDetail"));
+    auto detailButton = [&](QToolButton *&b, const char *name, const QString &caption, QAction *&action) {
+        b = new QToolButton(detailBar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(caption);
+        detailBar->addWidget(b);
+        connect(b, &QToolButton::clicked, this, [this, &action] { RunOnParticipants(action); });
+    };
+    detailButton(BtnInsDetail, "BtnInsDetail", QStringLiteral("Добавить"), ActionInsert);
+    detailButton(BtnEditDetail, "BtnEditDetail", QStringLiteral("Изменить"), ActionEdit);
+    detailButton(BtnDelDetail, "BtnDelDetail", QStringLiteral("Удалить"), ActionDelete);
+    rl->addWidget(detailBar);
     GridClients = new TzvDBGrid(right);
     GridClients->setObjectName(QStringLiteral("GridClients"));
     GridClients->SetReadOnly(true);
@@ -169,6 +194,14 @@ TServiceJobJournalForm::TServiceJobJournalForm(QWidget *owner) : QDialog(owner)
 
     connect(ActionRefresh, &QAction::triggered, this, [this] { Open(true, Journal.CurrentID()); });
     connect(ActionDelete, &QAction::triggered, this, [this] { ActionDeleteExecute(); });
+    connect(ActionInsert, &QAction::triggered, this, [this] { ActionInsertExecute(); });
+    connect(ActionEdit, &QAction::triggered, this, [this] { ActionEditExecute(); });
+    connect(ActionVisitorsJournal, &QAction::triggered, this, [this] { ActionVisitorsJournalExecute(); });
+    connect(ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
+    // The upper tool bar's buttons act on the jobs whatever has the focus.
+    for (QAction *a : {ActionInsert, ActionEdit, ActionDelete})
+        if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
+            connect(b, &QToolButton::pressed, this, [this] { FTarget = 0; });
     connect(ActionDisable, &QAction::triggered, this, [this] { ActionDisableExecute(); });
     connect(ActionAutoCreate, &QAction::triggered, this, [this] { ActionAutoCreateExecute(); });
     auto reorder = [this] {
@@ -202,8 +235,11 @@ TServiceJobJournalForm::TServiceJobJournalForm(QWidget *owner) : QDialog(owner)
     const bool open = UserProgram()->CheckPolicy(QStringLiteral("JOURNAL:SERVICEJOBJOURNAL"));
     const bool edit = UserProgram()->CheckPolicy(QStringLiteral("JOURNAL:SERVICEJOBJOURNAL:EDIT"));
     ActionRefresh->setEnabled(open);
-    for (QAction *a : {ActionDelete, ActionDisable, ActionAutoCreate})
+    ActionVisitorsJournal->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("JOURNAL:VISITJOURNAL")));
+    for (QAction *a : {ActionInsert, ActionEdit, ActionDelete, ActionDisable, ActionAutoCreate})
         a->setEnabled(edit);
+    for (QToolButton *b : {BtnInsDetail, BtnEditDetail, BtnDelDetail})
+        b->setEnabled(edit);
 }
 
 TServiceJobJournalForm::~TServiceJobJournalForm()
@@ -250,6 +286,9 @@ void TServiceJobJournalForm::Open(bool RefreshFULL, qint64 ID)
     ShowSummary();
 }
 
+void TServiceJobJournalForm::SetIDORG(qint64 Value) { SetBoundID(EditOrg, Value); }
+qint64 TServiceJobJournalForm::GetIDORG() { return BoundID(EditOrg); }
+
 void TServiceJobJournalForm::ShowSummary()
 {
     const TServiceJobTotals &t = Journal.Totals;
@@ -282,6 +321,8 @@ void TServiceJobJournalForm::ActionDisableExecute()
         CreateHintW(QStringLiteral("ID строки не указан. обратитесь в техподдержку"));
         return;
     }
+    if (!DM()->CheckMinDateDocsEdit(Journal.CurrentDate(), true))
+        return;
     const bool cancelled = Journal.CurrentCancelled();
     if (GetConfirm(cancelled ? QStringLiteral("Возобновить данное мероприятие?") : QStringLiteral("Отменить данное мероприятие?")) != 1)
         return;
@@ -291,12 +332,138 @@ void TServiceJobJournalForm::ActionDisableExecute()
 
 void TServiceJobJournalForm::ActionDeleteExecute()
 {
+    if (onParticipants()) {
+        deleteClient();
+        return;
+    }
     if (!jobChosen(QStringLiteral("Необходимо указать удаляемую услугу в журнале")))
+        return;
+    if (!DM()->CheckMinDateDocsEdit(Journal.CurrentDate(), true))
         return;
     if (GetConfirm(QStringLiteral("Удалить мероприятие из списка?")) != 1)
         return;
     TServiceJobJournal::DeleteJob(Journal.CurrentID());
     Open(true, 0);
+}
+
+bool TServiceJobJournalForm::onParticipants()
+{
+    const bool r = FTarget == 1 || (FTarget == -1 && GridClients->hasFocus());
+    FTarget = -1;
+    return r;
+}
+
+void TServiceJobJournalForm::RunOnParticipants(QAction *Action)
+{
+    if (!Action || !Action->isEnabled())
+        return;
+    FTarget = 1;
+    Action->trigger();
+    FTarget = -1;
+}
+
+bool TServiceJobJournalForm::participantsOpen()
+{
+    if (!jobChosen(QStringLiteral("Необходимо указать услугу в журнале, к которой создается участник")))
+        return false;
+    if (!Journal.CDSClients.Active()) {
+        CreateHintW(QStringLiteral("Не открыт список участников, обратитесь в техподдержку"));
+        return false;
+    }
+    return true;
+}
+
+void TServiceJobJournalForm::editClient(bool Insert)
+{
+    qint64 id = 0;
+    if (Insert) {
+        const Field *price = Journal.TaThis.FindField(QStringLiteral("PRICE_SJ"));
+        id = EditServiceJobJournalClient(0, Journal.CurrentID(), BoundID(EditOrg),
+                                         price && !price->IsNull() ? price->Value().toCurrency() : Currency(), Journal.CurrentDate());
+    } else {
+        id = EditServiceJobJournalClient(Journal.CDSClients.FieldByName(QStringLiteral("ID"))->AsLargeInt(), 0, 0, Currency(), 0);
+    }
+    if (id == 0)
+        return;
+    Journal.RefreshOne(Journal.CurrentID());
+    Journal.OpenDetail(id);
+    ShowSummary();
+}
+
+void TServiceJobJournalForm::deleteClient()
+{
+    if (!participantsOpen())
+        return;
+    if (Journal.CDSClients.IsEmpty()) {
+        CreateHintW(QStringLiteral("Таблица участников пуста"));
+        return;
+    }
+    if (!DM()->CheckMinDateDocsEdit(Journal.CurrentDate(), true))
+        return;
+    if (GetConfirm(QStringLiteral("Удалить участника из списка?")) != 1)
+        return;
+    TServiceJobJournal::DeleteClient(Journal.CDSClients.FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    Journal.RefreshOne(Journal.CurrentID());
+    ShowSummary();
+}
+
+void TServiceJobJournalForm::ActionInsertExecute()
+{
+    try {
+        if (onParticipants()) {
+            if (jobChosen(QStringLiteral("Необходимо указать услугу в журнале, к которой создается участник")))
+                editClient(true);
+            return;
+        }
+        const qint64 id = EditServiceJobJournal(0, BoundID(EditServiceJob), BoundID(EditOrg), 0, 0, BoundID(EditPerformer));
+        if (id != 0)
+            Open(true, id);
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+}
+
+void TServiceJobJournalForm::ActionEditExecute()
+{
+    try {
+        if (onParticipants()) {
+            if (!participantsOpen())
+                return;
+            editClient(Journal.CDSClients.IsEmpty());
+            return;
+        }
+        if (!jobChosen(QStringLiteral("Необходимо выбрать услугу")))
+            return;
+        const qint64 id = EditServiceJobJournal(Journal.CurrentID(), 0, 0, 0, 0, 0);
+        if (id != 0)
+            Open(false, id);
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+}
+
+void TServiceJobJournalForm::ActionVisitorsJournalExecute()
+{
+    const DateTime day = Journal.TaThis.Active() && !Journal.TaThis.IsEmpty() ? Journal.CurrentDate() : dt::DateOf(dt::Date());
+    auto *w = qobject_cast<TVisitJournalForm *>(CreateFormWithWaitCursor([](QWidget *owner) { return new TVisitJournalForm(owner); }));
+    if (!w)
+        return;
+    w->EditMindate->SetDate(day);
+    w->EditMaxDate->SetDate(day);
+    w->SetSaveDt(false);
+    if (BoundID(EditOrg) != 0)
+        w->SetIDORG(BoundID(EditOrg));
+    w->show();
+    w->Open(0);
+}
+
+void TServiceJobJournalForm::ActionPrintExecute()
+{
+    std::unique_ptr<IRepoManager> repo = GetRepoManagerFactory()->create(this);
+    repo->SetGroupName(QStringLiteral("ЖурналУслуг"));
+    repo->SetDataSet(&Journal.TaThis);
+    repo->SetSubDataSet(&Journal.CDSClients);
+    repo->Execute(0);
 }
 
 void TServiceJobJournalForm::ActionAutoCreateExecute()

@@ -3,6 +3,8 @@
 // boxes, type, service, performer, status, order), the jobs with their totals and the
 // participants of the current job, and the actions on jobs: open, cancel/resume, delete and
 // the generation from templates. Cancelled jobs are drawn in ColorDisabledCode.
+#include "InterfaceIDOrgUnit.h"
+#include "InterfaceOpenUnit.h"
 #include "ServiceJobJournal.h"
 
 #include <QDialog>
@@ -13,10 +15,11 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QToolButton;
 class TzvComboEdit;
 class TzvDBGrid;
 
-class TServiceJobJournalForm : public QDialog
+class TServiceJobJournalForm : public QDialog, public IInterfaceIDOrg, public IInterfaceOpen
 {
     Q_OBJECT
 public:
@@ -26,13 +29,27 @@ public:
     TServiceJobJournal Journal;
 
     void Open(bool RefreshFULL, qint64 ID);
+    // IInterfaceIDOrg / IInterfaceOpen: the client filter, and a full load.
+    void SetIDORG(qint64 Value) override;
+    qint64 GetIDORG() override;
+    void Open(qint64 ID, qint64) override { Open(true, ID); }
+    bool IsOpened() override { return Journal.TaThis.Active(); }
+    bool IsOpening() override { return false; }
     void ShowSummary();
     void FiltersToModel();
     void ActionDisableExecute();
     void ActionDeleteExecute();
     void ActionAutoCreateExecute();
+    void ActionInsertExecute();
+    void ActionEditExecute();
+    void ActionVisitorsJournalExecute();
+    void ActionPrintExecute();
+    // Runs one of Insert, Edit, Delete on the participants (as their tool bar's buttons do).
+    void RunOnParticipants(QAction *Action);
 
     QAction *ActionRefresh = nullptr, *ActionDelete = nullptr, *ActionDisable = nullptr, *ActionAutoCreate = nullptr;
+    QAction *ActionInsert = nullptr, *ActionEdit = nullptr, *ActionVisitorsJournal = nullptr, *ActionPrint = nullptr;
+    QToolButton *BtnInsDetail = nullptr, *BtnEditDetail = nullptr, *BtnDelDetail = nullptr;
     TzvComboEdit *EditServiceJob = nullptr, *EditPerformer = nullptr, *EditType = nullptr, *EditOrg = nullptr;
     DateEdit *EditMindate = nullptr, *EditMaxDate = nullptr;
     QCheckBox *CheckFixMindate = nullptr, *CheckFixMaxDate = nullptr;
@@ -43,6 +60,13 @@ public:
 private:
     DataSource *FDS = nullptr, *FDSClients = nullptr;
     bool jobChosen(const QString &EmptyText);
+    // Where Insert, Edit and Delete act: -1 not known (a shortcut: the focused grid decides),
+    // 0 the jobs, 1 the participants; cleared after each run.
+    int FTarget = -1;
+    bool onParticipants();
+    bool participantsOpen();
+    void deleteClient();
+    void editClient(bool Insert);
 };
 
 // The period dialog of the generator: "Генерация услуг:".

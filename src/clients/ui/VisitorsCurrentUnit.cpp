@@ -1,12 +1,18 @@
 #include "VisitorsCurrentUnit.h"
 
 #include "AppIniFile.h"
-#include "DM.h"
 #include "DataSource.h"
+#include "DM.h"
 #include "EditCurrVisitorUnit.h"
+#include "EditInPayUnit.h"
 #include "FBUserProgram.h"
 #include "Formatting.h"
+#include "InterfaceIDOrgUnit.h"
+#include "InterfaceOpenUnit.h"
+#include "KnownForms.h"
 #include "LedgerUiCommon.h"
+#include "MoneyOrgCardUnit.h"
+#include "p2RefElementClubMansUnit.h"
 #include "RefCardForm.h"
 #include "RightsGate.h"
 #include "ScannerReceiver.h"
@@ -61,6 +67,61 @@ TVisitorsCurrentForm::TVisitorsCurrentForm(QWidget *owner) : QDialog(owner)
     ActionOut = AddLedgerAction(bar, QStringLiteral("Закрыть"), QStringLiteral("Изменить данные/выход посетителя"), "ActionOut",
                                 QKeySequence(Qt::Key_F2));
     ActionDelete = AddLedgerAction(bar, QStringLiteral("Удалить"), QStringLiteral("Удалить посетителя без фиксации посещения"), "ActionDelete");
+    bar->addSeparator();
+    BtnCard = AddLedgerAction(bar, QStringLiteral("Карточка"), QStringLiteral("Личная карточка клиента"), "BtnCard");
+    BtnContacts = AddLedgerAction(bar, QStringLiteral("Контакты"), QStringLiteral("Контакты с участием клиента"), "BtnContacts");
+    BtnContracts = AddLedgerAction(bar, QStringLiteral("Договоры"), QStringLiteral("Контракты (Договоры) с клиентом"), "BtnContracts");
+    BtnServiceJobs = AddLedgerAction(bar, QStringLiteral("Услуги"), QStringLiteral("Услуги, оказываемые данному клиенту"), "BtnServiceJobs");
+    BtnMoneys = AddLedgerAction(bar, QStringLiteral("Взаиморасчеты"), QStringLiteral("Взаиморасчеты с контрагентом - карточка контрагента"),
+                                "BtnMoneys");
+    BtnMoneysPay = AddLedgerAction(bar, QStringLiteral("Оплата"), QStringLiteral("Внести оплату от данного клиента"), "BtnMoneysPay");
+    BtnVisitJournal = AddLedgerAction(bar, QStringLiteral("Посещения"), QStringLiteral("Журнал посещений выбранного клиента"), "BtnVisitJournal");
+    connect(BtnCard, &QAction::triggered, this, [this] {
+        if (const qint64 c = RowClient()) {
+            tp2RefElementClubMans element;
+            element.SetIDInt(c);
+            if (element.UpdateDialog())
+                Open();
+        }
+    });
+    connect(BtnContacts, &QAction::triggered, this, [this] {
+        if (const qint64 c = RowClient())
+            OpenForClient(QStringLiteral("TContactsForm"), c);
+    });
+    connect(BtnContracts, &QAction::triggered, this, [this] {
+        if (const qint64 c = RowClient())
+            OpenForClient(QStringLiteral("TContractsOutForm"), c);
+    });
+    connect(BtnServiceJobs, &QAction::triggered, this, [this] {
+        if (const qint64 c = RowClient())
+            OpenForClient(QStringLiteral("TServiceJobJournalForm"), c);
+    });
+    connect(BtnMoneys, &QAction::triggered, this, [this] {
+        const qint64 c = RowClient();
+        if (c == 0)
+            return;
+        if (!UserProgram()->CheckPolicy(QStringLiteral("MONEYS:CARD"))) {
+            UserProgram()->ShowWarning();
+            return;
+        }
+        auto *card = qobject_cast<TMoneyOrgCardForm *>(CreateFormWithWaitCursor([](QWidget *owner) { return new TMoneyOrgCardForm(owner); }));
+        if (!card)
+            return;
+        card->SetOrg(c);
+        card->show();
+        card->Open();
+    });
+    connect(BtnMoneysPay, &QAction::triggered, this, [this] {
+        const qint64 c = RowClient();
+        if (c == 0)
+            return;
+        if (!UserProgram()->CheckPolicy(QStringLiteral("MONEYS:PAY"))) {
+            UserProgram()->ShowWarning();
+            return;
+        }
+        EditInPayment(0, c, 0, 0, Currency());
+    });
+    connect(BtnVisitJournal, &QAction::triggered, this, [this] { OpenForClient(QStringLiteral("TVisitJournalForm"), RowClient(false)); });
     Grid = new TzvDBGrid(this);
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->SetReadOnly(true);
@@ -102,6 +163,14 @@ TVisitorsCurrentForm::TVisitorsCurrentForm(QWidget *owner) : QDialog(owner)
     ActionInsert->setEnabled(open && up->CheckPolicy(QStringLiteral("OPER:VISITORSCURRENT:INSERT")));
     ActionOut->setEnabled(open && up->CheckPolicy(QStringLiteral("OPER:VISITORSCURRENT:OUT")));
     ActionDelete->setEnabled(open && up->CheckPolicy(QStringLiteral("OPER:VISITORSCURRENT:DELETE")));
+    auto allowed = [up](const char *key) { return up->CheckPolicy(QString::fromLatin1(key)); };
+    BtnCard->setEnabled((open && allowed("REF:ORGS:CARD")) || allowed("REF:ORGS:EDIT"));
+    BtnContacts->setEnabled(open && allowed("OPER:CONTACTS"));
+    BtnContracts->setEnabled(open && allowed("OPER:CONTRACTSOUT"));
+    BtnServiceJobs->setEnabled(open && allowed("OPER:SERVICEJOBS"));
+    BtnMoneys->setEnabled(open && allowed("MONEYS:CARD"));
+    BtnMoneysPay->setEnabled(open && allowed("MONEYS:PAY"));
+    BtnVisitJournal->setEnabled(open && allowed("OPER:VISITJOURNAL"));
 
     TimerClock = new QTimer(this);
     TimerClock->setObjectName(QStringLiteral("TimerClock"));
@@ -259,4 +328,26 @@ void RegisterVisitors()
         w->raise();
         w->Open();
     });
+}
+
+qint64 TVisitorsCurrentForm::RowClient(bool Warn)
+{
+    const Field *f = CDS.Active() && !CDS.IsEmpty() ? CDS.FindField(QStringLiteral("ID_ORGS")) : nullptr;
+    if (f && !f->IsNull())
+        return f->AsLargeInt();
+    if (Warn)
+        CreateHintW(QStringLiteral("Не выбран контрагент"));
+    return 0;
+}
+
+void TVisitorsCurrentForm::OpenForClient(const QString &ClassName, qint64 Client)
+{
+    QWidget *w = CreateFormWithWaitCursor([&](QWidget *owner) { return CreateKnownForm(ClassName, owner); });
+    if (!w)
+        return;
+    if (auto *org = dynamic_cast<IInterfaceIDOrg *>(w); org && Client != 0)
+        org->SetIDORG(Client);
+    w->show();
+    if (auto *open = dynamic_cast<IInterfaceOpen *>(w))
+        open->Open(0, 0);
 }

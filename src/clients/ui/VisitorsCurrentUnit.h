@@ -37,6 +37,12 @@ public:
     void ShowCurrentTime();
 
     QAction *ActionRefresh = nullptr, *ActionInsert = nullptr, *ActionOut = nullptr, *ActionDelete = nullptr;
+    QAction *BtnCard = nullptr, *BtnContacts = nullptr, *BtnContracts = nullptr, *BtnServiceJobs = nullptr, *BtnMoneys = nullptr,
+            *BtnMoneysPay = nullptr, *BtnVisitJournal = nullptr;
+    // The client of the current row; 0 (with "Не выбран контрагент") when none.
+    qint64 RowClient(bool Warn = true);
+    // Opens a window of the client's hub (contacts, contracts, jobs, visits) for the row's client.
+    void OpenForClient(const QString &ClassName, qint64 Client);
     TzvDBGrid *Grid = nullptr;
     QLabel *LabCurrTime = nullptr, *LabRecordCount = nullptr;
     QTimer *TimerClock = nullptr, *TimerAutoRefresh = nullptr;

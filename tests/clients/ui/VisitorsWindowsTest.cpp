@@ -11,6 +11,9 @@
 #include "RegisterSettlementsUnit.h"
 #include "RightsGate.h"
 #include "ScannerReceiver.h"
+#include "TestDirs.h"
+#include "VisitJournalUnit.h"
+#include "Visitors.h"
 #include "VisitorsCurrentUnit.h"
 #include "zvDBGridControl.h"
 
@@ -119,6 +122,34 @@ TEST_F(clients_ui_Visitors, AnotherAttachmentsArrivalReloadsTheList)
     EXPECT_EQ(l->LoadCount, hidden);
 }
 
+TEST_F(clients_ui_Visitors, RowButtonsOpenTheClientsWindows)
+{
+    TVisitors::Arrive(A, QStringLiteral("7"));
+    TVisitorsCurrentForm *l = OpenList();
+    ASSERT_NE(l, nullptr);
+    l->Open();
+    ASSERT_EQ(l->CDS.RecordCount(), 1);
+    // The visit journal: not registered as a right, so the group's rule of the name decides.
+    l->BtnVisitJournal->setEnabled(true);
+    l->BtnVisitJournal->trigger();
+    TVisitJournalForm *vj = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<TVisitJournalForm *>(w))
+            vj = f;
+    ASSERT_NE(vj, nullptr);
+    EXPECT_EQ(vj->GetIDORG(), A);
+    delete vj;
+
+    // Without a row the buttons that need one only warn.
+    TVisitors::Leave(A);
+    l->Open();
+    port().Clear();
+    l->BtnContracts->setEnabled(true);
+    l->BtnContracts->trigger();
+    ASSERT_FALSE(port().Records(UiRecord::PrepareHint).isEmpty());
+    EXPECT_EQ(port().Records(UiRecord::PrepareHint).back().Text, QStringLiteral("Не выбран контрагент"));
+}
+
 TEST_F(clients_ui_Visitors, VisitorWindowPicture)
 {
     const qint64 kate = Id(QStringLiteral("insert into orgs (name, birthday, comments, is_out_orgs) values "
@@ -168,5 +199,10 @@ TEST_F(clients_ui_Visitors, VisitorWindowPicture)
     EXPECT_EQ(w->Visitor.CDS.RecordCount(), 1);
     EXPECT_EQ(w->Visitor.CDSall.RecordCount(), 2);
     EXPECT_EQ(w->EditBoxNumber->text(), QStringLiteral("14"));
-    ASSERT_TRUE(w->grab().save(QDir::temp().filePath(QStringLiteral("vex_visitor_window.png"))));
+    EXPECT_TRUE(w->ActionSearch->isVisible()); // the cash desk's client search is there
+    QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = vex::test::BinaryDir(u"/screenshots");
+    QDir().mkpath(dir);
+    ASSERT_TRUE(w->grab().save(dir + QStringLiteral("/clients_visitor_window.png")));
 }
