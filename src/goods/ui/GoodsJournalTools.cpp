@@ -537,8 +537,9 @@ void TGoodsJournalForm::fillCommon(TGoodsJournalFilter &F)
                  {EditMinTimeIntervalCheck, EditMinTimeInterval, F.MinTimeIntervalChecked, F.MinTimeInterval},
                  {EditMaxTimeIntervalCheck, EditMaxTimeInterval, F.MaxTimeIntervalChecked, F.MaxTimeInterval}};
     for (const auto &t : times) {
-        t.checked = t.box->isChecked() && t.box->isEnabled();
-        t.text = t.edit->text();
+        t.checked = t.box->isChecked();
+        // A field holding no full time passes no time (the statement refuses it).
+        t.text = t.edit->hasAcceptableInput() ? t.edit->text() : QString();
     }
     F.ID_Contracts = FIDContracts;
     F.Org = refOf(FOrg, EditOrg);

@@ -106,8 +106,11 @@ void TGoodsJournalForm::ApplyRowFilters()
 
 bool TGoodsJournalForm::recordFilter(const DataSet &ds, const DataRow &row) const
 {
-    if (!BadSeriesTypePasses(FFilterTypes, ds.RowValue(row, QStringLiteral("TYPE_BS")).toInt()))
-        return false;
+    if (!FFilterTypes.isEmpty()) {
+        const Variant type = ds.RowValue(row, QStringLiteral("TYPE_BS"));
+        if (!BadSeriesTypePasses(FFilterTypes, type.isNullOrEmpty() ? 0 : type.toInt()))
+            return false;
+    }
     return !NFilterSelected->isChecked() || Selection->IsSelected(ds.RowValue(row, QStringLiteral("ID")).toString());
 }
 
