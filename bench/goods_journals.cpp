@@ -16,10 +16,13 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-constexpr int kInRows = 100000, kOutRows = 150000, kRowsPerInvoice = 100;
+// Row counts: the defaults, or the two given on the command line (incoming, outgoing).
+int kInRows = 100000, kOutRows = 150000;
+constexpr int kRowsPerInvoice = 100;
 
 void fill(fb::Database *db, qint64 s1, qint64 s2, qint64 supplier, qint64 customer)
 {
@@ -126,6 +129,26 @@ void measure(const char *what, fb::Database *db, const TGoodsJournalStatement &s
     }
     std::printf("%-20s %8.3f s  bare %8.3f s  ratio %5.2f x  rows %d/%d%s\n", what, took, bare, took / bare, loaded, rows,
                 took / bare <= 1.3 ? "  within target" : "  ABOVE TARGET");
+    // Where the time goes: the copy alone, then the calculated columns over the copy.
+    MemDataSet copy;
+    TDBThread plain(true, enUIB);
+    plain.SetReturnData(&copy);
+    plain.SQLText = st.SQL;
+    for (const auto &p : st.Params)
+        plain.SetParam(p.first, p.second);
+    for (const QString &name : GoodsJournalCalcFieldNames())
+        plain.AddField(name, ftFloat, 0, fkData);
+    bool ended = false;
+    plain.OnTerminate = [&ended](TDBThread *) { ended = true; };
+    QElapsedTimer t;
+    t.start();
+    plain.start();
+    WaitProcessingEvents([&ended] { return !ended; });
+    plain.wait();
+    const double copyTook = seconds(t);
+    t.restart();
+    CalcJournalFields(copy, TLotPriceDefaults(), sales);
+    std::printf("%-20s copy %8.3f s  calculated columns %8.3f s\n", "", copyTook, seconds(t));
 }
 
 } // namespace
@@ -133,6 +156,10 @@ void measure(const char *what, fb::Database *db, const TGoodsJournalStatement &s
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 2) {
+        kInRows = std::atoi(argv[1]);
+        kOutRows = std::atoi(argv[2]);
+    }
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
     BenchDatabase base(true);
