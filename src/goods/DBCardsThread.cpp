@@ -60,14 +60,14 @@ void AddCardsRowToSummary(TSummary &Summary, const DataSet &Row)
     Summary.Add();
 }
 
-void CalcCardsFields(MemDataSet &Result, const TLotPriceDefaults &Defaults)
+void CalcCardsFields(MemDataSet &Result, const TLotPriceDefaults &Defaults, const TLotPriceFieldNames &Names)
 {
     Result.DisableControls();
     const bool logging = Result.LogChanges();
     Result.SetLogChanges(false);
     for (Result.First(); !Result.Eof(); Result.Next()) {
         Result.Edit();
-        CalcLotPriceFields(Result, Defaults);
+        CalcLotPriceFields(Result, Defaults, Names);
         Result.Post();
     }
     Result.SetLogChanges(logging);

@@ -31,5 +31,7 @@ protected:
 // Adds the current row of a browser result (or of the query's cursor) to the summary: the
 // balance BALANCE_DBL as the quantity, sale/supplier/book prices and VAT rates.
 void AddCardsRowToSummary(TSummary &Summary, const DataSet &Row);
-// Fills the calculated columns of every row of a browser result.
-void CalcCardsFields(MemDataSet &Result, const TLotPriceDefaults &Defaults);
+// Fills the calculated columns of every row of a browser result (or a goods journal's, with
+// the journals' input names).
+void CalcCardsFields(MemDataSet &Result, const TLotPriceDefaults &Defaults,
+                     const TLotPriceFieldNames &Names = TLotPriceFieldNames());

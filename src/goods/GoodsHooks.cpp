@@ -81,3 +81,14 @@ TBadSeriesPort &badSeriesPort()
 
 void SetBadSeriesPort(TBadSeriesPort port) { badSeriesPort() = std::move(port); }
 const TBadSeriesPort &BadSeriesPort() { return badSeriesPort(); }
+
+namespace {
+TGoodsJournalDialogs &goodsJournalDialogs()
+{
+    static TGoodsJournalDialogs dialogs;
+    return dialogs;
+}
+} // namespace
+
+void SetGoodsJournalDialogs(TGoodsJournalDialogs Dialogs) { goodsJournalDialogs() = std::move(Dialogs); }
+const TGoodsJournalDialogs &GoodsJournalDialogs() { return goodsJournalDialogs(); }

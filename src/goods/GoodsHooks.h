@@ -89,3 +89,17 @@ struct TBadSeriesPort
 // Installs the port (replacing the previous one).
 void SetBadSeriesPort(TBadSeriesPort port);
 const TBadSeriesPort &BadSeriesPort();
+
+// ---- the incoming-invoice dialogs the goods journals use, installed by the incoming-invoice
+// windows at start-up. Without them the sales journal's "Выбрать" and the incoming journal's
+// contract ellipsis are hidden.
+#include "Rational.h"
+struct TGoodsJournalDialogs
+{
+    // The quantity to take (Initial and Max the row's quantity); a value not above 0 cancels.
+    std::function<TRational(TRational Initial, TRational Max, bool CanZeroValue)> GetQuantityRational;
+    // The supplier contract (0: none) for the organisation.
+    std::function<qint64(bool OrgEditable, qint64 OrgID, qint64 ContractID)> GetContractIn;
+};
+void SetGoodsJournalDialogs(TGoodsJournalDialogs Dialogs);
+const TGoodsJournalDialogs &GoodsJournalDialogs();

@@ -12,20 +12,19 @@
 
 namespace {
 
-const QString kPlanScriptKey = QStringLiteral("defaultScriptsPopupIndex");
-
 QString sectionOf(QWidget *w) { return QString::fromLatin1(w->metaObject()->className()); }
 
 } // namespace
 
-TGoodsPlanScriptsMenu::TGoodsPlanScriptsMenu(QWidget *Window, const QString &Section, std::function<void(QAction *)> Run)
-    : QObject(Window), FWindow(Window), FSection(Section), FRun(std::move(Run))
+TGoodsPlanScriptsMenu::TGoodsPlanScriptsMenu(QWidget *Window, const QString &Section, std::function<void(QAction *)> Run,
+                                             const QString &IndexKey, const QString &MenuName, const QString &Caption)
+    : QObject(Window), FWindow(Window), FSection(Section), FIndexKey(IndexKey), FRun(std::move(Run))
 {
     BtnScripts = new QToolButton(Window);
     BtnScripts->setObjectName(QStringLiteral("BtnScripts"));
-    BtnScripts->setText(QStringLiteral("Скрипты"));
+    BtnScripts->setText(Caption);
     PMScripts = new QMenu(BtnScripts);
-    PMScripts->setObjectName(QStringLiteral("PMScripts"));
+    PMScripts->setObjectName(MenuName);
     BtnScripts->setMenu(PMScripts);
     BtnScripts->setPopupMode(QToolButton::MenuButtonPopup);
     BtnScripts->setEnabled(false);
@@ -51,7 +50,7 @@ void TGoodsPlanScriptsMenu::Fill()
     for (QAction *a : PMScripts->actions())
         any = any || !a->isSeparator();
     BtnScripts->setEnabled(any);
-    const int index = GetAppIniFile()->ReadInteger(sectionOf(FWindow), kPlanScriptKey, -1);
+    const int index = GetAppIniFile()->ReadInteger(sectionOf(FWindow), FIndexKey, -1);
     if (index >= 0 && index < PMScripts->actions().size() && !PMScripts->actions().at(index)->isSeparator())
         SetDefaultMenuItemIndex(PMScripts, index, false);
 }
@@ -59,7 +58,7 @@ void TGoodsPlanScriptsMenu::Fill()
 void TGoodsPlanScriptsMenu::SaveDefault()
 {
     try {
-        GetAppIniFile()->WriteInteger(sectionOf(FWindow), kPlanScriptKey, GetDefaultMenuItemIndex(PMScripts, true));
+        GetAppIniFile()->WriteInteger(sectionOf(FWindow), FIndexKey, GetDefaultMenuItemIndex(PMScripts, true));
     } catch (const Exception &) {
     }
 }

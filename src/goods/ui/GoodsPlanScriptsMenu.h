@@ -2,10 +2,12 @@
 // The "Скрипты" button of the goods plan windows: one menu item per line of the kind's section
 // of the database-wide settings (after a separator); the button is enabled only when there is
 // an item. A click on an item makes it the default and runs it (Run); a click on the button
-// runs the default item or drops the menu. The default item's index is kept under
-// "defaultScriptsPopupIndex" of the window's section (read on creation, written when the
-// window goes: -1 without items, 0 with items but no default).
+// runs the default item or drops the menu. The default item's index is kept under IndexKey
+// ("defaultScriptsPopupIndex" unless given) of the window's section (read on creation, written
+// when the window goes: -1 without items, 0 with items but no default). The goods journals use
+// it for their export scripts ("defaultPMExportIndex", menu "PMExport").
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -19,7 +21,9 @@ class TGoodsPlanScriptsMenu : public QObject
 {
     Q_OBJECT
 public:
-    TGoodsPlanScriptsMenu(QWidget *Window, const QString &Section, std::function<void(QAction *)> Run);
+    TGoodsPlanScriptsMenu(QWidget *Window, const QString &Section, std::function<void(QAction *)> Run,
+                          const QString &IndexKey = QStringLiteral("defaultScriptsPopupIndex"),
+                          const QString &MenuName = QStringLiteral("PMScripts"), const QString &Caption = QStringLiteral("Скрипты"));
     ~TGoodsPlanScriptsMenu() override;
 
     void Fill();
@@ -31,7 +35,7 @@ public:
 
 private:
     QWidget *FWindow;
-    QString FSection;
+    QString FSection, FIndexKey;
     std::function<void(QAction *)> FRun;
     std::unique_ptr<TMyDBIniFile> FOwnIni;
     void clicked(QAction *Item);

@@ -2,6 +2,8 @@
 
 #include "BarCodeForm.h"
 #include "CardsForm.h"
+#include "InJournalGoodsUnit.h"
+#include "OutJournalGoodsUnit.h"
 #include "GetNNKolForm.h"
 #include "GoodsDivide.h"
 #include "KnownForms.h"
@@ -22,6 +24,8 @@ void RegisterGoods()
     RegisterGoodsBooks();
     RegisterLotPicker();
     RegisterCardsBrowser();
+    RegisterInJournalGoods();
+    RegisterOutJournalGoods();
     RegisterBarCodeForm();
 }
 

@@ -4,6 +4,7 @@
 #include "AssortGroupsStoragesUnit.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
+#include "GoodsPlanRows.h"
 #include "KnownForms.h"
 #include "RefCashPlanUnit.h"
 #include "RefFormRegistry.h"

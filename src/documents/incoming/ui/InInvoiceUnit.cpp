@@ -4,6 +4,7 @@
 #include "InInvoicePrintUnit.h"
 
 #include "DocDialogs.h"
+#include "GoodsHooks.h"
 
 #include "AdvInfoToolBar.h"
 #include "GetAdvPricesInForm.h"
@@ -920,6 +921,15 @@ void TInInvoiceForm::closeEvent(QCloseEvent *event)
 void RegisterInInvoiceUnit()
 {
     RegisterKnownForm<TInInvoiceForm>();
+    // The goods journals ask for a quantity and a supplier contract through these dialogs.
+    TGoodsJournalDialogs dialogs;
+    dialogs.GetQuantityRational = [](TRational Initial, TRational Max, bool CanZeroValue) {
+        return GetQuantityRational(Initial, Max, CanZeroValue);
+    };
+    dialogs.GetContractIn = [](bool OrgEditable, qint64 OrgID, qint64 ContractID) {
+        return GetContractIn(OrgEditable, OrgID, ContractID);
+    };
+    SetGoodsJournalDialogs(std::move(dialogs));
     for (const auto &p : kPolicies) {
         const QString caption = QString::fromUtf8(p[1]);
         const QString hint = QString::fromUtf8(p[2]);

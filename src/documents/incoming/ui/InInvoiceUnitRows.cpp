@@ -23,6 +23,7 @@
 #include "FBUserProgram.h"
 #include "Formatting.h"
 #include "KnownForms.h"
+#include "OutJournalGoodsUnit.h"
 #include "UibHelpers.h"
 #include "zvConfirmUnit.h"
 #include "zvControls.h"
@@ -396,10 +397,18 @@ void TInInvoiceForm::SetRowFromOutJournalGoods(TRational Quantity, qint64 ID)
 void TInInvoiceForm::SpButtonRSJournalClick()
 {
     TWaitCursor wait;
-    if (QWidget *w = CreateKnownForm(QStringLiteral("TOutJournalGoodsForm"), nullptr, true)) {
-        AdjustFormStyleToInterface(w);
-        w->show();
-    }
+    QWidget *w = CreateKnownForm(QStringLiteral("TOutJournalGoodsForm"), nullptr, true);
+    auto *journal = dynamic_cast<TOutJournalGoodsForm *>(w);
+    if (!journal)
+        return;
+    AdjustFormStyleToInterface(w);
+    w->show();
+    // The sales of this supplier from this storage since the first day of the invoice's month.
+    const QDate doc = dt::ToQDate(FDoc->DateDoc != 0 ? FDoc->DateDoc : dt::Date());
+    journal->SetDatePeriod(dt::FromQDate(QDate(doc.year(), doc.month(), 1)), dt::Date());
+    journal->SetOrgFilter(FDoc->IDOrg);
+    journal->SetStorageFilter(FDoc->IDStorage);
+    journal->Open();
 }
 
 void TInInvoiceForm::findSeries(bool WithProducer)

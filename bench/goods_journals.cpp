@@ -1,0 +1,189 @@
+// The goods journals on a year of trade: 100,000 incoming rows (each a lot of its own) and
+// 150,000 outgoing rows taken from them, over two storages. For each journal, the load through
+// its thread (copy into memory, totals by VAT rate, calculated columns) against the bare
+// statement's fetch of the same rows in the same run. Target: within 1.3 x.
+#include "BenchDatabase.h"
+#include "FbStatement.h"
+#include "FormatSettings.h"
+#include "GoodsJournalQuery.h"
+#include "GoodsJournalThreads.h"
+#include "MemDataSet.h"
+#include "RecordingUiPort.h"
+#include "UibHelpers.h"
+#include "WorkScope.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Row counts: the defaults, or the two given on the command line (incoming, outgoing).
+int kInRows = 100000, kOutRows = 150000;
+constexpr int kRowsPerInvoice = 100;
+
+void fill(fb::Database *db, qint64 s1, qint64 s2, qint64 supplier, qint64 customer)
+{
+    // Incoming: one invoice per 100 rows, a day apart over the year; each row a new lot.
+    uib::UIBExecSQL(QStringLiteral(
+                        "execute block as declare i integer = 0; declare g bigint; declare c bigint; declare r bigint; "
+                        "declare inv bigint; begin "
+                        "while (i < %1) do begin "
+                        "if (mod(i, %2) = 0) then insert into in_invoices (date_doc, time_doc, id_storage, id_orgs, number_doc) "
+                        "values (current_date - 365 + mod(:i / %2, 365), '10:00', iif(mod(:i / %2, 2) = 0, %3, %4), %5, :i / %2) "
+                        "returning id into :inv; "
+                        "if (mod(i, 100) = 0) then insert into goods (name, code, nds, isliveneed) values ('Товар ' || :i, "
+                        "lpad(:i, 8, '0'), 10, mod(:i, 3)) returning id into :g; "
+                        "insert into cards (id_goods, seria, barcode, price_first) values (:g, 'S' || :i, '46' || lpad(:i, 11, '0'), 40) "
+                        "returning id into :c; "
+                        "insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, price, price_out, "
+                        "nds, nds_out, summary_price, summary_price_out) values (:inv, :g, :c, 10, 1, 50, 65, 10, 10, 500, 650) "
+                        "returning id into :r; "
+                        "update cards set id_in_invoices_rows = :r where id = :c; "
+                        "i = i + 1; end end")
+                        .arg(kInRows)
+                        .arg(kRowsPerInvoice)
+                        .arg(s1)
+                        .arg(s2)
+                        .arg(supplier),
+                    {}, db);
+    // Outgoing: one package of an incoming row each, 100 rows an invoice.
+    uib::UIBExecSQL(QStringLiteral(
+                        "execute block as declare i integer = 0; declare o bigint; declare r bigint; declare g bigint; begin "
+                        "for select id, id_goods from in_invoices_rows order by id into :r, :g do begin "
+                        "if (mod(i, %2) = 0) then insert into out_invoices (date_doc, time_doc, id_storage, id_orgs, number_doc) "
+                        "values (current_date - 365 + mod(:i / %2, 365), '12:00', iif(mod(:i / %2, 2) = 0, %3, %4), %5, :i / %2) "
+                        "returning id into :o; "
+                        "insert into out_invoices_rows (id_out_invoices, id_goods, id_in_invoices_rows, quantity, quantity_dnmr, price, "
+                        "nds, summary_price) values (:o, :g, :r, 1, 1, 70, 10, 70); "
+                        "i = i + 1; "
+                        "if (mod(i, %6) < %7 and i < %1) then begin "
+                        "if (mod(i, %2) = 0) then insert into out_invoices (date_doc, time_doc, id_storage, id_orgs, number_doc) "
+                        "values (current_date - 365 + mod(:i / %2, 365), '12:00', iif(mod(:i / %2, 2) = 0, %3, %4), %5, :i / %2) "
+                        "returning id into :o; "
+                        "insert into out_invoices_rows (id_out_invoices, id_goods, id_in_invoices_rows, quantity, quantity_dnmr, price, "
+                        "nds, summary_price) values (:o, :g, :r, 1, 1, 70, 10, 70); "
+                        "i = i + 1; end "
+                        "end end")
+                        .arg(kOutRows)
+                        .arg(kRowsPerInvoice)
+                        .arg(s1)
+                        .arg(s2)
+                        .arg(customer)
+                        .arg(3)
+                        .arg(2),
+                    {}, db);
+}
+
+double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+
+int bareFetch(fb::Database *db, const TGoodsJournalStatement &st)
+{
+    fb::WorkScope scope(db, false);
+    fb::Statement q(nullptr, scope.transaction());
+    q.SetSQL(st.SQL);
+    for (const auto &p : st.Params)
+        q.SetParam(p.first, p.second);
+    int n = 0;
+    for (q.Execute(); !q.Eof(); q.Next()) {
+        std::vector<Variant> row = q.Row();
+        ++n;
+    }
+    q.closeCursor();
+    return n;
+}
+
+int journalLoad(const TGoodsJournalStatement &st, bool sales)
+{
+    MemDataSet result;
+    TGoodsJournalThread *th = sales ? static_cast<TGoodsJournalThread *>(new TOutJournalGoodsThread(true))
+                                    : new TInJournalGoodsThread(true);
+    th->SetReturnData(&result);
+    th->SetStatement(st);
+    bool ended = false;
+    th->OnTerminate = [&ended](TDBThread *) { ended = true; };
+    th->start();
+    WaitProcessingEvents([&ended] { return !ended; });
+    const int n = result.RecordCount();
+    th->wait();
+    delete th;
+    return n;
+}
+
+void measure(const char *what, fb::Database *db, const TGoodsJournalStatement &st, bool sales)
+{
+    bareFetch(db, st);
+    double bare = 1e9, took = 1e9;
+    int rows = 0, loaded = 0;
+    // Best of three each, alternating.
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        rows = bareFetch(db, st);
+        bare = std::min(bare, seconds(t));
+        t.restart();
+        loaded = journalLoad(st, sales);
+        took = std::min(took, seconds(t));
+    }
+    std::printf("%-20s %8.3f s  bare %8.3f s  ratio %5.2f x  rows %d/%d%s\n", what, took, bare, took / bare, loaded, rows,
+                took / bare <= 1.3 ? "  within target" : "  ABOVE TARGET");
+    // Where the time goes: the copy alone, then the calculated columns over the copy.
+    MemDataSet copy;
+    TDBThread plain(true, enUIB);
+    plain.SetReturnData(&copy);
+    plain.SQLText = st.SQL;
+    for (const auto &p : st.Params)
+        plain.SetParam(p.first, p.second);
+    for (const QString &name : GoodsJournalCalcFieldNames())
+        plain.AddField(name, ftFloat, 0, fkData);
+    bool ended = false;
+    plain.OnTerminate = [&ended](TDBThread *) { ended = true; };
+    QElapsedTimer t;
+    t.start();
+    plain.start();
+    WaitProcessingEvents([&ended] { return !ended; });
+    plain.wait();
+    const double copyTook = seconds(t);
+    t.restart();
+    CalcJournalFields(copy, TLotPriceDefaults(), sales);
+    std::printf("%-20s copy %8.3f s  calculated columns %8.3f s\n", "", copyTook, seconds(t));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 2) {
+        kInRows = std::atoi(argv[1]);
+        kOutRows = std::atoi(argv[2]);
+    }
+    SetProcessFormatSettings(RussianFormatSettings());
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    BenchDatabase base(true);
+    TDM &dm = base.Module();
+    fb::Database *db = dm.GetDB();
+    auto org = [db](const char *name, int storage) {
+        return uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values (:n, :s) returning id"),
+                               {QString::fromLatin1(name), storage}, db)
+            .toInt64();
+    };
+    const qint64 s1 = org("S1", 1), s2 = org("S2", 1), sup = org("Supplier", 0), cust = org("Customer", 0);
+    QElapsedTimer t;
+    t.start();
+    fill(db, s1, s2, sup, cust);
+    std::printf("%d incoming and %d outgoing rows filled in %.1f s\n", kInRows, kOutRows, seconds(t));
+
+    const DateTime today = std::floor(dt::Now());
+    TInJournalGoodsFilter in;
+    in.MinDate = today - 366;
+    in.MaxDate = today;
+    measure("incoming journal", db, BuildInJournalGoodsStatement(db, in), false);
+    TOutJournalGoodsFilter out;
+    out.MinDate = today - 366;
+    out.MaxDate = today;
+    measure("sales journal", db, BuildOutJournalGoodsStatement(db, out), true);
+    return 0;
+}
