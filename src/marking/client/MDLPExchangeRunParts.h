@@ -6,6 +6,8 @@
 #include "Exceptions.h"
 #include "FbOneCall.h"
 #include "LockParamError.h"
+#include "MDLPOrgData.h"
+#include "MDLPUtilsUnit.h"
 #include "TickStamp.h"
 #include "zvWaitUnit1.h"
 
@@ -101,4 +103,23 @@ inline QString MDLPSelectionTail(qint64 IDOrg, DateTime DateStart, fb::VarArr &P
         Params.push_back(Variant::fromDateTime(DateStart));
     }
     return s + QStringLiteral("\norder by id");
+}
+
+// One row of the incoming (Out false) or outgoing journal by its ID; none raises EMDLP "Не найдена в
+// базе входящих (исходящих) документов запись с ID = " + ID.
+inline TMDLPRecord MDLPJournalRow(bool Out, qint64 ID)
+{
+    TMDLPRecord row;
+    bool found = false;
+    fb::RunOnDatabase(MDLPCallingThreadDatabase(), false, [&](fb::Transaction *tr) {
+        found = MDLPReadRecord(tr,
+                               Out ? QStringLiteral("select * from mdlp_outcome_docs where id = :id")
+                                   : QStringLiteral("select * from mdlp_income_docs where id = :id"),
+                               {Variant(ID)}, row);
+    });
+    if (!found)
+        throw EMDLP((Out ? QStringLiteral("Не найдена в базе исходящих документов запись с ID = ")
+                         : QStringLiteral("Не найдена в базе входящих документов запись с ID = "))
+                    + QString::number(ID));
+    return row;
 }

@@ -146,13 +146,7 @@ void processNotice(TMDLPNoticeInput in)
 int ParseIncomeDoc(qint64 ID)
 {
     fb::Database *db = MDLPCallingThreadDatabase();
-    TMDLPRecord row;
-    bool found = false;
-    fb::RunOnDatabase(db, false, [&](fb::Transaction *tr) {
-        found = MDLPReadRecord(tr, QStringLiteral("select * from mdlp_income_docs where id = :id"), {Variant(ID)}, row);
-    });
-    if (!found)
-        throw EMDLP(QStringLiteral("Не найдена в базе входящих документов запись с ID = ") + QString::number(ID));
+    const TMDLPRecord row = MDLPJournalRow(false, ID);
     TMDLPNoticeInput in;
     in.DocType = row.Text("DOC_TYPE").trimmed();
     in.Sender = row.Text("SENDER");
