@@ -107,36 +107,34 @@ std::vector<QDomElement> childElements(const QDomElement &parent)
     return out;
 }
 
-// The statements of one item, all in the item's write transaction.
-struct ItemWork
+// The notice's write transaction with its statements, prepared once per notice; each item runs
+// under a savepoint of it, so an item is written whole or not at all.
+struct NoticeWork
 {
     fb::WorkScope Scope;
     fb::StatementSet Set;
-    ItemWork() : Scope(MDLPCallingThreadDatabase(), true) {}
+    std::unique_ptr<TMDLPMarksIO> In, Out;
+    NoticeWork() : Scope(MDLPCallingThreadDatabase(), true) {}
     std::vector<fb::VarArr> Rows(const QString &sql, const fb::VarArr &p) { return Set.Rows(Scope.transaction(), sql, p); }
     Variant Value(const QString &sql, const fb::VarArr &p) { return Set.Value(Scope.transaction(), sql, p); }
+    TMDLPMarksIO &History(bool out)
+    {
+        std::unique_ptr<TMDLPMarksIO> &io = out ? Out : In;
+        if (!io)
+            io = std::make_unique<TMDLPMarksIO>(out, Scope.transaction());
+        return *io;
+    }
     void Commit()
     {
+        In.reset();
+        Out.reset();
         Set.clear();
         Scope.Commit();
     }
 };
-thread_local ItemWork *tWork = nullptr;
+thread_local NoticeWork *tWork = nullptr;
 
-// The current item's unit of work, opened for the scope of one item.
-class ItemScope
-{
-public:
-    ItemScope() : FPrev(tWork) { tWork = &FWork; }
-    ~ItemScope() { tWork = FPrev; }
-    void Commit() { FWork.Commit(); }
-
-private:
-    ItemWork FWork;
-    ItemWork *FPrev;
-};
-
-ItemWork &work()
+NoticeWork &work()
 {
     if (!tWork)
         throw EMDLP(QStringLiteral("Нет транзакции сопоставления"));
@@ -175,12 +173,24 @@ const TMDLPNoticeMatcher::LookupCase &TMDLPNoticeMatcher::caseOf(const char *nam
 
 void TMDLPNoticeMatcher::Run()
 {
-    if (FIn.DocType == QLatin1String("601") || FIn.DocType == QLatin1String("612"))
-        parseSupplier();
-    else if (FIn.DocType == QLatin1String("602"))
-        parseBuyer();
-    else if (FIn.DocType == QLatin1String("607"))
-        parseConfirm();
+    NoticeWork notice;
+    NoticeWork *previous = tWork;
+    tWork = &notice;
+    try {
+        if (FIn.DocType == QLatin1String("601") || FIn.DocType == QLatin1String("612"))
+            parseSupplier();
+        else if (FIn.DocType == QLatin1String("602"))
+            parseBuyer();
+        else if (FIn.DocType == QLatin1String("607"))
+            parseConfirm();
+    } catch (...) {
+        // The items matched before the failure stay.
+        tWork = previous;
+        notice.Commit();
+        throw;
+    }
+    tWork = previous;
+    notice.Commit();
 }
 
 bool TMDLPNoticeMatcher::lookup(const LookupCase &c, const Item &item)
@@ -215,7 +225,7 @@ bool TMDLPNoticeMatcher::lookup(const LookupCase &c, const Item &item)
 // The mark's send fields (when the case writes them) and its history row, in the item's unit of work.
 void TMDLPNoticeMatcher::record(bool Out, qint64 markId, int sentType, const Item &item, bool withCost)
 {
-    TMDLPMarksIO io(Out, work().Scope.transaction());
+    TMDLPMarksIO &io = work().History(Out);
     if (sentType >= 0)
         io.UpdateSendFields(sentType, markId, Currency::fromRaw(withCost ? item.Cost : 0),
                             Currency::fromRaw(withCost ? item.Vat : 0));
@@ -276,12 +286,18 @@ QString TMDLPNoticeMatcher::seriesOf(const QString &sgtin)
     return it == FSeries.end() ? QString() : it->second;
 }
 
-// One position in its own unit of work: counted when matched, else its code listed (when asked).
+// One position, written whole or not at all: counted when matched, else its code listed (when asked).
 bool TMDLPNoticeMatcher::position(const QString &code, bool listUnmatched, const std::function<bool()> &match)
 {
-    ItemScope scope;
-    const bool ok = match();
-    scope.Commit();
+    work().Value(QStringLiteral("savepoint notice_item"), {});
+    bool ok = false;
+    try {
+        ok = match();
+    } catch (...) {
+        work().Value(QStringLiteral("rollback to savepoint notice_item"), {});
+        throw;
+    }
+    work().Value(QStringLiteral("release savepoint notice_item only"), {});
     if (ok)
         ++Matched;
     else if (listUnmatched)

@@ -141,13 +141,13 @@ int ParseOutcomeTicket(qint64 ID)
                 verdict = 2;
                 text = err->second.Code + QLatin1Char(':') + err->second.Desc;
             }
-            uib::UIBExecSQLTr(QStringLiteral("update ") + side
+            set.Value(tr, QStringLiteral("update ") + side
                              + QStringLiteral("_invoices_marks_io set oper_result = :r, oper_result_text = :t where id = :id"),
-                              {Variant(verdict), text.isEmpty() ? Variant::null() : Variant(text), h[0]}, tr);
+                      {Variant(verdict), text.isEmpty() ? Variant::null() : Variant(text), h[0]});
             io.UpdateStatus(h[0].toInt64());
         }
-        uib::UIBExecSQLTr(QStringLiteral("update mdlp_outcome_docs set regdt_ticket_processed = :dt where id = :id"),
-                          {Variant::fromDateTime(dt::Now()), Variant(ID)}, tr);
+        set.Value(tr, QStringLiteral("update mdlp_outcome_docs set regdt_ticket_processed = :dt where id = :id"),
+                  {Variant::fromDateTime(dt::Now()), Variant(ID)});
         set.clear();
         scope.Commit();
         return 1;
