@@ -33,6 +33,12 @@ protected:
         s.Places(org);
         s.InRow(s.InInvoice(), QStringLiteral("x"));
     }
+    void TearDown() override
+    {
+        marking_client::TearDown();
+        // The main window sets the format from the local settings; the next tests expect the Russian one.
+        SetProcessFormatSettings(RussianFormatSettings());
+    }
     QStringList Alerts() const
     {
         QStringList out;
