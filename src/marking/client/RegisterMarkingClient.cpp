@@ -1,6 +1,7 @@
 #include "RegisterMarkingClient.h"
 
 #include "MDLPMarkCodes.h"
+#include "MDLPUtilsUnitScripts.h"
 #include "MDLPUtilsUnit.h"
 #include "MarkStatus.h"
 
@@ -10,5 +11,6 @@ void RegisterMarkingClient()
 {
     InitMarkingClient();
     SetMarkSGTINDecoder(&MDLPMarkToSGTIN);
+    RegisterMDLPUtilsScriptModule();
     qAddPostRoutine(DoneMarkingClient);
 }

@@ -2,6 +2,7 @@
 // filter, the answers the client refuses, the SSCC hierarchies.
 #include "MarkingFixture.h"
 
+#include "MDLPMarkCodes.h"
 #include "MDLPRegisters.h"
 #include "MarksSeed.h"
 #include "MemDataSet.h"

@@ -12,6 +12,7 @@
 #include "FBUserProgram.h"
 #include "KnownForms.h"
 #include "LoadJournalDialogUnit.h"
+#include "MDLPExchangeRunDialogs.h"
 #include "MDLPDocListForSGTINUnit.h"
 #include "MDLPIncomeOriginalUnit.h"
 #include "MDLPIncomeUnit.h"
@@ -89,6 +90,8 @@ void RegisterMarkingWindows()
     RegisterActionHandler(QStringLiteral("ActionMDLPReloadOutcomeJournalExceptTZ"),
                           [] { CheckOutcomeJournalDialog(odtAllExceptCash); });
     RegisterActionHandler(QStringLiteral("ActionMDLPReloadOutcomeJournalTZ"), [] { CheckOutcomeJournalDialog(odtCash); });
+    // The exchange run, the processing and sending commands, the journals' "Обработать".
+    RegisterMDLPExchangeRunActions();
     MarkingWindowEntries &e = MarkingEntries();
     e.ShowIOStatusForm = [](qint64 IdMark, bool Incoming) { ShowIOStatusForm(!Incoming, false, IdMark); };
     e.IOStatusShown = [] { return FindFormByClass(&TShowIOStatusForm::staticMetaObject, nullptr, true) != nullptr; };

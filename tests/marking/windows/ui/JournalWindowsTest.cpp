@@ -154,11 +154,6 @@ TEST_F(JournalWindows, EntryCommandsMarkSaveAndRefuse)
     ASSERT_TRUE(iconv.waitForFinished());
     EXPECT_EQ(iconv.exitCode(), 0);
 
-    // Processing is not part of this build yet.
-    w.BtnParseDoc->trigger();
-    EXPECT_EQ(lastHint(), QStringLiteral("Функция недоступна в данном проекте."));
-    EXPECT_EQ(port->OpenHints().back().HintType, mtWarning);
-
     // The viewer choice opens the viewer with the text.
     w.NSaveViewXML->trigger();
     TViewXMLForm *viewer = nullptr;
@@ -168,6 +163,16 @@ TEST_F(JournalWindows, EntryCommandsMarkSaveAndRefuse)
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->Editor->toPlainText().contains(QStringLiteral("Приёмка ЛП №2")));
     viewer->close();
+
+    // Processing the current notice (a 602 without its body) records the fault on the row.
+    RegisterMarkingWindows();
+    w.BtnParseDoc->trigger();
+    EXPECT_EQ(lastHint(), QStringLiteral("Документ обработан с ошибкой"));
+    EXPECT_EQ(port->OpenHints().back().HintType, mtWarning);
+    EXPECT_TRUE(seed()
+                    .Value(QStringLiteral("select result_processed_txt from mdlp_income_docs where document_id = 'a1f0-02'"))
+                    .toString()
+                    .startsWith(QStringLiteral("Не найден элемент receive_order_notification\r\n")));
 }
 
 TEST_F(JournalWindows, OutgoingJournalShowsTicketColumnsAndEntryPointFilters)
