@@ -17,8 +17,8 @@
 
 namespace {
 
-const QString kGtin = QStringLiteral("04601234567890");
-const QString kSerial = QStringLiteral("ABC123def4567");
+const QString kMarkGtin = QStringLiteral("04601234567890");
+const QString kMarkSerial = QStringLiteral("ABC123def4567");
 
 class exchange_supplier_import : public ExchangeTest
 {
@@ -76,11 +76,11 @@ TEST(exchange_supplier_marks, LinesGiveCodeSgtinAndBox)
     {
         QString line, code, sgtin, box;
     };
-    const QString dm = "01" + kGtin + "21" + kSerial;
+    const QString dm = "01" + kMarkGtin + "21" + kMarkSerial;
     const Case cases[] = {
         {"SGTIN: 0460ABC ", "", "0460ABC", ""},
         {"123456789012345678", "123456789012345678", "", "123456789012345678"},
-        {dm, dm, kGtin + kSerial, ""},
+        {dm, dm, kMarkGtin + kMarkSerial, ""},
         {"CODE1<DELIM>sgtin: S1<DELIM>SSCC:B1", "CODE1", "S1", "B1"},
         {"CODE2<DELIM>SSCC: 123456789012345678", "CODE2", "", "123456789012345678"},
     };
@@ -178,7 +178,7 @@ TEST_F(exchange_supplier_import, DuplicatesPacketAndAllOrNothing)
     Method("", "", true);
     const QString file = Packet("twice.zip", "№=5\nДАТА=01.03.2026\n",
                                 {"NAME\tQUANTITY\tPRICE\tMARKS_BARCODES", "Аспирин\t2\t10\t123456789012345678",
-                                 "Бинт\t1\t5\tSGTIN:" + kGtin + kSerial});
+                                 "Бинт\t1\t5\tSGTIN:" + kMarkGtin + kMarkSerial});
     const qint64 first = ImportInvoice(FDM.get(), Org7, file);
     const qint64 second = ImportInvoice(FDM.get(), Org7, file);
     EXPECT_NE(first, second);
