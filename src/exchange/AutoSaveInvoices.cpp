@@ -222,7 +222,7 @@ int TAutoSaveInvoices::Run(const QString &IDList, bool DisablePriceWarnings, con
                         Fail(QStringLiteral("Накладная не открыта!"));
                     if (doc.TaThis.IsEmpty())
                         Fail(QStringLiteral("Накладная пуста!"));
-                    doc.ShowSummary();
+                    // The generation leaves the totals worked out.
                     if (doc.ThSummary.GetSummarySup().isZero())
                         Fail(QStringLiteral("Нулевая сумма накладной!"));
                     // i. j. Checks and the template.
