@@ -14,13 +14,17 @@
 #include "FBUserProgram.h"
 #include "GridColumnHelpers.h"
 #include "ImportInvoice.h"
+#include "ImportInvoicesScripts.h"
 #include "ImportRegistration.h"
 #include "InInvoiceDocument.h"
 #include "InInvoiceUnit.h"
 #include "InvoiceGeneration.h"
 #include "KnownForms.h"
 #include "UibHelpers.h"
+#include "p2ProdGlossaryUnit.h"
 #include "p2RefOrgsUnit.h"
+#include "p2RefUnit.h"
+#include "zvCursorUnit.h"
 #include "zvComboEdit.h"
 #include "zvDBGridControl.h"
 #include "zvRefElementUnit.h"
@@ -82,6 +86,16 @@ const char *const kColumns[][2] = {
 };
 
 const QString kSection = QStringLiteral("TImportInvoiceForm");
+const QString kEditRefs = QStringLiteral("OPER:IN_INVOICES:IMPORT_INVOICES:EDIT_REFS");
+const QString kChangeNames = QStringLiteral("Внести изменения в наименования товаров, производителей и стран  в нашем справочнике");
+
+// The glossary items: caption and book.
+const std::pair<const char *, TGlossaryTypes> kGlossaries[] = {
+    {"Глоссарии для справочника товаров", gtGoods},
+    {"Глоссарии сертифицирующих органов", gtCertif},
+    {"Глоссарии анализирующих органов", gtCertifAnalize},
+    {"Глоссарии производителей", gtProducer},
+};
 
 } // namespace
 
@@ -97,17 +111,7 @@ TImportInvoiceForm::TImportInvoiceForm(QWidget *parent) : QWidget(parent), FMode
     ToolButton4 = ToolBar->addAction(QStringLiteral("Пакет"));
     ToolButton4->setObjectName(QStringLiteral("ToolButton4"));
     ToolButton4->setToolTip(QStringLiteral("Импорт из пакета в формате Пелорияа"));
-    SpeedButtonNN = new QToolButton(this);
-    SpeedButtonNN->setObjectName(QStringLiteral("SpeedButtonNN"));
-    SpeedButtonNN->setText(QStringLiteral("Регистрация"));
-    SpeedButtonNN->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(SpeedButtonNN);
-    NRegAllWithoutDialog = menu->addAction(QStringLiteral("Регистрация кодов в справочниках без диалога (остальные будут пропущены)"));
-    NRegAllWithoutDialog->setObjectName(QStringLiteral("NRegAllWithoutDialog"));
-    NNewCodes = menu->addAction(QStringLiteral("Создать новые коды всех справочников автоматически"));
-    NNewCodes->setObjectName(QStringLiteral("NNewCodes"));
-    SpeedButtonNN->setMenu(menu);
-    ToolBar->addWidget(SpeedButtonNN);
+    buildRegistrationMenus();
     SpButtonImportRegister = ToolBar->addAction(QStringLiteral("Прием данных в накладную\r\n(не сопоставленные строки пропускаются) "));
     SpButtonImportRegister->setObjectName(QStringLiteral("SpButtonImportRegister"));
     top->addWidget(ToolBar, 1);
@@ -131,6 +135,29 @@ TImportInvoiceForm::TImportInvoiceForm(QWidget *parent) : QWidget(parent), FMode
     for (const auto &c : kColumns)
         AddGridColumn(Grid, QLatin1String(c[1]), QString::fromUtf8(c[0]), 110, pos++);
     layout->addWidget(Grid, 1);
+    GridMenu = new QMenu(Grid);
+    GridMenu->setObjectName(QStringLiteral("GridMenu"));
+    NAddBarcode = GridMenu->addAction(QStringLiteral("Сохранить штрихкод в реестре штрихкодов от производителей"));
+    NAddBarcode->setObjectName(QStringLiteral("NAddBarcode"));
+    NAddGTIN = GridMenu->addAction(QStringLiteral("Сохранить GTIN в реестре штрихкодов от производителей"));
+    NAddGTIN->setObjectName(QStringLiteral("NAddGTIN"));
+    N7 = GridMenu->addAction(QStringLiteral("Удалить штрихкод и GTIN  из реестра штрихкодов"));
+    N7->setObjectName(QStringLiteral("N7"));
+    Grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) { GridMenu->popup(Grid->mapToGlobal(p)); });
+    auto barcodeCommand = [this](std::function<void()> c) {
+        return [this, c] {
+            try {
+                c();
+            } catch (const Exception &e) {
+                CreateHintE(e.message());
+            }
+            refresh();
+        };
+    };
+    connect(NAddBarcode, &QAction::triggered, this, barcodeCommand([this] { NAddBarcodeClick(*FModel, false); }));
+    connect(NAddGTIN, &QAction::triggered, this, barcodeCommand([this] { NAddBarcodeClick(*FModel, true); }));
+    connect(N7, &QAction::triggered, this, barcodeCommand([this] { N7Click(*FModel); }));
     HeaderText = new QPlainTextEdit(this);
     HeaderText->setObjectName(QStringLiteral("HeaderText"));
     HeaderText->setReadOnly(true);
@@ -146,22 +173,137 @@ TImportInvoiceForm::TImportInvoiceForm(QWidget *parent) : QWidget(parent), FMode
     connect(ToolButton4, &QAction::triggered, this, &TImportInvoiceForm::ImportInvoiceFromPeloriaPackage);
     connect(SpButtonImportRegister, &QAction::triggered, this, &TImportInvoiceForm::SpButtonImportRegisterClick);
     connect(FModel.get(), &TImportInvoice::DataChanged, this, &TImportInvoiceForm::refresh);
-    auto guarded = [this](void (*pass)(TImportInvoice &)) {
-        return [this, pass] {
+    AskOpenFile = [this](const QString &caption, const QString &folder, const QString &filter) {
+        return QFileDialog::getOpenFileName(this, caption, folder, filter);
+    };
+    glossaryFollowsRow();
+    refresh();
+}
+
+void TImportInvoiceForm::buildRegistrationMenus()
+{
+    // A command over the model: errors become the alert, the window shows the result.
+    auto run = [this](std::function<void(TImportInvoice &)> command) {
+        return [this, command] {
             try {
-                pass(*FModel);
+                command(*FModel);
             } catch (const Exception &e) {
                 CreateHintE(e.message(), QStringLiteral("Регистрация"));
             }
             refresh();
         };
     };
-    connect(NRegAllWithoutDialog, &QAction::triggered, this, guarded(&NRegAllWithoutDialogClick));
-    connect(NNewCodes, &QAction::triggered, this, guarded(&NNewCodesClick));
-    AskOpenFile = [this](const QString &caption, const QString &folder, const QString &filter) {
-        return QFileDialog::getOpenFileName(this, caption, folder, filter);
+    auto item = [&](QMenu *menu, QAction *&action, const char *name, const QString &caption, std::function<void(TImportInvoice &)> command) {
+        action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, run(std::move(command)));
     };
-    refresh();
+
+    SpeedButtonNN = new QToolButton(this);
+    SpeedButtonNN->setObjectName(QStringLiteral("SpeedButtonNN"));
+    SpeedButtonNN->setText(QStringLiteral("Анализ наименований товаров"));
+    SpeedButtonNN->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(SpeedButtonNN);
+    menu->setObjectName(QStringLiteral("PopupMenuNN"));
+    item(menu, NRegAll, "NRegAll", QStringLiteral("Анализ всех справочников последовательно"), NRegAllClick);
+    NRegAll->setShortcut(QKeySequence(Qt::Key_F5));
+    menu->addSeparator();
+    item(menu, NRegTovar, "NRegTovar", QStringLiteral("Анализ наименований товаров"), NRegTovarClick);
+    item(menu, NRegProducer, "NRegProducer", QStringLiteral("Анализ наименований производителей"), NRegProducerClick);
+    item(menu, NRegSertif, "NRegSertif", QStringLiteral("Анализ сертиф. органов"), NRegSertifClick);
+    menu->addSeparator();
+    item(menu, ActionRegArticles, "ActionRegArticles", QStringLiteral("Регистрация товаров по артикулу"), ActionRegArticlesExecute);
+    menu->addSeparator();
+    item(menu, NRegAllWithoutDialog, "NRegAllWithoutDialog",
+         QStringLiteral("Регистрация кодов в справочниках без диалога (остальные будут пропущены)"), NRegAllWithoutDialogClick);
+    NRegAllWithoutDialog->setToolTip(QStringLiteral("Все коды регистрируются, диалог пропускается"));
+    item(menu, NNewCodes, "NNewCodes", QStringLiteral("Создать новые коды всех справочников автоматически"), NNewCodesClick);
+    NNewCodes->setToolTip(QStringLiteral("Создать новые коды справочников автоматически, без диалога"));
+    menu->setToolTipsVisible(true);
+    SpeedButtonNN->setMenu(menu);
+    ToolBar->addWidget(SpeedButtonNN);
+
+    // F5 runs every pass while the analysis button is enabled.
+    ActionNotVisibleRegAll = new QAction(this);
+    ActionNotVisibleRegAll->setObjectName(QStringLiteral("ActionNotVisibleRegAll"));
+    ActionNotVisibleRegAll->setShortcut(QKeySequence(Qt::Key_F5));
+    ActionNotVisibleRegAll->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(ActionNotVisibleRegAll);
+    NRegAll->setShortcut(QKeySequence());
+    connect(ActionNotVisibleRegAll, &QAction::triggered, this, [this, all = run(NRegAllClick)] {
+        if (SpeedButtonNN->isEnabled())
+            all();
+    });
+
+    BtnChangeNames = ToolBar->addAction(QStringLiteral("Названия"));
+    BtnChangeNames->setObjectName(QStringLiteral("BtnChangeNames"));
+    BtnChangeNames->setText(kChangeNames);
+    BtnChangeNames->setToolTip(kChangeNames);
+    connect(BtnChangeNames, &QAction::triggered, this, run([](TImportInvoice &m) { BtnChangeNamesClick(m); }));
+
+    SpeedButton4 = new QToolButton(this);
+    SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
+    SpeedButton4->setText(QStringLiteral("Глосаррий по списку товаров"));
+    SpeedButton4->setPopupMode(QToolButton::InstantPopup);
+    auto *glossaries = new QMenu(SpeedButton4);
+    QAction **glossaryItems[] = {&NGlossGoods, &NGlossSertif, &NGlossAnalize, &NGlossProducer};
+    const char *glossaryNames[] = {"NGlossGoods", "NGlossSertif", "NGlossAnalize", "NGlossProducer"};
+    for (int i = 0; i < 4; ++i) {
+        QAction *a = glossaries->addAction(QString::fromUtf8(kGlossaries[i].first));
+        a->setObjectName(QLatin1String(glossaryNames[i]));
+        connect(a, &QAction::triggered, this, [this, i] { NGlossGoodsClick(i); });
+        *glossaryItems[i] = a;
+    }
+    NProducerBarcodesReg = glossaries->addAction(QStringLiteral("Штрихкод в реестре штрихкодов от производителей"));
+    NProducerBarcodesReg->setObjectName(QStringLiteral("NProducerBarcodesReg"));
+    NProducerBarcodesReg->setVisible(!FindKnownForm(QStringLiteral("tp2RefProducerBarcodesForm")).isEmpty());
+    connect(NProducerBarcodesReg, &QAction::triggered, this, &TImportInvoiceForm::NProducerBarcodesRegClick);
+    SpeedButton4->setMenu(glossaries);
+    ToolBar->addWidget(SpeedButton4);
+}
+
+void TImportInvoiceForm::NGlossGoodsClick(int Book)
+{
+    TGlossaryForm *g = CreateGlossaryForm();
+    g->SetGlossaryType(kGlossaries[Book].second);
+    glossaryFollowsRow();
+    if (FModel->Table.AfterScroll)
+        FModel->Table.AfterScroll(FModel->Table);
+    g->show();
+}
+
+void TImportInvoiceForm::glossaryFollowsRow()
+{
+    MemDataSet &t = FModel->Table;
+    if (t.AfterScroll)
+        return;
+    t.AfterScroll = [this](DataSet &ds) {
+        TGlossaryForm *g = GlossaryForm();
+        if (!g)
+            return;
+        const char *field = nullptr;
+        switch (g->GlossaryType()) {
+        case gtGoods: field = "ID_GOODS"; break;
+        case gtProducer: field = "ID_PRODUCERS"; break;
+        case gtCertif: field = "ID_CERTIFIERS"; break;
+        case gtCertifAnalize: field = "ID_CERTIFIERS_ANALIZE"; break;
+        default: return;
+        }
+        g->SetID(ds.Active() && !ds.IsEmpty() ? ds.FieldByName(QLatin1String(field))->AsString() : QString());
+        g->show();
+    };
+}
+
+void TImportInvoiceForm::NProducerBarcodesRegClick()
+{
+    TWaitCursor cursor;
+    QWidget *w = CreateKnownForm(QStringLiteral("tp2RefProducerBarcodesForm"));
+    auto *list = qobject_cast<Tp2RefForm *>(w);
+    if (!list)
+        return;
+    const MemDataSet &t = FModel->Table;
+    list->SetFilterStringLine(1, t.Active() && !t.IsEmpty() ? t.FieldByName(QStringLiteral("BARCODE"))->AsString() : QString());
+    list->show();
 }
 
 TImportInvoiceForm::~TImportInvoiceForm()
@@ -175,6 +317,7 @@ void TImportInvoiceForm::refresh()
     const bool open = FModel->Table.Active();
     SpButtonImportRegister->setEnabled(open);
     SpeedButtonNN->setEnabled(open);
+    BtnChangeNames->setEnabled(open && UserProgram()->CheckPolicy(kEditRefs));
     HeaderText->setPlainText(FModel->FHeader.Text());
     if (FStorageElement && FStorageElement->IDInt() != FModel->IDStorage) {
         const qint64 storage = FModel->IDStorage;
@@ -244,6 +387,11 @@ void RegisterExchangeWindows()
         hooks.ShowDocParams = ShowEgaisDocParamsWindow;
         SetEgaisDocumentHooks(std::move(hooks));
     }
+    RegisterImportInvoicesScripts();
+    RegisterPolicy(QStringLiteral("OPER:IN_INVOICES:IMPORT_INVOICES"), QStringLiteral("Импорт приходной накладной"),
+                   QStringLiteral("Доступ к процедуре импорта приходных накладных"), true, true, 0);
+    RegisterPolicy(kEditRefs, QStringLiteral("Доступ к кнопке \"") + kChangeNames + QStringLiteral("\""),
+                   QStringLiteral("Возможность пользоваться кнопкой \"") + kChangeNames + QStringLiteral("\""), true, true, 0);
     RegisterPolicy(QStringLiteral("IMPORTINVOICES"), QStringLiteral("Импортируемые приходные накладные"),
                    QStringLiteral("Доступ к работе с импортируемыми от поставщиков приходными накладными"), true, false, 1);
     if (FindKnownForm(QStringLiteral("TImportInvoiceForm")).isEmpty())

@@ -1,8 +1,12 @@
 #pragma once
 // "Импорт приходной накладной": the import window, a thin shell over TImportInvoice. The grid
 // shows the import dataset, the text under it the header; the tool bar reads an exchange packet
-// (ToolButton4) and generates the incoming invoice (SpButtonImportRegister) into the first
-// visible incoming-invoice window or a new one.
+// (ToolButton4), registers the outside codes (the analysis menu SpeedButtonNN, the hidden F5,
+// BtnChangeNames for users with the right "OPER:IN_INVOICES:IMPORT_INVOICES:EDIT_REFS"), opens
+// the glossaries and the producers' barcode list (SpeedButton4) and generates the incoming
+// invoice (SpButtonImportRegister) into the first visible incoming-invoice window or a new one.
+// The grid's menu keeps the producers' barcode register. While the glossary window exists it
+// follows the current row.
 #include <QWidget>
 
 #include <functional>
@@ -16,6 +20,7 @@ class QPlainTextEdit;
 class QToolBar;
 class QToolButton;
 class QAction;
+class QMenu;
 class TImportInvoice;
 class TzvDBGrid;
 class InInvoiceDocument;
@@ -33,6 +38,11 @@ public:
     // Asks for the packet file (the folder kept per supplier) and reads it.
     void ImportInvoiceFromPeloriaPackage();
     void SpButtonImportRegisterClick();
+    // The glossary window of a book (0 goods, 1 certifying, 2 analysing bodies, 3 producers),
+    // on the current row.
+    void NGlossGoodsClick(int Book);
+    // The producers' barcode list on the current row's barcode.
+    void NProducerBarcodesRegClick();
 
     // The file dialog; tests answer it.
     std::function<QString(const QString &caption, const QString &folder, const QString &filter)> AskOpenFile;
@@ -46,8 +56,16 @@ public:
     QAction *ToolButton4 = nullptr;
     QAction *SpButtonImportRegister = nullptr;
     QToolButton *SpeedButtonNN = nullptr;
+    QAction *NRegAll = nullptr, *NRegTovar = nullptr, *NRegProducer = nullptr, *NRegSertif = nullptr;
+    QAction *ActionRegArticles = nullptr, *ActionNotVisibleRegAll = nullptr;
     QAction *NRegAllWithoutDialog = nullptr;
     QAction *NNewCodes = nullptr;
+    QAction *BtnChangeNames = nullptr;
+    QToolButton *SpeedButton4 = nullptr;
+    QAction *NGlossGoods = nullptr, *NGlossSertif = nullptr, *NGlossAnalize = nullptr, *NGlossProducer = nullptr;
+    QAction *NProducerBarcodesReg = nullptr;
+    QMenu *GridMenu = nullptr;
+    QAction *NAddBarcode = nullptr, *NAddGTIN = nullptr, *N7 = nullptr;
     // The storage of the invoice: a bound field of the organisations among storages.
     TzvComboEdit *EditStorage = nullptr;
     QLabel *LabelStorage = nullptr;
@@ -57,6 +75,8 @@ private:
     std::unique_ptr<TImportInvoice> FModel;
     TzvRefElement *FStorageElement = nullptr;
     void refresh();
+    void buildRegistrationMenus();
+    void glossaryFollowsRow();
 };
 
 // Registers the window, its right and the main window's action.

@@ -14,6 +14,11 @@
 #include "KnownForms.h"
 #include "zvDBGridControl.h"
 #include "zvRefElementUnit.h"
+#include "p2ProdGlossaryUnit.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
 
 #include <QAction>
 #include <QApplication>
@@ -159,6 +164,78 @@ TEST_F(exchange_window, StorageFieldFollowsTheChoice)
     element->SetID(QString::number(s2));
     EXPECT_EQ(f.Model()->IDStorage, s2);
     EXPECT_EQ(f.EditStorage->text(), "Склад 2");
+}
+
+} // namespace
+
+namespace {
+
+// The analysis menu over a partly matched invoice (screenshot with the menu open), the hidden
+// F5, the glossary window following the row, and the names button kept from users without
+// its right.
+TEST_F(exchange_window, AnalysisMenuOverAPartlyMatchedInvoice)
+{
+    RegisterExchangeWindows();
+    const qint64 id = Entry();
+    const QString dir = vex::test::BinaryDir() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    {
+        TImportInvoiceForm f;
+        f.ImportInvoiceFromJournal(id);
+        QStringList names;
+        for (QAction *a : f.SpeedButtonNN->menu()->actions())
+            names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+        EXPECT_EQ(names, (QStringList{"NRegAll", "-", "NRegTovar", "NRegProducer", "NRegSertif", "-", "ActionRegArticles", "-",
+                                      "NRegAllWithoutDialog", "NNewCodes"}));
+        EXPECT_EQ(f.GridMenu->actions().size(), 3);
+        EXPECT_EQ(f.SpeedButton4->menu()->actions().size(), 5);
+        EXPECT_TRUE(f.BtnChangeNames->isEnabled());
+
+        // Our names known for the first producer: the analysis matches those rows only.
+        Exec("execute procedure SAVE_GLOSSARY_PRODUCERS('Bayer', 'Германия', :id)", {PR1});
+        f.Model()->FNoDialog = true; // no search dialog offscreen: what is not found is skipped
+        f.ActionNotVisibleRegAll->trigger();
+        MemDataSet &t = f.Model()->Table;
+        int matched = 0;
+        for (t.First(); !t.Eof(); t.Next())
+            matched += t.FieldByName("ID_PRODUCERS")->IsNull() ? 0 : 1;
+        EXPECT_EQ(matched, 15);
+        EXPECT_EQ(f.Model()->PassProducerC, 15);
+        t.First();
+
+        // The glossary of producers follows the current row.
+        f.NGlossProducer->trigger();
+        ASSERT_NE(GlossaryForm(), nullptr);
+        EXPECT_EQ(GlossaryForm()->ID(), QString::number(PR1));
+        t.Next();
+        EXPECT_TRUE(GlossaryForm()->ID().isEmpty());
+        GlossaryForm()->close();
+
+        f.resize(1500, 700);
+        f.show();
+        QApplication::processEvents();
+        QMenu *menu = f.SpeedButtonNN->menu();
+        menu->popup(f.mapToGlobal(f.SpeedButtonNN->geometry().bottomLeft()));
+        QApplication::processEvents();
+        QPixmap shot = f.grab();
+        {
+            QPainter p(&shot);
+            p.drawPixmap(f.SpeedButtonNN->mapTo(&f, QPoint(0, f.SpeedButtonNN->height())), menu->grab());
+        }
+        EXPECT_TRUE(shot.save(dir + QStringLiteral("/import_analysis_menu.png")));
+        menu->hide();
+    }
+    // Without the right the names button stays disabled.
+    const qint64 group = Id("insert into db_users_groups (name) values ('Операторы') returning id");
+    Exec("insert into db_policies (name, id_db_users_groups, enabled) values ('OPER:IN_INVOICES:IMPORT_INVOICES:EDIT_REFS', :g, 0)",
+         {group});
+    UserProgram()->SetUserGroup(group);
+    UserProgram()->SetUserLevel(2);
+    DropPolicyCaches();
+    TImportInvoiceForm f;
+    f.ImportInvoiceFromJournal(id);
+    EXPECT_TRUE(f.SpeedButtonNN->isEnabled());
+    EXPECT_FALSE(f.BtnChangeNames->isEnabled());
 }
 
 } // namespace
