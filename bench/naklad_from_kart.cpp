@@ -166,19 +166,22 @@ int main(int argc, char **argv)
         P.Reason = reason;
         CpuTimer c;
         int made = 0, madeRows = 0;
-        {
+        try {
             TNakladFromKartGeneration g(&dm, list, P);
             g.RowLimit = 1000;
             g.Run({storage});
             made = g.Sales.size();
             for (OutInvoiceDocument *d : g.Sales)
                 madeRows += d->TaThis.RecordCount();
+        } catch (const std::exception &e) {
+            std::printf("generation failed: %s\n", e.what());
+            return 1;
         }
         const double tg = c.seconds();
         // The bare side: the two headers and the same rows written in one transaction, then
         // taken back so every run starts from the same tables.
         c.restart();
-        {
+        try {
             fb::Transaction tr(nullptr, dm.GetDB());
             tr.StartTransaction();
             auto head = bareStatement(&tr, "insert into out_invoices (number_doc, date_doc, id_storage, id_doc_reasons) "
@@ -193,6 +196,9 @@ int main(int argc, char **argv)
                 bareRun(*row, {Variant(inv), Variant(chosen[i].second), Variant(chosen[i].first)});
             }
             tr.Rollback();
+        } catch (const std::exception &e) {
+            std::printf("bare inserts failed: %s\n", e.what());
+            return 1;
         }
         const double tb = c.seconds();
         std::printf("  run %d: generation %.3f s (%d invoices, %d rows), bare inserts %.3f s\n", run, tg, made, madeRows, tb);

@@ -43,15 +43,20 @@ void OutInvoiceDocument::TaThisCalcFields(DataSet &ds)
     auto F = [&](const char *n) { return fld(QLatin1String(n)); };
     F("RecNom")->SetAsInteger(ds.RecNo());
     if (CalcFieldsDisabled != doctools::kCalcPricesOnly) {
-        fb::Statement *q = FPrepared->Get(doctools::RowBalancesSQL());
         const qint64 goods = F("ID_GOODS")->AsLargeInt(), lot = F("ID_IN_INVOICES_ROWS")->AsLargeInt();
-        q->SetParam(QStringLiteral("id_goods"), goods ? Variant(goods) : Variant::null());
-        q->SetParam(QStringLiteral("id_storage"), IDStorage ? Variant(IDStorage) : Variant::null());
-        q->SetParam(QStringLiteral("id"), lot ? Variant(lot) : Variant::null());
-        q->Execute();
-        const doctools::RowBalances balances = doctools::ReadRowBalances(*q);
+        // A row without goods and lot (a row just appended) has no balances; asked with a Null
+        // goods the balance procedures would sum the whole stock.
+        doctools::RowBalances balances{MakeRational(0, 1), MakeRational(0, 1), MakeRational(0, 1)};
+        if (goods != 0 || lot != 0) {
+            fb::Statement *q = FPrepared->Get(doctools::RowBalancesSQL());
+            q->SetParam(QStringLiteral("id_goods"), goods ? Variant(goods) : Variant::null());
+            q->SetParam(QStringLiteral("id_storage"), IDStorage ? Variant(IDStorage) : Variant::null());
+            q->SetParam(QStringLiteral("id"), lot ? Variant(lot) : Variant::null());
+            q->Execute();
+            balances = doctools::ReadRowBalances(*q);
+            q->Close(fb::EndAction::StayIn);
+        }
         const TRational bal = balances.Goods, balS = balances.Storage, balC = balances.Lot;
-        q->Close(fb::EndAction::StayIn);
         auto put = [&](const char *stem, TRational v) {
             F(stem)->SetAsLargeInt(v.Numerator);
             fld(QLatin1String(stem) + QStringLiteral("_DNMR"))->SetAsInteger(v.Denominator);
