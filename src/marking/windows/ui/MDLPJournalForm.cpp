@@ -229,9 +229,12 @@ TMDLPJournalForm::TMDLPJournalForm(bool Out, QWidget *parent) : QWidget(parent),
 
 TMDLPJournalForm::~TMDLPJournalForm()
 {
-    if (FThread) {
-        FThread->OnTerminate = nullptr;
-        FThread->Terminate();
+    // A load still going stops and ends before the table it fills goes away.
+    if (TDBThread *t = FThread.data()) {
+        t->OnTerminate = nullptr;
+        t->Terminate();
+        t->wait();
+        t->SetReturnData(nullptr);
     }
     Table.AfterScroll = nullptr;
     FDS->SetDataSet(nullptr);

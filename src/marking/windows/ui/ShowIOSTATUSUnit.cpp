@@ -110,9 +110,12 @@ TShowIOStatusForm::TShowIOStatusForm(QWidget *parent) : QWidget(parent)
 
 TShowIOStatusForm::~TShowIOStatusForm()
 {
-    if (FThread) {
-        FThread->OnTerminate = nullptr;
-        FThread->Terminate();
+    // A load still going stops and ends before the table it fills goes away.
+    if (TDBThread *t = FThread.data()) {
+        t->OnTerminate = nullptr;
+        t->Terminate();
+        t->wait();
+        t->SetReturnData(nullptr);
     }
     FDS->SetDataSet(nullptr);
 }
