@@ -293,9 +293,13 @@ TGetNNKartForm::TGetNNKartForm(QWidget *parent) : TForm(parent, Qt::Window | Qt:
 
 TGetNNKartForm::~TGetNNKartForm()
 {
+    // A load still going stops and ends before the table it fills goes away.
     if (FThread) {
         FThread->OnTerminate = nullptr;
         FThread->Terminate();
+        FThread->wait();
+        if (FThread)
+            FThread->SetReturnData(nullptr);
     }
     if (TAppIniFile *ini = GetAppIniFile()) {
         try {

@@ -294,10 +294,13 @@ TGetNakladFromKartForm::TGetNakladFromKartForm(QWidget *parent) : QWidget(parent
 
 TGetNakladFromKartForm::~TGetNakladFromKartForm()
 {
+    // A load still going stops and ends before the table it fills goes away.
     if (FThread) {
         FThread->OnTerminate = nullptr;
-        FThread->SetReturnData(nullptr);
         FThread->Terminate();
+        FThread->wait();
+        if (FThread)
+            FThread->SetReturnData(nullptr);
     }
     try {
         WriteSettings();

@@ -374,10 +374,13 @@ TInternalTransferStoragesForm::TInternalTransferStoragesForm(QWidget *parent) : 
 
 TInternalTransferStoragesForm::~TInternalTransferStoragesForm()
 {
+    // A load still going stops and ends before the table it fills goes away.
     if (FThread) {
         FThread->OnTerminate = nullptr;
-        FThread->SetReturnData(nullptr);
         FThread->Terminate();
+        FThread->wait();
+        if (FThread)
+            FThread->SetReturnData(nullptr);
     }
     try {
         WriteSettings();

@@ -103,10 +103,13 @@ TNaklAssignReportBase::TNaklAssignReportBase(QWidget *parent, const QString &Cap
 
 TNaklAssignReportBase::~TNaklAssignReportBase()
 {
+    // A load still going stops and ends before the table it fills goes away.
     if (FThread) {
         FThread->OnTerminate = nullptr;
-        FThread->SetReturnData(nullptr);
         FThread->Terminate();
+        FThread->wait();
+        if (FThread)
+            FThread->SetReturnData(nullptr);
     }
     DS->SetDataSet(nullptr);
 }
