@@ -249,16 +249,21 @@ QRect DrawCellText(QPainter &painter, const QRect &rect, const QString &text, in
     }
     QRect r = rect.adjusted(2, 0, -2, 0);
     const QFontMetrics fm(painter.font());
-    const int textWidth = fm.horizontalAdvance(text);
+    // A memo's own line breaks start new lines when the cell has room for them.
+    QString shown = text;
+    if (shown.contains(QLatin1Char('\r')))
+        shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const bool breaks = shown.contains(QLatin1Char('\n'));
+    const int textWidth = fm.horizontalAdvance(shown);
     const int flags = Qt::TextExpandTabs | alignFlag(alignment);
-    if (textWidth <= r.width() || rect.height() < 2 * fm.height()) {
+    if ((textWidth <= r.width() && !breaks) || rect.height() < 2 * fm.height()) {
         painter.save();
         painter.setClipRect(rect, Qt::IntersectClip);
-        painter.drawText(r, flags | Qt::TextSingleLine | layoutFlag(layout), text);
+        painter.drawText(r, flags | Qt::TextSingleLine | layoutFlag(layout), shown);
         painter.restore();
         return r;
     }
-    const int needed = fm.boundingRect(QRect(0, 0, r.width(), 0), flags | Qt::TextWordWrap, text).height();
+    const int needed = fm.boundingRect(QRect(0, 0, r.width(), 0), flags | Qt::TextWordWrap, shown).height();
     const int bottom = rect.y() + rect.height(); // the first row below the rectangle
     if (layout == tlCenter && needed < rect.height())
         r.setTop((rect.y() + bottom - needed) / 2);
@@ -266,7 +271,7 @@ QRect DrawCellText(QPainter &painter, const QRect &rect, const QString &text, in
         r.setTop(bottom - needed - 2);
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    painter.drawText(r, flags | Qt::TextWordWrap | Qt::AlignTop, text);
+    painter.drawText(r, flags | Qt::TextWordWrap | Qt::AlignTop, shown);
     painter.restore();
     return r;
 }

@@ -55,8 +55,9 @@ enum TTextLayout { tlTop = 0, tlCenter = 1, tlBottom = 2 };
 
 // The rectangle Text needs word-wrapped in Width (its bottom is the height needed).
 QRect CalcTextRect(const QFont &font, const QString &text, int width, int alignment, bool rtlReading);
-// Draws Text inside Rect: one line when it fits (or the rectangle is under two lines high),
-// else word-wrapped and placed by the layout (bottom ends 2 pixels above the bottom).
+// Draws Text inside Rect: one line when it fits without line breaks of its own (or the
+// rectangle is under two lines high), else word-wrapped at its breaks and width and placed by the
+// layout (bottom ends 2 pixels above the bottom).
 // Returns the rectangle handed to the drawing (for tests).
 QRect DrawCellText(QPainter &painter, const QRect &rect, const QString &text, int alignment, bool rtlReading,
                    int layout);

@@ -615,9 +615,10 @@ void TCardsForm::bindReferences()
     FGoodsGroups = new TTreeViewHelperGoodsGroups(ListGoodsGroups);
     for (TTreeViewHelper *t : {FParentOrgs, FStoragesFirst, FOrgsFirst, FDocReasonsSup, FAssortGroups})
         t->UseNull = true;
-    for (TTreeViewHelper *t : {FStorages, FParentOrgs, FStoragesFirst, FOrgsFirst, FOrgsLast, FDocReasonsSup, FDocReasonsLast,
-                               FAssortGroups, static_cast<TTreeViewHelper *>(FGoodsGroups)})
+    for (TTreeViewHelper *t : checkTrees()) {
         t->GenerateList();
+        t->RestoreGrid();
+    }
     const std::pair<TTreeViewHelper *, TzvComboEdit *> pairs[] = {{FStorages, EditStorage},
                                                                   {FStoragesFirst, EditStorageFirst},
                                                                   {FOrgsFirst, EditOrgFirst},
@@ -692,6 +693,16 @@ void TCardsForm::writeSettings()
     for (QObject *c : {static_cast<QObject *>(CheckCalcMarks), static_cast<QObject *>(EditDateType),
                        static_cast<QObject *>(CheckIsChecked), static_cast<QObject *>(EditFilterBadSeriesParam)})
         WriteComponent(*ini, c);
+    for (TTreeViewHelper *t : checkTrees())
+        t->SaveGrid();
+}
+
+QList<TTreeViewHelper *> TCardsForm::checkTrees() const
+{
+    QList<TTreeViewHelper *> trees{FStorages,       FParentOrgs,     FStoragesFirst, FOrgsFirst, FOrgsLast,
+                                   FDocReasonsSup, FDocReasonsLast, FAssortGroups,  FGoodsGroups};
+    trees.removeAll(nullptr);
+    return trees;
 }
 
 // ---- colours --------------------------------------------------------------------------------

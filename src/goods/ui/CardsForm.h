@@ -178,6 +178,8 @@ private:
     void bindReferences();
     void readSettings();
     void writeSettings();
+    // The filter pages' check trees, whose column widths are kept.
+    QList<TTreeViewHelper *> checkTrees() const;
     void fillLists();
     void defineColours();
     void cellParams(Field *field, CellFont &font, TColor &background, bool highlight);

@@ -506,6 +506,10 @@ void TCardsForm::PrintList()
     repo.SetVariable(QStringLiteral("VARPEARENTPRODUCERNAME"), Variant(EditProducerParent->text()));
     repo.SetVariable(QStringLiteral("VARGOODSID"), Variant(FGoods->IDInt()));
     repo.SetVariable(QStringLiteral("VARGOODSNAME"), Variant(EditGoods->text()));
+    // The layouts read the totals from a copy the report manager owns.
+    auto *summary = new TSummary(&repo);
+    thSummary->AssignTo(*summary);
+    repo.SetVariable(QStringLiteral("VARSummary"), Variant(qint64(reinterpret_cast<quintptr>(summary))));
     repo.Execute(0);
 }
 

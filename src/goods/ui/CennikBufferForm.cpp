@@ -112,6 +112,11 @@ TCennikBufferForm::TCennikBufferForm(QWidget *parent) : QWidget(parent)
     }
     Grid->SetDataSource(DS);
     Grid->OnDblClick = [this] { FBuffer->ToggleChecked(); };
+    // A click on the mark toggles it once the mark's column is the current one.
+    Grid->OnCellClick = [this](TzvColumn *column, bool wasCurrent) {
+        if (wasCurrent && column->FieldName().compare(QStringLiteral("IsChecked"), Qt::CaseInsensitive) == 0)
+            FBuffer->ToggleChecked();
+    };
     Grid->OnGetCellParams = [this](QObject *, Field *, CellFont &font, TColor &, bool highlight) {
         if (!highlight && FBuffer->TaNN.Active() && !FBuffer->TaNN.IsEmpty() &&
             FBuffer->TaNN.FieldByName(QStringLiteral("ISCHECKED"))->AsInteger() == 0)

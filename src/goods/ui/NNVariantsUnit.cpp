@@ -145,6 +145,7 @@ TNNVariantsForm::TNNVariantsForm(QWidget *parent) : QWidget(parent)
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addActions(menu->actions());
     Grid->SetPopupMenu(menu);
+    Grid->OnEditButtonClick = [this](QObject *) { GridEditButtonClick(); };
 
     try {
         LoadVariants(0);
@@ -195,6 +196,24 @@ void TNNVariantsForm::NAddGoodsClick()
     Tp2RefElementGoods e;
     if (e.SelectDialog())
         AddGoods(e.IDInt());
+}
+
+void TNNVariantsForm::GridEditButtonClick()
+{
+    const Field *column = Grid->SelectedField();
+    if (!column || (column->FieldName().compare(QStringLiteral("ID_GOODS"), Qt::CaseInsensitive) != 0
+                    && column->FieldName().compare(QStringLiteral("NAME_CURRENT"), Qt::CaseInsensitive) != 0))
+        return;
+    Tp2RefElementGoods e;
+    if (!e.SelectDialog() || e.IDInt() == 0)
+        return;
+    if (FCDS->IsEmpty()) {
+        AddGoods(e.IDInt());
+        return;
+    }
+    FCDS->Edit();
+    FCDS->FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(e.IDInt());
+    FCDS->Post();
 }
 
 void TNNVariantsForm::NDeleteClick()

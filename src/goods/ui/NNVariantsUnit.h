@@ -29,6 +29,9 @@ public:
 
     // "Добавить код из справочника товаров": a goods item picked in the goods book as a new row.
     void NAddGoodsClick();
+    // The ellipsis of "ID товара" and "Наименование по справочнику": a goods item picked in the book
+    // becomes the current row's entry.
+    void GridEditButtonClick();
     // Appends a row naming that goods item (what the picker does once a goods item is chosen).
     void AddGoods(qint64 IDGoods);
     void NDeleteClick();

@@ -222,6 +222,9 @@ public:
     // The form's key handler: may change the key or clear it (0).
     std::function<void(int &Key, Qt::KeyboardModifiers Shift)> OnKeyDown;
     std::function<void()> OnDblClick;
+    // A left click on a data cell, after the grid moved to it; wasCurrent: the clicked column was
+    // already the current column before the click.
+    std::function<void(TzvColumn *Column, bool wasCurrent)> OnCellClick;
     // The cell's edit button (Ctrl+Enter).
     std::function<void(QObject *Sender)> OnEditButtonClick;
     std::function<void()> AfterRestore;

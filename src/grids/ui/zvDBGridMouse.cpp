@@ -106,7 +106,11 @@ void TzvDBGrid::mousePressEvent(QMouseEvent *e)
         }
         FSelectedRows.Clear();
     }
+    const int columnBefore = SelectedIndex();
     QTableView::mousePressEvent(e);
+    if (OnCellClick && idx.isValid() && e->button() == Qt::LeftButton && idx.column() < FColumns.Count()
+        && FDataLink->Active())
+        OnCellClick(FColumns[idx.column()], columnBefore == idx.column());
 }
 
 void TzvDBGrid::wheelEvent(QWheelEvent *e)

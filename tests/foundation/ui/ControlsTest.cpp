@@ -294,6 +294,28 @@ TEST(foundation_ui, DrawCellTextPlacesLines)
     ASSERT_LT(need2, medium.height());
     const QRect bottom = DrawCellText(p, medium, twoLines, taLeftJustify, false, tlBottom);
     EXPECT_EQ(bottom.top() + need2, medium.y() + medium.height() - 2); // ends 2 pixels above the bottom
+    // A short memo with its own line breaks: one line in a row one line high, its lines one under
+    // the other in a taller row.
+    const auto inkedRows = [&](const QRect &c) {
+        img.fill(Qt::white);
+        p.end();
+        p.begin(&img);
+        p.setPen(Qt::black);
+        DrawCellText(p, c, QStringLiteral("0104601234567890\r\n0104609876543210"), taLeftJustify, false, tlTop);
+        const QImage snap = img.copy();
+        int first = -1, last = -1;
+        for (int y = c.top(); y <= c.bottom(); ++y)
+            for (int x = c.left(); x <= c.right(); ++x)
+                if (qGray(snap.pixel(x, y)) < 128) {
+                    if (first < 0)
+                        first = y;
+                    last = y;
+                    break;
+                }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    EXPECT_LE(inkedRows(QRect(10, 10, 280, fm.height() + 2)), fm.height());
+    EXPECT_GT(inkedRows(QRect(10, 10, 280, 3 * fm.height())), fm.height());
     p.end();
     EXPECT_EQ(CalcTextRect(QFont(), twoLines, 196, taLeftJustify, false).height(), need2);
 }

@@ -24,18 +24,25 @@
 #include "PrintSetupKartForm.h"
 #include "PrivateProgramFolder.h"
 #include "QStringPrinter.h"
+#include "p2RefUnit.h"
+#include "RefFormRegistry.h"
+#include "RegisterGoods.h"
+#include "RepoManager.h"
 #include "SeeKartForm.h"
 #include "SelectionRowsHelper.h"
 #include "TaxSummary.h"
 #include "zvComboEdit.h"
 #include "zvDBGridControl.h"
+#include "zvVariants.h"
 #include "zvWaitUnit1.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QTest>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -278,6 +285,26 @@ TEST_F(goods_CardsForm, PriceTagsFromTheRowsAskTheOptionsOncePerBuffer)
     buffer->Buffer().ToggleChecked();
     buffer->FillPrintData(QStringLiteral("Ценники"));
     EXPECT_EQ(buffer->CDSBC.RecordCount(), 42 - 2 - 8);
+    // A click on the mark toggles it only when the mark's column was already current; a click on
+    // another column, current or not, leaves it.
+    {
+        TzvDBGrid *g = buffer->Grid;
+        buffer->Buffer().TaNN.First();
+        Field *mark = buffer->Buffer().TaNN.FieldByName(QStringLiteral("ISCHECKED"));
+        ASSERT_EQ(mark->AsInteger(), 0);
+        g->SetSelectedIndex(1);
+        const auto click = [g](int column) {
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, column)).center());
+        };
+        const struct
+        {
+            int column, markAfter;
+        } clicks[] = {{0, 0}, {0, 1}, {0, 0}, {2, 0}, {2, 0}, {0, 0}, {0, 1}};
+        for (const auto &c : clicks) {
+            click(c.column);
+            EXPECT_EQ(mark->AsInteger(), c.markAfter) << "column " << c.column;
+        }
+    }
     // Closed and filled again: the options are asked again (cancelled: nothing added).
     buffer->close();
     QApplication::processEvents();
@@ -290,6 +317,80 @@ TEST_F(goods_CardsForm, PriceTagsFromTheRowsAskTheOptionsOncePerBuffer)
     f.ActionCennik->trigger();
     EXPECT_TRUE(asked);
     EXPECT_FALSE(CennikBufferExists());
+}
+
+namespace {
+
+// The print manager as the list print meets it: it reads the variables and the totals object while
+// the print runs, then cancels.
+class CardsListPrintDialog : public IPrintManagerDialog
+{
+public:
+    explicit CardsListPrintDialog(TRepoManager &m) : M(m) {}
+    int ShowModal(TPrintManagerState &) override
+    {
+        Group = M.GroupName;
+        const StringList &vars = M.VarList();
+        for (int i = 0; i < vars.Count(); ++i)
+            if (auto v = std::dynamic_pointer_cast<TVarListObject>(vars.Objects(i)))
+                Vars.insert(vars.Names(i).toUpper(), v->Value);
+        if (auto *s = reinterpret_cast<TSummary *>(quintptr(Vars.value(QStringLiteral("VARSUMMARY")).toInt64()))) {
+            Summary = s;
+            Out = s->GetSummaryOut();
+            Sup = s->GetSummarySup();
+            Owner = s->parent();
+        }
+        return rmCancel;
+    }
+    TRepoManager &M;
+    static inline QString Group;
+    static inline QMap<QString, Variant> Vars;
+    static inline TSummary *Summary = nullptr;
+    static inline QObject *Owner = nullptr;
+    static inline Currency Out, Sup;
+};
+
+} // namespace
+
+TEST_F(goods_CardsForm, ListPrintHandsTheLayoutsACopyOfTheTotals)
+{
+    SetPrintManagerDialogFactory([](TRepoManager &m) { return std::make_unique<CardsListPrintDialog>(m); });
+    TCardsForm f;
+    f.EditFiltOstat->setCurrentIndex(0);
+    openAndWait(f);
+    ASSERT_TRUE(f.IsOpened());
+    ASSERT_NE(f.thSummary->GetSummaryOut(), Currency());
+    f.ActionPrintList->trigger();
+    SetPrintManagerDialogFactory(nullptr);
+    EXPECT_EQ(CardsListPrintDialog::Group, QStringLiteral("Картотека"));
+    ASSERT_NE(CardsListPrintDialog::Summary, nullptr);
+    EXPECT_NE(CardsListPrintDialog::Summary, f.thSummary);
+    EXPECT_NE(CardsListPrintDialog::Owner, nullptr);
+    EXPECT_EQ(CardsListPrintDialog::Out, f.thSummary->GetSummaryOut());
+    EXPECT_EQ(CardsListPrintDialog::Sup, f.thSummary->GetSummarySup());
+    EXPECT_TRUE(CardsListPrintDialog::Vars.contains(QStringLiteral("VARGOODSNAME")));
+}
+
+TEST_F(goods_CardsForm, CheckTreesKeepTheirColumnWidths)
+{
+    // Widths are kept per tree class: both storage trees share theirs, both supplier trees theirs.
+    int parentOrgs = 0;
+    {
+        TCardsForm f;
+        ASSERT_GT(f.ListStorages->header()->count(), 0);
+        parentOrgs = f.ListParentOrgs->header()->sectionSize(0);
+        for (CheckTreeView *t : {f.ListStorages, f.ListStoragesFirst})
+            t->header()->resizeSection(0, 177);
+        for (CheckTreeView *t : {f.ListOrgsFirst, f.ListOrgsLast})
+            t->header()->resizeSection(0, parentOrgs + 43);
+    }
+    TCardsForm again;
+    EXPECT_EQ(again.ListStorages->header()->sectionSize(0), 177);
+    EXPECT_EQ(again.ListStoragesFirst->header()->sectionSize(0), 177);
+    EXPECT_EQ(again.ListOrgsFirst->header()->sectionSize(0), parentOrgs + 43);
+    EXPECT_EQ(again.ListOrgsLast->header()->sectionSize(0), parentOrgs + 43);
+    EXPECT_EQ(again.ListParentOrgs->header()->sectionSize(0), parentOrgs);
+    again.NoSave = true;
 }
 
 TEST_F(goods_CardsForm, PrintOptionsDialog)
@@ -360,6 +461,74 @@ TEST_F(goods_CardsForm, GoodsSetEditorStoresSets)
     other.BtnDelNNVars->click();
     EXPECT_EQ(Value(QStringLiteral("select count(*) from goods_collect")).toInt(), 0);
     EXPECT_EQ(other.EditNNVariants->count(), 1);
+}
+
+namespace {
+
+// The goods book as a person uses it from the set editor: it finds the wanted item and takes it.
+class PickGoodsHost : public TRefDialogHostQt
+{
+public:
+    qint64 Wanted = 0;
+    int Shown = 0;
+    bool ShowModal(QObject *Form) override
+    {
+        auto *f = qobject_cast<Tp2RefForm *>(Form);
+        if (!f)
+            return false;
+        ++Shown;
+        f->ActionRefreshExecute();
+        if (!f->Table->Locate(QStringLiteral("ID"), Variant(Wanted)))
+            return false;
+        f->ActionSelectExecute();
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(goods_CardsForm, GoodsSetEllipsisPutsThePickedGoodsIntoTheRow)
+{
+    RegisterGoodsBooks();
+    auto pick = std::make_shared<PickGoodsHost>();
+    std::shared_ptr<IRefDialogHost> saved = SetRefDialogHost(pick);
+    TNNVariantsForm f;
+    f.show();
+    MemDataSet *rows = f.CDS();
+    rows->Append();
+    rows->FieldByName(QStringLiteral("CODE"))->SetAsString(QStringLiteral("a1%"));
+    rows->Post();
+    // The ellipsis of the code column picks nothing; those of the goods ID and the book's name do.
+    const struct
+    {
+        const char *column;
+        int goods;
+        bool asked;
+    } cases[] = {{"CODE", 2, false}, {"ID_GOODS", 5, true}, {"NAME_CURRENT", 3, true}};
+    qint64 expected = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        for (int i = 0; i < f.Grid->Columns().Count(); ++i)
+            if (f.Grid->Columns()[i]->FieldName().compare(QString::fromLatin1(c.column), Qt::CaseInsensitive) == 0)
+                f.Grid->SetSelectedIndex(i);
+        ASSERT_EQ(f.Grid->SelectedField()->FieldName().toUpper(), QString::fromLatin1(c.column));
+        pick->Wanted = seed.Goods[c.goods];
+        const int before = pick->Shown;
+        f.GridEditButtonClick();
+        EXPECT_EQ(pick->Shown - before, c.asked ? 1 : 0);
+        if (c.asked)
+            expected = seed.Goods[c.goods];
+        EXPECT_EQ(rows->RecordCount(), 1);
+        if (expected) {
+            EXPECT_EQ(rows->FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(), expected);
+            EXPECT_TRUE(rows->FieldByName(QStringLiteral("CODE"))->IsNull());
+            EXPECT_EQ(rows->FieldByName(QStringLiteral("NAME_CURRENT"))->AsString(),
+                      Value(QStringLiteral("select name from goods where id = :g"), {expected}).toString());
+        } else {
+            EXPECT_EQ(rows->FieldByName(QStringLiteral("CODE"))->AsString(), QStringLiteral("A1%"));
+        }
+    }
+    SetRefDialogHost(saved);
 }
 
 TEST_F(goods_CardsForm, Screenshot)
