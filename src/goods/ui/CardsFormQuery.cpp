@@ -285,6 +285,9 @@ void TCardsForm::setDisplayFormats()
         else if (n.contains(QLatin1String("TIME")) && f->DataType() == ftDateTime)
             f->DisplayFormat = QStringLiteral("hh:nn:ss");
     }
+    // The marks list is shown as its text, a mark a line; the letter's description on one line.
+    if (Field *f = FResult->FindField(QStringLiteral("MARKS_LIST")))
+        f->OnGetText = [](const Field &x, bool) { return x.AsString(); };
     if (Field *f = FResult->FindField(QStringLiteral("DESCR_BSL")))
         f->OnGetText = [](const Field &x, bool) { return x.AsString().replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')); };
 }

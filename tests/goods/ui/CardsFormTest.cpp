@@ -38,6 +38,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QSet>
 #include <QTest>
 #include <QCheckBox>
 #include <QComboBox>
@@ -254,6 +255,15 @@ TEST_F(goods_CardsForm, SettingsAndLotView)
     TCardsForm again;
     EXPECT_TRUE(again.CheckCalcMarks->isChecked());
     EXPECT_EQ(again.EditOrder->currentIndex(), 3);
+    // With marks counted, the list shows the lot's marks a line each (not a memo placeholder).
+    for (const char *mark : {"0104601234567890215ABC", "0104601234567890215DEF"})
+        Exec(QStringLiteral("insert into in_invoices_marks (id_in_invoices_rows, barcode) values (:r, :b)"),
+             {seed.Lots[4].Row, QString::fromLatin1(mark)});
+    openAndWait(again);
+    ASSERT_TRUE(again.MainDS()->Locate(QStringLiteral("ID"), Variant(seed.Lots[4].Row)));
+    const QStringList marks = again.MainDS()->FieldByName(QStringLiteral("MARKS_LIST"))->DisplayText().split(QStringLiteral("\r\n"));
+    EXPECT_EQ(QSet<QString>(marks.begin(), marks.end()),
+              (QSet<QString>{QStringLiteral("0104601234567890215ABC"), QStringLiteral("0104601234567890215DEF")}));
     again.CheckCalcMarks->setChecked(false);
 }
 
