@@ -104,6 +104,9 @@ int main(int argc, char **argv)
     std::printf("%d cheques of %d bottles (%lld bytes), best of %d rounds: %.3f s (of which building the text %.3f s); "
                 "bare POSTs %.3f s; ratio %.2f (target <= 1.5)\n",
                 kCheques, kBottles, (long long)cheque.toUtf8().size(), kRounds, cheques, chequeText, barePosts, cheques / barePosts);
+    // "cheque": the cheques alone (for a profile).
+    if (argc > 1 && QByteArray(argv[1]) == "cheque")
+        return 0;
 
     const auto rows = WriteOff();
     const QByteArray act = BuildEgaisWriteOffAct(rows.get(), QStringLiteral("030000000001"), 1, QStringLiteral("Пересортица"),
