@@ -1,6 +1,7 @@
 #include "ImportInvoiceCommands.h"
 
 #include "DM.h"
+#include "Formatting.h"
 #include "ImportInvoice.h"
 #include "MemDataSet.h"
 #include "UibHelpers.h"
@@ -14,6 +15,27 @@ const QString kGoodsByBarcode = QStringLiteral("select first 1 id,id_producers f
 const QString kRegisteredBarcode = QStringLiteral("select first 1 * from producers_barcodes where barcode = :barcode");
 
 // Codes cleared by each item of the clear-codes menu (0: all four).
+// Header keys filled from the first row of a supplier file, in order: key, field, is a date.
+const struct
+{
+    const char *key, *field;
+    bool date;
+} kHeaderFromRow[] = {
+    {"ДАТА", "date_doc", true},
+    {"СРОК ОПЛАТЫ", "pay_deadline", true},
+    {"№", "number_doc", false},
+    {"СЧЕТ-ФАКТУРА", "factura", false},
+    {"Поставщик наименование", "name_org_from", false},
+    {"Поставщик АЛЬТ.КОД", "code_org_from", false},
+    {"Поставщик ДОП", "adv_org_from", false},
+    {"ГРУЗОПОЛУЧАТЕЛЬ НАИМЕНОВАНИЕ", "name_storage", false},
+    {"ГРУЗОПОЛУЧАТЕЛЬ АЛЬТ.КОД", "code_storage", false},
+    {"КОНТРАГЕНТ ДОП", "adv_storage", false},
+    {"Основание ДОП", "adv_doc_reason", false},
+    {"Склад наименование", "name_consignor", false},
+    {"Склад АЛЬТ.КОД", "code_consignor", false},
+};
+
 const char *const kCodes[] = {"ID_GOODS", "ID_PRODUCERS", "ID_CERTIFIERS", "ID_CERTIFIERS_ANALIZE"};
 
 bool emptyField(const DataSet &t, const char *name)
@@ -230,4 +252,25 @@ void ClearImportCodes(TImportInvoice &imp, int which)
         t.GotoBookmark(here);
     t.EnableControls();
     CreateHint(QStringLiteral("Очистка кодов окончена"));
+}
+
+void FillHeaderFromFirstRow(TImportInvoice &imp)
+{
+    MemDataSet &t = imp.Table;
+    if (!t.Active() || t.IsEmpty())
+        return;
+    t.First();
+    for (const auto &h : kHeaderFromRow) {
+        const QString key = QString::fromUtf8(h.key);
+        const Field *f = t.FindField(QLatin1String(h.field));
+        if (!f || f->IsNull() || imp.FHeader.IndexOfName(key) >= 0)
+            continue;
+        if (h.date) {
+            const double d = f->Value().toDouble();
+            if (d != 0)
+                imp.FHeader.SetValue(key, DateToStr(d));
+        } else if (!f->AsString().isEmpty()) {
+            imp.FHeader.SetValue(key, f->AsString());
+        }
+    }
 }

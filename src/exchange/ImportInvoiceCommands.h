@@ -50,5 +50,8 @@ void SetColumnFilter(DataSet &t, const QString &fieldName, const QString &value)
 void ImportScannerEvent(TImportInvoice &imp, QString &code);
 // "Продублировать строку": a new row with every value of the current one.
 void DuplicateImportRow(TImportInvoice &imp);
+// After a supplier file: each header key not yet present takes the first row's value (dates
+// other than 0, texts not empty; fields the dataset lacks are skipped).
+void FillHeaderFromFirstRow(TImportInvoice &imp);
 // The clear-codes menu: 0 all four codes, 1 goods, 2 producers, 3 certifiers, 4 analysis bodies.
 void ClearImportCodes(TImportInvoice &imp, int which);
