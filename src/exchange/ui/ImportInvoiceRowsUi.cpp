@@ -189,6 +189,8 @@ void TImportInvoiceForm::CheckOutPrices() { ::CheckOutPrices(FModel->Table); }
 void TImportInvoiceForm::SetFilterColumn(const QString &Title)
 {
     TWaitCursor wc;
+    if (ComboFilterField->currentText() != Title)
+        ComboFilterField->setCurrentIndex(qMax(0, ComboFilterField->findText(Title)));
     ComboFilterValue->blockSignals(true);
     ComboFilterValue->clear();
     FModel->Table.SetFiltered(false);
