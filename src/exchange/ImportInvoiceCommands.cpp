@@ -62,14 +62,18 @@ TImportTotals ImportTotals(DataSet &t)
     const Field *volume = t.FieldByName(QStringLiteral("Volume"));
     const Bookmark here = t.GetBookmark();
     t.DisableControls();
+    // The products are collected as the labels collect them and rounded to money once.
+    double priceSum = 0, priceWoSum = 0;
     for (t.First(); !t.Eof(); t.Next()) {
         const double q = number(quantity);
-        r.Price += Currency::fromDouble(money(price).toDouble() * q);
-        r.PriceWoNds += Currency::fromDouble(money(priceWo).toDouble() * q);
+        priceSum += number(price) * q;
+        priceWoSum += number(priceWo) * q;
         r.Summary += money(summary);
         r.SummaryWoNds += money(summaryWo);
         r.Volume += number(volume);
     }
+    r.Price = Currency::fromDouble(priceSum);
+    r.PriceWoNds = Currency::fromDouble(priceWoSum);
     // A row that cannot be found again is left.
     try {
         if (t.BookmarkValid(here))

@@ -193,18 +193,7 @@ TDBImportInvoicesJournalThread::TDBImportInvoicesJournalThread(const ImportInvoi
     SQLText = ImportInvoicesJournalSQL(f);
     for (const auto &[name, value] : ImportInvoicesJournalParams(f))
         SetParam(name, value);
-    // The answer texts of every loaded row, by the result's field positions.
-    auto positions = std::make_shared<std::vector<std::pair<int, int>>>();
-    OnRowValues = [positions](TDBThread *, const DataSet &result, std::vector<Variant> &values) {
-        if (positions->empty()) {
-            const FieldDefs &defs = result.GetFieldDefs();
-            for (const auto &c : kAnswerTexts)
-                positions->emplace_back(defs.IndexOf(QLatin1String(c[0])), defs.IndexOf(QLatin1String(c[1])));
-        }
-        for (const auto &[txt, type] : *positions)
-            if (txt >= 0 && type >= 0)
-                values[size_t(txt)] = Variant(AnswerTypeText(values[size_t(type)]));
-    };
+    // Rows are copied whole; the answer texts follow in the totalling walk.
 }
 
 void TDBImportInvoicesJournalThread::Execute()
@@ -218,9 +207,22 @@ void TDBImportInvoicesJournalThread::Execute()
     const Field *sum = mem->FindField(QStringLiteral("SUMMARY"));
     if (!sum)
         return;
-    for (mem->First(); !mem->Eof(); mem->Next())
+    // Only rows with an answer or ticket type get their texts (the statement gives Null).
+    std::vector<const Field *> types;
+    for (const auto &c : kAnswerTexts)
+        if (const Field *f = mem->FindField(QLatin1String(c[1])); f && mem->FindField(QLatin1String(c[0])))
+            types.push_back(f);
+    for (mem->First(); !mem->Eof(); mem->Next()) {
         if (!sum->IsNull())
             Summary += sum->AsCurrency();
+        for (const Field *f : types)
+            if (!f->IsNull() && f->AsInteger() != 0) {
+                mem->Edit();
+                SetAnswerTexts(*mem);
+                mem->Post();
+                break;
+            }
+    }
 }
 
 const std::vector<TJournalColorRule> &JournalColorRules()
