@@ -14,6 +14,7 @@
 #include "FBUserProgram.h"
 #include "GridColumnHelpers.h"
 #include "ImportInvoice.h"
+#include "ImportInvoicesJournalUnit.h"
 #include "ImportInvoicesScripts.h"
 #include "ImportRegistration.h"
 #include "InInvoiceDocument.h"
@@ -177,6 +178,7 @@ TImportInvoiceForm::TImportInvoiceForm(QWidget *parent) : QWidget(parent), FMode
         return QFileDialog::getOpenFileName(this, caption, folder, filter);
     };
     glossaryFollowsRow();
+    buildRowCommands(layout);
     refresh();
 }
 
@@ -318,7 +320,8 @@ void TImportInvoiceForm::refresh()
     SpButtonImportRegister->setEnabled(open);
     SpeedButtonNN->setEnabled(open);
     BtnChangeNames->setEnabled(open && UserProgram()->CheckPolicy(kEditRefs));
-    HeaderText->setPlainText(FModel->FHeader.Text());
+    HeaderText->setPlainText(FModel->FHeader.Text().trimmed());
+    ShowSummary();
     if (FStorageElement && FStorageElement->IDInt() != FModel->IDStorage) {
         const qint64 storage = FModel->IDStorage;
         FStorageElement->SetID(storage ? QString::number(storage) : QString());
@@ -396,6 +399,8 @@ void RegisterExchangeWindows()
                    QStringLiteral("Доступ к работе с импортируемыми от поставщиков приходными накладными"), true, false, 1);
     if (FindKnownForm(QStringLiteral("TImportInvoiceForm")).isEmpty())
         RegisterKnownForm<TImportInvoiceForm>();
+    if (FindKnownForm(QStringLiteral("TImportInvoicesJournalForm")).isEmpty())
+        RegisterKnownForm<TImportInvoicesJournalForm>();
     TInvoiceGeneration::CheckDuplicateNumberDoc = [](const QString &number, qint64 excludeID, qint64 orgID) {
         CheckDuplicateNumberDoc(true, number, excludeID, orgID);
     };

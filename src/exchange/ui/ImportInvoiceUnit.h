@@ -21,6 +21,10 @@ class QToolBar;
 class QToolButton;
 class QAction;
 class QMenu;
+class QComboBox;
+class QTabWidget;
+class QPushButton;
+class ScannerReceiver;
 class TImportInvoice;
 class TzvDBGrid;
 class InInvoiceDocument;
@@ -29,7 +33,7 @@ class TImportInvoiceForm : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TImportInvoiceForm(QWidget *parent = nullptr);
+    Q_INVOKABLE explicit TImportInvoiceForm(QWidget *parent = nullptr);
     ~TImportInvoiceForm() override;
 
     TImportInvoice *Model() const { return FModel.get(); }
@@ -49,6 +53,37 @@ public:
     // The incoming-invoice document the generation fills: the first visible incoming-invoice
     // window's, else a new window's (the windows library installs it).
     static std::function<InInvoiceDocument *(QWidget *importWindow)> FindInInvoiceDocument;
+
+    // Totals under the grid, the retail price warning, the file source, the journal, the row
+    // commands, the marks of a row and the scanner (ImportInvoiceRowsUi.cpp).
+    void ShowSummary();
+    void CheckOutPrices();
+    void SpButtonReadFileClick();
+    void BtnImportFromJournalClick();
+    void N1Click();
+    void N5Click();
+    void NClearCodesClick(int Which);
+    void EditRowMarks();
+    void zvBarCodeScanerReceiver1ScannerEvent(QString &code);
+    // The file variant forced by the caller.
+    QString CurrentFieldsVAriantName;
+    // The column filter page: the field of the chosen title and the value.
+    void SetFilterColumn(const QString &Title);
+    void SetFilterValue(const QString &Value);
+
+    QAction *SpButtonReadFile = nullptr, *BtnImportFromJournal = nullptr;
+    QAction *N1 = nullptr, *N5 = nullptr;
+    QToolButton *SpeedButtonClearNN = nullptr;
+    QAction *NClearCodes[5] = {};
+    QTabWidget *PageControl = nullptr;
+    QComboBox *ComboFilterField = nullptr, *ComboFilterValue = nullptr;
+    QLabel *LabelTotals[5] = {};
+    QPushButton *BtnRefreshSummary = nullptr;
+    ScannerReceiver *zvBarCodeScanerReceiver1 = nullptr;
+    // The marks dialog (tests replace it): the register row; true when accepted.
+    std::function<bool(qint64 IDInvoiceROW)> ShowMarksDialog;
+    // The goods card of the row (tests replace it): true when saved.
+    std::function<bool(qint64 IDGoods)> EditGoods;
 
     TzvDBGrid *Grid = nullptr;
     DataSource *DS = nullptr;
@@ -77,6 +112,7 @@ private:
     void refresh();
     void buildRegistrationMenus();
     void glossaryFollowsRow();
+    void buildRowCommands(class QVBoxLayout *layout);
 };
 
 // Registers the window, its right and the main window's action.

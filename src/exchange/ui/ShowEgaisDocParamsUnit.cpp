@@ -2,6 +2,7 @@
 
 #include "DM.h"
 #include "FileExecute.h"
+#include "ImportInvoicesJournal.h"
 #include "InterfaceNavigateUnit.h"
 #include "KnownForms.h"
 #include "zvCursorUnit.h"
@@ -102,18 +103,11 @@ void TShowEgaisDocParamsForm::ButtonShowDataClick()
         CreateHintW(QStringLiteral("Исходных данных нет"));
         return;
     }
-    const QString folder = GetTempPackDir();
-    // A new name taken exclusively, readable by the user alone.
-    const QString file = CreateUniqueFile(folder, QStringLiteral("tmp_pack_"), QStringLiteral(".zip"));
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || f.write(pack) != pack.size()) {
-        CreateHintW(f.errorString(), QStringLiteral("Ошибка записи файла ") + file);
+    const QString file = WritePackFile(pack);
+    if (file.isEmpty())
         return;
-    }
-    f.close();
     FLastPackFile = file;
-    OpenFile(file, folder);
+    OpenFile(file, QFileInfo(file).absolutePath());
 }
 
 bool TShowEgaisDocParamsForm::checkUrl()

@@ -187,7 +187,8 @@ TEST_F(exchange_window, AnalysisMenuOverAPartlyMatchedInvoice)
             names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
         EXPECT_EQ(names, (QStringList{"NRegAll", "-", "NRegTovar", "NRegProducer", "NRegSertif", "-", "ActionRegArticles", "-",
                                       "NRegAllWithoutDialog", "NNewCodes"}));
-        EXPECT_EQ(f.GridMenu->actions().size(), 3);
+        // The row commands, a separator, then the three barcode register items.
+        EXPECT_EQ(f.GridMenu->actions().size(), 6);
         EXPECT_EQ(f.SpeedButton4->menu()->actions().size(), 5);
         EXPECT_TRUE(f.BtnChangeNames->isEnabled());
 
