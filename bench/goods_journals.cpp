@@ -1,7 +1,9 @@
 // The goods journals on a year of trade: 100,000 incoming rows (each a lot of its own) and
 // 150,000 outgoing rows taken from them, over two storages. For each journal, the load through
 // its thread (copy into memory, totals by VAT rate, calculated columns) against the bare
-// statement's fetch of the same rows in the same run. Target: within 1.3 x.
+// statement's fetch of the same rows in the same run. Target: within 1.3 x. For the record, the
+// former way once (a plain copy, then each row edited for its calculated columns) with its
+// ratio, and the count of rows whose calculated columns differ between the two (must be 0).
 #include "BenchDatabase.h"
 #include "FbStatement.h"
 #include "FormatSettings.h"
@@ -188,6 +190,7 @@ void measure(const char *what, fb::Database *db, const TGoodsJournalStatement &s
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc > 2) {
         kInRows = std::atoi(argv[1]);
         kOutRows = std::atoi(argv[2]);
