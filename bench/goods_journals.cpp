@@ -1,7 +1,9 @@
 // The goods journals on a year of trade: 100,000 incoming rows (each a lot of its own) and
 // 150,000 outgoing rows taken from them, over two storages. For each journal, the load through
 // its thread (copy into memory, totals by VAT rate, calculated columns) against the bare
-// statement's fetch of the same rows in the same run. Target: within 1.3 x.
+// statement's fetch of the same rows in the same run. Target: within 1.3 x. For the record, the
+// former way once (a plain copy, then each row edited for its calculated columns) with its
+// ratio, and the count of rows whose calculated columns differ between the two (must be 0).
 #include "BenchDatabase.h"
 #include "FbStatement.h"
 #include "FormatSettings.h"
@@ -95,21 +97,64 @@ int bareFetch(fb::Database *db, const TGoodsJournalStatement &st)
     return n;
 }
 
-int journalLoad(const TGoodsJournalStatement &st, bool sales)
+void runToEnd(TDBThread &t)
 {
-    MemDataSet result;
+    bool ended = false;
+    t.OnTerminate = [&ended](TDBThread *) { ended = true; };
+    t.start();
+    WaitProcessingEvents([&ended] { return !ended; });
+    t.wait();
+}
+
+// The journal's load: copy with the calculated columns filled on the way in, totals.
+int journalLoad(const TGoodsJournalStatement &st, bool sales, MemDataSet &result)
+{
+    result.Close();
     TGoodsJournalThread *th = sales ? static_cast<TGoodsJournalThread *>(new TOutJournalGoodsThread(true))
                                     : new TInJournalGoodsThread(true);
     th->SetReturnData(&result);
     th->SetStatement(st);
-    bool ended = false;
-    th->OnTerminate = [&ended](TDBThread *) { ended = true; };
-    th->start();
-    WaitProcessingEvents([&ended] { return !ended; });
-    const int n = result.RecordCount();
-    th->wait();
+    runToEnd(*th);
     delete th;
-    return n;
+    return result.RecordCount();
+}
+
+// The same rows the way the load went before: a plain copy, then every row edited for its
+// calculated columns.
+void copyThenEdit(const TGoodsJournalStatement &st, bool sales, MemDataSet &result)
+{
+    TDBThread *plain = new TDBThread(true, enUIB);
+    plain->SetReturnData(&result);
+    plain->SQLText = st.SQL;
+    for (const auto &p : st.Params)
+        plain->SetParam(p.first, p.second);
+    for (const QString &name : GoodsJournalCalcFieldNames())
+        plain->AddField(name, ftFloat, 0, fkData);
+    runToEnd(*plain);
+    delete plain;
+    CalcJournalFields(result, TLotPriceDefaults(), sales);
+}
+
+// Rows whose calculated columns differ between the two results (the same statement: row by
+// row, else matched by ID).
+int differingRows(MemDataSet &a, MemDataSet &b)
+{
+    int differ = 0;
+    const QStringList &calc = GoodsJournalCalcFieldNames();
+    Field *idA = a.FieldByName(QStringLiteral("ID")), *idB = b.FieldByName(QStringLiteral("ID"));
+    b.First();
+    for (a.First(); !a.Eof(); a.Next(), b.Next()) {
+        if ((b.Eof() || idA->AsLargeInt() != idB->AsLargeInt()) && !b.Locate(QStringLiteral("ID"), idA->Value())) {
+            ++differ;
+            continue;
+        }
+        for (const QString &name : calc)
+            if (a.FieldByName(name)->AsFloat() != b.FieldByName(name)->AsFloat()) {
+                ++differ;
+                break;
+            }
+    }
+    return differ;
 }
 
 void measure(const char *what, fb::Database *db, const TGoodsJournalStatement &st, bool sales)
@@ -117,6 +162,7 @@ void measure(const char *what, fb::Database *db, const TGoodsJournalStatement &s
     bareFetch(db, st);
     double bare = 1e9, took = 1e9;
     int rows = 0, loaded = 0;
+    MemDataSet result;
     // Best of three each, alternating.
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer t;
@@ -124,31 +170,19 @@ void measure(const char *what, fb::Database *db, const TGoodsJournalStatement &s
         rows = bareFetch(db, st);
         bare = std::min(bare, seconds(t));
         t.restart();
-        loaded = journalLoad(st, sales);
+        loaded = journalLoad(st, sales, result);
         took = std::min(took, seconds(t));
     }
     std::printf("%-20s %8.3f s  bare %8.3f s  ratio %5.2f x  rows %d/%d%s\n", what, took, bare, took / bare, loaded, rows,
-                took / bare <= 1.3 ? "  within target" : "  ABOVE TARGET");
-    // Where the time goes: the copy alone, then the calculated columns over the copy.
-    MemDataSet copy;
-    TDBThread plain(true, enUIB);
-    plain.SetReturnData(&copy);
-    plain.SQLText = st.SQL;
-    for (const auto &p : st.Params)
-        plain.SetParam(p.first, p.second);
-    for (const QString &name : GoodsJournalCalcFieldNames())
-        plain.AddField(name, ftFloat, 0, fkData);
-    bool ended = false;
-    plain.OnTerminate = [&ended](TDBThread *) { ended = true; };
+                took / bare <= 1.3 && loaded == rows ? "  within target" : "  ABOVE TARGET OR ROWS DIFFER");
+    // The former way once, for the record, and its columns against the load's.
+    MemDataSet edited;
     QElapsedTimer t;
     t.start();
-    plain.start();
-    WaitProcessingEvents([&ended] { return !ended; });
-    plain.wait();
-    const double copyTook = seconds(t);
-    t.restart();
-    CalcJournalFields(copy, TLotPriceDefaults(), sales);
-    std::printf("%-20s copy %8.3f s  calculated columns %8.3f s\n", "", copyTook, seconds(t));
+    copyThenEdit(st, sales, edited);
+    const double before = seconds(t);
+    std::printf("%-20s copy, then each row edited: %8.3f s  ratio %5.2f x; rows with other calculated columns: %d\n", "",
+                before, before / bare, differingRows(result, edited));
 }
 
 } // namespace
@@ -156,6 +190,7 @@ void measure(const char *what, fb::Database *db, const TGoodsJournalStatement &s
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc > 2) {
         kInRows = std::atoi(argv[1]);
         kOutRows = std::atoi(argv[2]);

@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "Exceptions.h"
+#include "FieldValues.h"
 #include "Formatting.h"
 
 #include <cmath>
@@ -297,9 +298,10 @@ void Field::SetAsString(const QString &s)
     FDataSet->SetFieldValue(this, ValueOfText(s));
 }
 
-double Field::AsFloat() const
+double Field::AsFloat() const { return FieldFloatOf(Value()); }
+
+double FieldFloatOf(const Variant &v)
 {
-    Variant v = Value();
     if (v.isNullOrEmpty())
         return 0;
     if (v.type() == Variant::String)
@@ -309,9 +311,10 @@ double Field::AsFloat() const
 
 void Field::SetAsFloat(double v) { SetValue(Variant(v)); }
 
-::Currency Field::AsCurrency() const
+::Currency Field::AsCurrency() const { return FieldCurrencyOf(Value()); }
+
+::Currency FieldCurrencyOf(const Variant &v)
 {
-    Variant v = Value();
     if (v.isNullOrEmpty())
         return ::Currency();
     if (v.type() == Variant::String)
@@ -323,9 +326,10 @@ void Field::SetAsFloat(double v) { SetValue(Variant(v)); }
 
 void Field::SetAsCurrency(::Currency v) { SetValue(Variant(v)); }
 
-int Field::AsInteger() const
+int Field::AsInteger() const { return FieldIntegerOf(Value()); }
+
+int FieldIntegerOf(const Variant &v)
 {
-    Variant v = Value();
     if (v.isNullOrEmpty())
         return 0;
     if (v.type() == Variant::String)

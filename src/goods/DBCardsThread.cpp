@@ -5,10 +5,51 @@
 #include "MemDataSet.h"
 #include "TaxSummary.h"
 
-TDBCardsThread::TDBCardsThread(bool CreateSuspended) : TDBThread(CreateSuspended, enUIB)
+namespace {
+
+const QStringList &cardsSummaryColumns()
+{
+    static const QStringList names = {QStringLiteral("BALANCE_DBL"), QStringLiteral("NDS_OUT"),    QStringLiteral("NDS_CARDS"),
+                                      QStringLiteral("NDS"),         QStringLiteral("PRICE_OUT"),  QStringLiteral("PRICE_CARDS"),
+                                      QStringLiteral("PRICE")};
+    return names;
+}
+
+void addCardsRow(TSummary &Summary, const std::vector<Field *> &f)
+{
+    Summary.ClearTMP();
+    Summary.CurrQuantity = RationalFromFloat(f[0]->AsFloat());
+    Summary.CurrNDSOut = f[1]->AsInteger();
+    Summary.CurrNDSSup = f[2]->AsInteger();
+    Summary.CurrNDSIn = f[3]->AsInteger();
+    Summary.CurrPriceOut = f[4]->AsCurrency();
+    Summary.CurrPriceSup = f[5]->AsCurrency();
+    Summary.CurrPriceIn = f[6]->AsCurrency();
+    Summary.Add();
+}
+
+} // namespace
+
+const std::vector<Field *> &TRowFields::Of(const DataSet &Row)
+{
+    if (FRow != &Row) {
+        FFields.clear();
+        for (const QString &name : FNames)
+            FFields.push_back(Row.FieldByName(name));
+        FRow = &Row;
+    }
+    return FFields;
+}
+
+TDBCardsThread::TDBCardsThread(bool CreateSuspended)
+    : TDBThread(CreateSuspended, enUIB), FSummaryFields(cardsSummaryColumns())
 {
     FSummary = new TSummary(nullptr, QStringLiteral("Картотека"));
     DisconnectAfterExecute = true;
+    DoFirstRecord = true;
+    OnRowValues = [this](TDBThread *, const DataSet &Result, std::vector<Variant> &Values) {
+        FPriceValues.Fill(Result, Values, PriceDefaults);
+    };
 }
 
 TDBCardsThread::~TDBCardsThread() { delete FSummary; }
@@ -32,32 +73,13 @@ void TDBCardsThread::DoGetRecord(DataSet *Sender, bool &CanAdd)
 {
     TDBThread::DoGetRecord(Sender, CanAdd);
     if (CanAdd)
-        AddCardsRowToSummary(*FSummary, *Sender);
-}
-
-void TDBCardsThread::Execute()
-{
-    TDBThread::Execute();
-    if (Terminated() || !ExceptionMessage().isEmpty())
-        return;
-    if (auto *mem = dynamic_cast<MemDataSet *>(ReturnData()); mem && mem->Active()) {
-        SetProgressText(QStringLiteral("Расчет наценок"));
-        CalcCardsFields(*mem, PriceDefaults);
-    }
+        addCardsRow(*FSummary, FSummaryFields.Of(*Sender));
 }
 
 void AddCardsRowToSummary(TSummary &Summary, const DataSet &Row)
 {
-    auto f = [&Row](const char *name) { return Row.FieldByName(QString::fromLatin1(name)); };
-    Summary.ClearTMP();
-    Summary.CurrQuantity = RationalFromFloat(f("BALANCE_DBL")->AsFloat());
-    Summary.CurrNDSOut = f("NDS_OUT")->AsInteger();
-    Summary.CurrNDSSup = f("NDS_CARDS")->AsInteger();
-    Summary.CurrNDSIn = f("NDS")->AsInteger();
-    Summary.CurrPriceOut = f("PRICE_OUT")->AsCurrency();
-    Summary.CurrPriceSup = f("PRICE_CARDS")->AsCurrency();
-    Summary.CurrPriceIn = f("PRICE")->AsCurrency();
-    Summary.Add();
+    TRowFields fields(cardsSummaryColumns());
+    addCardsRow(Summary, fields.Of(Row));
 }
 
 void CalcCardsFields(MemDataSet &Result, const TLotPriceDefaults &Defaults, const TLotPriceFieldNames &Names)

@@ -1,9 +1,10 @@
 #pragma once
 // The background queries of the two goods journals: the statement of GoodsJournalQuery runs on
 // an attachment of its own; each row is copied into the caller's in-memory dataset (with the
-// eight calculated columns added) and summed into FSummary by VAT rate as it is read. After the
-// copy the calculated columns are filled row by row (LotPriceFields) in the worker; the sales
-// journal reads its sale price and VAT from the incoming row ("PRICE_OUT_IIR", "NDS_OUT_IIR").
+// eight calculated columns added) and summed into FSummary by VAT rate as it is read. The
+// calculated columns (LotPriceFields) are filled in each row's values on the way in, so a row
+// is stored once and complete; the result is left on its first row. The sales journal reads
+// its sale price and VAT from the incoming row ("PRICE_OUT_IIR", "NDS_OUT_IIR").
 // The summary is created with the thread (main thread: it reads the VAT list) and owned by it.
 //
 // Per-row totals:
@@ -11,7 +12,7 @@
 //             rates Out = nds_out, Sup = nds_cards, In = nds.
 //   sales:    Out = summary_price, Out1 = summary_out, Sup = summary_sup, In = summary_in;
 //             rates Out = nds_out_iir, Sup = nds_cards, In = nds_iir.
-#include "DBThread.h"
+#include "DBCardsThread.h"
 #include "LotPriceFields.h"
 
 class TSummary;
@@ -32,11 +33,12 @@ public:
     void SetStatement(const TGoodsJournalStatement &Statement);
 
 protected:
-    void Execute() override;
     void DoGetRecord(DataSet *Sender, bool &CanAdd) override;
 
 private:
     bool FSales;
+    TLotPriceRowValues FPriceValues;
+    TRowFields FSummaryFields;
 };
 
 class TInJournalGoodsThread : public TGoodsJournalThread

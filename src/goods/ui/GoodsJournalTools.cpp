@@ -36,6 +36,7 @@
 #include "zvRefElementUnit.h"
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
+#include "zvdbGridSaver.h"
 #include "p2RefElementDocReasonsUnit.h"
 #include "p2RefElementOrgsUnit.h"
 #include "p2RefElementProducersUnit.h"
@@ -123,7 +124,18 @@ TGoodsJournalForm::~TGoodsJournalForm()
         t->SetReturnData(nullptr);
         t->OnTerminate = nullptr;
     }
+    DS->SetDataSet(nullptr);
+    delete FResult;
+}
+
+void TGoodsJournalForm::saveState()
+{
     try {
+        if (Grid->Saver() && Grid->Saver()->Enabled())
+            Grid->Saver()->OwnerFormDestroy();
+        for (TTreeViewHelper *t : FLayoutTrees)
+            if (t)
+                t->SaveGrid();
         if (TAppIniFile *ini = GetAppIniFile())
             ini->WriteInteger(QString::fromLatin1(metaObject()->className()), QStringLiteral("EditOrder"), EditOrder->currentIndex());
         if (FScripts)
@@ -131,8 +143,6 @@ TGoodsJournalForm::~TGoodsJournalForm()
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при закрытии формы журнала приходов"));
     }
-    DS->SetDataSet(nullptr);
-    delete FResult;
 }
 
 void TGoodsJournalForm::buildToolbar()
@@ -386,6 +396,8 @@ void TGoodsJournalForm::createSteps()
         FGoodsGroups = new TTreeViewHelperGoodsGroups(ListGoodsGroups);
         for (TTreeViewHelper *t : {FStorages, FDocReasons, FParentOrgs, static_cast<TTreeViewHelper *>(FGoodsGroups)})
             t->GenerateList();
+        for (TTreeViewHelper *t : {FStorages, FDocReasons, FParentOrgs})
+            keepTreeLayout(t);
         for (auto [tree, edit] : {std::pair{FStorages, EditStorage}, std::pair{FDocReasons, EditDocReason}}) {
             TTreeViewHelper *t = tree;
             TzvComboEdit *e = edit;
@@ -419,10 +431,18 @@ void TGoodsJournalForm::createSteps()
         EditOrder->setCurrentIndex(order < 0 || order >= EditOrder->count() ? 1 : order);
         FScripts->Fill();
         defineColours();
+        // The grid's saved layout, under the journal's class.
+        Grid->Loaded();
         showContractText();
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при создании формы"));
     }
+}
+
+void TGoodsJournalForm::keepTreeLayout(TTreeViewHelper *Tree)
+{
+    Tree->RestoreGrid();
+    FLayoutTrees << Tree;
 }
 
 void TGoodsJournalForm::bindTree(TTreeViewHelper *Tree, TzvComboEdit *Edit, TzvRefElement *)

@@ -10,7 +10,9 @@
 //   main thread and starts the thread; an error while building (an invalid time) is shown as an
 //   error alert and the window takes input again. While the thread runs the window takes no
 //   input; a second Open is refused.
-// - Kept in the window's section: "EditOrder" (default 1) and "defaultPMExportIndex".
+// - Kept in the window's section: "EditOrder" (default 1) and "defaultPMExportIndex"; the grid's
+//   layout (its saver, under the journal's class) and the trees' column layouts are restored at
+//   creation and stored when the window goes.
 // - The cash desk presets the journals through IInterfaceCashJournalPreset.
 #include "DataSet.h"
 #include "GoodsJournalQuery.h"
@@ -156,6 +158,11 @@ protected:
     void applyRule(const char *Rule, Field *field, CellFont &font, TColor &background);
     bool resultReady(const QString &Warning) const;
     void bindTree(TTreeViewHelper *Tree, TzvComboEdit *Edit, TzvRefElement *Element);
+    // Stores the window's settings and layouts under the journal's class (called by the
+    // journal's destructor, while the window is still of that class).
+    void saveState();
+    // Restores a built tree's saved column layout; saveState stores it again.
+    void keepTreeLayout(TTreeViewHelper *Tree);
     static TCardsRefFilter refOf(TzvRefElement *Element, TzvComboEdit *Edit);
     static TCardsTreeFilter treeOf(TTreeViewHelper *Tree);
 
@@ -168,6 +175,7 @@ protected:
     TGoodsPlanScriptsMenu *FScripts = nullptr;
     qint64 FIDContracts = 0;
     bool FSyncing = false;
+    QList<QPointer<TTreeViewHelper>> FLayoutTrees;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

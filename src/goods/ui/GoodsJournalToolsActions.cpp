@@ -16,6 +16,7 @@
 #include "MemDataSet.h"
 #include "QueryDialogs.h"
 #include "SelectionRowsHelper.h"
+#include "TreeViewHelper.h"
 #include "zvComboEdit.h"
 #include "zvDBGridControl.h"
 #include "zvMessageUnit.h"
@@ -296,11 +297,15 @@ void TGoodsJournalForm::PMExportNClick(QAction *Item)
         add("VarOrg", "int64", Variant(org));
         add("VarAgentName", "string", Variant(EditOrg->text()));
         add("VarOrgtName", "string", Variant(EditOrg->text()));
+        addScriptVariables(run.Variables);
+        add("VARStorageList", "string", Variant(FStorages ? FStorages->GetCheckedIDsAsString() : QString()));
+        add("VARStorageNameList", "string", Variant(FStorages ? FStorages->GetCheckedNamesAsString() : QString()));
+        add("VARDocReasonList", "string", Variant(FDocReasons ? FDocReasons->GetCheckedIDsAsString() : QString()));
+        add("VARDocReasonNameList", "string", Variant(FDocReasons ? FDocReasons->GetCheckedNamesAsString() : QString()));
         add("VARPRODUCERID", "int64", Variant(FProducer ? FProducer->IDInt() : qint64(0)));
         add("VARPRODUCERNAME", "string", Variant(EditProducer->text()));
         add("VARPARENTPRODUCERID", "int64", Variant(FProducerParent ? FProducerParent->IDInt() : qint64(0)));
         add("VARPARENTPRODUCERNAME", "string", Variant(EditProducerParent->text()));
-        addScriptVariables(run.Variables);
     }
     TMyWait wait(QStringLiteral("Исполняется скрипт"), this, this, true);
     RunGoodsJournalScript(run);

@@ -114,8 +114,10 @@ TInJournalGoodsForm::TInJournalGoodsForm(QWidget *parent) : TGoodsJournalForm(in
     try {
         FOrgs = new TTreeViewHelperSuppliers(ListOrgs);
         FSuppliers = new TTreeViewHelperSuppliers(ListSuppliers);
-        for (TTreeViewHelper *t : {FOrgs, FSuppliers})
+        for (TTreeViewHelper *t : {FOrgs, FSuppliers}) {
             t->GenerateList();
+            keepTreeLayout(t);
+        }
         const auto orgs = RefElementClass<tp2RefElementOrgs>();
         FOrg = BindComboEditToElement(EditOrg, orgs, QStringLiteral("FilterIsInOrgs"),
                                       [this](QObject *) { bindTree(FOrgs, EditOrg, FOrg); });
@@ -141,6 +143,8 @@ TInJournalGoodsForm::TInJournalGoodsForm(QWidget *parent) : TGoodsJournalForm(in
     ActionInInvoicesRowsBlock->setEnabled(inJournalPolicy(QStringLiteral("REPORTS:ININVOICESROWSBLOCK:EDIT")));
     PageControl->setCurrentWidget(TabCommon->parentWidget()->parentWidget());
 }
+
+TInJournalGoodsForm::~TInJournalGoodsForm() { saveState(); }
 
 TInJournalGoodsFilter TInJournalGoodsForm::Filter()
 {

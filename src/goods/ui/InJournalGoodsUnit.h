@@ -15,6 +15,7 @@ class TInJournalGoodsForm : public TGoodsJournalForm
     Q_OBJECT
 public:
     Q_INVOKABLE explicit TInJournalGoodsForm(QWidget *parent = nullptr);
+    ~TInJournalGoodsForm() override;
 
     TInJournalGoodsFilter Filter();
     void ActionInInvoicesRowsBlockExecute();

@@ -150,6 +150,8 @@ TOutJournalGoodsForm::TOutJournalGoodsForm(QWidget *parent) : TGoodsJournalForm(
     EditMinDate->setFocus();
 }
 
+TOutJournalGoodsForm::~TOutJournalGoodsForm() { saveState(); }
+
 void TOutJournalGoodsForm::SetOrgFilter(qint64 OrgID)
 {
     if (FOrg)

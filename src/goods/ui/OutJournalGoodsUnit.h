@@ -20,6 +20,7 @@ class TOutJournalGoodsForm : public TGoodsJournalForm
     Q_OBJECT
 public:
     Q_INVOKABLE explicit TOutJournalGoodsForm(QWidget *parent = nullptr);
+    ~TOutJournalGoodsForm() override;
 
     TOutJournalGoodsFilter Filter();
     void ActionEnterExecute();

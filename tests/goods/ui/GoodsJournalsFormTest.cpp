@@ -7,6 +7,8 @@
 #include "TestDirs.h"
 
 #include "AppIniFile.h"
+#include "CheckTreeView.h"
+#include "Codepage.h"
 #include "DBThread.h"
 #include "DataSource.h"
 #include "DateEdit.h"
@@ -22,9 +24,11 @@
 #include "ScriptModules.h"
 #include "SelectionRowsHelper.h"
 #include "TaxSummary.h"
+#include "TreeViewHelper.h"
 #include "zvComboEdit.h"
 #include "zvDBGridColumns.h"
 #include "zvDBGridControl.h"
+#include "zvdbGridSaver.h"
 #include "zvRefElementUnit.h"
 #include "ComboeditClassHelper.h"
 
@@ -378,6 +382,92 @@ TEST_F(goods_JournalsForm, Screenshot)
                                                                         : vex::test::BinaryDir() + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     EXPECT_TRUE(f.grab().save(dir + QStringLiteral("/out_journal_goods.png")));
+}
+
+TEST_F(goods_JournalsForm, GridAndTreeLayoutsAndTheOrderComeBackInTheNextWindow)
+{
+    const auto column = [](TGoodsJournalForm &f, const char *name) -> TzvColumn * {
+        for (int i = 0; i < f.Grid->Columns().Count(); ++i)
+            if (f.Grid->Columns()[i]->FieldName() == QLatin1String(name))
+                return f.Grid->Columns()[i];
+        return nullptr;
+    };
+    const auto width = [](CheckTreeView *tree) { return GetHelper(tree, true)->Model()->ColumnWidth(0); };
+    {
+        TInJournalGoodsForm f;
+        ASSERT_NE(column(f, "NAME_GOODS"), nullptr);
+        EXPECT_NE(column(f, "NAME_GOODS")->Width(), 321);
+        column(f, "NAME_GOODS")->SetWidth(321);
+        GetHelper(f.ListStorages, true)->Model()->SetColumnWidth(0, 211);
+        GetHelper(f.ListDocReasons, true)->Model()->SetColumnWidth(0, 187);
+        GetHelper(f.ListSuppliers, true)->Model()->SetColumnWidth(0, 199);
+        f.EditOrder->setCurrentIndex(3);
+    }
+    {
+        TInJournalGoodsForm f;
+        EXPECT_TRUE(f.Grid->Saver()->GetLayoutFileName().contains(QStringLiteral("TInJournalGoodsForm.Grid")));
+        ASSERT_NE(column(f, "NAME_GOODS"), nullptr);
+        EXPECT_EQ(column(f, "NAME_GOODS")->Width(), 321);
+        EXPECT_EQ(width(f.ListStorages), 211);
+        EXPECT_EQ(width(f.ListDocReasons), 187);
+        EXPECT_EQ(width(f.ListSuppliers), 199);
+        EXPECT_EQ(f.EditOrder->currentIndex(), 3);
+        // The layout still fits the loaded rows.
+        openAndWait(f);
+        EXPECT_EQ(f.MainDS()->RecordCount(), 300);
+        EXPECT_EQ(column(f, "NAME_GOODS")->Width(), 321);
+    }
+    // The sales journal keeps a grid layout of its own; the trees' layouts are their kinds'.
+    TOutJournalGoodsForm o;
+    EXPECT_TRUE(o.Grid->Saver()->GetLayoutFileName().contains(QStringLiteral("TOutJournalGoodsForm.Grid")));
+    ASSERT_NE(column(o, "NAME_GOODS"), nullptr);
+    EXPECT_NE(column(o, "NAME_GOODS")->Width(), 321);
+    EXPECT_EQ(width(o.ListStorages), 211);
+    EXPECT_EQ(o.EditOrder->currentIndex(), 1);
+}
+
+TEST_F(goods_JournalsForm, ExportScriptGetsTheCheckedStoragesAndReasons)
+{
+    RegisterScriptModules();
+    for (const char *code : {"Р1", "Р2"})
+        Exec(QStringLiteral("insert into doc_reasons (code, name, is_out) values (:c, :n, 1)"),
+              {QString::fromUtf8(code), QStringLiteral("Расход ") + QString::fromUtf8(code)});
+    TOutJournalGoodsForm f;
+    TTreeViewHelper *storages = GetHelper(f.ListStorages, true);
+    TTreeViewHelper *reasons = GetHelper(f.ListDocReasons, true);
+    storages->SetChecked(seed.Storage[0], csCheckedNormal);
+    const TInt64DynArray reasonIDs = reasons->GetIDsArr(nullptr, false, false);
+    ASSERT_GE(reasonIDs.size(), 2);
+    for (int i : {0, 1})
+        reasons->SetChecked(reasonIDs[i], csCheckedNormal);
+    const QStringList expected = {storages->GetCheckedIDsAsString(), storages->GetCheckedNamesAsString(),
+                                  reasons->GetCheckedIDsAsString(), reasons->GetCheckedNamesAsString()};
+    EXPECT_EQ(expected[0], QString::number(seed.Storage[0]));
+    EXPECT_FALSE(expected[3].isEmpty());
+    openAndWait(f);
+    ASSERT_TRUE(f.IsOpened());
+
+    QTemporaryDir dir;
+    const QString oldDir = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    QFile script(dir.filePath(QStringLiteral("lists.pas")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("var L: TStringList; begin L := TStringList.Create; L.Add(VARStorageList); "
+                                "L.Add(VARStorageNameList); L.Add(VARDocReasonList); L.Add(VARDocReasonNameList); "
+                                "L.SaveToFile('%1'); L.Free; end.")
+                     .arg(dir.filePath(QStringLiteral("out.txt")))
+                     .toUtf8());
+    script.close();
+    QAction item(QStringLiteral("Lists"), nullptr);
+    item.setStatusTip(QStringLiteral("lists.pas"));
+    FPort->Clear();
+    f.PMExportNClick(&item);
+    QDir::setCurrent(oldDir);
+    QFile out(dir.filePath(QStringLiteral("out.txt")));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << Alerts(mtError).join(QLatin1Char(';')).toStdString();
+    // A string list saves its text in the ANSI page.
+    EXPECT_EQ(Codepage::toUnicode(out.readAll()).split(QRegularExpression(QStringLiteral("\\r?\\n")), Qt::SkipEmptyParts),
+              expected);
 }
 
 #include "GoodsJournalsFormTest.moc"
