@@ -89,6 +89,54 @@ private:
     std::unordered_map<const char *, Field *> FFields;
 };
 
+
+// Appends the marks of the generated rows. While the marks dataset logs no changes and has no
+// insert, post or calculation handlers and no required field, a mark goes straight into its
+// store as a packed row: what Append and Post would store, each value converted (and a too long
+// one refused) as its field converts it, without an edit buffer per mark — an import brings
+// tens of thousands. The view is rebuilt when the caller sets the index again.
+class MarkAppender
+{
+public:
+    explicit MarkAppender(MemDataSet &marks) : FMarks(marks)
+    {
+        static const char *const names[] = {"IDPRIMARY", "BARCODE", "SGTIN", "BOXNUMBER"};
+        FPacked = !marks.LogChanges() && !marks.BeforeInsert && !marks.AfterInsert && !marks.OnNewRecord
+                  && !marks.BeforePost && !marks.AfterPost && !marks.OnCalcFields;
+        for (const Field *f : marks.FieldList())
+            FPacked = FPacked && !f->Required;
+        FCount = marks.GetFieldDefs().Count();
+        for (size_t i = 0; i < std::size(names); ++i) {
+            FFields[i] = marks.FieldByName(QLatin1String(names[i]));
+            FSlots[i] = marks.GetFieldDefs().IndexOf(QLatin1String(names[i]));
+            FPacked = FPacked && FSlots[i] >= 0;
+        }
+        FRow.begin(FCount);
+    }
+    void Add(qint64 primary, const QString &barcode, const QString &sgtin, const QString &box)
+    {
+        auto text = [](const QString &v) { return v.isEmpty() ? Variant::null() : Variant(v); };
+        const Variant values[] = {Variant(primary), text(barcode), text(sgtin), text(box)};
+        if (!FPacked) {
+            FMarks.Append();
+            for (size_t i = 0; i < std::size(values); ++i)
+                FFields[i]->SetValue(values[i]);
+            FMarks.Post();
+            return;
+        }
+        for (size_t i = 0; i < std::size(values); ++i)
+            FRow.setVariant(FSlots[i], FFields[i]->Coerce(values[i]));
+        FMarks.AppendPackedRow(FRow.finish()); // finish starts the next row empty
+    }
+
+private:
+    MemDataSet &FMarks;
+    std::array<Field *, 4> FFields{};
+    std::array<int, 4> FSlots{};
+    int FCount = 0;
+    bool FPacked = false;
+    PackedRowBuilder FRow;
+};
 } // namespace
 
 std::function<void(const QString &, qint64, qint64)> TInvoiceGeneration::CheckDuplicateNumberDoc;
@@ -325,7 +373,8 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
         Field *fGoods = t.FieldByName(QStringLiteral("ID_GOODS"));
         Field *fName = t.FieldByName(QStringLiteral("NAME"));
         Field *fForm = t.FieldByName(QStringLiteral("Form"));
-        FieldCache rf(rows), tf(t), mf(doc->CDSMarks);
+        FieldCache rf(rows), tf(t);
+        MarkAppender markAppender(doc->CDSMarks);
         // The fields a duplicated row takes over, and the pairs of the generic copy by name
         // (import field, document field), in the import dataset's order.
         std::vector<Field *> duplicated;
@@ -544,7 +593,6 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
             if (!marksText.trimmed().isEmpty()) {
                 const qint64 primary = rf("IDPRIMARY")->AsLargeInt();
                 const QStringList lines = marksText.split(QStringLiteral("\r\n"));
-                MemDataSet &marks = doc->CDSMarks;
                 for (const QString &line : lines) {
                     QString barcode, sgtin, box;
                     const QStringList parts = line.contains(importds::Delim) ? line.split(importds::Delim) : QStringList{line};
@@ -568,12 +616,7 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
                                 sgtin = gtin + serial;
                         }
                     }
-                    marks.Append();
-                    mf("IDPRIMARY")->SetAsLargeInt(primary);
-                    mf("BARCODE")->SetValue(barcode.isEmpty() ? Variant::null() : Variant(barcode));
-                    mf("SGTIN")->SetValue(sgtin.isEmpty() ? Variant::null() : Variant(sgtin));
-                    mf("BOXNUMBER")->SetValue(box.isEmpty() ? Variant::null() : Variant(box));
-                    marks.Post();
+                    markAppender.Add(primary, barcode, sgtin, box);
                 }
                 // The copy above has usually set the count already; the row is edited only when
                 // it differs.
