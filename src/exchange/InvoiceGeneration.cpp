@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -413,6 +414,15 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
             goodsRead.emplace(id, g);
             return g;
         };
+        // The sale rate from the producers' barcodes, asked once per barcode and default in a run
+        // (the register's look-up is a statement of its own).
+        std::map<std::pair<QString, int>, int> barcodeRates;
+        auto barcodeNds = [&](const QString &barcode, int byDefault) {
+            auto [it, added] = barcodeRates.try_emplace({barcode, byDefault}, 0);
+            if (added)
+                it->second = dm->GetNDSFromProducerBarcodes(barcode, byDefault);
+            return it->second;
+        };
         qint64 previous = 0;
         int index = 0;
         for (t.First(); !t.Eof(); t.Next(), ++index) {
@@ -475,7 +485,7 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
                 else if (!Empty(tf("NDS_OUT")))
                     ndsOut = NDSRateFromValue(tf("NDS_OUT")->AsFloat());
                 else
-                    ndsOut = dm->GetNDSFromProducerBarcodes(tf("BARCODE")->AsString(), goodsNds.isNull() ? 0 : goodsNds.toInt());
+                    ndsOut = barcodeNds(tf("BARCODE")->AsString(), goodsNds.isNull() ? 0 : goodsNds.toInt());
                 rf("NDS_OUT")->SetAsInteger(ndsOut);
                 if (!Empty(tf("BARCODE")))
                     rf("BarCode")->SetAsString(tf("BARCODE")->AsString());
