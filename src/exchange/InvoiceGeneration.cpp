@@ -602,20 +602,23 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
             const QString marksText = tf("MARKS_BARCODES")->AsString();
             if (!marksText.trimmed().isEmpty()) {
                 const qint64 primary = rf("IDPRIMARY")->AsLargeInt();
-                const QStringList lines = marksText.split(QStringLiteral("\r\n"));
-                for (const QString &line : lines) {
+                // The lines and their parts are read as views of the text: only the values kept
+                // are copied.
+                const QList<QStringView> lines = QStringView(marksText).split(u"\r\n");
+                for (QStringView line : lines) {
                     QString barcode, sgtin, box;
-                    const QStringList parts = line.contains(importds::Delim) ? line.split(importds::Delim) : QStringList{line};
-                    for (const QString &part : parts) {
+                    const QList<QStringView> parts = line.contains(importds::Delim) ? line.split(importds::Delim) : QList<QStringView>{line};
+                    for (QStringView part : parts) {
                         // Only the beginning is compared with the tags: the upper case of a
                         // text begins with the upper case of its first characters.
-                        const QString upper = part.trimmed().left(int(importds::SgtinTag.size())).toUpper();
+                        const QStringView trimmed = part.trimmed();
+                        const QString upper = trimmed.left(importds::SgtinTag.size()).toString().toUpper();
                         if (upper.startsWith(importds::SgtinTag))
-                            sgtin = part.trimmed().mid(importds::SgtinTag.size()).trimmed();
+                            sgtin = trimmed.mid(importds::SgtinTag.size()).trimmed().toString();
                         else if (upper.startsWith(importds::SsccTag))
-                            box = part.trimmed().mid(importds::SsccTag.size()).trimmed();
+                            box = trimmed.mid(importds::SsccTag.size()).trimmed().toString();
                         else
-                            barcode = part;
+                            barcode = part.toString();
                     }
                     if (!barcode.isEmpty() && sgtin.isEmpty() && box.isEmpty()) {
                         box = MDLPExtractSSCC(barcode);
