@@ -2,9 +2,11 @@
 // MARKS_BARCODES: reading it into the import dataset against the bare parse (unpacking plus one
 // QXmlStreamReader pass over the table), and generating those rows and marks into the incoming
 // invoice document (no save) against the bare work (5,000 executions of one prepared goods
-// lookup plus 50,000 mark decodes), in the same run. Targets: within 3 x and 4 x.
+// lookup plus 50,000 mark decodes), in the same run, in processor time. Targets: within 3 x and
+// 4 x. For a profile, "bench_import_packet read|generate N" runs only that side of ours N times.
 #include "BenchDatabase.h"
 #include "BenchZip.h"
+#include "CpuClock.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
@@ -22,7 +24,6 @@
 #include "WorkScope.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -30,13 +31,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
 
 constexpr int kRows = 5000, kMarksPerRow = 10, kGoods = 200;
-
-double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 
 QString Mark(int row, int m)
 {
@@ -90,7 +91,9 @@ int main(int argc, char **argv)
     WriteZip(packet, {{QStringLiteral("header.txt"), QByteArray("ID=1\r\n\xb9=5\r\n")}, {QStringLiteral("naklad.xml"), xml}});
     std::printf("packet %lld bytes, rows table %lld bytes\n", (long long)QFile(packet).size(), (long long)xml.size());
 
-    QElapsedTimer t;
+    const char *only = argc > 2 ? argv[1] : nullptr;
+    const int repeat = argc > 2 ? std::atoi(argv[2]) : 0;
+    CpuTimer t;
     // Reading.
     auto bareRead = [&] {
         const QByteArray table = Unzip(packet, QStringLiteral("naklad.xml"));
@@ -107,6 +110,11 @@ int main(int argc, char **argv)
         ReadPeloriaPackage(&imp.Table, &imp.FHeader, packet);
         return imp.Table.RecordCount();
     };
+    if (only && std::strcmp(only, "read") == 0) {
+        for (int i = 0; i < repeat; ++i)
+            read();
+        return 0;
+    }
     bareRead();
     read();
     double bareTook = 1e9, took = 1e9;
@@ -114,10 +122,10 @@ int main(int argc, char **argv)
     for (int run = 0; run < 3; ++run) {
         t.restart();
         bareRows = bareRead();
-        bareTook = std::min(bareTook, seconds(t));
+        bareTook = std::min(bareTook, t.seconds());
         t.restart();
         readRows = read();
-        took = std::min(took, seconds(t));
+        took = std::min(took, t.seconds());
     }
     std::printf("rows read %d (bare %d)\n", readRows, bareRows);
     std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "read 5,000-row packet", took, bareTook, took / bareTook,
@@ -154,16 +162,21 @@ int main(int argc, char **argv)
         docRows = doc.TaThis.RecordCount();
         docMarks = doc.CDSMarks.RecordCount();
     };
+    if (only && std::strcmp(only, "generate") == 0) {
+        for (int i = 0; i < repeat; ++i)
+            generate();
+        return 0;
+    }
     bareGenerate();
     double bareGen = 1e9, gen = 1e9;
     std::pair<qint64, int> bareResult;
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < 3; ++run) {
         t.restart();
         bareResult = bareGenerate();
-        bareGen = std::min(bareGen, seconds(t));
+        bareGen = std::min(bareGen, t.seconds());
         t.restart();
         generate();
-        gen = std::min(gen, seconds(t));
+        gen = std::min(gen, t.seconds());
     }
     std::printf("document rows %d, marks %d (bare lookups %lld, decodes %d)\n", docRows, docMarks, (long long)bareResult.first,
                 bareResult.second);

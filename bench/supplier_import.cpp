@@ -6,6 +6,7 @@
 // - AutoSaveInvoices of 50 register entries of 100 rows against generating and saving the same
 //   kind of entries directly through the same models (read, registration without dialog,
 //   generation, save), without the run's lock, journal and checks. Target: within 1.3 x.
+// For a profile, "bench_supplier_import auto N" runs only the unattended run, N times.
 #include "AutoSaveInvoices.h"
 #include "BenchDatabase.h"
 #include "BenchZip.h"
@@ -34,6 +35,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -66,8 +69,12 @@ int main(int argc, char **argv)
     const qint64 storage = exec(QStringLiteral("insert into orgs (name, is_storage) values ('Склад', 1) returning id")).toInt64();
     const qint64 supplier = exec(QStringLiteral("insert into orgs (name) values ('Поставщик') returning id")).toInt64();
     const qint64 producer = exec(QStringLiteral("insert into producers (name) values ('Завод') returning id")).toInt64();
+    // Two sets of goods alike: the run's entries name the second, the direct saves the first. A
+    // saved invoice adds lots to its goods, and the balances the rows show are worked out over
+    // them, so on shared goods whichever side ran later in a round would work over more lots.
     exec(QStringLiteral("execute block (p bigint = :p) as declare i integer = 0; begin while (i < %1) do begin "
                         "insert into goods (code, name, nds, id_producers) values ('G' || :i, 'Товар номер ' || :i, 10, :p); "
+                        "insert into goods (code, name, nds, id_producers) values ('H' || :i, 'Другой товар ' || :i, 10, :p); "
                         "i = i + 1; end end")
              .arg(kGoods),
          {Variant(producer)});
@@ -135,8 +142,9 @@ int main(int argc, char **argv)
         scope.Commit();
         return n;
     };
+    const bool autoOnly = argc > 2 && std::strcmp(argv[1], "auto") == 0;
     double took = 1e9, bare = 1e9;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < (autoOnly ? 0 : 3); ++run) {
         CpuTimer t;
         bareImport();
         bare = std::min(bare, t.seconds());
@@ -144,13 +152,15 @@ int main(int argc, char **argv)
         ImportInvoice(&dm, supplier, packet);
         took = std::min(took, t.seconds());
     }
-    std::printf("marks stored %s\n",
+    if (!autoOnly)
+        std::printf("marks stored %s\n",
                 qPrintable(uib::UIBQueryValueDB(QStringLiteral("select count(*) from import_invoices_marks"), {}, db).toString()));
-    Report("ImportInvoice: 5,000 rows, 20,000 marks", took, bare, 2.0);
+    if (!autoOnly)
+        Report("ImportInvoice: 5,000 rows, 20,000 marks", took, bare, 2.0);
 
     // 2. Register entries, fresh for every run (the generation refuses a number twice).
     int number = 0;
-    auto entries = [&] {
+    auto entries = [&](const QString &goodsName) {
         QStringList ids;
         for (int e = 0; e < kEntries; ++e) {
             ImportRegisterEntry entry;
@@ -159,7 +169,7 @@ int main(int argc, char **argv)
                             {"DATE_DOC", Variant::fromDateTime(dt::EncodeDate(2026, 3, 1))}};
             for (int r = 0; r < kEntryRows; ++r) {
                 ImportRegisterRow row;
-                row.Values = {{"NAME", QStringLiteral("Товар номер %1").arg(r % kGoods)}, {"NAME_PRODUCER", "Завод"},
+                row.Values = {{"NAME", goodsName + QString::number(r % kGoods)}, {"NAME_PRODUCER", "Завод"},
                               {"QUANTITY", 3.0}, {"PRICE", Variant(Currency::fromInt(20 + r % 10))}, {"NDS", 10}};
                 entry.Rows.push_back(row);
             }
@@ -186,10 +196,17 @@ int main(int argc, char **argv)
         }
         return saved;
     };
+    if (autoOnly) {
+        for (int i = 0, n = std::atoi(argv[2]); i < n; ++i) {
+            const QStringList b = entries(QStringLiteral("Другой товар "));
+            std::printf("saved %d\n", TAutoSaveInvoices(&dm).Run(b.join(QLatin1Char(';')), true));
+        }
+        return 0;
+    }
     double autoTook = 1e9, directTook = 1e9;
     int autoSaved = 0, directSaved = 0;
     for (int run = 0; run < 3; ++run) {
-        const QStringList a = entries(), b = entries();
+        const QStringList a = entries(QStringLiteral("Товар номер ")), b = entries(QStringLiteral("Другой товар "));
         CpuTimer t;
         directSaved = direct(a);
         directTook = std::min(directTook, t.seconds());

@@ -71,9 +71,20 @@ const char *const kMoneyFields[] = {"PRICE", "PRICE_WO_NDS", "PRICE_FIRST", "PRI
 
 int MarksCount(const QString &MarksText)
 {
-    if (MarksText.trimmed().isEmpty())
-        return 0;
-    return int(MarksText.count(QStringLiteral("\r\n"))) + 1;
+    // One pass, no trimmed copy: the count is worked out for every change of a row.
+    const QChar *c = MarksText.constData();
+    const qsizetype n = MarksText.size();
+    bool blank = true;
+    int breaks = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (blank && !c[i].isSpace())
+            blank = false;
+        if (c[i] == QLatin1Char('\r') && i + 1 < n && c[i + 1] == QLatin1Char('\n')) {
+            ++breaks;
+            ++i;
+        }
+    }
+    return blank ? 0 : breaks + 1;
 }
 
 void DefineImportDataset(MemDataSet &Table)

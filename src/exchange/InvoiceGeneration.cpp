@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -89,6 +90,54 @@ private:
     std::unordered_map<const char *, Field *> FFields;
 };
 
+
+// Appends the marks of the generated rows. While the marks dataset logs no changes and has no
+// insert, post or calculation handlers and no required field, a mark goes straight into its
+// store as a packed row: what Append and Post would store, each value converted (and a too long
+// one refused) as its field converts it, without an edit buffer per mark — an import brings
+// tens of thousands. The view is rebuilt when the caller sets the index again.
+class MarkAppender
+{
+public:
+    explicit MarkAppender(MemDataSet &marks) : FMarks(marks)
+    {
+        static const char *const names[] = {"IDPRIMARY", "BARCODE", "SGTIN", "BOXNUMBER"};
+        FPacked = !marks.LogChanges() && !marks.BeforeInsert && !marks.AfterInsert && !marks.OnNewRecord
+                  && !marks.BeforePost && !marks.AfterPost && !marks.OnCalcFields;
+        for (const Field *f : marks.FieldList())
+            FPacked = FPacked && !f->Required;
+        FCount = marks.GetFieldDefs().Count();
+        for (size_t i = 0; i < std::size(names); ++i) {
+            FFields[i] = marks.FieldByName(QLatin1String(names[i]));
+            FSlots[i] = marks.GetFieldDefs().IndexOf(QLatin1String(names[i]));
+            FPacked = FPacked && FSlots[i] >= 0;
+        }
+        FRow.begin(FCount);
+    }
+    void Add(qint64 primary, const QString &barcode, const QString &sgtin, const QString &box)
+    {
+        auto text = [](const QString &v) { return v.isEmpty() ? Variant::null() : Variant(v); };
+        const Variant values[] = {Variant(primary), text(barcode), text(sgtin), text(box)};
+        if (!FPacked) {
+            FMarks.Append();
+            for (size_t i = 0; i < std::size(values); ++i)
+                FFields[i]->SetValue(values[i]);
+            FMarks.Post();
+            return;
+        }
+        for (size_t i = 0; i < std::size(values); ++i)
+            FRow.setVariant(FSlots[i], FFields[i]->Coerce(values[i]));
+        FMarks.AppendPackedRow(FRow.finish()); // finish starts the next row empty
+    }
+
+private:
+    MemDataSet &FMarks;
+    std::array<Field *, 4> FFields{};
+    std::array<int, 4> FSlots{};
+    int FCount = 0;
+    bool FPacked = false;
+    PackedRowBuilder FRow;
+};
 } // namespace
 
 std::function<void(const QString &, qint64, qint64)> TInvoiceGeneration::CheckDuplicateNumberDoc;
@@ -325,7 +374,8 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
         Field *fGoods = t.FieldByName(QStringLiteral("ID_GOODS"));
         Field *fName = t.FieldByName(QStringLiteral("NAME"));
         Field *fForm = t.FieldByName(QStringLiteral("Form"));
-        FieldCache rf(rows), tf(t), mf(doc->CDSMarks);
+        FieldCache rf(rows), tf(t);
+        MarkAppender markAppender(doc->CDSMarks);
         // The fields a duplicated row takes over, and the pairs of the generic copy by name
         // (import field, document field), in the import dataset's order.
         std::vector<Field *> duplicated;
@@ -363,6 +413,15 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
             q->closeCursor();
             goodsRead.emplace(id, g);
             return g;
+        };
+        // The sale rate from the producers' barcodes, asked once per barcode and default in a run
+        // (the register's look-up is a statement of its own).
+        std::map<std::pair<QString, int>, int> barcodeRates;
+        auto barcodeNds = [&](const QString &barcode, int byDefault) {
+            auto [it, added] = barcodeRates.try_emplace({barcode, byDefault}, 0);
+            if (added)
+                it->second = dm->GetNDSFromProducerBarcodes(barcode, byDefault);
+            return it->second;
         };
         qint64 previous = 0;
         int index = 0;
@@ -426,7 +485,7 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
                 else if (!Empty(tf("NDS_OUT")))
                     ndsOut = NDSRateFromValue(tf("NDS_OUT")->AsFloat());
                 else
-                    ndsOut = dm->GetNDSFromProducerBarcodes(tf("BARCODE")->AsString(), goodsNds.isNull() ? 0 : goodsNds.toInt());
+                    ndsOut = barcodeNds(tf("BARCODE")->AsString(), goodsNds.isNull() ? 0 : goodsNds.toInt());
                 rf("NDS_OUT")->SetAsInteger(ndsOut);
                 if (!Empty(tf("BARCODE")))
                     rf("BarCode")->SetAsString(tf("BARCODE")->AsString());
@@ -543,21 +602,23 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
             const QString marksText = tf("MARKS_BARCODES")->AsString();
             if (!marksText.trimmed().isEmpty()) {
                 const qint64 primary = rf("IDPRIMARY")->AsLargeInt();
-                const QStringList lines = marksText.split(QStringLiteral("\r\n"));
-                MemDataSet &marks = doc->CDSMarks;
-                for (const QString &line : lines) {
+                // The lines and their parts are read as views of the text: only the values kept
+                // are copied.
+                const QList<QStringView> lines = QStringView(marksText).split(u"\r\n");
+                for (QStringView line : lines) {
                     QString barcode, sgtin, box;
-                    const QStringList parts = line.contains(importds::Delim) ? line.split(importds::Delim) : QStringList{line};
-                    for (const QString &part : parts) {
+                    const QList<QStringView> parts = line.contains(importds::Delim) ? line.split(importds::Delim) : QList<QStringView>{line};
+                    for (QStringView part : parts) {
                         // Only the beginning is compared with the tags: the upper case of a
                         // text begins with the upper case of its first characters.
-                        const QString upper = part.trimmed().left(int(importds::SgtinTag.size())).toUpper();
+                        const QStringView trimmed = part.trimmed();
+                        const QString upper = trimmed.left(importds::SgtinTag.size()).toString().toUpper();
                         if (upper.startsWith(importds::SgtinTag))
-                            sgtin = part.trimmed().mid(importds::SgtinTag.size()).trimmed();
+                            sgtin = trimmed.mid(importds::SgtinTag.size()).trimmed().toString();
                         else if (upper.startsWith(importds::SsccTag))
-                            box = part.trimmed().mid(importds::SsccTag.size()).trimmed();
+                            box = trimmed.mid(importds::SsccTag.size()).trimmed().toString();
                         else
-                            barcode = part;
+                            barcode = part.toString();
                     }
                     if (!barcode.isEmpty() && sgtin.isEmpty() && box.isEmpty()) {
                         box = MDLPExtractSSCC(barcode);
@@ -568,12 +629,7 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
                                 sgtin = gtin + serial;
                         }
                     }
-                    marks.Append();
-                    mf("IDPRIMARY")->SetAsLargeInt(primary);
-                    mf("BARCODE")->SetValue(barcode.isEmpty() ? Variant::null() : Variant(barcode));
-                    mf("SGTIN")->SetValue(sgtin.isEmpty() ? Variant::null() : Variant(sgtin));
-                    mf("BOXNUMBER")->SetValue(box.isEmpty() ? Variant::null() : Variant(box));
-                    marks.Post();
+                    markAppender.Add(primary, barcode, sgtin, box);
                 }
                 // The copy above has usually set the count already; the row is edited only when
                 // it differs.

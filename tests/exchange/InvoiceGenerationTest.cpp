@@ -278,6 +278,41 @@ TEST_F(exchange_generation, MarkLinesAndTheirTags)
     }
 }
 
+// The sale rate of a row without its own comes from the producers' barcodes, the goods' rate
+// when the barcode has none: one barcode on goods of two rates, a barcode registered without a
+// rate and an unknown one each give every row its own answer.
+TEST_F(exchange_generation, SaleRateFromTheProducersBarcodes)
+{
+    Exec("insert into producers_barcodes (barcode, nds) values ('4600000000011', 0)");
+    Exec("insert into producers_barcodes (barcode) values ('4600000000028')");
+    const std::pair<const char *, const char *> rowsIn[] = {
+        {"Аспирин", "4600000000011"}, {"Бинт", "4600000000011"}, {"Аспирин", "4600000000028"},
+        {"Бинт", "4600000000028"},    {"Бинт", "4699999999999"}, {"Аспирин", "4699999999999"},
+        {"Бинт", "4600000000011"},
+    };
+    const int expected[] = {0, 0, 10, 20, 20, 10, 0};
+    std::vector<ImportColumnValues> rows;
+    for (const auto &[name, barcode] : rowsIn)
+        rows.push_back({{"NAME", name}, {"QUANTITY", 1.0}, {"PRICE", Variant(Currency::fromInt(10))}, {"BARCODE", barcode}});
+    TImportInvoice imp(FDM.get());
+    imp.FNoDialog = true;
+    imp.CheckEqualNDS = false;
+    imp.CheckDublicateStr = false;
+    imp.ImportInvoiceFromJournal(Entry(rows, P1));
+    Match(imp, {{"Аспирин", G1}, {"Бинт", G2}});
+    InInvoiceDocument doc(FDM.get());
+    doc.NoDialog = true;
+    imp.SetInInvoiceForm(&doc);
+    ASSERT_TRUE(TInvoiceGeneration(imp).SpButtonImportRegisterClick(&doc));
+    ASSERT_EQ(doc.TaThis.RecordCount(), int(std::size(expected)));
+    doc.TaThis.First();
+    for (int rate : expected) {
+        SCOPED_TRACE(doc.TaThis.RecNo());
+        EXPECT_EQ(doc.TaThis.FieldByName("NDS_OUT")->AsInteger(), rate);
+        doc.TaThis.Next();
+    }
+}
+
 TEST_F(exchange_generation, LockHeldElsewhereLeavesTheDocumentAlone)
 {
     const qint64 entry = Entry({{{"NAME", "Аспирин"}, {"QUANTITY", 1.0}, {"PRICE", Variant(Currency::fromInt(5))}}}, P1);
