@@ -1,0 +1,146 @@
+#include "BadSeriesScan.h"
+
+#include "Field.h"
+#include "FbOneCall.h"
+#include "FbStatement.h"
+#include "zvConfirmUnit.h"
+#include "zvDB.h"
+#include "zvShowHintUnit.h"
+#include "zvWaitUnit1.h"
+
+#include <QHash>
+
+namespace {
+
+const QString kScanCall =
+    QStringLiteral("select * from find_in_bad_series(:id_goods,:id_producer,:seria,:name,:barcode,null)");
+const char *const kResultParts[] = {"RESULT_NAME_LETTER", "RESULT_DATE_DOC_LETTER", "RESULT_SERIA", "RESULT_NAME",
+                                    "RESULT_TYPENAME"};
+
+Variant valueOf(const DataSet &ds, const char *name)
+{
+    const Field *f = ds.FindField(QLatin1String(name));
+    return f ? f->Value() : Variant::null();
+}
+
+bool ordered(const DataSet &ds, const QStringList &fields)
+{
+    for (const QString &n : fields)
+        if (const Field *f = ds.FindField(n); f && !f->IsNull() && f->AsFloat() > 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TBadSeriesScan::TBadSeriesScan(fb::Database *db) : FDB(db) {}
+
+int TBadSeriesScan::Scan(DataSet &MainDS, const QStringList &OrderFields)
+{
+    FFindings = 0;
+    FStopped = false;
+    ScopedWait wait(true, nullptr, QStringLiteral("Идет сканирование на забракованные серии"), true, true);
+    CDSBadSeries.Close();
+    CDSBadSeries.GetFieldDefs().Clear();
+    CDSBadSeries.GetFieldDefs().Add(QStringLiteral("ID"), ftFloat);
+    CDSBadSeries.GetFieldDefs().Add(QStringLiteral("name"), ftWideString, 500);
+    CDSBadSeries.CreateDataSet();
+    CDSBadSeries.SetLogChanges(false);
+    Field *resId = CDSBadSeries.FieldByName(QStringLiteral("ID")), *resName = CDSBadSeries.FieldByName(QStringLiteral("name"));
+    QHash<qint64, QString> first;
+
+    MainDS.DisableControls();
+    struct Enable
+    {
+        DataSet &ds;
+        ~Enable()
+        {
+            ds.First();
+            ds.EnableControls();
+        }
+    } enable{MainDS};
+    if (wait)
+        wait.get()->SetAdvancedText(QStringLiteral("Сбор данных"));
+    MainDS.First();
+    const int shown = std::max(MainDS.RecordCount(), 1);
+    fb::RunOnDatabase(FDB, false, [&](fb::Transaction *tr) {
+        fb::Statement q(nullptr, tr);
+        q.SetSQL(kScanCall);
+        q.Prepare();
+        int rowNo = 0;
+        for (MainDS.First(); !MainDS.Eof(); MainDS.Next()) {
+            ++rowNo;
+            if (OnRow)
+                OnRow(wait.get(), rowNo);
+            if (wait && wait.get()->CheckStop()) {
+                FStopped = true;
+                break;
+            }
+            wait.SetProgress(rowNo * 100 / shown);
+            if (wait)
+                wait.get()->SetAdvancedText(QStringLiteral("Найдено: ") + QString::number(FFindings));
+            const Variant seria = valueOf(MainDS, "SERIA");
+            if (seria.isNullOrEmpty() || seria.toString().isEmpty())
+                continue;
+            if (!OrderFields.isEmpty() && !ordered(MainDS, OrderFields))
+                continue;
+            const qint64 id = valueOf(MainDS, "ID").toInt64();
+            q.SetParam(QStringLiteral("id_goods"), valueOf(MainDS, "ID_GOODS"));
+            q.SetParam(QStringLiteral("id_producer"), valueOf(MainDS, "ID_PRODUCERS"));
+            q.SetParam(QStringLiteral("seria"), seria);
+            q.SetParam(QStringLiteral("name"), valueOf(MainDS, "NAME"));
+            q.SetParam(QStringLiteral("barcode"), valueOf(MainDS, "BARCODE"));
+            QString text;
+            for (q.Execute(); !q.Eof(); q.Next()) {
+                if (q.Value(QStringLiteral("RESULT_ISBADSERIA")).toInt64() == 0)
+                    continue;
+                QStringList parts;
+                for (const char *p : kResultParts) {
+                    const Variant v = q.Value(QLatin1String(p));
+                    parts << (v.isNullOrEmpty() ? QString() : v.toString());
+                }
+                if (!text.isEmpty())
+                    text += QStringLiteral("; ");
+                text += parts.join(QStringLiteral(" / "));
+                CDSBadSeries.Append();
+                resId->SetAsFloat(double(id));
+                resName->SetAsString(text.left(500));
+                CDSBadSeries.Post();
+                ++FFindings;
+                if (!first.contains(id))
+                    first.insert(id, text.left(500));
+            }
+            q.Close();
+        }
+    });
+    CDSBadSeries.SetIndexFieldNames(QStringLiteral("ID"));
+    // BADSERIES of the rows found: the first record of the row.
+    if (Field *bad = MainDS.FindField(QStringLiteral("BADSERIES")); bad && !first.isEmpty()) {
+        for (MainDS.First(); !MainDS.Eof(); MainDS.Next()) {
+            auto it = first.constFind(valueOf(MainDS, "ID").toInt64());
+            if (it == first.constEnd())
+                continue;
+            MainDS.Edit();
+            bad->SetAsString(it.value());
+            MainDS.Post();
+        }
+    }
+    return FFindings;
+}
+
+bool TBadSeriesScan::ScanAndReport(DataSet &MainDS, const QStringList &OrderFields)
+{
+    try {
+        Scan(MainDS, OrderFields);
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Сканирование забракованных серий"), 60);
+        return false;
+    }
+    if (FFindings == 0) {
+        CreateHintI(QStringLiteral("Сканирование завершено, забракованных позиций не выявлено"));
+        return false;
+    }
+    CreateHintW(QStringLiteral("Сканирование завершено, найдено ") + QString::number(FFindings) + QStringLiteral(" позиций"),
+                QStringLiteral("Забраковка"), 360);
+    return GetConfirm(QStringLiteral("Отфильтровать найденные позиции?")) == 1;
+}
