@@ -31,7 +31,39 @@ bool ordered(const DataSet &ds, const QStringList &fields)
     return false;
 }
 
+// The search query's macros: each takes its fixed text in one mode and nothing in the other.
+struct SearchPredicate
+{
+    const char *containing, *starting;
+};
+const SearchPredicate kSearchPredicates[] = {
+    {"pr.name_original containing", "pr.name_norm starting"},
+    {"qt.name containing", "qt.name_norm starting"},
+    {"g.name containing", "g.name_norm starting"},
+};
+
 } // namespace
+
+QString MultiPriceSearchSQL(bool Containing)
+{
+    QStringList lines{QStringLiteral("select pr.name_original as name,pr.name_idx,pr.name_norm"),
+                      QStringLiteral("  ,qt.name as name_qt,qt.name_norm as name_norm_qt"),
+                      QStringLiteral("  ,g.name as name_goods,g.name_norm as name_norm_goods"), QStringLiteral(",pr.id"),
+                      QStringLiteral("from prices_rows pr"), QStringLiteral("        left join goods g on pr.id_goods = g.id"),
+                      QStringLiteral("        left join goods_qt qt on pr.id_goods_qt = qt.id"), QStringLiteral("where")};
+    const QStringList joins{QStringLiteral("or "), QStringLiteral("or")};
+    int i = 0;
+    for (const SearchPredicate &p : kSearchPredicates) {
+        const QString first = Containing ? QString::fromLatin1(p.containing) : QString();
+        const QString second = Containing ? QString() : QString::fromLatin1(p.starting);
+        lines << first + QLatin1Char(' ') + second + QStringLiteral(" :name");
+        if (i < joins.size())
+            lines << joins[i];
+        ++i;
+    }
+    lines << QStringLiteral("ORDER BY 2");
+    return lines.join(QLatin1Char('\n'));
+}
 
 TBadSeriesScan::TBadSeriesScan(fb::Database *db) : FDB(db) {}
 

@@ -18,6 +18,11 @@ class Database;
 class DataSet;
 class TMyWait;
 
+// The search query of "Поиск в мультипрайсе": price rows whose supplier name, outside-service
+// name or our goods name contains :name (Containing) or whose normalised one starts with it;
+// sorted by NAME_IDX. The caller binds :name upper-cased.
+QString MultiPriceSearchSQL(bool Containing);
+
 class TBadSeriesScan
 {
 public:

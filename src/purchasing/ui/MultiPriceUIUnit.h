@@ -16,6 +16,8 @@
 // written there at destruction (an empty bound removes its key; sum bounds are kept with two
 // decimals and a point).
 #include "AutoPreq.h"
+#include "BadSeriesScan.h"
+#include "MultiPriceColours.h"
 #include "MultiPrice.h"
 
 #include <QWidget>
@@ -32,6 +34,7 @@ class CheckTreeView;
 class TTreeViewHelper;
 class QComboBox;
 class QCheckBox;
+class DataSet;
 class QSpinBox;
 class TzvDBGrid;
 class TzvComboEdit;
@@ -203,6 +206,25 @@ public:
     // The pick dialog of the automatic ordering (one window per run).
     int ShowShortagePickDialog(const TShortagePickRequest &request);
 
+    // Display (MultiPriceUIDisplay.cpp): the cell colours' settings, the order fields, the
+    // labels of the current row, F3, F4, F7, N34 and "Брак".
+    TMultiPriceColourSettings ColourSettings() const;
+    QStringList OrderFieldNames() const;
+    QWidget *PanelAdv = nullptr;
+    QLabel *LabREgistryPrice = nullptr, *LabBadSeries = nullptr;
+    QAction *ActionAdvPanel = nullptr, *ActionAdvSearch = nullptr, *ActionF4 = nullptr, *ActionGRLSFindForm = nullptr,
+            *N34 = nullptr, *NBadSEriesScanPreq = nullptr, *NBadSEriesScanAll = nullptr, *NFilterBadSeries = nullptr;
+    QMenu *MenuBadSEries = nullptr;
+    QToolButton *ToolButtonBadSeries = nullptr;
+    void ShowSearch();
+    // F7: the state register searched by the MNN label's first item ("Не указан МНН для поиска").
+    bool ActionGRLSFindFormExecute();
+    // N34: the current row in the open price-list window.
+    bool GoToPricesForm();
+    // The rejected-series scan of the shown rows (only ordered rows when asked); findings.
+    int ScanBadSeries(bool orderedOnly);
+    TBadSeriesScan *BadSeriesScan() const { return FBadSeriesScan.get(); }
+
 protected:
     void closeEvent(QCloseEvent *e) override;
 
@@ -213,6 +235,10 @@ private slots:
 
 private:
     std::unique_ptr<TMultiPrice> FModel;
+    std::unique_ptr<TBadSeriesScan> FBadSeriesScan;
+    mutable std::unique_ptr<TMultiPriceColourSettings> FColourSettings;
+    void BuildDisplayParts(QToolBar *bar, QVBoxLayout *dataLayout);
+    void MainDSAfterScroll(DataSet &ds);
     std::unique_ptr<TShortageList> FShortage;
     DataSource *FDS = nullptr;
     DataSource *FDefectDS = nullptr;
