@@ -2,6 +2,9 @@
 
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
+#include "CopyTab2Tab.h"
+#include "ReadTableUnit.h"
+#include "StringList.h"
 #include "DM.h"
 #include "MyDBIniFile.h"
 #include "MyFastScript.h"
@@ -59,7 +62,49 @@ void removeEntry(const QFileInfo &fi)
     QDir(fi.absoluteFilePath()).removeRecursively();
 }
 
+const char *const kImportTargets[] = {
+    "CODE=Код товара в собственном справочнике", "NAME=Наименование товара", "NAME_PRODUCER=Наименование производителя",
+    "NAME_COUNTRY=Наименование страны производителя", "barcode=Штрихкод", "Price=Цена", "DEMAND=Требуемое кол-во", "PREQ=",
+    "Balance=Остаток", "sales_rate=Скорость продаж", "avg_price=Ср.Цена", "min_balance=Миним. кол-во", "ABC=ABC-группа",
+    "NDS=НДС", "trade_days=Торговых дней", "trade_count=Будет продано", "trade_need=Дефектура расчет.",
+    "trade_min_balance_need=Дефектура по мин. кол-ву", "ID=", "ID_GOODS=", "NAME_NORM=", "ID_PRODUCERS=",
+    "NAME_NORM_PRODUCER=", "NAME_NORM_COUNTRY=", "ID_PRICES=", "CHECKED_DT=", "REGDT=",
+};
+
 } // namespace
+
+QStringList TShortageImport::TargetLines()
+{
+    QStringList out;
+    for (const char *l : kImportTargets)
+        out << QString::fromUtf8(l);
+    return out;
+}
+
+bool TShortageImport::ImportFromTableFile()
+{
+    MemDataSet table;
+    QString wizardVariant;
+    if (!ReadTableToMemTable(&table, QString(), QString(), QString(), QStringLiteral("Импорт дефектуры"), wizardVariant)
+        || !table.Active())
+        return false;
+    StringList targets;
+    for (const QString &l : TargetLines())
+        targets.Add(l);
+    CustomIniFile *ini = GetAppIniFile();
+    QString variant = ini->ReadString(QStringLiteral("TMultiPriceUIForm"), QStringLiteral("import_storedvar"), QString());
+    bool ok = false;
+    {
+        ImportFrame frame(FList, false);
+        ok = CopyTab2Tab(&table, &FList.CDSExtDefect, &targets, false, variant);
+    }
+    if (!ok)
+        return false;
+    ini->WriteString(QStringLiteral("TMultiPriceUIForm"), QStringLiteral("import_storedvar"), variant);
+    FList.Open();
+    CreateHintI(kAccepted);
+    return true;
+}
 
 TShortageImport::TShortageImport(TShortageList &List) : FList(List) {}
 

@@ -36,6 +36,10 @@ public:
     QString NewestFolderFile() const;
     // ImportFromPeloriaFolder: with Ask the question "Обновился файл заявки:…Принять?" first.
     bool ImportFromPeloriaFolder(bool Ask);
+    // "Импорт из внешнего файла": the table-import wizard, then the field mapping into the list
+    // with the 27 target lines and the variant "import_storedvar"; "Дефектура принята" on success.
+    bool ImportFromTableFile();
+    static QStringList TargetLines();
     // "Импорт с помощью скрипта": the script named by the setting (empty: the warning
     // "Не определен скрипт импорта, процедура остановлена"); errors: "Ошибка скрипта".
     bool ImportByScript(const QString &ScriptName);

@@ -18,6 +18,7 @@
 #include "AutoPreq.h"
 #include "BadSeriesScan.h"
 #include "MultiPriceColours.h"
+#include "ShortageImport.h"
 #include "MultiPrice.h"
 
 #include <QWidget>
@@ -224,6 +225,14 @@ public:
     // The rejected-series scan of the shown rows (only ordered rows when asked); findings.
     int ScanBadSeries(bool orderedOnly);
     TBadSeriesScan *BadSeriesScan() const { return FBadSeriesScan.get(); }
+    // Imports of the shortage list (MultiPriceUIImport.cpp).
+    QAction *NImportPeloria = nullptr, *Peloria1 = nullptr, *NImportFile = nullptr, *NImportScript = nullptr,
+            *ActionFilterExtDefectGoodsGroups = nullptr;
+    QTimer *ChangeNotifyListPeloriaDefect = nullptr;
+    class TShortageImport *Import() const { return FImport.get(); }
+    bool ImportPeloriaFileDialog();
+    // The watched folder changed: its newest file offered while the shortage list is shown.
+    void PeloriaFolderChanged();
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -238,6 +247,10 @@ private:
     std::unique_ptr<TBadSeriesScan> FBadSeriesScan;
     mutable std::unique_ptr<TMultiPriceColourSettings> FColourSettings;
     void BuildDisplayParts(QToolBar *bar, QVBoxLayout *dataLayout);
+    void BuildImportParts(QToolBar *tools);
+    std::unique_ptr<class TShortageImport> FImport;
+    QString FFilterGroupsList, FPeloriaPicture;
+    bool FInFolderImport = false;
     void MainDSAfterScroll(DataSet &ds);
     std::unique_ptr<TShortageList> FShortage;
     DataSource *FDS = nullptr;

@@ -12,6 +12,7 @@
 #include "PrivateProgramFolder.h"
 #include "RegisterPurchasing.h"
 #include "RightsGate.h"
+#include "ShortageList.h"
 #include "zvDBGridControl.h"
 
 #include <QAction>
@@ -167,4 +168,22 @@ TEST_F(purchasing_MultiPriceDisplay, RejectedSeriesScanFromTheToolButton)
     ds.Next();
     QApplication::processEvents();
     EXPECT_TRUE(Form->grab().save(OfferScreenshotPath(QStringLiteral("purchasing_multiprice_display.png"))));
+}
+
+TEST_F(purchasing_MultiPriceDisplay, ShortageImportMenuRoutes)
+{
+    for (const char *name : {"NImportPeloria", "Peloria1", "NImportFile", "NImportScript", "ActionFilterExtDefectGoodsGroups"})
+        EXPECT_NE(Form->findChild<QAction *>(QLatin1String(name)), nullptr) << name;
+    // No watched folder at creation: nothing is watched.
+    EXPECT_EQ(Form->ChangeNotifyListPeloriaDefect, nullptr);
+    // The file dialog cancelled: nothing and no alert.
+    FPort->Clear();
+    Form->NImportPeloria->trigger();
+    EXPECT_TRUE(FPort->Records(UiRecord::PrepareHint).isEmpty());
+    Form->NImportScript->trigger();
+    EXPECT_EQ(FPort->Records(UiRecord::PrepareHint).last().Text, QStringLiteral("Не определен скрипт импорта, процедура остановлена"));
+    Form->Shortage()->Close();
+    Form->ActionFilterExtDefectGoodsGroups->trigger();
+    EXPECT_EQ(FPort->Records(UiRecord::PrepareHint).last().Text, QStringLiteral("Дефектура не открыта"));
+    EXPECT_FALSE(Form->ActionFilterExtDefectGoodsGroups->isChecked());
 }
