@@ -164,6 +164,8 @@ void TMultiPriceUIForm::BuildDisplayParts(QToolBar *bar, QVBoxLayout *dataLayout
 
 void TMultiPriceUIForm::MainDSAfterScroll(DataSet &ds)
 {
+    if (ds.ControlsDisabled())
+        return;
     const bool rows = ds.Active() && !ds.IsEmpty();
     LabMNN->setText(rows ? TMultiPrice::MNNLabel(ds) : QString());
     if (!rows)
