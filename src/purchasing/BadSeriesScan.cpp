@@ -8,6 +8,7 @@
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 
 namespace {
@@ -95,36 +96,56 @@ int TBadSeriesScan::Scan(DataSet &MainDS, const QStringList &OrderFields)
         wait.get()->SetAdvancedText(QStringLiteral("Сбор данных"));
     MainDS.First();
     const int shown = std::max(MainDS.RecordCount(), 1);
+    // The row's fields, looked up once.
+    const Field *fId = MainDS.FindField(QStringLiteral("ID")), *fSeria = MainDS.FindField(QStringLiteral("SERIA")),
+                *fGoods = MainDS.FindField(QStringLiteral("ID_GOODS")), *fProducer = MainDS.FindField(QStringLiteral("ID_PRODUCERS")),
+                *fName = MainDS.FindField(QStringLiteral("NAME")), *fBarcode = MainDS.FindField(QStringLiteral("BARCODE"));
+    auto value = [](const Field *f) { return f ? f->Value() : Variant::null(); };
     fb::RunOnDatabase(FDB, false, [&](fb::Transaction *tr) {
         fb::Statement q(nullptr, tr);
         q.SetSQL(kScanCall);
         q.Prepare();
-        int rowNo = 0;
+        const int isBad = q.FieldIndex(QStringLiteral("RESULT_ISBADSERIA"));
+        int rowNo = 0, shownPercent = -1, shownFindings = -1;
+        QElapsedTimer sinceEvents;
+        sinceEvents.start();
         for (MainDS.First(); !MainDS.Eof(); MainDS.Next()) {
             ++rowNo;
             if (OnRow)
                 OnRow(wait.get(), rowNo);
-            if (wait && wait.get()->CheckStop()) {
-                FStopped = true;
-                break;
+            if (wait) {
+                // Events (and so the Stop button) are looked at every 100 ms; a stop already
+                // requested is seen at once.
+                if (wait.get()->Stopped() || (sinceEvents.elapsed() >= 100 && wait.get()->CheckStop())) {
+                    FStopped = true;
+                    break;
+                }
+                if (sinceEvents.elapsed() >= 100)
+                    sinceEvents.restart();
+                const int percent = rowNo * 100 / shown;
+                if (percent != shownPercent) {
+                    wait.SetProgress(percent);
+                    shownPercent = percent;
+                }
+                if (FFindings != shownFindings) {
+                    wait.get()->SetAdvancedText(QStringLiteral("Найдено: ") + QString::number(FFindings));
+                    shownFindings = FFindings;
+                }
             }
-            wait.SetProgress(rowNo * 100 / shown);
-            if (wait)
-                wait.get()->SetAdvancedText(QStringLiteral("Найдено: ") + QString::number(FFindings));
-            const Variant seria = valueOf(MainDS, "SERIA");
+            const Variant seria = value(fSeria);
             if (seria.isNullOrEmpty() || seria.toString().isEmpty())
                 continue;
             if (!OrderFields.isEmpty() && !ordered(MainDS, OrderFields))
                 continue;
-            const qint64 id = valueOf(MainDS, "ID").toInt64();
-            q.SetParam(QStringLiteral("id_goods"), valueOf(MainDS, "ID_GOODS"));
-            q.SetParam(QStringLiteral("id_producer"), valueOf(MainDS, "ID_PRODUCERS"));
+            const qint64 id = value(fId).toInt64();
+            q.SetParam(QStringLiteral("id_goods"), value(fGoods));
+            q.SetParam(QStringLiteral("id_producer"), value(fProducer));
             q.SetParam(QStringLiteral("seria"), seria);
-            q.SetParam(QStringLiteral("name"), valueOf(MainDS, "NAME"));
-            q.SetParam(QStringLiteral("barcode"), valueOf(MainDS, "BARCODE"));
+            q.SetParam(QStringLiteral("name"), value(fName));
+            q.SetParam(QStringLiteral("barcode"), value(fBarcode));
             QString text;
             for (q.Execute(); !q.Eof(); q.Next()) {
-                if (q.Value(QStringLiteral("RESULT_ISBADSERIA")).toInt64() == 0)
+                if (q.Value(isBad).toInt64() == 0)
                     continue;
                 QStringList parts;
                 for (const char *p : kResultParts) {
