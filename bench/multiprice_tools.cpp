@@ -1,6 +1,7 @@
 // The summary price list's helpers against their bare statements, in one run:
 // - the rejected-series scan over 100,000 shown rows (half with a series) on the register of the
-//   rejected-series benches, against the bare procedure calls over the same rows: target 1.3 x;
+//   rejected-series benches, against the bare procedure calls over the same rows (every result
+//   row read as values): target 1.3 x;
 // - the search query "Поиск в мультипрайсе" over 100,000 price rows into memory, against its bare
 //   statement fetched row by row: target 1.3 x;
 // - the outside shortage list loader's clearing load of 50,000 rows, against the bare look-ups and
@@ -63,8 +64,9 @@ int bareScan(fb::Database *db, MemDataSet &ds)
         q.SetParam(QStringLiteral("seria"), ds.Fields(3)->AsVariant());
         q.SetParam(QStringLiteral("name"), ds.Fields(4)->AsVariant());
         q.SetParam(QStringLiteral("barcode"), ds.Fields(5)->AsVariant());
+        // Every result row read as values, as a fetch of the procedure gives them.
         for (q.Execute(); !q.Eof(); q.Next())
-            if (q.Value(0).toInt64() != 0)
+            if (q.Row().at(0).toInt64() != 0)
                 ++found;
         q.Close();
     }

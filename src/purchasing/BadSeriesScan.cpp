@@ -106,6 +106,9 @@ int TBadSeriesScan::Scan(DataSet &MainDS, const QStringList &OrderFields)
         q.SetSQL(kScanCall);
         q.Prepare();
         const int isBad = q.FieldIndex(QStringLiteral("RESULT_ISBADSERIA"));
+        std::vector<int> partAt;
+        for (const char *p : kResultParts)
+            partAt.push_back(q.FieldIndex(QLatin1String(p)));
         int rowNo = 0, shownPercent = -1, shownFindings = -1;
         QElapsedTimer sinceEvents;
         sinceEvents.start();
@@ -148,8 +151,8 @@ int TBadSeriesScan::Scan(DataSet &MainDS, const QStringList &OrderFields)
                 if (q.Value(isBad).toInt64() == 0)
                     continue;
                 QStringList parts;
-                for (const char *p : kResultParts) {
-                    const Variant v = q.Value(QLatin1String(p));
+                for (int at : partAt) {
+                    const Variant v = q.Value(at);
                     parts << (v.isNullOrEmpty() ? QString() : v.toString());
                 }
                 if (!text.isEmpty())
