@@ -24,6 +24,7 @@ const QStringList GoodsMergeColumns = {
     QStringLiteral("COMMERCIAL_OFFERS_ROWS_LOGS.ID_GOODS"),
     QStringLiteral("DEFECT.ID_GOODS"),
     QStringLiteral("DEFECTURE_MANUAL.ID_GOODS"),
+    QStringLiteral("EXT_DEFECTURA.ID_GOODS"),
     QStringLiteral("GOODS_ATTRIBUTES.ID_GOODS"),
     QStringLiteral("GOODS_COLLECT_ROWS.ID_GOODS"),
     QStringLiteral("GOODS_DISCOUNTS.ID_GOODS"),

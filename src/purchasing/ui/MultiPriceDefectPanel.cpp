@@ -166,6 +166,7 @@ void TMultiPriceUIForm::BuildDefectPanel(QToolBar *bar, QVBoxLayout *dataLayout)
     }
     regButton->setMenu(pmPMReg);
     tools->addWidget(regButton);
+    BuildImportParts(tools);
     panel->addWidget(tools);
 
     GridExtDefect = new TzvDBGrid(PanelExtDefectura);

@@ -16,6 +16,9 @@
 // written there at destruction (an empty bound removes its key; sum bounds are kept with two
 // decimals and a point).
 #include "AutoPreq.h"
+#include "BadSeriesScan.h"
+#include "MultiPriceColours.h"
+#include "ShortageImport.h"
 #include "MultiPrice.h"
 
 #include <QWidget>
@@ -32,6 +35,7 @@ class CheckTreeView;
 class TTreeViewHelper;
 class QComboBox;
 class QCheckBox;
+class DataSet;
 class QSpinBox;
 class TzvDBGrid;
 class TzvComboEdit;
@@ -203,6 +207,33 @@ public:
     // The pick dialog of the automatic ordering (one window per run).
     int ShowShortagePickDialog(const TShortagePickRequest &request);
 
+    // Display (MultiPriceUIDisplay.cpp): the cell colours' settings, the order fields, the
+    // labels of the current row, F3, F4, F7, N34 and "Брак".
+    TMultiPriceColourSettings ColourSettings() const;
+    QStringList OrderFieldNames() const;
+    QWidget *PanelAdv = nullptr;
+    QLabel *LabREgistryPrice = nullptr, *LabBadSeries = nullptr;
+    QAction *ActionAdvPanel = nullptr, *ActionAdvSearch = nullptr, *ActionF4 = nullptr, *ActionGRLSFindForm = nullptr,
+            *N34 = nullptr, *NBadSEriesScanPreq = nullptr, *NBadSEriesScanAll = nullptr, *NFilterBadSeries = nullptr;
+    QMenu *MenuBadSEries = nullptr;
+    QToolButton *ToolButtonBadSeries = nullptr;
+    void ShowSearch();
+    // F7: the state register searched by the MNN label's first item ("Не указан МНН для поиска").
+    bool ActionGRLSFindFormExecute();
+    // N34: the current row in the open price-list window.
+    bool GoToPricesForm();
+    // The rejected-series scan of the shown rows (only ordered rows when asked); findings.
+    int ScanBadSeries(bool orderedOnly);
+    TBadSeriesScan *BadSeriesScan() const { return FBadSeriesScan.get(); }
+    // Imports of the shortage list (MultiPriceUIImport.cpp).
+    QAction *NImportPeloria = nullptr, *Peloria1 = nullptr, *NImportFile = nullptr, *NImportScript = nullptr,
+            *ActionFilterExtDefectGoodsGroups = nullptr;
+    QTimer *ChangeNotifyListPeloriaDefect = nullptr;
+    class TShortageImport *Import() const { return FImport.get(); }
+    bool ImportPeloriaFileDialog();
+    // The watched folder changed: its newest file offered while the shortage list is shown.
+    void PeloriaFolderChanged();
+
 protected:
     void closeEvent(QCloseEvent *e) override;
 
@@ -213,6 +244,14 @@ private slots:
 
 private:
     std::unique_ptr<TMultiPrice> FModel;
+    std::unique_ptr<TBadSeriesScan> FBadSeriesScan;
+    mutable std::unique_ptr<TMultiPriceColourSettings> FColourSettings;
+    void BuildDisplayParts(QToolBar *bar, QVBoxLayout *dataLayout);
+    void BuildImportParts(QToolBar *tools);
+    std::unique_ptr<class TShortageImport> FImport;
+    QString FFilterGroupsList, FPeloriaPicture;
+    bool FInFolderImport = false;
+    void MainDSAfterScroll(DataSet &ds);
     std::unique_ptr<TShortageList> FShortage;
     DataSource *FDS = nullptr;
     DataSource *FDefectDS = nullptr;

@@ -1,5 +1,7 @@
 #include "RegisterPurchasing.h"
 
+#include "DefectLoaderUnit.h"
+
 #include "AnalizeGlossariesUnit.h"
 #include "CommercialOfferListUnit.h"
 #include "EditPriceForm.h"
@@ -36,6 +38,7 @@ void RegisterPurchasingWindows()
     RegisterCommercialOfferWindows();
     RegisterPreqIncomeWindows();
     RegisterInvoicesAutoGenWindows();
+    RegisterDefectLoaderScripts();
 
     // The summary price list: its rights and the main window's action.
     RegisterPolicy(QStringLiteral("PRICESIN:MULTIPRICE"), QStringLiteral("Сводный прайс-лист"),
