@@ -1,6 +1,7 @@
 #include "RosnSummaryQuery.h"
 
 #include "FbOneCall.h"
+#include "WorkScope.h"
 #include "MemDataSet.h"
 #include "MyDBIniFile.h"
 #include "zvShowHintUnit.h"
@@ -228,15 +229,15 @@ TRosnSummaryStatement BuildRosnSummaryStatement(const TRosnSummaryFilter &f, TMy
     // Sales: one record per receipt (and box or section).
     rosnPartKeys(l, f);
     l << QStringLiteral(",count(*) as COUNT_ROWS") << QStringLiteral(",sum(r.summary_price) as SUMMARY")
-      << QStringLiteral(",sum(get_rational_dbl(r.quantity,r.quantity_dnmr) * cards.price) as SUMMARY_SUP")
-      << QStringLiteral(",sum(get_rational_dbl(r.quantity,r.quantity_dnmr) * iir.price) as SUMMARY_IN")
-      << QStringLiteral(",sum(get_rational_dbl(r.quantity,r.quantity_dnmr) * iir.price_out ) as SUMMARY_OUT ")
+      << QStringLiteral(",sum(get_rational_dbl(r.quantity,r.quantity_dnmr,-6) * cards.price) as SUMMARY_SUP")
+      << QStringLiteral(",sum(get_rational_dbl(r.quantity,r.quantity_dnmr,-6) * iir.price) as SUMMARY_IN")
+      << QStringLiteral(",sum(get_rational_dbl(r.quantity,r.quantity_dnmr,-6) * iir.price_out ) as SUMMARY_OUT ")
       << QStringLiteral(",cast(null as bigint) as COUNT_ROWS_VOZ,cast(null as numeric(18,4)) as SUMMARY_VOZ")
       << QStringLiteral(",cast(null as tdbl) as SUMMARY_VOZ_IN,cast(null as tdbl) as SUMMARY_VOZ_OUT");
     if (f.CallSummContracts) {
         const QString flag = QStringLiteral("iif(exists(select 1 ") + rosnLine(kContractInForce) + QStringLiteral("),1,0)");
         l << QStringLiteral(",cast(sum(r.summary_price * ") + flag + QStringLiteral(") as TMONEY) as SUMMARY_CONTRACTS")
-          << QStringLiteral(",cast(sum(get_rational_dbl(r.quantity,r.quantity_dnmr) * ") + flag + QStringLiteral(") as TDBL) as QNT_CONTRACTS")
+          << QStringLiteral(",cast(sum(get_rational_dbl(r.quantity,r.quantity_dnmr,-6) * ") + flag + QStringLiteral(") as TDBL) as QNT_CONTRACTS")
           << QStringLiteral(",cast(sum(r.summary_price * coalesce((select first 1 ct.bonus_percent ") + rosnLine(kContractInForce) +
                  QStringLiteral(" order by ct.id),0) / 100.00) as TMONEY) as SUMMARY_CONTRACTS_BONUS");
     } else {
@@ -273,8 +274,8 @@ TRosnSummaryStatement BuildRosnSummaryStatement(const TRosnSummaryFilter &f, TMy
     l << QStringLiteral(",cast(null as bigint) as COUNT_ROWS,cast(null as numeric(18,4)) as SUMMARY")
       << QStringLiteral(",cast(null as tdbl) as SUMMARY_SUP,cast(null as tdbl) as SUMMARY_IN,cast(null as tdbl) as SUMMARY_OUT")
       << QStringLiteral(",count(*) as COUNT_ROWS_VOZ ") << QStringLiteral(",sum(r.summary_price) as SUMMARY_VOZ ")
-      << QStringLiteral(",sum(get_rational_dbl(r.quantity,r.quantity_dnmr) * cards.price ) as SUMMARY_VOZ_IN")
-      << QStringLiteral(",sum((select get_rational_dbl(r.quantity,r.quantity_dnmr) * iir1.price_out    from in_invoices_rows_join iirj"
+      << QStringLiteral(",sum(get_rational_dbl(r.quantity,r.quantity_dnmr,-6) * cards.price ) as SUMMARY_VOZ_IN")
+      << QStringLiteral(",sum((select get_rational_dbl(r.quantity,r.quantity_dnmr,-6) * iir1.price_out    from in_invoices_rows_join iirj"
                         "   join out_invoices_rows oir on iirj.id_out_invoices_rows=oir.id  join in_invoices_rows iir1 on "
                         "oir.id_in_invoices_rows=iir1.id  where iirj.id_in_invoices_rows = r.id)) as SUMMARY_VOZ_OUT")
       << rosnLine(kContractsZero) << QStringLiteral("from in_invoices a")
@@ -313,11 +314,16 @@ TRosnSummaryStatement BuildRosnSummaryStatement(const TRosnSummaryFilter &f, TMy
 
 void OpenRosnSummary(fb::Transaction *tr, const TRosnSummaryStatement &Statement, MemDataSet *dest)
 {
-    fb::RunOneCall(tr, Statement.Text(), {}, [&](fb::Statement &q) {
-        for (const auto &p : Statement.Params)
-            q.SetParam(p.first, p.second);
-        fb::CopyQueryToMemDataSet(dest, &q);
-    });
+    fb::WorkScope scope(tr);
+    fb::Statement q(nullptr, tr);
+    q.SetSQL(Statement.Text());
+    for (const auto &p : Statement.Params)
+        q.SetParam(p.first, p.second);
+    q.Execute();
+    fb::CopyQueryToMemDataSet(dest, &q);
+    q.closeCursor();
+    scope.Commit();
+    dest->First();
 }
 
 namespace {
