@@ -11,6 +11,7 @@
 #include "KnownForms.h"
 #include "MainVexlagerUnit.h"
 #include "MemDataSet.h"
+#include "PrihOrdUnit.h"
 #include "RightsGate.h"
 #include "ShowRosnSummaryUnit.h"
 #include "DateEdit.h"
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -170,6 +172,21 @@ TEST_F(retail_return_window, TakingsOfAWeekByDatesAndUsers)
     main->MdiArea()->subWindowList().first()->showMaximized();
     QCoreApplication::processEvents();
     EXPECT_TRUE(main->grab().save(Shot(u"retail_summary_window.png"_s)));
+
+    // "Приходник": an order on the current row's sum, its texts kept under the summary's section.
+    GetAppIniFile()->WriteString(u"TShowRosnSummaryForm"_s, u"kcn"_s, u"77"_s);
+    ds->First();
+    const Currency rowSum = Currency::fromDouble(ds->FieldByName(u"SUMMARY"_s)->AsFloat());
+    w->BtnPrihOrd->trigger();
+    auto *order = w->findChild<TPrihOrdForm *>();
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->Model().Section, u"TShowRosnSummaryForm"_s);
+    EXPECT_EQ(order->EditSumma->text(), rowSum.toPlainString());
+    EXPECT_EQ(order->EditKCN->text(), u"77"_s);
+    EXPECT_FALSE(order->LabSumStr->text().isEmpty());
+    order->BtnSave->trigger();
+    EXPECT_NE(order->Model().FThisID, 0);
+    EXPECT_EQ(uib::UIBQueryValueDB(u"select summary from in_payments where type_doc = 1"_s, {}, db()).toCurrency(), rowSum);
 }
 
 TEST_F(retail_return_window, CashWindowActionsOpenTheirWindows)
