@@ -148,7 +148,7 @@ int main(int argc, char **argv)
                 q.Value(w.transaction(),
                         QStringLiteral("insert into in_invoices (doc_status, date_doc, date_shipping, time_doc, id_storage, "
                                        "id_doc_reasons, id_orgs) values (0, :d, :d, :t, :s, 502, :s) returning id"),
-                        {Variant::fromDateTime(today), Variant::fromDateTime(today), Variant::fromDateTime(0.5), Variant(st), Variant(st)})
+                        {Variant::fromDateTime(today), Variant::fromDateTime(0.5), Variant(st)})
                     .toInt64();
             for (int j = 0; j < kSavedRows; ++j) {
                 const int i = nextSale();
