@@ -3,6 +3,7 @@
 #include "CashUnit.h"
 
 #include "AppIniFile.h"
+#include "CashReturnUnit.h"
 #include "CashUtilsForm.h"
 #include "CashUtilsUnit.h"
 #include "DM.h"
@@ -96,8 +97,8 @@ const char *const kRegisterActions[] = {"ActionF11",     "ActionReportKassa", "A
                                         "ActionInputSumma", "ActionOutputSumma", "ActionXReport",
                                         "ActionZReport", "ActionSectionsReport", "ActionUsersReport"};
 
-// The actions whose windows belong to other parts of the desk: shown once they are connected.
-const char *const kNotYetConnected[] = {"Actionvoz", "ActionCashSummary", "ActionLoadFromInInvoice"};
+// The actions that open the windows of returns, takings and receipts from incoming invoices.
+const char *const kLinkedWindows[] = {"Actionvoz", "ActionCashSummary", "ActionLoadFromInInvoice"};
 
 struct TJournalAction
 {
@@ -170,8 +171,9 @@ void TCashForm::buildActionTable()
             ActionNew->trigger();
     });
     connect(make("ActionGoodsJoinCash"), &QAction::triggered, this, [this] { run([this] { FDesk->CheckGoodsJoinCash(); }); });
-    for (const char *name : kNotYetConnected)
-        make(name)->setVisible(false);
+    for (const char *name : kLinkedWindows)
+        make(name);
+    ConnectCashWindowLinks(this);
 
     // The register functions.
     auto guarded = [this, &make](const char *name, std::function<void()> f) {

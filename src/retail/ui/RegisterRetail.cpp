@@ -1,5 +1,6 @@
 #include "RegisterRetail.h"
 
+#include "CashReturnUnit.h"
 #include "CashUnit.h"
 #include "CashDesk.h"
 #include "DiscountPercentsEngineUnit.h"
@@ -7,6 +8,7 @@
 #include "KnownForms.h"
 #include "NaklNacRosnUnit.h"
 #include "SelectOrgUnit.h"
+#include "ShowRosnSummaryUnit.h"
 
 void RegisterRetail()
 {
@@ -17,4 +19,6 @@ void RegisterRetail()
     TCashDesk::SetDiscountOrgDialog(&SelectDiscountOrg);
     RegisterNaklNacRosnDialog();
     RegisterKnownForm<TDiscountPercentsForm>();
+    RegisterCashReturnUnit();
+    RegisterKnownForm<TShowRosnSummaryForm>();
 }
