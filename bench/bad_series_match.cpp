@@ -3,9 +3,10 @@
 // groups) and 100,000 lots with series of 20,000 goods, about 1 % of them rejected. The count
 // of lots FIND_IN_BAD_SERIES flags, joined per lot as the full stock scan does, against the
 // bare join of the same lots to the registrations and series by goods and normalised series,
-// in the same run. Target: within 15 x.
+// in the same run, in processor time. Target: within 4 x.
 #include "BadSeriesBenchData.h"
 #include "BenchDatabase.h"
+#include "BestOfThree.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FormatSettings.h"
@@ -53,25 +54,15 @@ int main(int argc, char **argv)
     std::printf("%d series under %d letters, %d lots over %d goods filled in %.1f s\n", kSeries, kLetters, kLots, kGoods,
                 seconds(t));
 
-    t.restart();
-    const qint64 flagged = uib::UIBQueryValueDB(
-                               QStringLiteral("select count(*) from cards c left join find_in_bad_series(c.id_goods, "
-                                              "c.id_producers, c.seria, null, c.barcode, c.gtin) f on 1 = 1 "
-                                              "where f.result_isbadseria > 0"),
-                               {}, db)
-                               .toInt64();
-    const double took = seconds(t);
-    t.restart();
-    const qint64 bareCount = uib::UIBQueryValueDB(
-                                 QStringLiteral("select count(*) from cards c where exists (select 1 from bad_series_reg r "
-                                                "join bad_series bs on bs.id = r.id_bad_series where r.id_goods = c.id_goods "
-                                                "and bs.serianorm = upper(c.seria))"),
-                                 {}, db)
-                                 .toInt64();
-    const double bare = seconds(t);
-    std::printf("FIND_IN_BAD_SERIES per lot %8.3f s  flagged %lld\nbare join               %8.3f s  flagged %lld\n"
-                "ratio %.2f x%s\n",
-                took, static_cast<long long>(flagged), bare, static_cast<long long>(bareCount), took / bare,
-                took / bare <= 15 ? "  within target" : "  ABOVE TARGET");
+    // Processor time, best of three each, taken in turn; the counts must agree.
+    const QString scan = QStringLiteral("select count(*) from cards c left join find_in_bad_series(c.id_goods, "
+                                        "c.id_producers, c.seria, null, c.barcode, c.gtin) f on 1 = 1 "
+                                        "where f.result_isbadseria > 0");
+    const QString bareJoin = QStringLiteral("select count(*) from cards c where exists (select 1 from bad_series_reg r "
+                                            "join bad_series bs on bs.id = r.id_bad_series where r.id_goods = c.id_goods "
+                                            "and bs.serianorm = upper(c.seria))");
+    BestOfThree("FIND_IN_BAD_SERIES per lot (flagged)", 4.0,
+                [&] { return int(uib::UIBQueryValueDB(scan, {}, db).toInt64()); },
+                [&] { return int(uib::UIBQueryValueDB(bareJoin, {}, db).toInt64()); });
     return 0;
 }

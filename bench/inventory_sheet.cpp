@@ -2,9 +2,10 @@
 // tenth partly sold, 5 % sold out), through the sheet model against the bare SQL in the same
 // run: creating a sheet against the bare select of the same lots with their register
 // balances; creating one at a date against the bare select of get_balances(lot, date) over
-// them; loading a sheet into its two tables against the bare select of its rows. Target:
-// within 2 x each.
+// them; loading a sheet into its two tables against the bare select of its rows. Processor
+// time, best of three each, with the row counts beside. Target: within 2 x each.
 #include "../tests/stock/StockSeed.h"
+#include "BestOfThree.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
@@ -45,24 +46,6 @@ int fetchAll(fb::Database *db, const QString &sql, const std::vector<Variant> &p
     }
     q.Close(fb::EndAction::StayIn);
     return n;
-}
-
-// The best of three runs of each, taken in turn so that a busy machine weighs on both alike.
-void compare(const char *what, const std::function<int()> &model, const std::function<int()> &bare)
-{
-    double took = 1e9, bareTook = 1e9;
-    int n = 0, bareN = 0;
-    for (int run = 0; run < 3; ++run) {
-        QElapsedTimer t;
-        t.start();
-        bareN = bare();
-        bareTook = std::min(bareTook, seconds(t));
-        t.restart();
-        n = model();
-        took = std::min(took, seconds(t));
-    }
-    std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x  (rows %d, bare %d)%s\n", what, took, bareTook, took / bareTook, n, bareN,
-                took / bareTook <= 2.0 ? "  within target" : "  ABOVE TARGET");
 }
 
 } // namespace
@@ -110,21 +93,21 @@ int main(int argc, char **argv)
                        .toInt64());
     };
     qint64 last = 0;
-    compare("create a sheet (register balances)", [&] {
+    BestOfThree("create a sheet (register balances)", 2.0, [&] {
         InventoryParams p;
         p.IDStorage = storage;
         last = sheet.Create(p);
         return rowsOf(last);
     }, [&] { return fetchAll(db, bareCurrent, {Variant(storage)}); });
     const qint64 current = last;
-    compare("create a sheet at a date", [&] {
+    BestOfThree("create a sheet at a date", 2.0, [&] {
         InventoryParams p;
         p.IDStorage = storage;
         p.DateBalances = at;
         last = sheet.Create(p);
         return rowsOf(last);
     }, [&] { return fetchAll(db, bareAtDate, {Variant::fromDateTime(at), Variant(storage), Variant::fromDateTime(at)}); });
-    compare("load a sheet into its tables", [&] {
+    BestOfThree("load a sheet into its tables", 2.0, [&] {
         sheet.Load(current);
         return sheet.Table.RecordCount();
     }, [&] { return fetchAll(db, QStringLiteral("select * from inventories_rows where id_inventories = :id order by id"), {Variant(current)}); });

@@ -7,6 +7,9 @@
 #include "zvRefElementUnit.h"
 #include "zvShowHintUnit.h"
 
+#include <QHash>
+#include <QSet>
+
 fb::Database *RefListMainDatabase()
 {
     std::shared_ptr<IDMFibInterface> dm = GetService<IDMFibInterface>();
@@ -185,6 +188,18 @@ void TRefListDataSet::FetchAll()
 
 bool TRefListDataSet::readKeyed(qint64 ID, PackedRow &row)
 {
+    std::vector<PackedRow> rows;
+    std::vector<bool> found;
+    readKeyedRows({ID}, rows, found);
+    if (found.front())
+        row = std::move(rows.front());
+    return found.front();
+}
+
+void TRefListDataSet::readKeyedRows(const QList<qint64> &IDs, std::vector<PackedRow> &rows, std::vector<bool> &found)
+{
+    rows.assign(size_t(IDs.size()), PackedRow());
+    found.assign(size_t(IDs.size()), false);
     // Prepared once per text: refreshing the rows on screen reads one row after another.
     const bool started = !FRead->Active();
     if (!FKeyed)
@@ -195,16 +210,17 @@ bool TRefListDataSet::readKeyed(qint64 ID, PackedRow &row)
         FRead->StartTransaction();
     q.Prepare();
     bindParams(q);
-    q.SetParam(IDField, Variant(ID));
-    q.Execute();
-    const bool found = q.HasRow();
-    if (found)
-        row = q.PackRow(FRowBuilder);
-    q.closeCursor();
-    // A transaction started only for this read ends with it; an open list keeps its own.
+    for (int i = 0; i < IDs.size(); ++i) {
+        q.SetParam(IDField, Variant(IDs[i]));
+        q.Execute();
+        found[size_t(i)] = q.HasRow();
+        if (found[size_t(i)])
+            rows[size_t(i)] = q.PackRow(FRowBuilder);
+        q.closeCursor();
+    }
+    // A transaction started only for these reads ends with them; an open list keeps its own.
     if (started && !FHasMore)
         FRead->Commit();
-    return found;
 }
 
 int TRefListDataSet::currentStoreIndex() const
@@ -219,36 +235,55 @@ int TRefListDataSet::currentStoreIndex() const
     return -1;
 }
 
-int TRefListDataSet::storeIndexOfID(qint64 ID) const
-{
-    const int slot = Store()->Defs.IndexOf(IDField);
-    if (slot < 0)
-        return -1;
-    const auto &rows = Store()->Rows;
-    for (int i = 0; i < int(rows.size()); ++i) {
-        const Variant v = rows[size_t(i)]->Values.at(slot);
-        if (!v.isNullOrEmpty() && v.toInt64() == ID)
-            return i;
-    }
-    return -1;
-}
+bool TRefListDataSet::RefreshRow(qint64 ID) { return RefreshRows({ID}) == 1; }
 
-bool TRefListDataSet::RefreshRow(qint64 ID)
+int TRefListDataSet::RefreshRows(const QList<qint64> &IDs)
 {
     CheckActive();
     CheckBrowseMode();
-    PackedRow row;
-    const bool found = readKeyed(ID, row);
-    const int i = storeIndexOfID(ID);
-    if (i < 0)
-        return found;
+    if (IDs.isEmpty())
+        return 0;
+    std::vector<PackedRow> read;
+    std::vector<bool> found;
+    readKeyedRows(IDs, read, found);
+    // The first row of each ID, found in one pass over the list.
     auto &rows = Store()->Rows;
-    if (found)
-        rows[size_t(i)]->Values = std::move(row);
-    else
-        rows.erase(rows.begin() + i);
+    QHash<qint64, size_t> at;
+    const int slot = Store()->Defs.IndexOf(IDField);
+    if (slot >= 0) {
+        QSet<qint64> wanted(IDs.cbegin(), IDs.cend());
+        for (size_t i = 0; i < rows.size() && at.size() < wanted.size(); ++i) {
+            if (rows[i]->Values.isNullOrEmpty(slot))
+                continue;
+            const qint64 id = rows[i]->Values.at(slot).toInt64();
+            if (wanted.contains(id) && !at.contains(id))
+                at.insert(id, i);
+        }
+    }
+    int kept = 0;
+    bool changed = false;
+    std::vector<bool> gone(rows.size(), false);
+    for (int k = 0; k < IDs.size(); ++k) {
+        if (found[size_t(k)])
+            ++kept;
+        const auto i = at.constFind(IDs[k]);
+        if (i == at.cend() || gone[*i])
+            continue;
+        changed = true;
+        if (found[size_t(k)])
+            rows[*i]->Values = std::move(read[size_t(k)]);
+        else
+            gone[*i] = true;
+    }
+    if (!changed)
+        return kept;
+    size_t w = 0;
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (!gone[r])
+            rows[w++] = std::move(rows[r]);
+    rows.resize(w);
     StoreChanged();
-    return found;
+    return kept;
 }
 
 bool TRefListDataSet::InsertRowByID(qint64 ID)

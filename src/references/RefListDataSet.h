@@ -12,7 +12,7 @@
 // - trRead never holds a long snapshot: it is committed when the list is reopened
 //   (CommitRead) and as soon as the last row has been fetched.
 // - A write of one record changes only its row: RefreshRow re-reads it by ID (and drops it when
-//   it is gone), InsertRowByID reads a new one into the list at the cursor and moves there,
+//   it is gone; RefreshRows does the same for several rows in one read transaction), InsertRowByID reads a new one into the list at the cursor and moves there,
 //   RemoveCurrentRow drops the current row; nothing is re-read as a whole.
 // - A UNION list matches the search in memory (the query's LocalSearch): rows that do not
 //   match never enter the list.
@@ -60,6 +60,9 @@ public:
 
     // Re-reads the row of that ID; false when the database no longer has it (it is dropped).
     bool RefreshRow(qint64 ID);
+    // RefreshRow of each ID in turn, read through one transaction with the keyed statement
+    // prepared once, the list notified once; the number of IDs the database still has.
+    int RefreshRows(const QList<qint64> &IDs);
     // Reads the row of that ID into the list at the current row and moves there; false when
     // the select does not give it.
     bool InsertRowByID(qint64 ID);
@@ -92,9 +95,10 @@ private:
     void bindParams(fb::Statement &q);
     // The row of that ID packed like the list's rows; false when there is none.
     bool readKeyed(qint64 ID, PackedRow &row);
+    // The rows of those IDs (found[i] false where there is none), in one read transaction.
+    void readKeyedRows(const QList<qint64> &IDs, std::vector<PackedRow> &rows, std::vector<bool> &found);
     // The store position of the current row; -1 when there is none.
     int currentStoreIndex() const;
-    int storeIndexOfID(qint64 ID) const;
     void endOfRows();
     int fetchStepRows(int Step);
     // Moves to the first row (fetched first, then fetching on) whose value in slot matches.

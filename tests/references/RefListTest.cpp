@@ -1,6 +1,6 @@
 // The list select and dataset of reference lists on a real database: filter items offered per
 // table and applied, starting and containing search, the detail list, the in-memory search of
-// UNION lists, fetching in steps, single-row refresh, insert and removal, and the delete loop
+// UNION lists, fetching in steps, single-row and several-row refresh, insert and removal, and the delete loop
 // with referenced and locked rows.
 #include "RefListDataSet.h"
 #include "RefListRowLock.h"
@@ -280,6 +280,41 @@ TEST_F(references_list, FetchesInStepsAndChangesSingleRows)
     EXPECT_EQ(ds->RecordCount(), 249);
     EXPECT_FALSE(ds->LocateID(added));
     EXPECT_FALSE(ds->InsertRowByID(added));
+}
+
+TEST_F(references_list, SeveralRowsRefreshedAtOnceAsOneByOne)
+{
+    exec(QStringLiteral("execute block as declare i integer = 0; begin while (i < 30) do begin "
+                        "insert into producers (name) values ('П' || lpad(:i, 3, '0')); i = i + 1; end end"));
+    const auto idOf = [&](const char *name) {
+        return value(QStringLiteral("select id from producers where name = :n"), {QString::fromUtf8(name)}).toInt64();
+    };
+    const qint64 changed = idOf("П003"), deleted = idOf("П010"), last = idOf("П029");
+    auto batch = list(QStringLiteral("select * from producers a order by a.name"));
+    auto single = list(QStringLiteral("select * from producers a order by a.name"));
+    batch->FetchAll();
+    single->FetchAll();
+    const qint64 unlisted = producer(QStringLiteral("Вне списка"));
+    exec(QStringLiteral("update producers set name = 'П003 новый' where id = :id"), {changed});
+    exec(QStringLiteral("update producers set name = 'П029 новый' where id = :id"), {last});
+    exec(QStringLiteral("delete from producers where id = :id"), {deleted});
+    // A changed row, one gone, one the list never had, one asked twice.
+    const QList<qint64> ids{changed, deleted, unlisted, last, changed};
+    EXPECT_EQ(batch->RefreshRows(ids), 4);
+    for (const qint64 id : ids)
+        single->RefreshRow(id);
+    const auto rows = [](TRefListDataSet &ds) {
+        QStringList out;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out << ds.FieldByName(QStringLiteral("ID"))->AsString() + QLatin1Char('|') + ds.FieldByName(QStringLiteral("NAME"))->AsString();
+        return out;
+    };
+    const QStringList got = rows(*batch);
+    EXPECT_EQ(got, rows(*single));
+    EXPECT_EQ(got.size(), 29);
+    EXPECT_TRUE(got.contains(QString::number(changed) + QStringLiteral("|П003 новый")));
+    EXPECT_TRUE(got.contains(QString::number(last) + QStringLiteral("|П029 новый")));
+    EXPECT_FALSE(batch->trRead()->Active());
 }
 
 TEST_F(references_list, LocateFetchesOnlyUntilTheRowIsFound)

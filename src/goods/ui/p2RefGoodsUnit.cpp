@@ -658,8 +658,7 @@ void tP2RefGoodsForm::RefreshBalances()
         }
         Table->SetRecNo(current);
     }
-    for (const qint64 id : ids)
-        Table->RefreshRow(id);
+    Table->RefreshRows(ids);
 }
 
 // ---------------------------------------------------------------- hand-over

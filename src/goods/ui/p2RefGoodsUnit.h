@@ -8,8 +8,8 @@
 // Promises:
 // - The list is reopened only when a macro really changes (choosing the same storage again
 //   does not reopen it).
-// - RefreshBalances reads again only the rows the grid shows, one keyed statement each; the
-//   current row and the rows fetched stay.
+// - RefreshBalances reads again only the rows the grid shows, one keyed statement each in one
+//   read transaction, the list notified once; the current row and the rows fetched stay.
 // - "Выбрать" and "Вернуться" are shown only in a window (not in the picker) and only while an
 //   open window that takes goods exists; an error of that window is shown as an error alert.
 // - Attribute edits in place reach SQL only under the names of a fixed list of columns.
