@@ -1,8 +1,10 @@
 // Opening a 1,000-row incoming invoice (every row on its own lot of one of 200 goods, marks on
 // every tenth row) through the document model, against the bare SQL of the same statements in
 // the same run: the row select, per row the lot and the goods statements, and a totals pass
-// over the fetched rows. Target: within 2 x.
+// over the fetched rows. Processor time of the process (the embedded engine included), best of three.
+// Target: within 1.3 x.
 #include "BenchDatabase.h"
+#include "CpuClock.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
@@ -14,15 +16,12 @@
 #include "WorkScope.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr int kRows = 1000, kGoods = 200;
-
-double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 
 } // namespace
 
@@ -40,8 +39,7 @@ int main(int argc, char **argv)
                                                       "values (1, current_date, :s, :o) returning id"),
                                        {s1, p1}, db)
                            .toInt64();
-    QElapsedTimer t;
-    t.start();
+    CpuTimer t;
     uib::UIBExecSQL(QStringLiteral(
                         "execute block (inv bigint = :inv) as declare i integer = 0; declare g bigint; declare c bigint; "
                         "declare r bigint; begin "
@@ -58,7 +56,7 @@ int main(int argc, char **argv)
                         .arg(kGoods)
                         .arg(kRows),
                     {inv}, db);
-    std::printf("invoice of %d rows filled in %.1f s\n", kRows, seconds(t));
+    std::printf("invoice of %d rows filled in %.1f s\n", kRows, t.seconds());
 
     InInvoiceDocument doc(&dm);
     const QString lotSql = doc.LotStatementSQL();
@@ -101,14 +99,14 @@ int main(int argc, char **argv)
     for (int run = 0; run < 3; ++run) {
         t.restart();
         result = bare();
-        bareTook = std::min(bareTook, seconds(t));
+        bareTook = std::min(bareTook, t.seconds());
         t.restart();
         doc.OpenInvoice(inv, 0);
-        took = std::min(took, seconds(t));
+        took = std::min(took, t.seconds());
     }
     const auto [n, total] = result;
     std::printf("rows %d (bare %d), totals %s (bare %.2f)\n", doc.TaThis.RecordCount(), n, qPrintable(doc.Totals.LabSumma), total);
     std::printf("%-28s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "open 1,000 rows", took, bareTook, took / bareTook,
-                took / bareTook <= 2.0 ? "  within target" : "  ABOVE TARGET");
+                took / bareTook <= 1.3 ? "  within target" : "  ABOVE TARGET");
     return 0;
 }

@@ -2,8 +2,11 @@
 // the saver, against the bare SQL of the same statements in one transaction in the same run:
 // the header insert, per row the row, its lot, the row's lot link, the lot prices read and
 // insert, the marks read and insert, then the totals and the final status. The recomputation
-// of the balance registers after the commit is reported on its own line. Target: within 2 x.
+// of the balance registers after the commit is reported on its own line; the stored rows, lot
+// prices, marks and sums of both sides compared. Processor time of the process (the embedded
+// engine included), best of three. Target: within 1.5 x.
 #include "BenchDatabase.h"
+#include "CpuClock.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbOneCall.h"
@@ -17,7 +20,6 @@
 #include "WorkScope.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +29,6 @@ namespace {
 
 int kRows = 1000;
 constexpr int kGoods = 200;
-
-double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 
 } // namespace
 
@@ -70,8 +70,9 @@ int main(int argc, char **argv)
             d->TaThis.FieldByName(QStringLiteral("PRICE_OUT"))->SetAsString(QStringLiteral("13"));
             d->TaThis.FieldByName(QStringLiteral("SERIA"))->SetAsString(QStringLiteral("S") + QString::number(i));
             d->TaThis.FieldByName(QStringLiteral("AdvPricesIn"))->SetAsString(QStringLiteral("12.5"));
-            const qint64 key = d->TaThis.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt();
             d->TaThis.Post();
+            // The row key is given when the row is posted.
+            const qint64 key = d->TaThis.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt();
             d->CDSMarks.Append();
             d->CDSMarks.FieldByName(QStringLiteral("IDPRIMARY"))->SetAsLargeInt(key);
             d->CDSMarks.FieldByName(QStringLiteral("SGTIN"))->SetAsString(QStringLiteral("M") + QString::number(i));
@@ -129,11 +130,10 @@ int main(int argc, char **argv)
         return inv;
     };
 
-    QElapsedTimer t;
-    t.start();
+    CpuTimer t;
     {
         auto d = makeDocument();
-        std::printf("document of %d rows filled in %.1f s\n", kRows, seconds(t));
+        std::printf("document of %d rows filled in %.1f s\n", kRows, t.seconds());
     }
     // Warm both paths once, then the best of three runs each, alternating.
     bare();
@@ -142,10 +142,11 @@ int main(int argc, char **argv)
         InInvoiceSaver(*d).Write();
     }
     double bareTook = 1e9, took = 1e9, balancesTook = 1e9;
+    qint64 bareId = 0, savedId = 0;
     for (int run = 0; run < 3; ++run) {
         t.restart();
-        bare();
-        bareTook = std::min(bareTook, seconds(t));
+        bareId = bare();
+        bareTook = std::min(bareTook, t.seconds());
         auto d = makeDocument();
         InInvoiceSaver saver(*d);
         t.restart();
@@ -153,13 +154,32 @@ int main(int argc, char **argv)
             std::printf("save failed: %s\n", qPrintable(d->MSGResult));
             return 1;
         }
-        took = std::min(took, seconds(t));
+        took = std::min(took, t.seconds());
+        savedId = d->ActiveID();
         t.restart();
         dm.SetGoodsBalances(d->ActiveID(), false);
-        balancesTook = std::min(balancesTook, seconds(t));
+        balancesTook = std::min(balancesTook, t.seconds());
     }
+    // What each side stored: rows, lot prices, marks and the rows' sum.
+    auto stored = [db](qint64 inv) {
+        return uib::UIBQueryValuesDB(
+            QStringLiteral("select (select count(*) from in_invoices_rows where id_in_invoices = :i), (select count(*) from "
+                           "cards_prices_in p join in_invoices_rows r on r.id_cards = p.id_cards where r.id_in_invoices = :i), "
+                           "(select count(*) from in_invoices_marks m join in_invoices_rows r on r.id = m.id_in_invoices_rows "
+                           "where r.id_in_invoices = :i), (select sum(summary_price) from in_invoices_rows where id_in_invoices = :i) "
+                           "from rdb$database"),
+            {inv}, db);
+    };
+    const auto mine = stored(savedId), theirs = stored(bareId);
+    std::printf("stored rows %lld / %lld, lot prices %lld / %lld, marks %lld / %lld, sum %.2f / %.2f%s\n",
+                mine[0].toInt64(), theirs[0].toInt64(), mine[1].toInt64(), theirs[1].toInt64(), mine[2].toInt64(),
+                theirs[2].toInt64(), mine[3].toDouble(), theirs[3].toDouble(),
+                mine[0].toInt64() == theirs[0].toInt64() && mine[1].toInt64() == theirs[1].toInt64()
+                        && mine[2].toInt64() == theirs[2].toInt64() && mine[3].toDouble() == theirs[3].toDouble()
+                    ? "  (the same)"
+                    : "  DIFFERENT");
     std::printf("%-28s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "save new rows", took, bareTook, took / bareTook,
-                took / bareTook <= 2.0 ? "  within target" : "  ABOVE TARGET");
+                took / bareTook <= 1.5 ? "  within target" : "  ABOVE TARGET");
     std::printf("%-28s %8.3f s\n", "balances after the commit", balancesTook);
     return 0;
 }

@@ -2,8 +2,10 @@
 // goods and 200,000 lots through the saver, against the bare SQL of the same statements in one
 // transaction in the same run (the bare statements first); the balance recomputation of the
 // saved document after the commit on its own line, on a base whose register is filled.
-// Target: the saver within 2 x of the bare statements.
+// The two sides in processor time of the process (the embedded engine included); the stored rows
+// and marks of both compared. Target: the saver within 1.5 x of the bare statements.
 #include "BenchDatabase.h"
+#include "CpuClock.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbOneCall.h"
@@ -94,7 +96,8 @@ int main(int argc, char **argv)
     doc.EnableCalcFields();
 
     // The bare statements: header, rows, marks, status, one transaction.
-    t.restart();
+    CpuTimer cpu;
+    qint64 bareId = 0;
     {
         fb::WorkScope scope(db, true);
         fb::Transaction *tr = scope.transaction();
@@ -104,6 +107,7 @@ int main(int argc, char **argv)
         fb::SetParamValues(head, {s1, r01, b1});
         head.Execute();
         const qint64 id = fb::RowValue(head, false).toInt64();
+        bareId = id;
         head.closeCursor();
         row.SetSQL(QStringLiteral(
             "update or insert into out_invoices_rows(id,id_out_invoices,id_in_invoices_rows,id_goods,quantity,quantity_dnmr,"
@@ -131,20 +135,30 @@ int main(int argc, char **argv)
         status.Execute();
         scope.Commit();
     }
-    const double bare = seconds(t);
+    const double bare = cpu.seconds();
 
     OutInvoiceSaver saver(doc);
-    t.restart();
+    cpu.restart();
     if (!saver.Write()) {
         std::printf("save failed: %s\n", doc.MSGResult.toUtf8().constData());
         return 1;
     }
-    const double saved = seconds(t);
+    const double saved = cpu.seconds();
     t.restart();
     dm.SetGoodsBalances(doc.ActiveID(), true);
     const double balances = seconds(t);
 
-    std::printf("save of %d rows with %d marks: saver %.3f s, bare statements %.3f s, ratio %.2f (target <= 2)\n", kRows, kRows,
+    auto stored = [db](qint64 id) {
+        return uib::UIBQueryValuesDB(QStringLiteral("select (select count(*) from out_invoices_rows where id_out_invoices = :i), "
+                                                    "(select count(*) from out_invoices_marks m join out_invoices_rows r on r.id = "
+                                                    "m.id_out_invoices_rows where r.id_out_invoices = :i) from rdb$database"),
+                                     {id}, db);
+    };
+    const auto mine = stored(doc.ActiveID()), theirs = stored(bareId);
+    std::printf("stored rows %lld / %lld, marks %lld / %lld%s\n", mine[0].toInt64(), theirs[0].toInt64(), mine[1].toInt64(),
+                theirs[1].toInt64(),
+                mine[0].toInt64() == theirs[0].toInt64() && mine[1].toInt64() == theirs[1].toInt64() ? "  (the same)" : "  DIFFERENT");
+    std::printf("save of %d rows with %d marks: saver %.3f s, bare statements %.3f s, ratio %.2f (target <= 1.5)\n", kRows, kRows,
                 saved, bare, saved / bare);
     std::printf("balance recomputation after the save: %.3f s\n", balances);
     return 0;

@@ -150,10 +150,20 @@ std::vector<QHash<QString, Variant>> NamedRows(fb::Database *db, const QString &
 
 void CopyRowToFields(fb::Statement &q, DataSet &ds)
 {
-    for (int i = 0; i < q.FieldCount(); ++i) {
-        const QString name = q.Field(i).Alias;
-        Field *f = ds.FindField(name);
-        if (!f || f->Kind() == fkCalculated || f->DataType() == ftAutoInc)
+    std::vector<Field *> columns;
+    CopyRowToFields(q, ds, columns);
+}
+
+void CopyRowToFields(fb::Statement &q, DataSet &ds, std::vector<Field *> &columns)
+{
+    if (columns.empty())
+        for (int i = 0; i < q.FieldCount(); ++i) {
+            Field *f = ds.FindField(q.Field(i).Alias);
+            columns.push_back(!f || f->Kind() == fkCalculated || f->DataType() == ftAutoInc ? nullptr : f);
+        }
+    for (int i = 0; i < int(columns.size()); ++i) {
+        Field *f = columns[size_t(i)];
+        if (!f)
             continue;
         const Variant v = q.Value(i);
         f->SetValue(v.isNullOrEmpty() ? Variant::null() : f->Coerce(v));

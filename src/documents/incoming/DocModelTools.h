@@ -65,6 +65,9 @@ void DefineDeletedMarks(MemDataSet &marks, MemDataSet &deleted);
 // The current statement row's columns into the fields of the same name of the dataset's current
 // record; unknown, calculated and auto-increment fields are skipped, empty values become Null.
 void CopyRowToFields(fb::Statement &q, DataSet &ds);
+// The same with the fields of the statement's columns looked up once: columns is empty before
+// the first row of a statement and is filled then (a null entry: a column that is skipped).
+void CopyRowToFields(fb::Statement &q, DataSet &ds, std::vector<Field *> &columns);
 // One stored mark (ID, row ID, BARCODE, BOXNUMBER, SGTIN, SENT_TYPE as read) appended to the
 // marks dataset under the row's IDPRIMARY.
 void AppendMark(DataSet &marks, qint64 idPrimary, const std::vector<Variant> &mark);

@@ -513,11 +513,38 @@ void InInvoiceDocument::loadRows(qint64 ID)
     rows->SetSQL(QStringLiteral("select a.* ,(select isenabled from in_invoices_rows_block where id = a.id) as block_isenabled "
                                 "from in_invoices_rows a  where a.id_in_invoices = :ID order by a.id"));
     rows->SetParam(QStringLiteral("ID"), ID);
+    // The rows' links and their lots' prices, read for the whole document rather than row by row.
+    std::map<qint64, std::pair<Variant, Variant>> links;
+    for (const auto &r : rowsOf(DB(),
+                                QStringLiteral("select j.id_in_invoices_rows, j.id_out_invoices_rows, j.id_spec_rows from "
+                                               "in_invoices_rows_join j join in_invoices_rows r on r.id = j.id_in_invoices_rows "
+                                               "where r.id_in_invoices = :id"),
+                                {ID}))
+        links.emplace(r[0].toInt64(), std::make_pair(r[1], r[2]));
+    std::map<qint64, std::vector<Variant>> lotPrices;
+    for (const auto &r : rowsOf(DB(),
+                                QStringLiteral("select p.id_cards, p.price from (select distinct id_cards from in_invoices_rows where "
+                                               "id_in_invoices = :id) r join cards_prices_in p on p.id_cards = r.id_cards "
+                                               "order by p.id"),
+                                {ID}))
+        lotPrices[r[0].toInt64()].push_back(r[1]);
+    std::map<QString, Variant> registryPrices;
+    FOpenRegistryPrices = &registryPrices;
+    struct Prices
+    {
+        InInvoiceDocument *d;
+        ~Prices()
+        {
+            d->FOpenLotPrices = nullptr;
+            d->FOpenRegistryPrices = nullptr;
+        }
+    } prices{this};
     rows->Execute();
+    FRowColumns.clear();
     std::map<qint64, qint64> primaryOf;
     while (!rows->Eof()) {
         TaThis.Append();
-        doctools::CopyRowToFields(*rows, TaThis);
+        doctools::CopyRowToFields(*rows, TaThis, FRowColumns);
         auto F = [&](const char *n) { return fld(QLatin1String(n)); };
         F("QUANTITY_OLD")->SetValue(rows->Value(QStringLiteral("QUANTITY")));
         F("QUANTITY_OLD_DNMR")->SetValue(rows->Value(QStringLiteral("QUANTITY_DNMR")));
@@ -526,14 +553,14 @@ void InInvoiceDocument::loadRows(qint64 ID)
         if (rows->FieldIndex(QStringLiteral("SUMMARY_PRICE_OUT")) >= 0)
             F("SUMMARY_OUT")->SetValue(rows->Value(QStringLiteral("SUMMARY_PRICE_OUT")));
         const qint64 rowId = rows->Value(QStringLiteral("ID")).toInt64();
-        const auto link = cached(
-            QStringLiteral("select id_out_invoices_rows, id_spec_rows from in_invoices_rows_join where id_in_invoices_rows = :id"),
-            {rowId});
-        if (!link.empty()) {
-            F("ID_OUT_INVOICES_ROWS")->SetValue(link[0][0]);
-            F("ID_SPEC")->SetValue(link[0][1]);
+        const auto link = links.find(rowId);
+        if (link != links.end()) {
+            F("ID_OUT_INVOICES_ROWS")->SetValue(link->second.first);
+            F("ID_SPEC")->SetValue(link->second.second);
         }
+        FOpenLotPrices = &lotPrices;
         SetRecord();
+        FOpenLotPrices = nullptr;
         SetRecordSummary();
         TaThis.Post();
         primaryOf[rowId] = F("IDPRIMARY")->AsLargeInt();

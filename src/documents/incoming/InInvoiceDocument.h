@@ -334,6 +334,13 @@ private:
     // that fill them (made on first use for the current fields).
     mutable doctools::FieldCache FFieldCache;
     std::vector<std::pair<Field *, int>> FLotColumns, FGoodsColumns;
+    // While a document's rows are read: the fields of the row select's columns, and every row's
+    // lot prices (by lot, in their order) read for the whole document at once.
+    std::vector<Field *> FRowColumns;
+    const std::map<qint64, std::vector<Variant>> *FOpenLotPrices = nullptr;
+    // While a document's rows are read: the register prices already asked, by the procedure's
+    // arguments (rows of one goods and producer ask the same).
+    std::map<QString, Variant> *FOpenRegistryPrices = nullptr;
     Field *fld(const QString &name) const;
     bool FSuppressChangeMark = false;
     bool FInBarCodeChange = false;

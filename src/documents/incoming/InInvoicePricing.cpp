@@ -80,8 +80,16 @@ void InInvoiceDocument::SetRecordAdvPricesList(qint64 ID_CARDS)
     if (!ID_CARDS)
         return;
     QStringList prices;
-    for (const auto &r : cached(QStringLiteral("select id,price from cards_prices_in where id_cards = :id order by id"), {ID_CARDS}))
-        prices << FormatFloat(QStringLiteral("#.00##"), r[1].toDouble());
+    if (FOpenLotPrices) {
+        // The document is being read: its lots' prices were read with its rows.
+        auto it = FOpenLotPrices->find(ID_CARDS);
+        if (it != FOpenLotPrices->end())
+            for (const Variant &price : it->second)
+                prices << FormatFloat(QStringLiteral("#.00##"), price.toDouble());
+    } else {
+        for (const auto &r : cached(QStringLiteral("select id,price from cards_prices_in where id_cards = :id order by id"), {ID_CARDS}))
+            prices << FormatFloat(QStringLiteral("#.00##"), r[1].toDouble());
+    }
     if (prices.isEmpty())
         return;
     fld(QStringLiteral("AdvPricesIn"))->SetAsString(TDM::CheckCurrencyList(prices.join(QLatin1Char(';'))));
@@ -91,6 +99,20 @@ void InInvoiceDocument::SetRecordPriceRegistry(const QString &BarCode, const QSt
                                                qint64 ID_PRODUCERS, qint64 ID_GOODS)
 {
     const DateTime out = fld(QStringLiteral("date_producer_out"))->AsDateTime();
+    QString key;
+    if (FOpenRegistryPrices) {
+        key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                  .arg(ID_GOODS)
+                  .arg(ID_PRODUCERS)
+                  .arg(BarCode, GTIN)
+                  .arg(out != 0 ? out : DT, 0, 'g', 17)
+                  .arg(IsLiveneed ? 1 : 0);
+        auto known = FOpenRegistryPrices->find(key);
+        if (known != FOpenRegistryPrices->end()) {
+            fld(QStringLiteral("PRICE_RP"))->SetValue(known->second);
+            return;
+        }
+    }
     fb::Statement *q = FPrepared->Get(QStringLiteral("select * from Get_Registry_price(:ID_GOODS,:ID_PRODUCERS,:BARCODE,:GTIN,:DT,:ISLIVENEED)"));
     q->SetParam(QStringLiteral("ID_GOODS"), idOrNull(ID_GOODS));
     q->SetParam(QStringLiteral("ID_PRODUCERS"), idOrNull(ID_PRODUCERS));
@@ -101,7 +123,10 @@ void InInvoiceDocument::SetRecordPriceRegistry(const QString &BarCode, const QSt
     q->Execute();
     const Variant price = q->Eof() ? Variant::null() : q->Value(QStringLiteral("PRICE"));
     q->Close();
-    fld(QStringLiteral("PRICE_RP"))->SetValue(price.isNullOrEmpty() ? Variant::null() : Variant(price.toCurrency()));
+    const Variant value = price.isNullOrEmpty() ? Variant::null() : Variant(price.toCurrency());
+    if (FOpenRegistryPrices)
+        FOpenRegistryPrices->emplace(key, value);
+    fld(QStringLiteral("PRICE_RP"))->SetValue(value);
 }
 
 TInvoicePricing InInvoiceDocument::Pricing()

@@ -458,7 +458,21 @@ void InInvoiceSaver::writeRows(qint64 id)
     MemDataSet &t = d.TaThis;
     const QString oldIndex = t.IndexFieldNames();
     t.SetIndexFieldNames(QStringLiteral("IDPRIMARY"));
-    auto f = [&t](const char *name) { return t.FieldByName(QString::fromLatin1(name)); };
+    // The row fields by the names used below, looked up once for the whole write.
+    std::map<const char *, Field *> fields;
+    auto f = [&t, &fields](const char *name) {
+        Field *&field = fields[name];
+        if (!field)
+            field = t.FieldByName(QString::fromLatin1(name));
+        return field;
+    };
+    FMarksByRow.clear();
+    FPriceLists.clear();
+    if (d.CDSMarks.Active()) {
+        Field *key = d.CDSMarks.FieldByName(QStringLiteral("IDPRIMARY"));
+        for (d.CDSMarks.First(); !d.CDSMarks.Eof(); d.CDSMarks.Next())
+            FMarksByRow[key->AsLargeInt()].push_back(d.CDSMarks.RecNo());
+    }
     // The rows' new IDs change no total: the totals are not shown again after every row.
     const bool oldAuto = d.AutoShowSumma();
     d.SetAutoShowSumma(false);
@@ -490,8 +504,8 @@ void InInvoiceSaver::writeRows(qint64 id)
                     {rowId, nzId(outRow), nzId(spec)});
             else if (oldRowId)
                 run(QStringLiteral("delete from in_invoices_rows_join where id_in_invoices_rows = :id"), {rowId});
-            writeLotPrices(newLot, f("AdvPricesIn")->AsString());
-            writeMarks(f("IDPRIMARY")->AsLargeInt(), rowId);
+            writeLotPrices(newLot, f("AdvPricesIn")->AsString(), lot == 0);
+            writeMarks(f("IDPRIMARY")->AsLargeInt(), rowId, oldRowId == 0);
             if (!oldRowId && f("BlockIsEnabled")->AsInteger())
                 ChangeInInvoicesRowsBlock(FTR, rowId, 1);
             if (rowId != oldRowId || newLot != lot) {
@@ -501,6 +515,9 @@ void InInvoiceSaver::writeRows(qint64 id)
                 t.Post();
             }
         }
+        // The marks are left where a walk over all of them ends, as before.
+        if (d.CDSMarks.Active() && t.RecordCount() > 0)
+            d.CDSMarks.Last();
     } catch (...) {
         d.EnableCalcFields();
         t.SetIndexFieldNames(oldIndex);
@@ -512,10 +529,17 @@ void InInvoiceSaver::writeRows(qint64 id)
     d.SetAutoShowSumma(oldAuto);
 }
 
-void InInvoiceSaver::writeLotPrices(qint64 lot, const QString &list)
+void InInvoiceSaver::writeLotPrices(qint64 lot, const QString &list, bool newLot)
 {
-    const std::vector<Currency> prices = TDM::GetCurrencyArrFromList(TDM::CheckCurrencyList(list));
-    const auto saved = rows(QStringLiteral("select id, price from cards_prices_in where id_cards = :id order by id"), {lot});
+    // The list is normalised as it is read; rows sharing one list text share its reading.
+    auto known = FPriceLists.find(list);
+    if (known == FPriceLists.end())
+        known = FPriceLists.emplace(list, list.trimmed().isEmpty() ? std::vector<Currency>()
+                                                                   : TDM::GetCurrencyArrFromList(list))
+                    .first;
+    const std::vector<Currency> &prices = known->second;
+    const auto saved = newLot ? std::vector<std::vector<Variant>>()
+                              : rows(QStringLiteral("select id, price from cards_prices_in where id_cards = :id order by id"), {lot});
     size_t k = 0;
     for (; k < saved.size(); ++k) {
         const Variant pid = saved[k][0];
@@ -528,25 +552,22 @@ void InInvoiceSaver::writeLotPrices(qint64 lot, const QString &list)
         run(QStringLiteral("insert into cards_prices_in (id_cards, price) values (:id_cards, :price)"), {lot, prices[k]});
 }
 
-void InInvoiceSaver::writeMarks(qint64 idPrimary, qint64 rowId)
+void InInvoiceSaver::writeMarks(qint64 idPrimary, qint64 rowId, bool newRow)
 {
     MemDataSet &m = FDoc.CDSMarks;
-    if (!m.Active())
+    auto mine = FMarksByRow.find(idPrimary);
+    if (!m.Active() || mine == FMarksByRow.end())
         return;
     auto f = [&m](const char *name) { return m.FieldByName(QString::fromLatin1(name)); };
     // The row's saved marks by ID: barcode, SGTIN, box number and sent type as stored.
     std::map<qint64, QStringList> saved;
-    bool read = false;
-    for (m.First(); !m.Eof(); m.Next()) {
-        if (f("IDPRIMARY")->AsLargeInt() != idPrimary)
-            continue;
-        if (!read) {
-            for (const auto &r : rows(QStringLiteral("select id, barcode, sgtin, boxnumber, sent_type from in_invoices_marks "
-                                                     "where id_in_invoices_rows = :id"),
-                                      {rowId}))
-                saved[r[0].toInt64()] = {nz(r[1]).toString(), nz(r[2]).toString(), nz(r[3]).toString(), nz(r[4]).toString()};
-            read = true;
-        }
+    if (!newRow)
+        for (const auto &r : rows(QStringLiteral("select id, barcode, sgtin, boxnumber, sent_type from in_invoices_marks "
+                                                 "where id_in_invoices_rows = :id"),
+                                  {rowId}))
+            saved[r[0].toInt64()] = {nz(r[1]).toString(), nz(r[2]).toString(), nz(r[3]).toString(), nz(r[4]).toString()};
+    for (const int recNo : mine->second) {
+        m.SetRecNo(recNo);
         auto it = saved.find(f("ID")->AsLargeInt());
         if (it != saved.end()
             && it->second == QStringList{nz(f("BARCODE")->Value()).toString(), nz(f("SGTIN")->Value()).toString(),

@@ -22,6 +22,7 @@
 // (AfterCommitWarning tells the two apart).
 #include "DocSaveTools.h"
 #include "FbOneCall.h"
+#include "Currency.h"
 #include "Variant.h"
 
 #include <QString>
@@ -57,8 +58,16 @@ public:
 private:
     InInvoiceDocument &FDoc;
 
+    // The marks of each row, by row key, as record numbers of CDSMarks in its order (made once
+    // per write instead of a walk over every mark for every row).
+    std::map<qint64, std::vector<int>> FMarksByRow;
+    // The lot price lists already read, by their text (one parse for a list many rows share).
+    std::map<QString, std::vector<Currency>> FPriceLists;
+
     void writeRows(qint64 id);
-    void writeMarks(qint64 idPrimary, qint64 rowId);
-    void writeLotPrices(qint64 lot, const QString &list);
+    // newRow: the row was inserted by this write, so it has no stored marks yet.
+    void writeMarks(qint64 idPrimary, qint64 rowId, bool newRow);
+    // newLot: the lot was inserted by this write, so it has no stored prices yet.
+    void writeLotPrices(qint64 lot, const QString &list, bool newLot);
     void afterCommit(qint64 oldId, bool wasNew);
 };

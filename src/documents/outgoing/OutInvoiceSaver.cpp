@@ -403,7 +403,14 @@ void OutInvoiceSaver::writeRows(qint64 id)
     const QString oldIndex = t.IndexFieldNames();
     const int oldRec = t.RecNo();
     t.SetIndexFieldNames(QStringLiteral("IDPRIMARY"));
-    auto f = [&t](const char *name) { return t.FieldByName(QString::fromLatin1(name)); };
+    // The row fields by the names used below, looked up once for the whole write.
+    std::map<const char *, Field *> fields;
+    auto f = [&t, &fields](const char *name) {
+        Field *&field = fields[name];
+        if (!field)
+            field = t.FieldByName(QString::fromLatin1(name));
+        return field;
+    };
     struct Back
     {
         MemDataSet &t;
@@ -425,6 +432,7 @@ void OutInvoiceSaver::writeRows(qint64 id)
             FMarksByRow[key->AsLargeInt()].push_back(m.RecNo());
     }
     for (t.First(); !t.Eof(); t.Next()) {
+        const bool newRow = f("ID")->AsLargeInt() == 0;
         const qint64 rowId =
             run(QStringLiteral(
                     "update or insert into out_invoices_rows(id,id_out_invoices,id_in_invoices_rows,id_goods,quantity,"
@@ -438,23 +446,25 @@ void OutInvoiceSaver::writeRows(qint64 id)
                  f("SUMMARY_NDS")->Value(), 1, 1, nz(f("COMMENTS")->Value()), f("CASH_SECTION")->Value()})
                 .toInt64();
         FRowIds[f("IDPRIMARY")->AsLargeInt()] = rowId;
-        writeMarks(f("IDPRIMARY")->AsLargeInt(), rowId);
+        writeMarks(f("IDPRIMARY")->AsLargeInt(), rowId, newRow);
     }
     for (d.CDSMarksDel.First(); !d.CDSMarksDel.Eof(); d.CDSMarksDel.Next())
         run(QStringLiteral("delete from out_invoices_marks where id = :id"), {d.CDSMarksDel.FieldByName(QStringLiteral("ID"))->Value()});
 }
 
-void OutInvoiceSaver::writeMarks(qint64 idPrimary, qint64 rowId)
+void OutInvoiceSaver::writeMarks(qint64 idPrimary, qint64 rowId, bool newRow)
 {
     MemDataSet &m = FDoc.CDSMarks;
     if (!m.Active())
         return;
     auto f = [&m](const char *name) { return m.FieldByName(QString::fromLatin1(name)); };
     std::map<qint64, std::pair<QStringList, bool>> saved;   // stored mark -> (codes, seen)
-    for (const auto &r : rows(QStringLiteral("select a.id, a.barcode, a.sgtin, a.boxnumber, a.sent_type, cast(0 as integer) as tagvalue "
-                                             "from out_invoices_marks a where id_out_invoices_rows =:ID"),
-                              {rowId}))
-        saved[r[0].toInt64()] = {{nz(r[1]).toString(), nz(r[2]).toString(), nz(r[3]).toString(), nz(r[4]).toString()}, false};
+    // A row this write inserted has no stored marks yet.
+    if (!newRow)
+        for (const auto &r : rows(QStringLiteral("select a.id, a.barcode, a.sgtin, a.boxnumber, a.sent_type, cast(0 as integer) as "
+                                                 "tagvalue from out_invoices_marks a where id_out_invoices_rows =:ID"),
+                                  {rowId}))
+            saved[r[0].toInt64()] = {{nz(r[1]).toString(), nz(r[2]).toString(), nz(r[3]).toString(), nz(r[4]).toString()}, false};
     const int back = m.RecNo();
     for (const int recNo : FMarksByRow[idPrimary]) {
         m.SetRecNo(recNo);

@@ -57,7 +57,8 @@ private:
     std::map<qint64, std::vector<int>> FMarksByRow;                    // row key -> mark recnos
 
     void writeRows(qint64 id);
-    void writeMarks(qint64 idPrimary, qint64 rowId);
+    // newRow: the row was inserted by this write, so it has no stored marks yet.
+    void writeMarks(qint64 idPrimary, qint64 rowId, bool newRow);
     std::vector<qint64> lotsOfRows();
     void applyIds(qint64 id);
     void afterCommit(qint64 oldId);

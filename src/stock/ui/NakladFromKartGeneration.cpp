@@ -164,6 +164,9 @@ TNakladFromKartGeneration::~TNakladFromKartGeneration() = default;
 
 void TNakladFromKartGeneration::hold(OutInvoiceDocument &d)
 {
+    // The rows' calculated columns (their balances) are worked out once the rows are in, when
+    // the totals are shown, not on every append and post.
+    d.DisableCalcFields();
     d.TaThis.DisableControls();
     ++d.FDisableID_GoodsOnChange;
     d.SetAutoShowSumma(false);
@@ -172,6 +175,7 @@ void TNakladFromKartGeneration::hold(OutInvoiceDocument &d)
 void TNakladFromKartGeneration::release(OutInvoiceDocument &d)
 {
     --d.FDisableID_GoodsOnChange;
+    d.EnableCalcFields();
     d.TaThis.EnableControls();
     d.SetAutoShowSumma(true);
 }
@@ -414,6 +418,8 @@ bool TNakladFromKartGeneration::Run(const QList<qint64> &Storages)
             }
         }
         if (main) {
+            // closeOff releases the document once more: hold what it lets go.
+            main->DisableCalcFields();
             main->TaThis.DisableControls();
             closeOff(*main);
         }

@@ -207,6 +207,9 @@ TEST_F(stock_NakladFromKartWindow, GatheringSavesTheTransferAndItsReceiptAndSell
     EXPECT_EQ(main.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt(), 2);
     EXPECT_EQ(main.TaThis.FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt(),
               value(QStringLiteral("select id from in_invoices_rows where id_in_invoices = :id"), {Variant(in)}).toInt64());
+    // The sale shows its rows' balances once the run is over.
+    EXPECT_EQ(main.CalcFieldsDisabled, 0);
+    EXPECT_FALSE(main.TaThis.FieldByName(QStringLiteral("BALANCE_STRING"))->AsString().isEmpty());
 }
 
 TEST_F(stock_NakladFromKartWindow, ARefusedTransferAddsNothingAtTheGatheringStorage)
