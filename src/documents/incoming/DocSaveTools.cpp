@@ -67,6 +67,14 @@ bool RefMissing(fb::Database *db, const char *table, qint64 id)
         .isNullOrEmpty();
 }
 
+Field *FieldsByName::operator()(const char *name)
+{
+    Field *&field = FFields[name];
+    if (!field)
+        field = FDataSet.FieldByName(QString::fromLatin1(name));
+    return field;
+}
+
 SaveWait::SaveWait(Handler &onStage, bool deleting)
     : FWait(std::make_unique<TMyWait>(deleting ? QStringLiteral("Идет удаление накладной")
                                                : QStringLiteral("Идет сохранение накладной"))),

@@ -15,6 +15,7 @@
 #include <vector>
 
 class DataSet;
+class Field;
 class TDM;
 class TMyWait;
 namespace fb { class Database; class Transaction; }
@@ -35,6 +36,19 @@ std::vector<qint64> AdvFieldIDs(const QString &namesTable, fb::Database *db);
 void DropRowsWithoutGoods(DataSet &rows);
 // True when the table has no row of that ID.
 bool RefMissing(fb::Database *db, const char *table, qint64 id);
+
+// A dataset's fields by the names a write uses, each looked up on its first use only.
+class FieldsByName
+{
+public:
+    explicit FieldsByName(DataSet &ds) : FDataSet(ds) {}
+    Field *operator()(const char *name);
+
+private:
+    DataSet &FDataSet;
+    // keyed by the name's address: the callers pass literals
+    std::map<const char *, Field *> FFields;
+};
 
 // The save's wait window ("Идет сохранение накладной", or "Идет удаление накладной" when
 // deleting): while it is up, each stage the saver reports shows as its second line and still

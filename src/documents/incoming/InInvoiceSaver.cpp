@@ -459,13 +459,7 @@ void InInvoiceSaver::writeRows(qint64 id)
     const QString oldIndex = t.IndexFieldNames();
     t.SetIndexFieldNames(QStringLiteral("IDPRIMARY"));
     // The row fields by the names used below, looked up once for the whole write.
-    std::map<const char *, Field *> fields;
-    auto f = [&t, &fields](const char *name) {
-        Field *&field = fields[name];
-        if (!field)
-            field = t.FieldByName(QString::fromLatin1(name));
-        return field;
-    };
+    FieldsByName f(t);
     FMarksByRow.clear();
     FPriceLists.clear();
     if (d.CDSMarks.Active()) {

@@ -404,13 +404,7 @@ void OutInvoiceSaver::writeRows(qint64 id)
     const int oldRec = t.RecNo();
     t.SetIndexFieldNames(QStringLiteral("IDPRIMARY"));
     // The row fields by the names used below, looked up once for the whole write.
-    std::map<const char *, Field *> fields;
-    auto f = [&t, &fields](const char *name) {
-        Field *&field = fields[name];
-        if (!field)
-            field = t.FieldByName(QString::fromLatin1(name));
-        return field;
-    };
+    FieldsByName f(t);
     struct Back
     {
         MemDataSet &t;
