@@ -7,8 +7,13 @@
 // 3 x the bare loop. For the reader, the same reads through a key index built once and the
 // per-row document-kind query alone are timed too.
 //
+// The user interface is a port that shows nothing and counts the alerts and wait refreshes the run
+// makes (the recording port of the tests keeps a record of each, 60,000 records here, and its
+// copying was most of the run's time); "record" as the third argument runs with the recording
+// port instead.
+//
 // Usage: bench_mark_send_run [selected keys, default 2000] [nosearch: leave out the search loop,
-// whose time grows with keys x rows]
+// whose time grows with keys x rows] [record]
 #include "DBThread.h"
 #include "BenchDatabase.h"
 #include "DM.h"
@@ -81,6 +86,30 @@ struct InstantSenders : IMdlpSenders
     QString Send(const MdlpSendCall &, TMyWait *) override { return QString::number(++Calls); }
 };
 
+// Shows nothing; counts alerts and wait refreshes, answers questions as the recording port does.
+struct CountingUiPort : TRecordingUiPort
+{
+    int Alerts = 0, Refreshes = 0;
+    HintHandle PrepareHint(const HintSpec &) override { return ++Alerts; }
+    void ShowHint(HintHandle) override {}
+    int HintsCount() override { return 0; }
+    struct View : IWaitView
+    {
+        CountingUiPort &Port;
+        bool Visible = false;
+        QObject *Owner = nullptr;
+        explicit View(CountingUiPort &p) : Port(p) {}
+        void RefreshData() override { ++Port.Refreshes; }
+        void SetVisible(bool v, bool) override { Visible = v; }
+        bool IsVisible() const override { return Visible; }
+        void SetParent(QObject *parent) override { Owner = parent; }
+        QObject *Parent() const override { return Owner; }
+        void SetParentControlsDisabled(bool) override {}
+        quintptr Handle() const override { return 0; }
+    };
+    std::unique_ptr<IWaitView> CreateWaitView(TMyWait &) override { return std::make_unique<View>(*this); }
+};
+
 // The columns the per-row confirmation's checks and its sending line read.
 const char *const kColumns[] = {"ID_DOC_REASONS", "SENDER_STORAGE_ID", "RECEIVER_STORAGE_ID", "SGTIN", "BOXNUMBER", "IO_STATUS", "ID"};
 
@@ -101,9 +130,13 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int selected = argc > 1 ? std::atoi(argv[1]) : 2000;
     const bool search = !(argc > 2 && qstrcmp(argv[2], "nosearch") == 0);
+    const bool record = argc > 3 && qstrcmp(argv[3], "record") == 0;
     SetProcessFormatSettings(RussianFormatSettings());
-    auto ui = std::make_shared<TRecordingUiPort>();
-    SetUiPort(ui);
+    auto ui = std::make_shared<CountingUiPort>();
+    if (record)
+        SetUiPort(std::make_shared<TRecordingUiPort>());
+    else
+        SetUiPort(ui);
     BenchDatabase base;
     TDM &dm = base.Module();
     fb::Database *db = dm.GetFibDB();
@@ -186,8 +219,9 @@ int main(int argc, char **argv)
     const MarkSendSummary sum = RunMarkSend(*action, ctx);
     const double run = seconds(t);
 
-    std::printf("selected keys: %lld, sent %d, skipped %d, log lines %d, kinds %d, check %lld\n", static_cast<long long>(keys.size()),
-                sum.Sent, sum.Skipped, lines, kinds, static_cast<long long>(search ? check : 0));
+    std::printf("selected keys: %lld, sent %d, skipped %d, log lines %d, kinds %d, check %lld, alerts %d, wait refreshes %d%s\n",
+                static_cast<long long>(keys.size()), sum.Sent, sum.Skipped, lines, kinds, static_cast<long long>(search ? check : 0),
+                ui->Alerts, ui->Refreshes, record ? " (recorded)" : "");
     if (search)
         std::printf("%-44s %8.3f s\n", "bare: search by key + read (per key)", bare);
     std::printf("%-44s %8.3f s\n", "  reads through a key index", indexed);
@@ -197,5 +231,5 @@ int main(int argc, char **argv)
                     run / bare <= 3.0 ? "  within target" : "  ABOVE TARGET");
     else
         std::printf("%-44s %8.3f s  (%.2f x the indexed reads)\n", "run: per-row 701 confirmation", run, run / indexed);
-    return sum.Sent == keys.size() ? 0 : 2;
+    return sum.Sent == keys.size() && (record || ui->Alerts == sum.Sent) ? 0 : 2;
 }

@@ -2,8 +2,11 @@
 // 20 columns (5,000 goods of which half are registered by name or barcode, 1,000 glossary
 // entries) loaded into an empty list, reloaded unchanged, then reloaded with 10 % of the
 // prices changed. Each load is timed against ReadTXT of the same file into a MemDataSet in the
-// same run; the ratios are printed (targets: first load at most 25 x, unchanged reload at most
-// 10 x the bare parse).
+// same run, and against the bare database work of the same rows: for the first load one
+// prepared insert of every parsed line into PRICES_ROWS in one transaction (rolled back), for
+// the reload one select of the stored rows' content. The ratios are printed (targets: first
+// load at most 5 x the bare parse plus the bulk insert, unchanged reload at most 3 x the bare
+// parse plus the comparison query).
 #include "Codepage.h"
 #include "CpuClock.h"
 #include "DM.h"
@@ -15,6 +18,8 @@
 #include "Schema.h"
 #include "UibHelpers.h"
 #include "p2PriceLoaderUnit.h"
+#include "BareStatements.h"
+#include "FbClient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -102,6 +107,85 @@ Took bareParse(const QString &path)
     return best;
 }
 
+
+// Best of three: every parsed line inserted into PRICES_ROWS of header by one prepared
+// statement in one transaction, rolled back afterwards (the parse itself is not timed).
+Took bareInsert(const QString &path, fb::Database *db, qint64 header)
+{
+    MemDataSet ds;
+    ReadTXT(&ds, path, QStringLiteral(";"));
+    auto number = [](Field *f) { return Variant(f->AsString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble()); };
+    Took best{1e9, 1e9};
+    for (int i = 0; i < 3; ++i) {
+        QObject holder;
+        fb::Transaction *tr = uib::NewUIBTransaction(&holder, db, true);
+        tr->StartTransaction();
+        auto q = bareStatement(tr, "insert into prices_rows (id_prices_headers, code, code_goods, name_original, code_producer, "
+                                   "name_producer_original, name_country_original, price, price_first, nds, shelf_life, units, "
+                                   "min_amount, place_cap, isliveneed, barcode, seria, mnn, price_rtl, price_registry) values "
+                                   "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        q->Prepare();
+        std::vector<Field *> f;
+        for (int c = 0; c < ds.FieldCount(); ++c)
+            f.push_back(ds.Fields(c));
+        const Took t = timed([&] {
+            for (ds.First(); !ds.Eof(); ds.Next()) {
+                int k = 0;
+                q->SetParam(k++, header);
+                for (int c : {0, 1, 2, 3, 4, 5})
+                    q->SetParam(k++, f[size_t(c)]->AsString());
+                q->SetParam(k++, number(f[6]));
+                q->SetParam(k++, number(f[7]));
+                q->SetParam(k++, f[8]->AsString().toInt());
+                q->SetParam(k++, f[9]->AsString());
+                q->SetParam(k++, f[10]->AsString());
+                for (int c : {11, 12, 13})
+                    q->SetParam(k++, f[size_t(c)]->AsString().toInt());
+                for (int c : {14, 15, 16})
+                    q->SetParam(k++, f[size_t(c)]->AsString());
+                q->SetParam(k++, number(f[18]));
+                q->SetParam(k++, number(f[19]));
+                q->Execute();
+            }
+        });
+        q.reset();
+        tr->Rollback();
+        best = {std::min(best.wall, t.wall), std::min(best.cpu, t.cpu)};
+    }
+    return best;
+}
+
+// Best of three: the stored rows of header read with the columns a comparison looks at.
+Took bareCompare(fb::Database *db, qint64 header, int *rows)
+{
+    Took best{1e9, 1e9};
+    for (int i = 0; i < 3; ++i) {
+        QObject holder;
+        fb::Transaction *tr = uib::NewUIBTransaction(&holder, db, false);
+        tr->StartTransaction();
+        auto q = bareStatement(tr, "select id, hashcode, code, code_goods, name_original, code_producer, name_producer_original, "
+                                   "name_country_original, price, price_first, nds, shelf_life, units, min_amount, place_cap, "
+                                   "isliveneed, barcode, seria, mnn, price_rtl, price_registry from prices_rows "
+                                   "where id_prices_headers = ?");
+        int n = 0;
+        const Took t = timed([&] {
+            q->SetParam(0, header);
+            q->Execute();
+            for (; !q->Eof(); q->Next()) {
+                for (int c = 0; c < q->FieldCount(); ++c)
+                    (void)q->Value(c);
+                ++n;
+            }
+            q->closeCursor();
+        });
+        *rows = n;
+        q.reset();
+        tr->Commit();
+        best = {std::min(best.wall, t.wall), std::min(best.cpu, t.cpu)};
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -171,25 +255,45 @@ int main(int argc, char **argv)
     writeFile(file, false);
     writeFile(changed, true);
 
+    // A second header of the supplier takes the bare inserts (rolled back).
+    const qint64 bareHeader =
+        uib::UIBExecSQL(QStringLiteral("insert into prices_headers (id_orgs, can_use) values (:o, 1) returning id"), {org}, fdb).toInt64();
+    std::printf("books ready\n");
+    std::fflush(stdout);
+
     struct Phase
     {
         const char *what;
         QString path;
         double target;
+        int bare; // 1: the bulk insert, 2: the comparison query, 0: none
     };
-    const Phase phases[] = {{"first load", file, 25}, {"unchanged reload", file, 10}, {"10% prices changed", changed, 0}};
+    const Phase phases[] = {{"first load", file, 5, 1}, {"unchanged reload", file, 3, 2}, {"10% prices changed", changed, 0, 0}};
     for (const Phase &p : phases) {
         const Took parse = bareParse(p.path);
+        int compared = 0;
+        const Took db = p.bare == 1 ? bareInsert(p.path, fdb, bareHeader) : p.bare == 2 ? bareCompare(fdb, header, &compared) : Took{0, 0};
         const Took took = timed([&] { l.LoadFromTXT(p.path, QStringLiteral(";")); });
-        const double ratio = took.cpu / parse.cpu;
-        std::printf("%-20s wall %6.2f s / parse %5.2f s = %5.1f x   processor %6.2f s / parse %5.2f s = %5.1f x%s  "
-                    "(added %d, prices %d, deleted %d)\n",
-                    p.what, took.wall, parse.wall, took.wall / parse.wall, took.cpu, parse.cpu, ratio,
-                    p.target > 0 ? (ratio <= p.target ? "  within target" : "  ABOVE TARGET") : "", l.ResultCntAdd(),
-                    l.ResultCntPrices(), l.ResultCntDel());
+        const double ratio = took.cpu / (parse.cpu + db.cpu);
+        std::printf("%-20s wall %6.2f s / (parse %5.2f + db %5.2f s) = %5.1f x   processor %6.2f s / (parse %5.2f + db %5.2f s) = "
+                    "%5.1f x (%5.1f x the parse)%s  (added %d, prices %d, deleted %d%s)\n",
+                    p.what, took.wall, parse.wall, db.wall, took.wall / (parse.wall + db.wall), took.cpu, parse.cpu, db.cpu, ratio,
+                    took.cpu / parse.cpu, p.target > 0 ? (ratio <= p.target ? "  within target" : "  ABOVE TARGET") : "",
+                    l.ResultCntAdd(), l.ResultCntPrices(), l.ResultCntDel(),
+                    p.bare == 2 ? qPrintable(QStringLiteral(", compared %1").arg(compared)) : "");
         std::fflush(stdout);
     }
     const qint64 registered = uib::UIBQueryValueDB(QStringLiteral("select count(*) from prices_rows where id_goods is not null"), {}, fdb).toInt64();
     std::printf("rows registered for goods: %lld of %d\n", static_cast<long long>(registered), kLines);
+    // What was stored, for comparing runs: rows, content hashes, registrations, prices, quantities.
+    const Variant sums = uib::UIBQueryValueDB(
+        QStringLiteral("select count(*), sum(mod(hashcode, 1000003)), sum(coalesce(id_goods, 0) + coalesce(id_producers, 0) + "
+                       "coalesce(id_countries, 0)), sum(price), sum(price_rtl), (select sum(balance) from prices_rows_registries), "
+                       "(select count(*) from prices_rows_logs1) from prices_rows"),
+        {}, fdb);
+    std::printf("stored: rows %s, hash %s, registration %s, prices %s / %s, quantities %s, price logs %s\n",
+                qPrintable(sums.at(0).toString()), qPrintable(sums.at(1).toString()), qPrintable(sums.at(2).toString()),
+                qPrintable(sums.at(3).toString()), qPrintable(sums.at(4).toString()), qPrintable(sums.at(5).toString()),
+                qPrintable(sums.at(6).toString()));
     return 0;
 }

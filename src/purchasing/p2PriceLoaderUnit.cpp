@@ -410,11 +410,13 @@ int TPriceLoader::CurrentKeysDeleteNotUsed()
 
 // ---------------------------------------------------------------- the load
 
-void TPriceLoader::LoadFromDataset(DataSet *SourceDataSet)
+void TPriceLoader::LoadFromDataset(DataSet *SourceDataSet) { loadOwnOrCopy(SourceDataSet, nullptr); }
+
+void TPriceLoader::loadOwnOrCopy(DataSet *SourceDataSet, MemDataSet *Own)
 {
     // Every failure leaves as the loader's one class, with its text kept.
     try {
-        loadFromDataset(SourceDataSet);
+        loadFromDataset(SourceDataSet, Own);
     } catch (const EPriceLoadError &) {
         throw;
     } catch (const EAbort &) {
@@ -426,15 +428,19 @@ void TPriceLoader::LoadFromDataset(DataSet *SourceDataSet)
     }
 }
 
-void TPriceLoader::loadFromDataset(DataSet *SourceDataSet)
+void TPriceLoader::loadFromDataset(DataSet *SourceDataSet, MemDataSet *Own)
 {
     CheckFieldMapping();
     ClearResults();
     if (FCurrentPrice > 0)
         FCurrentPrice = 0;
     ScopedWait wait(ShowWait, nullptr, WaitText.isEmpty() ? kDefaultWait : WaitText);
-    MemDataSet copy;
-    ReadDataSet(&copy, SourceDataSet);
+    // A caller's dataset is copied, so that its cursor and contents stay as they were; the
+    // reader's own dataset is nobody else's and is loaded as it is.
+    MemDataSet copied;
+    if (!Own)
+        ReadDataSet(&copied, SourceDataSet);
+    MemDataSet &copy = Own ? *Own : copied;
     copy.SetLogChanges(false);
     auto advanced = [&](const QString &text) {
         if (wait)
@@ -490,6 +496,20 @@ void TPriceLoader::loadCopy(MemDataSet &copy, TMyWait *wait)
         fb::Statement insert(&holder, tr);
         insert.SetSQL(kInsertStaging);
         insert.Prepare();
+        // The staging parameters by position, looked up once per load.
+        const auto at = [&insert](const char *name) { return insert.ParamIndex(QString::fromLatin1(name)); };
+        const int p_id_prices_header = at("id_prices_header"), p_code = at("code"),
+                  p_name_goods_original = at("name_goods_original"), p_name_producer_original = at("name_producer_original"),
+                  p_name_country_original = at("name_country_original"), p_code_goods_original = at("code_goods_original"),
+                  p_code_producer_original = at("code_producer_original"), p_code_country_original = at("code_country_original"),
+                  p_price = at("price"), p_price_first = at("price_first"), p_nds = at("nds"), p_shelf_life = at("shelf_life"),
+                  p_ex_rate = at("ex_rate"), p_price_rtl = at("price_rtl"), p_min_amount = at("min_amount"),
+                  p_quantity = at("quantity"), p_quantity_nmr = at("quantity_nmr"), p_quantity_dnmr = at("quantity_dnmr"),
+                  p_units = at("units"), p_place_cap = at("place_cap"), p_isliveneed = at("isliveneed"),
+                  p_ismarking = at("ismarking"), p_gtin = at("gtin"), p_comments = at("comments"),
+                  p_price_registry = at("price_registry"), p_barcode = at("barcode"), p_seria = at("seria"), p_mnn = at("MNN"),
+                  p_id_goods_qt = at("id_goods_qt"), p_id_producers_qt = at("id_producers_qt"),
+                  p_id_countries_qt = at("id_countries_qt");
         if (wait) {
             wait->SetProgressBounds(0, std::max(copy.RecordCount(), 1));
             wait->SetProgressBarPos(0);
@@ -666,37 +686,37 @@ void TPriceLoader::loadCopy(MemDataSet &copy, TMyWait *wait)
                                               ? Variant::null()
                                               : Variant(wholeNumber(s.minAmount.text()));
 
-                insert.SetParam(QStringLiteral("id_prices_header"), QString::number(s.id));
-                insert.SetParam(QStringLiteral("code"), code);
-                insert.SetParam(QStringLiteral("name_goods_original"), nameGoodsV);
-                insert.SetParam(QStringLiteral("name_producer_original"), nameProducer);
-                insert.SetParam(QStringLiteral("name_country_original"), nameCountry);
-                insert.SetParam(QStringLiteral("code_goods_original"), codeGoods);
-                insert.SetParam(QStringLiteral("code_producer_original"), codeProducer);
-                insert.SetParam(QStringLiteral("code_country_original"), codeCountry);
-                insert.SetParam(QStringLiteral("price"), price);
-                insert.SetParam(QStringLiteral("price_first"), priceFirst);
-                insert.SetParam(QStringLiteral("nds"), nds);
-                insert.SetParam(QStringLiteral("shelf_life"), shelfLife);
-                insert.SetParam(QStringLiteral("ex_rate"), exRate);
-                insert.SetParam(QStringLiteral("price_rtl"), priceRtl);
-                insert.SetParam(QStringLiteral("min_amount"), minAmount);
-                insert.SetParam(QStringLiteral("quantity"), quantity);
-                insert.SetParam(QStringLiteral("quantity_nmr"), quantityNmr);
-                insert.SetParam(QStringLiteral("quantity_dnmr"), quantityDnmr);
-                insert.SetParam(QStringLiteral("units"), units);
-                insert.SetParam(QStringLiteral("place_cap"), placeCap);
-                insert.SetParam(QStringLiteral("isliveneed"), liveneed);
-                insert.SetParam(QStringLiteral("ismarking"), marking);
-                insert.SetParam(QStringLiteral("gtin"), gtin);
-                insert.SetParam(QStringLiteral("comments"), comments);
-                insert.SetParam(QStringLiteral("price_registry"), Variant(Currency::fromDouble(registry)));
-                insert.SetParam(QStringLiteral("barcode"), barcode);
-                insert.SetParam(QStringLiteral("seria"), seria);
-                insert.SetParam(QStringLiteral("MNN"), mnn);
-                insert.SetParam(QStringLiteral("id_goods_qt"), goodsQt);
-                insert.SetParam(QStringLiteral("id_producers_qt"), producersQt);
-                insert.SetParam(QStringLiteral("id_countries_qt"), countriesQt);
+                insert.SetParam(p_id_prices_header, QString::number(s.id));
+                insert.SetParam(p_code, code);
+                insert.SetParam(p_name_goods_original, nameGoodsV);
+                insert.SetParam(p_name_producer_original, nameProducer);
+                insert.SetParam(p_name_country_original, nameCountry);
+                insert.SetParam(p_code_goods_original, codeGoods);
+                insert.SetParam(p_code_producer_original, codeProducer);
+                insert.SetParam(p_code_country_original, codeCountry);
+                insert.SetParam(p_price, price);
+                insert.SetParam(p_price_first, priceFirst);
+                insert.SetParam(p_nds, nds);
+                insert.SetParam(p_shelf_life, shelfLife);
+                insert.SetParam(p_ex_rate, exRate);
+                insert.SetParam(p_price_rtl, priceRtl);
+                insert.SetParam(p_min_amount, minAmount);
+                insert.SetParam(p_quantity, quantity);
+                insert.SetParam(p_quantity_nmr, quantityNmr);
+                insert.SetParam(p_quantity_dnmr, quantityDnmr);
+                insert.SetParam(p_units, units);
+                insert.SetParam(p_place_cap, placeCap);
+                insert.SetParam(p_isliveneed, liveneed);
+                insert.SetParam(p_ismarking, marking);
+                insert.SetParam(p_gtin, gtin);
+                insert.SetParam(p_comments, comments);
+                insert.SetParam(p_price_registry, Variant(Currency::fromDouble(registry)));
+                insert.SetParam(p_barcode, barcode);
+                insert.SetParam(p_seria, seria);
+                insert.SetParam(p_mnn, mnn);
+                insert.SetParam(p_id_goods_qt, goodsQt);
+                insert.SetParam(p_id_producers_qt, producersQt);
+                insert.SetParam(p_id_countries_qt, countriesQt);
                 try {
                     insert.Execute();
                 } catch (const EPriceLoadError &) {
@@ -768,7 +788,7 @@ void TPriceLoader::loadFromReader(const QString &fileName, const QString &advanc
         MemDataSet data;
         if (!read(&data, &lines))
             return;
-        LoadFromDataset(&data);
+        loadOwnOrCopy(&data, &data);
     } catch (const EAbort &) {
         throw;
     } catch (const Exception &e) {

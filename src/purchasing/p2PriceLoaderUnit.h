@@ -182,7 +182,9 @@ private:
     // renamed after the file and the source line of their record.
     void loadFromReader(const QString &fileName, const QString &advancedText,
                         const std::function<bool(MemDataSet *, std::vector<int> *)> &read);
-    void loadFromDataset(DataSet *SourceDataSet);
+    void loadOwnOrCopy(DataSet *SourceDataSet, MemDataSet *Own);
+    // Own: the source is a dataset of the loader's own reader, loaded without a copy.
+    void loadFromDataset(DataSet *SourceDataSet, MemDataSet *Own = nullptr);
     // From the lock to the commit; wait is the load's wait window or null.
     void loadCopy(MemDataSet &copy, TMyWait *wait);
 

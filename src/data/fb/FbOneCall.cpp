@@ -182,6 +182,7 @@ Statement &StatementSet::prepared(Transaction *tr, const QString &sql, const Var
         slot = std::make_unique<Statement>(nullptr, tr);
         slot->SetSQL(sql);
     }
+    slot->SetTransaction(tr);
     SetParamValues(*slot, values);
     slot->Execute();
     return *slot;

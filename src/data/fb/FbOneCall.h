@@ -36,9 +36,9 @@ VarArr QueryValues(Transaction *tr, const QString &sql, const VarArr &values);
 VarArr QueryValuesRows(Transaction *tr, const QString &sql, const VarArr &values);
 // A 2-D array [column, row]; Null when there is no row.
 Variant QueryValues2D(Transaction *tr, const QString &sql, const VarArr &values);
-// Statements of one transaction, each prepared once by its SQL text and run again with new
-// values (a save that writes every row with the same statements). Clear before the
-// transaction ends.
+// Statements each prepared once by its SQL text and run again with new values (a save that
+// writes every row with the same statements), each run in the transaction of its call. Clear
+// before the transaction ends, unless the set outlives it to serve the next one.
 class StatementSet
 {
 public:

@@ -6,13 +6,17 @@
 #include "Exceptions.h"
 #include "FbOneCall.h"
 #include "LockParamError.h"
+#include "MDLPMarksIO.h"
 #include "MDLPOrgData.h"
 #include "MDLPUtilsUnit.h"
 #include "TickStamp.h"
+#include "WorkScope.h"
 #include "zvWaitUnit1.h"
 
 #include <QString>
 #include <functional>
+#include <map>
+#include <memory>
 
 // Holds the named lock for the scope; a lock held elsewhere raises Busy (ELockParam "Операция уже
 // проводится" by default). Released, the row kept, however the scope is left.
@@ -105,18 +109,67 @@ inline QString MDLPSelectionTail(qint64 IDOrg, DateTime DateStart, fb::VarArr &P
     return s + QStringLiteral("\norder by id");
 }
 
+// The statements of one batch run on the calling thread, each prepared once for the run and run
+// in the transaction of the document at hand (every notice and ticket keeps its own unit of
+// work). Made for the run's scope; outside a run Current() is null and each document prepares
+// its own.
+class TMDLPRunStatements
+{
+public:
+    TMDLPRunStatements() : FPrevious(slot()) { slot() = this; }
+    ~TMDLPRunStatements() { slot() = FPrevious; }
+    TMDLPRunStatements(const TMDLPRunStatements &) = delete;
+    TMDLPRunStatements &operator=(const TMDLPRunStatements &) = delete;
+    static TMDLPRunStatements *Current() { return slot(); }
+
+    fb::StatementSet Set;
+    // The history routines of one side, working in tr.
+    TMDLPMarksIO &History(bool Out, fb::Transaction *tr)
+    {
+        std::unique_ptr<TMDLPMarksIO> &io = Out ? FOut : FIn;
+        if (!io)
+            io = std::make_unique<TMDLPMarksIO>(Out, tr);
+        io->SetTransaction(tr);
+        return *io;
+    }
+    // A statement by its text, working in tr.
+    fb::Statement &Statement(const QString &SQL, fb::Transaction *tr)
+    {
+        std::unique_ptr<fb::Statement> &q = FStatements[SQL];
+        if (!q) {
+            q = std::make_unique<fb::Statement>(nullptr, tr);
+            q->SetSQL(SQL);
+        }
+        q->SetTransaction(tr);
+        return *q;
+    }
+
+private:
+    static TMDLPRunStatements *&slot()
+    {
+        static thread_local TMDLPRunStatements *current = nullptr;
+        return current;
+    }
+    TMDLPRunStatements *FPrevious;
+    std::unique_ptr<TMDLPMarksIO> FIn, FOut;
+    std::map<QString, std::unique_ptr<fb::Statement>> FStatements;
+};
+
 // One row of the incoming (Out false) or outgoing journal by its ID; none raises EMDLP "Не найдена в
 // базе входящих (исходящих) документов запись с ID = " + ID.
 inline TMDLPRecord MDLPJournalRow(bool Out, qint64 ID)
 {
     TMDLPRecord row;
     bool found = false;
-    fb::RunOnDatabase(MDLPCallingThreadDatabase(), false, [&](fb::Transaction *tr) {
-        found = MDLPReadRecord(tr,
-                               Out ? QStringLiteral("select * from mdlp_outcome_docs where id = :id")
-                                   : QStringLiteral("select * from mdlp_income_docs where id = :id"),
-                               {Variant(ID)}, row);
-    });
+    const QString sql = Out ? QStringLiteral("select * from mdlp_outcome_docs where id = :id")
+                            : QStringLiteral("select * from mdlp_income_docs where id = :id");
+    if (TMDLPRunStatements *run = TMDLPRunStatements::Current()) {
+        fb::WorkScope scope(MDLPCallingThreadDatabase(), false);
+        found = MDLPReadRecord(run->Statement(sql, scope.transaction()), {Variant(ID)}, row);
+        scope.Commit();
+    } else
+        fb::RunOnDatabase(MDLPCallingThreadDatabase(), false,
+                          [&](fb::Transaction *tr) { found = MDLPReadRecord(tr, sql, {Variant(ID)}, row); });
     if (!found)
         throw EMDLP((Out ? QStringLiteral("Не найдена в базе исходящих документов запись с ID = ")
                          : QStringLiteral("Не найдена в базе входящих документов запись с ID = "))

@@ -6,6 +6,7 @@
 #include "Encodings.h"
 #include "FbOneCall.h"
 #include "Identifiers.h"
+#include "MDLPExchangeRunParts.h"
 #include "MDLPMarksIO.h"
 #include "MDLPOrgData.h"
 #include "MDLPRegisters.h"
@@ -107,18 +108,22 @@ std::vector<QDomElement> childElements(const QDomElement &parent)
     return out;
 }
 
-// The notice's write transaction with its statements, prepared once per notice; each item runs
-// under a savepoint of it, so an item is written whole or not at all.
+// The notice's write transaction with its statements, prepared once per run (once per notice
+// outside a run); each item runs under a savepoint of it, so an item is written whole or not at all.
 struct NoticeWork
 {
     fb::WorkScope Scope;
-    fb::StatementSet Set;
+    fb::StatementSet OwnSet;
     std::unique_ptr<TMDLPMarksIO> In, Out;
+    TMDLPRunStatements *Run = TMDLPRunStatements::Current();
     NoticeWork() : Scope(MDLPCallingThreadDatabase(), true) {}
-    std::vector<fb::VarArr> Rows(const QString &sql, const fb::VarArr &p) { return Set.Rows(Scope.transaction(), sql, p); }
-    Variant Value(const QString &sql, const fb::VarArr &p) { return Set.Value(Scope.transaction(), sql, p); }
+    fb::StatementSet &Set() { return Run ? Run->Set : OwnSet; }
+    std::vector<fb::VarArr> Rows(const QString &sql, const fb::VarArr &p) { return Set().Rows(Scope.transaction(), sql, p); }
+    Variant Value(const QString &sql, const fb::VarArr &p) { return Set().Value(Scope.transaction(), sql, p); }
     TMDLPMarksIO &History(bool out)
     {
+        if (Run)
+            return Run->History(out, Scope.transaction());
         std::unique_ptr<TMDLPMarksIO> &io = out ? Out : In;
         if (!io)
             io = std::make_unique<TMDLPMarksIO>(out, Scope.transaction());
@@ -128,7 +133,7 @@ struct NoticeWork
     {
         In.reset();
         Out.reset();
-        Set.clear();
+        OwnSet.clear();
         Scope.Commit();
     }
 };

@@ -9,6 +9,7 @@
 #include "MDLPUtilsUnit.h"
 #include "MoneyText.h"
 #include "UibHelpers.h"
+#include "WorkScope.h"
 #include "zvShowHintUnit.h"
 #include "zvXMLUtils.h"
 
@@ -79,6 +80,20 @@ private:
     QDomElement FRoot;
     QString FB, FDoc;
 };
+
+// The result on the journal row, in a write transaction of its own (with the run's statement
+// when in a run).
+void markNotice(fb::Database *db, const QString &sql, const fb::VarArr &params)
+{
+    TMDLPRunStatements *run = TMDLPRunStatements::Current();
+    if (!run) {
+        uib::UIBExecSQL(sql, params, db);
+        return;
+    }
+    fb::WorkScope scope(db, true);
+    run->Set.Value(scope.transaction(), sql, params);
+    scope.Commit();
+}
 
 // The checks and the item stage; raises Except1 for a faulty notice.
 void processNotice(TMDLPNoticeInput in)
@@ -159,10 +174,10 @@ int ParseIncomeDoc(qint64 ID)
     try {
         processNotice(in);
     } catch (const Except1 &e) {
-        uib::UIBExecSQL(kFailed, {Variant(2), Variant(e.message()), Variant(ID)}, db);
+        markNotice(db, kFailed, {Variant(2), Variant(e.message()), Variant(ID)});
         return 2;
     }
-    uib::UIBExecSQL(kDone, {Variant(1), Variant(ID)}, db);
+    markNotice(db, kDone, {Variant(1), Variant(ID)});
     return 1;
 }
 
@@ -200,6 +215,7 @@ void ParseIncomeDocs(bool AllDocs, TMyWait *Wait, DateTime DateStart, qint64 IDO
             });
             const int count = int(rows.size());
             TMDLPProgressClock clock;
+            TMDLPRunStatements statements;
             for (const fb::VarArr &r : rows) {
                 MDLPPollStop(Wait);
                 const QString id = QString::number(r[0].toInt64());

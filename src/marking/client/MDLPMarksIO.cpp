@@ -65,6 +65,13 @@ TMDLPMarksIO::TMDLPMarksIO(bool IsOut, fb::Transaction *Tr) : FIsOut(IsOut), FSi
 
 TMDLPMarksIO::~TMDLPMarksIO() = default;
 
+void TMDLPMarksIO::SetTransaction(fb::Transaction *Tr)
+{
+    FTr = Tr;
+    for (auto &q : FStatements)
+        q.second->SetTransaction(Tr);
+}
+
 fb::Statement &TMDLPMarksIO::statement(const QString &SQL)
 {
     std::unique_ptr<fb::Statement> &q = FStatements[SQL];

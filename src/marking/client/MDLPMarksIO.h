@@ -48,6 +48,8 @@ public:
              const QString &OperResultText);
     void UpdateStatus(qint64 ID);
     void UpdateSendFields(int SentType, qint64 MarkID, Currency Price, Currency SummaryNDS);
+    // The statements, prepared already, work in Tr from now on.
+    void SetTransaction(fb::Transaction *Tr);
 
 private:
     fb::Statement &statement(const QString &SQL);

@@ -51,6 +51,7 @@ void outgoingRun(const QString &Name, const QString &Prefix, const QString &Aler
             Begin(log);
             const std::vector<fb::VarArr> rows = Select();
             const int count = int(rows.size());
+            TMDLPRunStatements statements;
             for (const fb::VarArr &r : rows) {
                 const QString id = QString::number(r[0].toInt64());
                 try {
@@ -114,7 +115,9 @@ int ParseOutcomeTicket(qint64 ID)
         }
     }
     fb::WorkScope scope(db, true);
-    fb::StatementSet set;
+    TMDLPRunStatements *run = TMDLPRunStatements::Current();
+    fb::StatementSet own;
+    fb::StatementSet &set = run ? run->Set : own;
     fb::Transaction *tr = scope.transaction();
     for (bool out : {false, true}) {
         const QString side = out ? QStringLiteral("out") : QStringLiteral("in");
@@ -124,7 +127,10 @@ int ParseOutcomeTicket(qint64 ID)
                      {Variant(documentId)});
         if (history.empty())
             continue;
-        TMDLPMarksIO io(out, tr);
+        std::unique_ptr<TMDLPMarksIO> ownIO;
+        if (!run)
+            ownIO = std::make_unique<TMDLPMarksIO>(out, tr);
+        TMDLPMarksIO &io = run ? run->History(out, tr) : *ownIO;
         for (const fb::VarArr &h : history) {
             const qint64 markId = h[1].toInt64();
             const std::vector<fb::VarArr> mark =
@@ -148,7 +154,7 @@ int ParseOutcomeTicket(qint64 ID)
         }
         set.Value(tr, QStringLiteral("update mdlp_outcome_docs set regdt_ticket_processed = :dt where id = :id"),
                   {Variant::fromDateTime(dt::Now()), Variant(ID)});
-        set.clear();
+        own.clear();
         scope.Commit();
         return 1;
     }

@@ -34,13 +34,25 @@ QString MarkRowView::S(const char *Column) const
 
 qint64 MarkRowView::N(const char *Column) const { return S(Column).toLongLong(); }
 
+int MarkRowView::ReasonType() const
+{
+    const qint64 why = N("ID_DOC_REASONS");
+    if (!Kinds)
+        return DM()->GetDocReasonType(why);
+    const auto it = Kinds->find(why);
+    if (it != Kinds->end())
+        return it->second;
+    return Kinds->emplace(why, DM()->GetDocReasonType(why)).first->second;
+}
+
 MarkSendSummary RunMarkSend(const MarkSendAction &A, MarkSendContext &C)
 {
     MarkSendSummary sum;
     // A cursor of its own: the window's grid stays where it is.
     MemDataSet rows;
     rows.CloneCursor(*C.Table);
-    const MarkRowView row{rows};
+    std::map<qint64, int> kinds;
+    const MarkRowView row{rows, &kinds};
     const auto log = [&](const QString &text, bool warning = false) { C.Log(text, warning, false); };
     MarkRunState state;
     state.OperDT = A.DateStartsEmpty ? DateTime(0) : dt::Now();
@@ -253,7 +265,7 @@ std::vector<MarkCheck> acceptChecks()
 std::vector<MarkCheck> confirmChecks(const char *first)
 {
     return {
-        check(first, [](const MarkRowView &r) { return DM()->IsReturnOrTransfer(r.N("ID_DOC_REASONS")); }),
+        check(first, [](const MarkRowView &r) { return r.IsReturnOrTransfer(); }),
         check("Невозможно послать подтверждение обратного акцепта, поскольку не найден ID адреса для нашего контрагента в системе МДЛП",
               [](const MarkRowView &r) { return r.Empty("SENDER_STORAGE_ID"); }),
         check("Невозможно послать подтверждение обратного акцепта, поскольку не найден ID НАШЕГО адреса",
@@ -353,7 +365,7 @@ std::vector<MarkSendAction> outgoing()
     v.push_back(e);
 
     // The return of suspended drugs: the invoice, and row by row.
-    const auto notReturn = [](const MarkRowView &r) { return !DM()->IsReturn(r.N("ID_DOC_REASONS")); };
+    const auto notReturn = [](const MarkRowView &r) { return !r.IsReturn(); };
     const char *notReturnText = "Невозможно послать запрос на возврат, поскольку это товар не из накладной возврата";
     MarkSendAction f;
     f.Name = QStringLiteral("ActionAccept417Invoice");
@@ -411,13 +423,9 @@ const std::vector<MarkSendAction> &OutgoingMarkActions()
 
 namespace {
 
-bool transfer(const MarkRowView &r) { return DM()->IsTransfer(r.N("ID_DOC_REASONS")); }
-bool returned(const MarkRowView &r)
-{
-    const qint64 why = r.N("ID_DOC_REASONS");
-    return DM()->IsReturnOrTransfer(why) && !DM()->IsTransfer(why);
-}
-bool ordinary(const MarkRowView &r) { return !DM()->IsReturnOrTransfer(r.N("ID_DOC_REASONS")); }
+bool transfer(const MarkRowView &r) { return r.IsTransfer(); }
+bool returned(const MarkRowView &r) { return r.IsReturn(); }
+bool ordinary(const MarkRowView &r) { return !r.IsReturnOrTransfer(); }
 bool noCode(const MarkRowView &r) { return r.Empty("SGTIN") && r.Empty("BOXNUMBER"); }
 bool bothCodes(const MarkRowView &r) { return !r.Empty("SGTIN") && !r.Empty("BOXNUMBER"); }
 MarkCheck kindCheck(const char *text, bool (*kind)(const MarkRowView &), std::function<bool(const MarkRowView &)> f)
@@ -456,7 +464,7 @@ bool ask702(const MarkRowView &, MarkRunState &s)
 bool ask391(const MarkRowView &r, MarkRunState &s)
 {
     s.ReasonCode.clear();
-    if (DM()->IsReturn(r.N("ID_DOC_REASONS")))
+    if (r.IsReturn())
         return true;
     QString code;
     if (!s.Dialogs
@@ -747,7 +755,7 @@ std::vector<MarkSendAction> internalActions()
         return MarkCheck{std::move(f), QString::fromUtf8(pre) + QString::fromUtf8(rest)};
     };
     const std::vector<MarkCheck> v = {
-        c("это товар не из накладной переброса", [](const MarkRowView &r) { return !DM()->IsTransfer(r.N("ID_DOC_REASONS")); }),
+        c("это товар не из накладной переброса", [](const MarkRowView &r) { return !r.IsTransfer(); }),
         c("не найден ID адреса для отправляющего склада в системе МДЛП", noSenderPlace),
         c("не найден ID отправляющей организации в системе МДЛП", noSender),
         c("не найден ID адреса для получающего склада в системе МДЛП", [](const MarkRowView &r) { return r.Empty("RECEIVER_STORAGE_ID"); }),

@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -17,10 +18,17 @@ class QObject;
 struct MarkRowView
 {
     MemDataSet &Table;
+    // The document kinds (the reasons' invoice type) read in this run, by reason; null: read every time.
+    std::map<qint64, int> *Kinds = nullptr;
     QString S(const char *Column) const;
     qint64 N(const char *Column) const;
     bool Empty(const char *Column) const { return S(Column).isEmpty(); }
     int IOStatus() const { return static_cast<int>(N("IO_STATUS")); }
+    // The invoice type of the row's reason (1 a transfer, 2 a return), read once per reason and run.
+    int ReasonType() const;
+    bool IsTransfer() const { return ReasonType() == 1; }
+    bool IsReturn() const { return ReasonType() == 2; }
+    bool IsReturnOrTransfer() const { return ReasonType() == 1 || ReasonType() == 2; }
 };
 
 enum class MarkScope { Rows, Invoice };
