@@ -19,10 +19,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-constexpr int kEntries = 10000, kPage = 100;
+constexpr int kPage = 100;
+int kEntries = 10000; // the first argument, when given, sets a smaller journal
 
 QString docId(int tag, int n) { return QStringLiteral("%1-%2").arg(tag).arg(n, 8, 10, QLatin1Char('0')); }
 
@@ -45,6 +47,8 @@ QJsonObject entry(const QString &id, int n)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && std::atoi(argv[1]) > 0)
+        kEntries = std::atoi(argv[1]);
     MarkingBench::PrepareProcess();
     BenchDatabase base(false);
     TDM &dm = base.Module();

@@ -28,6 +28,8 @@
 #include "zvComboEdit.h"
 #include "zvCursorUnit.h"
 #include "zvDBGridControl.h"
+#include "zvControls.h"
+#include "ToolbarHelperUnit.h"
 #include "zvRefElementUnit.h"
 #include "zvShowHintUnit.h"
 
@@ -202,6 +204,7 @@ void TImportInvoicesJournalForm::buildToolbar()
     ToolBar = new QToolBar(this);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
     ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    new TToolbarHelper(ToolBar, true);
     auto act = [&](const char *name, const QString &caption, const QString &hint, void (TImportInvoicesJournalForm::*slot)()) {
         QAction *a = ToolBar->addAction(caption);
         a->setObjectName(QLatin1String(name));
@@ -258,6 +261,8 @@ void TImportInvoicesJournalForm::buildData()
     int pos = 0;
     for (const auto &c : kJournalColumns)
         AddGridColumn(Grid4, QLatin1String(c[0]), QString::fromUtf8(c[1]), 100, pos++);
+    // The user's saved layout of the list (written by the grid when the window goes).
+    Grid4->Loaded();
     MemoResult = new QPlainTextEdit(Splitter);
     MemoResult->setObjectName(QStringLiteral("MemoResult"));
     MemoResult->setReadOnly(true);
@@ -761,6 +766,7 @@ TImportInvoicesJournalForm *ShowImportInvoicesJournal(qint64 IDOrg)
         if (!w)
             return nullptr;
         w->setAttribute(Qt::WA_DeleteOnClose);
+        AdjustFormStyleToInterface(w);
         w->show();
     }
     if (IDOrg != 0)

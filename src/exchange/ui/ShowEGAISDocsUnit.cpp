@@ -1,5 +1,6 @@
 #include "ShowEGAISDocsUnit.h"
 
+#include "zvControls.h"
 #include "AppIniFile.h"
 #include "DataSource.h"
 #include "EgaisTransport.h"
@@ -387,6 +388,7 @@ TShowEGAISDocsForm *ShowEGAISDocs()
         TWaitCursor wc;
         w = new TShowEGAISDocsForm(nullptr);
     }
+    AdjustFormStyleToInterface(w);
     w->show();
     w->BtnOpenClick();
     return w;
