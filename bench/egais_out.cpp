@@ -23,7 +23,8 @@
 
 namespace {
 
-constexpr int kBottles = 200, kCheques = 20, kWriteOffRows = 5000, kRounds = 7;
+constexpr int kBottles = 200, kCheques = 20, kWriteOffRows = 5000;
+const int kRounds = qEnvironmentVariableIntValue("EGAIS_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("EGAIS_BENCH_ROUNDS") : 7;
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 

@@ -2,7 +2,7 @@
 // workstation would: "/GETININVOICELIST" over 20,000 incoming invoices against the bare list
 // statement fetched on the same database in the same run, and "/GETCARDSQUERY" of 5,000 lots
 // (answer decoded as the lot picker decodes it) against GetCardsQuery in process.
-// Target: within 1.5 x each.
+// The two sides of each line are timed in turn, best of three. Target: within 1.5 x each.
 #include "BenchDatabase.h"
 #include "CardsQuery.h"
 #include "AppIniFile.h"
@@ -35,17 +35,20 @@ void report(const char *what, double took, double bare, int rows)
                 took / bare <= 1.5 ? "  within target" : "  ABOVE TARGET");
 }
 
-// The best of a few runs.
-template <class F> double best(F run)
+// Two sides timed in turn over a few runs, each keeping its best (the machine is shared).
+template <class F, class G> std::pair<double, double> bestInTurn(F ours, G bare)
 {
-    double b = 1e9;
+    double a = 1e9, b = 1e9;
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer t;
         t.start();
-        run();
+        bare();
         b = std::min(b, seconds(t));
+        t.restart();
+        ours();
+        a = std::min(a, seconds(t));
     }
-    return b;
+    return {a, b};
 }
 
 } // namespace
@@ -99,26 +102,26 @@ int main(int argc, char **argv)
     SetLoginParams(&bareDb);
     bareDb.Attach();
     int rows = 0;
-    const double bareList = best([&] {
-        fb::WorkScope scope(&bareDb, false);
-        fb::Statement q(nullptr, scope.transaction());
-        q.SetSQL(QStringLiteral("select a.id, a.date_doc, a.number_doc, a.id_storage, a.id_orgs, a.id_doc_reasons, a.number_doc_orgs, "
-                                "(select name from doc_reasons where id = a.id_doc_reasons) as name_doc_reason, ag.name as name_org, "
-                                "(select name from orgs where id = a.id_storage) as name_storage, a.summary_price, "
-                                "(select count(*) from in_invoices_rows where id_in_invoices = a.id) as cnt_rows "
-                                "from in_invoices a left join orgs ag on a.id_orgs = ag.id where 1=1 "
-                                "order by a.date_doc desc,a.number_doc desc, a.id_storage desc,a.id desc"));
-        rows = 0;
-        for (q.Execute(); !q.Eof(); q.Next()) {
-            std::vector<Variant> row = q.Row();
-            ++rows;
-        }
-        q.closeCursor();
-    });
     QString answer;
-    const double list = best([&] {
-        answer = dm.HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETININVOICELIST"), QStringLiteral("{}"), 120);
-    });
+    const auto [list, bareList] = bestInTurn(
+        [&] { answer = dm.HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETININVOICELIST"), QStringLiteral("{}"), 120); },
+        [&] {
+            fb::WorkScope scope(&bareDb, false);
+            fb::Statement q(nullptr, scope.transaction());
+            q.SetSQL(QStringLiteral(
+                "select a.id, a.date_doc, a.number_doc, a.id_storage, a.id_orgs, a.id_doc_reasons, a.number_doc_orgs, "
+                "(select name from doc_reasons where id = a.id_doc_reasons) as name_doc_reason, ag.name as name_org, "
+                "(select name from orgs where id = a.id_storage) as name_storage, a.summary_price, "
+                "(select count(*) from in_invoices_rows where id_in_invoices = a.id) as cnt_rows "
+                "from in_invoices a left join orgs ag on a.id_orgs = ag.id where 1=1 "
+                "order by a.date_doc desc,a.number_doc desc, a.id_storage desc,a.id desc"));
+            rows = 0;
+            for (q.Execute(); !q.Eof(); q.Next()) {
+                std::vector<Variant> row = q.Row();
+                ++rows;
+            }
+            q.closeCursor();
+        });
     report("/GETININVOICELIST", list, bareList, rows);
     std::printf("  answer %lld bytes\n", qint64(answer.toUtf8().size()));
 
@@ -126,17 +129,21 @@ int main(int argc, char **argv)
     a.FilterType = ctID_GOODS;
     a.FilterCode = QString::number(goods);
     a.CurrStorage = storage;
-    int lots = 0;
-    const double inProcess = best([&] {
-        MemDataSet ds;
-        GetCardsQuery(&ds, a, TCardsQuerySettings(), TCardsQueryWait());
-        lots = ds.RecordCount();
-    });
-    const double remote = best([&] {
-        MemDataSet ds;
-        LoadCardsQueryAnswer(dm.HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETCARDSQUERY"), CardsQueryRequestJson(a), 120),
-                             &ds);
-    });
+    int lots = 0, remoteLots = 0;
+    const auto [remote, inProcess] = bestInTurn(
+        [&] {
+            MemDataSet ds;
+            LoadCardsQueryAnswer(
+                dm.HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETCARDSQUERY"), CardsQueryRequestJson(a), 120), &ds);
+            remoteLots = ds.RecordCount();
+        },
+        [&] {
+            MemDataSet ds;
+            GetCardsQuery(&ds, a, TCardsQuerySettings(), TCardsQueryWait());
+            lots = ds.RecordCount();
+        });
+    if (remoteLots != lots)
+        std::printf("  the service answered %d lots, in process %d\n", remoteLots, lots);
     report("/GETCARDSQUERY", remote, inProcess, lots);
     service.Stop();
     bareDb.Detach();

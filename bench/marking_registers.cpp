@@ -23,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -114,28 +115,42 @@ int main(int argc, char **argv)
         }
     };
     bareRegister();
+    // Three rounds, the call and the bare work taken in turn; each keeps its best round (the
+    // machine is shared).
+    auto script = [&] {
+        for (const QByteArray &p : pages) {
+            StandInAnswer a;
+            a.Body = p;
+            service.Script(QStringLiteral("/api/v1/reestr/sgtin/filter"), a);
+        }
+    };
     QElapsedTimer t;
-    t.start();
-    CpuTimer cpu;
+    double registerTime = 1e9, registerBare = 1e9, registerCpu = 1e9, bareCpu = 1e9, plainTime = 1e9;
     MemDataSet rows;
-    int total = 0, kept = 0, loaded = 0;
-    MDLPGetSGTINS(QStringLiteral("\"status\":[]"), 0, true, nullptr, total, kept, loaded, nullptr, &rows, 0, org);
-    const double registerTime = seconds(t), registerCpu = cpu.seconds();
-    t.restart();
-    cpu.restart();
-    bareRegister();
-    const double registerBare = seconds(t), bareCpu = cpu.seconds();
-    std::printf("processor time: call %.3f s, bare %.3f s\n", registerCpu, bareCpu);
-    // The same call without our marks: the transport and the rows alone.
-    for (const QByteArray &p : pages) {
-        StandInAnswer a;
-        a.Body = p;
-        service.Script(QStringLiteral("/api/v1/reestr/sgtin/filter"), a);
+    for (int round = 0; round < 3; ++round) {
+        if (round > 0)
+            script();
+        rows.Close();
+        int total = 0, kept = 0, loaded = 0;
+        t.start();
+        CpuTimer cpu;
+        MDLPGetSGTINS(QStringLiteral("\"status\":[]"), 0, true, nullptr, total, kept, loaded, nullptr, &rows, 0, org);
+        registerTime = std::min(registerTime, seconds(t));
+        registerCpu = std::min(registerCpu, cpu.seconds());
+        t.restart();
+        cpu.restart();
+        bareRegister();
+        registerBare = std::min(registerBare, seconds(t));
+        bareCpu = std::min(bareCpu, cpu.seconds());
+        // The same call without our marks: the transport and the rows alone.
+        script();
+        MemDataSet plain;
+        t.restart();
+        MDLPGetSGTINS(QStringLiteral("\"status\":[]"), 0, false, nullptr, total, kept, loaded, nullptr, &plain, 0, org);
+        plainTime = std::min(plainTime, seconds(t));
     }
-    MemDataSet plain;
-    t.restart();
-    MDLPGetSGTINS(QStringLiteral("\"status\":[]"), 0, false, nullptr, total, kept, loaded, nullptr, &plain, 0, org);
-    const double plainTime = seconds(t);
+    std::printf("best of three rounds; processor time: call %.3f s, bare %.3f s (ratio %.2f)\n", registerCpu, bareCpu,
+                registerCpu / bareCpu);
 
     std::printf("register: %d rows read (%d with our marks in the bare run)\n", rows.RecordCount(), found);
     std::printf("MDLPGetSGTINS: %.3f s\nbare:          %.3f s\nratio:         %.2f (target <= 1.5)\n", registerTime, registerBare,

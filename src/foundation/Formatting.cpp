@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 
 namespace formatting_detail {
@@ -537,6 +538,108 @@ bool parseInteger(const QString &s, qint64 &out, bool wide)
     throw EConvertError(QStringLiteral("'%1' %2").arg(s, QString::fromUtf8(what)));
 }
 
+// Reads a format of the plain fixed kind, "#"s, then "0"s, then optionally "." and "0"s ("0",
+// "0.00", "#0.0000"): Whole gets the zeros before the point, Decimals those after it.
+bool plainFixedFormat(const QString &f, int &whole, int &decimals)
+{
+    const int n = int(f.size());
+    int i = 0;
+    while (i < n && f[i] == QLatin1Char('#'))
+        ++i;
+    whole = 0;
+    while (i < n && f[i] == QLatin1Char('0')) {
+        ++i;
+        ++whole;
+    }
+    decimals = 0;
+    if (i < n && f[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < n && f[i] == QLatin1Char('0')) {
+            ++i;
+            ++decimals;
+        }
+        if (decimals == 0)
+            return false;
+    }
+    return whole > 0 && i == n && decimals <= 15;
+}
+
+// FormatFloat of a plain fixed format without the general machinery. It serves values whose
+// shortest round-trip text has at most 15 significant digits: a double's 15-digit decimals lie
+// more than four units in the last place apart, so those digits are exactly the value's
+// correctly rounded 15 digits the general path starts from, and the rounding to the decimals
+// below is the general one (half away from zero). Anything else answers false.
+bool plainFixedText(double value, int whole, int decimals, const FormatSettings &fs, QString &out)
+{
+    const double a = std::fabs(value);
+    if (!(a < 1e15))
+        return false;
+    char digits[24];
+    int n = 0, exp = 0;
+    if (a != 0) {
+        char text[40];
+        const auto r = std::to_chars(text, text + sizeof text, a, std::chars_format::scientific);
+        if (r.ec != std::errc())
+            return false;
+        const char *p = text;
+        for (; p < r.ptr && *p != 'e'; ++p)
+            if (*p != '.') {
+                if (n == 15)
+                    return false;
+                digits[n++] = *p;
+            }
+        // "e+XX" or "e-XXX"
+        int e10 = 0;
+        const bool minusExp = p + 1 < r.ptr && p[1] == '-';
+        for (const char *q = p + 2; q < r.ptr; ++q)
+            e10 = e10 * 10 + (*q - '0');
+        exp = (minusExp ? -e10 : e10) + 1;
+        while (n > 0 && digits[n - 1] == '0')
+            --n;
+    }
+    // Rounded to Decimals places, half away from zero.
+    const int keep = exp + decimals;
+    if (keep < n) {
+        if (keep < 0) {
+            n = 0;
+        } else {
+            const bool up = digits[keep] >= '5';
+            n = keep;
+            if (up) {
+                int i = n - 1;
+                while (i >= 0 && digits[i] == '9')
+                    --i;
+                if (i >= 0) {
+                    ++digits[i];
+                    n = i + 1;
+                } else {
+                    digits[0] = '1';
+                    n = 1;
+                    ++exp;
+                }
+            }
+            while (n > 0 && digits[n - 1] == '0')
+                --n;
+        }
+    }
+    const bool zero = n == 0;
+    auto at = [&](int i) { return QLatin1Char(!zero && i >= 0 && i < n ? digits[i] : '0'); };
+    const int wholeDigits = zero ? 0 : std::max(exp, 0);
+    out.clear();
+    out.reserve(std::max(wholeDigits, whole) + decimals + 2);
+    if (value < 0 && !zero)
+        out += QLatin1Char('-');
+    for (int i = wholeDigits; i < whole; ++i)
+        out += QLatin1Char('0');
+    for (int i = 0; i < wholeDigits; ++i)
+        out += at(i);
+    if (decimals > 0 && !fs.DecimalSeparator.isNull())
+        out += fs.DecimalSeparator;
+    for (int j = 0; j < decimals; ++j)
+        out += at(exp + j);
+    return true;
+}
+
 } // namespace formatting_detail
 
 using namespace formatting_detail;
@@ -561,6 +664,10 @@ QString FormatFloat(const QString &format, double value, const FormatSettings &f
 {
     if (format.isEmpty() || std::isnan(value) || std::isinf(value) || std::fabs(value) >= 1e18)
         return FloatToStr(value, fs);
+    int whole = 0, decimals = 0;
+    QString text;
+    if (plainFixedFormat(format, whole, decimals) && plainFixedText(value, whole, decimals, fs, text))
+        return text;
     return formatDecimal(format, decimalOf(value, 15), fs);
 }
 

@@ -26,6 +26,10 @@ Decimal decimalOf(Currency c);
 QString generalText(const Decimal &d, int precision, QChar decimalSep);
 // FormatFloat's format of d.
 QString formatDecimal(const QString &format, const Decimal &value, const FormatSettings &fs);
+// FormatFloat's short path for the plain fixed formats ("0.00"): false where the value or the
+// format needs formatDecimal.
+bool plainFixedFormat(const QString &format, int &whole, int &decimals);
+bool plainFixedText(double value, int whole, int decimals, const FormatSettings &fs, QString &out);
 // The index after the quoted text that starts at i.
 int skipQuoted(const QString &f, int i);
 [[noreturn]] void convertError(const char *what, const QString &s);

@@ -1,10 +1,13 @@
 // The platform-compatible formatters and parsers, always with the Russian settings.
 #include "Exceptions.h"
 #include "Formatting.h"
+#include "FormattingPrivate.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 namespace {
 const QString NBSP = QString(QChar(0x00A0));
@@ -61,6 +64,66 @@ TEST(foundation, FormatFloatSectionsPlaceholdersAndLiterals)
     for (const auto &c : cases)
         EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.value, fs), ru(c.expected))
             << c.format << " " << c.value;
+}
+
+// The plain fixed formats ("0.00") take a short path; its text must be the general formatter's
+// for every value, ties, carries, signs and magnitudes at the edges of the path included.
+TEST(foundation, FormatFloatPlainFixedFormatsMatchTheGeneralPath)
+{
+    using formatting_detail::decimalOf;
+    using formatting_detail::formatDecimal;
+    const FloatCase cases[] = {
+        {"0.00", 2.675, "2.68"},     // 2.67499999… in binary, 2.675 in fifteen digits
+        {"0.00", 1.005, "1.01"},     {"0.00", -0.004, "0.00"}, {"0.00", -0.005, "-0.01"},
+        {"0.00", 99.995, "100.00"},  {"0", 0.5, "1"},          {"0", -2.5, "-3"},
+        {"0.0000", 0.75, "0.7500"},  {"#0.00", 0.1, "0.10"},   {"00.0", 3.04, "03.0"},
+        {"0.00", -0.0, "0.00"},      {"0.00", 1e-300, "0.00"}, {"0.00", 123456789012.345, "123456789012.35"},
+        {"0.00", 999999999999999.9, "1000000000000000.00"},    // sixteen digits: the general path
+    };
+    FormatSettings fs = GetFormatSettings();
+    fs.DecimalSeparator = QLatin1Char('.');
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.value, fs), ru(c.expected)) << c.format << " " << c.value;
+
+    // The short path is taken for ordinary prices, and refuses what it cannot serve exactly.
+    int whole = 0, decimals = 0;
+    QString text;
+    ASSERT_TRUE(formatting_detail::plainFixedFormat(QStringLiteral("0.00"), whole, decimals));
+    EXPECT_TRUE(formatting_detail::plainFixedText(249.5, whole, decimals, fs, text));
+    EXPECT_FALSE(formatting_detail::plainFixedText(0.1 + 0.2, whole, decimals, fs, text)); // 17 digits
+    for (const char *f : {"0.", "#", "0.0#", "#,##0.00", "0.00;-0.00", "0.00E+00", "0.00'р'", ".00"})
+        EXPECT_FALSE(formatting_detail::plainFixedFormat(QString::fromUtf8(f), whole, decimals)) << f;
+
+    // Random values of every kind against the general formatter, with both separators.
+    std::mt19937_64 random(20261216);
+    std::uniform_int_distribution<qint64> cents(-100000000, 100000000);
+    std::uniform_int_distribution<int> power(-20, 16);
+    const char *formats[] = {"0", "0.0", "0.00", "0.000", "0.0000", "#0.00", "000.00", "0.000000000000000"};
+    FormatSettings comma = fs;
+    comma.DecimalSeparator = QLatin1Char(',');
+    int mismatches = 0;
+    for (int i = 0; i < 100000; ++i) {
+        double v = 0;
+        switch (i % 4) {
+        case 0: v = double(cents(random)) / 100; break;                     // money
+        case 1: v = double(cents(random)) / 1000 + 0.0005; break;           // ties a place further
+        case 2: v = double(cents(random)) * std::pow(10.0, power(random)); break;
+        default: {
+            const quint64 bits = random();
+            std::memcpy(&v, &bits, sizeof v); // any double, NaN and infinities included
+        }
+        }
+        for (const char *f : formats) {
+            const QString format = QString::fromLatin1(f);
+            const FormatSettings &settings = i % 2 ? comma : fs;
+            const QString general = std::isfinite(v) && std::fabs(v) < 1e18 ? formatDecimal(format, decimalOf(v, 15), settings)
+                                                                           : FloatToStr(v, settings);
+            if (FormatFloat(format, v, settings) != general && ++mismatches < 10)
+                ADD_FAILURE() << f << " " << qPrintable(QString::number(v, 'g', 17)) << ": "
+                              << qPrintable(FormatFloat(format, v, settings)) << " != " << qPrintable(general);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(foundation, FormatCurrIsExact)

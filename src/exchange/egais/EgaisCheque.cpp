@@ -58,9 +58,14 @@ private:
     QHash<qint64, bool> FKnown;
 };
 
-QString attr(const char *name, const QString &value)
+// Appends ` name="value"` to the text, the value escaped.
+void attr(QString &s, QLatin1StringView name, const QString &value)
 {
-    return QLatin1Char(' ') + QString::fromLatin1(name) + QStringLiteral("=\"") + egais::Escaped(value) + QLatin1Char('"');
+    s += QLatin1Char(' ');
+    s += name;
+    s += QLatin1String("=\"");
+    s += egais::Escaped(value);
+    s += QLatin1Char('"');
 }
 
 // The first failing row's text, or the missing alcohol text; empty when the rows will do.
@@ -107,10 +112,18 @@ QString buildCheque(ReceiptRows &r, DataSet *Rows, bool IsReturn, const QString 
                     DateTime Time, int Number, const QString &Shift)
 {
     const QDateTime t = dt::ToQDateTime(Time);
-    QString s = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Cheque") + attr("inn", Shop.Inn) +
-                attr("datetime", t.toString(QStringLiteral("ddMMyyHHmm"))) + attr("kpp", Shop.Kpp) + attr("kassa", Kassa) +
-                attr("address", Shop.Address) + attr("name", Shop.Name) + attr("number", QString::number(Number)) +
-                attr("shift", Shift) + QStringLiteral(" >");
+    QString s;
+    s.reserve(256 + Rows->RecordCount() * 160);
+    s += QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Cheque");
+    attr(s, QLatin1String("inn"), Shop.Inn);
+    attr(s, QLatin1String("datetime"), t.toString(QStringLiteral("ddMMyyHHmm")));
+    attr(s, QLatin1String("kpp"), Shop.Kpp);
+    attr(s, QLatin1String("kassa"), Kassa);
+    attr(s, QLatin1String("address"), Shop.Address);
+    attr(s, QLatin1String("name"), Shop.Name);
+    attr(s, QLatin1String("number"), QString::number(Number));
+    attr(s, QLatin1String("shift"), Shift);
+    s += QLatin1String(" >");
     FormatSettings dot = GetFormatSettings();
     dot.DecimalSeparator = QLatin1Char('.');
     const QString money = QStringLiteral("0.00"), litres = QStringLiteral("0.0000");
@@ -118,11 +131,15 @@ QString buildCheque(ReceiptRows &r, DataSet *Rows, bool IsReturn, const QString 
         if (!r.IsAlcohol())
             continue;
         const double cena = r.Price();
-        s += QStringLiteral("\r\n<Bottle") + attr("barcode", r.Bottle().trimmed()) + attr("ean", BarcodeAdd13(r.Barcode().trimmed())) +
-             attr("price", FormatFloat(money, IsReturn ? -cena : cena, dot)) + attr("volume", FormatFloat(litres, r.Litres(), dot)) +
-             QStringLiteral("/>");
+        s += QLatin1String("\r\n<Bottle");
+        attr(s, QLatin1String("barcode"), r.Bottle().trimmed());
+        attr(s, QLatin1String("ean"), BarcodeAdd13(r.Barcode().trimmed()));
+        attr(s, QLatin1String("price"), FormatFloat(money, IsReturn ? -cena : cena, dot));
+        attr(s, QLatin1String("volume"), FormatFloat(litres, r.Litres(), dot));
+        s += QLatin1String("/>");
     }
-    return s + QStringLiteral("\r\n</Cheque>");
+    s += QLatin1String("\r\n</Cheque>");
+    return s;
 }
 
 } // namespace

@@ -18,7 +18,9 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -179,13 +181,13 @@ QString jsonText(const QJsonValue &v) { return MDLPJsonText(v); }
 QString text(const QJsonObject &o, const char *key) { return jsonText(o.value(QLatin1String(key))); }
 
 // A text into a field, cut at the field's size as the client dataset does; empty leaves NULL.
-void put(DataSet &ds, const QString &name, const QString &value)
+void putText(Field *f, const QString &value)
 {
-    Field *f = ds.FieldByName(name);
     if (value.isEmpty())
         return;
     f->SetValue(Variant(f->Size() > 0 ? value.left(f->Size()) : value));
 }
+void put(DataSet &ds, const QString &name, const QString &value) { putText(ds.FieldByName(name), value); }
 void putValue(DataSet &ds, const QString &name, const Variant &value) { ds.FieldByName(name)->SetValue(value); }
 DateTime dateOf(const QString &s) { return std::floor(StrToDateTimeProtected(s)); }
 void putDate(DataSet &ds, const QString &name, DateTime d)
@@ -247,19 +249,19 @@ void pollStop(TMyWait *wait)
         throw EAbort(QStringLiteral("Остановлено пользователем"));
 }
 
-// The database statements of one call on the calling thread's attachment, prepared once.
-class RegisterLookups
+// The database statements of one call on the calling thread's attachment, prepared once; the
+// attachment is asked for at the first statement.
+class RegisterLookups : public MDLPRegisterNames
 {
 public:
-    RegisterLookups() : FScope(MDLPCallingThreadDatabase(), false) {}
-
     // The names of the statement's rows joined by Separator; NULL when none. The rows of one
     // call mostly name a few ids: each is asked once.
-    Variant Names(const QString &sql, const QString &id, const QString &separator)
+    Variant Names(Column Of, const QString &id, const QString &separator) override
     {
+        const QString &sql = Of == ByStorage ? kNamesByStorageSQL : Of == BySys ? kNamesBySysSQL : kSysNameSQL;
         auto known = FNames.find({sql, id});
-        if (known != FNames.end())
-            return known->second;
+        if (known != FNames.end() && known->second.first == separator)
+            return known->second.second;
         fb::Statement &q = statement(sql);
         fb::SetParamValues(q, {Variant(id)});
         q.Execute();
@@ -271,21 +273,8 @@ public:
         }
         q.closeCursor();
         const Variant result = names.isEmpty() ? Variant::null() : Variant(names.join(separator));
-        FNames.emplace(std::pair{sql, id}, result);
+        FNames[std::pair{sql, id}] = {separator, result};
         return result;
-    }
-    Variant SysName(const QString &sysId) { return Names(kSysNameSQL, sysId, QStringLiteral("; ")); }
-    // A non-zero integer is a place id, anything else an organisation id.
-    Variant ServiceIdNames(const QString &id)
-    {
-        bool ok = false;
-        const qint64 n = id.trimmed().toLongLong(&ok);
-        return Names(ok && n != 0 ? kNamesByStorageSQL : kNamesBySysSQL, id, QStringLiteral("; "));
-    }
-    Variant PublicNames(const QString &branch)
-    {
-        const Variant byPlace = Names(kNamesByStorageSQL, branch, QStringLiteral(", "));
-        return byPlace.isNull() ? Names(kNamesBySysSQL, branch, QStringLiteral(", ")) : byPlace;
     }
     // Our marks of the row's SGTIN into its fields; false when none was found.
     bool OurMarks(DataSet &ds, const QString &sgtin, const QString &sysId)
@@ -295,17 +284,24 @@ public:
         q.SetParam(QStringLiteral("SYS_ID"), Variant(sysId));
         q.Execute();
         const bool found = !q.Eof() && q.HasRow();
-        if (found)
-            for (const char *name : kOurMarksFields) {
-                const Variant v = q.Value(QString::fromLatin1(name));
-                Field *f = ds.FieldByName(QString::fromLatin1(name));
+        if (found) {
+            // The columns and fields are found once per call and dataset.
+            if (FOurMarksOf != &ds) {
+                FOurMarksOf = &ds;
+                FOurMarks.clear();
+                for (const char *name : kOurMarksFields)
+                    FOurMarks.push_back({q.FieldIndex(QString::fromLatin1(name)), ds.FieldByName(QString::fromLatin1(name))});
+            }
+            for (const auto &[column, f] : FOurMarks) {
+                const Variant v = q.Value(column);
                 if (v.isNull())
                     f->SetValue(Variant::null());
                 else if (f->DataType() == ftString)
-                    put(ds, f->FieldName(), v.toString());
+                    putText(f, v.toString());
                 else
                     f->SetValue(v);
             }
+        }
         q.closeCursor();
         return found;
     }
@@ -315,16 +311,37 @@ private:
     {
         auto &slot = FStatements[sql];
         if (!slot) {
-            slot = std::make_unique<fb::Statement>(nullptr, FScope.transaction());
+            if (!FScope)
+                FScope.emplace(MDLPCallingThreadDatabase(), false);
+            slot = std::make_unique<fb::Statement>(nullptr, FScope->transaction());
             slot->SetSQL(sql);
             slot->Prepare();
         }
         return *slot;
     }
-    fb::WorkScope FScope;
+    std::optional<fb::WorkScope> FScope;
     std::map<QString, std::unique_ptr<fb::Statement>> FStatements;
-    std::map<std::pair<QString, QString>, Variant> FNames;
+    std::map<std::pair<QString, QString>, std::pair<QString, Variant>> FNames;
+    const DataSet *FOurMarksOf = nullptr;
+    std::vector<std::pair<int, Field *>> FOurMarks;
 };
+
+Variant sysName(MDLPRegisterNames &names, const QString &sysId)
+{
+    return names.Names(MDLPRegisterNames::ByEither, sysId, QStringLiteral("; "));
+}
+// A non-zero integer is a place id, anything else an organisation id.
+Variant serviceIdNames(MDLPRegisterNames &names, const QString &id)
+{
+    bool ok = false;
+    const qint64 n = id.trimmed().toLongLong(&ok);
+    return names.Names(ok && n != 0 ? MDLPRegisterNames::ByStorage : MDLPRegisterNames::BySys, id, QStringLiteral("; "));
+}
+Variant publicNames(MDLPRegisterNames &names, const QString &branch)
+{
+    const Variant byPlace = names.Names(MDLPRegisterNames::ByStorage, branch, QStringLiteral(", "));
+    return byPlace.isNull() ? names.Names(MDLPRegisterNames::BySys, branch, QStringLiteral(", ")) : byPlace;
+}
 
 bool keepsOurStatus(const DataSet &ds, int status)
 {
@@ -388,7 +405,7 @@ void checkSSCC(const QString &sscc)
                     + QStringLiteral(" символов), запрос невозможен"));
 }
 
-void fillSGTINSRow(DataSet &ds, const QJsonObject &o, qint64 idOrg, RegisterLookups &db)
+void fillSGTINSRow(DataSet &ds, const QJsonObject &o, qint64 idOrg, MDLPRegisterNames &db)
 {
     putValue(ds, QStringLiteral("ID_ORG"), Variant(idOrg));
     for (const char *key : kSGTINSPlainKeys)
@@ -398,7 +415,7 @@ void fillSGTINSRow(DataSet &ds, const QJsonObject &o, qint64 idOrg, RegisterLook
     put(ds, QStringLiteral("status_text"), MDLPSGTINStatusText(text(o, "status")));
     putDate(ds, QStringLiteral("expiration_date"), dateOf(text(o, "expiration_date")));
     const QString sysId = text(o, "sys_id");
-    putValue(ds, QStringLiteral("sys_name"), db.SysName(sysId));
+    putValue(ds, QStringLiteral("sys_name"), sysName(db, sysId));
     const QString wt = o.contains(QLatin1String("withdrawal_type")) ? text(o, "withdrawal_type") : text(o, "exit_type");
     put(ds, QStringLiteral("withdrawal_type"), wt);
     put(ds, QStringLiteral("withdrawal_type_text"), MDLPSGTINWithdrawalTypeText(wt.toInt()));
@@ -407,6 +424,12 @@ void fillSGTINSRow(DataSet &ds, const QJsonObject &o, qint64 idOrg, RegisterLook
 } // namespace
 
 void MDLPDefineSGTINSDataSet(MemDataSet &DataSet) { define(DataSet, kSGTINSFields); }
+void MDLPDefineSGTINSErrorDataSet(MemDataSet &DataSet) { define(DataSet, kSGTINSErrorFields); }
+void MDLPDefinePublicHierarchyDataSets(MemDataSet &UpDataSet, MemDataSet &DownDataSet)
+{
+    define(UpDataSet, kPublicUpFields);
+    define(DownDataSet, kPublicDownFields);
+}
 
 const QString &MDLPOurMarksSQL() { return kOurMarksSQL; }
 
@@ -422,6 +445,82 @@ QString MDLPFinancingSourceText(const QString &Code)
     return Code + QStringLiteral(": ?");
 }
 
+bool MDLPReadSGTINSPage(const QString &Answer, int WithdrawalType, qint64 IDOrg, MDLPRegisterNames &Names, MemDataSet *DataSet,
+                        MemDataSet *ErrorDataSet, int &Total, int &Kept, int &Loaded,
+                        const std::function<bool(const QString &Sgtin, const QString &SysId)> &OurMarks, TMyWait *Wait,
+                        const QString &WaitText)
+{
+    const QJsonObject root = answerObject(Answer, QStringLiteral("Неожиданный ответ сервера МДЛП:") + kRegCRLF);
+    if (!root.contains(QLatin1String("total")))
+        throw EMDLP(QStringLiteral("Неожиданный ответ сервера МДЛП(JSONPair): ") + kRegCRLF + Answer);
+    Total = int(root.value(QLatin1String("total")).toDouble());
+    if (!root.contains(QLatin1String("entries")))
+        throw EMDLP(QStringLiteral("Неожиданный ответ сервера МДЛП(не найден \"entries\"):") + kRegCRLF + Answer);
+    if (!root.value(QLatin1String("entries")).isArray())
+        throw EMDLP(QStringLiteral("Неожиданный ответ сервера МДЛП (\"entries\" не является массивом):") + kRegCRLF
+                    + Answer);
+    const QJsonArray entries = root.value(QLatin1String("entries")).toArray();
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!entries[i].isObject())
+            throw EMDLP(entries[i].isUndefined() ? elementMissing(i, "entries", Answer)
+                                                 : elementType(i, "entries", Answer));
+        const QJsonObject o = entries[i].toObject();
+        DataSet->Append();
+        bool keep = true;
+        filling(*DataSet, [&] {
+            fillSGTINSRow(*DataSet, o, IDOrg, Names);
+            if (WithdrawalType != 0
+                && DataSet->FieldByName(QStringLiteral("withdrawal_type"))->AsString()
+                       != QString::number(WithdrawalType))
+                keep = false;
+            const QString sgtin = text(o, "sgtin");
+            if (keep && OurMarks && !sgtin.isEmpty())
+                keep = OurMarks(sgtin, text(o, "sys_id"));
+        });
+        if (keep) {
+            DataSet->Post();
+        } else {
+            DataSet->Cancel();
+            --Kept;
+        }
+        pollStop(Wait);
+    }
+    Loaded += int(entries.size());
+    Kept += int(entries.size());
+    if (Wait && Total > 1) {
+        Wait->SetProgressBarPos(int(qint64(Loaded) * Wait->ProgressBarMax() / Total));
+        const QString chosen =
+            Kept != Loaded ? QString::number(Kept) + QLatin1Char('/') + QString::number(Loaded) : QString::number(Loaded);
+        Wait->SetAdvancedText(WaitText + (WaitText.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("выбрано: ")
+                              + chosen + QStringLiteral(" из ") + QString::number(Total));
+        pollStop(Wait);
+    }
+    if (ErrorDataSet && root.contains(QLatin1String("failed_entries"))) {
+        if (!root.value(QLatin1String("failed_entries")).isArray())
+            throw EMDLP(QStringLiteral("Неожиданный ответ сервера МДЛП (\"failed_entries\" не является массивом):")
+                        + kRegCRLF + Answer);
+        const QJsonArray failed = root.value(QLatin1String("failed_entries")).toArray();
+        for (int i = 0; i < failed.size(); ++i) {
+            if (!failed[i].isObject())
+                throw EMDLP(failed[i].isUndefined() ? elementMissing(i, "failed_entries", Answer)
+                                                    : elementType(i, "failed_entries", Answer));
+            const QJsonObject f = failed[i].toObject();
+            ErrorDataSet->Append();
+            filling(*ErrorDataSet, [&] {
+                put(*ErrorDataSet, QStringLiteral("sgtin"), text(f, "sgtin"));
+                put(*ErrorDataSet, QStringLiteral("error_code"), text(f, "error_code"));
+                put(*ErrorDataSet, QStringLiteral("error_desc"), text(f, "error_desc"));
+            });
+            ErrorDataSet->Post();
+        }
+        Loaded += int(failed.size());
+        if (failed.size() < kPageSize)
+            return true;
+    }
+    // A page without entries before the total would ask for the same page forever.
+    return entries.isEmpty();
+}
+
 void MDLPGetSGTINS(const QString &Filter, int WithdrawalType, bool AddOurInfo, TMyWait *Wait, int &Total, int &Kept,
                    int &Loaded, MemDataSet *ErrorDataSet, MemDataSet *DataSet, int OurStatus, qint64 IDOrg)
 {
@@ -434,6 +533,12 @@ void MDLPGetSGTINS(const QString &Filter, int WithdrawalType, bool AddOurInfo, T
         const QString bodyTemplate = QStringLiteral("{\"filter\":{") + Filter
                                      + QStringLiteral("},\"start_from\":<SF>,\"count\":") + QString::number(kPageSize)
                                      + QLatin1Char('}');
+        std::function<bool(const QString &, const QString &)> ourMarks;
+        if (AddOurInfo)
+            ourMarks = [&](const QString &sgtin, const QString &sysId) {
+                db.OurMarks(*DataSet, sgtin, sysId);
+                return OurStatus < 1 || OurStatus > 6 || keepsOurStatus(*DataSet, OurStatus);
+            };
         const bool byList = bodyTemplate.contains(QLatin1String("\"sgtins\""));
         const QString path = QStringLiteral("reestr/sgtin/") + (byList ? QStringLiteral("sgtins-by-list") : QStringLiteral("filter"));
         const QString throttle = byList ? QStringLiteral("SGTINS_BY_LIST") : QStringLiteral("SGTIN_FILTER");
@@ -443,79 +548,9 @@ void MDLPGetSGTINS(const QString &Filter, int WithdrawalType, bool AddOurInfo, T
                 QString body = bodyTemplate;
                 body.replace(QLatin1String("<SF>"), QString::number(Loaded));
                 MDLPQueryString(QStringLiteral("POST"), path, body, answer, false, false, 0, Wait, throttle, QStringList(), IDOrg);
-                const QJsonObject root = answerObject(answer, QStringLiteral("Неожиданный ответ сервера МДЛП:") + kRegCRLF);
-                if (!root.contains(QLatin1String("total")))
-                    throw EMDLP(QStringLiteral("Неожиданный ответ сервера МДЛП(JSONPair): ") + kRegCRLF + answer);
-                Total = int(root.value(QLatin1String("total")).toDouble());
-                if (!root.contains(QLatin1String("entries")))
-                    throw EMDLP(QStringLiteral("Неожиданный ответ сервера МДЛП(не найден \"entries\"):") + kRegCRLF + answer);
-                if (!root.value(QLatin1String("entries")).isArray())
-                    throw EMDLP(QStringLiteral("Неожиданный ответ сервера МДЛП (\"entries\" не является массивом):") + kRegCRLF
-                                + answer);
-                const QJsonArray entries = root.value(QLatin1String("entries")).toArray();
-                for (int i = 0; i < entries.size(); ++i) {
-                    if (!entries[i].isObject())
-                        throw EMDLP(entries[i].isUndefined() ? elementMissing(i, "entries", answer)
-                                                             : elementType(i, "entries", answer));
-                    const QJsonObject o = entries[i].toObject();
-                    DataSet->Append();
-                    bool keep = true;
-                    filling(*DataSet, [&] {
-                        fillSGTINSRow(*DataSet, o, IDOrg, db);
-                        if (WithdrawalType != 0
-                            && DataSet->FieldByName(QStringLiteral("withdrawal_type"))->AsString()
-                                   != QString::number(WithdrawalType))
-                            keep = false;
-                        const QString sgtin = text(o, "sgtin");
-                        if (keep && AddOurInfo && !sgtin.isEmpty()) {
-                            db.OurMarks(*DataSet, sgtin, text(o, "sys_id"));
-                            if (OurStatus >= 1 && OurStatus <= 6)
-                                keep = keepsOurStatus(*DataSet, OurStatus);
-                        }
-                    });
-                    if (keep) {
-                        DataSet->Post();
-                    } else {
-                        DataSet->Cancel();
-                        --Kept;
-                    }
-                    pollStop(Wait);
-                }
-                Loaded += int(entries.size());
-                Kept += int(entries.size());
-                if (Wait && Total > 1) {
-                    Wait->SetProgressBarPos(int(qint64(Loaded) * Wait->ProgressBarMax() / Total));
-                    const QString chosen = Kept != Loaded ? QString::number(Kept) + QLatin1Char('/') + QString::number(Loaded)
-                                                          : QString::number(Loaded);
-                    Wait->SetAdvancedText(remembered + (remembered.isEmpty() ? QString() : QStringLiteral(", "))
-                                          + QStringLiteral("выбрано: ") + chosen + QStringLiteral(" из ")
-                                          + QString::number(Total));
-                    pollStop(Wait);
-                }
-                if (ErrorDataSet && root.contains(QLatin1String("failed_entries"))) {
-                    if (!root.value(QLatin1String("failed_entries")).isArray())
-                        throw EMDLP(QStringLiteral("Неожиданный ответ сервера МДЛП (\"failed_entries\" не является массивом):")
-                                    + kRegCRLF + answer);
-                    const QJsonArray failed = root.value(QLatin1String("failed_entries")).toArray();
-                    for (int i = 0; i < failed.size(); ++i) {
-                        if (!failed[i].isObject())
-                            throw EMDLP(failed[i].isUndefined() ? elementMissing(i, "failed_entries", answer)
-                                                                : elementType(i, "failed_entries", answer));
-                        const QJsonObject f = failed[i].toObject();
-                        ErrorDataSet->Append();
-                        filling(*ErrorDataSet, [&] {
-                            put(*ErrorDataSet, QStringLiteral("sgtin"), text(f, "sgtin"));
-                            put(*ErrorDataSet, QStringLiteral("error_code"), text(f, "error_code"));
-                            put(*ErrorDataSet, QStringLiteral("error_desc"), text(f, "error_desc"));
-                        });
-                        ErrorDataSet->Post();
-                    }
-                    Loaded += int(failed.size());
-                    if (failed.size() < kPageSize)
-                        break;
-                }
-                // A page without entries before the total would ask for the same page forever.
-                if (entries.isEmpty())
+                const bool last = MDLPReadSGTINSPage(answer, WithdrawalType, IDOrg, db, DataSet, ErrorDataSet, Total, Kept, Loaded,
+                                                     ourMarks, Wait, remembered);
+                if (last)
                     break;
             } while (Loaded < Total);
         } catch (...) {
@@ -605,7 +640,7 @@ void MDLPGetSGTINSPublic(const QStringList &SGTINs, MemDataSet *DataSet, TMyWait
                     put(*DataSet, QStringLiteral("STATUS_TEXT"), MDLPSGTINStatusText(text(o, "status")));
                     const QString branch = text(o, "branch_id");
                     if (!branch.isEmpty())
-                        putValue(*DataSet, QStringLiteral("NAME_ORG_LIST"), db.PublicNames(branch));
+                        putValue(*DataSet, QStringLiteral("NAME_ORG_LIST"), publicNames(db, branch));
                     put(*DataSet, QStringLiteral("total_sold_part"), text(o, "total_sold_part"));
                     const QString wt =
                         o.contains(QLatin1String("withdrawal_type")) ? text(o, "withdrawal_type") : text(o, "exit_type");
@@ -664,7 +699,7 @@ void MDLPGetSSCCDown(const QString &SSCC, MemDataSet *SSCCDataSet, MemDataSet *S
                     putDate(ds, QStringLiteral("RELEASE_DATE"), StrToDateTimeProtected(text(o, "release_date")));
                     const QString subj = text(o, "system_subj_id");
                     put(ds, QStringLiteral("SYSTEM_SUBJ_ID"), subj);
-                    putValue(ds, QStringLiteral("NAME_ORG_LIST"), db.ServiceIdNames(subj));
+                    putValue(ds, QStringLiteral("NAME_ORG_LIST"), serviceIdNames(db, subj));
                 });
                 ds.Post();
             };
@@ -731,7 +766,7 @@ void MDLPGetSSCCDown(const QString &SSCC, MemDataSet *SSCCDataSet, MemDataSet *S
                         const QString sys = text(o, "sys_id");
                         put(ds, QStringLiteral("SYS_ID"), sys);
                         if (!sys.isEmpty())
-                            putValue(ds, QStringLiteral("NAME_ORG_LIST"), db.ServiceIdNames(sys));
+                            putValue(ds, QStringLiteral("NAME_ORG_LIST"), serviceIdNames(db, sys));
                     });
                     ds.Post();
                 }
@@ -749,7 +784,7 @@ void MDLPGetSSCCDown(const QString &SSCC, MemDataSet *SSCCDataSet, MemDataSet *S
 namespace {
 
 void parseNode(const QJsonObject &Node, MemDataSet *DataSet, const QString &ParentSSCC, const QString &Answer,
-               RegisterLookups &db)
+               MDLPRegisterNames &db)
 {
     MemDataSet &ds = *DataSet;
     auto require = [&](const char *key, const char *name) {
@@ -788,7 +823,7 @@ void parseNode(const QJsonObject &Node, MemDataSet *DataSet, const QString &Pare
         if (ds.FindField(QStringLiteral("MDLP_STORAGE_ID"))) {
             const QString owner = require("owner_id", "OWNER_ID");
             put(ds, QStringLiteral("MDLP_STORAGE_ID"), owner);
-            putValue(ds, QStringLiteral("NAME_ORG_LIST"), db.Names(kNamesByStorageSQL, owner, QStringLiteral("; ")));
+            putValue(ds, QStringLiteral("NAME_ORG_LIST"), db.Names(MDLPRegisterNames::ByStorage, owner, QStringLiteral("; ")));
         }
         if (Node.contains(QLatin1String("childs"))) {
             if (!Node.value(QLatin1String("childs")).isArray())
@@ -812,6 +847,12 @@ void ParseSSCCHierarchyNode(const QJsonObject &Node, MemDataSet *DataSet, const 
 {
     RegisterLookups db;
     parseNode(Node, DataSet, ParentSSCC, Answer, db);
+}
+
+void ParseSSCCHierarchyNode(const QJsonObject &Node, MemDataSet *DataSet, const QString &ParentSSCC, const QString &Answer,
+                            MDLPRegisterNames &Names)
+{
+    parseNode(Node, DataSet, ParentSSCC, Answer, Names);
 }
 
 void MDLPGetSSCCDownPublic(const QString &SSCC, MemDataSet *UpDataSet, MemDataSet *DownDataSet, TMyWait *Wait, qint64 IDOrg)

@@ -12,12 +12,28 @@
 // being filled when the error came is cancelled. A 404 ends the hierarchy calls quietly with
 // what was filled. A stop pressed in the wait window raises the silent abort, except between
 // the chunks of a list query, where it ends the run quietly.
+#include "Variant.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class MemDataSet;
 class QJsonObject;
 class TMyWait;
+
+// Where the rows of a register answer get the names of the organisations registered under a
+// service id; the calls ask the calling thread's database.
+class MDLPRegisterNames
+{
+public:
+    // MDLP_STORAGE_ID, MDLP_SYS_ID, or either of them equal to the id.
+    enum Column { ByStorage, BySys, ByEither };
+    virtual ~MDLPRegisterNames() = default;
+    // The names joined by Separator; NULL when none.
+    virtual Variant Names(Column Of, const QString &Id, const QString &Separator) = 0;
+};
 
 // Our SGTIN register. Filter: the inner text of the service's filter object (one holding
 // "sgtins" in double quotes is a list query). WithdrawalType 0: every row. AddOurInfo adds our
@@ -42,10 +58,23 @@ void MDLPGetSSCCDownPublic(const QString &SSCC, MemDataSet *UpDataSet, MemDataSe
 // appended to the errors.
 void ParseSSCCHierarchyNode(const QJsonObject &Node, MemDataSet *DataSet, const QString &ParentSSCC,
                             const QString &Answer = QString());
+// The same with the names from Names.
+void ParseSSCCHierarchyNode(const QJsonObject &Node, MemDataSet *DataSet, const QString &ParentSSCC, const QString &Answer,
+                            MDLPRegisterNames &Names);
+// One answer of our SGTIN register laid into the datasets MDLPGetSGTINS defined: Total as the
+// answer says, Kept and Loaded advanced by its rows (failed entries count as loaded). OurMarks,
+// when given, adds our marks to a row and answers whether it stays. Wait (when given) shows
+// "выбрано: …" after WaitText. True when the walk ends with this page.
+bool MDLPReadSGTINSPage(const QString &Answer, int WithdrawalType, qint64 IDOrg, MDLPRegisterNames &Names, MemDataSet *DataSet,
+                        MemDataSet *ErrorDataSet, int &Total, int &Kept, int &Loaded,
+                        const std::function<bool(const QString &Sgtin, const QString &SysId)> &OurMarks = {},
+                        TMyWait *Wait = nullptr, const QString &WaitText = QString());
 // "1" to "5": the financing source; any other value V gives V + ": ?".
 QString MDLPFinancingSourceText(const QString &Code);
 
 // The definitions the calls give their datasets, for the windows that show them.
 void MDLPDefineSGTINSDataSet(MemDataSet &DataSet);
+void MDLPDefineSGTINSErrorDataSet(MemDataSet &DataSet);
+void MDLPDefinePublicHierarchyDataSets(MemDataSet &UpDataSet, MemDataSet &DownDataSet);
 // The statement of our marks of one SGTIN (":SGTIN") at a place or organisation (":SYS_ID").
 const QString &MDLPOurMarksSQL();

@@ -369,3 +369,51 @@ TEST_F(marking_registers, SSCCHierarchies)
     EXPECT_EQ(MDLPFinancingSourceText("9"), QStringLiteral("9: ?"));
     EXPECT_EQ(MDLPFinancingSourceText("2"), QStringLiteral("Средства федерального бюджета"));
 }
+
+// The reading of an answer needs no database: the names come from whoever asks.
+TEST(marking_register_pages, AnswersAreReadWithTheNamesOfTheCaller)
+{
+    struct CallerNames : MDLPRegisterNames
+    {
+        QStringList asked;
+        Variant Names(Column Of, const QString &Id, const QString &Separator) override
+        {
+            asked << QString::number(Of) + QLatin1Char(':') + Id;
+            return Id == QStringLiteral("P-NONE") ? Variant::null() : Variant(QStringLiteral("Аптека") + Separator + Id);
+        }
+    } names;
+    MemDataSet rows, errors;
+    MDLPDefineSGTINSDataSet(rows);
+    MDLPDefineSGTINSErrorDataSet(errors);
+    QJsonArray entries{regEntry(regCode(1)), regEntry(regCode(2), QStringLiteral("P-NONE")), regEntry(QString(), QStringLiteral("P-NONE"))};
+    const QByteArray page = QJsonDocument(QJsonObject{{"total", 9}, {"entries", entries},
+                                                      {"failed_entries", QJsonArray{QJsonObject{{"sgtin", "X"}, {"error_code", "4"}}}}})
+                                .toJson(QJsonDocument::Compact);
+    int total = 0, kept = 0, loaded = 0;
+    QStringList ours;
+    const bool last = MDLPReadSGTINSPage(QString::fromUtf8(page), 0, 5, names, &rows, &errors, total, kept, loaded,
+                                         [&](const QString &sgtin, const QString &sysId) {
+                                             ours << sgtin + QLatin1Char('@') + sysId;
+                                             return sysId == QStringLiteral("P-OUR");
+                                         });
+    // One failed entry in a page of 100 ends the walk; the row our marks refused is not kept.
+    EXPECT_TRUE(last);
+    EXPECT_EQ(std::tuple(total, kept, loaded), std::tuple(9, 2, 4));
+    EXPECT_EQ(ours, (QStringList{regCode(1) + QStringLiteral("@P-OUR"), regCode(2) + QStringLiteral("@P-NONE")}));
+    EXPECT_EQ(regColumn(rows, "sys_name"), (QStringList{QStringLiteral("Аптека; P-OUR"), QString()}));
+    EXPECT_EQ(regColumn(rows, "ID_ORG"), (QStringList{QStringLiteral("5"), QStringLiteral("5")}));
+    EXPECT_EQ(regColumn(errors, "error_code"), QStringList{QStringLiteral("4")});
+
+    MemDataSet up, down;
+    MDLPDefinePublicHierarchyDataSets(up, down);
+    const QJsonObject node{{"sscc", kRegBox}, {"packing_date", "2024-03-01T10:00:00Z"}, {"owner_id", "17"},
+                           {"owner_organization_name", "Склад"},
+                           {"childs", QJsonArray{QJsonObject{{"sscc", "046000000000000024"},
+                                                             {"packing_date", "2024-03-01T10:00:00Z"},
+                                                             {"owner_id", "P-NONE"},
+                                                             {"owner_organization_name", "Склад"}}}}};
+    ParseSSCCHierarchyNode(node, &up, QString(), QString(), names);
+    EXPECT_EQ(regColumn(up, "SSCC_PARENT"), (QStringList{QString(), kRegBox}));
+    EXPECT_EQ(regColumn(up, "NAME_ORG_LIST"), (QStringList{QStringLiteral("Аптека; 17"), QString()}));
+    EXPECT_EQ(regColumn(up, "CHILD_CNT"), (QStringList{QStringLiteral("1"), QString()}));
+}
