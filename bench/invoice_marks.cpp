@@ -4,7 +4,9 @@
 //   buffer statements per row run and fetched bare. Target: within 1.3 x.
 // - SendMarksToRR of 2,000 marks to a registrar stand-in on 127.0.0.1, against a bare POST of
 //   the same body plus the bare history inserts. The stand-in answers the status poll with a
-//   whole-request error, so the poll costs one update. Target: within 1.3 x.
+//   whole-request error, so the poll costs one update of the request's rows. Each side runs seven
+//   times in turn on an empty history, the best run of each counts. Target: within 1.3 x. Also
+//   quoted against the bare work plus that status write (one update of the bare rows).
 #include "AppIniFile.h"
 #include "BenchDatabase.h"
 #include "CpuClock.h"
@@ -21,6 +23,7 @@
 #include "WorkScope.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -116,31 +119,10 @@ void report(const char *what, double work, double bare, double target)
                 work / bare <= target ? "OK" : "OVER");
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The registrar's sending of 2,000 marks of one outgoing invoice, seven runs of each side in
+// turn, each on an empty history; Side "model" or "bare" runs one side alone (for a profile).
+void registrar(fb::Database *db, const QString &Side)
 {
-    QCoreApplication app(argc, argv);
-    SetProcessFormatSettings(RussianFormatSettings());
-    SetUiPort(std::make_shared<TRecordingUiPort>());
-    BenchDatabase base(true, true);
-    TDM &dm = base.Module();
-    fb::Database *db = dm.GetDB();
-    fillBuffer(db);
-
-    MemDataSet rows, marks, del;
-    invoiceRows(rows, marks, del);
-    CpuTimer t;
-    const int bare = bareBuffer(db, rows);
-    const double bareBuf = t.seconds();
-    TInvoiceRegisterActions actions(&dm, TInvoiceProfile::Incoming, rows, marks, del);
-    t.restart();
-    const int placed = actions.MarksFromBuffer();
-    const double work = t.seconds();
-    std::printf("buffer: %d rows read bare, %d marks placed\n", bare, placed);
-    report("Из буфера", work, bareBuf, 1.3);
-
-    // The registrar: 2,000 marks of one outgoing invoice.
     const qint64 row = uib::UIBExecSQL(
         QStringLiteral("execute block returns (r bigint) as declare i bigint; declare s bigint; declare g bigint; begin "
                        "insert into orgs (name, is_storage) values ('S', 1) returning id into :s; "
@@ -174,12 +156,19 @@ int main(int argc, char **argv)
     ini->SetMDLPRRAddress(peer.Url(QStringLiteral("/")));
     RRClientSeams().Pause = [](int) {};
     RRClientSeams().SliceMs = 2;
-    t.restart();
-    SendMarksToRR(markIds, nullptr);
-    const double send = t.seconds();
-
-    t.restart();
-    {
+    // The deleted versions are swept at once by a full read, so neither side pays for them.
+    const auto emptyHistory = [db] {
+        for (const char *table : {"out_invoices_marks_io", "out_invoices_marks_io_logs"}) {
+            uib::UIBExecSQL(QStringLiteral("delete from %1").arg(QLatin1String(table)), {}, db);
+            uib::UIBQueryValueDB(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)), {}, db);
+        }
+    };
+    const auto model = [&] {
+        SendMarksToRR(markIds, nullptr);
+        return int(uib::UIBQueryValueDB(QStringLiteral("select count(*) from out_invoices_marks_io where oper_result = 2"), {}, db)
+                       .toInt64());
+    };
+    const auto bare = [&] {
         THttpRequest rq(QStringLiteral("POST"), peer.Url(QStringLiteral("/v1/requests")));
         rq.SetBody(posted);
         rq.Send();
@@ -196,9 +185,77 @@ int main(int argc, char **argv)
                      {id, QString::number(++k)});
         st.clear();
         scope.Commit();
+        return k;
+    };
+    // The same with the outcome the client stores after its poll: one update of the request's rows.
+    const auto bareWithStatus = [&] {
+        const int k = bare();
+        uib::UIBExecSQL(QStringLiteral("update out_invoices_marks_io set oper_result = 2, oper_result_text = 'Ошибка: bench', "
+                                       "oper_result_dt = current_timestamp where request_id = 'bare'"),
+                        {}, db);
+        return k;
+    };
+    // The model's request body is the bare side's.
+    emptyHistory();
+    model();
+    double took = 1e9, bareTook = 1e9, statusTook = 1e9;
+    int n = 0, bareN = 0;
+    for (int run = 0; run < (Side.isEmpty() ? 7 : 10); ++run) {
+        CpuTimer t;
+        if (Side != QLatin1String("model")) {
+            emptyHistory();
+            t.restart();
+            bareN = bare();
+            bareTook = std::min(bareTook, t.seconds());
+            emptyHistory();
+            t.restart();
+            bareWithStatus();
+            statusTook = std::min(statusTook, t.seconds());
+        }
+        if (Side != QLatin1String("bare")) {
+            emptyHistory();
+            t.restart();
+            n = model();
+            took = std::min(took, t.seconds());
+        }
     }
-    const double bareSend = t.seconds();
-    report("SendMarksToRR 2000", send, bareSend, 1.3);
+    std::printf("registrar: %d history rows answered, %d written bare\n", n, bareN);
+    if (Side.isEmpty()) {
+        report("SendMarksToRR 2000", took, bareTook, 1.3);
+        report("SendMarksToRR 2000, bare with the status write", took, statusTook, 1.3);
+    }
     ini->SetMDLPRRActive(false);
+}
+
+} // namespace
+
+// Arguments: "rr" runs the registrar only; "rr-model" / "rr-bare" one side of it alone.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    SetProcessFormatSettings(RussianFormatSettings());
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    BenchDatabase base(true, true);
+    TDM &dm = base.Module();
+    fb::Database *db = dm.GetDB();
+    const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
+    if (mode.startsWith(QLatin1String("rr"))) {
+        registrar(db, mode.mid(3));
+        return 0;
+    }
+    fillBuffer(db);
+
+    MemDataSet rows, marks, del;
+    invoiceRows(rows, marks, del);
+    CpuTimer t;
+    const int bare = bareBuffer(db, rows);
+    const double bareBuf = t.seconds();
+    TInvoiceRegisterActions actions(&dm, TInvoiceProfile::Incoming, rows, marks, del);
+    t.restart();
+    const int placed = actions.MarksFromBuffer();
+    const double work = t.seconds();
+    std::printf("buffer: %d rows read bare, %d marks placed\n", bare, placed);
+    report("Из буфера", work, bareBuf, 1.3);
+    registrar(db, QString());
     return 0;
 }

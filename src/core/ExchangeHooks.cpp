@@ -47,12 +47,22 @@ TExportOutInvoiceByScriptHook SetExportOutInvoiceByScriptHook(TExportOutInvoiceB
 {
     return swapExchangeHook(exchangeHookOf<TExportOutInvoiceByScriptHook>(), std::move(hook));
 }
+TImportIntoInInvoiceHook SetImportIntoInInvoiceHook(TImportIntoInInvoiceHook hook)
+{
+    return swapExchangeHook(exchangeHookOf<TImportIntoInInvoiceHook>(), std::move(hook));
+}
+TExportInvoiceWithDialogHook SetExportInvoiceWithDialogHook(TExportInvoiceWithDialogHook hook)
+{
+    return swapExchangeHook(exchangeHookOf<TExportInvoiceWithDialogHook>(), std::move(hook));
+}
 
 bool GetOrgImportInvoicesMethodAvailable() { return bool(exchangeHookOf<TGetOrgImportInvoicesMethodHook>()); }
 bool EditExportInvoicesParamsAvailable() { return bool(exchangeEditHook<ExchangeExportTag>()); }
 bool EditImportInvoicesParamsAvailable() { return bool(exchangeEditHook<ExchangeImportTag>()); }
 bool AutoExportOutInvoicesAvailable() { return bool(exchangeHookOf<TAutoExportOutInvoicesHook>()); }
 bool ExportOutInvoiceByScriptAvailable() { return bool(exchangeHookOf<TExportOutInvoiceByScriptHook>()); }
+bool ImportIntoInInvoiceAvailable() { return bool(exchangeHookOf<TImportIntoInInvoiceHook>()); }
+bool ExportInvoiceWithDialogAvailable() { return bool(exchangeHookOf<TExportInvoiceWithDialogHook>()); }
 
 QString GetOrgImportInvoicesMethod(qint64 IDOrg)
 {
@@ -82,4 +92,17 @@ QString ExportOutInvoiceByScript(const QString &ScriptFile, const QString &Varia
 {
     const TExportOutInvoiceByScriptHook hook = exchangeHookOf<TExportOutInvoiceByScriptHook>();
     return hook ? hook(ScriptFile, VariantName, Rows, InvoiceID) : QString();
+}
+
+void ImportIntoInInvoice(const TInvoiceImportRequest &Request)
+{
+    const TImportIntoInInvoiceHook hook = exchangeHookOf<TImportIntoInInvoiceHook>();
+    if (hook)
+        hook(Request);
+}
+
+bool ExportInvoiceWithDialog(TInvoiceExportDialog Kind, bool IsInputDoc, qint64 ID)
+{
+    const TExportInvoiceWithDialogHook hook = exchangeHookOf<TExportInvoiceWithDialogHook>();
+    return hook && hook(Kind, IsInputDoc, ID);
 }

@@ -30,6 +30,7 @@ constexpr qint64 kRRLogSize = 1000000;
 constexpr int kMinTimeout = 10;
 constexpr int kPollAttempts = 30;
 constexpr int kPollPauseMs = 3000;
+constexpr int kReadBatch = 100;
 
 const QString kOff = QStringLiteral("Регистратор выбытия отключен на данном рабочем месте");
 const QString kNoUser = QStringLiteral("Не указан пользователь в настройках регистраторва выбытия");
@@ -232,39 +233,47 @@ void SendMarksToRR(const QList<qint64> &IDs, TMyWait *Wait)
             QString Barcode, SGTIN;
             qint64 Qty = 0, Dnmr = 1;
         };
-        const QString readMark = QStringLiteral(
-            "select id, id_out_invoices_rows, barcode, sgtin, io_status, quantity, quantity_dnmr from out_invoices_marks "
-            "where id = :id");
-        // Both passes read in one read transaction with the statements prepared once.
+        // The marks are read in batches of kReadBatch IDs by one statement prepared once (a short
+        // batch repeats its last ID), all in one read transaction.
+        QString readMarks = QStringLiteral("select id, id_out_invoices_rows, barcode, sgtin, io_status, quantity, quantity_dnmr "
+                                           "from out_invoices_marks where id in (");
+        for (int i = 0; i < kReadBatch; ++i)
+            readMarks += (i ? QStringLiteral(", :id") : QStringLiteral(":id")) + QString::number(i);
+        readMarks += QLatin1Char(')');
         fb::WorkScope reading(db(), false);
         fb::StatementSet reads;
-        const auto read = [&](qint64 id, Mark &m, int *ioStatus) {
-            const auto rows = reads.Rows(reading.transaction(), readMark, {id});
-            if (rows.empty() || rows.front().empty() || rows.front()[0].isNullOrEmpty())
-                return false;
-            const fb::VarArr &r = rows.front();
-            m.Id = r[0].toInt64();
-            m.Row = r[1].isNullOrEmpty() ? 0 : r[1].toInt64();
-            m.Barcode = r[2].isNullOrEmpty() ? QString() : r[2].toString();
-            m.SGTIN = r[3].isNullOrEmpty() ? QString() : r[3].toString();
-            if (ioStatus)
-                *ioStatus = r[4].isNullOrEmpty() ? 0 : int(r[4].toInt64());
-            m.Qty = r[5].isNullOrEmpty() ? 0 : r[5].toInt64();
-            m.Dnmr = r[6].isNullOrEmpty() || r[6].toInt64() == 0 ? 1 : r[6].toInt64();
-            return true;
-        };
+        // The marks as read, with their exchange state, for the checks and the request.
+        QHash<qint64, Mark> found;
+        QHash<qint64, int> ioStatus;
+        for (qsizetype from = 0; from < IDs.size(); from += kReadBatch) {
+            fb::VarArr batch;
+            batch.reserve(kReadBatch);
+            for (qsizetype i = from; i < from + kReadBatch; ++i)
+                batch.push_back(IDs.at(std::min(i, IDs.size() - 1)));
+            for (const fb::VarArr &r : reads.Rows(reading.transaction(), readMarks, batch)) {
+                if (r.empty() || r[0].isNullOrEmpty())
+                    continue;
+                Mark m;
+                m.Id = r[0].toInt64();
+                m.Row = r[1].isNullOrEmpty() ? 0 : r[1].toInt64();
+                m.Barcode = r[2].isNullOrEmpty() ? QString() : r[2].toString();
+                m.SGTIN = r[3].isNullOrEmpty() ? QString() : r[3].toString();
+                m.Qty = r[5].isNullOrEmpty() ? 0 : r[5].toInt64();
+                m.Dnmr = r[6].isNullOrEmpty() || r[6].toInt64() == 0 ? 1 : r[6].toInt64();
+                ioStatus.insert(m.Id, r[4].isNullOrEmpty() ? 0 : int(r[4].toInt64()));
+                found.insert(m.Id, m);
+            }
+        }
         int notFound = 0, noBarcode = 0, noSgtin = 0, sent = 0, answered = 0;
         QString number;
-        // The marks as read, for building the request in the same read transaction.
-        QHash<qint64, Mark> found;
         for (qint64 id : IDs) {
-            Mark m;
-            int io = 0;
-            if (!read(id, m, &io)) {
+            const auto it = found.constFind(id);
+            if (it == found.constEnd()) {
                 ++notFound;
                 continue;
             }
-            found.insert(id, m);
+            const Mark &m = it.value();
+            const int io = ioStatus.value(id);
             noBarcode += m.Barcode.isEmpty();
             noSgtin += m.SGTIN.isEmpty();
             sent += io == 3 || io == 4;

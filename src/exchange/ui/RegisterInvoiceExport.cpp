@@ -3,6 +3,7 @@
 #include "DM.h"
 #include "ExchangeHooks.h"
 #include "ExportInvoiceScriptClasses.h"
+#include "InvoiceExchangeEntries.h"
 #include "ParamsExportInvoices.h"
 #include "ParamsExportInvoicesUnit.h"
 #include "ParamsImportInvoices.h"
@@ -20,6 +21,8 @@ void RegisterInvoiceExport()
     SetExportOutInvoiceByScriptHook([](const QString &file, const QString &variant, DataSet *rows, qint64 id) {
         return DoExportOutInvoiceByScript(DM(), file, variant, rows, id);
     });
+    SetImportIntoInInvoiceHook([](const TInvoiceImportRequest &r) { OpenImportForInInvoice(r); });
+    SetExportInvoiceWithDialogHook(ShowExportInvoiceDialog);
     SetPeloriaSyncPort({ShowPeloriaSyncDialog, RunPeloriaSync});
     RegisterActionHandler(QStringLiteral("ActionSyncTrade1"), [] { SyncTrade(DM(), true, true, true); });
     RegisterActionHandler(QStringLiteral("ActionExportPacketToAll"), [] { CreateDataPackets(DM(), true); });

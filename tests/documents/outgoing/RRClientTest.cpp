@@ -265,3 +265,54 @@ TEST_F(outgoing_RRClient, AQueuedRequestIsPolledThirtyTimes)
 }
 
 } // namespace
+
+// Marks read in batches: a list longer than a batch, in its own order, with a mark named twice,
+// gives one entry per name in that order and one history row each; a missing mark beyond the
+// first batch is counted once per name.
+TEST_F(outgoing_RRClient, ALongListKeepsItsOrderAcrossReadBatches)
+{
+    QByteArray posted;
+    HttpStandIn peer([&](const HttpStandInRequest &r) {
+        HttpStandInAnswer a;
+        if (r.Method == "POST") {
+            posted = r.Body;
+            a.Status = 201;
+        } else {
+            a.Body = R"({"results":{"status":"error","error":{"code":1,"description":"x"}}})";
+        }
+        return a;
+    });
+    Address(peer);
+    QList<qint64> ids;
+    for (int i = 0; i < 230; ++i)
+        ids << Mark(QStringLiteral("01046012345678902100%1").arg(i, 3, 10, QLatin1Char('0')),
+                    QStringLiteral("04601234567890%1").arg(i, 3, 10, QLatin1Char('0')));
+    std::reverse(ids.begin(), ids.end());
+    ids.insert(150, ids.at(3));
+    try {
+        QList<qint64> missing = ids;
+        missing.insert(170, 999999);
+        missing.insert(20, 999999);
+        SendMarksToRR(missing, nullptr);
+        FAIL() << "no refusal";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Невозможно послать данные в РВ, не найдено записей в базе данных: 2 из 233 "
+                                              "(процедура SendMarksToRR)"));
+    }
+    SendMarksToRR(ids, nullptr);
+    const QJsonObject marks =
+        QJsonDocument::fromJson(posted).object().value("request").toObject().value("marks").toObject();
+    ASSERT_EQ(marks.size(), 231);
+    for (int n : {1, 4, 151, 231}) {
+        SCOPED_TRACE(n);
+        const qint64 id = ids.at(n - 1);
+        const QString barcode = Value("select barcode from out_invoices_marks where id = :id", {id}).toString();
+        EXPECT_EQ(QByteArray::fromBase64(marks.value(QString::number(n)).toObject().value("mark").toString().toLatin1()),
+                  barcode.toLatin1());
+        EXPECT_EQ(Value("select count(*) from out_invoices_marks_io where id_out_invoices_marks = :id and doc_adv = :n",
+                        {id, QString::number(n)})
+                      .toInt64(),
+                  1);
+    }
+    EXPECT_EQ(Value("select count(*) from out_invoices_marks_io").toInt64(), 231);
+}

@@ -641,6 +641,7 @@ void TInInvoiceForm::SetCaption()
     FGrid->SetReadOnly(s.GridReadOnly);
     ActionNew->setEnabled(FCanOpen);
     ActionCheckQNT->setEnabled(open);
+    Register->DocumentOpened(open);
     for (QWidget *w : {static_cast<QWidget *>(Pricing->NacenkaButton), static_cast<QWidget *>(Pricing->NacenkaZakupButton),
                        static_cast<QWidget *>(Pricing->SpButtonSetReestrCens)})
         w->setEnabled(open && s.BodyEnabled);

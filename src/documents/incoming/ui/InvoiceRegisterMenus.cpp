@@ -3,6 +3,8 @@
 #include "DM.h"
 #include "EgaisHooks.h"
 #include "ExchangeHooks.h"
+#include "FBUserProgram.h"
+#include "InvoiceImportMenu.h"
 #include "zvControls.h"
 
 #include "Exceptions.h"
@@ -55,8 +57,11 @@ TInvoiceRegisterMenus::TInvoiceRegisterMenus(QWidget *Form, QToolBar *Bar, const
     }
     ActionMDLP = add("ActionMDLP", QStringLiteral("МДЛП обмен"), QStringLiteral("Обмен данными с МДЛП"));
     connect(ActionMDLP, &QAction::triggered, this, [this] { ActionMDLPExecute(); });
-    if (Host.Profile == TInvoiceProfile::Outgoing && (AutoExportOutInvoicesAvailable() || ExportOutInvoiceByScriptAvailable()))
+    if (Host.Profile == TInvoiceProfile::Outgoing &&
+        (AutoExportOutInvoicesAvailable() || ExportOutInvoiceByScriptAvailable() || ExportInvoiceWithDialogAvailable()))
         buildExports(Bar);
+    if (Host.Profile == TInvoiceProfile::Incoming && ImportIntoInInvoiceAvailable())
+        Imports = new TInvoiceImportMenu(Form, Bar, Host.DM, Host.Org);
     if (EgaisAvailable() && Host.EgaisDoc) {
         auto doc = [this] { return FHost.EgaisDoc(FHost.ReasonText ? FHost.ReasonText() : QString()); };
         ActionEGAIS = add("ActionEGAIS", QStringLiteral("Отправить данные в ЕГАИС"), QStringLiteral("Отправить данные в ЕГАИС"));
@@ -67,6 +72,16 @@ TInvoiceRegisterMenus::TInvoiceRegisterMenus(QWidget *Form, QToolBar *Bar, const
             connect(ActionEGAISShowDataFromCheque, &QAction::triggered, this, [doc] { ShowInvoiceEgaisParams(doc()); });
         }
     }
+    if (ExportPopup)
+        finishExports();
+}
+
+void TInvoiceRegisterMenus::DocumentOpened(bool Open)
+{
+    if (Imports)
+        Imports->DocumentOpened(Open);
+    if (SpButtonExport)
+        SpButtonExport->setEnabled(Open && UserProgram()->CheckPolicy(QStringLiteral("OPER:OUT_INVOICES:EXPORT")));
 }
 
 void TInvoiceRegisterMenus::ActionMarksExecute()
@@ -130,12 +145,11 @@ void TInvoiceRegisterMenus::buildExports(QToolBar *Bar)
 {
     ExportPopup = new QMenu(FForm);
     ExportPopup->setObjectName(QStringLiteral("ExportPopup"));
-    auto *button = new QToolButton(Bar);
-    button->setObjectName(QStringLiteral("BtnExport"));
-    button->setText(QStringLiteral("Экспорт"));
-    button->setMenu(ExportPopup);
-    button->setPopupMode(QToolButton::InstantPopup);
-    Bar->addWidget(button);
+    SpButtonExport = new QToolButton(Bar);
+    SpButtonExport->setObjectName(QStringLiteral("SpButtonExport"));
+    SpButtonExport->setText(QStringLiteral("Экспорт"));
+    SpButtonExport->setToolTip(QStringLiteral("Экспорт расходных накладных"));
+    Bar->addWidget(SpButtonExport);
     if (AutoExportOutInvoicesAvailable()) {
         NExportAuto = ExportPopup->addAction(QStringLiteral("Автоэкспорт накладной"));
         NExportAuto->setObjectName(QStringLiteral("NExportAuto"));
@@ -150,15 +164,22 @@ void TInvoiceRegisterMenus::buildExports(QToolBar *Bar)
                 CreateHintI(QStringLiteral("Накладная сохранена"));
         });
     }
+    AddExportDialogItems(ExportPopup, this, [this] { return exportSaved(); }, FHost.InvoiceID);
+}
+
+void TInvoiceRegisterMenus::finishExports()
+{
+    if (ActionEGAIS)
+        ExportPopup->addAction(ActionEGAIS);
     // The export scripts of the database settings: the item's hint names the script, its caption
     // the variant; they need no saved invoice.
     if (ExportOutInvoiceByScriptAvailable() && FHost.DM)
         AddIniMenuItems(*FHost.DM->Ini(), QStringLiteral("export_invoice_scripts"), ExportPopup,
                         [this](QAction *a) {
-                            SetDefaultMenuItem(a);
                             const QString error = ExportOutInvoiceByScript(a->toolTip(), a->text(), FHost.Rows, FHost.InvoiceID());
                             if (!error.isEmpty())
                                 CreateHintE(error, QStringLiteral("Ошибка при выполнении скрипта"));
                         },
                         FForm);
+    BindDefaultMenuButton(SpButtonExport, ExportPopup, QStringLiteral("TOutInvoiceForm"), QStringLiteral("defaultExportPopupIndex"));
 }

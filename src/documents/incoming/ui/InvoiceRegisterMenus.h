@@ -13,6 +13,8 @@
 class QAction;
 class QMenu;
 class QToolBar;
+class QToolButton;
+class TInvoiceImportMenu;
 
 struct TInvoiceRegisterHost
 {
@@ -76,9 +78,16 @@ public:
     QAction *ActionInInvoicesRowsBlock = nullptr, *NCheckSertif = nullptr;   // incoming only
     // While the EGAIS exchange is installed; "Чек в ЕГАИС" outgoing only.
     QAction *ActionEGAIS = nullptr, *ActionEGAISShowDataFromCheque = nullptr;
-    // Outgoing, while the exchange offers them: "Автоэкспорт накладной" and the export scripts.
+    // Outgoing, while the exchange offers them: "Автоэкспорт накладной", the export windows, the
+    // EGAIS action and the export scripts under the button SpButtonExport.
     QMenu *ExportPopup = nullptr;
+    QToolButton *SpButtonExport = nullptr;
     QAction *NExportAuto = nullptr;
+    // Incoming, while the exchange offers them: the imports into the open invoice.
+    TInvoiceImportMenu *Imports = nullptr;
+
+    // The import and export buttons follow the open document and their rights.
+    void DocumentOpened(bool Open);
 
     void ActionMarksExecute();
     void ActionMarksFromBufExecute();
@@ -89,6 +98,7 @@ public:
 
 private:
     void buildExports(QToolBar *Bar);
+    void finishExports();
     bool exportSaved() const;
 
     QWidget *FForm;

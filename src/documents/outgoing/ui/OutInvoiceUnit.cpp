@@ -500,6 +500,7 @@ void TOutInvoiceForm::SetCaption()
         w->setEnabled(open && s.HeaderEnabled);
     CheckShipping->setEnabled(s.CheckShippingEnabled);
     EditDocReasonAdv->setEnabled(open);
+    Register->DocumentOpened(open);
     ActionSave->setEnabled(s.SaveEnabled);
     SpButtonCancel->setEnabled(s.DocButtonsEnabled);
     Pricing->NacenkaButton->setEnabled(s.BodyEnabled);
