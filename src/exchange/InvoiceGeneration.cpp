@@ -596,6 +596,8 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
                 if (type != 0)
                     CreateHintW(QString::number(type), QStringLiteral("Забракованные серии"), 10);
             }
+            // The window completes the row from our goods (code, name, units, flags) and sums it.
+            doc->SetRecord();
             doc->SetRecordSummary();
             rows.Post();
             // Marks.

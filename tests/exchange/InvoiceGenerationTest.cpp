@@ -107,10 +107,12 @@ TEST_F(exchange_generation, RowsHeaderAndMarksReachTheSavedInvoice)
         double price;
         const char *seria;
         qint64 producer; // from the goods (a continuation row: the previous row's goods)
+        const char *code, *name; // the window completes the row from our goods
     };
     const Expect expected[] = {
-        {G1, 7, 10, 50, "", PR1},  {G1, 2.5, 10, 50, "S2", PR1}, {G1, 1, 10, 50, "S3", PR1},
-        {G2, 10, 20, 12, "", 0},   {G2, 1, 20, 120, "", 0},
+        {G1, 7, 10, 50, "", PR1, "G1", "Аспирин"},  {G1, 2.5, 10, 50, "S2", PR1, "G1", "Аспирин"},
+        {G1, 1, 10, 50, "S3", PR1, "G1", "Аспирин"}, {G2, 10, 20, 12, "", 0, "G2", "Бинт"},
+        {G2, 1, 20, 120, "", 0, "G2", "Бинт"},
     };
     MemDataSet &rows = doc.TaThis;
     ASSERT_EQ(rows.RecordCount(), int(std::size(expected)));
@@ -124,6 +126,8 @@ TEST_F(exchange_generation, RowsHeaderAndMarksReachTheSavedInvoice)
         EXPECT_DOUBLE_EQ(rows.FieldByName("PRICE")->AsFloat(), e.price);
         EXPECT_EQ(rows.FieldByName("SERIA")->AsString(), e.seria);
         EXPECT_EQ(rows.FieldByName("ID_PRODUCERS")->AsLargeInt(), e.producer);
+        EXPECT_EQ(rows.FieldByName("CODE_GOODS")->AsString(), e.code);
+        EXPECT_EQ(rows.FieldByName("NAME")->AsString(), e.name);
         EXPECT_FALSE(rows.FieldByName("ID_IMPORT_INVOICES_ROWS")->IsNull());
         rows.Next();
     }
