@@ -176,7 +176,7 @@ const TMDLPNoticeMatcher::LookupCase &TMDLPNoticeMatcher::caseOf(const char *nam
     throw EMDLP(QStringLiteral("Неизвестное правило сопоставления: ") + QString::fromLatin1(name));
 }
 
-void TMDLPNoticeMatcher::Run()
+void TMDLPNoticeMatcher::Run(const std::function<void(const TStatementRunner &)> &Finish)
 {
     NoticeWork notice;
     NoticeWork *previous = tWork;
@@ -188,6 +188,8 @@ void TMDLPNoticeMatcher::Run()
             parseBuyer();
         else if (FIn.DocType == QLatin1String("607"))
             parseConfirm();
+        if (Finish)
+            Finish([&notice](const QString &sql, const std::vector<Variant> &params) { notice.Value(sql, params); });
     } catch (...) {
         // The items matched before the failure stay.
         tWork = previous;

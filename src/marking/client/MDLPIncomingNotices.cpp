@@ -95,8 +95,9 @@ void markNotice(fb::Database *db, const QString &sql, const fb::VarArr &params)
     scope.Commit();
 }
 
-// The checks and the item stage; raises Except1 for a faulty notice.
-void processNotice(TMDLPNoticeInput in)
+// The checks and the item stage; raises Except1 for a faulty notice. A notice whose every
+// position matched is marked done (journal row ID) in the items' transaction.
+void processNotice(TMDLPNoticeInput in, qint64 ID)
 {
     const QString type = in.DocType;
     const QString doc = in.Text;
@@ -147,7 +148,10 @@ void processNotice(TMDLPNoticeInput in)
     }
     in.Details = h.Need(QStringLiteral(";order_details"));
     TMDLPNoticeMatcher matcher(in);
-    matcher.Run();
+    matcher.Run([&](const TMDLPNoticeMatcher::TStatementRunner &exec) {
+        if (matcher.Matched >= matcher.Positions)
+            exec(kDone, {Variant(1), Variant(ID)});
+    });
     if (matcher.Matched < matcher.Positions) {
         QString text = QStringLiteral("Не все позиции обработаны");
         if (!matcher.Unmatched.isEmpty())
@@ -172,12 +176,11 @@ int ParseIncomeDoc(qint64 ID)
     in.DateMDLP = row["DATE_MDLP"].isNullOrEmpty() ? 0 : row["DATE_MDLP"].toDateTime();
     in.Text = row.Text("DOCUMENT_DATA").trimmed();
     try {
-        processNotice(in);
+        processNotice(in, ID);
     } catch (const Except1 &e) {
         markNotice(db, kFailed, {Variant(2), Variant(e.message()), Variant(ID)});
         return 2;
     }
-    markNotice(db, kDone, {Variant(1), Variant(ID)});
     return 1;
 }
 
