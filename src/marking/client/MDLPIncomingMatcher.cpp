@@ -110,13 +110,20 @@ std::vector<QDomElement> childElements(const QDomElement &parent)
 
 // The notice's write transaction with its statements, prepared once per run (once per notice
 // outside a run); each item runs under a savepoint of it, so an item is written whole or not at all.
+// In a run whose notices share a transaction, the run commits it.
 struct NoticeWork
 {
     fb::WorkScope Scope;
     fb::StatementSet OwnSet;
     std::unique_ptr<TMDLPMarksIO> In, Out;
     TMDLPRunStatements *Run = TMDLPRunStatements::Current();
-    NoticeWork() : Scope(MDLPCallingThreadDatabase(), true) {}
+    NoticeWork() : Scope(open()) {}
+    // The run's shared transaction when it has one (Run is not set yet here), else one of its own.
+    static fb::WorkScope open()
+    {
+        TMDLPRunStatements *run = TMDLPRunStatements::Current();
+        return run && run->Shared ? fb::WorkScope(run->Shared) : fb::WorkScope(MDLPCallingThreadDatabase(), true);
+    }
     fb::StatementSet &Set() { return Run ? Run->Set : OwnSet; }
     std::vector<fb::VarArr> Rows(const QString &sql, const fb::VarArr &p) { return Set().Rows(Scope.transaction(), sql, p); }
     Variant Value(const QString &sql, const fb::VarArr &p) { return Set().Value(Scope.transaction(), sql, p); }
