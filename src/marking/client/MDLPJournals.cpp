@@ -149,10 +149,10 @@ void writeDocRec(const JournalKind &k, const TDOCREC &Rec, TDOCSAVEREC &result, 
     if (newType != kNoNewType)
         for (const char *side : {"in", "out"})
             st.Set.Value(tr,
-                           QStringLiteral("update ") + QLatin1String(side)
-                               + QStringLiteral("_invoices_marks_io set doc_type = :doc_type"
-                                                " where document_id = :document_id and doc_type  is distinct from  :doc_type"),
-                           {textOrNull(newType), Variant(Rec.Document_ID)});
+                         QStringLiteral("update ") + QLatin1String(side)
+                             + QStringLiteral("_invoices_marks_io set doc_type = :doc_type"
+                                              " where document_id = :document_id and doc_type  is distinct from  :doc_type"),
+                         {textOrNull(newType), Variant(Rec.Document_ID)});
 }
 
 // Reads, downloads and writes one entry in tr (an active transaction, left open). A write of
