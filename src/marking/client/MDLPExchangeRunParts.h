@@ -110,8 +110,8 @@ inline QString MDLPSelectionTail(qint64 IDOrg, DateTime DateStart, fb::VarArr &P
 }
 
 // The statements of one batch run on the calling thread, each prepared once for the run and run
-// in the transaction of the document at hand (every notice and ticket keeps its own unit of
-// work). Made for the run's scope; outside a run Current() is null and each document prepares
+// in the transaction of the document at hand (every ticket keeps its own unit of work; the
+// notices of a run may share one transaction, each notice keeping its items whole inside it). Made for the run's scope; outside a run Current() is null and each document prepares
 // its own.
 class TMDLPRunStatements
 {
