@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 #include <vector>
 
 // The rows of the statement fetched bare.
@@ -36,9 +37,13 @@ inline int LoadMarksListTable(const MarksQuery &q, MemDataSet &table, const QStr
     auto *th = new TDBThread(true, enUIB);
     PrepareMarksListThread(*th, q, table, QString(), windowClass);
     QPointer<TDBThread> p(th);
+    // The main thread sleeps until an event comes, as a window's event loop does; the timer only
+    // makes sure the loop looks at the thread again now and then.
+    QTimer wake;
+    wake.start(20);
     th->start();
     while (p)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     MarksListGoToCurrent(table, QString());
     return table.RecordCount();
 }

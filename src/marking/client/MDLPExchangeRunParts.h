@@ -110,8 +110,8 @@ inline QString MDLPSelectionTail(qint64 IDOrg, DateTime DateStart, fb::VarArr &P
 }
 
 // The statements of one batch run on the calling thread, each prepared once for the run and run
-// in the transaction of the document at hand (every notice and ticket keeps its own unit of
-// work). Made for the run's scope; outside a run Current() is null and each document prepares
+// in the transaction of the document at hand (every ticket keeps its own unit of work; the
+// notices of a run may share one transaction, each notice keeping its items whole inside it). Made for the run's scope; outside a run Current() is null and each document prepares
 // its own.
 class TMDLPRunStatements
 {
@@ -123,6 +123,9 @@ public:
     static TMDLPRunStatements *Current() { return slot(); }
 
     fb::StatementSet Set;
+    // The write transaction the run's notices share (null: each notice has its own); the run
+    // commits it in groups of notices.
+    fb::Transaction *Shared = nullptr;
     // The history routines of one side, working in tr.
     TMDLPMarksIO &History(bool Out, fb::Transaction *tr)
     {
@@ -164,7 +167,7 @@ inline TMDLPRecord MDLPJournalRow(bool Out, qint64 ID)
     const QString sql = Out ? QStringLiteral("select * from mdlp_outcome_docs where id = :id")
                             : QStringLiteral("select * from mdlp_income_docs where id = :id");
     if (TMDLPRunStatements *run = TMDLPRunStatements::Current()) {
-        fb::WorkScope scope(MDLPCallingThreadDatabase(), false);
+        fb::WorkScope scope = run->Shared ? fb::WorkScope(run->Shared) : fb::WorkScope(MDLPCallingThreadDatabase(), false);
         found = MDLPReadRecord(run->Statement(sql, scope.transaction()), {Variant(ID)}, row);
         scope.Commit();
     } else

@@ -110,13 +110,20 @@ std::vector<QDomElement> childElements(const QDomElement &parent)
 
 // The notice's write transaction with its statements, prepared once per run (once per notice
 // outside a run); each item runs under a savepoint of it, so an item is written whole or not at all.
+// In a run whose notices share a transaction, the run commits it.
 struct NoticeWork
 {
     fb::WorkScope Scope;
     fb::StatementSet OwnSet;
     std::unique_ptr<TMDLPMarksIO> In, Out;
     TMDLPRunStatements *Run = TMDLPRunStatements::Current();
-    NoticeWork() : Scope(MDLPCallingThreadDatabase(), true) {}
+    NoticeWork() : Scope(open()) {}
+    // The run's shared transaction when it has one (Run is not set yet here), else one of its own.
+    static fb::WorkScope open()
+    {
+        TMDLPRunStatements *run = TMDLPRunStatements::Current();
+        return run && run->Shared ? fb::WorkScope(run->Shared) : fb::WorkScope(MDLPCallingThreadDatabase(), true);
+    }
     fb::StatementSet &Set() { return Run ? Run->Set : OwnSet; }
     std::vector<fb::VarArr> Rows(const QString &sql, const fb::VarArr &p) { return Set().Rows(Scope.transaction(), sql, p); }
     Variant Value(const QString &sql, const fb::VarArr &p) { return Set().Value(Scope.transaction(), sql, p); }
@@ -176,7 +183,7 @@ const TMDLPNoticeMatcher::LookupCase &TMDLPNoticeMatcher::caseOf(const char *nam
     throw EMDLP(QStringLiteral("Неизвестное правило сопоставления: ") + QString::fromLatin1(name));
 }
 
-void TMDLPNoticeMatcher::Run()
+void TMDLPNoticeMatcher::Run(const std::function<void(const TStatementRunner &)> &Finish)
 {
     NoticeWork notice;
     NoticeWork *previous = tWork;
@@ -188,6 +195,8 @@ void TMDLPNoticeMatcher::Run()
             parseBuyer();
         else if (FIn.DocType == QLatin1String("607"))
             parseConfirm();
+        if (Finish)
+            Finish([&notice](const QString &sql, const std::vector<Variant> &params) { notice.Value(sql, params); });
     } catch (...) {
         // The items matched before the failure stay.
         tWork = previous;

@@ -9,11 +9,13 @@
 #include "MDLPUtilsUnit.h"
 #include "MoneyText.h"
 #include "UibHelpers.h"
+#include "TickStamp.h"
 #include "WorkScope.h"
 #include "zvShowHintUnit.h"
 #include "zvXMLUtils.h"
 
 #include <QDomDocument>
+#include <optional>
 
 namespace {
 
@@ -82,7 +84,7 @@ private:
 };
 
 // The result on the journal row, in a write transaction of its own (with the run's statement
-// when in a run).
+// when in a run; in the run's shared transaction when it has one).
 void markNotice(fb::Database *db, const QString &sql, const fb::VarArr &params)
 {
     TMDLPRunStatements *run = TMDLPRunStatements::Current();
@@ -90,13 +92,18 @@ void markNotice(fb::Database *db, const QString &sql, const fb::VarArr &params)
         uib::UIBExecSQL(sql, params, db);
         return;
     }
+    if (run->Shared) {
+        run->Set.Value(run->Shared, sql, params);
+        return;
+    }
     fb::WorkScope scope(db, true);
     run->Set.Value(scope.transaction(), sql, params);
     scope.Commit();
 }
 
-// The checks and the item stage; raises Except1 for a faulty notice.
-void processNotice(TMDLPNoticeInput in)
+// The checks and the item stage; raises Except1 for a faulty notice. A notice whose every
+// position matched is marked done (journal row ID) in the items' transaction.
+void processNotice(TMDLPNoticeInput in, qint64 ID)
 {
     const QString type = in.DocType;
     const QString doc = in.Text;
@@ -147,7 +154,10 @@ void processNotice(TMDLPNoticeInput in)
     }
     in.Details = h.Need(QStringLiteral(";order_details"));
     TMDLPNoticeMatcher matcher(in);
-    matcher.Run();
+    matcher.Run([&](const TMDLPNoticeMatcher::TStatementRunner &exec) {
+        if (matcher.Matched >= matcher.Positions)
+            exec(kDone, {Variant(1), Variant(ID)});
+    });
     if (matcher.Matched < matcher.Positions) {
         QString text = QStringLiteral("Не все позиции обработаны");
         if (!matcher.Unmatched.isEmpty())
@@ -155,6 +165,56 @@ void processNotice(TMDLPNoticeInput in)
         throw Except1(text);
     }
 }
+
+// The notices of a run share a write transaction committed every 50 notices (or two seconds of
+// work): each notice keeps its own promises inside it (an item whole or not at all, the result on
+// its row). A stop or an error leaving the run commits the notices processed before it.
+class NoticeGroup
+{
+public:
+    explicit NoticeGroup(TMDLPRunStatements &run) : FRun(run) {}
+    ~NoticeGroup() { FRun.Shared = nullptr; }
+    NoticeGroup(const NoticeGroup &) = delete;
+    NoticeGroup &operator=(const NoticeGroup &) = delete;
+
+    void Open()
+    {
+        if (FWork)
+            return;
+        FWork.emplace(MDLPCallingThreadDatabase(), true);
+        FRun.Shared = FWork->transaction();
+        FStarted = GetTickCount64();
+        FCount = 0;
+    }
+    void Done()
+    {
+        if (++FCount >= 50 || GetTickCount64() - FStarted >= 2000)
+            Commit();
+    }
+    void Commit()
+    {
+        if (!FWork)
+            return;
+        FRun.Shared = nullptr;
+        FWork->Commit();
+        FWork.reset();
+    }
+    void Keep() noexcept
+    {
+        try {
+            Commit();
+        } catch (...) {
+            FRun.Shared = nullptr;
+            FWork.reset();
+        }
+    }
+
+private:
+    TMDLPRunStatements &FRun;
+    std::optional<fb::WorkScope> FWork;
+    qint64 FStarted = 0;
+    int FCount = 0;
+};
 
 } // namespace
 
@@ -172,12 +232,11 @@ int ParseIncomeDoc(qint64 ID)
     in.DateMDLP = row["DATE_MDLP"].isNullOrEmpty() ? 0 : row["DATE_MDLP"].toDateTime();
     in.Text = row.Text("DOCUMENT_DATA").trimmed();
     try {
-        processNotice(in);
+        processNotice(in, ID);
     } catch (const Except1 &e) {
         markNotice(db, kFailed, {Variant(2), Variant(e.message()), Variant(ID)});
         return 2;
     }
-    markNotice(db, kDone, {Variant(1), Variant(ID)});
     return 1;
 }
 
@@ -216,37 +275,46 @@ void ParseIncomeDocs(bool AllDocs, TMyWait *Wait, DateTime DateStart, qint64 IDO
             const int count = int(rows.size());
             TMDLPProgressClock clock;
             TMDLPRunStatements statements;
-            for (const fb::VarArr &r : rows) {
-                MDLPPollStop(Wait);
-                const QString id = QString::number(r[0].toInt64());
-                const QString head = QStringLiteral("ID=") + id + QStringLiteral(",DOCUMENT_ID=") + r[1].toString();
-                ++Total;
-                try {
-                    const int result = ParseIncomeDoc(r[0].toInt64());
-                    QString word = QStringLiteral("пропущено");
-                    if (result == 1) {
-                        ++Done;
-                        word = QStringLiteral("успешно");
-                    } else if (result == 2) {
+            NoticeGroup group(statements);
+            try {
+                for (const fb::VarArr &r : rows) {
+                    group.Open();
+                    MDLPPollStop(Wait);
+                    const QString id = QString::number(r[0].toInt64());
+                    const QString head = QStringLiteral("ID=") + id + QStringLiteral(",DOCUMENT_ID=") + r[1].toString();
+                    ++Total;
+                    try {
+                        const int result = ParseIncomeDoc(r[0].toInt64());
+                        QString word = QStringLiteral("пропущено");
+                        if (result == 1) {
+                            ++Done;
+                            word = QStringLiteral("успешно");
+                        } else if (result == 2) {
+                            ++Errors;
+                            word = QStringLiteral("ошибка");
+                        }
+                        log.AddStr(head + QStringLiteral(": выполнено с результатом: ") + QString::number(result)
+                                   + QStringLiteral(": ") + word);
+                    } catch (EAbort &) {
+                        throw;
+                    } catch (const Exception &e) {
+                        CreateHintE(e.message(), QStringLiteral("Ошибка при обработке документа с ID = ") + id
+                                                     + QStringLiteral(",DOCUMENT_ID=") + r[1].toString());
+                        log.AddStr(head + QStringLiteral(": ошибка: ") + e.message());
                         ++Errors;
-                        word = QStringLiteral("ошибка");
                     }
-                    log.AddStr(head + QStringLiteral(": выполнено с результатом: ") + QString::number(result)
-                               + QStringLiteral(": ") + word);
-                } catch (EAbort &) {
-                    throw;
-                } catch (const Exception &e) {
-                    CreateHintE(e.message(), QStringLiteral("Ошибка при обработке документа с ID = ") + id
-                                                 + QStringLiteral(",DOCUMENT_ID=") + r[1].toString());
-                    log.AddStr(head + QStringLiteral(": ошибка: ") + e.message());
-                    ++Errors;
+                    group.Done();
+                    if (Wait && count > 0) {
+                        Wait->SetProgressBarPos(Total * 100 / count);
+                        if (clock.Due())
+                            Wait->SetAdvancedText(
+                                MDLPRunProgressText(QStringLiteral("Вход.документы: "), Total, count, Done, Errors));
+                    }
                 }
-                if (Wait && count > 0) {
-                    Wait->SetProgressBarPos(Total * 100 / count);
-                    if (clock.Due())
-                        Wait->SetAdvancedText(
-                            MDLPRunProgressText(QStringLiteral("Вход.документы: "), Total, count, Done, Errors));
-                }
+                group.Commit();
+            } catch (...) {
+                group.Keep();
+                throw;
             }
             log.AddStr(QStringLiteral("Всего: ") + QString::number(Total) + QStringLiteral(",обработано: ")
                        + QString::number(Done) + QStringLiteral(", ошибок: ") + QString::number(Errors));

@@ -10,12 +10,14 @@
 // ends failed and is taken again by a later run within the retry window.
 //
 // Promises: one matched item (its mark insert or update and its history row) is one unit of
-// work, committed together or not at all; items matched before a later item fails stay. A fault
+// work, committed together or not at all; items matched before a later item fails stay; a notice
+// whose every position matched is marked done in the transaction of its items. A fault
 // of the notice's content is recorded on its journal row (result 2 and the text); any other
 // error leaves the row untouched and reaches the caller. Processing a notice again adds no
 // mark and no history row. Every value reaches SQL as a parameter; ID lists read back from the
 // database are parsed into 64-bit integers before they are written into a statement.
 #include "DateTime.h"
+#include "Variant.h"
 
 #include <QDomElement>
 #include <QString>
@@ -46,9 +48,12 @@ class TMDLPNoticeMatcher
 public:
     explicit TMDLPNoticeMatcher(const TMDLPNoticeInput &Input);
     ~TMDLPNoticeMatcher();
+    // A statement run in the items' transaction.
+    using TStatementRunner = std::function<void(const QString &SQL, const std::vector<Variant> &Params)>;
     // Runs every item; raises Except1 / EMDLP for a faulty item, passes on database and
-    // register errors.
-    void Run();
+    // register errors. Finish, when given, runs after the last item in the items' transaction,
+    // so what it writes is committed together with them.
+    void Run(const std::function<void(const TStatementRunner &)> &Finish = {});
 
     int Positions = 0;
     int Matched = 0;

@@ -17,7 +17,9 @@
 
 #include <QJsonObject>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -26,6 +28,9 @@ constexpr int kPage = 100;
 const QString kBodyTemplate = QStringLiteral("{\"filter\":{},\"start_from\":<SF>,\"count\":") + QString::number(kPage)
                               + QLatin1Char('}');
 const QString kFinal = QStringLiteral("('PROCESSED_DOCUMENT','FAILED_RESULT_READY','FAILED')");
+// New documents are committed in groups: at most this many, or this many milliseconds of work.
+constexpr int kGroupDocs = 100;
+constexpr qint64 kGroupMs = 2000;
 
 // One journal as the loaders see it.
 struct Journal
@@ -258,6 +263,62 @@ LoadTexts loadTexts(const Journal &j, int position, int count, int rows)
     return t;
 }
 
+// The new documents of a load, saved oldest first and committed in groups. A group's
+// transaction also moves each organisation's counter to the last document the group inserted,
+// so the counter never passes a document that is not stored. Finish commits the open group;
+// after a failure or a stop, Keep commits the documents saved before it.
+class GroupSave
+{
+public:
+    explicit GroupSave(const Journal &j) : FJournal(j), FWriter(j.Out) {}
+
+    TDOCSAVEREC Save(const TDOCREC &r, TMyWait *wait, qint64 org)
+    {
+        if (!FWork) {
+            FWork.emplace(MDLPCallingThreadDatabase(), true);
+            FStarted = GetTickCount64();
+        }
+        const TDOCSAVEREC saved = FWriter.Save(FWork->transaction(), r, false, wait, org);
+        if (saved.Action == 1)
+            FCounters[org] = r.Document_ID;
+        if (++FDocs >= kGroupDocs || GetTickCount64() - FStarted >= kGroupMs)
+            Finish();
+        return saved;
+    }
+    void Finish()
+    {
+        if (!FWork)
+            return;
+        for (const auto &[org, doc] : FCounters)
+            FSet.Value(FWork->transaction(),
+                       QStringLiteral("update or insert into db_generators(name,fvalue) values(:name,:fvalue) matching(name)"),
+                       {Variant(FJournal.Counter(org)), Variant(doc)});
+        FWork->Commit();
+        FWork.reset();
+        FCounters.clear();
+        FDocs = 0;
+    }
+    // Keeps what was saved before a failure, which is raised by the caller; a failing commit
+    // leaves the group rolled back, counters included.
+    void Keep() noexcept
+    {
+        try {
+            Finish();
+        } catch (...) {
+            FWork.reset();
+        }
+    }
+
+private:
+    const Journal &FJournal;
+    TDocRecWriter FWriter;
+    fb::StatementSet FSet;
+    std::optional<fb::WorkScope> FWork;
+    std::map<qint64, QString> FCounters;
+    int FDocs = 0;
+    qint64 FStarted = 0;
+};
+
 // The stored documents that are not final yet (of every organisation).
 std::vector<std::pair<qint64, std::pair<qint64, QString>>> unfinished(const Journal &j)
 {
@@ -331,24 +392,28 @@ void incrementalLoad(const Journal &j, int &Total, int &Added, int &Updated, qin
     if (Wait && rows > 0)
         Wait->ShowProgress();
     list.Last();
-    while (rows > 0 && !list.Bof()) {
-        const qint64 started = GetTickCount64();
-        const qint64 org = list.FieldByName(QStringLiteral("id_orgs"))->AsLargeInt();
-        const TDOCREC r = listEntry(list, j);
-        const TDOCSAVEREC saved = j.Save(r, false, Wait, org);
-        if (saved.Action == 1) {
-            ++Added;
-            DM()->SetDBGenerator(j.Counter(org), r.Document_ID);
-        } else if (saved.Action == 2) {
-            ++Updated;
+    GroupSave group(j);
+    try {
+        while (rows > 0 && !list.Bof()) {
+            const qint64 started = GetTickCount64();
+            const qint64 org = list.FieldByName(QStringLiteral("id_orgs"))->AsLargeInt();
+            const TDOCSAVEREC saved = group.Save(listEntry(list, j), Wait, org);
+            if (saved.Action == 1)
+                ++Added;
+            else if (saved.Action == 2)
+                ++Updated;
+            ++Total;
+            if (Wait) {
+                Wait->SetProgressBarPos(int(qint64(rows - list.RecNo()) * Wait->ProgressBarMax() / rows));
+                Wait->SetText(texts.SaveRow + seconds(started) + QStringLiteral(" c/1)"));
+            }
+            pollStop(Wait);
+            list.Prior();
         }
-        ++Total;
-        if (Wait) {
-            Wait->SetProgressBarPos(int(qint64(rows - list.RecNo()) * Wait->ProgressBarMax() / rows));
-            Wait->SetText(texts.SaveRow + seconds(started) + QStringLiteral(" c/1)"));
-        }
-        pollStop(Wait);
-        list.Prior();
+        group.Finish();
+    } catch (...) {
+        group.Keep();
+        throw;
     }
     endProgress(Wait);
 

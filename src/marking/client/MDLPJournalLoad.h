@@ -2,8 +2,10 @@
 // Keeping the stored journals in step with the service. The incremental load reads a server
 // journal from its newest entry back to the document stored last time (the position counters
 // "MDLP_LAST_INCOME_DOC_<org>" and "MDLP_LAST_OUTCOME_DOC_<org>_<stream>"), saves the new entries
-// oldest first (the counter moves with every inserted row, so a stopped run is caught up by the
-// next), then fetches again the stored documents that are not final yet. The full check walks
+// oldest first, committed in groups of up to 100 documents (or two seconds of work) with the
+// counter moved in the same transaction to the group's last inserted row, so a stopped or failed
+// run keeps every document saved before it, the counter agrees, and the next run catches up;
+// then it fetches again the stored documents that are not final yet. The full check walks
 // whole journals, one page per organisation in turn, and never touches the counters. One
 // incoming run and one outgoing run at a time across workstations (named locks
 // "LoadIncomeJournal", "LoadOutcomeJournal"): a held lock raises ELockParam and reads nothing.

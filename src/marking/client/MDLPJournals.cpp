@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -90,24 +92,83 @@ QString download(F &&fetch)
     }
 }
 
-TDOCSAVEREC saveDocRec(const JournalKind &k, const TDOCREC &Rec, bool ForceDownload, TMyWait *Wait, qint64 IDOrg)
+// The statements of the saves, prepared on first use and kept for the next save.
+struct SaveStatements
+{
+    std::map<QString, std::unique_ptr<fb::Statement>> Items;
+    fb::StatementSet Set;
+    fb::Statement &Get(fb::Transaction *tr, const QString &sql)
+    {
+        auto &slot = Items[sql];
+        if (!slot) {
+            slot = std::make_unique<fb::Statement>(nullptr, tr);
+            slot->SetSQL(sql);
+        }
+        slot->SetTransaction(tr);
+        return *slot;
+    }
+};
+
+// The row's insert or update and, with a new type, the marks' history rows of the document.
+void writeDocRec(const JournalKind &k, const TDOCREC &Rec, TDOCSAVEREC &result, const QString &newType, const Variant &text,
+                 const Variant &ticket, qint64 IDOrg, fb::Transaction *tr, SaveStatements &st)
+{
+    fb::Statement &q = st.Get(tr, result.Action == 1 ? (k.Out ? kOutcomeInsert : kIncomeInsert)
+                                                     : (k.Out ? kOutcomeUpdate : kIncomeUpdate));
+    const QString senderSys = k.Out ? orOwner(Rec.Sender_sys_id, Rec.Sys_id) : Rec.Sender_sys_id;
+    q.SetParam(QStringLiteral("document_id"), Variant(Rec.Document_ID));
+    q.SetParam(QStringLiteral("request_id"), Variant(Rec.Request_ID));
+    q.SetParam(QStringLiteral("date_mdlp_orig"), Variant(Rec.Date));
+    q.SetParam(QStringLiteral("date_mdlp"), Variant::fromDateTime(ParseMDLPDateTime(Rec.Date)));
+    q.SetParam(QStringLiteral("date_processed_mdlp_orig"), textOrNull(Rec.Processed_Date));
+    q.SetParam(QStringLiteral("date_processed_mdlp"), dateOrNull(Rec.Processed_Date));
+    q.SetParam(QStringLiteral("sender"), Variant(Rec.Sender));
+    q.SetParam(QStringLiteral("sender_sys_id"), Variant(senderSys));
+    q.SetParam(QStringLiteral("receiver"), Variant(Rec.Receiver));
+    if (!k.Out)
+        q.SetParam(QStringLiteral("receiver_sys_id"), Variant(orOwner(Rec.Receiver_sys_id, Rec.Sys_id)));
+    q.SetParam(QStringLiteral("doc_type"), textOrNull(Rec.Doc_type));
+    q.SetParam(QStringLiteral("doc_status"), textOrNull(Rec.Doc_status));
+    q.SetParam(QStringLiteral("file_uploadtype"), textOrNull(Rec.File_uploadtype));
+    q.SetParam(QStringLiteral("doc_version"), textOrNull(Rec.Doc_version));
+    q.SetParam(QStringLiteral("document_data"), text);
+    if (k.Out) {
+        q.SetParam(QStringLiteral("processing_doc_status"), textOrNull(Rec.Processing_doc_status));
+        q.SetParam(QStringLiteral("ticket_data"), ticket);
+    }
+    if (result.Action == 1) {
+        q.SetParam(QStringLiteral("id_orgs"), IDOrg ? Variant(IDOrg) : Variant::null());
+        q.Execute();
+        result.ID = q.Value(0).toInt64();
+    } else {
+        q.SetParam(QStringLiteral("id"), Variant(result.ID));
+        q.Execute();
+    }
+    q.closeCursor();
+    // The marks' history follows the document's new type in the same unit of work.
+    if (newType != kNoNewType)
+        for (const char *side : {"in", "out"})
+            st.Set.Value(tr,
+                         QStringLiteral("update ") + QLatin1String(side)
+                             + QStringLiteral("_invoices_marks_io set doc_type = :doc_type"
+                                              " where document_id = :document_id and doc_type  is distinct from  :doc_type"),
+                         {textOrNull(newType), Variant(Rec.Document_ID)});
+}
+
+// Reads, downloads and writes one entry in tr (an active transaction, left open). A write of
+// more than one statement runs under a savepoint, so a failure leaves none of it behind.
+TDOCSAVEREC saveDocRec(const JournalKind &k, const TDOCREC &Rec, bool ForceDownload, TMyWait *Wait, qint64 IDOrg,
+                       fb::Transaction *tr, SaveStatements &st)
 {
     TDOCSAVEREC result;
     QString newType = kNoNewType;
     QString storedText, storedTicket, newText, newTicket;
     bool gotText = false, gotTicket = false;
-    fb::Database *db = MDLPCallingThreadDatabase();
 
     TMDLPRecord row;
-    bool found = false;
-    {
-        fb::WorkScope read(db, true);
-        found = MDLPReadRecord(read.transaction(),
-                               QStringLiteral("select * from ") + QLatin1String(k.Table)
-                                   + QStringLiteral(" where document_id = :document_id"),
-                               {Variant(Rec.Document_ID)}, row);
-        read.Commit();
-    }
+    const bool found = MDLPReadRecord(st.Get(tr, QStringLiteral("select * from ") + QLatin1String(k.Table)
+                                                     + QStringLiteral(" where document_id = :document_id")),
+                                      {Variant(Rec.Document_ID)}, row);
     if (!found) {
         result.Action = 1;
     } else {
@@ -145,47 +206,27 @@ TDOCSAVEREC saveDocRec(const JournalKind &k, const TDOCREC &Rec, bool ForceDownl
     if (result.Action == 0)
         return result;
 
-    fb::WorkScope work(db, true);
-    fb::Statement q(nullptr, work.transaction());
-    q.SetSQL(result.Action == 1 ? (k.Out ? kOutcomeInsert : kIncomeInsert) : (k.Out ? kOutcomeUpdate : kIncomeUpdate));
-    const QString senderSys = k.Out ? orOwner(Rec.Sender_sys_id, Rec.Sys_id) : Rec.Sender_sys_id;
-    q.SetParam(QStringLiteral("document_id"), Variant(Rec.Document_ID));
-    q.SetParam(QStringLiteral("request_id"), Variant(Rec.Request_ID));
-    q.SetParam(QStringLiteral("date_mdlp_orig"), Variant(Rec.Date));
-    q.SetParam(QStringLiteral("date_mdlp"), Variant::fromDateTime(ParseMDLPDateTime(Rec.Date)));
-    q.SetParam(QStringLiteral("date_processed_mdlp_orig"), textOrNull(Rec.Processed_Date));
-    q.SetParam(QStringLiteral("date_processed_mdlp"), dateOrNull(Rec.Processed_Date));
-    q.SetParam(QStringLiteral("sender"), Variant(Rec.Sender));
-    q.SetParam(QStringLiteral("sender_sys_id"), Variant(senderSys));
-    q.SetParam(QStringLiteral("receiver"), Variant(Rec.Receiver));
-    if (!k.Out)
-        q.SetParam(QStringLiteral("receiver_sys_id"), Variant(orOwner(Rec.Receiver_sys_id, Rec.Sys_id)));
-    q.SetParam(QStringLiteral("doc_type"), textOrNull(Rec.Doc_type));
-    q.SetParam(QStringLiteral("doc_status"), textOrNull(Rec.Doc_status));
-    q.SetParam(QStringLiteral("file_uploadtype"), textOrNull(Rec.File_uploadtype));
-    q.SetParam(QStringLiteral("doc_version"), textOrNull(Rec.Doc_version));
-    q.SetParam(QStringLiteral("document_data"), textOrNull(gotText ? newText : storedText));
-    if (k.Out) {
-        q.SetParam(QStringLiteral("processing_doc_status"), textOrNull(Rec.Processing_doc_status));
-        q.SetParam(QStringLiteral("ticket_data"), textOrNull(gotTicket ? newTicket : storedTicket));
+    const bool several = newType != kNoNewType;
+    if (several)
+        st.Set.Value(tr, QStringLiteral("savepoint journal_doc"), {});
+    try {
+        writeDocRec(k, Rec, result, newType, textOrNull(gotText ? newText : storedText),
+                    textOrNull(gotTicket ? newTicket : storedTicket), IDOrg, tr, st);
+    } catch (...) {
+        if (several)
+            st.Set.Value(tr, QStringLiteral("rollback to savepoint journal_doc"), {});
+        throw;
     }
-    if (result.Action == 1) {
-        q.SetParam(QStringLiteral("id_orgs"), IDOrg ? Variant(IDOrg) : Variant::null());
-        q.Execute();
-        result.ID = q.Value(0).toInt64();
-    } else {
-        q.SetParam(QStringLiteral("id"), Variant(result.ID));
-        q.Execute();
-    }
-    q.closeCursor();
-    // The marks' history follows the document's new type in the same unit of work.
-    if (newType != kNoNewType)
-        for (const char *side : {"in", "out"})
-            fb::QueryValue(work.transaction(),
-                           QStringLiteral("update ") + QLatin1String(side)
-                               + QStringLiteral("_invoices_marks_io set doc_type = :doc_type"
-                                                " where document_id = :document_id and doc_type  is distinct from  :doc_type"),
-                           {textOrNull(newType), Variant(Rec.Document_ID)});
+    if (several)
+        st.Set.Value(tr, QStringLiteral("release savepoint journal_doc only"), {});
+    return result;
+}
+
+TDOCSAVEREC saveDocRec(const JournalKind &k, const TDOCREC &Rec, bool ForceDownload, TMyWait *Wait, qint64 IDOrg)
+{
+    fb::WorkScope work(MDLPCallingThreadDatabase(), true);
+    SaveStatements st;
+    const TDOCSAVEREC result = saveDocRec(k, Rec, ForceDownload, Wait, IDOrg, work.transaction(), st);
     work.Commit();
     return result;
 }
@@ -271,6 +312,20 @@ TDOCSAVEREC SaveOutcomeDocRec(const TDOCREC &Rec, bool ForceDownload, TMyWait *W
 {
     return saveDocRec(kOutcome, Rec, ForceDownload, Wait, IDOrg);
 }
+struct TDocRecWriter::Data
+{
+    const JournalKind &Kind;
+    SaveStatements Statements;
+};
+
+TDocRecWriter::TDocRecWriter(bool Out) : d(new Data{Out ? kOutcome : kIncome, {}}) {}
+TDocRecWriter::~TDocRecWriter() = default;
+
+TDOCSAVEREC TDocRecWriter::Save(fb::Transaction *TR, const TDOCREC &Rec, bool ForceDownload, TMyWait *Wait, qint64 IDOrg)
+{
+    return saveDocRec(d->Kind, Rec, ForceDownload, Wait, IDOrg, TR, d->Statements);
+}
+
 TDOCSAVEREC MDLPGetIncomeDocRec(const QString &DocumentID, bool ForceDownload, TMyWait *Wait, qint64 IDOrg)
 {
     return getDocRec(kIncome, DocumentID, ForceDownload, Wait, IDOrg);

@@ -13,8 +13,13 @@
 #include <QJsonArray>
 #include <QString>
 
+#include <memory>
+
 class QJsonObject;
 class TMyWait;
+namespace fb {
+class Transaction;
+}
 
 // One entry of a server journal, every value as the entry's text.
 struct TDOCREC
@@ -40,6 +45,24 @@ TDOCREC ParseDocRec(const QJsonObject &Entry);
 
 TDOCSAVEREC SaveIncomeDocRec(const TDOCREC &Rec, bool ForceDownload, TMyWait *Wait, qint64 IDOrg);
 TDOCSAVEREC SaveOutcomeDocRec(const TDOCREC &Rec, bool ForceDownload, TMyWait *Wait, qint64 IDOrg);
+
+// The saves of many entries of one journal in a caller's active transaction, which is neither
+// committed nor rolled back here (the statements are prepared once for the writer's life). A
+// save that fails leaves nothing of its own in the transaction: the saves before it stand.
+class TDocRecWriter
+{
+public:
+    explicit TDocRecWriter(bool Out);
+    ~TDocRecWriter();
+    TDocRecWriter(const TDocRecWriter &) = delete;
+    TDocRecWriter &operator=(const TDocRecWriter &) = delete;
+
+    TDOCSAVEREC Save(fb::Transaction *TR, const TDOCREC &Rec, bool ForceDownload, TMyWait *Wait, qint64 IDOrg);
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
 
 // Fetches the journal entry of one document ("documents/income" or "documents/outcome" with a
 // "document_id" filter) and saves it; {0, 0} when the service does not hold the document.

@@ -6,10 +6,12 @@
 #include "LockParamError.h"
 #include "MDLPExchangeSeed.h"
 #include "MDLPIncomingNotices.h"
+#include "zvWaitUnit1.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -276,4 +278,41 @@ TEST_F(marking_notices, TheBatchRunLogsCountsAndGoesOnAfterAFailure)
     EXPECT_EQ(message, QStringLiteral("Ошибка в MDLPParseIncomeDocs: Операция уже проводится"));
     EXPECT_TRUE(RunLogLines(QStringLiteral("ParseIncomeDocs")).isEmpty());
     second->UnLockparam(QStringLiteral("ParseIncomeDocs"), false);
+}
+
+// The run's notices share their commits; a Stop keeps every notice done before it, its marks,
+// history and result together, and leaves the rest for the next run.
+TEST_F(marking_notices, AStopInTheBatchRunKeepsTheNoticesDoneBeforeIt)
+{
+    s.InRow(s.InInvoice(), QStringLiteral("x"));
+    ForgetRunLog(QStringLiteral("ParseIncomeDocs"));
+    const qint64 first = s.Notice(QStringLiteral("601"), Notice601(PackUnion(NoticeSgtin(1))), org, QStringLiteral("D1"));
+    const qint64 second = s.Notice(QStringLiteral("601"), Notice601(PackUnion(NoticeSgtin(2))), org, QStringLiteral("D2"));
+    TMyWait wait(QStringLiteral("test"), nullptr, nullptr, true);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (RunLogLines(QStringLiteral("ParseIncomeDocs")).size() >= 2)
+            wait.SetStopped(true);
+    });
+    poll.start(0);
+    int total = 0, errors = 0, done = 0;
+    const auto [cls, message] = Raised([&] { ParseIncomeDocs(false, &wait, 0, org, total, errors, done); });
+    poll.stop();
+    EXPECT_EQ(cls, QStringLiteral("EAbort"));
+    EXPECT_EQ(done, 1);
+    auto history = [&](const char *doc) {
+        return s.Value(QStringLiteral("select count(*) from in_invoices_marks_io where document_id = :d"), {Variant(QLatin1String(doc))})
+            .toInt();
+    };
+    EXPECT_EQ(s.Result(first).first, 1);
+    EXPECT_EQ(history("D1"), 1);
+    EXPECT_EQ(s.Result(second).first, 0);
+    EXPECT_EQ(history("D2"), 0);
+
+    // The next run takes the rest once.
+    ParseIncomeDocs(false, nullptr, 0, org, total, errors, done);
+    EXPECT_EQ(std::make_tuple(total, errors, done), std::make_tuple(1, 0, 1));
+    EXPECT_EQ(s.Result(second).first, 1);
+    EXPECT_EQ(history("D1"), 1);
+    EXPECT_EQ(history("D2"), 1);
 }

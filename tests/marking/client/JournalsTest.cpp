@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -323,6 +324,86 @@ TEST_F(marking_journals, IncrementalLoadReadsDownToTheStoredPosition)
     EXPECT_EQ(QString::fromUtf8(asked[0].Body), QStringLiteral("{\"filter\":{},\"start_from\":0,\"count\":100}"));
     EXPECT_EQ(cell(QStringLiteral("mdlp_income_docs"), QStringLiteral("doc_status"), QStringLiteral("A005")).toString(),
               QStringLiteral("PROCESSED_DOCUMENT"));
+}
+
+// A run that ends inside a group of new documents keeps every document saved before the end,
+// with the counter at the last of them, and the next run stores the rest once each.
+TEST_F(marking_journals, AnInterruptedLoadKeepsWhatItSavedAndTheNextRunCatchesUp)
+{
+    struct Case
+    {
+        const char *name;
+        bool failingInsert;  // else the Stop pressed once the 50th document was downloaded
+        const char *cls;
+    };
+    const Case cases[] = {{"the 50th insert fails", true, "EFbError"}, {"Stop after the 50th download", false, "EAbort"}};
+    const QString counter = QStringLiteral("MDLP_LAST_INCOME_DOC_") + QString::number(org);
+    auto reconnect = [&] {
+        dm.reset();
+        dm = std::make_unique<TDM>();
+        dm->Connect(false);
+    };
+    for (int k = 1; k <= 120; ++k) {
+        const QString id = QStringLiteral("A%1").arg(k, 3, 10, QLatin1Char('0'));
+        service->AddJournalEntry(QStringLiteral("cid"), false, entry(id, k));
+        service->PutDocument(id, xmlOf(id));
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        seed().Exec(QStringLiteral("delete from mdlp_income_docs"));
+        dm->ClearDBGenerator(counter, false);
+        service->ClearRequests();
+        if (c.failingInsert) {
+            seed().Exec(QStringLiteral("create trigger test_journal_fail for mdlp_income_docs before insert as begin "
+                                       "if (new.document_id = 'A050') then new.id_orgs = 1/0; end"));
+            reconnect();
+        }
+        TMyWait wait(QStringLiteral("test"), nullptr, nullptr, true);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!c.failingInsert && downloads() >= 50)
+                wait.SetStopped(true);
+        });
+        poll.start(0);
+        int total = 0, added = 0, updated = 0;
+        const auto [cls, message] = Raised([&] { LoadIncomeJournal(total, added, updated, org, &wait); });
+        poll.stop();
+        EXPECT_EQ(cls, QLatin1String(c.cls)) << message.toStdString();
+        if (c.failingInsert)
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Ошибка в MDLPLoadIncomeJournal: "))) << message.toStdString();
+
+        // What is kept: the oldest documents up to the end, in order, with their texts; the
+        // counter at the last of them.
+        const int kept = seed().Value(QStringLiteral("select count(*) from mdlp_income_docs")).toInt();
+        if (c.failingInsert)
+            EXPECT_EQ(kept, 49);
+        else
+            EXPECT_TRUE(kept >= 49 && kept <= 51) << kept;
+        QStringList expected;
+        for (int k = 1; k <= kept; ++k)
+            expected << QStringLiteral("A%1").arg(k, 3, 10, QLatin1Char('0'));
+        EXPECT_EQ(seed().Value(QStringLiteral("select list(document_id, ',') from (select document_id from mdlp_income_docs "
+                                              "order by id)")).toString(),
+                  expected.join(QLatin1Char(',')));
+        EXPECT_EQ(seed().Value(QStringLiteral("select count(*) from mdlp_income_docs where document_data is null")).toInt(), 0);
+        EXPECT_EQ(dm->GetDBGenerator(counter, false), expected.back());
+
+        // The next run goes on from there.
+        if (c.failingInsert) {
+            seed().Exec(QStringLiteral("drop trigger test_journal_fail"));
+            reconnect();
+        }
+        TMyWait again(QStringLiteral("test"), nullptr, nullptr, true);
+        LoadIncomeJournal(total, added, updated, org, &again);
+        EXPECT_EQ(added, 120 - kept);
+        EXPECT_EQ(dm->GetDBGenerator(counter, false), QStringLiteral("A120"));
+        EXPECT_EQ(seed().Value(QStringLiteral("select count(distinct document_id) from mdlp_income_docs")).toInt(), 120);
+        EXPECT_EQ(seed().Value(QStringLiteral("select count(*) from mdlp_income_docs")).toInt(), 120);
+        const QString order = seed().Value(QStringLiteral("select list(document_id, ',') from (select document_id from "
+                                                          "mdlp_income_docs order by id)")).toString();
+        EXPECT_TRUE(order.startsWith(QStringLiteral("A001,A002")) && order.endsWith(QStringLiteral("A119,A120")))
+            << order.toStdString();
+    }
 }
 
 TEST_F(marking_journals, TheOtherOutgoingStreamNeitherStopsNorMovesTheLoad)

@@ -3,10 +3,20 @@
 #include "MarkingFixture.h"
 
 #include "DM.h"
+#include "ExecuteCommand.h"
 #include "MDLPExchangeSeed.h"
+#include "MDLPUtilsUnitScripts.h"
 #include "MarkingJobs.h"
+#include "MemDataSet.h"
+#include "PeriodFuncUnit.h"
+#include "ScriptRegistry.h"
 #include "SentDocuments.h"
+#include "zvWaitUnit1.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 class marking_jobs : public marking_client
@@ -74,6 +84,38 @@ TEST_F(marking_jobs, The416JobAsksOncePerDocumentAndSkipsWhatWasAsked)
     EXPECT_EQ(total, 0);
 }
 
+TEST_F(marking_jobs, StopBetweenTwoDocumentsEndsTheJobAndFreesItsLock)
+{
+    // Document C: one more due mark, so two documents are due.
+    const qint64 docC = s.Id(QStringLiteral("insert into in_invoices (number_doc, date_doc, id_storage, id_orgs, number_doc_orgs, "
+                                            "date_doc_orgs) values (3, '2024-02-01', :s, :o, 'N-3', '2024-01-31') returning id"),
+                             {Variant(s.Our), Variant(s.Supplier)});
+    s.InMark(s.InRow(docC, QStringLiteral("04601234567890"), QStringLiteral("S-1")), 0, 0, NoticeSgtin(9));
+    ForgetRunLog(QStringLiteral("MDLPOutcome416Auto"));
+    TMyWait wait(QStringLiteral("test"), nullptr, nullptr, true);
+    // Stop is pressed once the first document is done (its line is in the job's log).
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!Sends().empty() && RunLogLines(QStringLiteral("MDLPOutcome416Auto")).contains(QStringLiteral("- завершено")))
+            wait.SetStopped(true);
+    });
+    poll.start(0);
+    int cnt = 0, total = 0, err = 0;
+    MDLPOutcome416Auto(0, cnt, total, err, &wait);
+    poll.stop();
+    EXPECT_EQ(std::make_tuple(cnt, total, err), std::make_tuple(1, 2, 0));
+    EXPECT_EQ(Sends().size(), 1u);
+    const QStringList lines = RunLogLines(QStringLiteral("MDLPOutcome416Auto"));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+              QStringList({QStringLiteral("Остановлено пользователем"), QStringLiteral("Обработано документов: 1 из 2, ошибок: 0")}));
+    // The lock was released: another workstation may run the job now.
+    auto second = std::make_unique<TDM>();
+    second->Connect(false);
+    EXPECT_TRUE(second->LockParam(QStringLiteral("MDLPOutcome416Auto")));
+    second->UnLockparam(QStringLiteral("MDLPOutcome416Auto"), false);
+}
+
 TEST_F(marking_jobs, The702JobTakesEveryMarkWaitingOnA416)
 {
     // The service accepted those requests.
@@ -100,4 +142,50 @@ TEST_F(marking_jobs, OutcomeDocsSumsUpEveryJob)
                                   QStringLiteral("Отправка подтверждений прямых акцептов завершена\rДокументов: 0 из всего: 0, ошибок: 0")}));
     EXPECT_EQ(RunLogLines(QStringLiteral("CheckOutcomeDocs")).back(),
               QStringLiteral("Подтверждения прямых акцептов: документов: 0 из 0, ошибок: 0"));
+}
+
+// An administrator's schedule entry of kind "Встроенный скрипт" whose script calls MDLPOutcomeDocs:
+// due at 09:00, it runs once and the due 416 document reaches the service.
+TEST_F(marking_jobs, TheSchedulerRunsOutcomeDocsFromABuiltInScript)
+{
+    ScriptModuleList::instance().ResetForTests();
+    RegisterMDLPUtilsScriptModule();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString script = dir.filePath(QStringLiteral("outcome.pas"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("begin\n  MDLPOutcomeDocs;\nend.\n");
+    }
+    const DateTime day = dt::EncodeDate(2024, 3, 1);
+    DateTime now = day + dt::EncodeTime(8, 0, 0, 0);
+    TPeriodFuncScheduler scheduler([&] { return now; }, {}, dir.path());
+    MemDataSet *table = scheduler.LoadSchedulerData();
+    ASSERT_NE(table, nullptr);
+    table->Append();
+    table->FieldByName(QStringLiteral("TypeID"))->SetAsInteger(3);
+    table->FieldByName(QStringLiteral("TypeName"))->SetAsString(CommandKindNames().at(3));
+    table->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("МДЛП"));
+    table->FieldByName(QStringLiteral("Command"))->SetAsString(script);
+    table->FieldByName(QStringLiteral("EveryMin"))->SetAsInteger(0);
+    table->FieldByName(QStringLiteral("TimeFrom"))->SetAsDateTime(dt::EncodeTime(9, 0, 0, 0));
+    table->Post();
+    scheduler.SaveSchedulerData();
+
+    scheduler.DoTimerPeriodScript(); // 08:00: not due yet
+    EXPECT_TRUE(Sends().empty());
+    now = day + dt::EncodeTime(9, 0, 0, 0);
+    scheduler.DoTimerPeriodScript();
+    ASSERT_EQ(Sends().size(), 1u);
+    const QString sent = lastSentDocument(*service);
+    EXPECT_TRUE(sent.contains(QStringLiteral("action_id=\"416\"")));
+    for (int n = 1; n <= 7; ++n)
+        EXPECT_TRUE(sent.contains(NoticeSgtin(n))) << n;
+    now = day + dt::EncodeTime(9, 1, 0, 0);
+    scheduler.DoTimerPeriodScript(); // started today already
+    EXPECT_EQ(Sends().size(), 1u);
+    for (const HintSpec &h : port->OpenHints())
+        EXPECT_NE(h.HintType, mtError) << h.Msg.toStdString();
+    ScriptModuleList::instance().ResetForTests();
 }
