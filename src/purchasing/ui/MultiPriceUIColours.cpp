@@ -154,11 +154,19 @@ void TMultiPriceUIForm::BuildColoursPage()
     }
     for (const ColourRow &r : kColourRows) {
         auto *line = new QHBoxLayout;
+        QLineEdit *fields = nullptr;
         for (const char *name : r.controls)
-            if (auto *w = inner->findChild<QWidget *>(QLatin1String(name), Qt::FindDirectChildrenOnly))
-                line->addWidget(w);
+            if (auto *w = inner->findChild<QWidget *>(QLatin1String(name), Qt::FindDirectChildrenOnly)) {
+                if (auto *e = qobject_cast<QLineEdit *>(w))
+                    fields = e;
+                else
+                    line->addWidget(w);
+            }
         line->addStretch(1);
         form->addRow(QString::fromUtf8(r.caption), line);
+        // The rule's fields on a line of their own under its colours.
+        if (fields)
+            form->addRow(QStringLiteral("    поля (через \";\"):"), fields);
     }
     ReadColourSettings();
 

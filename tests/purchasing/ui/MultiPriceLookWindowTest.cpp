@@ -15,6 +15,7 @@
 #include "QtColors.h"
 #include "RegisterPurchasing.h"
 #include "RightsGate.h"
+#include "ShortageList.h"
 #include "TreeViewHelperRef.h"
 #include "zvDBGridControl.h"
 
@@ -115,6 +116,11 @@ protected:
 TEST_F(purchasing_MultiPriceLook, ColoursPageKeepsItsKeysAndFeedsTheGridRules)
 {
     ASSERT_NE(Form->TabColors, nullptr);
+    Form->show();
+    Form->PageControl->setCurrentWidget(Form->TabColors);
+    QApplication::processEvents();
+    EXPECT_TRUE(Form->grab().save(OfferScreenshotPath(QStringLiteral("purchasing_multiprice_colours.png"))));
+    Form->PageControl->setCurrentWidget(Form->TabData);
     EXPECT_EQ(Form->PageControl->tabText(Form->PageControl->indexOf(Form->TabColors)), QStringLiteral("Цвета"));
     // Defaults when nothing is stored.
     EXPECT_EQ(Form->EditLineColor->Selected(), clSilver);
@@ -216,6 +222,22 @@ TEST_F(purchasing_MultiPriceLook, SeparatorLinesAreDrawnOnTheGridAndTreesColourT
     const QRect price = Cell(same, QStringLiteral("PRICE"));
     EXPECT_EQ(coloured.pixelColor(price.left() + 3, price.center().y()), ColorToQColor(clAqua));
     EXPECT_TRUE(Form->grab().save(OfferScreenshotPath(QStringLiteral("purchasing_multiprice_look.png"))));
+
+    // Step 9: the goods group of a code in the main tree, then its parents up to the category.
+    Id(QStringLiteral("insert into goods_groups (name, code) values ('Анальгетики', '01') returning id"));
+    TTreeViewHelperGoodsGroups *groups = Form->TreeCodeGroupHelper;
+    ASSERT_NE(groups, nullptr);
+    groups->GenerateList();
+    TTreeNode *group = groups->FindNode(0, 0, QStringLiteral("01.02"));
+    ASSERT_NE(group, nullptr);
+    group->Data.FontColor = clGreen;
+    ASSERT_NE(group->Parent, nullptr);
+    group->Parent->Data.BGColor = clYellow;
+    const std::vector<TTreeColours> walk = Form->ColourSettings().GoodsGroupColours(0, QStringLiteral("01.02"));
+    ASSERT_EQ(walk.size(), 2u);
+    EXPECT_EQ(walk[0].Font, clGreen);
+    EXPECT_EQ(walk[1].Background, clYellow);
+    EXPECT_TRUE(Form->ColourSettings().GoodsGroupColours(0, QStringLiteral("99")).empty());
 }
 
 TEST_F(purchasing_MultiPriceLook, PicturesStackAsSquaresAndSayWhatIsWrong)
@@ -316,6 +338,24 @@ TEST_F(purchasing_MultiPriceLook, TypeAheadFindsTheNameGroupAndClears)
     Main().Last();
     Type(grid, QStringLiteral("ан"));
     EXPECT_TRUE(Name().startsWith(QStringLiteral("Анальгин")));
+
+    // The shortage grid shares the text: the first line whose name begins with it.
+    Form->ActionExtDefectura->trigger();
+    ASSERT_TRUE(Form->Shortage() && Form->Shortage()->Active());
+    MemDataSet &lines = Form->Shortage()->CDSExtDefect;
+    for (const char *n : {"Аспирин таб 500мг", "Бинт стерильный 7x14", "Вата хирургическая"}) {
+        lines.Append();
+        lines.FieldByName(QStringLiteral("NAME"))->SetAsString(QString::fromUtf8(n));
+        lines.Post();
+    }
+    lines.First();
+    Form->GridExtDefect->setFocus();
+    Type(Form->GridExtDefect, QStringLiteral("би"));
+    EXPECT_EQ(Form->GridInPlaceSearchText(), QStringLiteral("АНБИ")) << "the text typed in the merged list goes on";
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Аспирин таб 500мг"));
+    Key(Form->GridExtDefect, Qt::Key_Escape);
+    Type(Form->GridExtDefect, QStringLiteral("ва"));
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Вата хирургическая"));
 }
 
 TEST_F(purchasing_MultiPriceLook, ScanFindingsAreDroppedByTheNextCollection)
