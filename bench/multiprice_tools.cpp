@@ -144,6 +144,9 @@ int main(int argc, char **argv)
     fillShown(shown, firstGoods);
     TBadSeriesScan scan(db);
     BestOfThree("rejected-series scan (100,000 rows)", 1.3, [&] { return scan.Scan(shown); }, [&] { return bareScan(db, shown); });
+    // "scan" as the argument: the scan alone (for a profile of it).
+    if (argc > 1 && qstrcmp(argv[1], "scan") == 0)
+        return 0;
 
     const QString sql = MultiPriceSearchSQL(true);
     const QString text = QStringLiteral("АНАЛЬГ");

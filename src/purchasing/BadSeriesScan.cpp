@@ -79,7 +79,9 @@ int TBadSeriesScan::Scan(DataSet &MainDS, const QStringList &OrderFields)
     CDSBadSeries.GetFieldDefs().Add(QStringLiteral("name"), ftWideString, 500);
     CDSBadSeries.CreateDataSet();
     CDSBadSeries.SetLogChanges(false);
-    Field *resId = CDSBadSeries.FieldByName(QStringLiteral("ID")), *resName = CDSBadSeries.FieldByName(QStringLiteral("name"));
+    // Findings go straight into the store: the set is new, keeps no change log and has no
+    // observers yet.
+    PackedRowBuilder finding;
     QHash<qint64, QString> first;
 
     MainDS.DisableControls();
@@ -119,21 +121,25 @@ int TBadSeriesScan::Scan(DataSet &MainDS, const QStringList &OrderFields)
             if (wait) {
                 // Events (and so the Stop button) are looked at every 100 ms; a stop already
                 // requested is seen at once.
-                if (wait.get()->Stopped() || (sinceEvents.elapsed() >= 100 && wait.get()->CheckStop())) {
+                const bool tick = sinceEvents.elapsed() >= 100;
+                if (wait.get()->Stopped() || (tick && wait.get()->CheckStop())) {
                     FStopped = true;
                     break;
                 }
-                if (sinceEvents.elapsed() >= 100)
-                    sinceEvents.restart();
                 const int percent = rowNo * 100 / shown;
-                if (percent != shownPercent) {
+                const bool progressed = percent != shownPercent;
+                if (progressed) {
                     wait.SetProgress(percent);
                     shownPercent = percent;
                 }
-                if (FFindings != shownFindings) {
+                // The count of findings is shown with the progress and at each tick, not at
+                // every finding (a window repaints for each text).
+                if (FFindings != shownFindings && (tick || progressed)) {
                     wait.get()->SetAdvancedText(QStringLiteral("Найдено: ") + QString::number(FFindings));
                     shownFindings = FFindings;
                 }
+                if (tick)
+                    sinceEvents.restart();
             }
             const Variant seria = value(fSeria);
             if (seria.isNullOrEmpty() || seria.toString().isEmpty())
@@ -150,26 +156,29 @@ int TBadSeriesScan::Scan(DataSet &MainDS, const QStringList &OrderFields)
             for (q.Execute(); !q.Eof(); q.Next()) {
                 if (q.Value(isBad).toInt64() == 0)
                     continue;
-                QStringList parts;
-                for (int at : partAt) {
-                    const Variant v = q.Value(at);
-                    parts << (v.isNullOrEmpty() ? QString() : v.toString());
-                }
                 if (!text.isEmpty())
                     text += QStringLiteral("; ");
-                text += parts.join(QStringLiteral(" / "));
-                CDSBadSeries.Append();
-                resId->SetAsFloat(double(id));
-                resName->SetAsString(text.left(500));
-                CDSBadSeries.Post();
+                for (size_t p = 0; p < partAt.size(); ++p) {
+                    if (p > 0)
+                        text += QStringLiteral(" / ");
+                    const Variant v = q.Value(partAt[p]);
+                    if (!v.isNullOrEmpty())
+                        text += v.toString();
+                }
+                const QString kept = text.left(500);
+                finding.begin(2);
+                finding.setDouble(0, double(id));
+                finding.setString(1, kept);
+                CDSBadSeries.AppendPackedRow(finding.finish());
                 ++FFindings;
                 if (!first.contains(id))
-                    first.insert(id, text.left(500));
+                    first.insert(id, kept);
             }
             q.Close();
         }
     });
     CDSBadSeries.SetIndexFieldNames(QStringLiteral("ID"));
+    CDSBadSeries.First();
     // BADSERIES of the rows found: the first record of the row.
     if (Field *bad = MainDS.FindField(QStringLiteral("BADSERIES")); bad && !first.isEmpty()) {
         for (MainDS.First(); !MainDS.Eof(); MainDS.Next()) {

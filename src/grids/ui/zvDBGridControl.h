@@ -219,6 +219,9 @@ public:
 
     // Events
     TGetCellParamsEvent OnGetCellParams;
+    // Called after a data cell is drawn, with the cell's rectangle and the cell's row as the
+    // dataset's active record, for a form that draws over the cell (lines, marks).
+    std::function<void(QPainter &Canvas, const QRect &Rect, TzvColumn *Column)> OnDrawColumnCell;
     // The form's key handler: may change the key or clear it (0).
     std::function<void(int &Key, Qt::KeyboardModifiers Shift)> OnKeyDown;
     std::function<void()> OnDblClick;

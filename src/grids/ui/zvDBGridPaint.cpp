@@ -222,6 +222,8 @@ void TzvDBGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                 g->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &fr, painter, g);
             }
         }
+        if (g->OnDrawColumnCell && !fixed)
+            g->OnDrawColumnCell(*painter, cell, column);
     } catch (...) {
         painter->fillRect(inner, qc(brush));
     }

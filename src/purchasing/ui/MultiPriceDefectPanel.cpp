@@ -2,6 +2,8 @@
 // tool bar, sums and actions, the automatic ordering and the pick dialog.
 #include "MultiPriceUIUnit.h"
 
+#include "ColorBox.h"
+
 #include "AppIniFile.h"
 #include "DataSource.h"
 #include "ExtDefectParamsUnit.h"
@@ -179,7 +181,8 @@ void TMultiPriceUIForm::BuildDefectPanel(QToolBar *bar, QVBoxLayout *dataLayout)
     for (const DefectColumn &c : kDefectColumns)
         AddGridColumn(GridExtDefect, QLatin1String(c.field), QString(), c.width, pos++);
     const TColor noAutoColor = ini->ReadInteger(kDefectSection, QStringLiteral("NoAutoPreqDefecturaColor"), kDefaultNoAutoPreqColor);
-    GridExtDefect->OnGetCellParams = [this, noAutoColor](QObject *, Field *, CellFont &font, TColor &background, bool highlight) {
+    GridExtDefect->OnGetCellParams = [this, initial = noAutoColor](QObject *, Field *, CellFont &font, TColor &background, bool highlight) {
+        const TColor noAutoColor = EditNoAutoPreqDefecturaColor ? EditNoAutoPreqDefecturaColor->Selected() : initial;
         MemDataSet &l = FShortage->CDSExtDefect;
         if (highlight || noAutoColor == clNone || !l.Active() || l.IsEmpty())
             return;
@@ -333,6 +336,7 @@ int TMultiPriceUIForm::PickForCurrentLine(bool similar)
 bool TMultiPriceUIForm::AutoPreq()
 {
     TAutoPreq run(*FModel, *FShortage);
+    FAutoPreqRun = &run;
     run.Settings = AutoPreqSettings;
     run.ShelfLifeDays = GetAppIniFile()->ColorShelfLifeDaysC();
     run.ChooseBranch = [this](const std::vector<qint64> &b) { return ChooseAutoPreqBranch(b, this); };
@@ -354,6 +358,7 @@ bool TMultiPriceUIForm::AutoPreq()
         CreateHintE(e.message(), QStringLiteral("Автозаявка"));
     }
     FRunPickForm = nullptr;
+    FAutoPreqRun = nullptr;
     FDefectDS->SetDataSet(FShortage->Active() ? &FShortage->CDSExtDefect : nullptr);
     if (FShortage->Active() && !PanelExtDefectura->isVisible())
         ActionExtDefectura->setChecked(true);

@@ -29,30 +29,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-TColor iniColour(quint32 c) { return TColor(c); }
-
-} // namespace
-
-TMultiPriceColourSettings TMultiPriceUIForm::ColourSettings() const
-{
-    TMultiPriceColourSettings s;
-    const TAppIniFile *a = GetAppIniFile();
-    s.ColorShelfLife = iniColour(a->ColorShelfLife());
-    s.ColorShelfLifeBG = iniColour(a->ColorShelfLifeBG());
-    s.ColorShelfLifeDAys = iniColour(a->ColorShelfLifeDAys());
-    s.ColorShelfLifeDaysBG = iniColour(a->ColorShelfLifeDaysBG());
-    s.ColorShelfLifeDaysC = a->ColorShelfLifeDaysC();
-    s.ColorNDSDiffer = iniColour(a->ColorNDSDiffer());
-    s.ColorNDSDifferBG = iniColour(a->ColorNDSDifferBG());
-    s.HideNames = CheckHideNames->isChecked();
-    s.HideDiscountPriceIfEqual = CheckHideDiscountPriceIfEqual->isChecked();
-    s.OrgGroupChosen = FModel->Settings.OrgGroup != 0;
-    s.GoodsGroupCategories = FModel->GoodsGroupsCatIDs();
-    return s;
-}
-
 QStringList TMultiPriceUIForm::OrderFieldNames() const
 {
     QStringList out;
@@ -63,16 +39,13 @@ QStringList TMultiPriceUIForm::OrderFieldNames() const
 
 void TMultiPriceUIForm::BuildDisplayParts(QToolBar *bar, QVBoxLayout *dataLayout)
 {
-    // The named rules of the grid, from the colour boxes' defaults.
-    const TMultiPriceColourSettings defaults;
-    GridMain3->SetShowColumnProperty(QStringLiteral("ISMARKING"), defaults.IsMarking.Fields.join(QLatin1Char(';')),
-                                     defaults.IsMarking.Font, defaults.IsMarking.Background, zvNobold);
     GridMain3->OnGetCellParams = [this](QObject *, Field *f, CellFont &font, TColor &background, bool highlight) {
         DataSet &ds = FModel->MainDS;
         if (!f || !ds.Active() || ds.IsEmpty())
             return;
         if (!FColourSettings)
             FColourSettings = std::make_unique<TMultiPriceColourSettings>(ColourSettings());
+        FColourSettings->FoundPriceID = FAutoPreqRun ? FAutoPreqRun->FFoundPriceID : 0;
         TMultiPriceCellPlace place;
         place.Field = f->FieldName();
         place.Highlight = highlight;
@@ -84,8 +57,6 @@ void TMultiPriceUIForm::BuildDisplayParts(QToolBar *bar, QVBoxLayout *dataLayout
         font.Color = c.Font;
         background = c.Background;
     };
-    for (QCheckBox *box : {CheckHideNames, CheckHideDiscountPriceIfEqual})
-        connect(box, &QCheckBox::toggled, this, [this] { FColourSettings.reset(); });
 
     // The extra panel with the register price and the rejected-series letters.
     PanelAdv = new QWidget(TabData);
@@ -175,6 +146,8 @@ void TMultiPriceUIForm::MainDSAfterScroll(DataSet &ds)
                               + (reg && !reg->IsNull() ? FormatFloat(QStringLiteral(",0.00; ; ;"), reg->AsFloat()) : QString()));
     const Field *bad = ds.FindField(QStringLiteral("BADSERIES"));
     LabBadSeries->setText(QStringLiteral(" Поиск в браке:") + (bad ? bad->AsString() : QString()));
+    if (PanelRight && PanelRight->width() > 0)
+        LoadImages();
     // The shortage list follows: by the goods, else by the first word of the name.
     if (FShortage && FShortage->Active() && PanelExtDefectura && PanelExtDefectura->isVisible()) {
         MemDataSet &l = FShortage->CDSExtDefect;

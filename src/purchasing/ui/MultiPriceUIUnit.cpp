@@ -36,6 +36,7 @@
 #include <QIntValidator>
 #include <QFormLayout>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -223,6 +224,19 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
         LabMNN->setText(ds.Active() && !ds.IsEmpty() ? TMultiPrice::MNNLabel(ds) : QString());
     };
     BuildDisplayParts(bar, dataLayout);
+    // The picture column to the right of the lists.
+    dataLayout->removeWidget(SplitterGrid);
+    SplitterRight = new QSplitter(Qt::Horizontal, TabData);
+    SplitterRight->setObjectName(QStringLiteral("SplitterRight1"));
+    SplitterRight->addWidget(SplitterGrid);
+    BuildPicturesPanel(SplitterRight);
+    SplitterRight->setStretchFactor(0, 1);
+    dataLayout->insertWidget(0, SplitterRight, 1);
+    {
+        const int right = std::max(0, ini->ReadInteger(kMultiPriceSection, QStringLiteral("SplitterRight1"), 0));
+        SplitterRight->setSizes({1000, right});
+    }
+    BuildTypeAhead();
     TabSettings = new QWidget(PageControl);
     TabSettings->setObjectName(QStringLiteral("TabSettings"));
     TabSettings->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("PRICESIN:MULTIPRICE:Настройки")));
@@ -286,6 +300,7 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     groupsLayout->addWidget(TreeCodeGroup, 1);
     BuildOneSubscrPage();
     BuildOrgGroupsPage();
+    BuildColoursPage();
     try {
         TreeOrgHelper = new TTreeViewHelperPricesHeaders(TreeOrg);
         TreeOrg->SetColumns({QStringLiteral("Организация"), QStringLiteral("Строк"), QStringLiteral("Сформирован поставщиком"),
@@ -308,6 +323,8 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     }
     try {
         ReadSettings();
+        DefineIsMarkingRule();
+        DefineOrgGroupRules();
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при открытии сводного прайс-листа"));
     }
@@ -321,6 +338,7 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     PageControl->addTab(TabSettings, QStringLiteral("Настройки"));
     PageControl->addTab(TabOneSubscr, QStringLiteral("Сравнение с эталоном"));
     PageControl->addTab(TabOrgGroups, QStringLiteral("Мин.цены по группам"));
+    PageControl->addTab(TabColors, QStringLiteral("Цвета"));
     connect(PageControl, &QTabWidget::currentChanged, this, &TMultiPriceUIForm::PageChanged);
     layout->addWidget(PageControl, 1);
     resize(1100, 600);
@@ -583,6 +601,9 @@ void TMultiPriceUIForm::WriteSettings()
     if (GridMain3->Saver()->Enabled())
         GridMain3->Saver()->OwnerFormDestroy();
     ini->WriteBool(kMultiPriceSection, QStringLiteral("downfirst1"), FModel->FilterOnServer);
+    WriteColourSettings();
+    if (SplitterRight && SplitterRight->sizes().size() > 1)
+        ini->WriteInteger(kMultiPriceSection, QStringLiteral("SplitterRight1"), SplitterRight->sizes().at(1));
 }
 
 void TMultiPriceUIForm::SettingsFromControls()
@@ -628,6 +649,8 @@ void TMultiPriceUIForm::PageChanged(int index)
     }
     if (PageControl->widget(index) == TabCodeGroups)
         FCheckedChanged = false;
+    if (PageControl->widget(index) == TabData)
+        DefineOrgGroupRules();
 }
 
 void TMultiPriceUIForm::ReOpenMultiPrice()
@@ -752,6 +775,9 @@ void TMultiPriceUIForm::RunCollection(const std::function<void()> &start)
     if (FModel->Collecting())
         return;
     FDS->SetDataSet(nullptr);
+    // The findings of a rejected-series scan belong to the list they were made on.
+    if (FBadSeriesScan)
+        FBadSeriesScan->CDSBadSeries.Close();
     SettingsFromControls();
     // The window's controls stay off until the collection completes.
     EnableChildControls(this, emRememberDisable, true);

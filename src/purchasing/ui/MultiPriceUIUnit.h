@@ -24,6 +24,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DataSource;
 class QAction;
@@ -48,6 +49,10 @@ class QSplitter;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
+class ColorBox;
+class QResizeEvent;
+class TGridTypeAhead;
+class TAutoPreq;
 
 class TMultiPriceUIForm : public QWidget
 {
@@ -225,6 +230,53 @@ public:
     // The rejected-series scan of the shown rows (only ordered rows when asked); findings.
     int ScanBadSeries(bool orderedOnly);
     TBadSeriesScan *BadSeriesScan() const { return FBadSeriesScan.get(); }
+    // Page "Цвета" (MultiPriceUIColours.cpp): the colour boxes of the grid, kept in the
+    // window's section; a change acts at the next painting. The rules "ISMARKING" (at creation)
+    // and "ORG_GROUP_NO_PRICES", "ORG_GROUP_NO_PRICES_OTHER" (each time "Данные" is shown) are
+    // defined on the grid from them.
+    QWidget *TabColors = nullptr;
+    ColorBox *EditLineColor = nullptr, *EditLineFormColor = nullptr, *EditLineProducerColor = nullptr,
+             *EditPreqColor = nullptr, *EditPreqMoreThanAmountColor = nullptr, *EditPreqMoreThanAmountColorBG = nullptr,
+             *EditPreqLessThanMinColor = nullptr, *EditPreqLessThanMinColorBG = nullptr,
+             *EditPreqBadPlaceCapColor = nullptr, *EditPreqBadPlaceCapColorBG = nullptr,
+             *EditDiscountPriceColor = nullptr, *EditDiscountPriceColorBG = nullptr, *EditFoundPriceIDColor = nullptr,
+             *EditFoundPriceIDColorBG = nullptr, *EditGroupOrgNoPricesColor = nullptr,
+             *EditGroupOrgNoPricesColorBG = nullptr, *EditGroupOrgNoPricesOtherColor = nullptr,
+             *EditGroupOrgNoPricesOtherColorBG = nullptr, *EditIsMarkingColor = nullptr,
+             *EditIsMarkingColorBG = nullptr, *EditNoAutoPreqDefecturaColor = nullptr;
+    QCheckBox *CheckLineFormColor = nullptr, *CheckLineProducerColor = nullptr, *CheckShowShortLifeDays = nullptr;
+    QLineEdit *EditGroupOrgNoPricesFields = nullptr, *EditGroupOrgNoPricesOtherFields = nullptr,
+              *EditIsMarkingColorFields = nullptr;
+    // The grid's rules from the colour boxes.
+    void DefineIsMarkingRule();
+    void DefineOrgGroupRules();
+    // The separator line drawn along the top of the cell (none: nullopt), for the current row.
+    std::optional<TColor> SeparatorLine(const QString &Field) const;
+
+    // Pictures of the current row's goods (MultiPriceUIPictures.cpp) in the column PanelRight:
+    // the first in PanelImage/DBImage, each further one in a panel of its own, square, stacked
+    // with 2-pixel gaps; "Нет фото" for none or a null image, "Фото не загружено! Ошибка: …"
+    // for one that cannot be read. Loaded on each row change while PanelRight is wider than 0.
+    QSplitter *SplitterRight = nullptr;
+    QWidget *PanelRight = nullptr;
+    QLabel *PanelImage = nullptr;
+    // Goods ID 0: the current row's ID_GOODS.
+    void LoadImages(qint64 IdGoods = 0);
+    void RealignImages();
+    void RealignPanels();
+    // The picture panels in their order (PanelImage first).
+    QList<QLabel *> ImagePanels() const;
+    // The total and type-ahead panels over the grid, kept at the window's right edge.
+    QWidget *PanelSum = nullptr;
+    QLabel *lbl_BufferText = nullptr;
+    // The type-ahead text of the grids (shared by the shortage grid): shown in lbl_BufferText
+    // and cleared by TimerHideLblBuffer 5000 ms after its last change.
+    QString GridInPlaceSearchText() const;
+    void SetGridInPlaceSearchText(const QString &Value);
+    QTimer *TimerHideLblBuffer = nullptr;
+    TGridTypeAhead *TypeAheadMain() const { return FTypeAheadMain; }
+    TGridTypeAhead *TypeAheadDefect() const { return FTypeAheadDefect; }
+
     // Imports of the shortage list (MultiPriceUIImport.cpp).
     QAction *NImportPeloria = nullptr, *Peloria1 = nullptr, *NImportFile = nullptr, *NImportScript = nullptr,
             *ActionFilterExtDefectGoodsGroups = nullptr;
@@ -236,6 +288,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     // The price-list header window opened by "Скидки" is gone; a header changed there collects
@@ -248,6 +302,16 @@ private:
     mutable std::unique_ptr<TMultiPriceColourSettings> FColourSettings;
     void BuildDisplayParts(QToolBar *bar, QVBoxLayout *dataLayout);
     void BuildImportParts(QToolBar *tools);
+    void BuildColoursPage();
+    void ReadColourSettings();
+    void WriteColourSettings();
+    void BuildPicturesPanel(QSplitter *split);
+    void BuildTypeAhead();
+    TGridTypeAhead *FTypeAheadMain = nullptr, *FTypeAheadDefect = nullptr;
+    QString FTypeAheadText;
+    QList<QLabel *> FImagePanels;
+    // The automatic ordering running (its found row is coloured).
+    TAutoPreq *FAutoPreqRun = nullptr;
     std::unique_ptr<class TShortageImport> FImport;
     QString FFilterGroupsList, FPeloriaPicture;
     bool FInFolderImport = false;

@@ -463,7 +463,7 @@ TEST_F(purchasing_MultiPriceWindow, CollectingPagesCollectOnceWhenLeftAfterAChan
         pages << form->PageControl->tabText(i);
     EXPECT_EQ(pages, (QStringList{QStringLiteral("Данные"), QStringLiteral("Прайс-листы"), QStringLiteral("Товарные группы"),
                                   QStringLiteral("Настройки"), QStringLiteral("Сравнение с эталоном"),
-                                  QStringLiteral("Мин.цены по группам")}));
+                                  QStringLiteral("Мин.цены по группам"), QStringLiteral("Цвета")}));
     // Every collection forgets the last order field: a mark that tells whether one ran.
     auto collected = [form] {
         const bool ran = form->OldPREQField.isEmpty();
