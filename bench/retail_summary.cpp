@@ -3,7 +3,7 @@
 // (target 1.3 x); and storing 100 returns of 5 rows through the return model against the bare
 // header inserts, row inserts, links and status updates on one attachment (target 1.5 x). The
 // totals of both takings runs and the stored row counts are compared. Processor time, best of
-// three.
+// three. With the argument "store" only the store is measured, over a small seed of receipts.
 #include "AppIniFile.h"
 #include "BareFetch.h"
 #include "BenchDatabase.h"
@@ -23,13 +23,15 @@
 
 namespace {
 
-const int kReceipts = 100000, kReturns = 5000, kSaved = 100, kSavedRows = 5;
+const int kSaved = 100, kSavedRows = 5;
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const bool storeOnly = argc > 1 && qstrcmp(argv[1], "store") == 0;
+    const int kReceipts = storeOnly ? 1000 : 100000, kReturns = storeOnly ? 50 : 5000;
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
@@ -84,35 +86,37 @@ int main(int argc, char **argv)
     dm.SetGoodsBalances(0, false);
 
     // ---- the takings
-    TRosnSummaryFilter f;
-    f.MinDate = today - 6;
-    f.MaxDate = today;
-    f.Details[rdDates] = f.Details[rdUsers] = true;
-    f.CallSummPM = true;
-    const TRosnSummaryStatement s = BuildRosnSummaryStatement(f, dm.Ini());
-    QStringList names;
-    std::vector<Variant> values;
-    for (const auto &p : s.Params) {
-        names << p.first;
-        values.push_back(p.second);
+    if (!storeOnly) {
+        TRosnSummaryFilter f;
+        f.MinDate = today - 6;
+        f.MaxDate = today;
+        f.Details[rdDates] = f.Details[rdUsers] = true;
+        f.CallSummPM = true;
+        const TRosnSummaryStatement s = BuildRosnSummaryStatement(f, dm.Ini());
+        QStringList names;
+        std::vector<Variant> values;
+        for (const auto &p : s.Params) {
+            names << p.first;
+            values.push_back(p.second);
+        }
+        Currency modelTotal, bareTotal;
+        BestOfThree(
+            "takings, dates and users", 1.3,
+            [&] {
+                MemDataSet out;
+                fb::WorkScope w(db, false);
+                OpenRosnSummary(w.transaction(), s, &out);
+                modelTotal = RosnSummaryTotals(out).Summary;
+                return out.RecordCount();
+            },
+            [&] {
+                const auto r = FetchBare(db, s.Text(), names, values, QStringLiteral("SUMMARY"));
+                bareTotal = r.second;
+                return r.first;
+            });
+        std::printf("totals: model %s, bare %s%s\n", qPrintable(modelTotal.toPlainString()), qPrintable(bareTotal.toPlainString()),
+                    modelTotal == bareTotal ? "" : "  DIFFER");
     }
-    Currency modelTotal, bareTotal;
-    BestOfThree(
-        "takings, dates and users", 1.3,
-        [&] {
-            MemDataSet out;
-            fb::WorkScope w(db, false);
-            OpenRosnSummary(w.transaction(), s, &out);
-            modelTotal = RosnSummaryTotals(out).Summary;
-            return out.RecordCount();
-        },
-        [&] {
-            const auto r = FetchBare(db, s.Text(), names, values, QStringLiteral("SUMMARY"));
-            bareTotal = r.second;
-            return r.first;
-        });
-    std::printf("totals: model %s, bare %s%s\n", qPrintable(modelTotal.toPlainString()), qPrintable(bareTotal.toPlainString()),
-                modelTotal == bareTotal ? "" : "  DIFFER");
 
     // ---- storing returns: rows prepared untimed, the store timed
     const Variant sales = uib::UIBQueryValues2DDB(
@@ -120,6 +124,8 @@ int main(int argc, char **argv)
                        "l.id = r.id_in_invoices_rows order by r.id desc")
             .arg(kSaved * kSavedRows * 3),
         {}, db);
+    const qint64 storedFrom =
+        uib::UIBQueryValueDB(QStringLiteral("select coalesce(max(id), 0) from in_invoices"), {}, db).toInt64();
     int saleAt = 0;
     auto nextSale = [&] { return (saleAt++) % sales.count(2); };
     auto model = [&](double &spent) {
@@ -172,14 +178,41 @@ int main(int argc, char **argv)
     };
     double bestModel = 1e9, bestBare = 1e9;
     int nModel = 0, nBare = 0;
+    auto nextTx = [&] { return uib::UIBQueryValueDB(QStringLiteral("select mon$next_transaction from mon$database"), {}, db).toInt64(); };
+    qint64 txModel = 0, txBare = 0;
     for (int run = 0; run < 3; ++run) {
         double a = 0, b = 0;
+        qint64 t0 = nextTx();
         nBare = bare(b);
+        qint64 t1 = nextTx();
         nModel = model(a);
+        qint64 t2 = nextTx();
+        txBare = t1 - t0 - 1;
+        txModel = t2 - t1 - 1;
         bestModel = std::min(bestModel, a);
         bestBare = std::min(bestBare, b);
     }
     ReportBareRatio("100 returns of 5 rows (store)", bestModel, bestBare, 1.5);
     std::printf("rows stored: model %d, bare %d\n", nModel, nBare);
+    // What the model stored (its headers carry their totals, the bare ones do not), with the
+    // balance registers of its rows and the queue left for them: the same before and after any
+    // change of the store.
+    const fb::VarArr kept = uib::UIBQueryValuesDB(
+        QStringLiteral("select count(distinct h.id), count(r.id), sum(r.summary_price), sum(r.summary_price_out), "
+                       "(select count(*) from in_invoices_rows_join j join in_invoices_rows jr on jr.id = j.id_in_invoices_rows "
+                       "join in_invoices jh on jh.id = jr.id_in_invoices where jh.id > %1 and jh.summary_price is not null), "
+                       "sum(g.balance), count(g.id_in_invoices_rows), "
+                       "(select count(*) from goods_balances_queue q join in_invoices qh on qh.id = q.id_doc "
+                       "where qh.id > %1 and qh.summary_price is not null) "
+                       "from in_invoices h join in_invoices_rows r on r.id_in_invoices = h.id "
+                       "left join in_invoices_rows_reg g on g.id_in_invoices_rows = r.id "
+                       "where h.id > %1 and h.summary_price is not null and h.doc_status = 1")
+            .arg(storedFrom),
+        {}, db);
+    QStringList keptText;
+    for (const Variant &v : kept)
+        keptText << v.toString();
+    std::printf("model stored (docs, rows, sums, links, balances, registers, queued): %s\n", qPrintable(keptText.join(u' ')));
+    std::printf("transactions per return: model %.2f, bare %.2f\n", double(txModel) / kSaved, double(txBare) / kSaved);
     return 0;
 }
