@@ -255,6 +255,9 @@ TEST_F(retail_return_window, DocumentListsReadInTheBackground)
     WaitProcessingEvents([&] { return docs.IsRunning(); });
     EXPECT_EQ(docs.List.RecordCount(), count(QString()));
     EXPECT_EQ(docs.List.RecordCount(), 5);
+    docs.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(docs.grab().save(Shot(u"retail_doc_list.png"_s)));
 
     // The incoming invoice found by its order text, its rows and balance read when it is shown.
     exec(u"update in_invoices set info_preq = 'ЗАКАЗ-5' where id = %1"_s.arg(Inv));
@@ -270,6 +273,10 @@ TEST_F(retail_return_window, DocumentListsReadInTheBackground)
     EXPECT_EQ(find.CDSMain.FieldByName(u"ID"_s)->AsLargeInt(), Inv);
     EXPECT_EQ(find.FibDSDetail.RecordCount(), 3);
     EXPECT_TRUE(find.BtnEnter->isEnabled());
+    find.resize(1000, 600);
+    find.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(find.grab().save(Shot(u"retail_invoice_search.png"_s)));
     find.EditSearchText->setText(u"заказ-6"_s);
     find.Open(true);
     EXPECT_TRUE(find.CDSMain.IsEmpty());
