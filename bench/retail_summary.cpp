@@ -1,9 +1,10 @@
 // The takings of the cash desk over 100,000 receipts (300,000 rows) and 5,000 returns of a week,
 // split by dates and users, against the same assembled statement fetched bare in the same run
 // (target 1.3 x); and storing 100 returns of 5 rows through the return model against the bare
-// header inserts, row inserts, links and status updates on one attachment (target 1.5 x). The
-// totals of both takings runs and the stored row counts are compared. Processor time, best of
-// three. With the argument "store" only the store is measured, over a small seed of receipts.
+// header inserts, row inserts, links and status updates on one attachment, return by return in
+// turn (target 1.5 x). The totals of both takings runs, the stored row counts and what the model
+// stored are compared. Processor time, best of three. With the argument "store" only the store
+// is measured, over a small seed of receipts.
 #include "AppIniFile.h"
 #include "BareFetch.h"
 #include "BenchDatabase.h"
@@ -128,52 +129,44 @@ int main(int argc, char **argv)
         uib::UIBQueryValueDB(QStringLiteral("select coalesce(max(id), 0) from in_invoices"), {}, db).toInt64();
     int saleAt = 0;
     auto nextSale = [&] { return (saleAt++) % sales.count(2); };
-    auto model = [&](double &spent) {
-        spent = 0;
-        int stored = 0;
-        TCashReturn ret;
-        ret.CurrStorage = st;
-        ret.CheckNotKassa = true;
-        for (int k = 0; k < kSaved; ++k) {
-            ret.ActionNew();
-            for (int j = 0; j < kSavedRows; ++j)
-                ret.SetRowFromOutJournalGoods(MakeRational(1, 1), sales.at(0, nextSale()).toInt64());
-            CpuTimer t;
-            stored += ret.SaveInvoice() ? kSavedRows : 0;
-            spent += t.seconds();
-        }
+    // One return each way; the two alternate return by return, so that the disk's pauses at the
+    // commits fall on both alike.
+    auto modelOne = [&](TCashReturn &ret, double &spent) {
+        ret.ActionNew();
+        for (int j = 0; j < kSavedRows; ++j)
+            ret.SetRowFromOutJournalGoods(MakeRational(1, 1), sales.at(0, nextSale()).toInt64());
+        CpuTimer t;
+        const int stored = ret.SaveInvoice() ? kSavedRows : 0;
+        spent += t.seconds();
         return stored;
     };
-    auto bare = [&](double &spent) {
+    auto bareOne = [&](double &spent) {
         int stored = 0;
         CpuTimer t;
-        for (int k = 0; k < kSaved; ++k) {
-            fb::WorkScope w(dm.GetFibDB(), true);
-            fb::StatementSet q;
-            const qint64 id =
+        fb::WorkScope w(dm.GetFibDB(), true);
+        fb::StatementSet q;
+        const qint64 id = q.Value(w.transaction(),
+                                  QStringLiteral("insert into in_invoices (doc_status, date_doc, date_shipping, time_doc, id_storage, "
+                                                 "id_doc_reasons, id_orgs) values (0, :d, :d, :t, :s, 502, :s) returning id"),
+                                  {Variant::fromDateTime(today), Variant::fromDateTime(0.5), Variant(st)})
+                              .toInt64();
+        for (int j = 0; j < kSavedRows; ++j) {
+            const int i = nextSale();
+            const qint64 row =
                 q.Value(w.transaction(),
-                        QStringLiteral("insert into in_invoices (doc_status, date_doc, date_shipping, time_doc, id_storage, "
-                                       "id_doc_reasons, id_orgs) values (0, :d, :d, :t, :s, 502, :s) returning id"),
-                        {Variant::fromDateTime(today), Variant::fromDateTime(0.5), Variant(st)})
+                        QStringLiteral("insert into in_invoices_rows (id_in_invoices, quantity, id_goods, price, summary_price, "
+                                       "price_out, summary_price_out, id_cards) values (:i, 1, :g, :p, :p, :p, :p, :c) returning id"),
+                        {Variant(id), sales.at(1, i), sales.at(3, i), sales.at(2, i)})
                     .toInt64();
-            for (int j = 0; j < kSavedRows; ++j) {
-                const int i = nextSale();
-                const qint64 row =
-                    q.Value(w.transaction(),
-                            QStringLiteral("insert into in_invoices_rows (id_in_invoices, quantity, id_goods, price, summary_price, "
-                                           "price_out, summary_price_out, id_cards) values (:i, 1, :g, :p, :p, :p, :p, :c) returning id"),
-                            {Variant(id), sales.at(1, i), sales.at(3, i), sales.at(2, i)})
-                        .toInt64();
-                q.Value(w.transaction(),
-                        QStringLiteral("insert into in_invoices_rows_join (id_in_invoices_rows, id_out_invoices_rows) values (:r, :o)"),
-                        {Variant(row), sales.at(0, i)});
-                ++stored;
-            }
-            q.Value(w.transaction(), QStringLiteral("update in_invoices set doc_status = 1 where id = :id"), {Variant(id)});
-            q.clear();
-            w.Commit();
+            q.Value(w.transaction(),
+                    QStringLiteral("insert into in_invoices_rows_join (id_in_invoices_rows, id_out_invoices_rows) values (:r, :o)"),
+                    {Variant(row), sales.at(0, i)});
+            ++stored;
         }
-        spent = t.seconds();
+        q.Value(w.transaction(), QStringLiteral("update in_invoices set doc_status = 1 where id = :id"), {Variant(id)});
+        q.clear();
+        w.Commit();
+        spent += t.seconds();
         return stored;
     };
     double bestModel = 1e9, bestBare = 1e9;
@@ -182,13 +175,19 @@ int main(int argc, char **argv)
     qint64 txModel = 0, txBare = 0;
     for (int run = 0; run < 3; ++run) {
         double a = 0, b = 0;
-        qint64 t0 = nextTx();
-        nBare = bare(b);
-        qint64 t1 = nextTx();
-        nModel = model(a);
-        qint64 t2 = nextTx();
-        txBare = t1 - t0 - 1;
-        txModel = t2 - t1 - 1;
+        nModel = nBare = 0;
+        TCashReturn ret;
+        ret.CurrStorage = st;
+        ret.CheckNotKassa = true;
+        for (int k = 0; k < kSaved; ++k) {
+            const qint64 t0 = nextTx();
+            nBare += bareOne(b);
+            const qint64 t1 = nextTx();
+            nModel += modelOne(ret, a);
+            const qint64 t2 = nextTx();
+            txBare += t1 - t0 - 1;
+            txModel += t2 - t1 - 1;
+        }
         bestModel = std::min(bestModel, a);
         bestBare = std::min(bestBare, b);
     }
@@ -213,6 +212,6 @@ int main(int argc, char **argv)
     for (const Variant &v : kept)
         keptText << v.toString();
     std::printf("model stored (docs, rows, sums, links, balances, registers, queued): %s\n", qPrintable(keptText.join(u' ')));
-    std::printf("transactions per return: model %.2f, bare %.2f\n", double(txModel) / kSaved, double(txBare) / kSaved);
+    std::printf("transactions per return: model %.2f, bare %.2f\n", double(txModel) / (3 * kSaved), double(txBare) / (3 * kSaved));
     return 0;
 }
