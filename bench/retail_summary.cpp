@@ -1,9 +1,10 @@
 // The takings of the cash desk over 100,000 receipts (300,000 rows) and 5,000 returns of a week,
 // split by dates and users, against the same assembled statement fetched bare in the same run
 // (target 1.3 x); and storing 100 returns of 5 rows through the return model against the bare
-// header inserts, row inserts, links and status updates on one attachment (target 1.5 x). The
-// totals of both takings runs and the stored row counts are compared. Processor time, best of
-// three.
+// header inserts, row inserts, links and status updates on one attachment, return by return in
+// turn (target 1.5 x). The totals of both takings runs, the stored row counts and what the model
+// stored are compared. Processor time, best of three. With the argument "store" only the store
+// is measured, over a small seed of receipts.
 #include "AppIniFile.h"
 #include "BareFetch.h"
 #include "BenchDatabase.h"
@@ -23,13 +24,15 @@
 
 namespace {
 
-const int kReceipts = 100000, kReturns = 5000, kSaved = 100, kSavedRows = 5;
+const int kSaved = 100, kSavedRows = 5;
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const bool storeOnly = argc > 1 && qstrcmp(argv[1], "store") == 0;
+    const int kReceipts = storeOnly ? 1000 : 100000, kReturns = storeOnly ? 50 : 5000;
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
@@ -84,35 +87,37 @@ int main(int argc, char **argv)
     dm.SetGoodsBalances(0, false);
 
     // ---- the takings
-    TRosnSummaryFilter f;
-    f.MinDate = today - 6;
-    f.MaxDate = today;
-    f.Details[rdDates] = f.Details[rdUsers] = true;
-    f.CallSummPM = true;
-    const TRosnSummaryStatement s = BuildRosnSummaryStatement(f, dm.Ini());
-    QStringList names;
-    std::vector<Variant> values;
-    for (const auto &p : s.Params) {
-        names << p.first;
-        values.push_back(p.second);
+    if (!storeOnly) {
+        TRosnSummaryFilter f;
+        f.MinDate = today - 6;
+        f.MaxDate = today;
+        f.Details[rdDates] = f.Details[rdUsers] = true;
+        f.CallSummPM = true;
+        const TRosnSummaryStatement s = BuildRosnSummaryStatement(f, dm.Ini());
+        QStringList names;
+        std::vector<Variant> values;
+        for (const auto &p : s.Params) {
+            names << p.first;
+            values.push_back(p.second);
+        }
+        Currency modelTotal, bareTotal;
+        BestOfThree(
+            "takings, dates and users", 1.3,
+            [&] {
+                MemDataSet out;
+                fb::WorkScope w(db, false);
+                OpenRosnSummary(w.transaction(), s, &out);
+                modelTotal = RosnSummaryTotals(out).Summary;
+                return out.RecordCount();
+            },
+            [&] {
+                const auto r = FetchBare(db, s.Text(), names, values, QStringLiteral("SUMMARY"));
+                bareTotal = r.second;
+                return r.first;
+            });
+        std::printf("totals: model %s, bare %s%s\n", qPrintable(modelTotal.toPlainString()), qPrintable(bareTotal.toPlainString()),
+                    modelTotal == bareTotal ? "" : "  DIFFER");
     }
-    Currency modelTotal, bareTotal;
-    BestOfThree(
-        "takings, dates and users", 1.3,
-        [&] {
-            MemDataSet out;
-            fb::WorkScope w(db, false);
-            OpenRosnSummary(w.transaction(), s, &out);
-            modelTotal = RosnSummaryTotals(out).Summary;
-            return out.RecordCount();
-        },
-        [&] {
-            const auto r = FetchBare(db, s.Text(), names, values, QStringLiteral("SUMMARY"));
-            bareTotal = r.second;
-            return r.first;
-        });
-    std::printf("totals: model %s, bare %s%s\n", qPrintable(modelTotal.toPlainString()), qPrintable(bareTotal.toPlainString()),
-                modelTotal == bareTotal ? "" : "  DIFFER");
 
     // ---- storing returns: rows prepared untimed, the store timed
     const Variant sales = uib::UIBQueryValues2DDB(
@@ -120,66 +125,93 @@ int main(int argc, char **argv)
                        "l.id = r.id_in_invoices_rows order by r.id desc")
             .arg(kSaved * kSavedRows * 3),
         {}, db);
+    const qint64 storedFrom =
+        uib::UIBQueryValueDB(QStringLiteral("select coalesce(max(id), 0) from in_invoices"), {}, db).toInt64();
     int saleAt = 0;
     auto nextSale = [&] { return (saleAt++) % sales.count(2); };
-    auto model = [&](double &spent) {
-        spent = 0;
-        int stored = 0;
-        TCashReturn ret;
-        ret.CurrStorage = st;
-        ret.CheckNotKassa = true;
-        for (int k = 0; k < kSaved; ++k) {
-            ret.ActionNew();
-            for (int j = 0; j < kSavedRows; ++j)
-                ret.SetRowFromOutJournalGoods(MakeRational(1, 1), sales.at(0, nextSale()).toInt64());
-            CpuTimer t;
-            stored += ret.SaveInvoice() ? kSavedRows : 0;
-            spent += t.seconds();
-        }
+    // One return each way; the two alternate return by return, so that the disk's pauses at the
+    // commits fall on both alike.
+    auto modelOne = [&](TCashReturn &ret, double &spent) {
+        ret.ActionNew();
+        for (int j = 0; j < kSavedRows; ++j)
+            ret.SetRowFromOutJournalGoods(MakeRational(1, 1), sales.at(0, nextSale()).toInt64());
+        CpuTimer t;
+        const int stored = ret.SaveInvoice() ? kSavedRows : 0;
+        spent += t.seconds();
         return stored;
     };
-    auto bare = [&](double &spent) {
+    auto bareOne = [&](double &spent) {
         int stored = 0;
         CpuTimer t;
-        for (int k = 0; k < kSaved; ++k) {
-            fb::WorkScope w(dm.GetFibDB(), true);
-            fb::StatementSet q;
-            const qint64 id =
+        fb::WorkScope w(dm.GetFibDB(), true);
+        fb::StatementSet q;
+        const qint64 id = q.Value(w.transaction(),
+                                  QStringLiteral("insert into in_invoices (doc_status, date_doc, date_shipping, time_doc, id_storage, "
+                                                 "id_doc_reasons, id_orgs) values (0, :d, :d, :t, :s, 502, :s) returning id"),
+                                  {Variant::fromDateTime(today), Variant::fromDateTime(0.5), Variant(st)})
+                              .toInt64();
+        for (int j = 0; j < kSavedRows; ++j) {
+            const int i = nextSale();
+            const qint64 row =
                 q.Value(w.transaction(),
-                        QStringLiteral("insert into in_invoices (doc_status, date_doc, date_shipping, time_doc, id_storage, "
-                                       "id_doc_reasons, id_orgs) values (0, :d, :d, :t, :s, 502, :s) returning id"),
-                        {Variant::fromDateTime(today), Variant::fromDateTime(0.5), Variant(st)})
+                        QStringLiteral("insert into in_invoices_rows (id_in_invoices, quantity, id_goods, price, summary_price, "
+                                       "price_out, summary_price_out, id_cards) values (:i, 1, :g, :p, :p, :p, :p, :c) returning id"),
+                        {Variant(id), sales.at(1, i), sales.at(3, i), sales.at(2, i)})
                     .toInt64();
-            for (int j = 0; j < kSavedRows; ++j) {
-                const int i = nextSale();
-                const qint64 row =
-                    q.Value(w.transaction(),
-                            QStringLiteral("insert into in_invoices_rows (id_in_invoices, quantity, id_goods, price, summary_price, "
-                                           "price_out, summary_price_out, id_cards) values (:i, 1, :g, :p, :p, :p, :p, :c) returning id"),
-                            {Variant(id), sales.at(1, i), sales.at(3, i), sales.at(2, i)})
-                        .toInt64();
-                q.Value(w.transaction(),
-                        QStringLiteral("insert into in_invoices_rows_join (id_in_invoices_rows, id_out_invoices_rows) values (:r, :o)"),
-                        {Variant(row), sales.at(0, i)});
-                ++stored;
-            }
-            q.Value(w.transaction(), QStringLiteral("update in_invoices set doc_status = 1 where id = :id"), {Variant(id)});
-            q.clear();
-            w.Commit();
+            q.Value(w.transaction(),
+                    QStringLiteral("insert into in_invoices_rows_join (id_in_invoices_rows, id_out_invoices_rows) values (:r, :o)"),
+                    {Variant(row), sales.at(0, i)});
+            ++stored;
         }
-        spent = t.seconds();
+        q.Value(w.transaction(), QStringLiteral("update in_invoices set doc_status = 1 where id = :id"), {Variant(id)});
+        q.clear();
+        w.Commit();
+        spent += t.seconds();
         return stored;
     };
     double bestModel = 1e9, bestBare = 1e9;
     int nModel = 0, nBare = 0;
+    auto nextTx = [&] { return uib::UIBQueryValueDB(QStringLiteral("select mon$next_transaction from mon$database"), {}, db).toInt64(); };
+    qint64 txModel = 0, txBare = 0;
     for (int run = 0; run < 3; ++run) {
         double a = 0, b = 0;
-        nBare = bare(b);
-        nModel = model(a);
+        nModel = nBare = 0;
+        TCashReturn ret;
+        ret.CurrStorage = st;
+        ret.CheckNotKassa = true;
+        for (int k = 0; k < kSaved; ++k) {
+            const qint64 t0 = nextTx();
+            nBare += bareOne(b);
+            const qint64 t1 = nextTx();
+            nModel += modelOne(ret, a);
+            const qint64 t2 = nextTx();
+            txBare += t1 - t0 - 1;
+            txModel += t2 - t1 - 1;
+        }
         bestModel = std::min(bestModel, a);
         bestBare = std::min(bestBare, b);
     }
     ReportBareRatio("100 returns of 5 rows (store)", bestModel, bestBare, 1.5);
     std::printf("rows stored: model %d, bare %d\n", nModel, nBare);
+    // What the model stored (its headers carry their totals, the bare ones do not), with the
+    // balance registers of its rows and the queue left for them: the same before and after any
+    // change of the store.
+    const fb::VarArr kept = uib::UIBQueryValuesDB(
+        QStringLiteral("select count(distinct h.id), count(r.id), sum(r.summary_price), sum(r.summary_price_out), "
+                       "(select count(*) from in_invoices_rows_join j join in_invoices_rows jr on jr.id = j.id_in_invoices_rows "
+                       "join in_invoices jh on jh.id = jr.id_in_invoices where jh.id > %1 and jh.summary_price is not null), "
+                       "sum(g.balance), count(g.id_in_invoices_rows), "
+                       "(select count(*) from goods_balances_queue q join in_invoices qh on qh.id = q.id_doc "
+                       "where qh.id > %1 and qh.summary_price is not null) "
+                       "from in_invoices h join in_invoices_rows r on r.id_in_invoices = h.id "
+                       "left join in_invoices_rows_reg g on g.id_in_invoices_rows = r.id "
+                       "where h.id > %1 and h.summary_price is not null and h.doc_status = 1")
+            .arg(storedFrom),
+        {}, db);
+    QStringList keptText;
+    for (const Variant &v : kept)
+        keptText << v.toString();
+    std::printf("model stored (docs, rows, sums, links, balances, registers, queued): %s\n", qPrintable(keptText.join(u' ')));
+    std::printf("transactions per return: model %.2f, bare %.2f\n", double(txModel) / (3 * kSaved), double(txBare) / (3 * kSaved));
     return 0;
 }

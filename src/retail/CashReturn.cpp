@@ -69,6 +69,20 @@ double returnQuantityOf(DataSet &t)
     const int d = t.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger();
     return double(t.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt()) / double(d == 0 ? 1 : d);
 }
+// The document's balances inside the save's unit of work, under a savepoint. Its rows are new
+// lots, so no other save holds their register rows; should the pass fail all the same, it is
+// undone and left to the separate pass after the commit. True when done.
+bool returnBalancesInside(fb::StatementSet &st, fb::Transaction *tr, qint64 id)
+{
+    st.Value(tr, QStringLiteral("savepoint return_balances"), {});
+    try {
+        st.Rows(tr, QStringLiteral("select * from set_goods_balances(:id, 1)"), {Variant(id)});
+        return true;
+    } catch (const Exception &) {
+        st.Value(tr, QStringLiteral("rollback to savepoint return_balances"), {});
+        return false;
+    }
+}
 QString returnUserName() { return UserProgram() ? UserProgram()->UserName() : QString(); }
 int returnUserId() { return UserProgram() ? int(UserProgram()->ID()) : 0; }
 
@@ -418,6 +432,7 @@ bool TCashReturn::SaveInvoice()
     fb::WorkScope scope(DM()->GetFibDB(), true);
     fb::StatementSet st;
     qint64 id = 0;
+    bool balances = false;
     try {
         id = st.Value(scope.transaction(), QString::fromLatin1(kInsertHeader),
                       {Variant(0), today, today, Variant::fromDateTime(now - std::floor(now)), Variant::null(), Variant(CurrStorage),
@@ -452,6 +467,7 @@ bool TCashReturn::SaveInvoice()
                 journalLines(1, id, rows);
         }
         st.Value(scope.transaction(), QString::fromLatin1(kFinish), {Variant(Summary), Variant(SummaryOut), Variant(id)});
+        balances = returnBalancesInside(st, scope.transaction(), id);
     } catch (const Exception &e) {
         st.clear();
         scope.Rollback();
@@ -468,7 +484,7 @@ bool TCashReturn::SaveInvoice()
     }
     FLastID = id;
     FChequePrinted = false;
-    if (!DM()->SetGoodsBalances(id, true))
+    if (!balances && !DM()->SetGoodsBalances(id, true))
         CreateHintW(QStringLiteral("Не все остатки сохранены. Будут сохранены позже"));
     return true;
 }

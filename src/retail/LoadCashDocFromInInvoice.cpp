@@ -116,13 +116,16 @@ QStringList LoadInInvoiceSearchLines(const TLoadInInvoiceSearch &s)
     return l;
 }
 
+QList<QPair<QString, Variant>> LoadInInvoiceSearchParams(const TLoadInInvoiceSearch &s, DateTime Today)
+{
+    return {{QStringLiteral("id_storage"), Variant(s.Storage)},
+            {QStringLiteral("dt"), Variant::fromDateTime(std::floor(Today) - (std::max(1, s.DayCount) - 1))},
+            {QStringLiteral("PAR_VAL"), Variant(s.Text.trimmed().toUpper())}};
+}
+
 void OpenLoadInInvoiceSearch(fb::Transaction *tr, const TLoadInInvoiceSearch &s, DateTime Today, MemDataSet *Result)
 {
-    runLines(tr, LoadInInvoiceSearchLines(s),
-             {{QStringLiteral("id_storage"), Variant(s.Storage)},
-              {QStringLiteral("dt"), Variant::fromDateTime(std::floor(Today) - (std::max(1, s.DayCount) - 1))},
-              {QStringLiteral("PAR_VAL"), Variant(s.Text.trimmed().toUpper())}},
-             Result);
+    runLines(tr, LoadInInvoiceSearchLines(s), LoadInInvoiceSearchParams(s, Today), Result);
 }
 
 void OpenLoadInInvoiceRows(fb::Transaction *tr, qint64 InvoiceID, MemDataSet *Rows)

@@ -11,6 +11,10 @@
 // SetRecord and SetQuantity apply to every row; an error there stops the transfer, keeps the
 // rows posted so far, restores the receipt's totals and is raised to the caller.
 #include "DateTime.h"
+#include "Variant.h"
+
+#include <QList>
+#include <QPair>
 
 #include <QString>
 #include <QStringList>
@@ -39,7 +43,9 @@ struct TLoadInInvoiceSearch
 QString CheckLoadInInvoiceSearch(const TLoadInInvoiceSearch &Search);
 // The invoice list statement (lines) for the search; parameters :id_storage, :dt, :PAR_VAL.
 QStringList LoadInInvoiceSearchLines(const TLoadInInvoiceSearch &Search);
-// Runs the search on tr into Result (dt = Today less DayCount - 1 days).
+// The search's parameters by name (dt = Today less DayCount - 1 days).
+QList<QPair<QString, Variant>> LoadInInvoiceSearchParams(const TLoadInInvoiceSearch &Search, DateTime Today);
+// Runs the search on tr into Result.
 void OpenLoadInInvoiceSearch(fb::Transaction *tr, const TLoadInInvoiceSearch &Search, DateTime Today, MemDataSet *Result);
 // The rows of an invoice with balances and marks, on tr.
 void OpenLoadInInvoiceRows(fb::Transaction *tr, qint64 InvoiceID, MemDataSet *Rows);

@@ -125,7 +125,10 @@ TEST_F(retail_return, AutonomousReturnGoesBackIntoTheLotOfTheSale)
         "select (select sum(quantity) from in_invoices_rows where id_cards = c.id) - (select sum(o.quantity) from out_invoices_rows o "
         "join in_invoices_rows i on i.id = o.id_in_invoices_rows where i.id_cards = c.id) as sql_balance, "
         "(select sum(b.balance) from in_invoices_rows i, get_balances(i.id) b where i.id_cards = c.id) as proc_balance "
-        "from cards c where c.id = (select id_cards from in_invoices_rows where id = %3);"_s.arg(id)
+        "from cards c where c.id = (select id_cards from in_invoices_rows where id = %3);"
+        "select count(*) as regs from in_invoices_rows r join in_invoices_rows_reg g on g.id_in_invoices_rows = r.id "
+        "and g.balance = r.quantity and g.id_storage = (select id_storage from in_invoices where id = %1) where r.id_in_invoices = %1;"
+        "select count(*) as queued from goods_balances_queue where id_doc = %1;"_s.arg(id)
             .arg(Sale)
             .arg(L));
     EXPECT_TRUE(Has(out, u"DOC_STATUS"_s, u"1"_s)) << out.toStdString();
@@ -138,6 +141,9 @@ TEST_F(retail_return, AutonomousReturnGoesBackIntoTheLotOfTheSale)
     // 5 received, 3 sold, 1 back.
     EXPECT_TRUE(Has(out, u"SQL_BALANCE"_s, u"3"_s)) << out.toStdString();
     EXPECT_TRUE(Has(out, u"PROC_BALANCE"_s, u"3"_s)) << out.toStdString();
+    // The returned lot's balance register is written with the save, nothing left queued.
+    EXPECT_TRUE(Has(out, u"REGS"_s, u"1"_s)) << out.toStdString();
+    EXPECT_TRUE(Has(out, u"QUEUED"_s, u"0"_s)) << out.toStdString();
 }
 
 TEST_F(retail_return, SameSaleRowTwiceGivesTwoRowsEachLinked)

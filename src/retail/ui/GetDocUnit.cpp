@@ -1,6 +1,8 @@
 #include "GetDocUnit.h"
 
 #include "AppIniFile.h"
+#include "BackgroundListLoad.h"
+#include "DBThread.h"
 #include "DM.h"
 #include "DataSource.h"
 #include "DateEdit.h"
@@ -8,7 +10,6 @@
 #include "PrihOrd.h"
 #include "zvDBGridControl.h"
 #include "zvShowHintUnit.h"
-#include "zvWaitUnit1.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -76,33 +77,57 @@ TGetDocForm::TGetDocForm(QWidget *parent) : QDialog(parent)
     resize(760, 420);
 }
 
-TGetDocForm::~TGetDocForm() = default;
-
-void TGetDocForm::Open()
+TGetDocForm::~TGetDocForm()
 {
+    StopListLoad(FThread);
+    FSource->SetDataSet(nullptr);
+}
+
+void TGetDocForm::Open(bool WaitFor)
+{
+    if (IsRunning())
+        return;
     try {
-        TMyWait wait(QStringLiteral("Идет запрос списка документов"));
         if (DM())
             EditMinDate->SetDate(DM()->CorrectMinDateSeeDoc(EditMinDate->Date()));
         const DateTime a = EditMinDate->Date(), b = EditMaxDate->Date();
         const QString sql = GetDocOutInvoicesStatement(a != 0, b != 0, RGFilter->currentIndex() == 0 ? Storage : 0);
-        fb::VarArr params;
-        if (a != 0)
-            params.push_back(Variant::fromDateTime(a));
-        if (b != 0)
-            params.push_back(Variant::fromDateTime(b));
-        List.Close();
-        DM()->ReadQuery(&List, sql, params);
-        List.First();
+        FSource->SetDataSet(nullptr);
+        FThread = StartListLoad(
+            this, List, QStringLiteral("Идет запрос списка документов"),
+            [&](TDBThread &t) {
+                t.SQLText = sql;
+                if (a != 0)
+                    t.SetParam(QStringLiteral("MIN_DATE"), Variant::fromDateTime(a));
+                if (b != 0)
+                    t.SetParam(QStringLiteral("MAX_DATE"), Variant::fromDateTime(b));
+            },
+            [this](TDBThread *t) { openTerminate(t); });
     } catch (const Exception &e) {
         List.Close();
-        CreateHintE(e.message(), QStringLiteral("Ошибка при завершении запроса по документам"));
+        FSource->SetDataSet(&List);
+        CreateHintE(e.message(), QStringLiteral("Ошибка при генерации запроса по документам"));
+        return;
     }
+    if (WaitFor)
+        WaitProcessingEvents([this] { return IsRunning(); });
+}
+
+void TGetDocForm::openTerminate(TDBThread *Sender)
+{
+    FThread = nullptr;
+    if (!Sender->ExceptionMessage().isEmpty()) {
+        List.Close();
+        CreateHintE(Sender->ExceptionMessage(), QStringLiteral("Ошибка при завершении запроса по документам"));
+    } else if (List.Active()) {
+        List.First();
+    }
+    FSource->SetDataSet(&List);
 }
 
 qint64 TGetDocForm::CurrentID() const
 {
-    return List.Active() && !List.IsEmpty() ? List.FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+    return !IsRunning() && List.Active() && !List.IsEmpty() ? List.FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
 }
 
 qint64 GetDocID(TDocumentType DocType, qint64 Storage)

@@ -1,7 +1,9 @@
 #include "LoadCashDocFromInInvoiceUnit.h"
 
 #include "AppIniFile.h"
+#include "BackgroundListLoad.h"
 #include "CashUnit.h"
+#include "DBThread.h"
 #include "DM.h"
 #include "DataSource.h"
 #include "Exceptions.h"
@@ -10,7 +12,6 @@
 #include "WorkScope.h"
 #include "zvDBGridControl.h"
 #include "zvShowHintUnit.h"
-#include "zvWaitUnit1.h"
 
 #include <QAction>
 #include <QApplication>
@@ -152,10 +153,10 @@ TLoadCashDocFromInInvoiceForm::TLoadCashDocFromInInvoiceForm(QWidget *parent) : 
     Timer = new QTimer(this);
     Timer->setSingleShot(true);
     Timer->setInterval(2000);
-    connect(Timer, &QTimer::timeout, this, &TLoadCashDocFromInInvoiceForm::Open);
+    connect(Timer, &QTimer::timeout, this, [this] { Open(); });
     connect(EditSearchText, &QLineEdit::textChanged, Timer, qOverload<>(&QTimer::start));
-    connect(EditSearchText, &QLineEdit::returnPressed, this, &TLoadCashDocFromInInvoiceForm::Open);
-    connect(SpButtonNew, &QToolButton::clicked, this, &TLoadCashDocFromInInvoiceForm::Open);
+    connect(EditSearchText, &QLineEdit::returnPressed, this, [this] { Open(); });
+    connect(SpButtonNew, &QToolButton::clicked, this, [this] { Open(); });
     connect(BtnEnter, &QPushButton::clicked, this, &TLoadCashDocFromInInvoiceForm::BtnEnterClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QWidget::close);
     GridMain->OnDblClick = [this] {
@@ -189,6 +190,8 @@ TLoadCashDocFromInInvoiceForm::TLoadCashDocFromInInvoiceForm(QWidget *parent) : 
 
 TLoadCashDocFromInInvoiceForm::~TLoadCashDocFromInInvoiceForm()
 {
+    StopListLoad(FThread);
+    FSourceMain->SetDataSet(nullptr);
     if (TAppIniFile *app = GetAppIniFile()) {
         app->WriteInteger(kLoadSection, QStringLiteral("daycount"), EditDayCount->value());
         app->WriteInteger(kLoadSection, QStringLiteral("splitterdetail_height"), SplitterDetail->sizes().value(1));
@@ -226,8 +229,10 @@ TLoadInInvoiceSearch TLoadCashDocFromInInvoiceForm::Search() const
     return s;
 }
 
-void TLoadCashDocFromInInvoiceForm::Open()
+void TLoadCashDocFromInInvoiceForm::Open(bool WaitFor)
 {
+    if (IsRunning())
+        return;
     const TLoadInInvoiceSearch s = Search();
     const QString warning = CheckLoadInInvoiceSearch(s);
     if (!warning.isEmpty()) {
@@ -236,24 +241,48 @@ void TLoadCashDocFromInInvoiceForm::Open()
     }
     Timer->stop();
     FibDSDetail.Close();
-    CDSMain.Close();
+    BtnEnter->setEnabled(false);
+    FSourceMain->SetDataSet(nullptr);
     try {
-        TMyWait wait(QStringLiteral("Идет запрос данных"));
-        fb::WorkScope w(DM()->GetFibDB(), false);
-        OpenLoadInInvoiceSearch(w.transaction(), s, std::floor(dt::Now()), &CDSMain);
+        FThread = StartListLoad(
+            this, CDSMain, QStringLiteral("Идет запрос данных"),
+            [&s](TDBThread &t) {
+                t.SQLText = LoadInInvoiceSearchLines(s).join(QLatin1Char('\n'));
+                for (const auto &p : LoadInInvoiceSearchParams(s, std::floor(dt::Now())))
+                    t.SetParam(p.first, p.second);
+            },
+            [this](TDBThread *t) { openTerminate(t); });
     } catch (const Exception &e) {
         CDSMain.Close();
+        FSourceMain->SetDataSet(&CDSMain);
         CreateHintE(e.message(), QStringLiteral("Ошибка при генерации запроса по приходным накладным"));
         return;
     }
+    if (WaitFor)
+        WaitProcessingEvents([this] { return IsRunning(); });
+}
+
+void TLoadCashDocFromInInvoiceForm::openTerminate(TDBThread *Sender)
+{
+    FThread = nullptr;
+    if (!Sender->ExceptionMessage().isEmpty()) {
+        CDSMain.Close();
+        FSourceMain->SetDataSet(&CDSMain);
+        CreateHintE(Sender->ExceptionMessage(), QStringLiteral("Ошибка при генерации запроса по приходным накладным"));
+        return;
+    }
+    FSourceMain->SetDataSet(&CDSMain);
     Pager->setCurrentIndex(0);
     GridMain->setFocus();
-    CDSMain.First();
+    if (CDSMain.Active())
+        CDSMain.First();
     mainScrolled();
 }
 
 void TLoadCashDocFromInInvoiceForm::mainScrolled()
 {
+    if (IsRunning())
+        return;
     BtnEnter->setEnabled(LoadInInvoiceCanTransfer(CDSMain));
     if (!CDSMain.Active() || CDSMain.IsEmpty())
         return;
@@ -270,6 +299,8 @@ void TLoadCashDocFromInInvoiceForm::ScanCode(const QString &Code)
 
 void TLoadCashDocFromInInvoiceForm::BtnEnterClick()
 {
+    if (IsRunning())
+        return;
     if (!CDSMain.Active() || CDSMain.IsEmpty()) {
         CreateHintW(QStringLiteral("Таблица не активна или пуста"));
         return;

@@ -8,9 +8,11 @@
 #include "LoadCashDocFromInInvoice.h"
 #include "MemDataSet.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class DataSource;
+class TDBThread;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -32,7 +34,10 @@ public:
     void SetID_STORAGE(qint64 Storage);
     qint64 ID_STORAGE() const { return FID_Storage; }
     TLoadInInvoiceSearch Search() const;
-    void Open();
+    // The search in the background, on an attachment of its own under a wait window with Stop;
+    // with WaitFor, returns when it has ended.
+    void Open(bool WaitFor = false);
+    bool IsRunning() const { return !FThread.isNull(); }
     void BtnEnterClick();
     // A code read by the scanner: into the search text, then the search.
     void ScanCode(const QString &Code);
@@ -54,5 +59,7 @@ private:
     qint64 FID_Storage = 0;
     QString FDefaultCaption;
     DataSource *FSourceMain = nullptr, *FSourceDetail = nullptr;
+    QPointer<TDBThread> FThread;
     void mainScrolled();
+    void openTerminate(TDBThread *Sender);
 };

@@ -7,7 +7,9 @@
 #include "DiscountPercentsUnit.h"
 #include "KnownForms.h"
 #include "NaklNacRosnUnit.h"
+#include "RightsGate.h"
 #include "SelectOrgUnit.h"
+#include "SetupSummTextUnit.h"
 #include "ShowRosnSummaryUnit.h"
 
 void RegisterRetail()
@@ -21,4 +23,6 @@ void RegisterRetail()
     RegisterKnownForm<TDiscountPercentsForm>();
     RegisterCashReturnUnit();
     RegisterKnownForm<TShowRosnSummaryForm>();
+    // The settings dialog's "Параметры для сумм прописью".
+    RegisterActionHandler(QStringLiteral("SetupSummText"), [] { SetupSummText(); });
 }

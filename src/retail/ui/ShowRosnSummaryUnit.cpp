@@ -194,7 +194,8 @@ TShowRosnSummaryForm::TShowRosnSummaryForm(QWidget *parent) : TReportForm(parent
     {
         const char *field, *title;
         int width;
-    } columns[] = {{"DATE_DOC", "Дата", 70},
+    // Width 0: the dates are as wide as their text, measured when the result is shown.
+    } columns[] = {{"DATE_DOC", "Дата", 0},
                    {"name_db_users_create", "Пользователь", 110},
                    {"SUMMARY", "Сумма", 90},
                    {"COUNT_DOCS", "Чеков", 50},
@@ -210,7 +211,7 @@ TShowRosnSummaryForm::TShowRosnSummaryForm(QWidget *parent) : TReportForm(parent
                    {"COUNT_DOCS_VOZ_PM", "После полудня|Возвраты|Чеков", 50},
                    {"SUMMARY_VOZ_PM", "После полудня|Возвраты|Сумма", 70},
                    {"SUMMARY_ITOG_PM", "После полудня|Итого касса", 80},
-                   {"MIN_DATE_DOC", "Первая дата", 70},
+                   {"MIN_DATE_DOC", "Первая дата", 0},
                    {"DAYS_COUNT", "Рабочих дней", 50},
                    {"SUMMARY_DISCOUNT", "Сумма скидки", 70},
                    {"SUMMARY_MARGIN", "Наценка", 70},

@@ -1,13 +1,22 @@
 // The windows of returns and takings from the main window and the cash window: "Чек возврата
 // товара" opens a new return, rows handed over by the sales journal's interface are stored;
-// "Выручка торгового зала" totals a week of receipts by dates and users. Pictures of both.
+// "Выручка торгового зала" totals a week of receipts by dates and users. Pictures of both. The
+// document lists of the orders and of the receipt read in the background; the settings page
+// offers the amount-in-words options.
 #include "LotsSeed.h"
 #include "MainWindowFixture.h"
 #include "TestDirs.h"
 
 #include "CashReturnUnit.h"
 #include "CashUnit.h"
+#include "DBThread.h"
+#include "GetDocUnit.h"
+#include "LoadCashDocFromInInvoiceUnit.h"
+#include "ParamsFrameMainFormatsUnit.h"
+#include "PrihOrd.h"
+#include "RegisterRetail.h"
 #include "FormatSettings.h"
+#include "GridColumnHelpers.h"
 #include "KnownForms.h"
 #include "MainVexlagerUnit.h"
 #include "MemDataSet.h"
@@ -25,6 +34,10 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QComboBox>
 
 #include <cmath>
 
@@ -44,7 +57,8 @@ protected:
         RegisterKnownForm<TShowRosnSummaryForm>();
         LotsSeed s(db());
         St = s.Org(u"Аптека на Садовой"_s, true);
-        const qint64 inv = s.Invoice(St, Today - 10);
+        Inv = s.Invoice(St, Today - 10);
+        const qint64 inv = Inv;
         const char *names[] = {"Аспирин 500 мг", "Бинт стерильный 7x14", "Витамин C 50 мг"};
         const double prices[] = {100, 35.5, 48};
         for (int i = 0; i < 3; ++i) {
@@ -83,6 +97,7 @@ protected:
         }
         UnregisterActionHandler(u"ActionCashReturn"_s);
         UnregisterActionHandler(u"ActionRosnOper"_s);
+        UnregisterActionHandler(u"SetupSummText"_s);
         MainWindowTest::TearDown();
     }
     void openMain(const QString &user)
@@ -112,7 +127,7 @@ protected:
     }
 
     const DateTime Today = std::floor(dt::Now());
-    qint64 St = 0, Sale = 0;
+    qint64 St = 0, Sale = 0, Inv = 0;
     qint64 G[3] = {}, L[3] = {};
     std::unique_ptr<TMainVexlagerForm> main;
 };
@@ -172,6 +187,10 @@ TEST_F(retail_return_window, TakingsOfAWeekByDatesAndUsers)
     main->MdiArea()->subWindowList().first()->showMaximized();
     QCoreApplication::processEvents();
     EXPECT_TRUE(main->grab().save(Shot(u"retail_summary_window.png"_s)));
+    // The date column is as wide as a whole date and the cell's margins.
+    TzvColumn *date = FindGridColumn(w->Grid, u"DATE_DOC"_s);
+    ASSERT_NE(date, nullptr);
+    EXPECT_GE(date->Width(), w->Grid->fontMetrics().horizontalAdvance(u"28.12.2026"_s) + 8);
 
     // "Приходник": an order on the current row's sum, its texts kept under the summary's section.
     GetAppIniFile()->WriteString(u"TShowRosnSummaryForm"_s, u"kcn"_s, u"77"_s);
@@ -208,4 +227,85 @@ TEST_F(retail_return_window, CashWindowActionsOpenTheirWindows)
     cash.first()->Action(u"ActionCashSummary"_s)->trigger();
     ASSERT_EQ(forms<TShowRosnSummaryForm>().size(), 1);
     EXPECT_EQ(forms<TShowRosnSummaryForm>().first()->EditMinDate->Date(), Today);
+}
+
+TEST_F(retail_return_window, DocumentListsReadInTheBackground)
+{
+    openMain(u"admin"_s);
+    const qint64 other = LotsSeed(db()).Org(u"Аптека на Лесной"_s, true);
+    uib::UIBExecSQLDB(u"insert into out_invoices (date_doc, id_storage, id_doc_reasons) values (:d, :s, 501)"_s,
+                      {Variant::fromDateTime(Today), other}, db(), true);
+    auto count = [&](const QString &where) {
+        return int(
+            uib::UIBQueryValueDB(u"select count(*) from out_invoices where date_doc = :d "_s + where, {Variant::fromDateTime(Today)}, db())
+                .toInt64());
+    };
+    // The outgoing invoices of today: the storage's, then all of them; the list is not picked
+    // from while it is read.
+    TGetDocForm docs;
+    docs.Storage = St;
+    docs.Open();
+    EXPECT_TRUE(docs.IsRunning());
+    EXPECT_EQ(docs.CurrentID(), 0);
+    WaitProcessingEvents([&] { return docs.IsRunning(); });
+    EXPECT_EQ(docs.List.RecordCount(), count(u"and id_storage = %1"_s.arg(St)));
+    EXPECT_NE(docs.CurrentID(), 0);
+    docs.RGFilter->setCurrentIndex(1);
+    EXPECT_TRUE(docs.IsRunning());
+    WaitProcessingEvents([&] { return docs.IsRunning(); });
+    EXPECT_EQ(docs.List.RecordCount(), count(QString()));
+    EXPECT_EQ(docs.List.RecordCount(), 5);
+    docs.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(docs.grab().save(Shot(u"retail_doc_list.png"_s)));
+
+    // The incoming invoice found by its order text, its rows and balance read when it is shown.
+    exec(u"update in_invoices set info_preq = 'ЗАКАЗ-5' where id = %1"_s.arg(Inv));
+    TLoadCashDocFromInInvoiceForm find;
+    find.SetID_STORAGE(St);
+    find.EditDayCount->setValue(30);
+    find.EditSearchText->setText(u"заказ-5"_s);
+    find.Open();
+    EXPECT_TRUE(find.IsRunning());
+    EXPECT_FALSE(find.BtnEnter->isEnabled());
+    WaitProcessingEvents([&] { return find.IsRunning(); });
+    ASSERT_EQ(find.CDSMain.RecordCount(), 1);
+    EXPECT_EQ(find.CDSMain.FieldByName(u"ID"_s)->AsLargeInt(), Inv);
+    EXPECT_EQ(find.FibDSDetail.RecordCount(), 3);
+    EXPECT_TRUE(find.BtnEnter->isEnabled());
+    find.resize(1000, 600);
+    find.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(find.grab().save(Shot(u"retail_invoice_search.png"_s)));
+    find.EditSearchText->setText(u"заказ-6"_s);
+    find.Open(true);
+    EXPECT_TRUE(find.CDSMain.IsEmpty());
+    EXPECT_FALSE(find.BtnEnter->isEnabled());
+}
+
+TEST_F(retail_return_window, SettingsPageOpensTheAmountInWordsOptions)
+{
+    openMain(u"admin"_s);
+    RegisterRetail();
+    TParamsFrameMainFormats page(nullptr);
+    auto *button = page.findChild<QPushButton *>(u"Button4"_s);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isHidden());
+    const TSummTextOptions before = TSummTextOptions::Read(GetAppIniFile());
+    // The dialog comes up over the page; "Обязательно выводить копейки" ticked and accepted.
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *d = QApplication::activeModalWidget();
+        if (!d || d->objectName() != u"SetupSummTextForm"_s)
+            return;
+        seen = true;
+        d->findChild<QCheckBox *>(u"EditNullKop"_s)->setChecked(!before.NullKop);
+        d->findChild<QPushButton *>(u"BtnOk"_s)->click();
+    });
+    button->click();
+    EXPECT_TRUE(seen);
+    const TSummTextOptions after = TSummTextOptions::Read(GetAppIniFile());
+    EXPECT_EQ(after.NullKop, !before.NullKop);
+    EXPECT_EQ(after.Punct, before.Punct);
+    EXPECT_EQ(after.Digits, before.Digits);
 }
