@@ -4,6 +4,7 @@
 #include "DM.h"
 #include "DataSet.h"
 #include "Exceptions.h"
+#include "FbClient.h"
 #include "MyDBIniFile.h"
 #include "UibHelpers.h"
 #include "zvWaitUnit1.h"
@@ -60,11 +61,38 @@ void DropRowsWithoutGoods(DataSet &t)
     }
 }
 
-bool RefMissing(fb::Database *db, const char *table, qint64 id)
+CheckReads::CheckReads(fb::Database *db) : FDB(db) {}
+
+CheckReads::~CheckReads()
 {
-    return uib::UIBQueryValueDB(QStringLiteral("select id from ") + QLatin1String(table) + QStringLiteral(" where id = :id"),
-                                {id}, db)
-        .isNullOrEmpty();
+    FStatements.clear();
+    if (FTR && FTR->Active()) {
+        try {
+            FTR->Commit();
+        } catch (const Exception &) {
+        }
+    }
+}
+
+Variant CheckReads::Value(const QString &sql, const std::vector<Variant> &params)
+{
+    if (!FTR) {
+        FTR = std::make_unique<fb::Transaction>(nullptr, FDB);
+        FTR->Params = {QStringLiteral("read"), QStringLiteral("nowait"), QStringLiteral("rec_version"),
+                       QStringLiteral("read_committed")};
+    }
+    if (!FTR->Active())
+        FTR->StartTransaction();
+    return FStatements.Value(FTR.get(), sql, params);
+}
+
+bool CheckReads::Missing(const char *table, qint64 id)
+{
+    auto [it, added] = FFound.try_emplace({std::string(table), id}, false);
+    if (added)
+        it->second = !Value(QStringLiteral("select id from ") + QLatin1String(table) + QStringLiteral(" where id = :id"), {id})
+                          .isNullOrEmpty();
+    return !it->second;
 }
 
 Field *FieldsByName::operator()(const char *name)

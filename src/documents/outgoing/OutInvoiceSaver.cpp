@@ -52,7 +52,8 @@ QString OutInvoiceSaver::Check(fb::Database *db)
             return false;
         return GetConfirm(question) == 1;
     };
-    auto missing = [db](const char *table, qint64 id) { return RefMissing(db, table, id); };
+    CheckReads reads(db);
+    auto missing = [&reads](const char *table, qint64 id) { return reads.Missing(table, id); };
     // 1
     if (!d.TaThis.Active())
         return QStringLiteral("Таблица в накладной не открыта");
