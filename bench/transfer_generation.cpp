@@ -139,11 +139,7 @@ int main(int argc, char **argv)
             return 1;
         }
         took = std::min(took, t.seconds());
-        const double all = t.seconds();
-        CpuTimer b;
-        dm.SetGoodsBalances(target->ActiveID(), true);
-        std::printf("  round %d: all %.3f s, of it the incoming save %.3f s (its balance register about %.3f s)\n", round, all,
-                    saveTook, b.seconds());
+        std::printf("  round %d: all %.3f s, of it the incoming save %.3f s\n", round, t.seconds(), saveTook);
         exec(QStringLiteral("delete from in_invoices where id_storage = :s"), {s2});
     }
     std::printf("%-36s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "generate and save a transfer's receipt", took, bareTook,

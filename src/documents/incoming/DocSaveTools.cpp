@@ -47,10 +47,16 @@ std::vector<qint64> AdvFieldIDs(const QString &namesTable, fb::Database *db)
     return ids;
 }
 
-void DropRowsWithoutGoods(DataSet &t)
+void DropRowsWithoutGoods(DataSet &t, int &calcFieldsDisabled)
 {
     if (!t.Active())
         return;
+    ++calcFieldsDisabled;
+    struct Back
+    {
+        int &c;
+        ~Back() { --c; }
+    } back{calcFieldsDisabled};
     Field *goods = t.FieldByName(QStringLiteral("ID_GOODS"));
     Field *id = t.FieldByName(QStringLiteral("ID"));
     for (t.First(); !t.Eof();) {

@@ -33,8 +33,9 @@ QString advText(const Variant &v);
 
 // The IDs of the enabled additional fields of the names table (none when it cannot be read).
 std::vector<qint64> AdvFieldIDs(const QString &namesTable, fb::Database *db);
-// Unsaved rows (ID 0) without goods are deleted from the rows dataset.
-void DropRowsWithoutGoods(DataSet &rows);
+// Unsaved rows (ID 0) without goods are deleted from the rows dataset; the document's calculated
+// fields (calcFieldsDisabled, its counter) stay off while the rows are walked.
+void DropRowsWithoutGoods(DataSet &rows, int &calcFieldsDisabled);
 
 // The reads of a save's checks (references that must exist, a row's source lot), all on one
 // read transaction of their own with each statement prepared once, and the goods found so far

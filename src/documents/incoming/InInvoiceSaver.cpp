@@ -275,7 +275,7 @@ bool InInvoiceSaver::Save(fb::Database *db)
         db = d.DB();
     d.MSGResult.clear();
     AfterCommitWarning = false;
-    DropRowsWithoutGoods(d.TaThis);
+    DropRowsWithoutGoods(d.TaThis, d.CalcFieldsDisabled);
     const QString refusal = Check(db);
     if (!refusal.isEmpty()) {
         d.MSGResult = refusal;

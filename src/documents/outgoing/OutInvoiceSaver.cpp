@@ -227,7 +227,7 @@ bool OutInvoiceSaver::SaveInvoice(fb::Database *db)
     AfterCommitWarning = false;
     bool ok = false;
     try {
-        DropRowsWithoutGoods(d.TaThis);
+        DropRowsWithoutGoods(d.TaThis, d.CalcFieldsDisabled);
         const QString refusal = Check(db);
         if (!refusal.isEmpty()) {
             d.MSGResult = refusal;
