@@ -94,8 +94,14 @@ int main(int argc, char **argv)
         doc.CDSMarks.Post();
     }
     doc.EnableCalcFields();
+    // What the fill left behind for the engine's background work is cleared before timing:
+    // every filled table read through once, then the engine's threads left to go quiet.
+    for (const char *table : {"goods", "cards", "in_invoices_rows", "in_invoices_rows_reg"})
+        uib::UIBQueryValueDB(QStringLiteral("select count(*) from ") + QLatin1String(table), {}, db);
+    std::printf("engine idle after %.1f s\n", waitForIdleThreads());
 
     // The bare statements: header, rows, marks, status, one transaction.
+    const auto bareThreads = threadTimes();
     CpuTimer cpu;
     qint64 bareId = 0;
     {
@@ -136,6 +142,7 @@ int main(int argc, char **argv)
         scope.Commit();
     }
     const double bare = cpu.seconds();
+    const auto afterBare = threadTimes();
 
     OutInvoiceSaver saver(doc);
     cpu.restart();
@@ -144,6 +151,12 @@ int main(int argc, char **argv)
         return 1;
     }
     const double saved = cpu.seconds();
+    const auto afterSave = threadTimes();
+    std::printf("threads, bare statements: %s\nthreads, saver: %s\n", qPrintable(threadTimesText(bareThreads, afterBare)),
+                qPrintable(threadTimesText(afterBare, afterSave)));
+    const int self = int(gettid());
+    const double bareOwn = afterBare.at(self).seconds - bareThreads.at(self).seconds,
+                 savedOwn = afterSave.at(self).seconds - afterBare.at(self).seconds;
     t.restart();
     dm.SetGoodsBalances(doc.ActiveID(), true);
     const double balances = seconds(t);
@@ -160,6 +173,8 @@ int main(int argc, char **argv)
                 mine[0].toInt64() == theirs[0].toInt64() && mine[1].toInt64() == theirs[1].toInt64() ? "  (the same)" : "  DIFFERENT");
     std::printf("save of %d rows with %d marks: saver %.3f s, bare statements %.3f s, ratio %.2f (target <= 1.5)\n", kRows, kRows,
                 saved, bare, saved / bare);
+    std::printf("the same on the saving thread alone: saver %.3f s, bare statements %.3f s, ratio %.2f\n", savedOwn, bareOwn,
+                savedOwn / bareOwn);
     std::printf("balance recomputation after the save: %.3f s\n", balances);
     return 0;
 }

@@ -15,8 +15,8 @@ namespace stock {
 namespace {
 
 const QString kNegativeLots = QStringLiteral("Запрещены отрицательные остатки!");
-// Firebird's IN list holds at most 1,500 values.
-constexpr size_t kLotsPerStatement = 1000;
+// The IDs bound in one run of the date check.
+constexpr size_t kLotsPerStatement = 64;
 
 QString dayText(DateTime d)
 {
@@ -36,19 +36,24 @@ void CheckIssueDates(fb::Transaction *tr, fb::StatementSet &st, DateTime dateDoc
             ids.push_back(l);
     // Lot -> (receipt date, goods name) of every lot received after the document's day.
     std::map<qint64, std::pair<DateTime, QString>> late;
+    // One statement of a fixed number of bound IDs, prepared once and run for each slice (the
+    // last slice padded by repeating its last ID): a list of a thousand literals cost more to
+    // prepare and free than all the reads it made.
+    QString marks;
+    for (size_t i = 0; i < kLotsPerStatement; ++i)
+        marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+    const QString sql = QStringLiteral("select r.id, h.date_doc, g.name from in_invoices_rows r "
+                                       "join in_invoices h on h.id = r.id_in_invoices "
+                                       "left join goods g on g.id = r.id_goods "
+                                       "where r.id in (")
+                        + marks + QStringLiteral(") and h.date_doc > cast(? as date)");
     for (size_t from = 0; from < ids.size(); from += kLotsPerStatement) {
-        QString list;
-        for (size_t i = from; i < std::min(ids.size(), from + kLotsPerStatement); ++i)
-            list += (list.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(ids[i]);
-        // The IDs are parsed 64-bit integers, formatted here.
-        const auto rows = st.Rows(tr,
-                                  QStringLiteral("select r.id, h.date_doc, g.name from in_invoices_rows r "
-                                                 "join in_invoices h on h.id = r.id_in_invoices "
-                                                 "left join goods g on g.id = r.id_goods "
-                                                 "where r.id in (")
-                                      + list + QStringLiteral(") and h.date_doc > cast(:date_doc as date)"),
-                                  {Variant::fromDateTime(std::floor(dateDoc))});
-        for (const auto &r : rows)
+        std::vector<Variant> params;
+        params.reserve(kLotsPerStatement + 1);
+        for (size_t i = from; i < from + kLotsPerStatement; ++i)
+            params.push_back(Variant(ids[std::min(i, ids.size() - 1)]));
+        params.push_back(Variant::fromDateTime(std::floor(dateDoc)));
+        for (const auto &r : st.Rows(tr, sql, params))
             late[r[0].toInt64()] = {r[1].toDateTime(), r[2].isNullOrEmpty() ? QString() : r[2].toString()};
     }
     if (late.empty())

@@ -8,7 +8,7 @@
 // document's date (its incoming invoice dated later, compared by day) refuses the save with
 // "Дата документа <dd.mm.yyyy> раньше даты прихода партии <dd.mm.yyyy> (товар "<name>"). Измените
 // дату документа или выберите другую партию.", naming the first such lot in the caller's order.
-// One statement per save (per 1,000 distinct lots), whatever the number of rows. Such an issue
+// One prepared statement per save, run once per 64 distinct lots, whatever the number of rows. Such an issue
 // would fall out of every opening balance while the closing balance takes it off.
 //
 // CheckIssueBalances runs after the rows are written, where balances are a hard limit

@@ -4,6 +4,7 @@
 #include "DM.h"
 #include "DataSet.h"
 #include "Exceptions.h"
+#include "FbClient.h"
 #include "MyDBIniFile.h"
 #include "UibHelpers.h"
 #include "zvWaitUnit1.h"
@@ -46,10 +47,16 @@ std::vector<qint64> AdvFieldIDs(const QString &namesTable, fb::Database *db)
     return ids;
 }
 
-void DropRowsWithoutGoods(DataSet &t)
+void DropRowsWithoutGoods(DataSet &t, int &calcFieldsDisabled)
 {
     if (!t.Active())
         return;
+    ++calcFieldsDisabled;
+    struct Back
+    {
+        int &c;
+        ~Back() { --c; }
+    } back{calcFieldsDisabled};
     Field *goods = t.FieldByName(QStringLiteral("ID_GOODS"));
     Field *id = t.FieldByName(QStringLiteral("ID"));
     for (t.First(); !t.Eof();) {
@@ -60,11 +67,38 @@ void DropRowsWithoutGoods(DataSet &t)
     }
 }
 
-bool RefMissing(fb::Database *db, const char *table, qint64 id)
+CheckReads::CheckReads(fb::Database *db) : FDB(db) {}
+
+CheckReads::~CheckReads()
 {
-    return uib::UIBQueryValueDB(QStringLiteral("select id from ") + QLatin1String(table) + QStringLiteral(" where id = :id"),
-                                {id}, db)
-        .isNullOrEmpty();
+    FStatements.clear();
+    if (FTR && FTR->Active()) {
+        try {
+            FTR->Commit();
+        } catch (const Exception &) {
+        }
+    }
+}
+
+Variant CheckReads::Value(const QString &sql, const std::vector<Variant> &params)
+{
+    if (!FTR) {
+        FTR = std::make_unique<fb::Transaction>(nullptr, FDB);
+        FTR->Params = {QStringLiteral("read"), QStringLiteral("nowait"), QStringLiteral("rec_version"),
+                       QStringLiteral("read_committed")};
+    }
+    if (!FTR->Active())
+        FTR->StartTransaction();
+    return FStatements.Value(FTR.get(), sql, params);
+}
+
+bool CheckReads::Missing(const char *table, qint64 id)
+{
+    auto [it, added] = FFound.try_emplace({std::string(table), id}, false);
+    if (added)
+        it->second = !Value(QStringLiteral("select id from ") + QLatin1String(table) + QStringLiteral(" where id = :id"), {id})
+                          .isNullOrEmpty();
+    return !it->second;
 }
 
 Field *FieldsByName::operator()(const char *name)

@@ -2,13 +2,14 @@
 // Pieces the incoming and outgoing invoice savers share, each the same step in both: values
 // bound so that no 0 ID or empty text reaches the database, the stored text of an additional
 // value, the additional fields a document saves, unsaved rows without goods dropped before the
-// checks, a reference that names no row, the wait window that shows the write's stages, and
-// the saver's common part (its statements on the write transaction, the stages, the additional
+// checks, the checks' reads (a reference that names no row), the wait window that shows the
+// write's stages, and the saver's common part (its statements on the write transaction, the stages, the additional
 // field values).
 #include "FbOneCall.h"
 #include "Variant.h"
 
 #include <QString>
+#include <string>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,10 +33,31 @@ QString advText(const Variant &v);
 
 // The IDs of the enabled additional fields of the names table (none when it cannot be read).
 std::vector<qint64> AdvFieldIDs(const QString &namesTable, fb::Database *db);
-// Unsaved rows (ID 0) without goods are deleted from the rows dataset.
-void DropRowsWithoutGoods(DataSet &rows);
-// True when the table has no row of that ID.
-bool RefMissing(fb::Database *db, const char *table, qint64 id);
+// Unsaved rows (ID 0) without goods are deleted from the rows dataset; the document's calculated
+// fields (calcFieldsDisabled, its counter) stay off while the rows are walked.
+void DropRowsWithoutGoods(DataSet &rows, int &calcFieldsDisabled);
+
+// The reads of a save's checks (references that must exist, a row's source lot), all on one
+// read transaction of their own with each statement prepared once, and the goods found so far
+// remembered: a check over a thousand rows makes no thousand transactions and statements.
+class CheckReads
+{
+public:
+    explicit CheckReads(fb::Database *db);
+    ~CheckReads();
+    CheckReads(const CheckReads &) = delete;
+    CheckReads &operator=(const CheckReads &) = delete;
+    // True when the table has no row of that ID.
+    bool Missing(const char *table, qint64 id);
+    // QueryValue's answer for one statement.
+    Variant Value(const QString &sql, const std::vector<Variant> &params);
+
+private:
+    fb::Database *FDB;
+    std::unique_ptr<fb::Transaction> FTR;
+    fb::StatementSet FStatements;
+    std::map<std::pair<std::string, qint64>, bool> FFound;   // (table, ID) -> present
+};
 
 // A dataset's fields by the names a write uses, each looked up on its first use only.
 class FieldsByName

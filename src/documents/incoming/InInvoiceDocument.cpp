@@ -422,9 +422,9 @@ void InInvoiceDocument::OpenInvoice(qint64 ID, qint64 IDRow)
             FCashNumberDoc = V("CASH_NUMBER_DOC").isNullOrEmpty() ? 0 : V("CASH_NUMBER_DOC").toInt();
             FActiveID_User = asId(V("ID_DB_USERS"));
             q->Close();
-            const QString user = asText(uib::UIBQueryValueDB(QStringLiteral("select name from db_users where id = :id"), {FActiveID_User}, DB()));
+            const QString user = asText(cachedValue(QStringLiteral("select name from db_users where id = :id"), {FActiveID_User}));
             LabUserName = user.isEmpty() ? QStringLiteral("[") + QString::number(FActiveID_User) + QStringLiteral("]") : user;
-            const auto adv = rowsOf(DB(),
+            const auto adv = cached(
                 QStringLiteral("select a.id_in_invoices_adv_names,a.fvalue from in_invoices_adv_values a where a.id_in_invoices = :ID"),
                 {ID});
             for (const auto &r : adv) {
@@ -509,21 +509,17 @@ void InInvoiceDocument::loadRows(qint64 ID)
     FQuantities.clear();
     if (ID == 0)
         return;
-    auto rows = std::unique_ptr<fb::Statement>(uib::NewUIBQueryDB(nullptr, DB()));
-    rows->SetSQL(QStringLiteral("select a.* ,(select isenabled from in_invoices_rows_block where id = a.id) as block_isenabled "
-                                "from in_invoices_rows a  where a.id_in_invoices = :ID order by a.id"));
-    rows->SetParam(QStringLiteral("ID"), ID);
+    // The rows and every read of the opening on the document's kept statements and their
+    // read transaction: nothing prepared or started anew for each opening.
     // The rows' links and their lots' prices, read for the whole document rather than row by row.
     std::map<qint64, std::pair<Variant, Variant>> links;
-    for (const auto &r : rowsOf(DB(),
-                                QStringLiteral("select j.id_in_invoices_rows, j.id_out_invoices_rows, j.id_spec_rows from "
+    for (const auto &r : cached(QStringLiteral("select j.id_in_invoices_rows, j.id_out_invoices_rows, j.id_spec_rows from "
                                                "in_invoices_rows_join j join in_invoices_rows r on r.id = j.id_in_invoices_rows "
                                                "where r.id_in_invoices = :id"),
                                 {ID}))
         links.emplace(r[0].toInt64(), std::make_pair(r[1], r[2]));
     std::map<qint64, std::vector<Variant>> lotPrices;
-    for (const auto &r : rowsOf(DB(),
-                                QStringLiteral("select p.id_cards, p.price from (select distinct id_cards from in_invoices_rows where "
+    for (const auto &r : cached(QStringLiteral("select p.id_cards, p.price from (select distinct id_cards from in_invoices_rows where "
                                                "id_in_invoices = :id) r join cards_prices_in p on p.id_cards = r.id_cards "
                                                "order by p.id"),
                                 {ID}))
@@ -539,6 +535,10 @@ void InInvoiceDocument::loadRows(qint64 ID)
             d->FOpenRegistryPrices = nullptr;
         }
     } prices{this};
+    fb::Statement *rows = FPrepared->Get(
+        QStringLiteral("select a.* ,(select isenabled from in_invoices_rows_block where id = a.id) as block_isenabled "
+                       "from in_invoices_rows a  where a.id_in_invoices = :ID order by a.id"));
+    rows->SetParam(QStringLiteral("ID"), ID);
     rows->Execute();
     FRowColumns.clear();
     std::map<qint64, qint64> primaryOf;
@@ -566,7 +566,7 @@ void InInvoiceDocument::loadRows(qint64 ID)
         primaryOf[rowId] = F("IDPRIMARY")->AsLargeInt();
         rows->Next();
     }
-    rows->Close();
+    rows->Close(fb::EndAction::StayIn);
     loadMarks();
     (void)primaryOf;
 }
@@ -578,7 +578,7 @@ void InInvoiceDocument::loadMarks()
     std::map<qint64, qint64> primaryOf;
     for (TaThis.First(); !TaThis.Eof(); TaThis.Next())
         primaryOf[fld(QStringLiteral("ID"))->AsLargeInt()] = fld(QStringLiteral("IDPRIMARY"))->AsLargeInt();
-    const auto marks = rowsOf(DB(), 
+    const auto marks = cached(
         QStringLiteral("select m.id, m.id_in_invoices_rows, m.barcode, m.boxnumber, m.sgtin, m.sent_type from in_invoices_marks m "
                        "join in_invoices_rows r on r.id = m.id_in_invoices_rows where r.id_in_invoices = :id order by m.id"),
         {FActiveID});

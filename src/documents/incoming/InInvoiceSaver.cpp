@@ -120,7 +120,8 @@ QString InInvoiceSaver::Check(fb::Database *db)
             return QStringLiteral("Не произведена расценка по альт.группам и фикс.ценам.");
     }
     // 4-6. A reference is wrong when its ID names no row.
-    auto missing = [db](const char *table, qint64 id) { return RefMissing(db, table, id); };
+    CheckReads reads(db);
+    auto missing = [&reads](const char *table, qint64 id) { return reads.Missing(table, id); };
     if (!d.IDStorage)
         return QStringLiteral("Необходимо указать склад");
     if (missing("orgs", d.IDStorage))
@@ -179,9 +180,9 @@ QString InInvoiceSaver::Check(fb::Database *db)
         const qint64 outRow = f("ID_OUT_INVOICES_ROWS")->AsLargeInt();
         qint64 sourceLot = 0;
         if (outRow) {
-            const Variant v = uib::UIBQueryValueDB(QStringLiteral("select r.id_cards from out_invoices_rows o join "
-                                                                  "in_invoices_rows r on r.id = o.id_in_invoices_rows where o.id = :id"),
-                                                   {outRow}, db);
+            const Variant v = reads.Value(QStringLiteral("select r.id_cards from out_invoices_rows o join "
+                                                         "in_invoices_rows r on r.id = o.id_in_invoices_rows where o.id = :id"),
+                                          {outRow});
             sourceLot = v.isNullOrEmpty() ? 0 : v.toInt64();
         }
         const qint64 lot = f("ID_CARDS")->AsLargeInt();
@@ -274,7 +275,7 @@ bool InInvoiceSaver::Save(fb::Database *db)
         db = d.DB();
     d.MSGResult.clear();
     AfterCommitWarning = false;
-    DropRowsWithoutGoods(d.TaThis);
+    DropRowsWithoutGoods(d.TaThis, d.CalcFieldsDisabled);
     const QString refusal = Check(db);
     if (!refusal.isEmpty()) {
         d.MSGResult = refusal;

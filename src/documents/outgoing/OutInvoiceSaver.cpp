@@ -52,7 +52,8 @@ QString OutInvoiceSaver::Check(fb::Database *db)
             return false;
         return GetConfirm(question) == 1;
     };
-    auto missing = [db](const char *table, qint64 id) { return RefMissing(db, table, id); };
+    CheckReads reads(db);
+    auto missing = [&reads](const char *table, qint64 id) { return reads.Missing(table, id); };
     // 1
     if (!d.TaThis.Active())
         return QStringLiteral("Таблица в накладной не открыта");
@@ -226,7 +227,7 @@ bool OutInvoiceSaver::SaveInvoice(fb::Database *db)
     AfterCommitWarning = false;
     bool ok = false;
     try {
-        DropRowsWithoutGoods(d.TaThis);
+        DropRowsWithoutGoods(d.TaThis, d.CalcFieldsDisabled);
         const QString refusal = Check(db);
         if (!refusal.isEmpty()) {
             d.MSGResult = refusal;

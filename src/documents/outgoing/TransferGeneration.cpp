@@ -197,12 +197,15 @@ bool TTransferGeneration::Run(bool ConfirmQuery)
     t->SetAutoShowSumma(false);
     FOut.SetAutoShowSumma(false);
     t->DisableCalcFields();
+    // The transfer's rows are only read here: their balances are not worked out row by row.
+    FOut.DisableCalcFields();
     o.DisableControls();
     in.DisableControls();
     auto restore = [&] {
         in.EnableControls();
         o.EnableControls();
         t->EnableCalcFields();
+        FOut.EnableCalcFields();
         FOut.SetAutoShowSumma(outAuto);
         t->SetAutoShowSumma(wasAuto);
     };
