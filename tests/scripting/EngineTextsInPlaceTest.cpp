@@ -4,7 +4,7 @@
 
 namespace {
 
-class EngineTextsFixture : public ScriptModulesFixture
+class scripting_EngineTexts : public ScriptModulesFixture
 {
 protected:
     QString answer(const QString &body)
@@ -16,7 +16,7 @@ protected:
     }
 };
 
-TEST_F(EngineTextsFixture, DeleteChangesOnlyTheVariablePassed)
+TEST_F(scripting_EngineTexts, DeleteChangesOnlyTheVariablePassed)
 {
     struct Case
     {
@@ -55,7 +55,7 @@ TEST_F(EngineTextsFixture, DeleteChangesOnlyTheVariablePassed)
     }
 }
 
-TEST_F(EngineTextsFixture, ListLinesByIndexFollowTheirObjects)
+TEST_F(scripting_EngineTexts, ListLinesByIndexFollowTheirObjects)
 {
     // Two lists read in turn, one freed and a new one made: each read finds its own object.
     EXPECT_EQ(answer(QStringLiteral(
