@@ -1,6 +1,7 @@
 #include "EngineLibrary.h"
 
 #include "ChannelScripts.h"
+#include "EngineScriptScope.h"
 #include "Formatting.h"
 #include "FsFuncUnit.h"
 #include "ScriptDataSets.h"
@@ -178,16 +179,18 @@ void registerStrings(ScriptScope &s)
             const QString sub = c.ArgString(0);
             return Variant(sub.isEmpty() ? 0 : int(c.ArgString(1).indexOf(sub)) + 1);
         });
-    add(s, "procedure Delete(var s: String; i, n: Integer)", cat, "Удаляет часть строки",
+    // Changes the variable's own text when no other value shares it (removing never allocates).
+    AddMethodTakingVarTexts(s, QStringLiteral("procedure Delete(var s: String; i, n: Integer)"),
         [](QObject *, ClassEntry *, const QString &, CallContext &c) {
             QString str = c.ArgString(0);
             qint64 i = c.ArgInt64(1), n = c.ArgInt64(2);
             if (i >= 1 && i <= str.size() && n > 0) {
+                c.SetArg(0, Variant());
                 str.remove(int(i - 1), int(std::min<qint64>(n, str.size() - (i - 1))));
-                c.SetArg(0, Variant(str));
+                c.SetArg(0, Variant(std::move(str)));
             }
             return Variant();
-        });
+        }, cat, QStringLiteral("Удаляет часть строки"));
     add(s, "procedure Insert(s: String; var s2: String; i: Integer)", cat, "Вставляет строку в строку",
         [](QObject *, ClassEntry *, const QString &, CallContext &c) {
             QString dest = c.ArgString(1);

@@ -42,9 +42,21 @@ void checkInstance(fsCallContext &c, const QString &className)
         return;
     quint32 id = fs::objectId(c.instance);
     fs::fsClassEntry *ic = c.engine ? c.engine->Scope().ClassOf(c.instance, id) : nullptr;
+    // The answer for the class a thread checked last stays good while no scope or class changed.
+    struct Passed
+    {
+        quint64 generation = ~quint64(0);
+        const fs::fsClassEntry *cls = nullptr;
+        const QString *className = nullptr;
+    };
+    thread_local Passed passed;
+    const quint64 generation = fs::scopesGeneration();
+    if (ic && passed.cls == ic && passed.className == &className && passed.generation == generation)
+        return;
     if (!ic || !ic->InheritsFrom(className))
         throw EInvalidCast(QStringLiteral("Неверное приведение объекта класса %1 к %2")
                                .arg(ic ? ic->name : QString::fromLatin1(c.instance->metaObject()->className()), className));
+    passed = Passed{generation, ic, &className};
 }
 
 class EngineClassEntry : public ClassEntry
@@ -102,25 +114,26 @@ public:
     {
         bool dm = FNeedsDM;
         const QString up = name.toUpper();
+        const QString getName = up + QStringLiteral(".GET"), setName = up + QStringLiteral(".SET");
         fs::fsNativeFn set;
         if (!readOnly)
-            set = [this, handler, dm, up](fsCallContext &c) -> Variant {
+            set = [this, handler, dm, setName](fsCallContext &c) -> Variant {
                 if (dataModuleMissing(dm))
                     return Variant();
                 checkInstance(c, FC->name);
                 std::vector<Variant> args = c.args;
                 args.push_back(c.value ? *c.value : Variant());
-                fsCallContext inner{c.engine, c.instance, c.classEntry, up + QStringLiteral(".SET"), args, c.value};
+                fsCallContext inner{c.engine, c.instance, c.classEntry, setName, args, c.value};
                 EngineCallContext ctx(inner);
                 handler(c.instance, this, inner.name, ctx);
                 return Variant();
             };
-        FC->AddIndexProperty(name, params, typeName, [this, handler, dm, up](fsCallContext &c) -> Variant {
+        FC->AddIndexProperty(name, params, typeName, [this, handler, dm, getName](fsCallContext &c) -> Variant {
             if (dataModuleMissing(dm))
                 return Variant();
             checkInstance(c, FC->name);
             EngineCallContext ctx(c);
-            return handler(c.instance, this, up + QStringLiteral(".GET"), ctx);
+            return handler(c.instance, this, getName, ctx);
         }, set, isDefault);
     }
 
@@ -237,16 +250,33 @@ EngineScriptScope::EngineScriptScope(TfsScript *engine, bool needsDataModule)
 void EngineScriptScope::AddMethod(const QString &declaration, ScriptHandler handler, const QString &category,
                                   const QString &description)
 {
+    addMethod(declaration, std::move(handler), category, description);
+}
+
+fs::fsRoutineItem *EngineScriptScope::addMethod(const QString &declaration, ScriptHandler handler,
+                                                const QString &category, const QString &description)
+{
     // the first registration of a name wins, the engine's own included
     if (FEngine->Find(ScriptDeclaredName(declaration)))
-        return;
+        return nullptr;
     bool dm = FNeedsDataModule;
-    FEngine->AddMethod(declaration, [handler, dm](fsCallContext &c) -> Variant {
+    return FEngine->AddMethod(declaration, [handler, dm](fsCallContext &c) -> Variant {
         if (dataModuleMissing(dm))
             return Variant();
         EngineCallContext ctx(c);
         return handler(nullptr, nullptr, c.name, ctx);
     }, category, description);
+}
+
+void AddMethodTakingVarTexts(ScriptScope &scope, const QString &declaration, ScriptHandler handler,
+                             const QString &category, const QString &description)
+{
+    if (auto *s = dynamic_cast<EngineScriptScope *>(&scope)) {
+        if (fs::fsRoutineItem *r = s->addMethod(declaration, std::move(handler), category, description))
+            r->takesVarTexts = true;
+        return;
+    }
+    scope.AddMethod(declaration, std::move(handler), category, description);
 }
 
 void EngineScriptScope::AddEnum(const QString &typeName, const QString &members)

@@ -28,9 +28,18 @@ public:
     static ClassEntry *Wrap(TfsScript *engine, fs::fsClassEntry *cls, bool needsDataModule = false);
 
 private:
+    friend void AddMethodTakingVarTexts(ScriptScope &, const QString &, ScriptHandler, const QString &, const QString &);
+    fs::fsRoutineItem *addMethod(const QString &declaration, ScriptHandler handler, const QString &category,
+                                 const QString &description);
     TfsScript *FEngine;
     bool FNeedsDataModule;
 };
+
+// As ScriptScope::AddMethod, for a routine that writes its var String arguments (SetArg) only as
+// its last step and runs no script code: a variable passed for one is handed to the call, so the
+// routine can change the text without copying it (take it with ArgString, then SetArg(i, Empty)).
+void AddMethodTakingVarTexts(ScriptScope &scope, const QString &declaration, ScriptHandler handler,
+                             const QString &category = QString(), const QString &description = QString());
 
 // Installs the engine's object-handle table as the contract's (done by every host; idempotent).
 void InstallScriptObjectTable();

@@ -40,6 +40,8 @@ struct Expr : Node
     // Storage of an addressable value (variables and array elements), else nullptr.
     virtual Variant *ref(Frame &f) { return nullptr; }
     virtual bool isLValue() const { return false; }
+    // A plain variable: ref() gives its storage without evaluating anything.
+    virtual bool isVariable() const { return false; }
     virtual void assign(Frame &f, const Variant &v);
     // A member of a class with a known class entry (for with and compile checks).
     fsClassEntry *staticClass = nullptr;

@@ -61,6 +61,7 @@ struct GlobalVar : Expr
     Variant eval(Frame &f) override { return f.prog->globals[slot]; }
     Variant *ref(Frame &f) override { return &f.prog->globals[slot]; }
     bool isLValue() const override { return true; }
+    bool isVariable() const override { return true; }
     void assign(Frame &f, const Variant &v) override { f.prog->globals[slot] = store(type, v); }
 };
 
@@ -78,6 +79,7 @@ struct LocalVar : Expr
     Variant eval(Frame &f) override { return *at(f); }
     Variant *ref(Frame &f) override { return at(f); }
     bool isLValue() const override { return true; }
+    bool isVariable() const override { return true; }
     void assign(Frame &f, const Variant &v) override { *at(f) = store(type, v); }
 };
 
@@ -248,9 +250,10 @@ struct ScriptCall : Expr
     int childHeight() const override { return heightOf(args); }
 };
 
-// A call of a native routine or method; also a property read.
+// A call of a native routine or method; also a property read. takesVarTexts: as the routine's flag.
 Variant callNative(Frame &f, const fsNativeFn &fn, const fsHeader *h, QObject *inst, fsClassEntry *cls,
-                   const QString &upName, std::vector<Argument> &args, const Variant *setValue = nullptr);
+                   const QString &upName, std::vector<Argument> &args, const Variant *setValue = nullptr,
+                   bool takesVarTexts = false);
 
 struct NativeCall : Expr
 {

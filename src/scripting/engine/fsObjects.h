@@ -25,6 +25,9 @@ inline Variant objectToVariant(QObject *o, const QString &className = QString())
     return Variant(int(objectId(o, className)));
 }
 QObject *variantToObject(const Variant &v);
+// Changes with every change of the table (an object added or gone, a class recorded): a
+// look-up remembered at one value is still good while it stays the same.
+quint64 objectTableGeneration();
 // How many live objects the table holds (for tests).
 int liveObjectCount();
 

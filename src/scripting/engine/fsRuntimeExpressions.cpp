@@ -426,8 +426,42 @@ Variant TfsScript::runRoutine(fs::Routine *r, fs::Frame &caller, Variant *vars, 
 
 namespace fs {
 
+namespace {
+// Calls a routine that takes its var String arguments over: the text of a variable passed for one
+// moves into the argument (so that the routine can change it without copying) and the result
+// goes back to the variable. If the routine fails, the variables get their texts back.
+Variant callTakingTexts(Frame &f, const fsNativeFn &fn, const fsHeader &h, fsCallContext &ctx,
+                        std::vector<Argument> &args)
+{
+    std::vector<Variant> &vals = ctx.args;
+    Variant *taken[4] = {};
+    const size_t n = std::min({args.size(), h.params.size(), std::size(taken)});
+    for (size_t i = 0; i < n; ++i)
+        if (h.params[i].byRef() && vals[i].type() == Variant::String && args[i].e->isVariable()) {
+            Variant *slot = args[i].e->ref(f);
+            if (slot && slot->identical(vals[i])) {
+                vals[i] = std::move(*slot);
+                taken[i] = slot;
+            }
+        }
+    Variant res;
+    try {
+        res = fn(ctx);
+    } catch (...) {
+        for (size_t i = 0; i < n; ++i)
+            if (taken[i])
+                *taken[i] = std::move(vals[i]);
+        throw;
+    }
+    for (size_t i = 0; i < args.size() && i < h.params.size(); ++i)
+        if (h.params[i].byRef() && args[i].e->isLValue())
+            args[i].e->assign(f, vals[i]);
+    return res;
+}
+} // namespace
+
 Variant callNative(Frame &f, const fsNativeFn &fn, const fsHeader *h, QObject *inst, fsClassEntry *cls,
-                   const QString &upName, std::vector<Argument> &args, const Variant *setValue)
+                   const QString &upName, std::vector<Argument> &args, const Variant *setValue, bool takesVarTexts)
 {
     ArgList list;
     std::vector<Variant> &vals = list.v;
@@ -447,6 +481,8 @@ Variant callNative(Frame &f, const fsNativeFn &fn, const fsHeader *h, QObject *i
     if (!fn)
         return Variant();
     fsCallContext ctx{f.eng, inst, cls, upName, vals, setValue};
+    if (takesVarTexts && h)
+        return callTakingTexts(f, fn, *h, ctx, args);
     Variant res = fn(ctx);
     if (h)
         for (size_t i = 0; i < args.size() && i < h->params.size(); ++i)
@@ -458,7 +494,7 @@ Variant callNative(Frame &f, const fsNativeFn &fn, const fsHeader *h, QObject *i
 Variant NativeCall::eval(Frame &f)
 {
     DepthGuard guard;
-    return callNative(f, item->fn, &item->header, nullptr, nullptr, upName, args);
+    return callNative(f, item->fn, &item->header, nullptr, nullptr, upName, args, nullptr, item->takesVarTexts);
 }
 
 QObject *MemberExpr::instance(Frame &f, quint32 &id)

@@ -9,6 +9,19 @@
 
 namespace fs {
 
+namespace {
+// Bumped by every change of any scope's items or chain: class look-ups remembered per thread
+// are good while it stays the same.
+std::atomic<quint64> scopesChanged{0};
+// Bumped by every member added to any class (and every default property named).
+std::atomic<quint64> membersChanged{0};
+} // namespace
+
+quint64 scopesGeneration()
+{
+    return scopesChanged.load(std::memory_order_relaxed) + membersChanged.load(std::memory_order_relaxed);
+}
+
 int fsHeader::requiredCount() const
 {
     int n = 0;
@@ -195,6 +208,7 @@ fsMember *fsClassEntry::add(fsMember m)
     auto it = FMembers.find(key);
     if (it != FMembers.end())
         return &it->second;
+    ++membersChanged;
     return &FMembers.emplace(key, std::move(m)).first->second;
 }
 
@@ -242,8 +256,10 @@ fsMember *fsClassEntry::AddIndexProperty(const QString &name, const QString &par
     m.call = std::move(getter);
     m.setter = std::move(setter);
     fsMember *r = add(std::move(m));
-    if (isDefault && FDefault.isEmpty())
+    if (isDefault && FDefault.isEmpty()) {
         FDefault = name.toUpper();
+        ++membersChanged;
+    }
     return r;
 }
 
@@ -284,7 +300,34 @@ fsMember *fsClassEntry::FindMemberUpper(const QString &key, fsClassEntry **found
     return nullptr;
 }
 
+namespace {
+// The default properties a thread found last, by class: good while no scope and no class changed.
+struct DefaultMemo
+{
+    quint64 generation = ~quint64(0);
+    const fsClassEntry *cls = nullptr;
+    fsMember *member = nullptr;
+    fsClassEntry *foundIn = nullptr;
+};
+constexpr size_t kDefaultSlots = 8;
+thread_local DefaultMemo defaultMemo[kDefaultSlots];
+} // namespace
+
 fsMember *fsClassEntry::DefaultProperty(fsClassEntry **foundIn)
+{
+    DefaultMemo &m = defaultMemo[(quintptr(this) >> 4) % kDefaultSlots];
+    const quint64 generation = scopesGeneration();
+    if (m.cls != this || m.generation != generation) {
+        fsClassEntry *in = nullptr;
+        fsMember *member = findDefaultProperty(&in);
+        m = DefaultMemo{generation, this, member, in};
+    }
+    if (foundIn && m.member)
+        *foundIn = m.foundIn;
+    return m.member;
+}
+
+fsMember *fsClassEntry::findDefaultProperty(fsClassEntry **foundIn)
 {
     fsClassEntry *c = this;
     for (int guard = 0; c && guard < 64; ++guard, c = c->Parent())
@@ -305,10 +348,6 @@ bool fsClassEntry::InheritsFrom(const QString &className)
 // ---- scopes
 
 namespace {
-// Bumped by every change of any scope's items or chain: class look-ups remembered per thread
-// are good while it stays the same.
-std::atomic<quint64> scopesChanged{0};
-
 struct ClassCache
 {
     quint64 generation = ~quint64(0);
@@ -442,10 +481,37 @@ fsClassEntry *fsScope::FindClass(const QString &name) const
     return found;
 }
 
+namespace {
+// The classes a thread found for objects last: good while neither the scopes nor the object table
+// changed since.
+struct ClassOfMemo
+{
+    quint64 scopes = ~quint64(0), objects = ~quint64(0);
+    const fsScope *scope = nullptr;
+    const QObject *obj = nullptr;
+    quint32 id = 0;
+    fsClassEntry *cls = nullptr;
+};
+constexpr quint32 kClassOfSlots = 8;
+thread_local ClassOfMemo classOfMemo[kClassOfSlots];
+} // namespace
+
 fsClassEntry *fsScope::ClassOf(QObject *o, quint32 id) const
 {
     if (!o)
         return nullptr;
+    ClassOfMemo &m = classOfMemo[id % kClassOfSlots];
+    const quint64 scopes = scopesGeneration();
+    const quint64 objects = objectTableGeneration();
+    if (m.scope == this && m.obj == o && m.id == id && m.scopes == scopes && m.objects == objects)
+        return m.cls;
+    fsClassEntry *c = findClassOf(o, id);
+    m = ClassOfMemo{scopes, objects, this, o, id, c};
+    return c;
+}
+
+fsClassEntry *fsScope::findClassOf(QObject *o, quint32 id) const
+{
     QString rec = objectClassName(id);
     if (!rec.isEmpty())
         if (fsClassEntry *c = FindClass(rec))

@@ -50,7 +50,7 @@ struct fsCallContext
     TfsScript *engine = nullptr;
     QObject *instance = nullptr;      // the object of a method or property, nullptr for globals
     fsClassEntry *classEntry = nullptr; // the class the member was found under
-    QString name;                     // the called name, upper-cased
+    const QString &name;              // the called name, upper-cased
     std::vector<Variant> &args;       // defaults filled in; a changed var argument is written back
     const Variant *value = nullptr;   // the new value of a property being set
 };
@@ -76,6 +76,9 @@ struct fsRoutineItem : fsItem
     fsHeader header;
     fsNativeFn fn;
     QString declaration, category, description;
+    // The routine writes its var String arguments only as its last step and runs no script code:
+    // a variable passed for one is handed to the call instead of being copied.
+    bool takesVarTexts = false;
 };
 
 // A constant, a host variable or an enumeration member.
@@ -137,6 +140,7 @@ public:
 
 private:
     fsMember *add(fsMember m);
+    fsMember *findDefaultProperty(fsClassEntry **foundIn);
     fsScope *FScope;
     std::map<QString, fsMember> FMembers; // by upper-cased name
     QString FDefault;
@@ -181,11 +185,16 @@ public:
 
 private:
     template<class T> T *put(std::shared_ptr<T> item);
+    fsClassEntry *findClassOf(QObject *o, quint32 id) const;
     fsScope *FParent;
     QHash<QString, ItemP> FItems;
     std::vector<ItemP> FOrder;
     quint64 FGeneration = 0;
 };
+
+// Changes with every change of any scope's items or chain and of any class's members: a look-up
+// remembered at one value is still good while it stays the same.
+quint64 scopesGeneration();
 
 // The process-wide scope of registered names: the engine's own entries, then whatever the
 // script modules register. Every engine's scope has it as parent.

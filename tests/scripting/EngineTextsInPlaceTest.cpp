@@ -1,0 +1,76 @@
+// Texts a routine changes through a var parameter (Delete) and list lines read by index: the
+// values scripts see, whichever way the engine passes them, and the errors when a call fails.
+#include "ScriptRun.h"
+
+namespace {
+
+class scripting_EngineTexts : public ScriptModulesFixture
+{
+protected:
+    QString answer(const QString &body)
+    {
+        TMyFastScript host;
+        host.SetVariable(QStringLiteral("Answer"), QStringLiteral("string"), Variant(QString()));
+        RunScriptText(host, body);
+        return host.GetVariable(QStringLiteral("Answer")).toString();
+    }
+};
+
+TEST_F(scripting_EngineTexts, DeleteChangesOnlyTheVariablePassed)
+{
+    struct Case
+    {
+        const char *script;
+        const char *expected;
+    };
+    const Case cases[] = {
+        // another variable holding the same text keeps it
+        {"var s, t: string;\nbegin\n  s := 'K1;abc';\n  t := s;\n  Delete(s, 1, 3);\n  Answer := s + '|' + t;\nend.",
+         "abc|K1;abc"},
+        // the count read from the same variable in the same call
+        {"var s: string;\nbegin\n  s := 'K1;Tovar;7';\n  Delete(s, 1, Pos(';', s));\n  Delete(s, 1, Pos(';', s));\n  Answer := s;\nend.",
+         "7"},
+        // a line of a list is a copy: the list keeps its line
+        {"var L: TStringList; s: string;\nbegin\n  L := TStringList.Create;\n  L.Add('ab;cd');\n  s := L[0];\n"
+         "  Delete(s, 1, 3);\n  Answer := s + '|' + L[0];\n  L.Free;\nend.",
+         "cd|ab;cd"},
+        // nothing to delete: the text stays
+        {"var s: string;\nbegin\n  s := 'abc';\n  Delete(s, 4, 1);\n  Delete(s, 1, 0);\n  Answer := s;\nend.", "abc"},
+        // a routine's own variable and its var parameter
+        {"procedure Cut(var x: string);\nvar y: string;\nbegin\n  y := x;\n  Delete(y, 1, 1);\n  Delete(x, 1, 2);\n"
+         "  x := x + '/' + y;\nend;\n\nvar s: string;\nbegin\n  s := 'abcd';\n  Cut(s);\n  Answer := s;\nend.",
+         "cd/bcd"},
+        // an element of an array and a Variant
+        {"var a: array[0..1] of string; v: Variant;\nbegin\n  a[1] := 'xyz';\n  Delete(a[1], 2, 1);\n  v := 'pqr';\n"
+         "  Delete(v, 1, 1);\n  Answer := a[1] + '|' + v;\nend.",
+         "xz|qr"},
+        // a failing call leaves the variable as it was
+        {"var s: string; n: Variant;\nbegin\n  s := 'abc';\n  n := 'x';\n  try\n    Delete(s, n, 1);\n  except\n"
+         "    Answer := ExceptMessage + '|';\n  end;\n  Answer := Answer + s;\nend.",
+         "Could not convert variant of type (UnicodeString) into type (Int64)|abc"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(answer(QString::fromUtf8(c.script)), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST_F(scripting_EngineTexts, ListLinesByIndexFollowTheirObjects)
+{
+    // Two lists read in turn, one freed and a new one made: each read finds its own object.
+    EXPECT_EQ(answer(QStringLiteral(
+                  "var A, B: TStringList; i: Integer; s: string;\nbegin\n  A := TStringList.Create;\n"
+                  "  B := TStringList.Create;\n  A.Add('a0'); A.Add('a1');\n  B.Add('b0'); B.Add('b1');\n"
+                  "  for i := 0 to 1 do\n    s := s + A[i] + B[i];\n  A.Free;\n  A := TStringList.Create;\n"
+                  "  A.Add('c0');\n  s := s + A[0] + B[1];\n  A.Free;\n  B.Free;\n  Answer := s;\nend.")),
+              QStringLiteral("a0b0a1b1c0b1"));
+
+    // A freed list read by its old reference is refused, as before any read was remembered.
+    TMyFastScript host;
+    const QString failure = ScriptFailure(host, QStringLiteral(
+        "var L: TStringList; s: string;\nbegin\n  L := TStringList.Create;\n  L.Add('x');\n  s := L[0];\n"
+        "  L.Free;\n  s := L[0];\nend."));
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("EInvalidCast: Неверная ссылка на объект"))) << failure.toStdString();
+}
+
+} // namespace
