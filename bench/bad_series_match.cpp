@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <cstdio>
 
 namespace {
@@ -64,5 +65,7 @@ int main(int argc, char **argv)
     BestOfThree("FIND_IN_BAD_SERIES per lot (flagged)", 4.0,
                 [&] { return int(uib::UIBQueryValueDB(scan, {}, db).toInt64()); },
                 [&] { return int(uib::UIBQueryValueDB(bareJoin, {}, db).toInt64()); });
+    if (qEnvironmentVariableIsSet("VEX_BENCH_KEEP"))
+        QFile::copy(base.Path(), qEnvironmentVariable("VEX_BENCH_KEEP"));
     return 0;
 }

@@ -2,8 +2,10 @@
 // groups and 500 cities. The list select of the organisations element is fetched whole through
 // the list's dataset against the same text run bare through a statement of the data layer in
 // the same run (target: within 1.5 x), and the full text against the same text without the
-// roles function get_orgs_type_name, both bare (target: within 2 x).
+// roles function get_orgs_type_name, both bare (target: within 1.3 x). Processor time, best of
+// three each, taken in turn.
 #include "BenchDatabase.h"
+#include "BestOfThree.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
@@ -51,12 +53,6 @@ void fill(fb::Database *db)
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 
-void report(const char *what, double took, double base, double target)
-{
-    std::printf("%-44s %8.3f s  against %8.3f s  ratio %5.2f x%s\n", what, took, base, took / base,
-                took / base <= target ? "  within target" : "  ABOVE TARGET");
-}
-
 // The select run bare: every row read into values.
 int bare(fb::Database *db, const QString &sql)
 {
@@ -96,6 +92,10 @@ int main(int argc, char **argv)
     const QString sql = list.ListQuery().ExpandedSQL();
     QString withoutRoles = sql;
     withoutRoles.replace(QStringLiteral("  ,get_orgs_type_name(a.id) as name_org_type"), QString());
+    if (withoutRoles == sql) {
+        std::printf("the list text has no get_orgs_type_name\n");
+        return 1;
+    }
 
     // Warm every path once, then time each in turn.
     const int total = bare(db, sql);
@@ -105,21 +105,16 @@ int main(int argc, char **argv)
     list.Close();
     list.CommitRead();
 
-    t.restart();
-    bare(db, sql);
-    const double bareAll = seconds(t);
-    t.restart();
-    list.Open();
-    list.FetchAll();
-    const double all = seconds(t);
-    report("list fetched whole vs the same text bare", all, bareAll, 1.5);
-    std::printf("rows listed: %d (bare %d)\n", list.RecordCount(), total);
-    list.Close();
-    list.CommitRead();
-
-    t.restart();
-    bare(db, withoutRoles);
-    const double bareNoRoles = seconds(t);
-    report("full text vs text without get_orgs_type_name", bareAll, bareNoRoles, 2.0);
+    // Processor time, best of three each, taken in turn; the row counts must agree.
+    BestOfThree("list fetched whole vs the same text", 1.5, [&] {
+        list.Open();
+        list.FetchAll();
+        const int n = list.RecordCount();
+        list.Close();
+        list.CommitRead();
+        return n;
+    }, [&] { return bare(db, sql); });
+    BestOfThree("full text vs text without roles", 1.3, [&] { return bare(db, sql); }, [&] { return bare(db, withoutRoles); });
+    std::printf("rows listed: %d\n", total);
     return 0;
 }

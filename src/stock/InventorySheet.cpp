@@ -47,6 +47,8 @@ const QString kInsertHeader = QStringLiteral(
 // gives the same text at a fraction of the cost) and the counts of the row's marks (each an
 // index look-up by row: a grouped pass over the marks would read the marks of every sheet).
 // The counted marks are left empty; the marking flag is 1 when the row's lot came with marks.
+// The header is joined outer (every row has one), so the rows lead the join and come in ID order
+// along their key: an inner join let the header lead and sorted every wide row of the sheet.
 const QString kRowsSelectHead = QStringLiteral(
     "select r.id, r.id_in_invoices_rows, r.id_goods, r.id_cards, r.id_producers, r.id_countries,\n"
     "  r.code_goods, r.name, r.units, r.seria, r.barcode, r.number_doc, r.date_doc,\n"
@@ -71,7 +73,7 @@ const QString kRowsSelectTail = QStringLiteral(
     "  iif(exists(select 1 from in_invoices_marks im where im.id_in_invoices_rows = r.id_in_invoices_rows), 1, null)\n"
     "     as ismarking\n"
     "from inventories_rows r\n"
-    "  join inventories h on h.id = r.id_inventories\n"
+    "  left join inventories h on h.id = r.id_inventories\n"
     "  left join goods g on g.id = r.id_goods\n"
     "  left join goods_attributes gs on gs.id_goods = r.id_goods and gs.id_storage = h.id_storage\n"
     "  left join goods_attributes ga on ga.id_goods = r.id_goods and ga.id_storage is null\n");

@@ -5,6 +5,7 @@
 
 #include "DataSetLoading.h"
 #include "StringList.h"
+#include "WorkScope.h"
 
 #include <QFileInfo>
 
@@ -404,4 +405,47 @@ TEST_F(purchasing, ListsGrowShrinkAndRefuseOutsideTheirRange)
     l.SetPricesCount(0);
     EXPECT_THROW(l.ID_Price(), ERangeError);
     EXPECT_THROW(l.SetField_Price(QStringLiteral("p")), ERangeError);
+}
+
+// With nothing staged, the merge empties every untagged header of TEMP_IDS, each once however
+// often it is named; a tagged header and a header not named keep their rows.
+TEST_F(purchasing, MergeDeletesTheUnmatchedRowsOfEachNamedHeaderOnce)
+{
+    const qint64 org = Supplier();
+    const qint64 a = Header(org), b = Header(org), tagged = Header(org), other = Header(org);
+    for (const qint64 h : {a, b, tagged, other})
+        for (const char *code : {"K1", "K2", "K3"})
+            Exec(QStringLiteral("insert into prices_rows (id_prices_headers, code, name_original, price, price_first, nds) "
+                                "values (:h, :c, 'Товар', 10, 8, 10)"),
+                 {h, QString::fromLatin1(code)});
+    QStringList progress;
+    Variant deleted;
+    {
+        fb::WorkScope scope(db(), true);
+        fb::Transaction *tr = scope.transaction();
+        fb::Statement ids(nullptr, tr);
+        ids.SetSQL(QStringLiteral("insert into temp_ids (id, tagvalue) values (:id, :tag)"));
+        for (const auto &[id, tag] : std::vector<std::pair<qint64, Variant>>{
+                 {a, Variant::null()}, {b, Variant::null()}, {b, Variant::null()}, {tagged, Variant(QStringLiteral("другое"))}}) {
+            ids.SetParam(0, id);
+            ids.SetParam(1, tag);
+            ids.Execute();
+        }
+        fb::Statement merge(nullptr, tr);
+        merge.SetSQL(QStringLiteral("select * from load_price_from_prices(1)"));
+        for (merge.Execute(); !merge.Eof(); merge.Next()) {
+            progress << merge.Value(QStringLiteral("result")).toString();
+            deleted = merge.Value(QStringLiteral("result_cnt_del"));
+        }
+        merge.Close(fb::EndAction::StayIn);
+        scope.Commit();
+    }
+    EXPECT_EQ(deleted.toInt64(), 6);
+    EXPECT_EQ(progress.filter(QStringLiteral("Проверка удалений: ")).size(), 6);
+    EXPECT_EQ(Rows(QStringLiteral("select id_prices_headers, code from prices_rows order by id_prices_headers, code")),
+              (QStringList{QString::number(tagged) + QStringLiteral("|K1"),
+                           QString::number(tagged) + QStringLiteral("|K2"), QString::number(tagged) + QStringLiteral("|K3"),
+                           QString::number(other) + QStringLiteral("|K1"), QString::number(other) + QStringLiteral("|K2"),
+                           QString::number(other) + QStringLiteral("|K3")}));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from prices_rows_del")).toInt64(), 6);
 }
