@@ -5,8 +5,9 @@
 // run (target 1.3 x each): summary balances by storages at a date (the archive) and from the
 // register of current balances, balances by goods groups with a 30-day movement, and the summary
 // turnover by suppliers over a year with the rates 0, 10, 20.
-// Usage: bench_reports_balances_turnover [document rows, default 1000000]. The database is kept in
-// the build folder as bench_balances_turnover_<rows>.fdb and reused while its row count matches.
+// Usage: bench_reports_balances_turnover [document rows, default 1000000] [a word of the reports to
+// run, default all]. The database is kept in the build folder as bench_balances_turnover_<rows>.fdb
+// and reused while its row count matches.
 #include "BalancesGroupQuery.h"
 #include "DBThread.h"
 #include "DataModule.h"
@@ -35,10 +36,14 @@ const QStringList BalancesTurnoverParams = {
     QStringLiteral("p_min_date"), QStringLiteral("p_max_date"), QStringLiteral("NDS_IN"),   QStringLiteral("NDS_OUT"),
     QStringLiteral("NDS_SUP"), QStringLiteral("p_nm_st"),    QStringLiteral("p_nm_org"), QStringLiteral("name_finance")};
 
-// One report: a warm-up run, the measured run of the job, then the same statement bare.
+// The reports to run: those whose title holds this word (all when empty).
+QString onlyReports;
+
+// One report: a warm-up run, the measured runs of the job and of the same statement bare.
 void measure(const char *what, const QString &path, const std::function<TDBThread *(MemDataSet &)> &make)
 {
-    BenchMeasureReportJob(what, path, BalancesTurnoverParams, make);
+    if (onlyReports.isEmpty() || QString::fromUtf8(what).contains(onlyReports))
+        BenchMeasureReportJob(what, path, BalancesTurnoverParams, make);
 }
 
 } // namespace
@@ -49,6 +54,8 @@ int main(int argc, char **argv)
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+    if (argc > 2)
+        onlyReports = QString::fromLocal8Bit(argv[2]);
     const QString path = vex::test::BinaryDir(u"/bench_balances_turnover_%1.fdb").arg(rows);
 
     QElapsedTimer t;
