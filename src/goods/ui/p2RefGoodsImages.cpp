@@ -16,6 +16,7 @@
 #include "GetValCheckForm.h"
 #include "GetValStringForm.h"
 #include "GoodsHooks.h"
+#include "GoodsImages.h"
 #include "InterfaceSetMNNUnit.h"
 #include "KnownForms.h"
 #include "MyDBIniFile.h"
@@ -62,7 +63,6 @@
 namespace {
 
 const char *const NoPhotoText = "Нет фото";
-const char *const ImagesSelect = "select * from goods_images where id_goods = :id_goods order by is_main desc,id desc";
 
 } // namespace
 
@@ -128,31 +128,7 @@ void tP2RefGoodsForm::LoadGoodsImages(qint64 ID)
     if (ID == 0)
         ID = currentGoodsID();
     try {
-        struct Row
-        {
-            qint64 id, idGoods;
-            QByteArray image;
-            QString fileName;
-            int packed;
-        };
-        std::vector<Row> rows;
-        {
-            fb::WorkScope scope(RefGoodsDatabase(), false);
-            fb::Statement q(nullptr, scope.transaction());
-            q.SetSQL(QString::fromLatin1(ImagesSelect));
-            q.SetParam(QStringLiteral("id_goods"), Variant(ID));
-            q.Execute();
-            while (q.HasRow() && !q.Eof()) {
-                const Variant image = q.Value(QStringLiteral("IMAGE"));
-                const Variant packed = q.Value(QStringLiteral("PACKED_TYPE"));
-                rows.push_back({q.Value(QStringLiteral("ID")).toInt64(), q.Value(QStringLiteral("ID_GOODS")).toInt64(),
-                                image.isNullOrEmpty() ? QByteArray() : image.toBytes(),
-                                q.Value(QStringLiteral("FILENAME")).toString(), packed.isNullOrEmpty() ? 0 : packed.toInt()});
-                if (!q.Next())
-                    break;
-            }
-            q.Close(fb::EndAction::StayIn);
-        }
+        const std::vector<TGoodsImage> rows = ReadGoodsImages(RefGoodsDatabase(), ID);
         TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
         const bool viaFile = ini && ini->LoadPictureType() == 0;
         // The first picture goes into PanelImage, the one of record number k > 1 into the
@@ -170,17 +146,16 @@ void tP2RefGoodsForm::LoadGoodsImages(qint64 ID)
         };
         for (size_t n = 0; n < rows.size(); ++n) {
             QLabel *image = imageOf(panelFor(int(n) + 1));
-            const Row &r = rows[n];
-            image->setProperty("ID", r.id);
-            image->setProperty("ID_GOODS", r.idGoods);
-            if (r.image.isEmpty()) {
+            const TGoodsImage &r = rows[n];
+            image->setProperty("ID", r.ID);
+            image->setProperty("ID_GOODS", ID);
+            if (r.Image.isEmpty()) {
                 showNoPicture(image, QString::fromUtf8(NoPhotoText));
                 continue;
             }
             try {
-                const QImage picture = LoadImageFromField(r.image, GoodsPictureExt(r.fileName), viaFile,
-                                                          r.packed == 0 ? ptNone : r.packed == 1 ? ptZip : ptZLib);
-                showPicture(image, picture, r.id, r.idGoods);
+                const QImage picture = LoadImageFromField(r.Image, GoodsPictureExt(r.FileName), viaFile, r.PackedType);
+                showPicture(image, picture, r.ID, ID);
             } catch (const Exception &e) {
                 showNoPicture(image, QStringLiteral("Фото не загружено! Ошибка: ") + e.message());
             }
