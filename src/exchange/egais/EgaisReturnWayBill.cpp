@@ -219,8 +219,9 @@ private:
         if (org.isNull())
             throw Exception(QStringLiteral("Не могу найти элемент ") + path + QStringLiteral("/") + kNotInSupplier);
         const QString type = egais::LocalName(org);
+        const QString where = path; // clang 14 does not let a lambda capture a structured binding
         return orgBlock(10, {type, codes[0], codes[1], codes[2]}, org, [&](const QString &name) {
-            return QStringLiteral("Не могу найти элемент ") + path + QLatin1Char('/') + type + QLatin1Char('/') + name + kNotInSupplier;
+            return QStringLiteral("Не могу найти элемент ") + where + QLatin1Char('/') + type + QLatin1Char('/') + name + kNotInSupplier;
         });
     }
 
