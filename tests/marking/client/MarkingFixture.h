@@ -80,6 +80,8 @@ protected:
         SetTimeZone("Europe/Moscow");
         SetProcessFormatSettings(RussianFormatSettings());
         UsePrivateProgramFolder();
+        // As at the program's start, the settings file's formats apply (each test alike, not only the first).
+        ini()->Load(true);
         DbTest::SetUp();
         port = std::make_shared<TRecordingUiPort>();
         previousPort = SetUiPort(port);
