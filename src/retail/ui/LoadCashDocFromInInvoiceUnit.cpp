@@ -10,6 +10,7 @@
 #include "MyDBIniFile.h"
 #include "ScannerReceiver.h"
 #include "WorkScope.h"
+#include "zvDB.h"
 #include "zvDBGridControl.h"
 #include "zvShowHintUnit.h"
 
@@ -271,6 +272,8 @@ void TLoadCashDocFromInInvoiceForm::openTerminate(TDBThread *Sender)
         CreateHintE(Sender->ExceptionMessage(), QStringLiteral("Ошибка при генерации запроса по приходным накладным"));
         return;
     }
+    if (CDSMain.Active())
+        SetFieldsDisplayFormat(&CDSMain, QStringLiteral(",0.00"), QStringLiteral("%SUMMARY%"), true);
     FSourceMain->SetDataSet(&CDSMain);
     Pager->setCurrentIndex(0);
     GridMain->setFocus();

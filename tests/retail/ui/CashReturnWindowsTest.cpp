@@ -36,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QComboBox>
 
@@ -272,6 +273,10 @@ TEST_F(retail_return_window, DocumentListsReadInTheBackground)
     ASSERT_EQ(find.CDSMain.RecordCount(), 1);
     EXPECT_EQ(find.CDSMain.FieldByName(u"ID"_s)->AsLargeInt(), Inv);
     EXPECT_EQ(find.FibDSDetail.RecordCount(), 3);
+    // The sums are shown as money: "64 225,00", not "64225".
+    for (const char *f : {"SUMMARY", "SUMMARY_OUT", "SUMMARY_BALANCE", "SUMMARY_BALANCE_OUT"})
+        EXPECT_TRUE(QRegularExpression(u"^\\d{1,3}(\u00A0\\d{3})*,\\d\\d$"_s).match(find.CDSMain.FieldByName(QLatin1String(f))->DisplayText()).hasMatch())
+            << f << " " << find.CDSMain.FieldByName(QLatin1String(f))->DisplayText().toStdString();
     EXPECT_TRUE(find.BtnEnter->isEnabled());
     find.resize(1000, 600);
     find.show();
