@@ -6,6 +6,7 @@
 #include "FormatSettings.h"
 #include "MemDataSet.h"
 #include "RecordingUiPort.h"
+#include "SpreadsheetReader.h"
 #include "TableExportWriters.h"
 
 #include <QCoreApplication>
@@ -86,6 +87,44 @@ void bareTexts(MemDataSet &ds, const QString &file)
     }
 }
 
+// The workbook holds the header and every value: texts as the fields give them (an empty text is
+// a blank cell), numbers, money and dates as their values to the 16 digits the sheet keeps.
+bool workbookHolds(const QString &file, MemDataSet &ds)
+{
+    const SheetData s = SpreadsheetFile(file).ReadSheet(0);
+    if (s.RowCount() != ds.RecordCount() + 1)
+        return false;
+    for (int c = 0; c < ds.FieldCount(); ++c)
+        if (!s.Cell(0, c) || s.Cell(0, c)->Value.toString() != ds.Fields(c)->FieldName())
+            return false;
+    int row = 1;
+    for (ds.First(); !ds.Eof(); ds.Next(), ++row) {
+        for (int c = 0; c < ds.FieldCount(); ++c) {
+            const Field *f = ds.Fields(c);
+            const SheetCell *cell = s.Cell(row, c);
+            const bool blank = !cell || cell->Value.isNull();
+            if (f->IsNull() || (f->DataType() == ftString && f->AsString().isEmpty())) {
+                if (!blank)
+                    return false;
+                continue;
+            }
+            if (blank)
+                return false;
+            if (f->DataType() == ftString) {
+                if (cell->Value.toString() != f->AsString())
+                    return false;
+                continue;
+            }
+            const double value = f->DataType() == ftCurrency   ? f->AsCurrency().toDouble()
+                                 : f->DataType() == ftLargeint ? double(f->AsLargeInt())
+                                                               : f->AsFloat();
+            if (cell->Value.toDouble() != QString::number(value, 'g', 16).toDouble())
+                return false;
+        }
+    }
+    return true;
+}
+
 std::vector<TExportRow> exportRows(MemDataSet &ds)
 {
     std::vector<TExportRow> rows;
@@ -126,6 +165,9 @@ int main(int argc, char **argv)
         }
         if (QFile(file).size() == 0) {
             std::printf("%s: nothing written\n", f.name);
+            ok = false;
+        } else if (QLatin1String(f.name) == QLatin1String("XLSX") && !workbookHolds(file, ds)) {
+            std::printf("%s: the workbook does not hold the rows\n", f.name);
             ok = false;
         }
         ok = report(f.name, ours, bare, f.limit) && ok;

@@ -10,7 +10,7 @@
 #include "zvWaitUnit1.h"
 #include "FileExecute.h"
 #include "zvShowHintUnit.h"
-#include <xlsxwriter.h>
+#include "XlsxBookWriter.h"
 #include <QHash>
 
 #include <QBuffer>
@@ -468,7 +468,7 @@ struct ExcelColumn
     Field *field = nullptr;
     QString constant;
     QString title;
-    lxw_format *format = nullptr;
+    int style = 0;
     double width = 0;   // the widest text, in characters
 };
 
@@ -502,22 +502,11 @@ int currencyTextLength(Currency c)
     return (raw < 0 ? 1 : 0) + (whole > 0 ? whole : 1) + (fraction > 0 ? 1 + fraction : 0);
 }
 
-void excelCheck(lxw_error err, const char *step)
+void excelCheck(const char *err, const char *step)
 {
-    if (err != LXW_NO_ERROR)
-        throw Exception(QString::fromUtf8(lxw_strerror(err)) + QLatin1Char('\n') + QString::fromLatin1(step));
+    if (err)
+        throw Exception(QString::fromUtf8(err) + QLatin1Char('\n') + QString::fromLatin1(step));
 }
-
-struct WorkbookGuard
-{
-    lxw_workbook *wb = nullptr;
-    ~WorkbookGuard()
-    {
-        // A workbook left by an error is closed into the temporary name that is removed anyway.
-        if (wb)
-            workbook_close(wb);
-    }
-};
 
 } // namespace
 
@@ -562,45 +551,35 @@ void SaveDatasetToExcel(const QString &FileName, DataSet *Dataset, const StringL
         columns.front().title[0] = QLatin1Char('i');
 
     WriteFileReplacing(target, [&](const QString &temp) {
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        WorkbookGuard guard;
-        const QByteArray encoded = QFile::encodeName(temp);
-        guard.wb = workbook_new_opt(encoded.constData(), &options);
-        if (!guard.wb)
-            throw Exception(QStringLiteral("Не удалось создать книгу ") + target + QStringLiteral("\nOpenText"));
-        lxw_worksheet *ws = workbook_add_worksheet(guard.wb, nullptr);
-        lxw_format *bold = workbook_add_format(guard.wb);
-        format_set_bold(bold);
-        QHash<QString, lxw_format *> formats;
+        XlsxBookWriter book;
+        const int bold = book.AddStyle(true, QString());
+        QHash<QString, int> styles;
         for (ExcelColumn &c : columns) {
             const QString code = c.field ? ExcelColumnFormat(c.field->DataType()) : QStringLiteral("@");
             if (code.isEmpty())
                 continue;
-            lxw_format *&f = formats[code];
-            if (!f) {
-                f = workbook_add_format(guard.wb);
-                format_set_num_format(f, code.toUtf8().constData());
-            }
-            c.format = f;
+            int &style = styles[code];
+            if (!style)
+                style = book.AddStyle(false, code);
+            c.style = style;
         }
         const int n = int(columns.size());
         for (int i = 0; i < n; ++i) {
             ExcelColumn &c = columns[size_t(i)];
-            excelCheck(worksheet_write_string(ws, 0, lxw_col_t(i), c.title.toUtf8().constData(), bold), "OpenText");
+            excelCheck(book.WriteText(0, i, c.title, bold), "OpenText");
             c.width = c.title.size();
         }
         const int count = Dataset->RecordCount();
-        lxw_row_t row = 1;
+        int row = 1;
         int lastStep = -1;
         for (Dataset->First(); !Dataset->Eof(); Dataset->Next(), ++row) {
             for (int i = 0; i < n; ++i) {
                 ExcelColumn &c = columns[size_t(i)];
                 QString text;
-                lxw_error err = LXW_NO_ERROR;
+                const char *err = nullptr;
                 if (!c.field) {
                     text = c.constant;
-                    err = worksheet_write_string(ws, row, lxw_col_t(i), text.toUtf8().constData(), c.format);
+                    err = book.WriteText(row, i, text, c.style);
                 } else if (c.field->IsNull() || (p0asNULL && IsFieldEmptyValue(c.field))) {
                     continue;
                 } else {
@@ -626,14 +605,14 @@ void SaveDatasetToExcel(const QString &FileName, DataSet *Dataset, const StringL
                                      : c.field->DataType() == ftLargeint ? double(c.field->AsLargeInt())
                                                                          : c.field->AsFloat();
                         }
-                        err = worksheet_write_number(ws, row, lxw_col_t(i), number, c.format);
+                        err = book.WriteNumber(row, i, number, c.style);
                         if (length > c.width)
                             c.width = length;
                         break;
                     }
                     default:
                         text = c.field->AsString();
-                        err = worksheet_write_string(ws, row, lxw_col_t(i), text.toUtf8().constData(), c.format);
+                        err = book.WriteText(row, i, text, c.style);
                     }
                 }
                 excelCheck(err, "OpenText");
@@ -648,20 +627,22 @@ void SaveDatasetToExcel(const QString &FileName, DataSet *Dataset, const StringL
             }
         }
         progress(30);
-        worksheet_freeze_panes(ws, 1, 0);
+        book.FreezeFirstRow();
         progress(40);
         for (int i = 0; i < n; ++i)
             progress(40 + i * 20 / qMax(n, 1));
         progress(60);
         for (int i = 0; i < n; ++i) {
             const ExcelColumn &c = columns[size_t(i)];
-            worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), qMax(1.0, c.width * 1.1 + 1), c.format);
+            book.SetColumn(i, qMax(1.0, c.width * 1.1 + 1), c.style);
             progress(60 + i * 30 / qMax(n, 1));
         }
         progress(90);
-        lxw_workbook *wb = guard.wb;
-        guard.wb = nullptr;
-        excelCheck(workbook_close(wb), "(SaveAs)");
+        try {
+            book.Save(temp);
+        } catch (const Exception &e) {
+            throw Exception(e.message() + QStringLiteral("\n(SaveAs)"));
+        }
     });
     if (ShowResult)
         FileExecute(target, QString(), QFileInfo(target).absolutePath());

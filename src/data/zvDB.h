@@ -92,7 +92,8 @@ void SaveDatasetToTxt1(const QString &FileName, DataSet *Dataset, const QString 
 QString SaveDatasetToString(DataSet *Dataset, const StringList *Fields = nullptr, bool p0AsNull = true,
                             const QString &Delimiter = QString(), bool ShowDialog = false, TMyWait *WF = nullptr);
 // An xlsx workbook (also for a name ending in ".xls": the name is kept): header row bold, panes
-// frozen at A2, typed cells by field type (text stays text), column widths fitted; an existing
+// frozen at A2, typed cells by field type (text stays text), column widths fitted (at most the
+// 255 characters a sheet's column can show), written by XlsxBookWriter; an existing
 // target is replaced only once the new workbook is complete. Fields: field-list lines
 // ("FIELD=Title"), none = every field. UseOle writes the same workbook with a warning (there is
 // no Excel here). Raises with the failing step named in the message.

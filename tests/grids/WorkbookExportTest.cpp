@@ -1,0 +1,160 @@
+// The workbook export read back through our spreadsheet reader: the cells, their types and
+// formats, the frozen header and the column widths.
+#include "DateTime.h"
+#include "Exceptions.h"
+#include "FormatSettings.h"
+#include "MemDataSet.h"
+#include "SpreadsheetReader.h"
+#include "zvDB.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+QString wbText(const char *s) { return QString::fromUtf8(s); }
+
+struct ExportFixture
+{
+    QTemporaryDir dir;
+    MemDataSet ds;
+};
+
+} // namespace
+
+TEST(grids_WorkbookExport, CellsTypesAndFormatsReadBack)
+{
+    SetProcessFormatSettings(RussianFormatSettings());
+    ExportFixture f;
+    FieldDefs &d = f.ds.GetFieldDefs();
+    d.Add("IDCODE", ftString, 20);
+    d.Add("NAME", ftString, 6000);
+    d.Add("QTY", ftInteger);
+    d.Add("BIG", ftLargeint);
+    d.Add("PRICE", ftCurrency);
+    d.Add("DT", ftDate);
+    d.Add("NOTE", ftMemo);
+    f.ds.CreateDataSet();
+    const QString longText = QString(5000, QChar(0x416)) + wbText(" & <конец>");
+    struct Row { const char *code; QString name; int qty; qint64 big; qint64 price; int day; bool nulls; };
+    const Row rows[] = {
+        {"007", wbText("Аспирин «УПСА» <b>&amp;"), 12, 9000000000123LL, 1234500, 45000, false},
+        {"  010  ", wbText("  пробелы с обеих сторон  "), -3, -1, -5000, 1, false},
+        {"", wbText("\"кавычки\" и 'апострофы'\nи перевод строки"), 0, 0, 0, 60, false},
+        {"x", longText, 2147483647, -9007199254740992LL, 9223372036854775807LL, 73050, false},
+        {"", QString(), 0, 0, 0, 0, true},
+    };
+    for (const Row &r : rows) {
+        f.ds.Append();
+        if (!r.nulls) {
+            f.ds.Fields(0)->SetAsString(wbText(r.code));
+            f.ds.Fields(1)->SetAsString(r.name);
+            f.ds.Fields(2)->SetAsInteger(r.qty);
+            f.ds.Fields(3)->SetAsLargeInt(r.big);
+            f.ds.Fields(4)->SetAsCurrency(Currency::fromRaw(r.price));
+            f.ds.Fields(5)->SetAsDateTime(DateTime(r.day));
+            f.ds.Fields(6)->SetAsString(r.name.left(100));
+        }
+        f.ds.Post();
+    }
+    const QString file = f.dir.filePath(QStringLiteral("book.xls")); // the name is kept, the content is xlsx
+    SaveDatasetToExcel(file, &f.ds, nullptr);
+
+    const SheetData s = SpreadsheetFile(file).ReadSheet(0, RussianFormatSettings());
+    const QStringList titles = {wbText("iDCODE"), wbText("NAME"), wbText("QTY"), wbText("BIG"), wbText("PRICE"), wbText("DT"), wbText("NOTE")};
+    for (int c = 0; c < titles.size(); ++c) {
+        ASSERT_NE(s.Cell(0, c), nullptr) << c;
+        EXPECT_EQ(s.Cell(0, c)->Value.toString(), titles[c]);
+    }
+    EXPECT_EQ(s.Layout.FreezeRow, 1);
+    EXPECT_EQ(s.Layout.ColWidth.size(), size_t(titles.size()));
+    const char *formats[] = {"@", "@", "0", "0", "#0.00", "dd/mm/yyyy", "@"};
+    for (int i = 0; i < 5; ++i) {
+        const Row &r = rows[i];
+        const int row = i + 1;
+        SCOPED_TRACE(row);
+        if (r.nulls) {
+            for (int c = 0; c < titles.size(); ++c)
+                EXPECT_TRUE(!s.Cell(row, c) || s.Cell(row, c)->Value.isNull()) << c;
+            continue;
+        }
+        for (int c = 0; c < titles.size(); ++c) {
+            const SheetCell *cell = s.Cell(row, c);
+            if (c == 0 && !*r.code) { // an empty text is a blank cell of the column's format
+                EXPECT_TRUE(!cell || cell->Value.isNull());
+                continue;
+            }
+            ASSERT_NE(cell, nullptr) << c;
+            EXPECT_EQ(cell->Format, wbText(formats[c])) << c;
+        }
+        if (*r.code)
+            EXPECT_EQ(s.Cell(row, 0)->Value.toString(), wbText(r.code)); // text stays text: zeros and spaces survive
+        EXPECT_EQ(s.Cell(row, 1)->Value.toString(), r.name);
+        EXPECT_EQ(s.Cell(row, 6)->Value.toString(), r.name.left(100));
+        EXPECT_EQ(s.Cell(row, 2)->Value.toDouble(), double(r.qty));
+        EXPECT_EQ(s.Cell(row, 3)->Value.toDouble(), double(r.big));
+        EXPECT_EQ(s.Cell(row, 4)->Value.toDouble(), Currency::fromRaw(r.price).toDouble());
+        QString shown = s.Cell(row, 5)->Shown; // "/" stands for the date separator
+        EXPECT_EQ(shown.replace(QLatin1Char('.'), QLatin1Char('/')), dt::ToQDate(DateTime(r.day)).toString(QStringLiteral("dd/MM/yyyy")));
+    }
+}
+
+// A longer text never gives a narrower column: past what the format can show, a column is as
+// wide as the format allows instead of wrapping round to a narrow or hidden one.
+TEST(grids_WorkbookExport, LongTextsGiveTheWidestColumn)
+{
+    ExportFixture f;
+    const int lengths[] = {10, 150, 231, 232, 300, 5000};
+    for (int len : lengths)
+        f.ds.GetFieldDefs().Add(QStringLiteral("T%1").arg(len), ftString, 6000);
+    f.ds.CreateDataSet();
+    f.ds.Append();
+    for (int i = 0; i < int(std::size(lengths)); ++i)
+        f.ds.Fields(i)->SetAsString(QString(lengths[i], QLatin1Char('w')));
+    f.ds.Post();
+    const QString file = f.dir.filePath(QStringLiteral("wide.xlsx"));
+    SaveDatasetToExcel(file, &f.ds, nullptr);
+    const SheetData s = SpreadsheetFile(file).ReadSheet(0);
+    ASSERT_EQ(s.Layout.ColWidth.size(), std::size(lengths));
+    double last = 0;
+    for (const auto &[col, width] : s.Layout.ColWidth) {
+        EXPECT_GE(width, last) << lengths[col];
+        last = width;
+    }
+    EXPECT_LT(s.Layout.ColWidth.at(0), 20);
+    EXPECT_GT(s.Layout.ColWidth.at(1), 150);
+    for (int c = 2; c < int(std::size(lengths)); ++c)
+        EXPECT_GE(s.Layout.ColWidth.at(c), 255) << lengths[c];
+}
+
+// A text the format cannot hold stops the export with the reason and the step, and the file
+// that was there stays as it was.
+TEST(grids_WorkbookExport, TooLongTextStopsAndKeepsTheOldFile)
+{
+    ExportFixture f;
+    f.ds.GetFieldDefs().Add("NOTE", ftMemo);
+    f.ds.CreateDataSet();
+    f.ds.Append();
+    f.ds.Fields(0)->SetAsString(QString(32768, QChar(0x416)));
+    f.ds.Post();
+    const QString file = f.dir.filePath(QStringLiteral("old.xlsx"));
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    try {
+        SaveDatasetToExcel(file, &f.ds, nullptr);
+        ADD_FAILURE() << "no refusal";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), wbText("String exceeds Excel's limit of 32,767 characters.\nOpenText"));
+    }
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
