@@ -233,6 +233,8 @@ public:
             c.append(e.name.constData(), size_t(e.name.size()));
         }
         const quint64 dirSize = c.size();
+        if (start >= 0xFFFFFFFFu || dirSize >= 0xFFFFFFFFu)
+            throw Exception(QStringLiteral("Книга больше 4 ГБ: такой файл не записать"));
         put32(c, 0x06054b50);
         put16(c, 0); // this disk
         put16(c, 0); // the directory's disk

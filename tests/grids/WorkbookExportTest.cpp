@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -157,4 +158,47 @@ TEST(grids_WorkbookExport, TooLongTextStopsAndKeepsTheOldFile)
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("old"));
     EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// An independent reader (openpyxl) sees the bold header, the pane frozen at A2, and each cell's
+// value, type and number format.
+TEST(grids_WorkbookExport, OpenpyxlReadsTheSameWorkbook)
+{
+    ExportFixture f;
+    FieldDefs &d = f.ds.GetFieldDefs();
+    d.Add("CODE", ftString, 20);
+    d.Add("QTY", ftInteger);
+    d.Add("PRICE", ftCurrency);
+    d.Add("DT", ftDate);
+    f.ds.CreateDataSet();
+    f.ds.Append();
+    f.ds.Fields(0)->SetAsString(wbText(" 007 <Ж&Ё> "));
+    f.ds.Fields(1)->SetAsInteger(-12);
+    f.ds.Fields(2)->SetAsCurrency(Currency::fromRaw(1234500));
+    f.ds.Fields(3)->SetAsDateTime(DateTime(45000));
+    f.ds.Post();
+    const QString file = f.dir.filePath(QStringLiteral("book.xlsx"));
+    SaveDatasetToExcel(file, &f.ds, nullptr);
+    QProcess py;
+    py.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+             {"-c",
+              "import sys, openpyxl\n"
+              "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+              "print(ws.freeze_panes)\n"
+              "for row in ws.iter_rows():\n"
+              "    for c in row:\n"
+              "        print(c.coordinate, repr(c.value), c.data_type, c.number_format, c.font.b)\n",
+              file});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, QStringList({wbText("A2"),
+                                  wbText("A1 'CODE' s General True"),
+                                  wbText("B1 'QTY' s General True"),
+                                  wbText("C1 'PRICE' s General True"),
+                                  wbText("D1 'DT' s General True"),
+                                  wbText("A2 ' 007 <Ж&Ё> ' s @ False"),
+                                  wbText("B2 -12 n 0 False"),
+                                  wbText("C2 123.45 n #0.00 False"),
+                                  wbText("D2 datetime.datetime(2023, 3, 15, 0, 0) d dd/mm/yyyy False")}));
 }
