@@ -125,6 +125,21 @@ bool workbookHolds(const QString &file, MemDataSet &ds)
     return true;
 }
 
+// The packet loads back with every row and the same texts in every field.
+bool packetHolds(const QString &file, MemDataSet &ds)
+{
+    MemDataSet back;
+    back.LoadFromFile(file);
+    if (back.RecordCount() != ds.RecordCount() || back.FieldCount() != ds.FieldCount())
+        return false;
+    back.First();
+    for (ds.First(); !ds.Eof(); ds.Next(), back.Next())
+        for (int c = 0; c < ds.FieldCount(); ++c)
+            if (back.Fields(c)->IsNull() != ds.Fields(c)->IsNull() || back.Fields(c)->AsString() != ds.Fields(c)->AsString())
+                return false;
+    return true;
+}
+
 std::vector<TExportRow> exportRows(MemDataSet &ds)
 {
     std::vector<TExportRow> rows;
@@ -168,6 +183,9 @@ int main(int argc, char **argv)
             ok = false;
         } else if (QLatin1String(f.name) == QLatin1String("XLSX") && !workbookHolds(file, ds)) {
             std::printf("%s: the workbook does not hold the rows\n", f.name);
+            ok = false;
+        } else if (QLatin1String(f.name) == QLatin1String("CDS") && !packetHolds(file, ds)) {
+            std::printf("%s: the packet does not hold the rows\n", f.name);
             ok = false;
         }
         ok = report(f.name, ours, bare, f.limit) && ok;
