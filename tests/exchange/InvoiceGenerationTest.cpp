@@ -452,3 +452,80 @@ TEST_F(exchange_generation, MissingStorageIsChosenInThePicker)
 }
 
 } // namespace
+
+namespace {
+
+// Rows of two goods taking turns: every row is completed from its own goods (code, name, the
+// storage's box, the producer and its country, the current sale price), however many rows of
+// that goods came before it. What a run read is not kept after it: goods, producer, box and
+// price changed after one generation show in the next one into the same document. A substance
+// name the run stores on the goods shows on that goods' later rows.
+TEST_F(exchange_generation, RowsOfSharedGoodsEachCompletedFromTheGoodsAsStored)
+{
+    const qint64 G2 = Id("insert into goods (code, name, nds) values ('G2', 'Бинт', 20) returning id");
+    Exec("insert into goods_attributes (id_goods, id_storage, box) values (:g, :s, 'A-1')", {G1, S1});
+    Exec("insert into goods_registries (id_goods, price_current) values (:g, 77)", {G1});
+    const char *const names[] = {"Аспирин", "Бинт", "Аспирин", "Бинт", "Аспирин"};
+    std::vector<ImportColumnValues> rowsIn;
+    for (const char *name : names)
+        rowsIn.push_back({{"NAME", name}, {"QUANTITY", 1.0}, {"PRICE", Variant(Currency::fromInt(10))}, {"MNN", "АСК"}});
+    TImportInvoice imp(FDM.get());
+    imp.FNoDialog = true;
+    imp.ImportInvoiceFromJournal(Entry(rowsIn, P1));
+    Match(imp, {{"Аспирин", G1}, {"Бинт", G2}});
+    InInvoiceDocument doc(FDM.get());
+    doc.NoDialog = true;
+
+    struct Expect
+    {
+        const char *code, *name, *box, *producer, *country, *mnn;
+        double priceOut;
+    };
+    auto check = [&](const std::vector<Expect> &expected) {
+        ASSERT_TRUE(TInvoiceGeneration(imp).SpButtonImportRegisterClick(&doc));
+        MemDataSet &rows = doc.TaThis;
+        ASSERT_EQ(rows.RecordCount(), int(expected.size()));
+        rows.First();
+        for (const Expect &e : expected) {
+            SCOPED_TRACE(rows.RecNo());
+            EXPECT_EQ(rows.FieldByName("CODE_GOODS")->AsString(), e.code);
+            EXPECT_EQ(rows.FieldByName("NAME")->AsString(), e.name);
+            EXPECT_EQ(rows.FieldByName("BOX")->AsString(), e.box);
+            EXPECT_EQ(rows.FieldByName("NAME_PRODUCERS")->AsString(), e.producer);
+            EXPECT_EQ(rows.FieldByName("NAME_COUNTRIES")->AsString(), e.country);
+            EXPECT_EQ(rows.FieldByName("MNN")->AsString(), e.mnn);
+            EXPECT_DOUBLE_EQ(rows.FieldByName("PRICE_OUT")->AsFloat(), e.priceOut);
+            rows.Next();
+        }
+    };
+    const Expect bandage{"G2", "Бинт", "", "", "", "", 0};
+    const Expect aspirin{"G1", "Аспирин", "A-1", "Байер", "Германия", "Ацетилсалициловая кислота", 77};
+    {
+        SCOPED_TRACE("first run");
+        check({aspirin, bandage, aspirin, bandage, aspirin});
+    }
+
+    Exec("update goods set name = 'Аспирин Кардио' where id = :g", {G1});
+    Exec("update goods_attributes set box = 'B-2' where id_goods = :g", {G1});
+    Exec("update producers set name = 'Байер АГ' where id = :p", {PR1});
+    Exec("update goods_registries set price_current = 88 where id_goods = :g", {G1});
+    const Expect changed{"G1", "Аспирин Кардио", "B-2", "Байер АГ", "Германия", "Ацетилсалициловая кислота", 88};
+    {
+        SCOPED_TRACE("after the reference data changed");
+        check({changed, bandage, changed, bandage, changed});
+    }
+
+    // The run stores the import's substance name on each goods after that goods' first row.
+    FDM->Ini()->WriteBool(QStringLiteral("TImportNakladForm"), QStringLiteral("ImportInvoiceCheckMNN"), true);
+    Expect stored = changed;
+    stored.mnn = "АСК";
+    Expect bandageStored = bandage;
+    bandageStored.mnn = "АСК";
+    {
+        SCOPED_TRACE("substance names stored by the run");
+        check({changed, bandage, stored, bandageStored, stored});
+    }
+    EXPECT_EQ(Value("select mnn from goods where id = :g", {G1}).toString(), "АСК");
+}
+
+} // namespace

@@ -60,8 +60,9 @@ void InInvoiceDocument::CheckCenaInPrihod(bool CheckRSCena)
             F("PRICE_OUT")->SetAsCurrency(g);
         } else if (!ini->EqualRSCens()) {
             auto current = [&](const QString &sql, const fb::VarArr &params) {
-                // Priced row by row (an import prices thousands): the statements stay prepared.
-                const Variant v = cachedValue(sql, params);
+                // Priced row by row (an import prices thousands): the statements stay prepared,
+                // and while a look-up scope lives each goods' price is read once.
+                const Variant v = lookupValue(sql, params);
                 return v.isNullOrEmpty() ? 0.0 : zvRoundTo(v.toDouble(), 0);
             };
             double g = current(QStringLiteral("select price_current from goods_registries where id_goods = :id and id_storage =:ID_STORAGE"),
@@ -99,16 +100,17 @@ void InInvoiceDocument::SetRecordPriceRegistry(const QString &BarCode, const QSt
                                                qint64 ID_PRODUCERS, qint64 ID_GOODS)
 {
     const DateTime out = fld(QStringLiteral("date_producer_out"))->AsDateTime();
+    // The prices already asked while the document is read or a look-up scope lives.
+    std::map<QString, Variant> *asked = FOpenRegistryPrices ? FOpenRegistryPrices
+                                        : FLookups          ? &FLookups->RegistryPrices
+                                                            : nullptr;
     QString key;
-    if (FOpenRegistryPrices) {
-        key = QStringLiteral("%1|%2|%3|%4|%5|%6")
-                  .arg(ID_GOODS)
-                  .arg(ID_PRODUCERS)
-                  .arg(BarCode, GTIN)
-                  .arg(out != 0 ? out : DT, 0, 'g', 17)
-                  .arg(IsLiveneed ? 1 : 0);
-        auto known = FOpenRegistryPrices->find(key);
-        if (known != FOpenRegistryPrices->end()) {
+    if (asked) {
+        // Each text with its length: a barcode cannot run into the next argument.
+        key = LookupKey(QString(), {Variant(ID_GOODS), Variant(ID_PRODUCERS), Variant(BarCode), Variant(GTIN),
+                                    Variant(QString::number(out != 0 ? out : DT, 'g', 17)), Variant(IsLiveneed)});
+        auto known = asked->find(key);
+        if (known != asked->end()) {
             fld(QStringLiteral("PRICE_RP"))->SetValue(known->second);
             return;
         }
@@ -124,8 +126,8 @@ void InInvoiceDocument::SetRecordPriceRegistry(const QString &BarCode, const QSt
     const Variant price = q->Eof() ? Variant::null() : q->Value(QStringLiteral("PRICE"));
     q->Close();
     const Variant value = price.isNullOrEmpty() ? Variant::null() : Variant(price.toCurrency());
-    if (FOpenRegistryPrices)
-        FOpenRegistryPrices->emplace(key, value);
+    if (asked)
+        asked->emplace(key, value);
     fld(QStringLiteral("PRICE_RP"))->SetValue(value);
 }
 
