@@ -315,6 +315,10 @@ public:
     void SetRecordAdvPricesList(qint64 ID_CARDS);
     void SetRecordPriceRegistry(const QString &BarCode, const QString &GTIN, bool IsLiveneed, DateTime DT,
                                 qint64 ID_PRODUCERS, qint64 ID_GOODS);
+    // The registered-price look-up of the current row: its barcode, GTIN, vital flag, producer
+    // and goods at the producer's release date, else the supplier's document date, else the
+    // document's.
+    void LookupRegisteredPrice();
 
     // While one lives, completing a row (SetRecord, CheckCenaInPrihod) reads each piece of
     // reference data once and remembers it: the goods with their storage attributes and

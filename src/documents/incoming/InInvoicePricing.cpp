@@ -10,6 +10,8 @@
 #include "Rounding.h"
 #include "TaxSummaryUnit.h"
 
+#include <bit>
+
 using namespace ininvoice;
 
 void InInvoiceDocument::CheckCenaInPrihod(bool CheckRSCena)
@@ -106,9 +108,11 @@ void InInvoiceDocument::SetRecordPriceRegistry(const QString &BarCode, const QSt
                                                             : nullptr;
     QString key;
     if (asked) {
-        // Each text with its length: a barcode cannot run into the next argument.
+        // Each text with its length (a barcode cannot run into the next argument), the date by
+        // its bits.
+        const double date = out != 0 ? out : DT;
         key = LookupKey(QString(), {Variant(ID_GOODS), Variant(ID_PRODUCERS), Variant(BarCode), Variant(GTIN),
-                                    Variant(QString::number(out != 0 ? out : DT, 'g', 17)), Variant(IsLiveneed)});
+                                    Variant(qint64(std::bit_cast<quint64>(date))), Variant(IsLiveneed)});
         auto known = asked->find(key);
         if (known != asked->end()) {
             fld(QStringLiteral("PRICE_RP"))->SetValue(known->second);
@@ -129,6 +133,19 @@ void InInvoiceDocument::SetRecordPriceRegistry(const QString &BarCode, const QSt
     if (asked)
         asked->emplace(key, value);
     fld(QStringLiteral("PRICE_RP"))->SetValue(value);
+}
+
+void InInvoiceDocument::LookupRegisteredPrice()
+{
+    DateTime dt = fld(QStringLiteral("date_producer_out"))->AsDateTime();
+    if (dt == 0)
+        dt = fld(QStringLiteral("DATE_DOC_SUP"))->AsDateTime();
+    if (dt == 0)
+        dt = DateDoc;
+    Field *live = fld(QStringLiteral("ISLIVENEED"));
+    SetRecordPriceRegistry(fld(QStringLiteral("BarCode"))->AsString(), fld(QStringLiteral("GTIN"))->AsString(),
+                           !live->IsNull() && live->AsInteger() != 0, dt, fld(QStringLiteral("ID_PRODUCERS"))->AsLargeInt(),
+                           fld(QStringLiteral("ID_GOODS"))->AsLargeInt());
 }
 
 TInvoicePricing InInvoiceDocument::Pricing()

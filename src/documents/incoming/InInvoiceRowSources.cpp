@@ -2,7 +2,6 @@
 // goods read back (SetRecord and its look-ups), a sold row taken back, and the same series in
 // other receipts.
 #include "InInvoiceDocument.h"
-#include "InvoiceCellEdit.h"
 
 #include "DM.h"
 #include "Exceptions.h"
@@ -24,10 +23,18 @@ Variant dateOrNull(DateTime d) { return d != 0 ? Variant::fromDateTime(d) : Vari
 
 QString ininvoice::LookupKey(const QString &sql, const std::vector<Variant> &params)
 {
-    QString key = sql;
+    QString key;
+    key.reserve(sql.size() + 8 * qsizetype(params.size()));
+    key += sql;
+    // Each value as its kind, then its bits (a number) or its length and characters (a text):
+    // no two lists give one key.
+    auto bits = [&key](quint64 v) {
+        for (int i = 0; i < 4; ++i, v >>= 16)
+            key += QChar(char16_t(v & 0xffff));
+    };
     for (const Variant &p : params) {
         const Variant::Type type = p.type();
-        QString value;
+        key += QChar(char16_t(u'0' + type));
         switch (type) {
         case Variant::Empty:
         case Variant::Null:
@@ -35,19 +42,19 @@ QString ininvoice::LookupKey(const QString &sql, const std::vector<Variant> &par
         case Variant::Bool:
         case Variant::Int32:
         case Variant::Int64:
-            value = QString::number(p.toInt64());
+            bits(quint64(p.toInt64()));
             break;
-        case Variant::String:
-            value = p.toString();
+        case Variant::String: {
+            const QString text = p.toString();
+            bits(quint64(text.size()));
+            key += text;
             break;
+        }
         default:
             return QString();
         }
-        // The kind and the length before each value: no two lists give one key.
-        key += QLatin1Char('\x1f') + QString::number(int(type)) + QLatin1Char(':') + QString::number(value.size())
-               + QLatin1Char(':') + value;
     }
-    return key.isEmpty() ? QStringLiteral("\x1f") : key;
+    return key;
 }
 
 InInvoiceDocument::TLookupScope::TLookupScope(InInvoiceDocument &doc) : FDoc(doc)
@@ -246,7 +253,7 @@ void InInvoiceDocument::SetRecord()
     SetRecordIDCertif(F("ID_CERTIFIERS")->AsLargeInt());
     SetRecordIDAnalize(F("ID_CERTIFIERS_ANALIZE")->AsLargeInt());
     SetRecordAdvPricesList(F("ID_CARDS")->AsLargeInt());
-    celledit::LookupRegisteredPrice(*this);
+    LookupRegisteredPrice();
     if (FDM->Ini()->AutoScanBadSeries()) {
         fb::Statement *q = FPrepared->Get(QStringLiteral(
             "select * from find_in_bad_series(:id_goods,:id_producer,:seria,:name,:barcode,:gtin)"));
