@@ -3,7 +3,10 @@
 // QXmlStreamReader pass over the table), and generating those rows and marks into the incoming
 // invoice document (no save) against the bare work (5,000 executions of one prepared goods
 // lookup plus 50,000 mark decodes), in the same run, in processor time. Targets: within 3 x and
-// 4 x. For a profile, "bench_import_packet read|generate N" runs only that side of ours N times.
+// 4 x. After the timed runs one more generation is checked: every row completed from its goods,
+// and digests of the generated rows and marks printed (two builds that fill the same rows print
+// the same digests). For a profile, "bench_import_packet read|generate N" runs only that side of
+// ours N times.
 #include "BenchDatabase.h"
 #include "BenchZip.h"
 #include "CpuClock.h"
