@@ -31,7 +31,7 @@ struct InInvoiceDocument::TLookupCache
 {
     // The goods statement's row by storage and goods; no value when the goods was not found.
     std::map<std::pair<qint64, qint64>, std::optional<std::vector<Variant>>> Goods;
-    // The rows of the document's look-up selects (cached/cachedValue) by LookupKey.
+    // The rows of the document's look-up selects (lookup/lookupValue) by LookupKey.
     std::map<QString, std::vector<std::vector<Variant>>> Rows;
     // The registered prices by the procedure's arguments.
     std::map<QString, Variant> RegistryPrices;
