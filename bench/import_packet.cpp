@@ -3,7 +3,10 @@
 // QXmlStreamReader pass over the table), and generating those rows and marks into the incoming
 // invoice document (no save) against the bare work (5,000 executions of one prepared goods
 // lookup plus 50,000 mark decodes), in the same run, in processor time. Targets: within 3 x and
-// 4 x. For a profile, "bench_import_packet read|generate N" runs only that side of ours N times.
+// 4 x. After the timed runs one more generation is checked: every row completed from its goods,
+// and digests of the generated rows and marks printed (two builds that fill the same rows print
+// the same digests). For a profile, "bench_import_packet read|generate N" runs only that side of
+// ours N times.
 #include "BenchDatabase.h"
 #include "BenchZip.h"
 #include "CpuClock.h"
@@ -43,6 +46,26 @@ QString Mark(int row, int m)
 {
     return QStringLiteral("0104601234567890").replace(13, 3, QStringLiteral("%1").arg(row % 1000, 3, 10, QLatin1Char('0')))
            + QStringLiteral("21") + QStringLiteral("S%1M%2XXXXXXXX").arg(row, 5, 10, QLatin1Char('0')).arg(m).left(13);
+}
+
+// A digest of every stored (not calculated) value of a dataset's rows, in row order: two
+// generations that filled the same rows and marks give the same digest.
+quint64 Digest(MemDataSet &ds)
+{
+    quint64 h = 1469598103934665603ull;
+    auto add = [&h](const QString &text) {
+        for (QChar c : text)
+            h = (h ^ c.unicode()) * 1099511628211ull;
+        h = (h ^ 0x1f) * 1099511628211ull;
+    };
+    std::vector<Field *> fields;
+    for (Field *f : ds.FieldList())
+        if (f->Kind() == fkData)
+            fields.push_back(f);
+    for (ds.First(); !ds.Eof(); ds.Next())
+        for (Field *f : fields)
+            add(f->IsNull() ? QStringLiteral("<null>") : f->AsString());
+    return h;
 }
 
 
@@ -154,13 +177,17 @@ int main(int argc, char **argv)
     imp.FNoDialog = true;
     imp.IDStorage = s1;
     int docRows = 0, docMarks = 0;
-    auto generate = [&] {
-        InInvoiceDocument doc(&dm);
-        doc.NoDialog = true;
+    // A generation kept for reading what it filled (an untimed one after the timed runs).
+    std::unique_ptr<InInvoiceDocument> last;
+    auto generate = [&](bool keep = false) {
+        auto doc = std::make_unique<InInvoiceDocument>(&dm);
+        doc->NoDialog = true;
         TInvoiceGeneration gen(imp);
-        gen.SpButtonImportRegisterClick(&doc);
-        docRows = doc.TaThis.RecordCount();
-        docMarks = doc.CDSMarks.RecordCount();
+        gen.SpButtonImportRegisterClick(doc.get());
+        docRows = doc->TaThis.RecordCount();
+        docMarks = doc->CDSMarks.RecordCount();
+        if (keep)
+            last = std::move(doc);
     };
     if (only && std::strcmp(only, "generate") == 0) {
         for (int i = 0; i < repeat; ++i)
@@ -180,6 +207,19 @@ int main(int argc, char **argv)
     }
     std::printf("document rows %d, marks %d (bare lookups %lld, decodes %d)\n", docRows, docMarks, (long long)bareResult.first,
                 bareResult.second);
+    // Every row completed from our goods (the packet's goods all exist), and what was filled.
+    generate(true);
+    last->DisableCalcFields();
+    int completed = 0;
+    MemDataSet &docRowsSet = last->TaThis;
+    for (docRowsSet.First(); !docRowsSet.Eof(); docRowsSet.Next())
+        completed += docRowsSet.FieldByName(QStringLiteral("CODE_GOODS"))->AsString().isEmpty() ? 0 : 1;
+    std::printf("rows completed from the goods %d, rows digest %016llx, marks digest %016llx\n", completed,
+                (unsigned long long)Digest(docRowsSet), (unsigned long long)Digest(last->CDSMarks));
+    if (completed != kRows || docRows != kRows || docMarks != kRows * kMarksPerRow) {
+        std::printf("GENERATION INCOMPLETE\n");
+        return 1;
+    }
     std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "generate 5,000 rows, 50,000 marks", gen, bareGen,
                 gen / bareGen, gen / bareGen <= 4.0 ? "  within target" : "  ABOVE TARGET");
     return 0;

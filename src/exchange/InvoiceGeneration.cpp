@@ -423,6 +423,9 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
                 it->second = dm->GetNDSFromProducerBarcodes(barcode, byDefault);
             return it->second;
         };
+        // The window completes each row from the goods, producers, certifiers and prices it
+        // reads; while the rows are generated each of those is read once.
+        InInvoiceDocument::TLookupScope lookups(*doc);
         qint64 previous = 0;
         int index = 0;
         for (t.First(); !t.Eof(); t.Next(), ++index) {
@@ -642,8 +645,11 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
                     rows.Post();
                 }
             }
-            if (checkMnn && !tf("MNN")->AsString().trimmed().isEmpty())
+            if (checkMnn && !tf("MNN")->AsString().trimmed().isEmpty()) {
                 uib::UIBExecSQL(kUpdateMnn, {Variant(tf("MNN")->AsString().trimmed()), Variant(rowGoods)}, db);
+                // The goods' next row takes the substance name as it is stored now.
+                lookups.ForgetGoods(rowGoods);
+            }
         }
         doc->SetDocIsChanged(true);
         QString text = QStringLiteral("Процедура формирования накладной завершена");

@@ -452,3 +452,95 @@ TEST_F(exchange_generation, MissingStorageIsChosenInThePicker)
 }
 
 } // namespace
+
+namespace {
+
+// Rows of two goods taking turns: every row is completed from its own goods (code, name, the
+// storage's box, the producer and its country, the current sale price, the registered price of
+// its barcode), however many rows of that goods came before it. What a run read is not kept
+// after it: goods, producer, box and prices changed after one generation show in the next one
+// into the same document. A substance name the run stores on the goods shows on that goods'
+// later rows.
+TEST_F(exchange_generation, RowsOfSharedGoodsEachCompletedFromTheGoodsAsStored)
+{
+    const qint64 G2 = Id("insert into goods (code, name, nds) values ('G2', 'Бинт', 20) returning id");
+    Exec("insert into goods_attributes (id_goods, id_storage, box) values (:g, :s, 'A-1')", {G1, S1});
+    Exec("insert into goods_registries (id_goods, price_current) values (:g, 77)", {G1});
+    // Registered prices by barcode.
+    Exec("update db_vars set registrypricesalgorithm = 2, checkreestronlyforliveneed = 0");
+    Exec("insert into registry_prices (barcode, price, date_start) values ('4600000000011', 111, '2026-01-01')");
+    Exec("insert into registry_prices (barcode, price, date_start) values ('4600000000028', 222, '2026-01-01')");
+    const std::pair<const char *, const char *> rowsIn[] = {
+        {"Аспирин", "4600000000011"}, {"Бинт", ""}, {"Аспирин", "4600000000028"}, {"Бинт", ""}, {"Аспирин", "4600000000011"},
+    };
+    std::vector<ImportColumnValues> entryRows;
+    for (const auto &[name, barcode] : rowsIn)
+        entryRows.push_back({{"NAME", name}, {"QUANTITY", 1.0}, {"PRICE", Variant(Currency::fromInt(10))}, {"MNN", "АСК"},
+                             {"BARCODE", *barcode ? Variant(barcode) : Variant::null()}});
+    TImportInvoice imp(FDM.get());
+    imp.FNoDialog = true;
+    imp.ImportInvoiceFromJournal(Entry(entryRows, P1));
+    Match(imp, {{"Аспирин", G1}, {"Бинт", G2}});
+    InInvoiceDocument doc(FDM.get());
+    doc.NoDialog = true;
+
+    struct Expect
+    {
+        const char *code, *name, *box, *producer, *country, *mnn;
+        double priceOut, registered;
+    };
+    auto check = [&](const std::vector<Expect> &expected) {
+        ASSERT_TRUE(TInvoiceGeneration(imp).SpButtonImportRegisterClick(&doc));
+        MemDataSet &rows = doc.TaThis;
+        ASSERT_EQ(rows.RecordCount(), int(expected.size()));
+        rows.First();
+        for (const Expect &e : expected) {
+            SCOPED_TRACE(rows.RecNo());
+            EXPECT_EQ(rows.FieldByName("CODE_GOODS")->AsString(), e.code);
+            EXPECT_EQ(rows.FieldByName("NAME")->AsString(), e.name);
+            EXPECT_EQ(rows.FieldByName("BOX")->AsString(), e.box);
+            EXPECT_EQ(rows.FieldByName("NAME_PRODUCERS")->AsString(), e.producer);
+            EXPECT_EQ(rows.FieldByName("NAME_COUNTRIES")->AsString(), e.country);
+            EXPECT_EQ(rows.FieldByName("MNN")->AsString(), e.mnn);
+            EXPECT_DOUBLE_EQ(rows.FieldByName("PRICE_OUT")->AsFloat(), e.priceOut);
+            EXPECT_DOUBLE_EQ(rows.FieldByName("PRICE_RP")->AsFloat(), e.registered);
+            rows.Next();
+        }
+    };
+    auto withPrices = [](Expect e, double priceOut, double registered) {
+        e.priceOut = priceOut;
+        e.registered = registered;
+        return e;
+    };
+    const Expect bandage{"G2", "Бинт", "", "", "", "", 0, 0};
+    const Expect aspirin{"G1", "Аспирин", "A-1", "Байер", "Германия", "Ацетилсалициловая кислота", 77, 111};
+    {
+        SCOPED_TRACE("first run");
+        check({aspirin, bandage, withPrices(aspirin, 77, 222), bandage, aspirin});
+    }
+
+    Exec("update goods set name = 'Аспирин Кардио' where id = :g", {G1});
+    Exec("update goods_attributes set box = 'B-2' where id_goods = :g", {G1});
+    Exec("update producers set name = 'Байер АГ' where id = :p", {PR1});
+    Exec("update goods_registries set price_current = 88 where id_goods = :g", {G1});
+    Exec("update registry_prices set price = 333 where barcode = '4600000000011'");
+    const Expect changed{"G1", "Аспирин Кардио", "B-2", "Байер АГ", "Германия", "Ацетилсалициловая кислота", 88, 333};
+    {
+        SCOPED_TRACE("after the reference data changed");
+        check({changed, bandage, withPrices(changed, 88, 222), bandage, changed});
+    }
+
+    // The run stores the import's substance name on each goods after that goods' first row.
+    FDM->Ini()->WriteBool(QStringLiteral("TImportNakladForm"), QStringLiteral("ImportInvoiceCheckMNN"), true);
+    Expect stored = changed;
+    stored.mnn = "АСК";
+    Expect bandageStored = bandage;
+    bandageStored.mnn = "АСК";
+    {
+        SCOPED_TRACE("substance names stored by the run");
+        check({changed, bandage, withPrices(stored, 88, 222), bandageStored, stored});
+    }
+    EXPECT_EQ(Value("select mnn from goods where id = :g", {G1}).toString(), "АСК");
+}
+
+} // namespace

@@ -104,6 +104,23 @@ Variant InInvoiceDocument::cachedValue(const QString &sql, const fb::VarArr &par
     return doctools::PreparedValue(*FPrepared, sql, params);
 }
 
+std::vector<std::vector<Variant>> InInvoiceDocument::lookup(const QString &sql, const fb::VarArr &params)
+{
+    const QString key = FLookups ? LookupKey(sql, params) : QString();
+    if (key.isEmpty())
+        return cached(sql, params);
+    auto it = FLookups->Rows.find(key);
+    if (it == FLookups->Rows.end())
+        it = FLookups->Rows.emplace(key, cached(sql, params)).first;
+    return it->second;
+}
+
+Variant InInvoiceDocument::lookupValue(const QString &sql, const fb::VarArr &params)
+{
+    const auto rows = lookup(sql, params);
+    return rows.empty() || rows[0].empty() ? Variant::null() : rows[0][0];
+}
+
 bool InInvoiceDocument::policy(const QString &key) const { return !CheckPolicy || CheckPolicy(key); }
 
 void InInvoiceDocument::SetActiveID(qint64 value)

@@ -315,6 +315,31 @@ public:
     void SetRecordAdvPricesList(qint64 ID_CARDS);
     void SetRecordPriceRegistry(const QString &BarCode, const QString &GTIN, bool IsLiveneed, DateTime DT,
                                 qint64 ID_PRODUCERS, qint64 ID_GOODS);
+    // The registered-price look-up of the current row: its barcode, GTIN, vital flag, producer
+    // and goods at the producer's release date, else the supplier's document date, else the
+    // document's.
+    void LookupRegisteredPrice();
+
+    // While one lives, completing a row (SetRecord, CheckCenaInPrihod) reads each piece of
+    // reference data once and remembers it: the goods with their storage attributes and
+    // registries, producers, countries, certifiers, the registered and the current prices. A
+    // generation completes thousands of rows of a few hundred goods. Nothing is remembered
+    // beyond the scope's life; whoever changes such data meanwhile says so (ForgetGoods). A
+    // scope opened inside another uses the outer one's memory.
+    class TLookupScope
+    {
+    public:
+        explicit TLookupScope(InInvoiceDocument &doc);
+        ~TLookupScope();
+        TLookupScope(const TLookupScope &) = delete;
+        TLookupScope &operator=(const TLookupScope &) = delete;
+        // The goods' own row is read again on its next use (its columns were changed).
+        void ForgetGoods(qint64 ID);
+
+    private:
+        InInvoiceDocument &FDoc;
+        bool FOwner = false;
+    };
 
     // The category IDs of goods_groups_cat, one "goods_groups_" field each (read at creation).
     QList<qint64> GoodsGroupCategories;
@@ -341,6 +366,9 @@ private:
     // While a document's rows are read: the register prices already asked, by the procedure's
     // arguments (rows of one goods and producer ask the same).
     std::map<QString, Variant> *FOpenRegistryPrices = nullptr;
+    // What completing rows has read while a TLookupScope lives (null otherwise).
+    struct TLookupCache;
+    TLookupCache *FLookups = nullptr;
     Field *fld(const QString &name) const;
     bool FSuppressChangeMark = false;
     bool FInBarCodeChange = false;
@@ -382,6 +410,9 @@ private:
     // Every row of a select run on the document's prepared-statement cache.
     std::vector<std::vector<Variant>> cached(const QString &sql, const std::vector<Variant> &params);
     Variant cachedValue(const QString &sql, const std::vector<Variant> &params);
+    // The same for a read of reference data, remembered while a TLookupScope lives.
+    std::vector<std::vector<Variant>> lookup(const QString &sql, const std::vector<Variant> &params);
+    Variant lookupValue(const QString &sql, const std::vector<Variant> &params);
     TRational fieldRational(const QString &num, const QString &dnmr) const;
     void setRational(const QString &stem, TRational v);
     QString docReasonType() const;

@@ -1,10 +1,15 @@
 #pragma once
 // Small helpers that several files of InInvoiceDocument share (not for other units).
 #include "DateTime.h"
+#include "InInvoiceDocument.h"
 #include "Rounding.h"
 #include "Variant.h"
 
 #include <QString>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace ininvoice {
 
@@ -15,4 +20,19 @@ inline qint64 asId(const Variant &v) { return v.isNullOrEmpty() ? 0 : v.toInt64(
 inline QString asText(const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toString(); }
 inline constexpr const char *const kRightBody = "OPER:IN_INVOICES:EDIT:BODY";
 
+// The key a look-up select is remembered by: its text and its parameters, each with its kind.
+// Empty when a parameter is of a kind not remembered (IDs, flags, texts and nulls are).
+QString LookupKey(const QString &sql, const std::vector<Variant> &params);
+
 } // namespace ininvoice
+
+// What completing rows has read while a TLookupScope lives.
+struct InInvoiceDocument::TLookupCache
+{
+    // The goods statement's row by storage and goods; no value when the goods was not found.
+    std::map<std::pair<qint64, qint64>, std::optional<std::vector<Variant>>> Goods;
+    // The rows of the document's look-up selects (lookup/lookupValue) by LookupKey.
+    std::map<QString, std::vector<std::vector<Variant>>> Rows;
+    // The registered prices by the procedure's arguments.
+    std::map<QString, Variant> RegistryPrices;
+};

@@ -10,6 +10,8 @@
 #include "Rounding.h"
 #include "TaxSummaryUnit.h"
 
+#include <bit>
+
 using namespace ininvoice;
 
 void InInvoiceDocument::CheckCenaInPrihod(bool CheckRSCena)
@@ -60,8 +62,9 @@ void InInvoiceDocument::CheckCenaInPrihod(bool CheckRSCena)
             F("PRICE_OUT")->SetAsCurrency(g);
         } else if (!ini->EqualRSCens()) {
             auto current = [&](const QString &sql, const fb::VarArr &params) {
-                // Priced row by row (an import prices thousands): the statements stay prepared.
-                const Variant v = cachedValue(sql, params);
+                // Priced row by row (an import prices thousands): the statements stay prepared,
+                // and while a look-up scope lives each goods' price is read once.
+                const Variant v = lookupValue(sql, params);
                 return v.isNullOrEmpty() ? 0.0 : zvRoundTo(v.toDouble(), 0);
             };
             double g = current(QStringLiteral("select price_current from goods_registries where id_goods = :id and id_storage =:ID_STORAGE"),
@@ -99,16 +102,19 @@ void InInvoiceDocument::SetRecordPriceRegistry(const QString &BarCode, const QSt
                                                qint64 ID_PRODUCERS, qint64 ID_GOODS)
 {
     const DateTime out = fld(QStringLiteral("date_producer_out"))->AsDateTime();
+    // The prices already asked while the document is read or a look-up scope lives.
+    std::map<QString, Variant> *asked = FOpenRegistryPrices ? FOpenRegistryPrices
+                                        : FLookups          ? &FLookups->RegistryPrices
+                                                            : nullptr;
     QString key;
-    if (FOpenRegistryPrices) {
-        key = QStringLiteral("%1|%2|%3|%4|%5|%6")
-                  .arg(ID_GOODS)
-                  .arg(ID_PRODUCERS)
-                  .arg(BarCode, GTIN)
-                  .arg(out != 0 ? out : DT, 0, 'g', 17)
-                  .arg(IsLiveneed ? 1 : 0);
-        auto known = FOpenRegistryPrices->find(key);
-        if (known != FOpenRegistryPrices->end()) {
+    if (asked) {
+        // Each text with its length (a barcode cannot run into the next argument), the date by
+        // its bits.
+        const double date = out != 0 ? out : DT;
+        key = LookupKey(QString(), {Variant(ID_GOODS), Variant(ID_PRODUCERS), Variant(BarCode), Variant(GTIN),
+                                    Variant(qint64(std::bit_cast<quint64>(date))), Variant(IsLiveneed)});
+        auto known = asked->find(key);
+        if (known != asked->end()) {
             fld(QStringLiteral("PRICE_RP"))->SetValue(known->second);
             return;
         }
@@ -124,9 +130,22 @@ void InInvoiceDocument::SetRecordPriceRegistry(const QString &BarCode, const QSt
     const Variant price = q->Eof() ? Variant::null() : q->Value(QStringLiteral("PRICE"));
     q->Close();
     const Variant value = price.isNullOrEmpty() ? Variant::null() : Variant(price.toCurrency());
-    if (FOpenRegistryPrices)
-        FOpenRegistryPrices->emplace(key, value);
+    if (asked)
+        asked->emplace(key, value);
     fld(QStringLiteral("PRICE_RP"))->SetValue(value);
+}
+
+void InInvoiceDocument::LookupRegisteredPrice()
+{
+    DateTime dt = fld(QStringLiteral("date_producer_out"))->AsDateTime();
+    if (dt == 0)
+        dt = fld(QStringLiteral("DATE_DOC_SUP"))->AsDateTime();
+    if (dt == 0)
+        dt = DateDoc;
+    Field *live = fld(QStringLiteral("ISLIVENEED"));
+    SetRecordPriceRegistry(fld(QStringLiteral("BarCode"))->AsString(), fld(QStringLiteral("GTIN"))->AsString(),
+                           !live->IsNull() && live->AsInteger() != 0, dt, fld(QStringLiteral("ID_PRODUCERS"))->AsLargeInt(),
+                           fld(QStringLiteral("ID_GOODS"))->AsLargeInt());
 }
 
 TInvoicePricing InInvoiceDocument::Pricing()

@@ -2,7 +2,6 @@
 // goods read back (SetRecord and its look-ups), a sold row taken back, and the same series in
 // other receipts.
 #include "InInvoiceDocument.h"
-#include "InvoiceCellEdit.h"
 
 #include "DM.h"
 #include "Exceptions.h"
@@ -12,6 +11,7 @@
 #include "zvShowHintUnit.h"
 
 #include <cmath>
+#include <optional>
 
 using namespace ininvoice;
 
@@ -20,6 +20,67 @@ namespace {
 Variant dateOrNull(DateTime d) { return d != 0 ? Variant::fromDateTime(d) : Variant::null(); }
 
 } // namespace
+
+QString ininvoice::LookupKey(const QString &sql, const std::vector<Variant> &params)
+{
+    QString key;
+    key.reserve(sql.size() + 8 * qsizetype(params.size()));
+    key += sql;
+    // Each value as its kind, then its bits (a number) or its length and characters (a text):
+    // no two lists give one key.
+    auto bits = [&key](quint64 v) {
+        for (int i = 0; i < 4; ++i, v >>= 16)
+            key += QChar(char16_t(v & 0xffff));
+    };
+    for (const Variant &p : params) {
+        const Variant::Type type = p.type();
+        key += QChar(char16_t(u'0' + type));
+        switch (type) {
+        case Variant::Empty:
+        case Variant::Null:
+            break;
+        case Variant::Bool:
+        case Variant::Int32:
+        case Variant::Int64:
+            bits(quint64(p.toInt64()));
+            break;
+        case Variant::String: {
+            const QString text = p.toString();
+            bits(quint64(text.size()));
+            key += text;
+            break;
+        }
+        default:
+            return QString();
+        }
+    }
+    return key;
+}
+
+InInvoiceDocument::TLookupScope::TLookupScope(InInvoiceDocument &doc) : FDoc(doc)
+{
+    if (!doc.FLookups) {
+        doc.FLookups = new TLookupCache;
+        FOwner = true;
+    }
+}
+
+InInvoiceDocument::TLookupScope::~TLookupScope()
+{
+    if (FOwner) {
+        delete FDoc.FLookups;
+        FDoc.FLookups = nullptr;
+    }
+}
+
+void InInvoiceDocument::TLookupScope::ForgetGoods(qint64 ID)
+{
+    if (!FDoc.FLookups)
+        return;
+    auto &goods = FDoc.FLookups->Goods;
+    for (auto it = goods.begin(); it != goods.end();)
+        it = it->first.second == ID ? goods.erase(it) : std::next(it);
+}
 
 QString InInvoiceDocument::LotStatementSQL()
 {
@@ -133,48 +194,66 @@ void InInvoiceDocument::SetRecord()
     SetRecordF(false);
     const qint64 goods = F("ID_GOODS")->AsLargeInt();
     if (goods) {
-        fb::Statement *q = FPrepared->Get(GoodsStatementSQL());
-        q->SetParam(QStringLiteral("id_storage"), IDStorage);
-        q->SetParam(QStringLiteral("id_goods"), goods);
-        q->Execute();
-        if (!q->Eof()) {
-            static const char *const map[][2] = {
-                {"ARTICLE_GOODS", "ARTICLE"}, {"NAME", "NAME"}, {"CODE_GOODS", "CODE"}, {"UNITS", "UNITS"},
-                {"ISFLOATBARCODE", "ISFLOATBARCODE"}, {"ISRECEPTED", "ISRECEPTED"}, {"ISNEEDRECEPT", "ISNEEDRECEPT"},
-                {"ISLIVENEED", "ISLIVENEED"}, {"ISPRIL", "ISPRIL"}, {"ISPROTOCOL", "ISPROTOCOL"},
-                {"ISNARCOTIC", "ISNARCOTIC"}, {"ISPRECURSOR", "ISPRECURSOR"}, {"MNN", "MNN"}, {"BOX", "BOX"},
-                {"ISREQUIRED", "ISREQUIRED"}, {"MIN_QUANTITY", "MIN_QUANTITY"}, {"GOODS_MAX_PRICE", "MAX_PRICE"},
-                {"GOODS_MIN_PRICE", "MIN_PRICE"}, {"PRICE_AVG", "PRICE_AVG"}, {"ABC_STORAGE", "ABC"},
-                {"GOODS_GROUPS_CODE", "GOODS_GROUPS_CODE"}, {"GOODS_DNMR", "DNMR"},
-                {"IS_PARTIAL_DISCOUNT", "ISPARTIAL_DISCOUNT"},
-            };
-            if (FGoodsColumns.empty()) {
-                for (const auto &m : map)
-                    FGoodsColumns.push_back({F(m[0]), q->FieldIndex(QLatin1String(m[1]))});
-                // The names of the goods' groups, one field per category.
-                for (qint64 cat : GoodsGroupCategories) {
-                    const QString id = QString::number(cat);
-                    if (Field *g = TaThis.FindField(QStringLiteral("goods_groups_") + id))
-                        FGoodsColumns.push_back({g, q->FieldIndex(QStringLiteral("GOODS_GROUPS_") + id)});
+        // The goods' row: remembered while a look-up scope lives (once the fields to fill are
+        // known), else read.
+        const std::pair<qint64, qint64> key(IDStorage, goods);
+        const std::optional<std::vector<Variant>> *known = nullptr;
+        if (FLookups && !FGoodsColumns.empty())
+            if (auto it = FLookups->Goods.find(key); it != FLookups->Goods.end())
+                known = &it->second;
+        std::optional<std::vector<Variant>> read;
+        if (!known) {
+            fb::Statement *q = FPrepared->Get(GoodsStatementSQL());
+            q->SetParam(QStringLiteral("id_storage"), IDStorage);
+            q->SetParam(QStringLiteral("id_goods"), goods);
+            q->Execute();
+            if (!q->Eof()) {
+                static const char *const map[][2] = {
+                    {"ARTICLE_GOODS", "ARTICLE"}, {"NAME", "NAME"}, {"CODE_GOODS", "CODE"}, {"UNITS", "UNITS"},
+                    {"ISFLOATBARCODE", "ISFLOATBARCODE"}, {"ISRECEPTED", "ISRECEPTED"}, {"ISNEEDRECEPT", "ISNEEDRECEPT"},
+                    {"ISLIVENEED", "ISLIVENEED"}, {"ISPRIL", "ISPRIL"}, {"ISPROTOCOL", "ISPROTOCOL"},
+                    {"ISNARCOTIC", "ISNARCOTIC"}, {"ISPRECURSOR", "ISPRECURSOR"}, {"MNN", "MNN"}, {"BOX", "BOX"},
+                    {"ISREQUIRED", "ISREQUIRED"}, {"MIN_QUANTITY", "MIN_QUANTITY"}, {"GOODS_MAX_PRICE", "MAX_PRICE"},
+                    {"GOODS_MIN_PRICE", "MIN_PRICE"}, {"PRICE_AVG", "PRICE_AVG"}, {"ABC_STORAGE", "ABC"},
+                    {"GOODS_GROUPS_CODE", "GOODS_GROUPS_CODE"}, {"GOODS_DNMR", "DNMR"},
+                    {"IS_PARTIAL_DISCOUNT", "ISPARTIAL_DISCOUNT"},
+                };
+                if (FGoodsColumns.empty()) {
+                    for (const auto &m : map)
+                        FGoodsColumns.push_back({F(m[0]), q->FieldIndex(QLatin1String(m[1]))});
+                    // The names of the goods' groups, one field per category.
+                    for (qint64 cat : GoodsGroupCategories) {
+                        const QString id = QString::number(cat);
+                        if (Field *g = TaThis.FindField(QStringLiteral("goods_groups_") + id))
+                            FGoodsColumns.push_back({g, q->FieldIndex(QStringLiteral("GOODS_GROUPS_") + id)});
+                    }
                 }
+                read = q->Row();
             }
+            q->Close();
+            if (FLookups)
+                known = &(FLookups->Goods[key] = std::move(read));
+            else
+                known = &read;
+        }
+        if (known->has_value()) {
+            const std::vector<Variant> &row = **known;
             for (const auto &[f, col] : FGoodsColumns) {
                 if (col < 0)
                     continue;
-                const Variant v = q->Value(col);
+                const Variant &v = row[size_t(col)];
                 if (v.isNullOrEmpty())
                     f->Clear();
                 else
                     f->SetValue(f->Coerce(f->IsStringField() ? Variant(v.toString().left(f->Size())) : v));
             }
         }
-        q->Close();
     }
     SetRecordProducer(F("ID_PRODUCERS")->AsLargeInt());
     SetRecordIDCertif(F("ID_CERTIFIERS")->AsLargeInt());
     SetRecordIDAnalize(F("ID_CERTIFIERS_ANALIZE")->AsLargeInt());
     SetRecordAdvPricesList(F("ID_CARDS")->AsLargeInt());
-    celledit::LookupRegisteredPrice(*this);
+    LookupRegisteredPrice();
     if (FDM->Ini()->AutoScanBadSeries()) {
         fb::Statement *q = FPrepared->Get(QStringLiteral(
             "select * from find_in_bad_series(:id_goods,:id_producer,:seria,:name,:barcode,:gtin)"));
@@ -254,7 +333,7 @@ void InInvoiceDocument::SetRecordProducer(qint64 ID)
     if (!ID)
         return;
     fld(QStringLiteral("ID_PRODUCERS"))->SetAsLargeInt(ID);
-    const auto r = cached(QStringLiteral("select name,id_countries from producers where id = :ID"), {ID});
+    const auto r = lookup(QStringLiteral("select name,id_countries from producers where id = :ID"), {ID});
     if (!r.empty()) {
         fld(QStringLiteral("NAME_PRODUCERS"))->SetValue(textOrNull(asText(r[0][0]).left(100)));
         SetRecordCountry(asId(r[0][1]));
@@ -268,7 +347,7 @@ void InInvoiceDocument::SetRecordCountry(qint64 ID)
     if (!ID)
         return;
     fld(QStringLiteral("ID_COUNTRIES"))->SetAsLargeInt(ID);
-    const auto r = cached(QStringLiteral("select name,code from countries where id = :ID"), {ID});
+    const auto r = lookup(QStringLiteral("select name,code from countries where id = :ID"), {ID});
     if (!r.empty()) {
         fld(QStringLiteral("NAME_COUNTRIES"))->SetValue(textOrNull(asText(r[0][0]).left(300)));
         fld(QStringLiteral("CODE_COUNTRIES"))->SetValue(textOrNull(asText(r[0][1]).left(10)));
@@ -281,7 +360,7 @@ void InInvoiceDocument::SetRecordIDCertif(qint64 ID)
     fld(QStringLiteral("NAME_CERTIFIERS"))->Clear();
     if (ID)
         fld(QStringLiteral("NAME_CERTIFIERS"))
-            ->SetValue(textOrNull(asText(cachedValue(QStringLiteral("select name from certifiers where id = :ID"), {ID})).left(200)));
+            ->SetValue(textOrNull(asText(lookupValue(QStringLiteral("select name from certifiers where id = :ID"), {ID})).left(200)));
 }
 
 void InInvoiceDocument::SetRecordIDAnalize(qint64 ID)
@@ -290,7 +369,7 @@ void InInvoiceDocument::SetRecordIDAnalize(qint64 ID)
     fld(QStringLiteral("NAME_CERTIFIERS_ANALIZE"))->Clear();
     if (ID)
         fld(QStringLiteral("NAME_CERTIFIERS_ANALIZE"))
-            ->SetValue(textOrNull(asText(cachedValue(QStringLiteral("select name from certifiers where id = :ID"), {ID})).left(300)));
+            ->SetValue(textOrNull(asText(lookupValue(QStringLiteral("select name from certifiers where id = :ID"), {ID})).left(300)));
 }
 
 void InInvoiceDocument::SetIDGoods(qint64 ID)

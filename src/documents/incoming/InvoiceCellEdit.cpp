@@ -263,17 +263,7 @@ void ApplyQuantity(const QString &text, DataSet &row)
     F(row, "QUANTITY")->SetAsLargeInt(q.Numerator);
 }
 
-void LookupRegisteredPrice(InInvoiceDocument &doc)
-{
-    DataSet &row = doc.TaThis;
-    DateTime dt = F(row, "date_producer_out")->AsDateTime();
-    if (dt == 0)
-        dt = F(row, "DATE_DOC_SUP")->AsDateTime();
-    if (dt == 0)
-        dt = doc.DateDoc;
-    doc.SetRecordPriceRegistry(F(row, "BarCode")->AsString(), F(row, "GTIN")->AsString(), Int(row, "ISLIVENEED") != 0,
-                               dt, F(row, "ID_PRODUCERS")->AsLargeInt(), F(row, "ID_GOODS")->AsLargeInt());
-}
+void LookupRegisteredPrice(InInvoiceDocument &doc) { doc.LookupRegisteredPrice(); }
 
 void ApplyProducerChoice(InInvoiceDocument &doc, qint64 id)
 {

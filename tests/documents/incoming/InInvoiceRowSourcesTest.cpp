@@ -1,5 +1,7 @@
 // Rows entering an incoming invoice by goods ID and by goods code: the rights, unknown and
-// disabled goods, and what a new goods row takes from its goods.
+// disabled goods, and what a new goods row takes from its goods; the keys its remembered
+// look-ups are found by.
+#include "InInvoiceDocumentPrivate.h"
 #include "InInvoiceFixture.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +98,37 @@ TEST_F(incoming_RowSources, ChosenFieldsOfANewGoodsRowRepeatTheLastPostedRow)
         EXPECT_EQ(F("ID_CERTIFIERS")->AsLargeInt(), c.sertif ? c1 : 0);
         EXPECT_EQ(F("ID_CERTIFIERS_ANALIZE")->AsLargeInt(), c.analize ? c2 : 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The keys remembered look-ups are found by: lists that differ give different keys (texts
+// cannot run into each other, a number is not its text, a null is not an empty text); the same
+// list gives the same key; a value of another kind is not remembered.
+TEST(incoming_LookupKey, DifferentListsNeverShareAKey)
+{
+    using L = std::vector<Variant>;
+    const QString sql = QStringLiteral("select name from producers where id = :id");
+    const std::pair<L, L> different[] = {
+        {{Variant("ab"), Variant("c")}, {Variant("a"), Variant("bc")}},
+        {{Variant("4600000000011"), Variant("")}, {Variant(""), Variant("4600000000011")}},
+        {{Variant(qint64(1))}, {Variant("1")}},
+        {{Variant::null()}, {Variant("")}},
+        {{Variant(qint64(65536))}, {Variant(qint64(1)), Variant(qint64(0))}},
+        {{Variant(qint64(5)), Variant::null()}, {Variant(qint64(5))}},
+    };
+    for (size_t i = 0; i < std::size(different); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(ininvoice::LookupKey(sql, different[i].first), ininvoice::LookupKey(sql, different[i].second));
+    }
+    EXPECT_NE(ininvoice::LookupKey(sql, {Variant(qint64(7))}),
+              ininvoice::LookupKey(QStringLiteral("select name from countries where id = :id"), {Variant(qint64(7))}));
+    const L same{Variant(qint64(3000000001)), Variant("Байер"), Variant::null(), Variant(true)};
+    EXPECT_EQ(ininvoice::LookupKey(sql, same), ininvoice::LookupKey(sql, L(same)));
+    EXPECT_FALSE(ininvoice::LookupKey(sql, same).isEmpty());
+    EXPECT_TRUE(ininvoice::LookupKey(sql, {Variant(1.5)}).isEmpty());
 }
 
 } // namespace
