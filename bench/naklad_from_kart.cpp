@@ -4,7 +4,8 @@
 // (target 1.5 x); the pass on its own line. Then the generation: 2,000 lots of one storage
 // chosen, a row limit of 1,000, so the run makes two sale invoices of 1,000 rows each, against
 // the bare inserts of the same two headers and 2,000 rows in one transaction (target 2 x).
-// Processor time of the process, best of three after a warm run.
+// Processor time of the process, best of three after a warm run. Every run compares the rows
+// generated (goods, lot, quantity, price, rate, in order) with the rows the bare side wrote.
 // Usage: bench_naklad_from_kart [lots] — a smaller number for a quick look.
 #include "BenchDatabase.h"
 #include "CpuClock.h"

@@ -4,6 +4,8 @@
 // in the same run: the header, per row the row, its lot card kept by the transfer and the link
 // to the outgoing row, then the totals and the status. Opening the transfer is not timed.
 // Processor time of the process (the embedded database included). Target: within 2 x.
+// Every round compares what the receiving side's invoice stored with what the bare side stored,
+// and prints a fingerprint of everything stored for it, the same in every round and build.
 #include "AppIniFile.h"
 #include "BareStatements.h"
 #include "BenchDatabase.h"
