@@ -4,7 +4,8 @@
 // (target 1.5 x); the pass on its own line. Then the generation: 2,000 lots of one storage
 // chosen, a row limit of 1,000, so the run makes two sale invoices of 1,000 rows each, against
 // the bare inserts of the same two headers and 2,000 rows in one transaction (target 2 x).
-// Processor time of the process, best of three after a warm run.
+// Processor time of the process, best of three after a warm run. Every run compares the rows
+// generated (goods, lot, quantity, price, rate, in order) with the rows the bare side wrote.
 // Usage: bench_naklad_from_kart [lots] — a smaller number for a quick look.
 #include "BenchDatabase.h"
 #include "CpuClock.h"
@@ -92,6 +93,20 @@ bool runThread(TDBThread *t, MemDataSet &out, qint64 *passMs = nullptr)
     return error.isEmpty();
 }
 
+// A row as both sides make it: goods, lot row, quantity (a Null denominator is 1), price, rate.
+QString rowText(const Variant &goods, const Variant &lot, const Variant &q, const Variant &dnmr, const Variant &price,
+                const Variant &nds)
+{
+    const int den = dnmr.isNullOrEmpty() || dnmr.toInt() == 0 ? 1 : dnmr.toInt();
+    return QStringLiteral("%1|%2|%3/%4|%5|%6")
+        .arg(goods.toInt64())
+        .arg(lot.toInt64())
+        .arg(q.toInt64())
+        .arg(den)
+        .arg(price.isNullOrEmpty() ? QString() : QString::number(price.toCurrency().raw()))
+        .arg(nds.isNullOrEmpty() ? QString() : QString::number(nds.toInt()));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -144,7 +159,8 @@ int main(int argc, char **argv)
     TNakladFromKartFilter SF;
     SF.Storages = {storage};
     const TNakladFromKartQuery sq = BuildNakladFromKartQuery(SF, dm.GetDB());
-    double genBest = 1e9, insBest = 1e9;
+    double genBest = 1e9, insBest = 1e9, readTook = 0;
+    bool same = true;
     for (int run = 0; run < 4; ++run) {
         MemDataSet list;
         auto *t = new TGetNakladFromKartThread();
@@ -166,18 +182,26 @@ int main(int argc, char **argv)
         P.Reason = reason;
         CpuTimer c;
         int made = 0, madeRows = 0;
+        QStringList generated, inserted;
+        double tg = 0;
         try {
             TNakladFromKartGeneration g(&dm, list, P);
             g.RowLimit = 1000;
             g.Run({storage});
+            tg = c.seconds();
             made = g.Sales.size();
-            for (OutInvoiceDocument *d : g.Sales)
+            for (OutInvoiceDocument *d : g.Sales) {
                 madeRows += d->TaThis.RecordCount();
+                MemDataSet &t = d->TaThis;
+                auto F = [&t](const char *n) { return t.FieldByName(QLatin1String(n))->Value(); };
+                for (t.First(); !t.Eof(); t.Next())
+                    generated << rowText(F("ID_GOODS"), F("ID_IN_INVOICES_ROWS"), F("QUANTITY"), F("QUANTITY_DNMR"),
+                                         F("PRICE"), F("NDS"));
+            }
         } catch (const std::exception &e) {
             std::printf("generation failed: %s\n", e.what());
             return 1;
         }
-        const double tg = c.seconds();
         // The bare side: the two headers and the same rows written in one transaction, then
         // taken back so every run starts from the same tables.
         c.restart();
@@ -195,12 +219,34 @@ int main(int argc, char **argv)
                     inv = bareRun(*head, {Variant(i / 1000 + 1), Variant(storage), Variant(reason)}).toInt64();
                 bareRun(*row, {Variant(inv), Variant(chosen[i].second), Variant(chosen[i].first)});
             }
+            // What the bare side wrote, read in its transaction before it is taken back; the
+            // read is not counted.
+            CpuTimer reading;
+            auto rows = bareStatement(&tr, "select r.id_goods, r.id_in_invoices_rows, r.quantity, r.quantity_dnmr, r.price, "
+                                           "r.nds from out_invoices_rows r join out_invoices a on a.id = r.id_out_invoices "
+                                           "where a.id_storage = ? and a.id_doc_reasons = ? order by r.id");
+            fb::SetParamValues(*rows, {Variant(storage), Variant(reason)});
+            rows->Execute();
+            for (bool row = rows->HasRow(); row; row = rows->Next())
+                inserted << rowText(rows->Value(0), rows->Value(1), rows->Value(2), rows->Value(3), rows->Value(4),
+                                    rows->Value(5));
+            rows->closeCursor();
+            readTook = reading.seconds();
             tr.Rollback();
         } catch (const std::exception &e) {
             std::printf("bare inserts failed: %s\n", e.what());
             return 1;
         }
-        const double tb = c.seconds();
+        const double tb = c.seconds() - readTook;
+        if (generated != inserted) {
+            same = false;
+            for (int i = 0; i < std::max(generated.size(), inserted.size()); ++i)
+                if (generated.value(i) != inserted.value(i)) {
+                    std::printf("  rows differ at %d (%d generated, %d inserted): %s against %s\n", i, int(generated.size()),
+                                int(inserted.size()), qPrintable(generated.value(i)), qPrintable(inserted.value(i)));
+                    break;
+                }
+        }
         std::printf("  run %d: generation %.3f s (%d invoices, %d rows), bare inserts %.3f s\n", run, tg, made, madeRows, tb);
         if (run == 0)
             continue;
@@ -209,5 +255,6 @@ int main(int argc, char **argv)
     }
     std::printf("%-40s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "two invoices of 1,000 rows", genBest, insBest,
                 genBest / insBest, genBest / insBest <= 2.0 ? "  within target" : "  ABOVE TARGET");
-    return 0;
+    std::printf("generated rows %s the bare inserts\n", same ? "equal" : "DIFFER from");
+    return same ? 0 : 1;
 }

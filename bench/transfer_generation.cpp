@@ -4,6 +4,8 @@
 // in the same run: the header, per row the row, its lot card kept by the transfer and the link
 // to the outgoing row, then the totals and the status. Opening the transfer is not timed.
 // Processor time of the process (the embedded database included). Target: within 2 x.
+// Every round compares what the receiving side's invoice stored with what the bare side stored,
+// and prints a fingerprint of everything stored for it, the same in every round and build.
 #include "AppIniFile.h"
 #include "BareStatements.h"
 #include "BenchDatabase.h"
@@ -12,6 +14,7 @@
 #include "FbStatement.h"
 #include "FormatSettings.h"
 #include "InInvoiceDocument.h"
+#include "MemDataSet.h"
 #include "OutInvoiceDocument.h"
 #include "RecordingUiPort.h"
 #include "TransferGeneration.h"
@@ -27,6 +30,57 @@
 namespace {
 
 int kRows = 1000;
+
+// What both sides must have stored for a generated invoice: its header's storage, supplier,
+// reason, supplier's number, status and total, and per outgoing row the row's goods, lot,
+// quantity, prices, rates and sums and its link.
+QStringList storedCore(fb::Database *db, qint64 inv)
+{
+    MemDataSet rows;
+    uib::UIBReadQueryDB(&rows,
+                        QStringLiteral("select a.id_storage, a.id_orgs, a.id_doc_reasons, a.number_doc_orgs, a.doc_status, "
+                                       "a.summary_price, r.id_goods, r.id_cards, r.quantity, r.quantity_dnmr, r.price, "
+                                       "r.price_out, r.nds, r.nds_out, r.summary_price, r.summary_price_out, "
+                                       "j.id_out_invoices_rows from in_invoices a join in_invoices_rows r on "
+                                       "r.id_in_invoices = a.id left join in_invoices_rows_join j on j.id_in_invoices_rows = "
+                                       "r.id where a.id = :id order by j.id_out_invoices_rows, r.id"),
+                        {inv}, db);
+    QStringList out;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        QStringList v;
+        for (Field *f : rows.FieldList())
+            v << f->AsString();
+        out << v.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// Everything stored for the receiving side's invoice, its rows, their lots, lot prices and
+// links, without the keys a run draws anew, folded into one number.
+size_t storedFingerprint(fb::Database *db, qint64 inv)
+{
+    static const QStringList kDrawn = {QStringLiteral("ID"), QStringLiteral("ID_IN_INVOICES"), QStringLiteral("TIME_DOC"),
+                                       QStringLiteral("NUMBER_DOC"), QStringLiteral("ID_IN_INVOICES_ROWS"),
+                                       QStringLiteral("SID"), QStringLiteral("REGDT")};
+    size_t h = 0;
+    auto fold = [&](const QString &sql) {
+        MemDataSet ds;
+        uib::UIBReadQueryDB(&ds, sql, {inv}, db);
+        for (ds.First(); !ds.Eof(); ds.Next())
+            for (Field *f : ds.FieldList())
+                if (!kDrawn.contains(f->FieldName().toUpper()))
+                    h = h * 1000003u ^ qHash(f->FieldName() + QLatin1Char('=') + f->AsString());
+    };
+    fold(QStringLiteral("select * from in_invoices where id = :id"));
+    fold(QStringLiteral("select r.* from in_invoices_rows r where r.id_in_invoices = :id order by r.id_cards"));
+    fold(QStringLiteral("select c.* from cards c join in_invoices_rows r on r.id_cards = c.id where r.id_in_invoices = :id "
+                        "order by c.id"));
+    fold(QStringLiteral("select p.id_cards, p.price from cards_prices_in p join in_invoices_rows r on r.id_cards = "
+                        "p.id_cards where r.id_in_invoices = :id order by p.id_cards, p.id"));
+    fold(QStringLiteral("select j.id_out_invoices_rows, j.id_spec_rows from in_invoices_rows_join j join in_invoices_rows r "
+                        "on r.id = j.id_in_invoices_rows where r.id_in_invoices = :id order by j.id_out_invoices_rows"));
+    return h;
+}
 
 } // namespace
 
@@ -109,8 +163,13 @@ int main(int argc, char **argv)
     // The workstation's choice: save the generated invoice.
     GetAppIniFile()->WriteBool(QStringLiteral("TOutInvoiceForm"), QStringLiteral("GenerateInInvoiceSave:Transfer"), true);
     double bareTook = 1e9, took = 1e9;
+    QStringList bareStored;
+    bool same = true;
+    size_t fingerprint = 0;
     for (int round = 0; round < 3; ++round) {
         const qint64 made = bare();
+        if (round == 0)
+            bareStored = storedCore(db, made);
         CpuTimer t;
         exec(QStringLiteral("delete from in_invoices where id = :id"), {made});
         t.restart();
@@ -140,9 +199,26 @@ int main(int argc, char **argv)
         }
         took = std::min(took, t.seconds());
         std::printf("  round %d: all %.3f s, of it the incoming save %.3f s\n", round, t.seconds(), saveTook);
+        const QStringList stored = storedCore(db, target->ActiveID());
+        if (stored.size() != kRows || stored != bareStored) {
+            same = false;
+            for (int i = 0; i < std::max(stored.size(), bareStored.size()); ++i)
+                if (stored.value(i) != bareStored.value(i)) {
+                    std::printf("  stored rows differ at %d:\n    generated %s\n    bare      %s\n", i,
+                                qPrintable(stored.value(i)), qPrintable(bareStored.value(i)));
+                    break;
+                }
+        }
+        const size_t print = storedFingerprint(db, target->ActiveID());
+        if (round > 0 && print != fingerprint) {
+            same = false;
+            std::printf("  round %d stored something else than the round before\n", round);
+        }
+        fingerprint = print;
         exec(QStringLiteral("delete from in_invoices where id_storage = :s"), {s2});
     }
     std::printf("%-36s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "generate and save a transfer's receipt", took, bareTook,
                 took / bareTook, took / bareTook <= 2.0 ? "  within target" : "  ABOVE TARGET");
-    return 0;
+    std::printf("stored rows %s the bare side's; fingerprint of all stored %zx\n", same ? "equal" : "DIFFER from", fingerprint);
+    return same ? 0 : 1;
 }

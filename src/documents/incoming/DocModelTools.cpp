@@ -210,17 +210,25 @@ QString BalancesText(TRational a, TRational b, TRational c)
            + RationalToString(c, true);
 }
 
-bool GoodsInMarkingFilters(TDM &dm, TMyDBIniFile &ini, qint64 goods)
+bool GoodsInMarkingFilters(TDM &dm, TMyDBIniFile &ini, qint64 goods) { return MarkingFilters(ini).Has(dm, goods); }
+
+MarkingFilters::MarkingFilters(TMyDBIniFile &ini)
+    : FEgais(!ini.FilterNNEgais().isEmpty()), FBeer(!ini.FilterNNEgaisBeer().isEmpty()),
+      FTobacco(!ini.FilterNNTobacco().isEmpty()), FMilk(!ini.FilterNNMilk().isEmpty()),
+      FWater(!ini.FilterNNWater().isEmpty()), FMed(!ini.FilterNNMed().isEmpty()),
+      FBad(!ini.FilterNNBad().isEmpty() && !ini.FilterNNBadNeedIsMarking()),
+      FMizd(!ini.FilterNNMIZD().isEmpty() && !ini.FilterNNMIZDNeedIsMarking()),
+      FAsept(!ini.FilterNNASEPT().isEmpty() && !ini.FilterNNASEPTNeedIsMarking())
 {
-    return (!ini.FilterNNEgais().isEmpty() && dm.IDGOODSInFilterEGAIS(goods))
-           || (!ini.FilterNNEgaisBeer().isEmpty() && dm.IDGOODSInFilterEGAISBEER(goods))
-           || (!ini.FilterNNTobacco().isEmpty() && dm.IDGOODSInFilterTOBACCO(goods))
-           || (!ini.FilterNNMilk().isEmpty() && dm.IDGOODSInFilterMilk(goods))
-           || (!ini.FilterNNWater().isEmpty() && dm.IDGOODSInFilterWater(goods))
-           || (!ini.FilterNNMed().isEmpty() && dm.IDGOODSInFilterMED(goods))
-           || (!ini.FilterNNBad().isEmpty() && !ini.FilterNNBadNeedIsMarking() && dm.IDGOODSInFilterBAD(goods))
-           || (!ini.FilterNNMIZD().isEmpty() && !ini.FilterNNMIZDNeedIsMarking() && dm.IDGOODSInFilterMIZD(goods))
-           || (!ini.FilterNNASEPT().isEmpty() && !ini.FilterNNASEPTNeedIsMarking() && dm.IDGOODSInFilterASEPT(goods));
+}
+
+bool MarkingFilters::Has(TDM &dm, qint64 goods) const
+{
+    return (FEgais && dm.IDGOODSInFilterEGAIS(goods)) || (FBeer && dm.IDGOODSInFilterEGAISBEER(goods))
+           || (FTobacco && dm.IDGOODSInFilterTOBACCO(goods)) || (FMilk && dm.IDGOODSInFilterMilk(goods))
+           || (FWater && dm.IDGOODSInFilterWater(goods)) || (FMed && dm.IDGOODSInFilterMED(goods))
+           || (FBad && dm.IDGOODSInFilterBAD(goods)) || (FMizd && dm.IDGOODSInFilterMIZD(goods))
+           || (FAsept && dm.IDGOODSInFilterASEPT(goods));
 }
 
 QString MarksSentTypesText(DataSet &marks)

@@ -89,6 +89,16 @@ QString BalancesText(TRational a, TRational b, TRational c);
 // A goods falls in one of the workstation's marking filters (alcohol, beer, tobacco, milk,
 // water, medicines, and the three groups that count only without their own marking flag).
 bool GoodsInMarkingFilters(TDM &dm, TMyDBIniFile &ini, qint64 goods);
+// The same test with the filters' settings read once, for a pass over many rows.
+class MarkingFilters
+{
+public:
+    explicit MarkingFilters(TMyDBIniFile &ini);
+    bool Has(TDM &dm, qint64 goods) const;
+
+private:
+    bool FEgais, FBeer, FTobacco, FMilk, FWater, FMed, FBad, FMizd, FAsept;
+};
 // The acceptance types of the marks (SENT_TYPE 0 direct, 1 reverse, Null not given) joined by
 // ",", or "-" without marks; walks the marks dataset.
 QString MarksSentTypesText(DataSet &marks);

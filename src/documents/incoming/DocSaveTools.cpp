@@ -80,7 +80,7 @@ CheckReads::~CheckReads()
     }
 }
 
-Variant CheckReads::Value(const QString &sql, const std::vector<Variant> &params)
+fb::Transaction *CheckReads::transaction()
 {
     if (!FTR) {
         FTR = std::make_unique<fb::Transaction>(nullptr, FDB);
@@ -89,7 +89,20 @@ Variant CheckReads::Value(const QString &sql, const std::vector<Variant> &params
     }
     if (!FTR->Active())
         FTR->StartTransaction();
-    return FStatements.Value(FTR.get(), sql, params);
+    return FTR.get();
+}
+
+Variant CheckReads::Value(const QString &sql, const std::vector<Variant> &params)
+{
+    fb::Transaction *tr = transaction();
+    return FStatements.Value(tr, sql, params);
+}
+
+std::vector<Variant> CheckReads::Row(const QString &sql, const std::vector<Variant> &params)
+{
+    fb::Transaction *tr = transaction();
+    std::vector<std::vector<Variant>> rows = FStatements.Rows(tr, sql, params);
+    return rows.empty() ? std::vector<Variant>() : std::move(rows.front());
 }
 
 bool CheckReads::Missing(const char *table, qint64 id)

@@ -51,12 +51,15 @@ public:
     bool Missing(const char *table, qint64 id);
     // QueryValue's answer for one statement.
     Variant Value(const QString &sql, const std::vector<Variant> &params);
+    // The first row's values; empty when there is no row.
+    std::vector<Variant> Row(const QString &sql, const std::vector<Variant> &params);
 
 private:
     fb::Database *FDB;
     std::unique_ptr<fb::Transaction> FTR;
     fb::StatementSet FStatements;
     std::map<std::pair<std::string, qint64>, bool> FFound;   // (table, ID) -> present
+    fb::Transaction *transaction();
 };
 
 // A dataset's fields by the names a write uses, each looked up on its first use only.

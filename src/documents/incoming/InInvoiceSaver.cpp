@@ -163,7 +163,7 @@ QString InInvoiceSaver::Check(fb::Database *db)
         badSeries = 0;
     bool negative = false;
     QString refusal;
-    auto f = [&t](const char *name) { return t.FieldByName(QString::fromLatin1(name)); };
+    FieldsByName f(t);   // each field looked up once for all rows
     for (t.First(); refusal.isEmpty() && !t.Eof(); t.Next()) {
         const qint64 goods = f("ID_GOODS")->AsLargeInt();
         if (!goods || missing("goods", goods)) {

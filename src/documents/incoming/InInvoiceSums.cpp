@@ -153,6 +153,9 @@ void InInvoiceDocument::ShowSummary()
     qint64 marks = 0, markedRows = 0;
     if (TaThis.Active()) {
         try {
+            // The marking settings, read once for all rows.
+            const bool markedIfMarks = ini->MDLPIsMarkingIfHasMarks();
+            const doctools::MarkingFilters filters(*ini);
             // Every row as the grid shows it (an unposted edit or insert included); the current
             // row keeps its place and its state, and its calculated fields are computed again
             // once the calculation is back on.
@@ -191,8 +194,8 @@ void InInvoiceDocument::ShowSummary()
                 const int mc = F("MARKS_COUNT")->AsInteger();
                 marks += mc;
                 const qint64 goods = F("ID_GOODS")->AsLargeInt();
-                bool isMarked = F("IsMarking")->AsInteger() != 0 || (ini->MDLPIsMarkingIfHasMarks() && mc > 0);
-                if (!isMarked && goods && doctools::GoodsInMarkingFilters(*FDM, *ini, goods))
+                bool isMarked = F("IsMarking")->AsInteger() != 0 || (markedIfMarks && mc > 0);
+                if (!isMarked && goods && filters.Has(*FDM, goods))
                     isMarked = true;
                 if (isMarked) {
                     marked = marked + q;

@@ -135,6 +135,9 @@ void OutInvoiceDocument::ShowSummary()
     qint64 marks = 0, markedRows = 0, rows = 0;
     if (TaThis.Active()) {
         try {
+            // The marking settings, read once for all rows.
+            const bool markedIfMarks = ini->MDLPIsMarkingIfHasMarks();
+            const doctools::MarkingFilters filters(*ini);
             ++CalcFieldsDisabled;
             struct Back
             {
@@ -170,8 +173,8 @@ void OutInvoiceDocument::ShowSummary()
                 marks += F("MARKS_COUNT")->AsInteger();
                 const qint64 goods = F("ID_GOODS")->AsLargeInt();
                 bool isMarked = F("ISMARKING")->AsInteger() != 0
-                                || (ini->MDLPIsMarkingIfHasMarks() && F("MARKS_COUNT_IN")->AsInteger() > 0);
-                if (!isMarked && goods && doctools::GoodsInMarkingFilters(*FDM, *ini, goods))
+                                || (markedIfMarks && F("MARKS_COUNT_IN")->AsInteger() > 0);
+                if (!isMarked && goods && filters.Has(*FDM, goods))
                     isMarked = true;
                 if (isMarked) {
                     marked = marked + q;

@@ -10,6 +10,8 @@
 #include "zvShowHintUnit.h"
 
 #include <QSet>
+#include <utility>
+#include <vector>
 
 namespace transfergen {
 
@@ -192,6 +194,17 @@ bool TTransferGeneration::Run(bool ConfirmQuery)
         I("AdvPricesIn")->SetAsString(list.isEmpty() ? item : list + QLatin1Char(';') + item);
         changed = true;
     };
+    // The outgoing fields a new row takes by name, each with its incoming field, matched once
+    // for all rows.
+    std::vector<std::pair<Field *, Field *>> byName;
+    for (Field *f : o.FieldList()) {
+        const QString name = f->FieldName();
+        if (notCopied().contains(name.toUpper()))
+            continue;
+        Field *g = in.FindField(name);
+        if (g && g->Kind() == fkData && g->DataType() != ftAutoInc)
+            byName.emplace_back(f, g);
+    }
     QSet<qint64> outIds;
     const bool wasAuto = t->AutoShowSumma(), outAuto = FOut.AutoShowSumma();
     t->SetAutoShowSumma(false);
@@ -281,12 +294,8 @@ bool TTransferGeneration::Run(bool ConfirmQuery)
             I("NDS")->SetValue(transfer ? O("NDS_SUP")->Value() : O("NDS")->Value());
             I("BarCode")->SetValue(O("BarCode")->Value());
             I("GTIN")->SetValue(O("GTIN")->Value());
-            for (Field *f : o.FieldList()) {
-                const QString name = f->FieldName();
-                if (notCopied().contains(name.toUpper()) || f->IsNull())
-                    continue;
-                Field *g = in.FindField(name);
-                if (!g || g->Kind() != fkData || g->DataType() == ftAutoInc)
+            for (const auto &[f, g] : byName) {
+                if (f->IsNull())
                     continue;
                 if (g->IsDateTimeField() && f->AsDateTime() == 0)
                     continue;
@@ -336,9 +345,8 @@ bool TTransferGeneration::Run(bool ConfirmQuery)
         restore();
         throw;
     }
+    // Putting the totals display back shows the totals of the new rows.
     restore();
-    if (t->AutoShowSumma())
-        t->ShowSummary();
 
     // 15.
     t->SetDocIsChanged(changed);

@@ -2,6 +2,7 @@
 
 #include "AppDataFolderUnit.h"
 #include "DM.h"
+#include "DocSaveTools.h"
 #include "Field.h"
 #include "InInvoiceDocument.h"
 #include "InInvoiceSaver.h"
@@ -41,11 +42,11 @@ struct LotRow
     bool found = false;
     Variant priceOut, placeCap, placeCap1, ndsOut;
 };
-LotRow readLot(fb::Database *db, qint64 id)
+LotRow readLot(docsave::CheckReads &reads, qint64 id)
 {
     LotRow r;
-    const fb::VarArr v = uib::UIBQueryValuesDB(
-        QStringLiteral("select price_out, place_cap, place_cap1, nds_out, id from in_invoices_rows where id = :id"), {Variant(id)}, db);
+    const fb::VarArr v = reads.Row(
+        QStringLiteral("select price_out, place_cap, place_cap1, nds_out, id from in_invoices_rows where id = :id"), {Variant(id)});
     if (v.size() < 5 || v[4].isNull())
         return r;
     r.found = true;
@@ -236,7 +237,9 @@ bool TNakladFromKartGeneration::addRow(OutInvoiceDocument &d, DataSet &rec, doub
     const qint64 lot = rf(rec, "ID_IN_INVOICES_ROWS")->AsLargeInt();
     if (lot == 0 || rf(rec, "ID_STORAGE")->AsLargeInt() != d.IDStorage)
         return false;
-    const LotRow l = readLot(d.DB(), lot);
+    if (!FReads)
+        FReads = std::make_unique<docsave::CheckReads>(d.DB());
+    const LotRow l = readLot(*FReads, lot);
     if (!l.found)
         return false;
     MemDataSet &t = d.TaThis;
@@ -371,6 +374,11 @@ bool TNakladFromKartGeneration::Run(const QList<qint64> &Storages)
     if (Storages.isEmpty())
         return true;
     std::unique_ptr<TMyWait> wait = std::make_unique<TMyWait>(S(kSaving));
+    struct EndReads
+    {
+        std::unique_ptr<docsave::CheckReads> &reads;
+        ~EndReads() { reads.reset(); }
+    } endReads{FReads};
     OutInvoiceDocument *main = nullptr, *current = nullptr;
     try {
         for (int pass = 0; pass < Storages.size(); ++pass) {

@@ -38,6 +38,7 @@ class InInvoiceDocument;
 class MemDataSet;
 class OutInvoiceDocument;
 class TDM;
+namespace docsave { class CheckReads; }
 
 struct TNakladGenParams
 {
@@ -100,6 +101,8 @@ private:
     TNakladGenParams P;
     std::vector<std::unique_ptr<OutInvoiceDocument>> FOwnOut;
     std::vector<std::unique_ptr<InInvoiceDocument>> FOwnIn;
+    // The run's reads of the chosen lots: one read transaction, the statement prepared once.
+    std::unique_ptr<docsave::CheckReads> FReads;
 
     OutInvoiceDocument *newOut(qint64 storage, bool transfer);
     void hold(OutInvoiceDocument &d);

@@ -145,4 +145,46 @@ TEST_F(outgoing_Compute, TotalsAndAcceptanceTypes)
     EXPECT_EQ(Doc().Totals.LabSentTypeInvoice, QStringLiteral("Прямой,Не указан"));
 }
 
+TEST_F(outgoing_Compute, MarkedRowsCountTheGoodsOfEachMarkingFilter)
+{
+    // Two rows, neither lot marked: only G1 falls in the filter of each case. The last three
+    // filters count a goods only while it need not carry its own marking flag.
+    Doc().AddRow(L1, RationalInit(1), Currency::fromDouble(12), false);
+    Doc().AddRow(L2, RationalInit(1), Currency::fromDouble(25), false);
+    struct Case
+    {
+        const char *section, *key, *needsFlag;
+        bool flagOn;
+        qint64 marked;
+        const char *pattern = "G1*";
+    } cases[] = {
+        {"common", "FilterNNTobacco", nullptr, false, 0, ""},   // no filter set
+        {"egais", "EgaisFilterNN", nullptr, false, 1},
+        {"egais", "EgaisFilterNNBeer", nullptr, false, 1},
+        {"common", "FilterNNTobacco", nullptr, false, 1},
+        {"common", "FilterNNMilk", nullptr, false, 1},
+        {"common", "FilterNNWater", nullptr, false, 1},
+        {"common", "FilterNNMED", nullptr, false, 1},
+        {"common", "FilterNNBad", "FilterNNBadNeedIsMarking", false, 1},
+        {"common", "FilterNNBad", "FilterNNBadNeedIsMarking", true, 0},
+        {"common", "FilterNNMIZD", "FilterNNMIZDNeedIsMarking", false, 1},
+        {"common", "FilterNNMIZD", "FilterNNMIZDNeedIsMarking", true, 0},
+        {"common", "FilterNNASEPT", "FilterNNASEPTNeedIsMarking", false, 1},
+        {"common", "FilterNNASEPT", "FilterNNASEPTNeedIsMarking", true, 0},
+    };
+    TMyDBIniFile *ini = FDM->Ini();
+    for (const Case &c : cases) {
+        const QString section = QString::fromLatin1(c.section), key = QString::fromLatin1(c.key);
+        ini->WriteString(section, key, QString::fromLatin1(c.pattern));
+        if (c.needsFlag)
+            ini->WriteString(section, QString::fromLatin1(c.needsFlag), c.flagOn ? QStringLiteral("1") : QStringLiteral("0"));
+        Doc().ShowSummary();
+        EXPECT_EQ(Doc().Totals.MarkedRows, c.marked) << c.key << (c.flagOn ? " with its flag" : "");
+        EXPECT_EQ(Doc().Totals.Rows, 2);
+        ini->WriteString(section, key, QString());
+        if (c.needsFlag)
+            ini->WriteString(section, QString::fromLatin1(c.needsFlag), QStringLiteral("0"));
+    }
+}
+
 } // namespace
