@@ -3,7 +3,7 @@
 // the list's dataset against the same text run bare through a statement of the data layer in
 // the same run (target: within 1.5 x), and the full text against the same text without the
 // roles function get_orgs_type_name, both bare (target: within 1.3 x). Processor time, best of
-// three each, taken in turn.
+// three each, taken in turn. The roles text of every organisation is checked against its flags.
 #include "BenchDatabase.h"
 #include "BestOfThree.h"
 #include "DM.h"
@@ -94,6 +94,19 @@ int main(int argc, char **argv)
     withoutRoles.replace(QStringLiteral("  ,get_orgs_type_name(a.id) as name_org_type"), QString());
     if (withoutRoles == sql) {
         std::printf("the list text has no get_orgs_type_name\n");
+        return 1;
+    }
+
+    // The roles text the list shows must be the one the organisation's own flags give.
+    const qint64 wrongRoles =
+        uib::UIBQueryValueDB(QStringLiteral("select count(*) from orgs o where get_orgs_type_name(o.id) is distinct from "
+                                            "orgs_roles_text(o.is_storage, o.is_in_orgs, o.is_out_orgs, o.is_agent, "
+                                            "o.is_source_finance, o.is_cash_client, o.is_division, o.is_consign, o.is_performer, "
+                                            "o.is_curator)"),
+                             {}, db)
+            .toInt64();
+    if (wrongRoles != 0) {
+        std::printf("%lld organisations list roles their flags do not give\n", static_cast<long long>(wrongRoles));
         return 1;
     }
 

@@ -47,8 +47,9 @@ const QString kInsertHeader = QStringLiteral(
 // gives the same text at a fraction of the cost) and the counts of the row's marks (each an
 // index look-up by row: a grouped pass over the marks would read the marks of every sheet).
 // The counted marks are left empty; the marking flag is 1 when the row's lot came with marks.
-// The header is joined outer (every row has one), so the rows lead the join and come in ID order
-// along their key: an inner join let the header lead and sorted every wide row of the sheet.
+// The rows lead the join and come in ID order along their key (a header joined in let the header
+// lead and sorted every wide row of the sheet). The storage whose box is shown is the sheet's:
+// for a whole sheet it is read once by the sheet's ID, for one row through the row's header.
 const QString kRowsSelectHead = QStringLiteral(
     "select r.id, r.id_in_invoices_rows, r.id_goods, r.id_cards, r.id_producers, r.id_countries,\n"
     "  r.code_goods, r.name, r.units, r.seria, r.barcode, r.number_doc, r.date_doc,\n"
@@ -73,12 +74,17 @@ const QString kRowsSelectTail = QStringLiteral(
     "  iif(exists(select 1 from in_invoices_marks im where im.id_in_invoices_rows = r.id_in_invoices_rows), 1, null)\n"
     "     as ismarking\n"
     "from inventories_rows r\n"
-    "  left join inventories h on h.id = r.id_inventories\n"
-    "  left join goods g on g.id = r.id_goods\n"
-    "  left join goods_attributes gs on gs.id_goods = r.id_goods and gs.id_storage = h.id_storage\n"
-    "  left join goods_attributes ga on ga.id_goods = r.id_goods and ga.id_storage is null\n");
-const QString kRowsOfSheet = QStringLiteral("where r.id_inventories = :id\norder by r.id");
-const QString kRowById = QStringLiteral("where r.id = :id");
+    "  left join goods g on g.id = r.id_goods\n");
+const QString kRowsOfSheet = QStringLiteral(
+    "  left join goods_attributes gs on gs.id_goods = r.id_goods\n"
+    "    and gs.id_storage = (select h.id_storage from inventories h where h.id = :id)\n"
+    "  left join goods_attributes ga on ga.id_goods = r.id_goods and ga.id_storage is null\n"
+    "where r.id_inventories = :id\norder by r.id");
+const QString kRowById = QStringLiteral(
+    "  left join goods_attributes gs on gs.id_goods = r.id_goods\n"
+    "    and gs.id_storage = (select h.id_storage from inventories h where h.id = r.id_inventories)\n"
+    "  left join goods_attributes ga on ga.id_goods = r.id_goods and ga.id_storage is null\n"
+    "where r.id = :id");
 
 const QString kMarksSelect = QStringLiteral(
     "select m.id, m.id_inventories_rows as id_parent, m.barcode, m.boxnumber, m.sgtin, m.id_global, m.barcode_hash,\n"

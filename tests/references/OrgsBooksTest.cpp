@@ -5,6 +5,8 @@
 #include "RefTestSupport.h"
 
 #include "FBUserProgram.h"
+#include "UibHelpers.h"
+#include "WorkScope.h"
 #include "OrgsTestSupport.h"
 #include "MDLPCodeTexts.h"
 #include "p2RefElementBanksUnit.h"
@@ -333,6 +335,63 @@ TEST_F(references_orgs, RolesTextListsTheRolesInOrder)
         e.SetIDInt(id);
         EXPECT_EQ(e.AsString(QStringLiteral("NAME_ORG_TYPE")), QString::fromUtf8(c.want));
     }
+}
+
+// The roles text is kept beside the organisation: every change of the row must reach it, in
+// the transaction that makes the change and no further.
+TEST_F(references_orgs, RolesTextFollowsEveryChangeOfTheOrganisation)
+{
+    const auto roles = [&](qint64 id) {
+        return value(QStringLiteral("select get_orgs_type_name(?) || '|' from rdb$database"), {Variant(id)}).toString();
+    };
+    const qint64 id = org(QStringLiteral("Роли"), QStringLiteral(",is_in_orgs"), QStringLiteral(",1"));
+    EXPECT_EQ(roles(id), QStringLiteral("Поставщик|"));
+    struct Case { const char *set; const char *want; };
+    const Case cases[] = {
+        {"is_storage = 1, is_in_orgs = 0", "Склад (внутр.предприятие)|"},
+        {"name = 'Роли 2', comments = 'без ролей'", "Склад (внутр.предприятие)|"},
+        {"is_storage = 1, is_in_orgs = 1, is_out_orgs = 1, is_agent = 1, is_source_finance = 1, is_cash_client = 1, "
+         "is_division = 1, is_consign = 1, is_performer = 1, is_curator = 1",
+         "Склад (внутр.предприятие), Поставщик, Покупатель, Менеджер /торг.агент, Источник финансирования, "
+         "Клиент розницы, Отдел, Грузополучатель /-отправитель, Исполнитель, Куратор|"},
+        {"is_storage = 0, is_in_orgs = 0, is_out_orgs = 0, is_agent = 0, is_source_finance = 0, is_cash_client = 0, "
+         "is_division = 0, is_consign = 0, is_performer = 0", "Куратор|"},
+        {"is_curator = 0", "|"},
+        {"is_performer = 1, is_agent = 1", "Менеджер /торг.агент, Исполнитель|"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.set);
+        exec(QStringLiteral("update orgs set ") + QString::fromUtf8(c.set) + QStringLiteral(" where id = ?"), {Variant(id)});
+        EXPECT_EQ(roles(id), QString::fromUtf8(c.want));
+    }
+
+    // A change rolled back leaves the text as it was; inside the transaction it is seen.
+    {
+        fb::WorkScope scope(db(), true);
+        uib::UIBExecSQLTr(QStringLiteral("update orgs set is_division = 1 where id = ?"), {Variant(id)}, scope.transaction());
+        EXPECT_EQ(uib::UIBQueryValue(QStringLiteral("select get_orgs_type_name(?) from rdb$database"), {Variant(id)}, scope.transaction())
+                      .toString(),
+                  QStringLiteral("Менеджер /торг.агент, Отдел, Исполнитель"));
+        scope.Rollback();
+    }
+    EXPECT_EQ(roles(id), QStringLiteral("Менеджер /торг.агент, Исполнитель|"));
+
+    // A new ID takes the text along; a deleted organisation and an unknown ID have none.
+    const qint64 moved = id + 1000;
+    exec(QStringLiteral("update orgs set id = ? where id = ?"), {Variant(moved), Variant(id)});
+    EXPECT_EQ(roles(id), QStringLiteral("|"));
+    EXPECT_EQ(roles(moved), QStringLiteral("Менеджер /торг.агент, Исполнитель|"));
+    exec(QStringLiteral("delete from orgs where id = ?"), {Variant(moved)});
+    EXPECT_EQ(roles(moved), QStringLiteral("|"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from orgs_roles where id in (?, ?)"), {Variant(id), Variant(moved)}).toInt64(), 0);
+
+    // Every organisation has its text, equal to the one worked out from its own flags.
+    org(QStringLiteral("Склад"), QStringLiteral(",is_storage,is_consign"), QStringLiteral(",1,1"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from orgs o where get_orgs_type_name(o.id) is distinct from "
+                                   "orgs_roles_text(o.is_storage, o.is_in_orgs, o.is_out_orgs, o.is_agent, o.is_source_finance, "
+                                   "o.is_cash_client, o.is_division, o.is_consign, o.is_performer, o.is_curator)"))
+                  .toInt64(),
+              0);
 }
 
 TEST_F(references_orgs, OutsideBuyerCaptionComesFromTheDatabaseVariable)

@@ -241,6 +241,37 @@ TEST_F(stock_Sheet, LoadingFillsTheRowsAndMarksTables)
     EXPECT_EQ(sheet->ID_Storage(), S);
 }
 
+// The box shown is the one of the sheet's own storage, else the common one, whether the whole
+// sheet is loaded or one row is read again; another storage's box is never taken.
+TEST_F(stock_Sheet, BoxIsTheSheetStoragesElseTheCommonOne)
+{
+    const qint64 ofS = create(paramsOf(S)), ofT = create(paramsOf(T));
+    const qint64 rowT = id_of(ofT, LT);
+    exec(QStringLiteral("insert into goods_attributes (id_goods, id_storage, box) values (:g, null, 'Общий')"), {Variant(G1)});
+    exec(QStringLiteral("insert into goods_attributes (id_goods, id_storage, box) values (:g, :s, 'A-12')"), {Variant(G1), Variant(S)});
+    const auto boxes = [&] {
+        QStringList out;
+        for (sheet->Table.First(); !sheet->Table.Eof(); sheet->Table.Next())
+            out << sheet->Table.FieldByName(QStringLiteral("BOX"))->AsString();
+        return out.join(QLatin1Char(','));
+    };
+    ASSERT_TRUE(sheet->Load(ofS));
+    EXPECT_EQ(boxes(), QStringLiteral("A-12,A-12"));
+    ASSERT_TRUE(sheet->Load(ofT));
+    EXPECT_EQ(boxes(), QStringLiteral("Общий"));
+    exec(QStringLiteral("insert into goods_attributes (id_goods, id_storage, box) values (:g, :s, 'B-7')"), {Variant(G1), Variant(T)});
+    sheet->RefreshRow(rowT);
+    EXPECT_EQ(boxes(), QStringLiteral("B-7"));
+    ASSERT_TRUE(sheet->Load(ofS));
+    EXPECT_EQ(boxes(), QStringLiteral("A-12,A-12"));
+    exec(QStringLiteral("update goods_attributes set box = 'A-13' where id_goods = :g and id_storage = :s"), {Variant(G1), Variant(S)});
+    sheet->RefreshRow(id_of(ofS, L1));
+    ASSERT_TRUE(sheet->LocateRow(id_of(ofS, L1)));
+    EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("BOX"))->AsString(), QStringLiteral("A-13"));
+    ASSERT_TRUE(sheet->Load(ofT));
+    EXPECT_EQ(boxes(), QStringLiteral("B-7"));
+}
+
 TEST_F(stock_Sheet, ARemovedSheetLoadsNothingAndSaysSo)
 {
     const qint64 id = create(paramsOf(S));

@@ -1,5 +1,6 @@
 /* The organisations book and its small books: banks, the bank of an organisation's account,
-   the roles text of an organisation, and what the document reasons keep by themselves.
+   and what the document reasons keep by themselves (the roles text of an organisation is in
+   810_orgs_roles.sql).
    Every table follows the ID rule of the first file. */
 
 /* Banks: their BIK, INN and correspondent account, and the city they sit in. */
@@ -45,44 +46,6 @@ AS
 BEGIN
   NEW.REGDT = CURRENT_TIMESTAMP;
   NEW.ID_DB_USERS = RDB$GET_CONTEXT('USER_SESSION', 'ID_DB_USERS');
-END^
-SET TERM ; ^
-
-/* The roles set on an organisation, in a fixed order, joined by ", "; empty for none (and
-   for an unknown ID). */
-SET TERM ^ ;
-CREATE FUNCTION GET_ORGS_TYPE_NAME (ID BIGINT)
-RETURNS VARCHAR(500)
-AS
-  DECLARE R VARCHAR(500) = '';
-  DECLARE S SMALLINT;
-  DECLARE I SMALLINT;
-  DECLARE O SMALLINT;
-  DECLARE AG SMALLINT;
-  DECLARE F SMALLINT;
-  DECLARE CC SMALLINT;
-  DECLARE DV SMALLINT;
-  DECLARE CS SMALLINT;
-  DECLARE P SMALLINT;
-  DECLARE CU SMALLINT;
-BEGIN
-  SELECT IS_STORAGE, IS_IN_ORGS, IS_OUT_ORGS, IS_AGENT, IS_SOURCE_FINANCE, IS_CASH_CLIENT,
-         IS_DIVISION, IS_CONSIGN, IS_PERFORMER, IS_CURATOR
-  FROM ORGS WHERE ID = :ID
-  INTO :S, :I, :O, :AG, :F, :CC, :DV, :CS, :P, :CU;
-  IF (S = 1) THEN R = R || ', Склад (внутр.предприятие)';
-  IF (I = 1) THEN R = R || ', Поставщик';
-  IF (O = 1) THEN R = R || ', Покупатель';
-  IF (AG = 1) THEN R = R || ', Менеджер /торг.агент';
-  IF (F = 1) THEN R = R || ', Источник финансирования';
-  IF (CC = 1) THEN R = R || ', Клиент розницы';
-  IF (DV = 1) THEN R = R || ', Отдел';
-  IF (CS = 1) THEN R = R || ', Грузополучатель /-отправитель';
-  IF (P = 1) THEN R = R || ', Исполнитель';
-  IF (CU = 1) THEN R = R || ', Куратор';
-  IF (R <> '') THEN
-    R = SUBSTRING(R FROM 3);
-  RETURN R;
 END^
 SET TERM ; ^
 

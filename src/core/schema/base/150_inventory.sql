@@ -365,7 +365,8 @@ END^
 
 /* One INVENTORIES_MARKS row per incoming mark of each lot row of a sheet that is not fully
    sold by the sheet's date (DATE_BALANCES, else DATE_DOC): BALANCE_PART its book part,
-   BALANCE_REAL_PART Null. Runs in the caller's transaction. */
+   BALANCE_REAL_PART Null. Runs in the caller's transaction. Without any incoming mark there is
+   nothing to copy, and the rows are not walked one by one to find that out. */
 CREATE PROCEDURE GENERATE_INVENTORY_MARKS (ID_INVENTORIES BIGINT)
 AS
   DECLARE AT_DATE DATE;
@@ -378,6 +379,8 @@ AS
   DECLARE N BIGINT;
   DECLARE D INTEGER;
 BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM IN_INVOICES_MARKS)) THEN
+    EXIT;
   SELECT COALESCE(H.DATE_BALANCES, H.DATE_DOC) FROM INVENTORIES H WHERE H.ID = :ID_INVENTORIES INTO :AT_DATE;
   FOR SELECT R.ID, R.ID_IN_INVOICES_ROWS, M.ID, M.BARCODE_HASH, M.SGTIN, M.BOXNUMBER
       FROM INVENTORIES_ROWS R JOIN IN_INVOICES_MARKS M ON M.ID_IN_INVOICES_ROWS = R.ID_IN_INVOICES_ROWS

@@ -766,12 +766,12 @@ BEGIN
     WHILE (C_GOODS IS NOT NULL) DO
     BEGIN
       FOR SELECT BS.ID, BS.ID_BAD_S_LETTERS,
+          -- 1 exact series with the producer, 2 without; 3 similar with the producer, 4
+          -- without; 5 every series with the producer. Each test is made once per candidate.
           CASE
-            WHEN BS.SERIANORM = :T AND R.ID_PRODUCERS = :ID_PRODUCER THEN 1
-            WHEN BS.SERIANORM = :T THEN 2
-            WHEN (BS.SERIANORM CONTAINING :T OR :T CONTAINING BS.SERIANORM) AND R.ID_PRODUCERS = :ID_PRODUCER THEN 3
-            WHEN BS.SERIANORM CONTAINING :T OR :T CONTAINING BS.SERIANORM THEN 4
-            WHEN BS.SERIANORM IN ('-', 'ВСЕ', 'ВСЕСЕРИИ') AND R.ID_PRODUCERS = :ID_PRODUCER THEN 5
+            WHEN BS.SERIANORM = :T THEN IIF(R.ID_PRODUCERS = :ID_PRODUCER, 1, 2)
+            WHEN BS.SERIANORM CONTAINING :T OR :T CONTAINING BS.SERIANORM THEN IIF(R.ID_PRODUCERS = :ID_PRODUCER, 3, 4)
+            WHEN R.ID_PRODUCERS = :ID_PRODUCER THEN IIF(BS.SERIANORM IN ('-', 'ВСЕ', 'ВСЕСЕРИИ'), 5, NULL)
           END
         FROM BAD_SERIES_REG R
           JOIN BAD_SERIES BS ON BS.ID = R.ID_BAD_SERIES
