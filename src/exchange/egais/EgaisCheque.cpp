@@ -16,6 +16,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <charconv>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -70,15 +71,63 @@ private:
     QHash<qint64, bool> FKnown;
 };
 
-// The cheque's text as it is written: a bottle's row is a dozen small pieces, and QString's
-// append costs more per piece than copying it.
-using Text = std::u16string;
-
-Text &operator+=(Text &s, QStringView v)
+// Copies n characters; eight at a time where the processor allows. The pieces of a cheque are
+// short, and a call of the library's copy for each costs more than the copy.
+inline void copyChars(char16_t *to, const char16_t *from, size_t n)
 {
-    s.append(reinterpret_cast<const char16_t *>(v.utf16()), size_t(v.size()));
-    return s;
+#ifdef __SSE2__
+    for (; n >= 8; n -= 8, from += 8, to += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_loadu_si128(reinterpret_cast<const __m128i *>(from)));
+    if (n >= 4) {
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(to), _mm_loadl_epi64(reinterpret_cast<const __m128i *>(from)));
+        n -= 4, from += 4, to += 4;
+    }
+#endif
+    switch (n) {
+    case 7: to[6] = from[6]; [[fallthrough]];
+    case 6: to[5] = from[5]; [[fallthrough]];
+    case 5: to[4] = from[4]; [[fallthrough]];
+    case 4: to[3] = from[3]; [[fallthrough]];
+    case 3: to[2] = from[2]; [[fallthrough]];
+    case 2: to[1] = from[1]; [[fallthrough]];
+    case 1: to[0] = from[0]; [[fallthrough]];
+    default: break;
+    }
 }
+
+// The cheque's text as it is written: a bottle's row is a dozen small pieces.
+class Text
+{
+public:
+    void reserve(size_t n)
+    {
+        if (n > FBuf.size())
+            FBuf.resize(n);
+    }
+    const char16_t *data() const { return FBuf.data(); }
+    size_t size() const { return FSize; }
+    void append(const char16_t *from, size_t n)
+    {
+        if (FSize + n > FBuf.size())
+            FBuf.resize(std::max(FBuf.size() * 2, FSize + n));
+        copyChars(FBuf.data() + FSize, from, n);
+        FSize += n;
+    }
+    Text &operator+=(QStringView v)
+    {
+        append(reinterpret_cast<const char16_t *>(v.utf16()), size_t(v.size()));
+        return *this;
+    }
+    Text &operator+=(char16_t c)
+    {
+        append(&c, 1);
+        return *this;
+    }
+
+private:
+    std::u16string FBuf;
+    size_t FSize = 0;
+};
 
 // True when the value holds a character XML escaping changes ('"', '&', '\'', '<', '>'). A bottle's
 // codes are scanned eight characters at a time where the processor allows.
@@ -285,12 +334,15 @@ bool SendEgaisCheque(TDM *dm, TEgaisTransport &transport, DataSet *Rows, bool Is
         ChequeXML = chequeText(bottles, Kassa, shop, Time, Number, Shift);
         const QByteArray sent = ChequeXML.toUtf8();
         const bool logs = dm->Ini()->EgaisRTLLogs();
-        const QDateTime t = dt::ToQDateTime(Time);
-        const QString folder = QStringLiteral("EgaisCheque/") + t.toString(QStringLiteral("yyyy_MM_dd")) + QStringLiteral("/Cheque") +
-                               (IsReturn ? QStringLiteral("Return") : QString());
-        const QString stamp = t.toString(QStringLiteral("HHmmss")) + QStringLiteral(".xml");
-        if (logs)
+        // The log files' folder and time stamp, made only when the logs are kept.
+        QString folder, stamp;
+        if (logs) {
+            const QDateTime t = dt::ToQDateTime(Time);
+            folder = QStringLiteral("EgaisCheque/") + t.toString(QStringLiteral("yyyy_MM_dd")) + QStringLiteral("/Cheque") +
+                     (IsReturn ? QStringLiteral("Return") : QString());
+            stamp = t.toString(QStringLiteral("HHmmss")) + QStringLiteral(".xml");
             egais::WriteLog(folder + stamp, sent);
+        }
         QByteArray answerBytes;
         if (!transport.PostDocument(QStringLiteral("/xml"), QStringLiteral("@Cheque.xml"), sent, answerBytes)) {
             ResultText = egais::kModuleUnreachable;
