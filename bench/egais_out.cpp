@@ -83,18 +83,19 @@ int main(int argc, char **argv)
                                 QStringLiteral("Магазин")};
     double cheques = 1e9, chequeText = 1e9, barePosts = 1e9;
     QElapsedTimer t;
+    const DateTime when = dt::Now();
     for (int round = 0; round < kRounds; ++round) {
         t.start();
         for (int i = 0; i < kCheques; ++i)
             if (!SendEgaisCheque(&dm, transport, receipt.get(), false, QStringLiteral("0009999"), sent, url, sign, cheque, result,
-                                 dt::Now(), i, QStringLiteral("1"), 0, shop)) {
+                                 when, i, QStringLiteral("1"), 0, shop)) {
                 std::printf("cheque failed: %s\n", result.toUtf8().constData());
                 return 1;
             }
         cheques = std::min(cheques, seconds(t));
         t.restart();
         for (int i = 0; i < kCheques; ++i)
-            BuildEgaisCheque(&dm, receipt.get(), false, QStringLiteral("0009999"), shopValues, dt::Now(), i, QStringLiteral("1"));
+            BuildEgaisCheque(&dm, receipt.get(), false, QStringLiteral("0009999"), shopValues, when, i, QStringLiteral("1"));
         chequeText = std::min(chequeText, seconds(t));
         const QByteArray bytes = cheque.toUtf8();
         t.restart();
@@ -102,8 +103,14 @@ int main(int argc, char **argv)
             transport.PostDocument(QStringLiteral("/xml"), QStringLiteral("@Cheque.xml"), bytes, answer);
         barePosts = std::min(barePosts, seconds(t));
     }
-    std::printf("%d cheques of %d bottles (%lld bytes), best of %d rounds: %.3f s (of which building the text %.3f s); "
-                "bare POSTs %.3f s; ratio %.2f (target <= 1.5)\n",
+    // What was sent is the cheque the text alone gives, and the bare side posts those bytes.
+    if (sent != cheque || cheque != BuildEgaisCheque(&dm, receipt.get(), false, QStringLiteral("0009999"), shopValues, when,
+                                                     kCheques - 1, QStringLiteral("1"))) {
+        std::printf("the cheque sent differs from its text\n");
+        return 1;
+    }
+    std::printf("%d cheques of %d bottles (%lld bytes), best of %d rounds: %.4f s (of which building the text %.4f s); "
+                "bare POSTs %.4f s; ratio %.2f (target <= 1.5)\n",
                 kCheques, kBottles, (long long)cheque.toUtf8().size(), kRounds, cheques, chequeText, barePosts, cheques / barePosts);
     // "cheque": the cheques alone (for a profile).
     if (argc > 1 && QByteArray(argv[1]) == "cheque")

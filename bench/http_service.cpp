@@ -14,12 +14,16 @@
 #include "HttpJsonService.h"
 #include "LoginParams.h"
 #include "MemDataSet.h"
+#include "MoneyText.h"
 #include "RecordingUiPort.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <cstdio>
 
@@ -101,6 +105,13 @@ int main(int argc, char **argv)
     fb::Database bareDb;
     SetLoginParams(&bareDb);
     bareDb.Attach();
+    const QString kListSQL = QStringLiteral(
+                "select a.id, a.date_doc, a.number_doc, a.id_storage, a.id_orgs, a.id_doc_reasons, a.number_doc_orgs, "
+                "(select name from doc_reasons where id = a.id_doc_reasons) as name_doc_reason, ag.name as name_org, "
+                "(select name from orgs where id = a.id_storage) as name_storage, a.summary_price, "
+                "(select count(*) from in_invoices_rows where id_in_invoices = a.id) as cnt_rows "
+                "from in_invoices a left join orgs ag on a.id_orgs = ag.id where 1=1 "
+                "order by a.date_doc desc,a.number_doc desc, a.id_storage desc,a.id desc");
     int rows = 0;
     QString answer;
     const auto [list, bareList] = bestInTurn(
@@ -108,13 +119,7 @@ int main(int argc, char **argv)
         [&] {
             fb::WorkScope scope(&bareDb, false);
             fb::Statement q(nullptr, scope.transaction());
-            q.SetSQL(QStringLiteral(
-                "select a.id, a.date_doc, a.number_doc, a.id_storage, a.id_orgs, a.id_doc_reasons, a.number_doc_orgs, "
-                "(select name from doc_reasons where id = a.id_doc_reasons) as name_doc_reason, ag.name as name_org, "
-                "(select name from orgs where id = a.id_storage) as name_storage, a.summary_price, "
-                "(select count(*) from in_invoices_rows where id_in_invoices = a.id) as cnt_rows "
-                "from in_invoices a left join orgs ag on a.id_orgs = ag.id where 1=1 "
-                "order by a.date_doc desc,a.number_doc desc, a.id_storage desc,a.id desc"));
+            q.SetSQL(kListSQL);
             rows = 0;
             for (q.Execute(); !q.Eof(); q.Next()) {
                 std::vector<Variant> row = q.Row();
@@ -124,6 +129,32 @@ int main(int argc, char **argv)
         });
     report("/GETININVOICELIST", list, bareList, rows);
     std::printf("  answer %lld bytes\n", qint64(answer.toUtf8().size()));
+    // Both sides hold the same invoices: the answer's rows against the bare rows, in order, with
+    // the texts the answer gives them.
+    {
+        const QJsonArray listed = QJsonDocument::fromJson(answer.toUtf8()).object().value(QStringLiteral("DataSet")).toArray();
+        fb::WorkScope scope(&bareDb, false);
+        fb::Statement q(nullptr, scope.transaction());
+        q.SetSQL(kListSQL);
+        int i = 0, differ = 0;
+        for (q.Execute(); !q.Eof(); q.Next(), ++i) {
+            const QJsonObject o = listed.at(i).toObject();
+            const Variant sum = q.Value(10);
+            auto text = [](const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toString(); };
+            const bool same = o.value(QStringLiteral("ID")).toString() == text(q.Value(0)) &&
+                              o.value(QStringLiteral("DATE_DOC")).toString() == text(q.Value(1)) &&
+                              o.value(QStringLiteral("NUMBER_DOC_ORGS")).toString() == text(q.Value(6)) &&
+                              o.value(QStringLiteral("NAME_ORG")).toString() == text(q.Value(8)) &&
+                              o.value(QStringLiteral("SUMMARY_PRICE")).toString() == (sum.isNullOrEmpty() ? QString() : zvFloatToStr(sum.toDouble())) &&
+                              o.value(QStringLiteral("ROWCOUNT")).toString() == text(q.Value(11));
+            differ += same ? 0 : 1;
+        }
+        q.closeCursor();
+        if (i != listed.size() || differ != 0) {
+            std::printf("  the answer differs from the bare rows: %d rows against %lld, %d rows differ\n", i, qint64(listed.size()), differ);
+            return 1;
+        }
+    }
 
     TCardsQueryArgs a;
     a.FilterType = ctID_GOODS;
@@ -142,8 +173,22 @@ int main(int argc, char **argv)
             GetCardsQuery(&ds, a, TCardsQuerySettings(), TCardsQueryWait());
             lots = ds.RecordCount();
         });
-    if (remoteLots != lots)
-        std::printf("  the service answered %d lots, in process %d\n", remoteLots, lots);
+    // Both sides hold the same lots: every field of every row as text.
+    {
+        MemDataSet here, there;
+        GetCardsQuery(&here, a, TCardsQuerySettings(), TCardsQueryWait());
+        LoadCardsQueryAnswer(
+            dm.HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETCARDSQUERY"), CardsQueryRequestJson(a), 120), &there);
+        int differ = here.FieldCount() == there.FieldCount() && here.RecordCount() == there.RecordCount() ? 0 : 1;
+        for (here.First(), there.First(); differ == 0 && !here.Eof() && !there.Eof(); here.Next(), there.Next())
+            for (int f = 0; f < here.FieldCount(); ++f)
+                if (here.Fields(f)->FieldName() != there.Fields(f)->FieldName() || here.Fields(f)->AsString() != there.Fields(f)->AsString())
+                    ++differ;
+        if (remoteLots != lots || differ != 0) {
+            std::printf("  the service answered %d lots, in process %d; %d values differ\n", remoteLots, lots, differ);
+            return 1;
+        }
+    }
     report("/GETCARDSQUERY", remote, inProcess, lots);
     service.Stop();
     bareDb.Detach();

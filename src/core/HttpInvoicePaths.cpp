@@ -14,8 +14,12 @@
 #include "WorkScope.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -146,6 +150,66 @@ void appendPair(std::string &out, const char *key, const Variant &value, bool es
     out += '"';
 }
 
+// A sum as zvFloatToStr writes it, appended as UTF-8. A value that is the double nearest to a
+// decimal of at most four places and 15 digits (every NUMERIC(18,4) sum below 10^11) is that
+// decimal without trailing zeros, written straight; anything else (zero among them) goes
+// through zvFloatToStr.
+void appendSum(std::string &out, double value)
+{
+    static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+    for (int places = 0; places <= 4; ++places) {
+        const double scaled = std::nearbyint(value * kScale[places]);
+        if (!(std::fabs(scaled) < 1e15) || scaled / kScale[places] != value)
+            continue;
+        if (scaled == 0)
+            break;
+        char digits[24];
+        const int n = int(std::to_chars(digits, digits + sizeof digits, qint64(std::fabs(scaled))).ptr - digits);
+        // The fewest places that give the value: the last digit is not 0 when there are places.
+        if (scaled < 0)
+            out += '-';
+        if (n > places)
+            out.append(digits, size_t(n - places));
+        else
+            out += '0';
+        if (places > 0) {
+            out += '.';
+            out.append(size_t(std::max(0, places - n)), '0');
+            out.append(digits + std::max(0, n - places), size_t(std::min(n, places)));
+        }
+        return;
+    }
+    const QByteArray text = zvFloatToStr(value).toUtf8();
+    out.append(text.constData(), size_t(text.size()));
+}
+
+// The pairs of the list's dates: thousands of invoices fall on a few hundred days, and a date's
+// text is made once per request.
+class TDatePairs
+{
+public:
+    void Append(std::string &out, const char *key, const Variant &value)
+    {
+        if (value.type() != Variant::DateTimeT) {
+            appendPair(out, key, value, true, true);
+            return;
+        }
+        const double d = value.toDateTime();
+        quint64 bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        auto it = FTexts.find(bits);
+        if (it == FTexts.end()) {
+            std::string pair;
+            appendPair(pair, key, value, true, true);
+            it = FTexts.emplace(bits, std::move(pair)).first;
+        }
+        out += it->second;
+    }
+
+private:
+    std::unordered_map<quint64, std::string> FTexts;
+};
+
 // Every row of a statement on the transaction, handed over one at a time.
 void eachRow(fb::Transaction *tr, const QString &text, const fb::VarArr &params,
              const std::function<void(fb::Statement &)> &row)
@@ -208,6 +272,7 @@ std::string invoiceList(const TInvoiceKind &k, THttpJsonRequest &r)
     const QByteArray numberKey = QByteArray(k.NumberKey);
     std::string rows;
     int count = 0;
+    TDatePairs dates;
     fb::WorkScope scope(r.Database(), false);
     eachRow(scope.transaction(), text, params, [&](fb::Statement &q) {
         if (count++ > 0)
@@ -219,7 +284,7 @@ std::string invoiceList(const TInvoiceKind &k, THttpJsonRequest &r)
         const Variant sum = q.Value(10);
         rows += '{';
         appendPair(rows, "ID", q.Value(0), false);
-        appendPair(rows, "DATE_DOC", q.Value(1), true, true);
+        dates.Append(rows, "DATE_DOC", q.Value(1));
         appendPair(rows, "NUMBER_DOC", q.Value(2), false, true);
         appendPair(rows, numberKey.constData(), q.Value(6), true, true);
         appendPair(rows, "ID_STORAGE", q.Value(3), false, true);
@@ -228,7 +293,10 @@ std::string invoiceList(const TInvoiceKind &k, THttpJsonRequest &r)
         appendPair(rows, "NAME_DOC_REASON", q.Value(7), true, true);
         appendPair(rows, "NAME_ORG", q.Value(8), true, true);
         appendPair(rows, "NAME_STORAGE", q.Value(9), true, true);
-        appendPair(rows, "SUMMARY_PRICE", sum.isNullOrEmpty() ? Variant() : Variant(zvFloatToStr(sum.toDouble())), false, true);
+        rows += ",\"SUMMARY_PRICE\":\"";
+        if (!sum.isNullOrEmpty())
+            appendSum(rows, sum.toDouble());
+        rows += '"';
         appendPair(rows, "ROWCOUNT", q.Value(11), false, true);
         rows += '}';
     });

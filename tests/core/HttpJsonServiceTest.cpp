@@ -7,6 +7,7 @@
 #include "HttpStandIn.h"
 #include "HttpStatusTexts.h"
 #include "MarkStatus.h"
+#include "MoneyText.h"
 #include "TestTlsCertificates.h"
 
 #include <QBuffer>
@@ -15,6 +16,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <atomic>
+#include <cmath>
+#include <random>
 
 namespace {
 
@@ -433,3 +436,49 @@ TEST_F(core_HttpService, InvoicePaths)
     EXPECT_EQ(stored[2].toString(), QStringLiteral("NULL"));
     EXPECT_EQ(Value(s, "select doc_status from in_invoices where id = :id", {first}).toInt(), 1);
 }
+
+namespace {
+
+// The list's sums and dates are the texts the general routines give the stored values: sums of
+// every size a NUMERIC(18,4) holds (zero, a ten-thousandth, negatives, values with trailing
+// zeros, the largest ones), none, and dates that many invoices share.
+TEST_F(core_HttpService, InvoiceListSumsAndDatesAreTheirGeneralTexts)
+{
+    fb::Database *s = server.get();
+    const qint64 storage = Id(s, "insert into orgs (name, is_storage) values ('Склад 1', 1) returning id");
+    QStringList sums = {QStringLiteral("0"),         QStringLiteral("0.0001"),         QStringLiteral("-0.0001"),
+                        QStringLiteral("100.5"),     QStringLiteral("100.50"),         QStringLiteral("10"),
+                        QStringLiteral("-5.5"),      QStringLiteral("1234567.8901"),   QStringLiteral("0.1"),
+                        QStringLiteral("0.3"),       QStringLiteral("99999999999.9999"), QStringLiteral("100000000000.0001"),
+                        QStringLiteral("99999999999999.9999"), QStringLiteral("-99999999999999.9999"), QStringLiteral("123456789012345")};
+    std::mt19937_64 random(83);
+    for (int i = 0; i < 120; ++i) {
+        const qint64 units = qint64(random() % 1000000000000ull) / qint64(std::pow(10, int(random() % 12)));
+        sums << QString::number(i % 3 == 0 ? -units : units) + QLatin1Char('.') + QString::number(random() % 10000).rightJustified(4, QLatin1Char('0'));
+    }
+    int n = 0;
+    for (const QString &sum : sums)
+        Id(s, "insert into in_invoices (date_doc, number_doc, id_storage, summary_price, doc_status) "
+              "values (dateadd(:n day to date '2024-03-01'), 1, :s, :sum, 0) returning id",
+           {n++ % 5, storage, sum});
+    Id(s, "insert into in_invoices (date_doc, number_doc, id_storage, doc_status) values (date '2024-03-01', 1, :s, 0) returning id",
+       {storage});
+
+    const QJsonObject o = Json(client->HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETININVOICELIST"), QStringLiteral("{}"), 30));
+    const QJsonArray listed = o.value(QStringLiteral("DataSet")).toArray();
+    ASSERT_EQ(listed.size(), sums.size() + 1);
+    int empty = 0;
+    for (const QJsonValue &v : listed) {
+        const QJsonObject row = v.toObject();
+        const qint64 id = row.value(QStringLiteral("ID")).toString().toLongLong();
+        const Variant sum = uib::UIBQueryValueDB(QStringLiteral("select summary_price from in_invoices where id = :id"), {id}, s);
+        const Variant date = uib::UIBQueryValueDB(QStringLiteral("select date_doc from in_invoices where id = :id"), {id}, s);
+        SCOPED_TRACE(sum.isNullOrEmpty() ? std::string("null") : sum.toString().toStdString());
+        EXPECT_EQ(row.value(QStringLiteral("SUMMARY_PRICE")).toString(), sum.isNullOrEmpty() ? QString() : zvFloatToStr(sum.toDouble()));
+        EXPECT_EQ(row.value(QStringLiteral("DATE_DOC")).toString(), date.toString());
+        empty += sum.isNullOrEmpty() ? 1 : 0;
+    }
+    EXPECT_EQ(empty, 1);
+}
+
+} // namespace

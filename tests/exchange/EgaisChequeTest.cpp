@@ -6,12 +6,18 @@
 #include "EgaisHooks.h"
 #include "EgaisOutFixture.h"
 #include "EgaisOutRows.h"
+#include "EgaisOutDocs.h"
 #include "EgaisScripts.h"
+#include "FormatSettings.h"
+#include "Formatting.h"
+#include "Identifiers.h"
 #include "MemDataSet.h"
 
 #include <QDir>
 #include <QFile>
+#include <cmath>
 #include <memory>
+#include <random>
 
 using namespace egaisout;
 
@@ -119,6 +125,80 @@ TEST_F(exchange_egais_cheque, SaleAndReturnAreSentWithTheAnswerAndLogs)
     QFile f(logs.filePath(QStringLiteral("Cheque140731.xml")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), expected);
+}
+
+// Each bottle's values as the general routines write them: prices and volumes as FormatFloat
+// gives "0.00" and "0.0000" with a dot (ties, carries, values between the decimals, 15-digit
+// and longer values, negatives of a return), the EAN through BarcodeAdd13, codes escaped
+// wherever in a long code the special character stands.
+TEST_F(exchange_egais_cheque, BottleValuesAreWrittenAsTheGeneralRoutinesGiveThem)
+{
+    auto rows = std::make_unique<MemDataSet>();
+    rows->GetFieldDefs().Add(QStringLiteral("ID_GOODS"), ftLargeint);
+    rows->GetFieldDefs().Add(QStringLiteral("CENA"), ftFloat);
+    rows->GetFieldDefs().Add(QStringLiteral("BARCODE"), ftString, 50);
+    rows->GetFieldDefs().Add(QStringLiteral("MARKS_BARCODES"), ftMemo);
+    rows->GetFieldDefs().Add(QStringLiteral("LITRES"), ftFloat);
+    rows->CreateDataSet();
+    const double numbers[] = {250, 99.5, 2.675, 1.005, 0.125, 0.005, 0.004999, 0.1 + 0.2, 1.00005, 0.00005, 0.12345, 1.0 / 3,
+                              -0.0, 0, -0.001, 999999999999.995, 123456789012.34, 99999999999.9999, 1e15, 1e16, 5e-324, 1e-5,
+                              -250, -99.95, 12345678901234.5};
+    QList<std::pair<double, double>> values;
+    for (const double a : numbers)
+        values << std::pair{a, std::fabs(a) / 7};
+    std::mt19937_64 random(20261216);
+    for (int i = 0; i < 3000; ++i) {
+        const double whole = double(random() % 100000000);
+        switch (i % 4) {
+        case 0: values << std::pair{whole / 100, whole / 10000}; break;   // exact cents and ten-thousandths
+        case 1: values << std::pair{whole / 1000, whole / 100000}; break; // one place more
+        case 2: values << std::pair{std::ldexp(double(random() >> 11), -int(random() % 80)), whole / 3}; break;
+        default: values << std::pair{-whole / 100, whole * 1e-9}; break;
+        }
+    }
+    const QString codes[] = {QStringLiteral("22N0000123"), QStringLiteral("&22N"), QStringLiteral("1234567<9012345"),
+                             QStringLiteral("12345678\"0123456"), QStringLiteral("123456789'123456"), QStringLiteral("0123456789abcde>"),
+                             QStringLiteral("0123456789abcdef&"), QStringLiteral("  22N  "), QStringLiteral("Код\u00A0марки\U0001F600<")};
+    const QString barcodes[] = {QStringLiteral("460123456789"), QStringLiteral(" 460123456789 "), QStringLiteral("4601234567890"),
+                                QStringLiteral("46012345678<"), QStringLiteral("46012345678A"), QStringLiteral("7")};
+    int n = 0;
+    for (const auto &[price, litres] : values) {
+        rows->Append();
+        rows->FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(Vodka);
+        rows->FieldByName(QStringLiteral("CENA"))->SetAsFloat(price);
+        rows->FieldByName(QStringLiteral("BARCODE"))->SetAsString(barcodes[n % std::size(barcodes)]);
+        rows->FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(codes[n % std::size(codes)]);
+        rows->FieldByName(QStringLiteral("LITRES"))->SetAsFloat(litres);
+        rows->Post();
+        ++n;
+    }
+    FormatSettings dot = GetFormatSettings();
+    dot.DecimalSeparator = QLatin1Char('.');
+    const TEgaisShop shop{QStringLiteral("77"), QStringLiteral("1"), QStringLiteral("А"), QStringLiteral("Б")};
+    for (const bool isReturn : {false, true}) {
+        SCOPED_TRACE(isReturn ? "return" : "sale");
+        QString expected = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Cheque inn=\"77\" datetime=\"0503241407\" kpp=\"1\" "
+                                          "kassa=\"K\" address=\"А\" name=\"Б\" number=\"3\" shift=\"2\" >");
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            const double price = rows->FieldByName(QStringLiteral("CENA"))->AsFloat();
+            expected += QStringLiteral("\r\n<Bottle barcode=\"") +
+                        egais::Escaped(rows->FieldByName(QStringLiteral("MARKS_BARCODES"))->AsString().trimmed()) +
+                        QStringLiteral("\" ean=\"") +
+                        egais::Escaped(BarcodeAdd13(rows->FieldByName(QStringLiteral("BARCODE"))->AsString().trimmed())) +
+                        QStringLiteral("\" price=\"") + FormatFloat(QStringLiteral("0.00"), isReturn ? -price : price, dot) +
+                        QStringLiteral("\" volume=\"") +
+                        FormatFloat(QStringLiteral("0.0000"), rows->FieldByName(QStringLiteral("LITRES"))->AsFloat(), dot) +
+                        QStringLiteral("\"/>");
+        }
+        expected += QStringLiteral("\r\n</Cheque>");
+        const QString cheque = BuildEgaisCheque(FDM.get(), rows.get(), isReturn, QStringLiteral("K"), shop, Time, 3, QStringLiteral("2"));
+        ASSERT_EQ(cheque.size(), expected.size());
+        // The first differing line, rather than two texts of half a megabyte.
+        const QStringList got = cheque.split(QStringLiteral("\r\n")), want = expected.split(QStringLiteral("\r\n"));
+        ASSERT_EQ(got.size(), want.size());
+        for (int i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i], want[i]) << "line " << i;
+    }
 }
 
 TEST_F(exchange_egais_cheque, AnswersAndFailuresNeverRaise)

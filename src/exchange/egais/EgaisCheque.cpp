@@ -5,6 +5,7 @@
 
 #include "DM.h"
 #include "DataSet.h"
+#include "FieldValues.h"
 #include "Formatting.h"
 #include "FormatSettings.h"
 #include "Exceptions.h"
@@ -14,6 +15,14 @@
 #include "MoneyText.h"
 
 #include <QHash>
+
+#include <algorithm>
+#include <charconv>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <string>
+#include <cmath>
 
 namespace {
 
@@ -34,9 +43,10 @@ public:
     }
     bool IsAlcohol()
     {
-        if (!FGoods || FGoods->IsNull())
+        // Null reads as 0, and no goods item 0 is in a filter.
+        const qint64 goods = FGoods ? FGoods->AsLargeInt() : 0;
+        if (goods == 0)
             return false;
-        const qint64 goods = FGoods->AsLargeInt();
         const auto it = FKnown.constFind(goods);
         return it != FKnown.constEnd() ? *it : *FKnown.insert(goods, FDM->IDGOODSInFilterEGAIS(goods));
     }
@@ -46,44 +56,195 @@ public:
     QString Marks() const { return text(FMarks); }
     QString Barcode() const { return text(FBarcode); }
     QString Bottle() const { return text(FBottle); }
+    // The bottle's code is the 2D code itself.
+    bool BottleIsMarks() const { return FBottle == FMarks; }
     double Litres() const { return number(FLitres); }
 
 private:
     const Field *find(const char *name) const { return FRows->FindField(QString::fromLatin1(name)); }
     static QString text(const Field *f) { return f ? f->AsString() : QString(); }
-    static double number(const Field *f) { return f && !f->IsNull() ? f->AsFloat() : 0; }
+    // 0 for Null, as AsFloat gives it otherwise (the value read once).
+    static double number(const Field *f) { return f ? FieldFloatOf(f->Value()) : 0; }
     TDM *FDM;
     DataSet *FRows;
     const Field *FGoods, *FName, *FPrice, *FMarks, *FBarcode, *FBottle, *FLitres;
     QHash<qint64, bool> FKnown;
 };
 
-// Appends ` name="value"` to the text, the value escaped.
-void attr(QString &s, QLatin1StringView name, const QString &value)
+// Copies n characters; eight at a time where the processor allows. The pieces of a cheque are
+// short, and a call of the library's copy for each costs more than the copy.
+inline void copyChars(char16_t *to, const char16_t *from, size_t n)
 {
-    s += QLatin1Char(' ');
-    s += name;
-    s += QLatin1String("=\"");
-    s += egais::Escaped(value);
-    s += QLatin1Char('"');
+#ifdef __SSE2__
+    for (; n >= 8; n -= 8, from += 8, to += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_loadu_si128(reinterpret_cast<const __m128i *>(from)));
+    if (n >= 4) {
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(to), _mm_loadl_epi64(reinterpret_cast<const __m128i *>(from)));
+        n -= 4, from += 4, to += 4;
+    }
+#endif
+    switch (n) {
+    case 7: to[6] = from[6]; [[fallthrough]];
+    case 6: to[5] = from[5]; [[fallthrough]];
+    case 5: to[4] = from[4]; [[fallthrough]];
+    case 4: to[3] = from[3]; [[fallthrough]];
+    case 3: to[2] = from[2]; [[fallthrough]];
+    case 2: to[1] = from[1]; [[fallthrough]];
+    case 1: to[0] = from[0]; [[fallthrough]];
+    default: break;
+    }
 }
 
-// The first failing row's text, or the missing alcohol text; empty when the rows will do.
-QString rowsProblem(ReceiptRows &r, DataSet *rows)
+// The cheque's text as it is written: a bottle's row is a dozen small pieces.
+class Text
 {
+public:
+    void reserve(size_t n)
+    {
+        if (n > FBuf.size())
+            FBuf.resize(n);
+    }
+    const char16_t *data() const { return FBuf.data(); }
+    size_t size() const { return FSize; }
+    void append(const char16_t *from, size_t n)
+    {
+        if (FSize + n > FBuf.size())
+            FBuf.resize(std::max(FBuf.size() * 2, FSize + n));
+        copyChars(FBuf.data() + FSize, from, n);
+        FSize += n;
+    }
+    Text &operator+=(QStringView v)
+    {
+        append(reinterpret_cast<const char16_t *>(v.utf16()), size_t(v.size()));
+        return *this;
+    }
+    Text &operator+=(char16_t c)
+    {
+        append(&c, 1);
+        return *this;
+    }
+
+private:
+    std::u16string FBuf;
+    size_t FSize = 0;
+};
+
+// True when the value holds a character XML escaping changes ('"', '&', '\'', '<', '>'). A bottle's
+// codes are scanned eight characters at a time where the processor allows.
+bool needsEscaping(QStringView value)
+{
+    const char16_t *p = value.utf16(), *end = p + value.size();
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi16('"'), amp = _mm_set1_epi16('&'), apos = _mm_set1_epi16('\''),
+                  lt = _mm_set1_epi16('<'), gt = _mm_set1_epi16('>');
+    for (; end - p >= 8; p += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(c, quote), _mm_cmpeq_epi16(c, amp)),
+                                         _mm_or_si128(_mm_cmpeq_epi16(c, apos), _mm_or_si128(_mm_cmpeq_epi16(c, lt), _mm_cmpeq_epi16(c, gt))));
+        if (_mm_movemask_epi8(hit))
+            return true;
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == u'&' || *p == u'<' || *p == u'>' || *p == u'"' || *p == u'\'')
+            return true;
+    return false;
+}
+
+// Appends the value XML-escaped.
+void appendEscaped(Text &s, QStringView value)
+{
+    if (needsEscaping(value))
+        s += QStringView(egais::Escaped(value.toString()));
+    else
+        s += value;
+}
+
+// Appends ` name="value"` to the text, the value escaped; the name with its blank and "=\"".
+void attr(Text &s, QStringView nameIs, QStringView value)
+{
+    s += nameIs;
+    appendEscaped(s, value);
+    s += u'"';
+}
+
+// Appends the value as FormatFloat gives it in the plain format of Decimals places ("0.00",
+// "0.0000") with a dot. A value that is the double nearest to a decimal of at most Decimals
+// places and at most 15 digits is that decimal's text, written straight; anything else goes
+// through FormatFloat.
+void appendFixed(Text &s, double value, int decimals, const QString &format, const FormatSettings &dot)
+{
+    static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+    if (decimals >= 1 && decimals <= 4) {
+        const double scaled = std::nearbyint(value * kScale[decimals]);
+        if (std::fabs(scaled) < 1e15 && scaled / kScale[decimals] == value) {
+            char digits[24];
+            const int n = int(std::to_chars(digits, digits + sizeof digits, qint64(std::fabs(scaled))).ptr - digits);
+            // sign, whole digits (at least one), the point, Decimals places
+            char16_t text[32];
+            int k = 0;
+            if (scaled < 0)
+                text[k++] = u'-';
+            for (int i = 0; i < n - decimals; ++i)
+                text[k++] = char16_t(digits[i]);
+            if (n <= decimals)
+                text[k++] = u'0';
+            text[k++] = u'.';
+            for (int i = n - decimals; i < n; ++i)
+                text[k++] = i < 0 ? u'0' : char16_t(digits[i]);
+            s.append(text, size_t(k));
+            return;
+        }
+    }
+    s += QStringView(FormatFloat(format, value, dot));
+}
+
+// The cheque's bottles appended to the text in one pass over the receipt: an alcohol row each.
+// With Check, the first alcohol row that cannot go (price not above 0, empty 2D code, empty
+// barcode) stops the pass with its text, and a receipt without alcohol gives the missing
+// alcohol text; empty when the rows will do.
+QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, bool Check)
+{
+    FormatSettings dot = GetFormatSettings();
+    dot.DecimalSeparator = QLatin1Char('.');
+    const QString money = QStringLiteral("0.00"), litres = QStringLiteral("0.0000");
+    QString lastBarcode, lastEan;
     bool any = false;
-    for (rows->First(); !rows->Eof(); rows->Next()) {
+    for (Rows->First(); !Rows->Eof(); Rows->Next()) {
         if (!r.IsAlcohol())
             continue;
         any = true;
-        const char *fault = !(r.Price() > 0)                 ? " имеет некорректную цену"
-                            : r.Marks().trimmed().isEmpty()   ? " имеет пустой 2D-код"
-                            : r.Barcode().trimmed().isEmpty() ? " имеет пустой штрихкод"
-                                                              : nullptr;
-        if (fault)
-            return QStringLiteral("Ошибка: товар ") + r.Goods() + QStringLiteral(": ") + r.Name() + QString::fromUtf8(fault);
+        const double cena = r.Price();
+        const QString marks = r.Marks(), barcode = r.Barcode();
+        if (Check) {
+            const char *fault = !(cena > 0)                          ? " имеет некорректную цену"
+                                : QStringView(marks).trimmed().isEmpty()   ? " имеет пустой 2D-код"
+                                : QStringView(barcode).trimmed().isEmpty() ? " имеет пустой штрихкод"
+                                                                           : nullptr;
+            if (fault)
+                return QStringLiteral("Ошибка: товар ") + r.Goods() + QStringLiteral(": ") + r.Name() + QString::fromUtf8(fault);
+        }
+        s += QStringView(u"\r\n<Bottle");
+        attr(s, u" barcode=\"", QStringView(r.BottleIsMarks() ? marks : r.Bottle()).trimmed());
+        // BarcodeAdd13 changes only a code of twelve characters; the rows of one goods item
+        // repeat its barcode, and the last one's code is kept.
+        const QStringView ean = QStringView(barcode).trimmed();
+        if (ean.size() != 12) {
+            attr(s, u" ean=\"", ean);
+        } else {
+            if (ean != lastBarcode) {
+                lastBarcode = ean.toString();
+                lastEan = BarcodeAdd13(lastBarcode);
+            }
+            attr(s, u" ean=\"", lastEan);
+        }
+        s += QStringView(u" price=\"");
+        appendFixed(s, IsReturn ? -cena : cena, 2, money, dot);
+        s += QStringView(u"\" volume=\"");
+        appendFixed(s, r.Litres(), 4, litres, dot);
+        s += QStringView(u"\"/>");
     }
-    return any ? QString() : kNoAlcohol;
+    return any || !Check ? QString() : kNoAlcohol;
 }
 
 // The shop's details, or the first missing one's text.
@@ -108,38 +269,30 @@ QString readShop(TDM *dm, qint64 storageID, TEgaisShop &shop)
     return QString();
 }
 
-QString buildCheque(ReceiptRows &r, DataSet *Rows, bool IsReturn, const QString &Kassa, const TEgaisShop &Shop,
-                    DateTime Time, int Number, const QString &Shift)
+// The cheque: its head, then the bottles' text.
+QString chequeText(const Text &bottles, const QString &Kassa, const TEgaisShop &Shop, DateTime Time, int Number,
+                   const QString &Shift)
 {
     const QDateTime t = dt::ToQDateTime(Time);
-    QString s;
-    s.reserve(256 + Rows->RecordCount() * 160);
-    s += QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Cheque");
-    attr(s, QLatin1String("inn"), Shop.Inn);
-    attr(s, QLatin1String("datetime"), t.toString(QStringLiteral("ddMMyyHHmm")));
-    attr(s, QLatin1String("kpp"), Shop.Kpp);
-    attr(s, QLatin1String("kassa"), Kassa);
-    attr(s, QLatin1String("address"), Shop.Address);
-    attr(s, QLatin1String("name"), Shop.Name);
-    attr(s, QLatin1String("number"), QString::number(Number));
-    attr(s, QLatin1String("shift"), Shift);
-    s += QLatin1String(" >");
-    FormatSettings dot = GetFormatSettings();
-    dot.DecimalSeparator = QLatin1Char('.');
-    const QString money = QStringLiteral("0.00"), litres = QStringLiteral("0.0000");
-    for (Rows->First(); !Rows->Eof(); Rows->Next()) {
-        if (!r.IsAlcohol())
-            continue;
-        const double cena = r.Price();
-        s += QLatin1String("\r\n<Bottle");
-        attr(s, QLatin1String("barcode"), r.Bottle().trimmed());
-        attr(s, QLatin1String("ean"), BarcodeAdd13(r.Barcode().trimmed()));
-        attr(s, QLatin1String("price"), FormatFloat(money, IsReturn ? -cena : cena, dot));
-        attr(s, QLatin1String("volume"), FormatFloat(litres, r.Litres(), dot));
-        s += QLatin1String("/>");
-    }
-    s += QLatin1String("\r\n</Cheque>");
-    return s;
+    Text s;
+    s.reserve(256 + Shop.Address.size() + Shop.Name.size());
+    s += QStringView(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Cheque");
+    attr(s, u" inn=\"", Shop.Inn);
+    attr(s, u" datetime=\"", t.toString(QStringLiteral("ddMMyyHHmm")));
+    attr(s, u" kpp=\"", Shop.Kpp);
+    attr(s, u" kassa=\"", Kassa);
+    attr(s, u" address=\"", Shop.Address);
+    attr(s, u" name=\"", Shop.Name);
+    attr(s, u" number=\"", QString::number(Number));
+    attr(s, u" shift=\"", Shift);
+    s += QStringView(u" >");
+    const QStringView tail = u"\r\n</Cheque>";
+    QString out;
+    out.reserve(qsizetype(s.size() + bottles.size()) + tail.size());
+    out.append(reinterpret_cast<const QChar *>(s.data()), qsizetype(s.size()));
+    out.append(reinterpret_cast<const QChar *>(bottles.data()), qsizetype(bottles.size()));
+    out.append(tail);
+    return out;
 }
 
 } // namespace
@@ -148,7 +301,10 @@ QString BuildEgaisCheque(TDM *dm, DataSet *Rows, bool IsReturn, const QString &K
                          DateTime Time, int Number, const QString &Shift)
 {
     ReceiptRows r(dm, Rows);
-    return buildCheque(r, Rows, IsReturn, Kassa, Shop, Time, Number, Shift);
+    Text bottles;
+    bottles.reserve(size_t(Rows->RecordCount()) * 160);
+    appendBottles(bottles, r, Rows, IsReturn, false);
+    return chequeText(bottles, Kassa, Shop, Time, Number, Shift);
 }
 
 bool SendEgaisCheque(TDM *dm, TEgaisTransport &transport, DataSet *Rows, bool IsReturn, const QString &Kassa,
@@ -165,22 +321,28 @@ bool SendEgaisCheque(TDM *dm, TEgaisTransport &transport, DataSet *Rows, bool Is
             ResultText = kNoAlcohol;
             return false;
         }
+        // The rows are checked and their text written in one pass; the shop is read after them.
         ReceiptRows r(dm, Rows);
-        ResultText = rowsProblem(r, Rows);
+        Text bottles;
+        bottles.reserve(size_t(Rows->RecordCount()) * 160);
+        ResultText = appendBottles(bottles, r, Rows, IsReturn, true);
         TEgaisShop shop;
         if (ResultText.isEmpty())
             ResultText = readShop(dm, StorageID, shop);
         if (!ResultText.isEmpty())
             return false;
-        ChequeXML = buildCheque(r, Rows, IsReturn, Kassa, shop, Time, Number, Shift);
+        ChequeXML = chequeText(bottles, Kassa, shop, Time, Number, Shift);
         const QByteArray sent = ChequeXML.toUtf8();
         const bool logs = dm->Ini()->EgaisRTLLogs();
-        const QDateTime t = dt::ToQDateTime(Time);
-        const QString folder = QStringLiteral("EgaisCheque/") + t.toString(QStringLiteral("yyyy_MM_dd")) + QStringLiteral("/Cheque") +
-                               (IsReturn ? QStringLiteral("Return") : QString());
-        const QString stamp = t.toString(QStringLiteral("HHmmss")) + QStringLiteral(".xml");
-        if (logs)
+        // The log files' folder and time stamp, made only when the logs are kept.
+        QString folder, stamp;
+        if (logs) {
+            const QDateTime t = dt::ToQDateTime(Time);
+            folder = QStringLiteral("EgaisCheque/") + t.toString(QStringLiteral("yyyy_MM_dd")) + QStringLiteral("/Cheque") +
+                     (IsReturn ? QStringLiteral("Return") : QString());
+            stamp = t.toString(QStringLiteral("HHmmss")) + QStringLiteral(".xml");
             egais::WriteLog(folder + stamp, sent);
+        }
         QByteArray answerBytes;
         if (!transport.PostDocument(QStringLiteral("/xml"), QStringLiteral("@Cheque.xml"), sent, answerBytes)) {
             ResultText = egais::kModuleUnreachable;
