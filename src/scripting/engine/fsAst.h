@@ -43,6 +43,8 @@ struct Expr : Node
     // A plain variable: ref() gives its storage without evaluating anything.
     virtual bool isVariable() const { return false; }
     virtual void assign(Frame &f, const Variant &v);
+    // The same for a value nobody else holds: variables take it over without copying it.
+    virtual void assignTaking(Frame &f, Variant &&v) { assign(f, v); }
     // A member of a class with a known class entry (for with and compile checks).
     fsClassEntry *staticClass = nullptr;
 };

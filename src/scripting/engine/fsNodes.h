@@ -40,6 +40,8 @@ inline Variant store(const TypeP &t, const Variant &v)
     case TK::Int64:
         if (v.type() == Variant::Int64)
             return v;
+        if (v.type() == Variant::Int32)
+            return Variant(qint64(v.toInt()));
         break;
     case TK::String:
         if (v.type() == Variant::String)
@@ -54,6 +56,29 @@ inline Variant store(const TypeP &t, const Variant &v)
     return coerce(*t, v);
 }
 
+// The same for a value nobody else holds: a value of the slot's own kind moves in.
+inline Variant storeTaking(const TypeP &t, Variant &&v)
+{
+    if (!t || t->kind == TK::Variant)
+        return std::move(v);
+    switch (t->kind) {
+    case TK::Int64:
+        if (v.type() == Variant::Int64)
+            return std::move(v);
+        break;
+    case TK::String:
+        if (v.type() == Variant::String)
+            return std::move(v);
+        break;
+    case TK::Double:
+        if (v.type() == Variant::Double)
+            return std::move(v);
+        break;
+    default: break;
+    }
+    return store(t, v);
+}
+
 struct GlobalVar : Expr
 {
     int slot;
@@ -63,6 +88,7 @@ struct GlobalVar : Expr
     bool isLValue() const override { return true; }
     bool isVariable() const override { return true; }
     void assign(Frame &f, const Variant &v) override { f.prog->globals[slot] = store(type, v); }
+    void assignTaking(Frame &f, Variant &&v) override { f.prog->globals[slot] = storeTaking(type, std::move(v)); }
 };
 
 struct LocalVar : Expr
@@ -81,6 +107,7 @@ struct LocalVar : Expr
     bool isLValue() const override { return true; }
     bool isVariable() const override { return true; }
     void assign(Frame &f, const Variant &v) override { *at(f) = store(type, v); }
+    void assignTaking(Frame &f, Variant &&v) override { *at(f) = storeTaking(type, std::move(v)); }
 };
 
 struct HostVar : Expr
@@ -153,14 +180,45 @@ inline bool intOp(Op op, int x, int y, Variant &out)
     }
 }
 
-// x op b where x is known: integers of 32 bits take the short way.
+// x op y for +, - and * of two integers of which one or both are 64-bit, as the general path
+// does it when the result does not overflow (a result that fits 32 bits becomes an Integer);
+// false for an overflow and any other operator.
+inline bool int64Op(Op op, qint64 x, qint64 y, Variant &out)
+{
+    qint64 z;
+    switch (op) {
+    case Op::Add:
+        if (__builtin_add_overflow(x, y, &z))
+            return false;
+        break;
+    case Op::Sub:
+        if (__builtin_sub_overflow(x, y, &z))
+            return false;
+        break;
+    case Op::Mul:
+        if (__builtin_mul_overflow(x, y, &z))
+            return false;
+        break;
+    default: return false;
+    }
+    out = z >= INT32_MIN && z <= INT32_MAX ? Variant(int(z)) : Variant(z);
+    return true;
+}
+
+inline bool isIntKind(const Variant &v) { return v.type() == Variant::Int32 || v.type() == Variant::Int64; }
+
+// x op b where x is known: integers take the short way.
 inline Variant applyOpFast(Op op, Variant &&x, Expr &b, Frame &f)
 {
-    if (x.type() == Variant::Int32 && op != Op::And && op != Op::Or) {
+    if (isIntKind(x) && op != Op::And && op != Op::Or) {
         Variant y = b.eval(f);
         Variant out;
-        if (y.type() == Variant::Int32 && intOp(op, x.toInt(), y.toInt(), out))
+        if (x.type() == Variant::Int32 && y.type() == Variant::Int32) {
+            if (intOp(op, x.toInt(), y.toInt(), out))
+                return out;
+        } else if (isIntKind(y) && int64Op(op, x.toInt64(), y.toInt64(), out)) {
             return out;
+        }
         return applyOpValues(op, std::move(x), std::move(y), f);
     }
     return applyOp(op, std::move(x), b, f);
@@ -326,7 +384,7 @@ struct Assign : Stmt
     ExprP target, value;
     Flow exec(Frame &f) override
     {
-        target->assign(f, value->eval(f));
+        target->assignTaking(f, value->eval(f));
         return Flow::Normal;
     }
 };

@@ -12,26 +12,26 @@
 namespace fs {
 
 namespace {
-// Argument lists of native calls, kept per thread for reuse: a call does not allocate.
-thread_local std::vector<std::vector<Variant>> argListPool;
+// Argument lists of native calls, kept per thread for reuse: a call does not allocate. A call
+// takes the list of its nesting depth (argument lists live and die strictly nested); calls
+// nested deeper than the kept lists use one of their own.
+constexpr int KeptArgLists = 32;
+thread_local std::vector<Variant> keptArgLists[KeptArgLists];
+thread_local int argListDepth = 0;
 
 struct ArgList
 {
-    std::vector<Variant> v;
-    ArgList()
-    {
-        if (argListPool.capacity() == 0)
-            argListPool.reserve(64); // the destructor's push_back then never allocates
-        if (!argListPool.empty()) {
-            v = std::move(argListPool.back());
-            argListPool.pop_back();
-        }
-    }
+    std::vector<Variant> own;
+    std::vector<Variant> &v;
+    ArgList() : v(argListDepth < KeptArgLists ? keptArgLists[argListDepth] : own) { ++argListDepth; }
     ~ArgList()
     {
-        v.clear();
-        if (v.capacity() <= 64 && argListPool.size() < 64)
-            argListPool.push_back(std::move(v));
+        --argListDepth;
+        if (&v != &own) {
+            v.clear();
+            if (v.capacity() > 64)
+                std::vector<Variant>().swap(v);
+        }
     }
     ArgList(const ArgList &) = delete;
     ArgList &operator=(const ArgList &) = delete;
@@ -455,7 +455,7 @@ Variant callTakingTexts(Frame &f, const fsNativeFn &fn, const fsHeader &h, fsCal
     }
     for (size_t i = 0; i < args.size() && i < h.params.size(); ++i)
         if (h.params[i].byRef() && args[i].e->isLValue())
-            args[i].e->assign(f, vals[i]);
+            args[i].e->assignTaking(f, std::move(vals[i]));
     return res;
 }
 } // namespace
@@ -487,7 +487,7 @@ Variant callNative(Frame &f, const fsNativeFn &fn, const fsHeader *h, QObject *i
     if (h)
         for (size_t i = 0; i < args.size() && i < h->params.size(); ++i)
             if (h->params[i].byRef() && args[i].e->isLValue())
-                args[i].e->assign(f, vals[i]);
+                args[i].e->assignTaking(f, std::move(vals[i]));
     return res;
 }
 
