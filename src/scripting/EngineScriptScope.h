@@ -29,6 +29,7 @@ public:
 
 private:
     friend void AddMethodTakingVarTexts(ScriptScope &, const QString &, ScriptHandler, const QString &, const QString &);
+    friend void AddEngineNative(ScriptScope &, const QString &, fs::fsNativeFn, const QString &, const QString &, bool);
     fs::fsRoutineItem *addMethod(const QString &declaration, ScriptHandler handler, const QString &category,
                                  const QString &description);
     TfsScript *FEngine;
@@ -40,6 +41,15 @@ private:
 // routine can change the text without copying it (take it with ArgString, then SetArg(i, Empty)).
 void AddMethodTakingVarTexts(ScriptScope &scope, const QString &declaration, ScriptHandler handler,
                              const QString &category = QString(), const QString &description = QString());
+
+// As ScriptScope::AddMethod, for a routine that reads and writes its arguments in the engine's
+// own call record: on an engine's scope the routine becomes the engine's native as it is (no call
+// context between, so a call costs less); on any other scope it is registered through a handler
+// that gives it the call context's arguments and writes them all back. takesVarTexts: as
+// AddMethodTakingVarTexts on an engine's scope.
+void AddEngineNative(ScriptScope &scope, const QString &declaration, fs::fsNativeFn fn,
+                     const QString &category = QString(), const QString &description = QString(),
+                     bool takesVarTexts = false);
 
 // Installs the engine's object-handle table as the contract's (done by every host; idempotent).
 void InstallScriptObjectTable();

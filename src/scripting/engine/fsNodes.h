@@ -56,27 +56,28 @@ inline Variant store(const TypeP &t, const Variant &v)
     return coerce(*t, v);
 }
 
-// The same for a value nobody else holds: a value of the slot's own kind moves in.
-inline Variant storeTaking(const TypeP &t, Variant &&v)
+// Whether a value goes into a slot of the type as it is, without a conversion.
+inline bool storesAsIs(const TypeP &t, const Variant &v)
 {
-    if (!t || t->kind == TK::Variant)
-        return std::move(v);
+    if (!t)
+        return true;
     switch (t->kind) {
-    case TK::Int64:
-        if (v.type() == Variant::Int64)
-            return std::move(v);
-        break;
-    case TK::String:
-        if (v.type() == Variant::String)
-            return std::move(v);
-        break;
-    case TK::Double:
-        if (v.type() == Variant::Double)
-            return std::move(v);
-        break;
-    default: break;
+    case TK::Variant: return true;
+    case TK::Int: return v.type() == Variant::Int32 && t->lo <= INT32_MIN && t->hi >= INT32_MAX;
+    case TK::Int64: return v.type() == Variant::Int64;
+    case TK::String: return v.type() == Variant::String;
+    case TK::Double: return v.type() == Variant::Double;
+    default: return false;
     }
-    return store(t, v);
+}
+
+// Stores a value nobody else holds in a slot of the type: a value of the slot's own kind moves in.
+inline void storeTaking(Variant &slot, const TypeP &t, Variant &&v)
+{
+    if (storesAsIs(t, v))
+        slot = std::move(v);
+    else
+        slot = store(t, v);
 }
 
 struct GlobalVar : Expr
@@ -88,7 +89,7 @@ struct GlobalVar : Expr
     bool isLValue() const override { return true; }
     bool isVariable() const override { return true; }
     void assign(Frame &f, const Variant &v) override { f.prog->globals[slot] = store(type, v); }
-    void assignTaking(Frame &f, Variant &&v) override { f.prog->globals[slot] = storeTaking(type, std::move(v)); }
+    void assignTaking(Frame &f, Variant &&v) override { storeTaking(f.prog->globals[slot], type, std::move(v)); }
 };
 
 struct LocalVar : Expr
@@ -107,7 +108,7 @@ struct LocalVar : Expr
     bool isLValue() const override { return true; }
     bool isVariable() const override { return true; }
     void assign(Frame &f, const Variant &v) override { *at(f) = store(type, v); }
-    void assignTaking(Frame &f, Variant &&v) override { *at(f) = storeTaking(type, std::move(v)); }
+    void assignTaking(Frame &f, Variant &&v) override { storeTaking(*at(f), type, std::move(v)); }
 };
 
 struct HostVar : Expr

@@ -465,13 +465,14 @@ Variant callNative(Frame &f, const fsNativeFn &fn, const fsHeader *h, QObject *i
 {
     ArgList list;
     std::vector<Variant> &vals = list.v;
-    vals.reserve(h ? std::max(h->params.size(), args.size()) : args.size());
+    const size_t given = args.size(), declared = h ? h->params.size() : 0;
+    vals.reserve(std::max(declared, given));
     for (auto &a : args)
         vals.push_back(a.e->eval(f));
-    if (h) {
-        if (vals.size() > h->params.size() && !h->params.empty())
+    if (declared != given && h) {
+        if (given > declared && declared != 0)
             throw Exception(QStringLiteral("Слишком много параметров в вызове %1").arg(h->name));
-        for (size_t i = vals.size(); i < h->params.size(); ++i) {
+        for (size_t i = given; i < declared; ++i) {
             const fsParam &p = h->params[i];
             if (!p.hasDefault)
                 throw Exception(QStringLiteral("Не хватает параметров в вызове %1").arg(h->name));
@@ -484,10 +485,10 @@ Variant callNative(Frame &f, const fsNativeFn &fn, const fsHeader *h, QObject *i
     if (takesVarTexts && h)
         return callTakingTexts(f, fn, *h, ctx, args);
     Variant res = fn(ctx);
-    if (h)
-        for (size_t i = 0; i < args.size() && i < h->params.size(); ++i)
-            if (h->params[i].byRef() && args[i].e->isLValue())
-                args[i].e->assignTaking(f, std::move(vals[i]));
+    const size_t written = std::min(given, declared);
+    for (size_t i = 0; i < written; ++i)
+        if (h->params[i].byRef() && args[i].e->isLValue())
+            args[i].e->assignTaking(f, std::move(vals[i]));
     return res;
 }
 
