@@ -37,6 +37,9 @@ struct Expr : Node
     int height = 1;
     virtual int childHeight() const { return 0; }
     virtual Variant eval(Frame &f) = 0;
+    // The value eval() would give a copy of, where the node holds it (constants and variables),
+    // else nullptr: the caller copies it straight to where it goes.
+    virtual const Variant *peek(Frame &) { return nullptr; }
     // Storage of an addressable value (variables and array elements), else nullptr.
     virtual Variant *ref(Frame &f) { return nullptr; }
     virtual bool isLValue() const { return false; }

@@ -24,6 +24,7 @@ struct Literal : Expr
     Variant v;
     explicit Literal(Variant val) : v(std::move(val)) {}
     Variant eval(Frame &) override { return v; }
+    const Variant *peek(Frame &) override { return &v; }
 };
 
 // Converts a value for storage in a slot of the type.
@@ -85,6 +86,7 @@ struct GlobalVar : Expr
     int slot;
     explicit GlobalVar(int s) : slot(s) {}
     Variant eval(Frame &f) override { return f.prog->globals[slot]; }
+    const Variant *peek(Frame &f) override { return &f.prog->globals[slot]; }
     Variant *ref(Frame &f) override { return &f.prog->globals[slot]; }
     bool isLValue() const override { return true; }
     bool isVariable() const override { return true; }
@@ -104,6 +106,7 @@ struct LocalVar : Expr
         return &x->vars[slot];
     }
     Variant eval(Frame &f) override { return *at(f); }
+    const Variant *peek(Frame &f) override { return at(f); }
     Variant *ref(Frame &f) override { return at(f); }
     bool isLValue() const override { return true; }
     bool isVariable() const override { return true; }

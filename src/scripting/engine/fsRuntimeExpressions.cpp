@@ -467,8 +467,12 @@ Variant callNative(Frame &f, const fsNativeFn &fn, const fsHeader *h, QObject *i
     std::vector<Variant> &vals = list.v;
     const size_t given = args.size(), declared = h ? h->params.size() : 0;
     vals.reserve(std::max(declared, given));
-    for (auto &a : args)
-        vals.push_back(a.e->eval(f));
+    for (auto &a : args) {
+        if (const Variant *v = a.e->peek(f))
+            vals.push_back(*v);
+        else
+            vals.push_back(a.e->eval(f));
+    }
     if (declared != given && h) {
         if (given > declared && declared != 0)
             throw Exception(QStringLiteral("Слишком много параметров в вызове %1").arg(h->name));
