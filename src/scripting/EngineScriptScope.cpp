@@ -268,17 +268,6 @@ fs::fsRoutineItem *EngineScriptScope::addMethod(const QString &declaration, Scri
     }, category, description);
 }
 
-void AddMethodTakingVarTexts(ScriptScope &scope, const QString &declaration, ScriptHandler handler,
-                             const QString &category, const QString &description)
-{
-    if (auto *s = dynamic_cast<EngineScriptScope *>(&scope)) {
-        if (fs::fsRoutineItem *r = s->addMethod(declaration, std::move(handler), category, description))
-            r->takesVarTexts = true;
-        return;
-    }
-    scope.AddMethod(declaration, std::move(handler), category, description);
-}
-
 void AddEngineNative(ScriptScope &scope, const QString &declaration, fs::fsNativeFn fn, const QString &category,
                      const QString &description, bool takesVarTexts)
 {
