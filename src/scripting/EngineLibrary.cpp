@@ -107,6 +107,20 @@ DateTime dateArg(CallContext &c, int i)
     return d;
 }
 
+// Argument i of an engine call as the call context gives it: Empty beyond the count.
+const Variant noArgument;
+inline const Variant &engineArg(const fs::fsCallContext &c, size_t i)
+{
+    return i < c.args.size() ? c.args[i] : noArgument;
+}
+
+// Argument i as text the way CallContext::ArgString reads it (Empty and Null give '').
+QString textArg(const fs::fsCallContext &c, size_t i)
+{
+    const Variant &v = engineArg(c, i);
+    return v.isNullOrEmpty() ? QString() : v.toString();
+}
+
 void add(ScriptScope &s, const char *decl, const QString &cat, const char *descr, H h)
 {
     s.AddMethod(QString::fromUtf8(decl), std::move(h), cat, QString::fromUtf8(descr));
@@ -117,8 +131,9 @@ void registerConversions(ScriptScope &s)
     const QString cat = QStringLiteral("ctConv");
     add(s, "function IntToStr(i: Int64): String", cat, "Преобразует целое число в строку",
         [](QObject *, ClassEntry *, const QString &, CallContext &c) { return Variant(QString::number(c.ArgInt64(0))); });
-    add(s, "function StrToInt(s: String): Integer", cat, "Преобразует строку в целое число",
-        [](QObject *, ClassEntry *, const QString &, CallContext &c) { return Variant(StrToInt(c.ArgString(0))); });
+    AddEngineNative(s, QStringLiteral("function StrToInt(s: String): Integer"),
+        [](fs::fsCallContext &c) { return Variant(StrToInt(textArg(c, 0))); },
+        cat, QStringLiteral("Преобразует строку в целое число"));
     add(s, "function StrToIntDef(s: String; Default: Integer): Integer", cat,
         "Преобразует строку в целое число, при ошибке возвращает значение по умолчанию",
         [](QObject *, ClassEntry *, const QString &, CallContext &c) { return Variant(StrToIntDef(c.ArgString(0), c.ArgInteger(1))); });
@@ -174,23 +189,23 @@ void registerFormats(ScriptScope &s)
 void registerStrings(ScriptScope &s)
 {
     const QString cat = QStringLiteral("ctString");
-    add(s, "function Pos(substr, s: String): Integer", cat, "Позиция подстроки в строке (0, если её нет)",
-        [](QObject *, ClassEntry *, const QString &, CallContext &c) {
-            const QString sub = c.ArgString(0);
-            return Variant(sub.isEmpty() ? 0 : int(c.ArgString(1).indexOf(sub)) + 1);
-        });
+    AddEngineNative(s, QStringLiteral("function Pos(substr, s: String): Integer"),
+        [](fs::fsCallContext &c) {
+            const QString sub = textArg(c, 0);
+            return Variant(sub.isEmpty() ? 0 : int(textArg(c, 1).indexOf(sub)) + 1);
+        }, cat, QStringLiteral("Позиция подстроки в строке (0, если её нет)"));
     // Changes the variable's own text when no other value shares it (removing never allocates).
-    AddMethodTakingVarTexts(s, QStringLiteral("procedure Delete(var s: String; i, n: Integer)"),
-        [](QObject *, ClassEntry *, const QString &, CallContext &c) {
-            QString str = c.ArgString(0);
-            qint64 i = c.ArgInt64(1), n = c.ArgInt64(2);
+    AddEngineNative(s, QStringLiteral("procedure Delete(var s: String; i, n: Integer)"),
+        [](fs::fsCallContext &c) {
+            QString str = textArg(c, 0);
+            qint64 i = engineArg(c, 1).toInt64(), n = engineArg(c, 2).toInt64();
             if (i >= 1 && i <= str.size() && n > 0) {
-                c.SetArg(0, Variant());
+                c.args[0] = Variant(); // the argument lets go of the text, so that it changes in place
                 str.remove(int(i - 1), int(std::min<qint64>(n, str.size() - (i - 1))));
-                c.SetArg(0, Variant(std::move(str)));
+                c.args[0] = Variant(std::move(str));
             }
             return Variant();
-        }, cat, QStringLiteral("Удаляет часть строки"));
+        }, cat, QStringLiteral("Удаляет часть строки"), true);
     add(s, "procedure Insert(s: String; var s2: String; i: Integer)", cat, "Вставляет строку в строку",
         [](QObject *, ClassEntry *, const QString &, CallContext &c) {
             QString dest = c.ArgString(1);

@@ -268,15 +268,30 @@ fs::fsRoutineItem *EngineScriptScope::addMethod(const QString &declaration, Scri
     }, category, description);
 }
 
-void AddMethodTakingVarTexts(ScriptScope &scope, const QString &declaration, ScriptHandler handler,
-                             const QString &category, const QString &description)
+void AddEngineNative(ScriptScope &scope, const QString &declaration, fs::fsNativeFn fn, const QString &category,
+                     const QString &description, bool takesVarTexts)
 {
     if (auto *s = dynamic_cast<EngineScriptScope *>(&scope)) {
-        if (fs::fsRoutineItem *r = s->addMethod(declaration, std::move(handler), category, description))
-            r->takesVarTexts = true;
+        // the first registration of a name wins, the engine's own included
+        if (s->FEngine->Find(ScriptDeclaredName(declaration)))
+            return;
+        if (s->FNeedsDataModule)
+            fn = [fn = std::move(fn)](fsCallContext &c) -> Variant { return dataModuleMissing(true) ? Variant() : fn(c); };
+        if (fs::fsRoutineItem *r = s->FEngine->AddMethod(declaration, std::move(fn), category, description))
+            r->takesVarTexts = takesVarTexts;
         return;
     }
-    scope.AddMethod(declaration, std::move(handler), category, description);
+    scope.AddMethod(declaration, [fn = std::move(fn)](QObject *, ClassEntry *, const QString &name, CallContext &c) {
+        std::vector<Variant> args;
+        args.reserve(size_t(std::max(0, c.Count())));
+        for (int i = 0; i < c.Count(); ++i)
+            args.push_back(c.Arg(i));
+        fsCallContext call{nullptr, nullptr, nullptr, name, args, nullptr};
+        Variant r = fn(call);
+        for (int i = 0; i < c.Count(); ++i)
+            c.SetArg(i, args[size_t(i)]);
+        return r;
+    }, category, description);
 }
 
 void EngineScriptScope::AddEnum(const QString &typeName, const QString &members)

@@ -28,18 +28,24 @@ public:
     static ClassEntry *Wrap(TfsScript *engine, fs::fsClassEntry *cls, bool needsDataModule = false);
 
 private:
-    friend void AddMethodTakingVarTexts(ScriptScope &, const QString &, ScriptHandler, const QString &, const QString &);
+    friend void AddEngineNative(ScriptScope &, const QString &, fs::fsNativeFn, const QString &, const QString &, bool);
     fs::fsRoutineItem *addMethod(const QString &declaration, ScriptHandler handler, const QString &category,
                                  const QString &description);
     TfsScript *FEngine;
     bool FNeedsDataModule;
 };
 
-// As ScriptScope::AddMethod, for a routine that writes its var String arguments (SetArg) only as
-// its last step and runs no script code: a variable passed for one is handed to the call, so the
-// routine can change the text without copying it (take it with ArgString, then SetArg(i, Empty)).
-void AddMethodTakingVarTexts(ScriptScope &scope, const QString &declaration, ScriptHandler handler,
-                             const QString &category = QString(), const QString &description = QString());
+
+// As ScriptScope::AddMethod, for a routine that reads and writes its arguments in the engine's
+// own call record: on an engine's scope the routine becomes the engine's native as it is (no call
+// context between, so a call costs less); on any other scope it is registered through a handler
+// that gives it the call context's arguments and writes them all back. takesVarTexts: the routine
+// writes its var String arguments only as its last step and runs no script code, so a variable
+// passed for one is handed to the call and the routine can change the text without copying it
+// (on an engine's scope; see fsRoutineItem::takesVarTexts).
+void AddEngineNative(ScriptScope &scope, const QString &declaration, fs::fsNativeFn fn,
+                     const QString &category = QString(), const QString &description = QString(),
+                     bool takesVarTexts = false);
 
 // Installs the engine's object-handle table as the contract's (done by every host; idempotent).
 void InstallScriptObjectTable();

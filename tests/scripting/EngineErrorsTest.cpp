@@ -101,3 +101,49 @@ TEST(scripting, IntegerOperatorsAtTheirEdges)
                                              << v.typeName().toStdString() << ")";
     }
 }
+
+// Sums, differences and products where one side or both are 64-bit, read from typed variables at
+// run time, and values stored into slots of each kind: the kinds and values of the general path.
+TEST(scripting, SixtyFourBitOperatorsAndTypedStores)
+{
+    SetProcessFormatSettings(RussianFormatSettings());
+    const qint64 big = 5000000000LL;
+    struct Case
+    {
+        const char *body;
+        Variant expected;
+    };
+    const Case cases[] = {
+        {"R := a + i", Variant(big + 7)},
+        {"R := i - a", Variant(7 - big)},
+        {"R := a * m", Variant(-3 * big)},
+        {"R := a - a", Variant(0)},
+        {"R := (a - a + 2147483647) + i", Variant(qint64(2147483654LL))},
+        {"a := 9223372036854775807;\n  R := a + i", Variant(9223372036854775807.0 + 7.0)},
+        {"a := 9223372036854775807;\n  R := a * a", Variant(9223372036854775807.0 * 9223372036854775807.0)},
+        {"a := -9223372036854775807 - 1;\n  R := a * m", Variant(-9223372036854775808.0 * -3.0)},
+        {"a := -9223372036854775807 - 1;\n  R := a - i", Variant(-9223372036854775808.0 - 7.0)},
+        {"R := a + d", Variant(double(big) + 0.5)},
+        {"R := a + t", Variant(double(big) + 1.5)},
+        {"R := a < i", Variant(false)},
+        {"a := i;\n  R := VarType(a) + a", Variant(20 + 7)},
+        {"x := a;\n  R := VarType(x)", Variant(20)},
+        {"d := i;\n  R := VarType(d)", Variant(5)},
+        {"b := 255;\n  R := b + i", Variant(262)},
+        {"s := 'x';\n  u := s;\n  s := s + 'y';\n  R := u + '|' + s", Variant(QStringLiteral("x|xy"))},
+        {"s := i;\n  R := s + '!'", Variant(QStringLiteral("7!"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body);
+        TfsScript s;
+        s.SetText(QStringLiteral("var a: Int64; i, m: Integer; b: Byte; d: Double; s, u, t: string; x, R: Variant;\n"
+                                 "begin\n  a := 5000000000;\n  i := 7;\n  m := -3;\n  d := 0.5;\n  t := '1,5';\n  ") +
+                  QString::fromUtf8(c.body) + QStringLiteral(";\nend."));
+        ASSERT_TRUE(s.Compile()) << s.ErrorMsg.toStdString() << " at " << s.ErrorPos.toStdString();
+        ASSERT_TRUE(s.Run()) << s.ErrorMsg.toStdString() << " at " << s.ErrorPos.toStdString();
+        const Variant v = s.GetVariable(QStringLiteral("R"));
+        EXPECT_TRUE(v.identical(c.expected)) << v.toString().toStdString() << " (" << v.typeName().toStdString()
+                                             << "), expected " << c.expected.toString().toStdString() << " ("
+                                             << c.expected.typeName().toStdString() << ")";
+    }
+}

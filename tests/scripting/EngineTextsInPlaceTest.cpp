@@ -73,4 +73,57 @@ TEST_F(scripting_EngineTexts, ListLinesByIndexFollowTheirObjects)
     EXPECT_TRUE(failure.startsWith(QStringLiteral("EInvalidCast: Неверная ссылка на объект"))) << failure.toStdString();
 }
 
+TEST_F(scripting_EngineTexts, TextRoutinesReadEmptyNullAndNumbersAsBefore)
+{
+    // Pos, Delete and StrToInt read their arguments as the call context's text reader does:
+    // Empty and Null are '', numbers their text; a failing conversion keeps its class and text.
+    struct Case
+    {
+        const char *body;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"v := Null;\n  Answer := IntToStr(Pos('a', v)) + IntToStr(Pos(v, 'abc'))", "00"},
+        {"Answer := IntToStr(Pos('a', v)) + '|' + IntToStr(Pos('', 'abc'))", "0|0"},
+        {"v := 12345;\n  Answer := IntToStr(Pos('34', v))", "3"},
+        {"v := 12345;\n  Delete(v, 2, 2);\n  Answer := v", "145"},
+        {"v := Null;\n  Delete(v, 1, 1);\n  Answer := VarToStr(v) + IntToStr(VarType(v))", "1"},
+        {"v := ' 42';\n  Answer := IntToStr(StrToInt(v) + StrToInt(-7))", "35"},
+        {"try\n    StrToInt(v);\n  except\n    Answer := 'failed: ' + ExceptMessage;\n  end",
+         "failed: '' не является правильным целым числом"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(answer(QStringLiteral("var v: Variant;\nbegin\n  ") + QString::fromUtf8(c.body) +
+                         QStringLiteral(";\nend.")),
+                  QString::fromUtf8(c.expected));
+    }
+}
+
+TEST_F(scripting_EngineTexts, NativeCallsNestedDeepAndFailingInsideArguments)
+{
+    // Calls nested deeper than the argument lists a thread keeps, each level's list its own.
+    const int depth = 45;
+    QString nested = QStringLiteral("'abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz'");
+    for (int i = 0; i < depth; ++i)
+        nested = QStringLiteral("Copy(%1, 2, 100)").arg(nested);
+    EXPECT_EQ(answer(QStringLiteral("begin\n  Answer := %1 + '|' + IntToStr(Pos('z', %1));\nend.").arg(nested)),
+              QStringLiteral("jklmnopqrstuvwxyz|17"));
+
+    // A call failing while the arguments of outer calls are half evaluated, many times over:
+    // the calls after it get their own arguments.
+    EXPECT_EQ(answer(QStringLiteral(
+                  "var i, n: Integer; s: string;\nbegin\n  n := 0;\n  for i := 1 to 200 do\n  begin\n"
+                  "    s := 'x' + IntToStr(i);\n    try\n"
+                  "      n := n + Pos(Copy(s, 1, StrToInt(Copy(s, 1, 1))), IntToStr(StrToInt(s)));\n"
+                  "    except\n      n := n + Pos('1', Copy(s, 2, 5));\n    end;\n  end;\n"
+                  "  Answer := IntToStr(n) + ' ' + Copy(s, 1, 3);\nend.")),
+              QStringLiteral("%1 x20").arg([] {
+                  int n = 0;
+                  for (int i = 1; i <= 200; ++i)
+                      n += QString::number(i).indexOf(QLatin1Char('1')) + 1;
+                  return n;
+              }()));
+}
+
 } // namespace

@@ -433,4 +433,71 @@ TEST_F(scripting_Modules, QtPropertiesArePublishedAndTheFirstMemberStays)
     EXPECT_FALSE(s->Compile());
 }
 
+
+// A routine registered as the engine's own native: on an engine's scope the script calls it with
+// its var argument written back, the first registration of the name staying; on a scope that is
+// no engine's (a collector of declarations) it is registered through a handler that gives it the
+// call's arguments and writes them all back.
+TEST_F(scripting_Modules, EngineNativesOnTheEngineAndOnAnotherScope)
+{
+    const QString declaration = QStringLiteral("function Cut(var s: String; n: Integer): Integer");
+    const fs::fsNativeFn cut = [](fs::fsCallContext &c) -> Variant {
+        c.args[0] = Variant(c.args[0].toString().mid(c.args[1].toInt()));
+        return Variant(int(c.args.size()));
+    };
+
+    TfsScript engine;
+    EngineScriptScope scope(&engine);
+    AddEngineNative(scope, declaration, cut, QStringLiteral("ctString"), QStringLiteral("Cuts"), true);
+    AddEngineNative(scope, declaration, [](fs::fsCallContext &) { return Variant(-1); });
+    engine.SetText(QStringLiteral("var s: string; n: Integer; R, Q: Variant;\nbegin\n  s := 'abcdef';\n"
+                                  "  n := Cut(s, 2);\n  R := s;\n  Q := n;\nend."));
+    ASSERT_TRUE(engine.Compile()) << engine.ErrorMsg.toStdString();
+    ASSERT_TRUE(engine.Run()) << engine.ErrorMsg.toStdString();
+    EXPECT_TRUE(engine.GetVariable(QStringLiteral("R")).identical(Variant(QStringLiteral("cdef"))));
+    EXPECT_TRUE(engine.GetVariable(QStringLiteral("Q")).identical(Variant(2)));
+
+    class Collector : public ScriptScope
+    {
+    public:
+        QStringList Declarations, Categories;
+        ScriptHandler Handler;
+        void AddMethod(const QString &declaration, ScriptHandler handler, const QString &category,
+                       const QString &) override
+        {
+            Declarations << declaration;
+            Categories << category;
+            Handler = std::move(handler);
+        }
+        void AddEnum(const QString &, const QString &) override {}
+        void AddEnumSet(const QString &, const QString &) override {}
+        void AddConst(const QString &, const QString &, const Variant &) override {}
+        void AddVariable(const QString &, const QString &, const Variant &) override {}
+        ClassEntry *AddClass(const QString &, const QString &, const QMetaObject *) override { return nullptr; }
+        ClassEntry *FindClass(const QString &) override { return nullptr; }
+        bool Find(const QString &) const override { return false; }
+        QObject *Host() const override { return nullptr; }
+    };
+    class Call : public CallContext
+    {
+    public:
+        std::vector<Variant> Args;
+        int Count() const override { return int(Args.size()); }
+        const Variant &Arg(int i) const override { return Args.at(size_t(i)); }
+        void SetArg(int i, const Variant &value) override { Args.at(size_t(i)) = value; }
+        QObject *Host() const override { return nullptr; }
+    };
+    Collector other;
+    AddEngineNative(other, declaration, cut, QStringLiteral("ctString"), QStringLiteral("Cuts"), true);
+    EXPECT_EQ(other.Declarations, QStringList{declaration});
+    EXPECT_EQ(other.Categories, QStringList{QStringLiteral("ctString")});
+    ASSERT_TRUE(other.Handler);
+    Call call;
+    call.Args = {Variant(QStringLiteral("abcdef")), Variant(4)};
+    const Variant r = other.Handler(nullptr, nullptr, QStringLiteral("CUT"), call);
+    EXPECT_TRUE(r.identical(Variant(2)));
+    EXPECT_TRUE(call.Args[0].identical(Variant(QStringLiteral("ef"))));
+    EXPECT_TRUE(call.Args[1].identical(Variant(4)));
+}
+
 #include "ModulesTest.moc"

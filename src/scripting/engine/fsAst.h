@@ -37,12 +37,17 @@ struct Expr : Node
     int height = 1;
     virtual int childHeight() const { return 0; }
     virtual Variant eval(Frame &f) = 0;
+    // The value eval() would give a copy of, where the node holds it (constants and variables),
+    // else nullptr: the caller copies it straight to where it goes.
+    virtual const Variant *peek(Frame &) { return nullptr; }
     // Storage of an addressable value (variables and array elements), else nullptr.
     virtual Variant *ref(Frame &f) { return nullptr; }
     virtual bool isLValue() const { return false; }
     // A plain variable: ref() gives its storage without evaluating anything.
     virtual bool isVariable() const { return false; }
     virtual void assign(Frame &f, const Variant &v);
+    // The same for a value nobody else holds: variables take it over without copying it.
+    virtual void assignTaking(Frame &f, Variant &&v) { assign(f, v); }
     // A member of a class with a known class entry (for with and compile checks).
     fsClassEntry *staticClass = nullptr;
 };

@@ -24,6 +24,7 @@ struct Literal : Expr
     Variant v;
     explicit Literal(Variant val) : v(std::move(val)) {}
     Variant eval(Frame &) override { return v; }
+    const Variant *peek(Frame &) override { return &v; }
 };
 
 // Converts a value for storage in a slot of the type.
@@ -40,6 +41,8 @@ inline Variant store(const TypeP &t, const Variant &v)
     case TK::Int64:
         if (v.type() == Variant::Int64)
             return v;
+        if (v.type() == Variant::Int32)
+            return Variant(qint64(v.toInt()));
         break;
     case TK::String:
         if (v.type() == Variant::String)
@@ -54,15 +57,41 @@ inline Variant store(const TypeP &t, const Variant &v)
     return coerce(*t, v);
 }
 
+// Whether a value goes into a slot of the type as it is, without a conversion.
+inline bool storesAsIs(const TypeP &t, const Variant &v)
+{
+    if (!t)
+        return true;
+    switch (t->kind) {
+    case TK::Variant: return true;
+    case TK::Int: return v.type() == Variant::Int32 && t->lo <= INT32_MIN && t->hi >= INT32_MAX;
+    case TK::Int64: return v.type() == Variant::Int64;
+    case TK::String: return v.type() == Variant::String;
+    case TK::Double: return v.type() == Variant::Double;
+    default: return false;
+    }
+}
+
+// Stores a value nobody else holds in a slot of the type: a value of the slot's own kind moves in.
+inline void storeTaking(Variant &slot, const TypeP &t, Variant &&v)
+{
+    if (storesAsIs(t, v))
+        slot = std::move(v);
+    else
+        slot = store(t, v);
+}
+
 struct GlobalVar : Expr
 {
     int slot;
     explicit GlobalVar(int s) : slot(s) {}
     Variant eval(Frame &f) override { return f.prog->globals[slot]; }
+    const Variant *peek(Frame &f) override { return &f.prog->globals[slot]; }
     Variant *ref(Frame &f) override { return &f.prog->globals[slot]; }
     bool isLValue() const override { return true; }
     bool isVariable() const override { return true; }
     void assign(Frame &f, const Variant &v) override { f.prog->globals[slot] = store(type, v); }
+    void assignTaking(Frame &f, Variant &&v) override { storeTaking(f.prog->globals[slot], type, std::move(v)); }
 };
 
 struct LocalVar : Expr
@@ -77,10 +106,12 @@ struct LocalVar : Expr
         return &x->vars[slot];
     }
     Variant eval(Frame &f) override { return *at(f); }
+    const Variant *peek(Frame &f) override { return at(f); }
     Variant *ref(Frame &f) override { return at(f); }
     bool isLValue() const override { return true; }
     bool isVariable() const override { return true; }
     void assign(Frame &f, const Variant &v) override { *at(f) = store(type, v); }
+    void assignTaking(Frame &f, Variant &&v) override { storeTaking(*at(f), type, std::move(v)); }
 };
 
 struct HostVar : Expr
@@ -153,14 +184,45 @@ inline bool intOp(Op op, int x, int y, Variant &out)
     }
 }
 
-// x op b where x is known: integers of 32 bits take the short way.
+// x op y for +, - and * of two integers of which one or both are 64-bit, as the general path
+// does it when the result does not overflow (a result that fits 32 bits becomes an Integer);
+// false for an overflow and any other operator.
+inline bool int64Op(Op op, qint64 x, qint64 y, Variant &out)
+{
+    qint64 z;
+    switch (op) {
+    case Op::Add:
+        if (__builtin_add_overflow(x, y, &z))
+            return false;
+        break;
+    case Op::Sub:
+        if (__builtin_sub_overflow(x, y, &z))
+            return false;
+        break;
+    case Op::Mul:
+        if (__builtin_mul_overflow(x, y, &z))
+            return false;
+        break;
+    default: return false;
+    }
+    out = z >= INT32_MIN && z <= INT32_MAX ? Variant(int(z)) : Variant(z);
+    return true;
+}
+
+inline bool isIntKind(const Variant &v) { return v.type() == Variant::Int32 || v.type() == Variant::Int64; }
+
+// x op b where x is known: integers take the short way.
 inline Variant applyOpFast(Op op, Variant &&x, Expr &b, Frame &f)
 {
-    if (x.type() == Variant::Int32 && op != Op::And && op != Op::Or) {
+    if (isIntKind(x) && op != Op::And && op != Op::Or) {
         Variant y = b.eval(f);
         Variant out;
-        if (y.type() == Variant::Int32 && intOp(op, x.toInt(), y.toInt(), out))
+        if (x.type() == Variant::Int32 && y.type() == Variant::Int32) {
+            if (intOp(op, x.toInt(), y.toInt(), out))
+                return out;
+        } else if (isIntKind(y) && int64Op(op, x.toInt64(), y.toInt64(), out)) {
             return out;
+        }
         return applyOpValues(op, std::move(x), std::move(y), f);
     }
     return applyOp(op, std::move(x), b, f);
@@ -326,7 +388,7 @@ struct Assign : Stmt
     ExprP target, value;
     Flow exec(Frame &f) override
     {
-        target->assign(f, value->eval(f));
+        target->assignTaking(f, value->eval(f));
         return Flow::Normal;
     }
 };

@@ -12,26 +12,26 @@
 namespace fs {
 
 namespace {
-// Argument lists of native calls, kept per thread for reuse: a call does not allocate.
-thread_local std::vector<std::vector<Variant>> argListPool;
+// Argument lists of native calls, kept per thread for reuse: a call does not allocate. A call
+// takes the list of its nesting depth (argument lists live and die strictly nested); calls
+// nested deeper than the kept lists use one of their own.
+constexpr int KeptArgLists = 32;
+thread_local std::vector<Variant> keptArgLists[KeptArgLists];
+thread_local int argListDepth = 0;
 
 struct ArgList
 {
-    std::vector<Variant> v;
-    ArgList()
-    {
-        if (argListPool.capacity() == 0)
-            argListPool.reserve(64); // the destructor's push_back then never allocates
-        if (!argListPool.empty()) {
-            v = std::move(argListPool.back());
-            argListPool.pop_back();
-        }
-    }
+    std::vector<Variant> own;
+    std::vector<Variant> &v;
+    ArgList() : v(argListDepth < KeptArgLists ? keptArgLists[argListDepth] : own) { ++argListDepth; }
     ~ArgList()
     {
-        v.clear();
-        if (v.capacity() <= 64 && argListPool.size() < 64)
-            argListPool.push_back(std::move(v));
+        --argListDepth;
+        if (&v != &own) {
+            v.clear();
+            if (v.capacity() > 64)
+                std::vector<Variant>().swap(v);
+        }
     }
     ArgList(const ArgList &) = delete;
     ArgList &operator=(const ArgList &) = delete;
@@ -455,7 +455,7 @@ Variant callTakingTexts(Frame &f, const fsNativeFn &fn, const fsHeader &h, fsCal
     }
     for (size_t i = 0; i < args.size() && i < h.params.size(); ++i)
         if (h.params[i].byRef() && args[i].e->isLValue())
-            args[i].e->assign(f, vals[i]);
+            args[i].e->assignTaking(f, std::move(vals[i]));
     return res;
 }
 } // namespace
@@ -465,13 +465,18 @@ Variant callNative(Frame &f, const fsNativeFn &fn, const fsHeader *h, QObject *i
 {
     ArgList list;
     std::vector<Variant> &vals = list.v;
-    vals.reserve(h ? std::max(h->params.size(), args.size()) : args.size());
-    for (auto &a : args)
-        vals.push_back(a.e->eval(f));
-    if (h) {
-        if (vals.size() > h->params.size() && !h->params.empty())
+    const size_t given = args.size(), declared = h ? h->params.size() : 0;
+    vals.reserve(std::max(declared, given));
+    for (auto &a : args) {
+        if (const Variant *v = a.e->peek(f))
+            vals.push_back(*v);
+        else
+            vals.push_back(a.e->eval(f));
+    }
+    if (declared != given && h) {
+        if (given > declared && declared != 0)
             throw Exception(QStringLiteral("Слишком много параметров в вызове %1").arg(h->name));
-        for (size_t i = vals.size(); i < h->params.size(); ++i) {
+        for (size_t i = given; i < declared; ++i) {
             const fsParam &p = h->params[i];
             if (!p.hasDefault)
                 throw Exception(QStringLiteral("Не хватает параметров в вызове %1").arg(h->name));
@@ -484,10 +489,10 @@ Variant callNative(Frame &f, const fsNativeFn &fn, const fsHeader *h, QObject *i
     if (takesVarTexts && h)
         return callTakingTexts(f, fn, *h, ctx, args);
     Variant res = fn(ctx);
-    if (h)
-        for (size_t i = 0; i < args.size() && i < h->params.size(); ++i)
-            if (h->params[i].byRef() && args[i].e->isLValue())
-                args[i].e->assign(f, vals[i]);
+    const size_t written = std::min(given, declared);
+    for (size_t i = 0; i < written; ++i)
+        if (h->params[i].byRef() && args[i].e->isLValue())
+            args[i].e->assignTaking(f, std::move(vals[i]));
     return res;
 }
 
