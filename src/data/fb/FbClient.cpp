@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 #include <cmath>
 #include <cstring>
 
@@ -177,6 +178,10 @@ struct Database::Events
         QMutex mutex;
         QObject *sink = nullptr; // lives in the registering thread
         bool cancelled = false;
+        // The engine answers a new registration once with the counts it starts from; set when
+        // that answer has been taken, so registering can wait for it (see RegisterEvents).
+        bool answered = false;
+        QWaitCondition answeredCond;
     };
 
     class Callback : public IEventCallbackImpl<Callback, CheckStatusWrapper>
@@ -197,6 +202,10 @@ struct Database::Events
         {
             QByteArray data(reinterpret_cast<const char *>(events), int(length));
             QMutexLocker lock(&FShared->mutex);
+            if (!FShared->answered) {
+                FShared->answered = true;
+                FShared->answeredCond.wakeAll();
+            }
             if (FShared->cancelled || !FShared->sink || length == 0)
                 return;
             auto deliver = FDeliver;
@@ -260,6 +269,13 @@ void Database::RegisterEvents(const QStringList &names, EventCallback callback)
                                         reinterpret_cast<const unsigned char *>(ev->block.constData()));
     FEvents = std::move(ev);
     st.check(this);
+    // The first answer only tells the counts to start from and is not delivered. Should the
+    // engine take it after a post that follows this call, that post would count as a starting
+    // count and be lost, so the registration ends only once the first answer has been taken.
+    std::shared_ptr<Events::Shared> shared = FEvents->shared;
+    QMutexLocker lock(&shared->mutex);
+    if (!shared->answered)
+        shared->answeredCond.wait(&shared->mutex, 5000);
 }
 
 void Database::UnregisterEvents()
