@@ -223,6 +223,24 @@ bool GoodsInMarkingFilters(TDM &dm, TMyDBIniFile &ini, qint64 goods)
            || (!ini.FilterNNASEPT().isEmpty() && !ini.FilterNNASEPTNeedIsMarking() && dm.IDGOODSInFilterASEPT(goods));
 }
 
+MarkingFilters::MarkingFilters(TDM &dm, TMyDBIniFile &ini)
+    : FDM(dm), FEgais(!ini.FilterNNEgais().isEmpty()), FBeer(!ini.FilterNNEgaisBeer().isEmpty()),
+      FTobacco(!ini.FilterNNTobacco().isEmpty()), FMilk(!ini.FilterNNMilk().isEmpty()), FWater(!ini.FilterNNWater().isEmpty()),
+      FMed(!ini.FilterNNMed().isEmpty()), FBad(!ini.FilterNNBad().isEmpty() && !ini.FilterNNBadNeedIsMarking()),
+      FMIZD(!ini.FilterNNMIZD().isEmpty() && !ini.FilterNNMIZDNeedIsMarking()),
+      FASEPT(!ini.FilterNNASEPT().isEmpty() && !ini.FilterNNASEPTNeedIsMarking())
+{
+}
+
+bool MarkingFilters::Contains(qint64 goods) const
+{
+    return (FEgais && FDM.IDGOODSInFilterEGAIS(goods)) || (FBeer && FDM.IDGOODSInFilterEGAISBEER(goods))
+           || (FTobacco && FDM.IDGOODSInFilterTOBACCO(goods)) || (FMilk && FDM.IDGOODSInFilterMilk(goods))
+           || (FWater && FDM.IDGOODSInFilterWater(goods)) || (FMed && FDM.IDGOODSInFilterMED(goods))
+           || (FBad && FDM.IDGOODSInFilterBAD(goods)) || (FMIZD && FDM.IDGOODSInFilterMIZD(goods))
+           || (FASEPT && FDM.IDGOODSInFilterASEPT(goods));
+}
+
 QString MarksSentTypesText(DataSet &marks)
 {
     bool direct = false, reverse = false, unknown = false;

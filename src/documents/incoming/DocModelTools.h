@@ -89,6 +89,17 @@ QString BalancesText(TRational a, TRational b, TRational c);
 // A goods falls in one of the workstation's marking filters (alcohol, beer, tobacco, milk,
 // water, medicines, and the three groups that count only without their own marking flag).
 bool GoodsInMarkingFilters(TDM &dm, TMyDBIniFile &ini, qint64 goods);
+// The same filters with the settings read once, for a pass that asks for every row.
+class MarkingFilters
+{
+public:
+    MarkingFilters(TDM &dm, TMyDBIniFile &ini);
+    bool Contains(qint64 goods) const;
+
+private:
+    TDM &FDM;
+    bool FEgais, FBeer, FTobacco, FMilk, FWater, FMed, FBad, FMIZD, FASEPT;
+};
 // The acceptance types of the marks (SENT_TYPE 0 direct, 1 reverse, Null not given) joined by
 // ",", or "-" without marks; walks the marks dataset.
 QString MarksSentTypesText(DataSet &marks);
