@@ -46,6 +46,16 @@ public:
         }
     }
     ~BareLookups() { FTr.Commit(); }
+    // The first row's values (empty without a row).
+    fb::VarArr Row(size_t i, const fb::VarArr &params)
+    {
+        fb::Statement &q = *FStatements[i];
+        fb::SetParamValues(q, params);
+        q.Execute();
+        fb::VarArr row = q.HasRow() ? q.Row() : fb::VarArr{};
+        q.closeCursor();
+        return row;
+    }
     Variant Value(size_t i, const fb::VarArr &params)
     {
         fb::Statement &q = *FStatements[i];
@@ -182,18 +192,38 @@ int main(int argc, char **argv)
     // The bare statements of the contract's goods list: the first attempt on the goods alone (the lots have no
     // producer and no barcode), as the contract look-up runs it.
     double bareSpec = 0;
+    std::vector<fb::VarArr> bareRows;
+    bareRows.reserve(goods.size());
     {
         BareLookups bare(db, {"select first 1 id,price from out_orgs_spec where id_out_orgs_contracts = :id_contract\n"
                               "       and id_goods is not distinct from :id_goods and id_producers is not distinct from :id_producers "
                               "and barcode is not distinct from :barcode"});
         t.restart();
         for (qint64 g : goods)
-            bare.Value(0, {k1, g, Variant::null(), Variant::null()});
+            bareRows.push_back(bare.Row(0, {k1, g, Variant::null(), Variant::null()}));
         bareSpec = seconds(t);
     }
+    std::vector<Currency> pricesBefore;
+    for (doc.TaThis.First(); !doc.TaThis.Eof(); doc.TaThis.Next())
+        pricesBefore.push_back(doc.TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency());
     t.restart();
     const int specPriced = doc.Pricing().NacFromSpec();
     const double spec = seconds(t);
+    // The rows (in lot order, as the goods were read) against the bare statements: the agreed
+    // price and its row where the list has the goods, the price as it was otherwise.
+    int agree = 0;
+    {
+        DataSet &rows = doc.TaThis;
+        size_t i = 0;
+        for (rows.First(); !rows.Eof() && i < bareRows.size(); rows.Next(), ++i) {
+            const fb::VarArr &b = bareRows[i];
+            const bool found = !b.empty();
+            const bool same = rows.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt() == goods[i]
+                              && rows.FieldByName(QStringLiteral("PRICE"))->AsCurrency() == (found ? b[1].toCurrency() : pricesBefore[i])
+                              && rows.FieldByName(QStringLiteral("ID_SPEC"))->AsLargeInt() == (found ? b[0].toInt64() : 0);
+            agree += same ? 1 : 0;
+        }
+    }
 
     std::printf("standard mark-up by the groups' rules, %d rows: %.3f s, bare look-ups %.3f s, ratio %.2f (target <= 1.5)\n", kRows,
                 std_, bareStd, std_ / bareStd);
@@ -201,5 +231,7 @@ int main(int argc, char **argv)
                 alt / bareAlt);
     std::printf("contract goods list pricing, %d rows (%d priced): %.3f s, bare statements %.3f s, ratio %.2f (target <= 1.3)\n", kRows,
                 specPriced, spec, bareSpec, spec / bareSpec);
-    return 0;
+    std::printf("contract goods list pricing: %d of %d rows agree with the bare statements%s\n", agree, kRows,
+                agree == kRows ? "" : " (RESULTS DIFFER)");
+    return agree == kRows ? 0 : 1;
 }

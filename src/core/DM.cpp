@@ -637,28 +637,27 @@ bool TDM::LockParam(const QString &ParamName)
         std::unique_ptr<fb::Statement> q(uib::NewUIBQueryDB(nullptr, FUIBDB, true, false));
         q->setObjectName(key);
         fb::Transaction *tr = q->GetTransaction();
+        const QString lockSQL = QStringLiteral("select id from lockers where name = :name  with lock ");
         try {
-            {
-                // The row to lock exists (and is committed) before the lock is taken.
-                fb::WorkScope work(tr);
-                q->SetSQL(QStringLiteral("select id from lockers where name = :name"));
-                q->SetParam(0, ParamName);
-                q->Execute();
-                if (!q->HasRow()) {
-                    q->closeCursor();
-                    q->SetSQL(QStringLiteral("insert into lockers (name) values (:name)"));
-                    q->SetParam(0, ParamName);
-                    q->Execute();
-                }
-                q->closeCursor();
-                work.Commit();
-            }
             // The lock's transaction stays open until UnLockparam; on a failure it goes with
             // the query, rolled back.
             tr->StartTransaction();
-            q->SetSQL(QStringLiteral("select id from lockers where name = :name  with lock "));
+            q->SetSQL(lockSQL);
             q->SetParam(0, ParamName);
             q->Execute();
+            if (!q->HasRow()) {
+                // The row to lock is created (and committed) first, then locked.
+                q->closeCursor();
+                q->SetSQL(QStringLiteral("insert into lockers (name) values (:name)"));
+                q->SetParam(0, ParamName);
+                q->Execute();
+                q->closeCursor();
+                tr->Commit();
+                tr->StartTransaction();
+                q->SetSQL(lockSQL);
+                q->SetParam(0, ParamName);
+                q->Execute();
+            }
             if (!q->HasRow())
                 throw EDatabaseError(QStringLiteral("Блокировка ") + ParamName + QStringLiteral(" не получена"));
         } catch (...) {

@@ -668,12 +668,16 @@ bool TzvRefElement::Locate(const QString &ParamNames, const Variant &ParamValues
 
 QStringList TzvRefElement::writableColumns(const QString &table)
 {
+    const QString name = table.toUpper();
+    if (auto it = FWritableColumns.constFind(name); it != FWritableColumns.constEnd())
+        return *it;
     fib::TableFieldARR fields;
-    fib::GetTableFields(database(), table.toUpper(), fields);
+    fib::GetTableFields(database(), name, fields);
     QStringList out;
     for (const fib::TableFieldREC &f : fields)
         if (!f.Computed)
             out << f.FieldName.toUpper();
+    FWritableColumns.insert(name, out);
     return out;
 }
 

@@ -30,6 +30,7 @@
 #include "RefElement.h"
 #include "Variant.h"
 
+#include <QHash>
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
@@ -400,6 +401,8 @@ private:
     void readRow(fb::Statement *q, std::vector<TVarField> &into);
     bool rowExists(const QString &table, const QString &ID, const std::vector<TFilterParam> &filters);
     QStringList writableColumns(const QString &table);
+    // The writable columns of each table this element wrote, read from the metadata once.
+    QHash<QString, QStringList> FWritableColumns;
     Variant insertRow(const QString &table, const std::vector<TVarField> &values);
     void updateRow(const QString &table, const std::vector<TVarField> &values, const QString &oldID);
     void doUpdate();

@@ -170,31 +170,38 @@ void InInvoiceDocument::ShowSummary()
                 int &c;
                 ~Back() { --c; }
             } back{CalcFieldsDisabled};
-            auto add = [&](DataSet &ds) {
-                auto F = [&](const char *n) { return fld(QLatin1String(n)); };
-                auto rat = [&](const char *n, const char *d) {
-                    const int dn = F(d)->AsInteger();
-                    return MakeRational(F(n)->AsLargeInt(), dn <= 0 ? 1 : dn);
-                };
+            // The fields and the settings once for the whole pass.
+            auto F = [&](const char *n) { return fld(QLatin1String(n)); };
+            Field *const fQuantity = F("QUANTITY"), *const fQuantityDnmr = F("QUANTITY_DNMR"), *const fNdsOut = F("NDS_OUT"),
+                         *const fNds = F("NDS"), *const fPriceOut = F("PRICE_OUT"), *const fPrice = F("PRICE"),
+                         *const fPlaces = F("QUANTITY_PLACES"), *const fCheck = F("QUANTITY_CHECK"),
+                         *const fCheckDnmr = F("QUANTITY_CHECK_DNMR"), *const fDiv = F("QUANTITY_DIV_INVOICE"),
+                         *const fDivDnmr = F("QUANTITY_DIV_INVOICE_DNMR"), *const fMarks = F("MARKS_COUNT"),
+                         *const fGoods = F("ID_GOODS"), *const fMarking = F("IsMarking");
+            auto rat = [](Field *n, Field *d) {
+                const int dn = d->AsInteger();
+                return MakeRational(n->AsLargeInt(), dn <= 0 ? 1 : dn);
+            };
+            auto add = [&] {
                 ThSummary.ClearTMP();
-                const TRational q = rat("QUANTITY", "QUANTITY_DNMR");
+                const TRational q = rat(fQuantity, fQuantityDnmr);
                 ThSummary.CurrQuantity = q;
                 // A price without VAT (-100) is totalled with the rate-0 rows.
                 auto rate = [](int r) { return r == -100 ? 0 : r; };
-                ThSummary.CurrNDSOut = rate(F("NDS_OUT")->AsInteger());
-                ThSummary.CurrNDSSup = rate(F("NDS")->AsInteger());
-                ThSummary.CurrPriceOut = F("PRICE_OUT")->AsCurrency();
-                ThSummary.CurrPriceSup = F("PRICE")->AsCurrency();
+                ThSummary.CurrNDSOut = rate(fNdsOut->AsInteger());
+                ThSummary.CurrNDSSup = rate(fNds->AsInteger());
+                ThSummary.CurrPriceOut = fPriceOut->AsCurrency();
+                ThSummary.CurrPriceSup = fPrice->AsCurrency();
                 ThSummary.Add();
-                places = places + RationalInit(F("QUANTITY_PLACES")->AsInteger());
+                places = places + RationalInit(fPlaces->AsInteger());
                 quantity = quantity + q;
-                check = check + rat("QUANTITY_CHECK", "QUANTITY_CHECK_DNMR");
-                TRational div = rat("QUANTITY_DIV_INVOICE", "QUANTITY_DIV_INVOICE_DNMR");
-                divTotal += Currency::fromDouble(R4(F("PRICE")->AsCurrency().toDouble() * RationalToFloat(div)));
-                const int mc = F("MARKS_COUNT")->AsInteger();
+                check = check + rat(fCheck, fCheckDnmr);
+                TRational div = rat(fDiv, fDivDnmr);
+                divTotal += Currency::fromDouble(R4(fPrice->AsCurrency().toDouble() * RationalToFloat(div)));
+                const int mc = fMarks->AsInteger();
                 marks += mc;
-                const qint64 goods = F("ID_GOODS")->AsLargeInt();
-                bool isMarked = F("IsMarking")->AsInteger() != 0 || (markedIfMarks && mc > 0);
+                const qint64 goods = fGoods->AsLargeInt();
+                bool isMarked = fMarking->AsInteger() != 0 || (markedIfMarks && mc > 0);
                 if (!isMarked && goods && filters.Has(*FDM, goods))
                     isMarked = true;
                 if (isMarked) {
@@ -204,7 +211,7 @@ void InInvoiceDocument::ShowSummary()
             };
             for (int i = 0; i < TaThis.DisplayRowCount(); ++i) {
                 TaThis.SetDisplayRecord(i);
-                add(TaThis);
+                add();
             }
         } catch (const Exception &e) {
             CreateHintE(e.message(), QStringLiteral("Не могу рассчитать суммы!"));

@@ -103,7 +103,17 @@ TInvoicePricing::TInvoicePricing(TInvoicePricingProfile profile, TInvoicePricing
 TInvoicePricing::~TInvoicePricing() = default;
 TInvoicePricing::TInvoicePricing(TInvoicePricing &&) noexcept = default;
 
-Field *TInvoicePricing::F(const char *name) const { return FHost.Rows->FieldByName(QLatin1String(name)); }
+Field *TInvoicePricing::F(const char *name) const
+{
+    if (!FWalking)
+        return FHost.Rows->FieldByName(QLatin1String(name));
+    for (const TFoundField &f : FFound)
+        if (f.Name == name)
+            return f.F;
+    Field *f = FHost.Rows->FieldByName(QLatin1String(name));
+    FFound.push_back({name, f});
+    return f;
+}
 
 bool TInvoicePricing::passesSelection() const
 {
@@ -198,6 +208,20 @@ int TInvoicePricing::walk(bool followSelection, const std::function<bool()> &pri
 {
     int priced = 0;
     Guard guard(FHost);
+    struct Walking
+    {
+        TInvoicePricing &P;
+        explicit Walking(TInvoicePricing &p) : P(p)
+        {
+            P.FFound.clear();
+            P.FWalking = true;
+        }
+        ~Walking()
+        {
+            P.FWalking = false;
+            P.FFound.clear();
+        }
+    } walking(*this);
     DataSet &rows = *FHost.Rows;
     if (wait) {
         wait->SetProgressBounds(0, rows.RecordCount());

@@ -25,6 +25,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class DataSet;
 class Field;
@@ -164,6 +166,15 @@ private:
     bool FCheckDivnRound = false;
 
     Field *F(const char *name) const;
+    // The fields found during a walk (the dataset keeps its fields while a run walks it); empty
+    // outside a walk, where every name is looked up anew.
+    struct TFoundField
+    {
+        std::string Name;
+        Field *F;
+    };
+    mutable std::vector<TFoundField> FFound;
+    bool FWalking = false;
     bool passesSelection() const;
     bool isLive() const;
     int divisor() const;

@@ -32,6 +32,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class TDM;
 class TLotPicker;
@@ -278,6 +279,8 @@ private:
     std::unique_ptr<uib::TUIBPreparedQ> FPrepared;
     QList<qint64> FGoodsGroupCategories;
     mutable doctools::FieldCache FFieldCache;
+    // The fields of the row sums (SetRecordSummary), found once per rows dataset.
+    std::vector<Field *> FSummaryFields;
     TRational FEditOldQuantity;
     qint64 FEditOldLot = 0, FEditOldGoods = 0;
     Field *fld(const QString &name) const;

@@ -133,6 +133,7 @@ void OutInvoiceDocument::createRowsDataSet()
 {
     TaThis.Close();
     FFieldCache.clear();
+    FSummaryFields.clear();
     TaThis.ClearFields();
     TaThis.GetFieldDefs().Clear();
     doctools::CreateRowFields(TaThis, kRowFields, std::size(kRowFields), FGoodsGroupCategories);
@@ -393,18 +394,27 @@ void OutInvoiceDocument::setRecordBadSeries()
 
 void OutInvoiceDocument::SetRecordSummary()
 {
-    const TRational qr = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
+    if (FSummaryFields.empty()) {
+        std::vector<Field *> found;
+        for (const char *n : {"QUANTITY", "QUANTITY_DNMR", "PRICE", "NDS", "SUMMARY", "SUMMARY_NDS", "SUMMARY_WITHOUT_NDS", "PRICE_OUT",
+                              "NDS_OUT", "SUMMARY_OUT", "SUMMARY_NDS_OUT", "SUMMARY_WITHOUT_NDS_OUT"})
+            found.push_back(fld(QLatin1String(n)));
+        FSummaryFields = std::move(found);
+    }
+    Field *const *f = FSummaryFields.data();
+    const int dnmr = f[1]->AsInteger();
+    const TRational qr = MakeRational(f[0]->AsLargeInt(), dnmr <= 0 ? 1 : dnmr);
     const double q = double(qr.Numerator) / double(qr.Denominator);
-    auto sums = [&](const char *price, const char *nds, const char *sum, const char *sumNds, const char *sumWo) {
-        const Currency s = Currency::fromDouble(R4(fld(QLatin1String(price))->AsCurrency().toDouble() * q));
-        const int rate = fld(QLatin1String(nds))->AsInteger();
+    auto sums = [&](Field *price, Field *nds, Field *sum, Field *sumNds, Field *sumWo) {
+        const Currency s = Currency::fromDouble(R4(price->AsCurrency().toDouble() * q));
+        const int rate = nds->AsInteger();
         const Currency v = rate == -100 ? Currency() : Currency::fromDouble(R4(s.toDouble() * rate / (100.0 + rate)));
-        fld(QLatin1String(sum))->SetAsCurrency(s);
-        fld(QLatin1String(sumNds))->SetAsCurrency(v);
-        fld(QLatin1String(sumWo))->SetAsCurrency(s - v);
+        sum->SetAsCurrency(s);
+        sumNds->SetAsCurrency(v);
+        sumWo->SetAsCurrency(s - v);
     };
-    sums("PRICE", "NDS", "SUMMARY", "SUMMARY_NDS", "SUMMARY_WITHOUT_NDS");
-    sums("PRICE_OUT", "NDS_OUT", "SUMMARY_OUT", "SUMMARY_NDS_OUT", "SUMMARY_WITHOUT_NDS_OUT");
+    sums(f[2], f[3], f[4], f[5], f[6]);
+    sums(f[7], f[8], f[9], f[10], f[11]);
 }
 
 void OutInvoiceDocument::AddRow(qint64 lot, TRational quantity, Currency price, bool usePriceOut)

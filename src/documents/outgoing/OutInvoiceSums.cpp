@@ -149,31 +149,36 @@ void OutInvoiceDocument::ShowSummary()
                     ds.SetDisplayRecord(-1);
                 }
             } back{CalcFieldsDisabled, TaThis};
+            // The fields and the settings once for the whole pass.
+            auto F = [&](const char *n) { return fld(QLatin1String(n)); };
+            Field *const fQuantity = F("QUANTITY"), *const fQuantityDnmr = F("QUANTITY_DNMR"), *const fNds = F("NDS"),
+                         *const fNdsSup = F("NDS_SUP"), *const fPrice = F("PRICE"), *const fPriceIn = F("PRICE_IN"),
+                         *const fPlaces = F("QUANTITY_PLACES"), *const fDiv = F("QUANTITY_DIV_INVOICE"),
+                         *const fDivDnmr = F("QUANTITY_DIV_INVOICE_DNMR"), *const fMarks = F("MARKS_COUNT"),
+                         *const fGoods = F("ID_GOODS"), *const fMarking = F("ISMARKING"), *const fMarksIn = F("MARKS_COUNT_IN");
+            auto rat = [](Field *n, Field *d) {
+                const int dn = d->AsInteger();
+                return MakeRational(n->AsLargeInt(), dn <= 0 ? 1 : dn);
+            };
             for (int i = 0; i < TaThis.DisplayRowCount(); ++i) {
                 TaThis.SetDisplayRecord(i);
-                auto F = [&](const char *n) { return fld(QLatin1String(n)); };
-                auto rat = [&](const char *n, const char *d) {
-                    const int dn = F(d)->AsInteger();
-                    return MakeRational(F(n)->AsLargeInt(), dn <= 0 ? 1 : dn);
-                };
                 ThSummary.ClearTMP();
-                const TRational q = rat("QUANTITY", "QUANTITY_DNMR");
+                const TRational q = rat(fQuantity, fQuantityDnmr);
                 auto rate = [](int r) { return r == -100 ? 0 : r; };
                 ThSummary.CurrQuantity = q;
-                ThSummary.CurrNDSOut = rate(F("NDS")->AsInteger());
-                ThSummary.CurrNDSSup = rate(F("NDS_SUP")->AsInteger());
-                ThSummary.CurrPriceOut = F("PRICE")->AsCurrency();
-                ThSummary.CurrPriceSup = F("PRICE_IN")->AsCurrency();
+                ThSummary.CurrNDSOut = rate(fNds->AsInteger());
+                ThSummary.CurrNDSSup = rate(fNdsSup->AsInteger());
+                ThSummary.CurrPriceOut = fPrice->AsCurrency();
+                ThSummary.CurrPriceSup = fPriceIn->AsCurrency();
                 ThSummary.Add();
                 ++rows;
-                places = places + RationalInit(F("QUANTITY_PLACES")->AsInteger());
+                places = places + RationalInit(fPlaces->AsInteger());
                 quantity = quantity + q;
-                TRational div = rat("QUANTITY_DIV_INVOICE", "QUANTITY_DIV_INVOICE_DNMR");
-                divTotal += Currency::fromDouble(R4(F("PRICE")->AsCurrency().toDouble() * RationalToFloat(div)));
-                marks += F("MARKS_COUNT")->AsInteger();
-                const qint64 goods = F("ID_GOODS")->AsLargeInt();
-                bool isMarked = F("ISMARKING")->AsInteger() != 0
-                                || (markedIfMarks && F("MARKS_COUNT_IN")->AsInteger() > 0);
+                TRational div = rat(fDiv, fDivDnmr);
+                divTotal += Currency::fromDouble(R4(fPrice->AsCurrency().toDouble() * RationalToFloat(div)));
+                marks += fMarks->AsInteger();
+                const qint64 goods = fGoods->AsLargeInt();
+                bool isMarked = fMarking->AsInteger() != 0 || (markedIfMarks && fMarksIn->AsInteger() > 0);
                 if (!isMarked && goods && filters.Has(*FDM, goods))
                     isMarked = true;
                 if (isMarked) {
@@ -215,7 +220,7 @@ void OutInvoiceDocument::ShowSummary()
     }
     Totals.LabSummaKol = RationalToString(quantity, true);
     Totals.LabSummaUpa = RationalToString(places, true);
-    Totals.MarkedQuantity = RationalToFloat(marked, 6);
+    Totals.MarkedQuantity = RationalToFloat(marked, -6);
     Totals.LabCntMarking = FormatFloat(QStringLiteral("0.######"), Totals.MarkedQuantity, fs);
     Totals.Marks = marks;
     Totals.MarkedRows = markedRows;

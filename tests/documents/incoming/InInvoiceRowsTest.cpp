@@ -3,6 +3,7 @@
 #include "InInvoiceFixture.h"
 
 #include "Exceptions.h"
+#include "MyDBIniFile.h"
 #include "PriceDivision.h"
 
 #include <cmath>
@@ -200,6 +201,44 @@ TEST_F(incoming_Rows, MarksByAcceptanceType)
     EXPECT_EQ(Doc().Totals.LabCntMarks, QStringLiteral("2"));
     EXPECT_EQ(F("MARKS_COUNT")->AsInteger(), 2);
     EXPECT_EQ(Doc().CDSMarks.RecordCount(), 2);
+}
+
+// Marked rows in the totals: a row with marks (while the marks make the goods marked) and goods
+// in one of the marking filters; a filter that needs the marking flag does not count.
+TEST_F(incoming_Rows, MarkedRowsByTheirMarksAndTheMarkingFilters)
+{
+    const qint64 inv = Invoice();
+    Row(inv, G1, 1, 10, 10);
+    const qint64 r = Row(inv, G2, 2, 10, 10);
+    Exec("insert into in_invoices_marks (id_in_invoices_rows, sgtin) values (:r, 'A')", {r});
+    Doc().OpenInvoice(inv, 0);
+    ASSERT_TRUE(Doc().IsOpened()) << Doc().MSGResult.toStdString();
+    TMyDBIniFile *ini = FDM->Ini();
+    struct Case
+    {
+        const char *what;
+        bool byMarks;
+        const char *tobacco, *bad;
+        bool badNeedsFlag;
+        const char *rows, *quantity;
+    } cases[] = {
+        {"marks only", true, "", "", false, "1", "2"},
+        {"marks do not mark", false, "", "", false, "0", "0"},
+        {"tobacco G1", true, "G1*", "", false, "2", "3"},
+        {"tobacco G1 and G2, marks do not mark", false, "G1*,G2*", "", false, "2", "3"},
+        {"supplements G1", false, "", "G1*", false, "1", "1"},
+        {"supplements G1 needing the flag", false, "", "G1*", true, "0", "0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ini->SetMDLPIsMarkingIfHasMarks(c.byMarks);
+        ini->SetFilterNNTobacco(QString::fromLatin1(c.tobacco));
+        ini->SetFilterNNBad(QString::fromLatin1(c.bad));
+        ini->SetFilterNNBadNeedIsMarking(c.badNeedsFlag);
+        Doc().ShowSummary();
+        EXPECT_EQ(Doc().Totals.LabCNTMarkingRows, QString::fromLatin1(c.rows));
+        EXPECT_EQ(Doc().Totals.LabCntMarking, QString::fromLatin1(c.quantity));
+    }
 }
 
 TEST_F(incoming_Rows, DeletingSelectedRowsTakesTheirMarksAndNothingElse)

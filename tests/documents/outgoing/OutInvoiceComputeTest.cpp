@@ -1,7 +1,10 @@
 // Row sums, calculated fields and totals of an outgoing invoice.
 #include "OutInvoiceFixture.h"
+#include "MyDBIniFile.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -184,6 +187,61 @@ TEST_F(outgoing_Compute, MarkedRowsCountTheGoodsOfEachMarkingFilter)
         ini->WriteString(section, key, QString());
         if (c.needsFlag)
             ini->WriteString(section, QString::fromLatin1(c.needsFlag), QStringLiteral("0"));
+    }
+}
+
+// Marked rows in the totals: by the row's own flag, and for goods in one of the marking filters;
+// three of the filters count only where their "needs the marking flag" setting is off.
+TEST_F(outgoing_Compute, MarkedRowsByTheFlagAndTheMarkingFilters)
+{
+    Doc().AddRow(L1, RationalInit(1), Currency::fromDouble(12), false);   // G1
+    Doc().AddRow(L2, RationalInit(2), Currency::fromDouble(25), false);   // G2
+    Doc().AddRow(L2, RationalInit(4), Currency::fromDouble(25), false);   // G2, flagged
+    Doc().TaThis.Edit();
+    F("ISMARKING")->SetAsInteger(1);
+    Doc().TaThis.Post();
+    TMyDBIniFile *ini = FDM->Ini();
+    struct Case
+    {
+        const char *what;
+        std::function<void()> set;
+        qint64 rows;
+        double quantity;
+    } cases[] = {
+        {"no filter", [] {}, 1, 4},
+        {"tobacco G2", [&] { ini->SetFilterNNTobacco(QStringLiteral("G2*")); }, 2, 6},
+        {"milk G1 and G2", [&] { ini->SetFilterNNMilk(QStringLiteral("G1*;G2*")); }, 3, 7},
+        {"medicines G1", [&] { ini->SetFilterNNMed(QStringLiteral("G1*")); }, 2, 5},
+        {"supplements G1", [&] { ini->SetFilterNNBad(QStringLiteral("G1*")); }, 2, 5},
+        {"supplements G1, needing the flag",
+         [&] {
+             ini->SetFilterNNBad(QStringLiteral("G1*"));
+             ini->SetFilterNNBadNeedIsMarking(true);
+         },
+         1, 4},
+        {"antiseptics G1, needing the flag",
+         [&] {
+             ini->SetFilterNNASEPT(QStringLiteral("G1*"));
+             ini->SetFilterNNASEPTNeedIsMarking(true);
+         },
+         1, 4},
+        {"medical devices G2", [&] { ini->SetFilterNNMIZD(QStringLiteral("G2*")); }, 2, 6},
+        {"beer of no goods", [&] { ini->SetFilterNNEgaisBeer(QStringLiteral("X*")); }, 1, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto clear : {&TMyDBIniFile::SetFilterNNEgais, &TMyDBIniFile::SetFilterNNEgaisBeer, &TMyDBIniFile::SetFilterNNTobacco,
+                           &TMyDBIniFile::SetFilterNNMilk, &TMyDBIniFile::SetFilterNNWater, &TMyDBIniFile::SetFilterNNMed,
+                           &TMyDBIniFile::SetFilterNNBad, &TMyDBIniFile::SetFilterNNMIZD, &TMyDBIniFile::SetFilterNNASEPT})
+            (ini->*clear)(QString());
+        ini->SetFilterNNBadNeedIsMarking(false);
+        ini->SetFilterNNASEPTNeedIsMarking(false);
+        ini->SetFilterNNMIZDNeedIsMarking(false);
+        c.set();
+        Doc().ShowSummary();
+        EXPECT_EQ(Doc().Totals.MarkedRows, c.rows);
+        EXPECT_DOUBLE_EQ(Doc().Totals.MarkedQuantity, c.quantity);
+        EXPECT_EQ(Doc().Totals.Rows, 3);
     }
 }
 

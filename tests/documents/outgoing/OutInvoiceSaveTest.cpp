@@ -234,6 +234,14 @@ TEST_F(outgoing_Save, ChecksRefuseAndStoreNothing)
              this->AddMark("SGX");
          },
          QStringLiteral("Данное основание в списке запрещенных в отгрузке товаров с марками, сохранение невозможно!")},
+        {"marked goods without marks under a forbidden reason",
+         [this] {
+             this->Exec("update doc_reasons set mdlp_out_disabled = 1 where id = :id", {this->R01});
+             this->Doc().TaThis.Edit();
+             this->F("ISMARKING")->SetAsInteger(1);
+             this->Doc().TaThis.Post();
+         },
+         QStringLiteral("Данное основание в списке запрещенных в отгрузке товаров с марками, сохранение невозможно!")},
         {"mark-up at the limit",
          [this] {
              this->Doc().CheckPolicy = [](const QString &k) { return !k.endsWith(QLatin1String("NEGATIVE_PERCENT")); };
