@@ -1,10 +1,11 @@
 // Printing a two-form packet (the invoice and the invoice-factura) for 100 saved outgoing
 // invoices of 20 rows to PDF through the journals' packet run (one reused invoice window opens
 // each invoice, prints the packet through its report manager and closes it) against rendering
-// the same two forms of the same invoices directly: the document opened, its rows copied, its
-// print variables read and each layout run to a PDF printer, in the same run (the direct pass
-// first). Target: the packet run within 1.2 x of the direct rendering. The last invoices' PDFs of
-// both runs are compared by their text (pdftotext), after the timing.
+// the same two forms of the same invoices directly: the document opened (one document reused
+// from invoice to invoice, as the window is), its rows copied, its print variables read and each
+// layout run to a PDF printer, in the same run (the direct pass first). Target: the packet run
+// within 1.2 x of the direct rendering. The last invoices' PDFs of both runs are compared by
+// their text (pdftotext), after the timing.
 #include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "DM.h"
@@ -149,9 +150,11 @@ int main(int argc, char **argv)
     // The direct rendering: the same forms of the same invoices.
     qint64 tr0 = transactions();
     CpuTimer direct;
+    // One document for all invoices, as the packet run's one window has.
+    OutInvoiceDocument doc(&dm);
+    doc.NoDialog = true;
     for (qint64 inv : invoices) {
-        OutInvoiceDocument doc(&dm);
-        doc.NoDialog = true;
+        doc.CloseInvoice(false);
         doc.OpenInvoice(inv, 0);
         doc.ShowSummary();
         MemDataSet rows;
