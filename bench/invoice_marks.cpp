@@ -2,11 +2,16 @@
 // work in the same run (processor time of the process, which includes the embedded database):
 // - marks from the buffer for a 1,000-row invoice over 200,000 buffer rows, against the same two
 //   buffer statements per row run and fetched bare. Target: within 1.3 x.
-// - SendMarksToRR of 2,000 marks to a registrar stand-in on 127.0.0.1, against a bare POST of
-//   the same body plus the bare history inserts. The stand-in answers the status poll with a
-//   whole-request error, so the poll costs one update of the request's rows. Each side runs seven
-//   times in turn on an empty history, the best run of each counts. Target: within 1.3 x. Also
-//   quoted against the bare work plus that status write (one update of the bare rows).
+// - SendMarksToRR of 2,000 marks to a registrar stand-in on 127.0.0.1. The routine reads the
+//   marks it is given (state, code, quantity) and the document's number, posts the request,
+//   writes a history row per mark, then polls the request's status and stores the answer. The
+//   stand-in answers the poll with a whole-request error, so storing it is one update of the
+//   request's rows. The bare side does the same steps with plain statements: the same read of
+//   the marks by their IDs and of the number, a POST of the same body, the history inserts, one
+//   GET of the status and the one update. Target: within 1.3 x of that. Each side runs seven
+//   times in turn on an empty history, the best run of each counts. Also quoted against a bare
+//   POST plus the history inserts alone, and against that plus the status update (neither
+//   reads the marks nor polls).
 #include "AppIniFile.h"
 #include "BenchDatabase.h"
 #include "CpuClock.h"
@@ -23,6 +28,8 @@
 #include "WorkScope.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <cstdio>
 
@@ -163,8 +170,9 @@ void registrar(fb::Database *db, const QString &Side)
             uib::UIBQueryValueDB(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)), {}, db);
         }
     };
-    const auto model = [&] {
-        SendMarksToRR(markIds, nullptr);
+    const auto model = [&] { SendMarksToRR(markIds, nullptr); };
+    // The result check, outside the timing: the history rows holding the stored answer.
+    const auto answered = [db] {
         return int(uib::UIBQueryValueDB(QStringLiteral("select count(*) from out_invoices_marks_io where oper_result = 2"), {}, db)
                        .toInt64());
     };
@@ -195,14 +203,62 @@ void registrar(fb::Database *db, const QString &Side)
                         {}, db);
         return k;
     };
+    // Every step of the routine, bare: the marks read by their IDs in batches of 100 through
+    // one prepared statement, the document's number, the POST and inserts, the status GET and
+    // the update storing its answer.
+    const auto bareFull = [&] {
+        int read = 0;
+        {
+            QString sql = QStringLiteral("select id, id_out_invoices_rows, barcode, sgtin, io_status, quantity, quantity_dnmr "
+                                         "from out_invoices_marks where id in (");
+            for (int i = 0; i < 100; ++i)
+                sql += (i ? QStringLiteral(", :id") : QStringLiteral(":id")) + QString::number(i);
+            sql += QLatin1Char(')');
+            fb::WorkScope scope(db, false);
+            fb::StatementSet st;
+            qint64 firstRow = 0;
+            for (qsizetype from = 0; from < markIds.size(); from += 100) {
+                fb::VarArr batch;
+                for (qsizetype i = from; i < from + 100; ++i)
+                    batch.push_back(markIds.at(std::min(i, markIds.size() - 1)));
+                for (const fb::VarArr &r : st.Rows(scope.transaction(), sql, batch)) {
+                    read += r.size() == 7;
+                    if (!firstRow)
+                        firstRow = r[1].toInt64();
+                }
+            }
+            read += !st.Value(scope.transaction(),
+                              QStringLiteral("select a.number_doc from out_invoices a join out_invoices_rows b "
+                                             "on a.id = b.id_out_invoices where b.id =:id"),
+                              {firstRow})
+                         .isNullOrEmpty();
+            st.clear();
+            scope.Rollback();
+        }
+        const int k = bare();
+        THttpRequest rq(QStringLiteral("GET"), peer.Url(QStringLiteral("/v1/requests/bare")));
+        rq.Send();
+        while (rq.Wait(2) == THttpRequest::Pending) {
+        }
+        const QString status = QJsonDocument::fromJson(rq.Body()).object().value(QStringLiteral("results")).toObject()
+                                   .value(QStringLiteral("status")).toString();
+        uib::UIBExecSQL(QStringLiteral("update out_invoices_marks_io set oper_result = 2, oper_result_text = :t, "
+                                       "oper_result_dt = current_timestamp where request_id = 'bare'"),
+                        {QStringLiteral("Ошибка: ") + status}, db);
+        return read == k + 1 ? k : -1;
+    };
     // The model's request body is the bare side's.
     emptyHistory();
     model();
-    double took = 1e9, bareTook = 1e9, statusTook = 1e9;
-    int n = 0, bareN = 0;
+    double took = 1e9, bareTook = 1e9, statusTook = 1e9, fullTook = 1e9;
+    int n = 0, bareN = 0, fullN = 0;
     for (int run = 0; run < (Side.isEmpty() ? 7 : 10); ++run) {
         CpuTimer t;
         if (Side != QLatin1String("model")) {
+            emptyHistory();
+            t.restart();
+            fullN = bareFull();
+            fullTook = std::min(fullTook, t.seconds());
             emptyHistory();
             t.restart();
             bareN = bare();
@@ -215,14 +271,17 @@ void registrar(fb::Database *db, const QString &Side)
         if (Side != QLatin1String("bare")) {
             emptyHistory();
             t.restart();
-            n = model();
+            model();
             took = std::min(took, t.seconds());
+            n = answered();
         }
     }
-    std::printf("registrar: %d history rows answered, %d written bare\n", n, bareN);
+    std::printf("registrar: %d history rows answered, %d written bare (%d with every step, -1 if a mark was not read)\n", n,
+                bareN, fullN);
     if (Side.isEmpty()) {
-        report("SendMarksToRR 2000", took, bareTook, 1.3);
-        report("SendMarksToRR 2000, bare with the status write", took, statusTook, 1.3);
+        report("SendMarksToRR 2000, against every step bare", took, fullTook, 1.3);
+        std::printf("  (quoted) against a bare POST and the history inserts: %.2f x; with the status update: %.2f x\n",
+                    took / bareTook, took / statusTook);
     }
     ini->SetMDLPRRActive(false);
 }

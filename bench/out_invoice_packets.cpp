@@ -1,9 +1,11 @@
 // Printing a two-form packet (the invoice and the invoice-factura) for 100 saved outgoing
 // invoices of 20 rows to PDF through the journals' packet run (one reused invoice window opens
 // each invoice, prints the packet through its report manager and closes it) against rendering
-// the same two forms of the same invoices directly: the document opened, its rows copied, its
-// print variables read and each layout run to a PDF printer, in the same run (the direct pass
-// first). Target: the packet run within 1.2 x of the direct rendering.
+// the same two forms of the same invoices directly: the document opened (one document reused
+// from invoice to invoice, as the window is), its rows copied, its print variables read and each
+// layout run to a PDF printer, in the same run (the direct pass first). Target: the packet run
+// within 1.2 x of the direct rendering. The last invoices' PDFs of both runs are compared by
+// their text (pdftotext), after the timing.
 #include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "DM.h"
@@ -35,6 +37,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPrinter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -51,6 +54,20 @@ bool writeLayout(const QString &in, const QString &group, const QString &title)
     text.replace(QStringLiteral("'Приходная накладная'"), QLatin1Char('\'') + group + QLatin1Char('\''));
     QFile dst(GetRepoEditDir() + group + QStringLiteral("[Основной].qrsa"));
     return dst.open(QIODevice::WriteOnly | QIODevice::Truncate) && dst.write(PackLayoutText(text)) > 0;
+}
+
+// The text of the eight PDF slots (the last four invoices' two forms), or empty without pdftotext.
+QStringList pdfTexts(const QString &dir)
+{
+    QStringList out;
+    for (int i = 0; i < 8; ++i) {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("%1/%2.pdf").arg(dir).arg(i), QStringLiteral("-")});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return {};
+        out << QString::fromUtf8(p.readAllStandardOutput());
+    }
+    return out;
 }
 
 } // namespace
@@ -133,9 +150,11 @@ int main(int argc, char **argv)
     // The direct rendering: the same forms of the same invoices.
     qint64 tr0 = transactions();
     CpuTimer direct;
+    // One document for all invoices, as the packet run's one window has.
+    OutInvoiceDocument doc(&dm);
+    doc.NoDialog = true;
     for (qint64 inv : invoices) {
-        OutInvoiceDocument doc(&dm);
-        doc.NoDialog = true;
+        doc.CloseInvoice(false);
         doc.OpenInvoice(inv, 0);
         doc.ShowSummary();
         MemDataSet rows;
@@ -156,6 +175,7 @@ int main(int argc, char **argv)
     }
     const double directS = direct.seconds();
     const int directFiles = files;
+    const QStringList directTexts = pdfTexts(pdfDir);
     const qint64 directTr = transactions() - tr0;
 
     // The window alone: each invoice opened and closed in one reused window, nothing printed.
@@ -188,6 +208,11 @@ int main(int argc, char **argv)
     std::printf("  window open/close  %8.3f s  (no printing)  %lld transactions\n", windowS, windowTr);
     std::printf("  packet run         %8.3f s  %d PDFs  %lld transactions\n", packetS, packetFiles, packetTr);
     std::printf("  ratio              %8.2f x  (target <= 1.2)\n", packetS / directS);
+    const QStringList packetTexts = pdfTexts(pdfDir);
+    if (directTexts.isEmpty() || packetTexts.isEmpty())
+        std::printf("  PDFs not compared (pdftotext did not run)\n");
+    else
+        std::printf("  last invoices' PDFs: %s text\n", directTexts == packetTexts ? "the same" : "DIFFERENT");
     SetMainForm(nullptr);
     UnregisterReportPrinter(QStringLiteral("BenchPDF"));
     SetRepoEditSettings(nullptr);

@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "ServiceRegistry.h"
 #include "FbOneCall.h"
+#include "KeptReads.h"
 #include "UibHelpers.h"
 #include "zvFiles.h"
 #include "zvIniUnit.h"
@@ -128,9 +129,11 @@ DateTime DbFilesStore::DBFileREGDT(const QString &DBFilename)
 void DbFilesStore::DBFileList(const QString &DBFileMask, StringList &List)
 {
     List.Clear();
-    const fb::VarArr rows = uib::UIBQueryValuesRowsDB(
-        QStringLiteral("select Filename from DB_FILES where upper(filename) like :FMask order by upper(filename)"),
-        {likeMask(DBFileMask)}, db());
+    // Listed for every form the report manager prints: through a statement kept prepared on the
+    // database's read-committed reading transaction, which sees what a fresh one would.
+    fb::VarArr rows;
+    fb::ReadKept(db(), QStringLiteral("select Filename from DB_FILES where upper(filename) like :FMask order by upper(filename)"),
+                 {likeMask(DBFileMask)}, [&](fb::Statement &q) { rows = fb::FirstColumn(q); });
     for (const Variant &v : rows)
         List.Add(v.toString());
 }

@@ -460,13 +460,22 @@ TRepoExecuteResult TRepoManager::Execute(int mode)
 
 void TRepoManager::remember(const TPrintManagerState &state, CustomIniFile &ini)
 {
+    // Each write rewrites the settings file; a value already stored is not written again (a
+    // packet run prints the same forms invoice after invoice).
+    StringList stored;
+    ini.ReadSectionValues(SectionCurrent, stored);
+    const auto put = [&](const QString &key, const QString &value) {
+        const int at = stored.IndexOfName(key);
+        if (at < 0 || stored.ValueFromIndex(at) != value)
+            ini.WriteString(SectionCurrent, key, value);
+    };
     // The name and kind of one node, so that the two keys never disagree after a cancel.
     if (const TRepoVariantNode *node = state.SelectedNode()) {
-        ini.WriteString(SectionCurrent, GroupName, node->Text);
-        ini.WriteString(SectionCurrent, GroupName + QStringLiteral(".ext"), GetReportTypeExt(node->Kind()));
+        put(GroupName, node->Text);
+        put(GroupName + QStringLiteral(".ext"), GetReportTypeExt(node->Kind()));
     }
-    ini.WriteInteger(SectionCurrent, GroupName + QStringLiteral("_count"), state.Count);
-    ini.WriteString(SectionCurrent, GroupName + QStringLiteral("_printer"), state.PrinterText());
+    put(GroupName + QStringLiteral("_count"), QString::number(state.Count));
+    put(GroupName + QStringLiteral("_printer"), state.PrinterText());
 }
 
 TRepoExecuteResult TRepoManager::runBackend(int code, const TPrintManagerState &state, CustomIniFile &ini)

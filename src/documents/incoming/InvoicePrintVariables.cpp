@@ -1,9 +1,26 @@
 #include "InvoicePrintVariables.h"
 
+#include "KeptReads.h"
 #include "MoneyText.h"
-#include "UibHelpers.h"
 
 namespace {
+
+// The look-ups below run for every form printed (a packet prints several per invoice): they go
+// through statements kept prepared on the database's read-committed reading transaction, which
+// sees the committed data a fresh transaction would.
+Variant keptValue(fb::Database *db, const QString &sql, qint64 key)
+{
+    Variant out = Variant::null();
+    fb::ReadKept(db, sql, {Variant(key)}, [&](fb::Statement &q) { out = fb::RowValue(q, false); });
+    return out;
+}
+
+fb::VarArr keptRow(fb::Database *db, const QString &sql, qint64 key)
+{
+    fb::VarArr out;
+    fb::ReadKept(db, sql, {Variant(key)}, [&](fb::Statement &q) { out = fb::FirstRow(q); });
+    return out;
+}
 
 Variant pvId(qint64 v) { return Variant(v); }
 QString pvText(const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toString(); }
@@ -13,7 +30,7 @@ Variant pvValue(fb::Database *db, const char *sql, qint64 key)
 {
     if (key == 0)
         return Variant();
-    return uib::UIBQueryValueDB(QString::fromUtf8(sql), {Variant(key)}, db);
+    return keptValue(db, QString::fromUtf8(sql), key);
 }
 
 } // namespace
@@ -22,9 +39,10 @@ void AddPrintPartyBlock(TPrintVariables &v, fb::Database *db, const QString &P, 
 {
     fb::VarArr o;
     if (org != 0)
-        o = uib::UIBQueryValuesDB(QStringLiteral("select name, inn, kpp, okpo, okonh, id_countries, id_cities, address, "
-                                                 "id_account_default from orgs where id = :id"),
-                                  {Variant(org)}, db);
+        o = keptRow(db,
+                    QStringLiteral("select name, inn, kpp, okpo, okonh, id_countries, id_cities, address, "
+                                   "id_account_default from orgs where id = :id"),
+                    org);
     auto at = [&](size_t i) { return i < o.size() ? o[i] : Variant(); };
     const qint64 country = pvNum(at(5)), city = pvNum(at(6)), account = pvNum(at(8));
     v << qMakePair(QStringLiteral("VARID_") + P, pvId(o.empty() ? 0 : org));
@@ -40,10 +58,11 @@ void AddPrintPartyBlock(TPrintVariables &v, fb::Database *db, const QString &P, 
     v << qMakePair(QStringLiteral("VARADDRESS_") + P, Variant(pvText(at(7))));
     fb::VarArr a;
     if (account != 0)
-        a = uib::UIBQueryValuesDB(QStringLiteral("select a.account,b.id as ID_BANK,b.name,b.inn,b.kpp,b.bik,b.corr_account,b.id_cities,"
-                                                 "(select name from cities where id = b.id_cities) as name_city from orgs_accounts a "
-                                                 "left join banks b on a.id_banks = b.id where a.id = :id"),
-                                  {Variant(account)}, db);
+        a = keptRow(db,
+                    QStringLiteral("select a.account,b.id as ID_BANK,b.name,b.inn,b.kpp,b.bik,b.corr_account,b.id_cities,"
+                                   "(select name from cities where id = b.id_cities) as name_city from orgs_accounts a "
+                                   "left join banks b on a.id_banks = b.id where a.id = :id"),
+                    account);
     auto acc = [&](size_t i) { return i < a.size() ? a[i] : Variant(); };
     v << qMakePair(QStringLiteral("VARDEFAULT_ID_ACCOUNT_") + P, pvId(a.empty() ? 0 : account));
     v << qMakePair(accountName, Variant(pvText(acc(0))));
@@ -59,9 +78,9 @@ void AddPrintPartyBlock(TPrintVariables &v, fb::Database *db, const QString &P, 
 QString PrintRefName(fb::Database *db, const char *table, qint64 key)
 {
     return key == 0 ? QString()
-                    : pvText(uib::UIBQueryValueDB(QStringLiteral("select name from ") + QString::fromLatin1(table)
-                                                    + QStringLiteral(" where id = :id"),
-                                                {Variant(key)}, db));
+                    : pvText(keptValue(db, QStringLiteral("select name from ") + QString::fromLatin1(table)
+                                                   + QStringLiteral(" where id = :id"),
+                                       key));
 }
 
 QString PrintQuotedText(const QString &Text)

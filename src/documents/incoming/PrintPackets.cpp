@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "FbOneCall.h"
+#include "KeptReads.h"
 #include "ReportTypes.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
@@ -55,13 +56,15 @@ QString namesColumn(TInvoiceKind k, bool second)
 
 Variant nullIfZero(qint64 v) { return v == 0 ? Variant::null() : Variant(v); }
 
-// Every row of a read statement, in a read transaction of its own.
+// Every row of a read statement, through a statement kept prepared on the database's
+// read-committed reading transaction (a multi-invoice run reads each invoice's packet).
 std::vector<fb::VarArr> readRows(fb::Database *db, const QString &sql, const fb::VarArr &params)
 {
-    fb::WorkScope work(db, false);
-    fb::StatementSet set;
-    std::vector<fb::VarArr> out = set.Rows(work.transaction(), sql, params);
-    set.clear();
+    std::vector<fb::VarArr> out;
+    fb::ReadKept(db, sql, params, [&](fb::Statement &q) {
+        for (bool row = q.HasRow(); row; row = q.Next())
+            out.push_back(q.Row());
+    });
     return out;
 }
 
@@ -224,11 +227,12 @@ qint64 TPrintPackets::PacketForInvoice(TInvoiceKind Kind, qint64 InvoiceID, qint
     const QString table = Kind == TInvoiceKind::Incoming ? QStringLiteral("in_invoices") : QStringLiteral("out_invoices");
     for (bool second : {true, false}) {
         const QString col = namesColumn(Kind, second);
-        const Variant v = uib::UIBQueryValueDB(QStringLiteral("select id_invoices_print_pack from invoices_print_pack_orgs a  join ") + table
-                                                   + QStringLiteral(" b on a.id_orgs = b.") + col
-                                                   + QStringLiteral("  where b.id = :id and a.invoice_type = :inv_type and b.") + col
-                                                   + QStringLiteral(" is not null"),
-                                               {InvoiceID, type}, FDB);
+        Variant v;
+        fb::ReadKept(FDB,
+                     QStringLiteral("select id_invoices_print_pack from invoices_print_pack_orgs a  join ") + table
+                         + QStringLiteral(" b on a.id_orgs = b.") + col + QStringLiteral("  where b.id = :id and a.invoice_type = :inv_type and b.")
+                         + col + QStringLiteral(" is not null"),
+                     {InvoiceID, type}, [&](fb::Statement &q) { v = fb::RowValue(q, false); });
         if (!v.isNullOrEmpty() && v.toInt64() != 0)
             return v.toInt64();
     }

@@ -545,10 +545,23 @@ void TzvDBGrid::sizeColumnsToContents()
         if (const ::Field *f = FColumns[i]->Field(); f && (f->IsFloatField() || f->IsBCDField()))
             widths[size_t(i)] = std::max(widths[size_t(i)], 10 * fm.horizontalAdvance(QLatin1Char('0')) + margin);
     }
-    // Row by row, so that each row's calculated fields are computed once. A column whose
-    // first rows are all empty (a new document's first row) is measured again later.
+    // Row by row, so that each row's calculated fields are computed once: the row is made the
+    // display record for all its cells, and the display record is given back once at the end
+    // (each cell's own scope then changes nothing, where alone it would compute the row and the
+    // record given back for every cell). A row whose calculation fails shows empty cells, so it
+    // is not measured. A column whose first rows are all empty (a new document's first row) is
+    // measured again later.
     std::vector<bool> texts(size_t(n), false);
-    for (int r = 0; r < rows; ++r)
+    ::DataSet *ds = FModel->DataSet();
+    const int before = ds ? ds->DisplayRecord() : -1;
+    for (int r = 0; r < rows; ++r) {
+        if (ds) {
+            try {
+                ds->SetDisplayRecord(r);
+            } catch (const std::exception &) {
+                continue;
+            }
+        }
         for (int i : open) {
             const QString text = FModel->DisplayText(r, i);
             if (text.isEmpty())
@@ -556,6 +569,13 @@ void TzvDBGrid::sizeColumnsToContents()
             texts[size_t(i)] = true;
             widths[size_t(i)] = std::max(widths[size_t(i)], fm.horizontalAdvance(text) + margin);
         }
+    }
+    if (ds && rows > 0) {
+        try {
+            ds->SetDisplayRecord(before);
+        } catch (const std::exception &) {
+        }
+    }
     for (int i : open) {
         TzvColumn *c = FColumns[i];
         c->FWidth = std::min(std::max(widths[size_t(i)], 1), widest);

@@ -137,3 +137,55 @@ TEST(grids_ui, RowHeightsInPercentOfTheStandardHeight)
     g.SetOption(dgRowLines, false);
     EXPECT_EQ(g.GetSTDdefaultRowHeight(), 16);
 }
+
+// Sizing the columns to their contents reads every cell of the first rows. A dataset's
+// calculated fields (in the invoices they look up balances in the database) are computed once
+// per row measured and once for the record given back, not again for every cell; the widths
+// still come from the calculated texts.
+TEST(grids_ui, SizingToContentsComputesEachRowOnce)
+{
+    for (int rows : {1, 6}) {
+        SCOPED_TRACE(rows);
+        MemDataSet ds;
+        ds.GetFieldDefs().Add("A", ftInteger);
+        ds.GetFieldDefs().Add("NOTE", ftString, 20);
+        ds.CreateField("A", ftInteger);
+        ds.CreateField("NOTE", ftString, 20);
+        ds.CreateField("LONG", ftString, 60, fkCalculated);
+        ds.CreateField("EMPTY", ftString, 20, fkCalculated);
+        int calcs = 0;
+        ds.OnCalcFields = [&calcs](DataSet &d) {
+            ++calcs;
+            d.FieldByName("LONG")->SetAsString(QString(d.FieldByName("A")->AsInteger() * 2, QLatin1Char('W')));
+        };
+        ds.CreateDataSet();
+        for (int i = 1; i <= rows; ++i) {
+            ds.Append();
+            ds.FieldByName("A")->SetAsInteger(i);
+            ds.Post();
+        }
+        ds.First();
+        DataSource src{nullptr, &ds};
+        TzvDBGrid g;
+        g.resize(600, 400);
+        g.SetDataSource(&src);
+        // Columns without a width, as a window lists them: sized to their contents.
+        g.Columns().Clear();
+        for (const char *name : {"A", "NOTE", "LONG", "EMPTY"})
+            g.Columns().Add()->SetFieldName(QLatin1String(name));
+        ASSERT_EQ(g.Columns().Count(), 4);
+        const int current = ds.RecNo();
+        // The rows are reloaded as a document reloads its rows; NOTE and EMPTY stay empty, so
+        // the grid measures them (and so the rows) again.
+        calcs = 0;
+        ds.DisableControls();
+        ds.EnableControls();
+        EXPECT_EQ(calcs, rows + 1);
+        EXPECT_EQ(ds.RecNo(), current);
+        EXPECT_EQ(ds.DisplayRecord(), -1);
+        EXPECT_EQ(g.model()->index(rows - 1, 2).data().toString(), QString(rows * 2, QLatin1Char('W')));
+        // The calculated column got the width of its longest text.
+        const int longest = QFontMetrics(g.font()).horizontalAdvance(QString(rows * 2, QLatin1Char('W')));
+        EXPECT_GT(g.Columns()[2]->Width(), longest);
+    }
+}
