@@ -198,9 +198,16 @@ QString generalText(const Decimal &d, int precision, QChar decimalSep)
         s += d.digits;
         return s;
     }
-    s += wholeDigits(d);
-    if (d.digits.size() > d.exp)
-        s += decimalSep + d.digits.mid(d.exp);
+    // the whole digits (zeros past the last digit), then the rest after the separator
+    const qsizetype n = d.digits.size();
+    s.reserve(s.size() + std::max<qsizetype>(n, d.exp) + 1);
+    s += QStringView(d.digits).left(std::min<qsizetype>(n, d.exp));
+    for (qsizetype i = n; i < d.exp; ++i)
+        s += QLatin1Char('0');
+    if (n > d.exp) {
+        s += decimalSep;
+        s += QStringView(d.digits).mid(d.exp);
+    }
     return s;
 }
 
