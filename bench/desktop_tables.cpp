@@ -212,15 +212,29 @@ int main(int argc, char **argv)
         t.TableName = path;
         t.Open();
         const DbfTable::Header h = DbfTable::ReadHeader(path);
+        // Each run stores other values, so that every Post has a column to write (a Post that
+        // changes nothing writes nothing).
+        int run = 0;
         const double ours = best([&] {
+            ++run;
             t.First();
             for (int i = 0; i < updates; ++i) {
                 t.Edit();
-                t.Fields(8)->SetAsInteger(i);
+                t.Fields(8)->SetAsInteger(run * updates + i);
                 t.Post();
                 t.Next();
             }
         });
+        { // the file holds what the last run posted
+            MemDataSet back;
+            DbfTable::ReadFile(path, back);
+            int wrong = 0;
+            back.First();
+            for (int i = 0; i < updates; ++i, back.Next())
+                wrong += back.Fields(8)->AsInteger() != run * updates + i;
+            if (wrong)
+                std::printf("in-place updates: %d rows differ from what was posted\n", wrong);
+        }
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
         const QByteArray rec(h.RecordLength - 1, ' ');
         const double bare = best([&] {

@@ -75,6 +75,8 @@ public:
     size_t size() const;
     Variant operator[](int i) const { return at(i); }
     Variant at(int i) const;
+    // at(i).identical(v), without making a copy of a stored text or byte string.
+    bool identicalAt(int i, const Variant &v) const;
     bool isNullOrEmpty(int i) const;
     std::vector<Variant> toVector() const;
     void assign(const std::vector<Variant> &values);

@@ -172,6 +172,31 @@ Variant PackedRow::at(int i) const
     return cellValue(FData, i);
 }
 
+bool PackedRow::identicalAt(int i, const Variant &v) const
+{
+    if (!FData || i < 0 || size_t(i) >= size())
+        return v.identical(Variant::null());
+    const char *c = cellAt(FData, i);
+    const char *p = c + 1;
+    switch (quint8(*c)) {
+    case ckLatin1:
+        return v.type() == Variant::String
+            && v.toString() == QLatin1StringView(FData + rd32(p), qsizetype(rd32(p + 4)));
+    case ckUtf16: { // the text may start at an odd offset: compared as bytes
+        if (v.type() != Variant::String)
+            return false;
+        const QString s = v.toString();
+        const qsizetype n = qsizetype(rd32(p + 4));
+        return s.size() == n && std::memcmp(s.constData(), FData + rd32(p), size_t(n) * 2) == 0;
+    }
+    case ckBytes:
+        return v.type() == Variant::Bytes
+            && QByteArrayView(v.toBytes()) == QByteArrayView(FData + rd32(p), qsizetype(rd32(p + 4)));
+    default: // scalars cost nothing to make; UTF-8 and boxed values compare as read
+        return cellValue(FData, i).identical(v);
+    }
+}
+
 bool PackedRow::isNullOrEmpty(int i) const
 {
     if (!FData || i < 0 || size_t(i) >= size())

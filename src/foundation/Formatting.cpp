@@ -64,7 +64,41 @@ void roundDecimals(Decimal &d, int decimals)
 }
 
 // The value's `precision` significant digits, correctly rounded from its binary form.
+// Fifteen digits of a normal double whose shortest round-trip text has at most fifteen
+// significant digits are that text's digits: a double's 15-digit decimals lie more than four
+// units in the last place apart, and the shortest text is within one of the value, so it is the
+// nearest 15-digit decimal. Other values are printed to the precision.
 Decimal decimalOf(double v, int precision)
+{
+    if (precision == 15 && std::isnormal(v)) {
+        char text[40];
+        const auto r = std::to_chars(text, text + sizeof text, std::fabs(v), std::chars_format::scientific);
+        if (r.ec == std::errc()) {
+            const char *p = text;
+            int n = 0;
+            char digits[24];
+            for (; p < r.ptr && *p != 'e' && n <= 15; ++p)
+                if (*p != '.')
+                    digits[n++] = *p;
+            if (n <= 15 && p < r.ptr && *p == 'e') {
+                int e10 = 0;
+                const bool minusExp = p + 1 < r.ptr && p[1] == '-';
+                for (const char *q = p + 2; q < r.ptr; ++q)
+                    e10 = e10 * 10 + (*q - '0');
+                while (n > 0 && digits[n - 1] == '0')
+                    --n;
+                Decimal d;
+                d.negative = v < 0;
+                d.digits = QString::fromLatin1(digits, n);
+                d.exp = (minusExp ? -e10 : e10) + 1;
+                return d;
+            }
+        }
+    }
+    return decimalOfPrinted(v, precision);
+}
+
+Decimal decimalOfPrinted(double v, int precision)
 {
     Decimal d;
     d.negative = std::signbit(v) && v != 0;
@@ -164,9 +198,16 @@ QString generalText(const Decimal &d, int precision, QChar decimalSep)
         s += d.digits;
         return s;
     }
-    s += wholeDigits(d);
-    if (d.digits.size() > d.exp)
-        s += decimalSep + d.digits.mid(d.exp);
+    // the whole digits (zeros past the last digit), then the rest after the separator
+    const qsizetype n = d.digits.size();
+    s.reserve(s.size() + std::max<qsizetype>(n, d.exp) + 1);
+    s += QStringView(d.digits).left(std::min<qsizetype>(n, d.exp));
+    for (qsizetype i = n; i < d.exp; ++i)
+        s += QLatin1Char('0');
+    if (n > d.exp) {
+        s += decimalSep;
+        s += QStringView(d.digits).mid(d.exp);
+    }
     return s;
 }
 

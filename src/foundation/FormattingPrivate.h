@@ -21,6 +21,9 @@ struct Decimal
 };
 
 Decimal decimalOf(double v, int precision = 15);
+// The same digits, always from the value printed to the precision (the reference of decimalOf's
+// short path).
+Decimal decimalOfPrinted(double v, int precision = 15);
 Decimal decimalOf(Currency c);
 // Shortest text of d with at most precision significant digits (FloatToStr).
 QString generalText(const Decimal &d, int precision, QChar decimalSep);

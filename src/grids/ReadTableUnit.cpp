@@ -170,14 +170,17 @@ void rtCopyDesktopTable(MemDataSet &src, MemDataSet &dst, const TReadTableParams
 // A DBF table without memos read straight into the destination as texts, without a typed
 // copy in between; false (nothing done) for a table with memos or a conversion of texts,
 // which go the typed way.
-bool rtReadDbfAsText(const QString &file, MemDataSet &dst, const TReadTableParams &p, ScopedWait &wait)
+// Bytes: the file's bytes when the caller has them already, else empty.
+bool rtReadDbfAsText(const QString &file, QByteArray bytes, MemDataSet &dst, const TReadTableParams &p, ScopedWait &wait)
 {
     if (rtConversionOf(p.Decode) != ConversionTypes::ctNone)
         return false;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = f.readAll();
+    if (bytes.isEmpty()) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        bytes = f.readAll();
+    }
     if (bytes.size() < 32)
         return false;
     const DbfTable::Header h = DbfTable::ParseHeader(bytes.constData(), bytes.size(), true);
@@ -268,9 +271,21 @@ bool rtCopyFile(const QString &from, const QString &to)
     }
     return out.flush();
 }
+
+// The same copy from the whole file read at once; its bytes are returned in Bytes.
+bool rtCopyFileKeeping(const QString &from, const QString &to, QByteArray &Bytes)
+{
+    QFile in(from), out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+        return false;
+    Bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return false;
+    return out.write(Bytes) == Bytes.size() && out.flush();
+}
 } // namespace
 
-TTableFileCopy::TTableFileCopy(const QString &FileName)
+TTableFileCopy::TTableFileCopy(const QString &FileName, bool KeepBytes)
     : FDir(std::make_unique<QTemporaryDir>(GetTempDir() + QStringLiteral("vex_readtable_XXXXXX")))
 {
     if (!FDir->isValid())
@@ -283,10 +298,11 @@ TTableFileCopy::TTableFileCopy(const QString &FileName)
         if (c.completeBaseName().compare(base, Qt::CaseInsensitive) != 0)
             continue;
         const QString to = FDir->filePath(c.fileName());
-        if (!rtCopyFile(c.filePath(), to))
+        const bool main = c.fileName() == fi.fileName();
+        if (!(main && KeepBytes ? rtCopyFileKeeping(c.filePath(), to, FBytes) : rtCopyFile(c.filePath(), to)))
             throw EInOutError(QStringLiteral("Не удалось скопировать файл ") + c.filePath());
         QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
-        if (c.fileName() == fi.fileName())
+        if (main)
             FFile = to;
     }
     if (FFile.isEmpty())
@@ -321,18 +337,23 @@ bool ReadTableFromParams(MemDataSet *pCDS, TReadTableParams p, const QString &St
     const int type = GetTableFileType(p.FileName);
     const int driver = EffectiveTableDriver(p.Driver, p.FileName);
     rtCheckBdeText(driver);
-    TTableFileCopy copy(p.FileName);
+    const int dbfByte = TableDecodeDBFByte(p.DecodeDBF);
+    const bool corrected = dbfByte && rtIsDbfDriver(driver);
+    // The DBF read straight into texts takes the bytes the copy was made from, unless the copy's
+    // header is corrected.
+    const bool direct = rtIsTableDriver(driver) && driver != 1 && !corrected
+        && rtConversionOf(p.Decode) == ConversionTypes::ctNone;
+    TTableFileCopy copy(p.FileName, direct);
     ControlsDisabler off(pCDS);
     pCDS->Close();
     pCDS->ClearFields();
     pCDS->GetFieldDefs().Clear();
     ScopedWait wait(true, nullptr, QStringLiteral("Идет загрузка файла ") + p.FileName, true);
-    const int dbfByte = TableDecodeDBFByte(p.DecodeDBF);
-    if (dbfByte && rtIsDbfDriver(driver))
+    if (corrected)
         CheckDBFCP(copy.FileName(), quint8(dbfByte), true);
     const ConversionTypes conv = rtConversionOf(p.Decode);
     if (rtIsTableDriver(driver)) {
-        if (driver == 1 || !rtReadDbfAsText(copy.FileName(), *pCDS, p, wait)) {
+        if (driver == 1 || !rtReadDbfAsText(copy.FileName(), copy.TakeBytes(), *pCDS, p, wait)) {
             MemDataSet table;
             rtReadDesktopTable(driver, copy.FileName(), table);
             rtCopyDesktopTable(table, *pCDS, p, driver == 1, wait);

@@ -63,17 +63,22 @@ struct TReadTableParams
 class TTableFileCopy
 {
 public:
-    explicit TTableFileCopy(const QString &FileName);
+    // KeepBytes: the file is read whole and its bytes are kept (TakeBytes), so a reader of the
+    // unchanged copy need not read it again.
+    explicit TTableFileCopy(const QString &FileName, bool KeepBytes = false);
     ~TTableFileCopy();
     TTableFileCopy(const TTableFileCopy &) = delete;
     TTableFileCopy &operator=(const TTableFileCopy &) = delete;
     // The copy of the file.
     QString FileName() const { return FFile; }
     QString Folder() const;
+    // The bytes written to the copy of the file (empty unless kept); they are handed over once.
+    QByteArray TakeBytes() { return std::move(FBytes); }
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
     QString FFile;
+    QByteArray FBytes;
 };
 
 // The driver after the rule of driver 0 (DBF 3, Excel 7).

@@ -90,6 +90,55 @@ TEST(data_PackedRow, EveryKindOfValueComesBackIdentical)
     EXPECT_TRUE(back[11].identical(values[11]));
 }
 
+// identicalAt compares stored texts and bytes in place: it must answer as the value read back
+// does, for every stored kind against every probe (near misses of text, kind and number too).
+TEST(data_PackedRow, IdenticalAtAnswersAsTheValueReadBack)
+{
+    const std::vector<Variant> stored = {
+        Variant(),
+        Variant::null(),
+        Variant(true),
+        Variant(7),
+        Variant(qint64(7)),
+        Variant(0.1),
+        Variant(Currency::fromRaw(7)),
+        Variant::fromDateTime(0.1),
+        Variant(QStringLiteral("plain")),                  // one byte a character
+        Variant(QStringLiteral("caf\u00e9")),              // Latin-1 beyond ASCII
+        Variant(QStringLiteral("Аптека \U0001F48A")),      // UTF-16
+        Variant(QString()),
+        Variant(QByteArray("plain")),
+        Variant::unsignedOrdinal(7, 17),                   // boxed
+    };
+    const int utf8 = int(stored.size()), badUtf8 = utf8 + 1, out = badUtf8 + 1;
+    PackedRowBuilder b;
+    b.begin(int(stored.size()) + 2);
+    for (size_t i = 0; i < stored.size(); ++i)
+        b.setVariant(int(i), stored[i]);
+    const QByteArray cyrillic = QStringLiteral("Аптека").toUtf8();
+    b.setUtf8(utf8, cyrillic.constData(), int(cyrillic.size()));
+    b.setUtf8(badUtf8, "caf\xe9", 4); // not UTF-8: read back with a replacement character
+    const PackedRow row = b.finish();
+
+    std::vector<Variant> probes = stored;
+    for (const Variant &v : {Variant(false), Variant(8), Variant(std::nextafter(0.1, 1.0)), Variant(QStringLiteral("Plain")),
+                             Variant(QStringLiteral("plai")), Variant(QStringLiteral("plainx")), Variant(QStringLiteral("")),
+                             Variant(QStringLiteral("caf\u00e9\u0000")), Variant(QStringLiteral("Аптека")),
+                             Variant(QStringLiteral("Аптеки")), Variant(QStringLiteral("Аптеки \U0001F48A")),
+                             Variant(QStringLiteral("caf\uFFFD")), Variant(QByteArray("plaiN")),
+                             Variant(QByteArray()), Variant::unsignedOrdinal(8, 17)})
+        probes.push_back(v);
+    for (int i = 0; i <= out; ++i)
+        for (size_t k = 0; k < probes.size(); ++k)
+            EXPECT_EQ(row.identicalAt(i, probes[k]), row.at(i).identical(probes[k]))
+                << "cell " << i << ", probe " << k << " " << probes[k].toString().toStdString();
+    // the matrix holds both answers for texts, bytes and numbers
+    EXPECT_TRUE(row.identicalAt(10, Variant(QStringLiteral("Аптека \U0001F48A"))));
+    EXPECT_TRUE(row.identicalAt(utf8, Variant(QStringLiteral("Аптека"))));
+    EXPECT_FALSE(row.identicalAt(8, Variant(QByteArray("plain"))));
+    EXPECT_FALSE(row.identicalAt(12, Variant(QStringLiteral("plain"))));
+}
+
 TEST(data_PackedRow, AStoredRowIsSmallerThanItsVariants)
 {
     // Twelve mixed columns of a typical document row.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <vector>
 
 namespace {
 const QString NBSP = QString(QChar(0x00A0));
@@ -126,6 +127,47 @@ TEST(foundation, FormatFloatPlainFixedFormatsMatchTheGeneralPath)
     EXPECT_EQ(mismatches, 0);
 }
 
+// Fifteen-digit decimals of a double take their digits from its shortest text where that has at
+// most fifteen digits; they must be the digits of the value printed to fifteen places, for any
+// double (subnormals, sixteen- and seventeen-digit values and the ends of the range included).
+TEST(foundation, FifteenDigitDecimalsAreThePrintedOnes)
+{
+    using formatting_detail::decimalOf;
+    using formatting_detail::decimalOfPrinted;
+    std::vector<double> values = {2.675, 1.005, 0.1 + 0.2, 1e15, 1e16, 1e23, 999999999999999.9, 9.99999999999999e14,
+                                  123456789012345.6, 1e-300, 5e-324, 2.2250738585072014e-308, 2.225073858507201e-308,
+                                  1.7976931348623157e308, -0.5, 1.0 / 3, 0.1, -1e-7, 4.35, 1e22, 8.41e21};
+    std::mt19937_64 random(20261217);
+    std::uniform_int_distribution<qint64> cents(-100000000, 100000000);
+    std::uniform_int_distribution<int> power(-30, 30);
+    for (int i = 0; i < 200000; ++i) {
+        double v = 0;
+        switch (i % 4) {
+        case 0: v = double(cents(random)) / 100; break;
+        case 1: v = 10 + double(i % 977) * 1.25 + double(cents(random)) / 1000; break;
+        case 2: v = double(cents(random)) * std::pow(10.0, power(random)); break;
+        default: {
+            const quint64 bits = random();
+            std::memcpy(&v, &bits, sizeof v);
+        }
+        }
+        if (std::isfinite(v))
+            values.push_back(v);
+    }
+    int mismatches = 0;
+    for (double v : values) {
+        for (int precision : {15, 7}) {
+            const auto fast = decimalOf(v, precision), printed = decimalOfPrinted(v, precision);
+            if ((fast.digits != printed.digits || fast.exp != printed.exp || fast.negative != printed.negative)
+                && ++mismatches < 10)
+                ADD_FAILURE() << qPrintable(QString::number(v, 'g', 17)) << " to " << precision << ": "
+                              << qPrintable(fast.digits) << "e" << fast.exp << " != " << qPrintable(printed.digits) << "e"
+                              << printed.exp;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST(foundation, FormatCurrIsExact)
 {
     const FormatSettings fs = RussianFormatSettings();
@@ -141,6 +183,7 @@ TEST(foundation, FloatToStrGeneralFifteenDigits)
         {0.1, "0,1"}, {100, "100"}, {-2.5, "-2,5"}, {1e20, "1E20"}, {1.5e-7, "1,5E-7"},
         {123456789012345.0, "123456789012345"}, {1e15, "1E15"}, {0.0001, "0,0001"}, {1e-5, "1E-5"},
         {1.0 / 3, "0,333333333333333"}, {0.0, "0"}, {-0.0, "0"}, {2.675, "2,675"},
+        {1234500.0, "1234500"}, {-12.0, "-12"}, {-1234.5678, "-1234,5678"}, {100000000000000.5, "100000000000001"},
     };
     for (const auto &[v, s] : cases)
         EXPECT_EQ(FloatToStr(v, fs), QString::fromUtf8(s)) << v;

@@ -351,7 +351,7 @@ void TTable::InternalPost(std::vector<Variant> &values, bool inserting)
             // only the values that changed are written
             std::vector<std::pair<int, Variant>> changed;
             for (size_t i = 0; i < values.size(); ++i)
-                if (!row.Values.at(int(i)).identical(values[i]))
+                if (!row.Values.identicalAt(int(i), values[i]))
                     changed.emplace_back(int(i), values[i]);
             if (!changed.empty())
                 writer().UpdateFields(row.Id <= FRecNos.size() ? FRecNos[size_t(row.Id - 1)] : 0, changed);
