@@ -71,20 +71,22 @@ const char *const kMoneyFields[] = {"PRICE", "PRICE_WO_NDS", "PRICE_FIRST", "PRI
 
 int MarksCount(const QString &MarksText)
 {
-    // One pass, no trimmed copy: the count is worked out for every change of a row.
-    const QChar *c = MarksText.constData();
-    const qsizetype n = MarksText.size();
-    bool blank = true;
+    // Worked out for every change of a row (a row of a packet is changed a score of times while
+    // it is read): the CRs are found by the library's character search, no trimmed copy.
+    const QStringView text(MarksText);
+    const qsizetype n = text.size();
+    qsizetype first = 0;
+    while (first < n && text[first].isSpace())
+        ++first;
+    if (first == n)
+        return 0;
     int breaks = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (blank && !c[i].isSpace())
-            blank = false;
-        if (c[i] == QLatin1Char('\r') && i + 1 < n && c[i + 1] == QLatin1Char('\n')) {
+    for (qsizetype at = text.indexOf(u'\r'); at >= 0 && at + 1 < n; at = text.indexOf(u'\r', at + 1))
+        if (text[at + 1] == u'\n') {
             ++breaks;
-            ++i;
+            ++at;
         }
-    }
-    return blank ? 0 : breaks + 1;
+    return breaks + 1;
 }
 
 void DefineImportDataset(MemDataSet &Table)

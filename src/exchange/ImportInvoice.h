@@ -73,6 +73,15 @@ private:
     TDM *FDM;
     InInvoiceDocument *FInInvoiceForm = nullptr;
     std::unique_ptr<uib::TUIBPreparedQ> FPreparedDS;
+    // Table's fields RefreshThisFields reads and writes, found once (Table's fields are made
+    // once, with the model): the codes, then the names and values filled from them.
+    struct TThisFields
+    {
+        Field *Goods, *Producer, *Certifier, *Analizer;
+        Field *Name, *MaxPercent, *Mnn, *PriceGoods;
+        Field *ProducerName, *Country, *CountryName, *CountryCode;
+        Field *CertifierName, *AnalizerName;
+    } FThis{};
     void bindTable();
     void writeBackQuantityRefused(Field &f);
     void writeBackBarcode(Field &f);

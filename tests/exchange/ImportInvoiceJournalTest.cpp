@@ -3,6 +3,7 @@
 // quantities and barcodes.
 #include "ExchangeFixture.h"
 #include "Exceptions.h"
+#include "ImportDataset.h"
 #include "ImportInvoice.h"
 #include "ImportRegister.h"
 
@@ -149,3 +150,27 @@ TEST_F(exchange_journal, EditsAreWrittenBackOnlyForRegisterRowsWithControlsOn)
 }
 
 } // namespace
+
+// The marks count the dataset shows: one mark a CR LF line of a text that is not blank; a lone CR
+// or LF does not part lines, blank lines count as lines.
+TEST(exchange_marks_text, CountsTheCrLfLinesOfATextThatIsNotBlank)
+{
+    const struct
+    {
+        const char16_t *text;
+        int count;
+    } cases[] = {
+        {u"", 0},
+        {u" \t\r\n \r\n", 0},
+        {u"A", 1},
+        {u"A\r\nB\r\nC", 3},
+        {u"A\r\n", 2},
+        {u"\r\n\r\nA", 3},
+        {u"A\nB\rC", 1},
+        {u"A\r\r\nB", 2},
+        {u"A\r", 1},
+        {u"  A\r\n\r\nB  ", 3},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MarksCount(QString::fromUtf16(c.text)), c.count) << QString::fromUtf16(c.text).toStdString();
+}
