@@ -111,12 +111,19 @@ void DefineImportDataset(MemDataSet &Table)
     Field *volume = Table.FieldByName(QStringLiteral("Volume"));
     Field *marks = Table.FieldByName(QStringLiteral("MARKS_BARCODES"));
     Field *marksCount = Table.FieldByName(QStringLiteral("marks_count"));
-    Table.OnCalcFields = [=](DataSet &) {
+    // The last marks text counted and its count: a row's text is counted again only once it
+    // has changed (every change of any field of a row works the calculation out again).
+    Table.OnCalcFields = [=, counted = QString(), count = 0](DataSet &) mutable {
         if (!capacity->IsNull() && capacity->AsFloat() != 0)
             volume->SetAsFloat(quantity->AsFloat() * capacity->AsFloat());
         else
             volume->SetValue(Variant::null());
-        const int n = MarksCount(marks->AsString());
+        const QString text = marks->AsString();
+        if (!text.isSharedWith(counted) && text != counted) {
+            count = MarksCount(text);
+            counted = text;
+        }
+        const int n = count;
         if (n > 0)
             marksCount->SetAsInteger(n);
         else

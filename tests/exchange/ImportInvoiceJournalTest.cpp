@@ -6,6 +6,7 @@
 #include "ImportDataset.h"
 #include "ImportInvoice.h"
 #include "ImportRegister.h"
+#include "MemDataSet.h"
 
 #include <gtest/gtest.h>
 
@@ -173,4 +174,42 @@ TEST(exchange_marks_text, CountsTheCrLfLinesOfATextThatIsNotBlank)
     };
     for (const auto &c : cases)
         EXPECT_EQ(MarksCount(QString::fromUtf16(c.text)), c.count) << QString::fromUtf16(c.text).toStdString();
+}
+
+// The dataset's count follows the text of the row it stands on: while a row is typed, after
+// posting, moving between rows of different texts and clearing one.
+TEST(exchange_marks_text, TheCountFollowsTheCurrentRowsText)
+{
+    MemDataSet t;
+    CreateImportDataset(t);
+    Field *marks = t.FieldByName(QStringLiteral("MARKS_BARCODES"));
+    auto count = [&] { return t.FieldByName(QStringLiteral("marks_count"))->AsVariant(); };
+    t.Append();
+    marks->SetAsString(QStringLiteral("A\r\nB"));
+    EXPECT_EQ(count().toInt(), 2);
+    marks->SetAsString(QStringLiteral("A\r\nB\r\nC"));
+    EXPECT_EQ(count().toInt(), 3);
+    t.Post();
+    t.Append();
+    marks->SetAsString(QStringLiteral("D"));
+    t.Post();
+    t.Append();
+    t.Post();
+    const struct
+    {
+        int row, count; // 0: Null
+    } rows[] = {{1, 3}, {2, 1}, {3, 0}, {1, 3}, {3, 0}, {2, 1}};
+    for (const auto &r : rows) {
+        t.SetRecNo(r.row);
+        if (r.count)
+            EXPECT_EQ(count().toInt(), r.count) << r.row;
+        else
+            EXPECT_TRUE(count().isNull()) << r.row;
+    }
+    t.First();
+    t.Edit();
+    marks->Clear();
+    EXPECT_TRUE(count().isNull());
+    t.Post();
+    EXPECT_TRUE(count().isNull());
 }
