@@ -129,9 +129,11 @@ int main(int argc, char **argv)
         return n;
     };
     TImportInvoice imp(&dm);
+    // The import window's own entry, on an emptied dataset each time.
+    imp.FNoDialog = true;
     auto read = [&] {
         CreateImportDataset(imp.Table);
-        ReadPeloriaPackage(&imp.Table, &imp.FHeader, packet);
+        imp.ImportInvoiceFromPeloriaPackage(packet);
         return imp.Table.RecordCount();
     };
     if (only && std::strcmp(only, "read") == 0) {

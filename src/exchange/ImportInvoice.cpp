@@ -253,7 +253,15 @@ void TImportInvoice::RefreshThisFields()
     auto set = [](Field *f, const Variant &v) { f->SetValue(v); };
     auto rowOf = [this](Field *code, const QString &sql) {
         const Variant id = code->AsVariant();
-        return id.isNull() ? fb::VarArr{} : RowOf(FPreparedDS->Get(sql), id);
+        if (id.isNull())
+            return fb::VarArr{};
+        if (!FReadRows)
+            return RowOf(FPreparedDS->Get(sql), id);
+        const std::pair<const QString *, qint64> key(&sql, id.toInt64());
+        auto it = FReadRows->find(key);
+        if (it == FReadRows->end())
+            it = FReadRows->emplace(key, RowOf(FPreparedDS->Get(sql), id)).first;
+        return it->second;
     };
     const fb::VarArr g = rowOf(FThis.Goods, kSelectGoods);
     set(FThis.Name, g.empty() ? Variant::null() : g[0]);
@@ -310,12 +318,17 @@ void TImportInvoice::ImportInvoiceFromPeloriaPackage(const QString &FileName)
         if (!Table.Active())
             CreateImportDataset(Table);
         Table.DisableControls();
+        // Our names of each code are read once for the packet.
+        std::map<std::pair<const QString *, qint64>, fb::VarArr> read;
+        FReadRows = &read;
         try {
             ReadPeloriaPackage(&Table, &FHeader, FileName);
         } catch (...) {
+            FReadRows = nullptr;
             Table.EnableControls();
             throw;
         }
+        FReadRows = nullptr;
         Table.EnableControls();
     } catch (const Exception &e) {
         if (FNoDialog)

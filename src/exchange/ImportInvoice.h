@@ -18,7 +18,10 @@
 #include <QObject>
 #include <QString>
 
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TDM;
 class InInvoiceDocument;
@@ -82,6 +85,9 @@ private:
         Field *ProducerName, *Country, *CountryName, *CountryCode;
         Field *CertifierName, *AnalizerName;
     } FThis{};
+    // While a packet is read: the rows RefreshThisFields has read, by statement and code (a
+    // packet names a few hundred goods in thousands of rows); null otherwise.
+    std::map<std::pair<const QString *, qint64>, std::vector<Variant>> *FReadRows = nullptr;
     void bindTable();
     void writeBackQuantityRefused(Field &f);
     void writeBackBarcode(Field &f);

@@ -7,6 +7,9 @@
 #include "ImportInvoice.h"
 #include "ImportRegister.h"
 #include "MemDataSet.h"
+#include "PacketFiles.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +154,49 @@ TEST_F(exchange_journal, EditsAreWrittenBackOnlyForRegisterRowsWithControlsOn)
 }
 
 } // namespace
+
+// A packet's rows take our names from their codes, rows of one code alike; what a read found is
+// not kept: a name changed before the next read shows in it, and a code typed after a read
+// takes its own name.
+TEST_F(exchange_journal, PacketRowsTakeOurNamesOfTheirCodesReadAfresh)
+{
+    const qint64 g2 = Id("insert into goods (code, name, nds) values ('G2', 'Бинт', 10) returning id");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("p.zip");
+    const QString rows = QStringLiteral("NAME\tID_GOODS\tID_PRODUCERS\tID_CERTIFIERS\tID_CERTIFIERS_ANALIZE\r\n"
+                                        "a\t%1\t%3\t%4\t%4\r\nb\t%2\t\t\t\r\nc\t%1\t%3\t\t%4\r\nd\t999999\t\t\t\r\n")
+                             .arg(G1)
+                             .arg(g2)
+                             .arg(PR1)
+                             .arg(CE1);
+    packets::WriteZip(file, {{"header.txt", packets::ToCp1251("№=1\n")}, {"naklad.txt", packets::ToCp1251(rows)}});
+    TImportInvoice imp(FDM.get());
+    imp.FNoDialog = true;
+    auto names = [&] {
+        QStringList out;
+        MemDataSet &t = imp.Table;
+        for (t.First(); !t.Eof(); t.Next()) {
+            QStringList row;
+            for (const char *f : {"NAME_THIS", "NAME_PRODUCER_THIS", "NAME_CERTIFICATE_THIS", "NAME_ANALIZE_THIS"})
+                row << t.FieldByName(QLatin1String(f))->AsString();
+            out << row.join('|');
+        }
+        return out;
+    };
+    imp.ImportInvoiceFromPeloriaPackage(file);
+    EXPECT_EQ(names(), QStringList({"Аспирин|Байер|РОСТЕСТ|РОСТЕСТ", "Бинт|||", "Аспирин|Байер||РОСТЕСТ", "|||"}));
+    Exec("update goods set name = 'Аспирин С' where id = :id", {G1});
+    Exec("update certifiers set name = 'ЦС' where id = :id", {CE1});
+    CreateImportDataset(imp.Table);
+    imp.ImportInvoiceFromPeloriaPackage(file);
+    EXPECT_EQ(names(), QStringList({"Аспирин С|Байер|ЦС|ЦС", "Бинт|||", "Аспирин С|Байер||ЦС", "|||"}));
+    Exec("update goods set name = 'Бинт 2' where id = :id", {g2});
+    imp.Table.Last();
+    imp.Table.Edit();
+    imp.Table.FieldByName("ID_GOODS")->SetAsLargeInt(g2);
+    imp.Table.Post();
+    EXPECT_EQ(imp.Table.FieldByName("NAME_THIS")->AsString(), "Бинт 2");
+}
 
 // The marks count the dataset shows: one mark a CR LF line of a text that is not blank; a lone CR
 // or LF does not part lines, blank lines count as lines.
