@@ -3,10 +3,11 @@
 // QXmlStreamReader pass over the table), and generating those rows and marks into the incoming
 // invoice document (no save) against the bare work (5,000 executions of one prepared goods
 // lookup plus 50,000 mark decodes), in the same run, in processor time. Targets: within 3 x and
-// 4 x. After the timed runs one more generation is checked: every row completed from its goods,
-// and digests of the generated rows and marks printed (two builds that fill the same rows print
-// the same digests). For a profile, "bench_import_packet read|generate N" runs only that side of
-// ours N times.
+// 4 x. The read fails when it has not every row and prints a digest of every value it read,
+// the calculated ones included. After the timed runs one more generation is checked: every row
+// completed from its goods, and digests of the generated rows and marks printed (two builds that
+// fill the same rows print the same digests). For a profile, "bench_import_packet read|generate
+// N" runs only that side of ours N times.
 #include "BenchDatabase.h"
 #include "BenchZip.h"
 #include "CpuClock.h"
@@ -48,9 +49,9 @@ QString Mark(int row, int m)
            + QStringLiteral("21") + QStringLiteral("S%1M%2XXXXXXXX").arg(row, 5, 10, QLatin1Char('0')).arg(m).left(13);
 }
 
-// A digest of every stored (not calculated) value of a dataset's rows, in row order: two
-// generations that filled the same rows and marks give the same digest.
-quint64 Digest(MemDataSet &ds)
+// A digest of every stored (not calculated, unless asked) value of a dataset's rows, in row
+// order: two generations or reads that filled the same rows and marks give the same digest.
+quint64 Digest(MemDataSet &ds, bool calculated = false)
 {
     quint64 h = 1469598103934665603ull;
     auto add = [&h](const QString &text) {
@@ -60,7 +61,7 @@ quint64 Digest(MemDataSet &ds)
     };
     std::vector<Field *> fields;
     for (Field *f : ds.FieldList())
-        if (f->Kind() == fkData)
+        if (calculated || f->Kind() == fkData)
             fields.push_back(f);
     for (ds.First(); !ds.Eof(); ds.Next())
         for (Field *f : fields)
@@ -128,9 +129,11 @@ int main(int argc, char **argv)
         return n;
     };
     TImportInvoice imp(&dm);
+    // The import window's own entry, on an emptied dataset each time.
+    imp.FNoDialog = true;
     auto read = [&] {
         CreateImportDataset(imp.Table);
-        ReadPeloriaPackage(&imp.Table, &imp.FHeader, packet);
+        imp.ImportInvoiceFromPeloriaPackage(packet);
         return imp.Table.RecordCount();
     };
     if (only && std::strcmp(only, "read") == 0) {
@@ -150,7 +153,13 @@ int main(int argc, char **argv)
         readRows = read();
         took = std::min(took, t.seconds());
     }
-    std::printf("rows read %d (bare %d)\n", readRows, bareRows);
+    // Every value read, with the names found from our codes and the marks counts.
+    std::printf("rows read %d (bare %d), read digest %016llx\n", readRows, bareRows,
+                (unsigned long long)Digest(imp.Table, true));
+    if (readRows != bareRows) {
+        std::printf("READ INCOMPLETE\n");
+        return 1;
+    }
     std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "read 5,000-row packet", took, bareTook, took / bareTook,
                 took / bareTook <= 3.0 ? "  within target" : "  ABOVE TARGET");
 

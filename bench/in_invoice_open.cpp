@@ -2,7 +2,9 @@
 // every tenth row) through the document model, against the bare SQL of the same statements in
 // the same run: the row select, per row the lot and the goods statements, and a totals pass
 // over the fetched rows. Processor time of the process (the embedded engine included), best of three.
-// Target: within 1.3 x.
+// Target: within 1.3 x. Both sides' rows are compared (row ID, the lot's series, the goods' code and
+// name) and fail the run when they differ; a digest of every stored value of the opened rows and
+// marks is printed (two builds that open the same rows print the same digests).
 #include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "DM.h"
@@ -18,10 +20,39 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
+#include <vector>
 
 namespace {
 
 constexpr int kRows = 1000, kGoods = 200;
+
+// A digest of every stored (not calculated) value of a dataset's rows, in row order.
+quint64 Digest(MemDataSet &ds)
+{
+    quint64 h = 1469598103934665603ull;
+    auto add = [&h](const QString &text) {
+        for (QChar c : text)
+            h = (h ^ c.unicode()) * 1099511628211ull;
+        h = (h ^ 0x1f) * 1099511628211ull;
+    };
+    std::vector<Field *> fields;
+    for (Field *f : ds.FieldList())
+        if (f->Kind() == fkData)
+            fields.push_back(f);
+    for (ds.First(); !ds.Eof(); ds.Next())
+        for (Field *f : fields)
+            add(f->IsNull() ? QStringLiteral("<null>") : f->AsString());
+    return h;
+}
+
+// What a row shows from its own row, its lot and its goods.
+struct Seen
+{
+    qint64 id;
+    QString seria, code, name;
+    bool operator==(const Seen &) const = default;
+};
 
 } // namespace
 
@@ -70,32 +101,43 @@ int main(int argc, char **argv)
         goods.SetSQL(goodsSql);
         rows.SetParam(QStringLiteral("ID"), inv);
         rows.Execute();
+        const int idAt = rows.FieldIndex(QStringLiteral("ID"));
+        int seriaAt = -1, codeAt = -1, nameAt = -1;
         double total = 0;
         int n = 0;
+        std::vector<Seen> seen;
         while (!rows.Eof()) {
             std::vector<Variant> row = rows.Row();
             lot.SetParam(QStringLiteral("ID"), rows.Value(QStringLiteral("ID")));
             lot.Execute();
+            if (seriaAt < 0)
+                seriaAt = lot.FieldIndex(QStringLiteral("SERIA_CARDS"));
             std::vector<Variant> l = lot.Row();
             lot.Close(fb::EndAction::StayIn);
             goods.SetParam(QStringLiteral("id_storage"), s1);
             goods.SetParam(QStringLiteral("id_goods"), rows.Value(QStringLiteral("ID_GOODS")));
             goods.Execute();
+            if (codeAt < 0) {
+                codeAt = goods.FieldIndex(QStringLiteral("CODE"));
+                nameAt = goods.FieldIndex(QStringLiteral("NAME"));
+            }
             std::vector<Variant> g = goods.Row();
             goods.Close(fb::EndAction::StayIn);
+            seen.push_back({row[size_t(idAt)].toInt64(), l[size_t(seriaAt)].toString(), g[size_t(codeAt)].toString(),
+                            g[size_t(nameAt)].toString()});
             total += rows.Value(QStringLiteral("PRICE")).toDouble() * rows.Value(QStringLiteral("QUANTITY")).toDouble();
             ++n;
             rows.Next();
         }
         rows.Close(fb::EndAction::StayIn);
-        return std::make_pair(n, total);
+        return std::make_tuple(n, total, seen);
     };
     // Warm both paths once, then time them in turn.
     bare();
     doc.OpenInvoice(inv, 0);
     // The best of three runs each, so that a busy machine weighs on both alike.
     double bareTook = 1e9, took = 1e9;
-    std::pair<int, double> result;
+    std::tuple<int, double, std::vector<Seen>> result;
     for (int run = 0; run < 3; ++run) {
         t.restart();
         result = bare();
@@ -104,8 +146,20 @@ int main(int argc, char **argv)
         doc.OpenInvoice(inv, 0);
         took = std::min(took, t.seconds());
     }
-    const auto [n, total] = result;
+    const auto &[n, total, bareSeen] = result;
     std::printf("rows %d (bare %d), totals %s (bare %.2f)\n", doc.TaThis.RecordCount(), n, qPrintable(doc.Totals.LabSumma), total);
+    std::vector<Seen> seen;
+    doc.DisableCalcFields();
+    MemDataSet &rows = doc.TaThis;
+    auto S = [&](const char *name) { return rows.FieldByName(QLatin1String(name))->AsString(); };
+    for (rows.First(); !rows.Eof(); rows.Next())
+        seen.push_back({rows.FieldByName(QStringLiteral("ID"))->AsLargeInt(), S("SERIA"), S("CODE_GOODS"), S("NAME")});
+    std::printf("rows digest %016llx, marks digest %016llx\n", (unsigned long long)Digest(rows),
+                (unsigned long long)Digest(doc.CDSMarks));
+    if (seen != bareSeen) {
+        std::printf("OPENED ROWS DIFFER FROM THE BARE READ\n");
+        return 1;
+    }
     std::printf("%-28s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "open 1,000 rows", took, bareTook, took / bareTook,
                 took / bareTook <= 1.3 ? "  within target" : "  ABOVE TARGET");
     return 0;

@@ -71,20 +71,22 @@ const char *const kMoneyFields[] = {"PRICE", "PRICE_WO_NDS", "PRICE_FIRST", "PRI
 
 int MarksCount(const QString &MarksText)
 {
-    // One pass, no trimmed copy: the count is worked out for every change of a row.
-    const QChar *c = MarksText.constData();
-    const qsizetype n = MarksText.size();
-    bool blank = true;
+    // Worked out for every change of a row (a row of a packet is changed a score of times while
+    // it is read): the CRs are found by the library's character search, no trimmed copy.
+    const QStringView text(MarksText);
+    const qsizetype n = text.size();
+    qsizetype first = 0;
+    while (first < n && text[first].isSpace())
+        ++first;
+    if (first == n)
+        return 0;
     int breaks = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (blank && !c[i].isSpace())
-            blank = false;
-        if (c[i] == QLatin1Char('\r') && i + 1 < n && c[i + 1] == QLatin1Char('\n')) {
+    for (qsizetype at = text.indexOf(u'\r'); at >= 0 && at + 1 < n; at = text.indexOf(u'\r', at + 1))
+        if (text[at + 1] == u'\n') {
             ++breaks;
-            ++i;
+            ++at;
         }
-    }
-    return blank ? 0 : breaks + 1;
+    return breaks + 1;
 }
 
 void DefineImportDataset(MemDataSet &Table)
@@ -109,12 +111,19 @@ void DefineImportDataset(MemDataSet &Table)
     Field *volume = Table.FieldByName(QStringLiteral("Volume"));
     Field *marks = Table.FieldByName(QStringLiteral("MARKS_BARCODES"));
     Field *marksCount = Table.FieldByName(QStringLiteral("marks_count"));
-    Table.OnCalcFields = [=](DataSet &) {
+    // The last marks text counted and its count: a row's text is counted again only once it
+    // has changed (every change of any field of a row works the calculation out again).
+    Table.OnCalcFields = [=, counted = QString(), count = 0](DataSet &) mutable {
         if (!capacity->IsNull() && capacity->AsFloat() != 0)
             volume->SetAsFloat(quantity->AsFloat() * capacity->AsFloat());
         else
             volume->SetValue(Variant::null());
-        const int n = MarksCount(marks->AsString());
+        const QString text = marks->AsString();
+        if (!text.isSharedWith(counted) && text != counted) {
+            count = MarksCount(text);
+            counted = text;
+        }
+        const int n = count;
         if (n > 0)
             marksCount->SetAsInteger(n);
         else

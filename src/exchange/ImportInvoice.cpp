@@ -102,6 +102,11 @@ TImportInvoice::~TImportInvoice()
 
 void TImportInvoice::bindTable()
 {
+    auto F = [this](const char *name) { return Table.FieldByName(QLatin1String(name)); };
+    FThis = {F("ID_GOODS"), F("ID_PRODUCERS"), F("ID_CERTIFIERS"), F("ID_CERTIFIERS_ANALIZE"),
+             F("NAME_THIS"), F("MaxPERCENT"), F("MNN_THIS"), F("PRICE_GOODS"),
+             F("NAME_PRODUCER_THIS"), F("ID_COUNTRIES"), F("NAME_COUNTRY_THIS"), F("code_country"),
+             F("NAME_CERTIFICATE_THIS"), F("NAME_ANALIZE_THIS")};
     Table.BeforePost = [this](DataSet &) { RefreshThisFields(); };
     Table.FieldByName(QStringLiteral("QUANTITY_REFUSED"))->OnChange = [this](Field &f) { writeBackQuantityRefused(f); };
     Table.FieldByName(QStringLiteral("BARCODE"))->OnChange = [this](Field &f) { writeBackBarcode(f); };
@@ -245,24 +250,32 @@ void TImportInvoice::GetMarks()
 
 void TImportInvoice::RefreshThisFields()
 {
-    auto set = [&](const char *field, const Variant &v) { Table.FieldByName(QLatin1String(field))->SetValue(v); };
-    auto code = [&](const char *field) { return Table.FieldByName(QLatin1String(field))->AsVariant(); };
-    const Variant goods = code("ID_GOODS");
-    const fb::VarArr g = goods.isNull() ? fb::VarArr{} : RowOf(FPreparedDS->Get(kSelectGoods), goods);
-    set("NAME_THIS", g.empty() ? Variant::null() : g[0]);
-    set("MaxPERCENT", g.empty() ? Variant::null() : g[1]);
-    set("MNN_THIS", g.empty() ? Variant::null() : g[2]);
-    set("PRICE_GOODS", g.empty() ? Variant::null() : g[3]);
-    const Variant producer = code("ID_PRODUCERS");
-    const fb::VarArr p = producer.isNull() ? fb::VarArr{} : RowOf(FPreparedDS->Get(kSelectProducer), producer);
-    set("NAME_PRODUCER_THIS", p.empty() ? Variant::null() : p[0]);
-    set("ID_COUNTRIES", p.empty() ? Variant::null() : p[1]);
-    set("NAME_COUNTRY_THIS", p.empty() ? Variant::null() : p[2]);
-    set("code_country", p.empty() ? Variant::null() : p[3]);
-    for (const auto &[codeField, nameField] : {std::pair{"ID_CERTIFIERS", "NAME_CERTIFICATE_THIS"},
-                                               std::pair{"ID_CERTIFIERS_ANALIZE", "NAME_ANALIZE_THIS"}}) {
-        const Variant id = code(codeField);
-        const fb::VarArr c = id.isNull() ? fb::VarArr{} : RowOf(FPreparedDS->Get(kSelectCertifier), id);
+    auto set = [](Field *f, const Variant &v) { f->SetValue(v); };
+    auto rowOf = [this](Field *code, const QString &sql) {
+        const Variant id = code->AsVariant();
+        if (id.isNull())
+            return fb::VarArr{};
+        if (!FReadRows)
+            return RowOf(FPreparedDS->Get(sql), id);
+        const std::pair<const QString *, qint64> key(&sql, id.toInt64());
+        auto it = FReadRows->find(key);
+        if (it == FReadRows->end())
+            it = FReadRows->emplace(key, RowOf(FPreparedDS->Get(sql), id)).first;
+        return it->second;
+    };
+    const fb::VarArr g = rowOf(FThis.Goods, kSelectGoods);
+    set(FThis.Name, g.empty() ? Variant::null() : g[0]);
+    set(FThis.MaxPercent, g.empty() ? Variant::null() : g[1]);
+    set(FThis.Mnn, g.empty() ? Variant::null() : g[2]);
+    set(FThis.PriceGoods, g.empty() ? Variant::null() : g[3]);
+    const fb::VarArr p = rowOf(FThis.Producer, kSelectProducer);
+    set(FThis.ProducerName, p.empty() ? Variant::null() : p[0]);
+    set(FThis.Country, p.empty() ? Variant::null() : p[1]);
+    set(FThis.CountryName, p.empty() ? Variant::null() : p[2]);
+    set(FThis.CountryCode, p.empty() ? Variant::null() : p[3]);
+    for (const auto &[codeField, nameField] : {std::pair{FThis.Certifier, FThis.CertifierName},
+                                               std::pair{FThis.Analizer, FThis.AnalizerName}}) {
+        const fb::VarArr c = rowOf(codeField, kSelectCertifier);
         set(nameField, c.empty() ? Variant::null() : c[1]);
     }
 }
@@ -305,12 +318,17 @@ void TImportInvoice::ImportInvoiceFromPeloriaPackage(const QString &FileName)
         if (!Table.Active())
             CreateImportDataset(Table);
         Table.DisableControls();
+        // Our names of each code are read once for the packet.
+        std::map<std::pair<const QString *, qint64>, fb::VarArr> read;
+        FReadRows = &read;
         try {
             ReadPeloriaPackage(&Table, &FHeader, FileName);
         } catch (...) {
+            FReadRows = nullptr;
             Table.EnableControls();
             throw;
         }
+        FReadRows = nullptr;
         Table.EnableControls();
     } catch (const Exception &e) {
         if (FNoDialog)

@@ -18,7 +18,10 @@
 #include <QObject>
 #include <QString>
 
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TDM;
 class InInvoiceDocument;
@@ -73,6 +76,18 @@ private:
     TDM *FDM;
     InInvoiceDocument *FInInvoiceForm = nullptr;
     std::unique_ptr<uib::TUIBPreparedQ> FPreparedDS;
+    // Table's fields RefreshThisFields reads and writes, found once (Table's fields are made
+    // once, with the model): the codes, then the names and values filled from them.
+    struct TThisFields
+    {
+        Field *Goods, *Producer, *Certifier, *Analizer;
+        Field *Name, *MaxPercent, *Mnn, *PriceGoods;
+        Field *ProducerName, *Country, *CountryName, *CountryCode;
+        Field *CertifierName, *AnalizerName;
+    } FThis{};
+    // While a packet is read: the rows RefreshThisFields has read, by statement and code (a
+    // packet names a few hundred goods in thousands of rows); null otherwise.
+    std::map<std::pair<const QString *, qint64>, std::vector<Variant>> *FReadRows = nullptr;
     void bindTable();
     void writeBackQuantityRefused(Field &f);
     void writeBackBarcode(Field &f);

@@ -3,8 +3,13 @@
 // quantities and barcodes.
 #include "ExchangeFixture.h"
 #include "Exceptions.h"
+#include "ImportDataset.h"
 #include "ImportInvoice.h"
 #include "ImportRegister.h"
+#include "MemDataSet.h"
+#include "PacketFiles.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -149,3 +154,108 @@ TEST_F(exchange_journal, EditsAreWrittenBackOnlyForRegisterRowsWithControlsOn)
 }
 
 } // namespace
+
+// A packet's rows take our names from their codes, rows of one code alike; what a read found is
+// not kept: a name changed before the next read shows in it, and a code typed after a read
+// takes its own name.
+TEST_F(exchange_journal, PacketRowsTakeOurNamesOfTheirCodesReadAfresh)
+{
+    const qint64 g2 = Id("insert into goods (code, name, nds) values ('G2', 'Бинт', 10) returning id");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("p.zip");
+    const QString rows = QStringLiteral("NAME\tID_GOODS\tID_PRODUCERS\tID_CERTIFIERS\tID_CERTIFIERS_ANALIZE\r\n"
+                                        "a\t%1\t%3\t%4\t%4\r\nb\t%2\t\t\t\r\nc\t%1\t%3\t\t%4\r\nd\t999999\t\t\t\r\n")
+                             .arg(G1)
+                             .arg(g2)
+                             .arg(PR1)
+                             .arg(CE1);
+    packets::WriteZip(file, {{"header.txt", packets::ToCp1251("№=1\n")}, {"naklad.txt", packets::ToCp1251(rows)}});
+    TImportInvoice imp(FDM.get());
+    imp.FNoDialog = true;
+    auto names = [&] {
+        QStringList out;
+        MemDataSet &t = imp.Table;
+        for (t.First(); !t.Eof(); t.Next()) {
+            QStringList row;
+            for (const char *f : {"NAME_THIS", "NAME_PRODUCER_THIS", "NAME_CERTIFICATE_THIS", "NAME_ANALIZE_THIS"})
+                row << t.FieldByName(QLatin1String(f))->AsString();
+            out << row.join('|');
+        }
+        return out;
+    };
+    imp.ImportInvoiceFromPeloriaPackage(file);
+    EXPECT_EQ(names(), QStringList({"Аспирин|Байер|РОСТЕСТ|РОСТЕСТ", "Бинт|||", "Аспирин|Байер||РОСТЕСТ", "|||"}));
+    Exec("update goods set name = 'Аспирин С' where id = :id", {G1});
+    Exec("update certifiers set name = 'ЦС' where id = :id", {CE1});
+    CreateImportDataset(imp.Table);
+    imp.ImportInvoiceFromPeloriaPackage(file);
+    EXPECT_EQ(names(), QStringList({"Аспирин С|Байер|ЦС|ЦС", "Бинт|||", "Аспирин С|Байер||ЦС", "|||"}));
+    Exec("update goods set name = 'Бинт 2' where id = :id", {g2});
+    imp.Table.Last();
+    imp.Table.Edit();
+    imp.Table.FieldByName("ID_GOODS")->SetAsLargeInt(g2);
+    imp.Table.Post();
+    EXPECT_EQ(imp.Table.FieldByName("NAME_THIS")->AsString(), "Бинт 2");
+}
+
+// The marks count the dataset shows: one mark a CR LF line of a text that is not blank; a lone CR
+// or LF does not part lines, blank lines count as lines.
+TEST(exchange_marks_text, CountsTheCrLfLinesOfATextThatIsNotBlank)
+{
+    const struct
+    {
+        const char16_t *text;
+        int count;
+    } cases[] = {
+        {u"", 0},
+        {u" \t\r\n \r\n", 0},
+        {u"A", 1},
+        {u"A\r\nB\r\nC", 3},
+        {u"A\r\n", 2},
+        {u"\r\n\r\nA", 3},
+        {u"A\nB\rC", 1},
+        {u"A\r\r\nB", 2},
+        {u"A\r", 1},
+        {u"  A\r\n\r\nB  ", 3},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MarksCount(QString::fromUtf16(c.text)), c.count) << QString::fromUtf16(c.text).toStdString();
+}
+
+// The dataset's count follows the text of the row it stands on: while a row is typed, after
+// posting, moving between rows of different texts and clearing one.
+TEST(exchange_marks_text, TheCountFollowsTheCurrentRowsText)
+{
+    MemDataSet t;
+    CreateImportDataset(t);
+    Field *marks = t.FieldByName(QStringLiteral("MARKS_BARCODES"));
+    auto count = [&] { return t.FieldByName(QStringLiteral("marks_count"))->AsVariant(); };
+    t.Append();
+    marks->SetAsString(QStringLiteral("A\r\nB"));
+    EXPECT_EQ(count().toInt(), 2);
+    marks->SetAsString(QStringLiteral("A\r\nB\r\nC"));
+    EXPECT_EQ(count().toInt(), 3);
+    t.Post();
+    t.Append();
+    marks->SetAsString(QStringLiteral("D"));
+    t.Post();
+    t.Append();
+    t.Post();
+    const struct
+    {
+        int row, count; // 0: Null
+    } rows[] = {{1, 3}, {2, 1}, {3, 0}, {1, 3}, {3, 0}, {2, 1}};
+    for (const auto &r : rows) {
+        t.SetRecNo(r.row);
+        if (r.count)
+            EXPECT_EQ(count().toInt(), r.count) << r.row;
+        else
+            EXPECT_TRUE(count().isNull()) << r.row;
+    }
+    t.First();
+    t.Edit();
+    marks->Clear();
+    EXPECT_TRUE(count().isNull());
+    t.Post();
+    EXPECT_TRUE(count().isNull());
+}

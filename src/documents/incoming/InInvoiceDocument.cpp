@@ -541,17 +541,14 @@ void InInvoiceDocument::loadRows(qint64 ID)
                                                "order by p.id"),
                                 {ID}))
         lotPrices[r[0].toInt64()].push_back(r[1]);
-    std::map<QString, Variant> registryPrices;
-    FOpenRegistryPrices = &registryPrices;
     struct Prices
     {
         InInvoiceDocument *d;
-        ~Prices()
-        {
-            d->FOpenLotPrices = nullptr;
-            d->FOpenRegistryPrices = nullptr;
-        }
+        ~Prices() { d->FOpenLotPrices = nullptr; }
     } prices{this};
+    // Rows of one goods share its goods row, producer, certifiers and registered price: each is
+    // read once for the document.
+    TLookupScope lookups(*this);
     fb::Statement *rows = FPrepared->Get(
         QStringLiteral("select a.* ,(select isenabled from in_invoices_rows_block where id = a.id) as block_isenabled "
                        "from in_invoices_rows a  where a.id_in_invoices = :ID order by a.id"));

@@ -323,9 +323,9 @@ public:
     // While one lives, completing a row (SetRecord, CheckCenaInPrihod) reads each piece of
     // reference data once and remembers it: the goods with their storage attributes and
     // registries, producers, countries, certifiers, the registered and the current prices. A
-    // generation completes thousands of rows of a few hundred goods. Nothing is remembered
-    // beyond the scope's life; whoever changes such data meanwhile says so (ForgetGoods). A
-    // scope opened inside another uses the outer one's memory.
+    // generation completes thousands of rows of a few hundred goods, and an opening reads its
+    // rows inside one. Nothing is remembered beyond the scope's life; whoever changes such data
+    // meanwhile says so (ForgetGoods). A scope opened inside another uses the outer one's memory.
     class TLookupScope
     {
     public:
@@ -363,9 +363,6 @@ private:
     // lot prices (by lot, in their order) read for the whole document at once.
     std::vector<Field *> FRowColumns;
     const std::map<qint64, std::vector<Variant>> *FOpenLotPrices = nullptr;
-    // While a document's rows are read: the register prices already asked, by the procedure's
-    // arguments (rows of one goods and producer ask the same).
-    std::map<QString, Variant> *FOpenRegistryPrices = nullptr;
     // What completing rows has read while a TLookupScope lives (null otherwise).
     struct TLookupCache;
     TLookupCache *FLookups = nullptr;

@@ -102,10 +102,8 @@ void InInvoiceDocument::SetRecordPriceRegistry(const QString &BarCode, const QSt
                                                qint64 ID_PRODUCERS, qint64 ID_GOODS)
 {
     const DateTime out = fld(QStringLiteral("date_producer_out"))->AsDateTime();
-    // The prices already asked while the document is read or a look-up scope lives.
-    std::map<QString, Variant> *asked = FOpenRegistryPrices ? FOpenRegistryPrices
-                                        : FLookups          ? &FLookups->RegistryPrices
-                                                            : nullptr;
+    // The prices already asked while a look-up scope lives (a document being read, a generation).
+    std::map<QString, Variant> *asked = FLookups ? &FLookups->RegistryPrices : nullptr;
     QString key;
     if (asked) {
         // Each text with its length (a barcode cannot run into the next argument), the date by
