@@ -5,7 +5,8 @@
 // to the outgoing row, then the totals and the status. Opening the transfer is not timed.
 // Processor time of the process (the embedded database included). Target: within 2 x.
 // Every round compares what the receiving side's invoice stored with what the bare side stored,
-// and prints a fingerprint of everything stored for it, the same in every round and build.
+// and prints a fingerprint of everything stored for it, the same in every round and build, and
+// one of the balance registers the save brought up to date.
 #include "AppIniFile.h"
 #include "BareStatements.h"
 #include "BenchDatabase.h"
@@ -79,6 +80,29 @@ size_t storedFingerprint(fb::Database *db, qint64 inv)
                         "p.id_cards where r.id_in_invoices = :id order by p.id_cards, p.id"));
     fold(QStringLiteral("select j.id_out_invoices_rows, j.id_spec_rows from in_invoices_rows_join j join in_invoices_rows r "
                         "on r.id = j.id_in_invoices_rows where r.id_in_invoices = :id order by j.id_out_invoices_rows"));
+    return h;
+}
+
+// The lot balance register the save brought up to date for the invoice's rows (goods, balance,
+// storage) and how many of its rows have none, folded into one number. (The goods registers
+// are left out: the rounds delete their invoices without bringing them up to date.)
+size_t registersFingerprint(fb::Database *db, qint64 inv, qint64 storage)
+{
+    size_t h = 0;
+    auto fold = [&](const QString &sql, const fb::VarArr &p) {
+        MemDataSet ds;
+        uib::UIBReadQueryDB(&ds, sql, p, db);
+        for (ds.First(); !ds.Eof(); ds.Next())
+            for (Field *f : ds.FieldList())
+                h = h * 1000003u ^ qHash(f->FieldName() + QLatin1Char('=') + f->AsString());
+    };
+    fold(QStringLiteral("select r.id_cards, g.id_goods, g.balance, g.balance_dnmr, g.balance_isnot0, "
+                        "iif(g.id_storage = :s, 1, 0) from in_invoices_rows r join in_invoices_rows_reg g on "
+                        "g.id_in_invoices_rows = r.id where r.id_in_invoices = :id order by r.id_cards"),
+         {storage, inv});
+    fold(QStringLiteral("select count(*) from in_invoices_rows r where r.id_in_invoices = :id and not exists (select 1 "
+                        "from in_invoices_rows_reg g where g.id_in_invoices_rows = r.id)"),
+         {inv});
     return h;
 }
 
@@ -165,7 +189,7 @@ int main(int argc, char **argv)
     double bareTook = 1e9, took = 1e9;
     QStringList bareStored;
     bool same = true;
-    size_t fingerprint = 0;
+    size_t fingerprint = 0, registersPrint = 0;
     for (int round = 0; round < 3; ++round) {
         const qint64 made = bare();
         if (round == 0)
@@ -215,10 +239,17 @@ int main(int argc, char **argv)
             std::printf("  round %d stored something else than the round before\n", round);
         }
         fingerprint = print;
+        const size_t registers = registersFingerprint(db, target->ActiveID(), s2);
+        if (round > 0 && registers != registersPrint) {
+            same = false;
+            std::printf("  round %d left other balance registers than the round before\n", round);
+        }
+        registersPrint = registers;
         exec(QStringLiteral("delete from in_invoices where id_storage = :s"), {s2});
     }
     std::printf("%-36s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "generate and save a transfer's receipt", took, bareTook,
                 took / bareTook, took / bareTook <= 2.0 ? "  within target" : "  ABOVE TARGET");
     std::printf("stored rows %s the bare side's; fingerprint of all stored %zx\n", same ? "equal" : "DIFFER from", fingerprint);
+    std::printf("fingerprint of the balance registers after the save %zx\n", registersPrint);
     return same ? 0 : 1;
 }

@@ -597,8 +597,12 @@ void InInvoiceSaver::afterCommit(qint64 oldId, bool wasNew)
     bool balances = true;
     if (oldId)
         balances = dm->SetGoodsBalances(oldId, false) && balances;
+    // A new document's rows were all inserted in the committed transaction, and their insert
+    // queued each of them under the document; a concurrent run that took a queued row wrote its
+    // register row. The queue therefore holds every row without a register row, and looking
+    // for such rows again would queue each row a second time.
     if (d.ActiveID() != oldId && d.ActiveID())
-        balances = dm->SetGoodsBalances(d.ActiveID(), true) && balances;
+        balances = dm->SetGoodsBalances(d.ActiveID(), false) && balances;
     if (!balances) {
         warnings << QString::fromUtf8(GoodsBalancesLaterText);
         dm->TimerSetGoodsBalances.start();

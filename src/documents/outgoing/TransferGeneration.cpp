@@ -223,6 +223,10 @@ bool TTransferGeneration::Run(bool ConfirmQuery)
         t->SetAutoShowSumma(wasAuto);
     };
     try {
+        // Completing the new rows reads their goods, producers and prices; while the rows are
+        // made each of those is read once. Nothing here writes them, and the scope ends
+        // before the invoice is saved.
+        InInvoiceDocument::TLookupScope lookups(*t);
         const auto bm = o.GetBookmark();
         for (o.First(); !o.Eof(); o.Next()) {
             const qint64 outId = O("ID")->AsLargeInt();

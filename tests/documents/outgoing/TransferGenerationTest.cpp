@@ -163,4 +163,49 @@ TEST_F(outgoing_Transfer, ConfirmationAndDisabledGeneration)
     EXPECT_TRUE(Targets.empty());
 }
 
+// Rows of one goods item (X1 and X3 both of G1) are each completed from the goods as stored:
+// code, name and the receiving storage's box. What one generation read is not kept after it:
+// both goods changed since show in the next generation into the same document.
+TEST_F(outgoing_Transfer, RowsOfSharedGoodsEachCompletedFromTheGoodsAsStored)
+{
+    Exec("insert into goods_attributes (id_goods, id_storage, box) values (:g, :s, 'A-1')", {G1, S2});
+    InInvoiceDocument *same = nullptr;
+    auto check = [&](const char *name, const char *box, const char *name2) {
+        auto &g = Gen();
+        g.CreateTarget = [&]() {
+            if (!same) {
+                Targets.push_back(std::make_unique<InInvoiceDocument>(FDM.get()));
+                Targets.back()->NoDialog = true;
+                same = Targets.back().get();
+            }
+            return same;
+        };
+        ASSERT_TRUE(g.Run(false));
+        ASSERT_EQ(g.Target(), same);
+        MemDataSet &rows = same->TaThis;
+        ASSERT_EQ(rows.RecordCount(), 3);
+        int ofG1 = 0;
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            SCOPED_TRACE(rows.RecNo());
+            const bool g1 = rows.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt() == G1;
+            ofG1 += g1;
+            EXPECT_EQ(rows.FieldByName(QStringLiteral("CODE_GOODS"))->AsString(), g1 ? "G1" : "G2");
+            EXPECT_EQ(rows.FieldByName(QStringLiteral("NAME"))->AsString(), g1 ? name : name2);
+            EXPECT_EQ(rows.FieldByName(QStringLiteral("BOX"))->AsString(), g1 ? box : "");
+        }
+        EXPECT_EQ(ofG1, 2);
+    };
+    {
+        SCOPED_TRACE("first generation");
+        check("Товар 1", "A-1", "Товар 2");
+    }
+    Exec("update goods set name = 'Товар 1 форте' where id = :g", {G1});
+    Exec("update goods_attributes set box = 'B-2' where id_goods = :g", {G1});
+    Exec("update goods set name = 'Товар 2 ретард' where id = :g", {G2});
+    {
+        SCOPED_TRACE("after the goods changed");
+        check("Товар 1 форте", "B-2", "Товар 2 ретард");
+    }
+}
+
 } // namespace
