@@ -161,11 +161,21 @@ void StringList::SetText(const QString &text)
                 lines += t[i] == u'\n';
             FItems.reserve(size_t(std::min<qsizetype>(lines, std::numeric_limits<int>::max())));
         }
+        // The next carriage return and line feed at or after start (-1: none is left), each
+        // searched again only once the line start has passed it.
+        const QStringView view(text);
+        qsizetype nextCr = -2, nextLf = -2;
         qsizetype start = 0;
         while (start < n) {
-            qsizetype i = start;
-            while (i < n && t[i] != u'\r' && t[i] != u'\n')
-                ++i;
+            if (nextCr != -1 && nextCr < start)
+                nextCr = view.indexOf(QChar(u'\r'), start);
+            if (nextLf != -1 && nextLf < start)
+                nextLf = view.indexOf(QChar(u'\n'), start);
+            qsizetype i = n;
+            if (nextCr >= 0)
+                i = nextCr;
+            if (nextLf >= 0 && nextLf < i)
+                i = nextLf;
             if (Count() == std::numeric_limits<int>::max())
                 throw std::length_error("too many lines");
             if (FSorted)
