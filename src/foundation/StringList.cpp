@@ -3,6 +3,9 @@
 #include "Exceptions.h"
 
 #include <QFile>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include <limits>
 
@@ -148,6 +151,30 @@ QString StringList::Text() const
     return out;
 }
 
+namespace {
+
+// The index of the first CR or LF at or after from, n when there is none; eight characters at a
+// step where the processor allows it.
+qsizetype lineBreakFrom(const char16_t *t, qsizetype from, qsizetype n)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(short(u'\r')), lf = _mm_set1_epi16(short(u'\n'));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
+        if (mask)
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i < n; ++i)
+        if (t[i] == u'\r' || t[i] == u'\n')
+            return i;
+    return n;
+}
+
+} // namespace
+
 void StringList::SetText(const QString &text)
 {
     FItems.clear();
@@ -161,21 +188,9 @@ void StringList::SetText(const QString &text)
                 lines += t[i] == u'\n';
             FItems.reserve(size_t(std::min<qsizetype>(lines, std::numeric_limits<int>::max())));
         }
-        // The next carriage return and line feed at or after start (-1: none is left), each
-        // searched again only once the line start has passed it.
-        const QStringView view(text);
-        qsizetype nextCr = -2, nextLf = -2;
         qsizetype start = 0;
         while (start < n) {
-            if (nextCr != -1 && nextCr < start)
-                nextCr = view.indexOf(QChar(u'\r'), start);
-            if (nextLf != -1 && nextLf < start)
-                nextLf = view.indexOf(QChar(u'\n'), start);
-            qsizetype i = n;
-            if (nextCr >= 0)
-                i = nextCr;
-            if (nextLf >= 0 && nextLf < i)
-                i = nextLf;
+            qsizetype i = lineBreakFrom(t, start, n);
             if (Count() == std::numeric_limits<int>::max())
                 throw std::length_error("too many lines");
             if (FSorted)

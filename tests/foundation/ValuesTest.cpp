@@ -140,6 +140,8 @@ TEST(foundation, StringListTextSplitsAtEveryKindOfLineBreak)
         {QStringLiteral("\n\r\n\r"), {e, e, e}},
         {QStringLiteral("a\rb\rc\nd\r\ne"), {a, b, QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")}},
         {QStringLiteral("long line \u042F\r\nb"), {QStringLiteral("long line \u042F"), b}},
+        {QStringLiteral("12345678\r\n1234567\n\n123456789abcdef\r"),
+         {QStringLiteral("12345678"), QStringLiteral("1234567"), e, QStringLiteral("123456789abcdef")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
