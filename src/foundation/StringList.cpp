@@ -173,6 +173,28 @@ qsizetype lineBreakFrom(const char16_t *t, qsizetype from, qsizetype n)
     return n;
 }
 
+// The number of line feeds in t[0 … n).
+qsizetype countLineFeeds(const char16_t *t, qsizetype n)
+{
+    qsizetype count = 0, i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(short(u'\n'));
+    while (i + 8 <= n) {
+        // Each 16-bit lane adds at most one a step: summed before it could wrap.
+        __m128i acc = _mm_setzero_si128();
+        for (qsizetype steps = std::min<qsizetype>((n - i) / 8, 65535); steps > 0; --steps, i += 8)
+            acc = _mm_sub_epi16(acc, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i)), lf));
+        alignas(16) quint16 lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i *>(lanes), acc);
+        for (quint16 lane : lanes)
+            count += lane;
+    }
+#endif
+    for (; i < n; ++i)
+        count += t[i] == u'\n';
+    return count;
+}
+
 } // namespace
 
 void StringList::SetText(const QString &text)
@@ -183,9 +205,7 @@ void StringList::SetText(const QString &text)
         const char16_t *t = reinterpret_cast<const char16_t *>(text.constData());
         if (!FSorted) {
             // One line per line feed, and a last one without it: room for all at once.
-            qsizetype lines = 1;
-            for (qsizetype i = 0; i < n; ++i)
-                lines += t[i] == u'\n';
+            const qsizetype lines = 1 + countLineFeeds(t, n);
             FItems.reserve(size_t(std::min<qsizetype>(lines, std::numeric_limits<int>::max())));
         }
         qsizetype start = 0;
