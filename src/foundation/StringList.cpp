@@ -3,6 +3,9 @@
 #include "Exceptions.h"
 
 #include <QFile>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include <limits>
 
@@ -148,6 +151,52 @@ QString StringList::Text() const
     return out;
 }
 
+namespace {
+
+// The index of the first CR or LF at or after from, n when there is none; eight characters at a
+// step where the processor allows it.
+qsizetype lineBreakFrom(const char16_t *t, qsizetype from, qsizetype n)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(short(u'\r')), lf = _mm_set1_epi16(short(u'\n'));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
+        if (mask)
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i < n; ++i)
+        if (t[i] == u'\r' || t[i] == u'\n')
+            return i;
+    return n;
+}
+
+// The number of line feeds in t[0 … n).
+qsizetype countLineFeeds(const char16_t *t, qsizetype n)
+{
+    qsizetype count = 0, i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(short(u'\n'));
+    while (i + 8 <= n) {
+        // Each 16-bit lane adds at most one a step: summed before it could wrap.
+        __m128i acc = _mm_setzero_si128();
+        for (qsizetype steps = std::min<qsizetype>((n - i) / 8, 65535); steps > 0; --steps, i += 8)
+            acc = _mm_sub_epi16(acc, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i)), lf));
+        alignas(16) quint16 lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i *>(lanes), acc);
+        for (quint16 lane : lanes)
+            count += lane;
+    }
+#endif
+    for (; i < n; ++i)
+        count += t[i] == u'\n';
+    return count;
+}
+
+} // namespace
+
 void StringList::SetText(const QString &text)
 {
     FItems.clear();
@@ -156,16 +205,12 @@ void StringList::SetText(const QString &text)
         const char16_t *t = reinterpret_cast<const char16_t *>(text.constData());
         if (!FSorted) {
             // One line per line feed, and a last one without it: room for all at once.
-            qsizetype lines = 1;
-            for (qsizetype i = 0; i < n; ++i)
-                lines += t[i] == u'\n';
+            const qsizetype lines = 1 + countLineFeeds(t, n);
             FItems.reserve(size_t(std::min<qsizetype>(lines, std::numeric_limits<int>::max())));
         }
         qsizetype start = 0;
         while (start < n) {
-            qsizetype i = start;
-            while (i < n && t[i] != u'\r' && t[i] != u'\n')
-                ++i;
+            qsizetype i = lineBreakFrom(t, start, n);
             if (Count() == std::numeric_limits<int>::max())
                 throw std::length_error("too many lines");
             if (FSorted)

@@ -126,6 +126,9 @@ public:
     DateTime toDateTime() const;
     QString toString() const;
     QByteArray toBytes() const;
+    // The value's own text, for reading it without a copy: nullptr unless the value is a String.
+    // Valid while the value lives and keeps its text.
+    const QString *stringData() const { return FType == String ? &FString : nullptr; }
 
     // Arrays
     int dimCount() const;

@@ -121,6 +121,18 @@ QString textArg(const fs::fsCallContext &c, size_t i)
     return v.isNullOrEmpty() ? QString() : v.toString();
 }
 
+// The same text read in place when the argument is a String (no copy of it is made); any other
+// value is converted into buf, which the result then refers to.
+const QString &textArgRef(const fs::fsCallContext &c, size_t i, QString &buf)
+{
+    const Variant &v = engineArg(c, i);
+    if (const QString *text = v.stringData())
+        return *text;
+    if (!v.isNullOrEmpty())
+        buf = v.toString();
+    return buf;
+}
+
 void add(ScriptScope &s, const char *decl, const QString &cat, const char *descr, H h)
 {
     s.AddMethod(QString::fromUtf8(decl), std::move(h), cat, QString::fromUtf8(descr));
@@ -132,7 +144,10 @@ void registerConversions(ScriptScope &s)
     add(s, "function IntToStr(i: Int64): String", cat, "Преобразует целое число в строку",
         [](QObject *, ClassEntry *, const QString &, CallContext &c) { return Variant(QString::number(c.ArgInt64(0))); });
     AddEngineNative(s, QStringLiteral("function StrToInt(s: String): Integer"),
-        [](fs::fsCallContext &c) { return Variant(StrToInt(textArg(c, 0))); },
+        [](fs::fsCallContext &c) {
+            QString buf;
+            return Variant(StrToInt(textArgRef(c, 0, buf)));
+        },
         cat, QStringLiteral("Преобразует строку в целое число"));
     add(s, "function StrToIntDef(s: String; Default: Integer): Integer", cat,
         "Преобразует строку в целое число, при ошибке возвращает значение по умолчанию",
@@ -191,8 +206,9 @@ void registerStrings(ScriptScope &s)
     const QString cat = QStringLiteral("ctString");
     AddEngineNative(s, QStringLiteral("function Pos(substr, s: String): Integer"),
         [](fs::fsCallContext &c) {
-            const QString sub = textArg(c, 0);
-            return Variant(sub.isEmpty() ? 0 : int(textArg(c, 1).indexOf(sub)) + 1);
+            QString subBuf, textBuf;
+            const QString &sub = textArgRef(c, 0, subBuf);
+            return Variant(sub.isEmpty() ? 0 : int(textArgRef(c, 1, textBuf).indexOf(sub)) + 1);
         }, cat, QStringLiteral("Позиция подстроки в строке (0, если её нет)"));
     // Changes the variable's own text when no other value shares it (removing never allocates).
     AddEngineNative(s, QStringLiteral("procedure Delete(var s: String; i, n: Integer)"),

@@ -123,6 +123,46 @@ TEST(foundation, StringListDelimitedText)
     EXPECT_EQ(back.toQStringList(), l.toQStringList());
 }
 
+TEST(foundation, StringListTextSplitsAtEveryKindOfLineBreak)
+{
+    // A line ends at CR LF, at a lone CR or at a lone LF; a break at the very end opens no line.
+    struct Case { QString text; QStringList lines; };
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b"), e;
+    const Case cases[] = {
+        {QString(), {}},
+        {QStringLiteral("a"), {a}},
+        {QStringLiteral("a\r\nb\r\n"), {a, b}},
+        {QStringLiteral("a\rb\nc"), {a, b, QStringLiteral("c")}},
+        {QStringLiteral("a\r\r\nb"), {a, e, b}},
+        {QStringLiteral("a\n\rb"), {a, e, b}},
+        {QStringLiteral("a\n\n"), {a, e}},
+        {QStringLiteral("\r\n"), {e}},
+        {QStringLiteral("\n\r\n\r"), {e, e, e}},
+        {QStringLiteral("a\rb\rc\nd\r\ne"), {a, b, QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")}},
+        {QStringLiteral("long line \u042F\r\nb"), {QStringLiteral("long line \u042F"), b}},
+        {QStringLiteral("12345678\r\n1234567\n\n123456789abcdef\r"),
+         {QStringLiteral("12345678"), QStringLiteral("1234567"), e, QStringLiteral("123456789abcdef")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        StringList l;
+        l.SetText(c.text);
+        EXPECT_EQ(l.toQStringList(), c.lines);
+        // A sorted list takes the same lines, in order.
+        StringList sorted;
+        sorted.SetSorted(true);
+        sorted.SetText(c.text);
+        QStringList expected = c.lines;
+        expected.sort();
+        EXPECT_EQ(sorted.toQStringList(), expected);
+    }
+    // Lines longer than one search step, breaks of both kinds far apart.
+    const QString longA(100, QLatin1Char('x')), longB(70, QLatin1Char('y'));
+    StringList l;
+    l.SetText(longA + QStringLiteral("\r") + longB + QStringLiteral("\n\n") + longA + QStringLiteral("\r\n") + longB);
+    EXPECT_EQ(l.toQStringList(), (QStringList{longA, longB, e, longA, longB}));
+}
+
 TEST(foundation, EveryExceptionReportsItsClassAndStack)
 {
     using Thrower = std::function<void()>;

@@ -75,8 +75,9 @@ TEST_F(scripting_EngineTexts, ListLinesByIndexFollowTheirObjects)
 
 TEST_F(scripting_EngineTexts, TextRoutinesReadEmptyNullAndNumbersAsBefore)
 {
-    // Pos, Delete and StrToInt read their arguments as the call context's text reader does:
-    // Empty and Null are '', numbers their text; a failing conversion keeps its class and text.
+    // Pos, Delete, StrToInt, Copy and Length read their arguments as the call context's text
+    // reader does: Empty and Null are '', numbers their text; a failing conversion keeps its class
+    // and text. One variable may be several arguments of a call.
     struct Case
     {
         const char *body;
@@ -91,6 +92,11 @@ TEST_F(scripting_EngineTexts, TextRoutinesReadEmptyNullAndNumbersAsBefore)
         {"v := ' 42';\n  Answer := IntToStr(StrToInt(v) + StrToInt(-7))", "35"},
         {"try\n    StrToInt(v);\n  except\n    Answer := 'failed: ' + ExceptMessage;\n  end",
          "failed: '' не является правильным целым числом"},
+        {"v := 12345;\n  Answer := Copy(v, 2, 3) + '|' + IntToStr(Length(v))", "234|5"},
+        {"v := Null;\n  Answer := Copy(v, 1, 2) + IntToStr(Length(v))", "0"},
+        {"Answer := Copy(v, 1, 2) + IntToStr(Length(v)) + IntToStr(StrToIntDef(v, 9))", "09"},
+        {"v := 'abcabc';\n  Answer := IntToStr(Pos(v, v)) + Copy(v, Pos('c', v), Length(v)) + v", "1cabcabcabc"},
+        {"v := 'x;12;y';\n  Answer := IntToStr(StrToInt(Copy(v, Pos(';', v) + 1, 2)) * 2) + v", "24x;12;y"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.body);

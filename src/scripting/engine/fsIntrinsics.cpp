@@ -32,6 +32,8 @@ void registerIntrinsics(fsScope &s)
         const Variant &v = c.args[0];
         if (v.isArray())
             return Variant(v.count());
+        if (const QString *text = v.stringData())
+            return Variant(int(text->size()));
         return Variant(int(v.toString().size()));
     }, ctString, QStringLiteral("Длина строки или массива"));
     s.AddMethod(QStringLiteral("procedure SetLength(var S: Variant; NewLength: Integer)"), [](fsCallContext &c) -> Variant {
@@ -50,7 +52,13 @@ void registerIntrinsics(fsScope &s)
         return Variant();
     }, ctString, QStringLiteral("Изменяет длину строки или массива"));
     s.AddMethod(QStringLiteral("function Copy(S: String; Index, Count: Integer): String"), [](fsCallContext &c) -> Variant {
-        QString str = c.args[0].toString();
+        QString buf;
+        const QString *text = c.args[0].stringData();
+        if (!text) {
+            buf = c.args[0].toString();
+            text = &buf;
+        }
+        const QString &str = *text;
         qint64 i = c.args[1].toInt64(), n = c.args[2].toInt64();
         if (i < 1)
             i = 1;
