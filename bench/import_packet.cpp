@@ -11,6 +11,7 @@
 #include "BenchDatabase.h"
 #include "BenchZip.h"
 #include "CpuClock.h"
+#include "DataSetDigest.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
@@ -49,25 +50,6 @@ QString Mark(int row, int m)
            + QStringLiteral("21") + QStringLiteral("S%1M%2XXXXXXXX").arg(row, 5, 10, QLatin1Char('0')).arg(m).left(13);
 }
 
-// A digest of every stored (not calculated, unless asked) value of a dataset's rows, in row
-// order: two generations or reads that filled the same rows and marks give the same digest.
-quint64 Digest(MemDataSet &ds, bool calculated = false)
-{
-    quint64 h = 1469598103934665603ull;
-    auto add = [&h](const QString &text) {
-        for (QChar c : text)
-            h = (h ^ c.unicode()) * 1099511628211ull;
-        h = (h ^ 0x1f) * 1099511628211ull;
-    };
-    std::vector<Field *> fields;
-    for (Field *f : ds.FieldList())
-        if (calculated || f->Kind() == fkData)
-            fields.push_back(f);
-    for (ds.First(); !ds.Eof(); ds.Next())
-        for (Field *f : fields)
-            add(f->IsNull() ? QStringLiteral("<null>") : f->AsString());
-    return h;
-}
 
 
 } // namespace
@@ -155,7 +137,7 @@ int main(int argc, char **argv)
     }
     // Every value read, with the names found from our codes and the marks counts.
     std::printf("rows read %d (bare %d), read digest %016llx\n", readRows, bareRows,
-                (unsigned long long)Digest(imp.Table, true));
+                (unsigned long long)DataSetDigest(imp.Table, true));
     if (readRows != bareRows) {
         std::printf("READ INCOMPLETE\n");
         return 1;
@@ -224,7 +206,7 @@ int main(int argc, char **argv)
     for (docRowsSet.First(); !docRowsSet.Eof(); docRowsSet.Next())
         completed += docRowsSet.FieldByName(QStringLiteral("CODE_GOODS"))->AsString().isEmpty() ? 0 : 1;
     std::printf("rows completed from the goods %d, rows digest %016llx, marks digest %016llx\n", completed,
-                (unsigned long long)Digest(docRowsSet), (unsigned long long)Digest(last->CDSMarks));
+                (unsigned long long)DataSetDigest(docRowsSet), (unsigned long long)DataSetDigest(last->CDSMarks));
     if (completed != kRows || docRows != kRows || docMarks != kRows * kMarksPerRow) {
         std::printf("GENERATION INCOMPLETE\n");
         return 1;

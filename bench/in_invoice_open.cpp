@@ -7,6 +7,7 @@
 // marks is printed (two builds that open the same rows print the same digests).
 #include "BenchDatabase.h"
 #include "CpuClock.h"
+#include "DataSetDigest.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
@@ -27,24 +28,6 @@ namespace {
 
 constexpr int kRows = 1000, kGoods = 200;
 
-// A digest of every stored (not calculated) value of a dataset's rows, in row order.
-quint64 Digest(MemDataSet &ds)
-{
-    quint64 h = 1469598103934665603ull;
-    auto add = [&h](const QString &text) {
-        for (QChar c : text)
-            h = (h ^ c.unicode()) * 1099511628211ull;
-        h = (h ^ 0x1f) * 1099511628211ull;
-    };
-    std::vector<Field *> fields;
-    for (Field *f : ds.FieldList())
-        if (f->Kind() == fkData)
-            fields.push_back(f);
-    for (ds.First(); !ds.Eof(); ds.Next())
-        for (Field *f : fields)
-            add(f->IsNull() ? QStringLiteral("<null>") : f->AsString());
-    return h;
-}
 
 // What a row shows from its own row, its lot and its goods.
 struct Seen
@@ -154,8 +137,8 @@ int main(int argc, char **argv)
     auto S = [&](const char *name) { return rows.FieldByName(QLatin1String(name))->AsString(); };
     for (rows.First(); !rows.Eof(); rows.Next())
         seen.push_back({rows.FieldByName(QStringLiteral("ID"))->AsLargeInt(), S("SERIA"), S("CODE_GOODS"), S("NAME")});
-    std::printf("rows digest %016llx, marks digest %016llx\n", (unsigned long long)Digest(rows),
-                (unsigned long long)Digest(doc.CDSMarks));
+    std::printf("rows digest %016llx, marks digest %016llx\n", (unsigned long long)DataSetDigest(rows),
+                (unsigned long long)DataSetDigest(doc.CDSMarks));
     if (seen != bareSeen) {
         std::printf("OPENED ROWS DIFFER FROM THE BARE READ\n");
         return 1;
