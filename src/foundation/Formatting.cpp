@@ -63,6 +63,34 @@ void roundDecimals(Decimal &d, int decimals)
         roundDigits(d, d.exp + decimals);
 }
 
+// The digits of a positive value's shortest round-trip text, without trailing zeros, and the
+// exponent that puts the point after digit `exp`; false when that text has more than fifteen
+// significant digits.
+static bool shortestDigits(double a, char (&digits)[24], int &n, int &exp)
+{
+    char text[40];
+    const auto r = std::to_chars(text, text + sizeof text, a, std::chars_format::scientific);
+    if (r.ec != std::errc())
+        return false;
+    n = 0;
+    const char *p = text;
+    for (; p < r.ptr && *p != 'e'; ++p)
+        if (*p != '.') {
+            if (n == 15)
+                return false;
+            digits[n++] = *p;
+        }
+    // "e+XX" or "e-XXX"
+    int e10 = 0;
+    const bool minusExp = p + 1 < r.ptr && p[1] == '-';
+    for (const char *q = p + 2; q < r.ptr; ++q)
+        e10 = e10 * 10 + (*q - '0');
+    exp = (minusExp ? -e10 : e10) + 1;
+    while (n > 0 && digits[n - 1] == '0')
+        --n;
+    return true;
+}
+
 // The value's `precision` significant digits, correctly rounded from its binary form.
 // Fifteen digits of a normal double whose shortest round-trip text has at most fifteen
 // significant digits are that text's digits: a double's 15-digit decimals lie more than four
@@ -70,30 +98,14 @@ void roundDecimals(Decimal &d, int decimals)
 // nearest 15-digit decimal. Other values are printed to the precision.
 Decimal decimalOf(double v, int precision)
 {
-    if (precision == 15 && std::isnormal(v)) {
-        char text[40];
-        const auto r = std::to_chars(text, text + sizeof text, std::fabs(v), std::chars_format::scientific);
-        if (r.ec == std::errc()) {
-            const char *p = text;
-            int n = 0;
-            char digits[24];
-            for (; p < r.ptr && *p != 'e' && n <= 15; ++p)
-                if (*p != '.')
-                    digits[n++] = *p;
-            if (n <= 15 && p < r.ptr && *p == 'e') {
-                int e10 = 0;
-                const bool minusExp = p + 1 < r.ptr && p[1] == '-';
-                for (const char *q = p + 2; q < r.ptr; ++q)
-                    e10 = e10 * 10 + (*q - '0');
-                while (n > 0 && digits[n - 1] == '0')
-                    --n;
-                Decimal d;
-                d.negative = v < 0;
-                d.digits = QString::fromLatin1(digits, n);
-                d.exp = (minusExp ? -e10 : e10) + 1;
-                return d;
-            }
-        }
+    char digits[24];
+    int n = 0, exp = 0;
+    if (precision == 15 && std::isnormal(v) && shortestDigits(std::fabs(v), digits, n, exp)) {
+        Decimal d;
+        d.negative = v < 0;
+        d.digits = QString::fromLatin1(digits, n);
+        d.exp = exp;
+        return d;
     }
     return decimalOfPrinted(v, precision);
 }
@@ -617,27 +629,8 @@ bool plainFixedText(double value, int whole, int decimals, const FormatSettings 
         return false;
     char digits[24];
     int n = 0, exp = 0;
-    if (a != 0) {
-        char text[40];
-        const auto r = std::to_chars(text, text + sizeof text, a, std::chars_format::scientific);
-        if (r.ec != std::errc())
-            return false;
-        const char *p = text;
-        for (; p < r.ptr && *p != 'e'; ++p)
-            if (*p != '.') {
-                if (n == 15)
-                    return false;
-                digits[n++] = *p;
-            }
-        // "e+XX" or "e-XXX"
-        int e10 = 0;
-        const bool minusExp = p + 1 < r.ptr && p[1] == '-';
-        for (const char *q = p + 2; q < r.ptr; ++q)
-            e10 = e10 * 10 + (*q - '0');
-        exp = (minusExp ? -e10 : e10) + 1;
-        while (n > 0 && digits[n - 1] == '0')
-            --n;
-    }
+    if (a != 0 && !shortestDigits(a, digits, n, exp))
+        return false;
     // Rounded to Decimals places, half away from zero.
     const int keep = exp + decimals;
     if (keep < n) {
