@@ -10,6 +10,31 @@
 
 using namespace dataset;
 
+namespace {
+
+// A hash of a name as QString::compare without case sees it: each UTF-16 unit folded, a low
+// surrogate read together with the high one before it. Names that compare equal hash equal.
+quint32 foldedNameHash(QStringView s)
+{
+    quint32 h = 2166136261u;
+    char16_t last = 0;
+    for (const QChar qc : s) {
+        const char16_t c = qc.unicode();
+        char32_t v;
+        if (c < 0x80) {
+            v = c >= u'A' && c <= u'Z' ? char32_t(c + 32) : char32_t(c);
+        } else {
+            v = QChar::isLowSurrogate(c) && QChar::isHighSurrogate(last) ? QChar::surrogateToUcs4(last, c) : char32_t(c);
+            v = QChar::toCaseFolded(v);
+        }
+        last = c;
+        h = (h ^ quint32(v)) * 16777619u;
+    }
+    return h ^ (h >> 16);
+}
+
+} // namespace
+
 // ---- DataSet ----
 
 DataSet::DataSet() = default;
@@ -130,6 +155,7 @@ void DataSet::bindFields()
         f->FSlot = i;
     }
     FCalcBuffer.assign(calc, Variant::null());
+    indexFieldNames();
 }
 
 void DataSet::unbindFields()
@@ -139,6 +165,7 @@ void DataSet::unbindFields()
     for (auto &f : FFields)
         f->FSlot = -1;
     FHasCalc = false;
+    indexFieldNames();
 }
 
 void DataSet::resolveSlots()
@@ -530,13 +557,55 @@ std::vector<Field *> DataSet::FieldList() const
     return out;
 }
 
+void DataSet::indexFieldNames()
+{
+    size_t capacity = 8;
+    while (capacity < FFields.size() * 2)
+        capacity *= 2;
+    FNameTable.assign(capacity, {0u, 0});
+    for (int i = 0; i < int(FFields.size()); ++i)
+        indexFieldName(i);
+}
+
+// Enters the field at the position, unless a field before it answers to the same name (the
+// first of repeated names is the one found).
+void DataSet::indexFieldName(int position)
+{
+    if (FNameTable.size() < FFields.size() * 2) {
+        indexFieldNames();
+        return;
+    }
+    const QString &name = FFields[size_t(position)]->FName;
+    const quint32 h = foldedNameHash(name);
+    const size_t mask = FNameTable.size() - 1;
+    for (size_t k = h & mask;; k = (k + 1) & mask) {
+        std::pair<quint32, int> &e = FNameTable[k];
+        if (e.second == 0) {
+            e = {h, position + 1};
+            return;
+        }
+        if (e.first == h && FFields[size_t(e.second - 1)]->FName.compare(name, Qt::CaseInsensitive) == 0)
+            return;
+    }
+}
+
 Field *DataSet::FindField(const QString &name) const
 {
-    QString n = name.trimmed();
-    for (auto &f : FFields)
-        if (f->FName.compare(n, Qt::CaseInsensitive) == 0)
-            return f.get();
-    return nullptr;
+    if (FNameTable.empty())
+        return nullptr;
+    const QStringView n = QStringView(name).trimmed();
+    const quint32 h = foldedNameHash(n);
+    const size_t mask = FNameTable.size() - 1;
+    for (size_t k = h & mask;; k = (k + 1) & mask) {
+        const std::pair<quint32, int> &e = FNameTable[k];
+        if (e.second == 0)
+            return nullptr;
+        if (e.first == h) {
+            Field *f = FFields[size_t(e.second - 1)].get();
+            if (f->FName.compare(n, Qt::CaseInsensitive) == 0)
+                return f;
+        }
+    }
 }
 
 Field *DataSet::FieldByName(const QString &name) const
@@ -555,6 +624,7 @@ Field *DataSet::AddField(std::unique_ptr<Field> field)
     field->FDataSet = this;
     field->FDefault = false;
     FFields.push_back(std::move(field));
+    indexFieldName(int(FFields.size()) - 1);
     return FFields.back().get();
 }
 
@@ -568,12 +638,14 @@ void DataSet::RemoveField(Field *field)
     CheckInactive();
     FFields.erase(std::remove_if(FFields.begin(), FFields.end(), [field](const std::unique_ptr<Field> &f) { return f.get() == field; }),
                   FFields.end());
+    indexFieldNames();
 }
 
 void DataSet::ClearFields()
 {
     CheckInactive();
     FFields.clear();
+    indexFieldNames();
 }
 
 Variant DataSet::FieldValues(const QString &names) const

@@ -341,6 +341,10 @@ private:
     DataSetState FCalcOuterState = dsInactive; // the state OnCalcFields was called from
     FieldDefs FFieldDefs;
     std::vector<std::unique_ptr<Field>> FFields;
+    // The fields by name: an open-addressed table of (name hash, position + 1; 0 = free) over
+    // FFields, rebuilt whenever a field is added, removed or renamed. A hash only picks the
+    // candidates; FindField compares each as it always did, so the answers stay the same.
+    std::vector<std::pair<quint32, int>> FNameTable;
     RowStorePtr FStore;
     std::vector<DataRowPtr> FView;
     quint64 FViewVersion = 0;
@@ -375,8 +379,11 @@ private:
     };
     std::vector<ObserverEntry> FObservers;
 
+    friend class Field; // a renamed field has the name table rebuilt
     void bindFields();
     void unbindFields();
+    void indexFieldNames();
+    void indexFieldName(int position);
     void resolveSlots();
     void sync() const;
     void rebuildView(bool keepCurrent);

@@ -116,6 +116,8 @@ void Field::SetFieldName(const QString &name)
 {
     checkFieldInactive(this);
     FName = name;
+    if (FDataSet)
+        FDataSet->indexFieldNames();
 }
 
 void Field::SetSize(int size)

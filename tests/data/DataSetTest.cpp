@@ -412,3 +412,65 @@ TEST(data, FieldDefsFindNamesWithoutCase)
     EXPECT_EQ(wide.Fields(16383)->AsString(), QString("z"));
     EXPECT_TRUE(wide.Fields(16382)->IsNull());
 }
+
+// A dataset finds a field by name exactly as a walk over its fields comparing names without
+// case did: the first of repeated names, names trimmed, Cyrillic, characters outside the
+// basic plane and characters that fold to ASCII ones (the Kelvin sign), and nothing for names
+// that only look alike. The answers follow fields added, removed, renamed and freed.
+TEST(data, FieldsAreFoundByNameAsAWalkOverTheFieldsFindsThem)
+{
+    auto walk = [](const DataSet &ds, const QString &name) -> Field * {
+        for (Field *f : ds.FieldList())
+            if (f->FieldName().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+                return f;
+        return nullptr;
+    };
+    const QString kelvin = QString(QChar(0x212A));
+    const QString deseretUpper = QString::fromUcs4(U"\U00010400X"), deseretLower = QString::fromUcs4(U"\U00010428x");
+    MemDataSet ds;
+    for (const QString &n : {QString("Цена"), QString("KOL"), QString("CAST"), QString("cast"), kelvin, deseretUpper,
+                             QString("STRASSE"), QString::fromUtf8("straße")})
+        ds.GetFieldDefs().Add(n, ftInteger);
+    ds.CreateField("cAsT", ftInteger, 0, fkCalculated);
+    ds.CreateField("TOTAL", ftFloat, 0, fkCalculated);
+    const QStringList probes = {"цена", "ЦЕНА", " kol ", "Kol\t", "kol x", "cast", "CAST ", "k", "K", kelvin,
+                                deseretLower, deseretUpper, QString::fromUcs4(U"\U00010428"), "strasse",
+                                QString::fromUtf8("STRAẞE"), QString::fromUtf8("STRAßE"), "total", "", " ", "NOPE"};
+    auto check = [&](const char *when) {
+        for (const QString &p : probes)
+            EXPECT_EQ(ds.FindField(p), walk(ds, p)) << when << ": " << p.toStdString();
+    };
+    check("closed, persistent fields only");
+    EXPECT_EQ(ds.FindField("total")->FieldName(), QString("TOTAL"));
+    EXPECT_EQ(ds.FindField("kol"), nullptr);
+
+    ds.CreateDataSet();
+    check("open");
+    EXPECT_EQ(ds.FieldCount(), 10);
+    EXPECT_EQ(ds.FindField("CAST"), ds.Fields(2));
+    EXPECT_EQ(ds.FindField("k"), ds.Fields(4));
+    EXPECT_EQ(ds.FindField(deseretLower), ds.Fields(5));
+    EXPECT_EQ(ds.FindField(QString::fromUtf8("STRAẞE")), ds.Fields(7));
+    EXPECT_EQ(ds.FindField("Цена "), ds.Fields(0));
+    EXPECT_EQ(ds.FieldByName("total"), ds.Fields(9));
+
+    ds.Close();
+    check("closed again: default fields freed");
+    EXPECT_EQ(ds.FindField("cast")->Kind(), fkCalculated);
+    ds.FindField("TOTAL")->SetFieldName("KOL");
+    check("renamed");
+    EXPECT_EQ(ds.FindField("kol")->DataType(), ftFloat);
+    EXPECT_EQ(ds.FindField("total"), nullptr);
+    ds.RemoveField(ds.FindField("CAST"));
+    check("removed");
+    EXPECT_EQ(ds.FindField("cast"), nullptr);
+    EXPECT_THROW(ds.CreateField("Kol", ftInteger, 0, fkCalculated), EDatabaseError);
+    for (int i = 0; i < 300; ++i)
+        ds.CreateField(QStringLiteral("С%1").arg(i), ftInteger, 0, fkCalculated);
+    EXPECT_EQ(ds.FindField("с299"), ds.Fields(ds.FieldCount() - 1));
+    EXPECT_EQ(ds.FindField("с0"), ds.Fields(1));
+    check("grown");
+    ds.ClearFields();
+    check("cleared");
+    EXPECT_EQ(ds.FindField("kol"), nullptr);
+}
