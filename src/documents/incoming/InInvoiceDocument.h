@@ -33,6 +33,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 class TDM;
 namespace uib { class TUIBPreparedQ; }
@@ -306,6 +308,8 @@ public:
     // entry (:ID), and the goods with their storage attributes (:id_storage, :id_goods).
     QString LotStatementSQL();
     QString GoodsStatementSQL();
+    // The lot statement's columns for every row of a document (:ID), as an opening reads them.
+    QString DocumentLotsSQL();
     void SetRecord();
     void SetRecordF(bool AllTable);
     void SetRecordProducer(qint64 ID);
@@ -353,7 +357,9 @@ private:
     bool FAutoShowSumma = true;
     std::unique_ptr<uib::TUIBPreparedQ> FPrepared;
     TRational FEditOldQuantity;
-    QString FLotSQL, FGoodsSQL;
+    QString FLotSQL, FDocumentLotsSQL, FGoodsSQL;
+    int FLotGoodsColumn = -1;
+    void makeLotSQL();
     QString FImportLock;   // the named import lock this document holds, empty when none
     // Fields of TaThis by the name the code uses, and the columns of the two row statements
     // that fill them (made on first use for the current fields).
@@ -363,6 +369,9 @@ private:
     // lot prices (by lot, in their order) read for the whole document at once.
     std::vector<Field *> FRowColumns;
     const std::map<qint64, std::vector<Variant>> *FOpenLotPrices = nullptr;
+    // While a document's rows are read: the lot statement's row of each row (by the row's ID)
+    // that has exactly one.
+    const std::unordered_map<qint64, std::vector<Variant>> *FOpenLots = nullptr;
     // What completing rows has read while a TLookupScope lives (null otherwise).
     struct TLookupCache;
     TLookupCache *FLookups = nullptr;

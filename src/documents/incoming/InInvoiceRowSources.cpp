@@ -84,9 +84,22 @@ void InInvoiceDocument::TLookupScope::ForgetGoods(qint64 ID)
 
 QString InInvoiceDocument::LotStatementSQL()
 {
-    // The column lists come from the metadata only; the text is made once per document.
-    if (FLotSQL.isEmpty())
-        FLotSQL = QStringLiteral("select ")
+    makeLotSQL();
+    return FLotSQL;
+}
+
+QString InInvoiceDocument::DocumentLotsSQL()
+{
+    makeLotSQL();
+    return FDocumentLotsSQL;
+}
+
+void InInvoiceDocument::makeLotSQL()
+{
+    // The column lists come from the metadata only; the texts are made once per document.
+    if (!FLotSQL.isEmpty())
+        return;
+    const QString select = QStringLiteral("select ")
                   + uib::GetFieldsSQL(DB(), QStringLiteral("CARDS"), {}, {}, QStringLiteral("CARDS"), QStringLiteral("CARDS"))
                   + QStringLiteral(",(select name from orgs where id = ii.id_orgs_source_of_finance) as name_source_of_finance"
                                    ",(select name from orgs where id = ii.id_orgs) as name_ORGS"
@@ -104,9 +117,10 @@ QString InInvoiceDocument::LotStatementSQL()
                                    // rejected-series entries are keyed by their lot
                                    " left join cards_bs cbs on cards.id = cbs.id_cards"
                                    " left join bad_series bs on bs.id = cbs.id_bad_series"
-                                   " left join bad_s_letters bsl on bsl.id = bs.id_bad_s_letters"
-                                   " where iir.id = :ID");
-    return FLotSQL;
+                                   " left join bad_s_letters bsl on bsl.id = bs.id_bad_s_letters");
+    FLotSQL = select + QStringLiteral(" where iir.id = :ID");
+    // The same columns for every row of a document.
+    FDocumentLotsSQL = select + QStringLiteral(" where iir.id_in_invoices = :ID");
 }
 
 QString InInvoiceDocument::GoodsStatementSQL()
@@ -134,12 +148,24 @@ void InInvoiceDocument::SetRecord()
     const qint64 id = F("ID")->AsLargeInt();
     if (id != 0) {
         fb::Statement *q = FPrepared->Get(LotStatementSQL());
-        q->SetParam(QStringLiteral("ID"), id);
-        q->Execute();
-        if (!q->Eof()) {
-            auto V = [&](const char *c) { return q->Value(QLatin1String(c)); };
-            if (F("ID_GOODS")->AsLargeInt() == 0 && !V("ID_GOODS_IIR").isNullOrEmpty())
-                F("ID_GOODS")->SetValue(V("ID_GOODS_IIR"));
+        // An opening has read the lots of its rows at once; any other row reads its own.
+        const std::vector<Variant> *known = nullptr;
+        if (FOpenLots)
+            if (auto it = FOpenLots->find(id); it != FOpenLots->end())
+                known = &it->second;
+        if (!known) {
+            q->SetParam(QStringLiteral("ID"), id);
+            q->Execute();
+        }
+        if (known || !q->Eof()) {
+            auto value = [&](int col) { return known ? (*known)[size_t(col)] : q->Value(col); };
+            if (FLotGoodsColumn < 0)
+                FLotGoodsColumn = q->FieldIndex(QStringLiteral("ID_GOODS_IIR"));
+            if (FLotGoodsColumn >= 0 && F("ID_GOODS")->AsLargeInt() == 0) {
+                const Variant goods = value(FLotGoodsColumn);
+                if (!goods.isNullOrEmpty())
+                    F("ID_GOODS")->SetValue(goods);
+            }
             static const char *const map[][2] = {
                 {"ID_SUP", "ID_IIR"}, {"BarCode", "BARCODE_CARDS"}, {"GTIN", "GTIN_CARDS"},
                 {"SHELF_LIFE", "SHELF_LIFE_CARDS"}, {"SHELF_LIFE_CERTIFICATE", "SHELF_LIFE_CERTIFICATE_CARDS"},
@@ -171,15 +197,17 @@ void InInvoiceDocument::SetRecord()
                 for (const auto &m : map)
                     FLotColumns.push_back({F(m[0]), q->FieldIndex(QLatin1String(m[1]))});
             for (const auto &[f, col] : FLotColumns) {
-                if (col < 0 || q->Value(col).isNullOrEmpty())
+                const Variant v = col < 0 ? Variant() : value(col);
+                if (v.isNullOrEmpty())
                     f->Clear();
                 else
-                    f->SetValue(f->Coerce(q->Value(col)));
+                    f->SetValue(f->Coerce(v));
             }
             TRational sup = fieldRational(QStringLiteral("QUANTITY_SUP"), QStringLiteral("QUANTITY_SUP_DNMR"));
             F("QUANTITY_SUP_STRING")->SetAsString(F("QUANTITY_SUP")->IsNull() ? QString() : RationalToString(sup, true));
             const qint64 reason = F("ID_DOC_REASONS_SUP")->AsLargeInt();
-            q->Close();
+            if (!known)
+                q->Close();
             if (reason) {
                 const auto r = cached(QStringLiteral("select name,code from doc_reasons where id = :id"), {reason});
                 if (!r.empty()) {
