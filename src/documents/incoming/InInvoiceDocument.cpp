@@ -541,25 +541,6 @@ void InInvoiceDocument::loadRows(qint64 ID)
                                                "order by p.id"),
                                 {ID}))
         lotPrices[r[0].toInt64()].push_back(r[1]);
-    // Every row's lot in one read. A lot with more than one rejected-series entry gives its row
-    // more than one row here; such a row reads its own lot as any other row does.
-    std::unordered_map<qint64, std::vector<Variant>> lots;
-    {
-        fb::Statement *q = FPrepared->Get(DocumentLotsSQL());
-        q->SetParam(QStringLiteral("ID"), ID);
-        q->Execute();
-        const int idAt = q->FieldIndex(QStringLiteral("ID_IIR"));
-        std::vector<qint64> repeated;
-        while (!q->Eof()) {
-            const qint64 rowId = q->Value(idAt).toInt64();
-            if (!lots.try_emplace(rowId, q->Row()).second)
-                repeated.push_back(rowId);
-            q->Next();
-        }
-        q->Close(fb::EndAction::StayIn);
-        for (qint64 rowId : repeated)
-            lots.erase(rowId);
-    }
     struct Prices
     {
         InInvoiceDocument *d;
@@ -572,6 +553,7 @@ void InInvoiceDocument::loadRows(qint64 ID)
     // Rows of one goods share its goods row, producer, certifiers and registered price: each is
     // read once for the document.
     TLookupScope lookups(*this);
+    const std::unordered_map<qint64, std::vector<Variant>> lots = readDocumentLots(ID);
     fb::Statement *rows = FPrepared->Get(
         QStringLiteral("select a.* ,(select isenabled from in_invoices_rows_block where id = a.id) as block_isenabled "
                        "from in_invoices_rows a  where a.id_in_invoices = :ID order by a.id"));

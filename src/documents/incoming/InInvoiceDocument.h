@@ -308,8 +308,6 @@ public:
     // entry (:ID), and the goods with their storage attributes (:id_storage, :id_goods).
     QString LotStatementSQL();
     QString GoodsStatementSQL();
-    // The lot statement's columns for every row of a document (:ID), as an opening reads them.
-    QString DocumentLotsSQL();
     void SetRecord();
     void SetRecordF(bool AllTable);
     void SetRecordProducer(qint64 ID);
@@ -358,8 +356,12 @@ private:
     std::unique_ptr<uib::TUIBPreparedQ> FPrepared;
     TRational FEditOldQuantity;
     QString FLotSQL, FDocumentLotsSQL, FGoodsSQL;
-    int FLotGoodsColumn = -1;
-    void makeLotSQL();
+    // What SetRecord takes from the lot statement, for every row of a document (:ID) at once.
+    const QString &documentLotsSQL();
+    // Each row's values of that read by the row's ID, in SetRecord's order of the lot's fields
+    // and then the row's goods; a row with more than one (its lot has several rejected-series
+    // entries) is left out and reads its own lot.
+    std::unordered_map<qint64, std::vector<Variant>> readDocumentLots(qint64 ID);
     QString FImportLock;   // the named import lock this document holds, empty when none
     // Fields of TaThis by the name the code uses, and the columns of the two row statements
     // that fill them (made on first use for the current fields).
@@ -369,8 +371,7 @@ private:
     // lot prices (by lot, in their order) read for the whole document at once.
     std::vector<Field *> FRowColumns;
     const std::map<qint64, std::vector<Variant>> *FOpenLotPrices = nullptr;
-    // While a document's rows are read: the lot statement's row of each row (by the row's ID)
-    // that has exactly one.
+    // While a document's rows are read: readDocumentLots' values.
     const std::unordered_map<qint64, std::vector<Variant>> *FOpenLots = nullptr;
     // What completing rows has read while a TLookupScope lives (null otherwise).
     struct TLookupCache;

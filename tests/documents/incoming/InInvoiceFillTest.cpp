@@ -151,7 +151,8 @@ TEST_F(incoming_Fill, GroupFieldsHoldTheGoodsGroupsOfEachCategory)
 
 // An opening fills its rows from their lots read together; each row must show exactly what
 // filling it alone shows: lots with none, one, two and three rejected-series entries, lots first
-// received from another supplier under another reason, and a row without a lot.
+// received here, from another supplier under another reason or nowhere, two rows of one lot,
+// and a row without a lot.
 TEST_F(incoming_Fill, OpenedRowsShowWhatFillingEachRowAloneShows)
 {
     const qint64 p2 = Id("insert into orgs (name) values ('Поставщик 2') returning id");
@@ -165,22 +166,31 @@ TEST_F(incoming_Fill, OpenedRowsShowWhatFillingEachRowAloneShows)
                               "values (4, :d, :s, :o, :r) returning id",
                               {Variant::fromDateTime(dt::EncodeDate(2024, 2, 1)), S1, p2, R02});
     const qint64 inv = Invoice();
+    const qint64 fund = Id("insert into orgs (name) values ('Фонд') returning id");
+    Exec("update in_invoices set id_orgs_source_of_finance = :f where id = :i", {fund, inv});
+    // Where a lot was first received: in this row, in the earlier invoice of another supplier
+    // and reason (at another price and VAT), nowhere; or the row takes the previous row's lot.
+    enum First { Here, Earlier, Nowhere, PreviousLot, NoLot };
     struct C
     {
         const char *seria;
         qint64 goods;
         std::vector<std::pair<qint64, int>> entries; // rejected series and kind
-        bool ownLot;
+        First first;
     } cases[] = {
-        {"A", G1, {{bad, 2}}, true},
-        {"B", G2, {{fake, 3}, {bad, 2}}, true},
-        {"C", G1, {}, true},
-        {"D", G2, {{bad, 1}, {fake, 4}, {bad, 5}}, true},
-        {nullptr, G1, {}, false},
+        {"A", G1, {{bad, 2}}, Here},
+        {"B", G2, {{fake, 3}, {bad, 2}}, Earlier},
+        {"C", G1, {}, Here},
+        {"D", G2, {{bad, 1}, {fake, 4}, {bad, 5}}, Earlier},
+        {"E", G1, {}, Nowhere},
+        {"E", G1, {}, PreviousLot},
+        {nullptr, G1, {}, NoLot},
     };
+    qint64 lot = 0;
     for (const C &c : cases) {
-        qint64 lot = 0;
-        if (c.ownLot) {
+        if (c.first == NoLot) {
+            lot = 0;
+        } else if (c.first != PreviousLot) {
             lot = Id("insert into cards (id_goods, seria, barcode, id_producers) values (:g, :s, :b, :p) returning id",
                      {c.goods, c.seria, QStringLiteral("46%1").arg(c.seria), maker});
             for (const auto &[series, kind] : c.entries)
@@ -188,10 +198,9 @@ TEST_F(incoming_Fill, OpenedRowsShowWhatFillingEachRowAloneShows)
                      {lot, series, kind, QStringLiteral("Вид %1").arg(kind)});
         }
         const qint64 row = Row(inv, c.goods, 3, 11, 10, lot);
-        // The lots of G2 were first received in the earlier invoice, of another supplier and reason.
-        if (lot)
+        if (c.first == Here || c.first == Earlier)
             Exec("update cards set id_in_invoices_rows = :r where id = :l",
-                 {c.goods == G2 ? Row(earlier, c.goods, 5, 9, 20, lot) : row, lot});
+                 {c.first == Earlier ? Row(earlier, c.goods, 5, 9, 20, lot) : row, lot});
     }
     Doc().OpenInvoice(inv, 0);
     ASSERT_TRUE(Doc().IsOpened()) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
@@ -215,4 +224,7 @@ TEST_F(incoming_Fill, OpenedRowsShowWhatFillingEachRowAloneShows)
         rows.Cancel();
     }
     EXPECT_EQ(withEntry, 3) << "the rows whose lots have entries show one";
+    ASSERT_TRUE(Doc().FindRecord(QStringLiteral("SERIA"), QStringLiteral("B")));
+    EXPECT_EQ(F("NAME_ORGS_SUP")->AsString(), QStringLiteral("Поставщик 2"));
+    EXPECT_EQ(F("NAME_SOURCE_OF_FINANCE")->AsString(), QStringLiteral("Фонд"));
 }
