@@ -281,7 +281,7 @@ void InInvoiceDocument::SetRecord()
             if (!known)
                 q->Close();
             if (reason) {
-                const auto r = cached(QStringLiteral("select name,code from doc_reasons where id = :id"), {reason});
+                const auto r = lookup(QStringLiteral("select name,code from doc_reasons where id = :id"), {reason});
                 if (!r.empty()) {
                     F("NAME_DOC_REASONS_SUP")->SetAsString(asText(r[0][0]));
                     F("CODE_DOC_REASONS_SUP")->SetAsString(asText(r[0][1]));
