@@ -2,8 +2,8 @@
 // every tenth row) through the document model, against the bare SQL of the same statements in
 // the same run: the row select, per row the lot and the goods statements, and a totals pass
 // over the fetched rows. Processor time of the process (the embedded engine included), best of three.
-// Target: within 1.3 x. Both sides' rows are compared (row ID, the lot's series, the goods' code and
-// name) and fail the run when they differ; a digest of every stored value of the opened rows and
+// Target: within 1.3 x. Both sides' rows are compared (row ID; the lot's series and its first
+// receipt's supplier, date and price; the goods' code and name) and fail the run when they differ; a digest of every stored value of the opened rows and
 // marks is printed (two builds that open the same rows print the same digests).
 #include "BenchDatabase.h"
 #include "CpuClock.h"
@@ -33,7 +33,10 @@ constexpr int kRows = 1000, kGoods = 200;
 struct Seen
 {
     qint64 id;
-    QString seria, code, name;
+    QString seria, supplier;
+    DateTime supplied;
+    double price;
+    QString code, name;
     bool operator==(const Seen &) const = default;
 };
 
@@ -85,7 +88,7 @@ int main(int argc, char **argv)
         rows.SetParam(QStringLiteral("ID"), inv);
         rows.Execute();
         const int idAt = rows.FieldIndex(QStringLiteral("ID"));
-        int seriaAt = -1, codeAt = -1, nameAt = -1;
+        int seriaAt = -1, supplierAt = -1, suppliedAt = -1, priceAt = -1, codeAt = -1, nameAt = -1;
         double total = 0;
         int n = 0;
         std::vector<Seen> seen;
@@ -93,8 +96,12 @@ int main(int argc, char **argv)
             std::vector<Variant> row = rows.Row();
             lot.SetParam(QStringLiteral("ID"), rows.Value(QStringLiteral("ID")));
             lot.Execute();
-            if (seriaAt < 0)
+            if (seriaAt < 0) {
                 seriaAt = lot.FieldIndex(QStringLiteral("SERIA_CARDS"));
+                supplierAt = lot.FieldIndex(QStringLiteral("NAME_ORGS_SUP"));
+                suppliedAt = lot.FieldIndex(QStringLiteral("DATE_DOC_CARDS"));
+                priceAt = lot.FieldIndex(QStringLiteral("PRICE_CARDS"));
+            }
             std::vector<Variant> l = lot.Row();
             lot.Close(fb::EndAction::StayIn);
             goods.SetParam(QStringLiteral("id_storage"), s1);
@@ -106,7 +113,8 @@ int main(int argc, char **argv)
             }
             std::vector<Variant> g = goods.Row();
             goods.Close(fb::EndAction::StayIn);
-            seen.push_back({row[size_t(idAt)].toInt64(), l[size_t(seriaAt)].toString(), g[size_t(codeAt)].toString(),
+            seen.push_back({row[size_t(idAt)].toInt64(), l[size_t(seriaAt)].toString(), l[size_t(supplierAt)].toString(),
+                            l[size_t(suppliedAt)].toDateTime(), l[size_t(priceAt)].toDouble(), g[size_t(codeAt)].toString(),
                             g[size_t(nameAt)].toString()});
             total += rows.Value(QStringLiteral("PRICE")).toDouble() * rows.Value(QStringLiteral("QUANTITY")).toDouble();
             ++n;
@@ -136,7 +144,9 @@ int main(int argc, char **argv)
     MemDataSet &rows = doc.TaThis;
     auto S = [&](const char *name) { return rows.FieldByName(QLatin1String(name))->AsString(); };
     for (rows.First(); !rows.Eof(); rows.Next())
-        seen.push_back({rows.FieldByName(QStringLiteral("ID"))->AsLargeInt(), S("SERIA"), S("CODE_GOODS"), S("NAME")});
+        seen.push_back({rows.FieldByName(QStringLiteral("ID"))->AsLargeInt(), S("SERIA"), S("NAME_ORGS_SUP"),
+                        rows.FieldByName(QStringLiteral("DATE_DOC_SUP"))->AsDateTime(), rows.FieldByName(QStringLiteral("PRICE_SUP"))->AsFloat(),
+                        S("CODE_GOODS"), S("NAME")});
     std::printf("rows digest %016llx, marks digest %016llx\n", (unsigned long long)DataSetDigest(rows),
                 (unsigned long long)DataSetDigest(doc.CDSMarks));
     if (seen != bareSeen) {

@@ -544,45 +544,63 @@ void InInvoiceDocument::loadRows(qint64 ID)
     struct Prices
     {
         InInvoiceDocument *d;
-        ~Prices() { d->FOpenLotPrices = nullptr; }
+        ~Prices()
+        {
+            d->FOpenLotPrices = nullptr;
+            d->FOpenLots = nullptr;
+        }
     } prices{this};
     // Rows of one goods share its goods row, producer, certifiers and registered price: each is
     // read once for the document.
     TLookupScope lookups(*this);
+    const std::unordered_map<qint64, std::vector<Variant>> lots = readDocumentLots(ID);
     fb::Statement *rows = FPrepared->Get(
         QStringLiteral("select a.* ,(select isenabled from in_invoices_rows_block where id = a.id) as block_isenabled "
                        "from in_invoices_rows a  where a.id_in_invoices = :ID order by a.id"));
     rows->SetParam(QStringLiteral("ID"), ID);
     rows->Execute();
     FRowColumns.clear();
-    std::map<qint64, qint64> primaryOf;
+    // The columns and fields every row is copied through, found once.
+    auto column = [&](const QString &name) {
+        const int i = rows->FieldIndex(name);
+        if (i < 0)
+            throw EDatabaseError(QStringLiteral("Поле %1 не найдено").arg(name));
+        return i;
+    };
+    const int idAt = column(QStringLiteral("ID")), quantityAt = column(QStringLiteral("QUANTITY")),
+              dnmrAt = column(QStringLiteral("QUANTITY_DNMR")), blockAt = column(QStringLiteral("BLOCK_ISENABLED")),
+              summaryAt = column(QStringLiteral("SUMMARY_PRICE")),
+              summaryOutAt = rows->FieldIndex(QStringLiteral("SUMMARY_PRICE_OUT"));
+    auto F = [&](const char *n) { return fld(QLatin1String(n)); };
+    Field *const quantityOld = F("QUANTITY_OLD"), *const dnmrOld = F("QUANTITY_OLD_DNMR"), *const block = F("BlockIsEnabled"),
+                 *const summary = F("SUMMARY"), *const summaryOut = summaryOutAt >= 0 ? F("SUMMARY_OUT") : nullptr,
+                 *const outRow = F("ID_OUT_INVOICES_ROWS"), *const spec = F("ID_SPEC");
     while (!rows->Eof()) {
         TaThis.Append();
         doctools::CopyRowToFields(*rows, TaThis, FRowColumns);
-        auto F = [&](const char *n) { return fld(QLatin1String(n)); };
-        F("QUANTITY_OLD")->SetValue(rows->Value(QStringLiteral("QUANTITY")));
-        F("QUANTITY_OLD_DNMR")->SetValue(rows->Value(QStringLiteral("QUANTITY_DNMR")));
-        F("BlockIsEnabled")->SetValue(rows->Value(QStringLiteral("BLOCK_ISENABLED")));
-        F("SUMMARY")->SetValue(rows->Value(QStringLiteral("SUMMARY_PRICE")));
-        if (rows->FieldIndex(QStringLiteral("SUMMARY_PRICE_OUT")) >= 0)
-            F("SUMMARY_OUT")->SetValue(rows->Value(QStringLiteral("SUMMARY_PRICE_OUT")));
-        const qint64 rowId = rows->Value(QStringLiteral("ID")).toInt64();
+        quantityOld->SetValue(rows->Value(quantityAt));
+        dnmrOld->SetValue(rows->Value(dnmrAt));
+        block->SetValue(rows->Value(blockAt));
+        summary->SetValue(rows->Value(summaryAt));
+        if (summaryOut)
+            summaryOut->SetValue(rows->Value(summaryOutAt));
+        const qint64 rowId = rows->Value(idAt).toInt64();
         const auto link = links.find(rowId);
         if (link != links.end()) {
-            F("ID_OUT_INVOICES_ROWS")->SetValue(link->second.first);
-            F("ID_SPEC")->SetValue(link->second.second);
+            outRow->SetValue(link->second.first);
+            spec->SetValue(link->second.second);
         }
         FOpenLotPrices = &lotPrices;
+        FOpenLots = &lots;
         SetRecord();
         FOpenLotPrices = nullptr;
+        FOpenLots = nullptr;
         SetRecordSummary();
         TaThis.Post();
-        primaryOf[rowId] = F("IDPRIMARY")->AsLargeInt();
         rows->Next();
     }
     rows->Close(fb::EndAction::StayIn);
     loadMarks();
-    (void)primaryOf;
 }
 
 void InInvoiceDocument::loadMarks()

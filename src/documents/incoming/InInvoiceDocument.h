@@ -33,6 +33,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 class TDM;
 namespace uib { class TUIBPreparedQ; }
@@ -322,7 +324,8 @@ public:
 
     // While one lives, completing a row (SetRecord, CheckCenaInPrihod) reads each piece of
     // reference data once and remembers it: the goods with their storage attributes and
-    // registries, producers, countries, certifiers, the registered and the current prices. A
+    // registries, producers, countries, certifiers, the reasons of lots' first receipts, the
+    // organisations named with an opening's lots, the registered and the current prices. A
     // generation completes thousands of rows of a few hundred goods, and an opening reads its
     // rows inside one. Nothing is remembered beyond the scope's life; whoever changes such data
     // meanwhile says so (ForgetGoods). A scope opened inside another uses the outer one's memory.
@@ -353,7 +356,13 @@ private:
     bool FAutoShowSumma = true;
     std::unique_ptr<uib::TUIBPreparedQ> FPrepared;
     TRational FEditOldQuantity;
-    QString FLotSQL, FGoodsSQL;
+    QString FLotSQL, FDocumentLotsSQL, FGoodsSQL;
+    // What SetRecord takes from the lot statement, for every row of a document (:ID) at once.
+    const QString &documentLotsSQL();
+    // Each row's values of that read by the row's ID, in SetRecord's order of the lot's fields
+    // and then the row's goods; a row with more than one (its lot has several rejected-series
+    // entries) is left out and reads its own lot.
+    std::unordered_map<qint64, std::vector<Variant>> readDocumentLots(qint64 ID);
     QString FImportLock;   // the named import lock this document holds, empty when none
     // Fields of TaThis by the name the code uses, and the columns of the two row statements
     // that fill them (made on first use for the current fields).
@@ -363,6 +372,8 @@ private:
     // lot prices (by lot, in their order) read for the whole document at once.
     std::vector<Field *> FRowColumns;
     const std::map<qint64, std::vector<Variant>> *FOpenLotPrices = nullptr;
+    // While a document's rows are read: readDocumentLots' values.
+    const std::unordered_map<qint64, std::vector<Variant>> *FOpenLots = nullptr;
     // What completing rows has read while a TLookupScope lives (null otherwise).
     struct TLookupCache;
     TLookupCache *FLookups = nullptr;

@@ -11,6 +11,7 @@
 #include "zvShowHintUnit.h"
 
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 using namespace ininvoice;
@@ -18,6 +19,71 @@ using namespace ininvoice;
 namespace {
 
 Variant dateOrNull(DateTime d) { return d != 0 ? Variant::fromDateTime(d) : Variant::null(); }
+
+// The row fields a lot fills: the field, the lot statement's column, and the same value in the
+// read of a whole document's lots. There the lot's computed columns (its first receipt's price,
+// VAT and header) are read by joining that receipt ("pr", "ph"), and an organisation's name is
+// read by its ID once per document (orgName: the expression gives the ID).
+struct LotFillColumn
+{
+    const char *field, *column, *documentExpr;
+    bool orgName = false;
+};
+const LotFillColumn kLotFillColumns[] = {
+    {"ID_SUP", "ID_IIR", "iir.id"},
+    {"BarCode", "BARCODE_CARDS", "cards.barcode"},
+    {"GTIN", "GTIN_CARDS", "cards.gtin"},
+    {"SHELF_LIFE", "SHELF_LIFE_CARDS", "cards.shelf_life"},
+    {"SHELF_LIFE_CERTIFICATE", "SHELF_LIFE_CERTIFICATE_CARDS", "cards.shelf_life_certificate"},
+    {"ARTICLE_CARD", "ARTICLE_CARD_CARDS", "cards.article_card"},
+    {"PRICE_FIRST", "PRICE_FIRST_CARDS", "cards.price_first"},
+    {"NDS_SUP", "NDS_CARDS", "pr.nds"},
+    {"PRICE_SUP", "PRICE_CARDS", "pr.price"},
+    {"PRICE_REGISTRY", "PRICE_REGISTRY_CARDS", "cards.price_registry"},
+    {"SERIA", "SERIA_CARDS", "cards.seria"},
+    {"CERTIFICATE", "CERTIFICATE_CARDS", "cards.certificate"},
+    {"ANALIZE", "ANALIZE_CARDS", "cards.analize"},
+    {"ACTION_LAB", "ACTION_LAB_CARDS", "cards.action_lab"},
+    {"IsMarking", "ISMARKING_CARDS", "cards.ismarking"},
+    {"INDIVIDUAL_ORDER", "INDIVIDUAL_ORDER_CARDS", "cards.individual_order"},
+    {"ID_PRODUCERS", "ID_PRODUCERS_CARDS", "cards.id_producers"},
+    {"ID_CERTIFIERS", "ID_CERTIFIERS_CARDS", "cards.id_certifiers"},
+    {"ID_CERTIFIERS_ANALIZE", "ID_CERTIFIERS_ANALIZE_CARDS", "cards.id_certifiers_analize"},
+    {"DATE_CERTIFICATE", "DATE_CERTIFICATE_CARDS", "cards.date_certificate"},
+    {"DATE_ANALIZE", "DATE_ANALIZE_CARDS", "cards.date_analize"},
+    {"date_producer_out", "DATE_PRODUCER_OUT_CARDS", "cards.date_producer_out"},
+    {"CUSTOMS_DECLARATION", "CUSTOMS_DECLARATION_CARDS", "cards.customs_declaration"},
+    {"ID_SOURCE_OF_FINANCE", "ID_ORGS_SOURCE_OF_FINANCE_II", "ii.id_orgs_source_of_finance"},
+    {"NAME_SOURCE_OF_FINANCE", "NAME_SOURCE_OF_FINANCE", "ii.id_orgs_source_of_finance", true},
+    {"PASSPORT", "PASSPORT_CARDS", "cards.passport"},
+    {"DATE_PASSPORT", "DATE_PASSPORT_CARDS", "cards.date_passport"},
+    {"DATE_DOC_SUP", "DATE_DOC_CARDS", "ph.date_doc"},
+    {"NUMBER_DOC_SUP", "NUMBER_DOC_CARDS", "ph.number_doc"},
+    {"ID_ORGS_SUP", "ID_ORGS_CARDS", "ph.id_orgs"},
+    {"NAME_ORGS_SUP", "NAME_ORGS_SUP", "ph.id_orgs", true},
+    {"ID_DOC_REASONS_SUP", "ID_DOC_REASONS_CARDS", "ph.id_doc_reasons"},
+    {"QUANTITY_SUP", "QUANTITY_IIR", "iir.quantity"},
+    {"QUANTITY_SUP_DNMR", "QUANTITY_DNMR_IIR", "iir.quantity_dnmr"},
+    {"GRADE", "GRADE_CARDS", "cards.grade"},
+    {"GOST", "GOST_CARDS", "cards.gost"},
+    {"REG_NUMBER", "REG_NUMBER_CARDS", "cards.reg_number"},
+    {"ID_IN_INVOICES_SUP", "ID_II", "ii.id"},
+    {"ID_IN_INVOICES_NUMBER_DOC_ORGS_SUP", "NUMBER_DOC_ORGS_II", "ii.number_doc_orgs"},
+    {"ID_BS", "ID_BS", "bs.id"},
+    {"type_bs", "TYPE_BS", "cbs.bs_type"},
+    {"TYPENAME_BS", "TYPENAME_BS", "cbs.bs_typename"},
+    {"NAME_BS", "NAME_BS", "bs.name"},
+    {"NAME_PRODUCERS_BS", "NAME_PRODUCERS_BS", "bs.name_producers"},
+    {"NAME_BSL", "NAME_BSL", "bsl.name"},
+    {"PARAM_BS", "PARAM_BS", "bs.param"},
+    {"DATE_DOC_BSL", "DATE_DOC_BSL", "bsl.date_doc"},
+    {"DESCR_BS", "DESCR_BSL", "bsl.descr"},
+    {"NAME_ORIGINAL", "NAME_ORIGINAL_CARDS", "cards.name_original"},
+    {"NAME_PRODUCER_ORIGINAL", "NAME_PRODUCER_ORIGINAL_CARDS", "cards.name_producer_original"},
+    {"NAME_CERTIFIER_ORIGINAL", "NAME_CERTIFIER_ORIGINAL_CARDS", "cards.name_certifier_original"},
+    {"NAME_ANALIZER_ORIGINAL", "NAME_ANALIZER_ORIGINAL_CARDS", "cards.name_analizer_original"},
+    {"NAME_COUNTRY_ORIGINAL", "NAME_COUNTRY_ORIGINAL_CARDS", "cards.name_country_original"},
+};
 
 } // namespace
 
@@ -109,6 +175,54 @@ QString InInvoiceDocument::LotStatementSQL()
     return FLotSQL;
 }
 
+const QString &InInvoiceDocument::documentLotsSQL()
+{
+    if (FDocumentLotsSQL.isEmpty()) {
+        QString columns;
+        for (const LotFillColumn &c : kLotFillColumns)
+            columns += QLatin1String(c.documentExpr) + QStringLiteral(" as ") + QLatin1String(c.column) + QLatin1Char(',');
+        FDocumentLotsSQL = QStringLiteral("select ") + columns
+                           + QStringLiteral("iir.id_goods as ID_GOODS_IIR"
+                                            " from in_invoices_rows iir"
+                                            " join in_invoices ii on iir.id_in_invoices=ii.id"
+                                            " left join cards on iir.id_cards = cards.id"
+                                            // the lot's first receipt, which its computed columns read
+                                            " left join in_invoices_rows pr on pr.id = cards.id_in_invoices_rows"
+                                            " left join in_invoices ph on ph.id = pr.id_in_invoices"
+                                            " left join cards_bs cbs on cards.id = cbs.id_cards"
+                                            " left join bad_series bs on bs.id = cbs.id_bad_series"
+                                            " left join bad_s_letters bsl on bsl.id = bs.id_bad_s_letters"
+                                            " where iir.id_in_invoices = :ID");
+    }
+    return FDocumentLotsSQL;
+}
+
+std::unordered_map<qint64, std::vector<Variant>> InInvoiceDocument::readDocumentLots(qint64 ID)
+{
+    std::unordered_map<qint64, std::vector<Variant>> lots;
+    fb::Statement *q = FPrepared->Get(documentLotsSQL());
+    q->SetParam(QStringLiteral("ID"), ID);
+    q->Execute();
+    const int idAt = q->FieldIndex(QStringLiteral("ID_IIR"));
+    // A lot with more than one rejected-series entry gives its row more than one row here.
+    std::vector<qint64> repeated;
+    while (!q->Eof()) {
+        const qint64 rowId = q->Value(idAt).toInt64();
+        if (!lots.try_emplace(rowId, q->Row()).second)
+            repeated.push_back(rowId);
+        q->Next();
+    }
+    q->Close(fb::EndAction::StayIn);
+    for (qint64 rowId : repeated)
+        lots.erase(rowId);
+    // The organisations' names by their IDs, each read once while the look-up scope lives.
+    for (auto &[rowId, row] : lots)
+        for (size_t k = 0; k < std::size(kLotFillColumns); ++k)
+            if (kLotFillColumns[k].orgName && !row[k].isNullOrEmpty())
+                row[k] = lookupValue(QStringLiteral("select name from orgs where id = :ID"), {row[k]});
+    return lots;
+}
+
 QString InInvoiceDocument::GoodsStatementSQL()
 {
     if (FGoodsSQL.isEmpty())
@@ -134,54 +248,40 @@ void InInvoiceDocument::SetRecord()
     const qint64 id = F("ID")->AsLargeInt();
     if (id != 0) {
         fb::Statement *q = FPrepared->Get(LotStatementSQL());
-        q->SetParam(QStringLiteral("ID"), id);
-        q->Execute();
-        if (!q->Eof()) {
-            auto V = [&](const char *c) { return q->Value(QLatin1String(c)); };
-            if (F("ID_GOODS")->AsLargeInt() == 0 && !V("ID_GOODS_IIR").isNullOrEmpty())
-                F("ID_GOODS")->SetValue(V("ID_GOODS_IIR"));
-            static const char *const map[][2] = {
-                {"ID_SUP", "ID_IIR"}, {"BarCode", "BARCODE_CARDS"}, {"GTIN", "GTIN_CARDS"},
-                {"SHELF_LIFE", "SHELF_LIFE_CARDS"}, {"SHELF_LIFE_CERTIFICATE", "SHELF_LIFE_CERTIFICATE_CARDS"},
-                {"ARTICLE_CARD", "ARTICLE_CARD_CARDS"}, {"PRICE_FIRST", "PRICE_FIRST_CARDS"}, {"NDS_SUP", "NDS_CARDS"},
-                {"PRICE_SUP", "PRICE_CARDS"}, {"PRICE_REGISTRY", "PRICE_REGISTRY_CARDS"}, {"SERIA", "SERIA_CARDS"},
-                {"CERTIFICATE", "CERTIFICATE_CARDS"}, {"ANALIZE", "ANALIZE_CARDS"}, {"ACTION_LAB", "ACTION_LAB_CARDS"},
-                {"IsMarking", "ISMARKING_CARDS"}, {"INDIVIDUAL_ORDER", "INDIVIDUAL_ORDER_CARDS"},
-                {"ID_PRODUCERS", "ID_PRODUCERS_CARDS"}, {"ID_CERTIFIERS", "ID_CERTIFIERS_CARDS"},
-                {"ID_CERTIFIERS_ANALIZE", "ID_CERTIFIERS_ANALIZE_CARDS"}, {"DATE_CERTIFICATE", "DATE_CERTIFICATE_CARDS"},
-                {"DATE_ANALIZE", "DATE_ANALIZE_CARDS"}, {"date_producer_out", "DATE_PRODUCER_OUT_CARDS"},
-                {"CUSTOMS_DECLARATION", "CUSTOMS_DECLARATION_CARDS"},
-                {"ID_SOURCE_OF_FINANCE", "ID_ORGS_SOURCE_OF_FINANCE_II"},
-                {"NAME_SOURCE_OF_FINANCE", "NAME_SOURCE_OF_FINANCE"}, {"PASSPORT", "PASSPORT_CARDS"},
-                {"DATE_PASSPORT", "DATE_PASSPORT_CARDS"}, {"DATE_DOC_SUP", "DATE_DOC_CARDS"},
-                {"NUMBER_DOC_SUP", "NUMBER_DOC_CARDS"}, {"ID_ORGS_SUP", "ID_ORGS_CARDS"},
-                {"NAME_ORGS_SUP", "NAME_ORGS_SUP"}, {"ID_DOC_REASONS_SUP", "ID_DOC_REASONS_CARDS"},
-                {"QUANTITY_SUP", "QUANTITY_IIR"}, {"QUANTITY_SUP_DNMR", "QUANTITY_DNMR_IIR"}, {"GRADE", "GRADE_CARDS"},
-                {"GOST", "GOST_CARDS"}, {"REG_NUMBER", "REG_NUMBER_CARDS"}, {"ID_IN_INVOICES_SUP", "ID_II"},
-                {"ID_IN_INVOICES_NUMBER_DOC_ORGS_SUP", "NUMBER_DOC_ORGS_II"}, {"ID_BS", "ID_BS"}, {"type_bs", "TYPE_BS"},
-                {"TYPENAME_BS", "TYPENAME_BS"}, {"NAME_BS", "NAME_BS"}, {"NAME_PRODUCERS_BS", "NAME_PRODUCERS_BS"},
-                {"NAME_BSL", "NAME_BSL"}, {"PARAM_BS", "PARAM_BS"}, {"DATE_DOC_BSL", "DATE_DOC_BSL"},
-                {"DESCR_BS", "DESCR_BSL"}, {"NAME_ORIGINAL", "NAME_ORIGINAL_CARDS"},
-                {"NAME_PRODUCER_ORIGINAL", "NAME_PRODUCER_ORIGINAL_CARDS"},
-                {"NAME_CERTIFIER_ORIGINAL", "NAME_CERTIFIER_ORIGINAL_CARDS"},
-                {"NAME_ANALIZER_ORIGINAL", "NAME_ANALIZER_ORIGINAL_CARDS"},
-                {"NAME_COUNTRY_ORIGINAL", "NAME_COUNTRY_ORIGINAL_CARDS"},
-            };
+        // An opening has read the lots of its rows at once; any other row reads its own.
+        const std::vector<Variant> *known = nullptr;
+        if (FOpenLots)
+            if (auto it = FOpenLots->find(id); it != FOpenLots->end())
+                known = &it->second;
+        if (!known) {
+            q->SetParam(QStringLiteral("ID"), id);
+            q->Execute();
+        }
+        if (known || !q->Eof()) {
+            if (F("ID_GOODS")->AsLargeInt() == 0) {
+                // The document's read has the row's goods after the filled columns.
+                const Variant goods = known ? known->back() : q->Value(QStringLiteral("ID_GOODS_IIR"));
+                if (!goods.isNullOrEmpty())
+                    F("ID_GOODS")->SetValue(goods);
+            }
             if (FLotColumns.empty())
-                for (const auto &m : map)
-                    FLotColumns.push_back({F(m[0]), q->FieldIndex(QLatin1String(m[1]))});
-            for (const auto &[f, col] : FLotColumns) {
-                if (col < 0 || q->Value(col).isNullOrEmpty())
+                for (const LotFillColumn &c : kLotFillColumns)
+                    FLotColumns.push_back({F(c.field), q->FieldIndex(QLatin1String(c.column))});
+            for (size_t k = 0; k < FLotColumns.size(); ++k) {
+                const auto &[f, col] = FLotColumns[k];
+                const Variant v = col < 0 ? Variant() : known ? (*known)[k] : q->Value(col);
+                if (v.isNullOrEmpty())
                     f->Clear();
                 else
-                    f->SetValue(f->Coerce(q->Value(col)));
+                    f->SetValue(f->Coerce(v));
             }
             TRational sup = fieldRational(QStringLiteral("QUANTITY_SUP"), QStringLiteral("QUANTITY_SUP_DNMR"));
             F("QUANTITY_SUP_STRING")->SetAsString(F("QUANTITY_SUP")->IsNull() ? QString() : RationalToString(sup, true));
             const qint64 reason = F("ID_DOC_REASONS_SUP")->AsLargeInt();
-            q->Close();
+            if (!known)
+                q->Close();
             if (reason) {
-                const auto r = cached(QStringLiteral("select name,code from doc_reasons where id = :id"), {reason});
+                const auto r = lookup(QStringLiteral("select name,code from doc_reasons where id = :id"), {reason});
                 if (!r.empty()) {
                     F("NAME_DOC_REASONS_SUP")->SetAsString(asText(r[0][0]));
                     F("CODE_DOC_REASONS_SUP")->SetAsString(asText(r[0][1]));

@@ -148,3 +148,83 @@ TEST_F(incoming_Fill, GroupFieldsHoldTheGoodsGroupsOfEachCategory)
         Doc().TaThis.Post();
     }
 }
+
+// An opening fills its rows from their lots read together; each row must show exactly what
+// filling it alone shows: lots with none, one, two and three rejected-series entries, lots first
+// received here, from another supplier under another reason or nowhere, two rows of one lot,
+// and a row without a lot.
+TEST_F(incoming_Fill, OpenedRowsShowWhatFillingEachRowAloneShows)
+{
+    const qint64 p2 = Id("insert into orgs (name) values ('Поставщик 2') returning id");
+    const qint64 maker = Id("insert into producers (name) values ('Завод') returning id");
+    const qint64 letter = Id("insert into bad_s_letters (name, descr) values ('Письмо', 'Изъять') returning id");
+    const qint64 bad = Id("insert into bad_series (id_bad_s_letters, seria, name) values (:l, 'A', 'Брак') returning id", {letter});
+    const qint64 fake = Id("insert into bad_series (id_bad_s_letters, seria, name, name_producers) values (:l, 'B', 'Подделка', 'Завод') "
+                           "returning id",
+                           {letter});
+    const qint64 earlier = Id("insert into in_invoices (number_doc, date_doc, id_storage, id_orgs, id_doc_reasons) "
+                              "values (4, :d, :s, :o, :r) returning id",
+                              {Variant::fromDateTime(dt::EncodeDate(2024, 2, 1)), S1, p2, R02});
+    const qint64 inv = Invoice();
+    const qint64 fund = Id("insert into orgs (name) values ('Фонд') returning id");
+    Exec("update in_invoices set id_orgs_source_of_finance = :f where id = :i", {fund, inv});
+    // Where a lot was first received: in this row, in the earlier invoice of another supplier
+    // and reason (at another price and VAT), nowhere; or the row takes the previous row's lot.
+    enum First { Here, Earlier, Nowhere, PreviousLot, NoLot };
+    struct C
+    {
+        const char *seria;
+        qint64 goods;
+        std::vector<std::pair<qint64, int>> entries; // rejected series and kind
+        First first;
+    } cases[] = {
+        {"A", G1, {{bad, 2}}, Here},
+        {"B", G2, {{fake, 3}, {bad, 2}}, Earlier},
+        {"C", G1, {}, Here},
+        {"D", G2, {{bad, 1}, {fake, 4}, {bad, 5}}, Earlier},
+        {"E", G1, {}, Nowhere},
+        {"E", G1, {}, PreviousLot},
+        {nullptr, G1, {}, NoLot},
+    };
+    qint64 lot = 0;
+    for (const C &c : cases) {
+        if (c.first == NoLot) {
+            lot = 0;
+        } else if (c.first != PreviousLot) {
+            lot = Id("insert into cards (id_goods, seria, barcode, id_producers) values (:g, :s, :b, :p) returning id",
+                     {c.goods, c.seria, QStringLiteral("46%1").arg(c.seria), maker});
+            for (const auto &[series, kind] : c.entries)
+                Exec("insert into cards_bs (id_cards, id_bad_series, bs_type, bs_typename) values (:c, :s, :k, :n)",
+                     {lot, series, kind, QStringLiteral("Вид %1").arg(kind)});
+        }
+        const qint64 row = Row(inv, c.goods, 3, 11, 10, lot);
+        if (c.first == Here || c.first == Earlier)
+            Exec("update cards set id_in_invoices_rows = :r where id = :l",
+                 {c.first == Earlier ? Row(earlier, c.goods, 5, 9, 20, lot) : row, lot});
+    }
+    Doc().OpenInvoice(inv, 0);
+    ASSERT_TRUE(Doc().IsOpened()) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
+    MemDataSet &rows = Doc().TaThis;
+    ASSERT_EQ(rows.RecordCount(), int(std::size(cases)));
+    int withEntry = 0;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        SCOPED_TRACE(F("SERIA")->AsString().toStdString());
+        withEntry += !F("ID_BS")->IsNull();
+        std::vector<Variant> opened;
+        for (int i = 0; i < rows.FieldCount(); ++i)
+            opened.push_back(rows.Fields(i)->Value());
+        rows.Edit();
+        Doc().SetRecord();
+        for (int i = 0; i < rows.FieldCount(); ++i) {
+            const Field *f = rows.Fields(i);
+            EXPECT_TRUE(f->Value().identical(opened[size_t(i)]))
+                << f->FieldName().toStdString() << ": opened " << opened[size_t(i)].toString().toStdString() << ", alone "
+                << f->Value().toString().toStdString();
+        }
+        rows.Cancel();
+    }
+    EXPECT_EQ(withEntry, 3) << "the rows whose lots have entries show one";
+    ASSERT_TRUE(Doc().FindRecord(QStringLiteral("SERIA"), QStringLiteral("B")));
+    EXPECT_EQ(F("NAME_ORGS_SUP")->AsString(), QStringLiteral("Поставщик 2"));
+    EXPECT_EQ(F("NAME_SOURCE_OF_FINANCE")->AsString(), QStringLiteral("Фонд"));
+}
