@@ -47,8 +47,13 @@ public:
         const qint64 goods = FGoods ? FGoods->AsLargeInt() : 0;
         if (goods == 0)
             return false;
+        // A receipt's bottles of one goods item follow each other.
+        if (goods == FLastGoods)
+            return FLastAlcohol;
         const auto it = FKnown.constFind(goods);
-        return it != FKnown.constEnd() ? *it : *FKnown.insert(goods, FDM->IDGOODSInFilterEGAIS(goods));
+        FLastAlcohol = it != FKnown.constEnd() ? *it : *FKnown.insert(goods, FDM->IDGOODSInFilterEGAIS(goods));
+        FLastGoods = goods;
+        return FLastAlcohol;
     }
     QString Goods() const { return text(FGoods); }
     QString Name() const { return text(FName); }
@@ -69,6 +74,8 @@ private:
     DataSet *FRows;
     const Field *FGoods, *FName, *FPrice, *FMarks, *FBarcode, *FBottle, *FLitres;
     QHash<qint64, bool> FKnown;
+    qint64 FLastGoods = 0;
+    bool FLastAlcohol = false;
 };
 
 // Copies n characters; eight at a time where the processor allows. The pieces of a cheque are
@@ -95,23 +102,25 @@ inline void copyChars(char16_t *to, const char16_t *from, size_t n)
     }
 }
 
-// The cheque's text as it is written: a bottle's row is a dozen small pieces.
+// The cheque's text as it is written: a bottle's row is a dozen small pieces. The characters go
+// straight into the string that is handed out; room kept in front takes a head written last.
 class Text
 {
 public:
-    void reserve(size_t n)
+    explicit Text(qsizetype front = 0) : FBegin(front), FEnd(front) {}
+    // Room for n more characters at the end.
+    void reserve(qsizetype n)
     {
-        if (n > FBuf.size())
-            FBuf.resize(n);
+        if (FEnd + n > FBuf.size())
+            FBuf.resize(FEnd + n); // the new characters are left as they are: each is written before it is read
     }
-    const char16_t *data() const { return FBuf.data(); }
-    size_t size() const { return FSize; }
+    qsizetype size() const { return FEnd - FBegin; }
     void append(const char16_t *from, size_t n)
     {
-        if (FSize + n > FBuf.size())
-            FBuf.resize(std::max(FBuf.size() * 2, FSize + n));
-        copyChars(FBuf.data() + FSize, from, n);
-        FSize += n;
+        if (FEnd + qsizetype(n) > FBuf.size())
+            reserve(std::max(FBuf.size(), qsizetype(n)));
+        copyChars(reinterpret_cast<char16_t *>(FBuf.data()) + FEnd, from, n);
+        FEnd += qsizetype(n);
     }
     Text &operator+=(QStringView v)
     {
@@ -123,10 +132,31 @@ public:
         append(&c, 1);
         return *this;
     }
+    // Puts the characters before the text.
+    void prepend(QStringView v)
+    {
+        if (v.size() > FBegin) {
+            Text more(v.size());
+            more.reserve(size());
+            more += QStringView(FBuf).sliced(FBegin, size());
+            *this = std::move(more);
+        }
+        FBegin -= v.size();
+        copyChars(reinterpret_cast<char16_t *>(FBuf.data()) + FBegin, reinterpret_cast<const char16_t *>(v.utf16()),
+                  size_t(v.size()));
+    }
+    // The text written; the object is left empty.
+    QString take()
+    {
+        FBuf.truncate(FEnd);
+        FBuf.remove(0, FBegin);
+        FBegin = FEnd = 0;
+        return std::move(FBuf);
+    }
 
 private:
-    std::u16string FBuf;
-    size_t FSize = 0;
+    QString FBuf;
+    qsizetype FBegin, FEnd;
 };
 
 // True when the value holds a character XML escaping changes ('"', '&', '\'', '<', '>'). A bottle's
@@ -225,7 +255,8 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
                 return QStringLiteral("Ошибка: товар ") + r.Goods() + QStringLiteral(": ") + r.Name() + QString::fromUtf8(fault);
         }
         s += QStringView(u"\r\n<Bottle");
-        attr(s, u" barcode=\"", QStringView(r.BottleIsMarks() ? marks : r.Bottle()).trimmed());
+        const QString bottle = r.BottleIsMarks() ? QString() : r.Bottle();
+        attr(s, u" barcode=\"", QStringView(r.BottleIsMarks() ? marks : bottle).trimmed());
         // BarcodeAdd13 changes only a code of twelve characters; the rows of one goods item
         // repeat its barcode, and the last one's code is kept.
         const QStringView ean = QStringView(barcode).trimmed();
@@ -270,7 +301,7 @@ QString readShop(TDM *dm, qint64 storageID, TEgaisShop &shop)
 }
 
 // The cheque: its head, then the bottles' text.
-QString chequeText(const Text &bottles, const QString &Kassa, const TEgaisShop &Shop, DateTime Time, int Number,
+QString chequeText(Text &bottles, const QString &Kassa, const TEgaisShop &Shop, DateTime Time, int Number,
                    const QString &Shift)
 {
     const QDateTime t = dt::ToQDateTime(Time);
@@ -286,14 +317,14 @@ QString chequeText(const Text &bottles, const QString &Kassa, const TEgaisShop &
     attr(s, u" number=\"", QString::number(Number));
     attr(s, u" shift=\"", Shift);
     s += QStringView(u" >");
-    const QStringView tail = u"\r\n</Cheque>";
-    QString out;
-    out.reserve(qsizetype(s.size() + bottles.size()) + tail.size());
-    out.append(reinterpret_cast<const QChar *>(s.data()), qsizetype(s.size()));
-    out.append(reinterpret_cast<const QChar *>(bottles.data()), qsizetype(bottles.size()));
-    out.append(tail);
-    return out;
+    bottles += QStringView(u"\r\n</Cheque>");
+    bottles.prepend(s.take());
+    return bottles.take();
 }
+
+// Room for a bottle's row, and in front of the bottles for the cheque's head (a longer head
+// moves the bottles).
+constexpr qsizetype kBottleRoom = 160, kHeadRoom = 512;
 
 } // namespace
 
@@ -301,8 +332,8 @@ QString BuildEgaisCheque(TDM *dm, DataSet *Rows, bool IsReturn, const QString &K
                          DateTime Time, int Number, const QString &Shift)
 {
     ReceiptRows r(dm, Rows);
-    Text bottles;
-    bottles.reserve(size_t(Rows->RecordCount()) * 160);
+    Text bottles(kHeadRoom);
+    bottles.reserve(Rows->RecordCount() * kBottleRoom);
     appendBottles(bottles, r, Rows, IsReturn, false);
     return chequeText(bottles, Kassa, Shop, Time, Number, Shift);
 }
@@ -323,8 +354,8 @@ bool SendEgaisCheque(TDM *dm, TEgaisTransport &transport, DataSet *Rows, bool Is
         }
         // The rows are checked and their text written in one pass; the shop is read after them.
         ReceiptRows r(dm, Rows);
-        Text bottles;
-        bottles.reserve(size_t(Rows->RecordCount()) * 160);
+        Text bottles(kHeadRoom);
+        bottles.reserve(Rows->RecordCount() * kBottleRoom);
         ResultText = appendBottles(bottles, r, Rows, IsReturn, true);
         TEgaisShop shop;
         if (ResultText.isEmpty())
