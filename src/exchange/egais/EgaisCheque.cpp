@@ -17,7 +17,7 @@
 #include <QHash>
 
 #include <algorithm>
-#include <charconv>
+#include <iterator>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -208,21 +208,21 @@ void appendFixed(Text &s, double value, int decimals, const QString &format, con
     if (decimals >= 1 && decimals <= 4) {
         const double scaled = std::nearbyint(value * kScale[decimals]);
         if (std::fabs(scaled) < 1e15 && scaled / kScale[decimals] == value) {
-            char digits[24];
-            const int n = int(std::to_chars(digits, digits + sizeof digits, qint64(std::fabs(scaled))).ptr - digits);
-            // sign, whole digits (at least one), the point, Decimals places
+            // written from the last place back: Decimals places, the point, the whole digits (at
+            // least one), the sign
+            quint64 u = quint64(std::fabs(scaled));
             char16_t text[32];
-            int k = 0;
+            char16_t *const end = text + std::size(text);
+            char16_t *p = end;
+            for (int i = 0; i < decimals; ++i, u /= 10)
+                *--p = char16_t(u'0' + u % 10);
+            *--p = u'.';
+            do
+                *--p = char16_t(u'0' + u % 10);
+            while (u /= 10);
             if (scaled < 0)
-                text[k++] = u'-';
-            for (int i = 0; i < n - decimals; ++i)
-                text[k++] = char16_t(digits[i]);
-            if (n <= decimals)
-                text[k++] = u'0';
-            text[k++] = u'.';
-            for (int i = n - decimals; i < n; ++i)
-                text[k++] = i < 0 ? u'0' : char16_t(digits[i]);
-            s.append(text, size_t(k));
+                *--p = u'-';
+            s.append(p, size_t(end - p));
             return;
         }
     }
