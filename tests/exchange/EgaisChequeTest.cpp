@@ -158,7 +158,8 @@ TEST_F(exchange_egais_cheque, BottleValuesAreWrittenAsTheGeneralRoutinesGiveThem
     }
     const QString codes[] = {QStringLiteral("22N0000123"), QStringLiteral("&22N"), QStringLiteral("1234567<9012345"),
                              QStringLiteral("12345678\"0123456"), QStringLiteral("123456789'123456"), QStringLiteral("0123456789abcde>"),
-                             QStringLiteral("0123456789abcdef&"), QStringLiteral("  22N  "), QStringLiteral("Код\u00A0марки\U0001F600<")};
+                             QStringLiteral("0123456789abcdef&"), QStringLiteral("  22N  "), QStringLiteral("Код\u00A0марки\U0001F600<"),
+                             QStringLiteral("\u00A022N\u3000"), QStringLiteral("\t22N~\x7F"), QStringLiteral("!22N\u2009")};
     const QString barcodes[] = {QStringLiteral("460123456789"), QStringLiteral(" 460123456789 "), QStringLiteral("4601234567890"),
                                 QStringLiteral("46012345678<"), QStringLiteral("46012345678A"), QStringLiteral("7")};
     int n = 0;

@@ -115,11 +115,17 @@ public:
             FBuf.resize(FEnd + n); // the new characters are left as they are: each is written before it is read
     }
     qsizetype size() const { return FEnd - FBegin; }
+    // Where the next n characters go; advance() takes them into the text.
+    char16_t *room(qsizetype n)
+    {
+        if (FEnd + n > FBuf.size())
+            reserve(std::max(FBuf.size(), n));
+        return reinterpret_cast<char16_t *>(FBuf.data()) + FEnd;
+    }
+    void advance(qsizetype n) { FEnd += n; }
     void append(const char16_t *from, size_t n)
     {
-        if (FEnd + qsizetype(n) > FBuf.size())
-            reserve(std::max(FBuf.size(), qsizetype(n)));
-        copyChars(reinterpret_cast<char16_t *>(FBuf.data()) + FEnd, from, n);
+        copyChars(room(qsizetype(n)), from, n);
         FEnd += qsizetype(n);
     }
     Text &operator+=(QStringView v)
@@ -159,35 +165,47 @@ private:
     qsizetype FBegin, FEnd;
 };
 
-// True when the value holds a character XML escaping changes ('"', '&', '\'', '<', '>'). A bottle's
-// codes are scanned eight characters at a time where the processor allows.
-bool needsEscaping(QStringView value)
+// Copies the value to To while looking for a character XML escaping changes ('"', '&', '\'',
+// '<', '>'): false, with part of the value copied, as soon as one turns up. A bottle's codes go
+// eight characters at a time where the processor allows.
+bool copyPlain(char16_t *to, QStringView value)
 {
     const char16_t *p = value.utf16(), *end = p + value.size();
 #ifdef __SSE2__
     const __m128i quote = _mm_set1_epi16('"'), amp = _mm_set1_epi16('&'), apos = _mm_set1_epi16('\''),
                   lt = _mm_set1_epi16('<'), gt = _mm_set1_epi16('>');
-    for (; end - p >= 8; p += 8) {
+    for (; end - p >= 8; p += 8, to += 8) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), c);
         const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(c, quote), _mm_cmpeq_epi16(c, amp)),
                                          _mm_or_si128(_mm_cmpeq_epi16(c, apos), _mm_or_si128(_mm_cmpeq_epi16(c, lt), _mm_cmpeq_epi16(c, gt))));
         if (_mm_movemask_epi8(hit))
-            return true;
+            return false;
     }
 #endif
-    for (; p < end; ++p)
+    for (; p < end; ++p, ++to) {
         if (*p == u'&' || *p == u'<' || *p == u'>' || *p == u'"' || *p == u'\'')
-            return true;
-    return false;
+            return false;
+        *to = *p;
+    }
+    return true;
 }
 
 // Appends the value XML-escaped.
 void appendEscaped(Text &s, QStringView value)
 {
-    if (needsEscaping(value))
-        s += QStringView(egais::Escaped(value.toString()));
+    if (copyPlain(s.room(value.size()), value))
+        s.advance(value.size());
     else
-        s += value;
+        s += QStringView(egais::Escaped(value.toString()));
+}
+
+// The value without blanks at its ends, as trimmed() gives it: one that starts and ends with a
+// printable ASCII character is so already.
+inline QStringView trimmedView(QStringView v)
+{
+    const auto printable = [](QChar c) { return c.unicode() > u' ' && c.unicode() < 0x7F; };
+    return !v.isEmpty() && printable(v.front()) && printable(v.back()) ? v : v.trimmed();
 }
 
 // Appends ` name="value"` to the text, the value escaped; the name with its blank and "=\"".
@@ -248,18 +266,18 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
         const QString marks = r.Marks(), barcode = r.Barcode();
         if (Check) {
             const char *fault = !(cena > 0)                          ? " имеет некорректную цену"
-                                : QStringView(marks).trimmed().isEmpty()   ? " имеет пустой 2D-код"
-                                : QStringView(barcode).trimmed().isEmpty() ? " имеет пустой штрихкод"
+                                : trimmedView(marks).isEmpty()   ? " имеет пустой 2D-код"
+                                : trimmedView(barcode).isEmpty() ? " имеет пустой штрихкод"
                                                                            : nullptr;
             if (fault)
                 return QStringLiteral("Ошибка: товар ") + r.Goods() + QStringLiteral(": ") + r.Name() + QString::fromUtf8(fault);
         }
         s += QStringView(u"\r\n<Bottle");
         const QString bottle = r.BottleIsMarks() ? QString() : r.Bottle();
-        attr(s, u" barcode=\"", QStringView(r.BottleIsMarks() ? marks : bottle).trimmed());
+        attr(s, u" barcode=\"", trimmedView(r.BottleIsMarks() ? marks : bottle));
         // BarcodeAdd13 changes only a code of twelve characters; the rows of one goods item
         // repeat its barcode, and the last one's code is kept.
-        const QStringView ean = QStringView(barcode).trimmed();
+        const QStringView ean = trimmedView(barcode);
         if (ean.size() != 12) {
             attr(s, u" ean=\"", ean);
         } else {
