@@ -141,6 +141,7 @@ public:
     // Puts the characters before the text.
     void prepend(QStringView v)
     {
+        room(0);
         if (v.size() > FBegin) {
             Text more(v.size());
             more.reserve(size());
