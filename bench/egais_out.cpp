@@ -4,6 +4,7 @@
 // rows, against the bare POST of the same act plus the same header and row inserts through
 // statements prepared once (target: within 1.3 x).
 #include "BenchDatabase.h"
+#include "CpuClock.h"
 #include "EgaisCheque.h"
 #include "EgaisOutRows.h"
 #include "EgaisStandIn.h"
@@ -81,17 +82,21 @@ int main(int argc, char **argv)
     QByteArray answer;
     const TEgaisShop shopValues{QStringLiteral("7700000009"), QStringLiteral("770901001"), QStringLiteral("Москва"),
                                 QStringLiteral("Магазин")};
-    double cheques = 1e9, chequeText = 1e9, barePosts = 1e9;
+    // Wall time, and the processor time of the whole process (the stand-in's threads included).
+    double cheques = 1e9, chequeText = 1e9, barePosts = 1e9, chequesCpu = 1e9, barePostsCpu = 1e9;
     QElapsedTimer t;
+    CpuTimer cpu;
     const DateTime when = dt::Now();
     for (int round = 0; round < kRounds; ++round) {
         t.start();
+        cpu.restart();
         for (int i = 0; i < kCheques; ++i)
             if (!SendEgaisCheque(&dm, transport, receipt.get(), false, QStringLiteral("0009999"), sent, url, sign, cheque, result,
                                  when, i, QStringLiteral("1"), 0, shop)) {
                 std::printf("cheque failed: %s\n", result.toUtf8().constData());
                 return 1;
             }
+        chequesCpu = std::min(chequesCpu, cpu.seconds());
         cheques = std::min(cheques, seconds(t));
         t.restart();
         for (int i = 0; i < kCheques; ++i)
@@ -99,8 +104,10 @@ int main(int argc, char **argv)
         chequeText = std::min(chequeText, seconds(t));
         const QByteArray bytes = cheque.toUtf8();
         t.restart();
+        cpu.restart();
         for (int i = 0; i < kCheques; ++i)
             transport.PostDocument(QStringLiteral("/xml"), QStringLiteral("@Cheque.xml"), bytes, answer);
+        barePostsCpu = std::min(barePostsCpu, cpu.seconds());
         barePosts = std::min(barePosts, seconds(t));
     }
     // What was sent is the cheque the text alone gives, and the bare side posts those bytes.
@@ -112,6 +119,7 @@ int main(int argc, char **argv)
     std::printf("%d cheques of %d bottles (%lld bytes), best of %d rounds: %.4f s (of which building the text %.4f s); "
                 "bare POSTs %.4f s; ratio %.2f (target <= 1.5)\n",
                 kCheques, kBottles, (long long)cheque.toUtf8().size(), kRounds, cheques, chequeText, barePosts, cheques / barePosts);
+    std::printf("  processor time: cheques %.4f s, bare POSTs %.4f s; ratio %.2f\n", chequesCpu, barePostsCpu, chequesCpu / barePostsCpu);
     // "cheque": the cheques alone (for a profile).
     if (argc > 1 && QByteArray(argv[1]) == "cheque")
         return 0;

@@ -4,6 +4,8 @@
 #include "EgaisAnswerAct.h"
 #include "EgaisDocs.h"
 #include "EgaisScripts.h"
+#include "EgaisTransport.h"
+#include "EgaisXml.h"
 #include "EgaisFixture.h"
 #include "ImportRegister.h"
 #include "MyFastScript.h"
@@ -13,6 +15,8 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <random>
 
 namespace {
 
@@ -234,3 +238,115 @@ TEST_F(exchange_egais_act, ScriptFunctions)
 }
 
 } // namespace
+
+namespace {
+
+// The module's answer as the document gives it: the root, then the first child of each name in
+// any case.
+TEgaisAnswer DocumentAnswer(const QByteArray &bytes)
+{
+    TEgaisAnswer a;
+    a.Text = QString::fromUtf8(bytes);
+    QDomDocument doc;
+    if (!egais::LoadDocument(doc, bytes) || doc.documentElement().isNull())
+        return a;
+    a.HasRoot = true;
+    const QDomElement root = doc.documentElement();
+    a.Error = egais::Text(root, QStringLiteral("error"), &a.HasError);
+    a.Url = egais::Text(root, QStringLiteral("url"), &a.HasUrl);
+    a.Sign = egais::Text(root, QStringLiteral("sign"), &a.HasSign);
+    return a;
+}
+
+void ExpectSameAnswer(const QByteArray &bytes)
+{
+    const TEgaisAnswer got = TEgaisTransport::ReadAnswer(bytes), want = DocumentAnswer(bytes);
+    const auto text = [](const TEgaisAnswer &a) {
+        return QStringLiteral("%1 %2:%3 %4:%5 %6:%7 |%8")
+            .arg(a.HasRoot)
+            .arg(a.HasError)
+            .arg(a.Error)
+            .arg(a.HasUrl)
+            .arg(a.Url)
+            .arg(a.HasSign)
+            .arg(a.Sign)
+            .arg(a.Text)
+            .toStdString();
+    };
+    EXPECT_EQ(text(got), text(want)) << "answer: " << bytes.toStdString();
+}
+
+} // namespace
+
+// Every answer, the module's usual ones and all that differ from them by a character or two,
+// reads as its document gives it.
+TEST(exchange_egais_answer, AnswersReadAsTheirDocumentGivesThem)
+{
+    const QByteArray usual = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<A><url>8d9b1c2e-55aa-4f7c-9c3e-"
+                             "0123456789ab</url><sign>3F0A9B77C1D2E3F4A5B6C7D8E9F00112233445566778899AABBCCDDEEFF00</sign>"
+                             "<ver>2</ver></A>";
+    const QByteArray cases[] = {
+        usual,
+        "<A><url>t1</url><sign>SIGN1</sign><ver>2</ver></A>",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<A>\r\n <url>t1</url>\r\n <sign>S</sign>\r\n</A>\r\n",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><A><error>bad &amp; wrong</error></A>",
+        "<A><error>Document refused</error><url>x</url></A>",
+        "<A><URL>u</URL><Sign>s</Sign><ERROR>e</ERROR></A>",
+        "<A><url>first</url><url>second</url><sign></sign></A>",
+        "<A><url>  spaced  </url><sign>\t</sign></A>",
+        "<A><url>   </url><sign>a\nb</sign></A>",
+        "<A><url>a\r\nb</url><sign>x\ry</sign></A>",
+        "<A><url><![CDATA[c]]></url><sign>s<!-- note --></sign></A>",
+        "<A><url>a>b</url><sign>]]></sign></A>",
+        "<A><ns:url xmlns:ns=\"n\">q</ns:url><sign a=\"1\">s</sign></A>",
+        "<A><url><b>in</b>side</url></A>",
+        "<A><url/><sign/></A>",
+        "<A x=\"1\"><url>t</url></A>",
+        "<A><url>t</url></A><!-- after -->",
+        "<A><url>t</url></A><B/>",
+        "<A><url>t</url></B>",
+        "<A><url>t</sign></A>",
+        "<A>text<url>t</url></A>",
+        "<A></A>",
+        "<A/>",
+        "<url>t</url>",
+        "  <A><url>t</url></A>  ",
+        " <?xml version=\"1.0\"?><A><url>t</url></A>",
+        "<?xml version=\"1.1\" encoding=\"UTF-8\"?><A><url>t</url></A>",
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?><A><url>t</url></A>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><A><url>t</url></A>",
+        "\xEF\xBB\xBF<A><url>t</url></A>",
+        "<A><url>\x01</url></A>",
+        "<A><url>a\x7F</url></A>",
+        QByteArray("<A><url>a\0b</url></A>", 21),
+        "<A><url>Ok \xD0\x94\xD0\xB0</url></A>",
+        "<A><url>\xD0</url></A>",
+        "<A><xmlurl>t</xmlurl><url>1.2-3_4</url><_x.y-z>t</_x.y-z><sign>t</sign></A>",
+        "<A><1url>t</1url></A>",
+        "<A><url>t</url>",
+        "<A><url>t</url></A",
+        "",
+        "not xml",
+    };
+    for (const QByteArray &c : cases)
+        ExpectSameAnswer(c);
+    // Answers one or two characters away from the usual and the others: replaced, inserted or
+    // left out, from the characters the markup and the reading turn on.
+    const QByteArray alphabet = QByteArrayLiteral("<>/?!&;\"'= \t\r\n-:_.xAuUrlLsignErRoO1\0\x7F\xD0\x94\xFF");
+    std::mt19937 random(135);
+    for (const QByteArray &base : {usual, QByteArray("<A><error>e</error><url>u</url><sign>s</sign></A>")}) {
+        for (int i = 0; i < 4000; ++i) {
+            QByteArray b = base;
+            for (int edits = 1 + int(random() % 2); edits > 0; --edits) {
+                const int at = int(random() % uint(b.size() + 1));
+                const char c = alphabet[int(random() % uint(alphabet.size()))];
+                switch (random() % 3) {
+                case 0: if (at < b.size()) b[at] = c; break;
+                case 1: b.insert(at, c); break;
+                default: if (at < b.size()) b.remove(at, 1); break;
+                }
+            }
+            ExpectSameAnswer(b);
+        }
+    }
+}

@@ -158,7 +158,8 @@ TEST_F(exchange_egais_cheque, BottleValuesAreWrittenAsTheGeneralRoutinesGiveThem
     }
     const QString codes[] = {QStringLiteral("22N0000123"), QStringLiteral("&22N"), QStringLiteral("1234567<9012345"),
                              QStringLiteral("12345678\"0123456"), QStringLiteral("123456789'123456"), QStringLiteral("0123456789abcde>"),
-                             QStringLiteral("0123456789abcdef&"), QStringLiteral("  22N  "), QStringLiteral("Код\u00A0марки\U0001F600<")};
+                             QStringLiteral("0123456789abcdef&"), QStringLiteral("  22N  "), QStringLiteral("Код\u00A0марки\U0001F600<"),
+                             QStringLiteral("\u00A022N\u3000"), QStringLiteral("\t22N~\x7F"), QStringLiteral("!22N\u2009")};
     const QString barcodes[] = {QStringLiteral("460123456789"), QStringLiteral(" 460123456789 "), QStringLiteral("4601234567890"),
                                 QStringLiteral("46012345678<"), QStringLiteral("46012345678A"), QStringLiteral("7")};
     int n = 0;
@@ -198,6 +199,41 @@ TEST_F(exchange_egais_cheque, BottleValuesAreWrittenAsTheGeneralRoutinesGiveThem
         ASSERT_EQ(got.size(), want.size());
         for (int i = 0; i < got.size(); ++i)
             ASSERT_EQ(got[i], want[i]) << "line " << i;
+    }
+}
+
+// The cheque's text whatever the lengths of its head and bottles: heads around and far beyond
+// the room the text keeps for them, bottles that outgrow the room kept for a row.
+TEST_F(exchange_egais_cheque, HeadsAndBottlesOfAnyLengthMakeTheWholeText)
+{
+    const auto head = [&](const TEgaisShop &shop) {
+        return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Cheque inn=\"") + egais::Escaped(shop.Inn) +
+               QStringLiteral("\" datetime=\"0503241407\" kpp=\"") + egais::Escaped(shop.Kpp) + QStringLiteral("\" kassa=\"K\" address=\"") +
+               egais::Escaped(shop.Address) + QStringLiteral("\" name=\"") + egais::Escaped(shop.Name) +
+               QStringLiteral("\" number=\"3\" shift=\"2\" >");
+    };
+    // The head is 172 characters and the address's: 511, 512 and 513 around the room kept.
+    for (const int addressLength : {1, 339, 340, 341, 2000}) {
+        for (const int bottles : {0, 1, 3}) {
+            for (const int codeLength : {10, 700}) {
+                SCOPED_TRACE(QStringLiteral("address %1, %2 bottles, code %3").arg(addressLength).arg(bottles).arg(codeLength).toStdString());
+                // "&" grows by four characters when escaped.
+                const TEgaisShop shop{QStringLiteral("7700000009"), QStringLiteral("770901001"),
+                                      QString(addressLength, QLatin1Char('a')).replace(0, std::min(addressLength, 3), QStringLiteral("&&&").left(addressLength)),
+                                      QStringLiteral("Магазин")};
+                QList<Bottle> list;
+                QString expected = head(shop);
+                for (int i = 0; i < bottles; ++i) {
+                    const QString code = QStringLiteral("22N%1").arg(i, codeLength - 3, 10, QLatin1Char('0'));
+                    list << Bottle{Vodka, 250.0 + i, code};
+                    expected += QStringLiteral("\r\n<Bottle barcode=\"") + code + QStringLiteral("\" ean=\"4601234567893\" price=\"") +
+                                QString::number(250 + i) + QStringLiteral(".00\" volume=\"0.5000\"/>");
+                }
+                expected += QStringLiteral("\r\n</Cheque>");
+                const auto rows = ReceiptRows(list);
+                EXPECT_EQ(BuildEgaisCheque(FDM.get(), rows.get(), false, QStringLiteral("K"), shop, Time, 3, QStringLiteral("2")), expected);
+            }
+        }
     }
 }
 

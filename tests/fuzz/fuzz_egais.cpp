@@ -5,9 +5,10 @@
 //   3  an excise barcode of a barcode answer.
 // Properties: nothing escapes the waybill reader, the answer reader or the address naming (the
 // stamp code raises only the program's own Exception); a waybill is either refused with one
-// line or read into an entry whose header is whole and whose rows match its positions; the
-// stored file name of any address stays a plain name inside an archive; the stamp code is 19
-// decimal digits whenever it is given.
+// line or read into an entry whose header is whole and whose rows match its positions; an
+// answer reads as its document gives it (root, "error", "url", "sign"); the stored file name
+// of any address stays a plain name inside an archive; the stamp code is 19 decimal digits
+// whenever it is given.
 #include "EgaisImport.h"
 #include "EgaisTransport.h"
 #include "EgaisXml.h"
@@ -46,6 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const TEgaisAnswer a = TEgaisTransport::ReadAnswer(parts[2]);
         if (!a.HasRoot && (a.HasError || a.HasUrl || a.HasSign))
             fuzz::Fail("answer children without a root");
+        // What the answer's document gives: the root, and the first child of each name.
+        QDomDocument doc;
+        const bool root = egais::LoadDocument(doc, parts[2]) && !doc.documentElement().isNull();
+        bool error = false, url = false, sign = false;
+        const QDomElement r = doc.documentElement();
+        const QString errorText = root ? egais::Text(r, QStringLiteral("error"), &error) : QString();
+        const QString urlText = root ? egais::Text(r, QStringLiteral("url"), &url) : QString();
+        const QString signText = root ? egais::Text(r, QStringLiteral("sign"), &sign) : QString();
+        if (a.HasRoot != root || a.HasError != error || a.HasUrl != url || a.HasSign != sign || a.Error != errorText ||
+            a.Url != urlText || a.Sign != signText)
+            fuzz::Fail("the answer read otherwise than its document gives it");
     });
     if (!ok)
         fuzz::Fail("the answer reader raised:", fuzz::LastError());

@@ -17,7 +17,7 @@
 #include <QHash>
 
 #include <algorithm>
-#include <charconv>
+#include <iterator>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -47,8 +47,13 @@ public:
         const qint64 goods = FGoods ? FGoods->AsLargeInt() : 0;
         if (goods == 0)
             return false;
+        // A receipt's bottles of one goods item follow each other.
+        if (goods == FLastGoods)
+            return FLastAlcohol;
         const auto it = FKnown.constFind(goods);
-        return it != FKnown.constEnd() ? *it : *FKnown.insert(goods, FDM->IDGOODSInFilterEGAIS(goods));
+        FLastAlcohol = it != FKnown.constEnd() ? *it : *FKnown.insert(goods, FDM->IDGOODSInFilterEGAIS(goods));
+        FLastGoods = goods;
+        return FLastAlcohol;
     }
     QString Goods() const { return text(FGoods); }
     QString Name() const { return text(FName); }
@@ -69,6 +74,8 @@ private:
     DataSet *FRows;
     const Field *FGoods, *FName, *FPrice, *FMarks, *FBarcode, *FBottle, *FLitres;
     QHash<qint64, bool> FKnown;
+    qint64 FLastGoods = 0;
+    bool FLastAlcohol = false;
 };
 
 // Copies n characters; eight at a time where the processor allows. The pieces of a cheque are
@@ -95,23 +102,31 @@ inline void copyChars(char16_t *to, const char16_t *from, size_t n)
     }
 }
 
-// The cheque's text as it is written: a bottle's row is a dozen small pieces.
+// The cheque's text as it is written: a bottle's row is a dozen small pieces. The characters go
+// straight into the string that is handed out; room kept in front takes a head written last.
 class Text
 {
 public:
-    void reserve(size_t n)
+    explicit Text(qsizetype front = 0) : FBegin(front), FEnd(front) {}
+    // Room for n more characters at the end.
+    void reserve(qsizetype n)
     {
-        if (n > FBuf.size())
-            FBuf.resize(n);
+        if (FEnd + n > FBuf.size())
+            FBuf.resize(FEnd + n); // the new characters are left as they are: each is written before it is read
     }
-    const char16_t *data() const { return FBuf.data(); }
-    size_t size() const { return FSize; }
+    qsizetype size() const { return FEnd - FBegin; }
+    // Where the next n characters go; advance() takes them into the text.
+    char16_t *room(qsizetype n)
+    {
+        if (FEnd + n > FBuf.size())
+            reserve(std::max(FBuf.size(), n));
+        return reinterpret_cast<char16_t *>(FBuf.data()) + FEnd;
+    }
+    void advance(qsizetype n) { FEnd += n; }
     void append(const char16_t *from, size_t n)
     {
-        if (FSize + n > FBuf.size())
-            FBuf.resize(std::max(FBuf.size() * 2, FSize + n));
-        copyChars(FBuf.data() + FSize, from, n);
-        FSize += n;
+        copyChars(room(qsizetype(n)), from, n);
+        FEnd += qsizetype(n);
     }
     Text &operator+=(QStringView v)
     {
@@ -123,41 +138,75 @@ public:
         append(&c, 1);
         return *this;
     }
+    // Puts the characters before the text.
+    void prepend(QStringView v)
+    {
+        room(0);
+        if (v.size() > FBegin) {
+            Text more(v.size());
+            more.reserve(size());
+            more += QStringView(FBuf).sliced(FBegin, size());
+            *this = std::move(more);
+        }
+        FBegin -= v.size();
+        copyChars(reinterpret_cast<char16_t *>(FBuf.data()) + FBegin, reinterpret_cast<const char16_t *>(v.utf16()),
+                  size_t(v.size()));
+    }
+    // The text written; the object is left empty.
+    QString take()
+    {
+        FBuf.truncate(FEnd);
+        FBuf.remove(0, FBegin);
+        FBegin = FEnd = 0;
+        return std::move(FBuf);
+    }
 
 private:
-    std::u16string FBuf;
-    size_t FSize = 0;
+    QString FBuf;
+    qsizetype FBegin, FEnd;
 };
 
-// True when the value holds a character XML escaping changes ('"', '&', '\'', '<', '>'). A bottle's
-// codes are scanned eight characters at a time where the processor allows.
-bool needsEscaping(QStringView value)
+// Copies the value to To while looking for a character XML escaping changes ('"', '&', '\'',
+// '<', '>'): false, with part of the value copied, as soon as one turns up. A bottle's codes go
+// eight characters at a time where the processor allows.
+bool copyPlain(char16_t *to, QStringView value)
 {
     const char16_t *p = value.utf16(), *end = p + value.size();
 #ifdef __SSE2__
     const __m128i quote = _mm_set1_epi16('"'), amp = _mm_set1_epi16('&'), apos = _mm_set1_epi16('\''),
                   lt = _mm_set1_epi16('<'), gt = _mm_set1_epi16('>');
-    for (; end - p >= 8; p += 8) {
+    for (; end - p >= 8; p += 8, to += 8) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), c);
         const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(c, quote), _mm_cmpeq_epi16(c, amp)),
                                          _mm_or_si128(_mm_cmpeq_epi16(c, apos), _mm_or_si128(_mm_cmpeq_epi16(c, lt), _mm_cmpeq_epi16(c, gt))));
         if (_mm_movemask_epi8(hit))
-            return true;
+            return false;
     }
 #endif
-    for (; p < end; ++p)
+    for (; p < end; ++p, ++to) {
         if (*p == u'&' || *p == u'<' || *p == u'>' || *p == u'"' || *p == u'\'')
-            return true;
-    return false;
+            return false;
+        *to = *p;
+    }
+    return true;
 }
 
 // Appends the value XML-escaped.
 void appendEscaped(Text &s, QStringView value)
 {
-    if (needsEscaping(value))
-        s += QStringView(egais::Escaped(value.toString()));
+    if (copyPlain(s.room(value.size()), value))
+        s.advance(value.size());
     else
-        s += value;
+        s += QStringView(egais::Escaped(value.toString()));
+}
+
+// The value without blanks at its ends, as trimmed() gives it: one that starts and ends with a
+// printable ASCII character is so already.
+inline QStringView trimmedView(QStringView v)
+{
+    const auto printable = [](QChar c) { return c.unicode() > u' ' && c.unicode() < 0x7F; };
+    return !v.isEmpty() && printable(v.front()) && printable(v.back()) ? v : v.trimmed();
 }
 
 // Appends ` name="value"` to the text, the value escaped; the name with its blank and "=\"".
@@ -178,21 +227,21 @@ void appendFixed(Text &s, double value, int decimals, const QString &format, con
     if (decimals >= 1 && decimals <= 4) {
         const double scaled = std::nearbyint(value * kScale[decimals]);
         if (std::fabs(scaled) < 1e15 && scaled / kScale[decimals] == value) {
-            char digits[24];
-            const int n = int(std::to_chars(digits, digits + sizeof digits, qint64(std::fabs(scaled))).ptr - digits);
-            // sign, whole digits (at least one), the point, Decimals places
+            // written from the last place back: Decimals places, the point, the whole digits (at
+            // least one), the sign
+            quint64 u = quint64(std::fabs(scaled));
             char16_t text[32];
-            int k = 0;
+            char16_t *const end = text + std::size(text);
+            char16_t *p = end;
+            for (int i = 0; i < decimals; ++i, u /= 10)
+                *--p = char16_t(u'0' + u % 10);
+            *--p = u'.';
+            do
+                *--p = char16_t(u'0' + u % 10);
+            while (u /= 10);
             if (scaled < 0)
-                text[k++] = u'-';
-            for (int i = 0; i < n - decimals; ++i)
-                text[k++] = char16_t(digits[i]);
-            if (n <= decimals)
-                text[k++] = u'0';
-            text[k++] = u'.';
-            for (int i = n - decimals; i < n; ++i)
-                text[k++] = i < 0 ? u'0' : char16_t(digits[i]);
-            s.append(text, size_t(k));
+                *--p = u'-';
+            s.append(p, size_t(end - p));
             return;
         }
     }
@@ -218,17 +267,18 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
         const QString marks = r.Marks(), barcode = r.Barcode();
         if (Check) {
             const char *fault = !(cena > 0)                          ? " имеет некорректную цену"
-                                : QStringView(marks).trimmed().isEmpty()   ? " имеет пустой 2D-код"
-                                : QStringView(barcode).trimmed().isEmpty() ? " имеет пустой штрихкод"
+                                : trimmedView(marks).isEmpty()   ? " имеет пустой 2D-код"
+                                : trimmedView(barcode).isEmpty() ? " имеет пустой штрихкод"
                                                                            : nullptr;
             if (fault)
                 return QStringLiteral("Ошибка: товар ") + r.Goods() + QStringLiteral(": ") + r.Name() + QString::fromUtf8(fault);
         }
         s += QStringView(u"\r\n<Bottle");
-        attr(s, u" barcode=\"", QStringView(r.BottleIsMarks() ? marks : r.Bottle()).trimmed());
+        const QString bottle = r.BottleIsMarks() ? QString() : r.Bottle();
+        attr(s, u" barcode=\"", trimmedView(r.BottleIsMarks() ? marks : bottle));
         // BarcodeAdd13 changes only a code of twelve characters; the rows of one goods item
         // repeat its barcode, and the last one's code is kept.
-        const QStringView ean = QStringView(barcode).trimmed();
+        const QStringView ean = trimmedView(barcode);
         if (ean.size() != 12) {
             attr(s, u" ean=\"", ean);
         } else {
@@ -270,7 +320,7 @@ QString readShop(TDM *dm, qint64 storageID, TEgaisShop &shop)
 }
 
 // The cheque: its head, then the bottles' text.
-QString chequeText(const Text &bottles, const QString &Kassa, const TEgaisShop &Shop, DateTime Time, int Number,
+QString chequeText(Text &bottles, const QString &Kassa, const TEgaisShop &Shop, DateTime Time, int Number,
                    const QString &Shift)
 {
     const QDateTime t = dt::ToQDateTime(Time);
@@ -286,14 +336,14 @@ QString chequeText(const Text &bottles, const QString &Kassa, const TEgaisShop &
     attr(s, u" number=\"", QString::number(Number));
     attr(s, u" shift=\"", Shift);
     s += QStringView(u" >");
-    const QStringView tail = u"\r\n</Cheque>";
-    QString out;
-    out.reserve(qsizetype(s.size() + bottles.size()) + tail.size());
-    out.append(reinterpret_cast<const QChar *>(s.data()), qsizetype(s.size()));
-    out.append(reinterpret_cast<const QChar *>(bottles.data()), qsizetype(bottles.size()));
-    out.append(tail);
-    return out;
+    bottles += QStringView(u"\r\n</Cheque>");
+    bottles.prepend(s.take());
+    return bottles.take();
 }
+
+// Room for a bottle's row, and in front of the bottles for the cheque's head (a longer head
+// moves the bottles).
+constexpr qsizetype kBottleRoom = 160, kHeadRoom = 512;
 
 } // namespace
 
@@ -301,8 +351,8 @@ QString BuildEgaisCheque(TDM *dm, DataSet *Rows, bool IsReturn, const QString &K
                          DateTime Time, int Number, const QString &Shift)
 {
     ReceiptRows r(dm, Rows);
-    Text bottles;
-    bottles.reserve(size_t(Rows->RecordCount()) * 160);
+    Text bottles(kHeadRoom);
+    bottles.reserve(Rows->RecordCount() * kBottleRoom);
     appendBottles(bottles, r, Rows, IsReturn, false);
     return chequeText(bottles, Kassa, Shop, Time, Number, Shift);
 }
@@ -323,8 +373,8 @@ bool SendEgaisCheque(TDM *dm, TEgaisTransport &transport, DataSet *Rows, bool Is
         }
         // The rows are checked and their text written in one pass; the shop is read after them.
         ReceiptRows r(dm, Rows);
-        Text bottles;
-        bottles.reserve(size_t(Rows->RecordCount()) * 160);
+        Text bottles(kHeadRoom);
+        bottles.reserve(Rows->RecordCount() * kBottleRoom);
         ResultText = appendBottles(bottles, r, Rows, IsReturn, true);
         TEgaisShop shop;
         if (ResultText.isEmpty())
