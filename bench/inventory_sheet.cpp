@@ -3,9 +3,13 @@
 // run: creating a sheet against the bare select of the same lots with their register
 // balances; creating one at a date against the bare select of get_balances(lot, date) over
 // them; loading a sheet into its two tables against the bare select of its rows. Processor
-// time, best of three each, with the row counts beside. Target: within 2 x each.
+// time, best of three each, with the row counts beside. Target: within 2 x each. Outside the
+// timing it checks what was stored and loaded: every created sheet's rows against the lots the
+// bare selects give, and the loaded rows table against the sheet's statement that counts each
+// row's marks itself; it exits 1 on a difference.
 #include "../tests/stock/StockSeed.h"
 #include "BestOfThree.h"
+#include "DataSetDigest.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
@@ -46,6 +50,44 @@ int fetchAll(fb::Database *db, const QString &sql, const std::vector<Variant> &p
     }
     q.Close(fb::EndAction::StayIn);
     return n;
+}
+
+// A digest of every value of a select's rows in order, and their number.
+struct RowsDigest
+{
+    quint64 hash = 1469598103934665603ull;
+    int rows = 0;
+    bool operator==(const RowsDigest &o) const { return hash == o.hash && rows == o.rows; }
+};
+RowsDigest digestOf(fb::Database *db, const QString &sql, const std::vector<Variant> &params)
+{
+    RowsDigest d;
+    fb::WorkScope scope(db, false);
+    fb::Statement q(nullptr, scope.transaction());
+    q.SetSQL(sql);
+    for (int i = 0; i < int(params.size()); ++i)
+        q.SetParam(i, params[size_t(i)]);
+    q.Execute();
+    while (!q.Eof()) {
+        for (const Variant &v : q.Row()) {
+            const QString text = v.isNull() ? QStringLiteral("<null>") : v.toString();
+            for (QChar c : text)
+                d.hash = (d.hash ^ c.unicode()) * 1099511628211ull;
+            d.hash = (d.hash ^ 0x1f) * 1099511628211ull;
+        }
+        ++d.rows;
+        q.Next();
+    }
+    q.Close(fb::EndAction::StayIn);
+    return d;
+}
+
+bool failed = false;
+void check(const char *what, const RowsDigest &got, const RowsDigest &want)
+{
+    std::printf("check %-34s %016llx rows %d: %s\n", what, static_cast<unsigned long long>(got.hash), got.rows,
+                got == want ? "as expected" : "DIFFERENT");
+    failed = failed || !(got == want);
 }
 
 } // namespace
@@ -100,6 +142,22 @@ int main(int argc, char **argv)
         return rowsOf(last);
     }, [&] { return fetchAll(db, bareCurrent, {Variant(storage)}); });
     const qint64 current = last;
+    // The rows stored, in ID order, against the lots of the bare select in lot order.
+    const QString storedRows = QStringLiteral(
+        "select id_in_invoices_rows, id_cards, id_goods, code_goods, name, units, box_type, seria, shelf_life, barcode, place_cap,\n"
+        "  price, nds, price_in, nds_in, date_doc, number_doc, id_producers, name_producer, id_countries, name_country,\n"
+        "  quantity_in, quantity_in_dnmr, balance, balance_dnmr, balance_real, balance_real_dnmr\n"
+        "from inventories_rows where id_inventories = :id order by id");
+    const QString bareRows = QStringLiteral(
+        "select r.id, r.id_cards, r.id_goods, g.code, g.name, g.units, g.box_type, c.seria, c.shelf_life, c.barcode, r.place_cap,\n"
+        "  r.price_out, r.nds_out, r.price, r.nds, h.date_doc, h.number_doc, c.id_producers, p.name, p.id_countries, cn.name,\n"
+        "  r.quantity, r.quantity_dnmr, b.balance, coalesce(nullif(b.balance_dnmr, 0), 1), null, null\n"
+        "from in_invoices h join in_invoices_rows r on r.id_in_invoices = h.id\n"
+        "  join in_invoices_rows_reg b on b.id_in_invoices_rows = r.id\n"
+        "  left join goods g on g.id = r.id_goods left join cards c on c.id = r.id_cards\n"
+        "  left join producers p on p.id = c.id_producers left join countries cn on cn.id = p.id_countries\n"
+        "where h.id_storage = :s and b.balance <> 0 order by r.id");
+    check("rows of the sheet", digestOf(db, storedRows, {Variant(current)}), digestOf(db, bareRows, {Variant(storage)}));
     BestOfThree("create a sheet at a date", 2.0, [&] {
         InventoryParams p;
         p.IDStorage = storage;
@@ -107,10 +165,28 @@ int main(int argc, char **argv)
         last = sheet.Create(p);
         return rowsOf(last);
     }, [&] { return fetchAll(db, bareAtDate, {Variant::fromDateTime(at), Variant(storage), Variant::fromDateTime(at)}); });
+    check("rows of the sheet at a date",
+          digestOf(db, QStringLiteral("select id_in_invoices_rows, balance, balance_dnmr from inventories_rows where id_inventories = :id "
+                                      "order by id"),
+                   {Variant(last)}),
+          digestOf(db, QStringLiteral("select r.id, b.balance, coalesce(nullif(b.balance_dnmr, 0), 1)\n"
+                                      "from in_invoices h join in_invoices_rows r on r.id_in_invoices = h.id\n"
+                                      "  left join get_balances(r.id, :d) b on 1 = 1\n"
+                                      "where h.id_storage = :s and h.date_doc <= :d2 and b.balance <> 0 order by r.id"),
+                   {Variant::fromDateTime(at), Variant(storage), Variant::fromDateTime(at)}));
     BestOfThree("load a sheet into its tables", 2.0, [&] {
         sheet.Load(current);
         return sheet.Table.RecordCount();
     }, [&] { return fetchAll(db, QStringLiteral("select * from inventories_rows where id_inventories = :id order by id"), {Variant(current)}); });
+    // The rows table as loaded against the statement that counts every row's marks itself.
+    {
+        MemDataSet counted;
+        uib::UIBReadQueryDB(&counted, sheet.RowsSQL(true), {Variant(current)}, db);
+        const RowsDigest loaded{DataSetDigest(sheet.Table), sheet.Table.RecordCount()};
+        check("rows table loaded", loaded, RowsDigest{DataSetDigest(counted), counted.RecordCount()});
+        std::printf("check %-34s %016llx rows %d\n", "marks table loaded", static_cast<unsigned long long>(DataSetDigest(sheet.TableMarks)),
+                    sheet.TableMarks.RecordCount());
+    }
     // Where the loading time goes: the sheet's own statement fetched bare.
     QElapsedTimer own;
     own.start();
@@ -119,5 +195,5 @@ int main(int argc, char **argv)
     dm.Disconnect();
     if (!dir.autoRemove())
         std::printf("database kept: %s\n", qPrintable(path));
-    return 0;
+    return failed ? 1 : 0;
 }

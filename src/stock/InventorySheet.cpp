@@ -10,6 +10,7 @@
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -44,8 +45,10 @@ const QString kInsertHeader = QStringLiteral(
 // goods and storage), parts per package and code groups (the data module's column, which
 // brings its own leading comma), the texts of the book and the counted balance
 // (GET_RATIONAL_NORM_STRING; whole numbers, the common case, are cast in the statement, which
-// gives the same text at a fraction of the cost) and the counts of the row's marks (each an
-// index look-up by row: a grouped pass over the marks would read the marks of every sheet).
+// gives the same text at a fraction of the cost) and the counts of the row's marks: all, those
+// with a book part above 0 and those with a counted part above 0. One row's statement counts
+// them itself (three index look-ups); a whole sheet's gives 0 there and Load counts the marks
+// it reads anyway (three look-ups for each of many rows cost about a fifth of the statement).
 // The counted marks are left empty; the marking flag is 1 when the row's lot came with marks.
 // The rows lead the join and come in ID order along their key (a header joined in let the header
 // lead and sorted every wide row of the sheet). The storage whose box is shown is the sheet's:
@@ -64,12 +67,18 @@ const QString kRowsSelectTail = QStringLiteral(
     "    get_rational_norm_string(r.balance, r.balance_dnmr)) as balance_string,\n"
     "  iif(coalesce(nullif(r.balance_real_dnmr, 0), 1) = 1, cast(r.balance_real as varchar(50)),\n"
     "    get_rational_norm_string(r.balance_real, r.balance_real_dnmr)) as balance_real_string,\n"
-    "  cast(null as varchar(50)) as balance_real_adv_string,\n"
+    "  cast(null as varchar(50)) as balance_real_adv_string,\n");
+const QString kMarkCounts = QStringLiteral(
     "  (select count(*) from inventories_marks m where m.id_inventories_rows = r.id) as markscount,\n"
     "  (select count(*) from inventories_marks m where m.id_inventories_rows = r.id and m.balance_part > 0)\n"
     "     as marksinbalancecount,\n"
     "  (select count(*) from inventories_marks m where m.id_inventories_rows = r.id and m.balance_real_part > 0)\n"
-    "     as realmarksinbalancecount,\n"
+    "     as realmarksinbalancecount,\n");
+// The same columns of the same type (COUNT gives BIGINT), filled by Load.
+const QString kMarkCountsLater = QStringLiteral(
+    "  cast(0 as bigint) as markscount, cast(0 as bigint) as marksinbalancecount,\n"
+    "  cast(0 as bigint) as realmarksinbalancecount,\n");
+const QString kRowsSelectEnd = QStringLiteral(
     "  cast(null as integer) as realmarkscount,\n"
     "  iif(exists(select 1 from in_invoices_marks im where im.id_in_invoices_rows = r.id_in_invoices_rows), 1, null)\n"
     "     as ismarking\n"
@@ -259,31 +268,66 @@ bool TInventorySheet::Load(qint64 id)
         return false;
     }
     FID = id;
-    loadRows(id);
-    loadMarks(id);
+    MemDataSet rows, marks;
+    readSheet(id, rows, marks);
+    installRows(rows);
+    installMarks(marks);
     Table.First();
     TableMarks.First();
     ReadStatus();
     return true;
 }
 
-QString TInventorySheet::RowsSQL() const
+QString TInventorySheet::RowsSQL(bool countMarks) const
 {
     return kRowsSelectHead + FDM->GetGoodsCodeGroupsNMListSQL(QStringLiteral("g.code"), QStringLiteral("goods_groups_code")) +
-           QStringLiteral(",\n") + kRowsSelectTail + kRowsOfSheet;
+           QStringLiteral(",\n") + kRowsSelectTail + (countMarks ? kMarkCounts : kMarkCountsLater) + kRowsSelectEnd + kRowsOfSheet;
 }
 
 QString TInventorySheet::RowSQL() const
 {
     return kRowsSelectHead + FDM->GetGoodsCodeGroupsNMListSQL(QStringLiteral("g.code"), QStringLiteral("goods_groups_code")) +
-           QStringLiteral(",\n") + kRowsSelectTail + kRowById;
+           QStringLiteral(",\n") + kRowsSelectTail + kMarkCounts + kRowsSelectEnd + kRowById;
 }
 
-void TInventorySheet::loadRows(qint64 id)
+// The sheet's marks and rows, read on one transaction, the marks first: each row's three mark
+// counts are taken from them while the rows are copied, by the rules of the counting statement
+// (a part above 0 counts, a Null one does not).
+void TInventorySheet::readSheet(qint64 id, MemDataSet &rows, MemDataSet &marks)
 {
-    MemDataSet read;
-    uib::UIBReadQueryDB(&read, RowsSQL(), {Variant(id)}, DB());
-    installRows(read);
+    fb::WorkScope scope(DB(), false);
+    uib::UIBReadQuery(&marks, kMarksSelect, {Variant(id)}, scope.transaction());
+    struct Counts { qint64 all = 0, inBalance = 0, realInBalance = 0; };
+    QHash<qint64, Counts> counts;
+    const Field *parent = marks.FieldByName(QStringLiteral("ID_PARENT"));
+    const Field *part = marks.FieldByName(QStringLiteral("BALANCE_PART"));
+    const Field *real = marks.FieldByName(QStringLiteral("REAL_BALANCE_PART"));
+    for (marks.First(); !marks.Eof(); marks.Next()) {
+        Counts &c = counts[parent->AsLargeInt()];
+        ++c.all;
+        if (!part->IsNull() && part->AsLargeInt() > 0)
+            ++c.inBalance;
+        if (!real->IsNull() && real->AsLargeInt() > 0)
+            ++c.realInBalance;
+    }
+    fb::RunOneCall(scope.transaction(), RowsSQL(), {Variant(id)}, [&](fb::Statement &q) {
+        if (counts.isEmpty()) {
+            fb::CopyQueryToMemDataSet(&rows, &q);
+            return;
+        }
+        const int key = q.FieldIndex(QStringLiteral("ID"));
+        const int all = q.FieldIndex(QStringLiteral("MARKSCOUNT"));
+        const int inBalance = q.FieldIndex(QStringLiteral("MARKSINBALANCECOUNT"));
+        const int realInBalance = q.FieldIndex(QStringLiteral("REALMARKSINBALANCECOUNT"));
+        fb::CopyQueryToMemDataSet(&rows, &q, [&](fb::Statement &row, PackedRowBuilder &b) {
+            const auto c = counts.constFind(row.Value(key).toInt64());
+            if (c == counts.cend())
+                return;
+            b.setInt64(all, c->all);
+            b.setInt64(inBalance, c->inBalance);
+            b.setInt64(realInBalance, c->realInBalance);
+        });
+    });
 }
 
 // The rows table over the rows read, with the calculated fields beside the stored ones.
@@ -320,11 +364,9 @@ void TInventorySheet::installRows(MemDataSet &read)
     applyView();
 }
 
-void TInventorySheet::loadMarks(qint64 id)
+// The marks as read, behind an auto-increment key of the table's own.
+void TInventorySheet::installMarks(MemDataSet &read)
 {
-    // The marks as read, behind an auto-increment key of the table's own.
-    MemDataSet read;
-    uib::UIBReadQueryDB(&read, kMarksSelect, {Variant(id)}, DB());
     FieldDefs defs;
     defs.Add(QStringLiteral("IDPrimary"), ftAutoInc);
     for (const FieldDef &d : read.GetFieldDefs())

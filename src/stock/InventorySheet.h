@@ -133,8 +133,11 @@ public:
     // status. A sheet that no longer exists loads nothing: the tables are closed, the ID is 0
     // and the warning "Не найдена инвентарная ведомость с ID = " + ID is shown; false then.
     bool Load(qint64 id);
-    // The statement that reads a sheet's rows (parameter ID).
-    QString RowsSQL() const;
+    // The statement that reads a sheet's rows (parameter ID). Load runs it without the marks
+    // counted (MARKSCOUNT, MARKSINBALANCECOUNT and REALMARKSINBALANCECOUNT 0) and fills the
+    // counts from the marks it reads; with countMarks the statement counts them itself, as
+    // RowSQL does for one row.
+    QString RowsSQL(bool countMarks = false) const;
     // Closes both tables; no sheet is current.
     void Close();
 
@@ -184,6 +187,6 @@ private:
     void installRows(MemDataSet &read);
     void applyView();
     void setStatus(int status);
-    void loadRows(qint64 id);
-    void loadMarks(qint64 id);
+    void readSheet(qint64 id, MemDataSet &rows, MemDataSet &marks);
+    void installMarks(MemDataSet &read);
 };

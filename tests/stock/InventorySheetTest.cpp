@@ -333,3 +333,64 @@ TEST_F(stock_Sheet, CheckStatusAllowsCountingOnlyWhileEditable)
                                        : QStringList());
     }
 }
+
+// A whole sheet's rows take their three mark counts from the marks the load reads: every
+// row, and every other column too, as the statement that counts each row's marks itself gives
+// them. Parts above 0 count (a fraction too); 0, below 0 and Null do not; another sheet's marks
+// of the same lots never count.
+TEST_F(stock_Sheet, RowsCountTheirMarksAsTheCountingStatementDoes)
+{
+    const qint64 a = create(paramsOf(S)), b = create(paramsOf(S));
+    const qint64 rowL1 = id_of(a, L1), rowL3 = id_of(a, L3);
+    const qint64 loose = id(QStringLiteral("insert into inventories_rows (id_inventories, name, balance_real) values (:s, 'Без партии', 1) "
+                                           "returning id"),
+                            {Variant(a)});
+    struct Mark { qint64 row; Variant part, partDnmr, real; };
+    const Variant null = Variant::null();
+    const std::vector<Mark> marks = {
+        {rowL1, Variant(1), null, null},     {rowL1, Variant(0), null, Variant(1)},  {rowL1, Variant(-1), null, Variant(0)},
+        {rowL1, null, null, Variant(2)},     {rowL1, Variant(3), Variant(2), null},  {loose, Variant(2), null, Variant(1)},
+        {id_of(b, L1), Variant(1), null, Variant(1)}, {id_of(b, L3), Variant(1), null, Variant(1)},
+    };
+    int n = 0;
+    for (const Mark &m : marks)
+        exec(QStringLiteral("insert into inventories_marks (id_inventories_rows, barcode, balance_part, balance_part_dnmr, balance_real_part) "
+                            "values (:r, :b, :p, :d, :q)"),
+             {Variant(m.row), Variant(QStringLiteral("m%1").arg(++n)), m.part, m.partDnmr, m.real});
+
+    ASSERT_TRUE(sheet->Load(a));
+    MemDataSet counted;
+    uib::UIBReadQueryDB(&counted, sheet->RowsSQL(true), {Variant(a)}, db());
+    ASSERT_EQ(sheet->Table.RecordCount(), 3);
+    ASSERT_EQ(counted.RecordCount(), 3);
+    struct Expect { qint64 row; int marks, inBalance, realInBalance; };
+    const std::vector<Expect> want = {{rowL1, 5, 2, 2}, {rowL3, 0, 0, 0}, {loose, 1, 1, 1}};
+    sheet->Table.First();
+    counted.First();
+    for (const Expect &e : want) {
+        SCOPED_TRACE(e.row);
+        ASSERT_EQ(sheet->Table.FieldByName(QStringLiteral("ID"))->Value().toInt64(), e.row);
+        EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("MARKSCOUNT"))->Value().toInt64(), e.marks);
+        EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("MARKSINBALANCECOUNT"))->Value().toInt64(), e.inBalance);
+        EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("REALMARKSINBALANCECOUNT"))->Value().toInt64(), e.realInBalance);
+        for (int i = 0; i < counted.FieldCount(); ++i) {
+            const Field *f = counted.Fields(i);
+            SCOPED_TRACE(f->FieldName().toStdString());
+            const Field *g = sheet->Table.FieldByName(f->FieldName());
+            EXPECT_EQ(g->DataType(), f->DataType());
+            EXPECT_EQ(g->IsNull(), f->IsNull());
+            EXPECT_EQ(g->AsString(), f->AsString());
+        }
+        sheet->Table.Next();
+        counted.Next();
+    }
+    EXPECT_EQ(sheet->TableMarks.RecordCount(), 6);
+
+    // One row read again counts its marks in its own statement.
+    exec(QStringLiteral("insert into inventories_marks (id_inventories_rows, barcode, balance_part) values (:r, 'm9', 1)"), {Variant(rowL3)});
+    sheet->RefreshRow(rowL3);
+    ASSERT_TRUE(sheet->LocateRow(rowL3));
+    EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("MARKSCOUNT"))->Value().toInt64(), 1);
+    EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("MARKSINBALANCECOUNT"))->Value().toInt64(), 1);
+    EXPECT_EQ(sheet->TableMarks.RecordCount(), 7);
+}

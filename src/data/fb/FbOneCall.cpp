@@ -131,7 +131,7 @@ static void fieldFor(const Column &c, ::DataType &type, int &size)
     }
 }
 
-void CopyQueryToMemDataSet(MemDataSet *dest, Statement *q)
+void CopyQueryToMemDataSet(MemDataSet *dest, Statement *q, const std::function<void(Statement &, PackedRowBuilder &)> &adjust)
 {
     if (!dest || !q)
         throw EDatabaseError(QStringLiteral("Не указан набор данных или запрос"));
@@ -163,8 +163,15 @@ void CopyQueryToMemDataSet(MemDataSet *dest, Statement *q)
         for (const FieldDef &d : dest->GetFieldDefs())
             types.push_back(d.DataType);
         PackedRowBuilder builder;
-        for (bool row = q->HasRow(); row; row = q->Next())
-            dest->AppendPackedRow(q->PackRow(builder, &types));
+        for (bool row = q->HasRow(); row; row = q->Next()) {
+            if (!adjust) {
+                dest->AppendPackedRow(q->PackRow(builder, &types));
+                continue;
+            }
+            q->PackColumns(builder, &types);
+            adjust(*q, builder);
+            dest->AppendPackedRow(builder.finish());
+        }
         dest->First();
     } catch (...) {
         if (executedHere)

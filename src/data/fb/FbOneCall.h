@@ -5,6 +5,7 @@
 // exactly as found; the statement is freed before return.
 #include "FbStatement.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -64,6 +65,9 @@ void ReadQuery(MemDataSet *dest, Transaction *tr, const QString &sql, const VarA
 // Copies an executed (or executes a not yet executed) statement's rows into a client dataset:
 // one field per column, typed by its SQL type as a cursor dataset types it (a BIGINT of scale 0
 // an exact 64-bit integer, every value of its range kept); string sizes in characters.
-void CopyQueryToMemDataSet(MemDataSet *dest, Statement *q);
+// With adjust given, it is called for every row after the row's cells are packed and before
+// the row is stored, and may set scalar cells of the builder again (numbers, dates).
+void CopyQueryToMemDataSet(MemDataSet *dest, Statement *q,
+                           const std::function<void(Statement &, PackedRowBuilder &)> &adjust = {});
 
 } // namespace fb

@@ -117,6 +117,9 @@ public:
     // field types given (one per column), converted as a field of that type stores it. An
     // integer column read into a float field raises when a double cannot hold it exactly.
     PackedRow PackRow(PackedRowBuilder &builder, const std::vector<::DataType> *fieldTypes = nullptr);
+    // The same cells written into the builder's row without finishing it, so that the caller
+    // may set some cells again before builder.finish().
+    void PackColumns(PackedRowBuilder &builder, const std::vector<::DataType> *fieldTypes = nullptr);
 
 private:
     QPointer<Transaction> FTransaction;

@@ -337,13 +337,18 @@ void Statement::packColumn(PackedRowBuilder &b, int i, ::DataType target)
 
 PackedRow Statement::PackRow(PackedRowBuilder &builder, const std::vector<::DataType> *fieldTypes)
 {
+    PackColumns(builder, fieldTypes);
+    return builder.finish();
+}
+
+void Statement::PackColumns(PackedRowBuilder &builder, const std::vector<::DataType> *fieldTypes)
+{
     if (!FHasRow)
         throw EDatabaseError(QStringLiteral("Нет текущей записи"));
     const int n = int(FColumns.size());
     builder.begin(n);
     for (int i = 0; i < n; ++i)
         packColumn(builder, i, fieldTypes && size_t(i) < fieldTypes->size() ? (*fieldTypes)[size_t(i)] : ftUnknown);
-    return builder.finish();
 }
 
 } // namespace fb
