@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "DocSaveTools.h"
 #include "Formatting.h"
 #include "InInvoiceDocument.h"
 #include "OutInvoiceDocument.h"
@@ -162,8 +163,8 @@ bool TTransferGeneration::Run(bool ConfirmQuery)
 
     // 13. The rows.
     MemDataSet &in = t->TaThis;
-    auto O = [&o](const char *n) { return o.FieldByName(QLatin1String(n)); };
-    auto I = [&in](const char *n) { return in.FieldByName(QLatin1String(n)); };
+    // Each row field by name, looked up once for all rows.
+    docsave::FieldsByName O(o), I(in);
     TMyDBIniFile *ini = dm->Ini();
     const bool postCens = ini->PerebrosPostCens(), equalNds = ini->EqualNDS();
     const bool receiverWithoutNds = dm->IsWithoutNDS(to, true), supplierWithNds = !dm->IsWithoutNDS(from, true);

@@ -4,7 +4,8 @@
    the lot (the optimizer walked every outgoing invoice and the rows of each); SET_GOODS_BALANCES
    works a lot's balance out from the one read of its row that also gives its goods and storage;
    GET_BALANCES2 finds a goods item's lots by the goods and their headers by key. Signatures and
-   results are unchanged; the base schema (050_stock.sql) holds the same text. Rerunnable. */
+   results are unchanged. GET_ROW_BALANCES is new: an invoice row's three balances in one pass.
+   The base schema (050_stock.sql) holds the same text. Rerunnable. */
 
 SET TERM ^ ;
 CREATE OR ALTER PROCEDURE RATIONAL_ADD (N1 BIGINT, D1 BIGINT, N2 BIGINT, D2 BIGINT)
@@ -186,4 +187,51 @@ BEGIN
   BALANCE_DNMR = SD;
   SUSPEND;
 END^
+
+/* The balances an invoice row shows, in one pass over the goods item's lots: BALANCE of the
+   goods item in all storages and BALANCE1 in ID_STORAGE (GET_BALANCES1 without a date), and
+   BALANCE2 of the row's own lot (GET_BALANCES without a date). Without a goods item both sums
+   come from GET_BALANCES2 as GET_BALANCES1 gives them. */
+CREATE OR ALTER PROCEDURE GET_ROW_BALANCES (ID_GOODS BIGINT, ID_STORAGE BIGINT, ID_IN_INVOICES_ROWS BIGINT)
+RETURNS (BALANCE BIGINT, BALANCE_DNMR INTEGER, BALANCE1 BIGINT, BALANCE_DNMR1 INTEGER, BALANCE2 BIGINT,
+  BALANCE_DNMR2 INTEGER)
+AS
+  DECLARE N BIGINT;
+  DECLARE D BIGINT;
+  DECLARE S BIGINT;
+  DECLARE SN BIGINT = 0;
+  DECLARE SD BIGINT = 1;
+  DECLARE TN BIGINT = 0;
+  DECLARE TD BIGINT = 1;
+BEGIN
+  IF (ID_GOODS IS NULL) THEN
+  BEGIN
+    SELECT BALANCE, BALANCE_DNMR FROM GET_BALANCES2(NULL) INTO :SN, :SD;
+    SELECT BALANCE, BALANCE_DNMR FROM GET_BALANCES2(NULL, :ID_STORAGE) INTO :TN, :TD;
+  END
+  ELSE
+    FOR SELECT H.ID_STORAGE, G.BALANCE, G.BALANCE_DNMR FROM IN_INVOICES_ROWS R
+        JOIN IN_INVOICES H ON H.ID = R.ID_IN_INVOICES + 0
+        LEFT JOIN IN_INVOICES_ROWS_REG G ON G.ID_IN_INVOICES_ROWS = R.ID
+        WHERE R.ID_GOODS = :ID_GOODS
+        INTO :S, :N, :D DO
+      IF (COALESCE(N, 0) <> 0) THEN
+      BEGIN
+        EXECUTE PROCEDURE RATIONAL_ADD(:SN, :SD, :N, :D) RETURNING_VALUES :SN, :SD;
+        IF (ID_STORAGE IS NULL OR S = ID_STORAGE) THEN
+          EXECUTE PROCEDURE RATIONAL_ADD(:TN, :TD, :N, :D) RETURNING_VALUES :TN, :TD;
+      END
+  BALANCE = SN;
+  BALANCE_DNMR = SD;
+  BALANCE1 = TN;
+  BALANCE_DNMR1 = TD;
+  BALANCE2 = 0;
+  BALANCE_DNMR2 = 1;
+  SELECT COALESCE(G.BALANCE, 0), COALESCE(NULLIF(G.BALANCE_DNMR, 0), 1) FROM IN_INVOICES_ROWS_REG G
+    WHERE G.ID_IN_INVOICES_ROWS = :ID_IN_INVOICES_ROWS
+    INTO :BALANCE2, :BALANCE_DNMR2;
+  SUSPEND;
+END^
 SET TERM ; ^
+
+GRANT EXECUTE ON PROCEDURE GET_ROW_BALANCES TO PELORIA;
