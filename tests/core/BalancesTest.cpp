@@ -67,6 +67,65 @@ TEST_F(core_Balances, RegisterFollowsDocumentsAndReadsAreExact)
         EXPECT_TRUE(out1.contains(QRegularExpression(QString::fromLatin1(re)))) << re << "\n" << out1.toStdString();
 }
 
+// An invoice row's three balances read in one pass equal the separate reads of the goods item
+// in all storages, in the storage and of the lot: fractions, a lot sold out, a lot whose
+// register row is still due, another storage, no goods item, no storage, no lot.
+TEST_F(core_Balances, RowBalancesInOnePassEqualTheSeparateReads)
+{
+    const qint64 s1 = Org(), s2 = Org();
+    const qint64 g = Goods(QStringLiteral("G1")), g2 = Goods(QStringLiteral("G2"));
+    const qint64 in1 = InInvoice(s1, Today() - 5), in2 = InInvoice(s2, Today() - 4);
+    const qint64 lot1 = InRow(in1, g, 10), soldOut = InRow(in1, g, 7), lot3 = InRow(in2, g, 3), other = InRow(in2, g2, 4);
+    const qint64 out = OutInvoice(s1, Today() - 2);
+    OutRow(out, lot1, 1, 2);
+    OutRow(out, soldOut, 7, 1);
+    OutRow(out, lot3, 2, 3);
+    ASSERT_TRUE(dm()->SetGoodsBalances(in1, true));
+    ASSERT_TRUE(dm()->SetGoodsBalances(in2, true));
+    ASSERT_TRUE(dm()->SetGoodsBalances(out, true));
+    // Received after the register was brought up to date: no register row yet.
+    const qint64 due = InRow(in2, g, 5);
+
+    const QString separate = QStringLiteral(
+        "select a.balance, a.balance_dnmr, b.balance, b.balance_dnmr, c.balance, c.balance_dnmr from db_vars "
+        "left join get_balances1(:g) a on 1=1 left join get_balances1(:g, :s) b on 1=1 left join get_balances(:id) c on 1=1");
+    const QString onePass = QStringLiteral("select balance, balance_dnmr, balance1, balance_dnmr1, balance2, balance_dnmr2 "
+                                           "from get_row_balances(:g, :s, :id)");
+    auto text = [this](const QString &sql, const Variant &goods, const Variant &storage, const Variant &lot) {
+        const Variant row = Value(sql, {goods, storage, lot});
+        QStringList out;
+        for (int i = 0; i < row.count(); ++i)
+            out << row[i].toString();
+        return out.join(QLatin1Char('|'));
+    };
+    const Variant none = Variant::null();
+    struct Case
+    {
+        const char *what;
+        Variant goods, storage, lot;
+        const char *note;
+    };
+    const Case cases[] = {
+        {"storage 1, its lot", g, s1, lot1, "25/2 in all, 19/2 in storage 1"},
+        {"storage 2, a fraction", g, s2, lot3, "in storage 2: 3 - 2/3"},
+        {"the lot sold out", g, s1, soldOut, "the lot 0"},
+        {"a lot not yet in the register", g, s2, due, "the due lot 0"},
+        {"no storage", g, none, lot1, "both sums over all storages"},
+        {"storage 0 and row 0, as a new row asks", g, Variant(qint64(0)), Variant(qint64(0)), "storage sum 0"},
+        {"goods item 0", Variant(qint64(0)), s1, Variant(qint64(0)), "nothing"},
+        {"another goods item's lot", g2, s1, other, "G2 in all, none in storage 1"},
+        {"no goods item", none, s2, lot3, "every goods item"},
+        {"nothing given", none, none, none, "every goods item twice, no lot"},
+    };
+    for (const Case &c : cases) {
+        const QString want = text(separate, c.goods, c.storage, c.lot);
+        EXPECT_EQ(text(onePass, c.goods, c.storage, c.lot), want) << c.what << " (" << c.note << ")";
+    }
+    // The sums themselves, so that both reads cannot agree by being wrong together.
+    // 19/2 + 7/3 in all storages, 19/2 in storage 1 and in the lot.
+    EXPECT_EQ(text(onePass, g, s1, lot1), QStringLiteral("71|6|19|2|19|2"));
+}
+
 TEST_F(core_Balances, ALockedRegisterRowKeepsTheChangeQueued)
 {
     const qint64 s = Org();

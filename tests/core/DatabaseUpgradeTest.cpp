@@ -360,3 +360,49 @@ TEST_F(core_ScripterDb, StopsAtTheFirstFailureAndLeavesTheWorkToTheCaller)
     tr.Rollback();
     EXPECT_EQ(fib::FIBQueryValueDB(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name starting 'SCR_'"), {}, db()).toInt(), 0);
 }
+
+// The program's own scripts: a database of the version before them, whose stock balance
+// procedures still have other bodies and which lacks the row balances procedure, ends at the
+// program's version with the metadata (rights included) of a fresh database.
+TEST_F(core_Upgrade, TheProgramsScriptsBringAnOlderDatabaseToTheFreshMetadata)
+{
+    const std::vector<TUpdateScript> own = ResourceUpdateScripts();
+    ASSERT_FALSE(own.empty());
+    ASSERT_EQ(own.front().Version, 722);
+    FScripts = own;
+    {
+        // On an attachment of its own, gone before the upgrade looks for exclusive access.
+        const std::unique_ptr<fb::Database> before = testdb::Attach(path());
+        fb::ScriptRunner older(before.get());
+        older.Run(QStringLiteral(
+            "SET TERM ^ ;\n"
+            "alter procedure RATIONAL_ADD (N1 bigint, D1 bigint, N2 bigint, D2 bigint) returns (N bigint, D bigint)\n"
+            "as begin N = 0; D = 1; end^\n"
+            "alter procedure GET_LOT_BALANCE (ID_IN_INVOICES_ROWS bigint, DATE_REQUIRED timestamp)\n"
+            "returns (BALANCE bigint, BALANCE_DNMR bigint, FOUND smallint) as begin FOUND = 0; end^\n"
+            "alter procedure SET_GOODS_BALANCES (ID bigint default null, CHECKEXISTS smallint default 0)\n"
+            "returns (ID_IN_INVOICES_ROWS bigint, BALANCE bigint, BALANCE_DNMR integer) as begin exit; end^\n"
+            "alter procedure GET_BALANCES2 (ID_GOODS bigint default null, ID_STORAGE bigint default null,\n"
+            "  DATE_REQUIRED timestamp default null, CARD bigint default null, SERIA varchar(100) default null,\n"
+            "  BARCODE varchar(50) default null, CARDLIKE varchar(50) default null, SERIALIKE varchar(100) default null,\n"
+            "  BARCODELIKE varchar(50) default null)\n"
+            "returns (BALANCE bigint, BALANCE_DNMR integer) as begin suspend; end^\n"
+            "SET TERM ; ^\n"
+            "drop procedure GET_ROW_BALANCES;\n"));
+    }
+    setVersion(QStringLiteral("721"));
+    FPort->PushAnswer(1);
+    check(Workstation());
+    EXPECT_TRUE(alerts(mtError).isEmpty()) << alerts(mtError).join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(version().toInt(), own.back().Version);
+    FDMs.clear();
+    CloseAll();
+
+    const QString fresh = QDir(testdb::Folder()).filePath(QStringLiteral("fresh.fdb"));
+    QFile::remove(fresh);
+    schema::CreateDatabase(fresh);
+    const QString upgraded = extractMetadata(path());
+    ASSERT_TRUE(upgraded.contains(QStringLiteral("SET_GOODS_BALANCES")));
+    EXPECT_EQ(upgraded, extractMetadata(fresh));
+    QFile::remove(fresh);
+}

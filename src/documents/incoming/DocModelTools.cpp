@@ -185,13 +185,11 @@ void AppendMark(DataSet &marks, qint64 idPrimary, const std::vector<Variant> &m)
 
 const QString &RowBalancesSQL()
 {
+    // The goods item in all storages and in the storage, and the row's lot, in one pass over
+    // the goods item's lots.
     static const QString sql = QStringLiteral(
-        "select a.balance,a.balance_dnmr,b.balance as balance1,b.balance_dnmr as balance_dnmr1,c.balance as balance2,"
-        "c.balance_dnmr as balance_dnmr2\n"
-        "from db_vars \n"
-        "left join  get_balances1(:id_goods) a on 1=1\n"
-        "left join  get_balances1(:id_goods,:id_storage) b on 1=1\n"
-        "left join get_balances(:id) c on 1=1");
+        "select balance,balance_dnmr,balance1,balance_dnmr1,balance2,balance_dnmr2 "
+        "from get_row_balances(:id_goods,:id_storage,:id)");
     return sql;
 }
 

@@ -117,7 +117,8 @@ void InInvoiceDocument::SetRecordPriceRegistry(const QString &BarCode, const QSt
             return;
         }
     }
-    fb::Statement *q = FPrepared->Get(QStringLiteral("select * from Get_Registry_price(:ID_GOODS,:ID_PRODUCERS,:BARCODE,:GTIN,:DT,:ISLIVENEED)"));
+    // Only the price is read: the procedure's other columns are long texts.
+    fb::Statement *q = FPrepared->Get(QStringLiteral("select price from Get_Registry_price(:ID_GOODS,:ID_PRODUCERS,:BARCODE,:GTIN,:DT,:ISLIVENEED)"));
     q->SetParam(QStringLiteral("ID_GOODS"), idOrNull(ID_GOODS));
     q->SetParam(QStringLiteral("ID_PRODUCERS"), idOrNull(ID_PRODUCERS));
     q->SetParam(QStringLiteral("BARCODE"), textOrNull(BarCode));

@@ -227,7 +227,11 @@ QString InInvoiceDocument::GoodsStatementSQL()
 {
     if (FGoodsSQL.isEmpty())
         FGoodsSQL =
-            QStringLiteral("select goods.* ") + FDM->GetGoodsCodeGroupsNMListSQL(QStringLiteral("goods.code"), QStringLiteral("GOODS_GROUPS_CODE"))
+            // The goods columns a row takes (see SetRecord), not the whole wide goods row.
+            QStringLiteral("select goods.article,goods.name,goods.code,goods.units,goods.isfloatbarcode,goods.isrecepted,"
+                           "goods.isneedrecept,goods.isliveneed,goods.ispril,goods.isprotocol,goods.isnarcotic,"
+                           "goods.isprecursor,goods.mnn,goods.dnmr,goods.ispartial_discount ")
+            + FDM->GetGoodsCodeGroupsNMListSQL(QStringLiteral("goods.code"), QStringLiteral("GOODS_GROUPS_CODE"))
             + FDM->GetGoodsGroupsNMListAllSQL(QStringLiteral("goods.id"), QStringLiteral("goods_groups"))
             + QStringLiteral(", coalesce(ga.box,ga1.box) as box,coalesce(ga.isrequired,ga1.isrequired) as isrequired,"
                              "coalesce(ga.min_quantity,ga1.min_quantity) as min_quantity, coalesce(ga.max_price,ga1.max_price) as max_price,"

@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "DocSaveTools.h"
 #include "Formatting.h"
 #include "InInvoiceDocument.h"
 #include "OutInvoiceDocument.h"
@@ -20,10 +21,12 @@ const char kOtherStorage[] = "В сгенерированном ранее пр�
                              "приходную накладную и сгенерируйте заново.";
 const char kReconcileHeader[] = "Согласование приходной накладной";
 
-// The earlier generated invoice: an incoming row linked to a row of this outgoing invoice.
+// The earlier generated invoice: an incoming row linked to a row of this outgoing invoice. The
+// search starts from this invoice's rows and follows their links ("+ 0" keeps the optimizer
+// from walking every link ever written instead).
 const char kEarlierSQL[] =
     "select first 1 a.id from in_invoices a join in_invoices_rows b on a.id=b.id_in_invoices join in_invoices_rows_join c "
-    "on b.id=c.id_in_invoices_rows join out_invoices_rows o on o.id = c.id_out_invoices_rows where o.id_out_invoices = :id";
+    "on b.id=c.id_in_invoices_rows join out_invoices_rows o on o.id + 0 = c.id_out_invoices_rows where o.id_out_invoices = :id";
 
 // Outgoing fields a new incoming row never takes by name (set by their own rules, or the row's own).
 const QSet<QString> &notCopied()
@@ -162,8 +165,8 @@ bool TTransferGeneration::Run(bool ConfirmQuery)
 
     // 13. The rows.
     MemDataSet &in = t->TaThis;
-    auto O = [&o](const char *n) { return o.FieldByName(QLatin1String(n)); };
-    auto I = [&in](const char *n) { return in.FieldByName(QLatin1String(n)); };
+    // Each row field by name, looked up once for all rows.
+    docsave::FieldsByName O(o), I(in);
     TMyDBIniFile *ini = dm->Ini();
     const bool postCens = ini->PerebrosPostCens(), equalNds = ini->EqualNDS();
     const bool receiverWithoutNds = dm->IsWithoutNDS(to, true), supplierWithNds = !dm->IsWithoutNDS(from, true);

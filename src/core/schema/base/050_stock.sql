@@ -601,7 +601,8 @@ BEGIN
   RETURN ZVROUNDTO(V, COALESCE(DIGITS, 0), 100);
 END^
 
-/* N1/D1 + N2/D2 as an exact reduced fraction (NULL or 0 denominators read as 1). */
+/* N1/D1 + N2/D2 as an exact reduced fraction (NULL or 0 denominators read as 1). Whole
+   quantities, the common case, are added directly: the sum is already reduced. */
 CREATE PROCEDURE RATIONAL_ADD (N1 BIGINT, D1 BIGINT, N2 BIGINT, D2 BIGINT)
 RETURNS (N BIGINT, D BIGINT)
 AS
@@ -612,6 +613,12 @@ BEGIN
   N2 = COALESCE(N2, 0);
   D1 = COALESCE(NULLIF(D1, 0), 1);
   D2 = COALESCE(NULLIF(D2, 0), 1);
+  IF (D1 = 1 AND D2 = 1) THEN
+  BEGIN
+    N = N1 + N2;
+    D = 1;
+    EXIT;
+  END
   IF (D1 < 0) THEN
   BEGIN
     D1 = -D1;
@@ -631,7 +638,9 @@ BEGIN
 END^
 
 /* The balance of one lot: with DATE_REQUIRED only the documents dated up to the end of that
-   day count. FOUND is 0 when the lot does not exist (or was not yet received at the date). */
+   day count. FOUND is 0 when the lot does not exist (or was not yet received at the date).
+   The outgoing rows are found by the lot and their headers by key ("+ 0" keeps the optimizer
+   from walking every outgoing invoice and the rows of each instead). */
 CREATE PROCEDURE GET_LOT_BALANCE (ID_IN_INVOICES_ROWS BIGINT, DATE_REQUIRED TIMESTAMP)
 RETURNS (BALANCE BIGINT, BALANCE_DNMR BIGINT, FOUND SMALLINT)
 AS
@@ -653,7 +662,7 @@ BEGIN
   IF (FOUND = 0) THEN
     EXIT;
   FOR SELECT O.QUANTITY, O.QUANTITY_DNMR FROM OUT_INVOICES_ROWS O
-      JOIN OUT_INVOICES H ON H.ID = O.ID_OUT_INVOICES
+      JOIN OUT_INVOICES H ON H.ID = O.ID_OUT_INVOICES + 0
       WHERE O.ID_IN_INVOICES_ROWS = :ID_IN_INVOICES_ROWS
         AND (:DATE_REQUIRED IS NULL OR H.DATE_DOC <= CAST(:DATE_REQUIRED AS DATE))
       INTO :Q, :QD DO
@@ -665,7 +674,9 @@ END^
    CHECKEXISTS 1 also every incoming row of it that has no register row yet); with ID NULL:
    every queued lot. One result row per lot. Each lot is one unit of work: its queue rows are
    taken and its register row written together, so a failure (a register row locked by
-   another transaction) leaves that lot queued and keeps the lots done before it. */
+   another transaction) leaves that lot queued and keeps the lots done before it. A lot's
+   balance is GET_LOT_BALANCE's without a date, worked out here from the one read of its row
+   that also gives its goods and storage. */
 CREATE PROCEDURE SET_GOODS_BALANCES (ID BIGINT DEFAULT NULL, CHECKEXISTS SMALLINT DEFAULT 0)
 RETURNS (ID_IN_INVOICES_ROWS BIGINT, BALANCE BIGINT, BALANCE_DNMR INTEGER)
 AS
@@ -675,6 +686,8 @@ AS
   DECLARE FOUND SMALLINT;
   DECLARE N BIGINT;
   DECLARE D BIGINT;
+  DECLARE Q BIGINT;
+  DECLARE QD BIGINT;
 BEGIN
   IF (ID IS NOT NULL AND COALESCE(CHECKEXISTS, 0) = 1) THEN
     INSERT INTO GOODS_BALANCES_QUEUE (ID_IN_INVOICES_ROWS, ID_DOC)
@@ -687,11 +700,24 @@ BEGIN
   BEGIN
     BEGIN
       DELETE FROM GOODS_BALANCES_QUEUE Q WHERE Q.ID_IN_INVOICES_ROWS = :LOT;
-      EXECUTE PROCEDURE GET_LOT_BALANCE(:LOT, NULL) RETURNING_VALUES :N, :D, :FOUND;
+      N = 0;
+      D = 1;
+      FOUND = 0;
+      FOR SELECT R.QUANTITY, R.QUANTITY_DNMR, R.ID_GOODS, H.ID_STORAGE FROM IN_INVOICES_ROWS R
+          JOIN IN_INVOICES H ON H.ID = R.ID_IN_INVOICES
+          WHERE R.ID = :LOT
+          INTO :Q, :QD, :LOT_GOODS, :LOT_STORAGE DO
+      BEGIN
+        FOUND = 1;
+        EXECUTE PROCEDURE RATIONAL_ADD(0, 1, :Q, :QD) RETURNING_VALUES :N, :D;
+      END
       IF (FOUND = 1) THEN
       BEGIN
-        SELECT R.ID_GOODS, H.ID_STORAGE FROM IN_INVOICES_ROWS R JOIN IN_INVOICES H ON H.ID = R.ID_IN_INVOICES
-          WHERE R.ID = :LOT INTO :LOT_GOODS, :LOT_STORAGE;
+        FOR SELECT O.QUANTITY, O.QUANTITY_DNMR FROM OUT_INVOICES_ROWS O
+            JOIN OUT_INVOICES H ON H.ID = O.ID_OUT_INVOICES + 0
+            WHERE O.ID_IN_INVOICES_ROWS = :LOT
+            INTO :Q, :QD DO
+          EXECUTE PROCEDURE RATIONAL_ADD(:N, :D, -COALESCE(:Q, 0), :QD) RETURNING_VALUES :N, :D;
         UPDATE OR INSERT INTO IN_INVOICES_ROWS_REG (ID_IN_INVOICES_ROWS, ID_GOODS, ID_STORAGE, BALANCE, BALANCE_DNMR,
             BALANCE_ISNOT0)
           VALUES (:LOT, :LOT_GOODS, :LOT_STORAGE, :N, :D, IIF(:N <> 0, 1, 0))
@@ -906,10 +932,11 @@ AS
   DECLARE SD BIGINT = 1;
   DECLARE FOUND SMALLINT;
 BEGIN
-  /* A goods item reads its own lots by the goods index; "NULL or equal" would read them all. */
+  /* A goods item reads its own lots by the goods index; "NULL or equal" would read them all.
+     Their headers are found by key ("+ 0": not every incoming invoice first, then its rows). */
   IF (ID_GOODS IS NOT NULL) THEN
   FOR SELECT R.ID, G.BALANCE, G.BALANCE_DNMR FROM IN_INVOICES_ROWS R
-      JOIN IN_INVOICES H ON H.ID = R.ID_IN_INVOICES
+      JOIN IN_INVOICES H ON H.ID = R.ID_IN_INVOICES + 0
       LEFT JOIN CARDS C ON C.ID = R.ID_CARDS
       LEFT JOIN IN_INVOICES_ROWS_REG G ON G.ID_IN_INVOICES_ROWS = R.ID
       WHERE R.ID_GOODS = :ID_GOODS

@@ -1,1 +1,1 @@
-update DB_VARS set DB_VERSION = 721;
+update DB_VARS set DB_VERSION = 722;
