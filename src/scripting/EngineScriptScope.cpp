@@ -294,6 +294,22 @@ void AddEngineNative(ScriptScope &scope, const QString &declaration, fs::fsNativ
     }, category, description);
 }
 
+void AddEngineNative(ScriptScope &scope, const QString &declaration, fs::fsDirectFn direct, const QString &category,
+                     const QString &description, bool takesVarTexts)
+{
+    auto *s = dynamic_cast<EngineScriptScope *>(&scope);
+    if (!s || s->FNeedsDataModule) {
+        AddEngineNative(scope, declaration, fs::nativeOf(direct, fs::parseHeader(declaration)), category, description,
+                        takesVarTexts);
+        return;
+    }
+    // the first registration of a name wins, the engine's own included
+    if (s->FEngine->Find(ScriptDeclaredName(declaration)))
+        return;
+    if (fs::fsRoutineItem *r = s->FEngine->AddDirectMethod(declaration, direct, category, description))
+        r->takesVarTexts = takesVarTexts;
+}
+
 void EngineScriptScope::AddEnum(const QString &typeName, const QString &members)
 {
     if (!FEngine->Find(typeName))

@@ -322,8 +322,19 @@ struct NativeCall : Expr
     std::shared_ptr<fsRoutineItem> item;
     QString upName;
     std::vector<Argument> args;
+    // The routine's short form when this call can take it (see chooseDirect), else nullptr.
+    fsDirectFn direct = nullptr;
+    // Argument i is read where the constant or variable holds it, without a copy.
+    bool lent[MaxDirectArgs] = {};
     Variant eval(Frame &f) override;
     int childHeight() const override { return heightOf(args); }
+    // Decides, once the arguments are parsed, whether calls go to the short form: every argument
+    // given, a plain variable of type String or Variant for each var parameter, and nothing
+    // evaluated after a value that is read in place or a variable that is written can change it.
+    void chooseDirect();
+
+private:
+    Variant callDirect(Frame &f);
 };
 
 // obj.Name[(args)] / obj.Name[idx]: resolved on the object's class when run.

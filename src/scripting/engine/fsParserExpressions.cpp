@@ -412,6 +412,7 @@ ExprP Parser::nativeCall(const std::shared_ptr<fsRoutineItem> &item, const Token
         parseArgs(c->args, ")", &item->header, nullptr, item->name, t);
     else if (item->header.requiredCount() > 0)
         err(t, QStringLiteral("Не хватает параметров в вызове %1").arg(item->name));
+    c->chooseDirect();
     return hold;
 }
 

@@ -499,7 +499,91 @@ Variant callNative(Frame &f, const fsNativeFn &fn, const fsHeader *h, QObject *i
 Variant NativeCall::eval(Frame &f)
 {
     DepthGuard guard;
+    if (direct)
+        return callDirect(f);
     return callNative(f, item->fn, &item->header, nullptr, nullptr, upName, args, nullptr, item->takesVarTexts);
+}
+
+Variant NativeCall::callDirect(Frame &f)
+{
+    Variant held[MaxDirectArgs];
+    const Variant *in[MaxDirectArgs];
+    Variant *vars[MaxDirectArgs] = {};
+    const size_t n = args.size();
+    for (size_t i = 0; i < n; ++i) {
+        Expr &e = *args[i].e;
+        if (args[i].byRef) {
+            in[i] = vars[i] = e.ref(f);
+        } else if (const Variant *v = lent[i] ? e.peek(f) : nullptr) {
+            in[i] = v;
+        } else {
+            held[i] = e.eval(f);
+            in[i] = &held[i];
+        }
+    }
+    return direct(in, vars);
+}
+
+namespace {
+// Whether evaluating the expression leaves every variable as it was: constants, variables,
+// operators over them and short-form routines without var parameters (which run no script code).
+bool changesNothing(const Expr *e)
+{
+    if (!e || dynamic_cast<const Literal *>(e) || dynamic_cast<const GlobalVar *>(e) || dynamic_cast<const LocalVar *>(e))
+        return true;
+    if (auto *b = dynamic_cast<const Binary *>(e))
+        return changesNothing(b->a.get()) && changesNothing(b->b.get());
+    if (auto *c = dynamic_cast<const OpChain *>(e)) {
+        if (!changesNothing(c->first.get()))
+            return false;
+        for (auto &r : c->rest)
+            if (!changesNothing(r.second.get()))
+                return false;
+        return true;
+    }
+    if (auto *u = dynamic_cast<const Unary *>(e))
+        return changesNothing(u->a.get());
+    if (auto *n = dynamic_cast<const NativeCall *>(e)) {
+        if (!n->direct)
+            return false;
+        for (auto &a : n->args)
+            if (a.byRef || !changesNothing(a.e.get()))
+                return false;
+        return true;
+    }
+    return false;
+}
+
+bool holdsItsValue(const Expr *e)
+{
+    return dynamic_cast<const Literal *>(e) || dynamic_cast<const GlobalVar *>(e) || dynamic_cast<const LocalVar *>(e);
+}
+} // namespace
+
+void NativeCall::chooseDirect()
+{
+    direct = nullptr;
+    const fsHeader &h = item->header;
+    if (!item->direct || !item->fn || args.size() != h.params.size() || args.size() > MaxDirectArgs)
+        return;
+    // whether every argument after i leaves the variables as they were
+    bool restChangesNothing = true;
+    bool lend[MaxDirectArgs] = {};
+    for (size_t i = args.size(); i-- > 0;) {
+        const Argument &a = args[i];
+        if (a.byRef) {
+            const TypeP &t = a.e->type;
+            const TypeP declared = builtinType(h.params[i].typeName.toUpper());
+            if (!a.e->isVariable() || !restChangesNothing || !declared || declared->kind != TK::String
+                || (t && t->kind != TK::Variant && t->kind != TK::String))
+                return;
+        } else {
+            lend[i] = restChangesNothing && holdsItsValue(a.e.get());
+        }
+        restChangesNothing = restChangesNothing && !a.byRef && changesNothing(a.e.get());
+    }
+    std::copy(std::begin(lend), std::end(lend), std::begin(lent));
+    direct = item->direct;
 }
 
 QObject *MemberExpr::instance(Frame &f, quint32 &id)
