@@ -194,7 +194,16 @@ void registerStrings(ScriptScope &s)
         [](const Variant *const *a, Variant *const *) {
             QString subBuf, textBuf;
             const QString &sub = textRef(*a[0], subBuf);
-            return Variant(sub.isEmpty() ? 0 : int(textRef(*a[1], textBuf).indexOf(sub)) + 1);
+            if (sub.isEmpty())
+                return Variant(0);
+            const QString &text = textRef(*a[1], textBuf);
+            if (sub.size() == 1) {
+                // one character: the character search without the general search's set-up
+                const QStringView view(text);
+                const char16_t *at = QtPrivate::qustrchr(view, sub.front().unicode());
+                return Variant(at == view.utf16() + view.size() ? 0 : int(at - view.utf16()) + 1);
+            }
+            return Variant(int(text.indexOf(sub)) + 1);
         }, cat, QStringLiteral("Позиция подстроки в строке (0, если её нет)"));
     // Changes the variable's own text when no other value shares it (removing never allocates).
     AddEngineNative(s, QStringLiteral("procedure Delete(var s: String; i, n: Integer)"),

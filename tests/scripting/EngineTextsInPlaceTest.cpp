@@ -97,6 +97,8 @@ TEST_F(scripting_EngineTexts, TextRoutinesReadEmptyNullAndNumbersAsBefore)
         {"Answer := Copy(v, 1, 2) + IntToStr(Length(v)) + IntToStr(StrToIntDef(v, 9))", "09"},
         {"v := 'abcabc';\n  Answer := IntToStr(Pos(v, v)) + Copy(v, Pos('c', v), Length(v)) + v", "1cabcabcabc"},
         {"v := 'x;12;y';\n  Answer := IntToStr(StrToInt(Copy(v, Pos(';', v) + 1, 2)) * 2) + v", "24x;12;y"},
+        {"v := 'abcb';\n  Answer := IntToStr(Pos('q', v)) + IntToStr(Pos('b', v)) + IntToStr(Pos('a', v)) + "
+         "IntToStr(Pos('b', '')) + IntToStr(Pos('cb', v)) + IntToStr(Pos('bcbq', v))", "021030"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.body);

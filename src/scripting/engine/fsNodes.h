@@ -77,6 +77,8 @@ inline void storeTaking(Variant &slot, const TypeP &t, Variant &&v)
 {
     if (storesAsIs(t, v))
         slot = std::move(v);
+    else if (t->kind == TK::Int64 && v.type() == Variant::Int32)
+        slot = Variant(qint64(v.toInt()));
     else
         slot = store(t, v);
 }

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <cmath>
 #include <memory>
+#include <new>
 
 namespace fs {
 
@@ -504,9 +505,35 @@ Variant NativeCall::eval(Frame &f)
     return callNative(f, item->fn, &item->header, nullptr, nullptr, upName, args, nullptr, item->takesVarTexts);
 }
 
+namespace {
+// The values a short-form call evaluates for its arguments, made in place and destroyed with it.
+class HeldValues
+{
+public:
+    HeldValues() = default;
+    HeldValues(const HeldValues &) = delete;
+    HeldValues &operator=(const HeldValues &) = delete;
+    ~HeldValues()
+    {
+        for (size_t i = 0; i < count; ++i)
+            std::launder(reinterpret_cast<Variant *>(store[i]))->~Variant();
+    }
+    const Variant *hold(Expr &e, Frame &f)
+    {
+        Variant *v = new (store[count]) Variant(e.eval(f));
+        ++count;
+        return v;
+    }
+
+private:
+    alignas(Variant) unsigned char store[MaxDirectArgs][sizeof(Variant)];
+    size_t count = 0;
+};
+} // namespace
+
 Variant NativeCall::callDirect(Frame &f)
 {
-    Variant held[MaxDirectArgs];
+    HeldValues held;
     const Variant *in[MaxDirectArgs];
     Variant *vars[MaxDirectArgs] = {};
     const size_t n = args.size();
@@ -517,8 +544,7 @@ Variant NativeCall::callDirect(Frame &f)
         } else if (const Variant *v = lent[i] ? e.peek(f) : nullptr) {
             in[i] = v;
         } else {
-            held[i] = e.eval(f);
-            in[i] = &held[i];
+            in[i] = held.hold(e, f);
         }
     }
     return direct(in, vars);
