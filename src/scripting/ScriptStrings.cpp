@@ -3,6 +3,8 @@
 #include "ScriptStreams.h"
 #include "ScriptWrappers.h"
 
+#include <typeinfo>
+
 namespace {
 
 // A script value kept beside a list line (Objects[]).
@@ -39,7 +41,14 @@ public:
     std::vector<Variant> items;
 };
 
-ScriptStrings *stringsSelf(QObject *o) { return CallContext::Cast<ScriptStrings>(o); }
+ScriptStrings *stringsSelf(QObject *o)
+{
+    // A list made by TStringList.Create is of the class itself: comparing the type is cheaper
+    // than a cast through the hierarchy, which the other lists take.
+    if (o && typeid(*o) == typeid(ScriptStrings))
+        return static_cast<ScriptStrings *>(o);
+    return CallContext::Cast<ScriptStrings>(o);
+}
 ScriptList *selfList(QObject *o) { return CallContext::Cast<ScriptList>(o); }
 
 // Whether an index property's handler was called to set the value (its name ends in ".SET"):

@@ -238,6 +238,23 @@ struct Binary : Expr
     int childHeight() const override { return std::max(heightOf(a), heightOf(b)); }
 };
 
+// a op k where k is an Integer constant and op one of the operators intOp takes: an Integer on
+// the left is worked with the constant directly; anything else goes the general way.
+struct BinaryIntConst : Binary
+{
+    int k = 0;
+    Variant eval(Frame &f) override
+    {
+        Variant x = a->eval(f);
+        if (x.type() == Variant::Int32) {
+            Variant out;
+            if (intOp(op, x.toInt(), k, out))
+                return out;
+        }
+        return applyOpFast(op, std::move(x), *b, f);
+    }
+};
+
 // A run of left-associative operators of one precedence level, "a + b - c + …": evaluated in
 // a loop and freed without recursion however long the run is.
 struct OpChain : Expr

@@ -115,7 +115,18 @@ ExprP Parser::operand(ExprP a, Op op, ExprP b, const Token &opTok, Expr *&run)
             return hold;
         }
     }
-    auto *e = at(new Binary, opTok);
+    const auto *lit = dynamic_cast<const Literal *>(b.get());
+    const bool intConst = lit && lit->v.type() == Variant::Int32 && op != Op::And && op != Op::Or && op != Op::Xor
+                          && op != Op::Shl && op != Op::Shr && op != Op::FDiv && op != Op::In && op != Op::Is
+                          && op != Op::As;
+    Binary *e;
+    if (intConst) {
+        auto *k = new BinaryIntConst;
+        k->k = lit->v.toInt();
+        e = at(k, opTok);
+    } else {
+        e = at(new Binary, opTok);
+    }
     ExprP hold(e);
     e->op = op;
     e->a = std::move(a);
