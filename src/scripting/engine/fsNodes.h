@@ -247,9 +247,29 @@ struct BinaryIntConst : Binary
     {
         Variant x = a->eval(f);
         if (x.type() == Variant::Int32) {
-            Variant out;
-            if (intOp(op, x.toInt(), k, out))
-                return out;
+            // what intOp gives, made straight in the result
+            const int v = x.toInt();
+            auto integer = [](qint64 z) { return z >= INT32_MIN && z <= INT32_MAX ? Variant(int(z)) : Variant(z); };
+            switch (op) {
+            case Op::Add: return integer(qint64(v) + k);
+            case Op::Sub: return integer(qint64(v) - k);
+            case Op::Mul: return integer(qint64(v) * k);
+            case Op::Mod:
+                if (k != 0)
+                    return Variant(k == -1 ? 0 : v % k);
+                break;
+            case Op::IDiv:
+                if (k != 0 && k != -1)
+                    return Variant(v / k);
+                break;
+            case Op::Eq: return Variant(v == k);
+            case Op::Ne: return Variant(v != k);
+            case Op::Lt: return Variant(v < k);
+            case Op::Gt: return Variant(v > k);
+            case Op::Le: return Variant(v <= k);
+            case Op::Ge: return Variant(v >= k);
+            default: break;
+            }
         }
         return applyOpFast(op, std::move(x), *b, f);
     }
