@@ -347,6 +347,7 @@ struct ScriptCall : Expr
     Routine *r;
     std::vector<Argument> args;
     int hops; // from the calling frame to the callee's enclosing frame
+    bool anyByRef = true; // some argument is passed for a var parameter (set once the arguments are parsed)
     Variant eval(Frame &f) override;
     int childHeight() const override { return heightOf(args); }
 };

@@ -407,6 +407,7 @@ ExprP Parser::scriptCall(Routine *r, const Token &t)
         parseArgs(c->args, ")", nullptr, &r->params, r->name, t);
     else if (r->params.size() > 0 && !r->params[0].hasDefault)
         err(t, QStringLiteral("Не хватает параметров в вызове %1").arg(r->name));
+    c->anyByRef = std::any_of(c->args.begin(), c->args.end(), [](const Argument &a) { return a.byRef; });
     return hold;
 }
 

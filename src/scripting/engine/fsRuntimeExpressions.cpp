@@ -374,14 +374,16 @@ Variant ScriptCall::eval(Frame &f)
     CallSlots callSlots(*r);
     const size_t params = r->params.size();
     for (size_t i = 0; i < params; ++i)
-        callSlots.vars[i] = store(r->params[i].type, i < args.size() ? args[i].e->eval(f) : r->params[i].defValue);
+        storeTaking(callSlots.vars[i], r->params[i].type,
+                    i < args.size() ? args[i].e->eval(f) : Variant(r->params[i].defValue));
     Frame *link = &f;
     for (int i = 0; i < hops; ++i)
         link = link->link;
     Variant res = f.eng->runRoutine(r, f, callSlots.vars, link);
-    for (size_t i = 0; i < args.size() && i < params; ++i)
-        if (args[i].byRef)
-            args[i].e->assign(f, callSlots.vars[i]);
+    if (anyByRef)
+        for (size_t i = 0; i < args.size() && i < params; ++i)
+            if (args[i].byRef)
+                args[i].e->assign(f, callSlots.vars[i]);
     return res;
 }
 
