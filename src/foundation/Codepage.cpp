@@ -6,6 +6,9 @@
 #include <cstring>
 #include <iconv.h>
 #include <mutex>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 struct Table
@@ -15,6 +18,8 @@ struct Table
     // The byte of every UTF-16 unit, "?" for those the page lacks: writing a text takes one
     // load a character.
     unsigned char flat[0x10000];
+    // Bytes below 0x80 are the characters of the same number (every page here has ASCII there).
+    bool asciiAsIs = false;
 };
 
 const char *iconvName(Codepage::Page p)
@@ -47,6 +52,9 @@ Table *buildTable(Codepage::Page p)
         if (!t->toByte.contains(c.unicode()))
             t->toByte.insert(c.unicode(), (unsigned char)b);
     }
+    t->asciiAsIs = true;
+    for (int b = 0; b < 0x80; ++b)
+        t->asciiAsIs = t->asciiAsIs && t->toChar[b].unicode() == b;
     std::memset(t->flat, '?', sizeof t->flat);
     for (auto it = t->toByte.constBegin(); it != t->toByte.constEnd(); ++it)
         t->flat[it.key()] = it.value();
@@ -103,7 +111,24 @@ QString toUnicode(const QByteArray &bytes, Page page)
     QString out(n, Qt::Uninitialized);
     const auto *src = reinterpret_cast<const unsigned char *>(bytes.constData());
     QChar *dst = out.data();
-    for (qsizetype i = 0; i < n; ++i)
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a run without a byte above 0x7F is widened as it is.
+    if (t.asciiAsIs) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+            if (_mm_movemask_epi8(b) != 0) {
+                for (qsizetype k = i; k < i + 16; ++k)
+                    dst[k] = t.toChar[src[k]];
+                continue;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_unpacklo_epi8(b, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i + 8), _mm_unpackhi_epi8(b, zero));
+        }
+    }
+#endif
+    for (; i < n; ++i)
         dst[i] = t.toChar[src[i]];
     return out;
 }

@@ -537,6 +537,30 @@ bool scanNumberText(const QString &s, QChar decimalSep, NumberText &n)
 
 bool parseInteger(const QString &s, qint64 &out, bool wide)
 {
+    {
+        // The common text first: an optional sign and at most 18 decimal digits, nothing else
+        // (too few digits to overflow 64 bits); anything else takes the general reading below.
+        const char16_t *c = QStringView(s).utf16();
+        const qsizetype n = s.size();
+        const qsizetype from = n > 0 && (c[0] == u'-' || c[0] == u'+') ? 1 : 0;
+        if (n > from && n - from <= 18) {
+            quint64 v = 0;
+            qsizetype k = from;
+            for (; k < n; ++k) {
+                const unsigned digit = unsigned(c[k]) - u'0';
+                if (digit > 9)
+                    break;
+                v = v * 10 + digit;
+            }
+            if (k == n) {
+                const bool neg = c[0] == u'-';
+                if (v > quint64(wide ? INT64_MAX : INT32_MAX) + (neg ? 1 : 0))
+                    return false;
+                out = neg ? qint64(0 - v) : qint64(v);
+                return true;
+            }
+        }
+    }
     int i = 0;
     const int size = s.size();
     while (i < size && s[i] == QLatin1Char(' '))

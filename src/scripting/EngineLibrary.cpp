@@ -107,25 +107,11 @@ DateTime dateArg(CallContext &c, int i)
     return d;
 }
 
-// Argument i of an engine call as the call context gives it: Empty beyond the count.
-const Variant noArgument;
-inline const Variant &engineArg(const fs::fsCallContext &c, size_t i)
+// A value as text the way CallContext::ArgString reads it (Empty and Null give ''), read in place
+// when it is a String (no copy of it is made); any other value is converted into buf, which the
+// result then refers to.
+const QString &textRef(const Variant &v, QString &buf)
 {
-    return i < c.args.size() ? c.args[i] : noArgument;
-}
-
-// Argument i as text the way CallContext::ArgString reads it (Empty and Null give '').
-QString textArg(const fs::fsCallContext &c, size_t i)
-{
-    const Variant &v = engineArg(c, i);
-    return v.isNullOrEmpty() ? QString() : v.toString();
-}
-
-// The same text read in place when the argument is a String (no copy of it is made); any other
-// value is converted into buf, which the result then refers to.
-const QString &textArgRef(const fs::fsCallContext &c, size_t i, QString &buf)
-{
-    const Variant &v = engineArg(c, i);
     if (const QString *text = v.stringData())
         return *text;
     if (!v.isNullOrEmpty())
@@ -144,9 +130,9 @@ void registerConversions(ScriptScope &s)
     add(s, "function IntToStr(i: Int64): String", cat, "Преобразует целое число в строку",
         [](QObject *, ClassEntry *, const QString &, CallContext &c) { return Variant(QString::number(c.ArgInt64(0))); });
     AddEngineNative(s, QStringLiteral("function StrToInt(s: String): Integer"),
-        [](fs::fsCallContext &c) {
+        [](const Variant *const *a, Variant *const *) {
             QString buf;
-            return Variant(StrToInt(textArgRef(c, 0, buf)));
+            return Variant(StrToInt(textRef(*a[0], buf)));
         },
         cat, QStringLiteral("Преобразует строку в целое число"));
     add(s, "function StrToIntDef(s: String; Default: Integer): Integer", cat,
@@ -205,20 +191,30 @@ void registerStrings(ScriptScope &s)
 {
     const QString cat = QStringLiteral("ctString");
     AddEngineNative(s, QStringLiteral("function Pos(substr, s: String): Integer"),
-        [](fs::fsCallContext &c) {
+        [](const Variant *const *a, Variant *const *) {
             QString subBuf, textBuf;
-            const QString &sub = textArgRef(c, 0, subBuf);
-            return Variant(sub.isEmpty() ? 0 : int(textArgRef(c, 1, textBuf).indexOf(sub)) + 1);
+            const QString &sub = textRef(*a[0], subBuf);
+            if (sub.isEmpty())
+                return Variant(0);
+            const QString &text = textRef(*a[1], textBuf);
+            if (sub.size() == 1) {
+                // one character: the character search without the general search's set-up
+                const QStringView view(text);
+                const char16_t *at = QtPrivate::qustrchr(view, sub.front().unicode());
+                return Variant(at == view.utf16() + view.size() ? 0 : int(at - view.utf16()) + 1);
+            }
+            return Variant(int(text.indexOf(sub)) + 1);
         }, cat, QStringLiteral("Позиция подстроки в строке (0, если её нет)"));
     // Changes the variable's own text when no other value shares it (removing never allocates).
     AddEngineNative(s, QStringLiteral("procedure Delete(var s: String; i, n: Integer)"),
-        [](fs::fsCallContext &c) {
-            QString str = textArg(c, 0);
-            qint64 i = engineArg(c, 1).toInt64(), n = engineArg(c, 2).toInt64();
+        [](const Variant *const *a, Variant *const *vars) {
+            QString str = a[0]->isNullOrEmpty() ? QString() : a[0]->toString();
+            qint64 i = a[1]->toInt64(), n = a[2]->toInt64();
             if (i >= 1 && i <= str.size() && n > 0) {
-                c.args[0] = Variant(); // the argument lets go of the text, so that it changes in place
+                Variant &dest = *vars[0];
+                dest = Variant(); // the variable lets go of the text, so that it changes in place
                 str.remove(int(i - 1), int(std::min<qint64>(n, str.size() - (i - 1))));
-                c.args[0] = Variant(std::move(str));
+                dest = Variant(std::move(str));
             }
             return Variant();
         }, cat, QStringLiteral("Удаляет часть строки"), true);

@@ -40,23 +40,26 @@ void checkInstance(fsCallContext &c, const QString &className)
 {
     if (!c.instance)
         return;
-    quint32 id = fs::objectId(c.instance);
-    fs::fsClassEntry *ic = c.engine ? c.engine->Scope().ClassOf(c.instance, id) : nullptr;
-    // The answer for the class a thread checked last stays good while no scope or class changed.
+    // The answer for the instance a thread checked last stays good while no scope, class or
+    // object record changed.
     struct Passed
     {
-        quint64 generation = ~quint64(0);
-        const fs::fsClassEntry *cls = nullptr;
+        quint64 scopes = ~quint64(0), objects = ~quint64(0);
+        const QObject *instance = nullptr;
+        const TfsScript *engine = nullptr;
         const QString *className = nullptr;
     };
     thread_local Passed passed;
-    const quint64 generation = fs::scopesGeneration();
-    if (ic && passed.cls == ic && passed.className == &className && passed.generation == generation)
+    const quint64 scopes = fs::scopesGeneration(), objects = fs::objectTableGeneration();
+    if (passed.instance == c.instance && passed.engine == c.engine && passed.className == &className
+        && passed.scopes == scopes && passed.objects == objects)
         return;
+    quint32 id = fs::objectId(c.instance);
+    fs::fsClassEntry *ic = c.engine ? c.engine->Scope().ClassOf(c.instance, id) : nullptr;
     if (!ic || !ic->InheritsFrom(className))
         throw EInvalidCast(QStringLiteral("Неверное приведение объекта класса %1 к %2")
                                .arg(ic ? ic->name : QString::fromLatin1(c.instance->metaObject()->className()), className));
-    passed = Passed{generation, ic, &className};
+    passed = Passed{scopes, objects, c.instance, c.engine, &className};
 }
 
 class EngineClassEntry : public ClassEntry
@@ -292,6 +295,22 @@ void AddEngineNative(ScriptScope &scope, const QString &declaration, fs::fsNativ
             c.SetArg(i, args[size_t(i)]);
         return r;
     }, category, description);
+}
+
+void AddEngineNative(ScriptScope &scope, const QString &declaration, fs::fsDirectFn direct, const QString &category,
+                     const QString &description, bool takesVarTexts)
+{
+    auto *s = dynamic_cast<EngineScriptScope *>(&scope);
+    if (!s || s->FNeedsDataModule) {
+        AddEngineNative(scope, declaration, fs::nativeOf(direct, fs::parseHeader(declaration)), category, description,
+                        takesVarTexts);
+        return;
+    }
+    // the first registration of a name wins, the engine's own included
+    if (s->FEngine->Find(ScriptDeclaredName(declaration)))
+        return;
+    if (fs::fsRoutineItem *r = s->FEngine->AddDirectMethod(declaration, direct, category, description))
+        r->takesVarTexts = takesVarTexts;
 }
 
 void EngineScriptScope::AddEnum(const QString &typeName, const QString &members)

@@ -29,6 +29,7 @@ public:
 
 private:
     friend void AddEngineNative(ScriptScope &, const QString &, fs::fsNativeFn, const QString &, const QString &, bool);
+    friend void AddEngineNative(ScriptScope &, const QString &, fs::fsDirectFn, const QString &, const QString &, bool);
     fs::fsRoutineItem *addMethod(const QString &declaration, ScriptHandler handler, const QString &category,
                                  const QString &description);
     TfsScript *FEngine;
@@ -44,6 +45,11 @@ private:
 // passed for one is handed to the call and the routine can change the text without copying it
 // (on an engine's scope; see fsRoutineItem::takesVarTexts).
 void AddEngineNative(ScriptScope &scope, const QString &declaration, fs::fsNativeFn fn,
+                     const QString &category = QString(), const QString &description = QString(),
+                     bool takesVarTexts = false);
+// The same for a routine given in the engine's short form (fs::fsDirectFn): on an engine's scope
+// calls that can take the short form call it without an argument list.
+void AddEngineNative(ScriptScope &scope, const QString &declaration, fs::fsDirectFn direct,
                      const QString &category = QString(), const QString &description = QString(),
                      bool takesVarTexts = false);
 

@@ -3,6 +3,8 @@
 #include "ScriptStreams.h"
 #include "ScriptWrappers.h"
 
+#include <typeinfo>
+
 namespace {
 
 // A script value kept beside a list line (Objects[]).
@@ -39,8 +41,24 @@ public:
     std::vector<Variant> items;
 };
 
-ScriptStrings *stringsSelf(QObject *o) { return CallContext::Cast<ScriptStrings>(o); }
+ScriptStrings *stringsSelf(QObject *o)
+{
+    // A list made by TStringList.Create is of the class itself: comparing the type is cheaper
+    // than a cast through the hierarchy, which the other lists take.
+    if (o && typeid(*o) == typeid(ScriptStrings))
+        return static_cast<ScriptStrings *>(o);
+    return CallContext::Cast<ScriptStrings>(o);
+}
 ScriptList *selfList(QObject *o) { return CallContext::Cast<ScriptList>(o); }
+
+// Whether an index property's handler was called to set the value (its name ends in ".SET"):
+// asked on every read of a line, so compared character by character.
+bool isSetterName(const QString &name)
+{
+    const qsizetype n = name.size();
+    const char16_t *c = QStringView(name).utf16();
+    return n >= 4 && c[n - 4] == u'.' && c[n - 3] == u'S' && c[n - 2] == u'E' && c[n - 1] == u'T';
+}
 
 void checkIndex(int i, int count, bool forInsert = false)
 {
@@ -136,7 +154,7 @@ void registerTList(ScriptScope &scope)
             auto &v = selfList(o)->items;
             int i = c.ArgInteger(0);
             checkListIndex(i, int(v.size()));
-            if (name.endsWith(QLatin1String(".SET")))
+            if (isSetterName(name))
                 v[size_t(i)] = c.Arg(1);
             return v[size_t(i)];
         }, false, true);
@@ -245,7 +263,7 @@ void registerTStrings(ScriptScope &scope)
             StringList &l = s->List();
             int i = c.ArgInteger(0);
             checkIndex(i, l.Count());
-            if (name.endsWith(QLatin1String(".SET"))) {
+            if (isSetterName(name)) {
                 if (l.Sorted())
                     throw EStringListError(QStringLiteral("В отсортированном списке нельзя менять строки"));
                 l.SetStrings(i, c.ArgString(1));
@@ -260,7 +278,7 @@ void registerTStrings(ScriptScope &scope)
             StringList &l = s->List();
             int i = c.ArgInteger(0);
             checkIndex(i, l.Count());
-            if (name.endsWith(QLatin1String(".SET"))) {
+            if (isSetterName(name)) {
                 l.SetObjects(i, lineObject(c.Arg(1)));
                 s->Changed();
                 return Variant();
@@ -284,7 +302,7 @@ void registerTStrings(ScriptScope &scope)
     c->AddIndexProperty(QStringLiteral("Values"), QStringLiteral("Name: string"), QStringLiteral("string"),
         [](QObject *o, ClassEntry *, const QString &name, CallContext &c) -> Variant {
             ScriptStrings *s = stringsSelf(o);
-            if (name.endsWith(QLatin1String(".SET"))) {
+            if (isSetterName(name)) {
                 s->List().SetValue(c.ArgString(0), c.ArgString(1));
                 s->Changed();
                 return Variant();

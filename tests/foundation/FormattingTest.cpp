@@ -280,6 +280,57 @@ TEST(foundation, StrToIntReadsDecimalAndHexadecimal)
     EXPECT_THROW(StrToInt(QStringLiteral("abc")), EConvertError);
 }
 
+TEST(foundation, StrToIntPlainDecimalTextsAtTheirLimits)
+{
+    // Signs, leading zeros and digit counts around both widths' limits and around 18 digits; a
+    // character that is not an ASCII digit anywhere makes the text no number.
+    struct Case
+    {
+        const char16_t *text;
+        bool ok32;
+        qint64 v32;
+        bool ok64;
+        qint64 v64;
+    };
+    const Case cases[] = {
+        {u"0", true, 0, true, 0},
+        {u"-0", true, 0, true, 0},
+        {u"+00", true, 0, true, 0},
+        {u"2147483647", true, INT32_MAX, true, INT32_MAX},
+        {u"-2147483648", true, INT32_MIN, true, INT32_MIN},
+        {u"+2147483648", false, 0, true, 2147483648LL},
+        {u"-2147483649", false, 0, true, -2147483649LL},
+        {u"000000002147483647", true, INT32_MAX, true, INT32_MAX},
+        {u"999999999999999999", false, 0, true, 999999999999999999LL},
+        {u"-999999999999999999", false, 0, true, -999999999999999999LL},
+        {u"1000000000000000000", false, 0, true, 1000000000000000000LL},
+        {u"0000000000000000012", true, 12, true, 12},
+        {u"-00000000000000000000042", true, -42, true, -42},
+        {u"9223372036854775807", false, 0, true, INT64_MAX},
+        {u"-9223372036854775809", false, 0, false, 0},
+        {u"+-1", false, 0, false, 0},
+        {u"1-", false, 0, false, 0},
+        {u"12a", false, 0, false, 0},
+        {u"1/2", false, 0, false, 0},
+        {u"1:2", false, 0, false, 0},
+        {u"\u0663", false, 0, false, 0},  // ARABIC-INDIC DIGIT THREE
+        {u"1\uFF12", false, 0, false, 0}, // FULLWIDTH DIGIT TWO
+        {u"0x10", true, 16, true, 16},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        int i = -7;
+        EXPECT_EQ(TryStrToInt(text, i), c.ok32);
+        if (c.ok32)
+            EXPECT_EQ(i, c.v32);
+        qint64 w = -7;
+        EXPECT_EQ(TryStrToInt64(text, w), c.ok64);
+        if (c.ok64)
+            EXPECT_EQ(w, c.v64);
+    }
+}
+
 TEST(foundation, StrToDateAndTimeFollowTheShortDateFormat)
 {
     FormatSettings fs = RussianFormatSettings();

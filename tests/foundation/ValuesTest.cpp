@@ -54,6 +54,30 @@ TEST(foundation, CodepageRoundTripsEveryDefinedByte)
     EXPECT_EQ(Codepage::fromUnicode(QString::fromUcs4(U"\U0001F600"), Codepage::Koi8r), QByteArray("?"));
 }
 
+TEST(foundation, CodepageTextsDecodeAsTheirBytesOneByOne)
+{
+    // Texts of every length up to 50 with bytes above 0x7F at the start, the end, around every
+    // sixteen-byte step and nowhere, in each page: each character is its byte's alone.
+    for (Codepage::Page page : {Codepage::Cp1251, Codepage::Cp866, Codepage::Koi8r}) {
+        for (int n = 0; n <= 50; ++n) {
+            for (int high : {-1, 0, 7, 15, 16, 17, 31, 32, 33, 47, n - 1}) {
+                QByteArray bytes(n, Qt::Uninitialized);
+                for (int i = 0; i < n; ++i)
+                    bytes[i] = char(0x20 + (i * 7 + n) % 0x5F);
+                if (n > 0)
+                    bytes[0] = char(n % 2 ? 0x00 : 0x7F);
+                if (high >= 0 && high < n)
+                    bytes[high] = char(0x80 + (high * 13 + n) % 0x80);
+                const QString text = Codepage::toUnicode(bytes, page);
+                ASSERT_EQ(text.size(), n);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(text[i], Codepage::byteToChar((unsigned char)bytes[i], page))
+                        << "page " << int(page) << ", length " << n << ", byte " << i;
+            }
+        }
+    }
+}
+
 TEST(foundation, CodepageMatchesIconv)
 {
     const QString known = QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю! "

@@ -147,3 +147,56 @@ TEST(scripting, SixtyFourBitOperatorsAndTypedStores)
                                              << c.expected.typeName().toStdString() << ")";
     }
 }
+
+// An operator with an Integer constant on its right gives what the same operator gives with the
+// constant's value read from a variable: the same kind and value, or the same error.
+TEST(scripting, ConstantRightOperandsActAsTheirValues)
+{
+    SetProcessFormatSettings(RussianFormatSettings());
+    const char *lefts[] = {"2147483647", "-2147483647 - 1", "7", "-7", "0", "5000000000", "2.5", "'12'", "'x'", "Null",
+                           "True"};
+    const char *ops[] = {"+", "-", "*", "div", "mod", "=", "<>", "<", ">", "<=", ">="};
+    const char *constants[] = {"0", "1", "-1", "3", "-3", "2147483647", "-2147483647 - 1"};
+    struct Outcome
+    {
+        bool ran = false;
+        Variant value;
+        QString error;
+    };
+    auto run = [](const QString &left, const QString &expr, const QString &k) {
+        TfsScript s;
+        s.SetText(QStringLiteral("const Named = %2;\nvar x, R: Variant; k: Integer;\nbegin\n  x := %1;\n  k := Named;\n  R := %3;\nend.")
+                      .arg(left, k, expr));
+        Outcome o;
+        if (!s.Compile()) {
+            o.error = QStringLiteral("compile: ") + s.ErrorMsg;
+            return o;
+        }
+        try {
+            s.Execute();
+            o.ran = true;
+        } catch (const Exception &x) {
+            o.error = QString::fromLatin1(x.className()) + QStringLiteral(": ") + x.message();
+        }
+        o.value = s.GetVariable(QStringLiteral("R"));
+        return o;
+    };
+    for (const char *left : lefts)
+        for (const char *op : ops)
+            for (const char *k : constants) {
+                const QString l = QString::fromUtf8(left), kk = QString::fromUtf8(k), o = QString::fromUtf8(op);
+                SCOPED_TRACE(QStringLiteral("x = %1: x %2 %3").arg(l, o, kk).toStdString());
+                const Outcome variable = run(l, QStringLiteral("x %1 k").arg(o), kk);
+                // the constant written out and the constant by its name
+                for (const QString &right : {kk, QStringLiteral("Named")}) {
+                    const Outcome constant = run(l, QStringLiteral("x %1 (%2)").arg(o, right), kk);
+                    ASSERT_TRUE(!constant.error.startsWith(QStringLiteral("compile"))) << constant.error.toStdString();
+                    EXPECT_EQ(constant.ran, variable.ran);
+                    EXPECT_EQ(constant.error, variable.error);
+                    EXPECT_TRUE(constant.value.identical(variable.value))
+                        << constant.value.toString().toStdString() << " (" << constant.value.typeName().toStdString()
+                        << ") against " << variable.value.toString().toStdString() << " ("
+                        << variable.value.typeName().toStdString() << ")";
+                }
+            }
+}

@@ -97,6 +97,8 @@ TEST_F(scripting_EngineTexts, TextRoutinesReadEmptyNullAndNumbersAsBefore)
         {"Answer := Copy(v, 1, 2) + IntToStr(Length(v)) + IntToStr(StrToIntDef(v, 9))", "09"},
         {"v := 'abcabc';\n  Answer := IntToStr(Pos(v, v)) + Copy(v, Pos('c', v), Length(v)) + v", "1cabcabcabc"},
         {"v := 'x;12;y';\n  Answer := IntToStr(StrToInt(Copy(v, Pos(';', v) + 1, 2)) * 2) + v", "24x;12;y"},
+        {"v := 'abcb';\n  Answer := IntToStr(Pos('q', v)) + IntToStr(Pos('b', v)) + IntToStr(Pos('a', v)) + "
+         "IntToStr(Pos('b', '')) + IntToStr(Pos('cb', v)) + IntToStr(Pos('bcbq', v))", "021030"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.body);
@@ -130,6 +132,49 @@ TEST_F(scripting_EngineTexts, NativeCallsNestedDeepAndFailingInsideArguments)
                       n += QString::number(i).indexOf(QLatin1Char('1')) + 1;
                   return n;
               }()));
+}
+
+TEST_F(scripting_EngineTexts, ArgumentsKeepTheValuesTheyHadWhenEvaluated)
+{
+    // An argument read from a variable is the variable's value when that argument was evaluated,
+    // even when a later argument of the same call changes the variable; a var argument changed by
+    // a later argument gets the routine's result over the changed text. Variables of other types
+    // passed for a var String parameter get the text converted, as any assignment does.
+    struct Case
+    {
+        const char *script;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"var s: string;\nfunction Bump: Integer;\nbegin\n  s := s + 'x';\n  Result := 1;\nend;\n"
+         "begin\n  s := 'abc';\n  Answer := Copy(s, Bump, 10) + '|' + s;\nend.",
+         "abc|abcx"},
+        {"var s: string;\nfunction Grow: string;\nbegin\n  s := 'a' + s;\n  Result := 'xab';\nend;\n"
+         "begin\n  s := 'b';\n  Answer := IntToStr(Pos(s, Grow)) + '|' + s;\nend.",
+         "3|ab"},
+        {"var s: string;\nfunction Bump: Integer;\nbegin\n  s := s + 'x';\n  Result := 1;\nend;\n"
+         "begin\n  s := 'abc';\n  Delete(s, Bump, 1);\n  Answer := s;\nend.",
+         "bc"},
+        {"var s: string;\nfunction Len: Integer;\nbegin\n  Result := Length(s);\n  s := 'changed';\nend;\n"
+         "begin\n  s := '12;345';\n  Answer := IntToStr(StrToInt(Copy(s, Pos(';', s) + 1, Len)) + 1) + '|' + s;\nend.",
+         "346|changed"},
+        // the same with a routine's own variable changed by a nested routine
+        {"procedure P;\nvar s: string;\n  function Bump: Integer;\n  begin\n    s := s + 'x';\n    Result := 2;\n  end;\n"
+         "begin\n  s := 'abc';\n  Answer := Copy(s, Bump, 10) + '|' + s;\n  Delete(s, Bump, 1);\n"
+         "  Answer := Answer + '|' + s;\nend;\n\nbegin\n  P;\nend.",
+         "bc|abcx|acx"},
+        // var arguments of other types
+        {"var x: Integer; d: Double; v: Variant;\nbegin\n  x := 1234;\n  Delete(x, 2, 2);\n  d := 2.5;\n"
+         "  Delete(d, 1, 1);\n  v := True;\n  Delete(v, 1, 1);\n  Answer := IntToStr(x) + '|' + FloatToStr(d) + '|' + v;\nend.",
+         "14|0,5|rue"},
+        {"var x: Integer;\nbegin\n  x := 12;\n  try\n    Delete(x, 1, 2);\n  except\n    Answer := ExceptMessage;\n"
+         "  end;\n  Answer := Answer + '|' + IntToStr(x);\nend.",
+         "Could not convert variant of type (UnicodeString) into type (Int64)|12"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(answer(QString::fromUtf8(c.script)).toStdString(), c.expected);
+    }
 }
 
 } // namespace

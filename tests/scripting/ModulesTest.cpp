@@ -500,4 +500,82 @@ TEST_F(scripting_Modules, EngineNativesOnTheEngineAndOnAnotherScope)
     EXPECT_TRUE(call.Args[1].identical(Variant(4)));
 }
 
+TEST_F(scripting_Modules, ShortFormNativesOnTheEngineAndOnAnotherScope)
+{
+    // Cut(var s; n) in the engine's short form: reads both arguments, then writes the text.
+    const QString declaration = QStringLiteral("procedure Cut(var s: String; n: Integer)");
+    const fs::fsDirectFn cut = [](const Variant *const *args, Variant *const *vars) -> Variant {
+        QString text = args[0]->isNullOrEmpty() ? QString() : args[0]->toString();
+        const int n = args[1]->toInt();
+        *vars[0] = Variant(text.mid(n));
+        return Variant();
+    };
+    const QString script = QStringLiteral(
+        "var s: string; a: array[0..0] of string; v: Variant; x: Integer; R, Q: Variant;\nbegin\n"
+        "  s := 'abcdef';\n  Cut(s, 2);\n  a[0] := 'uvw';\n  Cut(a[0], 1);\n  v := 123;\n  Cut(v, 1);\n"
+        "  x := 4567;\n  Cut(x, 2);\n  R := s + '|' + a[0] + '|' + v;\n  Q := x;\nend.");
+    {
+        // on the engine: straight into a string variable, through the general form for the others
+        TfsScript engine;
+        EngineScriptScope scope(&engine);
+        AddEngineNative(scope, declaration, cut);
+        auto *item = dynamic_cast<fs::fsRoutineItem *>(engine.Find(QStringLiteral("Cut")));
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(item->direct);
+        engine.SetText(script);
+        ASSERT_TRUE(engine.Compile()) << engine.ErrorMsg.toStdString();
+        ASSERT_TRUE(engine.Run()) << engine.ErrorMsg.toStdString();
+        EXPECT_EQ(engine.GetVariable(QStringLiteral("R")).toString(), QStringLiteral("cdef|vw|23"));
+        EXPECT_TRUE(engine.GetVariable(QStringLiteral("Q")).identical(Variant(67)));
+    }
+    {
+        // a scope whose calls need a data module: no short form, and without the module nothing runs
+        TfsScript engine;
+        EngineScriptScope scope(&engine, true);
+        AddEngineNative(scope, declaration, cut);
+        auto *item = dynamic_cast<fs::fsRoutineItem *>(engine.Find(QStringLiteral("Cut")));
+        ASSERT_TRUE(item);
+        EXPECT_FALSE(item->direct);
+    }
+
+    // on another scope: the handler gives the context's arguments, Empty for those it lacks
+    class Collector : public ScriptScope
+    {
+    public:
+        ScriptHandler Handler;
+        void AddMethod(const QString &, ScriptHandler handler, const QString &, const QString &) override
+        {
+            Handler = std::move(handler);
+        }
+        void AddEnum(const QString &, const QString &) override {}
+        void AddEnumSet(const QString &, const QString &) override {}
+        void AddConst(const QString &, const QString &, const Variant &) override {}
+        void AddVariable(const QString &, const QString &, const Variant &) override {}
+        ClassEntry *AddClass(const QString &, const QString &, const QMetaObject *) override { return nullptr; }
+        ClassEntry *FindClass(const QString &) override { return nullptr; }
+        bool Find(const QString &) const override { return false; }
+        QObject *Host() const override { return nullptr; }
+    };
+    class Call : public CallContext
+    {
+    public:
+        std::vector<Variant> Args;
+        int Count() const override { return int(Args.size()); }
+        const Variant &Arg(int i) const override { return Args.at(size_t(i)); }
+        void SetArg(int i, const Variant &value) override { Args.at(size_t(i)) = value; }
+        QObject *Host() const override { return nullptr; }
+    };
+    Collector other;
+    AddEngineNative(other, declaration, cut);
+    ASSERT_TRUE(other.Handler);
+    Call call;
+    call.Args = {Variant(QStringLiteral("abcdef")), Variant(4)};
+    other.Handler(nullptr, nullptr, QStringLiteral("CUT"), call);
+    EXPECT_TRUE(call.Args[0].identical(Variant(QStringLiteral("ef"))));
+    EXPECT_TRUE(call.Args[1].identical(Variant(4)));
+    call.Args = {Variant(QStringLiteral("xyz"))};
+    other.Handler(nullptr, nullptr, QStringLiteral("CUT"), call);
+    EXPECT_TRUE(call.Args[0].identical(Variant(QStringLiteral("xyz"))));
+}
+
 #include "ModulesTest.moc"

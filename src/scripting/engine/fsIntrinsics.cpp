@@ -28,8 +28,8 @@ void registerIntrinsics(fsScope &s)
         s.AddConst(QString::fromLatin1(v.first), QStringLiteral("Integer"), Variant(v.second));
 
     const QString ctString = QStringLiteral("ctString"), ctConv = QStringLiteral("ctConv"), ctOther = QStringLiteral("ctOther");
-    s.AddMethod(QStringLiteral("function Length(S: Variant): Integer"), [](fsCallContext &c) -> Variant {
-        const Variant &v = c.args[0];
+    s.AddDirectMethod(QStringLiteral("function Length(S: Variant): Integer"), [](const Variant *const *a, Variant *const *) {
+        const Variant &v = *a[0];
         if (v.isArray())
             return Variant(v.count());
         if (const QString *text = v.stringData())
@@ -51,15 +51,16 @@ void registerIntrinsics(fsScope &s)
         }
         return Variant();
     }, ctString, QStringLiteral("Изменяет длину строки или массива"));
-    s.AddMethod(QStringLiteral("function Copy(S: String; Index, Count: Integer): String"), [](fsCallContext &c) -> Variant {
+    s.AddDirectMethod(QStringLiteral("function Copy(S: String; Index, Count: Integer): String"),
+                      [](const Variant *const *a, Variant *const *) {
         QString buf;
-        const QString *text = c.args[0].stringData();
+        const QString *text = a[0]->stringData();
         if (!text) {
-            buf = c.args[0].toString();
+            buf = a[0]->toString();
             text = &buf;
         }
         const QString &str = *text;
-        qint64 i = c.args[1].toInt64(), n = c.args[2].toInt64();
+        qint64 i = a[1]->toInt64(), n = a[2]->toInt64();
         if (i < 1)
             i = 1;
         if (n <= 0 || i > str.size())

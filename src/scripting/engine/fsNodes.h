@@ -77,6 +77,8 @@ inline void storeTaking(Variant &slot, const TypeP &t, Variant &&v)
 {
     if (storesAsIs(t, v))
         slot = std::move(v);
+    else if (t->kind == TK::Int64 && v.type() == Variant::Int32)
+        slot = Variant(qint64(v.toInt()));
     else
         slot = store(t, v);
 }
@@ -236,6 +238,43 @@ struct Binary : Expr
     int childHeight() const override { return std::max(heightOf(a), heightOf(b)); }
 };
 
+// a op k where k is an Integer constant and op one of the operators intOp takes: an Integer on
+// the left is worked with the constant directly; anything else goes the general way.
+struct BinaryIntConst : Binary
+{
+    int k = 0;
+    Variant eval(Frame &f) override
+    {
+        Variant x = a->eval(f);
+        if (x.type() == Variant::Int32) {
+            // what intOp gives, made straight in the result
+            const int v = x.toInt();
+            auto integer = [](qint64 z) { return z >= INT32_MIN && z <= INT32_MAX ? Variant(int(z)) : Variant(z); };
+            switch (op) {
+            case Op::Add: return integer(qint64(v) + k);
+            case Op::Sub: return integer(qint64(v) - k);
+            case Op::Mul: return integer(qint64(v) * k);
+            case Op::Mod:
+                if (k != 0)
+                    return Variant(k == -1 ? 0 : v % k);
+                break;
+            case Op::IDiv:
+                if (k != 0 && k != -1)
+                    return Variant(v / k);
+                break;
+            case Op::Eq: return Variant(v == k);
+            case Op::Ne: return Variant(v != k);
+            case Op::Lt: return Variant(v < k);
+            case Op::Gt: return Variant(v > k);
+            case Op::Le: return Variant(v <= k);
+            case Op::Ge: return Variant(v >= k);
+            default: break;
+            }
+        }
+        return applyOpFast(op, std::move(x), *b, f);
+    }
+};
+
 // A run of left-associative operators of one precedence level, "a + b - c + …": evaluated in
 // a loop and freed without recursion however long the run is.
 struct OpChain : Expr
@@ -308,6 +347,7 @@ struct ScriptCall : Expr
     Routine *r;
     std::vector<Argument> args;
     int hops; // from the calling frame to the callee's enclosing frame
+    bool anyByRef = true; // some argument is passed for a var parameter (set once the arguments are parsed)
     Variant eval(Frame &f) override;
     int childHeight() const override { return heightOf(args); }
 };
@@ -322,8 +362,19 @@ struct NativeCall : Expr
     std::shared_ptr<fsRoutineItem> item;
     QString upName;
     std::vector<Argument> args;
+    // The routine's short form when this call can take it (see chooseDirect), else nullptr.
+    fsDirectFn direct = nullptr;
+    // Argument i is read where the constant or variable holds it, without a copy.
+    bool lent[MaxDirectArgs] = {};
     Variant eval(Frame &f) override;
     int childHeight() const override { return heightOf(args); }
+    // Decides, once the arguments are parsed, whether calls go to the short form: every argument
+    // given, a plain variable of type String or Variant for each var parameter, and nothing
+    // evaluated after a value that is read in place or a variable that is written can change it.
+    void chooseDirect();
+
+private:
+    Variant callDirect(Frame &f);
 };
 
 // obj.Name[(args)] / obj.Name[idx]: resolved on the object's class when run.

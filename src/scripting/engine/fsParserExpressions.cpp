@@ -115,7 +115,18 @@ ExprP Parser::operand(ExprP a, Op op, ExprP b, const Token &opTok, Expr *&run)
             return hold;
         }
     }
-    auto *e = at(new Binary, opTok);
+    const auto *lit = dynamic_cast<const Literal *>(b.get());
+    const bool intConst = lit && lit->v.type() == Variant::Int32 && op != Op::And && op != Op::Or && op != Op::Xor
+                          && op != Op::Shl && op != Op::Shr && op != Op::FDiv && op != Op::In && op != Op::Is
+                          && op != Op::As;
+    Binary *e;
+    if (intConst) {
+        auto *k = new BinaryIntConst;
+        k->k = lit->v.toInt();
+        e = at(k, opTok);
+    } else {
+        e = at(new Binary, opTok);
+    }
     ExprP hold(e);
     e->op = op;
     e->a = std::move(a);
@@ -396,6 +407,7 @@ ExprP Parser::scriptCall(Routine *r, const Token &t)
         parseArgs(c->args, ")", nullptr, &r->params, r->name, t);
     else if (r->params.size() > 0 && !r->params[0].hasDefault)
         err(t, QStringLiteral("Не хватает параметров в вызове %1").arg(r->name));
+    c->anyByRef = std::any_of(c->args.begin(), c->args.end(), [](const Argument &a) { return a.byRef; });
     return hold;
 }
 
@@ -412,6 +424,7 @@ ExprP Parser::nativeCall(const std::shared_ptr<fsRoutineItem> &item, const Token
         parseArgs(c->args, ")", &item->header, nullptr, item->name, t);
     else if (item->header.requiredCount() > 0)
         err(t, QStringLiteral("Не хватает параметров в вызове %1").arg(item->name));
+    c->chooseDirect();
     return hold;
 }
 

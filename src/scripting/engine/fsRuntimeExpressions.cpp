@@ -8,6 +8,7 @@
 #include <QHash>
 #include <cmath>
 #include <memory>
+#include <new>
 
 namespace fs {
 
@@ -373,14 +374,16 @@ Variant ScriptCall::eval(Frame &f)
     CallSlots callSlots(*r);
     const size_t params = r->params.size();
     for (size_t i = 0; i < params; ++i)
-        callSlots.vars[i] = store(r->params[i].type, i < args.size() ? args[i].e->eval(f) : r->params[i].defValue);
+        storeTaking(callSlots.vars[i], r->params[i].type,
+                    i < args.size() ? args[i].e->eval(f) : Variant(r->params[i].defValue));
     Frame *link = &f;
     for (int i = 0; i < hops; ++i)
         link = link->link;
     Variant res = f.eng->runRoutine(r, f, callSlots.vars, link);
-    for (size_t i = 0; i < args.size() && i < params; ++i)
-        if (args[i].byRef)
-            args[i].e->assign(f, callSlots.vars[i]);
+    if (anyByRef)
+        for (size_t i = 0; i < args.size() && i < params; ++i)
+            if (args[i].byRef)
+                args[i].e->assign(f, callSlots.vars[i]);
     return res;
 }
 
@@ -499,7 +502,116 @@ Variant callNative(Frame &f, const fsNativeFn &fn, const fsHeader *h, QObject *i
 Variant NativeCall::eval(Frame &f)
 {
     DepthGuard guard;
+    if (direct)
+        return callDirect(f);
     return callNative(f, item->fn, &item->header, nullptr, nullptr, upName, args, nullptr, item->takesVarTexts);
+}
+
+namespace {
+// The values a short-form call evaluates for its arguments, made in place and destroyed with it.
+class HeldValues
+{
+public:
+    HeldValues() = default;
+    HeldValues(const HeldValues &) = delete;
+    HeldValues &operator=(const HeldValues &) = delete;
+    ~HeldValues()
+    {
+        for (size_t i = 0; i < count; ++i)
+            std::launder(reinterpret_cast<Variant *>(store[i]))->~Variant();
+    }
+    const Variant *hold(Expr &e, Frame &f)
+    {
+        Variant *v = new (store[count]) Variant(e.eval(f));
+        ++count;
+        return v;
+    }
+
+private:
+    alignas(Variant) unsigned char store[MaxDirectArgs][sizeof(Variant)];
+    size_t count = 0;
+};
+} // namespace
+
+Variant NativeCall::callDirect(Frame &f)
+{
+    HeldValues held;
+    const Variant *in[MaxDirectArgs];
+    Variant *vars[MaxDirectArgs] = {};
+    const size_t n = args.size();
+    for (size_t i = 0; i < n; ++i) {
+        Expr &e = *args[i].e;
+        if (args[i].byRef) {
+            in[i] = vars[i] = e.ref(f);
+        } else if (const Variant *v = lent[i] ? e.peek(f) : nullptr) {
+            in[i] = v;
+        } else {
+            in[i] = held.hold(e, f);
+        }
+    }
+    return direct(in, vars);
+}
+
+namespace {
+// Whether evaluating the expression leaves every variable as it was: constants, variables,
+// operators over them and short-form routines without var parameters (which run no script code).
+bool changesNothing(const Expr *e)
+{
+    if (!e || dynamic_cast<const Literal *>(e) || dynamic_cast<const GlobalVar *>(e) || dynamic_cast<const LocalVar *>(e))
+        return true;
+    if (auto *b = dynamic_cast<const Binary *>(e))
+        return changesNothing(b->a.get()) && changesNothing(b->b.get());
+    if (auto *c = dynamic_cast<const OpChain *>(e)) {
+        if (!changesNothing(c->first.get()))
+            return false;
+        for (auto &r : c->rest)
+            if (!changesNothing(r.second.get()))
+                return false;
+        return true;
+    }
+    if (auto *u = dynamic_cast<const Unary *>(e))
+        return changesNothing(u->a.get());
+    if (auto *n = dynamic_cast<const NativeCall *>(e)) {
+        if (!n->direct)
+            return false;
+        for (auto &a : n->args)
+            if (a.byRef || !changesNothing(a.e.get()))
+                return false;
+        return true;
+    }
+    return false;
+}
+
+bool holdsItsValue(const Expr *e)
+{
+    return dynamic_cast<const Literal *>(e) || dynamic_cast<const GlobalVar *>(e) || dynamic_cast<const LocalVar *>(e);
+}
+} // namespace
+
+void NativeCall::chooseDirect()
+{
+    direct = nullptr;
+    const fsHeader &h = item->header;
+    if (!item->direct || !item->fn || args.size() != h.params.size() || args.size() > MaxDirectArgs)
+        return;
+    // whether every argument after i leaves the variables as they were
+    bool restChangesNothing = true;
+    bool lend[MaxDirectArgs] = {};
+    for (size_t i = args.size(); i-- > 0;) {
+        const Argument &a = args[i];
+        if (a.byRef) {
+            const TypeP &t = a.e->type;
+            const TypeP declared = builtinType(h.params[i].typeName.toUpper());
+            if (!a.e->isVariable() || !restChangesNothing || !declared || declared->kind != TK::String
+                || (t && t->kind != TK::Variant && t->kind != TK::String))
+                return;
+        } else {
+            lend[i] = restChangesNothing && holdsItsValue(a.e.get());
+        }
+        restChangesNothing = restChangesNothing && !a.byRef && changesNothing(a.e.get());
+    }
+    std::copy(std::begin(lend), std::end(lend), std::begin(lent));
+    direct = item->direct;
 }
 
 QObject *MemberExpr::instance(Frame &f, quint32 &id)

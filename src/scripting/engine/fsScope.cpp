@@ -391,6 +391,41 @@ fsRoutineItem *fsScope::AddMethod(const QString &declaration, fsNativeFn fn, con
     return put(r);
 }
 
+fsRoutineItem *fsScope::AddDirectMethod(const QString &declaration, fsDirectFn direct, const QString &category,
+                                        const QString &description)
+{
+    auto r = std::make_shared<fsRoutineItem>(parseHeader(declaration));
+    if (r->header.params.size() > MaxDirectArgs)
+        throw Exception(QStringLiteral("Слишком много параметров у %1").arg(r->name));
+    r->fn = nativeOf(direct, r->header);
+    r->direct = direct;
+    r->declaration = declaration;
+    r->category = category;
+    r->description = description;
+    return put(r);
+}
+
+fsNativeFn nativeOf(fsDirectFn direct, const fsHeader &h)
+{
+    const size_t n = std::min(h.params.size(), MaxDirectArgs);
+    unsigned byRef = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (h.params[i].byRef())
+            byRef |= 1u << i;
+    return [direct, n, byRef](fsCallContext &c) -> Variant {
+        if (c.args.size() < n)
+            c.args.resize(n);
+        const Variant *args[MaxDirectArgs];
+        Variant *vars[MaxDirectArgs] = {};
+        for (size_t i = 0; i < n; ++i) {
+            args[i] = &c.args[i];
+            if (byRef & (1u << i))
+                vars[i] = &c.args[i];
+        }
+        return direct(args, vars);
+    };
+}
+
 fsValueItem *fsScope::AddConst(const QString &name, const QString &typeName, const Variant &value)
 {
     return put(std::make_shared<fsValueItem>(ItemKind::Const, name, typeName, value));

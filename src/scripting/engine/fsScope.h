@@ -56,6 +56,18 @@ struct fsCallContext
 };
 using fsNativeFn = std::function<Variant(fsCallContext &)>;
 
+// The short form of a native routine of fixed arity that runs no script code, called without an
+// argument list: args[i] is argument i, read in place and never written; vars[i] is the storage
+// of the argument of a var parameter (nullptr for the others). The routine reads all its
+// arguments before it writes a var parameter, and writes one only with a String. A call that
+// gives every argument and passes a plain variable of type String or Variant for each var
+// parameter takes it; every other call goes through the general form made from it (nativeOf).
+constexpr size_t MaxDirectArgs = 4;
+using fsDirectFn = Variant (*)(const Variant *const *args, Variant *const *vars);
+// The general form of a short-form routine with the header: it reads and writes the call
+// context's arguments (Empty for those the context does not hold).
+fsNativeFn nativeOf(fsDirectFn direct, const fsHeader &h);
+
 enum class ItemKind { Routine, Const, Variable, Enum, EnumSet, Class, Object };
 
 class fsScope;
@@ -79,6 +91,8 @@ struct fsRoutineItem : fsItem
     // The routine writes its var String arguments only as its last step and runs no script code:
     // a variable passed for one is handed to the call instead of being copied.
     bool takesVarTexts = false;
+    // The short form, when the routine was registered with one (fn is then made from it).
+    fsDirectFn direct = nullptr;
 };
 
 // A constant, a host variable or an enumeration member.
@@ -157,6 +171,9 @@ public:
     // Each Add keeps and returns the entry already present under the name in this scope.
     fsRoutineItem *AddMethod(const QString &declaration, fsNativeFn fn, const QString &category = QString(),
                              const QString &description = QString());
+    // A routine given in its short form (at most MaxDirectArgs parameters).
+    fsRoutineItem *AddDirectMethod(const QString &declaration, fsDirectFn direct, const QString &category = QString(),
+                                   const QString &description = QString());
     fsValueItem *AddConst(const QString &name, const QString &typeName, const Variant &value);
     fsValueItem *AddVariable(const QString &name, const QString &typeName, const Variant &value);
     // Members are integer constants numbered from 0 in list order.

@@ -595,6 +595,13 @@ fsRoutineItem *TfsScript::AddMethod(const QString &declaration, fsNativeFn fn, c
     return FScope.AddMethod(declaration, std::move(fn), category, description);
 }
 
+fsRoutineItem *TfsScript::AddDirectMethod(const QString &declaration, fsDirectFn direct, const QString &category,
+                                          const QString &description)
+{
+    FScope.addedBy = AddedBy;
+    return FScope.AddDirectMethod(declaration, direct, category, description);
+}
+
 fsClassEntry *TfsScript::AddClass(const QString &name, const QString &parentName)
 {
     FScope.addedBy = AddedBy;

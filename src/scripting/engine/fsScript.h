@@ -78,6 +78,8 @@ public:
     void AddForm(QObject *form);
     fs::fsRoutineItem *AddMethod(const QString &declaration, fs::fsNativeFn fn, const QString &category = QString(),
                                  const QString &description = QString());
+    fs::fsRoutineItem *AddDirectMethod(const QString &declaration, fs::fsDirectFn direct,
+                                       const QString &category = QString(), const QString &description = QString());
     fs::fsClassEntry *AddClass(const QString &name, const QString &parentName);
     fs::fsItem *Find(const QString &name) const { return FScope.Find(name); }
     void Remove(QObject *item);
