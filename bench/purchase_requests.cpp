@@ -27,14 +27,25 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr int kSuppliers = 50, kRequests = 20000, kLinesEach = 20, kBigLines = 2000, kSent = 300;
 
+// The script hands what it sent (the address and the lines' sum) to BenchSent, which records it.
 const char *const kScript = "var s: Double;\nbegin\n  s := 0;\n  Dataset.First;\n  while not Dataset.Eof do begin\n"
                             "    s := s + Dataset.FieldByName('ROW_SUM').AsFloat;\n    Dataset.Next;\n  end;\n"
-                            "  if VarExportEMail = '' then s := 0;\nend.";
+                            "  if VarExportEMail = '' then s := 0;\n  BenchSent(VarExportEMail, s);\nend.";
+
+// What each script run received: the address and the sum of its lines.
+struct Sent
+{
+    QString EMail;
+    double Sum;
+};
+std::vector<Sent> gSent;
 
 } // namespace
 
@@ -46,6 +57,14 @@ int main(int argc, char **argv)
     ScriptModuleList::instance().ResetForTests();
     RegisterScriptModules();
     RegisterPReqExportScripts();
+    ScriptModuleList::instance().AddOnce(ScriptModuleSlot::Product, QStringLiteral("TBenchSentModule"), [](ScriptScope &scope) {
+        scope.AddMethod(QStringLiteral("procedure BenchSent(EMail: string; Sum: Double)"),
+                        [](QObject *, ClassEntry *, const QString &, CallContext &c) {
+                            gSent.push_back({c.ArgString(0), c.ArgDouble(1)});
+                            return Variant();
+                        },
+                        QStringLiteral("Bench"), QStringLiteral("Records a sent request"));
+    });
     BenchDatabase bench;
     TDM &dm = bench.Module();
     fb::Database *fdb = dm.GetDB();
@@ -141,12 +160,27 @@ int main(int argc, char **argv)
         element.ExportOnePreq();
     }
     const double sendTook = t.seconds();
+    // What the export sent and stamped: the requests' own addresses, and the sent date on exactly
+    // the 300 requests.
+    const std::vector<Sent> exported = std::exchange(gSent, {});
+    QStringList addresses;
+    for (qint64 id : ids)
+        addresses << dm.QueryValue(QStringLiteral("select coalesce(c.export_out_preq_email, b.export_out_preq_email) from out_preq a "
+                                                  "join orgs b on a.id_orgs = b.id left join prices_headers c on a.id_prices_headers = c.id "
+                                                  "where a.id = :id"),
+                                   {Variant(id)})
+                         .toString();
+    const QString stamped =
+        dm.QueryValue(QStringLiteral("select count(*) || ' ' || coalesce(min(id), 0) || ' ' || coalesce(max(id), 0) from out_preq "
+                                     "where date_sent is not null"))
+            .toString();
     t.restart();
-    for (qint64 id : ids) {
+    for (int i = 0; i < ids.size(); ++i) {
+        const qint64 id = ids[i];
         TMyFastScript host;
         MemDataSet ds;
         host.LoadFromFile(script);
-        host.SetVariable(QStringLiteral("VarExportEMail"), QStringLiteral("String"), Variant(QStringLiteral("z@x.ru")));
+        host.SetVariable(QStringLiteral("VarExportEMail"), QStringLiteral("String"), Variant(addresses[i]));
         dm.ReadQuery(&ds, element.SQLTextDetail(), {Variant(id)});
         host.SetVariable(QStringLiteral("Dataset"), QStringLiteral("TDataSet"), ScriptDataSetValue(&host, &ds));
         if (!host.Compile())
@@ -154,6 +188,7 @@ int main(int argc, char **argv)
         host.Execute();
     }
     const double sendBare = t.seconds();
+    const std::vector<Sent> bare = std::exchange(gSent, {});
     // Where the sending time goes: the parts of one export, each over the same 300 requests.
     t.restart();
     for (qint64 id : ids) {
@@ -184,6 +219,15 @@ int main(int argc, char **argv)
     std::printf("  sent date written               %8.3f s\n", t.seconds());
     const int sent = dm.QueryValue(QStringLiteral("select count(*) from out_preq where date_sent is not null")).toInt();
     std::printf("sent: %d\n", sent);
+    // The export's runs against the bare runs: the same address and the same lines' sum, request
+    // by request; the sent date on requests 1 to 300 only.
+    bool same = exported.size() == size_t(kSent) && bare.size() == size_t(kSent);
+    for (size_t i = 0; same && i < exported.size(); ++i)
+        same = exported[i].EMail == addresses[int(i)] && bare[i].EMail == addresses[int(i)] && exported[i].Sum == bare[i].Sum
+               && exported[i].Sum > 0;
+    const bool stampedRight = stamped == QStringLiteral("%1 1 %1").arg(kSent);
+    std::printf("sent and stamped: %zu runs, stamped \"%s\": %s\n", exported.size(), qPrintable(stamped),
+                same && stampedRight ? "as the bare runs" : "DIFFERENT");
     ReportBareRatio("sending 300 requests", sendTook, sendBare, 1.3);
-    return 0;
+    return same && stampedRight ? 0 : 1;
 }

@@ -162,6 +162,7 @@ TDM::~TDM()
     // No request may run once the module starts going.
     FHttpServer.reset();
     FLockers.clear();
+    FLockIdle.clear();
     FTypesList.Clear();
     FGenTypesList.Clear();
     if (ReportDefaultFibDB == FFibDB)
@@ -634,8 +635,16 @@ bool TDM::LockParam(const QString &ParamName)
         const QString key = QStringLiteral("LOCKERS_") + ParamName;
         if (FLockers.count(key))
             return false;
-        std::unique_ptr<fb::Statement> q(uib::NewUIBQueryDB(nullptr, FUIBDB, true, false));
-        q->setObjectName(key);
+        // The statement of the name's last lock, still prepared, when it ended cleanly.
+        std::unique_ptr<fb::Statement> q;
+        if (auto idle = FLockIdle.find(key); idle != FLockIdle.end()) {
+            q = std::move(idle->second);
+            FLockIdle.erase(idle);
+        }
+        if (!q || q->GetTransaction()->Active() || q->GetTransaction()->DefaultDatabase() != FUIBDB) {
+            q.reset(uib::NewUIBQueryDB(nullptr, FUIBDB, true, false));
+            q->setObjectName(key);
+        }
         fb::Transaction *tr = q->GetTransaction();
         const QString lockSQL = QStringLiteral("select id from lockers where name = :name  with lock ");
         try {
@@ -673,7 +682,8 @@ bool TDM::LockParam(const QString &ParamName)
 
 void TDM::UnLockparam(const QString &ParamName, bool DeleteParam)
 {
-    auto it = FLockers.find(QStringLiteral("LOCKERS_") + ParamName);
+    const QString key = QStringLiteral("LOCKERS_") + ParamName;
+    auto it = FLockers.find(key);
     if (it == FLockers.end())
         return;
     std::unique_ptr<fb::Statement> q = std::move(it->second);
@@ -686,6 +696,11 @@ void TDM::UnLockparam(const QString &ParamName, bool DeleteParam)
             q->Execute();
         }
         q->GetTransaction()->Commit();
+        // Kept for the name's next lock (a run of exports locks once per request); a few names
+        // at most.
+        if (FLockIdle.size() >= 8)
+            FLockIdle.erase(FLockIdle.begin());
+        FLockIdle[key] = std::move(q);
     } catch (...) {
         // the transaction ends with the query
     }

@@ -496,6 +496,8 @@ private:
     TzvBarCodeScaner *FBarCodeScaner = nullptr;
     std::map<QString, TEventHandler> FEventHandlers;
     std::map<QString, std::unique_ptr<fb::Statement>> FLockers;
+    // Lock statements of released names, prepared and without a transaction, for the next lock.
+    std::map<QString, std::unique_ptr<fb::Statement>> FLockIdle;
     std::unique_ptr<TDocNumbering> FNumbering;
     std::shared_ptr<TRefLookups> FRefLookups;
     std::unique_ptr<THttpJsonService> FHttpServer;

@@ -3,6 +3,7 @@
 #include "DataModule.h"
 #include "Exceptions.h"
 #include "FibHelpers.h"
+#include "KeptReads.h"
 #include "UibHelpers.h"
 #include "zvShowHintUnit.h"
 #include "zvVariants.h"
@@ -36,27 +37,28 @@ void GetAdvInfoTypes(const QString &TableName, bool OnlyEnabled, ArrAdvInfoTypes
 {
     Arr.clear();
     db = AdvInfoDefinitionsDatabase(TableName, db);
-    std::unique_ptr<fb::Statement> q(uib::NewUIBQueryDB(nullptr, db));
-    q->SetSQL(QStringLiteral("select * from ") + TableName);
-    q->Execute();
-    while (!q->Eof()) {
-        TAdvInfoTypes t;
-        t.IsEnabled = AsInteger(q->Value(QStringLiteral("ISENABLED"))) != 0;
-        if (!OnlyEnabled || AsInteger(q->Value(QStringLiteral("ISENABLED"))) == 1) {
-            t.ID = AsInt64(q->Value(QStringLiteral("ID")));
-            const int type = AsInteger(q->Value(QStringLiteral("TYPEID")));
-            t.TypeID = type >= aitString && type <= aitDate ? TAdvInfoTypeID(type) : aitString;
-            t.Name = AsString(q->Value(QStringLiteral("NAME")));
-            t.DisplayFormat = AsString(q->Value(QStringLiteral("FORMAT")));
-            t.color1 = AsInteger(q->Value(QStringLiteral("COLOR1")));
-            t.color1bg = AsInteger(q->Value(QStringLiteral("COLOR1BG")));
-            t.color2 = AsInteger(q->Value(QStringLiteral("COLOR2")));
-            t.color2bg = AsInteger(q->Value(QStringLiteral("COLOR2BG")));
-            Arr.push_back(t);
+    // Read for every invoice opened or printed: the statement stays prepared on the database's
+    // read-committed reading transaction, which sees the committed definitions.
+    fb::ReadKept(db, QStringLiteral("select * from ") + TableName, {}, [&](fb::Statement &q) {
+        Arr.clear();
+        while (!q.Eof()) {
+            TAdvInfoTypes t;
+            t.IsEnabled = AsInteger(q.Value(QStringLiteral("ISENABLED"))) != 0;
+            if (!OnlyEnabled || AsInteger(q.Value(QStringLiteral("ISENABLED"))) == 1) {
+                t.ID = AsInt64(q.Value(QStringLiteral("ID")));
+                const int type = AsInteger(q.Value(QStringLiteral("TYPEID")));
+                t.TypeID = type >= aitString && type <= aitDate ? TAdvInfoTypeID(type) : aitString;
+                t.Name = AsString(q.Value(QStringLiteral("NAME")));
+                t.DisplayFormat = AsString(q.Value(QStringLiteral("FORMAT")));
+                t.color1 = AsInteger(q.Value(QStringLiteral("COLOR1")));
+                t.color1bg = AsInteger(q.Value(QStringLiteral("COLOR1BG")));
+                t.color2 = AsInteger(q.Value(QStringLiteral("COLOR2")));
+                t.color2bg = AsInteger(q.Value(QStringLiteral("COLOR2BG")));
+                Arr.push_back(t);
+            }
+            q.Next();
         }
-        q->Next();
-    }
-    q->Close(fb::EndAction::Rollback);
+    });
 }
 
 QString AdvInfoValueToStr(const Variant &Value)

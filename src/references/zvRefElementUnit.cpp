@@ -521,22 +521,30 @@ void TzvRefElement::GetFieldValues()
     FValues.clear();
     if (FID.isEmpty())
         return;
-    const QString table = checkedTable(TableName());
-    QString sql;
+    const QString table = TableName();
     const QString own = SQLText();
-    if (!own.isEmpty()) {
-        // A book's own select: every macro at its default, the record's ID added to its WHERE.
-        const QString text = sqltext::ExpandMacros(own);
-        QString alias = sqltext::TableAlias(text, table);
-        if (alias.isEmpty())
-            alias = table;
-        sql = sqltext::AddWhereCondition(text, alias + QStringLiteral(".ID = :p_id"));
-    } else {
-        sql = QStringLiteral("select * from ") + table + QStringLiteral(" a where id = :p_ID");
+    // Built again only when the table or the book's text changed since the last read (a record
+    // is read again after every write).
+    if (FValuesSQL.isEmpty() || table != FValuesSQLTable || own != FValuesSQLFrom) {
+        checkedTable(table);
+        QString sql;
+        if (!own.isEmpty()) {
+            // A book's own select: every macro at its default, the record's ID added to its WHERE.
+            const QString text = sqltext::ExpandMacros(own);
+            QString alias = sqltext::TableAlias(text, table);
+            if (alias.isEmpty())
+                alias = table;
+            sql = sqltext::AddWhereCondition(text, alias + QStringLiteral(".ID = :p_id"));
+        } else {
+            sql = QStringLiteral("select * from ") + table + QStringLiteral(" a where id = :p_ID");
+        }
+        FValuesSQL = sql;
+        FValuesSQLTable = table;
+        FValuesSQLFrom = own;
     }
     fb::Statement *q = reader();
     CloseCursor done{q};
-    q->SetSQL(sql);
+    q->SetSQL(FValuesSQL);
     q->SetParam(QStringLiteral("p_ID"), Variant(FID));
     q->Execute();
     readRow(q, FValues);

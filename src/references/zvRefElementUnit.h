@@ -403,6 +403,8 @@ private:
     QStringList writableColumns(const QString &table);
     // The writable columns of each table this element wrote, read from the metadata once.
     QHash<QString, QStringList> FWritableColumns;
+    // The record's read as last built, with the table and book text it was built from.
+    QString FValuesSQL, FValuesSQLTable, FValuesSQLFrom;
     Variant insertRow(const QString &table, const std::vector<TVarField> &values);
     void updateRow(const QString &table, const std::vector<TVarField> &values, const QString &oldID);
     void doUpdate();

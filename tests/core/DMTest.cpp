@@ -435,6 +435,37 @@ TEST_F(core_DM, NamedLocksAcrossWorkstations)
     a->UnLockSendMail();
 }
 
+// A released name's statement serves its next lock: each lock taken again must still keep the
+// other workstation out, also after the row was deleted and after the module connected again.
+TEST_F(core_DM, NamedLockTakenAgainStillExcludes)
+{
+    TDM *a = Connected();
+    TDM *b = Connected();
+    const QString name = QStringLiteral("ExportOnePreq");
+    const QString rows = QStringLiteral("select count(*) from lockers where name = 'ExportOnePreq'");
+    struct Step
+    {
+        const char *what;
+        bool deleteRow, reconnect;
+    };
+    for (const Step &s : {Step{"first lock", false, false}, Step{"again", false, false}, Step{"after the row went", true, false},
+                          Step{"again after that", false, false}, Step{"after connecting again", false, true}}) {
+        SCOPED_TRACE(s.what);
+        if (s.reconnect)
+            a->Connect(true);
+        ASSERT_TRUE(a->LockParam(name));
+        EXPECT_TRUE(a->LockHeld(name));
+        EXPECT_FALSE(b->LockParam(name)) << "held by the other workstation";
+        EXPECT_EQ(a->QueryValue(rows).toInt(), 1);
+        a->UnLockparam(name, s.deleteRow);
+        EXPECT_FALSE(a->LockHeld(name));
+        EXPECT_EQ(a->QueryValue(rows).toInt(), s.deleteRow ? 0 : 1);
+        ASSERT_TRUE(b->LockParam(name)) << "released for the other workstation";
+        EXPECT_FALSE(a->LockParam(name));
+        b->UnLockparam(name, false);
+    }
+}
+
 TEST_F(core_DM, ConnectAgainDropAndAfterConnect)
 {
     TDM *dm = Connected();

@@ -398,6 +398,44 @@ TEST_F(references, ABooksOwnSelectReadsTheRecordAndFiltersHonourTheirMacros)
     EXPECT_EQ(e.Zentar_IDInt(), 0); // no price-exchange code table in this database
 }
 
+// A book whose own select changes while the element lives (a book may build it from its state):
+// every read uses the text of the moment, also after a write and between existence checks.
+TEST_F(references, ARecordIsReadWithTheBooksSelectOfTheMoment)
+{
+    class SwitchingElement : public TestCountriesElement
+    {
+    public:
+        QString Text;
+        QString SQLText() const override { return Text; }
+    };
+    const qint64 c = country(QStringLiteral("Россия"), QStringLiteral("RU"));
+    SwitchingElement e;
+    struct Case
+    {
+        const char *text;
+        const char *mark; // the select's computed column, empty when the select leaves the record out
+    };
+    for (const Case &k : {Case{"select a.*, 'first' as mark from countries a", "first"},
+                          Case{"select a.*, 'second' || a.code as mark from countries a where (@@f%1=1@)", "secondRU"},
+                          Case{"select a.* from countries a where a.code = 'XX'", ""},
+                          Case{"", ""}, Case{"select a.*, 'first' as mark from countries a", "first"}}) {
+        SCOPED_TRACE(k.text);
+        e.Text = QString::fromUtf8(k.text);
+        e.SetIDInt(c);
+        const bool own = !e.Text.isEmpty();
+        EXPECT_EQ(e.ValueExists(QStringLiteral("ID")), !own || *k.mark);
+        EXPECT_EQ(e.AsString(QStringLiteral("MARK")), QString::fromUtf8(k.mark));
+        EXPECT_TRUE(e.IsValidID(QString::number(c)));
+        if (e.ValueExists(QStringLiteral("ID"))) {
+            // The read after a write uses the same text.
+            e.SetValue(QStringLiteral("NAME"), QStringLiteral("Россия"));
+            e.Update();
+            EXPECT_EQ(e.AsString(QStringLiteral("MARK")), QString::fromUtf8(k.mark));
+            EXPECT_EQ(e.AsString(QStringLiteral("CODE")), QStringLiteral("RU"));
+        }
+    }
+}
+
 TEST_F(references, DetailRowsOfAMasterRecord)
 {
     const qint64 org = insertId(QStringLiteral("insert into orgs (name) values ('Орг') returning id"));

@@ -10,6 +10,7 @@
 #include "DocNumbering.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
+#include "KeptReads.h"
 #include "Formatting.h"
 #include "PreparedSQL.h"
 #include "UibHelpers.h"
@@ -513,7 +514,11 @@ int OutInvoiceDocument::DocReasonType() const
 {
     if (!IDDocReason)
         return 0;
-    const Variant v = uib::UIBQueryValueDB(QStringLiteral("select invoice_type from doc_reasons where id = :id"), {IDDocReason}, DB());
+    // Asked on every open: a statement kept prepared on the database's read-committed reading
+    // transaction.
+    Variant v = Variant::null();
+    fb::ReadKept(DB(), QStringLiteral("select invoice_type from doc_reasons where id = :id"), {IDDocReason},
+                 [&](fb::Statement &q) { v = fb::RowValue(q, false); });
     return v.isNullOrEmpty() ? 0 : v.toInt();
 }
 

@@ -5,6 +5,7 @@
 #include "DateEdit.h"
 #include "Exceptions.h"
 #include "FibHelpers.h"
+#include "KeptReads.h"
 #include "UibHelpers.h"
 #include "ValidateEdit.h"
 #include "zvShowHintUnit.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -51,27 +53,38 @@ void CreateAdvInfoToolBars(QWidget *ControlBar, const QString &TableName, qint64
         const auto existing = ControlBar->findChildren<TAdvInfoToolBar *>(QString(), Qt::FindDirectChildrenOnly);
         if (!existing.isEmpty())
             generation = existing.first()->Tag + 1;
+        // The enabled fields, read first (every invoice window reads them on each open) through a
+        // statement kept prepared on the database's read-committed reading transaction.
+        struct Def
+        {
+            qint64 ID;
+            QString Reasons, Name;
+            int Type;
+        };
+        std::vector<Def> defs;
+        fb::ReadKept(db, QStringLiteral("select * from ") + TableName + QStringLiteral(" where isenabled = 1"), {},
+                     [&](fb::Statement &q) {
+                         defs.clear();
+                         for (; !q.Eof(); q.Next())
+                             defs.push_back({AsInt64(q.Value(QStringLiteral("ID"))), AsString(q.Value(QStringLiteral("DOC_REASONS"))),
+                                             AsString(q.Value(QStringLiteral("NAME"))), AsInteger(q.Value(QStringLiteral("TYPEID")))});
+                     });
         QString reasonCode;
         bool codeRead = false;
-        std::unique_ptr<fb::Statement> q(uib::NewUIBQueryDB(nullptr, db));
-        q->SetSQL(QStringLiteral("select * from ") + TableName + QStringLiteral(" where isenabled = 1"));
-        q->Execute();
         QHBoxLayout *layout = qobject_cast<QHBoxLayout *>(ControlBar->layout());
-        while (!q->Eof()) {
-            const qint64 id = AsInt64(q->Value(QStringLiteral("ID")));
-            const QString reasons = AsString(q->Value(QStringLiteral("DOC_REASONS")));
+        for (const Def &d : defs) {
+            const qint64 id = d.ID;
+            const QString &reasons = d.Reasons;
             if (ReasonID != 0 && !reasons.trimmed().isEmpty() && !codeRead) {
                 reasonCode = AsString(uib::UIBQueryValueDB(QStringLiteral("select code from doc_reasons where id = :ID"), {ReasonID}, db));
                 codeRead = true;
             }
-            if (!AdvInfoReasonAdmits(reasons, ReasonID, reasonCode)) {
-                q->Next();
+            if (!AdvInfoReasonAdmits(reasons, ReasonID, reasonCode))
                 continue;
-            }
             auto *bar = ControlBar->findChild<TAdvInfoToolBar *>(kPrefix + QString::number(id), Qt::FindDirectChildrenOnly);
             if (!bar) {
-                const QString name = AsString(q->Value(QStringLiteral("NAME")));
-                const int type = AsInteger(q->Value(QStringLiteral("TYPEID")));
+                const QString &name = d.Name;
+                const int type = d.Type;
                 bar = new TAdvInfoToolBar(ControlBar);
                 bar->setObjectName(kPrefix + QString::number(id));
                 bar->setWindowTitle(name);
@@ -101,9 +114,7 @@ void CreateAdvInfoToolBars(QWidget *ControlBar, const QString &TableName, qint64
                 bar->show();
             }
             bar->Tag = generation;
-            q->Next();
         }
-        q->Close(fb::EndAction::Rollback);
         const auto all = ControlBar->findChildren<TAdvInfoToolBar *>(QString(), Qt::FindDirectChildrenOnly);
         for (int i = all.size() - 1; i >= 0; --i)
             if (all[i]->Tag != generation)

@@ -56,6 +56,32 @@ TEST_F(incoming_AdvInfo, DefinitionsAndReasonLists)
             << r.list << " / " << r.code;
 }
 
+// Each read sees the definitions as committed at that moment (another workstation adds,
+// switches and removes them between two reads).
+TEST_F(incoming_AdvInfo, DefinitionsChangedElsewhereAreReadAgain)
+{
+    const QString table = QStringLiteral("in_invoices_adv_names");
+    auto names = [&](bool onlyEnabled) {
+        ArrAdvInfoTypes arr;
+        GetAdvInfoTypes(table, onlyEnabled, arr, db());
+        QStringList out;
+        for (const TAdvInfoTypes &t : arr)
+            out << t.Name;
+        out.sort();
+        return out;
+    };
+    EXPECT_TRUE(names(false).isEmpty());
+    Exec("insert into in_invoices_adv_names (name, typeid, isenabled) values ('Срок', 0, 1)");
+    EXPECT_EQ(names(true), QStringList{QStringLiteral("Срок")});
+    Exec("insert into in_invoices_adv_names (name, typeid, isenabled) values ('Рейс', 0, 0)");
+    EXPECT_EQ(names(true), QStringList{QStringLiteral("Срок")});
+    EXPECT_EQ(names(false), (QStringList{QStringLiteral("Рейс"), QStringLiteral("Срок")}));
+    Exec("update in_invoices_adv_names set isenabled = 1 where name = 'Рейс'");
+    EXPECT_EQ(names(true), (QStringList{QStringLiteral("Рейс"), QStringLiteral("Срок")}));
+    Exec("delete from in_invoices_adv_names where name = 'Срок'");
+    EXPECT_EQ(names(false), QStringList{QStringLiteral("Рейс")});
+}
+
 TEST_F(incoming_AdvInfo, AnOpenedInvoiceLoadsItsValues)
 {
     const qint64 a = Id("insert into in_invoices_adv_names (name, typeid, isenabled) values ('Рейс', 0, 1) returning id");

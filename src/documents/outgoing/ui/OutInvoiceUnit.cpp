@@ -12,6 +12,7 @@
 #include "DataSource.h"
 #include "DocFormTools.h"
 #include "FBUserProgram.h"
+#include "KeptReads.h"
 #include "Formatting.h"
 #include "KnownForms.h"
 #include "OrgPickersUnit.h"
@@ -585,8 +586,11 @@ void TOutInvoiceForm::openDocument(qint64 ID, qint64 IDRow)
 {
     // The fields of the document's reason first, so that its values find their editors.
     if (ID != 0) {
-        const Variant reason =
-            uib::UIBQueryValueDB(QStringLiteral("select id_doc_reasons from out_invoices where id = :id"), {ID}, FDoc->DB());
+        // Read on every open (a packet run opens invoice after invoice): a statement kept prepared
+        // on the database's read-committed reading transaction, which sees the committed header.
+        Variant reason = Variant::null();
+        fb::ReadKept(FDoc->DB(), QStringLiteral("select id_doc_reasons from out_invoices where id = :id"), {ID},
+                     [&](fb::Statement &q) { reason = fb::RowValue(q, false); });
         FDoc->IDDocReason = reason.isNullOrEmpty() ? 0 : reason.toInt64();
     }
     refreshAdvInfo();

@@ -179,6 +179,30 @@ TEST_F(incoming_Window, AdditionalFieldsFollowTheReason)
     EXPECT_TRUE(v.isNull());
 }
 
+// The definitions are read again on every rebuild: one added and one switched off by another
+// workstation (committed) show at the next rebuild of an open window.
+TEST_F(incoming_Window, AdditionalFieldsChangedElsewhereShowAtTheNextRebuild)
+{
+    const qint64 first = Id("insert into in_invoices_adv_names (name, typeid, isenabled) values ('Проверено', 1, 1) returning id");
+    TInInvoiceForm *f = NewForm();
+    auto bars = [&] {
+        QStringList names;
+        for (auto *t : f->AdvBar()->findChildren<TAdvInfoToolBar *>())
+            names << t->objectName();
+        names.sort();
+        return names;
+    };
+    const QString prefix = QStringLiteral("advToolbar__AdvInfo__");
+    f->SetIDDocReason(R01);
+    EXPECT_EQ(bars(), (QStringList{prefix + QString::number(first)}));
+    const qint64 second = Id("insert into in_invoices_adv_names (name, typeid, isenabled) values ('Рейс', 0, 1) returning id");
+    f->RefreshAdvInfo();
+    EXPECT_EQ(bars(), (QStringList{prefix + QString::number(first), prefix + QString::number(second)}));
+    Id("update in_invoices_adv_names set isenabled = 0 where id = :id returning id", {first});
+    f->RefreshAdvInfo();
+    EXPECT_EQ(bars(), (QStringList{prefix + QString::number(second)}));
+}
+
 TEST_F(incoming_Window, SupplierAndConsignorListsFollowTheHeader)
 {
     const qint64 transfer = Id("insert into doc_reasons (code, name, invoice_type) values ('03', 'Перемещение', 1) returning id");
