@@ -69,7 +69,7 @@ public:
     // its own while the caller works on the bytes, and WaitWritten must be called before the
     // copy is read or the load is taken as done.
     explicit TTableFileCopy(const QString &FileName, bool KeepBytes = false);
-    // Waits for the folder (never leaves a thread behind) and removes it.
+    // Waits for a write still running (no thread outlives the copy) and removes the folder.
     ~TTableFileCopy();
     TTableFileCopy(const TTableFileCopy &) = delete;
     TTableFileCopy &operator=(const TTableFileCopy &) = delete;
