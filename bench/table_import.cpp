@@ -72,7 +72,9 @@ int main(int argc, char **argv)
 
     MemDataSet table;
     fill(table, kRows);
-    const QString dbf = dir.filePath("big.dbf"), csv = dir.filePath("big.csv");
+    // Different base names: a load copies every file named like its table (memo and index
+    // files), so a CSV named like the DBF would be copied with it, and the other way round.
+    const QString dbf = dir.filePath("big.dbf"), csv = dir.filePath("text.csv");
     DbfTable::WriteOptions o;
     o.Level = 3;
     o.LanguageDriver = 201;

@@ -272,16 +272,26 @@ bool rtCopyFile(const QString &from, const QString &to)
     return out.flush();
 }
 
-// The same copy from the whole file read at once; its bytes are returned in Bytes.
-bool rtCopyFileKeeping(const QString &from, const QString &to, QByteArray &Bytes)
+// The whole file read at once into Bytes; false on any failure.
+bool rtReadWhole(const QString &from, QByteArray &Bytes)
 {
-    QFile in(from), out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
         return false;
     Bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError)
+    return in.error() == QFileDevice::NoError;
+}
+
+// Bytes written as a new file, owner-only; false on any failure.
+bool rtWriteNew(const QString &to, const QByteArray &Bytes)
+{
+    QFile out(to);
+    if (!out.open(QIODevice::NewOnly | QIODevice::WriteOnly))
         return false;
-    return out.write(Bytes) == Bytes.size() && out.flush();
+    const bool ok = out.write(Bytes) == Bytes.size() && out.flush();
+    out.close();
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+    return ok && out.error() == QFileDevice::NoError;
 }
 } // namespace
 
@@ -299,7 +309,17 @@ TTableFileCopy::TTableFileCopy(const QString &FileName, bool KeepBytes)
             continue;
         const QString to = FDir->filePath(c.fileName());
         const bool main = c.fileName() == fi.fileName();
-        if (!(main && KeepBytes ? rtCopyFileKeeping(c.filePath(), to, FBytes) : rtCopyFile(c.filePath(), to)))
+        if (main && KeepBytes) {
+            if (!rtReadWhole(c.filePath(), FBytes))
+                throw EInOutError(QStringLiteral("Не удалось скопировать файл ") + c.filePath());
+            // The copy is written from the bytes while the caller parses them (the array is
+            // shared read-only between the two).
+            FSource = c.filePath();
+            FWritten = std::async(std::launch::async, [to, bytes = FBytes] { return rtWriteNew(to, bytes); });
+            FFile = to;
+            continue;
+        }
+        if (!rtCopyFile(c.filePath(), to))
             throw EInOutError(QStringLiteral("Не удалось скопировать файл ") + c.filePath());
         QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
         if (main)
@@ -309,7 +329,17 @@ TTableFileCopy::TTableFileCopy(const QString &FileName, bool KeepBytes)
         throw EInOutError(QStringLiteral("Файл ") + FileName + QStringLiteral(" не найден"));
 }
 
-TTableFileCopy::~TTableFileCopy() = default;
+TTableFileCopy::~TTableFileCopy()
+{
+    if (FWritten.valid())
+        FWritten.wait();
+}
+
+void TTableFileCopy::WaitWritten()
+{
+    if (FWritten.valid() && !FWritten.get())
+        throw EInOutError(QStringLiteral("Не удалось скопировать файл ") + FSource);
+}
 
 QString TTableFileCopy::Folder() const { return FDir->path(); }
 
@@ -353,7 +383,15 @@ bool ReadTableFromParams(MemDataSet *pCDS, TReadTableParams p, const QString &St
         CheckDBFCP(copy.FileName(), quint8(dbfByte), true);
     const ConversionTypes conv = rtConversionOf(p.Decode);
     if (rtIsTableDriver(driver)) {
-        if (driver == 1 || !rtReadDbfAsText(copy.FileName(), copy.TakeBytes(), *pCDS, p, wait)) {
+        const bool read = driver != 1 && rtReadDbfAsText(copy.FileName(), copy.TakeBytes(), *pCDS, p, wait);
+        try {
+            copy.WaitWritten();
+        } catch (...) {
+            // A load without its private copy is no load.
+            pCDS->Close();
+            throw;
+        }
+        if (!read) {
             MemDataSet table;
             rtReadDesktopTable(driver, copy.FileName(), table);
             rtCopyDesktopTable(table, *pCDS, p, driver == 1, wait);

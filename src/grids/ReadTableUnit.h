@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <future>
 #include <memory>
 
 class CustomIniFile;
@@ -64,8 +65,11 @@ class TTableFileCopy
 {
 public:
     // KeepBytes: the file is read whole and its bytes are kept (TakeBytes), so a reader of the
-    // unchanged copy need not read it again.
+    // unchanged copy need not read it again; the copy of the file is then written on a thread of
+    // its own while the caller works on the bytes, and WaitWritten must be called before the
+    // copy is read or the load is taken as done.
     explicit TTableFileCopy(const QString &FileName, bool KeepBytes = false);
+    // Waits for a write still running (no thread outlives the copy) and removes the folder.
     ~TTableFileCopy();
     TTableFileCopy(const TTableFileCopy &) = delete;
     TTableFileCopy &operator=(const TTableFileCopy &) = delete;
@@ -74,11 +78,16 @@ public:
     QString Folder() const;
     // The bytes written to the copy of the file (empty unless kept); they are handed over once.
     QByteArray TakeBytes() { return std::move(FBytes); }
+    // Returns when the copy of the file is whole; throws "Не удалось скопировать файл <name>"
+    // when it could not be written. Does nothing without kept bytes or once it has answered.
+    void WaitWritten();
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
     QString FFile;
+    QString FSource; // the file copied, for the error text
     QByteArray FBytes;
+    std::future<bool> FWritten;
 };
 
 // The driver after the rule of driver 0 (DBF 3, Excel 7).

@@ -18,8 +18,10 @@
 extern "C" {
 #include <paradox.h>
 }
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 
 namespace {
 
@@ -275,6 +277,85 @@ TEST_F(grids_ReadTable, TheHeaderCorrectionChangesOnlyTheCopy)
     EXPECT_NE(rtColumn(ds, "NAME"), QStringList{"Йод"});
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
+}
+
+// A table with a memo file is read from its private copy (not from the bytes read for it), so
+// the copy must be whole by then, however large the table.
+TEST_F(grids_ReadTable, AMemoTableIsReadFromTheWholeCopy)
+{
+    constexpr int kRows = 40000;
+    {
+        MemDataSet src;
+        src.GetFieldDefs().Add("NAME", ftString, 20);
+        src.GetFieldDefs().Add("NOTE", ftString, 10); // a memo's block number as text
+        src.CreateDataSet();
+        for (int i = 0; i < kRows; ++i)
+        {
+            src.Append();
+            src.Fields(0)->SetAsString(QStringLiteral("Строка %1").arg(i + 1));
+            src.Fields(1)->SetAsString(i % 2 ? QStringLiteral("0") : QStringLiteral("1"));
+            src.Post();
+        }
+        DbfTable::WriteOptions o;
+        o.Level = 3;
+        o.LanguageDriver = 201;
+        DbfTable::WriteFile(file("memo.dbf"), src, o);
+    }
+    {
+        QFile f(file("memo.dbf"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray b = f.readAll();
+        b[0] = char(0x83);  // dBase III with a memo file
+        b[64 + 11] = 'M';   // NOTE: a memo
+        f.seek(0);
+        f.write(b);
+    }
+    QByteArray memo(1024, '\0');
+    const QByteArray text = Codepage::fromUnicode(QStringLiteral("Хранить в прохладном месте"), Codepage::Cp1251);
+    memo.replace(512, text.size() + 2, text + "\x1A\x1A");
+    rtWriteBytes(file("memo.dbt"), memo);
+
+    MemDataSet ds;
+    ASSERT_TRUE(ReadTableFromParams(&ds, file("memo.dbf"), QString(), "ID", QString(), 10, 1));
+    ASSERT_EQ(ds.RecordCount(), kRows);
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName("ID")->AsString(), QString::number(kRows));
+    EXPECT_EQ(ds.FieldByName("NAME")->AsString(), QStringLiteral("Строка %1").arg(kRows));
+    EXPECT_TRUE(ds.FieldByName("NOTE")->IsNull());
+    ds.Prior();
+    EXPECT_EQ(ds.FieldByName("NOTE")->AsString(), QStringLiteral("Хранить в прохладном месте"));
+}
+
+// A private copy that cannot be written stops the load with its error, leaves the destination
+// closed (nothing half-read in it) and its folder removed.
+TEST_F(grids_ReadTable, ACopyThatCannotBeWrittenStopsTheLoad)
+{
+    std::vector<QStringList> rows;
+    for (int i = 0; i < 20000; ++i)
+        rows.push_back({QStringLiteral("Строка %1").arg(i + 1), QString::number(i)});
+    rtWriteDbf(file("big.dbf"), {"NAME", "KOL"}, rows);
+    ASSERT_GT(QFileInfo(file("big.dbf")).size(), 256 * 1024);
+    MemDataSet ds;
+    ASSERT_TRUE(ReadTableFromParams(&ds, file("big.dbf"), QString(), QString(), QString(), 10, 1));
+    ASSERT_EQ(ds.RecordCount(), 20000);
+
+    // Files may not grow past 64 KB: the write of the copy fails (EFBIG, the signal ignored).
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    try {
+        ReadTableFromParams(&ds, file("big.dbf"), QString(), QString(), QString(), 10, 1);
+    } catch (const Exception &e) {
+        error = e.message();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(error, QStringLiteral("Не удалось скопировать файл ") + QFileInfo(file("big.dbf")).absoluteFilePath());
+    EXPECT_FALSE(ds.Active());
 }
 
 TEST_F(grids_ReadTable, RefusalsAndMissingFiles)
