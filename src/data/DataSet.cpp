@@ -522,7 +522,10 @@ void DataSet::calculate()
 {
     if (!FHasCalc)
         return;
-    std::fill(FCalcBuffer.begin(), FCalcBuffer.end(), Variant::null());
+    // Most calculations find the values still Null from the last one (nothing set them since).
+    for (Variant &v : FCalcBuffer)
+        if (v.type() != Variant::Null || v.varTypeHint() != 0)
+            v = Variant::null();
     if (!OnCalcFields || FState == dsInactive)
         return;
     if (FState != dsEdit && FState != dsInsert && !currentValues().valid())
