@@ -98,7 +98,7 @@ void DataSet::Close()
         return;
     runEvent(BeforeClose);
     FState = dsInactive;
-    FEditBuffer.clear();
+    FEdit.clear();
     FCalcBuffer.clear();
     InternalClose();
     FStore.reset();
@@ -393,8 +393,8 @@ void DataSet::StoreChanged()
 
 Variant DataSet::RowRef::value(int slot) const
 {
-    if (buffer)
-        return slot < int(buffer->size()) ? (*buffer)[slot] : Variant::null();
+    if (edit)
+        return slot < int(edit->size()) ? edit->at(slot) : Variant::null();
     if (row)
         return row->at(slot);
     return Variant::null();
@@ -402,8 +402,8 @@ Variant DataSet::RowRef::value(int slot) const
 
 bool DataSet::RowRef::isNull(int slot) const
 {
-    if (buffer)
-        return slot >= int(buffer->size()) || (*buffer)[slot].isNullOrEmpty();
+    if (edit)
+        return slot >= int(edit->size()) || edit->isNullOrEmpty(slot);
     if (row)
         return row->isNullOrEmpty(slot);
     return true;
@@ -415,7 +415,7 @@ DataSet::RowRef DataSet::currentValues() const
         return displayValues(FDisplayRow);
     DataSetState st = FState == dsCalcFields ? FCalcOuterState : FState;
     if (st == dsEdit || st == dsInsert)
-        return {&FEditBuffer, nullptr};
+        return {&FEdit, nullptr};
     sync();
     if (FCur < 0 || FCur >= int(FView.size()))
         return {};
@@ -430,11 +430,11 @@ DataSet::RowRef DataSet::displayValues(int row) const
     DataSetState st = FState == dsCalcFields ? FCalcOuterState : FState;
     if (st == dsInsert) {
         if (row == FInsertPos)
-            return {&FEditBuffer, nullptr};
+            return {&FEdit, nullptr};
         if (row > FInsertPos)
             --row;
     } else if (st == dsEdit && row == FCur) {
-        return {&FEditBuffer, nullptr};
+        return {&FEdit, nullptr};
     }
     if (row < 0 || row >= int(FView.size()))
         return {};
@@ -510,7 +510,7 @@ void DataSet::SetFieldValue(Field *f, const Variant &converted)
         throw EDatabaseError(QStringLiteral("Набор данных не в режиме редактирования"));
     if (f->ReadOnly)
         throw EDatabaseError(QStringLiteral("Поле %1 нельзя изменить").arg(f->FName));
-    FEditBuffer[f->FSlot] = converted;
+    FEdit.set(f->FSlot, converted);
     FModified = true;
     if (f->OnChange)
         f->OnChange(*f);
@@ -522,7 +522,10 @@ void DataSet::calculate()
 {
     if (!FHasCalc)
         return;
-    std::fill(FCalcBuffer.begin(), FCalcBuffer.end(), Variant::null());
+    // Most calculations find the values still Null from the last one (nothing set them since).
+    for (Variant &v : FCalcBuffer)
+        if (v.type() != Variant::Null || v.varTypeHint() != 0)
+            v = Variant::null();
     if (!OnCalcFields || FState == dsInactive)
         return;
     if (FState != dsEdit && FState != dsInsert && !currentValues().valid())

@@ -85,8 +85,12 @@ public:
 
 private:
     friend class PackedRowBuilder;
+    friend class EditRecord;
     char *FData = nullptr;
     void freeData();
+    // Puts a value in the cell in place when both the cell's value and the new one are scalars
+    // (no text, bytes or boxed value); false, the row unchanged, otherwise.
+    bool setScalarAt(int i, const Variant &v);
 };
 
 // Builds packed rows cell by cell (a fetch writes straight from the cursor's buffer); the
@@ -112,6 +116,8 @@ public:
     void setString(int i, const QString &s);
     void setBytes(int i, const char *data, int len);
     void setVariant(int i, const Variant &v);
+    // Cell i takes the value of the row's cell j as it is stored.
+    void copyCell(int i, const PackedRow &row, int j);
     PackedRow finish();
 
 private:
@@ -122,6 +128,47 @@ private:
     template <class T>
     void setScalar(int i, quint8 kind, T v);
     void setTail(int i, quint8 tag, const char *data, size_t bytes, quint32 len);
+};
+
+// The record being edited or inserted: the stored row the edit began from (a copy; none when
+// inserting) and the values held since. A value is held once it is set or taken for writing;
+// the others are read from the row, and packing the record again writes only the held ones.
+class EditRecord
+{
+public:
+    EditRecord() = default;
+    EditRecord(const EditRecord &) = delete;
+    EditRecord &operator=(const EditRecord &) = delete;
+
+    // Begins a record of count values over the stored row (null: over none, every value Null).
+    void begin(const PackedRow *stored, int count);
+    void clear();
+    size_t size() const { return FValues.size(); }
+    Variant at(int i) const { return isHeld(i) ? FValues[size_t(i)] : base().at(i); }
+    bool isNullOrEmpty(int i) const { return isHeld(i) ? FValues[size_t(i)].isNullOrEmpty() : base().isNullOrEmpty(i); }
+    void set(int i, const Variant &v) { hold(i) = v; }
+    // The value for reading and writing; held from now on.
+    Variant &operator[](size_t i) { return hold(int(i)); }
+    // Every value, all held (for a writer that takes the whole record).
+    std::vector<Variant> &values();
+    // The positions of the held values, in the order they were first held.
+    const std::vector<int> &held() const { return FHeld; }
+    // The stored row the record began from (empty when inserting).
+    const PackedRow &stored() const { return FStored; }
+    // The record packed: the stored row with the held values in their places. The record then
+    // reads nothing but its held values until readFrom names the row it was stored as.
+    PackedRow take();
+    void readFrom(const PackedRow *posted) { FPosted = posted; }
+
+private:
+    PackedRow FStored;
+    const PackedRow *FPosted = nullptr;
+    std::vector<Variant> FValues; // the held values (the others are not read)
+    std::vector<quint8> FIsHeld;
+    std::vector<int> FHeld;
+    bool isHeld(int i) const { return i >= 0 && size_t(i) < FIsHeld.size() && FIsHeld[size_t(i)]; }
+    const PackedRow &base() const { return FPosted ? *FPosted : FStored; }
+    Variant &hold(int i);
 };
 
 // One stored record: a value per stored field (in the order of the field definitions).
@@ -304,7 +351,8 @@ protected:
     // Brings one more row into the store (AppendFetchedRow); false when there are no more.
     virtual bool FetchRow() { return false; }
     // Writes a posted record where the rows come from, before it is stored; may fill values.
-    virtual void InternalPost(std::vector<Variant> &values, bool inserting) {}
+    // The record's held values are those set while editing (inserting: those set at all).
+    virtual void InternalPost(EditRecord &values, bool inserting) {}
     virtual void InternalDelete(const DataRow &row) {}
     // Whether posted changes are logged (UpdateStatus); MemDataSet's LogChanges.
     virtual bool LogsChanges() const { return false; }
@@ -351,7 +399,7 @@ private:
     bool FAllFetched = false;
     int FCur = -1;
     bool FBof = true, FEof = true;
-    std::vector<Variant> FEditBuffer;
+    EditRecord FEdit;
     std::vector<Variant> FCalcBuffer;
     int FInsertPos = -1;   // view position of the record being inserted (FView.size() = append)
     int FPrevCur = -1;
@@ -394,12 +442,12 @@ private:
     static bool keysLess(const Variant *a, const Variant *b, const quint8 *flags, size_t count);
     void applyIndex(const IndexDef &keys, const QString &fieldNames, bool keepCurrent);
     int viewInsertPosition(const DataRow &row) const;
-    // The values a field reads: the edit buffer or a stored row.
+    // The values a field reads: the record being edited or a stored row.
     struct RowRef
     {
-        const std::vector<Variant> *buffer = nullptr;
+        const EditRecord *edit = nullptr;
         const PackedRow *row = nullptr;
-        bool valid() const { return buffer || row; }
+        bool valid() const { return edit || row; }
         Variant value(int slot) const;
         bool isNull(int slot) const;
     };

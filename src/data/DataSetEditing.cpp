@@ -39,7 +39,7 @@ void DataSet::beginInsert(bool append)
     }
     FPrevCur = FCur;
     FInsertPos = append || FCur < 0 ? int(FView.size()) : FCur;
-    FEditBuffer.assign(FFieldDefs.Count(), Variant::null());
+    FEdit.begin(nullptr, FFieldDefs.Count());
     FModified = false;
     FBof = false;
     FEof = append;
@@ -73,8 +73,7 @@ void DataSet::Edit()
     sync();
     if (FCur < 0 || FCur >= int(FView.size()))
         throw EDatabaseError(QStringLiteral("Нет текущей записи"));
-    FEditBuffer = FView[FCur]->Values.toVector();
-    FEditBuffer.resize(size_t(FFieldDefs.Count()), Variant::null());
+    FEdit.begin(&FView[FCur]->Values, FFieldDefs.Count());
     FModified = false;
     setState(dsEdit);
     calculate();
@@ -84,7 +83,7 @@ void DataSet::Edit()
 void DataSet::checkRequired() const
 {
     for (const auto &f : FFields)
-        if (f->FKind == fkData && f->Required && f->FSlot >= 0 && FEditBuffer[f->FSlot].isNullOrEmpty()
+        if (f->FKind == fkData && f->Required && f->FSlot >= 0 && FEdit.isNullOrEmpty(f->FSlot)
             && f->DataType() != ftAutoInc)
             throw EDatabaseError(QStringLiteral("Поле '%1' должно иметь значение").arg(f->FName));
 }
@@ -97,8 +96,7 @@ void DataSet::Post()
     runEvent(BeforePost);
     checkRequired();
     bool inserting = FState == dsInsert;
-    std::vector<Variant> values = FEditBuffer;
-    InternalPost(values, inserting);
+    InternalPost(FEdit, inserting);
     bool inSync = FViewVersion == FStore->Version;
     // A sorted view without a filter takes a posted row in its place instead of being sorted
     // whole again: after the rows of smaller keys and, among equal keys, in the store's order
@@ -148,7 +146,8 @@ void DataSet::Post()
         return first + before;
     };
     if (inserting) {
-        DataRowPtr r = FStore->NewRow(std::move(values));
+        DataRowPtr r = FStore->NewRow(FEdit.take());
+        FEdit.readFrom(&r->Values);
         if (LogsChanges())
             r->Status = UpdateStatus::Inserted;
         // Natural position: before the row that stood at the insert position, else at the end.
@@ -179,7 +178,8 @@ void DataSet::Post()
         }
     } else {
         DataRowPtr r = FView[FCur];
-        r->Values = std::move(values);
+        r->Values = FEdit.take();
+        FEdit.readFrom(&r->Values);
         if (LogsChanges() && r->Status == UpdateStatus::Unmodified)
             r->Status = UpdateStatus::Modified;
         FStore->Version++;
@@ -194,7 +194,7 @@ void DataSet::Post()
             rebuildView(true);
         }
     }
-    FEditBuffer.clear();
+    FEdit.clear();
     FModified = false;
     FBof = false;
     FEof = FView.empty();
@@ -212,7 +212,7 @@ void DataSet::Cancel()
         return;
     bool inserting = FState == dsInsert;
     runEvent(BeforeCancel);
-    FEditBuffer.clear();
+    FEdit.clear();
     FModified = false;
     FState = dsBrowse;
     sync();
@@ -256,7 +256,7 @@ void DataSet::Delete()
         FViewVersion = FStore->Version;
     else
         rebuildView(true);
-    FEditBuffer.clear();
+    FEdit.clear();
     FModified = false;
     FState = dsBrowse;
     if (FView.empty()) {

@@ -31,18 +31,18 @@ RowStorePtr MemDataSet::InternalOpen()
     return FPrepared;
 }
 
-void MemDataSet::InternalPost(std::vector<Variant> &values, bool inserting)
+void MemDataSet::InternalPost(EditRecord &values, bool inserting)
 {
     const FieldDefs &defs = GetFieldDefs();
     RowStore &store = *Store();
     for (int i = 0; i < defs.Count(); ++i) {
         if (defs[i].DataType != ftAutoInc)
             continue;
-        if (values[i].isNullOrEmpty()) {
+        if (values.isNullOrEmpty(i)) {
             if (inserting)
-                values[i] = Variant(int(store.NextAutoInc++));
-        } else if (values[i].toInt64() >= store.NextAutoInc) {
-            store.NextAutoInc = values[i].toInt64() + 1;
+                values.set(i, Variant(int(store.NextAutoInc++)));
+        } else if (const qint64 v = values.at(i).toInt64(); v >= store.NextAutoInc) {
+            store.NextAutoInc = v + 1;
         }
     }
 }

@@ -74,7 +74,7 @@ public:
 protected:
     RowStorePtr InternalOpen() override;
     void InternalClose() override { FPrepared.reset(); }
-    void InternalPost(std::vector<Variant> &values, bool inserting) override;
+    void InternalPost(EditRecord &values, bool inserting) override;
     bool LogsChanges() const override { return FLogChanges; }
     void IndexFieldNamesSet() override { FIndexName.clear(); }
 

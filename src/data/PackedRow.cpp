@@ -8,9 +8,10 @@
 
 // ---- PackedRow ----
 //
-// Buffer: quint32 cell count, quint32 flags (1: some cell holds a boxed Variant), then a cell
-// of 9 bytes per value (kind, 8 bytes of payload), then the texts and bytes the cells point to
-// (payload: quint32 offset from the buffer's start, quint32 length).
+// Buffer: quint32 cell count, quint32 flags (1: some cell holds a boxed Variant), quint32 bytes
+// of the whole buffer, then a cell of 9 bytes per value (kind, 8 bytes of payload), then the
+// texts and bytes the cells point to (payload: quint32 offset from the buffer's start, quint32
+// length).
 
 namespace {
 
@@ -23,7 +24,7 @@ enum CellKind : quint8 {
     ckBoxed,  // a Variant* owned by the row (arrays and values carrying a platform type code)
 };
 
-constexpr size_t HeaderSize = 8;
+constexpr size_t HeaderSize = 12;
 constexpr size_t CellSize = 9;
 constexpr quint32 FlagBoxed = 1;
 
@@ -148,22 +149,7 @@ void PackedRow::freeData()
 
 size_t PackedRow::size() const { return FData ? rd32(FData) : 0; }
 
-size_t PackedRow::byteSize() const
-{
-    if (!FData)
-        return 0;
-    // The total is the end of the last text, else the end of the cells.
-    size_t end = HeaderSize + CellSize * size();
-    for (int i = 0, c = int(size()); i < c; ++i) {
-        const char *cell = cellAt(FData, i);
-        const quint8 k = quint8(*cell);
-        if (k >= ckLatin1 && k <= ckBytes) {
-            size_t bytes = rd32(cell + 5) * (k == ckUtf16 ? 2u : 1u);
-            end = std::max(end, size_t(rd32(cell + 1)) + bytes);
-        }
-    }
-    return end;
-}
+size_t PackedRow::byteSize() const { return FData ? rd32(FData + 8) : 0; }
 
 Variant PackedRow::at(int i) const
 {
@@ -224,6 +210,119 @@ void PackedRow::assign(const std::vector<Variant> &values)
     for (size_t i = 0; i < values.size(); ++i)
         b.setVariant(int(i), values[i]);
     *this = b.finish();
+}
+
+bool PackedRow::setScalarAt(int i, const Variant &v)
+{
+    if (!FData || i < 0 || size_t(i) >= size() || v.varTypeHint() != 0)
+        return false;
+    char *c = FData + HeaderSize + CellSize * size_t(i);
+    if (quint8(*c) > ckDateTime)
+        return false;
+    char *p = c + 1;
+    switch (v.type()) {
+    case Variant::Empty: *c = char(ckEmpty); return true;
+    case Variant::Null: *c = char(ckNull); return true;
+    case Variant::Bool: *c = char(ckBool); *p = char(v.toBool() ? 1 : 0); return true;
+    case Variant::Int32: {
+        const qint32 x = v.toInt();
+        *c = char(ckInt32);
+        std::memcpy(p, &x, 4);
+        return true;
+    }
+    case Variant::Int64: {
+        const qint64 x = v.toInt64();
+        *c = char(ckInt64);
+        std::memcpy(p, &x, 8);
+        return true;
+    }
+    case Variant::Double: {
+        const double x = v.toDouble();
+        *c = char(ckDouble);
+        std::memcpy(p, &x, 8);
+        return true;
+    }
+    case Variant::CurrencyT: {
+        const qint64 x = v.toCurrency().raw();
+        *c = char(ckCurrency);
+        std::memcpy(p, &x, 8);
+        return true;
+    }
+    case Variant::DateTimeT: {
+        const double x = double(v.toDateTime());
+        *c = char(ckDateTime);
+        std::memcpy(p, &x, 8);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// ---- EditRecord ----
+
+// Between records every value is empty and none is held, so beginning one costs nothing per
+// value and ending one only as much as the values held.
+void EditRecord::begin(const PackedRow *stored, int count)
+{
+    clear();
+    if (stored)
+        FStored = *stored;
+    FValues.resize(size_t(count));
+    FIsHeld.resize(size_t(count), 0);
+}
+
+void EditRecord::clear()
+{
+    for (int i : FHeld) {
+        FValues[size_t(i)] = Variant();
+        FIsHeld[size_t(i)] = 0;
+    }
+    FHeld.clear();
+    FStored = PackedRow();
+    FPosted = nullptr;
+}
+
+Variant &EditRecord::hold(int i)
+{
+    if (!FIsHeld.at(size_t(i))) {
+        FValues[size_t(i)] = FStored.at(i);
+        FIsHeld[size_t(i)] = 1;
+        FHeld.push_back(i);
+    }
+    return FValues[size_t(i)];
+}
+
+std::vector<Variant> &EditRecord::values()
+{
+    for (int i = 0, n = int(FValues.size()); i < n; ++i)
+        hold(i);
+    return FValues;
+}
+
+PackedRow EditRecord::take()
+{
+    const int count = int(FValues.size());
+    bool inPlace = FStored.size() == size_t(count);
+    for (size_t k = 0; inPlace && k < FHeld.size(); ++k)
+        inPlace = FStored.setScalarAt(FHeld[k], FValues[size_t(FHeld[k])]);
+    PackedRow out;
+    if (inPlace) {
+        out = std::move(FStored);
+    } else {
+        // Cells set in place above are held ones, which are written from the values anyway.
+        PackedRowBuilder b;
+        b.begin(count);
+        const int stored = int(FStored.size());
+        for (int i = 0; i < count; ++i) {
+            if (FIsHeld[size_t(i)])
+                b.setVariant(i, FValues[size_t(i)]);
+            else if (i < stored)
+                b.copyCell(i, FStored, i);
+        }
+        out = b.finish();
+    }
+    FStored = PackedRow();
+    return out;
 }
 
 // ---- PackedRowBuilder ----
@@ -342,12 +441,32 @@ void PackedRowBuilder::setVariant(int i, const Variant &v)
     }
 }
 
+void PackedRowBuilder::copyCell(int i, const PackedRow &row, int j)
+{
+    if (!row.FData || j < 0 || size_t(j) >= row.size()) {
+        setNull(i);
+        return;
+    }
+    const char *c = cellAt(row.FData, j);
+    const quint8 k = quint8(*c);
+    if (k >= ckLatin1 && k <= ckBytes) {
+        const quint32 len = rd32(c + 5);
+        setTail(i, k, row.FData + rd32(c + 1), size_t(len) * (k == ckUtf16 ? 2u : 1u), len);
+    } else if (k == ckBoxed) {
+        setVariant(i, cellValue(row.FData, j));
+    } else {
+        std::memcpy(cell(i), c, CellSize);
+    }
+}
+
 PackedRow PackedRowBuilder::finish()
 {
     if (!FBoxed.empty()) {
         const quint32 flags = FlagBoxed;
         std::memcpy(FBuf.data() + 4, &flags, 4);
     }
+    const quint32 bytes = quint32(FBuf.size());
+    std::memcpy(FBuf.data() + 8, &bytes, 4);
     PackedRow r;
     r.FData = new char[FBuf.size()];
     std::memcpy(r.FData, FBuf.data(), FBuf.size());

@@ -58,7 +58,7 @@ ClientDataSet::ClientDataSet()
 
 // ---------------------------------------------------------------- change log
 
-void ClientDataSet::InternalPost(std::vector<Variant> &values, bool inserting)
+void ClientDataSet::InternalPost(EditRecord &values, bool inserting)
 {
     MemDataSet::InternalPost(values, inserting);
     if (!LogChanges())

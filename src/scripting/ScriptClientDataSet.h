@@ -64,7 +64,7 @@ public:
     int KeySize() const;
 
 protected:
-    void InternalPost(std::vector<Variant> &values, bool inserting) override;
+    void InternalPost(EditRecord &values, bool inserting) override;
     void InternalDelete(const DataRow &row) override;
     void IndexFieldNamesSet() override;
 

@@ -137,7 +137,7 @@ QString TFBTaSeeTable::whereOf(const std::vector<Variant> &row, std::vector<Vari
     return QStringLiteral(" where ") + parts.join(QStringLiteral(" and "));
 }
 
-void TFBTaSeeTable::InternalPost(std::vector<Variant> &values, bool inserting)
+void TFBTaSeeTable::InternalPost(EditRecord &values, bool inserting)
 {
     if (FTable.isEmpty())
         throw EDatabaseError(QStringLiteral("Набор данных только для чтения"));
@@ -150,11 +150,11 @@ void TFBTaSeeTable::InternalPost(std::vector<Variant> &values, bool inserting)
         QStringList cols, marks, back;
         for (const QString &c : FWritable) {
             const int i = defs.IndexOf(c);
-            if (i < 0 || values[size_t(i)].isNull() || values[size_t(i)].isEmpty())
+            if (i < 0 || values.isNullOrEmpty(i))
                 continue;
             cols << quoted(c);
             marks << QStringLiteral("?");
-            params.push_back(values[size_t(i)]);
+            params.push_back(values.at(i));
         }
         std::vector<int> positions;
         for (int i = 0; i < defs.Count(); ++i) {
@@ -173,7 +173,7 @@ void TFBTaSeeTable::InternalPost(std::vector<Variant> &values, bool inserting)
         q.Execute();
         // The row as the database stored it (generated keys, defaults, triggers).
         for (size_t k = 0; k < positions.size(); ++k)
-            values[size_t(positions[k])] = q.Value(int(k));
+            values.set(positions[k], q.Value(int(k)));
         q.Close();
         return;
     }
@@ -185,10 +185,10 @@ void TFBTaSeeTable::InternalPost(std::vector<Variant> &values, bool inserting)
     QStringList sets;
     for (const QString &c : FWritable) {
         const int i = defs.IndexOf(c);
-        if (i < 0 || old[size_t(i)].identical(values[size_t(i)]))
+        if (i < 0 || old[size_t(i)].identical(values.at(i)))
             continue;
         sets << quoted(c) + QStringLiteral(" = ?");
-        params.push_back(values[size_t(i)]);
+        params.push_back(values.at(i));
     }
     if (sets.isEmpty())
         return;

@@ -57,7 +57,7 @@ protected:
     RowStorePtr InternalOpen() override;
     void InternalClose() override;
     bool FetchRow() override;
-    void InternalPost(std::vector<Variant> &values, bool inserting) override;
+    void InternalPost(EditRecord &values, bool inserting) override;
     void InternalDelete(const DataRow &row) override;
 
 private:

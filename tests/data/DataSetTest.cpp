@@ -474,3 +474,45 @@ TEST(data, FieldsAreFoundByNameAsAWalkOverTheFieldsFindsThem)
     check("cleared");
     EXPECT_EQ(ds.FindField("kol"), nullptr);
 }
+
+// An edit works on the record as it was when the edit began: a change another cursor posts
+// meanwhile is not seen, the values not set read as stored, Cancel shows the stored row again,
+// and Post stores the values set over the record as it began.
+TEST(data, AnEditWorksOnTheRecordAsItWasWhenItBegan)
+{
+    MemDataSet ds;
+    MakeDemo(ds);
+    MemDataSet clone;
+    clone.CloneCursor(ds);
+    ds.First();
+    clone.First();
+    ds.Edit();
+    clone.Edit();
+    clone.FieldByName("NAME")->SetAsString("from clone");
+    clone.Post();
+    EXPECT_EQ(ds.FieldByName("NAME")->AsString(), QString("a \"b\""));
+    ds.FieldByName("PRICE")->SetAsFloat(9);
+    EXPECT_DOUBLE_EQ(ds.FieldByName("PRICE")->AsFloat(), 9);
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 1);
+    ds.Cancel();
+    EXPECT_EQ(ds.FieldByName("NAME")->AsString(), QString("from clone"));
+    EXPECT_DOUBLE_EQ(ds.FieldByName("PRICE")->AsFloat(), 1.5);
+
+    QStringList seen;
+    ds.BeforePost = [&seen](DataSet &d) { seen << d.FieldByName("NAME")->AsString() + "/" + d.FieldByName("PRICE")->AsString(); };
+    ds.AfterPost = ds.BeforePost;
+    ds.Edit();
+    clone.Edit();
+    clone.FieldByName("NAME")->SetAsString("second");
+    clone.Post();
+    ds.FieldByName("PRICE")->SetAsFloat(9);
+    ds.FieldByName("ID")->SetAsInteger(5);
+    ds.Post();
+    EXPECT_EQ(seen, QStringList({"from clone/9", "from clone/9"}));
+    clone.First();
+    EXPECT_EQ(clone.FieldByName("NAME")->AsString(), QString("from clone"));
+    EXPECT_DOUBLE_EQ(clone.FieldByName("PRICE")->AsFloat(), 9);
+    EXPECT_EQ(clone.FieldByName("ID")->AsInteger(), 5);
+    clone.Next();
+    EXPECT_EQ(clone.FieldByName("NAME")->AsString(), QString("x;y"));
+}

@@ -176,6 +176,30 @@ TEST(data, DbfTableTellsItsOwnPostsFromAnotherProgramsChanges)
     EXPECT_FALSE(t.RefreshIfChanged());
 }
 
+// A post writes the columns whose values the edit changed and only those: a column set to the
+// value it held and the columns only read keep what another program wrote there meanwhile.
+TEST(data, DbfTablePostWritesOnlyTheColumnsItChanged)
+{
+    QTemporaryDir dir;
+    const QString path = MakeGoods(dir.path(), QStringLiteral("goods.dbf"), 4, 0xC9);
+    TTable t;
+    t.TableName = path;
+    t.Open();
+    {
+        DbfWriter other(path);
+        other.UpdateFields(1, {{0, Variant(QStringLiteral("Аспирин"))}, {6, Variant(8)}});
+    }
+    t.Edit();
+    t.FieldByName("NAME")->SetAsString(QStringLiteral("Аспирин УПСА"));
+    t.FieldByName("QTY")->SetAsInteger(43);
+    EXPECT_EQ(t.FieldByName("CODE")->AsInteger(), -7);
+    t.Post();
+    EXPECT_EQ(DbfRead(path).value(0), QStringLiteral("NAME=Аспирин|PRICE=12.5000|QTY=43|MADE=2024-01-31|OK=T|NOTE=Хранить в "
+                                                     "сухом месте|CODE=8|SUM=123.4500"));
+    EXPECT_EQ(t.FieldByName("NAME")->AsString(), QStringLiteral("Аспирин УПСА"));
+    EXPECT_EQ(t.FieldByName("QTY")->AsInteger(), 43);
+}
+
 TEST(data, DbfWriteDropsProductionIndexAndTextTablesAreRefused)
 {
     QTemporaryDir dir;

@@ -139,6 +139,89 @@ TEST(data_PackedRow, IdenticalAtAnswersAsTheValueReadBack)
     EXPECT_FALSE(row.identicalAt(12, Variant(QStringLiteral("plain"))));
 }
 
+// An edited record packs the row it began from with the values set in their places: every
+// stored kind (texts of each encoding, bytes, boxed values) replaced by every kind of value,
+// scalars over scalars (written in place) and the rest (the row built again), one value or
+// two, a record wider than its row, a record begun over no row, and the whole record taken
+// for writing. Every other cell reads as before, in the row and in a copy of it.
+TEST(data_PackedRow, AnEditedRecordPacksItsRowWithTheValuesSet)
+{
+    const std::vector<Variant> kinds = {
+        Variant(), Variant::null(), Variant(true), Variant(-7), Variant(qint64(1) << 62), Variant(0.1),
+        Variant(Currency::fromRaw(-123456789)), Variant::fromDateTime(45123.75), Variant(QStringLiteral("plain")),
+        Variant(QStringLiteral("caf\u00e9")), Variant(QStringLiteral("Аптека \U0001F48A")), Variant(QString()),
+        Variant(QByteArray("\x00\x01\xff", 3)), Variant::unsignedOrdinal(200, 17),
+        Variant::arrayOf({Variant(1), Variant(QStringLiteral("x"))}),
+    };
+    PackedRowBuilder b;
+    const int n = int(kinds.size()) + 1; // and a UTF-8 cell as a fetch writes it
+    b.begin(n);
+    for (size_t i = 0; i < kinds.size(); ++i)
+        b.setVariant(int(i), kinds[i]);
+    const QByteArray utf8 = QStringLiteral("Йод 5%").toUtf8();
+    b.setUtf8(n - 1, utf8.constData(), int(utf8.size()));
+    const PackedRow row = b.finish();
+    auto same = [](const Variant &a, const Variant &b) { return a.identical(b) && a.varTypeHint() == b.varTypeHint(); };
+    // The packed record reads as the row with the given values put in; so does its copy.
+    auto check = [&](const PackedRow &packed, int count, const std::map<int, Variant> &set, const std::string &what) {
+        const PackedRow copy = packed;
+        ASSERT_EQ(packed.size(), size_t(count)) << what;
+        for (int i = 0; i < count; ++i) {
+            const auto it = set.find(i);
+            const Variant want = it != set.end() ? it->second : row.at(i);
+            EXPECT_TRUE(same(packed.at(i), want)) << what << ", cell " << i;
+            EXPECT_TRUE(same(copy.at(i), want)) << what << ", cell " << i << " of the copy";
+        }
+    };
+    EditRecord r;
+    for (int at = 0; at < n; ++at)
+        for (size_t k = 0; k < kinds.size(); ++k) {
+            const std::string what = "cell " + std::to_string(at) + " set to kind " + std::to_string(k);
+            r.begin(&row, n);
+            r.set(at, kinds[k]);
+            EXPECT_TRUE(same(r.at(at), kinds[k])) << what;
+            EXPECT_TRUE(same(r.at((at + 1) % n), row.at((at + 1) % n))) << what;
+            check(r.take(), n, {{at, kinds[k]}}, what);
+            r.clear();
+            // between two scalars set over scalars, the first of them written before the row
+            // may have to be built again
+            const int before = at == 3 ? 5 : 3, after = at == 4 ? 6 : 4;
+            r.begin(&row, n);
+            r.set(before, Variant(99));
+            r.set(at, kinds[k]);
+            r.set(after, Variant(qint64(5)));
+            check(r.take(), n, {{before, Variant(99)}, {at, kinds[k]}, {after, Variant(qint64(5))}}, what + " between scalars");
+            r.clear();
+        }
+    // Nothing set: the row as it was; wider than the row: the new cells Null.
+    r.begin(&row, n);
+    check(r.take(), n, {}, "nothing set");
+    r.clear();
+    r.begin(&row, n + 2);
+    r.set(n + 1, Variant(QStringLiteral("new")));
+    check(r.take(), n + 2, {{n, Variant::null()}, {n + 1, Variant(QStringLiteral("new"))}}, "wider");
+    r.clear();
+    // Over no row (inserting): every value Null until set.
+    r.begin(nullptr, 3);
+    EXPECT_TRUE(r.at(0).isNull() && r.isNullOrEmpty(2));
+    r.set(1, Variant(QStringLiteral("x")));
+    const PackedRow inserted = r.take();
+    r.clear();
+    ASSERT_EQ(inserted.size(), 3u);
+    EXPECT_TRUE(inserted.at(0).isNull() && inserted.at(2).isNull());
+    EXPECT_TRUE(same(inserted.at(1), Variant(QStringLiteral("x"))));
+    // The whole record taken for writing: every value held, changes through it are packed.
+    r.begin(&row, n);
+    std::vector<Variant> &all = r.values();
+    ASSERT_EQ(all.size(), size_t(n));
+    EXPECT_EQ(r.held().size(), size_t(n));
+    for (int i = 0; i < n; ++i)
+        EXPECT_TRUE(same(all[size_t(i)], row.at(i))) << "cell " << i;
+    all[2] = Variant(false);
+    check(r.take(), n, {{2, Variant(false)}}, "whole record");
+    r.clear();
+}
+
 TEST(data_PackedRow, AStoredRowIsSmallerThanItsVariants)
 {
     // Twelve mixed columns of a typical document row.

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -319,7 +320,13 @@ void DbfWriter::encodeValue(const DbfTable::Column &c, const Variant &v, char *p
             if (c.Decimals > 0) {
                 t = QByteArray::number(v.type() == Variant::CurrencyT ? v.toCurrency().toDouble() : v.toDouble(), 'f', c.Decimals);
             } else if (v.type() == Variant::Int32 || v.type() == Variant::Int64 || v.type() == Variant::Bool) {
-                t = QByteArray::number(v.toInt64());
+                char digits[24];
+                const auto r = std::to_chars(digits, digits + sizeof digits, v.toInt64());
+                const int n = int(r.ptr - digits);
+                if (n > c.Length)
+                    throw Exception(kTooWide + c.Name);
+                std::memcpy(p + c.Length - n, digits, size_t(n));
+                break;
             } else {
                 const double d = std::round(v.type() == Variant::CurrencyT ? v.toCurrency().toDouble() : v.toDouble());
                 if (!std::isfinite(d) || std::fabs(d) > 9.2e18)

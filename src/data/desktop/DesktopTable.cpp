@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QUuid>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
@@ -320,7 +321,7 @@ void TTable::rewriteParadox(const DataRow *changed, const std::vector<Variant> *
     });
 }
 
-void TTable::InternalPost(std::vector<Variant> &values, bool inserting)
+void TTable::InternalPost(EditRecord &values, bool inserting)
 {
     if (FOpenPath.isEmpty())
         return;
@@ -332,13 +333,13 @@ void TTable::InternalPost(std::vector<Variant> &values, bool inserting)
             row = ViewRows()[size_t(RecNo() - 1)].get();
             SetDisplayRecord(dr);
         }
-        rewriteParadox(row, &values, false);
+        rewriteParadox(row, &values.values(), false);
         stamp();
         return;
     }
     writeLocked([&] {
         if (inserting) {
-            const quint32 recNo = writer().Append(values);
+            const quint32 recNo = writer().Append(values.values());
             const quint64 id = Store()->NextId;
             if (FRecNos.size() < id)
                 FRecNos.resize(size_t(id), 0);
@@ -348,11 +349,14 @@ void TTable::InternalPost(std::vector<Variant> &values, bool inserting)
             SetDisplayRecord(-1);
             const DataRow &row = *ViewRows()[size_t(RecNo() - 1)];
             SetDisplayRecord(dr);
-            // only the values that changed are written
+            // only the values that changed are written (in the order of the columns); a value
+            // not set while editing is the stored one
+            QVarLengthArray<int, 32> set(values.held().begin(), values.held().end());
+            std::sort(set.begin(), set.end());
             std::vector<std::pair<int, Variant>> changed;
-            for (size_t i = 0; i < values.size(); ++i)
-                if (!row.Values.identicalAt(int(i), values[i]))
-                    changed.emplace_back(int(i), values[i]);
+            for (int i : set)
+                if (Variant v = values.at(i); !row.Values.identicalAt(i, v))
+                    changed.emplace_back(i, std::move(v));
             if (!changed.empty())
                 writer().UpdateFields(row.Id <= FRecNos.size() ? FRecNos[size_t(row.Id - 1)] : 0, changed);
         }
@@ -780,7 +784,7 @@ int TQuery::ExecSQL()
     return LocalSQL::Exec(DatabaseFolder(), sql, Params);
 }
 
-void TQuery::InternalPost(std::vector<Variant> &values, bool inserting)
+void TQuery::InternalPost(EditRecord &values, bool inserting)
 {
     if (!FLiveTable)
         throw EDatabaseError(QStringLiteral("Запрос открыт только для чтения"));
@@ -799,7 +803,7 @@ void TQuery::InternalPost(std::vector<Variant> &values, bool inserting)
     try {
         for (int i = 0; i < defs.Count(); ++i)
             if (Field *f = FLiveTable->FindField(defs[i].Name))
-                f->SetValue(values[size_t(i)]);
+                f->SetValue(values.at(i));
         FLiveTable->Post();
     } catch (...) {
         FLiveTable->Cancel();

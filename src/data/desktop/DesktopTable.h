@@ -191,7 +191,7 @@ protected:
     virtual QString Folder() const;
     RowStorePtr InternalOpen() override;
     void InternalClose() override;
-    void InternalPost(std::vector<Variant> &values, bool inserting) override;
+    void InternalPost(EditRecord &values, bool inserting) override;
     void InternalDelete(const DataRow &row) override;
     bool LogsChanges() const override { return false; }
 
@@ -259,7 +259,7 @@ public:
 protected:
     RowStorePtr InternalOpen() override;
     void InternalClose() override;
-    void InternalPost(std::vector<Variant> &values, bool inserting) override;
+    void InternalPost(EditRecord &values, bool inserting) override;
     void InternalDelete(const DataRow &row) override;
     bool LogsChanges() const override { return false; }
 

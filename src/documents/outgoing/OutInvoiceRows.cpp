@@ -271,14 +271,19 @@ TRational OutInvoiceDocument::GetQuantityDeltaByCard(qint64 ID_IN_INVOICES_ROWS)
 
 void OutInvoiceDocument::AddQuantityDelta(qint64 ID_GOODS, qint64 ID_IN_INVOICES_ROWS, TRational delta, bool stored)
 {
-    if (ID_GOODS) {
-        const QString k = QStringLiteral("ID_GOODS : ") + QString::number(ID_GOODS);
-        FQuantities[k] = GetQuantityDeltaByGoods(ID_GOODS) + delta;
-    }
-    if (ID_IN_INVOICES_ROWS && stored) {
-        const QString k = QStringLiteral("ID : ") + QString::number(ID_IN_INVOICES_ROWS);
-        FQuantities[k] = GetQuantityDeltaByCard(ID_IN_INVOICES_ROWS) + delta;
-    }
+    // each key made and looked up once; the sum is made before anything is stored
+    auto add = [this, &delta](const QString &k) {
+        const auto it = FQuantities.find(k);
+        const TRational sum = (it == FQuantities.end() ? MakeRational(0, 1) : it->second) + delta;
+        if (it == FQuantities.end())
+            FQuantities.emplace(k, sum);
+        else
+            it->second = sum;
+    };
+    if (ID_GOODS)
+        add(QStringLiteral("ID_GOODS : ") + QString::number(ID_GOODS));
+    if (ID_IN_INVOICES_ROWS && stored)
+        add(QStringLiteral("ID : ") + QString::number(ID_IN_INVOICES_ROWS));
 }
 
 // ---------------------------------------------------------------------------------------------
