@@ -721,11 +721,31 @@ void TzvDBGrid::CheckTitleHeight()
         return;
     FInCheckTitle = true;
     const int n = FColumns.Count();
+    const int minLevel = roundHalfEven(GetSTDdefaultRowHeight() * FTitleMinHeight / 100.0);
+    // Measuring the titles' text is the costly part; the same titles, widths and fonts give the
+    // same heights, so a grid whose data is only reloaded keeps what it measured.
+    TitleMeasure key;
+    key.Columns.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const auto &t = FColumns[i]->Title();
+        key.Columns.push_back({t.Caption, FColumns[i]->Width(), FColumns[i]->Visible(), t.Font, t.Alignment});
+    }
+    key.Titles = HasOption(dgTitles);
+    key.ColLines = HasOption(dgColLines);
+    key.RowLines = HasOption(dgRowLines);
+    key.LineWidth = FGridLineWidth;
+    key.MinLevel = minLevel;
+    key.DefaultSection = FIndicator->defaultSectionSize();
+    key.TitleFont = FTitleFont;
+    if (FTitleMeasured && *FTitleMeasured == key && FLevelHeights.size() == size_t(n)) {
+        FTitleHeader->SetTitleHeight(FTitleMeasuredHeight);
+        FInCheckTitle = false;
+        return;
+    }
     std::vector<TitleColumn> cols(n);
     for (int i = 0; i < n; ++i)
         cols[i] = TitleColumn{FColumns[i]->Title().Caption, FColumns[i]->Width(), FColumns[i]->Visible()};
     const auto bands = computeTitleBands(cols, HasOption(dgColLines), FGridLineWidth);
-    const int minLevel = roundHalfEven(GetSTDdefaultRowHeight() * FTitleMinHeight / 100.0);
     FLevelHeights.assign(n, {});
     int best = 0;
     for (int i = 0; i < n; ++i) {
@@ -748,10 +768,9 @@ void TzvDBGrid::CheckTitleHeight()
         }
         best = std::max(best, sum);
     }
-    if (HasOption(dgTitles))
-        FTitleHeader->SetTitleHeight(best > 0 ? best : FIndicator->defaultSectionSize());
-    else
-        FTitleHeader->SetTitleHeight(FIndicator->defaultSectionSize());
+    FTitleMeasuredHeight = HasOption(dgTitles) && best > 0 ? best : FIndicator->defaultSectionSize();
+    FTitleMeasured = std::move(key);
+    FTitleHeader->SetTitleHeight(FTitleMeasuredHeight);
     FInCheckTitle = false;
 }
 

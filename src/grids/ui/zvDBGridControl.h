@@ -362,6 +362,26 @@ private:
     bool FApplyingColumns = false;
     int FAnchorRow = -1;
     std::vector<std::vector<int>> FLevelHeights;
+    // What the title heights were last measured from, and the header height they gave.
+    struct TitleMeasure
+    {
+        struct Column
+        {
+            QString Caption;
+            int Width = 0;
+            bool Visible = true;
+            std::optional<QFont> Font;
+            int Alignment = 0;
+            bool operator==(const Column &) const = default;
+        };
+        std::vector<Column> Columns;
+        bool Titles = false, ColLines = false, RowLines = false;
+        int LineWidth = 0, MinLevel = 0, DefaultSection = 0;
+        QFont TitleFont;
+        bool operator==(const TitleMeasure &) const = default;
+    };
+    std::optional<TitleMeasure> FTitleMeasured;
+    int FTitleMeasuredHeight = 0;
 
     void applyOptions();
     void defaultColumns();

@@ -2,6 +2,7 @@
 #include "GridTestUtil.h"
 
 #include <QDir>
+#include <QSet>
 #include <gtest/gtest.h>
 
 // The grid a person looks at: two-level titles with a shared band, a fixed column, stripes
@@ -42,4 +43,61 @@ TEST(grids_ui, TitleBandsAndTheLookOfTheGrid)
     if (!dir.isEmpty()) {
         EXPECT_TRUE(g.grab().save(QDir(dir).filePath(QStringLiteral("grid.png"))));
     }
+}
+
+// A grid whose titles change after they were measured shows the height a grid made with the new
+// titles has: a caption that wraps, a narrower column, a larger title font, a column hidden, and
+// back. Between the changes the data is reloaded, as a window reopening its document does.
+TEST(grids_ui, TitleHeightFollowsEachChangeOfTheTitles)
+{
+    struct Step
+    {
+        const char *caption;
+        int width, fontSize;
+        bool secondVisible;
+    };
+    const Step steps[] = {{"Товар", 110, 0, true},
+                          {"Наименование товара с длинным названием|Товар", 110, 0, true},
+                          {"Наименование товара с длинным названием|Товар", 60, 0, true},
+                          {"Наименование товара с длинным названием|Товар", 60, 20, true},
+                          {"Товар", 60, 20, true},
+                          {"Товар", 110, 0, false},
+                          {"Товар", 110, 0, true}};
+    auto apply = [](TzvDBGrid &g, const Step &s) {
+        if (g.Columns().Count() == 0) {
+            for (const char *field : {"NAME", "PRICE_IN"}) {
+                TzvColumn *c = g.Columns().Add();
+                c->SetFieldName(field);
+                c->SetTitleCaption(QStringLiteral("Цена"));
+                c->SetWidth(110);
+            }
+        }
+        QFont font = g.font();
+        if (s.fontSize)
+            font.setPointSize(s.fontSize);
+        g.SetTitleFont(font);
+        g.Columns()[0]->SetTitleCaption(QString::fromUtf8(s.caption));
+        g.Columns()[0]->SetWidth(s.width);
+        g.Columns()[1]->SetVisible(s.secondVisible);
+    };
+    GridFixture reused(5);
+    reused.grid->Columns().Clear();
+    reused.grid->show();
+    QSet<int> heights;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(std::string(s.caption) + " / " + std::to_string(s.width) + " / " + std::to_string(s.fontSize));
+        apply(*reused.grid, s);
+        reused.ds.DisableControls();
+        reused.ds.EnableControls();
+        QApplication::processEvents();
+        GridFixture fresh(5);
+        fresh.grid->Columns().Clear();
+        fresh.grid->show();
+        apply(*fresh.grid, s);
+        QApplication::processEvents();
+        EXPECT_EQ(reused.grid->GetRowHeights(0), fresh.grid->GetRowHeights(0));
+        EXPECT_EQ(reused.grid->TitleLevelHeight(0, 0), fresh.grid->TitleLevelHeight(0, 0));
+        heights.insert(fresh.grid->GetRowHeights(0));
+    }
+    EXPECT_GE(heights.size(), 3);
 }
