@@ -42,8 +42,13 @@ QWidget *AddAdvBar(QWidget *owner, QBoxLayout *layout, const QString &objectName
 
 void ShowChangedColour(QLabel *label, bool opened, bool changed)
 {
-    if (label)
-        label->setStyleSheet(!opened ? QString() : changed ? QStringLiteral("color: red") : QStringLiteral("color: navy"));
+    if (!label)
+        return;
+    // Setting a sheet polishes the label again even when it is the same one; a document reports
+    // its changes often, mostly without changing the colour.
+    const QString sheet = !opened ? QString() : changed ? QStringLiteral("color: red") : QStringLiteral("color: navy");
+    if (label->styleSheet() != sheet)
+        label->setStyleSheet(sheet);
 }
 
 } // namespace docform

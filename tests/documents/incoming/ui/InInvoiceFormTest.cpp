@@ -3,6 +3,7 @@
 #include "../InInvoiceFixture.h"
 #include "TestDirs.h"
 
+#include "DocFormTools.h"
 #include "DocInterfaces.h"
 #include "InInvoiceUnit.h"
 #include "KnownForms.h"
@@ -131,4 +132,31 @@ TEST_F(incoming_Form, PictureAfterTheSaveAction)
     EXPECT_TRUE(form->grab().save(file));
     form->Document().NoDialog = true;
     form->close();
+}
+
+// The user-name label's colour follows the document through a run of states, repeated ones
+// included: none while closed, navy while unchanged, red once changed.
+TEST(incoming_FormColour, ChangedColourFollowsEachState)
+{
+    struct Step
+    {
+        bool opened, changed;
+        const char *sheet;
+    };
+    const Step steps[] = {{false, false, ""},           {true, false, "color: navy"}, {true, false, "color: navy"},
+                          {true, true, "color: red"},   {true, true, "color: red"},   {true, false, "color: navy"},
+                          {false, true, ""},            {false, false, ""},           {true, true, "color: red"}};
+    QLabel label;
+    label.setStyleSheet(QStringLiteral("font-weight: bold"));
+    for (const Step &s : steps) {
+        SCOPED_TRACE(std::string(s.opened ? "opened" : "closed") + (s.changed ? ", changed" : ""));
+        docform::ShowChangedColour(&label, s.opened, s.changed);
+        EXPECT_EQ(label.styleSheet(), QString::fromLatin1(s.sheet));
+        label.ensurePolished();
+        const QColor expected = QString::fromLatin1(s.sheet) == QLatin1String("color: red")    ? QColor(Qt::red)
+                                : QString::fromLatin1(s.sheet) == QLatin1String("color: navy") ? QColor(0, 0, 128)
+                                                                                              : QLabel().palette().color(QPalette::WindowText);
+        EXPECT_EQ(label.palette().color(QPalette::WindowText), expected);
+    }
+    docform::ShowChangedColour(nullptr, true, true);
 }
