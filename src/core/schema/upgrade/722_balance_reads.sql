@@ -5,7 +5,8 @@
    works a lot's balance out from the one read of its row that also gives its goods and storage;
    GET_BALANCES2 finds a goods item's lots by the goods and their headers by key. Signatures and
    results are unchanged. GET_ROW_BALANCES is new: an invoice row's three balances in one pass.
-   The base schema (050_stock.sql, 811_row_balances.sql) holds the same text. Rerunnable. */
+   The base schema (050_stock.sql, 052_stock_balances.sql, 811_row_balances.sql) holds the same
+   text. Rerunnable. */
 
 SET TERM ^ ;
 CREATE OR ALTER PROCEDURE RATIONAL_ADD (N1 BIGINT, D1 BIGINT, N2 BIGINT, D2 BIGINT)
