@@ -12,6 +12,7 @@
 #include <freexl.h>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using sheetread::badBook;
 using sheetread::generalText;
@@ -222,15 +223,339 @@ XlsFormats readXlsFormats(const QString &fileName, const FormatSettings &fs)
     return out;
 }
 
-// What the library would read past its own buffers is refused before a file reaches it: a
-// directory name longer than its field, a number format whose characters run past its record.
+// ---- the workbook as libfreexl reads it ----
+// libfreexl trusts what the file says: where its structures lie, how long a stream is and how
+// many characters a string has, and copies that many bytes whatever its buffers hold. The
+// records it would parse are found here as the library finds them, which is not always as the
+// format means them, and a string that would take it past its record refuses the book.
+
+constexpr quint32 FreeSector = 0xFFFFFFFF;
+constexpr quint32 EndOfChain = 0xFFFFFFFE;
+// The library copies each record into a buffer of this size; a longer record in the main
+// stream ends its reading there.
+constexpr qsizetype LibraryRecordBuffer = 8224;
+// The most characters a cell's text can have.
+constexpr quint32 MaxCellTextChars = 32767;
+
+[[noreturn]] void loopingChain() { badBook(QStringLiteral("цепочка секторов файла .xls зациклена")); }
+
+// The compound file as the library reads its sectors: sector n at (n + 1) × sector size, in
+// 32 bits as it computes it, and only a sector wholly within the file.
+struct LibraryFile
+{
+    QByteArray file;
+    qsizetype sector = 512;
+    std::vector<quint32> tableSectors; // the sectors of the allocation table, in the library's order
+
+    QByteArray sectorAt(quint32 n) const
+    {
+        const qint64 at = qint64(quint32((n + 1) * quint32(sector)));
+        return at + sector <= file.size() ? file.mid(at, sector) : QByteArray();
+    }
+    qint64 sectorsInFile() const { return file.size() / sector; }
+    // The allocation table's entry for sector n; false past the table, as the library has it.
+    bool next(quint32 n, quint32 &out) const
+    {
+        const quint64 perSector = quint64(sector / 4), which = n / perSector;
+        if (which >= tableSectors.size())
+            return false;
+        out = le32(sectorAt(tableSectors[which]), qsizetype(n % perSector) * 4);
+        return true;
+    }
+};
+
+// The allocation table's sectors: every slot of the header that is not free, then those the
+// further list sectors name (all but the last entry of each, which is the next list sector)
+// until an end mark or the number of list sectors the header gives. False when the library
+// would fail on them (a sector outside the file, a list shorter than its count).
+bool readTableSectors(LibraryFile &f)
+{
+    const QByteArray &file = f.file;
+    for (int i = 0; i < 109; ++i) {
+        const quint32 n = le32(file, 76 + 4 * i);
+        if (n == FreeSector)
+            continue;
+        if (f.sectorAt(n).isEmpty())
+            return false;
+        f.tableSectors.push_back(n);
+    }
+    const quint32 listSectors = le32(file, 72);
+    if (listSectors == 0)
+        return true;
+    const int perSector = int(f.sector / 4);
+    quint32 n = le32(file, 68), blocks = 0;
+    for (bool end = false; !end && blocks != listSectors;) {
+        // The library goes round a looping list as many times as the header's count says.
+        if (blocks >= f.sectorsInFile())
+            loopingChain();
+        const QByteArray list = f.sectorAt(n);
+        if (list.isEmpty())
+            return false;
+        ++blocks;
+        for (int i = 0; i < perSector; ++i) {
+            const quint32 entry = le32(list, 4 * i);
+            if (entry == EndOfChain) {
+                end = true;
+                break;
+            }
+            if (i == perSector - 1) {
+                n = entry;
+            } else if (entry != FreeSector) {
+                if (f.sectorAt(entry).isEmpty())
+                    return false;
+                f.tableSectors.push_back(entry);
+            }
+        }
+    }
+    return blocks == listSectors;
+}
+
+// The workbook stream the library parses, and whether it reads it as a mini stream. Nothing
+// when the library would give up before its first record. The library looks for the stream
+// only among the entries of the directory's first sector, by the name before its first zero
+// character, ignores the mini-sector size and reads a stream no longer than the cut-off (when
+// the file has a mini allocation table) from the start of the root's mini stream, not from the
+// stream's own mini sectors.
+std::optional<std::pair<QByteArray, bool>> libraryWorkbookStream(LibraryFile &f)
+{
+    const QByteArray &file = f.file;
+    if (!readTableSectors(f))
+        return std::nullopt;
+    const QByteArray dir = f.sectorAt(le32(file, 48));
+    quint32 rootStart = 0, rootSize = 0, start = FreeSector, size = 0;
+    for (qsizetype at = 0; at + 128 <= dir.size() && start == FreeSector; at += 128) {
+        const quint16 nameBytes = le16(dir, at + 64);
+        if (nameBytes % 2)
+            return std::nullopt; // not UTF-16: the library gives up
+        QString name = QString::fromUtf16(reinterpret_cast<const char16_t *>(dir.constData() + at), nameBytes / 2);
+        if (const qsizetype zero = name.indexOf(QChar(0)); zero >= 0)
+            name.truncate(zero);
+        if (name == QLatin1String("Root Entry")) {
+            rootStart = le32(dir, at + 116);
+            rootSize = le32(dir, at + 120);
+        }
+        if (name == QLatin1String("Workbook") || name == QLatin1String("Book")) {
+            start = le32(dir, at + 116);
+            size = le32(dir, at + 120);
+        }
+    }
+    if (start == FreeSector)
+        return std::nullopt;
+
+    const quint32 cutOff = le32(file, 64) > 0 ? le32(file, 56) : 0;
+    if (size <= cutOff) {
+        // The whole mini stream is read first; its chain must end where its size does. A chain
+        // of distinct sectors holds at most the file.
+        if (rootSize == 0 || rootSize > file.size())
+            return std::nullopt;
+        QByteArray mini;
+        for (quint32 n = rootStart;;) {
+            const QByteArray s = f.sectorAt(n);
+            if (s.isEmpty() || !f.next(n, n))
+                return std::nullopt;
+            mini += s.left(rootSize - mini.size());
+            if (n == EndOfChain)
+                break;
+            if (mini.size() >= rootSize)
+                return std::nullopt;
+        }
+        if (mini.size() != rootSize)
+            return std::nullopt;
+        // The library reads the stream's length from its copy of the mini stream.
+        if (size > rootSize)
+            badBook(QStringLiteral("поток книги длиннее мини-потока файла .xls"));
+        return std::make_pair(mini.left(size), true);
+    }
+    // The main stream, sector by sector, as far as the library gets.
+    QByteArray stream;
+    qint64 sectors = 0;
+    for (quint32 n = start; stream.size() < size && n != EndOfChain;) {
+        if (++sectors > f.sectorsInFile())
+            loopingChain();
+        const QByteArray s = f.sectorAt(n);
+        if (s.isEmpty())
+            break;
+        stream += s;
+        if (!f.next(n, n))
+            break;
+    }
+    return std::make_pair(stream.left(size), false);
+}
+
+// The bytes a string of the library's kind takes from `at`: the flags, the lengths of the
+// formatting runs and of the extension when the flags give them, then `chars` characters of one
+// or two bytes. `extra` receives the bytes of runs and extension that follow the characters.
+qint64 stringHeader(const QByteArray &r, qint64 at, quint8 &flags, quint32 &extra)
+{
+    flags = at < r.size() ? quint8(r[at]) : 0;
+    qint64 p = at + 1;
+    quint32 runs = 0, ext = 0;
+    if (flags & 0x08) {
+        runs = le16(r, p);
+        p += 2;
+    }
+    if (flags & 0x04) {
+        ext = le32(r, p);
+        p += 4;
+    }
+    extra = ext + runs * 4; // as the library adds them, in 32 bits
+    return p;
+}
+
+// A FORMAT (BIFF8) or LABEL record whose text runs past the record.
+void checkRecordText(quint16 type, const QByteArray &r, bool biff8)
+{
+    if (type == 0x041E && biff8) {
+        quint8 flags;
+        quint32 extra;
+        const qint64 text = stringHeader(r, 4, flags, extra);
+        if (text + qint64(le16(r, 2)) * (flags & 1 ? 2 : 1) > r.size())
+            badBook(QStringLiteral("неверная длина строки формата в файле .xls"));
+    } else if (type == 0x0204) {
+        qint64 end = 8 + qint64(le16(r, 6));
+        if (biff8) {
+            quint8 flags;
+            quint32 extra;
+            end = stringHeader(r, 8, flags, extra) + qint64(le16(r, 6)) * (flags & 1 ? 2 : 1);
+        }
+        if (end > r.size())
+            badBook(QStringLiteral("неверная длина строки ячейки в файле .xls"));
+    }
+}
+
+// The library's reading of the shared string table: the SST record, then each CONTINUE
+// after it (and any later SST record, which it takes for a continuation). A string whose
+// characters do not fit in their record is begun there and finished from the start of the next
+// one, whatever that one holds; the bytes of formatting runs and extension after a string are
+// skipped by the lengths the string gives.
+class LibraryStringTable
+{
+public:
+    // False when the library gives the book up here.
+    bool read(const QByteArray &r)
+    {
+        const qint64 n = r.size();
+        qint64 p = 0;
+        if (!FStarted) {
+            need(8, n);
+            FCount = le32(r, 4);
+            if (FCount > 1024 * 1024)
+                return false;
+            FStarted = true;
+            p = 8;
+        } else if (FPendingChars > 0) {
+            // The rest of a string begun in the record before.
+            const quint32 rest = FPendingChars - FPendingDone;
+            p = 1 + qint64(rest) * (n > 0 && (quint8(r[0]) & 1) ? 2 : 1);
+            if (p > n && FPendingChars <= MaxCellTextChars)
+                throw Exception(QStringLiteral("Книга .xls содержит строку из %1 знаков, которую не прочитать: "
+                                               "сохраните книгу в формате .xlsx")
+                                    .arg(FPendingChars));
+            need(p, n);
+            p += FSkip;
+            FSkip = p >= n ? quint32(p - n) : 0; // where the library keeps it, to no effect
+            FPendingChars = FPendingDone = 0;
+            FNextSkip = 0;
+            ++FIndex;
+        }
+        for (quint32 i = FIndex; i < FCount; ++i) {
+            if (quint32(p) >= quint32(n)) // the library compares the offset in 32 bits
+                return true;
+            p += FNextSkip;
+            need(p + 3, n);
+            const quint32 chars = le16(r, p);
+            quint8 flags;
+            const qint64 text = stringHeader(r, p + 2, flags, FSkip);
+            need(text, n);
+            FNextSkip = 0;
+            FPendingDone = 0;
+            FPendingChars = chars;
+            const qint64 bytes = qint64(chars) * (flags & 1 ? 2 : 1);
+            if (bytes > n - text) {
+                FPendingDone = quint32(flags & 1 ? (n - text) / 2 : n - text);
+                return true;
+            }
+            p = text + bytes + FSkip;
+            FNextSkip = p >= n ? quint32(p - n) : 0;
+            FPendingChars = FPendingDone = 0;
+            FSkip = 0;
+            FIndex = i + 1;
+        }
+        return true;
+    }
+
+private:
+    static void need(qint64 end, qint64 size)
+    {
+        if (end > size)
+            badBook(QStringLiteral("неверная длина строки в таблице строк файла .xls"));
+    }
+
+    bool FStarted = false;
+    quint32 FCount = 0, FIndex = 0;
+    quint32 FPendingChars = 0, FPendingDone = 0; // a string begun in an earlier record
+    quint32 FSkip = 0, FNextSkip = 0;
+};
+
+// Goes through the records of the stream in the library's order, with its stops: it wants a
+// BOF record (of BIFF5 or BIFF8) first and after every EOF; in the main stream a record of type
+// 0 and length 0 or longer than its buffer ends the reading, in a mini stream such a record is
+// copied into the buffer whatever its length.
+void checkLibraryRecords(const QByteArray &w, bool mini)
+{
+    LibraryStringTable strings;
+    int bof = -1; // -1: the first BOF expected, 0: a BOF expected after an EOF, 1: inside
+    bool biff8 = false;
+    quint16 previous = 0;
+    for (qsizetype at = 0; at + 4 <= w.size();) {
+        const quint16 type = le16(w, at), len = le16(w, at + 2);
+        if (!mini && type == 0 && len == 0)
+            return;
+        if (len > LibraryRecordBuffer) {
+            if (!mini)
+                return;
+            badBook(QStringLiteral("запись длиннее %1 байт в файле .xls").arg(LibraryRecordBuffer));
+        }
+        if (at + 4 + len > w.size())
+            return;
+        const QByteArray r = w.mid(at + 4, len);
+        at += 4 + len;
+        if (type == 0x003C) { // CONTINUE
+            if (previous == 0x00FC && !strings.read(r))
+                return;
+            continue;
+        }
+        previous = type;
+        if (bof != 1) {
+            if (type != 0x0809 || (bof == -1 && le16(r, 0) != 0x0500 && le16(r, 0) != 0x0600))
+                return;
+            if (bof == -1)
+                biff8 = le16(r, 0) == 0x0600;
+            bof = 1;
+        } else if (type == 0x000A) {
+            bof = 0;
+        } else if (type == 0x00FC) {
+            if (!strings.read(r))
+                return;
+        } else {
+            checkRecordText(type, r, biff8);
+        }
+    }
+}
+
+// What the library would read past its own buffers is refused before a file reaches it.
 void checkXlsForLibrary(const QString &fileName)
 {
     checkXlsDirectory(fileName);
-    forEachGlobalsRecord(xlsWorkbookStream(fileName), [](quint16 type, const QByteArray &r, bool biff8) {
-        if (type == 0x041E && biff8 && 5 + xlsFormatTextBytes(r) > r.size())
-            badBook(QStringLiteral("неверная длина строки формата в файле .xls"));
-    });
+    QFile in(fileName);
+    if (!in.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Не удалось открыть файл ") + fileName + QStringLiteral(": ") + in.errorString());
+    const uchar *mapped = in.size() > 0 ? in.map(0, in.size()) : nullptr;
+    LibraryFile f;
+    f.file = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), in.size()) : in.readAll();
+    f.sector = qsizetype(1) << le16(f.file, 30); // 512 or 4096, as checkXlsDirectory found
+    if (const auto stream = libraryWorkbookStream(f))
+        checkLibraryRecords(stream->first, stream->second);
 }
 
 } // namespace

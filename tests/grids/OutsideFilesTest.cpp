@@ -105,6 +105,10 @@ TEST_F(grids_OutsideFiles, ReferencesPastTheSheetLimitsRefuseTheBook)
         // name field, while the name check looked past the file and let it through.
         {"xls/min_freexl_directory_sector_wraps.xls", "Книга повреждена: каталог файла .xls за пределами файла"},
         {"xls/makefuzz_freexl_directory_sector_wraps.xls", "Книга повреждена: каталог файла .xls за пределами файла"},
+        // A number format of 65,525 two-byte characters in a 26-byte record, in a book whose
+        // mini-sector size (65,535) made the check give up looking for the workbook stream,
+        // which the library reads all the same.
+        {"xls/makefuzz_freexl_mini_sector_shift_format_length.xls", "Книга повреждена: неверная длина строки формата в файле .xls"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -279,6 +283,145 @@ TEST_F(grids_OutsideFiles, XlsDirectoryNamesLongerThanTheirFieldNeverReachTheLib
             EXPECT_EQ(rowTexts(ds), QStringList({"5"}));
         } else {
             EXPECT_EQ(error, QString("Книга повреждена: неверная длина имени в каталоге файла .xls"));
+        }
+    }
+}
+
+// A small book written by xlwt, then changed where the library trusts the file: the character
+// count of a number format, a cell's text or a shared string, the compound file's mini-sector
+// size, the length of the mini stream. Each change that would make the library read past the
+// bytes it was given refuses the book before the library sees it; the others read.
+TEST_F(grids_OutsideFiles, XlsTextsPastTheirRecordNeverReachTheLibrary)
+{
+    const char *script = R"(import sys, struct, xlwt
+wb = xlwt.Workbook(); ws = wb.add_sheet('S'); ws.write(0, 0, 'h'); ws.write(1, 0, 5)
+wb.save(sys.argv[1])
+d = bytearray(open(sys.argv[1], 'rb').read())
+def rec(kind):
+    # xlwt writes the workbook stream from sector 0 on, in one piece.
+    at = 512
+    while True:
+        t, n = struct.unpack_from('<HH', d, at)
+        if t == kind:
+            return at
+        at += 4 + n
+def put16(at, v): struct.pack_into('<H', d, at, v)
+def put32(at, v): struct.pack_into('<I', d, at, v)
+def mini(root_size):
+    # The workbook read from the mini stream: a mini allocation table, the root's stream over the
+    # workbook's own sectors.
+    d_at = (struct.unpack_from('<I', d, 48)[0] + 1) * 512
+    put32(56, 4096); put32(60, struct.unpack_from('<I', d, 48)[0]); put32(64, 1)
+    put32(d_at + 116, 0); put32(d_at + 120, root_size)
+    if root_size < 4096:
+        put32((struct.unpack_from('<I', d, 76)[0] + 1) * 512 + 4 * (root_size // 512 - 1), 0xFFFFFFFE)
+case = sys.argv[2]
+if case.startswith('mini_shift'):
+    put16(32, 0xFFFF)
+if case.endswith('format_length'):
+    f = rec(0x041E); put16(f + 6, 65525); d[f + 8] = 0xFF
+if case == 'format_runs':
+    f = rec(0x041E); d[f + 8] |= 0x0C
+if case == 'sst_rest':
+    s = rec(0x00FC); put16(s + 12, 65525); d[s + 14] |= 1
+    put16(rec(0x000A), 0x003C)
+if case == 'label_length':
+    l = rec(0x00FD); put16(l, 0x0204); put16(l + 10, 65525); put16(l + 12, 1)
+if case == 'mini_label_length':
+    l = rec(0x00FD); put16(l, 0x0204); put16(l + 10, 65525); put16(l + 12, 1)
+    mini(4096)
+if case == 'mini_past_root':
+    mini(1024)
+open(sys.argv[1], 'wb').write(d)
+)";
+    struct Case
+    {
+        const char *name;
+        const char *message; // nullptr: reads
+    } cases[] = {
+        {"as_written", nullptr},
+        // The library does not look at the mini-sector size: the book is checked and read.
+        {"mini_shift", nullptr},
+        // 65,525 two-byte characters (131,050 bytes) from a 12-byte record: the fuzzed book above
+        // in small.
+        {"mini_shift_format_length", "Книга повреждена: неверная длина строки формата в файле .xls"},
+        // Flags announcing formatting runs and an extension move the characters past the record.
+        {"format_runs", "Книга повреждена: неверная длина строки формата в файле .xls"},
+        // A shared string of 65,525 two-byte characters begun in the SST record is finished
+        // from the CONTINUE record after it, which holds none of them.
+        {"sst_rest", "Книга повреждена: неверная длина строки в таблице строк файла .xls"},
+        // A LABEL cell of 65,525 two-byte characters in a 10-byte record.
+        {"label_length", "Книга повреждена: неверная длина строки ячейки в файле .xls"},
+        // The same read from the mini stream.
+        {"mini_label_length", "Книга повреждена: неверная длина строки ячейки в файле .xls"},
+        // A 4,096-byte workbook stream read from a mini stream of 1,024 bytes.
+        {"mini_past_root", "Книга повреждена: поток книги длиннее мини-потока файла .xls"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString book = dir.filePath(QString::fromLatin1(c.name) + ".xls");
+        QProcess py;
+        py.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+                 {"-c", QString::fromUtf8(script), book, QString::fromLatin1(c.name)});
+        ASSERT_TRUE(py.waitForFinished(60000));
+        ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+        MemDataSet ds;
+        const QString error = readError(book, ds);
+        if (c.message) {
+            EXPECT_EQ(error, QString::fromUtf8(c.message));
+            EXPECT_FALSE(ds.Active());
+        } else {
+            EXPECT_EQ(error, QString());
+            EXPECT_EQ(rowTexts(ds), QStringList({"5"}));
+        }
+    }
+}
+
+// Shared strings spread over many CONTINUE records read whole, one split between two records
+// among them; a string the library would have to gather from three records (which it cannot)
+// refuses the book by its length instead of giving other bytes for its characters.
+TEST_F(grids_OutsideFiles, XlsSharedStringsAcrossContinueRecords)
+{
+    const char *script = R"(import sys, xlwt
+wb = xlwt.Workbook(); ws = wb.add_sheet('S')
+ws.write(0, 0, 'Название'); ws.write(0, 1, 'Описание')
+for i in range(1, 3001):
+    ws.write(i, 0, 'товар номер %d' % i); ws.write(i, 1, 'Ж' * int(sys.argv[2]) if i == 1 else i)
+wb.save(sys.argv[1])
+)";
+    struct Case
+    {
+        int chars;
+        const char *message; // nullptr: reads
+    } cases[] = {
+        {5000, nullptr},
+        {12000, "Книга .xls содержит строку из 12000 знаков, которую не прочитать: сохраните книгу в формате .xlsx"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.chars);
+        const QString book = dir.filePath(QStringLiteral("strings%1.xls").arg(c.chars));
+        QProcess py;
+        py.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+                 {"-c", QString::fromUtf8(script), book, QString::number(c.chars)});
+        ASSERT_TRUE(py.waitForFinished(60000));
+        ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+        QString error;
+        SheetData sheet;
+        try {
+            sheet = SpreadsheetFile(book).ReadSheet(0);
+        } catch (const Exception &e) {
+            error = e.message();
+        }
+        if (c.message) {
+            EXPECT_EQ(error, QString::fromUtf8(c.message));
+            continue;
+        }
+        ASSERT_EQ(error, QString());
+        ASSERT_NE(sheet.Cell(1, 1), nullptr);
+        EXPECT_EQ(sheet.Cell(1, 1)->Shown, QString(c.chars, QChar(0x416)));
+        for (int row : {2, 1500, 3000}) {
+            ASSERT_NE(sheet.Cell(row, 0), nullptr);
+            EXPECT_EQ(sheet.Cell(row, 0)->Shown, QStringLiteral("товар номер %1").arg(row));
         }
     }
 }
