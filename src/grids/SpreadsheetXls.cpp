@@ -21,12 +21,12 @@ using sheetread::pastSheetLimits;
 namespace {
 
 // Little-endian numbers of the .xls file's structures (0 past the end).
-quint16 le16(const QByteArray &b, qsizetype at)
+quint16 le16(QByteArrayView b, qsizetype at)
 {
     return at + 2 <= b.size() ? quint16(quint8(b[at]) | quint8(b[at + 1]) << 8) : 0;
 }
 
-quint32 le32(const QByteArray &b, qsizetype at)
+quint32 le32(QByteArrayView b, qsizetype at)
 {
     return quint32(le16(b, at)) | quint32(le16(b, at + 2)) << 16;
 }
@@ -231,9 +231,10 @@ XlsFormats readXlsFormats(const QString &fileName, const FormatSettings &fs)
 
 constexpr quint32 FreeSector = 0xFFFFFFFF;
 constexpr quint32 EndOfChain = 0xFFFFFFFE;
-// The library copies each record into a buffer of this size; a longer record in the main
-// stream ends its reading there.
-constexpr qsizetype LibraryRecordBuffer = 8224;
+// The library copies each record into a buffer of 8,224 bytes: a longer record ends its reading
+// of the main stream, one of 8,192 bytes or more its reading of a mini stream.
+constexpr qsizetype LibraryLongestRecord = 8224;
+constexpr qsizetype LibraryLongestMiniRecord = 8191;
 // The most characters a cell's text can have.
 constexpr quint32 MaxCellTextChars = 32767;
 
@@ -247,10 +248,10 @@ struct LibraryFile
     qsizetype sector = 512;
     std::vector<quint32> tableSectors; // the sectors of the allocation table, in the library's order
 
-    QByteArray sectorAt(quint32 n) const
+    QByteArrayView sectorAt(quint32 n) const
     {
         const qint64 at = qint64(quint32((n + 1) * quint32(sector)));
-        return at + sector <= file.size() ? file.mid(at, sector) : QByteArray();
+        return at + sector <= file.size() ? QByteArrayView(file).sliced(at, sector) : QByteArrayView();
     }
     qint64 sectorsInFile() const { return file.size() / sector; }
     // The allocation table's entry for sector n; false past the table, as the library has it.
@@ -288,7 +289,7 @@ bool readTableSectors(LibraryFile &f)
         // The library goes round a looping list as many times as the header's count says.
         if (blocks >= f.sectorsInFile())
             loopingChain();
-        const QByteArray list = f.sectorAt(n);
+        const QByteArrayView list = f.sectorAt(n);
         if (list.isEmpty())
             return false;
         ++blocks;
@@ -321,7 +322,7 @@ std::optional<std::pair<QByteArray, bool>> libraryWorkbookStream(LibraryFile &f)
     const QByteArray &file = f.file;
     if (!readTableSectors(f))
         return std::nullopt;
-    const QByteArray dir = f.sectorAt(le32(file, 48));
+    const QByteArrayView dir = f.sectorAt(le32(file, 48));
     quint32 rootStart = 0, rootSize = 0, start = FreeSector, size = 0;
     for (qsizetype at = 0; at + 128 <= dir.size() && start == FreeSector; at += 128) {
         const quint16 nameBytes = le16(dir, at + 64);
@@ -350,10 +351,10 @@ std::optional<std::pair<QByteArray, bool>> libraryWorkbookStream(LibraryFile &f)
             return std::nullopt;
         QByteArray mini;
         for (quint32 n = rootStart;;) {
-            const QByteArray s = f.sectorAt(n);
+            const QByteArrayView s = f.sectorAt(n);
             if (s.isEmpty() || !f.next(n, n))
                 return std::nullopt;
-            mini += s.left(rootSize - mini.size());
+            mini += s.first(std::min<qint64>(s.size(), rootSize - mini.size()));
             if (n == EndOfChain)
                 break;
             if (mini.size() >= rootSize)
@@ -372,7 +373,7 @@ std::optional<std::pair<QByteArray, bool>> libraryWorkbookStream(LibraryFile &f)
     for (quint32 n = start; stream.size() < size && n != EndOfChain;) {
         if (++sectors > f.sectorsInFile())
             loopingChain();
-        const QByteArray s = f.sectorAt(n);
+        const QByteArrayView s = f.sectorAt(n);
         if (s.isEmpty())
             break;
         stream += s;
@@ -385,7 +386,7 @@ std::optional<std::pair<QByteArray, bool>> libraryWorkbookStream(LibraryFile &f)
 // The bytes a string of the library's kind takes from `at`: the flags, the lengths of the
 // formatting runs and of the extension when the flags give them, then `chars` characters of one
 // or two bytes. `extra` receives the bytes of runs and extension that follow the characters.
-qint64 stringHeader(const QByteArray &r, qint64 at, quint8 &flags, quint32 &extra)
+qint64 stringHeader(QByteArrayView r, qint64 at, quint8 &flags, quint32 &extra)
 {
     flags = at < r.size() ? quint8(r[at]) : 0;
     qint64 p = at + 1;
@@ -403,7 +404,7 @@ qint64 stringHeader(const QByteArray &r, qint64 at, quint8 &flags, quint32 &extr
 }
 
 // A FORMAT (BIFF8) or LABEL record whose text runs past the record.
-void checkRecordText(quint16 type, const QByteArray &r, bool biff8)
+void checkRecordText(quint16 type, QByteArrayView r, bool biff8)
 {
     if (type == 0x041E && biff8) {
         quint8 flags;
@@ -432,7 +433,7 @@ class LibraryStringTable
 {
 public:
     // False when the library gives the book up here.
-    bool read(const QByteArray &r)
+    bool read(QByteArrayView r)
     {
         const qint64 n = r.size();
         qint64 p = 0;
@@ -498,9 +499,8 @@ private:
 };
 
 // Goes through the records of the stream in the library's order, with its stops: it wants a
-// BOF record (of BIFF5 or BIFF8) first and after every EOF; in the main stream a record of type
-// 0 and length 0 or longer than its buffer ends the reading, in a mini stream such a record is
-// copied into the buffer whatever its length.
+// BOF record (of BIFF5 or BIFF8) first and after every EOF, a record longer than it takes ends
+// the reading, and so does one of type 0 and length 0 in the main stream.
 void checkLibraryRecords(const QByteArray &w, bool mini)
 {
     LibraryStringTable strings;
@@ -511,14 +511,9 @@ void checkLibraryRecords(const QByteArray &w, bool mini)
         const quint16 type = le16(w, at), len = le16(w, at + 2);
         if (!mini && type == 0 && len == 0)
             return;
-        if (len > LibraryRecordBuffer) {
-            if (!mini)
-                return;
-            badBook(QStringLiteral("запись длиннее %1 байт в файле .xls").arg(LibraryRecordBuffer));
-        }
-        if (at + 4 + len > w.size())
+        if (len > (mini ? LibraryLongestMiniRecord : LibraryLongestRecord) || at + 4 + len > w.size())
             return;
-        const QByteArray r = w.mid(at + 4, len);
+        const QByteArrayView r = QByteArrayView(w).sliced(at + 4, len);
         at += 4 + len;
         if (type == 0x003C) { // CONTINUE
             if (previous == 0x00FC && !strings.read(r))

@@ -377,16 +377,19 @@ open(sys.argv[1], 'wb').write(d)
     }
 }
 
-// Shared strings spread over many CONTINUE records read whole, one split between two records
-// among them; a string the library would have to gather from three records (which it cannot)
+// Shared strings with formatting runs spread over many CONTINUE records read whole, one split
+// between two records among them; a string the library would have to gather from three records (which it cannot)
 // refuses the book by its length instead of giving other bytes for its characters.
 TEST_F(grids_OutsideFiles, XlsSharedStringsAcrossContinueRecords)
 {
     const char *script = R"(import sys, xlwt
 wb = xlwt.Workbook(); ws = wb.add_sheet('S')
 ws.write(0, 0, 'Название'); ws.write(0, 1, 'Описание')
+bold = xlwt.easyxf('font: bold on').font
 for i in range(1, 3001):
-    ws.write(i, 0, 'товар номер %d' % i); ws.write(i, 1, 'Ж' * int(sys.argv[2]) if i == 1 else i)
+    # Rich text: each string is followed by its formatting runs, which CONTINUE records split too.
+    ws.write_rich_text(i, 0, ['товар ', ('номер', bold), ' %d' % i])
+    ws.write(i, 1, 'Ж' * int(sys.argv[2]) if i == 1 else i)
 wb.save(sys.argv[1])
 )";
     struct Case
