@@ -505,7 +505,7 @@ void checkLibraryRecords(const QByteArray &w, bool mini)
 {
     LibraryStringTable strings;
     int bof = -1; // -1: the first BOF expected, 0: a BOF expected after an EOF, 1: inside
-    bool biff8 = false;
+    bool biff8 = false, dimensions = false;
     quint16 previous = 0;
     for (qsizetype at = 0; at + 4 <= w.size();) {
         const quint16 type = le16(w, at), len = le16(w, at + 2);
@@ -527,11 +527,21 @@ void checkLibraryRecords(const QByteArray &w, bool mini)
             if (bof == -1)
                 biff8 = le16(r, 0) == 0x0600;
             bof = 1;
+            dimensions = false;
         } else if (type == 0x000A) {
             bof = 0;
         } else if (type == 0x00FC) {
             if (!strings.read(r))
                 return;
+        } else if (type == 0x0200) {
+            // DIMENSIONS: the library takes the rows and columns from the record whatever its
+            // length, then allocates and fills a cell array of that size (up to 256 MB) for the
+            // sheet at every such record, dropping the one before without freeing it.
+            if (r.size() < (biff8 ? 12 : 8))
+                badBook(QStringLiteral("неверная длина записи размеров листа в файле .xls"));
+            if (dimensions)
+                badBook(QStringLiteral("размеры листа заданы дважды в файле .xls"));
+            dimensions = true;
         } else {
             checkRecordText(type, r, biff8);
         }

@@ -109,6 +109,10 @@ TEST_F(grids_OutsideFiles, ReferencesPastTheSheetLimitsRefuseTheBook)
         // mini-sector size (65,535) made the check give up looking for the workbook stream,
         // which the library reads all the same.
         {"xls/makefuzz_freexl_mini_sector_shift_format_length.xls", "Книга повреждена: неверная длина строки формата в файле .xls"},
+        // A sheet's second DIMENSIONS record, of no bytes: the library took the size of a cell
+        // array from bytes of the record before, could not allocate it and then freed cells past
+        // the smaller array it had.
+        {"xls/makefuzz_freexl_dimensions_short_second.xls", "Книга повреждена: неверная длина записи размеров листа в файле .xls"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -289,9 +293,10 @@ TEST_F(grids_OutsideFiles, XlsDirectoryNamesLongerThanTheirFieldNeverReachTheLib
 
 // A small book written by xlwt, then changed where the library trusts the file: the character
 // count of a number format, a cell's text or a shared string, the compound file's mini-sector
-// size, the length of the mini stream. Each change that would make the library read past the
-// bytes it was given refuses the book before the library sees it; the others read.
-TEST_F(grids_OutsideFiles, XlsTextsPastTheirRecordNeverReachTheLibrary)
+// size, the length of the mini stream, the sheet's DIMENSIONS record. Each change that would
+// make the library read past the bytes it was given or lose its cell array refuses the book
+// before the library sees it; the others read.
+TEST_F(grids_OutsideFiles, XlsRecordsTheLibraryWouldMisreadNeverReachIt)
 {
     const char *script = R"(import sys, struct, xlwt
 wb = xlwt.Workbook(); ws = wb.add_sheet('S'); ws.write(0, 0, 'h'); ws.write(1, 0, 5)
@@ -332,6 +337,10 @@ if case == 'mini_label_length':
     mini(4096)
 if case == 'mini_past_root':
     mini(1024)
+if case == 'dimensions_short':
+    put16(rec(0x000D), 0x0200)
+if case == 'dimensions_twice':
+    put16(rec(0x0208), 0x0200)
 open(sys.argv[1], 'wb').write(d)
 )";
     struct Case
@@ -356,6 +365,10 @@ open(sys.argv[1], 'wb').write(d)
         {"mini_label_length", "Книга повреждена: неверная длина строки ячейки в файле .xls"},
         // A 4,096-byte workbook stream read from a mini stream of 1,024 bytes.
         {"mini_past_root", "Книга повреждена: поток книги длиннее мини-потока файла .xls"},
+        // A 2-byte DIMENSIONS record before the sheet's own.
+        {"dimensions_short", "Книга повреждена: неверная длина записи размеров листа в файле .xls"},
+        // A ROW record turned into a second DIMENSIONS record of the sheet.
+        {"dimensions_twice", "Книга повреждена: размеры листа заданы дважды в файле .xls"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
