@@ -362,7 +362,8 @@ std::optional<std::pair<QByteArray, bool>> libraryWorkbookStream(LibraryFile &f)
         }
         if (mini.size() != rootSize)
             return std::nullopt;
-        // The library reads the stream's length from its copy of the mini stream.
+        // The library reads as many bytes as the stream's directory entry gives from its copy of
+        // the mini stream, whatever that holds.
         if (size > rootSize)
             badBook(QStringLiteral("поток книги длиннее мини-потока файла .xls"));
         return std::make_pair(mini.left(size), true);
@@ -383,9 +384,9 @@ std::optional<std::pair<QByteArray, bool>> libraryWorkbookStream(LibraryFile &f)
     return std::make_pair(stream.left(size), false);
 }
 
-// The bytes a string of the library's kind takes from `at`: the flags, the lengths of the
-// formatting runs and of the extension when the flags give them, then `chars` characters of one
-// or two bytes. `extra` receives the bytes of runs and extension that follow the characters.
+// Where the characters of a string begin whose flags are at `at`: past the flags and the lengths
+// of the formatting runs and of the extension, when the flags give them. `extra` receives the
+// bytes of runs and extension that follow the characters.
 qint64 stringHeader(QByteArrayView r, qint64 at, quint8 &flags, quint32 &extra)
 {
     flags = at < r.size() ? quint8(r[at]) : 0;
