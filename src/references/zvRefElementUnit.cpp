@@ -228,9 +228,11 @@ fb::Statement *TzvRefElement::QueryWrite()
     return FQueryWrite;
 }
 
-fb::Statement *TzvRefElement::reader()
+fb::Statement *TzvRefElement::reader(bool existence)
 {
     fb::Statement *q = QueryRead();
+    if (existence)
+        q = FQueryExists ? FQueryExists : (FQueryExists = new fb::Statement(this, FReadTransaction));
     fb::Transaction *want = FWriteTransaction && FWriteTransaction->Active() ? FWriteTransaction : FReadTransaction;
     if (q->GetTransaction() != want)
         q->SetTransaction(want);
@@ -566,9 +568,9 @@ void TzvRefElement::GetFieldValuesDetail()
 bool TzvRefElement::rowExists(const QString &table, const QString &ID, const std::vector<TFilterParam> &filters)
 {
     sqltext::MacroValues macros;
-    const QString sql = QStringLiteral("select * from ") + checkedTable(table) + QStringLiteral(" a where ID = :p_ID")
+    const QString sql = QStringLiteral("select 1 from ") + checkedTable(table) + QStringLiteral(" a where ID = :p_ID")
                         + filterLines(filters, true, macros);
-    fb::Statement *q = reader();
+    fb::Statement *q = reader(true);
     CloseCursor done{q};
     q->SetSQL(macros.Expand(sql));
     q->SetParam(QStringLiteral("p_ID"), Variant(ID));

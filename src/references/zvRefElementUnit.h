@@ -394,10 +394,13 @@ private:
     fb::Transaction *FWriteTransaction = nullptr;
     fb::Statement *FQueryRead = nullptr;
     fb::Statement *FQueryWrite = nullptr;
+    // Existence checks keep a statement of their own, so that a check between two record reads
+    // does not make either prepare again.
+    fb::Statement *FQueryExists = nullptr;
 
     fb::Database *database();
     // The statement reads run on: the write transaction while it is open, else the read one.
-    fb::Statement *reader();
+    fb::Statement *reader(bool existence = false);
     void readRow(fb::Statement *q, std::vector<TVarField> &into);
     bool rowExists(const QString &table, const QString &ID, const std::vector<TFilterParam> &filters);
     QStringList writableColumns(const QString &table);

@@ -436,6 +436,82 @@ TEST_F(references, ARecordIsReadWithTheBooksSelectOfTheMoment)
     }
 }
 
+// Existence checks between record reads: each answers from the data and filters of the moment,
+// on the same transaction as the reads — inside a write, its own uncommitted rows count.
+TEST_F(references, ExistenceChecksBetweenRecordReadsSeeWhatTheReadsSee)
+{
+    class CheckingElement : public TestCountriesElement
+    {
+    public:
+        std::vector<std::pair<bool, bool>> SeenInWrite; // the new row's check, the other record's check
+        qint64 Other = 0;
+        bool Fail = false;
+        void OnAfterUpdate() override
+        {
+            SeenInWrite.emplace_back(IsValidID(AsString(QStringLiteral("ID"))), IsValidID(QString::number(Other)));
+            if (Fail)
+                throw Exception(QStringLiteral("отказ"));
+        }
+    };
+    const qint64 ru = country(QStringLiteral("Россия"), QStringLiteral("RU"));
+    const qint64 by = country(QStringLiteral("Беларусь"), QStringLiteral("BY"));
+    CheckingElement e;
+    e.Other = by;
+    struct Step
+    {
+        const char *change; // run by another connection's statement before the step, or empty
+        const char *filter; // the element's filter line
+        qint64 check;
+        bool exists;
+        const char *readCode; // the code read for Россия right after the check
+    };
+    const qint64 gone = by + 1000;
+    const Step steps[] = {
+        {"", "1=1", by, true, "RU"},
+        {"update countries set code = 'R1' where code = 'RU'", "1=1", by, true, "R1"},
+        {"", "CODE = 'BY'", by, true, "R1"},
+        {"", "CODE = 'BY'", ru, false, "R1"},
+        {"update countries set code = 'B2' where code = 'BY'", "CODE = 'BY'", by, false, "R1"},
+        {"", "1=1", by, true, "R1"},
+        {"delete from countries where code = 'B2'", "1=1", by, false, "R1"},
+        {"", "1=1", gone, false, "R1"},
+        {"update countries set code = 'RU' where code = 'R1'", "1=1", ru, true, "RU"},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(std::string(s.change) + " / " + s.filter);
+        if (*s.change)
+            exec(QString::fromUtf8(s.change));
+        e.SetFilterParam(QStringLiteral("f"), QString::fromUtf8(s.filter));
+        e.SetIDInt(ru);
+        EXPECT_EQ(e.IsValidID(QString::number(s.check)), s.exists);
+        e.SetIDInt(ru);
+        EXPECT_EQ(e.AsString(QStringLiteral("CODE")), QString::fromUtf8(s.readCode));
+        EXPECT_EQ(e.IsValidID(QString::number(s.check)), s.exists);
+    }
+    e.SetFilterParam(QStringLiteral("f"), QStringLiteral("1=1"));
+
+    // Inside the element's write its new row exists, and so does another committed record;
+    // a write that fails leaves no row, and the next check says so.
+    e.Other = ru;
+    for (const bool fail : {false, true}) {
+        SCOPED_TRACE(fail);
+        e.Fail = fail;
+        e.SetID(QString());
+        e.SetValue(QStringLiteral("NAME"), fail ? QStringLiteral("Отказ") : QStringLiteral("Казахстан"));
+        e.SetValue(QStringLiteral("CODE"), QStringLiteral("KZ"));
+        if (fail)
+            EXPECT_EQ(messageOf([&] { e.Insert(); }), QStringLiteral("отказ"));
+        else
+            e.Insert();
+        ASSERT_FALSE(e.SeenInWrite.empty());
+        EXPECT_TRUE(e.SeenInWrite.back().first);
+        EXPECT_TRUE(e.SeenInWrite.back().second);
+        const qint64 last = value(QStringLiteral("select gen_id(GEN_COUNTRIES_ID, 0) from rdb$database")).toInt64();
+        EXPECT_EQ(e.IsValidID(QString::number(last)), !fail);
+        EXPECT_EQ(count(QStringLiteral("countries")), 2);
+    }
+}
+
 TEST_F(references, DetailRowsOfAMasterRecord)
 {
     const qint64 org = insertId(QStringLiteral("insert into orgs (name) values ('Орг') returning id"));
