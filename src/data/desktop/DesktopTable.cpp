@@ -245,7 +245,8 @@ DbfWriter &TTable::writer()
     return *FWriter;
 }
 
-void TTable::writeLocked(const std::function<void()> &write)
+template <class Write>
+void TTable::writeLocked(Write &&write)
 {
     if (FLockCount > 0) {
         write();
@@ -353,12 +354,13 @@ void TTable::InternalPost(EditRecord &values, bool inserting)
             // not set while editing is the stored one
             QVarLengthArray<int, 32> set(values.held().begin(), values.held().end());
             std::sort(set.begin(), set.end());
-            std::vector<std::pair<int, Variant>> changed;
+            QVarLengthArray<std::pair<int, Variant>, 8> changed;
             for (int i : set)
                 if (Variant v = values.at(i); !row.Values.identicalAt(i, v))
                     changed.emplace_back(i, std::move(v));
-            if (!changed.empty())
-                writer().UpdateFields(row.Id <= FRecNos.size() ? FRecNos[size_t(row.Id - 1)] : 0, changed);
+            if (!changed.isEmpty())
+                writer().UpdateFields(row.Id <= FRecNos.size() ? FRecNos[size_t(row.Id - 1)] : 0,
+                                      std::span<const std::pair<int, Variant>>(changed.constData(), size_t(changed.size())));
         }
         // Still under the lock: no other writer can come between the write and the stamp. The
         // descriptor's file, not the path's: a table replaced meanwhile still shows as changed.

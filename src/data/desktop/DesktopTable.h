@@ -211,7 +211,8 @@ private:
     void stamp();
     // The stamp of the file behind a descriptor (taken under the lock, right after a write).
     void stampOpen(int fd);
-    void writeLocked(const std::function<void()> &write);
+    template <class Write>
+    void writeLocked(Write &&write);
     void rewriteParadox(const DataRow *changed, const std::vector<Variant> *values, bool deleting);
     DbfWriter &writer();
 };
