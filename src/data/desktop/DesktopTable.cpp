@@ -204,6 +204,7 @@ RowStorePtr TTable::InternalOpen()
 
 void TTable::InternalClose()
 {
+    FChangedElsewhere = false;
     FWriter.reset();
     FLockCount = 0;
     FRecNos.clear();
@@ -236,6 +237,13 @@ void TTable::stampOpen(int fd)
 {
     struct stat st {};
     FStamp = ::fstat(fd, &st) == 0 ? StampOf(st) : std::array<qint64, 4>{-1, 0, 0, 0};
+}
+
+void TTable::checkStampBeforeWrite(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || StampOf(st) != FStamp)
+        FChangedElsewhere = true;
 }
 
 DbfWriter &TTable::writer()
@@ -339,6 +347,7 @@ void TTable::InternalPost(EditRecord &values, bool inserting)
         return;
     }
     writeLocked([&] {
+        checkStampBeforeWrite(writer().Handle());
         if (inserting) {
             const quint32 recNo = writer().Append(values.values());
             const quint64 id = Store()->NextId;
@@ -378,6 +387,7 @@ void TTable::InternalDelete(const DataRow &row)
         rewriteParadox(&row, nullptr, true);
     } else {
         writeLocked([&] {
+            checkStampBeforeWrite(writer().Handle());
             writer().SetDeleted(row.Id <= FRecNos.size() ? FRecNos[size_t(row.Id - 1)] : 0, true);
             stampOpen(writer().Handle());
         });
@@ -416,7 +426,7 @@ bool TTable::RefreshIfChanged()
     if (!Active() || State() != dsBrowse)
         return false;
     const std::array<qint64, 4> now = FileStamp(FOpenPath);
-    if (now == FStamp)
+    if (now == FStamp && !FChangedElsewhere)
         return false;
     const int recNo = RecNo();
     StoreGrab tmp;
@@ -446,6 +456,7 @@ bool TTable::RefreshIfChanged()
     FRecNos = std::move(recNos);
     StoreChanged();
     stamp();
+    FChangedElsewhere = false;
     if (recNo > 0 && RecordCount() > 0)
         SetRecNo(std::min(recNo, RecordCount()));
     return true;
