@@ -229,9 +229,9 @@ void DbfWriter::Create(const QString &fileName, const std::vector<DbfFieldSpec> 
 DbfWriter::DbfWriter(const QString &fileName) : FFileName(fileName)
 {
     FHeader = DbfTable::ReadHeader(fileName);
-    for (const DbfTable::Column &c : FHeader.Columns)
-        if (c.FieldType != ftUnknown)
-            FReadable.push_back(&c);
+    for (size_t i = 0; i < FHeader.Columns.size(); ++i)
+        if (FHeader.Columns[i].FieldType != ftUnknown)
+            FReadable.push_back(int(i));
     FFd = ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CLOEXEC);
     if (FFd < 0)
         throw Exception(QStringLiteral("Не удалось открыть файл ") + fileName + QStringLiteral(" для записи: ")
@@ -409,12 +409,13 @@ void DbfWriter::UpdateFields(quint32 recNo, std::span<const std::pair<int, Varia
     // Every value is encoded (and refused) before anything is written, each into its own place
     // of a record-sized buffer; only those places are written.
     QVarLengthArray<char, 1024> rec(FHeader.RecordLength);
+    std::memset(rec.data(), ' ', size_t(rec.size()));
     QVarLengthArray<const DbfTable::Column *, 16> cols;
     std::vector<std::pair<int, QByteArray>> memos;
     for (const auto &[index, value] : changed) {
         if (index < 0 || size_t(index) >= FReadable.size())
             continue;
-        const DbfTable::Column &c = *FReadable[size_t(index)];
+        const DbfTable::Column &c = FHeader.Columns[size_t(FReadable[size_t(index)])];
         char *at = rec.data() + 1 + c.Offset;
         std::memset(at, ' ', size_t(c.Length));
         encodeValue(c, value, at, memos);

@@ -109,7 +109,7 @@ private:
     int FFd = -1;
     int FMemoFd = -1;
     DbfTable::Header FHeader;
-    std::vector<const DbfTable::Column *> FReadable; // the readable columns, by field index
+    std::vector<int> FReadable; // the header's index of each readable column, by field index
     bool FIndexChecked = false;
     QByteArray FBulk;
     quint32 FBulkCount = 0;
