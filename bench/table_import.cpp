@@ -130,6 +130,19 @@ int main(int argc, char **argv)
             tdb.Exec("delete from IMP");
             tdb.Exec("execute block as declare n integer; begin select count(*) from IMP into :n; end");
         };
+        // Every stored row, in the order of the insert, as one text: both sides must store the same.
+        const auto stored = [&] {
+            fb::Transaction tr(nullptr, db.get());
+            fb::Statement q(nullptr, &tr);
+            q.SetSQL("select CODE, NAME, QTY, PRICE from IMP order by QTY, CODE");
+            QString all;
+            int rows = 0;
+            for (q.Execute(); !q.Eof(); q.Next(), ++rows)
+                for (const Variant &v : q.Row())
+                    all += (v.isNullOrEmpty() ? QStringLiteral("<null>") : v.toString()) + QLatin1Char('|');
+            tr.Commit();
+            return std::make_pair(rows, all);
+        };
         const double bare = best([&] {
             fb::Transaction tr(nullptr, db.get());
             tr.Params = QStringList{"write", "nowait", "rec_version", "read_committed"};
@@ -143,6 +156,7 @@ int main(int argc, char **argv)
             }
             tr.Commit();
         }, empty);
+        const auto bareRows = stored();
         const double ours = best([&] {
             TImportTableModel m(db.get());
             m.SetSource(src);
@@ -150,6 +164,12 @@ int main(int argc, char **argv)
             m.Run({"IMP", false, true, 1000000});
         }, empty);
         report("import 50,000 rows", bare, ours, 1.3);
+        const auto ourRows = stored();
+        if (bareRows.first != kImportRows || ourRows != bareRows) {
+            std::printf("import: the stored rows differ from the bare side's (%d and %d rows)\n", ourRows.first, bareRows.first);
+            return 1;
+        }
+        std::printf("import: the %d stored rows equal the bare side's\n", ourRows.first);
     }
     return 0;
 }

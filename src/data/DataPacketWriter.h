@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <vector>
 
+class MemDataSet;
+
 class DataPacketWriter
 {
 public:
@@ -22,3 +24,14 @@ private:
     qint64 FRows = 0;
     int FFields = 0;
 };
+
+// The definitions and rows that SetData(source.Data()) gives a dataset, taken from the source
+// without writing and reading the packet: the definitions' name, type, size, precision and
+// required flag, Empty values as Null, numbers in their field's kind, and the same refusals
+// (EDatabaseError) as the packet's writer and reader. The source's pending edit is posted first.
+struct PacketCopy
+{
+    FieldDefs Defs;
+    std::vector<std::vector<Variant>> Rows;
+};
+PacketCopy PacketCopyOf(MemDataSet &source);

@@ -713,6 +713,71 @@ std::optional<QByteArray> MemDataSet::SaveViewToBytes() const
     return writeBinary(defs, ViewRows());
 }
 
+PacketCopy PacketCopyOf(MemDataSet &source)
+{
+    source.CheckBrowseMode(); // refuses a closed dataset as SaveToBytes does
+    // every stored row in the store's order, whatever the source's filter or index
+    struct Rows : MemDataSet
+    {
+        using DataSet::Store;
+    } rows;
+    rows.CloneCursor(source);
+    const RowStore &from = *rows.Store();
+    const int count = from.Defs.Count();
+    // What a reader of the packet would refuse (see readBinary).
+    if (count > 100000)
+        badPacket(QStringLiteral("число полей %1 не соответствует размеру пакета").arg(count));
+    auto refuseArrays = [&](size_t fromRow) {
+        for (size_t r = fromRow; r < from.Rows.size(); ++r)
+            for (int i = 0; i < count && i < int(from.Rows[r]->Values.size()); ++i)
+                if (from.Rows[r]->Values[i].type() == Variant::Array)
+                    throw EDatabaseError(QStringLiteral("Массив не может быть значением поля"));
+    };
+    PacketCopy copy;
+    for (const FieldDef &s : from.Defs) {
+        FieldDef d;
+        d.Name = s.Name;
+        d.DataType = s.DataType;
+        d.Size = s.Size;
+        d.Precision = s.Precision;
+        d.Required = s.Required;
+        if (d.DataType <= ftUnknown || d.DataType > ftWideMemo) {
+            refuseArrays(0); // the writer stops at an array before anything is read
+            badPacket(QStringLiteral("неизвестный тип поля %1").arg(int(d.DataType)));
+        }
+        try {
+            checkFieldSize(d);
+        } catch (...) {
+            refuseArrays(0);
+            throw;
+        }
+        copy.Defs.Add(d);
+    }
+    if (count == 0 && !from.Rows.empty()) {
+        refuseArrays(0);
+        badPacket(QStringLiteral("число строк %1 не соответствует размеру пакета").arg(from.Rows.size()));
+    }
+    copy.Rows.reserve(from.Rows.size());
+    for (size_t r = 0; r < from.Rows.size(); ++r) {
+        const PackedRow &row = from.Rows[r]->Values;
+        std::vector<Variant> values;
+        values.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const Variant v = i < int(row.size()) ? row[i] : Variant::null();
+            if (v.type() == Variant::Array)
+                throw EDatabaseError(QStringLiteral("Массив не может быть значением поля"));
+            try {
+                values.push_back(fieldValue(copy.Defs[i], v));
+            } catch (...) {
+                refuseArrays(r);
+                throw;
+            }
+        }
+        copy.Rows.push_back(std::move(values));
+    }
+    return copy;
+}
+
 void MemDataSet::LoadFromBytes(const QByteArray &packet)
 {
     RowStorePtr store;

@@ -1,5 +1,7 @@
 #include "DataSetLoading.h"
 
+#include "DataPacketWriter.h"
+
 #include "Exceptions.h"
 #include "zvMessageUnit.h"
 #include "zvDB.h"
@@ -454,12 +456,13 @@ bool CopyClientDataSetData(MemDataSet *Source, MemDataSet *Destination)
     if (!Source->Active())
         return false;
     ScopedWait wait(true, nullptr, QStringLiteral("Идет копирование файлов"));
-    QByteArray packet = Source->Data();
+    // the data as its packet loads, without the packet; a refusal leaves the destination as it was
+    PacketCopy data = PacketCopyOf(*Source);
     Destination->Close();
     Destination->GetFieldDefs().Clear();
     Destination->SetFiltered(false);
     Destination->SetIndexFieldNames(QString());
-    Destination->SetData(packet);
+    Destination->AssignData(data.Defs, std::move(data.Rows));
     return true;
 }
 

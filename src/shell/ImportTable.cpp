@@ -12,6 +12,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <charconv>
 #include <typeinfo>
 
 namespace {
@@ -371,12 +372,16 @@ bool TImportTableModel::Run(Options o)
         // repaint the same pixels
         const int step = std::max(1, total / 1000);
         int n = 0;
-        QString line;
+        QString line; // the row's log text, built in the same room row after row
         for (FSource.First(); !FSource.Eof(); FSource.Next()) {
             if (n % step == 0 || n + 1 >= total)
                 wait.SetProgress(n);
             ++n;
-            line = QString::number(n) + QStringLiteral(" - (");
+            line.resize(0);
+            char digits[16];
+            const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+            line += QLatin1StringView(digits, end - digits);
+            line += QLatin1StringView(" - (");
             for (size_t i = 0; i < sources.size(); ++i) {
                 if (i)
                     line += QLatin1Char(',');

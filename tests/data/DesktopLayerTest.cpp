@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace desktoptest;
@@ -174,6 +175,64 @@ TEST(data, DbfTableTellsItsOwnPostsFromAnotherProgramsChanges)
     t.Post();
     EXPECT_TRUE(DbfRead(path).value(0).startsWith(QStringLiteral("NAME=Анальгин|"))) << DbfRead(path).value(0).toStdString();
     EXPECT_FALSE(t.RefreshIfChanged());
+}
+
+// Another program's change made after the table was read is seen by the next refresh even when
+// the table posted or deleted a record of its own in between (its own write stamps the file anew).
+TEST(data, DbfTableSeesAnotherProgramsChangeMadeBeforeItsOwnWrite)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(const QString &)> other; // what the other program does
+        std::function<void(TTable &)> ours;          // then our own write
+        int records;                                 // records seen after the refresh
+    } cases[] = {
+        {"an update, then our post", [](const QString &p) { DbfWriter(p).UpdateFields(2, {{0, Variant(QStringLiteral("Вата"))}}); },
+         [](TTable &t) {
+             t.First();
+             t.Edit();
+             t.FieldByName("QTY")->SetAsInteger(7);
+             t.Post();
+         },
+         3},
+        {"an append, then our post", [](const QString &p) { DbfWriter(p).Append(GoodsRow(QStringLiteral("Вата"), 3, 1, 2024, 2, 1, Variant(true), QString(), 1, 0)); },
+         [](TTable &t) {
+             t.First();
+             t.Edit();
+             t.FieldByName("QTY")->SetAsInteger(7);
+             t.Post();
+         },
+         4},
+        {"an update, then our delete", [](const QString &p) { DbfWriter(p).UpdateFields(2, {{0, Variant(QStringLiteral("Вата"))}}); },
+         [](TTable &t) {
+             t.Last();
+             t.Delete();
+         },
+         2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = MakeGoods(dir.path(), QStringLiteral("goods.dbf"), 4, 0xC9);
+        TTable t;
+        t.TableName = path;
+        t.Open();
+        c.other(path);
+        c.ours(t);
+        EXPECT_TRUE(t.RefreshIfChanged());
+        ASSERT_EQ(t.RecordCount(), c.records);
+        QStringList names;
+        for (t.First(); !t.Eof(); t.Next())
+            names << t.FieldByName("NAME")->AsString();
+        EXPECT_TRUE(names.contains(QStringLiteral("Вата"))) << names.join(',').toStdString();
+        // and afterwards the table's own writes are its own again
+        t.First();
+        t.Edit();
+        t.FieldByName("QTY")->SetAsInteger(9);
+        t.Post();
+        EXPECT_FALSE(t.RefreshIfChanged());
+    }
 }
 
 // A post writes the columns whose values the edit changed and only those: a column set to the

@@ -387,3 +387,117 @@ TEST(data, BinaryPacketIsTheDataStreamEncoding)
     EXPECT_EQ(src.SaveToBytes(PacketFormat::Binary).toHex(), expected.toHex());
     EXPECT_EQ(rowByRow.Finish().toHex(), expected.toHex());
 }
+
+// A copy taken from the rows gives exactly what the packet gives when it is written and read
+// again: the same definitions, every value of the same kind (Empty as Null, numbers in their
+// field's kind), the store's order whatever the cursor shows, and the same refusals.
+TEST(data, PacketCopyGivesWhatThePacketLoads)
+{
+    const auto viaPacket = [](MemDataSet &src, MemDataSet &dst) { dst.SetData(src.Data()); };
+    const auto viaCopy = [](MemDataSet &src, MemDataSet &dst) {
+        PacketCopy c = PacketCopyOf(src);
+        dst.AssignData(c.Defs, std::move(c.Rows));
+    };
+    const auto expectSame = [](MemDataSet &a, MemDataSet &b) {
+        ASSERT_TRUE(a.GetFieldDefs() == b.GetFieldDefs());
+        for (int i = 0; i < a.GetFieldDefs().Count(); ++i)
+            EXPECT_EQ(a.GetFieldDefs()[i].Required, b.GetFieldDefs()[i].Required) << i;
+        ASSERT_EQ(a.RecordCount(), b.RecordCount());
+        for (a.First(), b.First(); !a.Eof(); a.Next(), b.Next())
+            for (int i = 0; i < a.FieldCount(); ++i) {
+                const Variant x = a.Fields(i)->Value(), y = b.Fields(i)->Value();
+                EXPECT_TRUE(x.identical(y) && x.type() == y.type())
+                    << a.Fields(i)->FieldName().toStdString() << " row " << a.RecNo() << ": " << int(x.type()) << " / "
+                    << int(y.type());
+            }
+        EXPECT_EQ(a.SaveToBytes(), b.SaveToBytes());
+    };
+
+    // Every field kind; values of other kinds put in by hand (as a fetch may store them);
+    // Empty cells; a filter, an index and a pending edit on the source.
+    MemDataSet src;
+    makeAllTypes(src);
+    {
+        PacketCopy c = PacketCopyOf(src);
+        std::vector<std::vector<Variant>> rows = std::move(c.Rows);
+        std::vector<Variant> odd(size_t(c.Defs.Count()));          // all Empty
+        odd[3] = Variant(qint64(-5));                              // Int64 in an integer field
+        odd[4] = Variant(7);                                       // Int32 in a large integer field
+        odd[5] = Variant(3);                                       // Int32 in a float field
+        odd[6] = Variant(1.25);                                    // Double in a currency field
+        odd[8] = Variant(45000.0);                                 // Double in a date field
+        odd[12] = Variant(QByteArray("текст"));                    // bytes in a memo field
+        odd[13] = Variant(QStringLiteral("blob"));                 // text in a blob field
+        rows.push_back(odd);
+        std::vector<Variant> nulls(size_t(c.Defs.Count()), Variant::null());
+        nulls[0] = Variant(QString());                             // a null text
+        rows.push_back(nulls);
+        src.AssignData(c.Defs, std::move(rows));
+    }
+    src.SetIndexFieldNames(QStringLiteral("I4"));
+    src.OnFilterRecord = [](const DataSet &ds, const DataRow &row) { return !ds.RowValue(row, QStringLiteral("S")).isNullOrEmpty(); };
+    src.SetFiltered(true);
+    ASSERT_EQ(src.RecordCount(), 3); // the row of Empty values is hidden
+    src.Edit();
+    src.FieldByName("I2")->SetAsInteger(12);
+    {
+        MemDataSet a, b;
+        viaPacket(src, a);
+        src.Edit();
+        src.FieldByName("I2")->SetAsInteger(12);
+        viaCopy(src, b);
+        ASSERT_EQ(a.RecordCount(), 4);
+        expectSame(a, b);
+    }
+
+    // Refusals: the same error, and the writer's refusal of an array comes before the reader's.
+    struct Refusal
+    {
+        const char *what;
+        std::function<void(MemDataSet &)> make;
+    } refusals[] = {
+        {"closed", [](MemDataSet &) {}},
+        {"out of range",
+         [](MemDataSet &ds) {
+             FieldDefs d;
+             d.Add("I2", ftSmallint);
+             ds.AssignData(d, {{Variant(qint64(1) << 40)}});
+         }},
+        {"array",
+         [](MemDataSet &ds) {
+             FieldDefs d;
+             d.Add("S", ftString, 5);
+             ds.AssignData(d, {{Variant(QStringLiteral("a"))}, {Variant::arrayOf({Variant(1)})}});
+         }},
+        {"wrong kind before an array",
+         [](MemDataSet &ds) {
+             FieldDefs d;
+             d.Add("S", ftString, 5);
+             d.Add("I", ftInteger);
+             ds.AssignData(d, {{Variant(1), Variant(2)}, {Variant(QStringLiteral("a")), Variant::arrayOf({Variant(1)})}});
+         }},
+        {"rows without fields",
+         [](MemDataSet &ds) {
+             ds.AssignData(FieldDefs(), {{}, {}});
+         }},
+    };
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.what);
+        MemDataSet ds;
+        r.make(ds);
+        QString packetError, copyError;
+        try {
+            MemDataSet a;
+            viaPacket(ds, a);
+        } catch (const EDatabaseError &e) {
+            packetError = e.message();
+        }
+        try {
+            PacketCopyOf(ds);
+        } catch (const EDatabaseError &e) {
+            copyError = e.message();
+        }
+        EXPECT_FALSE(packetError.isEmpty());
+        EXPECT_EQ(copyError, packetError);
+    }
+}

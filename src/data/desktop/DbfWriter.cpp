@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QVarLengthArray>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -60,15 +61,20 @@ QByteArray ReadFd(int fd, qint64 pos, int n)
     return b;
 }
 
-void WriteFd(int fd, qint64 pos, const QByteArray &bytes, const QString &fileName)
+void WriteFd(int fd, qint64 pos, const char *data, qint64 size, const QString &fileName)
 {
     qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t w = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), pos + done);
+    while (done < size) {
+        const ssize_t w = ::pwrite(fd, data + done, size_t(size - done), pos + done);
         if (w <= 0)
             IoFail(fileName);
         done += w;
     }
+}
+
+void WriteFd(int fd, qint64 pos, const QByteArray &bytes, const QString &fileName)
+{
+    WriteFd(fd, pos, bytes.constData(), bytes.size(), fileName);
 }
 
 quint8 VersionFor(int level, bool memo)
@@ -223,6 +229,9 @@ void DbfWriter::Create(const QString &fileName, const std::vector<DbfFieldSpec> 
 DbfWriter::DbfWriter(const QString &fileName) : FFileName(fileName)
 {
     FHeader = DbfTable::ReadHeader(fileName);
+    for (size_t i = 0; i < FHeader.Columns.size(); ++i)
+        if (FHeader.Columns[i].FieldType != ftUnknown)
+            FReadable.push_back(int(i));
     FFd = ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CLOEXEC);
     if (FFd < 0)
         throw Exception(QStringLiteral("Не удалось открыть файл ") + fileName + QStringLiteral(" для записи: ")
@@ -391,40 +400,36 @@ void DbfWriter::encodeValue(const DbfTable::Column &c, const Variant &v, char *p
     }
 }
 
-void DbfWriter::UpdateFields(quint32 recNo, const std::vector<std::pair<int, Variant>> &changed)
+void DbfWriter::UpdateFields(quint32 recNo, std::span<const std::pair<int, Variant>> changed)
 {
     if (recNo == 0 || recNo > FHeader.RecordCount)
         Refresh();
     if (recNo == 0 || recNo > FHeader.RecordCount)
         throw Exception(QStringLiteral("Нет записи %1 в таблице %2").arg(recNo).arg(FFileName));
-    // every value is encoded (and refused) before anything is written
-    std::vector<std::pair<const DbfTable::Column *, QByteArray>> parts;
+    // Every value is encoded (and refused) before anything is written, each into its own place
+    // of a record-sized buffer; only those places are written.
+    QVarLengthArray<char, 1024> rec(FHeader.RecordLength);
+    std::memset(rec.data(), ' ', size_t(rec.size()));
+    QVarLengthArray<const DbfTable::Column *, 16> cols;
     std::vector<std::pair<int, QByteArray>> memos;
     for (const auto &[index, value] : changed) {
-        int k = -1;
-        for (const DbfTable::Column &c : FHeader.Columns) {
-            if (c.FieldType == ftUnknown)
-                continue;
-            if (++k == index) {
-                QByteArray bytes(c.Length, ' ');
-                encodeValue(c, value, bytes.data(), memos);
-                parts.emplace_back(&c, bytes);
-                break;
-            }
-        }
+        if (index < 0 || size_t(index) >= FReadable.size())
+            continue;
+        const DbfTable::Column &c = FHeader.Columns[size_t(FReadable[size_t(index)])];
+        char *at = rec.data() + 1 + c.Offset;
+        std::memset(at, ' ', size_t(c.Length));
+        encodeValue(c, value, at, memos);
+        cols.push_back(&c);
     }
     dropProductionIndex();
     if (!memos.empty()) {
-        QByteArray rec(FHeader.RecordLength, ' ');
-        for (const auto &[c, bytes] : parts)
-            std::memcpy(rec.data() + 1 + c->Offset, bytes.constData(), size_t(bytes.size()));
-        writeMemos(rec, memos);
-        for (auto &[c, bytes] : parts)
-            bytes = rec.mid(1 + c->Offset, c->Length);
+        QByteArray whole(rec.constData(), rec.size());
+        writeMemos(whole, memos);
+        std::memcpy(rec.data(), whole.constData(), size_t(rec.size()));
     }
     const qint64 base = FHeader.HeaderLength + qint64(recNo - 1) * FHeader.RecordLength + 1;
-    for (const auto &[c, bytes] : parts)
-        writeAt(base + c->Offset, bytes);
+    for (const DbfTable::Column *c : cols)
+        WriteFd(FFd, base + c->Offset, rec.constData() + 1 + c->Offset, c->Length, FFileName);
 }
 
 void DbfWriter::writeMemos(QByteArray &record, const std::vector<std::pair<int, QByteArray>> &memos)

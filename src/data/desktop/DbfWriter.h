@@ -26,6 +26,7 @@
 
 #include <QString>
 #include <functional>
+#include <span>
 #include <vector>
 
 class DataSet;
@@ -76,7 +77,11 @@ public:
     void Update(quint32 recNo, const std::vector<Variant> &values);
     void SetDeleted(quint32 recNo, bool deleted);
     // Writes only the given values (by column index among the readable columns) of a record.
-    void UpdateFields(quint32 recNo, const std::vector<std::pair<int, Variant>> &changed);
+    void UpdateFields(quint32 recNo, std::span<const std::pair<int, Variant>> changed);
+    void UpdateFields(quint32 recNo, const std::vector<std::pair<int, Variant>> &changed)
+    {
+        UpdateFields(recNo, std::span<const std::pair<int, Variant>>(changed));
+    }
     // Appends kept in memory and written at once by FinishBulk (whole-table writes).
     void AppendBulk(const std::vector<Variant> &values);
     void FinishBulk();
@@ -104,6 +109,7 @@ private:
     int FFd = -1;
     int FMemoFd = -1;
     DbfTable::Header FHeader;
+    std::vector<int> FReadable; // the header's index of each readable column, by field index
     bool FIndexChecked = false;
     QByteArray FBulk;
     quint32 FBulkCount = 0;

@@ -204,6 +204,7 @@ RowStorePtr TTable::InternalOpen()
 
 void TTable::InternalClose()
 {
+    FChangedElsewhere = false;
     FWriter.reset();
     FLockCount = 0;
     FRecNos.clear();
@@ -238,6 +239,13 @@ void TTable::stampOpen(int fd)
     FStamp = ::fstat(fd, &st) == 0 ? StampOf(st) : std::array<qint64, 4>{-1, 0, 0, 0};
 }
 
+void TTable::checkStampBeforeWrite(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || StampOf(st) != FStamp)
+        FChangedElsewhere = true;
+}
+
 DbfWriter &TTable::writer()
 {
     if (!FWriter)
@@ -245,7 +253,8 @@ DbfWriter &TTable::writer()
     return *FWriter;
 }
 
-void TTable::writeLocked(const std::function<void()> &write)
+template <class Write>
+void TTable::writeLocked(Write &&write)
 {
     if (FLockCount > 0) {
         write();
@@ -338,6 +347,7 @@ void TTable::InternalPost(EditRecord &values, bool inserting)
         return;
     }
     writeLocked([&] {
+        checkStampBeforeWrite(writer().Handle());
         if (inserting) {
             const quint32 recNo = writer().Append(values.values());
             const quint64 id = Store()->NextId;
@@ -353,12 +363,13 @@ void TTable::InternalPost(EditRecord &values, bool inserting)
             // not set while editing is the stored one
             QVarLengthArray<int, 32> set(values.held().begin(), values.held().end());
             std::sort(set.begin(), set.end());
-            std::vector<std::pair<int, Variant>> changed;
+            QVarLengthArray<std::pair<int, Variant>, 8> changed;
             for (int i : set)
                 if (Variant v = values.at(i); !row.Values.identicalAt(i, v))
                     changed.emplace_back(i, std::move(v));
-            if (!changed.empty())
-                writer().UpdateFields(row.Id <= FRecNos.size() ? FRecNos[size_t(row.Id - 1)] : 0, changed);
+            if (!changed.isEmpty())
+                writer().UpdateFields(row.Id <= FRecNos.size() ? FRecNos[size_t(row.Id - 1)] : 0,
+                                      std::span<const std::pair<int, Variant>>(changed.constData(), size_t(changed.size())));
         }
         // Still under the lock: no other writer can come between the write and the stamp. The
         // descriptor's file, not the path's: a table replaced meanwhile still shows as changed.
@@ -376,6 +387,7 @@ void TTable::InternalDelete(const DataRow &row)
         rewriteParadox(&row, nullptr, true);
     } else {
         writeLocked([&] {
+            checkStampBeforeWrite(writer().Handle());
             writer().SetDeleted(row.Id <= FRecNos.size() ? FRecNos[size_t(row.Id - 1)] : 0, true);
             stampOpen(writer().Handle());
         });
@@ -414,7 +426,7 @@ bool TTable::RefreshIfChanged()
     if (!Active() || State() != dsBrowse)
         return false;
     const std::array<qint64, 4> now = FileStamp(FOpenPath);
-    if (now == FStamp)
+    if (now == FStamp && !FChangedElsewhere)
         return false;
     const int recNo = RecNo();
     StoreGrab tmp;
@@ -444,6 +456,7 @@ bool TTable::RefreshIfChanged()
     FRecNos = std::move(recNos);
     StoreChanged();
     stamp();
+    FChangedElsewhere = false;
     if (recNo > 0 && RecordCount() > 0)
         SetRecNo(std::min(recNo, RecordCount()));
     return true;

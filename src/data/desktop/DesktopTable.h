@@ -211,7 +211,12 @@ private:
     void stamp();
     // The stamp of the file behind a descriptor (taken under the lock, right after a write).
     void stampOpen(int fd);
-    void writeLocked(const std::function<void()> &write);
+    // Set when, before a write of ours, the file no longer had the stamp: another program changed
+    // it since, and the next refresh reads it again although our write stamps the file anew.
+    bool FChangedElsewhere = false;
+    void checkStampBeforeWrite(int fd);
+    template <class Write>
+    void writeLocked(Write &&write);
     void rewriteParadox(const DataRow *changed, const std::vector<Variant> *values, bool deleting);
     DbfWriter &writer();
 };
