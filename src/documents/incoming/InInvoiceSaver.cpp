@@ -164,24 +164,9 @@ QString InInvoiceSaver::Check(fb::Database *db)
     bool negative = false;
     QString refusal;
     FieldsByName f(t);   // each field looked up once for all rows
-    // A row made from an outgoing row has its goods and the lot of that row read by one
-    // statement; any other row's goods are asked once per goods item.
-    const QString rowReadSQL = QStringLiteral(
-        "select (select g.id from goods g where g.id = :goods), (select r.id_cards from out_invoices_rows o join "
-        "in_invoices_rows r on r.id = o.id_in_invoices_rows where o.id = :out_row) from rdb$database");
     for (t.First(); refusal.isEmpty() && !t.Eof(); t.Next()) {
         const qint64 goods = f("ID_GOODS")->AsLargeInt();
-        const qint64 outRow = f("ID_OUT_INVOICES_ROWS")->AsLargeInt();
-        qint64 sourceLot = 0;
-        bool goodsFound = false;
-        if (goods && outRow) {
-            const std::vector<Variant> read = reads.Row(rowReadSQL, {goods, outRow});
-            goodsFound = !read.empty() && !read[0].isNullOrEmpty();
-            sourceLot = goodsFound && !read[1].isNullOrEmpty() ? read[1].toInt64() : 0;
-        } else if (goods) {
-            goodsFound = !missing("goods", goods);
-        }
-        if (!goodsFound) {
+        if (!goods || missing("goods", goods)) {
             // A saved row whose goods left the goods book since it was chosen.
             refusal = QStringLiteral("Не найден товар в справочнике с кодом ID = ") + QString::number(goods);
             break;
@@ -191,6 +176,14 @@ QString InInvoiceSaver::Check(fb::Database *db)
             // The window shows this row selected.
             selected = f("IDPRIMARY")->AsLargeInt();
             break;
+        }
+        const qint64 outRow = f("ID_OUT_INVOICES_ROWS")->AsLargeInt();
+        qint64 sourceLot = 0;
+        if (outRow) {
+            const Variant v = reads.Value(QStringLiteral("select r.id_cards from out_invoices_rows o join "
+                                                         "in_invoices_rows r on r.id = o.id_in_invoices_rows where o.id = :id"),
+                                          {outRow});
+            sourceLot = v.isNullOrEmpty() ? 0 : v.toInt64();
         }
         const qint64 lot = f("ID_CARDS")->AsLargeInt();
         if (isReturn || isTransfer ? (sourceLot != 0 && lot != sourceLot) : (sourceLot != 0 && lot == sourceLot))
