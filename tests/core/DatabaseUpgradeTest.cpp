@@ -362,8 +362,9 @@ TEST_F(core_ScripterDb, StopsAtTheFirstFailureAndLeavesTheWorkToTheCaller)
 }
 
 // The program's own scripts: a database of the version before them, whose stock balance
-// procedures still have other bodies and which lacks the row balances procedure, ends at the
-// program's version with the metadata (rights included) of a fresh database.
+// procedures still have other bodies and which lacks the row balances and the registered price
+// value procedures, ends at the program's version with the metadata (rights included) of a
+// fresh database.
 TEST_F(core_Upgrade, TheProgramsScriptsBringAnOlderDatabaseToTheFreshMetadata)
 {
     const std::vector<TUpdateScript> own = ResourceUpdateScripts();
@@ -388,7 +389,8 @@ TEST_F(core_Upgrade, TheProgramsScriptsBringAnOlderDatabaseToTheFreshMetadata)
             "  BARCODELIKE varchar(50) default null)\n"
             "returns (BALANCE bigint, BALANCE_DNMR integer) as begin suspend; end^\n"
             "SET TERM ; ^\n"
-            "drop procedure GET_ROW_BALANCES;\n"));
+            "drop procedure GET_ROW_BALANCES;\n"
+            "drop procedure GET_REGISTRY_PRICE_VALUE;\n"));
     }
     setVersion(QStringLiteral("721"));
     FPort->PushAnswer(1);

@@ -72,6 +72,73 @@ TEST_F(registers_RegistryPrices, PriceLookupByAlgorithm)
               QStringLiteral("99"));
 }
 
+// The price-only procedure gives the full look-up's PRICE for every setting and argument: each
+// algorithm (and one unknown), vital drugs only or all, registrations, barcodes, GTINs, blanks,
+// dates before, between and after the rows, the empty date and Null, a row without a price and
+// one without a start date.
+TEST_F(registers_RegistryPrices, PriceValueIsTheFullLookUpsPrice)
+{
+    const qint64 prod = Producer(QStringLiteral("Фарм"), N());
+    const qint64 other = Producer(QStringLiteral("Другой"), N());
+    const qint64 goods = Goods(QStringLiteral("Лек"));
+    const qint64 oldG = Row(QStringLiteral("111"), QStringLiteral("2024-01-01"), QStringLiteral("10"));
+    const qint64 newG = Row(QStringLiteral("111"), QStringLiteral("2024-06-01"), QStringLiteral("12"));
+    Row(QStringLiteral("111"), QStringLiteral("2025-01-01"), QStringLiteral("99"));
+    for (const qint64 r : {oldG, newG})
+        Exec(QStringLiteral("insert into registry_prices_reg (id_registry_prices, id_goods, id_producers) values (:r, :g, :p)"),
+             {V(r), V(goods), V(prod)});
+    Row(QStringLiteral("4600000000001"), QStringLiteral("2024-02-01"), QStringLiteral("20"));
+    const qint64 noPrice = Row(QStringLiteral("4600000000002"), QStringLiteral("2024-02-01"), QStringLiteral("1"));
+    Exec(QStringLiteral("update registry_prices set price = null where id = :id"), {V(noPrice)});
+    const qint64 noStart = Row(QStringLiteral("4600000000003"), QStringLiteral("2024-02-01"), QStringLiteral("30"));
+    Exec(QStringLiteral("update registry_prices set date_start = null where id = :id"), {V(noStart)});
+    Exec(QStringLiteral("insert into registry_prices_reg (id_registry_prices, id_goods, id_producers) values (:r, :g, :p)"),
+         {V(noPrice), V(goods), V(other)});
+
+    struct Args
+    {
+        Variant G, P, B, Gtin;
+    };
+    const Args args[] = {
+        {V(goods), V(prod), S("4600000000001"), N()}, {V(goods), V(prod), S("999"), N()},
+        {V(goods), N(), N(), N()},                    {N(), N(), S("  "), S("04600000000001")},
+        {N(), N(), N(), S("14600000000002")},         {V(goods), V(other), S("4600000000002"), N()},
+        {N(), N(), S("4600000000003"), N()},          {V(goods), V(prod), S("111"), S("0111")},
+        {N(), N(), N(), N()},
+    };
+    const Variant dates[] = {S("2023-12-31"), S("2024-03-01"), S("2024-12-31"), S("1899-12-30"), N()};
+    const QString full = QStringLiteral(
+        "select price from get_registry_price(:g, :p, :b, :gtin, cast(:d as timestamp), :live)");
+    const QString value = QStringLiteral(
+        "select price from get_registry_price_value(:g, :p, :b, :gtin, cast(:d as timestamp), :live)");
+    int found = 0;
+    for (const Variant alg : {V(0), V(1), V(2), V(3), V(4), V(5), N()})
+        for (const int liveOnly : {0, 1}) {
+            SetDbVar(QStringLiteral("registrypricesalgorithm"), alg);
+            SetDbVar(QStringLiteral("checkreestronlyforliveneed"), V(liveOnly));
+            for (const Args &a : args)
+                for (const Variant &d : dates)
+                    for (const int live : {0, 1}) {
+                        SCOPED_TRACE(QStringLiteral("alg %1 liveOnly %2 live %3 date %4 goods %5 barcode %6 gtin %7")
+                                         .arg(alg.toString())
+                                         .arg(liveOnly)
+                                         .arg(live)
+                                         .arg(d.toString(), a.G.toString(), a.B.toString(), a.Gtin.toString())
+                                         .toStdString());
+                        const fb::VarArr p = {a.G, a.P, a.B, a.Gtin, d, V(live)};
+                        const QStringList expected = Rows(full, p);
+                        EXPECT_EQ(Rows(value, p), expected);
+                        if (expected != QStringList{QStringLiteral("0")})
+                            ++found;
+                    }
+        }
+    // The table reaches found rows, the row without a price among them.
+    EXPECT_GT(found, 100);
+    SetDbVar(QStringLiteral("registrypricesalgorithm"), V(2));
+    SetDbVar(QStringLiteral("checkreestronlyforliveneed"), V(0));
+    EXPECT_EQ(Rows(value, {N(), N(), S("4600000000002"), N(), S("2024-12-31"), V(0)}), QStringList{QStringLiteral("null")});
+}
+
 TEST_F(registers_RegistryPrices, RegistrationAddsOnceAndCrossesProducers)
 {
     const qint64 country = Id(QStringLiteral("insert into countries (name) values ('Россия') returning id"));

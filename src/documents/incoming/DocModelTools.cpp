@@ -195,11 +195,12 @@ const QString &RowBalancesSQL()
 
 RowBalances ReadRowBalances(fb::Statement &q)
 {
-    auto rat = [&](const char *n, const char *d) {
-        const Variant nv = q.Value(QLatin1String(n)), dv = q.Value(QLatin1String(d));
+    // By position, in the order RowBalancesSQL selects them (read for every row shown).
+    auto rat = [&](int n, int d) {
+        const Variant nv = q.Value(n), dv = q.Value(d);
         return MakeRational(nv.isNullOrEmpty() ? 0 : nv.toInt64(), dv.isNullOrEmpty() || dv.toInt() <= 0 ? 1 : dv.toInt());
     };
-    return {rat("BALANCE", "BALANCE_DNMR"), rat("BALANCE1", "BALANCE_DNMR1"), rat("BALANCE2", "BALANCE_DNMR2")};
+    return {rat(0, 1), rat(2, 3), rat(4, 5)};
 }
 
 QString BalancesText(TRational a, TRational b, TRational c)

@@ -82,7 +82,8 @@ struct RowBalances
 {
     TRational Goods, Storage, Lot;
 };
-// The three balances of the executed statement's row (empty values: 0, a denominator below 1: 1).
+// The three balances of the row of an executed RowBalancesSQL statement (empty values: 0, a
+// denominator below 1: 1).
 RowBalances ReadRowBalances(fb::Statement &q);
 // Three quantities as the balance columns show them: "a / b / c".
 QString BalancesText(TRational a, TRational b, TRational c);

@@ -117,8 +117,9 @@ void InInvoiceDocument::SetRecordPriceRegistry(const QString &BarCode, const QSt
             return;
         }
     }
-    // Only the price is read: the procedure's other columns are long texts.
-    fb::Statement *q = FPrepared->Get(QStringLiteral("select price from Get_Registry_price(:ID_GOODS,:ID_PRODUCERS,:BARCODE,:GTIN,:DT,:ISLIVENEED)"));
+    // The price alone, without the register row's long texts.
+    fb::Statement *q = FPrepared->Get(
+        QStringLiteral("select price from get_registry_price_value(:ID_GOODS,:ID_PRODUCERS,:BARCODE,:GTIN,:DT,:ISLIVENEED)"));
     q->SetParam(QStringLiteral("ID_GOODS"), idOrNull(ID_GOODS));
     q->SetParam(QStringLiteral("ID_PRODUCERS"), idOrNull(ID_PRODUCERS));
     q->SetParam(QStringLiteral("BARCODE"), textOrNull(BarCode));

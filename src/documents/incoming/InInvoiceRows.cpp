@@ -436,9 +436,12 @@ void InInvoiceDocument::TaThisID_CARDSChange(Field &)
     // While opening, the lot's own barcode replaces whatever this would find.
     if (FIsOpening)
         return;
+    // Without a producer the book has no barcode for the row (its look-up compares the
+    // producer): a new row gets its lot before its producer.
     if (fld(QStringLiteral("ID_CARDS"))->IsNull()
         || !fld(QStringLiteral("BarCode"))->AsString().isEmpty()
-        || fld(QStringLiteral("ID_GOODS"))->IsNull() || !FDM->Ini()->GenBarcodeWithBPList())
+        || fld(QStringLiteral("ID_GOODS"))->IsNull() || fld(QStringLiteral("ID_PRODUCERS"))->AsLargeInt() == 0
+        || !FDM->Ini()->GenBarcodeWithBPList())
         return;
     const Variant bc = cachedValue(
         QStringLiteral("select first 1 barcode from producers_barcodes where id_goods = :id_goods and id_producers = :id_producers"),

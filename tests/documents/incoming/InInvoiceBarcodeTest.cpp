@@ -354,6 +354,40 @@ TEST_F(incoming_Barcodes, BarcodesComeUpFromTheProducerBook)
     EXPECT_EQ(Doc().TaThis.RecNo(), 3) << "the row stays";
 }
 
+// Choosing a lot for a row without a barcode brings the producer book's barcode of the row's
+// goods and producer when the setting says so; a row without a producer takes none (not even
+// one recorded without a producer), and a row's own barcode stays.
+TEST_F(incoming_Barcodes, ALotBringsTheBarcodeOfTheRowsGoodsAndProducer)
+{
+    const qint64 pr = Id("insert into producers (name) values ('Завод') returning id");
+    Exec("insert into producers_barcodes (id_goods, id_producers, barcode) values (:g, :p, '4600000000017')", {G1, pr});
+    Exec("insert into producers_barcodes (id_goods, id_producers, barcode) values (:g, null, '4600000000024')", {G2});
+    struct Case
+    {
+        const char *setting;
+        qint64 goods;
+        bool producer;
+        const char *own, *expected;
+    };
+    const Case cases[] = {
+        {"1", G1, true, "", "4600000000017"}, {"1", G1, false, "", ""},
+        {"1", G2, false, "", ""},             {"1", G1, true, "4601234567890", "4601234567890"},
+        {"0", G1, true, "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.setting << " goods " << c.goods << " producer " << c.producer << " own " << c.own);
+        Setting("GenBarcodeWithBPList", QString::fromLatin1(c.setting));
+        NewDocument();
+        AddRow(c.goods, "1", c.own);
+        Doc().TaThis.Edit();
+        if (c.producer)
+            F("ID_PRODUCERS")->SetAsLargeInt(pr);
+        F("ID_CARDS")->SetAsLargeInt(Lot(c.goods));
+        Doc().TaThis.Post();
+        EXPECT_EQ(F("BarCode")->AsString(), QString::fromLatin1(c.expected));
+    }
+}
+
 class incoming_Returns : public incoming_Barcodes
 {
 };

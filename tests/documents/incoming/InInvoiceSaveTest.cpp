@@ -240,6 +240,57 @@ TEST_F(incoming_Save, ChecksRefuseAndStoreNothing)
     }
 }
 
+// A row made from an outgoing row is checked against that row's lot: a transfer or a return
+// must stay on it, a purchase must not take it; the goods must still exist. One table over the
+// reason, the row's lot and the goods, each case on a new document.
+TEST_F(incoming_Save, RowsFromOutgoingRowsAreCheckedAgainstTheirSourceLots)
+{
+    const qint64 r03 = Id("insert into doc_reasons (code, name, invoice_type, is_out) values ('03', 'Перемещение', 1, 1) "
+                          "returning id");
+    const qint64 source = Lot(G1), other = Lot(G1);
+    const qint64 inRow = Row(Invoice(), G1, 5, 10, 10, source);
+    const qint64 out = Id("insert into out_invoices (number_doc, date_doc, id_storage, id_orgs, id_doc_reasons, doc_status) "
+                          "values (5, :d, :s, :o, :r, 1) returning id",
+                          {Variant::fromDateTime(Today()), S1, P1, r03});
+    const qint64 outRow = Id("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, price, nds) "
+                             "values (:o, :r, :g, 1, 10, 10) returning id",
+                             {out, inRow, G1});
+    const QString secondary = QStringLiteral("Неверные номера карточек во вторичном приходе: они должны повторять номера "
+                                             "карт, с которых они сгенерированы");
+    const QString primary = QStringLiteral("Неверные номера карточек в первичном приходе: повторяют номера карт, с которых "
+                                           "они сгенерированы");
+    struct Case
+    {
+        const char *name;
+        qint64 reason, lot, goods, outRow;
+        QString message;   // empty: saved
+    };
+    const Case cases[] = {
+        {"transfer on the source lot", r03, source, G1, outRow, QString()},
+        {"transfer on another lot", r03, other, G1, outRow, secondary},
+        {"return on another lot", R02, other, G1, outRow, secondary},
+        {"purchase on the source lot", R01, source, G1, outRow, primary},
+        {"purchase on another lot", R01, other, G1, outRow, QString()},
+        {"transfer from a vanished outgoing row", r03, other, G1, outRow + 1000, QString()},
+        {"vanished goods", r03, source, 987654321, outRow, QStringLiteral("Не найден товар в справочнике с кодом ID = 987654321")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.reset();
+        NewDocument();
+        Doc().SetIDDocReason(c.reason);
+        AddRow(G1, "1", "10");
+        Doc().TaThis.Edit();
+        F("ID_GOODS")->SetAsLargeInt(c.goods);
+        F("ID_CARDS")->SetAsLargeInt(c.lot);
+        F("ID_OUT_INVOICES_ROWS")->SetAsLargeInt(c.outRow);
+        Doc().TaThis.Post();
+        const bool saved = InInvoiceSaver(Doc()).Save();
+        EXPECT_EQ(saved, c.message.isEmpty());
+        EXPECT_EQ(Doc().MSGResult, c.message);
+    }
+}
+
 TEST_F(incoming_Save, RemovingAllRowsDeletesTheDocumentAndItsOwnLotsOnly)
 {
     NewDocument();
