@@ -362,7 +362,8 @@ TEST_F(core_ScripterDb, StopsAtTheFirstFailureAndLeavesTheWorkToTheCaller)
 }
 
 // The program's own scripts: a database of the version before them, whose stock balance
-// procedures still have other bodies and which lacks the row balances procedure, ends at the
+// procedures and sheet generation still have other bodies, which lacks the row balances
+// procedure and whose sheet rows have the single-column barcode and lot indexes, ends at the
 // program's version with the metadata (rights included) of a fresh database.
 TEST_F(core_Upgrade, TheProgramsScriptsBringAnOlderDatabaseToTheFreshMetadata)
 {
@@ -387,8 +388,13 @@ TEST_F(core_Upgrade, TheProgramsScriptsBringAnOlderDatabaseToTheFreshMetadata)
             "  BARCODE varchar(50) default null, CARDLIKE varchar(50) default null, SERIALIKE varchar(100) default null,\n"
             "  BARCODELIKE varchar(50) default null)\n"
             "returns (BALANCE bigint, BALANCE_DNMR integer) as begin suspend; end^\n"
+            "alter procedure GENERATE_INVENTORY_ROWS (ID_INVENTORIES bigint) as begin exit; end^\n"
             "SET TERM ; ^\n"
-            "drop procedure GET_ROW_BALANCES;\n"));
+            "drop procedure GET_ROW_BALANCES;\n"
+            "drop index IDX_INV_ROWS_SHEET_CARD;\n"
+            "drop index IDX_INV_ROWS_SHEET_BARCODE;\n"
+            "create index IDX_INVENTORIES_ROWS_CARDS on INVENTORIES_ROWS (ID_CARDS);\n"
+            "create index IDX_INVENTORIES_ROWS_BARCODE on INVENTORIES_ROWS (BARCODE);\n"));
     }
     setVersion(QStringLiteral("721"));
     FPort->PushAnswer(1);
