@@ -1,8 +1,8 @@
 // Inventory sheets of a storage with 100,000 lots (1,000 incoming invoices of 100 lots, a
 // tenth partly sold, 5 % sold out), through the sheet model against the bare SQL in the same
 // run: creating a sheet against the bare select of the same lots with their register
-// balances; creating one at a date against the bare select of get_balances(lot, date) over
-// them; loading a sheet into its two tables against the bare select of its rows. Processor
+// balances; creating one at a date against the same select with get_balances(lot, date) in
+// place of the register (the balances alone are timed beside it); loading a sheet into its two tables against the bare select of its rows. Processor
 // time, best of three each, with the row counts beside. Target: within 2 x each. Outside the
 // timing it checks what was stored and loaded: every created sheet's rows against the lots the
 // bare selects give, and the loaded rows table against the sheet's statement that counts each
@@ -125,7 +125,18 @@ int main(int argc, char **argv)
         "  left join goods g on g.id = r.id_goods left join cards c on c.id = r.id_cards\n"
         "  left join producers p on p.id = c.id_producers left join countries cn on cn.id = p.id_countries\n"
         "where h.id_storage = :s and b.balance <> 0");
+    // The lots' columns a sheet copies, with their balances at the date.
     const QString bareAtDate = QStringLiteral(
+        "select r.id, r.id_cards, r.id_goods, g.code, g.name, g.units, g.box_type, c.seria, c.shelf_life, c.barcode, r.place_cap,\n"
+        "  r.price_out, r.nds_out, r.price, r.nds, h.date_doc, h.number_doc, c.id_producers, p.name, p.id_countries, cn.name,\n"
+        "  r.quantity, r.quantity_dnmr, b.balance, b.balance_dnmr\n"
+        "from in_invoices h join in_invoices_rows r on r.id_in_invoices = h.id\n"
+        "  left join get_balances(r.id, :d) b on 1 = 1\n"
+        "  left join goods g on g.id = r.id_goods left join cards c on c.id = r.id_cards\n"
+        "  left join producers p on p.id = c.id_producers left join countries cn on cn.id = p.id_countries\n"
+        "where h.id_storage = :s and h.date_doc <= :d2 and b.balance <> 0");
+    // The balances at the date alone, without the columns a sheet copies.
+    const QString balancesAtDate = QStringLiteral(
         "select r.id, b.balance, b.balance_dnmr\n"
         "from in_invoices h join in_invoices_rows r on r.id_in_invoices = h.id\n"
         "  left join get_balances(r.id, :d) b on 1 = 1\n"
@@ -165,14 +176,24 @@ int main(int argc, char **argv)
         last = sheet.Create(p);
         return rowsOf(last);
     }, [&] { return fetchAll(db, bareAtDate, {Variant::fromDateTime(at), Variant(storage), Variant::fromDateTime(at)}); });
-    check("rows of the sheet at a date",
-          digestOf(db, QStringLiteral("select id_in_invoices_rows, balance, balance_dnmr from inventories_rows where id_inventories = :id "
-                                      "order by id"),
-                   {Variant(last)}),
-          digestOf(db, QStringLiteral("select r.id, b.balance, coalesce(nullif(b.balance_dnmr, 0), 1)\n"
-                                      "from in_invoices h join in_invoices_rows r on r.id_in_invoices = h.id\n"
-                                      "  left join get_balances(r.id, :d) b on 1 = 1\n"
-                                      "where h.id_storage = :s and h.date_doc <= :d2 and b.balance <> 0 order by r.id"),
+    {
+        QElapsedTimer alone;
+        alone.start();
+        const int n = fetchAll(db, balancesAtDate, {Variant::fromDateTime(at), Variant(storage), Variant::fromDateTime(at)});
+        std::printf("the balances at the date alone fetched bare: %.3f s wall (rows %d)\n", seconds(alone), n);
+    }
+    // Every stored column against the lots at the date in lot order.
+    check("rows of the sheet at a date", digestOf(db, storedRows, {Variant(last)}),
+          digestOf(db, QStringLiteral(
+                           "select r.id, r.id_cards, r.id_goods, g.code, g.name, g.units, g.box_type, c.seria, c.shelf_life, c.barcode,\n"
+                           "  r.place_cap, r.price_out, r.nds_out, r.price, r.nds, h.date_doc, h.number_doc, c.id_producers, p.name,\n"
+                           "  p.id_countries, cn.name, r.quantity, r.quantity_dnmr, b.balance, coalesce(nullif(b.balance_dnmr, 0), 1),\n"
+                           "  null, null\n"
+                           "from in_invoices h join in_invoices_rows r on r.id_in_invoices = h.id\n"
+                           "  left join get_balances(r.id, :d) b on 1 = 1\n"
+                           "  left join goods g on g.id = r.id_goods left join cards c on c.id = r.id_cards\n"
+                           "  left join producers p on p.id = c.id_producers left join countries cn on cn.id = p.id_countries\n"
+                           "where h.id_storage = :s and h.date_doc <= :d2 and b.balance <> 0 order by r.id"),
                    {Variant::fromDateTime(at), Variant(storage), Variant::fromDateTime(at)}));
     BestOfThree("load a sheet into its tables", 2.0, [&] {
         sheet.Load(current);

@@ -13,9 +13,10 @@
 
 namespace {
 
+// Through the sheet's barcode index, the rows found sorted (see the scan's look-ups).
 const QString kBarcodeRows = QStringLiteral(
     "select r.id, r.id_goods, r.balance, r.balance_dnmr, r.balance_real, r.balance_real_dnmr from inventories_rows r\n"
-    "where r.id_inventories = :sheet and r.barcode = :barcode order by r.id");
+    "where r.id_inventories = :sheet and r.barcode = :barcode order by r.id + 0");
 const QString kSetCount = QStringLiteral(
     "update inventories_rows set balance_real = :n, balance_real_dnmr = :d where id = :id");
 const QString kInsertCounted = QStringLiteral(

@@ -29,14 +29,17 @@ const QString kAddUnit = QStringLiteral(
     "  r.balance_real_dnmr = (select nullif(d.result_dnmr, 1) from get_rational_diff(r.balance_real, r.balance_real_dnmr, 1, 1) d)\n"
     "where r.id = :id");
 
+// The row look-ups of a scan go through the sheet's barcode or lot index and sort the few rows
+// found: ordered by "r.id" alone the optimizer walks the whole primary key, every row of every
+// sheet ever made, to skip the sort.
 const QString kRowsByBarcode = QStringLiteral(
-    "select r.id, r.id_cards from inventories_rows r where r.id_inventories = :sheet and r.barcode = :barcode order by r.id");
+    "select r.id, r.id_cards from inventories_rows r where r.id_inventories = :sheet and r.barcode = :barcode order by r.id + 0");
 const QString kRowsByLot = QStringLiteral(
-    "select r.id, r.id_cards from inventories_rows r where r.id_inventories = :sheet and r.id_cards = :lot order by r.id");
+    "select r.id, r.id_cards from inventories_rows r where r.id_inventories = :sheet and r.id_cards = :lot order by r.id + 0");
 // The rows of a lot from a row on, in the lot index's order, with their room.
 const QString kLotRowsFrom = QStringLiteral(
     "select r.id, r.balance, r.balance_dnmr, r.balance_real, r.balance_real_dnmr from inventories_rows r\n"
-    "where r.id_inventories = :sheet and r.id_cards = :lot and r.id >= :from order by r.id");
+    "where r.id_inventories = :sheet and r.id_cards = :lot and r.id + 0 >= :from order by r.id + 0");
 const QString kMarksCount = QStringLiteral("select count(*) from inventories_marks m where m.id_inventories_rows = :id");
 
 // A row from the producers' barcode register: goods, producer and its country, the counted

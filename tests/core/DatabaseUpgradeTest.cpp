@@ -362,8 +362,9 @@ TEST_F(core_ScripterDb, StopsAtTheFirstFailureAndLeavesTheWorkToTheCaller)
 }
 
 // The program's own scripts: a database of the version before them, whose stock balance
-// procedures still have other bodies and which lacks the row balances and the registered price
-// value procedures, ends at the program's version with the metadata (rights included) of a
+// procedures and sheet generation still have other bodies, which lacks the row balances and
+// the registered price value procedures and whose sheet rows have the single-column barcode
+// and lot indexes, ends at the program's version with the metadata (rights included) of a
 // fresh database.
 TEST_F(core_Upgrade, TheProgramsScriptsBringAnOlderDatabaseToTheFreshMetadata)
 {
@@ -388,9 +389,14 @@ TEST_F(core_Upgrade, TheProgramsScriptsBringAnOlderDatabaseToTheFreshMetadata)
             "  BARCODE varchar(50) default null, CARDLIKE varchar(50) default null, SERIALIKE varchar(100) default null,\n"
             "  BARCODELIKE varchar(50) default null)\n"
             "returns (BALANCE bigint, BALANCE_DNMR integer) as begin suspend; end^\n"
+            "alter procedure GENERATE_INVENTORY_ROWS (ID_INVENTORIES bigint) as begin exit; end^\n"
             "SET TERM ; ^\n"
             "drop procedure GET_ROW_BALANCES;\n"
-            "drop procedure GET_REGISTRY_PRICE_VALUE;\n"));
+            "drop procedure GET_REGISTRY_PRICE_VALUE;\n"
+            "drop index IDX_INV_ROWS_SHEET_CARD;\n"
+            "drop index IDX_INV_ROWS_SHEET_BARCODE;\n"
+            "create index IDX_INVENTORIES_ROWS_CARDS on INVENTORIES_ROWS (ID_CARDS);\n"
+            "create index IDX_INVENTORIES_ROWS_BARCODE on INVENTORIES_ROWS (BARCODE);\n"));
     }
     setVersion(QStringLiteral("721"));
     FPort->PushAnswer(1);

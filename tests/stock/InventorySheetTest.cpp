@@ -141,6 +141,69 @@ TEST_F(stock_Sheet, CreationOptionsChooseTheRows)
     }
 }
 
+// Every copied column of every row, in the order of the row IDs, against the lots' own select
+// (GET_BALANCES of the lot at the date, the register's balance without one) in lot order. A
+// second storage lot with other goods, prices, rates, invoice and a producer without a country
+// makes each copied column tell its source apart.
+TEST_F(stock_Sheet, RowsCopyEveryColumnOfTheirLotsInLotOrderWithOrWithoutADate)
+{
+    const qint64 goods = id(QStringLiteral("insert into goods (code, name, units, box_type) values ('G2', 'Цитрамон таб. №6', 'шт', 2) "
+                                           "returning id"));
+    const qint64 bare = id(QStringLiteral("insert into producers (name) values ('Без страны') returning id"));
+    const qint64 lot = receive(S, dt::EncodeDate(2024, 3, 3), 21, goods, 7, 3, QStringLiteral("B201"), bare);
+    exec(QStringLiteral("update in_invoices_rows set price = 12.34, price_out = 15.6, nds = 0, nds_out = 18, place_cap = null where id = :l"),
+         {Variant(lot)});
+    exec(QStringLiteral("update cards set barcode = '4600000000021', shelf_life = '2027-05-31' where id = "
+                        "(select id_cards from in_invoices_rows where id = :l)"),
+         {Variant(lot)});
+    sell(S, dt::EncodeDate(2024, 3, 4), lot, 1, 3);
+    updateRegister();
+
+    const QString stored = QStringLiteral(
+        "select id_in_invoices_rows, id_cards, id_goods, code_goods, name, units, box_type, seria, shelf_life, barcode, place_cap,\n"
+        "  price, nds, price_in, nds_in, date_doc, number_doc, id_producers, name_producer, id_countries, name_country,\n"
+        "  quantity_in, quantity_in_dnmr, balance, balance_dnmr, balance_real, balance_real_dnmr\n"
+        "from inventories_rows where id_inventories = :id order by id");
+    const QString lots = QStringLiteral(
+        "select r.id, r.id_cards, r.id_goods, g.code, g.name, g.units, g.box_type, c.seria, c.shelf_life, c.barcode, r.place_cap,\n"
+        "  r.price_out, r.nds_out, r.price, r.nds, h.date_doc, h.number_doc, c.id_producers, p.name, p.id_countries, cn.name,\n"
+        "  r.quantity, r.quantity_dnmr, b.balance, coalesce(nullif(b.balance_dnmr, 0), 1), null, null\n"
+        "from in_invoices h join in_invoices_rows r on r.id_in_invoices = h.id\n"
+        "  left join get_balances(r.id, :d) b on 1 = 1\n"
+        "  left join goods g on g.id = r.id_goods left join cards c on c.id = r.id_cards\n"
+        "  left join producers p on p.id = c.id_producers left join countries cn on cn.id = p.id_countries\n"
+        "where h.id_storage = :s and h.date_doc <= coalesce(:d2, h.date_doc) and b.balance <> 0 order by r.id");
+    const auto rowsOf = [&](const QString &sql, const fb::VarArr &params) {
+        MemDataSet rows;
+        uib::UIBReadQueryDB(&rows, sql, params, db());
+        QStringList out;
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            QStringList cells;
+            for (int i = 0; i < rows.FieldCount(); ++i)
+                cells << (rows.Fields(i)->IsNull() ? QStringLiteral("<null>") : rows.Fields(i)->AsString());
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    };
+    struct Case { const char *what; DateTime at; int rows; };
+    const std::vector<Case> cases = {
+        {"the register", 0, 3},
+        {"after the new lot's sale", dt::EncodeDate(2024, 3, 4), 4},
+        {"after every sale", dt::EncodeDate(2024, 3, 5), 3},
+        {"before the new lot came", dt::EncodeDate(2024, 3, 2), 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        InventoryParams p = paramsOf(S);
+        p.DateBalances = c.at;
+        const qint64 sheetId = create(p);
+        const Variant at = c.at == 0 ? Variant::null() : Variant::fromDateTime(c.at);
+        const QStringList want = rowsOf(lots, {at, Variant(S), at});
+        EXPECT_EQ(want.size(), c.rows);
+        EXPECT_EQ(rowsOf(stored, {Variant(sheetId)}), want);
+    }
+}
+
 TEST_F(stock_Sheet, AFailingGenerationLeavesNoHeader)
 {
     exec(QStringLiteral("create exception E_TEST_GENERATION 'generation fails'"));
