@@ -237,6 +237,104 @@ TEST_F(exchange_egais_cheque, HeadsAndBottlesOfAnyLengthMakeTheWholeText)
     }
 }
 
+// The rows of a receipt with their bottle codes, barcodes and volumes, and each bottle's line as
+// the general routines write it.
+struct BottleLine
+{
+    qint64 Goods;
+    QString Code, Barcode;
+    double Litres;
+};
+
+std::unique_ptr<MemDataSet> BottleRows(const QList<BottleLine> &lines)
+{
+    auto rows = std::make_unique<MemDataSet>();
+    rows->GetFieldDefs().Add(QStringLiteral("ID_GOODS"), ftLargeint);
+    rows->GetFieldDefs().Add(QStringLiteral("CENA"), ftFloat);
+    rows->GetFieldDefs().Add(QStringLiteral("BARCODE"), ftString, 50);
+    rows->GetFieldDefs().Add(QStringLiteral("MARKS_BARCODES"), ftMemo);
+    rows->GetFieldDefs().Add(QStringLiteral("LITRES"), ftFloat);
+    rows->CreateDataSet();
+    int n = 0;
+    for (const BottleLine &l : lines) {
+        rows->Append();
+        rows->FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(l.Goods);
+        rows->FieldByName(QStringLiteral("CENA"))->SetAsFloat(100 + n++);
+        rows->FieldByName(QStringLiteral("BARCODE"))->SetAsString(l.Barcode);
+        rows->FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(l.Code);
+        rows->FieldByName(QStringLiteral("LITRES"))->SetAsFloat(l.Litres);
+        rows->Post();
+    }
+    return rows;
+}
+
+// The bottles' lines of the cheque BuildEgaisCheque makes, without its head and end.
+QStringList BuiltBottles(TDM *dm, DataSet *rows)
+{
+    const TEgaisShop shop{QStringLiteral("77"), QStringLiteral("1"), QStringLiteral("А"), QStringLiteral("Б")};
+    QStringList lines = BuildEgaisCheque(dm, rows, false, QStringLiteral("K"), shop, 0, 1, QStringLiteral("1")).split(QStringLiteral("\r\n"));
+    return lines.mid(1, lines.size() - 2);
+}
+
+QString ExpectedBottle(const QString &code, const QString &barcode, double price, double litres)
+{
+    FormatSettings dot = GetFormatSettings();
+    dot.DecimalSeparator = QLatin1Char('.');
+    return QStringLiteral("<Bottle barcode=\"") + egais::Escaped(code.trimmed()) + QStringLiteral("\" ean=\"") +
+           egais::Escaped(BarcodeAdd13(barcode.trimmed())) + QStringLiteral("\" price=\"") + FormatFloat(QStringLiteral("0.00"), price, dot) +
+           QStringLiteral("\" volume=\"") + FormatFloat(QStringLiteral("0.0000"), litres, dot) + QStringLiteral("\"/>");
+}
+
+// Every code of 1 to 40 characters, plain and with each character XML escapes at each place,
+// between characters whose low byte is one of those (U+0122, U+8022) or that stand far above
+// them: the code comes out escaped exactly as the general routine escapes it.
+TEST_F(exchange_egais_cheque, CodesOfAnyLengthAreEscapedWhereverTheirCharactersStand)
+{
+    const char16_t filler[] = {u'2', u'N', u'\u0122', u'\u3C3C', u'\uFF1C', u'\u8022', u'x', u'\u0126'};
+    const char16_t special[] = {u'"', u'&', u'\'', u'<', u'>'};
+    QList<BottleLine> lines;
+    for (int length = 1; length <= 40; ++length) {
+        QString code(length, Qt::Uninitialized);
+        for (int i = 0; i < length; ++i)
+            code[i] = QChar(filler[(i * 5 + length) % std::size(filler)]);
+        code[0] = code[length - 1] = QLatin1Char('A'); // printable ends: nothing to trim
+        lines << BottleLine{Vodka, code, QStringLiteral("460123456789"), 0.5};
+        for (int at = 0; at < length; ++at)
+            for (const char16_t c : special) {
+                QString marked = code;
+                marked[at] = QChar(c);
+                lines << BottleLine{Vodka, marked, QStringLiteral("460123456789"), 0.5};
+            }
+    }
+    const auto rows = BottleRows(lines);
+    const QStringList got = BuiltBottles(FDM.get(), rows.get());
+    ASSERT_EQ(got.size(), lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(got[i], ExpectedBottle(lines[i].Code, lines[i].Barcode, 100 + i, 0.5)) << "row " << i;
+}
+
+// Neighbouring rows that share the barcode, the volume, both or neither, a row of other goods
+// between two of one barcode, barcodes equal once trimmed, 0 and -0 litres: every line is
+// written whole from its own row.
+TEST_F(exchange_egais_cheque, RowsSharingTheirNeighboursValuesAreWrittenFromTheirOwn)
+{
+    const QString b1 = QStringLiteral("460123456789"), b2 = QStringLiteral("4601234567890"), b3 = QStringLiteral("46012345678<");
+    const QList<BottleLine> lines = {
+        {Vodka, QStringLiteral("C1"), b1, 0.5},   {Vodka, QStringLiteral("C2"), b1, 0.5},  {Vodka, QStringLiteral("C3"), b1, 0.75},
+        {Vodka, QStringLiteral("C4"), b2, 0.75},  {Vodka, QStringLiteral("C5"), b2, 0.75}, {G1, QStringLiteral("C6"), b3, 1},
+        {Vodka, QStringLiteral("C7"), b2, 1},     {Vodka, QStringLiteral("C8"), b3, 1},    {Vodka, QStringLiteral("C9"), b3, 0},
+        {Vodka, QStringLiteral("C10"), b3, -0.0}, {Vodka, QStringLiteral("C11"), QStringLiteral(" ") + b3, -0.0},
+        {Vodka, QStringLiteral("C12"), b1, 0},    {Vodka, QStringLiteral("C13"), QStringLiteral("7"), 0.5},
+        {Vodka, QStringLiteral("C14"), b1, 0.5},
+    };
+    const auto rows = BottleRows(lines);
+    QStringList expected;
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].Goods == Vodka)
+            expected << ExpectedBottle(lines[i].Code, lines[i].Barcode, 100 + i, lines[i].Litres);
+    EXPECT_EQ(BuiltBottles(FDM.get(), rows.get()), expected);
+}
+
 TEST_F(exchange_egais_cheque, AnswersAndFailuresNeverRaise)
 {
     const auto rows = ReceiptRows({{Vodka}});

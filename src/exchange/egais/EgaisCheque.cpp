@@ -17,6 +17,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <bit>
 #include <iterator>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -167,21 +168,47 @@ private:
 };
 
 // Copies the value to To while looking for a character XML escaping changes ('"', '&', '\'',
-// '<', '>'): false, with part of the value copied, as soon as one turns up. A bottle's codes go
-// eight characters at a time where the processor allows.
+// '<', '>'): false, with part of the value copied, as soon as one turns up. Where the processor
+// allows, sixteen characters go at a time, looked at as bytes (a character above 0xFF narrows to
+// 0xFF or 0, neither of them one of those), and the last block of a value of eight characters or
+// more ends at its end, copying again some characters the block before copied.
 bool copyPlain(char16_t *to, QStringView value)
 {
-    const char16_t *p = value.utf16(), *end = p + value.size();
+    const char16_t *p = value.utf16(), *const end = p + value.size();
 #ifdef __SSE2__
-    const __m128i quote = _mm_set1_epi16('"'), amp = _mm_set1_epi16('&'), apos = _mm_set1_epi16('\''),
-                  lt = _mm_set1_epi16('<'), gt = _mm_set1_epi16('>');
-    for (; end - p >= 8; p += 8, to += 8) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), c);
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(c, quote), _mm_cmpeq_epi16(c, amp)),
-                                         _mm_or_si128(_mm_cmpeq_epi16(c, apos), _mm_or_si128(_mm_cmpeq_epi16(c, lt), _mm_cmpeq_epi16(c, gt))));
-        if (_mm_movemask_epi8(hit))
-            return false;
+    const auto load = [](const char16_t *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); };
+    const auto store = [](char16_t *at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(at), v); };
+    const __m128i quote = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&'), apos = _mm_set1_epi8('\''), lt = _mm_set1_epi8('<'),
+                  gt = _mm_set1_epi8('>');
+    const auto special = [&](__m128i a, __m128i b) {
+        const __m128i c = _mm_packus_epi16(a, b);
+        return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, quote), _mm_cmpeq_epi8(c, amp)),
+                                              _mm_or_si128(_mm_cmpeq_epi8(c, apos),
+                                                           _mm_or_si128(_mm_cmpeq_epi8(c, lt), _mm_cmpeq_epi8(c, gt))))) != 0;
+    };
+    const qsizetype n = value.size();
+    if (n >= 8) {
+        char16_t *const toEnd = to + n;
+        for (; end - p >= 16; p += 16, to += 16) {
+            const __m128i a = load(p), b = load(p + 8);
+            store(to, a);
+            store(to + 8, b);
+            if (special(a, b))
+                return false;
+        }
+        if (p == end)
+            return true;
+        if (n >= 16) {
+            const __m128i a = load(end - 16), b = load(end - 8);
+            store(toEnd - 16, a);
+            store(toEnd - 8, b);
+            return !special(a, b);
+        }
+        // eight to fifteen characters
+        const __m128i a = load(p), b = load(end - 8);
+        store(to, a);
+        store(toEnd - 8, b);
+        return !special(a, b);
     }
 #endif
     for (; p < end; ++p, ++to) {
@@ -248,6 +275,33 @@ void appendFixed(Text &s, double value, int decimals, const QString &format, con
     s += QStringView(FormatFloat(format, value, dot));
 }
 
+// A piece of a bottle's row that follows from one value a receipt's rows repeat (the goods'
+// barcode, the volume): written again only when the value differs from the last row's.
+template <typename Key>
+class KeptPiece
+{
+public:
+    template <typename Value, typename Write>
+    QStringView get(const Value &key, Write write)
+    {
+        if (!FKept || !(key == FKey)) {
+            Text t;
+            write(t);
+            FText = t.take();
+            FKey = own(key);
+            FKept = true;
+        }
+        return FText;
+    }
+
+private:
+    static QString own(QStringView v) { return v.toString(); }
+    static quint64 own(quint64 v) { return v; }
+    Key FKey{};
+    QString FText;
+    bool FKept = false;
+};
+
 // The cheque's bottles appended to the text in one pass over the receipt: an alcohol row each.
 // With Check, the first alcohol row that cannot go (price not above 0, empty 2D code, empty
 // barcode) stops the pass with its text, and a receipt without alcohol gives the missing
@@ -257,7 +311,10 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
     FormatSettings dot = GetFormatSettings();
     dot.DecimalSeparator = QLatin1Char('.');
     const QString money = QStringLiteral("0.00"), litres = QStringLiteral("0.0000");
-    QString lastBarcode, lastEan;
+    // From the end of the bottle's code to its price: the EAN, by the trimmed barcode; from the
+    // price on: the volume, by its bits (0 and -0 are kept apart).
+    KeptPiece<QString> ean;
+    KeptPiece<quint64> volume;
     bool any = false;
     for (Rows->First(); !Rows->Eof(); Rows->Next()) {
         if (!r.IsAlcohol())
@@ -266,33 +323,34 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
         const double cena = r.Price();
         const QString marks = r.Marks(), barcode = r.Barcode();
         if (Check) {
-            const char *fault = !(cena > 0)                          ? " имеет некорректную цену"
+            const char *fault = !(cena > 0)                                  ? " имеет некорректную цену"
                                 : trimmedView(marks).isEmpty()   ? " имеет пустой 2D-код"
                                 : trimmedView(barcode).isEmpty() ? " имеет пустой штрихкод"
-                                                                           : nullptr;
+                                                                                 : nullptr;
             if (fault)
                 return QStringLiteral("Ошибка: товар ") + r.Goods() + QStringLiteral(": ") + r.Name() + QString::fromUtf8(fault);
         }
-        s += QStringView(u"\r\n<Bottle");
-        const QString bottle = r.BottleIsMarks() ? QString() : r.Bottle();
-        attr(s, u" barcode=\"", trimmedView(r.BottleIsMarks() ? marks : bottle));
-        // BarcodeAdd13 changes only a code of twelve characters; the rows of one goods item
-        // repeat its barcode, and the last one's code is kept.
-        const QStringView ean = trimmedView(barcode);
-        if (ean.size() != 12) {
-            attr(s, u" ean=\"", ean);
-        } else {
-            if (ean != lastBarcode) {
-                lastBarcode = ean.toString();
-                lastEan = BarcodeAdd13(lastBarcode);
-            }
-            attr(s, u" ean=\"", lastEan);
-        }
-        s += QStringView(u" price=\"");
+        s += QStringView(u"\r\n<Bottle barcode=\"");
+        if (r.BottleIsMarks())
+            appendEscaped(s, trimmedView(marks));
+        else
+            appendEscaped(s, trimmedView(r.Bottle()));
+        // BarcodeAdd13 changes only a code of twelve characters.
+        const QStringView code = trimmedView(barcode);
+        s += ean.get(code, [&](Text &t) {
+            if (code.size() == 12)
+                attr(t, u"\" ean=\"", BarcodeAdd13(code.toString()));
+            else
+                attr(t, u"\" ean=\"", code);
+            t += QStringView(u" price=\"");
+        });
         appendFixed(s, IsReturn ? -cena : cena, 2, money, dot);
-        s += QStringView(u"\" volume=\"");
-        appendFixed(s, r.Litres(), 4, litres, dot);
-        s += QStringView(u"\"/>");
+        const double volumeValue = r.Litres();
+        s += volume.get(std::bit_cast<quint64>(volumeValue), [&](Text &t) {
+            t += QStringView(u"\" volume=\"");
+            appendFixed(t, volumeValue, 4, litres, dot);
+            t += QStringView(u"\"/>");
+        });
     }
     return any || !Check ? QString() : kNoAlcohol;
 }
