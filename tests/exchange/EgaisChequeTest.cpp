@@ -335,6 +335,79 @@ TEST_F(exchange_egais_cheque, RowsSharingTheirNeighboursValuesAreWrittenFromThei
     EXPECT_EQ(BuiltBottles(FDM.get(), rows.get()), expected);
 }
 
+// Each cheque reads the shop and the goods item's place in the filter as they are at that
+// moment, whatever the list holds (a code pattern, a group, both, a group reached after a
+// pattern that fails, a pattern in lower case): a change between two cheques to the shop's INN,
+// then to the goods item's code and groups, shows in the next cheque.
+TEST_F(exchange_egais_cheque, EachChequeSeesTheShopAndTheFilterAsTheyAreThen)
+{
+    Exec("insert into goods_groups (id, code, name) values (7001, 'G7001', 'G7001')");
+    const auto rows = ReceiptRows({{Vodka}, {Vodka, 300, QStringLiteral("22N-2")}});
+    for (const char *list : {"ALC*", "7001", "7001;ALC*", "ZZZ*;7001", "%lc1"}) {
+        SCOPED_TRACE(list);
+        FDM->Ini()->SetFilterNNEgais(QString::fromLatin1(list));
+        Exec("update goods set code = 'ALC1' where id = :id", {Variant(Vodka)});
+        Exec("update orgs set inn = '7700000009' where id = :id", {Variant(Shop)});
+        Exec("insert into goods_groups_ref (id_goods, id_goods_groups) values (:g, 7001)", {Variant(Vodka)});
+        Result r = Send(rows.get());
+        ASSERT_TRUE(r.Ok) << r.ResultText.toStdString();
+        EXPECT_TRUE(r.ChequeXML.contains(QStringLiteral("<Cheque inn=\"7700000009\"")));
+        EXPECT_EQ(r.ChequeXML.count(QStringLiteral("<Bottle")), 2);
+
+        Exec("update orgs set inn = '7700000010' where id = :id", {Variant(Shop)});
+        r = Send(rows.get());
+        ASSERT_TRUE(r.Ok) << r.ResultText.toStdString();
+        EXPECT_TRUE(r.ChequeXML.contains(QStringLiteral("<Cheque inn=\"7700000010\"")));
+
+        Exec("update goods set code = 'XYZ' where id = :id", {Variant(Vodka)});
+        Exec("delete from goods_groups_ref where id_goods = :id", {Variant(Vodka)});
+        r = Send(rows.get());
+        EXPECT_FALSE(r.Ok);
+        EXPECT_EQ(r.ResultText, QStringLiteral("Ошибка: в чеке не обнаружено товаров для отчета в ЕГАИС"));
+    }
+    EXPECT_EQ(Module->Requests(QStringLiteral("POST"), QStringLiteral("/xml")).size(), 10u);
+}
+
+// The cheque's time is the local time's "ddMMyyHHmm" as QDateTime writes it, in a zone without
+// changes and in one whose clocks go forward and back (a time inside the hour that does not
+// exist, which QDateTime holds invalid and writes as nothing; one inside the hour that comes
+// twice), at the ends of days, years and centuries.
+TEST_F(exchange_egais_cheque, TheTimeIsWrittenAsTheLocalTimesText)
+{
+    const QByteArray savedZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const TEgaisShop shop{QStringLiteral("77"), QStringLiteral("1"), QStringLiteral("А"), QStringLiteral("Б")};
+    const auto rows = ReceiptRows({{Vodka}});
+    const DateTime times[] = {
+        0,
+        dt::EncodeDate(1800, 6, 15) + dt::EncodeTime(8, 5, 0, 0),
+        dt::EncodeDate(1900, 1, 1),
+        dt::EncodeDate(1999, 12, 31) + dt::EncodeTime(23, 59, 59, 999),
+        dt::EncodeDate(2000, 1, 1),
+        dt::EncodeDate(2009, 9, 9) + dt::EncodeTime(9, 9, 9, 0),
+        dt::EncodeDate(2024, 3, 5) + dt::EncodeTime(14, 7, 31, 0),
+        dt::EncodeDate(2024, 3, 31) + dt::EncodeTime(2, 30, 0, 0),
+        dt::EncodeDate(2024, 3, 31) + dt::EncodeTime(1, 59, 59, 999),
+        dt::EncodeDate(2024, 10, 27) + dt::EncodeTime(2, 30, 0, 0),
+        dt::EncodeDate(2099, 12, 31) + dt::EncodeTime(23, 59, 0, 0),
+        dt::EncodeDate(9999, 12, 31) + dt::EncodeTime(23, 59, 0, 0),
+    };
+    for (const char *zone : {"UTC", "Europe/Berlin"}) {
+        qputenv("TZ", zone);
+        for (const DateTime t : times) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(zone)).arg(t, 0, 'f', 8).toStdString());
+            const QString cheque = BuildEgaisCheque(FDM.get(), rows.get(), false, QStringLiteral("K"), shop, t, 1, QStringLiteral("1"));
+            EXPECT_TRUE(cheque.contains(QStringLiteral(" datetime=\"") + dt::ToQDateTime(t).toString(QStringLiteral("ddMMyyHHmm")) +
+                                        QStringLiteral("\" ")))
+                << cheque.left(120).toStdString();
+        }
+    }
+    if (hadZone)
+        qputenv("TZ", savedZone);
+    else
+        qunsetenv("TZ");
+}
+
 TEST_F(exchange_egais_cheque, AnswersAndFailuresNeverRaise)
 {
     const auto rows = ReceiptRows({{Vodka}});

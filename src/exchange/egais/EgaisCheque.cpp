@@ -11,6 +11,7 @@
 #include "Exceptions.h"
 #include "FbOneCall.h"
 #include "KeptReads.h"
+#include "RefLookups.h"
 #include "Identifiers.h"
 #include "MoneyText.h"
 
@@ -29,13 +30,21 @@ namespace {
 
 const QString kNoAlcohol = QStringLiteral("Ошибка: в чеке не обнаружено товаров для отчета в ЕГАИС");
 
+// The shop's row: inn, kpp, address, name; empty when there is none.
+const QString kShopSQL = QStringLiteral("select inn, kpp, address, name from orgs where id = :id");
+// The goods item's code with the shop's row, in one read (a row whatever is found).
+const QString kCodeAndShopSQL = QStringLiteral("select g.code, o.id, o.inn, o.kpp, o.address, o.name from rdb$database "
+                                               "left join goods g on g.id = :goods left join orgs o on o.id = :shop");
+
 // The receipt's rows as the cheque reads them: the fields found once, each goods item's place in
-// the EGAIS filter asked of the database once.
+// the EGAIS filter asked of the database once. Given the shop, the first goods item's code the
+// filter reads comes with the shop's row, which is kept for the cheque's head: one read where
+// there would be two.
 class ReceiptRows
 {
 public:
-    ReceiptRows(TDM *dm, DataSet *rows)
-        : FDM(dm), FRows(rows), FGoods(find("ID_GOODS")), FName(find("NAME")),
+    ReceiptRows(TDM *dm, DataSet *rows, qint64 shopID = 0)
+        : FDM(dm), FRows(rows), FShopID(shopID), FGoods(find("ID_GOODS")), FName(find("NAME")),
           // CENA, or PRICE in a dataset that names it so (the cash desk's receipt).
           FPrice(find("CENA") ? find("CENA") : find("PRICE")), FMarks(find("MARKS_BARCODES")), FBarcode(find("BARCODE")),
           // The bottle's excise code: MARK_BARCODE, else the scanned 2D code.
@@ -52,10 +61,12 @@ public:
         if (goods == FLastGoods)
             return FLastAlcohol;
         const auto it = FKnown.constFind(goods);
-        FLastAlcohol = it != FKnown.constEnd() ? *it : *FKnown.insert(goods, FDM->IDGOODSInFilterEGAIS(goods));
+        FLastAlcohol = it != FKnown.constEnd() ? *it : *FKnown.insert(goods, inFilter(goods));
         FLastGoods = goods;
         return FLastAlcohol;
     }
+    // The shop's row read with a goods item's code; null when none was read.
+    const fb::VarArr *ShopRow() const { return FShopRead ? &FShop : nullptr; }
     QString Goods() const { return text(FGoods); }
     QString Name() const { return text(FName); }
     double Price() const { return number(FPrice); }
@@ -71,8 +82,26 @@ private:
     static QString text(const Field *f) { return f ? f->AsString() : QString(); }
     // 0 for Null, as AsFloat gives it otherwise (the value read once).
     static double number(const Field *f) { return f ? FieldFloatOf(f->Value()) : 0; }
+    bool inFilter(qint64 goods)
+    {
+        if (FShopID == 0 || FShopRead)
+            return FDM->IDGOODSInFilterEGAIS(goods);
+        TGoodsFilters &filters = FDM->RefLookups().Filters;
+        return filters.IDGOODSInFilter(goods, filters.Ini().FilterNNEgais(), [&] {
+            fb::VarArr r;
+            fb::ReadKept(FDM->GetFibDB(), kCodeAndShopSQL, {Variant(goods), Variant(FShopID)},
+                         [&](fb::Statement &q) { r = fb::FirstRow(q); });
+            FShopRead = true;
+            if (r.size() == 6 && !r[1].isNull())
+                FShop.assign(r.begin() + 2, r.end());
+            return r.empty() ? Variant::null() : r[0];
+        });
+    }
     TDM *FDM;
     DataSet *FRows;
+    qint64 FShopID;
+    fb::VarArr FShop;
+    bool FShopRead = false;
     const Field *FGoods, *FName, *FPrice, *FMarks, *FBarcode, *FBottle, *FLitres;
     QHash<qint64, bool> FKnown;
     qint64 FLastGoods = 0;
@@ -355,13 +384,16 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
     return any || !Check ? QString() : kNoAlcohol;
 }
 
-// The shop's details, or the first missing one's text.
-QString readShop(TDM *dm, qint64 storageID, TEgaisShop &shop)
+// The shop's details, or the first missing one's text; from the row read already when there is
+// one.
+QString readShop(TDM *dm, qint64 storageID, const fb::VarArr *read, TEgaisShop &shop)
 {
     // A cheque goes out with every sale: the statement stays prepared between them.
     fb::VarArr r;
-    fb::ReadKept(dm->GetFibDB(), QStringLiteral("select inn, kpp, address, name from orgs where id = :id"), {Variant(storageID)},
-                 [&](fb::Statement &q) { r = fb::FirstRow(q); });
+    if (read)
+        r = *read;
+    else
+        fb::ReadKept(dm->GetFibDB(), kShopSQL, {Variant(storageID)}, [&](fb::Statement &q) { r = fb::FirstRow(q); });
     if (r.empty())
         return QStringLiteral("Ошибка: склад с ID=") + QString::number(storageID) + QStringLiteral(" не найден");
     auto s = [&](int i) { return r[i].isNullOrEmpty() ? QString() : r[i].toString(); };
@@ -386,7 +418,20 @@ QString chequeText(Text &bottles, const QString &Kassa, const TEgaisShop &Shop, 
     s.reserve(256 + Shop.Address.size() + Shop.Name.size());
     s += QStringView(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Cheque");
     attr(s, u" inn=\"", Shop.Inn);
-    attr(s, u" datetime=\"", t.toString(QStringLiteral("ddMMyyHHmm")));
+    // "ddMMyyHHmm" as toString gives it, written straight for the years 1 to 9999.
+    const QDate day = t.date();
+    if (t.isValid() && day.year() >= 1 && day.year() <= 9999) {
+        const QTime time = t.time();
+        char16_t stamp[10];
+        const int parts[] = {day.day(), day.month(), day.year() % 100, time.hour(), time.minute()};
+        for (int i = 0; i < 5; ++i) {
+            stamp[2 * i] = char16_t(u'0' + parts[i] / 10);
+            stamp[2 * i + 1] = char16_t(u'0' + parts[i] % 10);
+        }
+        attr(s, u" datetime=\"", QStringView(stamp, 10));
+    } else {
+        attr(s, u" datetime=\"", t.toString(QStringLiteral("ddMMyyHHmm")));
+    }
     attr(s, u" kpp=\"", Shop.Kpp);
     attr(s, u" kassa=\"", Kassa);
     attr(s, u" address=\"", Shop.Address);
@@ -430,13 +475,13 @@ bool SendEgaisCheque(TDM *dm, TEgaisTransport &transport, DataSet *Rows, bool Is
             return false;
         }
         // The rows are checked and their text written in one pass; the shop is read after them.
-        ReceiptRows r(dm, Rows);
+        ReceiptRows r(dm, Rows, StorageID);
         Text bottles(kHeadRoom);
         bottles.reserve(Rows->RecordCount() * kBottleRoom);
         ResultText = appendBottles(bottles, r, Rows, IsReturn, true);
         TEgaisShop shop;
         if (ResultText.isEmpty())
-            ResultText = readShop(dm, StorageID, shop);
+            ResultText = readShop(dm, StorageID, r.ShopRow(), shop);
         if (!ResultText.isEmpty())
             return false;
         ChequeXML = chequeText(bottles, Kassa, shop, Time, Number, Shift);
