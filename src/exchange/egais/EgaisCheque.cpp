@@ -46,9 +46,9 @@ public:
     ReceiptRows(TDM *dm, DataSet *rows, qint64 shopID = 0)
         : FDM(dm), FRows(rows), FShopID(shopID), FGoods(find("ID_GOODS")), FName(find("NAME")),
           // CENA, or PRICE in a dataset that names it so (the cash desk's receipt).
-          FPrice(find("CENA") ? find("CENA") : find("PRICE")), FMarks(find("MARKS_BARCODES")), FBarcode(find("BARCODE")),
+          FPrice(find("CENA", "PRICE")), FMarks(find("MARKS_BARCODES")), FBarcode(find("BARCODE")),
           // The bottle's excise code: MARK_BARCODE, else the scanned 2D code.
-          FBottle(find("MARK_BARCODE") ? find("MARK_BARCODE") : FMarks), FLitres(find("LITRES"))
+          FBottle(find("MARK_BARCODE", FMarks)), FLitres(find("LITRES"))
     {
     }
     bool IsAlcohol()
@@ -79,6 +79,17 @@ public:
 
 private:
     const Field *find(const char *name) const { return FRows->FindField(QString::fromLatin1(name)); }
+    // The field of the name, else Otherwise.
+    const Field *find(const char *name, const Field *otherwise) const
+    {
+        const Field *f = find(name);
+        return f ? f : otherwise;
+    }
+    const Field *find(const char *name, const char *otherwise) const
+    {
+        const Field *f = find(name);
+        return f ? f : find(otherwise);
+    }
     static QString text(const Field *f) { return f ? f->AsString() : QString(); }
     // 0 for Null, as AsFloat gives it otherwise (the value read once).
     static double number(const Field *f) { return f ? FieldFloatOf(f->Value()) : 0; }
