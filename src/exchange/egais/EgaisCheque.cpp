@@ -363,10 +363,10 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
         const double cena = r.Price();
         const QString marks = r.Marks(), barcode = r.Barcode();
         if (Check) {
-            const char *fault = !(cena > 0)                                  ? " имеет некорректную цену"
+            const char *fault = !(cena > 0)                          ? " имеет некорректную цену"
                                 : trimmedView(marks).isEmpty()   ? " имеет пустой 2D-код"
                                 : trimmedView(barcode).isEmpty() ? " имеет пустой штрихкод"
-                                                                                 : nullptr;
+                                                                           : nullptr;
             if (fault)
                 return QStringLiteral("Ошибка: товар ") + r.Goods() + QStringLiteral(": ") + r.Name() + QString::fromUtf8(fault);
         }
@@ -485,7 +485,9 @@ bool SendEgaisCheque(TDM *dm, TEgaisTransport &transport, DataSet *Rows, bool Is
             ResultText = kNoAlcohol;
             return false;
         }
-        // The rows are checked and their text written in one pass; the shop is read after them.
+        // The rows are checked and their text written in one pass. The shop's row comes with the
+        // first goods item's code when the filter reads one, else it is read after them; its
+        // faults come after the rows' either way.
         ReceiptRows r(dm, Rows, StorageID);
         Text bottles(kHeadRoom);
         bottles.reserve(Rows->RecordCount() * kBottleRoom);
