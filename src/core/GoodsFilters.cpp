@@ -67,6 +67,12 @@ bool TGoodsFilters::PatternMatches(const QString &text, const QString &pattern)
 
 bool TGoodsFilters::IDGOODSInFilter(qint64 ID_GOODS, const QString &GrList)
 {
+    return IDGOODSInFilter(ID_GOODS, GrList,
+                           [&] { return value(QStringLiteral("select code from goods where id = :ID"), {Variant(ID_GOODS)}); });
+}
+
+bool TGoodsFilters::IDGOODSInFilter(qint64 ID_GOODS, const QString &GrList, const std::function<Variant()> &ReadCode)
+{
     const QStringList items = StringToArray(GrList.toUpper(), kListSeparators);
     if (ID_GOODS == 0 || !HasItems(items))
         return false;
@@ -76,7 +82,7 @@ bool TGoodsFilters::IDGOODSInFilter(qint64 ID_GOODS, const QString &GrList)
     for (const QString &item : items) {
         if (IsPatternItem(item)) {
             if (!codeRead) {
-                const Variant v = value(QStringLiteral("select code from goods where id = :ID"), {Variant(ID_GOODS)});
+                const Variant v = ReadCode();
                 code = v.isNull() ? QString() : v.toString().toUpper();
                 codeRead = true;
             }

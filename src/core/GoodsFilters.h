@@ -10,6 +10,8 @@
 // of a goods group written as a whole number.
 #include "RefLookupBase.h"
 
+#include <functional>
+
 class TAppIniFile;
 
 // The category lists: the services' name part and the setting that holds the list.
@@ -30,6 +32,10 @@ public:
     using TRefLookupBase::TRefLookupBase;
 
     bool IDGOODSInFilter(qint64 ID_GOODS, const QString &GrList);
+    // The same with the goods item's code (Null when there is none) from ReadCode, called at most
+    // once and only when a code pattern is reached: a caller that reads the code along with other
+    // values of its own. The groups are read here as above.
+    bool IDGOODSInFilter(qint64 ID_GOODS, const QString &GrList, const std::function<Variant()> &ReadCode);
     // A condition selecting the goods of the list for the goods-ID expression ID_GOODS_FIELD
     // (program code, pasted as it is); "" for an empty list, "(true)" with NotEmptyResult.
     // Patterns become string literals (quotes doubled; "_" and "\" escaped so that they stand

@@ -237,6 +237,177 @@ TEST_F(exchange_egais_cheque, HeadsAndBottlesOfAnyLengthMakeTheWholeText)
     }
 }
 
+// The rows of a receipt with their bottle codes, barcodes and volumes, and each bottle's line as
+// the general routines write it.
+struct BottleLine
+{
+    qint64 Goods;
+    QString Code, Barcode;
+    double Litres;
+};
+
+std::unique_ptr<MemDataSet> BottleRows(const QList<BottleLine> &lines)
+{
+    auto rows = std::make_unique<MemDataSet>();
+    rows->GetFieldDefs().Add(QStringLiteral("ID_GOODS"), ftLargeint);
+    rows->GetFieldDefs().Add(QStringLiteral("CENA"), ftFloat);
+    rows->GetFieldDefs().Add(QStringLiteral("BARCODE"), ftString, 50);
+    rows->GetFieldDefs().Add(QStringLiteral("MARKS_BARCODES"), ftMemo);
+    rows->GetFieldDefs().Add(QStringLiteral("LITRES"), ftFloat);
+    rows->CreateDataSet();
+    int n = 0;
+    for (const BottleLine &l : lines) {
+        rows->Append();
+        rows->FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(l.Goods);
+        rows->FieldByName(QStringLiteral("CENA"))->SetAsFloat(100 + n++);
+        rows->FieldByName(QStringLiteral("BARCODE"))->SetAsString(l.Barcode);
+        rows->FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(l.Code);
+        rows->FieldByName(QStringLiteral("LITRES"))->SetAsFloat(l.Litres);
+        rows->Post();
+    }
+    return rows;
+}
+
+// The bottles' lines of the cheque BuildEgaisCheque makes, without its head and end.
+QStringList BuiltBottles(TDM *dm, DataSet *rows)
+{
+    const TEgaisShop shop{QStringLiteral("77"), QStringLiteral("1"), QStringLiteral("А"), QStringLiteral("Б")};
+    QStringList lines = BuildEgaisCheque(dm, rows, false, QStringLiteral("K"), shop, 0, 1, QStringLiteral("1")).split(QStringLiteral("\r\n"));
+    return lines.mid(1, lines.size() - 2);
+}
+
+QString ExpectedBottle(const QString &code, const QString &barcode, double price, double litres)
+{
+    FormatSettings dot = GetFormatSettings();
+    dot.DecimalSeparator = QLatin1Char('.');
+    return QStringLiteral("<Bottle barcode=\"") + egais::Escaped(code.trimmed()) + QStringLiteral("\" ean=\"") +
+           egais::Escaped(BarcodeAdd13(barcode.trimmed())) + QStringLiteral("\" price=\"") + FormatFloat(QStringLiteral("0.00"), price, dot) +
+           QStringLiteral("\" volume=\"") + FormatFloat(QStringLiteral("0.0000"), litres, dot) + QStringLiteral("\"/>");
+}
+
+// Every code of 1 to 40 characters, plain and with each character XML escapes at each place,
+// between characters whose low byte is one of those (U+0122, U+8022) or that stand far above
+// them: the code comes out escaped exactly as the general routine escapes it.
+TEST_F(exchange_egais_cheque, CodesOfAnyLengthAreEscapedWhereverTheirCharactersStand)
+{
+    const char16_t filler[] = {u'2', u'N', u'\u0122', u'\u3C3C', u'\uFF1C', u'\u8022', u'x', u'\u0126'};
+    const char16_t special[] = {u'"', u'&', u'\'', u'<', u'>'};
+    QList<BottleLine> lines;
+    for (int length = 1; length <= 40; ++length) {
+        QString code(length, Qt::Uninitialized);
+        for (int i = 0; i < length; ++i)
+            code[i] = QChar(filler[(i * 5 + length) % std::size(filler)]);
+        code[0] = code[length - 1] = QLatin1Char('A'); // printable ends: nothing to trim
+        lines << BottleLine{Vodka, code, QStringLiteral("460123456789"), 0.5};
+        for (int at = 0; at < length; ++at)
+            for (const char16_t c : special) {
+                QString marked = code;
+                marked[at] = QChar(c);
+                lines << BottleLine{Vodka, marked, QStringLiteral("460123456789"), 0.5};
+            }
+    }
+    const auto rows = BottleRows(lines);
+    const QStringList got = BuiltBottles(FDM.get(), rows.get());
+    ASSERT_EQ(got.size(), lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(got[i], ExpectedBottle(lines[i].Code, lines[i].Barcode, 100 + i, 0.5)) << "row " << i;
+}
+
+// Neighbouring rows that share the barcode, the volume, both or neither, a row of other goods
+// between two of one barcode, barcodes equal once trimmed, 0 and -0 litres: every line is
+// written whole from its own row.
+TEST_F(exchange_egais_cheque, RowsSharingTheirNeighboursValuesAreWrittenFromTheirOwn)
+{
+    const QString b1 = QStringLiteral("460123456789"), b2 = QStringLiteral("4601234567890"), b3 = QStringLiteral("46012345678<");
+    const QList<BottleLine> lines = {
+        {Vodka, QStringLiteral("C1"), b1, 0.5},   {Vodka, QStringLiteral("C2"), b1, 0.5},  {Vodka, QStringLiteral("C3"), b1, 0.75},
+        {Vodka, QStringLiteral("C4"), b2, 0.75},  {Vodka, QStringLiteral("C5"), b2, 0.75}, {G1, QStringLiteral("C6"), b3, 1},
+        {Vodka, QStringLiteral("C7"), b2, 1},     {Vodka, QStringLiteral("C8"), b3, 1},    {Vodka, QStringLiteral("C9"), b3, 0},
+        {Vodka, QStringLiteral("C10"), b3, -0.0}, {Vodka, QStringLiteral("C11"), QStringLiteral(" ") + b3, -0.0},
+        {Vodka, QStringLiteral("C12"), b1, 0},    {Vodka, QStringLiteral("C13"), QStringLiteral("7"), 0.5},
+        {Vodka, QStringLiteral("C14"), b1, 0.5},
+    };
+    const auto rows = BottleRows(lines);
+    QStringList expected;
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].Goods == Vodka)
+            expected << ExpectedBottle(lines[i].Code, lines[i].Barcode, 100 + i, lines[i].Litres);
+    EXPECT_EQ(BuiltBottles(FDM.get(), rows.get()), expected);
+}
+
+// Each cheque reads the shop and the goods item's place in the filter as they are at that
+// moment, whatever the list holds (a code pattern, a group, both, a group reached after a
+// pattern that fails, a pattern in lower case): a change between two cheques to the shop's INN,
+// then to the goods item's code and groups, shows in the next cheque.
+TEST_F(exchange_egais_cheque, EachChequeSeesTheShopAndTheFilterAsTheyAreThen)
+{
+    Exec("insert into goods_groups (id, code, name) values (7001, 'G7001', 'G7001')");
+    const auto rows = ReceiptRows({{Vodka}, {Vodka, 300, QStringLiteral("22N-2")}});
+    for (const char *list : {"ALC*", "7001", "7001;ALC*", "ZZZ*;7001", "%lc1"}) {
+        SCOPED_TRACE(list);
+        FDM->Ini()->SetFilterNNEgais(QString::fromLatin1(list));
+        Exec("update goods set code = 'ALC1' where id = :id", {Variant(Vodka)});
+        Exec("update orgs set inn = '7700000009' where id = :id", {Variant(Shop)});
+        Exec("insert into goods_groups_ref (id_goods, id_goods_groups) values (:g, 7001)", {Variant(Vodka)});
+        Result r = Send(rows.get());
+        ASSERT_TRUE(r.Ok) << r.ResultText.toStdString();
+        EXPECT_TRUE(r.ChequeXML.contains(QStringLiteral("<Cheque inn=\"7700000009\"")));
+        EXPECT_EQ(r.ChequeXML.count(QStringLiteral("<Bottle")), 2);
+
+        Exec("update orgs set inn = '7700000010' where id = :id", {Variant(Shop)});
+        r = Send(rows.get());
+        ASSERT_TRUE(r.Ok) << r.ResultText.toStdString();
+        EXPECT_TRUE(r.ChequeXML.contains(QStringLiteral("<Cheque inn=\"7700000010\"")));
+
+        Exec("update goods set code = 'XYZ' where id = :id", {Variant(Vodka)});
+        Exec("delete from goods_groups_ref where id_goods = :id", {Variant(Vodka)});
+        r = Send(rows.get());
+        EXPECT_FALSE(r.Ok);
+        EXPECT_EQ(r.ResultText, QStringLiteral("Ошибка: в чеке не обнаружено товаров для отчета в ЕГАИС"));
+    }
+    EXPECT_EQ(Module->Requests(QStringLiteral("POST"), QStringLiteral("/xml")).size(), 10u);
+}
+
+// The cheque's time is the local time's "ddMMyyHHmm" as QDateTime writes it, in a zone without
+// changes and in one whose clocks go forward and back (a time inside the hour that does not
+// exist, which QDateTime holds invalid and writes as nothing; one inside the hour that comes
+// twice), at the ends of days, years and centuries.
+TEST_F(exchange_egais_cheque, TheTimeIsWrittenAsTheLocalTimesText)
+{
+    const QByteArray savedZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const TEgaisShop shop{QStringLiteral("77"), QStringLiteral("1"), QStringLiteral("А"), QStringLiteral("Б")};
+    const auto rows = ReceiptRows({{Vodka}});
+    const DateTime times[] = {
+        0,
+        dt::EncodeDate(1800, 6, 15) + dt::EncodeTime(8, 5, 0, 0),
+        dt::EncodeDate(1900, 1, 1),
+        dt::EncodeDate(1999, 12, 31) + dt::EncodeTime(23, 59, 59, 999),
+        dt::EncodeDate(2000, 1, 1),
+        dt::EncodeDate(2009, 9, 9) + dt::EncodeTime(9, 9, 9, 0),
+        dt::EncodeDate(2024, 3, 5) + dt::EncodeTime(14, 7, 31, 0),
+        dt::EncodeDate(2024, 3, 31) + dt::EncodeTime(2, 30, 0, 0),
+        dt::EncodeDate(2024, 3, 31) + dt::EncodeTime(1, 59, 59, 999),
+        dt::EncodeDate(2024, 10, 27) + dt::EncodeTime(2, 30, 0, 0),
+        dt::EncodeDate(2099, 12, 31) + dt::EncodeTime(23, 59, 0, 0),
+        dt::EncodeDate(9999, 12, 31) + dt::EncodeTime(23, 59, 0, 0),
+    };
+    for (const char *zone : {"UTC", "Europe/Berlin"}) {
+        qputenv("TZ", zone);
+        for (const DateTime t : times) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(zone)).arg(t, 0, 'f', 8).toStdString());
+            const QString cheque = BuildEgaisCheque(FDM.get(), rows.get(), false, QStringLiteral("K"), shop, t, 1, QStringLiteral("1"));
+            EXPECT_TRUE(cheque.contains(QStringLiteral(" datetime=\"") + dt::ToQDateTime(t).toString(QStringLiteral("ddMMyyHHmm")) +
+                                        QStringLiteral("\" ")))
+                << cheque.left(120).toStdString();
+        }
+    }
+    if (hadZone)
+        qputenv("TZ", savedZone);
+    else
+        qunsetenv("TZ");
+}
+
 TEST_F(exchange_egais_cheque, AnswersAndFailuresNeverRaise)
 {
     const auto rows = ReceiptRows({{Vodka}});

@@ -11,12 +11,14 @@
 #include "Exceptions.h"
 #include "FbOneCall.h"
 #include "KeptReads.h"
+#include "RefLookups.h"
 #include "Identifiers.h"
 #include "MoneyText.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <bit>
 #include <iterator>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -28,17 +30,25 @@ namespace {
 
 const QString kNoAlcohol = QStringLiteral("Ошибка: в чеке не обнаружено товаров для отчета в ЕГАИС");
 
+// The shop's row: inn, kpp, address, name; empty when there is none.
+const QString kShopSQL = QStringLiteral("select inn, kpp, address, name from orgs where id = :id");
+// The goods item's code with the shop's row, in one read (a row whatever is found).
+const QString kCodeAndShopSQL = QStringLiteral("select g.code, o.id, o.inn, o.kpp, o.address, o.name from rdb$database "
+                                               "left join goods g on g.id = :goods left join orgs o on o.id = :shop");
+
 // The receipt's rows as the cheque reads them: the fields found once, each goods item's place in
-// the EGAIS filter asked of the database once.
+// the EGAIS filter asked of the database once. Given the shop, the first goods item's code the
+// filter reads comes with the shop's row, which is kept for the cheque's head: one read where
+// there would be two.
 class ReceiptRows
 {
 public:
-    ReceiptRows(TDM *dm, DataSet *rows)
-        : FDM(dm), FRows(rows), FGoods(find("ID_GOODS")), FName(find("NAME")),
+    ReceiptRows(TDM *dm, DataSet *rows, qint64 shopID = 0)
+        : FDM(dm), FRows(rows), FShopID(shopID), FGoods(find("ID_GOODS")), FName(find("NAME")),
           // CENA, or PRICE in a dataset that names it so (the cash desk's receipt).
-          FPrice(find("CENA") ? find("CENA") : find("PRICE")), FMarks(find("MARKS_BARCODES")), FBarcode(find("BARCODE")),
+          FPrice(find("CENA", "PRICE")), FMarks(find("MARKS_BARCODES")), FBarcode(find("BARCODE")),
           // The bottle's excise code: MARK_BARCODE, else the scanned 2D code.
-          FBottle(find("MARK_BARCODE") ? find("MARK_BARCODE") : FMarks), FLitres(find("LITRES"))
+          FBottle(find("MARK_BARCODE", FMarks)), FLitres(find("LITRES"))
     {
     }
     bool IsAlcohol()
@@ -51,10 +61,12 @@ public:
         if (goods == FLastGoods)
             return FLastAlcohol;
         const auto it = FKnown.constFind(goods);
-        FLastAlcohol = it != FKnown.constEnd() ? *it : *FKnown.insert(goods, FDM->IDGOODSInFilterEGAIS(goods));
+        FLastAlcohol = it != FKnown.constEnd() ? *it : *FKnown.insert(goods, inFilter(goods));
         FLastGoods = goods;
         return FLastAlcohol;
     }
+    // The shop's row read with a goods item's code; null when none was read.
+    const fb::VarArr *ShopRow() const { return FShopRead ? &FShop : nullptr; }
     QString Goods() const { return text(FGoods); }
     QString Name() const { return text(FName); }
     double Price() const { return number(FPrice); }
@@ -67,11 +79,40 @@ public:
 
 private:
     const Field *find(const char *name) const { return FRows->FindField(QString::fromLatin1(name)); }
+    // The field of the name, else Otherwise.
+    const Field *find(const char *name, const Field *otherwise) const
+    {
+        const Field *f = find(name);
+        return f ? f : otherwise;
+    }
+    const Field *find(const char *name, const char *otherwise) const
+    {
+        const Field *f = find(name);
+        return f ? f : find(otherwise);
+    }
     static QString text(const Field *f) { return f ? f->AsString() : QString(); }
     // 0 for Null, as AsFloat gives it otherwise (the value read once).
     static double number(const Field *f) { return f ? FieldFloatOf(f->Value()) : 0; }
+    bool inFilter(qint64 goods)
+    {
+        if (FShopID == 0 || FShopRead)
+            return FDM->IDGOODSInFilterEGAIS(goods);
+        TGoodsFilters &filters = FDM->RefLookups().Filters;
+        return filters.IDGOODSInFilter(goods, filters.Ini().FilterNNEgais(), [&] {
+            fb::VarArr r;
+            fb::ReadKept(FDM->GetFibDB(), kCodeAndShopSQL, {Variant(goods), Variant(FShopID)},
+                         [&](fb::Statement &q) { r = fb::FirstRow(q); });
+            FShopRead = true;
+            if (r.size() == 6 && !r[1].isNull())
+                FShop.assign(r.begin() + 2, r.end());
+            return r.empty() ? Variant::null() : r[0];
+        });
+    }
     TDM *FDM;
     DataSet *FRows;
+    qint64 FShopID;
+    fb::VarArr FShop;
+    bool FShopRead = false;
     const Field *FGoods, *FName, *FPrice, *FMarks, *FBarcode, *FBottle, *FLitres;
     QHash<qint64, bool> FKnown;
     qint64 FLastGoods = 0;
@@ -167,21 +208,47 @@ private:
 };
 
 // Copies the value to To while looking for a character XML escaping changes ('"', '&', '\'',
-// '<', '>'): false, with part of the value copied, as soon as one turns up. A bottle's codes go
-// eight characters at a time where the processor allows.
+// '<', '>'): false, with part of the value copied, as soon as one turns up. Where the processor
+// allows, sixteen characters go at a time, looked at as bytes (a character above 0xFF narrows to
+// 0xFF or 0, neither of them one of those), and the last block of a value of eight characters or
+// more ends at its end, copying again some characters the block before copied.
 bool copyPlain(char16_t *to, QStringView value)
 {
-    const char16_t *p = value.utf16(), *end = p + value.size();
+    const char16_t *p = value.utf16(), *const end = p + value.size();
 #ifdef __SSE2__
-    const __m128i quote = _mm_set1_epi16('"'), amp = _mm_set1_epi16('&'), apos = _mm_set1_epi16('\''),
-                  lt = _mm_set1_epi16('<'), gt = _mm_set1_epi16('>');
-    for (; end - p >= 8; p += 8, to += 8) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), c);
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(c, quote), _mm_cmpeq_epi16(c, amp)),
-                                         _mm_or_si128(_mm_cmpeq_epi16(c, apos), _mm_or_si128(_mm_cmpeq_epi16(c, lt), _mm_cmpeq_epi16(c, gt))));
-        if (_mm_movemask_epi8(hit))
-            return false;
+    const auto load = [](const char16_t *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); };
+    const auto store = [](char16_t *at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(at), v); };
+    const __m128i quote = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&'), apos = _mm_set1_epi8('\''), lt = _mm_set1_epi8('<'),
+                  gt = _mm_set1_epi8('>');
+    const auto special = [&](__m128i a, __m128i b) {
+        const __m128i c = _mm_packus_epi16(a, b);
+        return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, quote), _mm_cmpeq_epi8(c, amp)),
+                                              _mm_or_si128(_mm_cmpeq_epi8(c, apos),
+                                                           _mm_or_si128(_mm_cmpeq_epi8(c, lt), _mm_cmpeq_epi8(c, gt))))) != 0;
+    };
+    const qsizetype n = value.size();
+    if (n >= 8) {
+        char16_t *const toEnd = to + n;
+        for (; end - p >= 16; p += 16, to += 16) {
+            const __m128i a = load(p), b = load(p + 8);
+            store(to, a);
+            store(to + 8, b);
+            if (special(a, b))
+                return false;
+        }
+        if (p == end)
+            return true;
+        if (n >= 16) {
+            const __m128i a = load(end - 16), b = load(end - 8);
+            store(toEnd - 16, a);
+            store(toEnd - 8, b);
+            return !special(a, b);
+        }
+        // eight to fifteen characters
+        const __m128i a = load(p), b = load(end - 8);
+        store(to, a);
+        store(toEnd - 8, b);
+        return !special(a, b);
     }
 #endif
     for (; p < end; ++p, ++to) {
@@ -248,6 +315,33 @@ void appendFixed(Text &s, double value, int decimals, const QString &format, con
     s += QStringView(FormatFloat(format, value, dot));
 }
 
+// A piece of a bottle's row that follows from one value a receipt's rows repeat (the goods'
+// barcode, the volume): written again only when the value differs from the last row's.
+template <typename Key>
+class KeptPiece
+{
+public:
+    template <typename Value, typename Write>
+    QStringView get(const Value &key, Write write)
+    {
+        if (!FKept || !(key == FKey)) {
+            Text t;
+            write(t);
+            FText = t.take();
+            FKey = own(key);
+            FKept = true;
+        }
+        return FText;
+    }
+
+private:
+    static QString own(QStringView v) { return v.toString(); }
+    static quint64 own(quint64 v) { return v; }
+    Key FKey{};
+    QString FText;
+    bool FKept = false;
+};
+
 // The cheque's bottles appended to the text in one pass over the receipt: an alcohol row each.
 // With Check, the first alcohol row that cannot go (price not above 0, empty 2D code, empty
 // barcode) stops the pass with its text, and a receipt without alcohol gives the missing
@@ -257,7 +351,10 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
     FormatSettings dot = GetFormatSettings();
     dot.DecimalSeparator = QLatin1Char('.');
     const QString money = QStringLiteral("0.00"), litres = QStringLiteral("0.0000");
-    QString lastBarcode, lastEan;
+    // From the end of the bottle's code to its price: the EAN, by the trimmed barcode; from the
+    // price on: the volume, by its bits (0 and -0 are kept apart).
+    KeptPiece<QString> ean;
+    KeptPiece<quint64> volume;
     bool any = false;
     for (Rows->First(); !Rows->Eof(); Rows->Next()) {
         if (!r.IsAlcohol())
@@ -273,37 +370,41 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
             if (fault)
                 return QStringLiteral("Ошибка: товар ") + r.Goods() + QStringLiteral(": ") + r.Name() + QString::fromUtf8(fault);
         }
-        s += QStringView(u"\r\n<Bottle");
-        const QString bottle = r.BottleIsMarks() ? QString() : r.Bottle();
-        attr(s, u" barcode=\"", trimmedView(r.BottleIsMarks() ? marks : bottle));
-        // BarcodeAdd13 changes only a code of twelve characters; the rows of one goods item
-        // repeat its barcode, and the last one's code is kept.
-        const QStringView ean = trimmedView(barcode);
-        if (ean.size() != 12) {
-            attr(s, u" ean=\"", ean);
-        } else {
-            if (ean != lastBarcode) {
-                lastBarcode = ean.toString();
-                lastEan = BarcodeAdd13(lastBarcode);
-            }
-            attr(s, u" ean=\"", lastEan);
-        }
-        s += QStringView(u" price=\"");
+        s += QStringView(u"\r\n<Bottle barcode=\"");
+        if (r.BottleIsMarks())
+            appendEscaped(s, trimmedView(marks));
+        else
+            appendEscaped(s, trimmedView(r.Bottle()));
+        // BarcodeAdd13 changes only a code of twelve characters.
+        const QStringView code = trimmedView(barcode);
+        s += ean.get(code, [&](Text &t) {
+            if (code.size() == 12)
+                attr(t, u"\" ean=\"", BarcodeAdd13(code.toString()));
+            else
+                attr(t, u"\" ean=\"", code);
+            t += QStringView(u" price=\"");
+        });
         appendFixed(s, IsReturn ? -cena : cena, 2, money, dot);
-        s += QStringView(u"\" volume=\"");
-        appendFixed(s, r.Litres(), 4, litres, dot);
-        s += QStringView(u"\"/>");
+        const double volumeValue = r.Litres();
+        s += volume.get(std::bit_cast<quint64>(volumeValue), [&](Text &t) {
+            t += QStringView(u"\" volume=\"");
+            appendFixed(t, volumeValue, 4, litres, dot);
+            t += QStringView(u"\"/>");
+        });
     }
     return any || !Check ? QString() : kNoAlcohol;
 }
 
-// The shop's details, or the first missing one's text.
-QString readShop(TDM *dm, qint64 storageID, TEgaisShop &shop)
+// The shop's details, or the first missing one's text; from the row read already when there is
+// one.
+QString readShop(TDM *dm, qint64 storageID, const fb::VarArr *read, TEgaisShop &shop)
 {
     // A cheque goes out with every sale: the statement stays prepared between them.
     fb::VarArr r;
-    fb::ReadKept(dm->GetFibDB(), QStringLiteral("select inn, kpp, address, name from orgs where id = :id"), {Variant(storageID)},
-                 [&](fb::Statement &q) { r = fb::FirstRow(q); });
+    if (read)
+        r = *read;
+    else
+        fb::ReadKept(dm->GetFibDB(), kShopSQL, {Variant(storageID)}, [&](fb::Statement &q) { r = fb::FirstRow(q); });
     if (r.empty())
         return QStringLiteral("Ошибка: склад с ID=") + QString::number(storageID) + QStringLiteral(" не найден");
     auto s = [&](int i) { return r[i].isNullOrEmpty() ? QString() : r[i].toString(); };
@@ -328,7 +429,20 @@ QString chequeText(Text &bottles, const QString &Kassa, const TEgaisShop &Shop, 
     s.reserve(256 + Shop.Address.size() + Shop.Name.size());
     s += QStringView(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Cheque");
     attr(s, u" inn=\"", Shop.Inn);
-    attr(s, u" datetime=\"", t.toString(QStringLiteral("ddMMyyHHmm")));
+    // "ddMMyyHHmm" as toString gives it, written straight for the years 1 to 9999.
+    const QDate day = t.date();
+    if (t.isValid() && day.year() >= 1 && day.year() <= 9999) {
+        const QTime time = t.time();
+        char16_t stamp[10];
+        const int parts[] = {day.day(), day.month(), day.year() % 100, time.hour(), time.minute()};
+        for (int i = 0; i < 5; ++i) {
+            stamp[2 * i] = char16_t(u'0' + parts[i] / 10);
+            stamp[2 * i + 1] = char16_t(u'0' + parts[i] % 10);
+        }
+        attr(s, u" datetime=\"", QStringView(stamp, 10));
+    } else {
+        attr(s, u" datetime=\"", t.toString(QStringLiteral("ddMMyyHHmm")));
+    }
     attr(s, u" kpp=\"", Shop.Kpp);
     attr(s, u" kassa=\"", Kassa);
     attr(s, u" address=\"", Shop.Address);
@@ -371,14 +485,16 @@ bool SendEgaisCheque(TDM *dm, TEgaisTransport &transport, DataSet *Rows, bool Is
             ResultText = kNoAlcohol;
             return false;
         }
-        // The rows are checked and their text written in one pass; the shop is read after them.
-        ReceiptRows r(dm, Rows);
+        // The rows are checked and their text written in one pass. The shop's row comes with the
+        // first goods item's code when the filter reads one, else it is read after them; its
+        // faults come after the rows' either way.
+        ReceiptRows r(dm, Rows, StorageID);
         Text bottles(kHeadRoom);
         bottles.reserve(Rows->RecordCount() * kBottleRoom);
         ResultText = appendBottles(bottles, r, Rows, IsReturn, true);
         TEgaisShop shop;
         if (ResultText.isEmpty())
-            ResultText = readShop(dm, StorageID, shop);
+            ResultText = readShop(dm, StorageID, r.ShopRow(), shop);
         if (!ResultText.isEmpty())
             return false;
         ChequeXML = chequeText(bottles, Kassa, shop, Time, Number, Shift);
