@@ -42,6 +42,20 @@ TEST(foundation, CurrencyArithmeticIsExactAndChecked)
 // has set, and the caller's mode stays: compared with the product rounded by nearbyintl in the
 // nearest mode, over exact binary ties (k/32 of every parity and sign), values a hair on either
 // side of a tie, fractions of every size and the largest amounts on both sides of the limits.
+namespace {
+// v × 10,000 in the caller's rounding mode, then rounded to the nearest whole number, ties to
+// even, in the nearest mode (the volatile steps keep each operation in its mode).
+[[gnu::noinline]] int64_t nearestUnits(double v)
+{
+    volatile long double scaled = (long double)v * (long double)Currency::Scale;
+    const int mode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    volatile long double r = std::nearbyintl(scaled);
+    std::fesetround(mode);
+    return int64_t(r);
+}
+} // namespace
+
 TEST(foundation, CurrencyFromDoubleRoundsToTheNearestUnitInEveryMode)
 {
     std::vector<double> values = {0.0, -0.0, 1e-300, -1e-300, 0.00004, 0.00005, 0.00006, 1.2345, 922337203685477.5,
@@ -67,18 +81,15 @@ TEST(foundation, CurrencyFromDoubleRoundsToTheNearestUnitInEveryMode)
     for (int mode : modes) {
         std::fesetround(mode);
         for (double v : values) {
-            const long double scaled = (long double)v * (long double)Currency::Scale;
+            volatile long double scaled = (long double)v * (long double)Currency::Scale;
             const bool fits = scaled < 9223372036854775807.0L && scaled > -9223372036854775808.0L;
-            std::fesetround(FE_TONEAREST);
-            const long double nearest = std::nearbyintl(scaled);
-            std::fesetround(mode);
             if (!fits) {
                 EXPECT_THROW(Currency::fromDouble(v), EIntOverflow) << v;
                 continue;
             }
             const int64_t raw = Currency::fromDouble(v).raw();
             ASSERT_EQ(std::fegetround(), mode);
-            EXPECT_EQ(raw, int64_t(nearest)) << "value " << v << " mode " << mode;
+            EXPECT_EQ(raw, nearestUnits(v)) << "value " << v << " mode " << mode;
             ++checked;
         }
     }
