@@ -6,7 +6,8 @@
 //  storage's price before the one for all storages, as the pricing looks them up);
 //  - the pricing by the contract's goods list against its bare statements per row.
 // The bare statements are prepared once and run in one read transaction, in the same run.
-// Times are processor time of the process (the database works inside it).
+// Times are processor time of the process (the database works inside it); the contract goods list
+// pricing and its bare statements are each the median of several rounds taken in turn.
 // Targets: the two group pricings within 1.5 x of their bare look-ups, the pricing by the
 // contract's goods list within 1.3 x.
 #include "BenchDatabase.h"
@@ -21,6 +22,8 @@
 #include "WorkScope.h"
 
 #include <QCoreApplication>
+#include <QStringList>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -46,8 +49,9 @@ public:
         }
     }
     ~BareLookups() { FTr.Commit(); }
-    // The first row's values (empty without a row).
-    fb::VarArr Row(size_t i, const fb::VarArr &params)
+    // The first row's values (empty without a row). Kept out of line, so that a profile can
+    // count the bare side apart.
+    [[gnu::noinline]] fb::VarArr Row(size_t i, const fb::VarArr &params)
     {
         fb::Statement &q = *FStatements[i];
         fb::SetParamValues(q, params);
@@ -190,29 +194,44 @@ int main(int argc, char **argv)
     const double alt = seconds(t);
 
     // The bare statements of the contract's goods list: the first attempt on the goods alone (the lots have no
-    // producer and no barcode), as the contract look-up runs it.
-    double bareSpec = 0;
-    std::vector<fb::VarArr> bareRows;
-    bareRows.reserve(goods.size());
-    {
-        BareLookups bare(db, {"select first 1 id,price from out_orgs_spec where id_out_orgs_contracts = :id_contract\n"
-                              "       and id_goods is not distinct from :id_goods and id_producers is not distinct from :id_producers "
-                              "and barcode is not distinct from :barcode"});
-        t.restart();
-        for (qint64 g : goods)
-            bareRows.push_back(bare.Row(0, {k1, g, Variant::null(), Variant::null()}));
-        bareSpec = seconds(t);
-    }
+    // producer and no barcode), as the contract look-up runs it. Each side takes about 30 ms, about as
+    // long as the processor clock's noise at this size, so both are timed in several rounds, taken in
+    // turn (bare, ours, bare, ours ...), and each side's median is compared. Every round of either side
+    // must give the same rows: the bare rows the same as its first round's, the invoice's rows the
+    // agreed price where the list has the goods and the price from before the first round otherwise.
+    constexpr int kSpecRounds = 7;
     std::vector<Currency> pricesBefore;
     for (doc.TaThis.First(); !doc.TaThis.Eof(); doc.TaThis.Next())
         pricesBefore.push_back(doc.TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency());
-    t.restart();
-    const int specPriced = doc.Pricing().NacFromSpec();
-    const double spec = seconds(t);
-    // The rows (in lot order, as the goods were read) against the bare statements: the agreed
-    // price and its row where the list has the goods, the price as it was otherwise.
-    int agree = 0;
-    {
+    std::vector<fb::VarArr> firstBareRows;
+    std::vector<double> bareSpecRounds, specRounds;
+    int specPriced = 0, agree = kRows, bareSame = 0;
+    for (int round = 0; round < kSpecRounds; ++round) {
+        std::vector<fb::VarArr> bareRows;
+        bareRows.reserve(goods.size());
+        {
+            BareLookups bare(db, {"select first 1 id,price from out_orgs_spec where id_out_orgs_contracts = :id_contract\n"
+                                  "       and id_goods is not distinct from :id_goods and id_producers is not distinct from "
+                                  ":id_producers and barcode is not distinct from :barcode"});
+            t.restart();
+            for (qint64 g : goods)
+                bareRows.push_back(bare.Row(0, {k1, g, Variant::null(), Variant::null()}));
+            bareSpecRounds.push_back(seconds(t));
+        }
+        if (round == 0)
+            firstBareRows = bareRows;
+        bareSame += std::equal(bareRows.begin(), bareRows.end(), firstBareRows.begin(), firstBareRows.end(),
+                               [](const fb::VarArr &a, const fb::VarArr &b) {
+                                   return std::equal(a.begin(), a.end(), b.begin(), b.end(), VarSameValue);
+                               })
+                        ? 1
+                        : 0;
+        t.restart();
+        specPriced = doc.Pricing().NacFromSpec();
+        specRounds.push_back(seconds(t));
+        // The rows (in lot order, as the goods were read) against the bare statements: the agreed
+        // price and its row where the list has the goods, the price as it was otherwise.
+        int roundAgree = 0;
         DataSet &rows = doc.TaThis;
         size_t i = 0;
         for (rows.First(); !rows.Eof() && i < bareRows.size(); rows.Next(), ++i) {
@@ -221,17 +240,32 @@ int main(int argc, char **argv)
             const bool same = rows.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt() == goods[i]
                               && rows.FieldByName(QStringLiteral("PRICE"))->AsCurrency() == (found ? b[1].toCurrency() : pricesBefore[i])
                               && rows.FieldByName(QStringLiteral("ID_SPEC"))->AsLargeInt() == (found ? b[0].toInt64() : 0);
-            agree += same ? 1 : 0;
+            roundAgree += same ? 1 : 0;
         }
+        agree = std::min(agree, roundAgree);
     }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    auto listed = [](const std::vector<double> &v) {
+        QStringList parts;
+        for (double x : v)
+            parts << QString::number(x, 'f', 4);
+        return parts.join(QStringLiteral(", ")).toStdString();
+    };
+    const double spec = median(specRounds), bareSpec = median(bareSpecRounds);
 
     std::printf("standard mark-up by the groups' rules, %d rows: %.3f s, bare look-ups %.3f s, ratio %.2f (target <= 1.5)\n", kRows,
                 std_, bareStd, std_ / bareStd);
     std::printf("alternative-group pricing, %d rows: %.3f s, bare look-ups %.3f s, ratio %.2f (target <= 1.5)\n", kRows, alt, bareAlt,
                 alt / bareAlt);
-    std::printf("contract goods list pricing, %d rows (%d priced): %.3f s, bare statements %.3f s, ratio %.2f (target <= 1.3)\n", kRows,
-                specPriced, spec, bareSpec, spec / bareSpec);
-    std::printf("contract goods list pricing: %d of %d rows agree with the bare statements%s\n", agree, kRows,
-                agree == kRows ? "" : " (RESULTS DIFFER)");
-    return agree == kRows ? 0 : 1;
+    std::printf("contract goods list pricing, %d rows (%d priced), median of %d rounds in turn: %.3f s, bare statements %.3f s, "
+                "ratio %.2f (target <= 1.3)\n",
+                kRows, specPriced, kSpecRounds, spec, bareSpec, spec / bareSpec);
+    std::printf("  rounds: ours %s s; bare %s s\n", listed(specRounds).c_str(), listed(bareSpecRounds).c_str());
+    const bool allAgree = agree == kRows && bareSame == kSpecRounds;
+    std::printf("contract goods list pricing: %d of %d rows agree with the bare statements in every round%s\n", agree, kRows,
+                allAgree ? "" : " (RESULTS DIFFER)");
+    return allAgree ? 0 : 1;
 }

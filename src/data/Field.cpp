@@ -62,11 +62,14 @@ void FieldDefs::Clear()
 {
     FItems.clear();
     FIndex.clear();
+    FAutoInc.clear();
 }
 
 // A repeated name keeps pointing at its first definition, as a walk from the start finds it.
 void FieldDefs::indexLast()
 {
+    if (FItems.back().DataType == ftAutoInc)
+        FAutoInc.push_back(Count() - 1);
     const QString key = FItems.back().Name.toCaseFolded();
     if (!FIndex.contains(key))
         FIndex.insert(key, Count() - 1);

@@ -51,8 +51,8 @@ struct FieldDef
 
 // The definitions of a dataset's stored fields, in order; names compare without case. A name
 // index (case-folded) finds a definition in constant time however wide the table; it follows
-// Add and Clear. A name is given by Add: the references handed out are for the other members
-// (size, precision), a definition is renamed by building the definitions anew.
+// Add and Clear. A name and a type are given by Add: the references handed out are for the other
+// members (size, precision), a definition is renamed or retyped by building the definitions anew.
 class FieldDefs
 {
 public:
@@ -66,6 +66,8 @@ public:
     // The first definition of the name, -1 when there is none.
     int IndexOf(const QString &name) const;
     const FieldDef *Find(const QString &name) const;
+    // The places of the auto-increment definitions, in order.
+    const std::vector<int> &AutoIncPlaces() const { return FAutoInc; }
     std::vector<FieldDef>::const_iterator begin() const { return FItems.begin(); }
     std::vector<FieldDef>::const_iterator end() const { return FItems.end(); }
     bool operator==(const FieldDefs &o) const;
@@ -73,6 +75,7 @@ public:
 private:
     std::vector<FieldDef> FItems;
     QHash<QString, int> FIndex; // case-folded name -> its first definition
+    std::vector<int> FAutoInc;  // the places of the ftAutoInc definitions
 
     void indexLast();
 };

@@ -33,11 +33,8 @@ RowStorePtr MemDataSet::InternalOpen()
 
 void MemDataSet::InternalPost(EditRecord &values, bool inserting)
 {
-    const FieldDefs &defs = GetFieldDefs();
     RowStore &store = *Store();
-    for (int i = 0; i < defs.Count(); ++i) {
-        if (defs[i].DataType != ftAutoInc)
-            continue;
+    for (const int i : GetFieldDefs().AutoIncPlaces()) {
         if (values.isNullOrEmpty(i)) {
             if (inserting)
                 values.set(i, Variant(int(store.NextAutoInc++)));

@@ -41,11 +41,15 @@ Currency Currency::fromDouble(double v)
     long double scaled = (long double)v * (long double)Scale;
     if (scaled >= 9223372036854775807.0L || scaled <= -9223372036854775808.0L)
         RaiseIntOverflow();
-    int old = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    long double r = std::nearbyintl(scaled);
-    std::fesetround(old);
-    return fromRaw(int64_t(r));
+    // The nearest whole number, ties to even, whatever rounding mode is set: the whole part cut
+    // off and the fraction (both exact within these limits) decide, without switching the mode.
+    const int64_t whole = int64_t(scaled);
+    const long double fraction = scaled - (long double)whole;
+    if (fraction > 0.5L || (fraction == 0.5L && (whole & 1)))
+        return fromRaw(whole + 1);
+    if (fraction < -0.5L || (fraction == -0.5L && (whole & 1)))
+        return fromRaw(whole - 1);
+    return fromRaw(whole);
 }
 
 Currency Currency::operator+(Currency o) const

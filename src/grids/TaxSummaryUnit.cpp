@@ -26,11 +26,15 @@ Currency unit(LD v)
     LD scaled = v * LD(Currency::Scale);
     if (!(scaled < 9223372036854775807.0L && scaled > -9223372036854775808.0L))
         throw EIntOverflow(QStringLiteral("Переполнение денежной суммы"));
-    int old = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    LD r = std::nearbyintl(scaled);
-    std::fesetround(old);
-    return Currency::fromRaw(int64_t(r));
+    // The whole part cut off and the fraction (both exact within these limits) decide, whatever
+    // rounding mode is set, without switching it.
+    const int64_t whole = int64_t(scaled);
+    const LD fraction = scaled - LD(whole);
+    if (fraction > 0.5L || (fraction == 0.5L && (whole & 1)))
+        return Currency::fromRaw(whole + 1);
+    if (fraction < -0.5L || (fraction == -0.5L && (whole & 1)))
+        return Currency::fromRaw(whole - 1);
+    return Currency::fromRaw(whole);
 }
 
 // zvRoundTo of an amount, kept as money.

@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -19,35 +20,52 @@ QString sideName(bool IsIn) { return IsIn ? QStringLiteral("in") : QStringLitera
 
 // One attempt of the contract lookup: when it runs (on which keys were given) and the
 // condition it adds to the contract's rows.
+// Whether an attempt wants the goods (or producer) column equal to the given key (Null when the
+// key is not given), or Null whatever was given.
+enum TKeyRule { ByKey, IsNull };
+
 struct TSpecAttempt
 {
     bool (*Runs)(bool goods, bool producer, bool barcode);
     const char *Condition;
+    TKeyRule Goods, Producer;
 };
 
 const TSpecAttempt kSpecAttempts[] = {
     // 1: the row on exactly the given keys.
     {[](bool, bool, bool) { return true; },
      "       and id_goods is not distinct from :id_goods and id_producers is not distinct from :id_producers "
-     "and barcode is not distinct from :barcode"},
+     "and barcode is not distinct from :barcode",
+     ByKey, ByKey},
     // 2-4: the rows that leave out the goods, the producer, the barcode.
     {[](bool g, bool p, bool b) { return g && (p || b); },
      "       and id_goods is null and id_producers is not distinct from :id_producers "
-     "and barcode is not distinct from :barcode"},
+     "and barcode is not distinct from :barcode",
+     IsNull, ByKey},
     {[](bool g, bool p, bool b) { return p && (g || b); },
      "       and id_goods is not distinct from :id_goods and id_producers is null "
-     "and barcode is not distinct from :barcode"},
+     "and barcode is not distinct from :barcode",
+     ByKey, IsNull},
     {[](bool g, bool p, bool b) { return b && (g || p); },
      "       and id_goods is not distinct from :id_goods and id_producers is not distinct from :id_producers "
-     "and barcode is null"},
+     "and barcode is null",
+     ByKey, ByKey},
     // 5a-5c: all three given, the rows on one key alone.
     {[](bool g, bool p, bool b) { return g && p && b; },
-     "       and id_goods = :id_goods and id_producers is null and barcode is null"},
+     "       and id_goods = :id_goods and id_producers is null and barcode is null", ByKey, IsNull},
     {[](bool g, bool p, bool b) { return g && p && b; },
-     "       and id_goods is null and id_producers = :id_producers and barcode is null"},
+     "       and id_goods is null and id_producers = :id_producers and barcode is null", IsNull, ByKey},
     {[](bool g, bool p, bool b) { return g && p && b; },
-     "       and id_goods is null and id_producers is null and barcode = :barcode"},
+     "       and id_goods is null and id_producers is null and barcode = :barcode", IsNull, IsNull},
 };
+
+// A row's goods and producer as kept by ReadContractKeys: {goods is Null, goods, producer is
+// Null, producer}.
+std::array<qint64, 4> keyPair(const Variant &goods, const Variant &producer)
+{
+    const bool g = goods.isNullOrEmpty(), p = producer.isNullOrEmpty();
+    return {g ? 1 : 0, g ? 0 : goods.toInt64(), p ? 1 : 0, p ? 0 : producer.toInt64()};
+}
 
 // The four key values of a lookup in their order; a statement's parameters are places in it.
 const char *const kSpecKeys[] = {"ID_CONTRACT", "ID_GOODS", "ID_PRODUCERS", "BARCODE"};
@@ -92,9 +110,18 @@ TOrgsSpecPrice TOrgsSpecLookup::GetPriceFromSpecByContract(bool IsIn, qint64 IDC
     if (!FPrepared)
         FPrepared = std::make_unique<uib::TUIBPreparedQ>(nullptr, FDb);
     const std::vector<TAttemptText> &texts = attempts(IsIn);
+    const bool known = FKnown.Known && FKnown.IsIn == IsIn && FKnown.Contract == IDContract;
     for (size_t k = 0; k < std::size(kSpecAttempts); ++k) {
         if (!kSpecAttempts[k].Runs(goods, producer, barcode))
             continue;
+        // No row of the list has the goods and producer this attempt asks for: it finds nothing.
+        if (known) {
+            const Variant none = Variant::null();
+            const std::array<qint64, 4> wanted = keyPair(kSpecAttempts[k].Goods == ByKey ? keys[1] : none,
+                                                         kSpecAttempts[k].Producer == ByKey ? keys[2] : none);
+            if (!std::binary_search(FKnown.Pairs.begin(), FKnown.Pairs.end(), wanted))
+                continue;
+        }
         fb::Statement *q = FPrepared->Get(texts[k].SQL);
         fb::VarArr values;
         values.reserve(texts[k].Params.size());
@@ -112,6 +139,41 @@ TOrgsSpecPrice TOrgsSpecLookup::GetPriceFromSpecByContract(bool IsIn, qint64 IDC
             break;
     }
     return result;
+}
+
+void TOrgsSpecLookup::ReadContractKeys(bool IsIn, qint64 IDContract, size_t maxRows)
+{
+    FKnown = {};
+    if (IDContract == 0)
+        return;
+    if (!FDb)
+        throw EDatabaseError(QStringLiteral("Не указана база данных"));
+    if (!FPrepared)
+        FPrepared = std::make_unique<uib::TUIBPreparedQ>(nullptr, FDb);
+    const QString side = sideName(IsIn);
+    fb::Statement *q = FPrepared->Get(QStringLiteral("select id_goods, id_producers from ") + side
+                                      + QStringLiteral("_orgs_spec where id_") + side
+                                      + QStringLiteral("_orgs_contracts = :id_contract"));
+    uib::SetUIBParamValues(*q, {Variant(IDContract)});
+    q->Execute();
+    std::vector<std::array<qint64, 4>> pairs;
+    bool all = true;
+    for (bool row = !q->Eof() && q->HasRow(); row; row = q->Next()) {
+        if (pairs.size() == maxRows) {
+            all = false;
+            break;
+        }
+        pairs.push_back(keyPair(q->Value(0), q->Value(1)));
+    }
+    q->Close(fb::EndAction::StayIn);
+    if (!all)
+        return;
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    FKnown.Known = true;
+    FKnown.IsIn = IsIn;
+    FKnown.Contract = IDContract;
+    FKnown.Pairs = std::move(pairs);
 }
 
 TOrgsSpecPrice TOrgsSpecLookup::GetPriceFromSpecByOrg(bool IsIn, qint64 IDOrg, qint64 IDGoods, qint64 IDProducer,

@@ -18,6 +18,7 @@
 #include "Rational.h"
 
 #include <QString>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -51,6 +52,13 @@ public:
     TOrgsSpecPrice GetPriceFromSpecByOrg(bool IsIn, qint64 IDOrg, qint64 IDGoods, qint64 IDProducer,
                                          const QString &Barcode);
 
+    // Reads which goods and producer each row of the contract's list names (at most maxRows rows;
+    // a longer list is not read) and remembers them while the object lives, so that a lookup
+    // under that contract skips the attempts that no row can answer (it still asks for every
+    // other). The lookups give what they give without it. A pricing run over many rows calls it
+    // once.
+    void ReadContractKeys(bool IsIn, qint64 IDContract, size_t maxRows);
+
     // Today, against which contract ends are compared (the clock's date unless replaced).
     std::function<DateTime()> Today;
 
@@ -68,6 +76,15 @@ private:
     };
     std::vector<TAttemptText> FAttempts[2];
     const std::vector<TAttemptText> &attempts(bool IsIn);
+    // The goods and producer named by each row of one contract's list, from ReadContractKeys:
+    // {goods is Null, goods, producer is Null, producer}, sorted.
+    struct TKnownKeys
+    {
+        bool Known = false;
+        bool IsIn = false;
+        qint64 Contract = 0;
+        std::vector<std::array<qint64, 4>> Pairs;
+    } FKnown;
 };
 
 // The lookups on the data module's second connection.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 namespace {
 
 struct RecordingObserver : DataSetObserver
@@ -515,4 +518,94 @@ TEST(data, AnEditWorksOnTheRecordAsItWasWhenItBegan)
     EXPECT_EQ(clone.FieldByName("ID")->AsInteger(), 5);
     clone.Next();
     EXPECT_EQ(clone.FieldByName("NAME")->AsString(), QString("x;y"));
+}
+
+// Auto-increment columns number new rows wherever they stand among the definitions, one count
+// for all of them: an empty one takes the next number, a value given moves the count past it, an
+// edit numbers nothing. The columns follow the definitions: loaded from a packet of either
+// format (numbering on after the largest loaded), and defined anew with other types.
+TEST(data, AutoIncrementColumnsNumberWhereverTheyStand)
+{
+    struct Case
+    {
+        const char *layout; // per column: A auto-increment, I integer, S text
+        std::vector<std::vector<int>> numbers; // per row, the auto-increment columns
+        std::vector<int> afterLoad; // a row appended after the packet was loaded
+    };
+    const Case cases[] = {
+        {"A", {{1}, {10}, {11}}, {12}},
+        {"IAS", {{1}, {10}, {11}}, {12}},
+        {"SAIA", {{1, 2}, {3, 10}, {11, 12}}, {13, 14}},
+        {"SIIS", {{}, {}, {}}, {}},
+        {"IIIIIIIIIIIIA", {{1}, {10}, {11}}, {12}},
+    };
+    auto type = [](char c) { return c == 'A' ? ftAutoInc : c == 'I' ? ftInteger : ftString; };
+    auto autoIncValues = [](DataSet &ds, const char *layout) {
+        std::vector<int> out;
+        for (int i = 0; layout[i]; ++i)
+            if (layout[i] == 'A')
+                out.push_back(ds.Fields(i)->IsNull() ? -1 : ds.Fields(i)->AsInteger());
+            else
+                EXPECT_TRUE(ds.Fields(i)->IsNull()) << layout << " column " << i;
+        return out;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.layout);
+        const int columns = int(strlen(c.layout));
+        MemDataSet ds;
+        for (int i = 0; i < columns; ++i)
+            ds.GetFieldDefs().Add(QStringLiteral("C%1").arg(i), type(c.layout[i]), 10);
+        ds.CreateDataSet();
+        for (int row = 0; row < 3; ++row) {
+            ds.Append();
+            if (row == 1)
+                for (int i = columns - 1; i >= 0; --i)
+                    if (c.layout[i] == 'A') {
+                        ds.Fields(i)->SetAsInteger(10);
+                        break;
+                    }
+            ds.Post();
+        }
+        int row = 0;
+        for (ds.First(); !ds.Eof(); ds.Next(), ++row)
+            EXPECT_EQ(autoIncValues(ds, c.layout), c.numbers[size_t(row)]) << "row " << row;
+        // An edit leaves an emptied column empty.
+        ds.First();
+        ds.Edit();
+        for (int i = 0; i < columns; ++i)
+            ds.Fields(i)->Clear();
+        ds.Post();
+        for (int i = 0; i < columns; ++i)
+            EXPECT_TRUE(ds.Fields(i)->IsNull());
+        ds.Edit();
+        for (int i = 0; i < columns; ++i)
+            if (c.layout[i] == 'A')
+                ds.Fields(i)->SetAsInteger(1);
+        ds.Post();
+
+        for (PacketFormat format : {PacketFormat::Binary, PacketFormat::Xml}) {
+            MemDataSet loaded;
+            loaded.LoadFromBytes(ds.SaveToBytes(format));
+            loaded.Append();
+            loaded.Post();
+            EXPECT_EQ(autoIncValues(loaded, c.layout), c.afterLoad) << (format == PacketFormat::Xml ? "xml" : "binary");
+        }
+
+        // Defined anew: the auto-increment columns become integers and the integers auto-increment.
+        ds.Close();
+        ds.GetFieldDefs().Clear();
+        std::string swapped(c.layout);
+        for (char &x : swapped)
+            x = x == 'A' ? 'I' : x == 'I' ? 'A' : x;
+        for (int i = 0; i < columns; ++i)
+            ds.GetFieldDefs().Add(QStringLiteral("C%1").arg(i), type(swapped[size_t(i)]), 10);
+        ds.CreateDataSet();
+        ds.Append();
+        ds.Post();
+        std::vector<int> first;
+        for (char x : swapped)
+            if (x == 'A')
+                first.push_back(int(first.size()) + 1);
+        EXPECT_EQ(autoIncValues(ds, swapped.c_str()), first);
+    }
 }

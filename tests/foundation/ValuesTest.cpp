@@ -7,11 +7,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QFile>
+#include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 #include <gtest/gtest.h>
 
 TEST(foundation, CurrencyArithmeticIsExactAndChecked)
@@ -34,6 +36,65 @@ TEST(foundation, CurrencyArithmeticIsExactAndChecked)
     EXPECT_THROW(Currency::fromInt(INT64_MAX / 1000), EIntOverflow);
     EXPECT_THROW(Currency::fromDouble(1e16), EIntOverflow);
     EXPECT_EQ((max - Currency::fromRaw(1) + Currency::fromRaw(1)).raw(), INT64_MAX);
+}
+
+// Money from a double is the nearest 1/10,000, ties to even, whatever rounding mode the caller
+// has set, and the caller's mode stays: compared with the product rounded by nearbyintl in the
+// nearest mode, over exact binary ties (k/32 of every parity and sign), values a hair on either
+// side of a tie, fractions of every size and the largest amounts on both sides of the limits.
+namespace {
+// v × 10,000 in the caller's rounding mode, then rounded to the nearest whole number, ties to
+// even, in the nearest mode (the volatile steps keep each operation in its mode).
+[[gnu::noinline]] int64_t nearestUnits(double v)
+{
+    volatile long double scaled = (long double)v * (long double)Currency::Scale;
+    const int mode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    volatile long double r = std::nearbyintl(scaled);
+    std::fesetround(mode);
+    return int64_t(r);
+}
+} // namespace
+
+TEST(foundation, CurrencyFromDoubleRoundsToTheNearestUnitInEveryMode)
+{
+    std::vector<double> values = {0.0, -0.0, 1e-300, -1e-300, 0.00004, 0.00005, 0.00006, 1.2345, 922337203685477.5,
+                                  -922337203685477.5, 922337203685477.0, -922337203685477.0, 922337203685477.58,
+                                  -922337203685477.58, 4503599627370495.5 / 10000, 1e15 / 3, -1e15 / 7};
+    for (int k = -200; k <= 200; ++k) {
+        values.push_back(k / 32.0);
+        values.push_back(std::nextafter(k / 32.0, 1e300));
+        values.push_back(std::nextafter(k / 32.0, -1e300));
+        values.push_back((k * 1048576.0 + 1) / 32.0);
+        values.push_back(k * 0.1 + k * 0.00001);
+    }
+    unsigned seed = 12345;
+    for (int i = 0; i < 4000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const double magnitude = std::ldexp(1.0, int(seed % 90) - 40);
+        seed = seed * 1103515245u + 12345u;
+        values.push_back((double(seed) / 4294967296.0 - 0.5) * magnitude);
+    }
+    const int modes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
+    const int old = std::fegetround();
+    int checked = 0;
+    for (int mode : modes) {
+        std::fesetround(mode);
+        for (double v : values) {
+            volatile long double scaled = (long double)v * (long double)Currency::Scale;
+            const bool fits = scaled < 9223372036854775807.0L && scaled > -9223372036854775808.0L;
+            if (!fits) {
+                EXPECT_THROW(Currency::fromDouble(v), EIntOverflow) << v;
+                continue;
+            }
+            const int64_t raw = Currency::fromDouble(v).raw();
+            ASSERT_EQ(std::fegetround(), mode);
+            EXPECT_EQ(raw, nearestUnits(v)) << "value " << v << " mode " << mode;
+            ++checked;
+        }
+    }
+    std::fesetround(old);
+    EXPECT_GT(checked, 4 * 5000);
 }
 
 TEST(foundation, CodepageRoundTripsEveryDefinedByte)

@@ -5,11 +5,27 @@
 
 #include <QMap>
 #include <atomic>
+#include <cfenv>
+#include <climits>
+#include <cmath>
+#include <vector>
 #include <thread>
 #include <gtest/gtest.h>
 
 namespace {
 Currency C(double v) { return Currency::fromDouble(v); }
+
+// v × 10,000 in the caller's rounding mode, then rounded to the nearest whole number, ties to
+// even, in the nearest mode (the volatile steps keep each operation in its mode).
+[[gnu::noinline]] int64_t nearestUnits(long double v)
+{
+    volatile long double scaled = v * 10000.0L;
+    const int mode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    volatile long double r = std::nearbyintl(scaled);
+    std::fesetround(mode);
+    return int64_t(r);
+}
 
 // Every test starts from the default settings, an empty band table and the default rounding mode.
 class grids_TaxRules : public ::testing::Test
@@ -83,6 +99,40 @@ TEST_F(grids_TaxRules, SettingsSnapshotKeysAndDefaults)
     stop = true;
     reader.join();
     EXPECT_FALSE(mixed);
+}
+
+// The amount without VAT of a sum is the nearest 1/10,000 of sum / (1 + rate/100), ties to even
+// (rate 100 halves the sum: an odd last unit is an exact tie), in every rounding mode the caller
+// may have set, and the caller's mode stays.
+TEST_F(grids_TaxRules, AmountsWithoutVatAreTheNearestUnitInEveryMode)
+{
+    std::vector<qint64> raws;
+    for (qint64 r = -40; r <= 40; ++r)
+        raws.push_back(r);
+    unsigned seed = 7;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const qint64 magnitude = qint64(1) << (seed % 50);
+        seed = seed * 1103515245u + 12345u;
+        raws.push_back(qint64(seed % 1000003) * magnitude / 1000003 * ((seed >> 3) % 2 ? 1 : -1) + qint64(seed % 7));
+    }
+    raws.push_back(INT64_MAX / 3);
+    raws.push_back(-(INT64_MAX / 3));
+    const int old = std::fegetround();
+    for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        for (int rate : {100, 10, 20, 18, 0, -100}) {
+            for (qint64 raw : raws) {
+                std::fesetround(mode);
+                const Currency sum = Currency::fromRaw(raw);
+                volatile long double value = sum.toLongDouble() / (1.0L + (long double)(rate == -100 ? 0 : rate) / 100.0L);
+                const int64_t want = nearestUnits(value);
+                const Currency got = GetGetSummary(stSummaryNoNDS, sum, rate);
+                ASSERT_EQ(std::fegetround(), mode);
+                EXPECT_EQ(got.raw(), raw == 0 ? 0 : want) << raw << " at " << rate << " in mode " << mode;
+            }
+        }
+    }
+    std::fesetround(old);
 }
 
 TEST_F(grids_TaxRules, VatParts)

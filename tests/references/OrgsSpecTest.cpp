@@ -165,3 +165,46 @@ TEST_F(references_orgs_spec, OrgLookupWalksCurrentContractsNewestFirst)
 }
 
 } // namespace
+
+// With the keys of the contract's list read first, every lookup under that contract gives what it
+// gives without them: lists of every shape of row (goods, producer and barcode each named or
+// left out), asked with every combination of a listed, another or no goods, producer and
+// barcode; a list longer than the reading allows, and a lookup under another contract than the
+// one read, give the same too.
+TEST_F(references_orgs_spec, ReadingTheListsKeysFirstChangesNoAnswer)
+{
+    const std::vector<std::vector<Keys>> lists = {
+        {kG},          {kGP},          {kP},          {kB},           {kPB}, {kGB}, {kGPB}, {kG, kGP},
+        {kP, kG},      {kB, kP, kG},   {kGB, kPB},    {kB, kGP},      {kGPB, kG, kP, kB}, {kPB, kGP, kGB},
+    };
+    const qint64 g = Goods(), g2 = Goods(), p = Producer(), p2 = Producer(), org = Org();
+    int found = 0, missed = 0;
+    for (const bool in : {false, true}) {
+        for (size_t l = 0; l < lists.size(); ++l) {
+            SCOPED_TRACE((in ? "in, list " : "out, list ") + std::to_string(l));
+            const qint64 k = Contract(in, org, Today() - 30), other = Contract(in, org, Today() - 30);
+            for (const Keys &r : lists[l]) {
+                SpecRow(in, k, r.G ? g : 0, r.P ? p : 0, r.B ? QStringLiteral("4600") : QString(), 10);
+                SpecRow(in, other, r.G ? g2 : 0, r.P ? p2 : 0, r.B ? QStringLiteral("4600") : QString(), 20);
+            }
+            TOrgsSpecLookup plain = Lookup(), read = Lookup(), tooLong = Lookup(), elsewhere = Lookup();
+            read.ReadContractKeys(in, k, 100);
+            tooLong.ReadContractKeys(in, k, lists[l].size() - 1);
+            elsewhere.ReadContractKeys(in, other, 100);
+            for (qint64 askG : {qint64(0), g, g2})
+                for (qint64 askP : {qint64(0), p, p2})
+                    for (const char *askB : {"", "4600", "9999"}) {
+                        const QString b = QString::fromLatin1(askB);
+                        const TOrgsSpecPrice want = plain.GetPriceFromSpecByContract(in, k, askG, askP, b);
+                        ++(want.ID ? found : missed);
+                        for (TOrgsSpecLookup *lookup : {&read, &tooLong, &elsewhere}) {
+                            const TOrgsSpecPrice got = lookup->GetPriceFromSpecByContract(in, k, askG, askP, b);
+                            EXPECT_EQ(got.ID, want.ID) << askG << " " << askP << " '" << askB << "'";
+                            EXPECT_EQ(got.Price, want.Price);
+                        }
+                    }
+        }
+    }
+    EXPECT_GT(found, 100);
+    EXPECT_GT(missed, 100);
+}

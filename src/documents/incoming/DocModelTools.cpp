@@ -83,11 +83,18 @@ Variant PreparedValue(uib::TUIBPreparedQ &prepared, const QString &sql, const st
 
 Field *FieldCache::Get(const DataSet &rows, const QString &name)
 {
-    auto it = FFields.constFind(name);
-    if (it != FFields.constEnd())
-        return *it;
-    Field *f = rows.FieldByName(name);
-    FFields.insert(name, f);
+    const QChar *chars = name.constData();
+    Recent &recent = FRecent[size_t((quintptr(chars) >> 1) * 0x9E3779B97F4A7C15ULL >> 58)];
+    if (recent.Name.constData() == chars && recent.Name.size() == name.size() && !recent.Name.isNull())
+        return recent.F;
+    Field *f;
+    if (auto it = FFields.constFind(name); it != FFields.constEnd()) {
+        f = *it;
+    } else {
+        f = rows.FieldByName(name);
+        FFields.insert(name, f);
+    }
+    recent = {name, f};
     return f;
 }
 

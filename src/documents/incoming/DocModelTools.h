@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <array>
 #include <vector>
 
 class DataSet;
@@ -55,10 +56,24 @@ class FieldCache
 {
 public:
     Field *Get(const DataSet &rows, const QString &name);
-    void clear() { FFields.clear(); }
+    void clear()
+    {
+        FFields.clear();
+        FRecent.fill({});
+    }
 
 private:
     QHash<QString, Field *> FFields;
+    // The answers last given, by where the name's characters lie. A name passed again from the
+    // same characters (a literal, mostly) is answered without hashing it. The entry holds a copy of
+    // the name, so those characters stay as they were while it is kept: a string that shares them
+    // can change only by taking a copy of its own, elsewhere.
+    struct Recent
+    {
+        QString Name;
+        Field *F = nullptr;
+    };
+    std::array<Recent, 64> FRecent{};
 };
 // The deleted marks' dataset (ID) and the marks' BeforeDelete that puts a stored mark's ID in it.
 void DefineDeletedMarks(MemDataSet &marks, MemDataSet &deleted);

@@ -467,6 +467,10 @@ int TInvoicePricing::NacFromSpec()
     TWaitCursor cursor;
     DataSet &rows = *FHost.Rows;
     TOrgsSpecLookup lookup(FHost.DM->GetDB());
+    // Which goods and producers the contract's list names, read once when it is not much longer
+    // than the invoice: the rows whose keys it cannot answer then ask nothing.
+    if (FHost.Contract)
+        lookup.ReadContractKeys(false, FHost.Contract, size_t(std::max(rows.RecordCount(), 0)) * 2);
     const int priced = walk(true, [&] {
         const qint64 goods = F("ID_GOODS")->AsLargeInt(), producer = F("ID_PRODUCERS")->AsLargeInt();
         const QString barcode = F("BarCode")->AsString();

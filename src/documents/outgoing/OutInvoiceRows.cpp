@@ -20,9 +20,28 @@
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
 
+#include <charconv>
+
 using namespace outinvoice;
 
 namespace {
+
+// A key of FQuantities: the prefix and the ID in decimal, as QString::number writes it, made in
+// one piece.
+QString quantityKey(QLatin1StringView prefix, qint64 id)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, id).ptr;
+    const qsizetype n = prefix.size(), d = qsizetype(end - digits);
+    QString key(n + d, Qt::Uninitialized);
+    QChar *out = key.data();
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = QLatin1Char(prefix[i]);
+    for (qsizetype i = 0; i < d; ++i)
+        out[n + i] = QLatin1Char(digits[i]);
+    return key;
+}
+constexpr QLatin1StringView kGoodsKey("ID_GOODS : "), kLotKey("ID : ");
 
 // Every field of TaThis at its type and size.
 const doctools::RowField kRowFields[] = {
@@ -259,31 +278,32 @@ void OutInvoiceDocument::TaThisAfterDelete(DataSet &)
 
 TRational OutInvoiceDocument::GetQuantityDeltaByGoods(qint64 ID_GOODS) const
 {
-    auto it = FQuantities.find(QStringLiteral("ID_GOODS : ") + QString::number(ID_GOODS));
+    auto it = FQuantities.find(quantityKey(kGoodsKey, ID_GOODS));
     return it == FQuantities.end() ? MakeRational(0, 1) : it->second;
 }
 
 TRational OutInvoiceDocument::GetQuantityDeltaByCard(qint64 ID_IN_INVOICES_ROWS) const
 {
-    auto it = FQuantities.find(QStringLiteral("ID : ") + QString::number(ID_IN_INVOICES_ROWS));
+    auto it = FQuantities.find(quantityKey(kLotKey, ID_IN_INVOICES_ROWS));
     return it == FQuantities.end() ? MakeRational(0, 1) : it->second;
 }
 
 void OutInvoiceDocument::AddQuantityDelta(qint64 ID_GOODS, qint64 ID_IN_INVOICES_ROWS, TRational delta, bool stored)
 {
     // each key made and looked up once; the sum is made before anything is stored
-    auto add = [this, &delta](const QString &k) {
-        const auto it = FQuantities.find(k);
-        const TRational sum = (it == FQuantities.end() ? MakeRational(0, 1) : it->second) + delta;
-        if (it == FQuantities.end())
-            FQuantities.emplace(k, sum);
-        else
+    auto add = [this, &delta](QString k) {
+        const auto it = FQuantities.lower_bound(k);
+        const bool found = it != FQuantities.end() && it->first == k;
+        const TRational sum = (found ? it->second : MakeRational(0, 1)) + delta;
+        if (found)
             it->second = sum;
+        else
+            FQuantities.emplace_hint(it, std::move(k), sum);
     };
     if (ID_GOODS)
-        add(QStringLiteral("ID_GOODS : ") + QString::number(ID_GOODS));
+        add(quantityKey(kGoodsKey, ID_GOODS));
     if (ID_IN_INVOICES_ROWS && stored)
-        add(QStringLiteral("ID : ") + QString::number(ID_IN_INVOICES_ROWS));
+        add(quantityKey(kLotKey, ID_IN_INVOICES_ROWS));
 }
 
 // ---------------------------------------------------------------------------------------------

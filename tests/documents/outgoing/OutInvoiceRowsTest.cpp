@@ -6,7 +6,9 @@
 #include "MyDBIniFile.h"
 #include "OutInvoiceSaver.h"
 
+#include <climits>
 #include <functional>
+#include <iterator>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -862,3 +864,32 @@ TEST_F(outgoing_Rows, MarkStateInTheLotBeforeAMarkIsAdded)
 }
 
 } // namespace
+
+// The taken quantities are kept under "ID_GOODS : <goods>" and "ID : <lot>" (the lot only for a
+// stored row) with the ID in decimal as QString::number writes it, at every length and sign;
+// a delta adds to what is kept by the fractions' rules, a zero too (it can change the
+// denominator), and a key never seen starts from 0.
+TEST_F(outgoing_Rows, TakenQuantitiesAreKeptUnderTheirIDsInDecimal)
+{
+    Doc().ClearQuantities();
+    const qint64 ids[] = {1, 9, 10, 99, 100, 1234567, 123456789012345LL, INT64_MAX, -5, INT64_MIN};
+    for (qint64 id : ids) {
+        Doc().AddQuantityDelta(id, id, MakeRational(1, 2), true);
+        Doc().AddQuantityDelta(id, id, MakeRational(0, 4), false);
+        const QString goods = QStringLiteral("ID_GOODS : ") + QString::number(id), lot = QStringLiteral("ID : ") + QString::number(id);
+        ASSERT_EQ(Doc().FQuantities.count(goods), 1u) << goods.toStdString();
+        ASSERT_EQ(Doc().FQuantities.count(lot), 1u) << lot.toStdString();
+        EXPECT_EQ(Doc().FQuantities.at(goods).Numerator, 2);
+        EXPECT_EQ(Doc().FQuantities.at(goods).Denominator, 4);
+        EXPECT_EQ(Doc().FQuantities.at(lot).Numerator, 1);
+        EXPECT_EQ(Doc().FQuantities.at(lot).Denominator, 2);
+        EXPECT_EQ(Doc().GetQuantityDeltaByGoods(id).Denominator, 4);
+        EXPECT_EQ(Doc().GetQuantityDeltaByCard(id).Denominator, 2);
+    }
+    EXPECT_EQ(Doc().FQuantities.size(), 2 * std::size(ids));
+    EXPECT_EQ(Doc().GetQuantityDeltaByGoods(11).Numerator, 0);
+    EXPECT_EQ(Doc().GetQuantityDeltaByCard(11).Denominator, 1);
+    Doc().AddQuantityDelta(0, 11, MakeRational(3, 1), true);
+    EXPECT_EQ(Doc().GetQuantityDeltaByCard(11), MakeRational(3, 1));
+    EXPECT_EQ(Doc().FQuantities.count(QStringLiteral("ID_GOODS : 0")), 0u);
+}
