@@ -696,12 +696,37 @@ void TDM::UnLockparam(const QString &ParamName, bool DeleteParam)
             q->Execute();
         }
         q->GetTransaction()->Commit();
-        // Kept for the name's next lock (a run of exports locks once per request); a few names
-        // at most.
-        if (FLockIdle.size() >= 8)
-            FLockIdle.erase(FLockIdle.begin());
-        FLockIdle[key] = std::move(q);
+        keepLockStatement(key, std::move(q));
     } catch (...) {
         // the transaction ends with the query
     }
+}
+
+fb::Transaction *TDM::LockTransaction(const QString &ParamName) const
+{
+    const auto it = FLockers.find(QStringLiteral("LOCKERS_") + ParamName);
+    return it == FLockers.end() ? nullptr : it->second->GetTransaction();
+}
+
+void TDM::UnLockparamCommitting(const QString &ParamName)
+{
+    const QString key = QStringLiteral("LOCKERS_") + ParamName;
+    auto it = FLockers.find(key);
+    if (it == FLockers.end())
+        return;
+    // Out of the register first: whatever the commit does, the lock is no longer this program's
+    // (a failed commit leaves the transaction to the query, which rolls it back).
+    std::unique_ptr<fb::Statement> q = std::move(it->second);
+    FLockers.erase(it);
+    q->closeCursor();
+    q->GetTransaction()->Commit();
+    keepLockStatement(key, std::move(q));
+}
+
+// Kept for the name's next lock (a run of exports locks once per request); a few names at most.
+void TDM::keepLockStatement(const QString &key, std::unique_ptr<fb::Statement> q)
+{
+    if (FLockIdle.size() >= 8)
+        FLockIdle.erase(FLockIdle.begin());
+    FLockIdle[key] = std::move(q);
 }
