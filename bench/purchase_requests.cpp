@@ -223,6 +223,16 @@ int main(int argc, char **argv)
         element.SetDateSent(dt::Now());
     }
     std::printf("  sent date written               %8.3f s\n", t.seconds());
+    // As the export writes it: in the lock's transaction, stored by the release, then read back.
+    t.restart();
+    for (qint64 id : ids) {
+        element.SetIDInt(id);
+        dm.LockParam(QStringLiteral("ExportOnePreq"));
+        element.SetDateSentIn(dm.LockTransaction(QStringLiteral("ExportOnePreq")), dt::Now());
+        dm.UnLockparamCommitting(QStringLiteral("ExportOnePreq"));
+        element.UpdateCommitted();
+    }
+    std::printf("  lock with the sent date in it   %8.3f s\n", t.seconds());
     const int sent = dm.QueryValue(QStringLiteral("select count(*) from out_preq where date_sent is not null")).toInt();
     std::printf("sent: %d\n", sent);
     // The export's runs against the bare runs: the same address and the same lines' sum, request
