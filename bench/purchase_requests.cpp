@@ -228,7 +228,7 @@ int main(int argc, char **argv)
     for (qint64 id : ids) {
         element.SetIDInt(id);
         dm.LockParam(QStringLiteral("ExportOnePreq"));
-        element.SetDateSentIn(dm.LockTransaction(QStringLiteral("ExportOnePreq")), dt::Now());
+        element.SetDateSentIn(dm.LockStatement(QStringLiteral("ExportOnePreq")), dt::Now());
         dm.UnLockparamCommitting(QStringLiteral("ExportOnePreq"));
         element.UpdateCommitted();
     }

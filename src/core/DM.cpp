@@ -702,10 +702,21 @@ void TDM::UnLockparam(const QString &ParamName, bool DeleteParam)
     }
 }
 
-fb::Transaction *TDM::LockTransaction(const QString &ParamName) const
+fb::Statement *TDM::LockStatement(const QString &ParamName)
 {
     const auto it = FLockers.find(QStringLiteral("LOCKERS_") + ParamName);
-    return it == FLockers.end() ? nullptr : it->second->GetTransaction();
+    if (it == FLockers.end())
+        return nullptr;
+    fb::Statement *lock = it->second.get();
+    if (auto *work = lock->findChild<fb::Statement *>(QString(), Qt::FindDirectChildrenOnly))
+        return work;
+    // A child of the lock's statement, which owns the transaction too: the transaction is made
+    // its last child again so that the work statement goes before it when the lock's goes.
+    fb::Transaction *tr = lock->GetTransaction();
+    auto *work = new fb::Statement(lock, tr);
+    tr->setParent(nullptr);
+    tr->setParent(lock);
+    return work;
 }
 
 void TDM::UnLockparamCommitting(const QString &ParamName)

@@ -252,9 +252,10 @@ public:
     // ---- named locks across workstations (never raise)
     bool LockParam(const QString &ParamName);
     void UnLockparam(const QString &ParamName, bool DeleteParam);
-    // The open transaction of a named lock this program holds, else null. Work written in it
-    // becomes visible when the lock is released with UnLockparamCommitting.
-    fb::Transaction *LockTransaction(const QString &ParamName) const;
+    // A statement on the open transaction of a named lock this program holds, else null. Work
+    // written through it becomes visible when the lock is released with UnLockparamCommitting;
+    // it stays prepared with the lock's own statement for the name's next locks.
+    fb::Statement *LockStatement(const QString &ParamName);
     // Releases a held lock (its row kept) by committing its transaction; unlike UnLockparam a
     // failed commit raises, after the lock was released and the transaction's work rolled back.
     void UnLockparamCommitting(const QString &ParamName);

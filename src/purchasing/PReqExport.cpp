@@ -174,8 +174,8 @@ void ExportOnePreq(tp2RefElementPReq &Element)
     const Target target = readTarget(dm, Element);
     runScript(dm, Element, target, target.Script);
     const QString adv = dm->Ini()->ExportOutPreqAdvFilename().trimmed();
-    fb::Transaction *lockTr = dm->LockTransaction(kLockName);
-    if (!adv.isEmpty() || !lockTr) {
+    fb::Statement *inLock = adv.isEmpty() ? dm->LockStatement(kLockName) : nullptr;
+    if (!inLock) {
         // Stored at once: the second script and other workstations see the request sent while
         // the second script runs, and a failure or a stop there keeps the stamp.
         Element.SetDateSent(dt::Now());
@@ -188,7 +188,7 @@ void ExportOnePreq(tp2RefElementPReq &Element)
     // commit raises and leaves the request as it was (the lock released all the same); the
     // record is read again, and its list reloaded, once the stamp is committed.
     const Variant was = Element.GetValue(QStringLiteral("DATE_SENT"));
-    Element.SetDateSentIn(lockTr, dt::Now());
+    Element.SetDateSentIn(inLock, dt::Now());
     try {
         dm->UnLockparamCommitting(kLockName);
     } catch (...) {

@@ -199,9 +199,9 @@ void tp2RefElementPReq::SetDateSent(DateTime Value)
     setDateSent(Value, [this] { Update(); });
 }
 
-void tp2RefElementPReq::SetDateSentIn(fb::Transaction *Tr, DateTime Value)
+void tp2RefElementPReq::SetDateSentIn(fb::Statement *Q, DateTime Value)
 {
-    setDateSent(Value, [this, Tr] { UpdateIn(Tr); });
+    setDateSent(Value, [this, Q] { UpdateIn(Q); });
 }
 
 // A write that fails leaves DateSent as it was, as the request still has it.

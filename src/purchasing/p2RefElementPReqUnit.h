@@ -151,9 +151,9 @@ public:
     // A failed write leaves the value as it was.
     DateTime DateSent() const;
     void SetDateSent(DateTime Value);
-    // The same write in the caller's transaction, which the caller commits and then calls
-    // UpdateCommitted.
-    void SetDateSentIn(fb::Transaction *Tr, DateTime Value);
+    // The same write through the caller's statement, whose transaction the caller commits and
+    // then calls UpdateCommitted.
+    void SetDateSentIn(fb::Statement *Q, DateTime Value);
 
     // Today's open request of the three (storage 0 = none) becomes the current one; false and
     // no current request when there is none.

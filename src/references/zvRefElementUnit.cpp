@@ -820,15 +820,14 @@ void TzvRefElement::Update()
     UpdateCommitted();
 }
 
-void TzvRefElement::UpdateIn(fb::Transaction *tr)
+void TzvRefElement::UpdateIn(fb::Statement *q)
 {
     if (ValueExists(QStringLiteral("NAME")) && AsString(QStringLiteral("NAME")).isEmpty())
         throw Exception(NoNameText);
     if (FID.isEmpty() || AsString(QStringLiteral("ID")).trimmed() != FID)
         throw Exception(FID.isEmpty() ? DetailNeedsIDText : DetailKeepsIDText);
     FLastOpKind = lokUnknown;
-    fb::Statement q(nullptr, tr);
-    updateRow(TableName(), FValues, FID, &q);
+    updateRow(TableName(), FValues, FID, q);
 }
 
 void TzvRefElement::UpdateCommitted()

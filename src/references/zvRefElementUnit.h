@@ -319,10 +319,10 @@ public:
     bool Locate(const QString &ParamNames, const Variant &ParamValues);
     void Insert();
     void Update();
-    // Update's write of an existing record (its ID kept) in the caller's transaction, which the
-    // caller commits; then UpdateCommitted reads the record again and tells the owners, as
-    // Update does after its own commit. OnAfterUpdate is not called here.
-    void UpdateIn(fb::Transaction *tr);
+    // Update's write of an existing record (its ID kept) through the caller's statement, whose
+    // transaction the caller commits; then UpdateCommitted reads the record again and tells the
+    // owners, as Update does after its own commit. OnAfterUpdate is not called here.
+    void UpdateIn(fb::Statement *q);
     void UpdateCommitted();
     void Delete(const QString &ID = QString());
     void InsertDetail();

@@ -473,7 +473,7 @@ TEST_F(core_DM, WorkInALocksTransactionIsStoredByItsRelease)
     TDM *a = Connected();
     TDM *b = Connected();
     const QString name = QStringLiteral("ExportOnePreq");
-    EXPECT_EQ(a->LockTransaction(name), nullptr);
+    EXPECT_EQ(a->LockStatement(name), nullptr);
     a->UnLockparamCommitting(name); // not held: nothing
     a->ExecSQL(QStringLiteral("create trigger lockers_test_commit on transaction commit as declare z integer = 0; begin "
                               "if (exists(select 1 from lockers where name = 'refused')) then z = 1 / z; end"));
@@ -482,11 +482,11 @@ TEST_F(core_DM, WorkInALocksTransactionIsStoredByItsRelease)
         SCOPED_TRACE(written);
         const QString count = QStringLiteral("select count(*) from lockers where name = '%1'").arg(QLatin1String(written));
         ASSERT_TRUE(a->LockParam(name));
-        fb::Transaction *tr = a->LockTransaction(name);
-        ASSERT_NE(tr, nullptr);
-        fb::Statement q(nullptr, tr);
-        q.SetSQL(QStringLiteral("insert into lockers (name) values ('%1')").arg(QLatin1String(written)));
-        q.Execute();
+        fb::Statement *q = a->LockStatement(name);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(a->LockStatement(name), q);
+        q->SetSQL(QStringLiteral("insert into lockers (name) values ('%1')").arg(QLatin1String(written)));
+        q->Execute();
         EXPECT_EQ(b->QueryValue(count).toInt(), 0) << "not before the release";
         const bool refused = QLatin1String(written) == QLatin1String("refused");
         if (refused)
